@@ -453,3 +453,16 @@ TEST(CarTextureTable, AddsOnlyNewNonZeroHashesBelowTheLimit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BodySculpt, MorphInfluenceAtTheEnds) {
+    EXPECT_NEAR(GetTotalBSMorphInfluence(1.0f, 0, 0), 1.0f, 1e-6f);
+    EXPECT_EQ(GetTotalBSMorphInfluence(0.0f, 0, 0), 0.0f);
+    EXPECT_EQ(GetTotalBSMorphInfluence(0.0f, 12, 3), 0.0f);
+    const float half = GetTotalBSMorphInfluence(0.5f, 3, 2);
+    EXPECT_GT(half, 0.0f);
+    EXPECT_LT(half, 1.0f);
+}
+
+} // namespace
