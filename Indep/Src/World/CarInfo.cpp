@@ -150,9 +150,9 @@ const char *CheckPack(const CarPartPack &pack, const PackParts &p) {
     }
     (void)numLists;
     const CarPartAttribute *attributes = reinterpret_cast<const CarPartAttribute *>(p.Sub[3]->GetData());
-    const uint32_t stringKeys[] = {bStringHash("NAME_OFFSET"), bStringHash("LOD_CHARACTERS_OFFSET")};
-    const uint32_t pairKeys[] = {bStringHash("PART_NAME_OFFSETS"), bStringHash("LOD_BASE_NAME")};
-    const uint32_t modelKey = bStringHash("MODEL_TABLE_OFFSET");
+    static const uint32_t stringKeys[] = {bStringHash("NAME_OFFSET"), bStringHash("LOD_CHARACTERS_OFFSET")};
+    static const uint32_t pairKeys[] = {bStringHash("PART_NAME_OFFSETS"), bStringHash("LOD_BASE_NAME")};
+    static const uint32_t modelKey = bStringHash("MODEL_TABLE_OFFSET");
     const uint32_t stringUnits = sizes[1] / 4 + (sizes[1] % 4 ? 1 : 0);
     for (uint32_t i = 0; i < pack.NumAttributes; ++i) {
         const CarPartAttribute &a = attributes[i];
