@@ -1,5 +1,5 @@
-// Car-information chunks of arbitrary bytes through the car-information
-// loader: whatever it takes is then searched every way the game searches
+// Car-information and preset-skin chunks of arbitrary bytes through their
+// loaders: whatever they take is then searched every way the game searches
 // it (car types, slot types, the pack search and its walks, every part's
 // attributes, names and model names), and unloaded. Nothing may read
 // outside the chunk memory.
@@ -15,6 +15,8 @@
 #include "World/CarInfo.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/CarSlotID.hpp"
+#include "World/RidePresets.hpp"
+#include "FEng/FEHash.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 
@@ -84,11 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bChunkWalker walk(block, n);
     while (bChunk *c = walk.Next()) {
         chunks.push_back(c);
-        LoaderCarInfo(c);
+        if (!LoaderCarInfo(c))
+            LoaderFEPresetSkins(c);
     }
+    for (PresetSkin *p : PresetSkinList)
+        Check(std::strlen(p->PresetName) < 32 && FindFEPresetSkin(FEHashUpper(p->PresetName)) != nullptr);
     Exercise();
     for (auto it = chunks.rbegin(); it != chunks.rend(); ++it)
-        UnloaderCarInfo(*it);
+        if (!UnloaderCarInfo(*it))
+            UnloaderFEPresetSkins(*it);
+    Check(PresetSkinList.IsEmpty());
     Check(CarPartDB.NumPacks == 0 && MasterCarPartPack == nullptr && NUM_CARTYPES == 0);
     Check(DefaultSlotTypeNameTable == nullptr);
     bFree(block);
@@ -139,6 +146,11 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     second.ClearParts();
     second.AddPart(v, 0);
     second.Write(w);
+    add(w.Bytes().data(), w.Bytes().size());
+    PresetSkin skins[2] = {};
+    std::strcpy(skins[0].PresetName, "vantor_blue");
+    std::strcpy(skins[1].PresetName, "kestrel_red");
+    w.AddChunk(kPresetSkinChunk, skins, sizeof(skins));
     add(w.Bytes().data(), w.Bytes().size());
     ChunkWriter one;
     p.Write(one);

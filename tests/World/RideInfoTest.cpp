@@ -12,6 +12,9 @@
 #include "World/CarPartDatabase.hpp"
 #include "World/CarTextureUsage.hpp"
 #include "World/RideInfo.hpp"
+#include "World/RidePresets.hpp"
+#include "FEng/FEHash.hpp"
+#include "Nokra/bCrc32.hpp"
 
 namespace {
 
@@ -463,6 +466,163 @@ TEST(BodySculpt, MorphInfluenceAtTheEnds) {
     const float half = GetTotalBSMorphInfluence(0.5f, 3, 2);
     EXPECT_GT(half, 0.0f);
     EXPECT_LT(half, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// Layers: a ride of its own (no car type needed), parts written by hand.
+DBCarPart LayerPart(uint8_t tag) {
+    DBCarPart p{};
+    p.isValid = 1;
+    p.kitNum = tag;
+    p.AttributeTableOffset = 0xFFFF;
+    return p;
+}
+
+TEST(RideLayers, InsertDeleteAndMoveKeepEachLayersMirrorBit) {
+    RideInfo ride;
+    for (int i = 0; i < 3; ++i) {
+        ride.InsertVinylLayer(i);
+        DBCarPart p = LayerPart(static_cast<uint8_t>(10 + i));
+        ride.SetVinylPart(i, &p);
+    }
+    ride.SetVinylMirror(0, true);
+    // At 7 of 3: appended at 3.
+    ride.InsertVinylLayer(7);
+    EXPECT_EQ(ride.GetNumVinylLayers(), 4);
+    EXPECT_EQ(ride.GetVinylPart(3), nullptr);
+    EXPECT_EQ(ride.GetVinylTransform(3).scaleX, 0) << "a zero-filled layer";
+    // In front: the others move up with their bits.
+    ride.InsertVinylLayer(0);
+    EXPECT_EQ(ride.GetVinylPart(1)->kitNum, 10);
+    EXPECT_TRUE(ride.GetVinylMirror(1));
+    EXPECT_FALSE(ride.GetVinylMirror(0));
+    // The top layer cannot move up; layer 2 down swaps with 1.
+    EXPECT_FALSE(ride.MoveVinylLayer(true, 4));
+    EXPECT_TRUE(ride.MoveVinylLayer(false, 2));
+    EXPECT_EQ(ride.GetVinylPart(1)->kitNum, 11);
+    EXPECT_EQ(ride.GetVinylPart(2)->kitNum, 10);
+    EXPECT_TRUE(ride.GetVinylMirror(2));
+    EXPECT_FALSE(ride.GetVinylMirror(1));
+    ride.DeleteVinylLayer(1);
+    EXPECT_EQ(ride.GetNumVinylLayers(), 4);
+    EXPECT_EQ(ride.GetVinylPart(1)->kitNum, 10);
+    EXPECT_TRUE(ride.GetVinylMirror(1));
+    ride.DeleteVinylLayer(9);
+    EXPECT_EQ(ride.GetNumVinylLayers(), 4);
+    while (ride.GetNumVinylLayers() < 20)
+        ride.InsertVinylLayer(0);
+    ride.InsertVinylLayer(0);
+    EXPECT_EQ(ride.GetNumVinylLayers(), 20);
+    EXPECT_EQ(ride.GetVinylPart(25), nullptr);
+    EXPECT_EQ(ride.GetVinylTransform(25).scaleX, 255) << "the shared identity";
+}
+
+TEST(RideLayers, SkinLayersOfVinylsDecalsAndTheirMirrors) {
+    RideInfo ride;
+    EXPECT_EQ(ride.GetNumRasterizationLayers(), 0);
+    for (int i = 0; i < 2; ++i) {
+        ride.InsertVinylLayer(i);
+        ride.InsertDecalLayer(i);
+        DBCarPart v = LayerPart(static_cast<uint8_t>(i)), d = LayerPart(static_cast<uint8_t>(20 + i));
+        ride.SetVinylPart(i, &v);
+        ride.SetDecalPart(i, &d);
+    }
+    ride.SetDecalMirror(0, true);
+    // Vinyl 0, vinyl 1, the window mask, decal A, its mirror copy, decal B.
+    EXPECT_EQ(ride.GetNumRasterizationVinyls(), 2);
+    EXPECT_EQ(ride.GetNumRasterizationWindowMasks(), 1);
+    EXPECT_EQ(ride.GetNumRasterizationDecals(true), 3);
+    EXPECT_EQ(ride.GetNumRasterizationDecals(false), 2);
+    EXPECT_EQ(ride.GetNumRasterizationLayers(), 6);
+    bool mirror = false;
+    EXPECT_EQ(ride.GetDecalLayerFromDecalRasterizationLayer(0, mirror), 0);
+    EXPECT_FALSE(mirror);
+    EXPECT_EQ(ride.GetDecalLayerFromDecalRasterizationLayer(1, mirror), 0);
+    EXPECT_TRUE(mirror);
+    EXPECT_EQ(ride.GetDecalLayerFromDecalRasterizationLayer(2, mirror), 1);
+    EXPECT_FALSE(mirror);
+    mirror = true;
+    EXPECT_EQ(ride.GetDecalLayerFromDecalRasterizationLayer(7, mirror), 0);
+    EXPECT_TRUE(mirror) << "left as it was";
+    EXPECT_EQ(ride.GetVectorArtPart(0)->kitNum, 0);
+    EXPECT_EQ(ride.GetVectorArtPart(4)->kitNum, 21);
+    // Opening vinyl 1: vinyls 0 and 1 and the mask, no decals.
+    ride.OpenVinylLayer(1);
+    EXPECT_EQ(ride.GetNumRasterizationLayers(), 3);
+    EXPECT_EQ(ride.GetOpenRasterizationLayer(), 1);
+    EXPECT_EQ(ride.GetNumOpenRasterizationLayers(), 2);
+    ride.OpenDecalLayer(0);
+    EXPECT_EQ(ride.mEditingDecal, 0) << "a vinyl layer is open";
+    ride.CloseVinylLayer();
+    ride.OpenDecalLayer(1);
+    EXPECT_EQ(ride.GetOpenRasterizationLayer(), 2 + 1 + 1 + 1);
+    EXPECT_EQ(ride.GetNumOpenRasterizationLayers(), 1);
+    // The skin is the composited one once there are layers.
+    EXPECT_TRUE(ride.HasVinyls());
+}
+
+TEST(RideLayers, ChecksumsCoverTheLayersBelowTheOpenOne) {
+    RideInfo ride;
+    for (int i = 0; i < 3; ++i) {
+        ride.InsertVinylLayer(i);
+        DBCarPart v = LayerPart(static_cast<uint8_t>(i));
+        ride.SetVinylPart(i, &v);
+    }
+    EXPECT_EQ(
+        ride.GetVinylLayersChecksum(2),
+        bCalculateCrc32(ride.mVinylLayers, 2 * static_cast<int>(sizeof(VinylLayerPartInfo)), 0xFFFFFFFFu));
+    EXPECT_EQ(ride.GetRasterizationLowerLayersChecksum(), 0u);
+    const uint32_t all = ride.GetRasterizationAllLayersChecksum();
+    ride.OpenVinylLayer(2);
+    const uint32_t lower = ride.GetRasterizationLowerLayersChecksum();
+    EXPECT_EQ(lower, (ride.Type - 1) + ride.GetVinylLayersChecksum(2));
+    EXPECT_EQ(ride.GetRasterizationAllLayersChecksum(), all + 7877u + 2u * 7879u);
+    // Editing the open layer leaves the lower checksum.
+    ride.SetVinylColorSaturation(2, 1, 99);
+    EXPECT_EQ(ride.GetRasterizationLowerLayersChecksum(), lower);
+    ride.SetVinylColorSaturation(1, 1, 99);
+    EXPECT_NE(ride.GetRasterizationLowerLayersChecksum(), lower);
+    ride.SetFastVinyl(1);
+    EXPECT_EQ(ride.GetFastVinyl(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Rides, PresetSkinsAreFoundByNameAndFillARide) {
+    PresetSkin skins[2] = {};
+    std::strcpy(skins[0].PresetName, "street_blue");
+    std::strcpy(skins[1].PresetName, "street_red");
+    skins[1].BodyPaint.hue = 0;
+    skins[1].VectorVinyl.vinylPartNameHash = 0;
+    ChunkWriter w;
+    w.AddChunk(kPresetSkinChunk, skins, sizeof(skins));
+    std::vector<uint8_t> bytes = w.Bytes();
+    void *block = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(16));
+    std::memcpy(block, bytes.data(), bytes.size());
+    bChunk *chunk = static_cast<bChunk *>(block);
+    ASSERT_EQ(LoaderFEPresetSkins(chunk), 1);
+    PresetSkin *red = FindFEPresetSkin(FEHashUpper("STREET_RED"));
+    ASSERT_NE(red, nullptr);
+    EXPECT_STREQ(red->PresetName, "street_red");
+    EXPECT_EQ(FindFEPresetSkin(FEHashUpper("none")), nullptr);
+    RideInfo ride(static_cast<int>(H("vantor")), 0, 0, 0, nullptr);
+    ride.InsertVinylLayer(0);
+    ride.FillWithPreset(red);
+    EXPECT_EQ(ride.GetNumVinylLayers(), 0);
+    EXPECT_FALSE(ride.IsCustomPaintValid(CUSTOM_PAINT_SLOT_BODY));
+    EXPECT_EQ(LoaderFEPresetCars(chunk), 0);
+    EXPECT_EQ(UnloaderFEPresetSkins(chunk), 1);
+    EXPECT_EQ(FindFEPresetSkin(FEHashUpper("STREET_RED")), nullptr);
+    // A name that does not end refuses the chunk.
+    std::memset(static_cast<PresetSkin *>(static_cast<void *>(chunk->GetData()))[1].PresetName, 'x', 32);
+    EXPECT_EQ(LoaderFEPresetSkins(chunk), 1);
+    EXPECT_EQ(FindFEPresetSkin(FEHashUpper("STREET_BLUE")), nullptr);
+    bFree(block);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "World/CarLoader.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
+#include "World/RidePresets.hpp"
 
 int ShowAllCarsInFE = 0;
 

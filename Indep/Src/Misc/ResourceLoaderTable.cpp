@@ -11,6 +11,7 @@
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "World/CarInfo.hpp"
+#include "World/RidePresets.hpp"
 #include "World/Scenery.hpp"
 #include "World/Sun/Sun.hpp"
 #include "World/common/WCollisionAssets.hpp"
@@ -75,6 +76,8 @@ const FixedLoader kFixedLoaders[] = {
     {"Localize::LoaderLanguageHistogram", Localize::LoaderLanguageHistogram,
      Localize::UnloaderLanguageHistogram},
     {"LoaderQuickSpline", LoaderQuickSpline, UnloaderQuickSpline},
+    {"LoaderFEPresetCars", LoaderFEPresetCars, UnloaderFEPresetCars},
+    {"LoaderFEPresetSkins", LoaderFEPresetSkins, UnloaderFEPresetSkins},
     {"LoaderBounds", LoaderBounds, UnloaderBounds},
     {"LoaderWCollisionPack", LoaderWCollisionPack, UnloaderWCollisionPack},
     {"LoaderScenery", LoaderScenery, UnloaderScenery},

@@ -65,7 +65,3 @@ void CarLoader::LoadStreamingHeaders() {
     eWaitForStreamingSolidPackLoading(nullptr);
     eWaitForStreamingTexturePackLoading(nullptr);
 }
-
-bool FindFEPresetSkin(uint32_t) {
-    return false;
-}

@@ -35,7 +35,3 @@ public:
 };
 
 extern CarLoader TheCarLoader;
-
-// Whether the front end knows a preset skin of this key (the skins come
-// with the car customisation screens: none yet).
-bool FindFEPresetSkin(uint32_t skinKey);

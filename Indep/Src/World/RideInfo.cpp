@@ -11,6 +11,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarPartDatabase.hpp"
+#include "World/RidePresets.hpp"
 #include "World/VehicleCustomizations.hpp"
 
 int CarGuysForceLODS = 0;
@@ -194,8 +195,9 @@ void RideInfo::Init(int carType, CarRenderUsage usage, int, int, int force_low_r
         e = 1;
     PreviewPart = nullptr;
     mRideHeight = 0.5f;
-    // Preset skins come with the customisation screens' presets (none yet).
-    (void)FindFEPresetSkin;
+    if (info)
+        if (const PresetSkin *skin = FindFEPresetSkin(info->CarTypeNameHash))
+            FillWithPreset(skin);
 
     std::memset(static_cast<void *>(mVinylLayers), 0, sizeof(mVinylLayers));
     std::memset(static_cast<void *>(mDecalLayers), 0, sizeof(mDecalLayers));
@@ -467,12 +469,6 @@ void RideInfo::SetCompositeNameHash(int n, bool) {
     mCompositeWheelHash[0] = bStringHash(name);
     std::snprintf(name, sizeof(name), "DUMMY_WHEEL_REAR%d", n);
     mCompositeWheelHash[1] = bStringHash(name);
-}
-
-uint32_t RideInfo::GetSkinNameHash() const {
-    // Livery and skin layers come with the layer editing of the garage;
-    // without them the skin is the composited one only once it has layers.
-    return 0;
 }
 
 void RideInfo::EmptyTuning() {

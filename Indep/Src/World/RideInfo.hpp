@@ -21,6 +21,7 @@ class presetride;
 class pvehicle;
 } // namespace Attrib::Gen
 class IAttachmentSystem;
+struct PresetSkin;
 class eLightMaterial;
 enum KIT_TYPE : uint32_t;
 
@@ -119,7 +120,8 @@ public:
             mCompositeWheelHash[i] = hash;
     }
     void SetCompositeNameHash(int n, bool);
-    // The skin the geometry's skin is replaced with; 0 for the car's own.
+    // The skin the geometry's skin is replaced with: a livery's texture, the
+    // composited skin once the ride has skin layers, else 0 (the car's own).
     uint32_t GetSkinNameHash() const;
 
     // Custom paints and the light materials of painted parts.
@@ -143,6 +145,69 @@ public:
     bool FindCustomLightMatAndStringHashForPartSlot(CAR_SLOT_ID slot, eLightMaterial **material,
                                                     uint32_t *hashes, uint32_t &count, uint32_t *renderFlags,
                                                     uint32_t n) const;
+
+    // Vinyl and decal layers (layer indices past the count are ignored by
+    // setters and answered empty by getters).
+    static int GetMaxVinylLayers() { return kNumLayers; }
+    static int GetMaxVinylColors() { return 4; }
+    int GetNumVinylLayers() const { return mNumVinylLayers; }
+    int GetNumDecalLayers() const { return mNumDecalLayers; }
+    void InsertVinylLayer(int pos);
+    void InsertDecalLayer(int pos);
+    void DeleteVinylLayer(int i);
+    void DeleteDecalLayer(int i);
+    void DeleteAllVinylLayers() { mNumVinylLayers = 0; }
+    void DeleteAllDecalLayers() { mNumDecalLayers = 0; }
+    bool MoveVinylLayer(bool up, int i);
+    bool MoveDecalLayer(bool up, int i);
+    void OpenVinylLayer(int i);
+    void CloseVinylLayer() { mEditingVinyl = 0; }
+    void OpenDecalLayer(int i);
+    uint8_t IsVinylLayerOpen() const { return mEditingVinyl; }
+    void SetVinylPart(int i, DBCarPart *part);
+    DBCarPart *GetVinylPart(int i) const;
+    void SetDecalPart(int i, DBCarPart *part);
+    DBCarPart *GetDecalPart(int i) const;
+    void SetVinylColorHuePart(int i, int c, DBCarPart *part);
+    void SetVinylColorSaturation(int i, int c, uint8_t v);
+    void SetVinylColorBrightness(int i, int c, uint8_t v);
+    DBCarPart *GetVinylColorHuePart(int i, int c) const;
+    uint8_t GetVinylColorSaturation(int i, int c) const;
+    uint8_t GetVinylColorBrightness(int i, int c) const;
+    void SetDecalColorHuePart(int i, DBCarPart *part);
+    void SetVinylTransform(int i, const VinylSystem::VinylTransformPacked &t);
+    const VinylSystem::VinylTransformPacked &GetVinylTransform(int i) const;
+    void SetDecalTransform(int i, const VinylSystem::VinylTransformPacked &t);
+    const VinylSystem::VinylTransformPacked &GetDecalTransform(int i) const;
+    void SetVinylMirror(int i, bool on);
+    bool GetVinylMirror(int i) const;
+    void SetDecalMirror(int i, bool on);
+    bool GetDecalMirror(int i) const;
+    void SetFastVinyl(uint16_t f) { mFastVinyl = f; }
+    uint16_t GetFastVinyl() const { return mFastVinyl; }
+    // Checksums by which the skin compositor knows what to rebuild.
+    uint32_t GetVinylLayersChecksum(int count) const;
+    uint32_t GetDecalLayersChecksum(int count) const;
+    uint32_t GetRasterizationAllLayersChecksum() const;
+    uint32_t GetRasterizationLowerLayersChecksum() const;
+    // The skin's layers: vinyls, the window mask, then decals, each
+    // mirrored decal followed by its mirror copy.
+    int GetNumRasterizationVinyls() const;
+    int GetNumRasterizationDecals(bool countMirrorDecals) const;
+    int GetNumRasterizationWindowMasks() const;
+    int GetNumRasterizationLayers() const;
+    int GetDecalLayerFromDecalRasterizationLayer(int r, bool &mirror) const;
+    bool IsRasterizationLayerOpen() const;
+    int GetOpenRasterizationLayer() const;
+    int GetNumOpenRasterizationLayers() const;
+    int GetNumVectorArtParts() const;
+    DBCarPart *GetVectorArtPart(int i) const;
+    DBCarPart *GetWindowMaskPart() const;
+    bool HasPreRasterizedLivery() const;
+    bool HasVinyls() const;
+    uint32_t GetPreRasterizedLiveryNameHash() const;
+    // A preset skin's body paint and vector vinyl (racing car types only).
+    void FillWithPreset(const PresetSkin *preset);
 
     void EmptyTuning();
     void SetTuning(int i, float position);
