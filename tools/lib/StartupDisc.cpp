@@ -285,8 +285,8 @@ Files MakeFiles(const std::vector<uint8_t> &carInfoChunks) {
     ChunkWriter gb;
     gb.AddChunk(kStubChunk, "GLOBALB-1", 9);
     AddTrackInfoChunk(gb, {{6000, "L6R_A"}, {6001, "L6R_A"}, {6500, "L6R_FE"}});
-    // Records used in place: the car chunks keep the 4-byte alignment the
-    // track table leaves.
+    // The car chunks are used in place: they start on the 16-byte boundary
+    // they were written for.
     gb.AlignChunk(16);
     gb.Write(carInfoChunks.data(), carInfoChunks.size());
     std::vector<uint8_t> globalb = gb.Bytes();
