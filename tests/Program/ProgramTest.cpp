@@ -1058,8 +1058,10 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
 
 // A performance target on the command line reaches the player's car: a car
 // matched to its high-end level measures apart from the car left alone, and
-// "none" leaves it alone. Matched to its stock level it is a run-time copy of
-// the car as stored (its stock body is its own) and measures as that car does.
+// "none" leaves it alone. Matched to its stock level it is a blend of the
+// car's stored extremes; the car left alone carries what its ride wrote
+// (every tuning slider at its position 0, whose torque shear moves the
+// torque curve a little), so the two differ.
 TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string disc = BuildDir() + "/disc.iso";
     auto dyno = [&](const std::string &target) {
@@ -1077,7 +1079,7 @@ TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string highend = dyno(" --SkipFEPlayerPerformance 1.5");
     ASSERT_FALSE(stock.empty());
     ASSERT_FALSE(highend.empty());
-    EXPECT_EQ(stock, alone);
+    EXPECT_NE(stock, alone);
     EXPECT_NE(highend, alone);
     EXPECT_NE(highend, stock);
 }

@@ -626,3 +626,61 @@ TEST_F(Rides, PresetSkinsAreFoundByNameAndFillARide) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RideLayers, SkinLayerRecordsAndTheirEnd) {
+    RideInfo ride;
+    ride.InsertDecalLayer(0);
+    DBCarPart d = LayerPart(3);
+    ride.SetDecalPart(0, &d);
+    ride.SetDecalMirror(0, true);
+    VinylSystem::VinylTransformPacked t;
+    t.translationX = 1000;
+    ride.SetDecalTransform(0, t);
+    // Window mask (none found: false), the decal, its mirror copy.
+    ASSERT_EQ(ride.GetNumRasterizationLayers(), 3);
+    RasterizationLayer plain, copy;
+    EXPECT_FALSE(ride.GetRasterizationLayer(0, plain));
+    ASSERT_TRUE(ride.GetRasterizationLayer(1, plain));
+    ASSERT_TRUE(ride.GetRasterizationLayer(2, copy));
+    EXPECT_FALSE(plain.mirror);
+    // The copy is the decal reflected about the skin's centre line: a point
+    // p maps to M(T(M(p))).
+    const bVector2 p(0.25f, 0.5f);
+    auto apply = [](const VinylSystem::VinylTransform &x, bVector2 q) {
+        return bVector2(q.x * x.m1.x + q.y * x.m2.x + x.t.x, q.x * x.m1.y + q.y * x.m2.y + x.t.y);
+    };
+    const bVector2 once = apply(plain.transform, bVector2(1.0f - p.x, p.y));
+    const bVector2 want(1.0f - once.x, once.y);
+    const bVector2 got = apply(copy.transform, p);
+    EXPECT_NEAR(got.x, want.x, 1e-5f);
+    EXPECT_NEAR(got.y, want.y, 1e-5f);
+    // Past the count: false, the record untouched.
+    copy.numReplaceColors = 7;
+    EXPECT_FALSE(ride.GetRasterizationLayer(3, copy));
+    EXPECT_EQ(copy.numReplaceColors, 7);
+    EXPECT_EQ(ride.GetDecalTransform(0).scaleX, 255) << "the stored transform is not repaired";
+}
+
+TEST(RideLayers, BuildColorOfAGreyHue) {
+    // A hue part without attributes reads 0 for each channel: grey.
+    DBCarPart grey = LayerPart(0);
+    const VinylSystem::ColorPlat white = BuildColor(&grey, 0, 255), black = BuildColor(&grey, 0, 0);
+    EXPECT_EQ(white.r, 255);
+    EXPECT_EQ(white.g, 255);
+    EXPECT_EQ(white.b, 255);
+    EXPECT_EQ(white.a, 255);
+    EXPECT_EQ(black.r, 0);
+    EXPECT_EQ(black.a, 255);
+}
+
+TEST(VinylColours, TheOppositeOfRed) {
+    const VinylSystem::ColorPlat c = VinylSystem::GetOppositeColor(VinylSystem::ColorPlat{255, 0, 0, 9});
+    EXPECT_NEAR(c.r, 63, 1);
+    EXPECT_NEAR(c.g, 127, 1);
+    EXPECT_NEAR(c.b, 127, 1);
+    EXPECT_EQ(c.a, 9);
+}
+
+} // namespace

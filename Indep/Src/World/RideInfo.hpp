@@ -200,6 +200,10 @@ public:
     bool IsRasterizationLayerOpen() const;
     int GetOpenRasterizationLayer() const;
     int GetNumOpenRasterizationLayers() const;
+    // False for a layer whose part is missing and for an index past the
+    // layers.
+    bool GetRasterizationLayer(int i, RasterizationLayer &out) const;
+    VinylSystem::ColorPlat GetRasterizationBasePaint() const;
     int GetNumVectorArtParts() const;
     DBCarPart *GetVectorArtPart(int i) const;
     DBCarPart *GetWindowMaskPart() const;

@@ -13,6 +13,7 @@
 #include "Nokra/bMath.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Render/LightMaterial.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
 #include "World/RidePresets.hpp"
@@ -466,4 +467,152 @@ void RideInfo::FillWithPreset(const PresetSkin *p) {
         }
     }
     mNumVinylLayers = 1;
+}
+
+namespace {
+
+VinylSystem::ColorPlat MaterialColour(const eLightMaterial *m) {
+    VinylSystem::ColorPlat c{0, 0, 0, 255};
+    if (!m)
+        return c;
+    auto channel = [](float v) {
+        const int i = static_cast<int>(v * 255.0f);
+        return static_cast<uint8_t>(i < 0 ? 0 : i > 255 ? 255 : i);
+    };
+    c.r = channel(m->feData.DiffuseMaxR);
+    c.g = channel(m->feData.DiffuseMaxG);
+    c.b = channel(m->feData.DiffuseMaxB);
+    return c;
+}
+
+void FromPart(RasterizationLayer &out, const DBCarPart *part) {
+    out.vinylNameHash = part->GetPartNameHash();
+    const char *name = part->GetName();
+    out.debugName = name ? name : "";
+}
+
+// A packed transform unpacked without touching the stored one.
+VinylSystem::VinylTransform Unpacked(const VinylSystem::VinylTransformPacked &packed) {
+    VinylSystem::VinylTransformPacked copy = packed;
+    return copy.GetTransform();
+}
+
+} // namespace
+
+VinylSystem::ColorPlat BuildColor(const DBCarPart *hue, uint8_t saturation, uint8_t brightness) {
+    const float k = 1.0f / 255.0f;
+    const float r =
+        hue ? static_cast<float>(hue->GetAppliedAttributeIParam(bStringHash("RED"), 0) & 0xFF) * k : 0.0f;
+    const float g =
+        hue ? static_cast<float>(hue->GetAppliedAttributeIParam(bStringHash("GREEN"), 0) & 0xFF) * k : 0.0f;
+    const float b =
+        hue ? static_cast<float>(hue->GetAppliedAttributeIParam(bStringHash("BLUE"), 0) & 0xFF) * k : 0.0f;
+    float h, s, v;
+    RGB2HSV(r, g, b, &h, &s, &v);
+    float R, G, B;
+    HSV2RGB(h, static_cast<float>(saturation) * k, static_cast<float>(brightness) * k, &R, &G, &B);
+    VinylSystem::ColorPlat c;
+    c.r = static_cast<uint8_t>(static_cast<int>(R * 255.0f));
+    c.g = static_cast<uint8_t>(static_cast<int>(G * 255.0f));
+    c.b = static_cast<uint8_t>(static_cast<int>(B * 255.0f));
+    c.a = 255;
+    return c;
+}
+
+VinylSystem::ColorPlat RideInfo::GetRasterizationBasePaint() const {
+    if (IsCustomPaintValid(CUSTOM_PAINT_SLOT_BODY))
+        return MaterialColour(const_cast<RideInfo *>(this)->GetCustomPaintLightMat(CUSTOM_PAINT_SLOT_BODY));
+    const DBCarPart *paint = GetPart(CARSLOTID_BODY_PAINT);
+    if (!paint)
+        return VinylSystem::ColorPlat{0, 0, 0, 255};
+    if (const eLightMaterial *m = elGetLightMaterial(paint->GetAppliedAttributeUParam(0x6BA02C05u, 0), 0))
+        return MaterialColour(m);
+    VinylSystem::ColorPlat c;
+    c.r = static_cast<uint8_t>(paint->GetAppliedAttributeIParam(bStringHash("RED"), 0));
+    c.g = static_cast<uint8_t>(paint->GetAppliedAttributeIParam(bStringHash("GREEN"), 0));
+    c.b = static_cast<uint8_t>(paint->GetAppliedAttributeIParam(bStringHash("BLUE"), 0));
+    c.a = 255;
+    return c;
+}
+
+bool RideInfo::GetRasterizationLayer(int i, RasterizationLayer &out) const {
+    if (HasPreRasterizedLivery())
+        return false;
+    const VinylSystem::ColorPlat base = GetRasterizationBasePaint();
+    const VinylSystem::ColorPlat fast = VinylSystem::GetOppositeColor(base);
+    const int nV = GetNumRasterizationVinyls(), nW = GetNumRasterizationWindowMasks();
+    const DBCarPart *vector = GetPart(CARSLOTID_VECTORVINYL);
+    // Past the count there is no layer to give: the record stays as it was.
+    if (!vector && (i < 0 || i >= nV + GetNumRasterizationDecals(true) + nW))
+        return false;
+    out.mirror = false;
+    out.locationValid = false;
+    out.numReplaceColors = 0;
+    out.transform = VinylSystem::VinylTransform();
+    if (vector) {
+        FromPart(out, vector);
+        out.fastColour = fast;
+        return true;
+    }
+    if (i < nV) {
+        const VinylLayerPartInfo &layer = mVinylLayers[i];
+        const DBCarPart *part = GetVinylPart(i);
+        if (!part)
+            return false;
+        FromPart(out, part);
+        out.mirror = GetVinylMirror(i);
+        out.transform = Unpacked(layer.transform);
+        static const char *const kCompare[4] = {"COLOR0ID", "COLOR1ID", "COLOR2ID", "COLOR3ID"};
+        int n = 0;
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t id = part->GetAppliedAttributeUParam(bStringHash(kCompare[c]), 0);
+            const DBCarPart *hue = HandleOrNull(layer.colors[c].hue);
+            if (id == 0 || !hue)
+                continue;
+            out.compareColors[n] =
+                VinylSystem::ColorPlat{static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                                       static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 24)};
+            out.replaceColors[n] = BuildColor(hue, layer.colors[c].saturation, layer.colors[c].brightness);
+            ++n;
+        }
+        out.numReplaceColors = n;
+        out.fastColour = fast;
+        return true;
+    }
+    if (i == nV && nW == 1) {
+        const DBCarPart *mask = GetWindowMaskPart();
+        if (!mask)
+            return false;
+        FromPart(out, mask);
+        out.fastColour = base;
+        return true;
+    }
+    bool copy = false;
+    const int l = GetDecalLayerFromDecalRasterizationLayer(i - nV - nW, copy);
+    const DBCarPart *decal = GetDecalPart(l);
+    if (!decal)
+        return false;
+    FromPart(out, decal);
+    VinylSystem::VinylTransform t = Unpacked(mDecalLayers[l].transform);
+    if (copy) {
+        // M o T o M with M the reflection x -> 1 - x.
+        VinylSystem::VinylTransform m;
+        m.m2 = bVector2(-t.m2.x, t.m2.y);
+        m.m1 = bVector2(t.m1.x, -t.m1.y);
+        m.t = bVector2(1.0f - (t.t.x + t.m1.x), t.t.y + t.m1.y);
+        t = m;
+    }
+    out.transform = t;
+    const uint32_t id = decal->GetAppliedAttributeUParam(bStringHash("COLOR0ID"), 0);
+    const DBCarPart *hue = HandleOrNull(mDecalLayers[l].color.hue);
+    if (id != 0 && hue) {
+        out.compareColors[0] =
+            VinylSystem::ColorPlat{static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                                   static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 24)};
+        out.replaceColors[0] =
+            BuildColor(hue, mDecalLayers[l].color.saturation, mDecalLayers[l].color.brightness);
+        out.numReplaceColors = 1;
+    }
+    out.fastColour = fast;
+    return true;
 }
