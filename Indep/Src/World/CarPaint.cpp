@@ -86,11 +86,13 @@ ePaintSlot RideInfo::FindPaintSlotForPartSlot(CAR_SLOT_ID slot, uint32_t n) {
 }
 
 int RideInfo::FindSubPartEntryPaintSlot(ePaintSlot entry) {
-    if (entry < 0 || entry >= 19)
+    // The argument is an entry of the part-slot table (0-18), passed as a paint slot.
+    const int e = static_cast<int>(entry);
+    if (e < 0 || e >= 19)
         return 0;
     int n = 0;
-    for (int i = 0; i < entry; ++i)
-        n += partSlotsToPaintSlots[i].PartSlot == partSlotsToPaintSlots[entry].PartSlot ? 1 : 0;
+    for (int i = 0; i < e; ++i)
+        n += partSlotsToPaintSlots[i].PartSlot == partSlotsToPaintSlots[e].PartSlot ? 1 : 0;
     return n;
 }
 

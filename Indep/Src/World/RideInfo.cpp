@@ -70,14 +70,7 @@ const char *CarTypeNameOf(CarType type) {
 
 } // namespace
 
-RideInfo::RideInfo()
-    : Type(0), InstanceIndex(0), Initialized(0), ForceLowRez(0), loadedFE(0), mPartsTable(), mPartsEnabled(),
-      PreviewPart(nullptr), autosculptLoad(0), mCustomPaintValid(), partLightMaterials(),
-      mMyCarLoaderHandle(0), mMyCarRenderUsage(CarRenderUsage_Player), mSpecialLODBehavior(0),
-      mRideHeight(0.5f), mVinylMirrorBits(0), mDecalMirrorBits(0), mNumVinylLayers(0), mNumDecalLayers(0),
-      mVinylEditLayer(0), mDecalEditLayer(0), mEditingVinyl(0), mEditingDecal(0), mFastVinyl(0),
-      mAttachmentSystem(nullptr), mNeedCreateSkins(0), kitTypeInstalled(KIT_TYPE_BASE), kitNumInstalled(0),
-      bluePrintType(BLUEPRINT_GRIP) {
+RideInfo::RideInfo() {
     Init(-1, CarRenderUsage_Player, 0, 0, 0, nullptr);
 }
 
@@ -86,14 +79,7 @@ RideInfo::RideInfo(int carType, int, int has_dash, int can_be_vertex_damaged, IA
     Init(carType, CarRenderUsage_Player, has_dash, can_be_vertex_damaged, 0, attachments);
 }
 
-RideInfo::RideInfo(const RideInfo &other, bool copyAll)
-    : Type(0), InstanceIndex(0), Initialized(0), ForceLowRez(0), loadedFE(0), mPartsTable(), mPartsEnabled(),
-      PreviewPart(nullptr), autosculptLoad(0), mCustomPaintValid(), partLightMaterials(),
-      mMyCarLoaderHandle(0), mMyCarRenderUsage(CarRenderUsage_Player), mSpecialLODBehavior(0),
-      mRideHeight(0.5f), mVinylMirrorBits(0), mDecalMirrorBits(0), mNumVinylLayers(0), mNumDecalLayers(0),
-      mVinylEditLayer(0), mDecalEditLayer(0), mEditingVinyl(0), mEditingDecal(0), mFastVinyl(0),
-      mAttachmentSystem(nullptr), mNeedCreateSkins(0), kitTypeInstalled(KIT_TYPE_BASE), kitNumInstalled(0),
-      bluePrintType(BLUEPRINT_GRIP) {
+RideInfo::RideInfo(const RideInfo &other, bool copyAll) {
     Copy(other, copyAll);
 }
 

@@ -227,47 +227,48 @@ public:
     // collection); false when it cannot.
     bool WriteTo(Attrib::Gen::pvehicle &attributes, bool applyTuning) const;
 
-    CarType Type;
-    int8_t InstanceIndex;
-    int8_t Initialized;
-    int8_t ForceLowRez;
-    int8_t loadedFE;
-    CARPART_LOD mMinLodLevel, mMaxLodLevel;
-    CARPART_LOD mMinFELodLevel, mMaxFELodLevel;
-    CARPART_LOD mMaxLicenseLodLevel;
-    CARPART_LOD mMinTrafficDiffuseLodLevel;
-    CARPART_LOD mMinShadowLodLevel, mMaxShadowLodLevel;
-    CARPART_LOD mMaxExhaustLodLevel, mMaxTireLodLevel, mMaxBrakeLodLevel, mMaxSpoilerLodLevel,
-        mMaxRoofScoopLodLevel, mMaxSeatLodLevel;
-    CARPART_LOD mMinReflectionLodLevel;
-    CARPART_LOD mMaxInteriorLodLevel, mMinInteriorLodLevel;
-    uint32_t mCompositeSkinHash;
-    uint32_t mCompositeWheelHash[2];
-    DBCarPart mPartsTable[CARSLOTID_NUM];
-    int8_t mPartsEnabled[CARSLOTID_NUM];
-    DBCarPart *PreviewPart;
-    int32_t autosculptLoad;
+    CarType Type = 0;
+    int8_t InstanceIndex = 0;
+    int8_t Initialized = 0;
+    int8_t ForceLowRez = 0;
+    int8_t loadedFE = 0;
+    CARPART_LOD mMinLodLevel = CARPART_LOD_A, mMaxLodLevel = CARPART_LOD_A;
+    CARPART_LOD mMinFELodLevel = CARPART_LOD_A, mMaxFELodLevel = CARPART_LOD_A;
+    CARPART_LOD mMaxLicenseLodLevel = CARPART_LOD_A;
+    CARPART_LOD mMinTrafficDiffuseLodLevel = CARPART_LOD_A;
+    CARPART_LOD mMinShadowLodLevel = CARPART_LOD_A, mMaxShadowLodLevel = CARPART_LOD_A;
+    CARPART_LOD mMaxExhaustLodLevel = CARPART_LOD_A, mMaxTireLodLevel = CARPART_LOD_A,
+                mMaxBrakeLodLevel = CARPART_LOD_A, mMaxSpoilerLodLevel = CARPART_LOD_A,
+                mMaxRoofScoopLodLevel = CARPART_LOD_A, mMaxSeatLodLevel = CARPART_LOD_A;
+    CARPART_LOD mMinReflectionLodLevel = CARPART_LOD_A;
+    CARPART_LOD mMaxInteriorLodLevel = CARPART_LOD_A, mMinInteriorLodLevel = CARPART_LOD_A;
+    uint32_t mCompositeSkinHash = 0;
+    uint32_t mCompositeWheelHash[2] = {};
+    DBCarPart mPartsTable[CARSLOTID_NUM] = {};
+    int8_t mPartsEnabled[CARSLOTID_NUM] = {};
+    DBCarPart *PreviewPart = nullptr;
+    int32_t autosculptLoad = 0;
     CarPaintPart mCustomPaints[MAX_CUSTOM_PAINT_SLOTS];
-    int32_t mCustomPaintValid[MAX_CUSTOM_PAINT_SLOTS];
-    eLightMaterial *partLightMaterials[kNumPartLightMaterials];
-    int mMyCarLoaderHandle;
-    CarRenderUsage mMyCarRenderUsage;
-    uint8_t mSpecialLODBehavior;
-    float mRideHeight;
+    int32_t mCustomPaintValid[MAX_CUSTOM_PAINT_SLOTS] = {};
+    eLightMaterial *partLightMaterials[kNumPartLightMaterials] = {};
+    int mMyCarLoaderHandle = 0;
+    CarRenderUsage mMyCarRenderUsage = CarRenderUsage_Player;
+    uint8_t mSpecialLODBehavior = 0;
+    float mRideHeight = 0.5f;
     VinylLayerPartInfo mVinylLayers[kNumLayers];
     DecalLayerPartInfo mDecalLayers[kNumLayers];
-    uint32_t mVinylMirrorBits;
-    uint64_t mDecalMirrorBits;
-    uint16_t mNumVinylLayers, mNumDecalLayers;
-    uint16_t mVinylEditLayer, mDecalEditLayer;
-    uint8_t mEditingVinyl, mEditingDecal;
-    uint16_t mFastVinyl;
+    uint32_t mVinylMirrorBits = 0;
+    uint64_t mDecalMirrorBits = 0;
+    uint16_t mNumVinylLayers = 0, mNumDecalLayers = 0;
+    uint16_t mVinylEditLayer = 0, mDecalEditLayer = 0;
+    uint8_t mEditingVinyl = 0, mEditingDecal = 0;
+    uint16_t mFastVinyl = 0;
     AutoSculpt mAutoSculpt;
-    IAttachmentSystem *mAttachmentSystem;
-    int32_t mNeedCreateSkins;
-    KIT_TYPE kitTypeInstalled;
-    uint32_t kitNumInstalled;
-    BluePrintType bluePrintType;
+    IAttachmentSystem *mAttachmentSystem = nullptr;
+    int32_t mNeedCreateSkins = 0;
+    KIT_TYPE kitTypeInstalled = static_cast<KIT_TYPE>(0);
+    uint32_t kitNumInstalled = 0;
+    BluePrintType bluePrintType = BLUEPRINT_GRIP;
     Refactor::Physics::Upgrades::Tuning PhysicsTuning[kNumTuning];
 
 private:
