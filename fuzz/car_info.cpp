@@ -85,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<bChunk *> chunks;
     bChunkWalker walk(block, n);
     while (bChunk *c = walk.Next()) {
+        // The fixed loader table hands these loaders aligned headers only.
+        if (!bChunkIsAligned(c, kChunkHeaderAlignment))
+            continue;
         chunks.push_back(c);
         if (!LoaderCarInfo(c))
             LoaderFEPresetSkins(c);

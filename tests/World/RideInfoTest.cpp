@@ -31,8 +31,10 @@ class Rides : public ::testing::Test {
 protected:
     void SetUp() override {
         std::vector<std::pair<std::string, std::string>> cars;
-        for (const char *name : {"kestrel", "vantor"})
+        for (const char *name : {"kestrel", "vantor"}) {
             cars.emplace_back(name, ReadCar(name));
+            ASSERT_FALSE(cars.back().second.empty()) << "data/cars/" << name << ".txt under TW_SOURCE_DIR";
+        }
         cars.emplace_back("warden", "usage cop\nbasepaint GLOSS_L1_COLOR01\npart BODY\n");
         cars.emplace_back("hauler", "usage traffic\npart BODY\n");
         std::string error;
@@ -112,8 +114,6 @@ TEST_F(Rides, ADefaultRideHasNoTypeNoPartsEveryPartShownAndRideHeightHalf) {
 }
 
 TEST_F(Rides, InitInstallsTheBasePaintOfEachSampleCar) {
-    if (!std::getenv("TW_SOURCE_DIR"))
-        GTEST_SKIP() << "TW_SOURCE_DIR is not set";
     for (const char *name : {"vantor", "kestrel"}) {
         SCOPED_TRACE(name);
         RideInfo ride(static_cast<int>(H(name)), 0, 0, 0, nullptr);

@@ -98,7 +98,8 @@ bool FindSubChunks(bChunk *chunk, PackParts &parts) {
     bChunkWalker walk(chunk->GetData(), chunk->GetSize());
     for (bChunk *&sub : parts.Sub) {
         sub = walk.Next();
-        if (!sub || !AlignedTo4(sub->GetData()))
+        // Records are read in place: a sub-chunk off a 4-byte boundary is refused.
+        if (!sub || !AlignedTo4(sub))
             return false;
     }
     return true;
@@ -277,7 +278,7 @@ int LoadPartPack(bChunk *chunk) {
 int UnloadPartPack(bChunk *chunk) {
     bChunkWalker walk(chunk->GetData(), chunk->GetSize());
     bChunk *header = walk.Next();
-    if (!header)
+    if (!header || !AlignedTo4(header))
         return 1;
     CarPartPack *pack = reinterpret_cast<CarPartPack *>(header->GetData());
     if (!CarPartDB.CarPartPackList.IsInList(pack))
