@@ -114,6 +114,13 @@ bool TrackStreamer::MakeSpaceInPool(int size, bool, ForceDefragMode) {
     return bLargestMalloc(kPoolNumber) >= size;
 }
 
+void TrackStreamer::MakeSpaceInPool(int size, void (*callback)(void *), void *param, ForceDefragMode mode) {
+    // No loading cycle runs yet, so the room is made at once.
+    MakeSpaceInPool(size, true, mode);
+    if (callback)
+        callback(param);
+}
+
 void TrackStreamer::InitRegion(const char *streamFile, bool splitScreen) {
     RegionOpen = streamFile != nullptr;
     RegionSplitScreen = splitScreen;

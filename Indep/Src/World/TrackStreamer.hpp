@@ -93,6 +93,9 @@ public:
     // Frees streamed sections until size bytes are free (0x7FFFFFFF empties
     // the pool); true when that much room is there afterwards.
     bool MakeSpaceInPool(int size, bool force_unloading, ForceDefragMode mode);
+    // The same without waiting for a load; the callback (when given) runs
+    // once the room is there.
+    void MakeSpaceInPool(int size, void (*callback)(void *), void *param, ForceDefragMode mode);
 
     void InitRegion(const char *streamFile, bool splitScreen);
     void CloseRegion();
