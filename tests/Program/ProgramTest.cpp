@@ -588,6 +588,21 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
         << race.Output;
 }
 
+// The sample disc's cars reach the car-information loader with the global
+// bundle, before the race that drives one of them.
+TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
+    ProgramRun r = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1 --SkipFEPlayerCar kestrel");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "LoaderCarInfo: 2 car type(s)").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "LoaderCarInfo: slot-type table with 0 override(s)").size(), 1u) << r.Output;
+    const std::vector<std::string> pack = Lines(r.Output, "LoaderCarInfo: part pack of ");
+    ASSERT_EQ(pack.size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "refused"), std::string::npos) << r.Output;
+    EXPECT_LT(Find(r.Output, "LoaderCarInfo: 2 car type(s)"),
+              Find(r.Output, "QuickGame: player 1's car \"kestrel\""))
+        << r.Output;
+}
+
 // The sample track's road network loads when the race's simulation starts,
 // and the player car's reset finds the road under it.
 TEST(Program, TheSampleTracksRoadNetworkLoadsAndThePlayerCarsResetFindsIt) {
