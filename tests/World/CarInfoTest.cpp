@@ -368,3 +368,27 @@ TEST(CarInfo, OtherChunksAreDeclined) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CarInfoCosts, TheCostTableGrowsWithTheTypesAndNamesNoMissingFile) {
+    {
+        LoadedCarInfo one(
+            std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("vantor", CAR_USAGE_TYPE_RACING, "")});
+        CarInfo_InitResourceCost();
+        ASSERT_NE(CarInfoResourceCost, nullptr);
+        EXPECT_EQ(CarInfoResourceCost[0], 0u);
+    }
+    std::vector<CarTypeInfo> many;
+    for (int i = 0; i < 40; ++i) {
+        many.push_back(CarInfoWriter::MakeCarType("car" + std::to_string(i), CAR_USAGE_TYPE_RACING, ""));
+        std::strcpy(many.back().GeometryFilename, "CARS\\NONE\\GEOMETRY.BIN");
+    }
+    LoadedCarInfo loaded(many);
+    CarInfo_InitResourceCost();
+    ASSERT_NE(CarInfoResourceCost, nullptr);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(CarInfoResourceCost[i], 0u) << "a file that is not there costs nothing";
+}
+
+} // namespace

@@ -385,8 +385,17 @@ bool ValidCarType(CarType type) {
 }
 
 void CarInfo_InitResourceCost() {
-    if (!CarInfoResourceCost && NUM_CARTYPES > 0)
+    // Made once for the types loaded; a later, longer table gets a new one
+    // rather than being written past the old.
+    static int sCostEntries = 0;
+    if (CarInfoResourceCost && NUM_CARTYPES > sCostEntries) {
+        bFree(CarInfoResourceCost);
+        CarInfoResourceCost = nullptr;
+    }
+    if (!CarInfoResourceCost && NUM_CARTYPES > 0) {
         CarInfoResourceCost = static_cast<uint32_t *>(bMalloc(NUM_CARTYPES * 4, 0));
+        sCostEntries = CarInfoResourceCost ? NUM_CARTYPES : 0;
+    }
     if (!CarInfoResourceCost)
         return;
     std::memset(CarInfoResourceCost, 0, static_cast<size_t>(NUM_CARTYPES) * 4);
