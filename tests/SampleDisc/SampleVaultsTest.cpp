@@ -1111,6 +1111,21 @@ TEST_F(SampleVaults, ARideWritesItsPhysicsIntoTheCar) {
     CollectGarbage();
 }
 
+// The sample cars' ecar records say they take no composited skin; a car
+// type without a record, or an ecar key without a collection, is not skinned.
+TEST_F(SampleVaults, SampleCarsAreNotSkinned) {
+    LoadedCarInfo types(
+        std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("vantor", CAR_USAGE_TYPE_RACING, "Racing"),
+                                 CarInfoWriter::MakeCarType("kestrel", CAR_USAGE_TYPE_RACING, "Racing")});
+    ASSERT_NE(Attrib::FindCollection(StringToKey("ecar"), StringToKey("vantor")), nullptr);
+    const Attrib::Instance ecar(Attrib::FindCollection(StringToKey("ecar"), StringToKey("vantor")), 0);
+    EXPECT_NE(ecar.GetAttributePointer(0xD9102C65u, 0), nullptr) << "the flag is in the record";
+    EXPECT_FALSE(CarInfo_IsSkinned(bStringHash("vantor")));
+    EXPECT_FALSE(CarInfo_IsSkinned(bStringHash("kestrel")));
+    EXPECT_FALSE(CarInfo_IsSkinned(bStringHash("nothing")));
+    EXPECT_FALSE(ECar_IsSkinned(StringToKey("nothing")));
+}
+
 // Sliders: a slider not in the list is slot 0; the body-sculpt slider is
 // never stored and reads 0 on an unsculpted body.
 TEST_F(SampleVaults, TuningSlidersByReference) {
