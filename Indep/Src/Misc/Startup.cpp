@@ -7,6 +7,7 @@
 
 #include "Damage/DamagePublic.hpp"
 #include "AttribSys/AttribAlloc.hpp"
+#include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Gameplay/GManager.hpp"
@@ -50,6 +51,7 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
+#include "World/CarInfo.hpp"
 #include "World/DynamicSurface.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
@@ -577,11 +579,14 @@ void InitializeEverything(int argc, char **argv) {
     BootLoadingScreen(3, "After LoadGlobalChunks()");
     Step("input");
     IOModule::GetIOModule().Initialize();
+    if (!cFEngJoyInput::mInstance)
+        new cFEngJoyInput();
     IOModule::GetIOModule().EnableUpdating(true);
     Step("world");
     RegisterWorldLoaders();
     WWorld::Init();
     Step("player profile");
+    CarInfo_InitResourceCost();
     UserProfile::Init();
     ReportPlayerProfile();
     Step("front-end vault released");
