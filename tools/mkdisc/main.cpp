@@ -376,15 +376,19 @@ int main(int argc, char **argv) {
     // Every game file by its disc path ('/' between directories, upper case);
     // the disc layout then puts all but the JYX folder into the archive.
     StartupDisc::Files files;
+    // Files given as they are (damaged ones for tests among them) win over
+    // what is compiled or generated at the same path.
+    StartupDisc::Files archive;
     int described = 0;
     for (const fs::path &f : FilesBelow(data / "archive")) {
         if (!ReadFile(f, bytes)) {
             fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
             return 1;
         }
-        files[Upper(fs::relative(f, data / "archive").generic_string())] = bytes;
+        archive[Upper(fs::relative(f, data / "archive").generic_string())] = bytes;
         ++described;
     }
+    files = archive;
     for (const fs::path &f : FilesBelow(data / "bundles")) {
         if (f.extension() != ".txt")
             continue;
@@ -501,6 +505,8 @@ int main(int argc, char **argv) {
         files[Upper(name)] = contents;
         ++generated;
     }
+    for (const auto &[name, contents] : archive)
+        files[name] = contents;
     const StartupDisc::Files layout = StartupDisc::DiscLayout(files);
     for (const auto &[name, contents] : layout)
         if (!WriteFile(disc / name, contents)) {
