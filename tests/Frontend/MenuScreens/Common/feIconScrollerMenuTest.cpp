@@ -7,6 +7,7 @@
 
 #include "FEng/FEString.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
+#include "Frontend/MenuScreens/Common/Fe2DScrollerMenu.hpp"
 #include "Frontend/MenuScreens/Common/feIconScrollerMenu.hpp"
 #include "Misc/Timer.hpp"
 #include "UTL/UFoundation.hpp"
@@ -57,8 +58,13 @@ std::vector<std::string> ScrollerPackage() {
     Object(l, "Image", "OPTION_MASTER", 0, 0, 1, 1);
     for (int i = 1; i <= 8; ++i)
         Object(l, "String", "OPTION_" + std::to_string(i), 0, 0, 1, 1);
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= 4; ++i) {
         Object(l, "Image", "ICON_" + std::to_string(i), 0, 0, 20, 20);
+        Object(l, "String", "SUB_OPTION_" + std::to_string(i), 0, 0, 1, 1);
+    }
+    Object(l, "Image", "SUB_SCROLL_REGION", 0, 0, 40, 200);
+    for (int i = 1; i <= 2; ++i)
+        Object(l, "Image", "SUB_OPTION_bookend_" + std::to_string(i), 0, 0, 20, 20);
     for (int i = 1; i <= 2; ++i) {
         Object(l, "Image", "OPTION_bookend_top_" + std::to_string(i), 0, 0, 20, 20);
         Object(l, "Image", "OPTION_bookend_bottom_" + std::to_string(i), 0, 0, 20, 20);
@@ -441,6 +447,73 @@ TEST_F(VectorScrollerMenuTest, WithoutContentEveryArrowIsInactiveAndMovesAreIgno
         m.NotificationMessage(msg, nullptr, 0, 0);
     EXPECT_EQ(m.Options.GetCurrentOption(), nullptr);
     EXPECT_TRUE(mRig.mRoot.Selected.empty());
+}
+
+// ---- the two-dimensional menu ----
+
+// Three main options across; the first and the third own three sub-options
+// down, the first with sub-option 1 as its initial one.
+class TwoD : public Fe2DTextScrollerMenu {
+public:
+    TwoD(ScreenConstructorData *d, bool store) : Fe2DTextScrollerMenu(d, store) {
+        for (int i = 0; i < 3; ++i)
+            AddOption(new TextOption("main", 400 + static_cast<unsigned>(i), true, false));
+        for (int m : {0, 2}) {
+            CreateSubOptions(Options.GetOption(m), 3);
+            for (int i = 0; i < 3; ++i)
+                AddSubOption(new TextOption("sub", 500 + static_cast<unsigned>(10 * m + i), true, false));
+            SetInitialSubOption(m == 0 ? 1 : 0);
+            FinishAddingSubOptions();
+        }
+        FinishAddingOptions();
+    }
+    int Sub() { return SubOptionsScroller.GetCurrentOption() ? SubOptionsScroller.GetCurrentIndex() : -1; }
+};
+
+TEST_F(VectorScrollerMenuTest, TwoDLeftOnTheFirstMainOptionDoesNothingAndSubListsFollowTheMain) {
+    TwoD m(&mData, false);
+    ASSERT_TRUE(m.HaveSubOptions(m.Options.GetOption(0)));
+    EXPECT_FALSE(m.HaveSubOptions(m.Options.GetOption(1)));
+    EXPECT_EQ(m.Sub(), 1) << "the first list starts at its initial sub-option";
+    mRig.TakePackageMessages();
+    m.NotificationMessage(kPadLeft, nullptr, 0, 0);
+    EXPECT_EQ(m.Options.GetCurrentIndex(), 0);
+    EXPECT_EQ(m.Sub(), 1);
+    EXPECT_TRUE(mRig.TakePackageMessages().empty()) << "not even the main menu's own handling";
+    m.NotificationMessage(kPadDown, nullptr, 0, 0);
+    EXPECT_EQ(m.Sub(), 2);
+    m.NotificationMessage(kPadDown, nullptr, 0, 0);
+    EXPECT_EQ(m.Sub(), 2) << "the last sub-option stays";
+    // A main option without sub-options empties the sub-scroller.
+    m.NotificationMessage(kPadRight, nullptr, 0, 0);
+    EXPECT_EQ(m.Options.GetCurrentIndex(), 1);
+    EXPECT_EQ(m.Sub(), -1);
+    // Accept then goes to the main option.
+    m.NotificationMessage(kPadAccept, nullptr, 0, 0);
+    ASSERT_FALSE(mRig.mRoot.Selected.empty());
+    EXPECT_EQ(mRig.mRoot.Selected.back().first, 401u);
+}
+
+TEST_F(VectorScrollerMenuTest, TwoDStoredSelectionsBothWaysAndAcceptActsOnTheSubOption) {
+    for (bool store : {false, true}) {
+        TwoD m(&mData, store);
+        m.NotificationMessage(kPadDown, nullptr, 0, 0);
+        ASSERT_EQ(m.Sub(), 2);
+        m.NotificationMessage(kPadRight, nullptr, 0, 0);
+        m.NotificationMessage(kPadLeft, nullptr, 0, 0);
+        ASSERT_EQ(m.Options.GetCurrentIndex(), 0);
+        EXPECT_EQ(m.Sub(), store ? 2 : 1) << store;
+        mRig.mRoot.Selected.clear();
+        m.NotificationMessage(kPadAccept, nullptr, 0, 0);
+        ASSERT_EQ(mRig.mRoot.Selected.size(), 1u);
+        EXPECT_EQ(mRig.mRoot.Selected[0].first, store ? 502u : 501u) << "the sub-option, not the main one";
+        EXPECT_EQ(m.m_pCurrentSubOption, m.SubOptionsScroller.GetCurrentOption());
+        // Back stops the sub-list; the next accept goes to the main option.
+        m.NotificationMessage(kPadBack, nullptr, 0, 0);
+        m.NotificationMessage(kPadAccept, nullptr, 0, 0);
+        ASSERT_EQ(mRig.mRoot.Selected.size(), 2u);
+        EXPECT_EQ(mRig.mRoot.Selected[1].first, 400u);
+    }
 }
 
 } // namespace

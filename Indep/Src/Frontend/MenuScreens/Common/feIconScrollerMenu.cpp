@@ -691,6 +691,8 @@ void VectorScroller::ResetScrollCenter(const float &length) {
 void VectorScroller::SetCurrentScrollList(bTList<ScrollOption> *list, const int &visibleCount,
                                           const int &initialIndex) {
     m_pCurrentOptionsList = list ? list : &OptionsList;
+    // The current option belonged to the list shown before.
+    pCurrentNode = nullptr;
     m_nOptionIndexToAdd = 0;
     m_nBookendIndexToAdd = 0;
     HeadBookEnd = TailBookEnd = m_pCurrentOptionsList->EndOfList();
