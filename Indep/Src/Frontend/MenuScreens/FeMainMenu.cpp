@@ -1,0 +1,61 @@
+#include "Frontend/MenuScreens/FeMainMenu.hpp"
+
+#include "FEng/FEHash.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
+
+FeMainMenu *FeMainMenu::mInstance = nullptr;
+
+FeMainMenu::FeMainMenu(ScreenConstructorData *data) : FEAnimMenu(data) {
+    mInstance = this;
+    ShowYHelp(false);
+    MControlRouteweaver(true, 0, 7, 0).Post(EventSys::Hash32("FrontendScreen"));
+}
+
+FeMainMenu::~FeMainMenu() {
+    if (mInstance == this)
+        mInstance = nullptr;
+}
+
+void FeMainMenu::Show(unsigned object, bool show) {
+    FEObject *o = FE::Object::FindObject(PackageFilename, object);
+    if (!o)
+        return;
+    FE::Object::SetVisibility(o, show);
+    FE::Object::SetScript(o, FEHashUpper(show ? "SHOW" : "HIDE"), true);
+}
+
+void FeMainMenu::ShowBHelp(bool show) {
+    Show(kBackHelp, show);
+}
+
+void FeMainMenu::ShowYHelp(bool show) {
+    Show(kYHelp, show);
+    if (show)
+        Show(kYHelpLong, false);
+}
+
+void FeMainMenu::ShowYHelpLong(bool show) {
+    Show(kYHelpLong, show);
+}
+
+namespace {
+
+// A localised text may hold placeholders: they are filled (empty here) and
+// the result shown as it is, never read as a printf format.
+void Fill(const char *package, unsigned object, const char *text) {
+    char filled[256];
+    FE::String::LocSNPrintf(filled, sizeof filled, text ? text : "");
+    FE::String::Printf(package, object, "%s", filled);
+}
+
+} // namespace
+
+void FeMainMenu::ChangeBHelpText(const char *text) {
+    Fill(PackageFilename, kBackHelpText, text);
+}
+
+void FeMainMenu::ChangeYHelpText(const char *text) {
+    Fill(PackageFilename, kYHelpText, text);
+    Fill(PackageFilename, kYHelpLongText, text);
+}
