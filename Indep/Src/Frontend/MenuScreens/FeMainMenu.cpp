@@ -12,9 +12,9 @@ FeMainMenu::FeMainMenu(ScreenConstructorData *data) : FEAnimMenu(data) {
     MControlRouteweaver(true, 0, 7, 0).Post(EventSys::Hash32("FrontendScreen"));
 }
 
+// Whichever menu goes, none is the live one afterwards.
 FeMainMenu::~FeMainMenu() {
-    if (mInstance == this)
-        mInstance = nullptr;
+    mInstance = nullptr;
 }
 
 void FeMainMenu::Show(unsigned object, bool show) {
