@@ -2,6 +2,7 @@
 // that builds its root level from the option tree and previews each row.
 
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
+#include "tests/EventSys/EventTestSupport.hpp"
 
 #include "FEng/FEMessageIds.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
@@ -68,8 +69,12 @@ protected:
 };
 
 TEST_F(FeMainMenuTest, ASecondMenuReplacesTheInstanceAndDestroyingEitherClearsIt) {
+    EventTest::Start();
+    const size_t before = EventTest::Used(0);
     auto first = std::make_unique<FeMainMenu>(&mData);
     EXPECT_EQ(FeMainMenu::Get(), first.get());
+    EXPECT_GT(EventTest::Used(0), before) << "the music cue is queued";
+    EXPECT_EQ(EventTest::PeekNext(0), "MControlRouteweaver");
     auto second = std::make_unique<FeMainMenu>(&mData);
     EXPECT_EQ(FeMainMenu::Get(), second.get());
     first.reset();

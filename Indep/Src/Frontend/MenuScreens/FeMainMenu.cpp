@@ -3,13 +3,17 @@
 #include "FEng/FEHash.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
+#include "eventsys/EventSys.hpp"
 
 FeMainMenu *FeMainMenu::mInstance = nullptr;
 
 FeMainMenu::FeMainMenu(ScreenConstructorData *data) : FEAnimMenu(data) {
     mInstance = this;
     ShowYHelp(false);
-    MControlRouteweaver(true, 0, 7, 0).Post(EventSys::Hash32("FrontendScreen"));
+    // The music cue waits in the event queue; before the event system is
+    // up there is no queue to hold it and no music to start.
+    if (EventSys::Internal::GetQueue(0))
+        MControlRouteweaver(true, 0, 7, 0).Post(EventSys::Hash32("FrontendScreen"));
 }
 
 // Whichever menu goes, none is the live one afterwards.
