@@ -74,6 +74,40 @@ constexpr const char *kSupportingActivities[] = {
     "GameplayActivity", "Gps",          "NISListenerActivity", "CrowdAnimActivity",
 };
 
+// The start-up race's start: its players' cars become its racers on its
+// grid, its route is built and the racers race. The race-start script
+// function does this in a scripted race.
+void StartStartupRace() {
+    GRaceStatus *status = GRaceStatus::fObj;
+    const GRaceParameters *race = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
+    if (!status || !race)
+        return;
+    status->SetRaceParameters(race);
+    status->SetRaceContext(GRaceDatabase::mObj->GetStartupRaceContext());
+    status->ClearRacers();
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        if (ISimable *simable = player->GetSimable())
+            if (GRacerInfo *racer = status->AddSimablePlayer(simable))
+                racer->SetName(player->GetSettingsIndex() == 0 ? "Player 1" : "Player 2");
+    status->PlaceGrid(nullptr);
+    status->SetRacing();
+    status->DetermineRaceLength();
+    bPrintf("GRaceStatus: route of \"%s\": %d segment(s), first lap %.1f m, later laps %.1f m, race %.1f m, "
+            "flags %u\n",
+            race->GetEventID() ? race->GetEventID() : "", status->GetNumRaceSegments(),
+            static_cast<double>(status->GetFirstLapLength()),
+            static_cast<double>(status->GetSubsequentLapLength()),
+            static_cast<double>(status->GetRaceLength()), status->GetRaceRouteFlags());
+    status->StartMasterTimer();
+    status->SetActivelyRacing(true);
+    for (int i = 0; i < status->GetNumRacers(); ++i) {
+        GRacerInfo *racer = status->GetRacerInfo(i);
+        racer->SetState(GRacerInfo::kState_Staging);
+        racer->SetState(GRacerInfo::kState_Racing);
+        racer->StartRace();
+    }
+}
+
 constexpr unsigned int kTwoPlayerName1 = 0x7B070984;
 constexpr unsigned int kTwoPlayerName2 = 0x7B070985;
 constexpr unsigned int kCareerName = 0x44885A91;
@@ -84,12 +118,6 @@ constexpr Attrib::Key kVehicleAttribute = Attrib::Gen::pvehicle::vehicle_Key();
 static_assert(kVehicleAttribute == 0xCA832D18);
 // Room for the car name in front of a body name's first "_".
 constexpr int kCarPrefixSize = 32;
-
-int DALInt(int id) {
-    int value = 0;
-    gTheDALManager.GetInt(id, value, -1, -1, -1);
-    return value;
-}
 
 // Player i's name, cut to the name's room: the first player's is the career
 // player's name outside a career and split screen, when there is one.
@@ -317,6 +345,9 @@ void QuickGame::OnBeginState() {
         break;
     case RACESTATE_LOADING_ACTIVITIES:
         CreateActivities();
+        break;
+    case RACESTATE_READY:
+        StartStartupRace();
         break;
     default:
         break;
