@@ -48,9 +48,7 @@ namespace {
 // A localised text may hold placeholders: they are filled (empty here) and
 // the result shown as it is, never read as a printf format.
 void Fill(const char *package, unsigned object, const char *text) {
-    char filled[256];
-    FE::String::LocSNPrintf(filled, sizeof filled, text ? text : "");
-    FE::String::Printf(package, object, "%s", filled);
+    FE::String::Printf(package, object, text ? text : "");
 }
 
 } // namespace

@@ -37,7 +37,7 @@ float TextWidth(FEString *measure, const char *text) {
     if (!measure || !text)
         return 0.0f;
     // Measured in the string's own font; the caller puts its text back.
-    FE::String::Printf(measure, "%s", text);
+    FE::String::PrintfText(measure, text);
     float w = 0.0f, h = 0.0f;
     FE::Object::GetSize(measure, w, h);
     return w;

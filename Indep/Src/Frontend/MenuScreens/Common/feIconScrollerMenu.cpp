@@ -143,7 +143,7 @@ TextOption::TextOption(const char *text, unsigned descHash, const bool &enabled,
 
 void TextOption::WriteText(const char *text) {
     if (FEngObject && FEngObject->Type == FE_String)
-        FE::String::Printf(FEngObject, "%s", text ? text : "");
+        FE::String::PrintfText(FEngObject, text ? text : "");
 }
 
 bool TextOption::SetFEngObject(const char *package, const char *prefix, const int &index, const int &style) {
@@ -528,10 +528,10 @@ bool VectorScroller::SetSelection(ScrollOption *option) {
     const int count = m_pCurrentOptionsList->CountElements() - iNumBookEnds;
     for (FEString *s : {m_pIndexString, m_pIndexStringShadow})
         if (s)
-            FE::String::Printf(s, "%d", index + 1);
+            FE::String::Printf(s, "{0:d}", index + 1);
     for (FEString *s : {m_pTotalItemsString, m_pTotalItemsStringShadow})
         if (s)
-            FE::String::Printf(s, "%d", count);
+            FE::String::Printf(s, "{0:d}", count);
     return true;
 }
 

@@ -279,11 +279,9 @@ void FEAnimMenu::SetTitle(const char *text) {
     FEObject *backing = FE::Object::FindObject(PackageFilename, kTitleBacking);
     if (!title || !backing)
         return;
-    // A localised text may hold placeholders: they are filled (empty) by
-    // the formatter and the result shown as it is.
-    char filled[256];
-    FE::String::LocSNPrintf(filled, sizeof filled, mpTitle);
-    FE::String::Printf(title, "%s", filled);
+    // A localised text may hold placeholders: the formatter fills them
+    // (empty, there being no arguments); it is never a printf format.
+    FE::String::Printf(title, mpTitle);
     float tl = 0, tt = 0, tr = 0, tb = 0, bl = 0, bt = 0, br = 0, bb = 0;
     FE::Object::GetTopLeft(title, tl, tt);
     FE::Object::GetBottomRight(title, tr, tb);

@@ -136,8 +136,9 @@ void FEAnimMenuLevel::SetNodeText(int row, const char *format, FETreeDataNode *n
     if (node->mLabelHash != 0xFFFFFFFFu)
         FE::String::SetLanguageHash(o, node->mLabelHash);
     else
-        // The label is shown as it is, never read as a format.
-        FE::String::Printf(o, "%s", node->mpLabel ? node->mpLabel : "");
+        // The label is the format: placeholders without arguments print
+        // nothing, and nothing is read as a printf format.
+        FE::String::Printf(o, node->mpLabel ? node->mpLabel : "");
 }
 
 void FEAnimMenuLevel::SetHighlighted(int index, bool force) {

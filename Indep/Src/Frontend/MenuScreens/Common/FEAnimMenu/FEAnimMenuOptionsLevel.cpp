@@ -40,7 +40,7 @@ void FEAnimMenuOptionsLevel::SetNodeText(int row, const char *format, FETreeData
     FEAnimMenuLevel::SetNodeText(row, format, node);
     if (node && node->mpStringVal)
         if (FEObject *o = Row("OPTION_DATA_%d", row))
-            FE::String::Printf(o, "%s", node->mpStringVal);
+            FE::String::PrintfText(o, node->mpStringVal);
 }
 
 void FEAnimMenuOptionsLevel::PopulateOptions(bool appear) {
