@@ -12,8 +12,8 @@ void BM_TreeChildrenOfTheOptionsBranch(benchmark::State &state) {
         FETreeData::GetChildren(FEOPTION_OPTIONS, &list);
         benchmark::DoNotOptimize(list.GetHead());
     }
-    state.counters["per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TreeChildrenOfTheOptionsBranch);
 

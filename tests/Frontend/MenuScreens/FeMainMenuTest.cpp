@@ -115,7 +115,8 @@ TEST_F(FeMainMenuTest, TheFlowBuildsTheFourRootRowsAndPreviewsEachRowsChildren) 
     std::vector<int> ids;
     for (FETreeDataNode *n : root->GetNodes())
         ids.push_back(n->mId);
-    EXPECT_EQ(ids, (std::vector<int>{FEOPTION_CAREER, FEOPTION_RACE_DAY, FEOPTION_OPTIONS, FEOPTION_PROFILE_MANAGER}));
+    EXPECT_EQ(ids, (std::vector<int>{FEOPTION_CAREER, FEOPTION_RACE_DAY, FEOPTION_OPTIONS,
+                                     FEOPTION_PROFILE_MANAGER}));
     flow.HandleOptionHighlighted(FEOPTION_OPTIONS);
     ASSERT_NE(menu.GetPreviewLevel(), nullptr);
     EXPECT_EQ(menu.GetPreviewLevel()->GetNumNodes(), 7);
@@ -123,7 +124,8 @@ TEST_F(FeMainMenuTest, TheFlowBuildsTheFourRootRowsAndPreviewsEachRowsChildren) 
     flow.HandleOptionHighlighted(FEOPTION_RACE_DAY);
     EXPECT_EQ(menu.GetPreviewLevel(), nullptr) << "a leaf has nothing to preview";
     // A leaf whose flow is not built is refused with a sound.
-    const Played p = Play([&] { flow.HandleOptionSelected(FEOPTION_RACE_DAY, FEStateManager::PAD_BUTTON_PRESSED); });
+    const Played p =
+        Play([&] { flow.HandleOptionSelected(FEOPTION_RACE_DAY, FEStateManager::PAD_BUTTON_PRESSED); });
     EXPECT_EQ(p.Count, 1);
     EXPECT_EQ(p.Id, 21);
 }

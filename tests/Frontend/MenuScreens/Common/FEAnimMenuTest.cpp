@@ -47,7 +47,8 @@ std::vector<std::string> TreePackage() {
         Object(l, "String", "OPTION_DATA_" + n, 150, 20.0f * static_cast<float>(i), 1, 1);
     }
     for (int i = 1; i <= 5; ++i)
-        Object(l, "String", "LIST_OPTION_TEXT_1_" + std::to_string(i), 150, 20.0f * static_cast<float>(i), 1, 1);
+        Object(l, "String", "LIST_OPTION_TEXT_1_" + std::to_string(i), 150, 20.0f * static_cast<float>(i), 1,
+               1);
     Object(l, "String", "TITLE_TEXT", 0, -100, 1, 1, " hash 0x0D555245");
     Object(l, "Image", "TITLE_BACKING", 0, -100, 200, 20, " hash 0x7CB4791E");
     Object(l, "Image", "SLIDER_BACKING", 0, 0, 100, 10, " hash 0x1DECFF80");

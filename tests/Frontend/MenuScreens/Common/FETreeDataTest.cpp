@@ -21,9 +21,9 @@ std::vector<int> Ids(FETreeDataList &list) {
 TEST(FETreeDataTest, ChildrenComeInTableOrderAndALeafHasNone) {
     FETreeDataList list;
     FETreeData::GetChildren(FEOPTION_OPTIONS, &list);
-    const std::vector<int> expected = {FEOPTION_OPTIONS_AUDIO,      FEOPTION_OPTIONS_MEMORY_CARD,
-                                       FEOPTION_OPTIONS_GAMEPLAY,   FEOPTION_OPTIONS_CONTROLS,
-                                       FEOPTION_OPTIONS_INTERFACE,  FEOPTION_OPTIONS_QIVTUNQ,
+    const std::vector<int> expected = {FEOPTION_OPTIONS_AUDIO,     FEOPTION_OPTIONS_MEMORY_CARD,
+                                       FEOPTION_OPTIONS_GAMEPLAY,  FEOPTION_OPTIONS_CONTROLS,
+                                       FEOPTION_OPTIONS_INTERFACE, FEOPTION_OPTIONS_QIVTUNQ,
                                        FEOPTION_OPTIONS_CREDITS};
     EXPECT_EQ(Ids(list), expected);
     FETreeData::GetChildren(FEOPTION_CAREER_STATS_EVENT, &list);

@@ -167,7 +167,8 @@ TEST_F(VectorScrollerTest, ABudgetOfThreeAddsOneBookEndEachEndAndNumbersContentF
     Fill(s, 3);
     EXPECT_EQ(s.CountElements(), 5);
     EXPECT_EQ(s.GetHead()->GetType(), SCROLL_BOOKEND);
-    EXPECT_EQ(s.GetHead()->GetFEngObject(), FE::Object::FindObject(kPkg, FEHashUpper("OPTION_bookend_top_1")));
+    EXPECT_EQ(s.GetHead()->GetFEngObject(),
+              FE::Object::FindObject(kPkg, FEHashUpper("OPTION_bookend_top_1")));
     EXPECT_EQ(s.OptionsList.GetTail()->GetFEngObject(),
               FE::Object::FindObject(kPkg, FEHashUpper("OPTION_bookend_bottom_1")));
     ASSERT_NE(s.GetOption(0), nullptr);
@@ -271,7 +272,7 @@ TEST_F(VectorScrollerTest, WeightsAreOneNearTheCentreAndZeroOnTheEdge) {
         bool linear;
         float expected;
     } cases[] = {
-        {1.4f, true, 1.0f},  {-1.5f, false, 1.0f}, {50.0f, true, 0.0f},  {-50.0f, false, 0.0f},
+        {1.4f, true, 1.0f},  {-1.5f, false, 1.0f}, {50.0f, true, 0.0f},   {-50.0f, false, 0.0f},
         {60.0f, true, 0.0f}, {25.0f, true, 0.5f},  {-37.5f, true, 0.25f}, {-37.5f, false, 0.5f},
     };
     for (const Case &c : cases)
@@ -280,7 +281,8 @@ TEST_F(VectorScrollerTest, WeightsAreOneNearTheCentreAndZeroOnTheEdge) {
 
 TEST_F(VectorScrollerTest, ThreeVisibleItemsFadeByTheSquareRootAndAGreyOptionIsAt150) {
     for (int visible : {3, 4}) {
-        VectorScroller s(kPkg, "OPTION_MASTER", "OPTION_", "ICON_SCROLL_REGION", SCROLL_TEXT, SS_SCALE_ALPHA, 0);
+        VectorScroller s(kPkg, "OPTION_MASTER", "OPTION_", "ICON_SCROLL_REGION", SCROLL_TEXT, SS_SCALE_ALPHA,
+                         0);
         s.Initialize();
         Fill(s, 2);
         s.m_nVisibleItems = visible;
@@ -300,7 +302,8 @@ TEST_F(VectorScrollerTest, ThreeVisibleItemsFadeByTheSquareRootAndAGreyOptionIsA
 }
 
 TEST_F(VectorScrollerTest, AnInertiaScrollOvershootsThenSettlesAndLaterPhasesLastHalfASecond) {
-    VectorScroller s(kPkg, "OPTION_MASTER", "OPTION_", "ICON_SCROLL_REGION", SCROLL_TEXT, SS_APPLY_INERTIA, 0);
+    VectorScroller s(kPkg, "OPTION_MASTER", "OPTION_", "ICON_SCROLL_REGION", SCROLL_TEXT, SS_APPLY_INERTIA,
+                     0);
     s.Initialize();
     Fill(s, 3);
     s.SetInitialOption(0);

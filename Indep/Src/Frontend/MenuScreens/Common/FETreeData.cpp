@@ -240,9 +240,9 @@ FETreeDataNode *FETreeDataNodeFactory::CreateSliderDataNode(const FETreeDatum *d
     gTheDALManager.GetString(datum->mData, text, kValueTextSize, -1, -1, -1);
     DALOptionsCommands::GetOptionRange range(datum->mData);
     gTheDALManager.HandleCommand(&range, -1);
-    auto *node = new FETreeSliderDataNode(datum->mId, Localize::GetLocalizedString(datum->mStringId), datum->mData,
-                                          FETreeDataNode::SLIDER, GetOptionValue(datum->mData), text,
-                                          datum->mStringId);
+    auto *node = new FETreeSliderDataNode(datum->mId, Localize::GetLocalizedString(datum->mStringId),
+                                          datum->mData, FETreeDataNode::SLIDER, GetOptionValue(datum->mData),
+                                          text, datum->mStringId);
     node->mMin = range.mMin;
     node->mMax = range.mMax;
     node->mIncVal = range.mIncVal;
@@ -254,8 +254,8 @@ FETreeDataNode *FETreeDataNodeFactory::CreateListDataNode(const FETreeDatum *dat
     FETreeOptionItemList choices;
     DALOptionsCommands::GetOptionList list(datum->mData, value, &choices);
     gTheDALManager.HandleCommand(&list, -1);
-    return new FETreeListDataNode(datum->mId, Localize::GetLocalizedString(datum->mStringId), datum->mData, value,
-                                  &choices, datum->mStringId);
+    return new FETreeListDataNode(datum->mId, Localize::GetLocalizedString(datum->mStringId), datum->mData,
+                                  value, &choices, datum->mStringId);
 }
 
 FETreeDataNode *FETreeDataNodeFactory::CloneDataNode(const FETreeDataNode *node) {

@@ -112,15 +112,15 @@ void Fe2DScrollerMenu::NotificationMessage(unsigned msg, FEObject *obj, unsigned
     const bool sVertical = !S.IsHorizontal() && S.IsReactsToInput();
     const bool mVertical = !M.IsHorizontal() && M.IsReactsToInput();
     const bool sHorizontal = S.IsHorizontal() && S.IsReactsToInput();
-    if (mHorizontal && sVertical &&
-        ((msg == PAD_LEFT && M.AtHead()) || (msg == PAD_RIGHT && M.AtTail())))
+    if (mHorizontal && sVertical && ((msg == PAD_LEFT && M.AtHead()) || (msg == PAD_RIGHT && M.AtTail())))
         return;
     const bool toSub = (msg == BUTTON_PRESSED || msg == PAD_ACCEPT) && SubHasContent() && S.IsReactsToInput();
     if (!toSub)
         VectorScrollerMenu::NotificationMessage(msg, obj, param1, param2);
     auto lastButton = [&] {
-        FE::Button::SetLastButton(PackageFilename,
-                                  static_cast<unsigned char>(M.GetCurrentOption() ? M.GetCurrentIndex() & 0xFF : 0));
+        FE::Button::SetLastButton(
+            PackageFilename,
+            static_cast<unsigned char>(M.GetCurrentOption() ? M.GetCurrentIndex() & 0xFF : 0));
     };
     auto moveSub = [&](eScrollDir dir) {
         if (S.bWrap)

@@ -196,7 +196,8 @@ void TextOption::Enable(const bool &on) {
         FEngObject->SetScript(FEHashUpper(on ? "INIT" : "GREY"), false);
 }
 
-WidgetOption::WidgetOption(unsigned hash, FEWidget *widget) : ScrollOption(0, hash, 0, true), m_pWidget(widget) {
+WidgetOption::WidgetOption(unsigned hash, FEWidget *widget)
+    : ScrollOption(0, hash, 0, true), m_pWidget(widget) {
     ScrollType = SCROLL_WIDGET;
 }
 
@@ -307,7 +308,8 @@ bool FEScrollyBookEnd::SetFEngObject(const char *package, const char *prefix, co
 }
 
 bool FEngSetColorForStringOnly::Callback(FEObject *object) {
-    if (object && object->Type == FE_String && (static_cast<uint32_t>(FE::Object::GetObjectColor(object)) & 0xFFFFFFu) != 0)
+    if (object && object->Type == FE_String &&
+        (static_cast<uint32_t>(FE::Object::GetObjectColor(object)) & 0xFFFFFFu) != 0)
         FE::Object::SetColor(object, color);
     return true;
 }
@@ -931,8 +933,8 @@ void VectorScroller::UpdateFade(ScrollOption *option, const float &pos, float we
 
 VectorScrollerMenu::VectorScrollerMenu(ScreenConstructorData *data, const eScrollType &type, const int &style,
                                        const float &spacing, const int &numBookEnds)
-    : MenuScreen(data), Options(PackageFilename, "OPTION_MASTER", "OPTION_", "ICON_SCROLL_REGION", type, style,
-                                numBookEnds) {
+    : MenuScreen(data),
+      Options(PackageFilename, "OPTION_MASTER", "OPTION_", "ICON_SCROLL_REGION", type, style, numBookEnds) {
     pTitleName = FE::String::FindString(PackageFilename, FEHashUpper("TITLE"));
     pTitleDesc = FE::String::FindString(PackageFilename, 0);
     mPlaySound = false;
@@ -1035,7 +1037,9 @@ void VectorScrollerMenu::NotificationMessage(unsigned msg, FEObject *obj, unsign
     const bool react = Options.IsReactsToInput();
     ScrollOption *current = Options.GetCurrentOption();
     const bool widget = current && current->GetType() == SCROLL_WIDGET;
-    auto lastButton = [&](int index) { FE::Button::SetLastButton(PackageFilename, static_cast<unsigned char>(index & 0xFF)); };
+    auto lastButton = [&](int index) {
+        FE::Button::SetLastButton(PackageFilename, static_cast<unsigned char>(index & 0xFF));
+    };
     auto move = [&](eScrollDir dir) {
         if (Options.bWrap)
             Options.ScrollWrapped(dir);

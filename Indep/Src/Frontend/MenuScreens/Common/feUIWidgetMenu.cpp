@@ -40,7 +40,8 @@ FEObject *WidgetSlot::RowObject(const char *package, int index) {
     return o ? o : Named(package, "WIDGET_GROUP_%d", index, Hash::Exact);
 }
 
-WidgetSlot::WidgetSlot(const char *package, FEObject *object, int i) : ArraySlot(object), m_pPackageName(package) {
+WidgetSlot::WidgetSlot(const char *package, FEObject *object, int i)
+    : ArraySlot(object), m_pPackageName(package) {
     m_pTitleName = Named(package, "OPTION_NAME_%d", i);
     std::snprintf(m_szSlider, sizeof m_szSlider, "SLIDER_%d", i);
     m_pBaseSlider = Typed<FEImage>(Named(package, "BASE_SLIDER_%d", i), FE_Image);
@@ -151,8 +152,8 @@ void ArrayWidgetMenu::FinishEditingText(unsigned msg, FEObject *, unsigned, unsi
 }
 
 void ArrayWidgetMenu::NotificationMessage(unsigned msg, FEObject *obj, unsigned param1, unsigned param2) {
-    if (msg == BUTTON_PRESSED || msg == kBeginTextEntry || msg == kKeyboardAccepted || msg == kKeyboardCancelled ||
-        msg == kMouseChanged || msg == MOUSE_LEFT_PRESSED)
+    if (msg == BUTTON_PRESSED || msg == kBeginTextEntry || msg == kKeyboardAccepted ||
+        msg == kKeyboardCancelled || msg == kMouseChanged || msg == MOUSE_LEFT_PRESSED)
         ArrayScrollerMenu::NotificationMessage(msg, obj, param1, param2);
     else
         MenuScreen::NotificationMessage(msg, obj, param1, param2);

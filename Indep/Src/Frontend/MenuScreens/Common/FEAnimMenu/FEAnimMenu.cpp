@@ -304,7 +304,8 @@ void FEAnimMenu::SetTitleHash(unsigned hash) {
 
 void FEAnimMenu::NotificationMessage(unsigned msg, FEObject *obj, unsigned param1, unsigned param2) {
     FEAnimMenuLevel *current = GetCurrentLevel();
-    const bool guarded = msg == PAD_UP || msg == PAD_DOWN || msg == PAD_BACK || msg == PAD_LEFT || msg == PAD_RIGHT;
+    const bool guarded =
+        msg == PAD_UP || msg == PAD_DOWN || msg == PAD_BACK || msg == PAD_LEFT || msg == PAD_RIGHT;
     if (guarded) {
         if (!mInputEnabled || mIsAnimating)
             return;

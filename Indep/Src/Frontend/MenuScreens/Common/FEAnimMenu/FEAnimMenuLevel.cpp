@@ -283,7 +283,8 @@ void FEAnimMenuLevel::ShowPreviewRows(bool) {
         RowScript("SUB_ITEM_GROUP_%d", r, "SHOW");
         RowScript("SUB_ITEM_DATA_%d", r, "APPEAR");
         RowScript("SUB_ITEM_BASE_%d", r, "APPEAR");
-        for (const char *f : {"SUB_ITEM_REVEAL_%d", "SUB_ITEM_GROUP_%d", "SUB_ITEM_DATA_%d", "SUB_ITEM_BASE_%d"})
+        for (const char *f :
+             {"SUB_ITEM_REVEAL_%d", "SUB_ITEM_GROUP_%d", "SUB_ITEM_DATA_%d", "SUB_ITEM_BASE_%d"})
             FE::Object::SetVisible(Row(f, r));
     }
 }

@@ -103,7 +103,8 @@ FEAnimMenuDropdown::FEAnimMenuDropdown(const char *package)
 }
 
 void FEAnimMenuDropdown::SetSlotVisible(int slot, bool visible) {
-    FE::Object::SetVisibility(FE::Object::FindObject(mPackage, Named("LIST_OPTION_TEXT_1_%d", slot)), visible);
+    FE::Object::SetVisibility(FE::Object::FindObject(mPackage, Named("LIST_OPTION_TEXT_1_%d", slot)),
+                              visible);
     FE::Object::SetVisibility(FE::Object::FindObject(mPackage, Named("LIST_BACKING_1_%d", slot)), visible);
 }
 

@@ -26,7 +26,8 @@ unsigned Named(const char *format, int n) {
 } // namespace
 
 FEAnimMenuOptionsLevel::FEAnimMenuOptionsLevel(FETreeDataList *nodes, FEAnimMenu *menu)
-    : FEAnimMenuLevel(nodes, menu), mpDropdown(new FEAnimMenuDropdown(menu ? menu->GetPackageName() : nullptr)),
+    : FEAnimMenuLevel(nodes, menu),
+      mpDropdown(new FEAnimMenuDropdown(menu ? menu->GetPackageName() : nullptr)),
       mpSlider(new FEAnimMenuSlider(menu ? menu->GetPackageName() : nullptr)) {}
 
 FEAnimMenuOptionsLevel::~FEAnimMenuOptionsLevel() {
@@ -117,7 +118,8 @@ float FEAnimMenuOptionsLevel::GetHighlightedValue() {
     return mEditMode == EDIT_SLIDER ? mpSlider->mCurValue : FEAnimMenuLevel::GetHighlightedValue();
 }
 
-void FEAnimMenuOptionsLevel::NotificationMessage(unsigned message, FEObject *object, unsigned p1, unsigned p2) {
+void FEAnimMenuOptionsLevel::NotificationMessage(unsigned message, FEObject *object, unsigned p1,
+                                                 unsigned p2) {
     switch (mEditMode) {
     case EDIT_SLIDER:
         mpSlider->NotificationMessage(message, object, p1, p2);
