@@ -931,6 +931,13 @@ void VectorScroller::UpdateFade(ScrollOption *option, const float &pos, float we
 
 // ---- menus ----
 
+void OpenKeyboardFor(FEInputWidget &w) {
+    w.SetEditingState(true);
+    FEDialogScreen::ShowKeyboard(w.m_pDataString ? w.m_pDataString->NameHash : 0, w.EditMode, w.InputText,
+                                 Localize::GetLocalizedString(w.m_nTitleHash), static_cast<int>(w.MaxInputLength),
+                                 true, w.m_pBlinker ? w.m_pBlinker->NameHash : 0);
+}
+
 VectorScrollerMenu::VectorScrollerMenu(ScreenConstructorData *data, const eScrollType &type, const int &style,
                                        const float &spacing, const int &numBookEnds)
     : MenuScreen(data),
@@ -1123,11 +1130,7 @@ void VectorScrollerMenu::NotificationMessage(unsigned msg, FEObject *obj, unsign
             return;
         m_bKeyboardInputEditing = true;
         if (FEInputWidget *w = CurrentInputWidget()) {
-            w->SetEditingState(true);
-            FEDialogScreen::ShowKeyboard(w->m_pDataString ? w->m_pDataString->NameHash : 0, w->EditMode,
-                                         w->InputText, Localize::GetLocalizedString(w->m_nTitleHash),
-                                         static_cast<int>(w->MaxInputLength), true,
-                                         w->m_pBlinker ? w->m_pBlinker->NameHash : 0);
+            OpenKeyboardFor(*w);
         }
         return;
     }

@@ -340,6 +340,10 @@ private:
     void MoveTo(ScrollOption *option);
 };
 
+// An input widget enters editing and the keyboard dialog opens over its
+// data string, with its mode, text, title, limit and blinker.
+void OpenKeyboardFor(FEInputWidget &widget);
+
 class VectorScrollerMenu : public MenuScreen {
 public:
     VectorScrollerMenu(ScreenConstructorData *data, const eScrollType &type, const int &style,

@@ -187,11 +187,7 @@ void ArrayWidgetMenu::NotificationMessage(unsigned msg, FEObject *obj, unsigned 
         if (d && d->IsInputWidget()) {
             FEInputWidget *w = static_cast<InputWidgetDatum *>(d)->GetInput();
             mKeyboardInputEditing = true;
-            w->SetEditingState(true);
-            FEDialogScreen::ShowKeyboard(w->m_pDataString ? w->m_pDataString->NameHash : 0, w->EditMode,
-                                         w->InputText, Localize::GetLocalizedString(w->m_nTitleHash),
-                                         static_cast<int>(w->MaxInputLength), true,
-                                         w->m_pBlinker ? w->m_pBlinker->NameHash : 0);
+            OpenKeyboardFor(*w);
         }
         return;
     case kKeyboardAccepted:
