@@ -369,11 +369,11 @@ ScrollOption *VectorScroller::LastContent() const {
 void VectorScroller::AddInitialBookEnds(unsigned objHash) {
     for (int i = 1; i <= iNumBookEnds / 2; ++i)
         AddOption(new FEScrollyBookEnd(objHash, m_eScrollType, BP_FRONT, i));
-    HeadBookEnd = m_pCurrentOptionsList->GetTail();
+    HeadBookEnd = m_pCurrentOptionsList->bList::GetTail();
 }
 
 void VectorScroller::AddFinalBookEnds(unsigned objHash) {
-    TailBookEnd = m_pCurrentOptionsList->GetTail();
+    TailBookEnd = m_pCurrentOptionsList->bList::GetTail();
     for (int i = 1; i <= iNumBookEnds / 2; ++i)
         AddOption(new FEScrollyBookEnd(objHash, m_eScrollType, BP_BACK, i));
     TailBookEnd = TailBookEnd->GetNext();
