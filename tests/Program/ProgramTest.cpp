@@ -597,6 +597,21 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
         << race.Output;
 }
 
+// The sample disc's cars reach the car-information loader with the global
+// bundle, before the race that drives one of them.
+TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
+    ProgramRun r = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1 --SkipFEPlayerCar kestrel");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "LoaderCarInfo: 2 car type(s)").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "LoaderCarInfo: slot-type table with 0 override(s)").size(), 1u) << r.Output;
+    const std::vector<std::string> pack = Lines(r.Output, "LoaderCarInfo: part pack of ");
+    ASSERT_EQ(pack.size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "refused"), std::string::npos) << r.Output;
+    EXPECT_LT(Find(r.Output, "LoaderCarInfo: 2 car type(s)"),
+              Find(r.Output, "QuickGame: player 1's car \"kestrel\""))
+        << r.Output;
+}
+
 // The sample track's road network loads when the race's simulation starts,
 // and the player car's reset finds the road under it.
 TEST(Program, TheSampleTracksRoadNetworkLoadsAndThePlayerCarsResetFindsIt) {
@@ -1068,8 +1083,10 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
 
 // A performance target on the command line reaches the player's car: a car
 // matched to its high-end level measures apart from the car left alone, and
-// "none" leaves it alone. Matched to its stock level it is a run-time copy of
-// the car as stored (its stock body is its own) and measures as that car does.
+// "none" leaves it alone. Matched to its stock level it is a blend of the
+// car's stored extremes; the car left alone carries what its ride wrote
+// (every tuning slider at its position 0, whose torque shear moves the
+// torque curve a little), so the two differ.
 TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string disc = BuildDir() + "/disc.iso";
     auto dyno = [&](const std::string &target) {
@@ -1087,7 +1104,7 @@ TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string highend = dyno(" --SkipFEPlayerPerformance 1.5");
     ASSERT_FALSE(stock.empty());
     ASSERT_FALSE(highend.empty());
-    EXPECT_EQ(stock, alone);
+    EXPECT_NE(stock, alone);
     EXPECT_NE(highend, alone);
     EXPECT_NE(highend, stock);
 }

@@ -444,11 +444,15 @@ bool QuickGame::FindSkipFECar(const char *name, Attrib::Gen::pvehicle &car, Ride
     const Attrib::Gen::presetride preset(key);
     if (preset.GetConstCollection()) {
         car.Change(preset.CarType().GetCollectionKey());
-        ride.Init(preset);
+        ride.Init(preset, CarRenderUsage_Player, 0, 0, 0, nullptr);
         return car.GetConstCollection() != nullptr;
     }
-    ride.SetBluePrintType(static_cast<BluePrintType>(SkipFEPlayerBluePrintType));
     car.Change(key);
+    if (car.GetConstCollection()) {
+        const char *model = car.GetLayoutPointer() ? car.MODEL().GetString() : nullptr;
+        ride.Init(static_cast<int>(bStringHash(model ? model : "")), CarRenderUsage_Player, 0, 0, 0, nullptr);
+    }
+    ride.SetBluePrintType(static_cast<BluePrintType>(SkipFEPlayerBluePrintType));
     if (car.GetConstCollection())
         return true;
     return Attrib::FindCollection(Attrib::Gen::vehicle::ClassKey(), key) && BodyCar(name, key, car);
