@@ -30,6 +30,29 @@ unsigned Named(const char *format, int n) {
     return FEHashUpper(name);
 }
 
+// Row names are hashed once per format and row: the formats are the
+// level's own literals, so their addresses identify them.
+unsigned RowHash(const char *format, int row) {
+    struct Entry {
+        const char *Format;
+        unsigned Hash[FEAnimMenuLevel::kMaxRows + 1];
+    };
+    static Entry cache[32];
+    static int used = 0;
+    if (row < 1 || row > FEAnimMenuLevel::kMaxRows)
+        return Named(format, row);
+    for (int i = 0; i < used; ++i)
+        if (cache[i].Format == format)
+            return cache[i].Hash[row];
+    if (used == 32)
+        return Named(format, row);
+    Entry &e = cache[used++];
+    e.Format = format;
+    for (int r = 1; r <= FEAnimMenuLevel::kMaxRows; ++r)
+        e.Hash[r] = Named(format, r);
+    return e.Hash[row];
+}
+
 } // namespace
 
 FEAnimMenuLevel::FEAnimMenuLevel(FETreeDataList *nodes, FEAnimMenu *menu) : mpMenu(menu) {
@@ -53,7 +76,7 @@ const char *FEAnimMenuLevel::Pkg() const {
 }
 
 FEObject *FEAnimMenuLevel::Row(const char *format, int row) const {
-    return FE::Object::FindObject(Pkg(), Named(format, row));
+    return FE::Object::FindObject(Pkg(), RowHash(format, row));
 }
 
 void FEAnimMenuLevel::RowScript(const char *format, int row, const char *script) const {
