@@ -610,12 +610,14 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     std::string error;
     ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
     ASSERT_FALSE(track.Zones.empty());
+    ASSERT_FALSE(track.Visible.Drivables.empty());
     ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming");
     ASSERT_EQ(r.Status, 0) << r.Output;
     const std::string region = "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": 0 section(s), " +
                                std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
                                std::to_string(track.Markers.size()) + " marker(s), " +
-                               std::to_string(track.Boxes.size()) + " track box(es)";
+                               std::to_string(track.Boxes.size()) + " track box(es), " +
+                               std::to_string(track.Visible.Drivables.size()) + " drivable section(s)";
     EXPECT_EQ(Lines(r.Output, region).size(), 1u) << r.Output;
     EXPECT_LT(Find(r.Output, region), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << r.Output;
     EXPECT_EQ(Lines(r.Output, "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\" closed").size(), 1u)

@@ -7,6 +7,7 @@
 #include "World/TrackInfo.hpp"
 #include "World/TrackPath.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/VisibleSection.hpp"
 #include "World/WorldScenery.hpp"
 
 namespace trackw {
@@ -178,6 +179,7 @@ void WriteBoxes(ChunkWriter &w, const std::vector<Box> &boxes) {
 } // namespace trackw
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace trackw {
@@ -189,6 +191,114 @@ int ZoneType(const std::string &name) {
         if (name == TrackPathZoneTypeNames[i])
             return i;
     return -1;
+}
+
+} // namespace
+
+void WriteVisibleSections(ChunkWriter &w, const VisibleSections &v) {
+    w.AlignPayload(16);
+    w.BeginChunk(BCHUNK_VISIBLE_SECTIONS);
+    {
+        VisibleSectionManagerInfo info{};
+        info.LODOffset = v.LODOffset;
+        for (const VisibleDrivable &d : v.Drivables)
+            if (info.TheDrivableSectionsInRegion.NumSections < 512)
+                info.TheDrivableSectionsInRegion.Sections[info.TheDrivableSectionsInRegion.NumSections++] =
+                    static_cast<int16_t>(d.Section);
+        w.AddChunk(BCHUNK_VISIBLE_SECTION_INFO, &info, sizeof(info));
+    }
+    w.BeginChunk(BCHUNK_VISIBLE_SECTION_BOUNDARIES);
+    for (const VisibleBoundary &b : v.Boundaries) {
+        VisibleSectionBoundary r{};
+        r.SectionNumber = static_cast<int16_t>(b.Section);
+        r.NumPoints = static_cast<uint8_t>(b.Points.size());
+        for (int i = 0; i < 2; ++i) {
+            r.DepthSectionNumbers[i] = static_cast<int16_t>(b.DepthSections[i]);
+            r.DepthNames[i] = b.DepthNames[i];
+        }
+        r.BBoxMin = bVector2(1e30f, 1e30f);
+        r.BBoxMax = bVector2(-1e30f, -1e30f);
+        float sx = 0, sy = 0;
+        for (const Point &p : b.Points) {
+            r.BBoxMin = bVector2(std::min(r.BBoxMin.x, p.x), std::min(r.BBoxMin.y, p.y));
+            r.BBoxMax = bVector2(std::max(r.BBoxMax.x, p.x), std::max(r.BBoxMax.y, p.y));
+            sx += p.x;
+            sy += p.y;
+        }
+        if (!b.Points.empty())
+            r.Centre = bVector2(sx / b.Points.size(), sy / b.Points.size());
+        Raw(w, r);
+        for (const Point &p : b.Points) {
+            w.WriteF32(p.x);
+            w.WriteF32(p.y);
+        }
+    }
+    w.EndChunk();
+    w.BeginChunk(BCHUNK_VISIBLE_SECTION_DRIVABLES);
+    for (const VisibleDrivable &d : v.Drivables) {
+        const int capacity =
+            d.Capacity >= 0 ? d.Capacity : static_cast<int>((d.Visible.size() + 1) & ~size_t(1));
+        w.Write("\0\0\0\0\0\0\0\0\0\0\0\0", 12); // links and boundary: run time
+        w.WriteU16(static_cast<uint16_t>(d.Section));
+        w.WriteU8(static_cast<uint8_t>(d.Visible.size()));
+        w.WriteU8(static_cast<uint8_t>(capacity));
+        w.WriteU16(static_cast<uint16_t>(d.Visible.size()));
+        for (int i = 0; i < capacity; ++i)
+            w.WriteU16(static_cast<uint16_t>(i < static_cast<int>(d.Visible.size()) ? d.Visible[i] : 0));
+        w.WriteU16(0);
+    }
+    w.EndChunk();
+    w.BeginChunk(BCHUNK_VISIBLE_SECTION_LOADING);
+    for (const VisibleLoading &l : v.Loading) {
+        LoadingSection r{};
+        std::strncpy(r.Name, l.Name.c_str(), sizeof(r.Name) - 1);
+        r.DefaultFlag = l.Default;
+        r.NumDrivableSections = static_cast<int16_t>(l.Drivable.size());
+        for (size_t i = 0; i < l.Drivable.size() && i < LoadingSection::kMaxDrivableSections; ++i)
+            r.DrivableSections[i] = static_cast<int16_t>(l.Drivable[i]);
+        r.NumExtraSections = static_cast<int16_t>(l.Extra.size());
+        for (size_t i = 0; i < l.Extra.size() && i < LoadingSection::kMaxExtraSections; ++i)
+            r.ExtraSections[i] = static_cast<int16_t>(l.Extra[i]);
+        Raw(w, r);
+    }
+    w.EndChunk();
+    if (!v.Elevations.empty()) {
+        w.BeginChunk(BCHUNK_VISIBLE_SECTION_ELEVATIONS);
+        w.AlignData(16);
+        for (const ElevationTriangle &e : v.Elevations) {
+            ElevPoly r{};
+            r.DepthName = e.DepthName;
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < 3; ++k)
+                    r.Vertex[i][k] = e.Vertex[i][k];
+            Raw(w, r);
+        }
+        w.EndChunk();
+    }
+    w.EndChunk();
+}
+
+void WriteOverlay(ChunkWriter &w, const std::string &name, const std::vector<OverlayChange> &changes) {
+    w.AlignPayload(16);
+    w.BeginChunk(BCHUNK_VISIBLE_SECTION_OVERLAY);
+    w.Write("\0\0\0\0\0\0\0\0", 8);
+    w.WriteString(name, 40);
+    w.WriteI32(static_cast<int32_t>(changes.size()));
+    for (const OverlayChange &c : changes) {
+        w.WriteU8(c.Add ? 1 : 0);
+        w.WriteU8(0);
+        w.WriteU16(static_cast<uint16_t>(c.Drivable));
+        w.WriteU16(static_cast<uint16_t>(c.Section));
+    }
+    w.EndChunk();
+}
+
+namespace {
+
+bool ReadSectionList(std::istringstream &words, std::vector<int> &out) {
+    for (int s; words >> s;)
+        out.push_back(s);
+    return !out.empty();
 }
 
 } // namespace
@@ -266,6 +376,38 @@ bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line,
             b.Dims[1] = hy;
             b.Dims[2] = hz;
             out.Boxes.push_back(b);
+        } else if (op == "boundary") {
+            VisibleBoundary b;
+            if (!(words >> b.Section) || b.Section <= 0 || b.Section >= kNumSectionNumbers)
+                return fail("\"boundary\" takes a section number from 1 to 2799");
+            for (Point p; words >> p.x >> p.y;)
+                b.Points.push_back(p);
+            if (b.Points.size() < 3 || b.Points.size() > VisibleSectionBoundary::kMaxPoints)
+                return fail("a boundary takes 3 to 16 corners");
+            out.Visible.Boundaries.push_back(b);
+        } else if (op == "visible") {
+            VisibleDrivable d;
+            words >> d.Section;
+            if (!ReadSectionList(words, d.Visible) ||
+                d.Visible.size() > DrivableScenerySection::kMaxVisibleSections)
+                return fail("\"visible\" takes a section and 1 to 80 sections seen from it");
+            out.Visible.Drivables.push_back(d);
+        } else if (op == "loading") {
+            VisibleLoading l;
+            if (!(words >> l.Name) || l.Name.size() > 14)
+                return fail("\"loading\" takes a name of up to 14 characters");
+            std::vector<int> *into = &l.Drivable;
+            for (std::string word; words >> word;) {
+                if (word == "extra") {
+                    into = &l.Extra;
+                    continue;
+                }
+                into->push_back(std::atoi(word.c_str()));
+            }
+            if (l.Drivable.empty() || l.Drivable.size() > LoadingSection::kMaxDrivableSections ||
+                l.Extra.size() > LoadingSection::kMaxExtraSections)
+                return fail("\"loading\" takes 1 to 16 drivable sections and up to 8 extra ones");
+            out.Visible.Loading.push_back(l);
         } else {
             return fail("unknown line");
         }
@@ -284,6 +426,8 @@ void WriteTrackChunks(ChunkWriter &w, const TrackDescription &track) {
         w.AlignChunk(16);
         WriteBoxes(w, track.Boxes);
     }
+    if (!track.Visible.Boundaries.empty())
+        WriteVisibleSections(w, track.Visible);
 }
 
 } // namespace trackw

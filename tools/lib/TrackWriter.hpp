@@ -72,6 +72,46 @@ struct Box {
     float Dims[3] = {1, 1, 1};
 };
 
+// A section's ground-plane polygon (its box and centre are computed).
+struct VisibleBoundary {
+    int Section = 0;
+    std::vector<Point> Points; // up to 16
+    int DepthSections[2] = {};
+    uint32_t DepthNames[2] = {};
+};
+
+struct VisibleDrivable {
+    int Section = 0;
+    std::vector<int> Visible;
+    int Capacity = -1; // -1: the list's size rounded up to even
+};
+
+struct VisibleLoading {
+    std::string Name; // at most 14 characters
+    bool Default = false;
+    std::vector<int> Drivable; // up to 16
+    std::vector<int> Extra;    // up to 8
+};
+
+struct ElevationTriangle {
+    uint32_t DepthName = 0;
+    float Vertex[3][3] = {};
+};
+
+struct VisibleSections {
+    int LODOffset = 10;
+    std::vector<VisibleBoundary> Boundaries;
+    std::vector<VisibleDrivable> Drivables;
+    std::vector<VisibleLoading> Loading;
+    std::vector<ElevationTriangle> Elevations;
+};
+
+struct OverlayChange {
+    bool Add = true;
+    int Drivable = 0;
+    int Section = 0;
+};
+
 // Each call writes one chunk at the current depth; records that the game
 // uses in place start on the boundaries it needs.
 void WriteSections(ChunkWriter &w, const std::vector<Section> &sections);
@@ -83,6 +123,9 @@ void WriteZones(ChunkWriter &w, const std::vector<Zone> &zones);
 void WritePathBarriers(ChunkWriter &w, const std::vector<PathBarrier> &barriers);
 void WriteMarkers(ChunkWriter &w, const std::vector<Marker> &markers);
 void WriteBoxes(ChunkWriter &w, const std::vector<Box> &boxes);
+// The counts written are the vectors' sizes (tables hold at most their capacity).
+void WriteVisibleSections(ChunkWriter &w, const VisibleSections &v);
+void WriteOverlay(ChunkWriter &w, const std::string &name, const std::vector<OverlayChange> &changes);
 
 // The bytes of one zone record.
 std::vector<uint8_t> ZoneRecord(const Zone &zone);
@@ -98,12 +141,16 @@ namespace trackw {
 //   zonedata <d0> [d1 d2 d3]              Data of the last zone
 //   marker <name> <x y z> <angle> [track <n>] [param <p>]
 //   box <type name> <x y z> <half x y z> <yaw>
+//   boundary <section> <x y>...           a section's polygon, 3 to 16 corners
+//   visible <section> <section>...        what can be seen from a drivable section
+//   loading <name> <drivable>... [extra <section>...]
 // '#' starts a comment line.
 struct TrackDescription {
     std::string World;
     std::vector<Zone> Zones;
     std::vector<Marker> Markers;
     std::vector<Box> Boxes;
+    VisibleSections Visible;
 };
 
 // False with a message naming the line.

@@ -1,4 +1,5 @@
 #include "World/TrackStreamer.hpp"
+#include "World/VisibleSection.hpp"
 
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
@@ -176,15 +177,26 @@ void TrackStreamer::InitRegion(const char *streamFile, bool splitScreen) {
     SplitScreen = splitScreen;
     bSafeStrCpy(RegionFilename, streamFile ? streamFile : "", sizeof(RegionFilename));
     ClearStreamingPositions();
-    // No visible-section boundaries are loaded yet: no section has one.
-    for (int i = 0; i < NumTrackStreamingSections; ++i)
-        pTrackStreamingSections[i].pBoundary.Offset = 0;
+    ResolveBoundaries();
     if (PrintStreaming)
         bReleasePrintf("TrackStreamer: region \"%s\"%s: %d section(s), %d zone(s), %d path barrier(s), %d "
-                       "marker(s), %d track box(es)\n",
+                       "marker(s), %d track box(es), %d drivable section(s)\n",
                        RegionFilename, SplitScreen ? " (split screen)" : "", NumTrackStreamingSections,
                        TheTrackPathManager.NumZones, TheTrackPathManager.NumBarriers,
-                       TrackPositionMarkerList.CountElements(), GetNumTrackOBBs());
+                       TrackPositionMarkerList.CountElements(), GetNumTrackOBBs(),
+                       TheVisibleSectionManager.DrivableSectionList.CountElements());
+}
+
+void TrackStreamer::ResolveBoundaries() {
+    for (int i = 0; i < NumTrackStreamingSections; ++i) {
+        TrackStreamingSection &s = pTrackStreamingSections[i];
+        s.pBoundary.set(
+            TheVisibleSectionManager.FindBoundary(GetBoundarySectionNumber(s.SectionNumber, "PSX2")));
+    }
+}
+
+void RefreshTrackStreamer() {
+    TheTrackStreamer.RefreshLoading();
 }
 
 void TrackStreamer::CloseRegion() {
@@ -375,6 +387,9 @@ void InitTrackLoaders() {
     static bChunkLoader streamInfo(BCHUNK_TRACKSTREAMER_INFO, LoaderTrackStreamer, UnloaderTrackStreamer);
     static bChunkLoader streamBarriers(BCHUNK_TRACKSTREAMER_BARRIERS, LoaderTrackStreamer,
                                        UnloaderTrackStreamer);
+    static bChunkLoader visible(BCHUNK_VISIBLE_SECTIONS, LoaderVisibleSections, UnloaderVisibleSections);
+    static bChunkLoader overlays(BCHUNK_VISIBLE_SECTION_OVERLAY, LoaderVisibleSections,
+                                 UnloaderVisibleSections);
 }
 
 void TrackStreamer::SetStreamingPosition(int player, const bVector3 *position) {

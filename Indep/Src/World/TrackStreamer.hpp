@@ -159,6 +159,11 @@ public:
 
     void InitRegion(const char *streamFile, bool splitScreen);
     void CloseRegion();
+    // Each section's boundary from the visible sections (null without one).
+    void ResolveBoundaries();
+    // The wanted sections are worked out again at the next zone switch.
+    void RefreshLoading() { CurrentZoneNeedsRefreshing = true; }
+    bool CurrentZoneNeedsRefreshing = false;
     bool IsLoadingInProgress() const { return false; }
     // Streaming zones stay as they are (the reason is for diagnostics).
     void DisableZoneSwitching(const char *reason) { mZoneSwitchingDisabledBy = reason; }
@@ -234,10 +239,12 @@ private:
 int LoaderTrackStreamer(struct bChunk *chunk);
 int UnloaderTrackStreamer(struct bChunk *chunk);
 // Registers the track's chunk loaders: boxes, markers, track records,
-// paths, barriers and the section table.
+// paths, barriers, the section table and the visible sections.
 void InitTrackLoaders();
 
 extern TrackStreamer TheTrackStreamer;
+// The visible sections or their overlays changed.
+void RefreshTrackStreamer();
 // Non-zero: regions and their track data are printed as they open and close.
 extern int PrintStreaming;
 // The scenery pre-culler is off while this is non-zero.
