@@ -1,6 +1,7 @@
 // Arbitrary bytes as a region's track chunks through their registered
 // loaders: the section table with its disc bundles, stream sizes and
-// barriers, path zones and barriers, position markers and track boxes.
+// barriers, path zones and barriers, position markers, track boxes, the
+// visible sections and their overlays.
 // Every lookup is then driven over what loaded; nothing may be read
 // outside the input, and after unloading no table may remain.
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "World/TrackInfo.hpp"
 #include "World/TrackPath.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/VisibleSection.hpp"
 #include "World/WorldScenery.hpp"
 #include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/TrackWriter.hpp"
@@ -85,6 +87,34 @@ void Drive(const char *block, int size) {
         Check(reinterpret_cast<const char *>(box + 1) <= end);
         gSink = box->Dims.x;
     }
+    VisibleSectionManager &v = TheVisibleSectionManager;
+    for (VisibleSectionBoundary *b : v.DrivableBoundaryList) {
+        Check(reinterpret_cast<const char *>(b) + b->GetMemoryImageSize() <= end);
+        Check(b->NumPoints <= VisibleSectionBoundary::kMaxPoints);
+        const bVector2 centre = b->Centre;
+        gSink = v.FindBoundary(&centre) ? 1.0f : 0.0f;
+        const bVector3 above(centre.x, centre.y, 100.0f);
+        gSink = v.FindDrivableSection(&above) ? 1.0f : 0.0f;
+    }
+    for (VisibleSectionBoundary *b : v.NonDrivableBoundaryList)
+        Check(reinterpret_cast<const char *>(b) + b->GetMemoryImageSize() <= end);
+    for (DrivableScenerySection *d : v.DrivableSectionList) {
+        Check(reinterpret_cast<const char *>(d) + d->GetMemoryImageSize() <= end);
+        Check(d->NumVisibleSections <= d->MaxVisibleSections);
+        gSink = d->IsSectionVisible(101) ? 1.0f : 0.0f;
+    }
+    int wanted[384];
+    for (LoadingSection *l : v.LoadingSectionList) {
+        Check(reinterpret_cast<const char *>(l + 1) <= end);
+        Check(v.GetSectionsToLoad(l, wanted, 384) <= 384);
+    }
+    Check(v.NumElevPolys == 0 || reinterpret_cast<const char *>(v.ElevPolyTable + v.NumElevPolys) <= end);
+    for (VisibleSectionOverlay *o : v.OverlayList) {
+        Check(reinterpret_cast<const char *>(o) + VisibleSectionOverlay::GetMemoryImageSize(o->NumEntries) <=
+              end);
+        v.ActivateOverlay(o->Name);
+    }
+    v.UnactivateOverlay();
     TheTrackStreamer.CloseRegion();
 }
 
@@ -103,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const unsigned int kTrackChunks[] = {
         BCHUNK_TRACK_OBB,          BCHUNK_TRACK_POSITION_MARKERS, BCHUNK_TRACKINFO,
         BCHUNK_TRACK_PATH,         BCHUNK_TRACK_PATH_BARRIERS,    BCHUNK_TRACKSTREAMER_SECTIONS,
-        BCHUNK_TRACKSTREAMER_INFO, BCHUNK_TRACKSTREAMER_BARRIERS, BCHUNK_TRACKSTREAMER_DISC_BUNDLES};
+        BCHUNK_TRACKSTREAMER_INFO, BCHUNK_TRACKSTREAMER_BARRIERS, BCHUNK_TRACKSTREAMER_DISC_BUNDLES,
+        BCHUNK_VISIBLE_SECTIONS,   BCHUNK_VISIBLE_SECTION_OVERLAY};
     std::vector<std::pair<bChunk *, bChunkLoader *>> loaded;
     bChunkWalker walker(block, n);
     while (bChunk *c = walker.Next()) {
@@ -126,6 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Check(TheTrackStreamer.pInfo == nullptr && TheTrackStreamer.pBarriers == nullptr);
     Check(TheTrackPathManager.pZones == nullptr && TheTrackPathManager.pBarriers == nullptr);
     Check(TrackPositionMarkerList.IsEmpty() && GetNumTrackOBBs() == 0);
+    Check(
+        TheVisibleSectionManager.pInfo == nullptr && TheVisibleSectionManager.DrivableSectionList.IsEmpty() &&
+        TheVisibleSectionManager.OverlayList.IsEmpty() && TheVisibleSectionManager.pActiveOverlay == nullptr);
+    Check(ScenerySectionLODOffset == 10);
     bFree(block);
     return 0;
 }
@@ -163,6 +198,24 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     trackw::WriteMarkers(w, {{"Start", 0, 1, 2, 3, 0, 0}, {"Pit", 1, 4, 5, 6, 6000, 100}});
     trackw::Box box;
     trackw::WriteBoxes(w, {box});
+    trackw::VisibleSections visible;
+    trackw::VisibleBoundary a1, a2;
+    a1.Section = 101;
+    a1.Points = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+    a2.Section = 102;
+    a2.Points = {{50, 0}, {100, 0}, {100, 50}, {50, 50}};
+    a2.DepthSections[0] = 201;
+    a2.DepthNames[0] = 7;
+    visible.Boundaries = {a1, a2};
+    visible.Drivables = {{101, {101, 102, 111}}, {102, {102, 101}}, {201, {201}}};
+    visible.Loading = {{"START", true, {101}, {103, 2505}}};
+    trackw::ElevationTriangle tri;
+    tri.DepthName = 7;
+    const float corners[3][3] = {{50, 0, 5}, {100, 0, 5}, {50, 50, 5}};
+    std::memcpy(tri.Vertex, corners, sizeof(corners));
+    visible.Elevations = {tri};
+    trackw::WriteVisibleSections(w, visible);
+    trackw::WriteOverlay(w, "Scene", {{true, 101, 201}, {false, 101, 111}});
     add(w.Bytes().data(), w.Bytes().size());
     TwAddKeptInputs("track_chunks", add);
 }
