@@ -8,6 +8,10 @@
 #include "World/TrackInfo.hpp"
 #include "World/TrackPath.hpp"
 #include "World/WorldScenery.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bMath.hpp"
+
+#include <cmath>
 
 #include <cstring>
 
@@ -176,7 +180,12 @@ void TrackStreamer::InitRegion(const char *streamFile, bool splitScreen) {
     RegionOpen = streamFile != nullptr;
     SplitScreen = splitScreen;
     bSafeStrCpy(RegionFilename, streamFile ? streamFile : "", sizeof(RegionFilename));
+    ClearCurrentZones();
     ClearStreamingPositions();
+    for (StreamingPositionEntry &e : StreamingPositions) {
+        e.PredictedZone = 0;
+        e.PredictedZoneValidTime = 0;
+    }
     ResolveBoundaries();
     if (PrintStreaming)
         bReleasePrintf("TrackStreamer: region \"%s\"%s: %d section(s), %d zone(s), %d path barrier(s), %d "
@@ -208,6 +217,7 @@ void TrackStreamer::CloseRegion() {
 }
 
 void TrackStreamer::UnloadEverything() {
+    ClearWantedList();
     // Sections are not read into the pool yet, so none holds memory: each
     // goes back to UNLOADED with its run-time fields cleared.
     for (int i = 0; i < NumTrackStreamingSections; ++i) {
@@ -282,6 +292,8 @@ int TrackStreamer::Loader(bChunk *chunk) {
     char *data = chunk->GetData();
     const int size = chunk->GetSize();
     if (id == BCHUNK_TRACKSTREAMER_SECTIONS) {
+        // The wanted list points into the table it replaces.
+        ClearWantedList();
         TrackStreamingSection *sections = reinterpret_cast<TrackStreamingSection *>(data);
         const int count = size / static_cast<int>(sizeof(TrackStreamingSection));
         for (int i = 0; i < count; ++i)
@@ -395,9 +407,16 @@ void InitTrackLoaders() {
 void TrackStreamer::SetStreamingPosition(int player, const bVector3 *position) {
     if (player < 0 || player >= kNumPlayers || !position)
         return;
-    StreamingPositions[player].Position = *position;
-    StreamingPositions[player].PositionSet = true;
-    StreamingPositions[player].Predicted = false;
+    StreamingPositionEntry &e = StreamingPositions[player];
+    e.Position = *position;
+    e.Position2D = bVector2(position->x, position->y);
+    e.Velocity = e.Direction = bVector3(0, 0, 0);
+    e.Velocity2D = e.Direction2D = bVector2(0, 0);
+    e.PositionSet = true;
+    e.Predicted = false;
+    e.PredictedZone = 0;
+    e.PredictedZoneValidTime = -1;
+    CurrentZoneNeedsRefreshing = true;
 }
 
 void TrackStreamer::PredictStreamingPosition(int player, const bVector3 *position, const bVector3 *velocity,
@@ -408,6 +427,9 @@ void TrackStreamer::PredictStreamingPosition(int player, const bVector3 *positio
     e.Position = *position;
     e.Velocity = *velocity;
     e.Direction = *direction;
+    e.Position2D = bVector2(position->x, position->y);
+    e.Velocity2D = bVector2(velocity->x, velocity->y);
+    e.Direction2D = bVector2(direction->x, direction->y);
     e.PositionSet = true;
     e.Predicted = true;
 }
@@ -415,6 +437,13 @@ void TrackStreamer::PredictStreamingPosition(int player, const bVector3 *positio
 void TrackStreamer::ClearStreamingPositions() {
     for (StreamingPositionEntry &e : StreamingPositions)
         e.PositionSet = false;
+}
+
+void TrackStreamer::ClearWantedList() {
+    for (int i = 0; i < NumCurrentStreamingSections; ++i)
+        CurrentStreamingSections[i]->CurrentlyVisible = 0;
+    NumCurrentStreamingSections = 0;
+    std::memset(CurrentVisibleSectionTable, 0, sizeof(CurrentVisibleSectionTable));
 }
 
 void TrackStreamer::AddSectionActivateCallback(SectionActivateCallback callback) {
@@ -457,4 +486,312 @@ int TrackStreamer::GetCombinedSectionNumber(int number) const {
     if (FindSection(number + ScenerySectionLODOffset))
         return number + ScenerySectionLODOffset;
     return number;
+}
+
+namespace {
+
+constexpr float kFastestPredicted = 178.8109f;
+constexpr float kFarSwitch = 30.0f;
+
+float Length2(const bVector2 &v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+float Length3(const bVector3 &v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+bool IsDrivableLetter(int number) {
+    const int letter = number / 100 + 64;
+    return letter >= 'A' && letter <= 'J';
+}
+
+} // namespace
+
+void TrackStreamer::ClearCurrentZones() {
+    for (StreamingPositionEntry &e : StreamingPositions)
+        e.CurrentZone = 0;
+    CurrentZoneFarLoad = true;
+    CurrentZoneName[0] = 0;
+}
+
+void TrackStreamer::RefreshLoading() {
+    CurrentZoneNeedsRefreshing = true;
+    for (StreamingPositionEntry &e : StreamingPositions)
+        e.PredictedZoneValidTime = -1;
+    HandleZoneSwitching();
+}
+
+bool TrackStreamer::IsSectionWanted(int number) const {
+    if (number < 0 || number >= 2800)
+        return false;
+    return (CurrentVisibleSectionTable[number / 8] >> (number % 8)) & 1;
+}
+
+int TrackStreamer::GetPredictedZone(const StreamingPositionEntry &e) {
+    const float speed = Length3(e.Velocity);
+    int prediction = 0;
+    for (TrackPathZone *z =
+             TheTrackPathManager.FindZone(&e.Position2D, TRACK_PATH_ZONE_STREAMER_PREDICTION, nullptr);
+         z; z = TheTrackPathManager.FindZone(&e.Position2D, TRACK_PATH_ZONE_STREAMER_PREDICTION, z)) {
+        if ((z->Elevation > 0.0f && e.Position.z < z->Elevation) ||
+            (z->Elevation < 0.0f && e.Position.z > -z->Elevation))
+            continue;
+        bVector3 ahead = e.Position;
+        if (speed <= kFastestPredicted) {
+            // At most 100 units ahead.
+            const float t = 1.5f * speed > 100.0f ? 100.0f / speed : 1.5f;
+            ahead = bVector3(e.Position.x + e.Velocity.x * t, e.Position.y + e.Velocity.y * t,
+                             e.Position.z + e.Velocity.z * t);
+        }
+        DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&ahead);
+        if (!d)
+            continue;
+        for (int i = 0; i < 4 && z->Data[i] != 0; ++i)
+            if (z->Data[i] == d->SectionNumber)
+                prediction = d->SectionNumber;
+    }
+    if (prediction)
+        return prediction;
+    DrivableScenerySection *here = TheVisibleSectionManager.FindDrivableSection(&e.Position);
+    return here ? here->SectionNumber : 0;
+}
+
+bool TrackStreamer::DetermineCurrentZones(int16_t *zones) {
+    bool changed = false;
+    for (int p = 0; p < kNumPlayers; ++p) {
+        StreamingPositionEntry &e = StreamingPositions[p];
+        const int z = e.PositionSet ? GetPredictedZone(e) : -1;
+        if (z == e.PredictedZone) {
+            ++e.PredictedZoneValidTime;
+        } else {
+            e.PredictedZoneValidTime = e.PredictedZoneValidTime == -1 ? 1000 : 1;
+            e.PredictedZone = static_cast<int16_t>(z);
+        }
+        zones[p] = static_cast<int16_t>(z);
+        changed = changed || z != e.CurrentZone;
+    }
+    return changed || CurrentZoneNeedsRefreshing;
+}
+
+void TrackStreamer::HandleZoneSwitching() {
+    if (mZoneSwitchingDisabledBy || !pMemoryPool)
+        return;
+    int16_t zones[kNumPlayers];
+    if (DetermineCurrentZones(zones))
+        SwitchZones(zones);
+}
+
+void TrackStreamer::SwitchZones(const int16_t *zones) {
+    StartLoadingTime = GetDebugRealTime();
+    CurrentZoneNeedsRefreshing = false;
+    VisibleSectionManager &v = TheVisibleSectionManager;
+    for (int p = 0; p < kNumPlayers; ++p) {
+        StreamingPositionEntry &e = StreamingPositions[p];
+        if (zones[p] == e.CurrentZone)
+            continue;
+        const VisibleSectionBoundary *from = v.FindBoundary(e.CurrentZone);
+        const VisibleSectionBoundary *to = v.FindBoundary(zones[p]);
+        float far = 10000.0f;
+        if (from && to && e.CurrentZone > 0 && zones[p] > 0) {
+            far = 999.0f;
+            for (int i = 0; i < from->NumPoints; ++i) {
+                const float d = to->GetDistanceOutside(&from->GetPoints()[i], 999.0f);
+                if (d < far)
+                    far = d;
+            }
+        }
+        if (far > kFarSwitch)
+            CurrentZoneFarLoad = true;
+        e.BeginLoadingPosition = e.Position2D;
+        e.CurrentZone = zones[p];
+        e.BeginLoadingTime = GetDebugRealTime();
+        e.NumSectionsToLoad = e.AmountToLoad = e.NumSectionsLoaded = e.AmountLoaded = 0;
+    }
+    bSafeStrCpy(CurrentZoneName, GetScenerySectionName(StreamingPositions[0].CurrentZone),
+                sizeof(CurrentZoneName));
+    if (StreamingPositions[1].CurrentZone > 0) {
+        char both[sizeof(CurrentZoneName)];
+        bSNPrintf(both, sizeof(both), "%s - %s", CurrentZoneName,
+                  GetScenerySectionName(StreamingPositions[1].CurrentZone));
+        bSafeStrCpy(CurrentZoneName, both, sizeof(CurrentZoneName));
+    }
+    DetermineStreamingSections();
+    AssignLoadingPriority();
+    CalculateLoadingBacklog();
+    ++NumZoneSwitches;
+    if (PrintStreaming)
+        bReleasePrintf("TrackStreamer: zone %s: %d section(s) wanted, backlog %.2f s%s\n", CurrentZoneName,
+                       NumCurrentStreamingSections, static_cast<double>(LoadingBacklog),
+                       CurrentZoneFarLoad ? " (far)" : "");
+}
+
+void TrackStreamer::DetermineStreamingSections() {
+    ClearWantedList();
+    mWantedListFullReported = false;
+    int list[kMaxSectionList];
+    int n = 0;
+    for (int s : {2500, 2400, 2600})
+        list[n++] = s;
+    // Race-specific sections come with the scenery groups; none are enabled yet.
+    for (int s : KeepSectionTable)
+        if (s != 0 && n < kMaxSectionList)
+            list[n++] = s;
+    for (int p = 0; p < kNumPlayers; ++p) {
+        int copy[kMaxSectionList];
+        std::memcpy(copy, list, sizeof(int) * n);
+        AddCurrentStreamingSections(copy, n, p);
+    }
+    VisibleSectionManager &v = TheVisibleSectionManager;
+    for (int p = 0; p < kNumPlayers; ++p) {
+        const int zone = StreamingPositions[p].CurrentZone;
+        if (zone <= 0)
+            continue;
+        int count = 0;
+        if (LoadingSection *l = v.FindLoadingSection(zone)) {
+            count = v.GetSectionsToLoad(l, list, kMaxSectionList);
+        } else if (DrivableScenerySection *d = v.FindDrivableSection(zone)) {
+            for (int i = 0; i < d->NumVisibleSections && count < kMaxSectionList; ++i)
+                list[count++] = d->VisibleSections()[i];
+        }
+        AddCurrentStreamingSections(list, count, p);
+    }
+}
+
+void TrackStreamer::AddCurrentStreamingSections(int *list, int count, int player) {
+    int dropped = 0;
+    for (int i = 0; i < count; ++i) {
+        int n = list[i];
+        if (n >= 0 && n < 2800)
+            CurrentVisibleSectionTable[n / 8] |= static_cast<uint8_t>(1u << (n % 8));
+        if (SplitScreen)
+            list[i] = n = Get2PlayerSectionNumber(n);
+        TrackStreamingSection *s = FindSection(n);
+        if (!s)
+            continue;
+        s->LastNeededTimestamp = RealTimeFrames;
+        if (s->CurrentlyVisible == 0) {
+            if (NumCurrentStreamingSections >= kMaxWantedSections) {
+                ++dropped;
+                continue;
+            }
+            CurrentStreamingSections[NumCurrentStreamingSections++] = s;
+        }
+        const int bit = 1 << player;
+        if (!(s->CurrentlyVisible & bit)) {
+            s->CurrentlyVisible = static_cast<int8_t>(s->CurrentlyVisible | bit);
+            if (s->Status < TrackStreamingSection::LOADED) {
+                ++StreamingPositions[player].NumSectionsToLoad;
+                StreamingPositions[player].AmountToLoad += s->Size;
+            }
+        }
+    }
+    if (dropped && !mWantedListFullReported) {
+        mWantedListFullReported = true;
+        bReleasePrintf("ERROR: TrackStreamer: zone %s wants more than %d sections; %d left out\n",
+                       CurrentZoneName, kMaxWantedSections, dropped);
+    }
+}
+
+int TrackStreamer::GetLoadingPriority(const TrackStreamingSection *section, const StreamingPositionEntry &e,
+                                      bool calculating_jettison) const {
+    const VisibleSectionBoundary *b = static_cast<const VisibleSectionBoundary *>(section->pBoundary.get());
+    if (!b)
+        return 0;
+    const float speed = calculating_jettison ? 100.0f : Length3(e.Velocity);
+    if (speed < 1.0f)
+        return 0;
+    const bVector2 point(e.Position2D.x + e.Velocity2D.x, e.Position2D.y + e.Velocity2D.y);
+    const float d = b->GetDistanceOutside(&point, 999.0f);
+    bVector2 heading = calculating_jettison ? e.Direction2D : e.Velocity2D;
+    const float hl = Length2(heading);
+    heading = hl > 0.0f ? bVector2(heading.x / hl, heading.y / hl) : bVector2(0, 0);
+    bVector2 to(b->Centre.x - point.x, b->Centre.y - point.y);
+    const float tl = Length2(to);
+    to = tl > 0.0f ? bVector2(to.x / tl, to.y / tl) : bVector2(0, 0);
+    float dot = heading.x * to.x + heading.y * to.y;
+    dot = dot > 1.0f ? 1.0f : (dot < -1.0f ? -1.0f : dot);
+    const int a16 = (0x4000 - static_cast<int>(bASin(dot))) & 0xFFFF;
+    float angle = static_cast<float>(a16) * (360.0f / 65536.0f);
+    angle = angle < 20.0f ? 20.0f : (angle > 90.0f ? 90.0f : angle);
+    const float a = (90.0f - angle) / 70.0f;
+    const float s = speed / 60.0f < 1.0f ? speed / 60.0f : 1.0f;
+    const int priority = static_cast<int>(d * (1.0f - 0.67f * a * s) / 75.0f);
+    return priority < 0 ? 0 : (priority > 2 ? 2 : priority);
+}
+
+void TrackStreamer::AssignLoadingPriority() {
+    for (int i = 0; i < NumCurrentStreamingSections; ++i) {
+        TrackStreamingSection *s = CurrentStreamingSections[i];
+        int p = 99;
+        for (int player = 0; player < kNumPlayers; ++player)
+            if (s->CurrentlyVisible & (1 << player)) {
+                const int q = GetLoadingPriority(s, StreamingPositions[player], false);
+                if (q < p)
+                    p = q;
+            }
+        s->LoadingPriority = p * 100000 + s->SectionPriority;
+    }
+}
+
+void TrackStreamer::CalculateLoadingBacklog() {
+    float backlog = 0.0f;
+    for (int i = 0; i < NumCurrentStreamingSections; ++i) {
+        const TrackStreamingSection *s = CurrentStreamingSections[i];
+        if (s->CurrentlyVisible == 0 || s->Status == TrackStreamingSection::LOADED ||
+            s->Status == TrackStreamingSection::ACTIVATED)
+            continue;
+        float t = static_cast<float>(s->Size / 1024) * 0.0004f + 0.2f;
+        if (s->BaseLoadingPriority == 1)
+            t *= 0.4f;
+        else if (s->BaseLoadingPriority == 2)
+            t *= 0.2f;
+        backlog += t;
+    }
+    LoadingBacklog = backlog;
+}
+
+bool TrackStreamer::CheckLoadingBar() {
+    float closest = 999.0f;
+    for (int p = 0; p < kNumPlayers; ++p) {
+        StreamingPositionEntry &e = StreamingPositions[p];
+        if (!LoadingBarUp) {
+            e.LoadingBarPosition2D = e.Position2D;
+            e.LoadingBarVelocity2D = e.Velocity2D;
+        }
+        if (!IsLoadingInProgress())
+            break;
+        const float speed = Length2(e.LoadingBarVelocity2D);
+        if (CurrentZoneFarLoad || !e.PositionSet || speed == 0.0f || speed > kFastestPredicted)
+            break;
+        const bVector2 at = e.LoadingBarPosition2D;
+        const bVector2 later(at.x + 0.01f * e.LoadingBarVelocity2D.x,
+                             at.y + 0.01f * e.LoadingBarVelocity2D.y);
+        for (int i = 0; i < NumCurrentStreamingSections; ++i) {
+            const TrackStreamingSection *s = CurrentStreamingSections[i];
+            const auto *b = static_cast<const VisibleSectionBoundary *>(s->pBoundary.get());
+            const int index = s->SectionNumber % 100;
+            if (!b || !IsDrivableLetter(s->SectionNumber) || index < 1 ||
+                index >= 2 * ScenerySectionLODOffset || s->Status == TrackStreamingSection::ACTIVATED)
+                continue;
+            const float d1 = b->GetDistanceOutside(&at, 999.0f);
+            const float d2 = b->GetDistanceOutside(&later, 999.0f);
+            const float d = d1 - (d1 - d2) * 100.0f * 0.2f;
+            if (d < closest)
+                closest = d;
+        }
+    }
+    LoadingBarUp = closest < 5.0f;
+    return LoadingBarUp;
+}
+
+void TrackStreamer::ServiceGameState() {
+    HandleZoneSwitching();
+    AmountNotRendered = 0;
+    for (int i = 0; i < NumCurrentStreamingSections; ++i) {
+        TrackStreamingSection *s = CurrentStreamingSections[i];
+        if (IsDrivableLetter(s->SectionNumber) && !s->WasRendered)
+            AmountNotRendered += s->Size;
+        s->WasRendered = 0;
+    }
 }

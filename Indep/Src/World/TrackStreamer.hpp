@@ -21,8 +21,22 @@ struct StreamingPositionEntry {
     bVector3 Position;
     bVector3 Velocity;
     bVector3 Direction;
+    bVector2 Position2D;
+    bVector2 Velocity2D;
+    bVector2 Direction2D;
     bool PositionSet;
-    bool Predicted; // from a moving camera rather than a warp
+    bool Predicted;      // from a moving camera rather than a warp
+    int16_t CurrentZone; // -1: no position
+    int16_t PredictedZone;
+    int PredictedZoneValidTime; // frames; -1 after a refresh or a warp
+    bVector2 BeginLoadingPosition;
+    float BeginLoadingTime;
+    int NumSectionsToLoad;
+    int AmountToLoad;
+    int NumSectionsLoaded;
+    int AmountLoaded;
+    bVector2 LoadingBarPosition2D; // frozen while the bar is up
+    bVector2 LoadingBarVelocity2D;
 };
 
 // One streamed section of the region (chunk 0x34110), used in place; the
@@ -162,14 +176,48 @@ public:
     // Each section's boundary from the visible sections (null without one).
     void ResolveBoundaries();
     // The wanted sections are worked out again at the next zone switch.
-    void RefreshLoading() { CurrentZoneNeedsRefreshing = true; }
+    void RefreshLoading();
     bool CurrentZoneNeedsRefreshing = false;
     bool IsLoadingInProgress() const { return false; }
     // Streaming zones stay as they are (the reason is for diagnostics).
     void DisableZoneSwitching(const char *reason) { mZoneSwitchingDisabledBy = reason; }
     void EnableZoneSwitching() { mZoneSwitchingDisabledBy = nullptr; }
     const char *mZoneSwitchingDisabledBy = nullptr;
-    bool CheckLoadingBar() const { return false; }
+    // True while a wanted drivable section still missing lies within 5 units
+    // of where a player will be in 0.2 s.
+    bool CheckLoadingBar();
+    bool LoadingBarUp = false;
+
+    static constexpr int kMaxWantedSections = 256;
+    static constexpr int kMaxSectionList = 384;
+    // Zones from the positions; a switch when one changed (or a refresh is due).
+    void HandleZoneSwitching();
+    // Both zones back to 0; the next load counts as far.
+    void ClearCurrentZones();
+    // The section a player is in or heading into (0: none).
+    int GetPredictedZone(const StreamingPositionEntry &entry);
+    bool DetermineCurrentZones(int16_t *zones);
+    void SwitchZones(const int16_t *zones);
+    void DetermineStreamingSections();
+    void AddCurrentStreamingSections(int *list, int count, int player);
+    void AssignLoadingPriority();
+    void CalculateLoadingBacklog();
+    // 0 (load first) to 2.
+    int GetLoadingPriority(const TrackStreamingSection *section, const StreamingPositionEntry &entry,
+                           bool calculating_jettison) const;
+    bool IsSectionWanted(int number) const;
+    // No section wanted (the table's records stay where they are).
+    void ClearWantedList();
+    TrackStreamingSection *CurrentStreamingSections[kMaxWantedSections] = {};
+    int NumCurrentStreamingSections = 0;
+    uint8_t CurrentVisibleSectionTable[2800 / 8] = {};
+    float LoadingBacklog = 0.0f; // seconds
+    bool CurrentZoneFarLoad = false;
+    char CurrentZoneName[32] = {};
+    float StartLoadingTime = 0.0f;
+    int KeepSectionTable[8] = {};
+    int NumZoneSwitches = 0;
+    int AmountNotRendered = 0;
     void WaitForCurrentLoadingToComplete() {}
     // Returns once everything wanted around the positions is loaded.
     void BlockUntilLoadingComplete() { WaitForCurrentLoadingToComplete(); }
@@ -184,7 +232,7 @@ public:
     const StreamingPositionEntry &GetStreamingPosition(int player) const {
         return StreamingPositions[player];
     }
-    void ServiceGameState() {}
+    void ServiceGameState();
     void ServiceNonGameState() {}
 
     // Told of every section's activation and un-activation; a fifth is ignored.
@@ -229,6 +277,7 @@ private:
     TSMemoryPool *pMemoryPool = nullptr;
     bool RegionOpen = false;
     char RegionFilename[64] = {};
+    bool mWantedListFullReported = false; // once per switch
     // The pool node of a lent block (its address rounded down to a unit).
     TSMemoryNode *FindUserNode(const void *block) const;
     // Checks each disc bundle against the sections and the stream's size;

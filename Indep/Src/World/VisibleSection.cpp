@@ -623,14 +623,15 @@ int Get2PlayerSectionNumber(int section) {
 
 int Get1PlayerSectionNumber(int section_2p, const char *platform) {
     static int16_t table[kNumSectionNumbers];
-    static bool built = false;
-    if (!built) {
+    static int builtFor = 0; // the LOD offset the table was built with
+    if (builtFor != ScenerySectionLODOffset) {
+        std::memset(table, 0, sizeof(table));
         for (int s = 0; s < kNumSectionNumbers; ++s) {
             const int t = Get2PlayerSectionNumber(s, platform);
             if (t != s && t >= 0 && t < kNumSectionNumbers)
                 table[t] = static_cast<int16_t>(s);
         }
-        built = true;
+        builtFor = ScenerySectionLODOffset;
     }
     if (section_2p < 0 || section_2p >= kNumSectionNumbers || table[section_2p] == 0)
         return section_2p;
