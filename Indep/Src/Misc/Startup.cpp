@@ -50,6 +50,7 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
+#include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicSurface.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
@@ -589,6 +590,8 @@ void InitializeEverything(int argc, char **argv) {
     GManager::Init(GameplayKeys::kVaultPackName);
     GRaceDatabase::Init();
     GManagerBase::InitializeVaultStreaming();
+    Step("racing-line manager");
+    WRaceLineManager::Init();
     Step("props");
     Props::Init();
     TheICEManager.Init();

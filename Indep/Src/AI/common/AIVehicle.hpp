@@ -18,6 +18,7 @@
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IInput.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "Misc/Debugable.hpp"
 #include "Physics/Behavior.hpp"
 #include "Sim/common/SimCollision.hpp"
 #include "Sim/common/SimTask.hpp"
@@ -64,9 +65,6 @@ public:
     std::map<unsigned int, unsigned int> dataHashToIndex; // slot + 1
     std::vector<void *> dataRepository;
 };
-
-// An empty marker of the objects that draw debug output.
-class Debugable {};
 
 class AIVehicle : public VehicleBehavior,
                   public IVehicleAI,

@@ -1,6 +1,9 @@
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 
+#include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
+#include "Misc/Startup.hpp"
+#include "World/WRoadNetwork/WRaceLine.hpp"
 
 GRaceStatus *GRaceStatus::fObj = nullptr;
 
@@ -54,4 +57,27 @@ int GRaceStatus::GetSideRouteShortcutNumber(short road_id) const {
         if (mSideRoutes[i] == road_id)
             return i;
     return 255;
+}
+
+void GRaceStatus::SetupAIRaceLine() {
+    // Until a race runs its activity, the debug race start's race is the
+    // one being set up.
+    const GRaceParameters *parms = GetRaceParameters();
+    if (!parms && GRaceDatabase::mObj)
+        parms = GRaceDatabase::mObj->GetStartupRace();
+    if (!parms)
+        return;
+    const uint32_t layout = parms->GetTrackLayout();
+    bool loaded = false;
+    int index = 0;
+    if (WRaceLineManager *manager = WRaceLineManager::mInstance)
+        if (manager->FindRaceLine(layout, index))
+            loaded = manager->LoadRaceLine(layout);
+    if (!loaded && !SkipFE && WRaceLine::s_instance)
+        WRaceLine::s_instance->GenerateRaceLine(false, layout, false);
+}
+
+void GRaceStatus::ShutdownAIRaceLine() {
+    if (WRaceLineManager::mInstance)
+        WRaceLineManager::mInstance->UnloadCurrentRaceLine();
 }

@@ -53,6 +53,9 @@ public:
     virtual bool IsModelsLoading() const { return false; }
     // The running race's type; -1 outside races or without parameters.
     static int GetRaceType();
+    // Loads the recorded racing line of the race's track layout; drops it.
+    void SetupAIRaceLine();
+    void ShutdownAIRaceLine();
     // After an abandoned career race refreshes the engage-trigger icons.
     virtual void RaceAbandoned() {}
 
