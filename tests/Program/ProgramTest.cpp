@@ -193,6 +193,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "player profile",
                                          "front-end vault released",
                                          "gameplay manager",
+                                         "racing-line manager",
                                          "props",
                                          "physics tables",
                                          "done"};
@@ -515,6 +516,12 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_FALSE(Lines(run.Output, "Event: EGTriggerInternal fhSimable=1 fTriggerStimulus=1").empty())
         << run.Output;
     EXPECT_FALSE(Lines(run.Output, "Event: MTriggerEnter").empty()) << run.Output;
+    // The race's layout has a recorded racing line on the disc.
+    const std::vector<std::string> line = Lines(run.Output, "WRaceLine: ");
+    ASSERT_EQ(line.size(), 1u) << run.Output;
+    EXPECT_NE(line[0].find("R-L6R_A-dfb8ad4.rcl\": 233 left, 233 right and 233 best point(s) in 1 run(s)"),
+              std::string::npos)
+        << line[0];
     ProgramRun missing =
         RunProgram("--headless --frames 10 --SkipFE 1 --SkipFERaceID no_such_race" + kNoScreenEffects);
     ASSERT_EQ(missing.Status, 0) << missing.Output;

@@ -263,7 +263,8 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             raceline::Description d;
             std::string error;
             if (!desc.eof() || !raceline::ReadDescription(lines, 1, d, error)) {
-                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(), error.empty() ? "cannot read" : error.c_str());
+                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(),
+                        error.empty() ? "cannot read" : error.c_str());
                 return false;
             }
             raceline::AddRaceLineChunk(w, d.lines);

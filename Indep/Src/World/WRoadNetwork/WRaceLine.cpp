@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "Misc/bFile.hpp"
@@ -31,8 +32,8 @@ bool LineFileName(uint32_t key, char *name, std::size_t size) {
     for (const char *kind : {"R", "A"}) {
         const int n = std::snprintf(name, size, "AIRaceLines\\%s-%s-%x.rcl", kind, track->RegionName, key);
         if (n < 0 || n > kMaxNameLength) {
-            bReleasePrintf("ERROR: the racing-line file name of layout %x is longer than %d characters\n", key,
-                           kMaxNameLength);
+            bReleasePrintf("ERROR: the racing-line file name of layout %x is longer than %d characters\n",
+                           key, kMaxNameLength);
             return false;
         }
         if (bFileExists(name))
@@ -43,21 +44,24 @@ bool LineFileName(uint32_t key, char *name, std::size_t size) {
 
 static_assert(sizeof(bVector2) == 8);
 
-template <class T> bool ReadPart(bFile *file, std::vector<T> &out, uint32_t count) {
-    out.clear();
-    if (count == 0)
+// The file whole; false when fewer bytes arrive than asked.
+bool ReadWhole(bFile *file, std::vector<uint8_t> &out, int size) {
+    out.assign(static_cast<std::size_t>(size), 0);
+    if (size == 0)
         return true;
-    std::vector<T> part(count);
-    const int bytes = static_cast<int>(count * sizeof(T));
     // The plain read does not say how much arrived.
     int arrived = -1;
     bReadAsyncWithResult(
-        file, part.data(), bytes, [](void *param, int n) { *static_cast<int *>(param) = n; }, &arrived);
+        file, out.data(), size, [](void *param, int n) { *static_cast<int *>(param) = n; }, &arrived);
     bWaitUntilAsyncDone(file);
-    if (arrived != bytes)
-        return false;
-    out = std::move(part);
-    return true;
+    return arrived == size;
+}
+
+template <class T> void TakePart(const uint8_t *&at, std::vector<T> &out, uint32_t count) {
+    out.resize(count);
+    if (count)
+        std::memcpy(out.data(), at, count * sizeof(T));
+    at += count * sizeof(T);
 }
 
 } // namespace
@@ -172,8 +176,8 @@ int WRaceLineManager::Loader(bChunk *chunk) {
         return 0;
     const int size = chunk->GetSize();
     if (size < 0 || size % static_cast<int>(sizeof(WRaceLineInfo)) != 0) {
-        bReleasePrintf("ERROR: racing-line chunk of %d bytes is not a whole number of 16-byte records; ignored\n",
-                       size);
+        bReleasePrintf(
+            "ERROR: racing-line chunk of %d bytes is not a whole number of 16-byte records; ignored\n", size);
         return 1;
     }
     if (reinterpret_cast<uintptr_t>(chunk->GetData()) % alignof(WRaceLineInfo) != 0) {
@@ -228,24 +232,25 @@ bool WRaceLineManager::LoadRaceLine(uint32_t key) {
     const uint64_t points = uint64_t(info.mCountLeft) + info.mCountRight + info.mCountBest;
     const int size = bFileSize(file);
     if (points * 12u > 0x7FFFFFFFu || size < 0 || uint64_t(size) != points * 12u) {
-        bReleasePrintf("ERROR: \"%s\": %d bytes where its counts (%u, %u, %u) need %llu; the line is not loaded\n",
-                       name, size, info.mCountLeft, info.mCountRight, info.mCountBest,
-                       static_cast<unsigned long long>(points * 12u));
+        bReleasePrintf(
+            "ERROR: \"%s\": %d bytes where its counts (%u, %u, %u) need %llu; the line is not loaded\n", name,
+            size, info.mCountLeft, info.mCountRight, info.mCountBest,
+            static_cast<unsigned long long>(points * 12u));
         bClose(file);
         return false;
     }
+    std::vector<uint8_t> bytes;
+    const bool read = ReadWhole(file, bytes, size);
+    bClose(file);
     WRaceLinePointVector left, right, best;
     WRaceLineHeightVector hleft, hright, hbest;
-    const bool read = ReadPart(file, left, info.mCountLeft) && ReadPart(file, right, info.mCountRight) &&
-                      ReadPart(file, best, info.mCountBest) && ReadPart(file, hleft, info.mCountLeft) &&
-                      ReadPart(file, hright, info.mCountRight) && ReadPart(file, hbest, info.mCountBest);
-    bClose(file);
-    if (!read) {
+    if (!read || !ParseRaceLineFile(info, bytes.data(), static_cast<int>(bytes.size()), left, right, best,
+                                    hleft, hright, hbest)) {
         bReleasePrintf("ERROR: \"%s\": ends before its counts; the line is not loaded\n", name);
         return false;
     }
-    line->SetLine(key, std::move(left), std::move(right), std::move(best), std::move(hleft), std::move(hright),
-                  std::move(hbest));
+    line->SetLine(key, std::move(left), std::move(right), std::move(best), std::move(hleft),
+                  std::move(hright), std::move(hbest));
     mCurrLayoutKey = key;
     bPrintf("WRaceLine: \"%s\": %u left, %u right and %u best point(s) in %d run(s)\n", name, info.mCountLeft,
             info.mCountRight, info.mCountBest, static_cast<int>(line->GetCornerLineRanges().size()));
@@ -255,4 +260,20 @@ bool WRaceLineManager::LoadRaceLine(uint32_t key) {
 void WRaceLineManager::UnloadCurrentRaceLine() {
     if (WRaceLine::s_instance)
         WRaceLine::s_instance->ClearRaceLine();
+}
+
+bool ParseRaceLineFile(const WRaceLineInfo &info, const void *data, int size, WRaceLinePointVector &left,
+                       WRaceLinePointVector &right, WRaceLinePointVector &best, WRaceLineHeightVector &hleft,
+                       WRaceLineHeightVector &hright, WRaceLineHeightVector &hbest) {
+    const uint64_t points = uint64_t(info.mCountLeft) + info.mCountRight + info.mCountBest;
+    if (size < 0 || (!data && size > 0) || uint64_t(size) != points * 12u)
+        return false;
+    const uint8_t *at = static_cast<const uint8_t *>(data);
+    TakePart(at, left, info.mCountLeft);
+    TakePart(at, right, info.mCountRight);
+    TakePart(at, best, info.mCountBest);
+    TakePart(at, hleft, info.mCountLeft);
+    TakePart(at, hright, info.mCountRight);
+    TakePart(at, hbest, info.mCountBest);
+    return true;
 }

@@ -71,8 +71,9 @@ public:
     // Splits the best line into runs at gaps over 6 m.
     void GenerateCornerLineRanges();
     // Takes a whole line read elsewhere.
-    void SetLine(uint32_t key, WRaceLinePointVector left, WRaceLinePointVector right, WRaceLinePointVector best,
-                 WRaceLineHeightVector hleft, WRaceLineHeightVector hright, WRaceLineHeightVector hbest);
+    void SetLine(uint32_t key, WRaceLinePointVector left, WRaceLinePointVector right,
+                 WRaceLinePointVector best, WRaceLineHeightVector hleft, WRaceLineHeightVector hright,
+                 WRaceLineHeightVector hbest);
 
     WRaceLinePointVector m_racing_line_left;
     WRaceLinePointVector m_racing_line_right;
@@ -113,6 +114,12 @@ public:
 
 int LoaderWRaceLineManager(bChunk *chunk);
 int UnloaderWRaceLineManager(bChunk *chunk);
+
+// A line file's bytes split into its six parts; false unless the size is
+// exactly what the record's counts need (12 bytes a point).
+bool ParseRaceLineFile(const WRaceLineInfo &info, const void *data, int size, WRaceLinePointVector &left,
+                       WRaceLinePointVector &right, WRaceLinePointVector &best, WRaceLineHeightVector &hleft,
+                       WRaceLineHeightVector &hright, WRaceLineHeightVector &hbest);
 
 // The chunk of the table: the name hash of "BCHUNK_AI_RACELINE" without bit 31.
 unsigned int RaceLineChunkID();
