@@ -56,6 +56,11 @@ struct RoadInfo {
     float width;
 };
 
+// The signed radius of the circle through three points (0 when they are
+// nearly collinear or its centre lies too far away); the sign gives the side.
+float CalculateCircleCenter(const driveline::math::vector_2<float> &P1, const driveline::math::vector_2<float> &P2,
+                            const driveline::math::vector_2<float> &P3, driveline::math::vector_2<float> &Center);
+
 class IDataRepositoryImpl : public IDataRepository {
 public:
     unsigned int GetDataIndex(unsigned int hash) override;
@@ -189,6 +194,18 @@ public:
     bool IsOnHighway() const override;
     WRoadNavInfluence *GetNavInfluence() override { return &mNavInfluence; }
     bool IsCopVehicle() const override;
+    void UpdateNavPos(float lookAheadDistance, const UMath::Vector3 &direction, float) override;
+    // True when the navigator and the gates were rebuilt.
+    bool CheckOffPath(bool ishuman) override;
+    void CopyLineToGates(float offset, int begin, int end, bool cross, bool target) override;
+    void SetDynamicGateCount(int count) override;
+    int GetTurnIndicatorLevel() const override;
+    bool LookAheadForCurve(int NumberOfPointsToLookAhead, vec2 &Center, float &Radius, int &StartIndex,
+                           int &EndIndex, int StartOffset) override;
+    float GetCornerSpeed() override;
+    float GetCornerSpeed(float r) override;
+    float GetDriftCornerSpeed() override;
+    float GetDriftCornerSpeed(float r) override;
     const driveline::gate_vector<78> *GetGateVector() const override { return &mDriveGates; }
     const UMath::Vector3 &GetLineStartPoint() const override { return mLineStartPoint; }
     void ClearCollisions() override;
@@ -280,6 +297,15 @@ public:
     void SetSteeringBehind(bool s) { mSteeringBehind = s; }
     driveline::gate_vector<78> &GetDriveGates() { return mDriveGates; }
 
+    // The drive gates.
+    float MeasureLineOffset() const;
+    void SetLineOffset(unsigned int idx);
+    void UpdateGateLine(int begin, int end);
+    void OptimizeGates(int count);
+    void UpdateRoadSlants();
+    int GetDynamicGateCount() const { return mDynamicGateCount; }
+    float GetMaxGs() const;
+
     // The tick.
     void UpdateGlue(float dT);
     void UpdateReverseOverride(float dT);
@@ -361,7 +387,7 @@ protected:
     float mTargetLineOffsetForce;
     UMath::Vector3 mLineStartPoint;
     float mSpeedLevel;
-    int mTurnIndicatorLevel;
+    mutable int mTurnIndicatorLevel;
     float mMaxTorque;
     float mMaxTorqueRPM;
     GRace::AI_AggressionLevel mAggressionLevel;
