@@ -58,8 +58,10 @@ struct RoadInfo {
 
 // The signed radius of the circle through three points (0 when they are
 // nearly collinear or its centre lies too far away); the sign gives the side.
-float CalculateCircleCenter(const driveline::math::vector_2<float> &P1, const driveline::math::vector_2<float> &P2,
-                            const driveline::math::vector_2<float> &P3, driveline::math::vector_2<float> &Center);
+float CalculateCircleCenter(const driveline::math::vector_2<float> &P1,
+                            const driveline::math::vector_2<float> &P2,
+                            const driveline::math::vector_2<float> &P3,
+                            driveline::math::vector_2<float> &Center);
 
 class IDataRepositoryImpl : public IDataRepository {
 public:
@@ -292,6 +294,8 @@ public:
     AIGoal *GetGoal() const { return mCurrentGoal; }
     const ai_handling_stats &GetHandlingStats() const { return mAIHandlingStats; }
     bool IsReversingSpeed() const { return mReversingSpeed; }
+    bool IsGearShiftEnabled() const { return mGearShiftEnabled; }
+    float GetDragStagingTargetBoost() const { return mDragStagingTargetBoost; }
     void SetReversingSpeed(bool r) { mReversingSpeed = r; }
     bool IsSteeringBehind() const { return mSteeringBehind; }
     void SetSteeringBehind(bool s) { mSteeringBehind = s; }

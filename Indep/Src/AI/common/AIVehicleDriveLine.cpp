@@ -165,7 +165,8 @@ void AIVehicle::UpdateNavPos(float lookAheadDistance, const UMath::Vector3 &dire
         const float e = std::fabs(g.direction.x * (car.x - line.x) + g.direction.y * (car.z - line.y));
         const float scaled = e * 5.0f;
         n = 5 + (scaled < 10.0f ? static_cast<int>(scaled) : 10);
-        if (InRange(RaceType(), GRace::kRaceType_Drag_Wheelie_HeadsUp, GRace::kRaceType_Drag_Wheelie_Class + 1) &&
+        if (InRange(RaceType(), GRace::kRaceType_Drag_Wheelie_HeadsUp,
+                    GRace::kRaceType_Drag_Wheelie_Class + 1) &&
             n < 20)
             n = 20;
     }
@@ -329,8 +330,8 @@ void AIVehicle::UpdateGateLine(int begin, int end) {
     const bool loop = parms ? parms->GetIsLoopingRace() : true;
     const bool drag = InRange(RaceType(), GRace::kRaceType_Drag_Min, GRace::kRaceType_Drag_Max);
     driveline::copy_lines_to_gates(mDriveGates, begin, end, line ? line->GetLeft() : EmptyLine(),
-                                   line ? line->GetRight() : EmptyLine(), mLeftLineCursor, mRightLineCursor, loop,
-                                   drag);
+                                   line ? line->GetRight() : EmptyLine(), mLeftLineCursor, mRightLineCursor,
+                                   loop, drag);
 }
 
 void AIVehicle::OptimizeGates(int count) {
@@ -356,7 +357,8 @@ void AIVehicle::OptimizeGates(int count) {
     mAIHandlingStats.setup(mVehicle, mMaxTorque, mMaxTorqueRPM);
     const bool lift = InRange(RaceType(), GRace::kRaceType_P2P_Min, GRace::kRaceType_P2P_Max);
     const jyx_acceleration_model model(mAIHandlingStats, mSpeedLevel, mCornerAggression, mBrakeAggression);
-    driveline::solve_speed(mDriveGates, spos, sdir, mVehicle ? mVehicle->GetSpeed() : 0.0f, nosTime, lift, model);
+    driveline::solve_speed(mDriveGates, spos, sdir, mVehicle ? mVehicle->GetSpeed() : 0.0f, nosTime, lift,
+                           model);
 }
 
 void AIVehicle::UpdateRoadSlants() {
@@ -432,7 +434,8 @@ bool AIVehicle::LookAheadForCurve(int NumberOfPointsToLookAhead, vec2 &Center, f
                 break;
             }
             minRadius = 100000.0f, minIndex = -1, circles = 0;
-        } else if (std::fabs(r) > 2.0f * std::fabs(minRadius) || (!initial && (r > 0.0f) != (minRadius > 0.0f))) {
+        } else if (std::fabs(r) > 2.0f * std::fabs(minRadius) ||
+                   (!initial && (r > 0.0f) != (minRadius > 0.0f))) {
             if (circles >= 5) {
                 end = i - 1;
                 break;
@@ -472,7 +475,7 @@ bool AIVehicle::LookAheadForCurve(int NumberOfPointsToLookAhead, vec2 &Center, f
     StartIndex -= 4;
     EndIndex += 4;
     Radius = ::CalculateCircleCenter(mPoints[StartIndex].pos, mPoints[(StartIndex + EndIndex) / 2].pos,
-                                   mPoints[EndIndex].pos, Center);
+                                     mPoints[EndIndex].pos, Center);
     StartIndex += StartOffset;
     EndIndex += StartOffset;
     return true;
@@ -504,7 +507,8 @@ float AIVehicle::GetDriftCornerSpeed() {
     vec2 c;
     float r = 0.0f;
     int s = 0, e = 0;
-    return LookAheadForCurve(static_cast<int>(mDriveGates.size()), c, r, s, e, 0) ? GetDriftCornerSpeed(r) : 0.0f;
+    return LookAheadForCurve(static_cast<int>(mDriveGates.size()), c, r, s, e, 0) ? GetDriftCornerSpeed(r)
+                                                                                  : 0.0f;
 }
 
 int AIVehicle::GetTurnIndicatorLevel() const {
@@ -524,7 +528,8 @@ int AIVehicle::GetTurnIndicatorLevel() const {
     const float a = (g * g - v * v) / 6.0f;
     jyx_acceleration_model model(mAIHandlingStats, 1.0f, 1.0f, 1.0f);
     model.gravity = 9.8f;
-    const float x = -(model.get_leftover_acceleration(0.0f, 0.0f, 0.0f, v, 1.0f) + model.get_drag_acceleration(v)) - a;
+    const float x =
+        -(model.get_leftover_acceleration(0.0f, 0.0f, 0.0f, v, 1.0f) + model.get_drag_acceleration(v)) - a;
     int L = mTurnIndicatorLevel;
     while (L < 2 && x > level_acceleration[L] + 10.0f)
         ++L;

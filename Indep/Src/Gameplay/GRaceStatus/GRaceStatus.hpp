@@ -38,6 +38,8 @@ public:
     }
     // The running race's parameters, null when none.
     virtual const GRaceParameters *GetRaceParameters() const { return nullptr; }
+    // Seconds since the start; 0 without race parameters.
+    virtual float GetRaceTimeElapsed() const { return 0.0f; }
     // Seconds left of a timed race (0 once out of time).
     virtual float GetRaceTimeRemaining() const { return 0.0f; }
     ePlayMode GetPlayMode() const { return mPlayMode; }
