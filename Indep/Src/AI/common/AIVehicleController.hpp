@@ -183,6 +183,7 @@ public:
     float GetThrottleBrake() const { return mThrottleBrake; }
     const AdaptivePIDControllerSimple &GetSpeedController() const { return *mThrottleBrakeController; }
     unsigned int GetNumTimesChecked() const { return mNumTimesChecked; }
+    double GetTotalThreshold() const { return mTotalThreshold; }
     void SetLastCheckRPM(float rpm) { mLastCheckRPM = rpm; }
     // The manual shift check, on its own.
     void DoManualAIShifting();
