@@ -13,6 +13,8 @@
 #include "AIVehicleSupport.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Nokra/bMath.hpp"
+#include "World/WRoadNetwork/WPathFinder.hpp"
+#include "World/WRoadNetwork/WRaceLine.hpp"
 
 namespace {
 
@@ -384,12 +386,48 @@ TEST_F(DriveLineDriving, TheTestCarLapsTheOvalThreeTimesOnItsGates) {
     EXPECT_TRUE(inside);
     EXPECT_LT(worstOff, 5.0f);
     EXPECT_LT(worstOver, 1.0f);
-    // Flying laps take about as long as each other and as the plan says.
+    // Flying laps take about as long as each other, as the plan says and as the estimate.
     EXPECT_NEAR(lapTimes[2], lapTimes[1], lapTimes[1] * 0.05f);
     EXPECT_NEAR(lapTimes[1] + lapTimes[2], plannedTime, plannedTime * 0.05f);
+    const UMath::Vector3 points[] = {{2.0f, 0.0f, -40.0f}, {-102.0f, 0.0f, 0.0f}, {2.0f, 0.0f, -40.0f}};
+    const UMath::Vector3 dirs[] = {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f}};
+    float first = 0.0f, later = 0.0f;
+    std::vector<float> sectors;
+    // The estimate searches its paths at once.
+    std::unique_ptr<Sim::IActivity> finder(PathFinder::Construct(Sim::Param()));
+    ASSERT_NE(PathFinder::pInstance, nullptr);
+    EstimateLapTimes(ai->GetHandlingStats(), points, dirs, 3, true, nullptr, 0, first, later, sectors);
+    EXPECT_NEAR(lapTimes[1], later, later * 0.05f);
     printf("laps %.2f %.2f %.2f s, planned %.2f s for the last two; worst %.2f m off the road centre, %.2f "
            "m/s over\n",
            lapTimes[0], lapTimes[1], lapTimes[2], plannedTime, worstOff, worstOver);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DriveLineDriving, AnEstimateThatNeverMeetsItsLapLineStopsAfterFourLaps) {
+    std::unique_ptr<Sim::IActivity> finder(PathFinder::Construct(Sim::Param()));
+    ASSERT_NE(PathFinder::pInstance, nullptr);
+    const ai_handling_stats stats{2.25f, 46.0f, 46.0f, 0.55f, 0.8f, 0.0f, 0.0f};
+    // The start faces against the drive: no gate ever crosses a lap line there.
+    const UMath::Vector3 points[] = {{2.0f, 0.0f, -40.0f}, {-102.0f, 0.0f, 0.0f}, {2.0f, 0.0f, -40.0f}};
+    const UMath::Vector3 dirs[] = {{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}};
+    float first = -1.0f, later = -1.0f;
+    std::vector<float> sectors(3, 5.0f);
+    const trigger_info none[6] = {};
+    EstimateLapTimes(stats, points, dirs, 3, true, none, 6, first, later, sectors);
+    // About four laps of about 20 s went into the first lap's time.
+    EXPECT_GT(first, 60.0f);
+    EXPECT_LT(first, 120.0f);
+    EXPECT_EQ(later, 0.0f);
+    // More than four sectors are held to four, all 0 while none is current.
+    EXPECT_EQ(sectors, std::vector<float>(4, 0.0f));
+    // Fewer than two checkpoints: nothing.
+    EstimateLapTimes(stats, points, dirs, 1, true, nullptr, 0, first, later, sectors);
+    EXPECT_EQ(first, 0.0f);
+    EXPECT_TRUE(sectors.empty());
 }
 
 } // namespace

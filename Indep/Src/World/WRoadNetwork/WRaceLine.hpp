@@ -10,6 +10,8 @@
 
 #include "Misc/Debugable.hpp"
 #include "Nokra/bVector.hpp"
+#include "UMath/UMath.hpp"
+#include "World/WRoadNetwork/WRoadNav.hpp"
 
 struct bChunk;
 struct ai_handling_stats;
@@ -111,6 +113,56 @@ public:
     WRaceLineHeightVector mRaceLineHeightBest;
     uint32_t mCurrLayoutKey = 0;
 };
+
+// A navigator that drives a race's checkpoints in turn, laying its own trail.
+class RaceLineRoadNav : public WRoadNav {
+public:
+    // Cookies its trail keeps.
+    explicit RaceLineRoadNav(int trailCookies = MaxCookies);
+    ~RaceLineRoadNav() override;
+
+    bool InitPath(const UMath::Vector3 *positions, const UMath::Vector3 *directions, int num_points,
+                  bool looping, float start_offset, float end_offset);
+    // True while there is a path to follow (a new one searched at each checkpoint).
+    bool UpdatePath();
+    // Advances until a new cookie appears; false at a dead end.
+    bool IncNavPositionToNextCookie();
+    int GetLaps() const { return m_laps; }
+    bool IsFinished() const { return m_finished; }
+
+    Trail m_cookie_trail;
+    const UMath::Vector3 *m_positions = nullptr;
+    const UMath::Vector3 *m_directions = nullptr;
+    int m_num_path_points = 0;
+    bool m_finished = false;
+    bool m_is_looping_race = false;
+    float m_start_offset = 0.0f;
+    float m_end_offset = 0.0f;
+    int m_current_checkpoint_index = 0;
+    int m_laps = 0;
+};
+
+// A sector line.
+struct trigger_info {
+    UMath::Vector3 position;
+    UMath::Vector3 direction;
+    float width;
+};
+
+constexpr int kMaxRaceCheckpoints = 18;
+constexpr int kMaxRaceSectors = 4;
+
+// The running race's start, checkpoints and finish (at most 18 in all) and
+// its sector lines; whether the race loops.
+bool GetRaceCheckpoints(UMath::Vector3 *positions, UMath::Vector3 *directions, int &count,
+                        trigger_info *sectors, int &num_sectors);
+// The lap times a car of those figures would drive on the running race.
+void EstimateLapTimes(const ai_handling_stats &stats, float &first_lap, float &later_laps,
+                      std::vector<float> &sector_times);
+// The same over checkpoints and sector lines given.
+void EstimateLapTimes(const ai_handling_stats &stats, const UMath::Vector3 *positions,
+                      const UMath::Vector3 *directions, int count, bool looping, const trigger_info *sectors,
+                      int num_sectors, float &first_lap, float &later_laps, std::vector<float> &sector_times);
 
 int LoaderWRaceLineManager(bChunk *chunk);
 int UnloaderWRaceLineManager(bChunk *chunk);
