@@ -291,22 +291,6 @@ TEST_F(DriveLineDriving, ManualShiftingChancesGrowByOneAPoint) {
     EXPECT_LT(first, 100);
 }
 
-// The oval's road centre at arc length s from (0, 0, -50) facing +z.
-UMath::Vector3 Oval(float s) {
-    const float pi = 3.14159265f, half = pi * 50.0f, lap = 2.0f * (100.0f + half);
-    s = std::fmod(s, lap);
-    if (s < 100.0f)
-        return UMath::Vector3(0.0f, 0.0f, -50.0f + s);
-    if (s < 100.0f + half) {
-        const float a = (s - 100.0f) / 50.0f;
-        return UMath::Vector3(-50.0f + 50.0f * std::cos(a), 0.0f, 50.0f + 50.0f * std::sin(a));
-    }
-    if (s < 200.0f + half)
-        return UMath::Vector3(-100.0f, 0.0f, 50.0f - (s - 100.0f - half));
-    const float a = pi + (s - 200.0f - half) / 50.0f;
-    return UMath::Vector3(-50.0f + 50.0f * std::cos(a), 0.0f, -50.0f + 50.0f * std::sin(a));
-}
-
 TEST_F(DriveLineDriving, TheTestCarLapsTheOvalThreeTimesOnItsGates) {
     Car car("DriveLineDriver", DRIVER_RACER, STYLE_RACING, "car", UMath::Vector3(2.0f, 0.0f, -50.0f));
     Driver *ai = Racer(car);
