@@ -98,7 +98,6 @@ TEST_F(RaceLineTest, TheAFileIsReadWhenThereIsNoRFile) {
     const raceline::Line a = Line(0xABC, 'A', 5, 4);
     Table({a});
     WriteFile(a);
-    int dbg = -1;
     ASSERT_TRUE(WRaceLineManager::mInstance->LoadRaceLine(0xABC));
     EXPECT_EQ(Current().GetCurrentLayoutKey(), 0xABCu);
     EXPECT_EQ(Current().GetRaceLineStatus(), RACE_LINE_LOADED);

@@ -467,7 +467,6 @@ void AIVehicleControlThrottlePid::DoDragThrottleGear(float dt) {
     const ISimable *simable = GetSimable();
     const IRigidBody *body = simable ? simable->GetRigidBody() : nullptr;
     const bool wheelie = InWheelieRace();
-    bool output = true;
     if (!owner || owner->GetDriveSpeed() <= 0.0f) {
         mDragThrottle = -1.0f;
     } else if ((box && box->IsGearChanging()) || !owner->ReadyToStart() || !box || !engine) {
@@ -549,13 +548,11 @@ void AIVehicleControlThrottlePid::DoDragThrottleGear(float dt) {
                 mDragThrottle *= 0.95f;
         }
     }
-    if (output) {
-        if (box && box->GetGear() == G_NEUTRAL) {
-            FeatherThrottle(dt);
-            SetControlHandBrake(1.0f);
-        } else {
-            mThrottleBrake = mDragThrottle;
-        }
+    if (box && box->GetGear() == G_NEUTRAL) {
+        FeatherThrottle(dt);
+        SetControlHandBrake(1.0f);
+    } else {
+        mThrottleBrake = mDragThrottle;
     }
 }
 
