@@ -415,3 +415,26 @@ TEST_F(DriveLineDriving, AnEstimateThatNeverMeetsItsLapLineStopsAfterFourLaps) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DriveLineDriving, ARaceWithoutCheckpointsRunsFromItsStartToItsFinish) {
+    UMath::Vector3 points[kMaxRaceCheckpoints], dirs[kMaxRaceCheckpoints];
+    trigger_info sectors[kMaxRaceSectors];
+    int count = -1, numSectors = -1;
+    // No race: nothing.
+    EXPECT_FALSE(GetRaceCheckpoints(points, dirs, count, sectors, numSectors));
+    EXPECT_EQ(count, 0);
+    for (bool looping : {false, true}) {
+        RaceTest::SummaryRace race(looping ? GRaceIndexData::kFlag_LoopingRace : 0u);
+        AITest::RaceStatus status;
+        status.parms = &race.mRace;
+        GRaceStatus::fObj = &status;
+        EXPECT_EQ(GetRaceCheckpoints(points, dirs, count, sectors, numSectors), looping);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(numSectors, 0);
+        GRaceStatus::fObj = nullptr;
+    }
+}
+
+} // namespace
