@@ -34,28 +34,66 @@ struct jyx_acceleration_model {
           brakefactor(stats.brakefactor * brake), downfactor(stats.downfactor), dragfactor(stats.dragfactor),
           gravity(9.8f) {}
 
+    // What a point's curvature, slope and banking give, worked out once.
+    struct point_terms {
+        float ke;        // effective curvature
+        float s;         // signed banking
+        float rootslope; // sqrt(slope^2 + 1)
+        float rootbank;  // sqrt(s^2 + 1)
+        float slopeacc;  // slope share of gravity
+    };
+
     float get_effective_curvature(float k) const { return std::fabs(k) + curvaturequadraticterm * k * k; }
     // Banking of the same sign as the curvature works against the car.
     static float signed_banking(float k, float slant) {
         return k * slant > 0.0f ? -std::fabs(slant) : std::fabs(slant);
     }
-    float get_normal_acceleration(float k, float slope, float slant, float v, float g) const {
-        const float s = signed_banking(k, slant);
-        const float ke = get_effective_curvature(k);
-        return (s * ke * v * v + g * gravity / std::sqrt(slope * slope + 1.0f)) / std::sqrt(s * s + 1.0f) +
-               downfactor * v * v;
+    point_terms get_terms(float k, float slope, float slant) const {
+        point_terms t;
+        t.ke = get_effective_curvature(k);
+        t.s = signed_banking(k, slant);
+        t.rootslope = std::sqrt(slope * slope + 1.0f);
+        t.rootbank = std::sqrt(t.s * t.s + 1.0f);
+        t.slopeacc = gravity * slope / t.rootslope;
+        return t;
+    }
+    float get_normal_acceleration(const point_terms &t, float v, float g) const {
+        return (t.s * t.ke * v * v + g * gravity / t.rootslope) / t.rootbank + downfactor * v * v;
     }
     // What the friction ellipse leaves for driving or braking.
-    float get_leftover_acceleration(float k, float slope, float slant, float v, float g) const {
-        const float n = get_normal_acceleration(k, slope, slant, v, g);
+    float get_leftover_acceleration(const point_terms &t, float v, float g) const {
+        const float n = get_normal_acceleration(t, v, g);
         const float grip = cornerfactor * n;
         // No normal force or no grip: nothing left.
         if (!(grip > 0.0f))
             return 0.0f;
-        const float r = get_effective_curvature(k) * v * v / grip;
+        const float r = t.ke * v * v / grip;
         if (r >= 1.0f)
             return 0.0f;
         return brakefactor * n * std::sqrt(1.0f - r * r);
+    }
+    float get_maximum_speed(const point_terms &t, float g) const {
+        const float mu = cornerfactor;
+        const float a = t.ke * (1.0f - mu * t.s) - mu * downfactor * t.rootbank;
+        const float bq = g * gravity * (mu + t.s) / t.rootslope;
+        if (a < bq * 1e-8f)
+            return 10000.0f;
+        return std::sqrt(bq / a);
+    }
+    float get_max_acceleration(const point_terms &t, float v, bool nos) const {
+        const float e = get_engine_acceleration(v, nos);
+        const float left = get_leftover_acceleration(t, v, 1.0f);
+        return (e < left ? e : left) - get_drag_acceleration(v) - t.slopeacc;
+    }
+    float get_max_deceleration(const point_terms &t, float v, float g) const {
+        return get_leftover_acceleration(t, v, g) + get_drag_acceleration(v) + t.slopeacc;
+    }
+
+    float get_normal_acceleration(float k, float slope, float slant, float v, float g) const {
+        return get_normal_acceleration(get_terms(k, slope, slant), v, g);
+    }
+    float get_leftover_acceleration(float k, float slope, float slant, float v, float g) const {
+        return get_leftover_acceleration(get_terms(k, slope, slant), v, g);
     }
     float get_drag_acceleration(float v) const { return dragfactor * v * v; }
     float get_slope_acceleration(float slope) const {
@@ -66,23 +104,13 @@ struct jyx_acceleration_model {
         return (nos ? nosenginefactor : enginefactor) / (v > 13.888889f ? v : 13.888889f);
     }
     float get_maximum_speed(float k, float slope, float slant, float g) const {
-        const float mu = cornerfactor;
-        const float s = signed_banking(k, slant);
-        const float ke = get_effective_curvature(k);
-        const float a = ke * (1.0f - mu * s) - mu * downfactor * std::sqrt(s * s + 1.0f);
-        const float bq = g * gravity * (mu + s) / std::sqrt(slope * slope + 1.0f);
-        if (a < bq * 1e-8f)
-            return 10000.0f;
-        return std::sqrt(bq / a);
+        return get_maximum_speed(get_terms(k, slope, slant), g);
     }
     float get_max_acceleration(float k, float slope, float slant, float v, bool nos) const {
-        const float e = get_engine_acceleration(v, nos);
-        const float left = get_leftover_acceleration(k, slope, slant, v, 1.0f);
-        return (e < left ? e : left) - get_drag_acceleration(v) - get_slope_acceleration(slope);
+        return get_max_acceleration(get_terms(k, slope, slant), v, nos);
     }
     float get_max_deceleration(float k, float slope, float slant, float v, float g) const {
-        return get_leftover_acceleration(k, slope, slant, v, g) + get_drag_acceleration(v) +
-               get_slope_acceleration(slope);
+        return get_max_deceleration(get_terms(k, slope, slant), v, g);
     }
 };
 
@@ -212,7 +240,9 @@ void solve_speed(const Source &src, Sink &sink, const math::vector_2<float> &sta
     float tau = 0.0f;
     float above = 0.0f;
     float vertical = dist[1] > 0.0f ? vCar * (src.get_height(1) - src.get_height(0)) / dist[1] : 0.0f;
-    float accel = model.get_max_acceleration(curv[0], slope[0], src.get_slant(0), vCar, 0.0f < nosTime);
+    typename Model::point_terms terms[Source::capacity];
+    float accel = model.get_max_acceleration(model.get_terms(curv[0], slope[0], src.get_slant(0)), vCar,
+                                             0.0f < nosTime);
     float vNext = std::sqrt(detail::maxf(0.0f, vCar * vCar + 2.0f * accel * dist[0]));
     float vPrev = vCar;
     for (int i = 0; i + 1 < n; ++i) {
@@ -229,13 +259,14 @@ void solve_speed(const Source &src, Sink &sink, const math::vector_2<float> &sta
                 jump = (1.0f - detail::minf(0.8f, detail::maxf(0.0f, (a2 - 5.0f) * 0.2f))) * 35.76218f;
         }
         grip[i] = g;
-        const float corner = model.get_maximum_speed(curv[i + 1], slope[i], src.get_slant(i), g);
+        terms[i] = model.get_terms(curv[i + 1], slope[i], src.get_slant(i));
+        const float corner = model.get_maximum_speed(terms[i], g);
         speed[i] = detail::minf(detail::minf(vNext, jump), detail::minf(corner, src.get_speed_limit(i)));
         const float sum = speed[i] + vPrev;
         if (sum > 0.0f)
             tau += 2.0f * dist[i] / sum;
         vPrev = speed[i];
-        accel = model.get_max_acceleration(curv[i + 1], slope[i], src.get_slant(i), speed[i], tau < nosTime);
+        accel = model.get_max_acceleration(terms[i], speed[i], tau < nosTime);
         vNext = std::sqrt(detail::maxf(0.0f, speed[i] * speed[i] + 2.0f * accel * dist[i + 1]));
     }
     speed[n - 1] = vNext;
@@ -243,12 +274,12 @@ void solve_speed(const Source &src, Sink &sink, const math::vector_2<float> &sta
         const float after = speed[i + 1];
         if (!(after < speed[i]))
             continue;
-        const float k = curv[i + 1], sl = slope[i], slant = src.get_slant(i), d = dist[i + 1];
+        const float d = dist[i + 1];
         float u = after;
         for (int it = 0; it < 3; ++it) {
-            const float d1 = model.get_max_deceleration(k, sl, slant, u, grip[i]);
+            const float d1 = model.get_max_deceleration(terms[i], u, grip[i]);
             const float u1 = std::sqrt(detail::maxf(0.0f, after * after + 2.0f * d1 * d));
-            const float d2 = model.get_max_deceleration(k, sl, slant, u1, grip[i]);
+            const float d2 = model.get_max_deceleration(terms[i], u1, grip[i]);
             u = std::sqrt(detail::maxf(0.0f, after * after + 2.0f * ((d1 + d2) * 0.5f) * d));
         }
         if (u < speed[i])
