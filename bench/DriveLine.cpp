@@ -73,34 +73,6 @@ void BM_solve_speed(benchmark::State &state) {
 }
 BENCHMARK(BM_solve_speed);
 
-RoadNetworkDescription Circle() {
-    RoadNetworkDescription d;
-    RoadProfileDesc p;
-    p.mMiddle = 1;
-    p.mLanes = {RoadLaneDesc{1, 4.0f, 2.0f}, RoadLaneDesc{1, 4.0f, 2.0f}};
-    d.mProfiles.push_back(p);
-    d.mRoads.push_back(RoadDesc{});
-    const float r = 100.0f, k = 0.5523f * r;
-    const float pts[4][2] = {{r, 0}, {0, r}, {-r, 0}, {0, -r}};
-    const float tangents[4][2] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
-    for (int i = 0; i < 4; ++i)
-        d.mNodes.push_back(RoadNodeDesc{{pts[i][0], 0.0f, pts[i][1]}, 0});
-    for (int i = 0; i < 4; ++i) {
-        const int j = (i + 1) % 4;
-        RoadSegmentDesc s;
-        s.mNode[0] = i;
-        s.mNode[1] = j;
-        s.mRoad = 0;
-        s.mCurved = true;
-        for (int c = 0; c < 2; ++c) {
-            s.mStartHandle[c * 2] = tangents[i][c] * k;
-            s.mEndHandle[c * 2] = -tangents[j][c] * k;
-        }
-        d.mSegments.push_back(s);
-    }
-    return d;
-}
-
 void BM_UpdateNavPos(benchmark::State &state) {
     WRoadNetwork::Shutdown();
     WorldDescription w;
@@ -108,7 +80,7 @@ void BM_UpdateNavPos(benchmark::State &state) {
     w.mEdge = 20.0f;
     w.mRows = w.mCols = 20;
     w.mIslands.push_back(WorldIslandDesc{0, 0, 0, 20, 20});
-    w.mRoads = Circle();
+    w.mRoads = CircleRoads();
     auto world = std::make_unique<LoadedWorld>(w);
     WRoadNetwork::Init();
     {
