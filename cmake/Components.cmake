@@ -8,6 +8,10 @@
 # components need not declare their dependencies on each other.
 
 set(TW_TOOLS_LIB tw_tools_lib)
+# The program-wide new and delete. With the game in a shared library they are
+# built into each program instead: the sanitizer's runtime is loaded before
+# that library and would otherwise serve them.
+set(TW_PROGRAM_WIDE ${CMAKE_SOURCE_DIR}/Indep/Src/Misc/GlobalAlloc.cpp)
 
 add_library(tw_common INTERFACE)
 target_include_directories(tw_common INTERFACE
@@ -31,6 +35,9 @@ endfunction()
 function(tw_add_component dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(TW_SHARED_GAME)
+    list(REMOVE_ITEM srcs ${TW_PROGRAM_WIDE})
+  endif()
   tw_component_name(${dir} TW_TARGET)
   if(NOT srcs AND NOT EXISTS ${dir}/component.cmake)
     return()
@@ -79,6 +86,22 @@ function(tw_discover_components)
       add_dependencies(${lib} ${targets})
     endforeach()
   endif()
+  if(TW_SHARED_GAME)
+    # The same whole-archive link as tw_link_all, made once.
+    set(stub ${CMAKE_BINARY_DIR}/tw_game_stub.cpp)
+    if(NOT EXISTS ${stub})
+      file(WRITE ${stub} "// The game's code comes from the component libraries.\n")
+    endif()
+    add_library(tw_game SHARED ${stub})
+    add_library(tw_program_wide OBJECT ${TW_PROGRAM_WIDE})
+    target_link_libraries(tw_program_wide PUBLIC tw_common)
+    list(REMOVE_ITEM libs ${TW_TOOLS_LIB})
+    string(REPLACE ";" "," joined "${libs}")
+    target_link_libraries(tw_game PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${joined}>" tw_common)
+    if(TARGET PkgConfig::PNG)
+      target_link_libraries(tw_game PRIVATE PkgConfig::PNG)
+    endif()
+  endif()
 endfunction()
 
 # Links every component library whole. Factories, chunk loaders, activities
@@ -87,6 +110,15 @@ endfunction()
 # be dropped. The writers' library is linked as an archive (only tools and
 # tests use it). The code generators are built without these libraries.
 function(tw_link_all target)
+  if(TW_SHARED_GAME)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tw_program_wide>)
+    target_compile_definitions(${target} PRIVATE TW_SHARED_GAME=1)
+    target_link_libraries(${target} PRIVATE tw_game ${TW_TOOLS_LIB} tw_common)
+    if(TARGET PkgConfig::PNG)
+      target_link_libraries(${target} PRIVATE PkgConfig::PNG)
+    endif()
+    return()
+  endif()
   get_property(libs GLOBAL PROPERTY TW_LIBS)
   set(archives "")
   if(TW_TOOLS_LIB IN_LIST libs)

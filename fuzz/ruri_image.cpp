@@ -2,6 +2,7 @@
 // fit, and an image it passes subscribes, binds every entry by its own name,
 // creates and releases instances, sets globals and unsubscribes, without
 // anything read or written outside it.
+#include "fuzz/support/KeptInputs.hpp"
 #include "Nokra/bMemory.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
@@ -86,4 +87,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     };
     for (const std::vector<uint8_t> &s : seeds)
         add(s.data(), s.size());
+    TwAddKeptInputs("ruri_image", add);
 }

@@ -2,6 +2,7 @@
 // walked by the chunked stream engine and parsed chunk by chunk; damaged
 // headers and data chunks are refused without anything read or written
 // outside the region and the stream's own memory.
+#include "fuzz/support/KeptInputs.hpp"
 #include "Host/audio/Audio.hpp"
 #include "Host/iop/snddrv.hpp"
 #include "fuzz/support/SoundStart.hpp"
@@ -91,4 +92,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     };
     for (const std::vector<uint8_t> &s : seeds)
         add(s.data(), s.size());
+    TwAddKeptInputs("sound_stream", add);
 }

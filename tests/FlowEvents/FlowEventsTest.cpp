@@ -13,6 +13,7 @@
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/FEPackageData.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreenSelector.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
@@ -118,6 +119,7 @@ TEST_F(FlowEvents, LoadingScreenSoundStates) {
 TEST_F(FlowEvents, LoadingScreenComesDownWhenNoRequestRemains) {
     cFEng feng;
     PlayerEntity me(mLog, true, 0);
+    FELoadingScreenSelector::Reset(); // the previous tip is none
     ELoadingScreenOn::Create(LoadingMonitor::eLOADING_START_RACE, LS_LOADING_GAME_FROM_FE);
     EXPECT_TRUE(feng.IsPackagePushed("Loading.fng"));
     EXPECT_EQ(mLog, Log{"ReleaseHud(0)"}); // the displays go when the screen comes up
@@ -129,13 +131,15 @@ TEST_F(FlowEvents, LoadingScreenComesDownWhenNoRequestRemains) {
     ELoadingScreenOff::Create(LoadingMonitor::eLOADING_NIS);
     EXPECT_FALSE(feng.IsPackagePushed("Loading.fng"));
     EXPECT_EQ(g_ActiveCtlStates, 0u);
-    // A slow load chooses the plain screen and clears the done flag.
+    // A load with a tip chooses the tip's screen and clears the done flag.
     LoadingScreenBase::mDoneLoading = true;
-    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_FE_TO_GAME, LS_LOADING_GAME_FROM_FE);
+    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_FE_TO_GAME, LS_LOADING_DDAY);
     EXPECT_FALSE(LoadingScreenBase::mDoneLoading);
+    EXPECT_TRUE(feng.IsPackagePushed("Loading_Controller.fng"));
     ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
     EXPECT_FALSE(LoadingMonitor::mInstance->IsLoading());
-    EXPECT_FALSE(feng.IsPackagePushed("Loading.fng"));
+    EXPECT_FALSE(feng.IsPackagePushed("Loading_Controller.fng"));
+    FELoadingScreenSelector::Reset();
 }
 
 TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {

@@ -10,7 +10,7 @@
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/Ingame/FEPostRaceMultiClass.hpp"
-#include "Frontend/MenuScreens/Loading/FeBlackScreen.hpp"
+#include "Frontend/MenuScreens/Loading/FEBlackScreen.hpp"
 #include "Misc/LZCompress.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bStringHash.hpp"

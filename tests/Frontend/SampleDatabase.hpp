@@ -14,14 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 class SampleDatabase {
 public:
-    // Loads the database; false (with a test failure) when it cannot.
-    bool Load() {
+    // Loads the database, its text first changed by `edit` when given;
+    // false (with a test failure) when it cannot.
+    bool Load(const std::function<void(std::string &)> &edit = nullptr) {
         AttribAlloc::Init();
         const char *source = std::getenv("TW_SOURCE_DIR");
         EXPECT_NE(source, nullptr) << "TW_SOURCE_DIR is not set";
@@ -31,9 +33,12 @@ public:
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
+        std::string text = s.str();
+        if (edit)
+            edit(text);
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!WriteVaultPack({s.str()}, bytes, error)) {
+        if (!WriteVaultPack({text}, bytes, error)) {
             ADD_FAILURE() << path << ": " << error;
             return false;
         }

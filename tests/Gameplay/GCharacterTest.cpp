@@ -17,6 +17,7 @@
 #include "Misc/Startup.hpp"
 #include "Physics/PVehicle.hpp"
 #include "Support/GameFakes.hpp"
+#include "Gameplay/GActivity.hpp"
 #include "Support/GameplaySupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "UCOM/UCOMFactory.hpp"
@@ -258,6 +259,90 @@ TEST_F(GCharacters, OffScreenRequestsAndUsefulness) {
     mine.mOffscreen = 0.1f;
     c->UnspawnWhenOffscreen();
     EXPECT_EQ(c->mState, GCharacter::kCharState_Unspawned);
+    m.EndGameplay();
+}
+
+const char *kCrew = R"(
+collection gameplay crew parent activity
+Template 0
+TemplateBinding 1
+Children driver quick
+collection gameplay driver parent character
+Template 0
+TemplateBinding 4
+CarType vantor
+ForcePreload 1
+collection gameplay quick parent character
+Template 0
+TemplateBinding 4
+CarType kestrel
+)";
+
+TEST_F(GCharacters, AnActivitysCharactersHaveTheirCarsMadeBeforeTheRace) {
+    GameplayData data(kCrew);
+    GManager &m = data.Manager();
+    m.BeginGameplay();
+    const GActivity *crew = data.Get<GActivity>("crew");
+    ASSERT_NE(crew, nullptr);
+    // Not a drag race: only the character that must have its car at once.
+    m.PreloadStockCarsForActivity(crew);
+    EXPECT_EQ(m.GetNumStockCars(), 1u);
+    ASSERT_EQ(gCars.size(), 1u);
+    m.RecursivePreloadCharacterCars(crew, true);
+    EXPECT_EQ(m.GetNumStockCars(), 2u) << "every character's car";
+    EXPECT_EQ(gCars.size(), 2u) << "the pooled one is not made again";
+    gLoading = true;
+    m.PreloadStockCarsForActivity(nullptr);
+    EXPECT_EQ(m.GetNumStockCars(), 0u) << "none without an activity";
+    EXPECT_EQ(Kills(), 2) << "the old pool went";
+    m.ReserveStockCar("kestrel");
+    EXPECT_FALSE(m.StockCarsLoaded()) << "a car still loading";
+    m.EndGameplay();
+    EXPECT_EQ(m.GetNumStockCars(), 0u) << "gameplay's end clears the pool";
+}
+
+struct OtherCache : UCOM::Object, IVehicleCache {
+    OtherCache() : IVehicleCache(this) {}
+    const char *GetCacheName() const override { return "Other"; }
+    eVehicleCacheResult OnQueryVehicleCache(const IVehicle *, const IVehicleCache *) const override {
+        return VCR_DONTCARE;
+    }
+    void OnRemovedVehicleCache(IVehicle *) override {}
+};
+
+TEST_F(GCharacters, TheManagerKeepsPooledCarsAndTheCarsOfItsCharacters) {
+    GameplayData data(kPeople);
+    GManager &m = data.Manager();
+    m.BeginGameplay();
+    OtherCache other;
+    m.ReserveStockCar("vantor");
+    ASSERT_EQ(gCars.size(), 1u);
+    const IVehicle *pooled = &gCars[0]->mVehicle;
+    EXPECT_EQ(m.OnQueryVehicleCache(pooled, &other), VCR_WANT) << "only the cinematic may take it";
+    EXPECT_EQ(m.GetNumStockCars(), 1u);
+    EXPECT_EQ(m.OnQueryVehicleCache(pooled, nullptr), VCR_DONTCARE) << "no one asks and no cinematic";
+    EXPECT_EQ(m.GetNumStockCars(), 0u) << "handed over";
+    m.ReleaseStockCar(&gCars[0]->mSimable);
+    m.OnRemovedVehicleCache(&gCars[0]->mVehicle);
+    EXPECT_EQ(m.GetNumStockCars(), 0u);
+    // Cars that characters drive: built ones go only when off screen and oldest.
+    GCharacter *first = data.Get<GCharacter>("driver");
+    GCharacter *second = data.Get<GCharacter>("quick");
+    first->Spawn(UMath::Vector3(0, 0, 0), UMath::Vector3(0, 0, 1), nullptr, 0.0f);
+    second->Spawn(UMath::Vector3(0, 0, 9), UMath::Vector3(0, 0, 1), nullptr, 0.0f);
+    ASSERT_EQ(gCars.size(), 3u);
+    ASSERT_EQ(m.GetActiveCharacters().size(), 2u);
+    TestVehicle &a = gCars[1]->mVehicle, &b = gCars[2]->mVehicle;
+    const struct {
+        const TestVehicle *car;
+        float offscreen;
+        eVehicleCacheResult answer;
+    } cases[] = {{&a, 0.0f, VCR_WANT}, {&a, 2.0f, VCR_DONTCARE}, {&b, 2.0f, VCR_WANT}, {&b, 0.0f, VCR_WANT}};
+    for (const auto &c : cases) {
+        const_cast<TestVehicle *>(c.car)->mOffscreen = c.offscreen;
+        EXPECT_EQ(m.OnQueryVehicleCache(c.car, &other), c.answer) << (c.car == &a) << " " << c.offscreen;
+    }
+    EXPECT_EQ(m.OnQueryVehicleCache(&gCars[0]->mVehicle, &other), VCR_DONTCARE) << "nobody's car";
     m.EndGameplay();
 }
 

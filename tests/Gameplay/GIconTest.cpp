@@ -17,7 +17,13 @@
 #include "Gameplay/GTrigger.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Animation/AnimScene.hpp"
+#include "Generated/Messages/MNotifyMilestoneProgress.hpp"
+#include "Support/MessageCatch.hpp"
 #include "Support/GameplaySupport.hpp"
+#include "World/TrackInfo.hpp"
+#include "World/TrackPath.hpp"
+#include "World/TrackStreamer.hpp"
 
 namespace {
 
@@ -220,6 +226,320 @@ TEST_F(GIconTable, GateTriggersOwnTheirIcons) {
     EXPECT_EQ(m.GetNumIcons(), 1u);
     m.EndGameplay();
     EXPECT_EQ(m.GetNumIcons(), 0u) << "freed with its trigger";
+}
+
+TEST_F(GIconTable, SectionsSpawnTheirIconsThroughTheStreamerAndCinematicsHideThem) {
+    GameplayTest::GameplayData data("");
+    GManager &m = data.Manager();
+    GRaceStatus status;
+    status.mPlayMode = GRaceStatus::kPlayMode_Roaming;
+    const unsigned int callbacks = TheTrackStreamer.GetNumSectionActivateCallbacks();
+    m.BeginGameplay();
+    EXPECT_EQ(TheTrackStreamer.GetNumSectionActivateCallbacks(), callbacks + 1)
+        << "registered with activities";
+    GIcon *three = m.AllocIcon(IconKeys::kType_RaceSprint, bVector3(0, 0, 1), 0.0f, false);
+    GIcon *five = m.AllocIcon(IconKeys::kType_RaceSprint, bVector3(0, 0, 1), 0.0f, false);
+    GIcon *lod = m.AllocIcon(IconKeys::kType_RaceSprint, bVector3(0, 0, 1), 0.0f, false);
+    three->mSectionID = 3;
+    five->mSectionID = 5;
+    lod->mSectionID = 6;
+    lod->mCombSectionID = 3;
+    TheTrackStreamer.NotifySectionActivation(3, true);
+    EXPECT_TRUE(three->IsFlagSet(GIcon::kFlag_Spawned));
+    EXPECT_TRUE(lod->IsFlagSet(GIcon::kFlag_Spawned)) << "by its combined section";
+    EXPECT_FALSE(five->IsFlagSet(GIcon::kFlag_Spawned));
+    TheTrackStreamer.NotifySectionActivation(3, false);
+    EXPECT_FALSE(three->IsFlagSet(GIcon::kFlag_Spawned));
+    // Spawning every loaded section asks the streamer's records.
+    TrackStreamingSection sections[2] = {};
+    sections[0].SectionNumber = 3;
+    sections[0].Status = TrackStreamingSection::ACTIVATED;
+    sections[1].SectionNumber = 5;
+    sections[1].Status = TrackStreamingSection::LOADED;
+    TheTrackStreamer.pTrackStreamingSections = sections;
+    TheTrackStreamer.NumTrackStreamingSections = 2;
+    m.SpawnAllLoadedSectionIcons();
+    EXPECT_TRUE(three->IsFlagSet(GIcon::kFlag_Spawned));
+    EXPECT_TRUE(lod->IsFlagSet(GIcon::kFlag_Spawned)) << "its own section has no record";
+    EXPECT_FALSE(five->IsFlagSet(GIcon::kFlag_Spawned)) << "loaded but not activated";
+    m.UnspawnAllIcons();
+    three->Show();
+    m.UpdateTriggerAvailability();
+    m.UpdateIconVisibility();
+    EXPECT_EQ(m.GetNumVisibleIcons(), 1u);
+    {
+        // While a cinematic plays no icon shows and none spawns.
+        struct Cinematic : INIS {
+            CAnimScene *GetAnimScene() const override { return nullptr; }
+        } cinematic;
+        m.UpdateIconVisibility();
+        EXPECT_EQ(m.GetNumVisibleIcons(), 0u);
+        TheTrackStreamer.NotifySectionActivation(3, true);
+        m.SpawnAllLoadedSectionIcons();
+        EXPECT_FALSE(three->IsFlagSet(GIcon::kFlag_Spawned));
+    }
+    TheTrackStreamer.pTrackStreamingSections = nullptr;
+    TheTrackStreamer.NumTrackStreamingSections = 0;
+    m.EndGameplay();
+    EXPECT_EQ(TheTrackStreamer.GetNumSectionActivateCallbacks(), callbacks) << "removed with the session";
+    TheTrackStreamer.NotifySectionActivation(3, true);
+    EXPECT_FALSE(three->IsFlagSet(GIcon::kFlag_Spawned));
+}
+
+TEST_F(GIconTable, HidingSpotsAndPursuitBreakersComeFromTheTracksZonesAndMarkers) {
+    GameplayTest::GameplayData data("");
+    GManager &m = data.Manager();
+    // Three zones, two of them hiding places; no corners needed here.
+    TrackPathZone zones[3] = {};
+    const int types[3] = {TRACK_PATH_ZONE_HIDDEN, TRACK_PATH_ZONE_HIGHWAY, TRACK_PATH_ZONE_HIDDEN};
+    for (int i = 0; i < 3; ++i) {
+        zones[i].Type = types[i];
+        zones[i].Position = bVector2(10.0f * float(i), -5.0f);
+        zones[i].Elevation = 3.0f;
+        zones[i].MemoryImageSize = sizeof(TrackPathZone);
+    }
+    ASSERT_TRUE(TheTrackPathManager.SetZones(zones, sizeof(zones)));
+    auto *markers = new TrackPositionMarker[2]();
+    markers[0].NameHash = bStringHash("IconMarker");
+    markers[0].Position = bVector3(7, 8, 9);
+    markers[0].Angle = 16384;
+    markers[1].NameHash = bStringHash("SomethingElse");
+    TrackPositionMarkerList.AddTail(&markers[0]);
+    TrackPositionMarkerList.AddTail(&markers[1]);
+    for (int round = 0; round < 2; ++round) {
+        NotifyGameZonesChanged();
+        NotifyTrackMarkersChanged();
+        ASSERT_EQ(m.GetNumIcons(), 3u) << "made again, not added to, round " << round;
+    }
+    std::vector<const GIcon *> spots, breakers;
+    for (unsigned int i = 0; i < m.GetNumIcons(); ++i) {
+        const GIcon *icon = m.GetIcon(i);
+        EXPECT_TRUE(icon->IsFlagSet(GIcon::kFlag_Disposable));
+        EXPECT_TRUE(icon->IsFlagSet(GIcon::kFlag_Show));
+        EXPECT_TRUE(icon->IsFlagSet(GIcon::kFlag_ShowOnMap));
+        (icon->GetType() == IconKeys::kType_HidingSpot ? spots : breakers).push_back(icon);
+    }
+    ASSERT_EQ(spots.size(), 2u);
+    ASSERT_EQ(breakers.size(), 1u);
+    std::sort(spots.begin(), spots.end(),
+              [](const GIcon *a, const GIcon *b) { return a->mPosition.x < b->mPosition.x; });
+    EXPECT_FLOAT_EQ(spots[1]->mPosition.x, 20.0f);
+    EXPECT_FLOAT_EQ(spots[1]->mPosition.y, -5.0f);
+    EXPECT_FLOAT_EQ(spots[1]->mPosition.z, 3.0f) << "the zone's elevation";
+    EXPECT_EQ(spots[0]->mColour, IconKeys::kHidingSpotColour);
+    EXPECT_EQ(spots[0]->mTexHash, bStringHash("MINIMAP_ICON_HIDING_SPOT"));
+    EXPECT_FLOAT_EQ(breakers[0]->mPosition.z, 9.0f);
+    EXPECT_EQ(breakers[0]->mRotation, 16384) << "a quarter turn, through degrees";
+    EXPECT_EQ(breakers[0]->mTexHash, bStringHash("MINIMAP_ICON_PURSUIT_BREAKER"));
+    // A gate's own icon stays when the track's are made again.
+    m.AllocIcon(IconKeys::kType_GateCarLot, bVector3(0, 0, 0), 0.0f, false);
+    TheTrackPathManager.Clear();
+    TrackPositionMarkerList.Remove(&markers[0]);
+    TrackPositionMarkerList.Remove(&markers[1]);
+    delete[] markers;
+    NotifyGameZonesChanged();
+    NotifyTrackMarkersChanged();
+    ASSERT_EQ(m.GetNumIcons(), 1u);
+    EXPECT_EQ(m.GetIcon(0)->GetType(), IconKeys::kType_GateCarLot);
+}
+
+TEST(TrackStreamerSections, AtMostFourCallbacksAndCombinedNumbers) {
+    TrackStreamer streamer;
+    static std::vector<int> heard;
+    heard.clear();
+    struct Fn {
+        static void A(int s, bool) { heard.push_back(100 + s); }
+        static void B(int s, bool) { heard.push_back(200 + s); }
+        static void C(int s, bool) { heard.push_back(300 + s); }
+    };
+    for (auto f : {&Fn::A, &Fn::B, &Fn::C, &Fn::A, &Fn::B})
+        streamer.AddSectionActivateCallback(f);
+    EXPECT_EQ(streamer.GetNumSectionActivateCallbacks(), 4u) << "a fifth is ignored";
+    streamer.RemoveSectionActivateCallback(&Fn::A);
+    EXPECT_EQ(streamer.GetNumSectionActivateCallbacks(), 2u);
+    streamer.NotifySectionActivation(1, true);
+    EXPECT_EQ(heard, (std::vector<int>{301, 201})) << "each A took the last one's slot";
+    // Drivable base sections (letters A to J) may be stored with their
+    // distant partner; other letters never are.
+    TrackStreamingSection sections[4] = {};
+    const int numbers[4] = {313, 304, 315, 1213};
+    for (int i = 0; i < 3; ++i)
+        sections[i].SectionNumber = static_cast<int16_t>(numbers[i]);
+    streamer.pTrackStreamingSections = sections;
+    streamer.NumTrackStreamingSections = 4;
+    const struct {
+        int number, combined;
+    } cases[] = {{303, 313}, {304, 304},   {305, 315},   {306, 306}, {315, 315},
+                 {300, 300}, {1203, 1203}, {2503, 2503}, {-3, -3}};
+    for (const auto &c : cases)
+        EXPECT_EQ(streamer.GetCombinedSectionNumber(c.number), c.combined) << c.number;
+    EXPECT_EQ(streamer.FindSection(304), &sections[1]);
+    EXPECT_EQ(streamer.FindSection(303), nullptr);
+}
+
+// Goals of two kinds and two speed traps, below their roots; one goal and
+// one trap outside them are no records.
+const char *kProgress = R"(
+collection gameplay milestone
+Template 1
+collection gameplay milestones
+Children goal_a goal_b goal_c goal_d
+collection gameplay goal_a parent milestone
+Template 0
+0x704F72E8 Bounty
+0x8445AF47 10
+BinIndex 2
+collection gameplay goal_b parent milestone
+Template 0
+0x704F72E8 Bounty
+0x8445AF47 12
+collection gameplay goal_c parent milestone
+Template 0
+0x704F72E8 Bounty
+0x8445AF47 12.5
+collection gameplay goal_d parent milestone
+Template 0
+0x704F72E8 CopsDisabled
+0x8445AF47 3
+collection gameplay goal_stray parent milestone
+Template 0
+0x704F72E8 Bounty
+collection gameplay speedtrap parent trigger
+Template 1
+collection gameplay speedtraps
+Children trap_b trap_a
+collection gameplay trap_a parent speedtrap
+Template 0
+TemplateBinding 6
+BinIndex 3
+0x52DC742C cam_marker
+0xC3710777 200
+collection gameplay trap_b parent speedtrap
+Template 0
+TemplateBinding 6
+0xC3710777 90
+)";
+
+TEST(GProgress, MilestonesAndSpeedTrapsAreBuiltSortedSavedAndLoadedByKey) {
+    EventTest::Start();
+    GameplayTest::GameplayData data(kProgress);
+    GManager &m = data.Manager();
+    ASSERT_EQ(m.GetNumMilestones(), 4u);
+    ASSERT_EQ(m.GetNumSpeedTraps(), 2u);
+    // By kind, then the bigger goal first; 12 and 12.5 are less than 1 apart and keep their order.
+    const uint32_t bounty = Attrib::StringToKey("Bounty"), cops = Attrib::StringToKey("CopsDisabled");
+    std::vector<uint32_t> order;
+    for (unsigned int i = 0; i < 4; ++i) {
+        const GMilestone *g = m.GetMilestone(i);
+        order.push_back(g->mChallengeKey);
+        EXPECT_EQ(g->mState, GMilestone::kState_Locked);
+        EXPECT_NE(g->mFlags & GMilestone::kFlag_BiggerIsBetter, 0) << "a goal is a value to reach";
+    }
+    const uint32_t a = Attrib::StringToKey("goal_a"), b = Attrib::StringToKey("goal_b"),
+                   c = Attrib::StringToKey("goal_c"), d = Attrib::StringToKey("goal_d");
+    const std::vector<uint32_t> byKind = static_cast<int32_t>(bounty - cops) < 0
+                                             ? std::vector<uint32_t>{b, c, a, d}
+                                             : std::vector<uint32_t>{d, b, c, a};
+    EXPECT_EQ(order, byKind);
+    const GMilestone *goalA =
+        m.GetMilestone(static_cast<unsigned int>(std::find(order.begin(), order.end(), a) - order.begin()));
+    EXPECT_EQ(goalA->mTypeKey, bounty);
+    EXPECT_FLOAT_EQ(goalA->mRequiredValue, 10.0f);
+    EXPECT_EQ(goalA->mBinNumber, 2);
+    // Speed traps keep the order of their root's children.
+    const GSpeedTrap *first = m.GetSpeedTrap(0), *second = m.GetSpeedTrap(1);
+    EXPECT_EQ(first->mSpeedTrapKey, Attrib::StringToKey("trap_b"));
+    EXPECT_EQ(second->mBinNumber, 3);
+    EXPECT_EQ(second->mCameraMarkerKey, Attrib::StringToKey("cam_marker"));
+    EXPECT_NEAR(second->mRequiredValue, 55.556f, 1e-3f) << "200 km/h";
+    EXPECT_NEAR(first->mRequiredValue, 25.0f, 1e-3f) << "90 km/h";
+    // Saved whole and loaded by key; a record of an unknown goal changes nothing.
+    std::vector<GMilestone> saved(m.GetNumMilestones() + 1);
+    ASSERT_EQ(m.SaveMilestones(saved.data()), 4);
+    for (GMilestone &g : saved)
+        g.mState = GMilestone::kState_Awarded;
+    saved[4].mChallengeKey = Attrib::StringToKey("goal_stray");
+    saved[0].mRecordedValue = 77.0f;
+    m.ResetAllGameplayData();
+    EXPECT_EQ(m.GetMilestone(0)->mChallengeKey, a) << "a reset goes back to the order of gathering";
+    m.LoadMilestones(saved.data(), 5);
+    for (unsigned int i = 0; i < 4; ++i)
+        EXPECT_EQ(m.GetMilestone(i)->mState, GMilestone::kState_Awarded) << i;
+    std::vector<GSpeedTrap> traps(2);
+    ASSERT_EQ(m.SaveSpeedTraps(traps.data()), 2);
+    traps[1].mFlags = GSpeedTrap::kFlag_Completed;
+    traps[0].mSpeedTrapKey = 12345;
+    m.ResetSpeedTraps();
+    m.LoadSpeedTraps(traps.data(), 2);
+    EXPECT_EQ(m.GetSpeedTrap(1)->mFlags, GSpeedTrap::kFlag_Completed);
+    EXPECT_EQ(m.GetSpeedTrap(0)->mSpeedTrapKey, Attrib::StringToKey("trap_b")) << "unknown key skipped";
+    // The speed traps are triggers too.
+    m.BeginGameplay();
+    EXPECT_NE(data.Get<GTrigger>("trap_a"), nullptr);
+    m.EndGameplay();
+    EventSys::ClearQueues(-1);
+}
+
+TEST(GProgress, TrackedValuesKeepTheBestOfKnownKindsAndTextMessagesWait) {
+    EventTest::Start();
+    GameplayTest::GameplayData data(kProgress);
+    GManager &m = data.Manager();
+    Catch<MNotifyMilestoneProgress> progress(EventSys::Hash32("Gameplay"));
+    const struct {
+        const char *kind;
+        float value;
+        float last, best;
+        bool posted;
+    } steps[] = {{"Bounty", 5, 5, 5, true},
+                 {"Bounty", 3, 3, 5, false},
+                 {"Bounty", 8, 8, 8, true},
+                 {"CopsDisabled", 1, 1, 1, true},
+                 {"Nothing", 9, -1, -1, false}};
+    for (const auto &s : steps) {
+        const size_t before = progress.mGot.size();
+        m.TrackValue(s.kind, s.value);
+        EventSys::Flush(0);
+        EXPECT_EQ(progress.mGot.size() > before, s.posted) << s.kind << " " << s.value;
+        const MilestoneTypeInfo *info = m.GetMilestoneTypeInfo(Attrib::StringToKey(s.kind));
+        EXPECT_FLOAT_EQ(info ? info->mLastKnownValue : -1.0f, s.last) << s.kind;
+        EXPECT_FLOAT_EQ(info ? info->mBestValue : -1.0f, s.best) << s.kind;
+    }
+    ASSERT_FALSE(progress.mGot.empty());
+    EXPECT_FLOAT_EQ(progress.mGot.back().GetValueReached(), 1.0f);
+    EXPECT_TRUE(m.GetIsBiggerValueBetter(Attrib::StringToKey("Bounty")));
+    EXPECT_FALSE(m.GetIsBiggerValueBetter(Attrib::StringToKey("Nothing")));
+    m.IncValue("CopsDisabled");
+    m.IncValue("Nothing");
+    EXPECT_FLOAT_EQ(m.GetMilestoneTypeInfo(Attrib::StringToKey("CopsDisabled"))->mLastKnownValue, 2.0f);
+    // Saved values come back only into kinds that exist.
+    std::vector<MilestoneTypeInfo> saved(3);
+    ASSERT_EQ(m.SaveMilestoneInfo(saved.data()), 2);
+    saved[2].mTypeKey = Attrib::StringToKey("Nothing");
+    saved[2].mBestValue = 4.0f;
+    m.ResetMilestoneTrackingInfo();
+    EXPECT_EQ(m.GetMilestoneTypeInfo(Attrib::StringToKey("Bounty")), nullptr);
+    m.LoadMilestoneInfo(saved.data(), 3);
+    ASSERT_NE(m.GetMilestoneTypeInfo(Attrib::StringToKey("Bounty")), nullptr);
+    EXPECT_FLOAT_EQ(m.GetMilestoneTypeInfo(Attrib::StringToKey("Bounty"))->mBestValue, 8.0f);
+    EXPECT_EQ(m.GetMilestoneTypeInfo(Attrib::StringToKey("Nothing")), nullptr);
+    // Text messages: dispatched ones are not kept; a restored list waits and is handed over once.
+    for (int id : {20, 21, 22, 23, 24})
+        m.AddSMS(id);
+    EXPECT_TRUE(m.GetPendingSMS().empty());
+    const int ids[] = {7, 9};
+    m.LoadSMSInfo(ids, 2);
+    m.UpdatePendingSMS();
+    int out[4] = {};
+    EXPECT_EQ(m.SaveSMSInfo(out, 1), 1) << "no more than the room";
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(m.PushSMSToInbox(), 7);
+    EXPECT_EQ(m.PushSMSToInbox(), -1);
+    m.LoadSMSInfo(ids, 2);
+    m.mHidingSpotFound[3] = 0x10;
+    m.ResetAllGameplayData();
+    EXPECT_TRUE(m.GetPendingSMS().empty());
+    EXPECT_EQ(m.mHidingSpotFound[3], 0u);
+    EventSys::ClearQueues(-1);
 }
 
 } // namespace

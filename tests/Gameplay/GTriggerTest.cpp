@@ -15,6 +15,12 @@
 #include "Support/GameFakes.hpp"
 #include "Support/GameplaySupport.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Gameplay/GIcon.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Support/RaceSupport.hpp"
+#include "Render/AcidEffect.hpp"
+#include "Render/EmitterSystem.hpp"
+#include "Support/WorldSupport.hpp"
 #include "World/common/WCollisionAssets.hpp"
 
 namespace {
@@ -167,6 +173,158 @@ TEST_F(GTriggers, FinishLineFlaresWaitForTheLastCarToLeave) {
     }
     EventSys::ClearQueues(-1);
     data.Manager().EndGameplay();
+}
+
+// An emitter system that makes every effect asked for.
+class MakingEmitters : public EmitterSystem {
+public:
+    MakingEmitters() : mSaved(gEmitterSystem) { gEmitterSystem = this; }
+    ~MakingEmitters() override { gEmitterSystem = mSaved; }
+    AcidEffect *CreateAcidEffect(const Attrib::Collection *group, unsigned int flags) override {
+        ++mMade;
+        return new AcidEffect(group, flags);
+    }
+    EmitterSystem *mSaved;
+    int mMade = 0;
+};
+
+const char *kFlareKinds = "collection gameplay finishline parent trigger\nTemplate 1\n"
+                          "collection gameplay time_bonus_checkpoint parent trigger\nTemplate 1\n";
+
+TEST_F(GTriggers, FlaresStandAcrossTheWayAndOnTheGroundWhenAsked) {
+    MakingEmitters emitters;
+    GameplayData data(
+        std::string(kFlareKinds) +
+        Trigger("gate", "Width 10\nPosition 10 0 0\nParticleEffect flare\nFlareSpacing 3\n") +
+        Trigger("post", "Width 10\nParticleEffect flare\n") +
+        Trigger("bonus", "Width 10\nParticleEffect flare\nFlareSpacing 2\n", "time_bonus_checkpoint"));
+    data.Manager().BeginGameplay();
+    GTrigger *gate = data.Get<GTrigger>("gate");
+    GTrigger *post = data.Get<GTrigger>("post");
+    GTrigger *bonus = data.Get<GTrigger>("bonus");
+    ASSERT_TRUE(gate && post && bonus);
+    UMath::Vector3 a, b;
+    EXPECT_FALSE(gate->GetParticlePositions(a, b)) << "not placed on the ground";
+    // Heading 0 runs along simulation z: the flares stand 3 m to either side in x.
+    EXPECT_FLOAT_EQ(a.x, -3.0f);
+    EXPECT_FLOAT_EQ(b.x, 3.0f);
+    EXPECT_FLOAT_EQ(a.z, 10.0f);
+    EXPECT_FLOAT_EQ(b.z, 10.0f);
+    gate->Enable(true);
+    post->Enable(true);
+    ASSERT_TRUE(gate->mParticleEffect[0] && gate->mParticleEffect[1]);
+    EXPECT_FLOAT_EQ(gate->mParticleEffect[1]->mLocalWorld.v3.x, 10.0f) << "world axes";
+    EXPECT_FLOAT_EQ(gate->mParticleEffect[1]->mLocalWorld.v3.y, -3.0f);
+    EXPECT_NE(post->mParticleEffect[0], nullptr);
+    EXPECT_EQ(post->mParticleEffect[1], nullptr) << "unspaced: one at the centre";
+    EXPECT_FALSE(gate->mParticleEffect[0]->IsEnabled()) << "made disabled";
+    gate->RefreshParticleEffects();
+    ASSERT_NE(gate->mParticleEffect[0], nullptr);
+    EXPECT_TRUE(gate->mParticleEffect[0]->IsEnabled()) << "an enabled trigger's flares run";
+    // The ground trigger waits: none at enabling, and none without ground under it.
+    bonus->Enable(true);
+    EXPECT_EQ(bonus->mParticleEffect[0], nullptr);
+    EXPECT_FALSE(bonus->GetParticlePositions(a, b));
+    bonus->RefreshParticleEffects();
+    EXPECT_EQ(bonus->mParticleEffect[0], nullptr);
+    {
+        LoadedWorld ground(PlaneWorld(100.0f, "asphalt", 0.0f, 0.0f, 2.0f));
+        ASSERT_TRUE(bonus->GetParticlePositions(a, b));
+        EXPECT_NEAR(a.y, 2.0f, 1e-3f);
+        EXPECT_NEAR(b.y, 2.0f, 1e-3f);
+        bonus->RefreshParticleEffects();
+        ASSERT_TRUE(bonus->mParticleEffect[0] && bonus->mParticleEffect[1]);
+        EXPECT_NEAR(bonus->mParticleEffect[0]->mLocalWorld.v3.z, 2.0f, 1e-3f) << "on the ground";
+    }
+    // Back to roaming: finish lines and checkpoints lose theirs, others keep them.
+    GTrigger::RemoveAllRaceEffects();
+    EXPECT_EQ(bonus->mParticleEffect[0], nullptr);
+    EXPECT_NE(gate->mParticleEffect[0], nullptr);
+    data.Manager().EndGameplay();
+    EXPECT_EQ(emitters.mMade, 2 + 1 + 2 + 2) << "the gate, the post, the gate again, the ground pair";
+}
+
+TEST_F(GTriggers, ACheckpointsIconAndFlaresFollowItsSectionAndGoWhenACarLeaves) {
+    MakingEmitters emitters;
+    GameplayData data(
+        std::string(kFlareKinds) +
+        Trigger("bonus", "Width 10\nParticleEffect flare\nFlareSpacing 2\n", "time_bonus_checkpoint") +
+        Trigger("finish", "Width 10\nParticleEffect flare\n", "finishline"));
+    data.Manager().BeginGameplay();
+    GTrigger *bonus = data.Get<GTrigger>("bonus");
+    ASSERT_TRUE(bonus && bonus->mIcon);
+    bonus->mIcon->mSectionID = 7;
+    bonus->Enable(true);
+    // No collision under it: the section's load shows neither.
+    GTrigger::NotifyCollisionPackLoaded(7, true);
+    ASSERT_TRUE(bonus->mParticleEffect[0] && bonus->mParticleEffect[1]);
+    EXPECT_FALSE(bonus->mParticleEffect[0]->IsEnabled());
+    EXPECT_FALSE(bonus->mIcon->IsFlagSet(GIcon::kFlag_Show));
+    GTrigger::NotifyCollisionPackLoaded(7, false);
+    EXPECT_EQ(bonus->mParticleEffect[0], nullptr);
+    {
+        LoadedWorld ground(PlaneWorld(100.0f, "asphalt", 0.0f, 0.0f, 1.0f));
+        GTrigger::NotifyCollisionPackLoaded(8, true);
+        EXPECT_EQ(bonus->mParticleEffect[0], nullptr) << "another section";
+        GTrigger::NotifyCollisionPackLoaded(7, true);
+        ASSERT_TRUE(bonus->mParticleEffect[0] && bonus->mParticleEffect[1]);
+        EXPECT_TRUE(bonus->mParticleEffect[0]->IsEnabled());
+        EXPECT_TRUE(bonus->mParticleEffect[1]->IsEnabled());
+        EXPECT_NEAR(bonus->mParticleEffect[1]->mLocalWorld.v3.z, 1.0f, 1e-3f);
+        EXPECT_TRUE(bonus->mIcon->IsFlagSet(GIcon::kFlag_Show));
+        EXPECT_TRUE(bonus->mIcon->IsFlagSet(GIcon::kFlag_ShowOnMap));
+    }
+    // Collected: a car passing through takes icon and flares away.
+    Fakes::Log log;
+    Fakes::Car car(log);
+    bonus->NotifySimableTrigger(&car.mSimable, GTrigger::kStimulus_Enter);
+    bonus->NotifySimableTrigger(&car.mSimable, GTrigger::kStimulus_Exit);
+    EXPECT_EQ(bonus->mParticleEffect[0], nullptr);
+    EXPECT_FALSE(bonus->mIcon->IsFlagSet(GIcon::kFlag_Show));
+    EventSys::ClearQueues(-1);
+    data.Manager().EndGameplay();
+}
+
+// A race status running a race: it answers through the override, or holds
+// the race itself where it can.
+struct RunningRace : GRaceStatus {
+    const GRaceParameters *GetRaceParameters() const { return mRace; }
+    template <class S> void Set(S &self, const GRaceParameters *race) {
+        mRace = race;
+        if constexpr (requires { self.SetRaceParameters(race); })
+            self.SetRaceParameters(race);
+    }
+    const GRaceParameters *mRace = nullptr;
+};
+
+TEST_F(GTriggers, OnlyTheRunningRacesFinishLineFlares) {
+    MakingEmitters emitters;
+    std::string core = "collection gameplay finishline parent trigger\nTemplate 1\n"
+                       "collection gameplay run parent race\nTemplate 0\nTemplateBinding 1\nTrackLayout lay\n"
+                       "collection gameplay lay parent track_layout\nTemplate 0\nTemplateBinding 7\n"
+                       "racefinish ours\n";
+    for (const char *t : {"ours", "theirs"})
+        core += Trigger(t, "Width 8\nParticleEffect flare\n", "finishline");
+    RaceTest::RaceData races(core);
+    races.Manager().BeginGameplay();
+    GTrigger *ours = FindObject<GTrigger>(Attrib::StringToKey("ours"));
+    GTrigger *theirs = FindObject<GTrigger>(Attrib::StringToKey("theirs"));
+    ASSERT_TRUE(ours && theirs);
+    RunningRace status;
+    const struct {
+        bool racing;
+        bool oursFlares, theirsFlare;
+    } cases[] = {{false, true, true}, {true, true, false}};
+    for (const auto &c : cases) {
+        const GRaceParameters *run = c.racing ? races.Race("run") : nullptr;
+        ASSERT_TRUE(!c.racing || run);
+        status.Set(status, run);
+        ours->RefreshParticleEffects();
+        theirs->RefreshParticleEffects();
+        EXPECT_EQ(ours->mParticleEffect[0] != nullptr, c.oursFlares) << c.racing;
+        EXPECT_EQ(theirs->mParticleEffect[0] != nullptr, c.theirsFlare) << c.racing;
+    }
+    races.Manager().EndGameplay();
 }
 
 } // namespace

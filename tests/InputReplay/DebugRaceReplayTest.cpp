@@ -4,6 +4,7 @@
 // replays the log by itself and must take the same path, frame for frame.
 
 #include "InputReplay/DebugRaceCapture.hpp"
+#include "Support/ProgramOutput.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
 #include "Host/cdvd/HostFileIo.hpp"
@@ -32,27 +33,9 @@
 
 namespace {
 
-std::string BuildDir() {
-    const char *d = std::getenv("TW_BUILD_DIR");
-    return d ? d : ".";
-}
-
-std::string ReadText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string &text, const std::string &prefix) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            out.push_back(line);
-    return out;
-}
+using TestSupport::BuildDir;
+using TestSupport::Lines;
+using TestSupport::ReadText;
 
 constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
 constexpr int kBrakeFrames = 300;    // 5 s

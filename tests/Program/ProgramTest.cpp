@@ -10,6 +10,7 @@
 #include "Support/WorldSupport.hpp"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -536,8 +537,10 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 16 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 17 objects"), std::string::npos)
         << measured[0];
+    // The career's progress records come from the resident vault.
+    EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
     EXPECT_NE(measured[0].find("4 transient measured"), std::string::npos) << measured[0];
     EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
     ProgramRun race = RunProgram("--headless --frames 30 --SkipFE 1" + kNoScreenEffects);
@@ -549,7 +552,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 16 objects",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 17 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -1299,8 +1302,12 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
             .size(),
         1u)
         << r.Output;
+    // The loading screen's own pictures come and go with it.
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"LOADING_TEXTURES\" (3 textures").size(), 1u)
+        << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: unloaded texture pack \"LOADING_TEXTURES\"").size(), 1u) << r.Output;
     // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 2u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 4u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
@@ -1780,14 +1787,39 @@ TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
 }
 
+// The direct race loads under the plain loading screen, which goes when the
+// race is loaded; the way back to the front end has its own.
+TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
+    ProgramRun r = RunProgram("--headless --frames 120 --SkipFE 1");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const size_t region = Find(r.Output, "GAMEFLOW_STATE_LOADING_REGION");
+    const size_t push = Find(r.Output, "FEng: push Loading.fng");
+    const size_t track = Find(r.Output, "GAMEFLOW_STATE_LOADING_TRACK");
+    const size_t racing = Find(r.Output, "GAMEFLOW_STATE_RACING");
+    const size_t pop = Find(r.Output, "FEng: pop Loading.fng");
+    ASSERT_NE(push, std::string::npos) << r.Output;
+    ASSERT_NE(pop, std::string::npos) << r.Output;
+    EXPECT_LT(region, push) << r.Output;
+    EXPECT_LT(push, track) << r.Output;
+    EXPECT_LT(racing, pop) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEng: push Loading_").size(), 0u) << r.Output; // no tip
+    EXPECT_EQ(Lines(r.Output, "FEng: push Loading.fng").size(),
+              Lines(r.Output, "FEng: pop Loading.fng").size())
+        << r.Output;
+}
+
 // The sample disc's interface packages reach the package manager from
-// their bundles: the gradient, the disc-error screen and the shared library
-// from the global bundle, the compressed main menu from the front end's.
+// their bundles: the gradient, the disc-error screen, the shared library,
+// the loading screens, the black screen, the controller-unplugged error and
+// the compressed shared dialog and on-screen keyboard from the global
+// bundle, the compressed main menu from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 3u) << fe.Output;
-    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(no screen row)"})
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 8u) << fe.Output;
+    for (const char *row :
+         {"(FEICEGradient.fng)", "(DiscError.fng)", "(no screen row)", "(Loading.fng)", "(Loading_Tips.fng)",
+          "(Loading_Controller.fng)", "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package 0xBADF298D (FeMainMenu.fng)")
                   .size(),
@@ -1796,21 +1828,68 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, "(DiscError.fng)"))
         << fe.Output;
     EXPECT_LT(Find(fe.Output, "FRONTB1.BUN"), Find(fe.Output, "(FeMainMenu.fng)")) << fe.Output;
+    for (const char *row : {"(FeDialog.fng)", "(Keyboard.fng)"}) {
+        EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
+        EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, row)) << fe.Output;
+    }
 }
 
-// The front end runs on the sample disc: the gradient screen, then the
-// main menu flow's menu, each push printed once, and the menu drawn.
+// The front end runs on the sample disc: the loading screen over its load,
+// the gradient screen, then the main menu flow's menu, each push printed
+// once, and the menu drawn.
 TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string frames = BuildDir() + "/test-discs/frontend-frames";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
-    ProgramRun r =
-        RunProgram("--headless --frames 90 --capture-frames '" + frames + "' --disc '" + disc + "'");
+    ProgramRun r = RunProgram("--headless --frames 90 --log-chunks --capture-frames '" + frames +
+                              "' --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     const std::vector<std::string> pushes = Lines(r.Output, "FEng: push ");
-    ASSERT_GE(pushes.size(), 2u) << r.Output;
-    EXPECT_NE(pushes[0].find("FEICEGradient.fng"), std::string::npos) << pushes[0];
-    EXPECT_NE(pushes[1].find("FeMainMenu.fng"), std::string::npos) << pushes[1];
+    ASSERT_EQ(pushes.size(), 4u) << r.Output;
+    const char *order[] = {"Loading.fng", "FEICEGradient.fng", "QIV_TUNQ.fng", "FeMainMenu.fng"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NE(pushes[i].find(order[i]), std::string::npos) << pushes[i];
+    // The loading screen is up before the front end's first bundle is read
+    // and goes once the front end is in, as its menu comes.
+    const size_t push = Find(r.Output, "FEng: push Loading.fng");
+    const size_t pop = Find(r.Output, "FEng: pop Loading.fng");
+    ASSERT_NE(pop, std::string::npos) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEng: pop Loading.fng").size(), 1u) << r.Output;
+    EXPECT_LT(push, Find(r.Output, "FRONTB1.BUN")) << r.Output;
+    EXPECT_LT(Find(r.Output, "GAMEFLOW_STATE_IN_FRONTEND"), pop) << r.Output;
+    EXPECT_LT(pop, Find(r.Output, "FEng: push FeMainMenu.fng")) << r.Output;
+    // Drawn in every frame of the load: once the loading pictures are in,
+    // each frame shows the loading backdrop (blue at the bottom-left corner)
+    // until the front end is up; it never comes back.
+    auto backdrop = [&](int frame) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", frame);
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, (frames + name).c_str()))
+            return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        const bool ok = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+        const size_t at = (static_cast<size_t>(image.height - 8) * image.width + 8) * 3;
+        png_image_free(&image);
+        return ok && rgb[at + 2] > rgb[at] + 30 ? 1 : 0;
+    };
+    int shownFrom = 0, shownTo = 0;
+    for (int f = 1; f <= 90; ++f) {
+        const int b = backdrop(f);
+        ASSERT_GE(b, 0) << f;
+        if (b && !shownFrom)
+            shownFrom = f;
+        if (b)
+            shownTo = f;
+    }
+    ASSERT_GT(shownFrom, 0) << "no frame shows the loading screen";
+    EXPECT_LE(shownFrom, 4);
+    EXPECT_LT(shownTo, 90);
+    for (int f = shownFrom; f <= shownTo; ++f)
+        EXPECT_EQ(backdrop(f), 1) << "frame " << f << " lacks the loading screen";
     // The first frame is the cleared one; by the last the menu's title is drawn.
     const std::vector<uint8_t> first = ReadFile(frames + "/frame-00001.png");
     const std::vector<uint8_t> last = ReadFile(frames + "/frame-00090.png");

@@ -247,6 +247,9 @@ TEST_F(RuriRegistry, DamagedImagesAreRefusedUntouched) {
         {"a name offset past the end", 44, 5000, 4, 0, false},
         {"a name with no end", 44, static_cast<uint32_t>(good.size() - 1), 4, 0, true},
         {"a global's name past the end", 40 + 24 + 8, 0xFFFFFFF0u, 4, 0, false},
+        // Names the subscription would overwrite.
+        {"a name in the header", 44, 0, 4, 0, false},
+        {"a name in the tables", 44, 48, 4, 0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

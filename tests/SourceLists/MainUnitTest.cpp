@@ -64,8 +64,12 @@ TEST(MainUnit, InputDeviceIsRegisteredInFrontOfEarlierOnes) {
     const State &s = Get();
     ASSERT_NE(s.mGameDevice, nullptr);
     EXPECT_EQ(s.mConstructor, reinterpret_cast<const void *>(&GameDevice::Construct));
+#ifndef TW_SHARED_GAME
+    // With the game in a shared library (the sanitizer build) all of its
+    // initialisers run before this program's, so nothing here is earlier.
     EXPECT_TRUE(s.mGameDeviceFirst);
     EXPECT_TRUE(s.mEarlierBehind);
+#endif
     EXPECT_EQ(UCrc32("GameDevice"), UCrc32(stringhash32("GameDevice")));
 }
 

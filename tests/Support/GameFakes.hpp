@@ -196,7 +196,7 @@ public:
     // The rest answers as a body at rest facing +z.
     bool IsSimple() const override { return false; }
     const UMath::Vector3 &GetAngularVelocity() const override { return UMath::Vector3::kZero; }
-    float GetSpeed() const override { return 0.0f; }
+    float GetSpeed() const override { return mSpeed; }
     void GetForwardVector(UMath::Vector3 &f) const override { f = UMath::Vector3(0, 0, 1); }
     void GetMatrix4(UMath::Matrix4 &m) const override { m = UMath::Matrix4::kIdentity; }
     const UMath::Vector3 &GetDimension() const override { return UMath::Vector3::kZero; }
@@ -238,6 +238,7 @@ public:
 
     Log &mLog;
     float mMass = 1000.0f;
+    float mSpeed = 0.0f;
     UMath::Vector3 mVelocity{0, 0, 0};
     UMath::Vector3 mPosition{0, 0, 0};
 };
@@ -303,7 +304,7 @@ public:
     void SetTorque(const UMath::Vector3 &) override {}
     const UMath::Vector3 &GetForce() const override { return UMath::Vector3::kZero; }
     const UMath::Vector3 &GetTorque() const override { return UMath::Vector3::kZero; }
-    float GetGravity() const override { return 9.81f; }
+    float GetGravity() const override { return mGravity; }
     const UMath::Vector3 &GetForwardVector() const override {
         static const UMath::Vector3 kForward(0.0f, 0.0f, 1.0f);
         return kForward;
@@ -319,6 +320,7 @@ public:
     void EndModifyPrimitives() override {}
     Log &mLog;
     bool mSleeping = false;
+    float mGravity = 9.81f;
 };
 
 class Vehicle : public IVehicle {

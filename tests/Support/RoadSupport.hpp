@@ -203,7 +203,12 @@ public:
         list("Shortcuts", "shortcut_", mShortcuts);
         list("BarrierExemptions", "exemption_", mExemptions);
         mData = std::make_unique<RaceTest::RaceData>(text + markers);
+        // Gameplay starts with no race running: a status may still name the
+        // race the last build let go.
+        GRaceStatus *status = GRaceStatus::fObj;
+        GRaceStatus::fObj = nullptr;
         mData->Manager().BeginGameplay();
+        GRaceStatus::fObj = status;
         auto place = [](const char *prefix, const std::vector<const Place *> &places) {
             for (size_t i = 0; i < places.size(); ++i)
                 if (places[i])

@@ -2,7 +2,11 @@
 // front-end renderer and the host GS and writes the picture as a PNG file.
 //
 //   fngview <disc> <package> <png> [--size <w>x<h>] [--language <n>]
+//                                  [--dialog <message> <button>...]
 //
+// The package's screen is built as in the game: the on-screen keyboard shows
+// its keys, and with --dialog the shared dialog ("FeDialog.fng") lays itself
+// out for a request of that message and one to three buttons.
 // <disc> is the disc tree the build makes (<build>/disc); the package is
 // found in the global bundle and the front end's bundles, its fonts'
 // textures stream from the language texture pack as in the game.
@@ -18,18 +22,22 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "ovurcore/filesys/filesys.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "tools/lib/FrontEndPicture.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: fngview <disc> <package> <png> [--size <w>x<h>] [--language <n>]\n");
+    std::fprintf(stderr, "usage: fngview <disc> <package> <png> [--size <w>x<h>] [--language <n>] "
+                         "[--dialog <message> <button>...]\n");
     return 2;
 }
 
@@ -43,6 +51,8 @@ int main(int argc, char **argv) {
         return Usage();
     const std::string disc = argv[1], package = argv[2], out = argv[3];
     int width = 512, height = 384, language = -1;
+    bool dialog = false;
+    std::vector<std::string> request;
     for (int i = 4; i < argc; ++i) {
         const std::string a = argv[i];
         char tail = 0;
@@ -53,6 +63,13 @@ int main(int argc, char **argv) {
             char *end = nullptr;
             language = static_cast<int>(std::strtol(argv[++i], &end, 10));
             if (!end || *end)
+                return Usage();
+        } else if (a == "--dialog" && i + 2 < argc) {
+            dialog = true;
+            for (++i; i < argc && request.size() < 4 && std::string(argv[i]).rfind("--", 0) != 0; ++i)
+                request.push_back(argv[i]);
+            --i;
+            if (request.size() < 2)
                 return Usage();
         } else {
             return Usage();
@@ -97,9 +114,19 @@ int main(int argc, char **argv) {
     FEngine engine;
     engine.pInterface = &host;
     host.pEngine = &engine;
+    // The screens find their objects through the game's engine bridge.
+    cFEng feng;
+    feng.mpEngine = &engine;
     if (!engine.PushPackage(package.c_str(), 0, 0, false)) {
         std::fprintf(stderr, "fngview: no package %s on the disc\n", package.c_str());
         return 1;
+    }
+    if (dialog) {
+        const char *b[3] = {};
+        for (size_t k = 1; k < request.size(); ++k)
+            b[k - 1] = request[k].c_str();
+        // The dialog is up: the request lays it out in place.
+        FEDialogScreen::ShowDialog(request[0].c_str(), b[0], b[1], b[2], false);
     }
     ModelPicture::Picture picture;
     std::string error;

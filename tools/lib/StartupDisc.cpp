@@ -194,6 +194,15 @@ field ParticleEffect char*
 field FlareSpacing float
 field CarType char*
 field RacerName char*
+field ForcePreload bool
+field PresetRide char* array
+# milestones and speed traps, known by key: a goal's type name and value,
+# a trap's camera marker and speed (km/h), and a trap shown in free roam
+field 0x704F72E8 char*
+field 0x8445AF47 float
+field 0x52DC742C GCollectionKey
+field 0xC3710777 float
+field 0x1BB16F14 bool
 )";
 
 void AddGameplayPack(Files &files, const std::string &more) {

@@ -1,5 +1,6 @@
 #include "Camera/CameraAI.hpp"
 
+#include <cmath>
 #include <new>
 
 #include "Camera/Actions/CDActionDrive.hpp"
@@ -17,9 +18,16 @@
 #include "Input/ActionQueue.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IBody.hpp"
+#include "Interfaces/Simables/IChassis.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Misc/GameFlow.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Physics/PhysicsInfo.hpp"
+#include "World/TrackPath.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bFloatToInt.hpp"
@@ -29,6 +37,7 @@
 #include "eventsys/EventHash.hpp"
 
 #include "Camera/CameraAITables.inc"
+#include "Camera/CameraAIJumpTables.inc"
 
 namespace CameraAI {
 
@@ -445,10 +454,107 @@ void MaybeDoTotaledCam(const IPlayer *player) {
         d->TotaledStart();
 }
 
-// The jump shot waits for the moment cameras, which stay off.
+// Only while the moment cameras are on (they stay off).
 void MaybeDoJumpCam(const ISimable *simable) {
-    if (!AreMomentCamerasEnabled() || !simable)
+    if (!AreMomentCamerasEnabled() || !simable || INIS::mInstance || CAnimDriverManager::mEnableCameraCut)
         return;
+    int eventType = 0;
+    gTheDALManager.GetInt(INT_EVENT_TYPE, eventType, -1, -1, -1);
+    if (eventType == DAL_EVENT_TYPE_CANYON)
+        return;
+    Director *d = FindDirectorByWorldID(simable->GetWorldID());
+    if (!d || d->mTrackCarTime > 0.0f || gGameBreakerCamera)
+        return;
+    const IRigidBody *body = simable->QueryInterface<IRigidBody>();
+    if (!body)
+        return;
+    const float speed = body->GetSpeed();
+    if (speed < 10.0f)
+        return;
+    // Simulation (x, y, z) lies at (z, -x) on the track plane.
+    const UMath::Vector3 &at = body->GetPosition();
+    const bVector2 point(at.z, -at.x);
+    const int zone = TheTrackPathManager.FindZone(&point, TRACK_PATH_ZONE_JUMP_CAM, nullptr) ? 1 : 0;
+    float highest = 0.0f, airTime = 0.0f;
+    const float m = AverageAir(simable, 3.0f, &highest, &airTime);
+    if (m < 20.1f && highest < 20.1f && airTime < 3.1f && m > 1.0f &&
+        highest > Tweak_JumpCamHighestAirTresh[zone] && airTime * speed > Tweak_JumpCamLongestAirTresh[zone])
+        d->JumpStart(std::fmin(std::fmax(2.0f * airTime, 1.0f), 4.0f));
+}
+
+float AverageAir(const ISimable *car, float horizon, float *highest, float *airTime) {
+    const IRigidBody *body = car ? car->QueryInterface<IRigidBody>() : nullptr;
+    const ICollisionBody *collision = car ? car->QueryInterface<ICollisionBody>() : nullptr;
+    const IChassis *chassis = car ? car->QueryInterface<IChassis>() : nullptr;
+    const IVehicle *vehicle = car ? car->QueryInterface<IVehicle>() : nullptr;
+    if (!body || !collision || !chassis || !vehicle)
+        return 0.0f;
+    const float speed = body->GetSpeed();
+    if (speed < 10.0f)
+        return 0.0f;
+    const int n = static_cast<int>(speed * horizon / 3.0f);
+    if (n <= 0)
+        return 0.0f;
+    const float dt = horizon / static_cast<float>(n);
+    UMath::Vector3 up;
+    body->GetUpVector(up);
+    UMath::Vector3 start(0.0f, 0.0f, 0.0f);
+    for (unsigned int w = 0; w < 4; ++w) {
+        const UMath::Vector3 &p = chassis->GetWheelPos(w);
+        const float r = chassis->GetWheelRadius(w);
+        start = UMath::Vector3(start.x + (p.x - up.x * r) * 0.25f, start.y + (p.y - up.y * r) * 0.25f,
+                               start.z + (p.z - up.z * r) * 0.25f);
+    }
+    WCollisionMgr mgr(0);
+    float ground = 0.0f;
+    UMath::Vector3 normal;
+    float h0 = 0.0f;
+    if (mgr.GetWorldHeightAtPoint(start, ground, &normal))
+        h0 = std::fmax(start.y - ground, 0.0f);
+    float top = 0.0f, shift = 0.0f;
+    if (h0 > 0.0f) {
+        top = h0;
+        shift = dt;
+    }
+    const Attrib::Gen::vehicle attributes(vehicle->GetVehicleAttributes().vehicle(0));
+    const float mass = body->GetMass();
+    const float a = collision->GetGravity() -
+                    (mass > 0.0f ? Physics::Info::AerodynamicDownforce(attributes, speed) / mass : 0.0f);
+    const UMath::Vector3 &v = body->GetLinearVelocity();
+    const UMath::Vector4 seg[2] = {
+        UMath::Vector4(start.x, start.y, start.z, 1.0f),
+        UMath::Vector4(start.x + 0.5f * v.x, start.y + 0.5f * v.y, start.z + 0.5f * v.z, 1.0f)};
+    WCollisionMgr::WorldCollisionInfo info;
+    if (mgr.CheckHitWorld(seg, info, 3) && info.HitSomething())
+        return 0.0f;
+    float sum = 0.0f, last = 0.0f, above = start.y;
+    int lastIndex = 0;
+    for (int i = 1; i < n; ++i) {
+        const float t = static_cast<float>(i) * dt + shift;
+        lastIndex = i;
+        last = t;
+        const UMath::Vector3 p(start.x + v.x * t, start.y + (v.y + a * t * 0.5f) * t, start.z + v.z * t);
+        // The ground is looked for under the point; a point that has sunk
+        // below it finds it from the height of the sample before.
+        bool found = mgr.GetWorldHeightAtPoint(p, ground, &normal);
+        if (!found)
+            found =
+                mgr.GetWorldHeightAtPoint(UMath::Vector3(p.x, above, p.z), ground, &normal) && ground >= p.y;
+        if (!found || normal.y < 0.5f)
+            continue;
+        const float h = p.y - ground;
+        if (h <= 0.0f)
+            break;
+        sum += h;
+        top = std::fmax(top, h);
+        above = p.y;
+    }
+    if (highest)
+        *highest = top;
+    if (airTime)
+        *airTime = last;
+    // One sample or none: no average to take.
+    return lastIndex > 0 ? sum / static_cast<float>(lastIndex) : 0.0f;
 }
 
 void MaybeKillJumpCam(unsigned int worldID) {

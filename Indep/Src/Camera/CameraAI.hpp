@@ -132,6 +132,10 @@ void MaybeKillJumpCam(unsigned int worldID);
 void ICEAnchorFreeze(bool freeze);
 // Crash and jump shots; off.
 bool AreMomentCamerasEnabled();
+// The coming flight of a car faster than 10 m/s over `horizon` seconds: the
+// average height above the ground of one sample per 3 m of travel, with the
+// highest and the time of the last sample; 0 when it cannot tell.
+float AverageAir(const ISimable *car, float horizon, float *highest, float *airTime);
 
 IPlayer *FindPlayer(int view);
 Director *FindDirector(int view);

@@ -1,5 +1,6 @@
 #include "Render/FrameTrace.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Misc/Startup.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 
 void FinishedRenderingFEngLayer();
@@ -8,6 +9,7 @@ FEManager *FEManager::mInstance = nullptr;
 
 FEManager::FEManager() : FEStateManager(nullptr) {
     mInstance = this;
+    mEntryPoint = SkipFEBootFlow ? FESTATE_MAIN_MENU : FESTATE_BOOTFLOW;
 }
 
 FEManager::~FEManager() {

@@ -63,7 +63,30 @@ public:
     }
     virtual void TeardownPostRace() {}
     // The controller port of front-end player 0..3; -1 when none is assigned.
-    virtual int GetPlayersJoystickPort(int player) const { return player >= 0 && player < 4 ? player : -1; }
+    virtual int GetPlayersJoystickPort(int player) const {
+        return player >= 0 && player < 4 ? mPlayerJoyports[player] : -1;
+    }
+    // Ignored for player 4 or more.
+    void SetPlayersJoystickPort(int player, int port) {
+        if (player >= 0 && player < 4)
+            mPlayerJoyports[player] = static_cast<signed char>(port);
+    }
+    signed char mPlayerJoyports[4] = {0, 1, 2, 3};
+    // The player whose controller is missing while the error screen shows; -1 none.
+    int mCurrErroringPlayer = -1;
+
+    // What the front end is loading into (the loading screens read it).
+    enum eFELoadingDirection {
+        LS_LOADING_NONE = 0,
+        LS_LOADING_HUB_FROM_FE = 1,
+        LS_LOADING_FE_FROM_HUB = 2,
+        LS_LOADING_EVENT_FROM_HUB = 3,
+        LS_LOADING_HUB_FROM_EVENT = 4,
+        LS_LOADING_DDAY = 5,
+    };
+    int mCurrentLoadingState = LS_LOADING_NONE;
+    // The chosen event of the current hub.
+    unsigned int mEventIndex = 0;
     // The interface's foreground, layer by layer, while DrawFEng is set.
     void Render();
 

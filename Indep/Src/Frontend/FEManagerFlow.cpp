@@ -16,7 +16,9 @@
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSlotPool.hpp"
-#include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingControllerScreen.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreen.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingTips.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Generated/AttribSys/feicecameras.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
@@ -31,6 +33,10 @@ void FEManager::Init() {
         new cFEngGameInterface();
     if (!cFEng::mInstance) {
         InitFEngMemoryPool();
+        // The loading screens' storage, so that loading allocates no screen.
+        LoadingScreen::InitLoadingScreen();
+        LoadingTips::InitLoadingTipsScreen();
+        LoadingControllerScreen::InitLoadingControllerScreen();
         cFEng *feng = new cFEng();
         feng->mpEngine = new FEngine();
         feng->mpEngine->pInterface = cFEngGameInterface::pInstance;
@@ -93,9 +99,6 @@ void FEManager::Update() {
         cFEngJoyInput::mInstance->HandleJoy();
     if (cFEng::mInstance)
         cFEng::mInstance->Service();
-    // No loading-screen package is drawn yet, so none keeps a finished load
-    // waiting: the screen may go as soon as loading is done.
-    LoadingScreenBase::mAllowLoadingScreenToExit = LoadingScreenBase::mDoneLoading;
 }
 
 void FEManager::StartFE() {

@@ -6,7 +6,7 @@
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FEPackageData.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
-#include "Frontend/MenuScreens/Common/FEKeyboard.hpp"
+#include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
 #include "Frontend/MenuScreens/Common/FEStatsScreen.hpp"
 #include "Frontend/MenuScreens/ControllerUnplugged.hpp"
@@ -74,10 +74,10 @@
 #include "Frontend/MenuScreens/Ingame/FeSaveShadowDialog.hpp"
 #include "Frontend/MenuScreens/Ingame/PlayerList.hpp"
 #include "Frontend/MenuScreens/LanguageSelectScreen.hpp"
-#include "Frontend/MenuScreens/Loading/FeBlackScreen.hpp"
-#include "Frontend/MenuScreens/Loading/LoadingControllerScreen.hpp"
-#include "Frontend/MenuScreens/Loading/LoadingScreen.hpp"
-#include "Frontend/MenuScreens/Loading/LoadingTips.hpp"
+#include "Frontend/MenuScreens/Loading/FEBlackScreen.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingControllerScreen.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingScreen.hpp"
+#include "Frontend/MenuScreens/Loading/FELoadingTips.hpp"
 #include "Frontend/MenuScreens/Options/FeControllerConfigPsx2.hpp"
 #include "Frontend/MenuScreens/Options/FePCControlsDialog.hpp"
 #include "Frontend/MenuScreens/Options/FePCOptions.hpp"
@@ -110,16 +110,22 @@ MenuScreen *CreateFeChyron(ScreenConstructorData *data) {
     return CreateInPlace<FeChyron>(data, FeChyron::ChyronScreenPtr);
 }
 
+// The loading screens are built in storage reserved at start-up, so a
+// load allocates no screen.
 MenuScreen *CreateLoadingTips(ScreenConstructorData *data) {
-    return CreateInPlace<LoadingTips>(data, LoadingTips::mLoadingTipsScreenPtr);
+    LoadingTips::InitLoadingTipsScreen();
+    return new (LoadingTips::mLoadingTipsScreenPtr) LoadingTips(data);
 }
 
 MenuScreen *CreateLoadingScreen(ScreenConstructorData *data) {
-    return CreateInPlace<LoadingScreen>(data, LoadingScreen::mLoadingScreenPtr);
+    LoadingScreen::InitLoadingScreen();
+    return new (LoadingScreen::mLoadingScreenPtr) LoadingScreen(data);
 }
 
 MenuScreen *CreateLoadingControllerScreen(ScreenConstructorData *data) {
-    return CreateInPlace<LoadingControllerScreen>(data, LoadingControllerScreen::mLoadingControllerScreenPtr);
+    LoadingControllerScreen::InitLoadingControllerScreen();
+    auto *screen = new (LoadingControllerScreen::mLoadingControllerScreenPtr) LoadingControllerScreen(data);
+    return static_cast<LoadingScreenBase *>(screen);
 }
 
 MenuScreen *CreatePaint(ScreenConstructorData *data) {

@@ -103,6 +103,9 @@ void FESound::PlayTrigger(int trigger) {
 }
 
 void FESound::Play(int soundId) {
+    sLastRequestedId = soundId;
+    sLastRequestedName = 0;
+    ++sRequestCount;
     const unsigned int hash = GetSoundNameHashFromId(soundId);
     if (hash == 0 || hash == 0xFFFFFFFFu || hash == kNoneHash)
         return;
@@ -110,6 +113,10 @@ void FESound::Play(int soundId) {
 }
 
 void FESound::Play(const char *soundName) {
-    if (soundName)
-        PlaySound(FEHash(soundName));
+    if (!soundName)
+        return;
+    sLastRequestedId = 0;
+    sLastRequestedName = FEHash(soundName);
+    ++sRequestCount;
+    PlaySound(sLastRequestedName);
 }

@@ -40,6 +40,16 @@ public:
     // The last trigger played and how many were (-1 and 0 before any).
     static inline int sLastTrigger = -1;
     static inline int sTriggerCount = 0;
+    // The last sound asked for by id (0 before any) or by name (its hash),
+    // and how many were asked for, whether the template gives them a sound or not.
+    static inline int sLastRequestedId = 0;
+    static inline unsigned int sLastRequestedName = 0;
+    static inline int sRequestCount = 0;
+    // A sound by id under the current template, when the sounds are up.
+    static void PlayId(int soundId) {
+        if (mInstance)
+            mInstance->Play(soundId);
+    }
 
 private:
     unsigned int mSoundTemplate[kMaxTemplates] = {};

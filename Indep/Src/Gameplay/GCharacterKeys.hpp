@@ -10,6 +10,8 @@ namespace CharacterKeys {
 
 constexpr uint32_t kCarType = 0xF833C06Fu;
 constexpr uint32_t kRacerName = 0xBEAB64C5u;
+// A character whose car is there before its race starts.
+constexpr uint32_t kForcePreload = Attrib::StringToKeyConst("ForcePreload");
 // Known by key alone.
 constexpr uint32_t kSkipModelWait = 0xA1009A23u;
 // Speeds: miles per hour to metres per second and back.

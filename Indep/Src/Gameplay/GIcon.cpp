@@ -145,6 +145,7 @@ void GIcon::CreateParticleEffect(uint32_t emitterKey) {
         Attrib::FindCollection(kEmitterGroupClass, emitterKey), kEffectContext);
     if (!effect)
         return;
+    effect->mFlags |= AcidEffect::kOneShot;
     effect->SubscribeToDeletion(this, &GIcon::NotifyAcidEffectDelete);
     effect->Disable();
     mEmitter = effect;

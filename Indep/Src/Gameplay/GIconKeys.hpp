@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "AttribSys/AttribHash.hpp"
+
 namespace IconKeys {
 
 enum Type : uint8_t {
@@ -40,5 +42,27 @@ constexpr uint32_t kMilestoneGoal = 0x8445AF47u;
 constexpr uint32_t kSpeedTrapCamera = 0x52DC742Cu;
 constexpr uint32_t kSpeedTrapSpeed = 0xC3710777u;
 constexpr float kKmhToMps = 0.27778f;
+
+// The collections of the progress records: template and root.
+constexpr uint32_t kMilestoneTemplate = 0xA3D34781u; // "milestone"
+constexpr uint32_t kMilestoneRoot = 0x1D975142u;     // "milestones"
+constexpr uint32_t kSpeedTrapTemplate = 0xB05871D3u; // "speedtrap"
+constexpr uint32_t kSpeedTrapRoot = 0x49511906u;     // "speedtraps"
+// Icons made from track data: hiding spots and pursuit breakers.
+constexpr uint32_t kHidingSpotColour = 0xFFC8EBFFu;
+constexpr const char *kHidingSpotTexture = "MINIMAP_ICON_HIDING_SPOT";
+constexpr uint32_t kPursuitBreakerColour = 0xFFFF795Fu;
+constexpr const char *kPursuitBreakerTexture = "MINIMAP_ICON_PURSUIT_BREAKER";
+constexpr const char *kIconMarkerName = "IconMarker";
+// A marker's 16-bit angle in degrees.
+constexpr float kMarkerAngleToDegrees = 0.005493164f;
+constexpr int kHiddenZoneType = 8;
+// The text messages that are dispatched.
+constexpr int kDispatchedSMS[4] = {20, 21, 22, 24};
+
+static_assert(Attrib::StringToKeyConst("milestone") == kMilestoneTemplate);
+static_assert(Attrib::StringToKeyConst("milestones") == kMilestoneRoot);
+static_assert(Attrib::StringToKeyConst("speedtrap") == kSpeedTrapTemplate);
+static_assert(Attrib::StringToKeyConst("speedtraps") == kSpeedTrapRoot);
 
 } // namespace IconKeys

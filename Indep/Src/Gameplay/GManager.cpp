@@ -9,14 +9,19 @@
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GCharacter.hpp"
+#include "Gameplay/GCharacterKeys.hpp"
+#include "Generated/AttribSys/gameplay.hpp"
 #include "Gameplay/GIcon.hpp"
 #include "Gameplay/GTrigger.hpp"
 #include "Gameplay/GMapManager.hpp"
 #include "Gameplay/GMarker.hpp"
+#include "Gameplay/GMilestone.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GPresentationController.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Animation/AnimScene.hpp"
+#include "Generated/Messages/MNotifyMilestoneProgress.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IArticulatedVehicle.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
@@ -34,6 +39,8 @@
 #include "Nokra/bString.hpp"
 #include "Sim/common/Sim.hpp"
 #include "World/TrackInfo.hpp"
+#include "World/TrackPath.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/WorldProps.hpp"
 
@@ -76,17 +83,20 @@ void GManager::Init(const char *vaultPackName) {
 }
 
 GManager::GManager(const char *vaultPackName)
-    : GManagerBase(vaultPackName), mVaultPackFile(nullptr), mSlotSize{}, mStreamedSlots{}, mVaultInSlot{},
-      mTransientPoolNumber(-1), mTransientPoolMemory(nullptr), mFreeRoamStartMarker(0),
-      mFreeRoamFromSafeHouseStartMarker(0), mStartFreeRoamFromSafeHouse(false),
-      mOverrideFreeRoamStartMarker(0), mWarping(false), mWarpStartPursuit(false), mWarpTargetMarker(0),
-      mStartFreeRoamPursuit(false), mQueuedPursuitMinHeat(0.0f), mRestartEventHash(0) {}
+    : GManagerBase(vaultPackName), UCOM::Object(), IVehicleCache(this),
+      mVaultPackFile(nullptr), mSlotSize{}, mStreamedSlots{}, mVaultInSlot{}, mTransientPoolNumber(-1),
+      mTransientPoolMemory(nullptr), mFreeRoamStartMarker(0), mFreeRoamFromSafeHouseStartMarker(0),
+      mStartFreeRoamFromSafeHouse(false), mOverrideFreeRoamStartMarker(0), mWarping(false),
+      mWarpStartPursuit(false), mWarpTargetMarker(0), mStartFreeRoamPursuit(false),
+      mQueuedPursuitMinHeat(0.0f), mRestartEventHash(0) {}
 
 GManager::~GManager() {
     if (mInGameplay)
         EndGameplay();
     UnspawnAllCharacters();
     ClearStockCars();
+    ReleaseSpeedTraps();
+    ReleaseMilestones();
     FreeAllIcons();
     GMapManager::Shutdown();
     // While the manager's own hooks still run: the streamed vaults (they
@@ -104,11 +114,34 @@ GManager::~GManager() {
 void GManager::InitializeInternalData() {
     for (GVault *&v : mVaultInSlot)
         v = nullptr;
+    for (uint32_t &w : mHidingSpotFound)
+        w = 0;
+    mActiveCharacters.reserve(16);
     GManagerBase::InitializeInternalData();
+}
+
+void GManager::InitializeVaults() {
+    GManagerBase::InitializeVaults();
+    AllocateMilestones();
+    AllocateSpeedTraps();
+    RefreshZoneIcons();
+    RefreshTrackMarkerIcons();
+    if (mNumMilestones || mNumSpeedTraps)
+        bPrintf("GManager: %u milestone(s), %u speed trap(s)\n", mNumMilestones, mNumSpeedTraps);
+}
+
+void GManager::PostClearSessionData() {
+    TheTrackStreamer.RemoveSectionActivateCallback(&GManager::NotifyCollisionPackLoaded);
 }
 
 void GManager::ResetAllGameplayData() {
     GManagerBase::ResetAllGameplayData();
+    ResetMilestoneTrackingInfo();
+    ResetMilestones();
+    ResetSpeedTraps();
+    for (uint32_t &w : mHidingSpotFound)
+        w = 0;
+    mPendingSMS.clear();
     mFreeRoamStartMarker = 0;
     mFreeRoamFromSafeHouseStartMarker = 0;
     mOverrideFreeRoamStartMarker = 0;
@@ -137,7 +170,7 @@ void GManager::BeginGameplay() {
         if (f)
             f();
     mStartFreeRoamFromSafeHouse = false;
-    bPrintf("GManager: gameplay begins with %u objects\n", GetNumInstances());
+    bPrintf("GManager: gameplay begins with %u objects and %u icon(s)\n", GetNumInstances(), mNumIcons);
 }
 
 void GManager::EndGameplay() {
@@ -151,6 +184,7 @@ void GManager::Update(float dT) {
     GManagerBase::Update(dT);
     UnspawnUselessCharacters();
     ServicePendingCharacters();
+    UpdatePendingSMS();
     UpdateTriggerAvailability();
     UpdateIconVisibility();
     UpdateCarIcons(dT);
@@ -235,6 +269,8 @@ void GManager::UpdateIconVisibility() {
     if (TWEAK_ShowAllGameplayIcons) {
         for (bool &v : visible)
             v = true;
+    } else if (INIS::mInstance) {
+        // A cinematic shows none.
     } else {
         for (int k = IconKeys::kType_RaceSprint; k <= IconKeys::kType_RaceRival; ++k)
             visible[k] = mEventIconsShown;
@@ -284,24 +320,131 @@ bool InSection(const GIcon *icon, int section) {
 }
 } // namespace
 
-void GManager::SpawnSectionIcons(int section) {
+namespace {
+// In a top-speed race its speed-trap icons, in a checkpoint race its
+// time-bonus icons, are not shown by spawning.
+void DisableRaceOwnIcon(GIcon *icon, int raceType) {
+    const bool topSpeed =
+        raceType >= GRace::kRaceType_TopSpeed_Min && raceType < GRace::kRaceType_TopSpeed_Max;
+    if (topSpeed && icon->GetType() == IconKeys::kType_SpeedTrapInRace &&
+        icon->IsFlagSet(GIcon::kFlag_Enabled))
+        icon->Disable();
+    if (raceType == GRace::kRaceType_Checkpoint && icon->GetType() == IconKeys::kType_TimeBonusCheckPoint &&
+        icon->IsFlagSet(GIcon::kFlag_Enabled))
+        icon->Disable();
+}
+
+int RunningRaceType() {
     const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
-    const int type = race ? static_cast<int>(race->GetRaceType()) : -1;
+    return race ? static_cast<int>(race->GetRaceType()) : -1;
+}
+
+bool SectionActivated(int number) {
+    const TrackStreamingSection *s = number >= 0 ? TheTrackStreamer.FindSection(number) : nullptr;
+    return s && s->Status == TrackStreamingSection::ACTIVATED;
+}
+} // namespace
+
+void GManager::SpawnSectionIcons(int section) {
+    const int type = RunningRaceType();
     for (unsigned int i = 0; i < mNumIcons; ++i) {
         GIcon *icon = mIcons[i];
         if (icon->mSectionID < 0)
             icon->FindSection();
         if (!InSection(icon, section))
             continue;
-        const bool topSpeed = type >= GRace::kRaceType_TopSpeed_Min && type < GRace::kRaceType_TopSpeed_Max;
-        if (topSpeed && icon->GetType() == IconKeys::kType_SpeedTrapInRace &&
-            icon->IsFlagSet(GIcon::kFlag_Enabled))
-            icon->Disable();
-        if (type == GRace::kRaceType_Checkpoint && icon->GetType() == IconKeys::kType_TimeBonusCheckPoint &&
-            icon->IsFlagSet(GIcon::kFlag_Enabled))
-            icon->Disable();
+        DisableRaceOwnIcon(icon, type);
         icon->Spawn();
     }
+}
+
+void GManager::SpawnAllLoadedSectionIcons() {
+    if (INIS::mInstance)
+        return;
+    const int type = RunningRaceType();
+    for (unsigned int i = 0; i < mNumIcons; ++i) {
+        GIcon *icon = mIcons[i];
+        icon->FindSection();
+        if (icon->mSectionID < 0)
+            continue;
+        DisableRaceOwnIcon(icon, type);
+        const bool known = TheTrackStreamer.FindSection(icon->mSectionID) != nullptr;
+        if (known ? SectionActivated(icon->mSectionID) : SectionActivated(icon->mCombSectionID))
+            icon->Spawn();
+    }
+}
+
+void GManager::NotifyCollisionPackLoaded(int section, bool loaded) {
+    GManager *manager = Get();
+    if (!manager)
+        return;
+    if (!loaded)
+        manager->UnspawnSectionIcons(section);
+    else if (!INIS::mInstance)
+        manager->SpawnSectionIcons(section);
+    GTrigger::NotifyCollisionPackLoaded(section, loaded);
+}
+
+static_assert(IconKeys::kHiddenZoneType == TRACK_PATH_ZONE_HIDDEN);
+
+void GManager::RefreshZoneIcons() {
+    FreeDisposableIcons(IconKeys::kType_HidingSpot);
+    static const uint32_t kTexture = bStringHash(IconKeys::kHidingSpotTexture);
+    for (TrackPathZone *z = TheTrackPathManager.FindZone(nullptr, TRACK_PATH_ZONE_HIDDEN, nullptr); z;
+         z = TheTrackPathManager.FindZone(nullptr, TRACK_PATH_ZONE_HIDDEN, z)) {
+        GIcon *icon = AllocIcon(IconKeys::kType_HidingSpot,
+                                bVector3(z->Position.x, z->Position.y, z->Elevation), 0.0f, true);
+        if (!icon)
+            continue;
+        icon->Show();
+        icon->ShowOnMap();
+        icon->mColour = IconKeys::kHidingSpotColour;
+        icon->mTexHash = kTexture;
+    }
+    if (mInGameplay)
+        SpawnAllLoadedSectionIcons();
+}
+
+bool GManager::AddIconForTrackMarker(TrackPositionMarker *marker, unsigned int nameHash) {
+    GManager *manager = Get();
+    if (!manager || !marker || marker->NameHash != nameHash)
+        return true;
+    static const uint32_t kTexture = bStringHash(IconKeys::kPursuitBreakerTexture);
+    const bVector3 &p = marker->Position;
+    GIcon *icon =
+        manager->AllocIcon(IconKeys::kType_PursuitBreaker, bVector3(p.x, p.y, p.z),
+                           static_cast<float>(marker->Angle) * IconKeys::kMarkerAngleToDegrees, true);
+    if (icon) {
+        icon->Show();
+        icon->ShowOnMap();
+        icon->mColour = IconKeys::kPursuitBreakerColour;
+        icon->mTexHash = kTexture;
+    }
+    return true;
+}
+
+void GManager::RefreshTrackMarkerIcons() {
+    FreeDisposableIcons(IconKeys::kType_PursuitBreaker);
+    ForEachTrackPositionMarker(&GManager::AddIconForTrackMarker, bStringHash(IconKeys::kIconMarkerName));
+    if (mInGameplay)
+        SpawnAllLoadedSectionIcons();
+}
+
+void GManager::RefreshWorldParticleEffects() {
+    for (GObjectIterator<GTrigger> it; it.IsValid(); it.Advance())
+        it.GetInstance()->RefreshParticleEffects();
+    for (unsigned int i = 0; i < mNumIcons; ++i)
+        mIcons[i]->RefreshEffects();
+}
+
+void NotifyGameZonesChanged() {
+    if (GManager *manager = GManager::Get())
+        manager->RefreshZoneIcons();
+}
+
+void NotifyTrackMarkersChanged() {
+    if (GManager *manager = GManager::Get())
+        manager->RefreshTrackMarkerIcons();
 }
 
 void GManager::UnspawnSectionIcons(int section) {
@@ -384,7 +527,7 @@ void GManager::ReserveStockCar(const char *name) {
         return;
     const Attrib::Gen::pvehicle attributes(Attrib::StringToKey(name));
     const UMath::Vector3 zero(0.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
-    VehicleParams params(nullptr, DRIVER_TRAFFIC, attributes, ahead, zero, 0);
+    VehicleParams params(this, DRIVER_TRAFFIC, attributes, ahead, zero, 0);
     ISimable *car =
         UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("PVehicle")), params);
     IVehicle *vehicle = car ? car->QueryInterface<IVehicle>() : nullptr;
@@ -763,6 +906,11 @@ void GManager::StartDebugActivities() {
 }
 
 void GManager::PostStartActivities() {
+    TheTrackStreamer.AddSectionActivateCallback(&GManager::NotifyCollisionPackLoaded);
+    mPursuitBreakerIconsShown = mHidingSpotIconsShown = mEventIconsShown = mMenuGateIconsShown = false;
+    mSpeedTrapIconsShown = mSpeedTrapRaceIconsShown = mTimeBonusIconsShown = false;
+    RefreshEngageTriggerIcons();
+    SpawnAllLoadedSectionIcons();
     const bool startup = GRaceDatabase::mObj && GRaceDatabase::mObj->GetStartupRace();
     if (!startup && GPresentationController::mObj)
         GPresentationController::mObj->UpdateSelectionSets(false);
@@ -840,4 +988,299 @@ void GManager::GetRespawnLocation(UMath::Vector3 &position, UMath::Vector3 &dire
     const Attrib::Gen::gameplay marker(GetRespawnMarker());
     GRaceParameters::ExtractPosition(marker, position);
     GRaceParameters::ExtractDirection(marker, direction, 0.0f);
+}
+
+// Preloading characters' cars.
+
+void GManager::PreloadStockCarsForActivity(const GActivity *activity) {
+    ClearStockCars();
+    if (!activity)
+        return;
+    const GRaceParameters *race =
+        GRaceDatabase::mObj ? GRaceDatabase::mObj->GetRaceFromActivity(activity) : nullptr;
+    const bool all = race && GRaceParameters::GetRaceMode(race->GetRaceType()) == GRace::kRaceMode_Drag;
+    RecursivePreloadCharacterCars(activity, all);
+}
+
+void GManager::RecursivePreloadCharacterCars(const GRuntimeInstance *instance, bool preloadAll) {
+    // Children that come back round are followed only this deep.
+    struct Walk {
+        GManager *self;
+        bool all;
+        void Visit(const GRuntimeInstance *i, int depth) {
+            if (!i || depth > 32)
+                return;
+            if (i->GetType() == kGameplayObjType_Character &&
+                (all || i->GetFlag(CharacterKeys::kForcePreload))) {
+                const auto *car = static_cast<const bPtr32<const char> *>(
+                    i->GetAttributePointer(CharacterKeys::kCarType, 0));
+                self->ReserveStockCar(car ? car->get() : nullptr);
+            }
+            const Attrib::Attribute children = i->Get(GameplayKeys::kChildren);
+            for (uint32_t c = 0, n = children.GetLength(); c < n; ++c)
+                Visit(self->FindInstance(children.Get<GCollectionKey>(c).mCollectionKey), depth + 1);
+        }
+    } walk{this, preloadAll};
+    walk.Visit(instance, 0);
+}
+
+// The vehicle cache.
+
+eVehicleCacheResult GManager::OnQueryVehicleCache(const IVehicle *vehicle,
+                                                  const IVehicleCache *requester) const {
+    for (auto it = mStockCars.begin(); it != mStockCars.end(); ++it) {
+        if (it->second->QueryInterface<IVehicle>() != vehicle)
+            continue;
+        // Only the cinematic may take a pooled car.
+        const IVehicleCache *cinematic =
+            INIS::mInstance ? INIS::mInstance->QueryInterface<IVehicleCache>() : nullptr;
+        const bool give = requester ? (cinematic && requester == cinematic) : !INIS::mInstance;
+        if (!give)
+            return VCR_WANT;
+        mStockCars.erase(it);
+        return VCR_DONTCARE;
+    }
+    const GCharacter *driver = nullptr;
+    for (const GCharacter *c : mActiveCharacters)
+        if (c->GetSpawnedVehicle() == vehicle) {
+            driver = c;
+            break;
+        }
+    if (!driver)
+        return VCR_DONTCARE;
+    if (driver->IsFlagSet(GCharacter::kCharFlag_UsingStockCar) || vehicle->GetOffscreenTime() == 0.0f)
+        return VCR_WANT;
+    return driver == mActiveCharacters.front() ? VCR_DONTCARE : VCR_WANT;
+}
+
+void GManager::OnRemovedVehicleCache(IVehicle *vehicle) {
+    for (auto it = mStockCars.begin(); it != mStockCars.end(); ++it)
+        if (it->second->QueryInterface<IVehicle>() == vehicle) {
+            mStockCars.erase(it);
+            return;
+        }
+}
+
+// Milestones and speed traps.
+
+namespace {
+
+const Attrib::Collection *GameplayCollection(uint32_t key) {
+    return Attrib::FindCollection(GameplayKeys::kGameplayClass, key);
+}
+
+// Insertion keeps the order safe whatever the comparison answers.
+void SortMilestones(GMilestone *m, unsigned int n) {
+    for (unsigned int i = 1; i < n; ++i)
+        for (unsigned int j = i; j > 0 && GMilestone::SortCompare(m[j], m[j - 1]) < 0; --j)
+            std::swap(m[j], m[j - 1]);
+}
+
+} // namespace
+
+namespace {
+
+template <class T> void ReleaseRecords(T *&records, unsigned int &n, std::vector<uint32_t> &keys) {
+    delete[] records;
+    records = nullptr;
+    n = 0;
+    keys.clear();
+}
+
+// From the keys in gathering order.
+template <class T> void InitRecords(T *records, unsigned int n, const std::vector<uint32_t> &keys) {
+    for (unsigned int i = 0; i < n && i < keys.size(); ++i)
+        records[i].Init(keys[i]);
+}
+
+} // namespace
+
+void GManager::AllocateMilestones() {
+    ReleaseMilestones();
+    GatherInstanceKeys(GameplayCollection(IconKeys::kMilestoneRoot), mMilestoneKeys,
+                       IconKeys::kMilestoneTemplate);
+    if (mMilestoneKeys.empty())
+        return;
+    CreateMilestoneTrackingInfo();
+    mMilestones = new GMilestone[mMilestoneKeys.size()];
+    mNumMilestones = static_cast<unsigned int>(mMilestoneKeys.size());
+    InitRecords(mMilestones, mNumMilestones, mMilestoneKeys);
+    SortMilestones(mMilestones, mNumMilestones);
+}
+
+void GManager::ReleaseMilestones() {
+    ReleaseRecords(mMilestones, mNumMilestones, mMilestoneKeys);
+}
+
+void GManager::ResetMilestones() {
+    CreateMilestoneTrackingInfo();
+    InitRecords(mMilestones, mNumMilestones, mMilestoneKeys);
+}
+
+namespace {
+
+template <class T> int SaveRecords(T *out, const T *records, unsigned int n) {
+    for (unsigned int i = 0; out && i < n; ++i)
+        out[i] = records[i];
+    return out ? static_cast<int>(n) : 0;
+}
+
+// Each saved record over the one of the same key; the others are skipped.
+template <class T> void LoadRecords(const T *saved, int count, T *records, unsigned int n, uint32_t T::*key) {
+    for (int r = 0; saved && r < count; ++r)
+        for (unsigned int i = 0; i < n; ++i)
+            if (records[i].*key == saved[r].*key) {
+                records[i] = saved[r];
+                break;
+            }
+}
+
+} // namespace
+
+int GManager::SaveMilestones(GMilestone *out) const {
+    return SaveRecords(out, mMilestones, mNumMilestones);
+}
+
+void GManager::LoadMilestones(const GMilestone *records, int count) {
+    LoadRecords(records, count, mMilestones, mNumMilestones, &GMilestone::mChallengeKey);
+}
+
+void GManager::AllocateSpeedTraps() {
+    ReleaseSpeedTraps();
+    GatherInstanceKeys(GameplayCollection(IconKeys::kSpeedTrapRoot), mSpeedTrapKeys,
+                       IconKeys::kSpeedTrapTemplate);
+    if (mSpeedTrapKeys.empty())
+        return;
+    mSpeedTraps = new GSpeedTrap[mSpeedTrapKeys.size()];
+    mNumSpeedTraps = static_cast<unsigned int>(mSpeedTrapKeys.size());
+    ResetSpeedTraps();
+}
+
+void GManager::ReleaseSpeedTraps() {
+    ReleaseRecords(mSpeedTraps, mNumSpeedTraps, mSpeedTrapKeys);
+}
+
+void GManager::ResetSpeedTraps() {
+    InitRecords(mSpeedTraps, mNumSpeedTraps, mSpeedTrapKeys);
+}
+
+int GManager::SaveSpeedTraps(GSpeedTrap *out) const {
+    return SaveRecords(out, mSpeedTraps, mNumSpeedTraps);
+}
+
+void GManager::LoadSpeedTraps(const GSpeedTrap *records, int count) {
+    LoadRecords(records, count, mSpeedTraps, mNumSpeedTraps, &GSpeedTrap::mSpeedTrapKey);
+}
+
+// Tracking values.
+
+void GManager::CreateMilestoneTrackingInfo() {
+    for (uint32_t key : mMilestoneKeys) {
+        const Attrib::Gen::gameplay c(key);
+        const auto *name =
+            static_cast<const bPtr32<const char> *>(c.GetAttributePointer(IconKeys::kMilestoneType, 0));
+        const char *text = name ? name->get() : nullptr;
+        if (!text || !*text)
+            continue;
+        const uint32_t type = Attrib::StringToKey(text);
+        if (mMilestoneTypeInfo.count(type))
+            continue;
+        // A goal is a value to reach: more is better.
+        MilestoneTypeInfo info;
+        info.mTypeKey = type;
+        info.mFlags = MilestoneTypeInfo::kFlag_BiggerIsBetter;
+        mMilestoneTypeInfo[type] = info;
+    }
+}
+
+void GManager::TrackValue(const char *typeName, float value) {
+    if (!typeName)
+        return;
+    auto it = mMilestoneTypeInfo.find(Attrib::StringToKey(typeName));
+    if (it == mMilestoneTypeInfo.end())
+        return;
+    MilestoneTypeInfo &info = it->second;
+    info.mLastKnownValue = value;
+    const bool bigger = (info.mFlags & MilestoneTypeInfo::kFlag_BiggerIsBetter) != 0;
+    if (info.mBestValue == -1.0f || (bigger ? value > info.mBestValue : value < info.mBestValue)) {
+        info.mBestValue = value;
+        MNotifyMilestoneProgress(typeName, value).Post(EventSys::Hash32("Gameplay"));
+    }
+}
+
+void GManager::IncValue(const char *typeName) {
+    if (!typeName)
+        return;
+    auto it = mMilestoneTypeInfo.find(Attrib::StringToKey(typeName));
+    if (it == mMilestoneTypeInfo.end())
+        return;
+    const float last = it->second.mLastKnownValue;
+    TrackValue(typeName, last == -1.0f ? 1.0f : last + 1.0f);
+}
+
+bool GManager::GetIsBiggerValueBetter(uint32_t typeKey) const {
+    const MilestoneTypeInfo *info = GetMilestoneTypeInfo(typeKey);
+    return info && (info->mFlags & MilestoneTypeInfo::kFlag_BiggerIsBetter);
+}
+
+int GManager::SaveMilestoneInfo(MilestoneTypeInfo *out) const {
+    int n = 0;
+    for (const auto &m : mMilestoneTypeInfo)
+        if (out)
+            out[n++] = m.second;
+    return n;
+}
+
+void GManager::LoadMilestoneInfo(const MilestoneTypeInfo *records, int count) {
+    // The records come from the loaded milestones again; saved values fill only those.
+    ResetMilestoneTrackingInfo();
+    CreateMilestoneTrackingInfo();
+    for (int r = 0; records && r < count; ++r) {
+        auto it = mMilestoneTypeInfo.find(records[r].mTypeKey);
+        if (it == mMilestoneTypeInfo.end())
+            continue;
+        it->second.mLastKnownValue = records[r].mLastKnownValue;
+        it->second.mBestValue = records[r].mBestValue;
+    }
+}
+
+// Text messages.
+
+void GManager::AddSMS(int number) {
+    for (int id : IconKeys::kDispatchedSMS)
+        if (id == number) {
+            DispatchSMSMessage(number);
+            return;
+        }
+}
+
+void GManager::UpdatePendingSMS() {
+    if (mPendingSMS.empty()) {
+        UpdatePendingCareerActivity();
+        return;
+    }
+    if (CanPlaySMS())
+        DispatchSMSMessage(PushSMSToInbox());
+}
+
+int GManager::PushSMSToInbox() {
+    const int first = mPendingSMS.empty() ? -1 : mPendingSMS.front();
+    mPendingSMS.clear();
+    return first;
+}
+
+int GManager::SaveSMSInfo(int *out, int room) const {
+    int n = 0;
+    for (int id : mPendingSMS) {
+        if (!out || n >= room)
+            break;
+        out[n++] = id;
+    }
+    return n;
+}
+
+void GManager::LoadSMSInfo(const int *ids, int count) {
+    mPendingSMS.clear();
+    for (int i = 0; ids && i < count; ++i)
+        mPendingSMS.push_back(ids[i]);
 }

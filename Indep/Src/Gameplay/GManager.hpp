@@ -3,22 +3,37 @@
 // measuring pool of the start-up pass, free roam, warps and restarts.
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <vector>
 
 #include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GMilestone.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "UCOM/UCOM.hpp"
 #include "UMath/UMath.hpp"
 
 class bFile;
 class GCharacter;
+class GActivity;
 class GIcon;
+struct TrackPositionMarker;
 namespace IconKeys {
 enum Type : uint8_t;
 }
 struct bVector3;
 class ISimable;
 
-class GManager : public GManagerBase {
+// Tracking values of one kind of milestone goal.
+struct MilestoneTypeInfo {
+    enum : uint32_t { kFlag_BiggerIsBetter = 0x1 };
+    uint32_t mTypeKey = 0;
+    float mLastKnownValue = -1.0f; // -1: unknown
+    float mBestValue = -1.0f;      // -1: none
+    uint32_t mFlags = 0;
+};
+
+class GManager : public GManagerBase, public UCOM::Object, public IVehicleCache {
 public:
     static constexpr int kNumSlots = 4;
     // Vaults streamed at once, at most: the instance table is sized for this many.
@@ -48,6 +63,9 @@ public:
     void NotifyVaultLoaded(GVault *vault) override;
     void NotifyVaultUnloading(GVault *vault) override;
     void InitializeInternalData() override;
+    void InitializeVaults() override;
+    void PreClearSessionData() override { UnspawnAllIcons(); }
+    void PostClearSessionData() override;
     uint8_t *LoadVaultPackImage(const char *name, uint32_t &size) override;
     uint8_t *GetAvailableVaultBuffer(GVault *vault) override;
     bool ReadVaultData(GVault *vault, uint8_t *dataBuffer, uint8_t *loadBuffer) override;
@@ -95,7 +113,10 @@ public:
     uint32_t GetRespawnMarker();
     void GetRespawnLocation(UMath::Vector3 &position, UMath::Vector3 &direction);
 
-    void PreDestroyGameplayObjects() override { UnspawnAllCharacters(); }
+    void PreDestroyGameplayObjects() override {
+        UnspawnAllCharacters();
+        ClearStockCars();
+    }
 
     // Spawned characters, oldest first.
     void AttachCharacter(GCharacter *character);
@@ -113,13 +134,53 @@ public:
     void ReleaseStockCar(ISimable *simable);
     void ClearStockCars();
     size_t GetNumStockCars() const { return mStockCars.size(); }
+    // The cars of the activity's characters, before its race starts: all of
+    // them for a drag race, else those that must be there at once.
+    void PreloadStockCarsForActivity(const GActivity *activity);
+    void RecursivePreloadCharacterCars(const GRuntimeInstance *instance, bool preloadAll);
 
-    // Whether bigger values are better for a milestone type; the tracking
-    // records that know come with the career's progress.
-    bool GetIsBiggerValueBetter(uint32_t typeKey) const {
-        (void)typeKey;
-        return false;
+    // IVehicleCache: who may take a pooled or a character's car.
+    const char *GetCacheName() const override { return "GManager"; }
+    eVehicleCacheResult OnQueryVehicleCache(const IVehicle *vehicle,
+                                            const IVehicleCache *requester) const override;
+    void OnRemovedVehicleCache(IVehicle *vehicle) override;
+
+    // Progress records of the career: milestones (sorted) and speed traps,
+    // from the collections below their roots.
+    void AllocateMilestones();
+    void ReleaseMilestones();
+    void ResetMilestones();
+    // Copies the records to out (room for GetNumMilestones); the count.
+    int SaveMilestones(GMilestone *out) const;
+    // Each record over the one of the same milestone; unknown ones are skipped.
+    void LoadMilestones(const GMilestone *records, int count);
+    void AllocateSpeedTraps();
+    void ReleaseSpeedTraps();
+    void ResetSpeedTraps();
+    int SaveSpeedTraps(GSpeedTrap *out) const;
+    void LoadSpeedTraps(const GSpeedTrap *records, int count);
+    unsigned int GetNumMilestones() const { return mNumMilestones; }
+    unsigned int GetNumSpeedTraps() const { return mNumSpeedTraps; }
+    GMilestone *GetMilestone(unsigned int i) const { return i < mNumMilestones ? &mMilestones[i] : nullptr; }
+    GSpeedTrap *GetSpeedTrap(unsigned int i) const { return i < mNumSpeedTraps ? &mSpeedTraps[i] : nullptr; }
+
+    // Tracking values by milestone type name; nothing without a record.
+    void TrackValue(const char *typeName, float value);
+    void IncValue(const char *typeName);
+    bool GetIsBiggerValueBetter(uint32_t typeKey) const;
+    void ResetMilestoneTrackingInfo() { mMilestoneTypeInfo.clear(); }
+    // Gives every milestone type among the records a tracking record.
+    void CreateMilestoneTrackingInfo();
+    int SaveMilestoneInfo(MilestoneTypeInfo *out) const;
+    void LoadMilestoneInfo(const MilestoneTypeInfo *records, int count);
+    const MilestoneTypeInfo *GetMilestoneTypeInfo(uint32_t typeKey) const {
+        auto it = mMilestoneTypeInfo.find(typeKey);
+        return it != mMilestoneTypeInfo.end() ? &it->second : nullptr;
     }
+
+    // Hiding spots found, 512 flags.
+    static constexpr int kHidingSpotWords = 16;
+    uint32_t mHidingSpotFound[kHidingSpotWords] = {};
 
     void BeforeQuitToFE() {}
     // The icon table: entries [0, mNumVisibleIcons) are the visible icons.
@@ -134,16 +195,36 @@ public:
     void UpdateTriggerAvailability();
     void UpdateIconVisibility();
     void UpdateCarIcons(float dT);
+    void SpawnAllLoadedSectionIcons();
     void SpawnSectionIcons(int section);
     void UnspawnSectionIcons(int section);
     void UnspawnAllIcons();
     void RefreshEngageTriggerIcons();
+    // Hiding-spot icons from the track's hidden zones, pursuit-breaker
+    // icons from its icon markers; both made again when the track changes.
+    void RefreshZoneIcons();
+    void RefreshTrackMarkerIcons();
+    static bool AddIconForTrackMarker(TrackPositionMarker *marker, unsigned int nameHash);
+    // The effects of every trigger and icon are made again.
+    void RefreshWorldParticleEffects();
+    // The track streamer's section callback: icons and triggers follow.
+    static void NotifyCollisionPackLoaded(int section, bool loaded);
     unsigned int GetNumIcons() const { return mNumIcons; }
     unsigned int GetNumVisibleIcons() const { return mNumVisibleIcons; }
     GIcon *GetIcon(unsigned int i) const { return i < mNumIcons ? mIcons[i] : nullptr; }
 
     // Dispatches the text-message ids 20, 21, 22 and 24; ignores others.
-    virtual void AddSMS(int number) { (void)number; }
+    virtual void AddSMS(int number);
+    void DispatchSMSMessage(int number) { (void)number; }
+    // No text message is ever played.
+    bool CanPlaySMS() const { return false; }
+    void UpdatePendingSMS();
+    void UpdatePendingCareerActivity() {}
+    // The first pending id (-1 when none); the list is emptied.
+    int PushSMSToInbox();
+    int SaveSMSInfo(int *out, int room) const;
+    void LoadSMSInfo(const int *ids, int count);
+    const std::list<int> &GetPendingSMS() const { return mPendingSMS; }
     // Shows again the pursuit-breaker icons of a scenery section (all for -1).
     virtual void RestorePursuitBreakerIcons(int section);
 
@@ -184,15 +265,28 @@ public:
     float mCarIconPulseDirection = 1.0f;
 
     std::vector<GCharacter *> mActiveCharacters;
-    std::map<uint32_t, ISimable *> mStockCars;
+    // Mutable: a vehicle-cache answer hands a car over.
+    mutable std::map<uint32_t, ISimable *> mStockCars;
+    std::map<uint32_t, MilestoneTypeInfo> mMilestoneTypeInfo;
+    unsigned int mNumMilestones = 0;
+    GMilestone *mMilestones = nullptr;
+    unsigned int mNumSpeedTraps = 0;
+    GSpeedTrap *mSpeedTraps = nullptr;
+    std::list<int> mPendingSMS;
 
     uint32_t mRestartEventHash; // race to restart
     std::vector<uint32_t> mRestartActivityKeys;
     std::vector<RestartCallback> mRestartCallbackList;
 
 private:
+    // Keys of the progress records in gathering order.
+    std::vector<uint32_t> mMilestoneKeys, mSpeedTrapKeys;
     // The slot of a loaded vault, -1 when it occupies none.
     int SlotOf(const GVault *vault) const;
     // UnloadSlot without the new connections.
     bool DropSlot(int slot);
 };
+
+// The track's zones or position markers changed: the icons made from them follow.
+void NotifyGameZonesChanged();
+void NotifyTrackMarkersChanged();

@@ -6,6 +6,8 @@
 #include "Gameplay/GIcon.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "World/common/WCollisionMgr.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Gameplay/GTriggerKeys.hpp"
@@ -245,15 +247,29 @@ void GTrigger::RemoveActivationReference() {
 
 namespace {
 
-void ForgetEffect(void *trigger, AcidEffect *effect) {
+// A finish line flares only for the race being run, when one runs.
+bool IsOtherRacesFinish(const GTrigger *t) {
+    if (!(t->mFlags & GTrigger::kFlag_FinishLine))
+        return false;
+    const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
+    return race && race->GetFinishTrigger() != t;
+}
+
+bool GroundHeight(const UMath::Vector3 &at, float &height) {
+    return WCollisionMgr(0).GetWorldHeightAtPointRigorous(at, height, nullptr);
+}
+
+} // namespace
+
+void GTrigger::NotifyAcidEffectDelete(void *trigger, AcidEffect *effect) {
     auto *t = static_cast<GTrigger *>(trigger);
     for (AcidEffect *&slot : t->mParticleEffect)
         if (slot == effect)
             slot = nullptr;
 }
 
-AcidEffect *CreateParticleEffect(GTrigger *trigger, const char *name, const UMath::Vector3 &q) {
-    if (!gEmitterSystem)
+AcidEffect *GTrigger::CreateParticleEffect(const char *name, const UMath::Vector3 &q) {
+    if (!gEmitterSystem || !name)
         return nullptr;
     const Attrib::Collection *group =
         Attrib::FindCollection(Attrib::StringToKey("emittergroup"), Attrib::StringToKey(name));
@@ -266,32 +282,127 @@ AcidEffect *CreateParticleEffect(GTrigger *trigger, const char *name, const UMat
     world.v2 = bVector4(0.0f, 0.0f, 1.0f, 0.0f);
     world.v3 = bVector4(q.z, -q.x, q.y, 1.0f);
     effect->SetLocalWorld(world);
-    effect->SubscribeToDeletion(trigger, ForgetEffect);
+    effect->mFlags |= AcidEffect::kOneShot;
+    effect->SubscribeToDeletion(this, &GTrigger::NotifyAcidEffectDelete);
     effect->Disable();
     return effect;
+}
+
+namespace {
+
+// The flare points: two across the way through when spaced, else the centre.
+int FlarePoints(const GTrigger &t, UMath::Vector3 &a, UMath::Vector3 &b) {
+    UMath::Vector3 p;
+    t.GetPosition(p);
+    const float *spacing = static_cast<const float *>(t.GetAttributePointer(kFlareSpacing, 0));
+    const float f = spacing ? *spacing : 0.0f;
+    if (!(f > 0.0f)) {
+        a = b = p;
+        return 1;
+    }
+    // Up x direction.
+    const UMath::Vector3 side(t.mDirection.z * f, 0.0f, -t.mDirection.x * f);
+    a = UMath::Vector3(p.x - side.x, p.y, p.z - side.z);
+    b = UMath::Vector3(p.x + side.x, p.y, p.z + side.z);
+    return 2;
+}
+
+const char *EmitterName(const GTrigger &t) {
+    const auto *name = static_cast<const bPtr32<const char> *>(t.GetAttributePointer(kParticleEffect, 0));
+    const char *text = name ? name->get() : nullptr;
+    return text && *text ? text : nullptr;
 }
 
 } // namespace
 
 void GTrigger::CreateAllParticleEffects() {
-    const auto *name = static_cast<const bPtr32<const char> *>(GetAttributePointer(kParticleEffect, 0));
-    const char *text = name ? name->get() : nullptr;
-    if (!text || !*text)
+    const char *name = EmitterName(*this);
+    if (!name)
         return;
-    UMath::Vector3 p;
-    GetPosition(p);
-    const float *spacing = static_cast<const float *>(GetAttributePointer(kFlareSpacing, 0));
-    const float f = spacing ? *spacing : 0.0f;
-    if (f > 0.0f) {
-        // Across the way through: up x direction.
-        const UMath::Vector3 side(mDirection.z * f, 0.0f, -mDirection.x * f);
-        mParticleEffect[0] =
-            CreateParticleEffect(this, text, UMath::Vector3(p.x - side.x, p.y, p.z - side.z));
-        mParticleEffect[1] =
-            CreateParticleEffect(this, text, UMath::Vector3(p.x + side.x, p.y, p.z + side.z));
+    UMath::Vector3 a, b;
+    if (FlarePoints(*this, a, b) == 2) {
+        mParticleEffect[0] = CreateParticleEffect(name, a);
+        mParticleEffect[1] = CreateParticleEffect(name, b);
     } else {
-        mParticleEffect[0] = CreateParticleEffect(this, text, p);
+        mParticleEffect[0] = CreateParticleEffect(name, a);
     }
+}
+
+bool GTrigger::GetParticlePositions(UMath::Vector3 &a, UMath::Vector3 &b) const {
+    const int n = FlarePoints(*this, a, b);
+    if (!(mFlags & kFlag_OnGround))
+        return false;
+    UMath::Vector3 *points[2] = {&a, &b};
+    for (int i = 0; i < n; ++i) {
+        float height = 0.0f;
+        if (!GroundHeight(*points[i], height))
+            return false;
+        points[i]->y = height;
+    }
+    if (n == 1)
+        b = a;
+    return true;
+}
+
+void GTrigger::RefreshParticleEffects() {
+    ClearParticleEffects();
+    if (IsOtherRacesFinish(this))
+        return;
+    mFlags &= ~kFlag_EffectsHeldOff;
+    if (mFlags & kFlag_OnGround) {
+        const char *name = EmitterName(*this);
+        UMath::Vector3 a, b;
+        if (!name || !GetParticlePositions(a, b))
+            return;
+        UMath::Vector3 unused;
+        const bool two = FlarePoints(*this, unused, unused) == 2;
+        mParticleEffect[0] = CreateParticleEffect(name, a);
+        if (two)
+            mParticleEffect[1] = CreateParticleEffect(name, b);
+    } else {
+        CreateAllParticleEffects();
+    }
+    EnableParticleEffects(mEnabled);
+}
+
+void GTrigger::NotifyCollisionPackLoaded(int section, bool loaded) {
+    for (GObjectIterator<GTrigger> it; it.IsValid(); it.Advance()) {
+        GTrigger *t = it.GetInstance();
+        if (!(t->mFlags & kFlag_OnGround) || !t->mIcon ||
+            (t->mIcon->mSectionID != section && t->mIcon->mCombSectionID != section))
+            continue;
+        if (!loaded) {
+            t->HideIcon();
+            t->ClearParticleEffects();
+            continue;
+        }
+        if (IsOtherRacesFinish(t))
+            continue;
+        t->CreateAllParticleEffects();
+        AcidEffect *e0 = t->mParticleEffect[0], *e1 = t->mParticleEffect[1];
+        if (!e0 || !e1)
+            continue;
+        // The effects stand in world axes (z up); the ground is looked up in the simulation's.
+        float h0 = 0.0f, h1 = 0.0f;
+        const bVector4 &p0 = e0->mLocalWorld.v3, &p1 = e1->mLocalWorld.v3;
+        if (!GroundHeight(UMath::Vector3(-p0.y, p0.z, p0.x), h0) ||
+            !GroundHeight(UMath::Vector3(-p1.y, p1.z, p1.x), h1))
+            continue;
+        bMatrix4 m0 = e0->mLocalWorld, m1 = e1->mLocalWorld;
+        m0.v3.z = h0;
+        m1.v3.z = h1;
+        e0->SetLocalWorld(m0);
+        e1->SetLocalWorld(m1);
+        e0->Enable();
+        e1->Enable();
+        t->ShowIcon();
+    }
+}
+
+void GTrigger::RemoveAllRaceEffects() {
+    for (GObjectIterator<GTrigger> it; it.IsValid(); it.Advance())
+        if (it.GetInstance()->mFlags & (kFlag_FinishLine | kFlag_TimeBonus))
+            it.GetInstance()->ClearParticleEffects();
 }
 
 void GTrigger::ClearParticleEffects() {

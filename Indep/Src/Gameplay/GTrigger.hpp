@@ -53,8 +53,22 @@ public:
     void ShowIcon();
     void HideIcon();
     void EnableParticleEffects(bool enable);
+    // An effect of the named emitter group at a point (simulation axes),
+    // handed to the emitter system disabled; null when none is made.
+    AcidEffect *CreateParticleEffect(const char *name, const UMath::Vector3 &position);
     void CreateAllParticleEffects();
     void ClearParticleEffects();
+    // Made again where they belong (after the effect system reloads, and
+    // around cinematics).
+    void RefreshParticleEffects();
+    // The one or two flare points; ground heights only for a trigger placed
+    // on the ground, and true only when that one found every height.
+    bool GetParticlePositions(UMath::Vector3 &a, UMath::Vector3 &b) const;
+    static void NotifyAcidEffectDelete(void *trigger, AcidEffect *effect);
+    // A track section's collision came or went.
+    static void NotifyCollisionPackLoaded(int section, bool loaded);
+    // Back to roaming: no finish-line or checkpoint flares stay.
+    static void RemoveAllRaceEffects();
     void Disable() { Enable(false); }
     // Activities that want the trigger enabled hold one reference each.
     void AddActivationReference();

@@ -6,6 +6,7 @@
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
+#include "generated/Events/ELoadingScreenOff.hpp"
 #include "generated/Events/ELoadingScreenOn.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "Misc/CodeOverlay.hpp"
@@ -549,7 +550,12 @@ void EnterGameplay() {}
 void ExitGameplay() {}
 void EnterRaceActivity() {}
 void ExitRaceActivity() {}
-void GameFlowClearFEngLoadingScreen() {}
+// The race's start takes the loading screen down; the development quick
+// start has no race start of its own yet, so its loading screen goes here.
+void GameFlowClearFEngLoadingScreen() {
+    if (SkipFE)
+        ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+}
 
 // The scenery groups, barriers and visible sections they switch belong to
 // the track streaming that is not built yet.

@@ -8,6 +8,16 @@
 TrackInfo *TrackInfo::TrackInfoTable = nullptr;
 int TrackInfo::NumTrackInfo = 0;
 TrackInfo *TrackInfo::LoadedTrackInfo = nullptr;
+bTList32<TrackPositionMarker> TrackPositionMarkerList;
+
+void ForEachTrackPositionMarker(bool (*fn)(TrackPositionMarker *marker, unsigned int param),
+                                unsigned int param) {
+    if (!fn)
+        return;
+    for (TrackPositionMarker *m : TrackPositionMarkerList)
+        if (!fn(m, param))
+            return;
+}
 
 TrackInfo *TrackInfo::GetTrackInfo(int track_number) {
     for (int i = 0; i < NumTrackInfo; ++i)

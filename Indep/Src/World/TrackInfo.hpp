@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "Nokra/bList32.hpp"
+#include "Nokra/bVector.hpp"
+
 struct TrackInfo {
     char Name[64];
     char TrackDirectory[64];
@@ -69,3 +72,22 @@ constexpr unsigned int BCHUNK_TRACKINFO = 0x34201;
 
 // Registers the track-information chunk loader.
 void InitTrackInfoLoader();
+
+// A named point of a track (chunk 0x34146); the record is its own list node.
+struct TrackPositionMarker : public bTNode32<TrackPositionMarker> {
+    uint32_t NameHash; // bStringHash of the name
+    int32_t Param;
+    bVector3 Position;
+    int32_t TrackNumber; // 0: every track
+    uint8_t SceneryGroupNumber[9];
+    uint8_t NumSceneryGroups;
+    uint16_t Angle; // 65536 to the turn
+};
+static_assert(sizeof(TrackPositionMarker) == 48);
+
+// The loaded markers, in load order. The marker chunk's loader links them
+// in; until the sample tracks carry markers the list stays empty.
+extern bTList32<TrackPositionMarker> TrackPositionMarkerList;
+// Calls fn for each marker in list order until it answers false.
+void ForEachTrackPositionMarker(bool (*fn)(TrackPositionMarker *marker, unsigned int param),
+                                unsigned int param);

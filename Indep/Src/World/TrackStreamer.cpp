@@ -114,6 +114,13 @@ bool TrackStreamer::MakeSpaceInPool(int size, bool, ForceDefragMode) {
     return bLargestMalloc(kPoolNumber) >= size;
 }
 
+void TrackStreamer::MakeSpaceInPool(int size, void (*callback)(void *), void *param, ForceDefragMode mode) {
+    // No loading cycle runs yet, so the room is made at once.
+    MakeSpaceInPool(size, true, mode);
+    if (callback)
+        callback(param);
+}
+
 void TrackStreamer::InitRegion(const char *streamFile, bool splitScreen) {
     RegionOpen = streamFile != nullptr;
     RegionSplitScreen = splitScreen;
@@ -148,4 +155,46 @@ void TrackStreamer::PredictStreamingPosition(int player, const bVector3 *positio
 void TrackStreamer::ClearStreamingPositions() {
     for (StreamingPositionEntry &e : StreamingPositions)
         e.PositionSet = false;
+}
+
+void TrackStreamer::AddSectionActivateCallback(SectionActivateCallback callback) {
+    if (fNumSectionActivateCallbacks < kMaxSectionActivateCallbacks)
+        fSectionActivateCallback[fNumSectionActivateCallbacks++] = callback;
+}
+
+void TrackStreamer::RemoveSectionActivateCallback(SectionActivateCallback callback) {
+    for (unsigned int i = 0; i < fNumSectionActivateCallbacks;) {
+        if (fSectionActivateCallback[i] != callback) {
+            ++i;
+            continue;
+        }
+        const unsigned int last = fNumSectionActivateCallbacks - 1;
+        fSectionActivateCallback[i] = fSectionActivateCallback[last];
+        fSectionActivateCallback[last] = nullptr;
+        fNumSectionActivateCallbacks = last;
+    }
+}
+
+void TrackStreamer::NotifySectionActivation(int section, bool activated) {
+    for (unsigned int i = 0; i < kMaxSectionActivateCallbacks && fSectionActivateCallback[i]; ++i)
+        fSectionActivateCallback[i](section, activated);
+}
+
+TrackStreamingSection *TrackStreamer::FindSection(int number) const {
+    for (int i = 0; pTrackStreamingSections && i < NumTrackStreamingSections; ++i)
+        if (pTrackStreamingSections[i].SectionNumber == number)
+            return &pTrackStreamingSections[i];
+    return nullptr;
+}
+
+int TrackStreamer::GetCombinedSectionNumber(int number) const {
+    const int letter = number / 100 + '@';
+    const int index = number % 100;
+    if (letter < 'A' || letter > 'J' || index <= 0 || index >= ScenerySectionLODOffset)
+        return number;
+    if (FindSection(number))
+        return number;
+    if (FindSection(number + ScenerySectionLODOffset))
+        return number + ScenerySectionLODOffset;
+    return number;
 }

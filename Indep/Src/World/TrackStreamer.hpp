@@ -3,6 +3,9 @@
 // lends to the car loader, the frame buffers and other users. Sections are
 // not streamed yet, so the pool holds only what it lends.
 
+#include <cstdint>
+
+#include "Nokra/bPtr32.hpp"
 #include "Nokra/bVector.hpp"
 
 enum ForceDefragMode {
@@ -20,8 +23,45 @@ struct StreamingPositionEntry {
     bool Predicted; // from a moving camera rather than a warp
 };
 
+// One streamed section of the region (chunk 0x34110), used in place; the
+// fields marked runtime belong to the streamer.
+struct TrackStreamingSection {
+    enum eStatus : int32_t { UNLOADED = 0, ALLOCATED = 1, LOADING = 2, LOADED = 3, ACTIVATED = 4 };
+    char SectionName[8];
+    int16_t SectionNumber;
+    int8_t WasRendered;      // runtime
+    int8_t CurrentlyVisible; // runtime: bit per player
+    int32_t Status;          // runtime: an eStatus
+    int32_t FileType;
+    int32_t FileOffset;
+    int32_t Size;
+    int32_t CompressedSize;
+    int32_t PermSize;
+    int32_t SectionPriority;
+    bVector2 Centre;
+    float Radius;
+    uint32_t Checksum;
+    int32_t LastNeededTimestamp;    // runtime
+    uint32_t UnactivatedFrameCount; // runtime
+    int32_t LoadedTime;             // runtime
+    int32_t BaseLoadingPriority;
+    int32_t LoadingPriority; // runtime
+    bPtr32<void> pMemory;    // runtime
+    bPtr32<void> pDiscBundle;
+    int32_t LoadedSize; // runtime
+    bPtr32<void> pBoundary;
+};
+static_assert(sizeof(TrackStreamingSection) == 92);
+
+// The scenery's level-of-detail offset: index i + offset of a drivable
+// letter is the distant version of section i.
+inline int ScenerySectionLODOffset = 10;
+
 class TrackStreamer {
 public:
+    static constexpr int kMaxSectionActivateCallbacks = 4;
+    typedef void (*SectionActivateCallback)(int section, bool activated);
+
     static constexpr int kPoolNumber = 7;
     static constexpr int kNumPlayers = 2;
 
@@ -53,6 +93,9 @@ public:
     // Frees streamed sections until size bytes are free (0x7FFFFFFF empties
     // the pool); true when that much room is there afterwards.
     bool MakeSpaceInPool(int size, bool force_unloading, ForceDefragMode mode);
+    // The same without waiting for a load; the callback (when given) runs
+    // once the room is there.
+    void MakeSpaceInPool(int size, void (*callback)(void *), void *param, ForceDefragMode mode);
 
     void InitRegion(const char *streamFile, bool splitScreen);
     void CloseRegion();
@@ -79,12 +122,30 @@ public:
     void ServiceGameState() {}
     void ServiceNonGameState() {}
 
+    // Told of every section's activation and un-activation; a fifth is ignored.
+    void AddSectionActivateCallback(SectionActivateCallback callback);
+    void RemoveSectionActivateCallback(SectionActivateCallback callback);
+    // Calls the callbacks in slot order.
+    void NotifySectionActivation(int section, bool activated);
+    unsigned int GetNumSectionActivateCallbacks() const { return fNumSectionActivateCallbacks; }
+    // The section of that number, or null (no section is streamed without
+    // the region's section table).
+    TrackStreamingSection *FindSection(int number) const;
+    // The combined (level-of-detail) number under which a drivable base
+    // section is stored; any other number is its own.
+    int GetCombinedSectionNumber(int number) const;
+
+    TrackStreamingSection *pTrackStreamingSections = nullptr;
+    int NumTrackStreamingSections = 0;
+
     const char *GetRegionFilename() const { return RegionOpen ? RegionFilename : nullptr; }
 
     bool PermFileLoading = false;
     StreamingPositionEntry StreamingPositions[kNumPlayers] = {};
 
 private:
+    unsigned int fNumSectionActivateCallbacks = 0;
+    SectionActivateCallback fSectionActivateCallback[kMaxSectionActivateCallbacks] = {};
     void *pMemoryPoolMem = nullptr;
     int MemoryPoolSize = 0;
     bool RegionOpen = false;

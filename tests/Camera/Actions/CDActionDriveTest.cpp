@@ -7,6 +7,8 @@
 #include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Camera/Movers/DrivingCameraMover.hpp"
 #include "Camera/Movers/RearViewMirrorCameraMover.hpp"
+#include "AttribSys/VaultFixture.hpp"
+#include "Interfaces/Simables/IExplosion.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/FEOptions.hpp"
 #include "EventSys/EventTestSupport.hpp"
@@ -310,6 +312,157 @@ TEST_F(DriveAction, OutOfTimeTheOutsideCameraHoldsUntilTheRacerFinishes) {
     race.mRacer.mFlags = GRacerInfo::kFlag_Crashing;
     mAction->Update(1.0f / 60.0f);
     EXPECT_TRUE(mAction->GetAnchor()->mIsVehicleTotaled);
+}
+
+} // namespace
+
+namespace {
+
+// A car whose blueprint names camera records, one of them a hood view.
+const char *kHoodCar = R"(
+vault hoodcar
+type float 4
+type bool 1 u8
+type char* 4 text
+type Attrib::RefSpec 12
+type CameraReactionRecord 28 u32 f32 f32 f32 f32 f32 f32
+class camera
+field Fov CameraReactionRecord array
+field Position CameraReactionRecord array
+field Height CameraReactionRecord array
+field IsHood bool
+field IsBumper bool
+field CollectionName char*
+class ecar
+field Camera_Hood Attrib::RefSpec
+field Camera_Close Attrib::RefSpec
+class pvehicle
+field ecar Attrib::RefSpec array
+collection camera default
+CollectionName default
+Fov 0 0 60 60 100 60 60
+Position 0 0 3 3 100 3 3
+Height 0 0 1 1 100 1 1
+collection camera close
+CollectionName close
+Fov 0 0 60 60 100 60 60
+Position 0 0 5 5 100 5 5
+Height 0 0 1.5 1.5 100 1.5 1.5
+collection camera hood
+CollectionName hood
+Fov 0 0 60 60 100 60 60
+Position 0 0 -1 -1 100 -1 -1
+Height 0 0 0.5 0.5 100 0.5 0.5
+IsHood 1
+collection ecar car
+Camera_Hood camera hood
+Camera_Close camera close
+collection pvehicle hoodcar
+ecar ecar car ecar car ecar car ecar car
+)";
+
+// An explosion standing at a place of the presentation frame.
+struct Blast : UCOM::Object, IExplosion {
+    explicit Blast(const bVector3 &at) : IExplosion(this), mOrigin(WorldConn::ToSimulation(at)) {}
+    const UMath::Vector3 &GetOrigin() const override { return mOrigin; }
+    float GetExpansionSpeed() const override { return mSpeed; }
+    float GetMaximumRadius() const override { return 10.0f; }
+    float GetRadius() const override { return 1.0f; }
+    HCAUSE GetCausality() const override { return HCAUSE{}; }
+    float GetCausalityTime() const override { return 0.0f; }
+    bool HasDamage() const override { return false; }
+    unsigned int GetTargets() const override { return 0; }
+    HMODEL GetSource() const override { return HMODEL{}; }
+    UMath::Vector3 mOrigin;
+    float mSpeed = 3.0f;
+};
+
+class DriveShake : public DriveAction {
+protected:
+    void SetUp() override {
+        DriveAction::SetUp();
+        mVault = Load(kHoodCar, mGC);
+        ASSERT_TRUE(mVault.mOk);
+        mCar.mVehicle.mAttributes = Attrib::Gen::pvehicle(Attrib::StringToKey("hoodcar"));
+        GRaceStatus::fObj = &mRace;
+    }
+    void TearDown() override {
+        mCar.mVehicle.mAttributes = Attrib::Gen::pvehicle(static_cast<const Attrib::Collection *>(nullptr));
+        DriveAction::TearDown();
+        Unload(mVault);
+    }
+    // The shake a car of the view's choice gives when it gains `step`
+    // metres a frame from standing, in one frame of 1/60 s.
+    tShaker ShakeOfAPull(ePlayerSettingsCameras view, float step) {
+        mSettings.CurCam = view;
+        if (!Make())
+            return tShaker{};
+        PlaceBody(bVector3(0, 0, 0));
+        for (int i = 0; i < 3; ++i) // whatever the body did before, it stands
+            mAction->Update(1.0f / 60.0f);
+        ResetCameraShakers();
+        mAction->Update(1.0f / 60.0f);
+        EXPECT_EQ(CameraShakers[0].pAmplitude, nullptr) << "standing";
+        PlaceBody(bVector3(step, 0, 0));
+        mAction->Update(1.0f / 60.0f);
+        EXPECT_EQ(mAction->GetDrivingMover()->IsHoodPOV(), view == PSC_HOOD);
+        const tShaker s = CameraShakers[0];
+        mAction.reset();
+        return s;
+    }
+    CountingGC mGC;
+    LoadedVault mVault;
+    Race mRace;
+};
+
+// The hood view shakes as an outside view would at half the pull.
+TEST_F(DriveShake, TheHoodViewHalvesTheAccelerationShake) {
+    const tShaker close = ShakeOfAPull(PSC_CLOSE, 0.1f);
+    const tShaker hood = ShakeOfAPull(PSC_HOOD, 0.1f);
+    const tShaker half = ShakeOfAPull(PSC_CLOSE, 0.05f);
+    ASSERT_NE(close.pAmplitude, nullptr);
+    ASSERT_NE(hood.pAmplitude, nullptr);
+    EXPECT_LT(hood.fDuration, close.fDuration);
+    EXPECT_EQ(hood.fDuration, half.fDuration);
+    EXPECT_EQ(hood.vShake.x, half.vShake.x);
+    EXPECT_EQ(hood.vShake.y, half.vShake.y);
+    EXPECT_EQ(hood.vShake.z, half.vShake.z);
+}
+
+// An explosion near the eye pushes the camera by its growth over the
+// frame's time, halved in the hood view; a frame without time pushes
+// nothing.
+TEST_F(DriveShake, AnExplosionShakesByItsGrowthOverTheFrameAndNeverWithoutTime) {
+    struct Case {
+        ePlayerSettingsCameras view;
+        float dt, speed;
+        bool shakes;
+    };
+    const Case cases[] = {{PSC_CLOSE, 0.0f, 3.0f, false},
+                          {PSC_CLOSE, -0.1f, 3.0f, false},
+                          {PSC_CLOSE, 1 / 60.0f, 3.0f, true},
+                          {PSC_HOOD, 1 / 60.0f, 6.0f, true},
+                          {PSC_HOOD, 0.0f, 6.0f, false}};
+    tShaker shaken[2];
+    for (const Case &c : cases) {
+        mSettings.CurCam = c.view;
+        ASSERT_NE(Make(), nullptr);
+        PlaceBody(bVector3(0, 0, 0));
+        mAction->Update(1.0f / 60.0f);
+        const bVector3 eye = *mAction->GetDrivingMover()->GetCamera()->GetPosition();
+        Blast blast(bVector3(eye.x + 3.0f, eye.y, eye.z));
+        blast.mSpeed = c.speed;
+        ResetCameraShakers();
+        mAction->Update(c.dt);
+        EXPECT_EQ(CameraShakers[0].pAmplitude != nullptr, c.shakes) << c.view << " dt " << c.dt;
+        EXPECT_TRUE(std::isfinite(CameraShakers[0].vShake.x)) << c.view << " dt " << c.dt;
+        if (c.shakes)
+            shaken[c.view == PSC_HOOD] = CameraShakers[0];
+        mAction.reset();
+    }
+    // Twice the growth in the hood view shakes as much as once outside.
+    EXPECT_EQ(shaken[0].fDuration, shaken[1].fDuration);
+    EXPECT_EQ(shaken[0].vShake.x, shaken[1].vShake.x);
 }
 
 } // namespace

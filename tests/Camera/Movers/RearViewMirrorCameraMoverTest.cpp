@@ -7,6 +7,7 @@
 #include "Support/DALSupport.hpp"
 #include "Misc/CameraShake.hpp"
 #include "Render/View.hpp"
+#include "Sim/SimTestSupport.hpp"
 
 #include "../CameraTestSupport.hpp"
 
@@ -107,6 +108,64 @@ TEST_F(Mirror, PictureInPictureLooksDownFromEightyMetres) {
         EXPECT_EQ(slot.view->Active, 1);
     }
     EXPECT_EQ(slot.view->Active, 0); // its going ends the view
+}
+
+// The player's shake turns the mirror's view about its eye, and only with
+// the option on.
+class ShakenMirror : public SimTest::SimFixture {
+protected:
+    void SetUp() override {
+        SimTest::SimFixture::SetUp();
+        ResetCameraShakers();
+        mSaved = RVMOffsetInCar;
+        RVMOffsetInCar = bVector3(0, 0, 0);
+    }
+    void TearDown() override {
+        ResetCameraShakers();
+        RVMOffsetInCar = mSaved;
+        DALTest::ClearInt(DAL_OPTIONS_REARVIEW_ON);
+        SimTest::SimFixture::TearDown();
+    }
+    bVector3 mSaved;
+};
+
+TEST_F(ShakenMirror, TheShakeTurnsTheMirrorAboutItsEye) {
+    Frame(Sim::kTickDuration);
+    ASSERT_EQ(Sim::GetSpeed(), 1.0f);
+    ViewSlot slot(EVIEW_PLAYER1_RVM);
+    DALTest::SetInt(DAL_OPTIONS_REARVIEW_ON, 1);
+    CameraAnchor car = CarAt(bVector3(10, -4, 2), 90);
+    RearViewMirrorCameraMover mirror(EVIEW_PLAYER1_RVM, &car);
+    mirror.Update(1.0f / 60.0f);
+    const bMatrix4 still = *slot.own.GetCameraMatrix();
+    ExpectNear(*slot.own.GetDirection(), bVector3(0, -1, 0), "looking back");
+
+    bVector3 jolt(0, 0.5f, 0.5f);
+    ForceCameraShake(0, &jolt);
+    UpdateCameraShakers(0.05f);
+    mirror.Update(1.0f / 60.0f);
+    ExpectNear(*slot.own.GetPosition(), car.mGeomPos, "the eye stays");
+    const bVector3 d = *slot.own.GetDirection();
+    const float cosine = -d.y; // against looking straight back
+    EXPECT_LT(cosine, 1.0f - 1e-6f) << "the shake turns the view";
+    EXPECT_GT(cosine, std::cos(10.0f * 3.14159265f / 180.0f)) << "a jolt, not a turn away";
+    // The player view's camera turns the same way from the same shake.
+    bMatrix4 shaken = still;
+    ApplyCameraShake(EVIEW_PLAYER1, &shaken);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR((&slot.own.GetCameraMatrix()->v0.x)[i], (&shaken.v0.x)[i], 1e-5f) << i;
+
+    // With the option off the shaken mirror keeps its picture.
+    DALTest::SetInt(DAL_OPTIONS_REARVIEW_ON, 0);
+    const bMatrix4 before = *slot.own.GetCameraMatrix();
+    UpdateCameraShakers(0.05f);
+    mirror.Update(1.0f / 60.0f);
+    EXPECT_EQ(std::memcmp(&before, slot.own.GetCameraMatrix(), sizeof(before)), 0);
+    // Once the shake is over the mirror looks straight back again.
+    DALTest::SetInt(DAL_OPTIONS_REARVIEW_ON, 1);
+    ResetCameraShakers();
+    mirror.Update(1.0f / 60.0f);
+    ExpectNear(*slot.own.GetDirection(), bVector3(0, -1, 0), "looking back");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 
 #include "FEng/FEngine.hpp"
+#include "Frontend/FEObjectCallbacks.hpp"
+#include "Frontend/FEPackageManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Misc/Timer.hpp"
 
@@ -68,17 +70,51 @@ bool cFEng::IsPackageInControl(const char *package) const {
     return !mPushed.empty() && package && strcasecmp(mPushed.back().c_str(), package) == 0;
 }
 
-void cFEng::PushNoControlPackage(const char *package, int, int) {
-    if (package && !Contains(mNoControl, package))
+void cFEng::PushNoControlPackage(const char *package, int priority, int argument) {
+    if (!package)
+        return;
+    if (!Contains(mNoControl, package))
         mNoControl.push_back(package);
+    FEPackageManager::SetPackageDataArg(package, argument);
+    if (mpEngine && !mpEngine->FindActivePackage(package)) {
+        bPrintf("FEng: push %s\n", package);
+        mpEngine->PushPackage(package, priority, 0, false);
+    }
 }
 
 void cFEng::PopNoControlPackage(const char *package) {
     for (auto it = mNoControl.begin(); it != mNoControl.end(); ++it)
         if (package && strcasecmp(it->c_str(), package) == 0) {
             mNoControl.erase(it);
-            return;
+            break;
         }
+    FEPackage *active = FindPackage(package);
+    if (mpEngine && active && mpEngine->UnloadPackage(active))
+        bPrintf("FEng: pop %s\n", package);
+}
+
+void cFEng::MakeLoadedPackagesDirty() {
+    if (!mpEngine)
+        return;
+    ObjectDirtySetter dirty;
+    for (FEPackage *p = mpEngine->PackList.GetFirstPackage(); p; p = p->GetNext())
+        p->ForAllObjects(&dirty);
+}
+
+void cFEng::PopErrorPackage() {
+    if (mpEngine)
+        mpEngine->PopErrorPackage();
+}
+
+int cFEng::MapControlMaskToJoyport(unsigned int mask) {
+    for (int port = 0; port < 4; ++port)
+        if (mask & (1u << port))
+            return port;
+    return 4;
+}
+
+unsigned int cFEng::MapJoyportToControlMask(int port) {
+    return port >= 0 && port < 4 ? 1u << port : 255u;
 }
 
 FEPackage *cFEng::FindPackage(const char *package) const {

@@ -37,6 +37,13 @@ public:
     // A package shown without controller focus at a priority (105 for loading screens).
     virtual void PushNoControlPackage(const char *package, int priority, int argument);
     virtual void PopNoControlPackage(const char *package);
+    // The error package on top goes; the systems resume when no error
+    // package is left.
+    virtual void PopErrorPackage();
+    // The lowest port of bits 0-3 of a control mask; 4 when none is set.
+    static int MapControlMaskToJoyport(unsigned int mask);
+    // Ports 0-3 as their bit; any other port stands for every pad (255).
+    static unsigned int MapJoyportToControlMask(int port);
     // A message to a package (null target: the package itself).
     virtual void QueuePackageMessage(unsigned int messageHash, const char *package, void *target) {
         (void)target;
@@ -56,9 +63,8 @@ public:
     // Drops the drawing data cached for a package's objects.
     virtual void HackClearCache(FEPackage *package) { (void)package; }
     // Has every object of every loaded package fetch its text and image
-    // again (after a language change); the packages' objects come with the
-    // engine.
-    virtual void MakeLoadedPackagesDirty() {}
+    // again (after a language change or a bundle load or unload).
+    virtual void MakeLoadedPackagesDirty();
     // The active package of that name (without regard to case), or null.
     FEPackage *FindPackage(const char *package) const;
 

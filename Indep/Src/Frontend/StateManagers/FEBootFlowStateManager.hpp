@@ -3,6 +3,8 @@
 // menu follows.
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
+#include "Misc/LoadingMonitor.hpp"
+#include "generated/Events/ELoadingScreenOff.hpp"
 
 class FEBootFlowStateManager : public FEStateManager {
 public:
@@ -10,5 +12,10 @@ public:
     static FEBootFlowStateManager *CreateInstance(FEStateManager *parent) {
         return new FEBootFlowStateManager(parent);
     }
-    void Start() override { Exit(0, false); }
+    // No loading screen covers the boot screens: the first of them takes
+    // it down.
+    void Start() override {
+        ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+        Exit(0, false);
+    }
 };

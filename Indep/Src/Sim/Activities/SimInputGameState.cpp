@@ -1,5 +1,6 @@
 #include "Sim/Activities/SimInputGameState.hpp"
 
+#include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "Input/IOModule.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IEngine.hpp"
@@ -64,4 +65,37 @@ bool SimInputGameState::GetWheelCarState(IPlayer *player, SteeringWheelCarState 
     state.dragStyle = vehicle->GetDriverStyle() == STYLE_DRAG;
     state.dragStaging = vehicle->IsDragStaging();
     return true;
+}
+
+bool SimInputGameState::IsOnScreenKeyboardOpen() {
+    return gFEKeyboard != nullptr;
+}
+
+void SimInputGameState::EditOnScreenKeyboard(OnScreenKeyboardEdit edit, char c) {
+    FEKeyboard *keyboard = gFEKeyboard;
+    if (!keyboard)
+        return;
+    switch (edit) {
+    case OSK_ADD_CHARACTER:
+        keyboard->AppendChar(c);
+        break;
+    case OSK_ADD_SPACE:
+        keyboard->AppendSpace();
+        break;
+    case OSK_ACCEPT:
+        keyboard->Dispose(false);
+        break;
+    case OSK_CANCEL:
+        keyboard->Dispose(true);
+        break;
+    case OSK_DELETE:
+        keyboard->AppendBackspace();
+        break;
+    case OSK_CURSOR_RIGHT:
+        keyboard->MoveCursor(1);
+        break;
+    case OSK_CURSOR_LEFT:
+        keyboard->MoveCursor(-1);
+        break;
+    }
 }

@@ -22,6 +22,9 @@ public:
     bool GetObjectVelocity(HSIMABLE handle, UMath::Vector3 &velocity) override;
     bool IsVehicle(HSIMABLE handle) override;
     bool GetWheelCarState(IPlayer *player, SteeringWheelCarState &state) override;
+    // The front end's on-screen keyboard, typed into from the USB keyboard.
+    bool IsOnScreenKeyboardOpen() override;
+    void EditOnScreenKeyboard(OnScreenKeyboardEdit edit, char c) override;
 
 private:
     bool mRacing;

@@ -39,11 +39,7 @@ void ELoadingScreenOn::OnConstruct() {
     if (!feng || feng->IsPackagePushed(GetLoadingScreenPackageName()))
         return;
     int kind = FELoadingScreenSelector::WhatLoadingScreenShouldIUseToday(fLoadingType);
-    const char *package = "Loading_Tips.fng";
-    if (kind == 9 || kind == 4)
-        package = "Loading.fng";
-    else if (kind == 3 || kind == 65)
-        package = "Loading_Controller.fng";
+    const char *package = FELoadingScreenSelector::GetPackageForTip(kind);
     if (kind != 9)
         LoadingScreenBase::mDoneLoading = false;
     SetLoadingScreenPackageName(package);
@@ -55,4 +51,8 @@ void ELoadingScreenOn::OnConstruct() {
     bSawLoadingScreen = 0;
     feng->Service();
     FEPackageManager::Tick();
+    // A package the disc lacks builds no screen; nothing would ever let the
+    // load end, so it may end at once.
+    if (!LoadingScreenBase::sLoadingScreen)
+        LoadingScreenBase::mAllowLoadingScreenToExit = true;
 }

@@ -349,6 +349,12 @@ int System::Check(const void *image, int size, char *problem, int problemSize) {
             !std::memchr(bytes + name, 0, static_cast<size_t>(size) - name))
             return Problem(problem, problemSize, "entry %ld's name lies outside the image or has no end", i),
                    ERROR_BADIMAGE;
+        // Subscribing rewrites the header and the tables, so a name there
+        // would lose its bytes and its end.
+        if (name < static_cast<uint32_t>(tables))
+            return Problem(problem, problemSize, "entry %ld's name lies inside the image's header or tables",
+                           i),
+                   ERROR_BADIMAGE;
     }
     return 0;
 }

@@ -300,8 +300,14 @@ int SNDSTRM_requeststatus(int request, SNDREQUESTSTATUS *status) {
         return 0;
     const float ms = 1000.0f / static_cast<float>(rate);
     const uint32_t total = static_cast<uint32_t>(r->totalframes);
-    status->currenttime = static_cast<int>(static_cast<float>(r->currentframe) * ms);
-    status->timetoend = static_cast<int>(static_cast<float>(total - r->currentframe) * ms);
-    status->timebuffered = static_cast<int>(static_cast<float>(r->outstandingframes) * ms);
+    // A stream's frame counts come from its file: times past what an int
+    // holds stay at the largest, and a position past the end leaves nothing.
+    auto millis = [ms](uint32_t frames) {
+        const float t = static_cast<float>(frames) * ms;
+        return t >= 2147483520.0f ? 0x7FFFFFFF : static_cast<int>(t);
+    };
+    status->currenttime = millis(r->currentframe);
+    status->timetoend = total > r->currentframe ? millis(total - r->currentframe) : 0;
+    status->timebuffered = millis(r->outstandingframes);
     return 0;
 }
