@@ -3,7 +3,6 @@
 // with a compact summary that answers the often-read fields without loading
 // the race's vaults.
 
-#include <cmath>
 #include <cstdint>
 
 #include "Nokra/bFloatToInt.hpp"
@@ -153,19 +152,9 @@ enum Behaviour {
 };
 // (point - planePoint) . normal, the normal made unit first; DistanceToPlane
 // is its magnitude.
-inline float SignedDistanceToPlane(const UMath::Vector3 &point, const UMath::Vector3 &planePoint,
-                                   const UMath::Vector3 &normal) {
-    const float len = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-    if (!(len > 0.0f))
-        return 0.0f;
-    return ((point.x - planePoint.x) * normal.x + (point.y - planePoint.y) * normal.y +
-            (point.z - planePoint.z) * normal.z) /
-           len;
-}
-inline float DistanceToPlane(const UMath::Vector3 &point, const UMath::Vector3 &planePoint,
-                             const UMath::Vector3 &normal) {
-    return std::fabs(SignedDistanceToPlane(point, planePoint, normal));
-}
+float SignedDistanceToPlane(const UMath::Vector3 &point, const UMath::Vector3 &planePoint,
+                            const UMath::Vector3 &normal);
+float DistanceToPlane(const UMath::Vector3 &point, const UMath::Vector3 &planePoint, const UMath::Vector3 &normal);
 } // namespace GRace
 
 enum ScoreUnitType {
