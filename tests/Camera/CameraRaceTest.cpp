@@ -68,7 +68,7 @@ struct ModelShot {
     bMatrix4 CarMatrix{}, CameraMatrix{};
     unsigned FieldOfView = 0;
     float AspectX = 0, AspectY = 0;
-    int ScissorW = 0;
+    int ScissorX = 0, ScissorY = 0, ScissorW = 0, ScissorH = 0;
 } gShot;
 
 void DrawAtTheCar(View *view) {
@@ -86,7 +86,8 @@ void DrawAtTheCar(View *view) {
     gShot.CameraMatrix = key.Matrix;
     gShot.FieldOfView = key.FieldOfView;
     gShot.AspectX = target->AspectRatioX, gShot.AspectY = target->AspectRatioY;
-    gShot.ScissorW = target->ScissorW;
+    gShot.ScissorX = target->ScissorX, gShot.ScissorY = target->ScissorY;
+    gShot.ScissorW = target->ScissorW, gShot.ScissorH = target->ScissorH;
 }
 
 void PrintFrame(const char *tag, int frame, const bMatrix4 &car) {
@@ -120,8 +121,10 @@ void PrintModelShot(const Host::Display::Picture &p) {
         eMulVector(&world, &gShot.CarMatrix, &local);
         eMulVector(&v, &gShot.CameraMatrix, &world);
         infront = infront && v.z > 0.5f;
-        const float sx = p.Width * 0.5f + gShot.AspectX * h * v.x / v.z;
-        const float sy = p.Height * 0.5f + gShot.AspectY * h * v.y / v.z;
+        // About the view's own centre: the picture shows the frame buffer's
+        // top rows only (it is a few rows short), so its middle is not it.
+        const float sx = gShot.ScissorX + (gShot.ScissorW >> 1) + gShot.AspectX * h * v.x / v.z;
+        const float sy = gShot.ScissorY + (gShot.ScissorH >> 1) + gShot.AspectY * h * v.y / v.z;
         px0 = std::min(px0, sx), px1 = std::max(px1, sx), py0 = std::min(py0, sy), py1 = std::max(py1, sy);
     }
     bPrintf("model drawn %d infront %d picture %u %u lit %d %d %d %d projected %.3f %.3f %.3f %.3f\n",

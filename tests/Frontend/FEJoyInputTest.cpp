@@ -61,3 +61,41 @@ TEST(FEJoyInputTest, AnUnpluggedPortClearsItsStateAndTheLastPortFollowsTheInput)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FEJoyInputTest, APluggedControllerEnablesOnlyItsOwnPortOutsideSplitScreen) {
+    FEManager root;
+    root.SetPlayersJoystickPort(0, 0);
+    root.SetPlayersJoystickPort(1, 1);
+    cFEngJoyInput joy;
+    ActionQueue *q = joy.GetQueue(0);
+    joy.JoyDisable(4, false);
+    q->IO_SetConnected(false);
+    q->IO_SetConnected(true);
+    joy.HandleJoy();
+    EXPECT_TRUE(joy.IsJoyEnabled(0));
+    EXPECT_FALSE(joy.IsJoyEnabled(1));
+    EXPECT_TRUE(q->IsEmpty());
+}
+
+TEST(FEJoyInputTest, TheMusicPlayersButtonsMarkTheFirstAndAskForTheSecond) {
+    FEManager root;
+    cFEngJoyInput joy;
+    ActionQueue *q = joy.GetQueue(0);
+    q->IO_SetConnected(true);
+    Send(q, FRONTENDACTION_BUTTON3, 1.0f, 0);
+    joy.HandleJoy();
+    EXPECT_TRUE(root.mQivTunqFirstButton);
+    Send(q, FRONTENDACTION_BUTTON3, 0.0f, 0);
+    joy.HandleJoy();
+    EXPECT_FALSE(root.mQivTunqFirstButton);
+    // Outside the front end the second button asks nothing.
+    const unsigned before = root.mQivTunqRequests;
+    Send(q, FRONTENDACTION_BUTTON2, 1.0f, 0);
+    joy.HandleJoy();
+    EXPECT_EQ(root.mQivTunqRequests, before);
+    EXPECT_EQ(joy.GetJoyPadMask(0), 0x800u);
+}
+
+} // namespace

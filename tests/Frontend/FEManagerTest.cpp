@@ -3,6 +3,7 @@
 
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/StateManagers/FEGameModes.hpp"
 #include "tests/EventSys/EventTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,70 @@ TEST(FEManagerTest, EveryonesLastUsedPortIsSetForAllFourPlayers) {
     EXPECT_EQ(root.mLastUsedFeJoyport[1], 3);
     EXPECT_EQ(root.mLastUsedFeJoyport[0], 2);
     EXPECT_EQ(root.GetLastUsedFeJoyport(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FEManagerTest, PortsBelongToPlayersZeroToThreeAndStartGivesPlayerOneEveryPort) {
+    EventTest::Start();
+    cFEng feng;
+    FEManager root;
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(root.GetPlayersJoystickPort(p), -1) << p;
+    root.SetPlayersJoystickPort(4, 2); // ignored
+    EXPECT_EQ(root.GetPlayersJoystickPort(4), -1);
+    root.SetPlayersJoystickPort(1, 3);
+    EXPECT_EQ(root.GetJoystickPortsPlayer(3), 1);
+    EXPECT_EQ(root.GetJoystickPortsPlayer(2), 0);
+    root.mCurrControllingPlayer = 1;
+    EXPECT_EQ(root.GetCurrControllingPlayerJoyPort(), 3);
+    root.mCurrControllingPlayer = 4;
+    EXPECT_EQ(root.GetCurrControllingPlayerJoyPort(), -1);
+    root.StartFE();
+    root.OnScreenConstructed(nullptr);
+    EXPECT_EQ(root.GetPlayersJoystickPort(0), 4);
+    EXPECT_EQ(root.GetPlayersJoystickPort(1), -1);
+    EXPECT_EQ(root.mCurrControllingPlayer, 0);
+    EXPECT_TRUE(feng.IsPackagePushed("FeGarageMain.fng"));
+    root.StopFE();
+    EXPECT_EQ(root.mLastUsedFeJoyport[0], 4);
+    EventSys::Flush(0);
+}
+
+// A flow that says it is in one game mode.
+class ModeFlow : public FEStateManager {
+public:
+    ModeFlow(FEStateManager *parent, int mode) : FEStateManager(parent, 0), mMode(mode) {}
+    void Start() override {}
+    bool HandleIsGameMode(int mode) override { return mode == mMode; }
+    int mMode;
+};
+
+class ModeRoot : public FEManager {
+public:
+    void Enter(int mode) { PushChildManager(new ModeFlow(this, mode), FESTATE_POSTRACE); }
+};
+
+TEST(FEManagerTest, APostRacePauseInAPostRaceModeAsksForNoFlow) {
+    EventTest::Start();
+    struct Case {
+        int mode;
+        int reason;
+        bool asked;
+    };
+    for (const Case c : {Case{FE_GAME_MODE_POSTRACE, 3, false}, Case{FE_GAME_MODE_POSTRACE, 4, true},
+                         Case{FE_GAME_MODE_CAREER, 3, true}, Case{FE_GAME_MODE_PAUSE, 0, false},
+                         Case{FE_GAME_MODE_CAREER, 0, true}}) {
+        ModeRoot root;
+        root.Enter(c.mode);
+        root.OnPauseRequest(c.reason, true, 2);
+        EXPECT_EQ(root.mPauseFlowsRequested, c.asked ? 1u : 0u) << c.mode << " " << c.reason;
+        EXPECT_EQ(root.mPendingPauseReason, c.reason);
+        root.DeleteChildManagers(false);
+    }
+    EventSys::Flush(0);
 }
 
 } // namespace

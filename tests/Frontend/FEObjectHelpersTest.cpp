@@ -98,14 +98,23 @@ TEST_F(FEObjectHelpersTest, VisibilityChangesMarkDirtyOnlyWhenTheStateChanges) {
 TEST_F(FEObjectHelpersTest, PrintfKeepsWhatTheStringsBufferHolds) {
     std::unique_ptr<FEString> s(MakeString(0, "1234567"));
     ASSERT_EQ(s->string.mulBufferLength, 8u);
-    const int n = FE::String::Printf(s.get(), "%s-%d", "abcdef", 42);
+    const int n = FE::String::Printf(s.get(), "{0:s}-{1:d}", "abcdef", 42);
     EXPECT_EQ(n, 9);
     ASSERT_NE(s->GetString(), nullptr);
     EXPECT_EQ(FEWideString::GetStringLength(s->GetString()), 7u);
     EXPECT_EQ(s->GetString()[0], 'a');
     EXPECT_EQ(s->GetString()[6], '-');
     EXPECT_NE(s->Flags & FEString::FF_GameText, 0u);
-    EXPECT_EQ(FE::String::Printf(static_cast<FEObject *>(nullptr), "%d", 1), -1);
+    EXPECT_EQ(FE::String::Printf(static_cast<FEObject *>(nullptr), "{0:d}", 1), -1);
+    // A localised text is no printf format: its percent signs stay, and a
+    // placeholder without its argument prints nothing.
+    std::unique_ptr<FEString> wide(MakeString(0, std::string(40, '.').c_str()));
+    FE::String::Printf(wide.get(), "100% {0:s}%n{1:d}!", "sure");
+    ASSERT_NE(wide->GetString(), nullptr);
+    std::string got;
+    for (const short *c = wide->GetString(); *c; ++c)
+        got.push_back(static_cast<char>(*c));
+    EXPECT_EQ(got, "100% sure%n!");
 
     // A group sets the same text on every string inside it.
     std::unique_ptr<FEGroup> group(Make<FEGroup>(sizeof(FEObjData)));
@@ -113,11 +122,11 @@ TEST_F(FEObjectHelpersTest, PrintfKeepsWhatTheStringsBufferHolds) {
     FEString *b = MakeString(0, "......");
     group->AddObject(a);
     group->AddObject(b);
-    EXPECT_EQ(FE::String::Printf(group.get(), "%03d", 7), 0);
+    EXPECT_EQ(FE::String::Printf(group.get(), "x{0:d}", 7), 0);
     for (FEString *child : {a, b}) {
         ASSERT_NE(child->GetString(), nullptr);
-        EXPECT_EQ(child->GetString()[0], '0');
-        EXPECT_EQ(child->GetString()[2], '7');
+        EXPECT_EQ(child->GetString()[0], 'x');
+        EXPECT_EQ(child->GetString()[1], '7');
     }
 }
 

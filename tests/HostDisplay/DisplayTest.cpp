@@ -7,6 +7,7 @@
 #include "Host/display/Window.hpp"
 #include "Host/dma/Registers.hpp"
 #include "Host/gs/Gs.hpp"
+#include "Support/PngSupport.hpp"
 #include "Support/SystemTestSupport.hpp"
 
 #include <SDL2/SDL.h>
@@ -229,20 +230,7 @@ TEST(DisplayFields, HeadlessFieldsComeWithShownFramesAndWaits) {
     EXPECT_EQ(gBlanks, 3);
 }
 
-bool ReadPng(const std::string &path, Picture *out) {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    out->Width = image.width;
-    out->Height = image.height;
-    out->Pixels.assign(size_t(image.width) * image.height, 0);
-    bool ok = png_image_finish_read(&image, nullptr, out->Pixels.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
+using TestSupport::ReadPng;
 
 TEST(DisplayCapture, OnePngPerShownFrameUpToTheLimit) {
     TestSupport::TempDir dir("tw_frames");

@@ -2,6 +2,7 @@
 
 #include "Host/dma/sceDma.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Support/PngSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace GsTest {
 
@@ -97,18 +99,13 @@ bool WriteRgbaPng(const std::string &path, uint32_t w, uint32_t h, const std::ve
 }
 
 bool ReadRgbaPng(const std::string &path, uint32_t *w, uint32_t *h, std::vector<uint32_t> *rgba) {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    Host::Display::Picture picture;
+    if (!TestSupport::ReadPng(path, &picture))
         return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba->assign(size_t(image.width) * image.height, 0);
-    *w = image.width;
-    *h = image.height;
-    bool ok = png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
+    *w = picture.Width;
+    *h = picture.Height;
+    *rgba = std::move(picture.Pixels);
+    return true;
 }
 
 } // namespace

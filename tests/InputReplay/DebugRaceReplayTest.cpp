@@ -4,7 +4,7 @@
 // replays the log by itself and must take the same path, frame for frame.
 
 #include "InputReplay/DebugRaceCapture.hpp"
-#include "Support/ProgramOutput.hpp"
+#include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
 #include "Host/cdvd/HostFileIo.hpp"
@@ -33,9 +33,7 @@
 
 namespace {
 
-using TestSupport::BuildDir;
-using TestSupport::Lines;
-using TestSupport::ReadText;
+using namespace RunSupport;
 
 constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
 constexpr int kBrakeFrames = 300;    // 5 s
@@ -92,51 +90,20 @@ constexpr int kBrakeFrames = 300;    // 5 s
 
 namespace {
 
-struct ProgramRun {
-    int Status = -1;
-    std::string Output;
-};
-
 ProgramRun Replay(const std::string &disc, const std::string &logs) {
-    const std::string cmd =
-        "timeout -s KILL 120 " + BuildDir() +
-        "/torqueway --headless --SkipFE 1 --SkipFEPlayerCar vantor --log-events --replay '" + logs +
-        "' --disc '" + disc + "' 2>&1";
-    ProgramRun r;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0)
-        r.Output.append(buf, n);
-    int status = pclose(p);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunProgram("timeout -s KILL 120 " + BuildDir() +
+                      "/torqueway --headless --SkipFE 1 --SkipFEPlayerCar vantor --log-events --replay '" +
+                      logs + "' --disc '" + disc + "' 2>&1");
 }
 
 TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums) {
     const std::string disc = BuildDir() + "/disc";
-    char pattern[] = "/tmp/tw-debugrace-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string logs = pattern;
-    // The folder goes however the test ends.
-    struct Folder {
-        std::string Path;
-        ~Folder() { std::filesystem::remove_all(Path); }
-    } folder{logs};
+    TempFolder folder("tw-debugrace");
+    ASSERT_FALSE(folder.Path.empty());
+    const std::string logs = folder.Path;
     const std::string out = logs + "/capture.txt";
 
-    std::fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl("/proc/self/exe", "test_InputReplay", kCaptureDebugRace, disc.c_str(), logs.c_str(),
-              out.c_str(), static_cast<char *>(nullptr));
-        _exit(9);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = RunCapture(kCaptureDebugRace, disc, logs, out);
     const std::string captured = ReadText(out);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "capture ended with " << status << "\n"
@@ -152,12 +119,8 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     ASSERT_EQ(replay.Status, 0) << replay.Output.substr(
         replay.Output.size() > 4000 ? replay.Output.size() - 4000 : 0);
     // Every frame of the log compared, the whole drive included.
-    const std::vector<std::string> verdict = Lines(replay.Output, "Ridero: replay of ");
-    ASSERT_EQ(verdict.size(), 1u) << replay.Output;
-    int frames = 0;
-    const size_t all = verdict[0].find("the checksums of all ");
-    ASSERT_NE(all, std::string::npos) << verdict[0];
-    ASSERT_EQ(std::sscanf(verdict[0].c_str() + all, "the checksums of all %d frames matched", &frames), 1);
+    const int frames = MatchedFrames(replay.Output);
+    ASSERT_GE(frames, 0) << replay.Output;
     EXPECT_GE(frames, kThrottleFrames + kBrakeFrames);
     // It drove off down the track, as in the capture: past the world's edge,
     // where the car is reset onto the track's roads, or still away from its start.

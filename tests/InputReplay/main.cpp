@@ -1,7 +1,8 @@
-// The suite's tests, or, asked by one of them, the debug race's capture in
-// a process of its own.
+// The suite's tests, or, asked by one of them, the debug race's or the
+// front end's capture in a process of its own.
 
 #include "InputReplay/DebugRaceCapture.hpp"
+#include "InputReplay/FrontEndCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 int main(int argc, char **argv) {
     if (argc == 5 && std::strcmp(argv[1], kCaptureDebugRace) == 0)
         CaptureDebugRace(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureFrontEnd) == 0)
+        CaptureFrontEnd(argv[2], argv[3], argv[4]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

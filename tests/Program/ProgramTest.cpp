@@ -7,6 +7,7 @@
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "Support/PngSupport.hpp"
 #include "Support/WorldSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -1809,17 +1810,18 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 }
 
 // The sample disc's interface packages reach the package manager from
-// their bundles: the gradient, the disc-error screen, the shared library,
-// the loading screens, the black screen, the controller-unplugged error and
-// the compressed shared dialog and on-screen keyboard from the global
-// bundle, the compressed main menu from the front end's.
+// their bundles: the gradient, the disc-error screen, the music banner, the
+// shared library, the loading screens, the black screen, the
+// controller-unplugged error and the compressed shared dialog and on-screen
+// keyboard from the global bundle, the compressed main menu and the garage
+// from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 8u) << fe.Output;
-    for (const char *row :
-         {"(FEICEGradient.fng)", "(DiscError.fng)", "(no screen row)", "(Loading.fng)", "(Loading_Tips.fng)",
-          "(Loading_Controller.fng)", "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)"})
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 10u) << fe.Output;
+    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)",
+                            "(Loading.fng)", "(Loading_Tips.fng)", "(Loading_Controller.fng)",
+                            "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)", "(FeGarageMain.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package 0xBADF298D (FeMainMenu.fng)")
                   .size(),
@@ -1845,10 +1847,24 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
                               "' --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     const std::vector<std::string> pushes = Lines(r.Output, "FEng: push ");
-    ASSERT_EQ(pushes.size(), 4u) << r.Output;
-    const char *order[] = {"Loading.fng", "FEICEGradient.fng", "QIV_TUNQ.fng", "FeMainMenu.fng"};
-    for (size_t i = 0; i < 4; ++i)
+    ASSERT_EQ(pushes.size(), 5u) << r.Output;
+    const char *order[] = {"Loading.fng", "FEICEGradient.fng", "QIV_TUNQ.fng", "FeGarageMain.fng",
+                           "FeMainMenu.fng"};
+    for (size_t i = 0; i < 5; ++i)
         EXPECT_NE(pushes[i].find(order[i]), std::string::npos) << pushes[i];
+    // The screens with control are the gradient and the menu; the others are
+    // overlays that take none.
+    std::vector<std::string> controlling;
+    for (const std::string &line : pushes)
+        if (line.find("(no control") == std::string::npos)
+            controlling.push_back(line);
+    EXPECT_EQ(controlling, (std::vector<std::string>{"FEICEGradient.fng", "FeMainMenu.fng"})) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEng: push QIV_TUNQ.fng (no control, 104)").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEng: push FeGarageMain.fng (no control, 100)").size(), 1u) << r.Output;
+    // The flows: the root goes to the gradient, the boot flow, then the main menu.
+    EXPECT_EQ(Lines(r.Output, "FEFlow: flow 0 "),
+              (std::vector<std::string>{"state 0 -> 21", "state 21 -> 1", "state 1 -> 3"}))
+        << r.Output;
     // The loading screen is up before the front end's first bundle is read
     // and goes once the front end is in, as its menu comes.
     const size_t push = Find(r.Output, "FEng: push Loading.fng");
@@ -1896,5 +1912,25 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     ASSERT_GT(first.size(), 24u);
     ASSERT_GT(last.size(), 24u);
     EXPECT_NE(first, last);
+    // Colours at fixed points of the last frame: the three buttons are
+    // drawn in their places with dark gaps between them, the garage's floor
+    // below them, and nothing above.
+    Host::Display::Picture picture;
+    ASSERT_TRUE(TestSupport::ReadPng(frames + "/frame-00090.png", &picture));
+    ASSERT_GT(picture.Width, 0u);
+    auto at = [&](float x, float y) {
+        // Package units: 640 x 480 about the screen's centre.
+        const uint32_t px = static_cast<uint32_t>((x / 640.0f + 0.5f) * static_cast<float>(picture.Width));
+        const uint32_t py = static_cast<uint32_t>((y / 480.0f + 0.5f) * static_cast<float>(picture.Height));
+        return picture.Pixels[size_t(py) * picture.Width + px] & 0xFFFFFFu;
+    };
+    for (float y : {-40.0f, 0.0f, 40.0f})
+        for (float x : {-120.0f, 0.0f, 120.0f})
+            EXPECT_NE(at(x, y), 0u) << "button at " << x << ", " << y;
+    for (float y : {-20.0f, 20.0f, -100.0f})
+        EXPECT_EQ(at(0.0f, y), 0u) << "gap at " << y;
+    EXPECT_EQ(at(-200.0f, 0.0f), 0u) << "beside the buttons";
+    EXPECT_NE(at(0.0f, 150.0f), 0u) << "the garage floor";
+    EXPECT_EQ(at(0.0f, 150.0f), at(-300.0f, 200.0f)) << "one floor colour";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
 }

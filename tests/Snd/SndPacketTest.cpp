@@ -10,6 +10,7 @@
 #include "snd/source/library/mix/mix.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -263,7 +264,10 @@ TEST_F(SndAsyncBank, LoadBufferSizesAndBanksFromMemory) {
     EXPECT_EQ(SNDBANK_asyncloadmem(&h2, spu.bank), 7);
     EXPECT_EQ(SNDBANK_asyncloadmemdone(), 0);
     EXPECT_EQ(SNDbankheadersize(h2), -8) << "a slot still loading has no header";
-    for (int k = 0; k < 200 && !SNDBANK_asyncloadmemdone(); ++k)
+    // The move to sound RAM runs on the host's own thread, so the ticks it
+    // takes depend on the machine's load: bounded by time, not by ticks.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!SNDBANK_asyncloadmemdone() && std::chrono::steady_clock::now() < until)
         SndTest::Ticks(1);
     EXPECT_EQ(SNDBANK_asyncloadmemdone(), 1);
     EXPECT_EQ(SNDbankheadersize(h2), spu.bank->hdrsize);

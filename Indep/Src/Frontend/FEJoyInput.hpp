@@ -30,6 +30,17 @@ public:
     bool IsJoyPluggedIn(int port) const;
     bool IsAnyJoyPluggedIn() const { return IsJoyPluggedIn(0) || IsJoyPluggedIn(1); }
     ActionQueue *GetQueue(int port) const { return port == 0 || port == 1 ? mActionQ[port] : nullptr; }
+    // The port must hold a controller (4: both ports, -1: none).
+    void SetRequiredJoy(int port, bool required);
+    bool IsRequiredJoy(int port) const;
+    // Wishes for the controller-unplugged error, by port (4 clears all).
+    void WantControllerError(int port);
+    void ClearControllerError(int port);
+    bool IsAllowingControllerError() const;
+    // Once per front-end pass after the engine update: marks the players'
+    // ports and raises the unplugged screen for the lowest port wanting it.
+    void CheckUnplugged();
+    void HandleJoystickPlugged(int player, int port) { (void)player, (void)port; }
     int GetState(int row, int port) const {
         return row >= 0 && row < kNumFEJoyRows && port >= 0 && port < 4 ? mState[row][port] : 0;
     }
@@ -38,7 +49,10 @@ public:
     bool bWantControllerError[8] = {};
     unsigned int mFEActionQueue = kActionMap;
 
+    static constexpr const char *kUnpluggedPackage = "ControllerUnplugged.fng";
+
 private:
     void ClearPort(int port);
+    void HandlePlugged(int port);
     int mState[kNumFEJoyRows][4] = {};
 };

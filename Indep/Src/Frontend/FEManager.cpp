@@ -9,18 +9,13 @@ FEManager *FEManager::mInstance = nullptr;
 
 FEManager::FEManager() : FEStateManager(nullptr) {
     mInstance = this;
-    mEntryPoint = SkipFEBootFlow ? FESTATE_MAIN_MENU : FESTATE_BOOTFLOW;
+    // The front end opens with the boot flow, unless start-up skips it.
+    mEntryPoint = SkipFEBootFlow ? FEENTRY_MAIN_MENU : FEENTRY_BOOTFLOW;
 }
 
 FEManager::~FEManager() {
     if (mInstance == this)
         mInstance = nullptr;
-}
-
-void FEManager::OnPauseRequest(int reason, bool force, int player) {
-    mPendingPauseReason = reason;
-    mPendingPauseForce = force;
-    mPendingPausePlayer = player;
 }
 
 int DrawFEng = 1;

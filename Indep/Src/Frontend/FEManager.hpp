@@ -2,12 +2,7 @@
 // The front-end manager. The single instance exists from the front end's
 // start-up on (mInstance is null before).
 
-// The front end's entry points (mEntryPoint).
-enum eFEManagerState {
-    FESTATE_BOOTFLOW = 1,
-    FESTATE_MAIN_MENU = 3,
-    FESTATE_ICE_GRADIENT = 21,
-};
+#include "Frontend/FEManagerTables.hpp"
 
 enum eGarageType {
     GARAGETYPE_NONE = 0,
@@ -41,12 +36,16 @@ public:
     // A pause request (reasons used by events: 0 pause, 1 safehouse, 2 car
     // lot, 8 and 9 messages, 10 movie); the screen comes up on the next update.
     virtual void OnPauseRequest(int reason, bool force, int player);
+    // The flow of a granted pause; reason 3 in a post-race game mode makes none.
+    void CreatePauseMenuFlow(int reason, bool force, int player);
+    static const char *GetPauseBundleName() { return "GLOBAL\\InGamePause.bun"; }
 
     virtual void OnSpectatorModeRequest(int reason, bool force, int mode) {
         (void)reason, (void)force, (void)mode;
     }
     virtual void OnPreRaceMatchupRequest() {}
-    virtual void OnUnpauseRequest() {}
+    virtual void OnUnpauseRequest();
+    void CleanupPauseMenu();
     virtual void OnSignInComplete() {}
     // True when the manager or its active child chain is in that game mode.
     virtual bool IsGameMode(int mode) const {
@@ -62,18 +61,34 @@ public:
             mEntryPoint = entryPoint;
     }
     virtual void TeardownPostRace() {}
-    // The controller port of front-end player 0..3; -1 when none is assigned.
+    // The controller port of front-end player 0..3 (-1 none, 4 every port);
+    // -1 for player 4 or more.
     virtual int GetPlayersJoystickPort(int player) const {
         return player >= 0 && player < 4 ? mPlayerJoyports[player] : -1;
     }
-    // Ignored for player 4 or more.
-    void SetPlayersJoystickPort(int player, int port) {
-        if (player >= 0 && player < 4)
-            mPlayerJoyports[player] = static_cast<signed char>(port);
+    // Ignored for player 4 or more; releasing a port drops its required
+    // mark, setting one clears its controller-error wish.
+    void SetPlayersJoystickPort(int player, int port);
+    // 1 when the port is player 1's, else 0.
+    int GetJoystickPortsPlayer(int port) const { return port == mPlayerJoyports[1] ? 1 : 0; }
+    int GetCurrControllingPlayerJoyPort() const {
+        return mCurrControllingPlayer >= 0 && mCurrControllingPlayer < 4
+                   ? mPlayerJoyports[mCurrControllingPlayer]
+                   : -1;
     }
-    signed char mPlayerJoyports[4] = {0, 1, 2, 3};
-    // The player whose controller is missing while the error screen shows; -1 none.
-    int mCurrErroringPlayer = -1;
+    void SetQivTunqSecondButton();
+    void SetWheelControllerConfigValidity();
+    // Messages the manager sends to packages.
+    static constexpr unsigned int kScreenConstructed = 0x1B244EC4u;
+    static constexpr unsigned int kScreenDestructed = 0xBE3E422Bu;
+    static constexpr unsigned int kGradientConstructed = 0x24186DC3u;
+    static constexpr unsigned int kSilentInFrontEnd = 0x610FB233u;
+    // Granted pauses whose flow was asked for.
+    unsigned int mPauseFlowsRequested = 0;
+    void OnScreenConstructed(MenuScreen *screen) override;
+    void OnScreenDestructed() override;
+    eMenuSoundTriggers OnNotifySound(unsigned msg, eMenuSoundTriggers trigger) override;
+    void HandleExitAll() override { OnChildFlowDone(-1); }
 
     // What the front end is loading into (the loading screens read it).
     enum eFELoadingDirection {
@@ -105,7 +120,16 @@ public:
                 p = port;
     }
     int mCurrControllingPlayer = 0;
-    int mLastUsedFeJoyport[4] = {0, 0, 0, 0};
+    int mCurrErroringPlayer = -1;
+    int mPlayerJoyports[4] = {-1, -1, -1, -1};
+    int mLastUsedFeJoyport[4] = {-1, -1, -1, -1};
+    int mQivTunqDelay = 0;
+    bool mQivTunqFirstButton = false;
+    int mEventHash = 0;
+    unsigned int mFEngOverflowMemPoolSize = 0;
+    bool mNISIntroFlasherPlaying = false;
+    // Counted each time the music-player combination is sent.
+    unsigned int mQivTunqRequests = 0;
 
     bool mRestartDemo = false;
     int mPendingPauseReason = -1;
@@ -128,6 +152,8 @@ public:
     }
     // The file-name prefix of a garage's images ("" for none).
     static const char *GetGaragePrefixFromType(eGarageType type);
+    // The garage scene's file ("" for none).
+    const char *GetGarageNameFromType() const;
     eGarageType mGarageType = GARAGETYPE_NONE;
     eGarageType mPreviousGarageType = GARAGETYPE_NONE;
 

@@ -2,6 +2,21 @@
 // and the game flow call them.
 
 #include "Frontend/FEManager.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALMemcard.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
+#include "Frontend/FEPackageManager.hpp"
+#include "Frontend/StateManagers/FEGameModes.hpp"
+#include "Input/IOModule.hpp"
+#include "Input/SteeringWheelDevice.hpp"
+#include "Sim/common/Sim.hpp"
+#include "Animation/AnimScene.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/Timer.hpp"
+#include "MoviePlayer/MoviePlayer.hpp"
+#include "generated/Events/ELoadingScreenOff.hpp"
+#include "Misc/LoadingMonitor.hpp"
 #include "Database/FEStats.hpp"
 #include "Frontend/FERenderObject.hpp"
 #include "FEng/FEngStandard.hpp"
@@ -19,6 +34,7 @@
 #include "Frontend/MenuScreens/Loading/FELoadingControllerScreen.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreen.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingTips.hpp"
+#include "Misc/Startup.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Generated/AttribSys/feicecameras.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
@@ -41,6 +57,10 @@ void FEManager::Init() {
         feng->mpEngine = new FEngine();
         feng->mpEngine->pInterface = cFEngGameInterface::pInstance;
         cFEngGameInterface::pInstance->pEngine = feng->mpEngine;
+        // Two pads drive the menus.
+        feng->mpEngine->SetNumJoyPads(2);
+        feng->mpEngine->SetInitialState();
+        feng->mpEngine->SetExecution(true);
         // What the engine makes on its first update is made now, at start-up.
         feng->mpEngine->Update(0, 0);
     }
@@ -95,10 +115,21 @@ void FEManager::InitICE() {
 
 void FEManager::Update() {
     mUpdateCount += 1;
+    gTheDALManager.SetInt(DAL_MEMCARD_UPDATE, static_cast<int>(RealTimeElapsed * 1000.0f));
+    // A wheel stops pushing back while nothing is driven.
+    if (!Sim::Exists() || Sim::GetState() != Sim::STATE_ACTIVE || INIS::mInstance)
+        SteeringWheels_StopAllForces();
     if (cFEngJoyInput::mInstance)
         cFEngJoyInput::mInstance->HandleJoy();
     if (cFEng::mInstance)
         cFEng::mInstance->Service();
+    if (cFEngJoyInput::mInstance)
+        cFEngJoyInput::mInstance->CheckUnplugged();
+    if (cFEng::mInstance && cFEng::mInstance->IsErrorState()) {
+        FEPackageManager::ErrorTick();
+    } else {
+        FEPackageManager::Tick();
+    }
 }
 
 void FEManager::StartFE() {
@@ -109,23 +140,93 @@ void FEManager::StartFE() {
 }
 
 void FEManager::HandleScreenConstructed() {
-    if (mCurState == FESTATE_ICE_GRADIENT && !GetActiveChild())
+    if (mCurState == FESTATE_ICE_GRADIENT && !GetActiveChild()) {
+        if (cFEng::mInstance)
+            cFEng::mInstance->QueuePackageMessage(kGradientConstructed, nullptr, nullptr);
         Start();
+    }
+}
+
+void FEManager::OnScreenConstructed(MenuScreen *screen) {
+    if (cFEng::mInstance)
+        if (FEPackage *control = cFEng::mInstance->FindPackageWithControl())
+            cFEng::mInstance->QueuePackageMessage(kScreenConstructed, control->GetName(), nullptr);
+    FEStateManager::OnScreenConstructed(screen);
+}
+
+void FEManager::OnScreenDestructed() {
+    if (cFEng::mInstance)
+        if (FEPackage *control = cFEng::mInstance->FindPackageWithControl())
+            cFEng::mInstance->QueuePackageMessage(kScreenDestructed, control->GetName(), nullptr);
+    FEStateManager::OnScreenDestructed();
+}
+
+eMenuSoundTriggers FEManager::OnNotifySound(unsigned msg, eMenuSoundTriggers trigger) {
+    if (msg == kSilentInFrontEnd && TheGameFlowManager.IsInFrontend())
+        return UISND_NONE;
+    return FEStateManager::OnNotifySound(msg, trigger);
 }
 
 void FEManager::Start() {
     DeleteChildManagers(false);
-    if (mEntryPoint == FESTATE_BOOTFLOW) {
-        mEntryPoint = 0;
-        PushChildManager(FEBootFlowStateManager::CreateInstance(this), FESTATE_BOOTFLOW);
+    const int entry = mEntryPoint;
+    const bool keepsLoadingScreen =
+        entry == FEENTRY_BOOTFLOW || entry == FEENTRY_MAIN_MENU || entry == FEENTRY_HUBMAP ||
+        entry == FEENTRY_HUBMAP_RACE_DAY ||
+        (entry >= FEENTRY_HUBMAP_KING_INTRO && entry <= FEENTRY_HUBMAP_KING_INTRO_GRIP);
+    if (!keepsLoadingScreen)
+        ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+    mCurrControllingPlayer = 0;
+    gTheDALManager.SetInt(INT_EVENT_IS_SPLITSCREEN, 0);
+    SetPlayersJoystickPort(0, 4);
+    SetPlayersJoystickPort(1, -1);
+    if (cFEng::mInstance && !cFEng::mInstance->IsPackagePushed("FeGarageMain.fng"))
+        cFEng::mInstance->PushNoControlPackage("FeGarageMain.fng", 100, 0);
+    if (entry != FEENTRY_BOOTFLOW) {
+        GotoMainMenu(entry != 0 ? entry : FEENTRY_MAIN_MENU);
         return;
     }
-    GotoMainMenu(mEntryPoint != 0 ? mEntryPoint : FESTATE_MAIN_MENU);
+    mEntryPoint = 0;
+    if (SkipFEBootFlow)
+        GotoMainMenu(FEENTRY_MAIN_MENU);
+    else
+        PushChildManager(FEBootFlowStateManager::CreateInstance(this), FESTATE_BOOTFLOW);
 }
 
-void FEManager::HandleChildFlowDone(int) {
-    if (mCurState == FESTATE_BOOTFLOW)
-        GotoMainMenu(FESTATE_MAIN_MENU);
+void FEManager::HandleChildFlowDone(int exitPoint) {
+    switch (mCurState) {
+    case FESTATE_BOOTFLOW:
+    case FESTATE_DEBUG_CAR_CUSTOMIZE:
+        GotoMainMenu(FEENTRY_MAIN_MENU);
+        break;
+    case FESTATE_HUB:
+        ChangeState(FESTATE_IDLE);
+        break;
+    case FESTATE_PAUSE:
+    case FESTATE_CONFIRMSAFEHOUSE:
+    case FESTATE_CONFIRMCARLOT:
+    case FESTATE_POSTRACE:
+    case FESTATE_SMS:
+    case FESTATE_CAREERMAP:
+    case FESTATE_MOVIE:
+        OnUnpauseRequest();
+        break;
+    case FESTATE_SERIESPOSTRACE:
+        DALPauseStates::mbOnlinePause = false;
+        if (DALPauseStates::IsPaused())
+            DALPauseStates::RequestUnPause();
+        SetWheelControllerConfigValidity();
+        break;
+    case FESTATE_PRERACE:
+        ChangeState(mPrevState);
+        break;
+    case FESTATE_TUTORIAL:
+        ChangeState(FESTATE_MAIN_MENU);
+        break;
+    default:
+        break;
+    }
+    (void)exitPoint;
 }
 
 void FEManager::GotoMainMenu(int entryPoint) {
@@ -134,4 +235,102 @@ void FEManager::GotoMainMenu(int entryPoint) {
 
 void FEManager::StopFE() {
     mFEStarted = false;
+    mCurrControllingPlayer = 0;
+    mLastUsedFeJoyport[0] = mPlayerJoyports[0];
+    if (cFEngJoyInput::mInstance) {
+        cFEngJoyInput::mInstance->JoyDisable(4, true);
+        cFEngJoyInput::mInstance->FlushActions();
+    }
+    mQivTunqDelay = 0;
+    gTheDALManager.SetInt(DAL_QIVTUNQ_CURRENT_SONG, 0);
+    DeleteChildManagers(false);
+    SetWheelControllerConfigValidity();
+}
+
+void FEManager::SetPlayersJoystickPort(int player, int port) {
+    if (player < 0 || player >= 4)
+        return;
+    if (cFEngJoyInput *joy = cFEngJoyInput::mInstance) {
+        if (port == -1)
+            joy->SetRequiredJoy(mPlayerJoyports[player], false);
+        else
+            joy->ClearControllerError(port);
+    }
+    mPlayerJoyports[player] = port;
+}
+
+// A player holding a steering wheel drives with the analog controls.
+void FEManager::SetWheelControllerConfigValidity() {
+    for (int player = 0; player <= 4; ++player) {
+        int port = GetPlayersJoystickPort(player);
+        port = port == 4 ? 0 : port == -1 ? 1 : port;
+        if (!IsJoystickTypeWheel(static_cast<JoystickPort>(port)))
+            continue;
+        int analog = 0, config = 0;
+        gTheDALManager.GetInt(DAL_OPTIONS_DRIVE_WITH_ANALOG, analog, player);
+        gTheDALManager.GetInt(DAL_OPTIONS_CONTROLLER_CONFIG, config, player);
+        if (analog == 0)
+            gTheDALManager.SetInt(DAL_OPTIONS_DRIVE_WITH_ANALOG, 1, player);
+    }
+}
+
+void FEManager::OnUnpauseRequest() {
+    DALPauseStates::mbOnlinePause = false;
+    if (DALPauseStates::IsPaused())
+        DALPauseStates::RequestUnPause();
+    CleanupPauseMenu();
+}
+
+void FEManager::CleanupPauseMenu() {
+    if (cFEng::mInstance)
+        cFEng::mInstance->QueuePackagePop(0);
+    SetWheelControllerConfigValidity();
+    mCurrControllingPlayer = 0;
+}
+
+void FEManager::OnPauseRequest(int reason, bool force, int player) {
+    mPendingPauseReason = reason;
+    mPendingPauseForce = force;
+    mPendingPausePlayer = player;
+    if (reason == 0 && IsGameMode(FE_GAME_MODE_PAUSE))
+        return;
+    // The pause and post-race flows are not there yet: the game is not
+    // held (nothing could release it), the flow is only asked for.
+    CreatePauseMenuFlow(reason, force, player);
+}
+
+void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
+    (void)force;
+    mCurrControllingPlayer = player;
+    if (reason == 3 && IsGameMode(FE_GAME_MODE_POSTRACE))
+        return;
+    // The in-race flows come with their own bundles; until they are there,
+    // a granted pause only records its reason (mPendingPauseReason).
+    mPauseFlowsRequested += 1;
+}
+
+void FEManager::SetQivTunqSecondButton() {
+    if (MoviePlayer::IsMoviePlaying() || !TheGameFlowManager.IsInFrontend())
+        return;
+    if (cFEng::mInstance && cFEng::mInstance->IsPackagePushed("Qiv_Tunq_Jukebox.fng"))
+        return;
+    // The music player's licensed tracks are not there yet: the request is counted.
+    mQivTunqRequests += 1;
+}
+
+const char *FEManager::GetGarageNameFromType() const {
+    switch (mGarageType) {
+    case GARAGETYPE_MAIN_FE:
+        return "FRONTEND\\PLATFORMS\\PLATFORMCRIB.BIN";
+    case GARAGETYPE_CAREER_SAFEHOUSE:
+        return "FRONTEND\\PLATFORMS\\CAREER_SAFEHOUSE.BIN";
+    case GARAGETYPE_CUSTOMIZATION_SHOP:
+        return "FRONTEND\\PLATFORMS\\CUSTOMIZATION_SHOP.BIN";
+    case GARAGETYPE_CUSTOMIZATION_SHOP_BACKROOM:
+        return "FRONTEND\\PLATFORMS\\CUSTOMIZATION_SHOP_BACKROOM.BIN";
+    case GARAGETYPE_CAR_LOT:
+        return "FRONTEND\\PLATFORMS\\CAR_LOT.BIN";
+    default:
+        return "";
+    }
 }

@@ -688,51 +688,23 @@ int DoFEngPrintf(FEString *string, const char *format, va_list args) {
     return DoFEngPrintf(string, FEPrintf_Buffer, len);
 }
 
-namespace {
-int VPrintfObject(FEObject *obj, const char *format, va_list args) {
+int PrintfText(FEObject *obj, const char *text) {
     if (!obj)
         return -1;
+    if (!text)
+        return 0;
+    char copy[kPrintfBufferSize];
+    std::strncpy(copy, text, sizeof copy - 1);
+    copy[sizeof copy - 1] = 0;
     if (obj->Type == FE_String)
-        return DoFEngPrintf(static_cast<FEString *>(obj), format, args);
-    if (obj->IsGroup() && format) {
-        bVSNPrintf(FEPrintf_Buffer, kPrintfBufferSize, format, args);
-        char text[kPrintfBufferSize];
-        std::memcpy(text, FEPrintf_Buffer, sizeof text);
-        ApplyToStrings(obj, [&text](FEString *s) {
-            char copy[kPrintfBufferSize];
-            std::memcpy(copy, text, sizeof copy);
-            DoFEngPrintf(s, copy, static_cast<int>(std::strlen(copy)));
+        return DoFEngPrintf(static_cast<FEString *>(obj), copy, static_cast<int>(std::strlen(copy)));
+    if (obj->IsGroup())
+        ApplyToStrings(obj, [&copy](FEString *s) {
+            char each[kPrintfBufferSize];
+            std::memcpy(each, copy, sizeof each);
+            DoFEngPrintf(s, each, static_cast<int>(std::strlen(each)));
         });
-    }
     return 0;
-}
-} // namespace
-
-int Printf(FEObject *obj, const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int r = VPrintfObject(obj, format, args);
-    va_end(args);
-    return r;
-}
-int Printf(const char *package, unsigned int hash, const char *format, ...) {
-    FEObject *obj = Object::FindObject(package, hash);
-    if (!obj)
-        return -1;
-    va_list args;
-    va_start(args, format);
-    const int r = VPrintfObject(obj, format, args);
-    va_end(args);
-    return r < 0 ? r : 0;
-}
-int Printf(const char *package, FEObject *obj, const char *format, ...) {
-    if (!package || !obj)
-        return -1;
-    va_list args;
-    va_start(args, format);
-    const int r = VPrintfObject(obj, format, args);
-    va_end(args);
-    return r < 0 ? r : 0;
 }
 
 int SNPrintf(char *out, int size, const char *format, ...) {

@@ -104,10 +104,31 @@ void SetLanguageHash(FEObject *obj, unsigned int hash);
 void SetLanguageHash(const char *package, unsigned int hash, unsigned int languageHash);
 void SetString(FEObject *obj, const short *text);
 void SetString(const char *package, unsigned int hash, const short *text);
-int Printf(FEObject *obj, const char *format, ...) __attribute__((format(printf, 2, 3)));
-int Printf(const char *package, unsigned int hash, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
-int Printf(const char *package, FEObject *obj, const char *format, ...) __attribute__((format(printf, 3, 4)));
+// The formatted text (placeholders {n:d}, {n:s}, {n:f.k}, as localised
+// texts carry them) on a string, or on every string of a group. A text is
+// never read as a printf format; a placeholder without its argument prints
+// nothing. -1 without an object.
+int PrintfText(FEObject *obj, const char *text);
+template <class... Args> int Printf(FEObject *obj, const char *format, Args... args) {
+    if (!obj)
+        return -1;
+    if (!format)
+        return 0;
+    char text[kPrintfBufferSize];
+    const int n = LocSNPrintf(text, kPrintfBufferSize, format, args...);
+    const int r = PrintfText(obj, text);
+    return obj->Type == FE_String ? (n < 0 ? 0 : n) : r;
+}
+template <class... Args>
+int Printf(const char *package, unsigned int hash, const char *format, Args... args) {
+    FEObject *obj = Object::FindObject(package, hash);
+    const int r = obj ? Printf(obj, format, args...) : -1;
+    return r < 0 ? r : 0;
+}
+template <class... Args> int Printf(const char *package, FEObject *obj, const char *format, Args... args) {
+    const int r = package ? Printf(obj, format, args...) : -1;
+    return r < 0 ? r : 0;
+}
 int DoFEngPrintf(FEString *string, const char *format, va_list args);
 int DoFEngPrintf(FEString *string, char *text, int length);
 int SNPrintf(char *out, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));

@@ -24,6 +24,8 @@ int GameDevice::mCount = 0;
 namespace {
 
 OvurInput::Device *gKeyboard = nullptr;
+// A pad has been connected in that slot since the pads started.
+static bool gPadSeen[kNumPadSlots];
 OvurInput::Device *gMouse = nullptr;
 
 constexpr int kFirstPadRow = 8;
@@ -120,6 +122,7 @@ void InitPads() {
         input_devices[i] = nullptr;
         input_effects[i] = nullptr;
         input_connected[i] = false;
+        gPadSeen[i] = false;
         input_buzz[i] = 0.0f;
         effect_states[i] = InputEffectState();
     }
@@ -358,7 +361,15 @@ bool GameDevice::IsConnected() {
             return false;
         }
     }
-    return fDeviceIndex >= 0 && fDeviceIndex < kNumPadSlots && input_connected[fDeviceIndex];
+    if (fDeviceIndex < 0 || fDeviceIndex >= kNumPadSlots)
+        return false;
+    if (input_connected[fDeviceIndex]) {
+        gPadSeen[fDeviceIndex] = true;
+        return true;
+    }
+    // On this computer the keyboard plays port 0 until a pad has been seen
+    // there: a player at the keyboard has a controller, a pulled pad is missed.
+    return fDeviceIndex == 0 && !gPadSeen[0] && gKeyboard && gKeyboard->mCapabilities.mAttached;
 }
 
 bool GameDevice::IsWheel() {

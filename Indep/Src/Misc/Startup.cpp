@@ -7,6 +7,7 @@
 
 #include "Damage/DamagePublic.hpp"
 #include "AttribSys/AttribAlloc.hpp"
+#include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Gameplay/GManager.hpp"
@@ -577,6 +578,8 @@ void InitializeEverything(int argc, char **argv) {
     BootLoadingScreen(3, "After LoadGlobalChunks()");
     Step("input");
     IOModule::GetIOModule().Initialize();
+    if (!cFEngJoyInput::mInstance)
+        new cFEngJoyInput();
     IOModule::GetIOModule().EnableUpdating(true);
     Step("world");
     RegisterWorldLoaders();

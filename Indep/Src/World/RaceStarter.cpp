@@ -1,5 +1,6 @@
 #include "World/RaceStarter.hpp"
 
+#include "Frontend/FEManager.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -42,6 +43,11 @@ void RaceParameters::InitWithDefaults() {
 namespace RaceStarter {
 
 void StartSkipFERace() {
+    // The direct race's players hold the first ports.
+    if (SkipFE && FEManager::mInstance)
+        for (int player = 0; player < 4; ++player)
+            FEManager::mInstance->SetPlayersJoystickPort(
+                player, player == 0 || SkipFENumPlayerCars > player ? player : -1);
     RaceParameters &p = TheRaceParameters;
     p.TrackNumber = SkipFETrackNumber;
     p.TrackDirection = static_cast<eTrackDirection>(SkipFETrackDirection);

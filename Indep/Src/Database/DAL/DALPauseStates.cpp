@@ -1,4 +1,17 @@
 #include "Database/DAL/DALPauseStates.hpp"
+#include "Misc/GameFlow.hpp"
 
 int DALPauseStates::mPauseRequests = 0;
 bool DALPauseStates::mbOnlinePause = false;
+
+bool DALPauseStates::RequestPause(bool force) {
+    if (!force && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
+        return false;
+    mPauseRequests += 1;
+    return true;
+}
+
+void DALPauseStates::RequestUnPause() {
+    if (mPauseRequests > 0)
+        mPauseRequests -= 1;
+}

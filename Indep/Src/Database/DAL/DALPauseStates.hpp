@@ -6,6 +6,9 @@ public:
     // True while a pause is in force.
     static bool IsPaused() { return mPauseRequests > 0; }
     static int mPauseRequests;
+    // Without force, refused while there is nothing to pause (no race).
+    static bool RequestPause(bool force);
+    static void RequestUnPause();
     // The simulation is to hold.
     static bool ShouldPause() { return IsPaused(); }
     static bool mbOnlinePause;

@@ -1,12 +1,23 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 
+#include "Database/DAL/DALPauseStates.hpp"
 #include "FEng/FEngine.hpp"
+#include "Frontend/FEJoyInput.hpp"
+#include "Frontend/FEManager.hpp"
 #include "Frontend/FEObjectCallbacks.hpp"
+#include "Frontend/FEPackageData.hpp"
 #include "Frontend/FEPackageManager.hpp"
-#include "Nokra/bPrintf.hpp"
+#include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
+#include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Animation/AnimScene.hpp"
+#include "Misc/GameFlow.hpp"
 #include "Misc/Timer.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "QivXSound/QivXSound.hpp"
+#include "QivXSound/SndControlState.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <strings.h>
 
 cFEng *cFEng::mInstance = nullptr;
@@ -25,23 +36,46 @@ cFEng::~cFEng() {
         mInstance = nullptr;
 }
 
-void cFEng::QueuePackagePush(const char *package, int) {
+void cFEng::QueuePackageEntry(const char *package, int argument, bool switching) {
     if (!package)
         return;
+    if (switching && !mPushed.empty())
+        mPushed.pop_back();
     mPushed.push_back(package);
-    if (mpEngine) {
-        bPrintf("FEng: push %s\n", package);
-        mpEngine->QueuePackagePush(package, 0xFF);
-    }
+    PrepareToEnterAnyPackage(package);
+    PrepareToEnterInGamePackage(package);
+    FEPackageManager::SetPackageDataArg(package, argument);
+    if (!mpEngine)
+        return;
+    bPrintf(switching ? "FEng: switch to %s\n" : "FEng: push %s\n", package);
+    const unsigned int mask = MapCurrControllingPlayerJoyportToControlMask();
+    if (switching)
+        mpEngine->QueuePackageSwitch(package, mask);
+    else
+        mpEngine->QueuePackagePush(package, mask);
+}
+
+void cFEng::QueuePackagePush(const char *package, int argument) {
+    QueuePackageEntry(package, argument, false);
+}
+
+void cFEng::QueuePackageSwitch(const char *package, int argument) {
+    QueuePackageEntry(package, argument, true);
 }
 
 void cFEng::QueuePackagePop(int count) {
     if (mpEngine) {
-        const int n = count <= 0 ? mpEngine->GetNumPackagesBelowPriority(100) : count;
+        // A count outside 1..n pops every controlling package.
+        const int controlling = mpEngine->GetNumPackagesBelowPriority(100);
+        const int n = count < 1 || count > controlling ? controlling : count;
         for (int i = 0; i < n; ++i)
             mpEngine->QueuePackagePop();
         if (n > 0)
             bPrintf("FEng: pop %d\n", n);
+        if (mpEngine->GetNumPackagesBelowPriority(100) <= 0) {
+            PrepareToExitAnyPackage();
+            PrepareToExitInGamePackage();
+        }
     }
     if (count <= 0) {
         mPushed.clear();
@@ -63,11 +97,23 @@ bool Contains(const std::vector<std::string> &list, const char *package) {
 } // namespace
 
 bool cFEng::IsPackagePushed(const char *package) const {
-    return Contains(mPushed, package) || Contains(mNoControl, package);
+    if (Contains(mPushed, package) || Contains(mNoControl, package))
+        return true;
+    if (!package || !mpEngine)
+        return false;
+    // A screen being built is not yet on the engine's list.
+    if (FEPackageData::mInScreenConstructor >= 1)
+        return FEPackageManager::mInstance && FEPackageManager::mInstance->FindPackage(package);
+    return mpEngine->FindActivePackage(package) != nullptr;
 }
 
 bool cFEng::IsPackageInControl(const char *package) const {
-    return !mPushed.empty() && package && strcasecmp(mPushed.back().c_str(), package) == 0;
+    if (!package)
+        return false;
+    if (FEPackage *control = FindPackageWithControl())
+        if (control->GetName() && std::strcmp(control->GetName(), package) == 0)
+            return true;
+    return !mPushed.empty() && strcasecmp(mPushed.back().c_str(), package) == 0;
 }
 
 void cFEng::PushNoControlPackage(const char *package, int priority, int argument) {
@@ -76,10 +122,10 @@ void cFEng::PushNoControlPackage(const char *package, int priority, int argument
     if (!Contains(mNoControl, package))
         mNoControl.push_back(package);
     FEPackageManager::SetPackageDataArg(package, argument);
-    if (mpEngine && !mpEngine->FindActivePackage(package)) {
-        bPrintf("FEng: push %s\n", package);
-        mpEngine->PushPackage(package, priority, 0, false);
-    }
+    // A package the engine cannot load stays a record.
+    if (mpEngine && !mpEngine->FindActivePackage(package) &&
+        mpEngine->PushPackage(package, priority, 0, false))
+        bPrintf("FEng: push %s (no control, %d)\n", package, priority);
 }
 
 void cFEng::PopNoControlPackage(const char *package) {
@@ -88,22 +134,132 @@ void cFEng::PopNoControlPackage(const char *package) {
             mNoControl.erase(it);
             break;
         }
-    FEPackage *active = FindPackage(package);
-    if (mpEngine && active && mpEngine->UnloadPackage(active))
+    FEPackage *pkg =
+        package && FEPackageManager::mInstance ? FEPackageManager::mInstance->FindPackage(package) : nullptr;
+    // The engine refuses a package that is not active.
+    if (mpEngine && pkg && mpEngine->UnloadPackage(pkg))
         bPrintf("FEng: pop %s\n", package);
 }
 
-void cFEng::MakeLoadedPackagesDirty() {
+void cFEng::HackClearCache(FEPackage *package) {
+    if (cFEngGameInterface::pInstance)
+        cFEngGameInterface::pInstance->HackClearCache(package);
+}
+
+void cFEng::UnloadPackage(FEPackage *package) {
+    if (mpEngine && package)
+        mpEngine->UnloadPackage(package);
+}
+
+FEPackage *cFEng::FindPackage(const char *package) const {
+    if (!package || !*package)
+        return nullptr;
+    if (FEPackageManager::mInstance)
+        if (FEPackage *p = FEPackageManager::mInstance->FindPackage(package))
+            return p;
+    if (!mpEngine)
+        return nullptr;
+    if (FEPackage *p = mpEngine->FindActivePackage(package))
+        return p;
+    return mpEngine->FindIdlePackage(package);
+}
+
+FEPackage *cFEng::FindPackageAtBase() const {
+    if (mpEngine)
+        for (FEPackage *p = mpEngine->PackList.GetFirstPackage(); p; p = p->GetNext())
+            if (p->Priority < 100)
+                return p;
+    return nullptr;
+}
+
+void cFEng::QueueMessage(unsigned int messageHash, const char *package, const FEMsgTarget &target,
+                         unsigned int mask) {
     if (!mpEngine)
         return;
-    ObjectDirtySetter dirty;
+    if (package) {
+        if (FEPackage *pkg = FindPackage(package))
+            mpEngine->QueueMessage(messageHash, nullptr, pkg, target, mask);
+        return;
+    }
     for (FEPackage *p = mpEngine->PackList.GetFirstPackage(); p; p = p->GetNext())
-        p->ForAllObjects(&dirty);
+        mpEngine->QueueMessage(messageHash, nullptr, p, target, 0);
+}
+
+void cFEng::QueuePackageMessage(unsigned int messageHash, const char *package, void *target) {
+    mMessages.push_back({messageHash, package ? package : ""});
+    QueueMessage(messageHash, package,
+                 target ? FEMsgTarget::ToObject(static_cast<FEObject *>(target))
+                        : FEMsgTarget::ToSpecial(FETarget_SenderAndTargets),
+                 0xFF);
+}
+
+void cFEng::QueueGameMessage(unsigned int messageHash, const char *package, unsigned int mask) {
+    mGameMessages.push_back({messageHash, package ? package : ""});
+    QueueMessage(messageHash, package, FEMsgTarget::ToSpecial(FETarget_Game), mask);
+}
+
+void cFEng::PushErrorPackage(const char *package, int joyport, int argument) {
+    if (!package || !mpEngine)
+        return;
+    PrepareToEnterAnyPackage(package);
+    FEPackageManager::SetPackageDataArg(package, argument);
+    if (!mpEngine->PushErrorPackage(package, MapJoyportToControlMask(joyport)))
+        return;
+    bPrintf("FEng: push %s (error, port %d)\n", package, joyport);
+    if (mpEngine->NumErrorPackages == 1) {
+        PauseAllSystems(package);
+        bWasPaused = true;
+    }
 }
 
 void cFEng::PopErrorPackage() {
-    if (mpEngine)
-        mpEngine->PopErrorPackage();
+    if (!mpEngine)
+        return;
+    mpEngine->PopErrorPackage();
+    bPrintf("FEng: pop error package\n");
+    if (mpEngine->NumErrorPackages <= 0 && bWasPaused) {
+        ResumeAllSystems(true);
+        bWasPaused = false;
+    }
+}
+
+bool cFEng::IsErrorState() const {
+    return mpEngine && mpEngine->bErrorScreenMode;
+}
+
+void cFEng::PauseAllSystems(const char *) {
+    DALPauseStates::RequestPause(true);
+    if (INIS::mInstance)
+        INIS::mInstance->Pause();
+    SoundPause(true, static_cast<eSNDPAUSE_REASON>(-1));
+    SetSoundControlState(true, SNDSTATE_ERROR, "cFEng::PauseAllSystems");
+}
+
+void cFEng::ResumeAllSystems(bool flush) {
+    SoundPause(false, static_cast<eSNDPAUSE_REASON>(-1));
+    SetSoundControlState(false, SNDSTATE_ERROR, "cFEng::ResumeAllSystems");
+    DALPauseStates::RequestUnPause();
+    if (INIS::mInstance)
+        INIS::mInstance->UnPause();
+    if (flush && cFEngJoyInput::mInstance)
+        cFEngJoyInput::mInstance->FlushActions();
+    if (FEManager::mInstance)
+        FEManager::mInstance->OnEvent(FEEVENT_XENON_PAUSE_FINISHED);
+}
+
+void cFEng::PrepareToEnterAnyPackage(const char *) {
+    if (cFEngJoyInput::mInstance && !cFEngJoyInput::mInstance->IsJoyEnabled(4))
+        cFEngJoyInput::mInstance->JoyEnable(4, true);
+}
+
+void cFEng::PrepareToEnterInGamePackage(const char *) {
+    // The in-race displays hide behind a package while racing; they come
+    // with the heads-up display's own flow.
+}
+
+void cFEng::PrepareToExitAnyPackage() {
+    if (cFEngJoyInput::mInstance && cFEngJoyInput::mInstance->IsJoyEnabled(4))
+        cFEngJoyInput::mInstance->JoyDisable(4, true);
 }
 
 int cFEng::MapControlMaskToJoyport(unsigned int mask) {
@@ -114,11 +270,33 @@ int cFEng::MapControlMaskToJoyport(unsigned int mask) {
 }
 
 unsigned int cFEng::MapJoyportToControlMask(int port) {
-    return port >= 0 && port < 4 ? 1u << port : 255u;
+    return port >= 0 && port < 4 ? 1u << port : 0xFFu;
 }
 
-FEPackage *cFEng::FindPackage(const char *package) const {
-    return package && mpEngine ? mpEngine->FindActivePackage(package) : nullptr;
+unsigned int cFEng::MapCurrControllingPlayerJoyportToControlMask() {
+    const FEManager *fe = FEManager::mInstance;
+    if (!fe)
+        return 0xFFu;
+    if (fe->mCurrControllingPlayer >= 4) {
+        unsigned int mask = 0;
+        for (int player = 0; player < 4; ++player)
+            mask |= MapJoyportToControlMask(fe->GetPlayersJoystickPort(player));
+        return mask;
+    }
+    return MapJoyportToControlMask(fe->GetCurrControllingPlayerJoyPort());
+}
+
+void cFEng::MakeLoadedPackagesDirty() {
+    if (!mpEngine)
+        return;
+    ObjectDirtySetter dirty;
+    for (FEPackage *p = mpEngine->PackList.GetFirstPackage(); p; p = p->GetNext())
+        p->ForAllObjects(&dirty);
+}
+
+void cFEng::ServiceFengOnly() {
+    if (mpEngine)
+        mpEngine->Update(0, 0);
 }
 
 FEPackage *cFEng::FindPackageWithControl() const {

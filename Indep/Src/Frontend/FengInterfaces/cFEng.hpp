@@ -6,6 +6,8 @@
 
 class FEPackage;
 class FEngine;
+class FEObject;
+struct FEMsgTarget;
 
 class cFEng {
 public:
@@ -16,15 +18,9 @@ public:
 
     virtual void QueuePackagePush(const char *package, int argument);
     // The package in control goes and the named one comes.
-    virtual void QueuePackageSwitch(const char *package, int argument) {
-        QueuePackagePop(1);
-        QueuePackagePush(package, argument);
-    }
+    virtual void QueuePackageSwitch(const char *package, int argument);
     // A message from a package to the game (the screens).
-    virtual void QueueGameMessage(unsigned int messageHash, const char *package, unsigned int mask) {
-        (void)mask;
-        mGameMessages.push_back({messageHash, package ? package : ""});
-    }
+    virtual void QueueGameMessage(unsigned int messageHash, const char *package, unsigned int mask);
     // The error-screen packages up (disc or controller errors).
     virtual int GetNumErrorScreenPackages() const;
     // The package that has the controllers, or null.
@@ -37,18 +33,41 @@ public:
     // A package shown without controller focus at a priority (105 for loading screens).
     virtual void PushNoControlPackage(const char *package, int priority, int argument);
     virtual void PopNoControlPackage(const char *package);
-    // The error package on top goes; the systems resume when no error
-    // package is left.
+    // A message to a package (null target: the package itself); a null
+    // package name sends it to every active package.
+    virtual void QueuePackageMessage(unsigned int messageHash, const char *package, void *target);
+    // With a package name, to that package (nothing when no package has the
+    // name); without, to every active package from the bottom up, each as
+    // its own sender, with mask 0.
+    void QueueMessage(unsigned int messageHash, const char *package, const FEMsgTarget &target,
+                      unsigned int mask);
+
+    // Error screens (controller or disc): the first one pauses the game's
+    // systems, the pop that leaves none resumes them.
+    void PushErrorPackage(const char *package, int joyport, int argument);
     virtual void PopErrorPackage();
-    // The lowest port of bits 0-3 of a control mask; 4 when none is set.
+    bool IsErrorState() const;
+    void PauseAllSystems(const char *package);
+    void ResumeAllSystems(bool flush);
+    bool bWasPaused = false;
+
+    // Pad input follows the packages with control: on while any is up.
+    void PrepareToEnterAnyPackage(const char *package);
+    void PrepareToEnterInGamePackage(const char *package);
+    void PrepareToExitAnyPackage();
+    void PrepareToExitInGamePackage() {}
+
+    // A push or a switch: pad input on, the screen's argument, the
+    // controlling player's mask.
+    void QueuePackageEntry(const char *package, int argument, bool switching);
+
+    // The lowest active package below the overlays' priority, or null.
+    FEPackage *FindPackageAtBase() const;
+
+    // Ports and control masks: bit n is port n; 4 and "no port" are every port (255).
     static int MapControlMaskToJoyport(unsigned int mask);
-    // Ports 0-3 as their bit; any other port stands for every pad (255).
     static unsigned int MapJoyportToControlMask(int port);
-    // A message to a package (null target: the package itself).
-    virtual void QueuePackageMessage(unsigned int messageHash, const char *package, void *target) {
-        (void)target;
-        mMessages.push_back({messageHash, package ? package : ""});
-    }
+    static unsigned int MapCurrControllingPlayerJoyportToControlMask();
     // Updates the interface engine once with the pass's wall-clock time.
     virtual void Service();
     // Engine ticks (1/1200 s) for a pass; the fraction left carries to the
@@ -56,16 +75,18 @@ public:
     int TicksForSeconds(float seconds);
     // Draws the engine's packages.
     void Render();
+    void DrawForeground() { Render(); }
     // Lets the engine finish its queued messages and package commands.
-    virtual void ServiceFengOnly() {}
+    virtual void ServiceFengOnly();
     // Takes a package out of the engine.
-    virtual void UnloadPackage(FEPackage *package) { (void)package; }
+    virtual void UnloadPackage(FEPackage *package);
     // Drops the drawing data cached for a package's objects.
-    virtual void HackClearCache(FEPackage *package) { (void)package; }
+    virtual void HackClearCache(FEPackage *package);
     // Has every object of every loaded package fetch its text and image
-    // again (after a language change or a bundle load or unload).
+    // again (after a language change or a bundle unload).
     virtual void MakeLoadedPackagesDirty();
-    // The active package of that name (without regard to case), or null.
+    // The package of that name (without regard to case): the package
+    // manager's, else the engine's active one, else its idle one; or null.
     FEPackage *FindPackage(const char *package) const;
 
     // The interface-package engine the game runs (null before start-up).

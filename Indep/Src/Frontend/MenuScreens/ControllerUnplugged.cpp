@@ -56,7 +56,7 @@ void ControllerUnplugged::Setup() {
     const Localize::FormatArgument args[] = {Localize::FormatArgument(static_cast<int>(port) + 1)};
     char text[256];
     Localize::FormatStringExplicit(text, sizeof text, kControllerText, args, 1);
-    FE::String::Printf(package, kMessageString, "%s", text);
+    FE::String::Printf(package, kMessageString, "{0:s}", text);
 }
 
 ControllerUnplugged::~ControllerUnplugged() {

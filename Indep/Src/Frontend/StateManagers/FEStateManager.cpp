@@ -5,6 +5,7 @@
 #include "Frontend/FEAnyMovieScreen.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "generated/Events/EDeleteChildManager.hpp"
 
 #include <cstring>
@@ -280,6 +281,10 @@ bool FEStateManager::IsGameMode(int mode) {
 void FEStateManager::ChangeState(int state) {
     mPrevState = mCurState;
     mCurState = state;
+    int depth = 0;
+    for (const FEStateManager *m = mParentManager; m; m = m->mParentManager)
+        ++depth;
+    bPrintf("FEFlow: flow %d state %d -> %d\n", depth, mPrevState, mCurState);
     HandleStateChange();
 }
 

@@ -1,5 +1,7 @@
 #include "Sim/Activities/SimInputGameState.hpp"
 
+#include "Frontend/FEJoyInput.hpp"
+#include "Frontend/FEManager.hpp"
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "Input/IOModule.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
@@ -16,6 +18,14 @@ void SimInputGameState::Uninstall() {
 
 bool SimInputGameState::IsRacing() {
     return mRacing && Sim::GetState() == Sim::STATE_ACTIVE;
+}
+
+int SimInputGameState::GetPlayersJoystickPort(int player) {
+    return FEManager::mInstance ? FEManager::mInstance->GetPlayersJoystickPort(player) : player;
+}
+
+bool SimInputGameState::IsRequiredJoy(int port) {
+    return cFEngJoyInput::mInstance && cFEngJoyInput::mInstance->IsRequiredJoy(port);
 }
 
 bool SimInputGameState::ShouldPauseInput() {

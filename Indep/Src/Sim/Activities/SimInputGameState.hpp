@@ -16,6 +16,9 @@ public:
 
     bool IsRacing() override;
     bool FrontendExists() override { return !mRacing; }
+    // The front end's ports: the players' and the ones it needs a controller in.
+    int GetPlayersJoystickPort(int player) override;
+    bool IsRequiredJoy(int port) override;
     bool ShouldPauseInput() override;
     bool AnyRacerStartingOrRacing() override { return IsRacing(); }
     bool AnyRacerRacing() override { return IsRacing(); }

@@ -55,14 +55,6 @@ bool CountsOnTheChain(const FEPackage *pkg) {
     return !pkg || (!pkg->bErrorScreen && pkg->Priority < 100);
 }
 
-// Port 0-3 of the lowest of the mask's bits 0-3; 4 without one.
-int MaskToPort(unsigned mask) {
-    for (int p = 0; p < 4; ++p)
-        if (mask & (1u << p))
-            return p;
-    return 4;
-}
-
 } // namespace
 
 MenuScreen::MenuScreen(ScreenConstructorData *data) {
@@ -117,7 +109,7 @@ void MenuScreen::NotificationMessage(unsigned msg, FEObject *obj, unsigned param
     if (!root)
         return;
     if (param1 >= 1 && param1 <= 254)
-        root->SetLastUsedFeJoyport(static_cast<int8_t>(MaskToPort(param1)));
+        root->SetLastUsedFeJoyport(cFEng::MapControlMaskToJoyport(param1));
     const unsigned objHash = obj ? obj->NameHash : 0;
     const auto button = FEStateManager::TranslateFEButtonHash(msg);
     switch (msg) {

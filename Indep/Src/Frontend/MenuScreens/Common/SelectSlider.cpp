@@ -65,7 +65,7 @@ void SelectSlider::Draw() {
         FE::Object::SetCenter(pSelectIcon, x, cy);
     }
     if (pValue)
-        FE::String::Printf(pValue, "%d", static_cast<int>(fCurValue));
+        FE::String::Printf(pValue, "{0:d}", static_cast<int>(fCurValue));
     Act();
 }
 

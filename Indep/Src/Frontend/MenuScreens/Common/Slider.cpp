@@ -121,7 +121,7 @@ void cSlider::FixRange() {
 
 void cSlider::ShowValue() {
     if (pValue)
-        FE::String::Printf(pValue, "%d", static_cast<int>(fCurValue));
+        FE::String::Printf(pValue, "{0:d}", static_cast<int>(fCurValue));
 }
 
 void cSlider::Draw() {

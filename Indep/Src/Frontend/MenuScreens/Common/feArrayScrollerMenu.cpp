@@ -80,7 +80,7 @@ void StringArraySlot::Update(ArrayDatum *datum, bool selected, FEObject *cursor)
         SetNameHash(datum->hash);
     } else if (const char *text = datum->GetString()) {
         // The datum's own text, shown as it is (never as a format).
-        FE::String::Printf(FEngObject, "%s", text);
+        FE::String::Printf(FEngObject, "{0:s}", text);
     }
 }
 
@@ -474,7 +474,7 @@ FEDropDownWidget::FEDropDownWidget(const char *packageName, unsigned headerObjec
 
 void FEDropDownWidget::ShowCurrentInHeader() {
     if (const char *text = currentDatum ? currentDatum->GetString() : nullptr)
-        FE::String::Printf(mParentPkg, mHeaderObjectHash, "%s", text);
+        FE::String::Printf(mParentPkg, mHeaderObjectHash, "{0:s}", text);
 }
 
 void FEDropDownWidget::InitDropDownData(FEDropDownData &options) {

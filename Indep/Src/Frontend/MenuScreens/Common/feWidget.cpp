@@ -82,7 +82,7 @@ void FEWidget::SetTitle(const unsigned &hash) {
     // arguments print nothing.
     char title[FE::String::kPrintfBufferSize];
     FE::String::LocSNPrintf(title, sizeof title, text ? text : "");
-    FE::String::Printf(m_pTitle, "%s", title);
+    FE::String::Printf(m_pTitle, "{0:s}", title);
 }
 
 void FEWidget::SetVisibility(int mask, bool visible) {
@@ -238,7 +238,7 @@ void FEAnimatedTextWidget::UpdateForSelectedProperty() {
 
 void FEAnimatedTextWidget::Print(const char *text) {
     if (m_pData)
-        FE::String::Printf(m_pData, "%s", text);
+        FE::String::Printf(m_pData, "{0:s}", text);
 }
 
 float FEAnimatedTextWidget::StringWidth() const {
@@ -484,7 +484,7 @@ void FESliderWidget::Draw() {
         const char *format = Localize::GetLocalizedString(kPercentFormat);
         char text[64];
         FE::String::LocSNPrintf(text, sizeof text, format ? format : "", Slider.GetPercentage());
-        FE::String::Printf(m_pSliderPercentage, "%s", text);
+        FE::String::Printf(m_pSliderPercentage, "{0:s}", text);
     }
 }
 

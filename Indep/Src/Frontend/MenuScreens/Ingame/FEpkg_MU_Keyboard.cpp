@@ -231,7 +231,7 @@ void FEKeyboard::Initialize() {
     }
     FE::String::SetLanguageHash(pkg, kHeaderText, kHeaderTextHash);
     if (msTitleString) {
-        FE::String::Printf(pkg, kTitle, "%s", msTitleString);
+        FE::String::Printf(pkg, kTitle, "{0:s}", msTitleString);
         FE::Object::SetScript(pkg, kTitleCompanion, FEHashUpper("SHOW"), true);
     }
     gFEKeyboard = this;

@@ -1,0 +1,208 @@
+// The front end driven from a pad: a run of the whole game in this process
+// goes from start-up through loading to the gradient and the main menu; the
+// pad moves the highlight down twice and accepts, the program replays that
+// log by itself with the same screens every frame; then the player's pad is
+// pulled and the controller-unplugged screen comes up and holds the game.
+
+#include "InputReplay/FrontEndCapture.hpp"
+#include "InputReplay/RunSupport.hpp"
+#include "Support/VirtualPadSupport.hpp"
+
+#include "Database/DAL/DALPauseStates.hpp"
+#include "FEng/FEHash.hpp"
+#include "FEng/FEPackage.hpp"
+#include "FEng/FEngine.hpp"
+#include "Frontend/FEJoyInput.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
+#include "Host/cdvd/HostFileIo.hpp"
+#include "Host/display/Display.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Misc/Ridero.hpp"
+#include "Misc/Startup.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bPrintf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace RunSupport;
+
+// The game's host, telling this test each message a package sends the game.
+class ReportingHost : public cFEngGameInterface {
+public:
+    void NotificationMessage(unsigned int msg, FEObject *object, unsigned int param1,
+                             FEPackage *param2) override {
+        bPrintf("test: game message 0x%08X from %s\n", msg,
+                param2 && param2->GetName() ? param2->GetName() : "?");
+        cFEngGameInterface::NotificationMessage(msg, object, param1, param2);
+    }
+};
+
+const char *CurrentButton() {
+    FEPackage *menu = cFEng::mInstance ? cFEng::mInstance->FindPackageWithControl() : nullptr;
+    FEObject *button = menu ? menu->pCurrentButton : nullptr;
+    return button && button->pName ? button->pName : "(none)";
+}
+
+constexpr int kPressPasses = 4;
+
+} // namespace
+
+[[noreturn]] void CaptureFrontEnd(const std::string &disc, const std::string &logs, const std::string &out) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+        _exit(10);
+    if (TestSupport::StartHeadlessSDL() != 0)
+        _exit(11);
+    int padIndex = -1;
+    SDL_Joystick *pad = TestSupport::AttachVirtualPad(&padIndex);
+    if (!pad)
+        _exit(12);
+    EnableReleasePrintf = 1;
+    if (!Ridero::StartCapturing(logs.c_str()))
+        _exit(14);
+    Host::Display::SetHeadless(true);
+    if (!Host::HostFiles::SetRoot(disc.c_str()))
+        _exit(15);
+    new ReportingHost();
+    std::string program = BuildDir() + "/torqueway";
+    char *args[1] = {program.data()};
+    StartGame(1, args);
+    const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
+    auto pass = [&] { RunMainLoop(1, fieldMs, false); };
+    auto passes = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            pass();
+    };
+    for (int i = 0; i < 60 * 30 && !cFEng::mInstance->IsPackageInControl("FeMainMenu.fng"); ++i)
+        pass();
+    if (!cFEng::mInstance->IsPackageInControl("FeMainMenu.fng"))
+        _exit(16);
+    // The menu settles before the player moves.
+    passes(30);
+    bPrintf("test: in control FeMainMenu.fng at %s\n", CurrentButton());
+    auto press = [&](SDL_GameControllerButton button) {
+        SDL_JoystickSetVirtualButton(pad, button, 1);
+        passes(kPressPasses);
+        SDL_JoystickSetVirtualButton(pad, button, 0);
+        passes(kPressPasses);
+    };
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    bPrintf("test: down to %s\n", CurrentButton());
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    bPrintf("test: down to %s\n", CurrentButton());
+    press(SDL_CONTROLLER_BUTTON_A);
+    bPrintf("test: accepted at %s\n", CurrentButton());
+    Ridero::Save();
+    Ridero::StopCapturing();
+    bPrintf("test: capture saved\n");
+
+    // A screen that asks for a player (the press-start screen) has given
+    // player 1 this pad's port; then the pad goes.
+    FEManager::mInstance->SetPlayersJoystickPort(0, 0);
+    passes(2);
+    bPrintf("test: before the pull %s, paused %d\n",
+            cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage) ? "unplugged screen"
+                                                                                : "no error",
+            DALPauseStates::IsPaused() ? 1 : 0);
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(padIndex);
+    for (int i = 0; i < 60 && !cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage); ++i)
+        pass();
+    pass();
+    bPrintf("test: after the pull %s, paused %d, in control %s\n",
+            cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage) ? "unplugged screen"
+                                                                                : "no error",
+            DALPauseStates::IsPaused() ? 1 : 0,
+            cFEng::mInstance->FindPackageWithControl() ? cFEng::mInstance->FindPackageWithControl()->GetName()
+                                                       : "(none)");
+    std::fflush(stdout);
+    KernelExitProgram(0);
+}
+
+namespace {
+
+TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadRaisesTheUnpluggedScreen) {
+    const std::string disc = BuildDir() + "/disc";
+    TempFolder folder("tw-frontend");
+    ASSERT_FALSE(folder.Path.empty());
+    const std::string logs = folder.Path;
+    const std::string out = logs + "/capture.txt";
+
+    const int status = RunCapture(kCaptureFrontEnd, disc, logs, out);
+    const std::string captured = ReadText(out);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
+                                                               << Tail(captured);
+
+    // Start-up, loading under the loading screen, the gradient, then the menu in control.
+    const std::vector<std::string> pushes = Lines(captured, "FEng: push ");
+    ASSERT_GE(pushes.size(), 3u) << Tail(captured);
+    EXPECT_EQ(pushes.front(), "FEng: push Loading.fng (no control, 105)");
+    auto index = [&](const std::string &line) {
+        const std::vector<std::string> all = Lines(captured, "");
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == line)
+                return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_LT(index("Startup: done"), index("FEng: push Loading.fng (no control, 105)"));
+    EXPECT_LT(index("FEng: push Loading.fng (no control, 105)"), index("FEng: push FEICEGradient.fng"));
+    EXPECT_LT(index("FEng: push FEICEGradient.fng"), index("FEng: push FeMainMenu.fng"));
+    ASSERT_GE(index("FEng: push FeMainMenu.fng"), 0) << Tail(captured);
+
+    // The highlight went down the buttons, and accepting told the game.
+    const std::vector<std::string> moves = Lines(captured, "test: ");
+    const std::vector<std::string> want = {"test: in control FeMainMenu.fng at QUICK_RACE",
+                                           "test: down to CAREER", "test: down to OPTIONS",
+                                           "test: accepted at OPTIONS", "test: capture saved"};
+    std::vector<std::string> got;
+    for (const std::string &m : moves)
+        if (m.rfind("test: game message", 0) != 0 && m.rfind("test: before", 0) != 0 &&
+            m.rfind("test: after", 0) != 0)
+            got.push_back(m);
+    EXPECT_EQ(got, want) << Tail(captured);
+    char accepted[80];
+    std::snprintf(accepted, sizeof accepted, "test: game message 0x%08X from FeMainMenu.fng",
+                  FEHashUpper("MM_OPTIONS"));
+    const int acceptedAt = index(accepted);
+    EXPECT_GT(acceptedAt, index("test: down to OPTIONS")) << Tail(captured);
+    EXPECT_LT(acceptedAt, index("test: accepted at OPTIONS"));
+    char other[80];
+    std::snprintf(other, sizeof other, "test: game message 0x%08X from FeMainMenu.fng",
+                  FEHashUpper("MM_CAREER"));
+    EXPECT_EQ(index(other), -1) << "only the highlighted button answers";
+
+    // The pulled pad raised the unplugged screen over the menu and held the game.
+    EXPECT_EQ(Lines(captured, "test: before the pull "),
+              std::vector<std::string>{"test: before the pull no error, paused 0"});
+    EXPECT_EQ(Lines(captured, "test: after the pull "),
+              std::vector<std::string>{
+                  "test: after the pull unplugged screen, paused 1, in control ControllerUnplugged.fng"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "FEng: push ControllerUnplugged.fng (error, port 0)").size(), 1u);
+
+    // The program replays the log by itself: the same screens every frame.
+    const ProgramRun replay =
+        RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --replay '" + logs +
+                   "' --disc '" + disc + "' 2>&1");
+    ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    const int frames = MatchedFrames(replay.Output);
+    ASSERT_GE(frames, 0) << Tail(replay.Output);
+    EXPECT_GE(frames, 30 + 6 * kPressPasses);
+    std::vector<std::string> capturedPushes;
+    for (const std::string &p : pushes)
+        if (p.find(cFEngJoyInput::kUnpluggedPackage) == std::string::npos)
+            capturedPushes.push_back(p);
+    EXPECT_EQ(Lines(replay.Output, "FEng: push "), capturedPushes);
+}
+
+} // namespace

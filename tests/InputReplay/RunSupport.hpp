@@ -1,0 +1,91 @@
+#pragma once
+// What the program-run tests of this suite share besides the program's
+// output helpers: a capture run in this program started again, the built
+// program run with its output, a temporary folder and a replay's verdict.
+
+#include "Support/ProgramOutput.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace RunSupport {
+
+using TestSupport::BuildDir;
+using TestSupport::Lines;
+using TestSupport::ReadText;
+
+// This test program started again with the flag and three paths; its wait status.
+inline int RunCapture(const char *flag, const std::string &disc, const std::string &logs,
+                      const std::string &out) {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        execl("/proc/self/exe", "test_InputReplay", flag, disc.c_str(), logs.c_str(), out.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(9);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child ? status : -1;
+}
+
+struct ProgramRun {
+    int Status = -1;
+    std::string Output;
+};
+
+// A shell command (bounded by the caller's timeout) with its output and exit status.
+inline ProgramRun RunProgram(const std::string &cmd) {
+    ProgramRun r;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0)
+        r.Output.append(buf, n);
+    int status = pclose(p);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+inline std::string Tail(const std::string &text, size_t n = 4000) {
+    return text.substr(text.size() > n ? text.size() - n : 0);
+}
+
+// A fresh folder under /tmp that goes however the test ends.
+struct TempFolder {
+    explicit TempFolder(const char *prefix) {
+        std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            Path = pattern;
+    }
+    ~TempFolder() {
+        if (!Path.empty())
+            std::filesystem::remove_all(Path);
+    }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+    std::string Path;
+};
+
+// The number of frames a replay's verdict line says matched, or -1.
+inline int MatchedFrames(const std::string &output) {
+    const std::vector<std::string> verdict = Lines(output, "Ridero: replay of ");
+    if (verdict.size() != 1)
+        return -1;
+    const size_t all = verdict[0].find("the checksums of all ");
+    int frames = -1;
+    if (all == std::string::npos ||
+        std::sscanf(verdict[0].c_str() + all, "the checksums of all %d frames matched", &frames) != 1)
+        return -1;
+    return frames;
+}
+
+} // namespace RunSupport
