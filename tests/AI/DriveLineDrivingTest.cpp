@@ -35,21 +35,6 @@ public:
     std::function<void(Driver &)> decide;
 };
 
-// A racer of the running race whose finish reasons the test sets.
-class Racer : public GRacerInfo {
-public:
-    bool IsFinishReason(int reason) const override { return (finish & reason) == reason && reason; }
-    State GetState() const override { return state; }
-    int finish = 0;
-    State state = kState_Racing;
-};
-
-class RacingStatus : public AITest::RaceStatus {
-public:
-    GRacerInfo *GetRacerInfo(const ISimable *) override { return &racer; }
-    Racer racer;
-};
-
 // Curves flat at one value.
 std::string Flat(float v) {
     char buf[96];
@@ -163,9 +148,10 @@ TEST_F(DriveLineDriving, TheLineOffsetsAndTheWindowSize) {
 }
 
 TEST_F(DriveLineDriving, PidSteeringStopsForFinishedDragRacersAndSetsTractionInGripRaces) {
-    RacingStatus status;
-    GRaceStatus::fObj = &status;
+    InRace(GRace::kRaceType_Drag_HeadsUp);
     Car car("DriveLineDriver", DRIVER_RACER, STYLE_RACING, "car", UMath::Vector3(0.0f, 0.0f, -50.0f));
+    GRacerInfo *racer = mStatus.AddSimablePlayer(car.thing);
+    ASSERT_NE(racer, nullptr);
     Driver *ai = Racer(car);
     ASSERT_NE(ai, nullptr);
     AIVehicleControlSteeringPid *steer = Steering(*ai);
@@ -183,15 +169,14 @@ TEST_F(DriveLineDriving, PidSteeringStopsForFinishedDragRacersAndSetsTractionInG
                           Case{GRace::kRaceType_Drag_HeadsUp, 0, true},
                           Case{GRace::kRaceType_Circuit_HeadsUp, GRacerInfo::kReason_Completed, true}}) {
         mRace.Set(c.type, GRace::kRaceVariant_Invalid);
-        status.parms = &mRace.mRace;
-        status.racer.finish = c.finish;
+        racer->mStats.mArbitrated.mFinishReason = c.finish;
         car.input->SetControlSteering(0.7f);
         steer->Update(1.0f / 60.0f);
         EXPECT_EQ(car.input->GetControlSteering() != 0.0f, c.steers) << c.type << " " << c.finish;
     }
     // Traction control by how hard a grip racer steers.
     mRace.Set(GRace::kRaceType_Circuit_HeadsUp, GRace::kRaceVariant_Invalid);
-    status.racer.finish = 0;
+    racer->mStats.mArbitrated.mFinishReason = 0;
     struct Level {
         float steering;
         int level;
@@ -221,7 +206,6 @@ TEST_F(DriveLineDriving, PidSteeringStopsForFinishedDragRacersAndSetsTractionInG
     car.Face(0.5f, 1.0f);
     steer->Update(1.0f / 60.0f);
     EXPECT_EQ(car.input->GetControlSteering(), 0.0f);
-    GRaceStatus::fObj = nullptr;
 }
 
 TEST_F(DriveLineDriving, PidThrottleBrakesForAStopAndIsProportionalWhenSlow) {
@@ -428,7 +412,7 @@ TEST_F(DriveLineDriving, ARaceWithoutCheckpointsRunsFromItsStartToItsFinish) {
     for (bool looping : {false, true}) {
         RaceTest::SummaryRace race(looping ? GRaceIndexData::kFlag_LoopingRace : 0u);
         AITest::RaceStatus status;
-        status.parms = &race.mRace;
+        status.mRaceParms = &race.mRace;
         GRaceStatus::fObj = &status;
         EXPECT_EQ(GetRaceCheckpoints(points, dirs, count, sectors, numSectors), looping);
         EXPECT_EQ(count, 2);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tools/lib/BoundsWriter.hpp"
+#include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
 #include "tools/lib/RaceLineWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
@@ -476,7 +477,24 @@ int main(int argc, char **argv) {
     // Start-up files that data/ does not describe (module bundles, the track
     // table, compressed bundles, the build version script).
     int generated = 0;
-    for (const auto &[name, contents] : StartupDisc::MakeFiles()) {
+    // The cars: data/cars/<NAME>.txt, into the global bundle.
+    std::vector<std::pair<std::string, std::string>> cars;
+    for (const fs::path &f : FilesBelow(data / "cars")) {
+        if (f.extension() != ".txt")
+            continue;
+        if (!ReadFile(f, bytes)) {
+            fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
+            return 1;
+        }
+        cars.emplace_back(f.stem().string(), std::string(bytes.begin(), bytes.end()));
+    }
+    std::vector<uint8_t> carInfo;
+    std::string carError;
+    if (!CarInfoWriter::CompileCars(cars, carInfo, carError)) {
+        fprintf(stderr, "mkdisc: data/cars: %s\n", carError.c_str());
+        return 1;
+    }
+    for (const auto &[name, contents] : StartupDisc::MakeFiles(carInfo)) {
         if (files.count(Upper(name)) || fs::exists(disc / Upper(name)))
             continue;
         files[Upper(name)] = contents;

@@ -1,7 +1,5 @@
 #include "Gameplay/GRaceParameters.hpp"
 
-#include <cmath>
-
 #include <cstring>
 
 #include "AttribSys/AttribHash.hpp"
@@ -631,19 +629,4 @@ void GRaceParameters::ExtractDirection(const Attrib::Gen::gameplay &instance, UM
     UMath::Vector4 d;
     UMath::Mult(UMath::Vector4(0.0f, 0.0f, 1.0f, 0.0f), m, d);
     out = UMath::Vector3(d.x, d.y, d.z);
-}
-
-float GRace::SignedDistanceToPlane(const UMath::Vector3 &point, const UMath::Vector3 &planePoint,
-                                   const UMath::Vector3 &normal) {
-    const float len = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-    if (!(len > 0.0f))
-        return 0.0f;
-    return ((point.x - planePoint.x) * normal.x + (point.y - planePoint.y) * normal.y +
-            (point.z - planePoint.z) * normal.z) /
-           len;
-}
-
-float GRace::DistanceToPlane(const UMath::Vector3 &point, const UMath::Vector3 &planePoint,
-                             const UMath::Vector3 &normal) {
-    return std::fabs(SignedDistanceToPlane(point, planePoint, normal));
 }

@@ -150,11 +150,6 @@ enum Behaviour {
     kRaceBehaviour_Single = 1,
     kRaceBehaviour_Dual = 2,
 };
-// (point - planePoint) . normal, the normal made unit first; DistanceToPlane
-// is its magnitude.
-float SignedDistanceToPlane(const UMath::Vector3 &point, const UMath::Vector3 &planePoint,
-                            const UMath::Vector3 &normal);
-float DistanceToPlane(const UMath::Vector3 &point, const UMath::Vector3 &planePoint, const UMath::Vector3 &normal);
 } // namespace GRace
 
 enum ScoreUnitType {

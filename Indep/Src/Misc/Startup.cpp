@@ -51,6 +51,7 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
+#include "World/CarInfo.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicSurface.hpp"
 #include "World/RaceStarter.hpp"
@@ -585,6 +586,7 @@ void InitializeEverything(int argc, char **argv) {
     RegisterWorldLoaders();
     WWorld::Init();
     Step("player profile");
+    CarInfo_InitResourceCost();
     UserProfile::Init();
     ReportPlayerProfile();
     Step("front-end vault released");
