@@ -7,6 +7,7 @@
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "tools/lib/TrackWriter.hpp"
 #include "Support/PngSupport.hpp"
 #include "Support/WorldSupport.hpp"
 
@@ -602,6 +603,31 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
     EXPECT_LT(Find(race.Output, "Props: 5 of 5"),
               Find(race.Output, "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"))
         << race.Output;
+}
+
+// The sample track's data (zones, markers, boxes) is in the region bundle
+// and the streamer opens the region with it before the race runs.
+TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    ASSERT_FALSE(track.Zones.empty());
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string region = "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": 0 section(s), " +
+                               std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
+                               std::to_string(track.Markers.size()) + " marker(s), " +
+                               std::to_string(track.Boxes.size()) + " track box(es)";
+    EXPECT_EQ(Lines(r.Output, region).size(), 1u) << r.Output;
+    EXPECT_LT(Find(r.Output, region), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\" closed").size(), 1u)
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "TrackPath:"), std::string::npos) << r.Output;
 }
 
 // The sample disc's cars reach the car-information loader with the global

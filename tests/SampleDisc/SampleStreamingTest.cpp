@@ -3,6 +3,7 @@
 // pack with a solid stored plain, as an LZ block and in place, the texture
 // animation of the global pack and the sun of the sample track.
 #include "World/WRoadNetwork/WRaceLine.hpp"
+#include "World/TrackStreamer.hpp"
 #include "World/common/WWorld.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Lumivex/Lumivex.hpp"
@@ -146,10 +147,11 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
 
     void *track = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x2000);
     ASSERT_NE(track, nullptr);
-    // The track's collision world comes in chunks of the start-up's world loaders.
+    // The track's collision world and track data come in chunks of the start-up's loaders.
     RegisterWorldLoaders();
     // ... and its racing lines in the racing-line manager's.
     WRaceLineManager::Init();
+    InitTrackLoaders();
     ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN"));
     int line = -1;
     ASSERT_TRUE(WRaceLineManager::mInstance->FindRaceLine(Attrib::StringToKey("l6r_a_layout"), line));

@@ -56,6 +56,7 @@
 #include "World/DynamicSurface.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
+#include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WWorld.hpp"
 
@@ -554,7 +555,7 @@ void InitializeEverything(int argc, char **argv) {
     DynamicSurface::Init();
     Step("resource loader");
     InitResourceLoader();
-    InitTrackInfoLoader();
+    InitTrackLoaders();
     Step("sound driver");
     InitializeSoundDriver();
     Step("global bundle A");
