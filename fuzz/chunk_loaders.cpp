@@ -21,6 +21,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "World/TrackInfo.hpp"
+#include "World/TrackStreamer.hpp"
 #include "eventsys/EventSeqData.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "eventsys/EventSequencer.hpp"
@@ -72,7 +73,7 @@ void StartOnce() {
         }
         EventTest::Start();
         InitResourceLoaderTable();
-        InitTrackInfoLoader();
+        InitTrackLoaders();
         return true;
     }();
     (void)started;

@@ -89,11 +89,7 @@ struct Race : RaceTest::SummaryRace {
     }
 };
 
-class RaceStatus : public GRaceStatus {
-public:
-    const GRaceParameters *GetRaceParameters() const override { return parms; }
-    const GRaceParameters *parms = nullptr;
-};
+class RaceStatus : public GRaceStatus {};
 
 class Career : public GTorquewayGame {
 public:
@@ -145,7 +141,7 @@ protected:
     // Without a variant the type's own.
     void InRace(int type, GRace::Variant variant = GRace::kRaceVariant_Invalid) {
         mRace.Set(type, variant);
-        mStatus.parms = &mRace.mRace;
+        mStatus.mRaceParms = &mRace.mRace;
         GRaceStatus::fObj = &mStatus;
     }
 

@@ -77,15 +77,17 @@ TEST_F(LookEvents, LightMaterialEditsTheDefaultMaterial) {
 TEST_F(LookEvents, PhotoFinishOnlyInATwoCarRace) {
     Treatment treatment;
     QivXSound sound;
-    struct Race : GRaceStatus {
-        int mCount = 3;
-        int GetRacerCount() const override { return mCount; }
-    } race;
+    GRaceStatus race;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(race.AddSimablePlayer(nullptr), nullptr);
     PlayerEntity me(mLog, true, 0);
     g_ActiveCtlStates = 1u << SNDSTATE_PAUSE;
     FireAndRun(StaticBlob(ECameraPhotoFinish::kEventID), {});
     EXPECT_TRUE(treatment.mPulses.empty());
-    race.mCount = 2;
+    race.ClearRacers();
+    race.AddSimablePlayer(nullptr);
+    race.AddSimablePlayer(nullptr);
+    ASSERT_EQ(race.GetNumRacers(), 2);
     {
         PlayerEntity other(mLog, true, 1);
         FireAndRun(StaticBlob(ECameraPhotoFinish::kEventID), {});
@@ -107,28 +109,25 @@ struct NoCollisionCause : ICause {
 };
 
 TEST_F(LookEvents, MomentCreditsTheRacerThatCausedIt) {
-    struct Race : GRaceStatus {
-        GRacerInfo mRacer;
-        const ISimable *mWho = nullptr;
-        GRacerInfo *GetRacerInfo(const ISimable *s) override { return s == mWho ? &mRacer : nullptr; }
-    } race;
+    GRaceStatus race;
     Car ai(mLog);
     NoCollisionCause cause(&ai);
-    race.mWho = &ai.mSimable;
+    GRacerInfo &racer = *race.AddSimablePlayer(&ai.mSimable);
+    ASSERT_EQ(race.GetRacerInfo(&ai.mSimable), &racer);
     ModelObject prop(mLog);
     prop.mModel.mCause = cause.GetInstanceHandle();
     PlayerEntity me(mLog, true, 0);
     StaticBlob moment = std::move(StaticBlob(ETriggerMomentNIS::kEventID).U(0));
     FireAndRun(moment, ForModel(prop.Handle()));
-    EXPECT_EQ(race.mRacer.mStats.mLocal.mNumRaceBreakersActivated, 1);
+    EXPECT_EQ(racer.mStats.mLocal.mNumRaceBreakersActivated, 1);
     {
         PlayerEntity second(mLog, true, 1);
         FireAndRun(moment, ForModel(prop.Handle()));
-        EXPECT_EQ(race.mRacer.mStats.mLocal.mNumRaceBreakersActivated, 1);
+        EXPECT_EQ(racer.mStats.mLocal.mNumRaceBreakersActivated, 1);
     }
     prop.mModel.mCause = HCAUSE{};
     FireAndRun(moment, ForModel(prop.Handle()));
-    EXPECT_EQ(race.mRacer.mStats.mLocal.mNumRaceBreakersActivated, 1);
+    EXPECT_EQ(racer.mStats.mLocal.mNumRaceBreakersActivated, 1);
 }
 
 } // namespace

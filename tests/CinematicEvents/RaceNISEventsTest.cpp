@@ -165,18 +165,13 @@ TEST_F(RaceNISEvents, MomentsNeedTheJumpCamera) {
 }
 
 TEST_F(RaceNISEvents, CliffFinishOnlyDetachesTheCamera) {
-    struct Race : GRaceStatus {
-        struct Racer : GRacerInfo {
-            int mDetached = 0;
-            void DetachCamera() override { ++mDetached; }
-        } mRacer;
-        int GetRacerCount() const override { return 1; }
-        GRacerInfo *GetRacerInfo(int) override { return &mRacer; }
-    } race;
+    GRaceStatus race;
+    GRacerInfo &racer = *race.AddSimablePlayer(nullptr);
     QivXSound sound;
     FireAndRun(RaceData(0, cliff, finish, pre, post), {});
     EXPECT_TRUE(mLog.empty());
-    EXPECT_EQ(race.mRacer.mDetached, 1);
+    EXPECT_TRUE(racer.IsFlagSet(GRacerInfo::kFlag_CameraDetached));
+    EXPECT_EQ(racer.mFlags, static_cast<unsigned int>(GRacerInfo::kFlag_CameraDetached));
     EXPECT_EQ(sound.mOverCliff, 1);
     EXPECT_TRUE(gActivities.empty());
 }
@@ -213,12 +208,11 @@ TEST(BlackCurtain, FadesPlayerOnesCamera) {
 }
 
 TEST_F(RaceNISEvents, ReplayStartsAtTheCrash) {
-    struct Race : GRaceStatus {
-        GRacerInfo mRacer;
-        GRacerInfo *GetRacerInfo(const ISimable *) override { return &mRacer; }
-    } race;
-    race.mRacer.mCrashPosition = UMath::Vector3(9, 9, 9);
-    race.mRacer.mCrashDirection = UMath::Vector3(0, 0, 1);
+    GRaceStatus race;
+    ASSERT_NE(me.mPlayer.GetSimable(), nullptr);
+    GRacerInfo &racer = *race.AddSimablePlayer(me.mPlayer.GetSimable());
+    racer.mCrashPosition = UMath::Vector3(9, 9, 9);
+    racer.mCrashDirection = UMath::Vector3(0, 0, 1);
     me.mPlayer.mGameBreaker = true;
     FireAndRun(RaceData(0, scene, replay, pre, post), {});
     EXPECT_EQ(mLog, (Log{"Pre(pre)", "Post(post)", "StartLocation(9,9,9),1)", "Load(14,SC01,2,1)",

@@ -334,10 +334,7 @@ struct TypedRace : RaceTest::SummaryRace {
     void SetType(int type) { mIndex.mRaceType = static_cast<int8_t>(type); }
 };
 
-struct RunningRace : GRaceStatus {
-    const GRaceParameters *mParams = nullptr;
-    const GRaceParameters *GetRaceParameters() const override { return mParams; }
-};
+struct RunningRace : GRaceStatus {};
 
 TEST(OptionsCommands, TheDrivingAidsFollowTheRunningRacesFamily) {
     Fakes::Log log;
@@ -357,7 +354,7 @@ TEST(OptionsCommands, TheDrivingAidsFollowTheRunningRacesFamily) {
     entity.mPlayer.mPlayerSettings = &settings;
     TypedRace params;
     RunningRace race;
-    race.mParams = &params.mRace;
+    race.mRaceParms = &params.mRace;
     GRaceStatus *saved = GRaceStatus::fObj;
     GRaceStatus::fObj = &race;
     struct Case {
@@ -409,7 +406,7 @@ TEST_F(Options, ScrollingTheCameraSkipsTheOnesThePlayerMayNotChoose) {
     TypedRace params;
     params.SetType(6); // a grip race
     RunningRace race;
-    race.mParams = &params.mRace;
+    race.mRaceParms = &params.mRace;
     GRaceStatus *saved = GRaceStatus::fObj;
     GRaceStatus::fObj = &race;
     PlayerSettings &player = O().ThePlayerSettings[0];

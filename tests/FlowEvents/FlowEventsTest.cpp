@@ -222,10 +222,8 @@ TEST_F(FlowEvents, FrontEndRequests) {
     }
     RaceTest::SummaryRace tutorial(GRaceIndexData::kFlag_TutorialRace);
     struct Race : GRaceStatus {
-        const GRaceParameters *mParams;
-        const GRaceParameters *GetRaceParameters() const override { return mParams; }
     } race;
-    race.mParams = &tutorial.mRace;
+    race.mRaceParms = &tutorial.mRace;
     mLog.clear();
     EShowSMS::Create(0, -1, false);
     EShowSMS::Create(0, 0, false);

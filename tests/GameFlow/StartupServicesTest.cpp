@@ -34,10 +34,17 @@ TEST_F(TrackStreamerPool, PoolIsRoundedTo128AndLendsFromItsTop) {
     ASSERT_NE(low, nullptr);
     ASSERT_NE(high, nullptr);
     EXPECT_TRUE(streamer.IsUserMemory(low));
-    EXPECT_EQ(bGetMallocPool(low), TrackStreamer::kPoolNumber);
+    // Lent blocks are nodes of the pool's own allocator, from its top (lowest address).
+    ASSERT_NE(streamer.GetMemoryPool(), nullptr);
+    TSMemoryNode *node = streamer.GetMemoryPool()->FindNode(low);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->IsUserAllocation());
+    EXPECT_EQ(node->Address, streamer.GetMemoryPool()->GetBottomAddress());
     EXPECT_EQ(reinterpret_cast<uintptr_t>(low) % 128, 0u);
     EXPECT_TRUE(streamer.IsUserMemory(high));
     EXPECT_NE(high, low);
+    EXPECT_EQ(streamer.GetMemoryPoolSize(), 200064 - 2 * 1024);
+    EXPECT_EQ(streamer.GetUserMemorySize(low), 1000);
     streamer.FreeUserMemory(high);
     streamer.FreeUserMemory(low);
     streamer.FreeUserMemory(nullptr);

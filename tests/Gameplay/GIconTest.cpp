@@ -150,7 +150,8 @@ protected:
 TEST_F(GIconTable, FreeingKeepsTheVisibleIconsInFront) {
     GameplayTest::GameplayData data("");
     GManager &m = data.Manager();
-    GRaceStatus status; // roaming: event icons shown
+    GRaceStatus status;
+    status.mPlayMode = GRaceStatus::kPlayMode_Roaming; // event icons shown
     std::vector<GIcon *> icons;
     for (int i = 0; i < 6; ++i) {
         GIcon *icon = m.AllocIcon(IconKeys::kType_RaceSprint, bVector3(float(i), 0, 0), 0.0f, i == 5);
@@ -181,6 +182,7 @@ TEST_F(GIconTable, KindsFollowTheirSwitchesAndTheDevelopmentSwitchShowsAll) {
     GameplayTest::GameplayData data("");
     GManager &m = data.Manager();
     GRaceStatus status;
+    status.mPlayMode = GRaceStatus::kPlayMode_Roaming;
     const IconKeys::Type kinds[] = {IconKeys::kType_RaceShootout, IconKeys::kType_Checkpoint,
                                     IconKeys::kType_HighSpeed, IconKeys::kType_GateCarLot,
                                     IconKeys::kType_PursuitBreaker};

@@ -317,25 +317,8 @@ TEST_F(HudEvents, TotalledAnimShowsTheReplayFlasher) {
     FENISFlasher::mPackageIsLoading = 0;
 }
 
-struct Race : GRaceStatus {
-    struct Racer : GRacerInfo {
-        ISimable *mSimable = nullptr;
-        bool mTotalled = false;
-        ISimable *GetSimable() const override { return mSimable; }
-        bool IsFinishReason(int r) const override { return mTotalled && r == kReason_Totalled; }
-    };
-    std::vector<Racer> mRacers;
-    const GRaceParameters *mParams = nullptr;
-    int GetRacerCount() const override { return static_cast<int>(mRacers.size()); }
-    GRacerInfo *GetRacerInfo(int i) override { return &mRacers[i]; }
-    GRacerInfo *GetRacerInfo(const ISimable *s) override {
-        for (Racer &r : mRacers)
-            if (r.mSimable == s)
-                return &r;
-        return nullptr;
-    }
-    const GRaceParameters *GetRaceParameters() const override { return mParams; }
-};
+// A race of the given cars; the records' set-up unblocks their input, so the log starts after it.
+struct Race : GRaceStatus {};
 
 struct Controls : IInput {
     Controls(UCOM::Object *o, Log &log) : IInput(o), mLog(log) {}
@@ -349,9 +332,8 @@ TEST_F(HudEvents, StagingWaitBlocksAndHidesThenRestores) {
     Car mine(mLog), ai(mLog);
     Drive(p1, mine);
     Controls gas(&mine, mLog);
-    race.mRacers.resize(2);
-    race.mRacers[0].mSimable = &ai.mSimable;
-    race.mRacers[1].mSimable = &mine.mSimable;
+    race.AddSimablePlayer(&ai.mSimable);
+    race.AddSimablePlayer(&mine.mSimable);
     cFEng feng;
     Catch<MHideHUD> hide{EventSys::Hash32(0x4B505784u)};
     Catch<MShowHUD> show{EventSys::Hash32(0x4B505784u)};
@@ -384,18 +366,17 @@ TEST_F(HudEvents, PreRaceMatchupSkipsInPractice) {
     RaceTest::SummaryRace practice(GRaceIndexData::kFlag_PracticeMode);
     Car mine(mLog);
     Drive(p0, mine);
-    race.mRacers.resize(1);
-    race.mRacers[0].mSimable = &mine.mSimable;
+    race.AddSimablePlayer(&mine.mSimable);
     FrontEnd fe(mLog);
     Catch<MNotifyExitMatchup> exit{EventSys::Hash32("Gameplay")};
     Catch<MNotifyHudLoaded> loaded{EventSys::Hash32("Gameplay")};
-    race.mParams = &practice.mRace;
+    race.mRaceParms = &practice.mRace;
     mLog.clear();
     FireAndRun(StaticBlob(EEnterPreRaceMatchup::kEventID), {});
     EXPECT_TRUE(mLog.empty());
     EXPECT_EQ(exit.mGot.size(), 1u);
     EXPECT_EQ(loaded.mGot.size(), 1u);
-    race.mParams = nullptr;
+    race.mRaceParms = nullptr;
     FEngHud::sShouldCreateHUD = true;
     FireAndRun(StaticBlob(EEnterPreRaceMatchup::kEventID), {});
     EXPECT_EQ(mLog, (Log{"BlockInput(1)", "ReleaseHud(0)", "ReleaseHud(1)", "OnPreRaceMatchupRequest"}));
@@ -408,9 +389,8 @@ TEST_F(HudEvents, RaceOverMessageAndTotalledCamera) {
     Race race;
     Car mine(mLog);
     Drive(p0, mine);
-    race.mRacers.resize(1);
-    race.mRacers[0].mSimable = &mine.mSimable;
-    race.mRacers[0].mTotalled = true;
+    race.AddSimablePlayer(&mine.mSimable)->mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_Totalled;
+    mLog.clear();
     p0.mPlayer.SetRenderPort(EVIEW_PLAYER1);
     CameraAI::Director director(EVIEW_PLAYER1);
     // Without a simulation nothing happens.

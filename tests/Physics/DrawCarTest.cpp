@@ -471,19 +471,6 @@ TEST_F(DrawCars, TheUsageFollowsTheDriverClass) {
 
 // A race with group handicaps: the race reads its handicap mode with groups
 // as none, so a computer racer's group is not shown over its car.
-class Racer : public GRacerInfo {
-public:
-    bool GetIsHuman() const override { return human; }
-    bool human = false;
-};
-class Status : public GRaceStatus {
-public:
-    using GRaceStatus::GetRacerInfo;
-    GRacerInfo *GetRacerInfo(const ISimable *) override { return racer; }
-    const GRaceParameters *GetRaceParameters() const override { return race; }
-    const GRaceParameters *race = nullptr;
-    GRacerInfo *racer = nullptr;
-};
 
 TEST_F(DrawCars, AGroupHandicapReadsAsNoneSoNoGroupIsShown) {
     RaceTest::RaceData races(
@@ -493,22 +480,27 @@ TEST_F(DrawCars, AGroupHandicapReadsAsNoneSoNoGroupIsShown) {
     car.AddChassis();
     car.vehicle->driver = DRIVER_RACER;
     ASSERT_NE(Draw(car), nullptr);
-    Status status;
-    Racer racer;
-    racer.mGroupName = "group";
-    status.racer = &racer;
     GRaceStatus *was = GRaceStatus::fObj;
-    GRaceStatus::fObj = &status;
+    GRaceStatus status;
+    GRacerInfo &racer = *status.AddSimablePlayer(car.thing);
+    racer.SetGroupName("group");
+    ASSERT_EQ(status.GetRacerInfo(car.thing), &racer);
     for (const char *name : {"group_race", "performance_race"}) {
-        status.race = races.Race(name);
-        ASSERT_NE(status.race, nullptr) << name;
-        EXPECT_NE(status.race->GetHandicapMode(), GRace::kHandicap_Group) << name;
-        racer.human = false;
+        status.mRaceParms = races.Race(name);
+        ASSERT_NE(status.mRaceParms, nullptr) << name;
+        EXPECT_NE(status.mRaceParms->GetHandicapMode(), GRace::kHandicap_Group) << name;
+        ASSERT_FALSE(racer.GetIsHuman());
         Frames();
         EXPECT_FALSE(Served(car).HasOverheadString()) << name;
-        racer.human = true;
-        Frames();
-        EXPECT_FALSE(Served(car).HasOverheadString()) << name;
+        {
+            // The car becomes a player's.
+            Fakes::Log log;
+            Fakes::PlayerEntity me(log, true, 0);
+            me.mPlayer.mSimable = car.thing;
+            ASSERT_TRUE(racer.GetIsHuman());
+            Frames();
+            EXPECT_FALSE(Served(car).HasOverheadString()) << name;
+        }
     }
     GRaceStatus::fObj = was;
 }

@@ -3,6 +3,7 @@
 // of the budget, and behaviours for each mechanic that note what they are
 // told and answer what the test puts in their knobs.
 
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Support/BoundsSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "World/CarLoader.hpp"
+#include "Support/CarInfoSupport.hpp"
 #include "World/common/WWorldPos.hpp"
 
 namespace VehicleTest {
@@ -334,7 +336,7 @@ protected:
     void TearDown() override {
         Sim::Shutdown();
         PVehicle::CleanResources();
-        CarPartDatabase::SetCarTypes(nullptr, 0);
+        mCarInfo.reset();
         TheCarLoader.MemoryPoolSize = 0;
         mBounds.reset();
         SimTest::SimFixture::TearDown();
@@ -343,9 +345,10 @@ protected:
     // The car types of the budget: vantor and kestrel of the given usage;
     // the costs come from the memory profiles.
     void SetTypes(unsigned int, CarUsageType usage) {
-        mTypes[0] = CarTypeInfo{"vantor", bStringHash("vantor"), usage, bStringHash("Racing")};
-        mTypes[1] = CarTypeInfo{"kestrel", bStringHash("kestrel"), usage, bStringHash("Racing")};
-        CarPartDatabase::SetCarTypes(mTypes, 2);
+        mCarInfo.reset();
+        mCarInfo = std::make_unique<LoadedCarInfo>(
+            std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("vantor", usage, "Racing"),
+                                     CarInfoWriter::MakeCarType("kestrel", usage, "Racing")});
     }
     void Ticks(int n) {
         for (int i = 0; i < n; ++i)
@@ -363,7 +366,7 @@ protected:
     CountingGC mGC;
     LoadedVault mVault;
     std::unique_ptr<LoadedBounds> mBounds;
-    CarTypeInfo mTypes[2];
+    std::unique_ptr<LoadedCarInfo> mCarInfo;
     UMath::Vector3 mForward, mAt;
     Behavior::Prototype mLoggedBody{UCrc32("LoggedBody"), &LoggedBody::Construct};
     Behavior::Prototype mEngine{UCrc32("Engine"), &TestEngine::Construct};

@@ -22,6 +22,7 @@
 #include "QivXSound/SoundConn.hpp"
 #include "Sim/SimTestSupport.hpp"
 #include "World/CarLoader.hpp"
+#include "Support/CarInfoSupport.hpp"
 #include "World/CarRenderConn.hpp"
 
 namespace PresentationTest {
@@ -284,11 +285,11 @@ protected:
         SimTest::SimFixture::SetUp();
         mVault = Load(kVault, mGC);
         ASSERT_TRUE(mVault.mOk);
-        mTypes[0] = {"testcar", bStringHash("testcar"), CAR_USAGE_TYPE_RACING, 0};
-        CarPartDatabase::SetCarTypes(mTypes, 1);
+        mCarInfo = std::make_unique<LoadedCarInfo>(
+            std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("testcar", CAR_USAGE_TYPE_RACING, "")});
     }
     void TearDown() override {
-        CarPartDatabase::SetCarTypes(nullptr, 0);
+        mCarInfo.reset();
         Sim::Shutdown();
         SimTest::SimFixture::TearDown();
         Unload(mVault);
@@ -301,7 +302,7 @@ protected:
 
     CountingGC mGC;
     LoadedVault mVault;
-    CarTypeInfo mTypes[1];
+    std::unique_ptr<LoadedCarInfo> mCarInfo;
 };
 
 } // namespace PresentationTest

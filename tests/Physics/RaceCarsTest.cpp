@@ -129,16 +129,19 @@ TEST_F(RaceCars, StartCarsComeFromPresetRidesCarsAndCarBodies) {
     int transmission = -1;
     EXPECT_TRUE(gTheDALManager.GetInt(DAL_OPTIONS_TRANSMISSION, transmission, 0, -1, -1));
     EXPECT_EQ(transmission, 1) << "the players' transmission option";
-    // A preset ride: its car, set up the preset's way.
+    // A preset ride: its car, set up the preset's way; the ride writes its
+    // physics into a run-time child of the car.
     ASSERT_NE(cars[0], nullptr);
-    EXPECT_EQ(cars[0]->GetVehicleAttributes().GetCollection(), Attrib::StringHash32("vantor"));
+    EXPECT_TRUE(cars[0]->GetVehicleAttributes().IsDynamic());
+    EXPECT_EQ(cars[0]->GetVehicleAttributes().GetParent(), Attrib::StringHash32("vantor"));
     ASSERT_NE(cars[0]->GetCustomizations(), nullptr);
     EXPECT_EQ(cars[0]->GetCustomizations()->bluePrintType, BLUEPRINT_DRIFT);
     // A car: set up the start-up switch's way.
     ASSERT_NE(cars[1], nullptr);
     ASSERT_NE(cars[1]->GetCustomizations(), nullptr);
     EXPECT_EQ(cars[1]->GetCustomizations()->bluePrintType, BLUEPRINT_DRAG);
-    EXPECT_FALSE(cars[1]->GetVehicleAttributes().IsDynamic());
+    EXPECT_TRUE(cars[1]->GetVehicleAttributes().IsDynamic());
+    EXPECT_EQ(cars[1]->GetVehicleAttributes().GetParent(), Attrib::StringHash32("vantor"));
     // A body: a copy of the car its name starts with, driving with that
     // body, the car's other body references kept.
     ASSERT_NE(cars[2], nullptr);

@@ -7,6 +7,7 @@
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "tools/lib/TrackWriter.hpp"
 #include "Support/PngSupport.hpp"
 #include "Support/WorldSupport.hpp"
 
@@ -517,6 +518,14 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_FALSE(Lines(run.Output, "Event: EGTriggerInternal fhSimable=1 fTriggerStimulus=1").empty())
         << run.Output;
     EXPECT_FALSE(Lines(run.Output, "Event: MTriggerEnter").empty()) << run.Output;
+    // The race is routed once; the player's car races as racer 0 until gameplay ends.
+    const std::vector<std::string> route = Lines(run.Output, "GRaceStatus: route of ");
+    ASSERT_EQ(route.size(), 1u) << run.Output;
+    EXPECT_NE(route[0].find("4 segment(s)"), std::string::npos) << route[0];
+    EXPECT_NE(route[0].find("flags 0"), std::string::npos) << route[0];
+    EXPECT_EQ(Lines(run.Output, "GRacerInfo: racer 0 \"Player 1\" state 4 -> 8").size(), 1u) << run.Output;
+    const std::vector<std::string> racer = Lines(run.Output, "GRaceStatus: racer 0 \"Player 1\": state 8");
+    EXPECT_EQ(racer.size(), 1u) << run.Output;
     ProgramRun missing =
         RunProgram("--headless --frames 10 --SkipFE 1 --SkipFERaceID no_such_race" + kNoScreenEffects);
     ASSERT_EQ(missing.Status, 0) << missing.Output;
@@ -587,6 +596,46 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
     EXPECT_LT(Find(race.Output, "Props: 5 of 5"),
               Find(race.Output, "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"))
         << race.Output;
+}
+
+// The sample track's data (zones, markers, boxes) is in the region bundle
+// and the streamer opens the region with it before the race runs.
+TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    ASSERT_FALSE(track.Zones.empty());
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string region = "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": 0 section(s), " +
+                               std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
+                               std::to_string(track.Markers.size()) + " marker(s), " +
+                               std::to_string(track.Boxes.size()) + " track box(es)";
+    EXPECT_EQ(Lines(r.Output, region).size(), 1u) << r.Output;
+    EXPECT_LT(Find(r.Output, region), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\" closed").size(), 1u)
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "TrackPath:"), std::string::npos) << r.Output;
+}
+
+// The sample disc's cars reach the car-information loader with the global
+// bundle, before the race that drives one of them.
+TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
+    ProgramRun r = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1 --SkipFEPlayerCar kestrel");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "LoaderCarInfo: 2 car type(s)").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "LoaderCarInfo: slot-type table with 0 override(s)").size(), 1u) << r.Output;
+    const std::vector<std::string> pack = Lines(r.Output, "LoaderCarInfo: part pack of ");
+    ASSERT_EQ(pack.size(), 1u) << r.Output;
+    EXPECT_EQ(Find(r.Output, "refused"), std::string::npos) << r.Output;
+    EXPECT_LT(Find(r.Output, "LoaderCarInfo: 2 car type(s)"),
+              Find(r.Output, "QuickGame: player 1's car \"kestrel\""))
+        << r.Output;
 }
 
 // The sample track's road network loads when the race's simulation starts,
@@ -1060,8 +1109,10 @@ TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
 
 // A performance target on the command line reaches the player's car: a car
 // matched to its high-end level measures apart from the car left alone, and
-// "none" leaves it alone. Matched to its stock level it is a run-time copy of
-// the car as stored (its stock body is its own) and measures as that car does.
+// "none" leaves it alone. Matched to its stock level it is a blend of the
+// car's stored extremes; the car left alone carries what its ride wrote
+// (every tuning slider at its position 0, whose torque shear moves the
+// torque curve a little), so the two differ.
 TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string disc = BuildDir() + "/disc.iso";
     auto dyno = [&](const std::string &target) {
@@ -1079,7 +1130,7 @@ TEST(Program, APerformanceTargetFromTheCommandLineMatchesThePlayersCar) {
     const std::string highend = dyno(" --SkipFEPlayerPerformance 1.5");
     ASSERT_FALSE(stock.empty());
     ASSERT_FALSE(highend.empty());
-    EXPECT_EQ(stock, alone);
+    EXPECT_NE(stock, alone);
     EXPECT_NE(highend, alone);
     EXPECT_NE(highend, stock);
 }

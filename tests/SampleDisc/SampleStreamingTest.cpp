@@ -2,6 +2,7 @@
 // texture pack with the front end's environment map, the shared geometry
 // pack with a solid stored plain, as an LZ block and in place, the texture
 // animation of the global pack and the sun of the sample track.
+#include "World/TrackStreamer.hpp"
 #include "World/common/WWorld.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Lumivex/Lumivex.hpp"
@@ -145,8 +146,9 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
 
     void *track = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x2000);
     ASSERT_NE(track, nullptr);
-    // The track's collision world comes in chunks of the start-up's world loaders.
+    // The track's collision world and track data come in chunks of the start-up's loaders.
     RegisterWorldLoaders();
+    InitTrackLoaders();
     ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN"));
     EXPECT_EQ(NumSunInfo, 2);
     SetCurrentSunInfo();

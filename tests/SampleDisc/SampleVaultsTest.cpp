@@ -60,6 +60,7 @@
 #include "Physics/Explosion.hpp"
 #include "Physics/PVehicle.hpp"
 #include "World/CarLoader.hpp"
+#include "Support/CarInfoSupport.hpp"
 #include "Interfaces/Simables/IResetable.hpp"
 #include "Generated/AttribSys/AttribTypes.hpp"
 #include "Generated/AttribSys/smackable.hpp"
@@ -87,6 +88,7 @@
 #include "Support/SurfaceSupport.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
 
+#include <memory>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -517,8 +519,8 @@ TEST(SampleCameras, IcecheckListsTheSampleCamerasAndRefusesDamage) {
     EXPECT_EQ(bundle, sample);
 
     // Its own name: the narrow build runs the same test at the same time.
-    const std::filesystem::path bad = std::filesystem::temp_directory_path() /
-                                      ("icecheck_refused_" + std::to_string(::getpid()) + ".txt");
+    const std::filesystem::path bad =
+        std::filesystem::temp_directory_path() / ("icecheck_refused_" + std::to_string(::getpid()) + ".txt");
     {
         std::ofstream out(bad);
         out << "set 0x80000010\ngroup BROKEN\ntake 2\nchannel MAIN 2 1\nendtake\n"
@@ -1022,6 +1024,125 @@ TEST_F(SampleVaults, SamplePartsUpgradeASampleCar) {
     EXPECT_GT(u[Physics::PERFORMANCE_SIMPLE_TOPSPEED], s[Physics::PERFORMANCE_SIMPLE_TOPSPEED]);
 }
 
+// A ride writes its physics into a run-time child of the car: a stock ride
+// keeps the car's figures untuned (tuned, the sliders at their positions
+// act on it); with the engine and tyres and a slider moved,
+// the car is the upgraded, then tuned, physics; without tuning, the
+// upgraded one.
+TEST_F(SampleVaults, ARideWritesItsPhysicsIntoTheCar) {
+    using namespace Refactor::Physics::Upgrades;
+    auto figures = [](const Attrib::Gen::vehicle &v) {
+        Physics::Info::AbsolutePerformanceStats stats;
+        stats.Fetch(v);
+        return std::vector<float>(stats.performanceTypeMap,
+                                  stats.performanceTypeMap + Physics::NUMBER_PERFORMANCE);
+    };
+    const Attrib::Gen::pvehicle stored(StringToKey("vantor"));
+    const std::vector<float> before = figures(Attrib::Gen::vehicle(stored.vehicle(0)));
+    const Attrib::Gen::physics_tuning_slider_list list0(0x20C0A1F4u);
+    {
+        RideInfo ride;
+        Attrib::Gen::pvehicle car(StringToKey("vantor"));
+        ASSERT_TRUE(ride.WriteTo(car, false));
+        EXPECT_TRUE(car.IsDynamic());
+        EXPECT_EQ(car.GetParent(), StringToKey("vantor"));
+        const std::vector<float> after = figures(Attrib::Gen::vehicle(car.vehicle(0)));
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_FLOAT_EQ(after[i], before[i]) << "figure " << i;
+        // Tuned, every listed slider at its stored position 0: the car is
+        // the stock car tuned so.
+        Refactor::Physics::Upgrades::TuningMap zero;
+        ride.GetTuningSliders(zero);
+        EXPECT_EQ(zero.size(), list0.Num_sliders());
+        std::vector<float> tunedStock = figures(Tune(Attrib::Gen::vehicle(stored.vehicle(0)), zero));
+        Attrib::Gen::pvehicle tunedCar(StringToKey("vantor"));
+        ASSERT_TRUE(ride.WriteTo(tunedCar, true));
+        EXPECT_EQ(figures(Attrib::Gen::vehicle(tunedCar.vehicle(0))), tunedStock);
+        // The stored car is not written.
+        EXPECT_EQ(figures(Attrib::Gen::vehicle(stored.vehicle(0))), before);
+    }
+    const Attrib::Gen::physics_tuning_slider_list list(0x20C0A1F4u);
+    ASSERT_GE(list.Num_sliders(), 2u);
+    RideInfo ride;
+    const struct {
+        int slot;
+        const char *part;
+        uint16_t kit;
+    } parts[] = {{124, "engine", 2}, {149, "tires", 1}};
+    for (const auto &p : parts) {
+        DBCarPart part{};
+        part.isValid = 1;
+        part.kitNum = p.kit;
+        part.partAttributes.set(Attrib::FindCollection(StringToKey("car_part"), StringToKey(p.part)));
+        ride.SetCarPart(p.slot, &part);
+    }
+    ride.SetTuning(list.sliders(1), 0.4f);
+    EXPECT_FLOAT_EQ(ride.GetTuning(list.sliders(1)).position, 0.4f);
+    // The chain by hand.
+    UpgradeMap upgrades;
+    GetUpgradeMapFromRideInfo(ride, upgrades);
+    TuningMap tuning;
+    ride.GetTuningSliders(tuning);
+    EXPECT_FLOAT_EQ(tuning[list.sliders(1)].position, 0.4f);
+    CarBlendingExtremum lo, hi;
+    GetBlendingExtrema(ride.GetBluePrintType(), lo, hi);
+    std::vector<float> upgradedFigures, tunedFigures;
+    {
+        Attrib::Gen::vehicle up = Upgrade(Attrib::Gen::vehicle(stored.vehicle(lo)),
+                                          Attrib::Gen::vehicle(stored.vehicle(hi)), upgrades);
+        Attrib::Gen::vehicle referenced = UpdateReferences(up, ride);
+        Attrib::Gen::vehicle modified = ModifyValues(referenced, ride);
+        upgradedFigures = figures(modified);
+        tunedFigures = figures(Tune(modified, tuning));
+    }
+    CollectGarbage();
+    EXPECT_NE(upgradedFigures, before);
+    for (const bool tuned : {true, false}) {
+        SCOPED_TRACE(tuned ? "tuned" : "not tuned");
+        Attrib::Gen::pvehicle car(StringToKey("vantor"));
+        ASSERT_TRUE(ride.WriteTo(car, tuned));
+        const std::vector<float> got = figures(Attrib::Gen::vehicle(car.vehicle(0)));
+        const std::vector<float> &want = tuned ? tunedFigures : upgradedFigures;
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_FLOAT_EQ(got[i], want[i]) << "figure " << i;
+    }
+    CollectGarbage();
+}
+
+// The sample cars' ecar records say they take no composited skin; a car
+// type without a record, or an ecar key without a collection, is not skinned.
+TEST_F(SampleVaults, SampleCarsAreNotSkinned) {
+    LoadedCarInfo types(
+        std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("vantor", CAR_USAGE_TYPE_RACING, "Racing"),
+                                 CarInfoWriter::MakeCarType("kestrel", CAR_USAGE_TYPE_RACING, "Racing")});
+    ASSERT_NE(Attrib::FindCollection(StringToKey("ecar"), StringToKey("vantor")), nullptr);
+    const Attrib::Instance ecar(Attrib::FindCollection(StringToKey("ecar"), StringToKey("vantor")), 0);
+    EXPECT_NE(ecar.GetAttributePointer(0xD9102C65u, 0), nullptr) << "the flag is in the record";
+    EXPECT_FALSE(CarInfo_IsSkinned(bStringHash("vantor")));
+    EXPECT_FALSE(CarInfo_IsSkinned(bStringHash("kestrel")));
+    EXPECT_FALSE(CarInfo_IsSkinned(bStringHash("nothing")));
+    EXPECT_FALSE(ECar_IsSkinned(StringToKey("nothing")));
+}
+
+// Sliders: a slider not in the list is slot 0; the body-sculpt slider is
+// never stored and reads 0 on an unsculpted body.
+TEST_F(SampleVaults, TuningSlidersByReference) {
+    const Attrib::Gen::physics_tuning_slider_list list(0x20C0A1F4u);
+    ASSERT_GE(list.Num_sliders(), 2u);
+    RideInfo ride;
+    EXPECT_EQ(RideInfo::GetArrayIndexForSlider(list.sliders(1)), 1);
+    const Attrib::RefSpec unlisted(list.sliders(0).GetClassKey(), StringToKey("no such slider"));
+    EXPECT_EQ(RideInfo::GetArrayIndexForSlider(unlisted), 0);
+    ride.SetTuning(unlisted, 0.3f);
+    EXPECT_FLOAT_EQ(ride.GetTuningRecord(0).position, 0.3f);
+    const Attrib::RefSpec sculpt(list.sliders(0).GetClassKey(), 0xBBADA6D1u);
+    ride.SetTuning(sculpt, 0.9f);
+    EXPECT_FLOAT_EQ(ride.GetTuningRecord(0).position, 0.3f);
+    EXPECT_EQ(ride.GetTuning(sculpt).position, 0.0f);
+}
+
 // The sample parts' tuning: the sliders of the slider list, the ranges the
 // top engine kit, the sport tyres and the turbo kit unlock, the sliders at
 // full travel on the coupe, what the parts show on the performance bars and
@@ -1029,7 +1150,7 @@ TEST_F(SampleVaults, SamplePartsUpgradeASampleCar) {
 TEST_F(SampleVaults, SamplePartsUnlockTuningAndShowOnTheBars) {
     using namespace Refactor::Physics::Upgrades;
     Physics::Info::Init();
-    const Attrib::Gen::physics_tuning_slider_list list(StringToKey("default"));
+    const Attrib::Gen::physics_tuning_slider_list list(0x20C0A1F4u);
     ASSERT_EQ(list.Num_sliders(), 4u);
     TuningMap map;
     GetTuningMapFromUpgradeParts(
@@ -1252,9 +1373,8 @@ TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
     bChunk *bounds = BoundsChunk(bundle, size);
     ASSERT_NE(bounds, nullptr);
     ASSERT_EQ(LoaderBounds(bounds), 1);
-    CarTypeInfo types[1] = {
-        CarTypeInfo{"vantor", bStringHash("vantor"), CAR_USAGE_TYPE_RACING, bStringHash("Racing")}};
-    CarPartDatabase::SetCarTypes(types, 1);
+    LoadedCarInfo types(
+        std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("vantor", CAR_USAGE_TYPE_RACING, "Racing")});
     TheCarLoader.MemoryPoolSize = 4000 * 1024;
     EventTest::Start();
     {
@@ -1281,7 +1401,6 @@ TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
     }
     EventSys::ClearQueues(-1);
     PVehicle::CleanResources();
-    CarPartDatabase::SetCarTypes(nullptr, 0);
     TheCarLoader.MemoryPoolSize = 0;
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);

@@ -42,13 +42,15 @@ constexpr float kMph = LocalPlayer::kMpsToMph;
 
 // A race status whose race is of the variant the test gives: its heads-up type.
 struct Race : GRaceStatus {
-    Race() { SetVariant(GRace::kRaceVariant_Circuit); }
+    Race() {
+        SetVariant(GRace::kRaceVariant_Circuit);
+        mRaceParms = &mRace.mRace;
+    }
     void SetVariant(GRace::Variant v) {
         static constexpr int kHeadsUp[] = {-1, 0, 3, 6, 9, 12, 16, 19, 23, 26, 29};
         mRace.mIndex.mRaceType = static_cast<int8_t>(v > 0 && v <= 10 ? kHeadsUp[v] : -1);
     }
     RaceTest::SummaryRace mRace;
-    const GRaceParameters *GetRaceParameters() const override { return &mRace.mRace; }
 };
 
 class LocalPlayerTest : public SimFixture {

@@ -37,6 +37,8 @@
 #include "Sim/Activities/QuickGame.hpp"
 #include "Sim/SimTestSupport.hpp"
 #include "Support/GameFakes.hpp"
+#include "Interfaces/Simables/IAudible.hpp"
+#include "Interfaces/Simables/IRenderable.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/LanguageSupport.hpp"
 
@@ -123,10 +125,25 @@ TEST_F(RaceActivity, AMultiplayerEventAlwaysRunsAtFullSpeed) {
 }
 
 // A stage's condition, held by a fake until released.
-struct HeldStatus : GRaceStatus {
+// A racer's car whose sound or model is still loading.
+struct HeldCar : UCOM::Object, IAudible, IRenderable {
+    explicit HeldCar(Fakes::Log &log)
+        : UCOM::Object(3), IAudible(this), IRenderable(this), mSimable(this, log) {}
+    bool IsAudible() const override { return !mAudio; }
+    bool IsRenderable() const override { return !mModels; }
+    bool InView() const override { return false; }
+    HMODEL GetModelHandle() const override { return HMODEL{}; }
+    IModel *GetModel() override { return nullptr; }
+    const IModel *GetModel() const override { return nullptr; }
+    float DistanceToView() const override { return 0.0f; }
     bool mAudio = false, mModels = false;
-    bool IsAudioLoading() const override { return mAudio; }
-    bool IsModelsLoading() const override { return mModels; }
+    Fakes::Simable mSimable;
+};
+struct HeldStatus : GRaceStatus {
+    explicit HeldStatus(Fakes::Log &log) : mCar(log) { AddSimablePlayer(&mCar.mSimable); }
+    HeldCar mCar;
+    bool &mAudio = mCar.mAudio;
+    bool &mModels = mCar.mModels;
 };
 struct HeldHud : UCOM::Object, IHud {
     HeldHud() : IHud(this) {}
@@ -156,7 +173,7 @@ TEST_F(RaceActivity, EachStageWaitsForItsConditionOneStageATick) {
     };
     for (const Case &c : cases) {
         const std::string what = c.what;
-        HeldStatus status;
+        HeldStatus status(mLog);
         status.mAudio = what == "audio";
         status.mModels = what == "models";
         HeldHud *hud = what == "hud" ? new HeldHud : nullptr;

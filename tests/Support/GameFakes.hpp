@@ -80,7 +80,7 @@ public:
     const UMath::Vector3 &GetPosition() const override { return mPosition; }
     void GetTransform(UMath::Matrix4 &m) const override { m = mTransform; }
     void GetLinearVelocity(UMath::Vector3 &v) const override { v = mVelocity; }
-    void GetAngularVelocity(UMath::Vector3 &v) const override { v = UMath::Vector3::kZero; }
+    void GetAngularVelocity(UMath::Vector3 &v) const override { v = mSpin; }
     unsigned int GetWorldID() const override { return mWorldID; }
     EventSequencer::IEngine *GetEventSequencer() override { return nullptr; }
     bool ProcessStimulus(unsigned int s) override {
@@ -103,6 +103,7 @@ public:
     Sim::IEntity *mEntity = nullptr;
     HCAUSE mCause{};
     UMath::Vector3 mVelocity{0, 0, 0};
+    UMath::Vector3 mSpin{0, 0, 0};
     Attrib::Instance mAttributes{nullptr, 0};
     WWorldPos *mWPos = nullptr;
 };
@@ -197,7 +198,7 @@ public:
     bool IsSimple() const override { return false; }
     const UMath::Vector3 &GetAngularVelocity() const override { return UMath::Vector3::kZero; }
     float GetSpeed() const override { return mSpeed; }
-    void GetForwardVector(UMath::Vector3 &f) const override { f = UMath::Vector3(0, 0, 1); }
+    void GetForwardVector(UMath::Vector3 &f) const override { f = mForward; }
     void GetMatrix4(UMath::Matrix4 &m) const override { m = UMath::Matrix4::kIdentity; }
     const UMath::Vector3 &GetDimension() const override { return UMath::Vector3::kZero; }
     const WCollider *GetWCollider() const override { return nullptr; }
@@ -241,6 +242,7 @@ public:
     float mSpeed = 0.0f;
     UMath::Vector3 mVelocity{0, 0, 0};
     UMath::Vector3 mPosition{0, 0, 0};
+    UMath::Vector3 mForward{0, 0, 1};
 };
 
 class RBVehicle : public IRBVehicle {
@@ -392,7 +394,7 @@ public:
     float GetAbsoluteSpeed() const override { return 0.0f; }
     bool IsCollidingWithSoftBarrier() override { return false; }
     IVehicleAI *GetAIVehiclePtr() const override { return nullptr; }
-    float GetSlipAngle() const override { return 0.0f; }
+    float GetSlipAngle() const override { return mSlip; }
     const UMath::Vector3 &GetLocalVelocity() const override { return UMath::Vector3::kZero; }
     void ComputeHeading(UMath::Vector3 *) override {}
     bool IsOffWorld() const override { return false; }
@@ -417,6 +419,7 @@ public:
     UCrc32 mClass;
     float mSpeedometer = 0.0f; // m/s
     float mSpeed = 0.0f;       // m/s
+    float mSlip = 0.0f;        // turns
     DriverStyle mStyle = STYLE_RACING;
     bool mDragStagingCamera = false;
 };
@@ -429,8 +432,15 @@ public:
     }
     void MatchSpeed(float s) override { mLog.push_back("Chassis::MatchSpeed(" + F(s) + ")"); }
     const UMath::Vector3 &GetWheelPos(unsigned int i) const override { return mWheels[i]; }
+    float GetCompression(unsigned int i) const override { return i < 4 ? mCompression[i] : 0.0f; }
+    int GetNumWheels() const override { return 4; }
+    int GetNumWheelsOnGround() const override { return mOnGround; }
+    uint32_t GetNumWheelsOnBand() const override { return mOnBand; }
     Log &mLog;
     UMath::Vector3 mWheels[4];
+    float mCompression[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+    int mOnGround = 4;
+    uint32_t mOnBand = 4;
 };
 
 class Engine : public IEngine {
@@ -635,6 +645,23 @@ struct Car : UCOM::Object {
     InputPlayer mInput;
 };
 
+// A racer's car with a gearbox that follows a trace of speeds: each step
+// drives it along +z (or its body's forward vector) at the next speed.
+struct TraceCar : Car {
+    explicit TraceCar(Log &log, uint32_t worldID = 77) : Car(log, worldID), mBox(this) {}
+    void Step(float speed, float dT) {
+        const UMath::Vector3 &f = mBody.mForward;
+        mSimable.mVelocity = UMath::Vector3(f.x * speed, f.y * speed, f.z * speed);
+        mBody.mSpeed = speed;
+        mVehicle.mSpeed = speed;
+        mBody.mPosition =
+            UMath::Vector3(mBody.mPosition.x + f.x * speed * dT, mBody.mPosition.y + f.y * speed * dT,
+                           mBody.mPosition.z + f.z * speed * dT);
+        mSimable.mPosition = mBody.mPosition;
+    }
+    Transmission mBox;
+};
+
 class TurnIndicator : public ITurnIndicator {
 public:
     TurnIndicator(UCOM::Object *o, Log &log) : ITurnIndicator(o), mLog(log) {}
@@ -698,7 +725,7 @@ public:
     void SetControllerPort(int port) override { mControllerPort = port; }
     int GetControllerPort() const override { return mControllerPort; }
     IFeedback *GetFFB() override { return mFFB; }
-    ISteeringWheel *GetSteeringDevice() override { return nullptr; }
+    ISteeringWheel *GetSteeringDevice() override { return mWheel; }
     bool InGameBreaker() const override { return mGameBreaker; }
     bool CanRechargeNOS() const override { return !mGameBreaker; }
     void ResetGameBreaker(bool) override {}
@@ -717,6 +744,7 @@ public:
     bool mLocal;
     int mSettings;
     ISimable *mSimable = nullptr;
+    ISteeringWheel *mWheel = nullptr;
     IHud *mHud = nullptr;
     IFeedback *mFFB = nullptr;
     // None unless a test gives the player its settings.

@@ -243,11 +243,8 @@ private:
 };
 
 // The running race's status over parameters (none by default).
-class MarkerRaceStatus : public GRaceStatus {
-public:
-    const GRaceParameters *GetRaceParameters() const override { return mParms; }
-    const GRaceParameters *mParms = nullptr;
-};
+// The race status with the markers' race set in mRaceParms.
+class MarkerRaceStatus : public GRaceStatus {};
 
 // A car whose driver owns a navigator: its body reports a position.
 class RoadCar {

@@ -41,6 +41,7 @@
 #include "generated/Events/EVehicleReset.hpp"
 #include "Generated/Messages/MGamePlayMoment.hpp"
 #include "Generated/Messages/MNotifyEngineBlown.hpp"
+#include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MNotifyVehicleDestroyed.hpp"
 #include "Interfaces/Simables/IEngine.hpp"
 #include "QivXSound/QivXSound.hpp"
@@ -267,17 +268,15 @@ TEST_F(VehicleEvents, ShiftFeedbackReachesTheRenderConnection) {
 }
 
 TEST_F(VehicleEvents, PerfectLaunchFlasherAndPerfectShiftStatistics) {
-    struct Racers : GRaceStatus {
-        GRacerInfo mRacer;
-        GRacerInfo *GetRacerInfo(const ISimable *) override { return &mRacer; }
-    } race;
+    GRaceStatus race;
     Car car(mLog);
     PlayerEntity me(mLog, true, 1);
     Drive(me, car);
+    GRacerInfo &racer = *race.AddSimablePlayer(&car.mSimable);
     EPerfectShift::Create(car.Handle(), 0.0f);
     EPerfectShift::Create(car.Handle(), 0.0f);
     EventSys::Flush(0);
-    EXPECT_EQ(race.mRacer.mStats.mLocal.mNumPerfectShifts, 2);
+    EXPECT_EQ(racer.mStats.mLocal.mNumPerfectShifts, 2);
 
     EPerfectLaunch::Create(car.Handle(), 0.0f);
     ASSERT_TRUE(EventSys::Pop(0));
@@ -293,14 +292,8 @@ TEST_F(VehicleEvents, PerfectLaunchFlasherAndPerfectShiftStatistics) {
 }
 
 struct RaceLog : GRaceStatus {
-    struct Racer : GRacerInfo {
-        Log *mLog = nullptr;
-        void BlowEngine() override { mLog->push_back("BlowEngine"); }
-        void TotalVehicle() override { mLog->push_back("TotalVehicle"); }
-    } mRacer;
     Log &mLog;
-    explicit RaceLog(Log &log) : mLog(log) { mRacer.mLog = &log; }
-    GRacerInfo *GetRacerInfo(const ISimable *) override { return &mRacer; }
+    explicit RaceLog(Log &log) : mLog(log) {}
     void UpdateAdaptiveDifficulty(eAdaptiveGainReason r, const ISimable *) override {
         mLog.push_back("UpdateAdaptiveDifficulty(" + std::to_string(r) + ")");
     }
@@ -311,13 +304,20 @@ TEST_F(VehicleEvents, EngineBlownTellsGameplayAndStopsThePlayer) {
     Car car(mLog);
     PlayerEntity me(mLog, true, 1);
     Drive(me, car);
+    GRacerInfo &racer = *race.AddSimablePlayer(&car.mSimable);
     me.mPlayer.mGameBreaker = true;
     Catch<MNotifyEngineBlown> gameplay("Gameplay");
+    Catch<MNotifyRacerFinished> finished("Adapter");
     mLog.clear();
     EEngineBlown::Create(car.Handle());
     EXPECT_EQ(EventTest::FlushRecorded(0),
-              (std::vector<std::string>{"EEngineBlown", "MNotifyEngineBlown", "EFlasherGeneric"}));
-    EXPECT_EQ(mLog, (Log{"BlowEngine", "ToggleGameBreaker", "BlockInput(1)", "UpdateAdaptiveDifficulty(0)"}));
+              (std::vector<std::string>{"EEngineBlown", "MNotifyRacerFinished", "MNotifyEngineBlown",
+                                        "EFlasherGeneric"}));
+    EXPECT_EQ(mLog, (Log{"ToggleGameBreaker", "BlockInput(1)", "UpdateAdaptiveDifficulty(0)"}));
+    // The local racer is finished with a blown engine.
+    EXPECT_TRUE(racer.IsFinishReason(GRacerInfo::kReason_EngineBlown));
+    ASSERT_EQ(finished.mGot.size(), 1u);
+    EXPECT_EQ(finished.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_EngineBlown));
     ASSERT_EQ(gameplay.mGot.size(), 1u);
     EXPECT_EQ(gameplay.mGot[0].fRacer, car.Handle());
     EXPECT_EQ(gameplay.mGot[0].mSize, 20u);
@@ -338,6 +338,8 @@ TEST_F(VehicleEvents, VehicleDestroyedForLocalAndRemotePlayers) {
     PlayerEntity me(mLog, true, 0), them(mLog, false, 1);
     Drive(me, mine);
     Drive(them, theirs);
+    GRacerInfo &myRacer = *race.AddSimablePlayer(&mine.mSimable);
+    GRacerInfo &theirRacer = *race.AddSimablePlayer(&theirs.mSimable);
     me.mPlayer.mGameBreaker = true;
     mLog.clear();
     EVehicleDestroyed::Create(theirs.Handle());
@@ -346,8 +348,11 @@ TEST_F(VehicleEvents, VehicleDestroyedForLocalAndRemotePlayers) {
     EXPECT_TRUE(gameplay.mGot.empty());
     EVehicleDestroyed::Create(mine.Handle());
     EventSys::Flush(0);
-    EXPECT_EQ(mLog,
-              (Log{"ToggleGameBreaker", "TotalVehicle", "BlockInput(1)", "UpdateAdaptiveDifficulty(1)"}));
+    EXPECT_EQ(mLog, (Log{"ToggleGameBreaker", "BlockInput(1)", "UpdateAdaptiveDifficulty(1)"}));
+    // Only the local player's racer starts its crash.
+    EXPECT_TRUE(myRacer.IsFlagSet(GRacerInfo::kFlag_Crashing));
+    EXPECT_TRUE(myRacer.mCrashTimer.IsRunning());
+    EXPECT_FALSE(theirRacer.IsFlagSet(GRacerInfo::kFlag_Crashing));
     ASSERT_EQ(gameplay.mGot.size(), 1u);
     EXPECT_EQ(gameplay.mGot[0].fRacer, mine.Handle());
 }

@@ -1,6 +1,7 @@
 // The car render packet: the car slots it hides by part name, the window
 // list the draw behaviour walks, and the connection that serves packets.
 
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 
 #include "Nokra/bStringHash.hpp"
 #include "World/CarLoader.hpp"
+#include "Support/CarInfoSupport.hpp"
 #include "World/CarRender.hpp"
 #include "World/CarRenderConn.hpp"
 #include "World/CarSlotID.hpp"
@@ -86,8 +88,8 @@ TEST(RenderPacket, TheWindowListNamesSixWindowsAndEnds) {
 
 // A car connection takes only a car open packet of a known car type.
 TEST(RenderPacket, ACarConnectionNeedsACarOpenPacketOfAKnownType) {
-    CarTypeInfo types[1] = {{"known", bStringHash("known"), CAR_USAGE_TYPE_RACING, 0}};
-    CarPartDatabase::SetCarTypes(types, 1);
+    LoadedCarInfo types(
+        std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("known", CAR_USAGE_TYPE_RACING, "")});
     RenderConn::Pkt_Car_Open open;
     open.mModelHash = bStringHash("unknown");
     EXPECT_EQ(Sim::OpenService(UCrc32(RenderConn::kRenderServer), nullptr, &open), nullptr);
@@ -110,7 +112,6 @@ TEST(RenderPacket, ACarConnectionNeedsACarOpenPacketOfAKnownType) {
     EXPECT_FALSE(conn->CanRender());
     Sim::CloseService(service);
     EXPECT_EQ(VehicleRenderConn::Find(77), nullptr);
-    CarPartDatabase::SetCarTypes(nullptr, 0);
 }
 
 } // namespace

@@ -252,7 +252,7 @@ TEST(RoadNav, ShortcutDecisionsFollowTheRaceStatus) {
     MarkerRaceStatus status;
     // Shortcut 0 is the right branch's road.
     race.mShortcuts = {race.Marker(40, 141, 1, 1)};
-    status.mParms = race.Build();
+    status.mRaceParms = race.Build();
     ASSERT_NE(race.Shortcut(0), nullptr);
     WRoadNetwork::ResolveShortcuts();
     ASSERT_EQ(WRoadNetwork::GetRoad(2)->nShortcut, 0);
@@ -303,7 +303,10 @@ TEST(RoadNav, ShortcutDecisionsAreCachedPairedAndNumbersPast31HaveNoBit) {
     ASSERT_TRUE(w.Start());
     MarkerRace race;
     MarkerRaceStatus status;
-    status.mParms = race.Build();
+    status.mRaceParms = race.Build();
+    // The race hides its shortcuts.
+    for (unsigned char &revealed : status.mRevealedShortcuts)
+        revealed = 0;
     WRoadNav nav;
     nav.SetPathType(WRoadNav::kPathRacer);
     unsigned int cached = 0, allowed = 0;
@@ -326,7 +329,7 @@ TEST(RoadNav, ShortcutDecisionsAreCachedPairedAndNumbersPast31HaveNoBit) {
     for (unsigned int n : {32u, 40u, 254u}) {
         race.mShortcuts.assign(n + 1, nullptr);
         race.mShortcuts[n] = race.Marker(0, 0);
-        status.mParms = race.Build();
+        status.mRaceParms = race.Build();
         ASSERT_NE(race.Shortcut(n), nullptr) << n;
         race.Shortcut(n)->mShortcutMinChance = race.Shortcut(n)->mShortcutMaxChance = 200;
         unsigned int c = 0, a = 0;
@@ -347,6 +350,7 @@ TEST(RoadNav, ASideRouteIsLeftWhenItsShortcutIsTaken) {
     }
     MarkerRaceStatus status;
     status.mSideRoutes[2] = 1;
+    status.mRevealedShortcuts[2] = 0;
     for (int slow = 0; slow < 2; ++slow) {
         status.mSlowcuts[2] = static_cast<unsigned char>(slow);
         WRoadNav nav;

@@ -500,8 +500,8 @@ TEST(RoadNetwork, ShortcutMarkersNumberTheirRoads) {
     MarkerRaceStatus status;
     // Shortcut 0 on nothing, 1 on the right branch's road; no race status, no marks.
     race.mShortcuts = {race.Marker(500, 500), race.Marker(40, 141, 1, 1), nullptr};
-    status.mParms = race.Build();
-    ASSERT_NE(status.mParms, nullptr);
+    status.mRaceParms = race.Build();
+    ASSERT_NE(status.mRaceParms, nullptr);
     WRoadNetwork::ResolveShortcuts();
     EXPECT_EQ(WRoadNetwork::GetRoad(2)->nShortcut, 1);
     EXPECT_EQ(WRoadNetwork::GetRoad(1)->nShortcut, 255);
@@ -518,12 +518,12 @@ TEST(RoadNetwork, ShortcutMarkersNumberTheirRoads) {
     // A number that does not fit the road's byte is ignored with a message.
     race.mShortcuts.assign(256, nullptr);
     race.mShortcuts[255] = race.Marker(40, 141, 1, 1);
-    status.mParms = race.Build();
+    status.mRaceParms = race.Build();
     const std::string out = Printed([] { WRoadNetwork::ResolveShortcuts(); });
     EXPECT_EQ(WRoadNetwork::GetRoad(2)->nShortcut, 255);
     EXPECT_EQ(Count(out, "shortcut marker 255 of 256 ignored"), 1) << out;
     // Without race parameters nothing is marked.
-    status.mParms = nullptr;
+    status.mRaceParms = nullptr;
     WRoadNetwork::ResolveShortcuts();
     EXPECT_EQ(WRoadNetwork::FindNonRaceShortcutSegment(), -1);
 }
@@ -552,7 +552,7 @@ TEST(RoadNetwork, EnabledBarriersCloseTheSegmentsTheyCrossExceptOnExemptRoads) {
         race.mExemptions.clear();
         if (c.exemptRoad1)
             race.mExemptions = {race.Marker(500, 500), race.Marker(20, 30)};
-        status.mParms = race.Build();
+        status.mRaceParms = race.Build();
         Barriers barriers({c.wall});
         WRoadNetwork::ResolveBarriers();
         for (int i = 0; i < 3; ++i)

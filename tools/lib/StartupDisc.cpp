@@ -269,7 +269,7 @@ bool InJyxFolder(const std::string &name) {
 
 } // namespace
 
-Files MakeFiles() {
+Files MakeFiles(const std::vector<uint8_t> &carInfoChunks) {
     Files f;
     f["JYX/IOPRP280.IMG"] = std::vector<uint8_t>(2048, 0);
     std::vector<uint8_t> a, b;
@@ -285,6 +285,10 @@ Files MakeFiles() {
     ChunkWriter gb;
     gb.AddChunk(kStubChunk, "GLOBALB-1", 9);
     AddTrackInfoChunk(gb, {{6000, "L6R_A"}, {6001, "L6R_A"}, {6500, "L6R_FE"}});
+    // The car chunks are used in place: they start on the 16-byte boundary
+    // they were written for.
+    gb.AlignChunk(16);
+    gb.Write(carInfoChunks.data(), carInfoChunks.size());
     std::vector<uint8_t> globalb = gb.Bytes();
     f["GLOBAL/GLOBALB.LZC"] = LZWriteBlock(globalb.data(), static_cast<int>(globalb.size()));
     f["GLOBAL/GLOBALMEMORYFILE.BIN"] = std::vector<uint8_t>(64, 0);

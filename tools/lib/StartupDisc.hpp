@@ -44,8 +44,9 @@ std::vector<uint8_t> DatabasePack();
 // copy, as the disc carries them (GLOBAL/GAMEPLAY.BIN and .LZC).
 void AddGameplayPack(Files &files, const std::string &more = "");
 
-// Every start-up and game-flow file of the sample disc.
-Files MakeFiles();
+// Every start-up and game-flow file of the sample disc; the car-information
+// chunks (CarInfoWriter::CompileCars) go into the global bundle GLOBALB.
+Files MakeFiles(const std::vector<uint8_t> &carInfoChunks = {});
 // The disc layout of a set of files: the files of the JYX folder stay files
 // of the disc; every other file goes into the disc archive (JYX/ZDIR.BIN,
 // JYX/NAMES.HOO and its archive file), since the disc device sees only the

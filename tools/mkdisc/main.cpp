@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "tools/lib/BoundsWriter.hpp"
+#include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
+#include "tools/lib/TrackWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/SoundStreamWriter.hpp"
@@ -179,19 +181,40 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
                 return false;
             }
-        } else if (op == "world" && !arg.empty() && w.Depth() == 0) {
-            // The track's collision world: map data, its island and the packs.
-            std::ifstream desc(data / "world" / arg);
-            std::vector<std::string> lines;
-            for (std::string l; std::getline(desc, l);)
-                lines.push_back(l);
-            WorldDescription world;
-            std::string error;
-            if (!desc.eof() || !ReadWorldDescription(lines, 1, world, error) ||
-                !WriteWorldChunks(w, world, error)) {
-                fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
-                        error.empty() ? "cannot read" : error.c_str());
-                return false;
+        } else if ((op == "world" || op == "track") && !arg.empty() && w.Depth() == 0) {
+            // "world": the track's collision world (map data, its island and the packs);
+            // "track": a track description, its data chunks and the world it names.
+            auto lines = [](const fs::path &file, std::vector<std::string> &out) {
+                std::ifstream desc(file);
+                for (std::string l; std::getline(desc, l);)
+                    out.push_back(l);
+                return desc.eof();
+            };
+            std::string worldFile = arg, error;
+            trackw::TrackDescription track;
+            if (op == "track") {
+                std::vector<std::string> text;
+                if (!lines(data / "tracks" / arg, text) ||
+                    !trackw::ReadTrackDescription(text, 1, track, error)) {
+                    fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
+                            error.empty() ? "cannot read" : error.c_str());
+                    return false;
+                }
+                worldFile = track.World;
+            }
+            if (!worldFile.empty()) {
+                std::vector<std::string> text;
+                WorldDescription world;
+                if (!lines(data / "world" / worldFile, text) ||
+                    !ReadWorldDescription(text, 1, world, error) || !WriteWorldChunks(w, world, error)) {
+                    fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, worldFile.c_str(),
+                            error.empty() ? "cannot read" : error.c_str());
+                    return false;
+                }
+            }
+            if (op == "track") {
+                w.AlignChunk(16);
+                trackw::WriteTrackChunks(w, track);
             }
         } else if (op == "font" && !arg.empty() && w.Depth() == 0) {
             // A font chunk from its description in data/fonts/.
@@ -353,15 +376,19 @@ int main(int argc, char **argv) {
     // Every game file by its disc path ('/' between directories, upper case);
     // the disc layout then puts all but the JYX folder into the archive.
     StartupDisc::Files files;
+    // Files given as they are (damaged ones for tests among them) win over
+    // what is compiled or generated at the same path.
+    StartupDisc::Files archive;
     int described = 0;
     for (const fs::path &f : FilesBelow(data / "archive")) {
         if (!ReadFile(f, bytes)) {
             fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
             return 1;
         }
-        files[Upper(fs::relative(f, data / "archive").generic_string())] = bytes;
+        archive[Upper(fs::relative(f, data / "archive").generic_string())] = bytes;
         ++described;
     }
+    files = archive;
     for (const fs::path &f : FilesBelow(data / "bundles")) {
         if (f.extension() != ".txt")
             continue;
@@ -455,12 +482,31 @@ int main(int argc, char **argv) {
     // Start-up files that data/ does not describe (module bundles, the track
     // table, compressed bundles, the build version script).
     int generated = 0;
-    for (const auto &[name, contents] : StartupDisc::MakeFiles()) {
+    // The cars: data/cars/<NAME>.txt, into the global bundle.
+    std::vector<std::pair<std::string, std::string>> cars;
+    for (const fs::path &f : FilesBelow(data / "cars")) {
+        if (f.extension() != ".txt")
+            continue;
+        if (!ReadFile(f, bytes)) {
+            fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
+            return 1;
+        }
+        cars.emplace_back(f.stem().string(), std::string(bytes.begin(), bytes.end()));
+    }
+    std::vector<uint8_t> carInfo;
+    std::string carError;
+    if (!CarInfoWriter::CompileCars(cars, carInfo, carError)) {
+        fprintf(stderr, "mkdisc: data/cars: %s\n", carError.c_str());
+        return 1;
+    }
+    for (const auto &[name, contents] : StartupDisc::MakeFiles(carInfo)) {
         if (files.count(Upper(name)) || fs::exists(disc / Upper(name)))
             continue;
         files[Upper(name)] = contents;
         ++generated;
     }
+    for (const auto &[name, contents] : archive)
+        files[name] = contents;
     const StartupDisc::Files layout = StartupDisc::DiscLayout(files);
     for (const auto &[name, contents] : layout)
         if (!WriteFile(disc / name, contents)) {

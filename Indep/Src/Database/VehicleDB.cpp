@@ -27,7 +27,9 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/CarLoader.hpp"
+#include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
+#include "World/RidePresets.hpp"
 
 int ShowAllCarsInFE = 0;
 
@@ -512,7 +514,7 @@ int FECarRecord::GetType() const {
     const Attrib::Gen::pvehicle vehicle(VehicleKey);
     if (!vehicle.GetConstCollection())
         return 0;
-    return static_cast<int>(CarPartDatabase::GetCarType(bStringHash(ModelName(vehicle))));
+    return static_cast<int>(CarPartDB.GetCarType(bStringHash(ModelName(vehicle))));
 }
 
 uint32_t FECarRecord::GetFEKey() const {
@@ -865,7 +867,7 @@ void FEPlayerCarDB::BuildRideForPlayer(uint32_t handle, int, RideInfo *ride, uin
     // Stock parts, preset skins and wind-tunnel parts come with the car part
     // database's rides; a preset car takes its preset's set-up.
     if (car->FilterBits & (FE_CAR_FILTER_LIST_PRESET | FE_CAR_FILTER_LIST_BONUS))
-        ride->Init(Attrib::Gen::presetride(handle));
+        ride->Init(Attrib::Gen::presetride(handle), CarRenderUsage_Player, 0, 0, 0, nullptr);
 }
 
 bool FEPlayerCarDB::GetVCRecord(uint32_t handle, VehicleCustomizations *vc, uint32_t bp) {
@@ -1115,8 +1117,10 @@ bool FEPlayerCarDB::ValidateImage(const uint8_t *image, size_t size, const char 
                 problem = "Customizations.mBluePrint.bluePrintType";
                 return false;
             }
-            const int32_t vinyls = ImageAt<int32_t>(image, b + offsetof(VehicleCustomizations, NumVinylLayers));
-            const int32_t decals = ImageAt<int32_t>(image, b + offsetof(VehicleCustomizations, NumDecalLayers));
+            const int32_t vinyls =
+                ImageAt<int32_t>(image, b + offsetof(VehicleCustomizations, NumVinylLayers));
+            const int32_t decals =
+                ImageAt<int32_t>(image, b + offsetof(VehicleCustomizations, NumDecalLayers));
             if (vinyls < 0 || vinyls > VehicleCustomizations::kNumLayers || decals < 0 ||
                 decals > VehicleCustomizations::kNumLayers) {
                 problem = "Customizations.mBluePrint layer count";
@@ -1185,7 +1189,7 @@ Attrib::Key PlayerEcarKey() {
     if (hash != lastModel) {
         lastModel = hash;
         lastKey = 0;
-        if (const CarTypeInfo *info = GetCarTypeInfo(CarPartDatabase::GetCarType(hash))) {
+        if (const CarTypeInfo *info = GetCarTypeInfo(CarPartDB.GetCarType(hash))) {
             char lower[64];
             int n = 0;
             for (const char *c = info->CarTypeName; c && *c && n < 63; ++c)

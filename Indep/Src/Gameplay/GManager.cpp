@@ -80,6 +80,7 @@ void GManager::Init(const char *vaultPackName) {
         return;
     GManagerBase::Init(new GManager(vaultPackName));
     GMapManager::Init();
+    GPresentationController::Init();
 }
 
 GManager::GManager(const char *vaultPackName)
@@ -99,6 +100,7 @@ GManager::~GManager() {
     ReleaseMilestones();
     FreeAllIcons();
     GMapManager::Shutdown();
+    delete GPresentationController::mObj;
     // While the manager's own hooks still run: the streamed vaults (they
     // live in the slot buffers), then the core and the vault records.
     ReleaseVaults();
@@ -182,6 +184,8 @@ void GManager::EndGameplay() {
 
 void GManager::Update(float dT) {
     GManagerBase::Update(dT);
+    if (GRaceStatus::fObj)
+        GRaceStatus::fObj->Update(dT);
     UnspawnUselessCharacters();
     ServicePendingCharacters();
     UpdatePendingSMS();

@@ -35,7 +35,7 @@ bool GStartGrid::GetGrid(int index, UMath::Vector3 &position, UMath::Vector3 &di
 
 bool GStartGrid::GetForced(int index, UMath::Vector3 &position, UMath::Vector3 &direction, const GMarker *) {
     GRaceStatus *status = GRaceStatus::fObj;
-    if (!status || index < 0 || status->GetRacerCount() <= index)
+    if (!status || index < 0 || status->GetNumRacers() <= index)
         return false;
     const GRacerInfo *racer = status->GetRacerInfo(index);
     const GCharacter *character = racer ? racer->GetGameCharacter() : nullptr;

@@ -756,7 +756,11 @@ void eStreamPackLoader::LoadedStreamingEntryCallbackBridge(void *param, int stat
     uint8_t *data = ok ? loader->GetAlignedChunkDataPtr(e->ChunkData.get()) : nullptr;
     if (ok && !(e->Flags & ESTREAMENTRY_QUEUED_UNLOAD)) {
         if (e->Flags & ESTREAMENTRY_COMPRESSED_IN_PLACE) {
-            const int room = bGetMallocSize(e->ChunkData.get()) - static_cast<int>(data - e->ChunkData.get());
+            // A block lent by the track pool has no allocator header: the pool knows its size.
+            uint8_t *chunk = e->ChunkData.get();
+            const int room = TheTrackStreamer.IsUserMemory(chunk)
+                                 ? TheTrackStreamer.GetUserMemorySize(data)
+                                 : bGetMallocSize(chunk) - static_cast<int>(data - chunk);
             if (!DecompressInPlaceBounded(data, room, e->UncompressedSize, false)) {
                 bReleasePrintf(
                     "ERROR: streaming pack \"%s\": entry %s does not unpack to %d bytes; it is not "

@@ -78,8 +78,10 @@ int CalculateTrackStreamerPoolSize() {
 namespace {
 void MemoryFileLoaded(void *image, int result, void *name) {
     const char *filename = static_cast<const char *>(name);
+    // A track-pool block has no allocator header to size it: the pool knows.
+    const int size = TheTrackStreamer.IsUserMemory(image) ? TheTrackStreamer.GetUserMemorySize(image) : -1;
     if (result == 0)
-        AddMemoryFile(image, -1, filename);
+        AddMemoryFile(image, size, filename);
     else
         bReleasePrintf("ERROR: memory file \"%s\" could not be read\n", filename);
     bFreeSharedString(filename);

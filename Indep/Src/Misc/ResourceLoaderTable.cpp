@@ -10,6 +10,8 @@
 #include "Misc/ResourceLoader.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "World/CarInfo.hpp"
+#include "World/RidePresets.hpp"
 #include "World/Scenery.hpp"
 #include "World/Sun/Sun.hpp"
 #include "World/common/WCollisionAssets.hpp"
@@ -69,10 +71,13 @@ struct FixedLoader {
 };
 const FixedLoader kFixedLoaders[] = {
     {"LoaderSun", LoaderSun, UnloaderSun},
+    {"LoaderCarInfo", LoaderCarInfo, UnloaderCarInfo},
     {"Localize::LoaderLanguage", Localize::LoaderLanguage, Localize::UnloaderLanguage},
     {"Localize::LoaderLanguageHistogram", Localize::LoaderLanguageHistogram,
      Localize::UnloaderLanguageHistogram},
     {"LoaderQuickSpline", LoaderQuickSpline, UnloaderQuickSpline},
+    {"LoaderFEPresetCars", LoaderFEPresetCars, UnloaderFEPresetCars},
+    {"LoaderFEPresetSkins", LoaderFEPresetSkins, UnloaderFEPresetSkins},
     {"LoaderBounds", LoaderBounds, UnloaderBounds},
     {"LoaderWCollisionPack", LoaderWCollisionPack, UnloaderWCollisionPack},
     {"LoaderScenery", LoaderScenery, UnloaderScenery},

@@ -51,9 +51,11 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
+#include "World/CarInfo.hpp"
 #include "World/DynamicSurface.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
+#include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WWorld.hpp"
 
@@ -552,7 +554,7 @@ void InitializeEverything(int argc, char **argv) {
     DynamicSurface::Init();
     Step("resource loader");
     InitResourceLoader();
-    InitTrackInfoLoader();
+    InitTrackLoaders();
     Step("sound driver");
     InitializeSoundDriver();
     Step("global bundle A");
@@ -584,6 +586,7 @@ void InitializeEverything(int argc, char **argv) {
     RegisterWorldLoaders();
     WWorld::Init();
     Step("player profile");
+    CarInfo_InitResourceCost();
     UserProfile::Init();
     ReportPlayerProfile();
     Step("front-end vault released");

@@ -11,6 +11,7 @@
 #include "Generated/Messages/MDynoResults.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "World/TrackStreamer.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/ResourceLoader.hpp"
@@ -76,6 +77,7 @@ void PrintHelp() {
                 "                     write the sound (48,000 Hz, 16-bit) to the WAV file FILE\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --log-events       print every event the event queues run, with its fields\n"
+                "  --log-streaming    print the track streamer's regions with their track data\n"
                 "  --list-registrations\n"
                 "                     print the chunk loaders (registry and fixed table) and the\n"
                 "                     factory entries that registered themselves, then exit\n"
@@ -211,6 +213,8 @@ Options ParseCommandLine(int argc, char **argv) {
             PrintChunkLoading = 1;
         } else if (a == "--log-events") {
             EventSys::PrintEvents = 1;
+        } else if (a == "--log-streaming") {
+            PrintStreaming = 1;
         } else if (a == "--list-registrations") {
             PrintRegistrations();
             std::exit(0);

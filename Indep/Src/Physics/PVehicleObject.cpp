@@ -26,6 +26,7 @@
 #include "Sim/common/SimSurface.hpp"
 #include "Sim/common/SimUtil.hpp"
 #include "World/CarLoader.hpp"
+#include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
 #include "World/VehicleCustomizations.hpp"
 
@@ -370,7 +371,7 @@ bool PVehicle::GetPerformance(Physics::Info::CorrectedPerformance &performance) 
 
 PVehicle::Resource::Resource(const Attrib::Gen::pvehicle &pvehicle, bool spool, bool is_player, bool low_rez,
                              const VehicleCustomizations *customization) {
-    Type = CarPartDatabase::GetCarType(bStringHash(ModelName(pvehicle)));
+    Type = CarPartDB.GetCarType(bStringHash(ModelName(pvehicle)));
     if (!ValidCarType(Type))
         return;
     const unsigned int index = customization ? static_cast<unsigned int>(customization->bluePrintType) : 0u;

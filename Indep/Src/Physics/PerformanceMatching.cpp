@@ -55,6 +55,8 @@ vehicle Element(const pvehicle &car, unsigned int index) {
     return vehicle(car.vehicle(index));
 }
 
+} // namespace
+
 // Element 0 of the car's own "vehicle" names the collection; an inherited
 // array is first copied with all its elements.
 void PointActiveAt(pvehicle &car, const vehicle &physics) {
@@ -76,6 +78,8 @@ void PointActiveAt(pvehicle &car, const vehicle &physics) {
     r.GetCollection();
     car.Set_vehicle(0, r);
 }
+
+namespace {
 
 // The stock, high-end and current levels of the target's type.
 struct Standing {

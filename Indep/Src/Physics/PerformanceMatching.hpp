@@ -30,6 +30,9 @@ typedef std::map<::Physics::ePerformanceType, float> ComparisonMap;
 // false, the car unchanged, when it has no collection or no reference cars.
 bool MatchPerformance(Attrib::Gen::pvehicle &pvehicle, const ::Physics::Info::PerformanceMatching &matching,
                       BluePrintType bluePrintType);
+// Element 0 (ACTIVE) of the car's own "vehicle" array names the physics;
+// an inherited array is first copied with all its elements.
+void PointActiveAt(Attrib::Gen::pvehicle &car, const Attrib::Gen::vehicle &physics);
 // The blending weight after one correction: the stock, high-end and
 // current values and the target on one scale, S below H.
 float CorrectBlending(float blending, float S, float H, float V, float T);

@@ -19,6 +19,9 @@ union ColorUnion {
 };
 static_assert(sizeof(ColorUnion) == 4);
 
+// The colour half way round in hue, saturation and value; alpha kept.
+ColorPlat GetOppositeColor(ColorPlat c);
+
 // Pixel rectangle; the composites take it half-open.
 struct RasterRect {
     int uMin, vMin, uMax, vMax;

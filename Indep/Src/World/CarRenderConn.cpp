@@ -5,6 +5,7 @@
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "World/CarLoader.hpp"
+#include "World/CarPartDatabase.hpp"
 #include "World/CarSlotID.hpp"
 
 namespace {
@@ -28,7 +29,7 @@ Sim::Connection *CarRenderConn::Construct(const Sim::ConnectionData &data) {
     const RenderConn::Pkt_Car_Open *open = OpenPacketOf<RenderConn::Pkt_Car_Open>(data);
     if (!open)
         return nullptr;
-    const CarType type = CarPartDatabase::GetCarType(open->mModelHash);
+    const CarType type = CarPartDB.GetCarType(open->mModelHash);
     if (!ValidCarType(type))
         return nullptr;
     return new CarRenderConn(data, type, *open);

@@ -1,7 +1,9 @@
 #include "World/TrackInfo.hpp"
 
 #include "Nokra/bChunk.hpp"
+#include "Gameplay/GManager.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Nokra/bString.hpp"
 
 #include <cstdint>
 
@@ -17,6 +19,73 @@ void ForEachTrackPositionMarker(bool (*fn)(TrackPositionMarker *marker, unsigned
     for (TrackPositionMarker *m : TrackPositionMarkerList)
         if (!fn(m, param))
             return;
+}
+
+namespace {
+// The markers of a chunk: from its first 16-byte boundary, whole records only.
+TrackPositionMarker *Markers(bChunk *chunk, int *count) {
+    *count = chunk->GetAlignedSize(16) / static_cast<int>(sizeof(TrackPositionMarker));
+    if (*count < 0)
+        *count = 0;
+    return reinterpret_cast<TrackPositionMarker *>(chunk->GetAlignedData(16));
+}
+} // namespace
+
+int LoaderTrackPositionMarkers(bChunk *chunk) {
+    if (chunk->GetID() != BCHUNK_TRACK_POSITION_MARKERS)
+        return 0;
+    if (!bArenaContains(chunk)) {
+        bReleasePrintf("ERROR: track position markers outside the memory arena; ignored\n");
+        return 1;
+    }
+    int count = 0;
+    TrackPositionMarker *m = Markers(chunk, &count);
+    for (int i = 0; i < count; ++i) {
+        // The link words are the list's: whatever the file holds there is dropped.
+        m[i].Next.Offset = 0;
+        m[i].Prev.Offset = 0;
+        if (m[i].NumSceneryGroups > sizeof(m[i].SceneryGroupNumber))
+            m[i].NumSceneryGroups = sizeof(m[i].SceneryGroupNumber);
+        TrackPositionMarkerList.AddTail(&m[i]);
+    }
+    NotifyTrackMarkersChanged();
+    return 1;
+}
+
+int UnloaderTrackPositionMarkers(bChunk *chunk) {
+    if (chunk->GetID() != BCHUNK_TRACK_POSITION_MARKERS)
+        return 0;
+    int count = 0;
+    TrackPositionMarker *m = Markers(chunk, &count);
+    for (int i = 0; i < count; ++i)
+        if (TrackPositionMarkerList.IsInList(&m[i]))
+            TrackPositionMarkerList.Remove(&m[i]);
+    NotifyTrackMarkersChanged();
+    return 1;
+}
+
+int GetNumTrackPositionMarkers(int track_number, unsigned int name_hash) {
+    int n = 0;
+    for (TrackPositionMarker *m : TrackPositionMarkerList)
+        if (m->NameHash == name_hash && (track_number == 0 || m->TrackNumber == track_number))
+            ++n;
+    return n;
+}
+
+TrackPositionMarker *GetTrackPositionMarker(int track_number, unsigned int name_hash, int n) {
+    for (TrackPositionMarker *m : TrackPositionMarkerList)
+        if (m->NameHash == name_hash && (m->TrackNumber == 0 || m->TrackNumber == track_number) && n-- == 0)
+            return m;
+    return nullptr;
+}
+
+TrackPositionMarker *GetTrackPositionMarker(unsigned int name_hash, int n) {
+    const int track = TrackInfo::LoadedTrackInfo ? TrackInfo::LoadedTrackInfo->TrackNumber : 0;
+    return GetTrackPositionMarker(track, name_hash, n);
+}
+
+TrackPositionMarker *GetTrackPositionMarker(const char *name, int n) {
+    return name ? GetTrackPositionMarker(bStringHash(name), n) : nullptr;
 }
 
 TrackInfo *TrackInfo::GetTrackInfo(int track_number) {
@@ -51,8 +120,4 @@ int TrackInfo::UnloaderTrackInfo(bChunk *) {
     TrackInfoTable = nullptr;
     NumTrackInfo = 0;
     return 1;
-}
-
-void InitTrackInfoLoader() {
-    static bChunkLoader loader(BCHUNK_TRACKINFO, TrackInfo::LoaderTrackInfo, TrackInfo::UnloaderTrackInfo);
 }

@@ -70,9 +70,6 @@ static_assert(sizeof(TrackInfo) == 408);
 
 constexpr unsigned int BCHUNK_TRACKINFO = 0x34201;
 
-// Registers the track-information chunk loader.
-void InitTrackInfoLoader();
-
 // A named point of a track (chunk 0x34146); the record is its own list node.
 struct TrackPositionMarker : public bTNode32<TrackPositionMarker> {
     uint32_t NameHash; // bStringHash of the name
@@ -85,9 +82,19 @@ struct TrackPositionMarker : public bTNode32<TrackPositionMarker> {
 };
 static_assert(sizeof(TrackPositionMarker) == 48);
 
-// The loaded markers, in load order. The marker chunk's loader links them
-// in; until the sample tracks carry markers the list stays empty.
+constexpr unsigned int BCHUNK_TRACK_POSITION_MARKERS = 0x34146;
+
+// The loaded markers, in load order (linked in by the marker chunk's loader).
 extern bTList32<TrackPositionMarker> TrackPositionMarkerList;
+int LoaderTrackPositionMarkers(struct bChunk *chunk);
+int UnloaderTrackPositionMarkers(struct bChunk *chunk);
+// Markers with the hash on that track (0: on any track, counting all).
+int GetNumTrackPositionMarkers(int track_number, unsigned int name_hash);
+// The n-th marker with the hash whose track is 0 or track_number, or null.
+TrackPositionMarker *GetTrackPositionMarker(int track_number, unsigned int name_hash, int n);
+// The same on the loaded track.
+TrackPositionMarker *GetTrackPositionMarker(unsigned int name_hash, int n);
+TrackPositionMarker *GetTrackPositionMarker(const char *name, int n);
 // Calls fn for each marker in list order until it answers false.
 void ForEachTrackPositionMarker(bool (*fn)(TrackPositionMarker *marker, unsigned int param),
                                 unsigned int param);

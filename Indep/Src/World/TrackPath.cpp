@@ -1,6 +1,11 @@
 #include "World/TrackPath.hpp"
 
-#include <cstdio>
+#include "Nokra/bPrintf.hpp"
+#include <cstring>
+
+#include "Gameplay/GManager.hpp"
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bString.hpp"
 
 TrackPathManager TheTrackPathManager;
 
@@ -9,23 +14,23 @@ bool TrackPathZone::IsPointInside(const bVector2 *point) const {
 }
 
 bool TrackPathManager::SetZones(TrackPathZone *zones, int sizeofZones) {
-    Clear();
+    ClearZones();
     if (!zones || sizeofZones <= 0)
         return true;
     int offset = 0, count = 0;
     const uint8_t *base = reinterpret_cast<const uint8_t *>(zones);
     while (offset < sizeofZones) {
         if (sizeofZones - offset < static_cast<int>(sizeof(TrackPathZone))) {
-            std::printf("TrackPath: zone %d runs past the end of the zone data\n", count);
+            bReleasePrintf("ERROR: TrackPath: zone %d runs past the end of the zone data\n", count);
             return false;
         }
         const TrackPathZone *z = reinterpret_cast<const TrackPathZone *>(base + offset);
         int size = z->MemoryImageSize;
-        if (z->NumPoints < 0 || z->NumPoints > 64 ||
+        if (z->NumPoints < 0 || z->NumPoints > kMaxZonePoints ||
             size != static_cast<int>(sizeof(TrackPathZone)) + 8 * z->NumPoints ||
             size > sizeofZones - offset) {
-            std::printf("TrackPath: zone %d has a bad size (%d points, %d bytes)\n", count, z->NumPoints,
-                        size);
+            bReleasePrintf("ERROR: TrackPath: zone %d has a bad size (%d points, %d bytes)\n", count,
+                           z->NumPoints, size);
             return false;
         }
         offset += size;
@@ -34,13 +39,110 @@ bool TrackPathManager::SetZones(TrackPathZone *zones, int sizeofZones) {
     pZones = zones;
     SizeofZones = sizeofZones;
     NumZones = count;
+    BuildZoneInfoTable();
     return true;
 }
 
-void TrackPathManager::Clear() {
+void TrackPathManager::ClearZones() {
     pZones = nullptr;
     SizeofZones = 0;
     NumZones = 0;
+    std::memset(ZoneInfoTable, 0, sizeof(ZoneInfoTable));
+    MostCachedZones = 0;
+}
+
+void TrackPathManager::Clear() {
+    ClearZones();
+    pBarriers = nullptr;
+    NumBarriers = 0;
+}
+
+void TrackPathManager::BuildZoneInfoTable() {
+    std::memset(ZoneInfoTable, 0, sizeof(ZoneInfoTable));
+    for (TrackPathZone *z = pZones; z; z = Next(z)) {
+        if (z->Type < 0 || z->Type >= NUM_TRACK_PATH_ZONES)
+            continue;
+        ZoneInfo &info = ZoneInfoTable[z->Type];
+        if (!info.pFirstZone)
+            info.pFirstZone = z;
+        info.pLastZone =
+            reinterpret_cast<TrackPathZone *>(reinterpret_cast<uint8_t *>(z) + z->MemoryImageSize);
+        ++info.NumZones;
+    }
+    NotifyGameZonesChanged();
+}
+
+int TrackPathManager::Loader(bChunk *chunk) {
+    if (chunk->GetID() == BCHUNK_TRACK_PATH) {
+        bChunkWalker walker(chunk->GetData(), chunk->GetSize());
+        while (bChunk *sub = walker.Next()) {
+            // A sub-chunk may follow an odd-sized one: its header is read by copy.
+            unsigned int id;
+            std::memcpy(&id, sub, sizeof(id));
+            if (id != BCHUNK_TRACK_PATH_ZONES)
+                continue;
+            if (!bChunkIsAligned(sub, alignof(TrackPathZone))) {
+                bReleasePrintf("ERROR: TrackPath: the zone run is not aligned; no zones\n");
+                continue;
+            }
+            // SetZones names what is wrong and keeps no zone of a bad run.
+            SetZones(reinterpret_cast<TrackPathZone *>(sub->GetData()), sub->GetSize());
+        }
+        if (walker.Failed())
+            bReleasePrintf("ERROR: TrackPath: the path chunk's sub-chunks are damaged (%s)\n",
+                           walker.GetErrorText());
+        return 1;
+    }
+    if (chunk->GetID() == BCHUNK_TRACK_PATH_BARRIERS) {
+        if (!bChunkIsAligned(chunk->GetData(), alignof(TrackPathBarrier))) {
+            bReleasePrintf("ERROR: TrackPath: the barrier chunk is not aligned; no barriers\n");
+            return 1;
+        }
+        SetBarriers(reinterpret_cast<TrackPathBarrier *>(chunk->GetData()),
+                    chunk->GetSize() / static_cast<int>(sizeof(TrackPathBarrier)));
+        return 1;
+    }
+    return 0;
+}
+
+int TrackPathManager::Unloader(bChunk *chunk) {
+    if (chunk->GetID() == BCHUNK_TRACK_PATH) {
+        Clear();
+        NotifyGameZonesChanged();
+        return 1;
+    }
+    if (chunk->GetID() == BCHUNK_TRACK_PATH_BARRIERS) {
+        SetBarriers(nullptr, 0);
+        return 1;
+    }
+    return 0;
+}
+
+int LoaderTrackPath(bChunk *chunk) {
+    return TheTrackPathManager.Loader(chunk);
+}
+
+int UnloaderTrackPath(bChunk *chunk) {
+    return TheTrackPathManager.Unloader(chunk);
+}
+
+void TrackPathManager::DisableAllBarriers() {
+    for (int i = 0; i < NumBarriers; ++i)
+        pBarriers[i].Enabled = 0;
+}
+
+void TrackPathManager::EnableBarriers(const char *group_name) {
+    if (!group_name)
+        return;
+    const uint32_t hash = bStringHash(group_name);
+    for (int i = 0; i < NumBarriers; ++i) {
+        TrackPathBarrier &b = pBarriers[i];
+        if (b.GroupHash != hash)
+            continue;
+        b.Enabled = 1;
+        // Scenery groups are not loaded yet, so no group lets the player through.
+        b.PlayerBarrier = 0;
+    }
 }
 
 void TrackPathManager::SetBarriers(TrackPathBarrier *barriers, int count) {
@@ -74,22 +176,67 @@ TrackPathZone *TrackPathManager::Next(TrackPathZone *zone) const {
                                                                     : nullptr;
 }
 
+bool TrackPathManager::Contains(const TrackPathZone *z, const bVector2 *point) {
+    return point->x >= z->BBoxMin.x && point->x <= z->BBoxMax.x && point->y >= z->BBoxMin.y &&
+           point->y <= z->BBoxMax.y && z->IsPointInside(point);
+}
+
 TrackPathZone *TrackPathManager::FindZone(const bVector2 *point, eTrackPathZoneType type,
                                           TrackPathZone *previous) {
-    if (!pZones)
+    if (!pZones || type < 0 || type >= NUM_TRACK_PATH_ZONES)
         return nullptr;
-    for (TrackPathZone *z = previous ? Next(previous) : pZones; z; z = Next(z)) {
-        if (z->Type != type)
-            continue;
-        if (!point)
-            return z;
-        if (point->x < z->BBoxMin.x || point->x > z->BBoxMax.x || point->y < z->BBoxMin.y ||
-            point->y > z->BBoxMax.y)
-            continue;
-        if (z->IsPointInside(point))
-            return z;
+    ZoneInfo &info = ZoneInfoTable[type];
+    if (!info.pFirstZone)
+        return nullptr;
+    // A zone of another type (an unsorted run) is stepped over, never returned.
+    auto scan = [&](TrackPathZone *from) -> TrackPathZone * {
+        for (TrackPathZone *z = from; z && z < info.pLastZone; z = Next(z))
+            if (z->Type == type && (!point || Contains(z, point)))
+                return z;
+        return nullptr;
+    };
+    if (!point) {
+        ++info.NumFullRebuilds;
+        return scan(previous ? Next(previous) : info.pFirstZone);
     }
-    return nullptr;
+    if (point->x < info.CachedBBoxMin.x || point->x > info.CachedBBoxMax.x ||
+        point->y < info.CachedBBoxMin.y || point->y > info.CachedBBoxMax.y ||
+        (info.NumCacheRebuilds == 0 && info.NumCachedZones == 0)) {
+        info.CachedBBoxMin = bVector2(point->x - 64.0f, point->y - 64.0f);
+        info.CachedBBoxMax = bVector2(point->x + 64.0f, point->y + 64.0f);
+        ++info.NumCacheRebuilds;
+        info.NumCachedZones = 0;
+        for (TrackPathZone *z = info.pFirstZone; z && z < info.pLastZone; z = Next(z)) {
+            if (z->Type != type || z->BBoxMax.x < info.CachedBBoxMin.x ||
+                z->BBoxMin.x > info.CachedBBoxMax.x || z->BBoxMax.y < info.CachedBBoxMin.y ||
+                z->BBoxMin.y > info.CachedBBoxMax.y)
+                continue;
+            if (info.NumCachedZones < kMaxCachedZones) {
+                info.CachedZones[info.NumCachedZones] = z;
+                z->CachedIndex = static_cast<int8_t>(info.NumCachedZones);
+            }
+            ++info.NumCachedZones;
+        }
+        if (info.NumCachedZones > MostCachedZones)
+            MostCachedZones = info.NumCachedZones;
+    }
+    if (info.NumCachedZones <= kMaxCachedZones) {
+        ++info.NumCacheHits;
+        int slot = 0;
+        if (previous) {
+            // A previous zone outside the cache (from another query) starts past every slot.
+            const int index = previous->CachedIndex;
+            slot = index >= 0 && index < info.NumCachedZones && info.CachedZones[index] == previous
+                       ? index + 1
+                       : info.NumCachedZones;
+        }
+        for (; slot < info.NumCachedZones; ++slot)
+            if (Contains(info.CachedZones[slot], point))
+                return info.CachedZones[slot];
+        return nullptr;
+    }
+    ++info.NumFullRebuilds;
+    return scan(previous ? Next(previous) : info.pFirstZone);
 }
 
 void TrackPathManager::ResetZoneVisitInfos() {

@@ -6,17 +6,10 @@
 
 #include "Nokra/bVector.hpp"
 
-enum eTrackPathZoneType {
-    TRACK_PATH_ZONE_RESET = 0,
-    TRACK_PATH_ZONE_RESET_TO_POINT = 1,
-    TRACK_PATH_ZONE_GUIDED_RESET = 2,
-    TRACK_PATH_ZONE_HIDDEN = 8, // hiding spots
-    TRACK_PATH_ZONE_DYNAMIC = 10,
-    TRACK_PATH_ZONE_NEIGHBOURHOOD = 11,
-    TRACK_PATH_ZONE_JUMP_CAM = 12,
-    TRACK_PATH_ZONE_HIGHWAY = 15,
-    NUM_TRACK_PATH_ZONES = 50,
-};
+#include "Nokra/bPtr32.hpp"
+#include "World/TrackPathZoneTypes.inc"
+
+struct bChunk;
 
 struct TrackPathZone {
     int32_t Type; // an eTrackPathZoneType
@@ -25,8 +18,8 @@ struct TrackPathZone {
     float Elevation;
     int8_t ZoneSource;
     int8_t CachedIndex;
-    int16_t VisitInfo; // free for users
-    uint32_t pUserData;
+    int16_t VisitInfo;      // free for users
+    bPtr32<void> pUserData; // free for users
     bVector2 BBoxMin;
     bVector2 BBoxMax;
     int32_t Data[4];
@@ -53,11 +46,40 @@ static_assert(sizeof(TrackPathBarrier) == 24);
 // True when the two segments meet, end points included; parallel ones never.
 bool DoLinesIntersect(const bVector2 &a1, const bVector2 &a2, const bVector2 &b1, const bVector2 &b2);
 
+constexpr unsigned int BCHUNK_TRACK_PATH = 0x80034147;
+constexpr unsigned int BCHUNK_TRACK_PATH_ZONES = 0x3414A;
+constexpr unsigned int BCHUNK_TRACK_PATH_BARRIERS = 0x3414D;
+
 class TrackPathManager {
 public:
-    // Takes a run of zone records; a run whose records do not fit its size is refused whole.
+    static constexpr int kMaxCachedZones = 8;
+    static constexpr int kMaxZonePoints = 64;
+    // The zones of one type (stored together) and the cache of those that
+    // overlap the box round the last query point.
+    struct ZoneInfo {
+        int NumZones;
+        TrackPathZone *pFirstZone;
+        TrackPathZone *pLastZone; // just past the last zone of the type
+        bVector2 CachedBBoxMin;
+        bVector2 CachedBBoxMax;
+        int NumCachedZones;
+        int NumCacheHits;
+        int NumCacheRebuilds;
+        int NumFullRebuilds;
+        TrackPathZone *CachedZones[kMaxCachedZones];
+    };
+
+    // Takes a run of zone records; a run whose records do not fit its size
+    // (or with a record of no size or too many corners) is refused whole.
     bool SetZones(TrackPathZone *zones, int sizeofZones);
     void Clear();
+    void BuildZoneInfoTable();
+    int Loader(bChunk *chunk);
+    int Unloader(bChunk *chunk);
+    void DisableAllBarriers();
+    // Enables the barriers of the scenery group with that name.
+    void EnableBarriers(const char *group_name);
+    const ZoneInfo &GetZoneInfo(int type) const { return ZoneInfoTable[type]; }
     // The next zone of the type containing the point after previous (null
     // starts), or null; without a point the zones of the type in order.
     TrackPathZone *FindZone(const bVector2 *point, eTrackPathZoneType type, TrackPathZone *previous);
@@ -70,11 +92,18 @@ public:
     TrackPathZone *pZones = nullptr;
     int SizeofZones = 0;
     int NumZones = 0;
-    TrackPathBarrier *pBarriers = nullptr;
+    ZoneInfo ZoneInfoTable[NUM_TRACK_PATH_ZONES] = {};
+    int MostCachedZones = 0;
     int NumBarriers = 0;
+    TrackPathBarrier *pBarriers = nullptr;
 
 private:
     TrackPathZone *Next(TrackPathZone *zone) const;
+    void ClearZones();
+    static bool Contains(const TrackPathZone *z, const bVector2 *point);
 };
+
+int LoaderTrackPath(bChunk *chunk);
+int UnloaderTrackPath(bChunk *chunk);
 
 extern TrackPathManager TheTrackPathManager;

@@ -3,10 +3,12 @@
 // lends to the car loader, the frame buffers and other users. Sections are
 // not streamed yet, so the pool holds only what it lends.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Nokra/bPtr32.hpp"
 #include "Nokra/bVector.hpp"
+#include "World/TSMemoryPool.hpp"
 
 enum ForceDefragMode {
     NO_FORCE_DEFRAG = 0,
@@ -53,6 +55,56 @@ struct TrackStreamingSection {
 };
 static_assert(sizeof(TrackStreamingSection) == 92);
 
+enum eTrackStreamingFileType {
+    TRACK_STREAMING_FILE_PERMANENT = 0,
+    TRACK_STREAMING_FILE_REGION = 1,
+    NUM_TRACK_STREAMING_FILE_TYPES = 2,
+};
+
+// One member of a disc bundle: a section stored at FileOffset x 128 bytes
+// into the bundle.
+struct DiscBundleSectionMember {
+    int16_t SectionNumber;
+    int16_t FileOffset;
+    bPtr32<TrackStreamingSection> pSection; // runtime: null when not in the table
+};
+static_assert(sizeof(DiscBundleSectionMember) == 8);
+
+// Sections stored one after another in the stream and read with one
+// request (chunk 0x34113 holds a run of these, each followed by its members).
+struct DiscBundleSection {
+    static constexpr int kMaxMembers = 32;
+    int32_t FileOffset;
+    int32_t FileSize;
+    char SectionName[11];
+    int8_t NumMembers;
+    DiscBundleSectionMember Members[1]; // NumMembers of them
+
+    static int GetMemoryImageSize(int members) { return 20 + 8 * members; }
+    int GetMemoryImageSize() const { return GetMemoryImageSize(NumMembers); }
+    DiscBundleSection *GetMemoryImageNext() {
+        return reinterpret_cast<DiscBundleSection *>(reinterpret_cast<char *>(this) + GetMemoryImageSize());
+    }
+};
+static_assert(sizeof(DiscBundleSection) == 28 && offsetof(DiscBundleSection, Members) == 20);
+
+// The size of each stream file, by file type (chunk 0x34111).
+struct TrackStreamingInfo {
+    int32_t FileSize[NUM_TRACK_STREAMING_FILE_TYPES];
+};
+static_assert(sizeof(TrackStreamingInfo) == 8);
+
+// A segment of the region's streaming barriers (chunk 0x34112).
+struct TrackStreamingBarrier {
+    bVector2 Points[2];
+};
+static_assert(sizeof(TrackStreamingBarrier) == 16);
+
+constexpr unsigned int BCHUNK_TRACKSTREAMER_SECTIONS = 0x34110;
+constexpr unsigned int BCHUNK_TRACKSTREAMER_INFO = 0x34111;
+constexpr unsigned int BCHUNK_TRACKSTREAMER_BARRIERS = 0x34112;
+constexpr unsigned int BCHUNK_TRACKSTREAMER_DISC_BUNDLES = 0x34113;
+
 // The scenery's level-of-detail offset: index i + offset of a drivable
 // letter is the distant version of section i.
 inline int ScenerySectionLODOffset = 10;
@@ -69,7 +121,14 @@ public:
     void InitMemoryPool(int size);
     // Closes the pool and frees its block (start-up tests and shut-down).
     void CloseMemoryPool();
-    int GetMemoryPoolSize() const { return MemoryPoolSize; }
+    // The pool's size less what it lends (0 without a pool).
+    int GetMemoryPoolSize();
+    // Bytes lent; for the last lent block that cannot move and splits the
+    // free memory, its name and whether it is still being filled.
+    int CountUserAllocations(const char **fragmented_name, bool *fragmented_loading);
+    // Bytes from p to the end of the pool block holding it (0 outside the pool).
+    int GetUserMemorySize(const void *p);
+    TSMemoryPool *GetMemoryPool() const { return pMemoryPool; }
 
     // A block for another system from the top of the pool, or from the main
     // pool when the pool cannot hold it; null when neither can.
@@ -87,7 +146,8 @@ public:
     // Moves a loaded movable block to a new block of the pool at the same
     // offset from a 128-byte boundary (its owner finds its data at the
     // aligned address) and frees the old one; the new address, or null
-    // when the block is not movable yet or no room is free.
+    // when the block is not movable yet or no room is free. (Stands in for
+    // hole filling's moves of lent blocks.)
     void *MoveUserMemory(void *block);
 
     // Frees streamed sections until size bytes are free (0x7FFFFFFF empties
@@ -135,8 +195,20 @@ public:
     // section is stored; any other number is its own.
     int GetCombinedSectionNumber(int number) const;
 
+    // The region's section table chunks (used in place); 1 for a handled chunk.
+    int Loader(struct bChunk *chunk);
+    int Unloader(struct bChunk *chunk);
+    // Every section back to UNLOADED (nothing of the region stays in the pool).
+    void UnloadEverything();
+
     TrackStreamingSection *pTrackStreamingSections = nullptr;
     int NumTrackStreamingSections = 0;
+    DiscBundleSection *pDiscBundleSections = nullptr;
+    DiscBundleSection *pLastDiscBundleSection = nullptr; // end of the run
+    TrackStreamingInfo *pInfo = nullptr;
+    int NumBarriers = 0;
+    TrackStreamingBarrier *pBarriers = nullptr;
+    bool SplitScreen = false;
 
     const char *GetRegionFilename() const { return RegionOpen ? RegionFilename : nullptr; }
 
@@ -148,20 +220,25 @@ private:
     SectionActivateCallback fSectionActivateCallback[kMaxSectionActivateCallbacks] = {};
     void *pMemoryPoolMem = nullptr;
     int MemoryPoolSize = 0;
+    int UserMemoryAllocationSize = 0;
+    TSMemoryPool *pMemoryPool = nullptr;
     bool RegionOpen = false;
-    bool RegionSplitScreen = false;
     char RegionFilename[64] = {};
-    struct MovableBlock {
-        void *Block;
-        UserMemoryMover Mover;
-        bool Loaded;
-    };
-    static constexpr int kMaxMovableBlocks = 256;
-    MovableBlock MovableBlocks[kMaxMovableBlocks] = {};
-    int NumMovableBlocks = 0;
-    MovableBlock *FindMovable(const void *block);
+    // The pool node of a lent block (its address rounded down to a unit).
+    TSMemoryNode *FindUserNode(const void *block) const;
+    // Checks each disc bundle against the sections and the stream's size;
+    // a bundle that does not fit loses its members (they load singly).
+    void ResolveDiscBundles();
 };
 
+int LoaderTrackStreamer(struct bChunk *chunk);
+int UnloaderTrackStreamer(struct bChunk *chunk);
+// Registers the track's chunk loaders: boxes, markers, track records,
+// paths, barriers and the section table.
+void InitTrackLoaders();
+
 extern TrackStreamer TheTrackStreamer;
+// Non-zero: regions and their track data are printed as they open and close.
+extern int PrintStreaming;
 // The scenery pre-culler is off while this is non-zero.
 extern int DisablePrecullerCounter;

@@ -2,17 +2,38 @@
 
 #include "Lumivex/eView.hpp"
 #include "Misc/GameFlow.hpp"
+#include "Nokra/bChunk.hpp"
 
 int ForceAllSceneryDetailLevels = -1;
 int PrecipitationEnable = 0;
 unsigned char SceneryGroupEnabledTable[kNumSceneryGroups];
 
+TrackOBB *TrackOBBTable = nullptr;
+int NumTrackOBBs = 0;
+
 int GetNumTrackOBBs() {
-    return 0;
+    return NumTrackOBBs;
 }
 
-const TrackOBB *GetTrackOBB(int) {
-    return nullptr;
+const TrackOBB *GetTrackOBB(int i) {
+    return i >= 0 && i < NumTrackOBBs ? &TrackOBBTable[i] : nullptr;
+}
+
+int LoaderTrackOBB(bChunk *chunk) {
+    if (chunk->GetID() != BCHUNK_TRACK_OBB)
+        return 0;
+    const int count = chunk->GetAlignedSize(16) / static_cast<int>(sizeof(TrackOBB));
+    TrackOBBTable = count > 0 ? reinterpret_cast<TrackOBB *>(chunk->GetAlignedData(16)) : nullptr;
+    NumTrackOBBs = count > 0 ? count : 0;
+    return 1;
+}
+
+int UnloaderTrackOBB(bChunk *chunk) {
+    if (chunk->GetID() != BCHUNK_TRACK_OBB)
+        return 0;
+    TrackOBBTable = nullptr;
+    NumTrackOBBs = 0;
+    return 1;
 }
 int FacePixelation::mPixelationOn = 0;
 float FacePixelation::mWidth = 16.0f;

@@ -34,9 +34,16 @@ struct TrackOBB {
     bVector3 Dims;
 };
 static_assert(sizeof(TrackOBB) == 96);
-// The track streaming data carries no track boxes yet: there are none.
+// The name hash of "BCHUNK_TRACK_OBB" with bit 31 cleared.
+constexpr unsigned int BCHUNK_TRACK_OBB = 0x62A653A0;
+// The loaded track's boxes (the chunk named "BCHUNK_TRACK_OBB").
 int GetNumTrackOBBs();
+// Box i, or null outside the table.
 const TrackOBB *GetTrackOBB(int i);
+int LoaderTrackOBB(struct bChunk *chunk);
+int UnloaderTrackOBB(struct bChunk *chunk);
+extern TrackOBB *TrackOBBTable;
+extern int NumTrackOBBs;
 
 // A screen rectangle over one world point (a character's face) that the
 // renderer pixelates in player view 1.

@@ -55,20 +55,11 @@ struct Params : RaceTest::SummaryRace {
     void SetSlotcar(bool slotcar) { mIndex.mFlags = slotcar ? GRaceIndexData::kFlag_SlotcarRace : 0u; }
 };
 
-struct Racer : GRacerInfo {
-    bool IsFinishReason(int reason) const override { return (mReason & reason) == reason && reason != 0; }
-    bool IsFlagSet(int flag) const override { return (mFlags & flag) == flag; }
-    int mReason = 0, mFlags = 0;
-};
-
+// A race of the given parameters whose one racer drives the car.
 struct Race : GRaceStatus {
-    GRacerInfo *GetRacerInfo(const ISimable *) override { return &mRacer; }
-    const GRaceParameters *GetRaceParameters() const override { return mLimited ? mLimited : &mParams.mRace; }
-    float GetRaceTimeRemaining() const override { return mRemaining; }
-    Racer mRacer;
+    Race() { mRaceParms = &mParams.mRace; }
+    GRacerInfo *Enter(ISimable *car) { return AddSimablePlayer(car); }
     Params mParams;
-    const GRaceParameters *mLimited = nullptr;
-    float mRemaining = 100.0f;
 };
 
 class DriveAction : public ::testing::Test {
@@ -293,23 +284,28 @@ TEST_F(DriveAction, OutOfTimeTheOutsideCameraHoldsUntilTheRacerFinishes) {
     RaceTest::RaceData races(
         "collection gameplay timed parent race\nTemplate 0\nTemplateBinding 1\nTimeLimit 60\n");
     Race race;
-    race.mLimited = races.Race("timed");
-    ASSERT_NE(race.mLimited, nullptr);
-    ASSERT_FLOAT_EQ(race.mLimited->GetTimeLimit(), 60.0f);
-    race.mRemaining = 0.0f;
+    race.mRaceParms = races.Race("timed");
+    ASSERT_NE(race.mRaceParms, nullptr);
+    ASSERT_FLOAT_EQ(race.mRaceParms->GetTimeLimit(), 60.0f);
+    // The clock has run out.
+    race.mRaceMasterTimer.SetTime(61.0f);
+    ASSERT_FLOAT_EQ(race.GetRaceTimeRemaining(), 0.0f);
     GRaceStatus::fObj = &race;
     mSettings.CurCam = PSC_CLOSE;
     ASSERT_NE(Make(), nullptr);
+    GRacerInfo *racer = race.Enter(mMe.mPlayer.GetSimable());
+    ASSERT_NE(racer, nullptr);
+    ASSERT_EQ(race.GetRacerInfo(mMe.mPlayer.GetSimable()), racer);
     PlaceBody(bVector3(0, 0, 0));
     mAction->Update(1.0f / 60.0f); // the close view is an outside one
     PlaceBody(bVector3(5, 0, 0));
     mAction->Update(1.0f / 60.0f);
-    EXPECT_FLOAT_EQ(mAction->GetAnchor()->mGeomPos.x, 0.0f);    // held
-    race.mRacer.mReason = 0x40 | GRacerInfo::kReason_Completed; // knocked out, say
+    EXPECT_FLOAT_EQ(mAction->GetAnchor()->mGeomPos.x, 0.0f);                        // held
+    racer->mStats.mArbitrated.mFinishReason = 0x40 | GRacerInfo::kReason_Completed; // knocked out, say
     mAction->Update(1.0f / 60.0f);
     EXPECT_FLOAT_EQ(mAction->GetAnchor()->mGeomPos.x, 5.0f);
     // A totalled racer marks the anchor.
-    race.mRacer.mFlags = GRacerInfo::kFlag_Crashing;
+    racer->SetFlag(GRacerInfo::kFlag_Crashing);
     mAction->Update(1.0f / 60.0f);
     EXPECT_TRUE(mAction->GetAnchor()->mIsVehicleTotaled);
 }

@@ -20,6 +20,8 @@ enum {
     INT_EVENT_IS_CAREER = 3015,
     INT_EVENT_IS_SPLITSCREEN = 3035,
     INT_EVENT_IS_ONLINE = 3036,
+    INT_EVENT_IS_PRACTICE_RACE = 3050,
+    INT_DISTANCE_UNITS = 5052,
 };
 
 enum DAL_INTERFACE {
@@ -165,3 +167,10 @@ private:
 };
 
 extern DALManager gTheDALManager;
+
+// A value without indices; 0 when no interface answers.
+inline int DALInt(int id) {
+    int value = 0;
+    gTheDALManager.GetInt(id, value, -1, -1, -1);
+    return value;
+}

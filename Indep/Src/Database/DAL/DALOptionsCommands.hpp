@@ -5,6 +5,7 @@
 
 #include "Database/DAL/DALManager.hpp"
 
+class FETreeOptionItemList;
 class IPlayer;
 class IVehicle;
 
@@ -69,6 +70,20 @@ public:
 
 protected:
     void Execute() override;
+};
+
+// The choices of a list option, added to the caller's list. The data layer
+// of this build offers none yet, so the list is left as it is.
+class GetOptionList : public DLCommandObject {
+public:
+    GetOptionList(int dalId, float value, FETreeOptionItemList *options)
+        : mDalId(dalId), mValue(value), mpOptions(options) {}
+    int mDalId;
+    float mValue;
+    FETreeOptionItemList *mpOptions;
+
+protected:
+    void Execute() override {}
 };
 
 class GetPercentOptionString : public DLCommandObject {

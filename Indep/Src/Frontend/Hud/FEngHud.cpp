@@ -12,11 +12,16 @@ int FEngHud::sCountdownResets = 0;
 
 void FEngHud::ShowFlasher(unsigned int textHash, unsigned int script, MESSAGE_PRIORITY priority,
                           const IPlayer *player, bool loop) {
+    ShowFlasher(Localize::GetLocalizedString(textHash), script, priority, player, loop);
+}
+
+void FEngHud::ShowFlasher(const char *text, unsigned int script, MESSAGE_PRIORITY priority,
+                          const IPlayer *player, bool loop) {
     if (!player || !player->IsLocal())
         return;
-    EFlasherGeneric::Create(player->GetSettingsIndex(), Localize::GetLocalizedString(textHash), 0,
-                            static_cast<int>(script), loop ? MESSAGE_MODE_LOOP : MESSAGE_MODE_ONE_OFF,
-                            MESSAGE_PLACEMENT_PRIMARY, priority);
+    EFlasherGeneric::Create(player->GetSettingsIndex(), text, 0, static_cast<int>(script),
+                            loop ? MESSAGE_MODE_LOOP : MESSAGE_MODE_ONE_OFF, MESSAGE_PLACEMENT_PRIMARY,
+                            priority);
 }
 
 FEngHud::FEngHud(ePlayerHudType type, const char *package, IPlayer *player, int playerNumber)

@@ -61,6 +61,9 @@ public:
     // For a local player posts EFlasherGeneric with the localised text.
     static void ShowFlasher(unsigned int textHash, unsigned int script, MESSAGE_PRIORITY priority,
                             const IPlayer *player, bool loop);
+    // The same with a text made by the caller.
+    static void ShowFlasher(const char *text, unsigned int script, MESSAGE_PRIORITY priority,
+                            const IPlayer *player, bool loop);
 
 private:
     ePlayerHudType mType;

@@ -1,6 +1,7 @@
 #pragma once
-// The main-menu flow. Until its menu's flows are built it shows the main
-// menu and stays there.
+// The main-menu flow: shows the main menu, builds its root level from the
+// static option tree and previews the highlighted row's children. A row
+// whose flow is not built yet is refused with a sound.
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
 
@@ -11,4 +12,7 @@ public:
         return new FEMainStateManager(parent, entryPoint);
     }
     void Start() override { Push("FeMainMenu.fng", 0); }
+    void HandleScreenConstructed() override;
+    void HandleOptionHighlighted(unsigned option) override;
+    void HandleOptionSelected(unsigned option, ePadButton button) override;
 };

@@ -1,64 +1,224 @@
 #pragma once
-// The race status: the racers of the running race. The single instance
-// exists only during a race (fObj is null otherwise).
+// The race status: the single record of the race being run (or of free
+// roaming between races). It owns the four racer records, runs the race
+// clock and the time limit, ranks the racers and knows the race route.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
 
 #include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GPresentationController.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "Gameplay/GTimer.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "UCOM/UCOM.hpp"
 
+class GActivity;
+class GIOpponent;
+class GMarker;
+class GRaceBin;
+class GRuntimeInstance;
+class GTrigger;
 class ISimable;
+struct NavCookie;
+class WRoadNav;
 
-class GRaceStatus {
+// One path between two route points.
+struct RaceLeg {
+    static constexpr int kMaxSegments = 510;
+    unsigned short Segments[kMaxSegments];
+    signed char ShortcutNumber = -1;
+    int NumSegments = 0;
+    int WhichNode = 0;
+    float SegParam = 0.0f;
+    float Length = 0.0f;
+    std::set<short> Roads;
+    bool operator<(const RaceLeg &o) const { return Length < o.Length; }
+};
+
+namespace GRace {
+// Race distance of a road position; each writes 0 and answers false when it has none.
+bool GetRaceDistance(float &out, short segment, float fraction, unsigned char nodeInd);
+bool GetRaceDistanceAtNav(float &out, const WRoadNav *nav);
+bool GetRaceDistanceAtNavCookie(float &out, const NavCookie *cookie);
+bool GetRaceDistanceAtPoint(float &out, const UMath::Vector3 &point);
+float SignedDistanceToPlane(const UMath::Vector3 &p, const UMath::Vector3 &q, const UMath::Vector3 &n);
+float DistanceToPlane(const UMath::Vector3 &p, const UMath::Vector3 &q, const UMath::Vector3 &n);
+// Seconds b is behind a (out > 0); false when no gap can be told.
+bool EstimateTimeAhead(float &out, const GRacerInfo *a, const GRacerInfo *b);
+} // namespace GRace
+
+class GRaceStatus : public UCOM::Object, public IVehicleCache, public ISelectionSet {
 public:
     enum eAdaptiveGainReason {
         kAdaptiveGain_FromEngineBlown = 0,
         kAdaptiveGain_FromVehicleDestroyed = 1,
         kAdaptiveGain_FromRestart = 5,
     };
-
     enum ePlayMode {
         kPlayMode_Roaming = 0,
         kPlayMode_Racing = 1,
     };
+    using PlayMode = ePlayMode;
+    enum FinishType { kFinish_Extrapolate = 0, kFinish_Disqualify = 1, kFinish_HurryUp = 2 };
+    enum { kWho_Human = 1, kWho_AI = 2 };
+    enum RouteFlags : unsigned int {
+        kRoute_NoPath = 1,
+        kRoute_ClosingShortcut = 2,
+        kRoute_NonRaceShortcut = 8,
+    };
+
+    static constexpr int kMaxRacers = 4;
+    static constexpr int kMaxLaps = 10;
+    static constexpr int kMaxCheckpoints = 16;
+    static constexpr int kMaxRaceSegments = 18;
+    static constexpr int kMaxShortcuts = 32;
+    static constexpr int kMaxSpeedTraps = 16;
+    static constexpr int kMaxSectors = 4;
+    static constexpr int kNumVariants = 11;
 
     static GRaceStatus *fObj;
     // The race status of the gameplay runtime; Shutdown deletes the one Init made.
     static void Init();
     static void Shutdown();
+    static bool Exists() { return fObj != nullptr; }
+    static GRaceStatus &Get() { return *fObj; }
 
     GRaceStatus();
-    virtual ~GRaceStatus();
+    ~GRaceStatus() override;
+    GRaceStatus(const GRaceStatus &) = delete;
+    GRaceStatus &operator=(const GRaceStatus &) = delete;
 
-    // The racer of an object, null when it is no racer.
-    virtual GRacerInfo *GetRacerInfo(const ISimable *simable);
-    virtual void UpdateAdaptiveDifficulty(eAdaptiveGainReason reason, const ISimable *simable);
-    virtual int GetRacerCount() const { return 0; }
-    virtual GRacerInfo *GetRacerInfo(int index) {
-        (void)index;
-        return nullptr;
-    }
-    // The running race's parameters, null when none.
-    virtual const GRaceParameters *GetRaceParameters() const { return nullptr; }
-    // Seconds left of a timed race (0 once out of time).
-    virtual float GetRaceTimeRemaining() const { return 0.0f; }
-    ePlayMode GetPlayMode() const { return mPlayMode; }
+    // Vehicle cache.
+    const char *GetCacheName() const override { return "GRaceStatus"; }
+    eVehicleCacheResult OnQueryVehicleCache(const IVehicle *vehicle,
+                                            const IVehicleCache *cache) const override;
+    void OnRemovedVehicleCache(IVehicle *) override {}
+    // Selection sets.
+    void GetEnabledSelectionSets(GPresentationController &controller, SelectionSetHashList &list,
+                                 bool forRace) override;
+
+    // Context.
+    void EnterBin(unsigned int binNumber);
+    void SetRaceActivity(GActivity *activity);
+    void SetRaceParameters(const GRaceParameters *parms) { mRaceParms = parms; }
+    void SetRaceContext(GRace::Context c) { mRaceContext = c; }
     GRace::Context GetRaceContext() const { return mRaceContext; }
-    GRace::Context mRaceContext = GRace::kRaceContext_QuickRace;
-    ePlayMode mPlayMode = kPlayMode_Roaming;
-    // Metres of the whole race.
-    float fRaceLength = 0.0f;
-    // A race is being raced (not staging, not finished).
-    bool mActivelyRacing = false;
-    virtual bool IsLoading() const { return false; }
-    virtual bool IsAudioLoading() const { return false; }
-    virtual bool IsModelsLoading() const { return false; }
+    ePlayMode GetPlayMode() const { return mPlayMode; }
+    void DoEventOverCleanup() { mRaceParms = nullptr; }
+    const GRaceParameters *GetRaceParameters() const { return mRaceParms; }
+    GRaceBin *GetCurrentBin() const { return mRaceBin; }
+    int GetRaceBehaviour() const;
+    void SetRoaming();
+    void SetRacing();
+    bool NotifyScriptWhenLoaded() { return mScriptWaitingForLoad = true; }
+    bool SetWaitForMusicTransition() { return mWaitForMusicTransition = true; }
+    bool EnterSuddenDeath() { return mSuddenDeathMode = true; }
+    void SetIsRestartAllowed(bool on) { mRestartAllowed = on; }
+    void SetHasBeenWon(bool on) { mHasBeenWon = on; }
+    void SetActivelyRacing(bool on) { mActivelyRacing = on; }
+    void SetTaskTime(float t) { mTaskTime = t; }
+    void SetIsLoading(bool on) { mIsLoading = on; }
+    void SetHandicap(float h) { mRaceHandicap = h; }
+    int GetNumRacers() const { return mRacerCount; }
     // The running race's type; -1 outside races or without parameters.
     static int GetRaceType();
-    // After an abandoned career race refreshes the engage-trigger icons.
-    virtual void RaceAbandoned() {}
+    bool GetHasBeenWon() const { return mHasBeenWon; }
+    bool GetIsRestartAllowed() const { return mRestartAllowed; }
+    bool GetIsSuddenDeath() const { return mSuddenDeathMode; }
+    bool GetActivelyRacing() const { return mActivelyRacing; }
+    float GetTaskTime() const { return mTaskTime; }
+    bool GetIsScriptWaitingForLoading() const { return mScriptWaitingForLoad; }
+    void WarpWhenInFreeRoam(uint32_t key) { mWarpWhenInFreeRoam = key; }
 
-    // Shortcuts by number: the one paired with shortcut i (255: none, and
-    // for numbers of 32 or more), and the number whose side route is a road
-    // (255 when none or for road -1).
+    // Racers. Indices outside the racers in use give null.
+    GRacerInfo *GetRacerInfo(int index);
+    const GRacerInfo *GetRacerInfo(int index) const;
+    GRacerInfo *GetRacerInfoByIndex(int index) { return GetRacerInfo(index); }
+    GRacerInfo *GetRacerInfo(const ISimable *simable);
+    int GetRacerIndex(const ISimable *simable) const;
+    GRacerInfo *AddSimablePlayer(ISimable *simable);
+    void ClearRacers();
+    void PlaceGrid(const GMarker *trackLayout);
+    GRacerInfo *GetRaceLeader();
+    GRacerInfo *GetWinningPlayerInfo();
+    bool GetPlayerWon();
+    int GetNumVisibleRacers();
+    void EnableDamage(bool on);
+    // Left to the adaptive difficulty.
+    virtual void UpdateAdaptiveDifficulty(eAdaptiveGainReason reason, const ISimable *simable);
+
+    // Race clock.
+    void StartMasterTimer();
+    void StopMasterTimer() { mRaceMasterTimer.Stop(); }
+    float GetRaceTimeElapsed() const;
+    float GetRaceTimeRemaining() const;
+    void AwardBonusTime(float seconds);
+    void ClearTimes();
+
+    // Checkpoints.
+    void ClearCheckpoints() { mCheckpoints.clear(); }
+    void AddCheckpoint(GTrigger *trigger) { mCheckpoints.push_back(trigger); }
+    int GetCheckpointCount() const { return static_cast<int>(mCheckpoints.size()); }
+    GTrigger *GetCheckpoint(int i) const;
+    GTrigger *GetNextCheckpoint() const { return mNextCheckpoint; }
+    void SetNextCheckpointPos(GTrigger *trigger);
+
+    // Racer states: who 1 selects humans, 2 computer racers.
+    void StateOverrideAll(int s);
+    void StateCatchupAll(int from, int to);
+    bool StateCheckAll(int s) const;
+    bool StateCheck(int s, int who) const;
+    bool StateRangeCheckAny(int lo, int hi, int who) const;
+    bool StateCheckAny(int s, int who) const;
+    bool StateCheckAny(int s) const;
+    bool StateCheckFirst(int s, int who) const;
+    bool StateCheckFirst(int s) const;
+    void RacerStateChanged(int oldState, int newState);
+
+    // Finishing.
+    void Finish(int finishType);
+    virtual void RaceAbandoned();
+    void EndStopAll();
+
+    // Presentation.
+    void ShowTurnIndicator(int racerIndex, GRuntimeInstance *corner);
+    void HideTurnIndicator(int racerIndex);
+
+    // Loading.
+    bool IsAudioLoading() const;
+    bool IsModelsLoading() const;
+    bool IsLoading() const;
+    void OnLoadComplete();
+
+    // The per-tick step.
+    void Update(float dT);
+    void UpdateFinishFlareVisibility();
+    void ResetRaceData();
+
+    // Route.
+    void DetermineRaceLength();
+    void DoDetermineRaceLength(int numCheckpoints, const UMath::Vector4 *positions,
+                               const UMath::Vector4 *directions, bool looping, int numLaps,
+                               bool keepShortcuts, int extendLimit, bool stopAtLimit);
+    float DetermineRaceSegmentLength(const UMath::Vector4 *positions, const UMath::Vector4 *directions,
+                                     int from, int to, int numCheckpoints, float startDistance,
+                                     float closingLength);
+    void ExtendRaceRoute(int numPoints, const UMath::Vector4 *positions, const UMath::Vector4 *directions,
+                         bool forward, int limit, bool stopAtLimit);
+    void SetPathDistanceAtNodes(const RaceLeg *leg, float startDistance, float lapLength);
+    void SetNodeRaceDistance(unsigned short node, float d) { mRaceDistanceMap[node] = d; }
+    bool GetNodeRaceDistance(unsigned short node, float *d) const;
+    void ClearRaceDistanceMap() { mRaceDistanceMap.clear(); }
+    float GetSegmentLength(int segment, int lap) const;
+    float DATAtCheckpoint(int n) const;
+    void ClearRoadNetworkRaceData();
+    void ResetRuntimeShortcutData();
+    void ResolveRuntimeShortcutData();
+    void LinkSideRoutes();
+    void UpdateRevealedShortcuts();
     int GetShortcutPair(int i) const;
     int GetSideRouteShortcutNumber(short road_id) const;
     bool IsRevealed(int i) const { return i >= 0 && i < kMaxShortcuts && mRevealedShortcuts[i]; }
@@ -67,10 +227,134 @@ public:
             mRevealedShortcuts[i] = 1;
     }
     bool IsSlowcut(int i) const { return i >= 0 && i < kMaxShortcuts && mSlowcuts[i]; }
+    bool WasExitSegmentReachedByActivatedPathy(int i) const {
+        return i >= 0 && i < kMaxShortcuts && mShortcutsExitSegmentReachedByActivatedPathy[i];
+    }
+    void SetExitSegmentReachedByActivatedPathy(int i) {
+        if (i >= 0 && i < kMaxShortcuts)
+            mShortcutsExitSegmentReachedByActivatedPathy[i] = 1;
+    }
+    bool WasExittedByActivatedPathy(int i) const {
+        return i >= 0 && i < kMaxShortcuts && mShortcutsExittedByActivatedPathy[i];
+    }
+    void SetExittedByActivatedPathy(int i) {
+        if (i >= 0 && i < kMaxShortcuts)
+            mShortcutsExittedByActivatedPathy[i] = 1;
+    }
+    int GetIndexOfLastShortcutInRace() const { return mIndexOfLastShortcutInRace; }
+    unsigned int GetRaceRouteFlags() const { return mRaceRouteFlags; }
+    int GetNumRaceSegments() const { return mNumRaceSegments; }
+    float GetRaceLength() const { return fRaceLength; }
+    float GetFirstLapLength() const { return fFirstLapLength; }
+    float GetSubsequentLapLength() const { return fSubsequentLapLength; }
+    bool IsLoopingRace() const { return mRaceParms && mRaceParms->GetIsLoopingRace(); }
+    // Checkpoints between the route's start and finish.
+    int GetRouteCheckpointCount() const {
+        const int n = mNumRaceSegments - (IsLoopingRace() ? 2 : 1);
+        return n > 0 ? n : 0;
+    }
 
-    static constexpr int kMaxShortcuts = 32;
+    // Ranking, times and sectors.
+    void InitRankingFuncs();
+    void CalculateRankings();
+    void SetLapTime(int lap, int racer, float t);
+    float GetLapTime(int lap, int racer, bool cumulative) const;
+    void SetCheckpointTime(int lap, int checkpoint, int racer, float t);
+    float GetCheckpointTime(int lap, int checkpoint, int racer) const;
+    int GetLapPosition(int lap, int racer, bool cumulative) const;
+    float GetFinishTimeBehind(int racer) const;
+    float GetBestLapTime(int racer) const;
+    float GetRaceSpeedTrapSpeed(int trap, int racer) const;
+    int GetRaceSpeedTrapPosition(int trap, int racer) const;
+    float GetBestSpeedTrapSpeed(int racer) const;
+    float GetRaceCheckPointTime(int checkpoint, int racer) const;
+    void ClearSectorShootoutData();
+    void SetNumSectors(unsigned int n);
+    unsigned int GetNumSectors() const { return mNumSectors; }
+    void SetSectorOwner(unsigned int sector, unsigned int racer);
+    unsigned int GetSectorOwner(unsigned int index) const;
+    void SetSectorTime(unsigned int sector, float t);
+    float GetSectorTime(unsigned int sector) const;
+    void SetSectorBestPoints(unsigned int sector, float points);
+    float GetSectorBestPoints(unsigned int index) const;
+    void SetSectorDistances();
+    float GetSectorDistancePercent(float distance) const;
+    int GetAppropriatePerformanceType() const;
+    int GetAppropriateBlueprintType() const;
+    GRacerInfo::RacerCompareFP GetRankingFunc(int variant) const;
+
+    // State, in declaration order.
+    GRacerInfo mRacerInfo[kMaxRacers];
+    GRacerInfo *mLazyRankingInfo[kMaxRacers];
+    int mRacerCount = 0;
+    std::vector<unsigned int> mOpponents;
+    float mRaceHandicap = 0.0f;
+    bool mIsLoading = false;
+    ePlayMode mPlayMode = kPlayMode_Racing;
+    GRace::Context mRaceContext = GRace::kRaceContext_Career;
+    const GRaceParameters *mRaceParms = nullptr;
+    GRaceBin *mRaceBin = nullptr;
+    GTimer mRaceMasterTimer;
+    bool mPlayerPursuitInCooldown = false;
+    float mBonusTime = 0.0f;
+    float mTaskTime = 0.0f;
+    bool mSuddenDeathMode = false;
+    bool mTimeExpiredMsgSent = false;
+    // A race is being raced (not staging, not finished).
+    bool mActivelyRacing = false;
+    int mLastSecondTickSent = 0;
+    bool mQueueBinChange = false;
+    uint32_t mWarpWhenInFreeRoam = 0;
+    int mNumTimeBonusCheckpoints = 0;
+    bool mScriptWaitingForLoad = false;
+    bool mRefreshBinAfterRace = false;
+    bool mWaitForMusicTransition = false;
+    std::vector<GTrigger *> mCheckpoints;
+    GTrigger *mNextCheckpoint = nullptr;
+    GTrigger *mEncounterFinish = nullptr;
+    int mNumRaceSegments = 0;
+    float mSegmentLengths[kMaxRaceSegments] = {};
+    // Metres of the whole race.
+    float fRaceLength = 0.0f;
+    float fFirstLapLength = 0.0f;
+    float fSubsequentLapLength = 0.0f;
+    std::map<unsigned short, float> mRaceDistanceMap;
     unsigned char mRevealedShortcuts[kMaxShortcuts] = {};
     short mSideRoutes[kMaxShortcuts];
     unsigned char mSlowcuts[kMaxShortcuts] = {};
     int mShortcutPairs[kMaxShortcuts];
+    unsigned char mShortcutsExitSegmentReachedByActivatedPathy[kMaxShortcuts] = {};
+    unsigned char mShortcutsExittedByActivatedPathy[kMaxShortcuts] = {};
+    int mIndexOfLastShortcutInRace = 255;
+    unsigned int mRaceRouteFlags = 0;
+    float mLapTimes[kMaxLaps][kMaxRacers] = {};
+    float mCheckTimes[kMaxLaps][kMaxCheckpoints][kMaxRacers] = {};
+    int nSpeedTraps = 0;
+    GTrigger *aSpeedTraps[kMaxSpeedTraps] = {};
+    float mStartTimeOfBestLap = 0.0f;
+    bool mVehicleCacheLocked = false;
+    int mTrafficDensity = 0;
+    uint32_t mTrafficPattern = 0;
+    bool mHasBeenWon = false;
+    UMath::Vector3 mSavedEngagePos{0, 0, 0};
+    unsigned int mFinishFlareState = 0;
+    bool mRestartAllowed = true;
+    bool mStatsArbitrating = false;
+    GTimer mFreeRoamTimer;
+    GHurryUpTimer mHurryUpTimer;
+    unsigned int mSectorOwner[kMaxSectors];
+    float mSectorTime[kMaxSectors] = {};
+    float mSectorBestPoints[kMaxSectors] = {};
+    float mSectorDistance[kMaxSectors] = {};
+    unsigned int mNumSectors = 0;
+    bool mMultiClassDidSetup = false;
+    float mMultiClassSecondGroupDelay = 0.0f;
+    GRacerInfo::RacerCompareFP mRankingFuncs[kNumVariants] = {};
+    int mRecentRaceType = -1;
+    // The weighted race completion of the field, kept for the finish effect.
+    float fAveragePercentComplete = 0.0f;
+
+private:
+    template <class Pred> int CountRacers(int who, Pred pred) const;
+    void ReportRoute(const char *problem, int value) const;
 };

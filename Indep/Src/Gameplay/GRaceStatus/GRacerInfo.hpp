@@ -1,15 +1,91 @@
 #pragma once
-// One racer of the running race.
+// One racer of the running race: its state, flags, ranking, statistics and
+// timers, followed every tick from its car.
 
+#include <cstdint>
+
+#include "Gameplay/GTimer.hpp"
+#include "Misc/DriftScoring.hpp"
+#include "Sim/common/SimHandles.hpp"
 #include "UMath/UMath.hpp"
 
 class GCharacter;
+class GIOpponent;
+class GRuntimeInstance;
+class GTrigger;
+class IPlayer;
 class ISimable;
+class IVehicle;
 
-class GRacerInfo {
+struct GArbitratedRacerStats {
+    int mFinishReason = 0;
+    float mPointTotal = 0.0f;
+    float mRaceTime = 0.0f;
+    int32_t mLapsCompleted = 0;
+    float mTopSpeed = 0.0f;
+    float mAvgSpeed = 0.0f;
+    float mBestLapTime = -1.0f;
+    float mPoundsNOSUsed = 0.0f;
+    float mBestSectorPoints = 0.0f;
+    float mCheckpointTopSpeeds[16] = {};
+    float mRaceResult = 0.0f;
+    float mAccumulatedCheckpointSpeeds = 0.0f;
+    float mDragWheelieDistance = 0.0f;
+};
+
+struct GLocalRacerStats {
+    float mPctRaceComplete = 0.0f;
+    float mPctLapComplete = 0.0f;
+    float mPctRaceCompleteHighWaterMark = 0.0f;
+    int32_t mCheckpointsHitThisLap = 0;
+    float mTimeRemainingToBooth[16] = {};
+    float mDistToNextCheckpoint = 0.0f;
+    float mDistanceDriven = 0.0f;
+    float mDeltaXP = 0.0f;
+    float mTimeFacingWrongWay = 0.0f;
+    float mPercentTimes[100] = {};
+    bool mFinishedBackwards = false;
+    int32_t mSkillLevel = 0;
+    float mCurrentAirTime = 0.0f;
+    float mLastLapTime = -1.0f;
+    float mTimeCrossedLastCheck = 0.0f;
+    float mTotalUpdateTime = 0.0f;
+    float mHandicap = 0.0f;
+    float mDriftFactor = 1.0f;
+    bool mDominatedSectorShootout = false;
+    int32_t mSpeedTrapsCrossed = 0;
+    float mSpeedTrapSpeed[16] = {};
+    int32_t mSpeedTrapPosition[16] = {};
+    float mFinishingSpeed = 0.0f;
+    float mSpeedBreakerTime = 0.0f;
+    int32_t mNumPerfectShifts = 0;
+    int32_t mNumTrafficCarsHit = 0;
+    float mZeroToSixtyTime = 0.0f;
+    float mZeroToHundredTime = 0.0f;
+    float mSeventyToHundredFiftyTime = 0.0f;
+    float mSixtyFeetTime = 0.0f;
+    float mQuarterMileTime = 0.0f;
+    float mEighthMileTime = 0.0f;
+    float mReactionTime = 0.0f;
+    float mSplitTimes[4] = {};
+    int32_t mSplitRankings[4] = {};
+    float mLongestAirTime = 0.0f;
+    int32_t mTollboothsCrossed = 0;
+    int32_t mNumRaceBreakersActivated = 0;
+    uint32_t mRacerGroup = 0;
+    float mLastRollOverTime = 0.0f;
+    int32_t mPotentialTargetPoints = 0;
+    float mDistanceToStartLine = 0.0f;
+    float mSectorDynamicTargetTime[4] = {};
+};
+
+struct GRacerStats {
+    GArbitratedRacerStats mArbitrated;
+    GLocalRacerStats mLocal;
+};
+
+class GRacerInfo : public GElapsedCallback {
 public:
-    enum { kReason_Completed = 2, kReason_Totalled = 42 };
-    enum { kFlag_Crashing = 4 };
     enum State {
         kState_None = 0,
         kState_Initial = 1,
@@ -24,42 +100,199 @@ public:
         kState_Spectate = 10,
         kState_Done = 11,
     };
-
-    struct LocalStats {
-        int mNumPerfectShifts = 0;
-        int mNumRaceBreakersActivated = 0;
+    enum RacerStateFlag {
+        kFlag_ClearAll = 0,
+        kFlag_DisableCountdown = 2,
+        kFlag_Crashing = 4,
+        kFlag_CameraDetached = 256,
+        kFlag_ControllingAI = 2048,
+        kFlag_StartedRace = 4096,
+        kFlag_RaceInit = 4096,
     };
-    struct Stats {
-        LocalStats mLocal;
+    enum FinishReason {
+        kReason_Unknown = 0,
+        kReason_Completed = 2,
+        kReason_CrossedFinish = 6,
+        kReason_DidNotFinish = 10,
+        kReason_KnockedOut = 26,
+        kReason_Totalled = 42,
+        kReason_EngineBlown = 74,
+        kReason_Busted = 138,
+        kReason_ChallengeCompleted = 258,
+        kReason_Disconnected = 522,
+        kReason_FalseStart = 1034,
     };
+    enum RecordingState { kRecording_Reset = 0, kRecording_Recording = 1, kRecording_Done = 2 };
 
-    virtual ~GRacerInfo() {}
-    // Finishes a local racer with the engine-blown reason.
-    virtual void BlowEngine() {}
-    // Marks the car totalled unless the racer has finished.
-    virtual void TotalVehicle() {}
-    virtual ISimable *GetSimable() const { return nullptr; }
-    // The character that drives the racer's car; null for none.
-    virtual GCharacter *GetGameCharacter() const { return nullptr; }
-    virtual State GetState() const { return kState_None; }
-    // True when every bit of the reason is set in the racer's finish reason.
-    virtual bool IsFinishReason(int reason) const {
-        (void)reason;
-        return false;
-    }
-    // Whether every bit of the flag is set on the racer.
-    virtual bool IsFlagSet(int flag) const {
-        (void)flag;
-        return false;
-    }
-    // Sets the camera-detached flag.
-    virtual void DetachCamera() {}
-    virtual bool GetIsHuman() const { return false; }
+    static constexpr int kNameSize = 32;
+    static constexpr int kMaxTraps = 16;
+    static constexpr int kMaxSectors = 4;
+
+    GRacerInfo();
+    ~GRacerInfo() override;
+    void Elapsed(GCallbackTimer *timer) override;
+
+    // Set-up.
+    void ClearAll();
+    void Reset();
+    void SetSimable(ISimable *simable);
+    void SetOpponent(GIOpponent *opponent) { mOpponent = opponent; }
+    void SetIndex(int index) { mIndex = index; }
+    void SetGameCharacter(GCharacter *character) { mGameCharacter = character; }
+    void SetName(const char *name);
+    void SetGroupName(const char *name);
+    void SetRanking(int ranking);
+    void AddToPointTotal(float points);
+
+    // State and messages.
+    State GetState() const { return mState; }
+    void SetState(State s);
+    void SetFinishReason(int reason);
+    int GetFinishReason() const { return mStats.mArbitrated.mFinishReason; }
+    // True when every bit of the reason is set; a reason of 0 only for an unfinished racer.
+    bool IsFinishReason(int reason) const { return (mStats.mArbitrated.mFinishReason & reason) == reason; }
+    bool HasFinishReason() const { return IsFinishReason(kReason_Completed); }
+    bool GetIsStillRacing() const { return mStats.mArbitrated.mFinishReason == kReason_Unknown; }
+    bool IsFinishedRacing() const { return HasFinishReason(); }
+    bool GetDidDisconnect() const { return IsFinishReason(kReason_Disconnected); }
+    bool GetIsKnockedOut() const { return IsFinishReason(kReason_KnockedOut); }
+
+    // Flags.
+    bool IsFlagSet(unsigned int mask) const { return (mFlags & mask) != 0; }
+    void SetFlag(unsigned int f) { mFlags |= f; }
+    void SetFlag(unsigned int f, bool on) { on ? SetFlag(f) : ClearFlag(f); }
+    void ClearFlag(unsigned int f) { mFlags &= ~f; }
+    void DetachCamera() { SetFlag(kFlag_CameraDetached); }
+    void ReattachCamera() { ClearFlag(kFlag_CameraDetached); }
+    void SetCountdownDisabled(bool on) { SetFlag(kFlag_DisableCountdown, on); }
+    bool IsCountdownDisabled() const { return IsFlagSet(kFlag_DisableCountdown); }
+
+    // Staging and start.
+    void EnterStaging();
+    void ExitStaging();
+    void SetStaging(bool staging);
+    void Launch();
+    void StartRace();
+    void CheckForFalseStart();
+
+    // Laps, checkpoints, splits, traps.
+    void StartLap(int lap);
+    void StartCheckpoint(int checkpoint);
+    void CheckpointReached(int checkpoint);
+    void StartingLineCrossed() {}
+    void HitRouteTrigger(int, int) {}
+    void UpdateSplits();
+    void NotifySpeedTrapTriggered(int trap, float speed);
+    void NotifyTollboothCrossed(float timeRemaining);
+    float GetBestCheckpointSpeed() const;
+    int GetNumTopSpeedCheckpointsWon() const;
+
+    // Sectors.
+    void StartSectorTimer(float targetTime);
+    void StopSectorTimer();
+    void StartSectorTimerForSector(int sector);
+    float GetSectorTimeLeft() const;
+    float GetSectorPointsAtStake() const;
+    void SetForBestSector(float points);
+    void SetSectorPoints(float points) { mStats.mArbitrated.mPointTotal = points; }
+    float GetSectorDynamicTargetTime(int sector) const;
+    float GetSectorDynamicTargetTimeBaseOne(int sector) const;
+    void SetSectorDynamicTargetTime(int sector, float t);
+    int GetSectorsClaimed() const;
+    float GetRacerSectorPercent() const;
+
+    // Vehicle control.
+    void EnableDamage(bool on);
+    void RaceOver();
+    void BlockInput(bool block);
+    void ForceStop();
+    void EndForceStop();
+    void ShowModel(bool show);
+    UMath::Vector3 GetPosition() const;
+    float CalcAverageSpeed() const;
+    void TotalVehicle();
+    void BlowEngine();
+
+    // Named timer.
+    bool SetTimer(const char *name, float seconds);
+    void KillTimer(const char *name);
+    void StopTimers();
+
+    // Queries.
+    ISimable *GetSimable() const;
+    HSIMABLE GetSimableHandle() const { return mhSimable; }
+    GCharacter *GetGameCharacter() const { return mGameCharacter; }
+    GIOpponent *GetOpponent() const { return mOpponent; }
+    IPlayer *GetPlayer() const;
+    bool GetIsLocalRacer() const;
+    bool GetIsHuman() const;
+    bool GetIsLocalPlayer() const;
+    int GetHudRanking() const;
+    float GetHudPctRaceComplete() const { return mStats.mLocal.mPctRaceComplete; }
+    bool IsPctRaceCompleteBelowHighWaterMark() const;
+    int GetIndex() const { return mIndex; }
+    const char *GetName() const { return mName; }
+    const char *GetGroupName() const { return mGroupName; }
+    int GetRanking() const { return mRanking; }
+    int GetAiRanking() const { return mAiRanking; }
+    int GetLapsCompleted() const { return mStats.mArbitrated.mLapsCompleted; }
+    float GetRaceTime() const { return mRaceTimer.GetTime(); }
+    void ResetRaceTimer() { mRaceTimer.Reset(0.0f); }
+    void SetDistDriven(float d) { mStats.mLocal.mDistanceDriven = d; }
+    void SetHandicap(float h) { mStats.mLocal.mHandicap += h; }
+    float GetHandicap() const { return mStats.mLocal.mHandicap; }
+    DriftScoring &GetDriftScoring() { return mDriftScoring; }
+
+    // The per-tick step, and what it measures.
+    void Update(float dT);
+    void UpdatePctComplete();
+    float CalcDistToNextCheck(float raceDistance, int *checkpointIndex) const;
+    void UpdateResetPosition();
+
+    // The ranking rule's view of two racers: non-finishers last.
+    using RacerCompareFP = bool (*)(const GRacerInfo &a, const GRacerInfo &b);
+    bool IsBehind(const GRacerInfo &other, RacerCompareFP inFront) const;
+
+    State mState = kState_Initial;
+    unsigned int mFlags = 0;
+    GIOpponent *mOpponent = nullptr;
+    HSIMABLE mhSimable{};
+    GCharacter *mGameCharacter = nullptr;
+    char mName[kNameSize] = "";
+    char mGroupName[kNameSize] = "";
+    int32_t mIndex = -1;
+    int32_t mRanking = 0;
+    int32_t mRankChange = 0;
+    int32_t mAiRanking = 0;
+    GRacerStats mStats;
+    GTimer mRaceTimer, mLapTimer, mCheckTimer, mCrashTimer, mPostCrashTimer, mSectorTimer;
+    GCallbackTimer mTimers[1];
+    float mSectorTargetTime = 0.0f;
+    RecordingState mRecording70To150 = kRecording_Reset;
+    float mCurrent70To150 = 0.0f;
+    UMath::Vector3 mSavedPosition{0, 0, 0};
+    float mSavedHeatLevel = 0.0f;
+    UMath::Vector3 mSavedDirection{0, 0, 0};
+    float mSavedSpeed = 0.0f;
     UMath::Vector3 mCrashPosition{0, 0, 0};
     UMath::Vector3 mCrashDirection{0, 0, 1};
+    bool mCarIsInWheelie = false;
+    bool mCarHasWheelied = false;
+    UMath::Vector3 mDragWheelieLastPosition{0, 0, 0};
+    DriftScoring mDriftScoring;
+    bool mOffRoad = false;
+    UMath::Vector3 mLastOnRoadPosition{0, 0, 0};
+    UMath::Vector3 mLastOnRoadDirection{0, 0, 0};
+    float mFirstLapTimeEstimate = 0.0f;
+    float mSubsequentLapTimesEstimate = 0.0f;
+    uint32_t mCurrentGoal = 0;
 
-    Stats mStats;
-    // The driver's name and the name of the group a computer racer drives for.
-    const char *mName = "";
-    const char *mGroupName = "";
+private:
+    IVehicle *GetVehicle() const;
+    void UpdateWheelie(ISimable &simable, IVehicle *vehicle);
 };
+
+// Whether only the first wheelie of a drag wheelie run counts.
+extern int Tweak_DragWheelieOnlyCountFirstWheelie;
+// Whether racers measure their completion from the road navigator.
+extern int bEnableDAT;

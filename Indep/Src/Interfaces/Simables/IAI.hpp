@@ -214,6 +214,8 @@ public:
     virtual bool GetAiControl() const = 0;
     // The human steers unless the computer has taken over.
     virtual bool IsPlayerSteering() const { return !GetAiControl(); }
+    // The car points against the race.
+    virtual bool IsFacingWrongWay() const { return false; }
 };
 
 // The driver of a car the police may chase.

@@ -74,6 +74,40 @@ constexpr const char *kSupportingActivities[] = {
     "GameplayActivity", "Gps",          "NISListenerActivity", "CrowdAnimActivity",
 };
 
+// The start-up race's start: its players' cars become its racers on its
+// grid, its route is built and the racers race. The race-start script
+// function does this in a scripted race.
+void StartStartupRace() {
+    GRaceStatus *status = GRaceStatus::fObj;
+    const GRaceParameters *race = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
+    if (!status || !race)
+        return;
+    status->SetRaceParameters(race);
+    status->SetRaceContext(GRaceDatabase::mObj->GetStartupRaceContext());
+    status->ClearRacers();
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        if (ISimable *simable = player->GetSimable())
+            if (GRacerInfo *racer = status->AddSimablePlayer(simable))
+                racer->SetName(player->GetSettingsIndex() == 0 ? "Player 1" : "Player 2");
+    status->PlaceGrid(nullptr);
+    status->SetRacing();
+    status->DetermineRaceLength();
+    bPrintf("GRaceStatus: route of \"%s\": %d segment(s), first lap %.1f m, later laps %.1f m, race %.1f m, "
+            "flags %u\n",
+            race->GetEventID() ? race->GetEventID() : "", status->GetNumRaceSegments(),
+            static_cast<double>(status->GetFirstLapLength()),
+            static_cast<double>(status->GetSubsequentLapLength()),
+            static_cast<double>(status->GetRaceLength()), status->GetRaceRouteFlags());
+    status->StartMasterTimer();
+    status->SetActivelyRacing(true);
+    for (int i = 0; i < status->GetNumRacers(); ++i) {
+        GRacerInfo *racer = status->GetRacerInfo(i);
+        racer->SetState(GRacerInfo::kState_Staging);
+        racer->SetState(GRacerInfo::kState_Racing);
+        racer->StartRace();
+    }
+}
+
 constexpr unsigned int kTwoPlayerName1 = 0x7B070984;
 constexpr unsigned int kTwoPlayerName2 = 0x7B070985;
 constexpr unsigned int kCareerName = 0x44885A91;
@@ -84,12 +118,6 @@ constexpr Attrib::Key kVehicleAttribute = Attrib::Gen::pvehicle::vehicle_Key();
 static_assert(kVehicleAttribute == 0xCA832D18);
 // Room for the car name in front of a body name's first "_".
 constexpr int kCarPrefixSize = 32;
-
-int DALInt(int id) {
-    int value = 0;
-    gTheDALManager.GetInt(id, value, -1, -1, -1);
-    return value;
-}
 
 // Player i's name, cut to the name's room: the first player's is the career
 // player's name outside a career and split screen, when there is one.
@@ -318,6 +346,9 @@ void QuickGame::OnBeginState() {
     case RACESTATE_LOADING_ACTIVITIES:
         CreateActivities();
         break;
+    case RACESTATE_READY:
+        StartStartupRace();
+        break;
     default:
         break;
     }
@@ -413,11 +444,15 @@ bool QuickGame::FindSkipFECar(const char *name, Attrib::Gen::pvehicle &car, Ride
     const Attrib::Gen::presetride preset(key);
     if (preset.GetConstCollection()) {
         car.Change(preset.CarType().GetCollectionKey());
-        ride.Init(preset);
+        ride.Init(preset, CarRenderUsage_Player, 0, 0, 0, nullptr);
         return car.GetConstCollection() != nullptr;
     }
-    ride.SetBluePrintType(static_cast<BluePrintType>(SkipFEPlayerBluePrintType));
     car.Change(key);
+    if (car.GetConstCollection()) {
+        const char *model = car.GetLayoutPointer() ? car.MODEL().GetString() : nullptr;
+        ride.Init(static_cast<int>(bStringHash(model ? model : "")), CarRenderUsage_Player, 0, 0, 0, nullptr);
+    }
+    ride.SetBluePrintType(static_cast<BluePrintType>(SkipFEPlayerBluePrintType));
     if (car.GetConstCollection())
         return true;
     return Attrib::FindCollection(Attrib::Gen::vehicle::ClassKey(), key) && BodyCar(name, key, car);

@@ -10,7 +10,7 @@ void ECameraPhotoFinish::OnProcess() {
     if (IPlayer::Count(PLAYER_ALL) >= 2 || !FirstLocalPlayer())
         return;
     // Only a two-car finish is a photo finish.
-    if (!GRaceStatus::fObj || GRaceStatus::fObj->GetRacerCount() != 2)
+    if (!GRaceStatus::fObj || GRaceStatus::fObj->GetNumRacers() != 2)
         return;
     if (IVisualTreatment *treatment = IVisualTreatment::Get())
         treatment->TriggerPulse(0.0f);

@@ -48,7 +48,7 @@ void EPlayRaceNIS::OnProcess() {
         IVehicle *vehicle = IVehicle::First(VEHICLE_PLAYERS);
         GRaceStatus *race = GRaceStatus::fObj;
         if (std::strcmp(fSceneName, "FINISHCAMCLIFF") == 0 && vehicle && vehicle->GetSimable() && race &&
-            race->GetRacerCount() > 0) {
+            race->GetNumRacers() > 0) {
             // Over the cliff the camera stays behind: no cinematic.
             if (GRacerInfo *racer = race->GetRacerInfo(0))
                 racer->DetachCamera();

@@ -13,7 +13,7 @@ template <class Fn> void ForEachLocalRacer(Fn fn) {
     GRaceStatus *race = GRaceStatus::fObj;
     if (!race)
         return;
-    for (int i = 0; i < race->GetRacerCount(); ++i) {
+    for (int i = 0; i < race->GetNumRacers(); ++i) {
         GRacerInfo *racer = race->GetRacerInfo(i);
         ISimable *simable = racer ? racer->GetSimable() : nullptr;
         IPlayer *player = simable ? simable->GetPlayer() : nullptr;

@@ -1,0 +1,32 @@
+#include "Frontend/StateManagers/FEMainStateManager.hpp"
+
+#include "Frontend/FESound.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/FeMainMenu.hpp"
+
+void FEMainStateManager::HandleScreenConstructed() {
+    FeMainMenu *menu = FeMainMenu::Get();
+    if (!menu || menu->GetCurrentLevel())
+        return;
+    FETreeDataList rows;
+    FETreeData::GetChildren(FEOPTION_MAIN_ROOT, &rows);
+    menu->AddLevel(&rows);
+}
+
+void FEMainStateManager::HandleOptionHighlighted(unsigned option) {
+    FeMainMenu *menu = FeMainMenu::Get();
+    if (!menu)
+        return;
+    FETreeDataList children;
+    FETreeData::GetChildren(static_cast<eFEStaticTreeOptionId>(option), &children);
+    menu->SetPreview(&children);
+}
+
+void FEMainStateManager::HandleOptionSelected(unsigned option, ePadButton) {
+    // A branch opens as a level; a leaf needs its own flow, and none of the
+    // main menu's leaf flows is built yet.
+    FETreeDataList children;
+    FETreeData::GetChildren(static_cast<eFEStaticTreeOptionId>(option), &children);
+    if (children.IsEmpty())
+        FESound::PlayId(21);
+}

@@ -1,0 +1,380 @@
+#include "World/CarPartDatabase.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Nokra/bStringHash.hpp"
+#include "World/CarSlotID.hpp"
+
+CarPartDatabase CarPartDB;
+
+namespace {
+
+constexpr uint32_t kTypeNameKey = 0xEBB03E66;
+
+// The master pack's attribute list at a position (16-bit units), checked
+// against the table: a part of another pack may name any position.
+const int16_t *AttributeList(uint16_t offset, int16_t &count) {
+    const CarPartPack *master = MasterCarPartPack;
+    count = 0;
+    if (offset == 0xFFFF || !master)
+        return nullptr;
+    const int16_t *table = master->AttributeTableTable.get();
+    const uint32_t units = master->NumAttributeTables / 2;
+    if (!table || offset + 1u > units)
+        return nullptr;
+    const int16_t n = table[offset];
+    if (n < 0 || offset + 1u + static_cast<uint32_t>(n) > units)
+        return nullptr;
+    count = n;
+    return table + offset + 1;
+}
+
+const CarPartAttribute *AttributeAt(int16_t index) {
+    const CarPartPack *master = MasterCarPartPack;
+    if (!master || index < 0 || static_cast<uint32_t>(index) >= master->NumAttributes)
+        return nullptr;
+    return master->AttributesTable.get() + index;
+}
+
+// A string of the master pack at a position in 4-byte units; null outside it.
+const char *StringAt(uint32_t position) {
+    if (!CarPartStringTable || static_cast<uint64_t>(position) * 4 >= CarPartStringTableSize)
+        return nullptr;
+    return CarPartStringTable + 4 * position;
+}
+
+} // namespace
+
+const CarPartAttribute *DBCarPart::GetAttribute(uint32_t key, const CarPartAttribute *prev) const {
+    int16_t n;
+    const int16_t *list = AttributeList(AttributeTableOffset, n);
+    if (!list)
+        return nullptr;
+    int start = 0;
+    if (prev) {
+        start = -1;
+        for (int i = 0; i < n; ++i)
+            if (AttributeAt(list[i]) == prev) {
+                start = i + 1;
+                break;
+            }
+        if (start < 0)
+            return nullptr;
+    }
+    for (int i = start; i < n; ++i) {
+        const CarPartAttribute *a = AttributeAt(list[i]);
+        if (a && (key == 0 || a->NameHash == key))
+            return a;
+    }
+    return nullptr;
+}
+
+int DBCarPart::GetAppliedAttributeIParam(uint32_t key, int def) const {
+    const CarPartAttribute *a = GetAttribute(key, nullptr);
+    return a ? a->Params.iParam : def;
+}
+
+uint32_t DBCarPart::GetAppliedAttributeUParam(uint32_t key, uint32_t def) const {
+    const CarPartAttribute *a = GetAttribute(key, nullptr);
+    return a ? a->Params.uParam : def;
+}
+
+float DBCarPart::GetAppliedAttributeFParam(uint32_t key, float def) const {
+    const CarPartAttribute *a = GetAttribute(key, nullptr);
+    return a ? a->Params.fParam : def;
+}
+
+const char *DBCarPart::GetAppliedAttributeString(uint32_t key, const char *def) const {
+    const CarPartAttribute *a = GetAttribute(key, nullptr);
+    if (!a)
+        return def;
+    const char *s = StringAt(a->Params.uParam);
+    return s ? s : def;
+}
+
+const char *DBCarPart::GetName() const {
+    static const uint32_t key = bStringHash("NAME_OFFSET");
+    return GetAppliedAttributeString(key, nullptr);
+}
+
+uint32_t DBCarPart::GetCarTypeNameHash() const {
+    if (!CarPartTypeNameHashTable || CarTypeNameHashIndex >= CarPartTypeNameHashTableSize)
+        return 0;
+    return CarPartTypeNameHashTable[CarTypeNameHashIndex];
+}
+
+bool DBCarPart::IsNotPaintable() const {
+    char name[32];
+    std::snprintf(name, sizeof(name), "KITNOTPAINT%02d", static_cast<int>(kitNum));
+    return GetAppliedAttributeIParam(bStringHash(name), 0) > 0;
+}
+
+int16_t DBCarPart::GetPartID() const {
+    static const uint32_t key = bStringHash("PARTID_UPGRADE_GROUP");
+    const uint32_t v = GetAppliedAttributeUParam(key, 0);
+    return static_cast<int16_t>((v >> 8) & 0xFFFF);
+}
+
+int8_t DBCarPart::GetUpgradeLevel() const {
+    static const uint32_t key = bStringHash("PARTID_UPGRADE_GROUP");
+    return static_cast<int8_t>((GetAppliedAttributeUParam(key, 0) >> 5) & 7);
+}
+
+int8_t DBCarPart::GetGroupNumber() const {
+    static const uint32_t key = bStringHash("PARTID_UPGRADE_GROUP");
+    return static_cast<int8_t>(GetAppliedAttributeUParam(key, 0) & 31);
+}
+
+uint32_t DBCarPart::GetPartNameHash() const {
+    static const uint32_t selKey = bStringHash("PART_NAME_SELECTOR");
+    static const uint32_t baseKey = bStringHash("PART_NAME_BASE_HASH");
+    static const uint32_t offsKey = bStringHash("PART_NAME_OFFSETS");
+    const int sel = GetAppliedAttributeIParam(selKey, -1);
+    const uint32_t base = GetAppliedAttributeUParam(baseKey, 0xFFFFFFFFu);
+    if (sel == -1)
+        return base;
+    const uint32_t offs = GetAppliedAttributeUParam(offsKey, 0xFFFFFFFFu);
+    uint32_t seed;
+    switch (sel) {
+    case 0:
+        seed = GetCarTypeNameHash();
+        break;
+    case 1:
+        seed = GetAppliedAttributeUParam(kTypeNameKey, 0);
+        break;
+    case 2:
+        seed = base;
+        break;
+    default:
+        seed = 0xFFFFFFFFu;
+        break;
+    }
+    const uint32_t lo = offs & 0xFFFF, hi = offs >> 16;
+    if (const char *name0 = StringAt(lo))
+        seed = bStringHash(name0, bStringHash("_", seed));
+    if (hi != 0xFFFF)
+        if (const char *name1 = StringAt(hi))
+            seed = bStringHash(name1, bStringHash("_", seed));
+    return seed;
+}
+
+uint32_t DBCarPart::GetModelNameHash(int model_num, int lod, int morph) const {
+    return VepkinGetModelNameHash2(this, model_num, lod, morph);
+}
+
+uint32_t CarPartModelTable::GetModelNameHash(uint32_t, int model_num, int lod, int morph) const {
+    // One model wide, five levels, twelve morphs: anything else has no name.
+    if (model_num != 0 || lod < 0 || lod >= 5 || morph < 0 || morph >= 12 || TemplatedNameHashes)
+        return 0;
+    const uint32_t e = ModelNames[0][lod][morph];
+    return e == 0xFFFFFFFFu ? 0 : e;
+}
+
+char GetCarPartLODChar(int lod) {
+    return lod >= 0 && lod <= 4 ? static_cast<char>('A' + lod) : '?';
+}
+
+uint32_t VepkinGetModelNameHash2(const DBCarPart *part, int model_num, int lod, int morph) {
+    static const uint32_t tableKey = bStringHash("MODEL_TABLE_OFFSET");
+    static const uint32_t selKey = bStringHash("LOD_NAME_PREFIX_SELECTOR");
+    static const uint32_t prefixKey = bStringHash("LOD_NAME_PREFIX_NAMEHASH");
+    static const uint32_t maxKey = bStringHash("MAX_LOD");
+    static const uint32_t morphKey = bStringHash("MORPHTARGET_NUM");
+    static const uint32_t charsKey = bStringHash("LOD_CHARACTERS_OFFSET");
+    static const uint32_t baseKey = bStringHash("LOD_BASE_NAME");
+    if (!part || lod < 0)
+        return 0;
+    const int table = part->GetAppliedAttributeIParam(tableKey, -1);
+    if (table >= 0) {
+        const CarPartPack *master = MasterCarPartPack;
+        if (!master || static_cast<uint32_t>(table) >= master->NumModelTables)
+            return 0;
+        return master->ModelTable.get()[table].GetModelNameHash(0, model_num, lod, morph);
+    }
+    uint32_t seed;
+    switch (part->GetAppliedAttributeIParam(selKey, -1)) {
+    case 0:
+        seed = part->GetCarTypeNameHash();
+        break;
+    case 1:
+        seed = part->GetAppliedAttributeUParam(kTypeNameKey, 0);
+        break;
+    case 2:
+        seed = part->GetAppliedAttributeUParam(prefixKey, 0);
+        break;
+    default:
+        seed = 0xFFFFFFFFu;
+        break;
+    }
+    const int maxLod = part->GetAppliedAttributeIParam(maxKey, -1);
+    if (maxLod < 0 || maxLod < lod)
+        return 0;
+    if (part->GetAppliedAttributeIParam(morphKey, 0) == 0 && morph > 0)
+        return 0;
+    const char *lodChars = part->GetAppliedAttributeString(charsKey, nullptr);
+    // A level past the string has no character: no name.
+    if (!lodChars || static_cast<int>(strnlen(lodChars, static_cast<size_t>(lod) + 1)) <= lod)
+        return 0;
+    const uint32_t names = part->GetAppliedAttributeUParam(baseKey, 0xFFFFFFFFu);
+    const char *name0 = StringAt(names & 0xFFFF);
+    const char *name1 = (names >> 16) != 0xFFFF ? StringAt(names >> 16) : nullptr;
+    if (!name0)
+        name0 = "";
+    char suffix[256];
+    const char c = lodChars[lod];
+    if (morph > 0 && name1)
+        std::snprintf(suffix, sizeof(suffix), "_%s_%s_T%d_%c", name0, name1, morph - 1, c);
+    else if (morph > 0)
+        std::snprintf(suffix, sizeof(suffix), "_%s_T%d_%c", name0, morph - 1, c);
+    else if (name1)
+        std::snprintf(suffix, sizeof(suffix), "_%s_%s_%c", name0, name1, c);
+    else
+        std::snprintf(suffix, sizeof(suffix), "_%s_%c", name0, c);
+    return bStringHash(suffix, seed);
+}
+
+int ConvertVinylGroupNumberToVinylType(int n) {
+    switch (n) {
+    case 1:
+    case 3:
+    case 6:
+    case 8:
+    case 10:
+    case 13:
+        return 1;
+    case 15:
+        return 4;
+    case 16:
+    case 18:
+        return 3;
+    case 17:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+uint8_t MapCarTypeNameHashToIndex(uint32_t hash) {
+    for (uint32_t i = 0; i < CarPartTypeNameHashTableSize && i < 255; ++i)
+        if (CarPartTypeNameHashTable[i] == hash)
+            return static_cast<uint8_t>(i);
+    return 255;
+}
+
+const uint32_t *GetTypesFromSlot(int slot, int car_type) {
+    // One shared buffer: callers use it before the next call.
+    static uint32_t sTypes[kNumSlotTypeNames];
+    const CarTypeInfo *info = GetCarTypeInfo(static_cast<CarType>(car_type));
+    const uint32_t t = info ? bStringHash(info->CarTypeName) : static_cast<uint32_t>(car_type);
+    for (int i = 0; i < NumSlotTypeOverrides; ++i)
+        if (SlotTypeOverrides[i].CarTypeNameHash == t &&
+            SlotTypeOverrides[i].Slot == static_cast<uint32_t>(slot))
+            return SlotTypeOverrides[i].TypeNames;
+    std::memset(sTypes, 0, sizeof(sTypes));
+    if (!DefaultSlotTypeNameTable || slot < 0 || slot >= CARSLOTID_NUM)
+        return sTypes;
+    const uint32_t *row = DefaultSlotTypeNameTable + slot * kNumSlotTypeNames;
+    for (int i = 0; i < kNumSlotTypeNames; ++i)
+        sTypes[i] = row[i] == 0xFFFFFFFFu ? t : row[i];
+    return sTypes;
+}
+
+CarPartDatabase::CarPartDatabase() : NumPacks(0), NumParts(0), NumBytes(0), PaintParts(), VinylParts() {
+    CarPartPackList.InitList();
+}
+
+CarPartPack *CarPartDatabase::FindPack(const DBCarPart *part) const {
+    for (CarPartPack *p : CarPartPackList) {
+        const DBCarPart *first = p->PartsTable.get();
+        if (first && part >= first && part < first + p->NumParts)
+            return p;
+    }
+    return nullptr;
+}
+
+int CarPartDatabase::GetPartIndex(const DBCarPart *part) const {
+    const CarPartPack *p = FindPack(part);
+    return p ? p->StartIndex + static_cast<int>(part - p->PartsTable.get()) : -1;
+}
+
+uint32_t CarPartDatabase::GetCarTypeNameHash(int car_type) const {
+    if (car_type == 0)
+        return 0;
+    const CarTypeInfo *info = GetCarTypeInfo(static_cast<CarType>(car_type));
+    return info ? bStringHash(info->BaseModelName) : 0;
+}
+
+CarType CarPartDatabase::GetCarType(uint32_t nameHash) const {
+    const CarTypeInfo *info = GetCarTypeInfoFromHash(nameHash);
+    return info ? static_cast<CarType>(info->Type) : 0;
+}
+
+DBCarPart *CarPartDatabase::GetCarPart(const char *, int car_type, int car_slot_id, uint32_t hash,
+                                       DBCarPart *prev, int upg) {
+    const uint32_t *shared = GetTypesFromSlot(car_slot_id, car_type);
+    uint32_t types[kNumSlotTypeNames];
+    std::memcpy(types, shared, sizeof(types));
+    const int pid = GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(car_slot_id));
+    int s = 0;
+    CarPartPack *prevPack = nullptr;
+    if (prev) {
+        const uint32_t prevType = prev->GetCarTypeNameHash();
+        s = -1;
+        for (int i = 0; i < kNumSlotTypeNames; ++i)
+            if (types[i] == prevType) {
+                s = i;
+                break;
+            }
+        prevPack = FindPack(prev);
+        if (s < 0 || !prevPack)
+            return nullptr;
+    }
+    for (int i = s; i < kNumSlotTypeNames; ++i) {
+        if (types[i] == 0)
+            continue;
+        const uint8_t index = MapCarTypeNameHashToIndex(types[i]);
+        for (CarPartPack *pack : CarPartPackList) {
+            DBCarPart *first = pack->PartsTable.get();
+            DBCarPart *end = first + pack->NumParts;
+            DBCarPart *at;
+            if (prev && i == s) {
+                if (pack != prevPack)
+                    continue;
+                at = prev + 1;
+            } else {
+                // The first record of the type: packs are sorted by type index.
+                DBCarPart *lo = first, *hi = end;
+                while (lo < hi) {
+                    DBCarPart *mid = lo + (hi - lo) / 2;
+                    if (mid->CarTypeNameHashIndex < index)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                if (lo == end || lo->CarTypeNameHashIndex != index)
+                    continue;
+                at = lo;
+            }
+            for (; at < end; ++at) {
+                if (at->GetCarTypeNameHash() != types[i] || at->GetPartID() != pid)
+                    continue;
+                if (hash != 0 && at->GetPartNameHash() != hash)
+                    continue;
+                if (upg != -1 && at->GetUpgradeLevel() != upg)
+                    continue;
+                uint32_t dummy;
+                at->kitNum = 0;
+                at->partAttributes.set(FindPartAttributes(dummy, car_type, car_slot_id, 0));
+                at->isValid = 1;
+                return at;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const Attrib::Collection *CarPartDatabase::FindPartAttributes(uint32_t &slotsKey, int, int, uint32_t) {
+    slotsKey = 0;
+    return nullptr;
+}

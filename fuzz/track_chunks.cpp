@@ -1,0 +1,168 @@
+// Arbitrary bytes as a region's track chunks through their registered
+// loaders: the section table with its disc bundles, stream sizes and
+// barriers, path zones and barriers, position markers and track boxes.
+// Every lookup is then driven over what loaded; nothing may be read
+// outside the input, and after unloading no table may remain.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "World/TrackInfo.hpp"
+#include "World/TrackPath.hpp"
+#include "World/TrackStreamer.hpp"
+#include "World/WorldScenery.hpp"
+#include "fuzz/support/KeptInputs.hpp"
+#include "tools/lib/TrackWriter.hpp"
+
+namespace {
+
+void CheckAt(bool ok, int line) {
+    if (ok)
+        return;
+    std::fprintf(stderr, "track_chunks: check at line %d failed\n", line);
+    std::abort();
+}
+#define Check(ok) CheckAt((ok), __LINE__)
+
+int Quiet(int, const char *) {
+    return 1;
+}
+
+volatile float gSink;
+
+void Drive(const char *block, int size) {
+    const char *end = block + size;
+    TrackStreamer &t = TheTrackStreamer;
+    for (int i = 0; i < t.NumTrackStreamingSections; ++i) {
+        const TrackStreamingSection &s = t.pTrackStreamingSections[i];
+        Check(reinterpret_cast<const char *>(&s + 1) <= end);
+        Check(s.FileOffset >= 0 && s.CompressedSize >= 0 && s.CompressedSize <= s.Size);
+        Check(t.FindSection(s.SectionNumber) != nullptr);
+        gSink = static_cast<float>(t.GetCombinedSectionNumber(s.SectionNumber));
+    }
+    for (DiscBundleSection *b = t.pDiscBundleSections; b && b < t.pLastDiscBundleSection;
+         b = b->GetMemoryImageNext()) {
+        Check(reinterpret_cast<const char *>(b) + b->GetMemoryImageSize() <= end);
+        for (int m = 0; m < b->NumMembers; ++m)
+            if (TrackStreamingSection *s = b->Members[m].pSection.get()) {
+                Check(b->NumMembers <= DiscBundleSection::kMaxMembers);
+                Check(b->Members[m].FileOffset * 128 + static_cast<int64_t>(s->Size) <= b->FileSize);
+            }
+    }
+    for (int i = 0; i < t.NumBarriers; ++i)
+        gSink = t.pBarriers[i].Points[1].y;
+    TheTrackStreamer.InitRegion("TRACKS\\STREAMFUZZ.BUN", false);
+    TrackPathManager &m = TheTrackPathManager;
+    for (int type = 0; type < NUM_TRACK_PATH_ZONES; ++type) {
+        int n = 0;
+        for (TrackPathZone *z = m.FindZone(nullptr, static_cast<eTrackPathZoneType>(type), nullptr);
+             z && n < 4096; z = m.FindZone(nullptr, static_cast<eTrackPathZoneType>(type), z), ++n) {
+            Check(reinterpret_cast<const char *>(z) + z->MemoryImageSize <= end);
+            bVector2 centre((z->BBoxMin.x + z->BBoxMax.x) * 0.5f, (z->BBoxMin.y + z->BBoxMax.y) * 0.5f);
+            for (TrackPathZone *hit = m.FindZone(&centre, static_cast<eTrackPathZoneType>(type), nullptr);
+                 hit; hit = m.FindZone(&centre, static_cast<eTrackPathZoneType>(type), hit))
+                Check(hit->Type == type);
+        }
+    }
+    m.ResetZoneVisitInfos();
+    m.EnableBarriers("FUZZ");
+    gSink = m.CrossesBarrier(bVector2(-1000, -1000), bVector2(1000, 1000)) ? 1.0f : 0.0f;
+    m.DisableAllBarriers();
+    for (TrackPositionMarker *p : TrackPositionMarkerList) {
+        Check(reinterpret_cast<const char *>(p + 1) <= end);
+        gSink = p->Position.x;
+    }
+    gSink = static_cast<float>(GetNumTrackPositionMarkers(0, bStringHash("Start")));
+    GetTrackPositionMarker("Start", 1);
+    for (int i = 0; i < GetNumTrackOBBs(); ++i) {
+        const TrackOBB *box = GetTrackOBB(i);
+        Check(reinterpret_cast<const char *>(box + 1) <= end);
+        gSink = box->Dims.x;
+    }
+    TheTrackStreamer.CloseRegion();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > (1u << 18))
+        return 0;
+    bSetUserPutStringFunction(Quiet);
+    InitTrackLoaders();
+    const int n = static_cast<int>(size);
+    void *block = bMalloc(n > 0 ? n : 1, bMemoryAlignmentFlags(64));
+    if (size)
+        std::memcpy(block, data, size);
+    // Only the track's chunks reach their loaders (the whole table is chunk_loaders' target).
+    const unsigned int kTrackChunks[] = {
+        BCHUNK_TRACK_OBB,          BCHUNK_TRACK_POSITION_MARKERS, BCHUNK_TRACKINFO,
+        BCHUNK_TRACK_PATH,         BCHUNK_TRACK_PATH_BARRIERS,    BCHUNK_TRACKSTREAMER_SECTIONS,
+        BCHUNK_TRACKSTREAMER_INFO, BCHUNK_TRACKSTREAMER_BARRIERS, BCHUNK_TRACKSTREAMER_DISC_BUNDLES};
+    std::vector<std::pair<bChunk *, bChunkLoader *>> loaded;
+    bChunkWalker walker(block, n);
+    while (bChunk *c = walker.Next()) {
+        // A chunk may sit at any address: its identifier is copied out, and
+        // only a chunk on its loader's boundary reaches the loader.
+        unsigned int id;
+        std::memcpy(&id, c, sizeof(id));
+        bool track = false;
+        for (unsigned int t : kTrackChunks)
+            track = track || t == id;
+        bChunkLoader *l = track ? bChunkLoader::FindLoader(id) : nullptr;
+        if (l && bChunkIsAligned(c, l->GetAlignment()) && l->GetLoaderFunction()(c))
+            loaded.emplace_back(c, l);
+    }
+    Drive(static_cast<const char *>(block), n);
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+        it->second->GetUnloaderFunction()(it->first);
+    Check(TheTrackStreamer.pTrackStreamingSections == nullptr &&
+          TheTrackStreamer.pDiscBundleSections == nullptr);
+    Check(TheTrackStreamer.pInfo == nullptr && TheTrackStreamer.pBarriers == nullptr);
+    Check(TheTrackPathManager.pZones == nullptr && TheTrackPathManager.pBarriers == nullptr);
+    Check(TrackPositionMarkerList.IsEmpty() && GetNumTrackOBBs() == 0);
+    bFree(block);
+    return 0;
+}
+
+extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
+    ChunkWriter w;
+    std::vector<trackw::Section> sections;
+    for (int i = 0; i < 4; ++i) {
+        trackw::Section s;
+        s.Name = "A" + std::to_string(i + 1);
+        s.Number = 101 + i;
+        s.FileOffset = i * 1024;
+        s.Size = 1024;
+        s.CentreX = i * 100.0f;
+        s.Radius = 80.0f;
+        sections.push_back(s);
+    }
+    trackw::WriteSections(w, sections);
+    trackw::WriteDiscBundles(w, {{"BUNDLE_A", 0, 2048, {{101, 0}, {102, 8}}}, {"EMPTY", 0, 0, {}}});
+    trackw::WriteStreamInfo(w, 0, 4096);
+    trackw::WriteStreamBarriers(w, {{{0, 0}, {10, 0}}});
+    std::vector<trackw::Zone> zones;
+    for (int type : {TRACK_PATH_ZONE_OVERPASS, TRACK_PATH_ZONE_STREAMER_PREDICTION, TRACK_PATH_ZONE_RESET}) {
+        trackw::Zone z;
+        z.Type = type;
+        z.Points = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+        z.Data[0] = 101;
+        zones.push_back(z);
+    }
+    trackw::WriteZones(w, zones);
+    trackw::PathBarrier b;
+    b.B = {20, 20};
+    b.GroupHash = bStringHash("FUZZ");
+    trackw::WritePathBarriers(w, {b});
+    trackw::WriteMarkers(w, {{"Start", 0, 1, 2, 3, 0, 0}, {"Pit", 1, 4, 5, 6, 6000, 100}});
+    trackw::Box box;
+    trackw::WriteBoxes(w, {box});
+    add(w.Bytes().data(), w.Bytes().size());
+    TwAddKeptInputs("track_chunks", add);
+}

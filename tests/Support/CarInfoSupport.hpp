@@ -1,0 +1,54 @@
+#pragma once
+// Car-information chunks for tests: written by the car-information writer,
+// loaded through the car-information loader in arena memory, unloaded when
+// the holder goes.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bMemory.hpp"
+#include "World/CarInfo.hpp"
+#include "tools/lib/CarInfoWriter.hpp"
+#include "tools/lib/ChunkWriter.hpp"
+
+class LoadedCarInfo {
+public:
+    explicit LoadedCarInfo(const std::vector<uint8_t> &bytes) : mSize(static_cast<int>(bytes.size())) {
+        mBlock = bMalloc(mSize > 0 ? mSize : 1, bMemoryAlignmentFlags(128));
+        if (mSize > 0)
+            std::memcpy(mBlock, bytes.data(), bytes.size());
+        bChunkWalker walk(mBlock, mSize);
+        while (bChunk *c = walk.Next()) {
+            mTaken.push_back(c);
+            mAnswers.push_back(LoaderCarInfo(c));
+        }
+    }
+    // The given car types in one car-type chunk.
+    explicit LoadedCarInfo(const std::vector<CarTypeInfo> &types) : LoadedCarInfo(TypesChunk(types)) {}
+    ~LoadedCarInfo() {
+        for (auto it = mTaken.rbegin(); it != mTaken.rend(); ++it)
+            UnloaderCarInfo(*it);
+        bFree(mBlock);
+    }
+    LoadedCarInfo(const LoadedCarInfo &) = delete;
+    LoadedCarInfo &operator=(const LoadedCarInfo &) = delete;
+
+    static std::vector<uint8_t> TypesChunk(const std::vector<CarTypeInfo> &types) {
+        ChunkWriter w;
+        CarInfoWriter::AddCarTypeChunk(w, types);
+        return w.Bytes();
+    }
+    const std::vector<int> &Answers() const { return mAnswers; }
+    uint8_t *Bytes() const { return static_cast<uint8_t *>(mBlock); }
+    int Size() const { return mSize; }
+
+private:
+    void *mBlock;
+    int mSize;
+    std::vector<bChunk *> mTaken;
+    std::vector<int> mAnswers;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// Writer-made track chunks placed in the arena and handed to their
+// registered loaders; the destructor unloads them in reverse order.
+
+#include <cstring>
+#include <vector>
+
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bMemory.hpp"
+#include "World/TrackStreamer.hpp"
+#include "tools/lib/ChunkWriter.hpp"
+
+class LoadedTrackChunks {
+public:
+    explicit LoadedTrackChunks(const ChunkWriter &w) {
+        InitTrackLoaders();
+        const std::vector<uint8_t> &bytes = w.Bytes();
+        mSize = static_cast<int>(bytes.size());
+        mBlock = bMalloc(mSize > 0 ? mSize : 1, bMemoryAlignmentFlags(64));
+        if (mSize)
+            std::memcpy(mBlock, bytes.data(), bytes.size());
+        bChunkWalker walker(mBlock, mSize);
+        while (bChunk *c = walker.Next()) {
+            if (bChunkLoader *l = bChunkLoader::FindLoader(c->GetID())) {
+                l->GetLoaderFunction()(c);
+                mLoaded.push_back(c);
+            }
+        }
+    }
+    ~LoadedTrackChunks() {
+        for (auto it = mLoaded.rbegin(); it != mLoaded.rend(); ++it)
+            bChunkLoader::FindLoader((*it)->GetID())->GetUnloaderFunction()(*it);
+        bFree(mBlock);
+    }
+    LoadedTrackChunks(const LoadedTrackChunks &) = delete;
+    LoadedTrackChunks &operator=(const LoadedTrackChunks &) = delete;
+
+    char *Bytes() { return static_cast<char *>(mBlock); }
+    int NumLoaded() const { return static_cast<int>(mLoaded.size()); }
+
+private:
+    void *mBlock = nullptr;
+    int mSize = 0;
+    std::vector<bChunk *> mLoaded;
+};

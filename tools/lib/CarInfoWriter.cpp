@@ -1,0 +1,261 @@
+#include "tools/lib/CarInfoWriter.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+#include "Nokra/bStringHash.hpp"
+#include "World/CarSlotID.hpp"
+#include "tools/lib/ChunkWriter.hpp"
+
+namespace CarInfoWriter {
+
+CarTypeInfo MakeCarType(const std::string &name, CarUsageType usage, const std::string &memoryProfile) {
+    CarTypeInfo t;
+    std::memset(&t, 0, sizeof(t));
+    std::strncpy(t.CarTypeName, name.c_str(), sizeof(t.CarTypeName) - 1);
+    std::strncpy(t.BaseModelName, name.c_str(), sizeof(t.BaseModelName) - 1);
+    t.CarTypeNameHash = bStringHash(t.CarTypeName);
+    t.Type = static_cast<int32_t>(t.CarTypeNameHash);
+    t.UsageType = usage;
+    t.CarMemTypeHash = bStringHash(memoryProfile.c_str());
+    t.HeadlightFOV = 1.0f;
+    t.DefaultSkinNumber = 1;
+    for (int8_t &m : t.MaxInstances)
+        m = 1;
+    return t;
+}
+
+void AddCarTypeChunk(ChunkWriter &w, const std::vector<CarTypeInfo> &types) {
+    w.BeginChunk(kCarTypeInfoChunk);
+    w.AlignData(16);
+    for (const CarTypeInfo &t : types)
+        w.Write(&t, sizeof(t));
+    w.EndChunk();
+}
+
+std::vector<uint32_t> OwnTypeSlotRows() {
+    std::vector<uint32_t> rows(165 * kNumSlotTypeNames, 0);
+    for (int s = 0; s < 165; ++s)
+        rows[s * kNumSlotTypeNames] = 0xFFFFFFFFu;
+    return rows;
+}
+
+void AddSlotTypeChunk(ChunkWriter &w, const std::vector<uint32_t> &rows,
+                      const std::vector<SlotTypeOverrideTable> &overrides) {
+    w.BeginChunk(kSlotTypeTableChunk);
+    std::vector<uint32_t> all = rows;
+    all.resize(165 * kNumSlotTypeNames, 0);
+    w.Write(all.data(), all.size() * 4);
+    for (const SlotTypeOverrideTable &o : overrides)
+        w.Write(&o, sizeof(o));
+    w.EndChunk();
+}
+
+uint32_t PartPack::AddString(const std::string &s) {
+    for (size_t at = 0; at < mStrings.size(); at += 4)
+        if (std::strcmp(mStrings.data() + at, s.c_str()) == 0)
+            return static_cast<uint32_t>(at / 4);
+    const uint32_t position = static_cast<uint32_t>(mStrings.size() / 4);
+    mStrings.insert(mStrings.end(), s.begin(), s.end());
+    mStrings.push_back(0);
+    while (mStrings.size() % 4)
+        mStrings.push_back(0);
+    return position;
+}
+
+uint8_t PartPack::AddTypeName(uint32_t hash) {
+    for (size_t i = 0; i < mTypes.size(); ++i)
+        if (mTypes[i] == hash)
+            return static_cast<uint8_t>(i);
+    mTypes.push_back(hash);
+    return static_cast<uint8_t>(mTypes.size() - 1);
+}
+
+uint16_t PartPack::AddAttributeList(const std::vector<Attribute> &attributes) {
+    const uint16_t at = static_cast<uint16_t>(mLists.size());
+    mLists.push_back(static_cast<int16_t>(attributes.size()));
+    for (const Attribute &a : attributes) {
+        CarPartAttribute r;
+        r.NameHash = a.Key;
+        r.Params.uParam = a.Value;
+        mLists.push_back(static_cast<int16_t>(mAttributes.size()));
+        mAttributes.push_back(r);
+    }
+    return at;
+}
+
+uint32_t PartPack::AddModelTable(const uint32_t (&names)[5][12], bool templated) {
+    CarPartModelTable t;
+    std::memset(&t, 0, sizeof(t));
+    t.TemplatedNameHashes = templated ? 1 : 0;
+    std::memcpy(t.ModelNames[0], names, sizeof(names));
+    mModels.push_back(t);
+    return static_cast<uint32_t>(mModels.size() - 1);
+}
+
+void PartPack::AddPart(uint8_t typeIndex, uint16_t attributeList, uint16_t materialFlags) {
+    DBCarPart p;
+    std::memset(&p, 0, sizeof(p));
+    p.CarTypeNameHashIndex = typeIndex;
+    p.AttributeTableOffset = attributeList;
+    p.materialFlags = materialFlags;
+    mParts.push_back(p);
+}
+
+void PartPack::Write(ChunkWriter &w, uint32_t version) const {
+    std::vector<DBCarPart> parts = mParts;
+    std::stable_sort(parts.begin(), parts.end(), [](const DBCarPart &a, const DBCarPart &b) {
+        return a.CarTypeNameHashIndex < b.CarTypeNameHashIndex;
+    });
+    std::vector<int16_t> lists = mLists;
+    if (lists.size() % 2)
+        lists.push_back(0); // a zero-length list keeps the next sub-chunk aligned
+    CarPartPack header;
+    std::memset(&header, 0, sizeof(header));
+    header.Version = version;
+    header.StringTableSize = static_cast<uint32_t>(mStrings.size());
+    header.NumAttributeTables = static_cast<uint32_t>(lists.size() * 2);
+    header.NumAttributes = static_cast<uint32_t>(mAttributes.size());
+    header.NumTypeNames = static_cast<uint32_t>(mTypes.size());
+    header.NumModelTables = static_cast<uint32_t>(mModels.size());
+    header.NumParts = static_cast<uint32_t>(parts.size());
+    w.BeginChunk(kCarPartPackChunk);
+    w.AddChunk(0x34603, &header, sizeof(header));
+    w.AddChunk(0x34604, mStrings.data(), mStrings.size());
+    w.AddChunk(0x3460A, lists.data(), lists.size() * 2);
+    w.AddChunk(0x3460B, mAttributes.data(), mAttributes.size() * sizeof(CarPartAttribute));
+    w.AddChunk(0x3460C, mModels.data(), mModels.size() * sizeof(CarPartModelTable));
+    w.AddChunk(0x3460D, mTypes.data(), mTypes.size() * 4);
+    w.AddChunk(0x34605, parts.data(), parts.size() * sizeof(DBCarPart));
+    w.EndChunk();
+}
+
+uint32_t PartIdUpgradeGroup(int partId, int level, int group) {
+    return (static_cast<uint32_t>(partId & 0xFFFF) << 8) | (static_cast<uint32_t>(level & 7) << 5) |
+           static_cast<uint32_t>(group & 31);
+}
+
+namespace {
+
+struct CarDescription {
+    CarTypeInfo Type;
+    std::string BasePaint;
+    std::vector<int> Slots;
+};
+
+bool ReadCar(const std::string &name, const std::string &text, CarDescription &car, std::string &error) {
+    if (name.empty() || name.size() > 15) {
+        error = "car \"" + name + "\": a name of 1 to 15 characters";
+        return false;
+    }
+    std::string usage = "racing", memory = "Racing", maker;
+    int skinnable = 0;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::string key, value;
+        if (!(words >> key))
+            continue;
+        auto fail = [&](const std::string &what) {
+            error = "car \"" + name + "\" line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (!(words >> value))
+            return fail("\"" + key + "\" without a value");
+        if (key == "manufacturer") {
+            maker = value;
+        } else if (key == "usage") {
+            if (value != "racing" && value != "cop" && value != "traffic")
+                return fail("usage is racing, cop or traffic");
+            usage = value;
+        } else if (key == "memory") {
+            memory = value;
+        } else if (key == "skinnable") {
+            skinnable = value == "1";
+        } else if (key == "basepaint") {
+            car.BasePaint = value;
+        } else if (key == "part") {
+            const int slot = GetCarSlotIDFromName(value.c_str());
+            if (slot < CARSLOTID_MODEL_FIRST || slot > CARSLOTID_MODEL_LAST)
+                return fail("\"" + value + "\" is not a slot with models");
+            car.Slots.push_back(slot);
+        } else {
+            return fail("unknown key \"" + key + "\"");
+        }
+    }
+    car.Type = MakeCarType(name,
+                           usage == "cop"       ? CAR_USAGE_TYPE_COP
+                           : usage == "traffic" ? CAR_USAGE_TYPE_TRAFFIC
+                                                : CAR_USAGE_TYPE_RACING,
+                           memory);
+    std::strncpy(car.Type.ManufacturerName, maker.c_str(), sizeof(car.Type.ManufacturerName) - 1);
+    car.Type.Skinnable = static_cast<int8_t>(skinnable);
+    car.Type.DefaultBasePaint = car.BasePaint.empty() ? 0 : bStringHash(car.BasePaint.c_str());
+    return true;
+}
+
+} // namespace
+
+bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
+                 std::vector<CarTypeInfo> &types, PartPack &pack, std::string &error) {
+    std::vector<CarDescription> described;
+    for (const auto &[name, text] : cars) {
+        CarDescription car;
+        if (!ReadCar(name, text, car, error))
+            return false;
+        described.push_back(car);
+    }
+    const uint32_t kit = pack.AddString("KIT00"), lods = pack.AddString("ABCD");
+    for (const CarDescription &car : described) {
+        const uint8_t type = pack.AddTypeName(car.Type.CarTypeNameHash);
+        if (!car.BasePaint.empty())
+            pack.AddPart(
+                type, pack.AddAttributeList(
+                          {{bStringHash("PARTID_UPGRADE_GROUP"), PartIdUpgradeGroup(CARPARTID_PAINT, 1, 0)},
+                           {bStringHash("PART_NAME_BASE_HASH"), bStringHash(car.BasePaint.c_str())},
+                           {bStringHash("NAME_OFFSET"), pack.AddString(car.BasePaint)},
+                           {0xEBB03E66u, bStringHash("GLOSS")}}));
+        for (int slot : car.Slots) {
+            const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
+            const uint32_t names = kit | (slotName << 16);
+            pack.AddPart(type,
+                         pack.AddAttributeList({
+                             {bStringHash("PARTID_UPGRADE_GROUP"),
+                              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
+                             {bStringHash("PART_NAME_SELECTOR"), 0},
+                             {bStringHash("PART_NAME_OFFSETS"), names},
+                             {bStringHash("NAME_OFFSET"), slotName},
+                             {bStringHash("LOD_NAME_PREFIX_SELECTOR"), 0},
+                             {bStringHash("MAX_LOD"), 3},
+                             {bStringHash("LOD_CHARACTERS_OFFSET"), lods},
+                             {bStringHash("LOD_BASE_NAME"), names},
+                             {0x796C0CB0u, 0},
+                         }));
+        }
+    }
+    types.clear();
+    for (const CarDescription &car : described)
+        types.push_back(car.Type);
+    return true;
+}
+
+bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
+                 std::string &error) {
+    std::vector<CarTypeInfo> types;
+    PartPack pack;
+    if (!CompileCars(cars, types, pack, error))
+        return false;
+    ChunkWriter w;
+    AddCarTypeChunk(w, types);
+    AddSlotTypeChunk(w, OwnTypeSlotRows(), {});
+    pack.Write(w);
+    out = w.Bytes();
+    return true;
+}
+
+} // namespace CarInfoWriter

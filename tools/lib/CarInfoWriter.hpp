@@ -1,0 +1,82 @@
+#pragma once
+// Writes the car-information chunks: the car-type table, the slot-type
+// tables and car part packs (the part records with their attribute lists,
+// strings, model tables and type names).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "World/CarInfo.hpp"
+#include "World/CarPart.hpp"
+
+class ChunkWriter;
+
+namespace CarInfoWriter {
+
+// A car type record from its name; the name hash is bStringHash of the
+// name, and the record's Type is that hash as well.
+CarTypeInfo MakeCarType(const std::string &name, CarUsageType usage, const std::string &memoryProfile);
+// Records start at the payload's first 16-byte boundary.
+void AddCarTypeChunk(ChunkWriter &w, const std::vector<CarTypeInfo> &types);
+// rows: 165 rows of 32 hashes (0xFFFFFFFF = the asking car's own type).
+void AddSlotTypeChunk(ChunkWriter &w, const std::vector<uint32_t> &rows,
+                      const std::vector<SlotTypeOverrideTable> &overrides);
+// Every slot served by the car's own type only.
+std::vector<uint32_t> OwnTypeSlotRows();
+
+struct Attribute {
+    uint32_t Key;
+    uint32_t Value;
+};
+
+class PartPack {
+public:
+    // Position (4-byte units) of a string in the string table; equal
+    // strings share one.
+    uint32_t AddString(const std::string &s);
+    // Index of a type name hash.
+    uint8_t AddTypeName(uint32_t hash);
+    // Position (16-bit units) of a new attribute list.
+    uint16_t AddAttributeList(const std::vector<Attribute> &attributes);
+    // Number of a model table of name hashes (-1 none) by level and morph.
+    uint32_t AddModelTable(const uint32_t (&names)[5][12], bool templated = false);
+    // A part of a type (added first) with an attribute list (0xFFFF none).
+    void AddPart(uint8_t typeIndex, uint16_t attributeList, uint16_t materialFlags = 0);
+
+    // The pack chunk; parts are written sorted by type index (stable).
+    void Write(ChunkWriter &w, uint32_t version = 1) const;
+
+    size_t NumParts() const { return mParts.size(); }
+    // Keeps the tables, drops the parts: a later pack of the same disc
+    // starts from an earlier one's tables, since every part's attributes
+    // are read from the pack loaded last.
+    void ClearParts() { mParts.clear(); }
+
+private:
+    std::vector<char> mStrings;
+    std::vector<int16_t> mLists;
+    std::vector<CarPartAttribute> mAttributes;
+    std::vector<CarPartModelTable> mModels;
+    std::vector<uint32_t> mTypes;
+    std::vector<DBCarPart> mParts;
+};
+
+// The car-information chunks of a disc's cars from their descriptions
+// (name, text): the car types, the slot-type table (each car serves its own
+// slots) and one part pack with each car's base paint and its parts, named
+// "<car>_KIT00_<slot>" with models "<car>_KIT00_<slot>_<level>" for levels A
+// to D. Lines: "manufacturer NAME", "usage racing|cop|traffic",
+// "memory PROFILE", "skinnable 0|1", "basepaint NAME", "part SLOT"; '#'
+// starts a comment. False with a message naming the car and line.
+bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
+                 std::string &error);
+// The same as records: the car types and the part pack.
+bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
+                 std::vector<CarTypeInfo> &types, class PartPack &pack, std::string &error);
+
+// The attribute value "PARTID_UPGRADE_GROUP" of a part id, level and group.
+uint32_t PartIdUpgradeGroup(int partId, int level, int group);
+
+} // namespace CarInfoWriter

@@ -1,0 +1,289 @@
+#include "tools/lib/TrackWriter.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Nokra/bStringHash.hpp"
+#include "World/TrackInfo.hpp"
+#include "World/TrackPath.hpp"
+#include "World/TrackStreamer.hpp"
+#include "World/WorldScenery.hpp"
+
+namespace trackw {
+
+namespace {
+
+template <class T> void Raw(ChunkWriter &w, const T &record) {
+    w.Write(&record, sizeof(record));
+}
+
+void Name(char *to, size_t size, const std::string &name) {
+    std::memset(to, 0, size);
+    std::memcpy(to, name.data(), std::min(name.size(), size - 1));
+}
+
+} // namespace
+
+void WriteSections(ChunkWriter &w, const std::vector<Section> &sections) {
+    w.AlignPayload(16);
+    w.BeginChunk(BCHUNK_TRACKSTREAMER_SECTIONS);
+    for (const Section &s : sections) {
+        TrackStreamingSection t{};
+        Name(t.SectionName, sizeof(t.SectionName), s.Name);
+        t.SectionNumber = static_cast<int16_t>(s.Number);
+        t.FileType = s.FileType;
+        t.FileOffset = s.FileOffset;
+        t.Size = s.Size;
+        t.CompressedSize = s.CompressedSize ? s.CompressedSize : s.Size;
+        t.PermSize = s.PermSize;
+        t.SectionPriority = s.Priority;
+        t.Centre = bVector2(s.CentreX, s.CentreY);
+        t.Radius = s.Radius;
+        t.Checksum = s.Checksum;
+        t.BaseLoadingPriority = s.BaseLoadingPriority;
+        Raw(w, t);
+    }
+    w.EndChunk();
+}
+
+void WriteDiscBundles(ChunkWriter &w, const std::vector<DiscBundle> &bundles) {
+    w.AlignPayload(16);
+    w.BeginChunk(BCHUNK_TRACKSTREAMER_DISC_BUNDLES);
+    for (const DiscBundle &b : bundles) {
+        w.WriteI32(b.FileOffset);
+        w.WriteI32(b.FileSize);
+        char name[11];
+        Name(name, sizeof(name), b.Name);
+        w.Write(name, sizeof(name));
+        w.WriteU8(static_cast<uint8_t>(b.Members.size()));
+        for (const BundleMember &m : b.Members) {
+            w.WriteU16(static_cast<uint16_t>(m.Section));
+            w.WriteU16(static_cast<uint16_t>(m.Offset128));
+            w.WriteU32(0);
+        }
+    }
+    w.EndChunk();
+}
+
+void WriteStreamInfo(ChunkWriter &w, int32_t permanent_size, int32_t region_size) {
+    w.AlignPayload(16);
+    w.BeginChunk(BCHUNK_TRACKSTREAMER_INFO);
+    w.WriteI32(permanent_size);
+    w.WriteI32(region_size);
+    w.EndChunk();
+}
+
+void WriteStreamBarriers(ChunkWriter &w, const std::vector<std::pair<Point, Point>> &segments) {
+    w.AlignPayload(16);
+    w.BeginChunk(BCHUNK_TRACKSTREAMER_BARRIERS);
+    for (const auto &s : segments)
+        for (float v : {s.first.x, s.first.y, s.second.x, s.second.y})
+            w.WriteF32(v);
+    w.EndChunk();
+}
+
+std::vector<uint8_t> ZoneRecord(const Zone &zone) {
+    TrackPathZone z{};
+    z.Type = zone.Type;
+    z.Position = bVector2(zone.Position.x, zone.Position.y);
+    z.Direction = bVector2(zone.Direction.x, zone.Direction.y);
+    z.Elevation = zone.Elevation;
+    z.CachedIndex = -1;
+    for (int i = 0; i < 4; ++i)
+        z.Data[i] = zone.Data[i];
+    z.NumPoints = static_cast<int16_t>(zone.Points.size());
+    z.MemoryImageSize = static_cast<int16_t>(sizeof(TrackPathZone) + 8 * zone.Points.size());
+    if (!zone.Points.empty()) {
+        z.BBoxMin = z.BBoxMax = bVector2(zone.Points[0].x, zone.Points[0].y);
+        for (const Point &p : zone.Points) {
+            z.BBoxMin = bVector2(std::min(z.BBoxMin.x, p.x), std::min(z.BBoxMin.y, p.y));
+            z.BBoxMax = bVector2(std::max(z.BBoxMax.x, p.x), std::max(z.BBoxMax.y, p.y));
+        }
+    }
+    std::vector<uint8_t> bytes(sizeof(z));
+    std::memcpy(bytes.data(), &z, sizeof(z));
+    for (const Point &p : zone.Points)
+        for (float v : {p.x, p.y}) {
+            const size_t at = bytes.size();
+            bytes.resize(at + 4);
+            std::memcpy(&bytes[at], &v, 4);
+        }
+    return bytes;
+}
+
+void WriteZones(ChunkWriter &w, const std::vector<Zone> &zones) {
+    std::vector<const Zone *> sorted;
+    for (const Zone &z : zones)
+        sorted.push_back(&z);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Zone *a, const Zone *b) { return a->Type < b->Type; });
+    w.AlignPayload(16);
+    w.BeginChunk(BCHUNK_TRACK_PATH);
+    w.BeginChunk(BCHUNK_TRACK_PATH_ZONES);
+    for (const Zone *z : sorted) {
+        const std::vector<uint8_t> record = ZoneRecord(*z);
+        w.Write(record.data(), record.size());
+    }
+    w.EndChunk();
+    w.EndChunk();
+}
+
+void WritePathBarriers(ChunkWriter &w, const std::vector<PathBarrier> &barriers) {
+    w.AlignPayload(16);
+    w.BeginChunk(BCHUNK_TRACK_PATH_BARRIERS);
+    for (const PathBarrier &b : barriers) {
+        TrackPathBarrier r{};
+        r.Points[0] = bVector2(b.A.x, b.A.y);
+        r.Points[1] = bVector2(b.B.x, b.B.y);
+        r.Enabled = b.Enabled;
+        r.PlayerBarrier = b.PlayerBarrier;
+        r.LeftHanded = b.LeftHanded;
+        r.GroupHash = b.GroupHash;
+        Raw(w, r);
+    }
+    w.EndChunk();
+}
+
+void WriteMarkers(ChunkWriter &w, const std::vector<Marker> &markers) {
+    w.BeginChunk(BCHUNK_TRACK_POSITION_MARKERS);
+    w.AlignData(16);
+    for (const Marker &m : markers) {
+        TrackPositionMarker r{};
+        r.NameHash = bStringHash(m.Name.c_str());
+        r.Param = m.Param;
+        r.Position = bVector3(m.x, m.y, m.z);
+        r.TrackNumber = m.TrackNumber;
+        r.Angle = m.Angle;
+        Raw(w, r);
+    }
+    w.EndChunk();
+}
+
+void WriteBoxes(ChunkWriter &w, const std::vector<Box> &boxes) {
+    w.BeginChunk(BCHUNK_TRACK_OBB);
+    w.AlignData(16);
+    for (const Box &b : boxes) {
+        w.WriteU32(b.TypeNameHash);
+        for (int i = 0; i < 3; ++i)
+            w.WriteU32(0);
+        for (float v : b.Matrix)
+            w.WriteF32(v);
+        for (float v : b.Dims)
+            w.WriteF32(v);
+        w.WriteF32(0);
+    }
+    w.EndChunk();
+}
+
+} // namespace trackw
+
+#include <cmath>
+#include <sstream>
+
+namespace trackw {
+
+namespace {
+
+int ZoneType(const std::string &name) {
+    for (int i = 0; i < NUM_TRACK_PATH_ZONES; ++i)
+        if (name == TrackPathZoneTypeNames[i])
+            return i;
+    return -1;
+}
+
+} // namespace
+
+bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line, TrackDescription &out,
+                          std::string &error) {
+    out = TrackDescription{};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int number = first_line + static_cast<int>(i);
+        std::istringstream words(lines[i]);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        auto fail = [&](const char *what) {
+            error = "line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (op == "world") {
+            if (!(words >> out.World))
+                return fail("\"world\" takes a file name");
+        } else if (op == "zone") {
+            std::string type;
+            words >> type;
+            Zone z;
+            z.Type = ZoneType(type);
+            if (z.Type < 0)
+                return fail("unknown zone type");
+            for (Point p; words >> p.x >> p.y;)
+                z.Points.push_back(p);
+            if (z.Points.size() < 3 || z.Points.size() > TrackPathManager::kMaxZonePoints)
+                return fail("a zone takes 3 to 64 corners");
+            float sx = 0, sy = 0;
+            for (const Point &p : z.Points) {
+                sx += p.x;
+                sy += p.y;
+            }
+            z.Position = {sx / z.Points.size(), sy / z.Points.size()};
+            z.Direction = {1, 0};
+            out.Zones.push_back(z);
+        } else if (op == "zonedata") {
+            if (out.Zones.empty())
+                return fail("\"zonedata\" before any zone");
+            int n = 0;
+            for (int32_t v; n < 4 && words >> v; ++n)
+                out.Zones.back().Data[n] = v;
+            if (n == 0)
+                return fail("\"zonedata\" takes 1 to 4 numbers");
+        } else if (op == "marker") {
+            Marker m;
+            float degrees = 0;
+            if (!(words >> m.Name >> m.x >> m.y >> m.z >> degrees))
+                return fail("\"marker\" takes a name, a position and an angle");
+            m.Angle =
+                static_cast<uint16_t>(static_cast<int32_t>(std::lround(degrees * 65536.0 / 360.0)) & 0xFFFF);
+            for (std::string key; words >> key;) {
+                if (key == "track" && words >> m.TrackNumber)
+                    continue;
+                if (key == "param" && words >> m.Param)
+                    continue;
+                return fail("\"marker\" options are \"track <n>\" and \"param <p>\"");
+            }
+            out.Markers.push_back(m);
+        } else if (op == "box") {
+            std::string type;
+            float x, y, z, hx, hy, hz, yaw;
+            if (!(words >> type >> x >> y >> z >> hx >> hy >> hz >> yaw) || hx <= 0 || hy <= 0 || hz <= 0)
+                return fail("\"box\" takes a type, a centre, positive half extents and a yaw");
+            Box b;
+            b.TypeNameHash = bStringHash(type.c_str());
+            const double a = yaw * 3.14159265358979323846 / 180.0;
+            const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+            const float m[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+            std::memcpy(b.Matrix, m, sizeof(m));
+            b.Dims[0] = hx;
+            b.Dims[1] = hy;
+            b.Dims[2] = hz;
+            out.Boxes.push_back(b);
+        } else {
+            return fail("unknown line");
+        }
+    }
+    return true;
+}
+
+void WriteTrackChunks(ChunkWriter &w, const TrackDescription &track) {
+    if (!track.Zones.empty())
+        WriteZones(w, track.Zones);
+    if (!track.Markers.empty()) {
+        w.AlignChunk(16);
+        WriteMarkers(w, track.Markers);
+    }
+    if (!track.Boxes.empty()) {
+        w.AlignChunk(16);
+        WriteBoxes(w, track.Boxes);
+    }
+}
+
+} // namespace trackw

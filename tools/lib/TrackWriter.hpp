@@ -1,0 +1,115 @@
+#pragma once
+// Writes the track's data chunks: the region's section table (sections,
+// disc bundles, stream sizes, streaming barriers), path zones and
+// barriers, position markers and track boxes. Used by the disc builder
+// and by tests to build fixtures.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/lib/ChunkWriter.hpp"
+
+namespace trackw {
+
+struct Section {
+    std::string Name; // at most 7 characters
+    int Number = 0;
+    int FileType = 1; // region stream
+    int32_t FileOffset = 0;
+    int32_t Size = 0;
+    int32_t CompressedSize = 0; // 0: stored, the same as Size
+    int32_t PermSize = 0;
+    int32_t Priority = 0;
+    float CentreX = 0, CentreY = 0, Radius = 0;
+    uint32_t Checksum = 0;
+    int32_t BaseLoadingPriority = 0;
+};
+
+struct BundleMember {
+    int Section = 0;
+    int Offset128 = 0; // the member's offset inside the bundle, in 128-byte units
+};
+
+struct DiscBundle {
+    std::string Name; // at most 11 characters
+    int32_t FileOffset = 0;
+    int32_t FileSize = 0;
+    std::vector<BundleMember> Members;
+};
+
+struct Point {
+    float x = 0, y = 0;
+};
+
+struct Zone {
+    int Type = 0;
+    Point Position, Direction;
+    float Elevation = 0;
+    int32_t Data[4] = {};
+    std::vector<Point> Points; // the bounding box is computed
+};
+
+struct PathBarrier {
+    Point A, B;
+    bool Enabled = true;
+    bool PlayerBarrier = false;
+    bool LeftHanded = false;
+    uint32_t GroupHash = 0;
+};
+
+struct Marker {
+    std::string Name; // hashed with the game's string hash
+    int32_t Param = 0;
+    float x = 0, y = 0, z = 0;
+    int32_t TrackNumber = 0;
+    uint16_t Angle = 0;
+};
+
+struct Box {
+    uint32_t TypeNameHash = 0;
+    float Matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float Dims[3] = {1, 1, 1};
+};
+
+// Each call writes one chunk at the current depth; records that the game
+// uses in place start on the boundaries it needs.
+void WriteSections(ChunkWriter &w, const std::vector<Section> &sections);
+void WriteDiscBundles(ChunkWriter &w, const std::vector<DiscBundle> &bundles);
+void WriteStreamInfo(ChunkWriter &w, int32_t permanent_size, int32_t region_size);
+void WriteStreamBarriers(ChunkWriter &w, const std::vector<std::pair<Point, Point>> &segments);
+// The zones sorted by type (stable), as the lookups expect.
+void WriteZones(ChunkWriter &w, const std::vector<Zone> &zones);
+void WritePathBarriers(ChunkWriter &w, const std::vector<PathBarrier> &barriers);
+void WriteMarkers(ChunkWriter &w, const std::vector<Marker> &markers);
+void WriteBoxes(ChunkWriter &w, const std::vector<Box> &boxes);
+
+// The bytes of one zone record.
+std::vector<uint8_t> ZoneRecord(const Zone &zone);
+
+} // namespace trackw
+
+namespace trackw {
+
+// A track description (data/tracks/<name>.txt), in the track frame
+// (x and y on the ground, z up, angles in degrees):
+//   world <file>                          the collision world (data/world/)
+//   zone <TYPE> <x y>...                  a polygon of 3 to 64 corners
+//   zonedata <d0> [d1 d2 d3]              Data of the last zone
+//   marker <name> <x y z> <angle> [track <n>] [param <p>]
+//   box <type name> <x y z> <half x y z> <yaw>
+// '#' starts a comment line.
+struct TrackDescription {
+    std::string World;
+    std::vector<Zone> Zones;
+    std::vector<Marker> Markers;
+    std::vector<Box> Boxes;
+};
+
+// False with a message naming the line.
+bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line, TrackDescription &out,
+                          std::string &error);
+// The zones, markers and boxes (the world is the caller's).
+void WriteTrackChunks(ChunkWriter &w, const TrackDescription &track);
+
+} // namespace trackw
