@@ -8,6 +8,7 @@
 #include "InputReplay/FrontEndCapture.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
+#include "Support/WideText.hpp"
 
 #include "Database/DAL/DALPauseStates.hpp"
 #include "FEng/FEHash.hpp"
@@ -63,25 +64,6 @@ const char *CurrentButton() {
 const char *ControllingPackage() {
     FEPackage *p = cFEng::mInstance ? cFEng::mInstance->FindPackageWithControl() : nullptr;
     return p && p->GetName() ? p->GetName() : "(none)";
-}
-
-// The engine's wide text as UTF-8 (the sample texts stay in the first plane).
-std::string Utf8(const short *text) {
-    std::string out;
-    for (; text && *text; ++text) {
-        const unsigned c = static_cast<unsigned short>(*text);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 constexpr int kPressPasses = 4;
@@ -157,7 +139,8 @@ constexpr int kPressPasses = 4;
     FEString *message =
         FE::String::FindString(cFEngJoyInput::kUnpluggedPackage, ControllerUnplugged::kMessageString);
     bPrintf("test: language %s\n", Localize::GetLanguageName(Localize::GetCurrentLanguage()));
-    bPrintf("test: unplugged text %s\n", message ? Utf8(message->GetString()).c_str() : "(none)");
+    bPrintf("test: unplugged text %s\n",
+            message ? TestSupport::Utf8FromWide(message->GetString()).c_str() : "(none)");
 
     // The pad comes back: the screen stays until its start is pressed.
     pad = TestSupport::AttachVirtualPad(&padIndex);
