@@ -9,6 +9,7 @@
 #include "Nokra/bMemory.hpp"
 #include "World/TrackStreamer.hpp"
 #include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/TrackWriter.hpp"
 
 class LoadedTrackChunks {
 public:
@@ -43,3 +44,11 @@ private:
     int mSize = 0;
     std::vector<bChunk *> mLoaded;
 };
+
+// A section boundary that is an axis-aligned rectangle.
+inline trackw::VisibleBoundary SquareBoundary(int section, float x0, float y0, float x1, float y1) {
+    trackw::VisibleBoundary b;
+    b.Section = section;
+    b.Points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    return b;
+}

@@ -15,24 +15,17 @@
 
 namespace {
 
-trackw::VisibleBoundary Square(int section, float x0, float y0, float x1, float y1) {
-    trackw::VisibleBoundary b;
-    b.Section = section;
-    b.Points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    return b;
-}
-
 // Two drivable squares side by side (A1 west, A2 east), a bridge section
 // B1 stacked over A2 at height 10, and the distant A11 without a boundary
 // of its own; a non-drivable Y5 far away.
 trackw::VisibleSections TwoSquares() {
     trackw::VisibleSections v;
-    v.Boundaries.push_back(Square(101, 0, 0, 10, 10));
-    trackw::VisibleBoundary east = Square(102, 10, 0, 20, 10);
+    v.Boundaries.push_back(SquareBoundary(101, 0, 0, 10, 10));
+    trackw::VisibleBoundary east = SquareBoundary(102, 10, 0, 20, 10);
     east.DepthSections[0] = 201;
     east.DepthNames[0] = 0xB0B;
     v.Boundaries.push_back(east);
-    v.Boundaries.push_back(Square(2505, 100, 100, 110, 110));
+    v.Boundaries.push_back(SquareBoundary(2505, 100, 100, 110, 110));
     v.Drivables.push_back({101, {101, 102, 111}});
     v.Drivables.push_back({102, {102, 101, 2505}, 4});
     v.Drivables.push_back({201, {201, 102}});

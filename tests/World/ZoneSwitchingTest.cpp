@@ -16,13 +16,6 @@
 
 namespace {
 
-trackw::VisibleBoundary Square(int section, float x0, float y0, float x1, float y1) {
-    trackw::VisibleBoundary b;
-    b.Section = section;
-    b.Points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    return b;
-}
-
 trackw::Section Sec(int number, int size = 10240, int priority = 0) {
     trackw::Section s;
     s.Name = "S" + std::to_string(number);
@@ -35,8 +28,8 @@ trackw::Section Sec(int number, int size = 10240, int priority = 0) {
 // A1 (0..100) and A2 (100..200) in a row along x; A9 far to the north.
 ChunkWriter Region(const std::vector<trackw::Section> &extra = {}) {
     trackw::VisibleSections v;
-    v.Boundaries = {Square(101, 0, 0, 100, 100), Square(102, 100, 0, 200, 100),
-                    Square(109, 0, 1000, 100, 1100)};
+    v.Boundaries = {SquareBoundary(101, 0, 0, 100, 100), SquareBoundary(102, 100, 0, 200, 100),
+                    SquareBoundary(109, 0, 1000, 100, 1100)};
     v.Drivables = {{101, {101, 111, 102}}, {102, {102, 112, 101}}, {109, {109}}};
     v.Loading = {{"EAST", false, {102}, {2501}}};
     ChunkWriter w;
@@ -167,7 +160,7 @@ TEST_F(ZoneSwitching, AWantedListFedMoreThan256SectionsKeeps256WithOneMessage) {
     trackw::VisibleLoading big{"BIG", false, {}, {}};
     for (int d = 0; d < 16; ++d) {
         const int number = 101 + (d / 9) * 100 + d % 9; // A1..A9, B1..B7
-        v.Boundaries.push_back(Square(number, d * 10.0f, 0, d * 10.0f + 10, 10));
+        v.Boundaries.push_back(SquareBoundary(number, d * 10.0f, 0, d * 10.0f + 10, 10));
         trackw::VisibleDrivable drivable{number, {}};
         for (int k = 0; k < 24; ++k) {
             drivable.Visible.push_back(1000 + d * 24 + k);
