@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -320,8 +321,10 @@ TEST(VisibleSections, OverlaysOfTooManyEntriesOrPastTheirChunkAreRefused) {
     trackw::WriteOverlay(w, "Cut", {{true, 101, 102}});
     std::vector<uint8_t> &b = w.MutableBytes();
     // The second overlay claims a second entry its chunk does not hold.
-    const size_t count = b.size() - 6 - 4;
-    b[count] = 2;
+    const char cut[] = "Cut";
+    const auto name = std::search(b.begin(), b.end(), cut, cut + sizeof(cut));
+    ASSERT_NE(name, b.end());
+    *(name + 40) = 2;
     trackw::WriteOverlay(w, "Good", {{true, 101, 102}});
     PrintCapture print;
     LoadedTrackChunks loaded(w);

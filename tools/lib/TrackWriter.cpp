@@ -290,6 +290,8 @@ void WriteOverlay(ChunkWriter &w, const std::string &name, const std::vector<Ove
         w.WriteU16(static_cast<uint16_t>(c.Drivable));
         w.WriteU16(static_cast<uint16_t>(c.Section));
     }
+    // The next chunk's header stays on its boundary.
+    w.AlignData(4);
     w.EndChunk();
 }
 
