@@ -1,7 +1,8 @@
 // The track pool's allocator: a Malloc and Free pair on a pool holding 40
 // nodes (goal: at least 5 million pairs per second) and on a full 192-node
-// pool; and the zone lookup through its per-type cache, a car's point
-// moving along a row of zones.
+// pool; the zone lookup through its per-type cache, a car's point
+// moving along a row of zones; and the drivable section under a car moving
+// along a row of 100 section boundaries (goal: at least 2 million a second).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "Nokra/bPtr32.hpp"
 #include "World/TSMemoryPool.hpp"
 #include "World/TrackPath.hpp"
+#include "World/VisibleSection.hpp"
+#include "Nokra/bChunk.hpp"
 #include "tools/lib/TrackWriter.hpp"
 
 namespace {
@@ -74,5 +77,41 @@ void FindZoneAlongARow(benchmark::State &state) {
     bFree(bytes);
 }
 BENCHMARK(FindZoneAlongARow);
+
+void FindDrivableSectionAlongARow(benchmark::State &state) {
+    trackw::VisibleSections v;
+    for (int i = 0; i < 100; ++i) {
+        trackw::VisibleBoundary b;
+        b.Section = 101 + (i / 9) * 100 + i % 9; // A1..A9, B1..B9, ...
+        const float x = i * 40.0f;
+        b.Points = {{x, -10}, {x + 40, -10}, {x + 40, 10}, {x + 20, 14}, {x, 10}};
+        v.Boundaries.push_back(b);
+        v.Drivables.push_back({b.Section, {b.Section}});
+    }
+    ChunkWriter w;
+    trackw::WriteVisibleSections(w, v);
+    const std::vector<uint8_t> &bytes = w.Bytes();
+    void *block = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(64));
+    std::memcpy(block, bytes.data(), bytes.size());
+    bChunkWalker walker(block, static_cast<int>(bytes.size()));
+    bChunk *chunk = nullptr;
+    while (bChunk *c = walker.Next())
+        if (c->GetID() == BCHUNK_VISIBLE_SECTIONS)
+            chunk = c;
+    VisibleSectionManager &m = TheVisibleSectionManager;
+    m.Loader(chunk);
+    float x = 0;
+    for (auto _ : state) {
+        x += 1.0f; // 60 m/s at 60 frames a second
+        if (x >= 4000)
+            x = 0;
+        const bVector3 p(x, 0, 0);
+        benchmark::DoNotOptimize(m.FindDrivableSection(&p));
+    }
+    state.SetItemsProcessed(state.iterations());
+    m.Unloader(chunk);
+    bFree(block);
+}
+BENCHMARK(FindDrivableSectionAlongARow);
 
 } // namespace
