@@ -397,15 +397,8 @@ const void *Value(const Collection *c, const char *name, uint32_t index = 0) {
 }
 
 // Elements of an attribute: its array length, 1 for a single value, 0 when absent.
-uint32_t Length(const Collection *c, Key key) {
-    const Collection *owner = nullptr;
-    const Attrib::Node *n = c ? c->GetNode(key, owner) : nullptr;
-    if (!n)
-        return 0;
-    if (!n->IsArray())
-        return 1;
-    const void *data = owner->GetNodeData(n);
-    return data ? static_cast<const Attrib::Array *>(data)->mCount : 0u;
+uint32_t Length(const Attrib::Collection *c, Attrib::Key key) {
+    return c ? Attrib::Instance(c, 0).Get(key).GetLength() : 0u;
 }
 
 int32_t IntOf(const Collection *c, const char *name, int32_t def) {

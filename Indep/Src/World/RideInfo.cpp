@@ -486,16 +486,9 @@ const Attrib::Collection *Reference(const Attrib::Collection *c, const char *fie
     return v ? static_cast<const Attrib::RefSpec *>(v)->GetCollection() : nullptr;
 }
 
-// Elements of an attribute (1 for a single value, 0 when absent).
+// Elements of an attribute: its array length, 1 for a single value, 0 when absent.
 uint32_t Elements(const Attrib::Collection *c, Attrib::Key key) {
-    const Attrib::Collection *owner = nullptr;
-    const Attrib::Node *n = c ? c->GetNode(key, owner) : nullptr;
-    if (!n)
-        return 0;
-    if (!n->IsArray())
-        return 1;
-    const void *data = owner->GetNodeData(n);
-    return data ? static_cast<const Attrib::Array *>(data)->mCount : 0u;
+    return c ? Attrib::Instance(c, 0).Get(key).GetLength() : 0u;
 }
 
 bool HasName(int type) {
