@@ -46,32 +46,6 @@ RoadProfileDesc TwoLanes() {
     return p;
 }
 
-// A circle of radius 100 about the origin in four quarter arcs.
-RoadNetworkDescription Circle() {
-    RoadNetworkDescription d;
-    d.mProfiles.push_back(TwoLanes());
-    d.mRoads.push_back(RoadDesc{});
-    const float r = 100.0f, k = 0.5523f * r;
-    const float pts[4][2] = {{r, 0}, {0, r}, {-r, 0}, {0, -r}};
-    const float tangents[4][2] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
-    for (int i = 0; i < 4; ++i)
-        d.mNodes.push_back(RoadNodeDesc{{pts[i][0], 0.0f, pts[i][1]}, 0});
-    for (int i = 0; i < 4; ++i) {
-        const int j = (i + 1) % 4;
-        RoadSegmentDesc s;
-        s.mNode[0] = i;
-        s.mNode[1] = j;
-        s.mRoad = 0;
-        s.mCurved = true;
-        for (int c = 0; c < 2; ++c) {
-            s.mStartHandle[c * 2] = tangents[i][c] * k;
-            s.mEndHandle[c * 2] = -tangents[j][c] * k;
-        }
-        d.mSegments.push_back(s);
-    }
-    return d;
-}
-
 // A square grid of n x n nodes 20 m apart, every neighbour joined.
 RoadNetworkDescription Grid(int n) {
     RoadNetworkDescription d;
@@ -98,7 +72,7 @@ RoadNetworkDescription Grid(int n) {
 }
 
 void BM_IncNavPositionWithTrail(benchmark::State &state) {
-    Roads roads(Circle(), 200.0f, 20.0f);
+    Roads roads(CircleRoads(), 200.0f, 20.0f);
     WRoadNavWithCookies nav;
     nav.SetNavType(WRoadNav::kTypeDirection);
     nav.InitAtSegment(0, 0.0f, UMath::Vector3(100, 0, 0), UMath::Vector3(0, 0, 1), true);
@@ -116,7 +90,7 @@ BENCHMARK(BM_IncNavPositionWithTrail);
 // The reference: the navigator's three splines of a curved segment
 // evaluated at the steps of 10 m of advance (about half a metre each).
 void BM_ThreeSplinesAtTheSameSteps(benchmark::State &state) {
-    Roads roads(Circle(), 200.0f, 20.0f);
+    Roads roads(CircleRoads(), 200.0f, 20.0f);
     WRoadNavWithCookies nav;
     nav.SetNavType(WRoadNav::kTypeDirection);
     nav.InitAtSegment(0, 0.0f, UMath::Vector3(100, 0, 0), UMath::Vector3(0, 0, 1), true);

@@ -73,6 +73,8 @@ const Built<AIVehicleControl::Constructor> kControls[] = {
     {"AIVehicleControlReverse", &AIVehicleControlReverse::Construct},
     {"AIVehicleControlSteering", &AIVehicleControlSteering::Construct},
     {"AIVehicleControlThrottle", &AIVehicleControlThrottle::Construct},
+    {"AIVehicleControlSteeringPid", &AIVehicleControlSteeringPid::Construct},
+    {"AIVehicleControlThrottlePid", &AIVehicleControlThrottlePid::Construct},
 };
 const Built<AIGoal::Constructor> kGoals[] = {
     {"AIGoalNone", &AIGoalNone::Construct},

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace misc {
 
@@ -108,7 +109,13 @@ public:
     explicit block_allocator(Heap &heap) : mHeap(&heap) {}
     template <class U> block_allocator(const block_allocator<U, Heap> &other) : mHeap(other.heap()) {}
 
-    T *allocate(std::size_t n) { return static_cast<T *>(mHeap->allocate(n * sizeof(T))); }
+    // A full block throws, as containers expect of an allocator.
+    T *allocate(std::size_t n) {
+        void *p = mHeap->allocate(n * sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T *>(p);
+    }
     void deallocate(T *p, std::size_t n) { mHeap->deallocate(p, n * sizeof(T)); }
     Heap *heap() const { return mHeap; }
 

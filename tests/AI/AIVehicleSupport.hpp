@@ -4,6 +4,7 @@
 // a race status whose parameters the test sets, and test stand-ins for the
 // strategies and mistake containers that record what they are asked.
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,22 @@
 #include "Support/PointMassCar.hpp"
 
 namespace AITest {
+
+// The oval's centre line at arc length s from (0, 0, -50) facing +z.
+inline UMath::Vector3 Oval(float s) {
+    const float pi = 3.14159265f, half = pi * 50.0f, lap = 2.0f * (100.0f + half);
+    s = std::fmod(s, lap);
+    if (s < 100.0f)
+        return UMath::Vector3(0.0f, 0.0f, -50.0f + s);
+    if (s < 100.0f + half) {
+        const float a = (s - 100.0f) / 50.0f;
+        return UMath::Vector3(-50.0f + 50.0f * std::cos(a), 0.0f, 50.0f + 50.0f * std::sin(a));
+    }
+    if (s < 200.0f + half)
+        return UMath::Vector3(-100.0f, 0.0f, 50.0f - (s - 100.0f - half));
+    const float a = pi + (s - 200.0f - half) / 50.0f;
+    return UMath::Vector3(-50.0f + 50.0f * std::cos(a), 0.0f, -50.0f + 50.0f * std::sin(a));
+}
 
 // The collections the levels select: every one keyed by its own name.
 inline std::string LevelCollections() {

@@ -614,22 +614,6 @@ TEST_F(SimpleControls, TheDriftControllerWritesNothing) {
     EXPECT_EQ(ai->GetController(), c);
 }
 
-// The oval's centre line at arc length s from (0, 0, -50) facing +z.
-UMath::Vector3 Oval(float s) {
-    const float pi = 3.14159265f, half = pi * 50.0f, lap = 2.0f * (100.0f + half);
-    s = std::fmod(s, lap);
-    if (s < 100.0f)
-        return UMath::Vector3(0.0f, 0.0f, -50.0f + s);
-    if (s < 100.0f + half) {
-        const float a = (s - 100.0f) / 50.0f;
-        return UMath::Vector3(-50.0f + 50.0f * std::cos(a), 0.0f, 50.0f + 50.0f * std::sin(a));
-    }
-    if (s < 200.0f + half)
-        return UMath::Vector3(-100.0f, 0.0f, 50.0f - (s - 100.0f - half));
-    const float a = pi + (s - 200.0f - half) / 50.0f;
-    return UMath::Vector3(-50.0f + 50.0f * std::cos(a), 0.0f, -50.0f + 50.0f * std::sin(a));
-}
-
 TEST_F(AIVehicleTest, ATrafficCarDrivesAlongTheOvalAndStops) {
     Car car("ExposedAIVehicle", DRIVER_TRAFFIC, STYLE_TRAFFIC, "car", UMath::Vector3(0, 0, -50));
     Exposed *ai = Brain(car);

@@ -4,6 +4,14 @@
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
+#include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Generated/Messages/MNotifyExitMatchup.hpp"
+#include "Generated/Messages/MNotifyMovieFinished.hpp"
+#include "Generated/Messages/MNotifyMusicFlow.hpp"
+#include "Misc/GameFlow.hpp"
+#include "QivXSound/SndControlState.hpp"
+#include "Support/MessageCatch.hpp"
 #include "tests/EventSys/EventTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -117,6 +125,108 @@ TEST(FEManagerTest, APostRacePauseInAPostRaceModeAsksForNoFlow) {
         EXPECT_EQ(root.mPendingPauseReason, c.reason);
         root.DeleteChildManagers(false);
     }
+    EventSys::Flush(0);
+}
+
+} // namespace
+
+namespace {
+
+// A root whose state the test sets, as its flows would.
+class StateRoot : public FEManager {
+public:
+    void Go(int state) { ChangeState(state); }
+};
+
+struct Held {
+    // The game held by a pause and a movie, with the music paused.
+    static void Hold() {
+        DALPauseStates::RequestPause(true);
+        SetSoundControlState(true, SNDSTATE_PAUSE, "test");
+        SetSoundControlState(true, SNDSTATE_FMV, "test");
+    }
+    static void Release() {
+        while (DALPauseStates::IsPaused())
+            DALPauseStates::RequestUnPause();
+        SetSoundControlState(false, SNDSTATE_PAUSE, "test");
+        SetSoundControlState(false, SNDSTATE_FMV, "test");
+    }
+};
+
+TEST(FEManagerTest, FlowsEndingTellTheGameplayPortAndLetTheMusicGoOn) {
+    EventTest::Start();
+    cFEng feng;
+    const EventSys::Hash32 gameplay(0x20D60DBFu);
+    struct Case {
+        int state;
+        bool unpauses;
+        int movieFinished, exitMatchup, musicFlow;
+    };
+    for (const Case c : {Case{FESTATE_MOVIE, true, 1, 0, 1}, Case{FESTATE_PRERACE, false, 0, 1, 0},
+                         Case{FESTATE_POSTRACE, true, 0, 0, 1}, Case{FESTATE_SERIESPOSTRACE, true, 0, 0, 1},
+                         Case{FESTATE_PAUSE, true, 0, 0, 1}, Case{FESTATE_IDLE, false, 0, 0, 0}}) {
+        Catch<MNotifyMovieFinished> movie(gameplay);
+        Catch<MNotifyExitMatchup> matchup(gameplay);
+        Catch<MNotifyMusicFlow> music(EventSys::Hash32("PostRaceFlow"));
+        StateRoot root;
+        root.Go(FESTATE_MAIN_MENU);
+        root.Go(c.state);
+        Held::Hold();
+        root.HandleChildFlowDone(0);
+        EventSys::Flush(0);
+        EXPECT_EQ(movie.mGot.size(), static_cast<size_t>(c.movieFinished)) << c.state;
+        EXPECT_EQ(matchup.mGot.size(), static_cast<size_t>(c.exitMatchup)) << c.state;
+        ASSERT_EQ(music.mGot.size(), static_cast<size_t>(c.musicFlow)) << c.state;
+        if (c.musicFlow) {
+            EXPECT_EQ(music.mGot[0].GetPart(), -1);
+            EXPECT_EQ(music.mGot[0].GetMusicType(), -1);
+        }
+        EXPECT_EQ(DALPauseStates::IsPaused(), !c.unpauses) << c.state;
+        EXPECT_EQ(IsSoundControlStateActive(SNDSTATE_PAUSE), c.musicFlow == 0) << c.state;
+        EXPECT_EQ(IsSoundControlStateActive(SNDSTATE_FMV), c.musicFlow == 0) << c.state;
+        // The matchup's end goes back to where the game was.
+        if (c.state == FESTATE_PRERACE) {
+            EXPECT_EQ(root.GetCurState(), FESTATE_MAIN_MENU);
+        }
+        Held::Release();
+    }
+}
+
+TEST(FEManagerTest, ASeriesResultsTeardownKeepsTheGameHeld) {
+    EventTest::Start();
+    cFEng feng;
+    for (int state : {FESTATE_SERIESPOSTRACE, FESTATE_POSTRACE}) {
+        StateRoot root;
+        root.Go(state);
+        Held::Hold();
+        root.TeardownPostRace();
+        EXPECT_EQ(DALPauseStates::IsPaused(), state == FESTATE_SERIESPOSTRACE) << state;
+        Held::Release();
+    }
+    EventSys::Flush(0);
+}
+
+TEST(FEManagerTest, TheHubComesInItsBundleOnceAndAQuitOutsideARaceKeepsTheFlows) {
+    EventTest::Start();
+    cFEng feng;
+    StateRoot root;
+    root.Go(FESTATE_MAIN_MENU);
+    root.OnHubScreenRequest();
+    EXPECT_EQ(root.GetCurState(), FESTATE_HUB);
+    auto *hub = dynamic_cast<FEBundleStateManager *>(root.GetActiveChild());
+    ASSERT_NE(hub, nullptr);
+    // The bundle's load has begun at the hub's streaming size.
+    EXPECT_NE(hub->mpBundle, nullptr);
+    EXPECT_EQ(hub->mTrackStreamingSize, FEManager::kHubTrackStreamingSize);
+    root.OnHubScreenRequest(); // already there
+    EXPECT_EQ(root.GetActiveChild(), hub);
+    ASSERT_NE(TheGameFlowManager.GetState(), GAMEFLOW_STATE_RACING);
+    root.OnQuitToFE(FEENTRY_HUBMAP);
+    EXPECT_EQ(root.GetEntryPoint(), FEENTRY_HUBMAP);
+    EXPECT_EQ(root.GetActiveChild(), hub);
+    root.OnQuitToFE(0); // a zero entry point is not stored
+    EXPECT_EQ(root.GetEntryPoint(), FEENTRY_HUBMAP);
+    root.DeleteChildManagers(false);
     EventSys::Flush(0);
 }
 

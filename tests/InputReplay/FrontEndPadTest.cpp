@@ -3,22 +3,27 @@
 // menu; the pad moves the highlight (and its bar) down two rows and accepts,
 // which opens the options row's level; the program replays that log by
 // itself with the same screens every frame; then the player's pad is pulled
-// and the controller-unplugged screen comes up and holds the game.
+// and the controller-unplugged screen comes up and holds the game until the
+// pad, plugged back, presses start.
 
 #include "InputReplay/FrontEndCapture.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
+#include "Support/WideText.hpp"
 
 #include "Database/DAL/DALPauseStates.hpp"
 #include "FEng/FEHash.hpp"
 #include "FEng/FEMessageIds.hpp"
 #include "FEng/FEPackage.hpp"
+#include "FEng/FEString.hpp"
 #include "FEng/FEngine.hpp"
 #include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
+#include "Frontend/Localization/Localize.hpp"
+#include "Frontend/MenuScreens/ControllerUnplugged.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
-#include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
@@ -33,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -81,6 +88,11 @@ std::string MenuState() {
                   level->GetHighlightedIndex() + 1, level->GetNumNodes(), menu->GetNumOpenLevels(),
                   level->GetHighlightedId(), barRow);
     return text;
+}
+
+const char *ControllingPackage() {
+    FEPackage *p = cFEng::mInstance ? cFEng::mInstance->FindPackageWithControl() : nullptr;
+    return p && p->GetName() ? p->GetName() : "(none)";
 }
 
 constexpr int kPressPasses = 4;
@@ -154,16 +166,35 @@ constexpr int kPressPasses = 4;
     bPrintf("test: after the pull %s, paused %d, in control %s\n",
             cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage) ? "unplugged screen"
                                                                                 : "no error",
-            DALPauseStates::IsPaused() ? 1 : 0,
-            cFEng::mInstance->FindPackageWithControl() ? cFEng::mInstance->FindPackageWithControl()->GetName()
-                                                       : "(none)");
+            DALPauseStates::IsPaused() ? 1 : 0, ControllingPackage());
+    FEString *message =
+        FE::String::FindString(cFEngJoyInput::kUnpluggedPackage, ControllerUnplugged::kMessageString);
+    bPrintf("test: language %s\n", Localize::GetLanguageName(Localize::GetCurrentLanguage()));
+    bPrintf("test: unplugged text %s\n",
+            message ? TestSupport::Utf8FromWide(message->GetString()).c_str() : "(none)");
+
+    // The pad comes back: the screen stays until its start is pressed.
+    pad = TestSupport::AttachVirtualPad(&padIndex);
+    if (!pad)
+        _exit(17);
+    passes(10);
+    bPrintf("test: after the plug %s, paused %d\n",
+            cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage) ? "unplugged screen"
+                                                                                : "no error",
+            DALPauseStates::IsPaused() ? 1 : 0);
+    press(SDL_CONTROLLER_BUTTON_START);
+    passes(2);
+    bPrintf("test: after start %s, paused %d, in control %s\n",
+            cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage) ? "unplugged screen"
+                                                                                : "no error",
+            DALPauseStates::IsPaused() ? 1 : 0, ControllingPackage());
     std::fflush(stdout);
     KernelExitProgram(0);
 }
 
 namespace {
 
-TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadRaisesTheUnpluggedScreen) {
+TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsStart) {
     const std::string disc = BuildDir() + "/disc";
     TempFolder folder("tw-frontend");
     ASSERT_FALSE(folder.Path.empty());
@@ -220,7 +251,8 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadRaisesTheUnplug
     std::vector<std::string> got;
     for (const std::string &m : moves)
         if (m.rfind("test: game message", 0) != 0 && m.rfind("test: before", 0) != 0 &&
-            m.rfind("test: after", 0) != 0)
+            m.rfind("test: after", 0) != 0 && m.rfind("test: unplugged", 0) != 0 &&
+            m.rfind("test: language", 0) != 0)
             got.push_back(m);
     EXPECT_EQ(got, want) << Tail(captured);
     char accepted[80];
@@ -238,6 +270,33 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadRaisesTheUnplug
                   "test: after the pull unplugged screen, paused 1, in control ControllerUnplugged.fng"})
         << Tail(captured);
     EXPECT_EQ(Lines(captured, "FEng: push ControllerUnplugged.fng (error, port 0)").size(), 1u);
+
+    // It names the controller with the sample disc's text in the game's language, counted from one.
+    const std::vector<std::string> language = Lines(captured, "test: language ");
+    ASSERT_EQ(language.size(), 1u) << Tail(captured);
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::string text;
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "0x%08X = ", ControllerUnplugged::kControllerText);
+    for (const std::string &line :
+         Lines(ReadText(std::string(source) + "/data/languages/" +
+                        language[0].substr(std::strlen("test: language ")) + "_GLOBAL.txt"),
+               hash))
+        text = line.substr(std::strlen(hash));
+    ASSERT_NE(text.find("{0:d}"), std::string::npos) << "the sample text names the port";
+    text.replace(text.find("{0:d}"), 5, "1");
+    EXPECT_EQ(Lines(captured, "test: unplugged text "),
+              std::vector<std::string>{"test: unplugged text " + text});
+
+    // Plugged back, the pad's start takes the player back to the menu and the game goes on.
+    EXPECT_EQ(Lines(captured, "test: after the plug "),
+              std::vector<std::string>{"test: after the plug unplugged screen, paused 1"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: after start "),
+              std::vector<std::string>{"test: after start no error, paused 0, in control FeMainMenu.fng"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "FEng: pop error package").size(), 1u) << Tail(captured);
 
     // The program replays the log by itself: the same screens every frame.
     const ProgramRun replay =

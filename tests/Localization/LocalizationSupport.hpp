@@ -7,6 +7,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Sequencer/PrintCapture.hpp"
+#include "Support/WideText.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
 
@@ -87,21 +88,7 @@ public:
 inline std::string Utf8(const LocalizerManager &m, const char *packed) {
     unsigned short wide[256];
     m.PackedToUCS2(wide, 256, packed);
-    std::string out;
-    for (unsigned short *w = wide; *w; ++w) {
-        const unsigned int c = *w;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return TestSupport::Utf8FromWide(wide);
 }
 
 // The wide text of UTF-8, terminated.

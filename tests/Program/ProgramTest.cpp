@@ -196,6 +196,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "player profile",
                                          "front-end vault released",
                                          "gameplay manager",
+                                         "racing-line manager",
                                          "props",
                                          "physics tables",
                                          "done"};
@@ -518,6 +519,12 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_FALSE(Lines(run.Output, "Event: EGTriggerInternal fhSimable=1 fTriggerStimulus=1").empty())
         << run.Output;
     EXPECT_FALSE(Lines(run.Output, "Event: MTriggerEnter").empty()) << run.Output;
+    // The race's layout has a recorded racing line on the disc.
+    const std::vector<std::string> line = Lines(run.Output, "WRaceLine: ");
+    ASSERT_EQ(line.size(), 1u) << run.Output;
+    EXPECT_NE(line[0].find("R-L6R_A-dfb8ad4.rcl\": 233 left, 233 right and 233 best point(s) in 1 run(s)"),
+              std::string::npos)
+        << line[0];
     // The race is routed once; the player's car races as racer 0 until gameplay ends.
     const std::vector<std::string> route = Lines(run.Output, "GRaceStatus: route of ");
     ASSERT_EQ(route.size(), 1u) << run.Output;

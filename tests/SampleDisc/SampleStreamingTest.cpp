@@ -2,6 +2,7 @@
 // texture pack with the front end's environment map, the shared geometry
 // pack with a solid stored plain, as an LZ block and in place, the texture
 // animation of the global pack and the sun of the sample track.
+#include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/common/WWorld.hpp"
 #include "Host/cdvd/sceCd.hpp"
@@ -148,8 +149,14 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     ASSERT_NE(track, nullptr);
     // The track's collision world and track data come in chunks of the start-up's loaders.
     RegisterWorldLoaders();
+    // ... and its racing lines in the racing-line manager's.
+    WRaceLineManager::Init();
     InitTrackLoaders();
     ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN"));
+    int line = -1;
+    ASSERT_TRUE(WRaceLineManager::mInstance->FindRaceLine(Attrib::StringToKey("l6r_a_layout"), line));
+    EXPECT_EQ(WRaceLineManager::mInstance->mInfoTableCount, 1);
+    EXPECT_EQ(WRaceLineManager::mInstance->mRaceLineInfoTable[line].mCountBest, 233u);
     EXPECT_EQ(NumSunInfo, 2);
     SetCurrentSunInfo();
     ASSERT_NE(SunInfo, nullptr);
@@ -158,6 +165,7 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     ASSERT_NE(SunInfo, nullptr);
     EXPECT_FLOAT_EQ(SunPosition.x, 3000.0f);
     UnloadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN");
+    EXPECT_EQ(WRaceLineManager::mInstance->mInfoTableCount, 0);
     EXPECT_EQ(NumSunInfo, 0);
     bFree(track);
 }

@@ -3,6 +3,8 @@
 
 #include "AttribSys/AttribHash.hpp"
 #include "Generated/AttribSys/aggression.hpp"
+#include "Generated/AttribSys/aicurves.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
 #include "Generated/AttribSys/aivehicle.hpp"
 #include "Generated/AttribSys/mistakes.hpp"
 #include "AttribSys/AttribInstance.hpp"
@@ -356,6 +358,22 @@ TEST_F(SampleVaults, EveryDriverLevelHasItsCollections) {
     EXPECT_NE(
         Attrib::FindCollection(Attrib::Gen::collisionreactions::ClassKey(), Attrib::StringToKey("player")),
         nullptr);
+}
+
+// The PID steering of the computer drivers: its curves and each car's gains.
+TEST_F(SampleVaults, TheComputerDriversSteerByTheirCurvesAndGains) {
+    const Attrib::Gen::aicurves scaling(Attrib::StringToKey("steering_error_scaling"));
+    const Attrib::Gen::aicurves limits(Attrib::StringToKey("steering_speed_limits"));
+    ASSERT_NE(scaling.GetConstCollection(), nullptr);
+    ASSERT_NE(limits.GetConstCollection(), nullptr);
+    EXPECT_GT(scaling.SPEED_PROGRESSION_ERROR_SCALING().GetValue(60.0f), 0.0f);
+    EXPECT_GT(limits.SPEED_TO_STEERING().GetValue(20.0f), limits.SPEED_TO_STEERING().GetValue(60.0f));
+    EXPECT_LE(limits.SPEED_TO_STEERING().GetValue(0.0f), 1.0f);
+    for (const char *car : {"vantor", "kestrel"}) {
+        const Attrib::Gen::vehicle v(Attrib::StringToKey(car));
+        ASSERT_NE(v.GetConstCollection(), nullptr) << car;
+        EXPECT_GT(v.SteeringPID_P(), 0.0f) << car;
+    }
 }
 
 // The simulation's subsystems, by name in start order, under the keys the

@@ -21,6 +21,8 @@ public:
     Chassis(UCOM::Object *o, Fakes::Log &log) : Fakes::Chassis(o, log) {}
     bool IsWheelOnGround(unsigned int) const override { return onGround; }
     float GetMaxSteering() const override { return maxSteering; }
+    // Loaded springs while the wheels are down.
+    float GetCompression(unsigned int) const override { return onGround ? 0.1f : 0.0f; }
     bool onGround = true;
     float maxSteering = 35.0f / 360.0f;
 };
@@ -32,7 +34,9 @@ public:
         ++shifts;
         return ChassisTest::Gearbox::Shift(g);
     }
+    Rpm GetShiftPoint(GearID from, GearID to) const override { return from == to ? 0.0f : shiftPoint; }
     int shifts = 0;
+    float shiftPoint = 6000.0f;
 };
 
 class Vehicle : public ChassisTest::CarVehicle {
@@ -51,6 +55,11 @@ public:
         return body != nullptr;
     }
     IVehicleAI *GetAIVehiclePtr() const override { return ai; }
+    void SetDriverAidLevel(DriverAidType type, int level, bool) override {
+        if (type == TRACTION_CONTROL)
+            tractionControl = level;
+    }
+    int tractionControl = -1;
     FlatBody *body = nullptr;
     IVehicleAI *ai = nullptr;
     UCrc32 vclass = VehicleClass::CAR;
@@ -70,6 +79,10 @@ struct Car {
         vehicle->vclass = vclass;
         chassis = std::make_unique<Chassis>(thing, log);
         box = std::make_unique<Gearbox>(thing);
+        engine = std::make_unique<Fakes::Engine>(thing, log);
+        engine->mRedline = 7000.0f;
+        engine->mMinRPM = 1000.0f;
+        engine->mHasNOS = false;
         thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_RIGIDBODY), UCrc32("FlatBody"), Sim::Param());
         body = static_cast<FlatBody *>(thing->Find<IRigidBody>());
         body->mPosition = at;
@@ -81,6 +94,7 @@ struct Car {
     }
     ~Car() {
         thing->ReleaseBehaviors();
+        engine.reset();
         box.reset();
         chassis.reset();
         vehicle.reset();
@@ -94,7 +108,7 @@ struct Car {
         const float gas = input->GetControlGas(), brake = input->GetControlBrake();
         UVector3 fwd = FlatBody::Row(body->mMatrix.v2);
         float speed = UVector3(body->mVelocity).Dot(fwd);
-        speed += (4.0f * gas - 8.0f * brake) * dT;
+        speed += (gasRate * gas - brakeRate * brake) * dT;
         if (speed < 0.0f)
             speed = 0.0f;
         const float angle = steer * chassis->maxSteering * 2.0f * 3.14159265f;
@@ -119,11 +133,15 @@ struct Car {
     }
     void SetSpeed(float s) { body->mVelocity = FlatBody::Row(body->mMatrix.v2) * s; }
 
+    // Metres per second squared at full gas and full brake.
+    float gasRate = 4.0f;
+    float brakeRate = 8.0f;
     Fakes::Log log;
     PhysicsTest::Thing *thing;
     std::unique_ptr<Vehicle> vehicle;
     std::unique_ptr<Chassis> chassis;
     std::unique_ptr<Gearbox> box;
+    std::unique_ptr<Fakes::Engine> engine;
     FlatBody *body = nullptr;
     Behavior *driver_ = nullptr;
     IInput *input = nullptr;

@@ -116,6 +116,36 @@ private:
     std::vector<std::unique_ptr<ArenaImage>> mChunks;
 };
 
+// A circle of radius r about the origin in four quarter arcs, one road of two
+// 4 m lanes.
+inline RoadNetworkDescription CircleRoads(float r = 100.0f) {
+    RoadNetworkDescription d;
+    RoadProfileDesc p;
+    p.mMiddle = 1;
+    p.mLanes = {RoadLaneDesc{1, 4.0f, 2.0f}, RoadLaneDesc{1, 4.0f, 2.0f}};
+    d.mProfiles.push_back(p);
+    d.mRoads.push_back(RoadDesc{});
+    const float k = 0.5523f * r;
+    const float pts[4][2] = {{r, 0}, {0, r}, {-r, 0}, {0, -r}};
+    const float tangents[4][2] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+    for (int i = 0; i < 4; ++i)
+        d.mNodes.push_back(RoadNodeDesc{{pts[i][0], 0.0f, pts[i][1]}, 0});
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        RoadSegmentDesc s;
+        s.mNode[0] = i;
+        s.mNode[1] = j;
+        s.mRoad = 0;
+        s.mCurved = true;
+        for (int c = 0; c < 2; ++c) {
+            s.mStartHandle[c * 2] = tangents[i][c] * k;
+            s.mEndHandle[c * 2] = -tangents[j][c] * k;
+        }
+        d.mSegments.push_back(s);
+    }
+    return d;
+}
+
 // The sample disc's track, read from the source tree's data/.
 inline WorldDescription SampleTrackWorld(const std::string &sourceDir, std::string &error) {
     const std::string path = sourceDir + "/data/world/L6R_A.world";

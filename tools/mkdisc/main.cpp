@@ -31,6 +31,7 @@
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
+#include "tools/lib/RaceLineWriter.hpp"
 #include "tools/lib/TrackWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
@@ -85,8 +86,11 @@ std::vector<fs::path> FilesBelow(const fs::path &root) {
 }
 
 // Compiles a bundle description; false with a message naming the line.
-// "texturepack" and "solidlist" name render data under <data>/render.
-bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uint8_t> &out) {
+// "texturepack" and "solidlist" name render data under <data>/render;
+// "raceline" a racing-line description under <data>/racelines, whose line
+// files go into `archive`.
+bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uint8_t> &out,
+                   std::map<std::string, std::vector<uint8_t>> &archive) {
     std::ifstream in(source);
     if (!in) {
         fprintf(stderr, "mkdisc: cannot read %s\n", source.c_str());
@@ -272,6 +276,23 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(), error.c_str());
                 return false;
             }
+        } else if (op == "raceline" && !arg.empty() && w.Depth() == 0) {
+            // The table of the track's racing lines, and their files.
+            const fs::path file = data / "racelines" / arg;
+            std::ifstream desc(file);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(desc, l);)
+                lines.push_back(l);
+            raceline::Description d;
+            std::string error;
+            if (!desc.eof() || !raceline::ReadDescription(lines, 1, d, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(),
+                        error.empty() ? "cannot read" : error.c_str());
+                return false;
+            }
+            raceline::AddRaceLineChunk(w, d.lines);
+            for (const raceline::Line &l : d.lines)
+                archive[raceline::RaceLinePath(d.region, l)] = raceline::RaceLineFile(l);
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);
@@ -392,7 +413,7 @@ int main(int argc, char **argv) {
     for (const fs::path &f : FilesBelow(data / "bundles")) {
         if (f.extension() != ".txt")
             continue;
-        if (!CompileBundle(f, data, bytes))
+        if (!CompileBundle(f, data, bytes, files))
             return 1;
         fs::path target = f;
         target.replace_extension();

@@ -429,7 +429,9 @@ void FEngine::ProcessPadsForPackage(FEPackage *pkg) {
                 msg = BUTTON_PRESSED;
             SendToButton(pkg, button, msg, pressed);
         }
-        if (released && HeldButtons[b] && HeldButtons[b] == button) {
+        // A package without a current button (an error screen) gets its
+        // releases too: the press recorded no button there either.
+        if (released && HeldButtons[b] == button) {
             HeldButtons[b] = nullptr;
             uint32_t msg = kReleaseMessages[b];
             SendToButton(pkg, button, msg, released);

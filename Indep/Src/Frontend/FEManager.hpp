@@ -43,7 +43,8 @@ public:
     virtual void OnSpectatorModeRequest(int reason, bool force, int mode) {
         (void)reason, (void)force, (void)mode;
     }
-    virtual void OnPreRaceMatchupRequest() {}
+    // The matchup flow comes in its own bundle, under the root.
+    virtual void OnPreRaceMatchupRequest();
     virtual void OnUnpauseRequest();
     void CleanupPauseMenu();
     virtual void OnSignInComplete() {}
@@ -54,13 +55,27 @@ public:
     virtual void OnCrashFlowRequest(int reason, bool force, int mode) {
         (void)reason, (void)force, (void)mode;
     }
-    virtual void OnHubScreenRequest() {}
-    // Stores a non-zero entry point for the front end to start at.
-    virtual void OnQuitToFE(int entryPoint) {
-        if (entryPoint != 0)
-            mEntryPoint = entryPoint;
+    // Goes to the hub unless it is there.
+    virtual void OnHubScreenRequest();
+    // Stores a non-zero entry point for the front end to start at; while
+    // racing, the flows go and the track is unloaded.
+    virtual void OnQuitToFE(int entryPoint);
+    // A series' results keep the game held.
+    virtual void TeardownPostRace() {
+        if (mCurState != FESTATE_SERIESPOSTRACE)
+            OnUnpauseRequest();
     }
-    virtual void TeardownPostRace() {}
+    // The hub's flow in its bundle, as child state 4.
+    void GotoHub();
+    // The music goes on after a pause, a movie or the results.
+    void NotifyMusicFlow();
+    // An online pause is refused while a cinematic plays.
+    bool CanOnlinePause() const;
+    // Nothing on this console.
+    void SetRichPresence(int presence) { (void)presence; }
+    static constexpr const char *kHubBundle = "GLOBAL\\InGameHub.bun";
+    static constexpr const char *kPreRaceMatchupBundle = "GLOBAL\\PreRaceMatchup.bun";
+    static constexpr int kHubTrackStreamingSize = 0x600000;
     // The controller port of front-end player 0..3 (-1 none, 4 every port);
     // -1 for player 4 or more.
     virtual int GetPlayersJoystickPort(int player) const {

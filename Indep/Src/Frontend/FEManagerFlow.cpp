@@ -6,6 +6,7 @@
 #include "Database/DAL/DALMemcard.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
+#include "Frontend/FEPackageData.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Input/IOModule.hpp"
@@ -39,7 +40,20 @@
 #include "Generated/AttribSys/feicecameras.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 
+#include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
+#include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Generated/Messages/MNotifyExitMatchup.hpp"
+#include "Generated/Messages/MNotifyMovieFinished.hpp"
+#include "Generated/Messages/MNotifyMusicFlow.hpp"
+#include "QivXSound/QivXSound.hpp"
+#include "QivXSound/SndControlState.hpp"
+
 #include <cctype>
+
+namespace {
+// The gameplay port the flows tell when a matchup or a movie is over.
+constexpr unsigned int kGameplayPort = 0x20D60DBFu;
+} // namespace
 
 void FEManager::Init() {
     if (!mInstance)
@@ -129,6 +143,10 @@ void FEManager::Update() {
         FEPackageManager::ErrorTick();
     } else {
         FEPackageManager::Tick();
+        // The hub follows once the loading screen has gone.
+        if (mCurState == FESTATE_WAITING_FOR_HUB && cFEng::mInstance &&
+            !cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()))
+            GotoHub();
     }
 }
 
@@ -202,22 +220,40 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
     case FESTATE_HUB:
         ChangeState(FESTATE_IDLE);
         break;
-    case FESTATE_PAUSE:
+    case FESTATE_PAUSE: {
+        int online = 0;
+        gTheDALManager.GetInt(INT_EVENT_IS_ONLINE, online, -1, -1, -1);
+        if (online != 0) {
+            // The car-input toggle of the online pause is not there yet.
+            DALPauseStates::mbOnlinePause = false;
+            NotifyMusicFlow();
+            CleanupPauseMenu();
+        } else {
+            OnUnpauseRequest();
+        }
+        break;
+    }
     case FESTATE_CONFIRMSAFEHOUSE:
     case FESTATE_CONFIRMCARLOT:
     case FESTATE_POSTRACE:
     case FESTATE_SMS:
     case FESTATE_CAREERMAP:
+        OnUnpauseRequest();
+        break;
     case FESTATE_MOVIE:
+        MNotifyMovieFinished().Post(EventSys::Hash32(kGameplayPort));
         OnUnpauseRequest();
         break;
     case FESTATE_SERIESPOSTRACE:
         DALPauseStates::mbOnlinePause = false;
+        NotifyMusicFlow();
         if (DALPauseStates::IsPaused())
             DALPauseStates::RequestUnPause();
+        FeChyron::Dismiss();
         SetWheelControllerConfigValidity();
         break;
     case FESTATE_PRERACE:
+        MNotifyExitMatchup().Post(EventSys::Hash32(kGameplayPort));
         ChangeState(mPrevState);
         break;
     case FESTATE_TUTORIAL:
@@ -274,14 +310,55 @@ void FEManager::SetWheelControllerConfigValidity() {
     }
 }
 
+void FEManager::NotifyMusicFlow() {
+    if (g_pQivXSound)
+        g_pQivXSound->mPaused = false;
+    SetSoundControlState(false, SNDSTATE_PAUSE, "FEManager::NotifyMusicFlow");
+    SetSoundControlState(false, SNDSTATE_FMV, "FEManager::NotifyMusicFlow");
+    MNotifyMusicFlow(-1, -1).Send(EventSys::Hash32("PostRaceFlow"));
+}
+
+bool FEManager::CanOnlinePause() const {
+    // The cinematic's state query is not there yet: a playing one refuses.
+    return !INIS::mInstance || !INIS::mInstance->IsPlaying();
+}
+
+void FEManager::OnQuitToFE(int entryPoint) {
+    if (entryPoint != 0)
+        mEntryPoint = entryPoint;
+    if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
+        return;
+    // The music chyron has no dismissal yet; the notification one goes.
+    FeChyron::Dismiss();
+    DeleteChildManagers(false);
+    TheGameFlowManager.UnloadTrack();
+}
+
+void FEManager::GotoHub() {
+    // The hub's own flow is not there yet: the bundle manager holds no flow.
+    PushChildManager(new FEBundleStateManager(this, kHubBundle, kHubTrackStreamingSize), FESTATE_HUB);
+}
+
+void FEManager::OnHubScreenRequest() {
+    if (mCurState != FESTATE_HUB)
+        GotoHub();
+}
+
+void FEManager::OnPreRaceMatchupRequest() {
+    // The matchup flow is not there yet: its bundle manager holds none.
+    PushChildManager(new FEBundleStateManager(this, kPreRaceMatchupBundle, 0), FESTATE_PRERACE);
+}
+
 void FEManager::OnUnpauseRequest() {
     DALPauseStates::mbOnlinePause = false;
+    NotifyMusicFlow();
     if (DALPauseStates::IsPaused())
         DALPauseStates::RequestUnPause();
     CleanupPauseMenu();
 }
 
 void FEManager::CleanupPauseMenu() {
+    FeChyron::Dismiss();
     if (cFEng::mInstance)
         cFEng::mInstance->QueuePackagePop(0);
     SetWheelControllerConfigValidity();

@@ -52,6 +52,7 @@
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
 #include "World/CarInfo.hpp"
+#include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicSurface.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
@@ -595,6 +596,8 @@ void InitializeEverything(int argc, char **argv) {
     GManager::Init(GameplayKeys::kVaultPackName);
     GRaceDatabase::Init();
     GManagerBase::InitializeVaultStreaming();
+    Step("racing-line manager");
+    WRaceLineManager::Init();
     Step("props");
     Props::Init();
     TheICEManager.Init();

@@ -32,6 +32,8 @@ public:
     int m_eSndGameMode = 0;
     int m_prevSndGameMode = 0;
     bool bPlayCameraSnapShot = false; // the camera snapshot sound
+    // The audio root is paused; the front end clears it when the music goes on.
+    bool mPaused = false;
     // The player's car went over a cliff.
     void PlayerOverCliff() { ++mOverCliff; }
     int mOverCliff = 0;

@@ -18,6 +18,7 @@
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IInput.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "Misc/Debugable.hpp"
 #include "Physics/Behavior.hpp"
 #include "Sim/common/SimCollision.hpp"
 #include "Sim/common/SimTask.hpp"
@@ -55,6 +56,13 @@ struct RoadInfo {
     float width;
 };
 
+// The signed radius of the circle through three points (0 when they are
+// nearly collinear or its centre lies too far away); the sign gives the side.
+float CalculateCircleCenter(const driveline::math::vector_2<float> &P1,
+                            const driveline::math::vector_2<float> &P2,
+                            const driveline::math::vector_2<float> &P3,
+                            driveline::math::vector_2<float> &Center);
+
 class IDataRepositoryImpl : public IDataRepository {
 public:
     unsigned int GetDataIndex(unsigned int hash) override;
@@ -64,9 +72,6 @@ public:
     std::map<unsigned int, unsigned int> dataHashToIndex; // slot + 1
     std::vector<void *> dataRepository;
 };
-
-// An empty marker of the objects that draw debug output.
-class Debugable {};
 
 class AIVehicle : public VehicleBehavior,
                   public IVehicleAI,
@@ -191,6 +196,18 @@ public:
     bool IsOnHighway() const override;
     WRoadNavInfluence *GetNavInfluence() override { return &mNavInfluence; }
     bool IsCopVehicle() const override;
+    void UpdateNavPos(float lookAheadDistance, const UMath::Vector3 &direction, float) override;
+    // True when the navigator and the gates were rebuilt.
+    bool CheckOffPath(bool ishuman) override;
+    void CopyLineToGates(float offset, int begin, int end, bool cross, bool target) override;
+    void SetDynamicGateCount(int count) override;
+    int GetTurnIndicatorLevel() const override;
+    bool LookAheadForCurve(int NumberOfPointsToLookAhead, vec2 &Center, float &Radius, int &StartIndex,
+                           int &EndIndex, int StartOffset) override;
+    float GetCornerSpeed() override;
+    float GetCornerSpeed(float r) override;
+    float GetDriftCornerSpeed() override;
+    float GetDriftCornerSpeed(float r) override;
     const driveline::gate_vector<78> *GetGateVector() const override { return &mDriveGates; }
     const UMath::Vector3 &GetLineStartPoint() const override { return mLineStartPoint; }
     void ClearCollisions() override;
@@ -277,10 +294,21 @@ public:
     AIGoal *GetGoal() const { return mCurrentGoal; }
     const ai_handling_stats &GetHandlingStats() const { return mAIHandlingStats; }
     bool IsReversingSpeed() const { return mReversingSpeed; }
+    bool IsGearShiftEnabled() const { return mGearShiftEnabled; }
+    float GetDragStagingTargetBoost() const { return mDragStagingTargetBoost; }
     void SetReversingSpeed(bool r) { mReversingSpeed = r; }
     bool IsSteeringBehind() const { return mSteeringBehind; }
     void SetSteeringBehind(bool s) { mSteeringBehind = s; }
     driveline::gate_vector<78> &GetDriveGates() { return mDriveGates; }
+
+    // The drive gates.
+    float MeasureLineOffset() const;
+    void SetLineOffset(unsigned int idx);
+    void UpdateGateLine(int begin, int end);
+    void OptimizeGates(int count);
+    void UpdateRoadSlants();
+    int GetDynamicGateCount() const { return mDynamicGateCount; }
+    float GetMaxGs() const;
 
     // The tick.
     void UpdateGlue(float dT);
@@ -363,7 +391,7 @@ protected:
     float mTargetLineOffsetForce;
     UMath::Vector3 mLineStartPoint;
     float mSpeedLevel;
-    int mTurnIndicatorLevel;
+    mutable int mTurnIndicatorLevel;
     float mMaxTorque;
     float mMaxTorqueRPM;
     GRace::AI_AggressionLevel mAggressionLevel;

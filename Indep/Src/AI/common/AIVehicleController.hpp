@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <list>
 
+#include "AI/common/AdaptivePIDControllerSimple.hpp"
+#include "Math/Average.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "UCOM/UCrc32.hpp"
 
@@ -142,6 +144,86 @@ public:
     AI_NAMED_CLASS(AIVehicleControlThrottle, AIVehicleControl, AIVehicleControlParams &)
     void Update(float dt) override;
     bool CanProcess() const override;
+};
+
+// Steers along the owner's drive line: a near tangent and a far point ahead
+// on the gates give four heading angles, weighted by speed into one error
+// that a PID turns into steering.
+class AIVehicleControlSteeringPid : public AIVehicleControl {
+public:
+    explicit AIVehicleControlSteeringPid(AIVehicleControlParams &p);
+    ~AIVehicleControlSteeringPid() override;
+    AI_NAMED_CLASS(AIVehicleControlSteeringPid, AIVehicleControl, AIVehicleControlParams &)
+    void Reset() override {}
+    void Update(float dt) override;
+    bool CanProcess() const override;
+    const PidError &GetHeadingError() const { return *mHeadingError; }
+
+private:
+    void StraightenSteering() { SetControlSteering(0.0f); }
+
+    PidError *mBodyError;
+    PidError *mHeadingError;
+    float mResponsiveness;
+};
+
+// Gas, brake, hand brake, gears and (wheelie drags) nitrous: an adaptive PID
+// on the drive speed in ordinary driving, a feathered engine before the
+// start, the staging, launch and shifts of drag races, and chance-based
+// shifting for a manual gearbox.
+class AIVehicleControlThrottlePid : public AIVehicleControl {
+public:
+    explicit AIVehicleControlThrottlePid(AIVehicleControlParams &p);
+    ~AIVehicleControlThrottlePid() override;
+    AI_NAMED_CLASS(AIVehicleControlThrottlePid, AIVehicleControl, AIVehicleControlParams &)
+    void Reset() override;
+    void Update(float dt) override;
+    bool CanProcess() const override;
+
+    float GetThrottleBrake() const { return mThrottleBrake; }
+    const AdaptivePIDControllerSimple &GetSpeedController() const { return *mThrottleBrakeController; }
+    unsigned int GetNumTimesChecked() const { return mNumTimesChecked; }
+    double GetTotalThreshold() const { return mTotalThreshold; }
+    void SetLastCheckRPM(float rpm) { mLastCheckRPM = rpm; }
+    // The manual shift check, on its own.
+    void DoManualAIShifting();
+
+private:
+    void ResetThrottleController();
+    void InitFeatherPattern();
+    void FeatherThrottle(float dt);
+    void DoDragStagingThrottle(float dt);
+    void DoDragThrottleGear(float dt);
+    bool DoWheelieNOS();
+    void AdvanceFeatherStep();
+
+    float mThrottleBrake;
+    float mPrevDesiredSpeed;
+    PidError *mVelocityError;
+    AdaptivePIDControllerSimple *mThrottleBrakeController;
+    float mLastCheckRPM;
+    unsigned int mNumTimesChecked;
+    bool mRPMReved;
+    float mDragStagingDelayStartTime;
+    unsigned int mNumberOfShifts;
+    unsigned int mTotalTries;
+    double mTotalThreshold;
+    float mDragThrottle;
+    bool bFeatherUp;
+    int mFeatherPatternStep;
+    float mRevStepDuration;
+    float mMinRPMPct[4];
+    float mMaxRPMPct[4];
+    float mRevUPThrottle[4];
+    bool mGoFullThrottleFromTheStart;
+    bool mUseWheelieNOS;
+    bool mShiftEarly;
+    bool bLastShiftUp;
+    float mNoShiftTimer;
+    bool bNeedGearShiftDelay;
+    float mShiftDelay;
+    int mMaxShiftMistakeCount;
+    float prevWheelieAngle;
 };
 
 class AIVehicleControllerNone : public AIVehicleController {

@@ -31,6 +31,8 @@
 #include "eventsys/EventHash.hpp"
 #include "generated/Events/ETurnIndicatorOff.hpp"
 #include "generated/Events/ETurnIndicatorOn.hpp"
+#include "Misc/Startup.hpp"
+#include "World/WRoadNetwork/WRaceLine.hpp"
 
 GRaceStatus *GRaceStatus::fObj = nullptr;
 
@@ -589,4 +591,27 @@ void GRaceStatus::ResetRaceData() {
         mLazyRankingInfo[i] = &mRacerInfo[i];
     for (GRacerInfo &r : mRacerInfo)
         r.Reset();
+}
+
+void GRaceStatus::SetupAIRaceLine() {
+    // Until a race runs its activity, the debug race start's race is the
+    // one being set up.
+    const GRaceParameters *parms = GetRaceParameters();
+    if (!parms && GRaceDatabase::mObj)
+        parms = GRaceDatabase::mObj->GetStartupRace();
+    if (!parms)
+        return;
+    const uint32_t layout = parms->GetTrackLayout();
+    bool loaded = false;
+    int index = 0;
+    if (WRaceLineManager *manager = WRaceLineManager::mInstance)
+        if (manager->FindRaceLine(layout, index))
+            loaded = manager->LoadRaceLine(layout);
+    if (!loaded && !SkipFE && WRaceLine::s_instance)
+        WRaceLine::s_instance->GenerateRaceLine(false, layout, false);
+}
+
+void GRaceStatus::ShutdownAIRaceLine() {
+    if (WRaceLineManager::mInstance)
+        WRaceLineManager::mInstance->UnloadCurrentRaceLine();
 }

@@ -125,6 +125,9 @@ public:
     int GetNumRacers() const { return mRacerCount; }
     // The running race's type; -1 outside races or without parameters.
     static int GetRaceType();
+    // Loads the recorded racing line of the race's track layout; drops it.
+    void SetupAIRaceLine();
+    void ShutdownAIRaceLine();
     bool GetHasBeenWon() const { return mHasBeenWon; }
     bool GetIsRestartAllowed() const { return mRestartAllowed; }
     bool GetIsSuddenDeath() const { return mSuddenDeathMode; }

@@ -17,6 +17,8 @@ GameplayActivity::GameplayActivity() : Sim::Activity(0), mUpdateTask() {
         GManagerBase::mObj->PreBeginGameplay();
     GEvent::Init();
     GRaceStatus::Init();
+    if (GRaceStatus::fObj)
+        GRaceStatus::fObj->SetupAIRaceLine();
     LuaRuntime::Init(static_cast<unsigned int>(ScriptPoolSize),
                      static_cast<unsigned int>(ScriptPoolResetReserve));
     LuaPostOffice::Init();
@@ -43,6 +45,8 @@ GameplayActivity::~GameplayActivity() {
     LuaBindery::Shutdown();
     LuaPostOffice::Shutdown();
     LuaRuntime::Shutdown();
+    if (GRaceStatus::fObj)
+        GRaceStatus::fObj->ShutdownAIRaceLine();
     GRaceStatus::Shutdown();
     if (GOpponentManager::sOpponentManager)
         GOpponentManager::sOpponentManager->RemoveAllOpponents();

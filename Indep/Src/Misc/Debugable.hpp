@@ -1,0 +1,3 @@
+#pragma once
+// An empty marker of the objects that draw debug output.
+class Debugable {};
