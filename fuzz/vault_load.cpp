@@ -4,6 +4,7 @@
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribVault.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Generated/AttribSys/AttribTypes.hpp"
 #include "Physics/Core/Curve.hpp"
 #include "tools/lib/VaultWriter.hpp"
 
@@ -50,6 +51,13 @@ void ReadEverything() {
                         for (uint32_t j = 0; b.GetData() && j < b.GetSize(); ++j)
                             sum = static_cast<uint8_t>(sum + b.GetData()[j]);
                     }
+                // A slot entry's references lie in the loaded data.
+                if (a.GetType() == Attrib::StringToTypeID("CCarSlotEntry") && size >= sizeof(CCarSlotEntry))
+                    for (uint32_t i = 0; i < a.GetLength() && i < 64; ++i) {
+                        const CCarSlotEntry &e = a.Get<CCarSlotEntry>(i);
+                        for (uint32_t j = 0; j < e.parts.Length(); ++j)
+                            (void)e.parts.Data()[j].GetCollection();
+                    }
                 // A loaded curve reads only the knots its arrays hold.
                 if (a.GetType() == Attrib::StringToTypeID("Curve") && size >= sizeof(Curve))
                     for (float x : {-1.0f, 0.0f, 0.3f, 0.5f, 1.0f, 2.0f})
@@ -67,6 +75,7 @@ type char* 4
 type Attrib::RefSpec 12
 type Curve 44 curve
 type Attrib::Blob 8 blob
+type CCarSlotEntry 12 refs text
 class car layout 32
 field CollectionName char* layout 0
 field mass float layout 4
@@ -78,6 +87,8 @@ field rivals Attrib::RefSpec array
 field curve Curve
 field code Attrib::Blob
 field codes Attrib::Blob array
+field slot CCarSlotEntry
+field slots CCarSlotEntry array
 collection car default
 CollectionName default
 mass 1000
@@ -90,6 +101,8 @@ rivals car default car base
 curve 0 1 0 1 3 0 0.5 1 0 1 0 natural
 code 1b4c7561
 codes - 0102030405
+slot 2 car default car base BODY
+slots 0 HOOD 1 car base SPOILER
 )";
 
 } // namespace

@@ -445,6 +445,21 @@ public:
         Mark(p, 4);
         return w == 0;
     }
+    bool RefArray(const void *p) override {
+        uint32_t w[2];
+        std::memcpy(w, p, 8);
+        Mark(p, 8);
+        if (w[0] == 0)
+            return w[1] == 0;
+        const uint8_t *refs = FromOffset<const uint8_t>(w[0]);
+        if (!refs || (reinterpret_cast<uintptr_t>(refs) & 3) != 0 ||
+            !mVault.InDependency(refs, uint64_t(w[1]) * sizeof(RefSpec)))
+            return false;
+        for (uint32_t i = 0; i < w[1]; ++i)
+            if (!RefSpecClear(refs + i * sizeof(RefSpec)))
+                return false;
+        return true;
+    }
     bool Blob(const void *p) override {
         uint32_t w[2];
         std::memcpy(w, p, 8);

@@ -43,6 +43,19 @@ public:
     // A size and a pointer (Blob): the pointer is null only for no bytes,
     // else the bytes lie inside the loaded data.
     virtual bool Blob(const void *sizeAndPointerField) = 0;
+    // A pointer and a count of references (DynamicSizeArray): the references
+    // lie inside the loaded data and their cached pointers are clear.
+    virtual bool RefArray(const void *pointerAndCountField) = 0;
+};
+
+// References kept in loaded data outside any attribute: where they are and
+// how many.
+struct DynamicSizeArray {
+    bPtr32<RefSpec> mArray;
+    uint32_t mLength;
+
+    uint32_t Length() const { return mArray.get() ? mLength : 0u; }
+    const RefSpec *Data() const { return Length() ? mArray.get() : nullptr; }
 };
 
 // A block of bytes kept in loaded data (a handler's chunk, a message

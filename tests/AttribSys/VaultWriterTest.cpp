@@ -3,6 +3,7 @@
 // every vault of a description file.
 
 #include "AttribSys/AttribInstance.hpp"
+#include "Generated/AttribSys/AttribTypes.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "VaultFixture.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
@@ -64,6 +65,65 @@ TEST(VaultWriter, FieldsByKeyBlobsAndKeysLoad) {
     EXPECT_EQ(targets.Get<uint32_t>(0), StringToKey("other"));
     EXPECT_EQ(targets.Get<uint32_t>(1), 0x42u);
     Unload(lv);
+}
+
+// A record holding a list of references (a car's slot entry): the list is
+// placed in the vault's data, loads with clear cached pointers and resolves;
+// a list whose cached pointer is set is refused.
+TEST(VaultWriter, ReferenceListsLoadAndBadOnesAreRefused) {
+    const std::string text =
+        "vault v\ntype char* 4\ntype Attrib::RefSpec 12\ntype CCarSlotEntry 12 refs text\n"
+        "class part\nfield name char*\nclass parts\nfield BODY CCarSlotEntry\n"
+        "field list CCarSlotEntry array\n"
+        "collection part a\nname a\ncollection part b\nname b\n"
+        "collection parts car\nBODY 2 part a part b BODY\nlist 0 HOOD 1 part b SPOILER\n";
+    CountingGC gc;
+    {
+        LoadedVault lv = Load(text, gc);
+        ASSERT_TRUE(lv.mOk);
+        const Attrib::Instance car(Attrib::FindCollection(StringToKey("parts"), StringToKey("car")), 0);
+        const Attrib::Attribute body = car.Get(StringToKey("BODY"));
+        ASSERT_TRUE(body.IsValid());
+        const CCarSlotEntry &e = body.Get<CCarSlotEntry>(0);
+        ASSERT_EQ(e.parts.Length(), 2u);
+        EXPECT_STREQ(e.slotName.get(), "BODY");
+        EXPECT_EQ(e.parts.Data()[0].GetCollection(),
+                  Attrib::FindCollection(StringToKey("part"), StringToKey("a")));
+        EXPECT_EQ(e.parts.Data()[1].GetCollectionKey(), StringToKey("b"));
+        const Attrib::Attribute list = car.Get(StringToKey("list"));
+        ASSERT_EQ(list.GetLength(), 2u);
+        EXPECT_EQ(list.Get<CCarSlotEntry>(0).parts.Length(), 0u);
+        EXPECT_EQ(list.Get<CCarSlotEntry>(0).parts.Data(), nullptr);
+        EXPECT_STREQ(list.Get<CCarSlotEntry>(1).slotName.get(), "SPOILER");
+        Unload(lv);
+    }
+    // The writer refuses a list shorter than its count.
+    VaultImages images;
+    std::string error;
+    EXPECT_FALSE(
+        WriteVault("vault v\ntype char* 4\ntype Attrib::RefSpec 12\ntype CCarSlotEntry 12 refs text\n"
+                   "class parts\nfield BODY CCarSlotEntry\ncollection parts car\nBODY 2 part a\n",
+                   images, error));
+    EXPECT_NE(error.find("line 8"), std::string::npos) << error;
+    // Damaged data: find the references of "a" and "b" (class key, then
+    // collection key) in the data and damage them.
+    const VaultImages good = Write(text);
+    const uint32_t refA[2] = {StringToKey("part"), StringToKey("a")};
+    size_t at = std::string::npos;
+    for (size_t i = 0; i + 24 <= good.mBin.size(); i += 4)
+        if (std::memcmp(&good.mBin[i], refA, 8) == 0) {
+            at = i;
+            break;
+        }
+    ASSERT_NE(at, std::string::npos);
+    const auto damaged = [&](auto edit) {
+        LoadedVault lv = LoadImages(good, gc, edit);
+        const bool ok = lv.mOk;
+        Unload(lv);
+        return ok;
+    };
+    EXPECT_FALSE(damaged([&](VaultImages &im) { im.mBin[at + 20] = 1; })) << "a cached pointer set";
+    EXPECT_TRUE(damaged([](VaultImages &) {})) << "the images as written";
 }
 
 TEST(VaultWriter, BadBlobsNameTheirLine) {

@@ -1,9 +1,10 @@
 // The front end driven from a pad: a run of the whole game in this process
-// goes from start-up through loading to the gradient and the main menu; the
-// pad moves the highlight down twice and accepts, the program replays that
-// log by itself with the same screens every frame; then the player's pad is
-// pulled and the controller-unplugged screen comes up and holds the game
-// until the pad, plugged back, presses start.
+// goes from start-up through loading to the gradient and the animated main
+// menu; the pad moves the highlight (and its bar) down two rows and accepts,
+// which opens the options row's level; the program replays that log by
+// itself with the same screens every frame; then the player's pad is pulled
+// and the controller-unplugged screen comes up and holds the game until the
+// pad, plugged back, presses start.
 
 #include "InputReplay/FrontEndCapture.hpp"
 #include "InputReplay/RunSupport.hpp"
@@ -12,6 +13,7 @@
 
 #include "Database/DAL/DALPauseStates.hpp"
 #include "FEng/FEHash.hpp"
+#include "FEng/FEMessageIds.hpp"
 #include "FEng/FEPackage.hpp"
 #include "FEng/FEString.hpp"
 #include "FEng/FEngine.hpp"
@@ -22,6 +24,9 @@
 #include "Frontend/MenuScreens/ControllerUnplugged.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/kernel/Kernel.hpp"
@@ -55,10 +60,34 @@ public:
     }
 };
 
-const char *CurrentButton() {
-    FEPackage *menu = cFEng::mInstance ? cFEng::mInstance->FindPackageWithControl() : nullptr;
-    FEObject *button = menu ? menu->pCurrentButton : nullptr;
-    return button && button->pName ? button->pName : "(none)";
+// Where the menu stands: the highlighted row of the current level, the
+// level's row count and depth, the highlighted option, and the row whose
+// plate the highlight bar stands beside (0 when none).
+std::string MenuState() {
+    FeMainMenu *menu = FeMainMenu::Get();
+    FEAnimMenuLevel *level = menu ? menu->GetCurrentLevel() : nullptr;
+    if (!level)
+        return "(no level)";
+    int barRow = 0;
+    float bx = 0, by = 0;
+    if (FEObject *bar = FE::Object::FindObject("FeMainMenu.fng", 0xAD7704ABu)) {
+        FE::Object::GetCenter(bar, bx, by);
+        for (int r = 1; r <= FEAnimMenuLevel::kMaxRows && !barRow; ++r) {
+            char name[32];
+            std::snprintf(name, sizeof name, "ITEM_DATA_%d", r);
+            float px = 0, py = 0;
+            if (FEObject *plate = FE::Object::FindObject("FeMainMenu.fng", FEHashUpper(name))) {
+                FE::Object::GetCenter(plate, px, py);
+                if (py == by)
+                    barRow = r;
+            }
+        }
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "row %d of %d, level %d, option %d, bar at row %d",
+                  level->GetHighlightedIndex() + 1, level->GetNumNodes(), menu->GetNumOpenLevels(),
+                  level->GetHighlightedId(), barRow);
+    return text;
 }
 
 const char *ControllingPackage() {
@@ -102,7 +131,7 @@ constexpr int kPressPasses = 4;
         _exit(16);
     // The menu settles before the player moves.
     passes(30);
-    bPrintf("test: in control FeMainMenu.fng at %s\n", CurrentButton());
+    bPrintf("test: in control FeMainMenu.fng at %s\n", MenuState().c_str());
     auto press = [&](SDL_GameControllerButton button) {
         SDL_JoystickSetVirtualButton(pad, button, 1);
         passes(kPressPasses);
@@ -110,11 +139,13 @@ constexpr int kPressPasses = 4;
         passes(kPressPasses);
     };
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    bPrintf("test: down to %s\n", CurrentButton());
+    bPrintf("test: down to %s\n", MenuState().c_str());
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    bPrintf("test: down to %s\n", CurrentButton());
+    bPrintf("test: down to %s\n", MenuState().c_str());
     press(SDL_CONTROLLER_BUTTON_A);
-    bPrintf("test: accepted at %s\n", CurrentButton());
+    // The options row's level slides in before it takes the highlight.
+    passes(30);
+    bPrintf("test: accepted at %s\n", MenuState().c_str());
     Ridero::Save();
     Ridero::StopCapturing();
     bPrintf("test: capture saved\n");
@@ -190,12 +221,33 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
     EXPECT_LT(index("FEng: push Loading.fng (no control, 105)"), index("FEng: push FEICEGradient.fng"));
     EXPECT_LT(index("FEng: push FEICEGradient.fng"), index("FEng: push FeMainMenu.fng"));
     ASSERT_GE(index("FEng: push FeMainMenu.fng"), 0) << Tail(captured);
-
-    // The highlight went down the buttons, and accepting told the game.
     const std::vector<std::string> moves = Lines(captured, "test: ");
-    const std::vector<std::string> want = {"test: in control FeMainMenu.fng at QUICK_RACE",
-                                           "test: down to CAREER", "test: down to OPTIONS",
-                                           "test: accepted at OPTIONS", "test: capture saved"};
+
+    // The menu opened on the main root's rows; the highlight and its bar went
+    // down the rows, and accepting the options row told the game and opened
+    // that row's level with its highlight on the first row.
+    FETreeDataList root, options;
+    FETreeData::GetChildren(FEOPTION_MAIN_ROOT, &root);
+    ASSERT_GE(root.CountElements(), 3);
+    ASSERT_EQ(root.GetNode(2)->mId, FEOPTION_OPTIONS) << "the third row is the options";
+    FETreeData::GetChildren(FEOPTION_OPTIONS, &options);
+    ASSERT_FALSE(options.IsEmpty());
+    auto state = [](int row, int rows, int level, int option) {
+        char text[128];
+        std::snprintf(text, sizeof text, "row %d of %d, level %d, option %d, bar at row %d", row, rows, level,
+                      option, row);
+        return std::string(text);
+    };
+    const int rootRows = root.CountElements();
+    const std::vector<std::string> want = {
+        "test: in control FeMainMenu.fng at " + state(1, rootRows, 1, static_cast<int>(root.GetNode(0)->mId)),
+        "test: down to " + state(2, rootRows, 1, static_cast<int>(root.GetNode(1)->mId)),
+        "test: down to " + state(3, rootRows, 1, static_cast<int>(root.GetNode(2)->mId)),
+        "test: accepted at " +
+            state(1, options.CountElements(), 2, static_cast<int>(options.GetNode(0)->mId)),
+        "test: capture saved"};
+    root.DeleteAllElements();
+    options.DeleteAllElements();
     std::vector<std::string> got;
     for (const std::string &m : moves)
         if (m.rfind("test: game message", 0) != 0 && m.rfind("test: before", 0) != 0 &&
@@ -204,15 +256,11 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
             got.push_back(m);
     EXPECT_EQ(got, want) << Tail(captured);
     char accepted[80];
-    std::snprintf(accepted, sizeof accepted, "test: game message 0x%08X from FeMainMenu.fng",
-                  FEHashUpper("MM_OPTIONS"));
+    std::snprintf(accepted, sizeof accepted, "test: game message 0x%08X from FeMainMenu.fng", PAD_ACCEPT);
     const int acceptedAt = index(accepted);
-    EXPECT_GT(acceptedAt, index("test: down to OPTIONS")) << Tail(captured);
-    EXPECT_LT(acceptedAt, index("test: accepted at OPTIONS"));
-    char other[80];
-    std::snprintf(other, sizeof other, "test: game message 0x%08X from FeMainMenu.fng",
-                  FEHashUpper("MM_CAREER"));
-    EXPECT_EQ(index(other), -1) << "only the highlighted button answers";
+    EXPECT_GT(acceptedAt, index(want[2])) << Tail(captured);
+    EXPECT_LT(acceptedAt, index(want[3]));
+    EXPECT_EQ(Lines(captured, accepted).size(), 1u) << "one accept, one message";
 
     // The pulled pad raised the unplugged screen over the menu and held the game.
     EXPECT_EQ(Lines(captured, "test: before the pull "),

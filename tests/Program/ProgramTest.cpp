@@ -1891,7 +1891,7 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
 
 // The front end runs on the sample disc: the loading screen over its load,
 // the gradient screen, then the main menu flow's menu, each push printed
-// once, and the menu drawn.
+// once, and the menu drawn with its rows, highlight and preview.
 TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string frames = BuildDir() + "/test-discs/frontend-frames";
@@ -1965,9 +1965,10 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     ASSERT_GT(first.size(), 24u);
     ASSERT_GT(last.size(), 24u);
     EXPECT_NE(first, last);
-    // Colours at fixed points of the last frame: the three buttons are
-    // drawn in their places with dark gaps between them, the garage's floor
-    // below them, and nothing above.
+    // Colours at fixed points of the last frame. The menu's rows stand 30
+    // units apart from -110: the main root's four plates are drawn with dark
+    // gaps between them and no fifth row; the highlight bar stands at the
+    // left of the first plate only; the preview column holds text.
     Host::Display::Picture picture;
     ASSERT_TRUE(TestSupport::ReadPng(frames + "/frame-00090.png", &picture));
     ASSERT_GT(picture.Width, 0u);
@@ -1977,12 +1978,22 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
         const uint32_t py = static_cast<uint32_t>((y / 480.0f + 0.5f) * static_cast<float>(picture.Height));
         return picture.Pixels[size_t(py) * picture.Width + px] & 0xFFFFFFu;
     };
-    for (float y : {-40.0f, 0.0f, 40.0f})
-        for (float x : {-120.0f, 0.0f, 120.0f})
-            EXPECT_NE(at(x, y), 0u) << "button at " << x << ", " << y;
-    for (float y : {-20.0f, 20.0f, -100.0f})
-        EXPECT_EQ(at(0.0f, y), 0u) << "gap at " << y;
-    EXPECT_EQ(at(-200.0f, 0.0f), 0u) << "beside the buttons";
+    auto row = [](int n) { return -110.0f + 30.0f * static_cast<float>(n - 1); };
+    for (int n = 1; n <= 4; ++n) {
+        for (float x : {-225.0f, -60.0f})
+            EXPECT_NE(at(x, row(n)), 0u) << "row " << n << " at " << x;
+        EXPECT_EQ(at(-60.0f, row(n) + 15.0f), 0u) << "gap under row " << n;
+    }
+    EXPECT_EQ(at(-60.0f, row(5)), 0u) << "no fifth row";
+    EXPECT_EQ(at(-280.0f, row(1)), 0u) << "beside the rows";
+    EXPECT_NE(at(-238.0f, row(1)), at(-247.0f, row(1))) << "the bar on the first row";
+    for (int n = 2; n <= 4; ++n)
+        EXPECT_EQ(at(-238.0f, row(n)), at(-247.0f, row(n))) << "no bar on row " << n;
+    int preview = 0;
+    for (float x = 60.0f; x < 260.0f; x += 2.0f)
+        for (float y = row(1) - 10.0f; y < row(1) + 10.0f; y += 2.0f)
+            preview += at(x, y) != 0u;
+    EXPECT_GT(preview, 10) << "the first row's preview";
     EXPECT_NE(at(0.0f, 150.0f), 0u) << "the garage floor";
     EXPECT_EQ(at(0.0f, 150.0f), at(-300.0f, 200.0f)) << "one floor colour";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);

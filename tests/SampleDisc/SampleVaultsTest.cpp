@@ -80,6 +80,9 @@
 #include "Generated/AttribSys/physics_tuning_slider_list.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
+#include "World/CarPartDatabase.hpp"
+#include "World/CarSlotID.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Generated/AttribSys/damagespecs.hpp"
 #include "Generated/AttribSys/drag_shift_error.hpp"
 #include "Generated/AttribSys/forced_induction.hpp"
@@ -1127,6 +1130,170 @@ TEST_F(SampleVaults, ARideWritesItsPhysicsIntoTheCar) {
             EXPECT_FLOAT_EQ(got[i], want[i]) << "figure " << i;
     }
     CollectGarbage();
+}
+
+namespace {
+
+// The sample cars' descriptions: name, text and the slots they list.
+struct SampleCar {
+    std::string name, text;
+    std::vector<std::string> slots;
+};
+
+std::vector<SampleCar> SampleCars() {
+    std::vector<SampleCar> cars;
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    if (!source)
+        return cars;
+    for (const char *name : {"vantor", "kestrel"}) {
+        std::ifstream in(std::string(source) + "/data/cars/" + name + ".txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        SampleCar car{name, text.str(), {}};
+        std::istringstream lines(car.text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("part ", 0) == 0)
+                car.slots.push_back(line.substr(5));
+        cars.push_back(car);
+    }
+    return cars;
+}
+
+} // namespace
+
+// The sample vault's classes and the keys the game reads them by.
+TEST_F(SampleVaults, CarPartListClassesHaveTheGamesKeys) {
+    const struct {
+        const char *name;
+        uint32_t key;
+    } keys[] = {{"car", 0xA13753EBu},
+                {"car_parts", 0xCB83AEF7u},
+                {"car_part", 0x201CBC7Eu},
+                {"car_kit", 0x837E2233u},
+                {"art", 0x91DA5086u},
+                {"base_kit", 0xD9047E07u},
+                {"stock_kit", 0x1D75A478u},
+                {"autosculpt_kit", 0x7C4796D3u},
+                {"widebody_kit", 0xBD0ED2FFu},
+                {"autosculpt_art_to_kit", 0xA9CA6C6Fu},
+                {"widebody_art_to_kit", 0x83CBDF32u}};
+    for (const auto &k : keys)
+        EXPECT_EQ(StringToKey(k.name), k.key) << k.name;
+}
+
+// Each sample car lists its parts by slot in the vault, and the stock look
+// installs each of them from the disc's part pack: the part of data/cars for
+// every slot, named "<car>_KIT00_<slot>", its car_part collection attached.
+TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_EQ(cars.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> described;
+    for (const SampleCar &c : cars) {
+        ASSERT_FALSE(c.slots.empty()) << c.name;
+        described.emplace_back(c.name, c.text);
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    LoadedCarInfo info(bytes);
+    const Attrib::Key partClass = StringToKey("car_part");
+    for (const SampleCar &c : cars) {
+        SCOPED_TRACE(c.name);
+        const int type = static_cast<int>(bStringHash(c.name.c_str()));
+        ASSERT_TRUE(ValidCarType(static_cast<CarType>(type)));
+        RideInfo ride;
+        ride.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        ride.SetStockParts();
+        EXPECT_EQ(ride.GetKitTypeInstalled(), KIT_TYPE_STOCK);
+        int installed = 0;
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
+            installed += ride.GetPart(slot) != nullptr;
+        EXPECT_EQ(installed, static_cast<int>(c.slots.size()) + 1) << "each listed slot and the base paint";
+        ASSERT_NE(ride.GetPart(CARSLOTID_BODY_PAINT), nullptr);
+        EXPECT_EQ(ride.GetPart(CARSLOTID_BODY_PAINT)->GetPartNameHash(), bStringHash("GLOSS_L1_COLOR01"));
+        for (size_t j = 0; j < c.slots.size(); ++j) {
+            const std::string &slotName = c.slots[j];
+            const int slot = GetCarSlotIDFromName(slotName.c_str());
+            const DBCarPart *part = ride.GetPart(slot);
+            ASSERT_NE(part, nullptr) << slotName;
+            EXPECT_EQ(part->GetPartNameHash(), bStringHash((c.name + "_KIT00_" + slotName).c_str()))
+                << slotName;
+            const Attrib::Collection *coll =
+                Attrib::FindCollection(partClass, StringToKey((c.name + "_" + slotName).c_str()));
+            ASSERT_NE(coll, nullptr) << slotName;
+            EXPECT_EQ(part->partAttributes.get(), coll) << slotName;
+            EXPECT_EQ(part->kitNum, 0) << slotName;
+            // The list position and the part by that position agree.
+            uint32_t s = 99, k = 99, kit = 99;
+            ASSERT_TRUE(CarPartDB.FindPartIndex(*part, type, s, k, kit)) << slotName;
+            EXPECT_EQ(static_cast<int>(s), CarPartDB.GetSlotIndex(type, slot)) << slotName;
+            EXPECT_EQ(k, 0u);
+            EXPECT_EQ(kit, 0u);
+            DBCarPart byIndex{};
+            ASSERT_TRUE(CarPartDB.GetPartByIndex(byIndex, type, s, k, kit, slot)) << slotName;
+            EXPECT_EQ(byIndex.GetPartNameHash(), part->GetPartNameHash()) << slotName;
+            EXPECT_FALSE(CarPartDB.GetPartByIndex(byIndex, type, s, k + 1, kit, slot)) << "one part per slot";
+            EXPECT_EQ(CarPartDB.GetNumCarParts(type, slot, 0, -1), 1) << slotName;
+            EXPECT_EQ(CarPartDB.GetNumCarKits(type, slot, 0, 0, 0), 1) << slotName;
+            // Slots of one part id (the two seats) share their matches, in
+            // the order the car lists them.
+            int sameId = 0;
+            for (size_t e = 0; e < j; ++e)
+                sameId +=
+                    GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(GetCarSlotIDFromName(c.slots[e].c_str()))) ==
+                    GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot));
+            EXPECT_EQ(CarPartDB.FindPartIndexInSlot(type, slot, part->GetPartNameHash()), sameId) << slotName;
+            // The list search: the slot's one collection, then none after it.
+            uint32_t slotsKey = 7;
+            EXPECT_EQ(CarPartDB.FindPartAttributes(slotsKey, type, slot, 0), coll);
+            EXPECT_EQ(slotsKey, 0u);
+            EXPECT_EQ(CarPartDB.FindPartAttributes(slotsKey, type, slot, coll->GetKey()), nullptr);
+            DBCarPart listed{};
+            ASSERT_TRUE(CarPartDB.GetCarPart(listed, "list", type, slot, -1, 0u));
+            EXPECT_TRUE(listed.isValid);
+            EXPECT_EQ(listed.GetPartNameHash(), part->GetPartNameHash());
+            DBCarPart next{};
+            EXPECT_FALSE(CarPartDB.GetCarPart(next, "list", type, slot, -1, &listed));
+            // A kit the pack does not have is no part.
+            DBCarPart kit1{};
+            EXPECT_TRUE(CarPartDB.GetCarPart(kit1, "key", type, coll->GetKey(), 1, slot));
+            EXPECT_FALSE(kit1.isValid);
+            DBCarPart byHash{};
+            EXPECT_TRUE(CarPartDB.GetCarPartByNameHash(byHash, "hash", type, coll->GetKey(), slot, 3,
+                                                       part->GetPartNameHash()));
+            EXPECT_EQ(byHash.kitNum, 3);
+            EXPECT_FALSE(CarPartDB.GetCarPartByNameHash(byHash, "hash", type, coll->GetKey(), -1, 0,
+                                                        part->GetPartNameHash()));
+        }
+        EXPECT_EQ(CarPartDB.GetSlotIndex(type, CARSLOTID_ROOF), -1) << "a slot the car does not list";
+        EXPECT_EQ(CarPartDB.GetNumCarParts(type, CARSLOTID_ROOF, 0, -1), 0);
+        EXPECT_EQ(CarPartDB.GetNumCarBodyKits(type, KIT_TYPE_BASE), 1);
+        EXPECT_EQ(CarPartDB.GetNumCarBodyKits(type, KIT_TYPE_STOCK), 1);
+        EXPECT_EQ(CarPartDB.GetNumCarBodyKits(type, KIT_TYPE_AUTOSCULPT), 0);
+        EXPECT_EQ(CarPartDB.GetNumCarBodyKits(type, 4), 0);
+        EXPECT_EQ(ride.GetArtIndexForKit(KIT_TYPE_STOCK, 0), 0);
+        EXPECT_EQ(ride.GetArtIndexForKit(KIT_TYPE_WIDEBODY, 0), -1) << "no wide-body kits";
+        // A kit the car does not have changes nothing; the base kit alone
+        // empties every slot and installs its own parts.
+        EXPECT_FALSE(ride.CreateRideForKit(KIT_TYPE_AUTOSCULPT, 0, false));
+        EXPECT_FALSE(ride.CreateRideForKit(KIT_TYPE_STOCK, 1, false));
+        EXPECT_NE(ride.GetPart(GetCarSlotIDFromName("EXHAUST")), nullptr);
+        ASSERT_TRUE(ride.CreateRideForKit(KIT_TYPE_BASE, 0, false));
+        EXPECT_EQ(ride.GetKitTypeInstalled(), KIT_TYPE_BASE);
+        std::vector<int> left;
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
+            if (ride.GetPart(slot))
+                left.push_back(slot);
+        EXPECT_EQ(left, (std::vector<int>{CARSLOTID_BASE, CARSLOTID_BODY}));
+    }
+    // Car type 0 and an unknown type have no lists.
+    uint32_t slotsKey = 0;
+    EXPECT_EQ(CarPartDB.FindPartAttributes(slotsKey, 0, CARSLOTID_BODY, 0), nullptr);
+    EXPECT_EQ(CarPartDB.GetSlotIndex(0, CARSLOTID_BODY), -1);
+    EXPECT_EQ(CarPartDB.GetNumCarParts(static_cast<int>(bStringHash("nothing")), CARSLOTID_BODY, 0, -1), 0);
+    RideInfo none;
+    EXPECT_FALSE(none.CreateRideForKit(KIT_TYPE_BASE, 0, false));
+    EXPECT_EQ(none.GetArtIndexForKit(KIT_TYPE_BASE, 0), 0) << "a type without a record has no name";
 }
 
 // The sample cars' ecar records say they take no composited skin; a car

@@ -207,6 +207,8 @@ std::string FieldCType(const std::string &kind) {
         return "Attrib::StringKey";
     if (kind == "farray")
         return "VariableArray";
+    if (kind == "refs")
+        return "Attrib::DynamicSizeArray";
     if (kind == "f32")
         return "float";
     if (kind == "u8")
@@ -221,7 +223,7 @@ std::string FieldCType(const std::string &kind) {
 unsigned FieldSize(const std::string &kind) {
     if (kind == "ref")
         return 12;
-    if (kind == "stringkey" || kind == "farray" || kind == "blob")
+    if (kind == "stringkey" || kind == "farray" || kind == "blob" || kind == "refs")
         return 8;
     if (kind == "u8")
         return 1;
@@ -351,7 +353,7 @@ std::string HandlersSource() {
         bool any = false;
         for (const TypeField &f : t.fields)
             any |= f.kind == "ref" || f.kind == "text" || f.kind == "stringkey" || f.kind == "farray" ||
-                   f.kind == "owned" || f.kind == "blob";
+                   f.kind == "owned" || f.kind == "blob" || f.kind == "refs";
         if (!any)
             continue;
         o << "    case " << Hex(t.id) << ": // " << t.name << "\n        if (bytes < " << t.bytes
@@ -369,6 +371,8 @@ std::string HandlersSource() {
                 o << " && check.FlagClear(p + " << f.offset << ")";
             if (f.kind == "blob")
                 o << " && check.Blob(p + " << f.offset << ")";
+            if (f.kind == "refs")
+                o << " && check.RefArray(p + " << f.offset << ")";
         }
         o << ";\n";
     }

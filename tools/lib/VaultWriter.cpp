@@ -36,7 +36,7 @@ uint32_t KindSize(const std::string &k) {
         return kCurveBytes;
     if (k == "ref")
         return 12;
-    if (k == "stringkey" || k == "blob")
+    if (k == "stringkey" || k == "blob" || k == "refs")
         return 8;
     if (k == "u8")
         return 1;
@@ -172,6 +172,30 @@ public:
         return true;
     }
 
+    // <n> then n references (<class> <collection> each): a pointer to them,
+    // placed in the curves' pool, then n.
+    bool EncodeRefs(const std::vector<std::string> &w, size_t &i, uint8_t *dst, uint32_t target,
+                    uint32_t at) {
+        const unsigned long n = std::stoul(w[i++]);
+        if (n > 0xFFFF || i + 2 * n > w.size())
+            return Fail("a reference list needs its count and a class and collection for each");
+        std::vector<uint32_t> refs;
+        for (unsigned long k = 0; k < n; ++k, i += 2) {
+            refs.push_back(Attrib::StringToKey(w[i].c_str()));
+            refs.push_back(CollectionKey(w[i + 1]));
+            refs.push_back(0);
+        }
+        const uint32_t count = static_cast<uint32_t>(n);
+        std::memset(dst, 0, 4);
+        std::memcpy(dst + 4, &count, 4);
+        if (n) {
+            uint32_t pos = static_cast<uint32_t>(floats.size());
+            Put(floats, refs.data(), refs.size() * 4);
+            fixups.push_back({target, at, 1, pos | kFloatMark});
+        }
+        return true;
+    }
+
     // <xMin> <xMax> <yMin> <yMax> <n> <n X> <n Y> then <n Y2> or "natural",
     // which makes the second derivatives of the natural spline.
     bool EncodeCurve(const std::vector<std::string> &w, size_t &i, uint8_t *dst, uint32_t target,
@@ -239,8 +263,8 @@ public:
                 TypeDef t{w[1], static_cast<uint32_t>(std::stoul(w[2], nullptr, 0)), {}};
                 uint32_t bytes = 0;
                 for (size_t i = 3; i < w.size(); ++i) {
-                    static const char *kinds[] = {"f32",  "u32",       "i32", "u16",   "u8",  "hash",
-                                                  "text", "stringkey", "ref", "curve", "blob"};
+                    static const char *kinds[] = {"f32",  "u32",       "i32", "u16",   "u8",   "hash",
+                                                  "text", "stringkey", "ref", "curve", "blob", "refs"};
                     if (std::find(std::begin(kinds), std::end(kinds), w[i]) == std::end(kinds))
                         return Fail("unknown field kind " + w[i]);
                     t.fields.push_back(w[i]);
@@ -370,6 +394,9 @@ public:
                     std::memcpy(dst + off, &h, 4);
                 } else if (k == "blob") {
                     if (!EncodeBlob(w[i++], dst + off, target, at + off))
+                        return false;
+                } else if (k == "refs") {
+                    if (!EncodeRefs(w, i, dst + off, target, at + off))
                         return false;
                 } else {
                     uint64_t v = static_cast<uint64_t>(std::stoll(w[i++], nullptr, 0));

@@ -11,7 +11,8 @@
 //                                order: f32 u32 i32 u16 u8 hash (a name's key)
 //                                text stringkey (a name's key and text) ref
 //                                curve (44 bytes, its arrays placed in the data)
-//                                blob (8 bytes: size and pointer to the bytes);
+//                                blob (8 bytes: size and pointer to the bytes)
+//                                refs (8 bytes: pointer to references and their count);
 //                                a one-field record of 4 bytes or less is
 //                                stored by value
 //   class <name> [layout <bytes>] [reserve <n>]
@@ -24,7 +25,8 @@
 //                                Attrib::RefSpec takes <class> <collection>,
 //                                a record one word per field (two for ref;
 //                                a hash takes a name, or 0x and eight hex
-//                                digits for the key; a blob hex digits or -);
+//                                digits for the key; a blob hex digits or -;
+//                                refs a count, then <class> <collection> each);
 //                                a curve takes <xMin> <xMax> <yMin> <yMax> <n>,
 //                                n knot positions, n values, then n second
 //                                derivatives or "natural" (a natural spline)

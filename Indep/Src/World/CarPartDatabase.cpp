@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AttribSys/AttribHash.hpp"
+#include "AttribSys/AttribInstance.hpp"
+#include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/AttribTypes.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/CarSlotID.hpp"
 
@@ -374,7 +378,318 @@ DBCarPart *CarPartDatabase::GetCarPart(const char *, int car_type, int car_slot_
     return nullptr;
 }
 
-const Attrib::Collection *CarPartDatabase::FindPartAttributes(uint32_t &slotsKey, int, int, uint32_t) {
-    slotsKey = 0;
+namespace {
+
+using Attrib::Collection;
+using Attrib::Key;
+
+const Key kCarClass = Attrib::StringToKey("car");
+const Key kCarPartsClass = Attrib::StringToKey("car_parts");
+const Key kCarPartClass = Attrib::StringToKey("car_part");
+const Key kCarKitsClass = Attrib::StringToKey("car_kits");
+
+// An attribute's value of a collection (element index), null when absent.
+const void *Value(const Collection *c, const char *name, uint32_t index = 0) {
+    if (!c)
+        return nullptr;
+    const Attrib::Instance instance(c, 0);
+    return instance.GetAttributePointer(Attrib::StringToKey(name), index);
+}
+
+// Elements of an attribute: its array length, 1 for a single value, 0 when absent.
+uint32_t Length(const Attrib::Collection *c, Attrib::Key key) {
+    return c ? Attrib::Instance(c, 0).Get(key).GetLength() : 0u;
+}
+
+int32_t IntOf(const Collection *c, const char *name, int32_t def) {
+    const void *v = Value(c, name);
+    if (!v)
+        return def;
+    int32_t x;
+    std::memcpy(&x, v, sizeof(x));
+    return x;
+}
+
+const char *TextOf(const Collection *c, const char *name) {
+    const void *v = Value(c, name);
+    if (!v)
+        return nullptr;
+    bPtr32<const char> text;
+    std::memcpy(&text, v, sizeof(text));
+    return text.get();
+}
+
+const Collection *RefOf(const Collection *c, const char *name, uint32_t index = 0) {
+    const void *v = Value(c, name, index);
+    return v ? static_cast<const Attrib::RefSpec *>(v)->GetCollection() : nullptr;
+}
+
+// The car's collection (its type name in lower case), null without a name.
+const Collection *CarOf(int car_type) {
+    const char *name = car_type ? GetCarTypeName(static_cast<CarType>(car_type)) : nullptr;
+    return name && *name ? Attrib::FindCollection(kCarClass, Attrib::StringToLowerCaseKey(name)) : nullptr;
+}
+
+const Collection *CarPartsOf(int car_type) {
+    const Collection *parts = RefOf(CarOf(car_type), "parts");
+    return parts && parts->GetClass() && Attrib::GetCollectionClassKey(parts) == kCarPartsClass ? parts
+                                                                                                : nullptr;
+}
+
+// A car_parts attribute read as a slot entry.
+const CCarSlotEntry *SlotEntryAt(const Collection *parts, Key key) {
+    return key ? static_cast<const CCarSlotEntry *>(parts->GetData(key, 0)) : nullptr;
+}
+
+// The slot entry of a slot and its iteration position; null when not listed.
+const CCarSlotEntry *SlotEntry(const Collection *parts, int slot, int *position = nullptr) {
+    const char *slotName = GetCarSlotNameFromID(slot);
+    if (!parts || !slotName)
+        return nullptr;
+    int at = 0;
+    for (Attrib::AttributeIterator it(parts); it.Valid(); it.Advance(), ++at) {
+        const CCarSlotEntry *e = SlotEntryAt(parts, it.GetKey());
+        const char *n = e ? e->slotName.get() : nullptr;
+        if (n && std::strcmp(n, slotName) == 0) {
+            if (position)
+                *position = at;
+            return e;
+        }
+    }
     return nullptr;
+}
+
+const Collection *EntryPart(const CCarSlotEntry *e, uint32_t j) {
+    const Attrib::RefSpec *refs = e ? e->parts.Data() : nullptr;
+    return refs && j < e->parts.Length() ? refs[j].GetCollection() : nullptr;
+}
+
+bool IsVinylList(const CCarSlotEntry *e) {
+    return IntOf(EntryPart(e, 0), "part_type", -1) == PartType_Vinyl;
+}
+
+} // namespace
+
+const Attrib::Collection *CarPartDatabase::FindPartAttributes(uint32_t &slotsKey, int car_type,
+                                                              int car_slot_id, uint32_t previousPart) {
+    slotsKey = 0;
+    const CCarSlotEntry *e = SlotEntry(CarPartsOf(car_type), car_slot_id);
+    if (!e)
+        return nullptr;
+    bool after = previousPart == 0;
+    for (uint32_t j = 0; j < e->parts.Length(); ++j) {
+        const Collection *c = EntryPart(e, j);
+        if (!c)
+            continue;
+        if (after)
+            return c;
+        after = c->GetKey() == previousPart;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The name a collection's part has in the packs and the car type it is
+// searched under: "<car>_KIT<kit>_<name>", or for a universal or paint part
+// "<part_id>_KIT<kit>_<name>" under its group.
+uint32_t PartNameHash(const Collection *coll, int car_type, int kit, int &searchType) {
+    const char *prefix = car_type ? GetCarTypeName(static_cast<CarType>(car_type)) : nullptr;
+    searchType = car_type;
+    const int32_t type = IntOf(coll, "part_type", -1);
+    const char *partId = TextOf(coll, "part_id");
+    const char *name = TextOf(coll, "name");
+    if ((type == PartType_Universal || type == PartType_Paint) && partId && *partId) {
+        prefix = partId;
+        const bool wheel = std::strcmp(partId, "WHEEL") == 0 || std::strcmp(partId, "WHEEL_REAR") == 0;
+        searchType = static_cast<int>(bStringHash(wheel ? (name ? name : "") : partId));
+    }
+    char text[256];
+    std::snprintf(text, sizeof(text), "%s_KIT%02d_%s", prefix ? prefix : "", kit, name ? name : "");
+    return bStringHash(text);
+}
+
+// A collection without models (and not a paint) is a part of attributes only.
+bool AttributesOnly(const Collection *coll) {
+    return !RefOf(coll, "art") && IntOf(coll, "part_type", -1) != PartType_Paint;
+}
+
+} // namespace
+
+// Finds coll's pack record (or takes it as attributes only) into out.
+static bool FindCollectionPart(CarPartDatabase &db, DBCarPart &out, const char *name, int car_type, int slot,
+                               const Attrib::Collection *coll, int kit) {
+    int searchType = car_type;
+    const uint32_t hash = PartNameHash(coll, car_type, kit, searchType);
+    if (!AttributesOnly(coll)) {
+        const DBCarPart *found = db.GetCarPart(name, searchType, slot, hash, nullptr, -1);
+        if (!found)
+            return false;
+        out = *found;
+    }
+    out.isValid = 1;
+    out.partAttributes.set(coll);
+    out.kitNum = static_cast<uint16_t>(kit);
+    return true;
+}
+
+bool CarPartDatabase::GetCarPart(DBCarPart &out, const char *name, int car_type, int car_slot_id,
+                                 int kit_number, uint32_t previousPartKey) {
+    uint32_t dummy;
+    const Attrib::Collection *coll = FindPartAttributes(dummy, car_type, car_slot_id, previousPartKey);
+    if (!coll)
+        return false;
+    const int kit = kit_number == -1 ? IntOf(coll, "kit_min", 0) : kit_number;
+    FindCollectionPart(*this, out, name, car_type, car_slot_id, coll, kit);
+    return true;
+}
+
+bool CarPartDatabase::GetCarPart(DBCarPart &out, const char *name, int car_type, int car_slot_id,
+                                 int kit_number, DBCarPart *prev_part) {
+    std::memset(&out, 0, sizeof(out));
+    const Attrib::Collection *prev = prev_part ? prev_part->partAttributes.get() : nullptr;
+    if (!prev)
+        return false;
+    return GetCarPart(out, name, car_type, car_slot_id, kit_number, prev->GetKey());
+}
+
+bool CarPartDatabase::GetCarPart(DBCarPart &out, const char *name, int car_type, uint32_t partKey,
+                                 int kit_number, int car_slot_id) {
+    const Attrib::Collection *coll = Attrib::FindCollection(kCarPartClass, partKey);
+    if (!coll)
+        return false;
+    out.kitNum = static_cast<uint16_t>(kit_number);
+    if (car_slot_id == -1)
+        return false;
+    FindCollectionPart(*this, out, name, car_type, car_slot_id, coll, kit_number);
+    return true;
+}
+
+bool CarPartDatabase::GetCarPartByNameHash(DBCarPart &out, const char *name, int car_type, uint32_t partKey,
+                                           int car_slot_id, int kit_number, uint32_t car_part_namehash) {
+    const Attrib::Collection *coll = Attrib::FindCollection(kCarPartClass, partKey);
+    if (!coll || car_slot_id == -1)
+        return false;
+    const DBCarPart *found = GetCarPart(name, car_type, car_slot_id, car_part_namehash, nullptr, -1);
+    if (!found)
+        return false;
+    out = *found;
+    out.kitNum = static_cast<uint16_t>(kit_number);
+    out.partAttributes.set(coll);
+    out.isValid = 1;
+    return true;
+}
+
+bool CarPartDatabase::GetPartByIndex(DBCarPart &out, int car_type, uint32_t slots_index,
+                                     uint32_t parts_array_index, uint32_t kit_num, int slotID) {
+    const Attrib::Collection *parts = CarPartsOf(car_type);
+    if (!parts)
+        return false;
+    const CCarSlotEntry *e = nullptr;
+    uint32_t at = 0;
+    for (Attrib::AttributeIterator it(parts); it.Valid(); it.Advance(), ++at)
+        if (at == slots_index) {
+            e = SlotEntryAt(parts, it.GetKey());
+            break;
+        }
+    if (!e)
+        return false;
+    if (IsVinylList(e)) {
+        const int slot = GetCarSlotIDFromName(e->slotName.get() ? e->slotName.get() : "");
+        // The vector-vinyl slot is indexed by the vinyl manager, which is not here.
+        if (slot == CARSLOTID_VECTORVINYL)
+            return false;
+        DBCarPart *p = GetCarPart("GetPartByIndex", car_type, slot, 0, nullptr, -1);
+        for (uint32_t k = 0; p && k < parts_array_index; ++k)
+            p = GetCarPart("GetPartByIndex", car_type, slot, 0, p, -1);
+        if (!p)
+            return false;
+        out = *p;
+        out.partAttributes.set(EntryPart(e, 0));
+        out.isValid = 1;
+        out.kitNum = static_cast<uint16_t>(kit_num);
+        return true;
+    }
+    if (parts_array_index >= e->parts.Length())
+        return false;
+    const Attrib::Collection *coll = EntryPart(e, parts_array_index);
+    if (!coll)
+        return false;
+    return FindCollectionPart(*this, out, "GetPartByIndex", car_type, slotID, coll,
+                              static_cast<int>(kit_num));
+}
+
+bool CarPartDatabase::FindPartIndex(const DBCarPart &part, int car_type, uint32_t &slots_index,
+                                    uint32_t &parts_array_index, uint32_t &kit_num) {
+    const Attrib::Collection *parts = CarPartsOf(car_type);
+    const Attrib::Collection *want = part.partAttributes.get();
+    if (!parts || !want)
+        return false;
+    uint32_t s = 0;
+    for (Attrib::AttributeIterator it(parts); it.Valid(); it.Advance(), ++s) {
+        const CCarSlotEntry *e = SlotEntryAt(parts, it.GetKey());
+        for (uint32_t j = 0; e && j < e->parts.Length(); ++j)
+            if (EntryPart(e, j) == want) {
+                slots_index = s;
+                parts_array_index = j;
+                kit_num = part.kitNum;
+                return true;
+            }
+    }
+    return false;
+}
+
+int CarPartDatabase::FindPartIndexInSlot(int car_type, int slot, uint32_t part_namehash) {
+    // The vector-vinyl slot is indexed by the vinyl manager, which is not here.
+    if (slot == CARSLOTID_VECTORVINYL)
+        return -1;
+    int at = 0;
+    for (DBCarPart *p = GetCarPart("FindPartIndexInSlot", car_type, slot, 0, nullptr, -1); p;
+         p = GetCarPart("FindPartIndexInSlot", car_type, slot, 0, p, -1), ++at)
+        if (p->GetPartNameHash() == part_namehash)
+            return at;
+    return -1;
+}
+
+int CarPartDatabase::GetNumCarParts(int car_type, int car_slot_id, uint32_t car_part_namehash,
+                                    int upgrade_level) {
+    const CCarSlotEntry *e = SlotEntry(CarPartsOf(car_type), car_slot_id);
+    if (!e)
+        return 0;
+    if (!IsVinylList(e))
+        return static_cast<int>(e->parts.Length());
+    int n = 0;
+    for (DBCarPart *p =
+             GetCarPart("GetNumCarParts", car_type, car_slot_id, car_part_namehash, nullptr, upgrade_level);
+         p; p = GetCarPart("GetNumCarParts", car_type, car_slot_id, car_part_namehash, p, upgrade_level))
+        ++n;
+    return n;
+}
+
+int CarPartDatabase::GetSlotIndex(int car_type, int slot) {
+    if (car_type == 0)
+        return -1;
+    const char *name = GetCarTypeName(static_cast<CarType>(car_type));
+    if (!name || !*name)
+        return GetCarTypeInfo(static_cast<CarType>(car_type)) ? 0 : -1;
+    int at = -1;
+    return SlotEntry(CarPartsOf(car_type), slot, &at) ? at : -1;
+}
+
+int CarPartDatabase::GetNumCarBodyKits(int car_type, uint32_t kitType) {
+    static const char *const kKits[] = {"base_kit", "stock_kit", "autosculpt_kit", "widebody_kit"};
+    if (kitType >= 4)
+        return 0;
+    const Attrib::Collection *kits = RefOf(CarOf(car_type), "kits");
+    return kits ? static_cast<int>(Length(kits, Attrib::StringToKey(kKits[kitType]))) : 0;
+}
+
+int CarPartDatabase::GetNumCarKits(int car_type, int slot, uint32_t index, uint32_t, int) {
+    const CCarSlotEntry *e = SlotEntry(CarPartsOf(car_type), slot);
+    if (!e)
+        return 0;
+    if (IsVinylList(e))
+        return 1;
+    const Attrib::Collection *coll = EntryPart(e, index);
+    return coll ? IntOf(coll, "kit_max", 0) - IntOf(coll, "kit_min", 0) + 1 : 0;
 }

@@ -52,11 +52,31 @@ public:
                               int upg) {
         return GetCarPart(name, car_type, car_slot_id, hash, prev, upg);
     }
+    // The list search: the car's next car_part collection for a slot (after
+    // previousPartKey's) and its pack record; true whenever there is such a
+    // collection, found or not (out.isValid tells).
+    bool GetCarPart(DBCarPart &out, const char *name, int car_type, int car_slot_id, int kit_number,
+                    uint32_t previousPartKey);
+    bool GetCarPart(DBCarPart &out, const char *name, int car_type, int car_slot_id, int kit_number,
+                    DBCarPart *prev_part);
+    // The collection-key search.
+    bool GetCarPart(DBCarPart &out, const char *name, int car_type, uint32_t partKey, int kit_number,
+                    int car_slot_id);
+    bool GetCarPartByNameHash(DBCarPart &out, const char *name, int car_type, uint32_t partKey,
+                              int car_slot_id, int kit_number, uint32_t car_part_namehash);
     // The first car_part collection a car lists for a slot (after
-    // previousPart's); the cars' part lists are not in the attribute
-    // database yet, so there is none.
+    // previousPart's), null when none.
     const Attrib::Collection *FindPartAttributes(uint32_t &slotsKey, int car_type, int car_slot_id,
                                                  uint32_t previousPart);
+    bool GetPartByIndex(DBCarPart &carPart, int car_type, uint32_t slots_index, uint32_t parts_array_index,
+                        uint32_t kit_num, int slotID);
+    bool FindPartIndex(const DBCarPart &part, int car_type, uint32_t &slots_index,
+                       uint32_t &parts_array_index, uint32_t &kit_num);
+    int FindPartIndexInSlot(int car_type, int slot, uint32_t part_namehash);
+    int GetNumCarParts(int car_type, int car_slot_id, uint32_t car_part_namehash, int upgrade_level);
+    int GetSlotIndex(int car_type, int slot);
+    int GetNumCarBodyKits(int car_type, uint32_t kitType);
+    int GetNumCarKits(int car_type, int slot, uint32_t part_attribute_index, uint32_t, int);
     int GetPartIndex(const DBCarPart *part) const;
     uint32_t GetCarTypeNameHash(int car_type) const;
     CarType GetCarType(uint32_t nameHash) const;

@@ -5,7 +5,9 @@
 
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribInstance.hpp"
+#include "AttribSys/AttribSys.hpp"
 #include "Database/VehicleDB.hpp"
+#include "Generated/AttribSys/AttribTypes.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -465,4 +467,110 @@ void RideInfo::EmptyTuning() {
 void RideInfo::SetTuning(int i, float position) {
     if (i >= 0 && i < kNumTuning)
         PhysicsTuning[i].position = position;
+}
+
+namespace {
+
+const Attrib::Collection *CarCollectionOf(int type) {
+    const char *name = type ? GetCarTypeName(static_cast<CarType>(type)) : nullptr;
+    return name && *name
+               ? Attrib::FindCollection(Attrib::StringToKey("car"), Attrib::StringToLowerCaseKey(name))
+               : nullptr;
+}
+
+const Attrib::Collection *Reference(const Attrib::Collection *c, const char *field, uint32_t index = 0) {
+    if (!c)
+        return nullptr;
+    const Attrib::Instance instance(c, 0);
+    const void *v = instance.GetAttributePointer(Attrib::StringToKey(field), index);
+    return v ? static_cast<const Attrib::RefSpec *>(v)->GetCollection() : nullptr;
+}
+
+// Elements of an attribute: its array length, 1 for a single value, 0 when absent.
+uint32_t Elements(const Attrib::Collection *c, Attrib::Key key) {
+    return c ? Attrib::Instance(c, 0).Get(key).GetLength() : 0u;
+}
+
+bool HasName(int type) {
+    const char *name = GetCarTypeName(static_cast<CarType>(type));
+    return name && *name;
+}
+
+} // namespace
+
+int RideInfo::GetArtIndexForKit(KIT_TYPE kitType, unsigned int kitNum) const {
+    if (Type == 0)
+        return -1;
+    if (!HasName(Type))
+        return 0;
+    const Attrib::Collection *art = Reference(CarCollectionOf(Type), "art");
+    if (!art)
+        return -1;
+    const char *field = kitType == KIT_TYPE_AUTOSCULPT ? "autosculpt_art_to_kit"
+                        : kitType == KIT_TYPE_WIDEBODY ? "widebody_art_to_kit"
+                                                       : nullptr;
+    if (!field)
+        return 0;
+    const Attrib::Key key = Attrib::StringToKey(field);
+    if (kitNum >= Elements(art, key))
+        return -1;
+    const void *v = art->GetData(key, kitNum);
+    return v ? *static_cast<const int8_t *>(v) : -1;
+}
+
+bool RideInfo::CreateRideForKit(KIT_TYPE kitType, unsigned int kitNum, bool retainUniversalParts) {
+    static const char *const kKits[] = {"base_kit", "stock_kit", "autosculpt_kit", "widebody_kit"};
+    if (Type == 0 || !HasName(Type) || static_cast<uint32_t>(kitType) >= 4)
+        return false;
+    const Attrib::Collection *kits = Reference(CarCollectionOf(Type), "kits");
+    if (!kits)
+        return false;
+    if (kitType == KIT_TYPE_BASE)
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
+            SetPart(slot, nullptr, true);
+    const Attrib::Collection *kit = Reference(kits, kKits[kitType], kitNum);
+    const Attrib::Key partKey = Attrib::StringToLowerCaseKey("part");
+    const uint32_t entries = Elements(kit, partKey);
+    if (!kit || entries == 0)
+        return false;
+    const int artIndex = GetArtIndexForKit(kitType, kitNum);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const auto *e = static_cast<const CCarKitSlotEntry *>(kit->GetData(partKey, i));
+        const Attrib::Collection *coll = e ? e->part.GetCollection() : nullptr;
+        if (!coll)
+            continue;
+        const int slot = GetCarSlotIDFromName(e->slotName.get() ? e->slotName.get() : "");
+        DBCarPart out{};
+        if (!CarPartDB.GetCarPart(out, "Kit Installed Part", Type, coll->GetKey(), artIndex, slot))
+            continue;
+        if (slot < 0 || slot >= CARSLOTID_NUM)
+            continue;
+        out.kitNum = static_cast<uint16_t>(artIndex);
+        const bool keep = retainUniversalParts && IsPartUniversal(GetPart(slot)) &&
+                          !(slot == CARSLOTID_EXHAUST && kitType == KIT_TYPE_STOCK);
+        if (!keep)
+            SetPart(slot, &out, true);
+    }
+    kitTypeInstalled = kitType;
+    kitNumInstalled = kitNum;
+    return true;
+}
+
+void RideInfo::SetStockParts() {
+    CreateRideForKit(KIT_TYPE_BASE, 0, false);
+    CreateRideForKit(KIT_TYPE_STOCK, 0, false);
+    if (const CarTypeInfo *info = GetCarTypeInfo(Type))
+        if (DBCarPart *paint = CarPartDB.GetCarPart("BODY_PAINT", Type, CARSLOTID_BODY_PAINT,
+                                                    info->DefaultBasePaint, nullptr, -1))
+            SetPart(CARSLOTID_BODY_PAINT, paint, true);
+    DeleteAllVinylLayers();
+    DeleteAllDecalLayers();
+    if (HasName(Type)) {
+        const uint32_t hash = bStringHash(GetCarTypeName(static_cast<CarType>(Type)), bStringHash("ST_"));
+        if (DBCarPart *vinyl =
+                CarPartDB.GetCarPart("STOCK_VINYL", Type, CARSLOTID_VECTORVINYL, hash, nullptr, -1)) {
+            InsertVinylLayer(0);
+            SetVinylPart(0, vinyl);
+        }
+    }
 }

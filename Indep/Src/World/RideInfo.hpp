@@ -111,6 +111,9 @@ public:
                                      bool in_front_end, int loading, bool car_loaded);
 
     void SetRandomPaint() {}
+    int GetArtIndexForKit(KIT_TYPE kitType, unsigned int kitNum) const;
+    bool CreateRideForKit(KIT_TYPE kitType, unsigned int kitNum, bool retainUniversalParts);
+    void SetStockParts();
 
     uint32_t GetCompositeSkinNameHash() const { return mCompositeSkinHash; }
     void SetCompositeSkinNameHash(uint32_t hash);

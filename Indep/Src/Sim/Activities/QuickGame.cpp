@@ -451,6 +451,7 @@ bool QuickGame::FindSkipFECar(const char *name, Attrib::Gen::pvehicle &car, Ride
     if (car.GetConstCollection()) {
         const char *model = car.GetLayoutPointer() ? car.MODEL().GetString() : nullptr;
         ride.Init(static_cast<int>(bStringHash(model ? model : "")), CarRenderUsage_Player, 0, 0, 0, nullptr);
+        ride.SetStockParts();
     }
     ride.SetBluePrintType(static_cast<BluePrintType>(SkipFEPlayerBluePrintType));
     if (car.GetConstCollection())
