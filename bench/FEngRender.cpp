@@ -7,6 +7,7 @@
 // - 300 clean images through cFEngRender against the renderer's own
 //   FERender of the same 300 quads prebuilt (goal: at most 1.5x).
 #include "FEng/FEHash.hpp"
+#include "FrontEndBench.hpp"
 #include "FEng/FEObject.hpp"
 #include "FEng/FEString.hpp"
 #include "Frontend/FERenderObject.hpp"
@@ -47,57 +48,15 @@ void Start() {
     if (started)
         return;
     started = true;
-    FrontEndPicture::Start();
-    eAllocateFrameMallocBuffers(16 * 1024 * 1024, 0);
-    eSetCurrentRenderTarget(eGetRenderTarget(TARGET_PLAYER1));
-    TexturePackSource pack;
-    pack.Name = "BENCH";
-    pack.Filename = "BENCH.BUN";
-    for (const char *name : {kTexture, "BENCH_IMAGE"}) {
-        TextureSource t;
-        t.Name = name;
-        t.Width = 128;
-        t.Height = 64;
-        t.Compression = 8;
-        t.Image.assign(128 * 64, 1);
-        t.Palette.assign(256 * 4, 0x80);
-        pack.Textures.push_back(t);
-    }
-    fontw::Font f;
-    f.Name = kFont;
-    f.TextureName = kTexture;
-    f.LineHeight = 16;
-    for (int c = 32; c < 127; ++c) {
-        fontw::Glyph g;
-        g.Unicode = static_cast<uint16_t>(c);
-        g.Width = 7;
-        g.Height = 12;
-        g.U = static_cast<uint16_t>((c - 32) % 16 * 8);
-        g.V = static_cast<uint16_t>((c - 32) / 16 * 13);
-        g.AdvanceX = 8;
-        if (c == 'V' || c == 'o')
-            g.Kerns.push_back({'A', -1, 0});
-        f.Glyphs.push_back(g);
-    }
-    ChunkWriter w;
-    WriteTexturePack(w, pack, nullptr);
-    w.AlignChunk(16);
-    fontw::AddFontChunk(w, f);
-    const std::vector<uint8_t> &bytes = w.Bytes();
-    void *block = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(128));
-    std::memcpy(block, bytes.data(), bytes.size());
-    LoadChunks(static_cast<bChunk *>(block), static_cast<int>(bytes.size()), "BENCH.BUN");
+    benchfe::StartDrawing();
+    benchfe::LoadMonospacedFont("BENCH", "BENCH.BUN", {kTexture, "BENCH_IMAGE"}, kFont, true);
 }
 
 // The queue is emptied as a frame empties it, every few passes in every
 // benchmark alike.
 void Flush(int64_t pass) {
-    if (pass % kFlushEvery != kFlushEvery - 1)
-        return;
-    eDeleteActiveTextures(&SolidTextureList);
-    eDeleteActiveTextures(&AlphaTextureList);
-    eInitAlphaLists();
-    eSwapFrameMallocBuffers();
+    if (pass % kFlushEvery == kFlushEvery - 1)
+        benchfe::FlushFrame();
 }
 
 std::vector<short> Text(size_t n, bool words) {

@@ -6,6 +6,7 @@
 //   of that menu (goal: at most 0.05x).
 // Run with TW_SOURCE_DIR set to the source tree (the menu's description).
 #include "FEng/FEngine.hpp"
+#include "FrontEndBench.hpp"
 #include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
@@ -29,27 +30,6 @@
 
 namespace {
 
-// The game's host, serving the sample packages by name.
-class BenchHost : public cFEngGameInterface {
-public:
-    std::map<std::string, std::vector<uint8_t>> Packages;
-    unsigned char *GetPackageData(const char *name, unsigned char **data, bool &free,
-                                  unsigned int &size) override {
-        auto it = Packages.find(name ? name : "");
-        if (it == Packages.end())
-            return nullptr;
-        *data = nullptr;
-        free = false;
-        size = static_cast<unsigned int>(it->second.size());
-        return it->second.data();
-    }
-    // Every package is drawn (the packages have no package-manager record here).
-    void BeginPackageRendering(FEPackage *package) override {
-        cFEngGameInterface::BeginPackageRendering(package);
-        RenderThisPackage = true;
-    }
-};
-
 bool Describe(const std::string &file, std::vector<uint8_t> &out, std::string &error) {
     std::ifstream in(file);
     if (!in) {
@@ -63,7 +43,7 @@ bool Describe(const std::string &file, std::vector<uint8_t> &out, std::string &e
     return fng::ReadPackageDescription(lines, 1, pkg, error) && fng::WritePackage(pkg, out, error);
 }
 
-BenchHost *gHost = nullptr;
+benchfe::PackageHost *gHost = nullptr;
 
 // The front end as start-up makes it, with the sample main menu pushed.
 bool Start(std::string &error) {
@@ -74,10 +54,8 @@ bool Start(std::string &error) {
         error = "set TW_SOURCE_DIR to the source tree";
         return false;
     }
-    FrontEndPicture::Start();
-    eAllocateFrameMallocBuffers(16 * 1024 * 1024, 0);
-    eSetCurrentRenderTarget(eGetRenderTarget(TARGET_PLAYER1));
-    gHost = new BenchHost();
+    benchfe::StartDrawing();
+    gHost = new benchfe::PackageHost();
     for (const char *name : {"FeSharedLib.fng", "FeMainMenu.fng"})
         if (!Describe(std::string(root) + "/data/frontend/" + name + ".txt", gHost->Packages[name], error))
             return false;
@@ -91,19 +69,7 @@ bool Start(std::string &error) {
     return true;
 }
 
-void Flush() {
-    eDeleteActiveTextures(&SolidTextureList);
-    eDeleteActiveTextures(&AlphaTextureList);
-    eInitAlphaLists();
-    eSwapFrameMallocBuffers();
-}
-
-template <typename F> double SecondsFor(int n, F &&f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i)
-        f(i);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using benchfe::SecondsFor;
 
 constexpr int kBatch = 64;
 
@@ -120,13 +86,13 @@ void BM_FEManagerUpdateAndRenderAgainstTheEngine(benchmark::State &state) {
             FEManager::mInstance->Update();
             FEManager::mInstance->Render();
             if (i % 32 == 31)
-                Flush();
+                benchfe::FlushFrame();
         });
         alone += SecondsFor(kBatch, [&](int i) {
             engine->Update(20, 0);
             engine->Render();
             if (i % 32 == 31)
-                Flush();
+                benchfe::FlushFrame();
         });
     }
     state.counters["ratio"] = alone > 0 ? manager / alone : 0;

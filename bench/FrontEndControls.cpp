@@ -4,6 +4,7 @@
 // whose window follows the cursor, beside copying the same characters into
 // a buffer with the window worked out once per character by a plain loop.
 #include "FEng/FEHash.hpp"
+#include "FrontEndBench.hpp"
 #include "FEng/FEPackage.hpp"
 #include "FEng/FEString.hpp"
 #include "FEng/FEngStandard.hpp"
@@ -47,39 +48,7 @@ struct Front {
 
     Front() {
         FrontEndPicture::Start();
-        TexturePackSource pack;
-        pack.Name = "CONTROLS";
-        pack.Filename = "CONTROLS.BUN";
-        TextureSource t;
-        t.Name = "CONTROLS_FONT";
-        t.Width = 128;
-        t.Height = 64;
-        t.Compression = 8;
-        t.Image.assign(128 * 64, 1);
-        t.Palette.assign(256 * 4, 0x80);
-        pack.Textures.push_back(t);
-        fontw::Font f;
-        f.Name = "FONT_BODY";
-        f.TextureName = "CONTROLS_FONT";
-        f.LineHeight = 16;
-        for (int c = 32; c < 127; ++c) {
-            fontw::Glyph g;
-            g.Unicode = static_cast<uint16_t>(c);
-            g.Width = 7;
-            g.Height = 12;
-            g.U = static_cast<uint16_t>((c - 32) % 16 * 8);
-            g.V = static_cast<uint16_t>((c - 32) / 16 * 13);
-            g.AdvanceX = 8;
-            f.Glyphs.push_back(g);
-        }
-        ChunkWriter w;
-        WriteTexturePack(w, pack, nullptr);
-        w.AlignChunk(16);
-        fontw::AddFontChunk(w, f);
-        const std::vector<uint8_t> &bytes = w.Bytes();
-        void *block = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(128));
-        std::memcpy(block, bytes.data(), bytes.size());
-        LoadChunks(static_cast<bChunk *>(block), static_cast<int>(bytes.size()), "CONTROLS.BUN");
+        benchfe::LoadMonospacedFont("CONTROLS", "CONTROLS.BUN", {"CONTROLS_FONT"}, "FONT_BODY", false);
 
         std::vector<std::string> l = {"package Controls.fng", "resource 0 Font 0 C:\\Fonts\\FONT_BODY.ffn"};
         for (int i = 1; i <= 12; ++i) {

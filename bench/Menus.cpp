@@ -8,6 +8,7 @@
 //   and the nine rows drawn), against running the rows' scripts by hand
 //   through FE::Object::SetScript (goal: at most 3x).
 #include "FEng/FEngine.hpp"
+#include "FrontEndBench.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
@@ -46,25 +47,8 @@ BENCHMARK(BM_TreeChildrenOfTheOptionsBranch);
 
 constexpr const char *kPkg = "BenchScroller.fng";
 
-// The host serves the one package made here.
-class Host : public cFEngGameInterface {
-public:
-    std::vector<uint8_t> Bytes;
-    unsigned char *GetPackageData(const char *, unsigned char **data, bool &free,
-                                  unsigned int &size) override {
-        *data = nullptr;
-        free = false;
-        size = static_cast<unsigned int>(Bytes.size());
-        return Bytes.data();
-    }
-    void BeginPackageRendering(FEPackage *package) override {
-        cFEngGameInterface::BeginPackageRendering(package);
-        RenderThisPackage = true;
-    }
-};
-
 bool Start(std::string &error) {
-    static Host *host = nullptr;
+    static benchfe::PackageHost *host = nullptr;
     if (host)
         return true;
     std::vector<std::string> l = {std::string("package ") + kPkg};
@@ -88,12 +72,11 @@ bool Start(std::string &error) {
         for (const char *row : {"ITEM_GROUP_", "ITEM_BASE_", "ITEM_DATA_"})
             image(row + std::to_string(i), 0, 40, true);
     fng::Package pkg;
-    host = new Host();
-    if (!fng::ReadPackageDescription(l, 1, pkg, error) || !fng::WritePackage(pkg, host->Bytes, error))
+    host = new benchfe::PackageHost();
+    if (!fng::ReadPackageDescription(l, 1, pkg, error) ||
+        !fng::WritePackage(pkg, host->Packages[kPkg], error))
         return false;
-    FrontEndPicture::Start();
-    eAllocateFrameMallocBuffers(16 * 1024 * 1024, 0);
-    eSetCurrentRenderTarget(eGetRenderTarget(TARGET_PLAYER1));
+    benchfe::StartDrawing();
     FEManager::Init();
     cFEng::mInstance->mpEngine->pInterface = host;
     if (!cFEng::mInstance->mpEngine->PushPackage(kPkg, 0, 0xFF, false)) {
@@ -103,19 +86,7 @@ bool Start(std::string &error) {
     return true;
 }
 
-void Flush() {
-    eDeleteActiveTextures(&SolidTextureList);
-    eDeleteActiveTextures(&AlphaTextureList);
-    eInitAlphaLists();
-    eSwapFrameMallocBuffers();
-}
-
-template <typename F> double SecondsFor(int n, F &&f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i)
-        f(i);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using benchfe::SecondsFor;
 
 void BM_SettledScrollerAgainstItsPackage(benchmark::State &state) {
     std::string error;
@@ -148,13 +119,13 @@ void BM_SettledScrollerAgainstItsPackage(benchmark::State &state) {
             engine->Update(20, 0);
             engine->Render();
             if (i % 32 == 31)
-                Flush();
+                benchfe::FlushFrame();
         });
         without += SecondsFor(kBatch, [&](int i) {
             engine->Update(20, 0);
             engine->Render();
             if (i % 32 == 31)
-                Flush();
+                benchfe::FlushFrame();
         });
     }
     state.counters["ratio"] = without > 0 ? with / without : 0;
