@@ -175,6 +175,30 @@ bool IsScriptRunning(FEObject *obj, unsigned int id) {
                                        static_cast<int64_t>(obj->pCurrentScript->CurTime);
 }
 
+namespace {
+
+// A group's corner: the least (or greatest) of its children's corners, each
+// taken by `corner`, offset by the group's position; the position alone
+// without children.
+void GroupCorner(FEGroup *group, void (*corner)(FEObject *, float &, float &), bool least, const FEObjData *d,
+                 float &x, float &y) {
+    float ex = 0.0f, ey = 0.0f;
+    bool first = true;
+    for (FEObject *child = group->GetFirstChild(); child; child = child->GetNext()) {
+        float cx = 0.0f, cy = 0.0f;
+        corner(child, cx, cy);
+        if (first || (least ? cx < ex : cx > ex))
+            ex = cx;
+        if (first || (least ? cy < ey : cy > ey))
+            ey = cy;
+        first = false;
+    }
+    x = ex + d->Pos.x;
+    y = ey + d->Pos.y;
+}
+
+} // namespace
+
 void GetTopLeft(FEObject *obj, float &x, float &y) {
     const FEObjData *d = obj ? obj->GetObjData() : nullptr;
     if (!d)
@@ -190,25 +214,7 @@ void GetTopLeft(FEObject *obj, float &x, float &y) {
             y = d->Pos.y + off.y;
         }
     } else if (obj->IsGroup()) {
-        FEObject *child = static_cast<FEGroup *>(obj)->GetFirstChild();
-        if (!child) {
-            x = d->Pos.x;
-            y = d->Pos.y;
-            return;
-        }
-        float minX = 0.0f, minY = 0.0f;
-        bool first = true;
-        for (; child; child = child->GetNext()) {
-            float cx = 0.0f, cy = 0.0f;
-            GetTopLeft(child, cx, cy);
-            if (first || cx < minX)
-                minX = cx;
-            if (first || cy < minY)
-                minY = cy;
-            first = false;
-        }
-        x = minX + d->Pos.x;
-        y = minY + d->Pos.y;
+        GroupCorner(static_cast<FEGroup *>(obj), GetTopLeft, true, d, x, y);
     } else {
         x = d->Pos.x;
         y = d->Pos.y;
@@ -230,20 +236,7 @@ void GetBottomRight(FEObject *obj, float &x, float &y) {
             y = d->Pos.y + off.y + ext.y;
         }
     } else if (obj->IsGroup()) {
-        float maxX = 0.0f, maxY = 0.0f;
-        bool first = true;
-        for (FEObject *child = static_cast<FEGroup *>(obj)->GetFirstChild(); child;
-             child = child->GetNext()) {
-            float cx = 0.0f, cy = 0.0f;
-            GetBottomRight(child, cx, cy);
-            if (first || cx > maxX)
-                maxX = cx;
-            if (first || cy > maxY)
-                maxY = cy;
-            first = false;
-        }
-        x = maxX + d->Pos.x;
-        y = maxY + d->Pos.y;
+        GroupCorner(static_cast<FEGroup *>(obj), GetBottomRight, false, d, x, y);
     } else {
         x = d->Pos.x;
         y = d->Pos.y;
