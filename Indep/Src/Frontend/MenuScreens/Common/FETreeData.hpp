@@ -114,4 +114,7 @@ public:
     static eFEStaticTreeOptionId GetParentID(eFEStaticTreeOptionId id);
     static FETreeDataNode *GetDataNode(eFEStaticTreeOptionId id);
     static bool IsOptionsList(const FETreeDataList *list);
+    // The data-layer player of the options: the controlling player, or
+    // player 0 while that is "everyone" (4).
+    static int GetOptionsPlayer();
 };
