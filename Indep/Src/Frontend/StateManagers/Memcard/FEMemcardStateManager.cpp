@@ -5,6 +5,7 @@
 
 std::vector<char> FEMemcardStateManager::sLastProfile;
 int FEMemcardStateManager::sNumSaves = 0;
+int FEMemcardStateManager::sLastEntryPoint = -1;
 
 FEMemcardStateManager *FEMemcardStateManager::CreateInstance(FEStateManager *parent, int entryPoint) {
     return new FEMemcardStateManager(parent, entryPoint);
@@ -13,10 +14,12 @@ FEMemcardStateManager *FEMemcardStateManager::CreateInstance(FEStateManager *par
 void FEMemcardStateManager::ResetSaves() {
     sLastProfile.clear();
     sNumSaves = 0;
+    sLastEntryPoint = -1;
 }
 
 void FEMemcardStateManager::Start() {
     ChangeState(STATE_SAVING);
+    sLastEntryPoint = mEntryPoint;
     Qiv::Memcard::MemcardProfile profile;
     // Bodies are 16-byte aligned.
     std::vector<char> body(profile.GetSaveSize() + 16);

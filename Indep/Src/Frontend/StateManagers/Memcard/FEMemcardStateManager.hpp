@@ -18,9 +18,11 @@ public:
     // saves ran.
     static const std::vector<char> &GetLastSavedProfile() { return sLastProfile; }
     static int GetNumSaves() { return sNumSaves; }
+    static int GetLastEntryPoint() { return sLastEntryPoint; }
     static void ResetSaves();
 
 private:
     static std::vector<char> sLastProfile;
     static int sNumSaves;
+    static int sLastEntryPoint;
 };
