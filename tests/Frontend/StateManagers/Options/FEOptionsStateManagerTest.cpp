@@ -316,4 +316,49 @@ TEST_F(FEOptionsFlow, TheDisplayConfirmationDeclinesByItselfAfterTenSeconds) {
     EXPECT_FALSE(flow->IsTimerActive()) << "declined at 10 s";
 }
 
+struct OptionRow {
+    eFEStaticTreeOptionId mId;
+    int mKind;
+    unsigned mLabel;
+    int mValueId;
+    float mDefault;
+    bool mPlainDefault;
+};
+constexpr OptionRow kOptionRows[] = {
+#include "tests/Frontend/StateManagers/Options/OptionsTableRows.inc"
+};
+
+TEST_F(FEOptionsFlow, EachOptionRowMatchesTheTreeAndTheDataLayersDefault) {
+    for (const OptionRow &r : kOptionRows) {
+        const FETreeDatum *row = nullptr;
+        for (const FETreeDatum &d : FETreeDataTable)
+            if (d.mId == r.mId && !row)
+                row = &d;
+        ASSERT_NE(row, nullptr) << r.mId;
+        EXPECT_EQ(row->mStringId, r.mLabel) << r.mId;
+        EXPECT_EQ(row->mParam1, r.mKind) << r.mId;
+        EXPECT_EQ(row->mData, r.mValueId) << r.mId;
+        if (!r.mPlainDefault)
+            continue;
+        int i = -99;
+        float f = -99.0f;
+        if (gTheDALManager.GetDefaultInt(r.mValueId, i, 0, -1, -1))
+            EXPECT_EQ(static_cast<float>(i), r.mDefault) << r.mId;
+        else if (gTheDALManager.GetDefaultFloat(r.mValueId, f, 0, -1, -1))
+            EXPECT_FLOAT_EQ(f, r.mDefault) << r.mId;
+        else
+            ADD_FAILURE() << "no default for " << r.mValueId;
+        // A list's choices hold its default.
+        if (r.mKind == FETreeDataNode::LIST) {
+            FETreeDataNode *node = FETreeData::GetDataNode(r.mId);
+            ASSERT_NE(node, nullptr);
+            bool found = false;
+            for (FETreeOptionItem *o : static_cast<FETreeListDataNode *>(node)->mOptions)
+                found = found || o->mValue == r.mDefault;
+            EXPECT_TRUE(found) << r.mId;
+            delete node;
+        }
+    }
+}
+
 } // namespace
