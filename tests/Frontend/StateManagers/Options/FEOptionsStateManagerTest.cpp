@@ -11,6 +11,7 @@
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
+#include "Frontend/MenuScreens/Options/FePCControlsDialog.hpp"
 #include "Frontend/MenuScreens/Options/FePCOptions.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Frontend/StateManagers/Options/FEOptionsStateManager.hpp"
@@ -359,6 +360,32 @@ TEST_F(FEOptionsFlow, EachOptionRowMatchesTheTreeAndTheDataLayersDefault) {
             delete node;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FePCOptionsTest, TwoRowGroupsBindTwoSlotsAndARowKnowsItsValue) {
+    Controls::Rig rig;
+    ASSERT_TRUE(rig.Add({"package PcTest.fng", "resource 0 Font 0 C:\\Fonts\\FONT_BODY.ffn",
+                         "object Group UNDER_SCROLL_1", "endobject", "object Group UNDER_SCROLL_2", "endobject",
+                         "object String SCROLL_DATA_1 resource 0", "  text \"\"", "  buffer 16", "endobject"}));
+    ASSERT_NE(rig.Push("PcTest.fng"), nullptr);
+    ScreenConstructorData data{"PcTest.fng", rig.mEngine.PackList.GetFirstPackage(), 0};
+    {
+        FePCOptions screen(&data);
+        EXPECT_EQ(FePCOptions::mInstance, &screen);
+        EXPECT_EQ(screen.GetNumSlots(), 2) << "the third row is not in the package";
+        EXPECT_EQ(screen.GetCurrentDALID(), -1);
+        screen.AddOption(5080, 0);
+        EXPECT_EQ(screen.GetCurrentDALID(), 5080);
+        screen.AddOption(5084, 0);
+        EXPECT_EQ(screen.GetNumData(), 2);
+    }
+    EXPECT_EQ(FePCOptions::mInstance, nullptr);
+    FePCControlsDialog dialog(&data);
+    EXPECT_EQ(FePCControlsDialog::mInstance, &dialog);
 }
 
 } // namespace

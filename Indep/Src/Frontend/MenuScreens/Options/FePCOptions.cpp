@@ -58,6 +58,9 @@ void FePCOptions::SetTitle(unsigned textHash) {
 
 void FePCOptions::AddOption(int dalId, int descHash) {
     AddDatum(new PCOptionDatum(dalId, static_cast<unsigned>(descHash)));
+    // The first row added becomes the current one.
+    if (!GetCurrentDatum())
+        SetInitialPosition(0, -1);
     RefreshList();
 }
 
