@@ -38,17 +38,16 @@ TEST_F(OptionLists, EachIdentifierGetsItsBuildersChoicesInOrder) {
         std::vector<float> values;
     };
     const Case cases[] = {
-        {5102, {0, 1, 2}}, // transmission
-        {5116, {0, 1, 2}},
-        {5103, {2, 3, 1, 0}}, // camera: close, far, hood, bumper
-        {5047, {1, 0}},       // autosave: on, off
-        {5051, {0, 1}},       // names above: off, on
-        {5135, {1, 0}},       // units
-        {5042, {0, 1, 2}},    // assist level
-        {5066, {0, 1}},       // music type
-        {5009, {1, 3}},       // audio quality
-        {5081, {}},           // anti-aliasing has none
-        {5015, {}},           // a slider has no list
+        {5102, {0, 1, 2}},                       // transmission
+        {5116, {0, 1, 2}}, {5103, {2, 3, 1, 0}}, // camera: close, far, hood, bumper
+        {5047, {1, 0}},                          // autosave: on, off
+        {5051, {0, 1}},                          // names above: off, on
+        {5135, {1, 0}},                          // units
+        {5042, {0, 1, 2}},                       // assist level
+        {5066, {0, 1}},                          // music type
+        {5009, {1, 3}},                          // audio quality
+        {5081, {}},                              // anti-aliasing has none
+        {5015, {}},                              // a slider has no list
         {-3, {}},
     };
     for (const Case &c : cases)

@@ -128,7 +128,8 @@ TEST_F(FEOptionsFlow, AChangedVolumeIsWrittenAndSavedWithTheProfileOnLeaving) {
     FEAnimMenuLevel *level = ShowRows(FEOPTION_OPTIONS_AUDIO);
     Highlight(level, FEOPTION_OPTIONS_AUDIO_SOUND_EFFECTS_VOLUME);
     level->GetHighlightedNode()->mValue = 0.35f;
-    flow->HandleWidgetValueChanged(FEOPTION_OPTIONS_AUDIO_SOUND_EFFECTS_VOLUME, DAL_OPTIONS_SOUND_EFFECTS_VOL);
+    flow->HandleWidgetValueChanged(FEOPTION_OPTIONS_AUDIO_SOUND_EFFECTS_VOLUME,
+                                   DAL_OPTIONS_SOUND_EFFECTS_VOL);
     EXPECT_FLOAT_EQ(Float(DAL_OPTIONS_SOUND_EFFECTS_VOL), 0.35f);
     EXPECT_TRUE(flow->CanSave());
     flow->HandlePadBack();
@@ -240,11 +241,12 @@ TEST_F(FEOptionsFlow, DefaultsAreOfferedOnOptionLevelsOnlyAndNeverOnTheGameplayB
     FEOptionsStateManager *flow = Open();
     EXPECT_FALSE(flow->CanDefaultOption(FEOPTION_OPTIONS_AUDIO_CAR_VOLUME)) << "the options' first level";
     flow->HandleOptionSelected(FEOPTION_OPTIONS_AUDIO, FEStateManager::PAD_ACCEPT);
-    for (int state = FEOptionsStateManager::STATE_LEVEL_1; state <= FEOptionsStateManager::STATE_LEVEL_5; ++state) {
+    for (int state = FEOptionsStateManager::STATE_LEVEL_1; state <= FEOptionsStateManager::STATE_LEVEL_5;
+         ++state) {
         ASSERT_EQ(flow->GetCurState(), state);
         EXPECT_TRUE(flow->CanDefaultOption(FEOPTION_OPTIONS_AUDIO_CAR_VOLUME)) << state;
-        for (int branch : {FEOPTION_GAMEPLAY_GLOBAL_OPTIONS, FEOPTION_GAMEPLAY_MODE_OPTIONS, FEOPTION_MODE_OPTIONS_GRIP,
-                           FEOPTION_OPTIONS_ASSISTS, FEOPTION_OPTIONS})
+        for (int branch : {FEOPTION_GAMEPLAY_GLOBAL_OPTIONS, FEOPTION_GAMEPLAY_MODE_OPTIONS,
+                           FEOPTION_MODE_OPTIONS_GRIP, FEOPTION_OPTIONS_ASSISTS, FEOPTION_OPTIONS})
             EXPECT_FALSE(flow->CanDefaultOption(branch)) << branch;
         EXPECT_FALSE(flow->CanDefaultOption(FEOPTION_MAIN_ROOT)) << "no parent";
         EXPECT_FALSE(flow->CanDefaultOption(-1));
@@ -368,9 +370,10 @@ namespace {
 
 TEST(FePCOptionsTest, TwoRowGroupsBindTwoSlotsAndARowKnowsItsValue) {
     Controls::Rig rig;
-    ASSERT_TRUE(rig.Add({"package PcTest.fng", "resource 0 Font 0 C:\\Fonts\\FONT_BODY.ffn",
-                         "object Group UNDER_SCROLL_1", "endobject", "object Group UNDER_SCROLL_2", "endobject",
-                         "object String SCROLL_DATA_1 resource 0", "  text \"\"", "  buffer 16", "endobject"}));
+    ASSERT_TRUE(
+        rig.Add({"package PcTest.fng", "resource 0 Font 0 C:\\Fonts\\FONT_BODY.ffn",
+                 "object Group UNDER_SCROLL_1", "endobject", "object Group UNDER_SCROLL_2", "endobject",
+                 "object String SCROLL_DATA_1 resource 0", "  text \"\"", "  buffer 16", "endobject"}));
     ASSERT_NE(rig.Push("PcTest.fng"), nullptr);
     ScreenConstructorData data{"PcTest.fng", rig.mEngine.PackList.GetFirstPackage(), 0};
     {
