@@ -17,6 +17,7 @@
 #include "Frontend/StateManagers/Options/FEOptionsStateManager.hpp"
 #include "Input/InputDevice.hpp"
 #include "Input/IOModule.hpp"
+#include "Lumivex/eTextureE.hpp"
 #include "Misc/Timer.hpp"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,22 @@ TEST_F(FEOptionsFlow, ATransmissionIsWrittenForTheControllingPlayerAndPlayerOneE
     flow->HandleWidgetValueChanged(FEOPTION_MODE_GRIP_CAMERA, DAL_GRIP_CAR_CAMERA);
     EXPECT_EQ(Int(DAL_GRIP_CAR_CAMERA, 0), 1);
     EXPECT_EQ(Int(DAL_GRIP_CAR_CAMERA, 1), 3);
+}
+
+TEST_F(FEOptionsFlow, TheWideScreenValueTurnsTheScreensAspect) {
+    FEOptionsStateManager *flow = Open();
+    FEAnimMenuLevel *level = ShowRows(FEOPTION_OPTIONS_INTERFACE);
+    Highlight(level, FEOPTION_MINIMAP);
+    ASSERT_NE(level->GetHighlightedNode(), nullptr);
+    level->GetHighlightedNode()->mValue = 1.0f;
+    mRig.TakePackageMessages();
+    flow->HandleWidgetValueChanged(FEOPTION_MINIMAP, DAL_OPTIONS_WIDESCREEN);
+    EXPECT_TRUE(eIsWidescreen()) << "the renderer reads it";
+    EXPECT_TRUE(Has(mRig.TakePackageMessages(), MenuScreen::kSetWidescreen));
+    FeMainMenu::Get()->GetCurrentLevel()->GetHighlightedNode()->mValue = 0.0f;
+    flow->HandleWidgetValueChanged(FEOPTION_MINIMAP, DAL_OPTIONS_WIDESCREEN);
+    EXPECT_FALSE(eIsWidescreen());
+    EXPECT_TRUE(Has(mRig.TakePackageMessages(), MenuScreen::kSetStandard));
 }
 
 TEST_F(FEOptionsFlow, SwitchingAutosaveOnStartsTheCardFlowInAutosaveMode) {
