@@ -151,6 +151,45 @@ void FeControllerConfigConsoleBase::UnloadControllerConfig() {
     }
 }
 
+const FeControllerConfigConsoleBase::RowSet &FeControllerConfigConsoleBase::Rows(int port) {
+    const char *actionFormat = GetPlatCButtonLabel(port);
+    const char *glyphFormat = GetPlatButtonLabel(port);
+    RowSet &rows = mRowSets[actionFormat[0] == 'G' ? 1 : 0];
+    if (rows.mFound)
+        return rows;
+    // The row objects live as long as the package: found once.
+    for (int i = 0; i < kNumButtons; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, actionFormat, i + 1);
+        rows.mActions[i] = FE::String::FindString(GetPackageName(), FEHashUpper(name));
+        std::snprintf(name, sizeof name, glyphFormat, i + 1);
+        rows.mGlyphs[i] = FE::Image::FindImage(GetPackageName(), FEHashUpper(name));
+    }
+    rows.mFound = true;
+    return rows;
+}
+
+const unsigned *FeControllerConfigConsoleBase::RowTexts(int config, int port) {
+    const bool wheel = IsWheel(port);
+    const int kind = !wheel ? 0 : SteeringWheelDevice::GetWheelType(port) == 3 ? 2 : 1;
+    for (RowTextSet &t : mRowTexts)
+        if (t.mValid && t.mConfig == config && t.mKind == kind)
+            return t.mTexts;
+    // A preset's action names do not change while the screen is up.
+    RowTextSet &t = mRowTexts[mNextRowTexts];
+    mNextRowTexts = (mNextRowTexts + 1) % kRowTextSets;
+    t.mValid = true;
+    t.mConfig = config;
+    t.mKind = kind;
+    for (int i = 0; i < kNumButtons; ++i) {
+        unsigned text = FindButtonNameHashForFEString(config, i, static_cast<JoystickPort>(port));
+        if (text == 0 || (config == 1 && i == 5))
+            text = kNoAction;
+        t.mTexts[i] = text;
+    }
+    return t.mTexts;
+}
+
 void FeControllerConfigConsoleBase::Setup(int player) {
     const char *pkg = GetPackageName();
     const bool inFrontend = TheGameFlowManager.IsInFrontend();
@@ -172,21 +211,16 @@ void FeControllerConfigConsoleBase::Setup(int player) {
     const int config = GetConfig(player, static_cast<JoystickPort>(port));
     ControllerOptions::SetInt(DAL_OPTIONS_CONTROLLER_CONFIG, config, player);
 
-    const char *actionFormat = GetPlatCButtonLabel(port);
-    const char *glyphFormat = GetPlatButtonLabel(port);
+    const RowSet &rows = Rows(port);
+    const unsigned *texts = RowTexts(config, port);
+    const unsigned init = FEHashUpper("INIT");
     for (int i = 0; i < kNumButtons; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, actionFormat, i + 1);
-        FEString *action = FE::String::FindString(pkg, FEHashUpper(name));
-        std::snprintf(name, sizeof name, glyphFormat, i + 1);
-        FEImage *glyph = FE::Image::FindImage(pkg, FEHashUpper(name));
-        FE::Object::SetScript(action, FEHashUpper("INIT"), true);
-        FE::Object::SetScript(glyph, FEHashUpper("INIT"), true);
-        unsigned text = FindButtonNameHashForFEString(config, i, static_cast<JoystickPort>(port));
-        if (text == 0 || (config == 1 && i == 5))
-            text = kNoAction;
+        FEString *action = rows.mActions[i];
+        FEImage *glyph = rows.mGlyphs[i];
+        FE::Object::SetScript(action, init, true);
+        FE::Object::SetScript(glyph, init, true);
         if (action)
-            FE::String::SetLanguageHash(action, text);
+            FE::String::SetLanguageHash(action, texts[i]);
         if (glyph)
             FE::Image::SetTextureHash(glyph, FindButtonTextureForLanguage(i));
     }

@@ -6,6 +6,9 @@
 #include "Frontend/MenuScreens/Common/feArrayScrollerMenu.hpp"
 #include "Input/IOModule.hpp"
 
+class FEImage;
+class FEString;
+
 class FeControllerConfigConsoleBase : public FEDropDownMenu {
 public:
     static constexpr int kNumButtons = 17;
@@ -38,9 +41,31 @@ protected:
     void Script(unsigned object, const char *script);
     void Show(unsigned object, bool visible);
 
+    struct RowSet {
+        bool mFound = false;
+        FEString *mActions[kNumButtons] = {};
+        FEImage *mGlyphs[kNumButtons] = {};
+    };
+    struct RowTextSet {
+        bool mValid = false;
+        int mConfig = 0;
+        int mKind = 0;
+        unsigned mTexts[kNumButtons] = {};
+    };
+    static constexpr int kRowTextSets = 4;
+    // The rows of the pad or wheel labels, and of the G25's.
+    const RowSet &Rows(int port);
+    // The action name of each row for a preset on a kind of device.
+    const unsigned *RowTexts(int config, int port);
+
     uint32_t mControllerTexture = 0;
     bool mIsLoadingImage = false;
     int32_t mJoyportToRumbleOn = 0;
+
+private:
+    RowSet mRowSets[2];
+    RowTextSet mRowTexts[kRowTextSets];
+    int mNextRowTexts = 0;
 };
 
 // The data-layer values of a player's controller.
