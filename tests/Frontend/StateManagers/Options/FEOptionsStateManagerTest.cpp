@@ -5,6 +5,7 @@
 
 #include "tests/EventSys/EventTestSupport.hpp"
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
+#include "tests/Frontend/StateManagers/Options/OptionsTestSupport.hpp"
 #include "tests/Support/DALSupport.hpp"
 
 #include "Database/DAL/DALOptions.hpp"
@@ -30,28 +31,8 @@ namespace {
 
 using namespace Controls;
 
-class Parent : public FEStateManager {
-public:
-    Parent() : FEStateManager(nullptr) {}
-    void Start() override {}
-    void HandleChildFlowDone(int exitPoint) override { Done.push_back(exitPoint); }
-    using FEStateManager::PushChildManager;
-    std::vector<int> Done;
-};
-
-class FakeDevice : public InputDevice {
-public:
-    explicit FakeDevice(bool wheel) : mWheel(wheel) {}
-    bool IsConnected() override { return true; }
-    bool IsWheel() override { return mWheel; }
-    void Initialize() override {}
-    void PollDevice() override {}
-    int GetNumDeviceScalar() override { return 0; }
-    void StartVibration() override { ++Pulses; }
-    void StopVibration() override {}
-    bool mWheel;
-    int Pulses = 0;
-};
+using OptionsTest::FakeDevice;
+using OptionsTest::Parent;
 
 class FEOptionsFlow : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 
 #include "tests/EventSys/EventTestSupport.hpp"
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
+#include "tests/Frontend/StateManagers/Options/OptionsTestSupport.hpp"
 #include "tests/Frontend/SampleDatabase.hpp"
 #include "tests/Support/DALSupport.hpp"
 
@@ -31,27 +32,8 @@ using namespace FeControllerConfigHashes;
 
 constexpr const char *kPkg = "FEControllerConfig.fng";
 
-class Parent : public FEStateManager {
-public:
-    Parent() : FEStateManager(nullptr) {}
-    void Start() override {}
-    void HandleChildFlowDone(int exitPoint) override { Done.push_back(exitPoint); }
-    using FEStateManager::PushChildManager;
-    std::vector<int> Done;
-};
-
-class FakeDevice : public InputDevice {
-public:
-    explicit FakeDevice(bool wheel) : mWheel(wheel) {}
-    bool IsConnected() override { return true; }
-    bool IsWheel() override { return mWheel; }
-    void Initialize() override {}
-    void PollDevice() override {}
-    int GetNumDeviceScalar() override { return 0; }
-    void StartVibration() override {}
-    void StopVibration() override {}
-    bool mWheel;
-};
+using OptionsTest::FakeDevice;
+using OptionsTest::Parent;
 
 class ControllerOptions : public ::testing::Test {
 protected:
