@@ -143,8 +143,6 @@ public:
     int mEventHash = 0;
     unsigned int mFEngOverflowMemPoolSize = 0;
     bool mNISIntroFlasherPlaying = false;
-    // Counted each time the music-player combination is sent.
-    unsigned int mQivTunqRequests = 0;
 
     bool mRestartDemo = false;
     int mPendingPauseReason = -1;

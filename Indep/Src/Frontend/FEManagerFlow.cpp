@@ -42,6 +42,7 @@
 
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
@@ -53,6 +54,8 @@
 namespace {
 // The gameplay port the flows tell when a matchup or a movie is over.
 constexpr unsigned int kGameplayPort = 0x20D60DBFu;
+// The front end's music player.
+constexpr const char *kMusicPort = "Routeweaver5";
 } // namespace
 
 void FEManager::Init() {
@@ -202,6 +205,9 @@ void FEManager::Start() {
         cFEng::mInstance->PushNoControlPackage("FeGarageMain.fng", 100, 0);
     if (entry != FEENTRY_BOOTFLOW) {
         GotoMainMenu(entry != 0 ? entry : FEENTRY_MAIN_MENU);
+        // Coming back into the menus starts the licensed music again.
+        if (TheGameFlowManager.IsInFrontend())
+            MControlRouteweaver(true, 0, 0, 0).Send(EventSys::Hash32(kMusicPort));
         return;
     }
     mEntryPoint = 0;
@@ -391,8 +397,8 @@ void FEManager::SetQivTunqSecondButton() {
         return;
     if (cFEng::mInstance && cFEng::mInstance->IsPackagePushed("Qiv_Tunq_Jukebox.fng"))
         return;
-    // The music player's licensed tracks are not there yet: the request is counted.
-    mQivTunqRequests += 1;
+    // The music player takes the combination with no path event.
+    MControlRouteweaver(true, static_cast<unsigned int>(-1), 0, 0).Send(EventSys::Hash32(kMusicPort));
 }
 
 const char *FEManager::GetGarageNameFromType() const {
