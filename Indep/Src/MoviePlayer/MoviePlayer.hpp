@@ -27,6 +27,8 @@ public:
         return gPlayer && index == 0 ? gPlayer->fFrameTexture : nullptr;
     }
     static VIDEO_FORMAT GetVideoFormat() { return gPlayer ? gPlayer->fVideoFormat : eMPC; }
+    // Stops the movie; the player stays until its owner deletes it.
+    void Shutdown() { fStatus = eSTOPPED; }
 
     int fStatus = eSTOPPED;
     TextureInfo *fFrameTexture = nullptr;
