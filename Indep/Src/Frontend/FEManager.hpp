@@ -102,6 +102,8 @@ public:
     unsigned int mPauseFlowsRequested = 0;
     void OnScreenConstructed(MenuScreen *screen) override;
     void OnScreenDestructed() override;
+    // The garage's camera shot ends, then the flows refresh.
+    void OnRefresh() override;
     eMenuSoundTriggers OnNotifySound(unsigned msg, eMenuSoundTriggers trigger) override;
     void HandleExitAll() override { OnChildFlowDone(-1); }
 

@@ -40,6 +40,7 @@
 #include "Generated/AttribSys/feicecameras.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
@@ -142,6 +143,8 @@ void FEManager::Update() {
         cFEng::mInstance->Service();
     if (cFEngJoyInput::mInstance)
         cFEngJoyInput::mInstance->CheckUnplugged();
+    if (FeGarageMain::spInstance)
+        FeGarageMain::spInstance->Update();
     if (cFEng::mInstance && cFEng::mInstance->IsErrorState()) {
         FEPackageManager::ErrorTick();
     } else {
@@ -172,7 +175,16 @@ void FEManager::OnScreenConstructed(MenuScreen *screen) {
     if (cFEng::mInstance)
         if (FEPackage *control = cFEng::mInstance->FindPackageWithControl())
             cFEng::mInstance->QueuePackageMessage(kScreenConstructed, control->GetName(), nullptr);
+    // A new screen ends the garage's camera shot.
+    if (FeGarageMain::spInstance)
+        FeGarageMain::spInstance->ICECamFinished();
     FEStateManager::OnScreenConstructed(screen);
+}
+
+void FEManager::OnRefresh() {
+    if (FeGarageMain::spInstance)
+        FeGarageMain::spInstance->ICECamFinished();
+    FEStateManager::OnRefresh();
 }
 
 void FEManager::OnScreenDestructed() {
@@ -203,6 +215,8 @@ void FEManager::Start() {
     SetPlayersJoystickPort(1, -1);
     if (cFEng::mInstance && !cFEng::mInstance->IsPackagePushed("FeGarageMain.fng"))
         cFEng::mInstance->PushNoControlPackage("FeGarageMain.fng", 100, 0);
+    if (FeGarageMain::spInstance)
+        FeGarageMain::spInstance->ShowRandomCar();
     if (entry != FEENTRY_BOOTFLOW) {
         GotoMainMenu(entry != 0 ? entry : FEENTRY_MAIN_MENU);
         // Coming back into the menus starts the licensed music again.
@@ -221,6 +235,8 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
     switch (mCurState) {
     case FESTATE_BOOTFLOW:
     case FESTATE_DEBUG_CAR_CUSTOMIZE:
+        if (FeGarageMain::spInstance && TheGameFlowManager.IsInFrontend())
+            FeGarageMain::spInstance->ShowRandomCar();
         GotoMainMenu(FEENTRY_MAIN_MENU);
         break;
     case FESTATE_HUB:
