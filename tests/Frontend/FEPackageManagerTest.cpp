@@ -218,6 +218,26 @@ TEST_F(FEPackageManagerTest, CloseAllKeepsPermanentPackagesUnlessAsked) {
     EXPECT_EQ(mgr->GetNumRecords(), 2);
 }
 
+// Leaving the front end closes its packages (not the permanent ones) and
+// forgets the options remembered for its states.
+TEST_F(FEPackageManagerTest, StoppingTheFrontEndClosesItsPackagesAndForgetsItsOptions) {
+    FEPackageData *keep = Add("FeMainMenu.fng");
+    FEPackageData *go = Add("FEICEGradient.fng");
+    Load("FeMainMenu.fng");
+    Load("FEICEGradient.fng");
+    keep->IsPermanent = 1;
+    root.OnOptionSelected(3, FEStateManager::PAD_ACCEPT);
+    root.OnOptionSelected(5, FEStateManager::PAD_ACCEPT);
+    ASSERT_EQ(root.GetNumStateOptions(), 2);
+    root.StopFE();
+    EXPECT_NE(keep->pPackage, nullptr);
+    EXPECT_EQ(go->pPackage, nullptr);
+    EXPECT_EQ(go->pScreen, nullptr);
+    EXPECT_EQ(root.GetNumStateOptions(), 0);
+    EXPECT_FALSE(root.IsFEStarted());
+    mgr->CloseAllPackages(1);
+}
+
 TEST_F(FEPackageManagerTest, CompressedPackagesDecodeToExactlyTheirSize) {
     FEPackageData *d = Add("FEICEGradient.fng", true);
     ASSERT_NE(d, nullptr);

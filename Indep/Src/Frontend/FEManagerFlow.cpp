@@ -299,9 +299,16 @@ void FEManager::StopFE() {
         cFEngJoyInput::mInstance->JoyDisable(4, true);
         cFEngJoyInput::mInstance->FlushActions();
     }
+    // The menus' packages go with the front end; permanent ones stay loaded.
+    if (FEPackageManager::mInstance)
+        FEPackageManager::mInstance->CloseAllPackages(0);
+    // The music chyron has no dismissal yet; the notification one goes.
+    FeChyron::Dismiss();
     mQivTunqDelay = 0;
     gTheDALManager.SetInt(DAL_QIVTUNQ_CURRENT_SONG, 0);
     DeleteChildManagers(false);
+    // The next visit starts with no remembered options.
+    mStateOptions.DeleteAllElements();
     SetWheelControllerConfigValidity();
 }
 
