@@ -30,6 +30,7 @@
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "Frontend/FEngRender.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSlotPool.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingControllerScreen.hpp"
@@ -149,6 +150,8 @@ void FEManager::Update() {
         FEPackageManager::ErrorTick();
     } else {
         FEPackageManager::Tick();
+        if (MoviePlayer::gPlayer)
+            MoviePlayer::gPlayer->Update();
         // The hub follows once the loading screen has gone.
         if (mCurState == FESTATE_WAITING_FOR_HUB && cFEng::mInstance &&
             !cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()))
@@ -369,6 +372,10 @@ void FEManager::GotoHub() {
 }
 
 void FEManager::OnHubScreenRequest() {
+    // A broken block chain is reported before the hub's memory is taken;
+    // the hub goes on either way.
+    for (int pool = 0; pool < NUM_MEMORY_POOLS; ++pool)
+        (void)bVerifyPoolIntegrity(pool);
     if (mCurState != FESTATE_HUB)
         GotoHub();
 }
