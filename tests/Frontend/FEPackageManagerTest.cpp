@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +89,15 @@ protected:
             mgr->PackageWasLoaded(p);
         }
         return p;
+    }
+    // A loaded permanent package and a loaded plain one.
+    std::pair<FEPackageData *, FEPackageData *> LoadPermanentAndPlain() {
+        FEPackageData *keep = Add("FeMainMenu.fng");
+        FEPackageData *go = Add("FEICEGradient.fng");
+        Load("FeMainMenu.fng");
+        Load("FEICEGradient.fng");
+        keep->IsPermanent = 1;
+        return {keep, go};
     }
     FEPackageManager *mgr = nullptr;
     FEngine engine;
@@ -205,11 +215,7 @@ TEST_F(FEPackageManagerTest, BroadcastReachesEveryLoadedScreen) {
 }
 
 TEST_F(FEPackageManagerTest, CloseAllKeepsPermanentPackagesUnlessAsked) {
-    FEPackageData *keep = Add("FeMainMenu.fng");
-    FEPackageData *go = Add("FEICEGradient.fng");
-    Load("FeMainMenu.fng");
-    Load("FEICEGradient.fng");
-    keep->IsPermanent = 1;
+    auto [keep, go] = LoadPermanentAndPlain();
     mgr->CloseAllPackages(0);
     EXPECT_NE(keep->pPackage, nullptr);
     EXPECT_EQ(go->pPackage, nullptr);
@@ -221,11 +227,7 @@ TEST_F(FEPackageManagerTest, CloseAllKeepsPermanentPackagesUnlessAsked) {
 // Leaving the front end closes its packages (not the permanent ones) and
 // forgets the options remembered for its states.
 TEST_F(FEPackageManagerTest, StoppingTheFrontEndClosesItsPackagesAndForgetsItsOptions) {
-    FEPackageData *keep = Add("FeMainMenu.fng");
-    FEPackageData *go = Add("FEICEGradient.fng");
-    Load("FeMainMenu.fng");
-    Load("FEICEGradient.fng");
-    keep->IsPermanent = 1;
+    auto [keep, go] = LoadPermanentAndPlain();
     root.OnOptionSelected(3, FEStateManager::PAD_ACCEPT);
     root.OnOptionSelected(5, FEStateManager::PAD_ACCEPT);
     ASSERT_EQ(root.GetNumStateOptions(), 2);
