@@ -228,6 +228,23 @@ TEST(FEManagerTest, FlowsEndingTellTheGameplayPortAndLetTheMusicGoOn) {
     }
 }
 
+// The main menu's flow ending with exit point 0 or 1 starts the race: the
+// game flow is asked to leave the front end; other exits ask nothing.
+TEST(FEManagerTest, TheMainMenusRaceExitsLeaveTheFrontEnd) {
+    void (*const saved)(int) = TheGameFlowManager.pSingleFunction;
+    for (const int exitPoint : {0, 1, 2, -1}) {
+        StateRoot root;
+        root.Go(FESTATE_MAIN_MENU);
+        TheGameFlowManager.pSingleFunction = nullptr;
+        root.HandleChildFlowDone(exitPoint);
+        EXPECT_EQ(TheGameFlowManager.pSingleFunction == BeginGameFlowUnloadingFrontEnd,
+                  exitPoint == 0 || exitPoint == 1)
+            << exitPoint;
+        EXPECT_EQ(root.GetCurState(), FESTATE_MAIN_MENU) << exitPoint;
+    }
+    TheGameFlowManager.pSingleFunction = saved;
+}
+
 TEST(FEManagerTest, ASeriesResultsTeardownKeepsTheGameHeld) {
     EventTest::Start();
     cFEng feng;

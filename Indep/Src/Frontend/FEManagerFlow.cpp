@@ -242,6 +242,12 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
             FeGarageMain::spInstance->ShowRandomCar();
         GotoMainMenu(FEENTRY_MAIN_MENU);
         break;
+    case FESTATE_MAIN_MENU:
+        // The menus chose a race: the game flow leaves the front end and
+        // loads it.
+        if (exitPoint == 0 || exitPoint == 1)
+            TheGameFlowManager.UnloadFrontend();
+        break;
     case FESTATE_HUB:
         ChangeState(FESTATE_IDLE);
         break;
@@ -287,7 +293,6 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
     default:
         break;
     }
-    (void)exitPoint;
 }
 
 void FEManager::GotoMainMenu(int entryPoint) {
