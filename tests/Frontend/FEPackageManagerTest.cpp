@@ -8,6 +8,7 @@
 #include "Frontend/FEPackageData.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/Ingame/FEPostRaceMultiClass.hpp"
 #include "Frontend/MenuScreens/Loading/FEBlackScreen.hpp"
@@ -238,6 +239,21 @@ TEST_F(FEPackageManagerTest, StoppingTheFrontEndClosesItsPackagesAndForgetsItsOp
     EXPECT_EQ(root.GetNumStateOptions(), 0);
     EXPECT_FALSE(root.IsFEStarted());
     mgr->CloseAllPackages(1);
+}
+
+// Each screen the front end builds, and each refresh, ends the garage's
+// camera shot; the garage is known only while its package is up.
+TEST_F(FEPackageManagerTest, TheGarageIsToldOfEachNewScreenAndRefreshWhileItIsUp) {
+    Add("FeGarageMain.fng");
+    Load("FeGarageMain.fng", 100);
+    FeGarageMain *garage = FeGarageMain::spInstance;
+    ASSERT_NE(garage, nullptr);
+    root.FEManager::OnScreenConstructed(nullptr);
+    root.OnRefresh();
+    EXPECT_EQ(garage->mCamerasFinished, 2);
+    mgr->CloseAllPackages(1);
+    EXPECT_EQ(FeGarageMain::spInstance, nullptr);
+    root.OnRefresh();
 }
 
 TEST_F(FEPackageManagerTest, CompressedPackagesDecodeToExactlyTheirSize) {
