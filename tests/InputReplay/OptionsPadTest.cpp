@@ -20,6 +20,7 @@
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/Options/FeControllerConfigHashes.hpp"
 #include "Frontend/MenuScreens/Options/FeControllerConfigPsx2.hpp"
@@ -122,6 +123,7 @@ constexpr int kPressPasses = 4;
     for (int i = 0; i < 3; ++i)
         press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     bPrintf("test: controls row at %s\n", Where().c_str());
+    const int shots = FeGarageMain::spInstance ? FeGarageMain::spInstance->mCamerasFinished : -1;
     press(SDL_CONTROLLER_BUTTON_A);
     for (int i = 0; i < 120 && !cFEng::mInstance->IsPackageInControl("FEControllerConfig.fng"); ++i)
         passes(1);
@@ -143,6 +145,8 @@ constexpr int kPressPasses = 4;
         passes(1);
     passes(30);
     bPrintf("test: menu again at %s\n", Where().c_str());
+    bPrintf("garage: %d camera shot(s) finished while the menu came back\n",
+            FeGarageMain::spInstance ? FeGarageMain::spInstance->mCamerasFinished - shots : -1);
     press(SDL_CONTROLLER_BUTTON_Y, 30);
     bPrintf("test: left at %s, %d save(s)\n", Where().c_str(), FEMemcardStateManager::GetNumSaves());
     // The saved body holds the new volume: a later change is undone by loading it.
@@ -212,6 +216,11 @@ TEST(FrontEnd, APadWalksTheOptionsMovesASliderOpensTheControllerOptionsAndSavesO
     EXPECT_EQ(got[9], "test: saved 0.90, loaded back 0.90");
     EXPECT_EQ(Lines(captured, "Memcard: entry 17, profile saved").size(), 1u) << Tail(captured);
     EXPECT_EQ(Lines(captured, "FEng: push FEControllerConfig.fng").size(), 1u);
+    // The rebuilt menu told the garage behind it that its camera move is over.
+    const std::vector<std::string> garage = Lines(captured, "garage: ");
+    ASSERT_EQ(garage.size(), 1u) << Tail(captured);
+    EXPECT_EQ(garage[0].find("garage: 0 "), std::string::npos) << garage[0];
+    EXPECT_EQ(garage[0].find("garage: -"), std::string::npos) << garage[0];
 }
 
 } // namespace

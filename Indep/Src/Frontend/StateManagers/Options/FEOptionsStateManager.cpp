@@ -9,6 +9,7 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenu.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/Options/FePCOptions.hpp"
 #include "Frontend/StateManagers/FECreditsStateManager.hpp"
@@ -403,9 +404,12 @@ void FEOptionsStateManager::HandleScreenConstructed() {
     }
     case STATE_INIT_MAIN:
         if (mpStateData) {
-            if (!IsInHub())
+            if (!IsInHub()) {
                 if (FeMainMenu *menu = FeMainMenu::Get())
                     menu->Init(mpStateData);
+                if (FeGarageMain::spInstance)
+                    FeGarageMain::spInstance->ICECamFinished();
+            }
             delete mpStateData;
             mpStateData = nullptr;
         }
