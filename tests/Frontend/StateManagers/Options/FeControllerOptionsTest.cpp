@@ -258,3 +258,52 @@ TEST_F(ControllerOptions, EachOfTheSeventeenRowsShowsTheGlyphAndActionOfThePrese
 }
 
 } // namespace
+
+namespace {
+
+// A data layer whose presets never wrap back to the first.
+class EndlessPresets : public DALInterface {
+public:
+    explicit EndlessPresets(DALInterface *previous)
+        : DALInterface(DAL_INTERFACE_OPTIONS), mPrevious(previous) {}
+    bool GetInt(int id, int &out, int i1, int i2, int i3) override {
+        if (id != DAL_OPTIONS_CONTROLLER_CONFIG)
+            return mPrevious->GetInt(id, out, i1, i2, i3);
+        out = mConfig;
+        return true;
+    }
+    bool SetInt(int id, int value, int i1, int i2, int i3) override {
+        if (id != DAL_OPTIONS_CONTROLLER_CONFIG)
+            return mPrevious->SetInt(id, value, i1, i2, i3);
+        mConfig = value;
+        return true;
+    }
+    bool IncrementInt(int id, int amount, int i1, int i2, int i3) override {
+        if (id != DAL_OPTIONS_CONTROLLER_CONFIG)
+            return mPrevious->IncrementInt(id, amount, i1, i2, i3);
+        mConfig += amount;
+        return true;
+    }
+    DALInterface *mPrevious;
+    int mConfig = 0;
+};
+
+TEST_F(ControllerOptions, APresetListThatNeverWrapsStopsAtEightAndVibrationPulsesThePort) {
+    auto *pad = new FakeDevice(false);
+    ASSERT_TRUE(IOModule::GetIOModule().AttachDevice(0, pad));
+    FeControllerOptionsStateManager *flow = Open();
+    EndlessPresets endless(gTheDALManager.mInterfaces[DAL_INTERFACE_OPTIONS]);
+    gTheDALManager.mInterfaces[DAL_INTERFACE_OPTIONS] = &endless;
+    flow->UpdateControllerConfigScreen();
+    gTheDALManager.mInterfaces[DAL_INTERFACE_OPTIONS] = endless.mPrevious;
+    EXPECT_EQ(flow->GetNumConfigsListed(), FeControllerOptionsStateManager::kMaxConfigs);
+    EXPECT_EQ(NumChoices(2), FeControllerOptionsStateManager::kMaxConfigs);
+    // Switching vibration on gives the shown player's pad a pulse; off does not.
+    mScreen->NotificationMessage(kFrameTick, nullptr, 0, 0);
+    flow->UpdateVibration(0);
+    EXPECT_EQ(pad->Pulses, 0);
+    flow->UpdateVibration(1);
+    EXPECT_EQ(pad->Pulses, 1);
+}
+
+} // namespace
