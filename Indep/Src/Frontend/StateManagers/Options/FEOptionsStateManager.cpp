@@ -154,13 +154,16 @@ bool FEOptionsStateManager::IsFiltered(unsigned option) const {
 void FEOptionsStateManager::FilterOptions(FETreeDataList *list) const {
     if (!list)
         return;
-    for (FETreeDataNode *n = list->GetHead(); n != list->EndOfList();) {
-        FETreeDataNode *next = n->GetNext();
+    // Walked as plain nodes: the list's head is no tree node.
+    bNode *end = list->EndOfList();
+    for (bNode *at = static_cast<bList *>(list)->GetHead(); at != end;) {
+        bNode *next = at->GetNext();
+        auto *n = static_cast<FETreeDataNode *>(static_cast<bTNode<FETreeDataNode> *>(at));
         if (IsFiltered(static_cast<unsigned>(n->mId))) {
             n->Remove();
             delete n;
         }
-        n = next;
+        at = next;
     }
 }
 
