@@ -119,7 +119,7 @@ inline std::vector<std::string> gMade;
 
 class TestStrategy : public AIStrategy {
 public:
-    explicit TestStrategy(const char *name) : mName(name) { gMade.push_back(mName); }
+    explicit TestStrategy(const char *name) : AIStrategy(nullptr), mName(name) { gMade.push_back(mName); }
     ~TestStrategy() override { gMade.push_back(mName + " deleted"); }
     void DoStrategy(float) override { gMade.push_back(mName + ".DoStrategy"); }
     std::string mName;
@@ -127,7 +127,7 @@ public:
 
 class TestMistakes : public AIMistakeContainer {
 public:
-    explicit TestMistakes(const char *name) : mName(name) { gMade.push_back(mName); }
+    explicit TestMistakes(const char *name) : AIMistakeContainer(nullptr), mName(name) { gMade.push_back(mName); }
     ~TestMistakes() override { gMade.push_back(mName + " deleted"); }
     void Update(float) override { gMade.push_back(mName + ".Update"); }
     void StopMistake(float) override { gMade.push_back(mName + ".StopMistake"); }
