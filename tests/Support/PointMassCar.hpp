@@ -45,6 +45,11 @@ public:
     const UCrc32 &GetVehicleClass() const override { return vclass; }
     bool InShock() const override { return shock; }
     float GetSpeed() const override { return body ? body->GetSpeed() : speed; }
+    const UMath::Vector3 &GetPosition() const override {
+        return body ? body->mPosition : UMath::Vector3::kZero;
+    }
+    float GetOffscreenTime() const override { return offscreen; }
+    void Deactivate() override { deactivated = true; }
     void ComputeHeading(UMath::Vector3 *v) override {
         if (v && body)
             body->GetForwardVector(*v);
@@ -64,6 +69,8 @@ public:
     IVehicleAI *ai = nullptr;
     UCrc32 vclass = VehicleClass::CAR;
     bool shock = false;
+    float offscreen = 0.0f;
+    bool deactivated = false;
 };
 
 struct Car {
@@ -91,6 +98,7 @@ struct Car {
             driver_ = thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_AI), UCrc32(ai), AIParams());
         input = thing->Find<IInput>();
         brain = thing->Find<IVehicleAI>();
+        vehicle->ai = brain;
     }
     ~Car() {
         thing->ReleaseBehaviors();
