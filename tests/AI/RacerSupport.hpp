@@ -27,6 +27,7 @@ public:
     }
     void SetGlue(float g) { mGlueFactor = g; }
     void SetAvoidance(bool on) { mIsAvoidable = on; }
+    void SetTopSpeed(float v) { mTopSpeed = v; }
 };
 
 // Straight gates along +z from z0, 3 m apart, the road from x -4 to 4.
