@@ -86,7 +86,7 @@ void AIActionRaceBase::OnBehaviorChange(const UCrc32 &mechanic) {
 }
 
 void AIActionRaceBase::RacerReadyHandler(const MNotifyRacerReady &msg) {
-    if (!GetOwner() || !mAI || msg.fRacer != GetOwner()->GetOwnerHandle())
+    if (!GetOwner() || !mAI || msg.fRacer != GetOwner()->GetInstanceHandle())
         return;
     mAI->SetReadyToStart(true);
     mAI->SetCanStart(false);
@@ -94,7 +94,7 @@ void AIActionRaceBase::RacerReadyHandler(const MNotifyRacerReady &msg) {
 }
 
 void AIActionRaceBase::RacerStartedHandler(const MNotifyRacerStarted &msg) {
-    if (!GetOwner() || !mAI || msg.fRacer != GetOwner()->GetOwnerHandle())
+    if (!GetOwner() || !mAI || msg.fRacer != GetOwner()->GetInstanceHandle())
         return;
     mAI->SetReadyToStart(true);
     mAI->SetCanStart(true);
