@@ -19,7 +19,8 @@ namespace {
 
 using namespace RacerTest;
 
-constexpr unsigned int kGameplay = 0x20D60DBFu;
+// The port the race's start messages come on.
+const EventSys::Hash32 kGameplay("Gameplay");
 const float kDt = 1.0f / 60.0f;
 
 class RacerActions : public RacerFixture {
@@ -108,6 +109,10 @@ TEST_F(RacerActions, TheLateBrakeWaitsInsideItsGateAndStopsAfterFifteenSeconds) 
     EXPECT_FALSE(box->ShouldCheckForMistakes());
 }
 
+TEST(RacerLookAhead, TheStartMessagesComeOnTheGameplayPort) {
+    EXPECT_EQ(kGameplay.Value, 0x20D60DBFu);
+}
+
 TEST(RacerLookAhead, TheTargetLiesFurtherAheadTheFasterTheCar) {
     struct Case {
         float speed;
@@ -127,9 +132,9 @@ TEST_F(RacerActions, TheStartWaitsForTheCarsOwnMessagesAndTheCountdown) {
     ASSERT_NE(race, nullptr);
     EXPECT_NE(race->GetResetTask(), HSIMTASK{});
     Car other("RaceTestDriver", DRIVER_RACER, STYLE_RACING, "car", UMath::Vector3(-100.0f, 0.0f, 0.0f));
-    MNotifyRacerReady(other.thing->GetInstanceHandle()).Send(EventSys::Hash32(kGameplay));
+    MNotifyRacerReady(other.thing->GetInstanceHandle()).Send(kGameplay);
     EXPECT_FALSE(ai->ReadyToStart());
-    MNotifyRacerReady(car->thing->GetInstanceHandle()).Send(EventSys::Hash32(kGameplay));
+    MNotifyRacerReady(car->thing->GetInstanceHandle()).Send(kGameplay);
     EXPECT_TRUE(ai->ReadyToStart());
     EXPECT_FALSE(ai->CanStart());
     EXPECT_EQ(race->GetCountDownTimer(), -3.0f);
@@ -138,9 +143,9 @@ TEST_F(RacerActions, TheStartWaitsForTheCarsOwnMessagesAndTheCountdown) {
     Ticks(20, {car.get()});
     EXPECT_TRUE(ai->CanStart());
     // Ready again, then started: at once.
-    MNotifyRacerReady(car->thing->GetInstanceHandle()).Send(EventSys::Hash32(kGameplay));
+    MNotifyRacerReady(car->thing->GetInstanceHandle()).Send(kGameplay);
     EXPECT_FALSE(ai->CanStart());
-    MNotifyRacerStarted(car->thing->GetInstanceHandle()).Send(EventSys::Hash32(kGameplay));
+    MNotifyRacerStarted(car->thing->GetInstanceHandle()).Send(kGameplay);
     EXPECT_TRUE(ai->CanStart());
     EXPECT_EQ(race->GetCountDownTimer(), 0.0f);
 }

@@ -20,7 +20,7 @@ namespace {
 
 using namespace RacerTest;
 
-constexpr unsigned int kGameplay = 0x20D60DBFu;
+const EventSys::Hash32 kGameplay("Gameplay");
 
 struct Box {
     float x, z, fx, fz; // centre and unit forward
@@ -76,14 +76,14 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
     ASSERT_NE(avoidance, nullptr);
     auto tick = [&](int n) { Ticks(n, {cars[0].get(), cars[1].get(), cars[2].get()}); };
     for (auto &c : cars)
-        MNotifyRacerReady(c->thing->GetInstanceHandle()).Send(EventSys::Hash32(kGameplay));
+        MNotifyRacerReady(c->thing->GetInstanceHandle()).Send(kGameplay);
     tick(60);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(ai[i]->CanStart()) << i;
         EXPECT_LT(cars[i]->body->GetSpeed(), 0.5f) << "held on the grid";
     }
     for (auto &c : cars)
-        MNotifyRacerStarted(c->thing->GetInstanceHandle()).Send(EventSys::Hash32(kGameplay));
+        MNotifyRacerStarted(c->thing->GetInstanceHandle()).Send(kGameplay);
 
     const char *prefix = std::getenv("TW_RACERS_CSV");
     std::array<std::ofstream, 3> csv;

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr unsigned int kGameplayPort = 0x20D60DBFu;
+const EventSys::Hash32 kGameplayPort("Gameplay");
 
 const GRaceParameters *RaceParameters() {
     return GRaceStatus::Exists() ? GRaceStatus::Get().GetRaceParameters() : nullptr;
@@ -61,10 +61,10 @@ AIActionRaceBase::AIActionRaceBase(AIActionParams *params, float score)
     }
     hRacerReadyCallback = Zodeze::Handler::MemberHandler<MNotifyRacerReady, AIActionRaceBase>(
                               this, &AIActionRaceBase::RacerReadyHandler)
-                              ._AddToPort(EventSys::Hash32(kGameplayPort));
+                              ._AddToPort(kGameplayPort);
     hRacerStartedCallback = Zodeze::Handler::MemberHandler<MNotifyRacerStarted, AIActionRaceBase>(
                                 this, &AIActionRaceBase::RacerStartedHandler)
-                                ._AddToPort(EventSys::Hash32(kGameplayPort));
+                                ._AddToPort(kGameplayPort);
 }
 
 AIActionRaceBase::~AIActionRaceBase() {

@@ -48,8 +48,8 @@ void AIActionStunned::BeginAction(float) {
     IRBVehicle *body = GetOwner() ? GetOwner()->QueryInterface<IRBVehicle>() : nullptr;
     if (!body)
         return;
-    const Attrib::Gen::collisionreactions reactions(
-        Attrib::FindCollection(Attrib::Gen::collisionreactions::ClassKey(), 0xCE2D1CC5u));
+    const Attrib::Gen::collisionreactions reactions(Attrib::FindCollection(
+        Attrib::Gen::collisionreactions::ClassKey(), Attrib::StringToKey("stunned_racer")));
     body->SetReactions(DRIVER_RACER, reactions);
     body->SetReactions(DRIVER_HUMAN, reactions);
 }
