@@ -4,12 +4,14 @@
 // of cut limits.
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <new>
 
 #include "AI/DriveLine/DriveLineSpeed.hpp"
 #include "AI/common/AIRegistration.hpp"
+#include "AI/common/AIPlane.hpp"
 #include "AI/common/AIVehicle.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
@@ -21,19 +23,30 @@
 
 namespace {
 
-typedef driveline::math::vector_2<float> vec2;
+using namespace AIPlane;
 
-float Dot(const vec2 &a, const vec2 &b) {
-    return a.x * b.x + a.y * b.y;
-}
-vec2 Flat(const UMath::Vector3 &v) {
-    return vec2(v.x, v.z);
-}
-float Clamp(float v, float lo, float hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 vec2 RoadAlong(const driveline::road_gate &g) {
     return vec2(-g.direction.y, g.direction.x);
+}
+
+// The four corners of a car's footprint.
+std::array<vec2, 4> Corners(const AIVehicleFutureInfo &info) {
+    const vec2 along = info.forward * info.dimension.y;
+    const vec2 side = vec2(-info.forward.y, info.forward.x) * info.dimension.x;
+    return {info.position + along + side, info.position + along - side, info.position - along + side,
+            info.position - along - side};
+}
+
+// Narrows the limit on the passing side towards the other car's edge (l, r)
+// less the margin, by the weight (0 keeps the border), never across the other limit.
+void CutLimit(driveline::road_gate &gate, float l, float r, float margin, bool pass_left, float weight) {
+    if (pass_left) {
+        const float limit = gate.rightborder + weight * ((l - margin) - gate.rightborder);
+        gate.right = std::min(gate.right, std::max(gate.left, limit));
+    } else {
+        const float limit = gate.leftborder + weight * ((r + margin) - gate.leftborder);
+        gate.left = std::min(gate.right, std::max(gate.left, limit));
+    }
 }
 
 // The prediction horizon: two seconds, or less for a driver of little skill.
@@ -144,17 +157,13 @@ bool DetectCarCollision(const AIVehicleFutureInfo &my_info, const AIVehicleFutur
 
 void GetVehicleProjectionOnGate(driveline::road_gate &gate, const AIVehicleFutureInfo &info, float &left,
                                 float &right) {
-    const vec2 side(-info.forward.y, info.forward.x);
     left = FLT_MAX;
     right = -FLT_MAX;
-    for (float a : {-1.0f, 1.0f})
-        for (float b : {-1.0f, 1.0f}) {
-            const vec2 corner =
-                info.position + info.forward * (a * info.dimension.y) + side * (b * info.dimension.x);
-            const float p = Dot(corner - gate.position, gate.direction);
-            left = std::min(left, p);
-            right = std::max(right, p);
-        }
+    for (const vec2 &corner : Corners(info)) {
+        const float p = Dot(corner - gate.position, gate.direction);
+        left = std::min(left, p);
+        right = std::max(right, p);
+    }
 }
 
 float GetProjectedHalfWidthOnGate(driveline::road_gate &gate, const AIVehicleFutureInfo &info) {
@@ -174,13 +183,7 @@ bool GatesCutter(driveline::road_gate &gate, const AIVehicleFutureInfo &his_info
                  bool pass_left, float weight) {
     float l, r;
     GetVehicleProjectionOnGate(gate, his_info, l, r);
-    if (pass_left) {
-        const float limit = gate.rightborder + weight * ((l - margin) - gate.rightborder);
-        gate.right = std::min(gate.right, std::max(gate.left, limit));
-    } else {
-        const float limit = gate.leftborder + weight * ((r + margin) - gate.leftborder);
-        gate.left = std::min(gate.right, std::max(gate.left, limit));
-    }
+    CutLimit(gate, l, r, margin, pass_left, weight);
     return true;
 }
 
@@ -208,23 +211,13 @@ bool FirstGatesCutter(driveline::road_gate &gate, const AIVehicleFutureInfo &,
                       const AIVehicleFutureInfo &his_info, const vec2 &my_position, float margin,
                       bool pass_left, float weight) {
     const float projection = Dot(his_info.position - gate.position, gate.direction);
-    const vec2 side(-his_info.forward.y, his_info.forward.x);
     float lo = FLT_MAX, hi = -FLT_MAX;
-    for (float a : {-1.0f, 1.0f})
-        for (float b : {-1.0f, 1.0f}) {
-            const vec2 corner = his_info.position + his_info.forward * (a * his_info.dimension.y) +
-                                side * (b * his_info.dimension.x);
-            const float p = RayGateIntersection(gate, my_position, corner, projection);
-            lo = std::min(lo, p);
-            hi = std::max(hi, p);
-        }
-    if (pass_left) {
-        const float limit = gate.rightborder + weight * ((lo - margin) - gate.rightborder);
-        gate.right = std::min(gate.right, std::max(gate.left, limit));
-    } else {
-        const float limit = gate.leftborder + weight * ((hi + margin) - gate.leftborder);
-        gate.left = std::min(gate.right, std::max(gate.left, limit));
+    for (const vec2 &corner : Corners(his_info)) {
+        const float p = RayGateIntersection(gate, my_position, corner, projection);
+        lo = std::min(lo, p);
+        hi = std::max(hi, p);
     }
+    CutLimit(gate, lo, hi, margin, pass_left, weight);
     return true;
 }
 

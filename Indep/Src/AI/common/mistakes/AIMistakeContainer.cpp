@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AI/common/AIPlane.hpp"
 #include "AI/common/AIVehicle.hpp"
 #include "Animation/AnimScene.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
@@ -16,20 +17,7 @@
 
 namespace {
 
-typedef driveline::math::vector_2<float> vec2;
-
-vec2 Flat(const UMath::Vector3 &v) {
-    return vec2(v.x, v.z);
-}
-vec2 Flat(const UMath::Vector4 &v) {
-    return vec2(v.x, v.z);
-}
-float Dot(const vec2 &a, const vec2 &b) {
-    return a.x * b.x + a.y * b.y;
-}
-float Clamp(float v, float lo, float hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+using namespace AIPlane;
 
 vec2 PositionOf(const IVehicleAI *ai) {
     const IVehicle *v = ai ? ai->GetVehicle() : nullptr;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "AI/DriveLine/DriveLineSpeed.hpp"
+#include "AI/common/AIPlane.hpp"
 #include "AI/common/AIVehicle.hpp"
 #include "AI/common/tactics/AIStrategy.hpp"
 #include "AttribSys/AttribSys.hpp"
@@ -20,20 +21,8 @@
 
 namespace {
 
-typedef driveline::math::vector_2<float> vec2;
+using namespace AIPlane;
 
-float Dot(const vec2 &a, const vec2 &b) {
-    return a.x * b.x + a.y * b.y;
-}
-vec2 Flat(const UMath::Vector3 &v) {
-    return vec2(v.x, v.z);
-}
-vec2 Flat(const UMath::Vector4 &v) {
-    return vec2(v.x, v.z);
-}
-float Clamp(float v, float lo, float hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 float SimDraw() {
     return static_cast<float>(Sim::GetRandom().SimRandom_Generate());
 }
