@@ -220,6 +220,23 @@ TEST_F(RacerActions, AKnockedOutRacerPullsAsideOnlyWhenNoPlayerIsNear) {
     EXPECT_EQ(car->body->mPosition.x, was.x);
 }
 
+TEST_F(RacerActions, TheSteeringTestsFirstUpdateEndsARunAndStartsAtTheOrigin) {
+    RaceDriver *ai = Make(UMath::Vector3(-50.0f, 0.0f, 20.0f));
+    ASSERT_NE(ai, nullptr);
+    AIActionParams params{car->thing};
+    AIActionSteeringTest test(&params);
+    EXPECT_TRUE(test.CanBeAttempted(kDt));
+    test.Update(kDt);
+    EXPECT_FLOAT_EQ(test.GetSteeringValue(), 0.025f);
+    EXPECT_EQ(car->body->mPosition.x, 0.0f);
+    EXPECT_EQ(car->body->mPosition.z, 0.0f);
+    EXPECT_FLOAT_EQ(car->body->GetSpeed(), 5.0f);
+    // Then three seconds straight at the study speed, steering 0.
+    car->input->SetControlSteering(0.7f);
+    test.Update(kDt);
+    EXPECT_EQ(car->input->GetControlSteering(), 0.0f);
+}
+
 TEST_F(RacerActions, AStunOfOneHundredthLastsOneUpdate) {
     RaceDriver *ai = Make();
     ASSERT_NE(ai, nullptr);
