@@ -61,8 +61,9 @@ TEST_F(RacerActions, TheFirstRollComesFiveToSevenSecondsAfterTheContainerIsMade)
     EXPECT_GE(box->GetNextMistakeTime(), made + 5.0f);
     EXPECT_LE(box->GetNextMistakeTime(), made + 7.0f);
     // Before it the late-brake and bumping mistakes cannot run.
-    for (char tag : {'L', 'S', 'B'})
+    for (char tag : {'L', 'S', 'B'}) {
         EXPECT_FALSE(Mistake(ai, tag)->IsEnabled()) << tag;
+    }
     EXPECT_TRUE(Mistake(ai, 'T')->IsEnabled());
     const float roll = box->GetNextMistakeTime();
     while (Sim::GetTime() < roll)
@@ -271,8 +272,9 @@ TEST_F(RacerActions, AJammedCarBacksOutTurningTowardsItsFirstGate) {
         car->SetSpeed(0.0f);
         // Below half gas: never.
         car->input->SetControlGas(0.4f);
-        for (int i = 0; i < 120; ++i)
+        for (int i = 0; i < 120; ++i) {
             EXPECT_FALSE(unstuck.CanBeAttempted(kDt));
+        }
         car->input->SetControlGas(1.0f);
         bool stuck = false;
         int calls = 0;

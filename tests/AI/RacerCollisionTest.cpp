@@ -192,14 +192,17 @@ TEST_F(RacerGates, CutLimitsRampOverAtMostTenGates) {
     gates[8].right = 2.0f;
     gates[20].left = -1.0f;
     ai->SmoothCutGates();
-    for (int m = 4; m < 8; ++m)
+    for (int m = 4; m < 8; ++m) {
         EXPECT_FLOAT_EQ(gates[m].right, 1.0f + (2.0f - 1.0f) * (m - 3) / 5.0f) << m;
-    for (int m = 9; m < 19; ++m)
+    }
+    for (int m = 9; m < 19; ++m) {
         EXPECT_FLOAT_EQ(gates[m].right, 2.0f + (4.0f - 2.0f) * (m - 8) / 11.0f) << m;
+    }
     EXPECT_EQ(gates[19].right, 4.0f);
     EXPECT_EQ(gates[2].right, 4.0f);
-    for (int m = 21; m < 31; ++m)
+    for (int m = 21; m < 31; ++m) {
         EXPECT_FLOAT_EQ(gates[m].left, -1.0f + (-4.0f + 1.0f) * (m - 20) / 11.0f) << m;
+    }
     EXPECT_EQ(gates[19].left, -4.0f);
 }
 
@@ -253,8 +256,9 @@ TEST_F(RacerPrediction, ARecordLivesWhileThePredictionConfirmsIt) {
     EXPECT_GE(c->time_of_hit, c->collision_start_time);
     EXPECT_EQ(c->time_since_collision, 0.0f);
     // Circuit: both gaps room (1.2) or closed (0.2).
-    for (float gap : {c->gap_left, c->gap_right})
+    for (float gap : {c->gap_left, c->gap_right}) {
         EXPECT_TRUE(gap == 1.2f || gap == 0.2f) << gap;
+    }
     // Confirmed again: one step's duration, the same record.
     a->DetectPossibleCollisions(0.1f, dt);
     ASSERT_EQ(a->GetCollisionInfos()->size(), 1u);
@@ -288,9 +292,10 @@ TEST_F(RacerPrediction, TheHorizonFollowsTheSkillAndPointToPointRacesAlwaysHaveR
         a->SetMistakeLevel(c.level);
         a->DetectPossibleCollisions(0.1f, 1.0f / 60.0f);
         EXPECT_EQ(a->GetCollisionInfos()->empty(), !c.found) << c.level << " " << c.ahead;
-        if (!a->GetCollisionInfos()->empty())
+        if (!a->GetCollisionInfos()->empty()) {
             EXPECT_LE(a->GetCollisionInfos()->front()->collision_start_time,
                       c.level == GRace::kMistake_Rookie ? 0.5f : 2.0f);
+        }
         me.reset();
         him.reset();
     }

@@ -160,8 +160,9 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
             ++passes;
         place = now;
     }
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         ASSERT_GT(finish[i], 0.0f) << "car " << i << " at " << along[i] << " m";
+    }
     EXPECT_TRUE(finite);
     // Within the road's half width of 4 m plus the car's own half width.
     EXPECT_LT(worstOff, 4.0f + 0.9f);

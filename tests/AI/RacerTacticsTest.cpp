@@ -71,8 +71,9 @@ TEST(RacerStrategy, TheBestPositiveScoreRunsTiesToTheFirstAndNoneAtZero) {
         EXPECT_EQ(gCalls, step.calls) << step.scores[0] << " " << step.scores[1] << " " << step.scores[2];
         const ScoredTactic *cur = static_cast<const ScoredTactic *>(s.GetCurrentTactic());
         EXPECT_EQ(cur ? cur->mIndex : -1, step.current);
-        if (cur)
+        if (cur) {
             EXPECT_TRUE(cur->IsCurrentTactic());
+        }
     }
     // An unknown name adds nothing.
     EXPECT_EQ(s.AddTactic("NoSuchTactic"), nullptr);
