@@ -110,6 +110,63 @@ TEST_F(RacerActions, TheLateBrakeWaitsInsideItsGateAndStopsAfterFifteenSeconds) 
     EXPECT_FALSE(box->ShouldCheckForMistakes());
 }
 
+TEST_F(RacerActions, BumpingPicksTheNearestCarAlongsideAndACloseCarAhead) {
+    RaceDriver *ai = Make();
+    ASSERT_NE(ai, nullptr);
+    Car behind("RaceTestDriver", DRIVER_RACER, STYLE_RACING, "car", UMath::Vector3(2.5f, 0.0f, -50.5f));
+    Car ahead("RaceTestDriver", DRIVER_RACER, STYLE_RACING, "car", UMath::Vector3(-2.5f, 0.0f, -49.0f));
+    for (Car *c : {&behind, &ahead})
+        ASSERT_NE(Racer(*c), nullptr);
+    AIAvoidable::UpdateAllAvoidables(0.25f);
+    AIAvoidable::UpdateAllAvoidables(0.25f);
+    ASSERT_EQ(ai->GetAvoidableNeighbors().size(), 2u);
+    auto *side = static_cast<AISideBumpingMistake *>(Mistake(ai, 'S'));
+    ASSERT_NE(side, nullptr);
+    EXPECT_EQ(side->GetScore(kDt), 1.0f);
+    EXPECT_EQ(side->GetTarget(), behind.brain);
+    // Ten or more faster than either: nobody to lean on.
+    car->SetSpeed(12.0f);
+    EXPECT_EQ(side->GetScore(kDt), 0.0f);
+    car->SetSpeed(0.0f);
+
+    auto *back = static_cast<AIBackBumpingMistake *>(Mistake(ai, 'B'));
+    ASSERT_NE(back, nullptr);
+    struct Case {
+        float aside, distance, bumpable;
+    };
+    for (const Case &c : {Case{0.0f, 12.0f, 0.0f}, Case{1.4f, 5.0f, 1.0f}, Case{1.6f, 5.0f, 0.0f},
+                          Case{0.0f, -1.0f, 0.0f}, Case{0.9f, 0.0f, 1.0f}}) {
+        ahead.body->mPosition = UMath::Vector3(c.aside, 0.0f, -50.0f + std::max(c.distance, 0.0f));
+        EXPECT_EQ(back->IsBumpable(ahead.brain, c.distance), c.bumpable) << c.aside << " " << c.distance;
+    }
+}
+
+TEST_F(RacerActions, TheDragContainerStagesWithItsOwnMistakeOnlyWhileDragStaging) {
+    InRace(GRace::kRaceType_Drag_HeadsUp);
+    car = std::make_unique<Car>("RaceTestDriver", DRIVER_RACER, STYLE_DRAG, "car",
+                                UMath::Vector3(0.0f, 0.0f, -50.0f));
+    RaceDriver *ai = Racer(*car);
+    ASSERT_NE(ai, nullptr);
+    AIMistakeContainer *box = ai->GetMistakeContainer();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->GetMistakes().size(), 1u);
+    car->vehicle->staging = true;
+    EXPECT_FALSE(box->ShouldCheckForMistakes());
+    car->vehicle->dragStaging = true;
+    EXPECT_TRUE(box->ShouldCheckForMistakes());
+    box->Update(kDt);
+    ASSERT_NE(box->GetCurrentMistake(), nullptr);
+    // The boost lies between the driver's staging abilities (both 0 in this vault).
+    EXPECT_EQ(ai->GetDragStagingTargetBoost(), 0.0f);
+    car->vehicle->dragStaging = false;
+    car->vehicle->staging = false;
+    box->Update(kDt);
+    EXPECT_EQ(box->GetCurrentMistake(), nullptr);
+    // Dropped without its finish, so the boost stays until a stop ends a running one.
+    box->StopMistake(1.0f);
+    EXPECT_EQ(box->GetCurrentMistake(), nullptr);
+}
+
 TEST(RacerLookAhead, TheStartMessagesComeOnTheGameplayPort) {
     EXPECT_EQ(kGameplay.Value, 0x20D60DBFu);
 }
