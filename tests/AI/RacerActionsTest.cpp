@@ -295,6 +295,37 @@ TEST_F(RacerActions, TheSteeringTestsFirstUpdateEndsARunAndStartsAtTheOrigin) {
     EXPECT_EQ(car->input->GetControlSteering(), 0.0f);
 }
 
+TEST_F(RacerActions, AfterTheRaceACarRunsOnTwentyMetresThenStopsAndARoadBlockStands) {
+    RaceDriver *ai = Make();
+    ASSERT_NE(ai, nullptr);
+    AIActionParams params{car->thing};
+    AIActionStopShort stop(&params);
+    EXPECT_TRUE(stop.CanBeAttempted(kDt));
+    EXPECT_FALSE(stop.IsFinished());
+    // Standing still: nothing at all.
+    ai->ClearDriveFlags();
+    ai->SetDriveSpeed(7.0f);
+    stop.Update(kDt);
+    EXPECT_EQ(ai->GetDriveFlags(), 0u);
+    EXPECT_EQ(ai->GetDriveSpeed(), 7.0f);
+    car->SetSpeed(15.0f);
+    stop.Update(kDt);
+    EXPECT_EQ(ai->GetDriveSpeed(), 15.0f);
+    EXPECT_EQ(ai->GetDriveFlags(), IVehicleAI::DF_ALL);
+    car->body->mPosition = UMath::Vector3(0.0f, 0.0f, -29.0f);
+    stop.Update(kDt);
+    EXPECT_EQ(ai->GetDriveSpeed(), 0.0f);
+
+    AIActionStaticRoadBlock block(&params);
+    ASSERT_TRUE(block.CanBeAttempted(kDt));
+    car->input->SetControlGas(1.0f);
+    car->input->SetControlNOS(true);
+    block.Update(kDt);
+    EXPECT_EQ(car->input->GetControlGas(), 0.0f);
+    EXPECT_EQ(car->input->GetControlBrake(), 1.0f);
+    EXPECT_FALSE(car->input->GetControlNOS());
+}
+
 TEST_F(RacerActions, AStunOfOneHundredthLastsOneUpdate) {
     RaceDriver *ai = Make();
     ASSERT_NE(ai, nullptr);
@@ -349,6 +380,9 @@ TEST_F(RacerActions, AJammedCarBacksOutTurningTowardsItsFirstGate) {
         EXPECT_FLOAT_EQ(ai->GetDriveTarget().x, gateOnTheRight ? -1.0f : 1.0f);
         EXPECT_EQ(ai->GetDriveSpeed(), 3.0f);
         EXPECT_FALSE(unstuck.IsFinished());
+        // The steering control reads it as a direction: full lock to its side.
+        ai->OnTaskSimulate(kDt);
+        EXPECT_EQ(car->input->GetControlSteering(), gateOnTheRight ? -1.0f : 1.0f);
     }
     // A staging car is never stuck.
     ai->ClearReverseOverride();
