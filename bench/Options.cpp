@@ -74,10 +74,8 @@ void BM_OpeningASevenRowOptionsLevelAgainstPlainNodes(benchmark::State &state) {
             FETreeDataList list;
             FETreeData::GetChildren(FEOPTION_OPTIONS_AUDIO, &list);
             flow.FilterOptions(&list);
-            FETreeDataNode *first =
-                FETreeData::GetDataNode(static_cast<eFEStaticTreeOptionId>(list.GetHead()->mId));
-            benchmark::DoNotOptimize(first->mType);
-            delete first;
+            benchmark::DoNotOptimize(
+                FETreeData::GetNodeType(static_cast<eFEStaticTreeOptionId>(list.GetHead()->mId)));
         });
         plain += SecondsFor(kBatch, [&](int) {
             FETreeDataList list;

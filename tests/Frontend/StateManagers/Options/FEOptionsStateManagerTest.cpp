@@ -9,6 +9,7 @@
 #include "tests/Support/DALSupport.hpp"
 
 #include "Database/DAL/DALOptions.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
@@ -124,6 +125,23 @@ TEST_F(FEOptionsFlow, AChangedVolumeIsWrittenAndSavedWithTheProfileOnLeaving) {
     Qiv::Memcard::MemcardProfile file;
     file.LoadSavableData(body.data(), 0);
     EXPECT_FLOAT_EQ(Float(DAL_OPTIONS_SOUND_EFFECTS_VOL), 0.35f);
+}
+
+TEST_F(FEOptionsFlow, AValueRowOffersTheDefaultsButtonAndABranchHidesIt) {
+    FEOptionsStateManager *flow = Open();
+    ShowRows(FEOPTION_OPTIONS_AUDIO);
+    const unsigned yHelp = FeMainMenu::kYHelp;
+    auto shown = [&] {
+        const FEObject *o = FE::Object::FindObject("FeMainMenu.fng", yHelp);
+        return o && (o->Flags & 1u) == 0;
+    };
+    flow->HandleOptionHighlighted(FEOPTION_OPTIONS_AUDIO_CAR_VOLUME);
+    EXPECT_TRUE(shown()) << "a slider";
+    flow->HandleOptionHighlighted(FEOPTION_OPTIONS_GAMEPLAY);
+    EXPECT_FALSE(shown()) << "a branch";
+    flow->HandleOptionHighlighted(FEOPTION_OPTIONS_AUTOSAVE);
+    EXPECT_TRUE(shown()) << "a list";
+    EXPECT_EQ(FETreeData::GetNodeType(FEOPTION_NULL), FETreeDataNode::STANDARD);
 }
 
 TEST_F(FEOptionsFlow, TheHighlightBackOnTheOptionsEntryLeavesLikeBack) {
@@ -339,6 +357,7 @@ TEST_F(FEOptionsFlow, EachOptionRowMatchesTheTreeAndTheDataLayersDefault) {
         EXPECT_EQ(row->mStringId, r.mLabel) << r.mId;
         EXPECT_EQ(row->mParam1, r.mKind) << r.mId;
         EXPECT_EQ(row->mData, r.mValueId) << r.mId;
+        EXPECT_EQ(FETreeData::GetNodeType(r.mId), r.mKind) << r.mId;
         if (!r.mPlainDefault)
             continue;
         int i = -99;

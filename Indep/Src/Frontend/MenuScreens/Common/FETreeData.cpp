@@ -301,6 +301,15 @@ eFEStaticTreeOptionId FETreeData::GetParentID(eFEStaticTreeOptionId id) {
     return FEOPTION_NULL;
 }
 
+FETreeDataNode::eNodeType FETreeData::GetNodeType(eFEStaticTreeOptionId id) {
+    for (const FETreeDatum &row : FETreeDataTable)
+        if (row.mId == id)
+            return row.mParam1 == FETreeDataNode::SLIDER ? FETreeDataNode::SLIDER
+                   : row.mParam1 == FETreeDataNode::LIST ? FETreeDataNode::LIST
+                                                         : FETreeDataNode::STANDARD;
+    return FETreeDataNode::STANDARD;
+}
+
 FETreeDataNode *FETreeData::GetDataNode(eFEStaticTreeOptionId id) {
     for (const FETreeDatum &row : FETreeDataTable)
         if (row.mId == id)

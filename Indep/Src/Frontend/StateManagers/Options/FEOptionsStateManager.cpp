@@ -187,13 +187,13 @@ void FEOptionsStateManager::HandleOptionHighlighted(unsigned option) {
         return;
     }
     const auto id = static_cast<eFEStaticTreeOptionId>(option);
-    if (FETreeDataNode *node = FETreeData::GetDataNode(id)) {
-        if (node->mType == FETreeDataNode::SLIDER || node->mType == FETreeDataNode::LIST)
-            ShowDefaultButton(true);
-        else if (!IsEditingValue())
-            ShowDefaultButton(false);
-        delete node;
-    }
+    // Only the row's kind matters here: it is read from the table rather
+    // than from a node built with its values.
+    const FETreeDataNode::eNodeType type = FETreeData::GetNodeType(id);
+    if (type == FETreeDataNode::SLIDER || type == FETreeDataNode::LIST)
+        ShowDefaultButton(true);
+    else if (!IsEditingValue())
+        ShowDefaultButton(false);
     if (option == FEOPTION_OPTIONS_ONLINE_KORVANE_OPTIONS) {
         SetupKorvaneOptions();
         menu->SetPreview(&mKorvaneOptionsTree);
