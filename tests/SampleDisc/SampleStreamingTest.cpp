@@ -1,6 +1,6 @@
 // The render data of the built sample disc that streams: the dynamic
-// texture pack with the front end's environment map, the shared geometry
-// pack with a solid stored plain, as an LZ block and in place, the texture
+// texture pack with the front end's environment map, a geometry pack with
+// a solid stored plain, as an LZ block and in place, the texture
 // animation of the global pack and the sun of the sample track.
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/TrackStreamer.hpp"
@@ -105,12 +105,12 @@ TEST_F(SampleStreaming, TheEnvironmentMapStreamsFromTheDynamicTexturePack) {
     eUnloadStreamingTexturePack("GLOBAL\\DYNTEX.BIN");
 }
 
-TEST_F(SampleStreaming, TheSharedGeometryPackHoldsASolidOfEachPacking) {
-    const char *file = "CARS\\GROUP01\\GEOMETRY.BIN";
+TEST_F(SampleStreaming, ThePackingPackHoldsASolidOfEachPacking) {
+    const char *file = "SAMPLES\\PACKING.BIN";
     ASSERT_TRUE(eLoadStreamingSolidPack(file, nullptr, nullptr, 0));
     eWaitForStreamingSolidPackLoading(file);
-    unsigned int hashes[] = {bStringHash("GROUP01_BOX_PLAIN"), bStringHash("GROUP01_BOX_LZ"),
-                             bStringHash("GROUP01_BOX_INPLACE")};
+    unsigned int hashes[] = {bStringHash("PACKING_BOX_PLAIN"), bStringHash("PACKING_BOX_LZ"),
+                             bStringHash("PACKING_BOX_INPLACE")};
     int flags = 0;
     for (unsigned int h : hashes) {
         eStreamingEntry *e = StreamingSolidPackLoader.GetStreamingEntry(h);
