@@ -645,6 +645,13 @@ TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
     EXPECT_LT(Find(r.Output, "LoaderCarInfo: 2 car type(s)"),
               Find(r.Output, "QuickGame: player 1's car \"kestrel\""))
         << r.Output;
+    // The car's generated models and textures load before the race starts.
+    const std::string loaded =
+        " loaded from \"CARS\\KESTREL\\GEOMETRY.BIN\" and \"CARS\\kestrel\\TEXTURES.BIN\"";
+    ASSERT_NE(Find(r.Output, loaded), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find(loaded, Find(r.Output, loaded) + 1), std::string::npos) << r.Output;
+    EXPECT_LT(Find(r.Output, loaded), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << r.Output;
+    EXPECT_EQ(Find(r.Output, "cannot load"), std::string::npos) << r.Output;
 }
 
 // The sample track's road network loads when the race's simulation starts,

@@ -222,23 +222,27 @@ void CarLoader::ServiceLoading() {
     const int pool = HeaderPool();
     // Entries go to the car pool, else the main pool.
     const int overflow = CarLoaderMemoryPoolNumber >= 0 ? 0 : -1;
-    if (!mSharedRequested) {
-        // The shared packs are loaded whole once and stay.
-        mSharedRequested = 1;
-        for (const char *name : kSharedGeometryPacks) {
-            std::vector<unsigned int> h = EntryHashes(StreamingSolidPackLoader.GetLoadedStreamingPack(name));
-            if (!h.empty())
-                eLoadStreamingSolid(h.data(), static_cast<int>(h.size()), EntriesLoaded, this, pool,
-                                    overflow);
-        }
-        for (const char *name : kSharedTexturePacks) {
-            std::vector<unsigned int> h =
-                EntryHashes(StreamingTexturePackLoader.GetLoadedStreamingPack(name));
-            if (!h.empty())
-                eLoadStreamingTexture(h.data(), static_cast<int>(h.size()), EntriesLoaded, this, pool,
-                                      overflow);
-        }
-    }
+    // The shared packs are loaded whole once and stay: a pack is asked for
+    // again only while some entry of it has never been asked for.
+    auto shared = [&](eStreamPackLoader &loader, const char *name, bool solids) {
+        eStreamingPack *p = loader.GetLoadedStreamingPack(name);
+        if (!p || !p->HeaderLoaded)
+            return;
+        bool asked = true;
+        for (int i = 0; i < p->StreamingEntryNumEntries; ++i)
+            asked = asked && p->StreamingEntryTable[i].RefCount > 0;
+        if (asked)
+            return;
+        std::vector<unsigned int> h = EntryHashes(p);
+        if (solids)
+            eLoadStreamingSolid(h.data(), static_cast<int>(h.size()), EntriesLoaded, this, pool, overflow);
+        else
+            eLoadStreamingTexture(h.data(), static_cast<int>(h.size()), EntriesLoaded, this, pool, overflow);
+    };
+    for (const char *name : kSharedGeometryPacks)
+        shared(StreamingSolidPackLoader, name, true);
+    for (const char *name : kSharedTexturePacks)
+        shared(StreamingTexturePackLoader, name, false);
     bool allLoaded = true;
     for (LoadedRideInfo &r : mRides) {
         if (r.ID == 0 || r.NumInstances == 0)

@@ -70,7 +70,6 @@ private:
     static void EntriesLoaded(void *param);
     LoadedRideInfo mRides[kMaxRides];
     int mNextID = 1;
-    int mSharedRequested = 0;
     void (*mCallback)(void *) = nullptr;
     void *mCallbackParam = nullptr;
 };
