@@ -80,6 +80,8 @@
 #include "Generated/AttribSys/physics_tuning_slider_list.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
+#include "World/CarPaint.hpp"
+#include "Generated/AttribSys/car.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/CarSlotID.hpp"
 #include "Database/VehicleDB.hpp"
@@ -1208,7 +1210,8 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
         int installed = 0;
         for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
             installed += ride.GetPart(slot) != nullptr;
-        EXPECT_EQ(installed, static_cast<int>(c.slots.size()) + 1) << "each listed slot and the base paint";
+        EXPECT_EQ(installed, static_cast<int>(c.slots.size()) + 3)
+            << "each listed slot, the base paint and the stock paint's group and swatch";
         ASSERT_NE(ride.GetPart(CARSLOTID_BODY_PAINT), nullptr);
         EXPECT_EQ(ride.GetPart(CARSLOTID_BODY_PAINT)->GetPartNameHash(), bStringHash("GLOSS_L1_COLOR01"));
         for (size_t j = 0; j < c.slots.size(); ++j) {
@@ -1294,6 +1297,66 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
     RideInfo none;
     EXPECT_FALSE(none.CreateRideForKit(KIT_TYPE_BASE, 0, false));
     EXPECT_EQ(none.GetArtIndexForKit(KIT_TYPE_BASE, 0), 0) << "a type without a record has no name";
+}
+
+// Each sample car's stock paint (its car collection's records) becomes the
+// ride's custom paint: group and swatch parts in their slots, the record's
+// saturation and variance.
+TEST_F(SampleVaults, SampleRidesGetTheirStockPaint) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_EQ(cars.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> described;
+    for (const SampleCar &c : cars)
+        described.emplace_back(c.name, c.text);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    LoadedCarInfo info(bytes);
+    for (const SampleCar &c : cars) {
+        SCOPED_TRACE(c.name);
+        const Attrib::Gen::car car(Attrib::StringToLowerCaseKey(c.name.c_str()));
+        ASSERT_NE(car.GetConstCollection(), nullptr);
+        ASSERT_EQ(car.Num_stock_paints(), 1u);
+        const CarStockPaint &record = car.stock_paints(0);
+        ASSERT_NE(record.group.GetCollection(), nullptr);
+        ASSERT_NE(record.swatch.GetCollection(), nullptr);
+        const int type = static_cast<int>(bStringHash(c.name.c_str()));
+        RideInfo ride;
+        ride.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        const CarPaintPart *paint = nullptr;
+        ride.GetCustomPaintInfo(static_cast<uint8_t>(record.paint), &paint);
+        EXPECT_EQ(paint, nullptr) << "no custom paint before the stock look";
+        ride.SetStockParts();
+        ride.GetCustomPaintInfo(static_cast<uint8_t>(record.paint), &paint);
+        ASSERT_NE(paint, nullptr);
+        DBCarPart *group = nullptr, *swatch = nullptr;
+        float saturation = 0, variance = 0;
+        paint->GetCarPartColor(group, swatch, saturation, variance);
+        EXPECT_EQ(saturation, record.saturation);
+        EXPECT_EQ(variance, record.variance);
+        const ePaintSlot p = static_cast<ePaintSlot>(record.paint);
+        ASSERT_NE(ride.GetPart(RideInfo::CarPaintGroupSlotFromPaintSlot(p)), nullptr);
+        ASSERT_NE(ride.GetPart(RideInfo::CarPaintSwatchSlotFromPaintSlot(p)), nullptr);
+        EXPECT_EQ(ride.GetPart(RideInfo::CarPaintGroupSlotFromPaintSlot(p))->GetPartNameHash(),
+                  bStringHash(
+                      (c.name + "_KIT00_" + GetCarSlotNameFromID(RideInfo::CarPaintGroupSlotFromPaintSlot(p)))
+                          .c_str()));
+        EXPECT_EQ(ride.GetPart(RideInfo::CarPaintSwatchSlotFromPaintSlot(p))->partAttributes.get(),
+                  record.swatch.GetCollection());
+        // The other paints stay unset.
+        for (uint8_t other = 0; other < MAX_CUSTOM_PAINT_SLOTS; ++other) {
+            if (other == record.paint)
+                continue;
+            ride.GetCustomPaintInfo(other, &paint);
+            EXPECT_EQ(paint, nullptr) << int(other);
+        }
+    }
+    // A car type without a car collection keeps its paints.
+    RideInfo none;
+    none.SetStockPaint();
+    const CarPaintPart *paint = nullptr;
+    none.GetCustomPaintInfo(0, &paint);
+    EXPECT_EQ(paint, nullptr);
 }
 
 // The sample cars' ecar records say they take no composited skin; a car

@@ -242,6 +242,7 @@ TEST(CarDescriptions, BadLinesAreRefusedNamingTheCarAndLine) {
         {"wheelbase 5\n", "the wheelbase lies inside the length"},
         {"track 2.5\n", "the track inside the width"},
         {"part NOSUCHSLOT\n", "line 1: \"NOSUCHSLOT\" is not a slot with models"},
+        {"paintpart BODY\n", "line 1: \"BODY\" is not a slot without models"},
     };
     for (const auto &c : cases) {
         CarDescription car;

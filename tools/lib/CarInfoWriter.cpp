@@ -210,6 +210,11 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             if (slot < CARSLOTID_MODEL_FIRST || slot > CARSLOTID_MODEL_LAST)
                 return fail("\"" + value + "\" is not a slot with models");
             car.Slots.push_back(slot);
+        } else if (key == "paintpart") {
+            const int slot = GetCarSlotIDFromName(value.c_str());
+            if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM)
+                return fail("\"" + value + "\" is not a slot without models");
+            car.PaintSlots.push_back(slot);
         } else {
             return fail("unknown key \"" + key + "\"");
         }
@@ -258,6 +263,19 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                            {bStringHash("PART_NAME_BASE_HASH"), bStringHash(car.BasePaint.c_str())},
                            {bStringHash("NAME_OFFSET"), pack.AddString(car.BasePaint)},
                            {0xEBB03E66u, bStringHash("GLOSS")}}));
+        // Parts without models (paint groups and swatches): named, no levels.
+        for (int slot : car.PaintSlots) {
+            const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
+            pack.AddPart(type,
+                         pack.AddAttributeList({
+                             {bStringHash("PARTID_UPGRADE_GROUP"),
+                              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
+                             {bStringHash("PART_NAME_SELECTOR"), 0},
+                             {bStringHash("PART_NAME_OFFSETS"), kit | (slotName << 16)},
+                             {bStringHash("NAME_OFFSET"), slotName},
+                             {0x796C0CB0u, 0},
+                         }));
+        }
         for (int slot : car.Slots) {
             const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
             const uint32_t names = kit | (slotName << 16);

@@ -71,7 +71,8 @@ struct CarDescription {
     std::string Name;
     CarTypeInfo Type{};
     std::string BasePaint;
-    std::vector<int> Slots;
+    std::vector<int> Slots;      // slots with models
+    std::vector<int> PaintSlots; // slots of parts without models ("paintpart SLOT")
     float Length = 4.4f, Width = 1.8f, Height = 1.3f;
     float Wheelbase = 2.6f, Track = 1.5f;
     float WheelRadius = 0.32f, WheelWidth = 0.22f;
@@ -82,8 +83,8 @@ struct CarDescription {
 
 // Reads one description (lines below, and "size LENGTH WIDTH HEIGHT",
 // "wheelbase M", "track M", "wheel RADIUS WIDTH", "colour R G B" (repeated:
-// one skin each), "trim R G B", "glass R G B"). False with a message naming
-// the car and line.
+// one skin each), "trim R G B", "glass R G B", "paintpart SLOT" for a part without models). False with a
+// message naming the car and line.
 bool ReadCar(const std::string &name, const std::string &text, CarDescription &car, std::string &error);
 
 // The car-information chunks of a disc's cars from their descriptions

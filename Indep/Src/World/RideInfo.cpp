@@ -563,6 +563,7 @@ void RideInfo::SetStockParts() {
         if (DBCarPart *paint = CarPartDB.GetCarPart("BODY_PAINT", Type, CARSLOTID_BODY_PAINT,
                                                     info->DefaultBasePaint, nullptr, -1))
             SetPart(CARSLOTID_BODY_PAINT, paint, true);
+    SetStockPaint();
     DeleteAllVinylLayers();
     DeleteAllDecalLayers();
     if (HasName(Type)) {

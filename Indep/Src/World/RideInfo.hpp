@@ -140,6 +140,9 @@ public:
     bool IsCustomPaintValid(uint8_t paint) const;
     eLightMaterial *GetCustomPaintLightMat(uint8_t paint);
     void SetUpCustomPaint(uint8_t paint, float saturation, float variance);
+    // The car collection's stock paints become the ride's custom paints, in
+    // order, up to the first that cannot be made.
+    void SetStockPaint();
     bool GetCustomPaint(uint8_t paint, float &saturation, float &variance);
     bool ProcessLightMaterialForSlot(CAR_SLOT_ID slot, uint32_t n);
     eLightMaterial *GetMaterialForCustomPaintSlot(ePaintSlot p) const;
