@@ -55,7 +55,7 @@ CarRenderConn::CarRenderConn(const Sim::ConnectionData &data, CarType type,
 void CarRenderConn::OnLoaded() {
     VehicleRenderConn::OnLoaded();
     const LoadedRideInfo *r = TheCarLoader.FindLoadedRideInfo(mRideInfo->GetCarLoaderHandle());
-    bPrintf("CarRenderConn: car %u loaded from \"%s\" and \"%s\"\n", mWorldID, r->GeometryFilename,
+    bPrintf("CarRenderConn: loaded car %u from \"%s\" and \"%s\"\n", mWorldID, r->GeometryFilename,
             r->TexturesFilename);
 }
 
