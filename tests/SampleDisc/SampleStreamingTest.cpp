@@ -7,6 +7,7 @@
 #include "World/common/WWorld.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Lumivex/Lumivex.hpp"
+#include "tools/lib/DiscMount.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eModel.hpp"
@@ -32,6 +33,8 @@
 #include "ovurcore/system/Timer.hpp"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <chrono>
 #include <cstdlib>
@@ -62,35 +65,12 @@ protected:
         ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
         const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
         ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
-        ASSERT_TRUE(Host::Cdvd::InsertImageFile(iso.c_str()));
-        sceCdInit(CDVD_INIT_INIT);
-        mSavedOpts = gFileSysOpts;
-        FILESYSOPTS o = mSavedOpts;
-        o.DiscType = 2;
-        o.MaxOpenFiles = 32;
-        FILE_setopts(&o);
-        ASSERT_EQ(FILE_init(nullptr, 0), 1);
-        mMounted = true;
-        ASSERT_EQ(bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\"), 1);
-        InitQueuedFiles();
-        InitResourceLoader();
+        mDisc.emplace();
+        ASSERT_TRUE(mDisc->Mount(iso.string(), "SampleStreaming"));
     }
-    void TearDown() override {
-        if (!mMounted)
-            return;
-        bServiceFileSystem();
-        bFileFlushCachedFiles();
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (bFileNumPendingCloses.load() > 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        bCloseDisculatorDriver();
-        FILE_restore();
-        FILE_setopts(&mSavedOpts);
-        Host::Cdvd::Eject();
-    }
+    void TearDown() override { mDisc.reset(); }
 
-    FILESYSOPTS mSavedOpts{};
-    bool mMounted = false;
+    std::optional<DiscMount> mDisc;
 };
 
 TEST_F(SampleStreaming, TheEnvironmentMapStreamsFromTheDynamicTexturePack) {

@@ -81,6 +81,7 @@
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
 #include "World/CarPaint.hpp"
+#include "tools/lib/DiscMount.hpp"
 #include "Generated/AttribSys/car.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/CarSlotID.hpp"
@@ -108,18 +109,14 @@
 #include <fstream>
 #include <unistd.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <string>
 #include <thread>
 
 using Attrib::StringToKey;
 
 namespace {
-
-void WaitForCloses() {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (bFileNumPendingCloses.load() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 void CollectGarbage() {
     if (Attrib::Database::sThis)
@@ -165,16 +162,8 @@ protected:
         ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
         const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
         ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
-        ASSERT_TRUE(Host::Cdvd::InsertImageFile(iso.c_str()));
-        sceCdInit(CDVD_INIT_INIT);
-        mSavedOpts = gFileSysOpts;
-        FILESYSOPTS o = mSavedOpts;
-        o.DiscType = 2;
-        o.MaxOpenFiles = 32;
-        FILE_setopts(&o);
-        ASSERT_EQ(FILE_init(nullptr, 0), 1);
-        mMounted = true;
-        ASSERT_EQ(bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\"), 1);
+        mDisc.emplace();
+        ASSERT_TRUE(mDisc->Mount(iso.string(), "SampleVaults"));
 
         int size = 0;
         void *pack = bGetFile("GLOBAL\\ATTRIBUTES.BIN", &size, 0x1040);
@@ -196,19 +185,10 @@ protected:
         UnloadPackVault(gDatabaseVault, "db");
         if (mDbData)
             bFree(mDbData);
-        if (!mMounted)
-            return;
-        bServiceFileSystem();
-        bFileFlushCachedFiles();
-        WaitForCloses();
-        bCloseDisculatorDriver();
-        FILE_restore();
-        FILE_setopts(&mSavedOpts);
-        Host::Cdvd::Eject();
+        mDisc.reset();
     }
 
-    FILESYSOPTS mSavedOpts{};
-    bool mMounted = false;
+    std::optional<DiscMount> mDisc;
     void *mDbData = nullptr;
 };
 

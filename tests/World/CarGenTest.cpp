@@ -28,26 +28,12 @@ namespace {
 
 using CarInfoWriter::CarDescription;
 
-std::string ReadSource(const std::string &path) {
-    const char *root = std::getenv("TW_SOURCE_DIR");
-    std::string text;
-    FILE *f = root ? std::fopen((std::string(root) + "/" + path).c_str(), "rb") : nullptr;
-    if (!f)
-        return text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
-    return text;
-}
-
 class GeneratedCars : public ::testing::Test {
 protected:
     void SetUp() override {
         std::vector<std::pair<std::string, std::string>> texts;
         for (const char *name : {"kestrel", "vantor"}) {
-            texts.emplace_back(name, ReadSource(std::string("data/cars/") + name + ".txt"));
+            texts.emplace_back(name, ReadSourceFile(std::string("data/cars/") + name + ".txt"));
             ASSERT_FALSE(texts.back().second.empty()) << "data/cars/" << name << ".txt under TW_SOURCE_DIR";
             std::string error;
             ASSERT_TRUE(CarInfoWriter::ReadCar(name, texts.back().second, mCars.emplace_back(), error))
