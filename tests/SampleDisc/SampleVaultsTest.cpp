@@ -1342,6 +1342,79 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockPaint) {
     EXPECT_EQ(paint, nullptr);
 }
 
+// A customisation record set to stock takes the car's stock ride: its kit
+// installed and owned, its stock paint as steps; a stable car without a
+// record is built as the stock ride.
+TEST_F(SampleVaults, StockBlueprintsAndStableRidesTakeTheCarsStockRide) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_EQ(cars.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> described;
+    for (const SampleCar &c : cars)
+        described.emplace_back(c.name, c.text);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    LoadedCarInfo info(bytes);
+    for (const SampleCar &c : cars) {
+        SCOPED_TRACE(c.name);
+        const int type = static_cast<int>(bStringHash(c.name.c_str()));
+        RideInfo stock;
+        stock.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        stock.SetStockParts();
+        auto rec = std::make_unique<FECustomizationRecord>();
+        rec->Default();
+        rec->mType = type;
+        ASSERT_TRUE(rec->SetBlueprintToStock(1));
+        EXPECT_FALSE(rec->SetBlueprintToStock(3));
+        EXPECT_TRUE(rec->IsBlueprintUsed(1));
+        EXPECT_EQ(rec->installedType[1], static_cast<uint32_t>(stock.GetKitTypeInstalled()));
+        EXPECT_EQ(rec->installedKitNum[1], stock.GetKitNumInstalled());
+        EXPECT_TRUE(rec->IsBodykitInInventory(static_cast<uint32_t>(stock.GetKitTypeInstalled()),
+                                              stock.GetKitNumInstalled()));
+        int paints = 0;
+        for (uint8_t p = 0; p < FECustomizationRecord::kNumPaints; ++p) {
+            float saturation = 0, value = 0;
+            if (!stock.GetCustomPaint(p, saturation, value)) {
+                EXPECT_EQ(rec->mPaint[1][p].s, 0) << int(p);
+                continue;
+            }
+            ++paints;
+            EXPECT_EQ(rec->mPaint[1][p].s, static_cast<int>((1.0f - saturation) * 13.0f)) << int(p);
+            EXPECT_EQ(rec->mPaint[1][p].v, static_cast<int>((1.0f - value) * 8.0f)) << int(p);
+        }
+        EXPECT_EQ(paints, 1) << "the body's stock paint";
+        // Written back, the blueprint's ride is of the record's car type.
+        RideInfo back;
+        rec->WriteRecordIntoRide(1, &back);
+        EXPECT_EQ(back.Type, static_cast<CarType>(type));
+
+        // A stable car without a customisation record: its ride is the stock one.
+        auto stable = std::make_unique<FEPlayerCarDB>();
+        FECarRecord *car = stable->CreateNewCarRecord();
+        ASSERT_NE(car, nullptr);
+        car->VehicleKey = Attrib::StringToLowerCaseKey(c.name.c_str());
+        car->FilterBits = FE_CAR_FILTER_LIST_STOCK;
+        ASSERT_EQ(static_cast<int>(car->GetType()), type);
+        RideInfo built;
+        stable->BuildRideForPlayer(car->Handle, 0, &built, 0);
+        EXPECT_EQ(built.Type, static_cast<CarType>(type));
+        int same = 0;
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot) {
+            const DBCarPart *a = stock.GetPart(slot), *b = built.GetPart(slot);
+            ASSERT_EQ(a == nullptr, b == nullptr) << slot;
+            if (a) {
+                EXPECT_EQ(a->GetPartNameHash(), b->GetPartNameHash()) << slot;
+                ++same;
+            }
+        }
+        EXPECT_GT(same, static_cast<int>(c.slots.size()));
+        // An unknown handle builds nothing.
+        RideInfo none;
+        stable->BuildRideForPlayer(0x12345u, 0, &none, 0);
+        EXPECT_EQ(none.GetPart(CARSLOTID_BODY), nullptr);
+    }
+}
+
 // The sample cars' ecar records say they take no composited skin; a car
 // type without a record, or an ecar key without a collection, is not skinned.
 TEST_F(SampleVaults, SampleCarsAreNotSkinned) {
