@@ -7,6 +7,7 @@
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 #include "Support/PngSupport.hpp"
 #include "Support/WorldSupport.hpp"
@@ -605,8 +606,9 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
         << race.Output;
 }
 
-// The sample track's data (zones, markers, boxes) is in the region bundle
-// and the streamer opens the region with it before the race runs.
+// The sample track's data (zones, markers, boxes) and its generated
+// sections are in the region bundle; the streamer opens the region with
+// them, and the start's section is read and activated before the race runs.
 TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     const char *dir = std::getenv("TW_SOURCE_DIR");
     std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
@@ -614,19 +616,41 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     for (std::string l; std::getline(in, l);)
         lines.push_back(l);
     trackw::TrackDescription track;
+    trackgen::Region region;
     std::string error;
     ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
     ASSERT_FALSE(track.Zones.empty());
-    ASSERT_FALSE(track.Visible.Drivables.empty());
+    ASSERT_FALSE(region.Visible.Drivables.empty());
+    // The drivable section holding the start.
+    const trackgen::Place *start = nullptr;
+    for (const trackgen::Place &p : region.Places)
+        start = p.Kind == "start" ? &p : start;
+    ASSERT_NE(start, nullptr);
+    std::string startSection;
+    for (const trackw::VisibleBoundary &b : region.Visible.Boundaries) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const trackw::Point &p : b.Points) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        if (start->x > x0 && start->x < x1 && start->y > y0 && start->y < y1)
+            startSection =
+                std::string(1, static_cast<char>(b.Section / 100 + '@')) + std::to_string(b.Section % 100);
+    }
+    ASSERT_FALSE(startSection.empty());
     ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    const std::string region = "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": 0 section(s), " +
-                               std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
-                               std::to_string(track.Markers.size()) + " marker(s), " +
-                               std::to_string(track.Boxes.size()) + " track box(es), " +
-                               std::to_string(track.Visible.Drivables.size()) + " drivable section(s)";
-    EXPECT_EQ(Lines(r.Output, region).size(), 1u) << r.Output;
-    EXPECT_LT(Find(r.Output, region), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << r.Output;
+    const std::string opened =
+        "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
+        " section(s), " + std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
+        std::to_string(track.Markers.size()) + " marker(s), " + std::to_string(track.Boxes.size()) +
+        " track box(es), " + std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
+    EXPECT_EQ(Lines(r.Output, opened).size(), 1u) << r.Output;
+    const size_t racing = Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING");
+    EXPECT_LT(Find(r.Output, opened), racing) << r.Output;
+    EXPECT_LT(Find(r.Output, "TrackStreamer: " + startSection + " activated"), racing) << r.Output;
+    EXPECT_LT(Find(r.Output, "TrackStreamer: zone " + startSection + " loaded: "), racing) << r.Output;
+    EXPECT_EQ(Find(r.Output, "ERROR"), std::string::npos) << r.Output;
     EXPECT_EQ(Lines(r.Output, "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\" closed").size(), 1u)
         << r.Output;
     EXPECT_EQ(Find(r.Output, "TrackPath:"), std::string::npos) << r.Output;

@@ -184,6 +184,13 @@ bool TrackStreamer::MakeSpaceInPool(int size, bool force_unloading, ForceDefragM
         if (!force_unloading || !JettisonLeastImportantSection())
             break;
     }
+    if (size == 0x7FFFFFFF) {
+        // Emptying: it worked when no section holds memory any more.
+        for (int i = 0; i < NumTrackStreamingSections; ++i)
+            if (pTrackStreamingSections[i].Status != TrackStreamingSection::UNLOADED)
+                return false;
+        return true;
+    }
     // Sections are not moved yet (no hole filling): the room is what is free.
     return bLargestMalloc(kPoolNumber) >= size;
 }
