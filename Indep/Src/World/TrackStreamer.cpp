@@ -1134,6 +1134,7 @@ void TrackStreamer::LoadSection(TrackStreamingSection *s) {
         FailSection(s, fault);
         return;
     }
+    ++NumReadRequests;
     AddQueuedFile(into, file, s->FileOffset, s->CompressedSize, SectionLoadedBridge, s, nullptr);
 }
 
@@ -1143,6 +1144,7 @@ void TrackStreamer::LoadDiscBundle(DiscBundleSection *b) {
             s->Status = TrackStreamingSection::LOADING;
     ++NumSectionsLoading;
     TrackStreamingSection *first = b->Members[0].pSection.get();
+    ++NumReadRequests;
     AddQueuedFile(first->pMemory.get(), GetStreamFilename(TRACK_STREAMING_FILE_REGION), b->FileOffset,
                   b->FileSize, DiscBundleLoadedBridge, b, nullptr);
 }
@@ -1492,14 +1494,19 @@ bool TrackStreamer::HandleMemoryAllocation() {
         FreeSectionMemory();
         if (UnloadLeastRecentlyUsedSection())
             continue;
+        bool jettisoned = false;
         while (bCountFreeMemory(kPoolNumber) < total + 16384) {
             CurrentZoneOutOfMemory = true;
             if (!JettisonLeastImportantSection())
                 break;
+            jettisoned = true;
             AllocateSectionMemory(&total);
             FreeSectionMemory();
         }
-        // Blocks are not moved to merge holes yet, so what is left is jettison.
+        // Blocks are not moved to merge holes yet: what was given up may be
+        // enough (tried again), else one more section goes.
+        if (jettisoned)
+            continue;
         CurrentZoneOutOfMemory = true;
         if (JettisonLeastImportantSection())
             continue;

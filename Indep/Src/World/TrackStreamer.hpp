@@ -309,6 +309,7 @@ public:
     static constexpr int kMaxLoadingCallbacks = 6;
     static constexpr int kMaxReadsInFlight = 2;
     int NumActiveCallbacks = 0;
+    int NumReadRequests = 0; // statistic: reads queued, a bundle's as one
     bTList<CallbackParams> ActiveCallbackList;
     bTList<CallbackParams> InActiveCallbackList;
     CallbackParams CallbackParamsStorage[kMaxLoadingCallbacks] = {};

@@ -1,0 +1,457 @@
+// The loading cycle over writer-made regions whose stream is a file of a
+// host directory: phases in order, at most two reads in flight, a disc
+// bundle read as one request, priority order, packed sections, the memory
+// pass (unloading, jettison) and damaged streams.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameFile/GameFileTestSupport.hpp"
+#include "Misc/LZCompress.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bPlatform.hpp"
+#include "Sequencer/PrintCapture.hpp"
+#include "Support/TrackChunks.hpp"
+#include "World/TrackStreamer.hpp"
+#include "World/VisibleSection.hpp"
+#include "tools/lib/TrackWriter.hpp"
+
+namespace {
+
+// Every test section holds one chunk of this kind whose payload starts
+// with the section's number.
+constexpr unsigned int kTestChunk = 0x00E90001;
+
+struct Seen {
+    std::vector<int> Loaded, Unloaded;
+};
+Seen gSeen;
+
+int LoadTestChunk(bChunk *c) {
+    if (c->GetID() != kTestChunk || c->GetSize() < 4)
+        return 0;
+    gSeen.Loaded.push_back(*reinterpret_cast<const int32_t *>(c->GetData()));
+    return 1;
+}
+
+int UnloadTestChunk(bChunk *c) {
+    if (c->GetID() != kTestChunk || c->GetSize() < 4)
+        return 0;
+    gSeen.Unloaded.push_back(*reinterpret_cast<const int32_t *>(c->GetData()));
+    return 1;
+}
+
+struct Activation {
+    int Section;
+    bool Activated;
+    int Phase;
+};
+std::vector<Activation> gActivations;
+
+void RecordActivation(int section, bool activated) {
+    gActivations.push_back({section, activated, TheTrackStreamer.LoadingPhase});
+}
+
+struct TestSection {
+    int Number;
+    int Bytes = 4096; // payload
+    int Priority = 0;
+    bool Packed = false;
+};
+
+std::vector<uint8_t> SectionBytes(const TestSection &t) {
+    std::vector<uint8_t> payload(static_cast<size_t>(t.Bytes));
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i * 7 + t.Number);
+    const int32_t tag = t.Number;
+    std::memcpy(payload.data(), &tag, 4);
+    ChunkWriter w;
+    w.AddChunk(kTestChunk, payload);
+    return w.Bytes();
+}
+
+// A1 (0..100) and A2 (100..200) side by side, A9 far away; the stream and
+// the region chunks of the given sections.
+struct Region {
+    std::vector<trackw::Section> Sections;
+    std::vector<trackw::DiscBundle> Bundles;
+    std::vector<uint8_t> Stream;
+    trackw::VisibleSections Visible;
+    int32_t InfoSize = -1; // -1: the stream's size
+
+    void Add(const TestSection &t) {
+        std::vector<uint8_t> raw = SectionBytes(t);
+        std::vector<uint8_t> stored = raw;
+        if (t.Packed) {
+            stored.resize(static_cast<size_t>(LZGetMaxCompressedSize(static_cast<int>(raw.size()))));
+            stored.resize(
+                static_cast<size_t>(LZCompress(raw.data(), static_cast<int>(raw.size()), stored.data())));
+        }
+        Stream.resize((Stream.size() + 127) & ~size_t(127));
+        trackw::Section s;
+        s.Name = "S" + std::to_string(t.Number);
+        s.Number = t.Number;
+        s.FileOffset = static_cast<int32_t>(Stream.size());
+        s.Size = static_cast<int32_t>(raw.size());
+        s.CompressedSize = static_cast<int32_t>(stored.size());
+        s.Priority = t.Priority;
+        Stream.insert(Stream.end(), stored.begin(), stored.end());
+        Sections.push_back(s);
+    }
+    // The listed sections (already added, in stream order) as one bundle.
+    void Bundle(const std::vector<int> &numbers) {
+        trackw::DiscBundle b;
+        b.Name = "B" + std::to_string(numbers[0]);
+        for (int n : numbers)
+            for (const trackw::Section &s : Sections)
+                if (s.Number == n) {
+                    if (b.Members.empty())
+                        b.FileOffset = s.FileOffset;
+                    b.Members.push_back({n, (s.FileOffset - b.FileOffset) / 128});
+                    b.FileSize = s.FileOffset + s.Size - b.FileOffset;
+                }
+        Bundles.push_back(b);
+    }
+    ChunkWriter Chunks() const {
+        ChunkWriter w;
+        trackw::WriteVisibleSections(w, Visible);
+        w.AlignChunk(16);
+        trackw::WriteSections(w, Sections);
+        w.AlignChunk(16);
+        trackw::WriteDiscBundles(w, Bundles);
+        w.AlignChunk(16);
+        trackw::WriteStreamInfo(w, 0, InfoSize >= 0 ? InfoSize : static_cast<int32_t>(Stream.size()));
+        return w;
+    }
+};
+
+Region TwoCells(const std::vector<int> &seen_from_a1) {
+    Region r;
+    r.Visible.Boundaries = {SquareBoundary(101, 0, 0, 100, 100), SquareBoundary(102, 100, 0, 200, 100),
+                            SquareBoundary(109, 0, 1000, 100, 1100)};
+    r.Visible.Drivables = {{101, seen_from_a1}, {102, {102, 101}}, {109, {109}}};
+    return r;
+}
+
+class SectionLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bChunkLoader loader(kTestChunk, LoadTestChunk, UnloadTestChunk);
+        gSeen = {};
+        gActivations.clear();
+        InitQueuedFiles();
+        QueuedFileMinPriority = 0;
+        InitResourceLoader();
+        mOwnPool = TheTrackStreamer.GetMemoryPool() == nullptr;
+        if (mOwnPool)
+            TheTrackStreamer.InitMemoryPool(mPoolSize);
+        TheTrackStreamer.EnableZoneSwitching();
+        TheTrackStreamer.AddSectionActivateCallback(RecordActivation);
+    }
+    void TearDown() override {
+        TheTrackStreamer.CloseRegion();
+        TheTrackStreamer.RemoveSectionActivateCallback(RecordActivation);
+        mLoaded.reset();
+        BlockWhileQueuedFileBusy();
+        if (mOwnPool)
+            TheTrackStreamer.CloseMemoryPool();
+    }
+    // Writes the stream, loads the region chunks and opens the region.
+    void Open(const Region &r, const std::vector<uint8_t> *stream = nullptr) {
+        mHost.reset(new GameFileTest::HostDirectory);
+        const std::vector<uint8_t> &bytes = stream ? *stream : r.Stream;
+        std::filesystem::create_directories(mHost->Path + "/TRACKS");
+        std::ofstream out(mHost->Path + "/TRACKS/STREAMTEST.BUN", std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        mLoaded.reset(new LoadedTrackChunks(r.Chunks()));
+        TheTrackStreamer.InitRegion("TRACKS\\STREAMTEST.BUN", false);
+    }
+    // Places player 1 at rest and runs the services until the cycle ends
+    // (bounded); the largest number of requests seen in flight.
+    int LoadAt(float x, float y) {
+        const bVector3 at(x, y, 0);
+        TrackStreamer &t = TheTrackStreamer;
+        t.SetStreamingPosition(0, &at);
+        int most = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            t.ServiceGameState();
+            t.ServiceNonGameState();
+            most = std::max(most, t.NumSectionsLoading);
+            ServiceQueuedFiles();
+            if (t.IsLoadingInProgress())
+                bThreadYield(1);
+        } while (t.IsLoadingInProgress() && std::chrono::steady_clock::now() < until);
+        EXPECT_FALSE(t.IsLoadingInProgress()) << "the cycle did not end";
+        return most;
+    }
+    int Status(int n) const {
+        const TrackStreamingSection *s = TheTrackStreamer.FindSection(n);
+        return s ? s->Status : -1;
+    }
+    std::vector<int> ActivatedInOrder() const {
+        std::vector<int> out;
+        for (const Activation &a : gActivations)
+            if (a.Activated)
+                out.push_back(a.Section);
+        return out;
+    }
+    int mPoolSize = 1 << 20;
+    bool mOwnPool = false;
+    std::unique_ptr<GameFileTest::HostDirectory> mHost;
+    std::unique_ptr<LoadedTrackChunks> mLoaded;
+};
+
+} // namespace
+
+TEST_F(SectionLoading, TexturesThenGeometryThenTheRestEachActivatedWithItsOwnBytes) {
+    Region r = TwoCells({101, 102, 2501, 2401});
+    for (int n : {101, 102, 2401, 2501, 2500})
+        r.Add({n});
+    Open(r);
+    LoadAt(50, 50);
+    ASSERT_EQ(gActivations.size(), 5u);
+    for (const Activation &a : gActivations) {
+        const int letter = a.Section / 100 + '@';
+        if (a.Section == 2500)
+            EXPECT_EQ(a.Phase, LOADING_TEXTURE_SECTIONS);
+        else if (letter == 'Y')
+            EXPECT_EQ(a.Phase, LOADING_TEXTURE_SECTIONS) << a.Section;
+        else if (letter == 'X')
+            EXPECT_EQ(a.Phase, LOADING_GEOMETRY_SECTIONS) << a.Section;
+        else
+            EXPECT_EQ(a.Phase, LOADING_REGULAR_SECTIONS) << a.Section;
+    }
+    // The chunk loader saw each section's own tag, in activation order.
+    EXPECT_EQ(gSeen.Loaded, ActivatedInOrder());
+    for (int n : {101, 102, 2401, 2501, 2500})
+        EXPECT_EQ(Status(n), TrackStreamingSection::ACTIVATED) << n;
+    EXPECT_EQ(TheTrackStreamer.LoadingPhase, LOADING_IDLE);
+    EXPECT_EQ(TheTrackStreamer.NumSectionsActivated, 5);
+    EXPECT_FALSE(TheTrackStreamer.CurrentZoneFarLoad);
+    EXPECT_FLOAT_EQ(TheTrackStreamer.LoadingBacklog, 0.0f);
+}
+
+TEST_F(SectionLoading, AtMostTwoReadsRunAndTheLowestPriorityLoadsFirst) {
+    Region r = TwoCells({101, 102, 103, 104});
+    r.Add({101, 4096, 3});
+    r.Add({102, 4096, 1});
+    r.Add({103, 4096, 4});
+    r.Add({104, 4096, 2});
+    Open(r);
+    EXPECT_EQ(LoadAt(50, 50), 2);
+    // Reads complete in the order they started, so activation follows priority.
+    EXPECT_EQ(ActivatedInOrder(), (std::vector<int>{102, 104, 101, 103}));
+}
+
+TEST_F(SectionLoading, ABundleOfWantedUnloadedMembersIsOneReadAndItsMembersArriveInOrder) {
+    Region r = TwoCells({101, 102, 103});
+    for (int n : {101, 102, 103})
+        r.Add({n, 1000 + 300 * (n - 100)});
+    r.Bundle({101, 102, 103});
+    Open(r);
+    const int before = TheTrackStreamer.NumReadRequests;
+    EXPECT_EQ(LoadAt(50, 50), 1);
+    EXPECT_EQ(TheTrackStreamer.NumReadRequests - before, 1);
+    EXPECT_EQ(ActivatedInOrder(), (std::vector<int>{101, 102, 103}));
+    EXPECT_EQ(gSeen.Loaded, (std::vector<int>{101, 102, 103}));
+    // Once loaded the sections no longer point at the bundle.
+    EXPECT_EQ(TheTrackStreamer.FindSection(102)->pDiscBundle.get(), nullptr);
+}
+
+TEST_F(SectionLoading, ABundleWithALoadedMemberGoesSingly) {
+    Region r = TwoCells({101});
+    r.Visible.Drivables[1].Visible = {102, 101, 103};
+    for (int n : {101, 102, 103})
+        r.Add({n});
+    r.Bundle({101, 102, 103});
+    Open(r);
+    LoadAt(50, 50); // A1: only 101 of the bundle is wanted
+    EXPECT_EQ(Status(101), TrackStreamingSection::ACTIVATED);
+    const int before = TheTrackStreamer.NumReadRequests;
+    LoadAt(150, 50); // A2 wants all three, one of them already in
+    EXPECT_EQ(TheTrackStreamer.NumReadRequests - before, 2);
+    for (int n : {101, 102, 103})
+        EXPECT_EQ(Status(n), TrackStreamingSection::ACTIVATED) << n;
+}
+
+TEST_F(SectionLoading, APackedSectionUnpacksIntoItsPlace) {
+    Region r = TwoCells({101, 102});
+    r.Add({101, 20000, 0, true});
+    r.Add({102});
+    ASSERT_LT(r.Sections[0].CompressedSize, r.Sections[0].Size);
+    Open(r);
+    LoadAt(50, 50);
+    EXPECT_EQ(Status(101), TrackStreamingSection::ACTIVATED);
+    const TrackStreamingSection *s = TheTrackStreamer.FindSection(101);
+    const std::vector<uint8_t> want = SectionBytes({101, 20000});
+    ASSERT_EQ(s->LoadedSize, static_cast<int>(want.size()));
+    EXPECT_EQ(std::memcmp(s->pMemory.get(), want.data(), want.size()), 0);
+}
+
+TEST_F(SectionLoading, LeavingAZoneUnactivatesWhatIsNoLongerWantedAndTheNextPassFreesIt) {
+    Region r = TwoCells({101, 102, 2501});
+    for (int n : {101, 102, 109, 2501})
+        r.Add({n});
+    Open(r);
+    LoadAt(50, 50);
+    const int free = bCountFreeMemory(TrackStreamer::kPoolNumber);
+    LoadAt(50, 1050); // A9 sees only itself
+    EXPECT_EQ(Status(109), TrackStreamingSection::ACTIVATED);
+    for (int n : {101, 102, 2501})
+        EXPECT_EQ(Status(n), TrackStreamingSection::UNLOADED) << n;
+    std::vector<int> unloaded = gSeen.Unloaded;
+    std::sort(unloaded.begin(), unloaded.end());
+    EXPECT_EQ(unloaded, (std::vector<int>{101, 102, 2501}));
+    EXPECT_GT(bCountFreeMemory(TrackStreamer::kPoolNumber), free);
+    EXPECT_EQ(TheTrackStreamer.NumSectionsLoaded, 1);
+}
+
+TEST_F(SectionLoading, DamagedStreamsFailTheirSectionWithOneMessageAndTheCycleEnds) {
+    struct Case {
+        const char *Name;
+        int Damage; // 0 short file, 1 size past the stream's, 2 packed bytes damaged, 3 chunk damaged, 4 no
+                    // file
+        const char *Message;
+        int Status; // of section 102 afterwards
+    };
+    const Case cases[] = {
+        {"the stream ends inside the section", 0, "section S102: the read failed or came short",
+         TrackStreamingSection::UNLOADED},
+        {"the section runs past the stream's size", 1, "section S102: its bytes run past the stream's size",
+         TrackStreamingSection::UNLOADED},
+        {"packed bytes that do not unpack", 2, "section S102: its packed bytes do not unpack to its size",
+         TrackStreamingSection::UNLOADED},
+        {"a chunk running past its section", 3, "TRACKS\\STREAMTEST.BUN section S102",
+         TrackStreamingSection::ACTIVATED},
+        {"no stream file", 4, "section S102: the read failed or came short", TrackStreamingSection::UNLOADED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        gSeen = {};
+        Region r = TwoCells({101, 102});
+        r.Add({101});
+        // An unwanted section between them keeps the two reads apart.
+        r.Add({109, 300000});
+        r.Add({102, 8000, 0, c.Damage == 2});
+        std::vector<uint8_t> stream = r.Stream;
+        const trackw::Section &s = r.Sections[2];
+        if (c.Damage == 0)
+            stream.resize(static_cast<size_t>(s.FileOffset + s.CompressedSize / 2));
+        if (c.Damage == 1)
+            r.InfoSize = s.FileOffset + s.CompressedSize - 1;
+        if (c.Damage == 2)
+            for (int i = 40; i < s.CompressedSize; i += 3)
+                stream[static_cast<size_t>(s.FileOffset + i)] ^= 0x5A;
+        if (c.Damage == 3) {
+            const uint32_t huge = 0x7FFFFFF0;
+            std::memcpy(&stream[static_cast<size_t>(s.FileOffset + 4)], &huge, 4);
+        }
+        PrintCapture print;
+        Open(r, &stream);
+        if (c.Damage == 4)
+            std::remove((mHost->Path + "/TRACKS/STREAMTEST.BUN").c_str());
+        LoadAt(50, 50);
+        const std::string &out = print.Get();
+        const size_t at = out.find(c.Message);
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find(c.Message, at + 1), std::string::npos) << out;
+        EXPECT_EQ(Status(102), c.Status);
+        if (c.Damage == 4) {
+            // Nothing of the stream can be read.
+            EXPECT_NE(out.find("section S101: the read failed or came short"), std::string::npos) << out;
+            EXPECT_TRUE(gSeen.Loaded.empty());
+        } else {
+            EXPECT_EQ(Status(101), TrackStreamingSection::ACTIVATED);
+            EXPECT_EQ(gSeen.Loaded, (std::vector<int>{101}));
+        }
+        EXPECT_EQ(TheTrackStreamer.LoadingPhase, LOADING_IDLE);
+        TheTrackStreamer.CloseRegion();
+        mLoaded.reset();
+        BlockWhileQueuedFileBusy();
+        mHost.reset();
+    }
+}
+
+TEST_F(SectionLoading, WhatDoesNotFitIsJettisonedAndTheCycleStillEnds) {
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(64 * 1024);
+    mOwnPool = true;
+    Region r = TwoCells({101, 102, 2501});
+    r.Add({101, 30000});
+    r.Add({102, 30000, 5});
+    r.Add({2501, 30000});
+    Open(r);
+    PrintCapture print;
+    LoadAt(50, 50);
+    TrackStreamer &t = TheTrackStreamer;
+    EXPECT_TRUE(t.CurrentZoneOutOfMemory);
+    EXPECT_GE(t.NumJettisonedSections + t.NumSectionsOutOfMemory, 1);
+    EXPECT_LE(t.NumSectionsActivated, 2);
+    EXPECT_GE(t.NumSectionsActivated, 1);
+}
+
+TEST_F(SectionLoading, JettisonWeightsFollowTheLetters) {
+    Region r = TwoCells({101, 2501, 2500, 2590, 2401, 1101});
+    for (int n : {101, 2501, 2500, 2590, 2401, 1101})
+        r.Add({n});
+    Open(r);
+    TrackStreamer &t = TheTrackStreamer;
+    const bVector3 at(50, 50, 0);
+    t.SetStreamingPosition(0, &at);
+    t.ServiceGameState();
+    ASSERT_GE(t.NumCurrentStreamingSections, 6);
+    // A-J first (100 + 10 x priority, +1 when not in), then Y1 (2, +1), then
+    // the region textures 2500 and Y90 (1, +1); K11 never.
+    std::vector<int> order;
+    while (TrackStreamingSection *s = t.ChooseSectionToJettison()) {
+        order.push_back(s->SectionNumber);
+        ASSERT_TRUE(t.JettisonSection(s));
+    }
+    EXPECT_EQ(order, (std::vector<int>{101, 2501, 2401, 2500, 2590}));
+    EXPECT_TRUE(t.IsSectionWanted(1101));
+}
+
+TEST_F(SectionLoading, ASixtyFifthJettisonAndASeventhLoadingCallbackAreRefused) {
+    std::vector<int> seen;
+    Region r = TwoCells({});
+    for (int n = 1; n <= 70; ++n) {
+        r.Visible.Drivables[0].Visible.push_back(100 + (n < 10 ? n : n + 100));
+        r.Add({100 + (n < 10 ? n : n + 100), 256});
+    }
+    Open(r);
+    TrackStreamer &t = TheTrackStreamer;
+    const bVector3 at(50, 50, 0);
+    t.SetStreamingPosition(0, &at);
+    t.ServiceGameState();
+    PrintCapture print;
+    int jettisoned = 0;
+    while (t.JettisonLeastImportantSection())
+        ++jettisoned;
+    EXPECT_EQ(jettisoned, TrackStreamer::kMaxJettisonedSections);
+    EXPECT_NE(print.Get().find("a 65th jettison"), std::string::npos) << print.Get();
+    int calls = 0;
+    auto count = [](void *p) { ++*static_cast<int *>(p); };
+    for (int i = 0; i < TrackStreamer::kMaxLoadingCallbacks; ++i)
+        EXPECT_NE(t.SetLoadingCallback(count, &calls), nullptr);
+    EXPECT_EQ(t.SetLoadingCallback(count, &calls), nullptr);
+    EXPECT_NE(print.Get().find("a seventh loading callback is refused"), std::string::npos);
+    t.FinishedLoading();
+    ServiceResourceLoading();
+    EXPECT_EQ(calls, TrackStreamer::kMaxLoadingCallbacks);
+    EXPECT_NE(t.SetLoadingCallback(count, &calls), nullptr); // the records came back
+    t.FinishedLoading();
+    ServiceResourceLoading();
+}
