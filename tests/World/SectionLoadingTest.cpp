@@ -25,6 +25,7 @@
 #include "Support/TrackChunks.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/VisibleSection.hpp"
+#include "Misc/bFile.hpp"
 #include "tools/lib/TrackWriter.hpp"
 
 namespace {
@@ -163,21 +164,35 @@ protected:
         TheTrackStreamer.CloseRegion();
         TheTrackStreamer.RemoveSectionActivateCallback(RecordActivation);
         mLoaded.reset();
-        BlockWhileQueuedFileBusy();
+        CloseHost();
         if (mOwnPool)
             TheTrackStreamer.CloseMemoryPool();
     }
+    // The reader lets go of the stream (one host directory serves the suite:
+    // each test writes a stream of its own name).
+    void CloseHost() {
+        BlockWhileQueuedFileBusy();
+        bServiceFileSystem();
+        bFileFlushCachedFiles();
+    }
+    static void SetUpTestSuite() { sHost = std::make_unique<GameFileTest::HostDirectory>(); }
+    static void TearDownTestSuite() { sHost.reset(); }
+    static std::unique_ptr<GameFileTest::HostDirectory> sHost;
+    static int sStreams;
     // Writes the stream, loads the region chunks and opens the region.
     void Open(const Region &r, const std::vector<uint8_t> *stream = nullptr) {
-        mHost.reset(new GameFileTest::HostDirectory);
         const std::vector<uint8_t> &bytes = stream ? *stream : r.Stream;
-        std::filesystem::create_directories(mHost->Path + "/TRACKS");
-        std::ofstream out(mHost->Path + "/TRACKS/STREAMTEST.BUN", std::ios::binary);
+        mStream = "TRACKS/STREAMT" + std::to_string(++sStreams) + ".BUN";
+        std::filesystem::create_directories(sHost->Path + "/TRACKS");
+        std::ofstream out(sHost->Path + "/" + mStream, std::ios::binary);
         out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
         mLoaded.reset(new LoadedTrackChunks(r.Chunks()));
-        TheTrackStreamer.InitRegion("TRACKS\\STREAMTEST.BUN", false);
+        std::string name = mStream;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        TheTrackStreamer.InitRegion(name.c_str(), false);
     }
+    std::string StreamPath() const { return sHost->Path + "/" + mStream; }
     // Places player 1 at rest and runs the services until the cycle ends
     // (bounded); the largest number of requests seen in flight.
     int LoadAt(float x, float y) {
@@ -210,9 +225,12 @@ protected:
     }
     int mPoolSize = 1 << 20;
     bool mOwnPool = false;
-    std::unique_ptr<GameFileTest::HostDirectory> mHost;
+    std::string mStream;
     std::unique_ptr<LoadedTrackChunks> mLoaded;
 };
+
+std::unique_ptr<GameFileTest::HostDirectory> SectionLoading::sHost;
+int SectionLoading::sStreams = 0;
 
 } // namespace
 
@@ -334,8 +352,7 @@ TEST_F(SectionLoading, DamagedStreamsFailTheirSectionWithOneMessageAndTheCycleEn
          TrackStreamingSection::UNLOADED},
         {"packed bytes that do not unpack", 2, "section S102: its packed bytes do not unpack to its size",
          TrackStreamingSection::UNLOADED},
-        {"a chunk running past its section", 3, "TRACKS\\STREAMTEST.BUN section S102",
-         TrackStreamingSection::ACTIVATED},
+        {"a chunk running past its section", 3, ".BUN section S102", TrackStreamingSection::ACTIVATED},
         {"no stream file", 4, "section S102: the read failed or came short", TrackStreamingSection::UNLOADED},
     };
     for (const Case &c : cases) {
@@ -362,7 +379,7 @@ TEST_F(SectionLoading, DamagedStreamsFailTheirSectionWithOneMessageAndTheCycleEn
         PrintCapture print;
         Open(r, &stream);
         if (c.Damage == 4)
-            std::remove((mHost->Path + "/TRACKS/STREAMTEST.BUN").c_str());
+            std::remove(StreamPath().c_str());
         LoadAt(50, 50);
         const std::string &out = print.Get();
         const size_t at = out.find(c.Message);
@@ -380,8 +397,7 @@ TEST_F(SectionLoading, DamagedStreamsFailTheirSectionWithOneMessageAndTheCycleEn
         EXPECT_EQ(TheTrackStreamer.LoadingPhase, LOADING_IDLE);
         TheTrackStreamer.CloseRegion();
         mLoaded.reset();
-        BlockWhileQueuedFileBusy();
-        mHost.reset();
+        CloseHost();
     }
 }
 
