@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "World/TrackStreamer.hpp"
 #include "World/VisibleSection.hpp"
 #include "Misc/bFile.hpp"
+#include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 
 namespace {
@@ -181,13 +184,15 @@ protected:
     static int sStreams;
     // Writes the stream, loads the region chunks and opens the region.
     void Open(const Region &r, const std::vector<uint8_t> *stream = nullptr) {
-        const std::vector<uint8_t> &bytes = stream ? *stream : r.Stream;
+        OpenChunks(r.Chunks(), stream ? *stream : r.Stream);
+    }
+    void OpenChunks(const ChunkWriter &chunks, const std::vector<uint8_t> &bytes) {
         mStream = "TRACKS/STREAMT" + std::to_string(++sStreams) + ".BUN";
         std::filesystem::create_directories(sHost->Path + "/TRACKS");
         std::ofstream out(sHost->Path + "/" + mStream, std::ios::binary);
         out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
-        mLoaded.reset(new LoadedTrackChunks(r.Chunks()));
+        mLoaded.reset(new LoadedTrackChunks(chunks));
         std::string name = mStream;
         std::replace(name.begin(), name.end(), '/', '\\');
         TheTrackStreamer.InitRegion(name.c_str(), false);
@@ -470,4 +475,102 @@ TEST_F(SectionLoading, ASixtyFifthJettisonAndASeventhLoadingCallbackAreRefused) 
     EXPECT_NE(t.SetLoadingCallback(count, &calls), nullptr); // the records came back
     t.FinishedLoading();
     ServiceResourceLoading();
+}
+
+namespace {
+
+// One frame of the scripted lap.
+struct LapFrame {
+    int Zone;
+    int Phase;
+    int Wanted;
+    std::string States; // a letter per section: U A L R (reading) V (activated)
+    float Backlog;
+    int FreeNodes;
+    bool Bar;
+    bool Here; // the section under the car is activated
+    bool operator==(const LapFrame &o) const {
+        return Zone == o.Zone && Phase == o.Phase && Wanted == o.Wanted && States == o.States &&
+               Backlog == o.Backlog && FreeNodes == o.FreeNodes && Bar == o.Bar && Here == o.Here;
+    }
+};
+
+// Round the sample region's grid at 60 units a second (1 unit a frame),
+// the camera predicting from the car; each frame's reads complete before
+// the next frame, so the trace depends on nothing but the data.
+std::vector<LapFrame> DriveLap() {
+    TrackStreamer &t = TheTrackStreamer;
+    const float corners[5][2] = {{-150, -150}, {150, -150}, {150, 150}, {-150, 150}, {-150, -150}};
+    std::vector<LapFrame> trace;
+    bVector3 at(corners[0][0], corners[0][1], 0);
+    t.SetStreamingPosition(0, &at);
+    t.BlockUntilLoadingComplete();
+    for (int leg = 0; leg < 4; ++leg) {
+        const float dx = corners[leg + 1][0] - corners[leg][0], dy = corners[leg + 1][1] - corners[leg][1];
+        const float length = std::sqrt(dx * dx + dy * dy);
+        const bVector3 dir(dx / length, dy / length, 0), vel(60 * dx / length, 60 * dy / length, 0);
+        for (int f = 0; f < static_cast<int>(length); ++f) {
+            at = bVector3(corners[leg][0] + dir.x * f, corners[leg][1] + dir.y * f, 0);
+            t.PredictStreamingPosition(0, &at, &vel, &dir, true);
+            t.ServiceGameState();
+            t.ServiceNonGameState();
+            BlockWhileQueuedFileBusy();
+            ServiceQueuedFiles();
+            LapFrame frame{t.StreamingPositions[0].CurrentZone,
+                           t.LoadingPhase,
+                           t.NumCurrentStreamingSections,
+                           "",
+                           t.LoadingBacklog,
+                           t.GetMemoryPool()->GetNumUnusedNodes(),
+                           t.CheckLoadingBar(),
+                           false};
+            for (int i = 0; i < t.NumTrackStreamingSections; ++i)
+                frame.States += "UALRV"[t.pTrackStreamingSections[i].Status];
+            const DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&at);
+            const TrackStreamingSection *s = d ? t.FindSection(d->SectionNumber) : nullptr;
+            frame.Here = s && s->Status == TrackStreamingSection::ACTIVATED;
+            trace.push_back(frame);
+        }
+    }
+    return trace;
+}
+
+} // namespace
+
+TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwice) {
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(4 << 20);
+    mOwnPool = true;
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
+    std::vector<std::vector<LapFrame>> runs;
+    for (int run = 0; run < 2; ++run) {
+        ChunkWriter w;
+        trackgen::WriteRegionChunks(w, region);
+        OpenChunks(w, region.Stream);
+        runs.push_back(DriveLap());
+        TheTrackStreamer.CloseRegion();
+        mLoaded.reset();
+        CloseHost();
+    }
+    const std::vector<LapFrame> &lap = runs[0];
+    ASSERT_EQ(lap.size(), 1200u);
+    std::vector<int> zones;
+    for (size_t f = 0; f < lap.size(); ++f) {
+        EXPECT_TRUE(lap[f].Here) << "frame " << f;
+        EXPECT_FALSE(lap[f].Bar) << "frame " << f;
+        if (zones.empty() || zones.back() != lap[f].Zone)
+            zones.push_back(lap[f].Zone);
+    }
+    // Round the rim: A1, A2, A3, A6, A9, A8, A7, A4 and back to A1.
+    EXPECT_EQ(zones, (std::vector<int>{101, 102, 103, 106, 109, 108, 107, 104, 101}));
+    EXPECT_TRUE(runs[0] == runs[1]);
 }
