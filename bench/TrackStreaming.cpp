@@ -2,7 +2,12 @@
 // nodes (goal: at least 5 million pairs per second) and on a full 192-node
 // pool; the zone lookup through its per-type cache, a car's point
 // moving along a row of zones; and the drivable section under a car moving
-// along a row of 100 section boundaries (goal: at least 2 million a second).
+// along a row of 100 section boundaries (goal: at least 2 million a second);
+// and the scripted lap of the generated sample region read from a disc
+// image by the queued reader: each frame's streamer time (zone switching,
+// memory pass, activation; the wait for the frame's reads excluded), goal
+// at most 1 ms, with the time of a copy of the largest section beside it.
+// Run with TW_SOURCE_DIR set to the source tree (the track description).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,7 +20,25 @@
 #include "World/TrackPath.hpp"
 #include "World/VisibleSection.hpp"
 #include "Nokra/bChunk.hpp"
+#include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Render/LightMaterial.hpp"
+#include "World/TrackStreamer.hpp"
+#include "support/BenchDisc.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -113,5 +136,98 @@ void FindDrivableSectionAlongARow(benchmark::State &state) {
     bFree(block);
 }
 BENCHMARK(FindDrivableSectionAlongARow);
+
+void ScriptedLapFrames(benchmark::State &state) {
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(root ? root : ".") + "/data/tracks/L6R_A.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    if (!trackw::ReadTrackDescription(lines, 1, track, error) ||
+        !trackgen::GenerateRegion("L6R_A", track, region, error)) {
+        state.SkipWithError(("set TW_SOURCE_DIR to the source tree: " + error).c_str());
+        return;
+    }
+    static BenchSupport::DiscImage disc("lap", {{"TRACKS/STREAML6R_A.BUN", region.Stream}});
+    if (!disc.Ok()) {
+        state.SkipWithError("the disc image cannot be mounted");
+        return;
+    }
+    eInitModels();
+    eInitTextures();
+    eInitSolids();
+    elInit();
+    if (!eAnimTextureSlotPool)
+        eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
+    InitQueuedFiles();
+    InitResourceLoader();
+    InitTrackLoaders();
+    TrackStreamer &t = TheTrackStreamer;
+    if (!t.GetMemoryPool())
+        t.InitMemoryPool(8 << 20);
+    ChunkWriter w;
+    trackgen::WriteRegionChunks(w, region);
+    const std::vector<uint8_t> &bytes = w.Bytes();
+    void *block = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(64));
+    std::memcpy(block, bytes.data(), bytes.size());
+    std::vector<bChunk *> loaded;
+    bChunkWalker walker(block, static_cast<int>(bytes.size()));
+    while (bChunk *c = walker.Next())
+        if (bChunkLoader *l = bChunkLoader::FindLoader(c->GetID()); l && l->GetLoaderFunction()(c))
+            loaded.push_back(c);
+    std::vector<double> frames;
+    using Clock = std::chrono::steady_clock;
+    const float corners[5][2] = {{-150, -150}, {150, -150}, {150, 150}, {-150, 150}, {-150, -150}};
+    for (auto _ : state) {
+        t.InitRegion("TRACKS\\STREAML6R_A.BUN", false);
+        bVector3 at(corners[0][0], corners[0][1], 0);
+        t.SetStreamingPosition(0, &at);
+        t.BlockUntilLoadingComplete();
+        for (int leg = 0; leg < 4; ++leg) {
+            const float dx = corners[leg + 1][0] - corners[leg][0],
+                        dy = corners[leg + 1][1] - corners[leg][1];
+            const float length = std::sqrt(dx * dx + dy * dy);
+            const bVector3 dir(dx / length, dy / length, 0), vel(60 * dx / length, 60 * dy / length, 0);
+            for (int f = 0; f < static_cast<int>(length); ++f) {
+                at = bVector3(corners[leg][0] + dir.x * f, corners[leg][1] + dir.y * f, 0);
+                const Clock::time_point start = Clock::now();
+                t.PredictStreamingPosition(0, &at, &vel, &dir, true);
+                t.ServiceGameState();
+                t.ServiceNonGameState();
+                ServiceQueuedFiles();
+                frames.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+                // The frame's reads land while it is drawn (not counted).
+                BlockWhileQueuedFileBusy();
+            }
+        }
+        t.CloseRegion();
+    }
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+        bChunkLoader::FindLoader((*it)->GetID())->GetUnloaderFunction()(*it);
+    bFree(block);
+    int largest = 0;
+    for (const trackw::Section &s : region.Sections)
+        largest = std::max(largest, s.Size);
+    std::vector<uint8_t> from(static_cast<size_t>(largest), 1), to(static_cast<size_t>(largest));
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 100; ++i) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+    }
+    const double copy = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 100;
+    std::sort(frames.begin(), frames.end());
+    if (frames.empty())
+        return;
+    state.counters["p50_us"] = frames[frames.size() / 2];
+    state.counters["p99_us"] = frames[frames.size() * 99 / 100];
+    state.counters["max_us"] = frames.back();
+    state.counters["largest_copy_us"] = copy;
+    state.counters["max_over_copy"] = copy > 0 ? frames.back() / copy : 0;
+    state.counters["frames"] = static_cast<double>(frames.size());
+}
+BENCHMARK(ScriptedLapFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
