@@ -449,6 +449,10 @@ int main(int argc, char **argv) {
         WriteFile(build / "bundles" / name, bytes);
         ++described;
     }
+    // The regions' streams beside their bundles, for tools that show a section.
+    for (const auto &[name, contents] : files)
+        if (name.rfind("TRACKS/STREAM", 0) == 0)
+            WriteFile(build / "bundles" / name, contents);
     // Sample banks and effect descriptions: data/sound/<disc path>.txt.
     for (const fs::path &f : FilesBelow(data / "sound")) {
         if (f.extension() != ".txt")
