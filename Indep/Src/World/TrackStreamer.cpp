@@ -18,6 +18,7 @@
 #include "Misc/ResourceLoader.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPlatform.hpp"
+#include "Nokra/bSanitize.hpp"
 #include "Nokra/bMath.hpp"
 
 #include <cmath>
@@ -27,6 +28,7 @@
 TrackStreamer TheTrackStreamer;
 int PrintStreaming = 0;
 int DisablePrecullerCounter = 0;
+int ForceHoleFillerMethod = -1;
 
 void TrackStreamer::InitMemoryPool(int size) {
     if (pMemoryPoolMem || size <= 0)
@@ -168,7 +170,7 @@ bool TrackStreamer::IsUserMemory(const void *p) const {
     return base && q >= base && q < base + MemoryPoolSize;
 }
 
-bool TrackStreamer::MakeSpaceInPool(int size, bool force_unloading, ForceDefragMode) {
+bool TrackStreamer::MakeSpaceInPool(int size, bool force_unloading, ForceDefragMode mode) {
     if (!pMemoryPool)
         return false;
     if (IsLoadingInProgress()) {
@@ -184,6 +186,13 @@ bool TrackStreamer::MakeSpaceInPool(int size, bool force_unloading, ForceDefragM
         if (!force_unloading || !JettisonLeastImportantSection())
             break;
     }
+    if (mode == NO_FORCE_DEFRAG) {
+        DoHoleFilling(size);
+    } else {
+        ForceHoleFillerMethod = mode == FORCE_DEFRAG_TOP ? 0 : 1;
+        DoHoleFilling(0x7FFFFFFF);
+        ForceHoleFillerMethod = -1;
+    }
     if (size == 0x7FFFFFFF) {
         // Emptying: it worked when no section holds memory any more.
         for (int i = 0; i < NumTrackStreamingSections; ++i)
@@ -191,7 +200,6 @@ bool TrackStreamer::MakeSpaceInPool(int size, bool force_unloading, ForceDefragM
                 return false;
         return true;
     }
-    // Sections are not moved yet (no hole filling): the room is what is free.
     return bLargestMalloc(kPoolNumber) >= size;
 }
 
@@ -1491,6 +1499,9 @@ bool TrackStreamer::HandleMemoryAllocation() {
         shortfall = AllocateSectionMemory(&total);
         if (shortfall == 0)
             break;
+        // A large rearrangement goes on at the next service.
+        if (NumSectionsMoved >= kMaxMovesPerPass)
+            return false;
         FreeSectionMemory();
         if (UnloadLeastRecentlyUsedSection())
             continue;
@@ -1503,9 +1514,9 @@ bool TrackStreamer::HandleMemoryAllocation() {
             AllocateSectionMemory(&total);
             FreeSectionMemory();
         }
-        // Blocks are not moved to merge holes yet: what was given up may be
-        // enough (tried again), else one more section goes.
         if (jettisoned)
+            continue;
+        if (DoHoleFilling(0))
             continue;
         CurrentZoneOutOfMemory = true;
         if (JettisonLeastImportantSection())
@@ -1521,4 +1532,215 @@ bool TrackStreamer::HandleMemoryAllocation() {
     }
     MemorySafetyMargin = bCountFreeMemory(kPoolNumber) - (shortfall + AmountJettisoned) + unwanted;
     return true;
+}
+
+// Hole filling.
+
+bool TrackStreamer::HoleFillingTargetMet(int largest_free) {
+    if (largest_free > 0)
+        return pMemoryPool->GetLargestFreeBlock() >= largest_free;
+    int total = 0;
+    const int shortfall = AllocateSectionMemory(&total);
+    FreeSectionMemory();
+    return shortfall == 0;
+}
+
+bool TrackStreamer::ChooseHoleMovement(int method, HoleMovement &move, bool &end_ok) {
+    end_ok = false;
+    TSMemoryPool &pool = *pMemoryPool;
+    TSMemoryNode *block = nullptr;
+    int dest = 0;
+    // The top of the pool is its low addresses.
+    if (method == 0 || method == 3) {
+        TSMemoryNode *hole = pool.GetNextFreeNode(false, nullptr);
+        block = hole ? pool.GetNextAllocatedNode(false, hole) : nullptr;
+        if (!block || !block->CanDefragment()) {
+            end_ok = true;
+            return false;
+        }
+        dest = hole->Address + hole->Size - block->Size;
+    } else if (method == 1 || method == 4) {
+        TSMemoryNode *hole = pool.GetNextFreeNode(true, nullptr);
+        block = hole ? pool.GetNextAllocatedNode(true, hole) : nullptr;
+        if (!block || !block->CanDefragment()) {
+            end_ok = true;
+            return false;
+        }
+        dest = hole->Address;
+    } else if (method == 5 || method == 6) {
+        // The block whose removal opens the largest space, moved into the
+        // end hole the method packs toward (5: the bottom one, 6: the top one).
+        const bool down = method == 5;
+        TSMemoryNode *hole = pool.GetNextFreeNode(!down, nullptr);
+        if (!hole)
+            return false;
+        int bestSpace = 0;
+        bool first = true;
+        for (TSMemoryNode *n = pool.GetNextAllocatedNode(!down, hole); n;
+             n = pool.GetNextAllocatedNode(!down, n)) {
+            if (!pool.GetNextFreeNode(!down, n))
+                break; // no hole further on
+            if (first || n->Size <= hole->Size) {
+                TSMemoryNode *before = pool.GetNextNode(false, n), *after = pool.GetNextNode(true, n);
+                const int space = n->Size + (before && before->IsFree() ? before->Size : 0) +
+                                  (after && after->IsFree() ? after->Size : 0);
+                if (space > bestSpace) {
+                    bestSpace = space;
+                    block = n;
+                }
+            }
+            first = false;
+        }
+        if (!block || !block->CanDefragment())
+            return false;
+        dest = down ? hole->Address + hole->Size - block->Size : hole->Address;
+    } else {
+        // Method 2 (window merging) is not built: it finds no move.
+        return false;
+    }
+    if (dest == block->Address)
+        return method <= 1 ? (end_ok = true, false) : false;
+    move = HoleMovement{};
+    move.SourceAddress = block->Address;
+    move.DestAddress = dest;
+    move.Size = block->DParams.LoadedSize;
+    move.pSection = block->DParams.pSection;
+    move.DefragFunction = block->DParams.DefragFunction;
+    std::memcpy(move.DebugName, block->DebugName, sizeof(move.DebugName));
+    return true;
+}
+
+void TrackStreamer::BookHoleMovement(const HoleMovement &m, bool undo) {
+    TSMemoryPool &pool = *pMemoryPool;
+    const int from = undo ? m.DestAddress : m.SourceAddress, to = undo ? m.SourceAddress : m.DestAddress;
+    TSMemoryNode *n = pool.FindNode(from);
+    if (!n)
+        return;
+    const TSMemoryNode::DefragParams dp = n->DParams;
+    char name[32];
+    if (undo)
+        std::memcpy(name, m.DebugName, sizeof(name));
+    else
+        bSNPrintf(name, sizeof(name), "Hole %s", m.DebugName);
+    pool.Free(n->GetAddress(false, 0));
+    pool.Malloc(dp.LoadedSize > 0 ? dp.LoadedSize : 1, &dp, name, false, false, to);
+}
+
+int TrackStreamer::BuildHoleMovements(HoleMovement *moves, int max_moves, int method, int largest_free,
+                                      int *amount_moved, int max_amount) {
+    int count = 0, amount = 0;
+    bool ok = false;
+    for (;;) {
+        if (HoleFillingTargetMet(largest_free)) {
+            ok = true;
+            break;
+        }
+        if (method >= 2 && pMemoryPool->GetAmountFree() == pMemoryPool->GetLargestFreeBlock()) {
+            ok = true;
+            break;
+        }
+        if (count >= max_moves)
+            break;
+        bool end_ok = false;
+        if (!ChooseHoleMovement(method, moves[count], end_ok)) {
+            ok = end_ok;
+            break;
+        }
+        BookHoleMovement(moves[count], false);
+        amount += moves[count].Size;
+        ++count;
+        if (amount > max_amount)
+            break;
+    }
+    for (int i = count - 1; i >= 0; --i)
+        BookHoleMovement(moves[i], true);
+    if (amount_moved)
+        *amount_moved = amount;
+    return ok ? count : -1;
+}
+
+void TrackStreamer::PerformHoleMovement(const HoleMovement &m) {
+    const uint32_t frame = static_cast<uint32_t>(eFrameCounter);
+    if (LastWaitUntilRenderingDoneFrameCount != frame) {
+        ++WaitForFrameBufferSwapDisabled;
+        eWaitUntilRenderingDone();
+        --WaitForFrameBufferSwapDisabled;
+        LastWaitUntilRenderingDoneFrameCount = frame;
+    }
+    TSMemoryNode *n = pMemoryPool->FindNode(m.SourceAddress);
+    if (!n)
+        return;
+    const int nodeSize = n->Size;
+    const TSMemoryNode::DefragParams dp = n->DParams;
+    uint8_t *src = bGetArenaBase() + m.SourceAddress, *dst = bGetArenaBase() + m.DestAddress;
+    pMemoryPool->Free(src);
+    if (!pMemoryPool->Malloc(m.Size > 0 ? m.Size : 1, &dp, m.DebugName, false, false, m.DestAddress)) {
+        // Cannot happen after a plan on the same nodes; put it back.
+        pMemoryPool->Malloc(m.Size > 0 ? m.Size : 1, &dp, m.DebugName, false, false, m.SourceAddress);
+        return;
+    }
+    // The bytes are still at the source (freed but not reused yet).
+    bUnpoisonMemory(src, static_cast<size_t>(nodeSize));
+    TrackStreamingSection *s = m.pSection;
+    if (s && s->Status != TrackStreamingSection::ACTIVATED) {
+        bOverlappedMemCpy(dst, src, m.Size);
+    } else {
+        ++AllowDuplicateSolids;
+        const int warnings = DuplicateTextureWarningEnabled;
+        SetDuplicateTextureWarning(0);
+        if (m.DefragFunction)
+            m.DefragFunction(dst, src, m.Size);
+        else
+            MoveChunks(dst, src, s ? s->LoadedSize : m.Size, m.DebugName);
+        SetDuplicateTextureWarning(warnings);
+        --AllowDuplicateSolids;
+    }
+    // What the block left is free again.
+    if (dst > src)
+        bPoisonMemory(src, static_cast<size_t>(std::min<intptr_t>(nodeSize, dst - src)));
+    else if (dst + nodeSize < src + nodeSize)
+        bPoisonMemory(std::max(src, dst + nodeSize),
+                      static_cast<size_t>(src + nodeSize - std::max(src, dst + nodeSize)));
+    if (s)
+        s->pMemory.set(dst);
+    ++NumSectionsMoved;
+}
+
+bool TrackStreamer::DoHoleFilling(int largest_free) {
+    if (!pMemoryPool)
+        return false;
+    const char *splitter = nullptr;
+    CountUserAllocations(&splitter, nullptr);
+    if (splitter) {
+        if (PrintStreaming)
+            bReleasePrintf("TrackStreamer: no hole filling while \"%s\" splits the free memory\n", splitter);
+        return false;
+    }
+    DoingHoleFilling = true;
+    HoleMovement moves[kMaxHoleMovements];
+    int method = -1;
+    if (ForceHoleFillerMethod >= 0) {
+        if (BuildHoleMovements(moves, kMaxHoleMovements, ForceHoleFillerMethod, largest_free, nullptr,
+                               0x7FFFFFFF) > 0)
+            method = ForceHoleFillerMethod;
+    } else {
+        int least = 0x7FFFFFFF;
+        for (int m = 2; m <= 6; ++m) {
+            int amount = 0;
+            const int n = BuildHoleMovements(moves, kMaxHoleMovements, m, largest_free, &amount, least);
+            if (n > 0 && (method < 0 || amount < least)) {
+                method = m;
+                least = amount;
+            }
+        }
+    }
+    if (method < 0) {
+        DoingHoleFilling = false;
+        return false;
+    }
+    const int n = BuildHoleMovements(moves, kMaxHoleMovements, method, largest_free, nullptr, 0x7FFFFFFF);
+    for (int i = 0; i < n; ++i)
+        PerformHoleMovement(moves[i]);
+    DoingHoleFilling = false;
+    return n > 0;
 }

@@ -38,6 +38,20 @@ struct CallbackParams : public bTNode<CallbackParams> {
     ForceDefragMode MakeSpaceInPoolDefragMode;
 };
 
+// One planned block move of hole filling (addresses are arena offsets).
+struct HoleMovement {
+    int32_t SourceAddress;
+    int32_t DestAddress;
+    int32_t Size; // the size first asked for
+    uint32_t Checksum;
+    TrackStreamingSection *pSection;
+    void (*DefragFunction)(void *new_address, void *old_address, int size);
+    char DebugName[32];
+};
+
+// Forces one filler method for the next hole filling (-1: none).
+extern int ForceHoleFillerMethod;
+
 // Where a player is, for the choice of what to stream.
 struct StreamingPositionEntry {
     bVector3 Position;
@@ -288,6 +302,16 @@ public:
     // False when the jettison list is full (the section stays wanted).
     bool JettisonSection(TrackStreamingSection *section);
     void UnJettisonSections();
+    // Moves blocks of the pool until a free block of largest_free bytes
+    // exists (0: until the phase's sections fit); true when anything moved.
+    bool DoHoleFilling(int largest_free);
+    // Plans moves with one filler method on the pool's own nodes (undone
+    // afterwards); the number of moves, or -1 when the method fails.
+    int BuildHoleMovements(HoleMovement *moves, int max_moves, int filler_method, int largest_free,
+                           int *amount_moved, int max_amount_to_move);
+    static constexpr int kMaxHoleMovements = 128;
+    static constexpr int kMaxMovesPerPass = 16;
+    bool DoingHoleFilling = false;
 
     eLoadingPhase LoadingPhase = LOADING_IDLE;
     int NumSectionsLoaded = 0;
@@ -371,6 +395,12 @@ private:
     void PrepareCallbacks();
     void FailSection(TrackStreamingSection *section, const char *fault);
     bool IsPhaseSection(int number) const;
+    // One move of a filler method; false when it finds none (end_ok: the plan
+    // ends successfully instead).
+    bool ChooseHoleMovement(int method, HoleMovement &move, bool &end_ok);
+    void BookHoleMovement(const HoleMovement &move, bool undo);
+    void PerformHoleMovement(const HoleMovement &move);
+    bool HoleFillingTargetMet(int largest_free);
     bool IsSectionFailed(int number) const {
         return number >= 0 && number < 2800 && ((mFailedSectionTable[number / 8] >> (number % 8)) & 1);
     }
