@@ -22,6 +22,7 @@
 #include "Misc/QueuedFile.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Nokra/bChunk.hpp"
+#include "Nokra/bCrc32.hpp"
 #include "Nokra/bPlatform.hpp"
 #include "Sequencer/PrintCapture.hpp"
 #include "Support/TrackChunks.hpp"
@@ -573,4 +574,137 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     // Round the rim: A1, A2, A3, A6, A9, A8, A7, A4 and back to A1.
     EXPECT_EQ(zones, (std::vector<int>{101, 102, 103, 106, 109, 108, 107, 104, 101}));
     EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+namespace {
+
+// Sections placed by hand in the pool at given offsets from its start (in
+// 128-byte units), LOADED (or ACTIVATED through their chunks), each filled
+// with its own bytes; no loading cycle runs.
+struct Placed {
+    int Number;
+    int At; // units from the pool's start
+    bool Activated = false;
+};
+
+uint32_t Crc(const TrackStreamingSection *s) {
+    return bCalculateCrc32(s->pMemory.get(), s->LoadedSize, 0);
+}
+
+} // namespace
+
+class HoleFilling : public SectionLoading {
+protected:
+    void Place(const std::vector<Placed> &placed, int bytes = 4096) {
+        Region r = TwoCells({});
+        for (const Placed &p : placed) {
+            r.Add({p.Number, bytes});
+            r.Visible.Drivables[0].Visible.push_back(p.Number);
+        }
+        Open(r);
+        TrackStreamer &t = TheTrackStreamer;
+        TSMemoryPool &pool = *t.GetMemoryPool();
+        const int base = pool.GetBottomAddress();
+        for (const Placed &p : placed) {
+            TrackStreamingSection *s = t.FindSection(p.Number);
+            ASSERT_NE(s, nullptr);
+            const TSMemoryNode::DefragParams dp = {false, true, nullptr, s->Size, s};
+            const int a = pool.Malloc(s->Size, &dp, s->SectionName, false, false, base + p.At * 128);
+            ASSERT_EQ(a, base + p.At * 128) << p.Number;
+            s->pMemory.set(bGetArenaBase() + a);
+            const std::vector<uint8_t> data = SectionBytes({p.Number, bytes});
+            std::memcpy(s->pMemory.get(), data.data(), data.size());
+            s->LoadedSize = s->Size;
+            s->Status = TrackStreamingSection::LOADED;
+            ++t.NumSectionsLoaded;
+            if (p.Activated)
+                t.ActivateSection(s);
+            mCrc.push_back(Crc(s));
+        }
+    }
+    // Every placed section still holds its bytes at its (new) address.
+    void ExpectIntact(const std::vector<Placed> &placed) {
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const TrackStreamingSection *s = TheTrackStreamer.FindSection(placed[i].Number);
+            EXPECT_EQ(Crc(s), mCrc[i]) << placed[i].Number;
+            EXPECT_EQ(TheTrackStreamer.GetMemoryPool()->FindNode(s->pMemory.get())->DParams.pSection, s);
+        }
+    }
+    std::vector<uint32_t> mCrc;
+};
+
+TEST_F(HoleFilling, EachFillerMethodMergesTheHolesAndKeepsTheSectionsBytes) {
+    // 4096 + 8 bytes take 33 units; holes of 10, 40 and 20 units between them.
+    const std::vector<Placed> placed = {{101, 10}, {102, 83}, {103, 136}};
+    struct Case {
+        int Method;
+        bool Moves;
+    } cases[] = {{0, true}, {1, true}, {3, true}, {4, true}, {5, true}, {6, true}, {2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Method);
+        mCrc.clear();
+        Place(placed);
+        TSMemoryPool &pool = *TheTrackStreamer.GetMemoryPool();
+        const int before = pool.GetLargestFreeBlock();
+        ForceHoleFillerMethod = c.Method;
+        const bool moved = TheTrackStreamer.DoHoleFilling(0x7FFFFFFF);
+        ForceHoleFillerMethod = -1;
+        EXPECT_EQ(moved, c.Moves);
+        if (c.Moves) {
+            EXPECT_GT(pool.GetLargestFreeBlock(), before);
+            EXPECT_GT(TheTrackStreamer.NumSectionsMoved, 0);
+        }
+        if (c.Method <= 1) // packed to one end: one free block is left
+            EXPECT_EQ(pool.GetLargestFreeBlock(), pool.GetAmountFree());
+        ExpectIntact(placed);
+        TheTrackStreamer.NumSectionsMoved = 0;
+        TheTrackStreamer.CloseRegion();
+        mLoaded.reset();
+        CloseHost();
+    }
+}
+
+TEST_F(HoleFilling, ActivatedSectionsMoveThroughTheirLoadersAndLentBlocksThroughTheirMover) {
+    const std::vector<Placed> placed = {{101, 40, true}, {102, 100}};
+    Place(placed);
+    TrackStreamer &t = TheTrackStreamer;
+    // A movable lent block at the top, a hole below it.
+    void *lent = t.AllocateUserMemory(1000, "lent", 0);
+    ASSERT_TRUE(t.IsUserMemory(lent));
+    static int sMoves;
+    static void *sTo;
+    sMoves = 0;
+    t.SetUserMemoryIsDefragmentable(lent, [](void *to, void *from, int size) {
+        ++sMoves;
+        sTo = to;
+        std::memmove(to, from, static_cast<size_t>(size));
+    });
+    std::memset(lent, 0x5C, 1000);
+    t.SetUserMemoryIsLoaded(lent);
+    gSeen = {};
+    ASSERT_TRUE(t.MakeSpaceInPool(1, true, FORCE_DEFRAG_TOP)); // packs toward the bottom
+    ExpectIntact(placed);
+    // The activated section left its loaders and came back at its new place.
+    EXPECT_EQ(gSeen.Unloaded, (std::vector<int>{101}));
+    EXPECT_EQ(gSeen.Loaded, (std::vector<int>{101}));
+    EXPECT_EQ(sMoves, 1);
+    ASSERT_NE(sTo, nullptr);
+    EXPECT_EQ(static_cast<uint8_t *>(sTo)[999], 0x5C);
+    EXPECT_EQ(t.GetMemoryPool()->GetLargestFreeBlock(), t.GetMemoryPool()->GetAmountFree());
+    t.FreeUserMemory(sTo);
+}
+
+TEST_F(HoleFilling, AnUnmovableLentBlockBetweenHolesStopsHoleFilling) {
+    const std::vector<Placed> placed = {{101, 100}};
+    Place(placed);
+    TrackStreamer &t = TheTrackStreamer;
+    // Taken from the top, then the block above it freed: free memory on both sides.
+    void *first = t.AllocateUserMemory(128 * 20, "first", 0);
+    void *pinned = t.AllocateUserMemory(1000, "pinned", 0);
+    t.FreeUserMemory(first);
+    ForceHoleFillerMethod = 0;
+    EXPECT_FALSE(t.DoHoleFilling(0x7FFFFFFF));
+    ForceHoleFillerMethod = -1;
+    ExpectIntact(placed);
+    t.FreeUserMemory(pinned);
 }
