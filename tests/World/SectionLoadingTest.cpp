@@ -176,6 +176,8 @@ protected:
     // each test writes a stream of its own name).
     void CloseHost() {
         BlockWhileQueuedFileBusy();
+        if (!sHost)
+            return;
         bServiceFileSystem();
         bFileFlushCachedFiles();
     }
@@ -189,10 +191,12 @@ protected:
     }
     void OpenChunks(const ChunkWriter &chunks, const std::vector<uint8_t> &bytes) {
         mStream = "TRACKS/STREAMT" + std::to_string(++sStreams) + ".BUN";
-        std::filesystem::create_directories(sHost->Path + "/TRACKS");
-        std::ofstream out(sHost->Path + "/" + mStream, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
+        if (sHost) {
+            std::filesystem::create_directories(sHost->Path + "/TRACKS");
+            std::ofstream out(sHost->Path + "/" + mStream, std::ios::binary);
+            out.write(reinterpret_cast<const char *>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        }
         mLoaded.reset(new LoadedTrackChunks(chunks));
         std::string name = mStream;
         std::replace(name.begin(), name.end(), '/', '\\');
@@ -595,6 +599,9 @@ uint32_t Crc(const TrackStreamingSection *s) {
 
 class HoleFilling : public SectionLoading {
 protected:
+    // Nothing is read: no host directory (and no file system) is needed.
+    static void SetUpTestSuite() {}
+    static void TearDownTestSuite() {}
     void Place(const std::vector<Placed> &placed, int bytes = 4096) {
         Region r = TwoCells({});
         for (const Placed &p : placed) {
