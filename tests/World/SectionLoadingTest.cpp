@@ -253,14 +253,10 @@ TEST_F(SectionLoading, TexturesThenGeometryThenTheRestEachActivatedWithItsOwnByt
     ASSERT_EQ(gActivations.size(), 5u);
     for (const Activation &a : gActivations) {
         const int letter = a.Section / 100 + '@';
-        if (a.Section == 2500)
-            EXPECT_EQ(a.Phase, LOADING_TEXTURE_SECTIONS);
-        else if (letter == 'Y')
-            EXPECT_EQ(a.Phase, LOADING_TEXTURE_SECTIONS) << a.Section;
-        else if (letter == 'X')
-            EXPECT_EQ(a.Phase, LOADING_GEOMETRY_SECTIONS) << a.Section;
-        else
-            EXPECT_EQ(a.Phase, LOADING_REGULAR_SECTIONS) << a.Section;
+        const int phase = a.Section == 2500 || letter == 'Y' ? LOADING_TEXTURE_SECTIONS
+                          : letter == 'X'                    ? LOADING_GEOMETRY_SECTIONS
+                                                             : LOADING_REGULAR_SECTIONS;
+        EXPECT_EQ(a.Phase, phase) << a.Section;
     }
     // The chunk loader saw each section's own tag, in activation order.
     EXPECT_EQ(gSeen.Loaded, ActivatedInOrder());
@@ -661,8 +657,9 @@ TEST_F(HoleFilling, EachFillerMethodMergesTheHolesAndKeepsTheSectionsBytes) {
             EXPECT_GT(pool.GetLargestFreeBlock(), before);
             EXPECT_GT(TheTrackStreamer.NumSectionsMoved, 0);
         }
-        if (c.Method <= 1) // packed to one end: one free block is left
+        if (c.Method <= 1) { // packed to one end: one free block is left
             EXPECT_EQ(pool.GetLargestFreeBlock(), pool.GetAmountFree());
+        }
         ExpectIntact(placed);
         TheTrackStreamer.NumSectionsMoved = 0;
         TheTrackStreamer.CloseRegion();
