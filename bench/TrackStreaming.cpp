@@ -139,15 +139,11 @@ BENCHMARK(FindDrivableSectionAlongARow);
 
 void ScriptedLapFrames(benchmark::State &state) {
     const char *root = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/data/tracks/L6R_A.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
     trackw::TrackDescription track;
     trackgen::Region region;
     std::string error;
-    if (!trackw::ReadTrackDescription(lines, 1, track, error) ||
-        !trackgen::GenerateRegion("L6R_A", track, region, error)) {
+    if (!trackgen::GenerateRegionFromFile(std::string(root ? root : ".") + "/data/tracks/L6R_A.txt", region,
+                                          error, &track)) {
         state.SkipWithError(("set TW_SOURCE_DIR to the source tree: " + error).c_str());
         return;
     }
@@ -180,19 +176,18 @@ void ScriptedLapFrames(benchmark::State &state) {
             loaded.push_back(c);
     std::vector<double> frames;
     using Clock = std::chrono::steady_clock;
-    const float corners[5][2] = {{-150, -150}, {150, -150}, {150, 150}, {-150, 150}, {-150, -150}};
+    const std::vector<trackw::Point> corners = trackgen::ScriptedLap(track.Generate);
     for (auto _ : state) {
         t.InitRegion("TRACKS\\STREAML6R_A.BUN", false);
-        bVector3 at(corners[0][0], corners[0][1], 0);
+        bVector3 at(corners[0].x, corners[0].y, 0);
         t.SetStreamingPosition(0, &at);
         t.BlockUntilLoadingComplete();
-        for (int leg = 0; leg < 4; ++leg) {
-            const float dx = corners[leg + 1][0] - corners[leg][0],
-                        dy = corners[leg + 1][1] - corners[leg][1];
+        for (size_t leg = 0; leg + 1 < corners.size(); ++leg) {
+            const float dx = corners[leg + 1].x - corners[leg].x, dy = corners[leg + 1].y - corners[leg].y;
             const float length = std::sqrt(dx * dx + dy * dy);
             const bVector3 dir(dx / length, dy / length, 0), vel(60 * dx / length, 60 * dy / length, 0);
             for (int f = 0; f < static_cast<int>(length); ++f) {
-                at = bVector3(corners[leg][0] + dir.x * f, corners[leg][1] + dir.y * f, 0);
+                at = bVector3(corners[leg].x + dir.x * f, corners[leg].y + dir.y * f, 0);
                 const Clock::time_point start = Clock::now();
                 t.PredictStreamingPosition(0, &at, &vel, &dir, true);
                 t.ServiceGameState();

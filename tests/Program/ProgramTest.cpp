@@ -611,15 +611,12 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
 // them, and the start's section is read and activated before the race runs.
 TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     const char *dir = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
     trackw::TrackDescription track;
     trackgen::Region region;
     std::string error;
-    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
-    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegionFromFile(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt",
+                                                 region, error, &track))
+        << error;
     ASSERT_FALSE(track.Zones.empty());
     ASSERT_FALSE(region.Visible.Drivables.empty());
     // The drivable section holding the start.

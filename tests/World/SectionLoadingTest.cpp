@@ -499,19 +499,18 @@ struct LapFrame {
 // Round the sample region's grid at 60 units a second (1 unit a frame),
 // the camera predicting from the car; each frame's reads complete before
 // the next frame, so the trace depends on nothing but the data.
-std::vector<LapFrame> DriveLap() {
+std::vector<LapFrame> DriveLap(const std::vector<trackw::Point> &corners) {
     TrackStreamer &t = TheTrackStreamer;
-    const float corners[5][2] = {{-150, -150}, {150, -150}, {150, 150}, {-150, 150}, {-150, -150}};
     std::vector<LapFrame> trace;
-    bVector3 at(corners[0][0], corners[0][1], 0);
+    bVector3 at(corners[0].x, corners[0].y, 0);
     t.SetStreamingPosition(0, &at);
     t.BlockUntilLoadingComplete();
-    for (int leg = 0; leg < 4; ++leg) {
-        const float dx = corners[leg + 1][0] - corners[leg][0], dy = corners[leg + 1][1] - corners[leg][1];
+    for (size_t leg = 0; leg + 1 < corners.size(); ++leg) {
+        const float dx = corners[leg + 1].x - corners[leg].x, dy = corners[leg + 1].y - corners[leg].y;
         const float length = std::sqrt(dx * dx + dy * dy);
         const bVector3 dir(dx / length, dy / length, 0), vel(60 * dx / length, 60 * dy / length, 0);
         for (int f = 0; f < static_cast<int>(length); ++f) {
-            at = bVector3(corners[leg][0] + dir.x * f, corners[leg][1] + dir.y * f, 0);
+            at = bVector3(corners[leg].x + dir.x * f, corners[leg].y + dir.y * f, 0);
             t.PredictStreamingPosition(0, &at, &vel, &dir, true);
             t.ServiceGameState();
             t.ServiceNonGameState();
@@ -543,21 +542,18 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     TheTrackStreamer.InitMemoryPool(4 << 20);
     mOwnPool = true;
     const char *dir = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
     trackw::TrackDescription track;
     trackgen::Region region;
     std::string error;
-    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
-    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegionFromFile(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt",
+                                                 region, error, &track))
+        << error;
     std::vector<std::vector<LapFrame>> runs;
     for (int run = 0; run < 2; ++run) {
         ChunkWriter w;
         trackgen::WriteRegionChunks(w, region);
         OpenChunks(w, region.Stream);
-        runs.push_back(DriveLap());
+        runs.push_back(DriveLap(trackgen::ScriptedLap(track.Generate)));
         TheTrackStreamer.CloseRegion();
         mLoaded.reset();
         CloseHost();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "Nokra/bCrc32.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -345,6 +347,33 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         if (p.Kind == "start")
             out.Places.push_back({"finish", p.Name, p.x, p.y, p.z});
     return true;
+}
+
+bool GenerateRegionFromFile(const std::string &path, Region &out, std::string &error,
+                            trackw::TrackDescription *track) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    trackw::TrackDescription read;
+    if (!trackw::ReadTrackDescription(lines, 1, read, error) ||
+        !GenerateRegion(std::filesystem::path(path).stem().string(), read, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    if (track)
+        *track = read;
+    return true;
+}
+
+std::vector<trackw::Point> ScriptedLap(const trackw::GenerateGrid &g) {
+    const float x0 = g.MinX + 60, y0 = g.MinY + 60, x1 = g.MinX + g.Cell * g.Cols - 60,
+                y1 = g.MinY + g.Cell * g.Rows - 60;
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
 }
 
 void WriteRegionChunks(ChunkWriter &w, const Region &region) {

@@ -48,6 +48,16 @@ int DrivableNumber(int cell);
 bool GenerateRegion(const std::string &name, const trackw::TrackDescription &track, Region &out,
                     std::string &error);
 
+// Reads the track description file and generates its region (named after
+// the file: "data/tracks/L6R_A.txt" gives "L6R_A"); the description too
+// when `track` is given. False with the reason naming the file.
+bool GenerateRegionFromFile(const std::string &path, Region &out, std::string &error,
+                            trackw::TrackDescription *track = nullptr);
+
+// The scripted lap round a region's grid: the corners of a square 60
+// units inside the map's edge, in lap order and back to the first.
+std::vector<trackw::Point> ScriptedLap(const trackw::GenerateGrid &grid);
+
 // The section table, disc bundles, stream sizes and visible sections.
 void WriteRegionChunks(ChunkWriter &w, const Region &region);
 

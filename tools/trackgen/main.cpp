@@ -32,21 +32,11 @@ int main(int argc, char **argv) {
         return 2;
     }
     const fs::path source = argv[1], outDir = argv[2];
-    std::ifstream in(source);
-    if (!in) {
-        fprintf(stderr, "trackgen: cannot read %s\n", source.c_str());
-        return 1;
-    }
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    trackw::TrackDescription track;
-    std::string error;
     const std::string name = source.stem().string();
     trackgen::Region region;
-    if (!trackw::ReadTrackDescription(lines, 1, track, error) ||
-        !trackgen::GenerateRegion(name, track, region, error)) {
-        fprintf(stderr, "trackgen: %s: %s\n", source.c_str(), error.c_str());
+    std::string error;
+    if (!trackgen::GenerateRegionFromFile(source.string(), region, error)) {
+        fprintf(stderr, "trackgen: %s\n", error.c_str());
         return 1;
     }
     std::error_code ec;
