@@ -176,27 +176,23 @@ void ScriptedLapFrames(benchmark::State &state) {
             loaded.push_back(c);
     std::vector<double> frames;
     using Clock = std::chrono::steady_clock;
-    const std::vector<trackw::Point> corners = trackgen::ScriptedLap(track.Generate);
+    const std::vector<trackgen::LapStep> lap = trackgen::ScriptedLap(track.Generate);
     for (auto _ : state) {
         t.InitRegion("TRACKS\\STREAML6R_A.BUN", false);
-        bVector3 at(corners[0].x, corners[0].y, 0);
+        bVector3 at(lap[0].At.x, lap[0].At.y, 0);
         t.SetStreamingPosition(0, &at);
         t.BlockUntilLoadingComplete();
-        for (size_t leg = 0; leg + 1 < corners.size(); ++leg) {
-            const float dx = corners[leg + 1].x - corners[leg].x, dy = corners[leg + 1].y - corners[leg].y;
-            const float length = std::sqrt(dx * dx + dy * dy);
-            const bVector3 dir(dx / length, dy / length, 0), vel(60 * dx / length, 60 * dy / length, 0);
-            for (int f = 0; f < static_cast<int>(length); ++f) {
-                at = bVector3(corners[leg].x + dir.x * f, corners[leg].y + dir.y * f, 0);
-                const Clock::time_point start = Clock::now();
-                t.PredictStreamingPosition(0, &at, &vel, &dir, true);
-                t.ServiceGameState();
-                t.ServiceNonGameState();
-                ServiceQueuedFiles();
-                frames.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-                // The frame's reads land while it is drawn (not counted).
-                BlockWhileQueuedFileBusy();
-            }
+        for (const trackgen::LapStep &step : lap) {
+            at = bVector3(step.At.x, step.At.y, 0);
+            const bVector3 dir(step.Heading.x, step.Heading.y, 0), vel(60 * dir.x, 60 * dir.y, 0);
+            const Clock::time_point start = Clock::now();
+            t.PredictStreamingPosition(0, &at, &vel, &dir, true);
+            t.ServiceGameState();
+            t.ServiceNonGameState();
+            ServiceQueuedFiles();
+            frames.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            // The frame's reads land while it is drawn (not counted).
+            BlockWhileQueuedFileBusy();
         }
         t.CloseRegion();
     }

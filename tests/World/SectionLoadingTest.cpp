@@ -499,38 +499,34 @@ struct LapFrame {
 // Round the sample region's grid at 60 units a second (1 unit a frame),
 // the camera predicting from the car; each frame's reads complete before
 // the next frame, so the trace depends on nothing but the data.
-std::vector<LapFrame> DriveLap(const std::vector<trackw::Point> &corners) {
+std::vector<LapFrame> DriveLap(const std::vector<trackgen::LapStep> &lap) {
     TrackStreamer &t = TheTrackStreamer;
     std::vector<LapFrame> trace;
-    bVector3 at(corners[0].x, corners[0].y, 0);
+    bVector3 at(lap[0].At.x, lap[0].At.y, 0);
     t.SetStreamingPosition(0, &at);
     t.BlockUntilLoadingComplete();
-    for (size_t leg = 0; leg + 1 < corners.size(); ++leg) {
-        const float dx = corners[leg + 1].x - corners[leg].x, dy = corners[leg + 1].y - corners[leg].y;
-        const float length = std::sqrt(dx * dx + dy * dy);
-        const bVector3 dir(dx / length, dy / length, 0), vel(60 * dx / length, 60 * dy / length, 0);
-        for (int f = 0; f < static_cast<int>(length); ++f) {
-            at = bVector3(corners[leg].x + dir.x * f, corners[leg].y + dir.y * f, 0);
-            t.PredictStreamingPosition(0, &at, &vel, &dir, true);
-            t.ServiceGameState();
-            t.ServiceNonGameState();
-            BlockWhileQueuedFileBusy();
-            ServiceQueuedFiles();
-            LapFrame frame{t.StreamingPositions[0].CurrentZone,
-                           t.LoadingPhase,
-                           t.NumCurrentStreamingSections,
-                           "",
-                           t.LoadingBacklog,
-                           t.GetMemoryPool()->GetNumUnusedNodes(),
-                           t.CheckLoadingBar(),
-                           false};
-            for (int i = 0; i < t.NumTrackStreamingSections; ++i)
-                frame.States += "UALRV"[t.pTrackStreamingSections[i].Status];
-            const DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&at);
-            const TrackStreamingSection *s = d ? t.FindSection(d->SectionNumber) : nullptr;
-            frame.Here = s && s->Status == TrackStreamingSection::ACTIVATED;
-            trace.push_back(frame);
-        }
+    for (const trackgen::LapStep &step : lap) {
+        at = bVector3(step.At.x, step.At.y, 0);
+        const bVector3 dir(step.Heading.x, step.Heading.y, 0), vel(60 * dir.x, 60 * dir.y, 0);
+        t.PredictStreamingPosition(0, &at, &vel, &dir, true);
+        t.ServiceGameState();
+        t.ServiceNonGameState();
+        BlockWhileQueuedFileBusy();
+        ServiceQueuedFiles();
+        LapFrame frame{t.StreamingPositions[0].CurrentZone,
+                       t.LoadingPhase,
+                       t.NumCurrentStreamingSections,
+                       "",
+                       t.LoadingBacklog,
+                       t.GetMemoryPool()->GetNumUnusedNodes(),
+                       t.CheckLoadingBar(),
+                       false};
+        for (int i = 0; i < t.NumTrackStreamingSections; ++i)
+            frame.States += "UALRV"[t.pTrackStreamingSections[i].Status];
+        const DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&at);
+        const TrackStreamingSection *s = d ? t.FindSection(d->SectionNumber) : nullptr;
+        frame.Here = s && s->Status == TrackStreamingSection::ACTIVATED;
+        trace.push_back(frame);
     }
     return trace;
 }

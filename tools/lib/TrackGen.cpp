@@ -370,10 +370,19 @@ bool GenerateRegionFromFile(const std::string &path, Region &out, std::string &e
     return true;
 }
 
-std::vector<trackw::Point> ScriptedLap(const trackw::GenerateGrid &g) {
+std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &g) {
     const float x0 = g.MinX + 60, y0 = g.MinY + 60, x1 = g.MinX + g.Cell * g.Cols - 60,
                 y1 = g.MinY + g.Cell * g.Rows - 60;
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    const trackw::Point corners[5] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    std::vector<LapStep> lap;
+    for (int leg = 0; leg < 4; ++leg) {
+        const float dx = corners[leg + 1].x - corners[leg].x, dy = corners[leg + 1].y - corners[leg].y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        const trackw::Point heading{dx / length, dy / length};
+        for (int f = 0; f < static_cast<int>(length); ++f)
+            lap.push_back({{corners[leg].x + heading.x * f, corners[leg].y + heading.y * f}, heading});
+    }
+    return lap;
 }
 
 void WriteRegionChunks(ChunkWriter &w, const Region &region) {

@@ -54,9 +54,12 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
 bool GenerateRegionFromFile(const std::string &path, Region &out, std::string &error,
                             trackw::TrackDescription *track = nullptr);
 
-// The scripted lap round a region's grid: the corners of a square 60
-// units inside the map's edge, in lap order and back to the first.
-std::vector<trackw::Point> ScriptedLap(const trackw::GenerateGrid &grid);
+// The scripted lap round a region's grid, one step a frame at 60 units a
+// second: round a square 60 units inside the map's edge, in lap order.
+struct LapStep {
+    trackw::Point At, Heading; // Heading of unit length
+};
+std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &grid);
 
 // The section table, disc bundles, stream sizes and visible sections.
 void WriteRegionChunks(ChunkWriter &w, const Region &region);
