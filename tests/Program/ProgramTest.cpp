@@ -10,6 +10,7 @@
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 #include "Support/PngSupport.hpp"
+#include "Support/TrackChunks.hpp"
 #include "Support/WorldSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -610,13 +611,10 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
 // sections are in the region bundle; the streamer opens the region with
 // them, and the start's section is read and activated before the race runs.
 TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
-    const char *dir = std::getenv("TW_SOURCE_DIR");
     trackw::TrackDescription track;
     trackgen::Region region;
     std::string error;
-    ASSERT_TRUE(trackgen::GenerateRegionFromFile(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt",
-                                                 region, error, &track))
-        << error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
     ASSERT_FALSE(track.Zones.empty());
     ASSERT_FALSE(region.Visible.Drivables.empty());
     // The drivable section holding the start.

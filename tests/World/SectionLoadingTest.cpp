@@ -537,13 +537,10 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     TheTrackStreamer.CloseMemoryPool();
     TheTrackStreamer.InitMemoryPool(4 << 20);
     mOwnPool = true;
-    const char *dir = std::getenv("TW_SOURCE_DIR");
     trackw::TrackDescription track;
     trackgen::Region region;
     std::string error;
-    ASSERT_TRUE(trackgen::GenerateRegionFromFile(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt",
-                                                 region, error, &track))
-        << error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
     std::vector<std::vector<LapFrame>> runs;
     for (int run = 0; run < 2; ++run) {
         ChunkWriter w;
