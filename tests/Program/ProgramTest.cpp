@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -649,6 +650,55 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     EXPECT_EQ(Lines(r.Output, "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\" closed").size(), 1u)
         << r.Output;
     EXPECT_EQ(Find(r.Output, "TrackPath:"), std::string::npos) << r.Output;
+}
+
+// A damaged stream given under data/archive/ wins over the one mkdisc
+// generates: the sections it cannot deliver fail with one message each,
+// the rest are activated, and the race runs and ends with exit status 0.
+TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    // The stream ends halfway through the start's own section (A5), which
+    // is read with the rest of its row as one bundle.
+    const trackw::Section *start = nullptr;
+    for (const trackw::Section &s : region.Sections)
+        start = s.Number == 105 ? &s : start;
+    ASSERT_NE(start, nullptr);
+
+    const std::string dir = TestPath("damaged-stream");
+    Remove(dir);
+    const std::string copy = "mkdir -p '" + dir + "' && cp -r '" + source + "/data' '" + dir + "/data'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::filesystem::create_directories(dir + "/data/archive/TRACKS");
+    {
+        std::ofstream out(dir + "/data/archive/TRACKS/STREAML6R_A.BUN", std::ios::binary);
+        out.write(reinterpret_cast<const char *>(region.Stream.data()), start->FileOffset + start->Size / 2);
+    }
+    const std::string mkdisc =
+        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    ASSERT_EQ(std::system(mkdisc.c_str()), 0);
+    ProgramRun r =
+        RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming --disc '" + dir + "/build/disc.iso'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    // Each section fails once at most (neighbouring reads the reader merged
+    // with the short one fail with it); the textures, read before, arrive.
+    int failed = 0;
+    for (const trackw::Section &s : region.Sections) {
+        const std::string message = "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section " + s.Name + ": ";
+        const size_t n = Lines(r.Output, message).size();
+        EXPECT_LE(n, 1u) << s.Name << "\n" << r.Output;
+        failed += static_cast<int>(n);
+    }
+    EXPECT_GE(failed, 1) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section A5: ").size(), 1u)
+        << r.Output;
+    EXPECT_NE(Find(r.Output, "TrackStreamer: Y0 activated"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
+    Remove(dir);
 }
 
 // The sample disc's cars reach the car-information loader with the global
