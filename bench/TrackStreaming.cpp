@@ -7,6 +7,7 @@
 // image by the queued reader: each frame's streamer time (zone switching,
 // memory pass, activation; the wait for the frame's reads excluded), goal
 // at most 1 ms, with the time of a copy of the largest section beside it.
+// Five filler methods planned on a full 192-node pool (goal: 100 us).
 // Run with TW_SOURCE_DIR set to the source tree (the track description).
 #include <benchmark/benchmark.h>
 
@@ -219,6 +220,48 @@ void ScriptedLapFrames(benchmark::State &state) {
     state.counters["max_over_copy"] = copy > 0 ? frames.back() / copy : 0;
     state.counters["frames"] = static_cast<double>(frames.size());
 }
+// Five filler methods (2 to 6) planned on a full 192-node pool of movable
+// blocks with a hole after each (goal: at most 100 us for the five).
+void PlanFillerMethodsOnAFullPool(benchmark::State &state) {
+    TrackStreamer &t = TheTrackStreamer;
+    const bool own = !t.GetMemoryPool();
+    if (own)
+        t.InitMemoryPool(1 << 20);
+    TSMemoryPool &pool = *t.GetMemoryPool();
+    std::vector<int> blocks;
+    const TSMemoryNode::DefragParams movable = {false, true, nullptr, 1024, nullptr};
+    while (pool.GetNumUnusedNodes() > 1) {
+        const int a = pool.Malloc(1024, &movable, "movable", false, true);
+        if (!a)
+            break;
+        blocks.push_back(a);
+    }
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        pool.Free(bGetArenaBase() + blocks[i]);
+    HoleMovement moves[TrackStreamer::kMaxHoleMovements];
+    int planned = 0;
+    for (auto _ : state) {
+        // As hole filling tries them: each later method pruned by the least amount so far.
+        int least = 0x7FFFFFFF;
+        for (int m = 2; m <= 6; ++m) {
+            int amount = 0;
+            if (t.BuildHoleMovements(moves, TrackStreamer::kMaxHoleMovements, m, pool.GetAmountFree(),
+                                     &amount, least) > 0) {
+                ++planned;
+                least = amount < least ? amount : least;
+            }
+        }
+    }
+    state.counters["nodes"] = TSMemoryPool::kNumNodes - pool.GetNumUnusedNodes();
+    state.counters["methods_planning_moves"] =
+        static_cast<double>(planned) / static_cast<double>(state.iterations());
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        pool.Free(bGetArenaBase() + blocks[i]);
+    if (own)
+        t.CloseMemoryPool();
+}
+BENCHMARK(PlanFillerMethodsOnAFullPool)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(ScriptedLapFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
