@@ -6,6 +6,7 @@
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
 
 namespace Qiv::Memcard {
 
@@ -73,6 +74,38 @@ bool VehicleBinarySavableHelper::LoadData(int) {
 void VehicleBinarySavableHelper::DefaultData(int) {
     if (UserProfile *profile = UserProfile::spUserProfiles[0])
         profile->mCarStable.Default();
+}
+
+// ---- The race statistics as one chunk
+
+uint32_t RaceDataBinarySavableHelper::ChunkId() {
+    return FE::String::HashString("RaceDataBinarySavableHelper");
+}
+
+void RaceDataBinarySavableHelper::SaveData(int) {
+    GRaceStatistics *stats = GRaceStatistics::Get();
+    if (stats)
+        WriteRawToChunk(ChunkId(), stats->mRaceScoreInfo, static_cast<int>(stats->GetSaveSize()));
+}
+
+bool RaceDataBinarySavableHelper::LoadData(int) {
+    GRaceStatistics *stats = GRaceStatistics::Get();
+    uint32_t id = 0;
+    int size = 0;
+    const char *payload = ReadRaw(id, size);
+    const char *problem = nullptr;
+    if (!stats || !payload || AbortLoad() || id != ChunkId() || size < 0 ||
+        !stats->LoadImage(payload, static_cast<unsigned int>(size), problem)) {
+        MemcardPrintf(
+            "MEMCARD: Unable to load the race DB as the size of the db and save file do not match \n");
+        return false;
+    }
+    return true;
+}
+
+void RaceDataBinarySavableHelper::DefaultData(int) {
+    if (GRaceStatistics *stats = GRaceStatistics::Get())
+        stats->Reset();
 }
 
 } // namespace Qiv::Memcard
