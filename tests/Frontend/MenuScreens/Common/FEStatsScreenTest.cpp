@@ -145,8 +145,8 @@ TEST_F(StatsScreenTest, TogglesArrowsAndPreview) {
                            FE::Object::FindObject(kPkg, FEStatsScreen::kToggleRightArrow), 0, 0);
     s->NotificationMessage(FEStatsScreen::kMouseLeftPress,
                            FE::Object::FindObject(kPkg, FEStatsScreen::kToggleLeftArrow), 0, 0);
-    s->NotificationMessage(FEStatsScreen::kMouseLeftPress, FE::Object::FindObject(kPkg, FEStatsScreen::kTitle),
-                           0, 0);
+    s->NotificationMessage(FEStatsScreen::kMouseLeftPress,
+                           FE::Object::FindObject(kPkg, FEStatsScreen::kTitle), 0, 0);
     EXPECT_EQ(mRig.TakeGameMessages(), (std::vector<unsigned>{PAD_RIGHT, PAD_LEFT}));
 
     FEImage *preview = FE::Image::FindImage(kPkg, FEStatsScreen::kTrackPreview);

@@ -23,7 +23,7 @@
 namespace {
 
 #define TW_STAT_FIELD(member, field)                                                                         \
-    static_cast<uint32_t>(offsetof(GHighScoresUnion, member.field)),                                          \
+    static_cast<uint32_t>(offsetof(GHighScoresUnion, member.field)),                                         \
         std::is_same_v<decltype(GHighScoresUnion::member.field), float>
 constexpr FEStatsTables::VariantRows kVariantRows[] = {TW_VARIANT_ROWS(TW_STAT_FIELD)};
 #undef TW_STAT_FIELD
@@ -159,8 +159,8 @@ void FECareerStatsStateManager::HandleScreenConstructed() {
 const char *FECareerStatsStateManager::GetCurrentTrackName() const {
     const uint32_t track = GetCurrentTrack();
     const Attrib::Gen::gameplay collection(track);
-    const auto *region = track ? static_cast<const int32_t *>(collection.GetAttributePointer(kTrackRegion, 0))
-                               : nullptr;
+    const auto *region =
+        track ? static_cast<const int32_t *>(collection.GetAttributePointer(kTrackRegion, 0)) : nullptr;
     if (region)
         for (const FEStatsTables::RegionText &r : FEStatsTables::kRegionTexts)
             if (r.mRegion == *region)
@@ -171,13 +171,15 @@ const char *FECareerStatsStateManager::GetCurrentTrackName() const {
 
 const char *FECareerStatsStateManager::GetCurrentModeName() const {
     const int type = GetCurrentRaceType();
-    const unsigned hash =
-        type >= 0 && type < static_cast<int>(std::size(FEStatsTables::kModeTexts)) ? FEStatsTables::kModeTexts[type] : 0;
+    const unsigned hash = type >= 0 && type < static_cast<int>(std::size(FEStatsTables::kModeTexts))
+                              ? FEStatsTables::kModeTexts[type]
+                              : 0;
     return Text(hash);
 }
 
 const char *FECareerStatsStateManager::GetCurrentConfigName() const {
-    const int tag = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetLocTagForTrackLayout(GetCurrentConfig()) : -1;
+    const int tag =
+        GRaceDatabase::mObj ? GRaceDatabase::mObj->GetLocTagForTrackLayout(GetCurrentConfig()) : -1;
     return Text(FE::String::HashString("TRACK_CONFIG_%03d", tag));
 }
 
@@ -201,7 +203,9 @@ void FECareerStatsStateManager::Step(eSelector which, bool next) {
         return;
     static constexpr int kMoved[3][2] = {{7, 8}, {13, 14}, {9, 10}};
     static constexpr int kRefused[3][2] = {{22, 23}, {28, 29}, {24, 25}};
-    int *pos = which == kTrack ? &mCurrentTrack : which == kRaceType ? &mCurrentRaceType : &mCurrentRaceConfig;
+    int *pos = which == kTrack      ? &mCurrentTrack
+               : which == kRaceType ? &mCurrentRaceType
+                                    : &mCurrentRaceConfig;
     const int size = static_cast<int>(which == kTrack      ? mTrackSet.size()
                                       : which == kRaceType ? mRaceTypeSet.size()
                                                            : mConfigSet.size());
@@ -293,7 +297,8 @@ void FECareerStatsStateManager::SetupStats() {
     for (int r = 0; r < rows.mCount; ++r) {
         const FEStatsTables::StatRow &row = rows.mRows[r];
         char value[DL_PR_GetStatsList::kBufferSize] = {};
-        const float f = row.mIsFloat ? FloatField(record, row.mOffset) : static_cast<float>(IntField(record, row.mOffset));
+        const float f = row.mIsFloat ? FloatField(record, row.mOffset)
+                                     : static_cast<float>(IntField(record, row.mOffset));
         switch (row.mFigure) {
         case FEStatsTables::kTime:
             DL_PR_GetStatsList::FormatStatString(value, f, UNIT_TIME);
@@ -342,8 +347,8 @@ void FECareerStatsStateManager::LoadTexturePreview(unsigned hash) {
     }
     mLoadingPreview = hash;
     unsigned table[1] = {hash};
-    eLoadStreamingTexture(table, 1, TextureLoadedCallback, reinterpret_cast<void *>(static_cast<uintptr_t>(hash)),
-                          0, -1);
+    eLoadStreamingTexture(table, 1, TextureLoadedCallback,
+                          reinterpret_cast<void *>(static_cast<uintptr_t>(hash)), 0, -1);
 }
 
 void FECareerStatsStateManager::TextureLoadedCallback(void *param) {
