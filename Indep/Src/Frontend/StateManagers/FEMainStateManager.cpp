@@ -3,6 +3,17 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
+#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
+
+namespace {
+
+// The career's rows lead to the hub map.
+bool OpensTheHubMap(unsigned option) {
+    return option == FEOPTION_MEMCARD_CONTINUE_CAREER || option == FEOPTION_MEMCARD_LOAD_CAREER ||
+           option == FEOPTION_MEMCARD_NEW_CAREER;
+}
+
+} // namespace
 
 void FEMainStateManager::HandleScreenConstructed() {
     FeMainMenu *menu = FeMainMenu::Get();
@@ -23,8 +34,12 @@ void FEMainStateManager::HandleOptionHighlighted(unsigned option) {
 }
 
 void FEMainStateManager::HandleOptionSelected(unsigned option, ePadButton) {
-    // A branch opens as a level; a leaf needs its own flow, and none of the
-    // main menu's leaf flows is built yet.
+    if (OpensTheHubMap(option)) {
+        PushChildManager(new FEHubMapStateManager(this, 0), 1);
+        return;
+    }
+    // A branch opens as a level; a leaf needs its own flow, and most of the
+    // main menu's leaf flows are not built yet.
     FETreeDataList children;
     FETreeData::GetChildren(static_cast<eFEStaticTreeOptionId>(option), &children);
     if (children.IsEmpty())
