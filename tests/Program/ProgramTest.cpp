@@ -1866,20 +1866,26 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 // their bundles: the gradient, the disc-error screen, the music banner, the
 // shared library, the loading screens, the black screen, the
 // controller-unplugged error and the compressed shared dialog and on-screen
-// keyboard from the global bundle, the compressed main menu and the garage
-// from the front end's.
+// keyboard from the global bundle, the compressed main menu and hub map, the
+// garage, the statistics table, the tutorial's screens and the race-day
+// settings and preview from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 10u) << fe.Output;
-    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)",
-                            "(Loading.fng)", "(Loading_Tips.fng)", "(Loading_Controller.fng)",
-                            "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)", "(FeGarageMain.fng)"})
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 16u) << fe.Output;
+    for (const char *row :
+         {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)", "(Loading.fng)",
+          "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
+          "(ControllerUnplugged.fng)", "(FeGarageMain.fng)", "(FeEventRecords.fng)", "(Tutorial_Intro.fng)",
+          "(Tutorial_Try.fng)", "(TutorialEndstate.fng)", "(FE_RaceDayEventSettings_New.fng)",
+          "(FE_ShareRaceDayPreview.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package 0xBADF298D (FeMainMenu.fng)")
                   .size(),
               1u)
         << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package").size(), 4u) << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "(FEHubMap.fng)").size(), 1u) << fe.Output;
     EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, "(DiscError.fng)"))
         << fe.Output;
     EXPECT_LT(Find(fe.Output, "FRONTB1.BUN"), Find(fe.Output, "(FeMainMenu.fng)")) << fe.Output;

@@ -90,15 +90,22 @@ void RaceDataBinarySavableHelper::SaveData(int) {
 
 bool RaceDataBinarySavableHelper::LoadData(int) {
     GRaceStatistics *stats = GRaceStatistics::Get();
+    // Without a race database there is no table to fill.
+    if (!stats)
+        return true;
     uint32_t id = 0;
     int size = 0;
     const char *payload = ReadRaw(id, size);
+    if (AbortLoad())
+        return false;
     const char *problem = nullptr;
-    if (!stats || !payload || AbortLoad() || id != ChunkId() || size < 0 ||
+    if (!payload || id != ChunkId() || size < 0 ||
         !stats->LoadImage(payload, static_cast<unsigned int>(size), problem)) {
+        // Only the race table keeps its defaults; the rest of the career
+        // loads (a disc with another race count still reads the save).
         MemcardPrintf(
             "MEMCARD: Unable to load the race DB as the size of the db and save file do not match \n");
-        return false;
+        stats->Reset();
     }
     return true;
 }

@@ -42,8 +42,9 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
         break;
     case FEOPTION_RACE_DAY_SELECT:
         bPrintf("Hub map: race-day settings\n");
-        PushChildManager(new FERaceDaySettingsStateManager(this, 0, FERaceDaySettingsStateManager::ORIGIN_MAP, true),
-                         STATE_CHILD);
+        PushChildManager(
+            new FERaceDaySettingsStateManager(this, 0, FERaceDaySettingsStateManager::ORIGIN_MAP, true),
+            STATE_CHILD);
         break;
     default:
         FESound::PlayId(21);
