@@ -14,6 +14,7 @@
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
 #include "Nokra/bPrintf.hpp"
 
 using namespace Qiv::Memcard;
@@ -32,6 +33,10 @@ struct Game {
         MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
         UserProfile::Init();
         UserProfile::spUserProfiles[0]->SetName("Fuzz");
+        // Race records in the career body, so that its race table is read.
+        new GRaceStatistics(24);
+        for (uint32_t hash : {0x100u, 0x200u, 0x300u})
+            GRaceStatistics::Get()->GetScoreInfo(hash)->mPoints = hash;
         for (int i = 0; i < 2; ++i) {
             mBodies[i] = static_cast<char *>(::operator new(MemcardCareer::kSaveSize, std::align_val_t(16)));
             mWritten[i].resize(Size(i));
@@ -105,6 +110,22 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
         const uint32_t image = static_cast<uint32_t>(at + 16);
         for (uint32_t field : {0u, 20u, 8880u, 8880u + 5980u, 253200u, 255760u, 293760u}) {
             const uint32_t offset = image + field;
+            std::vector<uint8_t> s{1};
+            s.insert(s.end(), reinterpret_cast<const uint8_t *>(&offset),
+                     reinterpret_cast<const uint8_t *>(&offset) + 4);
+            s.insert(s.end(), career.begin() + offset, career.begin() + offset + 64);
+            add(s.data(), s.size());
+        }
+        break;
+    }
+    // The race table's chunk header and records.
+    const uint32_t raceId = RaceDataBinarySavableHelper::ChunkId();
+    for (size_t at = 0; at + 4 <= career.size(); at += 4) {
+        uint32_t word;
+        std::memcpy(&word, &career[at], 4);
+        if (word != raceId)
+            continue;
+        for (uint32_t offset : {static_cast<uint32_t>(at), static_cast<uint32_t>(at + 4)}) {
             std::vector<uint8_t> s{1};
             s.insert(s.end(), reinterpret_cast<const uint8_t *>(&offset),
                      reinterpret_cast<const uint8_t *>(&offset) + 4);
