@@ -14,4 +14,8 @@ public:
     }
     void ICECamFinished() { ++mCamerasFinished; }
     int mCamerasFinished = 0;
+    // The garage's cars come with the customisation screens; until then the
+    // front end's calls change nothing.
+    void ShowRandomCar() {}
+    void Update() {}
 };
