@@ -72,19 +72,8 @@ bool Start(std::string &error) {
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);)
         lines.push_back(l);
-    fng::Package pkg;
     host = new benchfe::PackageHost();
-    if (!fng::ReadPackageDescription(lines, 1, pkg, error) ||
-        !fng::WritePackage(pkg, host->Packages[kPkg], error))
-        return false;
-    benchfe::StartDrawing();
-    FEManager::Init();
-    cFEng::mInstance->mpEngine->pInterface = host;
-    if (!cFEng::mInstance->mpEngine->PushPackage(kPkg, 0, 0xFF, false)) {
-        error = "the package did not load";
-        return false;
-    }
-    return true;
+    return benchfe::ServeAndPush(host, kPkg, lines, error);
 }
 
 void BM_TrackChangeAgainstOneWalkOverTheRaces(benchmark::State &state) {

@@ -99,39 +99,30 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
             add(s.data(), s.size());
         }
     }
-    // The car stable's handles, links and lists inside the career body.
-    const uint32_t id = VehicleBinarySavableHelper::ChunkId();
+    // 64 career bytes from an offset, and the first offset of a chunk id.
     const std::vector<uint8_t> &career = game.mWritten[1];
-    for (size_t at = 0; at + 4 <= career.size(); at += 16) {
-        uint32_t word;
-        std::memcpy(&word, &career[at], 4);
-        if (word != id)
-            continue;
-        const uint32_t image = static_cast<uint32_t>(at + 16);
-        for (uint32_t field : {0u, 20u, 8880u, 8880u + 5980u, 253200u, 255760u, 293760u}) {
-            const uint32_t offset = image + field;
-            std::vector<uint8_t> s{1};
-            s.insert(s.end(), reinterpret_cast<const uint8_t *>(&offset),
-                     reinterpret_cast<const uint8_t *>(&offset) + 4);
-            s.insert(s.end(), career.begin() + offset, career.begin() + offset + 64);
-            add(s.data(), s.size());
+    auto careerSeed = [&](uint32_t offset) {
+        std::vector<uint8_t> s{1};
+        s.insert(s.end(), reinterpret_cast<const uint8_t *>(&offset),
+                 reinterpret_cast<const uint8_t *>(&offset) + 4);
+        s.insert(s.end(), career.begin() + offset, career.begin() + offset + 64);
+        add(s.data(), s.size());
+    };
+    auto chunkAt = [&](uint32_t id, size_t step) -> size_t {
+        for (size_t at = 0; at + 4 <= career.size(); at += step) {
+            uint32_t word;
+            std::memcpy(&word, &career[at], 4);
+            if (word == id)
+                return at;
         }
-        break;
-    }
+        return career.size();
+    };
+    // The car stable's handles, links and lists inside the career body.
+    if (const size_t at = chunkAt(VehicleBinarySavableHelper::ChunkId(), 16); at < career.size())
+        for (uint32_t field : {0u, 20u, 8880u, 8880u + 5980u, 253200u, 255760u, 293760u})
+            careerSeed(static_cast<uint32_t>(at + 16) + field);
     // The race table's chunk header and records.
-    const uint32_t raceId = RaceDataBinarySavableHelper::ChunkId();
-    for (size_t at = 0; at + 4 <= career.size(); at += 4) {
-        uint32_t word;
-        std::memcpy(&word, &career[at], 4);
-        if (word != raceId)
-            continue;
-        for (uint32_t offset : {static_cast<uint32_t>(at), static_cast<uint32_t>(at + 4)}) {
-            std::vector<uint8_t> s{1};
-            s.insert(s.end(), reinterpret_cast<const uint8_t *>(&offset),
-                     reinterpret_cast<const uint8_t *>(&offset) + 4);
-            s.insert(s.end(), career.begin() + offset, career.begin() + offset + 64);
-            add(s.data(), s.size());
-        }
-        break;
-    }
+    if (const size_t at = chunkAt(RaceDataBinarySavableHelper::ChunkId(), 4); at < career.size())
+        for (size_t offset : {at, at + 4})
+            careerSeed(static_cast<uint32_t>(offset));
 }

@@ -5,6 +5,7 @@
 // a fresh profile), and its race-day row applies the defaults and returns.
 
 #include "InputReplay/CareerMenusCapture.hpp"
+#include "InputReplay/ReportingHost.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
 #include "Support/WideText.hpp"
@@ -58,17 +59,6 @@ void PrintTable(const char *what) {
         bPrintf("test: %s row %d: %s = %s\n", what, i + 1, d->GetLabel(), d->GetSubLabel());
     }
 }
-
-// The game's host, telling this test each message a package sends the game.
-class ReportingHost : public cFEngGameInterface {
-public:
-    void NotificationMessage(unsigned int msg, FEObject *object, unsigned int param1,
-                             FEPackage *param2) override {
-        bPrintf("test: game message 0x%08X from %s\n", msg,
-                param2 && param2->GetName() ? param2->GetName() : "?");
-        cFEngGameInterface::NotificationMessage(msg, object, param1, param2);
-    }
-};
 
 } // namespace
 

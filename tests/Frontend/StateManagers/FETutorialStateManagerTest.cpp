@@ -22,13 +22,7 @@ namespace {
 using namespace Controls;
 
 std::string Text(const char *pkg, const char *object) {
-    FEObject *obj = FE::Object::FindObject(pkg, FEHashUpper(object));
-    if (!obj || obj->Type != FE_String)
-        return "?";
-    std::string s;
-    for (const short *c = static_cast<FEString *>(obj)->GetString(); c && *c; ++c)
-        s += static_cast<char>(*c);
-    return s;
+    return TextOf(pkg, FEHashUpper(object));
 }
 
 LanguageWriter::Label L(const std::string &name, const std::string &text) {

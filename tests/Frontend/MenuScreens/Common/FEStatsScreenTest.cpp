@@ -43,13 +43,7 @@ std::vector<std::string> Package(const std::vector<std::string> &drop = {}) {
 }
 
 std::string Text(unsigned hash) {
-    FEObject *obj = FE::Object::FindObject(kPkg, hash);
-    if (!obj || obj->Type != FE_String)
-        return "?";
-    std::string s;
-    for (const short *c = static_cast<FEString *>(obj)->GetString(); c && *c; ++c)
-        s += static_cast<char>(*c);
-    return s;
+    return TextOf(kPkg, hash);
 }
 
 std::string Cell(int column, int row) {

@@ -37,11 +37,7 @@ public:
 std::string Data(int row) {
     char name[32];
     std::snprintf(name, sizeof name, "SCROLL_DATA_%d", row);
-    FEObject *obj = FE::Object::FindObject(kPkg, FEHashUpper(name));
-    std::string s;
-    for (const short *c = obj ? static_cast<FEString *>(obj)->GetString() : nullptr; c && *c; ++c)
-        s += static_cast<char>(*c);
-    return s;
+    return TextOf(kPkg, FEHashUpper(name));
 }
 
 class RaceDayTest : public ::testing::Test {

@@ -78,13 +78,7 @@ private:
 };
 
 std::string Text(unsigned hash) {
-    FEObject *obj = FE::Object::FindObject(kPkg, hash);
-    if (!obj || obj->Type != FE_String)
-        return "?";
-    std::string s;
-    for (const short *c = static_cast<FEString *>(obj)->GetString(); c && *c; ++c)
-        s += static_cast<char>(*c);
-    return s;
+    return TextOf(kPkg, hash);
 }
 
 std::u16string U(const std::string &s) {
