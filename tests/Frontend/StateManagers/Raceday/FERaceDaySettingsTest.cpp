@@ -110,6 +110,9 @@ TEST_F(RaceDayTest, AFreeStyleHubTakesTheLeadAwayAndLocksEveryRow) {
     for (int r = 0; r < 5; ++r)
         EXPECT_TRUE(s->GetLocked(r)) << r;
     EXPECT_TRUE(Has(mRig.TakePackageMessages(), bStringHash("UNHIGHLIGHT")));
+    // With every row locked neither search finds a row, and neither loops.
+    EXPECT_EQ(s->FindNextUnlockedPos(), s->GetSelectedSettingIndex());
+    EXPECT_EQ(s->FindPrevUnlockedPos(), s->GetSelectedSettingIndex());
     EXPECT_NE(FE::Object::FindObject(kPkg, FERaceDaySettingsScreen::kLeaderOnly)->Flags & 1u, 0u);
     EXPECT_EQ(Play([&] { s->NotificationMessage(PAD_DOWN, nullptr, 0, 0); }).Count, 0)
         << "no sounds for a player who does not lead";
