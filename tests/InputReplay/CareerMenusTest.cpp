@@ -24,7 +24,9 @@
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Lumivex/Texture.hpp"
 #include "Misc/Startup.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
 
@@ -124,6 +126,16 @@ void PrintTable(const char *what) {
     press(SDL_CONTROLLER_BUTTON_A);
     waitFor("FeEventRecords.fng");
     PrintTable("records");
+    if (const GRaceParameters *race =
+            FECareerStatsStateManager::sInstance && GRaceDatabase::mObj
+                ? GRaceDatabase::mObj->GetRaceFromHash(FECareerStatsStateManager::sInstance->GetCurrentRace())
+                : nullptr)
+        bPrintf("test: records race %s, preview 0x%08X\n", race->GetEventID(),
+                FE::String::HashString("%s_PREVIEW", race->GetEventID()));
+    if (FEImage *preview = FE::Image::FindImage("FeEventRecords.fng", FEStatsScreen::kTrackPreview))
+        bPrintf("test: records preview 0x%08X %s, texture %s\n", preview->Handle,
+                preview->Flags & 1u ? "hidden" : "shown",
+                GetTextureInfo(preview->Handle, 0, 0) ? "loaded" : "missing");
     bPrintf("test: records mode %s\n", Text("FeEventRecords.fng", FEStatsScreen::kToggle1Data).c_str());
     press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
     PrintTable("records next mode");
@@ -183,6 +195,14 @@ TEST(CareerMenus, TheHubMapOpensTheStatisticsAndTheRaceDaySettings) {
     const std::vector<std::string> modes = Lines(captured, "test: records mode ");
     ASSERT_EQ(modes.size(), 2u);
     EXPECT_NE(modes[0], modes[1]) << "the trigger changed the mode";
+    // The circuit's layout preview, streamed in from the disc.
+    const std::vector<std::string> race = Lines(captured, "test: records race ");
+    ASSERT_EQ(race.size(), 1u) << Tail(captured);
+    EXPECT_EQ(race[0].rfind("test: records race l6r_circ", 0), 0u) << race[0];
+    const std::string hash = race[0].substr(race[0].size() - 10);
+    EXPECT_EQ(Lines(captured, "test: records preview "),
+              std::vector<std::string>{"test: records preview " + hash + " shown, texture loaded"})
+        << Tail(captured);
     const std::vector<std::string> title = Lines(captured, "test: records: ");
     ASSERT_EQ(title.size(), 1u);
     EXPECT_NE(title[0].find(" / "), std::string::npos);

@@ -19,7 +19,8 @@ enum {
 };
 
 // Event values by event hash (first index): the race's variant and the
-// texture of its layout preview ("<event id>_PREVIEW").
+// texture of its layout preview ("<event id>_PREVIEW", the id as the race
+// summary keeps it).
 class DALEvent : public DALInterface {
 public:
     DALEvent() : DALInterface(DAL_INTERFACE_EVENT) {}
