@@ -52,7 +52,7 @@ void GetRaceDaySettingsScreenOptions::Execute() {
     OnOff(mpLists[1]);
     OnOff(mpLists[2]);
     for (int n = 1; n <= 8; ++n) {
-        char text[8];
+        char text[12];
         std::snprintf(text, sizeof text, "%d", n);
         Add(mpLists[3], text, n);
     }
