@@ -1,5 +1,5 @@
 // The suite's tests, or, asked by one of them, the debug race's, the front
-// end's or the career menus' capture in a process of its own.
+// end's, the career menus' or the options' capture in a process of its own.
 
 #include "InputReplay/CareerMenusCapture.hpp"
 #include "InputReplay/DebugRaceCapture.hpp"
@@ -16,6 +16,8 @@ int main(int argc, char **argv) {
         CaptureFrontEnd(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureCareerMenus) == 0)
         CaptureCareerMenus(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
+        CaptureOptions(argv[2], argv[3], argv[4]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/StateManagers/FEHubMapStateManager.hpp"
+#include "Frontend/StateManagers/Options/FEOptionsStateManager.hpp"
 
 namespace {
 
@@ -35,7 +36,12 @@ void FEMainStateManager::HandleOptionHighlighted(unsigned option) {
 
 void FEMainStateManager::HandleOptionSelected(unsigned option, ePadButton) {
     if (OpensTheHubMap(option)) {
-        PushChildManager(new FEHubMapStateManager(this, 0), 1);
+        PushChildManager(new FEHubMapStateManager(this, 0), STATE_HUB_MAP);
+        return;
+    }
+    // The options run as a child flow on the level the menu has just opened.
+    if (option == FEOPTION_OPTIONS) {
+        PushChildManager(FEOptionsStateManager::CreateInstance(this, 0), STATE_OPTIONS);
         return;
     }
     // A branch opens as a level; a leaf needs its own flow, and most of the
