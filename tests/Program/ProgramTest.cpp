@@ -1885,15 +1885,16 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 17u) << fe.Output;
     for (const char *row :
          {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)", "(Loading.fng)",
-          "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)",
-          "(FeGarageMain.fng)", "(FePCOptions.fng)", "(FeEventRecords.fng)", "(Tutorial_Intro.fng)",
-          "(Tutorial_Try.fng)", "(TutorialEndstate.fng)", "(FE_RaceDayEventSettings_New.fng)",
-          "(FE_ShareRaceDayPreview.fng)"})
+          "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
+          "(ControllerUnplugged.fng)", "(FeGarageMain.fng)", "(FePCOptions.fng)", "(FeEventRecords.fng)",
+          "(Tutorial_Intro.fng)", "(Tutorial_Try.fng)", "(TutorialEndstate.fng)",
+          "(FE_RaceDayEventSettings_New.fng)", "(FE_ShareRaceDayPreview.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     for (const char *row :
          {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)", "0x83123EF0 (FEHubMap.fng)"})
-        EXPECT_EQ(Lines(fe.Output, std::string("LoaderFEngPackage: record for compressed package ") + row).size(),
-                  1u)
+        EXPECT_EQ(
+            Lines(fe.Output, std::string("LoaderFEngPackage: record for compressed package ") + row).size(),
+            1u)
             << row << fe.Output;
     EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, "(DiscError.fng)"))
         << fe.Output;
