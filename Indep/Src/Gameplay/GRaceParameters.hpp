@@ -130,6 +130,12 @@ enum Difficulty {
     kRaceDifficulty_Insane = 3,
     kRaceDifficulty_NumDifficulties = 4,
 };
+enum OpponentType {
+    kOpponentType_Default = 0,
+    kOpponentType_Challenge = 1,
+    kOpponentType_Rival = 2,
+    kOpponentType_King = 3,
+};
 enum Context {
     kRaceContext_QuickRace = 0,
     kRaceContext_TimeTrial = 1,
@@ -421,6 +427,8 @@ public:
     bool GetBarrierIsFlipped(unsigned int index) const;
 
     ScoreUnitType GetScoreUnitType() const;
+    // Opponents per heat of the race's grid; 0: one heat for the whole grid.
+    int GetHeatSize() const;
     static GRace::Variant GetRaceVariant(GRace::Type type);
     static GRace::Mode GetRaceMode(GRace::Type type);
     // A gameplay collection's world Position in simulation axes.

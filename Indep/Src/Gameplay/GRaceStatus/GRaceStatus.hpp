@@ -142,9 +142,30 @@ public:
     GRacerInfo *GetRacerInfoByIndex(int index) { return GetRacerInfo(index); }
     GRacerInfo *GetRacerInfo(const ISimable *simable);
     int GetRacerIndex(const ISimable *simable) const;
+    // Null, through the assertion handler, when the four records are in use.
     GRacerInfo *AddSimablePlayer(ISimable *simable);
+    GRacerInfo *AddRacer(GRuntimeInstance *instance);
     void ClearRacers();
+    // The opponents' cars on the start grid, in grid order.
     void PlaceGrid(const GMarker *trackLayout);
+
+    // Preparation: the race's opponents, topped up with computer drivers, on
+    // the grid with their cars; cleaned up after the race.
+    void Prepare();
+    void FillGridWithAI(bool single);
+    void AddOpponentsToRace();
+    void AddOpponent(GIOpponent *o);
+    void ClearOpponents() { mOpponents.clear(); }
+    int NumOpponents() const { return static_cast<int>(mOpponents.size()); }
+    void SortOpponentsForGrid();
+    void EnumerateOpponents(void (*fn)(unsigned int id, void *ctx), void *ctx, bool pump);
+    void UpdateOpponentVisibilityForTournament();
+    int GetHeatGroup(const GIOpponent *o) const;
+    void SetRacerHandicaps();
+    void Cleanup();
+    void DoDDayRaceResetDamageCleanup();
+    void ResetDamageOnAllOpponents(bool store);
+    float GetAveragePlayerPerformance() const;
     GRacerInfo *GetRaceLeader();
     GRacerInfo *GetWinningPlayerInfo();
     bool GetPlayerWon();

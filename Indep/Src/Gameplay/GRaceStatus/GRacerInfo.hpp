@@ -86,6 +86,21 @@ struct GRacerStats {
 
 class GRacerInfo : public GElapsedCallback {
 public:
+    // One racer's result of a heat, handed to the race-day event.
+    struct GRacerHeatStats {
+        int32_t mRanking = 0;
+        int32_t mPlayerIndex = -1;
+        uint8_t mGroup = 0;
+        float mResult = 0.0f;
+        float mPoints = 0.0f;
+        float mRaceTime = 0.0f;
+        int32_t mReason = 0;
+    };
+    struct GRacerPoints {
+        int32_t mRankingPoints = 0;
+        int32_t mDamagePoints = 0;
+        int32_t mEventBonus = 0;
+    };
     enum State {
         kState_None = 0,
         kState_Initial = 1,
@@ -296,3 +311,6 @@ private:
 extern int Tweak_DragWheelieOnlyCountFirstWheelie;
 // Whether racers measure their completion from the road navigator.
 extern int bEnableDAT;
+
+static_assert(sizeof(GRacerInfo::GRacerHeatStats) == 28);
+static_assert(sizeof(GRacerInfo::GRacerPoints) == 12);
