@@ -196,6 +196,12 @@ field CarType char*
 field RacerName char*
 field ForcePreload bool
 field PresetRide char* array
+field OpponentType int
+field DifficultyFilterFrom int
+field DifficultyFilterTo int
+field HDonly int
+# a race's opponents per heat (known by key)
+field 0xF0FEB148 int
 # milestones and speed traps, known by key: a goal's type name and value,
 # a trap's camera marker and speed (km/h), and a trap shown in free roam
 field 0x704F72E8 char*

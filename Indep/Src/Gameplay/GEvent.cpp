@@ -367,7 +367,7 @@ bool GEvent::AssignGridNumbersBasedOnPerformance() {
         return false;
     const int n = GetOpponentCount();
     bool taken[4] = {false, false, false, false};
-    std::sort(mOpponents.begin(), mOpponents.end(), [](unsigned int a, unsigned int b) {
+    std::stable_sort(mOpponents.begin(), mOpponents.end(), [](unsigned int a, unsigned int b) {
         GIOpponent *oa = Resolve(a);
         GIOpponent *ob = Resolve(b);
         const float la = oa ? oa->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Min) : 0.0f;
