@@ -228,6 +228,31 @@ public:
     void TotalVehicle();
     void BlowEngine();
 
+    // Finishing and results.
+    using FinishResolver = int (GRacerInfo::*)(int reason);
+    enum ResolverTable { kResolve_Extrapolate = 0, kResolve_NoFinish = 1 };
+    void FinishRace(int reason);
+    void ExtrapolateFinish();
+    int ResolveRace(ResolverTable table, int reason);
+    int ExtrapolateTime(int reason);
+    int ExtrapolateDragTime(int reason);
+    int ExtrapolateDragWheelie(int reason);
+    int ExtrapolateDriftPoints(int reason);
+    int ZeroTime(int reason);
+    int ZeroDragTime(int reason);
+    int ZeroDragWheelie(int reason);
+    int ZeroDriftPoints(int reason);
+    void KnockOut();
+    void ChallengeComplete();
+    void StoreRaceResults();
+    void PrePassStatistics();
+    void FinalizeStatistics();
+    void CalculateStatistics();
+    void StoreStatistics();
+    // The finish time set by a resolver: the race timer stands at it.
+    void SetRaceTime(float t) { mRaceTimer.Reset(t); }
+    float GetPctRaceComplete() const { return mStats.mLocal.mPctRaceComplete; }
+
     // Named timer.
     bool SetTimer(const char *name, float seconds);
     void KillTimer(const char *name);
