@@ -16,6 +16,7 @@
 #include "Misc/Startup.hpp"
 #include "Nokra/bMath.hpp"
 #include "Support/DALSupport.hpp"
+#include "Support/GameFakes.hpp"
 #include "Support/RaceSupport.hpp"
 #include "eventsys/EventSys.hpp"
 
@@ -183,6 +184,110 @@ TEST_F(RacerResults, StatisticsGoToTheEventInTheCurrentHeat) {
     EXPECT_FLOAT_EQ(s->mResult, 91.5f);
     EXPECT_EQ(s->mReason, GRacerInfo::kReason_CrossedFinish);
     EXPECT_EQ(GEvent::Get()->GetStat(r->GetOpponent(), 0)->mRaceTime, 0.0f) << "the first heat untouched";
+}
+
+TEST_F(RacerResults, TheAdaptiveBonusFollowsHowTheRaceWent) {
+    Fakes::Log log;
+    Fakes::Car car(log);
+    Fakes::PlayerEntity player(log, true, 0);
+    Fakes::Drive(player, car);
+    const int H = 1, A = 0; // who
+    struct Racer {
+        int who;
+        float pct;
+        int reason, rank;
+        float points;
+    };
+    const struct {
+        const char *what;
+        int type;
+        GRaceStatus::eAdaptiveGainReason reason;
+        std::vector<Racer> racers;
+        float change;
+        bool made;
+    } cases[] = {
+        {"engine blown behind", 6, GRaceStatus::kAdaptiveGain_FromEngineBlown,
+         {{H, 40.0f, 0, 2, 0.0f}, {A, 60.0f, 0, 1, 0.0f}}, -0.16f, true},
+        {"an easy win", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished,
+         {{H, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}, {A, 90.0f, 0, 2, 0.0f}}, 0.3f, true},
+        {"a close win", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished,
+         {{H, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}, {A, 97.0f, 0, 2, 0.0f}}, 0.0f, true},
+        {"the computer wins", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished,
+         {{H, 80.0f, 0, 2, 0.0f}, {A, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}}, -0.32f, true},
+        {"speed trap ahead", 34, GRaceStatus::kAdaptiveGain_FromFinalizeRace,
+         {{A, 100.0f, GRacerInfo::kReason_Completed, 2, 1000.0f},
+          {H, 100.0f, GRacerInfo::kReason_Completed, 1, 1100.0f}},
+         0.2f * ((100.0f / 1100.0f - 0.05f) / 0.15f), true},
+        {"speed trap behind", 34, GRaceStatus::kAdaptiveGain_FromFinalizeRace,
+         {{A, 100.0f, GRacerInfo::kReason_Completed, 1, 1000.0f},
+          {H, 100.0f, GRacerInfo::kReason_Completed, 2, 900.0f}},
+         -0.1f, true},
+        {"busted", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished,
+         {{H, 80.0f, GRacerInfo::kReason_Busted, 2, 0.0f}, {A, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}},
+         0.0f, false},
+        {"one racer", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished, {{H, 80.0f, 0, 1, 0.0f}}, 0.0f, false},
+    };
+    for (const auto &c : cases) {
+        GRaceStatus status;
+        TypedRace race(c.type);
+        status.SetRaceParameters(race.Get());
+        status.fRaceLength = 5000.0f;
+        unsigned int id = 1;
+        for (const Racer &r : c.racers) {
+            GRacerInfo *info = status.AddRacer(nullptr);
+            GOpponentManager &m = *GOpponentManager::sOpponentManager;
+            info->SetOpponent(r.who == H ? m.CreateLocalHuman("me", id++) : m.CreateLocalAI(0, id++, 1));
+            info->mStats.mLocal.mPctRaceComplete = r.pct;
+            info->mStats.mArbitrated.mFinishReason = r.reason;
+            info->mStats.mArbitrated.mPointTotal = r.points;
+            info->mRanking = r.rank;
+        }
+        status.UpdateAdaptiveDifficulty(c.reason, &car.mSimable);
+        EXPECT_NEAR(status.fCatchUpAdaptiveBonus, c.change, 1e-5f) << c.what;
+        EXPECT_EQ(status.mCaluclatedAdaptiveGain, c.made) << c.what;
+        // Once a race.
+        const float once = status.fCatchUpAdaptiveBonus;
+        status.UpdateAdaptiveDifficulty(c.reason, &car.mSimable);
+        if (c.made)
+            EXPECT_EQ(status.fCatchUpAdaptiveBonus, once) << c.what;
+        // A quick race never changes it.
+        if (c.made) {
+            status.mCaluclatedAdaptiveGain = false;
+            status.fCatchUpAdaptiveBonus = 0.0f;
+            status.SetRaceContext(GRace::kRaceContext_QuickRace);
+            status.UpdateAdaptiveDifficulty(c.reason, &car.mSimable);
+            EXPECT_EQ(status.fCatchUpAdaptiveBonus, 0.0f) << c.what;
+            EXPECT_EQ(status.GetAdaptiveDifficutly(), 0.0f);
+        }
+        GOpponentManager::sOpponentManager->RemoveAllOpponents();
+    }
+}
+
+TEST_F(RacerResults, CatchUpCurvesParseToAtMostElevenValues) {
+    float out[GRaceStatus::kMaxCatchUpEntries];
+    EXPECT_EQ(GRaceStatus::ParseArray("0.25, 0.75", out, 11), 2);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[1], 0.75f);
+    EXPECT_EQ(GRaceStatus::ParseArray("0.5", out, 11), 2);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[1], 0.5f);
+    EXPECT_EQ(GRaceStatus::ParseArray("-1.5;x7", out, 11), 2) << "a leading minus is stepped over";
+    EXPECT_FLOAT_EQ(out[0], 1.5f);
+    EXPECT_FLOAT_EQ(out[1], 7.0f);
+    // Thirteen values 0..12 resampled over eleven places: 0, 1.2, ..., 12.
+    std::string thirteen;
+    for (int i = 0; i < 13; ++i)
+        thirteen += std::to_string(i) + " ";
+    ASSERT_EQ(GRaceStatus::ParseArray(thirteen.c_str(), out, 11), 11);
+    for (int k = 0; k < 11; ++k)
+        EXPECT_NEAR(out[k], 1.2f * static_cast<float>(k), 1e-4f) << k;
+    EXPECT_EQ(GRaceStatus::ParseArray("", out, 11), 0);
+    GRaceStatus status;
+    status.MakeCatchUpData();
+    EXPECT_EQ(status.nCatchUpSkillEntries, 2);
+    EXPECT_FLOAT_EQ(status.aCatchUpSkillData[1], 0.2f);
+    EXPECT_FLOAT_EQ(status.aCatchUpSpreadData[0], 1000.0f);
+    EXPECT_FLOAT_EQ(status.fCatchUpIntegral, 5e-5f);
 }
 
 } // namespace

@@ -76,6 +76,8 @@ GRaceStatus::GRaceStatus() : UCOM::Object(2), IVehicleCache(this) {
     mRaceBin = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetBin(0) : nullptr;
     ResetRaceData();
     ClearTimes();
+    SyncronizeAdaptiveBonus();
+    MakeDefaultCatchUpData();
     InitRankingFuncs();
 }
 
@@ -172,6 +174,7 @@ void GRaceStatus::SetRacing() {
     mFreeRoamTimer.Stop();
     mPlayMode = kPlayMode_Racing;
     ClearTimes();
+    mCaluclatedAdaptiveGain = false;
     mRestartAllowed = true;
     for (IPlayer *player : IPlayer::GetList(PLAYER_ALL))
         if (player->InGameBreaker())
@@ -260,7 +263,6 @@ void GRaceStatus::EnableDamage(bool on) {
         mRacerInfo[i].EnableDamage(on);
 }
 
-void GRaceStatus::UpdateAdaptiveDifficulty(eAdaptiveGainReason, const ISimable *) {}
 
 // Race clock.
 
