@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GActivity.hpp"
 #include "Gameplay/GOpponentPicker.hpp"
 #include "Gameplay/GPerformanceMatchManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
@@ -682,6 +684,115 @@ TEST_F(Events, AdaptersRegisterOnceAndRunTheHeats) {
     GIMessageAdapter::Clear();
     EXPECT_EQ(offline->CountRegistered(), 0);
     EXPECT_EQ(GIMessageAdapter::Get(), 0u);
+}
+
+// A race day's cast: named opponents, rivals and ordinary drivers of the pool.
+const char *kCast = R"(
+collection gameplay 0xED12C9AF
+Children plain_a plain_b plain_c hd_only rival_a rival_b hard_only
+collection gameplay plain_a parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+collection gameplay plain_b parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+collection gameplay plain_c parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+collection gameplay hd_only parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+HDonly 1
+collection gameplay rival_a parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+OpponentType 2
+collection gameplay rival_b parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterTo 3
+OpponentType 2
+collection gameplay hard_only parent character
+Template 0
+TemplateBinding 4
+DifficultyFilterFrom 2
+DifficultyFilterTo 2
+collection gameplay named_a parent character
+Template 0
+TemplateBinding 4
+collection gameplay named_b parent character
+Template 0
+TemplateBinding 4
+collection gameplay the_king parent character
+Template 0
+TemplateBinding 4
+OpponentType 3
+collection gameplay king_day parent activity
+Template 0
+TemplateBinding 1
+Opponents named_a hd_only named_b the_king plain_a
+collection gameplay plain_day parent activity
+Template 0
+TemplateBinding 1
+Opponents named_a
+RivalAppearanceChance 100
+collection gameplay hard_day parent activity
+Template 0
+TemplateBinding 1
+DifficultyLevel 2
+RivalAppearanceChance 0
+)";
+
+uint32_t K(const char *name) {
+    return Attrib::StringToKey(name);
+}
+
+TEST_F(Events, PickersCastTheRaceDay) {
+    GameplayTest::GameplayData data(kCast);
+    data.Manager().BeginGameplay();
+    ASSERT_NE(data.Get<GActivity>("king_day"), nullptr);
+    GOfflineOpponentPicker picker;
+    // A king named third: the named ones up to the king, no rivals, no drivers.
+    picker.SetupHubOpponents(data.Get<GActivity>("king_day"));
+    EXPECT_EQ(picker.GetHubOpponents(), (std::vector<unsigned int>{K("named_a"), K("named_b"), K("the_king")}));
+    EXPECT_TRUE(picker.IsKingPresent());
+    // Rivals turn up by chance, always the first listed of two.
+    for (int round = 0; round < 10; ++round) {
+        picker.SetupHubOpponents(data.Get<GActivity>("plain_day"));
+        picker.PopulateRaceList(data.Get<GActivity>("plain_day"));
+        const std::vector<unsigned int> &list = picker.GetRaceOpponents();
+        ASSERT_GE(list.size(), 2u);
+        EXPECT_EQ(list[0], K("named_a"));
+        EXPECT_EQ(list[1], K("rival_a"));
+        EXPECT_EQ(std::count(list.begin(), list.end(), K("rival_b")), 0);
+        EXPECT_EQ(std::count(list.begin(), list.end(), K("hd_only")), 0);
+    }
+    EXPECT_FALSE(picker.IsKingPresent());
+    // Difficulty 2: the band of exactly 2 is in; no rival at chance 0.
+    picker.Clear();
+    picker.PopulateRaceList(data.Get<GActivity>("hard_day"));
+    const std::vector<unsigned int> hard = picker.GetRaceOpponents();
+    EXPECT_EQ(std::count(hard.begin(), hard.end(), K("hard_only")), 1);
+    EXPECT_EQ(std::count(hard.begin(), hard.end(), K("rival_a")), 0);
+    EXPECT_EQ(hard.size(), 4u) << "three plain drivers and the hard one";
+    // A totalled driver's car is out: the driver goes last; rivals and named ones are never out.
+    const unsigned int noRide = Attrib::StringHash32("");
+    picker.ExcludeOpponentRide(K("plain_b"), noRide);
+    picker.ExcludeOpponentRide(K("rival_a"), noRide);
+    for (int round = 0; round < 5; ++round) {
+        picker.PopulateRaceList(data.Get<GActivity>("hard_day"));
+        EXPECT_EQ(picker.GetRaceOpponents().back(), K("plain_b")) << round;
+    }
+    EXPECT_FALSE(picker.CheckIfExcluded(K("rival_a"), noRide));
+    // Nobody has a car for the race: nothing is picked.
+    EXPECT_TRUE(picker.PickOpponents().empty());
+    EXPECT_EQ(Manager().GetCharacter(5), 0u);
+    data.Manager().EndGameplay();
 }
 
 } // namespace

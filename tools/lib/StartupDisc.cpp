@@ -177,6 +177,7 @@ field RaceBehaviour int
 field TutorialMovie char*
 field TargetTime float
 field DifficultyLevel int
+field RivalAppearanceChance int
 field Opponents GCollectionKey array
 field BarrierExemptions GCollectionKey array
 field EnableSelectionSet char* array
