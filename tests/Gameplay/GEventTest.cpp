@@ -795,4 +795,71 @@ TEST_F(Events, PickersCastTheRaceDay) {
     data.Manager().EndGameplay();
 }
 
+// A three-heat event run by its messages: prepared from the opponents that
+// race, each heat loaded by the adapter, stored and tallied, left after the
+// third, and its points added to the race day's score.
+TEST_F(Events, AThreeHeatEventRunsFromPreparationToTheRaceDaysScore) {
+    CountingGC gc;
+    LoadedVault v = Load(R"(vault results_test
+version 1
+type float 4 f32
+class results
+field RankingScore float array
+field MaxEventBonus float
+field MaxNoDamageBonus float
+collection results default
+RankingScore 100 60 30 10
+MaxEventBonus 500
+MaxNoDamageBonus 200
+)",
+                         gc);
+    ASSERT_TRUE(v.mOk);
+    RaceTest::RaceData races(kRaces);
+    Hub hub;
+    GHub::sCurrentHub = &hub;
+    GIMessageAdapter::Set(1);
+    GIOpponent *me = Manager().CreateLocalHuman("me", 1);
+    GIOpponent *rival = Manager().CreateLocalAI(0, 2, 1);
+    GIOpponent *idle = Manager().CreateLocalAI(0, 3, 2);
+    me->EnterRace();
+    rival->EnterRace();
+    idle->EnterHub();
+    Event().StartEventFromKey(Attrib::StringToKey("three_heats"), false);
+    Event().Prepare();
+    EXPECT_EQ(Event().GetOpponentCount(), 2) << "only the racing opponents";
+    me->SetDynamicTargetTime(100.0f);
+    // The player's and the rival's times of each heat.
+    const float mine[] = {90.0f, 95.0f, 92.0f};
+    const float theirs[] = {93.0f, 91.0f, 94.0f};
+    Catch<MNotifyLoadHeat> loads("Gameplay");
+    Catch<MNotifyExitEvent> exits("Gameplay");
+    for (int heat = 0;; ++heat) {
+        MNotifyEventReady(false).Post("Gameplay");
+        EventSys::Flush(0);
+        if (!exits.mGot.empty())
+            break;
+        ASSERT_EQ(loads.mGot.size(), static_cast<size_t>(heat + 1));
+        ASSERT_LT(heat, 3);
+        EXPECT_EQ(loads.mGot.back().fHeatIndex, static_cast<unsigned int>(heat));
+        Heat(me, mine[heat], GRacerInfo::kReason_CrossedFinish, mine[heat] < theirs[heat] ? 1 : 2);
+        Heat(rival, theirs[heat], GRacerInfo::kReason_CrossedFinish, mine[heat] < theirs[heat] ? 2 : 1);
+        Event().Tally();
+    }
+    EXPECT_EQ(loads.mGot.size(), 3u);
+    EXPECT_FLOAT_EQ(Event().GetStat(me, 3)->mResult, 90.0f);
+    EXPECT_FLOAT_EQ(Event().GetStat(rival, 3)->mResult, 91.0f);
+    EXPECT_EQ(Event().GetStat(me, 3)->mRanking, 1);
+    EXPECT_EQ(Event().GetStat(rival, 3)->mRanking, 2);
+    Event().BestowRewards();
+    // 100 for first, (1 - 90 / 100) of 500 for the time, 200 without damage.
+    EXPECT_EQ(hub.mAdded, (std::vector<int>{350}));
+    EXPECT_EQ(hub.mWins, 1);
+    EXPECT_EQ(Event().GetPoints(me)->mEventBonus, 50);
+    Event().Cleanup();
+    EXPECT_EQ(Manager().Find(2), nullptr) << "computer opponents go with the event";
+    EXPECT_EQ(Manager().Find(3), nullptr);
+    EXPECT_NE(Manager().Find(1), nullptr) << "the player stays";
+    Unload(v);
+}
+
 } // namespace
