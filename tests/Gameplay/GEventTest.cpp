@@ -26,7 +26,9 @@
 #include "Generated/Messages/MNotifyRaceFinished.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MStartHurryUpTimer.hpp"
+#include "Database/DAL/DALMemcardCommands.hpp"
 #include "Misc/Startup.hpp"
+#include "Support/DALSupport.hpp"
 #include "Nokra/bMath.hpp"
 #include "Physics/PVehicle.hpp"
 #include "Support/GameFakes.hpp"
@@ -860,6 +862,32 @@ MaxNoDamageBonus 200
     EXPECT_EQ(Manager().Find(3), nullptr);
     EXPECT_NE(Manager().Find(1), nullptr) << "the player stays";
     Unload(v);
+}
+
+TEST_F(Events, TheShadowScoreIsPrintedInTheEventsUnit) {
+    RaceTest::RaceData races(kRaces);
+    ASSERT_EQ(races.Race("speed_race")->GetScoreUnitType(), kScore_Speed);
+    Event().StartEventFromKey(Attrib::StringToKey("speed_race"), false);
+    const struct {
+        int units;
+        const char *text;
+    } cases[] = {{1, "144"}, {0, "90"}};
+    for (const auto &c : cases) {
+        DALTest::SetInt(INT_DISTANCE_UNITS, c.units);
+        char text[16] = "";
+        DL_GetShadowScore score(text, sizeof(text), 40.0f);
+        DALInterface(0).HandleCommand(&score);
+        EXPECT_STREQ(text, c.text) << c.units;
+        DALTest::ClearInt(INT_DISTANCE_UNITS);
+    }
+    // No event race: nothing is printed.
+    Event().SetHeats(1, true);
+    GEvent::Shutdown();
+    char text[16] = "none";
+    DL_GetShadowScore score(text, sizeof(text), 40.0f);
+    DALInterface(0).HandleCommand(&score);
+    EXPECT_STREQ(text, "none");
+    GEvent::Init();
 }
 
 } // namespace
