@@ -86,6 +86,20 @@ Variant 3
 ForcePlayerAtGridPosition 4294967295
 )";
 
+// Points by ranking {100, 60, 30, 10}, 500 for a time of zero, 200 without damage.
+const char *kResultsTuning = R"(vault results_test
+version 1
+type float 4 f32
+class results
+field RankingScore float array
+field MaxEventBonus float
+field MaxNoDamageBonus float
+collection results default
+RankingScore 100 60 30 10
+MaxEventBonus 500
+MaxNoDamageBonus 200
+)";
+
 // A fake car a player drives, with a rigid body whose collisions are kept.
 struct PlayerCar {
     explicit PlayerCar(Fakes::Log &log, int settings) : mCar(log), mPlayer(log, true, settings) {
@@ -229,7 +243,9 @@ TEST_F(Events, AComputerCarIsAskedForWithItsFlagsAndDriverAids) {
         bool hidden;
         int flags;
         uint32_t asked;
-    } cases[] = {{false, 0, 0x5B}, {true, 0, 0xDB}, {true, GIOpponent::kFlag_LowResolution, 0xFB},
+    } cases[] = {{false, 0, 0x5B},
+                 {true, 0, 0xDB},
+                 {true, GIOpponent::kFlag_LowResolution, 0xFB},
                  {false, GIOpponent::kFlag_LowResolution, 0x7B}};
     for (const auto &c : cases) {
         ai->SetHidden(c.hidden);
@@ -281,7 +297,11 @@ TEST_F(Events, TalliesFollowTheHeatsResults) {
         {"the better time stays", true, {{90.0f, kDone}, {95.2f, kDone}}, 90.0f, kDone},
         {"a failed heat keeps the total", true, {{90.0f, kDone}, {80.0f, kDNF}}, 90.0f, kDNF},
         {"larger is better", false, {{1200.0f, kDone}, {1500.0f, kDone}}, 1500.0f, kDone},
-        {"failed, finished, failed: the finish", true, {{0.0f, kDNF}, {70.0f, kDone}, {0.0f, kDNF}}, 70.0f, kDone},
+        {"failed, finished, failed: the finish",
+         true,
+         {{0.0f, kDNF}, {70.0f, kDone}, {0.0f, kDNF}},
+         70.0f,
+         kDone},
         {"three failures: the last", true, {{0.0f, kDNF}, {0.0f, kDNF}, {0.0f, 1034}}, 0.0f, 1034},
         {"totalled zeroes", true, {{90.0f, kDone}, {85.0f, kTotalled}}, 0.0f, kTotalled},
     };
@@ -298,8 +318,9 @@ TEST_F(Events, TalliesFollowTheHeatsResults) {
         ASSERT_NE(t, nullptr);
         EXPECT_FLOAT_EQ(t->mResult, c.total) << c.what;
         EXPECT_EQ(t->mReason, c.reason) << c.what;
-        if (c.heats.size() == 1)
+        if (c.heats.size() == 1) {
             EXPECT_EQ(t->mRanking, 3) << "after one heat the race's own ranking";
+        }
         Manager().RemoveAllOpponents();
     }
 }
@@ -384,19 +405,7 @@ TEST_F(Events, StartingAnEventSetsHeatsAndDirectionFromTheRace) {
 
 TEST_F(Events, PointsFromRankingTimeAndDamage) {
     CountingGC gc;
-    LoadedVault v = Load(R"(vault results_test
-version 1
-type float 4 f32
-class results
-field RankingScore float array
-field MaxEventBonus float
-field MaxNoDamageBonus float
-collection results default
-RankingScore 100 60 30 10
-MaxEventBonus 500
-MaxNoDamageBonus 200
-)",
-                         gc);
+    LoadedVault v = Load(kResultsTuning, gc);
     ASSERT_TRUE(v.mOk);
     RaceTest::RaceData races(kRaces);
     GIOpponent *o = Humans(1)[0];
@@ -409,9 +418,9 @@ MaxNoDamageBonus 200
         int reason;
         Points points;
     } cases[] = {
-        {0.0f, 90.0f, 100.0f, kDone, {100, 200, 50}},  {0.3f, 90.0f, 100.0f, kDone, {100, 200, 50}},
-        {0.5f, 90.0f, 100.0f, kDone, {100, 101, 50}},  {0.7f, 90.0f, 100.0f, kDone, {100, 0, 50}},
-        {0.0f, 110.0f, 100.0f, kDone, {100, 200, 0}},  {0.0f, 90.0f, 0.0f, kDone, {100, 200, 0}},
+        {0.0f, 90.0f, 100.0f, kDone, {100, 200, 50}}, {0.3f, 90.0f, 100.0f, kDone, {100, 200, 50}},
+        {0.5f, 90.0f, 100.0f, kDone, {100, 101, 50}}, {0.7f, 90.0f, 100.0f, kDone, {100, 0, 50}},
+        {0.0f, 110.0f, 100.0f, kDone, {100, 200, 0}}, {0.0f, 90.0f, 0.0f, kDone, {100, 200, 0}},
         {0.0f, 90.0f, 100.0f, kDNF, {0, 0, 0}},
     };
     for (const auto &c : cases) {
@@ -502,10 +511,11 @@ TEST_F(Events, PerformanceShiftsDrawFromTheirWindows) {
         int difficulty, type;
         unsigned int place;
         int shift;
-    } cases[] = {{0, 3, 1, 12}, {0, 0, 4, 3}, {0, 0, static_cast<unsigned int>(-1), 3}, {9, 7, 1, 10}, {-1, 3, 0, 5}};
+    } cases[] = {
+        {0, 3, 1, 12}, {0, 0, 4, 3}, {0, 0, static_cast<unsigned int>(-1), 3}, {9, 7, 1, 10}, {-1, 3, 0, 5}};
     for (const auto &c : cases)
-        EXPECT_EQ(pm.GetShift(static_cast<GRace::Difficulty>(c.difficulty), static_cast<GRace::OpponentType>(c.type),
-                              c.place),
+        EXPECT_EQ(pm.GetShift(static_cast<GRace::Difficulty>(c.difficulty),
+                              static_cast<GRace::OpponentType>(c.type), c.place),
                   c.shift)
             << c.difficulty << " " << c.type << " " << c.place;
     // The tune shift goes to the first car after Init only.
@@ -538,7 +548,8 @@ TEST_F(Events, TheGridFollowsTheRaceKind) {
         status.SetRaceParameters(races.Race(race));
         std::vector<GIOpponent *> o;
         for (unsigned int id = 0; id < 4; ++id) {
-            GIOpponent *x = id == 1 ? Manager().CreateLocalHuman("me", 10 + id) : Manager().CreateLocalAI(0, 10 + id, id);
+            GIOpponent *x =
+                id == 1 ? Manager().CreateLocalHuman("me", 10 + id) : Manager().CreateLocalAI(0, 10 + id, id);
             o.push_back(x);
             Event().AddOpponent(x);
         }
@@ -574,8 +585,9 @@ TEST_F(Events, TheGridFollowsTheRaceKind) {
         const int me = o[1]->GetGridNumber();
         const int partner = me % 2 ? me - 1 : me + 1;
         for (GIOpponent *x : o)
-            if (x->GetGridNumber() == partner)
+            if (x->GetGridNumber() == partner) {
                 EXPECT_EQ(x, o[2]) << "the sound car is the partner";
+            }
     }
 }
 
@@ -588,7 +600,8 @@ TEST_F(Events, ACircuitGridStartsTheSlowestAtTheFrontAndForcesThePlayersPlace) {
         const char *race;
         int size;
         std::vector<int> grid; // the player first, then the computer cars
-    } cases[] = {{"circuit_race", 4, {2, 0, 1, 3}}, {"circuit_race", 2, {0, 1}}, {"forced_race", 4, {3, 0, 1, 2}}};
+    } cases[] = {
+        {"circuit_race", 4, {2, 0, 1, 3}}, {"circuit_race", 2, {0, 1}}, {"forced_race", 4, {3, 0, 1, 2}}};
     for (const auto &c : cases) {
         Manager().RemoveAllOpponents();
         Event().Cleanup();
@@ -661,7 +674,10 @@ TEST_F(Events, AdaptersRegisterOnceAndRunTheHeats) {
     const struct {
         unsigned int mode;
         int offline, online, disconnect;
-    } modes[] = {{2, 0, 17, 0}, {4, 0, 0, 7}, {1, GIMessageAdapter::kNumSlots, 0, 0}, {0, GIMessageAdapter::kNumSlots, 0, 0}};
+    } modes[] = {{2, 0, 17, 0},
+                 {4, 0, 0, 7},
+                 {1, GIMessageAdapter::kNumSlots, 0, 0},
+                 {0, GIMessageAdapter::kNumSlots, 0, 0}};
     for (const auto &m : modes) {
         GIMessageAdapter::Set(m.mode);
         EXPECT_EQ(GIMessageAdapter::GetAdapter(1)->CountRegistered(), m.offline) << m.mode;
@@ -761,7 +777,8 @@ TEST_F(Events, PickersCastTheRaceDay) {
     GOfflineOpponentPicker picker;
     // A king named third: the named ones up to the king, no rivals, no drivers.
     picker.SetupHubOpponents(data.Get<GActivity>("king_day"));
-    EXPECT_EQ(picker.GetHubOpponents(), (std::vector<unsigned int>{K("named_a"), K("named_b"), K("the_king")}));
+    EXPECT_EQ(picker.GetHubOpponents(),
+              (std::vector<unsigned int>{K("named_a"), K("named_b"), K("the_king")}));
     EXPECT_TRUE(picker.IsKingPresent());
     // Rivals turn up by chance, always the first listed of two.
     for (int round = 0; round < 10; ++round) {
@@ -802,19 +819,7 @@ TEST_F(Events, PickersCastTheRaceDay) {
 // third, and its points added to the race day's score.
 TEST_F(Events, AThreeHeatEventRunsFromPreparationToTheRaceDaysScore) {
     CountingGC gc;
-    LoadedVault v = Load(R"(vault results_test
-version 1
-type float 4 f32
-class results
-field RankingScore float array
-field MaxEventBonus float
-field MaxNoDamageBonus float
-collection results default
-RankingScore 100 60 30 10
-MaxEventBonus 500
-MaxNoDamageBonus 200
-)",
-                         gc);
+    LoadedVault v = Load(kResultsTuning, gc);
     ASSERT_TRUE(v.mOk);
     RaceTest::RaceData races(kRaces);
     Hub hub;

@@ -66,7 +66,8 @@ TEST_F(RacerResults, AnExtrapolatedTimeSpreadsAroundItsEstimate) {
         for (int i = 0; i < 200; ++i) {
             r->mStats.mLocal.mPctRaceComplete = c.pct;
             r->SetRaceTime(c.elapsed);
-            EXPECT_EQ(r->ExtrapolateTime(GRacerInfo::kReason_CrossedFinish), GRacerInfo::kReason_CrossedFinish);
+            EXPECT_EQ(r->ExtrapolateTime(GRacerInfo::kReason_CrossedFinish),
+                      GRacerInfo::kReason_CrossedFinish);
             const float off = (r->GetRaceTime() - c.estimate) / c.estimate * 100.0f;
             ASSERT_LT(std::fabs(off), c.spreadPercent * 0.5f + 1e-3f) << c.pct;
             widest = std::max(widest, std::fabs(off));
@@ -110,12 +111,15 @@ TEST_F(RacerResults, DragFalseStartsFollowTheirChance) {
         ASSERT_TRUE(v.mOk);
         for (int i = 0; i < 50; ++i) {
             r->mStats.mLocal.mPctRaceComplete = 5.0f;
-            const int reason = r->ResolveRace(GRacerInfo::kResolve_Extrapolate, GRacerInfo::kReason_CrossedFinish);
-            EXPECT_EQ(reason, chance == 100 ? GRacerInfo::kReason_FalseStart : GRacerInfo::kReason_CrossedFinish);
-            if (chance == 100)
+            const int reason =
+                r->ResolveRace(GRacerInfo::kResolve_Extrapolate, GRacerInfo::kReason_CrossedFinish);
+            EXPECT_EQ(reason,
+                      chance == 100 ? GRacerInfo::kReason_FalseStart : GRacerInfo::kReason_CrossedFinish);
+            if (chance == 100) {
                 EXPECT_EQ(r->GetRaceTime(), 0.0f);
-            else
+            } else {
                 EXPECT_GT(r->GetRaceTime(), 11.0f);
+            }
         }
         Unload(v);
     }
@@ -206,25 +210,51 @@ TEST_F(RacerResults, TheAdaptiveBonusFollowsHowTheRaceWent) {
         float change;
         bool made;
     } cases[] = {
-        {"engine blown behind", 6, GRaceStatus::kAdaptiveGain_FromEngineBlown,
-         {{H, 40.0f, 0, 2, 0.0f}, {A, 60.0f, 0, 1, 0.0f}}, -0.16f, true},
-        {"an easy win", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished,
-         {{H, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}, {A, 90.0f, 0, 2, 0.0f}}, 0.3f, true},
-        {"a close win", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished,
-         {{H, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}, {A, 97.0f, 0, 2, 0.0f}}, 0.0f, true},
-        {"the computer wins", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished,
-         {{H, 80.0f, 0, 2, 0.0f}, {A, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}}, -0.32f, true},
-        {"speed trap ahead", 34, GRaceStatus::kAdaptiveGain_FromFinalizeRace,
+        {"engine blown behind",
+         6,
+         GRaceStatus::kAdaptiveGain_FromEngineBlown,
+         {{H, 40.0f, 0, 2, 0.0f}, {A, 60.0f, 0, 1, 0.0f}},
+         -0.16f,
+         true},
+        {"an easy win",
+         6,
+         GRaceStatus::kAdaptiveGain_FromRacerFinished,
+         {{H, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}, {A, 90.0f, 0, 2, 0.0f}},
+         0.3f,
+         true},
+        {"a close win",
+         6,
+         GRaceStatus::kAdaptiveGain_FromRacerFinished,
+         {{H, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}, {A, 97.0f, 0, 2, 0.0f}},
+         0.0f,
+         true},
+        {"the computer wins",
+         6,
+         GRaceStatus::kAdaptiveGain_FromRacerFinished,
+         {{H, 80.0f, 0, 2, 0.0f}, {A, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}},
+         -0.32f,
+         true},
+        {"speed trap ahead",
+         34,
+         GRaceStatus::kAdaptiveGain_FromFinalizeRace,
          {{A, 100.0f, GRacerInfo::kReason_Completed, 2, 1000.0f},
           {H, 100.0f, GRacerInfo::kReason_Completed, 1, 1100.0f}},
-         0.2f * ((100.0f / 1100.0f - 0.05f) / 0.15f), true},
-        {"speed trap behind", 34, GRaceStatus::kAdaptiveGain_FromFinalizeRace,
+         0.2f * ((100.0f / 1100.0f - 0.05f) / 0.15f),
+         true},
+        {"speed trap behind",
+         34,
+         GRaceStatus::kAdaptiveGain_FromFinalizeRace,
          {{A, 100.0f, GRacerInfo::kReason_Completed, 1, 1000.0f},
           {H, 100.0f, GRacerInfo::kReason_Completed, 2, 900.0f}},
-         -0.1f, true},
-        {"busted", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished,
-         {{H, 80.0f, GRacerInfo::kReason_Busted, 2, 0.0f}, {A, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}},
-         0.0f, false},
+         -0.1f,
+         true},
+        {"busted",
+         6,
+         GRaceStatus::kAdaptiveGain_FromRacerFinished,
+         {{H, 80.0f, GRacerInfo::kReason_Busted, 2, 0.0f},
+          {A, 100.0f, GRacerInfo::kReason_Completed, 1, 0.0f}},
+         0.0f,
+         false},
         {"one racer", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished, {{H, 80.0f, 0, 1, 0.0f}}, 0.0f, false},
     };
     for (const auto &c : cases) {
@@ -248,8 +278,9 @@ TEST_F(RacerResults, TheAdaptiveBonusFollowsHowTheRaceWent) {
         // Once a race.
         const float once = status.fCatchUpAdaptiveBonus;
         status.UpdateAdaptiveDifficulty(c.reason, &car.mSimable);
-        if (c.made)
+        if (c.made) {
             EXPECT_EQ(status.fCatchUpAdaptiveBonus, once) << c.what;
+        }
         // A quick race never changes it.
         if (c.made) {
             status.mCaluclatedAdaptiveGain = false;

@@ -546,15 +546,17 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
 // four, each car on its grid place in grid order; more asked for still gives four.
 TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     for (const char *asked : {"3", "10"}) {
-        ProgramRun run = RunProgram(std::string("--headless --frames 30 --SkipFE 1 --SkipFERaceID l6r_circuit "
-                                                "--SkipFENumAICars ") +
-                                    asked + kNoScreenEffects);
+        ProgramRun run =
+            RunProgram(std::string("--headless --frames 30 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                   "--SkipFENumAICars ") +
+                       asked + kNoScreenEffects);
         ASSERT_EQ(run.Status, 0) << run.Output;
         const std::vector<std::string> grid = Lines(run.Output, "GRaceStatus: grid ");
         ASSERT_EQ(grid.size(), 4u) << run.Output;
         int humans = 0;
         for (size_t i = 0; i < grid.size(); ++i) {
-            EXPECT_EQ(grid[i].rfind(std::to_string(i) + ": racer " + std::to_string(i) + " ", 0), 0u) << grid[i];
+            EXPECT_EQ(grid[i].rfind(std::to_string(i) + ": racer " + std::to_string(i) + " ", 0), 0u)
+                << grid[i];
             humans += grid[i].find("\"Player 1\"") != std::string::npos;
         }
         EXPECT_EQ(humans, 1) << run.Output;

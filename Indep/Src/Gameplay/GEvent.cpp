@@ -167,7 +167,8 @@ int GEvent::RowOf(GIOpponent *o) const {
     if (!o)
         return -1;
     const auto at = mOpponentStats.find(o->Id());
-    return at == mOpponentStats.end() ? -1 : static_cast<int>((at->second - &mHeatStats[0][0]) / (kMaxHeats + 1));
+    return at == mOpponentStats.end() ? -1
+                                      : static_cast<int>((at->second - &mHeatStats[0][0]) / (kMaxHeats + 1));
 }
 
 GEvent::HeatStats *GEvent::GetStat(GIOpponent *o, int column) {
@@ -622,15 +623,10 @@ void GEvent::BestowKingsGoodies() {
         const void *type = character.GetAttributePointer(EventKeys::kOpponentType, 0);
         if (!type || *static_cast<const int32_t *>(type) != GRace::kOpponentType_King)
             continue;
-        const Attrib::Attribute rides = character.Get(EventKeys::kPresetRide);
-        for (uint32_t i = 0, n = rides.GetLength(); i < n; ++i) {
-            bPtr32<const char> text;
-            const char *name = rides.Get<bPtr32<const char>>(i, text) ? text.get() : nullptr;
-            const Attrib::Gen::presetride preset(name ? Attrib::StringHash32(name) : 0);
-            if (!preset.GetConstCollection() || preset.BluePrint() != blueprint)
-                continue;
-            GTorquewayGame::AwardKingCar(preset.GetCollection(), blueprint);
-            break;
-        }
+        // The first of the king's rides for the blueprint is the car.
+        if (const char *ride = GOpponentManager::FindPresetRide(
+                ai->GetCharacterKey(),
+                [blueprint](const Attrib::Gen::presetride &p) { return p.BluePrint() == blueprint; }))
+            GTorquewayGame::AwardKingCar(Attrib::StringHash32(ride), blueprint);
     }
 }

@@ -192,20 +192,23 @@ IVehicle *GArtificalOpponent::CreateVehicle(unsigned int key, RideInfo *ride, Dr
         const int difficulty = GPerformanceMatchManager::GetHubDifficulty();
         const GCharacter *character = GetCharacter();
         const int type = character ? character->Get(EventKeys::kOpponentType).Get<int32_t>(0) : 0;
-        const int shift = GPerformanceMatchManager::mObj.GetShift(
-            static_cast<GRace::Difficulty>(difficulty), static_cast<GRace::OpponentType>(type),
-            static_cast<unsigned int>(mGridNum));
+        const int shift = GPerformanceMatchManager::mObj.GetShift(static_cast<GRace::Difficulty>(difficulty),
+                                                                  static_cast<GRace::OpponentType>(type),
+                                                                  static_cast<unsigned int>(mGridNum));
         const float a = status->GetAveragePlayerPerformance();
         float target = a + a * static_cast<float>(shift) * 0.01f;
         const GRaceParameters *parms = status->GetRaceParameters();
         if (!parms || parms->GetHandicapMode() != 2)
-            GPerformanceMatchManager::mObj.ClampPerformance(static_cast<GRace::Difficulty>(difficulty), target);
-        matching.performanceType = static_cast<Physics::ePerformanceType>(status->GetAppropriatePerformanceType());
+            GPerformanceMatchManager::mObj.ClampPerformance(static_cast<GRace::Difficulty>(difficulty),
+                                                            target);
+        matching.performanceType =
+            static_cast<Physics::ePerformanceType>(status->GetAppropriatePerformanceType());
         matching.isPerformanceLevel = 1;
         matching.performanceValue = target;
         matched = &matching;
     }
-    uint32_t vpf = VPF_SPOOL_RESOURCES | VPF_SNAP_TO_GROUND | VPF_COMPUTE_PERFORMANCE | VPF_FORCE_NOS | VPF_CRITICAL;
+    uint32_t vpf =
+        VPF_SPOOL_RESOURCES | VPF_SNAP_TO_GROUND | VPF_COMPUTE_PERFORMANCE | VPF_FORCE_NOS | VPF_CRITICAL;
     if (IsHidden())
         vpf |= VPF_PHYSICS_ONLY;
     if (flags & kFlag_LowResolution)
@@ -239,8 +242,8 @@ static bool DebugCar(int n, char (&out)[32]) {
         while (*e && *e != ' ' && *e != ',')
             ++e;
         if (i == n) {
-            const size_t len = static_cast<size_t>(e - s) < sizeof(out) - 1 ? static_cast<size_t>(e - s)
-                                                                             : sizeof(out) - 1;
+            const size_t len =
+                static_cast<size_t>(e - s) < sizeof(out) - 1 ? static_cast<size_t>(e - s) : sizeof(out) - 1;
             std::memcpy(out, s, len);
             out[len] = '\0';
             return true;
@@ -457,18 +460,8 @@ unsigned int GOpponentManager::GetCharacter(unsigned int i) const {
 const char *GOpponentManager::GetPresetRide(unsigned int characterKey) {
     const GRaceStatus *status = GRaceStatus::fObj;
     const int blueprint = status ? status->GetAppropriateBlueprintType() : 0;
-    const Attrib::Gen::gameplay character(characterKey);
-    const Attrib::Attribute rides = character.Get(EventKeys::kPresetRide);
-    for (uint32_t i = 0, n = rides.GetLength(); i < n; ++i) {
-        bPtr32<const char> text;
-        const char *name = rides.Get<bPtr32<const char>>(i, text) ? text.get() : nullptr;
-        if (!name)
-            continue;
-        const Attrib::Gen::presetride preset(Attrib::StringHash32(name));
-        if (preset.GetConstCollection() && preset.BluePrint() == blueprint)
-            return name;
-    }
-    return nullptr;
+    return FindPresetRide(
+        characterKey, [blueprint](const Attrib::Gen::presetride &p) { return p.BluePrint() == blueprint; });
 }
 
 void GOpponentManager::OpponentTotalled(unsigned int characterKey) {

@@ -42,7 +42,11 @@ public:
         kDamageSeverity_2 = 3,
         kDamageSeverity_Totalled = 4,
     };
-    enum PerformanceLevel { kPerformanceLevel_Min = 0, kPerformanceLevel_Current = 1, kPerformanceLevel_Max = 2 };
+    enum PerformanceLevel {
+        kPerformanceLevel_Min = 0,
+        kPerformanceLevel_Current = 1,
+        kPerformanceLevel_Max = 2
+    };
     enum Flags { kFlag_LowResolution = 2 };
 
     explicit GIOpponent(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
@@ -236,7 +240,8 @@ class GOpponentManager;
 // Walks the manager's opponents in ascending id order.
 class GOpponentIterator {
 public:
-    GOpponentIterator(const GOpponentManager *manager, std::map<unsigned int, GIOpponent *>::const_iterator at)
+    GOpponentIterator(const GOpponentManager *manager,
+                      std::map<unsigned int, GIOpponent *>::const_iterator at)
         : mManager(manager), mAt(at) {}
     bool IsValid() const;
     GIOpponent *Get() const { return IsValid() ? mAt->second : nullptr; }
@@ -304,6 +309,9 @@ public:
     unsigned int GetCharacter(unsigned int i) const;
     // The character's car for this race's blueprint; null when it has none.
     static const char *GetPresetRide(unsigned int characterKey);
+    // The first of the character's preset rides (in list order) whose
+    // collection exists and that `fits` accepts; null when none does.
+    template <class Fits> static const char *FindPresetRide(unsigned int characterKey, Fits fits);
     void OpponentTotalled(unsigned int characterKey);
     void ClearOpponentPickers();
     static bool IsKingPresent();
@@ -323,4 +331,24 @@ private:
 
 inline bool GOpponentIterator::IsValid() const {
     return mManager && mAt != mManager->mOpponents.end();
+}
+
+#include "AttribSys/AttribHash.hpp"
+#include "Gameplay/GEventKeys.hpp"
+#include "Generated/AttribSys/gameplay.hpp"
+#include "Generated/AttribSys/presetride.hpp"
+
+template <class Fits> const char *GOpponentManager::FindPresetRide(unsigned int characterKey, Fits fits) {
+    const Attrib::Gen::gameplay character(characterKey);
+    const Attrib::Attribute rides = character.Get(EventKeys::kPresetRide);
+    for (uint32_t i = 0, n = rides.GetLength(); i < n; ++i) {
+        bPtr32<const char> text;
+        const char *name = rides.Get<bPtr32<const char>>(i, text) ? text.get() : nullptr;
+        if (!name)
+            continue;
+        const Attrib::Gen::presetride preset(Attrib::StringHash32(name));
+        if (preset.GetConstCollection() && fits(preset))
+            return name;
+    }
+    return nullptr;
 }

@@ -73,29 +73,16 @@ std::vector<unsigned int> KeepFit(const std::vector<unsigned int> &list, bool wh
 } // namespace
 
 const char *FindFitRide(unsigned int characterKey, int blueprint, bool wheelie) {
-    const Attrib::Gen::gameplay character(characterKey);
-    const Attrib::Attribute rides = character.Get(EventKeys::kPresetRide);
-    for (uint32_t i = 0, n = rides.GetLength(); i < n; ++i) {
-        bPtr32<const char> text;
-        const char *name = rides.Get<bPtr32<const char>>(i, text) ? text.get() : nullptr;
-        if (!name)
-            continue;
-        const Attrib::Gen::presetride preset(Attrib::StringHash32(name));
-        if (!preset.GetConstCollection())
-            continue;
+    return GOpponentManager::FindPresetRide(characterKey, [&](const Attrib::Gen::presetride &preset) {
         const unsigned int car = preset.CarType().GetCollectionKey();
-        if (wheelie && !GOfflineOpponentPicker::CanWheelie(car))
-            continue;
-        if (preset.BluePrint() != blueprint)
-            continue;
+        if ((wheelie && !GOfflineOpponentPicker::CanWheelie(car)) || preset.BluePrint() != blueprint)
+            return false;
         const Attrib::Gen::pvehicle pv(car);
         if (!pv.GetConstCollection() || !pv.GetLayoutPointer())
-            continue;
+            return false;
         const char *model = pv.MODEL().GetString();
-        if (model && ValidCarType(CarPartDB.GetCarType(bStringHash(model))))
-            return name;
-    }
-    return nullptr;
+        return model && ValidCarType(CarPartDB.GetCarType(bStringHash(model)));
+    });
 }
 
 GRuntimeInstance *GOfflineOpponentPicker::CurrentHub() {
@@ -213,7 +200,8 @@ void GOnlineOpponentPicker::SetupHubOpponents(const GRuntimeInstance *hub) {
     mHubOpponents.clear();
     for (unsigned int key : Pool()) {
         const CharacterInfo c(key);
-        if (c.Suits(d) && c.type == 0 && std::find(mHubOpponents.begin(), mHubOpponents.end(), key) == mHubOpponents.end())
+        if (c.Suits(d) && c.type == 0 &&
+            std::find(mHubOpponents.begin(), mHubOpponents.end(), key) == mHubOpponents.end())
             mHubOpponents.push_back(key);
     }
 }

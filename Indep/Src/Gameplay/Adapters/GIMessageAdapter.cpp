@@ -60,9 +60,10 @@ void GIMessageAdapter::Shutdown() {
 }
 
 GIMessageAdapter *GIMessageAdapter::GetAdapter(unsigned int mode) {
-    return mode == kMode_Offline ? sOfflineAdapter
-                                 : (mode == kMode_Online ? sOnlineAdapter
-                                                         : (mode == kMode_Disconnect ? sDisconnectAdapter : nullptr));
+    return mode == kMode_Offline
+               ? sOfflineAdapter
+               : (mode == kMode_Online ? sOnlineAdapter
+                                       : (mode == kMode_Disconnect ? sDisconnectAdapter : nullptr));
 }
 
 void GIMessageAdapter::Set(unsigned int mode) {
@@ -111,10 +112,10 @@ void GIMessageAdapter::Register() {
 
 void GIMessageAdapter::UnRegister() {
     for (Zodeze::HHANDLER *slot :
-         {&mHubEntered, &mHubCarChanged, &mHubCarChangedGameplay, &mHubEventChanged, &mHubEventChangedGameplay,
-          &mHubEventStart, &mNotifyMatchupEntered, &mHubActivityStateChanged, &mNotifyArbitrationEntered,
-          &mNotifyExitArbitration, &mNotifyHandicapEntered, &mNotifyRacerFinished, &mRaceStateEnter,
-          &mNotifyEventReady, &mNotifyEscapeSafe, &mNotifyEscaped, &mNotifyEscapedAdapter,
+         {&mHubEntered, &mHubCarChanged, &mHubCarChangedGameplay, &mHubEventChanged,
+          &mHubEventChangedGameplay, &mHubEventStart, &mNotifyMatchupEntered, &mHubActivityStateChanged,
+          &mNotifyArbitrationEntered, &mNotifyExitArbitration, &mNotifyHandicapEntered, &mNotifyRacerFinished,
+          &mRaceStateEnter, &mNotifyEventReady, &mNotifyEscapeSafe, &mNotifyEscaped, &mNotifyEscapedAdapter,
           &mNotifySectorTriggerEnter}) {
         if (*slot != Zodeze::HHANDLER{})
             Zodeze::Handler::Destroy(*slot);
@@ -127,8 +128,9 @@ int GIMessageAdapter::CountRegistered() const {
     for (Zodeze::HHANDLER slot :
          {mHubEntered, mHubCarChanged, mHubCarChangedGameplay, mHubEventChanged, mHubEventChangedGameplay,
           mHubEventStart, mNotifyMatchupEntered, mHubActivityStateChanged, mNotifyArbitrationEntered,
-          mNotifyExitArbitration, mNotifyHandicapEntered, mNotifyRacerFinished, mRaceStateEnter, mNotifyEventReady,
-          mNotifyEscapeSafe, mNotifyEscaped, mNotifyEscapedAdapter, mNotifySectorTriggerEnter})
+          mNotifyExitArbitration, mNotifyHandicapEntered, mNotifyRacerFinished, mRaceStateEnter,
+          mNotifyEventReady, mNotifyEscapeSafe, mNotifyEscaped, mNotifyEscapedAdapter,
+          mNotifySectorTriggerEnter})
         n += slot != Zodeze::HHANDLER{};
     return n;
 }
@@ -165,7 +167,8 @@ void GIMessageAdapter::NotifyRacerFinished(const MNotifyRacerFinished &m) {
         if (m.fReason == GRacerInfo::kReason_CrossedFinish && racer && racer->GetIsHuman())
             MStartHurryUpTimer(30.0f).Post(kGameplay);
     }
-    if (!status->StateRangeCheckAny(GRacerInfo::kState_Initial, GRacerInfo::kState_Racing, GRaceStatus::kWho_Human) &&
+    if (!status->StateRangeCheckAny(GRacerInfo::kState_Initial, GRacerInfo::kState_Racing,
+                                    GRaceStatus::kWho_Human) &&
         !status->StateCheckAll(GRacerInfo::kState_Spectate))
         MNotifyRaceFinished(0).Post(kGameplay);
 }
@@ -184,7 +187,8 @@ void GOfflineMessageAdapter::Register() {
         &GIMessageAdapter::HubActivityStateChanged);
     Add(mHubEntered, kFrontend, this, &GOfflineMessageAdapter::HubEntered);
     Add(mNotifyArbitrationEntered, kGameplay, this, &GOfflineMessageAdapter::NotifyArbitrationEntered);
-    Add(mNotifyRacerFinished, kAdapter, static_cast<GIMessageAdapter *>(this), &GIMessageAdapter::NotifyRacerFinished);
+    Add(mNotifyRacerFinished, kAdapter, static_cast<GIMessageAdapter *>(this),
+        &GIMessageAdapter::NotifyRacerFinished);
     Add(mRaceStateEnter, kGameplay, static_cast<GIMessageAdapter *>(this), &GIMessageAdapter::RaceStateEnter);
     Add(mNotifyEventReady, kGameplay, this, &GOfflineMessageAdapter::NotifyEventReady);
     Add(mNotifySectorTriggerEnter, kAdapter, this, &GOfflineMessageAdapter::NotifySectorTriggerEnter);

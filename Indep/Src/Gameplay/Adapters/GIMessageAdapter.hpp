@@ -72,9 +72,9 @@ protected:
 
     Zodeze::HHANDLER mHubEntered{}, mHubCarChanged{}, mHubCarChangedGameplay{}, mHubEventChanged{},
         mHubEventChangedGameplay{}, mHubEventStart{}, mNotifyMatchupEntered{}, mHubActivityStateChanged{},
-        mNotifyArbitrationEntered{}, mNotifyExitArbitration{}, mNotifyHandicapEntered{}, mNotifyRacerFinished{},
-        mRaceStateEnter{}, mNotifyEventReady{}, mNotifyEscapeSafe{}, mNotifyEscaped{}, mNotifyEscapedAdapter{},
-        mNotifySectorTriggerEnter{};
+        mNotifyArbitrationEntered{}, mNotifyExitArbitration{}, mNotifyHandicapEntered{},
+        mNotifyRacerFinished{}, mRaceStateEnter{}, mNotifyEventReady{}, mNotifyEscapeSafe{}, mNotifyEscaped{},
+        mNotifyEscapedAdapter{}, mNotifySectorTriggerEnter{};
 
     static inline GIMessageAdapter *sOfflineAdapter = nullptr;
     static inline GIMessageAdapter *sOnlineAdapter = nullptr;

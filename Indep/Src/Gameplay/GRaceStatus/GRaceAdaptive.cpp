@@ -108,7 +108,8 @@ int GRaceStatus::ParseArray(const char *text, float *out, int max) {
     if (count > max && max > 1) {
         // Spread the values evenly over the indices 0..max-1 and interpolate.
         for (int k = 0; k < max; ++k) {
-            const float at = static_cast<float>(k) * static_cast<float>(count - 1) / static_cast<float>(max - 1);
+            const float at =
+                static_cast<float>(k) * static_cast<float>(count - 1) / static_cast<float>(max - 1);
             const int i0 = static_cast<int>(at);
             const int i1 = i0 + 1 < count ? i0 + 1 : i0;
             const float f = at - static_cast<float>(i0);
@@ -127,8 +128,8 @@ int GRaceStatus::ParseArray(const char *text, float *out, int max) {
 
 void GRaceStatus::UpdateAdaptiveDifficulty(eAdaptiveGainReason reason, const ISimable *car) {
     if (mCaluclatedAdaptiveGain || mRaceContext != GRace::kRaceContext_Career || mRacerCount < 2 ||
-        Sim::GetNumUsers() > 1 || mPlayMode != kPlayMode_Racing || (mRaceParms && mRaceParms->GetNoPostRaceScreen()) ||
-        fRaceLength <= 0.0f)
+        Sim::GetNumUsers() > 1 || mPlayMode != kPlayMode_Racing ||
+        (mRaceParms && mRaceParms->GetNoPostRaceScreen()) || fRaceLength <= 0.0f)
         return;
     const int type = GetRaceType();
     const GRacerInfo *humanWinner = nullptr, *aiWinner = nullptr, *knockedOut = nullptr;
@@ -159,8 +160,8 @@ void GRaceStatus::UpdateAdaptiveDifficulty(eAdaptiveGainReason reason, const ISi
             const GRacerInfo &r = mRacerInfo[i];
             if (r.GetIsKnockedOut())
                 continue;
-            if (reason == kAdaptiveGain_FromRestart &&
-                (r.IsFinishReason(GRacerInfo::kReason_Totalled) || r.IsFinishReason(GRacerInfo::kReason_EngineBlown)))
+            if (reason == kAdaptiveGain_FromRestart && (r.IsFinishReason(GRacerInfo::kReason_Totalled) ||
+                                                        r.IsFinishReason(GRacerInfo::kReason_EngineBlown)))
                 continue;
             float &best = r.GetIsHuman() ? h : a;
             best = std::max(best, completion(r));
@@ -238,7 +239,7 @@ void GRaceStatus::GetDelta(const GRuntimeInstance *hub, const GIOpponent *oppone
     const void *p = hub ? hub->GetAttributePointer(EventKeys::kDifficultyLevel, 0) : nullptr;
     const int level = p ? *static_cast<const int32_t *>(p) : 0;
     const int type = GetRaceType();
-    const auto pick = [&](const Attrib::Key (&keys)[8]) {
+    const auto pick = [&](const Attrib::Key(&keys)[8]) {
         if (level < 0 || level > 3)
             return;
         t.Get(keys[level * 2]).Get<float>(0, minDelta);
@@ -292,8 +293,8 @@ void GRaceStatus::CheckForTargetTimeOverride(const GIOpponent *opponent, float &
             continue;
         const char *id = o.mEvent.get();
         const bool carMatches = o.mCar.GetCollectionKey() == car;
-        const bool match = (!id || !id[0]) ? carMatches
-                                           : (event && std::strcmp(id, event) == 0 && (!car || carMatches));
+        const bool match =
+            (!id || !id[0]) ? carMatches : (event && std::strcmp(id, event) == 0 && (!car || carMatches));
         if (!match)
             continue;
         if (o.mMinDelta != 0.0f && o.mMaxDelta != 0.0f) {
@@ -326,8 +327,9 @@ void GRaceStatus::SetTargetTimesForAllRacers() {
         const float estimate = 0.0f;
         if (estimate <= 0.0f)
             continue;
-        const float adjustment = In(type, 16, 22) ? Attrib::Gen::target_time_overrides(kTargetTimeOverrides).DragAdjustment()
-                                                  : TargetTimeAdjustment();
+        const float adjustment =
+            In(type, 16, 22) ? Attrib::Gen::target_time_overrides(kTargetTimeOverrides).DragAdjustment()
+                             : TargetTimeAdjustment();
         o->SetDynamicTargetTime(estimate - adjustment * GetTargetDelta(o) * 0.01f);
     }
 }
@@ -348,7 +350,8 @@ float GRaceStatus::GetTargetDelta(const GIOpponent *o) const {
     CheckForTargetTimeOverride(o, minDelta, maxDelta, shift);
     const float pmin = o ? o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Min) : 0.0f;
     const float pmax = o ? o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Max) : 0.0f;
-    const float pcur = o ? Clamp(o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Current), pmin, pmax) : 0.0f;
+    const float pcur =
+        o ? Clamp(o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Current), pmin, pmax) : 0.0f;
     // Equal levels leave the car at its minimum rather than dividing by zero.
     const float t = pmax - pmin > 0.0f ? (pcur - pmin) / (pmax - pmin) : 0.0f;
     return minDelta + (maxDelta - minDelta) * t + shift;

@@ -206,9 +206,10 @@ void GRaceStatus::PlaceGrid(const GMarker *trackLayout) {
             v->SetVehicleOnGround(position, direction, true);
         }
         r->SetHandicap(mRaceHandicap);
-        bPrintf("GRaceStatus: grid %d: racer %d \"%s\" (opponent %u) at (%.1f, %.1f, %.1f)\n", i, r->GetIndex(), r->GetName(),
-                r->GetOpponent() ? r->GetOpponent()->Id() : 0u,
-                static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(position.z));
+        bPrintf("GRaceStatus: grid %d: racer %d \"%s\" (opponent %u) at (%.1f, %.1f, %.1f)\n", i,
+                r->GetIndex(), r->GetName(), r->GetOpponent() ? r->GetOpponent()->Id() : 0u,
+                static_cast<double>(position.x), static_cast<double>(position.y),
+                static_cast<double>(position.z));
     }
     mVehicleCacheLocked = false;
 }

@@ -263,7 +263,6 @@ void GRaceStatus::EnableDamage(bool on) {
         mRacerInfo[i].EnableDamage(on);
 }
 
-
 // Race clock.
 
 void GRaceStatus::StartMasterTimer() {

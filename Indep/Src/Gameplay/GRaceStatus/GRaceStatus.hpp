@@ -184,9 +184,11 @@ public:
     // Parses a curve text into at most max values (more are resampled); the count.
     static int ParseArray(const char *text, float *out, int max);
     void SetTargetTimesForAllRacers();
-    void GetDelta(const GRuntimeInstance *hub, const GIOpponent *opponent, float &minDelta, float &maxDelta) const;
+    void GetDelta(const GRuntimeInstance *hub, const GIOpponent *opponent, float &minDelta,
+                  float &maxDelta) const;
     void CheckForModeOverride(const GIOpponent *opponent, float &shift) const;
-    void CheckForTargetTimeOverride(const GIOpponent *opponent, float &minDelta, float &maxDelta, float &shift) const;
+    void CheckForTargetTimeOverride(const GIOpponent *opponent, float &minDelta, float &maxDelta,
+                                    float &shift) const;
     // The opponent's target-time delta in percent: its hub pair blended by its
     // performance position, plus the mode's shift.
     float GetTargetDelta(const GIOpponent *opponent) const;

@@ -63,11 +63,12 @@ float Draw(float range) {
 } // namespace
 
 int GRacerInfo::ResolveRace(ResolverTable table, int reason) {
-    static constexpr FinishResolver kExtrapolate[] = {&GRacerInfo::ExtrapolateTime, &GRacerInfo::ExtrapolateDragTime,
-                                                      &GRacerInfo::ExtrapolateDragWheelie,
-                                                      &GRacerInfo::ExtrapolateDriftPoints};
+    static constexpr FinishResolver kExtrapolate[] = {
+        &GRacerInfo::ExtrapolateTime, &GRacerInfo::ExtrapolateDragTime, &GRacerInfo::ExtrapolateDragWheelie,
+        &GRacerInfo::ExtrapolateDriftPoints};
     static constexpr FinishResolver kNoFinish[] = {&GRacerInfo::ZeroTime, &GRacerInfo::ZeroDragTime,
-                                                   &GRacerInfo::ZeroDragWheelie, &GRacerInfo::ZeroDriftPoints};
+                                                   &GRacerInfo::ZeroDragWheelie,
+                                                   &GRacerInfo::ZeroDriftPoints};
     const int t = RaceType();
     const int i = ResolverIndex(t);
     if (i >= 0)
@@ -123,7 +124,8 @@ int GRacerInfo::ExtrapolateTime(int reason) {
                 break;
             }
     const float p = mStats.mLocal.mPctRaceComplete;
-    float estimate = p > 10.0f ? GetRaceTime() / (p * 0.01f) : (mOpponent ? mOpponent->GetDynamicTargetTime() : 0.0f);
+    float estimate =
+        p > 10.0f ? GetRaceTime() / (p * 0.01f) : (mOpponent ? mOpponent->GetDynamicTargetTime() : 0.0f);
     const float spreadPercent = p > 10.0f && 100.0f - p < 5.0f ? 100.0f - p : 5.0f;
     const float spread = estimate * spreadPercent * 0.01f;
     estimate += Draw(spread) - spread * 0.5f;
@@ -156,7 +158,8 @@ int GRacerInfo::ExtrapolateDragWheelie(int reason) {
     const float target = bases[GPerformanceMatchManager::GetHubDifficulty()] * factor;
     const float spread = target * sim.DragWheelieSpread();
     mStats.mArbitrated.mDragWheelieDistance = target + Draw(2.0f * spread) - spread;
-    mStats.mArbitrated.mPointTotal = MaxWheeliePoints() * (mStats.mArbitrated.mDragWheelieDistance / WheelieLength());
+    mStats.mArbitrated.mPointTotal =
+        MaxWheeliePoints() * (mStats.mArbitrated.mDragWheelieDistance / WheelieLength());
     return reason;
 }
 
@@ -260,7 +263,8 @@ void GRacerInfo::CalculateStatistics() {
     GEvent::CalculatePoints(mOpponent, &p, &s,
                             GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr);
     mStats.mLocal.mPotentialTargetPoints = p.mEventBonus;
-    if (const GILocalHumanOpponent *h = mOpponent ? mOpponent->QueryInterface<GILocalHumanOpponent>() : nullptr)
+    if (const GILocalHumanOpponent *h =
+            mOpponent ? mOpponent->QueryInterface<GILocalHumanOpponent>() : nullptr)
         MNotifyPlayerRanking(h->GetPlayerIndex(), mRanking).Post(EventSys::Hash32("Gameplay"));
 }
 

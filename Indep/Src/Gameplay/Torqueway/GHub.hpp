@@ -31,6 +31,8 @@ public:
         return 0;
     }
     virtual void AppendScore(int playerIndex, int amount) { (void)playerIndex, (void)amount; }
-    virtual void SetEventData(uint32_t eventHash, int score, int ranking) { (void)eventHash, (void)score, (void)ranking; }
+    virtual void SetEventData(uint32_t eventHash, int score, int ranking) {
+        (void)eventHash, (void)score, (void)ranking;
+    }
     virtual void SetRaceWon(uint32_t raceKey) { (void)raceKey; }
 };

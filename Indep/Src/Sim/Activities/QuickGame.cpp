@@ -430,8 +430,10 @@ void QuickGame::CreateOpponents() {
             continue;
         char name[kPlayerNameSize];
         PlayerName(i, count, name);
-        GIOpponent *opponent = opponents ? opponents->CreateLocalHuman(name, GOpponentManager::GetNextOfflineId()) : nullptr;
-        if (GILocalHumanOpponent *human = opponent ? opponent->QueryInterface<GILocalHumanOpponent>() : nullptr) {
+        GIOpponent *opponent =
+            opponents ? opponents->CreateLocalHuman(name, GOpponentManager::GetNextOfflineId()) : nullptr;
+        if (GILocalHumanOpponent *human =
+                opponent ? opponent->QueryInterface<GILocalHumanOpponent>() : nullptr) {
             human->SetPlayer(player);
             opponent->EnterRace();
         }
