@@ -895,4 +895,36 @@ TEST_F(Events, TheShadowScoreIsPrintedInTheEventsUnit) {
     GEvent::Init();
 }
 
+TEST_F(Events, AFinishingHumanHurriesTheOthersUpInSplitScreenOnly) {
+    GIMessageAdapter::Set(1);
+    for (int players : {1, 2}) {
+        GRaceStatus status;
+        std::vector<std::unique_ptr<PlayerCar>> cars;
+        for (int i = 0; i < players; ++i) {
+            cars.push_back(std::make_unique<PlayerCar>(gLog, i));
+            GRacerInfo *r = status.AddSimablePlayer(&cars.back()->mCar.mSimable);
+            r->SetOpponent(Manager().CreateLocalHuman("p", 10u + static_cast<unsigned int>(i)));
+            r->mState = GRacerInfo::kState_Racing;
+        }
+        Catch<MStartHurryUpTimer> hurry("Gameplay");
+        Catch<MNotifyRaceFinished> finished("Gameplay");
+        const HSIMABLE first = cars[0]->mCar.Handle();
+        MNotifyRacerFinished(first, 0).Post("Adapter");
+        EventSys::Flush(0);
+        EventSys::Flush(0);
+        EXPECT_TRUE(hurry.mGot.empty() && finished.mGot.empty()) << "reason 0 does nothing";
+        status.GetRacerInfo(0)->mState = GRacerInfo::kState_RaceOver;
+        MNotifyRacerFinished(first, GRacerInfo::kReason_CrossedFinish).Post("Adapter");
+        EventSys::Flush(0);
+        EventSys::Flush(0);
+        ASSERT_EQ(hurry.mGot.size(), players == 2 ? 1u : 0u) << players;
+        if (players == 2) {
+            EXPECT_FLOAT_EQ(hurry.mGot[0].fCountdownTime, 30.0f);
+        }
+        // The race is over once no human still races.
+        EXPECT_EQ(finished.mGot.size(), players == 1 ? 1u : 0u) << players;
+        Manager().RemoveAllOpponents();
+    }
+}
+
 } // namespace
