@@ -79,6 +79,11 @@ collection gameplay speed_race parent race
 Template 0
 Variant 2
 ForcePlayerAtGridPosition 4294967295
+collection gameplay king_race parent race
+Template 0
+Variant 3
+0x22B910A8 1
+ForcePlayerAtGridPosition 4294967295
 collection gameplay heats_of_two parent race
 Template 0
 Variant 3
@@ -925,6 +930,61 @@ TEST_F(Events, AFinishingHumanHurriesTheOthersUpInSplitScreenOnly) {
         EXPECT_EQ(finished.mGot.size(), players == 1 ? 1u : 0u) << players;
         Manager().RemoveAllOpponents();
     }
+}
+
+TEST_F(Events, BeatingAKingInTheFinalRaceWinsItsCarOncePerKing) {
+    CountingGC gc;
+    LoadedVault rides = Load(R"(vault king_rides
+version 1
+type int 4 i32
+type Attrib::RefSpec 12
+class presetride
+field CarType Attrib::RefSpec
+field BluePrint int
+collection presetride king_drift
+BluePrint 1
+collection presetride king_grip
+BluePrint 0
+collection presetride king_grip_too
+BluePrint 0
+)",
+                             gc);
+    ASSERT_TRUE(rides.mOk);
+    RaceTest::RaceData races(std::string(kRaces) + R"(
+collection gameplay king_one parent character
+Template 0
+TemplateBinding 4
+OpponentType 3
+PresetRide king_drift king_grip king_grip_too
+collection gameplay king_two parent character
+Template 0
+TemplateBinding 4
+OpponentType 3
+PresetRide king_grip
+collection gameplay not_a_king parent character
+Template 0
+TemplateBinding 4
+PresetRide king_grip
+)");
+    Hub hub;
+    GHub::sCurrentHub = &hub;
+    GIOpponent *me = Manager().CreateLocalHuman("me", 1);
+    me->EnterRace();
+    Event().AddOpponent(me);
+    unsigned int id = 2;
+    for (const char *who : {"king_one", "king_two", "not_a_king"}) {
+        GIOpponent *o = Manager().CreateLocalAI(Attrib::StringToKey(who), id++, 1);
+        Event().AddOpponent(o);
+    }
+    for (const char *race : {"circuit_race", "king_race"}) {
+        Event().StartEventFromKey(Attrib::StringToKey(race), false);
+        Event().IsValidHeat();
+        *Event().GetStat(me, 3) = HeatStats{1, 0, 0, 90.0f, 0.0f, 90.0f, GRacerInfo::kReason_CrossedFinish};
+        const int before = GTorquewayGame::sKingCarsAwarded;
+        Event().BestowRewards();
+        EXPECT_EQ(GTorquewayGame::sKingCarsAwarded - before, std::string(race) == "king_race" ? 2 : 0) << race;
+    }
+    Unload(rides);
 }
 
 } // namespace

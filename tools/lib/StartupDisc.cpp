@@ -203,6 +203,8 @@ field DifficultyFilterTo int
 field HDonly int
 # a race's opponents per heat (known by key)
 field 0xF0FEB148 int
+# the final race against a race day's king (known by key)
+field 0x22B910A8 bool
 # milestones and speed traps, known by key: a goal's type name and value,
 # a trap's camera marker and speed (km/h), and a trap shown in free roam
 field 0x704F72E8 char*
