@@ -62,8 +62,8 @@ int32_t GPerformanceMatchManager::GetShift(GRace::Difficulty difficulty, GRace::
     int32_t shift = base;
     if (place < 4)
         shift += s.mGridPositionShiftPercent[place];
-    if (type >= 0 && type < 4)
-        shift += s.mOpponentTypeShiftPercent[type];
+    if (const int t = static_cast<int>(type); t >= 0 && t < 4)
+        shift += s.mOpponentTypeShiftPercent[t];
     if (s.mTuneShiftPercent != 0 && s.mTuneShiftRaces > 0) {
         shift += s.mTuneShiftPercent;
         --s.mTuneShiftRaces;

@@ -123,14 +123,15 @@ enum AI_MistakeLevel : int {
     kMistake_Intermediate = 1,
     kMistake_Veteran = 2,
 };
-enum Difficulty {
+enum Difficulty : int {
     kRaceDifficulty_Easy = 0,
     kRaceDifficulty_Medium = 1,
     kRaceDifficulty_Hard = 2,
     kRaceDifficulty_Insane = 3,
     kRaceDifficulty_NumDifficulties = 4,
 };
-enum OpponentType {
+// Fixed underlying types: values read from data may lie outside the names.
+enum OpponentType : int {
     kOpponentType_Default = 0,
     kOpponentType_Challenge = 1,
     kOpponentType_Rival = 2,

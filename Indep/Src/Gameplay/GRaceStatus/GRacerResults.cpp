@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr float kMphToMps = 0.44702727f;
 constexpr uint32_t kTargetTimeOverrides = 0x0BADE6F6u;
 
 int RaceType() {
