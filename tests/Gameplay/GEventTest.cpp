@@ -987,4 +987,24 @@ PresetRide king_grip
     Unload(rides);
 }
 
+TEST_F(Events, DriftFactorsGoToPlayersCarsOnly) {
+    RaceTest::RaceData races(kRaces);
+    for (const char *race : {"drift_race", "circuit_race"}) {
+        GRaceStatus status;
+        status.SetRaceParameters(races.Race(race));
+        PlayerCar car(gLog, 0);
+        GRacerInfo *human = status.AddSimablePlayer(&car.mCar.mSimable);
+        human->SetOpponent(Manager().CreateLocalHuman("me", 1));
+        GRacerInfo *ai = status.AddRacer(nullptr);
+        ai->SetOpponent(Manager().CreateLocalAI(0, 2, 1));
+        human->mStats.mLocal.mDriftFactor = ai->mStats.mLocal.mDriftFactor = 0.5f;
+        status.SetDriftScoringFactorBasedOnPerformance();
+        const bool drift = std::string(race) == "drift_race";
+        // A car without its vehicle records scores with a factor of 0.
+        EXPECT_FLOAT_EQ(human->mStats.mLocal.mDriftFactor, drift ? 0.0f : 0.5f) << race;
+        EXPECT_FLOAT_EQ(ai->mStats.mLocal.mDriftFactor, drift ? 1.0f : 0.5f) << race;
+        Manager().RemoveAllOpponents();
+    }
+}
+
 } // namespace

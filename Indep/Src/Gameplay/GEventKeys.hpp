@@ -38,6 +38,9 @@ constexpr float kLevel2Damage = 2.0f;
 constexpr float kTotalledDamage = 3.0f;
 // The race's heat size (known by key alone).
 constexpr uint32_t kHeatSize = 0xF0FEB148u;
+// A car's list of vehicle records, and a record's drift factor (known by key).
+constexpr uint32_t kVehicleRecords = 0xCA832D18u;
+constexpr uint32_t kDriftFactor = 0xCF986DB8u;
 
 static_assert(Attrib::StringToKeyConst("RankingScore") == kRankingScore);
 static_assert(Attrib::StringToKeyConst("MaxEventBonus") == kMaxEventBonus);

@@ -10,7 +10,9 @@
 #include "Gameplay/GPerformanceMatchManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GStartGrid.hpp"
+#include "Gameplay/GEventKeys.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Misc/MainLoop.hpp"
 #include "Misc/Startup.hpp"
@@ -29,6 +31,17 @@ GIOpponent *Resolve(unsigned int id) {
 bool IsDrift(int t) {
     return t >= 23 && t <= 31;
 }
+static_assert(EventKeys::kVehicleRecords == Attrib::Gen::pvehicle::vehicle_Key());
+
+// A vehicle record's drift factor; 0 without the record or the value.
+float DriftFactorOf(const Attrib::Gen::pvehicle &car, unsigned int entry) {
+    const Attrib::Gen::vehicle record(car.vehicle(entry));
+    float f = 0.0f;
+    if (record.GetConstCollection())
+        record.Get(EventKeys::kDriftFactor).Get<float>(0, f);
+    return f;
+}
+
 // The race-day setting for computer opponents; on when nothing answers it.
 constexpr int kSettingsAIOpponents = 17017;
 
@@ -90,6 +103,7 @@ void GRaceStatus::Prepare() {
         &flags, true);
     mVehicleCacheLocked = true;
     SetRacerHandicaps();
+    SetDriftScoringFactorBasedOnPerformance();
     mVehicleCacheLocked = false;
 }
 
@@ -258,4 +272,27 @@ float GRaceStatus::GetAveragePlayerPerformance() const {
         ++n;
     }
     return n ? sum / static_cast<float>(n) : 0.0f;
+}
+
+void GRaceStatus::SetDriftScoringFactorBasedOnPerformance() {
+    if (!IsDrift(GetRaceType()))
+        return;
+    for (int i = 0; i < mRacerCount; ++i) {
+        GRacerInfo &r = mRacerInfo[i];
+        const ISimable *s = r.GetSimable();
+        const GIOpponent *o = r.GetOpponent();
+        if (!s || !s->IsPlayer() || !o) {
+            r.mStats.mLocal.mDriftFactor = 1.0f;
+            continue;
+        }
+        const Attrib::Gen::pvehicle car(o->GetVehicleKey());
+        const float fa = DriftFactorOf(car, 3);
+        const float fb = DriftFactorOf(car, 4);
+        const float pmin = o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Min);
+        const float pmax = o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Max);
+        const float pcur = o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Current);
+        float t = pmax - pmin > 1e-6f ? (pcur - pmin) / (pmax - pmin) : 0.0f;
+        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        r.mStats.mLocal.mDriftFactor = fa + (fb - fa) * t;
+    }
 }

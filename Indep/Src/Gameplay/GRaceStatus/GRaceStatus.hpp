@@ -169,6 +169,7 @@ public:
     void DoDDayRaceResetDamageCleanup();
     void ResetDamageOnAllOpponents(bool store);
     float GetAveragePlayerPerformance() const;
+    void SetDriftScoringFactorBasedOnPerformance();
     GRacerInfo *GetRaceLeader();
     GRacerInfo *GetWinningPlayerInfo();
     bool GetPlayerWon();
