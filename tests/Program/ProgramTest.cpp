@@ -545,12 +545,38 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_GT(std::stoi(begins[0]), std::stoi(plain[0])) << "the race's vaults came in with their objects";
 }
 
+// Computer drivers from the sample cast top the direct race's field up to
+// four, each car on its grid place in grid order; more asked for still gives four.
+TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
+    for (const char *asked : {"3", "10"}) {
+        ProgramRun run =
+            RunProgram(std::string("--headless --frames 30 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                   "--SkipFENumAICars ") +
+                       asked + kNoScreenEffects);
+        ASSERT_EQ(run.Status, 0) << run.Output;
+        const std::vector<std::string> grid = Lines(run.Output, "GRaceStatus: grid ");
+        ASSERT_EQ(grid.size(), 4u) << run.Output;
+        int humans = 0;
+        for (size_t i = 0; i < grid.size(); ++i) {
+            EXPECT_EQ(grid[i].rfind(std::to_string(i) + ": racer " + std::to_string(i) + " ", 0), 0u)
+                << grid[i];
+            humans += grid[i].find("\"Player 1\"") != std::string::npos;
+        }
+        EXPECT_EQ(humans, 1) << run.Output;
+        EXPECT_EQ(Lines(run.Output, "GRaceStatus: racer ").size(), 4u) << run.Output;
+        EXPECT_EQ(Lines(run.Output, "GRaceStatus: 11 racers asked for; the grid takes 4").size(),
+                  std::string(asked) == "10" ? 1u : 0u)
+            << run.Output;
+        EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+    }
+}
+
 TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ProgramRun fe = RunProgram("--headless --frames 10");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 17 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 22 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -565,7 +591,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 17 objects and 1 icon(s)",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 23 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -850,7 +876,6 @@ TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"SkipFENumPlayerCars 2", "split-screen race"},
         {"SkipFENumPlayerCars 4", "split-screen race"},
-        {"SkipFENumAICars 3", "race's opponents"},
     };
     for (const auto &[args, missing] : refused) {
         ProgramRun r = RunProgram("--headless --SkipFE 1 --" + args + " --disc '" + disc + "'");
