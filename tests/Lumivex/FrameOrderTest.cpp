@@ -125,8 +125,6 @@ TEST_F(FrameOrder, FrontEnd) {
     FEManager fe;
     const std::vector<std::string> expected = {
         "UpdateEnvironmentMapCameras",
-        "StuffSkyLayer v1 a1",
-        "StuffSpecular v16",
         "SetupSceneryCullInfo v1",
         "DoCulling a1",
         "SetFeCarRenderFlagsGlob a1",
@@ -161,8 +159,6 @@ TEST_F(FrameOrder, OnePlayerRacingWithTheMirror) {
     FEngHud::sRvmVisible = true;
     const std::vector<std::string> expected = {
         "UpdateEnvironmentMapCameras",
-        "StuffSkyLayer v1 a1",
-        "StuffSpecular v16",
         "SetupSceneryCullInfo v1",
         "DoCulling a1",
         "StuffScenery v1",
@@ -181,7 +177,6 @@ TEST_F(FrameOrder, OnePlayerRacingWithTheMirror) {
         "LightStreakManager::Render v1",
         "XSpriteManager::RenderAll v1",
         "eRenderRVMirror v3",
-        "StuffSkyLayer v3 a3",
         "StuffScenery v3 a129",
         "RenderWorldModels v3",
         "RenderCars v3",
@@ -202,10 +197,6 @@ TEST_F(FrameOrder, SplitScreen) {
     ViewMode::TweakerViewMode = EVIEWMODE_TWOH;
     ViewMode::CurrentViewMode = EVIEWMODE_TWOH;
     const std::vector<std::string> expected = {
-        "StuffSkyLayer v1 a1",
-        "StuffSkyLayer v2 a1",
-        "StuffSpecular v16",
-        "StuffSpecular v17",
         "SetupSceneryCullInfo v1",
         "SetupSceneryCullInfo v2",
         "DoCulling a2",

@@ -60,11 +60,6 @@ void IVisualTreatmentPlat::RenderVisualLook(eView *view, eDmaChain *, eDmaChain 
     FrameTraceNote("IVisualTreatmentPlat::RenderVisualLook", IdOf(view));
 }
 
-namespace Render {
-void PreDisplay() {
-    FrameTraceNote("Render::PreDisplay");
-}
-void RenderICE() {}
-void RenderDebug(eView *) {}
-void RenderDebugTopology(eView *) {}
-} // namespace Render
+void eInitLightFlarePool() {}
+void UpdateLightFlareParameters() {}
+void eResestLightFlarePool() {}

@@ -17,6 +17,11 @@ enum flareType {
 };
 
 extern int DrawLightFlares;
+// The flare pool: set up at start-up, its per-frame parameters refreshed
+// before the views are drawn and emptied after the frame.
+void eInitLightFlarePool();
+void UpdateLightFlareParameters();
+void eResestLightFlarePool();
 void StuffSun(eView *view);
 void TestLensFlare();
 void eRenderLightFlarePool(View *view);
@@ -57,11 +62,3 @@ public:
 extern IVisualTreatmentPlat *pVisualTreatmentPlat;
 extern float gRadialBlur;
 extern int gApplyVisualLook;
-
-namespace Render {
-// Before the views are drawn; after the frame is started see PostDisplay.
-void PreDisplay();
-void RenderICE();
-void RenderDebug(eView *view);
-void RenderDebugTopology(eView *view);
-} // namespace Render

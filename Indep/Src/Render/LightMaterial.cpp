@@ -1,5 +1,6 @@
 #include "Render/LightMaterial.hpp"
 
+#include "Lumivex/eLightE.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/ShaperLights.hpp"
 
@@ -28,6 +29,12 @@ void elInit() {
 }
 
 void elBeginFrame() {}
+
+void eRebuildLightMaterials(bool) {
+    for (eLightMaterial *m : eLightMaterial::GetList())
+        m->BuildData();
+    SpecScale = 1.0f;
+}
 
 eLightMaterial *elGetDefaultLightMaterial() {
     if (eLightMaterial *m = Find(bStringHash("DEFAULT")))

@@ -59,6 +59,9 @@ public:
 
 // The global specular scale.
 float GetSpecularScale();
+// Every material's block rebuilt from its data; the specular scale back to
+// 1.0 (the flag is not used).
+void eRebuildLightMaterials(bool);
 
 // The material of that name; with useDefault 1 the default material when
 // there is none of that name; null when neither exists.

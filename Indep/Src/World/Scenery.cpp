@@ -1,6 +1,7 @@
 #include "World/Scenery.hpp"
 
 #include "Nokra/bChunk.hpp"
+#include "Nokra/bMatrix.hpp"
 
 SceneryOverrideInfo *SceneryOverrideInfoTable = nullptr;
 int NumSceneryOverrideInfos = 0;
@@ -48,4 +49,18 @@ int UnloaderScenery(bChunk *chunk) {
         NumSceneryOverrideInfos = 0;
     }
     return 1;
+}
+
+SceneryInstance *FindSceneryInstance(unsigned int name_hash, ScenerySectionHeader **section) {
+    (void)name_hash;
+    if (section)
+        *section = nullptr;
+    return nullptr;
+}
+
+void GetSceneryInstanceMatrix(const SceneryInstance *instance, bMatrix4 *m) {
+    m->v0 = bVector4(instance->Rotation0[0], instance->Rotation0[1], instance->Rotation0[2], 0.0f);
+    m->v1 = bVector4(instance->Rotation1[0], instance->Rotation1[1], instance->Rotation1[2], 0.0f);
+    m->v2 = bVector4(instance->Rotation2[0], instance->Rotation2[1], instance->Rotation2[2], 0.0f);
+    m->v3 = bVector4(instance->Position[0], instance->Position[1], instance->Position[2], 1.0f);
 }

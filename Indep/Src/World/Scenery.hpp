@@ -10,6 +10,7 @@
 #include "UCOM/UCrc32.hpp"
 
 struct bChunk;
+struct bMatrix4;
 
 constexpr unsigned int BCHUNK_SCENERY_OVERRIDE_INFOS = 0x34108;
 
@@ -120,6 +121,13 @@ extern int NumSceneryOverrideInfos;
 // Record number of the loaded table; null outside it.
 SceneryOverrideInfo *GetSceneryOverrideInfo(int number);
 ScenerySectionHeader *GetScenerySectionHeader(int section);
+
+// The first instance of a loaded section whose high-detail model has that
+// name hash, with its section; null when none (no section loads scenery in
+// this build).
+SceneryInstance *FindSceneryInstance(unsigned int name_hash, ScenerySectionHeader **section = nullptr);
+// The instance's local-to-world matrix.
+void GetSceneryInstanceMatrix(const SceneryInstance *instance, bMatrix4 *matrix);
 
 // The override table's loader and unloader: 0 for any other chunk.
 int LoaderScenery(bChunk *chunk);

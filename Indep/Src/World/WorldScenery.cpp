@@ -1,4 +1,5 @@
 #include "World/WorldScenery.hpp"
+#include "World/Rain.hpp"
 
 #include "Lumivex/eView.hpp"
 #include "Misc/GameFlow.hpp"
@@ -60,7 +61,6 @@ namespace {
 constexpr int kMaxDisabledGroups = 32;
 unsigned int gDisabledGroups[kMaxDisabledGroups];
 int gNumDisabledGroups = 0;
-float gRainOverride = -1.0f;
 } // namespace
 
 void DisableSceneryGroup(unsigned int nameHash) {
@@ -77,9 +77,9 @@ bool IsSceneryGroupDisabled(unsigned int nameHash) {
 }
 
 void SetOverRideRainIntensity(float intensity) {
-    gRainOverride = intensity;
+    rainOverrideIntensity = intensity;
 }
 
 float GetOverRideRainIntensity() {
-    return gRainOverride;
+    return rainOverrideIntensity;
 }

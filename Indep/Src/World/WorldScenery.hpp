@@ -12,7 +12,7 @@ constexpr int kNumSceneryGroups = 4096;
 extern unsigned char SceneryGroupEnabledTable[kNumSceneryGroups];
 
 extern int PrecipitationEnable;
-// Forces the rain intensity; below 0 ends the override.
+// Stores the forced rain intensity (race set-up, cinematics, scripts).
 void SetOverRideRainIntensity(float intensity);
 float GetOverRideRainIntensity();
 
