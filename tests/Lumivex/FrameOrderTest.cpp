@@ -398,9 +398,9 @@ TEST_F(FrameOrder, EachLoadedStaticTextureReachesItsArea) {
         bool Game, FrontEnd;
     } slots[] = {
         {"SMALLENVMAP", 0, VRAM_SMALL_ENVMAP, true, false},
-        {"ROAD_DETAIL", 0, VRAM_ROAD_DETAIL, true, true},
-        {"TERRAIN_DETAIL", 0, VRAM_TERRAIN_DETAIL, true, true},
-        {"BARRIER_DETAIL", 0, VRAM_BARRIER_DETAIL, true, true},
+        {"ROAD_DETAIL", TextureRoadDetail.NameHash, VRAM_ROAD_DETAIL, true, true},
+        {"TERRAIN_DETAIL", TextureTerrainDetail.NameHash, VRAM_TERRAIN_DETAIL, true, true},
+        {"BARRIER_DETAIL", TextureBarrierDetail.NameHash, VRAM_BARRIER_DETAIL, true, true},
         {"CARBON", 0xCDF87549u, VRAM_CARBONFIBRE, true, true},
         {"DEFAULT_SKIN", 0, VRAM_DEFAULT_SKIN, true, true},
         {"TEST_CARSELECTENVMAP", 0, VRAM_ENVMAP0_FE, false, true},

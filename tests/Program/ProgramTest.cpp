@@ -928,6 +928,25 @@ TEST(Program, TheEventPrintNamesEachEventRunWithItsFields) {
     EXPECT_TRUE(Lines(quiet.Output, "Event: ").empty());
 }
 
+// The renderer's chunk loaders are registered before start-up, once each.
+TEST(Program, RegistersTheRenderersChunkLoadersOnce) {
+    ProgramRun r = RunProgram("--list-registrations");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> lines = Lines(r.Output, "Registrations: ");
+    static const struct {
+        const char *Object;
+        unsigned int Id;
+        const char *Loader, *Unloader;
+    } kLoaders[] = {
+#include "Program/RendererChunkLoaders.inc"
+    };
+    for (const auto &l : kLoaders) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "chunk loader 0x%08X", l.Id & 0x7FFFFFFFu);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << l.Object << "\n" << r.Output;
+    }
+}
+
 TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
     ProgramRun r = RunProgram("--list-registrations");
     ASSERT_EQ(r.Status, 0) << r.Output;
