@@ -1,0 +1,118 @@
+#include "tools/lib/LightWriter.hpp"
+
+#include "Nokra/bStringHash.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+
+eLight MakeLight(const LightSource &s, int section) {
+    eLight l;
+    std::memset(&l, 0, sizeof(l));
+    l.NameHash = bStringHash(s.Name.c_str());
+    l.Type = s.Type;
+    l.AttenuationType = s.Attenuation;
+    l.Shape = ELIGHT_SHAPE_SPHERE;
+    l.State = ELIGHT_STATE_ON;
+    l.Colour = s.Colour;
+    l.PositionX = s.Position[0];
+    l.PositionY = s.Position[1];
+    l.PositionZ = s.Position[2];
+    l.Size = s.Size;
+    l.DirectionX = s.Direction[0];
+    l.DirectionY = s.Direction[1];
+    l.DirectionZ = s.Direction[2];
+    l.Intensity = s.Intensity;
+    l.FarStart = s.FarStart;
+    l.FarEnd = s.FarEnd;
+    l.ScenerySectionNumber = static_cast<int16_t>(section);
+    std::strncpy(l.Name, s.Name.c_str(), sizeof(l.Name) - 1);
+    return l;
+}
+
+namespace {
+
+vAABB Box(const std::vector<LightSource> &lights, size_t first, size_t last) {
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (size_t i = first; i < last; ++i)
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], lights[i].Position[a] - lights[i].Size);
+            hi[a] = std::max(hi[a], lights[i].Position[a] + lights[i].Size);
+        }
+    vAABB b;
+    std::memset(&b, 0, sizeof(b));
+    b.PositionX = (lo[0] + hi[0]) * 0.5f;
+    b.PositionY = (lo[1] + hi[1]) * 0.5f;
+    b.PositionZ = (lo[2] + hi[2]) * 0.5f;
+    b.ExtentX = (hi[0] - lo[0]) * 0.5f + 0.01f;
+    b.ExtentY = (hi[1] - lo[1]) * 0.5f + 0.01f;
+    b.ExtentZ = (hi[2] - lo[2]) * 0.5f + 0.01f;
+    return b;
+}
+
+void Sub(ChunkWriter &w, uint32_t id, const void *data, size_t size) {
+    w.BeginChunk(id);
+    w.AlignData(16);
+    w.Write(data, size);
+    w.EndChunk();
+}
+
+} // namespace
+
+void WriteLightPack(ChunkWriter &w, const LightPackSource &src) {
+    w.BeginChunk(BCHUNK_LIGHT_PACK);
+    eLightPack pack;
+    std::memset(&pack, 0, sizeof(pack));
+    pack.Version = static_cast<int16_t>(src.Version);
+    pack.ScenerySectionNumber = src.Section;
+    pack.NumLights = static_cast<int32_t>(src.Lights.size());
+    Sub(w, BCHUNK_LIGHT_PACK_HEADER, &pack, sizeof(pack));
+    if (src.WithTree && !src.Lights.empty()) {
+        std::vector<vAABB> nodes;
+        const size_t leaves = (src.Lights.size() + vAABB::kMaxChildren - 1) / vAABB::kMaxChildren;
+        if (leaves > 1) {
+            nodes.push_back(Box(src.Lights, 0, src.Lights.size()));
+            nodes[0].ParentIndex = -1;
+            nodes[0].NumChildren = static_cast<int16_t>(leaves);
+            for (size_t i = 0; i < leaves; ++i)
+                nodes[0].ChildrenIndicies[i] = static_cast<int16_t>(i + 1);
+        }
+        for (size_t leaf = 0; leaf < leaves; ++leaf) {
+            const size_t first = leaf * vAABB::kMaxChildren;
+            const size_t last = std::min(src.Lights.size(), first + vAABB::kMaxChildren);
+            vAABB b = Box(src.Lights, first, last);
+            b.ParentIndex = leaves > 1 ? 0 : -1;
+            b.NumChildren = static_cast<int16_t>(-static_cast<int>(last - first));
+            for (size_t i = first; i < last; ++i)
+                b.ChildrenIndicies[i - first] = static_cast<int16_t>(i);
+            nodes.push_back(b);
+        }
+        vAABBTree tree;
+        std::memset(&tree, 0, sizeof(tree));
+        tree.NumLeafNodes = static_cast<int16_t>(leaves);
+        tree.NumParentNodes = static_cast<int16_t>(nodes.size() - leaves);
+        tree.TotalNodes = static_cast<int16_t>(nodes.size());
+        tree.Depth = leaves > 1 ? 2 : 1;
+        std::vector<uint8_t> bytes(sizeof(tree) + nodes.size() * sizeof(vAABB));
+        std::memcpy(bytes.data(), &tree, sizeof(tree));
+        std::memcpy(bytes.data() + sizeof(tree), nodes.data(), nodes.size() * sizeof(vAABB));
+        Sub(w, BCHUNK_LIGHT_PACK_TREE, bytes.data(), bytes.size());
+    }
+    std::vector<eLight> lights;
+    for (const LightSource &l : src.Lights)
+        lights.push_back(MakeLight(l, src.Section));
+    if (!lights.empty())
+        Sub(w, BCHUNK_LIGHT_PACK_LIGHTS, lights.data(), lights.size() * sizeof(eLight));
+    w.EndChunk();
+}
+
+void WriteLightMaterial(ChunkWriter &w, const std::string &name, const eLightMaterialData &data,
+                        int version) {
+    eLightMaterialRecord r;
+    std::memset(&r, 0, sizeof(r));
+    r.NameHash = bStringHash(name.c_str());
+    r.Version = version;
+    std::strncpy(r.Name, name.c_str(), sizeof(r.Name) - 1);
+    r.feData = data;
+    w.AddChunk(BCHUNK_LIGHT_MATERIAL, &r, sizeof(r));
+}
