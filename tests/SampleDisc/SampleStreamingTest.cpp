@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Render/Light.hpp"
+#include "Render/LightMaterial.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -164,7 +167,18 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     SetCurrentSunInfo(bStringHash("SUNSET"));
     ASSERT_NE(SunInfo, nullptr);
     EXPECT_FLOAT_EQ(SunPosition.x, 3000.0f);
+    // The street lamps of section A1 and the track's light materials.
+    ASSERT_EQ(NumLightPacks, 1);
+    EXPECT_EQ(LightPackList[0]->ScenerySectionNumber, 101);
+    EXPECT_EQ(LightPackList[0]->NumLights, 6);
+    eLightQuery query;
+    const bVector3 underLamp(40, 12, 1);
+    EXPECT_GE(elQueryLightDatabase(&query, &underLamp), 1);
+    EXPECT_NE(elGetLightMaterial(bStringHash("ROAD"), 0), nullptr);
+    EXPECT_EQ(elGetDefaultLightMaterial()->NameHash, bStringHash("DEFAULT"));
     UnloadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN");
+    EXPECT_EQ(NumLightPacks, 0);
+    EXPECT_EQ(elGetLightMaterial(bStringHash("ROAD"), 0), nullptr);
     EXPECT_EQ(WRaceLineManager::mInstance->mInfoTableCount, 0);
     EXPECT_EQ(NumSunInfo, 0);
     bFree(track);

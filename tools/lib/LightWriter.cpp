@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <sstream>
 
 eLight MakeLight(const LightSource &s, int section) {
     eLight l;
@@ -115,4 +116,52 @@ void WriteLightMaterial(ChunkWriter &w, const std::string &name, const eLightMat
     std::strncpy(r.Name, name.c_str(), sizeof(r.Name) - 1);
     r.feData = data;
     w.AddChunk(BCHUNK_LIGHT_MATERIAL, &r, sizeof(r));
+}
+
+bool ReadLightsDescription(const std::vector<std::string> &lines, int first_line, LightsDescription &out,
+                           std::string &error) {
+    int number = first_line - 1;
+    for (const std::string &line : lines) {
+        ++number;
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        auto fail = [&](const char *what) {
+            error = "line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (op == "section") {
+            if (!(words >> out.Pack.Section))
+                return fail("\"section\" takes a section number");
+        } else if (op == "omni" || op == "spot" || op == "ambient") {
+            LightSource l;
+            l.Type = op == "omni" ? ELIGHT_OMNI : op == "spot" ? ELIGHT_FREE_SPOT : ELIGHT_AMBIENT;
+            std::string colour;
+            if (!(words >> l.Name >> l.Position[0] >> l.Position[1] >> l.Position[2] >> l.Size >>
+                  l.FarStart >> colour))
+                return fail("a light takes a name, a position, a size, a far start and a colour");
+            l.Colour = static_cast<uint32_t>(std::stoul(colour, nullptr, 0));
+            std::string word;
+            while (words >> word) {
+                if (word == "dir" && (words >> l.Direction[0] >> l.Direction[1] >> l.Direction[2]))
+                    continue;
+                if (word == "cone" && (words >> l.FarEnd))
+                    continue;
+                return fail("a light's extras are \"dir x y z\" and \"cone radians\"");
+            }
+            out.Pack.Lights.push_back(l);
+        } else if (op == "material") {
+            std::string name;
+            eLightMaterialData d{};
+            if (!(words >> name >> d.DiffusePower >> d.SpecularPower >> d.EnvmapPower))
+                return fail("\"material\" takes a name and three powers");
+            d.DiffuseMaxScale = d.SpecularMaxScale = d.EnvmapMaxScale = 1.0f;
+            d.DiffuseMaxR = d.DiffuseMaxG = d.DiffuseMaxB = 1.0f;
+            out.Materials.emplace_back(name, d);
+        } else {
+            return fail("unknown line");
+        }
+    }
+    return true;
 }

@@ -33,6 +33,18 @@ struct LightPackSource {
     bool WithTree = true;
 };
 
+// A section's lights as the bundle descriptions give them, one per line:
+//   section <number>
+//   omni|spot|ambient <name> <x> <y> <z> <size> <far start> <colour 0xBBGGRR>
+//        [dir <x> <y> <z> cone <radians>]
+//   material <name> <diffuse power> <specular power> <envmap power>
+struct LightsDescription {
+    LightPackSource Pack;
+    std::vector<std::pair<std::string, eLightMaterialData>> Materials;
+};
+bool ReadLightsDescription(const std::vector<std::string> &lines, int first_line, LightsDescription &out,
+                           std::string &error);
+
 eLight MakeLight(const LightSource &light, int section);
 void WriteLightPack(ChunkWriter &w, const LightPackSource &pack);
 void WriteLightMaterial(ChunkWriter &w, const std::string &name, const eLightMaterialData &data,

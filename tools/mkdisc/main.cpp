@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/LightWriter.hpp"
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
@@ -151,6 +152,39 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 WriteSceneryOverrideChunk(w, props.Overrides);
                 w.AlignChunk(16);
                 WriteSpawnerPackChunk(w, props.Section, props.Spawners);
+            }
+            if (!error.empty()) {
+                fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
+                return false;
+            }
+            continue;
+        }
+        if (op == "lights") {
+            // A section's light pack and light materials, to "endlights".
+            const int first = number + 1;
+            std::vector<std::string> lines;
+            bool closed = false;
+            while (!closed && std::getline(in, line)) {
+                ++number;
+                std::istringstream w2(line);
+                std::string word;
+                closed = (w2 >> word) && word == "endlights";
+                if (!closed)
+                    lines.push_back(line);
+            }
+            LightsDescription lights;
+            std::string error;
+            if (!closed)
+                error = "\"lights\" is not closed with \"endlights\"";
+            if (error.empty() && ReadLightsDescription(lines, first, lights, error)) {
+                for (const auto &m : lights.Materials) {
+                    w.AlignChunk(16);
+                    WriteLightMaterial(w, m.first, m.second);
+                }
+                if (!lights.Pack.Lights.empty()) {
+                    w.AlignChunk(16);
+                    WriteLightPack(w, lights.Pack);
+                }
             }
             if (!error.empty()) {
                 fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
