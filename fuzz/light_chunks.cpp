@@ -1,5 +1,5 @@
-// Arbitrary bytes as light packs and light materials through the light
-// loaders. Every light a query can reach is then read at points of the
+// Arbitrary bytes as light packs, light materials and light-flare packs
+// through their loaders. Every light a query can reach is then read at points of the
 // loaded packs' trees and a context is filled; nothing may be read outside
 // the input, and after unloading no pack may remain.
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Render/Flares.hpp"
 #include "Render/Light.hpp"
 #include "Render/LightMaterial.hpp"
 #include "Render/ShaperLights.hpp"
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     void *block = bMalloc(n > 0 ? n : 1, bMemoryAlignmentFlags(64));
     if (size)
         std::memcpy(block, data, size);
-    std::vector<bChunk *> loaded;
+    std::vector<bChunk *> loaded, flarePacks;
     bChunkWalker walker(block, n);
     while (bChunk *c = walker.Next()) {
         unsigned int id;
@@ -85,9 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             loaded.push_back(c);
     }
     Drive(static_cast<const char *>(block), n);
+    for (int k = 0; k < NumLightFlarePacks; ++k) {
+        const eLightFlarePackHeader *pack = LightFlarePackList[k];
+        Check(reinterpret_cast<const char *>(pack + 1) <= static_cast<const char *>(block) + n);
+        if (const eLightFlare *flares = pack->Flares.get()) {
+            Check(reinterpret_cast<const char *>(flares + pack->NumUsable) <=
+                  static_cast<const char *>(block) + n);
+            for (int i = 0; i < pack->NumUsable; ++i)
+                Check(flares[i].Type < ELF_NUM_TYPES);
+        }
+    }
     for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
         UnloaderLights(*it);
-    Check(NumLightPacks == 0);
+    for (auto it = flarePacks.rbegin(); it != flarePacks.rend(); ++it)
+        UnloaderLightFlares(*it);
+    Check(NumLightPacks == 0 && NumLightFlarePacks == 0);
     bFree(block);
     return 0;
 }
@@ -110,6 +123,8 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     eLightMaterialData d{};
     d.DiffusePower = 1.0f;
     WriteLightMaterial(w, "DEFAULT", d);
+    w.AlignChunk(16);
+    WriteLightFlarePack(w, 101, {{ELF_LAMPPOST, 0, 12, 6}, {ELF_CATSEYE_ORANGE, 10, 0, 0}, {40, 1, 1, 1}});
     add(w.Bytes().data(), w.Bytes().size());
     TwAddKeptInputs("light_chunks", add);
 }

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Render/Flares.hpp"
 #include "Render/Light.hpp"
 #include "Render/LightMaterial.hpp"
 
@@ -176,8 +177,12 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     EXPECT_GE(elQueryLightDatabase(&query, &underLamp), 1);
     EXPECT_NE(elGetLightMaterial(bStringHash("ROAD"), 0), nullptr);
     EXPECT_EQ(elGetDefaultLightMaterial()->NameHash, bStringHash("DEFAULT"));
+    ASSERT_EQ(NumLightFlarePacks, 1);
+    EXPECT_EQ(LightFlarePackList[0]->NumUsable, 10);
+    EXPECT_EQ(LightFlarePackList[0]->Flares.get()[0].Type, ELF_LAMPPOST);
     UnloadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN");
     EXPECT_EQ(NumLightPacks, 0);
+    EXPECT_EQ(NumLightFlarePacks, 0);
     EXPECT_EQ(elGetLightMaterial(bStringHash("ROAD"), 0), nullptr);
     EXPECT_EQ(WRaceLineManager::mInstance->mInfoTableCount, 0);
     EXPECT_EQ(NumSunInfo, 0);

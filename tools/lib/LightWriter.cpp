@@ -151,6 +151,19 @@ bool ReadLightsDescription(const std::vector<std::string> &lines, int first_line
                 return fail("a light's extras are \"dir x y z\" and \"cone radians\"");
             }
             out.Pack.Lights.push_back(l);
+        } else if (op == "flare") {
+            FlareSource f{};
+            if (!(words >> f.Type >> f.X >> f.Y >> f.Z))
+                return fail("\"flare\" takes a type and a position");
+            std::string word;
+            f.Direction[0] = f.Direction[1] = 0.0f;
+            f.Direction[2] = -1.0f;
+            if (words >> word) {
+                if (word != "two-sided")
+                    return fail("a flare's extra is \"two-sided\"");
+                f.Flags = ELF_BIDIRECTIONAL;
+            }
+            out.Flares.push_back(f);
         } else if (op == "material") {
             std::string name;
             eLightMaterialData d{};
@@ -164,4 +177,44 @@ bool ReadLightsDescription(const std::vector<std::string> &lines, int first_line
         }
     }
     return true;
+}
+
+void WriteLightFlarePack(ChunkWriter &w, int section, const std::vector<FlareSource> &flares) {
+    w.BeginChunk(BCHUNK_LIGHT_FLARE_PACK);
+    eLightFlarePackHeader h;
+    std::memset(&h, 0, sizeof(h));
+    h.Version = kLightFlarePackVersion;
+    h.NumLightFlares = static_cast<uint16_t>(flares.size());
+    h.ScenerySectionNumber = static_cast<uint32_t>(section);
+    for (int a = 0; a < 3; ++a) {
+        h.BBoxMin[a] = FLT_MAX;
+        h.BBoxMax[a] = -FLT_MAX;
+    }
+    for (const FlareSource &f : flares) {
+        const float p[3] = {f.X, f.Y, f.Z};
+        for (int a = 0; a < 3; ++a) {
+            h.BBoxMin[a] = std::min(h.BBoxMin[a], p[a] - 1.0f);
+            h.BBoxMax[a] = std::max(h.BBoxMax[a], p[a] + 1.0f);
+        }
+    }
+    Sub(w, BCHUNK_LIGHT_FLARE_PACK_HEADER, &h, sizeof(h));
+    std::vector<eLightFlare> records;
+    for (const FlareSource &f : flares) {
+        eLightFlare r;
+        std::memset(&r, 0, sizeof(r));
+        r.Type = static_cast<uint8_t>(f.Type);
+        r.Flags = f.Flags;
+        r.PositionX = f.X;
+        r.PositionY = f.Y;
+        r.PositionZ = f.Z;
+        r.ReflectPosZ = 999.0f;
+        r.DirectionX = f.Direction[0];
+        r.DirectionY = f.Direction[1];
+        r.DirectionZ = f.Direction[2];
+        r.ScenerySectionNumber = static_cast<int16_t>(section);
+        records.push_back(r);
+    }
+    if (!records.empty())
+        Sub(w, BCHUNK_LIGHT_FLARE_PACK_FLARES, records.data(), records.size() * sizeof(eLightFlare));
+    w.EndChunk();
 }

@@ -4,6 +4,7 @@
 // light array, each sub-chunk's payload on a 16-byte boundary) and light
 // materials (0x135200).
 
+#include "Render/Flares.hpp"
 #include "Render/Light.hpp"
 #include "Render/LightMaterial.hpp"
 #include "tools/lib/ChunkWriter.hpp"
@@ -38,12 +39,23 @@ struct LightPackSource {
 //   omni|spot|ambient <name> <x> <y> <z> <size> <far start> <colour 0xBBGGRR>
 //        [dir <x> <y> <z> cone <radians>]
 //   material <name> <diffuse power> <specular power> <envmap power>
+//   flare <type 0-31> <x> <y> <z> [two-sided]
+// A section's light-flare pack (0x80135100): header and flare records.
+struct FlareSource {
+    int Type;
+    float X, Y, Z;
+    uint8_t Flags = 0;
+    float Direction[3] = {0, 0, -1};
+};
 struct LightsDescription {
     LightPackSource Pack;
+    std::vector<FlareSource> Flares;
     std::vector<std::pair<std::string, eLightMaterialData>> Materials;
 };
 bool ReadLightsDescription(const std::vector<std::string> &lines, int first_line, LightsDescription &out,
                            std::string &error);
+
+void WriteLightFlarePack(ChunkWriter &w, int section, const std::vector<FlareSource> &flares);
 
 eLight MakeLight(const LightSource &light, int section);
 void WriteLightPack(ChunkWriter &w, const LightPackSource &pack);

@@ -185,6 +185,10 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                     w.AlignChunk(16);
                     WriteLightPack(w, lights.Pack);
                 }
+                if (!lights.Flares.empty()) {
+                    w.AlignChunk(16);
+                    WriteLightFlarePack(w, lights.Pack.Section, lights.Flares);
+                }
             }
             if (!error.empty()) {
                 fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
