@@ -3,6 +3,7 @@
 #include "Generated/AttribSys/light_flares_cg.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/Texture.hpp"
+#include "Lumivex/eMathE.hpp"
 #include "Lumivex/ePolyE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eViewPlat.hpp"
@@ -390,7 +391,8 @@ int eRenderLightFlare(View *view, eLightFlare *flare, const bMatrix4 *local_worl
             poly.Colours[k][2] = static_cast<uint8_t>(colour >> 16);
             poly.Colours[k][3] = static_cast<uint8_t>(colour >> 24);
         }
-        view->Render(&poly, texture, const_cast<bMatrix4 *>(&kIdentity), 0, size);
+        // Chains refer to the matrix: the arena's identity.
+        view->Render(&poly, texture, eMathIdentityMatrix, 0, size);
     }
     return 1;
 }
