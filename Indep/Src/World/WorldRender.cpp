@@ -62,8 +62,9 @@ bool SkyInitModel(eModel *model, bMatrix4 *matrix, unsigned int name_hash) {
         SceneryInfo *infos = section ? section->pSceneryInfo.get() : nullptr;
         if (infos && instance->SceneryInfoNumber >= 0 &&
             instance->SceneryInfoNumber < section->NumSceneryInfo)
-            for (uint32_t &model : infos[instance->SceneryInfoNumber].pModel)
-                model = 0;
+            for (bPtr32<eModel> &model : infos[instance->SceneryInfoNumber].pModel)
+                if (eModel *m = model.get())
+                    m->UnInit();
     }
     return true;
 }
