@@ -43,6 +43,13 @@
 
 namespace {
 
+// A player view's scenery exclusion: hidden instances, player-view and
+// wind bits, and the split-screen bit.
+std::string PlayerWorldModels(int view, bool split) {
+    return "RenderWorldModels v" + std::to_string(view) + " a" +
+           std::to_string(0x18 | 0x8002 | (split ? 1 : 0));
+}
+
 std::string Join(const std::vector<std::string> &v) {
     std::string s;
     for (const std::string &e : v)
@@ -125,14 +132,11 @@ TEST_F(FrameOrder, FrontEnd) {
     FEManager fe;
     const std::vector<std::string> expected = {
         "UpdateEnvironmentMapCameras",
-        "SetupSceneryCullInfo v1",
-        "DoCulling a1",
         "SetFeCarRenderFlagsGlob a1",
         "RenderFrontEndCars v1",
         "SetFeCarRenderFlagsGlob a1",
         "RenderFrontEndCars v18",
-        "StuffScenery v1",
-        "RenderWorldModels v1",
+        PlayerWorldModels(1, false),
         "RenderClans v1",
         "eDisplayEnvRenderTargets v1",
         "RenderCars v1",
@@ -157,10 +161,7 @@ TEST_F(FrameOrder, OnePlayerRacingWithTheMirror) {
     FEngHud::sRvmVisible = true;
     const std::vector<std::string> expected = {
         "UpdateEnvironmentMapCameras",
-        "SetupSceneryCullInfo v1",
-        "DoCulling a1",
-        "StuffScenery v1",
-        "RenderWorldModels v1",
+        PlayerWorldModels(1, false),
         "RenderClans v1",
         "eCreateEnvMapPrims",
         "eDisplayEnvRenderTargets v1",
@@ -173,7 +174,6 @@ TEST_F(FrameOrder, OnePlayerRacingWithTheMirror) {
         "LightStreakManager::Render v1",
         "XSpriteManager::RenderAll v1",
         "eRenderRVMirror v3",
-        "StuffScenery v3 a129",
         "RenderWorldModels v3",
         "RenderCars v3",
         "RenderVehicleFlares v3",
@@ -191,14 +191,9 @@ TEST_F(FrameOrder, SplitScreen) {
     ViewMode::TweakerViewMode = EVIEWMODE_TWOH;
     ViewMode::CurrentViewMode = EVIEWMODE_TWOH;
     const std::vector<std::string> expected = {
-        "SetupSceneryCullInfo v1",
-        "SetupSceneryCullInfo v2",
-        "DoCulling a2",
-        "StuffScenery v1",
-        "RenderWorldModels v1",
+        PlayerWorldModels(1, true),
         "RenderClans v1",
-        "StuffScenery v2",
-        "RenderWorldModels v2",
+        PlayerWorldModels(2, true),
         "RenderClans v2",
         "eDisplayEnvRenderTargets v1",
         "eAttachDepthIntoAlpha",
@@ -277,17 +272,18 @@ TEST_F(FrameOrder, CullingSetUpSkippedWhileLoadingOrWithoutTheWorld) {
     auto cull = [this] {
         std::vector<std::string> out;
         for (const std::string &c : SettledTrace())
-            if (c.rfind("SetupSceneryCullInfo", 0) == 0 || c.rfind("DoCulling", 0) == 0)
+            if (c.rfind("RenderWorldModels v", 0) == 0)
                 out.push_back(c);
         return Join(out);
     };
+    // Unregistered views report no exclusion to the world's drawers.
     State(GAMEFLOW_STATE_LOADING_TRACK);
-    EXPECT_EQ(cull(), "DoCulling\n");
+    EXPECT_EQ(cull(), "RenderWorldModels v1\n");
     State(GAMEFLOW_STATE_RACING);
     DrawWorld = 0;
-    EXPECT_EQ(cull(), "DoCulling\n");
+    EXPECT_EQ(cull(), "RenderWorldModels v1\n");
     DrawWorld = 1;
-    EXPECT_EQ(cull(), "SetupSceneryCullInfo v1\nDoCulling a1\n");
+    EXPECT_EQ(cull(), PlayerWorldModels(1, false) + "\n");
 }
 
 // The frame that sees a widescreen change and the two after it rebuild the
