@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -144,4 +145,69 @@ void WriteSceneryGroups(ChunkWriter &w, const std::vector<SceneryGroupSource> &g
         w.Write(r.data(), r.size());
     }
     w.EndChunk();
+}
+
+bool ReadSceneryDescription(const std::vector<std::string> &lines, int first_line, ScenerySectionSource &out,
+                            std::string &error) {
+    std::vector<std::string> names;
+    int number = first_line - 1;
+    for (const std::string &line : lines) {
+        ++number;
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        auto fail = [&](const std::string &what) {
+            error = "line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (op == "section") {
+            if (!(words >> out.Section))
+                return fail("\"section\" takes a section number");
+        } else if (op == "info") {
+            SceneryInfoSource info;
+            std::string model, word;
+            if (!(words >> info.Name >> model))
+                return fail("\"info\" takes a name and a model");
+            const uint32_t hash = bStringHash(model.c_str());
+            for (uint32_t &m : info.Models)
+                m = hash;
+            while (words >> word) {
+                if (word == "radius" && (words >> info.Radius))
+                    continue;
+                return fail("an info's extra is \"radius r\"");
+            }
+            names.push_back(info.Name);
+            out.Infos.push_back(info);
+        } else if (op == "instance") {
+            SceneryInstanceSource in;
+            std::string name, word;
+            if (!(words >> name >> in.Position[0] >> in.Position[1] >> in.Position[2]))
+                return fail("\"instance\" takes an info name and a position");
+            const auto at = std::find(names.begin(), names.end(), name);
+            if (at == names.end())
+                return fail("no info \"" + name + "\" before this instance");
+            in.Info = static_cast<int>(at - names.begin());
+            while (words >> word) {
+                float degrees = 0;
+                std::string bits;
+                if (word == "yaw" && (words >> degrees)) {
+                    in.Yaw = degrees * 3.14159265f / 180.0f;
+                    continue;
+                }
+                if (word == "half" && (words >> in.HalfSize[0] >> in.HalfSize[1] >> in.HalfSize[2]))
+                    continue;
+                if (word == "flags" && (words >> bits)) {
+                    in.Flags = static_cast<uint32_t>(std::stoul(bits, nullptr, 0));
+                    continue;
+                }
+                return fail("an instance's extras are \"yaw\", \"half\" and \"flags\"");
+            }
+            in.GUID = static_cast<uint32_t>(out.Section * 1000 + static_cast<int>(out.Instances.size()));
+            out.Instances.push_back(in);
+        } else {
+            return fail("unknown line");
+        }
+    }
+    return true;
 }

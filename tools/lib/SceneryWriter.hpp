@@ -48,6 +48,13 @@ struct SceneryGroupSource {
     int RaceSpecificSection = 0;
 };
 
+// A section's scenery as the bundle descriptions give it, one per line:
+//   section <number>
+//   info <name> <model name> [radius <r>]     (the model at every detail level)
+//   instance <info name> <x> <y> <z> [yaw <degrees>] [half <x> <y> <z>] [flags <bits>]
+bool ReadSceneryDescription(const std::vector<std::string> &lines, int first_line, ScenerySectionSource &out,
+                            std::string &error);
+
 void WriteScenerySection(ChunkWriter &w, const ScenerySectionSource &section);
 void WriteSceneryOverrides(ChunkWriter &w, const std::vector<SceneryOverrideInfo> &overrides);
 void WriteSceneryGroups(ChunkWriter &w, const std::vector<SceneryGroupSource> &groups);

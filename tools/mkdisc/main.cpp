@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tools/lib/LightWriter.hpp"
+#include "tools/lib/SceneryWriter.hpp"
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
@@ -152,6 +153,33 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 WriteSceneryOverrideChunk(w, props.Overrides);
                 w.AlignChunk(16);
                 WriteSpawnerPackChunk(w, props.Section, props.Spawners);
+            }
+            if (!error.empty()) {
+                fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
+                return false;
+            }
+            continue;
+        }
+        if (op == "scenery") {
+            // A section's scenery, to "endscenery".
+            const int first = number + 1;
+            std::vector<std::string> lines;
+            bool closed = false;
+            while (!closed && std::getline(in, line)) {
+                ++number;
+                std::istringstream w2(line);
+                std::string word;
+                closed = (w2 >> word) && word == "endscenery";
+                if (!closed)
+                    lines.push_back(line);
+            }
+            ScenerySectionSource scenery;
+            std::string error;
+            if (!closed)
+                error = "\"scenery\" is not closed with \"endscenery\"";
+            if (error.empty() && ReadSceneryDescription(lines, first, scenery, error)) {
+                w.AlignChunk(16);
+                WriteScenerySection(w, scenery);
             }
             if (!error.empty()) {
                 fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
