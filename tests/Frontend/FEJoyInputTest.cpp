@@ -3,11 +3,17 @@
 
 #include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Input/ActionQueue.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Support/DALSupport.hpp"
+#include "Support/MessageCatch.hpp"
+#include "tests/EventSys/EventTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -79,6 +85,36 @@ TEST(FEJoyInputTest, APluggedControllerEnablesOnlyItsOwnPortOutsideSplitScreen) 
     EXPECT_TRUE(q->IsEmpty());
 }
 
+// In split screen a controller plugged into one player's port brings the
+// other player's port back as well, when that player has one.
+TEST(FEJoyInputTest, APluggedControllerInSplitScreenAlsoEnablesTheOtherPlayersPort) {
+    struct Case {
+        int split, p0, p1, plugged;
+        bool enabled0, enabled1;
+    };
+    for (const Case c :
+         {Case{1, 0, 1, 0, true, true}, Case{1, 0, 1, 1, true, true}, Case{1, 1, 0, 1, true, true},
+          Case{1, 0, -1, 0, true, false}, Case{1, -1, 1, 1, false, true}, Case{0, 0, 1, 1, false, true}}) {
+        DALTest::SetInt(INT_EVENT_IS_SPLITSCREEN, c.split);
+        FEManager root;
+        root.SetPlayersJoystickPort(0, c.p0);
+        root.SetPlayersJoystickPort(1, c.p1);
+        cFEngJoyInput joy;
+        joy.JoyDisable(4, false);
+        ActionQueue *q = joy.GetQueue(c.plugged);
+        ASSERT_NE(q, nullptr);
+        q->IO_SetConnected(false);
+        q->IO_SetConnected(true);
+        joy.HandleJoy();
+        const std::string what = std::to_string(c.split) + " " + std::to_string(c.p0) + " " +
+                                 std::to_string(c.p1) + " " + std::to_string(c.plugged);
+        EXPECT_EQ(joy.IsJoyEnabled(0), c.enabled0) << what;
+        EXPECT_EQ(joy.IsJoyEnabled(1), c.enabled1) << what;
+        EXPECT_TRUE(q->IsEmpty()) << what;
+        DALTest::ClearInt(INT_EVENT_IS_SPLITSCREEN);
+    }
+}
+
 TEST(FEJoyInputTest, TheMusicPlayersButtonsMarkTheFirstAndAskForTheSecond) {
     FEManager root;
     cFEngJoyInput joy;
@@ -90,12 +126,24 @@ TEST(FEJoyInputTest, TheMusicPlayersButtonsMarkTheFirstAndAskForTheSecond) {
     Send(q, FRONTENDACTION_BUTTON3, 0.0f, 0);
     joy.HandleJoy();
     EXPECT_FALSE(root.mQivTunqFirstButton);
-    // Outside the front end the second button asks nothing.
-    const unsigned before = root.mQivTunqRequests;
-    Send(q, FRONTENDACTION_BUTTON2, 1.0f, 0);
-    joy.HandleJoy();
-    EXPECT_EQ(root.mQivTunqRequests, before);
-    EXPECT_EQ(joy.GetJoyPadMask(0), 0x800u);
+    EventTest::Start();
+    Catch<MControlRouteweaver> sent(EventSys::Hash32("Routeweaver5"));
+    const GameFlowState saved = TheGameFlowManager.GetState();
+    // Outside the front end the second button asks nothing; in it, a
+    // press (not a half press) tells the music player at once.
+    for (const GameFlowState flow : {GAMEFLOW_STATE_RACING, GAMEFLOW_STATE_IN_FRONTEND}) {
+        TheGameFlowManager.SetState(flow);
+        Send(q, FRONTENDACTION_BUTTON2, 0.5f, 0);
+        Send(q, FRONTENDACTION_BUTTON2, 1.0f, 0);
+        joy.HandleJoy();
+        EXPECT_EQ(joy.GetJoyPadMask(0), 0x800u);
+    }
+    TheGameFlowManager.SetState(saved);
+    ASSERT_EQ(sent.mGot.size(), 1u);
+    EXPECT_TRUE(sent.mGot[0].GetLicenced());
+    EXPECT_EQ(sent.mGot[0].GetPathEvent(), 0xFFFFFFFFu);
+    EXPECT_EQ(sent.mGot[0].GetPathControl(), 0u);
+    EXPECT_EQ(sent.mGot[0].GetPartID(), 0u);
 }
 
 } // namespace

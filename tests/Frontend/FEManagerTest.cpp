@@ -6,6 +6,7 @@
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
@@ -44,6 +45,41 @@ TEST(FEManagerTest, EntryOnePushesTheBootFlowThenTheMainMenuAndClearsIt) {
         root.reset();
         EventSys::Flush(0);
     }
+}
+
+// Starting the menus anywhere but at the boot flow tells the music player,
+// in the front end only.
+TEST(FEManagerTest, StartingTheMenusPastTheBootFlowTellsTheMusicPlayerInTheFrontEnd) {
+    EventTest::Start();
+    const GameFlowState saved = TheGameFlowManager.GetState();
+    struct Case {
+        int entry;
+        GameFlowState flow;
+        size_t sent;
+    };
+    for (const Case c : {Case{FEENTRY_MAIN_MENU, GAMEFLOW_STATE_IN_FRONTEND, 1},
+                         Case{FEENTRY_QUICKRACE, GAMEFLOW_STATE_IN_FRONTEND, 1},
+                         Case{FEENTRY_MAIN_MENU, GAMEFLOW_STATE_RACING, 0},
+                         Case{FEENTRY_BOOTFLOW, GAMEFLOW_STATE_IN_FRONTEND, 0}}) {
+        Catch<MControlRouteweaver> sent(EventSys::Hash32("Routeweaver5"));
+        TheGameFlowManager.SetState(c.flow);
+        cFEng feng;
+        auto root = std::make_unique<FEManager>();
+        root->OnQuitToFE(c.entry);
+        root->StartFE();
+        root->OnScreenConstructed(nullptr);
+        ASSERT_EQ(sent.mGot.size(), c.sent) << c.entry << " " << c.flow;
+        if (c.sent) {
+            EXPECT_TRUE(sent.mGot[0].GetLicenced());
+            EXPECT_EQ(sent.mGot[0].GetPathEvent(), 0u);
+            EXPECT_EQ(sent.mGot[0].GetPathControl(), 0u);
+            EXPECT_EQ(sent.mGot[0].GetPartID(), 0u);
+        }
+        EXPECT_EQ(root->GetCurState(), FESTATE_MAIN_MENU) << c.entry;
+        root.reset();
+        EventSys::Flush(0);
+    }
+    TheGameFlowManager.SetState(saved);
 }
 
 } // namespace
@@ -190,6 +226,23 @@ TEST(FEManagerTest, FlowsEndingTellTheGameplayPortAndLetTheMusicGoOn) {
         }
         Held::Release();
     }
+}
+
+// The main menu's flow ending with exit point 0 or 1 starts the race: the
+// game flow is asked to leave the front end; other exits ask nothing.
+TEST(FEManagerTest, TheMainMenusRaceExitsLeaveTheFrontEnd) {
+    void (*const saved)(int) = TheGameFlowManager.pSingleFunction;
+    for (const int exitPoint : {0, 1, 2, -1}) {
+        StateRoot root;
+        root.Go(FESTATE_MAIN_MENU);
+        TheGameFlowManager.pSingleFunction = nullptr;
+        root.HandleChildFlowDone(exitPoint);
+        EXPECT_EQ(TheGameFlowManager.pSingleFunction == BeginGameFlowUnloadingFrontEnd,
+                  exitPoint == 0 || exitPoint == 1)
+            << exitPoint;
+        EXPECT_EQ(root.GetCurState(), FESTATE_MAIN_MENU) << exitPoint;
+    }
+    TheGameFlowManager.pSingleFunction = saved;
 }
 
 TEST(FEManagerTest, ASeriesResultsTeardownKeepsTheGameHeld) {

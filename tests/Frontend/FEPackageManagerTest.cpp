@@ -8,6 +8,7 @@
 #include "Frontend/FEPackageData.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/Ingame/FEPostRaceMultiClass.hpp"
 #include "Frontend/MenuScreens/Loading/FEBlackScreen.hpp"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +90,15 @@ protected:
             mgr->PackageWasLoaded(p);
         }
         return p;
+    }
+    // A loaded permanent package and a loaded plain one.
+    std::pair<FEPackageData *, FEPackageData *> LoadPermanentAndPlain() {
+        FEPackageData *keep = Add("FeMainMenu.fng");
+        FEPackageData *go = Add("FEICEGradient.fng");
+        Load("FeMainMenu.fng");
+        Load("FEICEGradient.fng");
+        keep->IsPermanent = 1;
+        return {keep, go};
     }
     FEPackageManager *mgr = nullptr;
     FEngine engine;
@@ -205,17 +216,44 @@ TEST_F(FEPackageManagerTest, BroadcastReachesEveryLoadedScreen) {
 }
 
 TEST_F(FEPackageManagerTest, CloseAllKeepsPermanentPackagesUnlessAsked) {
-    FEPackageData *keep = Add("FeMainMenu.fng");
-    FEPackageData *go = Add("FEICEGradient.fng");
-    Load("FeMainMenu.fng");
-    Load("FEICEGradient.fng");
-    keep->IsPermanent = 1;
+    auto [keep, go] = LoadPermanentAndPlain();
     mgr->CloseAllPackages(0);
     EXPECT_NE(keep->pPackage, nullptr);
     EXPECT_EQ(go->pPackage, nullptr);
     mgr->CloseAllPackages(1);
     EXPECT_EQ(keep->pPackage, nullptr);
     EXPECT_EQ(mgr->GetNumRecords(), 2);
+}
+
+// Leaving the front end closes its packages (not the permanent ones) and
+// forgets the options remembered for its states.
+TEST_F(FEPackageManagerTest, StoppingTheFrontEndClosesItsPackagesAndForgetsItsOptions) {
+    auto [keep, go] = LoadPermanentAndPlain();
+    root.OnOptionSelected(3, FEStateManager::PAD_ACCEPT);
+    root.OnOptionSelected(5, FEStateManager::PAD_ACCEPT);
+    ASSERT_EQ(root.GetNumStateOptions(), 2);
+    root.StopFE();
+    EXPECT_NE(keep->pPackage, nullptr);
+    EXPECT_EQ(go->pPackage, nullptr);
+    EXPECT_EQ(go->pScreen, nullptr);
+    EXPECT_EQ(root.GetNumStateOptions(), 0);
+    EXPECT_FALSE(root.IsFEStarted());
+    mgr->CloseAllPackages(1);
+}
+
+// Each screen the front end builds, and each refresh, ends the garage's
+// camera shot; the garage is known only while its package is up.
+TEST_F(FEPackageManagerTest, TheGarageIsToldOfEachNewScreenAndRefreshWhileItIsUp) {
+    Add("FeGarageMain.fng");
+    Load("FeGarageMain.fng", 100);
+    FeGarageMain *garage = FeGarageMain::spInstance;
+    ASSERT_NE(garage, nullptr);
+    root.FEManager::OnScreenConstructed(nullptr);
+    root.OnRefresh();
+    EXPECT_EQ(garage->mCamerasFinished, 2);
+    mgr->CloseAllPackages(1);
+    EXPECT_EQ(FeGarageMain::spInstance, nullptr);
+    root.OnRefresh();
 }
 
 TEST_F(FEPackageManagerTest, CompressedPackagesDecodeToExactlyTheirSize) {

@@ -1885,20 +1885,21 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 // their bundles: the gradient, the disc-error screen, the music banner, the
 // shared library, the loading screens, the black screen, the
 // controller-unplugged error and the compressed shared dialog and on-screen
-// keyboard from the global bundle, the compressed main menu and the garage
-// from the front end's.
+// keyboard from the global bundle, the compressed main menu, the garage, the
+// compressed controller options and the display settings from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 10u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 11u) << fe.Output;
     for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)",
                             "(Loading.fng)", "(Loading_Tips.fng)", "(Loading_Controller.fng)",
-                            "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)", "(FeGarageMain.fng)"})
+                            "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)", "(FeGarageMain.fng)",
+                            "(FePCOptions.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package 0xBADF298D (FeMainMenu.fng)")
-                  .size(),
-              1u)
-        << fe.Output;
+    for (const char *row : {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)"})
+        EXPECT_EQ(Lines(fe.Output, std::string("LoaderFEngPackage: record for compressed package ") + row).size(),
+                  1u)
+            << row << fe.Output;
     EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, "(DiscError.fng)"))
         << fe.Output;
     EXPECT_LT(Find(fe.Output, "FRONTB1.BUN"), Find(fe.Output, "(FeMainMenu.fng)")) << fe.Output;

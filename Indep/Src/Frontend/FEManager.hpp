@@ -102,6 +102,8 @@ public:
     unsigned int mPauseFlowsRequested = 0;
     void OnScreenConstructed(MenuScreen *screen) override;
     void OnScreenDestructed() override;
+    // The garage's camera shot ends, then the flows refresh.
+    void OnRefresh() override;
     eMenuSoundTriggers OnNotifySound(unsigned msg, eMenuSoundTriggers trigger) override;
     void HandleExitAll() override { OnChildFlowDone(-1); }
 
@@ -143,8 +145,6 @@ public:
     int mEventHash = 0;
     unsigned int mFEngOverflowMemPoolSize = 0;
     bool mNISIntroFlasherPlaying = false;
-    // Counted each time the music-player combination is sent.
-    unsigned int mQivTunqRequests = 0;
 
     bool mRestartDemo = false;
     int mPendingPauseReason = -1;

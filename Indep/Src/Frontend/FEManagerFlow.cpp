@@ -30,6 +30,7 @@
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "Frontend/FEngRender.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSlotPool.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingControllerScreen.hpp"
@@ -40,8 +41,10 @@
 #include "Generated/AttribSys/feicecameras.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
@@ -53,6 +56,8 @@
 namespace {
 // The gameplay port the flows tell when a matchup or a movie is over.
 constexpr unsigned int kGameplayPort = 0x20D60DBFu;
+// The front end's music player.
+constexpr const char *kMusicPort = "Routeweaver5";
 } // namespace
 
 void FEManager::Init() {
@@ -139,10 +144,14 @@ void FEManager::Update() {
         cFEng::mInstance->Service();
     if (cFEngJoyInput::mInstance)
         cFEngJoyInput::mInstance->CheckUnplugged();
+    if (FeGarageMain::spInstance)
+        FeGarageMain::spInstance->Update();
     if (cFEng::mInstance && cFEng::mInstance->IsErrorState()) {
         FEPackageManager::ErrorTick();
     } else {
         FEPackageManager::Tick();
+        if (MoviePlayer::gPlayer)
+            MoviePlayer::gPlayer->Update();
         // The hub follows once the loading screen has gone.
         if (mCurState == FESTATE_WAITING_FOR_HUB && cFEng::mInstance &&
             !cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()))
@@ -169,7 +178,16 @@ void FEManager::OnScreenConstructed(MenuScreen *screen) {
     if (cFEng::mInstance)
         if (FEPackage *control = cFEng::mInstance->FindPackageWithControl())
             cFEng::mInstance->QueuePackageMessage(kScreenConstructed, control->GetName(), nullptr);
+    // A new screen ends the garage's camera shot.
+    if (FeGarageMain::spInstance)
+        FeGarageMain::spInstance->ICECamFinished();
     FEStateManager::OnScreenConstructed(screen);
+}
+
+void FEManager::OnRefresh() {
+    if (FeGarageMain::spInstance)
+        FeGarageMain::spInstance->ICECamFinished();
+    FEStateManager::OnRefresh();
 }
 
 void FEManager::OnScreenDestructed() {
@@ -200,8 +218,13 @@ void FEManager::Start() {
     SetPlayersJoystickPort(1, -1);
     if (cFEng::mInstance && !cFEng::mInstance->IsPackagePushed("FeGarageMain.fng"))
         cFEng::mInstance->PushNoControlPackage("FeGarageMain.fng", 100, 0);
+    if (FeGarageMain::spInstance)
+        FeGarageMain::spInstance->ShowRandomCar();
     if (entry != FEENTRY_BOOTFLOW) {
         GotoMainMenu(entry != 0 ? entry : FEENTRY_MAIN_MENU);
+        // Coming back into the menus starts the licensed music again.
+        if (TheGameFlowManager.IsInFrontend())
+            MControlRouteweaver(true, 0, 0, 0).Send(EventSys::Hash32(kMusicPort));
         return;
     }
     mEntryPoint = 0;
@@ -215,7 +238,15 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
     switch (mCurState) {
     case FESTATE_BOOTFLOW:
     case FESTATE_DEBUG_CAR_CUSTOMIZE:
+        if (FeGarageMain::spInstance && TheGameFlowManager.IsInFrontend())
+            FeGarageMain::spInstance->ShowRandomCar();
         GotoMainMenu(FEENTRY_MAIN_MENU);
+        break;
+    case FESTATE_MAIN_MENU:
+        // The menus chose a race: the game flow leaves the front end and
+        // loads it.
+        if (exitPoint == 0 || exitPoint == 1)
+            TheGameFlowManager.UnloadFrontend();
         break;
     case FESTATE_HUB:
         ChangeState(FESTATE_IDLE);
@@ -262,7 +293,6 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
     default:
         break;
     }
-    (void)exitPoint;
 }
 
 void FEManager::GotoMainMenu(int entryPoint) {
@@ -277,9 +307,16 @@ void FEManager::StopFE() {
         cFEngJoyInput::mInstance->JoyDisable(4, true);
         cFEngJoyInput::mInstance->FlushActions();
     }
+    // The menus' packages go with the front end; permanent ones stay loaded.
+    if (FEPackageManager::mInstance)
+        FEPackageManager::mInstance->CloseAllPackages(0);
+    // The music chyron has no dismissal yet; the notification one goes.
+    FeChyron::Dismiss();
     mQivTunqDelay = 0;
     gTheDALManager.SetInt(DAL_QIVTUNQ_CURRENT_SONG, 0);
     DeleteChildManagers(false);
+    // The next visit starts with no remembered options.
+    mStateOptions.DeleteAllElements();
     SetWheelControllerConfigValidity();
 }
 
@@ -340,6 +377,10 @@ void FEManager::GotoHub() {
 }
 
 void FEManager::OnHubScreenRequest() {
+    // A broken block chain is reported before the hub's memory is taken;
+    // the hub goes on either way.
+    for (int pool = 0; pool < NUM_MEMORY_POOLS; ++pool)
+        (void)bVerifyPoolIntegrity(pool);
     if (mCurState != FESTATE_HUB)
         GotoHub();
 }
@@ -391,8 +432,8 @@ void FEManager::SetQivTunqSecondButton() {
         return;
     if (cFEng::mInstance && cFEng::mInstance->IsPackagePushed("Qiv_Tunq_Jukebox.fng"))
         return;
-    // The music player's licensed tracks are not there yet: the request is counted.
-    mQivTunqRequests += 1;
+    // The music player takes the combination with no path event.
+    MControlRouteweaver(true, static_cast<unsigned int>(-1), 0, 0).Send(EventSys::Hash32(kMusicPort));
 }
 
 const char *FEManager::GetGarageNameFromType() const {

@@ -9,6 +9,7 @@
 #include "Misc/BuildRegion.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/bFile.hpp"
+#include "MoviePlayer/MoviePlayer.hpp"
 #include "Nokra/bPrintf.hpp"
 
 namespace {
@@ -56,7 +57,12 @@ bool FEngMovieStarter::Callback(FEObject *obj) {
 }
 
 bool FEngMovieStopper::Callback(FEObject *obj) {
-    return obj->Type != FE_Movie;
+    if (obj->Type != FE_Movie)
+        return true;
+    // A package with a movie that goes takes the playing movie with it.
+    if (MoviePlayer::gPlayer)
+        MoviePlayer::gPlayer->Shutdown();
+    return false;
 }
 
 bool FEngHidePCObjects::Callback(FEObject *obj) {

@@ -27,6 +27,10 @@ public:
         return gPlayer && index == 0 ? gPlayer->fFrameTexture : nullptr;
     }
     static VIDEO_FORMAT GetVideoFormat() { return gPlayer ? gPlayer->fVideoFormat : eMPC; }
+    // Advances the movie once a pass; without a decoder no frame comes.
+    void Update() {}
+    // Stops the movie; the player stays until its owner deletes it.
+    void Shutdown() { fStatus = eSTOPPED; }
 
     int fStatus = eSTOPPED;
     TextureInfo *fFrameTexture = nullptr;

@@ -4,9 +4,11 @@
 #include "FEng/FEHash.hpp"
 #include "FEng/FEPackage.hpp"
 #include "FEng/FEngStandard.hpp"
+#include "Frontend/FEObjectCallbacks.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
+#include "MoviePlayer/MoviePlayer.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tests/Frontend/DrawingSupport.hpp"
 
@@ -52,6 +54,27 @@ TEST(cFEngGameInterfaceTest, MovieRequestsGetANameBlockAndOthersAHash) {
     EXPECT_TRUE(host.UnloadResources(nullptr, 2, requests));
     EXPECT_EQ(requests[0].pHandle, nullptr);
     EXPECT_EQ(host.LoadResources(nullptr, 0, requests), 1);
+}
+
+// A package that goes stops the playing movie at its first movie object;
+// other objects are passed over, and without a player nothing is stopped.
+TEST(cFEngGameInterfaceTest, APackageThatGoesStopsThePlayingMovieAtItsMovieObject) {
+    FEObject text, movie;
+    text.Type = FE_String;
+    movie.Type = FE_Movie;
+    MoviePlayer player;
+    player.fStatus = MoviePlayer::ePLAYING;
+    MoviePlayer *const saved = MoviePlayer::gPlayer;
+    FEngMovieStopper stop;
+    MoviePlayer::gPlayer = nullptr;
+    EXPECT_FALSE(stop.Callback(&movie));
+    MoviePlayer::gPlayer = &player;
+    EXPECT_TRUE(stop.Callback(&text));
+    EXPECT_TRUE(MoviePlayer::IsMoviePlaying());
+    EXPECT_FALSE(stop.Callback(&movie));
+    EXPECT_FALSE(MoviePlayer::IsMoviePlaying());
+    EXPECT_EQ(player.fStatus, MoviePlayer::eSTOPPED);
+    MoviePlayer::gPlayer = saved;
 }
 
 TEST(cFEngGameInterfaceTest, ADiscErrorDrawsOnlyTheDiscErrorScreen) {
