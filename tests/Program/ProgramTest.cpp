@@ -1371,7 +1371,7 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (22 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(
-        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (2 solids, 0 of them invalid)")
+        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (3 solids, 0 of them invalid)")
             .size(),
         1u)
         << r.Output;
