@@ -15,6 +15,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "Render/Flares.hpp"
 #include "Render/View.hpp"
+#include "Support/ArenaChunk.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 
 namespace {
@@ -122,12 +123,6 @@ TEST(LightFlares, ReflectionsAndDistanceCulling) {
     view->pCamera = saved;
 }
 
-std::string gPrinted;
-int Keep(int, const char *text) {
-    gPrinted += text;
-    return 1;
-}
-
 std::vector<uint8_t> FlarePack(int count, int records, uint8_t badType) {
     ChunkWriter w;
     w.BeginChunk(BCHUNK_LIGHT_FLARE_PACK);
@@ -163,19 +158,9 @@ TEST(LightFlarePacks, DamagedPacksAreRefusedOrTheirFlaresSkipped) {
                  {"type above 31", 3, 3, 40, "type is above 31", 1, 2},
                  {"count past the chunk", 9, 3, ELF_LAMPPOST, "run past the chunk", 0, 0}};
     for (const Case &c : cases) {
-        const std::vector<uint8_t> bytes = FlarePack(c.count, c.records, c.type);
-        std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size() + 16]);
-        auto *at =
-            reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(block.get()) + 15) & ~uintptr_t(15));
-        std::memcpy(at, bytes.data(), bytes.size());
-        auto *chunk = reinterpret_cast<bChunk *>(at);
-        gPrinted.clear();
-        const int printing = EnableReleasePrintf;
-        EnableReleasePrintf = 1;
-        bSetUserPutStringFunction(Keep);
-        EXPECT_EQ(LoaderLightFlares(chunk), 1);
-        bSetUserPutStringFunction(nullptr);
-        EnableReleasePrintf = printing;
+        ArenaChunk loaded(FlarePack(c.count, c.records, c.type));
+        bChunk *chunk = loaded.Chunk();
+        const std::string gPrinted = CaughtPrints([&] { EXPECT_EQ(LoaderLightFlares(chunk), 1); });
         EXPECT_EQ(NumLightFlarePacks, c.packs) << c.what;
         if (*c.message) {
             EXPECT_NE(gPrinted.find(c.message), std::string::npos) << c.what << ": " << gPrinted;

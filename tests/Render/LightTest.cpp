@@ -16,41 +16,16 @@
 #include "Render/Light.hpp"
 #include "Render/LightMaterial.hpp"
 #include "Render/ShaperLights.hpp"
+#include "Support/ArenaChunk.hpp"
 #include "tools/lib/LightWriter.hpp"
 
 namespace {
 
-std::string gPrinted;
-int Keep(int, const char *text) {
-    gPrinted += text;
-    return 1;
-}
-
-// Chunk bytes in the arena at a 16-byte aligned address, as a loaded file
-// has them.
-struct Loaded {
-    explicit Loaded(const std::vector<uint8_t> &bytes)
-        : block(new uint8_t[bytes.size() + 16]), size(bytes.size()) {
-        memory =
-            reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(block.get()) + 15) & ~uintptr_t(15));
-        std::memcpy(memory, bytes.data(), bytes.size());
-    }
-    bChunk *Chunk() { return reinterpret_cast<bChunk *>(memory); }
-    std::unique_ptr<uint8_t[]> block;
-    uint8_t *memory;
-    size_t size;
-};
+using Loaded = ArenaChunk;
 
 // Loads with printing caught; the text printed is returned.
 std::string Load(bChunk *chunk) {
-    gPrinted.clear();
-    const int printing = EnableReleasePrintf;
-    EnableReleasePrintf = 1;
-    bSetUserPutStringFunction(Keep);
-    EXPECT_EQ(LoaderLights(chunk), 1);
-    bSetUserPutStringFunction(nullptr);
-    EnableReleasePrintf = printing;
-    return gPrinted;
+    return CaughtPrints([&] { EXPECT_EQ(LoaderLights(chunk), 1); });
 }
 
 std::vector<uint8_t> Pack(const LightPackSource &src) {
@@ -199,7 +174,7 @@ TEST_F(Lights, DamagedPacksAreRefusedWithOneMessageEach) {
                 auto *leaf = reinterpret_cast<vAABB *>(tree + 1);
                 leaf->ChildrenIndicies[1] = 5;
             }
-        std::memcpy(b.data(), probe.memory, b.size());
+        std::memcpy(b.data(), probe.at, b.size());
         cases.push_back({"leaf index", b, "names a light outside the light array"});
     }
     {
@@ -209,7 +184,7 @@ TEST_F(Lights, DamagedPacksAreRefusedWithOneMessageEach) {
         bChunkWalker walker(probe.Chunk()->GetData(), probe.Chunk()->GetSize());
         bChunk *header = walker.Next();
         reinterpret_cast<eLightPack *>(header->GetAlignedData(16))->NumLights = 40;
-        std::memcpy(b.data(), probe.memory, b.size());
+        std::memcpy(b.data(), probe.at, b.size());
         cases.push_back({"count", b, "runs past its light array"});
     }
     {

@@ -16,6 +16,7 @@
 #include "Render/DefragFixer.hpp"
 #include "Render/Render.hpp"
 #include "Render/View.hpp"
+#include "Support/ArenaChunk.hpp"
 
 namespace {
 
@@ -70,12 +71,6 @@ TEST(RenderModule, ScrollTimeIsTheWallClockInTheFrontEndElseTheWorldClock) {
     TheGameFlowManager.CurrentGameFlowState = state;
 }
 
-std::string gPrinted;
-int Keep(int, const char *text) {
-    gPrinted += text;
-    return 1;
-}
-
 class Defrag : public ::testing::Test {
 protected:
     void SetUp() override { fixer.Init(); }
@@ -113,13 +108,7 @@ TEST_F(Defrag, AFullTableRefusesFurtherRanges) {
         ASSERT_TRUE(fixer.Add(At(i * 16), 16, (i % 2) ? 1 : -1)) << i;
     EXPECT_EQ(fixer.NumRanges, DefragFixer::kMaxRanges);
     const uintptr_t high = fixer.MemHigh;
-    gPrinted.clear();
-    const int printing = EnableReleasePrintf;
-    EnableReleasePrintf = 1;
-    bSetUserPutStringFunction(Keep);
-    EXPECT_FALSE(fixer.Add(At(0x8000), 16, 1000));
-    bSetUserPutStringFunction(nullptr);
-    EnableReleasePrintf = printing;
+    const std::string gPrinted = CaughtPrints([&] { EXPECT_FALSE(fixer.Add(At(0x8000), 16, 1000)); });
     EXPECT_NE(gPrinted.find("table is full"), std::string::npos) << gPrinted;
     EXPECT_EQ(fixer.NumRanges, DefragFixer::kMaxRanges);
     EXPECT_EQ(fixer.MemHigh, high) << "a refused move leaves the bounds";

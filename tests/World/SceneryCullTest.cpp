@@ -17,15 +17,10 @@
 #include "Render/View.hpp"
 #include "World/Scenery.hpp"
 #include "World/WorldRender.hpp"
+#include "Support/ArenaChunk.hpp"
 #include "tools/lib/SceneryWriter.hpp"
 
 namespace {
-
-std::string gPrinted;
-int Keep(int, const char *text) {
-    gPrinted += text;
-    return 1;
-}
 
 TEST(SceneryCull, PixelSizeFromRadiusDistanceAndH) {
     SceneryCullInfo info{};
@@ -44,7 +39,8 @@ TEST(SceneryCull, PixelSizeFromRadiusDistanceAndH) {
         EXPECT_EQ(ScenerySizeInPixels(info, in, c.radius), c.size) << c.x;
     }
     in.Position[0] = 600.0f;
-    EXPECT_LT(ScenerySizeInPixels(info, in, 4.0f), far_clip_size_MAIN) << "below the player view's smallest size";
+    EXPECT_LT(ScenerySizeInPixels(info, in, 4.0f), far_clip_size_MAIN)
+        << "below the player view's smallest size";
 }
 
 struct ViewCull : ::testing::Test {
@@ -78,10 +74,8 @@ struct ViewCull : ::testing::Test {
         s.Precullers.push_back(std::vector<uint8_t>(512, 0));
         ChunkWriter w;
         WriteScenerySection(w, s);
-        bytes = w.Bytes();
-        block.reset(new uint8_t[bytes.size() + 16]);
-        chunk = reinterpret_cast<bChunk *>((reinterpret_cast<uintptr_t>(block.get()) + 15) & ~uintptr_t(15));
-        std::memcpy(chunk, bytes.data(), bytes.size());
+        loaded = std::make_unique<ArenaChunk>(w.Bytes());
+        chunk = loaded->Chunk();
         ASSERT_EQ(LoaderScenery(chunk), 1);
         ASSERT_EQ(NumScenerySections, 1);
     }
@@ -115,8 +109,7 @@ struct ViewCull : ::testing::Test {
     };
     std::vector<Saved> saved;
     Camera camera;
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<uint8_t[]> block;
+    std::unique_ptr<ArenaChunk> loaded;
     bChunk *chunk = nullptr;
 };
 
@@ -144,14 +137,10 @@ TEST_F(ViewCull, ThePrecullerHidesWhatItsCellCannotSee) {
 TEST(SceneryCull, AThirteenthViewIsRefused) {
     GrandSceneryCullInfo cull;
     cull.Init();
-    gPrinted.clear();
-    const int printing = EnableReleasePrintf;
-    EnableReleasePrintf = 1;
-    bSetUserPutStringFunction(Keep);
-    for (int id = 1; id <= 13; ++id)
-        cull.SetupSceneryCullInfo(View::GetView(id), 0);
-    bSetUserPutStringFunction(nullptr);
-    EnableReleasePrintf = printing;
+    const std::string gPrinted = CaughtPrints([&] {
+        for (int id = 1; id <= 13; ++id)
+            cull.SetupSceneryCullInfo(View::GetView(id), 0);
+    });
     EXPECT_EQ(cull.NumCullInfos, GrandSceneryCullInfo::kMaxCullInfos);
     EXPECT_NE(gPrinted.find("view 13 refused"), std::string::npos) << gPrinted;
     EXPECT_EQ(cull.GetExcludeFlags(View::GetView(EVIEW_PLAYER1_REFLECTION)) & 0x1080, 0x1080);

@@ -16,37 +16,15 @@
 #include "Nokra/bStringHash.hpp"
 #include "World/Scenery.hpp"
 #include "World/WorldScenery.hpp"
+#include "Support/ArenaChunk.hpp"
 #include "tools/lib/SceneryWriter.hpp"
 
 namespace {
 
-std::string gPrinted;
-int Keep(int, const char *text) {
-    gPrinted += text;
-    return 1;
-}
-
-struct Loaded {
-    explicit Loaded(const std::vector<uint8_t> &bytes)
-        : block(new uint8_t[bytes.size() + 16]), size(bytes.size()) {
-        at = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(block.get()) + 15) & ~uintptr_t(15));
-        std::memcpy(at, bytes.data(), bytes.size());
-    }
-    bChunk *Chunk() { return reinterpret_cast<bChunk *>(at); }
-    std::unique_ptr<uint8_t[]> block;
-    uint8_t *at;
-    size_t size;
-};
+using Loaded = ArenaChunk;
 
 std::string Load(bChunk *chunk, int (*loader)(bChunk *) = LoaderScenery) {
-    gPrinted.clear();
-    const int printing = EnableReleasePrintf;
-    EnableReleasePrintf = 1;
-    bSetUserPutStringFunction(Keep);
-    EXPECT_EQ(loader(chunk), 1);
-    bSetUserPutStringFunction(nullptr);
-    EnableReleasePrintf = printing;
-    return gPrinted;
+    return CaughtPrints([&] { EXPECT_EQ(loader(chunk), 1); });
 }
 
 const uint32_t kRoad = bStringHash("ROAD_A1"), kTree = bStringHash("TREE"),

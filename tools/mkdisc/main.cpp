@@ -87,6 +87,20 @@ std::vector<fs::path> FilesBelow(const fs::path &root) {
     return files;
 }
 
+// The lines of a block up to its closing word; false when the file ends first.
+bool ReadBlock(std::istream &in, const char *end_word, int &number, std::vector<std::string> &lines) {
+    std::string line;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string word;
+        if ((words >> word) && word == end_word)
+            return true;
+        lines.push_back(line);
+    }
+    return false;
+}
+
 // Compiles a bundle description; false with a message naming the line.
 // "texturepack" and "solidlist" name render data under <data>/render;
 // "raceline" a racing-line description under <data>/racelines, whose line
@@ -111,15 +125,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             // A bounds chunk: its description runs to "endbounds".
             const int first = number + 1;
             std::vector<std::string> lines;
-            bool closed = false;
-            while (!closed && std::getline(in, line)) {
-                ++number;
-                std::istringstream w2(line);
-                std::string word;
-                closed = (w2 >> word) && word == "endbounds";
-                if (!closed)
-                    lines.push_back(line);
-            }
+            const bool closed = ReadBlock(in, "endbounds", number, lines);
             std::vector<BoundsCollection> collections;
             std::string error;
             if (!closed)
@@ -136,15 +142,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             // A section's props: its override table and its spawner pack, to "endprops".
             const int first = number + 1;
             std::vector<std::string> lines;
-            bool closed = false;
-            while (!closed && std::getline(in, line)) {
-                ++number;
-                std::istringstream w2(line);
-                std::string word;
-                closed = (w2 >> word) && word == "endprops";
-                if (!closed)
-                    lines.push_back(line);
-            }
+            const bool closed = ReadBlock(in, "endprops", number, lines);
             PropsDescription props;
             std::string error;
             if (!closed)
@@ -164,15 +162,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             // A section's scenery, to "endscenery".
             const int first = number + 1;
             std::vector<std::string> lines;
-            bool closed = false;
-            while (!closed && std::getline(in, line)) {
-                ++number;
-                std::istringstream w2(line);
-                std::string word;
-                closed = (w2 >> word) && word == "endscenery";
-                if (!closed)
-                    lines.push_back(line);
-            }
+            const bool closed = ReadBlock(in, "endscenery", number, lines);
             ScenerySectionSource scenery;
             std::string error;
             if (!closed)
@@ -191,15 +181,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             // A section's light pack and light materials, to "endlights".
             const int first = number + 1;
             std::vector<std::string> lines;
-            bool closed = false;
-            while (!closed && std::getline(in, line)) {
-                ++number;
-                std::istringstream w2(line);
-                std::string word;
-                closed = (w2 >> word) && word == "endlights";
-                if (!closed)
-                    lines.push_back(line);
-            }
+            const bool closed = ReadBlock(in, "endlights", number, lines);
             LightsDescription lights;
             std::string error;
             if (!closed)

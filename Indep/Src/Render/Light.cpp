@@ -360,6 +360,11 @@ eLightPack *ReadLightPack(bChunk *chunk, bool report) {
     int light_bytes = 0;
     bool first = true;
     while (bChunk *sub = walker.Next()) {
+        // Records are read in place: a part off its word boundary ends the walk.
+        if (!bChunkIsAligned(sub, 4)) {
+            walker.Fail(sub, "a part is not on a 4-byte boundary");
+            break;
+        }
         char *data = sub->GetAlignedData(16);
         const int size = sub->GetAlignedSize(16);
         if (first && sub->GetID() != BCHUNK_LIGHT_PACK_HEADER) {
@@ -455,7 +460,7 @@ int LoadLightPack(bChunk *chunk) {
 int UnloadLightPack(bChunk *chunk) {
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     bChunk *sub = walker.Next();
-    if (!sub || sub->GetID() != BCHUNK_LIGHT_PACK_HEADER ||
+    if (!sub || !bChunkIsAligned(sub, 4) || sub->GetID() != BCHUNK_LIGHT_PACK_HEADER ||
         sub->GetAlignedSize(16) < static_cast<int>(sizeof(eLightPack)))
         return 1;
     eLightPack *pack = reinterpret_cast<eLightPack *>(sub->GetAlignedData(16));

@@ -477,6 +477,11 @@ int LoaderLightFlares(bChunk *chunk) {
     eLightFlare *flares = nullptr;
     int flare_bytes = 0;
     while (bChunk *sub = walker.Next()) {
+        // Records are read in place: a part off its word boundary ends the walk.
+        if (!bChunkIsAligned(sub, 4)) {
+            walker.Fail(sub, "a part is not on a 4-byte boundary");
+            break;
+        }
         if (sub->GetID() == BCHUNK_LIGHT_FLARE_PACK_HEADER &&
             sub->GetAlignedSize(16) >= static_cast<int>(sizeof(eLightFlarePackHeader)))
             pack = reinterpret_cast<eLightFlarePackHeader *>(sub->GetAlignedData(16));
@@ -539,7 +544,7 @@ int UnloaderLightFlares(bChunk *chunk) {
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     eLightFlarePackHeader *pack = nullptr;
     while (bChunk *sub = walker.Next())
-        if (sub->GetID() == BCHUNK_LIGHT_FLARE_PACK_HEADER &&
+        if (bChunkIsAligned(sub, 4) && sub->GetID() == BCHUNK_LIGHT_FLARE_PACK_HEADER &&
             sub->GetAlignedSize(16) >= static_cast<int>(sizeof(eLightFlarePackHeader)))
             pack = reinterpret_cast<eLightFlarePackHeader *>(sub->GetAlignedData(16));
     if (!pack || pack->Version != kLightFlarePackVersion || !IsLoaded(pack))

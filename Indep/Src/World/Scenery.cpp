@@ -160,6 +160,11 @@ bool ReadSection(bChunk *chunk, SectionParts &p) {
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     bool first = true;
     while (bChunk *sub = walker.Next()) {
+        // Records are read in place: a part off its word boundary ends the walk.
+        if (!bChunkIsAligned(sub, 4)) {
+            walker.Fail(sub, "a part is not on a 4-byte boundary");
+            break;
+        }
         const unsigned int id = sub->GetID();
         char *aligned = sub->GetAlignedData(16);
         const int aligned_size = sub->GetAlignedSize(16);
@@ -362,7 +367,7 @@ int LoadSection(bChunk *chunk) {
 int UnloadSection(bChunk *chunk) {
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     bChunk *sub = walker.Next();
-    if (!sub || sub->GetID() != BCHUNK_SCENERY_SECTION_HEADER ||
+    if (!sub || !bChunkIsAligned(sub, 4) || sub->GetID() != BCHUNK_SCENERY_SECTION_HEADER ||
         sub->GetAlignedSize(16) < static_cast<int>(sizeof(ScenerySectionHeader)))
         return 1;
     auto *h = reinterpret_cast<ScenerySectionHeader *>(sub->GetAlignedData(16));
@@ -387,6 +392,11 @@ int UnloadSection(bChunk *chunk) {
 int LoadHeirarchies(bChunk *chunk, bool load) {
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *sub = walker.Next()) {
+        // Records are read in place: a part off its word boundary ends the walk.
+        if (!bChunkIsAligned(sub, 4)) {
+            walker.Fail(sub, "a part is not on a 4-byte boundary");
+            break;
+        }
         const int size = sub->GetSize();
         auto *h = reinterpret_cast<ModelHeirarchy *>(sub->GetData());
         if (size < static_cast<int>(sizeof(ModelHeirarchy)) ||
