@@ -347,6 +347,7 @@ void RegionLoader::LoadHandler() {
         break;
     }
     case 3:
+        LoadPrecullerBooBooScripts();
         LoadDaruInGame(RegionLoadHandlerCallback, this);
         break;
     case 4:
