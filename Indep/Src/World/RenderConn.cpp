@@ -4,6 +4,7 @@
 
 #include "World/CarRender.hpp"
 #include "World/DynamicSurface.hpp"
+#include "World/VehicleRenderConn.hpp"
 
 namespace RenderConn {
 
@@ -11,6 +12,10 @@ void UpdateServices(float dT) {
     DynamicSurface::Update(dT);
     TheAnimPlayer.UpdateTime(dT);
     CarRender_Service(dT);
+}
+
+void UpdateLoading() {
+    VehicleRenderConn::UpdateLoading();
 }
 
 } // namespace RenderConn
