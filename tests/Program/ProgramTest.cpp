@@ -1031,6 +1031,25 @@ TEST(Program, TheEventPrintNamesEachEventRunWithItsFields) {
     EXPECT_TRUE(Lines(quiet.Output, "Event: ").empty());
 }
 
+// The renderer's chunk loaders are registered before start-up, once each.
+TEST(Program, RegistersTheRenderersChunkLoadersOnce) {
+    ProgramRun r = RunProgram("--list-registrations");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> lines = Lines(r.Output, "Registrations: ");
+    static const struct {
+        const char *Object;
+        unsigned int Id;
+        const char *Loader, *Unloader;
+    } kLoaders[] = {
+#include "Program/RendererChunkLoaders.inc"
+    };
+    for (const auto &l : kLoaders) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "chunk loader 0x%08X", l.Id & 0x7FFFFFFFu);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << l.Object << "\n" << r.Output;
+    }
+}
+
 TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
     ProgramRun r = RunProgram("--list-registrations");
     ASSERT_EQ(r.Status, 0) << r.Output;
@@ -1452,10 +1471,10 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (17 textures").size(), 1u)
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (22 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(
-        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (2 solids, 0 of them invalid)")
+        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (3 solids, 0 of them invalid)")
             .size(),
         1u)
         << r.Output;
