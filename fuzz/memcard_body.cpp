@@ -30,6 +30,7 @@ struct Game {
         FE::Stats::FEStats::CreateInstance();
         MemcardManager::Init();
         MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+        JyxMemcardInterface::RegisterSavables();
         UserProfile::Init();
         UserProfile::spUserProfiles[0]->SetName("Fuzz");
         for (int i = 0; i < 2; ++i) {

@@ -241,6 +241,7 @@ protected:
         MemcardManager::Init();
         if (!JyxMemcardInterface::sInstance)
             MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+        JyxMemcardInterface::RegisterSavables();
         mBody = static_cast<char *>(::operator new(MemcardCareer::kSaveSize, std::align_val_t(16)));
     }
     void TearDown() override {

@@ -31,6 +31,7 @@ protected:
         MemcardManager::Init();
         if (!JyxMemcardInterface::sInstance)
             MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+        JyxMemcardInterface::RegisterSavables();
         mQueue =
             static_cast<DALMemcardTaskInterface *>(gTheDALManager.mInterfaces[DAL_INTERFACE_MEMCARD_TASKS]);
         ASSERT_NE(mQueue, nullptr);

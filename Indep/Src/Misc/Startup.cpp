@@ -1,7 +1,10 @@
 #include "Misc/Startup.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DataLogic/UnlockSystem.hpp"
+#include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
+#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 
@@ -589,6 +592,11 @@ void InitializeEverything(int argc, char **argv) {
     Step("player profile");
     CarInfo_InitResourceCost();
     UserProfile::Init();
+    // The career's records, then the memory-card interface's image records:
+    // the career file lists them in this order.
+    FE::Career::FECareer::CreateInstance();
+    UnlockSystem::Init();
+    Qiv::Memcard::JyxMemcardInterface::RegisterSavables();
     ReportPlayerProfile();
     Step("front-end vault released");
     UnloadFrontEndVault();
