@@ -5,6 +5,7 @@
 #include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
+#include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 
@@ -597,6 +598,8 @@ void InitializeEverything(int argc, char **argv) {
     FE::Career::FECareer::CreateInstance();
     UnlockSystem::Init();
     Qiv::Memcard::JyxMemcardInterface::RegisterSavables();
+    if (Qiv::Memcard::MemcardManager::spInstance)
+        Qiv::Memcard::MemcardManager::spInstance->ReportSaveFiles();
     ReportPlayerProfile();
     Step("front-end vault released");
     UnloadFrontEndVault();

@@ -9,6 +9,7 @@
 #include "Misc/Startup.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "corelocale/Locale.hpp"
 #include "ovurmemcard/source/lib/ps2/OvurmcLocale.hpp"
 #include "ovurmemcard/source/lib/ps2/Sjis.hpp"
@@ -82,6 +83,12 @@ const char *MemcardManager::GetOvurmcMsg(int id) const {
 
 const char *MemcardManager::StaticGetOvurmcMsg(int id) {
     return spInstance ? spInstance->GetOvurmcMsg(id) : nullptr;
+}
+
+void MemcardManager::ReportSaveFiles() const {
+    bReleasePrintf("Save files: %d profile record(s), %d career record(s); %d memory-card message text(s)\n",
+                   ProfileSavables().size(), CareerSavables().size(),
+                   mpLocale ? mpLocale->GetState(Qiv::Core::Locale::STRINGCOUNT) : 0);
 }
 
 void MemcardManager::LoadOvurmcMessages(Localize::eLanguages language) {

@@ -76,6 +76,8 @@ public:
     // The text of a library message id (16-bit characters), or null.
     const char *GetOvurmcMsg(int id) const;
     static const char *StaticGetOvurmcMsg(int id);
+    // One line: the records of each save file and the message texts loaded.
+    void ReportSaveFiles() const;
     int GetDataVersionNumber() const { return mDataVersion; }
     void SetDataVersionNumber(int version) { mDataVersion = version; }
     void Update(int milliseconds) { mElapsed += milliseconds; }
