@@ -128,7 +128,8 @@ const char *Locale::GetString(int id) const {
     const uint8_t *chunk = LanguageChunk();
     if (!chunk || id < 0 || static_cast<uint32_t>(id) >= U32(chunk + 12))
         return nullptr;
-    return reinterpret_cast<const char *>(chunk + U32(chunk + kLanguageHeaderSize + 4 * static_cast<uint32_t>(id)));
+    return reinterpret_cast<const char *>(chunk +
+                                          U32(chunk + kLanguageHeaderSize + 4 * static_cast<uint32_t>(id)));
 }
 
 } // namespace Qiv::Core

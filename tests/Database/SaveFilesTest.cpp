@@ -68,9 +68,9 @@ protected:
 };
 
 TEST_F(SaveFiles, CareerRecordsInTheirOrderAndBothBodiesCountThem) {
-    const std::vector<const char *> career = {"SPEECH DATA",  "ProfileStats", "MarkerSystem",
-                                              "FECareer",     "CustomRaceDayMemcard", "UnlockSystem",
-                                              "GameplayData", "RaceData",     "FEPlayerCarDB"};
+    const std::vector<const char *> career = {
+        "SPEECH DATA",  "ProfileStats", "MarkerSystem", "FECareer",     "CustomRaceDayMemcard",
+        "UnlockSystem", "GameplayData", "RaceData",     "FEPlayerCarDB"};
     // The program registers them once; a test's extra records come after.
     ASSERT_GE(CareerSavables().size(), 9);
     ASSERT_GE(ProfileSavables().size(), 12);
@@ -137,7 +137,7 @@ TEST_F(SaveFiles, TheProfileSaveHasItsNameHeaderAndIconDescription) {
     for (int corner = 0; corner < 4; ++corner)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(U32(icon + 16 + 16 * corner + 4 * k), k < 3 ? 50u : 255u);
-    const float expected[7][4] = {{0.5f, 0.5f, 0.5f, 0},   {0, -0.4f, -0.1f, 0},  {-0.5f, -0.5f, 0.5f, 0},
+    const float expected[7][4] = {{0.5f, 0.5f, 0.5f, 0},    {0, -0.4f, -0.1f, 0},   {-0.5f, -0.5f, 0.5f, 0},
                                   {0.48f, 0.48f, 0.03f, 0}, {0.5f, 0.33f, 0.2f, 0}, {0.14f, 0.14f, 0.38f, 0},
                                   {0.5f, 0.5f, 0.5f, 0}};
     for (int row = 0; row < 7; ++row)
@@ -146,7 +146,8 @@ TEST_F(SaveFiles, TheProfileSaveHasItsNameHeaderAndIconDescription) {
     for (int at : {260, 324, 388})
         EXPECT_STREQ(icon + at, "slime1.ico");
     // The title: the short game title, the type name and the name, in Shift-JIS.
-    const std::string title = std::string(MemcardManager::spInstance->GetFeMemcardInterface()->MemcardGameTitleShort());
+    const std::string title =
+        std::string(MemcardManager::spInstance->GetFeMemcardInterface()->MemcardGameTitleShort());
     const std::string text = title + " " + file.GetSaveTypeName() + " Marlo";
     const Ovurmc::Sjis sjis;
     const uint8_t *t = reinterpret_cast<const uint8_t *>(icon + 192);
@@ -259,7 +260,8 @@ TEST_F(ProfileLoads, RefusedFilesChangeNothing) {
              t.Resign();
          },
          false},
-        {"unused tail changed unsigned", [](ProfileLoads &, MemcardProfile &f) { f.mpDataBuffer[10000] ^= 1; }, false},
+        {"unused tail changed unsigned",
+         [](ProfileLoads &, MemcardProfile &f) { f.mpDataBuffer[10000] ^= 1; }, false},
     };
     for (const Case &c : cases) {
         Save();
@@ -271,7 +273,9 @@ TEST_F(ProfileLoads, RefusedFilesChangeNothing) {
         EXPECT_FALSE(file.mLoaded) << c.what;
         EXPECT_EQ(Name(), "Other") << c.what;
         EXPECT_EQ(IMemcardSavable::sAbortLoad, c.aborts) << c.what;
-        EXPECT_NE(capture.Get().find(c.aborts ? "WARNING MemcardCareer" : "MEMCARD: \"AMarlo\": the body's signature"), std::string::npos)
+        EXPECT_NE(capture.Get().find(c.aborts ? "WARNING MemcardCareer"
+                                              : "MEMCARD: \"AMarlo\": the body's signature"),
+                  std::string::npos)
             << c.what << ": " << capture.Get();
         file.OnExitFlow();
     }

@@ -52,7 +52,7 @@ TEST_F(FormattedText, ArgumentsByTypeAndPlaceholder) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {0, "sd", 15, u"1 (15)"},    {0, "sd", -3, u"1 (-3)"}, {0, "sd", 0, u"1 (0)"},
+        {0, "sd", 15, u"1 (15)"},    {0, "sd", -3, u"1 (-3)"},   {0, "sd", 0, u"1 (0)"},
         {0, "s", 7, u"1 ()"},        {1, nullptr, 0, u"say hi"}, {2, nullptr, 0, u"50"},
         {3, "sd", 4, u" and  and "}, {0, "sc", 65, u"1 ()"},
     };
@@ -202,15 +202,18 @@ TEST(StringTable, DamagedTablesAreRefusedWithTheirProblem) {
         {"header size", [](std::vector<uint8_t> &f, uint32_t, uint32_t) { Put32(f, 4, 0x7FFFFFF0); }},
         {"no language", [](std::vector<uint8_t> &f, uint32_t, uint32_t) { f[12] = f[13] = 0; }},
         {"language offset", [](std::vector<uint8_t> &f, uint32_t, uint32_t) { Put32(f, 16, 0xFFFFFFF0); }},
-        {"language chunk size", [](std::vector<uint8_t> &f, uint32_t, uint32_t l) { Put32(f, l + 4, 1u << 30); }},
+        {"language chunk size",
+         [](std::vector<uint8_t> &f, uint32_t, uint32_t l) { Put32(f, l + 4, 1u << 30); }},
         {"string count", [](std::vector<uint8_t> &f, uint32_t, uint32_t l) { Put32(f, l + 12, 1u << 28); }},
-        {"string offset", [](std::vector<uint8_t> &f, uint32_t, uint32_t l) { Put32(f, l + 16, 0x00FFFFFF); }},
+        {"string offset",
+         [](std::vector<uint8_t> &f, uint32_t, uint32_t l) { Put32(f, l + 16, 0x00FFFFFF); }},
         {"does not end",
          [](std::vector<uint8_t> &f, uint32_t, uint32_t) {
              f[f.size() - 1] = 'x';
              f[f.size() - 2] = 'x';
          }},
-        {"index chunk size", [](std::vector<uint8_t> &f, uint32_t i, uint32_t) { Put32(f, i + 4, 1u << 30); }},
+        {"index chunk size",
+         [](std::vector<uint8_t> &f, uint32_t i, uint32_t) { Put32(f, i + 4, 1u << 30); }},
         {"index count", [](std::vector<uint8_t> &f, uint32_t i, uint32_t) { Put32(f, i + 8, 1u << 20); }},
         {"ascending", [](std::vector<uint8_t> &f, uint32_t i, uint32_t) { Put32(f, i + 16, 0xFFFF); }},
     };

@@ -77,7 +77,8 @@ TEST(AllocationHooks, AlignmentThenNameThroughTheInstalledAllocator) {
     Ovurmc::SetMemAllocator(saved);
     EXPECT_EQ(recorder.mSizes, std::vector<size_t>{48});
     EXPECT_EQ(recorder.mFreed, std::vector<size_t>{48});
-    EXPECT_EQ(recorder.mTags, (std::vector<uint32_t>{Qiv::Allocator::ATT_ALIGNMENT, Qiv::Allocator::ATT_NAME}));
+    EXPECT_EQ(recorder.mTags,
+              (std::vector<uint32_t>{Qiv::Allocator::ATT_ALIGNMENT, Qiv::Allocator::ATT_NAME}));
 }
 
 TEST(BlockCalculator, DirectoriesIconsMarkerAndDataFiles) {

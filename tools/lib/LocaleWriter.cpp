@@ -56,7 +56,8 @@ bool DecodeUtf8(const std::string &s, std::u16string &out) {
 std::vector<uint8_t> Write(const std::vector<Text> &texts, bool withIndex, uint16_t languageId) {
     std::vector<Text> sorted = texts;
     if (withIndex)
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Text &a, const Text &b) { return a.Key < b.Key; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Text &a, const Text &b) { return a.Key < b.Key; });
     const uint32_t count = static_cast<uint32_t>(sorted.size());
     const uint32_t headerSize = 16 + 4;
     std::vector<uint8_t> out(headerSize);

@@ -9,7 +9,6 @@
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
 #include "ovurmemcard/source/lib/cmn/OvurmcIface.hpp"
 
-
 namespace Qiv::Memcard {
 
 // The front end's memory-card flow: one handler per card event; each calls

@@ -26,7 +26,8 @@ void Put32(uint8_t *out, size_t at, uint32_t v) {
 }
 
 uint32_t Get32(const uint8_t *in, size_t at) {
-    return uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 | uint32_t(in[at + 3]) << 24;
+    return uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 |
+           uint32_t(in[at + 3]) << 24;
 }
 
 void PutFloat(uint8_t *out, size_t at, float v) {
@@ -248,21 +249,24 @@ bool IMemcardFile::IsValidVersion(const IMemcardHeader &header) {
     IMemcardSavable::sGameVersion = header.mGameVersion;
     IFEMemcard *fe = GameInterface();
     if (header.mMemcardVersion != 1) {
-        MemcardPrintf("WARNING MemcardCareer: Memcard Lib version has changed. file is out of date and is not "
-                      "being loaded!\n");
+        MemcardPrintf(
+            "WARNING MemcardCareer: Memcard Lib version has changed. file is out of date and is not "
+            "being loaded!\n");
         IMemcardSavable::sAbortLoad = true;
         return false;
     }
     if (fe && !fe->GetGameVersionValid(header.mGameVersion)) {
-        MemcardPrintf("WARNING MemcardCareer: The Game version changed so the memcard file is not being loaded!\n");
+        MemcardPrintf(
+            "WARNING MemcardCareer: The Game version changed so the memcard file is not being loaded!\n");
         IMemcardSavable::sAbortLoad = true;
         return false;
     }
     if (fe && !fe->IsMemcardVersioningEnabled())
         return true;
     if (IMemcardSavable::AbortLoad()) {
-        MemcardPrintf("WARNING MemcardCareer: Aborting load as the data has changed so the memcard file is not "
-                      "being loaded!\n");
+        MemcardPrintf(
+            "WARNING MemcardCareer: Aborting load as the data has changed so the memcard file is not "
+            "being loaded!\n");
         return false;
     }
     return true;
@@ -350,7 +354,8 @@ void IMemcardFile::InitPS2SaveInfo(OvurmcIface::SaveInfo *&info) {
     IFEMemcard *fe = GameInterface();
     const char *title = fe ? fe->MemcardGameTitleShort() : "";
     char text[128];
-    std::snprintf(text, sizeof(text), "%s %s %s", title ? title : "", GetSaveTypeName(), GetNonPrefixFilename());
+    std::snprintf(text, sizeof(text), "%s %s %s", title ? title : "", GetSaveTypeName(),
+                  GetNonPrefixFilename());
     unsigned short sjis[34];
     MemcardManager::ConvertAsciiToSjisString(text, sjis, 34);
     std::memcpy(icon + 192, sjis, sizeof(sjis));
@@ -366,8 +371,9 @@ void IMemcardFile::InitPS2SaveInfo(OvurmcIface::SaveInfo *&info) {
         for (int k = 0; k < 4; ++k)
             Put32(icon, 16 + 16 * corner + 4 * k, k < 3 ? 50 : 255);
     const Settings lights[] = {
-        {80, {0.5f, 0.5f, 0.5f, 0.0f}},   {96, {0.0f, -0.4f, -0.1f, 0.0f}},  {112, {-0.5f, -0.5f, 0.5f, 0.0f}},
-        {128, {0.48f, 0.48f, 0.03f, 0.0f}}, {144, {0.5f, 0.33f, 0.2f, 0.0f}}, {160, {0.14f, 0.14f, 0.38f, 0.0f}},
+        {80, {0.5f, 0.5f, 0.5f, 0.0f}},    {96, {0.0f, -0.4f, -0.1f, 0.0f}},
+        {112, {-0.5f, -0.5f, 0.5f, 0.0f}}, {128, {0.48f, 0.48f, 0.03f, 0.0f}},
+        {144, {0.5f, 0.33f, 0.2f, 0.0f}},  {160, {0.14f, 0.14f, 0.38f, 0.0f}},
         {176, {0.5f, 0.5f, 0.5f, 0.0f}},
     };
     for (const Settings &s : lights)

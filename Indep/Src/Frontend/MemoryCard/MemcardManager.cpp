@@ -102,12 +102,14 @@ void MemcardManager::LoadOvurmcMessages(Localize::eLanguages language) {
     bFree(mpOvurmcMsgFile);
     mpOvurmcMsgFile = nullptr;
 
-    const char *languageName = language == Localize::eLANGUAGE_LARGEST || language == Localize::eLANGUAGE_LABELS
-                                   ? "ENGLISH"
-                                   : Localize::GetLanguageName(Localize::GetCurrentLanguage());
+    const char *languageName =
+        language == Localize::eLANGUAGE_LARGEST || language == Localize::eLANGUAGE_LABELS
+            ? "ENGLISH"
+            : Localize::GetLanguageName(Localize::GetCurrentLanguage());
     char name[96];
     std::snprintf(name, sizeof(name),
-                  language == Localize::eLANGUAGE_MEXICAN ? "memcard/LOCALE_%s_SPANISH.loc" : "memcard/LOCALE_%s.loc",
+                  language == Localize::eLANGUAGE_MEXICAN ? "memcard/LOCALE_%s_SPANISH.loc"
+                                                          : "memcard/LOCALE_%s.loc",
                   languageName ? languageName : "UNKNOWN");
     if (!bFileExists(name))
         std::snprintf(name, sizeof(name), "memcard/LOCALE_ENGLISH.loc");

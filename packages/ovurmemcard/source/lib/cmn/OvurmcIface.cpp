@@ -93,7 +93,8 @@ void TitleInfo::Init(TitleType type, const char *titleId, NameType nameType, Dat
 }
 
 bool TitleInfo::IsAlternate(bool loadOrFind) const {
-    return mTitleType == TITLE_ALTERNATE || mDataFormat == FORMAT_RAW || (loadOrFind && mNameType == NAME_FILE);
+    return mTitleType == TITLE_ALTERNATE || mDataFormat == FORMAT_RAW ||
+           (loadOrFind && mNameType == NAME_FILE);
 }
 
 } // namespace OvurmcIface

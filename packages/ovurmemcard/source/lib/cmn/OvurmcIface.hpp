@@ -334,7 +334,8 @@ struct TitleInfo {
 // The game's side: every result, message and card event comes back here.
 class IGameInterface {
 public:
-    virtual void ShowMessage(const char16_t *text, unsigned int numOptions, const char16_t *const *options) = 0;
+    virtual void ShowMessage(const char16_t *text, unsigned int numOptions,
+                             const char16_t *const *options) = 0;
     virtual void ClearMessage() = 0;
     virtual void BootupCheckDone(CardStatus status, BootupCheckResults results) = 0;
     virtual void SaveCheckDone(TaskResult result, CardStatus status) = 0;

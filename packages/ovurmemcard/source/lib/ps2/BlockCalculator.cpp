@@ -24,7 +24,8 @@ void BlockCalculatorImp::SetDirectoryInfo(const CardID &card, const DirectoryInf
     mCardID = card;
     mDirectoryInfo = dir;
     mBlockCount += NUM_CLUSTERS_PER_DIRECTORY_TABLE;
-    for (int size : {dir.iconSysDataSize, dir.staticIconDataSize, dir.copyIconDataSize, dir.deleteIconDataSize})
+    for (int size :
+         {dir.iconSysDataSize, dir.staticIconDataSize, dir.copyIconDataSize, dir.deleteIconDataSize})
         if (size > 0) {
             ++mFileCount;
             mBlockCount += Blocks(static_cast<uint32_t>(size));
@@ -50,7 +51,8 @@ uint32_t BlockCalculatorImp::CalculateBlockSize(const CardID &card, const FileIn
     Clear();
     if (fileInfo.directoryInfo)
         SetDirectoryInfo(card, *fileInfo.directoryInfo);
-    AddDataFile(fileInfo.fileName, fileInfo.fileByteSize > 0 ? static_cast<unsigned int>(fileInfo.fileByteSize) : 0);
+    AddDataFile(fileInfo.fileName,
+                fileInfo.fileByteSize > 0 ? static_cast<unsigned int>(fileInfo.fileByteSize) : 0);
     return GetResult();
 }
 
