@@ -217,6 +217,10 @@ function(tw_add_benchmarks)
     tw_link_sdl(bench_${name})
     target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(bench_${name} PRIVATE benchmark::benchmark_main)
+    # Benchmarks that drive a test fixture's world need its assertion library.
+    if(TARGET GTest::gtest)
+      target_link_libraries(bench_${name} PRIVATE GTest::gtest)
+    endif()
   endforeach()
   # The start-up benchmark's references: a plain program that reads the
   # files it is given, and the same program linked like torqueway (every

@@ -9,12 +9,16 @@
 
 #include "AI/GPS.hpp"
 #include "AI/actions/AIActionNone.hpp"
+#include "AI/actions/AIActionRace.hpp"
+#include "AI/actions/AIActionRecovery.hpp"
 #include "AI/activities/AvoidableManager.hpp"
 #include "AI/common/AIGoal.hpp"
 #include "AI/common/AIRegistration.hpp"
 #include "AI/common/AIVehicle.hpp"
 #include "AI/common/AIVehicleController.hpp"
 #include "AI/common/AIVehicleHuman.hpp"
+#include "AI/common/mistakes/AIMistakeContainer.hpp"
+#include "AI/common/tactics/AIStrategy.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Physics/Behavior.hpp"
@@ -56,6 +60,32 @@ const Built<Sim::ActivityFactory::Constructor> kActivities[] = {
 };
 const Built<AIAction::Constructor> kActions[] = {
     {"AIActionNone", &AIActionNone::Construct},
+    {"AIActionStunned", &AIActionStunned::Construct},
+    {"AIActionTooDamaged", &AIActionTooDamaged::Construct},
+    {"AIActionGetUnstuck", &AIActionGetUnstuck::Construct},
+    {"AIActionStopShort", &AIActionStopShort::Construct},
+    {"AIActionAirborne", &AIActionAirborne::Construct},
+    {"AIActionStaticRoadBlock", &AIActionStaticRoadBlock::Construct},
+    {"AIActionRace", &AIActionRace::Construct},
+    {"AIActionDragRaceStage", &AIActionDragRaceStage::Construct},
+    {"AIActionSteeringTest", &AIActionSteeringTest::Construct},
+};
+const Built<AIStrategy::Constructor> kStrategies[] = {
+    {"AIGripStrategy", &AIGripStrategy::Construct},
+};
+const Built<AITactic::Constructor> kTactics[] = {
+    {"AIRaceTactic", &AIRaceTactic::Construct},
+};
+const Built<AIMistakeContainer::Constructor> kMistakeContainers[] = {
+    {"AIGripMistakeContainer", &AIGripMistakeContainer::Construct},
+    {"AIDragMistakeContainer", &AIDragMistakeContainer::Construct},
+};
+const Built<AIMistake::Constructor> kMistakes[] = {
+    {"AILateBrakeMistake", &AILateBrakeMistake::Construct},
+    {"AISideBumpingMistake", &AISideBumpingMistake::Construct},
+    {"AIBackBumpingMistake", &AIBackBumpingMistake::Construct},
+    {"AIDragStagingMistake", &AIDragStagingMistake::Construct},
+    {"AIBrakeTooMuchMistake", &AIBrakeTooMuchMistake::Construct},
 };
 const Built<AIVehicleController::Constructor> kControllers[] = {
     {"AIVehicleControllerNone", &AIVehicleControllerNone::Construct},
@@ -123,8 +153,19 @@ void RegisterName(int slot, const AIRegistration::Name &n) {
     case kFamilyGoal:
         Register<UCOM::Factory<ISimable *, AIGoal, UCrc32>>(slot, n.mName, Find(kGoals, n.mName));
         break;
+    case kFamilyStrategy:
+        Register<AIStrategy>(slot, n.mName, Find(kStrategies, n.mName));
+        break;
+    case kFamilyTactic:
+        Register<AITactic>(slot, n.mName, Find(kTactics, n.mName));
+        break;
+    case kFamilyMistakeContainer:
+        Register<AIMistakeContainer>(slot, n.mName, Find(kMistakeContainers, n.mName));
+        break;
+    case kFamilyMistake:
+        Register<AIMistake>(slot, n.mName, Find(kMistakes, n.mName));
+        break;
     default:
-        // Strategies, tactics and mistakes are not in the program yet.
         break;
     }
 }
@@ -133,7 +174,8 @@ void RegisterName(int slot, const AIRegistration::Name &n) {
 
 bool AIRegistration::IsBuilt(const char *name) {
     return Find(kActivities, name) || Find(kActions, name) || Find(kControllers, name) ||
-           Find(kBehaviors, name) || Find(kControls, name) || Find(kGoals, name);
+           Find(kBehaviors, name) || Find(kControls, name) || Find(kGoals, name) || Find(kStrategies, name) ||
+           Find(kTactics, name) || Find(kMistakeContainers, name) || Find(kMistakes, name);
 }
 
 void InitzAI() {

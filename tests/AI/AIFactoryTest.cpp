@@ -51,8 +51,12 @@ std::vector<uint32_t> KeysOf(Family f) {
         return Keys<UCOM::Factory<ISimable *, AIGoal, UCrc32>>();
     case kFamilyStrategy:
         return Keys<UCOM::Factory<AIStrategyParams *, AIStrategy, UCrc32>>();
+    case kFamilyTactic:
+        return Keys<UCOM::Factory<AITacticParams *, AITactic, UCrc32>>();
     case kFamilyMistakeContainer:
         return Keys<UCOM::Factory<AIMistakeContainerParams *, AIMistakeContainer, UCrc32>>();
+    case kFamilyMistake:
+        return Keys<UCOM::Factory<AIMistakeParams *, AIMistake, UCrc32>>();
     default:
         return {};
     }

@@ -5,6 +5,7 @@
 // strategies and mistake containers that record what they are asked.
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,33 @@ field BrakeTooMuchProbability float layout 8
            LevelCollections();
 }
 
+// Curves flat at one value.
+inline std::string FlatCurve(float v) {
+    char buf[96];
+    std::snprintf(buf, sizeof(buf), "0 200 %g %g 2 0 200 %g %g 0 0", v, v, v, v);
+    return buf;
+}
+
+// The AI vault with what the PID controls and the handling figures read:
+// steering gains, tyres and the two steering curves.
+inline std::string DrivingVault() {
+    std::string v = AIVault();
+    const std::string after = "field LIFT_HEIGHT_RATIO float\n";
+    v.insert(v.find(after) + after.size(),
+             "field SteeringPID_P float\nfield SteeringPID_I float\nfield SteeringPID_D float\n");
+    v.insert(v.find("class simsurface"),
+             "class aicurves\nfield SPEED_PROGRESSION_ERROR_SCALING Curve\nfield SPEED_TO_STEERING Curve\n");
+    const std::string car = "collection vehicle car\n";
+    v.insert(v.find(car) + car.size(),
+             "SteeringPID_P 1\nSteeringPID_I 0\nSteeringPID_D 0.05\n"
+             // The tyres the handling figures read.
+             "Tw 8 9\nTp 30 30\nKmu 0.124 0.124\nKa 0.05 0.05\nFzt 1000 1100\nCSvsFZ 17 17\nC1 1 1\n"
+             "C2 0.34 0.34\nC3 0.57 0.57\nC4 0.32 0.32\nA0 1068 1068\nA1 11.3 11.3\nA2 2442 2442\n");
+    return v + "collection aicurves steering_error_scaling\nSPEED_PROGRESSION_ERROR_SCALING " +
+           FlatCurve(0.25f) + "\ncollection aicurves steering_speed_limits\nSPEED_TO_STEERING " +
+           FlatCurve(1.0f) + "\n";
+}
+
 // A race of a chosen type, answered by its summary: a variant given that is
 // not the type's own picks the heads-up type of that variant.
 struct Race : RaceTest::SummaryRace {
@@ -119,7 +147,7 @@ inline std::vector<std::string> gMade;
 
 class TestStrategy : public AIStrategy {
 public:
-    explicit TestStrategy(const char *name) : mName(name) { gMade.push_back(mName); }
+    explicit TestStrategy(const char *name) : AIStrategy(nullptr), mName(name) { gMade.push_back(mName); }
     ~TestStrategy() override { gMade.push_back(mName + " deleted"); }
     void DoStrategy(float) override { gMade.push_back(mName + ".DoStrategy"); }
     std::string mName;
@@ -127,7 +155,9 @@ public:
 
 class TestMistakes : public AIMistakeContainer {
 public:
-    explicit TestMistakes(const char *name) : mName(name) { gMade.push_back(mName); }
+    explicit TestMistakes(const char *name) : AIMistakeContainer(nullptr), mName(name) {
+        gMade.push_back(mName);
+    }
     ~TestMistakes() override { gMade.push_back(mName + " deleted"); }
     void Update(float) override { gMade.push_back(mName + ".Update"); }
     void StopMistake(float) override { gMade.push_back(mName + ".StopMistake"); }

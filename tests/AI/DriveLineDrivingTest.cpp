@@ -35,33 +35,9 @@ public:
     std::function<void(Driver &)> decide;
 };
 
-// Curves flat at one value.
-std::string Flat(float v) {
-    char buf[96];
-    std::snprintf(buf, sizeof(buf), "0 200 %g %g 2 0 200 %g %g 0 0", v, v, v, v);
-    return buf;
-}
-
 class DriveLineDriving : public AIFixture {
 protected:
-    std::string Vault() const override {
-        std::string v = AIVault();
-        const std::string after = "field LIFT_HEIGHT_RATIO float\n";
-        v.insert(v.find(after) + after.size(),
-                 "field SteeringPID_P float\nfield SteeringPID_I float\nfield SteeringPID_D float\n");
-        v.insert(
-            v.find("class simsurface"),
-            "class aicurves\nfield SPEED_PROGRESSION_ERROR_SCALING Curve\nfield SPEED_TO_STEERING Curve\n");
-        const std::string car = "collection vehicle car\n";
-        v.insert(v.find(car) + car.size(),
-                 "SteeringPID_P 1\nSteeringPID_I 0\nSteeringPID_D 0.05\n"
-                 // The tyres the handling figures read.
-                 "Tw 8 9\nTp 30 30\nKmu 0.124 0.124\nKa 0.05 0.05\nFzt 1000 1100\nCSvsFZ 17 17\nC1 1 1\n"
-                 "C2 0.34 0.34\nC3 0.57 0.57\nC4 0.32 0.32\nA0 1068 1068\nA1 11.3 11.3\nA2 2442 2442\n");
-        return v + "collection aicurves steering_error_scaling\nSPEED_PROGRESSION_ERROR_SCALING " +
-               Flat(0.25f) + "\ncollection aicurves steering_speed_limits\nSPEED_TO_STEERING " + Flat(1.0f) +
-               "\n";
-    }
+    std::string Vault() const override { return DrivingVault(); }
     void SetUp() override {
         AIFixture::SetUp();
         ASSERT_NE(Vault().find("SteeringPID_P 1"), std::string::npos);

@@ -349,6 +349,9 @@ TEST_F(SampleVaults, EveryDriverLevelHasItsCollections) {
     }
     EXPECT_NE(Attrib::Gen::aggression(Attrib::kDefaultCollectionKey).GetConstCollection(), nullptr);
     EXPECT_NE(Attrib::Gen::mistakes(Attrib::kDefaultCollectionKey).GetConstCollection(), nullptr);
+    // The reactions a stunned racer takes (its key is the one the game asks for).
+    EXPECT_EQ(Attrib::StringToKey("stunned_racer"), 0xCE2D1CC5u);
+    EXPECT_NE(Attrib::FindCollection(Attrib::Gen::collisionreactions::ClassKey(), 0xCE2D1CC5u), nullptr);
     for (const char *car : {"vantor", "kestrel"}) {
         Attrib::Gen::pvehicle pv(Attrib::StringToKey(car));
         ASSERT_NE(pv.GetConstCollection(), nullptr) << car;

@@ -463,7 +463,7 @@ public:
     float GetNOSBoost() const override { return 1.0f; }
     bool HasNOS() const override { return mHasNOS; }
     void ChargeNOS() override { mLog.push_back("ChargeNOS"); }
-    int GetNOSNumStages() const override { return 0; }
+    int GetNOSNumStages() const override { return mNOSStages; }
     void SetAttributes(Attrib::Gen::pvehicle &) override { mLog.push_back("SetAttributes"); }
     Hp GetMaxHorsePower() const override { return 0.0f; }
     Hp GetMinHorsePower() const override { return 0.0f; }
@@ -473,6 +473,7 @@ public:
     bool mHasNOS = true;
     float mNOS = 0.0f;
     bool mNOSEngaged = false;
+    int mNOSStages = 0;
     float mRPM = 0.0f, mMinRPM = 0.0f, mRedline = 0.0f;
 };
 

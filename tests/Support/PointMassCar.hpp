@@ -5,6 +5,7 @@
 // bicycle of 2.6 m wheel base), a gearbox, and knobs on what the vehicle
 // answers. Its driver is any AI behaviour made by name.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -45,6 +46,11 @@ public:
     const UCrc32 &GetVehicleClass() const override { return vclass; }
     bool InShock() const override { return shock; }
     float GetSpeed() const override { return body ? body->GetSpeed() : speed; }
+    const UMath::Vector3 &GetPosition() const override {
+        return body ? body->mPosition : UMath::Vector3::kZero;
+    }
+    float GetOffscreenTime() const override { return offscreen; }
+    void Deactivate() override { deactivated = true; }
     void ComputeHeading(UMath::Vector3 *v) override {
         if (v && body)
             body->GetForwardVector(*v);
@@ -64,6 +70,8 @@ public:
     IVehicleAI *ai = nullptr;
     UCrc32 vclass = VehicleClass::CAR;
     bool shock = false;
+    float offscreen = 0.0f;
+    bool deactivated = false;
 };
 
 struct Car {
@@ -91,6 +99,7 @@ struct Car {
             driver_ = thing->LoadBehavior(UCrc32(BEHAVIOR_MECHANIC_AI), UCrc32(ai), AIParams());
         input = thing->Find<IInput>();
         brain = thing->Find<IVehicleAI>();
+        vehicle->ai = brain;
     }
     ~Car() {
         thing->ReleaseBehaviors();
@@ -108,7 +117,9 @@ struct Car {
         const float gas = input->GetControlGas(), brake = input->GetControlBrake();
         UVector3 fwd = FlatBody::Row(body->mMatrix.v2);
         float speed = UVector3(body->mVelocity).Dot(fwd);
-        speed += (gasRate * gas - brakeRate * brake) * dT;
+        // With a power figure the pull falls off with speed (power per unit mass over speed).
+        const float pull = power > 0.0f ? std::min(gasRate, power / std::max(speed, 1.0f)) : gasRate;
+        speed += (pull * gas - brakeRate * brake) * dT;
         if (speed < 0.0f)
             speed = 0.0f;
         const float angle = steer * chassis->maxSteering * 2.0f * 3.14159265f;
@@ -136,6 +147,8 @@ struct Car {
     // Metres per second squared at full gas and full brake.
     float gasRate = 4.0f;
     float brakeRate = 8.0f;
+    // Engine power per unit mass (m2/s3); 0 for a constant pull.
+    float power = 0.0f;
     Fakes::Log log;
     PhysicsTest::Thing *thing;
     std::unique_ptr<Vehicle> vehicle;

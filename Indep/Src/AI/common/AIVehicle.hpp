@@ -211,6 +211,10 @@ public:
     const driveline::gate_vector<78> *GetGateVector() const override { return &mDriveGates; }
     const UMath::Vector3 &GetLineStartPoint() const override { return mLineStartPoint; }
     void ClearCollisions() override;
+    void CleanUpGateVector() override;
+    void DetectPossibleCollisions(float lookahead_time, float elapsed_time) override;
+    void HandleCollisions(float lookahead_time) override;
+    void SmoothCutGates() override;
     const AI::CollisionVector *GetCollisionInfos() const override { return &mCollisionInfos; }
     void EnableObstacleAvoidance() override { mObstacleAvoidanceFlag = true; }
     void DisableObstacleAvoidance() override { mObstacleAvoidanceFlag = false; }
@@ -296,10 +300,19 @@ public:
     bool IsReversingSpeed() const { return mReversingSpeed; }
     bool IsGearShiftEnabled() const { return mGearShiftEnabled; }
     float GetDragStagingTargetBoost() const { return mDragStagingTargetBoost; }
+    void SetDragStagingTargetBoost(float b) { mDragStagingTargetBoost = b; }
     void SetReversingSpeed(bool r) { mReversingSpeed = r; }
     bool IsSteeringBehind() const { return mSteeringBehind; }
     void SetSteeringBehind(bool s) { mSteeringBehind = s; }
     driveline::gate_vector<78> &GetDriveGates() { return mDriveGates; }
+
+    // Predicted contacts.
+    AI::CollisionInfo *GetCollisionInfo(IVehicleAI *his) const;
+    void GetCollisionHandlingVector(CollisionHandlingVector &vec, bool synch_with_collision_info) const;
+    void BrakeBehind(const AIVehicleFutureInfo &my_info, const AIVehicleFutureInfo &his_info, float, float distance,
+                     float, float min_speed);
+    // The car's race record: its perpetrator's, else the running race's.
+    static GRacerInfo *FindRacerInfo(const ISimable *owner);
 
     // The drive gates.
     float MeasureLineOffset() const;

@@ -36,6 +36,8 @@ public:
     virtual void EndPursuit() = 0;
     virtual void StartPursuit(ISimable *target, ISimable *player) = 0;
     virtual void StartRoadBlock() = 0;
+    // Whether the car is breaking through a road block.
+    virtual bool GetBreaker() const { return false; }
 };
 
 // How a navigator placed at a car picks its lane.
@@ -72,6 +74,7 @@ public:
     virtual void SetReverseOverride(float) {}
     virtual bool GetReverseOverride() const { return false; }
     // Bits of the driving wanted this tick: 1 steering, 2 gas and brake, 4 reverse.
+    static constexpr unsigned int DF_ALL = 7;
     virtual unsigned int GetDriveFlags() const { return 0; }
     virtual void ClearDriveFlags() {}
     virtual void DoReverse() {}

@@ -1,22 +1,124 @@
 #pragma once
-// A computer racer's strategy, made by name from its driver style; it runs
-// once per racing update. The strategies themselves come with the tactics.
+// A computer racer's strategy: it owns a few competing tactics, asks each
+// for its score every update and runs the best. Made by name from the
+// driver style; it runs once per racing update.
 
 #include <cstddef>
+#include <list>
 
+#include "AI/common/AICollisionInfo.hpp"
+#include "Interfaces/Simables/IAI.hpp"
+#include "Sim/common/SimObject.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "UCOM/UCrc32.hpp"
 
 class AIVehicle;
+class AITactic;
 class ISimable;
+class IVehicle;
 
 struct AIStrategyParams {
     ISimable *mOwner;
     AIVehicle *mAI;
 };
 
-class AIStrategy : public UCOM::Factory<AIStrategyParams *, AIStrategy, UCrc32> {
+class AIStrategy : public Sim::Object, public UCOM::Factory<AIStrategyParams *, AIStrategy, UCrc32> {
 public:
-    virtual ~AIStrategy() {}
-    virtual void DoStrategy(float dT) = 0;
+    typedef std::list<AITactic *> TacticList;
+
+    ~AIStrategy() override;
+
+    static void *operator new(std::size_t size) noexcept;
+    static void operator delete(void *p, std::size_t size);
+
+    // Runs the tactic with the best score above 0 (ties to the earlier one).
+    virtual void DoStrategy(float dt);
+
+    AIVehicle *GetAI() const { return mStrategyParams.mAI; }
+    IVehicle *GetVehicle() const { return mVehicle; }
+    ISimable *GetOwner() const { return mStrategyParams.mOwner; }
+    const AIStrategyParams &GetStrategyParams() const { return mStrategyParams; }
+    // Null, and nothing added, for a name no tactic is registered under.
+    AITactic *AddTactic(const char *name);
+    AITactic *GetCurrentTactic() const { return mCurrentTactic; }
+    const TacticList &GetTactics() const { return mTactics; }
+
+protected:
+    explicit AIStrategy(AIStrategyParams *params);
+
+private:
+    AIStrategyParams mStrategyParams;
+    IVehicle *mVehicle;
+    AITactic *mCurrentTactic;
+    TacticList mTactics;
+};
+
+struct AITacticParams {
+    ISimable *mOwner;
+    AIStrategy *mStrategy;
+    AIVehicle *mAI;
+};
+
+class AITactic : public UCOM::Factory<AITacticParams *, AITactic, UCrc32> {
+public:
+    virtual ~AITactic() {}
+
+    static void *operator new(std::size_t size) noexcept;
+    static void operator delete(void *p, std::size_t size);
+
+    virtual float GetScore() = 0;
+    virtual void BeginTactic() {}
+    virtual void FinishTactic() {}
+    virtual void Update(float) {}
+    virtual void Draw() const {}
+
+    AIVehicle *GetAI() const { return mTacticParams.mAI; }
+    IVehicle *GetVehicle() const { return mVehicle; }
+    ISimable *GetOwner() const { return mTacticParams.mOwner; }
+    AIStrategy *GetStrategy() const { return mTacticParams.mStrategy; }
+    const AITacticParams &GetStrategyParams() const { return mTacticParams; }
+    bool IsCurrentTactic() const { return GetStrategy() && GetStrategy()->GetCurrentTactic() == this; }
+
+protected:
+    explicit AITactic(AITacticParams *params);
+
+    AITacticParams mTacticParams;
+    IVehicle *mVehicle;
+};
+
+// The strategy of grip races: race, pass, draft and block, in that order.
+class AIGripStrategy : public AIStrategy {
+public:
+    explicit AIGripStrategy(AIStrategyParams *params);
+    static AIStrategy *Construct(AIStrategyParams *params) { return new AIGripStrategy(params); }
+};
+
+// The default tactic of a grip racer: resolves predicted contacts, fires
+// nitrous and keeps the target line offset alive.
+class AIRaceTactic : public AITactic {
+public:
+    explicit AIRaceTactic(AITacticParams *params);
+    static AITactic *Construct(AITacticParams *params) { return new AIRaceTactic(params); }
+
+    float GetScore() override { return 0.1f; }
+    void BeginTactic() override;
+    void Update(float dt) override;
+
+    float GetNOSTimer() const { return mNOSTimer; }
+    void SetNOSTimer(float t) { mNOSTimer = t; }
+
+    void DefaultCollisionResolution();
+    void ResolveCollision(AI::CollisionInfo &c);
+    void ResolveMultipleCollisions(AI::CollisionVector &v);
+    float GetCurvature(unsigned int gate);
+    void NudgeTargetLineOffset(float x);
+    void DoNOS(float dt);
+    void DoTopSpeedNOS(float dt);
+    // Where the car stands between the first gate's reference lines; false
+    // when the lines (or the gates) are missing.
+    bool GetPositionBetweenLines(float &fraction) const;
+
+protected:
+    AI::CollisionInfo *mCurrentCollInfo;
+    float mNOSTimer;
 };

@@ -1,0 +1,182 @@
+// Three computer racers of 100, 90 and 80 % engine power race two laps of
+// the oval from a grid, strongest at the back: held on the grid until the
+// race's messages start them, they all finish, stay on the road and never
+// produce a non-finite value. TW_RACERS_CSV=prefix writes prefix<car>.csv.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "Generated/Messages/MNotifyRacerReady.hpp"
+#include "Generated/Messages/MNotifyRacerStarted.hpp"
+#include "AI/activities/AvoidableManager.hpp"
+#include "RacerSupport.hpp"
+
+namespace {
+
+using namespace RacerTest;
+
+const EventSys::Hash32 kGameplay("Gameplay");
+
+struct Box {
+    float x, z, fx, fz; // centre and unit forward
+};
+
+// Separating axes of two boxes of half width 0.9 and half length 2.2.
+bool Overlap(const Box &a, const Box &b) {
+    const float hw = 0.9f, hl = 2.2f;
+    const float axes[4][2] = {{a.fx, a.fz}, {-a.fz, a.fx}, {b.fx, b.fz}, {-b.fz, b.fx}};
+    for (const auto &ax : axes) {
+        auto extent = [&](const Box &o) {
+            const float c = o.x * ax[0] + o.z * ax[1];
+            const float r =
+                hl * std::fabs(o.fx * ax[0] + o.fz * ax[1]) + hw * std::fabs(-o.fz * ax[0] + o.fx * ax[1]);
+            return std::pair<float, float>(c - r, c + r);
+        };
+        const auto ea = extent(a), eb = extent(b);
+        if (ea.second < eb.first || eb.second < ea.first)
+            return false;
+    }
+    return true;
+}
+
+class RacerRace : public RacerFixture {
+protected:
+    void TearDown() override {
+        for (auto &c : cars)
+            c.reset();
+        RacerFixture::TearDown();
+    }
+    std::array<std::unique_ptr<Car>, 3> cars;
+};
+
+TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
+    const float pi = 3.14159265f, lap = 2.0f * (100.0f + pi * 50.0f);
+    // Weakest at the front; 100, 90 and 80 % of the power.
+    const float power[3] = {20.0f, 18.0f, 16.0f};
+    const UMath::Vector3 grid[3] = {{1.5f, 0.0f, -48.0f}, {-1.5f, 0.0f, -40.0f}, {1.5f, 0.0f, -32.0f}};
+    std::array<RaceDriver *, 3> ai{};
+    for (int i = 0; i < 3; ++i) {
+        cars[i] = std::make_unique<Car>("RaceTestDriver", DRIVER_RACER, STYLE_RACING, "car", grid[i]);
+        cars[i]->brakeRate = 12.0f;
+        cars[i]->gasRate = 3.0f;
+        cars[i]->power = power[i];
+        ai[i] = Racer(*cars[i]);
+        ASSERT_NE(ai[i], nullptr);
+        ai[i]->SetGoal(UCrc32(stringhash32("AIGoalRacer")));
+        ASSERT_NE(ai[i]->GetGoal(), nullptr);
+        ASSERT_NE(ai[i]->GetGoal()->GetCurrentAction(), nullptr) << "the racing action runs";
+    }
+    // The avoidance neighbours, refreshed every fourth tick.
+    std::unique_ptr<Sim::IActivity> avoidance(AvoidableManager::Construct(Sim::Param()));
+    ASSERT_NE(avoidance, nullptr);
+    auto tick = [&](int n) { Ticks(n, {cars[0].get(), cars[1].get(), cars[2].get()}); };
+    for (auto &c : cars)
+        MNotifyRacerReady(c->thing->GetInstanceHandle()).Send(kGameplay);
+    tick(60);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(ai[i]->CanStart()) << i;
+        EXPECT_LT(cars[i]->body->GetSpeed(), 0.5f) << "held on the grid";
+    }
+    for (auto &c : cars)
+        MNotifyRacerStarted(c->thing->GetInstanceHandle()).Send(kGameplay);
+
+    const char *prefix = std::getenv("TW_RACERS_CSV");
+    std::array<std::ofstream, 3> csv;
+    for (int i = 0; i < 3 && prefix; ++i) {
+        csv[i].open(std::string(prefix) + std::to_string(i) + ".csv");
+        csv[i] << "t,x,z,speed,drive_speed,steering,gas,brake,along,records,passing,cur,gapl,gapr,distl,"
+                  "distr,start,end,weight\n";
+    }
+    std::array<float, 3> along{}, finish{-1.0f, -1.0f, -1.0f};
+    for (int i = 0; i < 3; ++i)
+        along[i] = grid[i].z + 50.0f;
+    float time = 0.0f, worstOff = 0.0f;
+    bool finite = true, touched = false;
+    int overlapTicks = 0;
+    int passes = 0;
+    std::array<int, 3> place{};
+    const float dt = Sim::kTickDuration;
+    for (int step = 0; step < 60 * 120 && (finish[0] < 0.0f || finish[1] < 0.0f || finish[2] < 0.0f);
+         ++step) {
+        tick(1);
+        time += dt;
+        std::array<Box, 3> boxes{};
+        for (int i = 0; i < 3; ++i) {
+            const PointMass::FlatBody *b = cars[i]->body;
+            const UMath::Vector3 x = b->mPosition;
+            // The car's arc length along the oval's centre line, and how far off it.
+            float best = along[i], bestD = 1e9f;
+            for (float s = along[i] - 1.0f; s < along[i] + 6.0f; s += 0.05f) {
+                const UMath::Vector3 q = AITest::Oval(s);
+                const float d = (q.x - x.x) * (q.x - x.x) + (q.z - x.z) * (q.z - x.z);
+                if (d < bestD) {
+                    bestD = d;
+                    best = s;
+                }
+            }
+            along[i] = best;
+            worstOff = std::max(worstOff, std::sqrt(bestD));
+            if (finish[i] < 0.0f && along[i] >= 2.0f * lap)
+                finish[i] = time;
+            boxes[i] = Box{x.x, x.z, b->mMatrix.v2.x, b->mMatrix.v2.z};
+            for (float v :
+                 {x.x, x.z, b->GetSpeed(), ai[i]->GetDriveSpeed(), cars[i]->input->GetControlSteering(),
+                  cars[i]->input->GetControlGas(), cars[i]->input->GetControlBrake()})
+                finite = finite && std::isfinite(v);
+            if (csv[i])
+                csv[i] << time << "," << x.x << "," << x.z << "," << b->GetSpeed() << ","
+                       << ai[i]->GetDriveSpeed() << "," << cars[i]->input->GetControlSteering() << ","
+                       << cars[i]->input->GetControlGas() << "," << cars[i]->input->GetControlBrake() << ","
+                       << along[i] << "," << ai[i]->GetCollisionInfos()->size();
+            if (csv[i] && !ai[i]->GetCollisionInfos()->empty()) {
+                const AI::CollisionInfo *c = ai[i]->GetCollisionInfos()->front();
+                csv[i] << "," << c->passing << "," << c->current_distance << "," << c->gap_left << ","
+                       << c->gap_right << "," << c->distance_left << "," << c->distance_right << ","
+                       << c->collision_start_time << "," << c->collision_end_time << "," << c->weight;
+            }
+            if (csv[i])
+                csv[i] << "\n";
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = i + 1; j < 3; ++j)
+                if (Overlap(boxes[i], boxes[j])) {
+                    if (!touched)
+                        printf("first overlap at %.2f s: cars %d and %d at %.1f and %.1f m\n", time, i, j,
+                               along[i], along[j]);
+                    touched = true;
+                    ++overlapTicks;
+                }
+        // Places by distance run; each change of the strongest car's place is a pass.
+        std::array<int, 3> now{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                now[i] += along[j] > along[i] ? 1 : 0;
+        if (step > 0 && now[0] < place[0])
+            ++passes;
+        place = now;
+    }
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GT(finish[i], 0.0f) << "car " << i << " at " << along[i] << " m";
+    }
+    EXPECT_TRUE(finite);
+    // Within the road's half width of 4 m plus the car's own half width.
+    EXPECT_LT(worstOff, 4.0f + 0.9f);
+    // Every car raced: the field finished within a few seconds of each other, each in about two laps' time.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(finish[i], 2.0f * lap / 30.0f) << i;
+        EXPECT_LT(std::fabs(finish[i] - finish[0]), 10.0f) << i;
+    }
+    // The order, the passes and the contacts are measured, not asserted: the test car has no contact
+    // response and a faster car within its length and a half of the other releases its pass cut.
+    printf(
+        "finished %.2f %.2f %.2f s; %d passes by the strongest; %d ticks of overlapping boxes; worst %.2f m "
+        "off the centre line\n",
+        finish[0], finish[1], finish[2], passes, overlapTicks, worstOff);
+}
+
+} // namespace
