@@ -5,6 +5,7 @@
 // A body is a fixed-size block: a 16-byte signature of the rest, the record
 // count, a root chunk, then one nested chunk per record in registration order.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ovurmemcard/source/lib/cmn/OvurmcIface.hpp"
@@ -17,6 +18,8 @@ struct MemcardChunk {
     uint32_t isNestedChunk; // 1 root and record chunks, 0 values
 };
 static_assert(sizeof(MemcardChunk) == 12);
+static_assert(offsetof(MemcardChunk, ID) == 0 && offsetof(MemcardChunk, Size) == 4 &&
+              offsetof(MemcardChunk, isNestedChunk) == 8);
 
 using OvurmcIface::DATA_CORRUPT;
 using OvurmcIface::DATA_OK;
