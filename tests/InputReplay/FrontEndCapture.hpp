@@ -8,3 +8,7 @@
 inline constexpr const char *kCaptureFrontEnd = "--capture-front-end";
 
 [[noreturn]] void CaptureFrontEnd(const std::string &disc, const std::string &logs, const std::string &out);
+
+inline constexpr const char *kCaptureOptions = "--capture-options";
+
+[[noreturn]] void CaptureOptions(const std::string &disc, const std::string &logs, const std::string &out);

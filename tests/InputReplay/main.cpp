@@ -13,6 +13,8 @@ int main(int argc, char **argv) {
         CaptureDebugRace(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureFrontEnd) == 0)
         CaptureFrontEnd(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
+        CaptureOptions(argv[2], argv[3], argv[4]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -680,6 +680,15 @@ TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
     EXPECT_LT(Find(r.Output, "LoaderCarInfo: 2 car type(s)"),
               Find(r.Output, "QuickGame: player 1's car \"kestrel\""))
         << r.Output;
+    // The car's generated models and textures load before the race starts.
+    const std::vector<std::string> loaded = Lines(r.Output, "CarRenderConn: loaded car ");
+    ASSERT_EQ(loaded.size(), 1u) << r.Output;
+    EXPECT_NE(loaded[0].find("from \"CARS\\KESTREL\\GEOMETRY.BIN\" and \"CARS\\kestrel\\TEXTURES.BIN\""),
+              std::string::npos)
+        << loaded[0];
+    EXPECT_LT(Find(r.Output, "CarRenderConn: loaded car "), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "cannot load"), std::string::npos) << r.Output;
 }
 
 // The sample track's road network loads when the race's simulation starts,
@@ -1901,20 +1910,21 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 // their bundles: the gradient, the disc-error screen, the music banner, the
 // shared library, the loading screens, the black screen, the
 // controller-unplugged error and the compressed shared dialog and on-screen
-// keyboard from the global bundle, the compressed main menu and the garage
-// from the front end's.
+// keyboard from the global bundle, the compressed main menu, the garage, the
+// compressed controller options and the display settings from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 10u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 11u) << fe.Output;
     for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)",
                             "(Loading.fng)", "(Loading_Tips.fng)", "(Loading_Controller.fng)",
-                            "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)", "(FeGarageMain.fng)"})
+                            "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)", "(FeGarageMain.fng)",
+                            "(FePCOptions.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for compressed package 0xBADF298D (FeMainMenu.fng)")
-                  .size(),
-              1u)
-        << fe.Output;
+    for (const char *row : {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)"})
+        EXPECT_EQ(Lines(fe.Output, std::string("LoaderFEngPackage: record for compressed package ") + row).size(),
+                  1u)
+            << row << fe.Output;
     EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, "(DiscError.fng)"))
         << fe.Output;
     EXPECT_LT(Find(fe.Output, "FRONTB1.BUN"), Find(fe.Output, "(FeMainMenu.fng)")) << fe.Output;

@@ -1,10 +1,12 @@
 #include "Database/DAL/DALOptionsCommands.hpp"
 #include "Database/DAL/DALOptionsTables.hpp"
+#include "Database/DAL/DALOptionListsTable.hpp"
 
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/FEOptions.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 
@@ -90,6 +92,27 @@ void GetOptionRange::Execute() {
     mMin = 0.0f;
     mMax = 1.0f;
     mIncVal = 0.05f;
+}
+
+void GetOptionList::Execute() {
+    if (!mpOptions)
+        return;
+    for (const DALOptionsTables::OptionListBuilder &b : DALOptionsTables::kOptionListBuilders) {
+        bool serves = false;
+        for (int i = 0; i < b.mNumIds && !serves; ++i)
+            serves = b.mIds[i] == mDalId;
+        if (!serves)
+            continue;
+        int splitScreen = 0;
+        gTheDALManager.GetInt(INT_IS_SPLIT_SCREEN, splitScreen, -1, -1, -1);
+        for (int i = 0; i < b.mNumChoices; ++i) {
+            const DALOptionsTables::OptionChoice &c = b.mChoices[i];
+            if (c.mSingleScreenOnly && splitScreen != 0)
+                continue;
+            mpOptions->AddTail(new FETreeOptionItem(Localize::GetLocalizedString(c.mTextKey), c.mValue));
+        }
+        return;
+    }
 }
 
 void GetPercentOptionString::Execute() {

@@ -72,8 +72,9 @@ protected:
     void Execute() override;
 };
 
-// The choices of a list option, added to the caller's list. The data layer
-// of this build offers none yet, so the list is left as it is.
+// The choices of a list option, appended to the caller's list in the
+// order the option's builder gives them; an option without a builder adds
+// nothing.
 class GetOptionList : public DLCommandObject {
 public:
     GetOptionList(int dalId, float value, FETreeOptionItemList *options)
@@ -83,7 +84,7 @@ public:
     FETreeOptionItemList *mpOptions;
 
 protected:
-    void Execute() override {}
+    void Execute() override;
 };
 
 class GetPercentOptionString : public DLCommandObject {

@@ -3,6 +3,7 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
+#include "Frontend/StateManagers/Options/FEOptionsStateManager.hpp"
 
 void FEMainStateManager::HandleScreenConstructed() {
     FeMainMenu *menu = FeMainMenu::Get();
@@ -23,6 +24,11 @@ void FEMainStateManager::HandleOptionHighlighted(unsigned option) {
 }
 
 void FEMainStateManager::HandleOptionSelected(unsigned option, ePadButton) {
+    // The options run as a child flow on the level the menu has just opened.
+    if (option == FEOPTION_OPTIONS) {
+        PushChildManager(FEOptionsStateManager::CreateInstance(this, 0), STATE_OPTIONS);
+        return;
+    }
     // A branch opens as a level; a leaf needs its own flow, and none of the
     // main menu's leaf flows is built yet.
     FETreeDataList children;

@@ -323,12 +323,14 @@ void FEStateManager::LeaveCurrentScreen(unsigned leaveMsg) {
         FEMinNode *below = pkg->prev;
         pkg = below && below != FENodeMarker ? static_cast<FEPackage *>(below) : nullptr;
     }
-    if (!pkg || !pkg->pFilename) {
+    // Packages are found by their name; the file name may carry a device.
+    const char *name = pkg ? pkg->GetName() : nullptr;
+    if (!name || !*name) {
         OnExitComplete();
         return;
     }
-    cFEng::mInstance->QueuePackageMessage(leaveMsg, pkg->pFilename, nullptr);
-    cFEng::mInstance->QueueGameMessage(leaveMsg, pkg->pFilename, 0xFF);
+    cFEng::mInstance->QueuePackageMessage(leaveMsg, name, nullptr);
+    cFEng::mInstance->QueueGameMessage(leaveMsg, name, 0xFF);
 }
 
 void FEStateManager::PushMovie(const char *name, int state, bool skippable) {

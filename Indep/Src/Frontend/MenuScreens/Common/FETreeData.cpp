@@ -29,10 +29,6 @@ void *FastAlloc(std::size_t size, const char *name) {
     return block;
 }
 
-int ControllingPlayer() {
-    return FEManager::mInstance ? FEManager::mInstance->mCurrControllingPlayer : 0;
-}
-
 float TextWidth(FEString *measure, const char *text) {
     if (!measure || !text)
         return 0.0f;
@@ -206,7 +202,7 @@ float FETreeListDataNode::GetDataWidth(FEString *measure) {
 // ---- factory ----
 
 float FETreeDataNodeFactory::GetOptionValue(int data) {
-    const int player = ControllingPlayer();
+    const int player = FETreeData::GetOptionsPlayer();
     float value = 0.0f;
     if (gTheDALManager.GetFloat(data, value, player, -1, -1))
         return value;
@@ -293,11 +289,25 @@ void FETreeData::GetChildren(eFEStaticTreeOptionId parent, FETreeDataList *out) 
                 out->AddTail(node);
 }
 
+int FETreeData::GetOptionsPlayer() {
+    const int p = FEManager::mInstance ? FEManager::mInstance->mCurrControllingPlayer : 0;
+    return p >= 0 && p < 4 ? p : 0;
+}
+
 eFEStaticTreeOptionId FETreeData::GetParentID(eFEStaticTreeOptionId id) {
     for (const FETreeDatum &row : FETreeDataTable)
         if (row.mId == id)
             return row.mParentId;
     return FEOPTION_NULL;
+}
+
+FETreeDataNode::eNodeType FETreeData::GetNodeType(eFEStaticTreeOptionId id) {
+    for (const FETreeDatum &row : FETreeDataTable)
+        if (row.mId == id)
+            return row.mParam1 == FETreeDataNode::SLIDER ? FETreeDataNode::SLIDER
+                   : row.mParam1 == FETreeDataNode::LIST ? FETreeDataNode::LIST
+                                                         : FETreeDataNode::STANDARD;
+    return FETreeDataNode::STANDARD;
 }
 
 FETreeDataNode *FETreeData::GetDataNode(eFEStaticTreeOptionId id) {

@@ -113,5 +113,11 @@ public:
     static void GetChildren(eFEStaticTreeOptionId parent, FETreeDataList *out);
     static eFEStaticTreeOptionId GetParentID(eFEStaticTreeOptionId id);
     static FETreeDataNode *GetDataNode(eFEStaticTreeOptionId id);
+    // The kind of node the option's row makes, without making it (STANDARD
+    // for an option without a row).
+    static FETreeDataNode::eNodeType GetNodeType(eFEStaticTreeOptionId id);
     static bool IsOptionsList(const FETreeDataList *list);
+    // The data-layer player of the options: the controlling player, or
+    // player 0 while that is "everyone" (4).
+    static int GetOptionsPlayer();
 };

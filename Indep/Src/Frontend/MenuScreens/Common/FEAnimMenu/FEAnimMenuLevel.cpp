@@ -140,7 +140,7 @@ void FEAnimMenuLevel::RefreshHighlighted(FETreeDataNode *node) {
     mDataNodes.Remove(mpHighlightedNode);
     delete mpHighlightedNode;
     mpHighlightedNode = clone;
-    SetNodeText(mHighlightedIndex + 1, "ITEM_GROUP_%d", clone);
+    SetNodeText(mHighlightedIndex + 1, RowLabelFormat(), clone);
 }
 
 FEAnimMenuLevelStateData *FEAnimMenuLevel::GetStateData() {

@@ -35,6 +35,8 @@ public:
     virtual void HighlightCurNode();
     virtual void ShowHighlighter() {}
     virtual void SetNodeText(int row, const char *format, FETreeDataNode *node);
+    // The objects that carry this level's row labels.
+    virtual const char *RowLabelFormat() const { return "ITEM_GROUP_%d"; }
     virtual void ShowPreviewRows(bool show);
     virtual void UnhighlightCurNode();
 

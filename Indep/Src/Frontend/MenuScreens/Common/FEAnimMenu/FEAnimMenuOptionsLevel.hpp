@@ -13,6 +13,7 @@ public:
 
     void NotificationMessage(unsigned message, FEObject *object, unsigned param1, unsigned param2) override;
     void Enter(bool) override { PopulateOptions(false); }
+    const char *RowLabelFormat() const override { return "OPTION_HEADER_%d"; }
     void EnterPreview(int position, bool show) override;
     void HidePreview() override;
     void Select() override;
