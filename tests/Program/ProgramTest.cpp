@@ -6,6 +6,7 @@
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
+#include "tools/lib/LocaleWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
@@ -290,6 +291,40 @@ TEST(Program, OptionalFilesMissingAreReportedOnceAndStartUpGoesOn) {
         EXPECT_EQ(LinesNaming(r.Output, name).size(), 1u) << file << "\n" << r.Output;
         EXPECT_EQ(Find(r.Output, "torqueway: ERROR"), std::string::npos) << file;
         EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << file;
+    }
+}
+
+TEST(Program, TheMemoryCardMessagesComeFromTheDiscsTableAndADamagedOneIsRefused) {
+    const std::vector<uint8_t> table = LocaleWriter::Write({{3, u"Yes"}, {6, u"Looking in %1."}}, true);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        const char *texts;
+        bool refused;
+    };
+    std::vector<uint8_t> cut(table.begin(), table.end() - 3);
+    std::vector<uint8_t> foreign = table;
+    foreign[0] = 'X';
+    const Case cases[] = {
+        {"good", table, "2 memory-card message text(s)", false},
+        {"cut", cut, "0 memory-card message text(s)", true},
+        {"not a table", foreign, "0 memory-card message text(s)", true},
+    };
+    for (const Case &c : cases) {
+        StartupDisc::Files files = StartupDisc::MakeFiles();
+        files["MEMCARD/LOCALE_ENGLISH.LOC"] = c.bytes;
+        std::string disc = MakeDisc("memcard", files);
+        ProgramRun r = RunProgram("--headless --frames 10 --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 0) << c.what << "\n" << r.Output;
+        EXPECT_NE(
+            Find(r.Output, std::string("Save files: 12 profile record(s), 9 career record(s); ") + c.texts),
+            std::string::npos)
+            << c.what << "\n"
+            << r.Output;
+        EXPECT_EQ(LinesNaming(r.Output, "memcard/LOCALE_ENGLISH.loc").size(), c.refused ? 1u : 0u)
+            << c.what << "\n"
+            << r.Output;
+        EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << c.what;
     }
 }
 

@@ -46,6 +46,7 @@
 #include "tools/lib/FngWriter.hpp"
 #include "tools/lib/IceTakeWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
+#include "tools/lib/LocaleWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/WorldWriter.hpp"
@@ -568,6 +569,27 @@ int main(int argc, char **argv) {
     }
     for (auto &[name, contents] : languageFiles) {
         files[name] = std::move(contents);
+        ++described;
+    }
+    // Memory-card files: data/memcard/<NAME>.txt string tables (keyed) as
+    // MEMCARD/<NAME>.LOC, any other file there as it is.
+    for (const fs::path &f : FilesBelow(data / "memcard")) {
+        if (!ReadFile(f, bytes)) {
+            fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
+            return 1;
+        }
+        fs::path target = "memcard" / fs::relative(f, data / "memcard");
+        if (f.extension() == ".txt") {
+            std::vector<LocaleWriter::Text> table;
+            std::string error;
+            if (!LocaleWriter::Compile(std::string(bytes.begin(), bytes.end()), table, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+                return 1;
+            }
+            bytes = LocaleWriter::Write(table, true);
+            target.replace_extension(".loc");
+        }
+        files[Upper(target.generic_string())] = bytes;
         ++described;
     }
     std::vector<SampleVaultPack> packs;

@@ -1,7 +1,11 @@
 #include "Misc/Startup.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DataLogic/UnlockSystem.hpp"
+#include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
+#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
+#include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 
@@ -594,6 +598,13 @@ void InitializeEverything(int argc, char **argv) {
     Step("player profile");
     CarInfo_InitResourceCost();
     UserProfile::Init();
+    // The career's records, then the memory-card interface's image records:
+    // the career file lists them in this order.
+    FE::Career::FECareer::CreateInstance();
+    UnlockSystem::Init();
+    Qiv::Memcard::JyxMemcardInterface::RegisterSavables();
+    if (Qiv::Memcard::MemcardManager::spInstance)
+        Qiv::Memcard::MemcardManager::spInstance->ReportSaveFiles();
     ReportPlayerProfile();
     Step("front-end vault released");
     UnloadFrontEndVault();
