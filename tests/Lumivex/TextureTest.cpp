@@ -3,11 +3,13 @@
 // ranges, PCA weights, run-time records, and damaged packs.
 #include "tests/Lumivex/RenderDataSupport.hpp"
 
+#include "Nokra/bSlotPool.hpp"
 #include "Nokra/bStringHash.hpp"
 
 #include <gtest/gtest.h>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 using namespace RenderData;
 
@@ -419,6 +421,34 @@ std::vector<uint8_t> WithAChunkOffItsBoundary(std::vector<uint8_t> b, size_t at,
 // Their headers are read in place: a texture pack, its pixels or a solid
 // list holding a chunk off its boundary, at any depth, is refused whole,
 // and its unload takes nothing.
+// With every pack slot taken a pack is refused with one message, nothing of
+// it is attached, and its unload finds nothing to delete.
+TEST_F(TextureTest, APackWithNoFreeSlotIsRefusedAndUnloadsSafely) {
+    // Held to its own slots: the pool grows only while memory lasts.
+    const int flags = TexturePackSlotPool->Flags;
+    TexturePackSlotPool->ClearFlags(SLOTPOOL_FLAG_OVERFLOW_IF_FULL | SLOTPOOL_FLAG_WARN_IF_OVERFLOW);
+    std::vector<void *> taken;
+    while (void *slot = bOMalloc(TexturePackSlotPool))
+        taken.push_back(slot);
+    ASSERT_EQ(bCountFreeSlots(TexturePackSlotPool), 0);
+    {
+        Printed printed;
+        Bundle b(PackBytes(SamplePack("FULL")), "FULL.BUN");
+        b.Load();
+        EXPECT_EQ(printed.Count("no texture pack slot is free"), 1) << printed.Text();
+        EXPECT_EQ(GetTextureInfo(bStringHash("PALETTED"), 0, 0), nullptr);
+        b.Unload();
+    }
+    for (void *slot : taken)
+        bFree(TexturePackSlotPool, slot);
+    TexturePackSlotPool->SetFlags(flags);
+    // The slots back, the same pack loads.
+    Bundle b(PackBytes(SamplePack("FULL")), "FULL.BUN");
+    ASSERT_TRUE(b.Load());
+    EXPECT_NE(GetTextureInfo(bStringHash("PALETTED"), 0, 0), nullptr);
+    b.Unload();
+}
+
 TEST_F(TextureTest, ContainersWithAChunkOffItsBoundaryAreRefusedWhole) {
     TexturePackLayout textures;
     const std::vector<uint8_t> pack = PackBytes(SamplePack("ODD"), &textures);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "GameFile/GameFileTestSupport.hpp"
+#include "Lumivex/Texture.hpp"
 #include "Misc/LZCompress.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -158,6 +159,8 @@ protected:
         InitQueuedFiles();
         QueuedFileMinPriority = 0;
         InitResourceLoader();
+        // The generated sections carry texture packs.
+        eInitTextures();
         mOwnPool = TheTrackStreamer.GetMemoryPool() == nullptr;
         if (mOwnPool)
             TheTrackStreamer.InitMemoryPool(mPoolSize);

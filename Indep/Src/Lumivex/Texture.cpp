@@ -539,6 +539,15 @@ TexturePackHeader *InternalLoadTexturePackHeaderChunks(bChunk *chunk) {
     header->TextureStreamEntryTable.set(c.StreamEntries);
     header->EndianSwapped = 1;
     TexturePack *pack = new TexturePack(header, c.NumIndex, nullptr, nullptr);
+    if (!pack) {
+        // No pack slot left (or the renderer is not started): nothing of the
+        // file's is attached, so its unload finds nothing to delete.
+        header->TextureIndexEntryTable.Offset = 0;
+        header->TextureStreamEntryTable.Offset = 0;
+        eReportBadData("texture pack", HeaderName(header, name),
+                       "no texture pack slot is free; the pack is not loaded");
+        return nullptr;
+    }
     header->pTexturePack.set(pack);
     if (c.Infos && c.NumIndex > 0)
         pack->AttachTextureTable(c.Infos, c.PlatInfos, c.NumIndex);

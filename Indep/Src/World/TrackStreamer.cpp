@@ -7,6 +7,7 @@
 #include "Nokra/bString.hpp"
 #include "World/TrackInfo.hpp"
 #include "World/TrackPath.hpp"
+#include "World/WorldRender.hpp"
 #include "World/WorldScenery.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eSolid.hpp"
@@ -1261,6 +1262,7 @@ void TrackStreamer::FinishedLoading() {
     LoadingPhase = LOADING_IDLE;
     CurrentZoneNonReplayLoad = false;
     CurrentZoneFarLoad = false;
+    NotifySkyLoader();
     for (StreamingPositionEntry &e : StreamingPositions)
         e.BeginLoadingTime = 0.0f;
     if (PrintStreaming)

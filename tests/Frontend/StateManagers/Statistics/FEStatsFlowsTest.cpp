@@ -12,6 +12,7 @@
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
+#include "Support/DALSupport.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Frontend/MenuScreens/Common/FEStatsScreen.hpp"
 #include "Frontend/StateManagers/Statistics/FECareerStatsStateManager.hpp"
@@ -99,7 +100,8 @@ protected:
         // memory-card layer's.
         if (!UserProfile::spUserProfiles[0])
             UserProfile::Init();
-        Qiv::Memcard::MemcardManager::Init();
+        // The career file with its records, as start-up registers them.
+        DALTest::EnsureMemcard();
         Qiv::Memcard::MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
         ASSERT_TRUE(mRig.AddSample("FeEventRecords.fng"));
         mSavedUnits = DALInt(DAL_OPTIONS_SPEEDO_UNITS);
