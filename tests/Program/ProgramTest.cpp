@@ -7,8 +7,10 @@
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 #include "Support/PngSupport.hpp"
+#include "Support/TrackChunks.hpp"
 #include "Support/WorldSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -605,31 +608,97 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
         << race.Output;
 }
 
-// The sample track's data (zones, markers, boxes) is in the region bundle
-// and the streamer opens the region with it before the race runs.
+// The sample track's data (zones, markers, boxes) and its generated
+// sections are in the region bundle; the streamer opens the region with
+// them, and the start's section is read and activated before the race runs.
 TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
-    const char *dir = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
     trackw::TrackDescription track;
+    trackgen::Region region;
     std::string error;
-    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
     ASSERT_FALSE(track.Zones.empty());
-    ASSERT_FALSE(track.Visible.Drivables.empty());
+    ASSERT_FALSE(region.Visible.Drivables.empty());
+    // The drivable section holding the start.
+    const trackgen::Place *start = nullptr;
+    for (const trackgen::Place &p : region.Places)
+        start = p.Kind == "start" ? &p : start;
+    ASSERT_NE(start, nullptr);
+    std::string startSection;
+    for (const trackw::VisibleBoundary &b : region.Visible.Boundaries) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const trackw::Point &p : b.Points) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        if (start->x > x0 && start->x < x1 && start->y > y0 && start->y < y1)
+            startSection =
+                std::string(1, static_cast<char>(b.Section / 100 + '@')) + std::to_string(b.Section % 100);
+    }
+    ASSERT_FALSE(startSection.empty());
     ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    const std::string region = "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": 0 section(s), " +
-                               std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
-                               std::to_string(track.Markers.size()) + " marker(s), " +
-                               std::to_string(track.Boxes.size()) + " track box(es), " +
-                               std::to_string(track.Visible.Drivables.size()) + " drivable section(s)";
-    EXPECT_EQ(Lines(r.Output, region).size(), 1u) << r.Output;
-    EXPECT_LT(Find(r.Output, region), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << r.Output;
+    const std::string opened =
+        "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
+        " section(s), " + std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
+        std::to_string(track.Markers.size()) + " marker(s), " + std::to_string(track.Boxes.size()) +
+        " track box(es), " + std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
+    EXPECT_EQ(Lines(r.Output, opened).size(), 1u) << r.Output;
+    const size_t racing = Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING");
+    EXPECT_LT(Find(r.Output, opened), racing) << r.Output;
+    EXPECT_LT(Find(r.Output, "TrackStreamer: " + startSection + " activated"), racing) << r.Output;
+    EXPECT_LT(Find(r.Output, "TrackStreamer: zone " + startSection + " loaded: "), racing) << r.Output;
+    EXPECT_EQ(Find(r.Output, "ERROR"), std::string::npos) << r.Output;
     EXPECT_EQ(Lines(r.Output, "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\" closed").size(), 1u)
         << r.Output;
     EXPECT_EQ(Find(r.Output, "TrackPath:"), std::string::npos) << r.Output;
+}
+
+// A damaged stream given under data/archive/ wins over the one mkdisc
+// generates: the sections it cannot deliver fail with one message each,
+// the rest are activated, and the race runs and ends with exit status 0.
+TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    // The stream ends halfway through the start's own section (A5), which
+    // is read with the rest of its row as one bundle.
+    const trackw::Section *start = nullptr;
+    for (const trackw::Section &s : region.Sections)
+        start = s.Number == 105 ? &s : start;
+    ASSERT_NE(start, nullptr);
+
+    const std::string dir = TestPath("damaged-stream");
+    Remove(dir);
+    const std::string copy = "mkdir -p '" + dir + "' && cp -r '" + source + "/data' '" + dir + "/data'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::filesystem::create_directories(dir + "/data/archive/TRACKS");
+    {
+        std::ofstream out(dir + "/data/archive/TRACKS/STREAML6R_A.BUN", std::ios::binary);
+        out.write(reinterpret_cast<const char *>(region.Stream.data()), start->FileOffset + start->Size / 2);
+    }
+    const std::string mkdisc =
+        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    ASSERT_EQ(std::system(mkdisc.c_str()), 0);
+    ProgramRun r =
+        RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming --disc '" + dir + "/build/disc.iso'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    // Each section fails once at most (neighbouring reads the reader merged
+    // with the short one fail with it); the textures, read before, arrive.
+    int failed = 0;
+    for (const trackw::Section &s : region.Sections) {
+        const std::string message = "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section " + s.Name + ": ";
+        const size_t n = Lines(r.Output, message).size();
+        EXPECT_LE(n, 1u) << s.Name << "\n" << r.Output;
+        failed += static_cast<int>(n);
+    }
+    EXPECT_GE(failed, 1) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section A5: ").size(), 1u)
+        << r.Output;
+    EXPECT_NE(Find(r.Output, "TrackStreamer: Y0 activated"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
+    Remove(dir);
 }
 
 // The sample disc's cars reach the car-information loader with the global
@@ -645,6 +714,15 @@ TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
     EXPECT_LT(Find(r.Output, "LoaderCarInfo: 2 car type(s)"),
               Find(r.Output, "QuickGame: player 1's car \"kestrel\""))
         << r.Output;
+    // The car's generated models and textures load before the race starts.
+    const std::vector<std::string> loaded = Lines(r.Output, "CarRenderConn: loaded car ");
+    ASSERT_EQ(loaded.size(), 1u) << r.Output;
+    EXPECT_NE(loaded[0].find("from \"CARS\\KESTREL\\GEOMETRY.BIN\" and \"CARS\\kestrel\\TEXTURES.BIN\""),
+              std::string::npos)
+        << loaded[0];
+    EXPECT_LT(Find(r.Output, "CarRenderConn: loaded car "), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "cannot load"), std::string::npos) << r.Output;
 }
 
 // The sample track's road network loads when the race's simulation starts,
@@ -1866,20 +1944,26 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 // their bundles: the gradient, the disc-error screen, the music banner, the
 // shared library, the loading screens, the black screen, the
 // controller-unplugged error and the compressed shared dialog and on-screen
-// keyboard from the global bundle, the compressed main menu, the garage, the
-// compressed controller options and the display settings from the front end's.
+// keyboard from the global bundle, the compressed main menu and hub map, the
+// garage, the statistics table, the tutorial's screens, the race-day
+// settings and preview, the compressed controller options and the display
+// settings from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 11u) << fe.Output;
-    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)",
-                            "(Loading.fng)", "(Loading_Tips.fng)", "(Loading_Controller.fng)",
-                            "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)", "(FeGarageMain.fng)",
-                            "(FePCOptions.fng)"})
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 17u) << fe.Output;
+    for (const char *row :
+         {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)", "(Loading.fng)",
+          "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
+          "(ControllerUnplugged.fng)", "(FeGarageMain.fng)", "(FePCOptions.fng)", "(FeEventRecords.fng)",
+          "(Tutorial_Intro.fng)", "(Tutorial_Try.fng)", "(TutorialEndstate.fng)",
+          "(FE_RaceDayEventSettings_New.fng)", "(FE_ShareRaceDayPreview.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
-    for (const char *row : {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)"})
-        EXPECT_EQ(Lines(fe.Output, std::string("LoaderFEngPackage: record for compressed package ") + row).size(),
-                  1u)
+    for (const char *row :
+         {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)", "0x83123EF0 (FEHubMap.fng)"})
+        EXPECT_EQ(
+            Lines(fe.Output, std::string("LoaderFEngPackage: record for compressed package ") + row).size(),
+            1u)
             << row << fe.Output;
     EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, "(DiscError.fng)"))
         << fe.Output;

@@ -12,7 +12,9 @@
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "tools/lib/CarGen.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "Support/PngSupport.hpp"
 #include "Support/SystemTestSupport.hpp"
 #include "Support/TestRng.hpp"
 
@@ -308,6 +310,67 @@ TEST(Lumiview, WritesTheSampleModelAndATextureAsPng) {
     }
 }
 
+// Each generated part of the sample cars, and a shared wheel, drawn by
+// lumiview from the disc's streaming packs: a picture with the part in it.
+TEST(Lumiview, DrawsEachGeneratedPartFromTheDiscsStreamingPacks) {
+    const TestSupport::TempDir dir("lumiview-cars");
+    ASSERT_FALSE(dir.path.empty());
+    const std::filesystem::path out = dir.path;
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string disc = BuildPath("disc.iso");
+    // The camera looks at the middle of the solid from a little way off.
+    auto draw = [&](const std::string &packs, const SolidSource &solid) {
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        for (const StripSource &strip : solid.Strips)
+            for (const StripVertex &v : strip.Vertices) {
+                const float p[3] = {v.x, v.y, v.z};
+                for (int i = 0; i < 3; ++i)
+                    lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
+            }
+        float c[3], size = 0.2f;
+        for (int i = 0; i < 3; ++i)
+            c[i] = (lo[i] + hi[i]) * 0.5f, size = std::max(size, hi[i] - lo[i]);
+        char camera[160];
+        std::snprintf(camera, sizeof(camera), " --eye %g,%g,%g --at %g,%g,%g --up 0,0,1 --near 0.05",
+                      c[0] + 1.6f * size, c[1] + 1.2f * size, c[2] + 0.8f * size, c[0], c[1], c[2]);
+        const std::string png = (out / (solid.Name + ".png")).string();
+        const ToolRun r = Lumiview(packs + " --model " + solid.Name + camera + " --out " + png, disc);
+        EXPECT_EQ(r.Status, 0) << solid.Name << "\n" << r.Output;
+        Host::Display::Picture picture;
+        if (r.Status != 0 || !TestSupport::ReadPng(png, &picture))
+            return;
+        const size_t lit = std::count_if(picture.Pixels.begin(), picture.Pixels.end(),
+                                         [](uint32_t p) { return (p & 0x00FFFFFFu) != 0; });
+        EXPECT_GT(lit, 20u) << solid.Name;
+    };
+    for (const char *name : {"kestrel", "vantor"}) {
+        std::ifstream in(std::string(source) + "/data/cars/" + name + ".txt");
+        CarInfoWriter::CarDescription car;
+        std::string error;
+        ASSERT_TRUE(
+            CarInfoWriter::ReadCar(name, std::string(std::istreambuf_iterator<char>(in), {}), car, error))
+            << error;
+        const SolidListSource geometry = CarGen::BuildCarGeometry(car);
+        const std::string packs =
+            "--pack '" + geometry.Filename + "' --textures '" + CarGen::BuildCarTextures(car).Filename + "'";
+        // Every part at the nearest level; the body at every level.
+        for (const SolidSource &solid : geometry.Solids)
+            if (solid.Name.back() == 'A' || solid.Name.find("_BODY_") != std::string::npos)
+                draw(packs, solid);
+    }
+    for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry())
+        if (p.Filename == "CARS\\GROUP01\\GEOMETRY.BIN")
+            draw("--pack '" + p.Filename + "' --textures 'CARS\\TEXTURES.BIN'", p.Solids.Solids[0]);
+    // A pack the disc does not have, and a disc without a pack.
+    ToolRun r =
+        Lumiview("--pack 'CARS\\NOSUCH\\GEOMETRY.BIN' --model x --out " + (out / "x.png").string(), disc);
+    EXPECT_EQ(r.Status, 1) << r.Output;
+    EXPECT_NE(r.Output.find("does not load"), std::string::npos) << r.Output;
+    r = Lumiview("--model x --out " + (out / "x.png").string(), disc);
+    EXPECT_EQ(r.Status, 2) << r.Output;
+}
+
 // The sample bundle with one of its records changed: the bytes of `field`
 // of the record that `name` (the record's name field, at `name_field`)
 // lies in.
@@ -372,3 +435,38 @@ TEST(Lumiview, PrintsTheLoadersRefusalsAndDrawsNothingRefused) {
 }
 
 } // namespace
+
+// A section of the sample region's stream: the bundle's section table says
+// where it lies; its road solid is drawn with the textures of the texture
+// sections loaded before it, and what is not in the table or the stream is
+// refused.
+TEST(Lumiview, DrawsARoadSolidOfTheSampleStream) {
+    const TestSupport::TempDir dir("lumiview-stream");
+    ASSERT_FALSE(dir.path.empty());
+    const std::string region = BuildPath("bundles/TRACKS/L6R_A.BUN"),
+                      stream = " --stream " + BuildPath("bundles/TRACKS/STREAML6R_A.BUN"),
+                      png = dir.path + "/road.png";
+    const ToolRun r = Lumiview(stream + " --section 2500 --section 2505 --section 105 --out " + png, region);
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << png;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    // The ground fills the lower middle of the picture; the top stays clear.
+    const auto at = [&](int x, int y) { return &pixels[(static_cast<size_t>(y) * image.width + x) * 4]; };
+    const uint8_t *ground = at(image.width / 2, image.height * 3 / 4), *sky = at(image.width / 2, 4);
+    EXPECT_GT(ground[0] + ground[1] + ground[2], 60);
+    EXPECT_LT(sky[0] + sky[1] + sky[2], ground[0] + ground[1] + ground[2]);
+    struct Bad {
+        std::string args, message;
+    } bad[] = {{" --section 777", "has no section 777"},
+               {" --section 105 --model NO_SUCH_ROAD", "has no model"}};
+    for (const Bad &b : bad) {
+        const ToolRun f = Lumiview(stream + b.args + " --out " + png, region);
+        EXPECT_EQ(f.Status, 1) << f.Output;
+        EXPECT_NE(f.Output.find(b.message), std::string::npos) << f.Output;
+    }
+}

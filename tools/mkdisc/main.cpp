@@ -29,9 +29,11 @@
 #include <vector>
 
 #include "tools/lib/BoundsWriter.hpp"
+#include "tools/lib/CarGen.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
 #include "tools/lib/RaceLineWriter.hpp"
+#include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
@@ -218,8 +220,33 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             }
             if (op == "track") {
                 w.AlignChunk(16);
-                trackw::WriteTrackChunks(w, track);
+                if (!track.Generate.Enabled) {
+                    trackw::WriteTrackChunks(w, track);
+                    continue;
+                }
+                // The region's streamed sections: their table here, their data in
+                // TRACKS/STREAM<region>.BUN, their places beside it.
+                std::string region = source.stem().stem().string();
+                trackgen::Region generated;
+                if (!trackgen::GenerateRegion(region, track, generated, error)) {
+                    fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
+                            error.c_str());
+                    return false;
+                }
+                trackw::TrackDescription rest = track;
+                rest.Visible = {};
+                trackw::WriteTrackChunks(w, rest);
+                trackgen::WriteRegionChunks(w, generated);
+                archive[trackgen::StreamFileName(region)] = generated.Stream;
+                const std::string places = trackgen::PlacesText(generated);
+                archive[trackgen::PlacesFileName(region)] =
+                    std::vector<uint8_t>(places.begin(), places.end());
             }
+        } else if (op == "stream" && !arg.empty() && w.Depth() == 0) {
+            // A region without streamed sections: an empty table and an empty stream file.
+            w.AlignChunk(16);
+            trackw::WriteSections(w, {});
+            archive[trackgen::StreamFileName(arg)] = {};
         } else if (op == "font" && !arg.empty() && w.Depth() == 0) {
             // A font chunk from its description in data/fonts/.
             std::string error;
@@ -423,6 +450,10 @@ int main(int argc, char **argv) {
         WriteFile(build / "bundles" / name, bytes);
         ++described;
     }
+    // The regions' streams beside their bundles, for tools that show a section.
+    for (const auto &[name, contents] : files)
+        if (name.rfind("TRACKS/STREAM", 0) == 0)
+            WriteFile(build / "bundles" / name, contents);
     // Sample banks and effect descriptions: data/sound/<disc path>.txt.
     for (const fs::path &f : FilesBelow(data / "sound")) {
         if (f.extension() != ".txt")
@@ -519,6 +550,22 @@ int main(int argc, char **argv) {
     if (!CarInfoWriter::CompileCars(cars, carInfo, carError)) {
         fprintf(stderr, "mkdisc: data/cars: %s\n", carError.c_str());
         return 1;
+    }
+    // Their generated models and textures, and the shared car packs.
+    std::vector<CarInfoWriter::CarDescription> carDescriptions;
+    for (const auto &[name, text] : cars)
+        if (!CarInfoWriter::ReadCar(name, text, carDescriptions.emplace_back(), carError)) {
+            fprintf(stderr, "mkdisc: data/cars: %s\n", carError.c_str());
+            return 1;
+        }
+    std::map<std::string, std::vector<uint8_t>> carFiles;
+    if (!CarGen::MakeCarFiles(carDescriptions, carFiles, carError)) {
+        fprintf(stderr, "mkdisc: data/cars: %s\n", carError.c_str());
+        return 1;
+    }
+    for (auto &[name, contents] : carFiles) {
+        files[name] = std::move(contents);
+        ++described;
     }
     for (const auto &[name, contents] : StartupDisc::MakeFiles(carInfo)) {
         if (files.count(Upper(name)) || fs::exists(disc / Upper(name)))

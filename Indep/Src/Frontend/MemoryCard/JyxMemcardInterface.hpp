@@ -97,12 +97,14 @@ public:
     void DefaultData(int) override {}
 };
 
+// The race statistics' table as one raw chunk; a stored table of another
+// size is refused and the defaults stay.
 class RaceDataBinarySavableHelper : public IMemcardSavable {
 public:
-    // The race database is not there yet: its record is empty.
-    void SaveData(int) override {}
-    bool LoadData(int) override { return true; }
-    void DefaultData(int) override {}
+    static uint32_t ChunkId();
+    void SaveData(int) override;
+    bool LoadData(int) override;
+    void DefaultData(int) override;
 };
 
 // The car stable of the first profile as one raw chunk.
