@@ -31,6 +31,7 @@ struct Game {
         FE::Stats::FEStats::CreateInstance();
         MemcardManager::Init();
         MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+        JyxMemcardInterface::RegisterSavables();
         UserProfile::Init();
         UserProfile::spUserProfiles[0]->SetName("Fuzz");
         // Race records in the career body, so that its race table is read.

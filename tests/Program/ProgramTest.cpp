@@ -6,6 +6,7 @@
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
+#include "tools/lib/LocaleWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
@@ -293,6 +294,40 @@ TEST(Program, OptionalFilesMissingAreReportedOnceAndStartUpGoesOn) {
     }
 }
 
+TEST(Program, TheMemoryCardMessagesComeFromTheDiscsTableAndADamagedOneIsRefused) {
+    const std::vector<uint8_t> table = LocaleWriter::Write({{3, u"Yes"}, {6, u"Looking in %1."}}, true);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        const char *texts;
+        bool refused;
+    };
+    std::vector<uint8_t> cut(table.begin(), table.end() - 3);
+    std::vector<uint8_t> foreign = table;
+    foreign[0] = 'X';
+    const Case cases[] = {
+        {"good", table, "2 memory-card message text(s)", false},
+        {"cut", cut, "0 memory-card message text(s)", true},
+        {"not a table", foreign, "0 memory-card message text(s)", true},
+    };
+    for (const Case &c : cases) {
+        StartupDisc::Files files = StartupDisc::MakeFiles();
+        files["MEMCARD/LOCALE_ENGLISH.LOC"] = c.bytes;
+        std::string disc = MakeDisc("memcard", files);
+        ProgramRun r = RunProgram("--headless --frames 10 --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 0) << c.what << "\n" << r.Output;
+        EXPECT_NE(
+            Find(r.Output, std::string("Save files: 12 profile record(s), 9 career record(s); ") + c.texts),
+            std::string::npos)
+            << c.what << "\n"
+            << r.Output;
+        EXPECT_EQ(LinesNaming(r.Output, "memcard/LOCALE_ENGLISH.loc").size(), c.refused ? 1u : 0u)
+            << c.what << "\n"
+            << r.Output;
+        EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << c.what;
+    }
+}
+
 TEST(Program, ADiscThatCannotBeMountedStopsStartUp) {
     const StartupDisc::Files layout = StartupDisc::DiscLayout(StartupDisc::MakeFiles());
     const std::vector<uint8_t> iso = StartupDisc::IsoImageOf(layout);
@@ -545,12 +580,38 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_GT(std::stoi(begins[0]), std::stoi(plain[0])) << "the race's vaults came in with their objects";
 }
 
+// Computer drivers from the sample cast top the direct race's field up to
+// four, each car on its grid place in grid order; more asked for still gives four.
+TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
+    for (const char *asked : {"3", "10"}) {
+        ProgramRun run =
+            RunProgram(std::string("--headless --frames 30 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                   "--SkipFENumAICars ") +
+                       asked + kNoScreenEffects);
+        ASSERT_EQ(run.Status, 0) << run.Output;
+        const std::vector<std::string> grid = Lines(run.Output, "GRaceStatus: grid ");
+        ASSERT_EQ(grid.size(), 4u) << run.Output;
+        int humans = 0;
+        for (size_t i = 0; i < grid.size(); ++i) {
+            EXPECT_EQ(grid[i].rfind(std::to_string(i) + ": racer " + std::to_string(i) + " ", 0), 0u)
+                << grid[i];
+            humans += grid[i].find("\"Player 1\"") != std::string::npos;
+        }
+        EXPECT_EQ(humans, 1) << run.Output;
+        EXPECT_EQ(Lines(run.Output, "GRaceStatus: racer ").size(), 4u) << run.Output;
+        EXPECT_EQ(Lines(run.Output, "GRaceStatus: 11 racers asked for; the grid takes 4").size(),
+                  std::string(asked) == "10" ? 1u : 0u)
+            << run.Output;
+        EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+    }
+}
+
 TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ProgramRun fe = RunProgram("--headless --frames 10");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 17 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 22 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -565,7 +626,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 17 objects and 1 icon(s)",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 23 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -850,7 +911,6 @@ TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"SkipFENumPlayerCars 2", "split-screen race"},
         {"SkipFENumPlayerCars 4", "split-screen race"},
-        {"SkipFENumAICars 3", "race's opponents"},
     };
     for (const auto &[args, missing] : refused) {
         ProgramRun r = RunProgram("--headless --SkipFE 1 --" + args + " --disc '" + disc + "'");
@@ -1004,6 +1064,25 @@ TEST(Program, TheEventPrintNamesEachEventRunWithItsFields) {
     }
     ProgramRun quiet = RunProgram("--headless --SkipFE 1 --frames 60");
     EXPECT_TRUE(Lines(quiet.Output, "Event: ").empty());
+}
+
+// The renderer's chunk loaders are registered before start-up, once each.
+TEST(Program, RegistersTheRenderersChunkLoadersOnce) {
+    ProgramRun r = RunProgram("--list-registrations");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> lines = Lines(r.Output, "Registrations: ");
+    static const struct {
+        const char *Object;
+        unsigned int Id;
+        const char *Loader, *Unloader;
+    } kLoaders[] = {
+#include "Program/RendererChunkLoaders.inc"
+    };
+    for (const auto &l : kLoaders) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "chunk loader 0x%08X", l.Id & 0x7FFFFFFFu);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << l.Object << "\n" << r.Output;
+    }
 }
 
 TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
@@ -1427,10 +1506,10 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (17 textures").size(), 1u)
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (22 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(
-        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (2 solids, 0 of them invalid)")
+        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (3 solids, 0 of them invalid)")
             .size(),
         1u)
         << r.Output;

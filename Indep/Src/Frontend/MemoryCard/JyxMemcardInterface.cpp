@@ -12,18 +12,19 @@ namespace Qiv::Memcard {
 
 JyxMemcardInterface *JyxMemcardInterface::sInstance = nullptr;
 
-bool IMemcardFile::IsLoaded() const {
-    MemcardManager *manager = MemcardManager::spInstance;
-    IFEMemcard *fe = manager ? manager->GetFeMemcardInterface() : nullptr;
-    return mLoaded || !fe || fe->IsMemcardEnabled() <= 0;
-}
-
 JyxMemcardInterface::JyxMemcardInterface() {
     if (!sInstance)
         sInstance = this;
-    mGameplay.RegisterForSave("GameplayData", 1);
-    mRaceData.RegisterForSave("RaceData", 1);
-    mVehicles.RegisterForSave("FEPlayerCarDB", 1);
+}
+
+void JyxMemcardInterface::RegisterSavables() {
+    JyxMemcardInterface *self = sInstance;
+    if (!self || self->mSavablesRegistered)
+        return;
+    self->mSavablesRegistered = true;
+    self->mGameplay.RegisterForSave("GameplayData", 1);
+    self->mRaceData.RegisterForSave("RaceData", 1);
+    self->mVehicles.RegisterForSave("FEPlayerCarDB", 1);
 }
 
 JyxMemcardInterface::~JyxMemcardInterface() {
