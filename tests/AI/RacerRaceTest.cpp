@@ -1,7 +1,10 @@
 // Three computer racers of 100, 90 and 80 % engine power race two laps of
-// the oval from a grid, strongest at the back: held on the grid until the
-// race's messages start them, they all finish, stay on the road and never
-// produce a non-finite value. TW_RACERS_CSV=prefix writes prefix<car>.csv.
+// an oval with long straights from a grid, strongest at the back: held on
+// the grid until the race's messages start them, they all finish, stay on
+// the road and never produce a non-finite value. Each car's speed plan
+// reads its own engine, and the test car pulls as that plan expects.
+// The strongest cuts its gates to pass; the order and contacts are printed.
+// TW_RACERS_CSV=prefix writes prefix<car>.csv.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +17,8 @@
 #include "Generated/Messages/MNotifyRacerReady.hpp"
 #include "Generated/Messages/MNotifyRacerStarted.hpp"
 #include "AI/activities/AvoidableManager.hpp"
+#include "Math/SimRandom.hpp"
+#include "Nokra/bMath.hpp"
 #include "RacerSupport.hpp"
 
 namespace {
@@ -44,8 +49,12 @@ bool Overlap(const Box &a, const Box &b) {
     return true;
 }
 
+// Long straights, where the power spread shows.
+constexpr float kStraight = 400.0f;
+
 class RacerRace : public RacerFixture {
 protected:
+    std::string RoadLines() const override { return OvalRoads(kStraight); }
     void TearDown() override {
         for (auto &c : cars)
             c.reset();
@@ -55,18 +64,27 @@ protected:
 };
 
 TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
-    const float pi = 3.14159265f, lap = 2.0f * (100.0f + pi * 50.0f);
+    // The same draws whatever ran before (TW_SEED picks another start for the general generator).
+    Sim::GetRandom().Reset();
+    const char *seed = std::getenv("TW_SEED");
+    bSetRandomSeed(seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 1u, &bDefaultSeed);
+    const float pi = 3.14159265f, lap = 2.0f * (kStraight + pi * 50.0f), h = kStraight * 0.5f;
     // Weakest at the front; 100, 90 and 80 % of the power.
-    const float power[3] = {20.0f, 18.0f, 16.0f};
-    const UMath::Vector3 grid[3] = {{1.5f, 0.0f, -48.0f}, {-1.5f, 0.0f, -40.0f}, {1.5f, 0.0f, -32.0f}};
+    const float share[3] = {1.0f, 0.9f, 0.8f};
+    const UMath::Vector3 grid[3] = {
+        {1.5f, 0.0f, 2.0f - h}, {-1.5f, 0.0f, 14.0f - h}, {1.5f, 0.0f, 26.0f - h}};
     std::array<RaceDriver *, 3> ai{};
     for (int i = 0; i < 3; ++i) {
         cars[i] = std::make_unique<Car>("RaceTestDriver", DRIVER_RACER, STYLE_RACING, "car", grid[i]);
         cars[i]->brakeRate = 12.0f;
-        cars[i]->gasRate = 3.0f;
-        cars[i]->power = power[i];
         ai[i] = Racer(*cars[i]);
         ASSERT_NE(ai[i], nullptr);
+        // The engine term of the plan is power over speed, floored at 50 km/h; the car pulls the same.
+        const float power = ai[i]->GetHandlingStats().enginefactor * share[i];
+        ASSERT_GT(power, 0.0f);
+        ai[i]->ScaleTorque(share[i]);
+        cars[i]->power = power;
+        cars[i]->gasRate = power / 13.888889f;
         ai[i]->SetGoal(UCrc32(stringhash32("AIGoalRacer")));
         ASSERT_NE(ai[i]->GetGoal(), nullptr);
         ASSERT_NE(ai[i]->GetGoal()->GetCurrentAction(), nullptr) << "the racing action runs";
@@ -94,14 +112,14 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
     }
     std::array<float, 3> along{}, finish{-1.0f, -1.0f, -1.0f};
     for (int i = 0; i < 3; ++i)
-        along[i] = grid[i].z + 50.0f;
+        along[i] = grid[i].z + h;
     float time = 0.0f, worstOff = 0.0f;
     bool finite = true, touched = false;
     int overlapTicks = 0;
-    int passes = 0;
+    int passes = 0, cutTicks = 0;
     std::array<int, 3> place{};
     const float dt = Sim::kTickDuration;
-    for (int step = 0; step < 60 * 120 && (finish[0] < 0.0f || finish[1] < 0.0f || finish[2] < 0.0f);
+    for (int step = 0; step < 60 * 240 && (finish[0] < 0.0f || finish[1] < 0.0f || finish[2] < 0.0f);
          ++step) {
         tick(1);
         time += dt;
@@ -112,7 +130,7 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
             // The car's arc length along the oval's centre line, and how far off it.
             float best = along[i], bestD = 1e9f;
             for (float s = along[i] - 1.0f; s < along[i] + 6.0f; s += 0.05f) {
-                const UMath::Vector3 q = AITest::Oval(s);
+                const UMath::Vector3 q = AITest::Oval(s, kStraight);
                 const float d = (q.x - x.x) * (q.x - x.x) + (q.z - x.z) * (q.z - x.z);
                 if (d < bestD) {
                     bestD = d;
@@ -133,11 +151,14 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
                        << ai[i]->GetDriveSpeed() << "," << cars[i]->input->GetControlSteering() << ","
                        << cars[i]->input->GetControlGas() << "," << cars[i]->input->GetControlBrake() << ","
                        << along[i] << "," << ai[i]->GetCollisionInfos()->size();
-            if (csv[i] && !ai[i]->GetCollisionInfos()->empty()) {
-                const AI::CollisionInfo *c = ai[i]->GetCollisionInfos()->front();
-                csv[i] << "," << c->passing << "," << c->current_distance << "," << c->gap_left << ","
-                       << c->gap_right << "," << c->distance_left << "," << c->distance_right << ","
-                       << c->collision_start_time << "," << c->collision_end_time << "," << c->weight;
+            // One group of columns per record.
+            for (const AI::CollisionInfo *c : *ai[i]->GetCollisionInfos()) {
+                if (i == 0 && (c->passing == AI::LEFT || c->passing == AI::RIGHT) && c->weight > 0.0f)
+                    ++cutTicks;
+                if (csv[i])
+                    csv[i] << "," << c->passing << "," << c->current_distance << "," << c->gap_left << ","
+                           << c->gap_right << "," << c->distance_left << "," << c->distance_right << ","
+                           << c->collision_start_time << "," << c->collision_end_time << "," << c->weight;
             }
             if (csv[i])
                 csv[i] << "\n";
@@ -171,12 +192,15 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
         EXPECT_GT(finish[i], 2.0f * lap / 30.0f) << i;
         EXPECT_LT(std::fabs(finish[i] - finish[0]), 10.0f) << i;
     }
-    // The order, the passes and the contacts are measured, not asserted: the test car has no contact
-    // response and a faster car within its length and a half of the other releases its pass cut.
+    // The strongest closes on the others and cuts its gates to pass them.
+    EXPECT_GT(cutTicks, 0);
+    // The order, the passes and the contacts are measured, not asserted: they change with the draws.
+    // Within half a metre of the car ahead a faster car drops its cut, the car ahead has no prediction
+    // of one behind it, and the test car drives on through a contact.
     printf(
-        "finished %.2f %.2f %.2f s; %d passes by the strongest; %d ticks of overlapping boxes; worst %.2f m "
-        "off the centre line\n",
-        finish[0], finish[1], finish[2], passes, overlapTicks, worstOff);
+        "finished %.2f %.2f %.2f s; %d passes by the strongest (%d ticks cutting); %d ticks of overlapping "
+        "boxes; worst %.2f m off the centre line\n",
+        finish[0], finish[1], finish[2], passes, cutTicks, overlapTicks, worstOff);
 }
 
 } // namespace

@@ -28,6 +28,8 @@ public:
     void SetGlue(float g) { mGlueFactor = g; }
     void SetAvoidance(bool on) { mIsAvoidable = on; }
     void SetTopSpeed(float v) { mTopSpeed = v; }
+    // Scales the engine the speed plan reads (the handling figures follow on the next plan).
+    void ScaleTorque(float f) { mMaxTorque *= f; }
 };
 
 // Straight gates along +z from z0, 3 m apart, the road from x -4 to 4.

@@ -189,6 +189,32 @@ TEST_F(RaceTactic, ContactsAreIgnoredPassedOrBrakedBehindByTheirPlaceAndRoom) {
     }
 }
 
+// How hard a pass cuts: by the time to close the gap, nothing for a car out of
+// reach, and alongside only the slower car keeps clear (L = 4.4).
+TEST_F(RaceTactic, APassCutsHarderAsTheGapClosesAndAlongsideOnlyTheSlowerCarKeepsClear) {
+    Make();
+    ASSERT_NE(a, nullptr);
+    a->SetObstacleAvoidanceSafetyMargin(0.5f);
+    struct Case {
+        const char *what;
+        float ahead, aside, mySpeed, hisSpeed, weight;
+    };
+    const Case cases[] = {
+        {"closing at 10 m/s from 10 m", 10.0f, 0.0f, 20, 10, 0.9f},
+        {"closing at 2 m/s from 10 m", 10.0f, 0.0f, 12, 10, 0.5f},
+        {"closing at 2 m/s from 30 m: out of reach", 30.0f, 0.0f, 12, 10, 0.0f},
+        {"same speed", 10.0f, 0.0f, 10, 10, 0.0f},
+        {"alongside and faster", 2.0f, 2.0f, 20, 19, 0.0f},
+        {"alongside and slower", 2.0f, 2.0f, 19, 20, 1.0f},
+    };
+    for (const Case &c : cases) {
+        AI::CollisionInfo r = Record(c.ahead, c.aside, c.mySpeed, c.hisSpeed);
+        tactic->ResolveCollision(r);
+        EXPECT_EQ(r.passing, AI::LEFT) << c.what;
+        EXPECT_NEAR(r.weight, c.weight, 1e-5f) << c.what;
+    }
+}
+
 TEST_F(RaceTactic, TwoPassesOverlappingInTimeAndSpaceMergeIntoTheLater) {
     Make();
     ASSERT_NE(a, nullptr);

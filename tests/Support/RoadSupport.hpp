@@ -41,16 +41,26 @@ inline std::string ForkRoads(const std::string &leftFlags = "") {
            "rsegment 3 5 road 2\n";
 }
 
-// Two 100 m straights (segments 0 and 2) joined by two half-circle bends of
-// radius 50 about (-50, 50) and (-50, -50).
+// Two straights of `straight` metres along x = 0 and x = -100 (segments 0
+// and 2), centred on z = 0, joined by two half-circle bends of radius 50.
+inline std::string OvalRoads(float straight) {
+    std::ostringstream o;
+    const float h = straight * 0.5f;
+    o << "rprofile 1  1 4 2  1 4 2\n"
+      << "rnode 0 0 " << -h << " 0\nrnode 0 0 " << h << " 0\nrnode -100 0 " << h << " 0\nrnode -100 0 " << -h
+      << " 0\n"
+      << "rroad\n"
+      << "rsegment 0 1 road 0\n"
+      << "rsegment 1 2 road 0 curve 0 0 66.6667 0 0 66.6667\n"
+      << "rsegment 2 3 road 0\n"
+      << "rsegment 3 0 road 0 curve 0 0 -66.6667 0 0 -66.6667\n";
+    return o.str();
+}
+
+// The 100 m oval: bends about (-50, 50) and (-50, -50).
 inline const char *OvalRoads() {
-    return "rprofile 1  1 4 2  1 4 2\n"
-           "rnode 0 0 -50 0\nrnode 0 0 50 0\nrnode -100 0 50 0\nrnode -100 0 -50 0\n"
-           "rroad\n"
-           "rsegment 0 1 road 0\n"
-           "rsegment 1 2 road 0 curve 0 0 66.6667 0 0 66.6667\n"
-           "rsegment 2 3 road 0\n"
-           "rsegment 3 0 road 0 curve 0 0 -66.6667 0 0 -66.6667\n";
+    static const std::string roads = OvalRoads(100.0f);
+    return roads.c_str();
 }
 
 // A w x h block of junctions `spacing` apart; neighbours are joined by roads
