@@ -12,7 +12,11 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/feKeyboardInput.hpp"
+#include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Frontend/Localization/FEString.hpp"
 #include "Misc/Timer.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "UTL/UFoundation.hpp"
 
 #include <cmath>
@@ -194,6 +198,94 @@ void TextOption::Enable(const bool &on) {
     m_bEnabled = on;
     if (FEngObject)
         FEngObject->SetScript(FEHashUpper(on ? "INIT" : "GREY"), false);
+}
+
+CarPartTextOption::CarPartTextOption(unsigned nameHash, unsigned descHash, ISelectablePart *part,
+                                     const bool &enabled, const bool &showImage, bool previewSelection)
+    : TextOption(nameHash, descHash, enabled, showImage), mPart(part), mPreviewSelection(previewSelection) {
+    m_SubType = SCROLL_CARPART;
+}
+
+CarPartTextOption::~CarPartTextOption() {
+    delete mPart;
+}
+
+bool CarPartTextOption::SetFEngObject(const char *package, const char *prefix, const int &index,
+                                      const int &style) {
+    auto image = [&](const char *format) -> FEImage * {
+        char name[48];
+        std::snprintf(name, sizeof name, format, index);
+        FEObject *o = FE::Object::FindObject(package, FEHashUpper(name));
+        return o && o->Type == FE_Image ? static_cast<FEImage *>(o) : nullptr;
+    };
+    mLeftIcon = image("Locked_Fabricator_New_Icon_%d");
+    mCheckMarkIcon = image("Check_Mark_%d");
+    return TextOption::SetFEngObject(package, prefix, index, style);
+}
+
+void CarPartTextOption::ResetFengContents() {
+    TextOption::ResetFengContents();
+    if (mLeftIcon) {
+        if (!IsLocked()) {
+            FE::Object::SetInvisible(mLeftIcon);
+        } else {
+            FE::Image::SetTextureHash(mLeftIcon, bStringHash("Locked_Icon_Small"));
+            mLeftIconColor = kLockedColor;
+            FE::Object::SetColor(mLeftIcon, mLeftIconColor);
+            FE::Object::SetVisible(mLeftIcon);
+        }
+    }
+    if (mCheckMarkIcon) {
+        // A part in the cart counts as installed, so it takes the installed look.
+        uint32_t colour = 0;
+        if (gCarCustomizeManager.IsPartInstalled(mPart))
+            colour = kInstalledColor;
+        else if (gCarCustomizeManager.IsPartInInventory(mPart))
+            colour = kOwnedColor;
+        if (colour == 0) {
+            FE::Object::SetInvisible(mCheckMarkIcon);
+        } else {
+            FE::Image::SetTextureHash(mCheckMarkIcon, bStringHash("Check_Mark"));
+            mCheckMarkIconColor = colour;
+            FE::Object::SetColor(mCheckMarkIcon, colour);
+            FE::Object::SetVisible(mCheckMarkIcon);
+        }
+    }
+}
+
+void CarPartTextOption::React(const char *package, unsigned message, FEObject *object, unsigned param1,
+                              unsigned param2) {
+    TextOption::React(package, message, object, param1, param2);
+    switch (message) {
+    case kPadUp:
+    case kPadDown:
+    case kPadLeft:
+    case kPadRight:
+    case kEnterComplete:
+        if (mPreviewSelection && mPart)
+            mPart->Preview(true);
+        RefreshCost(package);
+        RefreshButtonHint(package);
+        break;
+    case kPadAccept:
+    case kButtonPressed:
+        ResetFengContents();
+        Show();
+        RefreshCost(package);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CarPartTextOption::IsLocked() {
+    return mPart && !mPart->GetIsUnlocked();
+}
+
+void CarPartTextOption::RefreshButtonHint(const char *package) {
+    if (mPart)
+        FE::String::SetLanguageHash(package, FE::String::HashString("GROUP_TEXT_PLAYER_STAT"),
+                                    mPart->GetActionLanguageHash());
 }
 
 WidgetOption::WidgetOption(unsigned hash, FEWidget *widget)
@@ -862,6 +954,18 @@ void VectorScroller::ClipEdges(ScrollOption *option, float &pos) {
     }
 }
 
+void VectorScroller::FadeCarPartIcons(CarPartTextOption *option, bool isCurrent, float pos) {
+    unsigned alpha = 0;
+    if (!isCurrent)
+        alpha = GetAlpha(Scale(pos, fScrollCenterY, fScrollRegionHeight, true), IdleColor, FadeColor);
+    auto paint = [&](FEImage *icon, uint32_t stored) {
+        if (icon)
+            FE::Object::SetColor(icon, isCurrent ? stored : (alpha << 24 | (stored & 0xFFFFFFu)));
+    };
+    paint(option->mLeftIcon, option->mLeftIconColor);
+    paint(option->mCheckMarkIcon, option->mCheckMarkIconColor);
+}
+
 void VectorScroller::UpdateFade(ScrollOption *option, const float &pos, float weight) {
     if (!option || !option->GetFEngObject() || !option->GetFEngObject()->GetObjData())
         return;
@@ -914,6 +1018,8 @@ void VectorScroller::UpdateFade(ScrollOption *option, const float &pos, float we
                 FEngSetColorForStringOnly paint(colour);
                 static_cast<FEGroup *>(obj)->ForAllChildren(&paint);
             }
+            if (option->GetSubType() == SCROLL_CARPART)
+                FadeCarPartIcons(static_cast<CarPartTextOption *>(option), isCurrent, pos);
         } else {
             FE::Object::SetColor(obj, 0xFFFFFFFFu);
             if (text->m_pStringObject)
@@ -934,8 +1040,9 @@ void VectorScroller::UpdateFade(ScrollOption *option, const float &pos, float we
 void OpenKeyboardFor(FEInputWidget &w) {
     w.SetEditingState(true);
     FEDialogScreen::ShowKeyboard(w.m_pDataString ? w.m_pDataString->NameHash : 0, w.EditMode, w.InputText,
-                                 Localize::GetLocalizedString(w.m_nTitleHash), static_cast<int>(w.MaxInputLength),
-                                 true, w.m_pBlinker ? w.m_pBlinker->NameHash : 0);
+                                 Localize::GetLocalizedString(w.m_nTitleHash),
+                                 static_cast<int>(w.MaxInputLength), true,
+                                 w.m_pBlinker ? w.m_pBlinker->NameHash : 0);
 }
 
 VectorScrollerMenu::VectorScrollerMenu(ScreenConstructorData *data, const eScrollType &type, const int &style,
