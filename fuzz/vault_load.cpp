@@ -58,6 +58,13 @@ void ReadEverything() {
                         for (uint32_t j = 0; j < e.parts.Length(); ++j)
                             (void)e.parts.Data()[j].GetCollection();
                     }
+                // A stock paint's two references resolve or not, inside the data.
+                if (a.GetType() == Attrib::StringToTypeID("CarStockPaint") && size >= sizeof(CarStockPaint))
+                    for (uint32_t i = 0; i < a.GetLength() && i < 64; ++i) {
+                        const CarStockPaint &e = a.Get<CarStockPaint>(i);
+                        (void)e.group.GetCollection();
+                        (void)e.swatch.GetCollection();
+                    }
                 // A loaded curve reads only the knots its arrays hold.
                 if (a.GetType() == Attrib::StringToTypeID("Curve") && size >= sizeof(Curve))
                     for (float x : {-1.0f, 0.0f, 0.3f, 0.5f, 1.0f, 2.0f})
@@ -76,6 +83,7 @@ type Attrib::RefSpec 12
 type Curve 44 curve
 type Attrib::Blob 8 blob
 type CCarSlotEntry 12 refs text
+type CarStockPaint 40 i32 ref ref i32 f32 f32
 class car layout 32
 field CollectionName char* layout 0
 field mass float layout 4
@@ -89,6 +97,7 @@ field code Attrib::Blob
 field codes Attrib::Blob array
 field slot CCarSlotEntry
 field slots CCarSlotEntry array
+field paints CarStockPaint array
 collection car default
 CollectionName default
 mass 1000
@@ -103,6 +112,7 @@ code 1b4c7561
 codes - 0102030405
 slot 2 car default car base BODY
 slots 0 HOOD 1 car base SPOILER
+paints 0 car default car base 0 0.5 0.25 3 car base car nothing 1 0.1 0.9
 )";
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
@@ -243,6 +244,23 @@ TEST(FEManagerTest, TheMainMenusRaceExitsLeaveTheFrontEnd) {
         EXPECT_EQ(root.GetCurState(), FESTATE_MAIN_MENU) << exitPoint;
     }
     TheGameFlowManager.pSingleFunction = saved;
+}
+
+// An autosave reaching the root saves the profile through the memory-card
+// flow as entry 1, under the autosave state.
+TEST(FEManagerTest, AnAutosaveSavesTheProfileThroughTheMemoryCardFlow) {
+    EventTest::Start();
+    cFEng feng;
+    FEMemcardStateManager::ResetSaves();
+    StateRoot root;
+    root.Go(FESTATE_MAIN_MENU);
+    root.OnAutosave();
+    EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), 1);
+    EXPECT_EQ(FEMemcardStateManager::GetLastEntryPoint(), 1);
+    EXPECT_FALSE(FEMemcardStateManager::GetLastSavedProfile().empty());
+    EXPECT_EQ(root.GetCurState(), FESTATE_AUTOSAVE);
+    FEMemcardStateManager::ResetSaves();
+    EventSys::Flush(0);
 }
 
 TEST(FEManagerTest, ASeriesResultsTeardownKeepsTheGameHeld) {

@@ -645,6 +645,15 @@ TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
     EXPECT_LT(Find(r.Output, "LoaderCarInfo: 2 car type(s)"),
               Find(r.Output, "QuickGame: player 1's car \"kestrel\""))
         << r.Output;
+    // The car's generated models and textures load before the race starts.
+    const std::vector<std::string> loaded = Lines(r.Output, "CarRenderConn: loaded car ");
+    ASSERT_EQ(loaded.size(), 1u) << r.Output;
+    EXPECT_NE(loaded[0].find("from \"CARS\\KESTREL\\GEOMETRY.BIN\" and \"CARS\\kestrel\\TEXTURES.BIN\""),
+              std::string::npos)
+        << loaded[0];
+    EXPECT_LT(Find(r.Output, "CarRenderConn: loaded car "), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "cannot load"), std::string::npos) << r.Output;
 }
 
 // The sample track's road network loads when the race's simulation starts,

@@ -12,7 +12,9 @@
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "tools/lib/CarGen.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "Support/PngSupport.hpp"
 #include "Support/SystemTestSupport.hpp"
 #include "Support/TestRng.hpp"
 
@@ -306,6 +308,67 @@ TEST(Lumiview, WritesTheSampleModelAndATextureAsPng) {
         EXPECT_NE(r.Output.find(b.message), std::string::npos) << b.args << "\n" << r.Output;
         EXPECT_FALSE(std::filesystem::exists(png)) << b.args;
     }
+}
+
+// Each generated part of the sample cars, and a shared wheel, drawn by
+// lumiview from the disc's streaming packs: a picture with the part in it.
+TEST(Lumiview, DrawsEachGeneratedPartFromTheDiscsStreamingPacks) {
+    const TestSupport::TempDir dir("lumiview-cars");
+    ASSERT_FALSE(dir.path.empty());
+    const std::filesystem::path out = dir.path;
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string disc = BuildPath("disc.iso");
+    // The camera looks at the middle of the solid from a little way off.
+    auto draw = [&](const std::string &packs, const SolidSource &solid) {
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        for (const StripSource &strip : solid.Strips)
+            for (const StripVertex &v : strip.Vertices) {
+                const float p[3] = {v.x, v.y, v.z};
+                for (int i = 0; i < 3; ++i)
+                    lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
+            }
+        float c[3], size = 0.2f;
+        for (int i = 0; i < 3; ++i)
+            c[i] = (lo[i] + hi[i]) * 0.5f, size = std::max(size, hi[i] - lo[i]);
+        char camera[160];
+        std::snprintf(camera, sizeof(camera), " --eye %g,%g,%g --at %g,%g,%g --up 0,0,1 --near 0.05",
+                      c[0] + 1.6f * size, c[1] + 1.2f * size, c[2] + 0.8f * size, c[0], c[1], c[2]);
+        const std::string png = (out / (solid.Name + ".png")).string();
+        const ToolRun r = Lumiview(packs + " --model " + solid.Name + camera + " --out " + png, disc);
+        EXPECT_EQ(r.Status, 0) << solid.Name << "\n" << r.Output;
+        Host::Display::Picture picture;
+        if (r.Status != 0 || !TestSupport::ReadPng(png, &picture))
+            return;
+        const size_t lit = std::count_if(picture.Pixels.begin(), picture.Pixels.end(),
+                                         [](uint32_t p) { return (p & 0x00FFFFFFu) != 0; });
+        EXPECT_GT(lit, 20u) << solid.Name;
+    };
+    for (const char *name : {"kestrel", "vantor"}) {
+        std::ifstream in(std::string(source) + "/data/cars/" + name + ".txt");
+        CarInfoWriter::CarDescription car;
+        std::string error;
+        ASSERT_TRUE(
+            CarInfoWriter::ReadCar(name, std::string(std::istreambuf_iterator<char>(in), {}), car, error))
+            << error;
+        const SolidListSource geometry = CarGen::BuildCarGeometry(car);
+        const std::string packs =
+            "--pack '" + geometry.Filename + "' --textures '" + CarGen::BuildCarTextures(car).Filename + "'";
+        // Every part at the nearest level; the body at every level.
+        for (const SolidSource &solid : geometry.Solids)
+            if (solid.Name.back() == 'A' || solid.Name.find("_BODY_") != std::string::npos)
+                draw(packs, solid);
+    }
+    for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry())
+        if (p.Filename == "CARS\\GROUP01\\GEOMETRY.BIN")
+            draw("--pack '" + p.Filename + "' --textures 'CARS\\TEXTURES.BIN'", p.Solids.Solids[0]);
+    // A pack the disc does not have, and a disc without a pack.
+    ToolRun r =
+        Lumiview("--pack 'CARS\\NOSUCH\\GEOMETRY.BIN' --model x --out " + (out / "x.png").string(), disc);
+    EXPECT_EQ(r.Status, 1) << r.Output;
+    EXPECT_NE(r.Output.find("does not load"), std::string::npos) << r.Output;
+    r = Lumiview("--model x --out " + (out / "x.png").string(), disc);
+    EXPECT_EQ(r.Status, 2) << r.Output;
 }
 
 // The sample bundle with one of its records changed: the bytes of `field`

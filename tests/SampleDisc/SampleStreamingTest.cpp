@@ -1,12 +1,13 @@
 // The render data of the built sample disc that streams: the dynamic
-// texture pack with the front end's environment map, the shared geometry
-// pack with a solid stored plain, as an LZ block and in place, the texture
+// texture pack with the front end's environment map, a geometry pack with
+// a solid stored plain, as an LZ block and in place, the texture
 // animation of the global pack and the sun of the sample track.
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/common/WWorld.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Lumivex/Lumivex.hpp"
+#include "tools/lib/DiscMount.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eModel.hpp"
@@ -22,15 +23,23 @@
 #include "Nokra/bSlotPool.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/LightMaterial.hpp"
+#include "World/CarLoader.hpp"
+#include "World/RideInfo.hpp"
 #include "World/Sun/Sun.hpp"
+#include "Support/CarInfoSupport.hpp"
+#include "tools/lib/CarGen.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <thread>
 
@@ -56,35 +65,12 @@ protected:
         ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
         const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
         ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
-        ASSERT_TRUE(Host::Cdvd::InsertImageFile(iso.c_str()));
-        sceCdInit(CDVD_INIT_INIT);
-        mSavedOpts = gFileSysOpts;
-        FILESYSOPTS o = mSavedOpts;
-        o.DiscType = 2;
-        o.MaxOpenFiles = 32;
-        FILE_setopts(&o);
-        ASSERT_EQ(FILE_init(nullptr, 0), 1);
-        mMounted = true;
-        ASSERT_EQ(bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\"), 1);
-        InitQueuedFiles();
-        InitResourceLoader();
+        mDisc.emplace();
+        ASSERT_TRUE(mDisc->Mount(iso.string(), "SampleStreaming"));
     }
-    void TearDown() override {
-        if (!mMounted)
-            return;
-        bServiceFileSystem();
-        bFileFlushCachedFiles();
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (bFileNumPendingCloses.load() > 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        bCloseDisculatorDriver();
-        FILE_restore();
-        FILE_setopts(&mSavedOpts);
-        Host::Cdvd::Eject();
-    }
+    void TearDown() override { mDisc.reset(); }
 
-    FILESYSOPTS mSavedOpts{};
-    bool mMounted = false;
+    std::optional<DiscMount> mDisc;
 };
 
 TEST_F(SampleStreaming, TheEnvironmentMapStreamsFromTheDynamicTexturePack) {
@@ -105,12 +91,12 @@ TEST_F(SampleStreaming, TheEnvironmentMapStreamsFromTheDynamicTexturePack) {
     eUnloadStreamingTexturePack("GLOBAL\\DYNTEX.BIN");
 }
 
-TEST_F(SampleStreaming, TheSharedGeometryPackHoldsASolidOfEachPacking) {
-    const char *file = "CARS\\GROUP01\\GEOMETRY.BIN";
+TEST_F(SampleStreaming, ThePackingPackHoldsASolidOfEachPacking) {
+    const char *file = "SAMPLES\\PACKING.BIN";
     ASSERT_TRUE(eLoadStreamingSolidPack(file, nullptr, nullptr, 0));
     eWaitForStreamingSolidPackLoading(file);
-    unsigned int hashes[] = {bStringHash("GROUP01_BOX_PLAIN"), bStringHash("GROUP01_BOX_LZ"),
-                             bStringHash("GROUP01_BOX_INPLACE")};
+    unsigned int hashes[] = {bStringHash("PACKING_BOX_PLAIN"), bStringHash("PACKING_BOX_LZ"),
+                             bStringHash("PACKING_BOX_INPLACE")};
     int flags = 0;
     for (unsigned int h : hashes) {
         eStreamingEntry *e = StreamingSolidPackLoader.GetStreamingEntry(h);
@@ -128,6 +114,90 @@ TEST_F(SampleStreaming, TheSharedGeometryPackHoldsASolidOfEachPacking) {
     eUnloadStreamingSolid(hashes, 3);
     eUnloadStreamingSolidPack(file);
     EXPECT_EQ(eFindSolid(hashes[0]), nullptr);
+}
+
+// Serves the loads until done() or ten seconds have passed.
+template <class Done> bool ServeUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        eWaitForStreamingSolidPackLoading(nullptr);
+        eWaitForStreamingTexturePackLoading(nullptr);
+        ServiceResourceLoading();
+    }
+    return true;
+}
+
+TEST_F(SampleStreaming, TheCarLoaderLoadsASampleCarWholeAndReleasesIt) {
+    // The car types as the disc's global bundle has them.
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<CarInfoWriter::CarDescription> cars;
+    for (const char *name : {"kestrel", "vantor"}) {
+        std::ifstream in(std::string(root) + "/data/cars/" + name + ".txt");
+        texts.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+        std::string error;
+        ASSERT_TRUE(CarInfoWriter::ReadCar(name, texts.back().second, cars.emplace_back(), error)) << error;
+    }
+    std::vector<uint8_t> chunks;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::CompileCars(texts, chunks, error)) << error;
+    LoadedCarInfo info(chunks);
+
+    // The shared geometry headers come through the car-headers memory file.
+    TheCarLoader.LoadStreamingHeaders();
+    for (const char *pack : {"CARS\\GROUP01\\GEOMETRY.BIN", "CARS\\BRAKE\\GEOMETRY.BIN"})
+        ASSERT_NE(StreamingSolidPackLoader.GetLoadedStreamingPack(pack), nullptr) << pack;
+    EXPECT_EQ(FindMemoryFileEntry("CARS\\GROUP01\\GEOMETRY.BIN"), nullptr)
+        << "the memory file stays registered";
+
+    RideInfo unknown;
+    unknown.Type = bStringHash("nosuchcar");
+    EXPECT_EQ(TheCarLoader.Load(&unknown), 0);
+    EXPECT_EQ(TheCarLoader.Load(nullptr), 0);
+    EXPECT_EQ(TheCarLoader.IsLoaded(0), 0);
+    EXPECT_EQ(TheCarLoader.Unload(12345), 0);
+
+    const CarInfoWriter::CarDescription &kestrel = cars[0];
+    RideInfo ride(static_cast<int>(kestrel.Type.CarTypeNameHash), 0, 0, 0, nullptr);
+    const int first = TheCarLoader.Load(&ride);
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(TheCarLoader.IsLoaded(first), 0) << "nothing loads before BeginLoading";
+    bool called = false;
+    TheCarLoader.BeginLoading([](void *p) { *static_cast<bool *>(p) = true; }, &called);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(first) == 1; }));
+    ASSERT_TRUE(ServeUntil([&] { return called; })) << "the callback runs once all is loaded";
+    const SolidListSource geometry = CarGen::BuildCarGeometry(kestrel);
+    for (const SolidSource &s : geometry.Solids)
+        EXPECT_NE(eFindSolid(bStringHash(s.Name.c_str())), nullptr) << s.Name;
+    for (const TextureSource &t : CarGen::BuildCarTextures(kestrel).Textures)
+        EXPECT_NE(GetTextureInfo(t.NameHash, 0, 0), nullptr) << t.Name;
+    EXPECT_NE(eFindSolid(bStringHash("SHARED_WHEEL_A")), nullptr);
+    EXPECT_NE(GetTextureInfo(bStringHash("DEFAULT_SKIN"), 0, 0), nullptr);
+
+    // A second hold of the same car shares its packs; the last one frees them.
+    const int second = TheCarLoader.Load(&ride);
+    ASSERT_NE(second, 0);
+    EXPECT_NE(second, first);
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(second) == 1; }));
+    const uint32_t body = bStringHash(CarGen::ModelName(kestrel, CARSLOTID_BODY, 0).c_str());
+    EXPECT_EQ(TheCarLoader.Unload(first), 0);
+    EXPECT_EQ(TheCarLoader.IsLoaded(first), 0);
+    EXPECT_EQ(TheCarLoader.IsLoaded(second), 1);
+    EXPECT_NE(eFindSolid(body), nullptr);
+    EXPECT_EQ(TheCarLoader.Unload(second), 0);
+    EXPECT_EQ(eFindSolid(body), nullptr);
+    EXPECT_EQ(StreamingSolidPackLoader.GetLoadedStreamingPack(geometry.Filename.c_str()), nullptr);
+    EXPECT_EQ(TheCarLoader.Unload(second), 0);
+    // The shared packs stay until they are unloaded themselves.
+    EXPECT_NE(eFindSolid(bStringHash("SHARED_WHEEL_A")), nullptr);
+    for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry())
+        eUnloadStreamingSolidPack(p.Filename.c_str());
+    eUnloadStreamingTexturePack("CARS\\TEXTURES.BIN");
+    EXPECT_EQ(eFindSolid(bStringHash("SHARED_WHEEL_A")), nullptr);
 }
 
 TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {

@@ -80,6 +80,9 @@
 #include "Generated/AttribSys/physics_tuning_slider_list.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
+#include "World/CarPaint.hpp"
+#include "tools/lib/DiscMount.hpp"
+#include "Generated/AttribSys/car.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/CarSlotID.hpp"
 #include "Database/VehicleDB.hpp"
@@ -106,18 +109,14 @@
 #include <fstream>
 #include <unistd.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <string>
 #include <thread>
 
 using Attrib::StringToKey;
 
 namespace {
-
-void WaitForCloses() {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (bFileNumPendingCloses.load() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 void CollectGarbage() {
     if (Attrib::Database::sThis)
@@ -163,16 +162,8 @@ protected:
         ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
         const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
         ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
-        ASSERT_TRUE(Host::Cdvd::InsertImageFile(iso.c_str()));
-        sceCdInit(CDVD_INIT_INIT);
-        mSavedOpts = gFileSysOpts;
-        FILESYSOPTS o = mSavedOpts;
-        o.DiscType = 2;
-        o.MaxOpenFiles = 32;
-        FILE_setopts(&o);
-        ASSERT_EQ(FILE_init(nullptr, 0), 1);
-        mMounted = true;
-        ASSERT_EQ(bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\"), 1);
+        mDisc.emplace();
+        ASSERT_TRUE(mDisc->Mount(iso.string(), "SampleVaults"));
 
         int size = 0;
         void *pack = bGetFile("GLOBAL\\ATTRIBUTES.BIN", &size, 0x1040);
@@ -194,19 +185,10 @@ protected:
         UnloadPackVault(gDatabaseVault, "db");
         if (mDbData)
             bFree(mDbData);
-        if (!mMounted)
-            return;
-        bServiceFileSystem();
-        bFileFlushCachedFiles();
-        WaitForCloses();
-        bCloseDisculatorDriver();
-        FILE_restore();
-        FILE_setopts(&mSavedOpts);
-        Host::Cdvd::Eject();
+        mDisc.reset();
     }
 
-    FILESYSOPTS mSavedOpts{};
-    bool mMounted = false;
+    std::optional<DiscMount> mDisc;
     void *mDbData = nullptr;
 };
 
@@ -1211,7 +1193,8 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
         int installed = 0;
         for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
             installed += ride.GetPart(slot) != nullptr;
-        EXPECT_EQ(installed, static_cast<int>(c.slots.size()) + 1) << "each listed slot and the base paint";
+        EXPECT_EQ(installed, static_cast<int>(c.slots.size()) + 3)
+            << "each listed slot, the base paint and the stock paint's group and swatch";
         ASSERT_NE(ride.GetPart(CARSLOTID_BODY_PAINT), nullptr);
         EXPECT_EQ(ride.GetPart(CARSLOTID_BODY_PAINT)->GetPartNameHash(), bStringHash("GLOSS_L1_COLOR01"));
         for (size_t j = 0; j < c.slots.size(); ++j) {
@@ -1297,6 +1280,139 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
     RideInfo none;
     EXPECT_FALSE(none.CreateRideForKit(KIT_TYPE_BASE, 0, false));
     EXPECT_EQ(none.GetArtIndexForKit(KIT_TYPE_BASE, 0), 0) << "a type without a record has no name";
+}
+
+// Each sample car's stock paint (its car collection's records) becomes the
+// ride's custom paint: group and swatch parts in their slots, the record's
+// saturation and variance.
+TEST_F(SampleVaults, SampleRidesGetTheirStockPaint) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_EQ(cars.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> described;
+    for (const SampleCar &c : cars)
+        described.emplace_back(c.name, c.text);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    LoadedCarInfo info(bytes);
+    for (const SampleCar &c : cars) {
+        SCOPED_TRACE(c.name);
+        const Attrib::Gen::car car(Attrib::StringToLowerCaseKey(c.name.c_str()));
+        ASSERT_NE(car.GetConstCollection(), nullptr);
+        ASSERT_EQ(car.Num_stock_paints(), 1u);
+        const CarStockPaint &record = car.stock_paints(0);
+        ASSERT_NE(record.group.GetCollection(), nullptr);
+        ASSERT_NE(record.swatch.GetCollection(), nullptr);
+        const int type = static_cast<int>(bStringHash(c.name.c_str()));
+        RideInfo ride;
+        ride.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        const CarPaintPart *paint = nullptr;
+        ride.GetCustomPaintInfo(static_cast<uint8_t>(record.paint), &paint);
+        EXPECT_EQ(paint, nullptr) << "no custom paint before the stock look";
+        ride.SetStockParts();
+        ride.GetCustomPaintInfo(static_cast<uint8_t>(record.paint), &paint);
+        ASSERT_NE(paint, nullptr);
+        DBCarPart *group = nullptr, *swatch = nullptr;
+        float saturation = 0, variance = 0;
+        paint->GetCarPartColor(group, swatch, saturation, variance);
+        EXPECT_EQ(saturation, record.saturation);
+        EXPECT_EQ(variance, record.variance);
+        const ePaintSlot p = static_cast<ePaintSlot>(record.paint);
+        ASSERT_NE(ride.GetPart(RideInfo::CarPaintGroupSlotFromPaintSlot(p)), nullptr);
+        ASSERT_NE(ride.GetPart(RideInfo::CarPaintSwatchSlotFromPaintSlot(p)), nullptr);
+        EXPECT_EQ(ride.GetPart(RideInfo::CarPaintGroupSlotFromPaintSlot(p))->GetPartNameHash(),
+                  bStringHash(
+                      (c.name + "_KIT00_" + GetCarSlotNameFromID(RideInfo::CarPaintGroupSlotFromPaintSlot(p)))
+                          .c_str()));
+        EXPECT_EQ(ride.GetPart(RideInfo::CarPaintSwatchSlotFromPaintSlot(p))->partAttributes.get(),
+                  record.swatch.GetCollection());
+        // The other paints stay unset.
+        for (uint8_t other = 0; other < MAX_CUSTOM_PAINT_SLOTS; ++other) {
+            if (other == record.paint)
+                continue;
+            ride.GetCustomPaintInfo(other, &paint);
+            EXPECT_EQ(paint, nullptr) << int(other);
+        }
+    }
+    // A car type without a car collection keeps its paints.
+    RideInfo none;
+    none.SetStockPaint();
+    const CarPaintPart *paint = nullptr;
+    none.GetCustomPaintInfo(0, &paint);
+    EXPECT_EQ(paint, nullptr);
+}
+
+// A customisation record set to stock takes the car's stock ride: its kit
+// installed and owned, its stock paint as steps; a stable car without a
+// record is built as the stock ride.
+TEST_F(SampleVaults, StockBlueprintsAndStableRidesTakeTheCarsStockRide) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_EQ(cars.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> described;
+    for (const SampleCar &c : cars)
+        described.emplace_back(c.name, c.text);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    LoadedCarInfo info(bytes);
+    for (const SampleCar &c : cars) {
+        SCOPED_TRACE(c.name);
+        const int type = static_cast<int>(bStringHash(c.name.c_str()));
+        RideInfo stock;
+        stock.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        stock.SetStockParts();
+        auto rec = std::make_unique<FECustomizationRecord>();
+        rec->Default();
+        rec->mType = type;
+        ASSERT_TRUE(rec->SetBlueprintToStock(1));
+        EXPECT_FALSE(rec->SetBlueprintToStock(3));
+        EXPECT_TRUE(rec->IsBlueprintUsed(1));
+        EXPECT_EQ(rec->installedType[1], static_cast<uint32_t>(stock.GetKitTypeInstalled()));
+        EXPECT_EQ(rec->installedKitNum[1], stock.GetKitNumInstalled());
+        EXPECT_TRUE(rec->IsBodykitInInventory(static_cast<uint32_t>(stock.GetKitTypeInstalled()),
+                                              stock.GetKitNumInstalled()));
+        int paints = 0;
+        for (uint8_t p = 0; p < FECustomizationRecord::kNumPaints; ++p) {
+            float saturation = 0, value = 0;
+            if (!stock.GetCustomPaint(p, saturation, value)) {
+                EXPECT_EQ(rec->mPaint[1][p].s, 0) << int(p);
+                continue;
+            }
+            ++paints;
+            EXPECT_EQ(rec->mPaint[1][p].s, static_cast<int>((1.0f - saturation) * 13.0f)) << int(p);
+            EXPECT_EQ(rec->mPaint[1][p].v, static_cast<int>((1.0f - value) * 8.0f)) << int(p);
+        }
+        EXPECT_EQ(paints, 1) << "the body's stock paint";
+        // Written back, the blueprint's ride is of the record's car type.
+        RideInfo back;
+        rec->WriteRecordIntoRide(1, &back);
+        EXPECT_EQ(back.Type, static_cast<CarType>(type));
+
+        // A stable car without a customisation record: its ride is the stock one.
+        auto stable = std::make_unique<FEPlayerCarDB>();
+        FECarRecord *car = stable->CreateNewCarRecord();
+        ASSERT_NE(car, nullptr);
+        car->VehicleKey = Attrib::StringToLowerCaseKey(c.name.c_str());
+        car->FilterBits = FE_CAR_FILTER_LIST_STOCK;
+        ASSERT_EQ(static_cast<int>(car->GetType()), type);
+        RideInfo built;
+        stable->BuildRideForPlayer(car->Handle, 0, &built, 0);
+        EXPECT_EQ(built.Type, static_cast<CarType>(type));
+        int same = 0;
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot) {
+            const DBCarPart *a = stock.GetPart(slot), *b = built.GetPart(slot);
+            ASSERT_EQ(a == nullptr, b == nullptr) << slot;
+            if (a) {
+                EXPECT_EQ(a->GetPartNameHash(), b->GetPartNameHash()) << slot;
+                ++same;
+            }
+        }
+        EXPECT_GT(same, static_cast<int>(c.slots.size()));
+        // An unknown handle builds nothing.
+        RideInfo none;
+        stable->BuildRideForPlayer(0x12345u, 0, &none, 0);
+        EXPECT_EQ(none.GetPart(CARSLOTID_BODY), nullptr);
+    }
 }
 
 // The sample cars' ecar records say they take no composited skin; a car

@@ -4,6 +4,8 @@
 // the holder goes.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -14,6 +16,22 @@
 #include "World/CarInfo.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
+
+// A file of the source tree (TW_SOURCE_DIR), such as "data/cars/kestrel.txt";
+// empty when it cannot be read.
+inline std::string ReadSourceFile(const std::string &relative) {
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    std::string text;
+    FILE *f = root ? std::fopen((std::string(root) + "/" + relative).c_str(), "rb") : nullptr;
+    if (!f)
+        return text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
 
 class LoadedCarInfo {
 public:

@@ -75,19 +75,7 @@ protected:
         ForceCarLOD = -1;
     }
     static std::string ReadCar(const char *name) {
-        const char *root = std::getenv("TW_SOURCE_DIR");
-        std::string text;
-        if (!root)
-            return text;
-        FILE *f = std::fopen((std::string(root) + "/data/cars/" + name + ".txt").c_str(), "rb");
-        if (!f)
-            return text;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-        return text;
+        return ReadSourceFile(std::string("data/cars/") + name + ".txt");
     }
     // A part of the damage pack by name.
     DBCarPart *DamagePart(uint32_t name) {

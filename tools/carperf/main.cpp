@@ -26,6 +26,7 @@
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
+#include "tools/lib/DiscMount.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
 
 #include <chrono>
@@ -114,73 +115,6 @@ bool LoadBytes(Database &db, const std::vector<uint8_t> &bytes, const char *name
     return ok;
 }
 
-// The disc's file system, mounted for as long as it lives.
-class Disc {
-public:
-    bool Mount(const std::string &image) {
-        THREAD_init();
-        TIMER_setvideomode(1);
-        TIMER_init(100);
-        if (!Host::Cdvd::InsertImageFile(image.c_str())) {
-            std::fprintf(stderr, "carperf: %s is not a disc image\n", image.c_str());
-            return false;
-        }
-        mInserted = true;
-        sceCdInit(CDVD_INIT_INIT);
-        mSavedOpts = gFileSysOpts;
-        FILESYSOPTS o = mSavedOpts;
-        o.DiscType = 2;
-        o.MaxOpenFiles = 32;
-        FILE_setopts(&o);
-        if (FILE_init(nullptr, 0) != 1) {
-            std::fprintf(stderr, "carperf: the file system on %s does not start\n", image.c_str());
-            return false;
-        }
-        mMounted = true;
-        if (bInitDisculatorDriver("JYX\\ZDIR.BIN", "JYX\\") != 1) {
-            std::fprintf(stderr, "carperf: %s has no disc archive\n", image.c_str());
-            return false;
-        }
-        mArchive = true;
-        return true;
-    }
-
-    bool Read(const char *name, std::vector<uint8_t> &bytes) {
-        int size = 0;
-        void *p = bGetFile(name, &size, 0x1040);
-        if (!p || size <= 0) {
-            if (p)
-                bFree(p);
-            return false;
-        }
-        bytes.assign(static_cast<uint8_t *>(p), static_cast<uint8_t *>(p) + size);
-        bFree(p);
-        return true;
-    }
-
-    ~Disc() {
-        if (mMounted) {
-            bServiceFileSystem();
-            bFileFlushCachedFiles();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (bFileNumPendingCloses.load() > 0 && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (mArchive)
-                bCloseDisculatorDriver();
-            FILE_restore();
-            FILE_setopts(&mSavedOpts);
-        }
-        if (mInserted)
-            Host::Cdvd::Eject();
-    }
-
-private:
-    FILESYSOPTS mSavedOpts{};
-    bool mInserted = false;
-    bool mMounted = false;
-    bool mArchive = false;
-};
-
 bool PrintCar(Attrib::Key key, const char *label) {
     const Attrib::Gen::pvehicle car(key);
     if (!car.GetConstCollection()) {
@@ -255,9 +189,9 @@ int main(int argc, char **argv) {
     const std::string source = argv[1];
     std::vector<uint8_t> bytes;
     Database db;
-    Disc disc;
+    DiscMount disc;
     if (EndsWith(source, ".iso")) {
-        if (!disc.Mount(source))
+        if (!disc.Mount(source, "carperf"))
             return 1;
         if (!disc.Read(kPackName, bytes)) {
             std::fprintf(stderr, "carperf: %s has no %s\n", source.c_str(), kPackName);

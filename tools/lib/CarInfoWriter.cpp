@@ -1,6 +1,8 @@
 #include "tools/lib/CarInfoWriter.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -136,15 +138,9 @@ uint32_t PartIdUpgradeGroup(int partId, int level, int group) {
            static_cast<uint32_t>(group & 31);
 }
 
-namespace {
-
-struct CarDescription {
-    CarTypeInfo Type;
-    std::string BasePaint;
-    std::vector<int> Slots;
-};
-
 bool ReadCar(const std::string &name, const std::string &text, CarDescription &car, std::string &error) {
+    car = CarDescription{};
+    car.Name = name;
     if (name.empty() || name.size() > 15) {
         error = "car \"" + name + "\": a name of 1 to 15 characters";
         return false;
@@ -177,6 +173,36 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             memory = value;
         } else if (key == "skinnable") {
             skinnable = value == "1";
+        } else if (key == "size" || key == "wheelbase" || key == "track" || key == "wheel" ||
+                   key == "colour" || key == "trim" || key == "glass") {
+            // Shape and colours of the generated models.
+            std::istringstream numbers(line);
+            numbers >> key;
+            float v[3] = {0, 0, 0};
+            const int wanted = key == "wheelbase" || key == "track" ? 1 : key == "wheel" ? 2 : 3;
+            for (int i = 0; i < wanted; ++i)
+                if (!(numbers >> v[i]) || !(v[i] >= 0) ||
+                    v[i] > (key == "size" || key == "wheelbase" ? 10 : 255))
+                    return fail("\"" + key + "\" takes " + std::to_string(wanted) + " number(s) in range");
+            if (key == "size") {
+                if (v[0] <= 0 || v[1] <= 0 || v[2] <= 0)
+                    return fail("a size of three lengths above 0");
+                car.Length = v[0], car.Width = v[1], car.Height = v[2];
+            } else if (key == "wheelbase") {
+                car.Wheelbase = v[0];
+            } else if (key == "track") {
+                car.Track = v[0];
+            } else if (key == "wheel") {
+                if (v[0] <= 0 || v[1] <= 0)
+                    return fail("a wheel radius and width above 0");
+                car.WheelRadius = v[0], car.WheelWidth = v[1];
+            } else {
+                uint8_t *c = key == "colour" ? car.Colours.emplace_back().data()
+                             : key == "trim" ? car.Trim.data()
+                                             : car.Glass.data();
+                for (int i = 0; i < 3; ++i)
+                    c[i] = static_cast<uint8_t>(v[i]);
+            }
         } else if (key == "basepaint") {
             car.BasePaint = value;
         } else if (key == "part") {
@@ -184,10 +210,24 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             if (slot < CARSLOTID_MODEL_FIRST || slot > CARSLOTID_MODEL_LAST)
                 return fail("\"" + value + "\" is not a slot with models");
             car.Slots.push_back(slot);
+        } else if (key == "paintpart") {
+            const int slot = GetCarSlotIDFromName(value.c_str());
+            if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM)
+                return fail("\"" + value + "\" is not a slot without models");
+            car.PaintSlots.push_back(slot);
         } else {
             return fail("unknown key \"" + key + "\"");
         }
     }
+    if (car.Wheelbase <= 0 || car.Wheelbase >= car.Length || car.Track <= 0 || car.Track > car.Width ||
+        car.WheelRadius * 2 >= car.Height * 1.5f) {
+        error = "car \"" + name +
+                "\": the wheelbase lies inside the length, the track inside the width and the "
+                "wheels below the roof";
+        return false;
+    }
+    if (car.Colours.empty())
+        car.Colours.push_back({160, 160, 160});
     car.Type = MakeCarType(name,
                            usage == "cop"       ? CAR_USAGE_TYPE_COP
                            : usage == "traffic" ? CAR_USAGE_TYPE_TRAFFIC
@@ -196,10 +236,13 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
     std::strncpy(car.Type.ManufacturerName, maker.c_str(), sizeof(car.Type.ManufacturerName) - 1);
     car.Type.Skinnable = static_cast<int8_t>(skinnable);
     car.Type.DefaultBasePaint = car.BasePaint.empty() ? 0 : bStringHash(car.BasePaint.c_str());
+    std::string upper = name;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::snprintf(car.Type.GeometryFilename, sizeof(car.Type.GeometryFilename), "CARS\\%s\\GEOMETRY.BIN",
+                  upper.c_str());
     return true;
 }
-
-} // namespace
 
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                  std::vector<CarTypeInfo> &types, PartPack &pack, std::string &error) {
@@ -220,6 +263,19 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                            {bStringHash("PART_NAME_BASE_HASH"), bStringHash(car.BasePaint.c_str())},
                            {bStringHash("NAME_OFFSET"), pack.AddString(car.BasePaint)},
                            {0xEBB03E66u, bStringHash("GLOSS")}}));
+        // Parts without models (paint groups and swatches): named, no levels.
+        for (int slot : car.PaintSlots) {
+            const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
+            pack.AddPart(type,
+                         pack.AddAttributeList({
+                             {bStringHash("PARTID_UPGRADE_GROUP"),
+                              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
+                             {bStringHash("PART_NAME_SELECTOR"), 0},
+                             {bStringHash("PART_NAME_OFFSETS"), kit | (slotName << 16)},
+                             {bStringHash("NAME_OFFSET"), slotName},
+                             {0x796C0CB0u, 0},
+                         }));
+        }
         for (int slot : car.Slots) {
             const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
             const uint32_t names = kit | (slotName << 16);

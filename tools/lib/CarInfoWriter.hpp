@@ -3,6 +3,7 @@
 // tables and car part packs (the part records with their attribute lists,
 // strings, model tables and type names).
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -62,6 +63,29 @@ private:
     std::vector<uint32_t> mTypes;
     std::vector<DBCarPart> mParts;
 };
+
+// A car of the disc as its description gives it: the car type record (its
+// geometry pack "CARS\\<NAME>\\GEOMETRY.BIN"), base paint, slots with parts,
+// and the shape and colours of its generated models (metres, 0-255).
+struct CarDescription {
+    std::string Name;
+    CarTypeInfo Type{};
+    std::string BasePaint;
+    std::vector<int> Slots;      // slots with models
+    std::vector<int> PaintSlots; // slots of parts without models ("paintpart SLOT")
+    float Length = 4.4f, Width = 1.8f, Height = 1.3f;
+    float Wheelbase = 2.6f, Track = 1.5f;
+    float WheelRadius = 0.32f, WheelWidth = 0.22f;
+    std::vector<std::array<uint8_t, 3>> Colours; // body colours, one skin each
+    std::array<uint8_t, 3> Trim{40, 40, 44};
+    std::array<uint8_t, 3> Glass{30, 40, 60};
+};
+
+// Reads one description (lines below, and "size LENGTH WIDTH HEIGHT",
+// "wheelbase M", "track M", "wheel RADIUS WIDTH", "colour R G B" (repeated:
+// one skin each), "trim R G B", "glass R G B", "paintpart SLOT" for a part without models). False with a
+// message naming the car and line.
+bool ReadCar(const std::string &name, const std::string &text, CarDescription &car, std::string &error);
 
 // The car-information chunks of a disc's cars from their descriptions
 // (name, text): the car types, the slot-type table (each car serves its own

@@ -19,6 +19,7 @@
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
 #include "Lumivex/eSolid.hpp"
+#include "Lumivex/eStreamingPack.hpp"
 #include "Lumivex/eStripRenderE.hpp"
 #include "Lumivex/eTextureDownloaderE.hpp"
 #include "Lumivex/eTextureE.hpp"
@@ -274,6 +275,33 @@ bool LoadBundle(const std::string &path, std::string *skipped, std::string *erro
 bool LoadGlobalBundle(std::string *skipped, std::string *error) {
     const char *build = std::getenv("TW_BUILD_DIR");
     return LoadBundle(std::string(build ? build : ".") + "/bundles/GLOBAL/GLOBALA.BUN", skipped, error);
+}
+
+bool LoadStreamingPack(const std::string &name, bool textures, std::string *error) {
+    Start();
+    eStreamPackLoader &loader = textures ? StreamingTexturePackLoader : StreamingSolidPackLoader;
+    const bool asked = textures ? eLoadStreamingTexturePack(name.c_str(), nullptr, nullptr, 0)
+                                : eLoadStreamingSolidPack(name.c_str(), nullptr, nullptr, 0);
+    loader.WaitForLoadingToFinish(name.c_str());
+    eStreamingPack *pack = loader.GetLoadedStreamingPack(name.c_str());
+    if (!asked || !pack || !pack->HeaderLoaded) {
+        *error = "the streaming pack " + name + " does not load";
+        return false;
+    }
+    std::vector<unsigned int> hashes;
+    for (int i = 0; i < pack->StreamingEntryNumEntries; ++i)
+        hashes.push_back(pack->StreamingEntryTable[i].NameHash);
+    if (textures)
+        eLoadStreamingTexture(hashes.data(), static_cast<int>(hashes.size()), nullptr, nullptr, 0, -1);
+    else
+        eLoadStreamingSolid(hashes.data(), static_cast<int>(hashes.size()), nullptr, nullptr, 0, -1);
+    loader.WaitForLoadingToFinish(name.c_str());
+    for (int i = 0; i < pack->StreamingEntryNumEntries; ++i)
+        if (!pack->StreamingEntryTable[i].ChunkData.get()) {
+            *error = "an entry of the streaming pack " + name + " does not load";
+            return false;
+        }
+    return true;
 }
 
 namespace {

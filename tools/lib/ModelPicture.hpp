@@ -40,6 +40,10 @@ bool LoadBundle(const std::string &path, std::string *skipped, std::string *erro
 // The same for the sample disc's global bundle, "bundles/GLOBAL/GLOBALA.BUN"
 // under TW_BUILD_DIR (the working directory without it).
 bool LoadGlobalBundle(std::string *skipped, std::string *error);
+// Loads a streaming pack of the mounted disc whole (its header, then every
+// entry) through the game's streaming loaders: a solid pack or, with
+// textures, a texture pack. False with the reason when it does not load.
+bool LoadStreamingPack(const std::string &name, bool textures, std::string *error);
 
 // Starts what the drawing path needs of the renderer and the hardware
 // (once; later calls only reset the GS and the strip programs).

@@ -5,26 +5,32 @@
 //   lumiview <bundle> (--model <name> | --texture <name>) --out <png>
 //            [--eye x,y,z] [--at x,y,z] [--up x,y,z] [--fov <degrees>]
 //            [--near <z>] [--far <z>] [--size <w>x<h>]
+//   lumiview <disc.iso> --pack <solid pack> [--textures <texture pack>] ...
 //
 // Names are the game's (hashed with bStringHash) or hashes written 0x....
-// The bundles of the sample disc are in <build>/bundles after mkdisc.
+// The bundles of the sample disc are in <build>/bundles after mkdisc; with
+// a disc image, streaming packs of the disc (such as
+// "CARS\KESTREL\GEOMETRY.BIN") are loaded whole instead.
 #include "Host/display/FrameCapture.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: lumiview <bundle> (--model <name> | --texture <name>) --out <png>\n"
+                         "       lumiview <disc.iso> --pack <solid pack> [--textures <texture pack>] ...\n"
                          "                [--eye x,y,z] [--at x,y,z] [--up x,y,z] [--fov <degrees>]\n"
                          "                [--near <z>] [--far <z>] [--size <w>x<h>]\n");
     return 2;
@@ -74,6 +80,7 @@ int main(int argc, char **argv) {
         return Usage();
     const std::string bundle = argv[1];
     std::string model, texture, out;
+    std::vector<std::string> solidPacks, texturePacks;
     ModelPicture::Camera camera;
     int width = 256, height = 224;
     for (int i = 2; i < argc; ++i) {
@@ -90,6 +97,10 @@ int main(int argc, char **argv) {
             texture = v;
         else if (a == "--out")
             out = v;
+        else if (a == "--pack")
+            solidPacks.push_back(v);
+        else if (a == "--textures")
+            texturePacks.push_back(v);
         else if (a == "--eye")
             ok = ParseVector(v, &camera.Eye);
         else if (a == "--at")
@@ -119,10 +130,25 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    const bool disc = bundle.size() > 4 && bundle.compare(bundle.size() - 4, 4, ".iso") == 0;
+    if (disc != !solidPacks.empty() || (!disc && !texturePacks.empty()))
+        return Usage();
     std::string skipped, error;
+    DiscMount mount;
+    // The file layer keeps its names in the renderer's shared strings.
+    if (disc)
+        ModelPicture::Start();
+    if (disc && !mount.Mount(bundle, "lumiview"))
+        return 1;
     const bUserPutStringFunction previous = bGetUserPutStringFunction();
     bSetUserPutStringFunction(PassOn);
-    const bool loaded = ModelPicture::LoadBundle(bundle, &skipped, &error);
+    bool loaded = true;
+    if (!disc)
+        loaded = ModelPicture::LoadBundle(bundle, &skipped, &error);
+    for (const std::string &p : solidPacks)
+        loaded = loaded && ModelPicture::LoadStreamingPack(p, false, &error);
+    for (const std::string &p : texturePacks)
+        loaded = loaded && ModelPicture::LoadStreamingPack(p, true, &error);
     bSetUserPutStringFunction(previous);
     if (!loaded) {
         std::fprintf(stderr, "lumiview: %s\n", error.c_str());
@@ -132,9 +158,10 @@ int main(int argc, char **argv) {
     // refused anything; else the bundle has none of that name.
     const char *missing = gRefusals > 0 ? "was refused by its loader (see above)" : "is not in the bundle";
     if (!skipped.empty())
-        std::fprintf(stderr,
-                     "lumiview: %s: chunks not loaded here (nothing a picture needs; the game loads them): %s\n",
-                     bundle.c_str(), skipped.c_str());
+        std::fprintf(
+            stderr,
+            "lumiview: %s: chunks not loaded here (nothing a picture needs; the game loads them): %s\n",
+            bundle.c_str(), skipped.c_str());
 
     ModelPicture::Picture picture;
     bool drawn = false;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tools/lib/BoundsWriter.hpp"
+#include "tools/lib/CarGen.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
 #include "tools/lib/RaceLineWriter.hpp"
@@ -519,6 +520,22 @@ int main(int argc, char **argv) {
     if (!CarInfoWriter::CompileCars(cars, carInfo, carError)) {
         fprintf(stderr, "mkdisc: data/cars: %s\n", carError.c_str());
         return 1;
+    }
+    // Their generated models and textures, and the shared car packs.
+    std::vector<CarInfoWriter::CarDescription> carDescriptions;
+    for (const auto &[name, text] : cars)
+        if (!CarInfoWriter::ReadCar(name, text, carDescriptions.emplace_back(), carError)) {
+            fprintf(stderr, "mkdisc: data/cars: %s\n", carError.c_str());
+            return 1;
+        }
+    std::map<std::string, std::vector<uint8_t>> carFiles;
+    if (!CarGen::MakeCarFiles(carDescriptions, carFiles, carError)) {
+        fprintf(stderr, "mkdisc: data/cars: %s\n", carError.c_str());
+        return 1;
+    }
+    for (auto &[name, contents] : carFiles) {
+        files[name] = std::move(contents);
+        ++described;
     }
     for (const auto &[name, contents] : StartupDisc::MakeFiles(carInfo)) {
         if (files.count(Upper(name)) || fs::exists(disc / Upper(name)))

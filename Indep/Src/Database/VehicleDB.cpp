@@ -256,11 +256,20 @@ bool FECustomizationRecord::SetBlueprintToStockFast(uint32_t bp, const RideInfo 
     const BluePrintType mode = GetMode();
     ClearBlueprint(bp);
     if (ride)
-        mBluePrint[bp].ReadFrom(*ride);
+        WriteRideIntoRecord(ride, bp);
     mBluePrint[bp].Type = mType;
     SetBlueprintUsed(bp, true);
     SetMode(mode);
     return true;
+}
+
+bool FECustomizationRecord::SetBlueprintToStock(uint32_t bp) {
+    if (bp >= 3)
+        return false;
+    RideInfo ride;
+    ride.Init(mType, CarRenderUsage_Player, 0, 0, 0, nullptr);
+    ride.SetStockParts();
+    return SetBlueprintToStockFast(bp, &ride);
 }
 
 bool FECustomizationRecord::SetBlueprintLocked(uint32_t bp, bool locked) {
@@ -309,14 +318,26 @@ bool FECustomizationRecord::SetPaintSV(uint32_t bp, int slot, uint8_t s, uint8_t
 void FECustomizationRecord::WriteRecordIntoRide(uint32_t bp, RideInfo *ride) const {
     if (!ride || bp >= 3)
         return;
-    *ride = RideInfo();
+    ride->Init(mType, CarRenderUsage_Player, 0, 0, 0, nullptr);
     mBluePrint[bp].WriteTo(*ride);
+    ride->SetFastVinyl(static_cast<uint16_t>(mFastVinyl));
 }
 
 void FECustomizationRecord::WriteRideIntoRecord(const RideInfo *ride, uint32_t bp) {
     if (!ride || bp >= 3)
         return;
+    SetBodykitInstalled(bp, static_cast<uint32_t>(ride->GetKitTypeInstalled()), ride->GetKitNumInstalled());
+    AddBodykitToInventory(static_cast<uint32_t>(ride->GetKitTypeInstalled()), ride->GetKitNumInstalled());
     mBluePrint[bp].ReadFrom(*ride);
+    // Paints as steps: 13 of saturation, 8 of value.
+    RideInfo &r = const_cast<RideInfo &>(*ride);
+    for (int p = 0; p < kNumPaints; ++p) {
+        float saturation = 0.0f, value = 0.0f;
+        if (!r.GetCustomPaint(static_cast<uint8_t>(p), saturation, value))
+            continue;
+        mPaint[bp][p] = FEPaintSV{static_cast<uint8_t>(static_cast<int>((1.0f - saturation) * 13.0f)),
+                                  static_cast<uint8_t>(static_cast<int>((1.0f - value) * 8.0f))};
+    }
 }
 
 bool FECustomizationRecord::GetBlueprintName(uint32_t bp, char *out, int size) const {
@@ -757,8 +778,14 @@ FECarRecord *FEPlayerCarDB::CreateNewCustomCar(uint32_t sourceHandle) {
         }
         rec->SetBlueprintLocked(BLUEPRINT1, true);
     }
+    // The other blueprints, and a stock car's first, are the car's stock look.
+    RideInfo stock;
+    stock.Init(rec->mType, CarRenderUsage_Player, 0, 0, 0, nullptr);
+    stock.SetStockParts();
+    if (!awarded)
+        rec->SetBlueprintToStockFast(BLUEPRINT1, &stock);
     for (uint32_t bp = BLUEPRINT2; bp <= BLUEPRINT3; ++bp) {
-        rec->SetBlueprintToStockFast(bp, nullptr);
+        rec->SetBlueprintToStockFast(bp, &stock);
         rec->SetBlueprintUsed(bp, false);
     }
     return car;
@@ -859,15 +886,26 @@ void FEPlayerCarDB::BuildRideForPlayer(uint32_t handle, int, RideInfo *ride, uin
     FECarRecord *car = GetCarRecordByHandle(handle);
     if (!car || !ride)
         return;
-    *ride = RideInfo();
+    ride->Init(static_cast<int>(car->GetType()), CarRenderUsage_Player, 0, 0, 0, nullptr);
     if (const FECustomizationRecord *rec = GetCustomizationRecordByHandle(car->Customization)) {
         rec->WriteRecordIntoRide(bp < 3 ? bp : rec->mActiveBlueprint, ride);
         return;
     }
-    // Stock parts, preset skins and wind-tunnel parts come with the car part
-    // database's rides; a preset car takes its preset's set-up.
-    if (car->FilterBits & (FE_CAR_FILTER_LIST_PRESET | FE_CAR_FILTER_LIST_BONUS))
-        ride->Init(Attrib::Gen::presetride(handle), CarRenderUsage_Player, 0, 0, 0, nullptr);
+    if (car->IsPresetSkin) {
+        ride->SetStockParts();
+        if (const PresetSkin *skin = FindFEPresetSkin(handle))
+            ride->FillWithPreset(skin);
+    } else if (car->FilterBits & (FE_CAR_FILTER_LIST_PRESET | FE_CAR_FILTER_LIST_BONUS)) {
+        // A preset car takes its preset's set-up, else the stock look.
+        const Attrib::Gen::presetride preset(handle);
+        if (preset.GetConstCollection())
+            ride->Init(preset, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        else
+            ride->SetStockParts();
+    } else {
+        ride->SetStockParts();
+    }
+    ride->SetWindTunnelParts();
 }
 
 bool FEPlayerCarDB::GetVCRecord(uint32_t handle, VehicleCustomizations *vc, uint32_t bp) {

@@ -213,6 +213,8 @@ struct FECustomizationRecord {
     void SetMode(BluePrintType mode);
     bool ClearBlueprint(uint32_t bp);
     bool SetBlueprintToStockFast(uint32_t bp, const RideInfo *ride);
+    // The same with a ride of the record's car type with its stock parts.
+    bool SetBlueprintToStock(uint32_t bp);
     bool SetBlueprintLocked(uint32_t bp, bool locked);
     bool GetBlueprintLocked(uint32_t bp) const { return bp < 3 && mBlueprintIsLocked[bp] != 0; }
     bool IsBlueprintUsed(uint32_t bp) const { return bp < 3 && mBlueprintUsed[bp] != 0; }

@@ -105,6 +105,8 @@ public:
     // The garage's camera shot ends, then the flows refresh.
     void OnRefresh() override;
     eMenuSoundTriggers OnNotifySound(unsigned msg, eMenuSoundTriggers trigger) override;
+    // Saves the profile through the memory-card flow, entry 1.
+    void HandleAutosave() override;
     void HandleExitAll() override { OnChildFlowDone(-1); }
 
     // What the front end is loading into (the loading screens read it).

@@ -26,6 +26,7 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/StateManagers/FEBootFlowStateManager.hpp"
 #include "Frontend/StateManagers/FEMainStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "Frontend/FEngRender.hpp"
@@ -232,6 +233,10 @@ void FEManager::Start() {
         GotoMainMenu(FEENTRY_MAIN_MENU);
     else
         PushChildManager(FEBootFlowStateManager::CreateInstance(this), FESTATE_BOOTFLOW);
+}
+
+void FEManager::HandleAutosave() {
+    PushChildManager(FEMemcardStateManager::CreateInstance(this, 1), FESTATE_AUTOSAVE);
 }
 
 void FEManager::HandleChildFlowDone(int exitPoint) {

@@ -6,6 +6,7 @@
 #include "generated/Events/EAnimUpdate.hpp"
 #include "generated/Events/ECameraUpdate.hpp"
 #include "generated/Events/ERenderUpdate.hpp"
+#include "World/RenderConn.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Input/IOModule.hpp"
 #include "Misc/GameFlow.hpp"
@@ -125,6 +126,7 @@ void MainLoop(int hardware_ms_fix) {
         g_pQivXSound->Update(RealTimeElapsed);
     ServiceResourceLoading();
     MainLoopCheckForFatalDiscError();
+    RenderConn::UpdateLoading();
     TheTrackStreamer.ServiceNonGameState();
     HandleTrackStreamerLoadingBar();
     if (!Tweak_FullSpeedMode || Tweak_DisplayFrameInFullSpeedMode)

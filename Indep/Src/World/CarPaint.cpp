@@ -7,6 +7,7 @@
 #include "Generated/AttribSys/car.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/LightMaterial.hpp"
+#include "World/CarPartDatabase.hpp"
 #include "World/CarSlotID.hpp"
 #include "World/RideInfo.hpp"
 
@@ -252,6 +253,37 @@ bool RideInfo::FindCustomLightMatAndStringHashForPartSlot(CAR_SLOT_ID slot, eLig
     if (part->materialFlags == 1 && renderFlags)
         *renderFlags |= 0x4000000u;
     return true;
+}
+
+void RideInfo::SetStockPaint() {
+    const char *name = GetCarTypeName(Type);
+    if (!name || !*name)
+        return;
+    char lower[17] = {};
+    for (int i = 0; i < 16 && name[i]; ++i)
+        lower[i] = static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
+    const Attrib::Gen::car car(Attrib::StringToLowerCaseKey(lower));
+    if (!car.GetConstCollection())
+        return;
+    const unsigned int n = car.Num_stock_paints();
+    for (unsigned int i = 0; i < n; ++i) {
+        const CarStockPaint &record = car.stock_paints(i);
+        // A paint slot outside the twelve ends the walk like a part not found.
+        if (record.paint < 0 || record.paint >= MAX_CUSTOM_PAINT_SLOTS)
+            return;
+        const ePaintSlot paint = static_cast<ePaintSlot>(record.paint);
+        DBCarPart group{}, swatch{};
+        if (!CarPartDB.GetCarPart(group, "CustomPaint - group", Type, record.group.GetCollectionKey(), 0,
+                                  CarPaintGroupSlotFromPaintSlot(paint)) ||
+            !CarPartDB.GetCarPart(swatch, "CustomPaint - swatch", Type, record.swatch.GetCollectionKey(),
+                                  record.swatchKit, CarPaintSwatchSlotFromPaintSlot(paint)))
+            return;
+        CarPaintPart made;
+        if (!made.SetUpCarPartColor(&group, &swatch, record.saturation, record.variance))
+            return;
+        SetCustomPaintInfo(static_cast<uint8_t>(paint), &made);
+        SetUpCustomPaint(static_cast<uint8_t>(paint), record.saturation, record.variance);
+    }
 }
 
 eLightMaterial *RideInfo::CarPaintMaterial() const {

@@ -49,6 +49,12 @@ void RenderVehicleFlares(View *view, int, int render_flare_flags) {
 }
 void RenderFEFlares(View *, int) {}
 
+CAR_SLOT_ID GetRenderWindTunnelSlotID(int type) {
+    return type == 0   ? CARSLOTID_WINDTUNNEL_TYPE1
+           : type == 9 ? CARSLOTID_WINDTUNNEL_TYPE10
+                       : static_cast<CAR_SLOT_ID>(CARSLOTID_WINDTUNNEL_TYPE10 + type);
+}
+
 void CarRender_Service(float dT) {
     VehicleRenderConn::FetchData(dT);
     VehicleFragmentConn::FetchData(dT);

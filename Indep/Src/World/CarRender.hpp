@@ -7,6 +7,12 @@
 
 class View;
 
+#include "World/CarSlotID.hpp"
+
+// The slot that draws wind-tunnel type t (0-9): types 0 and 9 are the
+// first and tenth slots, the others the slots 105 to 112.
+CAR_SLOT_ID GetRenderWindTunnelSlotID(int type);
+
 // The reflection map's eye (the followed car) and camera are raised by these.
 extern bVector4 EnvMapEyeOffset, EnvMapCamOffset;
 void UpdateEnvironmentMapCameras();

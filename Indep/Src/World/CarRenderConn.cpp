@@ -7,6 +7,7 @@
 #include "World/CarLoader.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/CarSlotID.hpp"
+#include "World/RideInfo.hpp"
 
 namespace {
 
@@ -38,8 +39,31 @@ Sim::Connection *CarRenderConn::Construct(const Sim::ConnectionData &data) {
 CarRenderConn::CarRenderConn(const Sim::ConnectionData &data, CarType type,
                              const RenderConn::Pkt_Car_Open &open)
     : VehicleRenderConn(data, open.mWorldID), mCarType(type), mUsage(open.mUsage) {
-    // No car loader stands between: the car is drawable at once.
-    mState = S_Loaded;
+    mRideInfo = new RideInfo;
+    mRideInfo->Init(static_cast<int>(type), mUsage, 0, 0, 0, nullptr);
+    mRideInfo->SetStockParts();
+    mRideInfo->SetCarLoaderHandle(TheCarLoader.Load(mRideInfo));
+    if (mRideInfo->GetCarLoaderHandle() == 0) {
+        // Nothing to load (the loader said why): the car is drawable at once.
+        mState = S_Loaded;
+        return;
+    }
+    mState = S_Loading;
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+}
+
+void CarRenderConn::OnLoaded() {
+    VehicleRenderConn::OnLoaded();
+    const LoadedRideInfo *r = TheCarLoader.FindLoadedRideInfo(mRideInfo->GetCarLoaderHandle());
+    bPrintf("CarRenderConn: loaded car %u from \"%s\" and \"%s\"\n", mWorldID, r->GeometryFilename,
+            r->TexturesFilename);
+}
+
+CarRenderConn::~CarRenderConn() {
+    if (mRideInfo) {
+        TheCarLoader.Unload(mRideInfo->GetCarLoaderHandle());
+        delete mRideInfo;
+    }
 }
 
 void *CarRenderConn::operator new(std::size_t size) noexcept {

@@ -1,7 +1,8 @@
 #pragma once
 // The render connections of cars and of the pieces that break off them.
-// Until cars are drawn, a car connection keeps the last packet its car
-// served, which is what the car renderer will draw from.
+// A car connection makes its car's ride (stock parts) and has the car loader
+// load it; once loaded, it keeps the last packet its car served, which is
+// what the car renderer will draw from.
 
 #include <cstddef>
 
@@ -14,7 +15,7 @@ public:
     // The factory function of "CarRenderConn": null for an unknown car type.
     static Sim::Connection *Construct(const Sim::ConnectionData &data);
     CarRenderConn(const Sim::ConnectionData &data, CarType type, const RenderConn::Pkt_Car_Open &open);
-    ~CarRenderConn() override {}
+    ~CarRenderConn() override;
 
     static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
@@ -25,9 +26,11 @@ public:
     // Frames fetched, and of them the frames the car served.
     unsigned int GetFetchCount() const { return mFetched; }
     unsigned int GetServedCount() const { return mServed; }
+    const RideInfo *GetRide() const { return mRideInfo; }
 
 protected:
     void OnFetch(float dT) override;
+    void OnLoaded() override;
     // Says how many frames the car was drawn from, then goes.
     void OnClose() override;
 

@@ -2,12 +2,17 @@
 
 #include "World/CarRender.hpp"
 #include "World/DynamicSurface.hpp"
+#include "World/VehicleRenderConn.hpp"
 
 namespace RenderConn {
 
 void UpdateServices(float dT) {
     DynamicSurface::Update(dT);
     CarRender_Service(dT);
+}
+
+void UpdateLoading() {
+    VehicleRenderConn::UpdateLoading();
 }
 
 } // namespace RenderConn

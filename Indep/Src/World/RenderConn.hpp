@@ -169,5 +169,7 @@ public:
 // The render services run once per rendered frame: the dynamic surfaces
 // age, then the car connections fetch their packets.
 void UpdateServices(float dT);
+// Once per main-loop pass: cars whose rides finished loading become drawable.
+void UpdateLoading();
 
 } // namespace RenderConn

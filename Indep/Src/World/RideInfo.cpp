@@ -11,7 +11,10 @@
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Misc/GameFlow.hpp"
+#include "World/AutoSculpt.hpp"
 #include "World/CarLoader.hpp"
+#include "World/CarRender.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/RidePresets.hpp"
 #include "World/VehicleCustomizations.hpp"
@@ -556,6 +559,46 @@ bool RideInfo::CreateRideForKit(KIT_TYPE kitType, unsigned int kitNum, bool reta
     return true;
 }
 
+void RideInfo::SetWindTunnelParts() {
+    if (TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING)
+        return;
+    const int region = AutoSculpt::mHighlightRegion;
+    if (region < 0 || region >= AutoSculpt::kNumRegions)
+        return;
+    const DBCarPart *part = GetPart(AutoSculpt::mRegionSlotList[region]);
+    const Attrib::Collection *coll = part ? part->partAttributes.get() : nullptr;
+    if (!coll)
+        return;
+    const char *prefix = GetCarTypeName(static_cast<CarType>(Type));
+    int searchType = static_cast<int>(Type);
+    if (IsPartUniversal(part)) {
+        prefix = PartIdOf(part);
+        searchType = prefix ? static_cast<int>(bStringHash(prefix)) : 0;
+    }
+    const Attrib::Collection *art = Reference(coll, "art");
+    const Attrib::Instance parts(coll, 0);
+    const void *nameValue = parts.GetAttributePointer(Attrib::StringToKey("name"), 0);
+    if (!prefix || !art || !nameValue)
+        return;
+    bPtr32<const char> name;
+    std::memcpy(&name, nameValue, sizeof(name));
+    if (!name.get())
+        return;
+    const void *zones =
+        Attrib::Instance(art, 0).GetAttributePointer(Attrib::StringToKey("num_morph_zones"), 0);
+    if (!zones || *static_cast<const uint8_t *>(zones) == 0)
+        return;
+    for (int t = 1; t <= 10; ++t) {
+        char text[128];
+        std::snprintf(text, sizeof(text), "%s_KIT%02d_%s_WINDTUNNEL_TYPE%d", prefix, part->kitNum, name.get(),
+                      t);
+        const CAR_SLOT_ID slot = GetRenderWindTunnelSlotID(t - 1);
+        if (DBCarPart *wind =
+                CarPartDB.GetCarPart("windPartType", searchType, slot, bStringHash(text), nullptr, -1))
+            SetPart(slot, wind, true);
+    }
+}
+
 void RideInfo::SetStockParts() {
     CreateRideForKit(KIT_TYPE_BASE, 0, false);
     CreateRideForKit(KIT_TYPE_STOCK, 0, false);
@@ -563,6 +606,7 @@ void RideInfo::SetStockParts() {
         if (DBCarPart *paint = CarPartDB.GetCarPart("BODY_PAINT", Type, CARSLOTID_BODY_PAINT,
                                                     info->DefaultBasePaint, nullptr, -1))
             SetPart(CARSLOTID_BODY_PAINT, paint, true);
+    SetStockPaint();
     DeleteAllVinylLayers();
     DeleteAllDecalLayers();
     if (HasName(Type)) {

@@ -114,6 +114,9 @@ public:
     int GetArtIndexForKit(KIT_TYPE kitType, unsigned int kitNum) const;
     bool CreateRideForKit(KIT_TYPE kitType, unsigned int kitNum, bool retainUniversalParts);
     void SetStockParts();
+    // Outside a race: the highlighted body-sculpt region's part gets its
+    // wind-tunnel parts (types 1-10) when its art has morph zones.
+    void SetWindTunnelParts();
 
     uint32_t GetCompositeSkinNameHash() const { return mCompositeSkinHash; }
     void SetCompositeSkinNameHash(uint32_t hash);
@@ -140,6 +143,12 @@ public:
     bool IsCustomPaintValid(uint8_t paint) const;
     eLightMaterial *GetCustomPaintLightMat(uint8_t paint);
     void SetUpCustomPaint(uint8_t paint, float saturation, float variance);
+    // The car collection's stock paints become the ride's custom paints, in
+    // order, up to the first that cannot be made.
+    void SetStockPaint();
+    // The body-sculpt slider's value before clamping: each sculptable
+    // part's zone weights times the morph influence of its region's amounts.
+    float BodySculptTotal() const;
     bool GetCustomPaint(uint8_t paint, float &saturation, float &variance);
     bool ProcessLightMaterialForSlot(CAR_SLOT_ID slot, uint32_t n);
     eLightMaterial *GetMaterialForCustomPaintSlot(ePaintSlot p) const;

@@ -11,6 +11,7 @@
 #include "Physics/PerformanceMatching.hpp"
 #include "Physics/PhysicsTuning.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
 #include "World/RideInfo.hpp"
 
 namespace {
@@ -52,14 +53,49 @@ Refactor::Physics::Upgrades::Tuning RideInfo::GetTuning(const Attrib::RefSpec &s
     if (i < 0 || i >= kNumTuning)
         return Up::Tuning{};
     if (slider.GetCollectionKey() == kBodySculptSlider) {
-        // The sculpted body's share: sculpt regions carry no amounts until
-        // the body-sculpting screens set them, so the slider reads 0.
-        Up::Tuning t = PhysicsTuning[i];
-        t.position = 0.0f;
-        const_cast<RideInfo *>(this)->PhysicsTuning[i].position = 0.0f;
-        return t;
+        // The sculpted body's share, from each sculptable part's zone weights.
+        const float total = BodySculptTotal();
+        const_cast<RideInfo *>(this)->PhysicsTuning[i].position = total < 0.0f   ? 0.0f
+                                                                  : total > 1.0f ? 1.0f
+                                                                                 : total;
+        return PhysicsTuning[i];
     }
     return PhysicsTuning[i];
+}
+
+float RideInfo::BodySculptTotal() const {
+    constexpr Attrib::Key kPhysics = 0x6B868DDF, kWeights = 0xE77E81C7;
+    float total = 0.0f;
+    for (int slot = 0; slot < CARSLOTID_NUM; ++slot) {
+        const DBCarPart *part = GetPart(slot);
+        const Attrib::Collection *coll = part ? part->partAttributes.get() : nullptr;
+        if (!coll)
+            continue;
+        const Attrib::Instance attributes(coll, 0);
+        if (attributes.Get(kPhysics).GetLength() <= part->kitNum)
+            continue;
+        const void *ref = attributes.GetAttributePointer(kPhysics, part->kitNum);
+        const Attrib::Collection *physics =
+            ref ? static_cast<const Attrib::RefSpec *>(ref)->GetCollection() : nullptr;
+        if (!physics)
+            continue;
+        const Attrib::Instance weights(physics, 0);
+        const uint32_t count = weights.Get(kWeights).GetLength();
+        const int region = AutosculptSelectablePart::ConvertSlotToRegion(static_cast<CAR_SLOT_ID>(slot));
+        if (count == 0 || region >= AutoSculpt::kNumRegions)
+            continue;
+        const int n = mAutoSculpt.GetActiveZoneNum(region);
+        for (int z = 0; z < n && z < AutoSculpt::kNumZones; ++z) {
+            // A zone past the weights weighs nothing.
+            const void *w =
+                static_cast<uint32_t>(z) < count ? weights.GetAttributePointer(kWeights, z) : nullptr;
+            if (w)
+                total += *static_cast<const float *>(w) *
+                         GetTotalBSMorphInfluence(mAutoSculpt.mRegionList[region].mSculptZoneBlendAmount[z],
+                                                  region, z);
+        }
+    }
+    return total;
 }
 
 void RideInfo::GetTuningSliders(Up::TuningMap &out) const {

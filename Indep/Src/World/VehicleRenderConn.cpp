@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "World/CarLoader.hpp"
+#include "World/RideInfo.hpp"
+
 VehicleRenderConn *VehicleRenderConn::Find(uint32_t worldID) {
     for (VehicleRenderConn *c : GetList())
         if (c->mWorldID == worldID)
@@ -17,6 +20,13 @@ void VehicleRenderConn::FetchData(float dT) {
         list[n++] = c;
     for (std::size_t i = 0; i < n; ++i)
         list[i]->OnFetch(dT);
+}
+
+void VehicleRenderConn::UpdateLoading() {
+    for (VehicleRenderConn *c : GetList())
+        if (c->mState == S_Loading && c->mRideInfo &&
+            TheCarLoader.IsLoaded(c->mRideInfo->GetCarLoaderHandle()))
+            c->OnLoaded();
 }
 
 void VehicleRenderConn::Update(float) {

@@ -9,6 +9,8 @@
 #include "Sim/common/SimPacket.hpp"
 #include "UTL/UTLListable.hpp"
 
+class RideInfo;
+
 class VehicleRenderConn : public Sim::Connection, public UTL::Listable<VehicleRenderConn, 4> {
 public:
     enum EventID {
@@ -32,6 +34,9 @@ public:
     ~VehicleRenderConn() override {}
 
     static VehicleRenderConn *Find(uint32_t worldID);
+    // Every connection still loading whose ride the car loader has loaded
+    // goes on to OnLoaded.
+    static void UpdateLoading();
     // Lets every connection pull this frame's packet, in table order.
     static void FetchData(float dT);
     bool CanUpdate() const { return mState >= S_Loaded; }
@@ -64,8 +69,11 @@ public:
     uint32_t mHiddenParts[8] = {};
     float mSmokeFront = -1.0f;
     float mSmokeBack = -1.0f;
+    // The car's configuration, loaded by the car loader (null: nothing to load).
+    RideInfo *mRideInfo = nullptr;
 
 protected:
+    virtual void OnLoaded() { mState = S_Loaded; }
     virtual void OnFetch(float) {}
     void OnClose() override {}
     int OnStatusCheck() override { return CanUpdate() ? Sim::CONNSTATUS_READY : Sim::CONNSTATUS_CONNECTING; }

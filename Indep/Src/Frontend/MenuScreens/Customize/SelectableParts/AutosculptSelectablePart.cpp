@@ -1,0 +1,19 @@
+#include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
+
+namespace {
+
+const struct {
+    CAR_SLOT_ID Slot;
+    int Region;
+} kSlotRegions[] = {
+#include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSlotRegions.inc"
+};
+
+} // namespace
+
+int AutosculptSelectablePart::ConvertSlotToRegion(CAR_SLOT_ID slot) {
+    for (const auto &e : kSlotRegions)
+        if (e.Slot == slot)
+            return e.Region;
+    return 41;
+}

@@ -1,0 +1,289 @@
+// The generated sample cars: every part model a ride names is a solid of
+// its car's pack, the ride's texture list is in the car's and the shared
+// texture packs, markers sit where the car renderer looks for them, the
+// body follows the description, and the car-headers memory file holds the
+// shared packs' first reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Misc/bFile.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Support/CarInfoSupport.hpp"
+#include "World/CarPartDatabase.hpp"
+#include "World/CarSlotID.hpp"
+#include "World/CarTextureUsage.hpp"
+#include "World/RideInfo.hpp"
+#include "tools/lib/CarGen.hpp"
+#include "tools/lib/MemoryFileWriter.hpp"
+
+namespace {
+
+using CarInfoWriter::CarDescription;
+
+class GeneratedCars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const char *name : {"kestrel", "vantor"}) {
+            texts.emplace_back(name, ReadSourceFile(std::string("data/cars/") + name + ".txt"));
+            ASSERT_FALSE(texts.back().second.empty()) << "data/cars/" << name << ".txt under TW_SOURCE_DIR";
+            std::string error;
+            ASSERT_TRUE(CarInfoWriter::ReadCar(name, texts.back().second, mCars.emplace_back(), error))
+                << error;
+        }
+        std::vector<uint8_t> chunks;
+        std::string error;
+        ASSERT_TRUE(CarInfoWriter::CompileCars(texts, chunks, error)) << error;
+        mInfo = std::make_unique<LoadedCarInfo>(chunks);
+    }
+
+    static std::set<uint32_t> SolidHashes(const SolidListSource &list) {
+        std::set<uint32_t> hashes;
+        for (const SolidSource &s : list.Solids)
+            hashes.insert(bStringHash(s.Name.c_str()));
+        return hashes;
+    }
+    static const SolidSource *Solid(const SolidListSource &list, const std::string &name) {
+        for (const SolidSource &s : list.Solids)
+            if (s.Name == name)
+                return &s;
+        return nullptr;
+    }
+    static bool HasMarker(const SolidSource &s, uint32_t hash) {
+        return std::any_of(s.Markers.begin(), s.Markers.end(),
+                           [&](const PositionMarkerSource &m) { return m.NameHash == hash; });
+    }
+
+    std::vector<CarDescription> mCars;
+    std::unique_ptr<LoadedCarInfo> mInfo;
+};
+
+TEST_F(GeneratedCars, EveryPartModelOfARideIsASolidOfItsPackAndEverySolidIsOne) {
+    for (const CarDescription &car : mCars) {
+        const SolidListSource pack = CarGen::BuildCarGeometry(car);
+        EXPECT_EQ(pack.Filename,
+                  "CARS\\" + std::string(car.Name == "kestrel" ? "KESTREL" : "VANTOR") + "\\GEOMETRY.BIN");
+        EXPECT_STREQ(car.Type.GeometryFilename, pack.Filename.c_str());
+        const std::set<uint32_t> solids = SolidHashes(pack);
+        std::set<uint32_t> named;
+        RideInfo ride(static_cast<int>(car.Type.CarTypeNameHash), 0, 0, 0, nullptr);
+        // Each listed slot gets its stock part "<car>_KIT00_<SLOT>" (the two
+        // seats share a part id, so the name tells them apart).
+        const int type = static_cast<int>(car.Type.CarTypeNameHash);
+        for (int slot : car.Slots) {
+            const uint32_t name = bStringHash(
+                (std::string(car.Type.BaseModelName) + "_KIT00_" + GetCarSlotNameFromID(slot)).c_str());
+            DBCarPart *part = CarPartDB.GetFirstCarPart(nullptr, type, slot, 0, -1);
+            while (part && part->GetPartNameHash() != name)
+                part = CarPartDB.GetNextCarPart(nullptr, part, type, slot, 0, -1);
+            ASSERT_NE(part, nullptr) << GetCarSlotNameFromID(slot);
+            ride.SetPart(slot, part, false);
+        }
+        int parts = 0;
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot) {
+            const DBCarPart *part = ride.GetPart(slot);
+            if (!part || slot > CARSLOTID_MODEL_LAST)
+                continue;
+            ++parts;
+            for (int level = 0; level < CarGen::kNumLevels; ++level) {
+                const uint32_t h = part->GetModelNameHash(0, level, 0);
+                EXPECT_TRUE(solids.count(h))
+                    << car.Name << " slot " << GetCarSlotNameFromID(slot) << " level " << level;
+                named.insert(h);
+            }
+            // No level past D.
+            EXPECT_EQ(solids.count(part->GetModelNameHash(0, CarGen::kNumLevels, 0)), 0u);
+        }
+        EXPECT_EQ(parts, static_cast<int>(car.Slots.size())) << car.Name;
+        for (const SolidSource &s : pack.Solids)
+            EXPECT_TRUE(named.count(bStringHash(s.Name.c_str()))) << s.Name << ": no part names it";
+        EXPECT_TRUE(CheckSolidList(pack).empty()) << CheckSolidList(pack);
+    }
+}
+
+TEST_F(GeneratedCars, TheRidesTextureListIsInTheCarsAndTheSharedPacks) {
+    std::set<uint32_t> shared;
+    for (const TextureSource &t : CarGen::BuildSharedTextures().Textures)
+        shared.insert(t.NameHash);
+    for (const CarDescription &car : mCars) {
+        std::set<uint32_t> own;
+        for (const TextureSource &t : CarGen::BuildCarTextures(car).Textures)
+            own.insert(t.NameHash);
+        RideInfo ride(static_cast<int>(car.Type.CarTypeNameHash), 0, 0, 0, nullptr);
+        for (int frontEnd = 0; frontEnd < 2; ++frontEnd) {
+            UsedCarTextureInfo info;
+            GetUsedCarTextureInfo(&info, &ride, frontEnd);
+            ASSERT_GT(info.NumTexturesToLoadPerm, 30);
+            for (int i = 0; i < info.NumTexturesToLoadPerm; ++i)
+                EXPECT_TRUE(own.count(info.TexturesToLoadPerm[i]) || shared.count(info.TexturesToLoadPerm[i]))
+                    << car.Name << " entry " << i << " (front end " << frontEnd << ")";
+            // The names the geometry uses and the plate are the car's own too.
+            for (uint32_t h : {info.MappedSkinHash, info.MappedLightHash[0], info.MappedLightHash[2],
+                               info.MappedLightHash[5], info.MappedLightHash[7], info.MappedLicensePlateHash})
+                EXPECT_TRUE(own.count(h)) << car.Name;
+        }
+        // Each listed body colour is a skin; the first is SKIN1's.
+        const TexturePackSource pack = CarGen::BuildCarTextures(car);
+        const auto skin1 =
+            std::find_if(pack.Textures.begin(), pack.Textures.end(), [&](const TextureSource &t) {
+                return t.NameHash == bStringHash((std::string(car.Type.BaseModelName) + "_SKIN1").c_str());
+            });
+        ASSERT_NE(skin1, pack.Textures.end());
+        EXPECT_EQ(skin1->Image[(17 * 4) + 0], car.Colours[0][0]);
+        EXPECT_EQ(skin1->Image[(17 * 4) + 2], car.Colours[0][2]);
+    }
+}
+
+TEST_F(GeneratedCars, MarkersSitWhereTheCarRendererLooksForThem) {
+    // The values are the names' known hashes.
+    struct Case {
+        const char *Slot;
+        uint32_t Marker;
+    } cases[] = {
+        {"BASE", 0x357E917F},
+        {"BASE", 0xD1409DEE},
+        {"BASE", 0xF0A9F3CF},
+        {"BASE", bStringHash("SEAT_LEFT")},
+        {"BASE", bStringHash("SPOILER")},
+        {"BUMPER_FRONT", 0xAA35C17F},
+        {"BUMPER_REAR", 0x12575181},
+        {"BUMPER_REAR", 0xF21BE91E},
+        {"BUMPER_REAR", 0xA2799C2B},
+        {"BUMPER_REAR", bStringHash("LICENSE_PLATE_REAR")},
+        {"BRAKELIGHT_LEFT", 0x5BB6BA05},
+        {"BRAKELIGHT_RIGHT", 0xD2FCC238},
+        {"HEADLIGHT_LEFT", bStringHash("HEADLIGHT_LEFT")},
+        {"BRAKELIGHT_RIGHT", bStringHash("BRAKELIGHT_RIGHT")},
+    };
+    const CarDescription &car = mCars[0];
+    const SolidListSource pack = CarGen::BuildCarGeometry(car);
+    for (const Case &c : cases) {
+        const int slot = GetCarSlotIDFromName(c.Slot);
+        for (int level = 0; level < CarGen::kNumLevels; ++level) {
+            const SolidSource *s = Solid(pack, CarGen::ModelName(car, slot, level));
+            ASSERT_NE(s, nullptr) << c.Slot;
+            EXPECT_TRUE(HasMarker(*s, c.Marker))
+                << c.Slot << " level " << level << std::hex << " " << c.Marker;
+        }
+    }
+    // The wheels carry the brake markers.
+    for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry())
+        if (p.Filename == "CARS\\GROUP01\\GEOMETRY.BIN") {
+            const SolidSource *wheel = Solid(p.Solids, "SHARED_WHEEL_A");
+            ASSERT_NE(wheel, nullptr);
+            EXPECT_TRUE(HasMarker(*wheel, bStringHash("BRAKE_FRONT")));
+            EXPECT_TRUE(HasMarker(*wheel, bStringHash("BRAKE_REAR")));
+        }
+}
+
+TEST_F(GeneratedCars, TheBodyFollowsTheDescription) {
+    for (const CarDescription &car : mCars) {
+        const CarDescription longer = [&] {
+            CarDescription l = car;
+            l.Length += 1.0f;
+            l.Width += 0.4f;
+            return l;
+        }();
+        for (const CarDescription *c : {&car, &longer}) {
+            const SolidListSource pack = CarGen::BuildCarGeometry(*c);
+            float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+            for (int slot : {CARSLOTID_BODY, CARSLOTID_BUMPER_FRONT, CARSLOTID_BUMPER_REAR})
+                for (const StripSource &strip : Solid(pack, CarGen::ModelName(*c, slot, 0))->Strips)
+                    for (const StripVertex &v : strip.Vertices) {
+                        const float p[3] = {v.x, v.y, v.z};
+                        for (int i = 0; i < 3; ++i)
+                            lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
+                    }
+            EXPECT_NEAR(hi[0] - lo[0], c->Length, 0.01f) << c->Name;
+            EXPECT_NEAR(hi[1] - lo[1], c->Width, 0.01f) << c->Name;
+            EXPECT_LE(hi[2], c->Height + 0.001f) << c->Name;
+            EXPECT_GT(lo[2], 0.0f) << c->Name;
+        }
+        // The far levels are no larger than the near one.
+        const SolidListSource pack = CarGen::BuildCarGeometry(car);
+        EXPECT_LT(Solid(pack, CarGen::ModelName(car, CARSLOTID_BODY, 3))->Strips.size(),
+                  Solid(pack, CarGen::ModelName(car, CARSLOTID_BODY, 0))->Strips.size());
+    }
+}
+
+TEST(CarDescriptions, BadLinesAreRefusedNamingTheCarAndLine) {
+    const struct {
+        const char *Text;
+        const char *Message;
+    } cases[] = {
+        {"size 4 1.8\n", "line 1: \"size\" takes 3 number(s) in range"},
+        {"usage racing\nsize 4 0 1.3\n", "line 2: a size of three lengths above 0"},
+        {"wheelbase 12\n", "line 1: \"wheelbase\" takes 1 number(s) in range"},
+        {"wheel 0.3 -1\n", "line 1: \"wheel\" takes 2 number(s) in range"},
+        {"colour 10 20 300\n", "line 1: \"colour\" takes 3 number(s) in range"},
+        {"trim x 1 2\n", "line 1: \"trim\" takes 3 number(s) in range"},
+        {"wheelbase 5\n", "the wheelbase lies inside the length"},
+        {"track 2.5\n", "the track inside the width"},
+        {"part NOSUCHSLOT\n", "line 1: \"NOSUCHSLOT\" is not a slot with models"},
+        {"paintpart BODY\n", "line 1: \"BODY\" is not a slot without models"},
+    };
+    for (const auto &c : cases) {
+        CarDescription car;
+        std::string error;
+        EXPECT_FALSE(CarInfoWriter::ReadCar("testcar", c.Text, car, error)) << c.Text;
+        EXPECT_NE(error.find("testcar"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Message), std::string::npos) << c.Text << ": " << error;
+    }
+    CarDescription car;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::ReadCar("testcar",
+                                       "size 3 1.6 1.2\nwheelbase 2\ntrack 1.4\ncolour 1 2 3\n"
+                                       "colour 4 5 6\n",
+                                       car, error))
+        << error;
+    EXPECT_EQ(car.Length, 3.0f);
+    ASSERT_EQ(car.Colours.size(), 2u);
+    EXPECT_EQ(car.Colours[1][2], 6);
+    EXPECT_STREQ(car.Type.GeometryFilename, "CARS\\TESTCAR\\GEOMETRY.BIN");
+}
+
+TEST_F(GeneratedCars, TheHeadersFileHoldsTheFirstReadOfEachSharedPack) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::string error;
+    ASSERT_TRUE(CarGen::MakeCarFiles(mCars, files, error)) << error;
+    for (const char *name :
+         {"CARS/KESTREL/GEOMETRY.BIN", "CARS/KESTREL/TEXTURES.BIN", "CARS/VANTOR/GEOMETRY.BIN",
+          "CARS/VANTOR/TEXTURES.BIN", "CARS/TEXTURES.BIN", "CARS/GROUP01/GEOMETRY.BIN",
+          "CARS/BRAKE/GEOMETRY.BIN", "CARS/BRAKEROTOR/GEOMETRY.BIN"})
+        EXPECT_TRUE(files.count(name)) << name;
+    ASSERT_TRUE(files.count("GLOBAL/CARHEADERSMEMORYFILE.BIN"));
+    std::vector<uint8_t> image = files["GLOBAL/CARHEADERSMEMORYFILE.BIN"];
+    const auto *header = reinterpret_cast<MemoryFileHeader *>(image.data());
+    const std::vector<CarGen::SharedPack> shared = CarGen::BuildSharedGeometry();
+    ASSERT_EQ(header->NumFileEntries, static_cast<int>(shared.size()));
+    for (const CarGen::SharedPack &p : shared) {
+        std::string disc = p.Filename;
+        std::replace(disc.begin(), disc.end(), '\\', '/');
+        const std::vector<uint8_t> &pack = files[disc];
+        const uint32_t hash = bFileGetFilenameHash(p.Filename.c_str());
+        bool found = false;
+        for (int i = 0; i < header->NumFileEntries; ++i) {
+            MemoryFileEntry e;
+            std::memcpy(&e, image.data() + MemoryFileWriter::EntryOffset(static_cast<size_t>(i)), sizeof(e));
+            if (e.Hash != hash)
+                continue;
+            found = true;
+            EXPECT_EQ(e.FileSize, static_cast<int>(pack.size()));
+            EXPECT_EQ(e.MemorySize, static_cast<int>(std::min(pack.size(), CarGen::kSharedHeaderBytes)));
+            ASSERT_LE(static_cast<size_t>(e.Offset + e.MemorySize), image.size());
+            EXPECT_EQ(std::memcmp(image.data() + e.Offset, pack.data(), static_cast<size_t>(e.MemorySize)),
+                      0);
+        }
+        EXPECT_TRUE(found) << p.Filename;
+    }
+}
+
+} // namespace

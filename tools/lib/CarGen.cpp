@@ -1,0 +1,432 @@
+#include "tools/lib/CarGen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Nokra/bStringHash.hpp"
+#include "World/CarSlotID.hpp"
+#include "tools/lib/MemoryFileWriter.hpp"
+#include "tools/lib/StreamingPackWriter.hpp"
+
+namespace CarGen {
+
+#include "tools/lib/CarTextureNames.inc"
+
+namespace {
+
+using CarInfoWriter::CarDescription;
+
+std::string Printed(const char *format, const std::string &base) {
+    char text[96];
+    std::snprintf(text, sizeof(text), format, base.c_str());
+    return text;
+}
+
+std::string Upper(std::string s) {
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// A box by centre and half sizes in car space (x forward, y left, z up),
+// each face its own strip of two triangles.
+void AddBox(SolidSource &solid, int texture, float cx, float cy, float cz, float hx, float hy, float hz) {
+    struct Face {
+        float n[3], u[3], v[3];
+    };
+    static const Face faces[] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+        {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}},
+    };
+    const float h[3] = {hx, hy, hz}, c[3] = {cx, cy, cz};
+    for (const Face &f : faces) {
+        StripSource strip;
+        strip.TextureNumber = texture;
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        for (const auto &k : corners) {
+            StripVertex v;
+            float p[3];
+            for (int i = 0; i < 3; ++i)
+                p[i] = c[i] + (f.n[i] + f.u[i] * k[0] + f.v[i] * k[1]) * h[i];
+            v.x = p[0], v.y = p[1], v.z = p[2];
+            v.s = (k[0] + 1) * 0.5f, v.t = (1 - k[1]) * 0.5f;
+            v.nx = f.n[0], v.ny = f.n[1], v.nz = f.n[2];
+            strip.Vertices.push_back(v);
+        }
+        solid.Strips.push_back(std::move(strip));
+    }
+}
+
+// A prism about the y axis (wheels, tyres, rotors): n side quads in one
+// strip and the two caps as fans folded into strips.
+void AddDisc(SolidSource &solid, int texture, float radius, float halfWidth, int n) {
+    StripSource side;
+    side.TextureNumber = texture;
+    for (int i = 0; i <= n; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+        const float x = std::cos(a) * radius, z = std::sin(a) * radius;
+        for (int e = 0; e < 2; ++e) {
+            StripVertex v;
+            v.x = x, v.y = e ? -halfWidth : halfWidth, v.z = z;
+            v.s = static_cast<float>(i) / static_cast<float>(n), v.t = static_cast<float>(e);
+            v.nx = std::cos(a), v.ny = 0, v.nz = std::sin(a);
+            side.Vertices.push_back(v);
+        }
+    }
+    solid.Strips.push_back(std::move(side));
+    for (int e = 0; e < 2; ++e) {
+        StripSource cap;
+        cap.TextureNumber = texture;
+        // Zig-zag across the polygon: 0, 1, n-1, 2, n-2, ...
+        for (int k = 0, lo = 0, hi = n; k < n; ++k) {
+            const int i = k % 2 ? --hi : lo++;
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+            StripVertex v;
+            v.x = std::cos(a) * radius, v.y = e ? -halfWidth : halfWidth, v.z = std::sin(a) * radius;
+            v.s = 0.5f + std::cos(a) * 0.5f, v.t = 0.5f + std::sin(a) * 0.5f;
+            v.nx = 0, v.ny = e ? -1.0f : 1.0f, v.nz = 0;
+            cap.Vertices.push_back(v);
+        }
+        solid.Strips.push_back(std::move(cap));
+    }
+}
+
+void AddMarker(SolidSource &solid, const char *name, float x, float y, float z) {
+    PositionMarkerSource m;
+    m.NameHash = bStringHash(name);
+    m.Matrix =
+        bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(x, y, z, 1)};
+    solid.Markers.push_back(m);
+}
+
+int AddTexture(SolidSource &solid, const std::string &name) {
+    const uint32_t hash = bStringHash(name.c_str());
+    for (size_t i = 0; i < solid.Textures.size(); ++i)
+        if (solid.Textures[i] == hash)
+            return static_cast<int>(i);
+    solid.Textures.push_back(hash);
+    return static_cast<int>(solid.Textures.size() - 1);
+}
+
+// The part of one slot at one level: its boxes, textures and markers.
+void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
+    const std::string base = car.Type.BaseModelName;
+    const float L = car.Length * 0.5f, W = car.Width * 0.5f, H = car.Height;
+    const float wb = car.Wheelbase * 0.5f, tr = car.Track * 0.5f, r = car.WheelRadius;
+    const float sill = r * 0.9f, belt = H * 0.62f;
+    const int skin = AddTexture(s, Printed("%s_SKIN1", base));
+    auto tex = [&](const char *format) { return AddTexture(s, Printed(format, base)); };
+    const bool low = level >= 2; // the far levels drop the small details
+    switch (slot) {
+    case CARSLOTID_BASE:
+        AddBox(s, tex("%s_MISC"), 0, 0, sill * 0.8f, wb + r, tr - car.WheelWidth * 0.5f, r * 0.15f);
+        AddMarker(s, "DRIVER_POSITION", -0.1f * L, 0.3f * W, sill + 0.1f);
+        AddMarker(s, "HAND_POSITION", 0.1f * L, 0.3f * W, belt - 0.1f);
+        AddMarker(s, "SEAT_LEFT", -0.1f * L, 0.3f * W, sill);
+        AddMarker(s, "SEAT_RIGHT", -0.1f * L, -0.3f * W, sill);
+        AddMarker(s, "SPOILER", -0.92f * L, 0, belt);
+        AddMarker(s, "SPOILER2", -0.9f * L, 0, belt + 0.05f);
+        AddMarker(s, "ROOF_SCOOP", 0, 0, H);
+        break;
+    case CARSLOTID_BODY:
+        // Lower body between the wheel arches, the cabin above it.
+        AddBox(s, skin, 0, 0, (sill + belt) * 0.5f, L * 0.8f, W, (belt - sill) * 0.5f);
+        AddBox(s, skin, -0.1f * L, 0, (belt + H) * 0.5f, L * 0.4f, W * 0.85f, (H - belt) * 0.5f);
+        if (!low)
+            AddBox(s, tex("%s_BADGING"), 0.8f * L + 0.01f, 0, belt - 0.08f, 0.01f, 0.1f, 0.04f);
+        break;
+    case CARSLOTID_BUMPER_FRONT:
+        AddBox(s, skin, 0.9f * L, 0, sill + 0.12f, 0.1f * L, W * 0.95f, 0.16f);
+        AddMarker(s, "FRONT_LICENSE_PLATE", L + 0.01f, 0, sill + 0.12f);
+        break;
+    case CARSLOTID_BUMPER_REAR:
+        AddBox(s, skin, -0.9f * L, 0, sill + 0.12f, 0.1f * L, W * 0.95f, 0.16f);
+        AddMarker(s, "LICENSE_PLATE_REAR", -L - 0.01f, 0, sill + 0.2f);
+        AddMarker(s, "EXHAUST_LEFT", -L, 0.6f * W, sill);
+        AddMarker(s, "EXHAUST_RIGHT", -L, -0.6f * W, sill);
+        AddMarker(s, "EXHAUST_CENTER", -L, 0, sill);
+        break;
+    case CARSLOTID_HOOD:
+        AddBox(s, skin, 0.5f * L, 0, belt + 0.01f, 0.3f * L, W * 0.85f, 0.02f);
+        break;
+    case CARSLOTID_SPOILER:
+        AddBox(s, skin, -0.85f * L, 0, belt + 0.2f, 0.08f * L, W * 0.8f, 0.02f);
+        if (!low) {
+            AddBox(s, skin, -0.85f * L, 0.6f * W, belt + 0.1f, 0.02f * L, 0.02f, 0.1f);
+            AddBox(s, skin, -0.85f * L, -0.6f * W, belt + 0.1f, 0.02f * L, 0.02f, 0.1f);
+        }
+        break;
+    case CARSLOTID_DOOR_LEFT:
+    case CARSLOTID_DOOR_RIGHT: {
+        const float side = slot == CARSLOTID_DOOR_LEFT ? 1.0f : -1.0f;
+        AddBox(s, skin, -0.05f * L, side * (W + 0.01f), (sill + belt) * 0.5f, 0.25f * L, 0.01f,
+               (belt - sill) * 0.5f);
+        if (!low)
+            AddBox(s, tex("%s_DOOR_HANDLE"), 0.05f * L, side * (W + 0.025f), belt - 0.08f, 0.05f, 0.01f,
+                   0.015f);
+        break;
+    }
+    case CARSLOTID_SIDE_MIRROR_LEFT:
+    case CARSLOTID_SIDE_MIRROR_RIGHT: {
+        const float side = slot == CARSLOTID_SIDE_MIRROR_LEFT ? 1.0f : -1.0f;
+        AddBox(s, skin, 0.25f * L, side * (W + 0.08f), belt + 0.08f, 0.06f, 0.08f, 0.05f);
+        break;
+    }
+    case CARSLOTID_WINDOW_FRONT:
+        AddBox(s, tex("%s_MISC"), 0.3f * L + 0.01f, 0, (belt + H) * 0.5f, 0.01f, W * 0.8f,
+               (H - belt) * 0.45f);
+        break;
+    case CARSLOTID_HEADLIGHT_LEFT:
+    case CARSLOTID_HEADLIGHT_RIGHT: {
+        const float side = slot == CARSLOTID_HEADLIGHT_LEFT ? 1.0f : -1.0f;
+        AddBox(s, tex("%s_KIT00_HEADLIGHT_ON"), 0.8f * L, side * 0.65f * W, belt - 0.1f, 0.02f, 0.15f, 0.05f);
+        if (!low)
+            AddBox(s, tex("%s_KIT00_HEADLIGHT_GLASS_ON"), 0.8f * L + 0.025f, side * 0.65f * W, belt - 0.1f,
+                   0.005f, 0.16f, 0.06f);
+        AddMarker(s, side > 0 ? "HEADLIGHT_LEFT" : "HEADLIGHT_RIGHT", 0.8f * L + 0.03f, side * 0.65f * W,
+                  belt - 0.1f);
+        break;
+    }
+    case CARSLOTID_BRAKELIGHT_LEFT:
+    case CARSLOTID_BRAKELIGHT_RIGHT: {
+        const float side = slot == CARSLOTID_BRAKELIGHT_LEFT ? 1.0f : -1.0f;
+        AddBox(s, tex("%s_KIT00_BRAKELIGHT_OFF"), -0.8f * L, side * 0.7f * W, belt - 0.1f, 0.02f, 0.12f,
+               0.05f);
+        if (!low)
+            AddBox(s, tex("%s_KIT00_BRAKELIGHT_GLASS_OFF"), -0.8f * L - 0.025f, side * 0.7f * W, belt - 0.1f,
+                   0.005f, 0.13f, 0.06f);
+        AddMarker(s, side > 0 ? "BRAKELIGHT_LEFT" : "BRAKELIGHT_RIGHT", -0.8f * L - 0.03f, side * 0.7f * W,
+                  belt - 0.1f);
+        AddMarker(s, side > 0 ? "REVERSE_LEFT" : "REVERSE_RIGHT", -0.8f * L - 0.03f, side * 0.55f * W,
+                  belt - 0.1f);
+        break;
+    }
+    case CARSLOTID_SEAT_LEFT:
+    case CARSLOTID_SEAT_RIGHT: {
+        // At the origin: drawn on the base's seat markers.
+        const int interior = tex("%s_INTERIOR");
+        AddBox(s, interior, 0, 0, 0.08f, 0.25f, 0.25f, 0.08f);
+        AddBox(s, interior, -0.22f, 0, 0.4f, 0.05f, 0.25f, 0.3f);
+        break;
+    }
+    case CARSLOTID_DRIVER:
+        // At the origin: drawn on the base's driver marker.
+        AddBox(s, tex("%s_DRIVER"), 0, 0, 0.35f, 0.15f, 0.2f, 0.3f);
+        if (!low)
+            AddBox(s, tex("%s_DRIVER"), 0, 0, 0.8f, 0.1f, 0.1f, 0.12f);
+        break;
+    case CARSLOTID_EXHAUST:
+        // At the origin: drawn on the rear bumper's exhaust markers.
+        AddBox(s, tex("%s_MISC"), -0.05f, 0, 0, 0.08f, 0.04f, 0.04f);
+        break;
+    case CARSLOTID_LICENSE_PLATE:
+        // At the origin, facing along x: drawn on the plate markers.
+        AddBox(s, tex("%s_LICENSE_PLATE"), 0, 0, 0, 0.005f, 0.26f, 0.06f);
+        break;
+    default:
+        AddBox(s, skin, 0, 0, belt, 0.1f, 0.1f, 0.1f);
+        break;
+    }
+}
+
+std::vector<uint8_t> Pixels(int size, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> image(static_cast<size_t>(size * size) * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            // A darker border keeps the boxes' edges visible.
+            const bool edge = x == 0 || y == 0 || x == size - 1 || y == size - 1;
+            uint8_t *p = &image[static_cast<size_t>(y * size + x) * 4];
+            p[0] = edge ? static_cast<uint8_t>(r / 2) : r;
+            p[1] = edge ? static_cast<uint8_t>(g / 2) : g;
+            p[2] = edge ? static_cast<uint8_t>(b / 2) : b;
+            p[3] = 0x80;
+        }
+    return image;
+}
+
+TextureSource Texture(const std::string &name, const std::array<uint8_t, 3> &c) {
+    TextureSource t;
+    // The stored name is a debugging aid of at most 34 characters; the hash
+    // is of the whole name.
+    t.Name = name.substr(0, 34);
+    t.NameHash = bStringHash(name.c_str());
+    t.Width = t.Height = 16;
+    t.Image = Pixels(16, c[0], c[1], c[2]);
+    return t;
+}
+
+// The colour of a car texture by its name.
+std::array<uint8_t, 3> ColourOf(const CarDescription &car, const std::string &suffix, int skin) {
+    if (suffix.rfind("_SKIN", 0) == 0)
+        return car.Colours[static_cast<size_t>(skin) % car.Colours.size()];
+    const bool on = suffix.find("_ON") != std::string::npos,
+               damaged = suffix.find("DAMAGE") != std::string::npos;
+    if (suffix.find("HEADLIGHT") != std::string::npos)
+        return damaged ? std::array<uint8_t, 3>{60, 60, 50}
+               : on    ? std::array<uint8_t, 3>{255, 250, 220}
+                       : std::array<uint8_t, 3>{170, 170, 160};
+    if (suffix.find("BRAKELIGHT") != std::string::npos)
+        return damaged ? std::array<uint8_t, 3>{50, 10, 10}
+               : on    ? std::array<uint8_t, 3>{255, 30, 30}
+                       : std::array<uint8_t, 3>{120, 20, 20};
+    if (suffix == "_LICENSE_PLATE")
+        return {230, 230, 210};
+    if (suffix.find("SHADOW") != std::string::npos)
+        return {20, 20, 20};
+    if (suffix == "_MISC")
+        return car.Glass;
+    return car.Trim;
+}
+
+} // namespace
+
+std::string ModelName(const CarDescription &car, int slot, int level) {
+    const char *slotName = GetCarSlotNameFromID(slot);
+    return std::string(car.Type.BaseModelName) + "_KIT00_" + (slotName ? slotName : "") + "_" +
+           static_cast<char>('A' + level);
+}
+
+SolidListSource BuildCarGeometry(const CarDescription &car) {
+    SolidListSource list;
+    list.Filename = car.Type.GeometryFilename;
+    list.GroupName = Upper(car.Name);
+    for (int slot : car.Slots)
+        for (int level = 0; level < kNumLevels; ++level) {
+            SolidSource s;
+            s.Name = ModelName(car, slot, level);
+            BuildPart(car, slot, level, s);
+            list.Solids.push_back(std::move(s));
+        }
+    return list;
+}
+
+std::vector<std::string> CarTextureNames(const CarDescription &car) {
+    const std::string base = car.Type.BaseModelName;
+    std::vector<std::string> names;
+    for (const char *format : kCarOwnTextureNames)
+        names.push_back(Printed(format, base));
+    for (const char *light : kCarLightTextureBases)
+        for (const char *suffix : kCarLightTextureSuffixes)
+            names.push_back(Printed(light, base) + suffix);
+    return names;
+}
+
+TexturePackSource BuildCarTextures(const CarDescription &car) {
+    TexturePackSource pack;
+    pack.Name = Upper(car.Name);
+    pack.Filename = "CARS\\" + Upper(car.Name) + "\\TEXTURES.BIN";
+    const std::string base = car.Type.BaseModelName;
+    int skin = 0;
+    for (const std::string &name : CarTextureNames(car)) {
+        const std::string suffix = name.substr(base.size());
+        pack.Textures.push_back(Texture(name, ColourOf(car, suffix, skin)));
+        if (suffix.rfind("_SKIN", 0) == 0)
+            ++skin;
+    }
+    return pack;
+}
+
+std::vector<SharedPack> BuildSharedGeometry() {
+    std::vector<SharedPack> packs;
+    auto pack = [&](const char *group) -> SolidListSource & {
+        SharedPack p;
+        p.Filename = std::string("CARS\\") + group + "\\GEOMETRY.BIN";
+        p.Solids.Filename = p.Filename;
+        p.Solids.GroupName = group;
+        packs.push_back(std::move(p));
+        return packs.back().Solids;
+    };
+    // Unit-sized: the car renderer scales them to each car's wheels.
+    struct Shape {
+        const char *Name;
+        float Radius, HalfWidth;
+        int Sides;
+    };
+    const struct {
+        const char *Group;
+        Shape Shapes[2];
+    } groups[] = {
+        {"GROUP01", {{"SHARED_WHEEL", 0.7f, 0.45f, 12}, {"SHARED_TIRE", 1.0f, 0.5f, 16}}},
+        {"BRAKE", {{"SHARED_CALIPER", 0.35f, 0.12f, 6}, {nullptr, 0, 0, 0}}},
+        {"BRAKEROTOR", {{"SHARED_ROTOR", 0.6f, 0.05f, 12}, {nullptr, 0, 0, 0}}},
+    };
+    for (const auto &g : groups) {
+        SolidListSource &list = pack(g.Group);
+        for (const Shape &shape : g.Shapes) {
+            if (!shape.Name)
+                continue;
+            for (int level = 0; level < kNumLevels; ++level) {
+                SolidSource s;
+                s.Name = std::string(shape.Name) + "_" + static_cast<char>('A' + level);
+                const int texture = AddTexture(s, "DEFAULT_SKIN");
+                // Fewer sides at the far levels.
+                AddDisc(s, texture, shape.Radius, shape.HalfWidth, std::max(6, shape.Sides >> (level / 2)));
+                if (std::string(shape.Name) == "SHARED_WHEEL") {
+                    AddMarker(s, "BRAKE_FRONT", 0, 0.2f, 0);
+                    AddMarker(s, "BRAKE_REAR", 0, 0.2f, 0);
+                }
+                list.Solids.push_back(std::move(s));
+            }
+        }
+    }
+    return packs;
+}
+
+TexturePackSource BuildSharedTextures() {
+    TexturePackSource pack;
+    pack.Name = "CARS";
+    pack.Filename = "CARS\\TEXTURES.BIN";
+    for (const char *name : kCarSharedTextureNames)
+        pack.Textures.push_back(Texture(name, {96, 96, 100}));
+    return pack;
+}
+
+bool MakeCarFiles(const std::vector<CarDescription> &cars, std::map<std::string, std::vector<uint8_t>> &files,
+                  std::string &error) {
+    auto discName = [](std::string name) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        return Upper(name);
+    };
+    auto solids = [&](const SolidListSource &list, std::vector<uint8_t> &out) {
+        std::string why;
+        if (WriteStreamingSolidPack(list, {}, out, nullptr, &why))
+            return true;
+        error = list.Filename + ": " + why;
+        return false;
+    };
+    auto textures = [&](const TexturePackSource &pack) {
+        std::string why;
+        std::vector<uint8_t> out;
+        if (!WriteStreamingTexturePack(pack, {}, out, nullptr, &why)) {
+            error = pack.Filename + ": " + why;
+            return false;
+        }
+        files[discName(pack.Filename)] = std::move(out);
+        return true;
+    };
+    for (const CarDescription &car : cars) {
+        std::vector<uint8_t> out;
+        const SolidListSource geometry = BuildCarGeometry(car);
+        if (!solids(geometry, out) || !textures(BuildCarTextures(car)))
+            return false;
+        files[discName(geometry.Filename)] = std::move(out);
+    }
+    if (!textures(BuildSharedTextures()))
+        return false;
+    // The shared packs' headers (the first read of each) are kept in memory.
+    MemoryFileWriter headers;
+    for (const SharedPack &p : BuildSharedGeometry()) {
+        std::vector<uint8_t> out;
+        if (!solids(p.Solids, out))
+            return false;
+        headers.AddFile(p.Filename, out, static_cast<int>(std::min<size_t>(out.size(), kSharedHeaderBytes)));
+        files[discName(p.Filename)] = std::move(out);
+    }
+    files["GLOBAL/CARHEADERSMEMORYFILE.BIN"] = headers.Build();
+    return true;
+}
+
+} // namespace CarGen

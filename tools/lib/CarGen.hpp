@@ -1,0 +1,54 @@
+#pragma once
+// Generates the sample cars' models and textures from their descriptions:
+// a body of boxes sized by the car's length, width, height, wheelbase and
+// track, one solid per listed part and level of detail (A to D) named as
+// the part database names its models, position markers for lights,
+// exhausts, driver, seats, plates and spoiler, the car's own textures by the
+// names the texture-usage list asks for, and the shared wheel, tyre, caliper
+// and rotor models. Each pack is written as a streaming pack; the headers of
+// the shared geometry packs also go into the car-headers memory file.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/lib/CarInfoWriter.hpp"
+#include "tools/lib/SolidListWriter.hpp"
+#include "tools/lib/TexturePackWriter.hpp"
+
+namespace CarGen {
+
+// Levels of detail generated for each part (A to D).
+constexpr int kNumLevels = 4;
+// Bytes of each shared pack kept in the car-headers memory file: what a
+// streaming pack's first read takes.
+constexpr size_t kSharedHeaderBytes = 32768;
+
+// "<car>_KIT00_<SLOT>_<level letter>".
+std::string ModelName(const CarInfoWriter::CarDescription &car, int slot, int level);
+// The car's own geometry pack: every listed slot at every level.
+SolidListSource BuildCarGeometry(const CarInfoWriter::CarDescription &car);
+// The car's own texture pack, "CARS\<NAME>\TEXTURES.BIN".
+TexturePackSource BuildCarTextures(const CarInfoWriter::CarDescription &car);
+// The names of the car's own textures.
+std::vector<std::string> CarTextureNames(const CarInfoWriter::CarDescription &car);
+
+// A shared geometry pack and the names of its solids.
+struct SharedPack {
+    std::string Filename; // "CARS\GROUP01\GEOMETRY.BIN"
+    SolidListSource Solids;
+};
+std::vector<SharedPack> BuildSharedGeometry();
+// "CARS\TEXTURES.BIN": the textures every car may use.
+TexturePackSource BuildSharedTextures();
+
+// Every generated file, by disc name with '/' and upper case: per car
+// CARS/<NAME>/GEOMETRY.BIN and TEXTURES.BIN, the shared packs,
+// CARS/TEXTURES.BIN and GLOBAL/CARHEADERSMEMORYFILE.BIN. False with the
+// reason when a pack cannot be written.
+bool MakeCarFiles(const std::vector<CarInfoWriter::CarDescription> &cars,
+                  std::map<std::string, std::vector<uint8_t>> &files, std::string &error);
+
+} // namespace CarGen
