@@ -60,6 +60,18 @@ FEObject *Find(const char *package, const char *format, const char *prefix, int 
     return FE::Object::FindObject(package, FEHashUpper(name));
 }
 
+// An object named by a format of the index alone.
+FEObject *Numbered(const char *package, const char *format, int index) {
+    char name[48];
+    std::snprintf(name, sizeof name, format, index);
+    return FE::Object::FindObject(package, FEHashUpper(name));
+}
+
+FEImage *NumberedImage(const char *package, const char *format, int index) {
+    FEObject *o = Numbered(package, format, index);
+    return o && o->Type == FE_Image ? static_cast<FEImage *>(o) : nullptr;
+}
+
 float Now() {
     return RealTimer.GetSeconds();
 }
@@ -212,45 +224,41 @@ CarPartTextOption::~CarPartTextOption() {
 
 bool CarPartTextOption::SetFEngObject(const char *package, const char *prefix, const int &index,
                                       const int &style) {
-    auto image = [&](const char *format) -> FEImage * {
-        char name[48];
-        std::snprintf(name, sizeof name, format, index);
-        FEObject *o = FE::Object::FindObject(package, FEHashUpper(name));
-        return o && o->Type == FE_Image ? static_cast<FEImage *>(o) : nullptr;
-    };
-    mLeftIcon = image("Locked_Fabricator_New_Icon_%d");
-    mCheckMarkIcon = image("Check_Mark_%d");
+    mLeftIcon = NumberedImage(package, "Locked_Fabricator_New_Icon_%d", index);
+    mCheckMarkIcon = NumberedImage(package, "Check_Mark_%d", index);
     return TextOption::SetFEngObject(package, prefix, index, style);
 }
 
+namespace {
+
+// Shows an icon with a texture and colour (kept in stored), or hides it.
+void ShowIcon(FEImage *icon, bool shown, const char *texture, uint32_t colour, uint32_t &stored) {
+    if (!icon)
+        return;
+    if (!shown) {
+        FE::Object::SetInvisible(icon);
+        return;
+    }
+    FE::Image::SetTextureHash(icon, bStringHash(texture));
+    stored = colour;
+    FE::Object::SetColor(icon, colour);
+    FE::Object::SetVisible(icon);
+}
+
+} // namespace
+
 void CarPartTextOption::ResetFengContents() {
     TextOption::ResetFengContents();
-    if (mLeftIcon) {
-        if (!IsLocked()) {
-            FE::Object::SetInvisible(mLeftIcon);
-        } else {
-            FE::Image::SetTextureHash(mLeftIcon, bStringHash("Locked_Icon_Small"));
-            mLeftIconColor = kLockedColor;
-            FE::Object::SetColor(mLeftIcon, mLeftIconColor);
-            FE::Object::SetVisible(mLeftIcon);
-        }
-    }
-    if (mCheckMarkIcon) {
-        // A part in the cart counts as installed, so it takes the installed look.
-        uint32_t colour = 0;
-        if (gCarCustomizeManager.IsPartInstalled(mPart))
-            colour = kInstalledColor;
-        else if (gCarCustomizeManager.IsPartInInventory(mPart))
-            colour = kOwnedColor;
-        if (colour == 0) {
-            FE::Object::SetInvisible(mCheckMarkIcon);
-        } else {
-            FE::Image::SetTextureHash(mCheckMarkIcon, bStringHash("Check_Mark"));
-            mCheckMarkIconColor = colour;
-            FE::Object::SetColor(mCheckMarkIcon, colour);
-            FE::Object::SetVisible(mCheckMarkIcon);
-        }
-    }
+    ShowIcon(mLeftIcon, IsLocked(), "Locked_Icon_Small", kLockedColor, mLeftIconColor);
+    if (!mCheckMarkIcon)
+        return;
+    // A part in the cart counts as installed, so it takes the installed look.
+    uint32_t colour = 0;
+    if (gCarCustomizeManager.IsPartInstalled(mPart))
+        colour = kInstalledColor;
+    else if (gCarCustomizeManager.IsPartInInventory(mPart))
+        colour = kOwnedColor;
+    ShowIcon(mCheckMarkIcon, colour != 0, "Check_Mark", colour, mCheckMarkIconColor);
 }
 
 void CarPartTextOption::React(const char *package, unsigned message, FEObject *object, unsigned param1,
@@ -311,15 +319,8 @@ bool WidgetOption::SetFEngObject(const char *package, const char *prefix, const 
 void WidgetOption::Attach(const char *package, int index) {
     if (!m_pWidget)
         return;
-    auto numbered = [&](const char *format) {
-        char name[32];
-        std::snprintf(name, sizeof name, format, index);
-        return FE::Object::FindObject(package, FEHashUpper(name));
-    };
-    auto image = [&](const char *format) {
-        FEObject *o = numbered(format);
-        return o && o->Type == FE_Image ? static_cast<FEImage *>(o) : nullptr;
-    };
+    auto numbered = [&](const char *format) { return Numbered(package, format, index); };
+    auto image = [&](const char *format) { return NumberedImage(package, format, index); };
     m_pWidget->m_pPackageName = package;
     m_pWidget->m_pTitle = numbered("OPTION_NAME_%d");
     m_pSliderPercentage = numbered("OPTION_PERCENT_AMOUNT_%d");

@@ -104,5 +104,4 @@ public:
 
 private:
     std::vector<ShoppingCartItem *> mVector;
-    int mPlayerNum = 0;
 };
