@@ -36,6 +36,7 @@ UserProfile &Profile() {
         FE::Stats::FEStats::CreateInstance();
         MemcardManager::Init();
         MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+        JyxMemcardInterface::RegisterSavables();
         UserProfile::Init();
         return UserProfile::spUserProfiles[0];
     }();

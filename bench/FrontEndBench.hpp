@@ -3,6 +3,9 @@
 // packages made in the benchmark, a monospaced test font, and a timer.
 #pragma once
 
+#include "FEng/FEngine.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/eAlphaSortE.hpp"
@@ -12,6 +15,7 @@
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
 #include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/FngWriter.hpp"
 #include "tools/lib/FontWriter.hpp"
 #include "tools/lib/FrontEndPicture.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
@@ -68,6 +72,24 @@ public:
         RenderThisPackage = true;
     }
 };
+
+// Starts the drawing and the front end with `host` serving the package of
+// the description and pushes it; false with the problem when it cannot.
+inline bool ServeAndPush(PackageHost *host, const char *name, const std::vector<std::string> &lines,
+                         std::string &error) {
+    fng::Package pkg;
+    if (!fng::ReadPackageDescription(lines, 1, pkg, error) ||
+        !fng::WritePackage(pkg, host->Packages[name], error))
+        return false;
+    StartDrawing();
+    FEManager::Init();
+    cFEng::mInstance->mpEngine->pInterface = host;
+    if (!cFEng::mInstance->mpEngine->PushPackage(name, 0, 0xFF, false)) {
+        error = "the package did not load";
+        return false;
+    }
+    return true;
+}
 
 // Loads a texture pack of 128 x 64 textures and, on the first of them, a
 // font of 7 x 12 glyphs 8 units apart for the printable ASCII characters

@@ -71,19 +71,8 @@ bool Start(std::string &error) {
     for (int i = 1; i <= 9; ++i)
         for (const char *row : {"ITEM_GROUP_", "ITEM_BASE_", "ITEM_DATA_"})
             image(row + std::to_string(i), 0, 40, true);
-    fng::Package pkg;
     host = new benchfe::PackageHost();
-    if (!fng::ReadPackageDescription(l, 1, pkg, error) ||
-        !fng::WritePackage(pkg, host->Packages[kPkg], error))
-        return false;
-    benchfe::StartDrawing();
-    FEManager::Init();
-    cFEng::mInstance->mpEngine->pInterface = host;
-    if (!cFEng::mInstance->mpEngine->PushPackage(kPkg, 0, 0xFF, false)) {
-        error = "the package did not load";
-        return false;
-    }
-    return true;
+    return benchfe::ServeAndPush(host, kPkg, l, error);
 }
 
 using benchfe::SecondsFor;

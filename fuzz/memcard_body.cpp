@@ -14,6 +14,7 @@
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
 #include "Nokra/bPrintf.hpp"
 
 using namespace Qiv::Memcard;
@@ -30,8 +31,13 @@ struct Game {
         FE::Stats::FEStats::CreateInstance();
         MemcardManager::Init();
         MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+        JyxMemcardInterface::RegisterSavables();
         UserProfile::Init();
         UserProfile::spUserProfiles[0]->SetName("Fuzz");
+        // Race records in the career body, so that its race table is read.
+        new GRaceStatistics(24);
+        for (uint32_t hash : {0x100u, 0x200u, 0x300u})
+            GRaceStatistics::Get()->GetScoreInfo(hash)->mPoints = hash;
         for (int i = 0; i < 2; ++i) {
             mBodies[i] = static_cast<char *>(::operator new(MemcardCareer::kSaveSize, std::align_val_t(16)));
             mWritten[i].resize(Size(i));
@@ -94,23 +100,30 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
             add(s.data(), s.size());
         }
     }
-    // The car stable's handles, links and lists inside the career body.
-    const uint32_t id = VehicleBinarySavableHelper::ChunkId();
+    // 64 career bytes from an offset, and the first offset of a chunk id.
     const std::vector<uint8_t> &career = game.mWritten[1];
-    for (size_t at = 0; at + 4 <= career.size(); at += 16) {
-        uint32_t word;
-        std::memcpy(&word, &career[at], 4);
-        if (word != id)
-            continue;
-        const uint32_t image = static_cast<uint32_t>(at + 16);
-        for (uint32_t field : {0u, 20u, 8880u, 8880u + 5980u, 253200u, 255760u, 293760u}) {
-            const uint32_t offset = image + field;
-            std::vector<uint8_t> s{1};
-            s.insert(s.end(), reinterpret_cast<const uint8_t *>(&offset),
-                     reinterpret_cast<const uint8_t *>(&offset) + 4);
-            s.insert(s.end(), career.begin() + offset, career.begin() + offset + 64);
-            add(s.data(), s.size());
+    auto careerSeed = [&](uint32_t offset) {
+        std::vector<uint8_t> s{1};
+        s.insert(s.end(), reinterpret_cast<const uint8_t *>(&offset),
+                 reinterpret_cast<const uint8_t *>(&offset) + 4);
+        s.insert(s.end(), career.begin() + offset, career.begin() + offset + 64);
+        add(s.data(), s.size());
+    };
+    auto chunkAt = [&](uint32_t id, size_t step) -> size_t {
+        for (size_t at = 0; at + 4 <= career.size(); at += step) {
+            uint32_t word;
+            std::memcpy(&word, &career[at], 4);
+            if (word == id)
+                return at;
         }
-        break;
-    }
+        return career.size();
+    };
+    // The car stable's handles, links and lists inside the career body.
+    if (const size_t at = chunkAt(VehicleBinarySavableHelper::ChunkId(), 16); at < career.size())
+        for (uint32_t field : {0u, 20u, 8880u, 8880u + 5980u, 253200u, 255760u, 293760u})
+            careerSeed(static_cast<uint32_t>(at + 16) + field);
+    // The race table's chunk header and records.
+    if (const size_t at = chunkAt(RaceDataBinarySavableHelper::ChunkId(), 4); at < career.size())
+        for (size_t offset : {at, at + 4})
+            careerSeed(static_cast<uint32_t>(offset));
 }

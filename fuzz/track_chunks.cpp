@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Nokra/bChunk.hpp"
@@ -20,6 +21,7 @@
 #include "World/VisibleSection.hpp"
 #include "World/WorldScenery.hpp"
 #include "fuzz/support/KeptInputs.hpp"
+#include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 
 namespace {
@@ -115,7 +117,33 @@ void Drive(const char *block, int size) {
         v.ActivateOverlay(o->Name);
     }
     v.UnactivateOverlay();
+    // The memory pass over what loaded, from each drivable section: every
+    // reservation (bundles placed by their members' offsets among them)
+    // stays inside the pool.
+    if (!t.GetMemoryPool())
+        t.InitMemoryPool(1 << 20);
+    int tried = 0;
+    for (VisibleSectionBoundary *b : v.DrivableBoundaryList) {
+        if (++tried > 4)
+            break;
+        const bVector3 at(b->Centre.x, b->Centre.y, 0.0f);
+        t.SetStreamingPosition(0, &at);
+        t.HandleZoneSwitching();
+        for (eLoadingPhase phase :
+             {ALLOCATING_TEXTURE_SECTIONS, ALLOCATING_GEOMETRY_SECTIONS, ALLOCATING_REGULAR_SECTIONS}) {
+            t.LoadingPhase = phase;
+            Check(t.HandleMemoryAllocation());
+            for (int i = 0; i < t.NumTrackStreamingSections; ++i) {
+                const TrackStreamingSection &s = t.pTrackStreamingSections[i];
+                Check(s.Status == TrackStreamingSection::UNLOADED ||
+                      s.Status == TrackStreamingSection::ALLOCATED);
+                Check(s.Status != TrackStreamingSection::ALLOCATED || t.IsUserMemory(s.pMemory.get()));
+            }
+        }
+        t.FreeSectionMemory();
+    }
     TheTrackStreamer.CloseRegion();
+    Check(t.GetMemoryPool()->GetAmountFree() == t.GetMemoryPool()->GetTotalSize());
 }
 
 } // namespace
@@ -217,5 +245,16 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     trackw::WriteVisibleSections(w, visible);
     trackw::WriteOverlay(w, "Scene", {{true, 101, 201}, {false, 101, 111}});
     add(w.Bytes().data(), w.Bytes().size());
+    // A generated region: a grid of sections, their bundles and boundaries.
+    trackw::TrackDescription track;
+    std::string error;
+    if (trackw::ReadTrackDescription({"generate 0 0 100 3 2 texture 8"}, 1, track, error)) {
+        trackgen::Region region;
+        if (trackgen::GenerateRegion("FUZZ", track, region, error)) {
+            ChunkWriter g;
+            trackgen::WriteRegionChunks(g, region);
+            add(g.Bytes().data(), g.Bytes().size());
+        }
+    }
     TwAddKeptInputs("track_chunks", add);
 }

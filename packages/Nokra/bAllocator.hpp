@@ -15,6 +15,7 @@ enum AllocTvpTag : uint32_t {
     ATT_ALLOC_HIGH = 4,
     ATT_FILE = 5,
     ATT_LINE = 6,
+    ATT_CONTEXT_PTR = 7,
     ATT_USER = 65536,
 };
 

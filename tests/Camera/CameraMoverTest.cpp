@@ -275,9 +275,11 @@ TEST_F(CameraClearance, GroundLiftsAndTunnelsCap) {
         // Looking down on the target, in a tunnel the probe stays at the eye.
         {"tunnel, looking down", true, 6.0f, 1.0f, true, 4.5f},
     };
+    Rain rain(mSlot.view, RAIN);
+    mSlot.view->Precipitation = &rain;
     for (const auto &c : cases) {
         mMover.fAccumulatedClearance = 0.0f;
-        mSlot.view->InTunnel = c.tunnel;
+        rain.inTunnel = c.tunnel;
         const bVector3 target(10, 50, c.targetZ);
         bVector3 eye(0, 50, c.eyeZ);
         EXPECT_EQ(mMover.AdjustHeightAroundTopology(&eye, &target), c.changed) << c.what;
@@ -286,7 +288,7 @@ TEST_F(CameraClearance, GroundLiftsAndTunnelsCap) {
     }
     // A ray that runs into the ground pulls the eye in like a wall.
     mMover.fAccumulatedClearance = 0.0f;
-    mSlot.view->InTunnel = false;
+    rain.inTunnel = 0;
     const bVector3 target(10, 50, 5.0f);
     bVector3 eye(0, 50, 0.1f);
     EXPECT_TRUE(mMover.AdjustHeightAroundTopology(&eye, &target));

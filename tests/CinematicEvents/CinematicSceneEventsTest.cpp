@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Nokra/bChunk.hpp"
+#include "tools/lib/SceneryWriter.hpp"
+
 #include <cstring>
 #include <vector>
 
@@ -167,8 +170,19 @@ TEST_F(CinematicSceneEvents, OverlayMessageAndSceneryGroups) {
     ASSERT_EQ(feng.mMessages.size(), 1u);
     EXPECT_EQ(feng.mMessages[0].mHash, bStringHashUpper("show_title"));
     EXPECT_EQ(feng.mMessages[0].mPackage, "Overlay.fng");
+    // The track's groups: the bridge is on until the event switches it off.
+    ChunkWriter w;
+    WriteSceneryGroups(w, {{"BRIDGE_A", 5, {}}});
+    std::unique_ptr<uint8_t[]> block(new uint8_t[w.Bytes().size() + 16]);
+    auto *chunk =
+        reinterpret_cast<bChunk *>((reinterpret_cast<uintptr_t>(block.get()) + 15) & ~uintptr_t(15));
+    std::memcpy(chunk, w.Bytes().data(), w.Bytes().size());
+    ASSERT_EQ(LoaderSceneryGroup(chunk), 1);
+    EnableSceneryGroup(bStringHash("BRIDGE_A"), false);
+    EXPECT_FALSE(IsSceneryGroupDisabled(bStringHash("BRIDGE_A")));
     FireAndRun(std::move(StaticBlob(ENISWorldGeometry::kEventID).U(group.Offset()).I(0)), {});
     EXPECT_TRUE(IsSceneryGroupDisabled(bStringHash("BRIDGE_A")));
+    UnloaderSceneryGroup(chunk);
 }
 
 TEST_F(CinematicSceneEvents, PlayEffectAndNukeInTheSimulationFrame) {

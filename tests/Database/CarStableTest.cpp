@@ -238,9 +238,7 @@ class StableImage : public ::testing::Test {
 protected:
     void SetUp() override {
         mProfile = &DALTest::EnsureOptions();
-        MemcardManager::Init();
-        if (!JyxMemcardInterface::sInstance)
-            MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+        DALTest::EnsureMemcard();
         mBody = static_cast<char *>(::operator new(MemcardCareer::kSaveSize, std::align_val_t(16)));
     }
     void TearDown() override {

@@ -28,9 +28,7 @@ class Tasks : public ::testing::Test {
 protected:
     void SetUp() override {
         DALTest::EnsureOptions();
-        MemcardManager::Init();
-        if (!JyxMemcardInterface::sInstance)
-            MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+        DALTest::EnsureMemcard();
         mQueue =
             static_cast<DALMemcardTaskInterface *>(gTheDALManager.mInterfaces[DAL_INTERFACE_MEMCARD_TASKS]);
         ASSERT_NE(mQueue, nullptr);
@@ -119,7 +117,9 @@ TEST_F(Tasks, TheMemoryCardValues) {
     EXPECT_TRUE(gTheDALManager.GetInt(DAL_MEMCARD_DATA_VERSION_NUMBER, v));
     EXPECT_EQ(v, 77);
     // The header's place text is always terminated, whatever its length.
-    MemcardCareerHeader header{40, 0x12345678};
+    MemcardCareerHeader header;
+    header.mPercentCompelete = 40;
+    header.mLocationHash = 0x12345678;
     JyxMemcardInterface::sInstance->GetCurrentlyActiveCareer()->mpHeader = &header;
     char text[4] = {'x', 'x', 'x', 'x'};
     EXPECT_TRUE(gTheDALManager.GetString(DAL_MEMCARD_HEADER_LOCATION, text, sizeof(text)));

@@ -7,6 +7,7 @@
 // pad, plugged back, presses start.
 
 #include "InputReplay/FrontEndCapture.hpp"
+#include "InputReplay/ReportingHost.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
 #include "Support/WideText.hpp"
@@ -48,17 +49,6 @@
 namespace {
 
 using namespace RunSupport;
-
-// The game's host, telling this test each message a package sends the game.
-class ReportingHost : public cFEngGameInterface {
-public:
-    void NotificationMessage(unsigned int msg, FEObject *object, unsigned int param1,
-                             FEPackage *param2) override {
-        bPrintf("test: game message 0x%08X from %s\n", msg,
-                param2 && param2->GetName() ? param2->GetName() : "?");
-        cFEngGameInterface::NotificationMessage(msg, object, param1, param2);
-    }
-};
 
 // Where the menu stands: the highlighted row of the current level, the
 // level's row count and depth, the highlighted option, and the row whose

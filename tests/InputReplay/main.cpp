@@ -1,6 +1,7 @@
-// The suite's tests, or, asked by one of them, the debug race's or the
-// front end's capture in a process of its own.
+// The suite's tests, or, asked by one of them, the debug race's, the front
+// end's, the career menus' or the options' capture in a process of its own.
 
+#include "InputReplay/CareerMenusCapture.hpp"
 #include "InputReplay/DebugRaceCapture.hpp"
 #include "InputReplay/FrontEndCapture.hpp"
 
@@ -13,6 +14,8 @@ int main(int argc, char **argv) {
         CaptureDebugRace(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureFrontEnd) == 0)
         CaptureFrontEnd(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureCareerMenus) == 0)
+        CaptureCareerMenus(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
         CaptureOptions(argv[2], argv[3], argv[4]);
     ::testing::InitGoogleTest(&argc, argv);

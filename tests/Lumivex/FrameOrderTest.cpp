@@ -43,6 +43,13 @@
 
 namespace {
 
+// A player view's scenery exclusion: hidden instances, player-view and
+// wind bits, and the split-screen bit.
+std::string PlayerWorldModels(int view, bool split) {
+    return "RenderWorldModels v" + std::to_string(view) + " a" +
+           std::to_string(0x18 | 0x8002 | (split ? 1 : 0));
+}
+
 std::string Join(const std::vector<std::string> &v) {
     std::string s;
     for (const std::string &e : v)
@@ -125,24 +132,17 @@ TEST_F(FrameOrder, FrontEnd) {
     FEManager fe;
     const std::vector<std::string> expected = {
         "UpdateEnvironmentMapCameras",
-        "StuffSkyLayer v1 a1",
-        "StuffSpecular v16",
-        "SetupSceneryCullInfo v1",
-        "DoCulling a1",
         "SetFeCarRenderFlagsGlob a1",
         "RenderFrontEndCars v1",
         "SetFeCarRenderFlagsGlob a1",
         "RenderFrontEndCars v18",
-        "StuffScenery v1",
-        "RenderWorldModels v1",
+        PlayerWorldModels(1, false),
         "RenderClans v1",
         "eDisplayEnvRenderTargets v1",
         "RenderCars v1",
         "RenderWorldModels(cars) v1",
         "SetFeCarRenderFlagsGlob a6",
         "RenderFrontEndCars v1",
-        "eRenderLightFlarePool v1",
-        "eRenderWorldLightFlares v1",
         "RenderVehicleFlares v1",
         "LightStreakManager::Render v1",
         "XSpriteManager::RenderAll v1",
@@ -161,12 +161,7 @@ TEST_F(FrameOrder, OnePlayerRacingWithTheMirror) {
     FEngHud::sRvmVisible = true;
     const std::vector<std::string> expected = {
         "UpdateEnvironmentMapCameras",
-        "StuffSkyLayer v1 a1",
-        "StuffSpecular v16",
-        "SetupSceneryCullInfo v1",
-        "DoCulling a1",
-        "StuffScenery v1",
-        "RenderWorldModels v1",
+        PlayerWorldModels(1, false),
         "RenderClans v1",
         "eCreateEnvMapPrims",
         "eDisplayEnvRenderTargets v1",
@@ -175,19 +170,13 @@ TEST_F(FrameOrder, OnePlayerRacingWithTheMirror) {
         "eAttachSmear2",
         "RenderCars v1",
         "RenderWorldModels(cars) v1",
-        "eRenderLightFlarePool v1",
-        "eRenderWorldLightFlares v1",
         "RenderVehicleFlares v1",
         "LightStreakManager::Render v1",
         "XSpriteManager::RenderAll v1",
         "eRenderRVMirror v3",
-        "StuffSkyLayer v3 a3",
-        "StuffScenery v3 a129",
         "RenderWorldModels v3",
         "RenderCars v3",
         "RenderVehicleFlares v3",
-        "eRenderLightFlarePool v3",
-        "eRenderWorldLightFlares v3",
         "StuffSun v1",
         "TestLensFlare",
         "eRenderOccludedFlares",
@@ -202,18 +191,9 @@ TEST_F(FrameOrder, SplitScreen) {
     ViewMode::TweakerViewMode = EVIEWMODE_TWOH;
     ViewMode::CurrentViewMode = EVIEWMODE_TWOH;
     const std::vector<std::string> expected = {
-        "StuffSkyLayer v1 a1",
-        "StuffSkyLayer v2 a1",
-        "StuffSpecular v16",
-        "StuffSpecular v17",
-        "SetupSceneryCullInfo v1",
-        "SetupSceneryCullInfo v2",
-        "DoCulling a2",
-        "StuffScenery v1",
-        "RenderWorldModels v1",
+        PlayerWorldModels(1, true),
         "RenderClans v1",
-        "StuffScenery v2",
-        "RenderWorldModels v2",
+        PlayerWorldModels(2, true),
         "RenderClans v2",
         "eDisplayEnvRenderTargets v1",
         "eAttachDepthIntoAlpha",
@@ -223,13 +203,9 @@ TEST_F(FrameOrder, SplitScreen) {
         "RenderWorldModels(cars) v1",
         "RenderCars v2",
         "RenderWorldModels(cars) v2",
-        "eRenderLightFlarePool v1",
-        "eRenderWorldLightFlares v1",
         "RenderVehicleFlares v1",
         "LightStreakManager::Render v1",
         "XSpriteManager::RenderAll v1",
-        "eRenderLightFlarePool v2",
-        "eRenderWorldLightFlares v2",
         "RenderVehicleFlares v2",
         "LightStreakManager::Render v2",
         "XSpriteManager::RenderAll v2",
@@ -296,17 +272,18 @@ TEST_F(FrameOrder, CullingSetUpSkippedWhileLoadingOrWithoutTheWorld) {
     auto cull = [this] {
         std::vector<std::string> out;
         for (const std::string &c : SettledTrace())
-            if (c.rfind("SetupSceneryCullInfo", 0) == 0 || c.rfind("DoCulling", 0) == 0)
+            if (c.rfind("RenderWorldModels v", 0) == 0)
                 out.push_back(c);
         return Join(out);
     };
+    // Unregistered views report no exclusion to the world's drawers.
     State(GAMEFLOW_STATE_LOADING_TRACK);
-    EXPECT_EQ(cull(), "DoCulling\n");
+    EXPECT_EQ(cull(), "RenderWorldModels v1\n");
     State(GAMEFLOW_STATE_RACING);
     DrawWorld = 0;
-    EXPECT_EQ(cull(), "DoCulling\n");
+    EXPECT_EQ(cull(), "RenderWorldModels v1\n");
     DrawWorld = 1;
-    EXPECT_EQ(cull(), "SetupSceneryCullInfo v1\nDoCulling a1\n");
+    EXPECT_EQ(cull(), PlayerWorldModels(1, false) + "\n");
 }
 
 // The frame that sees a widescreen change and the two after it rebuild the
@@ -407,9 +384,9 @@ TEST_F(FrameOrder, EachLoadedStaticTextureReachesItsArea) {
         bool Game, FrontEnd;
     } slots[] = {
         {"SMALLENVMAP", 0, VRAM_SMALL_ENVMAP, true, false},
-        {"ROAD_DETAIL", 0, VRAM_ROAD_DETAIL, true, true},
-        {"TERRAIN_DETAIL", 0, VRAM_TERRAIN_DETAIL, true, true},
-        {"BARRIER_DETAIL", 0, VRAM_BARRIER_DETAIL, true, true},
+        {"ROAD_DETAIL", TextureRoadDetail.NameHash, VRAM_ROAD_DETAIL, true, true},
+        {"TERRAIN_DETAIL", TextureTerrainDetail.NameHash, VRAM_TERRAIN_DETAIL, true, true},
+        {"BARRIER_DETAIL", TextureBarrierDetail.NameHash, VRAM_BARRIER_DETAIL, true, true},
         {"CARBON", 0xCDF87549u, VRAM_CARBONFIBRE, true, true},
         {"DEFAULT_SKIN", 0, VRAM_DEFAULT_SKIN, true, true},
         {"TEST_CARSELECTENVMAP", 0, VRAM_ENVMAP0_FE, false, true},

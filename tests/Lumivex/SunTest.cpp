@@ -125,10 +125,9 @@ TEST_F(SunTest, IntensityFollowsTunnelsAndClouds) {
     rain.CloudIntensity = 0.25f;
     view->Precipitation = &rain;
     EXPECT_FLOAT_EQ(GetSunIntensity(view), 0.75f);
-    view->InTunnel = true;
+    rain.inOverpass = 1;
     rain.CloudIntensity = 0.0f;
     EXPECT_FLOAT_EQ(GetSunIntensity(view), 0.0f);
-    view->InTunnel = false;
     view->Precipitation = saved;
 }
 

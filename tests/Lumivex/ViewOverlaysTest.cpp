@@ -121,6 +121,45 @@ TEST_F(ViewFrame, MatricesReachTheViewTheTargetAndItsPacks) {
     }
 }
 
+// The six planes of the frustum, normalised: a point ahead of the camera
+// inside the field of view is on the inner side of all six, points beside,
+// behind or past the far plane are outside one; the debug switch keeps the
+// planes of the frame before.
+TEST_F(ViewFrame, ClippingPlanesBoundTheFrustum) {
+    view->PlatInfo->CalculateViewMatricies(view, 0.0f, 0.0f, 0.0f);
+    const eViewPlatInfo &info = *view->PlatInfo;
+    auto side = [&](int plane, float x, float y, float z) {
+        const bVector4 &p = info.ClippingPlanes[plane];
+        return p.x * x + p.y * y + p.z * z + p.w;
+    };
+    for (const bVector4 &p : info.ClippingPlanes)
+        EXPECT_NEAR(p.x * p.x + p.y * p.y + p.z * p.z, 1.0f, 1e-4f);
+    // The camera sits at x = 10 looking along +z (view space = world - 10 in x).
+    for (int plane = 0; plane < 6; ++plane)
+        EXPECT_GT(side(plane, 10.0f, 0.0f, 50.0f), 0.0f) << "ahead, plane " << plane;
+    struct Case {
+        const char *what;
+        float x, y, z;
+    } outside[] = {{"far to the right", 10.0f + 500.0f, 0.0f, 50.0f},
+                   {"far to the left", 10.0f - 500.0f, 0.0f, 50.0f},
+                   {"far up", 10.0f, 500.0f, 50.0f},
+                   {"far down", 10.0f, -500.0f, 50.0f},
+                   {"behind", 10.0f, 0.0f, -50.0f},
+                   {"past the far plane", 10.0f, 0.0f, 5000.0f}};
+    for (const Case &c : outside) {
+        int out = 0;
+        for (int plane = 0; plane < 6; ++plane)
+            out += side(plane, c.x, c.y, c.z) < 0.0f;
+        EXPECT_GE(out, 1) << c.what;
+    }
+    const eViewPlatInfo kept = info;
+    VCTestDisableUpdate = 1;
+    camera.GetCurrentKey().Matrix.v3.x = 500.0f;
+    view->PlatInfo->CalculateViewMatricies(view, 0.0f, 0.0f, 0.0f);
+    VCTestDisableUpdate = 0;
+    EXPECT_EQ(std::memcmp(kept.ClippingPlanes, info.ClippingPlanes, sizeof(kept.ClippingPlanes)), 0);
+}
+
 TEST_F(ViewFrame, InactiveViewsAndExhaustedFrameMemoryGetTheIdentity) {
     view->PlatInfo->CalculateViewMatricies(view, 0.0f, 0.0f, 0.0f);
     view->Active = 0;

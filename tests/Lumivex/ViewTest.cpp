@@ -4,6 +4,8 @@
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eView.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
+#include "Lumivex/eViewPlat.hpp"
 #include "Render/View.hpp"
 
 #include <cstring>
@@ -78,6 +80,71 @@ TEST_F(ViewCore, VisibilityOfBoxesAndModels) {
     EXPECT_EQ(view.GetVisibleState(&a, &b, &moveAway), EVISIBLESTATE_NOT);
     auto model = std::make_unique<eModel>();
     EXPECT_EQ(view.GetVisibleState(model.get(), nullptr), EVISIBLESTATE_FULL); // no solid: a zero box
+}
+
+// Against a clip matrix: a point on the guard band's edge is inside, a box
+// with corners beyond both side planes but none wholly outside one plane
+// is partial, a box wholly beyond the right plane is not visible; a local
+// matrix applies before the clip matrix.
+TEST_F(ViewCore, ClipTestsOnTheGuardBand) {
+    const bMatrix4 clip{bVector4(2, 0, 0, 0), bVector4(0, 2, 0, 0), bVector4(0, 0, 1, 0),
+                        bVector4(0, 0, 0, 1)};
+    struct Point {
+        float x, y, z;
+        eVisibleState want;
+    } points[] = {{0.5f, 0, 0, EVISIBLESTATE_FULL},
+                  {-0.5f, 0.5f, 1.0f, EVISIBLESTATE_FULL},
+                  {0.51f, 0, 0, EVISIBLESTATE_NOT},
+                  {0, -0.6f, 0, EVISIBLESTATE_NOT},
+                  {0, 0, -1.01f, EVISIBLESTATE_NOT}};
+    for (const Point &p : points) {
+        const bVector3 v(p.x, p.y, p.z);
+        EXPECT_EQ(ClassifyPoint(&v, &clip), p.want) << p.x << " " << p.y << " " << p.z;
+    }
+    const bVector3 rightMin(0.6f, -0.1f, 0), rightMax(0.9f, 0.1f, 0.5f);
+    EXPECT_EQ(ClassifyAABB(&rightMin, &rightMax, &clip), EVISIBLESTATE_NOT);
+    const bVector3 wideMin(-2, 3, 0), wideMax(2, 4, 0.5f);
+    EXPECT_EQ(ClassifyAABB(&wideMin, &wideMax, &clip), EVISIBLESTATE_NOT) << "all beyond the top plane";
+    const bVector3 spanMin(-2, -0.1f, 0), spanMax(2, 0.1f, 0.5f);
+    EXPECT_EQ(ClassifyAABB(&spanMin, &spanMax, &clip), EVISIBLESTATE_PARTIAL);
+    const bVector3 inMin(-0.5f, -0.5f, -1), inMax(0.5f, 0.5f, 1);
+    EXPECT_EQ(ClassifyAABB(&inMin, &inMax, &clip), EVISIBLESTATE_FULL)
+        << "corners on the boundary count as in";
+
+    // Local first: scaled by 0.5, then moved right by 0.4, the unit box
+    // lies beyond the right plane of the identity only if the order is kept.
+    view.SetID(EVIEW_PLAYER1, "EVIEW_PLAYER1");
+    bMatrix4 local{bVector4(0.5f, 0, 0, 0), bVector4(0, 0.5f, 0, 0), bVector4(0, 0, 0.5f, 0),
+                   bVector4(1.6f, 0, 0, 1)};
+    const bVector3 unitMin(0, 0, 0), unitMax(1, 1, 1);
+    EXPECT_EQ(view.GetVisibleState(&unitMin, &unitMax, &local), EVISIBLESTATE_NOT);
+    const bVector3 in(-1.5f, 0, 0), out(-1.0f, 0, 0);
+    EXPECT_EQ(view.GetVisibleStateSB(&in, &local), EVISIBLESTATE_FULL) << "0.5 * -1.5 + 1.6 = 0.85";
+    EXPECT_EQ(view.GetVisibleStateSB(&out, &local), EVISIBLESTATE_NOT) << "0.5 * -1 + 1.6 = 1.1";
+}
+
+TEST_F(ViewCore, ScreenPositionIsCentredOnTheTargetsScissor) {
+    view.SetID(EVIEW_PLAYER1, "EVIEW_PLAYER1");
+    eRenderTarget own{};
+    view.SetRenderTarget(&own);
+    eRenderTarget *target = &own;
+    target->ScissorW = 640;
+    target->ScissorH = 448;
+    bMatrix4 screen{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                    bVector4(2048, 2048, 5, 1)};
+    ViewPlatInfoTable[EVIEW_PLAYER1].WorldScreenMatrix = &screen;
+    const bVector3 origin(0, 0, 0);
+    bVector3 out;
+    view.GetScreenPosition(&out, &origin);
+    EXPECT_FLOAT_EQ(out.x, 320.0f);
+    EXPECT_FLOAT_EQ(out.y, 224.0f);
+    EXPECT_FLOAT_EQ(out.z, 5.0f);
+    target->ScissorW = 641;
+    const bVector3 right(10, -4, 0);
+    view.GetScreenPosition(&out, &right);
+    EXPECT_FLOAT_EQ(out.x, 330.0f) << "half the width truncated";
+    EXPECT_FLOAT_EQ(out.y, 220.0f);
+    view.SetRenderTarget(nullptr);
 }
 
 TEST_F(ViewCore, WorldLightContextComesFromFrameMemory) {

@@ -6,9 +6,12 @@
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
+#include "tools/lib/LocaleWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
+#include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 #include "Support/PngSupport.hpp"
+#include "Support/TrackChunks.hpp"
 #include "Support/WorldSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -290,6 +294,40 @@ TEST(Program, OptionalFilesMissingAreReportedOnceAndStartUpGoesOn) {
     }
 }
 
+TEST(Program, TheMemoryCardMessagesComeFromTheDiscsTableAndADamagedOneIsRefused) {
+    const std::vector<uint8_t> table = LocaleWriter::Write({{3, u"Yes"}, {6, u"Looking in %1."}}, true);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        const char *texts;
+        bool refused;
+    };
+    std::vector<uint8_t> cut(table.begin(), table.end() - 3);
+    std::vector<uint8_t> foreign = table;
+    foreign[0] = 'X';
+    const Case cases[] = {
+        {"good", table, "2 memory-card message text(s)", false},
+        {"cut", cut, "0 memory-card message text(s)", true},
+        {"not a table", foreign, "0 memory-card message text(s)", true},
+    };
+    for (const Case &c : cases) {
+        StartupDisc::Files files = StartupDisc::MakeFiles();
+        files["MEMCARD/LOCALE_ENGLISH.LOC"] = c.bytes;
+        std::string disc = MakeDisc("memcard", files);
+        ProgramRun r = RunProgram("--headless --frames 10 --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 0) << c.what << "\n" << r.Output;
+        EXPECT_NE(
+            Find(r.Output, std::string("Save files: 12 profile record(s), 9 career record(s); ") + c.texts),
+            std::string::npos)
+            << c.what << "\n"
+            << r.Output;
+        EXPECT_EQ(LinesNaming(r.Output, "memcard/LOCALE_ENGLISH.loc").size(), c.refused ? 1u : 0u)
+            << c.what << "\n"
+            << r.Output;
+        EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << c.what;
+    }
+}
+
 TEST(Program, ADiscThatCannotBeMountedStopsStartUp) {
     const StartupDisc::Files layout = StartupDisc::DiscLayout(StartupDisc::MakeFiles());
     const std::vector<uint8_t> iso = StartupDisc::IsoImageOf(layout);
@@ -542,12 +580,38 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_GT(std::stoi(begins[0]), std::stoi(plain[0])) << "the race's vaults came in with their objects";
 }
 
+// Computer drivers from the sample cast top the direct race's field up to
+// four, each car on its grid place in grid order; more asked for still gives four.
+TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
+    for (const char *asked : {"3", "10"}) {
+        ProgramRun run =
+            RunProgram(std::string("--headless --frames 30 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                   "--SkipFENumAICars ") +
+                       asked + kNoScreenEffects);
+        ASSERT_EQ(run.Status, 0) << run.Output;
+        const std::vector<std::string> grid = Lines(run.Output, "GRaceStatus: grid ");
+        ASSERT_EQ(grid.size(), 4u) << run.Output;
+        int humans = 0;
+        for (size_t i = 0; i < grid.size(); ++i) {
+            EXPECT_EQ(grid[i].rfind(std::to_string(i) + ": racer " + std::to_string(i) + " ", 0), 0u)
+                << grid[i];
+            humans += grid[i].find("\"Player 1\"") != std::string::npos;
+        }
+        EXPECT_EQ(humans, 1) << run.Output;
+        EXPECT_EQ(Lines(run.Output, "GRaceStatus: racer ").size(), 4u) << run.Output;
+        EXPECT_EQ(Lines(run.Output, "GRaceStatus: 11 racers asked for; the grid takes 4").size(),
+                  std::string(asked) == "10" ? 1u : 0u)
+            << run.Output;
+        EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+    }
+}
+
 TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ProgramRun fe = RunProgram("--headless --frames 10");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 17 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 22 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -562,7 +626,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 17 objects and 1 icon(s)",
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 23 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -605,31 +669,97 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
         << race.Output;
 }
 
-// The sample track's data (zones, markers, boxes) is in the region bundle
-// and the streamer opens the region with it before the race runs.
+// The sample track's data (zones, markers, boxes) and its generated
+// sections are in the region bundle; the streamer opens the region with
+// them, and the start's section is read and activated before the race runs.
 TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
-    const char *dir = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
     trackw::TrackDescription track;
+    trackgen::Region region;
     std::string error;
-    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
     ASSERT_FALSE(track.Zones.empty());
-    ASSERT_FALSE(track.Visible.Drivables.empty());
+    ASSERT_FALSE(region.Visible.Drivables.empty());
+    // The drivable section holding the start.
+    const trackgen::Place *start = nullptr;
+    for (const trackgen::Place &p : region.Places)
+        start = p.Kind == "start" ? &p : start;
+    ASSERT_NE(start, nullptr);
+    std::string startSection;
+    for (const trackw::VisibleBoundary &b : region.Visible.Boundaries) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const trackw::Point &p : b.Points) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        if (start->x > x0 && start->x < x1 && start->y > y0 && start->y < y1)
+            startSection =
+                std::string(1, static_cast<char>(b.Section / 100 + '@')) + std::to_string(b.Section % 100);
+    }
+    ASSERT_FALSE(startSection.empty());
     ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    const std::string region = "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": 0 section(s), " +
-                               std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
-                               std::to_string(track.Markers.size()) + " marker(s), " +
-                               std::to_string(track.Boxes.size()) + " track box(es), " +
-                               std::to_string(track.Visible.Drivables.size()) + " drivable section(s)";
-    EXPECT_EQ(Lines(r.Output, region).size(), 1u) << r.Output;
-    EXPECT_LT(Find(r.Output, region), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << r.Output;
+    const std::string opened =
+        "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
+        " section(s), " + std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
+        std::to_string(track.Markers.size()) + " marker(s), " + std::to_string(track.Boxes.size()) +
+        " track box(es), " + std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
+    EXPECT_EQ(Lines(r.Output, opened).size(), 1u) << r.Output;
+    const size_t racing = Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING");
+    EXPECT_LT(Find(r.Output, opened), racing) << r.Output;
+    EXPECT_LT(Find(r.Output, "TrackStreamer: " + startSection + " activated"), racing) << r.Output;
+    EXPECT_LT(Find(r.Output, "TrackStreamer: zone " + startSection + " loaded: "), racing) << r.Output;
+    EXPECT_EQ(Find(r.Output, "ERROR"), std::string::npos) << r.Output;
     EXPECT_EQ(Lines(r.Output, "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\" closed").size(), 1u)
         << r.Output;
     EXPECT_EQ(Find(r.Output, "TrackPath:"), std::string::npos) << r.Output;
+}
+
+// A damaged stream given under data/archive/ wins over the one mkdisc
+// generates: the sections it cannot deliver fail with one message each,
+// the rest are activated, and the race runs and ends with exit status 0.
+TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    // The stream ends halfway through the start's own section (A5), which
+    // is read with the rest of its row as one bundle.
+    const trackw::Section *start = nullptr;
+    for (const trackw::Section &s : region.Sections)
+        start = s.Number == 105 ? &s : start;
+    ASSERT_NE(start, nullptr);
+
+    const std::string dir = TestPath("damaged-stream");
+    Remove(dir);
+    const std::string copy = "mkdir -p '" + dir + "' && cp -r '" + source + "/data' '" + dir + "/data'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::filesystem::create_directories(dir + "/data/archive/TRACKS");
+    {
+        std::ofstream out(dir + "/data/archive/TRACKS/STREAML6R_A.BUN", std::ios::binary);
+        out.write(reinterpret_cast<const char *>(region.Stream.data()), start->FileOffset + start->Size / 2);
+    }
+    const std::string mkdisc =
+        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    ASSERT_EQ(std::system(mkdisc.c_str()), 0);
+    ProgramRun r =
+        RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming --disc '" + dir + "/build/disc.iso'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    // Each section fails once at most (neighbouring reads the reader merged
+    // with the short one fail with it); the textures, read before, arrive.
+    int failed = 0;
+    for (const trackw::Section &s : region.Sections) {
+        const std::string message = "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section " + s.Name + ": ";
+        const size_t n = Lines(r.Output, message).size();
+        EXPECT_LE(n, 1u) << s.Name << "\n" << r.Output;
+        failed += static_cast<int>(n);
+    }
+    EXPECT_GE(failed, 1) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section A5: ").size(), 1u)
+        << r.Output;
+    EXPECT_NE(Find(r.Output, "TrackStreamer: Y0 activated"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
+    Remove(dir);
 }
 
 // The sample disc's cars reach the car-information loader with the global
@@ -781,7 +911,6 @@ TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"SkipFENumPlayerCars 2", "split-screen race"},
         {"SkipFENumPlayerCars 4", "split-screen race"},
-        {"SkipFENumAICars 3", "race's opponents"},
     };
     for (const auto &[args, missing] : refused) {
         ProgramRun r = RunProgram("--headless --SkipFE 1 --" + args + " --disc '" + disc + "'");
@@ -935,6 +1064,25 @@ TEST(Program, TheEventPrintNamesEachEventRunWithItsFields) {
     }
     ProgramRun quiet = RunProgram("--headless --SkipFE 1 --frames 60");
     EXPECT_TRUE(Lines(quiet.Output, "Event: ").empty());
+}
+
+// The renderer's chunk loaders are registered before start-up, once each.
+TEST(Program, RegistersTheRenderersChunkLoadersOnce) {
+    ProgramRun r = RunProgram("--list-registrations");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> lines = Lines(r.Output, "Registrations: ");
+    static const struct {
+        const char *Object;
+        unsigned int Id;
+        const char *Loader, *Unloader;
+    } kLoaders[] = {
+#include "Program/RendererChunkLoaders.inc"
+    };
+    for (const auto &l : kLoaders) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "chunk loader 0x%08X", l.Id & 0x7FFFFFFFu);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << l.Object << "\n" << r.Output;
+    }
 }
 
 TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
@@ -1358,10 +1506,10 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (17 textures").size(), 1u)
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (22 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(
-        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (2 solids, 0 of them invalid)")
+        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (3 solids, 0 of them invalid)")
             .size(),
         1u)
         << r.Output;
@@ -1875,20 +2023,26 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 // their bundles: the gradient, the disc-error screen, the music banner, the
 // shared library, the loading screens, the black screen, the
 // controller-unplugged error and the compressed shared dialog and on-screen
-// keyboard from the global bundle, the compressed main menu, the garage, the
-// compressed controller options and the display settings from the front end's.
+// keyboard from the global bundle, the compressed main menu and hub map, the
+// garage, the statistics table, the tutorial's screens, the race-day
+// settings and preview, the compressed controller options and the display
+// settings from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 11u) << fe.Output;
-    for (const char *row : {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)",
-                            "(Loading.fng)", "(Loading_Tips.fng)", "(Loading_Controller.fng)",
-                            "(FeBlackScreen.fng)", "(ControllerUnplugged.fng)", "(FeGarageMain.fng)",
-                            "(FePCOptions.fng)"})
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 17u) << fe.Output;
+    for (const char *row :
+         {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)", "(Loading.fng)",
+          "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
+          "(ControllerUnplugged.fng)", "(FeGarageMain.fng)", "(FePCOptions.fng)", "(FeEventRecords.fng)",
+          "(Tutorial_Intro.fng)", "(Tutorial_Try.fng)", "(TutorialEndstate.fng)",
+          "(FE_RaceDayEventSettings_New.fng)", "(FE_ShareRaceDayPreview.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
-    for (const char *row : {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)"})
-        EXPECT_EQ(Lines(fe.Output, std::string("LoaderFEngPackage: record for compressed package ") + row).size(),
-                  1u)
+    for (const char *row :
+         {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)", "0x83123EF0 (FEHubMap.fng)"})
+        EXPECT_EQ(
+            Lines(fe.Output, std::string("LoaderFEngPackage: record for compressed package ") + row).size(),
+            1u)
             << row << fe.Output;
     EXPECT_LT(Find(fe.Output, "loading \"GLOBAL\\GLOBALA.BUN\""), Find(fe.Output, "(DiscError.fng)"))
         << fe.Output;

@@ -20,6 +20,12 @@ if(TARGET torqueway)
   set_tests_properties(ProgramOnSampleDiscFillsTheCarStable PROPERTIES LABELS Program TIMEOUT 120
     PASS_REGULAR_EXPRESSION "Startup: data access layer.*Player profile: 6 car\\(s\\) in the stable: vantor \\(debug COBALTFPBLUE\\)[^\n]* vantor \\(preset vantor_drift\\)[^\n]* vantor \\(stock\\) kestrel \\(stock\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD")
+  # Both save files list their records in order once the career's are made,
+  # and the memory-card messages come from the sample disc's table.
+  add_test(NAME ProgramOnSampleDiscListsTheSaveFilesRecords COMMAND torqueway --headless --frames 30)
+  set_tests_properties(ProgramOnSampleDiscListsTheSaveFilesRecords PROPERTIES LABELS Program TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "Save files: 12 profile record\\(s\\), 9 career record\\(s\\); 38 memory-card message text\\(s\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD|Memory card:")
   # The direct race's transmission switch goes through the options to the profile the car reads.
   add_test(NAME ProgramOnSampleDiscSetsTheTransmissionThroughTheProfile
     COMMAND torqueway --headless --frames 60 --SkipFE 1 --SkipFETransmissionSetup 1)

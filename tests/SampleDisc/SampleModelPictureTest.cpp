@@ -435,3 +435,38 @@ TEST(Lumiview, PrintsTheLoadersRefusalsAndDrawsNothingRefused) {
 }
 
 } // namespace
+
+// A section of the sample region's stream: the bundle's section table says
+// where it lies; its road solid is drawn with the textures of the texture
+// sections loaded before it, and what is not in the table or the stream is
+// refused.
+TEST(Lumiview, DrawsARoadSolidOfTheSampleStream) {
+    const TestSupport::TempDir dir("lumiview-stream");
+    ASSERT_FALSE(dir.path.empty());
+    const std::string region = BuildPath("bundles/TRACKS/L6R_A.BUN"),
+                      stream = " --stream " + BuildPath("bundles/TRACKS/STREAML6R_A.BUN"),
+                      png = dir.path + "/road.png";
+    const ToolRun r = Lumiview(stream + " --section 2500 --section 2505 --section 105 --out " + png, region);
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << png;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    // The ground fills the lower middle of the picture; the top stays clear.
+    const auto at = [&](int x, int y) { return &pixels[(static_cast<size_t>(y) * image.width + x) * 4]; };
+    const uint8_t *ground = at(image.width / 2, image.height * 3 / 4), *sky = at(image.width / 2, 4);
+    EXPECT_GT(ground[0] + ground[1] + ground[2], 60);
+    EXPECT_LT(sky[0] + sky[1] + sky[2], ground[0] + ground[1] + ground[2]);
+    struct Bad {
+        std::string args, message;
+    } bad[] = {{" --section 777", "has no section 777"},
+               {" --section 105 --model NO_SUCH_ROAD", "has no model"}};
+    for (const Bad &b : bad) {
+        const ToolRun f = Lumiview(stream + b.args + " --out " + png, region);
+        EXPECT_EQ(f.Status, 1) << f.Output;
+        EXPECT_NE(f.Output.find(b.message), std::string::npos) << f.Output;
+    }
+}

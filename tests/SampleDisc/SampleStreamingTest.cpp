@@ -34,6 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Render/Flares.hpp"
+#include "Render/Light.hpp"
+
 #include <optional>
 
 #include <chrono>
@@ -234,7 +237,22 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     SetCurrentSunInfo(bStringHash("SUNSET"));
     ASSERT_NE(SunInfo, nullptr);
     EXPECT_FLOAT_EQ(SunPosition.x, 3000.0f);
+    // The street lamps of section A1 and the track's light materials.
+    ASSERT_EQ(NumLightPacks, 1);
+    EXPECT_EQ(LightPackList[0]->ScenerySectionNumber, 101);
+    EXPECT_EQ(LightPackList[0]->NumLights, 6);
+    eLightQuery query;
+    const bVector3 underLamp(40, 12, 1);
+    EXPECT_GE(elQueryLightDatabase(&query, &underLamp), 1);
+    EXPECT_NE(elGetLightMaterial(bStringHash("ROAD"), 0), nullptr);
+    EXPECT_EQ(elGetDefaultLightMaterial()->NameHash, bStringHash("DEFAULT"));
+    ASSERT_EQ(NumLightFlarePacks, 1);
+    EXPECT_EQ(LightFlarePackList[0]->NumUsable, 10);
+    EXPECT_EQ(LightFlarePackList[0]->Flares.get()[0].Type, ELF_LAMPPOST);
     UnloadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN");
+    EXPECT_EQ(NumLightPacks, 0);
+    EXPECT_EQ(NumLightFlarePacks, 0);
+    EXPECT_EQ(elGetLightMaterial(bStringHash("ROAD"), 0), nullptr);
     EXPECT_EQ(WRaceLineManager::mInstance->mInfoTableCount, 0);
     EXPECT_EQ(NumSunInfo, 0);
     bFree(track);

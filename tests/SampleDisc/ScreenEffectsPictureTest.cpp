@@ -30,6 +30,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Render/View.hpp"
 #include "World/FogQuery.hpp"
+#include "World/SunAndSky.hpp"
 #include "World/ScreenEffects.hpp"
 #include "World/WorldRender.hpp"
 #include "World/WorldScenery.hpp"
@@ -344,11 +345,16 @@ TEST_F(DepthEffects, DistanceFog) {
     unsigned int *palette = GetFogPalette(view, 0);
     ASSERT_NE(palette, nullptr);
     const uint32_t fog = 0x00C08040u;
-    CreateFogPalette(view, palette, 0, fog, 1.0f, 0.0f, 255.0f);
+    // The fog pass takes its colour, power and start from the sun and sky.
+    SunAndSky saved = *SunAndSky::Get();
+    SunAndSky::Get()->mFogColour = bVector4(64.5f / 255.0f, 128.5f / 255.0f, 192.5f / 255.0f, 1.0f);
+    SunAndSky::Get()->mFogMixAmount = 1.0f;
+    SunAndSky::Get()->mFogStart = 0.0f;
     DrawDistantFog = 1;
     ASSERT_EQ(eAttachDepthIntoAlpha(chain), 1);
     ASSERT_EQ(eAttachFog(chain, 460 * 8192, DISTANT_FOG), 1);
     Run();
+    *SunAndSky::Get() = saved;
     const Host::Display::Picture fogged = Result();
     EXPECT_EQ(Compare("effect_fog", fogged), "");
     int wrong = 0, moved = 0;

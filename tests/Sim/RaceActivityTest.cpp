@@ -44,6 +44,14 @@
 
 namespace {
 
+// The i-th opponent in id order (the order they were made in).
+const GIOpponent *NthOpponent(int i) {
+    GOpponentIterator it = GOpponentManager::sOpponentManager->GetIterator();
+    for (; it.IsValid() && i > 0; --i)
+        it.Advance();
+    return it.Get();
+}
+
 using namespace SimTest;
 
 class RaceActivity : public SimFixture {
@@ -236,13 +244,16 @@ TEST_F(RaceActivity, TooManyPlayersAreCutToFourWithAMessage) {
     // Settings and views by player: only the first has a view of its own. Each is a
     // local human of the race, its name cut to the name's room.
     const GOpponentManager &humans = *GOpponentManager::sOpponentManager;
-    ASSERT_EQ(humans.GetNumOpponents(), 4);
+    ASSERT_EQ(humans.GetOpponentCount(), 4);
     int i = 0;
     for (IPlayer *p : IPlayer::GetList(PLAYER_LOCAL)) {
         EXPECT_EQ(p->GetSettingsIndex(), i);
         EXPECT_EQ(p->GetRenderPort(), i == 0 ? 1 : -1);
-        EXPECT_EQ(humans.GetOpponent(i)->GetPlayer(), p);
-        EXPECT_EQ(humans.GetOpponent(i)->GetName(), i == 0 ? std::string(31, 'n') : std::string("Player 2"));
+        const GIOpponent *o = NthOpponent(i);
+        ASSERT_TRUE(o && o->QueryInterface<GILocalHumanOpponent>());
+        EXPECT_EQ(o->QueryInterface<GILocalHumanOpponent>()->GetPlayer(), p);
+        EXPECT_EQ(o->GetOpponentName(), i == 0 ? std::string(31, 'n') : std::string("Player 2"));
+        EXPECT_EQ(o->GetStatus(), GIOpponent::kStatus_Racing);
         ++i;
     }
 }
@@ -273,10 +284,10 @@ TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName
             DALTest::SetString(DAL_CAREER_PLAYER_NAME, c.careerName);
         Make<Sim::IStateManager>("QuickGame")->OnManageState(Sim::STATE_INITIALIZING);
         const GOpponentManager &humans = *GOpponentManager::sOpponentManager;
-        ASSERT_EQ(humans.GetNumOpponents(), c.players);
-        EXPECT_EQ(humans.GetOpponent(0)->GetName(), c.first) << c.players << " " << c.career;
+        ASSERT_EQ(humans.GetOpponentCount(), c.players);
+        EXPECT_EQ(NthOpponent(0)->GetOpponentName(), c.first) << c.players << " " << c.career;
         if (c.players == 2) {
-            EXPECT_STREQ(humans.GetOpponent(1)->GetName(), "Player 2");
+            EXPECT_STREQ(NthOpponent(1)->GetOpponentName(), "Player 2");
         }
         labels.reset();
         DALTest::ClearInt(INT_IS_CAREER);
@@ -429,7 +440,7 @@ struct TracedManager : GManager {
     Fakes::Log &mLog;
     explicit TracedManager(Fakes::Log &log) : GManager(GameplayKeys::kVaultPackName), mLog(log) {}
     std::string Up() const {
-        return std::string(GEvent::IsUp() ? "E" : "-") + (GRaceStatus::fObj ? "R" : "-") +
+        return std::string(GEvent::Exists() ? "E" : "-") + (GRaceStatus::fObj ? "R" : "-") +
                (LuaRuntimeBase::mObj ? "L" : "-") + (LuaPostOffice::fObj ? "P" : "-") +
                (LuaBindery::fObj && LuaBindery::fObj->mBoundTo ? "B" : "-") +
                (LuaAttributes::fObj && LuaAttributes::fObj->mBoundTo ? "A" : "-") +

@@ -102,6 +102,11 @@ inline void ClearString(int id) {
 
 #include "Database/FEStats.hpp"
 #include "Database/FEUserProfile.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
+#include "Database/DataLogic/UnlockSystem.hpp"
+#include "Database/FECareer.hpp"
+#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
+#include "Frontend/MemoryCard/MemcardManager.hpp"
 
 namespace DALTest {
 
@@ -124,6 +129,24 @@ inline UserProfile &EnsureOptions() {
         gTheDALManager.Init();
     UserProfile &profile = EnsureProfile();
     return profile;
+}
+
+} // namespace DALTest
+
+namespace DALTest {
+
+// The save files' records as the game registers them: the statistics and
+// markers, the profile, the career's records, then the memory-card
+// interface's image records.
+inline void EnsureMemcard() {
+    EnsureOptions();
+    FEMarkerManager::Init();
+    FE::Career::FECareer::CreateInstance();
+    UnlockSystem::Init();
+    Qiv::Memcard::MemcardManager::Init();
+    if (!Qiv::Memcard::JyxMemcardInterface::sInstance)
+        Qiv::Memcard::MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+    Qiv::Memcard::JyxMemcardInterface::RegisterSavables();
 }
 
 } // namespace DALTest

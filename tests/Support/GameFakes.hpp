@@ -251,8 +251,9 @@ public:
     void SetCollisionMass(float m) override { mLog.push_back("SetCollisionMass(" + F(m) + ")"); }
     void SetTargetPosition(const UMath::Vector3 &) override {}
     void SetCollisionCOG(const UMath::Vector3 &) override {}
-    void EnableObjectCollisions(bool) override {}
-    bool AreObjectCollisionsEnabled() const override { return true; }
+    void EnableObjectCollisions(bool on) override { mObjectCollisions = on; }
+    bool AreObjectCollisionsEnabled() const override { return mObjectCollisions; }
+    bool mObjectCollisions = true;
     void SetInvulnerability(eInvulnerablitiy, float) override {}
     eInvulnerablitiy GetInvulnerability() const override { return INVULNERABLE_NONE; }
     void SetReactions(DriverClass, const Attrib::Gen::collisionreactions &) override {}

@@ -9,7 +9,11 @@
 #include "Nokra/bMemory.hpp"
 #include "World/TrackStreamer.hpp"
 #include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
+
+#include <cstdlib>
+#include <string>
 
 class LoadedTrackChunks {
 public:
@@ -51,4 +55,12 @@ inline trackw::VisibleBoundary SquareBoundary(int section, float x0, float y0, f
     b.Section = section;
     b.Points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     return b;
+}
+
+// The sample track's generated region, from data/tracks/L6R_A.txt under
+// TW_SOURCE_DIR (the working directory without it).
+inline bool SampleTrackRegion(trackgen::Region &region, trackw::TrackDescription &track, std::string &error) {
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    return trackgen::GenerateRegionFromFile(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt", region,
+                                            error, &track);
 }

@@ -177,6 +177,7 @@ field RaceBehaviour int
 field TutorialMovie char*
 field TargetTime float
 field DifficultyLevel int
+field RivalAppearanceChance int
 field Opponents GCollectionKey array
 field BarrierExemptions GCollectionKey array
 field EnableSelectionSet char* array
@@ -196,6 +197,14 @@ field CarType char*
 field RacerName char*
 field ForcePreload bool
 field PresetRide char* array
+field OpponentType int
+field DifficultyFilterFrom int
+field DifficultyFilterTo int
+field HDonly int
+# a race's opponents per heat (known by key)
+field 0xF0FEB148 int
+# the final race against a race day's king (known by key)
+field 0x22B910A8 bool
 # milestones and speed traps, known by key: a goal's type name and value,
 # a trap's camera marker and speed (km/h), and a trap shown in free roam
 field 0x704F72E8 char*

@@ -410,6 +410,18 @@ bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line,
                 l.Extra.size() > LoadingSection::kMaxExtraSections)
                 return fail("\"loading\" takes 1 to 16 drivable sections and up to 8 extra ones");
             out.Visible.Loading.push_back(l);
+        } else if (op == "generate") {
+            GenerateGrid &g = out.Generate;
+            if (!(words >> g.MinX >> g.MinY >> g.Cell >> g.Cols >> g.Rows) || g.Cell <= 0 || g.Cols <= 0 ||
+                g.Rows <= 0)
+                return fail("\"generate\" takes a corner, a positive cell size, columns and rows");
+            for (std::string key; words >> key;) {
+                if (key == "texture" && words >> g.TextureSize && g.TextureSize >= 8 &&
+                    g.TextureSize <= 256 && (g.TextureSize & (g.TextureSize - 1)) == 0)
+                    continue;
+                return fail("\"generate\" takes \"texture <size>\" with a power of two from 8 to 256");
+            }
+            g.Enabled = true;
         } else {
             return fail("unknown line");
         }

@@ -144,9 +144,19 @@ namespace trackw {
 //   boundary <section> <x y>...           a section's polygon, 3 to 16 corners
 //   visible <section> <section>...        what can be seen from a drivable section
 //   loading <name> <drivable>... [extra <section>...]
+//   generate <min x> <min y> <cell> <cols> <rows> [texture <size>]
+//                                         streamed sections over a grid (tools/lib/TrackGen)
 // '#' starts a comment line.
+struct GenerateGrid {
+    bool Enabled = false;
+    float MinX = 0, MinY = 0, Cell = 0;
+    int Cols = 0, Rows = 0;
+    int TextureSize = 64; // a power of two, 8 to 256
+};
+
 struct TrackDescription {
     std::string World;
+    GenerateGrid Generate;
     std::vector<Zone> Zones;
     std::vector<Marker> Markers;
     std::vector<Box> Boxes;

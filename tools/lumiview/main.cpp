@@ -6,6 +6,13 @@
 //            [--eye x,y,z] [--at x,y,z] [--up x,y,z] [--fov <degrees>]
 //            [--near <z>] [--far <z>] [--size <w>x<h>]
 //   lumiview <disc.iso> --pack <solid pack> [--textures <texture pack>] ...
+//   lumiview <region bundle> --stream <stream file> --section <n> [--section <n>]...
+//            [--model <name>] --out <png> [camera options]
+//
+// With --stream the sections of that number (the region bundle's section
+// table says where they lie in the stream) are loaded, and the road solid
+// of the last one ("<region>_<section>_ROAD") is drawn unless --model
+// names another, seen from above its centre unless the camera is given.
 //
 // Names are the game's (hashed with bStringHash) or hashes written 0x....
 // The bundles of the sample disc are in <build>/bundles after mkdisc; with
@@ -17,23 +24,88 @@
 #include "Lumivex/eSolid.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Misc/LZCompress.hpp"
+#include "World/TrackStreamer.hpp"
 #include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: lumiview <bundle> (--model <name> | --texture <name>) --out <png>\n"
-                         "       lumiview <disc.iso> --pack <solid pack> [--textures <texture pack>] ...\n"
                          "                [--eye x,y,z] [--at x,y,z] [--up x,y,z] [--fov <degrees>]\n"
-                         "                [--near <z>] [--far <z>] [--size <w>x<h>]\n");
+                         "                [--near <z>] [--far <z>] [--size <w>x<h>]\n"
+                         "       lumiview <disc.iso> --pack <solid pack> [--textures <texture pack>] ...\n"
+                         "       lumiview <region bundle> --stream <file> --section <n> [--section <n>]...\n"
+                         "                [--model <name>] --out <png> [camera options]\n");
     return 2;
+}
+
+bool ReadWhole(const std::string &path, std::vector<uint8_t> &out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The section's record in the region bundle's section table (the top-level
+// chunk 0x34110), read by copy with every size checked.
+bool FindStreamSection(const std::vector<uint8_t> &bundle, int number, TrackStreamingSection &out,
+                       std::string &error) {
+    size_t at = 0;
+    while (at + 8 <= bundle.size()) {
+        uint32_t id, size;
+        std::memcpy(&id, &bundle[at], 4);
+        std::memcpy(&size, &bundle[at + 4], 4);
+        if (size > bundle.size() - at - 8) {
+            error = "a chunk runs past the end of the file";
+            return false;
+        }
+        if (id == BCHUNK_TRACKSTREAMER_SECTIONS)
+            for (size_t r = 0; r + sizeof(out) <= size; r += sizeof(out)) {
+                std::memcpy(&out, &bundle[at + 8 + r], sizeof(out));
+                if (out.SectionNumber == number)
+                    return true;
+            }
+        at += 8 + size;
+    }
+    error = "has no section " + std::to_string(number) + " in its section table";
+    return false;
+}
+
+// The section's bytes from the stream, unpacked when stored packed.
+bool StreamSectionBytes(const std::vector<uint8_t> &stream, const TrackStreamingSection &s,
+                        std::vector<uint8_t> &out, std::string &error) {
+    if (s.FileOffset < 0 || s.CompressedSize < 0 || s.Size < 0 || s.CompressedSize > s.Size ||
+        static_cast<size_t>(s.FileOffset) > stream.size() ||
+        static_cast<size_t>(s.CompressedSize) > stream.size() - static_cast<size_t>(s.FileOffset)) {
+        error = "section " + std::to_string(s.SectionNumber) + " lies outside the stream";
+        return false;
+    }
+    const uint8_t *from = stream.data() + s.FileOffset;
+    if (s.CompressedSize == s.Size) {
+        out.assign(from, from + s.Size);
+        return true;
+    }
+    out.resize(static_cast<size_t>(s.Size));
+    if (LZDecompressBounded(from, s.CompressedSize, out.data(), s.Size) != s.Size) {
+        error = "section " + std::to_string(s.SectionNumber) + " does not unpack to its size";
+        return false;
+    }
+    return true;
 }
 
 bool ParseVector(const char *text, bVector3 *out) {
@@ -79,8 +151,10 @@ int main(int argc, char **argv) {
     if (argc < 2)
         return Usage();
     const std::string bundle = argv[1];
-    std::string model, texture, out;
+    std::string model, texture, out, stream;
+    std::vector<int> sections;
     std::vector<std::string> solidPacks, texturePacks;
+    bool cameraGiven = false;
     ModelPicture::Camera camera;
     int width = 256, height = 224;
     for (int i = 2; i < argc; ++i) {
@@ -91,16 +165,23 @@ int main(int argc, char **argv) {
         ++i;
         float f = 0.0f;
         bool ok = true;
+        cameraGiven = cameraGiven || a == "--eye" || a == "--at" || a == "--up";
         if (a == "--model")
             model = v;
-        else if (a == "--texture")
-            texture = v;
-        else if (a == "--out")
-            out = v;
         else if (a == "--pack")
             solidPacks.push_back(v);
         else if (a == "--textures")
             texturePacks.push_back(v);
+        else if (a == "--stream")
+            stream = v;
+        else if (a == "--section") {
+            char *end = nullptr;
+            sections.push_back(static_cast<int>(std::strtol(v, &end, 0)));
+            ok = end && end != v && *end == 0;
+        } else if (a == "--texture")
+            texture = v;
+        else if (a == "--out")
+            out = v;
         else if (a == "--eye")
             ok = ParseVector(v, &camera.Eye);
         else if (a == "--at")
@@ -123,6 +204,54 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+    // A stream's sections: each is loaded as a bundle of its own.
+    std::vector<std::string> pieces;
+    if (!stream.empty()) {
+        std::vector<uint8_t> table, bytes, piece;
+        std::string why;
+        if (sections.empty() || !texture.empty() || out.empty() || !solidPacks.empty() ||
+            !texturePacks.empty())
+            return Usage();
+        if (!ReadWhole(bundle, table) || !ReadWhole(stream, bytes)) {
+            std::fprintf(stderr, "lumiview: cannot read %s\n",
+                         ReadWhole(bundle, table) ? stream.c_str() : bundle.c_str());
+            return 1;
+        }
+        TrackStreamingSection s{};
+        for (int n : sections) {
+            if (!FindStreamSection(table, n, s, why)) {
+                std::fprintf(stderr, "lumiview: %s: %s\n", bundle.c_str(), why.c_str());
+                return 1;
+            }
+            if (!StreamSectionBytes(bytes, s, piece, why)) {
+                std::fprintf(stderr, "lumiview: %s: %s\n", stream.c_str(), why.c_str());
+                return 1;
+            }
+            const std::string path =
+                (std::filesystem::temp_directory_path() /
+                 ("lumiview_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".bin"))
+                    .string();
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char *>(piece.data()),
+                       static_cast<std::streamsize>(piece.size()));
+            pieces.push_back(path);
+        }
+        if (model.empty()) {
+            std::string region = std::filesystem::path(stream).stem().string();
+            if (region.rfind("STREAM", 0) == 0)
+                region = region.substr(6);
+            char name[9] = {};
+            std::memcpy(name, s.SectionName, 8);
+            model = region + "_" + name + "_ROAD";
+        }
+        if (!cameraGiven) {
+            const float r = s.Radius > 1.0f ? s.Radius : 10.0f;
+            camera.Target = bVector3(s.Centre.x, s.Centre.y, 0.0f);
+            camera.Eye = bVector3(s.Centre.x, s.Centre.y - 1.2f * r, 0.9f * r);
+            camera.Up = bVector3(0.0f, 0.0f, 1.0f);
+            camera.FarZ = 6.0f * r;
+        }
+    }
     if (out.empty() || model.empty() == texture.empty())
         return Usage();
     if (!(camera.FarZ > camera.NearZ)) {
@@ -143,12 +272,19 @@ int main(int argc, char **argv) {
     const bUserPutStringFunction previous = bGetUserPutStringFunction();
     bSetUserPutStringFunction(PassOn);
     bool loaded = true;
-    if (!disc)
+    if (disc) {
+        for (const std::string &p : solidPacks)
+            loaded = loaded && ModelPicture::LoadStreamingPack(p, false, &error);
+        for (const std::string &p : texturePacks)
+            loaded = loaded && ModelPicture::LoadStreamingPack(p, true, &error);
+    } else if (pieces.empty()) {
         loaded = ModelPicture::LoadBundle(bundle, &skipped, &error);
-    for (const std::string &p : solidPacks)
-        loaded = loaded && ModelPicture::LoadStreamingPack(p, false, &error);
-    for (const std::string &p : texturePacks)
-        loaded = loaded && ModelPicture::LoadStreamingPack(p, true, &error);
+    } else {
+        for (const std::string &p : pieces) {
+            loaded = loaded && ModelPicture::LoadBundle(p, &skipped, &error);
+            std::remove(p.c_str());
+        }
+    }
     bSetUserPutStringFunction(previous);
     if (!loaded) {
         std::fprintf(stderr, "lumiview: %s\n", error.c_str());

@@ -28,11 +28,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/LightWriter.hpp"
+#include "tools/lib/SceneryWriter.hpp"
 #include "tools/lib/BoundsWriter.hpp"
 #include "tools/lib/CarGen.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/PropWriter.hpp"
 #include "tools/lib/RaceLineWriter.hpp"
+#include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
@@ -43,6 +46,7 @@
 #include "tools/lib/FngWriter.hpp"
 #include "tools/lib/IceTakeWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
+#include "tools/lib/LocaleWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/WorldWriter.hpp"
@@ -86,6 +90,20 @@ std::vector<fs::path> FilesBelow(const fs::path &root) {
     return files;
 }
 
+// The lines of a block up to its closing word; false when the file ends first.
+bool ReadBlock(std::istream &in, const char *end_word, int &number, std::vector<std::string> &lines) {
+    std::string line;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string word;
+        if ((words >> word) && word == end_word)
+            return true;
+        lines.push_back(line);
+    }
+    return false;
+}
+
 // Compiles a bundle description; false with a message naming the line.
 // "texturepack" and "solidlist" name render data under <data>/render;
 // "raceline" a racing-line description under <data>/racelines, whose line
@@ -110,15 +128,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             // A bounds chunk: its description runs to "endbounds".
             const int first = number + 1;
             std::vector<std::string> lines;
-            bool closed = false;
-            while (!closed && std::getline(in, line)) {
-                ++number;
-                std::istringstream w2(line);
-                std::string word;
-                closed = (w2 >> word) && word == "endbounds";
-                if (!closed)
-                    lines.push_back(line);
-            }
+            const bool closed = ReadBlock(in, "endbounds", number, lines);
             std::vector<BoundsCollection> collections;
             std::string error;
             if (!closed)
@@ -135,15 +145,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             // A section's props: its override table and its spawner pack, to "endprops".
             const int first = number + 1;
             std::vector<std::string> lines;
-            bool closed = false;
-            while (!closed && std::getline(in, line)) {
-                ++number;
-                std::istringstream w2(line);
-                std::string word;
-                closed = (w2 >> word) && word == "endprops";
-                if (!closed)
-                    lines.push_back(line);
-            }
+            const bool closed = ReadBlock(in, "endprops", number, lines);
             PropsDescription props;
             std::string error;
             if (!closed)
@@ -152,6 +154,54 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 WriteSceneryOverrideChunk(w, props.Overrides);
                 w.AlignChunk(16);
                 WriteSpawnerPackChunk(w, props.Section, props.Spawners);
+            }
+            if (!error.empty()) {
+                fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
+                return false;
+            }
+            continue;
+        }
+        if (op == "scenery") {
+            // A section's scenery, to "endscenery".
+            const int first = number + 1;
+            std::vector<std::string> lines;
+            const bool closed = ReadBlock(in, "endscenery", number, lines);
+            ScenerySectionSource scenery;
+            std::string error;
+            if (!closed)
+                error = "\"scenery\" is not closed with \"endscenery\"";
+            if (error.empty() && ReadSceneryDescription(lines, first, scenery, error)) {
+                w.AlignChunk(16);
+                WriteScenerySection(w, scenery);
+            }
+            if (!error.empty()) {
+                fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
+                return false;
+            }
+            continue;
+        }
+        if (op == "lights") {
+            // A section's light pack and light materials, to "endlights".
+            const int first = number + 1;
+            std::vector<std::string> lines;
+            const bool closed = ReadBlock(in, "endlights", number, lines);
+            LightsDescription lights;
+            std::string error;
+            if (!closed)
+                error = "\"lights\" is not closed with \"endlights\"";
+            if (error.empty() && ReadLightsDescription(lines, first, lights, error)) {
+                for (const auto &m : lights.Materials) {
+                    w.AlignChunk(16);
+                    WriteLightMaterial(w, m.first, m.second);
+                }
+                if (!lights.Pack.Lights.empty()) {
+                    w.AlignChunk(16);
+                    WriteLightPack(w, lights.Pack);
+                }
+                if (!lights.Flares.empty()) {
+                    w.AlignChunk(16);
+                    WriteLightFlarePack(w, lights.Pack.Section, lights.Flares);
+                }
             }
             if (!error.empty()) {
                 fprintf(stderr, "mkdisc: %s: %s\n", source.c_str(), error.c_str());
@@ -219,8 +269,33 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             }
             if (op == "track") {
                 w.AlignChunk(16);
-                trackw::WriteTrackChunks(w, track);
+                if (!track.Generate.Enabled) {
+                    trackw::WriteTrackChunks(w, track);
+                    continue;
+                }
+                // The region's streamed sections: their table here, their data in
+                // TRACKS/STREAM<region>.BUN, their places beside it.
+                std::string region = source.stem().stem().string();
+                trackgen::Region generated;
+                if (!trackgen::GenerateRegion(region, track, generated, error)) {
+                    fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
+                            error.c_str());
+                    return false;
+                }
+                trackw::TrackDescription rest = track;
+                rest.Visible = {};
+                trackw::WriteTrackChunks(w, rest);
+                trackgen::WriteRegionChunks(w, generated);
+                archive[trackgen::StreamFileName(region)] = generated.Stream;
+                const std::string places = trackgen::PlacesText(generated);
+                archive[trackgen::PlacesFileName(region)] =
+                    std::vector<uint8_t>(places.begin(), places.end());
             }
+        } else if (op == "stream" && !arg.empty() && w.Depth() == 0) {
+            // A region without streamed sections: an empty table and an empty stream file.
+            w.AlignChunk(16);
+            trackw::WriteSections(w, {});
+            archive[trackgen::StreamFileName(arg)] = {};
         } else if (op == "font" && !arg.empty() && w.Depth() == 0) {
             // A font chunk from its description in data/fonts/.
             std::string error;
@@ -424,6 +499,10 @@ int main(int argc, char **argv) {
         WriteFile(build / "bundles" / name, bytes);
         ++described;
     }
+    // The regions' streams beside their bundles, for tools that show a section.
+    for (const auto &[name, contents] : files)
+        if (name.rfind("TRACKS/STREAM", 0) == 0)
+            WriteFile(build / "bundles" / name, contents);
     // Sample banks and effect descriptions: data/sound/<disc path>.txt.
     for (const fs::path &f : FilesBelow(data / "sound")) {
         if (f.extension() != ".txt")
@@ -490,6 +569,27 @@ int main(int argc, char **argv) {
     }
     for (auto &[name, contents] : languageFiles) {
         files[name] = std::move(contents);
+        ++described;
+    }
+    // Memory-card files: data/memcard/<NAME>.txt string tables (keyed) as
+    // MEMCARD/<NAME>.LOC, any other file there as it is.
+    for (const fs::path &f : FilesBelow(data / "memcard")) {
+        if (!ReadFile(f, bytes)) {
+            fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
+            return 1;
+        }
+        fs::path target = "memcard" / fs::relative(f, data / "memcard");
+        if (f.extension() == ".txt") {
+            std::vector<LocaleWriter::Text> table;
+            std::string error;
+            if (!LocaleWriter::Compile(std::string(bytes.begin(), bytes.end()), table, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+                return 1;
+            }
+            bytes = LocaleWriter::Write(table, true);
+            target.replace_extension(".loc");
+        }
+        files[Upper(target.generic_string())] = bytes;
         ++described;
     }
     std::vector<SampleVaultPack> packs;

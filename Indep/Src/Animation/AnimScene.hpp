@@ -152,10 +152,15 @@ class CAnimPlayer {
 public:
     // Stops the current global scene and resets the global animation state.
     void ResetGlobalAnims() { ++mResets; }
+    // Advances the playing scene's clock; no scene plays in this build.
+    void UpdateTime(float dT) { mTime += dT; }
     int mResets = 0;
+    float mTime = 0.0f;
 };
 
 inline CAnimPlayer TheAnimPlayer;
+// The animation engine's start-up; it keeps no state before a scene loads.
+inline void InitJyxAnimEngine() {}
 
 struct bMatrix4;
 

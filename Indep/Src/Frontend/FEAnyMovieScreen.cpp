@@ -1,11 +1,14 @@
 #include "Frontend/FEAnyMovieScreen.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
+#include "MoviePlayer/MoviePlayer.hpp"
 
 #include <cstdio>
 
 namespace {
+// What the movie screen sends when its movie has finished.
+constexpr unsigned kMovieFinished = 0xC3960EB9u;
 char gMovieName[FEAnyMovieScreen::kMaxMovieName] = "";
-}
+} // namespace
 
 void FEAnyMovieScreen::SetMovieName(const char *name) {
     std::snprintf(gMovieName, sizeof(gMovieName), "%s", name ? name : "");
@@ -25,6 +28,13 @@ void FEAnyMovieScreen::PushMovie(const char *name) {
 
 void FEAnyMovieScreen::SwitchMovie(const char *name) {
     SetMovieName(name);
-    if (cFEng::mInstance)
-        cFEng::mInstance->QueuePackageSwitch("FEAnyMovie.fng", 0);
+    if (!cFEng::mInstance)
+        return;
+    // Without a movie player the movie cannot play: it is over at once, and
+    // the flow goes on as after its end.
+    if (!MoviePlayer::gPlayer) {
+        cFEng::mInstance->QueueGameMessage(kMovieFinished, nullptr, 0xFF);
+        return;
+    }
+    cFEng::mInstance->QueuePackageSwitch("FEAnyMovie.fng", 0);
 }

@@ -18,6 +18,7 @@
 #include "MoviePlayer/MoviePlayer.hpp"
 #include "generated/Events/ELoadingScreenOff.hpp"
 #include "Misc/LoadingMonitor.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/FEStats.hpp"
 #include "Frontend/FERenderObject.hpp"
 #include "FEng/FEngStandard.hpp"
@@ -94,6 +95,7 @@ void FEManager::Init() {
     }
     // The statistics register in both save files before the profile's records.
     FE::Stats::FEStats::CreateInstance();
+    FEMarkerManager::Init();
     Qiv::Memcard::MemcardManager::Init();
     mInstance->SetGarageType(GARAGETYPE_MAIN_FE);
 }

@@ -14,6 +14,8 @@
 #include "Gameplay/GIcon.hpp"
 #include "Gameplay/GTrigger.hpp"
 #include "Gameplay/GMapManager.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
+#include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GMarker.hpp"
 #include "Gameplay/GMilestone.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -80,6 +82,8 @@ void GManager::Init(const char *vaultPackName) {
         return;
     GManagerBase::Init(new GManager(vaultPackName));
     GMapManager::Init();
+    GOpponentManager::Init();
+    GIMessageAdapter::Init();
     GPresentationController::Init();
 }
 
@@ -100,6 +104,8 @@ GManager::~GManager() {
     ReleaseMilestones();
     FreeAllIcons();
     GMapManager::Shutdown();
+    GIMessageAdapter::Shutdown();
+    GOpponentManager::Shutdown();
     delete GPresentationController::mObj;
     // While the manager's own hooks still run: the streamed vaults (they
     // live in the slot buffers), then the core and the vault records.
@@ -179,6 +185,7 @@ void GManager::EndGameplay() {
     GManagerBase::EndGameplay();
     bPrintf("GManager: gameplay ended, %u objects left\n", GetNumInstances());
     mOverrideFreeRoamStartMarker = 0;
+    GIMessageAdapter::Clear();
     ExitGameplay();
 }
 

@@ -1,4 +1,5 @@
 #include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
 
 #include "AttribSys/AttribSys.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
@@ -62,9 +63,11 @@ uint32_t GRaceBin::GetCollectionKey() const {
 void GRaceDatabase::Init() {
     if (!mObj)
         new GRaceDatabase();
+    GRaceStatistics::Init();
 }
 
 void GRaceDatabase::Shutdown() {
+    GRaceStatistics::Shutdown();
     delete mObj;
 }
 

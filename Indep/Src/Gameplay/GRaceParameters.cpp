@@ -1,5 +1,7 @@
 #include "Gameplay/GRaceParameters.hpp"
 
+#include "Gameplay/GEventKeys.hpp"
+
 #include <cstring>
 
 #include "AttribSys/AttribHash.hpp"
@@ -629,4 +631,8 @@ void GRaceParameters::ExtractDirection(const Attrib::Gen::gameplay &instance, UM
     UMath::Vector4 d;
     UMath::Mult(UMath::Vector4(0.0f, 0.0f, 1.0f, 0.0f), m, d);
     out = UMath::Vector3(d.x, d.y, d.z);
+}
+
+int GRaceParameters::GetHeatSize() const {
+    return Record<int32_t>(EventKeys::kHeatSize);
 }

@@ -123,12 +123,19 @@ enum AI_MistakeLevel : int {
     kMistake_Intermediate = 1,
     kMistake_Veteran = 2,
 };
-enum Difficulty {
+enum Difficulty : int {
     kRaceDifficulty_Easy = 0,
     kRaceDifficulty_Medium = 1,
     kRaceDifficulty_Hard = 2,
     kRaceDifficulty_Insane = 3,
     kRaceDifficulty_NumDifficulties = 4,
+};
+// Fixed underlying types: values read from data may lie outside the names.
+enum OpponentType : int {
+    kOpponentType_Default = 0,
+    kOpponentType_Challenge = 1,
+    kOpponentType_Rival = 2,
+    kOpponentType_King = 3,
 };
 enum Context {
     kRaceContext_QuickRace = 0,
@@ -421,6 +428,8 @@ public:
     bool GetBarrierIsFlipped(unsigned int index) const;
 
     ScoreUnitType GetScoreUnitType() const;
+    // Opponents per heat of the race's grid; 0: one heat for the whole grid.
+    int GetHeatSize() const;
     static GRace::Variant GetRaceVariant(GRace::Type type);
     static GRace::Mode GetRaceMode(GRace::Type type);
     // A gameplay collection's world Position in simulation axes.

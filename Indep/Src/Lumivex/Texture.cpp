@@ -316,12 +316,15 @@ void eInitTextures() {
         eReplacementTextures::msReplacementTable =
             static_cast<eTextureEntry *>(bMalloc(128 * sizeof(eTextureEntry), bMemoryAlignmentFlags(16)));
     StreamingTexturePackLoader.DebugGetNameFunc = eGetTextureName;
-    static bChunkLoader texturePackLoader(BCHUNK_TEXTURE_PACK, LoaderTexturePack, UnloaderTexturePack);
-    static bChunkLoader vramDataLoader(BCHUNK_TEXTURE_PACK_DATA, LoaderTexturePack, UnloaderTexturePack);
-    static bChunkLoader animPackLoader(BCHUNK_TEXTURE_ANIM_PACK_LIST, LoaderTexturePack, UnloaderTexturePack);
-    static bChunkLoader pageLoader(BCHUNK_TEXTURE_PAGE_RANGES, TexturePageLoader, TexturePageUnloader);
-    static bChunkLoader pcaLoader(BCHUNK_PCA_WEIGHTS, LoaderPcaWeights, UnloaderPcaWeights);
 }
+
+// Registered with the other loaders before the program starts.
+bChunkLoader TexPageLoader(BCHUNK_TEXTURE_PAGE_RANGES, TexturePageLoader, TexturePageUnloader);
+bChunkLoader bChunkLoaderTexturePackList(BCHUNK_TEXTURE_PACK, LoaderTexturePack, UnloaderTexturePack);
+bChunkLoader bChunkLoaderVramDataChunks(BCHUNK_TEXTURE_PACK_DATA, LoaderTexturePack, UnloaderTexturePack);
+bChunkLoader bChunkLoaderTextureAnimPack(BCHUNK_TEXTURE_ANIM_PACK_LIST, LoaderTexturePack,
+                                         UnloaderTexturePack);
+bChunkLoader bChunkLoaderPcaWeights(BCHUNK_PCA_WEIGHTS, LoaderPcaWeights, UnloaderPcaWeights);
 
 // ---- TexturePack
 

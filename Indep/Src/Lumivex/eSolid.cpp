@@ -276,8 +276,10 @@ void eInitSolids() {
         s = 0;
     InitStreamingPacks();
     StreamingSolidPackLoader.DebugGetNameFunc = eGetSolidName;
-    static bChunkLoader solidListLoader(BCHUNK_SOLID_LIST, LoaderSolidList, UnloaderSolidList);
 }
+
+// Registered with the other loaders before the program starts.
+bChunkLoader bChunkLoaderSolidList(BCHUNK_SOLID_LIST, LoaderSolidList, UnloaderSolidList);
 
 // ---- Headers
 

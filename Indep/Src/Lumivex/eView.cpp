@@ -5,6 +5,7 @@
 #include "Lumivex/eModel.hpp"
 #include "Nokra/bFloatToInt.hpp"
 #include "Render/LightMaterial.hpp"
+#include "Render/ShaperLights.hpp"
 
 #include <cmath>
 

@@ -32,6 +32,8 @@
 #include "World/TrackInfo.hpp"
 #include "World/CarLoader.hpp"
 #include "World/Sun/Sun.hpp"
+#include "World/SunAndSky.hpp"
+#include "World/WorldRender.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WCollisionAssets.hpp"
@@ -272,6 +274,7 @@ void BeginGameFlowUnloadingFrontEnd(int) {
         BlockWhileQueuedFileBusy();
     TheTrackStreamer.CloseRegion();
     WWorld::Close();
+    NotifySkyUnloader();
     CloseTopologyAndSceneryGroups();
     Sim::Shutdown();
     World_Shutdown();
@@ -309,6 +312,9 @@ void RegionLoader::BeginLoading() {
     ELoadingScreenOn::Create(LoadingMonitor::eLOADING_FE_TO_GAME, LS_LOADING_HUB_FROM_FE);
     Phase = 0;
     LoadHandler();
+    char sky[32];
+    bSNPrintf(sky, sizeof(sky), "sdtrack%d", TheRaceParameters.TrackNumber);
+    SunAndSky::Get()->Set(sky);
 }
 
 void RegionLoader::LoadHandler() {
@@ -341,6 +347,7 @@ void RegionLoader::LoadHandler() {
         break;
     }
     case 3:
+        LoadPrecullerBooBooScripts();
         LoadDaruInGame(RegionLoadHandlerCallback, this);
         break;
     case 4:
@@ -481,6 +488,7 @@ void TrackLoader::Unload() {
     World_Shutdown();
     eWaitUntilRenderingDone();
     SunTrackUnloader();
+    NotifySkyUnloader();
     CloseTopologyAndSceneryGroups();
     WorldConn::RestoreServices();
     if (!SkipFEForever)

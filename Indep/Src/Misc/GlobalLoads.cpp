@@ -20,6 +20,7 @@
 #include "QivXSound/DARUMgr.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
+#include "Render/Render.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarSlotID.hpp"
 #include "World/TrackStreamer.hpp"
@@ -172,6 +173,7 @@ void LoadGlobalChunks() {
     }
     WaitForResourceLoadingComplete();
     eWaitForStreamingTexturePackLoading(nullptr);
+    Render::PostGlobalChunkInit();
     eDisplayFrame();
     AllowCompressedStreamingTexturesInThisPoolNum = TrackStreamer::kPoolNumber;
     InitializeSoundLoad();

@@ -1,7 +1,11 @@
 #include "Misc/Startup.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DataLogic/UnlockSystem.hpp"
+#include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
+#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
+#include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 
@@ -86,6 +90,8 @@ int SkipFETransmissionSetup = -1;
 float SkipFEPlayerPerformance = -1.0f;
 int SkipFEPlayerBluePrintType = 0;
 int SkipFENumAICars = 0;
+char SkipFEAICars[kSkipFENameSize] = "";
+int SkipFEDoAIPerformanceMatching = 1;
 int SkipFENumLaps = 2;
 int SkipFEPracticeMode = 0;
 int SkipFERaceType = 0;
@@ -159,6 +165,10 @@ const ConfigSwitch kSwitches[] = {
     {"SkipFENumPlayerCars", ConfigSwitch::INT, &SkipFENumPlayerCars, "players in the direct race", 1, 4},
     // The players start behind the computer cars, at positions that must fit a signed byte.
     {"SkipFENumAICars", ConfigSwitch::INT, &SkipFENumAICars, "computer opponents in the direct race", 0, 125},
+    {"SkipFEAICars", ConfigSwitch::TEXT, SkipFEAICars,
+     "cars of the direct race's computer opponents (names split by blanks or commas)", 0, 0},
+    {"SkipFEDoAIPerformanceMatching", ConfigSwitch::BOOL, &SkipFEDoAIPerformanceMatching,
+     "computer cars tuned to the players' performance", 0, 1},
     {"SkipFENumLaps", ConfigSwitch::INT, &SkipFENumLaps, "laps of the direct race", 1, 100},
     {"SkipFEPracticeMode", ConfigSwitch::BOOL, &SkipFEPracticeMode, "direct race as practice", 0, 1},
     {"SkipFERaceType", ConfigSwitch::INT, &SkipFERaceType,
@@ -243,14 +253,13 @@ const ConfigSwitch kSwitches[] = {
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 
 // Cars the race starter would print but that would not start: the direct
-// race makes the local players' cars alone, and one local player.
+// race runs one local player.
 const struct {
     const char *Name;
     ConfigSwitchLimit Limit;
 } kSwitchLimits[] = {
     {"SkipFENumPlayerCars",
      {1, "a second player's car needs a split-screen race, which the game cannot run yet"}},
-    {"SkipFENumAICars", {0, "computer cars come with a race's opponents, which the game cannot start yet"}},
 };
 
 void Step(const char *module) {
@@ -589,6 +598,13 @@ void InitializeEverything(int argc, char **argv) {
     Step("player profile");
     CarInfo_InitResourceCost();
     UserProfile::Init();
+    // The career's records, then the memory-card interface's image records:
+    // the career file lists them in this order.
+    FE::Career::FECareer::CreateInstance();
+    UnlockSystem::Init();
+    Qiv::Memcard::JyxMemcardInterface::RegisterSavables();
+    if (Qiv::Memcard::MemcardManager::spInstance)
+        Qiv::Memcard::MemcardManager::spInstance->ReportSaveFiles();
     ReportPlayerProfile();
     Step("front-end vault released");
     UnloadFrontEndVault();

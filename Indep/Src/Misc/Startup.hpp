@@ -13,6 +13,7 @@ extern int SkipFETrackNumber;
 extern int AIControlPlayerCar;
 extern int SkipFENumPlayerCars;
 extern int SkipFENumAICars;
+extern int SkipFEDoAIPerformanceMatching;
 extern int SkipFENumLaps;
 extern int SkipFEPracticeMode;
 extern int SkipFERaceType;
@@ -33,6 +34,7 @@ extern int EmergencySaveMemory;
 // Names of the direct race and of the players' cars (text switches).
 constexpr int kSkipFENameSize = 64;
 extern char SkipFERaceID[kSkipFENameSize];
+extern char SkipFEAICars[kSkipFENameSize];
 extern char SkipFEPlayerCar[kSkipFENameSize];
 extern char SkipFEPlayer2Car[kSkipFENameSize];
 extern char SkipFEPlayer3Car[kSkipFENameSize];

@@ -1,10 +1,19 @@
 #include "Render/DefragFixer.hpp"
 
+#include "Nokra/bPrintf.hpp"
+
 DefragFixer gDefragFixer;
 
 bool DefragFixer::Add(const void *start, int size, intptr_t offset) {
     const uintptr_t low = reinterpret_cast<uintptr_t>(start);
     const uintptr_t high = low + static_cast<uintptr_t>(size);
+    // Contiguous moves by the same distance become one range.
+    const bool merge = NumRanges > 0 && RangeTable[NumRanges - 1].Offset == offset;
+    if (!merge && NumRanges >= kMaxRanges) {
+        bPrintf("DefragFixer: %d moved ranges recorded, the table is full; a move of %d bytes is refused\n",
+                kMaxRanges, size);
+        return false;
+    }
     if (NumRanges == 0) {
         MemLow = low;
         MemHigh = high;
@@ -13,15 +22,11 @@ bool DefragFixer::Add(const void *start, int size, intptr_t offset) {
             MemLow = low;
         if (high > MemHigh)
             MemHigh = high;
-        // Contiguous moves by the same distance become one range.
-        Range &last = RangeTable[NumRanges - 1];
-        if (last.Offset == offset) {
-            last.End = high;
-            return true;
-        }
     }
-    if (NumRanges >= kMaxRanges)
-        return false;
+    if (merge) {
+        RangeTable[NumRanges - 1].End = high;
+        return true;
+    }
     RangeTable[NumRanges++] = Range{low, high, offset};
     return true;
 }

@@ -23,8 +23,9 @@ public:
         MemLow = MemHigh = 0;
         NumRanges = 0;
     }
-    // Records that [start, start + size) moved by offset; false when the
-    // table is full (the move is then not recorded).
+    // Records that [start, start + size) moved by offset; false, with a
+    // message, when the table is full: the move is not recorded and the
+    // pool moving blocks stops its pass.
     bool Add(const void *start, int size, intptr_t offset);
     void *Fix(void *p) const;
     template <class T> T *Fix(T *p) const { return static_cast<T *>(Fix(static_cast<void *>(p))); }

@@ -4,7 +4,6 @@
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
 
-int DrawLightFlares = 1;
 int EnableParticleSystem = 1;
 LightStreakManager gLightStreakManager;
 XSpriteManager NGSpriteManager;
@@ -23,13 +22,6 @@ void StuffSun(eView *view) {
 }
 void TestLensFlare() {
     FrameTraceNote("TestLensFlare");
-}
-void eRenderLightFlarePool(View *view) {
-    FrameTraceNote("eRenderLightFlarePool", IdOf(view));
-}
-void eRenderWorldLightFlares(View *view, flareType type) {
-    if (DrawLightFlares)
-        FrameTraceNote("eRenderWorldLightFlares", IdOf(view), type);
 }
 void eRenderOccludedFlares(eDmaChain *, eDmaChain *) {
     FrameTraceNote("eRenderOccludedFlares");
@@ -59,12 +51,3 @@ void IVisualTreatmentPlat::RenderVisualLookPreCar(eView *view, eDmaChain *, eDma
 void IVisualTreatmentPlat::RenderVisualLook(eView *view, eDmaChain *, eDmaChain *) {
     FrameTraceNote("IVisualTreatmentPlat::RenderVisualLook", IdOf(view));
 }
-
-namespace Render {
-void PreDisplay() {
-    FrameTraceNote("Render::PreDisplay");
-}
-void RenderICE() {}
-void RenderDebug(eView *) {}
-void RenderDebugTopology(eView *) {}
-} // namespace Render

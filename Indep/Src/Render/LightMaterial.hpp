@@ -59,12 +59,39 @@ public:
 
 // The global specular scale.
 float GetSpecularScale();
+// Every material's block rebuilt from its data; the specular scale back to
+// 1.0 (the flag is not used).
+void eRebuildLightMaterials(bool);
 
 // The material of that name; with useDefault 1 the default material when
 // there is none of that name; null when neither exists.
 eLightMaterial *elGetLightMaterial(unsigned int nameHash, int useDefault);
 // The "DEFAULT" material when one is loaded, else the one elInit makes.
 eLightMaterial *elGetDefaultLightMaterial();
+
+// A light material chunk's record: platform word, list links, name hash,
+// version (3), name and data.
+struct eLightMaterialRecord {
+    uint32_t PlatInfo;
+    uint32_t Next, Prev;
+    uint32_t NameHash;
+    int32_t Version;
+    char Name[64];
+    eLightMaterialData feData;
+};
+static_assert(sizeof(eLightMaterialRecord) == 284);
+constexpr int kLightMaterialVersion = 3;
+constexpr unsigned int kDefaultLightMaterialHash = 0x2C420D64u; // "DEFAULT"
+
+struct bChunk;
+// A light material chunk loaded or unloaded (1); a record of another
+// version is ignored.
+int LoadLightMaterialChunk(bChunk *chunk);
+int UnloadLightMaterialChunk(bChunk *chunk);
+// out = a + t (b - a) for t clamped to [0, 1]; the colour groups with a
+// scale blend premultiplied and get scale 1; MultiTextured comes from a.
+void elInterpolateLightMaterial(eLightMaterial *out, const eLightMaterial *a, const eLightMaterial *b,
+                                float t);
 
 // The material the cinematic looks edit.
 extern eLightMaterial *TweakLightMaterial;
@@ -92,11 +119,9 @@ struct alignas(16) eDynamicLightContext : eLightContext {
 };
 static_assert(sizeof(eDynamicLightContext) == 224);
 
-extern eShaperLightRig ShaperLightsDefault;
 extern bMatrix4 hack_man_matrix;
 
-// Fills a context from a rig around the object; 0 for a null context, rig
-// or object matrix. The context is cleared; lights are added when the
-// light database is there.
+// Fills a context from a rig and the lights around the object; 0 for a
+// null context, rig or object matrix (the context is cleared first).
 int elSetupLightContext(eDynamicLightContext *context, eShaperLightRig *rig, bMatrix4 *local_world,
                         bMatrix4 *world, bVector4 *vectors, eView *view, unsigned short flags);

@@ -1,6 +1,5 @@
 #include "Render/ShaperLights.hpp"
 
-eShaperLightRig ShaperLightsCharacter1;
-eShaperLightRig ShaperLightsCharacter2;
-eShaperLightRig ShaperLightsCarsInGame1;
+#include "Render/ShaperLightRigs.inc"
+
 int Tweak_DisableRoadNoise = 0;

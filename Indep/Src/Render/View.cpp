@@ -1,6 +1,7 @@
 #include "Render/View.hpp"
 
 #include "Camera/Camera.hpp"
+#include "World/Rain.hpp"
 
 #include <cstddef>
 
@@ -74,4 +75,12 @@ void View::UnattachGameCameraMover(CameraMover *mover) {
         return;
     mover->Remove();
     mover->Next = mover->Prev = nullptr;
+}
+
+int View::AmIinATunnel(int flag) const {
+    if (!Precipitation)
+        return 0;
+    if (flag == 0)
+        return Precipitation->inTunnel;
+    return Precipitation->inTunnel || Precipitation->inOverpass;
 }

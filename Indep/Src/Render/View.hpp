@@ -94,9 +94,8 @@ public:
     unsigned int NumCopsCherry = 0;
     Rain *Precipitation = nullptr;
     ScreenEffectDB *ScreenEffects = nullptr;
-    // Set by the tunnel zones of the track when the camera is in a tunnel
-    // or its approach; no track has them yet.
-    bool InTunnel = false;
-    bool AmIinATunnel(int) const { return InTunnel; }
+    // From the view's rain state: flag 0 asks for a tunnel only, any other
+    // flag for a tunnel or an overpass; 0 without rain state.
+    int AmIinATunnel(int flag) const;
     FacePixelation *mFacePixelation = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "World/RenderConn.hpp"
 
+#include "Animation/AnimScene.hpp"
+
 #include "World/CarRender.hpp"
 #include "World/DynamicSurface.hpp"
 #include "World/VehicleRenderConn.hpp"
@@ -8,6 +10,7 @@ namespace RenderConn {
 
 void UpdateServices(float dT) {
     DynamicSurface::Update(dT);
+    TheAnimPlayer.UpdateTime(dT);
     CarRender_Service(dT);
 }
 

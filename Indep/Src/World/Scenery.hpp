@@ -1,8 +1,9 @@
 #pragma once
-// Scenery records as the track's scenery chunks lay them out, and the
-// region-wide override table through which the props hide and show the
-// scenery instance a live prop replaces. Scenery sections are not streamed
-// yet: no section header is loaded, so lookups by section find none.
+// Scenery records as the track's scenery chunks lay them out, used in
+// place: scenery sections (placed instances with their models, culling
+// tree and preculler bits), the region-wide override table through which
+// props and groups hide, show and mirror instances, scenery groups and
+// model hierarchies.
 
 #include <cstdint>
 
@@ -10,8 +11,36 @@
 #include "UCOM/UCrc32.hpp"
 
 struct bChunk;
+struct bMatrix4;
 
-constexpr unsigned int BCHUNK_SCENERY_OVERRIDE_INFOS = 0x34108;
+class eModel;
+
+enum : unsigned int {
+    BCHUNK_SCENERY_SECTION = 0x80034100,
+    BCHUNK_SCENERY_SECTION_HEADER = 0x34101,
+    BCHUNK_SCENERY_INFOS = 0x34102,
+    BCHUNK_SCENERY_INSTANCES = 0x34103,
+    BCHUNK_SCENERY_TREE_NODES = 0x34105,
+    BCHUNK_SCENERY_OVERRIDE_HOOKUPS = 0x34106,
+    BCHUNK_SCENERY_PRECULLER_INFOS = 0x34107,
+    BCHUNK_SCENERY_OVERRIDE_INFOS = 0x34108,
+    BCHUNK_SCENERY_GROUPS = 0x34109,
+    BCHUNK_SCENERY_SECTION_BBS = 0x3410A,
+    BCHUNK_SCENERY_HEIRARCHIES = 0x8003410B,
+    BCHUNK_VECTORIZED_CULL_HEADER = 0x3410D,
+    BCHUNK_VECTORIZED_CULL_INFOS = 0x3410E,
+    BCHUNK_VECTORIZED_INSTANCE_INFOS = 0x3410F,
+    BCHUNK_SCENERY_LIGHTING = 0x80034115,
+    BCHUNK_VECTORIZED_CULL_INFOS4 = 0x34C00,
+};
+
+enum SceneryDetailLevel {
+    SCENERY_DETAIL_HIGH = 0,
+    SCENERY_DETAIL_MEDIUM = 1,
+    SCENERY_DETAIL_LOW = 2,
+    SCENERY_DETAIL_REFLECTION = 3,
+    SCENERY_NUM_DETAIL_LEVELS = 4,
+};
 
 // A hierarchy of named model nodes that a scenery object may belong to.
 struct ModelHeirarchy {
@@ -19,7 +48,7 @@ struct ModelHeirarchy {
     struct Node {
         UCrc32 mNodeName;
         uint32_t mModelHash;
-        uint32_t mModel; // run time
+        bPtr32<eModel> mModel; // run time
         uint8_t mFlags;
         uint8_t mParent;
         uint8_t mNumChildren;
@@ -32,14 +61,15 @@ struct ModelHeirarchy {
     uint16_t pad;
 
     const Node *GetNodes() const { return reinterpret_cast<const Node *>(this + 1); }
+    Node *GetNodes() { return reinterpret_cast<Node *>(this + 1); }
 };
 static_assert(sizeof(ModelHeirarchy) == 8);
 static_assert(sizeof(ModelHeirarchy::Node) == 16);
 
 struct SceneryInfo {
     char DebugName[24];
-    uint32_t NameHash[4]; // high, medium, low, reflection; 0 = no model
-    uint32_t pModel[4];   // run time
+    uint32_t NameHash[4];     // high, medium, low, reflection; 0 = no model
+    bPtr32<eModel> pModel[4]; // run time
     float Radius;
     uint32_t Flags;
     uint32_t mHeirarchyNameHash;
@@ -72,6 +102,34 @@ struct SceneryInstance {
 };
 static_assert(sizeof(SceneryInstance) == 96);
 
+struct SceneryTreeNode {
+    float BBoxMin[3];
+    int16_t NumChildren;
+    int16_t Pad;
+    float BBoxMax[3];
+    int16_t ChildCodes[10]; // >= 0 an instance, < 0 the node -code
+};
+static_assert(sizeof(SceneryTreeNode) == 48);
+
+struct tPrecullerInfo {
+    uint8_t VisibilityBits[512]; // a set bit: not visible from that cell
+};
+static_assert(sizeof(tPrecullerInfo) == 512);
+
+struct SceneryOverrideInfoHookup {
+    uint16_t OverrideInfoNumber;
+    uint16_t InstanceNumber;
+};
+static_assert(sizeof(SceneryOverrideInfoHookup) == 4);
+
+struct eVectorizedInstanceInfo {
+    bPtr32<eModel> mModels[4];
+    uint32_t mSceneryInstance; // in the file the instance number, then a pointer
+    uint32_t mSceneryInfo;     // in the file the info number, then a pointer
+    uint32_t pad[2];
+};
+static_assert(sizeof(eVectorizedInstanceInfo) == 32);
+
 struct ScenerySectionHeader {
     uint32_t next;
     uint32_t prev;
@@ -84,16 +142,17 @@ struct ScenerySectionHeader {
     bPtr32<SceneryInstance> pSceneryInstance;
     int32_t NumSceneryInstances;
     uint32_t pNGbbs;
-    uint32_t SceneryTreeNodeTable;
+    bPtr32<SceneryTreeNode> SceneryTreeNodeTable;
     int32_t NumSceneryTreeNodes;
-    uint32_t PrecullerInfoTable;
+    bPtr32<tPrecullerInfo> PrecullerInfoTable;
     int32_t NumPrecullerInfos;
     int32_t ViewsVisibleThisFrame;
     uint32_t LightTexList;
     uint32_t pVectorizedInfo;
     uint32_t pVectorizedCullInfo;
     uint32_t pVectorizedCullInfo4;
-    uint32_t pVectorizedInstanceInfo;
+    bPtr32<eVectorizedInstanceInfo> pVectorizedInstanceInfo;
+    int32_t NumVectorizedInstanceInfos() const;
 };
 static_assert(sizeof(ScenerySectionHeader) == 84);
 
@@ -111,6 +170,7 @@ struct SceneryOverrideInfo {
     void DisableRendering() { SetExcludeFlags(0xFFF7, kHidden); }
     // Applies the flags to the instance when its section is loaded.
     void AssignOverrides();
+    void AssignOverrides(ScenerySectionHeader *header);
 };
 static_assert(sizeof(SceneryOverrideInfo) == 6);
 
@@ -121,6 +181,26 @@ extern int NumSceneryOverrideInfos;
 SceneryOverrideInfo *GetSceneryOverrideInfo(int number);
 ScenerySectionHeader *GetScenerySectionHeader(int section);
 
-// The override table's loader and unloader: 0 for any other chunk.
+// The loaded sections, race-specific ('Z') ones first.
+constexpr int kMaxScenerySections = 512;
+extern ScenerySectionHeader *ScenerySectionHeaderList[kMaxScenerySections];
+extern int NumScenerySections;
+
+ModelHeirarchy *FindSceneryHeirarchyByName(unsigned int name_hash);
+// The first info of a loaded section whose high-detail model has that hash.
+SceneryInfo *FindSceneryInfo(unsigned int name_hash);
+SceneryInstance *FindSceneryInstanceGUID(unsigned int guid);
+SceneryInstance *FindSceneryInstance(int section, int index);
+
+// The first instance of a loaded section whose high-detail model has that
+// name hash, with its section; null when none (no section loads scenery in
+// this build).
+SceneryInstance *FindSceneryInstance(unsigned int name_hash, ScenerySectionHeader **section = nullptr);
+// The instance's local-to-world matrix.
+void GetSceneryInstanceMatrix(const SceneryInstance *instance, bMatrix4 *matrix);
+
+// The scenery chunks' loader and unloader (sections, the override table,
+// hierarchies, lighting): 0 for any other chunk. A bad section is refused
+// whole, with a message naming the section and the record.
 int LoaderScenery(bChunk *chunk);
 int UnloaderScenery(bChunk *chunk);

@@ -43,3 +43,8 @@ public:
     uint32_t numType[SE_NUM_TYPES];
     float SE_time;
 };
+
+// Once per frame before and after the views: the effects' timers and their
+// ageing. No effect is raised in this build.
+inline void TickSFX() {}
+inline void UpdateAllScreenEFX() {}

@@ -8,7 +8,17 @@
 #include "World/TrackInfo.hpp"
 #include "World/TrackPath.hpp"
 #include "World/WorldScenery.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eRenderStageQueueE.hpp"
+#include "Misc/LZCompress.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/ResourceLoader.hpp"
 #include "Misc/Timer.hpp"
+#include "Nokra/bPlatform.hpp"
+#include "Nokra/bSanitize.hpp"
 #include "Nokra/bMath.hpp"
 
 #include <cmath>
@@ -18,6 +28,7 @@
 TrackStreamer TheTrackStreamer;
 int PrintStreaming = 0;
 int DisablePrecullerCounter = 0;
+int ForceHoleFillerMethod = -1;
 
 void TrackStreamer::InitMemoryPool(int size) {
     if (pMemoryPoolMem || size <= 0)
@@ -159,18 +170,59 @@ bool TrackStreamer::IsUserMemory(const void *p) const {
     return base && q >= base && q < base + MemoryPoolSize;
 }
 
-bool TrackStreamer::MakeSpaceInPool(int size, bool, ForceDefragMode) {
+bool TrackStreamer::MakeSpaceInPool(int size, bool force_unloading, ForceDefragMode mode) {
     if (!pMemoryPool)
         return false;
-    // Nothing is streamed into the pool yet, so there is nothing to evict:
-    // emptying always succeeds, other requests only when the room exists.
-    if (size == 0x7FFFFFFF)
+    if (IsLoadingInProgress()) {
+        if (PrintStreaming)
+            bReleasePrintf(
+                "Somebody called TrackStreamer.MakeSpaceInPool() while it was busy loading.  Use the "
+                "async version instead!\n");
+        WaitForCurrentLoadingToComplete();
+    }
+    while (bCountFreeMemory(kPoolNumber) < size) {
+        if (UnloadLeastRecentlyUsedSection())
+            continue;
+        if (!force_unloading || !JettisonLeastImportantSection())
+            break;
+    }
+    if (mode == NO_FORCE_DEFRAG) {
+        DoHoleFilling(size);
+    } else {
+        ForceHoleFillerMethod = mode == FORCE_DEFRAG_TOP ? 0 : 1;
+        DoHoleFilling(0x7FFFFFFF);
+        ForceHoleFillerMethod = -1;
+    }
+    if (size == 0x7FFFFFFF) {
+        // Emptying: it worked when no section holds memory any more.
+        for (int i = 0; i < NumTrackStreamingSections; ++i)
+            if (pTrackStreamingSections[i].Status != TrackStreamingSection::UNLOADED)
+                return false;
         return true;
+    }
     return bLargestMalloc(kPoolNumber) >= size;
 }
 
+namespace {
+
+void MakeSpaceInPoolBridge(void *param) {
+    CallbackParams *p = static_cast<CallbackParams *>(param);
+    TheTrackStreamer.MakeSpaceInPool(p->MakeSpaceInPoolSize, true, p->MakeSpaceInPoolDefragMode);
+}
+
+} // namespace
+
 void TrackStreamer::MakeSpaceInPool(int size, void (*callback)(void *), void *param, ForceDefragMode mode) {
-    // No loading cycle runs yet, so the room is made at once.
+    if (IsLoadingInProgress()) {
+        if (CallbackParams *p = SetLoadingCallback(MakeSpaceInPoolBridge, nullptr)) {
+            p->CallbackParam = p;
+            p->MakeSpaceInPoolSize = size;
+            p->MakeSpaceInPoolDefragMode = mode;
+            if (!callback || SetLoadingCallback(callback, param))
+                return;
+        }
+        // No room for the callbacks: the space is made now.
+    }
     MakeSpaceInPool(size, true, mode);
     if (callback)
         callback(param);
@@ -217,13 +269,22 @@ void TrackStreamer::CloseRegion() {
 }
 
 void TrackStreamer::UnloadEverything() {
-    ClearWantedList();
-    // Sections are not read into the pool yet, so none holds memory: each
-    // goes back to UNLOADED with its run-time fields cleared.
+    // Reads in flight complete first (they always do: failed ones too).
+    for (int spins = 0; NumSectionsLoading > 0 && spins < 30000; ++spins) {
+        ServiceResourceLoading();
+        if (NumSectionsLoading > 0)
+            bThreadYield(1);
+    }
     for (int i = 0; i < NumTrackStreamingSections; ++i) {
         TrackStreamingSection &t = pTrackStreamingSections[i];
-        if (t.Status == TrackStreamingSection::ACTIVATED)
-            NotifySectionActivation(t.SectionNumber, false);
+        if (t.Status == TrackStreamingSection::ACTIVATED || t.Status == TrackStreamingSection::LOADED)
+            UnloadSection(&t);
+    }
+    FreeSectionMemory();
+    ClearCurrentZones();
+    ClearWantedList();
+    for (int i = 0; i < NumTrackStreamingSections; ++i) {
+        TrackStreamingSection &t = pTrackStreamingSections[i];
         t.Status = TrackStreamingSection::UNLOADED;
         t.CurrentlyVisible = 0;
         t.pMemory.Offset = 0;
@@ -231,6 +292,7 @@ void TrackStreamer::UnloadEverything() {
         t.LoadedSize = 0;
         t.LoadedTime = 0;
     }
+    NumSectionsLoaded = NumSectionsActivated = NumSectionsLoading = 0;
 }
 
 namespace {
@@ -506,13 +568,28 @@ bool IsDrivableLetter(int number) {
     return letter >= 'A' && letter <= 'J';
 }
 
+int SectionLetter(int number) {
+    return number / 100 + 64;
+}
+
 } // namespace
 
 void TrackStreamer::ClearCurrentZones() {
-    for (StreamingPositionEntry &e : StreamingPositions)
+    for (StreamingPositionEntry &e : StreamingPositions) {
         e.CurrentZone = 0;
+        e.BeginLoadingTime = 0.0f;
+        e.BeginLoadingPosition = bVector2(0, 0);
+        e.NumSectionsToLoad = e.AmountToLoad = e.NumSectionsLoaded = e.AmountLoaded = 0;
+    }
+    LoadingPhase = LOADING_IDLE;
+    LoadingBacklog = 0.0f;
+    CurrentZoneOutOfMemory = CurrentZoneAllocatedButIncomplete = CurrentZoneNonReplayLoad = false;
+    StartLoadingTime = 0.0f;
+    MemorySafetyMargin = AmountJettisoned = NumJettisonedSections = 0;
+    std::memset(JettisonedSections, 0, sizeof(JettisonedSections));
     CurrentZoneFarLoad = true;
     CurrentZoneName[0] = 0;
+    ClearWantedList();
 }
 
 void TrackStreamer::RefreshLoading() {
@@ -575,7 +652,8 @@ bool TrackStreamer::DetermineCurrentZones(int16_t *zones) {
 }
 
 void TrackStreamer::HandleZoneSwitching() {
-    if (mZoneSwitchingDisabledBy || !pMemoryPool)
+    // Before the region is opened its stream has no name to read from.
+    if (mZoneSwitchingDisabledBy || !pMemoryPool || !RegionOpen)
         return;
     int16_t zones[kNumPlayers];
     if (DetermineCurrentZones(zones))
@@ -617,6 +695,31 @@ void TrackStreamer::SwitchZones(const int16_t *zones) {
         bSafeStrCpy(CurrentZoneName, both, sizeof(CurrentZoneName));
     }
     DetermineStreamingSections();
+    // Drivable and regular sections nobody wants any more go at once; the
+    // texture and geometry ones wait for their phases.
+    bool unactivated = false;
+    ++PostLoadFixupDisabled;
+    for (int i = 0; i < NumTrackStreamingSections; ++i) {
+        TrackStreamingSection *s = &pTrackStreamingSections[i];
+        const int letter = SectionLetter(s->SectionNumber);
+        if (s->Status == TrackStreamingSection::ACTIVATED && s->CurrentlyVisible == 0 && letter != 'Y' &&
+            letter != 'W' && letter != 'X' && letter != 'U') {
+            UnactivateSection(s);
+            unactivated = true;
+        }
+    }
+    --PostLoadFixupDisabled;
+    if (unactivated) {
+        PostLoadFixup();
+        SkipNextHandleLoad = true;
+    }
+    FreeSectionMemory();
+    std::memset(mFailedSectionTable, 0, sizeof(mFailedSectionTable));
+    NumSectionsFailed = 0;
+    SetLoadingPhase(ALLOCATING_TEXTURE_SECTIONS);
+    CurrentZoneOutOfMemory = CurrentZoneAllocatedButIncomplete = false;
+    MemorySafetyMargin = AmountJettisoned = NumJettisonedSections = 0;
+    std::memset(JettisonedSections, 0, sizeof(JettisonedSections));
     AssignLoadingPriority();
     CalculateLoadingBacklog();
     ++NumZoneSwitches;
@@ -794,4 +897,850 @@ void TrackStreamer::ServiceGameState() {
             AmountNotRendered += s->Size;
         s->WasRendered = 0;
     }
+}
+
+// Loading cycle.
+
+const char *GetLoadingPhaseName(int phase) {
+    static const char *const kNames[NUM_LOADING_PHASES] = {"LOADING_IDLE",
+                                                           "ALLOCATING_TEXTURE_SECTIONS",
+                                                           "LOADING_TEXTURE_SECTIONS",
+                                                           "ALLOCATING_GEOMETRY_SECTIONS",
+                                                           "LOADING_GEOMETRY_SECTIONS",
+                                                           "ALLOCATING_REGULAR_SECTIONS",
+                                                           "LOADING_REGULAR_SECTIONS"};
+    return phase >= 0 && phase < NUM_LOADING_PHASES ? kNames[phase] : "?";
+}
+
+const char *TrackStreamer::GetStreamFilename(int file_type) const {
+    // Only the region's stream is ever named.
+    return file_type == TRACK_STREAMING_FILE_REGION && RegionOpen ? RegionFilename : "";
+}
+
+void TrackStreamer::PrepareCallbacks() {
+    if (mCallbacksReady)
+        return;
+    mCallbacksReady = true;
+    for (CallbackParams &p : CallbackParamsStorage)
+        InActiveCallbackList.AddTail(&p);
+}
+
+CallbackParams *TrackStreamer::SetLoadingCallback(void (*callback)(void *), void *param) {
+    PrepareCallbacks();
+    if (InActiveCallbackList.IsEmpty()) {
+        bReleasePrintf("ERROR: TrackStreamer: a seventh loading callback is refused\n");
+        return nullptr;
+    }
+    CallbackParams *p = static_cast<CallbackParams *>(InActiveCallbackList.RemoveHead());
+    p->pCallback = callback;
+    p->CallbackParam = param;
+    p->MakeSpaceInPoolSize = 0;
+    p->MakeSpaceInPoolDefragMode = NO_FORCE_DEFRAG;
+    ActiveCallbackList.AddTail(p);
+    ++NumActiveCallbacks;
+    return p;
+}
+
+void TrackStreamer::SetLoadingPhase(eLoadingPhase phase) {
+    LoadingPhase = phase;
+    SetQueuedFileMinPriority(
+        phase == LOADING_IDLE || phase == LOADING_REGULAR_SECTIONS ? 0 : QueuedFileDefaultPriority);
+}
+
+bool TrackStreamer::AreAllSectionsActivated() {
+    if (LoadingPhase != LOADING_IDLE)
+        return false;
+    if (NumSectionsActivated + NumSectionsOutOfMemory + NumSectionsFailed < NumCurrentStreamingSections)
+        return false;
+    return !pMemoryPool || !pMemoryPool->AreUserAllocationsLoading();
+}
+
+void TrackStreamer::WaitForCurrentLoadingToComplete() {
+    float last = GetDebugRealTime();
+    int progress = -1;
+    while (IsLoadingInProgress()) {
+        HandleLoading();
+        ServiceResourceLoading();
+        const int now = NumSectionsActivated * 1000 + NumSectionsLoaded * 10 + LoadingPhase;
+        if (now != progress) {
+            progress = now;
+            last = GetDebugRealTime();
+        } else if (GetDebugRealTime() - last > 30.0f) {
+            bReleasePrintf("ERROR: TrackStreamer: loading of zone %s made no progress for 30 s (phase %s); "
+                           "not waiting for it\n",
+                           CurrentZoneName, GetLoadingPhaseName(LoadingPhase));
+            return;
+        }
+        if (IsLoadingInProgress())
+            bThreadYield(8);
+    }
+}
+
+void TrackStreamer::BlockUntilLoadingComplete() {
+    RefreshLoading();
+    WaitForCurrentLoadingToComplete();
+}
+
+bool TrackStreamer::IsPhaseSection(int number) const {
+    if (number == 2100 || number == 2300 || number == 2400 || number == 2500 || number == 2600)
+        return true;
+    const int letter = SectionLetter(number);
+    switch (LoadingPhase) {
+    case ALLOCATING_TEXTURE_SECTIONS:
+        return letter == 'Y' || letter == 'W';
+    case ALLOCATING_GEOMETRY_SECTIONS:
+        return letter == 'X' || letter == 'U';
+    case ALLOCATING_REGULAR_SECTIONS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TrackStreamer::HandleLoading() {
+    for (;;) {
+        if (SkipNextHandleLoad) {
+            SkipNextHandleLoad = false;
+            return;
+        }
+        if (LoadingPhase == LOADING_IDLE)
+            return;
+        if (LoadingPhase == LOADING_TEXTURE_SECTIONS || LoadingPhase == LOADING_GEOMETRY_SECTIONS ||
+            LoadingPhase == LOADING_REGULAR_SECTIONS) {
+            StartLoadingSections();
+            if (NumSectionsLoading == 0) {
+                if (LoadingPhase == LOADING_REGULAR_SECTIONS) {
+                    FinishedLoading();
+                    return;
+                }
+                SetLoadingPhase(static_cast<eLoadingPhase>(LoadingPhase + 1));
+            }
+        }
+        if (!(LoadingPhase == ALLOCATING_TEXTURE_SECTIONS || LoadingPhase == ALLOCATING_GEOMETRY_SECTIONS ||
+              LoadingPhase == ALLOCATING_REGULAR_SECTIONS) ||
+            NumSectionsLoading != 0)
+            return;
+        // The previous kind's sections nobody wants go before the next kind is placed.
+        bool unactivated = false;
+        for (int i = 0; i < NumTrackStreamingSections; ++i) {
+            TrackStreamingSection *s = &pTrackStreamingSections[i];
+            const int letter = SectionLetter(s->SectionNumber);
+            const bool previous =
+                (LoadingPhase == ALLOCATING_GEOMETRY_SECTIONS && (letter == 'Y' || letter == 'W')) ||
+                (LoadingPhase == ALLOCATING_REGULAR_SECTIONS && (letter == 'X' || letter == 'U'));
+            if (previous && s->Status == TrackStreamingSection::ACTIVATED && s->CurrentlyVisible == 0) {
+                UnactivateSection(s);
+                unactivated = true;
+            }
+        }
+        if (unactivated) {
+            SkipNextHandleLoad = true;
+            return;
+        }
+        ++PostLoadFixupDisabled;
+        const bool allocated = HandleMemoryAllocation();
+        --PostLoadFixupDisabled;
+        if (NumSectionsMoved > 0)
+            PostLoadFixup();
+        if (!allocated)
+            return;
+        SetLoadingPhase(static_cast<eLoadingPhase>(LoadingPhase + 1));
+        if (LoadingPhase == LOADING_TEXTURE_SECTIONS || LoadingPhase == LOADING_GEOMETRY_SECTIONS)
+            UnJettisonSections();
+    }
+}
+
+void TrackStreamer::StartLoadingSections() {
+    while (NumSectionsLoading < kMaxReadsInFlight) {
+        TrackStreamingSection *pick = nullptr;
+        int best = 0;
+        for (int i = 0; i < NumCurrentStreamingSections; ++i) {
+            TrackStreamingSection *s = CurrentStreamingSections[i];
+            if (s->Status == TrackStreamingSection::LOADED) {
+                ActivateSection(s);
+                continue;
+            }
+            if (s->Status != TrackStreamingSection::ALLOCATED)
+                continue;
+            const int key = s->pDiscBundle.get() ? -1 : s->LoadingPriority;
+            if (!pick || key < best) {
+                pick = s;
+                best = key;
+            }
+        }
+        if (!pick)
+            return;
+        if (DiscBundleSection *b = static_cast<DiscBundleSection *>(pick->pDiscBundle.get()))
+            LoadDiscBundle(b);
+        else
+            LoadSection(pick);
+    }
+}
+
+namespace {
+
+void SectionLoadedBridge(void *section, int result) {
+    TheTrackStreamer.SectionLoadedCallback(static_cast<TrackStreamingSection *>(section), result);
+}
+
+void DiscBundleLoadedBridge(void *bundle, int result) {
+    TheTrackStreamer.DiscBundleLoadedCallback(static_cast<DiscBundleSection *>(bundle), result);
+}
+
+// The section's name in messages: "<stream> section <name>".
+const char *SectionMessageName(const TrackStreamer &t, const TrackStreamingSection *s) {
+    static char name[96];
+    char section[9];
+    std::memcpy(section, s->SectionName, 8);
+    section[8] = 0;
+    bSNPrintf(name, sizeof(name), "%s section %s", t.GetStreamFilename(s->FileType), section);
+    return name;
+}
+
+} // namespace
+
+void TrackStreamer::FailSection(TrackStreamingSection *s, const char *fault) {
+    bReleasePrintf("ERROR: TrackStreamer: %s: %s; not read again before the next zone switch\n",
+                   SectionMessageName(*this, s), fault);
+    if (void *p = s->pMemory.get())
+        pMemoryPool->Free(p);
+    s->pMemory.Offset = 0;
+    s->pDiscBundle.Offset = 0;
+    s->Status = TrackStreamingSection::UNLOADED;
+    s->LoadedSize = 0;
+    if (s->SectionNumber >= 0 && s->SectionNumber < 2800)
+        mFailedSectionTable[s->SectionNumber / 8] |= static_cast<uint8_t>(1u << (s->SectionNumber % 8));
+    ++NumSectionsFailed;
+}
+
+void TrackStreamer::LoadSection(TrackStreamingSection *s) {
+    s->Status = TrackStreamingSection::LOADING;
+    ++NumSectionsLoading;
+    const char *file = GetStreamFilename(s->FileType);
+    const int fileSize = pInfo && s->FileType >= 0 && s->FileType < NUM_TRACK_STREAMING_FILE_TYPES
+                             ? pInfo->FileSize[s->FileType]
+                             : 0x7FFFFFFF;
+    const char *fault = nullptr;
+    if (!file[0])
+        fault = "its stream file is not named";
+    else if (s->FileOffset > fileSize - s->CompressedSize)
+        fault = "its bytes run past the stream's size";
+    void *into = s->pMemory.get();
+    if (!fault && s->CompressedSize != s->Size) {
+        // Packed: read into a block of its own, unpacked into place on arrival.
+        PackedRead *slot = nullptr;
+        for (PackedRead &r : mPackedReads)
+            slot = slot || r.Section ? slot : &r;
+        into = slot && s->CompressedSize > 0 ? bMalloc(s->CompressedSize, 0) : nullptr;
+        if (!into)
+            fault = "no room to unpack it";
+        else
+            *slot = {s, into};
+    }
+    if (fault) {
+        --NumSectionsLoading;
+        FailSection(s, fault);
+        return;
+    }
+    ++NumReadRequests;
+    AddQueuedFile(into, file, s->FileOffset, s->CompressedSize, SectionLoadedBridge, s, nullptr);
+}
+
+void TrackStreamer::LoadDiscBundle(DiscBundleSection *b) {
+    for (int i = 0; i < b->NumMembers; ++i)
+        if (TrackStreamingSection *s = b->Members[i].pSection.get())
+            s->Status = TrackStreamingSection::LOADING;
+    ++NumSectionsLoading;
+    TrackStreamingSection *first = b->Members[0].pSection.get();
+    ++NumReadRequests;
+    AddQueuedFile(first->pMemory.get(), GetStreamFilename(TRACK_STREAMING_FILE_REGION), b->FileOffset,
+                  b->FileSize, DiscBundleLoadedBridge, b, nullptr);
+}
+
+void TrackStreamer::DiscBundleLoadedCallback(DiscBundleSection *b, int result) {
+    NumSectionsLoading += b->NumMembers - 1;
+    for (int i = 0; i < b->NumMembers; ++i)
+        if (TrackStreamingSection *s = b->Members[i].pSection.get()) {
+            s->pDiscBundle.Offset = 0;
+            SectionLoadedCallback(s, result);
+        } else {
+            --NumSectionsLoading;
+        }
+}
+
+void TrackStreamer::SectionLoadedCallback(TrackStreamingSection *s, int result) {
+    --NumSectionsLoading;
+    const char *fault = result != 0 ? "the read failed or came short" : nullptr;
+    for (PackedRead &r : mPackedReads) {
+        if (r.Section != s)
+            continue;
+        if (!fault && LZDecompressBounded(r.Buffer, s->CompressedSize, s->pMemory.get(), s->Size) != s->Size)
+            fault = "its packed bytes do not unpack to its size";
+        bFree(r.Buffer);
+        r = {};
+    }
+    if (fault) {
+        FailSection(s, fault);
+        CalculateLoadingBacklog();
+        return;
+    }
+    s->Status = TrackStreamingSection::LOADED;
+    s->LoadedSize = s->Size;
+    ++NumSectionsLoaded;
+    s->LoadedTime = RealTimeFrames;
+    if (s->CurrentlyVisible)
+        ActivateSection(s);
+    for (int p = 0; p < kNumPlayers; ++p)
+        if (s->CurrentlyVisible & (1 << p)) {
+            ++StreamingPositions[p].NumSectionsLoaded;
+            StreamingPositions[p].AmountLoaded += s->Size;
+        }
+    CalculateLoadingBacklog();
+}
+
+void TrackStreamer::ActivateSection(TrackStreamingSection *s) {
+    ++NumSectionsActivated;
+    ++AllowDuplicateSolids;
+    const int warnings = DuplicateTextureWarningEnabled;
+    SetDuplicateTextureWarning(0);
+    bChunk *chunks = static_cast<bChunk *>(s->pMemory.get());
+    int size = s->LoadedSize;
+    if (chunks && size > 0)
+        LoadTempPermChunks(&chunks, &size, 0x2087, SectionMessageName(*this, s));
+    SetDuplicateTextureWarning(warnings);
+    --AllowDuplicateSolids;
+    s->pMemory.set(chunks);
+    s->LoadedSize = size;
+    s->LoadedTime = 0;
+    s->Status = TrackStreamingSection::ACTIVATED;
+    if (PrintStreaming)
+        bReleasePrintf("TrackStreamer: %s activated (%s)\n", GetScenerySectionName(s->SectionNumber),
+                       GetLoadingPhaseName(LoadingPhase));
+    NotifySectionActivation(s->SectionNumber, true);
+}
+
+void TrackStreamer::UnactivateSection(TrackStreamingSection *s) {
+    s->UnactivatedFrameCount = static_cast<uint32_t>(eFrameCounter);
+    ++WaitUntilRenderingDoneDisabled;
+    if (s->pMemory.get() && s->LoadedSize > 0)
+        UnloadChunks(static_cast<bChunk *>(s->pMemory.get()), s->LoadedSize, SectionMessageName(*this, s));
+    --WaitUntilRenderingDoneDisabled;
+    s->Status = TrackStreamingSection::LOADED;
+    --NumSectionsActivated;
+    if (PrintStreaming)
+        bReleasePrintf("TrackStreamer: %s unactivated\n", GetScenerySectionName(s->SectionNumber));
+    NotifySectionActivation(s->SectionNumber, false);
+}
+
+bool TrackStreamer::WillUnloadBlock(const TrackStreamingSection *s) const {
+    const uint32_t frame = static_cast<uint32_t>(eFrameCounter);
+    return s->UnactivatedFrameCount == frame && LastWaitUntilRenderingDoneFrameCount != frame;
+}
+
+void TrackStreamer::UnloadSection(TrackStreamingSection *s) {
+    if (s->Status == TrackStreamingSection::ACTIVATED)
+        UnactivateSection(s);
+    if (s->Status != TrackStreamingSection::LOADED)
+        return;
+    if (WillUnloadBlock(s)) {
+        ++WaitForFrameBufferSwapDisabled;
+        eWaitUntilRenderingDone();
+        --WaitForFrameBufferSwapDisabled;
+        LastWaitUntilRenderingDoneFrameCount = static_cast<uint32_t>(eFrameCounter);
+    }
+    s->UnactivatedFrameCount = 0;
+    if (void *p = s->pMemory.get())
+        pMemoryPool->Free(p);
+    s->LoadedTime = 0;
+    s->pMemory.Offset = 0;
+    s->Status = TrackStreamingSection::UNLOADED;
+    --NumSectionsLoaded;
+}
+
+void TrackStreamer::FinishedLoading() {
+    LoadingPhase = LOADING_IDLE;
+    CurrentZoneNonReplayLoad = false;
+    CurrentZoneFarLoad = false;
+    for (StreamingPositionEntry &e : StreamingPositions)
+        e.BeginLoadingTime = 0.0f;
+    if (PrintStreaming)
+        bReleasePrintf("TrackStreamer: zone %s loaded: %d section(s) activated, %d out of memory, %d failed, "
+                       "%d jettisoned\n",
+                       CurrentZoneName, NumSectionsActivated, NumSectionsOutOfMemory, NumSectionsFailed,
+                       NumJettisonedSections);
+    PrepareCallbacks();
+    while (CallbackParams *p = static_cast<CallbackParams *>(ActiveCallbackList.RemoveHead())) {
+        void (*fn)(void *) = p->pCallback;
+        void *param = p->CallbackParam;
+        InActiveCallbackList.AddHead(p);
+        if (fn == MakeSpaceInPoolBridge)
+            fn(param);
+        else if (fn)
+            SetDelayedResourceCallback(fn, param, false);
+    }
+}
+
+// Memory pass.
+
+void TrackStreamer::FreeSectionMemory() {
+    NumSectionsOutOfMemory = 0;
+    for (int i = 0; i < NumTrackStreamingSections; ++i) {
+        TrackStreamingSection &s = pTrackStreamingSections[i];
+        if (s.Status != TrackStreamingSection::ALLOCATED)
+            continue;
+        if (void *p = s.pMemory.get())
+            pMemoryPool->Free(p);
+        s.pMemory.Offset = 0;
+        s.pDiscBundle.Offset = 0;
+        s.Status = TrackStreamingSection::UNLOADED;
+    }
+}
+
+namespace {
+
+int Round128(int n) {
+    return (n + 127) & ~127;
+}
+
+// A bundle read as one request must fill its block without gaps: the
+// first member at its start and each next one right after the one before.
+bool IsBundleContiguous(const DiscBundleSection *b) {
+    int at = 0;
+    for (int i = 0; i < b->NumMembers; ++i) {
+        const TrackStreamingSection *s = b->Members[i].pSection.get();
+        if (!s || b->Members[i].FileOffset * 128 != at || s->CompressedSize != s->Size)
+            return false;
+        at += Round128(s->Size);
+    }
+    return b->NumMembers > 0 && b->FileSize <= at;
+}
+
+} // namespace
+
+int TrackStreamer::AllocateSectionMemory(int *total) {
+    int sum = 0, shortfall = 0;
+    if (LoadingPhase == ALLOCATING_REGULAR_SECTIONS) {
+        for (DiscBundleSection *b = pDiscBundleSections; b && b < pLastDiscBundleSection;
+             b = b->GetMemoryImageNext()) {
+            bool eligible = IsBundleContiguous(b);
+            for (int i = 0; eligible && i < b->NumMembers; ++i) {
+                const TrackStreamingSection *s = b->Members[i].pSection.get();
+                eligible = s->CurrentlyVisible && s->Status == TrackStreamingSection::UNLOADED &&
+                           !IsSectionFailed(s->SectionNumber);
+            }
+            if (!eligible || pMemoryPool->GetLargestFreeBlock() < b->FileSize)
+                continue;
+            char name[12];
+            std::memcpy(name, b->SectionName, 11);
+            name[11] = 0;
+            const int base = pMemoryPool->Malloc(b->FileSize, nullptr, name, true, false);
+            if (!base)
+                continue;
+            pMemoryPool->Free(bGetArenaBase() + base);
+            int placed = 0;
+            for (; placed < b->NumMembers; ++placed) {
+                TrackStreamingSection *s = b->Members[placed].pSection.get();
+                const TSMemoryNode::DefragParams dp = {false, true, nullptr, s->Size, s};
+                const int at = pMemoryPool->Malloc(s->Size, &dp, name, false, false,
+                                                   base + b->Members[placed].FileOffset * 128);
+                if (!at)
+                    break;
+                s->pMemory.set(bGetArenaBase() + at);
+                s->pDiscBundle.set(b);
+                s->Status = TrackStreamingSection::ALLOCATED;
+            }
+            if (placed < b->NumMembers) {
+                // Another block took part of the stretch: the members go singly.
+                for (int i = 0; i < placed; ++i) {
+                    TrackStreamingSection *s = b->Members[i].pSection.get();
+                    pMemoryPool->Free(s->pMemory.get());
+                    s->pMemory.Offset = s->pDiscBundle.Offset = 0;
+                    s->Status = TrackStreamingSection::UNLOADED;
+                }
+                continue;
+            }
+            sum += b->FileSize;
+        }
+    }
+    for (int i = 0; i < NumCurrentStreamingSections; ++i) {
+        TrackStreamingSection *s = CurrentStreamingSections[i];
+        if (s->Status != TrackStreamingSection::UNLOADED || !IsPhaseSection(s->SectionNumber) ||
+            IsSectionFailed(s->SectionNumber))
+            continue;
+        sum += s->Size;
+        if (bLargestMalloc(kPoolNumber) < s->Size) {
+            shortfall += s->Size;
+            ++NumSectionsOutOfMemory;
+            continue;
+        }
+        const TSMemoryNode::DefragParams dp = {false, true, nullptr, s->Size, s};
+        char name[9];
+        std::memcpy(name, s->SectionName, 8);
+        name[8] = 0;
+        const int at = pMemoryPool->Malloc(s->Size > 0 ? s->Size : 1, &dp, name, true, false);
+        if (!at) {
+            // The pool ran out of nodes.
+            shortfall += s->Size;
+            ++NumSectionsOutOfMemory;
+            continue;
+        }
+        s->pMemory.set(bGetArenaBase() + at);
+        s->Status = TrackStreamingSection::ALLOCATED;
+    }
+    if (total)
+        *total = sum;
+    CurrentZoneAllocatedButIncomplete = false;
+    return shortfall;
+}
+
+int TrackStreamer::UnloadLeastRecentlyUsedSection() {
+    TrackStreamingSection *oldest = nullptr;
+    for (int i = 0; i < NumTrackStreamingSections; ++i) {
+        TrackStreamingSection *s = &pTrackStreamingSections[i];
+        if (s->Status == TrackStreamingSection::LOADED && s->CurrentlyVisible == 0 &&
+            (!oldest || s->LastNeededTimestamp < oldest->LastNeededTimestamp))
+            oldest = s;
+    }
+    if (!oldest)
+        return 0;
+    const int size = oldest->LoadedSize;
+    UnloadSection(oldest);
+    return size > 0 ? size : 1;
+}
+
+TrackStreamingSection *TrackStreamer::ChooseSectionToJettison() {
+    TrackStreamingSection *choice = nullptr;
+    int best = 0;
+    for (int i = 0; i < NumCurrentStreamingSections; ++i) {
+        TrackStreamingSection *s = CurrentStreamingSections[i];
+        const int n = s->SectionNumber, letter = SectionLetter(n), index = n % 100;
+        int weight = 0;
+        if (letter >= 'A' && letter <= 'J') {
+            int p = GetLoadingPriority(s, StreamingPositions[0], true);
+            if (SplitScreen) {
+                const int q = GetLoadingPriority(s, StreamingPositions[1], true);
+                p = q < p ? q : p;
+            }
+            weight = 100 + 10 * p;
+        } else if (letter == 'Y' || letter == 'W' || letter == 'X' || letter == 'U') {
+            if (n == 2300 || n == 2400 || n == 2500 || (letter == 'Y' && index >= 90))
+                weight = 1;
+            else if (!SplitScreen && s->Status == TrackStreamingSection::ACTIVATED &&
+                     (((letter == 'Y' || letter == 'W') && LoadingPhase == ALLOCATING_TEXTURE_SECTIONS) ||
+                      ((letter == 'X' || letter == 'U') && LoadingPhase == ALLOCATING_GEOMETRY_SECTIONS)))
+                weight = 10000;
+            else
+                weight = 2;
+        }
+        for (int k : KeepSectionTable)
+            if (k != 0 && k == n)
+                weight = 1;
+        if (weight && s->Status != TrackStreamingSection::LOADED &&
+            s->Status != TrackStreamingSection::ACTIVATED)
+            ++weight;
+        if (weight > best) {
+            best = weight;
+            choice = s;
+        }
+    }
+    return choice;
+}
+
+bool TrackStreamer::JettisonLeastImportantSection() {
+    TrackStreamingSection *s = ChooseSectionToJettison();
+    return s && JettisonSection(s);
+}
+
+bool TrackStreamer::JettisonSection(TrackStreamingSection *s) {
+    if (NumJettisonedSections >= kMaxJettisonedSections) {
+        bReleasePrintf("ERROR: TrackStreamer: zone %s: a 65th jettison (%s) is refused\n", CurrentZoneName,
+                       GetScenerySectionName(s->SectionNumber));
+        return false;
+    }
+    JettisonedSections[NumJettisonedSections++] = s;
+    AmountJettisoned += s->Size;
+    if (s->Status == TrackStreamingSection::ACTIVATED || s->Status == TrackStreamingSection::LOADED)
+        UnloadSection(s);
+    else if (s->Status == TrackStreamingSection::ALLOCATED) {
+        pMemoryPool->Free(s->pMemory.get());
+        s->pMemory.Offset = s->pDiscBundle.Offset = 0;
+        s->Status = TrackStreamingSection::UNLOADED;
+    }
+    s->CurrentlyVisible = 0;
+    for (int i = 0; i < NumCurrentStreamingSections; ++i)
+        if (CurrentStreamingSections[i] == s) {
+            for (int j = i + 1; j < NumCurrentStreamingSections; ++j)
+                CurrentStreamingSections[j - 1] = CurrentStreamingSections[j];
+            --NumCurrentStreamingSections;
+            break;
+        }
+    return true;
+}
+
+void TrackStreamer::UnJettisonSections() {
+    for (int i = 0; i < NumJettisonedSections; ++i) {
+        TrackStreamingSection *s = JettisonedSections[i];
+        if (NumCurrentStreamingSections < kMaxWantedSections && s->CurrentlyVisible == 0) {
+            CurrentStreamingSections[NumCurrentStreamingSections++] = s;
+            s->CurrentlyVisible = 1;
+        }
+    }
+    NumJettisonedSections = 0;
+    AmountJettisoned = 0;
+}
+
+bool TrackStreamer::HandleMemoryAllocation() {
+    while (UnloadLeastRecentlyUsedSection()) {
+    }
+    NumSectionsMoved = 0;
+    int total = 0, shortfall = 0;
+    for (;;) {
+        FreeSectionMemory();
+        shortfall = AllocateSectionMemory(&total);
+        if (shortfall == 0)
+            break;
+        // A large rearrangement goes on at the next service.
+        if (NumSectionsMoved >= kMaxMovesPerPass)
+            return false;
+        FreeSectionMemory();
+        if (UnloadLeastRecentlyUsedSection())
+            continue;
+        bool jettisoned = false;
+        while (bCountFreeMemory(kPoolNumber) < total + 16384) {
+            CurrentZoneOutOfMemory = true;
+            if (!JettisonLeastImportantSection())
+                break;
+            jettisoned = true;
+            AllocateSectionMemory(&total);
+            FreeSectionMemory();
+        }
+        if (jettisoned)
+            continue;
+        if (DoHoleFilling(0))
+            continue;
+        CurrentZoneOutOfMemory = true;
+        if (JettisonLeastImportantSection())
+            continue;
+        shortfall = AllocateSectionMemory(&total);
+        break;
+    }
+    int unwanted = 0;
+    for (int i = 0; i < NumTrackStreamingSections; ++i) {
+        const TrackStreamingSection &s = pTrackStreamingSections[i];
+        if (s.CurrentlyVisible == 0 && s.Status != TrackStreamingSection::UNLOADED)
+            unwanted += s.PermSize;
+    }
+    MemorySafetyMargin = bCountFreeMemory(kPoolNumber) - (shortfall + AmountJettisoned) + unwanted;
+    return true;
+}
+
+// Hole filling.
+
+bool TrackStreamer::HoleFillingTargetMet(int largest_free) {
+    if (largest_free > 0)
+        return pMemoryPool->GetLargestFreeBlock() >= largest_free;
+    int total = 0;
+    const int shortfall = AllocateSectionMemory(&total);
+    FreeSectionMemory();
+    return shortfall == 0;
+}
+
+bool TrackStreamer::ChooseHoleMovement(int method, HoleMovement &move, bool &end_ok) {
+    end_ok = false;
+    TSMemoryPool &pool = *pMemoryPool;
+    TSMemoryNode *block = nullptr;
+    int dest = 0;
+    // The top of the pool is its low addresses.
+    if (method == 0 || method == 3) {
+        TSMemoryNode *hole = pool.GetNextFreeNode(false, nullptr);
+        block = hole ? pool.GetNextAllocatedNode(false, hole) : nullptr;
+        if (!block || !block->CanDefragment()) {
+            end_ok = true;
+            return false;
+        }
+        dest = hole->Address + hole->Size - block->Size;
+    } else if (method == 1 || method == 4) {
+        TSMemoryNode *hole = pool.GetNextFreeNode(true, nullptr);
+        block = hole ? pool.GetNextAllocatedNode(true, hole) : nullptr;
+        if (!block || !block->CanDefragment()) {
+            end_ok = true;
+            return false;
+        }
+        dest = hole->Address;
+    } else if (method == 5 || method == 6) {
+        // The block whose removal opens the largest space, moved into the
+        // end hole the method packs toward (5: the bottom one, 6: the top one).
+        const bool down = method == 5;
+        TSMemoryNode *hole = pool.GetNextFreeNode(!down, nullptr);
+        if (!hole)
+            return false;
+        int bestSpace = 0;
+        bool first = true;
+        for (TSMemoryNode *n = pool.GetNextAllocatedNode(!down, hole); n;
+             n = pool.GetNextAllocatedNode(!down, n)) {
+            if (!pool.GetNextFreeNode(!down, n))
+                break; // no hole further on
+            if (first || n->Size <= hole->Size) {
+                TSMemoryNode *before = pool.GetNextNode(false, n), *after = pool.GetNextNode(true, n);
+                const int space = n->Size + (before && before->IsFree() ? before->Size : 0) +
+                                  (after && after->IsFree() ? after->Size : 0);
+                if (space > bestSpace) {
+                    bestSpace = space;
+                    block = n;
+                }
+            }
+            first = false;
+        }
+        if (!block || !block->CanDefragment())
+            return false;
+        dest = down ? hole->Address + hole->Size - block->Size : hole->Address;
+    } else {
+        // Method 2 (window merging) is not built: it finds no move.
+        return false;
+    }
+    if (dest == block->Address)
+        return method <= 1 ? (end_ok = true, false) : false;
+    move = HoleMovement{};
+    move.SourceAddress = block->Address;
+    move.DestAddress = dest;
+    move.Size = block->DParams.LoadedSize;
+    move.pSection = block->DParams.pSection;
+    move.DefragFunction = block->DParams.DefragFunction;
+    std::memcpy(move.DebugName, block->DebugName, sizeof(move.DebugName));
+    return true;
+}
+
+void TrackStreamer::BookHoleMovement(const HoleMovement &m, bool undo) {
+    TSMemoryPool &pool = *pMemoryPool;
+    const int from = undo ? m.DestAddress : m.SourceAddress, to = undo ? m.SourceAddress : m.DestAddress;
+    TSMemoryNode *n = pool.FindNode(from);
+    if (!n)
+        return;
+    const TSMemoryNode::DefragParams dp = n->DParams;
+    char name[32];
+    if (undo)
+        std::memcpy(name, m.DebugName, sizeof(name));
+    else
+        bSNPrintf(name, sizeof(name), "Hole %s", m.DebugName);
+    pool.Free(n->GetAddress(false, 0));
+    pool.Malloc(dp.LoadedSize > 0 ? dp.LoadedSize : 1, &dp, name, false, false, to);
+}
+
+int TrackStreamer::BuildHoleMovements(HoleMovement *moves, int max_moves, int method, int largest_free,
+                                      int *amount_moved, int max_amount) {
+    int count = 0, amount = 0;
+    bool ok = false;
+    for (;;) {
+        if (HoleFillingTargetMet(largest_free)) {
+            ok = true;
+            break;
+        }
+        if (method >= 2 && pMemoryPool->GetAmountFree() == pMemoryPool->GetLargestFreeBlock()) {
+            ok = true;
+            break;
+        }
+        if (count >= max_moves)
+            break;
+        bool end_ok = false;
+        if (!ChooseHoleMovement(method, moves[count], end_ok)) {
+            ok = end_ok;
+            break;
+        }
+        BookHoleMovement(moves[count], false);
+        amount += moves[count].Size;
+        ++count;
+        if (amount > max_amount)
+            break;
+    }
+    for (int i = count - 1; i >= 0; --i)
+        BookHoleMovement(moves[i], true);
+    if (amount_moved)
+        *amount_moved = amount;
+    return ok ? count : -1;
+}
+
+void TrackStreamer::PerformHoleMovement(const HoleMovement &m) {
+    const uint32_t frame = static_cast<uint32_t>(eFrameCounter);
+    if (LastWaitUntilRenderingDoneFrameCount != frame) {
+        ++WaitForFrameBufferSwapDisabled;
+        eWaitUntilRenderingDone();
+        --WaitForFrameBufferSwapDisabled;
+        LastWaitUntilRenderingDoneFrameCount = frame;
+    }
+    TSMemoryNode *n = pMemoryPool->FindNode(m.SourceAddress);
+    if (!n)
+        return;
+    const int nodeSize = n->Size;
+    const TSMemoryNode::DefragParams dp = n->DParams;
+    uint8_t *src = bGetArenaBase() + m.SourceAddress, *dst = bGetArenaBase() + m.DestAddress;
+    pMemoryPool->Free(src);
+    if (!pMemoryPool->Malloc(m.Size > 0 ? m.Size : 1, &dp, m.DebugName, false, false, m.DestAddress)) {
+        // Cannot happen after a plan on the same nodes; put it back.
+        pMemoryPool->Malloc(m.Size > 0 ? m.Size : 1, &dp, m.DebugName, false, false, m.SourceAddress);
+        return;
+    }
+    // The bytes are still at the source (freed but not reused yet).
+    bUnpoisonMemory(src, static_cast<size_t>(nodeSize));
+    TrackStreamingSection *s = m.pSection;
+    if (s && s->Status != TrackStreamingSection::ACTIVATED) {
+        bOverlappedMemCpy(dst, src, m.Size);
+    } else {
+        ++AllowDuplicateSolids;
+        const int warnings = DuplicateTextureWarningEnabled;
+        SetDuplicateTextureWarning(0);
+        if (m.DefragFunction)
+            m.DefragFunction(dst, src, m.Size);
+        else
+            MoveChunks(dst, src, s ? s->LoadedSize : m.Size, m.DebugName);
+        SetDuplicateTextureWarning(warnings);
+        --AllowDuplicateSolids;
+    }
+    // What the block left is free again.
+    if (dst > src)
+        bPoisonMemory(src, static_cast<size_t>(std::min<intptr_t>(nodeSize, dst - src)));
+    else if (dst + nodeSize < src + nodeSize)
+        bPoisonMemory(std::max(src, dst + nodeSize),
+                      static_cast<size_t>(src + nodeSize - std::max(src, dst + nodeSize)));
+    if (s)
+        s->pMemory.set(dst);
+    ++NumSectionsMoved;
+}
+
+bool TrackStreamer::DoHoleFilling(int largest_free) {
+    if (!pMemoryPool)
+        return false;
+    const char *splitter = nullptr;
+    CountUserAllocations(&splitter, nullptr);
+    if (splitter) {
+        if (PrintStreaming)
+            bReleasePrintf("TrackStreamer: no hole filling while \"%s\" splits the free memory\n", splitter);
+        return false;
+    }
+    DoingHoleFilling = true;
+    HoleMovement moves[kMaxHoleMovements];
+    int method = -1;
+    if (ForceHoleFillerMethod >= 0) {
+        if (BuildHoleMovements(moves, kMaxHoleMovements, ForceHoleFillerMethod, largest_free, nullptr,
+                               0x7FFFFFFF) > 0)
+            method = ForceHoleFillerMethod;
+    } else {
+        int least = 0x7FFFFFFF;
+        for (int m = 2; m <= 6; ++m) {
+            int amount = 0;
+            const int n = BuildHoleMovements(moves, kMaxHoleMovements, m, largest_free, &amount, least);
+            if (n > 0 && (method < 0 || amount < least)) {
+                method = m;
+                least = amount;
+            }
+        }
+    }
+    if (method < 0) {
+        DoingHoleFilling = false;
+        return false;
+    }
+    const int n = BuildHoleMovements(moves, kMaxHoleMovements, method, largest_free, nullptr, 0x7FFFFFFF);
+    for (int i = 0; i < n; ++i)
+        PerformHoleMovement(moves[i]);
+    DoingHoleFilling = false;
+    return n > 0;
 }

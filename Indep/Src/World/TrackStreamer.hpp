@@ -1,11 +1,12 @@
 #pragma once
 // The track streamer: owner of the track-streaming pool (pool 7), which it
-// lends to the car loader, the frame buffers and other users. Sections are
-// not streamed yet, so the pool holds only what it lends.
+// lends to the car loader, the frame buffers and other users, and into
+// which it reads the region's sections around the players.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "Nokra/bList.hpp"
 #include "Nokra/bPtr32.hpp"
 #include "Nokra/bVector.hpp"
 #include "World/TSMemoryPool.hpp"
@@ -15,6 +16,41 @@ enum ForceDefragMode {
     FORCE_DEFRAG_TOP = 1,
     FORCE_DEFRAG_BOTTOM = 2,
 };
+
+enum eLoadingPhase {
+    LOADING_IDLE = 0,
+    ALLOCATING_TEXTURE_SECTIONS = 1,
+    LOADING_TEXTURE_SECTIONS = 2,
+    ALLOCATING_GEOMETRY_SECTIONS = 3,
+    LOADING_GEOMETRY_SECTIONS = 4,
+    ALLOCATING_REGULAR_SECTIONS = 5,
+    LOADING_REGULAR_SECTIONS = 6,
+    NUM_LOADING_PHASES = 7,
+};
+// "LOADING_IDLE" ... "LOADING_REGULAR_SECTIONS"; "?" out of range.
+const char *GetLoadingPhaseName(int phase);
+
+// A function waiting for the end of the current loading cycle.
+struct CallbackParams : public bTNode<CallbackParams> {
+    void (*pCallback)(void *);
+    void *CallbackParam;
+    int32_t MakeSpaceInPoolSize;
+    ForceDefragMode MakeSpaceInPoolDefragMode;
+};
+
+// One planned block move of hole filling (addresses are arena offsets).
+struct HoleMovement {
+    int32_t SourceAddress;
+    int32_t DestAddress;
+    int32_t Size; // the size first asked for
+    uint32_t Checksum;
+    TrackStreamingSection *pSection;
+    void (*DefragFunction)(void *new_address, void *old_address, int size);
+    char DebugName[32];
+};
+
+// Forces one filler method for the next hole filling (-1: none).
+extern int ForceHoleFillerMethod;
 
 // Where a player is, for the choice of what to stream.
 struct StreamingPositionEntry {
@@ -178,7 +214,8 @@ public:
     // The wanted sections are worked out again at the next zone switch.
     void RefreshLoading();
     bool CurrentZoneNeedsRefreshing = false;
-    bool IsLoadingInProgress() const { return false; }
+    bool AreAllSectionsActivated();
+    bool IsLoadingInProgress() { return !AreAllSectionsActivated(); }
     // Streaming zones stay as they are (the reason is for diagnostics).
     void DisableZoneSwitching(const char *reason) { mZoneSwitchingDisabledBy = reason; }
     void EnableZoneSwitching() { mZoneSwitchingDisabledBy = nullptr; }
@@ -218,9 +255,11 @@ public:
     int KeepSectionTable[8] = {};
     int NumZoneSwitches = 0;
     int AmountNotRendered = 0;
-    void WaitForCurrentLoadingToComplete() {}
+    // Runs the loading cycle until every wanted section is activated (or
+    // could not be); gives up with a message after 30 s without progress.
+    void WaitForCurrentLoadingToComplete();
     // Returns once everything wanted around the positions is loaded.
-    void BlockUntilLoadingComplete() { WaitForCurrentLoadingToComplete(); }
+    void BlockUntilLoadingComplete();
     // A stationary position (a warp, a race start); an index outside the
     // players is ignored.
     void SetStreamingPosition(int player, const bVector3 *position);
@@ -233,7 +272,73 @@ public:
         return StreamingPositions[player];
     }
     void ServiceGameState();
-    void ServiceNonGameState() {}
+    void ServiceNonGameState() { HandleLoading(); }
+
+    // The loading cycle: reserve, read and activate the wanted texture
+    // sections, then the geometry ones, then the rest.
+    void HandleLoading();
+    void SetLoadingPhase(eLoadingPhase phase);
+    void StartLoadingSections();
+    void LoadSection(TrackStreamingSection *section);
+    void LoadDiscBundle(DiscBundleSection *bundle);
+    // result 0: the bytes are in; otherwise the read failed or came short.
+    void SectionLoadedCallback(TrackStreamingSection *section, int result);
+    void DiscBundleLoadedCallback(DiscBundleSection *bundle, int result);
+    void ActivateSection(TrackStreamingSection *section);
+    void UnactivateSection(TrackStreamingSection *section);
+    void UnloadSection(TrackStreamingSection *section);
+    bool WillUnloadBlock(const TrackStreamingSection *section) const;
+    void FinishedLoading();
+    // Null when six callbacks are already pending (refused with a message).
+    CallbackParams *SetLoadingCallback(void (*callback)(void *), void *param);
+
+    // One memory pass of an allocating phase; false: try again next service.
+    bool HandleMemoryAllocation();
+    int AllocateSectionMemory(int *total);
+    void FreeSectionMemory();
+    int UnloadLeastRecentlyUsedSection();
+    TrackStreamingSection *ChooseSectionToJettison();
+    bool JettisonLeastImportantSection();
+    // False when the jettison list is full (the section stays wanted).
+    bool JettisonSection(TrackStreamingSection *section);
+    void UnJettisonSections();
+    // Moves blocks of the pool until a free block of largest_free bytes
+    // exists (0: until the phase's sections fit); true when anything moved.
+    bool DoHoleFilling(int largest_free);
+    // Plans moves with one filler method on the pool's own nodes (undone
+    // afterwards); the number of moves, or -1 when the method fails.
+    int BuildHoleMovements(HoleMovement *moves, int max_moves, int filler_method, int largest_free,
+                           int *amount_moved, int max_amount_to_move);
+    static constexpr int kMaxHoleMovements = 128;
+    static constexpr int kMaxMovesPerPass = 16;
+    bool DoingHoleFilling = false;
+
+    eLoadingPhase LoadingPhase = LOADING_IDLE;
+    int NumSectionsLoaded = 0;
+    int NumSectionsLoading = 0; // requests in flight: one per section or bundle
+    int NumSectionsActivated = 0;
+    int NumSectionsOutOfMemory = 0;
+    int NumSectionsFailed = 0; // reads that failed since the last switch
+    int NumSectionsMoved = 0;
+    bool SkipNextHandleLoad = false;
+    bool CurrentZoneOutOfMemory = false;
+    bool CurrentZoneAllocatedButIncomplete = false;
+    bool CurrentZoneNonReplayLoad = false;
+    int MemorySafetyMargin = 0;
+    static constexpr int kMaxJettisonedSections = 64;
+    int AmountJettisoned = 0;
+    int NumJettisonedSections = 0;
+    TrackStreamingSection *JettisonedSections[kMaxJettisonedSections] = {};
+    unsigned int LastWaitUntilRenderingDoneFrameCount = 0xFFFFFFFFu;
+    static constexpr int kMaxLoadingCallbacks = 6;
+    static constexpr int kMaxReadsInFlight = 2;
+    int NumActiveCallbacks = 0;
+    int NumReadRequests = 0; // statistic: reads queued, a bundle's as one
+    bTList<CallbackParams> ActiveCallbackList;
+    bTList<CallbackParams> InActiveCallbackList;
+    CallbackParams CallbackParamsStorage[kMaxLoadingCallbacks] = {};
+    // The stream file of a file type ("" when none).
+    const char *GetStreamFilename(int file_type) const;
 
     // Told of every section's activation and un-activation; a fifth is ignored.
     void AddSectionActivateCallback(SectionActivateCallback callback);
@@ -278,6 +383,27 @@ private:
     bool RegionOpen = false;
     char RegionFilename[64] = {};
     bool mWantedListFullReported = false; // once per switch
+    bool mCallbacksReady = false;
+    // A section whose read failed is not read again before the next switch.
+    uint8_t mFailedSectionTable[2800 / 8] = {};
+    // Stored-compressed sections: their packed bytes while the read runs.
+    struct PackedRead {
+        TrackStreamingSection *Section;
+        void *Buffer;
+    };
+    PackedRead mPackedReads[kMaxReadsInFlight] = {};
+    void PrepareCallbacks();
+    void FailSection(TrackStreamingSection *section, const char *fault);
+    bool IsPhaseSection(int number) const;
+    // One move of a filler method; false when it finds none (end_ok: the plan
+    // ends successfully instead).
+    bool ChooseHoleMovement(int method, HoleMovement &move, bool &end_ok);
+    void BookHoleMovement(const HoleMovement &move, bool undo);
+    void PerformHoleMovement(const HoleMovement &move);
+    bool HoleFillingTargetMet(int largest_free);
+    bool IsSectionFailed(int number) const {
+        return number >= 0 && number < 2800 && ((mFailedSectionTable[number / 8] >> (number % 8)) & 1);
+    }
     // The pool node of a lent block (its address rounded down to a unit).
     TSMemoryNode *FindUserNode(const void *block) const;
     // Checks each disc bundle against the sections and the stream's size;

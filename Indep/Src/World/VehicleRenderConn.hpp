@@ -8,6 +8,9 @@
 
 #include "Sim/common/SimPacket.hpp"
 #include "UTL/UTLListable.hpp"
+#include "World/RenderConn.hpp"
+
+struct bMatrix4;
 
 class RideInfo;
 
@@ -63,8 +66,14 @@ public:
         mSmokeBack = back;
     }
 
+    CarRenderUsage GetUsage() const { return mUsage; }
+
     uint32_t mWorldID;
     State mState = S_None;
+    CarRenderUsage mUsage = CarRenderUsage_Player;
+    // The car's world matrix as the simulation publishes it; null until the
+    // car's body reports one.
+    const bMatrix4 *mWorldMatrix = nullptr;
     bool mHide = true;
     uint32_t mHiddenParts[8] = {};
     float mSmokeFront = -1.0f;

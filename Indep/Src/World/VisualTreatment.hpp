@@ -15,3 +15,7 @@ public:
     float DesaturationTarget = 0.0f;
     float ColourBloomIntensityTarget = 0.0f;
 };
+
+// The visual treatment's drawing opens with the global chunks; it holds
+// nothing in this build.
+inline void OpenVisualTreatment() {}

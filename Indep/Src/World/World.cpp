@@ -1,4 +1,5 @@
 #include "World/World.hpp"
+#include "World/Rain.hpp"
 
 #include "Camera/CameraAI.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
@@ -10,6 +11,7 @@ void World_Init() {
     TheICEManager.Resolve();
     CameraMoverRestartRace();
     ResetCameraShakers();
+    SetRainBase();
 }
 
 void World_Shutdown() {

@@ -4,6 +4,12 @@
 // flush. The scenery, sky and models are drawn by their modules when they
 // exist; until then each call is recorded in the frame trace.
 
+#include "Lumivex/eModel.hpp"
+#include "Nokra/bMatrix.hpp"
+#include "Nokra/bVector.hpp"
+
+#include <cstdint>
+
 class View;
 class eView;
 
@@ -13,30 +19,122 @@ enum SKY_LAYER {
     SKY_LAYER_OVERCAST = 2,
     SKY_LAYER_LOWREZ = 3,
     SKY_LAYER_REFLECTION = 4,
+    SKY_NUM_LAYERS = 5,
 };
 
+constexpr unsigned int kSkydomeNameHash = 0xBE43EDBBu;     // SKYDOME
+constexpr unsigned int kSkySpecularNameHash = 0x90F70174u; // SKY_SPECULAR
+
+// The sky: the dome around the camera of each view (the main dome for the
+// player views, an environment-map dome for the others) and the sun's
+// specular model in the specular views. Development switches below.
 extern int EnableSky;
+extern int DrawSky;
+extern int DrawSkyEnvMap;
+extern float MainSkyScale;
+extern int layerEnum; // -1 all layers
+extern int deblayer[SKY_NUM_LAYERS];
+extern eModel SkydomeModel;
+extern eModel SkydomeEnvmapModel;
+extern eModel SkySpecularModel;
+extern bMatrix4 SkydomeLocalWorld;
+extern bMatrix4 SkydomeLocalReflectedWorld;
+extern bMatrix4 SkySpecularLocalWorld;
+// Sets up a sky model of a loaded solid; a dome placed as scenery takes the
+// instance's matrix and is no longer drawn as scenery.
+bool SkyInitModel(eModel *model, bMatrix4 *matrix, unsigned int name_hash);
+// When a loading cycle finishes, and on track and front-end unload.
+void NotifySkyLoader();
+void NotifySkyUnloader();
 void StuffSkyLayer(View *view, SKY_LAYER layer);
 void StuffSpecular(View *view);
 
-// The scenery cull records of one frame, one per view at most.
+struct SceneryInstance;
+struct ScenerySectionHeader;
+
+// One chosen model of an instance for a view: the model's address with the
+// visibility state (1 partly, 2 wholly inside) in its two low bits, the
+// instance matrix in frame memory (null for world-space instances).
+struct SceneryDrawInfo {
+    uintptr_t pModel;
+    bMatrix4 *pMatrix;
+    SceneryInstance *SceneryInst;
+    eModel *GetModel() const { return reinterpret_cast<eModel *>(pModel & ~uintptr_t(3)); }
+    int GetState() const { return static_cast<int>(pModel & 3); }
+};
+
+struct SceneryCullInfo {
+    View *pView;
+    int ExcludeFlags;
+    SceneryDrawInfo *pFirstDrawInfo;
+    SceneryDrawInfo *pCurrentDrawInfo;
+    SceneryDrawInfo *pTopDrawInfo;
+    bVector3 Position;
+    bVector3 Direction;
+    float H;
+    int PrecullerSectionNumber; // -1 preculling off
+    int DebugObjectsInView;
+    int DebugObjectsVisibleInView;
+    int DebugDrawCalls;
+};
+
+constexpr int kNumSceneryDrawInfos = 3500;
+extern SceneryDrawInfo SceneryDrawInfoTable[kNumSceneryDrawInfos];
+
+// The scenery of one frame: the views that show it, culled once for all of
+// them and then drawn view by view.
 class GrandSceneryCullInfo {
 public:
-    struct Record {
-        View *pView;
-        int ExcludeFlags;
-    };
-    static constexpr int kMaxCullInfos = 16;
+    static constexpr int kMaxCullInfos = 12;
 
     void Init() { NumCullInfos = 0; }
+    // A thirteenth view is refused with a message; the rest of the frame goes on.
     void SetupSceneryCullInfo(View *view, int flags);
     void DoCulling();
     void StuffScenery(View *view, int flags);
     int GetExcludeFlags(View *view) const;
+    void CullView(SceneryCullInfo &info);
+    int WhatSectionsShouldWeDraw(int *out, int max, const SceneryCullInfo &info);
 
-    Record CullInfos[kMaxCullInfos] = {};
+    SceneryCullInfo SceneryCullInfos[kMaxCullInfos];
     int NumCullInfos = 0;
+    SceneryDrawInfo *pFirstDrawInfo = nullptr;
+    SceneryDrawInfo *pCurrentDrawInfo = nullptr;
+    SceneryDrawInfo *pTopDrawInfo = nullptr;
 };
+
+void TreeCull(ScenerySectionHeader *section, SceneryCullInfo &info);
+void DrawAScenery(ScenerySectionHeader *section, int instance, SceneryCullInfo &info, int state);
+void ApplyWindTransform(SceneryCullInfo &info, bMatrix4 *matrix, unsigned char sway, unsigned char wspeed);
+// The pixel size of an instance for a view (0 behind the camera).
+int ScenerySizeInPixels(const SceneryCullInfo &info, const SceneryInstance &instance, float radius);
+
+enum ePrecullerMode {
+    PRECULLER_MODE_OFF = 0,
+    PRECULLER_MODE_ON = 1,
+    PRECULLER_MODE_BLINKING = 2,
+    PRECULLER_MODE_HIGH_SPEED = 3,
+};
+
+// Cells where preculling is switched off while the camera is in them.
+struct PrecullerBooBooManager {
+    uint8_t BitField[2048];
+    void Reset();
+    static int GetSectionNumber(const bVector3 &position);
+    uint8_t *GetByte(int cell) { return &BitField[(cell >> 3) & 2047]; }
+    static uint8_t GetBit(int cell) { return static_cast<uint8_t>(1 << (cell & 7)); }
+};
+extern PrecullerBooBooManager gPrecullerBooBooManager;
+extern int PrecullerMode;
+extern float EnablePrecullingSpeed;
+extern float SceneryCullingExtraRadius;
+extern int far_clip_size_MAIN;
+extern float Psx2EnvMapRestShadowHeight, Psx2EnvMapUpShadowHeight;
+extern unsigned int AllSceneryChecksum;
+extern int CurrentZoneNumber;
+// "TRACKS\PrecullerBooBooScript.hoo" for the loaded track.
+void LoadPrecullerBooBooScripts();
+bool LoadPrecullerBooBooScript(const char *file, bool reset);
 
 void RenderWorldModels(View *view, int exclude_flags, bool render_cars, bool render_scenery);
 void RenderClans(eView *view);
@@ -44,6 +142,8 @@ void RenderVisibleZones(eView *view);
 void RenderTrackRoutes(eView *view);
 void RenderTrackMarkers(eView *view);
 void RenderBestLine(View *view);
+// The best-line arrows' start-up; no arrows exist before a race loads.
+inline void InitBestLine() {}
 // The speed smear's history is to be discarded after this frame.
 extern int FACflush;
 // Asks for the flush after the next frame (camera cuts and resets).

@@ -1,18 +1,56 @@
 #pragma once
+
+#include <cstdint>
 // World settings that cinematics override: scenery detail and groups,
 // precipitation and face pixelation.
 
 // The scenery detail level forced on every section; -1 forces none.
 extern int ForceAllSceneryDetailLevels;
-void DisableSceneryGroup(unsigned int nameHash);
-bool IsSceneryGroupDisabled(unsigned int nameHash);
 
-// One byte per scenery group number, non-zero while the group is enabled.
+// One byte per scenery group number: 0 disabled, bit 1 enabled, 2 drawn
+// mirrored, 4 a drive-through barrier. Group 0 is always on.
 constexpr int kNumSceneryGroups = 4096;
 extern unsigned char SceneryGroupEnabledTable[kNumSceneryGroups];
 
+struct bChunk;
+constexpr unsigned int BCHUNK_SCENERY_GROUP = 0x34109;
+
+// A named set of scenery instances (their override records) switched on,
+// off or mirrored together; the records are used in place.
+struct SceneryGroup {
+    uint32_t Next, Prev; // run time
+    uint32_t NameHash;
+    int16_t GroupNumber;
+    int16_t NumObjects;
+    int8_t BarrierFlag;
+    int8_t DriveThroughBarrierFlag;
+    int16_t RaceSpecificSectionNumber; // 0 none
+    uint16_t OverrideInfoNumbers[1];   // NumObjects of them
+
+    static int RecordSize(int num_objects) { return (2 * num_objects + 22 + 3) & ~3; }
+    void EnableRendering(bool mirrored);
+    void DisableRendering();
+};
+
+constexpr int kMaxSceneryGroups = 1024;
+extern SceneryGroup *SceneryGroupList[kMaxSceneryGroups];
+extern int NumSceneryGroups;
+
+SceneryGroup *FindSceneryGroup(unsigned int nameHash);
+void EnableSceneryGroup(unsigned int nameHash, bool mirrored);
+void DisableSceneryGroup(unsigned int nameHash);
+// Loaded and switched off.
+bool IsSceneryGroupDisabled(unsigned int nameHash);
+void UpdateAllSceneryGroups(bool (*filter)(unsigned int nameHash));
+void DisableAllSceneryGroups(bool force);
+// The race-specific sections of the enabled groups, up to max; the count.
+int GetEnabledRaceSpecificSections(int *out, int max);
+// The groups chunk; a bad record refuses the whole chunk with a message.
+int LoaderSceneryGroup(bChunk *chunk);
+int UnloaderSceneryGroup(bChunk *chunk);
+
 extern int PrecipitationEnable;
-// Forces the rain intensity; below 0 ends the override.
+// Stores the forced rain intensity (race set-up, cinematics, scripts).
 void SetOverRideRainIntensity(float intensity);
 float GetOverRideRainIntensity();
 

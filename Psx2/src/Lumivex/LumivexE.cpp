@@ -917,3 +917,5 @@ void FinishedRenderingFEngLayer() {
     AttachSolidPolys(GiganticPSX2HackDMAPtr, GiganticPSX2HackTEXPtr);
     AttachAlphaPolys(GiganticPSX2HackDMAPtr, GiganticPSX2HackTEXPtr);
 }
+
+#include "Lumivex/GSRegNames.inc"

@@ -83,3 +83,9 @@ void FinishedRenderingFEngLayer();
 class GrandSceneryCullInfo;
 void eRenderRVMirror(eDmaChain *dma_chain, eDmaChain *tex_chain,
                      GrandSceneryCullInfo *grand_scenery_cull_info);
+
+// Names printed by the DMA chain dumper: GS registers by number ("<error>"
+// where no register is), GIF tag primitive types and data formats.
+extern const char *const GSRegNames[256];
+extern const char *const GifTagPrimTypes[8];
+extern const char *const GifTagFlagTypes[4];

@@ -1,4 +1,5 @@
 #include "Lumivex/ePassesE.hpp"
+#include "Lumivex/eViewMatricesE.hpp"
 
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
@@ -255,14 +256,23 @@ struct BlockWriter {
 
 eTexture TextureRoadDetail, TextureTerrainDetail, TextureBarrierDetail;
 eTexture TextureSmallEnvMap, TextureCarbonFibre, TextureDefaultSkin;
+eTexture TextureFilterGrey, TextureShadowMap1, TextureRadialBlur;
+
+void eInitNamedTextures() {
+    static const struct {
+        eTexture *Texture;
+        unsigned int NameHash;
+    } kNamed[] = {
+#include "Lumivex/NamedTextures.inc"
+    };
+    // The front end's environment map is bound by the front end itself.
+    for (const auto &n : kNamed)
+        if (n.NameHash)
+            n.Texture->SetNameHash(n.NameHash);
+}
 
 void eInitStaticTextures() {
-    TextureRoadDetail.SetNameHash(bStringHash("ROAD_DETAIL"));
-    TextureTerrainDetail.SetNameHash(bStringHash("TERRAIN_DETAIL"));
-    TextureBarrierDetail.SetNameHash(bStringHash("BARRIER_DETAIL"));
-    TextureSmallEnvMap.SetNameHash(bStringHash("SMALLENVMAP"));
-    TextureCarbonFibre.SetNameHash(0xCDF87549u); // known by its hash only
-    TextureDefaultSkin.SetNameHash(bStringHash("DEFAULT_SKIN"));
+    eInitNamedTextures();
 }
 
 namespace {

@@ -41,6 +41,9 @@ class eTexture;
 struct TextureInfo;
 extern eTexture TextureRoadDetail, TextureTerrainDetail, TextureBarrierDetail;
 extern eTexture TextureSmallEnvMap, TextureCarbonFibre, TextureDefaultSkin;
+extern eTexture TextureFilterGrey, TextureShadowMap1, TextureRadialBlur;
+// Every named texture of the renderer given the name hash it binds by.
+void eInitNamedTextures();
 enum eStaticTextureSlot {
     STATIC_SMALL_ENVMAP,
     STATIC_ROAD_DETAIL,

@@ -167,12 +167,6 @@ int computeTBW(int width, int bit_depth) {
 
 namespace {
 
-float GetScrollTime() {
-    if (TheGameFlowManager.IsInFrontend())
-        return RealTimer.GetSeconds();
-    return WorldTimer.GetSeconds();
-}
-
 void Scroll(const TextureInfo *t, float *s, float *tt) {
     *s = *tt = 0.0f;
     if (t->ScrollType == TEXSCROLL_NONE)
@@ -182,7 +176,7 @@ void Scroll(const TextureInfo *t, float *s, float *tt) {
         *tt = -static_cast<float>(t->OffsetT) / 1024.0f;
         return;
     }
-    float time = GetScrollTime();
+    float time = Render::GetScrollTime();
     float speed_s = static_cast<float>(t->ScrollSpeedS) / 4096.0f;
     float speed_t = static_cast<float>(t->ScrollSpeedT) / 4096.0f;
     float step = static_cast<float>(t->ScrollTimeStep) / 256.0f;

@@ -1,4 +1,5 @@
 #include "Lumivex/eViewMatricesE.hpp"
+#include "Lumivex/ePassesE.hpp"
 
 #include "Camera/Camera.hpp"
 #include "Lumivex/Lumivex.hpp"
@@ -152,10 +153,7 @@ void CreateViewMatricies(eView *view, bMatrix4 *view_to_screen, bMatrix4 *view_c
 }
 
 void eInitViewOverlays() {
-    TextureRVMInfo.SetNameHash(0x0000DBD4u);
-    TextureRVMMask.SetNameHash(0xCF29D0DFu);
-    TextureSolidGrey.SetNameHash(0x32283A11u);
-    TextureRainDropMask.SetNameHash(0x07CB420Au);
+    eInitNamedTextures();
 }
 
 void OverlayRVMImages() {

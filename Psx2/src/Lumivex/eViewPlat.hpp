@@ -32,10 +32,12 @@ struct eViewPlatInfo {
     // This frame's matrices for the view, in frame memory, and its target's
     // matrix packs; the identity for an inactive view or when frame memory
     // has run out.
-    void CalculateViewMatricies(eView *view, float near_z, float far_z, float);
+    void CalculateViewMatricies(eView *view, float near_z, float far_z, float screen_far_z);
 };
 
 constexpr int kNumViewPlatInfos = 47;
+// Development switch: keep the clipping planes of an earlier frame.
+extern int VCTestDisableUpdate;
 extern eViewPlatInfo ViewPlatInfoTable[kNumViewPlatInfos];
 
 struct ePoly;

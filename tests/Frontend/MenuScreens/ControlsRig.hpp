@@ -9,6 +9,8 @@
 
 #include "FEng/FEHash.hpp"
 #include "FEng/FEPackage.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
+#include "FEng/FEString.hpp"
 #include "FEng/FEngStandard.hpp"
 #include "FEng/FEngine.hpp"
 #include "Frontend/FEManager.hpp"
@@ -186,6 +188,17 @@ public:
     std::unique_ptr<Drawing::Loaded> mFonts;
     std::vector<std::vector<uint32_t>> mChunks;
 };
+
+// The text of a package's string object as bytes ("?" when there is none).
+inline std::string TextOf(const char *package, unsigned hash) {
+    FEObject *obj = FE::Object::FindObject(package, hash);
+    if (!obj || obj->Type != FE_String)
+        return "?";
+    std::string s;
+    for (const short *c = static_cast<FEString *>(obj)->GetString(); c && *c; ++c)
+        s += static_cast<char>(*c);
+    return s;
+}
 
 inline bool Has(const std::vector<unsigned> &v, unsigned x) {
     for (unsigned e : v)

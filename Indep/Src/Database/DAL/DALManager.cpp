@@ -4,6 +4,7 @@
 #include "Database/DAL/DALMemcardCommands.hpp"
 #include "Database/DAL/DALOnline.hpp"
 #include "Database/DAL/DALOptions.hpp"
+#include "Database/DAL/DALRaceDay.hpp"
 
 DALManager gTheDALManager;
 int DALOnline::mCarSelectAccepted = 0;
@@ -113,6 +114,10 @@ void DALManager::Init() {
     mInterfaces[DAL_INTERFACE_ONLINE] = new DALOnline();
     mInterfaces[DAL_INTERFACE_MEMCARD] = new DALMemcard();
     mInterfaces[DAL_INTERFACE_MEMCARD_TASKS] = new DALMemcardTaskInterface();
+    mInterfaces[DAL_INTERFACE_EVENT] = new DALEvent();
+    mInterfaces[DAL_INTERFACE_CAREER] = new DALCareer();
+    mInterfaces[DAL_INTERFACE_HUB] = new DALHub();
+    mInterfaces[DAL_INTERFACE_RACE_DAY] = new DALRaceDay();
 }
 
 bool DALManager::IsInterfaceValid(int, int, int, int) {

@@ -1,6 +1,13 @@
 #include "Database/DAL/DALMemcardCommands.hpp"
 
+#include <cmath>
+
+#include "Database/DAL/DALManager.hpp"
+#include "Frontend/Localization/FEString.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Gameplay/GEvent.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Misc/Timer.hpp"
 #include "Nokra/bString.hpp"
 
 using Qiv::Memcard::JyxMemcardInterface;
@@ -89,6 +96,32 @@ void LoadMemcardLanguage::Execute() {
 void SetDoNotDafaultData::Execute() {
     if (MemcardManager::spInstance)
         MemcardManager::spInstance->mDoNotDefaultData = moDoNotDefault;
+}
+
+void DL_GetShadowScore::Execute() {
+    // The race the current event runs (its first heat's).
+    const GRaceParameters *race = GEvent::Exists() ? GEvent::Get()->GetRace() : nullptr;
+    if (!race || !mString || mStringLeng <= 0)
+        return;
+    switch (race->GetScoreUnitType()) {
+    case kScore_Speed: {
+        const int imperial = DALInt(INT_DISTANCE_UNITS) == 0;
+        mScore *= imperial ? 2.23699f : 3.6f;
+        FE::String::LocSNPrintf(mString, mStringLeng, "{0:d}", static_cast<int>(std::ceil(mScore)));
+        break;
+    }
+    case kScore_Points:
+        FE::String::LocSNPrintf(mString, mStringLeng, "{0:d}", static_cast<int>(mScore));
+        break;
+    case kScore_Time: {
+        Timer t;
+        t.SetTime(mScore);
+        t.PrintToString(mString, mStringLeng, 4);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void DL_DefaultProfile::Execute() {

@@ -233,6 +233,20 @@ protected:
     void Execute() override;
 };
 
+// The score of the current event's shadow rival as the player reads it: a
+// speed in the player's units, points, or a time.
+class DL_GetShadowScore : public DLCommandObject {
+public:
+    DL_GetShadowScore(char *text, int size, float score) : mString(text), mStringLeng(size), mScore(score) {}
+    char *mString;
+    int mStringLeng;
+    int mShadowEventHash = 0;
+    float mScore;
+
+protected:
+    void Execute() override;
+};
+
 class DL_DefaultProfile : public DLCommandObject {
 protected:
     void Execute() override;

@@ -2,7 +2,12 @@
 
 FEMarkerManager *FEMarkerManager::mObj = nullptr;
 
-FEMarkerManager::FEMarkerManager() {
+void FEMarkerManager::Init() {
+    if (!mObj)
+        new FEMarkerManager();
+}
+
+FEMarkerManager::FEMarkerManager() : IMemcardSavable("MarkerSystem", 1) {
     mObj = this;
 }
 

@@ -3,6 +3,7 @@
 // baskets until the player collects them.
 
 #include "AttribSys/AttribInstance.hpp"
+#include "Frontend/MemoryCard/MemcardSavable.hpp"
 
 // A performance-part reward cloned from a gameplay collection.
 class MarkerPerformancePartReward {
@@ -18,7 +19,9 @@ private:
     Attrib::Instance mInstance;
 };
 
-class FEMarkerManager {
+// Its career-file record ("MarkerSystem") holds no value yet: the markers
+// come with the career.
+class FEMarkerManager : public Qiv::Memcard::IMemcardSavable {
 public:
     enum BasketType {
         BASKET_NONE = 0,
@@ -31,8 +34,14 @@ public:
     // The marker manager of the player records; null before they are loaded.
     static FEMarkerManager *mObj;
 
+    // Makes the one manager (a second call keeps the first).
+    static void Init();
+
     FEMarkerManager();
-    virtual ~FEMarkerManager();
+    ~FEMarkerManager() override;
+    void SaveData(int) override {}
+    bool LoadData(int) override { return true; }
+    void DefaultData(int) override {}
 
     // The marker kind of a reward name.
     virtual ePlayerMarker GetMarkerFromBigBangAward(const char *name) const {

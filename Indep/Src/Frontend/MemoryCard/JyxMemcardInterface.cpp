@@ -6,23 +6,25 @@
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
 
 namespace Qiv::Memcard {
 
 JyxMemcardInterface *JyxMemcardInterface::sInstance = nullptr;
 
-bool IMemcardFile::IsLoaded() const {
-    MemcardManager *manager = MemcardManager::spInstance;
-    IFEMemcard *fe = manager ? manager->GetFeMemcardInterface() : nullptr;
-    return mLoaded || !fe || fe->IsMemcardEnabled() <= 0;
-}
-
 JyxMemcardInterface::JyxMemcardInterface() {
     if (!sInstance)
         sInstance = this;
-    mGameplay.RegisterForSave("GameplayData", 1);
-    mRaceData.RegisterForSave("RaceData", 1);
-    mVehicles.RegisterForSave("FEPlayerCarDB", 1);
+}
+
+void JyxMemcardInterface::RegisterSavables() {
+    JyxMemcardInterface *self = sInstance;
+    if (!self || self->mSavablesRegistered)
+        return;
+    self->mSavablesRegistered = true;
+    self->mGameplay.RegisterForSave("GameplayData", 1);
+    self->mRaceData.RegisterForSave("RaceData", 1);
+    self->mVehicles.RegisterForSave("FEPlayerCarDB", 1);
 }
 
 JyxMemcardInterface::~JyxMemcardInterface() {
@@ -73,6 +75,45 @@ bool VehicleBinarySavableHelper::LoadData(int) {
 void VehicleBinarySavableHelper::DefaultData(int) {
     if (UserProfile *profile = UserProfile::spUserProfiles[0])
         profile->mCarStable.Default();
+}
+
+// ---- The race statistics as one chunk
+
+uint32_t RaceDataBinarySavableHelper::ChunkId() {
+    return FE::String::HashString("RaceDataBinarySavableHelper");
+}
+
+void RaceDataBinarySavableHelper::SaveData(int) {
+    GRaceStatistics *stats = GRaceStatistics::Get();
+    if (stats)
+        WriteRawToChunk(ChunkId(), stats->mRaceScoreInfo, static_cast<int>(stats->GetSaveSize()));
+}
+
+bool RaceDataBinarySavableHelper::LoadData(int) {
+    GRaceStatistics *stats = GRaceStatistics::Get();
+    // Without a race database there is no table to fill.
+    if (!stats)
+        return true;
+    uint32_t id = 0;
+    int size = 0;
+    const char *payload = ReadRaw(id, size);
+    if (AbortLoad())
+        return false;
+    const char *problem = nullptr;
+    if (!payload || id != ChunkId() || size < 0 ||
+        !stats->LoadImage(payload, static_cast<unsigned int>(size), problem)) {
+        // Only the race table keeps its defaults; the rest of the career
+        // loads (a disc with another race count still reads the save).
+        MemcardPrintf(
+            "MEMCARD: Unable to load the race DB as the size of the db and save file do not match \n");
+        stats->Reset();
+    }
+    return true;
+}
+
+void RaceDataBinarySavableHelper::DefaultData(int) {
+    if (GRaceStatistics *stats = GRaceStatistics::Get())
+        stats->Reset();
 }
 
 } // namespace Qiv::Memcard

@@ -5,65 +5,11 @@
 
 #include <cstdint>
 
+#include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
-
-namespace OvurmcIface {
-enum CardStatus { CARD_STATUS_OK = 0 };
-enum TaskResult { TASK_RESULT_OK = 0 };
-enum AutosaveState { AUTOSAVE_OFF = 0 };
-enum MonitorState { MONITOR_OFF = 0 };
-struct BootupCheckResults {
-    int mFirstGoodCard;
-    bool mEntryFound;
-    uint32_t mNumBlocksNeeded;
-};
-struct CardInfo;
-} // namespace OvurmcIface
+#include "ovurmemcard/source/lib/cmn/OvurmcIface.hpp"
 
 namespace Qiv::Memcard {
-
-struct MemcardCareerHeader {
-    int mPercentCompelete;
-    uint32_t mLocationHash;
-};
-
-class IMemcardFile {
-public:
-    virtual ~IMemcardFile() = default;
-    // Also true while memory cards are not in use.
-    virtual bool IsLoaded() const;
-    virtual void ResetToDefault() = 0;
-
-    bool mLoaded = false;
-    bool mSaved = false;
-    int mNumEntriesFound = 0;
-};
-
-class MemcardProfile : public IMemcardFile, public MemcardSavableImpl {
-public:
-    static constexpr unsigned int kSaveSize = 10240;
-    MemcardProfile() : MemcardSavableImpl(&ProfileSavables()) {}
-    static void AddSavable(IMemcardSavable *savable) { ProfileSavables().Add(savable); }
-    unsigned int GetHeaderSize() const override { return 28; }
-    unsigned int GetSaveSize() const override { return kSaveSize; }
-    int GetSaveType() const override { return 0; }
-    void ResetToDefault() override { ResetSavablesToDefault(); }
-};
-
-class MemcardCareer : public IMemcardFile, public MemcardSavableImpl {
-public:
-    static constexpr unsigned int kSaveSize = 460800;
-    MemcardCareer() : MemcardSavableImpl(&CareerSavables()) {}
-    static void AddSavable(IMemcardSavable *savable) { CareerSavables().Add(savable); }
-    unsigned int GetHeaderSize() const override { return 28; }
-    unsigned int GetSaveSize() const override { return kSaveSize; }
-    int GetSaveType() const override { return 1; }
-    void ResetToDefault() override { ResetSavablesToDefault(); }
-    // The header of the career on the card, null when there is none.
-    MemcardCareerHeader *GetHeader() { return mpHeader; }
-
-    MemcardCareerHeader *mpHeader = nullptr;
-};
 
 // The front end's memory-card flow: one handler per card event; each calls
 // JyxMemcardInterface::TaskDone once it has finished with the event.
@@ -97,12 +43,14 @@ public:
     void DefaultData(int) override {}
 };
 
+// The race statistics' table as one raw chunk; a stored table of another
+// size is refused and the defaults stay.
 class RaceDataBinarySavableHelper : public IMemcardSavable {
 public:
-    // The race database is not there yet: its record is empty.
-    void SaveData(int) override {}
-    bool LoadData(int) override { return true; }
-    void DefaultData(int) override {}
+    static uint32_t ChunkId();
+    void SaveData(int) override;
+    bool LoadData(int) override;
+    void DefaultData(int) override;
 };
 
 // The car stable of the first profile as one raw chunk.
@@ -118,8 +66,11 @@ class JyxMemcardInterface {
 public:
     static JyxMemcardInterface *sInstance;
 
-    // Registers the image records in the career file.
     JyxMemcardInterface();
+    // Registers the image records in the career file, once: the start-up
+    // calls it after the career's own records, which come later than the
+    // interface (the first language makes it).
+    static void RegisterSavables();
     ~JyxMemcardInterface();
 
     IMemcardFile *GetCurrentlyActiveProfile() { return &mProfile; }
@@ -135,6 +86,7 @@ public:
     GameplayBinarySavableHelper mGameplay;
     RaceDataBinarySavableHelper mRaceData;
     VehicleBinarySavableHelper mVehicles;
+    bool mSavablesRegistered = false;
 };
 
 } // namespace Qiv::Memcard

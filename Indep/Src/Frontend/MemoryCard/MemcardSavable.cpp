@@ -57,6 +57,14 @@ void SavableList::Add(IMemcardSavable *savable) {
         MemcardPrintf("MEMCARD: too many savables, %s\n", "one left out");
 }
 
+void SavableList::Remove(const IMemcardSavable *savable) {
+    int kept = 0;
+    for (int i = 0; i < mCount; ++i)
+        if (mItems[i] != savable)
+            mItems[kept++] = mItems[i];
+    mCount = kept;
+}
+
 // Function-local, zero-initialised before any constructor runs: records
 // registered while static objects are built stay listed.
 SavableList &ProfileSavables() {
@@ -70,6 +78,11 @@ SavableList &CareerSavables() {
 }
 
 // ---- A record
+
+IMemcardSavable::~IMemcardSavable() {
+    ProfileSavables().Remove(this);
+    CareerSavables().Remove(this);
+}
 
 void IMemcardSavable::RegisterForSave(const char *name, int group) {
     mNameHash = bStringHash(name ? name : "");

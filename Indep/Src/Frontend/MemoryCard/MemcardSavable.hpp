@@ -5,7 +5,10 @@
 // A body is a fixed-size block: a 16-byte signature of the rest, the record
 // count, a root chunk, then one nested chunk per record in registration order.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "ovurmemcard/source/lib/cmn/OvurmcIface.hpp"
 
 namespace Qiv::Memcard {
 
@@ -15,8 +18,12 @@ struct MemcardChunk {
     uint32_t isNestedChunk; // 1 root and record chunks, 0 values
 };
 static_assert(sizeof(MemcardChunk) == 12);
+static_assert(offsetof(MemcardChunk, ID) == 0 && offsetof(MemcardChunk, Size) == 4 &&
+              offsetof(MemcardChunk, isNestedChunk) == 8);
 
-enum DataStatus { DATA_OK = 0, DATA_CORRUPT = 1 };
+using OvurmcIface::DATA_CORRUPT;
+using OvurmcIface::DATA_OK;
+using OvurmcIface::DataStatus;
 
 constexpr uint32_t kMemcardRootHash = 0x59F2D89B; // "MEMCARD_ROOT"
 constexpr int kBodyCountOffset = 16;
@@ -27,7 +34,9 @@ class IMemcardSavable {
 public:
     IMemcardSavable() = default;
     IMemcardSavable(const char *name, int group) { RegisterForSave(name, group); }
-    virtual ~IMemcardSavable() = default;
+    // A record leaves its lists when it goes, so no list points at a
+    // destroyed record.
+    virtual ~IMemcardSavable();
 
     // Takes the name's hash (replacing any earlier one) and appends the
     // record to the profile (0) or career (1) list; other groups list nowhere.
@@ -93,6 +102,7 @@ struct SavableList {
     int mCount;
 
     void Add(IMemcardSavable *savable);
+    void Remove(const IMemcardSavable *savable);
     int size() const { return mCount; }
     IMemcardSavable *operator[](int i) const { return mItems[i]; }
 };

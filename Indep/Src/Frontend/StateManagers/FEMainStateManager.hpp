@@ -7,7 +7,7 @@
 
 class FEMainStateManager : public FEStateManager {
 public:
-    enum { STATE_MAIN_MENU = 0, STATE_OPTIONS = 1 };
+    enum { STATE_MAIN_MENU = 0, STATE_OPTIONS = 1, STATE_HUB_MAP = 2 };
     FEMainStateManager(FEStateManager *parent, int entryPoint) : FEStateManager(parent, entryPoint) {}
     static FEMainStateManager *CreateMainStateManager(FEStateManager *parent, int entryPoint) {
         return new FEMainStateManager(parent, entryPoint);

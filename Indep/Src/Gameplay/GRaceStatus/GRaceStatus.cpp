@@ -24,6 +24,7 @@
 #include "Interfaces/Simables/IAudible.hpp"
 #include "Interfaces/Simables/IRenderable.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Nokra/bDebug.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Sim/common/SimAttachable.hpp"
 #include "World/TrackStreamer.hpp"
@@ -75,6 +76,8 @@ GRaceStatus::GRaceStatus() : UCOM::Object(2), IVehicleCache(this) {
     mRaceBin = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetBin(0) : nullptr;
     ResetRaceData();
     ClearTimes();
+    SyncronizeAdaptiveBonus();
+    MakeDefaultCatchUpData();
     InitRankingFuncs();
 }
 
@@ -171,6 +174,7 @@ void GRaceStatus::SetRacing() {
     mFreeRoamTimer.Stop();
     mPlayMode = kPlayMode_Racing;
     ClearTimes();
+    mCaluclatedAdaptiveGain = false;
     mRestartAllowed = true;
     for (IPlayer *player : IPlayer::GetList(PLAYER_ALL))
         if (player->InGameBreaker())
@@ -205,7 +209,7 @@ GRacerInfo *GRaceStatus::GetRacerInfo(const ISimable *simable) {
 }
 
 GRacerInfo *GRaceStatus::AddSimablePlayer(ISimable *simable) {
-    if (mRacerCount >= kMaxRacers)
+    if (!bAssert(mRacerCount < kMaxRacers))
         return nullptr;
     GRacerInfo &r = mRacerInfo[mRacerCount];
     r.ClearAll();
@@ -218,24 +222,6 @@ void GRaceStatus::ClearRacers() {
     for (GRacerInfo &r : mRacerInfo)
         r.ClearAll();
     mRacerCount = 0;
-    mOpponents.clear();
-}
-
-void GRaceStatus::PlaceGrid(const GMarker *trackLayout) {
-    mVehicleCacheLocked = true;
-    for (int i = 0; i < mRacerCount; ++i) {
-        GRacerInfo &r = mRacerInfo[i];
-        UMath::Vector3 position, direction;
-        if (!GStartGrid::GetGrid(i, position, direction, trackLayout))
-            continue;
-        ISimable *s = r.GetSimable();
-        if (IVehicle *v = s ? s->QueryInterface<IVehicle>() : nullptr) {
-            v->Activate();
-            v->SetVehicleOnGround(position, direction, true);
-        }
-        r.SetHandicap(mRaceHandicap);
-    }
-    mVehicleCacheLocked = false;
 }
 
 GRacerInfo *GRaceStatus::GetRaceLeader() {
@@ -276,8 +262,6 @@ void GRaceStatus::EnableDamage(bool on) {
     for (int i = 0; i < mRacerCount; ++i)
         mRacerInfo[i].EnableDamage(on);
 }
-
-void GRaceStatus::UpdateAdaptiveDifficulty(eAdaptiveGainReason, const ISimable *) {}
 
 // Race clock.
 

@@ -55,6 +55,9 @@ public:
     enum eAdaptiveGainReason {
         kAdaptiveGain_FromEngineBlown = 0,
         kAdaptiveGain_FromVehicleDestroyed = 1,
+        kAdaptiveGain_FromFinalizeRace = 2,
+        kAdaptiveGain_FromRacerKOed = 3,
+        kAdaptiveGain_FromRacerFinished = 4,
         kAdaptiveGain_FromRestart = 5,
     };
     enum ePlayMode {
@@ -142,16 +145,55 @@ public:
     GRacerInfo *GetRacerInfoByIndex(int index) { return GetRacerInfo(index); }
     GRacerInfo *GetRacerInfo(const ISimable *simable);
     int GetRacerIndex(const ISimable *simable) const;
+    // Null, through the assertion handler, when the four records are in use.
     GRacerInfo *AddSimablePlayer(ISimable *simable);
+    GRacerInfo *AddRacer(GRuntimeInstance *instance);
     void ClearRacers();
+    // The opponents' cars on the start grid, in grid order.
     void PlaceGrid(const GMarker *trackLayout);
+
+    // Preparation: the race's opponents, topped up with computer drivers, on
+    // the grid with their cars; cleaned up after the race.
+    void Prepare();
+    void FillGridWithAI(bool single);
+    void AddOpponentsToRace();
+    void AddOpponent(GIOpponent *o);
+    void ClearOpponents() { mOpponents.clear(); }
+    int NumOpponents() const { return static_cast<int>(mOpponents.size()); }
+    void SortOpponentsForGrid();
+    void EnumerateOpponents(void (*fn)(unsigned int id, void *ctx), void *ctx, bool pump);
+    void UpdateOpponentVisibilityForTournament();
+    int GetHeatGroup(const GIOpponent *o) const;
+    void SetRacerHandicaps();
+    void Cleanup();
+    void DoDDayRaceResetDamageCleanup();
+    void ResetDamageOnAllOpponents(bool store);
+    float GetAveragePlayerPerformance() const;
+    void SetDriftScoringFactorBasedOnPerformance();
     GRacerInfo *GetRaceLeader();
     GRacerInfo *GetWinningPlayerInfo();
     bool GetPlayerWon();
     int GetNumVisibleRacers();
     void EnableDamage(bool on);
-    // Left to the adaptive difficulty.
+    // Adaptive difficulty and computer racers' target times.
     virtual void UpdateAdaptiveDifficulty(eAdaptiveGainReason reason, const ISimable *simable);
+    void SyncronizeAdaptiveBonus();
+    float GetAdaptiveDifficutly() const;
+    void MakeDefaultCatchUpData();
+    void MakeCatchUpData();
+    void ParseCatchUpData(const char *skill, const char *spread);
+    // Parses a curve text into at most max values (more are resampled); the count.
+    static int ParseArray(const char *text, float *out, int max);
+    void SetTargetTimesForAllRacers();
+    void GetDelta(const GRuntimeInstance *hub, const GIOpponent *opponent, float &minDelta,
+                  float &maxDelta) const;
+    void CheckForModeOverride(const GIOpponent *opponent, float &shift) const;
+    void CheckForTargetTimeOverride(const GIOpponent *opponent, float &minDelta, float &maxDelta,
+                                    float &shift) const;
+    // The opponent's target-time delta in percent: its hub pair blended by its
+    // performance position, plus the mode's shift.
+    float GetTargetDelta(const GIOpponent *opponent) const;
+    float TargetTimeAdjustment() const;
 
     // Race clock.
     void StartMasterTimer();
@@ -356,6 +398,15 @@ public:
     int mRecentRaceType = -1;
     // The weighted race completion of the field, kept for the finish effect.
     float fAveragePercentComplete = 0.0f;
+    static constexpr int kMaxCatchUpEntries = 11;
+    bool mCaluclatedAdaptiveGain = false;
+    float fCatchUpIntegral = 5e-5f;
+    float fCatchUpDerivative = 0.001f;
+    float fCatchUpAdaptiveBonus = 0.0f;
+    int nCatchUpSkillEntries = 0;
+    float aCatchUpSkillData[kMaxCatchUpEntries] = {};
+    int nCatchUpSpreadEntries = 0;
+    float aCatchUpSpreadData[kMaxCatchUpEntries] = {};
 
 private:
     template <class Pred> int CountRacers(int who, Pred pred) const;

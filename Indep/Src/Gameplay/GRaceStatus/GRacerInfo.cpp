@@ -1,5 +1,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 
+#include "Gameplay/GOpponentManager.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -181,13 +183,17 @@ IPlayer *GRacerInfo::GetPlayer() const {
 }
 
 bool GRacerInfo::GetIsLocalRacer() const {
-    // Opponent records come with the race days; until then a racer is local
-    // when a player at this console drives it.
+    // A racer is local by its opponent; one without an opponent when a player
+    // at this console drives it.
+    if (mOpponent)
+        return mOpponent->QueryInterface<GILocalOpponent>() != nullptr;
     const IPlayer *player = GetPlayer();
     return player && player->IsLocal();
 }
 
 bool GRacerInfo::GetIsHuman() const {
+    if (mOpponent)
+        return mOpponent->QueryInterface<GIHumanOpponent>() != nullptr;
     const ISimable *simable = GetSimable();
     if (!simable)
         return false;

@@ -86,6 +86,21 @@ struct GRacerStats {
 
 class GRacerInfo : public GElapsedCallback {
 public:
+    // One racer's result of a heat, handed to the race-day event.
+    struct GRacerHeatStats {
+        int32_t mRanking = 0;
+        int32_t mPlayerIndex = -1;
+        uint8_t mGroup = 0;
+        float mResult = 0.0f;
+        float mPoints = 0.0f;
+        float mRaceTime = 0.0f;
+        int32_t mReason = 0;
+    };
+    struct GRacerPoints {
+        int32_t mRankingPoints = 0;
+        int32_t mDamagePoints = 0;
+        int32_t mEventBonus = 0;
+    };
     enum State {
         kState_None = 0,
         kState_Initial = 1,
@@ -213,6 +228,31 @@ public:
     void TotalVehicle();
     void BlowEngine();
 
+    // Finishing and results.
+    using FinishResolver = int (GRacerInfo::*)(int reason);
+    enum ResolverTable { kResolve_Extrapolate = 0, kResolve_NoFinish = 1 };
+    void FinishRace(int reason);
+    void ExtrapolateFinish();
+    int ResolveRace(ResolverTable table, int reason);
+    int ExtrapolateTime(int reason);
+    int ExtrapolateDragTime(int reason);
+    int ExtrapolateDragWheelie(int reason);
+    int ExtrapolateDriftPoints(int reason);
+    int ZeroTime(int reason);
+    int ZeroDragTime(int reason);
+    int ZeroDragWheelie(int reason);
+    int ZeroDriftPoints(int reason);
+    void KnockOut();
+    void ChallengeComplete();
+    void StoreRaceResults();
+    void PrePassStatistics();
+    void FinalizeStatistics();
+    void CalculateStatistics();
+    void StoreStatistics();
+    // The finish time set by a resolver: the race timer stands at it.
+    void SetRaceTime(float t) { mRaceTimer.Reset(t); }
+    float GetPctRaceComplete() const { return mStats.mLocal.mPctRaceComplete; }
+
     // Named timer.
     bool SetTimer(const char *name, float seconds);
     void KillTimer(const char *name);
@@ -296,3 +336,6 @@ private:
 extern int Tweak_DragWheelieOnlyCountFirstWheelie;
 // Whether racers measure their completion from the road navigator.
 extern int bEnableDAT;
+
+static_assert(sizeof(GRacerInfo::GRacerHeatStats) == 28);
+static_assert(sizeof(GRacerInfo::GRacerPoints) == 12);

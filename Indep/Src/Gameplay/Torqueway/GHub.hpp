@@ -23,4 +23,16 @@ public:
         (void)types, (void)max;
         return 0;
     }
+    // Rewards of an event: practice days bestow none; the stored best score of
+    // an event; the players' race-day score; the event's record and a win.
+    virtual bool GetPracticeMode() const { return false; }
+    virtual int GetEventScore(uint32_t eventHash) const {
+        (void)eventHash;
+        return 0;
+    }
+    virtual void AppendScore(int playerIndex, int amount) { (void)playerIndex, (void)amount; }
+    virtual void SetEventData(uint32_t eventHash, int score, int ranking) {
+        (void)eventHash, (void)score, (void)ranking;
+    }
+    virtual void SetRaceWon(uint32_t raceKey) { (void)raceKey; }
 };

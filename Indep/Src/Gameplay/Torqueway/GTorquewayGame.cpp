@@ -1,5 +1,8 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
+#include "Gameplay/GOpponentManager.hpp"
+#include "Nokra/bPrintf.hpp"
+
 #include "AttribSys/AttribSys.hpp"
 #include "Gameplay/GRuntimeInstance.hpp"
 #include "Gameplay/GameplayKeys.hpp"
@@ -10,6 +13,16 @@ namespace {
 constexpr uint32_t kTracks = 0x41B22371u;
 static_assert(Attrib::StringToKeyConst("tracks") == kTracks);
 } // namespace
+
+float GTorquewayGame::GetDamageForResults(const GIOpponent *opponent) {
+    return opponent ? opponent->GetDamageLevel() : 0.0f;
+}
+
+void GTorquewayGame::AwardKingCar(uint32_t presetKey, int blueprint) {
+    // The garage's car commands come with the career's data layer.
+    ++sKingCarsAwarded;
+    bPrintf("GTorquewayGame: king's car %08X (blueprint %d) awarded\n", presetKey, blueprint);
+}
 
 int GTorquewayGame::GetCurrentHubDifficulty() const {
     GRuntimeInstance *hub = GetCurrentHub();

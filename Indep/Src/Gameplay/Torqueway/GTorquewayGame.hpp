@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class GIOpponent;
 class GRuntimeInstance;
 
 class GTorquewayGame {
@@ -18,6 +19,12 @@ public:
     virtual GRuntimeInstance *GetCurrentHub() const { return nullptr; }
     // The current hub's DifficultyLevel; 0 without a hub.
     virtual int GetCurrentHubDifficulty() const;
+
+    // An opponent's damage as the results count it (its damage level here).
+    static float GetDamageForResults(const GIOpponent *opponent);
+    // Gives the player a king's preset car of the blueprint; how many were given.
+    static void AwardKingCar(uint32_t presetKey, int blueprint);
+    static inline int sKingCarsAwarded = 0;
 
     // The track collection (a child of "tracks") whose children list the
     // layout; 0 when none does.

@@ -84,11 +84,12 @@ void StartStartupRace() {
         return;
     status->SetRaceParameters(race);
     status->SetRaceContext(GRaceDatabase::mObj->GetStartupRaceContext());
-    status->ClearRacers();
+    // The race's opponents (the local players and the computer drivers that
+    // top the field up) with their cars, on the grid.
+    status->Prepare();
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
-        if (ISimable *simable = player->GetSimable())
-            if (GRacerInfo *racer = status->AddSimablePlayer(simable))
-                racer->SetName(player->GetSettingsIndex() == 0 ? "Player 1" : "Player 2");
+        if (GRacerInfo *racer = status->GetRacerInfo(player->GetSimable()))
+            racer->SetName(player->GetSettingsIndex() == 0 ? "Player 1" : "Player 2");
     status->PlaceGrid(nullptr);
     status->SetRacing();
     status->DetermineRaceLength();
@@ -429,9 +430,13 @@ void QuickGame::CreateOpponents() {
             continue;
         char name[kPlayerNameSize];
         PlayerName(i, count, name);
+        GIOpponent *opponent =
+            opponents ? opponents->CreateLocalHuman(name, GOpponentManager::GetNextOfflineId()) : nullptr;
         if (GILocalHumanOpponent *human =
-                opponents ? opponents->CreateLocalHuman(name, opponents->GetNextOfflineId()) : nullptr)
+                opponent ? opponent->QueryInterface<GILocalHumanOpponent>() : nullptr) {
             human->SetPlayer(player);
+            opponent->EnterRace();
+        }
         player->SetControllerPort(fe ? fe->GetPlayersJoystickPort(i) : i);
         player->SetSettings(i);
         player->SetRenderPort(i == 0 ? 1 : -1);

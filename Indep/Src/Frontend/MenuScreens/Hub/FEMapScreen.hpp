@@ -1,9 +1,14 @@
 #pragma once
-// The FEMapScreen screen: a least screen until its flow is built.
+// The hub map: an animated tree menu (the hub map's rows) over the map.
 
-#include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenu.hpp"
 
-class FEMapScreen : public MenuScreen {
+class FEMapScreen : public FEAnimMenu {
 public:
-    explicit FEMapScreen(ScreenConstructorData *data) : MenuScreen(data) {}
+    static inline FEMapScreen *sInstance = nullptr;
+    explicit FEMapScreen(ScreenConstructorData *data) : FEAnimMenu(data) { sInstance = this; }
+    ~FEMapScreen() override {
+        if (sInstance == this)
+            sInstance = nullptr;
+    }
 };

@@ -1,0 +1,8 @@
+#include "Database/DataLogic/UnlockSystem.hpp"
+
+UnlockSystem *UnlockSystem::sInstance = nullptr;
+
+void UnlockSystem::Init() {
+    if (!sInstance)
+        sInstance = new UnlockSystem();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The hub map: the career's menu between races. Its rows start the
+// personal statistics, the event records and the race-day settings as
+// child flows; a row whose flow is not built yet is refused with a sound.
+
+#include "Frontend/StateManagers/FEStateManager.hpp"
+
+class FEHubMapStateManager : public FEStateManager {
+public:
+    enum eState { STATE_MAP = 0, STATE_CHILD = 1 };
+    static inline FEHubMapStateManager *sInstance = nullptr;
+
+    FEHubMapStateManager(FEStateManager *parent, int entryPoint) : FEStateManager(parent, entryPoint) {
+        sInstance = this;
+    }
+    ~FEHubMapStateManager() override;
+
+    void Start() override { Push("FEHubMap.fng", STATE_MAP); }
+    void HandleScreenConstructed() override;
+    void HandleOptionSelected(unsigned option, ePadButton button) override;
+    void HandleChildFlowDone(int exitPoint) override;
+    void HandlePadBack() override;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The pickers of a race day's cast of computer opponents: the characters the
+// race day names, a rival that may turn up and ordinary drivers whose
+// difficulty band suits it; ordered for the next race and kept when they own a
+// car fit for it.
+
+#include <utility>
+#include <vector>
+
+class GRuntimeInstance;
+
+class GOfflineOpponentPicker {
+public:
+    virtual ~GOfflineOpponentPicker() {}
+
+    // The career's current race day, or null.
+    static GRuntimeInstance *CurrentHub();
+
+    void SetupHubOpponents(const GRuntimeInstance *hub);
+    std::vector<unsigned int> GetHubOpponents() const;
+    void PopulateRaceList(const GRuntimeInstance *hub);
+    std::vector<unsigned int> PickOpponents();
+    void ExcludeOpponentRide(unsigned int character, unsigned int rideHash);
+    bool CheckIfExcluded(unsigned int character, unsigned int rideHash) const;
+    static bool CanWheelie(unsigned int carKey);
+    void Clear();
+    bool IsKingPresent() const { return mKingPresent; }
+    const std::vector<unsigned int> &GetRaceOpponents() const { return mRaceOpponents; }
+
+private:
+    static bool Contains(const std::vector<unsigned int> &list, unsigned int key);
+
+    std::vector<unsigned int> mMandatoryOpponents;
+    std::vector<unsigned int> mRivalOpponents;
+    std::vector<unsigned int> mHubOpponents;
+    std::vector<std::pair<unsigned int, unsigned int>> mExcludedOpponentRides;
+    std::vector<unsigned int> mRaceOpponents;
+    bool mKingPresent = false;
+};
+
+class GOnlineOpponentPicker {
+public:
+    virtual ~GOnlineOpponentPicker() {}
+    void SetupHubOpponents(const GRuntimeInstance *hub);
+    std::vector<unsigned int> GetHubOpponents() const { return mHubOpponents; }
+    std::vector<unsigned int> PickOpponents();
+    void Clear() { mHubOpponents.clear(); }
+
+private:
+    std::vector<unsigned int> mHubOpponents;
+};
+
+// Whether a character has a car fit for the race: the first of its rides that
+// fits, or null.
+const char *FindFitRide(unsigned int characterKey, int blueprint, bool wheelie);

@@ -1,0 +1,223 @@
+// The race-day settings over the sample settings package: the plain form
+// the game runs, the full form (switched on by the test), row locks, the
+// one-time warnings, refreshes and option steps.
+
+#include "tests/Frontend/MenuScreens/ControlsRig.hpp"
+
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALRaceDay.hpp"
+#include "Database/DAL/DALRaceDayCommands.hpp"
+#include "Database/FEStats.hpp"
+#include "FEng/FEString.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
+#include "Frontend/MenuScreens/Common/FEStreamedIcon.hpp"
+#include "Frontend/MenuScreens/RaceDay/FERaceDayMoreInfoScreen.hpp"
+#include "Frontend/MenuScreens/RaceDay/FERaceDaySettingsScreen.hpp"
+#include "Frontend/StateManagers/Raceday/FERaceDaySettingsStateManager.hpp"
+#include "Nokra/bStringHash.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace Controls;
+
+constexpr const char *kPkg = "FE_RaceDayEventSettings_New.fng";
+
+class Settings : public FERaceDaySettingsStateManager {
+public:
+    Settings(FEStateManager *parent, int entry, eOrigin origin, bool leader, bool full)
+        : FERaceDaySettingsStateManager(parent, entry, origin, leader) {
+        mIsNextGen = full;
+    }
+};
+
+std::string Data(int row) {
+    char name[32];
+    std::snprintf(name, sizeof name, "SCROLL_DATA_%d", row);
+    return TextOf(kPkg, FEHashUpper(name));
+}
+
+class RaceDayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gTheDALManager.Exists())
+            gTheDALManager.Init();
+        FE::Stats::FEStats::CreateInstance();
+        mSaved[0] = DALInt(INT_CAREER_RACEDAY_RANKED_WARNING_SEEN);
+        mSaved[1] = DALInt(INT_CAREER_RACEDAY_UNRANKED_WARNING_SEEN);
+        for (int &v : DALRaceDay::sSettings)
+            v = 0;
+        DALHub::sIsFreestyle = 0;
+        ASSERT_TRUE(mRig.AddSample(kPkg));
+        mRig.mEng.mPushed.clear();
+    }
+    void TearDown() override {
+        gTheDALManager.SetInt(INT_CAREER_RACEDAY_RANKED_WARNING_SEEN, mSaved[0]);
+        gTheDALManager.SetInt(INT_CAREER_RACEDAY_UNRANKED_WARNING_SEEN, mSaved[1]);
+        DALHub::sIsFreestyle = 0;
+    }
+    // Starts the flow and builds the screen it pushed.
+    FERaceDaySettingsScreen *Open(FERaceDaySettingsStateManager &flow) {
+        flow.Start();
+        EXPECT_FALSE(mRig.mEng.mPushed.empty());
+        if (mRig.mEng.mPushed.empty())
+            return nullptr;
+        EXPECT_EQ(mRig.mEng.mPushed.back(), kPkg);
+        EXPECT_NE(mRig.Push(kPkg), nullptr);
+        flow.HandleScreenConstructed();
+        return FERaceDaySettingsScreen::spInstance;
+    }
+    static LanguageWriter::Label L(const std::string &name, const std::string &text) {
+        return LanguageWriter::MakeLabel(name, std::u16string(text.begin(), text.end()));
+    }
+    Rig mRig;
+    Texts mTexts{{L("RACEDAY_SETTING_OFF", "OFF"), L("RACEDAY_SETTING_ON", "ON"),
+                  L("RACEDAY_SETTING_UNRANKED", "UNRANKED"), L("RACEDAY_SETTING_RANKED", "RANKED")}};
+    int mSaved[2] = {};
+};
+
+TEST_F(RaceDayTest, ThePlainFormAppliesDefaultsFromTheMapOnlyAndReturnsAtOnce) {
+    const int runs = DALRaceDayCommands::DefaultRaceDaySettings::sRuns;
+    Settings map(&mRig.mRoot, 0, FERaceDaySettingsStateManager::ORIGIN_MAP, true, false);
+    EXPECT_FALSE(map.GetIsNextGen());
+    map.Start();
+    EXPECT_EQ(DALRaceDayCommands::DefaultRaceDaySettings::sRuns, runs + 1);
+    EXPECT_EQ(DALInt(INT_RACEDAY_AI_OPPONENTS), 1);
+    EXPECT_EQ(map.GetExitPoint(), 1);
+    EXPECT_TRUE(mRig.mEng.mPushed.empty()) << "no screen";
+
+    for (int &v : DALRaceDay::sSettings)
+        v = 7;
+    Settings hub(&mRig.mRoot, 0, FERaceDaySettingsStateManager::ORIGIN_HUB, true, false);
+    hub.Start();
+    EXPECT_EQ(DALRaceDayCommands::DefaultRaceDaySettings::sRuns, runs + 1);
+    for (int v : DALRaceDay::sSettings)
+        EXPECT_EQ(v, 7) << "nothing is written from the hub";
+    EXPECT_EQ(hub.GetExitPoint(), 1);
+    EXPECT_TRUE(mRig.mEng.mPushed.empty());
+}
+
+TEST_F(RaceDayTest, AFreeStyleHubTakesTheLeadAwayAndLocksEveryRow) {
+    DALHub::sIsFreestyle = 1;
+    Settings hub(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_HUB, true, true);
+    EXPECT_FALSE(hub.GetIsPlayerLeader());
+    mRig.TakePackageMessages();
+    FERaceDaySettingsScreen *s = Open(hub);
+    ASSERT_NE(s, nullptr);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_TRUE(s->GetLocked(r)) << r;
+    EXPECT_TRUE(Has(mRig.TakePackageMessages(), bStringHash("UNHIGHLIGHT")));
+    // With every row locked neither search finds a row, and neither loops.
+    EXPECT_EQ(s->FindNextUnlockedPos(), s->GetSelectedSettingIndex());
+    EXPECT_EQ(s->FindPrevUnlockedPos(), s->GetSelectedSettingIndex());
+    EXPECT_NE(FE::Object::FindObject(kPkg, FERaceDaySettingsScreen::kLeaderOnly)->Flags & 1u, 0u);
+    EXPECT_EQ(Play([&] { s->NotificationMessage(PAD_DOWN, nullptr, 0, 0); }).Count, 0)
+        << "no sounds for a player who does not lead";
+    // From the map the flag holds.
+    DALHub::sIsFreestyle = 1;
+    Settings map(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_MAP, true, true);
+    EXPECT_TRUE(map.GetIsPlayerLeader());
+}
+
+TEST_F(RaceDayTest, TheRankedWarningShowsOnce) {
+    gTheDALManager.SetInt(INT_CAREER_RACEDAY_RANKED_WARNING_SEEN, 0);
+    Settings first(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_MAP, true, true);
+    FERaceDaySettingsScreen *s = Open(first);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(first.GetCurState(), FERaceDaySettingsStateManager::STATE_SETTINGS);
+    gTheDALManager.SetInt(INT_RACEDAY_GAME_TYPE, 1);
+    first.HandlePadAccept();
+    EXPECT_EQ(first.GetCurState(), FERaceDaySettingsStateManager::STATE_RANKED_WARNING);
+    EXPECT_EQ(DALInt(INT_CAREER_RACEDAY_RANKED_WARNING_SEEN), 1);
+    first.HandleButtonPressed(0);
+    EXPECT_EQ(first.GetExitPoint(), 1);
+
+    Settings second(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_MAP, true, true);
+    second.Start();
+    second.HandleScreenConstructed();
+    gTheDALManager.SetInt(INT_RACEDAY_GAME_TYPE, 1);
+    second.HandlePadAccept();
+    EXPECT_EQ(second.GetExitPoint(), 1) << "seen once: the second accept exits at once";
+    EXPECT_NE(second.GetCurState(), FERaceDaySettingsStateManager::STATE_RANKED_WARNING);
+}
+
+TEST_F(RaceDayTest, OptionsStepWithWrapAndReachTheDataLayer) {
+    Settings flow(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_MAP, true, true);
+    FERaceDaySettingsScreen *s = Open(flow);
+    ASSERT_NE(s, nullptr);
+    // Entry 2 with an unranked game: rows 0-2 and 4 unlocked, row 3 too.
+    EXPECT_EQ(s->GetSelectedSettingIndex(), 0);
+    EXPECT_EQ(Data(1), "UNRANKED");
+    // A refused step keeps the position, with its sound.
+    EXPECT_EQ(Play([&] { s->NotificationMessage(PAD_UP, nullptr, 0, 0); }).Id, 21);
+    EXPECT_EQ(Play([&] { s->NotificationMessage(PAD_DOWN, nullptr, 0, 0); }).Id, 5);
+    ASSERT_EQ(s->GetSelectedSettingIndex(), 1);
+    // Row 1 (AI opponents: off, on) stands on "on" after the defaults.
+    ASSERT_EQ(s->mpOptions[1].size(), 2u);
+    EXPECT_EQ(s->GetSelectedOption(1), 1);
+    s->ScrollRight();
+    EXPECT_EQ(s->GetSelectedOption(1), 0) << "right on the last option shows the first";
+    EXPECT_EQ(Data(2), "OFF");
+    // The step is reported as a selection (here to the test's root, which
+    // stands first in the chain), which the flow stores.
+    ASSERT_FALSE(mRig.mRoot.Selected.empty());
+    EXPECT_EQ(mRig.mRoot.Selected.back().first, 0u);
+    EXPECT_EQ(mRig.mRoot.Selected.back().second, FEStateManager::PAD_BUTTON_UNDEFINED);
+    flow.HandleOptionSelected(mRig.mRoot.Selected.back().first, FEStateManager::PAD_BUTTON_UNDEFINED);
+    EXPECT_EQ(DALInt(INT_RACEDAY_AI_OPPONENTS), 0);
+    s->ScrollLeft();
+    EXPECT_EQ(s->GetSelectedOption(1), 1) << "left on the first shows the last";
+    // The row numbers of locks: 7 stands for row 0, a negative row for none.
+    s->SetLocked(7, true);
+    EXPECT_TRUE(s->GetLocked(0));
+    s->SetLocked(-3, true);
+    s->SetVisible(-1, false);
+    EXPECT_FALSE(s->GetLocked(4));
+}
+
+TEST_F(RaceDayTest, AStoredValueWithoutAnOptionStopsTheRefresh) {
+    Settings flow(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_MAP, true, true);
+    FERaceDaySettingsScreen *s = Open(flow);
+    ASSERT_NE(s, nullptr);
+    const std::string shown = Data(1);
+    FE::String::Printf(kPkg, FEHashUpper("SCROLL_DATA_1"), "{0:s}", "unchanged");
+    int values[5] = {1, 0, 0, 99, 0};
+    s->Refresh(values);
+    EXPECT_EQ(Data(1), "unchanged") << "nothing is drawn";
+    int good[5] = {1, 0, 0, 2, 0};
+    s->Refresh(good);
+    EXPECT_EQ(Data(1), "RANKED");
+    EXPECT_EQ(shown, "UNRANKED");
+}
+
+TEST_F(RaceDayTest, ThePlainFormsRowIsTheAIOpponents) {
+    Settings flow(&mRig.mRoot, 0, FERaceDaySettingsStateManager::ORIGIN_MAP, true, false);
+    // The plain form never pushes its screen; the screen is built here.
+    ASSERT_NE(mRig.Push(kPkg), nullptr);
+    flow.HandleScreenConstructed();
+    FERaceDaySettingsScreen *s = FERaceDaySettingsScreen::spInstance;
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->GetVisible(0));
+    EXPECT_FALSE(s->GetVisible(1));
+    flow.HandleOptionSelected(0, FEStateManager::PAD_BUTTON_UNDEFINED);
+    EXPECT_EQ(DALInt(INT_RACEDAY_AI_OPPONENTS), 0);
+    flow.HandleOptionSelected(1, FEStateManager::PAD_BUTTON_UNDEFINED);
+    EXPECT_EQ(DALInt(INT_RACEDAY_AI_OPPONENTS), 1);
+}
+
+TEST_F(RaceDayTest, ThePreviewScreenStreamsItsPicture) {
+    ASSERT_TRUE(mRig.AddSample("FE_ShareRaceDayPreview.fng"));
+    FEPackage *p = mRig.Push("FE_ShareRaceDayPreview.fng");
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(FERaceDayMoreInfoScreen::spInstance, nullptr);
+    const int handle = FERaceDayMoreInfoScreen::spInstance->GetStreamedIconHandle();
+    EXPECT_NE(FEStreamedIcon::Get(handle), nullptr);
+    mRig.Pop(p);
+    EXPECT_EQ(FERaceDayMoreInfoScreen::spInstance, nullptr);
+    EXPECT_EQ(FEStreamedIcon::Get(handle), nullptr);
+}
+
+} // namespace

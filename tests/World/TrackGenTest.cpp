@@ -1,0 +1,122 @@
+// The generated region of a track description: the same bytes on every
+// run, a section table that describes its stream exactly, disc bundles
+// whose members lie back to back, visible sections with their distant
+// partners, the places table, and descriptions it refuses.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Misc/ResourceFile.hpp"
+#include "Nokra/bCrc32.hpp"
+#include "tools/lib/TrackGen.hpp"
+#include "tools/lib/TrackWriter.hpp"
+
+namespace {
+
+bool Generate(const std::vector<std::string> &lines, trackgen::Region &region, std::string &error) {
+    trackw::TrackDescription track;
+    return trackw::ReadTrackDescription(lines, 1, track, error) &&
+           trackgen::GenerateRegion("TEST", track, region, error);
+}
+
+const std::vector<std::string> kGrid = {"marker SkipFEStartPosition 10 10 0 0",
+                                        "generate 0 0 100 3 2 texture 16"};
+
+} // namespace
+
+TEST(TrackGen, TheSameDescriptionGivesTheSameBytes) {
+    trackgen::Region a, b, c;
+    std::string error;
+    ASSERT_TRUE(Generate(kGrid, a, error)) << error;
+    ASSERT_TRUE(Generate(kGrid, b, error)) << error;
+    std::vector<std::string> bigger = kGrid;
+    bigger[1] = "generate 0 0 100 3 2 texture 32";
+    ASSERT_TRUE(Generate(bigger, c, error)) << error;
+    EXPECT_EQ(a.Stream, b.Stream);
+    ChunkWriter wa, wb;
+    trackgen::WriteRegionChunks(wa, a);
+    trackgen::WriteRegionChunks(wb, b);
+    EXPECT_EQ(wa.Bytes(), wb.Bytes());
+    EXPECT_EQ(trackgen::PlacesText(a), trackgen::PlacesText(b));
+    EXPECT_GT(c.Stream.size(), a.Stream.size());
+}
+
+TEST(TrackGen, TheTableDescribesTheStreamAndTheBundlesLieBackToBack) {
+    trackgen::Region r;
+    std::string error;
+    ASSERT_TRUE(Generate(kGrid, r, error)) << error;
+    // Six cells: near and far versions, their textures, Y0, X0 and Z0.
+    ASSERT_EQ(r.Sections.size(), 6u * 3 + 3);
+    std::set<int> numbers;
+    int end = 0;
+    for (const trackw::Section &s : r.Sections) {
+        SCOPED_TRACE(s.Name);
+        EXPECT_TRUE(numbers.insert(s.Number).second);
+        EXPECT_EQ(s.FileOffset % 128, 0);
+        EXPECT_GE(s.FileOffset, end);
+        end = s.FileOffset + s.Size;
+        ASSERT_LE(static_cast<size_t>(end), r.Stream.size());
+        const uint8_t *bytes = r.Stream.data() + s.FileOffset;
+        EXPECT_EQ(s.Checksum, bCalculateCrc32(bytes, s.Size, 0));
+        EXPECT_GT(CountTopLevelChunks(bytes, s.Size), 0);
+    }
+    for (int n : {2500, 2400, 2600, 101, 106, 111, 116, 2501, 2506})
+        EXPECT_EQ(numbers.count(n), 1u) << n;
+    ASSERT_EQ(r.Bundles.size(), 2u); // a row each
+    for (const trackw::DiscBundle &b : r.Bundles) {
+        ASSERT_EQ(b.Members.size(), 3u);
+        int at = 0;
+        for (const trackw::BundleMember &m : b.Members) {
+            const auto s = std::find_if(r.Sections.begin(), r.Sections.end(),
+                                        [&](const trackw::Section &x) { return x.Number == m.Section; });
+            ASSERT_NE(s, r.Sections.end());
+            EXPECT_EQ(m.Offset128 * 128, at);
+            EXPECT_EQ(b.FileOffset + m.Offset128 * 128, s->FileOffset);
+            at += (s->Size + 127) & ~127;
+        }
+        EXPECT_LE(b.FileSize, at);
+    }
+}
+
+TEST(TrackGen, EachCellSeesItsNeighboursNearAndTheRestFar) {
+    trackgen::Region r;
+    std::string error;
+    ASSERT_TRUE(Generate(kGrid, r, error)) << error;
+    ASSERT_EQ(r.Visible.Boundaries.size(), 6u);
+    ASSERT_EQ(r.Visible.Drivables.size(), 6u);
+    // A1 (corner) sees A1, A2, A4, A5 near with their textures, A3 and A6 far.
+    std::vector<int> a1 = r.Visible.Drivables[0].Visible;
+    std::sort(a1.begin(), a1.end());
+    EXPECT_EQ(a1, (std::vector<int>{101, 102, 104, 105, 113, 116, 2501, 2502, 2504, 2505}));
+    for (const trackw::VisibleBoundary &b : r.Visible.Boundaries)
+        EXPECT_LE(b.Points.size(), 16u);
+    // Start, finish and the rim's checkpoints in lap order.
+    std::vector<std::string> kinds;
+    for (const trackgen::Place &p : r.Places)
+        kinds.push_back(p.Kind + " " + p.Name);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"start SkipFEStartPosition", "checkpoint A1", "checkpoint A2",
+                                               "checkpoint A3", "checkpoint A6", "checkpoint A5",
+                                               "checkpoint A4", "finish SkipFEStartPosition"}));
+}
+
+TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
+    struct Case {
+        std::vector<std::string> Lines;
+        const char *Message;
+    } cases[] = {
+        {{"marker Start 0 0 0 0"}, "no \"generate\" line"},
+        {{"generate 0 0 10 10 10"}, "more drivable sections than can be numbered"},
+        {{"generate 0 0 100 3 3 texture 100"}, "power of two"},
+        {{"generate 0 0 -5 3 3"}, "positive cell size"},
+    };
+    for (const Case &c : cases) {
+        trackgen::Region r;
+        std::string error;
+        EXPECT_FALSE(Generate(c.Lines, r, error)) << c.Message;
+        EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+    }
+}

@@ -1,0 +1,220 @@
+#include "tools/lib/LightWriter.hpp"
+
+#include "Nokra/bStringHash.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <sstream>
+
+eLight MakeLight(const LightSource &s, int section) {
+    eLight l;
+    std::memset(&l, 0, sizeof(l));
+    l.NameHash = bStringHash(s.Name.c_str());
+    l.Type = s.Type;
+    l.AttenuationType = s.Attenuation;
+    l.Shape = ELIGHT_SHAPE_SPHERE;
+    l.State = ELIGHT_STATE_ON;
+    l.Colour = s.Colour;
+    l.PositionX = s.Position[0];
+    l.PositionY = s.Position[1];
+    l.PositionZ = s.Position[2];
+    l.Size = s.Size;
+    l.DirectionX = s.Direction[0];
+    l.DirectionY = s.Direction[1];
+    l.DirectionZ = s.Direction[2];
+    l.Intensity = s.Intensity;
+    l.FarStart = s.FarStart;
+    l.FarEnd = s.FarEnd;
+    l.ScenerySectionNumber = static_cast<int16_t>(section);
+    std::strncpy(l.Name, s.Name.c_str(), sizeof(l.Name) - 1);
+    return l;
+}
+
+namespace {
+
+vAABB Box(const std::vector<LightSource> &lights, size_t first, size_t last) {
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (size_t i = first; i < last; ++i)
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], lights[i].Position[a] - lights[i].Size);
+            hi[a] = std::max(hi[a], lights[i].Position[a] + lights[i].Size);
+        }
+    vAABB b;
+    std::memset(&b, 0, sizeof(b));
+    b.PositionX = (lo[0] + hi[0]) * 0.5f;
+    b.PositionY = (lo[1] + hi[1]) * 0.5f;
+    b.PositionZ = (lo[2] + hi[2]) * 0.5f;
+    b.ExtentX = (hi[0] - lo[0]) * 0.5f + 0.01f;
+    b.ExtentY = (hi[1] - lo[1]) * 0.5f + 0.01f;
+    b.ExtentZ = (hi[2] - lo[2]) * 0.5f + 0.01f;
+    return b;
+}
+
+void Sub(ChunkWriter &w, uint32_t id, const void *data, size_t size) {
+    w.BeginChunk(id);
+    w.AlignData(16);
+    w.Write(data, size);
+    w.EndChunk();
+}
+
+} // namespace
+
+void WriteLightPack(ChunkWriter &w, const LightPackSource &src) {
+    w.BeginChunk(BCHUNK_LIGHT_PACK);
+    eLightPack pack;
+    std::memset(&pack, 0, sizeof(pack));
+    pack.Version = static_cast<int16_t>(src.Version);
+    pack.ScenerySectionNumber = src.Section;
+    pack.NumLights = static_cast<int32_t>(src.Lights.size());
+    Sub(w, BCHUNK_LIGHT_PACK_HEADER, &pack, sizeof(pack));
+    if (src.WithTree && !src.Lights.empty()) {
+        std::vector<vAABB> nodes;
+        const size_t leaves = (src.Lights.size() + vAABB::kMaxChildren - 1) / vAABB::kMaxChildren;
+        if (leaves > 1) {
+            nodes.push_back(Box(src.Lights, 0, src.Lights.size()));
+            nodes[0].ParentIndex = -1;
+            nodes[0].NumChildren = static_cast<int16_t>(leaves);
+            for (size_t i = 0; i < leaves; ++i)
+                nodes[0].ChildrenIndicies[i] = static_cast<int16_t>(i + 1);
+        }
+        for (size_t leaf = 0; leaf < leaves; ++leaf) {
+            const size_t first = leaf * vAABB::kMaxChildren;
+            const size_t last = std::min(src.Lights.size(), first + vAABB::kMaxChildren);
+            vAABB b = Box(src.Lights, first, last);
+            b.ParentIndex = leaves > 1 ? 0 : -1;
+            b.NumChildren = static_cast<int16_t>(-static_cast<int>(last - first));
+            for (size_t i = first; i < last; ++i)
+                b.ChildrenIndicies[i - first] = static_cast<int16_t>(i);
+            nodes.push_back(b);
+        }
+        vAABBTree tree;
+        std::memset(&tree, 0, sizeof(tree));
+        tree.NumLeafNodes = static_cast<int16_t>(leaves);
+        tree.NumParentNodes = static_cast<int16_t>(nodes.size() - leaves);
+        tree.TotalNodes = static_cast<int16_t>(nodes.size());
+        tree.Depth = leaves > 1 ? 2 : 1;
+        std::vector<uint8_t> bytes(sizeof(tree) + nodes.size() * sizeof(vAABB));
+        std::memcpy(bytes.data(), &tree, sizeof(tree));
+        std::memcpy(bytes.data() + sizeof(tree), nodes.data(), nodes.size() * sizeof(vAABB));
+        Sub(w, BCHUNK_LIGHT_PACK_TREE, bytes.data(), bytes.size());
+    }
+    std::vector<eLight> lights;
+    for (const LightSource &l : src.Lights)
+        lights.push_back(MakeLight(l, src.Section));
+    if (!lights.empty())
+        Sub(w, BCHUNK_LIGHT_PACK_LIGHTS, lights.data(), lights.size() * sizeof(eLight));
+    w.EndChunk();
+}
+
+void WriteLightMaterial(ChunkWriter &w, const std::string &name, const eLightMaterialData &data,
+                        int version) {
+    eLightMaterialRecord r;
+    std::memset(&r, 0, sizeof(r));
+    r.NameHash = bStringHash(name.c_str());
+    r.Version = version;
+    std::strncpy(r.Name, name.c_str(), sizeof(r.Name) - 1);
+    r.feData = data;
+    w.AddChunk(BCHUNK_LIGHT_MATERIAL, &r, sizeof(r));
+}
+
+bool ReadLightsDescription(const std::vector<std::string> &lines, int first_line, LightsDescription &out,
+                           std::string &error) {
+    int number = first_line - 1;
+    for (const std::string &line : lines) {
+        ++number;
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        auto fail = [&](const char *what) {
+            error = "line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (op == "section") {
+            if (!(words >> out.Pack.Section))
+                return fail("\"section\" takes a section number");
+        } else if (op == "omni" || op == "spot" || op == "ambient") {
+            LightSource l;
+            l.Type = op == "omni" ? ELIGHT_OMNI : op == "spot" ? ELIGHT_FREE_SPOT : ELIGHT_AMBIENT;
+            std::string colour;
+            if (!(words >> l.Name >> l.Position[0] >> l.Position[1] >> l.Position[2] >> l.Size >>
+                  l.FarStart >> colour))
+                return fail("a light takes a name, a position, a size, a far start and a colour");
+            l.Colour = static_cast<uint32_t>(std::stoul(colour, nullptr, 0));
+            std::string word;
+            while (words >> word) {
+                if (word == "dir" && (words >> l.Direction[0] >> l.Direction[1] >> l.Direction[2]))
+                    continue;
+                if (word == "cone" && (words >> l.FarEnd))
+                    continue;
+                return fail("a light's extras are \"dir x y z\" and \"cone radians\"");
+            }
+            out.Pack.Lights.push_back(l);
+        } else if (op == "flare") {
+            FlareSource f{};
+            if (!(words >> f.Type >> f.X >> f.Y >> f.Z))
+                return fail("\"flare\" takes a type and a position");
+            std::string word;
+            f.Direction[0] = f.Direction[1] = 0.0f;
+            f.Direction[2] = -1.0f;
+            if (words >> word) {
+                if (word != "two-sided")
+                    return fail("a flare's extra is \"two-sided\"");
+                f.Flags = ELF_BIDIRECTIONAL;
+            }
+            out.Flares.push_back(f);
+        } else if (op == "material") {
+            std::string name;
+            eLightMaterialData d{};
+            if (!(words >> name >> d.DiffusePower >> d.SpecularPower >> d.EnvmapPower))
+                return fail("\"material\" takes a name and three powers");
+            d.DiffuseMaxScale = d.SpecularMaxScale = d.EnvmapMaxScale = 1.0f;
+            d.DiffuseMaxR = d.DiffuseMaxG = d.DiffuseMaxB = 1.0f;
+            out.Materials.emplace_back(name, d);
+        } else {
+            return fail("unknown line");
+        }
+    }
+    return true;
+}
+
+void WriteLightFlarePack(ChunkWriter &w, int section, const std::vector<FlareSource> &flares) {
+    w.BeginChunk(BCHUNK_LIGHT_FLARE_PACK);
+    eLightFlarePackHeader h;
+    std::memset(&h, 0, sizeof(h));
+    h.Version = kLightFlarePackVersion;
+    h.NumLightFlares = static_cast<uint16_t>(flares.size());
+    h.ScenerySectionNumber = static_cast<uint32_t>(section);
+    for (int a = 0; a < 3; ++a) {
+        h.BBoxMin[a] = FLT_MAX;
+        h.BBoxMax[a] = -FLT_MAX;
+    }
+    for (const FlareSource &f : flares) {
+        const float p[3] = {f.X, f.Y, f.Z};
+        for (int a = 0; a < 3; ++a) {
+            h.BBoxMin[a] = std::min(h.BBoxMin[a], p[a] - 1.0f);
+            h.BBoxMax[a] = std::max(h.BBoxMax[a], p[a] + 1.0f);
+        }
+    }
+    Sub(w, BCHUNK_LIGHT_FLARE_PACK_HEADER, &h, sizeof(h));
+    std::vector<eLightFlare> records;
+    for (const FlareSource &f : flares) {
+        eLightFlare r;
+        std::memset(&r, 0, sizeof(r));
+        r.Type = static_cast<uint8_t>(f.Type);
+        r.Flags = f.Flags;
+        r.PositionX = f.X;
+        r.PositionY = f.Y;
+        r.PositionZ = f.Z;
+        r.ReflectPosZ = 999.0f;
+        r.DirectionX = f.Direction[0];
+        r.DirectionY = f.Direction[1];
+        r.DirectionZ = f.Direction[2];
+        r.ScenerySectionNumber = static_cast<int16_t>(section);
+        records.push_back(r);
+    }
+    if (!records.empty())
+        Sub(w, BCHUNK_LIGHT_FLARE_PACK_FLARES, records.data(), records.size() * sizeof(eLightFlare));
+    w.EndChunk();
+}

@@ -1,0 +1,412 @@
+#include "tools/lib/TrackGen.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Nokra/bCrc32.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "World/TrackStreamer.hpp"
+#include "tools/lib/SolidListWriter.hpp"
+#include "tools/lib/TexturePackWriter.hpp"
+
+namespace trackgen {
+
+namespace {
+
+constexpr int kLODOffset = 10;
+constexpr int kCellsPerLetter = kLODOffset - 1; // indices 1 to 9
+constexpr int kMaxCells = kCellsPerLetter * 10; // letters A to J
+constexpr int kStripsPerCell = 4;
+
+uint32_t Mix(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h;
+}
+
+// A 32-bit texture with every mip level down to 2 x 2, from a base colour
+// with per-texel noise and, when `stripe`, a painted band across it.
+TextureSource MakeTexture(const std::string &name, int size, const uint8_t base[3], uint32_t seed,
+                          bool stripe) {
+    TextureSource t;
+    t.Name = name;
+    t.Width = t.Height = size;
+    t.Compression = 32;
+    t.Tilable = 3;
+    t.MipLevels = 0;
+    for (int s = size; s >= 2 && t.MipLevels < 7; s /= 2)
+        ++t.MipLevels;
+    std::vector<uint8_t> level(static_cast<size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const uint32_t n = Mix(seed ^ static_cast<uint32_t>(y * size + x) * 0x9E3779B9u);
+            const int d = static_cast<int>(n % 41) - 20;
+            const bool paint = stripe && (y * 8 / size) == 3;
+            uint8_t *p = &level[(static_cast<size_t>(y) * size + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const int v = (paint ? 220 : base[c]) + d;
+                p[c] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+            }
+            p[3] = 0x80;
+        }
+    t.Image = level;
+    // Each level the box filter of the one before.
+    for (int s = size / 2, l = 1; l < t.MipLevels; s /= 2, ++l) {
+        std::vector<uint8_t> next(static_cast<size_t>(s) * s * 4);
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            sum += level[((static_cast<size_t>(y) * 2 + dy) * s * 2 + x * 2 + dx) * 4 + c];
+                    next[(static_cast<size_t>(y) * s + x) * 4 + c] = static_cast<uint8_t>(sum / 4);
+                }
+        t.Image.insert(t.Image.end(), next.begin(), next.end());
+        level.swap(next);
+    }
+    return t;
+}
+
+StripVertex V(float x, float y, float z, float s, float t) {
+    StripVertex v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.s = s;
+    v.t = t;
+    return v;
+}
+
+// A flat rectangle [x0, x1] x [y0, y1] at height z as rows of triangle strips.
+void AddGround(SolidSource &solid, int texture, float x0, float y0, float x1, float y1, float z, int rows,
+               float repeat) {
+    for (int r = 0; r < rows; ++r) {
+        StripSource strip;
+        strip.TextureNumber = texture;
+        const float ya = y0 + (y1 - y0) * r / rows, yb = y0 + (y1 - y0) * (r + 1) / rows;
+        const float ta = repeat * r / rows, tb = repeat * (r + 1) / rows;
+        for (int c = 0; c <= rows; ++c) {
+            const float x = x0 + (x1 - x0) * c / rows, s = repeat * c / rows;
+            strip.Vertices.push_back(V(x, ya, z, s, ta));
+            strip.Vertices.push_back(V(x, yb, z, s, tb));
+        }
+        solid.Strips.push_back(strip);
+    }
+}
+
+// An upright wall from (x0, y0) to (x1, y1), `height` high.
+void AddWall(SolidSource &solid, int texture, float x0, float y0, float x1, float y1, float height) {
+    StripSource strip;
+    strip.TextureNumber = texture;
+    const float length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) / 8.0f;
+    strip.Vertices = {V(x0, y0, 0, 0, 0), V(x0, y0, height, 0, 1), V(x1, y1, 0, length, 0),
+                      V(x1, y1, height, length, 1)};
+    solid.Strips.push_back(strip);
+}
+
+struct Built {
+    bool ok = true;
+    std::string error;
+};
+
+std::vector<uint8_t> SolidChunks(const std::string &group, std::vector<SolidSource> solids, Built &b) {
+    SolidListSource list;
+    list.Filename = group + ".BIN";
+    list.GroupName = group;
+    list.Solids = std::move(solids);
+    ChunkWriter w;
+    std::string error;
+    if (!WriteSolidList(w, list, nullptr, &error)) {
+        b.ok = false;
+        b.error = group + ": " + error;
+    }
+    return w.Bytes();
+}
+
+std::vector<uint8_t> TextureChunks(const std::string &name, std::vector<TextureSource> textures, Built &b) {
+    TexturePackSource pack;
+    pack.Name = name;
+    pack.Filename = name + ".BIN";
+    pack.Textures = std::move(textures);
+    ChunkWriter w;
+    std::string error;
+    if (!WriteTexturePack(w, pack, nullptr, &error)) {
+        b.ok = false;
+        b.error = name + ": " + error;
+    }
+    return w.Bytes();
+}
+
+std::string SectionName(int number) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "%c%d", static_cast<char>(number / 100 + '@'), number % 100);
+    return name;
+}
+
+const uint8_t kAsphalt[3] = {70, 70, 76};
+const uint8_t kGrass[3] = {60, 110, 50};
+const uint8_t kConcrete[3] = {150, 150, 145};
+
+} // namespace
+
+int DrivableNumber(int cell) {
+    return (cell / kCellsPerLetter + 1) * 100 + cell % kCellsPerLetter + 1;
+}
+
+std::string StreamFileName(const std::string &region) {
+    return "TRACKS/STREAM" + region + ".BUN";
+}
+
+std::string PlacesFileName(const std::string &region) {
+    return "TRACKS/PLACES" + region + ".TXT";
+}
+
+bool GenerateRegion(const std::string &name, const trackw::TrackDescription &track, Region &out,
+                    std::string &error) {
+    out = Region{};
+    out.Name = name;
+    const trackw::GenerateGrid &g = track.Generate;
+    if (!g.Enabled) {
+        error = "the track description has no \"generate\" line";
+        return false;
+    }
+    const int cells = g.Cols * g.Rows;
+    if (cells > kMaxCells || cells > 99) {
+        error =
+            "a grid of " + std::to_string(cells) + " cells has more drivable sections than can be numbered";
+        return false;
+    }
+    Built built;
+    struct Pending {
+        trackw::Section s;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Pending> pending;
+    auto add = [&](int number, std::vector<uint8_t> bytes, float cx, float cy, float radius, int priority,
+                   int base_priority) {
+        Pending p;
+        p.s.Name = SectionName(number);
+        p.s.Number = number;
+        p.s.Size = static_cast<int32_t>(bytes.size());
+        p.s.Priority = priority;
+        p.s.CentreX = cx;
+        p.s.CentreY = cy;
+        p.s.Radius = radius;
+        p.s.BaseLoadingPriority = base_priority;
+        p.s.Checksum = bCalculateCrc32(bytes.data(), static_cast<int>(bytes.size()), 0);
+        p.bytes = std::move(bytes);
+        pending.push_back(std::move(p));
+    };
+    const float width = g.Cell * g.Cols, height = g.Cell * g.Rows;
+    const float mx = g.MinX + width / 2, my = g.MinY + height / 2;
+    const float mapRadius = std::sqrt(width * width + height * height) / 2;
+    const std::string prefix = name + "_";
+
+    // Shared textures, then each cell's own.
+    add(kSharedTextures,
+        TextureChunks(prefix + "Y0",
+                      {MakeTexture(prefix + "ASPHALT", g.TextureSize, kAsphalt, 1, true),
+                       MakeTexture(prefix + "GRASS", g.TextureSize, kGrass, 2, false),
+                       MakeTexture(prefix + "CONCRETE", g.TextureSize, kConcrete, 3, false)},
+                      built),
+        mx, my, mapRadius, 0, 0);
+    for (int c = 0; c < cells && built.ok; ++c) {
+        const uint8_t tint[3] = {static_cast<uint8_t>(60 + 8 * (c % 4)),
+                                 static_cast<uint8_t>(66 + 6 * (c % 3)), 76};
+        const float cx = g.MinX + g.Cell * (c % g.Cols + 0.5f), cy = g.MinY + g.Cell * (c / g.Cols + 0.5f);
+        add(kFirstTextureSection + c,
+            TextureChunks(prefix + SectionName(kFirstTextureSection + c),
+                          {MakeTexture(prefix + "GROUND_" + std::to_string(c + 1), g.TextureSize, tint,
+                                       100 + static_cast<uint32_t>(c), false)},
+                          built),
+            cx, cy, g.Cell, 0, 0);
+    }
+    {
+        SolidSource walls;
+        walls.Name = prefix + "EDGE_WALLS";
+        walls.Textures = {bStringHash((prefix + "CONCRETE").c_str())};
+        const float x0 = g.MinX, y0 = g.MinY, x1 = g.MinX + width, y1 = g.MinY + height;
+        AddWall(walls, 0, x0, y0, x1, y0, 3);
+        AddWall(walls, 0, x1, y0, x1, y1, 3);
+        AddWall(walls, 0, x1, y1, x0, y1, 3);
+        AddWall(walls, 0, x0, y1, x0, y0, 3);
+        add(kEdgeGeometry, SolidChunks(prefix + "X0", {walls}, built), mx, my, mapRadius, 0, 0);
+        SolidSource terrain;
+        terrain.Name = prefix + "TERRAIN";
+        terrain.Textures = {bStringHash((prefix + "GRASS").c_str())};
+        // A ring of four rectangles as wide as the map around it.
+        AddGround(terrain, 0, x0 - width, y0 - height, x1 + width, y0, -0.5f, 2, 16);
+        AddGround(terrain, 0, x0 - width, y1, x1 + width, y1 + height, -0.5f, 2, 16);
+        AddGround(terrain, 0, x0 - width, y0, x0, y1, -0.5f, 2, 16);
+        AddGround(terrain, 0, x1, y0, x1 + width, y1, -0.5f, 2, 16);
+        add(kTerrain, SolidChunks(prefix + "Z0", {terrain}, built), mx, my, 3 * mapRadius, 0, 1);
+    }
+    // Near versions row by row (each row a disc bundle), then the distant ones.
+    for (int pass = 0; pass < 2 && built.ok; ++pass)
+        for (int c = 0; c < cells && built.ok; ++c) {
+            const int number = DrivableNumber(c) + (pass ? kLODOffset : 0);
+            const float x0 = g.MinX + g.Cell * (c % g.Cols), y0 = g.MinY + g.Cell * (c / g.Cols);
+            SolidSource ground;
+            ground.Name = prefix + SectionName(number) + (pass ? "_FAR" : "_ROAD");
+            ground.Textures = {bStringHash((prefix + "GROUND_" + std::to_string(c + 1)).c_str()),
+                               bStringHash((prefix + "ASPHALT").c_str())};
+            AddGround(ground, 0, x0, y0, x0 + g.Cell, y0 + g.Cell, 0, pass ? 1 : kStripsPerCell, 8);
+            std::vector<SolidSource> solids = {ground};
+            if (!pass) {
+                // A kerb along the cell's lower edge.
+                SolidSource kerb;
+                kerb.Name = prefix + SectionName(number) + "_KERB";
+                kerb.Textures = {bStringHash((prefix + "ASPHALT").c_str())};
+                AddGround(kerb, 0, x0, y0, x0 + g.Cell, y0 + 1.0f, 0.05f, 1, 4);
+                solids.push_back(kerb);
+            }
+            add(number, SolidChunks(prefix + SectionName(number), solids, built), x0 + g.Cell / 2,
+                y0 + g.Cell / 2, g.Cell * 0.70710678f, pass ? 10 : 0, pass ? 1 : 0);
+        }
+    if (!built.ok) {
+        error = built.error;
+        return false;
+    }
+
+    // The stream: every section on a 128-byte boundary.
+    for (Pending &p : pending) {
+        out.Stream.resize((out.Stream.size() + 127) & ~static_cast<size_t>(127));
+        p.s.FileOffset = static_cast<int32_t>(out.Stream.size());
+        out.Stream.insert(out.Stream.end(), p.bytes.begin(), p.bytes.end());
+        out.Sections.push_back(p.s);
+    }
+    out.Stream.resize((out.Stream.size() + 127) & ~static_cast<size_t>(127));
+    for (int r = 0; r < g.Rows; ++r) {
+        trackw::DiscBundle b;
+        b.Name = prefix.substr(0, 4) + "ROW" + std::to_string(r + 1);
+        const trackw::Section *first = nullptr, *last = nullptr;
+        for (const trackw::Section &s : out.Sections)
+            for (int c = r * g.Cols; c < (r + 1) * g.Cols; ++c)
+                if (s.Number == DrivableNumber(c)) {
+                    first = first ? first : &s;
+                    last = &s;
+                }
+        if (!first || g.Cols < 2)
+            continue;
+        b.FileOffset = first->FileOffset;
+        b.FileSize = last->FileOffset + last->Size - first->FileOffset;
+        for (int c = r * g.Cols; c < (r + 1) * g.Cols; ++c)
+            for (const trackw::Section &s : out.Sections)
+                if (s.Number == DrivableNumber(c))
+                    b.Members.push_back({s.Number, (s.FileOffset - b.FileOffset) / 128});
+        out.Bundles.push_back(b);
+    }
+
+    // Visible sections: each cell sees its neighbours near, their textures,
+    // and every other cell far.
+    out.Visible = track.Visible;
+    out.Visible.LODOffset = kLODOffset;
+    for (int c = 0; c < cells; ++c) {
+        const float x0 = g.MinX + g.Cell * (c % g.Cols), y0 = g.MinY + g.Cell * (c / g.Cols);
+        trackw::VisibleBoundary b;
+        b.Section = DrivableNumber(c);
+        b.Points = {{x0, y0}, {x0 + g.Cell, y0}, {x0 + g.Cell, y0 + g.Cell}, {x0, y0 + g.Cell}};
+        out.Visible.Boundaries.push_back(b);
+        trackw::VisibleDrivable d;
+        d.Section = DrivableNumber(c);
+        for (int o = 0; o < cells; ++o) {
+            const int dc = std::abs(o % g.Cols - c % g.Cols), dr = std::abs(o / g.Cols - c / g.Cols);
+            if (dc <= 1 && dr <= 1) {
+                d.Visible.push_back(DrivableNumber(o));
+                d.Visible.push_back(kFirstTextureSection + o);
+            } else {
+                d.Visible.push_back(DrivableNumber(o) + kLODOffset);
+            }
+        }
+        out.Visible.Drivables.push_back(d);
+    }
+
+    // Places: the start marker, the cells' centres round the grid's rim, the finish.
+    for (const trackw::Marker &m : track.Markers)
+        out.Places.push_back({m.Name == "SkipFEStartPosition" ? "start" : "feature", m.Name, m.x, m.y, m.z});
+    std::vector<int> rim;
+    for (int c = 0; c < g.Cols; ++c)
+        rim.push_back(c);
+    for (int r = 1; r < g.Rows; ++r)
+        rim.push_back(r * g.Cols + g.Cols - 1);
+    for (int c = g.Cols - 2; c >= 0 && g.Rows > 1; --c)
+        rim.push_back((g.Rows - 1) * g.Cols + c);
+    for (int r = g.Rows - 2; r >= 1 && g.Cols > 1; --r)
+        rim.push_back(r * g.Cols);
+    for (int c : rim)
+        out.Places.push_back({"checkpoint", SectionName(DrivableNumber(c)),
+                              g.MinX + g.Cell * (c % g.Cols + 0.5f), g.MinY + g.Cell * (c / g.Cols + 0.5f),
+                              0});
+    for (const Place &p : std::vector<Place>(out.Places))
+        if (p.Kind == "start")
+            out.Places.push_back({"finish", p.Name, p.x, p.y, p.z});
+    return true;
+}
+
+bool GenerateRegionFromFile(const std::string &path, Region &out, std::string &error,
+                            trackw::TrackDescription *track) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    trackw::TrackDescription read;
+    if (!trackw::ReadTrackDescription(lines, 1, read, error) ||
+        !GenerateRegion(std::filesystem::path(path).stem().string(), read, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    if (track)
+        *track = read;
+    return true;
+}
+
+std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &g) {
+    const float x0 = g.MinX + 60, y0 = g.MinY + 60, x1 = g.MinX + g.Cell * g.Cols - 60,
+                y1 = g.MinY + g.Cell * g.Rows - 60;
+    const trackw::Point corners[5] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    std::vector<LapStep> lap;
+    for (int leg = 0; leg < 4; ++leg) {
+        const float dx = corners[leg + 1].x - corners[leg].x, dy = corners[leg + 1].y - corners[leg].y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        const trackw::Point heading{dx / length, dy / length};
+        for (int f = 0; f < static_cast<int>(length); ++f)
+            lap.push_back({{corners[leg].x + heading.x * f, corners[leg].y + heading.y * f}, heading});
+    }
+    return lap;
+}
+
+void WriteRegionChunks(ChunkWriter &w, const Region &region) {
+    w.AlignChunk(16);
+    trackw::WriteSections(w, region.Sections);
+    w.AlignChunk(16);
+    trackw::WriteDiscBundles(w, region.Bundles);
+    w.AlignChunk(16);
+    trackw::WriteStreamInfo(w, 0, static_cast<int32_t>(region.Stream.size()));
+    if (!region.Visible.Boundaries.empty()) {
+        w.AlignChunk(16);
+        trackw::WriteVisibleSections(w, region.Visible);
+    }
+}
+
+std::string PlacesText(const Region &region) {
+    std::string text = "# Places of region " + region.Name + " (track frame): kind name x y z\n";
+    for (const Place &p : region.Places) {
+        char line[160];
+        std::snprintf(line, sizeof(line), "%s %s %.2f %.2f %.2f\n", p.Kind.c_str(), p.Name.c_str(),
+                      static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
+        text += line;
+    }
+    return text;
+}
+
+} // namespace trackgen

@@ -1,0 +1,75 @@
+#pragma once
+// Generates a region's streamed sections from its track description: the
+// map is cut into a grid of drivable sections (A1, A2, ... row by row from
+// the grid's lower corner), each with a distant version at the LOD offset
+// and a texture section of its own (Y1, Y2, ...); the whole-region
+// sections hold the shared textures (Y0), the map's edge walls (X0) and
+// the terrain around the map (Z0). Each section's data is chunks for the
+// chunk loaders (texture packs and solid lists, textures drawn
+// procedurally with their mip levels), laid out in one stream file on
+// 128-byte boundaries; each row's drivable sections form a disc bundle.
+// The same description gives the same bytes on every run.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/TrackWriter.hpp"
+
+namespace trackgen {
+
+constexpr int kFirstTextureSection = 2501; // Y1
+constexpr int kSharedTextures = 2500;      // Y0
+constexpr int kEdgeGeometry = 2400;        // X0
+constexpr int kTerrain = 2600;             // Z0
+
+// Something a race, a prop or a test places by (the start, the grid's
+// section centres in lap order, the finish, the world's features).
+struct Place {
+    std::string Kind; // "start", "checkpoint", "finish", "feature"
+    std::string Name;
+    float x = 0, y = 0, z = 0;
+};
+
+struct Region {
+    std::string Name;
+    std::vector<trackw::Section> Sections; // in stream order
+    std::vector<trackw::DiscBundle> Bundles;
+    trackw::VisibleSections Visible;
+    std::vector<uint8_t> Stream;
+    std::vector<Place> Places;
+};
+
+// The drivable section number of grid cell `cell` (0-based, row by row).
+int DrivableNumber(int cell);
+
+// False with the reason when the grid cannot be numbered or written.
+bool GenerateRegion(const std::string &name, const trackw::TrackDescription &track, Region &out,
+                    std::string &error);
+
+// Reads the track description file and generates its region (named after
+// the file: "data/tracks/L6R_A.txt" gives "L6R_A"); the description too
+// when `track` is given. False with the reason naming the file.
+bool GenerateRegionFromFile(const std::string &path, Region &out, std::string &error,
+                            trackw::TrackDescription *track = nullptr);
+
+// The scripted lap round a region's grid, one step a frame at 60 units a
+// second: round a square 60 units inside the map's edge, in lap order.
+struct LapStep {
+    trackw::Point At, Heading; // Heading of unit length
+};
+std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &grid);
+
+// The section table, disc bundles, stream sizes and visible sections.
+void WriteRegionChunks(ChunkWriter &w, const Region &region);
+
+// One line per place: "<kind> <name> <x> <y> <z>", in the track frame.
+std::string PlacesText(const Region &region);
+
+// The stream file's disc name for a region bundle "TRACKS/<name>.BUN".
+std::string StreamFileName(const std::string &region);
+// Its places table: "TRACKS/PLACES<name>.TXT".
+std::string PlacesFileName(const std::string &region);
+
+} // namespace trackgen
