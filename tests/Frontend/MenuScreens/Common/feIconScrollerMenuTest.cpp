@@ -9,6 +9,9 @@
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/MenuScreens/Common/Fe2DScrollerMenu.hpp"
 #include "Frontend/MenuScreens/Common/feIconScrollerMenu.hpp"
+#include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "tests/Frontend/MenuScreens/Customize/FakeSelectablePart.hpp"
 #include "Misc/Timer.hpp"
 #include "UTL/UFoundation.hpp"
 
@@ -70,6 +73,12 @@ std::vector<std::string> ScrollerPackage() {
         Object(l, "Image", "OPTION_bookend_bottom_" + std::to_string(i), 0, 0, 20, 20);
         Object(l, "Image", "ICON_bookend_" + std::to_string(i), 0, 0, 20, 20);
     }
+    // The car-part options' icons and the stat line their hint goes to.
+    for (int i = 1; i <= 2; ++i) {
+        Object(l, "Image", "Locked_Fabricator_New_Icon_" + std::to_string(i), 0, 0, 8, 8);
+        Object(l, "Image", "Check_Mark_" + std::to_string(i), 0, 0, 8, 8);
+    }
+    Object(l, "String", "GROUP_TEXT_PLAYER_STAT", 0, 120, 1, 1);
     for (const char *s : {"X_OF_TEXT", "OF_X_TEXT", "TITLE"})
         Object(l, "String", s, 0, 100, 1, 1);
     for (const char *s : {"LEFT_ARROW", "RIGHT_ARROW", "BOTTOM_ARROW"})
@@ -298,6 +307,174 @@ TEST_F(VectorScrollerTest, ThreeVisibleItemsFadeByTheSquareRootAndAGreyOptionIsA
         o->SetGreyedOut(true);
         s.UpdateFade(o, 75.0f, 1.0f);
         EXPECT_EQ(static_cast<uint32_t>(FE::Object::GetObjectColor(o->GetFEngObject())) >> 24, 150u);
+    }
+}
+
+FEImage *Icon(const std::string &name) {
+    return static_cast<FEImage *>(FE::Object::FindObject(kPkg, FEHashUpper(name.c_str())));
+}
+
+// Car-part options over parts whose answers the test sets; the cart and the
+// manager are emptied around each test.
+class CarPartOptionTest : public VectorScrollerTest {
+protected:
+    void SetUp() override {
+        VectorScrollerTest::SetUp();
+        ShoppingCart::ClearAllCarts();
+    }
+    void TearDown() override { ShoppingCart::ClearAllCarts(); }
+    // A vertical sculpt-style scroller with two car-part options.
+    void Fill(VectorScroller &s, bool previewSelection) {
+        s.Initialize();
+        s.AddInitialBookEnds(0);
+        for (int i = 0; i < 2; ++i) {
+            mParts[i] = new FakeSelectablePart(mState, 10u + static_cast<unsigned>(i));
+            s.AddOption(new CarPartTextOption(0, 200 + static_cast<unsigned>(i), mParts[i], true, false,
+                                              previewSelection));
+        }
+        s.AddFinalBookEnds(0);
+        s.SetInitialOption(0);
+    }
+    static CarPartTextOption *Option(VectorScroller &s, int index) {
+        return static_cast<CarPartTextOption *>(s.GetOption(index));
+    }
+    FakePartState mState;
+    FakeSelectablePart *mParts[2] = {};
+};
+
+TEST_F(CarPartOptionTest, TheLockAndTheCheckMarkFollowTheParts) {
+    struct Case {
+        bool unlocked, installed, inCart, owned;
+        bool lockShown;
+        uint32_t check; // 0: hidden
+    };
+    const Case cases[] = {
+        {true, false, false, false, false, 0},
+        {false, false, false, false, true, 0},
+        {true, true, false, false, false, CarPartTextOption::kInstalledColor},
+        // The cart's own look never shows: the installed test answers first.
+        {true, false, true, false, false, CarPartTextOption::kInstalledColor},
+        {true, false, false, true, false, CarPartTextOption::kOwnedColor},
+        {false, true, false, true, true, CarPartTextOption::kInstalledColor},
+    };
+    VectorScroller s(kPkg, "OPTION_MASTER", "OPTION_", "ICON_SCROLL_REGION", SCROLL_TEXT, SS_VERTICAL_DIR, 0);
+    Fill(s, true);
+    CarPartTextOption *o = Option(s, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->GetSubType(), SCROLL_CARPART);
+    EXPECT_EQ(o->GetType(), SCROLL_TEXT);
+    ASSERT_EQ(o->mLeftIcon, Icon("Locked_Fabricator_New_Icon_1"));
+    ASSERT_EQ(o->mCheckMarkIcon, Icon("Check_Mark_1"));
+    for (const Case &c : cases) {
+        FakeSelectablePart *p = mParts[0];
+        p->Unlocked = c.unlocked;
+        p->Installed = c.installed;
+        p->Inventory = c.owned;
+        p->HasPart = c.inCart;
+        if (c.inCart) {
+            FakeSelectablePart *same = new FakeSelectablePart(mState, p->Kind);
+            same->HasPart = true;
+            ShoppingCart::sCarts[PLAYER_1].AddPartToCart(same, true);
+        }
+        o->ResetFengContents();
+        EXPECT_EQ(o->IsLocked(), !c.unlocked);
+        EXPECT_EQ((o->mLeftIcon->Flags & 1u) == 0, c.lockShown) << c.unlocked;
+        if (c.lockShown) {
+            EXPECT_EQ(o->mLeftIcon->Handle, bStringHash("Locked_Icon_Small"));
+            EXPECT_EQ(static_cast<uint32_t>(FE::Object::GetObjectColor(o->mLeftIcon)),
+                      CarPartTextOption::kLockedColor);
+            EXPECT_EQ(o->mLeftIconColor, CarPartTextOption::kLockedColor);
+        }
+        EXPECT_EQ((o->mCheckMarkIcon->Flags & 1u) == 0, c.check != 0) << c.installed << c.inCart << c.owned;
+        if (c.check) {
+            EXPECT_EQ(o->mCheckMarkIcon->Handle, bStringHash("Check_Mark"));
+            EXPECT_EQ(static_cast<uint32_t>(FE::Object::GetObjectColor(o->mCheckMarkIcon)), c.check);
+            EXPECT_EQ(o->mCheckMarkIconColor, c.check);
+        }
+        ShoppingCart::ClearAllCarts();
+    }
+}
+
+TEST_F(CarPartOptionTest, MovesPreviewThePartAndShowItsHintAcceptRefreshesTheOption) {
+    for (bool preview : {true, false}) {
+        VectorScroller s(kPkg, "OPTION_MASTER", "OPTION_", "ICON_SCROLL_REGION", SCROLL_TEXT, SS_VERTICAL_DIR,
+                         0);
+        Fill(s, preview);
+        CarPartTextOption *o = Option(s, 0);
+        ASSERT_NE(o, nullptr);
+        mParts[0]->Action = 0x5A5A5A5Au;
+        FEString *hint = FE::String::FindString(kPkg, FEHashUpper("GROUP_TEXT_PLAYER_STAT"));
+        ASSERT_NE(hint, nullptr);
+        hint->SetLabelHash(0);
+        int previews = mState.Previews;
+        for (unsigned m : {kPadUp, kPadDown, kPadLeft, kPadRight, 0x5B481ED5u}) {
+            o->React(kPkg, m, nullptr, 0, 0);
+            EXPECT_EQ(mState.Previews, previews + (preview ? 1 : 0)) << std::hex << m;
+            previews = mState.Previews;
+            EXPECT_EQ(hint->LabelHash, 0x5A5A5A5Au) << std::hex << m;
+            hint->SetLabelHash(0);
+        }
+        if (preview) {
+            EXPECT_TRUE(mState.LastReset);
+        }
+        // The base action hint when the part has none of its own.
+        mParts[0]->Action = 0;
+        o->RefreshButtonHint(kPkg);
+        EXPECT_EQ(hint->LabelHash, ISelectablePart::kDefaultActionLanguageHash);
+        // Accept and a press refresh the icons and show the option, without a preview.
+        for (unsigned m : {kPadAccept, kButtonPressed}) {
+            mParts[0]->Installed = true;
+            o->Hide();
+            FE::Object::SetInvisible(o->mCheckMarkIcon);
+            o->React(kPkg, m, nullptr, 0, 0);
+            EXPECT_TRUE(o->IsVisible()) << std::hex << m;
+            EXPECT_EQ(o->mCheckMarkIcon->Flags & 1u, 0u) << std::hex << m;
+            EXPECT_EQ(mState.Previews, previews);
+            mParts[0]->Installed = false;
+        }
+        // Other messages do nothing more.
+        hint->SetLabelHash(0);
+        o->React(kPkg, kPadBack, nullptr, 0, 0);
+        EXPECT_EQ(hint->LabelHash, 0u);
+        EXPECT_EQ(mState.Previews, previews);
+        const int deleted = mState.Deleted;
+        s.RemoveAll();
+        EXPECT_EQ(mState.Deleted, deleted + 2) << "each option deletes its part";
+    }
+}
+
+TEST_F(CarPartOptionTest, TheIconsKeepTheirColoursWhenCurrentAndFadeOtherwise) {
+    VectorScroller s(kPkg, "OPTION_MASTER", "OPTION_", "ICON_SCROLL_REGION", SCROLL_TEXT,
+                     SS_VERTICAL_DIR | SS_AUTOSCULPT, 0);
+    Fill(s, false);
+    s.SetIdleColor(0xC0FFFFFFu);
+    s.SetFadeColor(0x20FFFFFFu);
+    for (FakeSelectablePart *p : mParts) {
+        p->Unlocked = false;
+        p->Installed = true;
+    }
+    CarPartTextOption *current = Option(s, 0);
+    CarPartTextOption *other = Option(s, 1);
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(other, nullptr);
+    current->ResetFengContents();
+    other->ResetFengContents();
+    auto colour = [](FEImage *i) { return static_cast<uint32_t>(FE::Object::GetObjectColor(i)); };
+    // Current: the stored colours wherever it stands.
+    s.UpdateFade(current, 19.0f, 1.0f);
+    EXPECT_EQ(colour(current->mLeftIcon), CarPartTextOption::kLockedColor);
+    EXPECT_EQ(colour(current->mCheckMarkIcon), CarPartTextOption::kInstalledColor);
+    // Not current: the stored colour under the blend of the idle and fade alphas.
+    struct Case {
+        float pos;
+        uint32_t alpha;
+    };
+    for (const Case &c : {Case{0.0f, 0xC0u}, Case{20.0f, 0x20u}}) {
+        s.UpdateFade(other, c.pos, 1.0f);
+        EXPECT_EQ(colour(other->mLeftIcon), c.alpha << 24 | 0xFFFFFFu) << c.pos;
+        EXPECT_EQ(colour(other->mCheckMarkIcon),
+                  c.alpha << 24 | (CarPartTextOption::kInstalledColor & 0xFFFFFFu))
+            << c.pos;
     }
 }
 

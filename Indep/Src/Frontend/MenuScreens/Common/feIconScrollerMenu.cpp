@@ -12,7 +12,11 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/feKeyboardInput.hpp"
+#include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Frontend/Localization/FEString.hpp"
 #include "Misc/Timer.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "UTL/UFoundation.hpp"
 
 #include <cmath>
@@ -54,6 +58,18 @@ FEObject *Find(const char *package, const char *format, const char *prefix, int 
     char name[32];
     std::snprintf(name, sizeof name, format, prefix, index);
     return FE::Object::FindObject(package, FEHashUpper(name));
+}
+
+// An object named by a format of the index alone.
+FEObject *Numbered(const char *package, const char *format, int index) {
+    char name[48];
+    std::snprintf(name, sizeof name, format, index);
+    return FE::Object::FindObject(package, FEHashUpper(name));
+}
+
+FEImage *NumberedImage(const char *package, const char *format, int index) {
+    FEObject *o = Numbered(package, format, index);
+    return o && o->Type == FE_Image ? static_cast<FEImage *>(o) : nullptr;
 }
 
 float Now() {
@@ -196,6 +212,90 @@ void TextOption::Enable(const bool &on) {
         FEngObject->SetScript(FEHashUpper(on ? "INIT" : "GREY"), false);
 }
 
+CarPartTextOption::CarPartTextOption(unsigned nameHash, unsigned descHash, ISelectablePart *part,
+                                     const bool &enabled, const bool &showImage, bool previewSelection)
+    : TextOption(nameHash, descHash, enabled, showImage), mPart(part), mPreviewSelection(previewSelection) {
+    m_SubType = SCROLL_CARPART;
+}
+
+CarPartTextOption::~CarPartTextOption() {
+    delete mPart;
+}
+
+bool CarPartTextOption::SetFEngObject(const char *package, const char *prefix, const int &index,
+                                      const int &style) {
+    mLeftIcon = NumberedImage(package, "Locked_Fabricator_New_Icon_%d", index);
+    mCheckMarkIcon = NumberedImage(package, "Check_Mark_%d", index);
+    return TextOption::SetFEngObject(package, prefix, index, style);
+}
+
+namespace {
+
+// Shows an icon with a texture and colour (kept in stored), or hides it.
+void ShowIcon(FEImage *icon, bool shown, const char *texture, uint32_t colour, uint32_t &stored) {
+    if (!icon)
+        return;
+    if (!shown) {
+        FE::Object::SetInvisible(icon);
+        return;
+    }
+    FE::Image::SetTextureHash(icon, bStringHash(texture));
+    stored = colour;
+    FE::Object::SetColor(icon, colour);
+    FE::Object::SetVisible(icon);
+}
+
+} // namespace
+
+void CarPartTextOption::ResetFengContents() {
+    TextOption::ResetFengContents();
+    ShowIcon(mLeftIcon, IsLocked(), "Locked_Icon_Small", kLockedColor, mLeftIconColor);
+    if (!mCheckMarkIcon)
+        return;
+    // A part in the cart counts as installed, so it takes the installed look.
+    uint32_t colour = 0;
+    if (gCarCustomizeManager.IsPartInstalled(mPart))
+        colour = kInstalledColor;
+    else if (gCarCustomizeManager.IsPartInInventory(mPart))
+        colour = kOwnedColor;
+    ShowIcon(mCheckMarkIcon, colour != 0, "Check_Mark", colour, mCheckMarkIconColor);
+}
+
+void CarPartTextOption::React(const char *package, unsigned message, FEObject *object, unsigned param1,
+                              unsigned param2) {
+    TextOption::React(package, message, object, param1, param2);
+    switch (message) {
+    case kPadUp:
+    case kPadDown:
+    case kPadLeft:
+    case kPadRight:
+    case kEnterComplete:
+        if (mPreviewSelection && mPart)
+            mPart->Preview(true);
+        RefreshCost(package);
+        RefreshButtonHint(package);
+        break;
+    case kPadAccept:
+    case kButtonPressed:
+        ResetFengContents();
+        Show();
+        RefreshCost(package);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CarPartTextOption::IsLocked() {
+    return mPart && !mPart->GetIsUnlocked();
+}
+
+void CarPartTextOption::RefreshButtonHint(const char *package) {
+    if (mPart)
+        FE::String::SetLanguageHash(package, FE::String::HashString("GROUP_TEXT_PLAYER_STAT"),
+                                    mPart->GetActionLanguageHash());
+}
+
 WidgetOption::WidgetOption(unsigned hash, FEWidget *widget)
     : ScrollOption(0, hash, 0, true), m_pWidget(widget) {
     ScrollType = SCROLL_WIDGET;
@@ -219,15 +319,8 @@ bool WidgetOption::SetFEngObject(const char *package, const char *prefix, const 
 void WidgetOption::Attach(const char *package, int index) {
     if (!m_pWidget)
         return;
-    auto numbered = [&](const char *format) {
-        char name[32];
-        std::snprintf(name, sizeof name, format, index);
-        return FE::Object::FindObject(package, FEHashUpper(name));
-    };
-    auto image = [&](const char *format) {
-        FEObject *o = numbered(format);
-        return o && o->Type == FE_Image ? static_cast<FEImage *>(o) : nullptr;
-    };
+    auto numbered = [&](const char *format) { return Numbered(package, format, index); };
+    auto image = [&](const char *format) { return NumberedImage(package, format, index); };
     m_pWidget->m_pPackageName = package;
     m_pWidget->m_pTitle = numbered("OPTION_NAME_%d");
     m_pSliderPercentage = numbered("OPTION_PERCENT_AMOUNT_%d");
@@ -862,6 +955,18 @@ void VectorScroller::ClipEdges(ScrollOption *option, float &pos) {
     }
 }
 
+void VectorScroller::FadeCarPartIcons(CarPartTextOption *option, bool isCurrent, float pos) {
+    unsigned alpha = 0;
+    if (!isCurrent)
+        alpha = GetAlpha(Scale(pos, fScrollCenterY, fScrollRegionHeight, true), IdleColor, FadeColor);
+    auto paint = [&](FEImage *icon, uint32_t stored) {
+        if (icon)
+            FE::Object::SetColor(icon, isCurrent ? stored : (alpha << 24 | (stored & 0xFFFFFFu)));
+    };
+    paint(option->mLeftIcon, option->mLeftIconColor);
+    paint(option->mCheckMarkIcon, option->mCheckMarkIconColor);
+}
+
 void VectorScroller::UpdateFade(ScrollOption *option, const float &pos, float weight) {
     if (!option || !option->GetFEngObject() || !option->GetFEngObject()->GetObjData())
         return;
@@ -914,6 +1019,8 @@ void VectorScroller::UpdateFade(ScrollOption *option, const float &pos, float we
                 FEngSetColorForStringOnly paint(colour);
                 static_cast<FEGroup *>(obj)->ForAllChildren(&paint);
             }
+            if (option->GetSubType() == SCROLL_CARPART)
+                FadeCarPartIcons(static_cast<CarPartTextOption *>(option), isCurrent, pos);
         } else {
             FE::Object::SetColor(obj, 0xFFFFFFFFu);
             if (text->m_pStringObject)
@@ -934,8 +1041,9 @@ void VectorScroller::UpdateFade(ScrollOption *option, const float &pos, float we
 void OpenKeyboardFor(FEInputWidget &w) {
     w.SetEditingState(true);
     FEDialogScreen::ShowKeyboard(w.m_pDataString ? w.m_pDataString->NameHash : 0, w.EditMode, w.InputText,
-                                 Localize::GetLocalizedString(w.m_nTitleHash), static_cast<int>(w.MaxInputLength),
-                                 true, w.m_pBlinker ? w.m_pBlinker->NameHash : 0);
+                                 Localize::GetLocalizedString(w.m_nTitleHash),
+                                 static_cast<int>(w.MaxInputLength), true,
+                                 w.m_pBlinker ? w.m_pBlinker->NameHash : 0);
 }
 
 VectorScrollerMenu::VectorScrollerMenu(ScreenConstructorData *data, const eScrollType &type, const int &style,

@@ -17,6 +17,7 @@
 class FEImage;
 class FEObject;
 class FEString;
+class ISelectablePart;
 
 enum eScrollDir {
     eSD_PREV = -1,
@@ -151,6 +152,40 @@ public:
     bool m_bShowImage;
 };
 
+// A text option for one part of the car: a lock icon while the part is
+// locked, a check mark while it is installed (or in the cart) or owned, and
+// the part previewed on the car as the cursor reaches it.
+class CarPartTextOption : public TextOption {
+public:
+    static constexpr uint32_t kLockedColor = 0xFFFFFFFFu;
+    static constexpr uint32_t kInstalledColor = 0xFF73D7CDu;
+    static constexpr uint32_t kOwnedColor = 0xFFFFFFFFu;
+
+    // Takes the part.
+    CarPartTextOption(unsigned nameHash, unsigned descHash, ISelectablePart *part, const bool &enabled,
+                      const bool &showImage, bool previewSelection);
+    ~CarPartTextOption() override;
+    bool SetFEngObject(const char *packageName, const char *namePrefix, const int &index,
+                       const int &style) override;
+    void React(const char *packageName, unsigned message, FEObject *object, unsigned param1,
+               unsigned param2) override;
+    void ResetFengContents() override;
+    // A locked part is one the player has not unlocked yet.
+    virtual bool IsLocked();
+    virtual void RefreshCost(const char *) {}
+    // The part's action hint in the package's stat line.
+    virtual void RefreshButtonHint(const char *packageName);
+
+    ISelectablePart *GetPart() const { return mPart; }
+
+    ISelectablePart *mPart;
+    FEImage *mLeftIcon = nullptr;
+    FEImage *mCheckMarkIcon = nullptr;
+    uint32_t mLeftIconColor = 0;
+    uint32_t mCheckMarkIconColor = 0;
+    bool mPreviewSelection;
+};
+
 class WidgetOption : public ScrollOption {
 public:
     WidgetOption(unsigned hash, FEWidget *widget);
@@ -226,6 +261,8 @@ public:
     void PositionOption(ScrollOption *option);
     void ClipEdges(ScrollOption *option, float &pos);
     void UpdateFade(ScrollOption *option, const float &pos, float scale);
+    // A car-part option's icons: their own colours when current, faded otherwise.
+    void FadeCarPartIcons(CarPartTextOption *option, bool isCurrent, float pos);
     static float Scale(float pos, float centre, float extent, const bool &linear);
     static unsigned GetAlpha(float t, unsigned colorA, unsigned colorB);
     static void GetRGBColor(float t, unsigned colorA, unsigned colorB, unsigned &r, unsigned &g, unsigned &b);
