@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     for (const EmitterSystem::LibEntry &e : system.Libs()) {
         const char *lib = reinterpret_cast<const char *>(e.Lib);
-        Check(lib >= begin && lib + sizeof(EmitterLibrary) + e.Lib->mNumTriggers * sizeof(WorldFXTrigger) <= end);
+        Check(lib >= begin &&
+              lib + sizeof(EmitterLibrary) + e.Lib->mNumTriggers * sizeof(WorldFXTrigger) <= end);
     }
     for (int i = 0; i < 3; ++i) {
         system.FireTriggersAt(bVector3(static_cast<float>(i), 0.0f, 0.0f));

@@ -16,6 +16,8 @@
 #include "Render/Flares.hpp"
 #include "Support/ArenaChunk.hpp"
 #include "tools/lib/EmitterLibraryWriter.hpp"
+#include "tools/lib/TrackGen.hpp"
+#include "tools/lib/TrackWriter.hpp"
 
 namespace {
 
@@ -37,6 +39,12 @@ FarClip 100
 collection emittergroup five
 Emitters emitterdata smoke emitterdata smoke emitterdata smoke emitterdata smoke emitterdata smoke
 FarClip 100
+collection emittergroup steam_vent
+Emitters emitterdata smoke
+FarClip 150
+collection emittergroup chimney_smoke
+Emitters emitterdata smoke
+FarClip 250
 collection emittergroup broken
 Emitters emitterdata smoke emitterdata missing
 )";
@@ -371,6 +379,46 @@ TEST_F(Emitters, DamagedLibraryPacksAreRefusedWithAMessage) {
     EXPECT_EQ(EmitterSystem::Unloader(pack.Chunk()), 1);
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(EmitterSystem::Loader(nullptr), 0);
+}
+
+TEST_F(Emitters, TheStartCellOfAGeneratedTrackCarriesItsWorldEffects) {
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(
+        trackw::ReadTrackDescription(
+            {"marker SkipFEStartPosition 10 10 0 0", "generate 0 0 100 3 2 texture 16"}, 1, track, error) &&
+        trackgen::GenerateRegion("TEST", track, region, error))
+        << error;
+    int packs = 0;
+    for (const trackw::Section &s : region.Sections) {
+        std::vector<uint8_t> bytes(region.Stream.begin() + s.FileOffset,
+                                   region.Stream.begin() + s.FileOffset + s.Size);
+        ArenaChunk chunk(bytes);
+        bChunkWalker walker(chunk.at, static_cast<int>(bytes.size()));
+        while (bChunk *c = walker.Next()) {
+            if (c->GetID() != BCHUNK_EMITTER_LIBRARY)
+                continue;
+            ++packs;
+            EXPECT_EQ(s.Number, 101) << "the start's cell";
+            ASSERT_EQ(EmitterSystem::Loader(c), 1);
+            EXPECT_EQ(mSystem.Libs().size(), 3u);
+            EXPECT_EQ(mSystem.NumTriggers(), 1u);
+            for (const char *name : {"chimney_smoke", "steam_vent", "ramp_dust"}) {
+                const EmitterLibrary *lib = mSystem.FindLibrary(Key(name));
+                ASSERT_NE(lib, nullptr) << name;
+                EXPECT_EQ(lib->SectionNumber, 101);
+            }
+            mSystem.mInterestPoints[0] = bVector4(30, 40, 0, 1);
+            mSystem.Update(0.0f);
+            EXPECT_TRUE(mSystem.FindLibrary(Key("chimney_smoke"))->mGroup) << "smokes once seen";
+            EXPECT_FALSE(mSystem.FindLibrary(Key("steam_vent"))->mGroup) << "waits for its trigger";
+            mSystem.FireTriggersAt(bVector3(10, 40, 0));
+            EXPECT_TRUE(mSystem.FindLibrary(Key("steam_vent"))->mGroup) << "a car passing sets it off";
+            EXPECT_EQ(EmitterSystem::Unloader(c), 1);
+        }
+    }
+    EXPECT_EQ(packs, 1);
 }
 
 } // namespace

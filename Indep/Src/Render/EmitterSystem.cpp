@@ -329,8 +329,10 @@ void EmitterSystem::FireTriggersAt(const bVector3 &point) {
         if (!lib || lib->mGroup)
             continue;
         StartLibraryEffect(lib, WORLD_EFFECT | TRIGGERED_EFFECT, false);
-        if (AcidEffect *e = lib->mGroup.get())
+        if (AcidEffect *e = lib->mGroup.get()) {
             e->MakeOneShot(false);
+            bReleasePrintf("Particles: a trigger of section %d fired its effect\n", lib->SectionNumber);
+        }
     }
 }
 
@@ -477,6 +479,8 @@ int EmitterSystem::LoadLibraries(bChunk *chunk) {
         if (lib->mNumTriggers == 0 && lib->SectionNumber == kFrontEndSection)
             StartLibraryEffect(lib, WORLD_EFFECT | FRONTEND_EFFECT, false);
     });
+    bReleasePrintf("Particles: section %d: %d emitter libraries, %u triggers in all\n", pack->SectionNumber,
+                   pack->NumEmitterLibraries, mNumTriggers);
     return 1;
 }
 
