@@ -453,9 +453,18 @@ template <class F> void ForEachLibrary(EmitterLibraryPack *pack, F f) {
 
 int EmitterSystem::LoadLibraries(bChunk *chunk) {
     EmitterLibraryPack *pack = ReadLibraryPack(chunk);
-    if (!pack || std::find(mLoadedPacks.begin(), mLoadedPacks.end(), pack) != mLoadedPacks.end())
+    if (!pack ||
+        std::find(mLoadedPacks, mLoadedPacks + mNumLoadedPacks, pack) != mLoadedPacks + mNumLoadedPacks)
         return 1;
-    mLoadedPacks.push_back(pack);
+    if (mNumLoadedPacks == kMaxLoadedPacks) {
+        Refuse("emitter library pack", pack->SectionNumber, "256 library packs are loaded already");
+        return 1;
+    }
+    if (mLibs.size() + static_cast<size_t>(pack->NumEmitterLibraries) > mLibs.capacity()) {
+        Refuse("emitter library pack", pack->SectionNumber, "the loaded packs hold 400 libraries already");
+        return 1;
+    }
+    mLoadedPacks[mNumLoadedPacks++] = pack;
     pack->EndianSwapped = 1;
     ForEachLibrary(pack, [this](EmitterLibrary *lib, WorldFXTrigger *triggers) {
         lib->mGroup.set(nullptr);
@@ -486,10 +495,10 @@ int EmitterSystem::LoadLibraries(bChunk *chunk) {
 
 int EmitterSystem::UnloadLibraries(bChunk *chunk) {
     auto *pack = reinterpret_cast<EmitterLibraryPack *>(chunk->GetAlignedData(16));
-    auto found = std::find(mLoadedPacks.begin(), mLoadedPacks.end(), pack);
-    if (found == mLoadedPacks.end())
+    EmitterLibraryPack **found = std::find(mLoadedPacks, mLoadedPacks + mNumLoadedPacks, pack);
+    if (found == mLoadedPacks + mNumLoadedPacks)
         return 1;
-    mLoadedPacks.erase(found);
+    *found = mLoadedPacks[--mNumLoadedPacks];
     ForEachLibrary(pack, [this](EmitterLibrary *lib, WorldFXTrigger *triggers) {
         if (AcidEffect *e = lib->mGroup.get()) {
             e->UnSubscribe();

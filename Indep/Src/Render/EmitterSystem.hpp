@@ -149,7 +149,10 @@ private:
     WorldFXTrigger *mWorldTriggers = nullptr;
     unsigned int mNumTriggers = 0;
     std::vector<LibEntry> mLibs;
-    std::vector<EmitterLibraryPack *> mLoadedPacks;
+    // Fixed room: a loading section's allocations belong to its own pool.
+    static constexpr int kMaxLoadedPacks = 256;
+    EmitterLibraryPack *mLoadedPacks[kMaxLoadedPacks] = {};
+    int mNumLoadedPacks = 0;
 };
 
 extern EmitterSystem TheEmitterSystem;
