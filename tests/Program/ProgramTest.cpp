@@ -46,6 +46,12 @@ std::string BuildDir() {
     return d ? d : ".";
 }
 
+// The runs' memory cards live in the build tree, never in the user's home.
+[[maybe_unused]] const bool kSavesInBuildTree = [] {
+    setenv("XDG_DATA_HOME", (BuildDir() + "/test-saves").c_str(), 1);
+    return true;
+}();
+
 struct ProgramRun {
     int Status;
     std::string Output;
