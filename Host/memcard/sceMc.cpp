@@ -86,22 +86,35 @@ State &S() {
     return s;
 }
 
-// CRC-32 (reflected, polynomial 0xEDB88320) of the card file.
-uint32_t Crc32(const uint8_t *p, size_t n) {
-    static uint32_t table[256];
-    static bool made = false;
-    if (!made) {
+// CRC-32 (reflected, polynomial 0xEDB88320) of the card file, eight bytes
+// a step: the commit of a career save spends most of its time here.
+struct CrcTables {
+    uint32_t t[8][256];
+    CrcTables() {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
+            t[0][i] = c;
         }
-        made = true;
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     }
+};
+
+uint32_t Crc32(const uint8_t *p, size_t n) {
+    static const CrcTables tables;
+    const auto &t = tables.t;
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i)
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (; n >= 8; n -= 8, p += 8) {
+        const uint32_t lo =
+            c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+            t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n; --n, ++p)
+        c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -179,7 +192,15 @@ uint32_t FreeClusters(const Card &c) {
 }
 
 std::vector<uint8_t> Serialise(const Card &c) {
-    std::vector<uint8_t> o(kMagic, kMagic + 8);
+    size_t total = kHeaderSize + 4;
+    for (const Dir &d : c.dirs) {
+        total += 1 + d.name.size() + kEntryFixed;
+        for (const File &f : d.files)
+            total += 2 + d.name.size() + f.name.size() + kEntryFixed + f.data.size();
+    }
+    std::vector<uint8_t> o;
+    o.reserve(total);
+    o.insert(o.end(), kMagic, kMagic + 8);
     Put32(o, kVersion);
     Put32(o, c.serial);
     Put32(o, c.capacity);
