@@ -536,17 +536,24 @@ int TransferSize(const Card &c, int size) {
     return c.shortTransfers && size > 1 ? size / 2 : size;
 }
 
-int ReadLocked(int fd, void *buffer, int size) {
+// The handle of a transfer whose card can take it, else null with the
+// result in *r.
+Handle *TransferHandle(int fd, int size, int mode, int *r) {
     Handle *h = GetHandle(fd);
+    *r = sceMcResNoEntry;
     if (!h || size < 0)
-        return sceMcResNoEntry;
-    Card &c = S().cards[h->port];
-    if (!c.present)
-        return sceMcResNoCard;
-    if (c.failing)
-        return c.failing;
-    if (!(h->mode & SCE_RDONLY))
-        return sceMcResDeniedPermit;
+        return nullptr;
+    const Card &c = S().cards[h->port];
+    *r = !c.present ? sceMcResNoCard : c.failing ? c.failing : !(h->mode & mode) ? sceMcResDeniedPermit : 0;
+    return *r ? nullptr : h;
+}
+
+int ReadLocked(int fd, void *buffer, int size) {
+    int r;
+    Handle *h = TransferHandle(fd, size, SCE_RDONLY, &r);
+    if (!h)
+        return r;
+    const Card &c = S().cards[h->port];
     size_t avail = h->position < h->data.size() ? h->data.size() - h->position : 0;
     size_t n = std::min<size_t>(avail, static_cast<size_t>(TransferSize(c, size)));
     if (n && buffer)
@@ -556,16 +563,13 @@ int ReadLocked(int fd, void *buffer, int size) {
 }
 
 int WriteLocked(int fd, const void *buffer, int size) {
-    Handle *h = GetHandle(fd);
-    if (!h || size < 0)
-        return sceMcResNoEntry;
-    Card &c = S().cards[h->port];
-    if (!c.present)
-        return sceMcResNoCard;
-    if (c.failing)
-        return c.failing;
-    if (!(h->mode & SCE_WRONLY) || !buffer)
+    int r;
+    Handle *h = TransferHandle(fd, size, SCE_WRONLY, &r);
+    if (!h)
+        return r;
+    if (!buffer)
         return sceMcResDeniedPermit;
+    Card &c = S().cards[h->port];
     size_t n = static_cast<size_t>(TransferSize(c, size));
     size_t newSize = std::max<size_t>(h->data.size(), size_t(h->position) + n);
     Dir *d = FindDir(c, h->dir);

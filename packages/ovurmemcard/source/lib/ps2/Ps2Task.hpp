@@ -6,12 +6,21 @@
 
 #include <cstdint>
 
+#include "ovurmemcard/source/lib/cmn/OvurmcIface.hpp"
 #include "ovurmemcard/source/lib/ps2/BlockCalculator.hpp"
 #include "ovurmemcard/source/lib/ps2/Ps2TaskTables.hpp"
 
 namespace Ovurmc {
 
 class TaskManager;
+
+// A card task ends as the library's requests do.
+using TaskResult = OvurmcIface::TaskResult;
+using OvurmcIface::RESULT_CANCELLED;
+using OvurmcIface::RESULT_FAILED;
+using OvurmcIface::RESULT_RETRY;
+using OvurmcIface::RESULT_SUCCESS;
+using OvurmcIface::RESULT_UNKNOWN;
 
 class Task {
 public:

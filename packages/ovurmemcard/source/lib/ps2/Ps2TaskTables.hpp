@@ -173,15 +173,6 @@ enum TaskState {
     TS_END = 123,
 };
 
-// How a card task ended.
-enum TaskResult {
-    RESULT_SUCCESS = 0,
-    RESULT_FAILED = 1,
-    RESULT_CANCELLED = 2,
-    RESULT_RETRY = 3,
-    RESULT_UNKNOWN = 4,
-};
-
 // The card layer's statuses: wider than the library's public set.
 enum CardStatus : uint32_t {
     STATUS_OK = 0,
