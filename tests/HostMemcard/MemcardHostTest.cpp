@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Host/iop/sif.hpp"
 #include "Host/memcard/sceMc.hpp"
 #include "ovurmemcard/source/lib/ps2/BlockCalculator.hpp"
 
@@ -463,6 +464,19 @@ TEST_F(MemcardHost, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewSave) {
         EXPECT_NE(GenerationOf(LoadFile("PROFILE/data"), kProfile), ~0u) << "round " << round;
         EXPECT_NE(GenerationOf(LoadFile("CAREER/data"), kCareer), ~0u) << "round " << round;
     }
+}
+
+TEST(IopModules, AreFoundByNameWithoutTheirEnding) {
+    Host::Iop::Reset();
+    EXPECT_EQ(sceSifSearchModuleByName("libsd"), -1);
+    const int id = sceSifLoadModule("host0:LIBSD.IRX", 0, nullptr);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(sceSifSearchModuleByName("libsd"), id);
+    EXPECT_EQ(sceSifSearchModuleByName("LIBSD.IRX"), id);
+    EXPECT_EQ(sceSifSearchModuleByName("mcman"), -1);
+    EXPECT_EQ(sceSifSearchModuleByName(""), -1);
+    EXPECT_EQ(sceSifSearchModuleByName(nullptr), -1);
+    Host::Iop::Reset();
 }
 
 } // namespace
