@@ -156,7 +156,7 @@ sceMcStDateTime Now() {
 // A name a directory or file may carry: a profile name becomes one, so
 // nothing that could reach outside its directory passes.
 bool ValidName(const std::string &n) {
-    if (n.empty() || n.size() > kMaxNameLength || n == "." || n == "..")
+    if (n.empty() || n.size() > kMaxNameLength || n == "." || n.find("..") != std::string::npos)
         return false;
     for (unsigned char c : n)
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')

@@ -145,6 +145,8 @@ TEST_F(MemcardHost, CallsReportTheirCommandAndResultOnce) {
         {"name with backslash", [] { return sceMcMkdir(0, 0, "A\\B"); }, 11, -5},
         {"name with control", [] { return sceMcMkdir(0, 0, "A\x01"); }, 11, -5},
         {"directory ..", [] { return sceMcMkdir(0, 0, ".."); }, 11, -5},
+        {"name holding ..", [] { return sceMcMkdir(0, 0, "A..B"); }, 11, -5},
+        {"directory .", [] { return sceMcMkdir(0, 0, "."); }, 11, -5},
         {"nested path", [] { return sceMcOpen(0, 0, "BASLUS-TW/a/b", SCE_WRONLY | SCE_CREAT); }, 2, -5},
         {"name of 32", [] { return sceMcMkdir(0, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"); }, 11, -5},
         {"name of 31", [] { return sceMcMkdir(0, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"); }, 11, 0},
