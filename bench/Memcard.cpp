@@ -1,100 +1,114 @@
-// The host's memory card: a card poll (get-info and its sync, goal at least
-// 5 M a second); a career-sized data file (460,856 bytes) saved through the
-// card calls into a card on tmpfs, commits included, beside writing the
-// same bytes once with write, fsync and rename (goal at most 4 times); with
-// four saves on the card, the bytes written per save are reported.
+// The memory-card library's texts and sizes: a text with three arguments
+// formatted by id (goal at least 2 M a second), a keyed lookup among 40
+// keys (at least 20 M a second) beside an array read, a 31-character name
+// to Shift-JIS (at least 10 M a second) and the block count of a directory
+// of four files (at least 20 M a second).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "Host/memcard/sceMc.hpp"
+#include "corelocale/Locale.hpp"
+#include "ovurmemcard/source/lib/ps2/BlockCalculator.hpp"
+#include "ovurmemcard/source/lib/ps2/OvurmcLocale.hpp"
+#include "ovurmemcard/source/lib/ps2/Sjis.hpp"
+#include "tools/lib/LocaleWriter.hpp"
 
 namespace {
 
-constexpr int kCareerBytes = 460856;
-
-std::string Folder() {
-    static std::string f = [] {
-        char name[] = "/dev/shm/tw-bench-memcard-XXXXXX";
-        const char *d = mkdtemp(name);
-        return std::string(d ? d : "/tmp");
-    }();
-    return f;
-}
-
-int Sync() {
-    int cmd = 0, result = 0;
-    sceMcSync(1, &cmd, &result);
-    return result;
-}
-
-void FreshCard(int saves) {
-    char problem[256];
-    unlink((Folder() + "/card1").c_str());
-    Host::Memcard::SetSaveDirectory(Folder().c_str(), problem, sizeof(problem));
-    Host::Memcard::Mount();
-    std::vector<uint8_t> bytes(kCareerBytes, 1);
-    for (int i = 0; i < saves; ++i) {
-        std::string dir = "CAREER" + std::to_string(i);
-        sceMcMkdir(0, 0, dir.c_str());
-        Sync();
-        sceMcOpen(0, 0, (dir + "/data").c_str(), SCE_WRONLY | SCE_CREAT);
-        int fd = Sync();
-        sceMcWrite(fd, bytes.data(), kCareerBytes);
-        Sync();
-        sceMcClose(fd);
-        Sync();
+struct Table {
+    Table() {
+        std::vector<LocaleWriter::Text> texts;
+        for (uint16_t key = 3; key <= 42; ++key)
+            texts.push_back({key, u"The memory card in %1 needs %2 KB for %3 saves."});
+        mFile = LocaleWriter::Write(texts, true);
+        mLocale = new Qiv::Core::Locale(mFile.data(), Qiv::Core::Locale::CT_UNICODE);
     }
+    std::vector<uint8_t> mFile;
+    Qiv::Core::Locale *mLocale;
+};
+
+Table &TheTable() {
+    static Table table;
+    return table;
 }
 
-void CardPoll(benchmark::State &state) {
-    FreshCard(0);
-    int type = 0, free = 0, format = 0;
+const char *FromTable(int id) {
+    return TheTable().mLocale->GetString(id);
+}
+
+void BM_GetStringWithThreeArguments(benchmark::State &state) {
+    TheTable();
+    Ovurmc::Locale::SetLocaleGetStrCallback(&FromTable);
+    const char16_t port[] = u"MEMORY CARD slot 1";
+    int n = 0;
     for (auto _ : state) {
-        sceMcGetInfo(0, 0, &type, &free, &format);
-        benchmark::DoNotOptimize(Sync());
+        const char16_t *text = Ovurmc::Locale::GetString(21, "sdd", port, 1024 + (n & 7), 3);
+        benchmark::DoNotOptimize(text);
+        ++n;
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(CardPoll);
+BENCHMARK(BM_GetStringWithThreeArguments);
 
-// One save over the existing one: open, write, close (the commit).
-void CareerSave(benchmark::State &state) {
-    const int saves = static_cast<int>(state.range(0));
-    FreshCard(saves);
-    std::vector<uint8_t> bytes(kCareerBytes, 2);
-    const uint64_t before = Host::Memcard::BytesCommitted();
+void BM_IndexedLookupAmongFortyKeys(benchmark::State &state) {
+    const Qiv::Core::Locale &locale = *TheTable().mLocale;
+    int key = 3;
     for (auto _ : state) {
-        sceMcOpen(0, 0, "CAREER0/data", SCE_WRONLY | SCE_CREAT);
-        int fd = Sync();
-        sceMcWrite(fd, bytes.data(), kCareerBytes);
-        Sync();
-        sceMcClose(fd);
-        if (Sync() != 0)
-            state.SkipWithError("the save failed");
+        const char *text = locale.GetString(key);
+        benchmark::DoNotOptimize(text);
+        key = key == 42 ? 3 : key + 1;
     }
-    state.counters["bytes_per_save"] = static_cast<double>(Host::Memcard::BytesCommitted() - before) /
-                                       static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCareerBytes);
+    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(CareerSave)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexedLookupAmongFortyKeys);
 
-// The floor: the same bytes written once, flushed and renamed into place.
-void PlainWriteFsyncRename(benchmark::State &state) {
-    std::vector<uint8_t> bytes(kCareerBytes, 3);
-    const std::string path = Folder() + "/plain", temp = path + ".tmp";
+void BM_ArrayReadOfFortyTexts(benchmark::State &state) {
+    std::vector<const char *> texts;
+    for (int key = 3; key <= 42; ++key)
+        texts.push_back(TheTable().mLocale->GetString(key));
+    int i = 0;
     for (auto _ : state) {
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-            fsync(fd) != 0 || close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0)
-            state.SkipWithError("write failed");
+        const char *text = texts[static_cast<size_t>(i)];
+        benchmark::DoNotOptimize(text);
+        i = i == 39 ? 0 : i + 1;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCareerBytes);
+    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(PlainWriteFsyncRename)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrayReadOfFortyTexts);
+
+void BM_NameOf31CharactersToShiftJis(benchmark::State &state) {
+    const Ovurmc::Sjis sjis;
+    const unsigned char name[] = "Torqueway Profile Marlo 1234567";
+    unsigned short out[34];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sjis.Ascii2SjisString(name, out, 34));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NameOf31CharactersToShiftJis);
+
+void BM_BlockCountOfAFourFileDirectory(benchmark::State &state) {
+    char dirName[] = "BASLUS-21493AMarlo";
+    char fileName[] = "BASLUS-21493AMarlo";
+    Ovurmc::DirectoryInfo dir{};
+    dir.directoryName = dirName;
+    dir.iconSysDataSize = 964;
+    dir.staticIconDataSize = 33688;
+    dir.copyIconDataSize = 33688;
+    dir.deleteIconDataSize = 33688;
+    Ovurmc::BlockCalculatorImp calc;
+    calc.SetBlockSize(Ovurmc::PS2_CLUSTER_SIZE);
+    const Ovurmc::CardID card{0, 0};
+    int size = 10268;
+    for (auto _ : state) {
+        const Ovurmc::FileInfo file{fileName, size, &dir};
+        benchmark::DoNotOptimize(calc.CalculateBlockSize(card, file));
+        size ^= 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BlockCountOfAFourFileDirectory);
 
 } // namespace
