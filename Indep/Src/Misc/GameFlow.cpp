@@ -37,7 +37,6 @@
 #include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WCollisionAssets.hpp"
-#include "World/World.hpp"
 #include "World/WorldConn.hpp"
 #include "World/common/WWorld.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
@@ -214,7 +213,6 @@ void LoadFrontEndRegion() {
     InitTopologyAndSceneryGroups();
     Props::RemoveExclusions(0xFFFF);
     WorldConn::InitServices();
-    World_Init();
     Sim::Init(UCrc32("FESimActivity"), false);
     TheGameFlowManager.SetSingleFunction(WaitForFESimulation, "WaitForFESimulation");
 }
@@ -277,7 +275,6 @@ void BeginGameFlowUnloadingFrontEnd(int) {
     NotifySkyUnloader();
     CloseTopologyAndSceneryGroups();
     Sim::Shutdown();
-    World_Shutdown();
     WorldConn::RestoreServices();
     UnloadDaruFrontEnd();
     while (ResourceFile *file = FindResourceFile(RESOURCE_FILE_FRONTEND))
@@ -410,7 +407,6 @@ void BeginWorldLoad(int) {
     WorldConn::InitServices();
     if (g_pQivXSound)
         g_pQivXSound->StartSND11();
-    World_Init();
     // The career game needs the front end's game mode; a race started here is a quick game.
     Sim::Init(UCrc32("QuickGame"), false);
     if (Sim::GetNumCameras() == 2)
@@ -485,7 +481,6 @@ void TrackLoader::Unload() {
     DeactivateMemorySponge();
     TheTrackStreamer.WaitForCurrentLoadingToComplete();
     Sim::Shutdown();
-    World_Shutdown();
     eWaitUntilRenderingDone();
     SunTrackUnloader();
     NotifySkyUnloader();
