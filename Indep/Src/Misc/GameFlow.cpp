@@ -38,6 +38,7 @@
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WCollisionAssets.hpp"
 #include "World/WorldConn.hpp"
+#include "World/TimeOfDay.hpp"
 #include "World/common/WWorld.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
@@ -532,21 +533,7 @@ void GetTODFilename(int timeOfDay, const char *name, char *out, int outSize) {
     if (!dot || !outDot)
         return;
     int keep = static_cast<int>(outDot - out);
-    bSNPrintf(outDot, outSize - keep, "%s%s", GetTimeOfDaySuffix(timeOfDay), dot);
-}
-
-// One time of day, and no separate streaming files, until the track
-// streamer says otherwise.
-int GetCurrentTimeOfDay() {
-    return 0;
-}
-
-const char *GetTimeOfDaySuffix(int) {
-    return "";
-}
-
-bool NeedsSeperateTODStreamingFile(const char *) {
-    return false;
+    bSNPrintf(outDot, outSize - keep, "%s%s", GetTimeOfDaySuffix(static_cast<eTimeOfDay>(timeOfDay)), dot);
 }
 
 void EnterGameplay() {}

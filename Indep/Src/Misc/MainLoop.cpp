@@ -26,6 +26,7 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Sim/common/Sim.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/TimeOfDay.hpp"
 #include "World/World.hpp"
 #include "eventsys/EventSys.hpp"
 #include "ovurcore/system/SyncTask.hpp"
@@ -132,6 +133,7 @@ void MainLoop(int hardware_ms_fix) {
     RenderConn::UpdateLoading();
     TheTrackStreamer.ServiceNonGameState();
     HandleTrackStreamerLoadingBar();
+    TickOverTimeOfday();
     if (!Tweak_FullSpeedMode || Tweak_DisplayFrameInFullSpeedMode)
         Main_DisplayFrame();
     DamagePublic::Update();

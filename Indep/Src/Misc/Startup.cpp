@@ -57,8 +57,10 @@
 #include "UTL/UFoundation.hpp"
 #include "World/CarInfo.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"
+#include "World/DynamicAds.hpp"
 #include "World/DynamicSurface.hpp"
 #include "World/RaceStarter.hpp"
+#include "World/TimeOfDay.hpp"
 #include "World/TrackInfo.hpp"
 #include "World/Quantizers.hpp"
 #include "World/WorldDebug.hpp"
@@ -240,6 +242,8 @@ const ConfigSwitch kSwitches[] = {
     {"EnableDepthIntoAlpha", ConfigSwitch::INT, &EnableDepthIntoAlpha,
      "the racing frame's depth goes into its alpha for the fog, smear and depth of field (0: none of them)",
      0, 1},
+    {"TimeOfDaySwapEnable", ConfigSwitch::INT, &TimeOfDaySwapEnable,
+     "racing alternates midday and sunset every fifth minute of world time", 0, 1},
     {"SaveHotPosition", ConfigSwitch::INT, &SaveHotPosition,
      "save the player's car in this hot-position slot of the region (1 to 5)", 0, 5},
     {"JumpToHotPosition", ConfigSwitch::INT, &JumpToHotPosition,
@@ -566,6 +570,7 @@ void InitializeEverything(int argc, char **argv) {
     InitDisculator();
     Step("pointer lists");
     bPListInit(6144);
+    DynamicAds::Create();
     Step("input recording");
     InitRidero();
     PrintCodeSize();
