@@ -4,32 +4,21 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
-#include "Host/cdvd/HostFileIo.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Timer.hpp"
 #include "Misc/bFile.hpp"
-#include "Nokra/bSharedString.hpp"
-#include "Support/SystemTestSupport.hpp"
 #include "World/DynamicAds.hpp"
 #include "World/TimeOfDay.hpp"
-#include "ovurcore/filesys/filesys.hpp"
+#include "GameFile/GameFileTestSupport.hpp"
 
 namespace {
 
 class TimeOfDay : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestSupport::StartSystem();
-        if (!gSharedStringPool.StringTable)
-            bInitSharedStringPool(256 * 1024);
-        Host::HostFiles::SetRoot(mDir.path.c_str());
-        FILESYSOPTS o = TestSupport::DefaultFileSysOptions();
-        o.DiscType = 0;
-        o.MaxOpenFiles = 32;
-        FILE_setopts(&o);
-        ASSERT_EQ(FILE_init(nullptr, 0), 1);
-        std::filesystem::create_directories(mDir.path + "/TRACKS");
+        std::filesystem::create_directories(mHost.Path + "/TRACKS");
         ResetTimeOfDay();
         mState = TheGameFlowManager.CurrentGameFlowState;
         mTime = WorldTimeSeconds;
@@ -40,20 +29,15 @@ protected:
         TheGameFlowManager.CurrentGameFlowState = mState;
         WorldTimeSeconds = mTime;
         TimeOfDaySwapEnable = 1;
-        bServiceFileSystem();
-        bFileFlushCachedFiles();
-        FILE_restore();
-        FILESYSOPTS o = TestSupport::DefaultFileSysOptions();
-        FILE_setopts(&o);
     }
-    void WithSunset() const { mDir.Write("TRACKS/L2RA_Sunset.BUN", "sunset"); }
+    void WithSunset() const { std::ofstream(mHost.Path + "/TRACKS/L2RA_Sunset.BUN") << "sunset"; }
     // One whole minute further per call.
     void NextMinute() {
         mMinute += 1.0f;
         WorldTimeSeconds = mMinute * 60.0f + 1.0f;
         TickOverTimeOfday();
     }
-    TestSupport::TempDir mDir{"tw_tod"};
+    GameFileTest::HostDirectory mHost;
     GameFlowState mState = GAMEFLOW_STATE_NONE;
     float mTime = 0.0f;
     float mMinute = 0.0f;

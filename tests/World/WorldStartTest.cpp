@@ -8,16 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "Host/cdvd/HostFileIo.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/bFile.hpp"
-#include "Nokra/bSharedString.hpp"
-#include "Support/SystemTestSupport.hpp"
+#include "GameFile/GameFileTestSupport.hpp"
 #include "World/Quantizers.hpp"
 #include "World/TrackInfo.hpp"
 #include "World/WorldDebug.hpp"
 #include "World/common/WWorld.hpp"
-#include "ovurcore/filesys/filesys.hpp"
 
 namespace {
 
@@ -162,35 +159,19 @@ TEST(Quantizers, BitsFollowRangeAndPrecision) {
 class HotPositions : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestSupport::StartSystem();
-        if (!gSharedStringPool.StringTable)
-            bInitSharedStringPool(256 * 1024);
-        Host::HostFiles::SetRoot(mDir.path.c_str());
-        FILESYSOPTS o = TestSupport::DefaultFileSysOptions();
-        o.DiscType = 0;
-        o.MaxOpenFiles = 32;
-        FILE_setopts(&o);
-        ASSERT_EQ(FILE_init(nullptr, 0), 1);
-        std::filesystem::create_directories(mDir.path + "/TRACKS");
+        std::filesystem::create_directories(mHost.Path + "/TRACKS");
         std::memset(&mTrack, 0, sizeof(mTrack));
         std::strcpy(mTrack.RegionName, "HOTR");
         TrackInfo::LoadedTrackInfo = &mTrack;
     }
-    void TearDown() override {
-        TrackInfo::LoadedTrackInfo = nullptr;
-        bServiceFileSystem();
-        bFileFlushCachedFiles();
-        FILE_restore();
-        FILESYSOPTS o = TestSupport::DefaultFileSysOptions();
-        FILE_setopts(&o);
-    }
+    void TearDown() override { TrackInfo::LoadedTrackInfo = nullptr; }
     std::string HostText() const {
-        std::ifstream in(mDir.path + "/TRACKS/HotPositionHOTR.HOT", std::ios::binary);
+        std::ifstream in(mHost.Path + "/TRACKS/HotPositionHOTR.HOT", std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    TestSupport::TempDir mDir{"tw_hotpos"};
+    GameFileTest::HostDirectory mHost;
     TrackInfo mTrack;
 };
 
