@@ -1129,7 +1129,7 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
                   "factory UCOM::Factory<CameraAI::Director*, CameraAI::Action, UCrc32> 0x%08X",
                   UCrc32("CDActionDrive").GetValue());
     EXPECT_TRUE(has(line)) << r.Output;
-    for (const char *subsystem : {"VehicleSystem", "RigidBody", "CameraAI"}) {
+    for (const char *subsystem : {"VehicleSystem", "RigidBody", "CameraAI", "World", "SceneryModel"}) {
         std::snprintf(line, sizeof(line), "simulation subsystem %s 0x%08X", subsystem,
                       UCrc32(subsystem).GetValue());
         EXPECT_TRUE(has(line)) << subsystem << "\n" << r.Output;
