@@ -6,6 +6,7 @@
 
 #include "../NokraMemory/PoolTestSupport.hpp"
 #include "../Sequencer/PrintCapture.hpp"
+#include "../Support/CarInfoSupport.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "VinylSystem/VinylData.hpp"
@@ -393,6 +394,63 @@ TEST_F(VinylData, TheAllocatorTakesTheCarPoolAndRefusesWhatFitsNowhere) {
         EXPECT_TRUE(allocator.m_Allocs.empty());
     }
     CarLoaderMemoryPoolNumber = saved;
+}
+
+TEST_F(VinylData, TheSampleDiscTablesLoadAndPlaceTheSampleLiveries) {
+    std::string error;
+    std::vector<VinylMetadata> metadata;
+    ASSERT_TRUE(ParseVinylMetadataText(ReadSourceFile("data/vinyls/METADATA.txt"), &metadata, &error))
+        << error;
+    ASSERT_FALSE(metadata.empty()) << "TW_SOURCE_DIR must name the source tree";
+    SkinRegionTables tables;
+    ASSERT_TRUE(ParseSkinRegionText(ReadSourceFile("data/vinyls/SKINREGIONS.txt"), &tables, &error)) << error;
+    ChunkWriter w;
+    WriteVinylMetadataChunk(w, metadata);
+    WriteSkinRegionChunk(w, tables);
+    ChunkBytes bytes(w.Bytes());
+    ASSERT_EQ(VinylMetadataLoader(bytes.Find(kVinylMetadataID)), 1);
+    ASSERT_EQ(SkinRegionDatabaseLoader(bytes.Find(kSkinRegionDatabaseID)), 1);
+    EXPECT_EQ(gVinylManager.GetNumMetadataEntries(), static_cast<int>(metadata.size()));
+    for (const VinylMetadata &m : metadata)
+        EXPECT_EQ(gVinylManager.GetNameHashFromIndex(gVinylManager.GetIndexFromNameHash(m.vinylNameHash)),
+                  m.vinylNameHash);
+    // The flames livery: a whole-skin stripe, then both doors in the order written.
+    const unsigned int skin = bStringHash("KESTREL"), livery = bStringHash("KESTREL_FLAMES");
+    ASSERT_EQ(TheSkinRegionDatabase.GetNumPlacements(skin, livery), 3);
+    unsigned int region = 0, vinyl = 0;
+    Quad quad{};
+    ASSERT_TRUE(TheSkinRegionDatabase.GetPlacement(skin, livery, 0, region, vinyl, quad));
+    EXPECT_EQ(region, 0u);
+    EXPECT_EQ(vinyl, bStringHash("STRIPE"));
+    ASSERT_TRUE(TheSkinRegionDatabase.GetPlacement(skin, livery, 1, region, vinyl, quad));
+    EXPECT_EQ(region, bStringHash("DOOR_LEFT"));
+    EXPECT_EQ(vinyl, bStringHash("FLAME"));
+    EXPECT_LT(quad.center.x, 0.5f);
+    ASSERT_TRUE(TheSkinRegionDatabase.GetRegion(skin, bStringHash("SIDES"), 2, region, quad));
+    EXPECT_EQ(region, bStringHash("HOOD"));
+    // Every vinyl the liveries place is listed in the metadata.
+    for (const auto &p : tables.Placements)
+        EXPECT_GE(gVinylManager.GetIndexFromNameHash(p.vinylNameHash), 0);
+}
+
+TEST(VinylDataText, BadLinesAreRefusedNamingTheLine) {
+    const char *bad[] = {"layout SIDES\n",
+                         "skin A 1\n",
+                         "skin A 1 1\nregion R 0 0 1 1 0\n",
+                         "skin A 1 1\nlayout L\nregion R 0 0 1\n",
+                         "skin A 1 1\nplace R V\n",
+                         "skin A 1 1\nwhat X\n"};
+    for (const char *text : bad) {
+        SkinRegionTables t;
+        std::string error;
+        EXPECT_FALSE(ParseSkinRegionText(text, &t, &error)) << text;
+        EXPECT_NE(error.find("line "), std::string::npos) << text;
+    }
+    std::vector<VinylMetadata> m;
+    std::string error;
+    EXPECT_FALSE(ParseVinylMetadataText("A 1\nA 2\n", &m, &error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_FALSE(ParseVinylMetadataText("B 0\n", &m, &error));
 }
 
 } // namespace

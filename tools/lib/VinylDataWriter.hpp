@@ -4,6 +4,7 @@
 // chunk (0x3CE12) from tables given in code.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "VinylSystem/VinylData.hpp"
@@ -42,3 +43,15 @@ struct SkinRegionTables {
 // The database's memory image.
 std::vector<uint8_t> SkinRegionImage(const SkinRegionTables &tables);
 void WriteSkinRegionChunk(ChunkWriter &w, const SkinRegionTables &tables);
+
+// The text forms under data/vinyls/. Metadata: one "NAME aspect" a line.
+// Skin regions, names hashed with bStringHash, draw order as written:
+//   skin NAME scaleX scaleY
+//   layout NAME                       (of the last skin)
+//   region NAME cx cy width height rotation   (of the last layout)
+//   livery NAME LAYOUT VINYL|-        (of the last skin; - for no whole-skin vinyl)
+//   place REGION VINYL                (of the last livery)
+// False with a message naming the line on a fault.
+bool ParseVinylMetadataText(const std::string &text, std::vector<VinylSystem::VinylMetadata> *out,
+                            std::string *error);
+bool ParseSkinRegionText(const std::string &text, SkinRegionTables *out, std::string *error);

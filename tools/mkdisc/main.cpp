@@ -37,6 +37,7 @@
 #include "tools/lib/RaceLineWriter.hpp"
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
+#include "tools/lib/VinylDataWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/SoundStreamWriter.hpp"
@@ -369,6 +370,24 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             raceline::AddRaceLineChunk(w, d.lines);
             for (const raceline::Line &l : d.lines)
                 archive[raceline::RaceLinePath(d.region, l)] = raceline::RaceLineFile(l);
+        } else if ((op == "vinylmetadata" || op == "skinregions") && !arg.empty() && w.Depth() == 0) {
+            // Tables read in place start on 16-byte boundaries.
+            std::ifstream file(data / "vinyls" / arg);
+            std::stringstream text;
+            text << file.rdbuf();
+            std::string error;
+            std::vector<VinylSystem::VinylMetadata> metadata;
+            SkinRegionTables regions;
+            if (!file || !(op == "vinylmetadata" ? ParseVinylMetadataText(text.str(), &metadata, &error)
+                                                 : ParseSkinRegionText(text.str(), &regions, &error))) {
+                fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
+                        error.empty() ? "cannot read" : error.c_str());
+                return false;
+            }
+            if (op == "vinylmetadata")
+                WriteVinylMetadataChunk(w, metadata);
+            else
+                WriteSkinRegionChunk(w, regions);
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);

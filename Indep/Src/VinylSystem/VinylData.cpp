@@ -334,6 +334,8 @@ int LoaderVinyl(bChunk *chunk) {
         return 0;
     }
     gVinylManager.AddVinyl(vinyl);
+    if (PrintChunkLoading)
+        bPrintf("VinylSystem: loaded vinyl 0x%08X (%u path sets)\n", vinyl->m_NameHash, vinyl->m_NumPathSets);
     return 1;
 }
 
@@ -344,7 +346,8 @@ int UnloaderVinyl(bChunk *chunk) {
 }
 
 int VinylMetadataLoader(bChunk *chunk) {
-    gVinylManager.LoadMetadata(chunk);
+    if (gVinylManager.LoadMetadata(chunk) && PrintChunkLoading)
+        bPrintf("VinylSystem: loaded vinyl metadata (%d vinyls)\n", gVinylManager.GetNumMetadataEntries());
     return 1;
 }
 
@@ -354,7 +357,14 @@ int VinylMetadataUnloader(bChunk *chunk) {
 }
 
 int SkinRegionDatabaseLoader(bChunk *chunk) {
-    TheSkinRegionDatabase.LoadMemoryImage(chunk->GetData(), static_cast<unsigned int>(chunk->GetSize()));
+    SkinRegionDatabase &db = TheSkinRegionDatabase;
+    if (db.LoadMemoryImage(chunk->GetData(), static_cast<unsigned int>(chunk->GetSize())) &&
+        PrintChunkLoading)
+        bPrintf(
+            "VinylSystem: loaded the skin-region database (%d skins, %d layouts, %d regions, %d liveries, %d "
+            "placements)\n",
+            db.m_NumSkinEntries, db.m_NumLayoutEntries, db.m_NumRegionEntries, db.m_NumLiveryEntries,
+            db.m_NumPlacementEntries);
     return 1;
 }
 
@@ -368,6 +378,12 @@ void RegisterVinylLoaders() {
     static bChunkLoader metadata(kVinylMetadataID, VinylMetadataLoader, VinylMetadataUnloader);
     static bChunkLoader regions(kSkinRegionDatabaseID, SkinRegionDatabaseLoader, SkinRegionDatabaseUnloader);
 }
+
+namespace {
+// Registered at static initialisation, before options are read; start-up
+// calls RegisterVinylLoaders too, which keeps this unit in the link.
+const bool gRegistered = (RegisterVinylLoaders(), true);
+} // namespace
 
 // The skin-region database.
 
