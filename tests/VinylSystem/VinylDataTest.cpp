@@ -399,11 +399,12 @@ TEST_F(VinylData, TheAllocatorTakesTheCarPoolAndRefusesWhatFitsNowhere) {
 TEST_F(VinylData, TheSampleDiscTablesLoadAndPlaceTheSampleLiveries) {
     std::string error;
     std::vector<VinylMetadata> metadata;
-    ASSERT_TRUE(ParseVinylMetadataText(ReadSourceFile("data/vinyls/METADATA.txt"), &metadata, &error))
+    ASSERT_TRUE(ParseVinylMetadataText(ReadSourceFile("data/vinyls/tables/METADATA.txt"), &metadata, &error))
         << error;
     ASSERT_FALSE(metadata.empty()) << "TW_SOURCE_DIR must name the source tree";
     SkinRegionTables tables;
-    ASSERT_TRUE(ParseSkinRegionText(ReadSourceFile("data/vinyls/SKINREGIONS.txt"), &tables, &error)) << error;
+    ASSERT_TRUE(ParseSkinRegionText(ReadSourceFile("data/vinyls/tables/SKINREGIONS.txt"), &tables, &error))
+        << error;
     ChunkWriter w;
     WriteVinylMetadataChunk(w, metadata);
     WriteSkinRegionChunk(w, tables);

@@ -44,7 +44,7 @@ struct SkinRegionTables {
 std::vector<uint8_t> SkinRegionImage(const SkinRegionTables &tables);
 void WriteSkinRegionChunk(ChunkWriter &w, const SkinRegionTables &tables);
 
-// The text forms under data/vinyls/. Metadata: one "NAME aspect" a line.
+// The text forms under data/vinyls/tables/. Metadata: one "NAME aspect" a line.
 // Skin regions, names hashed with bStringHash, draw order as written:
 //   skin NAME scaleX scaleY
 //   layout NAME                       (of the last skin)

@@ -37,6 +37,7 @@
 #include "tools/lib/RaceLineWriter.hpp"
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "tools/lib/VinylDataWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
@@ -517,6 +518,31 @@ int main(int argc, char **argv) {
         // Also as a file of its own, for tools that show one bundle.
         WriteFile(build / "bundles" / name, bytes);
         ++described;
+    }
+    // The vinyls: one piece each of data/vinyls/*.txt (by name, "orb.txt" is
+    // the vinyl ORB), each on a 2,048-byte boundary and a multiple of 2,048
+    // bytes long. A file under data/archive/ takes the place of the whole.
+    {
+        std::vector<uint8_t> vinyls;
+        for (const fs::path &f : FilesBelow(data / "vinyls")) {
+            if (f.extension() != ".txt" || f.parent_path() != data / "vinyls")
+                continue;
+            VinylSource source;
+            std::string error;
+            if (!ReadVinylFile(f.string(), &source, &error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+                return 1;
+            }
+            VinylChunkOptions options;
+            options.NameHash = bStringHash(Upper(f.stem().string()).c_str());
+            ChunkWriter w;
+            WriteVinylChunk(w, source, options);
+            std::vector<uint8_t> piece = w.Bytes();
+            piece.resize((piece.size() + 2047) / 2048 * 2048);
+            vinyls.insert(vinyls.end(), piece.begin(), piece.end());
+        }
+        if (!vinyls.empty() && !archive.count("CARS/VINYLS/VINYLS.BIN"))
+            files["CARS/VINYLS/VINYLS.BIN"] = vinyls;
     }
     // The regions' streams beside their bundles, for tools that show a section.
     for (const auto &[name, contents] : files)
