@@ -416,7 +416,7 @@ TEST_F(VinylData, TheSampleDiscTablesLoadAndPlaceTheSampleLiveries) {
         EXPECT_EQ(gVinylManager.GetNameHashFromIndex(gVinylManager.GetIndexFromNameHash(m.vinylNameHash)),
                   m.vinylNameHash);
     // The flames livery: a whole-skin stripe, then both doors in the order written.
-    const unsigned int skin = bStringHash("KESTREL"), livery = bStringHash("KESTREL_FLAMES");
+    const unsigned int skin = bStringHash("kestrel"), livery = bStringHash("KESTREL_FLAMES");
     ASSERT_EQ(TheSkinRegionDatabase.GetNumPlacements(skin, livery), 3);
     unsigned int region = 0, vinyl = 0;
     Quad quad{};
