@@ -652,6 +652,19 @@ TEST(Program, TheRequiredFilesStopStartUpFromAnImageToo) {
     EXPECT_NE(Find(ok.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << ok.Output;
 }
 
+TEST(Program, VinylTablesReachTheirLoadersAtStartUp) {
+    ProgramRun list = RunProgram("--list-registrations");
+    ASSERT_EQ(list.Status, 0) << list.Output;
+    for (const char *id : {"0x0003CE00", "0x0003CE12", "0x0003CE13"})
+        EXPECT_EQ(Lines(list.Output, std::string("Registrations: chunk loader ") + id).size(), 1u) << id;
+    ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "VinylSystem: loaded vinyl metadata (").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "VinylSystem: loaded the skin-region database (2 skins").size(), 1u)
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "VinylSystem: \""), std::string::npos) << r.Output;
+}
+
 TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
     ProgramRun fe = RunProgram("--headless --frames 60 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;

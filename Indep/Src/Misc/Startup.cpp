@@ -55,6 +55,7 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
+#include "VinylSystem/VinylData.hpp"
 #include "World/CarInfo.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicAds.hpp"
@@ -724,6 +725,7 @@ void StartGame(int argc, char **argv) {
     InitzAI();
     InitzWorld2();
     InitzWorld3();
+    VinylSystem::RegisterVinylLoaders();
     InitzCamera();
     InitializeEverything(argc, argv);
     WriteHarvilBaseAddressBeacon();
