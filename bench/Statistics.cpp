@@ -49,7 +49,7 @@ void MakeRaces() {
         GRaceIndexData &x = gIndex.emplace_back();
         db->mRaceParameters[i] = new GRaceParameters(0, &x);
         std::memset(static_cast<void *>(&x), 0, sizeof x);
-        std::snprintf(x.mEventID, sizeof x.mEventID, "race%d", i);
+        std::snprintf(x.mEventID, sizeof x.mEventID, "race%u", static_cast<unsigned>(i) % 1000u);
         x.mRaceHash = 0x1000u + static_cast<uint32_t>(i);
         x.mTrack = 0x100u + static_cast<uint32_t>(i % 8);
         x.mRaceType = static_cast<int8_t>(kTypes[(i / 8) % 5]);

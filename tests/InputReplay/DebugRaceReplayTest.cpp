@@ -132,7 +132,7 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     EXPECT_GT(x * x + z * z, (reset ? 20.0f : 100.0f) * (reset ? 20.0f : 100.0f)) << ends[0];
     EXPECT_EQ(Lines(replay.Output, "Event: EPlayerShift "), shifts);
     // Line for line what the capture printed, the event print included; the
-    // program adds only its disc, the replay's own lines, its closing lines
+    // program adds only its disc, its memory cards, the replay's own lines, its closing lines
     // and that it draws no pixels, and its command line is its own.
     auto commandLine = [](const std::string &line) {
         unsigned index = 0;
@@ -142,8 +142,9 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     };
     std::vector<std::string> replayed, printed;
     for (const std::string &line : Lines(replay.Output, ""))
-        if (line.rfind("Disc: ", 0) != 0 && line.rfind("Ridero Build Version: ", 0) != 0 &&
-            line.rfind("Ridero: replay of ", 0) != 0 && line.rfind("torqueway: ", 0) != 0 &&
+        if (line.rfind("Disc: ", 0) != 0 && line.rfind("Memory card ", 0) != 0 &&
+            line.rfind("Ridero Build Version: ", 0) != 0 && line.rfind("Ridero: replay of ", 0) != 0 &&
+            line.rfind("torqueway: ", 0) != 0 &&
             line.rfind("Display: headless without --capture-frames", 0) != 0 && !commandLine(line))
             replayed.push_back(line);
     for (const std::string &line : Lines(captured, ""))

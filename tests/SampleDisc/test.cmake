@@ -1,6 +1,7 @@
 # The sample-disc tests read the disc the build makes, and run carperf and
-# lumiview on it (and icecheck on its camera descriptions).
-add_dependencies(${TW_TARGET} sample_disc carperf lumiview fngview icecheck)
+# lumiview on it (and icecheck on its camera descriptions, vinylview on its
+# vinyls).
+add_dependencies(${TW_TARGET} sample_disc carperf lumiview fngview icecheck vinylview)
 
 # The same tests once more on the 128-bit pixel kernels (see Host/gs/Wide.hpp).
 add_test(NAME SampleDiscNarrow COMMAND ${TW_TARGET} --gtest_brief=1)

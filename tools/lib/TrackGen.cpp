@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AttribSys/AttribHash.hpp"
 #include "Nokra/bCrc32.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/TrackStreamer.hpp"
+#include "tools/lib/EmitterLibraryWriter.hpp"
 #include "tools/lib/SolidListWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
 
@@ -149,6 +151,27 @@ std::string SectionName(int number) {
     return name;
 }
 
+// The world effects of the start's cell: a chimney smoking on its own, a
+// steam vent a passing car sets off, dust beside the pit wall.
+void WriteWorldEffects(ChunkWriter &w, int section, float sx, float sy) {
+    EmitterLibrarySource chimney{Attrib::StringToKey("chimney_smoke"),
+                                 static_cast<uint16_t>(section),
+                                 {sx + 25.0f, sy + 35.0f, 9.0f},
+                                 {}};
+    EmitterTriggerSource passing;
+    passing.Position[0] = sx;
+    passing.Position[1] = sy + 30.0f;
+    passing.Radius = 12.0f;
+    passing.ResetTime = 8.0f;
+    EmitterLibrarySource vent{Attrib::StringToKey("steam_vent"),
+                              static_cast<uint16_t>(section),
+                              {sx + 6.0f, sy + 30.0f, 0.0f},
+                              {passing}};
+    EmitterLibrarySource dust{
+        Attrib::StringToKey("ramp_dust"), static_cast<uint16_t>(section), {sx - 8.0f, sy + 20.0f, 0.0f}, {}};
+    WriteEmitterLibraryPack(w, section, {chimney, vent, dust});
+}
+
 const uint8_t kAsphalt[3] = {70, 70, 76};
 const uint8_t kGrass[3] = {60, 110, 50};
 const uint8_t kConcrete[3] = {150, 150, 145};
@@ -266,8 +289,17 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
                 AddGround(kerb, 0, x0, y0, x0 + g.Cell, y0 + 1.0f, 0.05f, 1, 4);
                 solids.push_back(kerb);
             }
-            add(number, SolidChunks(prefix + SectionName(number), solids, built), x0 + g.Cell / 2,
-                y0 + g.Cell / 2, g.Cell * 0.70710678f, pass ? 10 : 0, pass ? 1 : 0);
+            std::vector<uint8_t> bytes = SolidChunks(prefix + SectionName(number), solids, built);
+            for (const trackw::Marker &m : track.Markers)
+                if (!pass && m.Name == "SkipFEStartPosition" && m.x >= x0 && m.x < x0 + g.Cell && m.y >= y0 &&
+                    m.y < y0 + g.Cell) {
+                    ChunkWriter fx;
+                    fx.MutableBytes() = std::move(bytes);
+                    WriteWorldEffects(fx, number, m.x, m.y);
+                    bytes = fx.Bytes();
+                }
+            add(number, std::move(bytes), x0 + g.Cell / 2, y0 + g.Cell / 2, g.Cell * 0.70710678f,
+                pass ? 10 : 0, pass ? 1 : 0);
         }
     if (!built.ok) {
         error = built.error;

@@ -37,6 +37,8 @@
 #include "tools/lib/RaceLineWriter.hpp"
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "tools/lib/VinylDataWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/SoundStreamWriter.hpp"
@@ -107,13 +109,31 @@ bool ReadBlock(std::istream &in, const char *end_word, int &number, std::vector<
 // Compiles a bundle description; false with a message naming the line.
 // "texturepack" and "solidlist" name render data under <data>/render;
 // "raceline" a racing-line description under <data>/racelines, whose line
-// files go into `archive`.
+// files go into `archive`. A description whose first word is "like" names
+// another description in its folder and is built from it under its own
+// region name (a region's other lighting: the same sections, its own files).
 bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uint8_t> &out,
-                   std::map<std::string, std::vector<uint8_t>> &archive) {
+                   std::map<std::string, std::vector<uint8_t>> &archive, const std::string &regionName = {}) {
     std::ifstream in(source);
     if (!in) {
         fprintf(stderr, "mkdisc: cannot read %s\n", source.c_str());
         return false;
+    }
+    const std::string ownRegion = regionName.empty() ? source.stem().stem().string() : regionName;
+    {
+        std::string first;
+        if ((in >> first) && first == "like") {
+            std::string other;
+            if (!(in >> other) || !regionName.empty()) {
+                fprintf(stderr,
+                        "mkdisc: %s:1: \"like\" takes one description that is not itself a \"like\"\n",
+                        source.c_str());
+                return false;
+            }
+            return CompileBundle(source.parent_path() / other, data, out, archive, ownRegion);
+        }
+        in.clear();
+        in.seekg(0);
     }
     ChunkWriter w;
     std::string line;
@@ -275,7 +295,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 }
                 // The region's streamed sections: their table here, their data in
                 // TRACKS/STREAM<region>.BUN, their places beside it.
-                std::string region = source.stem().stem().string();
+                const std::string &region = ownRegion;
                 trackgen::Region generated;
                 if (!trackgen::GenerateRegion(region, track, generated, error)) {
                     fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
@@ -369,6 +389,24 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             raceline::AddRaceLineChunk(w, d.lines);
             for (const raceline::Line &l : d.lines)
                 archive[raceline::RaceLinePath(d.region, l)] = raceline::RaceLineFile(l);
+        } else if ((op == "vinylmetadata" || op == "skinregions") && !arg.empty() && w.Depth() == 0) {
+            // Tables read in place start on 16-byte boundaries.
+            std::ifstream file(data / "vinyls" / arg);
+            std::stringstream text;
+            text << file.rdbuf();
+            std::string error;
+            std::vector<VinylSystem::VinylMetadata> metadata;
+            SkinRegionTables regions;
+            if (!file || !(op == "vinylmetadata" ? ParseVinylMetadataText(text.str(), &metadata, &error)
+                                                 : ParseSkinRegionText(text.str(), &regions, &error))) {
+                fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
+                        error.empty() ? "cannot read" : error.c_str());
+                return false;
+            }
+            if (op == "vinylmetadata")
+                WriteVinylMetadataChunk(w, metadata);
+            else
+                WriteSkinRegionChunk(w, regions);
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);
@@ -498,6 +536,31 @@ int main(int argc, char **argv) {
         // Also as a file of its own, for tools that show one bundle.
         WriteFile(build / "bundles" / name, bytes);
         ++described;
+    }
+    // The vinyls: one piece each of data/vinyls/*.txt (by name, "orb.txt" is
+    // the vinyl ORB), each on a 2,048-byte boundary and a multiple of 2,048
+    // bytes long. A file under data/archive/ takes the place of the whole.
+    {
+        std::vector<uint8_t> vinyls;
+        for (const fs::path &f : FilesBelow(data / "vinyls")) {
+            if (f.extension() != ".txt" || f.parent_path() != data / "vinyls")
+                continue;
+            VinylSource source;
+            std::string error;
+            if (!ReadVinylFile(f.string(), &source, &error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+                return 1;
+            }
+            VinylChunkOptions options;
+            options.NameHash = bStringHash(Upper(f.stem().string()).c_str());
+            ChunkWriter w;
+            WriteVinylChunk(w, source, options);
+            std::vector<uint8_t> piece = w.Bytes();
+            piece.resize((piece.size() + 2047) / 2048 * 2048);
+            vinyls.insert(vinyls.end(), piece.begin(), piece.end());
+        }
+        if (!vinyls.empty() && !archive.count("CARS/VINYLS/VINYLS.BIN"))
+            files["CARS/VINYLS/VINYLS.BIN"] = vinyls;
     }
     // The regions' streams beside their bundles, for tools that show a section.
     for (const auto &[name, contents] : files)

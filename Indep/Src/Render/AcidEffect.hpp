@@ -16,17 +16,16 @@ class Collection;
 class AcidEffect {
 public:
     enum : uint32_t {
-        kOneShot = 1u << 0,  // destroyed by the emitter system once done
-        kEnabled = 1u << 16, // emitting
+        kOneShot = 1u << 0,    // destroyed by the emitter system once done
+        kAutoUpdate = 1u << 0, // updated by the emitter system every frame
+        kKeepAlive = 1u << 1,  // outlives its emitters and KillEverything
+        kEnabled = 1u << 16,   // emitting
     };
     typedef void (*DeletionCallback)(void *argument, AcidEffect *effect);
 
     AcidEffect(const Attrib::Collection *group, uint32_t contextFlags)
         : mFlags(0), mIntensity(1.0f), mGroup(group), mContextFlags(contextFlags) {}
-    virtual ~AcidEffect() {
-        if (mOnDelete)
-            mOnDelete(mOnDeleteArgument, this);
-    }
+    virtual ~AcidEffect();
     AcidEffect(const AcidEffect &) = delete;
     AcidEffect &operator=(const AcidEffect &) = delete;
 
@@ -68,6 +67,12 @@ public:
     bVector3 mInheritVelocity{0.0f, 0.0f, 0.0f};
     float mAge = 0.0f;
     bool mEmittersOneShot = false;
+    // Emitters it holds, counted by the emitter system.
+    unsigned int mNumEmitters = 0;
+    // Place in the emitter system's list.
+    AcidEffect *mNext = nullptr;
+    AcidEffect *mPrev = nullptr;
+    bool mListed = false;
 
 private:
     DeletionCallback mOnDelete = nullptr;

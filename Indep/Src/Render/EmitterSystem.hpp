@@ -1,44 +1,170 @@
 #pragma once
-// The particle system.
+// The particle system: every live effect, the limits on effects and
+// emitters, the effect libraries placed in the track and their proximity
+// triggers.
+
+#include <cstdint>
+#include <vector>
+
+#include "Nokra/bMatrix.hpp"
+#include "Nokra/bVector.hpp"
+#include "Nokra/bPtr32.hpp"
 
 namespace Attrib {
 class Collection;
 }
 class AcidEffect;
+struct bChunk;
 
-// What an effect is made for, given when it is created.
+// What an effect is made for, given when it is created (the high half of
+// an effect's flags).
 enum CreationContextFlags : unsigned int {
-    FORCED_ALL_TO_ONESHOT = 0x400000,
-    TRACKED_EFFECT = 0x800000,
-    COLLISION_EFFECT = 0x1000000,
-    EVENT_SEQUENCE_EFFECT = 0x2000000,
-    CAR_EFFECT = 0x10000000,
-    SMACKABLE_EFFECT = 0x20000000,
+#include "Render/CreationContextFlags.inc"
+};
+
+// An effect placed in the track, made from one emitter group.
+struct EmitterLibrary {
+    uint32_t GroupKey;
+    uint32_t Padding;
+    uint16_t SectionNumber; // 0: no effect of its own; 2600: front end
+    uint16_t mNumTriggers;  // trigger records that follow this one
+    bPtr32<AcidEffect> mGroup;
+    bMatrix4 LocalWorld;
+};
+static_assert(sizeof(EmitterLibrary) == 80);
+
+// Fires its library's effect when a player comes within its radius.
+struct WorldFXTrigger {
+    bPtr32<WorldFXTrigger> mNext;
+    bPtr32<WorldFXTrigger> mPrev;
+    bPtr32<EmitterLibrary> mLib;
+    float mTriggerRadius;
+    float mWorldPos[4];
+    float mResetTime;
+    uint16_t mProbability; // 65535 always
+    uint8_t mState;        // 1 armed, 2 fired, 3 resetting
+    uint8_t mFlags;        // 1 inside, 2 last roll won
+    float mLastEnd;
+    uint32_t pad;
+};
+static_assert(sizeof(WorldFXTrigger) == 48);
+
+struct EmitterLibraryPack {
+    int32_t EndianSwapped;
+    int32_t Version;
+    int32_t NumEmitterLibraries;
+    int32_t SectionNumber;
+};
+static_assert(sizeof(EmitterLibraryPack) == 16);
+
+struct EmitterPackHeader {
+    int32_t SectionNumber;
+    int32_t EndianSwapped;
+    int32_t Version;
+    int32_t NumAcidEffects;
+};
+static_assert(sizeof(EmitterPackHeader) == 16);
+inline constexpr int kAcidEffectRecordSize = 144;
+
+enum : unsigned int {
+    BCHUNK_EMITTER_PACK = 0x3BB00,
+    BCHUNK_EMITTER_LIBRARY = 0x3BC00,
 };
 
 class EmitterSystem {
 public:
+    static constexpr unsigned int kMaxAcidEffects = 200;
+    static constexpr unsigned int kMaxEmitters = 500;
+    static constexpr int kMaxEmittersPerGroup = 6;
+    static constexpr int kFrontEndSection = 2600;
+    static constexpr int kMaxTriggersPerUpdate = 64;
+
+    struct LibEntry {
+        uint32_t Key;
+        EmitterLibrary *Lib;
+    };
+
+    EmitterSystem();
     virtual ~EmitterSystem() {}
-    // A particle effect of an emitter group collection; null when none can be
-    // made (no particle effects are built yet, so none ever is).
-    virtual AcidEffect *CreateAcidEffect(const Attrib::Collection *group, unsigned int flags) {
-        (void)group;
-        (void)flags;
-        return nullptr;
-    }
-    virtual void KillEverything() { ++mKills; }
+    void Init();
+
+    // A particle effect of an emitter group collection; null when the
+    // particle system is off, the group is "default" or unusable, or the
+    // limits refuse it.
+    virtual AcidEffect *CreateAcidEffect(const Attrib::Collection *group, unsigned int flags);
+    AcidEffect *CreateAcidEffect(uint32_t groupKey, unsigned int flags);
+    void AddAcidEffect(AcidEffect *effect);
+    void RemoveAcidEffect(AcidEffect *effect);
+    virtual void KillEverything();
     // The world's ambient effects are created anew.
-    virtual void RefreshWorldEffects() { ++mRefreshes; }
+    virtual void RefreshWorldEffects();
+    void Update(float dt);
 
     // The particle emitters and clouds of the view (effect: 0 none, 1 smoke).
     void Render(class View *view, int effect);
 
+    bool IsCloseEnough(const bVector3 *position, float farClip, int useDirection, float cosine) const;
+    bool IsCloseEnough(const AcidEffect *effect, int useDirection, float cosine) const;
+
+    EmitterLibrary *FindLibrary(uint32_t key) const;
+    int LoadLibraries(bChunk *chunk);
+    int UnloadLibraries(bChunk *chunk);
+    static void NotifyLibOfDeletion(void *library, AcidEffect *effect);
+    // The triggers a player's predicted point reaches fire; the states
+    // of fired and resetting triggers move on with the world time.
+    void FireTriggersAt(const bVector3 &point);
+    void AdvanceTriggers(float now);
+    static int Loader(bChunk *chunk);
+    static int Unloader(bChunk *chunk);
+
+    // Emitters an effect of this group would hold; -1 when one of its
+    // references names no collection.
+    static int CountEmitters(const Attrib::Collection *group);
+
+    AcidEffect *FirstEffect() const { return mAcidEffects; }
+    unsigned int NumTriggers() const { return mNumTriggers; }
+    const std::vector<LibEntry> &Libs() const { return mLibs; }
+
+    bVector4 mInterestPoints[2]{};
+    bVector4 mInterestVectors[2]{};
+    unsigned int mNumAcidEffects = 0;
+    unsigned int mNumEmitters = 0;
     int mKills = 0;
     int mRefreshes = 0;
+    bool mWarnedRefusal = false;
+
+private:
+    void Destroy(AcidEffect *effect);
+    void Link(AcidEffect *effect);
+    void Unlink(AcidEffect *effect);
+    bool OverLimit(unsigned int emitters) const;
+    void MakeRoom(unsigned int emitters);
+    void StartLibraryEffect(EmitterLibrary *lib, unsigned int flags, bool moveTo);
+    void ServiceWorldEffects();
+    void UpdateTriggers();
+    void SortEffects();
+    void RefreshInterestPoints();
+
+    AcidEffect *mAcidEffects = nullptr;
+    WorldFXTrigger *mWorldTriggers = nullptr;
+    unsigned int mNumTriggers = 0;
+    std::vector<LibEntry> mLibs;
+    // Fixed room: a loading section's allocations belong to its own pool.
+    static constexpr int kMaxLoadedPacks = 256;
+    EmitterLibraryPack *mLoadedPacks[kMaxLoadedPacks] = {};
+    int mNumLoadedPacks = 0;
 };
 
+extern EmitterSystem TheEmitterSystem;
 // The single particle system, null before the renderer starts.
 inline EmitterSystem *gEmitterSystem = nullptr;
+
+// True while an in-game cinematic runs: the limits are then not checked.
+extern int IsInNIS;
+// The seed of the trigger rolls.
+extern uint32_t EmitterTriggerSeed;
+void EmitterSystem_OnStartNIS();
+void EmitterSystem_OnEndNis();
 
 // Particles and skid marks are cleared when a race restarts.
 inline int gParticleRestartCleans = 0;

@@ -11,7 +11,7 @@ namespace VinylSystem {
 
 class Vinyl {
 public:
-    uint32_t m_Link[2]; // list node of the loaded vinyls
+    bPtr32<Vinyl> m_Link[2]; // next and previous of the loaded vinyls
     uint32_t m_NumPathSets;
     bPtr32<bPtr32<PathSet>> m_PathSets;
     uint32_t m_NameHash;
@@ -24,6 +24,16 @@ public:
             return nullptr;
         return table[index].get();
     }
+
+    // The vinyl of a vinyl chunk with its path-set table filled, or null
+    // (with a message naming the sub-chunk). A chunk handed over again after
+    // its memory moved only has its references moved.
+    static Vinyl *Load(bChunk *chunk);
+    // True when the table and the path sets match m_NumPathSets.
+    static bool Verify(bChunk *chunk);
+    static Vinyl *Unload(bChunk *chunk);
+    void PlatEndianSwap() {}
+    void PlatConvertColors();
 };
 static_assert(sizeof(Vinyl) == 32);
 

@@ -1,6 +1,7 @@
 #include "World/RenderConn.hpp"
 
 #include "Animation/AnimScene.hpp"
+#include "Render/EmitterSystem.hpp"
 
 #include "World/CarRender.hpp"
 #include "World/DynamicSurface.hpp"
@@ -11,6 +12,8 @@ namespace RenderConn {
 void UpdateServices(float dT) {
     DynamicSurface::Update(dT);
     TheAnimPlayer.UpdateTime(dT);
+    if (gEmitterSystem)
+        gEmitterSystem->Update(dT);
     CarRender_Service(dT);
 }
 
