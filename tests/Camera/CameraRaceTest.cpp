@@ -156,10 +156,14 @@ void PrintModelShot(const Host::Display::Picture &p) {
     StartGame(1, args);
     const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
     auto pass = [&] { RunMainLoop(1, fieldMs, false); };
-    for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
+    int loading = 0;
+    for (; loading < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++loading)
         pass();
     if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
         _exit(15);
+    // The disc's reads run on the host's threads, so the passes before the
+    // race can differ from run to run.
+    bPrintf("racing after %d pass(es)\n", loading);
     IPlayer *player = FirstLocalPlayer();
     ISimable *simable = player ? player->GetSimable() : nullptr;
     PlayerSettings *settings = player ? player->GetSettings() : nullptr;
@@ -388,6 +392,8 @@ TEST_F(CameraRace, TwoRunsGiveTheSameCameraTrace) {
     const std::vector<std::string> a = Lines(first.Output, "frame "), b = Lines(second.Output, "frame ");
     ASSERT_EQ(a.size(), size_t(kThrottleFrames));
     ASSERT_EQ(b.size(), a.size());
+    // However many loading passes each run took, the race itself is the same
+    // to the bit.
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_EQ(a[i], b[i]) << "frame " << i + 1;
     EXPECT_EQ(Lines(first.Output, "after "), Lines(second.Output, "after "));

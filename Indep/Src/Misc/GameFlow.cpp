@@ -460,6 +460,10 @@ void ReportRoad() {
 
 void FinishedGameLoading(int) {
     TheGameFlowManager.SetState(GAMEFLOW_STATE_RACING);
+    // What the loading passes left in the simulation's time bank and last
+    // frame depends on when the disc's reads ended: the race starts from none.
+    Sim::Internal::mTimeBank = 0.0f;
+    Sim::Internal::mLastFrameTime = 0.0f;
     UnloadMemoryFile(InGameMemoryFile);
     InGameMemoryFile = nullptr;
     GameFlowClearFEngLoadingScreen();
