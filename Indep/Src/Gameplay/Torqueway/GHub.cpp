@@ -10,6 +10,7 @@
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
 #include "Generated/Messages/MHubCarChanged.hpp"
 #include "Generated/Messages/MHubEventStarted.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
@@ -303,6 +304,11 @@ void GHub::Reset() {
     }
     sDontResetScore = false;
     mCurrentSunAndSky = -1;
+    if (IsCareerHub() && mTier)
+        if (GActivity *activity = ActivityOf(mTier->GetCollectionKey())) {
+            activity->Reset();
+            activity->Run();
+        }
     if (GOpponentManager::sOpponentManager)
         GOpponentManager::sOpponentManager->SetupHubOpponents();
 }
