@@ -480,3 +480,17 @@ void StopWatching(uint32_t address) {
 }
 
 } // namespace Host::Iop
+
+int sceSifSearchModuleByName(const char *name) {
+    IopState &s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    const std::string wanted = Upper(name ? name : "");
+    for (size_t i = 0; i < s.modules.size(); ++i) {
+        std::string n = Upper(s.modules[i].name);
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".IRX") == 0)
+            n.resize(n.size() - 4);
+        if (!wanted.empty() && (n == wanted || Upper(s.modules[i].name) == wanted))
+            return static_cast<int>(i + 1);
+    }
+    return -1;
+}

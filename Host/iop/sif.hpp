@@ -40,6 +40,9 @@ int sceSifLoadModuleBuffer(const void *iopBlock, int argLength, const char *args
 // modules it provides; any other path fails (negative).
 int sceSifLoadModule(const char *path, int argLength, const char *args);
 int sceFsReset();
+// The id of a loaded module named so (letter case and a ".IRX" ending
+// aside), or -1.
+int sceSifSearchModuleByName(const char *name);
 
 // Remote procedure calls. Calls are answered at once, so a call is never
 // still running when the caller looks.

@@ -1,6 +1,7 @@
 // The game-flow scheduler, the loading monitor, the build region, pool
 // sizing, the resource loader's delayed callbacks and the platform's tables.
 
+#include "World/TimeOfDay.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/iop/sif.hpp"
 #include "Misc/BuildRegion.hpp"
@@ -80,10 +81,15 @@ TEST(GameFlowManager, StateNames) {
     EXPECT_STREQ(GetGameFlowStateName(static_cast<GameFlowState>(12)), "GAMEFLOW_STATE_?");
 }
 
-TEST(GameFlow, TimeOfDayNameWithoutSeparateFilesIsUnchanged) {
-    char out[32];
-    GetTODFilename(1, "TRACKS\\STREAML6R_A.BUN", out, sizeof(out));
-    EXPECT_STREQ(out, "TRACKS\\STREAML6R_A.BUN");
+// The suffix goes before the name's first dot; midday keeps the name.
+TEST(GameFlow, TimeOfDayNameTakesTheSuffixBeforeTheDot) {
+    char out[40];
+    GetTODFilename(eTOD_SUNSET, "TRACKS\\STREAML6R_A.BUN", out, sizeof(out));
+    EXPECT_STREQ(out, "TRACKS\\STREAML6R_A_Sunset.BUN");
+    GetTODFilename(eTOD_MIDDAY, "TRACKS\\L6R_A.BUN", out, sizeof(out));
+    EXPECT_STREQ(out, "TRACKS\\L6R_A.BUN");
+    GetTODFilename(eTOD_SUNSET, "TRACKS\\NODOT", out, sizeof(out));
+    EXPECT_STREQ(out, "TRACKS\\NODOT");
 }
 
 TEST(LoadingMonitor, BitsAndReset) {

@@ -46,6 +46,12 @@ std::string BuildDir() {
     return d ? d : ".";
 }
 
+// The runs' memory cards live in the build tree, never in the user's home.
+[[maybe_unused]] const bool kSavesInBuildTree = [] {
+    setenv("XDG_DATA_HOME", (BuildDir() + "/test-saves").c_str(), 1);
+    return true;
+}();
+
 struct ProgramRun {
     int Status;
     std::string Output;
@@ -1124,7 +1130,7 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
                   "factory UCOM::Factory<CameraAI::Director*, CameraAI::Action, UCrc32> 0x%08X",
                   UCrc32("CDActionDrive").GetValue());
     EXPECT_TRUE(has(line)) << r.Output;
-    for (const char *subsystem : {"VehicleSystem", "RigidBody", "CameraAI"}) {
+    for (const char *subsystem : {"VehicleSystem", "RigidBody", "CameraAI", "World", "SceneryModel"}) {
         std::snprintf(line, sizeof(line), "simulation subsystem %s 0x%08X", subsystem,
                       UCrc32(subsystem).GetValue());
         EXPECT_TRUE(has(line)) << subsystem << "\n" << r.Output;
@@ -2163,3 +2169,39 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     EXPECT_EQ(at(0.0f, 150.0f), at(-300.0f, 200.0f)) << "one floor colour";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
 }
+
+namespace {
+
+TEST(Program, StartUpMountsTheMemoryCardsOfTheSaveFolder) {
+    char name[] = "/tmp/tw-saves-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string saves = name, disc = BuildDir() + "/disc.iso";
+    ProgramRun r = RunProgram("--headless --frames 2 --save-dir '" + saves + "/new' --disc '" + disc + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(Find(r.Output, "Memory card 1: " + saves + "/new/card1, formatted,"), std::string::npos)
+        << r.Output;
+    EXPECT_NE(Find(r.Output, "Memory card 2: no card"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "IOP module MCSERV.IRX"), std::string::npos) << r.Output;
+
+    // A damaged card only empties its slot; the run goes on.
+    {
+        FILE *f = std::fopen((saves + "/new/card2").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a card", f);
+        std::fclose(f);
+    }
+    r = RunProgram("--headless --frames 2 --save-dir '" + saves + "/new' --disc '" + disc + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(Find(r.Output, "Memory card 2: card file \"" + saves + "/new/card2\" refused"),
+              std::string::npos)
+        << r.Output;
+
+    // A folder that cannot be one stops start-up.
+    r = RunProgram("--headless --frames 2 --save-dir '" + saves + "/new/card2' --disc '" + disc + "'");
+    EXPECT_EQ(r.Status, 1) << r.Output;
+    EXPECT_NE(Find(r.Output, "save folder \"" + saves + "/new/card2\""), std::string::npos) << r.Output;
+    std::string cmd = "rm -rf '" + saves + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+} // namespace

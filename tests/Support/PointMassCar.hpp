@@ -56,9 +56,16 @@ public:
             body->GetForwardVector(*v);
     }
     bool SetVehicleOnGround(const UMath::Vector3 &p, const UMath::Vector3 &, bool) override {
-        if (body)
+        if (body && ground)
             body->mPosition = p;
-        return body != nullptr;
+        return body != nullptr && ground;
+    }
+    void SetPhysicsMode(PhysicsMode m) override { mode = m; }
+    PhysicsMode GetPhysicsMode() const override { return mode; }
+    bool IsOffWorld() const override { return offWorld; }
+    void SetSpeed(float s) override {
+        if (body)
+            body->mVelocity = FlatBody::Row(body->mMatrix.v2) * s;
     }
     IVehicleAI *GetAIVehiclePtr() const override { return ai; }
     void SetDriverAidLevel(DriverAidType type, int level, bool) override {
@@ -72,6 +79,10 @@ public:
     bool shock = false;
     float offscreen = 0.0f;
     bool deactivated = false;
+    PhysicsMode mode = PHYSICS_MODE_SIMULATED;
+    bool offWorld = false;
+    // Whether there is ground to place the car on.
+    bool ground = true;
 };
 
 struct Car {

@@ -310,6 +310,7 @@ Files MakeFiles(const std::vector<uint8_t> &carInfoChunks) {
     AddModule(a, "PADMAN.IRX", "");
     AddModule(b, "LIBSD.IRX", "");
     AddModule(b, "MCMAN.IRX", "");
+    AddModule(b, "MCSERV.IRX", "");
     AddModule(b, "SNDDRV.IRX", "");
     f["JYX/IRX281A.BUN"] = a;
     f["JYX/IRX281B.BUN"] = b;

@@ -107,13 +107,31 @@ bool ReadBlock(std::istream &in, const char *end_word, int &number, std::vector<
 // Compiles a bundle description; false with a message naming the line.
 // "texturepack" and "solidlist" name render data under <data>/render;
 // "raceline" a racing-line description under <data>/racelines, whose line
-// files go into `archive`.
+// files go into `archive`. A description whose first word is "like" names
+// another description in its folder and is built from it under its own
+// region name (a region's other lighting: the same sections, its own files).
 bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uint8_t> &out,
-                   std::map<std::string, std::vector<uint8_t>> &archive) {
+                   std::map<std::string, std::vector<uint8_t>> &archive, const std::string &regionName = {}) {
     std::ifstream in(source);
     if (!in) {
         fprintf(stderr, "mkdisc: cannot read %s\n", source.c_str());
         return false;
+    }
+    const std::string ownRegion = regionName.empty() ? source.stem().stem().string() : regionName;
+    {
+        std::string first;
+        if ((in >> first) && first == "like") {
+            std::string other;
+            if (!(in >> other) || !regionName.empty()) {
+                fprintf(stderr,
+                        "mkdisc: %s:1: \"like\" takes one description that is not itself a \"like\"\n",
+                        source.c_str());
+                return false;
+            }
+            return CompileBundle(source.parent_path() / other, data, out, archive, ownRegion);
+        }
+        in.clear();
+        in.seekg(0);
     }
     ChunkWriter w;
     std::string line;
@@ -275,7 +293,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 }
                 // The region's streamed sections: their table here, their data in
                 // TRACKS/STREAM<region>.BUN, their places beside it.
-                std::string region = source.stem().stem().string();
+                const std::string &region = ownRegion;
                 trackgen::Region generated;
                 if (!trackgen::GenerateRegion(region, track, generated, error)) {
                     fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),

@@ -40,6 +40,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
 #include "Sim/common/Sim.hpp"
+#include "World/TimeOfDay.hpp"
 #include "World/TrackInfo.hpp"
 #include "World/TrackPath.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -140,6 +141,7 @@ void GManager::InitializeVaults() {
 
 void GManager::PostClearSessionData() {
     TheTrackStreamer.RemoveSectionActivateCallback(&GManager::NotifyCollisionPackLoaded);
+    ApplyTimeOfDayTickOver();
 }
 
 void GManager::ResetAllGameplayData() {

@@ -37,8 +37,8 @@
 #include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WCollisionAssets.hpp"
-#include "World/World.hpp"
 #include "World/WorldConn.hpp"
+#include "World/TimeOfDay.hpp"
 #include "World/common/WWorld.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
@@ -214,7 +214,6 @@ void LoadFrontEndRegion() {
     InitTopologyAndSceneryGroups();
     Props::RemoveExclusions(0xFFFF);
     WorldConn::InitServices();
-    World_Init();
     Sim::Init(UCrc32("FESimActivity"), false);
     TheGameFlowManager.SetSingleFunction(WaitForFESimulation, "WaitForFESimulation");
 }
@@ -277,7 +276,6 @@ void BeginGameFlowUnloadingFrontEnd(int) {
     NotifySkyUnloader();
     CloseTopologyAndSceneryGroups();
     Sim::Shutdown();
-    World_Shutdown();
     WorldConn::RestoreServices();
     UnloadDaruFrontEnd();
     while (ResourceFile *file = FindResourceFile(RESOURCE_FILE_FRONTEND))
@@ -410,7 +408,6 @@ void BeginWorldLoad(int) {
     WorldConn::InitServices();
     if (g_pQivXSound)
         g_pQivXSound->StartSND11();
-    World_Init();
     // The career game needs the front end's game mode; a race started here is a quick game.
     Sim::Init(UCrc32("QuickGame"), false);
     if (Sim::GetNumCameras() == 2)
@@ -485,7 +482,6 @@ void TrackLoader::Unload() {
     DeactivateMemorySponge();
     TheTrackStreamer.WaitForCurrentLoadingToComplete();
     Sim::Shutdown();
-    World_Shutdown();
     eWaitUntilRenderingDone();
     SunTrackUnloader();
     NotifySkyUnloader();
@@ -537,21 +533,7 @@ void GetTODFilename(int timeOfDay, const char *name, char *out, int outSize) {
     if (!dot || !outDot)
         return;
     int keep = static_cast<int>(outDot - out);
-    bSNPrintf(outDot, outSize - keep, "%s%s", GetTimeOfDaySuffix(timeOfDay), dot);
-}
-
-// One time of day, and no separate streaming files, until the track
-// streamer says otherwise.
-int GetCurrentTimeOfDay() {
-    return 0;
-}
-
-const char *GetTimeOfDaySuffix(int) {
-    return "";
-}
-
-bool NeedsSeperateTODStreamingFile(const char *) {
-    return false;
+    bSNPrintf(outDot, outSize - keep, "%s%s", GetTimeOfDaySuffix(static_cast<eTimeOfDay>(timeOfDay)), dot);
 }
 
 void EnterGameplay() {}

@@ -105,9 +105,6 @@ void BeginGameFlowUnloadTrack(int destination);
 // Copies name to out; with a separate time-of-day file the suffix goes in
 // front of the name's first dot.
 void GetTODFilename(int timeOfDay, const char *name, char *out, int outSize);
-int GetCurrentTimeOfDay();
-const char *GetTimeOfDaySuffix(int timeOfDay);
-bool NeedsSeperateTODStreamingFile(const char *platform);
 
 void EnterGameplay();
 void ExitGameplay();

@@ -26,6 +26,8 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Sim/common/Sim.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/TimeOfDay.hpp"
+#include "World/World.hpp"
 #include "eventsys/EventSys.hpp"
 #include "ovurcore/system/SyncTask.hpp"
 
@@ -120,6 +122,8 @@ void MainLoop(int hardware_ms_fix) {
     CheckTweakerTriggers();
     TheGameFlowManager.Service();
     TheGameFlowManager.CheckForDemoDiscTimeout();
+    if (Sim::Exists() || TheGameFlowManager.GetState() == GAMEFLOW_STATE_IN_FRONTEND)
+        World_Service();
     UpdateFEManager();
     EventSys::Flush(0);
     if (g_pQivXSound)
@@ -129,6 +133,7 @@ void MainLoop(int hardware_ms_fix) {
     RenderConn::UpdateLoading();
     TheTrackStreamer.ServiceNonGameState();
     HandleTrackStreamerLoadingBar();
+    TickOverTimeOfday();
     if (!Tweak_FullSpeedMode || Tweak_DisplayFrameInFullSpeedMode)
         Main_DisplayFrame();
     DamagePublic::Update();

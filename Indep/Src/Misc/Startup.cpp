@@ -57,9 +57,13 @@
 #include "UTL/UFoundation.hpp"
 #include "World/CarInfo.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"
+#include "World/DynamicAds.hpp"
 #include "World/DynamicSurface.hpp"
 #include "World/RaceStarter.hpp"
+#include "World/TimeOfDay.hpp"
 #include "World/TrackInfo.hpp"
+#include "World/Quantizers.hpp"
+#include "World/WorldDebug.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WWorld.hpp"
@@ -85,6 +89,9 @@ int SkipFEDisableTraffic = 0;
 int SkipFEDisableCops = 0;
 int SkipFEAssistLevel = 0;
 int SkipFEControllerConfig = 0;
+int SkipFEControllerConfig1 = -1;
+int SkipFEControllerConfig2 = -1;
+int SkipFEPovType1 = 3;
 int SkipFEDemo = 0;
 int SkipFETransmissionSetup = -1;
 float SkipFEPlayerPerformance = -1.0f;
@@ -215,6 +222,12 @@ const ConfigSwitch kSwitches[] = {
      2},
     {"SkipFEControllerConfig", ConfigSwitch::INT, &SkipFEControllerConfig,
      "controller configuration of the direct race's players", 0, 1},
+    {"SkipFEControllerConfig1", ConfigSwitch::INT, &SkipFEControllerConfig1,
+     "controller configuration option of the direct race's first player (-1: unchanged)", -1, 3},
+    {"SkipFEControllerConfig2", ConfigSwitch::INT, &SkipFEControllerConfig2,
+     "controller configuration option of the direct race's second player (-1: unchanged)", -1, 3},
+    {"SkipFEPovType1", ConfigSwitch::INT, &SkipFEPovType1,
+     "camera of the direct race's players (0 bumper, 1 hood, 2 close, 3 far, 4 drift)", 0, 8},
     {"SkipFEDemo", ConfigSwitch::INT, &SkipFEDemo, "run the demo flow", 0, 1},
     {"Tweak_ExtraUpgradeBias", ConfigSwitch::FLOAT, &Tweak_ExtraUpgradeBias,
      "how much more a drag ride's upgrades weigh", -10, 10},
@@ -229,6 +242,12 @@ const ConfigSwitch kSwitches[] = {
     {"EnableDepthIntoAlpha", ConfigSwitch::INT, &EnableDepthIntoAlpha,
      "the racing frame's depth goes into its alpha for the fog, smear and depth of field (0: none of them)",
      0, 1},
+    {"TimeOfDaySwapEnable", ConfigSwitch::INT, &TimeOfDaySwapEnable,
+     "racing alternates midday and sunset every fifth minute of world time", 0, 1},
+    {"SaveHotPosition", ConfigSwitch::INT, &SaveHotPosition,
+     "save the player's car in this hot-position slot of the region (1 to 5)", 0, 5},
+    {"JumpToHotPosition", ConfigSwitch::INT, &JumpToHotPosition,
+     "put the player's car at this hot-position slot of the region (1 to 5)", 0, 5},
     {"DebugStartWorldActivities", ConfigSwitch::INT, &DebugStartWorldActivities,
      "the world's activities start with a direct race", 0, 1},
     {"SkipFEEnableDebugActivity", ConfigSwitch::INT, &SkipFEEnableDebugActivity,
@@ -551,6 +570,7 @@ void InitializeEverything(int argc, char **argv) {
     InitDisculator();
     Step("pointer lists");
     bPListInit(6144);
+    DynamicAds::Create();
     Step("input recording");
     InitRidero();
     PrintCodeSize();
@@ -595,6 +615,8 @@ void InitializeEverything(int argc, char **argv) {
     Step("world");
     RegisterWorldLoaders();
     WWorld::Init();
+    DebugWorld::Init();
+    TheOnlineQuantizers = new OnlineQuantizers();
     Step("player profile");
     CarInfo_InitResourceCost();
     UserProfile::Init();

@@ -52,6 +52,11 @@ extern int SkipFEDisableCops;
 extern int SkipFEAssistLevel;
 // The controller configuration the direct race's players take.
 extern int SkipFEControllerConfig;
+// The options the direct race writes for its players: controller
+// configurations (-1: left as they are) and the camera's point of view.
+extern int SkipFEControllerConfig1;
+extern int SkipFEControllerConfig2;
+extern int SkipFEPovType1;
 // Non-zero when the program runs the demo flow.
 extern int SkipFEDemo;
 // Negative: not set.

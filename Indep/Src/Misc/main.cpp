@@ -10,6 +10,7 @@
 #include "Host/gs/Gs.hpp"
 #include "Generated/Messages/MDynoResults.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Host/memcard/sceMc.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "World/TrackStreamer.hpp"
 #include "Misc/GameFlow.hpp"
@@ -50,6 +51,7 @@ struct Options {
     const char *ReplayDir = nullptr;
     const char *FramesDir = nullptr;
     const char *SoundFile = nullptr;
+    const char *SaveDir = nullptr;
 };
 
 void PrintHelp() {
@@ -75,6 +77,8 @@ void PrintHelp() {
                 "                     without it draws no pixels, as nobody sees them\n"
                 "  --capture-sound FILE\n"
                 "                     write the sound (48,000 Hz, 16-bit) to the WAV file FILE\n"
+                "  --save-dir DIR     the memory cards' files (card1, card2) in DIR, made when\n"
+                "                     missing (default $XDG_DATA_HOME/torqueway)\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --log-events       print every event the event queues run, with its fields\n"
                 "  --log-streaming    print the track streamer's regions with their track data\n"
@@ -209,6 +213,8 @@ Options ParseCommandLine(int argc, char **argv) {
             o.FramesDir = value();
         } else if (a == "--capture-sound") {
             o.SoundFile = value();
+        } else if (a == "--save-dir") {
+            o.SaveDir = value();
         } else if (a == "--log-chunks") {
             PrintChunkLoading = 1;
         } else if (a == "--log-events") {
@@ -254,6 +260,21 @@ void InsertDisc(const Options &o) {
         bPrintf("Disc: image \"%s\"\n", disc.c_str());
     } else {
         PlatformAbort("disc \"%s\" does not exist", disc.c_str());
+    }
+}
+
+// The card slots' files: an unusable folder stops start-up; a card file that
+// fails its checks only empties its slot.
+void MountMemoryCards(const Options &o) {
+    const char *dir = o.SaveDir ? o.SaveDir : Host::Memcard::DefaultSaveDirectory();
+    char problem[512];
+    if (!Host::Memcard::SetSaveDirectory(dir, problem, sizeof(problem)))
+        PlatformAbort("%s", problem);
+    Host::Memcard::Mount();
+    for (int port = 0; port < Host::Memcard::kPorts; ++port) {
+        char text[768];
+        Host::Memcard::Describe(port, text, sizeof(text));
+        bPrintf("Memory card %d: %s\n", port + 1, text);
     }
 }
 
@@ -328,6 +349,7 @@ int main(int argc, char **argv) {
             PlatformAbort("--capture-sound: %s", problem);
     }
     InsertDisc(o);
+    MountMemoryCards(o);
     StartGame(argc, argv);
     if (Host::Display::IsHeadless())
         Zodeze::Handler::StaticHandler<MDynoResults>(&PrintDynoResults)._AddToPort("yo");

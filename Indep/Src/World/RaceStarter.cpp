@@ -1,6 +1,10 @@
 #include "World/RaceStarter.hpp"
 
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -48,6 +52,8 @@ void StartSkipFERace() {
         for (int player = 0; player < 4; ++player)
             FEManager::mInstance->SetPlayersJoystickPort(
                 player, player == 0 || SkipFENumPlayerCars > player ? player : -1);
+    if (SkipFE)
+        GIMessageAdapter::Set(GIMessageAdapter::kMode_Offline);
     RaceParameters &p = TheRaceParameters;
     p.TrackNumber = SkipFETrackNumber;
     p.TrackDirection = static_cast<eTrackDirection>(SkipFETrackDirection);
@@ -70,6 +76,13 @@ void StartSkipFERace() {
     p.NumDriverInfo = 0;
     p.BoostScale[0] = 1.0f;
     p.BoostScale[1] = 1.0f;
+    if (SkipFEControllerConfig1 != -1)
+        gTheDALManager.SetInt(DAL_OPTIONS_CONTROLLER_CONFIG, SkipFEControllerConfig1, 0);
+    if (SkipFEControllerConfig2 != -1)
+        gTheDALManager.SetInt(DAL_OPTIONS_CONTROLLER_CONFIG, SkipFEControllerConfig2, 1);
+    const int camera = GetPlayerCameraFromPOVType(static_cast<POVTypes>(SkipFEPovType1));
+    gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, camera, 0);
+    gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, camera, 1);
     bPrintf("RaceStarter: track %d, %d laps, %d player car(s), %d AI cars, race type %d, difficulty %d, "
             "oncoming traffic %.2f, %d cops%s\n",
             p.TrackNumber, p.NumLapsInRace, p.NumPlayerCars, p.NumAICars, p.RaceType, p.OpponentStrength,

@@ -33,6 +33,10 @@ class ICollisionBody;
 class IChassis;
 class IEngine;
 class ITransmission;
+struct WCollisionTri;
+namespace Attrib {
+class Collection;
+}
 namespace Attrib::Gen {
 class aggression;
 class aivehicle;
@@ -180,6 +184,14 @@ public:
     float GetAcceleration(float at) const override;
     bool HasWorldCollision(const UMath::Vector3 &point) const override;
     float GetLastSpawnTime() const override { return mLastSpawnTime; }
+    bool GetWorldAvoidanceInfo(float, UMath::Vector3 &leftCollNormal,
+                               UMath::Vector3 &rightCollNormal) const override;
+    void SetSpawned() override;
+    void UnSpawn() override;
+    bool CanRespawn(bool respawnAvailable) override;
+    bool EnableSimplePhysics() override;
+    bool IsSimplePhysicsActive() const override { return mSimplePhysicsEnabled; }
+    bool DisableSimplePhysics(bool force_even_if_there_is_no_ground) override;
     const Attrib::Gen::aivehicle *GetAttributes() const override { return mAttributes; }
     UMath::Vector3 *GetPursuitOffset() override { return &mPursuitOffset; }
     float GetStunTime() const override { return mStunTime; }
@@ -309,8 +321,8 @@ public:
     // Predicted contacts.
     AI::CollisionInfo *GetCollisionInfo(IVehicleAI *his) const;
     void GetCollisionHandlingVector(CollisionHandlingVector &vec, bool synch_with_collision_info) const;
-    void BrakeBehind(const AIVehicleFutureInfo &my_info, const AIVehicleFutureInfo &his_info, float, float distance,
-                     float, float min_speed);
+    void BrakeBehind(const AIVehicleFutureInfo &my_info, const AIVehicleFutureInfo &his_info, float,
+                     float distance, float, float min_speed);
     // The car's race record: its perpetrator's, else the running race's.
     static GRacerInfo *FindRacerInfo(const ISimable *owner);
 
@@ -328,7 +340,11 @@ public:
     void UpdateReverseOverride(float dT);
     void UpdateTargeting();
     void UpdateRoadNavInfo();
-    void UpdateSimplePhysics(float) {}
+    void UpdateSimplePhysics(float dT);
+    // A world face's unit normal turned up, its y held below 1; straight up when degenerate.
+    static UMath::Vector3 FaceUpNormal(const WCollisionTri &face);
+    // The car's vehicle collection through its "vehicle" reference.
+    static const Attrib::Collection *VehicleCollection(const IVehicle *vehicle);
     float GetOverSteerCorrection(float steer) const;
     bool WorldCollision(const UMath::Vector3 &pos, const UMath::Vector3 &dest, float raiseDist,
                         float closeDistSq) const;

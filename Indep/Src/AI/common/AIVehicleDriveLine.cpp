@@ -57,20 +57,11 @@ const WRaceLinePointVector &EmptyLine() {
     return empty;
 }
 
-// The car's vehicle collection through its "vehicle" reference.
-const Attrib::Collection *VehicleCollection(const IVehicle *vehicle) {
-    if (!vehicle)
-        return nullptr;
-    const Attrib::Gen::pvehicle &pv = vehicle->GetVehicleAttributes();
-    const void *p = pv.GetAttributePointer(Attrib::Gen::pvehicle::vehicle_Key(), 0);
-    return p ? static_cast<const Attrib::RefSpec *>(p)->GetCollection() : nullptr;
-}
-
 // Seconds of nitrous left: the share left times the system's capacity.
 float NitrousTime(const IVehicle *vehicle, const IEngine *engine) {
     if (!engine)
         return 0.0f;
-    const Attrib::Gen::vehicle car(VehicleCollection(vehicle));
+    const Attrib::Gen::vehicle car(AIVehicle::VehicleCollection(vehicle));
     const Attrib::Collection *nosCollection = nullptr;
     if (car.GetLayoutPointer())
         if (const void *p = car.GetAttributePointer(Attrib::StringToKey("NOS"), 0))
@@ -81,6 +72,14 @@ float NitrousTime(const IVehicle *vehicle, const IEngine *engine) {
 }
 
 } // namespace
+
+const Attrib::Collection *AIVehicle::VehicleCollection(const IVehicle *vehicle) {
+    if (!vehicle)
+        return nullptr;
+    const Attrib::Gen::pvehicle &pv = vehicle->GetVehicleAttributes();
+    const void *p = pv.GetAttributePointer(Attrib::Gen::pvehicle::vehicle_Key(), 0);
+    return p ? static_cast<const Attrib::RefSpec *>(p)->GetCollection() : nullptr;
+}
 
 float CalculateCircleCenter(const vec2 &P1, const vec2 &P2, const vec2 &P3, vec2 &Center) {
     vec2 d1 = P2 - P1, d2 = P3 - P2;
@@ -377,21 +376,7 @@ void AIVehicle::UpdateRoadSlants() {
             found = probe.FindClosestFace(point, false);
             ++queries;
         }
-        UMath::Vector3 n(0.0f, 1.0f, 0.0f);
-        if (found) {
-            const WCollisionTri &f = probe.GetFace();
-            const UMath::Vector3 a(f.fPt1.x - f.fPt0.x, f.fPt1.y - f.fPt0.y, f.fPt1.z - f.fPt0.z);
-            const UMath::Vector3 b(f.fPt0.x - f.fPt2.x, f.fPt0.y - f.fPt2.y, f.fPt0.z - f.fPt2.z);
-            UMath::Vector3 c(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-            const float len = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
-            if (len > 0.0f) {
-                n = UMath::Vector3(c.x / len, c.y / len, c.z / len);
-                if (n.y < 0.0f)
-                    n = UMath::Vector3(-n.x, -n.y, -n.z);
-                if (n.y >= 0.9999f)
-                    n.y = 0.9999f;
-            }
-        }
+        const UMath::Vector3 n = found ? FaceUpNormal(probe.GetFace()) : UMath::Vector3(0.0f, 1.0f, 0.0f);
         const float slant = (n.x * g.direction.x + n.z * g.direction.y) / n.y;
         // Exactly 0 would read as not measured.
         g.roadslant = slant == 0.0f ? 1e-10f : slant;

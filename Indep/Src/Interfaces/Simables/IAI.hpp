@@ -38,6 +38,8 @@ public:
     virtual void StartRoadBlock() = 0;
     // Whether the car is breaking through a road block.
     virtual bool GetBreaker() const { return false; }
+    // The goal of the cars supporting this one; the key of "" clears it.
+    virtual void SetSupportGoal(const UCrc32 &) {}
 };
 
 // How a navigator placed at a car picks its lane.
@@ -123,9 +125,9 @@ public:
     virtual bool CanRespawn(bool) { return false; }
     // The car's aivehicle attributes; null without them.
     virtual const Attrib::Gen::aivehicle *GetAttributes() const { return nullptr; }
-    virtual void EnableSimplePhysics() {}
+    virtual bool EnableSimplePhysics() { return false; }
     virtual bool IsSimplePhysicsActive() const { return false; }
-    virtual void DisableSimplePhysics(bool) {}
+    virtual bool DisableSimplePhysics(bool) { return false; }
     virtual UMath::Vector3 *GetPursuitOffset() { return nullptr; }
     virtual float GetStunTime() const { return 0.0f; }
     virtual void SetStunTime(float) {}

@@ -8,6 +8,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Render/View.hpp"
 #include "World/Rain.hpp"
+#include "World/TimeOfDay.hpp"
 
 SunChunkInfo *SunInfoTable = nullptr;
 int NumSunInfo = 0;
@@ -16,10 +17,6 @@ bVector3 SunPosition(0.0f, 0.0f, 0.0f);
 TextureInfo *SunTextures[NUM_SUN_TEXTURES] = {};
 const unsigned int SunTextureNameHashes[NUM_SUN_TEXTURES] = {0x47BEB4B6, 0xD4D26C59, 0x1744B82D, 0xAD3C5239,
                                                              0xD4D80A65};
-
-namespace {
-constexpr int kTimeOfDaySunset = 1;
-} // namespace
 
 int LoaderSun(bChunk *chunk) {
     if (chunk->GetID() != BCHUNK_SUN)
@@ -64,7 +61,7 @@ void SetCurrentSunInfo(unsigned int name_hash) {
 }
 
 void SetCurrentSunInfo() {
-    SetCurrentSunInfo(bStringHash(GetCurrentTimeOfDay() == kTimeOfDaySunset ? "SUNSET" : "MIDDAY"));
+    SetCurrentSunInfo(bStringHash(GetCurrentTimeOfDay() == eTOD_SUNSET ? "SUNSET" : "MIDDAY"));
 }
 
 void SunTrackLoader() {

@@ -1,5 +1,13 @@
 #include "World/common/WWorld.hpp"
 
+#include "Gameplay/GManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Misc/Startup.hpp"
+#include "Nokra/bMath.hpp"
+#include "Nokra/bString.hpp"
+#include "World/TrackInfo.hpp"
+
 #include <cstdio>
 
 #include "Misc/ResourceFile.hpp"
@@ -140,8 +148,53 @@ void RegisterWorldLoaders() {
     static bChunkLoader bChunkLoaderWGridIsland(BCHUNK_WORLD_GRID_ISLAND, LoaderCarpWGrid, UnloaderCarpWGrid);
 }
 
+namespace {
+struct BuiltInStart {
+    const char *Region;
+    float Position[3];
+    float Turn;
+};
+const BuiltInStart kBuiltInStarts[] = {
+#include "World/common/WWorldStartTable.inc"
+};
+
+// Track axes (x, y, z) are the simulation's (-y, z, x).
+UMath::Vector3 TrackToSim(float x, float y, float z) {
+    return UMath::Vector3(-y, z, x);
+}
+} // namespace
+
 void World_DEBUGStartLocation(UMath::Vector3 &position, UMath::Vector3 &direction) {
-    // The sample tracks start at the origin, facing +z.
-    position = UMath::Vector3(0.0f, 0.0f, 0.0f);
+    float turn = 0.0f;
+    if (const TrackInfo *track = TrackInfo::LoadedTrackInfo) {
+        for (const BuiltInStart &s : kBuiltInStarts) {
+            if (bStrICmp(track->RegionName, s.Region) == 0) {
+                position = UMath::Vector3(s.Position[0], s.Position[1], s.Position[2]);
+                turn = s.Turn;
+                break;
+            }
+        }
+    }
     direction = UMath::Vector3(0.0f, 0.0f, 1.0f);
+    if (turn != 0.0f) {
+        UMath::Matrix4 rotation;
+        UMath::MultYRot(UMath::Matrix4::kIdentity, turn, rotation);
+        direction = UMath::Vector3(rotation.v2.x, rotation.v2.y, rotation.v2.z);
+    }
+    const GRaceDatabase *races = GRaceDatabase::mObj;
+    if (const GRaceCustom *race = races ? races->GetStartupRace() : nullptr) {
+        race->GetStartPosition(position);
+        race->GetStartDirection(direction);
+    } else if (GManager *gm = GManager::Get()) {
+        gm->GetRespawnLocation(position, direction);
+    }
+    if (SkipFE) {
+        if (const TrackPositionMarker *marker = GetTrackPositionMarker("SkipFEStartPosition", 0)) {
+            position = TrackToSim(marker->Position.x, marker->Position.y, marker->Position.z);
+            direction = UMath::Vector3(-bSin(marker->Angle), 0.0f, bCos(marker->Angle));
+        }
+    }
+    const float *o = SkipFEOverrideStartPosition;
+    if (o[0] * o[0] + o[1] * o[1] + o[2] * o[2] > 0.0f)
+        position = TrackToSim(o[0], o[1], o[2]);
 }
