@@ -42,6 +42,8 @@
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GManager.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GHubKeys.hpp"
 #include "Gameplay/GMapManager.hpp"
 #include "Gameplay/GMarker.hpp"
 #include "Host/cdvd/sceCd.hpp"
@@ -673,7 +675,7 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     }
     // The sample races, with their summaries.
     GRaceDatabase &db = *GRaceDatabase::mObj;
-    EXPECT_EQ(db.GetStaticRaceCount(), 2u);
+    EXPECT_EQ(db.GetStaticRaceCount(), 3u) << "the bin's two and the D-Day race";
     ASSERT_NE(db.GetBinNumber(1), nullptr);
     EXPECT_EQ(db.GetBinNumber(1)->GetChildVault(), m->FindVault("l6r_bin_01"));
     const GRaceParameters *circuit = db.GetRaceFromHash(Attrib::StringHash32("l6r_circuit"));
@@ -711,6 +713,36 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     EXPECT_EQ(race->GetConnectedInstance(StringToKey("racestart"), 0), nullptr) << "its vault went";
     m->EndGameplay();
     EXPECT_EQ(m->GetNumInstances(), 0u);
+}
+
+// The career's race days and tiers as the disc carries them: the D-Day with
+// its race, the first race day of the first tier, and the tiers' chain.
+TEST_F(SampleVaults, TheCareersRaceDaysAndTiersAreOnTheDisc) {
+    EventTest::Start();
+    SampleGameplayManager manager;
+    ASSERT_NE(GManager::Get(), nullptr);
+    GHub dday(0x605EDDD2u);
+    EXPECT_TRUE(dday.IsDDayHub());
+    EXPECT_TRUE(dday.IsCareerHub());
+    EXPECT_EQ(dday.GetNumEvents(false), 1u);
+    EXPECT_EQ(dday.GetEventKey(0, false), 0x8B1671F4u);
+    EXPECT_STREQ(dday.GetHubID(), "dday");
+    GHub first(0x055DB9CAu);
+    EXPECT_EQ(first.GetEventKey(1, false), StringToKey("l6r_drag"));
+    EXPECT_LT(first.GetWinThreshold(), first.GetDominateThreshold());
+    EXPECT_LT(first.GetDominateThreshold(), first.GetRecordThreshold());
+    EXPECT_TRUE(GHub(0xF73E31D7u).IsCustomHub());
+    const Attrib::Gen::gameplay ddayTier(0x7ACAB1AFu), firstTier(0x446F3129u);
+    ASSERT_NE(ddayTier.GetConstCollection(), nullptr);
+    ASSERT_NE(firstTier.GetConstCollection(), nullptr);
+    const auto *opens = static_cast<const uint32_t *>(ddayTier.GetAttributePointer(HubKeys::kUnlocksTier, 0));
+    ASSERT_NE(opens, nullptr);
+    EXPECT_EQ(*opens, 0x446F3129u);
+    const auto *day = static_cast<const uint32_t *>(firstTier.GetAttributePointer(HubKeys::kHubs, 0));
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(*day, 0x055DB9CAu);
+    for (uint32_t key : {0x3379CF7Fu, 0xCDC737D6u, 0xF76227D9u})
+        EXPECT_NE(Attrib::Gen::gameplay(key).GetConstCollection(), nullptr) << std::hex << key;
 }
 
 // Free roam's scripts from data/gameplay/scripts, as the disc carries them:

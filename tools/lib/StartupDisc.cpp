@@ -212,6 +212,30 @@ field 0x8445AF47 float
 field 0x52DC742C GCollectionKey
 field 0xC3710777 float
 field 0x1BB16F14 bool
+# race days and tiers
+field hub_id char*
+field DebugName char*
+field HubType int
+field Track GCollectionKey
+field CareerMapLocation int
+field WinThreshold int
+field DominateThreshold int
+field RecordThreshold int
+field Races GCollectionKey array
+field Events GCollectionKey array
+field ShowdownSequenceHub bool
+field ChallengeHub bool
+field ShowDownHub bool
+field OrgBody GCollectionKey
+field Organization int
+field SunAndSky GCollectionKey array
+field ExitWhenDominated bool
+field UnlockOnlyOnDominate bool
+field UnlockHubs GCollectionKey array
+field RespawnMarker GCollectionKey
+field RecordHolder GCollectionKey
+field Hubs GCollectionKey array
+field UnlocksTier GCollectionKey
 )";
 
 void AddGameplayPack(Files &files, const std::string &more) {

@@ -1,38 +1,189 @@
 #pragma once
-// Race days (hubs) of the career.
+// Race days (hubs) of the career: one gameplay collection each, with the
+// state of the current visit.
 
 #include <cstdint>
+#include <map>
+#include <memory>
 
-class GHub {
+namespace Attrib::Gen {
+class gameplay;
+}
+class GTier;
+class GHubWriter;
+
+// The resume record of the active hub: 32-bit little-endian words, no pointers.
+struct GActiveHubSaveData {
+    uint32_t mCurrentHub;
+    uint32_t mFlags;
+    uint32_t mScores[2];
+    uint32_t mExitAfterRewards;
+    uint32_t mHubCars[5];
+    uint32_t mEventCount;
+    uint32_t mCompletedEventScores[8];
+    uint32_t mCompletedEventRankings[8];
+    uint32_t mCompletedEventHash[8];
+    uint32_t mWonEvents[8];
+};
+static_assert(sizeof(GActiveHubSaveData) == 172);
+
+// Through it hubs create, replace and place the users' cars.
+class GHubSimHelper {
 public:
+    virtual ~GHubSimHelper() {}
+    virtual void CreateVehicle(int user, int car, uint32_t marker) = 0;
+    virtual void SetPlayerVehicle(int user, int car, uint32_t marker) = 0;
+    virtual void WarpVehicle(int user, uint32_t marker) = 0;
+};
+
+// The common base of career elements: a gameplay collection.
+class GCareerElement {
+public:
+    explicit GCareerElement(uint32_t key);
+    virtual ~GCareerElement();
+    GCareerElement(const GCareerElement &) = delete;
+    GCareerElement &operator=(const GCareerElement &) = delete;
+    virtual const char *GetName() const;
+    uint32_t GetCollectionKey() const { return mKey; }
+    const Attrib::Gen::gameplay &GetGameplayObj() const { return *mGameplay; }
+
+protected:
+    std::unique_ptr<Attrib::Gen::gameplay> mGameplay;
+    uint32_t mKey;
+    uint8_t mFlags = 0;
+};
+
+class GHub : public GCareerElement {
+public:
+    enum HubType { kType_Preset = 2, kType_Career = 6, kType_Custom = 8 };
+    enum Flag : uint32_t {
+        kFlag_Practice = 1,
+        kFlag_Won = 4,
+        kFlag_Dominated = 8,
+        kFlag_RecordReached = 16,
+        kFlag_WonFirstTime = 32,
+        kFlag_DominatedFirstTime = 64,
+        kFlag_RecordReachedFirstTime = 128,
+        kFlag_TrackRecordBroken = 256,
+    };
+    static constexpr int kMaxWonRaces = 8;
+
     // The hub the career is in, or null.
     static inline GHub *sCurrentHub = nullptr;
-    virtual ~GHub() {}
-    virtual void OnEnterHubSelect() {}
+    static inline bool sDontResetScore = false;
+    static inline GHubSimHelper *mHubSimHelper = nullptr;
+
+    explicit GHub(const uint32_t &key = 0);
+    ~GHub() override;
+
+    static void SetHelper(GHubSimHelper *helper) { mHubSimHelper = helper; }
+    static void ClearInProgressFlags() { sDontResetScore = false; }
+    void Init() {}
+    void BeginGameplay() {}
+    void EndGameplay() {}
+
     // The hub's id ("ws.1.2" ...); empty for a hub without one.
-    virtual const char *GetHubID() const { return ""; }
+    virtual const char *GetHubID() const;
+    int GetHubType() const;
+    int GetHubTierLocation() const;
+    bool IsCareerHub() const { return GetHubType() == kType_Career; }
+    bool IsCustomHub() const { return (GetHubType() & kType_Custom) != 0; }
+    bool IsDDayHub() const;
+    bool IsChallenge() const;
+    bool IsShowdown() const;
+    bool IsSequenceHub() const;
+    int GetOrgBody() const;
+    GTier *GetTier() const { return mTier; }
+    void SetTier(GTier *tier) { mTier = tier; }
+    uint32_t GetScore(int user) const;
+    uint32_t GetWinThreshold() const;
+    uint32_t GetDominateThreshold() const;
+    uint32_t GetRecordThreshold() const;
+    static float GetDifficultyPercent(int difficulty);
+
+    // The event list: the races, then the further events.
+    uint32_t GetNumEvents(bool all) const;
     // The key of the hub's event at an index (all: every event, else as the
     // hub lists them); 0 for none.
-    virtual uint32_t GetEventKey(int index, bool all) const {
-        (void)index, (void)all;
-        return 0;
-    }
+    virtual uint32_t GetEventKey(int index, bool all) const;
+    uint32_t GetEventIndex(uint32_t key) const;
     // The race-mode types of the hub's events into `types` (at most max);
     // their number.
     virtual int GetRaceModeTypes(int *types, int max) const {
         (void)types, (void)max;
         return 0;
     }
-    // Rewards of an event: practice days bestow none; the stored best score of
-    // an event; the players' race-day score; the event's record and a win.
-    virtual bool GetPracticeMode() const { return false; }
-    virtual int GetEventScore(uint32_t eventHash) const {
-        (void)eventHash;
-        return 0;
-    }
-    virtual void AppendScore(int playerIndex, int amount) { (void)playerIndex, (void)amount; }
-    virtual void SetEventData(uint32_t eventHash, int score, int ranking) {
-        (void)eventHash, (void)score, (void)ranking;
-    }
-    virtual void SetRaceWon(uint32_t raceKey) { (void)raceKey; }
+
+    // Visit results.
+    virtual bool GetPracticeMode() const { return IsFlagSet(kFlag_Practice); }
+    void SetPracticeMode(bool on);
+    virtual int GetEventScore(uint32_t eventHash) const;
+    uint32_t GetEventRanking(uint32_t eventHash) const;
+    bool IsEventRaced(uint32_t eventHash) const;
+    virtual void AppendScore(int playerIndex, int amount);
+    virtual void SetEventData(uint32_t eventHash, int score, int ranking);
+    virtual void SetRaceWon(uint32_t raceKey);
+    bool HasRaceBeenWon(uint32_t raceKey) const;
+    bool HaveAllRacesBeenWon() const;
+    bool IsWon() const;
+    bool IsDominated() const;
+    bool IsRecordBeat() const;
+    bool GetExitAfterRewards() const;
+    int GetRecordHolder() const;
+    uint32_t GetLocalizationNameHash() const;
+    int GetLocalizationTag() const;
+
+    bool IsFlagSet(uint32_t mask) const { return (mHubFlags & mask) != 0; }
+    void SetFlag(uint32_t mask) { mHubFlags |= mask; }
+    bool IsWonFirstTime_ThisVisit() const { return IsFlagSet(kFlag_WonFirstTime); }
+    bool IsDominatedFirstTime_ThisVisit() const { return IsFlagSet(kFlag_DominatedFirstTime); }
+    void SetTrackRecordHasBeenBroken() { mHubFlags |= kFlag_TrackRecordBroken; }
+    void ClearTrackRecordHasBeenBroken() { mHubFlags &= ~uint32_t(kFlag_TrackRecordBroken); }
+
+    virtual void OnEnterHubSelect() {}
+    void OnExitHubSelect(bool) {}
+
+    void Reset();
+    void StartEventFromKey(uint32_t key);
+    void StartEventFromIndex(int index) { StartEventFromKey(GetEventKey(index, false)); }
+    void StartCurrentEvent();
+    uint32_t GetCurrentEventKey() const { return mCurrentEventKey; }
+    void UpdateCars();
+    // Car 0xFFFFFFFF stands for the user's current career car.
+    void SetupPlayerCar(uint32_t car, int user);
+    void DoTutorial();
+    void UpdateSunAndSky();
+    int GetCurrentSunAndSky() const { return mCurrentSunAndSky; }
+
+    void IncrementEventCount() { ++mEventCount; }
+    uint32_t GetEventCount() const { return mEventCount; }
+    uint32_t GetRequestedEventKey() const { return mRequestedEventKey; }
+    void SetRequestedEventKey(uint32_t key) { mRequestedEventKey = key; }
+    uint32_t GetSelectedEventIndex() const { return mSelectedEventIndex; }
+    void SetSelectedEventIndex(uint32_t index) { mSelectedEventIndex = index; }
+
+    // The unfinished visit across a save.
+    void Save(GActiveHubSaveData &record) const;
+    void Load(const GActiveHubSaveData &record);
+    void ApplyResumeSettings(const GActiveHubSaveData &record);
+
+private:
+    uint32_t ListLength(uint32_t list) const;
+    uint32_t ListEntry(uint32_t list, uint32_t index) const;
+    int IntAttribute(uint32_t key) const;
+    bool BoolAttribute(uint32_t key) const;
+    bool AnyUserAbove(uint32_t threshold) const;
+
+    uint32_t mHubFlags = 0;
+    uint32_t mScores[2] = {0, 0};
+    uint32_t mEventCount = 0;
+    uint32_t mCurrentEventKey = 0;
+    uint32_t mRequestedEventKey = 0;
+    uint32_t mSelectedEventIndex = 0;
+    GTier *mTier = nullptr;
+    GHubWriter *mHubWriter = nullptr;
+    std::map<uint32_t, uint32_t> mCurrentScores;
+    std::map<uint32_t, uint32_t> mCurrentRankings;
+    int32_t mCurrentSunAndSky = -1;
+    uint32_t mWonRaces[kMaxWonRaces] = {};
 };

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+class GHub;
 class GIOpponent;
+class GTier;
 class GRuntimeInstance;
 
 class GTorquewayGame {
@@ -17,6 +19,15 @@ public:
     static inline GTorquewayGame *mObj = nullptr;
     // The hub the career stands at; null without one.
     virtual GRuntimeInstance *GetCurrentHub() const { return nullptr; }
+    // The race day and the tier of a collection key; null for none.
+    virtual GHub *GetHub(uint32_t key) const {
+        (void)key;
+        return nullptr;
+    }
+    virtual GTier *GetTier(uint32_t key) const {
+        (void)key;
+        return nullptr;
+    }
     // The current hub's DifficultyLevel; 0 without a hub.
     virtual int GetCurrentHubDifficulty() const;
 

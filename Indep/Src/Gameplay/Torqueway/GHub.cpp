@@ -1,0 +1,425 @@
+#include "Gameplay/Torqueway/GHub.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "AttribSys/AttribHash.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "Gameplay/GEvent.hpp"
+#include "Gameplay/GMoviePlayer.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
+#include "Generated/Messages/MHubCarChanged.hpp"
+#include "Generated/Messages/MHubEventStarted.hpp"
+#include "Generated/Messages/MNotifyMovieFinished.hpp"
+#include "Gameplay/Torqueway/GHubKeys.hpp"
+#include "Generated/AttribSys/gameplay.hpp"
+#include "Nokra/bPtr32.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Sim/common/Sim.hpp"
+#include "eventsys/EventSys.hpp"
+
+using namespace HubKeys;
+
+namespace {
+
+const char *TextOf(const Attrib::Gen::gameplay &g, uint32_t key) {
+    const auto *text = static_cast<const bPtr32<const char> *>(g.GetAttributePointer(key, 0));
+    return text ? text->get() : nullptr;
+}
+
+constexpr const char *kGameplayPort = "Gameplay";
+constexpr const char *kFrontendPort = "Frontend";
+
+GActivity *ActivityOf(uint32_t key) {
+    if (!key || !GManagerBase::mObj)
+        return nullptr;
+    GRuntimeInstance *instance = GManagerBase::mObj->FindInstance(key);
+    return instance && instance->GetType() == kGameplayObjType_Activity ? static_cast<GActivity *>(instance)
+                                                                        : nullptr;
+}
+
+// Only the two local users have a score.
+bool IsUser(int user) {
+    return user == 0 || user == 1;
+}
+
+} // namespace
+
+GCareerElement::GCareerElement(uint32_t key) : mGameplay(new Attrib::Gen::gameplay(key)), mKey(key) {}
+
+GCareerElement::~GCareerElement() = default;
+
+const char *GCareerElement::GetName() const {
+    return TextOf(*mGameplay, kDebugName);
+}
+
+GHub::GHub(const uint32_t &key) : GCareerElement(key) {}
+
+GHub::~GHub() {
+    if (sCurrentHub == this)
+        sCurrentHub = nullptr;
+}
+
+uint32_t GHub::ListLength(uint32_t list) const {
+    return mGameplay->Get(list).GetLength();
+}
+
+uint32_t GHub::ListEntry(uint32_t list, uint32_t index) const {
+    const auto *v = static_cast<const uint32_t *>(mGameplay->GetAttributePointer(list, index));
+    return v ? *v : 0;
+}
+
+int GHub::IntAttribute(uint32_t key) const {
+    const auto *v = static_cast<const int32_t *>(mGameplay->GetAttributePointer(key, 0));
+    return v ? *v : 0;
+}
+
+bool GHub::BoolAttribute(uint32_t key) const {
+    // Read as its byte: data may hold any value there.
+    const auto *v = static_cast<const uint8_t *>(mGameplay->GetAttributePointer(key, 0));
+    return v && *v != 0;
+}
+
+const char *GHub::GetHubID() const {
+    const char *id = TextOf(*mGameplay, kHub_id);
+    return id ? id : "";
+}
+
+int GHub::GetHubType() const {
+    return IntAttribute(kHubType);
+}
+
+int GHub::GetHubTierLocation() const {
+    return IntAttribute(kCareerMapLocation);
+}
+
+bool GHub::IsDDayHub() const {
+    return mKey == kDDayHub;
+}
+
+bool GHub::IsChallenge() const {
+    return BoolAttribute(kChallengeHub);
+}
+
+bool GHub::IsShowdown() const {
+    return BoolAttribute(kShowDownHub);
+}
+
+bool GHub::IsSequenceHub() const {
+    return BoolAttribute(kShowdownSequenceHub);
+}
+
+int GHub::GetOrgBody() const {
+    const uint32_t org = ListEntry(kOrgBody, 0);
+    if (!org)
+        return 0;
+    const Attrib::Gen::gameplay body(org);
+    const auto *v = static_cast<const int32_t *>(body.GetAttributePointer(kOrganization, 0));
+    return v ? *v : 0;
+}
+
+uint32_t GHub::GetScore(int user) const {
+    return IsUser(user) ? mScores[user] : 0;
+}
+
+uint32_t GHub::GetWinThreshold() const {
+    return static_cast<uint32_t>(IntAttribute(kWinThreshold));
+}
+
+uint32_t GHub::GetDominateThreshold() const {
+    return static_cast<uint32_t>(IntAttribute(kDominateThreshold));
+}
+
+uint32_t GHub::GetRecordThreshold() const {
+    return static_cast<uint32_t>(IntAttribute(kRecordThreshold));
+}
+
+float GHub::GetDifficultyPercent(int difficulty) {
+    switch (difficulty) {
+    case 0:
+        return 0.9f;
+    case 2:
+        return 1.05f;
+    case 3:
+        return 1.1f;
+    default:
+        return 0.95f;
+    }
+}
+
+uint32_t GHub::GetNumEvents(bool all) const {
+    if (IsSequenceHub() && !all)
+        return HaveAllRacesBeenWon() ? 0 : 1;
+    return ListLength(kRaces) + ListLength(kEvents);
+}
+
+uint32_t GHub::GetEventKey(int index, bool all) const {
+    const uint32_t races = ListLength(kRaces);
+    if (IsSequenceHub() && !all) {
+        for (uint32_t k = 0; k < static_cast<uint32_t>(kMaxWonRaces) && k < races; ++k)
+            if (mWonRaces[k] == 0)
+                return ListEntry(kRaces, k);
+        return 0;
+    }
+    if (index < 0)
+        return 0;
+    const uint32_t i = static_cast<uint32_t>(index);
+    if (i < races)
+        return ListEntry(kRaces, i);
+    return i - races < ListLength(kEvents) ? ListEntry(kEvents, i - races) : 0;
+}
+
+uint32_t GHub::GetEventIndex(uint32_t key) const {
+    const uint32_t races = ListLength(kRaces);
+    for (uint32_t i = 0; i < races; ++i)
+        if (ListEntry(kRaces, i) == key)
+            return i;
+    const uint32_t events = ListLength(kEvents);
+    for (uint32_t i = 0; i < events; ++i)
+        if (ListEntry(kEvents, i) == key)
+            return races + i;
+    return 0;
+}
+
+void GHub::SetPracticeMode(bool on) {
+    if (on)
+        mHubFlags |= kFlag_Practice;
+    else
+        mHubFlags &= ~uint32_t(kFlag_Practice);
+}
+
+int GHub::GetEventScore(uint32_t eventHash) const {
+    auto it = mCurrentScores.find(eventHash);
+    return it == mCurrentScores.end() ? 0 : static_cast<int>(it->second);
+}
+
+uint32_t GHub::GetEventRanking(uint32_t eventHash) const {
+    auto it = mCurrentRankings.find(eventHash);
+    return it == mCurrentRankings.end() ? 0 : it->second;
+}
+
+bool GHub::IsEventRaced(uint32_t eventHash) const {
+    return mCurrentRankings.count(eventHash) != 0;
+}
+
+void GHub::AppendScore(int playerIndex, int amount) {
+    if (IsUser(playerIndex))
+        mScores[playerIndex] += static_cast<uint32_t>(amount);
+}
+
+void GHub::SetEventData(uint32_t eventHash, int score, int ranking) {
+    auto it = mCurrentScores.find(eventHash);
+    if (it != mCurrentScores.end() && static_cast<uint32_t>(score) < it->second)
+        return;
+    mCurrentScores[eventHash] = static_cast<uint32_t>(score);
+    mCurrentRankings[eventHash] = static_cast<uint32_t>(ranking);
+}
+
+bool GHub::HasRaceBeenWon(uint32_t raceKey) const {
+    for (uint32_t won : mWonRaces)
+        if (won == raceKey)
+            return true;
+    return false;
+}
+
+void GHub::SetRaceWon(uint32_t raceKey) {
+    if (HasRaceBeenWon(raceKey))
+        return;
+    for (uint32_t &slot : mWonRaces)
+        if (slot == 0) {
+            slot = raceKey;
+            return;
+        }
+}
+
+bool GHub::HaveAllRacesBeenWon() const {
+    const uint32_t races = ListLength(kRaces);
+    for (uint32_t i = 0; i < races; ++i)
+        if (!HasRaceBeenWon(ListEntry(kRaces, i)))
+            return false;
+    return true;
+}
+
+bool GHub::AnyUserAbove(uint32_t threshold) const {
+    const int users = Sim::GetNumUsers();
+    for (int u = 0; u < users && u < 2; ++u)
+        if (threshold < mScores[u])
+            return true;
+    return false;
+}
+
+bool GHub::IsWon() const {
+    if (IsSequenceHub())
+        return HaveAllRacesBeenWon();
+    if (IsChallenge() || IsShowdown())
+        return false;
+    return AnyUserAbove(GetWinThreshold());
+}
+
+bool GHub::IsDominated() const {
+    if (IsSequenceHub())
+        return HaveAllRacesBeenWon();
+    return AnyUserAbove(GetDominateThreshold());
+}
+
+bool GHub::IsRecordBeat() const {
+    return !IsSequenceHub() && AnyUserAbove(GetRecordThreshold());
+}
+
+bool GHub::GetExitAfterRewards() const {
+    return (IsDominatedFirstTime_ThisVisit() && BoolAttribute(kExitWhenDominated)) || IsChallenge() ||
+           IsShowdown();
+}
+
+int GHub::GetRecordHolder() const {
+    const uint32_t holder = ListEntry(kRecordHolder, 0);
+    if (!holder)
+        return -1;
+    const Attrib::Gen::gameplay character(holder);
+    const char *name = TextOf(character, kRacerName);
+    return name && *name ? static_cast<int>(bStringHash(name)) : -1;
+}
+
+int GHub::GetLocalizationTag() const {
+    return IntAttribute(kLocalizationTag);
+}
+
+uint32_t GHub::GetLocalizationNameHash() const {
+    char name[32];
+    std::snprintf(name, sizeof(name), kNameFormat, GetLocalizationTag());
+    return bStringHash(name);
+}
+
+void GHub::Reset() {
+    if (!sDontResetScore) {
+        mCurrentScores.clear();
+        mCurrentRankings.clear();
+        mScores[0] = mScores[1] = 0;
+        std::memset(mWonRaces, 0, sizeof(mWonRaces));
+        mEventCount = 0;
+        mHubFlags = 0;
+    }
+    sDontResetScore = false;
+    mCurrentSunAndSky = -1;
+    if (IsCareerHub() && mTier)
+        if (GActivity *activity = ActivityOf(mTier->GetCollectionKey())) {
+            activity->Reset();
+            activity->Run();
+        }
+    if (GOpponentManager::sOpponentManager)
+        GOpponentManager::sOpponentManager->SetupHubOpponents();
+}
+
+void GHub::UpdateSunAndSky() {
+    if (mCurrentSunAndSky == -1) {
+        mCurrentSunAndSky = 0;
+        return;
+    }
+    uint32_t length = ListLength(kSunAndSky);
+    if (length == 0) {
+        const uint32_t track = ListEntry(kTrack, 0);
+        if (track)
+            length = Attrib::Gen::gameplay(track).Get(kSunAndSky).GetLength();
+    }
+    if (length == 0)
+        return;
+    if (static_cast<uint32_t>(mCurrentSunAndSky) + 1 < length)
+        ++mCurrentSunAndSky;
+    else
+        mCurrentSunAndSky = static_cast<int32_t>(length - 1);
+}
+
+void GHub::Save(GActiveHubSaveData &record) const {
+    record.mFlags = mHubFlags;
+    record.mScores[0] = mScores[0];
+    record.mScores[1] = mScores[1];
+    record.mEventCount = mEventCount;
+    record.mExitAfterRewards = 0;
+    std::memset(record.mCompletedEventScores, 0, sizeof(record.mCompletedEventScores));
+    std::memset(record.mCompletedEventRankings, 0, sizeof(record.mCompletedEventRankings));
+    std::memset(record.mCompletedEventHash, 0, sizeof(record.mCompletedEventHash));
+    int n = 0;
+    for (const auto &[hash, score] : mCurrentScores) {
+        if (n == 8)
+            break;
+        record.mCompletedEventHash[n] = hash;
+        record.mCompletedEventScores[n] = score;
+        record.mCompletedEventRankings[n] = GetEventRanking(hash);
+        ++n;
+    }
+    std::memcpy(record.mWonEvents, mWonRaces, sizeof(mWonRaces));
+}
+
+void GHub::Load(const GActiveHubSaveData &record) {
+    mHubFlags = record.mFlags;
+    mScores[0] = record.mScores[0];
+    mScores[1] = record.mScores[1];
+    mEventCount = record.mEventCount;
+    mCurrentScores.clear();
+    mCurrentRankings.clear();
+    for (int i = 0; i < 8 && record.mCompletedEventHash[i] != 0; ++i) {
+        mCurrentScores[record.mCompletedEventHash[i]] = record.mCompletedEventScores[i];
+        mCurrentRankings[record.mCompletedEventHash[i]] = record.mCompletedEventRankings[i];
+    }
+    std::memcpy(mWonRaces, record.mWonEvents, sizeof(mWonRaces));
+}
+
+void GHub::ApplyResumeSettings(const GActiveHubSaveData &) {
+    gTheDALManager.SetInt(INT_CURRENT_HUB_FROM_ATTRIB, static_cast<int>(mKey));
+    sDontResetScore = true;
+}
+
+void GHub::StartEventFromKey(uint32_t key) {
+    mRequestedEventKey = key;
+    if (!GEvent::Exists())
+        return;
+    const uint32_t activity = GEvent::Get()->StartEventFromKey(key, GetPracticeMode());
+    if (ActivityOf(activity))
+        mCurrentEventKey = activity;
+}
+
+void GHub::StartCurrentEvent() {
+    GActivity *activity = ActivityOf(mCurrentEventKey);
+    if (!activity)
+        return;
+    activity->Reset();
+    activity->Run();
+    MHubEventStarted().Post(EventSys::Hash32(kGameplayPort));
+}
+
+void GHub::UpdateCars() {
+    const int users = Sim::GetNumUsers();
+    const uint32_t marker = ListEntry(kRespawnMarker, 0);
+    for (int u = 0; u < users && u < 2; ++u) {
+        int car = -1;
+        gTheDALManager.GetInt(DAL_CAREER_CAR, car, u);
+        if (mHubSimHelper)
+            mHubSimHelper->CreateVehicle(u, car, marker);
+        MHubCarChanged(static_cast<uint32_t>(car), u).Post(EventSys::Hash32(kFrontendPort));
+    }
+}
+
+void GHub::SetupPlayerCar(uint32_t car, int user) {
+    if (!IsUser(user))
+        return;
+    int handle = static_cast<int>(car);
+    if (car == 0xFFFFFFFFu)
+        gTheDALManager.GetInt(DAL_CAREER_CAR, handle, user);
+    gTheDALManager.SetInt(DAL_CAREER_CAR, handle, user);
+    const uint32_t marker = ListEntry(kRespawnMarker, 0);
+    if (mHubSimHelper) {
+        mHubSimHelper->SetPlayerVehicle(user, handle, marker);
+        mHubSimHelper->WarpVehicle(user, marker);
+    }
+}
+
+void GHub::DoTutorial() {
+    if (IsCareerHub() && mKey == kTutorialHub) {
+        GMoviePlayer::Queue(kTutorialMovie);
+        return;
+    }
+    MNotifyMovieFinished().Post(EventSys::Hash32(kGameplayPort));
+}
