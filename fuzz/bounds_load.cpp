@@ -2,6 +2,7 @@
 // ends at an inaccessible page: whatever it accepts is then walked every
 // way the game walks bounds (tree access, point clouds, adding to a body,
 // the car pass), loaded again in place, and unloaded.
+#include "fuzz/support/FuzzCheck.hpp"
 #include "Physics/CollisionGeometry.hpp"
 #include "Physics/PVehicle.hpp"
 #include "Sim/common/SimSurface.hpp"
@@ -17,13 +18,7 @@ namespace {
 
 namespace CG = CollisionGeometry;
 
-void CheckAt(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "bounds_load: check at line %d failed\n", line);
-        std::abort();
-    }
-}
-#define Check(ok) CheckAt((ok), __LINE__)
+#define Check(ok) TwFuzzCheckAt((ok), "bounds_load", __LINE__)
 
 // Touches every shape it is handed.
 class Sink : public CG::IBoundable {

@@ -13,29 +13,20 @@
 #include "Nokra/bPrintf.hpp"
 #include "Render/AcidEffect.hpp"
 #include "Render/EmitterSystem.hpp"
+#include "fuzz/support/FuzzCheck.hpp"
 #include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/EmitterLibraryWriter.hpp"
 
 namespace {
 
-void CheckAt(bool ok, int line) {
-    if (ok)
-        return;
-    std::fprintf(stderr, "emitter_libraries: check at line %d failed\n", line);
-    std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
-
-int Quiet(int, const char *) {
-    return 1;
-}
+#define Check(ok) TwFuzzCheckAt((ok), "emitter_libraries", __LINE__)
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > (1u << 18))
         return 0;
-    bSetUserPutStringFunction(Quiet);
+    bSetUserPutStringFunction(TwFuzzQuiet);
     EmitterSystem system;
     EmitterSystem *saved = gEmitterSystem;
     gEmitterSystem = &system;

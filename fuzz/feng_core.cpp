@@ -15,6 +15,7 @@
 #include "FEng/FEngStandard.hpp"
 #include "FEng/FEngine.hpp"
 #include "Nokra/bMemory.hpp"
+#include "fuzz/support/FuzzCheck.hpp"
 #include "fuzz/support/KeptInputs.hpp"
 
 #include <cstdint>
@@ -25,13 +26,7 @@
 
 namespace {
 
-void CheckAt(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "feng_core: check at line %d failed\n", line);
-        std::abort();
-    }
-}
-#define Check(ok) CheckAt((ok), __LINE__)
+#define Check(ok) TwFuzzCheckAt((ok), "feng_core", __LINE__)
 
 class Input {
 public:

@@ -4,6 +4,7 @@
 // the engine (compressed ones decoded), loaded, updated, drawn and unloaded,
 // and the bundle is unloaded. Nothing may read outside the data, and
 // everything goes back to the engine pool.
+#include "fuzz/support/FuzzCheck.hpp"
 #include "FEng/FEGameInterface.hpp"
 #include "FEng/FEPackage.hpp"
 #include "FEng/FEngStandard.hpp"
@@ -25,17 +26,7 @@
 
 namespace {
 
-void CheckAt(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "feng_package: check at line %d failed\n", line);
-        std::abort();
-    }
-}
-#define Check(ok) CheckAt((ok), __LINE__)
-
-int Quiet(int, const char *) {
-    return 1;
-}
+#define Check(ok) TwFuzzCheckAt((ok), "feng_package", __LINE__)
 
 std::vector<uint8_t> Package(const std::vector<std::string> &lines, bool chunk = false, bool lz = false) {
     fng::Package pkg;
@@ -152,7 +143,7 @@ void Exercise(FEngine &engine, Host &host, FEPackage *p) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
-    bSetUserPutStringFunction(Quiet);
+    bSetUserPutStringFunction(TwFuzzQuiet);
     static bool started = [] {
         InitFEngMemoryPool();
         FEPackageManager::Init();

@@ -15,22 +15,13 @@
 #include "Render/Light.hpp"
 #include "Render/LightMaterial.hpp"
 #include "Render/ShaperLights.hpp"
+#include "fuzz/support/FuzzCheck.hpp"
 #include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/LightWriter.hpp"
 
 namespace {
 
-void CheckAt(bool ok, int line) {
-    if (ok)
-        return;
-    std::fprintf(stderr, "light_chunks: check at line %d failed\n", line);
-    std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
-
-int Quiet(int, const char *) {
-    return 1;
-}
+#define Check(ok) TwFuzzCheckAt((ok), "light_chunks", __LINE__)
 
 volatile float gSink;
 
@@ -66,7 +57,7 @@ void Drive(const char *block, int size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > (1u << 18))
         return 0;
-    bSetUserPutStringFunction(Quiet);
+    bSetUserPutStringFunction(TwFuzzQuiet);
     static bool started = false;
     if (!started) {
         started = true;

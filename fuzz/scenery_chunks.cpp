@@ -14,22 +14,13 @@
 #include "Nokra/bPrintf.hpp"
 #include "World/Scenery.hpp"
 #include "World/WorldScenery.hpp"
+#include "fuzz/support/FuzzCheck.hpp"
 #include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/SceneryWriter.hpp"
 
 namespace {
 
-void CheckAt(bool ok, int line) {
-    if (ok)
-        return;
-    std::fprintf(stderr, "scenery_chunks: check at line %d failed\n", line);
-    std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
-
-int Quiet(int, const char *) {
-    return 1;
-}
+#define Check(ok) TwFuzzCheckAt((ok), "scenery_chunks", __LINE__)
 
 volatile float gSink;
 
@@ -64,7 +55,7 @@ void Drive(const char *block, int size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > (1u << 18))
         return 0;
-    bSetUserPutStringFunction(Quiet);
+    bSetUserPutStringFunction(TwFuzzQuiet);
     const int n = static_cast<int>(size);
     void *block = bMalloc(n > 0 ? n : 1, bMemoryAlignmentFlags(64));
     if (size)

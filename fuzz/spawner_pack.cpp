@@ -4,6 +4,7 @@
 // through every exclusion, restore and group pass, moved, and unloaded.
 // No attribute collections are loaded, so no prop model is made: the pass
 // walks the spawners, their override records and animation handles.
+#include "fuzz/support/FuzzCheck.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Support/BoundsSupport.hpp"
@@ -20,13 +21,7 @@
 
 namespace {
 
-void CheckAt(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "spawner_pack: check at line %d failed\n", line);
-        std::abort();
-    }
-}
-#define Check(ok) CheckAt((ok), __LINE__)
+#define Check(ok) TwFuzzCheckAt((ok), "spawner_pack", __LINE__)
 
 std::vector<uint8_t> OverrideTable() {
     ChunkWriter w;

@@ -18,6 +18,7 @@
 #include "Render/LightMaterial.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
 #include "tools/lib/StreamingPackWriter.hpp"
+#include "fuzz/support/FuzzCheck.hpp"
 #include "fuzz/support/KeptInputs.hpp"
 
 #include <cstdint>
@@ -28,13 +29,7 @@
 
 namespace {
 
-void CheckAt(bool ok, int line) {
-    if (ok)
-        return;
-    std::fprintf(stderr, "streaming_pack: check at line %d failed\n", line);
-    std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
+#define Check(ok) TwFuzzCheckAt((ok), "streaming_pack", __LINE__)
 
 int Swallow(int, const char *) {
     return 1;

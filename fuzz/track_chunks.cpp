@@ -20,23 +20,14 @@
 #include "World/TrackStreamer.hpp"
 #include "World/VisibleSection.hpp"
 #include "World/WorldScenery.hpp"
+#include "fuzz/support/FuzzCheck.hpp"
 #include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 
 namespace {
 
-void CheckAt(bool ok, int line) {
-    if (ok)
-        return;
-    std::fprintf(stderr, "track_chunks: check at line %d failed\n", line);
-    std::abort();
-}
-#define Check(ok) CheckAt((ok), __LINE__)
-
-int Quiet(int, const char *) {
-    return 1;
-}
+#define Check(ok) TwFuzzCheckAt((ok), "track_chunks", __LINE__)
 
 volatile float gSink;
 
@@ -151,7 +142,7 @@ void Drive(const char *block, int size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > (1u << 18))
         return 0;
-    bSetUserPutStringFunction(Quiet);
+    bSetUserPutStringFunction(TwFuzzQuiet);
     InitTrackLoaders();
     const int n = static_cast<int>(size);
     void *block = bMalloc(n > 0 ? n : 1, bMemoryAlignmentFlags(64));
