@@ -6,6 +6,7 @@
 
 #include "Nokra/bPrintf.hpp"
 #include "VinylSystem/VinylData.hpp"
+#include "fuzz/support/FuzzChunk.hpp"
 #include "tools/lib/VinylDataWriter.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -13,14 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > (1u << 20))
         return 0;
     EnableReleasePrintf = 0;
-    std::vector<uint32_t> storage(2 + (size + 3) / 4 + 1, 0);
-    const uint32_t id = kVinylMetadataID;
-    const int32_t length = static_cast<int32_t>(size);
-    std::memcpy(storage.data(), &id, 4);
-    std::memcpy(storage.data() + 1, &length, 4);
-    if (size)
-        std::memcpy(storage.data() + 2, data, size);
-    bChunk *chunk = reinterpret_cast<bChunk *>(storage.data());
+    std::vector<uint32_t> storage;
+    bChunk *chunk = TwFuzzAsChunk(kVinylMetadataID, data, size, storage);
     VinylMetadataLoader(chunk);
     unsigned int sum = 0;
     const int count = gVinylManager.GetNumMetadataEntries();
