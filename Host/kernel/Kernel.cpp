@@ -385,7 +385,11 @@ void *InterruptThreadBody(void *) {
                 if (fireAlarm > 0)
                     break;
                 for (int cause = 0; cause < 32; ++cause) {
-                    if ((gKernel.intcPending >> cause & 1u) && gKernel.intcEnabled[cause]) {
+                    // A cause whose handlers still run on a waiter is not
+                    // taken twice: its end clearing the in-service bit would
+                    // hide the second taking from those waiting for it.
+                    if ((gKernel.intcPending >> cause & 1u) && gKernel.intcEnabled[cause] &&
+                        !(gKernel.intcInService >> cause & 1u)) {
                         // A raise while the handlers run makes the cause
                         // pending again.
                         fireCause = cause;
@@ -811,6 +815,9 @@ bool KernelWaitIntcTaken(int cause, uint32_t timeoutUs) {
             KernelLock lock;
             gKernel.intcInService &= ~bit;
             WakeWaitersLocked([](const HostThread &t) { return t.waitIntc; });
+            // Raised again while it ran: the interrupt thread may take it now.
+            if (gKernel.intcPending & bit)
+                pthread_cond_signal(&gKernel.interrupt);
         }
         pthread_mutex_unlock(&gKernel.intrLock);
     }

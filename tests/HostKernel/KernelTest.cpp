@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <pthread.h>
 
 namespace {
@@ -309,6 +311,46 @@ TEST(Kernel, ARaisedCauseWaitsForItsEnableAndIsTakenOncePerRaise) {
     EXPECT_LT(KernelRaiseIntc(32), 0);
     KernelDisableIntc(KERNEL_INTC_VIF0);
     EXPECT_EQ(KernelRemoveIntcHandler(KERNEL_INTC_VIF0, h), 0);
+}
+
+std::atomic<bool> gBlockerRunning{false};
+std::atomic<int> gRaisedAgainRuns{0};
+
+int BlockingHandler(int, void *) {
+    gBlockerRunning = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return 0;
+}
+
+int RaisesAgainAndLingers(int cause, void *) {
+    if (gRaisedAgainRuns++ == 0) {
+        KernelRaiseIntc(cause);
+        // Time for the interrupt thread to notice the new raise.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+TEST(Kernel, AWaiterRunningTheHandlersWaitsForARaiseMadeInsideThem) {
+    gBlockerRunning = false;
+    gRaisedAgainRuns = 0;
+    int blocker = KernelAddIntcHandler(KERNEL_INTC_VIF1, BlockingHandler, nullptr);
+    int device = KernelAddIntcHandler(KERNEL_INTC_VIF0, RaisesAgainAndLingers, nullptr);
+    ASSERT_GT(blocker, 0);
+    ASSERT_GT(device, 0);
+    KernelEnableIntc(KERNEL_INTC_VIF1);
+    KernelEnableIntc(KERNEL_INTC_VIF0);
+    // The interrupt thread is kept busy, so this thread takes VIF0 itself.
+    KernelRaiseIntc(KERNEL_INTC_VIF1);
+    ASSERT_TRUE(WaitFor([] { return gBlockerRunning.load(); }));
+    KernelRaiseIntc(KERNEL_INTC_VIF0);
+    EXPECT_TRUE(KernelWaitIntcTaken(KERNEL_INTC_VIF0, 2000000));
+    EXPECT_EQ(gRaisedAgainRuns, 2);
+    EXPECT_FALSE(KernelIntcPending(KERNEL_INTC_VIF0));
+    KernelDisableIntc(KERNEL_INTC_VIF0);
+    KernelDisableIntc(KERNEL_INTC_VIF1);
+    EXPECT_EQ(KernelRemoveIntcHandler(KERNEL_INTC_VIF0, device), 0);
+    EXPECT_EQ(KernelRemoveIntcHandler(KERNEL_INTC_VIF1, blocker), 0);
 }
 
 TEST(Kernel, TimerCountsWithItsClock) {
