@@ -277,6 +277,48 @@ public:
     UCOM_DECLARE_INTERFACE(ITrafficAI)
 
     explicit ITrafficAI(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~ITrafficAI() override {}
+
+    // Puts the car on the road driving at that speed, metres per second.
+    virtual void StartDriving(float speed) = 0;
+};
+
+// Where and how the race puts a racer before its start.
+struct RacePreparationInfo {
+    UMath::Vector3 Position;
+    float Speed; // metres per second
+    UMath::Vector3 Direction;
+    float HeatLevel;
+    unsigned int Flags;
+};
+
+// The race's hold on a racing car: placed, started, let go.
+class IRacer : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IRacer)
+
+    explicit IRacer(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IRacer() override {}
+
+    virtual void PrepareForRace(const RacePreparationInfo &info) = 0;
+    virtual void StartRace(DriverStyle style) = 0;
+    virtual void QuitRace() = 0;
+    // Whether the driver left the line before the start.
+    virtual bool GaveHeadStart() const { return false; }
+};
+
+// Steering and pedal values a ghost blends its own driving towards.
+class IAIVehicleGhost : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IAIVehicleGhost)
+
+    explicit IAIVehicleGhost(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IAIVehicleGhost() override {}
+
+    virtual void SetRemoteControlSteering(float steering) = 0;
+    virtual void SetRemoteControlThrottling(float gas) = 0;
+    virtual void SetRemoteControlBraking(float brake) = 0;
+    virtual void SetRemoteControlHandBrake(float handBrake) = 0;
 };
 
 namespace AI {
