@@ -612,6 +612,42 @@ TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     }
 }
 
+// The direct race's computer opponents leave the grid and drive on round the
+// circuit: in 4000 frames each covers more than the route's first lap, while
+// the player's car, which no one drives, stays where it stands.
+TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
+    ProgramRun run = RunProgram("--headless --frames 4000 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                "--SkipFENumAICars 3" +
+                                kNoScreenEffects);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const std::vector<std::string> route = Lines(run.Output, "GRaceStatus: route of ");
+    ASSERT_EQ(route.size(), 1u) << run.Output;
+    const size_t at = route[0].find("first lap ");
+    ASSERT_NE(at, std::string::npos) << route[0];
+    const float lap = std::stof(route[0].substr(at + 10));
+    ASSERT_GT(lap, 100.0f) << route[0];
+    const std::vector<std::string> racers = Lines(run.Output, "GRaceStatus: racer ");
+    ASSERT_EQ(racers.size(), 4u) << run.Output;
+    int computers = 0;
+    for (const std::string &r : racers) {
+        const size_t driven = r.find(" m driven");
+        const size_t comma = r.rfind(", ", driven);
+        const size_t top = r.find("top speed ");
+        ASSERT_TRUE(driven != std::string::npos && comma != std::string::npos && top != std::string::npos) << r;
+        const float metres = std::stof(r.substr(comma + 2, driven - comma - 2));
+        const float speed = std::stof(r.substr(top + 10));
+        if (r.find("\"Player 1\"") != std::string::npos) {
+            EXPECT_LT(metres, 1.0f) << r;
+            continue;
+        }
+        ++computers;
+        EXPECT_GT(metres, lap) << r;
+        EXPECT_GT(speed, 10.0f) << r;
+    }
+    EXPECT_EQ(computers, 3) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+}
+
 TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ProgramRun fe = RunProgram("--headless --frames 10");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
