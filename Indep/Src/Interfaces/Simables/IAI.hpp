@@ -215,12 +215,20 @@ public:
 
     explicit IHumanAI(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
 
-    // The computer drives the car for the human.
-    virtual bool GetAiControl() const = 0;
     // The human steers unless the computer has taken over.
     virtual bool IsPlayerSteering() const { return !GetAiControl(); }
+    // The computer drives the car for the human.
+    virtual bool GetAiControl() const = 0;
+    virtual void SetAiControl(bool) {}
+    // A place in the world the player's moment is about (radius 0: none).
+    virtual void SetWorldMoment(const UMath::Vector3 &, float) {}
+    virtual const UMath::Vector3 &GetWorldMomentPosition() const { return UMath::Vector3::kZero; }
+    virtual float GetWorldMomentRadius() const { return 0.0f; }
+    virtual void ClearWorldMoment() {}
     // The car points against the race.
     virtual bool IsFacingWrongWay() const { return false; }
+    // Puts the car back on the road, the camera with it.
+    virtual void ResetVehicle() {}
 };
 
 // The driver of a car the police may chase.
