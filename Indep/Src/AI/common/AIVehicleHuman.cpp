@@ -64,11 +64,11 @@ AIVehicleHuman::AIVehicleHuman(const BehaviorParams &bp)
       vMomentPosition(UMath::Vector3::kZero), fMomentRadius(0.0f), mWrongWay(false),
       mActionQ(new ActionQueue(-1, Attrib::StringToKey(kDriveConfig), kQueueName, false)), mSteerRight(0.0f),
       mSteerLeft(0.0f), mOverSteer(0.0f), mOverSteering(false), mOverSteerRight(0.0f), mOverSteerLeft(0.0f),
-      mGasButton(0.0f), mBrakeButton(0.0f), mClutchButton(0.0f), mClutchKickButton(0.0f), mLookBackButton(0.0f),
-      mPullBackButton(0.0f), mCameraRotInput(0.0f), mWingmanButton(0.0f), mTimeSinceStartWithoutGasInput(0.0f),
-      mGasInputUsedSinceStart(false), mGaveHeadStart(false), mIOBlocked(false), mAutoReverse(false),
-      mCompleteStopBefore(false), mBrakeReleased(false), mBrakeNotPressed(true), mDragHaveAutoShifted(false),
-      mDragTimeSinceAutoShift(0.0f) {
+      mGasButton(0.0f), mBrakeButton(0.0f), mClutchButton(0.0f), mClutchKickButton(0.0f),
+      mLookBackButton(0.0f), mPullBackButton(0.0f), mCameraRotInput(0.0f), mWingmanButton(0.0f),
+      mTimeSinceStartWithoutGasInput(0.0f), mGasInputUsedSinceStart(false), mGaveHeadStart(false),
+      mIOBlocked(false), mAutoReverse(false), mCompleteStopBefore(false), mBrakeReleased(false),
+      mBrakeNotPressed(true), mDragHaveAutoShifted(false), mDragTimeSinceAutoShift(0.0f) {
     ResetVehicleCollisionReactions();
 }
 
@@ -250,7 +250,8 @@ void AIVehicleHuman::FetchInput() {
     const bool wheelConnected = wheel && wheel->IsConnected();
     if (mActionQ->GetPort() != player->GetControllerPort())
         mActionQ->SetPort(player->GetControllerPort());
-    mActionQ->SetConfig(settings->GetControllerAttribs(PlayerSettings::CA_DRIVING, wheelConnected), kQueueName);
+    mActionQ->SetConfig(settings->GetControllerAttribs(PlayerSettings::CA_DRIVING, wheelConnected),
+                        kQueueName);
     mActionQ->Enable(Sim::IsInputEnabled());
 
     const bool playerInControl = !bAiControl;
@@ -370,8 +371,8 @@ void AIVehicleHuman::Update(float dT) {
     if (!nav)
         return;
     const GRaceStatus *status = GRaceStatus::fObj;
-    const bool quiet = !status || (status->GetPlayMode() == GRaceStatus::kPlayMode_Racing &&
-                                   !status->GetActivelyRacing());
+    const bool quiet =
+        !status || (status->GetPlayMode() == GRaceStatus::kPlayMode_Racing && !status->GetActivelyRacing());
     const AITarget *target = GetTarget();
     if (!quiet && nav->GetNavType() != WRoadNav::kTypePath && !nav->FindingPath() && nav->IsValid() &&
         target && target->IsValid())
