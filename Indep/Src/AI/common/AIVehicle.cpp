@@ -75,11 +75,10 @@ AIVehicle::AIVehicle(const BehaviorParams &params, float update_rate, float stag
       mReverseOverrideDirection(false), mTarget(nullptr), mPursuitTarget(nullptr), mDestSegment(-1),
       mDrivableToTargetPos(false), mDrivableToPursuitTargetPos(false), mReversingSpeed(false),
       mSteeringBehind(false), mPursuitOffset(UMath::Vector3::kZero), mAggressionAttributes(nullptr),
-      mMistakesAttributes(nullptr), mAIHandlingStats{}, mThinkTask{}, mThinkRate(update_rate),
-      mThinkStagger(stagger), mThinkMode(taskmode), mLastSpawnTime(0.0f), mCanRespawn(false),
-      mCurrentGoal(nullptr), mStunTime(0.0f), mGoalName(UCrc32::kNull), mIsAvoidable(true),
-      mAvoidableRadius(20.0f), mDriveFlags(0), mCollisionBody(nullptr), mITransmission(nullptr),
-      mISuspension(nullptr), mIEngine(nullptr), mControls{}, mAttributes(nullptr),
+      mMistakesAttributes(nullptr), mAIHandlingStats{}, mThinkTask{}, mLastSpawnTime(0.0f),
+      mCanRespawn(false), mCurrentGoal(nullptr), mStunTime(0.0f), mGoalName(UCrc32::kNull),
+      mIsAvoidable(true), mAvoidableRadius(20.0f), mDriveFlags(0), mCollisionBody(nullptr),
+      mITransmission(nullptr), mISuspension(nullptr), mIEngine(nullptr), mControls{}, mAttributes(nullptr),
       mDampedAngularVel{0.0f, 0.0f, 5.6f, 3.0f}, mDampedAngle{0.0f, 0.0f, 5.6f, 3.0f}, mAccelData{},
       mTopSpeed(0.0f), mSimplePhysicsEnabled(false), mSteerCorrectionPower(0.9f),
       mCrashed(false), mNavInfluence{}, mMotionController(nullptr), mStrategy(nullptr),
@@ -181,14 +180,6 @@ AIVehicle::~AIVehicle() {
 
 FASTMEM_CLASS_OPERATORS(AIVehicle)
 FASTMEM_CLASS_OPERATORS(AIVehicleEmpty)
-
-void AIVehicle::RestartThinkTask() {
-    if (mThinkTask != HSIMTASK{})
-        RemoveTask(mThinkTask);
-    mThinkTask = AddTask(Schedule::AIVehicle, mThinkRate, mThinkStagger, mThinkMode);
-    if (mThinkTask != HSIMTASK{})
-        Sim::ProfileTask(mThinkTask, "AI Think");
-}
 
 Behavior *AIVehicle::Construct(const BehaviorParams &bp) {
     return new AIVehicle(bp, 1.0f, 0.0f, Sim::TASK_FRAME_VARIABLE);

@@ -353,8 +353,6 @@ public:
 
     // The debug layer of a driver class.
     static const char *GetLorvanthLayerName(int driverClass);
-    // The think task again from now, with its rate and phase.
-    void RestartThinkTask();
 
 protected:
     misc::singleton_ptr<AIHeap> mAIHeap;
@@ -389,9 +387,6 @@ protected:
     Attrib::Gen::mistakes *mMistakesAttributes;
     ai_handling_stats mAIHandlingStats;
     HSIMTASK mThinkTask;
-    float mThinkRate;
-    float mThinkStagger;
-    Sim::TaskMode mThinkMode;
     float mLastSpawnTime;
     bool mCanRespawn;
     AIGoal *mCurrentGoal;

@@ -90,10 +90,6 @@ Behavior *AIVehicleHuman::Construct(const BehaviorParams &bp) {
 
 void AIVehicleHuman::Reset() {
     AIVehicle::Reset();
-    // The player's car thinks in step with its last reset (the race's
-    // placing, a dyno run), not with when loading made it: what the think
-    // does to the car's spin is then the same from run to run.
-    RestartThinkTask();
     ClearInput();
 }
 
