@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "AI/common/AIVehicleHuman.hpp"
@@ -26,17 +24,6 @@
 #include "support/BenchVault.hpp"
 
 namespace {
-
-std::string SampleVault() {
-    std::string path = __FILE__;
-    path = path.substr(0, path.find_last_of('/')) + "/../data/GLOBAL/ATTRIBUTES.vaults";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (text.str().empty())
-        std::abort();
-    return text.str();
-}
 
 class Car : public PhysicsObject {
 public:
@@ -63,7 +50,8 @@ public:
 AIVehicleHuman *Human() {
     static AIVehicleHuman *human = [] {
         BenchSupport::StartEvents(65536, 65536);
-        BenchSupport::LoadVault(SampleVault());
+        const std::string file = __FILE__;
+        BenchSupport::LoadSampleVault(file.substr(0, file.rfind("/bench/")));
         Sim::Init(BenchSupport::kActive, false);
         Car *car = new Car(Attrib::Gen::pvehicle(Attrib::StringToKey("vantor")));
         auto *h = static_cast<AIVehicleHuman *>(
