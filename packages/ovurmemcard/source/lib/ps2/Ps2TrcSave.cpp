@@ -67,6 +67,9 @@ bool PS2Interface::CheckingCardNotice(Ps2Task &t) {
 
 CardStatus PS2Interface::FinalCardCheck(const CardID &card, CardStatus s, FinalRule rule) {
     const CardStatus c = CheckCard(card);
+    // An unformatted card reported as such is still the card the flow saw.
+    if (c == STATUS_CARD_UNFORMATTED && s == STATUS_CARD_UNFORMATTED)
+        return s;
     if ((c == STATUS_NO_CARD || c == STATUS_CARD_UNFORMATTED) && s != STATUS_NO_CARD)
         return STATUS_CARD_REMOVED;
     if (c != STATUS_OK)
