@@ -29,7 +29,8 @@ inline const char *Text(int id) {
     if (id == 35)
         return reinterpret_cast<const char *>(u"Memory card (8MB) in slot %1");
     if (id == 99)
-        return reinterpret_cast<const char *>(u"A card name far too long for its buffer, slot %1, and then some more");
+        return reinterpret_cast<const char *>(
+            u"A card name far too long for its buffer, slot %1, and then some more");
     auto &t = texts[id];
     if (t.empty()) {
         const std::string s = "T" + std::to_string(id) + " %1|%2";

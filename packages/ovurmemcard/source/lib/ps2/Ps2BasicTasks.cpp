@@ -164,8 +164,8 @@ void PS2Interface::UpdateTaskSetAttribute() {
     if (t.mState == TS_START) {
         StartCall(*this, t);
         sceMcTblGetDir entry{};
-        entry.AttrFile = static_cast<uint16_t>(t.mAttribute & (FA_READABLE | FA_WRITABLE | FA_EXECUTABLE |
-                                                               FA_COPY_PROTECTED));
+        entry.AttrFile = static_cast<uint16_t>(
+            t.mAttribute & (FA_READABLE | FA_WRITABLE | FA_EXECUTABLE | FA_COPY_PROTECTED));
         char path[80];
         std::snprintf(path, sizeof(path), "/%s/%s", t.mDirectoryName, t.mFileName);
         sceMcSetFileInfo(t.mCardID.port, t.mCardID.slot, path, reinterpret_cast<const char *>(&entry),

@@ -170,10 +170,11 @@ PS2Interface::~PS2Interface() {
 
 void PS2Interface::CheckIopModule(const char *name) {
     if (sceSifSearchModuleByName(name) < 0)
-        std::fprintf(stderr,
-                     "Error: IOP module missing: %s. You must load this module before initilizing the memcard "
-                     "library.\n",
-                     name);
+        std::fprintf(
+            stderr,
+            "Error: IOP module missing: %s. You must load this module before initilizing the memcard "
+            "library.\n",
+            name);
 }
 
 // ---- Card positions ----
@@ -287,7 +288,8 @@ void PS2Interface::SceResultToStatus(int command, int r) {
         }
         s = r == -7   ? STATUS_TOO_MANY_OPENED_FILES
             : r == -6 ? STATUS_NO_CARD
-            : r == -5 ? (fd && (fd->mSceFileMode & 0x200) ? STATUS_ENTRY_ALREADY_EXISTS : STATUS_ACCESS_DENIED)
+            : r == -5
+                ? (fd && (fd->mSceFileMode & 0x200) ? STATUS_ENTRY_ALREADY_EXISTS : STATUS_ACCESS_DENIED)
             : r == -4 ? STATUS_FILE_NOT_FOUND
             : r == -3 ? STATUS_CARD_FULL
             : r == -2 ? STATUS_CARD_UNFORMATTED
@@ -385,7 +387,8 @@ Ps2FileDescriptor *PS2Interface::ConvertFileHandleToDescriptor(OpenFileDescripto
 }
 
 void PS2Interface::SetFileTime(FileTime &out, const sceMcTblGetDir &e) {
-    out.created = {e._Create.Year, e._Create.Month, e._Create.Day, e._Create.Hour, e._Create.Min, e._Create.Sec};
+    out.created = {e._Create.Year, e._Create.Month, e._Create.Day,
+                   e._Create.Hour, e._Create.Min,   e._Create.Sec};
     out.lastModified = {e._Modify.Year, e._Modify.Month, e._Modify.Day,
                         e._Modify.Hour, e._Modify.Min,   e._Modify.Sec};
 }

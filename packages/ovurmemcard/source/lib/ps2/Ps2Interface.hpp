@@ -330,8 +330,8 @@ public:
     virtual void TrcCardExists(const CardID &card) = 0;
     virtual void TrcGetCardInfo(const CardID &card) = 0;
     virtual void TrcLoadFile(const CardID &card, const FileInfo &info) = 0;
-    virtual void TrcSaveFile(const CardID &card, const FileInfo &info, SaveTaskType type, unsigned spaceNeeded,
-                             unsigned) = 0;
+    virtual void TrcSaveFile(const CardID &card, const FileInfo &info, SaveTaskType type,
+                             unsigned spaceNeeded, unsigned) = 0;
     virtual void TrcDeleteFile(const CardID &card, const FileInfo &info) = 0;
     virtual void TrcListFiles(const CardID &card, const FileInfo &info, ListTaskType type) = 0;
     virtual void CardExists(const CardID &card) = 0;

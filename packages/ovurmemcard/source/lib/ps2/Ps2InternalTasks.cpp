@@ -264,8 +264,8 @@ void PS2Interface::UpdateTaskCheckSpace() {
         case TS_START:
             mNumFilesFound = 0;
             BeginRequest();
-            sceMcChdir(t.mCardID.port, t.mCardID.slot, reinterpret_cast<const char *>(t.mEntries[t.mCurEntry].EntryName),
-                       nullptr);
+            sceMcChdir(t.mCardID.port, t.mCardID.slot,
+                       reinterpret_cast<const char *>(t.mEntries[t.mCurEntry].EntryName), nullptr);
             t.mSubstate = TS_FIND_FILE;
             break;
         case TS_FIND_FILE:
@@ -339,7 +339,8 @@ void PS2Interface::UpdateTaskCheckSpace() {
                                     ? STATUS_INSUFFICIENT_SPACE
                                     : STATUS_OK;
             } else if (mUserMsg == UMSG_NO) {
-                t.mCardStatus = t.mFreeCardSpace < t.mTotalBlocksRequired ? STATUS_INSUFFICIENT_SPACE : STATUS_OK;
+                t.mCardStatus =
+                    t.mFreeCardSpace < t.mTotalBlocksRequired ? STATUS_INSUFFICIENT_SPACE : STATUS_OK;
             } else {
                 if (t.mTotalBlocksRequired > t.mExistingFileBlockSize)
                     t.mExtraBlocksNeeded = t.mTotalBlocksRequired - t.mExistingFileBlockSize;

@@ -78,8 +78,8 @@ void PS2Interface::TrcLoadFile(const CardID &card, const FileInfo &info) {
     StartTask(&t);
 }
 
-void PS2Interface::TrcSaveFile(const CardID &card, const FileInfo &info, SaveTaskType type, unsigned spaceNeeded,
-                               unsigned) {
+void PS2Interface::TrcSaveFile(const CardID &card, const FileInfo &info, SaveTaskType type,
+                               unsigned spaceNeeded, unsigned) {
     Locked l(*this);
     if (!FileInfoFits(info))
         return Refuse(type == SAVETASK_SAVE ? LMSG_TRC_SAVEFILE_DONE : LMSG_TRC_SAVECHECK_DONE,

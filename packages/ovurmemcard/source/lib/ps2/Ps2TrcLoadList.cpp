@@ -81,7 +81,8 @@ void PS2Interface::UpdateTaskTrcLoadFile() {
         t.mSubstate = result;
         StartFind(t.mCardID, dirName, name);
     };
-    const bool gated = (t.mState == TS_CHECK_CARD && t.mSubstate == TS_CHECK_CARD_RESULT) || t.mState == TS_DONE;
+    const bool gated =
+        (t.mState == TS_CHECK_CARD && t.mSubstate == TS_CHECK_CARD_RESULT) || t.mState == TS_DONE;
     if (gated && TimerGate())
         return;
     switch (t.mState) {
@@ -694,7 +695,8 @@ void PS2Interface::UpdateTaskTrcListEntries() {
         case TS_START:
             mNumFilesFound = 0;
             BeginRequest();
-            sceMcChdir(list.mCardID.port, list.mCardID.slot, EntryName(list.mEntries[list.mCurEntry]), nullptr);
+            sceMcChdir(list.mCardID.port, list.mCardID.slot, EntryName(list.mEntries[list.mCurEntry]),
+                       nullptr);
             t.mSubstate = TS_FIND_FILE;
             break;
         case TS_FIND_FILE:
@@ -753,14 +755,16 @@ void PS2Interface::UpdateTaskTrcListFiles() {
         case TS_START:
             mNumFilesFound = 0;
             BeginRequest();
-            sceMcChdir(list.mCardID.port, list.mCardID.slot, EntryName(list.mEntries[list.mCurEntry]), nullptr);
+            sceMcChdir(list.mCardID.port, list.mCardID.slot, EntryName(list.mEntries[list.mCurEntry]),
+                       nullptr);
             t.mSubstate = TS_FIND_FILE;
             break;
         case TS_FIND_FILE:
             mNumFilesFound = 0;
             BeginRequest();
-            sceMcGetDir(list.mCardID.port, list.mCardID.slot, list.mFileInfo.fileName ? list.mFileInfo.fileName : "*",
-                        t.mFindNext ? 1 : 0, 1, mPs2FileTableEntry);
+            sceMcGetDir(list.mCardID.port, list.mCardID.slot,
+                        list.mFileInfo.fileName ? list.mFileInfo.fileName : "*", t.mFindNext ? 1 : 0, 1,
+                        mPs2FileTableEntry);
             t.mSubstate = TS_FIND_FILE_RESULT;
             break;
         case TS_FIND_FILE_RESULT:

@@ -149,8 +149,8 @@ void PS2Interface::UpdateTaskTrcGetCardInfo() {
         }
         break;
     default:
-        PostCardDone(t.mTaskID == TID_TRC_CARDEXISTS ? LMSG_TRC_CARDEXISTS_DONE : LMSG_TRC_GETCARDINFO_DONE, t,
-                     mTaskGetCardInfo.mCardID, mTaskGetCardInfo.mFreeSpace);
+        PostCardDone(t.mTaskID == TID_TRC_CARDEXISTS ? LMSG_TRC_CARDEXISTS_DONE : LMSG_TRC_GETCARDINFO_DONE,
+                     t, mTaskGetCardInfo.mCardID, mTaskGetCardInfo.mFreeSpace);
         EndTask(&t);
         break;
     }
@@ -218,7 +218,8 @@ void PS2Interface::UpdateTaskTrcSaveCheck() {
             StartCheckDirectory(t.mCardID, DirectoryName(t.mFileInfo));
             break;
         }
-        if (mTaskCheckDirectory.mCardStatus == STATUS_OK || mTaskCheckDirectory.mCardStatus == STATUS_FILE_CORRUPTED) {
+        if (mTaskCheckDirectory.mCardStatus == STATUS_OK ||
+            mTaskCheckDirectory.mCardStatus == STATUS_FILE_CORRUPTED) {
             Goto(t, TS_OVERWRITE_ASK_USER);
         } else {
             t.mCardStatus = STATUS_OK;
@@ -252,8 +253,8 @@ void PS2Interface::UpdateTaskTrcSaveCheck() {
             if (t.mTaskResult == RESULT_FAILED &&
                 (t.mCardStatus == STATUS_NO_CARD || t.mCardStatus == STATUS_INSUFFICIENT_SPACE)) {
                 port = PortStr(t.mCardID, true);
-                PostTrc(t.mCardStatus == STATUS_NO_CARD ? kNoCardNeeded : kNoSpaceNeeded, OPTIONS_4_3, "sd", port,
-                        t.mSpaceNeeded);
+                PostTrc(t.mCardStatus == STATUS_NO_CARD ? kNoCardNeeded : kNoSpaceNeeded, OPTIONS_4_3, "sd",
+                        port, t.mSpaceNeeded);
                 mUserMsg = UMSG_NONE;
                 t.mSubstate = TS_WAIT_FOR_USER_REPLY;
             }
@@ -327,7 +328,8 @@ void PS2Interface::UpdateTaskTrcSaveFile() {
     case TS_CHECK_SPACE:
         if (t.mSubstate == TS_START) {
             t.mSubstate = TS_CHECK_SPACE_RESULT;
-            StartCheckSpace(t.mCardID, t.mFileInfo, mBlockCalculator.CalculateBlockSize(t.mCardID, t.mFileInfo),
+            StartCheckSpace(t.mCardID, t.mFileInfo,
+                            mBlockCalculator.CalculateBlockSize(t.mCardID, t.mFileInfo),
                             static_cast<uint32_t>(mTaskGetCardInfo.mFreeSpace), false);
             break;
         }
@@ -377,7 +379,8 @@ void PS2Interface::UpdateTaskTrcSaveFile() {
             StartCheckDirectory(t.mCardID, dirName);
             break;
         }
-        if (mTaskCheckDirectory.mCardStatus == STATUS_OK || mTaskCheckDirectory.mCardStatus == STATUS_FILE_CORRUPTED)
+        if (mTaskCheckDirectory.mCardStatus == STATUS_OK ||
+            mTaskCheckDirectory.mCardStatus == STATUS_FILE_CORRUPTED)
             Goto(t, TS_OVERWRITE_ASK_USER);
         else
             Goto(t, TS_SHOW_SAVE_WARNING);
@@ -599,8 +602,8 @@ void PS2Interface::UpdateTaskTrcSaveFile() {
                     PostQuestion(kSaveFailed, OPTIONS_4_3, port);
                     t.mSubstate = TS_WAIT_FOR_USER_REPLY;
                 } else if (t.mCardStatus == STATUS_NO_CARD || t.mCardStatus == STATUS_INSUFFICIENT_SPACE) {
-                    PostTrc(t.mCardStatus == STATUS_NO_CARD ? kNoCardNeeded : kNoSpaceNeeded, OPTIONS_4_3, "sd",
-                            port, t.mSpaceNeeded);
+                    PostTrc(t.mCardStatus == STATUS_NO_CARD ? kNoCardNeeded : kNoSpaceNeeded, OPTIONS_4_3,
+                            "sd", port, t.mSpaceNeeded);
                     mUserMsg = UMSG_NONE;
                     t.mSubstate = TS_WAIT_FOR_USER_REPLY;
                 } else if (t.mCardStatus == STATUS_CARD_REMOVED) {
