@@ -246,13 +246,15 @@ void PS2Interface::UpdateTaskCheckSpace() {
                 t.mState = TS_DONE;
                 break;
             }
+            // The save is there even when its table cannot be had; its
+            // blocks then go uncounted, which only errs on the safe side.
+            t.mEntryFound = true;
             t.mEntries = static_cast<sceMcTblGetDir *>(AllocTable("CheckSpaceTable", n));
             if (!t.mEntries) {
                 t.mState = TS_DONE;
                 break;
             }
             t.mNumEntries = n;
-            t.mEntryFound = true;
             BeginRequest();
             sceMcGetDir(t.mCardID.port, t.mCardID.slot, dirName ? dirName : "", 0, n, t.mEntries);
             t.mState = TS_FIND_FILE;
