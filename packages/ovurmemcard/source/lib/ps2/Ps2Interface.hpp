@@ -480,6 +480,9 @@ public:
     // The checking-card notice, or, when suppressed, nothing: true when the
     // step must end here.
     bool CheckingCardNotice(Ps2Task &t);
+    // The save check's and the save's card check, their fields reset first:
+    // true while it goes on, else the card's status is the flow's.
+    bool SaveCardCheck(TaskTrcSaveFile &t);
     void StartCardInfo(const CardID &card, TaskID proxy, bool notify);
     void StartChangeDirectory(const CardID &card, const char *name);
     void StartCheckDirectory(const CardID &card, const char *name);
@@ -490,6 +493,9 @@ public:
     // The status after the final card check, by the flow's rule.
     enum FinalRule { kSaveRule, kLoadRule, kListRule };
     CardStatus FinalCardCheck(const CardID &card, CardStatus s, FinalRule rule);
+    // The end of a flow's TS_DONE: in TS_WAIT_FOR_USER_REPLY it waits for
+    // the first option; then the final card check and the done message.
+    void FinishFlow(Ps2Task &t, FinalRule rule, LibMessage done);
     void PostDone(LibMessage kind, const Ps2Task &t);
     void PostCardDone(LibMessage kind, const Ps2Task &t, const CardID &card, int freeSpace);
     void *AllocTable(const char *name, int count);

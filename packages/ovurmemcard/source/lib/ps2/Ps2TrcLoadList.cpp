@@ -169,29 +169,21 @@ void PS2Interface::UpdateTaskTrcLoadFile() {
         case TS_CHECK_STATIC_ICON:
             findIcon(kIconNameView, TS_CHECK_STATIC_ICON_RESULT, TS_CHECK_COPY_ICON, false);
             break;
-        case TS_CHECK_STATIC_ICON_RESULT:
-            if (mTaskFind.mNumFilesFound <= 0)
-                fail(STATUS_FILE_CORRUPTED);
-            else
-                t.mSubstate = TS_CHECK_COPY_ICON;
-            break;
         case TS_CHECK_COPY_ICON:
             findIcon(kIconNameCopy, TS_CHECK_COPY_ICON_RESULT, TS_CHECK_DELETE_ICON, true);
-            break;
-        case TS_CHECK_COPY_ICON_RESULT:
-            if (mTaskFind.mNumFilesFound <= 0)
-                fail(STATUS_FILE_CORRUPTED);
-            else
-                t.mSubstate = TS_CHECK_DELETE_ICON;
             break;
         case TS_CHECK_DELETE_ICON:
             findIcon(kIconNameDel, TS_CHECK_DELETE_ICON_RESULT, TS_FIND_FILE, true);
             break;
+        case TS_CHECK_STATIC_ICON_RESULT:
+        case TS_CHECK_COPY_ICON_RESULT:
         case TS_CHECK_DELETE_ICON_RESULT:
             if (mTaskFind.mNumFilesFound <= 0)
                 fail(STATUS_FILE_CORRUPTED);
             else
-                t.mSubstate = TS_FIND_FILE;
+                t.mSubstate = t.mSubstate == TS_CHECK_STATIC_ICON_RESULT ? TS_CHECK_COPY_ICON
+                              : t.mSubstate == TS_CHECK_COPY_ICON_RESULT ? TS_CHECK_DELETE_ICON
+                                                                         : TS_FIND_FILE;
             break;
         case TS_FIND_FILE:
             t.mSubstate = TS_FIND_FILE_RESULT;
@@ -329,13 +321,8 @@ void PS2Interface::UpdateTaskTrcLoadFile() {
                 mUserMsg = UMSG_NONE;
                 t.mSubstate = TS_WAIT_FOR_USER_REPLY;
             }
-        } else if (t.mSubstate == TS_WAIT_FOR_USER_REPLY) {
-            if (mUserMsg == UMSG_OPTION1)
-                t.mSubstate = TS_END;
         } else {
-            t.mCardStatus = FinalCardCheck(t.mCardID, t.mCardStatus, kLoadRule);
-            PostDone(LMSG_TRC_LOADFILE_DONE, t);
-            EndTask(&t);
+            FinishFlow(t, kLoadRule, LMSG_TRC_LOADFILE_DONE);
         }
         break;
     default:
@@ -511,13 +498,8 @@ void PS2Interface::UpdateTaskTrcDeleteFile() {
             }
             mUserMsg = UMSG_NONE;
             t.mSubstate = TS_WAIT_FOR_USER_REPLY;
-        } else if (t.mSubstate == TS_WAIT_FOR_USER_REPLY) {
-            if (mUserMsg == UMSG_OPTION1)
-                t.mSubstate = TS_END;
         } else {
-            t.mCardStatus = FinalCardCheck(t.mCardID, t.mCardStatus, kLoadRule);
-            PostDone(LMSG_TRC_DELETEFILE_DONE, t);
-            EndTask(&t);
+            FinishFlow(t, kLoadRule, LMSG_TRC_DELETEFILE_DONE);
         }
         break;
     default:
@@ -579,16 +561,10 @@ void PS2Interface::UpdateTaskTrcList() {
             }
             break;
         }
-        if (t.mSubstate == TS_WAIT_FOR_USER_REPLY) {
-            if (mUserMsg == UMSG_OPTION1)
-                t.mSubstate = TS_END;
-            break;
-        }
-        [[fallthrough]];
+        FinishFlow(t, kListRule, LMSG_TRC_LIST_DONE);
+        break;
     default:
-        t.mCardStatus = FinalCardCheck(t.mCardID, t.mCardStatus, kListRule);
-        PostDone(LMSG_TRC_LIST_DONE, t);
-        EndTask(&t);
+        FinishFlow(t, kListRule, LMSG_TRC_LIST_DONE);
         break;
     }
 }

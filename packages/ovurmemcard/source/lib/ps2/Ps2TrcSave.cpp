@@ -87,6 +87,17 @@ CardStatus PS2Interface::FinalCardCheck(const CardID &card, CardStatus s, FinalR
     return s;
 }
 
+void PS2Interface::FinishFlow(Ps2Task &t, FinalRule rule, LibMessage done) {
+    if (t.mSubstate == TS_WAIT_FOR_USER_REPLY) {
+        if (mUserMsg == UMSG_OPTION1)
+            t.mSubstate = TS_END;
+        return;
+    }
+    t.mCardStatus = FinalCardCheck(t.mCardID, t.mCardStatus, rule);
+    PostDone(done, t);
+    EndTask(&t);
+}
+
 // ---- Start game ----
 
 void PS2Interface::UpdateTaskTrcStartGame() {
@@ -158,6 +169,19 @@ void PS2Interface::UpdateTaskTrcGetCardInfo() {
 
 // ---- Save check ----
 
+bool PS2Interface::SaveCardCheck(TaskTrcSaveFile &t) {
+    if (t.mSubstate == TS_START) {
+        t.mTaskResult = RESULT_UNKNOWN;
+        t.mCardStatus = STATUS_UNKNOWN;
+        t.mIsSaving = false;
+        t.mFileDescriptor = nullptr;
+    }
+    if (CheckingCardNotice(t))
+        return true;
+    t.mCardStatus = mTaskGetCardInfo.mCardStatus;
+    return false;
+}
+
 void PS2Interface::UpdateTaskTrcSaveCheck() {
     TaskTrcSaveFile &t = mTaskTrcSaveFile;
     if (TimerGate())
@@ -168,15 +192,8 @@ void PS2Interface::UpdateTaskTrcSaveCheck() {
         Goto(t, TS_CHECK_CARD);
         [[fallthrough]];
     case TS_CHECK_CARD:
-        if (t.mSubstate == TS_START) {
-            t.mTaskResult = RESULT_UNKNOWN;
-            t.mCardStatus = STATUS_UNKNOWN;
-            t.mIsSaving = false;
-            t.mFileDescriptor = nullptr;
-        }
-        if (CheckingCardNotice(t))
+        if (SaveCardCheck(t))
             break;
-        t.mCardStatus = mTaskGetCardInfo.mCardStatus;
         if (t.mCardStatus == STATUS_OK || t.mCardStatus == STATUS_CARD_CHANGED) {
             Goto(t, TS_CHECK_SPACE);
         } else if (t.mCardStatus == STATUS_CARD_UNFORMATTED) {
@@ -270,9 +287,7 @@ void PS2Interface::UpdateTaskTrcSaveCheck() {
             t.mSubstate = TS_END;
             break;
         }
-        t.mCardStatus = FinalCardCheck(t.mCardID, t.mCardStatus, kSaveRule);
-        PostDone(LMSG_TRC_SAVECHECK_DONE, t);
-        EndTask(&t);
+        FinishFlow(t, kSaveRule, LMSG_TRC_SAVECHECK_DONE);
         break;
     default:
         break;
@@ -309,15 +324,8 @@ void PS2Interface::UpdateTaskTrcSaveFile() {
         Goto(t, TS_CHECK_CARD);
         [[fallthrough]];
     case TS_CHECK_CARD:
-        if (t.mSubstate == TS_START) {
-            t.mTaskResult = RESULT_UNKNOWN;
-            t.mCardStatus = STATUS_UNKNOWN;
-            t.mIsSaving = false;
-            t.mFileDescriptor = nullptr;
-        }
-        if (CheckingCardNotice(t))
+        if (SaveCardCheck(t))
             break;
-        t.mCardStatus = mTaskGetCardInfo.mCardStatus;
         if (t.mCardStatus == STATUS_OK || t.mCardStatus == STATUS_CARD_CHANGED)
             Goto(t, TS_CHECK_SPACE);
         else if (t.mCardStatus == STATUS_CARD_UNFORMATTED)
@@ -426,32 +434,33 @@ void PS2Interface::UpdateTaskTrcSaveFile() {
         Goto(t, TS_SAVE_STATIC_ICON);
         [[fallthrough]];
     case TS_SAVE_STATIC_ICON:
-        Goto(t, TS_SAVE_STATIC_ICON_RESULT);
-        StartSaveFile(t.mCardID, dirName, dir.staticIconFilename, dir.staticIconData, dir.staticIconDataSize);
-        break;
-    case TS_SAVE_STATIC_ICON_RESULT:
-        if (!written(TS_SAVE_COPY_ICON))
-            break;
-        [[fallthrough]];
     case TS_SAVE_COPY_ICON:
-        if (!dir.copyIconData) {
-            Goto(t, TS_SAVE_DELETE_ICON);
+    case TS_SAVE_DELETE_ICON: {
+        // The icons in order; a missing copy or delete icon is skipped.
+        const bool isStatic = t.mState == TS_SAVE_STATIC_ICON, isCopy = t.mState == TS_SAVE_COPY_ICON;
+        const char *name = isStatic ? dir.staticIconFilename
+                           : isCopy ? dir.copyIconFilename
+                                    : dir.deleteIconFilename;
+        const char *data = isStatic ? dir.staticIconData : isCopy ? dir.copyIconData : dir.deleteIconData;
+        const int size = isStatic ? dir.staticIconDataSize
+                         : isCopy ? dir.copyIconDataSize
+                                  : dir.deleteIconDataSize;
+        const TaskState next = isStatic ? TS_SAVE_COPY_ICON
+                               : isCopy ? TS_SAVE_DELETE_ICON
+                                        : TS_CHECK_DUMMY_FILE;
+        if (!isStatic && !data) {
+            Goto(t, next);
             break;
         }
-        Goto(t, TS_SAVE_COPY_ICON_RESULT);
-        StartSaveFile(t.mCardID, dirName, dir.copyIconFilename, dir.copyIconData, dir.copyIconDataSize);
+        Goto(t, static_cast<TaskState>(t.mState + 1));
+        StartSaveFile(t.mCardID, dirName, name, data, size);
+        break;
+    }
+    case TS_SAVE_STATIC_ICON_RESULT:
+        written(TS_SAVE_COPY_ICON);
         break;
     case TS_SAVE_COPY_ICON_RESULT:
-        if (!written(TS_SAVE_DELETE_ICON))
-            break;
-        [[fallthrough]];
-    case TS_SAVE_DELETE_ICON:
-        if (!dir.deleteIconData) {
-            Goto(t, TS_CHECK_DUMMY_FILE);
-            break;
-        }
-        Goto(t, TS_SAVE_DELETE_ICON_RESULT);
-        StartSaveFile(t.mCardID, dirName, dir.deleteIconFilename, dir.deleteIconData, dir.deleteIconDataSize);
+        written(TS_SAVE_DELETE_ICON);
         break;
     case TS_SAVE_DELETE_ICON_RESULT:
         if (!written(TS_CHECK_DUMMY_FILE))
@@ -621,9 +630,7 @@ void PS2Interface::UpdateTaskTrcSaveFile() {
             t.mSubstate = TS_END;
             break;
         }
-        t.mCardStatus = FinalCardCheck(t.mCardID, t.mCardStatus, kSaveRule);
-        PostDone(LMSG_TRC_SAVEFILE_DONE, t);
-        EndTask(&t);
+        FinishFlow(t, kSaveRule, LMSG_TRC_SAVEFILE_DONE);
         break;
     default:
         break;
