@@ -205,6 +205,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "input",
                                          "world",
                                          "player profile",
+                                         "memory-card layer",
                                          "front-end vault released",
                                          "gameplay manager",
                                          "racing-line manager",
