@@ -163,6 +163,10 @@ protected:
     // Steps the layer until a message of kind done (true) or the bound.
     bool Run(LibMessage done, int steps = 400) {
         for (int i = 0; i < steps; ++i) {
+            if (pendingTransfer && transferDelay-- <= 0) {
+                pendingTransfer();
+                pendingTransfer = nullptr;
+            }
             const Message *m = layer->GetMessage(elapsed);
             if (!m)
                 continue;
@@ -204,7 +208,7 @@ protected:
             }
             break;
         case LMSG_WRITE_READY:
-            layer->Write(fd, writeData->data(), static_cast<int>(writeData->size()));
+            Transfer([this] { layer->Write(fd, writeData->data(), static_cast<int>(writeData->size())); });
             break;
         case LMSG_WRITE_DONE:
             if (m.mTaskResult == RESULT_SUCCESS)
@@ -212,7 +216,7 @@ protected:
             break;
         case LMSG_READ_READY:
             readData.assign(readSize, 0);
-            layer->Read(fd, readData.data(), static_cast<int>(readData.size()));
+            Transfer([this] { layer->Read(fd, readData.data(), static_cast<int>(readData.size())); });
             break;
         case LMSG_READ_DONE:
             bytesRead = m.info.readResult.bytesRead;
@@ -227,6 +231,14 @@ protected:
         default:
             break;
         }
+    }
+
+    // The user's data transfer, at once or a few steps later.
+    void Transfer(std::function<void()> start) {
+        if (stepsBeforeTransfer == 0)
+            return start();
+        pendingTransfer = std::move(start);
+        transferDelay = stepsBeforeTransfer;
     }
 
     bool Saw(uint32_t text) const {
@@ -262,6 +274,9 @@ protected:
     TestThread thread;
     PS2Interface *layer = nullptr;
     int liveAtStart = 0;
+    int stepsBeforeTransfer = 0;
+    int transferDelay = 0;
+    std::function<void()> pendingTransfer;
     int elapsed = 4000; // past every notice's least time in one step
     std::map<uint32_t, UserMessage> replies{{26, UMSG_OPTION1}, {18, UMSG_OPTION1}, {34, UMSG_OPTION1}};
     std::map<uint32_t, std::function<void()>> beforeReply;

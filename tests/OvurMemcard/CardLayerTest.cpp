@@ -546,6 +546,37 @@ TEST_F(CardLayer, AShortWriteFailsTheSaveAndIconSysIsNotWritten) {
     EXPECT_EQ(HostListing("/SHORT/*").count("icon.sys"), 0u);
 }
 
+TEST_F(CardLayer, AShortIconWriteFailsTheSaveAndAnEarlierFailedTransferDoesNot) {
+    // The flow's own writer counts every byte too.
+    SaveFixture f("ICONS", "ICONS", 2000, 1);
+    replies[25] = UMSG_OPTION2;
+    Host::Memcard::SetShortTransfers(0, true);
+    ASSERT_TRUE(Save(f));
+    EXPECT_EQ(layer->mTaskSaveFile.mCardStatus, STATUS_RANGE_ERROR);
+    EXPECT_TRUE(Saw(25));
+    EXPECT_EQ(last.result, RESULT_CANCELLED);
+    EXPECT_EQ(HostListing("/ICONS/*").count("ICONS"), 0u) << "the save went no further";
+    Host::Memcard::SetShortTransfers(0, false);
+
+    // A failed write and a failed read of the user's, before the flows:
+    // the save and the load look only at their own transfers, even when
+    // the user starts them some steps after being asked.
+    stepsBeforeTransfer = 2;
+    replies[23] = UMSG_OPTION2; // over the save cut short
+    layer->Write(nullptr, f.data.data(), 10);
+    ASSERT_TRUE(Run(LMSG_WRITE_DONE));
+    ASSERT_EQ(layer->mTaskWrite.mTaskResult, RESULT_FAILED);
+    ASSERT_TRUE(Save(f));
+    EXPECT_EQ(last.result, RESULT_SUCCESS);
+    uint8_t bytes[10];
+    layer->Read(nullptr, bytes, 10);
+    ASSERT_TRUE(Run(LMSG_READ_DONE));
+    ASSERT_EQ(layer->mTaskRead.mTaskResult, RESULT_FAILED);
+    ASSERT_TRUE(Load(f));
+    EXPECT_EQ(last.result, RESULT_SUCCESS);
+    EXPECT_EQ(readData, f.data);
+}
+
 TEST_F(CardLayer, ACardPulledDuringTheSaveIsReported) {
     SaveFixture f("PULL", "PULL", 1000, 1);
     ASSERT_TRUE(Save(f));
