@@ -2234,7 +2234,7 @@ TEST(Program, StartUpListsTheCardsSavesThroughTheCardLayer) {
     Host::Memcard::Mount();
     // A whole save, and one cut short before its icon.sys.
     const std::vector<std::pair<const char *, size_t>> files[] = {{{"icon.sys", 964}, {"BATW-WHOLE", 3000}},
-                                                                   {{"BATW-CUT", 3000}}};
+                                                                  {{"BATW-CUT", 3000}}};
     const char *dirs[] = {"BATW-WHOLE", "BATW-CUT"};
     for (int d = 0; d < 2; ++d) {
         ASSERT_EQ(CardCall(sceMcMkdir(0, 0, dirs[d])), 0);
