@@ -28,3 +28,8 @@ void RenderFEFlares(View *view, int);
 // The car render service of each frame: the cars' connections, then their
 // pieces', pull their packets.
 void CarRender_Service(float dT);
+
+// The wind-tunnel model the car renderer draws (0-9), -1 when none.
+extern int RenderWindTunnelType;
+void SetRenderWindTunnelType(int type);
+void DisableRenderWindTunnel();
