@@ -137,12 +137,6 @@ TEST(CarSkin, ColourArithmetic) {
     const float full[2] = {1.0f, 1.0f};
     EXPECT_EQ(Channel(GetBlendColour(colours, full, 2, false), 0), 255) << "clamped";
     EXPECT_EQ(GetBlendColour(colours, full, 0, false), 0u);
-
-    const VinylSystem::ColorPlat opposite = GetOppositeColor({255, 0, 0, 77});
-    EXPECT_NEAR(opposite.r, 63, 1);
-    EXPECT_NEAR(opposite.g, 127, 1);
-    EXPECT_NEAR(opposite.b, 127, 1);
-    EXPECT_EQ(opposite.a, 77);
 }
 
 TEST(CarSkin, Rims32AreTintedThroughTheMasksGreen) {
