@@ -22,6 +22,7 @@
 #include "World/RideInfo.hpp"
 #include "tools/lib/VinylDataWriter.hpp"
 #include "tools/lib/VinylPicture.hpp"
+#include "World/SkinWorld.hpp"
 
 namespace {
 
@@ -29,27 +30,9 @@ using CarInfoWriter::PartPack;
 using VinylSystem::ColorPlat;
 
 constexpr int kSize = 128;
-const char *const kVinyls[] = {"STRIPE", "FLAME", "ORB", "BADGE"};
 
 unsigned int H(const std::string &s) {
     return bStringHash(s.c_str());
-}
-
-// A 32-bit texture of at least bytes bytes, 64 pixels wide.
-TextureSource Buffer(uint32_t hash, int bytes) {
-    int h = 1;
-    while (h * 64 * 4 < bytes)
-        h *= 2;
-    TextureSource t = RenderData::Texture32("buffer", 64, h, 0);
-    t.NameHash = hash;
-    return t;
-}
-
-TextureSource Skin(uint32_t hash, bool eightBit, uint32_t salt) {
-    TextureSource t = eightBit ? RenderData::Texture8("skin", kSize, kSize, salt)
-                               : RenderData::Texture32("skin", kSize, kSize, salt);
-    t.NameHash = hash;
-    return t;
 }
 
 // The 8-bit swizzle's permutation: linear position of each swizzled byte.
@@ -83,106 +66,14 @@ uint32_t Word(ColorPlat c) {
     return w;
 }
 
-class CarSkinBuild : public ::testing::Test {
+class CarSkinBuild : public ::testing::Test, public SkinWorld {
 protected:
-    void SetUp() override {
-        RenderData::StartRenderer();
-        // The sample vinyls, by their upper-cased names.
-        for (const char *name : kVinyls) {
-            VinylSource source;
-            std::string error, lower = name;
-            for (char &c : lower)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            ASSERT_TRUE(
-                ReadVinylFile(std::string(std::getenv("TW_SOURCE_DIR") ? std::getenv("TW_SOURCE_DIR") : ".") +
-                                  "/data/vinyls/" + lower + ".txt",
-                              &source, &error))
-                << error;
-            ChunkWriter w;
-            VinylChunkOptions o;
-            o.NameHash = H(name);
-            WriteVinylChunk(w, source, o);
-            mVinylChunks.push_back(std::make_unique<RenderData::Bundle>(w.Bytes(), "VINYL"));
-            RenderData::Bundle &b = *mVinylChunks.back();
-            bChunk *c = nullptr;
-            bChunkWalker walk(b.Bytes(), b.Size());
-            while (bChunk *x = walk.Next())
-                if (x->GetID() == VinylSystem::kVinylChunkID)
-                    c = x;
-            ASSERT_NE(c, nullptr);
-            mLoaded.push_back(c);
-            ASSERT_EQ(VinylSystem::LoaderVinyl(c), 1);
-            ASSERT_NE(VinylSystem::gVinylManager.GetVinyl(H(name)), nullptr);
-        }
-        // A skinnable car type whose vinyl parts are the vinyls.
-        PartPack pack;
-        const uint8_t t = pack.AddTypeName(H("skinner"));
-        for (const char *name : kVinyls)
-            pack.AddPart(t, pack.AddAttributeList({{H("PARTID_UPGRADE_GROUP"),
-                                                    CarInfoWriter::PartIdUpgradeGroup(
-                                                        GetCarPartFromSlot(CARSLOTID_VECTORVINYL), 0, 0)},
-                                                   {H("PART_NAME_BASE_HASH"), H(name)}}));
-        ChunkWriter w;
-        CarTypeInfo type = CarInfoWriter::MakeCarType("skinner", CAR_USAGE_TYPE_RACING, "Racing");
-        type.Skinnable = 1;
-        CarInfoWriter::AddCarTypeChunk(w, {type});
-        CarInfoWriter::AddSlotTypeChunk(w, CarInfoWriter::OwnTypeSlotRows(), {});
-        pack.Write(w);
-        mCars = std::make_unique<LoadedCarInfo>(w.Bytes());
-        mType = static_cast<int>(H("skinner"));
-        mRide.Init(mType, CarRenderUsage_Player, 0, 0, 0, nullptr);
-    }
-    void TearDown() override {
-        mTextures.reset();
-        for (bChunk *c : mLoaded)
-            VinylSystem::UnloaderVinyl(c);
-        mLoaded.clear();
-        mVinylChunks.clear();
-        VinylSystem::gVinylManager = VinylSystem::VinylManager();
-        mCars.reset();
-    }
-
-    // The working textures and two skins (DUMMY_SKIN1 32-bit, DUMMY_SKIN2
-    // 8-bit); the canvas 32-bit or 8-bit.
+    CarSkinBuild() : SkinWorld(kSize) {}
+    void SetUp() override { ASSERT_TRUE(Ready()) << mError; }
     void LoadTextures(bool eightBitCanvas, bool withCompressedCache = true) {
-        VinylSystem::Rasterizer r;
-        r.Initialize(kSize, kSize);
-        const int bits = r.m_FillBitField.GetBufferSize();
-        const int blend = std::max(r.m_BlurCanvas.GetBufferSize(), 2 * VinylSystem::kCompressWorkspaceSize);
-        TexturePackSource pack;
-        pack.Textures = {Skin(H("DUMMY_SKIN1"), false, 1),
-                         Skin(H("DUMMY_SKIN2"), true, 2),
-                         Skin(kSkinCanvasTexture, eightBitCanvas, 3),
-                         Skin(kSkinLowerLayersTexture, false, 4),
-                         Buffer(kSkinFillBufferTexture, bits),
-                         Buffer(kSkinLineBufferTexture, bits),
-                         Buffer(kSkinStrokeBufferTexture, bits),
-                         Buffer(kSkinBlendBufferTexture, blend)};
-        if (withCompressedCache)
-            pack.Textures.push_back(Skin(kSkinLowerLayersCompressedTexture, true, 5));
-        mTextures = std::make_unique<RenderData::Bundle>(RenderData::PackBytes(pack), "SKINS");
-        ASSERT_TRUE(mTextures->Load());
+        ASSERT_TRUE(SkinWorld::LoadTextures(eightBitCanvas, withCompressedCache));
     }
-    DBCarPart *VinylPart(const char *name) {
-        return CarPartDB.GetCarPart("skin", mType, CARSLOTID_VECTORVINYL, H(name), nullptr, -1);
-    }
-    // Layers of the named vinyls, each placed differently.
-    void AddLayers(std::vector<const char *> names) {
-        for (size_t i = 0; i < names.size(); ++i) {
-            const int n = static_cast<int>(i);
-            mRide.InsertVinylLayer(n);
-            DBCarPart *part = VinylPart(names[i]);
-            ASSERT_NE(part, nullptr) << names[i];
-            mRide.SetVinylPart(n, part);
-            VinylSystem::VinylTransformPacked t;
-            t.translationX = static_cast<int16_t>(40 * n - 40);
-            t.translationY = static_cast<int16_t>(30 - 25 * n);
-            t.rotation = static_cast<uint8_t>(20 * n);
-            t.scaleX = static_cast<uint8_t>(200 - 30 * n);
-            mRide.SetVinylTransform(n, t);
-        }
-    }
-    TextureInfo *Tex(uint32_t hash) { return GetTextureInfo(hash, 0, 0); }
+    void AddLayers(const std::vector<const char *> &names) { ASSERT_TRUE(SkinWorld::AddLayers(names)); }
     // Builds the ride's skin into the named skin texture; the tasks performed.
     std::vector<eCarSkinTask> Build(CarSkinManager &m, const char *skin, int *result = nullptr) {
         mRide.mCompositeSkinHash = H(skin);
@@ -236,13 +127,6 @@ protected:
             out[order[i]] = p[i];
         return out;
     }
-
-    std::vector<std::unique_ptr<RenderData::Bundle>> mVinylChunks;
-    std::vector<bChunk *> mLoaded;
-    std::unique_ptr<RenderData::Bundle> mTextures;
-    std::unique_ptr<LoadedCarInfo> mCars;
-    int mType = 0;
-    RideInfo mRide;
 };
 
 TEST_F(CarSkinBuild, A32BitSkinIsTheLayersDrawnInOrderOnBlack) {
