@@ -33,3 +33,16 @@ void CarRender_Service(float dT);
 extern int RenderWindTunnelType;
 void SetRenderWindTunnelType(int type);
 void DisableRenderWindTunnel();
+
+#include "Nokra/bMatrix.hpp"
+
+// What the highlight of the body sculpting needs of a car's render
+// information until the car renderer: the placements of the tyres, the
+// spoiler, the roof scoop and the exhaust tips.
+class CarRenderInfo {
+public:
+    bMatrix4 mExhaustLocalWorldCopy[3] = {};
+    bMatrix4 mTireLocalWorldCopy[4] = {};
+    bMatrix4 mSpoilerLocalWorldCopy = {};
+    bMatrix4 mRoofScoopLocalWorldCopy = {};
+};
