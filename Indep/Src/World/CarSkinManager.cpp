@@ -315,6 +315,27 @@ bool RasterizationManager::Begin(TextureInfo *target, int w, int h, int bytesPer
     return m_pLockedTargetImageData != nullptr;
 }
 
+bool RasterizationManager::Attach(VinylSystem::IBitMap *bitmap, int w, int h, RasterizationLayer &l,
+                                  VinylSystem::Vinyl *vinyl, const VinylSystem::VinylTransform &transform,
+                                  bool fast, bool withBlend, bool replaceColours) {
+    m_Rasterizer.Initialize(w, h);
+    if (!InitializeBuffers(m_Rasterizer, withBlend)) {
+        Finalize();
+        return false;
+    }
+    if (replaceColours)
+        m_Rasterizer.SetReplacementColors(l.compareColors, l.replaceColors, l.numReplaceColors);
+    else
+        m_Rasterizer.SetReplacementColors(nullptr, nullptr, 0);
+    m_Rasterizer.SetTarget(bitmap);
+    m_Rasterizer.SetVinyl(vinyl);
+    m_Rasterizer.SetTransform(transform);
+    m_Rasterizer.SetMirror(l.mirror);
+    m_Rasterizer.SetFast(fast);
+    m_Rasterizer.SetFastColor(l.fastColour);
+    return true;
+}
+
 bool RasterizationManager::Initialize(TextureInfo *target, int w, int h, RideInfo *ride, int layer,
                                       bool fast) {
     RasterizationLayer l;
@@ -325,19 +346,7 @@ bool RasterizationManager::Initialize(TextureInfo *target, int w, int h, RideInf
         return false;
     }
     m_Target.Initialize(w, h, static_cast<unsigned int *>(m_pLockedTargetImageData), w);
-    m_Rasterizer.Initialize(w, h);
-    if (!InitializeBuffers(m_Rasterizer, !fast)) {
-        Finalize();
-        return false;
-    }
-    m_Rasterizer.SetReplacementColors(l.compareColors, l.replaceColors, l.numReplaceColors);
-    m_Rasterizer.SetTarget(&m_Target);
-    m_Rasterizer.SetVinyl(vinyl);
-    m_Rasterizer.SetTransform(transform);
-    m_Rasterizer.SetMirror(l.mirror);
-    m_Rasterizer.SetFast(fast);
-    m_Rasterizer.SetFastColor(l.fastColour);
-    return true;
+    return Attach(&m_Target, w, h, l, vinyl, transform, fast, !fast, true);
 }
 
 bool RasterizationManager::InitializeCompressed(TextureInfo *target, int w, int h, RideInfo *ride, int layer,
@@ -351,19 +360,7 @@ bool RasterizationManager::InitializeCompressed(TextureInfo *target, int w, int 
     }
     fastColour = l.fastColour;
     m_Target8Bit.Initialize(w, h, static_cast<unsigned char *>(m_pLockedTargetImageData), w, paletteIndex);
-    m_Rasterizer.Initialize(w, h);
-    if (!InitializeBuffers(m_Rasterizer, false)) {
-        Finalize();
-        return false;
-    }
-    m_Rasterizer.SetReplacementColors(nullptr, nullptr, 0);
-    m_Rasterizer.SetTarget(&m_Target8Bit);
-    m_Rasterizer.SetVinyl(vinyl);
-    m_Rasterizer.SetTransform(transform);
-    m_Rasterizer.SetMirror(l.mirror);
-    m_Rasterizer.SetFast(true);
-    m_Rasterizer.SetFastColor(l.fastColour);
-    return true;
+    return Attach(&m_Target8Bit, w, h, l, vinyl, transform, true, false, false);
 }
 
 bool RasterizationManager::InitializeBuffers(VinylSystem::Rasterizer &r, bool withBlend) {

@@ -113,6 +113,10 @@ private:
     // the target locked; false (nothing locked) when the layer cannot be drawn.
     bool Begin(TextureInfo *target, int width, int height, int bytesPerPixel, RideInfo *ride, int layer,
                RasterizationLayer &out, VinylSystem::Vinyl *&vinyl, VinylSystem::VinylTransform &transform);
+    // Starts the rasteriser on the bitmap with the layer's settings.
+    bool Attach(VinylSystem::IBitMap *bitmap, int width, int height, RasterizationLayer &l,
+                VinylSystem::Vinyl *vinyl, const VinylSystem::VinylTransform &transform, bool fast,
+                bool withBlend, bool replaceColours);
 };
 
 class CarSkinManager {
