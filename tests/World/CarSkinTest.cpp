@@ -35,11 +35,13 @@ public:
         mImage = static_cast<uint8_t *>(bMalloc(bytes, 0));
         std::memset(mImage, 0, bytes);
         mInfo.ImageData.set(mImage);
+        mInfo.BaseImageSize = bytes;
         if (eightBit) {
             mPalette = static_cast<uint32_t *>(bMalloc(1024, 0));
             std::memset(mPalette, 0, 1024);
             mInfo.PaletteData.set(reinterpret_cast<uint8_t *>(mPalette));
             mInfo.NumPaletteEntries = 256;
+            mInfo.PaletteSize = 1024;
         }
     }
     ~ArenaTexture() {
@@ -164,6 +166,9 @@ TEST(CarSkin, Rims32AreTintedThroughTheMasksGreen) {
     ArenaTexture narrow(2, 4, false);
     EXPECT_FALSE(CompositeWheel32(dest.Info(), narrow.Info(), mask.Info(), red)) << "sizes differ";
     EXPECT_FALSE(CompositeWheel32(nullptr, wheel.Info(), mask.Info(), red));
+    dest.Info()->BaseImageSize -= 4;
+    EXPECT_FALSE(CompositeWheel32(dest.Info(), wheel.Info(), mask.Info(), red))
+        << "an image short of its size";
 }
 
 TEST(CarSkin, Rims8BuildSixteenTintRowsAndPickOneByTheMasksRed) {

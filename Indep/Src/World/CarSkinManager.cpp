@@ -23,13 +23,17 @@ uint8_t Byte(uint32_t c, int i) {
     return static_cast<uint8_t>(c >> (8 * i));
 }
 
-// The pixel count of a texture with an image, or 0.
-int Pixels(const TextureInfo *t) {
-    return t && t->ImageData && t->Width > 0 && t->Height > 0 ? t->Width * t->Height : 0;
+// The pixel count of a texture whose image holds them at that many bytes
+// each, or 0.
+int Pixels(const TextureInfo *t, int bytesPerPixel) {
+    if (!t || !t->ImageData || t->Width <= 0 || t->Height <= 0)
+        return 0;
+    const int n = t->Width * t->Height;
+    return static_cast<int64_t>(n) * bytesPerPixel <= t->BaseImageSize ? n : 0;
 }
-bool SameSize(const TextureInfo *a, const TextureInfo *b, const TextureInfo *c) {
-    return Pixels(a) && Pixels(b) && Pixels(c) && a->Width == b->Width && a->Width == c->Width &&
-           a->Height == b->Height && a->Height == c->Height;
+bool SameSize(const TextureInfo *a, const TextureInfo *b, const TextureInfo *c, int bytesPerPixel) {
+    return Pixels(a, bytesPerPixel) && Pixels(b, bytesPerPixel) && Pixels(c, bytesPerPixel) &&
+           a->Width == b->Width && a->Width == c->Width && a->Height == b->Height && a->Height == c->Height;
 }
 
 } // namespace
@@ -137,9 +141,9 @@ uint32_t GetBlendColour(const uint32_t *colours, const float *weights, int n, bo
 }
 
 bool CompositeWheel32(TextureInfo *dest, TextureInfo *wheel, TextureInfo *mask, uint32_t colour) {
-    if (!SameSize(dest, wheel, mask))
+    if (!SameSize(dest, wheel, mask, 4))
         return false;
-    const int n = Pixels(dest);
+    const int n = Pixels(dest, 4);
     uint32_t *out = reinterpret_cast<uint32_t *>(dest->ImageData.get());
     const uint32_t *w = reinterpret_cast<const uint32_t *>(wheel->ImageData.get());
     const uint32_t *m = reinterpret_cast<const uint32_t *>(mask->ImageData.get());
@@ -153,11 +157,11 @@ bool CompositeWheel32(TextureInfo *dest, TextureInfo *wheel, TextureInfo *mask, 
 }
 
 bool CompositeWheel8(TextureInfo *dest, TextureInfo *wheel, TextureInfo *mask, uint32_t colour) {
-    if (!SameSize(dest, wheel, mask))
+    if (!SameSize(dest, wheel, mask, 1))
         return false;
-    const int n = Pixels(dest);
+    const int n = Pixels(dest, 1);
     for (TextureInfo *t : {dest, wheel, mask})
-        if (!t->PaletteData || t->NumPaletteEntries < 256)
+        if (!t->PaletteData || t->NumPaletteEntries < 256 || t->PaletteSize < 1024)
             return false;
     unsigned int *dp = reinterpret_cast<unsigned int *>(dest->PaletteData.get());
     unsigned int *wp = reinterpret_cast<unsigned int *>(wheel->PaletteData.get());
