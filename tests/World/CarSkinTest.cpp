@@ -202,3 +202,38 @@ TEST(CarSkin, Rims8BuildSixteenTintRowsAndPickOneByTheMasksRed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CarSkin, FillsAndCopiesByFormat) {
+    const VinylSystem::ColorPlat c{200, 100, 50, 7};
+    ArenaTexture t32(4, 4, false), t8(4, 4, true), other(4, 4, false);
+    // Block-compressed: one 8-byte block per 16 pixels, the colour in 5:6:5.
+    ArenaTexture blocks(4, 8, true);
+    blocks.Info()->ImageCompressionType = 0x22;
+    blocks.Info()->BaseImageSize = 16;
+    std::memset(t8.Pixels8(), 9, 16);
+    ASSERT_TRUE(FillTexture(t32.Info(), c));
+    ASSERT_TRUE(FillTexture(t8.Info(), c));
+    ASSERT_TRUE(FillTexture(blocks.Info(), c));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(t32.Pixels32()[i], Pack(200, 100, 50, 7));
+        EXPECT_EQ(t8.Pixels8()[i], 0);
+    }
+    EXPECT_EQ(t8.Palette(1)[0], Pack(200, 100, 50, 7));
+    const uint32_t c565 = static_cast<uint32_t>(200 * 31 / 255) << 11 |
+                          static_cast<uint32_t>(100 * 63 / 255) << 5 | static_cast<uint32_t>(50 * 31 / 255);
+    for (int b = 0; b < 2; ++b) {
+        uint32_t words[2];
+        std::memcpy(words, blocks.Pixels8() + 8 * b, 8);
+        EXPECT_EQ(words[0], c565 | c565 << 16) << b;
+        EXPECT_EQ(words[1], 0xFFFFFFFFu) << b;
+    }
+    ASSERT_TRUE(CopyTexture(other.Info(), t32.Info()));
+    EXPECT_EQ(other.Pixels32()[15], t32.Pixels32()[15]);
+    EXPECT_FALSE(CopyTexture(other.Info(), t8.Info())) << "formats differ";
+    ArenaTexture wide(8, 2, false);
+    EXPECT_FALSE(CopyTexture(other.Info(), wide.Info())) << "sizes differ";
+}
+
+} // namespace
