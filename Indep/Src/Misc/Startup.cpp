@@ -249,6 +249,8 @@ const ConfigSwitch kSwitches[] = {
      "save the player's car in this hot-position slot of the region (1 to 5)", 0, 5},
     {"JumpToHotPosition", ConfigSwitch::INT, &JumpToHotPosition,
      "put the player's car at this hot-position slot of the region (1 to 5)", 0, 5},
+    {"ChangePlayerVehicle", ConfigSwitch::INT, &ChangePlayerVehicle,
+     "the player's car becomes the next player-usable car of the vehicle database", 0, 1},
     {"DebugStartWorldActivities", ConfigSwitch::INT, &DebugStartWorldActivities,
      "the world's activities start with a direct race", 0, 1},
     {"SkipFEEnableDebugActivity", ConfigSwitch::INT, &SkipFEEnableDebugActivity,
@@ -617,6 +619,7 @@ void InitializeEverything(int argc, char **argv) {
     RegisterWorldLoaders();
     WWorld::Init();
     DebugWorld::Init();
+    DebugVehicleSelection::Init();
     TheOnlineQuantizers = new OnlineQuantizers();
     Step("player profile");
     CarInfo_InitResourceCost();

@@ -531,3 +531,6 @@ int UnloaderScenery(bChunk *chunk) {
         return 0;
     }
 }
+
+void InitVisibleZones() {}
+void CloseVisibleZones() {}

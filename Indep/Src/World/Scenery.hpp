@@ -204,3 +204,8 @@ void GetSceneryInstanceMatrix(const SceneryInstance *instance, bMatrix4 *matrix)
 // whole, with a message naming the section and the record.
 int LoaderScenery(bChunk *chunk);
 int UnloaderScenery(bChunk *chunk);
+
+// The debug outline of the visible-section boundaries: nothing of it is
+// drawn in this build, so there is no marker model to make or delete.
+void InitVisibleZones();
+void CloseVisibleZones();
