@@ -25,4 +25,6 @@ public:
 // with no marks laid there is no clan to make or flush.
 inline void InitClans() {}
 inline void FlushClans() {}
-inline void CloseClans() { FlushClans(); }
+inline void CloseClans() {
+    FlushClans();
+}
