@@ -492,6 +492,11 @@ void TrackLoader::Unload() {
     TheTrackStreamer.WaitForCurrentLoadingToComplete();
     ServiceSpaceNodes();
     ServiceSpaceNodes();
+    if (RecordCullingStats)
+        bPrintf("Scenery: %llu frame(s) culled, %llu draw info(s), %llu polygon(s)\n",
+                static_cast<unsigned long long>(SceneryCullingStats.Frames),
+                static_cast<unsigned long long>(SceneryCullingStats.DrawInfos),
+                static_cast<unsigned long long>(SceneryCullingStats.Polygons));
     Sim::Shutdown();
     delete pCurrentWorld;
     eWaitUntilRenderingDone();

@@ -65,6 +65,8 @@
 #include "World/TrackInfo.hpp"
 #include "World/Quantizers.hpp"
 #include "World/WorldDebug.hpp"
+#include "World/VectorizedCulling.hpp"
+#include "World/WorldRender.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WWorld.hpp"
@@ -251,6 +253,11 @@ const ConfigSwitch kSwitches[] = {
      "put the player's car at this hot-position slot of the region (1 to 5)", 0, 5},
     {"ChangePlayerVehicle", ConfigSwitch::INT, &ChangePlayerVehicle,
      "the player's car becomes the next player-usable car of the vehicle database", 0, 1},
+    {"VectorizeCullingOn", ConfigSwitch::INT, &VectorizeCullingOn,
+     "scenery is culled from the sections' flat per-view lists on the vector unit instead of their trees", 0,
+     1},
+    {"RecordCullingStats", ConfigSwitch::INT, &RecordCullingStats,
+     "count the scenery draw infos and their polygons, reported when the track unloads", 0, 1},
     {"DebugStartWorldActivities", ConfigSwitch::INT, &DebugStartWorldActivities,
      "the world's activities start with a direct race", 0, 1},
     {"SkipFEEnableDebugActivity", ConfigSwitch::INT, &SkipFEEnableDebugActivity,
