@@ -126,7 +126,8 @@ void WriteVectorizedRecords(ChunkWriter &w, const std::vector<SceneryInstance> &
     Aligned(w, BCHUNK_VECTORIZED_CULL_HEADER, &header, sizeof(header));
     Aligned(w, BCHUNK_VECTORIZED_CULL_INFOS, single.data(), single.size() * sizeof(eVectorizedCullInfo));
     Aligned(w, BCHUNK_VECTORIZED_CULL_INFOS4, groups.data(), groups.size() * sizeof(eVectorizedCullInfo4));
-    Aligned(w, BCHUNK_VECTORIZED_INSTANCE_INFOS, entries.data(), entries.size() * sizeof(eVectorizedInstanceInfo));
+    Aligned(w, BCHUNK_VECTORIZED_INSTANCE_INFOS, entries.data(),
+            entries.size() * sizeof(eVectorizedInstanceInfo));
 }
 
 } // namespace

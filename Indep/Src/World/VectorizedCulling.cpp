@@ -138,7 +138,8 @@ SceneryDetailLevel IVectorizedCulling::GetLodLevel(float pixel_size, int lod_gro
     return SCENERY_DETAIL_LOW;
 }
 
-const eVectorizedViewCullInfo *IVectorizedCulling::ViewList(const ScenerySectionHeader *section, int view_id) {
+const eVectorizedViewCullInfo *IVectorizedCulling::ViewList(const ScenerySectionHeader *section,
+                                                            int view_id) {
     const eVectorizedCullHeader *header = section ? section->pVectorizedInfo.get() : nullptr;
     if (!header || view_id < 0 || view_id >= eVectorizedCullHeader::kNumViews)
         return nullptr;
@@ -232,7 +233,8 @@ void IVectorizedCulling::BuildView(SceneryCullInfo *info) {
         const int entries = list->EntriesRead();
         if (!TakeEntries(info, entries, section->SectionNumber))
             break;
-        const eVectorizedInstanceInfo *records = section->pVectorizedInstanceInfo.get() + list->mInstanceInfosOffset;
+        const eVectorizedInstanceInfo *records =
+            section->pVectorizedInstanceInfo.get() + list->mInstanceInfosOffset;
         for (int e = 0; e < entries; ++e)
             DecideEntry(info, section, records[e], (sizes++)->mPixelSize, true, write);
     }

@@ -62,8 +62,8 @@ protected:
     static const eVectorizedViewCullInfo *ViewList(const ScenerySectionHeader *section, int view_id);
     // The per-entry decision for one list entry of pixel size p; appends a
     // draw info to the view and counts it. Wind is the base builder's only.
-    void DecideEntry(SceneryCullInfo *info, ScenerySectionHeader *section, const eVectorizedInstanceInfo &entry,
-                     float p, bool apply_wind, SceneryDrawInfo *&write);
+    void DecideEntry(SceneryCullInfo *info, ScenerySectionHeader *section,
+                     const eVectorizedInstanceInfo &entry, float p, bool apply_wind, SceneryDrawInfo *&write);
     // Entries this view has read so far; more than the pool holds ends the view.
     bool TakeEntries(SceneryCullInfo *info, int entries, int section_number);
     // After the last section: the view's write position and statistics.

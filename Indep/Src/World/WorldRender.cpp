@@ -552,7 +552,8 @@ void GrandSceneryCullInfo::StuffScenery(View *view, int stuff) {
             bMatrix4 *m = d->pMatrix;
             // The vectorised culler leaves the wind to this step.
             if (VectorizeCullingOn && m && (f & 0x4000) && (info.ExcludeFlags & 0x8000))
-                ApplyWindTransform(info, m, d->SceneryInst->SwayMaxMultiplier, d->SceneryInst->WSpeedMultiplier);
+                ApplyWindTransform(info, m, d->SceneryInst->SwayMaxMultiplier,
+                                   d->SceneryInst->WSpeedMultiplier);
             if (m && (f & 0x10000)) {
                 // A facade turns about the vertical to face the camera.
                 bVector3 dir(eye.x - m->v3.x, eye.y - m->v3.y, 0.0f);

@@ -79,7 +79,8 @@ void eVectorizedCulling::CullView(SceneryCullInfo *info) {
             break;
         const int groups = entries / 4;
         const eVectorizedCullInfo4 *cull = section->pVectorizedCullInfo4.get() + list->mCullInfoOffset;
-        const eVectorizedInstanceInfo *records = section->pVectorizedInstanceInfo.get() + list->mInstanceInfosOffset;
+        const eVectorizedInstanceInfo *records =
+            section->pVectorizedInstanceInfo.get() + list->mInstanceInfosOffset;
         StartGroup(vu, cull[0], 0);
         for (int g = 0; g < groups; ++g) {
             // The next group is under way before this one's lanes are handled.
