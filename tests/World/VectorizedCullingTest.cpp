@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Camera/Camera.hpp"
+#include "Database/CarDatabaseSupport.hpp"
+#include "World/MipMapTuner.hpp"
 #include "Host/dma/DmaController.hpp"
 #include "Host/vu/CullContract.hpp"
 #include "Host/vu/StripContract.hpp"
@@ -464,6 +466,40 @@ TEST_F(Vectorized, AListPastItsRecordsCostsTheSectionItsVectorisedCullingOnly) {
         SceneryCullInfo info = Info(EVIEW_PLAYER1);
         EXPECT_TRUE(Run(culler, info, {h}).empty()) << c.what;
         UnloaderScenery(chunk.Chunk());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MipMapTuner, StartsAtMinusTwoAndTakesEachClassFromTheDefaultCollection) {
+    MipMapTuner tuner;
+    for (int t = 0; t < TEXBIAS_NUM; ++t)
+        EXPECT_EQ(tuner.GetMipMapValue(static_cast<TextureMipmapBiasType>(t)), -2.0f) << t;
+    // Values that tell every class apart, in the class's layout order.
+    const char *kVault =
+        "class mipmapbias layout 32\nfield TRN float layout 0\nfield SGN float layout 4\n"
+        "field PARTICLES float layout 8\nfield ORG float layout 12\nfield OBJ float layout 16\n"
+        "field DEF float layout 20\nfield ARC float layout 24\nfield ADS float layout 28\n";
+    {
+        CarDatabase::Loaded db(std::string(kVault) +
+                               "collection mipmapbias default\nTRN 6\nSGN 5\nPARTICLES 7\nORG 4\nOBJ 3\n"
+                               "DEF 0.5\nARC 2\nADS 1\n");
+        ASSERT_TRUE(db.Ok()) << db.mError;
+        tuner.Update();
+        EXPECT_EQ(tuner.GetMipMapValue(TEXBIAS_DEFAULT), 0.5f);
+        for (int t = 1; t < TEXBIAS_NUM; ++t)
+            EXPECT_EQ(tuner.GetMipMapValue(static_cast<TextureMipmapBiasType>(t)), static_cast<float>(t))
+                << t;
+    }
+    {
+        // Without the "default" collection the class's default data (zero) is used.
+        CarDatabase::Loaded db(std::string(kVault) + "collection mipmapbias other\nTRN 6\n");
+        ASSERT_TRUE(db.Ok()) << db.mError;
+        tuner.Update();
+        for (int t = 0; t < TEXBIAS_NUM; ++t)
+            EXPECT_EQ(tuner.GetMipMapValue(static_cast<TextureMipmapBiasType>(t)), 0.0f) << t;
     }
 }
 
