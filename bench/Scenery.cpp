@@ -86,12 +86,7 @@ BENCHMARK(BM_DoCulling);
 // (list entries read per second), beside the tree walk over the same
 // sections: ten sections of 100 instances in the player view.
 void CullFrames(benchmark::State &state, bool vectorised) {
-    namespace Cull = Host::Vu::Cull;
-    Cull::RegisterCullPrograms();
-    Host::Vu::VuUnit &vu = Host::Vu::VuOf(0);
-    vu.Micro[Cull::ENTRY_INIT / 8] = Host::Vu::Strip::Signature(Cull::ENTRY_INIT);
-    vu.Micro[Cull::ENTRY_CULL / 8] = Host::Vu::Strip::Signature(Cull::ENTRY_CULL);
-    Host::Vu::MicroMemoryChanged(0);
+    Host::Vu::Cull::LoadCullPrograms();
     eAllocateFrameMallocBuffers(8u << 20, 0);
     std::vector<std::unique_ptr<uint8_t[]>> blocks(10);
     std::vector<bChunk *> chunks;

@@ -77,12 +77,7 @@ public:
 struct Vectorized : ::testing::Test {
     void SetUp() override {
         eAllocateFrameMallocBuffers(512 * 1024, 0);
-        namespace Cull = Host::Vu::Cull;
-        Cull::RegisterCullPrograms();
-        Host::Vu::VuUnit &vu = Host::Vu::VuOf(0);
-        vu.Micro[Cull::ENTRY_INIT / 8] = Host::Vu::Strip::Signature(Cull::ENTRY_INIT);
-        vu.Micro[Cull::ENTRY_CULL / 8] = Host::Vu::Strip::Signature(Cull::ENTRY_CULL);
-        Host::Vu::MicroMemoryChanged(0);
+        Host::Vu::Cull::LoadCullPrograms();
         for (int id : {EVIEW_PLAYER1, EVIEW_PLAYER2, EVIEW_PLAYER1_REFLECTION, EVIEW_SHADOWMAP1}) {
             View *v = View::GetView(id);
             saved.push_back({v, v->pCamera, v->H, v->Active, *v->PlatInfo});

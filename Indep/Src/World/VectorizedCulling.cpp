@@ -150,19 +150,24 @@ const eVectorizedViewCullInfo *IVectorizedCulling::ViewList(const ScenerySection
     return &list;
 }
 
-bool IVectorizedCulling::TakeEntries(SceneryCullInfo *info, int entries, int section_number) {
-    if (mEntriesThisView + entries <= kPoolSize) {
-        mEntriesThisView += entries;
-        return true;
+const eVectorizedViewCullInfo *IVectorizedCulling::TakeList(SceneryCullInfo *info,
+                                                            ScenerySectionHeader *section, bool &stop) {
+    const eVectorizedViewCullInfo *list = ViewList(section, info->pView->GetID());
+    if (!list)
+        return nullptr;
+    if (mEntriesThisView + list->EntriesRead() <= kPoolSize) {
+        mEntriesThisView += list->EntriesRead();
+        return list;
     }
+    stop = true;
     static bool reported = false;
     if (!reported) {
         reported = true;
         bReleasePrintf("Scenery: view %d has more than %d culling entries: section %d and the rest of the "
                        "view are skipped\n",
-                       info->pView->GetID(), kPoolSize, section_number);
+                       info->pView->GetID(), kPoolSize, section->SectionNumber);
     }
-    return false;
+    return nullptr;
 }
 
 void IVectorizedCulling::DecideEntry(SceneryCullInfo *info, ScenerySectionHeader *section,
@@ -222,17 +227,15 @@ void IVectorizedCulling::BuildView(SceneryCullInfo *info) {
     const eVectorizedVisibliltyInfo *sizes = info->vectorizedVisibilityInfo;
     if (!sizes)
         return;
-    const int id = info->pView->GetID();
     SceneryDrawInfo *write = info->pCurrentDrawInfo;
     const unsigned int before = mTotalVisibleCount;
-    for (unsigned int s = 0; s < mScenerySectionNum; ++s) {
+    bool stop = false;
+    for (unsigned int s = 0; s < mScenerySectionNum && !stop; ++s) {
         ScenerySectionHeader *section = mScenerySectionList[s];
-        const eVectorizedViewCullInfo *list = ViewList(section, id);
+        const eVectorizedViewCullInfo *list = TakeList(info, section, stop);
         if (!list)
             continue;
         const int entries = list->EntriesRead();
-        if (!TakeEntries(info, entries, section->SectionNumber))
-            break;
         const eVectorizedInstanceInfo *records =
             section->pVectorizedInstanceInfo.get() + list->mInstanceInfosOffset;
         for (int e = 0; e < entries; ++e)

@@ -64,8 +64,10 @@ protected:
     // draw info to the view and counts it. Wind is the base builder's only.
     void DecideEntry(SceneryCullInfo *info, ScenerySectionHeader *section,
                      const eVectorizedInstanceInfo &entry, float p, bool apply_wind, SceneryDrawInfo *&write);
-    // Entries this view has read so far; more than the pool holds ends the view.
-    bool TakeEntries(SceneryCullInfo *info, int entries, int section_number);
+    // The view's list in a section, counted against the entries a view may
+    // read: null when the section offers the view none; stop is set once the
+    // view has more than the pool holds (the rest of the view is skipped).
+    const eVectorizedViewCullInfo *TakeList(SceneryCullInfo *info, ScenerySectionHeader *section, bool &stop);
     // After the last section: the view's write position and statistics.
     void FinishView(SceneryCullInfo *info, SceneryDrawInfo *write, int visible);
 

@@ -62,21 +62,19 @@ bool eVectorizedCulling::IsViewFiltered(SceneryCullInfo *info) {
 void eVectorizedCulling::CullView(SceneryCullInfo *info) {
     if (IsViewFiltered(info))
         return;
-    const int id = info->pView->GetID();
     SceneryDrawInfo *write = info->pCurrentDrawInfo;
     const unsigned int before = mTotalVisibleCount;
     // The culler holds the vector unit for the view's lists.
     std::lock_guard<std::recursive_mutex> lock(Host::Dma::HardwareLock());
     Host::Vu::VuUnit &vu = Host::Vu::VuOf(0);
     LoadViewConstants(vu, *info);
-    for (unsigned int s = 0; s < mScenerySectionNum; ++s) {
+    bool stop = false;
+    for (unsigned int s = 0; s < mScenerySectionNum && !stop; ++s) {
         ScenerySectionHeader *section = mScenerySectionList[s];
-        const eVectorizedViewCullInfo *list = ViewList(section, id);
+        const eVectorizedViewCullInfo *list = TakeList(info, section, stop);
         if (!list)
             continue;
         const int entries = list->EntriesRead();
-        if (!TakeEntries(info, entries, section->SectionNumber))
-            break;
         const int groups = entries / 4;
         const eVectorizedCullInfo4 *cull = section->pVectorizedCullInfo4.get() + list->mCullInfoOffset;
         const eVectorizedInstanceInfo *records =
