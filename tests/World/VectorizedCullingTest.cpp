@@ -417,6 +417,30 @@ TEST_F(Vectorized, WithTheSwitchOnTheFramesCullingUsesTheListsAndFiltersTheOther
     }
 }
 
+TEST_F(Vectorized, AViewOfMoreThanTenThousandEntriesSkipsTheRestOfTheView) {
+    // Hidden instances are read but never drawn; the last section's one is drawn.
+    auto hidden = [this](int count) {
+        std::vector<SceneryInstanceSource> v;
+        for (int i = 0; i < count; ++i)
+            v.push_back(At(15.0f, 0, 0x8));
+        return v;
+    };
+    ScenerySectionHeader *a = Load(101, hidden(6000)); // 6,004 entries read
+    ScenerySectionHeader *b = Load(102, hidden(3992)); // 3,996: 10,000 in all
+    ScenerySectionHeader *c = Load(103, {At(15.0f)});  // 4 more: past the limit
+    ScenerySectionHeader *d = Load(104, {At(16.0f)});
+    ASSERT_TRUE(a && b && c && d);
+    eVectorizedCulling culler;
+    SceneryCullInfo within = Info(EVIEW_PLAYER1);
+    EXPECT_EQ(Run(culler, within, {a, c, d}).size(), 2u) << "6,012 entries are within the limit";
+    SceneryCullInfo info = Info(EVIEW_PLAYER1);
+    EXPECT_TRUE(Run(culler, info, {a, b, c, d}).empty())
+        << "the section past the limit and the rest are skipped";
+    // The next view starts counting again.
+    SceneryCullInfo next = Info(EVIEW_PLAYER1);
+    EXPECT_EQ(Run(culler, next, {c, d}).size(), 2u);
+}
+
 TEST_F(Vectorized, AListPastItsRecordsCostsTheSectionItsVectorisedCullingOnly) {
     struct Case {
         const char *what;

@@ -58,6 +58,11 @@ constexpr int kListViews[] = {1, 2, 27, 28, 33, 34, 41, 42, 43, 44, 45, 46};
 
 void WriteVectorizedRecords(ChunkWriter &w, const std::vector<SceneryInstance> &instances,
                             const std::vector<SceneryInfo> &infos) {
+    // Damaged sections are written too (to be refused): an info outside the table has no radius.
+    auto radius = [&infos](const SceneryInstance &in) {
+        const size_t i = static_cast<size_t>(in.SceneryInfoNumber);
+        return in.SceneryInfoNumber >= 0 && i < infos.size() ? infos[i].Radius : 0.0f;
+    };
     eVectorizedCullHeader header;
     std::memset(&header, 0, sizeof(header));
     std::vector<eVectorizedCullInfo4> groups;
@@ -96,7 +101,7 @@ void WriteVectorizedRecords(ChunkWriter &w, const std::vector<SceneryInstance> &
             g.mPositionX[lane] = in.Position[0];
             g.mPositionY[lane] = in.Position[1];
             g.mPositionZ[lane] = in.Position[2];
-            g.mRadius[lane] = pad ? 0.0f : infos[static_cast<size_t>(in.SceneryInfoNumber)].Radius;
+            g.mRadius[lane] = pad ? 0.0f : radius(in);
             uint16_t *mins[3] = {g.mPackedMinX, g.mPackedMinY, g.mPackedMinZ};
             uint16_t *maxs[3] = {g.mPackedMaxX, g.mPackedMaxY, g.mPackedMaxZ};
             for (int a = 0; a < 3; ++a) {
@@ -117,7 +122,7 @@ void WriteVectorizedRecords(ChunkWriter &w, const std::vector<SceneryInstance> &
         eVectorizedCullInfo &c = single[i];
         for (int a = 0; a < 3; ++a)
             c.mPosition[a] = in.Position[a];
-        c.mPosition[3] = infos[static_cast<size_t>(in.SceneryInfoNumber)].Radius;
+        c.mPosition[3] = radius(in);
         c.min = {Packed(in.BBoxMin[0] - in.Position[0], false), Packed(in.BBoxMin[1] - in.Position[1], false),
                  Packed(in.BBoxMin[2] - in.Position[2], false), 0};
         c.max = {Packed(in.BBoxMax[0] - in.Position[0], true), Packed(in.BBoxMax[1] - in.Position[1], true),
