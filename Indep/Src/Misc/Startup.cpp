@@ -66,6 +66,8 @@
 #include "World/TrackInfo.hpp"
 #include "World/Quantizers.hpp"
 #include "World/WorldDebug.hpp"
+#include "World/VectorizedCulling.hpp"
+#include "World/WorldRender.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WWorld.hpp"
@@ -250,6 +252,13 @@ const ConfigSwitch kSwitches[] = {
      "save the player's car in this hot-position slot of the region (1 to 5)", 0, 5},
     {"JumpToHotPosition", ConfigSwitch::INT, &JumpToHotPosition,
      "put the player's car at this hot-position slot of the region (1 to 5)", 0, 5},
+    {"ChangePlayerVehicle", ConfigSwitch::INT, &ChangePlayerVehicle,
+     "the player's car becomes the next player-usable car of the vehicle database", 0, 1},
+    {"VectorizeCullingOn", ConfigSwitch::INT, &VectorizeCullingOn,
+     "scenery is culled from the sections' flat per-view lists on the vector unit instead of their trees", 0,
+     1},
+    {"RecordCullingStats", ConfigSwitch::INT, &RecordCullingStats,
+     "count the scenery draw infos and their polygons, reported when the track unloads", 0, 1},
     {"DebugStartWorldActivities", ConfigSwitch::INT, &DebugStartWorldActivities,
      "the world's activities start with a direct race", 0, 1},
     {"SkipFEEnableDebugActivity", ConfigSwitch::INT, &SkipFEEnableDebugActivity,
@@ -664,6 +673,7 @@ void InitializeEverything(int argc, char **argv) {
     RegisterWorldLoaders();
     WWorld::Init();
     DebugWorld::Init();
+    DebugVehicleSelection::Init();
     TheOnlineQuantizers = new OnlineQuantizers();
     Step("player profile");
     CarInfo_InitResourceCost();
