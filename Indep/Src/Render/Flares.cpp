@@ -26,10 +26,6 @@ void TestLensFlare() {
 void eRenderOccludedFlares(eDmaChain *, eDmaChain *) {
     FrameTraceNote("eRenderOccludedFlares");
 }
-void EmitterSystem::Render(View *view, int effect) {
-    if (EnableParticleSystem)
-        FrameTraceNote("EmitterSystem::Render", IdOf(view), effect);
-}
 void LightStreakManager::Render(View *view) {
     FrameTraceNote("LightStreakManager::Render", IdOf(view));
 }
