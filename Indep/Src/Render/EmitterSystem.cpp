@@ -71,6 +71,18 @@ EmitterSystem::EmitterSystem() {
     Init();
 }
 
+EmitterSystem::~EmitterSystem() {
+    if (this == &TheEmitterSystem)
+        return;
+    for (int i = 0; i < mNumEmitterData; ++i)
+        delete mEmitterDataMap[i].Wrapper;
+    for (eModel *m : mModelList)
+        if (m) {
+            m->UnInit();
+            delete m;
+        }
+}
+
 void EmitterSystem::Init() {
     mLibs.reserve(400);
     mInUseClouds = mInUseLinkedClouds = mInUseGeometryClouds = mAvailableClouds = nullptr;

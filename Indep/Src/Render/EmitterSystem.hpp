@@ -94,7 +94,9 @@ public:
     };
 
     EmitterSystem();
-    virtual ~EmitterSystem() {}
+    // A system of its own (not the game's, whose wrappers live to the end)
+    // gives its wrappers and models back.
+    virtual ~EmitterSystem();
     void Init();
 
     // A particle effect of an emitter group collection; null when the
