@@ -15,6 +15,7 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "Render/AcidEffect.hpp"
 #include "Render/AcidEmitter.hpp"
+#include "Render/AcidForceField.hpp"
 #include "Render/AcidParticleCloud.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Render/Flares.hpp"
@@ -85,6 +86,12 @@ collection emitterdata onebook
 NumParticles 60
 Life 1
 TextureAnimation 1 10 1
+collection emitterdata grit
+Size 0.1 0.1 0.1 0.1
+Life 2
+collection emitterdata puff
+Size 0.25 0.25 0.25 0.25
+Life 2
 class emittergroup
 field Emitters Attrib::RefSpec array
 field IntensityRanges UMath::Vector2 array
@@ -398,6 +405,85 @@ TEST_F(Particles, ASingleFrameFlipBookShowsItsFrame) {
     mSystem->Update(1.0f / 30.0f);
     mSystem->InUseClouds()->GetParticle(0, p);
     EXPECT_EQ(p.mUVStart, 0u) << "one frame: the same cell";
+}
+
+TEST_F(Particles, AWheelArchFieldCarriesGritRoundAndFlingsItOff) {
+    EmitterDataAttribWrapper *grit = Data("grit"), *puff = Data("puff");
+    // A half-circle arch of radius 0.4 over a wheel at the origin (x ahead, z up).
+    WheelWellForceField field(5, 0.13f);
+    field.ResetBoundingBox();
+    for (int i = 0; i < 5; ++i) {
+        const float a = 3.14159265f * static_cast<float>(i) / 4.0f;
+        field.SetPoint(i, bVector3(-0.4f * std::cos(a), 0.0f, 0.4f * std::sin(a)));
+    }
+    const bVector3 box[2] = {bVector3(-1, -1, -1), bVector3(1, 1, 1)};
+    EXPECT_FALSE(field.IsWithInField(box)) << "no force: off";
+    field.SetForce(3.0f);
+    EXPECT_TRUE(field.IsWithInField(box));
+    const float dt = 1.0f / 60.0f;
+    const float frame = static_cast<float>(static_cast<int>(dt * 1024.0f));
+
+    // A young grain under the top of the arch, about 0.18 from it, is caught
+    // (below 2 x 0.13) and jumps onto the first point without ageing.
+    bVector3 pos(0.0f, 0.0f, 0.2f), vel(0, 0, 0), acc(0, 0, 0);
+    float life = 2 * 1024 - frame;
+    int16_t data = -1;
+    field.Apply(grit, pos, vel, acc, life, data, dt);
+    EXPECT_EQ(data, 0);
+    EXPECT_FLOAT_EQ(pos.x, -0.4f);
+    EXPECT_FLOAT_EQ(pos.z, 0.0f);
+    EXPECT_FLOAT_EQ(life, 2 * 1024.0f) << "a caught particle keeps its life";
+    // Carried round: it climbs towards the top, then is thrown off the end.
+    float highest = pos.z;
+    int carried = 0;
+    for (int tick = 0; tick < 120 && data != -2; ++tick) {
+        life -= frame;
+        const float before = life;
+        field.Apply(grit, pos, vel, acc, life, data, dt);
+        if (data >= 0) {
+            ++carried;
+            EXPECT_FLOAT_EQ(life, before + frame) << tick;
+        }
+        highest = std::max(highest, pos.z);
+    }
+    EXPECT_GT(carried, 10);
+    EXPECT_GT(highest, 0.3f) << "over the top of the arch";
+    ASSERT_EQ(data, -2) << "released at the end";
+    EXPECT_GT(vel.x * vel.x + vel.z * vel.z, 0.0f) << "flung along the arch's first segment";
+    // Released: never caught again, by this field or another.
+    const bVector3 at = field.mPoint[0];
+    pos = at;
+    field.Apply(grit, pos, vel, acc, life, data, dt);
+    EXPECT_EQ(data, -2);
+    EXPECT_FLOAT_EQ(pos.x, at.x);
+
+    // An old grain (t 0.5) at the same place is not within 0.13: untouched.
+    pos = bVector3(0.0f, 0.0f, 0.2f), data = -1, life = 1024;
+    field.Apply(grit, pos, vel, acc, life, data, dt);
+    EXPECT_EQ(data, -1);
+    EXPECT_FLOAT_EQ(pos.z, 0.2f);
+    // A particle of size 0.25 passes through untouched.
+    pos = bVector3(-0.4f, 0.0f, -0.05f), life = 2 * 1024 - frame;
+    field.Apply(puff, pos, vel, acc, life, data, dt);
+    EXPECT_EQ(data, -1);
+    EXPECT_FLOAT_EQ(pos.z, -0.05f);
+
+    // In a cloud: the field acts only where its box meets the cloud's.
+    AcidParticleCloud cloud;
+    cloud.Reset(grit);
+    EmitterParticle p{};
+    p.mPosX = 0.0f, p.mPosZ = 0.2f, p.mLife = 2 * 1024, p.mForceFieldData = -1;
+    p.SetVariance(false, 0, 1, 1, 1);
+    cloud.AddParticle(p);
+    IAcidForceField *fields[1] = {&field};
+    cloud.Update(dt, fields, 1);
+    cloud.GetParticle(0, p);
+    EXPECT_EQ(p.mForceFieldData, 0);
+    EXPECT_EQ(p.mLife, 2 * 1024);
+    EXPECT_FLOAT_EQ(
+        WheelWellForceField::DistToLineSeg(bVector3(0, 1, 0), bVector3(-1, 0, 0), bVector3(1, 0, 0)), 1.0f);
+    EXPECT_FLOAT_EQ(
+        WheelWellForceField::DistToLineSeg(bVector3(3, 0, 0), bVector3(-1, 0, 0), bVector3(1, 0, 0)), 2.0f);
 }
 
 } // namespace
