@@ -9,6 +9,7 @@
 #include "Render/AcidParticleCloud.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Render/Flares.hpp"
+#include "Render/Sparks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,14 @@ EmitterDataValues ReadValues(const Attrib::Collection *c) {
     Read(c, "Texture", d.Texture);
     Read(c, "PostProcessingEffect", d.PostProcessingEffect);
     Read(c, "GeometryEmission", d.GeometryEmission);
+    const Attrib::Key xenon = Attrib::StringToKey("XenonEffect");
+    for (uint32_t i = 0; d.NumXenonEffects < EmitterDataValues::kMaxXenonEffects; ++i) {
+        const auto *ref = static_cast<const Attrib::RefSpec *>(c->GetData(xenon, i));
+        if (!ref)
+            break;
+        if (const Attrib::Collection *e = Attrib::FindCollection(ref->GetClassKey(), ref->GetCollectionKey()))
+            d.XenonEffect[d.NumXenonEffects++] = e;
+    }
     return d;
 }
 
@@ -329,6 +338,7 @@ void AcidEmitter::SpawnParticles(float seconds, float intensity, const bMatrix4 
                         segment.toStartPosition.z * stepLength);
     uint32_t seed = mRandomSeed;
     const bool linked = d.RenderLinked;
+    bool sparks = true;
     for (int k = 0; k < n; ++k) {
         if (!mCurrentlyAttachedCloud) {
             mCurrentlyAttachedCloud = RequestUnusedParticleCloud(mDynamicData);
@@ -352,8 +362,10 @@ void AcidEmitter::SpawnParticles(float seconds, float intensity, const bMatrix4 
                 mCurrentlyAttachedCloud->AddParticle(q);
             }
         }
-        if (!mCurrentlyAttachedCloud)
+        if (!mCurrentlyAttachedCloud) {
+            sparks = false;
             break;
+        }
         m.v3.x += step.x, m.v3.y += step.y, m.v3.z += step.z;
         bVector3 vel(0.0f, 0.0f, 0.0f), acc(0.0f, 0.0f, 0.0f);
         const float speed = d.Speed * (1.0f - d.SpeedVariance) + Uniform(d.Speed * d.SpeedVariance, &seed);
@@ -426,6 +438,11 @@ void AcidEmitter::SpawnParticles(float seconds, float intensity, const bMatrix4 
                            &p.mUVStart, &p.mUVEnd);
         }
         mCurrentlyAttachedCloud->AddParticle(p, mDynamicData);
+    }
+    if (sparks) {
+        const bVector4 inherit(mInheritVelocity.x, mInheritVelocity.y, mInheritVelocity.z, 0.0f);
+        for (int i = 0; i < d.NumXenonEffects; ++i)
+            AddXenonEffect(mGroup, d.XenonEffect[i], &localWorld, &inherit, 1.0f);
     }
     mRandomSeed = seed;
 }

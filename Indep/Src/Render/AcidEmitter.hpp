@@ -56,6 +56,10 @@ struct EmitterDataValues {
     ParticleTextureRecord Texture{};
     int PostProcessingEffect = 0;
     EmittedGeometryRecord GeometryEmission{};
+    // The spark effects (fuelcell_effect) every spawn fires.
+    static constexpr int kMaxXenonEffects = 4;
+    const Attrib::Collection *XenonEffect[kMaxXenonEffects] = {};
+    int NumXenonEffects = 0;
 };
 
 class EmitterDataAttribWrapper {

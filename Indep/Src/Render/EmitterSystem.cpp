@@ -18,6 +18,7 @@
 #include "Render/AcidEffect.hpp"
 #include "Render/AcidEmitter.hpp"
 #include "Render/AcidForceField.hpp"
+#include "Render/Sparks.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Render/Flares.hpp"
 #include "Render/FrameTrace.hpp"
@@ -85,6 +86,7 @@ EmitterSystem::~EmitterSystem() {
 
 void EmitterSystem::Init() {
     mLibs.reserve(400);
+    ClearXenonEmitters();
     mInUseClouds = mInUseLinkedClouds = mInUseGeometryClouds = mAvailableClouds = nullptr;
     for (int i = kNumClouds - 1; i >= 0; --i) {
         mClouds[i].mPrev = nullptr;
@@ -570,6 +572,7 @@ void EmitterSystem::Update(float dt) {
             Destroy(e);
         e = next;
     }
+    UpdateXenonEmitters(dt);
 }
 
 void EmitterSystem::Render(View *view, int effect) {

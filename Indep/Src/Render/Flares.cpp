@@ -6,7 +6,6 @@
 
 int EnableParticleSystem = 1;
 LightStreakManager gLightStreakManager;
-XSpriteManager NGSpriteManager;
 IVisualTreatmentPlat *pVisualTreatmentPlat = nullptr;
 float gRadialBlur = 0.0f;
 int gApplyVisualLook = 0;
@@ -28,9 +27,6 @@ void eRenderOccludedFlares(eDmaChain *, eDmaChain *) {
 }
 void LightStreakManager::Render(View *view) {
     FrameTraceNote("LightStreakManager::Render", IdOf(view));
-}
-void XSpriteManager::RenderAll(eView *view) {
-    FrameTraceNote("XSpriteManager::RenderAll", IdOf(view));
 }
 
 void IVisualTreatmentPlat::Update(View *view) {
