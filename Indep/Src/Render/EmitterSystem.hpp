@@ -226,6 +226,5 @@ inline void CleanParticlesOnRaceRestart() {
         gEmitterSystem->KillEverything();
 }
 inline int gSkidRestartKills = 0;
-inline void KillSkidsOnRaceRestart() {
-    ++gSkidRestartKills;
-}
+// Every skid and scrape mark goes (the tyres' makers have stopped theirs).
+void KillSkidsOnRaceRestart();

@@ -7,7 +7,9 @@
 #include "Misc/CameraShake.hpp"
 #include "Misc/Timer.hpp"
 #include "Sim/common/SimSubSystem.hpp"
+#include "World/Clans.hpp"
 #include "World/DynamicSurface.hpp"
+#include "World/SkidMaker.hpp"
 #include "World/TrackPath.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/WorldDebug.hpp"
@@ -20,9 +22,13 @@ void World_Init() {
     TheTrackPathManager.ResetZoneVisitInfos();
     SetRainBase();
     DynamicSurface::Reset();
+    InitClans();
+    SkidSet::InitSkids(SkidSet::kMaxSets);
 }
 
 void World_Shutdown() {
+    CloseClans();
+    SkidSet::CloseSkids();
     DynamicSurface::Reset();
     ResetWorldTime();
     // Far past any loop count a new world compares against.
