@@ -142,7 +142,8 @@ int Clan::FadeForPixels(int pixels) {
         return -1;
     if (p > SkidFullIntensityFarClip)
         return 0;
-    const int fade = static_cast<int>(256.0f - 256.0f * (p - SkidFarClip) / (SkidFullIntensityFarClip - SkidFarClip));
+    const int fade =
+        static_cast<int>(256.0f - 256.0f * (p - SkidFarClip) / (SkidFullIntensityFarClip - SkidFarClip));
     return std::min(fade, 255);
 }
 
@@ -152,7 +153,8 @@ void Clan::Render(eView *view) {
     for (SkidSet *s = SkidSetList; s;) {
         SkidSet *next = s->mClanNext;
         if (view->GetVisibleState(&s->BBoxMin, &s->BBoxMax, nullptr) != EVISIBLESTATE_NOT) {
-            const float dx = s->BBoxCentre.x - eye.x, dy = s->BBoxCentre.y - eye.y, dz = s->BBoxCentre.z - eye.z;
+            const float dx = s->BBoxCentre.x - eye.x, dy = s->BBoxCentre.y - eye.y,
+                        dz = s->BBoxCentre.z - eye.z;
             const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
             const int fade = FadeForPixels(view->GetPixelSize(1.0f, d));
             if (fade >= 0) {

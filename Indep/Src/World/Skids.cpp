@@ -74,8 +74,8 @@ void SkidSet::DeleteAllSkids() {
         m_SkidSetList->DeleteThis();
 }
 
-SkidSet::SkidSet(SkidMaker *maker, bVector3 *p1, bVector3 *p2, eDecalEffectType type, eSkidTextureSegment texture,
-                 float intensity)
+SkidSet::SkidSet(SkidMaker *maker, bVector3 *p1, bVector3 *p2, eDecalEffectType type,
+                 eSkidTextureSegment texture, float intensity)
     : Position(*p1), BBoxMax(*p1), BBoxMin(*p1), BBoxCentre(*p1), pSkidMaker(maker), mDecalType(type),
       m_TexSeg(texture) {
     pClan = Clan::GetClan(p1);
@@ -83,7 +83,8 @@ SkidSet::SkidSet(SkidMaker *maker, bVector3 *p1, bVector3 *p2, eDecalEffectType 
         pClan->AddSkidSet(this);
     AddSegment(p1, p2, false, intensity);
     m_Color = 0x80808080u;
-    const float c = static_cast<float>(DecalTextureLayout[type][0]), r = static_cast<float>(DecalTextureLayout[type][1]);
+    const float c = static_cast<float>(DecalTextureLayout[type][0]),
+                r = static_cast<float>(DecalTextureLayout[type][1]);
     const float t = static_cast<float>(std::max(m_TexSeg, 0));
     const float uv[4][2] = {{0, t / r}, {1 / c, t / r}, {1 / c, (t + 1) / r}, {0, (t + 1) / r}};
     std::memcpy(m_TexCoord, uv, sizeof(uv));
@@ -149,7 +150,8 @@ int SkidSet::AddSegment(bVector3 *centre, bVector3 *halfWidth, bool, float inten
     }
     bool merge = false;
     if (n >= 2) {
-        const float turn = 1.0f - (direction.x * LastNormal.x + direction.y * LastNormal.y + direction.z * LastNormal.z);
+        const float turn =
+            1.0f - (direction.x * LastNormal.x + direction.y * LastNormal.y + direction.z * LastNormal.z);
         if (turn > 0.2f) {
             FinishedAddingSkids();
             return 0;
@@ -174,7 +176,9 @@ int SkidSet::AddSegment(bVector3 *centre, bVector3 *halfWidth, bool, float inten
         centre->z += (bRandom(2.0f) - 1.0f) * 0.02f;
     s->Position[0] = centre->x, s->Position[1] = centre->y, s->Position[2] = centre->z;
     // A width past 2 m is held at the widest a byte keeps, never wrapped.
-    auto byte = [](float v) { return static_cast<int8_t>(std::clamp(static_cast<int>(v * 64.0f), -128, 127)); };
+    auto byte = [](float v) {
+        return static_cast<int8_t>(std::clamp(static_cast<int>(v * 64.0f), -128, 127));
+    };
     s->DeltaPosition[0] = byte(halfWidth->x);
     s->DeltaPosition[1] = byte(halfWidth->y);
     s->DeltaPosition[2] = byte(halfWidth->z);
