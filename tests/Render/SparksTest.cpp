@@ -14,6 +14,7 @@
 #include "Render/EmitterSystem.hpp"
 #include "Render/Flares.hpp"
 #include "Render/Sparks.hpp"
+#include "../Lumivex/RenderDataSupport.hpp"
 
 namespace {
 
@@ -32,6 +33,7 @@ field Life float
 field LengthStart float
 field HeightStart float
 field GravityStart float
+field LifeVariance UMath::Vector4
 collection fuelcell_emitter ten
 VelocityStart 0 0 2 0
 Colour1 1 0.5 0.25 1.5
@@ -54,6 +56,10 @@ Life 1
 collection fuelcell_emitter flat
 NumParticles 1
 Life 1
+collection fuelcell_emitter odd
+NumParticles 1
+Life 1
+LifeVariance 0.5 0 0 0
 class fuelcell_effect
 field NGEmitter Attrib::RefSpec array
 collection fuelcell_effect shower
@@ -66,6 +72,8 @@ collection fuelcell_effect below
 NGEmitter fuelcell_emitter below
 collection fuelcell_effect flat
 NGEmitter fuelcell_emitter flat
+collection fuelcell_effect odd
+NGEmitter fuelcell_emitter odd
 )";
 
 const Attrib::Collection *Effect(const char *name) {
@@ -167,6 +175,17 @@ TEST_F(Sparks, CountsAreWholeNumbersAndDisabledEffectsFireNothing) {
     UpdateXenonEmitters(0.0f);
     EXPECT_EQ(gParticleList.mNumParticles, 10);
     EXPECT_EQ(gParticleList.mParticles[0].isContrail, 0);
+}
+
+TEST_F(Sparks, AnAttributeOfAnotherSizeIsReportedAndNotUsed) {
+    // LifeVariance is a float; this database makes it a vector.
+    RenderData::Printed printed;
+    Fire("odd");
+    UpdateXenonEmitters(0.0f);
+    ASSERT_EQ(gParticleList.mNumParticles, 1);
+    EXPECT_EQ(gParticleList.mParticles[0].life, static_cast<uint16_t>(8191.0f)) << "the whole life";
+    EXPECT_EQ(printed.Count("Particles: attribute LifeVariance of collection"), 1);
+    EXPECT_EQ(printed.Count("has 16 bytes, not 4: not used"), 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Lumivex/eMathE.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bMath.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Render/AcidEffect.hpp"
 #include "Render/AcidParticleCloud.hpp"
 #include "Render/EmitterSystem.hpp"
@@ -23,8 +24,7 @@ FASTMEM_CLASS_OPERATORS(AcidEmitter)
 namespace {
 
 template <class T> void Read(const Attrib::Collection *c, const char *name, T &out) {
-    if (const void *p = c->GetData(Attrib::StringToKey(name), 0))
-        std::memcpy(&out, p, sizeof(T));
+    ReadParticleAttribute(c, name, &out, sizeof(T));
 }
 void ReadBool(const Attrib::Collection *c, const char *name, bool &out) {
     uint8_t v = 0;
@@ -87,12 +87,11 @@ EmitterDataValues ReadValues(const Attrib::Collection *c) {
     Read(c, "Texture", d.Texture);
     Read(c, "PostProcessingEffect", d.PostProcessingEffect);
     Read(c, "GeometryEmission", d.GeometryEmission);
-    const Attrib::Key xenon = Attrib::StringToKey("XenonEffect");
     for (uint32_t i = 0; d.NumXenonEffects < EmitterDataValues::kMaxXenonEffects; ++i) {
-        const auto *ref = static_cast<const Attrib::RefSpec *>(c->GetData(xenon, i));
-        if (!ref)
+        uint32_t ref[3]; // class key, collection key, cached pointer
+        if (!ReadParticleAttribute(c, "XenonEffect", &ref, sizeof(ref), i))
             break;
-        if (const Attrib::Collection *e = Attrib::FindCollection(ref->GetClassKey(), ref->GetCollectionKey()))
+        if (const Attrib::Collection *e = Attrib::FindCollection(ref[0], ref[1]))
             d.XenonEffect[d.NumXenonEffects++] = e;
     }
     return d;
@@ -108,6 +107,24 @@ float Uniform(float range, uint32_t *seed) {
 }
 
 } // namespace
+
+bool ReadParticleAttribute(const Attrib::Collection *c, const char *name, void *out, std::size_t size,
+                           uint32_t index) {
+    const Attrib::Key key = Attrib::StringToKey(name);
+    const void *p = c ? c->GetData(key, index) : nullptr;
+    if (!p)
+        return false;
+    const Attrib::Class *cls = c->GetClass();
+    const Attrib::Definition *def = cls ? cls->GetDefinition(key) : nullptr;
+    if (!def || def->mSize != size) {
+        bReleasePrintf("Particles: attribute %s of collection 0x%08X has %u bytes, not %u: not used\n", name,
+                       static_cast<unsigned>(c->GetKey()), def ? static_cast<unsigned>(def->mSize) : 0u,
+                       static_cast<unsigned>(size));
+        return false;
+    }
+    std::memcpy(out, p, size);
+    return true;
+}
 
 void GetFloatColor(uint32_t colour, bVector4 &out) {
     out = bVector4(static_cast<float>((colour >> 24) & 0xFF) / 255.0f,

@@ -86,6 +86,12 @@ public:
     bVector4 mSizeBasis{};
 };
 
+// Copies a particle attribute of `size` bytes (element `index` of an
+// array); false, leaving `out`, when the collection lacks it, and false
+// with a message when the database gives it another size.
+bool ReadParticleAttribute(const Attrib::Collection *c, const char *name, void *out, std::size_t size,
+                           uint32_t index = 0);
+
 // x = bits 24-31 ... w = bits 0-7, each / 255.
 void GetFloatColor(uint32_t colour, bVector4 &out);
 

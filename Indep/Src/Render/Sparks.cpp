@@ -6,6 +6,7 @@
 #include "Nokra/bMath.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/AcidEffect.hpp"
+#include "Render/AcidEmitter.hpp"
 #include "Render/Flares.hpp"
 
 #include <algorithm>
@@ -22,14 +23,12 @@ XenonEffectList sProcessing;
 
 float ReadFloat(const Attrib::Collection *c, const char *name) {
     float v = 0.0f;
-    if (const void *p = c->GetData(Attrib::StringToKey(name), 0))
-        std::memcpy(&v, p, sizeof(v));
+    ReadParticleAttribute(c, name, &v, sizeof(v));
     return v;
 }
 bVector4 ReadVector(const Attrib::Collection *c, const char *name) {
     float v[4] = {};
-    if (const void *p = c->GetData(Attrib::StringToKey(name), 0))
-        std::memcpy(v, p, sizeof(v));
+    ReadParticleAttribute(c, name, v, sizeof(v));
     return bVector4(v[0], v[1], v[2], v[3]);
 }
 float Uniform(float range, uint32_t *seed) {
