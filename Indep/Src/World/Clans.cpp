@@ -4,6 +4,7 @@
 #include "Lumivex/eView.hpp"
 #include "Misc/Timer.hpp"
 #include "Render/FrameTrace.hpp"
+#include "World/FixedSlots.hpp"
 #include "World/SkidMaker.hpp"
 
 #include <algorithm>
@@ -14,27 +15,17 @@ int Clan::sNumClans = 0;
 
 namespace {
 
-alignas(Clan) unsigned char sSlots[Clan::kMaxClans][sizeof(Clan)];
-bool sSlotUsed[Clan::kMaxClans];
+FixedSlots<Clan, Clan::kMaxClans> sSlots;
 bool sPool = false;
 
 } // namespace
 
 void *Clan::operator new(std::size_t) noexcept {
-    if (!sPool)
-        return nullptr;
-    for (int i = 0; i < kMaxClans; ++i)
-        if (!sSlotUsed[i]) {
-            sSlotUsed[i] = true;
-            return sSlots[i];
-        }
-    return nullptr;
+    return sPool ? sSlots.Take(kMaxClans) : nullptr;
 }
 
 void Clan::operator delete(void *p, std::size_t) {
-    for (int i = 0; i < kMaxClans; ++i)
-        if (p == sSlots[i])
-            sSlotUsed[i] = false;
+    sSlots.Give(p);
 }
 
 void InitClans() {

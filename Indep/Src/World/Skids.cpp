@@ -8,6 +8,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "World/Clans.hpp"
+#include "World/FixedSlots.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,25 +25,16 @@ TextureInfo *SkidSet::sTextures[NUM_DECAL_TYPES] = {};
 
 namespace {
 
-// The strips' fixed store.
-alignas(SkidSet) unsigned char sSlots[SkidSet::kMaxSets][sizeof(SkidSet)];
-bool sSlotUsed[SkidSet::kMaxSets];
+FixedSlots<SkidSet, SkidSet::kMaxSets> sSlots;
 
 } // namespace
 
 void *SkidSet::operator new(std::size_t) noexcept {
-    for (int i = 0; i < sCapacity; ++i)
-        if (!sSlotUsed[i]) {
-            sSlotUsed[i] = true;
-            return sSlots[i];
-        }
-    return nullptr;
+    return sSlots.Take(sCapacity);
 }
 
 void SkidSet::operator delete(void *p, std::size_t) {
-    for (int i = 0; i < kMaxSets; ++i)
-        if (p == sSlots[i])
-            sSlotUsed[i] = false;
+    sSlots.Give(p);
 }
 
 void SkidSegment::GetEndPoints(bVector3 *plus, bVector3 *minus) const {
