@@ -886,7 +886,9 @@ TEST(Program, TheSampleTracksRoadNetworkLoadsAndThePlayerCarsResetFindsIt) {
 // The player car of the debug race is drawn and heard from its packets:
 // every frame its connections asked for was served.
 TEST(Program, TheDebugRacesCarFillsItsRenderAndSoundPacketsEveryFrame) {
-    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 120");
+    // Loading takes a number of the frames that follows the disc's reads
+    // (about 50 to 70 of them): enough are left for the race either way.
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 240");
     ASSERT_EQ(r.Status, 0) << r.Output;
     for (const char *conn : {"CarRenderConn: car ", "CarSoundConn: car "}) {
         const std::vector<std::string> lines = Lines(r.Output, conn);
