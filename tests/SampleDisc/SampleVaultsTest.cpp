@@ -37,6 +37,7 @@
 #include "Generated/AttribSys/vehicle.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Sequencer/PrintCapture.hpp"
+#include "Support/DALSupport.hpp"
 #include "Support/ScriptedHandlers.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -1445,6 +1446,88 @@ TEST_F(SampleVaults, StockBlueprintsAndStableRidesTakeTheCarsStockRide) {
         stable->BuildRideForPlayer(0x12345u, 0, &none, 0);
         EXPECT_EQ(none.GetPart(CARSLOTID_BODY), nullptr);
     }
+}
+
+// Blueprint tiers: each blueprint written into the car's vehicle and rated
+// in the record's mode; the quick form copies the second tier to the third;
+// a car record's mode change rates its blueprints in the new mode.
+TEST_F(SampleVaults, BlueprintTiersRateEachBlueprintInTheRecordsMode) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_EQ(cars.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> described;
+    for (const SampleCar &c : cars)
+        described.emplace_back(c.name, c.text);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    LoadedCarInfo info(bytes);
+    const int type = static_cast<int>(bStringHash("vantor"));
+    const uint32_t vehicleKey = StringToKey("vantor");
+    // The tier of blueprint bp by hand: its ride written into the vehicle.
+    auto expected = [&](const FECustomizationRecord &rec, uint32_t bp) {
+        RideInfo ride;
+        rec.WriteRecordIntoRide(bp, &ride);
+        Attrib::Gen::pvehicle car(vehicleKey);
+        EXPECT_TRUE(ride.WriteTo(car, true));
+        const BluePrintType mode = rec.GetMode();
+        const unsigned tier = Physics::Info::GetTier(
+            car, Physics::Info::GetPerformanceTypeAssociatedWithBluePrintType(mode), mode);
+        CollectGarbage();
+        return tier;
+    };
+    for (const BluePrintType mode : {BLUEPRINT_GRIP, BLUEPRINT_DRAG, BLUEPRINT_SPEED_CHALLENGE}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto rec = std::make_unique<FECustomizationRecord>();
+        rec->Default();
+        rec->SetCarType(type);
+        rec->SetMode(mode);
+        for (uint32_t bp = 0; bp < 3; ++bp)
+            ASSERT_TRUE(rec->SetBlueprintToStock(bp));
+        // The third blueprint loses its parts: a different car to rate.
+        rec->ClearBlueprint(2);
+        std::memset(rec->mBlueprintTier, 77, sizeof(rec->mBlueprintTier));
+        rec->UpdateBlueprintTier(vehicleKey, true);
+        EXPECT_EQ(rec->mBlueprintTier[0], expected(*rec, 0));
+        EXPECT_EQ(rec->mBlueprintTier[1], expected(*rec, 1));
+        EXPECT_EQ(rec->mBlueprintTier[2], rec->mBlueprintTier[1]) << "copied, not rated";
+        std::memset(rec->mBlueprintTier, 77, sizeof(rec->mBlueprintTier));
+        rec->UpdateBlueprintTier(vehicleKey, false);
+        for (uint32_t bp = 0; bp < 3; ++bp)
+            EXPECT_EQ(rec->mBlueprintTier[bp], expected(*rec, bp)) << bp;
+        // One blueprint alone; a vehicle without a collection or a
+        // blueprint past the last changes nothing.
+        rec->mBlueprintTier[1] = 77;
+        rec->UpdateBlueprintTier(1u, vehicleKey);
+        EXPECT_EQ(rec->mBlueprintTier[1], expected(*rec, 1));
+        rec->UpdateBlueprintTier(1u, StringToKey("no such car"));
+        rec->UpdateBlueprintTier(3u, vehicleKey);
+        EXPECT_EQ(rec->mBlueprintTier[1], expected(*rec, 1));
+    }
+
+    // Through a car of the profile's stable.
+    UserProfile &profile = DALTest::EnsureProfile();
+    FEPlayerCarDB &stable = profile.mCarStable;
+    FECarRecord *car = stable.CreateNewCarRecord();
+    FECustomizationRecord *rec = stable.CreateNewCustomizationRecord();
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(rec, nullptr);
+    car->VehicleKey = vehicleKey;
+    car->FilterBits = FE_CAR_FILTER_LIST_CUSTOMIZABLE;
+    car->Customization = rec->Handle;
+    rec->SetCarType(type);
+    for (uint32_t bp = 0; bp < 3; ++bp)
+        rec->SetBlueprintToStock(bp);
+    rec->ClearBlueprint(2);
+    std::memset(rec->mBlueprintTier, 77, sizeof(rec->mBlueprintTier));
+    ASSERT_TRUE(car->SetMode(BLUEPRINT_DRAG));
+    EXPECT_EQ(rec->GetMode(), BLUEPRINT_DRAG);
+    EXPECT_EQ(rec->mBlueprintTier[0], expected(*rec, 0));
+    EXPECT_EQ(rec->mBlueprintTier[2], rec->mBlueprintTier[1]);
+    car->UpdateCarTier();
+    EXPECT_EQ(rec->mBlueprintTier[2], expected(*rec, 2));
+    EXPECT_TRUE(stable.DeleteCustomCar(car->Handle));
+    FECarRecord none;
+    EXPECT_FALSE(none.SetMode(BLUEPRINT_DRAG)) << "no customisation record";
 }
 
 // The sample cars' ecar records say they take no composited skin; a car
