@@ -804,6 +804,13 @@ TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
     EXPECT_LT(Find(r.Output, "CarRenderConn: loaded car "), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
         << r.Output;
     EXPECT_EQ(Find(r.Output, "cannot load"), std::string::npos) << r.Output;
+    // The licence plates' bundles load whole at start-up, before the race.
+    for (const char *plates :
+         {"Lumivex: loaded solid list \"CARS\\PLATES\\GEOMETRY.BIN\" (4 solids, 0 of them invalid)",
+          "Lumivex: loaded texture pack \"PLATES\""}) {
+        EXPECT_EQ(Lines(r.Output, plates).size(), 1u) << plates << "\n" << r.Output;
+        EXPECT_LT(Find(r.Output, plates), Find(r.Output, "QuickGame: player 1's car \"kestrel\"")) << plates;
+    }
 }
 
 // The sample track's road network loads when the race's simulation starts,

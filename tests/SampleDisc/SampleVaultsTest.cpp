@@ -1156,6 +1156,7 @@ namespace {
 struct SampleCar {
     std::string name, text;
     std::vector<std::string> slots;
+    std::vector<std::string> shared; // slots taking the disc's shared part
 };
 
 std::vector<SampleCar> SampleCars() {
@@ -1167,11 +1168,13 @@ std::vector<SampleCar> SampleCars() {
         std::ifstream in(std::string(source) + "/data/cars/" + name + ".txt", std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        SampleCar car{name, text.str(), {}};
+        SampleCar car{name, text.str(), {}, {}};
         std::istringstream lines(car.text);
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("part ", 0) == 0)
                 car.slots.push_back(line.substr(5));
+            else if (line.rfind("shared ", 0) == 0)
+                car.shared.push_back(line.substr(7));
         cars.push_back(car);
     }
     return cars;
@@ -1226,8 +1229,24 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
         int installed = 0;
         for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
             installed += ride.GetPart(slot) != nullptr;
-        EXPECT_EQ(installed, static_cast<int>(c.slots.size()) + 3)
-            << "each listed slot, the base paint and the stock paint's group and swatch";
+        EXPECT_EQ(installed, static_cast<int>(c.slots.size() + c.shared.size()) + 3)
+            << "each listed slot, each shared one, the base paint and the stock paint's group and swatch";
+        // The shared parts: universal, named by their part group.
+        ASSERT_FALSE(c.shared.empty());
+        for (const std::string &slotName : c.shared) {
+            const int slot = GetCarSlotIDFromName(slotName.c_str());
+            const CarInfoWriter::SharedPart *shared = CarInfoWriter::FindSharedPart(slot);
+            ASSERT_NE(shared, nullptr) << slotName;
+            const DBCarPart *part = ride.GetPart(slot);
+            ASSERT_NE(part, nullptr) << slotName;
+            EXPECT_EQ(part->GetPartNameHash(),
+                      bStringHash((std::string(shared->PartId) + "_KIT00_" + shared->Name).c_str()));
+            EXPECT_EQ(part->partAttributes.get(),
+                      Attrib::FindCollection(partClass, StringToKey(("shared_" + slotName).c_str())));
+            EXPECT_TRUE(RideInfo::IsPartUniversal(part)) << slotName;
+            EXPECT_EQ(part->GetModelNameHash(0, 0, 0),
+                      bStringHash(CarInfoWriter::SharedModelName(*shared, 0).c_str()));
+        }
         ASSERT_NE(ride.GetPart(CARSLOTID_BODY_PAINT), nullptr);
         EXPECT_EQ(ride.GetPart(CARSLOTID_BODY_PAINT)->GetPartNameHash(), bStringHash("GLOSS_L1_COLOR01"));
         for (size_t j = 0; j < c.slots.size(); ++j) {

@@ -133,6 +133,36 @@ void PartPack::Write(ChunkWriter &w, uint32_t version) const {
     w.EndChunk();
 }
 
+const std::vector<SharedPart> &SharedParts() {
+    static const std::vector<SharedPart> parts = {
+        {CARSLOTID_WHEEL_FRONT, "WHEEL", "SPOKE5", "WHEEL", "CARS\\GROUP01"},
+        {CARSLOTID_BRAKE_CALIPER_FRONT, "BRAKE", "CALIPER", "CALIPER", "CARS\\BRAKE"},
+        {CARSLOTID_BRAKE_ROTOR_FRONT, "BRAKEROTOR", "ROTOR", "ROTOR", "CARS\\BRAKEROTOR"},
+        {CARSLOTID_LICENSE_PLATE, "PLATES", "PLATE", "PLATE", "CARS\\PLATES"},
+    };
+    return parts;
+}
+
+const SharedPart *FindSharedPart(int slot) {
+    for (const SharedPart &p : SharedParts())
+        if (p.Slot == slot)
+            return &p;
+    return nullptr;
+}
+
+std::string SharedPartType(const SharedPart &part) {
+    const std::string id = part.PartId;
+    return id == "WHEEL" || id == "WHEEL_REAR" ? part.Name : id;
+}
+
+std::string SharedModelName(const SharedPart &part, int level) {
+    return SharedTextureName(part) + "_" + static_cast<char>('A' + level);
+}
+
+std::string SharedTextureName(const SharedPart &part) {
+    return SharedPartType(part) + "_" + part.Model;
+}
+
 uint32_t PartIdUpgradeGroup(int partId, int level, int group) {
     return (static_cast<uint32_t>(partId & 0xFFFF) << 8) | (static_cast<uint32_t>(level & 7) << 5) |
            static_cast<uint32_t>(group & 31);
@@ -210,6 +240,11 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             if (slot < CARSLOTID_MODEL_FIRST || slot > CARSLOTID_MODEL_LAST)
                 return fail("\"" + value + "\" is not a slot with models");
             car.Slots.push_back(slot);
+        } else if (key == "shared") {
+            const int slot = GetCarSlotIDFromName(value.c_str());
+            if (!FindSharedPart(slot))
+                return fail("\"" + value + "\" has no shared part");
+            car.SharedSlots.push_back(slot);
         } else if (key == "paintpart") {
             const int slot = GetCarSlotIDFromName(value.c_str());
             if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM)
@@ -293,6 +328,31 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                              {0x796C0CB0u, 0},
                          }));
         }
+    }
+    // The shared parts any car takes, once each.
+    for (const SharedPart &shared : SharedParts()) {
+        if (std::none_of(described.begin(), described.end(), [&](const CarDescription &car) {
+                return std::find(car.SharedSlots.begin(), car.SharedSlots.end(), shared.Slot) !=
+                       car.SharedSlots.end();
+            }))
+            continue;
+        const std::string type = SharedPartType(shared);
+        const std::string name = std::string(shared.PartId) + "_KIT00_" + shared.Name;
+        std::vector<Attribute> attributes = {
+            {bStringHash("PARTID_UPGRADE_GROUP"),
+             PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(shared.Slot)), 0, 0)},
+            {bStringHash("PART_NAME_BASE_HASH"), bStringHash(name.c_str())},
+            {bStringHash("NAME_OFFSET"), pack.AddString(shared.Name)},
+            {bStringHash("LOD_NAME_PREFIX_SELECTOR"), 0},
+            {bStringHash("MAX_LOD"), 3},
+            {bStringHash("LOD_CHARACTERS_OFFSET"), lods},
+            {bStringHash("LOD_BASE_NAME"), pack.AddString(shared.Model) | 0xFFFF0000u},
+            {0x796C0CB0u, 0},
+        };
+        // A wheel names its rim texture "<type>_WHEEL".
+        if (shared.Slot == CARSLOTID_WHEEL_FRONT || shared.Slot == CARSLOTID_WHEEL_REAR)
+            attributes.push_back({0x10C98090u, bStringHash(type.c_str())});
+        pack.AddPart(pack.AddTypeName(bStringHash(type.c_str())), pack.AddAttributeList(attributes));
     }
     types.clear();
     for (const CarDescription &car : described)

@@ -64,6 +64,27 @@ private:
     std::vector<DBCarPart> mParts;
 };
 
+// A part every car of the disc may take: a universal part of its own part
+// group, with models in a shared pack. Its part is named
+// "<PartId>_KIT00_<Name>", its type is Name for wheels and PartId
+// otherwise (as the part database searches them), and its models are
+// "<type>_<Model>_<level>", textured "<type>_<Model>" (wheels also
+// "<type>_TIRE").
+struct SharedPart {
+    int Slot;
+    const char *PartId;
+    const char *Name;
+    const char *Model;
+    const char *Pack; // "CARS\\<folder>": GEOMETRY.BIN and TEXTURES.BIN there
+};
+const std::vector<SharedPart> &SharedParts();
+// The shared part of a slot, or null.
+const SharedPart *FindSharedPart(int slot);
+std::string SharedPartType(const SharedPart &part);
+std::string SharedModelName(const SharedPart &part, int level);
+// "<type>_<Model>": the texture of the model (the wheel's rim).
+std::string SharedTextureName(const SharedPart &part);
+
 // A car of the disc as its description gives it: the car type record (its
 // geometry pack "CARS\\<NAME>\\GEOMETRY.BIN"), base paint, slots with parts,
 // and the shape and colours of its generated models (metres, 0-255).
@@ -71,8 +92,9 @@ struct CarDescription {
     std::string Name;
     CarTypeInfo Type{};
     std::string BasePaint;
-    std::vector<int> Slots;      // slots with models
-    std::vector<int> PaintSlots; // slots of parts without models ("paintpart SLOT")
+    std::vector<int> Slots;       // slots with models
+    std::vector<int> PaintSlots;  // slots of parts without models ("paintpart SLOT")
+    std::vector<int> SharedSlots; // slots taking the disc's shared part ("shared SLOT")
     float Length = 4.4f, Width = 1.8f, Height = 1.3f;
     float Wheelbase = 2.6f, Track = 1.5f;
     float WheelRadius = 0.32f, WheelWidth = 0.22f;
@@ -83,7 +105,8 @@ struct CarDescription {
 
 // Reads one description (lines below, and "size LENGTH WIDTH HEIGHT",
 // "wheelbase M", "track M", "wheel RADIUS WIDTH", "colour R G B" (repeated:
-// one skin each), "trim R G B", "glass R G B", "paintpart SLOT" for a part without models). False with a
+// one skin each), "trim R G B", "glass R G B", "paintpart SLOT" for a part
+// without models, "shared SLOT" for the shared part of a slot). False with a
 // message naming the car and line.
 bool ReadCar(const std::string &name, const std::string &text, CarDescription &car, std::string &error);
 

@@ -9,6 +9,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Lumivex/eStreamingPack.hpp"
+#include "Misc/ResourceFile.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "World/RideInfo.hpp"
@@ -75,6 +76,9 @@ const char *const kSharedTexturePacks[] = {
 
 const char kCarHeadersFile[] = "Global\\CarHeadersMemoryFile.bin";
 
+// The licence plates: bundles loaded whole, kept for the program.
+const char *const kPlateFiles[] = {"CARS\\PLATES\\GEOMETRY.BIN", "CARS\\PLATES\\TEXTURES.BIN"};
+
 // Every entry of a loaded pack, by hash.
 std::vector<unsigned int> EntryHashes(eStreamingPack *pack) {
     std::vector<unsigned int> hashes;
@@ -106,6 +110,9 @@ void CarLoader::LoadStreamingHeaders() {
     // Packs that are not on the disc are skipped.
     for (const char *name : kSharedTexturePacks)
         eLoadStreamingTexturePack(name, nullptr, nullptr, 0);
+    for (const char *name : kPlateFiles)
+        if (!FindResourceFile(name))
+            LoadResourceFile(name, RESOURCE_FILE_CAR, 0, nullptr, nullptr, 0, 0);
     // The shared geometry packs' headers are read from one memory file.
     int size = 0;
     void *headers = bFileSize(kCarHeadersFile) > 0
