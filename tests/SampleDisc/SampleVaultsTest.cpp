@@ -38,6 +38,9 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "Sequencer/PrintCapture.hpp"
 #include "Support/DALSupport.hpp"
+#include "Generated/AttribSys/frontend.hpp"
+#include "FEng/FEHash.hpp"
+#include "World/RidePresets.hpp"
 #include "Support/ScriptedHandlers.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -1547,6 +1550,114 @@ TEST_F(SampleVaults, BlueprintTiersRateEachBlueprintInTheRecordsMode) {
     EXPECT_TRUE(stable.DeleteCustomCar(car->Handle));
     FECarRecord none;
     EXPECT_FALSE(none.SetMode(BLUEPRINT_DRAG)) << "no customisation record";
+}
+
+// cargen's presets: each body colour after a car's first is a preset skin
+// whose paint the ride takes (group 1, its colour's swatch), the vault's
+// preset-skin front-end records make a stable car of each, and each preset
+// car holds the car's stock part in every slot.
+TEST_F(SampleVaults, GeneratedPresetsDressTheSampleCars) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_EQ(cars.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> described;
+    for (const SampleCar &c : cars)
+        described.emplace_back(c.name, c.text);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    LoadedCarInfo info(bytes);
+    // The preset chunks follow the car information; their loaders take them.
+    std::vector<bChunk *> presets;
+    const PresetCar *presetCars = nullptr;
+    int numPresetCars = 0;
+    {
+        bChunkWalker walk(info.Bytes(), info.Size());
+        while (bChunk *c = walk.Next())
+            if (c->GetID() == kPresetSkinChunk || c->GetID() == kPresetCarChunk) {
+                EXPECT_EQ(c->GetID() == kPresetSkinChunk ? LoaderFEPresetSkins(c) : LoaderFEPresetCars(c), 1);
+                presets.push_back(c);
+                if (c->GetID() == kPresetCarChunk) {
+                    presetCars = reinterpret_cast<const PresetCar *>(c->GetData());
+                    numPresetCars = static_cast<int>(c->GetSize() / sizeof(PresetCar));
+                }
+            }
+    }
+    ASSERT_EQ(presets.size(), 2u);
+    ASSERT_EQ(numPresetCars, 2);
+    for (const SampleCar &c : cars) {
+        SCOPED_TRACE(c.name);
+        const int type = static_cast<int>(bStringHash(c.name.c_str()));
+        std::string upper = c.name;
+        for (char &ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const uint32_t skinKey = FEHashUpper((upper + "_SKIN2").c_str());
+        const PresetSkin *skin = FindFEPresetSkin(skinKey);
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(FindFEPresetSkin(FEHashUpper((upper + "_SKIN3").c_str())), nullptr) << "two colours each";
+        // The ride's stock paint gives way to the preset's.
+        RideInfo ride;
+        ride.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        ride.SetStockParts();
+        float saturation = 0, variance = 0;
+        ASSERT_TRUE(ride.GetCustomPaint(0, saturation, variance));
+        EXPECT_NE(saturation, CarInfoWriter::kPresetSaturation);
+        ride.FillWithPreset(skin);
+        ASSERT_TRUE(ride.GetCustomPaint(0, saturation, variance));
+        EXPECT_EQ(saturation, CarInfoWriter::kPresetSaturation);
+        EXPECT_EQ(variance, CarInfoWriter::kPresetVariance);
+        const CarPaintPart *paint = nullptr;
+        ride.GetCustomPaintInfo(0, &paint);
+        ASSERT_NE(paint, nullptr);
+        DBCarPart *group = nullptr, *hue = nullptr;
+        float s = 0, v = 0;
+        paint->GetCarPartColor(group, hue, s, v);
+        ASSERT_NE(group, nullptr);
+        ASSERT_NE(hue, nullptr);
+        EXPECT_EQ(group->GetPartNameHash(), 1u);
+        EXPECT_EQ(hue->GetPartNameHash(), 2u) << "the second colour's swatch";
+
+        // The front end's preset-skin record names the skin.
+        const Attrib::Gen::frontend fe(StringToKey((c.name + "_skin2").c_str()));
+        ASSERT_NE(fe.GetConstCollection(), nullptr);
+        EXPECT_EQ(fe.GetParent(), FEPlayerCarDB::kPresetSkinParent);
+        EXPECT_EQ(static_cast<uint32_t>(fe.PresetCar()), skinKey);
+        // The stable makes a car of it, which wears the skin.
+        auto stable = std::make_unique<FEPlayerCarDB>();
+        stable->Default();
+        FECarRecord *car = stable->GetCarRecordByHandle(skinKey);
+        ASSERT_NE(car, nullptr);
+        EXPECT_TRUE(car->IsPresetSkin);
+        EXPECT_EQ(car->VehicleKey, StringToKey(c.name.c_str()));
+        RideInfo built;
+        stable->BuildRideForPlayer(skinKey, 0, &built, 0);
+        ASSERT_TRUE(built.GetCustomPaint(0, saturation, variance));
+        EXPECT_EQ(saturation, CarInfoWriter::kPresetSaturation);
+        EXPECT_NE(built.GetPart(CARSLOTID_BODY), nullptr) << "on the stock parts";
+
+        // The preset car: the stock part of every slot, by name hash.
+        const PresetCar *preset = nullptr;
+        for (int i = 0; i < numPresetCars; ++i)
+            if (c.name == presetCars[i].CarTypeName)
+                preset = &presetCars[i];
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(std::string(preset->PresetName), upper + "_STOCK");
+        RideInfo stock;
+        stock.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        stock.SetStockParts();
+        int parts = 0;
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot) {
+            const DBCarPart *part = stock.GetPart(slot);
+            EXPECT_EQ(static_cast<uint32_t>(preset->PartNameHashes[slot]),
+                      part ? part->GetPartNameHash() : 0u)
+                << GetCarSlotNameFromID(slot);
+            parts += part != nullptr;
+        }
+        EXPECT_GT(parts, static_cast<int>(c.slots.size() + c.shared.size()));
+    }
+    for (auto it = presets.rbegin(); it != presets.rend(); ++it)
+        EXPECT_EQ((*it)->GetID() == kPresetSkinChunk ? UnloaderFEPresetSkins(*it) : UnloaderFEPresetCars(*it),
+                  1);
+    EXPECT_TRUE(PresetSkinList.IsEmpty());
 }
 
 // The sample cars' ecar records say they take no composited skin; a car

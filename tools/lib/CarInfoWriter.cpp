@@ -280,7 +280,8 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
 }
 
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
-                 std::vector<CarTypeInfo> &types, PartPack &pack, std::string &error) {
+                 std::vector<CarTypeInfo> &types, PartPack &pack, std::string &error,
+                 std::vector<CarDescription> *out) {
     std::vector<CarDescription> described;
     for (const auto &[name, text] : cars) {
         CarDescription car;
@@ -298,6 +299,23 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                            {bStringHash("PART_NAME_BASE_HASH"), bStringHash(car.BasePaint.c_str())},
                            {bStringHash("NAME_OFFSET"), pack.AddString(car.BasePaint)},
                            {0xEBB03E66u, bStringHash("GLOSS")}}));
+        // The presets' paint: group 1 and a swatch per body colour, by
+        // their numbers.
+        auto numbered = [&](int slot, uint32_t number, const std::string &name) {
+            pack.AddPart(type,
+                         pack.AddAttributeList({
+                             {bStringHash("PARTID_UPGRADE_GROUP"),
+                              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
+                             {bStringHash("PART_NAME_BASE_HASH"), number},
+                             {bStringHash("NAME_OFFSET"), pack.AddString(name)},
+                         }));
+        };
+        if (car.Colours.size() > 1) {
+            numbered(CARSLOTID_BODY_PAINT_GROUP, 1, "GROUP1");
+            for (size_t c = 0; c < car.Colours.size(); ++c)
+                numbered(CARSLOTID_BODY_PAINT_SWATCH, static_cast<uint32_t>(c + 1),
+                         "SWATCH" + std::to_string(c + 1));
+        }
         // Parts without models (paint groups and swatches): named, no levels.
         for (int slot : car.PaintSlots) {
             const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
@@ -357,19 +375,80 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
     types.clear();
     for (const CarDescription &car : described)
         types.push_back(car.Type);
+    if (out)
+        *out = described;
     return true;
+}
+
+namespace {
+std::string UpperName(const std::string &name) {
+    std::string upper = name;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+} // namespace
+
+std::vector<PresetSkin> MakePresetSkins(const std::vector<CarDescription> &cars) {
+    std::vector<PresetSkin> skins;
+    for (const CarDescription &car : cars)
+        for (size_t c = 1; c < car.Colours.size(); ++c) {
+            PresetSkin &skin = skins.emplace_back();
+            std::memset(static_cast<void *>(&skin), 0, sizeof(skin));
+            std::snprintf(skin.PresetName, sizeof(skin.PresetName), "%s_SKIN%zu", UpperName(car.Name).c_str(),
+                          c + 1);
+            skin.BodyPaint.group = 1;
+            skin.BodyPaint.hue = static_cast<uint16_t>(c + 1);
+            skin.BodyPaint.saturation = kPresetSaturation;
+            skin.BodyPaint.variance = kPresetVariance;
+        }
+    return skins;
+}
+
+std::vector<PresetCar> MakePresetCars(const std::vector<CarDescription> &cars) {
+    std::vector<PresetCar> presets;
+    for (const CarDescription &car : cars) {
+        PresetCar &p = presets.emplace_back();
+        std::memset(static_cast<void *>(&p), 0, sizeof(p));
+        std::strncpy(p.CarTypeName, car.Type.CarTypeName, sizeof(p.CarTypeName) - 1);
+        std::snprintf(p.PresetName, sizeof(p.PresetName), "%s_STOCK", UpperName(car.Name).c_str());
+        const std::string own = std::string(car.Type.BaseModelName) + "_KIT00_";
+        for (int slot : car.Slots)
+            p.PartNameHashes[slot] =
+                static_cast<int32_t>(bStringHash((own + GetCarSlotNameFromID(slot)).c_str()));
+        for (int slot : car.PaintSlots)
+            p.PartNameHashes[slot] =
+                static_cast<int32_t>(bStringHash((own + GetCarSlotNameFromID(slot)).c_str()));
+        for (int slot : car.SharedSlots) {
+            const SharedPart *shared = FindSharedPart(slot);
+            p.PartNameHashes[slot] = static_cast<int32_t>(
+                bStringHash((std::string(shared->PartId) + "_KIT00_" + shared->Name).c_str()));
+        }
+        if (!car.BasePaint.empty())
+            p.PartNameHashes[CARSLOTID_BODY_PAINT] = static_cast<int32_t>(bStringHash(car.BasePaint.c_str()));
+    }
+    return presets;
+}
+
+void AddPresetChunks(ChunkWriter &w, const std::vector<CarDescription> &cars) {
+    const std::vector<PresetSkin> skins = MakePresetSkins(cars);
+    const std::vector<PresetCar> presets = MakePresetCars(cars);
+    w.AddChunk(kPresetSkinChunk, skins.data(), skins.size() * sizeof(PresetSkin));
+    w.AddChunk(kPresetCarChunk, presets.data(), presets.size() * sizeof(PresetCar));
 }
 
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
                  std::string &error) {
     std::vector<CarTypeInfo> types;
     PartPack pack;
-    if (!CompileCars(cars, types, pack, error))
+    std::vector<CarDescription> described;
+    if (!CompileCars(cars, types, pack, error, &described))
         return false;
     ChunkWriter w;
     AddCarTypeChunk(w, types);
     AddSlotTypeChunk(w, OwnTypeSlotRows(), {});
     pack.Write(w);
+    AddPresetChunks(w, described);
     out = w.Bytes();
     return true;
 }

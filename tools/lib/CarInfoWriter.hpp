@@ -11,6 +11,7 @@
 
 #include "World/CarInfo.hpp"
 #include "World/CarPart.hpp"
+#include "World/RidePresets.hpp"
 
 class ChunkWriter;
 
@@ -116,12 +117,26 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
 // "<car>_KIT00_<slot>" with models "<car>_KIT00_<slot>_<level>" for levels A
 // to D. Lines: "manufacturer NAME", "usage racing|cop|traffic",
 // "memory PROFILE", "skinnable 0|1", "basepaint NAME", "part SLOT"; '#'
-// starts a comment. False with a message naming the car and line.
+// starts a comment. The front-end preset chunks follow. False with a
+// message naming the car and line.
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
                  std::string &error);
-// The same as records: the car types and the part pack.
+// The same as records: the car types and the part pack (and the cars as
+// described, when asked for).
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
-                 std::vector<CarTypeInfo> &types, class PartPack &pack, std::string &error);
+                 std::vector<CarTypeInfo> &types, class PartPack &pack, std::string &error,
+                 std::vector<CarDescription> *described = nullptr);
+
+// The front-end presets of the disc's cars. Each body colour after a car's
+// first is a preset skin "<CAR>_SKIN<n>" (n from 2): its body paint is the
+// car's paint group 1 and swatch n, parts whose name hashes are those small
+// numbers (a preset holds 16-bit part names). Each car has one preset car,
+// "<CAR>_STOCK": its stock part in each slot by part name hash (0 for none).
+std::vector<PresetSkin> MakePresetSkins(const std::vector<CarDescription> &cars);
+std::vector<PresetCar> MakePresetCars(const std::vector<CarDescription> &cars);
+void AddPresetChunks(ChunkWriter &w, const std::vector<CarDescription> &cars);
+// The saturation and variance of every preset skin's body paint.
+constexpr float kPresetSaturation = 0.9f, kPresetVariance = 0.5f;
 
 // The attribute value "PARTID_UPGRADE_GROUP" of a part id, level and group.
 uint32_t PartIdUpgradeGroup(int partId, int level, int group);
