@@ -1544,8 +1544,12 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"LOADING_TEXTURES\" (3 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(Lines(r.Output, "Lumivex: unloaded texture pack \"LOADING_TEXTURES\"").size(), 1u) << r.Output;
+    // The licence plates' bundles load at start-up too.
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded solid list \"CARS\\PLATES\\GEOMETRY.BIN\"").size(), 1u)
+        << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"PLATES\"").size(), 1u) << r.Output;
     // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 4u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 6u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
