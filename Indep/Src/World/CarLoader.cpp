@@ -104,6 +104,30 @@ int HeaderPool() {
     return CarLoaderMemoryPoolNumber >= 0 ? CarLoaderMemoryPoolNumber : 0;
 }
 
+// The shared packs are loaded whole once and stay: a pack is asked for
+// again only while some entry of it has never been asked for.
+void RequestSharedEntries(void (*callback)(void *), void *param, int pool, int overflow) {
+    auto shared = [&](eStreamPackLoader &loader, const char *name, bool solids) {
+        eStreamingPack *p = loader.GetLoadedStreamingPack(name);
+        if (!p || !p->HeaderLoaded)
+            return;
+        bool asked = true;
+        for (int i = 0; i < p->StreamingEntryNumEntries; ++i)
+            asked = asked && p->StreamingEntryTable[i].RefCount > 0;
+        if (asked)
+            return;
+        std::vector<unsigned int> h = EntryHashes(p);
+        if (solids)
+            eLoadStreamingSolid(h.data(), static_cast<int>(h.size()), callback, param, pool, overflow);
+        else
+            eLoadStreamingTexture(h.data(), static_cast<int>(h.size()), callback, param, pool, overflow);
+    };
+    for (const char *name : kSharedGeometryPacks)
+        shared(StreamingSolidPackLoader, name, true);
+    for (const char *name : kSharedTexturePacks)
+        shared(StreamingTexturePackLoader, name, false);
+}
+
 } // namespace
 
 void CarLoader::LoadStreamingHeaders() {
@@ -127,6 +151,11 @@ void CarLoader::LoadStreamingHeaders() {
         RemoveMemoryFile(headers);
     if (headers)
         bFree(headers);
+    // Their entries come now, with the global data, so that loading a car
+    // for a race reads only the car's own packs.
+    RequestSharedEntries(nullptr, nullptr, 0, -1);
+    eWaitForStreamingSolidPackLoading(nullptr);
+    eWaitForStreamingTexturePackLoading(nullptr);
 }
 
 LoadedRideInfo *CarLoader::FindLoadedRideInfo(int id) {
@@ -229,27 +258,8 @@ void CarLoader::ServiceLoading() {
     const int pool = HeaderPool();
     // Entries go to the car pool, else the main pool.
     const int overflow = CarLoaderMemoryPoolNumber >= 0 ? 0 : -1;
-    // The shared packs are loaded whole once and stay: a pack is asked for
-    // again only while some entry of it has never been asked for.
-    auto shared = [&](eStreamPackLoader &loader, const char *name, bool solids) {
-        eStreamingPack *p = loader.GetLoadedStreamingPack(name);
-        if (!p || !p->HeaderLoaded)
-            return;
-        bool asked = true;
-        for (int i = 0; i < p->StreamingEntryNumEntries; ++i)
-            asked = asked && p->StreamingEntryTable[i].RefCount > 0;
-        if (asked)
-            return;
-        std::vector<unsigned int> h = EntryHashes(p);
-        if (solids)
-            eLoadStreamingSolid(h.data(), static_cast<int>(h.size()), EntriesLoaded, this, pool, overflow);
-        else
-            eLoadStreamingTexture(h.data(), static_cast<int>(h.size()), EntriesLoaded, this, pool, overflow);
-    };
-    for (const char *name : kSharedGeometryPacks)
-        shared(StreamingSolidPackLoader, name, true);
-    for (const char *name : kSharedTexturePacks)
-        shared(StreamingTexturePackLoader, name, false);
+    // Shared packs that came after start-up.
+    RequestSharedEntries(EntriesLoaded, this, pool, overflow);
     bool allLoaded = true;
     for (LoadedRideInfo &r : mRides) {
         if (r.ID == 0 || r.NumInstances == 0)
