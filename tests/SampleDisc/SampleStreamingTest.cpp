@@ -194,8 +194,7 @@ TEST_F(SampleStreaming, TheCarLoaderLoadsASampleCarWholeAndReleasesIt) {
         ASSERT_NE(shared, nullptr);
         const int searchType = static_cast<int>(bStringHash(CarInfoWriter::SharedPartType(*shared).c_str()));
         DBCarPart *part = CarPartDB.GetFirstCarPart(
-            nullptr, searchType, slot,
-            bStringHash((std::string(shared->PartId) + "_KIT00_" + shared->Name).c_str()), -1);
+            nullptr, searchType, slot, bStringHash(CarInfoWriter::SharedPartName(*shared).c_str()), -1);
         ASSERT_NE(part, nullptr) << shared->Name;
         for (int level = 0; level < CarGen::kNumLevels; ++level)
             EXPECT_NE(eFindSolid(part->GetModelNameHash(0, level, 0)), nullptr)

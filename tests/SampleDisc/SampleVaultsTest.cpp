@@ -1183,6 +1183,18 @@ std::vector<SampleCar> SampleCars() {
     return cars;
 }
 
+// The sample cars' car-information and preset chunks, as the disc's global
+// bundle has them (empty, with a failure, when they do not compile).
+std::vector<uint8_t> CompileSampleCars(const std::vector<SampleCar> &cars) {
+    std::vector<std::pair<std::string, std::string>> described;
+    for (const SampleCar &c : cars)
+        described.emplace_back(c.name, c.text);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    return bytes;
+}
+
 } // namespace
 
 // The sample vault's classes and the keys the game reads them by.
@@ -1211,14 +1223,10 @@ TEST_F(SampleVaults, CarPartListClassesHaveTheGamesKeys) {
 TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
     const std::vector<SampleCar> cars = SampleCars();
     ASSERT_EQ(cars.size(), 2u);
-    std::vector<std::pair<std::string, std::string>> described;
-    for (const SampleCar &c : cars) {
+    for (const SampleCar &c : cars)
         ASSERT_FALSE(c.slots.empty()) << c.name;
-        described.emplace_back(c.name, c.text);
-    }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    const std::vector<uint8_t> bytes = CompileSampleCars(cars);
+    ASSERT_FALSE(bytes.empty());
     LoadedCarInfo info(bytes);
     const Attrib::Key partClass = StringToKey("car_part");
     for (const SampleCar &c : cars) {
@@ -1242,8 +1250,7 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
             ASSERT_NE(shared, nullptr) << slotName;
             const DBCarPart *part = ride.GetPart(slot);
             ASSERT_NE(part, nullptr) << slotName;
-            EXPECT_EQ(part->GetPartNameHash(),
-                      bStringHash((std::string(shared->PartId) + "_KIT00_" + shared->Name).c_str()));
+            EXPECT_EQ(part->GetPartNameHash(), bStringHash(CarInfoWriter::SharedPartName(*shared).c_str()));
             EXPECT_EQ(part->partAttributes.get(),
                       Attrib::FindCollection(partClass, StringToKey(("shared_" + slotName).c_str())));
             EXPECT_TRUE(RideInfo::IsPartUniversal(part)) << slotName;
@@ -1343,12 +1350,8 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
 TEST_F(SampleVaults, SampleRidesGetTheirStockPaint) {
     const std::vector<SampleCar> cars = SampleCars();
     ASSERT_EQ(cars.size(), 2u);
-    std::vector<std::pair<std::string, std::string>> described;
-    for (const SampleCar &c : cars)
-        described.emplace_back(c.name, c.text);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    const std::vector<uint8_t> bytes = CompileSampleCars(cars);
+    ASSERT_FALSE(bytes.empty());
     LoadedCarInfo info(bytes);
     for (const SampleCar &c : cars) {
         SCOPED_TRACE(c.name);
@@ -1403,12 +1406,8 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockPaint) {
 TEST_F(SampleVaults, StockBlueprintsAndStableRidesTakeTheCarsStockRide) {
     const std::vector<SampleCar> cars = SampleCars();
     ASSERT_EQ(cars.size(), 2u);
-    std::vector<std::pair<std::string, std::string>> described;
-    for (const SampleCar &c : cars)
-        described.emplace_back(c.name, c.text);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    const std::vector<uint8_t> bytes = CompileSampleCars(cars);
+    ASSERT_FALSE(bytes.empty());
     LoadedCarInfo info(bytes);
     for (const SampleCar &c : cars) {
         SCOPED_TRACE(c.name);
@@ -1476,12 +1475,8 @@ TEST_F(SampleVaults, StockBlueprintsAndStableRidesTakeTheCarsStockRide) {
 TEST_F(SampleVaults, BlueprintTiersRateEachBlueprintInTheRecordsMode) {
     const std::vector<SampleCar> cars = SampleCars();
     ASSERT_EQ(cars.size(), 2u);
-    std::vector<std::pair<std::string, std::string>> described;
-    for (const SampleCar &c : cars)
-        described.emplace_back(c.name, c.text);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    const std::vector<uint8_t> bytes = CompileSampleCars(cars);
+    ASSERT_FALSE(bytes.empty());
     LoadedCarInfo info(bytes);
     const int type = static_cast<int>(bStringHash("vantor"));
     const uint32_t vehicleKey = StringToKey("vantor");
@@ -1559,12 +1554,8 @@ TEST_F(SampleVaults, BlueprintTiersRateEachBlueprintInTheRecordsMode) {
 TEST_F(SampleVaults, GeneratedPresetsDressTheSampleCars) {
     const std::vector<SampleCar> cars = SampleCars();
     ASSERT_EQ(cars.size(), 2u);
-    std::vector<std::pair<std::string, std::string>> described;
-    for (const SampleCar &c : cars)
-        described.emplace_back(c.name, c.text);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    const std::vector<uint8_t> bytes = CompileSampleCars(cars);
+    ASSERT_FALSE(bytes.empty());
     LoadedCarInfo info(bytes);
     // The preset chunks follow the car information; their loaders take them.
     std::vector<bChunk *> presets;

@@ -133,7 +133,7 @@ TEST_F(GeneratedCars, SharedPartsNameTheSolidsAndTexturesOfTheSharedPacks) {
                 EXPECT_TRUE(images.count(t)) << s.Name << " uses a texture its pack lacks";
         // The car_part list search's form for a universal part.
         const int searchType = static_cast<int>(bStringHash(CarInfoWriter::SharedPartType(shared).c_str()));
-        const uint32_t name = bStringHash((std::string(shared.PartId) + "_KIT00_" + shared.Name).c_str());
+        const uint32_t name = bStringHash(CarInfoWriter::SharedPartName(shared).c_str());
         DBCarPart *part = CarPartDB.GetFirstCarPart(nullptr, searchType, shared.Slot, name, -1);
         ASSERT_NE(part, nullptr);
         EXPECT_EQ(part->GetPartID(), GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(shared.Slot)));

@@ -155,6 +155,10 @@ std::string SharedPartType(const SharedPart &part) {
     return id == "WHEEL" || id == "WHEEL_REAR" ? part.Name : id;
 }
 
+std::string SharedPartName(const SharedPart &part) {
+    return std::string(part.PartId) + "_KIT00_" + part.Name;
+}
+
 std::string SharedModelName(const SharedPart &part, int level) {
     return SharedTextureName(part) + "_" + static_cast<char>('A' + level);
 }
@@ -355,7 +359,7 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
             }))
             continue;
         const std::string type = SharedPartType(shared);
-        const std::string name = std::string(shared.PartId) + "_KIT00_" + shared.Name;
+        const std::string name = SharedPartName(shared);
         std::vector<Attribute> attributes = {
             {bStringHash("PARTID_UPGRADE_GROUP"),
              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(shared.Slot)), 0, 0)},
@@ -421,8 +425,7 @@ std::vector<PresetCar> MakePresetCars(const std::vector<CarDescription> &cars) {
                 static_cast<int32_t>(bStringHash((own + GetCarSlotNameFromID(slot)).c_str()));
         for (int slot : car.SharedSlots) {
             const SharedPart *shared = FindSharedPart(slot);
-            p.PartNameHashes[slot] = static_cast<int32_t>(
-                bStringHash((std::string(shared->PartId) + "_KIT00_" + shared->Name).c_str()));
+            p.PartNameHashes[slot] = static_cast<int32_t>(bStringHash(SharedPartName(*shared).c_str()));
         }
         if (!car.BasePaint.empty())
             p.PartNameHashes[CARSLOTID_BODY_PAINT] = static_cast<int32_t>(bStringHash(car.BasePaint.c_str()));

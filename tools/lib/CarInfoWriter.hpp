@@ -82,6 +82,8 @@ const std::vector<SharedPart> &SharedParts();
 // The shared part of a slot, or null.
 const SharedPart *FindSharedPart(int slot);
 std::string SharedPartType(const SharedPart &part);
+// "<PartId>_KIT00_<Name>": the name the part is found by.
+std::string SharedPartName(const SharedPart &part);
 std::string SharedModelName(const SharedPart &part, int level);
 // "<type>_<Model>": the texture of the model (the wheel's rim).
 std::string SharedTextureName(const SharedPart &part);
