@@ -848,6 +848,13 @@ TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
     EXPECT_LT(Find(r.Output, "CarRenderConn: loaded car "), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
         << r.Output;
     EXPECT_EQ(Find(r.Output, "cannot load"), std::string::npos) << r.Output;
+    // The licence plates' bundles load whole at start-up, before the race.
+    for (const char *plates :
+         {"Lumivex: loaded solid list \"CARS\\PLATES\\GEOMETRY.BIN\" (4 solids, 0 of them invalid)",
+          "Lumivex: loaded texture pack \"PLATES\""}) {
+        EXPECT_EQ(Lines(r.Output, plates).size(), 1u) << plates << "\n" << r.Output;
+        EXPECT_LT(Find(r.Output, plates), Find(r.Output, "QuickGame: player 1's car \"kestrel\"")) << plates;
+    }
 }
 
 // The sample track's road network loads when the race's simulation starts,
@@ -1616,8 +1623,12 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"LOADING_TEXTURES\" (3 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(Lines(r.Output, "Lumivex: unloaded texture pack \"LOADING_TEXTURES\"").size(), 1u) << r.Output;
+    // The licence plates' bundles load at start-up too.
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded solid list \"CARS\\PLATES\\GEOMETRY.BIN\"").size(), 1u)
+        << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"PLATES\"").size(), 1u) << r.Output;
     // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 4u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 6u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
@@ -2062,7 +2073,10 @@ TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
     // pack; the in-game one waits for a race.
     for (const char *hash : {"0x94AF4029", "0x2AB5F1C2", "0x2BD9F6BD", "0x94C02EF1"})
         EXPECT_EQ(LinesNaming(fe.Output, std::string(hash) + ", ").size(), 1u) << hash << "\n" << fe.Output;
-    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u)
+    // The car parts' shared textures stream with the global data too.
+    const size_t shared = LinesNaming(fe.Output, "from \"CARS\\").size();
+    EXPECT_EQ(shared, 8u) << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u + shared)
         << fe.Output; // and the car-select map
     EXPECT_EQ(Find(fe.Output, "0xEA23AE36, "), std::string::npos) << fe.Output;
     EXPECT_EQ(Find(fe.Output, "refused"), std::string::npos) << fe.Output;
