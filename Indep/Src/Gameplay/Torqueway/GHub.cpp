@@ -417,8 +417,8 @@ void GHub::SetupPlayerCar(uint32_t car, int user) {
 }
 
 void GHub::DoTutorial() {
-    if (IsCareerHub() && mKey == kTutorialHub) {
-        GMoviePlayer::Queue(kTutorialMovie);
+    if (IsCareerHub() && mKey == kTutorialHub && GMoviePlayer::Exists()) {
+        GMoviePlayer::Get()->Queue(kTutorialMovie);
         return;
     }
     MNotifyMovieFinished().Post(EventSys::Hash32(kGameplayPort));

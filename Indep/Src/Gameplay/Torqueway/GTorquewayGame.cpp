@@ -1,6 +1,9 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
+#include <cstring>
+
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GSaveBlockKeys.hpp"
 #include "Nokra/bPrintf.hpp"
 
 #include "AttribSys/AttribSys.hpp"
@@ -52,4 +55,23 @@ uint32_t GTorquewayGame::GetTrackFromTrackLayout(uint32_t layout) {
         }
     }
     return 0;
+}
+
+void GTorquewayGame::Save(uint8_t *&p) const {
+    const uint32_t words[5] = {mGripTrackRecordCount, mDragTrackRecordCount, mDriftTrackRecordCount,
+                               mSpeedTrackRecordCount, mEliteOrgUnlockFlags};
+    static_assert(sizeof(words) == SaveBlockKeys::kCareerGameBytes);
+    std::memcpy(p, words, sizeof(words));
+    p += (sizeof(words) + 15u) & ~15u;
+}
+
+void GTorquewayGame::Load(const uint8_t *&p) {
+    uint32_t words[5];
+    std::memcpy(words, p, sizeof(words));
+    mGripTrackRecordCount = words[0];
+    mDragTrackRecordCount = words[1];
+    mDriftTrackRecordCount = words[2];
+    mSpeedTrackRecordCount = words[3];
+    mEliteOrgUnlockFlags = static_cast<uint8_t>(words[4]);
+    p += (sizeof(words) + 15u) & ~15u;
 }

@@ -40,4 +40,16 @@ public:
     // The track collection (a child of "tracks") whose children list the
     // layout; 0 when none does.
     static uint32_t GetTrackFromTrackLayout(uint32_t layout);
+
+    // The career game's record in the career save: four track-record
+    // counters and the elite unlock flags, padded to a boundary; the
+    // pointer moves past it.
+    void Save(uint8_t *&p) const;
+    void Load(const uint8_t *&p);
+
+    uint32_t mGripTrackRecordCount = 0;
+    uint32_t mDragTrackRecordCount = 0;
+    uint32_t mDriftTrackRecordCount = 0;
+    uint32_t mSpeedTrackRecordCount = 0;
+    uint8_t mEliteOrgUnlockFlags = 0;
 };

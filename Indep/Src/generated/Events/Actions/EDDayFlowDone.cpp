@@ -5,6 +5,8 @@
 
 void EDDayFlowDone::OnProcess() {
     GTorquewayGame::DDayFlowDone();
-    GMoviePlayer::Queue("FMV02_Career_extro");
-    GMoviePlayer::Queue("FMV03_BattleMachine");
+    if (GMoviePlayer *movies = GMoviePlayer::Get()) {
+        movies->Queue("FMV02_Career_extro");
+        movies->Queue("FMV03_BattleMachine");
+    }
 }
