@@ -91,9 +91,10 @@ void GameplayBinarySavableHelper::SaveData(int) {
     if (!block)
         return;
     GManager *manager = GManager::Get();
-    // The block is the career: one that cannot be written fails the save
-    // rather than leaving a blank or half block on the card.
-    if (!manager || !manager->SerializeGameplayData(reinterpret_cast<uint8_t *>(block),
+    // Without a gameplay manager there is nothing to keep: the chunk stays
+    // zero. With one, the block is the career: one that cannot be written
+    // fails the save rather than leaving a half block on the card.
+    if (manager && !manager->SerializeGameplayData(reinterpret_cast<uint8_t *>(block),
                                                     static_cast<uint32_t>(GetSizeOfSaveData()))) {
         MemcardPrintf("MEMCARD: \"GameplayData\": the gameplay block could not be written \n");
         sRecordFailed = true;
@@ -109,8 +110,9 @@ bool GameplayBinarySavableHelper::LoadData(int) {
         return false;
     }
     GManager *manager = GManager::Get();
+    // Without a gameplay manager there is nothing to fill.
     if (!manager)
-        return false;
+        return true;
     if (!manager->DeserializeGameplayData(reinterpret_cast<const uint8_t *>(payload),
                                           static_cast<uint32_t>(size))) {
         MemcardPrintf("MEMCARD: \"GameplayData\": the gameplay block is unreadable (%s), not loaded \n",
