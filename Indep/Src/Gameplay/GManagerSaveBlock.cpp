@@ -32,7 +32,9 @@ uint64_t Align(uint64_t n) {
 void Digest(const uint8_t *block, uint32_t size, uint8_t (&out)[16]) {
     MD5 md5;
     md5.Update(block + 16, static_cast<int>(size - 16));
-    std::memcpy(out, md5.GetRaw(), 16);
+    const uint8_t *raw = md5.GetRaw(); // callers pass more than 16 bytes
+    if (raw)
+        std::memcpy(out, raw, 16);
 }
 
 // A part of the block: its records copied out, so that nothing is read
@@ -67,7 +69,7 @@ struct ParsedBlock {
 const char *Parse(const uint8_t *block, uint32_t size, ParsedBlock &b) {
     if (!block || size < kHeaderBytes)
         return "the block is shorter than its header";
-    uint8_t digest[16];
+    uint8_t digest[16] = {};
     Digest(block, size, digest);
     if (std::memcmp(digest, block, 16) != 0)
         return "the digest does not match";
@@ -243,7 +245,7 @@ bool GManager::SerializeGameplayData(uint8_t *buffer, uint32_t size) {
     if (!GCareer::SerializeCareerData(p, buffer, budget, written))
         return false;
 
-    uint8_t digest[16];
+    uint8_t digest[16] = {};
     Digest(buffer, size, digest);
     std::memcpy(buffer, digest, 16);
     return true;
