@@ -193,8 +193,8 @@ protected:
         m.LoadSMSInfo(sms, 3);
         m.mFreeRoamStartMarker = Attrib::StringToKey("marker_a");
         m.mFreeRoamFromSafeHouseStartMarker = Attrib::StringToKey("marker_b");
-        GCareer::sHubData[1] = {0x055DB9CAu, GCareerItemSaveInfo::kFlag_Unlocked | GCareerItemSaveInfo::kFlag_Won,
-                                4200};
+        GCareer::sHubData[1] = {0x055DB9CAu,
+                                GCareerItemSaveInfo::kFlag_Unlocked | GCareerItemSaveInfo::kFlag_Won, 4200};
         GCareer::sTierData[0].mHubsWon = 3;
         GCareer::sCareerSaveInfo.mModeRecords[2] = {5, 2};
         GCareer::sCareerSaveInfo.mDDayFlowDone = 1;
@@ -323,14 +323,16 @@ TEST_F(GSaveBlock, ARefusedBlockChangesNeitherStateNorBuffer) {
     } cases[] = {
         {"short", nullptr, "the block is shorter than its header"},
         {"magic", [](auto &b) { PutU32(b, 16, 0x656D6148); }, "the tag is not \"Game\""},
-        {"persistent count", [](auto &b) { PutU32(b, 24, 5000); }, "an object-state block runs past the block"},
+        {"persistent count", [](auto &b) { PutU32(b, 24, 5000); },
+         "an object-state block runs past the block"},
         {"persistent size", [](auto &b) { PutU32(b, 128 + 48 + 4, 0xFFFFFFF8u); },
          "an object-state block runs past the block"},
         {"timer count", [](auto &b) { PutU32(b, 28, 0x08000000u); }, "the timers run past the block"},
         {"tracking count", [](auto &b) { PutU32(b, 32, 0x10000000u); },
          "the milestone tracking records run past the block"},
         {"milestone count", [](auto &b) { PutU32(b, 36, 4000); }, "the milestones run past the block"},
-        {"speed-trap count", [](auto &b) { PutU32(b, 40, 0xFFFFFFFFu); }, "the speed traps run past the block"},
+        {"speed-trap count", [](auto &b) { PutU32(b, 40, 0xFFFFFFFFu); },
+         "the speed traps run past the block"},
         {"message count", [](auto &b) { PutU32(b, 56, 0x40000000u); },
          "the pending messages run past the block"},
         {"tier count", [careerAt](auto &b) { PutU32(b, careerAt + 224, 200); },

@@ -119,7 +119,8 @@ TEST_F(GameplayRecord, AFlippedByteIsReportedAndTheDefaultsStay) {
     PrintCapture print;
     Career().LoadSavableData(mBody, 0);
     EXPECT_TRUE(IMemcardSavable::AbortLoad());
-    EXPECT_NE(print.Get().find("the gameplay block is unreadable (the digest does not match)"), std::string::npos)
+    EXPECT_NE(print.Get().find("the gameplay block is unreadable (the digest does not match)"),
+              std::string::npos)
         << print.Get();
     EXPECT_EQ(m.mHidingSpotFound[2], 0u) << "the defaults, not the stored value";
     EXPECT_EQ(GCareer::sHubData[0].mPoints, 0u);
@@ -130,7 +131,8 @@ TEST_F(GameplayRecord, ABlockThatCannotBeWrittenFailsTheSave) {
     GCareer::sHubData.assign(300, GCareerItemSaveInfo{1, 0, 0});
     PrintCapture print;
     EXPECT_EQ(Career().GenerateSavableData(mBody), -1);
-    EXPECT_NE(print.Get().find("\"GameplayData\": the gameplay block could not be written"), std::string::npos)
+    EXPECT_NE(print.Get().find("\"GameplayData\": the gameplay block could not be written"),
+              std::string::npos)
         << print.Get();
     EXPECT_NE(print.Get().find("nothing saved"), std::string::npos);
     // Once it fits again the save goes through.
@@ -151,8 +153,9 @@ TEST_F(GameplayRecord, AChunkOfAnotherSizeIsRefusedWithTheRecordsMessage) {
     PrintCapture print;
     Career().LoadSavableData(mBody, 0);
     EXPECT_TRUE(IMemcardSavable::AbortLoad());
-    EXPECT_NE(print.Get().find("Unable to load the Game play DB as the size of the db and save file do not match"),
-              std::string::npos)
+    EXPECT_NE(
+        print.Get().find("Unable to load the Game play DB as the size of the db and save file do not match"),
+        std::string::npos)
         << print.Get();
     EXPECT_NE(print.Get().find("defaulting all data"), std::string::npos);
     EXPECT_EQ(mData->Manager().mHidingSpotFound[1], 0u) << "the record's defaults";

@@ -39,8 +39,8 @@ void Digest(const uint8_t *block, uint32_t size, uint8_t (&out)[16]) {
 
 // A part of the block: its records copied out, so that nothing is read
 // unaligned and nothing is applied before the whole block has checked.
-template <class T> bool TakeRecords(const uint8_t *block, uint64_t &at, uint64_t end, uint32_t count,
-                                    std::vector<T> &out) {
+template <class T>
+bool TakeRecords(const uint8_t *block, uint64_t &at, uint64_t end, uint32_t count, std::vector<T> &out) {
     const uint64_t bytes = uint64_t(count) * sizeof(T);
     if (at > end || end - at < bytes)
         return false;

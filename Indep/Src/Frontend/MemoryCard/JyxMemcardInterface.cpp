@@ -81,7 +81,6 @@ void VehicleBinarySavableHelper::DefaultData(int) {
 
 // ---- The gameplay save block as one chunk
 
-
 uint32_t GameplayBinarySavableHelper::ChunkId() {
     return FE::String::HashString("GameplayBinarySavableHelper");
 }
@@ -95,7 +94,7 @@ void GameplayBinarySavableHelper::SaveData(int) {
     // zero. With one, the block is the career: one that cannot be written
     // fails the save rather than leaving a half block on the card.
     if (manager && !manager->SerializeGameplayData(reinterpret_cast<uint8_t *>(block),
-                                                    static_cast<uint32_t>(GetSizeOfSaveData()))) {
+                                                   static_cast<uint32_t>(GetSizeOfSaveData()))) {
         MemcardPrintf("MEMCARD: \"GameplayData\": the gameplay block could not be written \n");
         sRecordFailed = true;
     }
