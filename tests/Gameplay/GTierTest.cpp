@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "AttribSys/AttribHash.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
@@ -18,11 +19,15 @@ using Attrib::StringToKey;
 
 const char *kTiers = R"(
 collection gameplay day_open
+HubType 6
 InitiallyUnlocked 1
 collection gameplay day_closed
+HubType 6
 collection gameplay day_b_open
+HubType 6
 InitiallyUnlocked 1
 collection gameplay day_b_later
+HubType 6
 collection gameplay tier_b
 Hubs day_b_open day_b_later not_a_day
 collection gameplay tier_a
@@ -44,13 +49,21 @@ public:
         auto it = mTiers.find(key);
         return it == mTiers.end() ? nullptr : it->second.get();
     }
+    int GetHubCount() const override { return static_cast<int>(mHubOrder.size()); }
+    GHub *GetHubFromIndex(int i) const override { return GetHub(mHubOrder[static_cast<size_t>(i)]); }
+    int GetTierCount() const override { return static_cast<int>(mTierOrder.size()); }
+    GTier *GetTierFromIndex(int i) const override { return GetTier(mTierOrder[static_cast<size_t>(i)]); }
     void Add(const char *name, bool tier) {
         const uint32_t key = StringToKey(name);
-        if (tier)
+        if (tier) {
             mTiers[key] = std::make_unique<GTier>(key);
-        else
+            mTierOrder.push_back(key);
+        } else {
             mHubs[key] = std::make_unique<GHub>(key);
+            mHubOrder.push_back(key);
+        }
     }
+    std::vector<uint32_t> mHubOrder, mTierOrder;
     std::map<uint32_t, std::unique_ptr<GHub>> mHubs;
     std::map<uint32_t, std::unique_ptr<GTier>> mTiers;
 };
@@ -59,16 +72,23 @@ class Tiers : public ::testing::Test {
 protected:
     void SetUp() override {
         mData = std::make_unique<GameplayTest::GameplayData>(kTiers);
-        GCareer::ResetProgress();
         for (const char *day : {"day_open", "day_closed", "day_b_open", "day_b_later"})
             mGame.Add(day, false);
         for (const char *tier : {"tier_a", "tier_b", "tier_self", "tier_last"})
             mGame.Add(tier, true);
+        for (const char *day : {"day_open", "day_closed"})
+            mGame.GetHub(StringToKey(day))->SetTier(&Tier("tier_a"));
+        for (const char *day : {"day_b_open", "day_b_later"})
+            mGame.GetHub(StringToKey(day))->SetTier(&Tier("tier_b"));
         GTorquewayGame::mObj = &mGame;
+        GCareer::Init();
     }
     void TearDown() override {
         GTorquewayGame::mObj = nullptr;
-        GCareer::ResetProgress();
+        GCareer::sHubData.clear();
+        GCareer::sTierData.clear();
+        GCareer::ClearNewHubUnlocks();
+        GCareer::sNewTierDominated = nullptr;
         mGame.mHubs.clear();
         mGame.mTiers.clear();
         mData.reset();
@@ -110,14 +130,16 @@ TEST_F(Tiers, AWinAfterTwoLossesStartsANewStreak) {
 TEST_F(Tiers, UnlockingOpensTheNamedTierWithItsInitialDaysOnly) {
     Tier("tier_last").Unlock();
     Tier("tier_self").Unlock();
-    EXPECT_TRUE(GCareer::sUnlockedTiers.empty()) << "no tier named, or itself";
-    EXPECT_TRUE(GCareer::sUnlockedHubs.empty());
+    for (const char *tier : {"tier_a", "tier_b", "tier_self", "tier_last"})
+        EXPECT_FALSE(GCareer::IsTierUnlocked(StringToKey(tier))) << "no tier named, or itself: " << tier;
+    EXPECT_TRUE(GCareer::GetNewHubUnlocks().empty());
     Tier("tier_a").Unlock();
     EXPECT_TRUE(GCareer::IsTierUnlocked(StringToKey("tier_b")));
     EXPECT_FALSE(GCareer::IsTierUnlocked(StringToKey("tier_a")));
     EXPECT_TRUE(GCareer::IsHubUnlocked(StringToKey("day_b_open")));
     EXPECT_FALSE(GCareer::IsHubUnlocked(StringToKey("day_b_later")));
     EXPECT_FALSE(GCareer::IsHubUnlocked(StringToKey("day_open"))) << "tier A's own days stay as they were";
+    EXPECT_EQ(GCareer::GetNewHubUnlocks(), std::vector<uint32_t>{StringToKey("day_b_open")});
 }
 
 TEST_F(Tiers, TheHubSetSkipsKeysThatNameNoDay) {
@@ -133,7 +155,8 @@ TEST_F(Tiers, TheDominationThatCompletesATierMakesItTheNewOne) {
     GTier &a = Tier("tier_a");
     a.IncrementHubDominated();
     EXPECT_EQ(GCareer::GetNewTierDominated(), nullptr);
-    GCareer::sDominatedTiers.insert(a.GetCollectionKey());
+    for (const char *day : {"day_open", "day_closed"})
+        GCareer::GetHubSaveFromKey(StringToKey(day))->mFlags |= GCareerItemSaveInfo::kFlag_Dominated;
     a.IncrementHubDominated();
     EXPECT_EQ(GCareer::GetNewTierDominated(), &a);
     EXPECT_EQ(a.GetPrevHubDominatedCount(), 1u);

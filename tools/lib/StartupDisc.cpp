@@ -135,6 +135,9 @@ field TrackRecordHolder char*
 field AvailableQR bool
 field AvailableOnline bool
 field InitiallyUnlocked bool
+field TestOnlyHub bool
+field CEOnly bool
+field IsDLC bool
 field DDayRace bool
 field BossRace bool
 field PursuitRace bool

@@ -1,11 +1,10 @@
 #pragma once
-// The career's progress: what is unlocked and how far each tier has come,
-// the races run per race mode, the race day to resume, and the career part
-// of the gameplay save block. Unlocks are kept by key for now; the race-day
-// and tier records follow the career game's arrays once it builds them.
+// The career's progress: for every race day and tier of the career game a
+// record of what is unlocked, won, dominated and reached; the races run per
+// race mode; the race day to resume; and the career part of the gameplay
+// save block.
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "Gameplay/Torqueway/GHub.hpp"
@@ -54,19 +53,52 @@ public:
     };
     static_assert(sizeof(GCareerSaveInfo) == 208);
 
+    // Builds the records from the career game's race days and tiers and
+    // resets them.
+    static void Init();
+    static void BuildHubList();
+    static void BuildTierList();
+    // Tiers marked InitiallyUnlocked open, with their initial race days.
+    static void OpenInitialTiers();
+
+    static bool IsHubUnlocked(const GHub *hub);
+    static bool IsHubUnlocked(uint32_t key);
+    // Opens a race day (its record and the new-unlock list; markers the first time).
     static void UnlockHub(GHub *hub);
+    static bool IsTierUnlocked(const GTier *tier);
+    static bool IsTierUnlocked(uint32_t key);
     static void UnlockTier(GTier *tier);
-    static bool IsHubUnlocked(uint32_t key) { return sUnlockedHubs.count(key) != 0; }
-    static bool IsTierUnlocked(uint32_t key) { return sUnlockedTiers.count(key) != 0; }
+    static bool IsHubWon(const GHub *hub);
+    static bool IsHubWon(uint32_t key);
+    static bool IsHubDominated(const GHub *hub);
+    static bool IsHubDominated(uint32_t key);
+    // Every counted career race day of the tier is dominated.
+    static bool IsTierDominated(uint32_t key);
+    // The visit's progress into the race day's record: the bits of what was
+    // reached this call (4, 8, 16) and reached for the first time (32, 64, 128).
+    static uint32_t UpdateData(GHub *hub);
     // Mirrors a tier's counts into its save record.
     static void UpdateData(GTier *tier);
-    // Every counted career race day of the tier is dominated.
-    static bool IsTierDominated(uint32_t key) { return sDominatedTiers.count(key) != 0; }
+    // A career race day's record back to nothing but its key.
+    static void Reset(GHub *hub);
+    static int GetNumCareerHubs();
+    static int GetNumWonHubs();
+    static int GetNumDominatedHubs();
+    static int GetNumKingsDefeated();
+    static bool IsShowdownKingDefeated();
+    // Modes 1 to 4 (grip, speed, drag, drift); 0 for any other.
+    static uint32_t GetNumModeRaces(int mode);
+    static uint32_t GetNumModeRacesWon(int mode);
+    // Counts a finished race of the mode, and a win.
+    static void CountModeRace(int mode, bool won);
+    static const std::vector<uint32_t> &GetNewHubUnlocks() { return sUnlockHubList; }
+    static void ClearNewHubUnlocks() { sUnlockHubList.clear(); }
     static void SetNewTierDominated(GTier *tier) { sNewTierDominated = tier; }
     static GTier *GetNewTierDominated() { return sNewTierDominated; }
     static void ClearNewTierDominated();
-    // A new career: nothing unlocked.
-    static void ResetProgress();
+    static bool CanResumeCareer() { return sCareerSaveInfo.mDDayFlowDone != 0; }
+    static bool HasStartupHub() { return sCareerSaveInfo.mActiveHubData.mCurrentHub != 0; }
+    static void ResumeCareer();
 
     // The records zeroed (each keeps its key), the movie queue emptied, the
     // resume record and the D-Day flag cleared.
@@ -85,10 +117,9 @@ public:
     // Whether a part at cursor reads within size bytes; problem names what does not.
     static bool CheckCareerData(const uint8_t *cursor, uint32_t size, const char *&problem);
 
-    static inline std::set<uint32_t> sUnlockedHubs;
-    static inline std::set<uint32_t> sUnlockedTiers;
-    static inline std::set<uint32_t> sDominatedTiers;
     static inline GTier *sNewTierDominated = nullptr;
+    static inline std::vector<uint32_t> sUnlockHubList;
+    static inline bool sHasTotalledCar = false;
 
     // In the career game's hub and tier order.
     static inline std::vector<GCareerItemSaveInfo> sHubData;

@@ -112,6 +112,18 @@ bool GHub::IsSequenceHub() const {
     return BoolAttribute(kShowdownSequenceHub);
 }
 
+bool GHub::IsCEOnly() const {
+    return BoolAttribute(kCEOnly);
+}
+
+bool GHub::IsTestOnly() const {
+    return BoolAttribute(kTestOnlyHub);
+}
+
+bool GHub::IsDLC() const {
+    return BoolAttribute(kIsDLC);
+}
+
 int GHub::GetOrgBody() const {
     const uint32_t org = ListEntry(kOrgBody, 0);
     if (!org)

@@ -28,6 +28,17 @@ public:
         (void)key;
         return nullptr;
     }
+    // The race days and tiers in the career game's order.
+    virtual int GetHubCount() const { return 0; }
+    virtual GHub *GetHubFromIndex(int index) const {
+        (void)index;
+        return nullptr;
+    }
+    virtual int GetTierCount() const { return 0; }
+    virtual GTier *GetTierFromIndex(int index) const {
+        (void)index;
+        return nullptr;
+    }
     // The current hub's DifficultyLevel; 0 without a hub.
     virtual int GetCurrentHubDifficulty() const;
 
