@@ -206,6 +206,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "player profile",
                                          "front-end vault released",
                                          "gameplay manager",
+                                         "career",
                                          "racing-line manager",
                                          "props",
                                          "physics tables",

@@ -14,6 +14,9 @@
 #include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
+#include "Gameplay/GMilestone.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Host/kernel/Kernel.hpp"
@@ -635,6 +638,10 @@ void InitializeEverything(int argc, char **argv) {
     GManager::Init(GameplayKeys::kVaultPackName);
     GRaceDatabase::Init();
     GManagerBase::InitializeVaultStreaming();
+    Step("career");
+    GTorquewayGame::Init();
+    GInfractionManager::Init();
+    GCareer::Init();
     Step("racing-line manager");
     WRaceLineManager::Init();
     Step("props");

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GHubKeys.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
 #include "Gameplay/GSaveBlockKeys.hpp"
 #include "Nokra/bPrintf.hpp"
 
@@ -15,7 +19,105 @@ namespace {
 // The collection "tracks", known by its key.
 constexpr uint32_t kTracks = 0x41B22371u;
 static_assert(Attrib::StringToKeyConst("tracks") == kTracks);
+constexpr uint32_t kHubParent = Attrib::StringToKeyConst("hub");
+constexpr uint32_t kTierParent = Attrib::StringToKeyConst("tier");
+
+const Attrib::Class *GameplayClass() {
+    return Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(GameplayKeys::kGameplayClass) : nullptr;
+}
+
+// The keys of the class's collections whose parent is `parent`, in class order.
+std::vector<uint32_t> ChildrenOf(uint32_t parent) {
+    std::vector<uint32_t> keys;
+    const Attrib::Class *c = GameplayClass();
+    for (uint32_t k = c ? c->GetFirstCollection() : 0; k; k = c->GetNextCollection(k)) {
+        const Attrib::Collection *col = c->GetCollection(k);
+        if (col && col->GetParent() && col->GetParent()->GetKey() == parent)
+            keys.push_back(k);
+    }
+    return keys;
+}
+
 } // namespace
+
+GTorquewayGame::GTorquewayGame() = default;
+
+GTorquewayGame::~GTorquewayGame() {
+    if (mObj == this)
+        mObj = nullptr;
+    ReleaseTierList();
+    ReleaseHubList();
+}
+
+void GTorquewayGame::Init() {
+    if (mObj)
+        return;
+    auto *game = new GTorquewayGame();
+    mObj = game;
+    game->BuildHubList();
+    game->BuildTierList();
+    GMoviePlayer::SetPlayCareerMovieProc(&GTorquewayGame::ShouldPlayCareerMovie);
+    bPrintf("Career: %d race day(s), %d tier(s)\n", game->GetHubCount(), game->GetTierCount());
+}
+
+void GTorquewayGame::Shutdown() {
+    delete mObj;
+    mObj = nullptr;
+}
+
+void GTorquewayGame::BuildHubList() {
+    ReleaseHubList();
+    for (uint32_t key : ChildrenOf(kHubParent)) {
+        mHubs.push_back(std::make_unique<GHub>(key));
+        mHubsSet[key] = mHubs.back().get();
+    }
+}
+
+void GTorquewayGame::BuildTierList() {
+    ReleaseTierList();
+    for (uint32_t key : ChildrenOf(kTierParent)) {
+        mTiers.push_back(std::make_unique<GTier>(key));
+        GTier *tier = mTiers.back().get();
+        for (const auto &kv : tier->GetHubs())
+            if (kv.second)
+                kv.second->SetTier(tier);
+    }
+}
+
+void GTorquewayGame::ReleaseHubList() {
+    mHubsSet.clear();
+    mHubs.clear();
+}
+
+void GTorquewayGame::ReleaseTierList() {
+    for (auto &hub : mHubs)
+        hub->SetTier(nullptr);
+    mTiers.clear();
+}
+
+GHub *GTorquewayGame::GetHub(uint32_t key) const {
+    auto it = mHubsSet.find(key);
+    return it == mHubsSet.end() ? nullptr : it->second;
+}
+
+GTier *GTorquewayGame::GetTier(uint32_t key) const {
+    for (const auto &t : mTiers)
+        if (t->GetCollectionKey() == key)
+            return t.get();
+    return nullptr;
+}
+
+GHub *GTorquewayGame::GetHubFromIndex(int index) const {
+    return index >= 0 && index < GetHubCount() ? mHubs[static_cast<size_t>(index)].get() : nullptr;
+}
+
+GTier *GTorquewayGame::GetTierFromIndex(int index) const {
+    return index >= 0 && index < GetTierCount() ? mTiers[static_cast<size_t>(index)].get() : nullptr;
+}
+
+bool GTorquewayGame::ShouldPlayCareerMovie() {
+    return GHub::sCurrentHub && GHub::sCurrentHub->IsCareerHub();
+}
 
 float GTorquewayGame::GetDamageForResults(const GIOpponent *opponent) {
     return opponent ? opponent->GetDamageLevel() : 0.0f;

@@ -2,6 +2,9 @@
 // The career game.
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
 
 class GHub;
 class GIOpponent;
@@ -10,7 +13,22 @@ class GRuntimeInstance;
 
 class GTorquewayGame {
 public:
-    virtual ~GTorquewayGame() {}
+    GTorquewayGame();
+    virtual ~GTorquewayGame();
+    GTorquewayGame(const GTorquewayGame &) = delete;
+    GTorquewayGame &operator=(const GTorquewayGame &) = delete;
+
+    // Makes the career game with every race day and tier of the gameplay
+    // class (once), and lets the movie player ask about career movies.
+    static void Init();
+    static void Shutdown();
+    // Race days are the collections below "hub", tiers those below "tier",
+    // in the class's collection order; each tier points its listed days at it.
+    void BuildHubList();
+    void BuildTierList();
+    void ReleaseHubList();
+    void ReleaseTierList();
+    static bool ShouldPlayCareerMovie();
 
     static void DDayFlowDone() { sDDayFlowDone = true; }
     static inline bool sDDayFlowDone = false;
@@ -20,25 +38,13 @@ public:
     // The hub the career stands at; null without one.
     virtual GRuntimeInstance *GetCurrentHub() const { return nullptr; }
     // The race day and the tier of a collection key; null for none.
-    virtual GHub *GetHub(uint32_t key) const {
-        (void)key;
-        return nullptr;
-    }
-    virtual GTier *GetTier(uint32_t key) const {
-        (void)key;
-        return nullptr;
-    }
+    virtual GHub *GetHub(uint32_t key) const;
+    virtual GTier *GetTier(uint32_t key) const;
     // The race days and tiers in the career game's order.
-    virtual int GetHubCount() const { return 0; }
-    virtual GHub *GetHubFromIndex(int index) const {
-        (void)index;
-        return nullptr;
-    }
-    virtual int GetTierCount() const { return 0; }
-    virtual GTier *GetTierFromIndex(int index) const {
-        (void)index;
-        return nullptr;
-    }
+    virtual int GetHubCount() const { return static_cast<int>(mHubs.size()); }
+    virtual GHub *GetHubFromIndex(int index) const;
+    virtual int GetTierCount() const { return static_cast<int>(mTiers.size()); }
+    virtual GTier *GetTierFromIndex(int index) const;
     // The current hub's DifficultyLevel; 0 without a hub.
     virtual int GetCurrentHubDifficulty() const;
 
@@ -63,4 +69,9 @@ public:
     uint32_t mDriftTrackRecordCount = 0;
     uint32_t mSpeedTrackRecordCount = 0;
     uint8_t mEliteOrgUnlockFlags = 0;
+
+protected:
+    std::vector<std::unique_ptr<GHub>> mHubs;
+    std::map<uint32_t, GHub *> mHubsSet;
+    std::vector<std::unique_ptr<GTier>> mTiers;
 };
