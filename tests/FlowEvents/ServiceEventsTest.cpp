@@ -119,8 +119,12 @@ TEST_F(ServiceEvents, AchievementsMinimapAndDDay) {
     const bool had = GMoviePlayer::Exists();
     GMoviePlayer::Initialize();
     GMoviePlayer::Get()->Reset();
+    GTorquewayGame game;
+    GTorquewayGame::mObj = &game;
+    GTorquewayGame::sDDayFlowDone = false;
     FireAndRun(StaticBlob(EDDayFlowDone::kEventID), {});
     EXPECT_TRUE(GTorquewayGame::sDDayFlowDone);
+    GTorquewayGame::mObj = nullptr;
     EXPECT_STREQ(GMoviePlayer::Get()->GetSlot(0), "FMV02_Career_extro");
     EXPECT_STREQ(GMoviePlayer::Get()->GetSlot(1), "FMV03_BattleMachine");
     EXPECT_STREQ(GMoviePlayer::Get()->GetSlot(2), "");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -18,7 +19,10 @@
 #include "Gameplay/Torqueway/GTier.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/Messages/MHubNotifyProgress.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/Startup.hpp"
 #include "Support/GameFakes.hpp"
+#include "World/RaceStarter.hpp"
 #include "Support/GameplaySupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "UCOM/UCOMFactory.hpp"
@@ -268,6 +272,210 @@ TEST_F(Career, APartThatRunsPastItsBudgetFailsAndLeavesTheCareerReset) {
     other[0] = 7;
     const uint8_t *q = other.data();
     EXPECT_FALSE(GCareer::DeserializeCareerData(q, 3072)) << "another magic";
+}
+
+} // namespace
+
+namespace {
+
+const char *kGame = R"(
+collection gameplay hub
+collection gameplay tier
+collection gameplay day_a parent hub
+HubType 6
+InitiallyUnlocked 1
+collection gameplay day_b parent hub
+HubType 6
+collection gameplay day_loose parent hub
+HubType 6
+collection gameplay not_a_day
+HubType 6
+collection gameplay tier_first parent tier
+InitiallyUnlocked 1
+Hubs day_a day_b
+collection gameplay tier_later parent tier
+)";
+
+TEST(CareerGame, RaceDaysAndTiersComeFromTheClassAndTheRecordsFollowThem) {
+    EventTest::Start();
+    GameplayTest::GameplayData data(kGame);
+    ASSERT_EQ(GTorquewayGame::mObj, nullptr);
+    GTorquewayGame::Init();
+    GTorquewayGame *game = GTorquewayGame::mObj;
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(game->GetHubCount(), 3);
+    ASSERT_EQ(game->GetTierCount(), 2);
+    std::vector<uint32_t> days;
+    for (int i = 0; i < game->GetHubCount(); ++i)
+        days.push_back(game->GetHubFromIndex(i)->GetCollectionKey());
+    std::vector<uint32_t> expected = {StringToKey("day_a"), StringToKey("day_b"), StringToKey("day_loose")};
+    std::sort(days.begin(), days.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(days, expected) << "every collection below \"hub\", nothing else";
+    EXPECT_EQ(game->GetHubFromIndex(3), nullptr);
+    EXPECT_EQ(game->GetHubFromIndex(-1), nullptr);
+    EXPECT_EQ(game->GetHub(StringToKey("not_a_day")), nullptr);
+    GTier *first = game->GetTier(StringToKey("tier_first"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(game->GetHub(StringToKey("day_a"))->GetTier(), first);
+    EXPECT_EQ(game->GetHub(StringToKey("day_loose"))->GetTier(), nullptr);
+    EXPECT_EQ(game->GetTier(StringToKey("day_a")), nullptr);
+
+    // The records: one per race day and tier; the initially open tier opens its initial day.
+    GCareer::Init();
+    EXPECT_EQ(GCareer::sHubData.size(), 3u);
+    EXPECT_EQ(GCareer::sTierData.size(), 2u);
+    EXPECT_TRUE(GCareer::IsTierUnlocked(StringToKey("tier_first")));
+    EXPECT_FALSE(GCareer::IsTierUnlocked(StringToKey("tier_later")));
+    EXPECT_TRUE(GCareer::IsHubUnlocked(StringToKey("day_a")));
+    EXPECT_FALSE(GCareer::IsHubUnlocked(StringToKey("day_b")));
+    EXPECT_TRUE(GCareer::IsHubUnlocked(StringToKey("day_loose"))) << "no tier";
+    // The movie player asks the career game whether a career movie may play.
+    GMoviePlayer movies;
+    GHub::sCurrentHub = game->GetHub(StringToKey("day_b"));
+    EXPECT_TRUE(movies.ShouldPlayCareerMovie());
+    GHub::sCurrentHub = nullptr;
+    EXPECT_FALSE(movies.ShouldPlayCareerMovie());
+    GTorquewayGame::Shutdown();
+    EXPECT_EQ(GTorquewayGame::mObj, nullptr);
+    GMoviePlayer::SetPlayCareerMovieProc(nullptr);
+    GCareer::sHubData.clear();
+    GCareer::sTierData.clear();
+    GCareer::ClearNewHubUnlocks();
+    EventSys::ClearQueues(-1);
+}
+
+} // namespace
+
+namespace {
+
+const char *kDDay = R"(
+collection gameplay hub
+collection gameplay tier
+collection gameplay track_dday
+TrackRegion 6000
+collection gameplay track_first
+TrackRegion 6001
+collection gameplay 0x605EDDD2 parent hub
+HubType 6
+Track track_dday
+collection gameplay 0x055DB9CA parent hub
+HubType 6
+Track track_first
+RespawnMarker spot
+collection gameplay spot
+collection gameplay 0x7ACAB1AF parent tier
+Hubs 0x605EDDD2
+collection gameplay 0x446F3129 parent tier
+Hubs 0x055DB9CA
+)";
+
+constexpr uint32_t kDDayHub = 0x605EDDD2u, kDDayTier = 0x7ACAB1AFu, kDDayRace = 0x8B1671F4u;
+constexpr uint32_t kFirstHub = 0x055DB9CAu, kFirstTier = 0x446F3129u;
+
+class DDay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventTest::Start();
+        mData = std::make_unique<GameplayTest::GameplayData>(kDDay);
+        GTorquewayGame::Init();
+        GCareer::Init();
+        mSavedSkip = SkipCareerIntro;
+        mSavedState = TheGameFlowManager.CurrentGameFlowState;
+        mSavedTrack = TheRaceParameters.TrackNumber;
+        TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
+    }
+    void TearDown() override {
+        SkipCareerIntro = mSavedSkip;
+        TheGameFlowManager.CurrentGameFlowState = mSavedState;
+        TheRaceParameters.TrackNumber = mSavedTrack;
+        GHub::sCurrentHub = nullptr;
+        GTorquewayGame::Shutdown();
+        GMoviePlayer::SetPlayCareerMovieProc(nullptr);
+        GCareer::sHubData.clear();
+        GCareer::sTierData.clear();
+        GCareer::ResetCareerData();
+        mData.reset();
+        EventSys::ClearQueues(-1);
+    }
+    GTorquewayGame &Game() { return *GTorquewayGame::mObj; }
+    const std::vector<uint32_t> &Restarts() { return mData->Manager().mRestartActivityKeys; }
+    bool Restarts(uint32_t key) {
+        return std::find(Restarts().begin(), Restarts().end(), key) != Restarts().end();
+    }
+
+    std::unique_ptr<GameplayTest::GameplayData> mData;
+    int mSavedSkip = 0;
+    GameFlowState mSavedState = GAMEFLOW_STATE_NONE;
+    int32_t mSavedTrack = 0;
+};
+
+TEST_F(DDay, ANewCareerOpensOnDDayAndItsEndOpensTheFirstTierOnce) {
+    SkipCareerIntro = 0;
+    Game().StartNewCareer();
+    ASSERT_NE(Game().GetCurrentHubObj(), nullptr);
+    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kDDayHub);
+    EXPECT_EQ(GHub::sCurrentHub, Game().GetCurrentHubObj());
+    EXPECT_EQ(Game().GetCurrentTier()->GetCollectionKey(), kDDayTier);
+    EXPECT_EQ(TheRaceParameters.TrackNumber, 7000);
+    EXPECT_EQ(Game().GetCurrentHubObj()->GetRequestedEventKey(), kDDayRace);
+    EXPECT_FALSE(Restarts(kDDayHub)) << "the D-Day race day does not join the restart list";
+    EXPECT_FALSE(GTorquewayGame::sDDayFlowDone);
+    EXPECT_FALSE(GCareer::CanResumeCareer());
+
+    Game().DDayFlowDone();
+    EXPECT_TRUE(GTorquewayGame::sDDayFlowDone);
+    EXPECT_TRUE(GCareer::CanResumeCareer());
+    EXPECT_EQ(Game().GetCurrentTier()->GetCollectionKey(), kFirstTier);
+    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kFirstHub);
+    EXPECT_TRUE(GCareer::IsTierUnlocked(kFirstTier));
+    EXPECT_TRUE(GCareer::IsHubUnlocked(kFirstHub));
+    EXPECT_EQ(GCareer::GetNewHubUnlocks(), std::vector<uint32_t>{kFirstHub});
+    EXPECT_TRUE(Restarts(kFirstHub)) << "in the front end the race day joins the restart list";
+    EXPECT_EQ(mData->Manager().mOverrideFreeRoamStartMarker, StringToKey("spot"));
+    EXPECT_EQ(TheRaceParameters.TrackNumber, 7001);
+    // Once per career: a second call changes nothing.
+    GCareer::ClearNewHubUnlocks();
+    Game().SetCurrentHub(nullptr);
+    Game().DDayFlowDone();
+    EXPECT_EQ(Game().GetCurrentHubObj(), nullptr);
+    EXPECT_TRUE(GCareer::GetNewHubUnlocks().empty());
+    EXPECT_EQ(mData->Manager().mOverrideFreeRoamStartMarker, 0u);
+}
+
+TEST_F(DDay, SkippingTheIntroGoesStraightToTheFirstTier) {
+    SkipCareerIntro = 1;
+    Game().StartNewCareer();
+    EXPECT_TRUE(GTorquewayGame::sDDayFlowDone);
+    ASSERT_NE(Game().GetCurrentHubObj(), nullptr);
+    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kFirstHub);
+    EXPECT_TRUE(GCareer::IsHubUnlocked(kFirstHub));
+    EXPECT_FALSE(GCareer::IsHubUnlocked(kDDayHub));
+    // A new career again runs the flow again.
+    SkipCareerIntro = 0;
+    Game().StartNewCareer();
+    EXPECT_FALSE(GTorquewayGame::sDDayFlowDone);
+    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kDDayHub);
+}
+
+TEST_F(DDay, TrackRecordsCountOnlyWithARaceDay) {
+    Game().IncTrackRecordsBroken(1);
+    EXPECT_EQ(Game().GetTrackRecordCount(1), 0u) << "no race day";
+    Game().SetCurrentHub(Game().GetHub(kFirstHub));
+    for (int mode : {1, 1, 2, 3, 4, 4, 4, 0, 9})
+        Game().IncTrackRecordsBroken(mode);
+    const uint32_t expected[] = {0, 2, 1, 1, 3, 0};
+    for (int mode = 0; mode <= 5; ++mode)
+        EXPECT_EQ(Game().GetTrackRecordCount(mode), expected[mode]) << mode;
+}
+
+TEST_F(DDay, InGameTheSameTrackRunsTheRaceDaysActivityWithoutAReload) {
+    Game().SetCurrentHub(Game().GetHub(kFirstHub));
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+    Game().SetCurrentHub(nullptr);
+    EXPECT_FALSE(Game().SetCurrentHub(Game().GetHub(kFirstHub))) << "the track stays: no reload";
+    EXPECT_FALSE(Restarts(kFirstHub)) << "left the list with the null race day, not added in game";
+    EXPECT_EQ(Game().GetCurrentTier()->GetCollectionKey(), kFirstTier);
 }
 
 } // namespace

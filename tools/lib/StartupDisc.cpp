@@ -127,6 +127,7 @@ field NumHeats int
 field CashValue float
 field LocalizationTag int
 field TrackLength float
+field TrackRegion int
 field Variant int
 field HandicapMode int
 field PlayerCarType char*

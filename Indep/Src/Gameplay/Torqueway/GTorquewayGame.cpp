@@ -7,6 +7,18 @@
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GHubKeys.hpp"
 #include "Gameplay/Torqueway/GTier.hpp"
+#include "Gameplay/Torqueway/GTorquewayGameKeys.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "Gameplay/GManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Frontend/FEManagerTables.hpp"
+#include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/Startup.hpp"
+#include "World/RaceStarter.hpp"
+#include "generated/Events/EQuitToFE.hpp"
 #include "Gameplay/GSaveBlockKeys.hpp"
 #include "Nokra/bPrintf.hpp"
 
@@ -113,6 +125,159 @@ GHub *GTorquewayGame::GetHubFromIndex(int index) const {
 
 GTier *GTorquewayGame::GetTierFromIndex(int index) const {
     return index >= 0 && index < GetTierCount() ? mTiers[static_cast<size_t>(index)].get() : nullptr;
+}
+
+namespace {
+
+constexpr uint32_t kTrackRegion = Attrib::StringToKeyConst("TrackRegion");
+// A race day's track number: its track's region plus 1000; 0 without one.
+int TrackNumberOf(const GHub *hub) {
+    const auto *track = static_cast<const uint32_t *>(hub->GetGameplayObj().GetAttributePointer(HubKeys::kTrack, 0));
+    if (!track || !*track)
+        return 0;
+    const Attrib::Gen::gameplay collection(*track);
+    const auto *region = static_cast<const int32_t *>(collection.GetAttributePointer(kTrackRegion, 0));
+    return region ? *region + 1000 : 0;
+}
+
+GActivity *ActivityOf(uint32_t key) {
+    return GManager::Get() ? dynamic_cast<GActivity *>(GManager::Get()->FindInstance(key)) : nullptr;
+}
+
+} // namespace
+
+void GTorquewayGame::SetCurrentTier(GTier *tier) {
+    if (tier && mCurrentTier && tier->GetCollectionKey() == mCurrentTier->GetCollectionKey())
+        return;
+    GManager *manager = GManager::Get();
+    if (mCurrentTier && manager) {
+        manager->RemoveRestartActivity(mCurrentTier->GetCollectionKey());
+        if (GActivity *activity = ActivityOf(mCurrentTier->GetCollectionKey()))
+            if (activity->GetIsRunning()) {
+                activity->SerializeVars(false);
+                activity->Suspend();
+            }
+    }
+    mCurrentTier = tier;
+    if (tier && manager)
+        manager->AddResartActivity(tier->GetCollectionKey());
+}
+
+bool GTorquewayGame::SetCurrentHub(GHub *hub) {
+    GManager *manager = GManager::Get();
+    if (mCurrentHub && manager)
+        manager->RemoveRestartActivity(mCurrentHub->GetCollectionKey());
+    mCurrentHub = hub;
+    GHub::sCurrentHub = hub;
+    if (!hub) {
+        if (manager)
+            manager->mOverrideFreeRoamStartMarker = 0;
+        return false;
+    }
+    SetCurrentTier(hub->GetTier());
+    const auto *marker =
+        static_cast<const uint32_t *>(hub->GetGameplayObj().GetAttributePointer(HubKeys::kRespawnMarker, 0));
+    if (manager)
+        manager->mOverrideFreeRoamStartMarker = marker ? *marker : 0;
+    const int before = TheRaceParameters.TrackNumber;
+    TheRaceParameters.TrackNumber = TrackNumberOf(hub);
+    const uint32_t key = hub->GetCollectionKey();
+    if (TheGameFlowManager.IsInFrontend()) {
+        if (manager)
+            manager->AddResartActivity(key);
+        return false;
+    }
+    if (TheRaceParameters.TrackNumber != before) {
+        if (manager)
+            manager->AddResartActivity(key);
+        FeChyron::Dismiss();
+        TheGameFlowManager.ReloadTrack();
+        return true;
+    }
+    if (GActivity *activity = ActivityOf(key))
+        activity->Run();
+    return false;
+}
+
+void GTorquewayGame::DDayFlowDone() {
+    if (sDDayFlowDone)
+        return;
+    sDDayFlowDone = true;
+    GCareer::sCareerSaveInfo.mDDayFlowDone = 1;
+    GIMessageAdapter::Set(1);
+    GTier *tier = GetTier(CareerGameKeys::kFirstTier);
+    SetCurrentTier(tier);
+    GCareer::UnlockTier(tier);
+    GHub *hub = GetHub(CareerGameKeys::kFirstHub);
+    SetCurrentHub(hub);
+    GCareer::UnlockHub(hub);
+    if (!TheGameFlowManager.IsInFrontend())
+        EQuitToFE::Create(FEENTRY_HUBMAP, 0);
+}
+
+void GTorquewayGame::StartNewCareer() {
+    sDDayFlowDone = false;
+    for (auto &tier : mTiers)
+        tier->Reset();
+    GHub::ClearInProgressFlags();
+    mEliteOrgUnlockFlags = 0;
+    mGripTrackRecordCount = mDragTrackRecordCount = mDriftTrackRecordCount = mSpeedTrackRecordCount = 0;
+    if (SkipCareerIntro) {
+        DDayFlowDone();
+    } else {
+        SetCurrentTier(GetTier(CareerGameKeys::kDDayTier));
+        // The D-Day race day is made current without joining the restart list.
+        if (mCurrentHub && GManager::Get())
+            GManager::Get()->RemoveRestartActivity(mCurrentHub->GetCollectionKey());
+        mCurrentHub = GetHub(HubKeys::kDDayHub);
+        GHub::sCurrentHub = mCurrentHub;
+        if (mCurrentHub)
+            TheRaceParameters.TrackNumber = TrackNumberOf(mCurrentHub);
+        if (GRaceDatabase *db = GRaceDatabase::mObj)
+            if (const GRaceParameters *race = db->GetRaceFromHash(CareerGameKeys::kDDayRace))
+                if (GRaceCustom *custom = db->AllocCustomRace(race)) {
+                    db->SetStartupRace(custom, GRace::kRaceContext_Career);
+                    db->FreeCustomRace(custom);
+                }
+    }
+    if (mCurrentHub)
+        mCurrentHub->SetRequestedEventKey(CareerGameKeys::kDDayRace);
+}
+
+void GTorquewayGame::IncTrackRecordsBroken(int mode) {
+    if (!mCurrentHub)
+        return;
+    switch (mode) {
+    case 1:
+        ++mGripTrackRecordCount;
+        break;
+    case 2:
+        ++mSpeedTrackRecordCount;
+        break;
+    case 3:
+        ++mDragTrackRecordCount;
+        break;
+    case 4:
+        ++mDriftTrackRecordCount;
+        break;
+    default:
+        break;
+    }
+}
+
+uint32_t GTorquewayGame::GetTrackRecordCount(int mode) const {
+    switch (mode) {
+    case 1:
+        return mGripTrackRecordCount;
+    case 2:
+        return mSpeedTrackRecordCount;
+    case 3:
+        return mDragTrackRecordCount;
+    case 4:
+        return mDriftTrackRecordCount;
+    default:
+        return 0;
+    }
 }
 
 bool GTorquewayGame::ShouldPlayCareerMovie() {

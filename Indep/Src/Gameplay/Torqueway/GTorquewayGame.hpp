@@ -30,8 +30,22 @@ public:
     void ReleaseTierList();
     static bool ShouldPlayCareerMovie();
 
-    static void DDayFlowDone() { sDDayFlowDone = true; }
+    // Since the program started or the last new career.
     static inline bool sDDayFlowDone = false;
+    // The opening flow is over: the first tier and race day become current
+    // and open, the career goes to the race-day map. Once per new career.
+    void DDayFlowDone();
+    // A new career: tiers and counters reset, then the D-Day opening (or,
+    // with SkipCareerIntro, straight to the first tier).
+    void StartNewCareer();
+    // The race day the career stands at; true when the change started a
+    // track reload.
+    bool SetCurrentHub(GHub *hub);
+    GHub *GetCurrentHubObj() const { return mCurrentHub; }
+    void SetCurrentTier(GTier *tier);
+    GTier *GetCurrentTier() const { return mCurrentTier; }
+    void IncTrackRecordsBroken(int mode);
+    uint32_t GetTrackRecordCount(int mode) const;
 
     // The running career game; null outside one.
     static inline GTorquewayGame *mObj = nullptr;
@@ -71,6 +85,8 @@ public:
     uint8_t mEliteOrgUnlockFlags = 0;
 
 protected:
+    GHub *mCurrentHub = nullptr;
+    GTier *mCurrentTier = nullptr;
     std::vector<std::unique_ptr<GHub>> mHubs;
     std::map<uint32_t, GHub *> mHubsSet;
     std::vector<std::unique_ptr<GTier>> mTiers;
