@@ -19,6 +19,8 @@
 #include "Gameplay/Torqueway/GTier.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/Messages/MHubNotifyProgress.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
+#include "Lua/Torqueway/LuaCareerBinders.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "Support/GameFakes.hpp"
@@ -476,6 +478,80 @@ TEST_F(DDay, InGameTheSameTrackRunsTheRaceDaysActivityWithoutAReload) {
     EXPECT_FALSE(Game().SetCurrentHub(Game().GetHub(kFirstHub))) << "the track stays: no reload";
     EXPECT_FALSE(Restarts(kFirstHub)) << "left the list with the null race day, not added in game";
     EXPECT_EQ(Game().GetCurrentTier()->GetCollectionKey(), kFirstTier);
+}
+
+} // namespace
+
+namespace {
+
+// The value a script reading the global `name` gets, left on the stack.
+void Read(lua_State *L, const char *name) {
+    lua_pushstring(L, name);
+    ASSERT_EQ(LuaBindery::DoCustomLookup(L), 1) << name;
+    // Keep the value only: swap it under the name, drop the name.
+    lua_insert(L, -2);
+    lua_pop(L, 1);
+}
+
+// receiver:method(args...) with results left on the stack.
+template <class... P> int CallMethod(lua_State *L, int results, const char *method, P... pushers) {
+    lua_pushvalue(L, -1);
+    lua_pushstring(L, method);
+    lua_gettable(L, -2);
+    lua_insert(L, -2);
+    (pushers(), ...);
+    return lua_pcall(L, 1 + static_cast<int>(sizeof...(P)), results, 0);
+}
+
+TEST_F(DDay, ScriptsSeeTheCurrentRaceDayAndTierWhenTheyReadThem) {
+    ASSERT_EQ(LuaRuntimeBase::mObj, nullptr);
+    LuaRuntime::Init(0x40000);
+    lua_State *L = LuaRuntimeBase::mObj->GetState();
+    LuaBindery::Init();
+    LuaBindery::fObj->BindToGameCode(L);
+
+    Read(L, "GHub");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "no race day yet";
+    Read(L, "GTier");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    Read(L, "GRaceParameters");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "no race";
+    lua_settop(L, 0);
+
+    GHub *first = Game().GetHub(kFirstHub);
+    Game().SetCurrentHub(first);
+    Read(L, "GHub");
+    EXPECT_EQ(LuaBind::ToObject<GHub>(L, -1), first);
+    ASSERT_EQ(CallMethod(L, 1, "IsCareer"), 0);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_pop(L, 1);
+    ASSERT_EQ(CallMethod(L, 0, "SetSelectedEventIndex", [&] { lua_pushnumber(L, 3); }), 0);
+    EXPECT_EQ(first->GetSelectedEventIndex(), 3u);
+    lua_settop(L, 0);
+    Game().SetCurrentHub(Game().GetHub(kDDayHub));
+    Read(L, "GHub");
+    EXPECT_EQ(LuaBind::ToObject<GHub>(L, -1), Game().GetHub(kDDayHub)) << "the new race day";
+    lua_settop(L, 0);
+
+    Read(L, "GTier");
+    ASSERT_EQ(LuaBind::ToObject<GTier>(L, -1), Game().GetTier(kDDayTier));
+    ASSERT_EQ(CallMethod(L, 1, "GetHubWonThreshold"), 0);
+    EXPECT_EQ(lua_tonumber(L, -1), 0.0f) << "the database's default";
+    lua_pop(L, 1);
+    ASSERT_EQ(CallMethod(L, 0, "IncrementHubWon"), 0);
+    EXPECT_EQ(Game().GetTier(kDDayTier)->GetHubWonCount(), 1u);
+    lua_settop(L, 0);
+
+    // The career game itself, captured when bound.
+    lua_pushstring(L, "TorquewayGame");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    EXPECT_EQ(LuaBind::ToObject<GTorquewayGame>(L, -1), GTorquewayGame::mObj);
+    Game().IncTrackRecordsBroken(3);
+    ASSERT_EQ(CallMethod(L, 1, "GetTrackRecordCount", [&] { lua_pushnumber(L, 3); }), 0);
+    EXPECT_EQ(lua_tonumber(L, -1), 1.0f);
+    lua_settop(L, 0);
+    LuaBindery::Shutdown();
+    LuaRuntime::Shutdown();
 }
 
 } // namespace

@@ -139,6 +139,9 @@ field InitiallyUnlocked bool
 field TestOnlyHub bool
 field CEOnly bool
 field IsDLC bool
+field HubWonThreshold int
+field HubDominateThreshold int
+field HubRecordThreshold int
 field DDayRace bool
 field BossRace bool
 field PursuitRace bool

@@ -38,6 +38,9 @@ constexpr uint32_t kInitiallyUnlocked = Attrib::StringToKeyConst("InitiallyUnloc
 constexpr uint32_t kTestOnlyHub = Attrib::StringToKeyConst("TestOnlyHub");
 constexpr uint32_t kCEOnly = Attrib::StringToKeyConst("CEOnly");
 constexpr uint32_t kIsDLC = Attrib::StringToKeyConst("IsDLC");
+constexpr uint32_t kHubWonThreshold = Attrib::StringToKeyConst("HubWonThreshold");
+constexpr uint32_t kHubDominateThreshold = Attrib::StringToKeyConst("HubDominateThreshold");
+constexpr uint32_t kHubRecordThreshold = Attrib::StringToKeyConst("HubRecordThreshold");
 
 // The race day of a new career's opening flow.
 constexpr uint32_t kDDayHub = 0x605EDDD2u;

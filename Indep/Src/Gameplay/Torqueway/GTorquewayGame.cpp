@@ -15,6 +15,7 @@
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Frontend/FEManagerTables.hpp"
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
+#include "Lua/Torqueway/LuaCareerBinders.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "World/RaceStarter.hpp"
@@ -52,7 +53,9 @@ std::vector<uint32_t> ChildrenOf(uint32_t parent) {
 
 } // namespace
 
-GTorquewayGame::GTorquewayGame() = default;
+GTorquewayGame::GTorquewayGame()
+    : mHubBinder(std::make_unique<LuaHubBinder>()), mTierBinder(std::make_unique<LuaTierBinder>()),
+      mRaceParametersBinder(std::make_unique<LuaRaceParametersBinder>()) {}
 
 GTorquewayGame::~GTorquewayGame() {
     if (mObj == this)

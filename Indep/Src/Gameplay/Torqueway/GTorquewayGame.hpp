@@ -10,6 +10,9 @@ class GHub;
 class GIOpponent;
 class GTier;
 class GRuntimeInstance;
+class LuaHubBinder;
+class LuaTierBinder;
+class LuaRaceParametersBinder;
 
 class GTorquewayGame {
 public:
@@ -90,4 +93,8 @@ protected:
     std::vector<std::unique_ptr<GHub>> mHubs;
     std::map<uint32_t, GHub *> mHubsSet;
     std::vector<std::unique_ptr<GTier>> mTiers;
+    // The career's objects for scripts, listed in this order.
+    std::unique_ptr<LuaHubBinder> mHubBinder;
+    std::unique_ptr<LuaTierBinder> mTierBinder;
+    std::unique_ptr<LuaRaceParametersBinder> mRaceParametersBinder;
 };
