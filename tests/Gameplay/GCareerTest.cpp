@@ -225,8 +225,8 @@ TEST_F(Career, MoreStoredRaceDaysThanTheGameHasStillReachTheBlocksAfterThem) {
     const std::vector<GCareerItemSaveInfo> mine = GCareer::sHubData;
     GCareer::sHubData.resize(40);
     for (size_t i = 0; i < 40; ++i)
-        GCareer::sHubData[i] = GCareerItemSaveInfo{i < kept ? mine[i].mCollection : 1000u + uint32_t(i), 2,
-                                                   uint32_t(i)};
+        GCareer::sHubData[i] =
+            GCareerItemSaveInfo{i < kept ? mine[i].mCollection : 1000u + uint32_t(i), 2, uint32_t(i)};
     GMoviePlayer::Get()->Queue("FMV09_Nitrocide");
     mGame.mDriftTrackRecordCount = 6;
     std::vector<uint8_t> part(3072);
@@ -255,9 +255,7 @@ TEST_F(Career, APartThatRunsPastItsBudgetFailsAndLeavesTheCareerReset) {
     ASSERT_TRUE(GCareer::SerializeCareerData(p, part.data(), 3072, written));
     EXPECT_FALSE(GCareer::SerializeCareerData(p = part.data(), part.data(), written - 1, written))
         << "one byte short";
-    const struct {
-        uint32_t at, value;
-    } damages[] = {{224, 200}, {224, 0xFFFFFFFFu}};
+    const struct { uint32_t at, value; } damages[] = {{224, 200}, {224, 0xFFFFFFFFu}};
     for (const auto &d : damages) {
         std::vector<uint8_t> bad = part;
         std::memcpy(bad.data() + d.at, &d.value, 4);

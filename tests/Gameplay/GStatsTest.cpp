@@ -56,7 +56,7 @@ TEST_F(Stats, OperationsAndKeysOutsideTheTable) {
     const struct {
         StatOp op;
         float value, expected;
-    } ops[] = {{SOP_MAX, 2.0f, 3.0f}, {SOP_MAX, 7.0f, 7.0f}, {SOP_MIN, 9.0f, 7.0f},
+    } ops[] = {{SOP_MAX, 2.0f, 3.0f},   {SOP_MAX, 7.0f, 7.0f}, {SOP_MIN, 9.0f, 7.0f},
                {SOP_MIN, -1.0f, -1.0f}, {SOP_ADD, 1.5f, 0.5f}, {SOP_SET, 8.0f, 8.0f}};
     for (const auto &o : ops) {
         impl->UpdateStat(5, o.value, o.op);
@@ -66,7 +66,8 @@ TEST_F(Stats, OperationsAndKeysOutsideTheTable) {
                                    GStatsImpl::SavableStats::mStats + GStatsImpl::SavableStats::kNumStats);
     for (int key : {-1, -2, -1000, int{StatVars::NUM_TOTAL_KEYS}, 45, 1 << 20})
         request.SetStat(key, 99.0f);
-    EXPECT_TRUE(std::equal(table.begin(), table.end(), GStatsImpl::SavableStats::mStats)) << "nothing changed";
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), GStatsImpl::SavableStats::mStats))
+        << "nothing changed";
 }
 
 TEST_F(Stats, CompletionReachesTheListenerOnceAndReleasesTheRequest) {

@@ -93,7 +93,8 @@ void GiveMarkers(const CareerKeys::MarkerGift *gifts, size_t n, uint32_t key) {
         if (gifts[i].mKey != key)
             continue;
         for (int r = 0; r < gifts[i].mRepairs; ++r)
-            markers->AddPlayerMarker(FEMarkerManager::MARKER_FREEREPAIR, 0, 0, FEMarkerManager::BASKET_GENERAL);
+            markers->AddPlayerMarker(FEMarkerManager::MARKER_FREEREPAIR, 0, 0,
+                                     FEMarkerManager::BASKET_GENERAL);
         for (int r = 0; r < gifts[i].mTotalRepairs; ++r)
             markers->AddPlayerMarker(FEMarkerManager::MARKER_FREETOTALREPAIR, 0, 0,
                                      FEMarkerManager::BASKET_GENERAL);
@@ -336,7 +337,8 @@ int GCareer::GetNumCareerHubs() {
 }
 
 int GCareer::GetNumWonHubs() {
-    return CountCareerHubs([](const GCareerItemSaveInfo &r) { return (r.mFlags & GCareerItemSaveInfo::kFlag_Won) != 0; });
+    return CountCareerHubs(
+        [](const GCareerItemSaveInfo &r) { return (r.mFlags & GCareerItemSaveInfo::kFlag_Won) != 0; });
 }
 
 int GCareer::GetNumDominatedHubs() {

@@ -13,11 +13,7 @@ struct MarkerGift {
 };
 
 constexpr MarkerGift kHubGifts[] = {
-    {0xD8243C7Cu, 5, 5},
-    {0xFA5D360Au, 5, 3},
-    {0xB1C976EFu, 5, 3},
-    {0x882A5A72u, 5, 3},
-    {0x258D62FCu, 5, 3},
+    {0xD8243C7Cu, 5, 5}, {0xFA5D360Au, 5, 3}, {0xB1C976EFu, 5, 3}, {0x882A5A72u, 5, 3}, {0x258D62FCu, 5, 3},
 };
 constexpr MarkerGift kTierGifts[] = {
     {0xC48E4F03u, 3, 1},

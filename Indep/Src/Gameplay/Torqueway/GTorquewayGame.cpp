@@ -36,7 +36,8 @@ constexpr uint32_t kHubParent = Attrib::StringToKeyConst("hub");
 constexpr uint32_t kTierParent = Attrib::StringToKeyConst("tier");
 
 const Attrib::Class *GameplayClass() {
-    return Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(GameplayKeys::kGameplayClass) : nullptr;
+    return Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(GameplayKeys::kGameplayClass)
+                                   : nullptr;
 }
 
 // The keys of the class's collections whose parent is `parent`, in class order.
@@ -135,7 +136,8 @@ namespace {
 constexpr uint32_t kTrackRegion = Attrib::StringToKeyConst("TrackRegion");
 // A race day's track number: its track's region plus 1000; 0 without one.
 int TrackNumberOf(const GHub *hub) {
-    const auto *track = static_cast<const uint32_t *>(hub->GetGameplayObj().GetAttributePointer(HubKeys::kTrack, 0));
+    const auto *track =
+        static_cast<const uint32_t *>(hub->GetGameplayObj().GetAttributePointer(HubKeys::kTrack, 0));
     if (!track || !*track)
         return 0;
     const Attrib::Gen::gameplay collection(*track);
