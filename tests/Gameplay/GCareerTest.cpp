@@ -23,6 +23,7 @@
 #include "Lua/Torqueway/LuaCareerBinders.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "Support/GameFakes.hpp"
 #include "World/RaceStarter.hpp"
 #include "Support/GameplaySupport.hpp"
@@ -57,33 +58,6 @@ collection gameplay tier_four
 Hubs day_1 day_2 day_3 day_4 day_ce
 )";
 
-class Game : public GTorquewayGame {
-public:
-    GHub *GetHub(uint32_t key) const override {
-        auto it = mHubs.find(key);
-        return it == mHubs.end() ? nullptr : it->second.get();
-    }
-    GTier *GetTier(uint32_t key) const override {
-        auto it = mTiers.find(key);
-        return it == mTiers.end() ? nullptr : it->second.get();
-    }
-    int GetHubCount() const override { return static_cast<int>(mHubOrder.size()); }
-    GHub *GetHubFromIndex(int i) const override { return GetHub(mHubOrder[static_cast<size_t>(i)]); }
-    int GetTierCount() const override { return static_cast<int>(mTierOrder.size()); }
-    GTier *GetTierFromIndex(int i) const override { return GetTier(mTierOrder[static_cast<size_t>(i)]); }
-    void AddHub(uint32_t key) {
-        mHubs[key] = std::make_unique<GHub>(key);
-        mHubOrder.push_back(key);
-    }
-    void AddTier(uint32_t key) {
-        mTiers[key] = std::make_unique<GTier>(key);
-        mTierOrder.push_back(key);
-    }
-    std::map<uint32_t, std::unique_ptr<GHub>> mHubs;
-    std::map<uint32_t, std::unique_ptr<GTier>> mTiers;
-    std::vector<uint32_t> mHubOrder, mTierOrder;
-};
-
 class Career : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,7 +90,7 @@ protected:
     int Markers(FEMarkerManager::ePlayerMarker kind) { return FEMarkerManager::mObj->GetNumMarkers(kind); }
 
     std::unique_ptr<GameplayTest::GameplayData> mData;
-    Game mGame;
+    GameplayTest::CareerGame mGame;
     Fakes::Log mLog;
     UCOM::Object mObject;
     std::vector<std::unique_ptr<Fakes::Player>> mPlayers;

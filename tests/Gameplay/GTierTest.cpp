@@ -11,6 +11,7 @@
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTier.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "Support/GameplaySupport.hpp"
 
 namespace {
@@ -38,44 +39,14 @@ UnlocksTier tier_self
 collection gameplay tier_last
 )";
 
-// A career game that knows the test's race days and tiers.
-class Game : public GTorquewayGame {
-public:
-    GHub *GetHub(uint32_t key) const override {
-        auto it = mHubs.find(key);
-        return it == mHubs.end() ? nullptr : it->second.get();
-    }
-    GTier *GetTier(uint32_t key) const override {
-        auto it = mTiers.find(key);
-        return it == mTiers.end() ? nullptr : it->second.get();
-    }
-    int GetHubCount() const override { return static_cast<int>(mHubOrder.size()); }
-    GHub *GetHubFromIndex(int i) const override { return GetHub(mHubOrder[static_cast<size_t>(i)]); }
-    int GetTierCount() const override { return static_cast<int>(mTierOrder.size()); }
-    GTier *GetTierFromIndex(int i) const override { return GetTier(mTierOrder[static_cast<size_t>(i)]); }
-    void Add(const char *name, bool tier) {
-        const uint32_t key = StringToKey(name);
-        if (tier) {
-            mTiers[key] = std::make_unique<GTier>(key);
-            mTierOrder.push_back(key);
-        } else {
-            mHubs[key] = std::make_unique<GHub>(key);
-            mHubOrder.push_back(key);
-        }
-    }
-    std::vector<uint32_t> mHubOrder, mTierOrder;
-    std::map<uint32_t, std::unique_ptr<GHub>> mHubs;
-    std::map<uint32_t, std::unique_ptr<GTier>> mTiers;
-};
-
 class Tiers : public ::testing::Test {
 protected:
     void SetUp() override {
         mData = std::make_unique<GameplayTest::GameplayData>(kTiers);
         for (const char *day : {"day_open", "day_closed", "day_b_open", "day_b_later"})
-            mGame.Add(day, false);
+            mGame.AddHub(StringToKey(day));
         for (const char *tier : {"tier_a", "tier_b", "tier_self", "tier_last"})
-            mGame.Add(tier, true);
+            mGame.AddTier(StringToKey(tier));
         for (const char *day : {"day_open", "day_closed"})
             mGame.GetHub(StringToKey(day))->SetTier(&Tier("tier_a"));
         for (const char *day : {"day_b_open", "day_b_later"})
@@ -89,14 +60,13 @@ protected:
         GCareer::sTierData.clear();
         GCareer::ClearNewHubUnlocks();
         GCareer::sNewTierDominated = nullptr;
-        mGame.mHubs.clear();
-        mGame.mTiers.clear();
+        mGame.Clear();
         mData.reset();
     }
     GTier &Tier(const char *name) { return *mGame.GetTier(StringToKey(name)); }
 
     std::unique_ptr<GameplayTest::GameplayData> mData;
-    Game mGame;
+    GameplayTest::CareerGame mGame;
 };
 
 TEST_F(Tiers, CountsKeepThePreviousValueUntilReset) {

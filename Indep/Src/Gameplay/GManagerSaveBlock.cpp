@@ -7,6 +7,7 @@
 // it has, before anything is reset: a refused block changes nothing.
 
 #include <algorithm>
+#include <type_traits>
 #include <cstring>
 #include <vector>
 
@@ -166,48 +167,32 @@ bool GManager::SerializeGameplayData(uint8_t *buffer, uint32_t size) {
     if (!align())
         return false;
 
-    SavedTimerInfo timers[kNumTimers];
-    const int numTimers = SaveTimerInfo(timers);
-    if (!room(sizeof(timers)))
-        return false;
-    std::memcpy(p, timers, sizeof(SavedTimerInfo) * numTimers);
-    p += sizeof(SavedTimerInfo) * numTimers;
-    h.mNumSavedTimers = static_cast<uint32_t>(numTimers);
-    if (!align())
-        return false;
+    // One part: its records copied whole, then the next boundary.
+    auto put = [&](const auto &records, uint32_t &stored) {
+        using Record = typename std::decay_t<decltype(records)>::value_type;
+        const uint64_t bytes = uint64_t(records.size()) * sizeof(Record);
+        if (!room(bytes))
+            return false;
+        if (bytes)
+            std::memcpy(static_cast<void *>(p), records.data(), static_cast<size_t>(bytes));
+        p += bytes;
+        stored = static_cast<uint32_t>(records.size());
+        return align();
+    };
 
+    std::vector<SavedTimerInfo> timers(kNumTimers);
+    timers.resize(static_cast<size_t>(SaveTimerInfo(timers.data())));
     std::vector<MilestoneTypeInfo> types(mMilestoneTypeInfo.size());
-    h.mNumMilestoneTypes = static_cast<uint32_t>(types.empty() ? 0 : SaveMilestoneInfo(types.data()));
-    if (!room(uint64_t(h.mNumMilestoneTypes) * sizeof(MilestoneTypeInfo)))
-        return false;
-    if (h.mNumMilestoneTypes)
-        std::memcpy(p, types.data(), h.mNumMilestoneTypes * sizeof(MilestoneTypeInfo));
-    p += h.mNumMilestoneTypes * sizeof(MilestoneTypeInfo);
-    if (!align())
-        return false;
-
-    h.mNumMilestoneRecords = GetNumMilestones();
-    if (!room(uint64_t(h.mNumMilestoneRecords) * sizeof(GMilestone)))
-        return false;
-    if (h.mNumMilestoneRecords) {
-        std::vector<GMilestone> m(h.mNumMilestoneRecords);
-        SaveMilestones(m.data());
-        std::memcpy(static_cast<void *>(p), m.data(), m.size() * sizeof(GMilestone));
-    }
-    p += h.mNumMilestoneRecords * sizeof(GMilestone);
-    if (!align())
-        return false;
-
-    h.mNumSpeedTrapRecords = GetNumSpeedTraps();
-    if (!room(uint64_t(h.mNumSpeedTrapRecords) * sizeof(GSpeedTrap)))
-        return false;
-    if (h.mNumSpeedTrapRecords) {
-        std::vector<GSpeedTrap> t(h.mNumSpeedTrapRecords);
-        SaveSpeedTraps(t.data());
-        std::memcpy(static_cast<void *>(p), t.data(), t.size() * sizeof(GSpeedTrap));
-    }
-    p += h.mNumSpeedTrapRecords * sizeof(GSpeedTrap);
-    if (!align())
+    if (!types.empty())
+        types.resize(static_cast<size_t>(SaveMilestoneInfo(types.data())));
+    std::vector<GMilestone> milestones(GetNumMilestones());
+    if (!milestones.empty())
+        SaveMilestones(milestones.data());
+    std::vector<GSpeedTrap> traps(GetNumSpeedTraps());
+    if (!traps.empty())
+        SaveSpeedTraps(traps.data());
+    if (!put(timers, h.mNumSavedTimers) || !put(types, h.mNumMilestoneTypes) ||
+        !put(milestones, h.mNumMilestoneRecords) || !put(traps, h.mNumSpeedTrapRecords))
         return false;
 
     h.mNumHidingSpotFlags = kNumHidingSpotFlags;
@@ -223,14 +208,8 @@ bool GManager::SerializeGameplayData(uint8_t *buffer, uint32_t size) {
     if (!align())
         return false;
 
-    h.mNumPendingSMS = static_cast<uint32_t>(mPendingSMS.size());
-    if (!room(uint64_t(h.mNumPendingSMS) * 4))
-        return false;
-    for (int id : mPendingSMS) {
-        std::memcpy(p, &id, 4);
-        p += 4;
-    }
-    if (!align())
+    const std::vector<int32_t> sms(mPendingSMS.begin(), mPendingSMS.end());
+    if (!put(sms, h.mNumPendingSMS))
         return false;
 
     if (!room(2 * kMarkerSlotBytes))
