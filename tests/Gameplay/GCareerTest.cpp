@@ -82,6 +82,8 @@ protected:
         GCareer::sTierData.clear();
         GCareer::ResetCareerData();
         mPlayers.clear();
+        // The race days and tiers go before the data they read.
+        mGame.Clear();
         mData.reset();
         EventSys::ClearQueues(-1);
     }
