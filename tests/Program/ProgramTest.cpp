@@ -1529,7 +1529,18 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (22 textures").size(), 1u)
+    // One texture for each of the pack's lines.
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    std::ifstream list(std::string(source ? source : ".") + "/data/render/GLOBALA.textures");
+    ASSERT_TRUE(list.good());
+    int textures = 0;
+    for (std::string line; std::getline(list, line);)
+        textures += line.rfind("texture ", 0) == 0;
+    EXPECT_GT(textures, 20);
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (" +
+                                  std::to_string(textures) + " textures")
+                  .size(),
+              1u)
         << r.Output;
     EXPECT_EQ(
         Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (3 solids, 0 of them invalid)")
