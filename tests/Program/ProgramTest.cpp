@@ -208,6 +208,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "memory-card layer",
                                          "front-end vault released",
                                          "gameplay manager",
+                                         "career",
                                          "racing-line manager",
                                          "props",
                                          "physics tables",
