@@ -22,6 +22,7 @@
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
 #include "World/FogQuery.hpp"
+#include "World/WeatherMan.hpp"
 #include "World/WorldScenery.hpp"
 
 #include <algorithm>
@@ -598,9 +599,9 @@ unsigned int *eBuildFogMesh(int xpos, int ypos, unsigned short rotation, unsigne
                 p.Ad(UV, Uv(Half(x), Half(y)));
                 uint64_t colour;
                 if (fogType == HORIZON_FOG) {
-                    unsigned int c32 = 128u << 24;
-                    getHorizonColour(view, x, y, &c32);
-                    colour = c32 | kOne;
+                    unsigned int r = 0, g = 0, b = 0, a = 128;
+                    getHorizonColour(view, x, y, &r, &g, &b, &a);
+                    colour = Rgbaq(r, g, b, a);
                 } else {
                     colour =
                         Rgbaq(128, 128, 128,
