@@ -17,14 +17,8 @@ int IdOf(const eView *view) {
 }
 } // namespace
 
-void StuffSun(eView *view) {
-    FrameTraceNote("StuffSun", IdOf(view));
-}
 void TestLensFlare() {
     FrameTraceNote("TestLensFlare");
-}
-void eRenderOccludedFlares(eDmaChain *, eDmaChain *) {
-    FrameTraceNote("eRenderOccludedFlares");
 }
 void EmitterSystem::Render(View *view, int effect) {
     if (EnableParticleSystem)
