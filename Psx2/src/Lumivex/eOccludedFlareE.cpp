@@ -56,23 +56,6 @@ struct MaskImage {
     }
 };
 MaskImage *sMaskImage = nullptr;
-int sMaskImageFrame = -1;
-
-// The mask image into GS memory once per frame, from the arena where the
-// DMA reads it.
-void UploadMaskImage(eDmaChain *chain) {
-    if (sMaskImageFrame == eFrameCounter)
-        return;
-    if (!sMaskImage) {
-        void *p = bMalloc(sizeof(MaskImage), bMemoryAlignmentFlags(128));
-        if (!p)
-            return;
-        sMaskImage = new (p) MaskImage;
-    }
-    const unsigned int base = static_cast<unsigned int>(Seven()->FrameAddress + kMaskImagePage) * 32;
-    AttachImageDataPacketDMA(chain, sMaskImage->Index, base, sizeof(MaskImage) / 16, PSMT8, 2, kBlock, kBlock, 1);
-    sMaskImageFrame = eFrameCounter;
-}
 
 // The mask image read through the palette at the corner of render target 7;
 // cld 1 loads that palette.
@@ -101,9 +84,10 @@ struct SavedBlend {
 
 } // namespace
 
-OccludedFlare::OccludedFlare(float centre_x, float centre_y, const ePoly &poly, TextureInfo *texture, eView *view)
-    : mCentreX(static_cast<int32_t>(centre_x)), mCentreY(static_cast<int32_t>(centre_y)), mPoly(poly), mTex(texture),
-      mView(view) {
+OccludedFlare::OccludedFlare(float centre_x, float centre_y, const ePoly &poly, TextureInfo *texture,
+                             eView *view)
+    : mCentreX(static_cast<int32_t>(centre_x)), mCentreY(static_cast<int32_t>(centre_y)), mPoly(poly),
+      mTex(texture), mView(view) {
     float f = 1.0f;
     const float x = static_cast<float>(mCentreX), y = static_cast<float>(mCentreY);
     const eRenderTarget *main = MainDraw0Context;
@@ -134,11 +118,25 @@ void OccludedFlare::DiscardAll() {
         delete f;
 }
 
+void eUploadFlareMaskImage(eDmaChain *chain) {
+    if (!chain || !Seven())
+        return;
+    if (!sMaskImage) {
+        void *p = bMalloc(sizeof(MaskImage), bMemoryAlignmentFlags(128));
+        if (!p)
+            return;
+        sMaskImage = new (p) MaskImage;
+    }
+    const unsigned int base = static_cast<unsigned int>(Seven()->FrameAddress + kMaskImagePage) * 32;
+    AttachImageDataPacketDMA(chain, sMaskImage->Index, base, sizeof(MaskImage) / 16, PSMT8, 2, kBlock, kBlock,
+                             1);
+}
+
 void eCaptureDepth(eRenderTarget *target, eDmaChain *chain, int x, int y) {
     eRenderTarget *seven = Seven();
     if (!target || !chain || !seven || !target->DrawContextData[DRAW_CONTEXT_SOLID_NOZ])
         return;
-    constexpr unsigned int kRegs = 16;
+    constexpr unsigned int kRegs = 17;
     auto *start = static_cast<uint64_t *>(FrameMalloc((kRegs + 4) * 16));
     if (!start)
         return; // counted in the frame's allocation failures
@@ -154,6 +152,8 @@ void eCaptureDepth(eRenderTarget *target, eDmaChain *chain, int x, int y) {
     p.Ad(FRAME_1, alphaOnly);
     p.Ad(ZBUF_1, zRead);
     p.Ad(XYOFFSET_1, 0);
+    p.Ad(SCISSOR_1, uint64_t(static_cast<uint32_t>(target->FrameWidth - 1) & 0x7FF) << 16 |
+                        uint64_t(static_cast<uint32_t>(target->FrameHeight - 1) & 0x7FF) << 48);
     p.Ad(TEST_1, kTest_ZAlways);
     p.Ad(PRIM, 6); // sprite, no texture, no blending
     p.Ad(RGBAQ, Rgbaq(0, 0, 0, 0));
@@ -168,7 +168,8 @@ void eCaptureDepth(eRenderTarget *target, eDmaChain *chain, int x, int y) {
                         uint64_t(static_cast<uint32_t>(seven->FrameAddress) * 32 & 0x3FFF) << 32 |
                         uint64_t(static_cast<uint32_t>(seven->FrameWidth / 64) & 0x3F) << 48 |
                         uint64_t(PSMCT32) << 56);
-    p.Ad(TRXPOS, uint64_t(static_cast<uint32_t>(bx) & 0x7FF) | uint64_t(static_cast<uint32_t>(by) & 0x7FF) << 16);
+    p.Ad(TRXPOS, uint64_t(static_cast<uint32_t>(bx) & 0x7FF) | uint64_t(static_cast<uint32_t>(by) & 0x7FF)
+                                                                   << 16);
     p.Ad(TRXREG, uint64_t(kBlock) | uint64_t(kBlock) << 32);
     // The copy inside GS memory; the target's own context comes back after.
     p.Raw(2, TRXDIR); // local to local
@@ -193,12 +194,7 @@ void StuffFlareDepthIntoPalette(eRenderTarget *target, eDmaChain *chain, const T
     chain->Add(start, start + 2 * 4);
 }
 
-namespace {
-
-// The mask over the flare's quad: the mask image read through the loaded
-// palette, each sample's alpha times the vertex alpha into the frame's
-// alpha only.
-void StuffMask(eRenderTarget *target, eDmaChain *chain, const OccludedFlare &flare) {
+void eStuffFlareMask(eRenderTarget *target, eDmaChain *chain, const OccludedFlare &flare) {
     eRenderTarget *seven = Seven();
     if (!target || !chain || !seven || !target->DrawContextData[DRAW_CONTEXT_SOLID_NOZ])
         return;
@@ -228,6 +224,8 @@ void StuffMask(eRenderTarget *target, eDmaChain *chain, const OccludedFlare &fla
     chain->Add(start, start + 2 * (kQw + 4));
 }
 
+namespace {
+
 void CloseBatch(eDmaChain *chain, eDmaChain *second, SavedBlend &saved) {
     if (!saved.Texture)
         return;
@@ -244,9 +242,10 @@ void OccludedFlare::RenderAll(eDmaChain *chain, eDmaChain *second_chain) {
     gOccludedFlareStats = OccludedFlareStats{};
     SavedBlend batch;
     TextureInfo *previous = nullptr;
-    if (!sFlareList.IsEmpty() && chain)
-        UploadMaskImage(chain);
-    for (OccludedFlare *flare = sFlareList.GetHead(); flare != sFlareList.EndOfList(); flare = flare->GetNext()) {
+    if (!sFlareList.IsEmpty())
+        eUploadFlareMaskImage(chain);
+    for (OccludedFlare *flare = sFlareList.GetHead(); flare != sFlareList.EndOfList();
+         flare = flare->GetNext()) {
         TextureInfo *tex = flare->mTex;
         if (!chain || !tex || !tex->GetPlatInfo())
             continue;
@@ -268,14 +267,14 @@ void OccludedFlare::RenderAll(eDmaChain *chain, eDmaChain *second_chain) {
             continue;
         }
         const int x = flare->mCentreX + target->ScissorX, y = flare->mCentreY + target->ScissorY;
-        if (x < target->ScissorX - 8 || x > target->ScissorX + target->ScissorW + 8 || y < target->ScissorY - 8 ||
-            y > target->ScissorH + target->ScissorY + 8) {
+        if (x < target->ScissorX - 8 || x > target->ScissorX + target->ScissorW + 8 ||
+            y < target->ScissorY - 8 || y > target->ScissorH + target->ScissorY + 8) {
             ++gOccludedFlareStats.Skipped;
             continue;
         }
         eCaptureDepth(target, chain, x, y);
         StuffFlareDepthIntoPalette(target, chain, tex);
-        StuffMask(target, chain, *flare);
+        eStuffFlareMask(target, chain, *flare);
         view->Render(&flare->mPoly, tex, 0);
         ++gOccludedFlareStats.Drawn;
     }

@@ -37,10 +37,15 @@ extern bTList<OccludedFlare> sFlareList;
 // block with its corner at (max(0, x - 8), max(0, y - 8)) of the target,
 // copied to the corner of render target 7.
 void eCaptureDepth(eRenderTarget *target, eDmaChain *chain, int x, int y);
-// The captured block as the palette of the flare's visibility mask, which
-// writes each sample's alpha (times the flare's vertex alpha) into the
-// frame's alpha over the flare's quad; the flare is then blended by it.
+// The mask's index image into GS memory (once before a frame's flares).
+void eUploadFlareMaskImage(eDmaChain *chain);
+// The captured block loaded as the palette of the flare's visibility mask.
 void StuffFlareDepthIntoPalette(eRenderTarget *target, eDmaChain *chain, const TextureInfo *texture);
+// The mask: a 16 x 16 index image read through that palette over the
+// flare's quad, each sample's alpha times the vertex alpha written into the
+// frame's alpha only; the flare, drawn next, is blended by the frame's
+// alpha in place of its own.
+void eStuffFlareMask(eRenderTarget *target, eDmaChain *chain, const OccludedFlare &flare);
 void eRenderOccludedFlares(eDmaChain *chain, eDmaChain *second_chain);
 
 // Development counts of the last RenderAll: flares drawn, skipped off

@@ -63,8 +63,8 @@ void StuffSun(eView *view) {
             continue;
         const float half = l.Size / 2.0f;
         const float sweep = l.SweepAngleAmount * ((x + largest) / (W + 2.0f * largest)) * 65536.0f;
-        const unsigned short angle =
-            static_cast<unsigned short>(static_cast<unsigned int>(l.Angle + static_cast<int>(sweep)) & 0xFFFF);
+        const unsigned short angle = static_cast<unsigned short>(
+            static_cast<unsigned int>(l.Angle + static_cast<int>(sweep)) & 0xFFFF);
         const float c = bCos(angle), s = bSin(angle);
         const float lx = half * (c - s), ly = half * (s + c);
         const float cx = x + l.OffsetX, cy = y + l.OffsetY;
