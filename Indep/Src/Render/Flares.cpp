@@ -17,9 +17,6 @@ int IdOf(const eView *view) {
 }
 } // namespace
 
-void TestLensFlare() {
-    FrameTraceNote("TestLensFlare");
-}
 void EmitterSystem::Render(View *view, int effect) {
     if (EnableParticleSystem)
         FrameTraceNote("EmitterSystem::Render", IdOf(view), effect);
