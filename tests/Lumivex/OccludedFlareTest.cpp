@@ -12,11 +12,15 @@
 #include "Lumivex/eOccludedFlareE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/TextureInfoPlat.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Render/View.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -216,6 +220,41 @@ TEST_F(OccludedFlareGs, EdgeFade) {
         << "queued in order";
     OccludedFlare::DiscardAll();
     EXPECT_EQ(OccludedFlare::Count(), 0);
+}
+
+// Flares in creation order open a texture batch only when the texture
+// changes; those of an inactive view or more than 8 pixels outside the
+// view's scissor are not drawn; all are gone afterwards.
+TEST_F(OccludedFlareGs, BatchesByTextureAndSkipsOffScreenFlares) {
+    Fill(0, 0, 0);
+    std::unique_ptr<TextureInfoPlatInfo> platA(new TextureInfoPlatInfo()), platB(new TextureInfoPlatInfo());
+    TextureInfo a, b;
+    a.SetPlatInfo(platA.get());
+    b.SetPlatInfo(platB.get());
+    platA->AlphaBits = 0x48;
+    View *view = View::GetView(EVIEW_PLAYER1);
+    eRenderTarget *savedTarget = view->GetRenderTarget();
+    const int8_t savedActive = view->Active;
+    view->SetRenderTarget(&draw);
+    view->Active = 1;
+    eSetCurrentRenderTarget(&draw);
+    const ePoly quad = Quad(0, 0, 16, 16, 128);
+    new OccludedFlare(100, 100, quad, &a, view);
+    new OccludedFlare(120, 100, quad, &a, view);
+    new OccludedFlare(140, 100, quad, &b, view);
+    new OccludedFlare(100 + 512 - 100 + 9, 100, quad, &a, view); // 9 past the right edge
+    new OccludedFlare(100, 448 + 8, quad, &a, view);             // 8 below: still drawn
+    new OccludedFlare(160, 100, quad, &b, nullptr);
+    ArenaChain chain;
+    eRenderOccludedFlares(chain.C, chain.C);
+    EXPECT_EQ(gOccludedFlareStats.Batches, 4) << "a, b, a, b";
+    EXPECT_EQ(gOccludedFlareStats.Drawn, 4);
+    EXPECT_EQ(gOccludedFlareStats.Skipped, 2);
+    EXPECT_EQ(OccludedFlare::Count(), 0);
+    EXPECT_EQ(platA->AlphaBits, 0x48) << "the blend is given back";
+    EXPECT_TRUE(chain.Run());
+    view->SetRenderTarget(savedTarget);
+    view->Active = savedActive;
 }
 
 } // namespace

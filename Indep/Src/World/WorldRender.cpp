@@ -51,9 +51,9 @@ unsigned short SkyAngle(float degrees) {
 }
 } // namespace
 
-eModel SkydomeModel;
-eModel SkydomeEnvmapModel;
-eModel SkySpecularModel;
+eModel *SkydomeModel = nullptr;
+eModel *SkydomeEnvmapModel = nullptr;
+eModel *SkySpecularModel = nullptr;
 bMatrix4 SkydomeLocalWorld = kSkyIdentity;
 bMatrix4 SkydomeLocalReflectedWorld = kSkyIdentity;
 bMatrix4 SkySpecularLocalWorld = kSkyIdentity;
@@ -65,7 +65,7 @@ int deblayer[SKY_NUM_LAYERS] = {1, 1, 1, 1, 1};
 unsigned short SkyReflectionSpin = 0;
 
 bool SkyInitModel(eModel *model, bMatrix4 *matrix, unsigned int name_hash) {
-    if (!EnableSky)
+    if (!EnableSky || !model)
         return false;
     if (model->GetNameHash())
         return true;
@@ -90,18 +90,21 @@ bool SkyInitModel(eModel *model, bMatrix4 *matrix, unsigned int name_hash) {
 void NotifySkyLoader() {
     if (!EnableSky)
         return;
-    SkyInitModel(&SkydomeModel, &SkydomeLocalWorld, kSkydomeNameHash);
-    SkyInitModel(&SkydomeEnvmapModel, &SkydomeLocalWorld, bStringHash("SKYDOME_ENVMAP_XENON"));
-    SkyInitModel(&SkySpecularModel, &SkySpecularLocalWorld, kSkySpecularNameHash);
+    for (eModel **model : {&SkydomeModel, &SkydomeEnvmapModel, &SkySpecularModel})
+        if (!*model)
+            *model = new eModel;
+    SkyInitModel(SkydomeModel, &SkydomeLocalWorld, kSkydomeNameHash);
+    SkyInitModel(SkydomeEnvmapModel, &SkydomeLocalWorld, bStringHash("SKYDOME_ENVMAP_XENON"));
+    SkyInitModel(SkySpecularModel, &SkySpecularLocalWorld, kSkySpecularNameHash);
     SkySpecularLocalWorld.v2.z = -1.0f;
     SkydomeLocalReflectedWorld = SkydomeLocalWorld;
     SkydomeLocalReflectedWorld.v2.z = -1.0f;
 }
 
 void NotifySkyUnloader() {
-    SkydomeModel.UnInit();
-    SkydomeEnvmapModel.UnInit();
-    SkySpecularModel.UnInit();
+    for (eModel *model : {SkydomeModel, SkydomeEnvmapModel, SkySpecularModel})
+        if (model)
+            model->UnInit();
     SkydomeLocalWorld = kSkyIdentity;
     SkySpecularLocalWorld = kSkyIdentity;
 }
@@ -158,8 +161,8 @@ void StuffSkyLayer(View *view, SKY_LAYER layer) {
         eMulMatrix(matrix, &spin, matrix);
     }
     eMulMatrix(matrix, &rotation, matrix);
-    eModel *model = main_dome ? &SkydomeModel : &SkydomeEnvmapModel;
-    if (model->GetSolid())
+    eModel *model = main_dome ? SkydomeModel : SkydomeEnvmapModel;
+    if (model && model->GetSolid())
         view->Render(model, matrix, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
@@ -187,10 +190,10 @@ void StuffSpecular(View *view) {
                    bVector4(eye->x, eye->y, eye->z - 50.0f, 1.0f)};
     bMulMatrix(&m[0], &above, &orientation);
     bMulMatrix(&m[1], &below, &orientation);
-    if (!SkySpecularModel.GetSolid())
+    if (!SkySpecularModel || !SkySpecularModel->GetSolid())
         return;
-    view->Render(&SkySpecularModel, &m[0], nullptr, 0, nullptr, nullptr, nullptr);
-    view->Render(&SkySpecularModel, &m[1], nullptr, 0, nullptr, nullptr, nullptr);
+    view->Render(SkySpecularModel, &m[0], nullptr, 0, nullptr, nullptr, nullptr);
+    view->Render(SkySpecularModel, &m[1], nullptr, 0, nullptr, nullptr, nullptr);
 }
 
 SceneryDrawInfo SceneryDrawInfoTable[kNumSceneryDrawInfos];

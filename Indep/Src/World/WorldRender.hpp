@@ -34,9 +34,11 @@ extern int DrawSkyEnvMap;
 extern float MainSkyScale;
 extern int layerEnum; // -1 all layers
 extern int deblayer[SKY_NUM_LAYERS];
-extern eModel SkydomeModel;
-extern eModel SkydomeEnvmapModel;
-extern eModel SkySpecularModel;
+// The sky models come from the model pool in the arena (their list links
+// are 32-bit offsets); null until the first sky load.
+extern eModel *SkydomeModel;
+extern eModel *SkydomeEnvmapModel;
+extern eModel *SkySpecularModel;
 extern bMatrix4 SkydomeLocalWorld;
 extern bMatrix4 SkydomeLocalReflectedWorld;
 extern bMatrix4 SkySpecularLocalWorld;
