@@ -25,6 +25,8 @@
 #include "Render/View.hpp"
 #include "World/Sun/Sun.hpp"
 
+#include "support/BenchGsChain.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -37,19 +39,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kSize = 512;
 
-eDmaChain *Chain() {
-    static eDmaChain *chain = new (bMalloc(sizeof(eDmaChain), bMemoryAlignmentFlags(16))) eDmaChain;
-    return chain;
-}
-
-void Run(eDmaChain *chain) {
-    chain->Terminate(TERMINATE_DEFAULT);
-    sceDmaChan *vif1 = sceDmaGetChan(SCE_DMA_VIF1);
-    vif1->chcr.TTE = 1;
-    sceDmaSend(vif1, &chain->BeginingDmaTag);
-    sceDmaSync(vif1, 0, 0);
-}
-
 SunChunkInfo gSuns[2];
 TextureInfo gTextures[NUM_SUN_TEXTURES];
 LensFlare gFlare(1, 5);
@@ -59,17 +48,7 @@ void Start() {
     if (started)
         return;
     started = true;
-    eDmaInit();
-    InitVRAM();
-    ScreenWidth = kSize, ScreenHeight = kSize;
-    SetScreenBuffers();
-    eInitEnvEffects();
-    eAllocateFrameMallocBuffers(2 * 1024 * 1024, 0);
-    epInitViews();
-    for (eRenderTarget &t : RenderTargets)
-        t.UpdateGifTags(0, 0, 0, 0, nullptr, 0);
-    View *p1 = View::GetView(EVIEW_PLAYER1);
-    p1->Active = 1;
+    View *p1 = BenchStartScreen(kSize);
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
     Host::Gs::PowerOnReset();
     // A building's edge through the sun's block: half the samples hidden.
@@ -121,7 +100,7 @@ void BM_SunLensFlareOcclusionOneView(benchmark::State &state) {
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         eSwapFrameMallocBuffers();
-        eDmaChain *chain = Chain();
+        eDmaChain *chain = BenchChain();
         chain->Init();
         StuffSun(view);
         gFlare.Update(0, &sun, view, 1.0f);
@@ -133,7 +112,7 @@ void BM_SunLensFlareOcclusionOneView(benchmark::State &state) {
             StuffFlareDepthIntoPalette(target, chain, f->mTex);
             eStuffFlareMask(target, chain, *f);
         }
-        Run(chain);
+        BenchRunChain(chain);
         OccludedFlare::DiscardAll();
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(seconds);

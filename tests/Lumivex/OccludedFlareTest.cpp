@@ -17,6 +17,8 @@
 #include "Nokra/bMemory.hpp"
 #include "Render/View.hpp"
 
+#include "Support/GsChainSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,22 +31,6 @@ using Host::Gs::LayoutOf;
 using Host::Gs::Memory;
 using Host::Gs::PowerOnReset;
 constexpr uint32_t PSMZ24 = Host::Gs::PSMZ24;
-
-struct ArenaChain {
-    eDmaChain *C;
-    ArenaChain() {
-        C = new (bMalloc(sizeof(eDmaChain), bMemoryAlignmentFlags(16))) eDmaChain;
-        C->Init();
-    }
-    ~ArenaChain() { bFree(C); }
-    bool Run() {
-        C->Terminate(TERMINATE_DEFAULT);
-        sceDmaChan *chan = sceDmaGetChan(SCE_DMA_VIF1);
-        chan->chcr.TTE = 1;
-        sceDmaSend(chan, &C->BeginingDmaTag);
-        return sceDmaSync(chan, 0, 2000000) == 0;
-    }
-};
 
 ePoly Quad(float x0, float y0, float x1, float y1, uint8_t alpha) {
     ePoly p;
