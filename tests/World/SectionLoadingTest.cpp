@@ -660,6 +660,55 @@ TEST_F(HoleFilling, EachFillerMethodMergesTheHolesAndKeepsTheSectionsBytes) {
     }
 }
 
+// Window merging: the two holes round the window whose blocks all fit in
+// holes outside it become one when its largest block moves out.
+TEST_F(HoleFilling, WindowMergingMovesTheWindowsBlockToTheFirstHoleOutsideThatHoldsIt) {
+    // Blocks of 33 units; holes of 10, 40 and 20 units and the rest of the
+    // pool (40 units, or none).
+    const std::vector<Placed> placed = {{101, 10}, {102, 83}, {103, 136}};
+    struct Case {
+        const char *What;
+        int PoolUnits;
+        int Target;     // units of free block wanted
+        bool Moves;
+        int MovedTo;    // units: where 101 ends up (-1: stays)
+    } cases[] = {
+        // The first window (holes 10 and 40) qualifies: 101 goes to the top of
+        // the first outside hole that holds it, the rest of the pool.
+        {"room below", 209, 83, true, 169},
+        // Nowhere outside a window holds one of its blocks: no window qualifies.
+        {"no room outside", 189, 83, false, -1},
+    };
+    ASSERT_TRUE(mOwnPool);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        mCrc.clear();
+        TheTrackStreamer.CloseMemoryPool();
+        TheTrackStreamer.InitMemoryPool(c.PoolUnits * 128);
+        Place(placed);
+        TSMemoryPool &pool = *TheTrackStreamer.GetMemoryPool();
+        const int base = pool.GetBottomAddress();
+        ForceHoleFillerMethod = 2;
+        const bool moved = TheTrackStreamer.DoHoleFilling(c.Target * 128);
+        ForceHoleFillerMethod = -1;
+        EXPECT_EQ(moved, c.Moves);
+        const TrackStreamingSection *s = TheTrackStreamer.FindSection(101);
+        const int at = static_cast<int>(static_cast<uint8_t *>(s->pMemory.get()) - bGetArenaBase() - base) / 128;
+        EXPECT_EQ(at, c.MovedTo < 0 ? 10 : c.MovedTo);
+        EXPECT_EQ(TheTrackStreamer.NumSectionsMoved, c.Moves ? 1 : 0);
+        if (c.Moves) {
+            EXPECT_GE(pool.GetLargestFreeBlock(), c.Target * 128);
+        }
+        ExpectIntact(placed);
+        TheTrackStreamer.NumSectionsMoved = 0;
+        TheTrackStreamer.CloseRegion();
+        mLoaded.reset();
+        CloseHost();
+    }
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(mPoolSize);
+}
+
 TEST_F(HoleFilling, ActivatedSectionsMoveThroughTheirLoadersAndLentBlocksThroughTheirMover) {
     const std::vector<Placed> placed = {{101, 40, true}, {102, 100}};
     Place(placed);

@@ -30,3 +30,5 @@ void FEManager::Render() {
         cFEng::mInstance->Render();
     FinishedRenderingFEngLayer();
 }
+
+void DetectMacroPause(int, const char *, ...) {}

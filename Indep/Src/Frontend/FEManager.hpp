@@ -178,3 +178,7 @@ private:
     bool mFEStarted = false;
     unsigned int mUpdateCount = 0;
 };
+
+// Marks the end of a start-up step begun at startTicks (`bGetTicker`); the
+// console build reported long steps, this one keeps the call sites only.
+void DetectMacroPause(int startTicks, const char *format, ...);

@@ -633,7 +633,9 @@ void InitializeEverything(int argc, char **argv) {
     UnloadFrontEndVault();
     Step("gameplay manager");
     GManager::Init(GameplayKeys::kVaultPackName);
+    const unsigned int raceDatabaseTicks = bGetTicker();
     GRaceDatabase::Init();
+    DetectMacroPause(static_cast<int>(raceDatabaseTicks), "GRaceDatabase::Init()");
     GManagerBase::InitializeVaultStreaming();
     Step("racing-line manager");
     WRaceLineManager::Init();

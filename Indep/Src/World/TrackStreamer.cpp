@@ -1538,16 +1538,86 @@ bool TrackStreamer::HandleMemoryAllocation() {
 
 // Hole filling.
 
-bool TrackStreamer::HoleFillingTargetMet(int largest_free) {
+bool TrackStreamer::HoleFillingTargetMet(int largest_free, int *total) {
     if (largest_free > 0)
         return pMemoryPool->GetLargestFreeBlock() >= largest_free;
-    int total = 0;
-    const int shortfall = AllocateSectionMemory(&total);
+    const int shortfall = AllocateSectionMemory(total);
     FreeSectionMemory();
     return shortfall == 0;
 }
 
-bool TrackStreamer::ChooseHoleMovement(int method, HoleMovement &move, bool &end_ok) {
+bool TrackStreamer::ChooseWindowMerge(int largest_free, int total, TSMemoryNode *&block, int &dest) {
+    constexpr int kMaxWindowBlocks = 32;
+    TSMemoryPool &pool = *pMemoryPool;
+    TSMemoryNode *holes[TSMemoryPool::kNumNodes];
+    int numHoles = 0;
+    for (TSMemoryNode *h = pool.GetNextFreeNode(true, nullptr); h && numHoles < TSMemoryPool::kNumNodes;
+         h = pool.GetNextFreeNode(true, h))
+        holes[numHoles++] = h;
+    // Every block of the window, largest first, finds a hole outside it at
+    // least as large; a hole that takes one shrinks by it.
+    auto qualifies = [&](int first, TSMemoryNode **blocks, int n) {
+        int room[TSMemoryPool::kNumNodes];
+        for (int i = 0; i < numHoles; ++i)
+            room[i] = i == first || i == first + 1 ? 0 : holes[i]->Size;
+        bool placed[kMaxWindowBlocks] = {};
+        for (int k = 0; k < n; ++k) {
+            int largest = -1;
+            for (int b = 0; b < n; ++b)
+                if (!placed[b] && (largest < 0 || blocks[b]->Size > blocks[largest]->Size))
+                    largest = b;
+            placed[largest] = true;
+            int i = 0;
+            while (i < numHoles && room[i] < blocks[largest]->Size)
+                ++i;
+            if (i == numHoles)
+                return false;
+            room[i] -= blocks[largest]->Size;
+        }
+        return true;
+    };
+    int chosen = -1, chosenFreeLessMiddle = 0, chosenMiddle = 4096000;
+    bool chosenLarge = false;
+    TSMemoryNode *chosenBlocks[kMaxWindowBlocks] = {};
+    int chosenCount = 0;
+    for (int w = 0; w + 1 < numHoles; ++w) {
+        TSMemoryNode *blocks[kMaxWindowBlocks];
+        int n = 0, middle = 0;
+        for (TSMemoryNode *b = pool.GetNextAllocatedNode(true, holes[w]); b && b != holes[w + 1] &&
+                                                                          n < kMaxWindowBlocks;
+             b = pool.GetNextNode(true, b)) {
+            blocks[n++] = b;
+            middle += b->Size;
+        }
+        const int free = holes[w]->Size + holes[w + 1]->Size;
+        const bool large = largest_free > 0 || free + middle >= total;
+        if (!chosenLarge ? free - middle <= chosenFreeLessMiddle : !large || middle >= chosenMiddle)
+            continue;
+        if (!qualifies(w, blocks, n))
+            continue;
+        chosen = w;
+        chosenFreeLessMiddle = free - middle;
+        chosenMiddle = middle;
+        chosenLarge = chosenLarge || large;
+        std::memcpy(chosenBlocks, blocks, sizeof(blocks[0]) * static_cast<size_t>(n));
+        chosenCount = n;
+    }
+    if (chosen < 0)
+        return false;
+    block = chosenBlocks[0];
+    for (int b = 1; b < chosenCount; ++b)
+        if (chosenBlocks[b]->Size > block->Size)
+            block = chosenBlocks[b];
+    for (int i = 0; i < numHoles; ++i)
+        if (i != chosen && i != chosen + 1 && holes[i]->Size >= block->Size) {
+            dest = holes[i]->Address;
+            return block->CanDefragment();
+        }
+    return false;
+}
+
+bool TrackStreamer::ChooseHoleMovement(int method, int largest_free, int total, HoleMovement &move,
+                                       bool &end_ok) {
     end_ok = false;
     TSMemoryPool &pool = *pMemoryPool;
     TSMemoryNode *block = nullptr;
@@ -1596,8 +1666,7 @@ bool TrackStreamer::ChooseHoleMovement(int method, HoleMovement &move, bool &end
         if (!block || !block->CanDefragment())
             return false;
         dest = down ? hole->Address + hole->Size - block->Size : hole->Address;
-    } else {
-        // Method 2 (window merging) is not built: it finds no move.
+    } else if (!ChooseWindowMerge(largest_free, total, block, dest)) {
         return false;
     }
     if (dest == block->Address)
@@ -1630,10 +1699,10 @@ void TrackStreamer::BookHoleMovement(const HoleMovement &m, bool undo) {
 
 int TrackStreamer::BuildHoleMovements(HoleMovement *moves, int max_moves, int method, int largest_free,
                                       int *amount_moved, int max_amount) {
-    int count = 0, amount = 0;
+    int count = 0, amount = 0, total = 0;
     bool ok = false;
     for (;;) {
-        if (HoleFillingTargetMet(largest_free)) {
+        if (HoleFillingTargetMet(largest_free, &total)) {
             ok = true;
             break;
         }
@@ -1644,7 +1713,7 @@ int TrackStreamer::BuildHoleMovements(HoleMovement *moves, int max_moves, int me
         if (count >= max_moves)
             break;
         bool end_ok = false;
-        if (!ChooseHoleMovement(method, moves[count], end_ok)) {
+        if (!ChooseHoleMovement(method, largest_free, total, moves[count], end_ok)) {
             ok = end_ok;
             break;
         }

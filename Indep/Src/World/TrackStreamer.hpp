@@ -397,10 +397,13 @@ private:
     bool IsPhaseSection(int number) const;
     // One move of a filler method; false when it finds none (end_ok: the plan
     // ends successfully instead).
-    bool ChooseHoleMovement(int method, HoleMovement &move, bool &end_ok);
+    // total: the phase's bytes from the last target test, for window merging.
+    bool ChooseHoleMovement(int method, int largest_free, int total, HoleMovement &move, bool &end_ok);
+    // Window merging: the window's largest block and the hole taking it.
+    bool ChooseWindowMerge(int largest_free, int total, TSMemoryNode *&block, int &dest);
     void BookHoleMovement(const HoleMovement &move, bool undo);
     void PerformHoleMovement(const HoleMovement &move);
-    bool HoleFillingTargetMet(int largest_free);
+    bool HoleFillingTargetMet(int largest_free, int *total);
     bool IsSectionFailed(int number) const {
         return number >= 0 && number < 2800 && ((mFailedSectionTable[number / 8] >> (number % 8)) & 1);
     }
