@@ -3,6 +3,7 @@
 // positions.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,15 @@ TEST(HorizonColour, ClampedTo255AndAlphaScaledAtMostByOne) {
     EXPECT_EQ(c.g, 255u);
     EXPECT_EQ(c.b, static_cast<unsigned int>(10.0f * distColAff));
     EXPECT_EQ(c.a, 200u) << "a bright colour keeps the caller's alpha";
+}
+
+TEST(HorizonColour, LoadedExtremesGiveNoColour) {
+    Loaded l(Bytes({Horizon(-2147483648.0f, 0, 1.0f, 255, 255, 255), Horizon(3.0e38f, 0, 1.0f, 255, 255, 255),
+                    Horizon(0, 0, std::numeric_limits<float>::infinity(), 255, 255, 255),
+                    Horizon(0, 0, std::numeric_limits<float>::quiet_NaN(), 255, 255, 255)}));
+    const Colour c = At(0, 0);
+    EXPECT_EQ(c.r + c.g + c.b, 0u);
+    EXPECT_EQ(c.a, 0u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Nokra/bPrintf.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 bTList32<GenericRegion> RegionLists[NUM_REGION_TYPES];
@@ -39,6 +40,16 @@ bool Locate(bChunk *chunk, WeatherManHeader **header, GenericRegion **regions) {
         return Refuse(size, "its region count runs past the chunk", h->NumRegions);
     *regions = reinterpret_cast<GenericRegion *>(h + 1);
     return true;
+}
+
+// A region's screen position as whole pixels; loaded values far off (or
+// not numbers) only need to stay far off.
+int ScreenPixel(float v) {
+    if (!(v > -1.0e6f))
+        return -1000000;
+    if (!(v < 1.0e6f))
+        return 1000000;
+    return static_cast<int>(v);
 }
 
 } // namespace
@@ -100,10 +111,10 @@ void getHorizonColour(eView *, int x, int y, unsigned int *r, unsigned int *g, u
                       unsigned int *a) {
     float W = 0.0f, R = 0.0f, G = 0.0f, B = 0.0f;
     for (GenericRegion *region : RegionLists[REGION_HORIZON_COLOUR]) {
-        if (!(region->modifier > 0.0f))
-            continue;
-        const int dx = std::abs(x - static_cast<int>(region->ScreenPosX));
-        const int dy = std::abs(y - static_cast<int>(region->ScreenPosY));
+        if (!(region->modifier > 0.0f) || !std::isfinite(region->modifier))
+            continue; // off (a loaded infinity would only give no number)
+        const int dx = std::abs(ScreenPixel(static_cast<float>(x)) - ScreenPixel(region->ScreenPosX));
+        const int dy = std::abs(ScreenPixel(static_cast<float>(y)) - ScreenPixel(region->ScreenPosY));
         const int distance = std::max(dx, dy) + (std::min(dx, dy) >> 2);
         const float w = (128.0f - static_cast<float>(distance) * distfall) / 128.0f * region->modifier;
         if (w < 0.0f)
@@ -121,6 +132,9 @@ void getHorizonColour(eView *, int x, int y, unsigned int *r, unsigned int *g, u
         G = std::min(G * distColAff, 255.0f);
         B = std::min(B * distColAff, 255.0f);
     }
+    for (float *c : {&R, &G, &B})
+        if (!(*c >= 0.0f))
+            *c = 0.0f; // a sum that is no number
     *r = static_cast<unsigned int>(R);
     *g = static_cast<unsigned int>(G);
     *b = static_cast<unsigned int>(B);
