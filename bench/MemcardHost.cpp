@@ -69,6 +69,7 @@ void CareerSave(benchmark::State &state) {
     std::vector<uint8_t> bytes(kCareerBytes, 2);
     const uint64_t before = Host::Memcard::BytesCommitted();
     for (auto _ : state) {
+        ++bytes[0]; // new progress each time: a change to commit
         sceMcOpen(0, 0, "CAREER0/data", SCE_WRONLY | SCE_CREAT);
         int fd = Sync();
         sceMcWrite(fd, bytes.data(), kCareerBytes);

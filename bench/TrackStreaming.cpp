@@ -11,6 +11,8 @@
 // Run with TW_SOURCE_DIR set to the source tree (the track description).
 #include <benchmark/benchmark.h>
 
+#include "World/World.hpp"
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -263,5 +265,18 @@ void PlanFillerMethodsOnAFullPool(benchmark::State &state) {
 BENCHMARK(PlanFillerMethodsOnAFullPool)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(ScriptedLapFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The world service of a main-loop pass with the streamer idle and nothing
+// to do for the debug tools (goal: at most 20 microseconds).
+void WorldServiceStreamerIdle(benchmark::State &state) {
+    for (auto _ : state)
+        World_Service();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(WorldServiceStreamerIdle)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -39,6 +39,26 @@ void Drive(const char *block, int size) {
         const SceneryTreeNode *nodes = h->SceneryTreeNodeTable.get();
         Check(!nodes || reinterpret_cast<const char *>(nodes + h->NumSceneryTreeNodes) <= end);
         gSink = FindSceneryInstance(h->SectionNumber, 0) ? 1.0f : 0.0f;
+        // Every view list the vectorised culler would read lies in the input
+        // and names instances of the section.
+        if (const eVectorizedCullHeader *lists = h->pVectorizedInfo.get()) {
+            const eVectorizedCullInfo4 *groups = h->pVectorizedCullInfo4.get();
+            const eVectorizedInstanceInfo *entries = h->pVectorizedInstanceInfo.get();
+            Check(groups && entries);
+            for (const eVectorizedViewCullInfo &e : lists->mViewCullInfo) {
+                if (e.mCount + e.mPadCount < 4)
+                    continue;
+                const int read = e.EntriesRead();
+                Check(reinterpret_cast<const char *>(groups + e.mCullInfoOffset + read / 4) <= end);
+                Check(reinterpret_cast<const char *>(entries + e.mInstanceInfosOffset + read) <= end);
+                for (int k = 0; k < read; ++k) {
+                    bPtr32<SceneryInstance> at;
+                    std::memcpy(&at, &entries[e.mInstanceInfosOffset + k].mSceneryInstance, sizeof(at));
+                    Check(at.get() >= in && at.get() < in + h->NumSceneryInstances);
+                    gSink = groups[e.mCullInfoOffset + k / 4].mRadius[k % 4];
+                }
+            }
+        }
     }
     for (int g = 0; g < NumSceneryGroups; ++g) {
         const SceneryGroup *group = SceneryGroupList[g];

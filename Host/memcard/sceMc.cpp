@@ -66,6 +66,7 @@ struct Handle {
     std::string dir, name;
     int mode = 0;
     bool written = false;
+    bool created = false; // a new file, not yet on the card file
     uint32_t position = 0;
     std::vector<uint8_t> data; // the file's new contents until the close
 };
@@ -487,6 +488,7 @@ int OpenLocked(int port, int slot, const char *path, int mode) {
             fd = i;
     if (fd < 0)
         return sceMcResUpLimitHandle;
+    const bool created = !f;
     if (!f) {
         if (c->full || FreeClusters(*c) < 1)
             return sceMcResFullDevice;
@@ -507,6 +509,7 @@ int OpenLocked(int port, int slot, const char *path, int mode) {
     if (!(mode & SCE_CREAT) || !(mode & SCE_WRONLY))
         h.data = f->data;
     h.written = (mode & SCE_CREAT) && (mode & SCE_WRONLY);
+    h.created = created;
     return fd;
 }
 
@@ -520,9 +523,12 @@ int CloseLocked(int fd) {
         Dir *d = FindDir(c, h->dir);
         File *f = d ? FindFile(*d, h->name) : nullptr;
         if (f) {
+            // A file written over with the same bytes changes nothing on
+            // the card: a save over an unchanged icon costs no commit.
+            const bool changed = h->created || f->data != h->data;
             f->data.swap(h->data);
             f->modified = Now();
-            if (!Commit(h->port))
+            if (changed && !Commit(h->port))
                 r = sceMcResFailReplace;
         } else {
             r = sceMcResNoEntry;

@@ -25,5 +25,9 @@ enum : uint32_t {
 
 // Registers the culler's programs on VU0.
 void RegisterCullPrograms();
+// Registers them and puts their entries in VU0's micro memory, as the
+// renderer's start-up download leaves them (for programs that run the
+// culler without the renderer).
+void LoadCullPrograms();
 
 } // namespace Host::Vu::Cull

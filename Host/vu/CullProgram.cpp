@@ -6,6 +6,7 @@
 
 #include "Host/vu/CullContract.hpp"
 #include "Host/vu/StripContract.hpp"
+#include "Host/vu/VuMemory.hpp"
 #include "Host/vu/VuPrograms.hpp"
 
 #include <cstring>
@@ -108,6 +109,14 @@ void RegisterCullPrograms() {
     const uint64_t init = Strip::Signature(ENTRY_INIT), cull = Strip::Signature(ENTRY_CULL);
     RegisterVuProgram(0, ENTRY_INIT / 8, &init, 1, "vu0InitMicroCode", Init);
     RegisterVuProgram(0, ENTRY_CULL / 8, &cull, 1, "vu0VectorizedCull", CullGroup);
+}
+
+void LoadCullPrograms() {
+    RegisterCullPrograms();
+    VuUnit &vu = VuOf(0);
+    vu.Micro[ENTRY_INIT / 8] = Strip::Signature(ENTRY_INIT);
+    vu.Micro[ENTRY_CULL / 8] = Strip::Signature(ENTRY_CULL);
+    MicroMemoryChanged(0);
 }
 
 } // namespace Host::Vu::Cull

@@ -29,6 +29,7 @@ class pvehicle layout 8
 field MODEL Attrib::StringKey layout 0
 field frontend Attrib::RefSpec
 field PlayerUsable int
+field CollectionName char*
 class presetride
 field CarType Attrib::RefSpec
 field BluePrint int
@@ -70,7 +71,7 @@ inline std::string Car(const std::string &name, int region, int customizable = 1
     return "collection car " + name + "\nname " + name + "\nisStandardDef 1\n" + "collection frontend " +
            name + "\nCollectionName " + name + "\nregion " + std::to_string(region) + "\nIsCustomizable " +
            std::to_string(customizable) + "\ncollection pvehicle " + name + "\nMODEL " + name +
-           "\nfrontend frontend " + name + "\nPlayerUsable 1\n";
+           "\nfrontend frontend " + name + "\nPlayerUsable 1\nCollectionName " + name + "\n";
 }
 
 inline std::string Preset(const std::string &name, const std::string &car, int filter) {

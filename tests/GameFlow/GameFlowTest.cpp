@@ -19,6 +19,14 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Render/Render.hpp"
 #include "World/RaceStarter.hpp"
+#include "Camera/Movers/DrivingCameraMover.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Support/DALSupport.hpp"
+#include "Database/VehicleDB.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
 
@@ -543,4 +551,118 @@ TEST(Platform, TheVerticalBlankCountsFields) {
     Host::Display::Stop();
     UnregisterPSX2VBlankHandler();
     Host::Display::SetHeadless(true);
+}
+
+namespace {
+// Saves the direct race's switches a test changes and puts them back.
+struct SkipFESwitches {
+    int skip = SkipFE, players = SkipFENumPlayerCars, config1 = SkipFEControllerConfig1,
+        config2 = SkipFEControllerConfig2, pov = SkipFEPovType1;
+    ~SkipFESwitches() {
+        SkipFE = skip;
+        SkipFENumPlayerCars = players;
+        SkipFEControllerConfig1 = config1;
+        SkipFEControllerConfig2 = config2;
+        SkipFEPovType1 = pov;
+        TheGameFlowManager.pSingleFunction = nullptr;
+        TheGameFlowManager.pSingleFunctionName = nullptr;
+        TheRaceParameters.InitWithDefaults();
+        GIMessageAdapter::Clear();
+    }
+};
+
+// The run's profile for the options the race start writes, back at its defaults afterwards.
+struct DefaultOptions {
+    UserProfile &profile = DALTest::EnsureOptions();
+    DefaultOptions() { profile.GetOptions().Default(); }
+    ~DefaultOptions() { profile.GetOptions().Default(); }
+};
+
+int OptionInt(int id, int player) {
+    int v = -99;
+    EXPECT_TRUE(gTheDALManager.GetInt(id, v, player)) << id;
+    return v;
+}
+} // namespace
+
+TEST(RaceStarter, TheDirectRaceGivesItsPlayersTheFirstPortsAndGoesOffline) {
+    SkipFESwitches saved;
+    FEManager fe;
+    struct Case {
+        int players;
+        int ports[4];
+    };
+    const Case cases[] = {
+        {1, {0, -1, -1, -1}},
+        {2, {0, 1, -1, -1}},
+        {3, {0, 1, 2, -1}},
+        {4, {0, 1, 2, 3}},
+    };
+    SkipFE = 1;
+    for (const Case &c : cases) {
+        for (int p = 0; p < 4; ++p)
+            fe.SetPlayersJoystickPort(p, 3 - p); // every player holds some other port first
+        GIMessageAdapter::Clear();
+        SkipFENumPlayerCars = c.players;
+        RaceStarter::StartSkipFERace();
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(fe.GetPlayersJoystickPort(p), c.ports[p]) << c.players << " player(s), player " << p;
+        EXPECT_EQ(GIMessageAdapter::Get(), static_cast<unsigned int>(GIMessageAdapter::kMode_Offline));
+    }
+
+    // Without the switch the ports and the message adapter are left alone.
+    SkipFE = 0;
+    GIMessageAdapter::Clear();
+    fe.SetPlayersJoystickPort(1, 3);
+    SkipFENumPlayerCars = 1;
+    RaceStarter::StartSkipFERace();
+    EXPECT_EQ(fe.GetPlayersJoystickPort(1), 3);
+    EXPECT_EQ(GIMessageAdapter::Get(), 0u);
+}
+
+TEST(RaceStarter, TheDirectRaceWritesTheControllerAndCameraOptions) {
+    SkipFESwitches saved;
+    DefaultOptions options;
+    gTheDALManager.SetInt(DAL_OPTIONS_CONTROLLER_CONFIG, 0, 0);
+    gTheDALManager.SetInt(DAL_OPTIONS_CONTROLLER_CONFIG, 1, 1);
+
+    // -1 leaves a player's controller set-up as it is.
+    SkipFEControllerConfig1 = 1;
+    SkipFEControllerConfig2 = -1;
+    SkipFEPovType1 = POV_BUMPER;
+    RaceStarter::StartSkipFERace();
+    EXPECT_EQ(OptionInt(DAL_OPTIONS_CONTROLLER_CONFIG, 0), 1);
+    EXPECT_EQ(OptionInt(DAL_OPTIONS_CONTROLLER_CONFIG, 1), 1);
+    EXPECT_EQ(OptionInt(DAL_OPTIONS_CAMERA, 0), PSC_BUMPER);
+    EXPECT_EQ(OptionInt(DAL_OPTIONS_CAMERA, 1), PSC_BUMPER) << "both players take player 1's view";
+
+    SkipFEControllerConfig1 = -1;
+    SkipFEControllerConfig2 = 0;
+    SkipFEPovType1 = POV_HOOD;
+    RaceStarter::StartSkipFERace();
+    EXPECT_EQ(OptionInt(DAL_OPTIONS_CONTROLLER_CONFIG, 0), 1);
+    EXPECT_EQ(OptionInt(DAL_OPTIONS_CONTROLLER_CONFIG, 1), 0);
+    EXPECT_EQ(OptionInt(DAL_OPTIONS_CAMERA, 0), PSC_HOOD);
+    EXPECT_EQ(OptionInt(DAL_OPTIONS_CAMERA, 1), PSC_HOOD);
+
+    // The switch's default is the far view.
+    SkipFEPovType1 = 3;
+    RaceStarter::StartSkipFERace();
+    EXPECT_EQ(OptionInt(DAL_OPTIONS_CAMERA, 0), PSC_FAR);
+}
+
+TEST(RaceStarter, FreeRoamKeepsTheEntryPointAndLeavesTheFrontEndOrLoadsTheTrack) {
+    SkipFESwitches saved;
+    FEManager fe;
+    const GameFlowState state = TheGameFlowManager.CurrentGameFlowState;
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
+    RaceStarter::StartCareerFreeRoam(2);
+    EXPECT_EQ(fe.GetEntryPoint(), 2);
+    EXPECT_STREQ(TheGameFlowManager.pSingleFunctionName, "UnloadingFrontEnd");
+
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+    RaceStarter::StartCareerFreeRoam(5);
+    EXPECT_EQ(fe.GetEntryPoint(), 5);
+    EXPECT_STREQ(TheGameFlowManager.pSingleFunctionName, "LoadingRegion");
+    TheGameFlowManager.CurrentGameFlowState = state;
 }

@@ -362,6 +362,25 @@ TEST_F(MemcardHost, ChangesAreCommittedAndMountedAgain) {
     EXPECT_STREQ(text, "no card");
 }
 
+TEST_F(MemcardHost, AFileClosedUnchangedCostsNoCommitButANewOneIsWritten) {
+    ASSERT_EQ(Result([] { return sceMcMkdir(0, 0, "SAME"); }), 0);
+    SaveFile("SAME/data", std::vector<uint8_t>(3000, 4));
+    uint64_t before = Host::Memcard::BytesCommitted();
+    SaveFile("SAME/data", std::vector<uint8_t>(3000, 4));
+    EXPECT_EQ(Host::Memcard::BytesCommitted(), before) << "the same bytes again";
+    SaveFile("SAME/data", std::vector<uint8_t>(3000, 5));
+    EXPECT_GT(Host::Memcard::BytesCommitted(), before) << "new bytes";
+    before = Host::Memcard::BytesCommitted();
+    const int fd = OpenFile("SAME/empty", SCE_WRONLY | SCE_CREAT);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(Result([&] { return sceMcClose(fd); }), 0);
+    EXPECT_GT(Host::Memcard::BytesCommitted(), before) << "a new, empty file";
+    Host::Memcard::Mount();
+    EXPECT_EQ(LoadFile("SAME/data"), std::vector<uint8_t>(3000, 5));
+    sceMcTblGetDir table[4];
+    EXPECT_EQ(Result([&] { return sceMcGetDir(0, 0, "SAME/empty", 0, 4, table); }), 1) << "on the card file";
+}
+
 TEST_F(MemcardHost, ADamagedCardFileIsRefusedAndNeverWritten) {
     ASSERT_EQ(Result([] { return sceMcMkdir(0, 0, "KEEP"); }), 0);
     SaveFile("KEEP/data", std::vector<uint8_t>(300, 5));

@@ -1,6 +1,7 @@
 // Runs the built program on discs made here and reads what it prints.
 
 #include "AI/common/AIRegistration.hpp"
+#include "Host/memcard/sceMc.hpp"
 #include "Host/sdl/SdlLibrary.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "UCOM/UCrc32.hpp"
@@ -204,6 +205,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "input",
                                          "world",
                                          "player profile",
+                                         "memory-card layer",
                                          "front-end vault released",
                                          "gameplay manager",
                                          "racing-line manager",
@@ -1526,7 +1528,18 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (36 textures").size(), 1u)
+    // One texture for each of the pack's lines.
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    std::ifstream list(std::string(source ? source : ".") + "/data/render/GLOBALA.textures");
+    ASSERT_TRUE(list.good());
+    int textures = 0;
+    for (std::string line; std::getline(list, line);)
+        textures += line.rfind("texture ", 0) == 0;
+    EXPECT_GT(textures, 20);
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (" +
+                                  std::to_string(textures) + " textures")
+                  .size(),
+              1u)
         << r.Output;
     EXPECT_EQ(
         Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (4 solids, 0 of them invalid)")
@@ -2213,6 +2226,46 @@ TEST(Program, StartUpMountsTheMemoryCardsOfTheSaveFolder) {
     r = RunProgram("--headless --frames 2 --save-dir '" + saves + "/new/card2' --disc '" + disc + "'");
     EXPECT_EQ(r.Status, 1) << r.Output;
     EXPECT_NE(Find(r.Output, "save folder \"" + saves + "/new/card2\""), std::string::npos) << r.Output;
+    std::string cmd = "rm -rf '" + saves + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// A card call of this process, answered at once: its result.
+int CardCall(int started) {
+    int cmd = 0, result = 0;
+    return started == 0 && sceMcSync(1, &cmd, &result) == 1 ? result : -999;
+}
+
+TEST(Program, StartUpListsTheCardsSavesThroughTheCardLayer) {
+    char name[] = "/tmp/tw-saves-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string saves = name, disc = BuildDir() + "/disc.iso";
+    char problem[256];
+    ASSERT_TRUE(Host::Memcard::SetSaveDirectory(saves.c_str(), problem, sizeof(problem))) << problem;
+    Host::Memcard::Mount();
+    // A whole save, and one cut short before its icon.sys.
+    const std::vector<std::pair<const char *, size_t>> files[] = {{{"icon.sys", 964}, {"BATW-WHOLE", 3000}},
+                                                                  {{"BATW-CUT", 3000}}};
+    const char *dirs[] = {"BATW-WHOLE", "BATW-CUT"};
+    for (int d = 0; d < 2; ++d) {
+        ASSERT_EQ(CardCall(sceMcMkdir(0, 0, dirs[d])), 0);
+        for (const auto &[file, size] : files[d]) {
+            const std::string path = std::string("/") + dirs[d] + "/" + file;
+            const int fd = CardCall(sceMcOpen(0, 0, path.c_str(), SCE_WRONLY | SCE_CREAT));
+            ASSERT_GE(fd, 0) << path;
+            std::vector<uint8_t> bytes(size, 1);
+            ASSERT_EQ(CardCall(sceMcWrite(fd, bytes.data(), static_cast<int>(size))), static_cast<int>(size));
+            ASSERT_EQ(CardCall(sceMcClose(fd)), 0);
+        }
+    }
+    Host::Memcard::Reset();
+    ProgramRun r = RunProgram("--headless --frames 2 --save-dir '" + saves + "' --disc '" + disc + "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(Find(r.Output, "Memory card 1: 2 saves listed by the card layer: BATW-WHOLE (7 blocks), "
+                             "BATW-CUT (6 blocks, damaged)"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "Memory card 2: 0 saves"), std::string::npos) << "no card, no listing";
     std::string cmd = "rm -rf '" + saves + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

@@ -97,7 +97,7 @@ protected:
         for (auto &region : AutoSculpt::mFunctionalZones)
             for (bool &zone : region)
                 zone = false;
-        AutoSculpt::mHighlightRegion = AutoSculpt::RegionHoods;
+        AutoSculpt::mHighlightRegion = RegionHoods;
         TheGameFlowManager.CurrentGameFlowState = mSavedState;
         mCars.reset();
         Unload(mVault);
@@ -193,10 +193,10 @@ TEST_F(RideSculpt, WindTunnelPartsFollowTheHighlightedRegionsPart) {
     mRide.SetWindTunnelParts();
     EXPECT_TRUE(windParts().empty()) << "art without morph zones";
     InstallHood("sculptor_HOOD", 0);
-    AutoSculpt::mHighlightRegion = kHoodRegion + 1; // the spoiler: none installed
+    AutoSculpt::mHighlightRegion = RegionSpoilers; // the spoiler: none installed
     mRide.SetWindTunnelParts();
     EXPECT_TRUE(windParts().empty());
-    AutoSculpt::mHighlightRegion = kHoodRegion;
+    AutoSculpt::mHighlightRegion = RegionHoods;
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
     mRide.SetWindTunnelParts();
     EXPECT_TRUE(windParts().empty()) << "not while racing";

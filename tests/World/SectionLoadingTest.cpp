@@ -641,6 +641,7 @@ TEST_F(HoleFilling, EachFillerMethodMergesTheHolesAndKeepsTheSectionsBytes) {
         Place(placed);
         TSMemoryPool &pool = *TheTrackStreamer.GetMemoryPool();
         const int before = pool.GetLargestFreeBlock();
+        TheTrackStreamer.NumSectionsMoved = 0;
         ForceHoleFillerMethod = c.Method;
         const bool moved = TheTrackStreamer.DoHoleFilling(0x7FFFFFFF);
         ForceHoleFillerMethod = -1;
@@ -688,6 +689,7 @@ TEST_F(HoleFilling, WindowMergingMovesTheWindowsBlockToTheFirstHoleOutsideThatHo
         Place(placed);
         TSMemoryPool &pool = *TheTrackStreamer.GetMemoryPool();
         const int base = pool.GetBottomAddress();
+        TheTrackStreamer.NumSectionsMoved = 0;
         ForceHoleFillerMethod = 2;
         const bool moved = TheTrackStreamer.DoHoleFilling(c.Target * 128);
         ForceHoleFillerMethod = -1;

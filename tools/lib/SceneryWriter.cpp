@@ -32,6 +32,109 @@ SceneryTreeNode Node(const std::vector<SceneryInstance> &in, size_t first, size_
     return n;
 }
 
+// Offset of a box side from the position in eighths of a unit, rounded
+// outwards and held to 16 bits.
+uint16_t Packed(float offset, bool up) {
+    const float eighths = up ? std::ceil(offset * 8.0f) : std::floor(offset * 8.0f);
+    const float held = std::max(-32768.0f, std::min(32767.0f, eighths));
+    return static_cast<uint16_t>(static_cast<int16_t>(held));
+}
+
+// The static part of a view's exclusion bits: what the view is, not what the
+// frame holds (split screen, racing, hidden and disabled groups).
+int ViewKindBits(int view) {
+    if (view == 1 || view == 2)
+        return 0x8002;
+    if (view == 27 || view == 28)
+        return 0x8100;
+    if (view >= 41 && view <= 46)
+        return 0x2180;
+    return 0;
+}
+
+// The views whose lists the vectorised cullers read: the players', the
+// shadow maps' and the environment maps'.
+constexpr int kListViews[] = {1, 2, 27, 28, 33, 34, 41, 42, 43, 44, 45, 46};
+
+void WriteVectorizedRecords(ChunkWriter &w, const std::vector<SceneryInstance> &instances,
+                            const std::vector<SceneryInfo> &infos) {
+    // Damaged sections are written too (to be refused): an info outside the table has no radius.
+    auto radius = [&infos](const SceneryInstance &in) {
+        const size_t i = static_cast<size_t>(in.SceneryInfoNumber);
+        return in.SceneryInfoNumber >= 0 && i < infos.size() ? infos[i].Radius : 0.0f;
+    };
+    eVectorizedCullHeader header;
+    std::memset(&header, 0, sizeof(header));
+    std::vector<eVectorizedCullInfo4> groups;
+    std::vector<eVectorizedInstanceInfo> entries;
+    // Padding lanes name an instance that is drawn only at its size, with an
+    // inside-out box, so that they come out too small to draw.
+    size_t pad_instance = 0;
+    for (size_t i = 0; i < instances.size(); ++i)
+        if (!(instances[i].InstanceFlags & 0x2000000)) {
+            pad_instance = i;
+            break;
+        }
+    for (int view : kListViews) {
+        std::vector<size_t> list;
+        for (size_t i = 0; i < instances.size(); ++i)
+            if (!(((instances[i].InstanceFlags & 0xFF) ^ 0xC0) & static_cast<uint32_t>(ViewKindBits(view))))
+                list.push_back(i);
+        eVectorizedViewCullInfo &e = header.mViewCullInfo[view];
+        e.mViewId = view;
+        e.mCount = static_cast<int32_t>(list.size());
+        e.mCullInfoOffset = static_cast<int32_t>(groups.size());
+        e.mInstanceInfosOffset = static_cast<int32_t>(entries.size());
+        const int read = e.EntriesRead();
+        e.mPadCount = read - e.mCount;
+        for (int k = 0; k < read; ++k) {
+            const bool pad = k >= e.mCount;
+            const size_t index = pad ? pad_instance : list[static_cast<size_t>(k)];
+            const SceneryInstance &in = instances[index];
+            if (k % 4 == 0) {
+                eVectorizedCullInfo4 g;
+                std::memset(&g, 0, sizeof(g));
+                groups.push_back(g);
+            }
+            eVectorizedCullInfo4 &g = groups.back();
+            const int lane = k % 4;
+            g.mPositionX[lane] = in.Position[0];
+            g.mPositionY[lane] = in.Position[1];
+            g.mPositionZ[lane] = in.Position[2];
+            g.mRadius[lane] = pad ? 0.0f : radius(in);
+            uint16_t *mins[3] = {g.mPackedMinX, g.mPackedMinY, g.mPackedMinZ};
+            uint16_t *maxs[3] = {g.mPackedMaxX, g.mPackedMaxY, g.mPackedMaxZ};
+            for (int a = 0; a < 3; ++a) {
+                mins[a][lane] = pad ? 0x7FFF : Packed(in.BBoxMin[a] - in.Position[a], false);
+                maxs[a][lane] = pad ? 0x8000 : Packed(in.BBoxMax[a] - in.Position[a], true);
+            }
+            eVectorizedInstanceInfo v;
+            std::memset(&v, 0, sizeof(v));
+            v.mSceneryInstance = static_cast<uint32_t>(index);
+            v.mSceneryInfo = static_cast<uint32_t>(in.SceneryInfoNumber);
+            entries.push_back(v);
+        }
+    }
+    std::vector<eVectorizedCullInfo> single(instances.size());
+    std::memset(single.data(), 0, single.size() * sizeof(eVectorizedCullInfo));
+    for (size_t i = 0; i < instances.size(); ++i) {
+        const SceneryInstance &in = instances[i];
+        eVectorizedCullInfo &c = single[i];
+        for (int a = 0; a < 3; ++a)
+            c.mPosition[a] = in.Position[a];
+        c.mPosition[3] = radius(in);
+        c.min = {Packed(in.BBoxMin[0] - in.Position[0], false), Packed(in.BBoxMin[1] - in.Position[1], false),
+                 Packed(in.BBoxMin[2] - in.Position[2], false), 0};
+        c.max = {Packed(in.BBoxMax[0] - in.Position[0], true), Packed(in.BBoxMax[1] - in.Position[1], true),
+                 Packed(in.BBoxMax[2] - in.Position[2], true), 0};
+    }
+    Aligned(w, BCHUNK_VECTORIZED_CULL_HEADER, &header, sizeof(header));
+    Aligned(w, BCHUNK_VECTORIZED_CULL_INFOS, single.data(), single.size() * sizeof(eVectorizedCullInfo));
+    Aligned(w, BCHUNK_VECTORIZED_CULL_INFOS4, groups.data(), groups.size() * sizeof(eVectorizedCullInfo4));
+    Aligned(w, BCHUNK_VECTORIZED_INSTANCE_INFOS, entries.data(),
+            entries.size() * sizeof(eVectorizedInstanceInfo));
+}
+
 } // namespace
 
 void WriteScenerySection(ChunkWriter &w, const ScenerySectionSource &src) {
@@ -64,6 +167,7 @@ void WriteScenerySection(ChunkWriter &w, const ScenerySectionSource &src) {
         i.PrecullerInfoIndex = static_cast<int16_t>(s.Preculler);
         i.SceneryInfoNumber = static_cast<int16_t>(s.Info);
         i.SceneryGUID = s.GUID;
+        i.LodGroup = static_cast<int8_t>(s.LodGroup);
         const float c = std::cos(s.Yaw), sn = std::sin(s.Yaw);
         i.Rotation0[0] = c;
         i.Rotation0[1] = sn;
@@ -110,15 +214,8 @@ void WriteScenerySection(ChunkWriter &w, const ScenerySectionSource &src) {
     if (!src.Hookups.empty())
         w.AddChunk(BCHUNK_SCENERY_OVERRIDE_HOOKUPS, src.Hookups.data(),
                    src.Hookups.size() * sizeof(SceneryOverrideInfoHookup));
-    if (src.WithCullingRecords && !instances.empty()) {
-        std::vector<eVectorizedInstanceInfo> v(instances.size());
-        std::memset(v.data(), 0, v.size() * sizeof(eVectorizedInstanceInfo));
-        for (size_t i = 0; i < instances.size(); ++i) {
-            v[i].mSceneryInstance = static_cast<uint32_t>(i);
-            v[i].mSceneryInfo = static_cast<uint32_t>(instances[i].SceneryInfoNumber);
-        }
-        Aligned(w, BCHUNK_VECTORIZED_INSTANCE_INFOS, v.data(), v.size() * sizeof(eVectorizedInstanceInfo));
-    }
+    if (src.WithCullingRecords && !instances.empty())
+        WriteVectorizedRecords(w, instances, infos);
     w.EndChunk();
 }
 

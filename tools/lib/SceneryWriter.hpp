@@ -26,6 +26,7 @@ struct SceneryInstanceSource {
     uint32_t GUID = 0;
     int Preculler = -1;
     float Yaw = 0.0f; // radians about z
+    int LodGroup = 0;
 };
 
 struct ScenerySectionSource {

@@ -351,8 +351,10 @@ void WriteSolid(ChunkWriter &w, const SolidSource &s, SolidListLayout::Solid &at
         at.SelectionSet = w.Position() + 8;
         w.AddChunk(BCHUNK_SOLID_SELECTION_SET, &record, sizeof(record));
         std::vector<eEdgeList> lists;
-        for (const auto &edges : set.EdgeLists)
-            lists.push_back(eEdgeList{0, static_cast<uint16_t>(edges.size()), {0}});
+        for (size_t k = 0; k < set.EdgeLists.size(); ++k)
+            lists.push_back(eEdgeList{k < set.ListFlags.size() ? set.ListFlags[k] : uint16_t{0},
+                                      static_cast<uint16_t>(set.EdgeLists[k].size()),
+                                      {0}});
         w.AddChunk(BCHUNK_SOLID_EDGE_LISTS, lists.data(), lists.size() * sizeof(eEdgeList));
         for (size_t k = 0; k < set.EdgeLists.size(); ++k) {
             std::vector<eEdge> edges;

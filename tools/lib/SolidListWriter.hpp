@@ -54,6 +54,7 @@ struct SelectionSetSource {
         uint16_t RefCount = 0, MeshIndex = 0;
     };
     std::vector<std::vector<Edge>> EdgeLists;
+    std::vector<uint16_t> ListFlags; // per edge list (bit 0: a closed loop); 0 past the end
 };
 
 struct SolidSource {

@@ -64,6 +64,8 @@ public:
     virtual void SetDrawHud(bool draw) { (void)draw; }
     virtual bool GetDrawHud() const { return true; }
     virtual bool IsLoaded() const { return true; }
+    // Streams what the cinematic still needs; the world service asks each pass.
+    virtual void ServiceLoads() {}
     // A movie of the scene plays.
     virtual bool InMovie() const { return false; }
     virtual void StartRaceCountdown(bool showClock) { (void)showClock; }

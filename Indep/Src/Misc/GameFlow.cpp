@@ -39,6 +39,8 @@
 #include "World/common/WCollisionAssets.hpp"
 #include "World/WorldConn.hpp"
 #include "World/TimeOfDay.hpp"
+#include "World/SpaceNode.hpp"
+#include "World/World.hpp"
 #include "World/common/WWorld.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
@@ -214,6 +216,7 @@ void LoadFrontEndRegion() {
     InitTopologyAndSceneryGroups();
     Props::RemoveExclusions(0xFFFF);
     WorldConn::InitServices();
+    new World();
     Sim::Init(UCrc32("FESimActivity"), false);
     TheGameFlowManager.SetSingleFunction(WaitForFESimulation, "WaitForFESimulation");
 }
@@ -276,6 +279,7 @@ void BeginGameFlowUnloadingFrontEnd(int) {
     NotifySkyUnloader();
     CloseTopologyAndSceneryGroups();
     Sim::Shutdown();
+    delete pCurrentWorld;
     WorldConn::RestoreServices();
     UnloadDaruFrontEnd();
     while (ResourceFile *file = FindResourceFile(RESOURCE_FILE_FRONTEND))
@@ -408,6 +412,7 @@ void BeginWorldLoad(int) {
     WorldConn::InitServices();
     if (g_pQivXSound)
         g_pQivXSound->StartSND11();
+    new World();
     // The career game needs the front end's game mode; a race started here is a quick game.
     Sim::Init(UCrc32("QuickGame"), false);
     if (Sim::GetNumCameras() == 2)
@@ -485,7 +490,15 @@ void TrackLoader::Unload() {
     TheGameFlowManager.SetState(GAMEFLOW_STATE_UNLOADING_TRACK);
     DeactivateMemorySponge();
     TheTrackStreamer.WaitForCurrentLoadingToComplete();
+    ServiceSpaceNodes();
+    ServiceSpaceNodes();
+    if (RecordCullingStats)
+        bPrintf("Scenery: %llu frame(s) culled, %llu draw info(s), %llu polygon(s)\n",
+                static_cast<unsigned long long>(SceneryCullingStats.Frames),
+                static_cast<unsigned long long>(SceneryCullingStats.DrawInfos),
+                static_cast<unsigned long long>(SceneryCullingStats.Polygons));
     Sim::Shutdown();
+    delete pCurrentWorld;
     eWaitUntilRenderingDone();
     SunTrackUnloader();
     NotifySkyUnloader();

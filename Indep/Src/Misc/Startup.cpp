@@ -38,6 +38,7 @@
 #include "Nokra/bList.hpp"
 #include "Nokra/bMath.hpp"
 #include "Nokra/bMemory.hpp"
+#include "ovurmemcard/source/lib/ps2/Ps2Interface.hpp"
 #include "Nokra/bPlatform.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSharedString.hpp"
@@ -65,6 +66,8 @@
 #include "World/TrackInfo.hpp"
 #include "World/Quantizers.hpp"
 #include "World/WorldDebug.hpp"
+#include "World/VectorizedCulling.hpp"
+#include "World/WorldRender.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/common/WWorld.hpp"
@@ -249,6 +252,13 @@ const ConfigSwitch kSwitches[] = {
      "save the player's car in this hot-position slot of the region (1 to 5)", 0, 5},
     {"JumpToHotPosition", ConfigSwitch::INT, &JumpToHotPosition,
      "put the player's car at this hot-position slot of the region (1 to 5)", 0, 5},
+    {"ChangePlayerVehicle", ConfigSwitch::INT, &ChangePlayerVehicle,
+     "the player's car becomes the next player-usable car of the vehicle database", 0, 1},
+    {"VectorizeCullingOn", ConfigSwitch::INT, &VectorizeCullingOn,
+     "scenery is culled from the sections' flat per-view lists on the vector unit instead of their trees", 0,
+     1},
+    {"RecordCullingStats", ConfigSwitch::INT, &RecordCullingStats,
+     "count the scenery draw infos and their polygons, reported when the track unloads", 0, 1},
     {"DebugStartWorldActivities", ConfigSwitch::INT, &DebugStartWorldActivities,
      "the world's activities start with a direct race", 0, 1},
     {"SkipFEEnableDebugActivity", ConfigSwitch::INT, &SkipFEEnableDebugActivity,
@@ -513,6 +523,52 @@ void ReportFileProblem(const char *who, const char *name, const char *format, ..
     bReleasePrintf("%s: \"%s\": %s\n", who, name, problem);
 }
 
+// One line per card with saves: each save the card layer lists, with its
+// blocks, and whether it is whole (a save cut short lacks its icon.sys).
+void ReportMemoryCardSaves() {
+    Ovurmc::SystemInterface system;
+    system.mAllocator = &TheMemoryAllocator;
+    system.mGetStrCallback = &Qiv::Memcard::MemcardManager::StaticGetOvurmcMsg;
+    Ovurmc::Interface *layer = Ovurmc::Interface::CreateInstance(system);
+    if (!layer)
+        return;
+    layer->SendMessage(Ovurmc::UMSG_SHOW_CARD_CHECKING_MSG, 0);
+    char pattern[] = "*";
+    Ovurmc::DirectoryInfo directory{};
+    directory.directoryName = pattern;
+    const Ovurmc::FileInfo info{nullptr, 0, &directory};
+    for (int port = 0; port < Host::Memcard::kPorts; ++port) {
+        char line[512];
+        int used = 0, saves = 0;
+        layer->TrcListFiles({static_cast<uint16_t>(port), 0}, info, Ovurmc::LISTTASK_ENTRIES);
+        const Ovurmc::Message *done = nullptr;
+        // The host answers every card call at once; the bound only keeps
+        // a fault from holding start-up.
+        for (int step = 0; step < 100000 && !done; ++step) {
+            const Ovurmc::Message *m = layer->GetMessage(1001);
+            if (!m)
+                continue;
+            if (m->mMsg == Ovurmc::LMSG_TRC_LIST_DONE) {
+                done = m;
+            } else if (m->mMsg == Ovurmc::LMSG_TRC && m->info.trc.mNumOptions) {
+                layer->SendMessage(Ovurmc::UMSG_OPTION1, 0);
+            } else if (m->mMsg == Ovurmc::LMSG_FILE_INFO && used < static_cast<int>(sizeof(line)) - 80) {
+                used += bSNPrintf(line + used, static_cast<int>(sizeof(line)) - used, "%s%s (%d blocks%s)",
+                                  saves ? ", " : ": ", m->info.fileInfo.fileName, m->info.fileInfo.fileSize,
+                                  m->mCardStatus == Ovurmc::STATUS_OK ? "" : ", damaged");
+                ++saves;
+            }
+        }
+        if (!done ||
+            (done->mCardStatus != Ovurmc::STATUS_OK && done->mCardStatus != Ovurmc::STATUS_ENTRY_NOT_FOUND))
+            continue;
+        line[used] = 0;
+        bReleasePrintf("Memory card %d: %d save%s listed by the card layer%s\n", port + 1, saves,
+                       saves == 1 ? "" : "s", saves ? line : "");
+    }
+    layer->Release();
+}
+
 // One line on the profile's car stable: each car's model, its lists and,
 // for a preset car, the preset's name.
 void ReportPlayerProfile() {
@@ -617,6 +673,7 @@ void InitializeEverything(int argc, char **argv) {
     RegisterWorldLoaders();
     WWorld::Init();
     DebugWorld::Init();
+    DebugVehicleSelection::Init();
     TheOnlineQuantizers = new OnlineQuantizers();
     Step("player profile");
     CarInfo_InitResourceCost();
@@ -629,6 +686,8 @@ void InitializeEverything(int argc, char **argv) {
     if (Qiv::Memcard::MemcardManager::spInstance)
         Qiv::Memcard::MemcardManager::spInstance->ReportSaveFiles();
     ReportPlayerProfile();
+    Step("memory-card layer");
+    ReportMemoryCardSaves();
     Step("front-end vault released");
     UnloadFrontEndVault();
     Step("gameplay manager");

@@ -115,8 +115,9 @@ PathSet *Rasterizer::CurrentPathSet() const {
 }
 
 bool Rasterizer::Ready() const {
+    // Fast drawing never blends, so it is lent no blend buffer.
     return m_pTarget && m_FillBitField.m_Bits && m_LineBitField.m_Bits && m_StrokeBitField.m_Bits &&
-           m_BlurCanvas.m_Color && m_Width > 0 && m_Height > 0;
+           (m_Fast || m_BlurCanvas.m_Color) && m_Width > 0 && m_Height > 0;
 }
 
 void Rasterizer::NextStep() {

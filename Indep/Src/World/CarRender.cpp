@@ -59,3 +59,11 @@ void CarRender_Service(float dT) {
     VehicleRenderConn::FetchData(dT);
     VehicleFragmentConn::FetchData(dT);
 }
+
+int RenderWindTunnelType = -1;
+void SetRenderWindTunnelType(int type) {
+    RenderWindTunnelType = type;
+}
+void DisableRenderWindTunnel() {
+    RenderWindTunnelType = -1;
+}

@@ -28,3 +28,21 @@ void RenderFEFlares(View *view, int);
 // The car render service of each frame: the cars' connections, then their
 // pieces', pull their packets.
 void CarRender_Service(float dT);
+
+// The wind-tunnel model the car renderer draws (0-9), -1 when none.
+extern int RenderWindTunnelType;
+void SetRenderWindTunnelType(int type);
+void DisableRenderWindTunnel();
+
+#include "Nokra/bMatrix.hpp"
+
+// What the highlight of the body sculpting needs of a car's render
+// information until the car renderer: the placements of the tyres, the
+// spoiler, the roof scoop and the exhaust tips.
+class CarRenderInfo {
+public:
+    bMatrix4 mExhaustLocalWorldCopy[3] = {};
+    bMatrix4 mTireLocalWorldCopy[4] = {};
+    bMatrix4 mSpoilerLocalWorldCopy = {};
+    bMatrix4 mRoofScoopLocalWorldCopy = {};
+};

@@ -25,10 +25,6 @@ int UsedCarTextureAddToTable(uint32_t *table, int count, int max, uint32_t hash)
     return 1;
 }
 
-int GetTempCarSkinTextures(uint32_t *, int count, int, RideInfo *) {
-    return count;
-}
-
 void GetUsedCarTextureInfo(UsedCarTextureInfo *info, RideInfo *ride, int front_end_only) {
     std::memset(info, 0, sizeof(*info));
     const CarTypeInfo *type = ride ? GetCarTypeInfo(ride->Type) : nullptr;

@@ -41,5 +41,6 @@ void GetUsedCarTextureInfo(UsedCarTextureInfo *info, RideInfo *ride, int front_e
 // 1 when the hash went in at count; 0 for 0, a hash already among the first
 // count entries, or a full table.
 int UsedCarTextureAddToTable(uint32_t *table, int count, int max, uint32_t hash);
-// The temporary skin textures of a ride (the skin compositor's; none yet).
+// The skin compositor's temporary textures for a ride: its working
+// textures unless the ride's skin is built, and the wheels' textures and masks.
 int GetTempCarSkinTextures(uint32_t *table, int count, int max, RideInfo *ride);

@@ -3,7 +3,9 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/VehicleDB.hpp"
+#include "Database/FEUserProfile.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
@@ -46,6 +48,16 @@ void RaceParameters::InitWithDefaults() {
 
 namespace RaceStarter {
 
+namespace {
+// From the front end its unload leads on to the track; elsewhere the track loads now.
+void LeaveForTheTrack() {
+    if (TheGameFlowManager.CurrentGameFlowState == GAMEFLOW_STATE_IN_FRONTEND)
+        TheGameFlowManager.UnloadFrontend();
+    else
+        TheGameFlowManager.LoadTrack();
+}
+} // namespace
+
 void StartSkipFERace() {
     // The direct race's players hold the first ports.
     if (SkipFE && FEManager::mInstance)
@@ -87,10 +99,24 @@ void StartSkipFERace() {
             "oncoming traffic %.2f, %d cops%s\n",
             p.TrackNumber, p.NumLapsInRace, p.NumPlayerCars, p.NumAICars, p.RaceType, p.OpponentStrength,
             static_cast<double>(p.TrafficOncoming), p.nMaxCops, p.bIsPracticeMode ? ", practice" : "");
-    if (TheGameFlowManager.CurrentGameFlowState == GAMEFLOW_STATE_IN_FRONTEND)
-        TheGameFlowManager.UnloadFrontend();
-    else
-        TheGameFlowManager.LoadTrack();
+    LeaveForTheTrack();
+}
+
+void StartCareerFreeRoam(int entry_point) {
+    if (FEManager::mInstance)
+        FEManager::mInstance->SetEntryPoint(entry_point);
+    int handle = 0;
+    gTheDALManager.GetInt(DAL_CAREER_CAR, handle);
+    UserProfile *profile = UserProfile::Get(0);
+    const FECarRecord *record =
+        profile ? profile->GetCarStable().GetCarRecordByHandle(static_cast<uint32_t>(handle)) : nullptr;
+    if (record) {
+        const char *name = Localize::GetLocalizedString(record->GetNameHash());
+        if (!name)
+            name = "";
+        gTheDALManager.SetString(DAL_CAREER_CAR_NAME, name, static_cast<int>(std::strlen(name)));
+    }
+    LeaveForTheTrack();
 }
 
 } // namespace RaceStarter

@@ -75,4 +75,7 @@ extern RaceParameters TheRaceParameters;
 namespace RaceStarter {
 // The debug race of the start-up switches (SkipFE...).
 void StartSkipFERace();
+// The car-selection screen takes the career car into free roam from this
+// front-end entry point.
+void StartCareerFreeRoam(int entry_point);
 } // namespace RaceStarter

@@ -222,6 +222,8 @@ void RideInfo::Init(const Attrib::Gen::presetride &preset, CarRenderUsage usage,
     customizations.Default();
     customizations.ReadFromPreset(preset.GetConstCollection());
     customizations.WriteTo(*this);
+    debugAutosculpt.Reset();
+    debugAutosculpt.ReadFrom(this);
 }
 
 void RideInfo::Copy(const RideInfo &src, bool copyAll) {

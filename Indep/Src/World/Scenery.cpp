@@ -101,8 +101,32 @@ struct SectionParts {
     int NumHookups = 0;
     eVectorizedInstanceInfo *Vectorized = nullptr;
     int NumVectorized = 0;
+    eVectorizedCullHeader *CullHeader = nullptr;
+    eVectorizedCullInfo *CullInfos = nullptr;
+    eVectorizedCullInfo4 *CullInfos4 = nullptr;
+    int NumCullInfos4 = 0;
     char *BBs = nullptr;
 };
+
+// Every view list the vectorised culler would read lies inside the
+// section's four-instance and instance records; -1 when so, else the first
+// view whose list does not.
+int BadVectorizedView(const SectionParts &p) {
+    if (!p.CullHeader)
+        return -1;
+    for (int v = 0; v < eVectorizedCullHeader::kNumViews; ++v) {
+        const eVectorizedViewCullInfo &e = p.CullHeader->mViewCullInfo[v];
+        if (static_cast<int64_t>(e.mCount) + e.mPadCount < 4)
+            continue; // never read
+        if (e.mCount < 0 || e.mCount > 0x100000 || e.mCullInfoOffset < 0 || e.mInstanceInfosOffset < 0)
+            return v;
+        const int64_t entries = e.EntriesRead();
+        if (e.mCullInfoOffset + entries / 4 > p.NumCullInfos4 ||
+            e.mInstanceInfosOffset + entries > p.NumVectorized)
+            return v;
+    }
+    return -1;
+}
 
 // The tree's codes name instances and nodes of the section, and no node is
 // reached twice from the root (a cycle would overrun the culler's stack).
@@ -210,6 +234,18 @@ bool ReadSection(bChunk *chunk, SectionParts &p) {
         case BCHUNK_SCENERY_SECTION_BBS:
             p.BBs = aligned;
             break;
+        case BCHUNK_VECTORIZED_CULL_HEADER:
+            p.CullHeader = aligned_size >= static_cast<int>(sizeof(eVectorizedCullHeader))
+                               ? reinterpret_cast<eVectorizedCullHeader *>(aligned)
+                               : nullptr;
+            break;
+        case BCHUNK_VECTORIZED_CULL_INFOS:
+            p.CullInfos = reinterpret_cast<eVectorizedCullInfo *>(aligned);
+            break;
+        case BCHUNK_VECTORIZED_CULL_INFOS4:
+            p.CullInfos4 = reinterpret_cast<eVectorizedCullInfo4 *>(aligned);
+            p.NumCullInfos4 = aligned_size / static_cast<int>(sizeof(eVectorizedCullInfo4));
+            break;
         default:
             break;
         }
@@ -255,6 +291,14 @@ bool ReadSection(bChunk *chunk, SectionParts &p) {
                 Refuse(section, "culling record", i, "names an instance or info outside the section");
                 return false;
             }
+    // A bad view list costs the section its vectorised culling, not its scenery.
+    const int bad_view = BadVectorizedView(p);
+    if (bad_view >= 0) {
+        bReleasePrintf("Scenery: section %d: view %d's culling list runs past its records: the vectorised "
+                       "culler skips the section\n",
+                       section, bad_view);
+        p.CullHeader = nullptr;
+    }
     return true;
 }
 
@@ -333,6 +377,9 @@ int LoadSection(bChunk *chunk) {
     h->PrecullerInfoTable.set(p.NumPrecullers ? p.Precullers : nullptr);
     h->NumPrecullerInfos = p.NumPrecullers;
     h->pVectorizedInstanceInfo.set(p.NumVectorized ? p.Vectorized : nullptr);
+    h->pVectorizedInfo.set(p.CullHeader && p.NumVectorized && p.NumCullInfos4 ? p.CullHeader : nullptr);
+    h->pVectorizedCullInfo.set(p.CullInfos);
+    h->pVectorizedCullInfo4.set(p.NumCullInfos4 ? p.CullInfos4 : nullptr);
     for (int i = 0; i < p.NumInfos; ++i)
         p.Infos[i].mHeirarchy.set(p.Infos[i].mHeirarchyNameHash
                                       ? FindSceneryHeirarchyByName(p.Infos[i].mHeirarchyNameHash)
@@ -531,3 +578,6 @@ int UnloaderScenery(bChunk *chunk) {
         return 0;
     }
 }
+
+void InitVisibleZones() {}
+void CloseVisibleZones() {}

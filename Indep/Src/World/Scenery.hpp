@@ -35,11 +35,21 @@ enum : unsigned int {
 };
 
 enum SceneryDetailLevel {
+    SCENERY_DETAIL_NONE = -1, // not drawn
     SCENERY_DETAIL_HIGH = 0,
     SCENERY_DETAIL_MEDIUM = 1,
     SCENERY_DETAIL_LOW = 2,
     SCENERY_DETAIL_REFLECTION = 3,
     SCENERY_NUM_DETAIL_LEVELS = 4,
+    NUM_SCENERY_DETAIL_LEVELS = 4,
+};
+
+enum SceneryLodGroup {
+    SCENERY_LODGROUP_DEFAULT = 0,
+    SCENERY_LODGROUP_1 = 1,
+    SCENERY_LODGROUP_2 = 2,
+    SCENERY_LODGROUP_3 = 3,
+    NUM_SCENERY_LODGROUP = 4,
 };
 
 // A hierarchy of named model nodes that a scenery object may belong to.
@@ -130,6 +140,56 @@ struct eVectorizedInstanceInfo {
 };
 static_assert(sizeof(eVectorizedInstanceInfo) == 32);
 
+// A view's flat instance list in a section, for the vectorised culler: the
+// list is read as Count rounded up past the next multiple of four, the
+// section data carrying the padding entries.
+struct eVectorizedViewCullInfo {
+    int32_t mViewId;
+    int32_t mCount;
+    int32_t mCullInfoOffset;      // first four-instance record of the list
+    int32_t mInstanceInfosOffset; // first instance record of the list
+    int32_t mPadCount;
+    // Entries read: one to four beyond the count.
+    int32_t EntriesRead() const { return mCount + 4 - mCount % 4; }
+};
+static_assert(sizeof(eVectorizedViewCullInfo) == 20);
+
+struct eVectorizedCullHeader {
+    static constexpr int kNumViews = 64;
+    eVectorizedViewCullInfo mViewCullInfo[kNumViews];
+};
+static_assert(sizeof(eVectorizedCullHeader) == 1280);
+
+struct ePackedVector4 {
+    uint16_t x, y, z, w;
+};
+
+// One instance's culling record (not read by either culler).
+struct eVectorizedCullInfo {
+    float mPosition[4];
+    ePackedVector4 min;
+    ePackedVector4 max;
+};
+static_assert(sizeof(eVectorizedCullInfo) == 32);
+
+// Four instances side by side; boxes are offsets from the position in
+// eighths of a unit, sign-extended when read.
+struct eVectorizedCullInfo4 {
+    float mPositionX[4];
+    float mPositionY[4];
+    float mPositionZ[4];
+    float mRadius[4];
+    uint16_t mPackedMinX[4];
+    uint16_t mPackedMinY[4];
+    uint16_t mPackedMinZ[4];
+    uint16_t mPackedMaxX[4];
+    uint16_t mPackedMaxY[4];
+    uint16_t mPackedMaxZ[4];
+};
+static_assert(sizeof(eVectorizedCullInfo4) == 112);
+
+struct SceneryCullInfo;
+
 struct ScenerySectionHeader {
     uint32_t next;
     uint32_t prev;
@@ -148,11 +208,13 @@ struct ScenerySectionHeader {
     int32_t NumPrecullerInfos;
     int32_t ViewsVisibleThisFrame;
     uint32_t LightTexList;
-    uint32_t pVectorizedInfo;
-    uint32_t pVectorizedCullInfo;
-    uint32_t pVectorizedCullInfo4;
+    bPtr32<eVectorizedCullHeader> pVectorizedInfo;
+    bPtr32<eVectorizedCullInfo> pVectorizedCullInfo;
+    bPtr32<eVectorizedCullInfo4> pVectorizedCullInfo4;
     bPtr32<eVectorizedInstanceInfo> pVectorizedInstanceInfo;
     int32_t NumVectorizedInstanceInfos() const;
+    // The root box of the culling tree against the view; false without a tree.
+    bool IsVisible(const SceneryCullInfo &info) const;
 };
 static_assert(sizeof(ScenerySectionHeader) == 84);
 
@@ -204,3 +266,8 @@ void GetSceneryInstanceMatrix(const SceneryInstance *instance, bMatrix4 *matrix)
 // whole, with a message naming the section and the record.
 int LoaderScenery(bChunk *chunk);
 int UnloaderScenery(bChunk *chunk);
+
+// The debug outline of the visible-section boundaries: nothing of it is
+// drawn in this build, so there is no marker model to make or delete.
+void InitVisibleZones();
+void CloseVisibleZones();

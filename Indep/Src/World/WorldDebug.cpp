@@ -1,5 +1,9 @@
 #include "World/WorldDebug.hpp"
 
+#include "AttribSys/AttribHash.hpp"
+#include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
@@ -9,13 +13,98 @@
 #include "Nokra/bMath.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Physics/PVehicle.hpp"
 #include "Sim/common/Sim.hpp"
+#include "UCOM/UCOMFactory.hpp"
 #include "World/TrackInfo.hpp"
 
 #include <cstring>
 
 int SaveHotPosition = 0;
 int JumpToHotPosition = 0;
+int ChangePlayerVehicle = 0;
+
+DebugVehicleSelection *DebugVehicleSelection::mThis = nullptr;
+int DebugVehicleSelection::mOnOff = 0;
+
+DebugVehicleSelection::DebugVehicleSelection() : UCOM::Object(), IVehicleCache(this), mSelectionIndex(0) {
+    mSelectionList.reserve(32);
+    InitSelectionList();
+}
+
+DebugVehicleSelection::~DebugVehicleSelection() = default;
+
+void DebugVehicleSelection::Init() {
+    if (!mThis) {
+        mThis = new DebugVehicleSelection();
+        bPrintf("DebugVehicleSelection: %d player-usable car(s) to cycle through\n",
+                static_cast<int>(mThis->mSelectionList.size()));
+    }
+    mOnOff = 1;
+}
+
+void DebugVehicleSelection::Shutdown() {
+    delete mThis;
+    mThis = nullptr;
+    mOnOff = 0;
+}
+
+void DebugVehicleSelection::InitSelectionList() {
+    if (!Attrib::Database::sThis)
+        return;
+    const Attrib::Class *vehicles = Attrib::Database::Get().GetClass(Attrib::Gen::pvehicle::ClassKey());
+    if (!vehicles)
+        return;
+    for (Attrib::Key key = vehicles->GetFirstCollection(); key; key = vehicles->GetNextCollection(key)) {
+        const Attrib::Gen::pvehicle vehicle(vehicles->GetCollection(key));
+        if (vehicle.GetCollection() == 0 || vehicle.PlayerUsable() == 0)
+            continue;
+        const char *name = vehicle.CollectionName();
+        if (name && *name)
+            mSelectionList.emplace_back(name);
+    }
+}
+
+void DebugVehicleSelection::Service() {
+    DebugVehicleSelection *self = mThis;
+    if (!self || ChangePlayerVehicle == 0 || self->mSelectionList.empty())
+        return;
+    self->mSelectionIndex = (self->mSelectionIndex + 1) % static_cast<uint32_t>(self->mSelectionList.size());
+    self->SwitchPlayerVehicle(self->mSelectionList[self->mSelectionIndex].c_str(), nullptr, nullptr);
+    ChangePlayerVehicle = 0;
+    bRefreshTweaker();
+}
+
+bool DebugVehicleSelection::SwitchPlayerVehicle(const char *name, const RideInfo *ride,
+                                                const Physics::Info::PerformanceMatching *matched) {
+    return name && SwitchPlayerVehicle(Attrib::StringToKey(name), ride, matched);
+}
+
+bool DebugVehicleSelection::SwitchPlayerVehicle(unsigned int key, const RideInfo *ride,
+                                                const Physics::Info::PerformanceMatching *matched) {
+    IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+    ISimable *old = player ? player->GetSimable() : nullptr;
+    if (!old)
+        return false;
+    UMath::Matrix4 transform;
+    old->GetTransform(transform);
+    const UMath::Vector3 direction(transform.v2.x, transform.v2.y, transform.v2.z);
+    const UMath::Vector3 position(transform.v3.x, transform.v3.y, transform.v3.z);
+    const Attrib::Gen::pvehicle attributes(key);
+    // The factory takes the ride as its own to fill; this tool only hands it on.
+    VehicleParams params(this, DRIVER_HUMAN, attributes, direction, position, VPF_SNAP_TO_GROUND,
+                         const_cast<RideInfo *>(ride), matched);
+    ISimable *car =
+        UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("PVehicle")), params);
+    if (!car)
+        return false;
+    car->Attach(player);
+    old->Kill();
+    bPrintf("DebugVehicleSelection: the player's car is now \"%s\"\n",
+            attributes.CollectionName() ? attributes.CollectionName() : "");
+    return true;
+}
 
 DebugWorld *DebugWorld::mThis = nullptr;
 int DebugWorld::mOnOff = 0;

@@ -3,13 +3,65 @@
 // player's position, heading and speed in one of five slots per region, and
 // jumping back to a saved slot.
 
+#include "Interfaces/Simables/IVehicle.hpp"
 #include "Nokra/bVector.hpp"
+#include "UCOM/UCOM.hpp"
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+class RideInfo;
+namespace Physics::Info {
+struct PerformanceMatching;
+}
 
 // A slot number 1 to 5; 0: nothing to do. Cleared after each action.
 extern int SaveHotPosition;
 extern int JumpToHotPosition;
+// Non-zero: the player's car becomes the next car of the selection list.
+extern int ChangePlayerVehicle;
+
+// Cycles the player's car through the player-usable vehicles of the
+// database, one step per ChangePlayerVehicle request.
+class DebugVehicleSelection : public UCOM::Object, public IVehicleCache {
+public:
+    DebugVehicleSelection();
+    ~DebugVehicleSelection() override;
+
+    static void Init();
+    static void Shutdown();
+    static void Service();
+
+    // False, changing nothing, without a local player with a simulated
+    // object, or when no car is made.
+    bool SwitchPlayerVehicle(unsigned int key, const RideInfo *ride,
+                             const Physics::Info::PerformanceMatching *matched);
+    bool SwitchPlayerVehicle(const char *name, const RideInfo *ride,
+                             const Physics::Info::PerformanceMatching *matched);
+
+    const char *GetCacheName() const override { return "DebugVehicleSelection"; }
+    eVehicleCacheResult OnQueryVehicleCache(const IVehicle *vehicle,
+                                            const IVehicleCache *requester) const override {
+        (void)vehicle, (void)requester;
+        return VCR_DONTCARE;
+    }
+    void OnRemovedVehicleCache(IVehicle *vehicle) override { (void)vehicle; }
+
+    const std::vector<std::string> &GetSelectionList() const { return mSelectionList; }
+    uint32_t GetSelectionIndex() const { return mSelectionIndex; }
+
+    static DebugVehicleSelection *mThis;
+    static int mOnOff;
+
+private:
+    void InitSelectionList();
+
+    uint32_t mSelectionIndex;
+    std::vector<std::string> mSelectionList;
+    std::string mCollisionObject;
+    std::string mCollisionSurface;
+};
 
 struct SavedHotPosition {
     bVector3 Position; // track axes

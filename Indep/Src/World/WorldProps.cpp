@@ -3,8 +3,8 @@
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Interfaces/Simables/IExplosion.hpp"
-#include "Interfaces/Simables/ISimable.hpp"
 #include "World/DynamicSurface.hpp"
+#include "World/World.hpp"
 #include "World/Props/SpawnerPack.hpp"
 
 namespace {
@@ -18,8 +18,7 @@ void KillExplosions() {
         if (n < 96)
             live[n++] = explosion;
     for (int i = 0; i < n; ++i)
-        if (ISimable *simable = live[i]->QueryInterface<ISimable>())
-            simable->Kill();
+        KillExplosion(live[i]);
 }
 } // namespace
 

@@ -30,6 +30,8 @@
 #include "Render/ShaperLights.hpp"
 #include "World/Rain.hpp"
 #include "World/VisibleSection.hpp"
+#include "World/VectorizedCulling.hpp"
+#include "Lumivex/eVectorizedCulling.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -206,6 +208,8 @@ int far_clip_size_MAIN = 18;
 float Psx2EnvMapRestShadowHeight = 2.0f;
 float Psx2EnvMapUpShadowHeight = 2.0f;
 unsigned int AllSceneryChecksum = 0;
+int RecordCullingStats = 0;
+SceneryCullingStatistics SceneryCullingStats;
 int CurrentZoneNumber = -1;
 
 void PrecullerBooBooManager::Reset() {
@@ -302,6 +306,14 @@ void GrandSceneryCullInfo::DoCulling() {
         if (d->pMatrix)
             AllSceneryChecksum += bCalculateCrc32(d->pMatrix, sizeof(bMatrix4), 0xFFFFFFFFu);
     }
+    if (RecordCullingStats) {
+        SceneryCullingStats.Frames += 1;
+        for (const SceneryDrawInfo *d = pFirstDrawInfo; d < pCurrentDrawInfo; ++d) {
+            SceneryCullingStats.DrawInfos += 1;
+            const eSolid *solid = d->GetModel() ? d->GetModel()->GetSolid() : nullptr;
+            SceneryCullingStats.Polygons += solid ? static_cast<uint64_t>(solid->NumPolys) : 0;
+        }
+    }
 }
 
 int GrandSceneryCullInfo::WhatSectionsShouldWeDraw(int *out, int max, const SceneryCullInfo &info) {
@@ -335,10 +347,33 @@ int GrandSceneryCullInfo::WhatSectionsShouldWeDraw(int *out, int max, const Scen
 void GrandSceneryCullInfo::CullView(SceneryCullInfo &info) {
     int sections[128];
     const int n = WhatSectionsShouldWeDraw(sections, 128, info);
+    if (VectorizeCullingOn) {
+        IVectorizedCulling &culler = vectorizedCuller;
+        culler.Init();
+        culler.Begin(&info);
+        for (int i = 0; i < n; ++i)
+            if (sections[i] >= 0)
+                if (ScenerySectionHeader *h = GetScenerySectionHeader(sections[i]))
+                    if (h->IsVisible(info))
+                        culler.AddScenerySection(h);
+        culler.CullView(&info);
+        culler.BuildView(&info);
+        culler.End();
+        return;
+    }
     for (int i = 0; i < n; ++i)
         if (ScenerySectionHeader *h = GetScenerySectionHeader(sections[i]))
             if (h->SceneryTreeNodeTable.get())
                 TreeCull(h, info);
+}
+
+bool ScenerySectionHeader::IsVisible(const SceneryCullInfo &info) const {
+    const SceneryTreeNode *root = SceneryTreeNodeTable.get();
+    if (!root || !info.pView)
+        return false;
+    const bVector3 lo(root->BBoxMin[0], root->BBoxMin[1], root->BBoxMin[2]);
+    const bVector3 hi(root->BBoxMax[0], root->BBoxMax[1], root->BBoxMax[2]);
+    return info.pView->GetVisibleState(&lo, &hi, nullptr) != 0;
 }
 
 void TreeCull(ScenerySectionHeader *section, SceneryCullInfo &info) {
@@ -585,6 +620,10 @@ void GrandSceneryCullInfo::StuffScenery(View *view, int stuff) {
                 continue;
             eModel *model = d->GetModel();
             bMatrix4 *m = d->pMatrix;
+            // The vectorised culler leaves the wind to this step.
+            if (VectorizeCullingOn && m && (f & 0x4000) && (info.ExcludeFlags & 0x8000))
+                ApplyWindTransform(info, m, d->SceneryInst->SwayMaxMultiplier,
+                                   d->SceneryInst->WSpeedMultiplier);
             if (m && (f & 0x10000)) {
                 // A facade turns about the vertical to face the camera.
                 bVector3 dir(eye.x - m->v3.x, eye.y - m->v3.y, 0.0f);
@@ -673,9 +712,6 @@ void RenderWorldModels(View *view, int exclude_flags, bool render_cars, bool ren
         WorldModelsHook(view);
 }
 
-void RenderClans(eView *view) {
-    FrameTraceNote("RenderClans", IdOf(view));
-}
 void RenderVisibleZones(eView *) {}
 void RenderTrackRoutes(eView *) {}
 void RenderTrackMarkers(eView *) {}

@@ -79,6 +79,7 @@ struct SceneryCullInfo {
     int DebugObjectsInView;
     int DebugObjectsVisibleInView;
     int DebugDrawCalls;
+    struct eVectorizedVisibliltyInfo *vectorizedVisibilityInfo; // the base vectorised builder's sizes
 };
 
 constexpr int kNumSceneryDrawInfos = 3500;
@@ -105,6 +106,15 @@ public:
     SceneryDrawInfo *pCurrentDrawInfo = nullptr;
     SceneryDrawInfo *pTopDrawInfo = nullptr;
 };
+
+// With RecordCullingStats, each frame's draw infos and their polygons are counted here.
+struct SceneryCullingStatistics {
+    uint64_t Frames = 0;
+    uint64_t DrawInfos = 0;
+    uint64_t Polygons = 0;
+};
+extern int RecordCullingStats;
+extern SceneryCullingStatistics SceneryCullingStats;
 
 void TreeCull(ScenerySectionHeader *section, SceneryCullInfo &info);
 void DrawAScenery(ScenerySectionHeader *section, int instance, SceneryCullInfo &info, int state);

@@ -46,3 +46,12 @@ void TextureInfoPlatInterface::SetAnimData(void *data) {
     texture->ImageData = frame->ImageData;
     texture->PaletteData = frame->PaletteData;
 }
+
+void *TextureInfoPlatInterface::LockImage(TextureLockType) {
+    return static_cast<TextureInfo *>(this)->ImageData.get();
+}
+void TextureInfoPlatInterface::UnlockImage(void *) {}
+void *TextureInfoPlatInterface::LockPalette(TextureLockType) {
+    return static_cast<TextureInfo *>(this)->PaletteData.get();
+}
+void TextureInfoPlatInterface::UnlockPalette(void *) {}

@@ -57,6 +57,11 @@ struct SlotPool;
 extern SlotPool *eAnimTextureSlotPool;
 
 // Base of TextureInfo: its first field.
+enum TextureLockType : int {
+    TEXLOCK_READ = 0,
+    TEXLOCK_WRITE = 1,
+};
+
 struct TextureInfoPlatInterface {
     bPtr32<TextureInfoPlatInfo> PlatInfo;
 
@@ -76,5 +81,11 @@ struct TextureInfoPlatInterface {
     void *CreateAnimData();
     void ReleaseAnimData(void *data);
     void SetAnimData(void *data);
+    // CPU access to the image or palette in main memory (null when the
+    // texture has none); the host reads the texture from there each frame.
+    void *LockImage(TextureLockType type);
+    void UnlockImage(void *image);
+    void *LockPalette(TextureLockType type);
+    void UnlockPalette(void *palette);
 };
 static_assert(sizeof(TextureInfoPlatInterface) == 4);

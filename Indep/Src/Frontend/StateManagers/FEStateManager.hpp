@@ -169,6 +169,7 @@ public:
     int GetPrevState() const { return mPrevState; }
     int GetNextState() const { return mNextState; }
     int GetEntryPoint() const { return mEntryPoint; }
+    void SetEntryPoint(int entryPoint) { mEntryPoint = entryPoint; }
     int GetExitPoint() const { return mExitPoint; }
     void SetExitPoint(int exitPoint) { mExitPoint = exitPoint; }
     const char *GetNameOfLastScreenPushed() const { return mLastScreenPushed; }

@@ -121,7 +121,8 @@ enum CardStatus : uint32_t {
     STATUS_UNKNOWN = 0xFFFFFFFF,
 };
 
-enum TaskResult {
+// A fixed width: the card layer's listing carries a byte count in this field.
+enum TaskResult : int32_t {
     RESULT_SUCCESS = 0,
     RESULT_FAILED = 1,
     RESULT_CANCELLED = 2,

@@ -1,0 +1,4 @@
+#include "World/CarEffects.hpp"
+
+void InitCarEffects() {}
+void CloseCarEffects() {}

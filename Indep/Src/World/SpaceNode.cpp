@@ -1,0 +1,3 @@
+#include "World/SpaceNode.hpp"
+
+void ServiceSpaceNodes() {}
