@@ -13,14 +13,6 @@ void TextureInfoPlatInterface::Init() {
     }
 }
 
-void *TextureInfoPlatInterface::LockImage(TextureLockType) {
-    return static_cast<TextureInfo *>(this)->ImageData.get();
-}
-
-void *TextureInfoPlatInterface::LockPalette(TextureLockType) {
-    return static_cast<TextureInfo *>(this)->PaletteData.get();
-}
-
 void *TextureInfoPlatInterface::CreateAnimData() {
     if (!eAnimTextureSlotPool)
         return nullptr;

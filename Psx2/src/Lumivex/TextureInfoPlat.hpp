@@ -47,12 +47,6 @@ struct TextureAnimFrameData {
 };
 static_assert(sizeof(TextureAnimFrameData) == 8);
 
-enum TextureLockType {
-    TEXLOCK_READ = 0,
-    TEXLOCK_WRITE = 1,
-    TEXLOCK_READWRITE = 2,
-};
-
 struct SlotPool;
 extern SlotPool *eAnimTextureSlotPool;
 
@@ -60,6 +54,7 @@ extern SlotPool *eAnimTextureSlotPool;
 enum TextureLockType : int {
     TEXLOCK_READ = 0,
     TEXLOCK_WRITE = 1,
+    TEXLOCK_READWRITE = 2,
 };
 
 struct TextureInfoPlatInterface {
@@ -70,12 +65,6 @@ struct TextureInfoPlatInterface {
     // Not in video memory yet.
     void Init();
     void Close() {}
-    // Texture data lives in main memory: a lock of any kind is the data
-    // itself and an unlock has nothing to write back.
-    void *LockImage(TextureLockType type);
-    void UnlockImage(void *) {}
-    void *LockPalette(TextureLockType type);
-    void UnlockPalette(void *) {}
     // A pooled record of the texture's current image and palette, or null
     // when the pool has no slot.
     void *CreateAnimData();
