@@ -215,6 +215,11 @@ public:
     void SetSectorDynamicTargetTime(int sector, float t);
     int GetSectorsClaimed() const;
     float GetRacerSectorPercent() const;
+    // The lap times the computer drivers' estimator gives this car on the
+    // running race; its sector times become the sector target times.
+    void EstimateRacerLapTimes();
+    float GetFirstLapTimeEstimate() const { return mFirstLapTimeEstimate; }
+    float GetSubsequentLapTimesEstimate() const { return mSubsequentLapTimesEstimate; }
 
     // Vehicle control.
     void EnableDamage(bool on);
@@ -227,6 +232,10 @@ public:
     float CalcAverageSpeed() const;
     void TotalVehicle();
     void BlowEngine();
+    // Where a wrecked car is put back: its road point, facing along the road.
+    void SaveCrashPosition();
+    const UMath::Vector3 &GetCrashPosition() const { return mCrashPosition; }
+    const UMath::Vector3 &GetCrashDirection() const { return mCrashDirection; }
 
     // Finishing and results.
     using FinishResolver = int (GRacerInfo::*)(int reason);

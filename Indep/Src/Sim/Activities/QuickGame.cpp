@@ -99,6 +99,12 @@ void StartStartupRace() {
             static_cast<double>(status->GetFirstLapLength()),
             static_cast<double>(status->GetSubsequentLapLength()),
             static_cast<double>(status->GetRaceLength()), status->GetRaceRouteFlags());
+    status->MakeCatchUpData();
+    status->SetTargetTimesForAllRacers();
+    for (int i = 0; i < status->GetNumRacers(); ++i)
+        if (const GIOpponent *o = status->GetRacerInfo(i)->GetOpponent())
+            bPrintf("GRaceStatus: racer %d target time %.2f s\n", i,
+                    static_cast<double>(o->GetDynamicTargetTime()));
     status->StartMasterTimer();
     status->SetActivelyRacing(true);
     for (int i = 0; i < status->GetNumRacers(); ++i) {
