@@ -292,8 +292,9 @@ void GRacerInfo::TotalVehicle() {
     ForceStop();
     if (Sim::GetNumUsers() == 1) {
         // The text comes from the language files: only the name goes into it.
-        char text[64];
-        Localize::SubstituteParams(text, sizeof(text), Localize::GetLocalizedString(kTotalledText), mName, 0);
+        char *text = mTotalledText;
+        Localize::SubstituteParams(text, sizeof(mTotalledText), Localize::GetLocalizedString(kTotalledText),
+                                   mName, 0);
         for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
             FEngHud::ShowFlasher(text, bStringHash("ZOOMINWHITE"), MESSAGE_PRIORITY_TWO, player, false);
             break;

@@ -103,7 +103,7 @@ void StartStartupRace() {
     status->SetTargetTimesForAllRacers();
     for (int i = 0; i < status->GetNumRacers(); ++i)
         if (const GIOpponent *o = status->GetRacerInfo(i)->GetOpponent())
-            bPrintf("GRaceStatus: racer %d target time %.2f s\n", i,
+            bPrintf("GRaceStatus: target time of racer %d: %.2f s\n", i,
                     static_cast<double>(o->GetDynamicTargetTime()));
     status->StartMasterTimer();
     status->SetActivelyRacing(true);
