@@ -13,6 +13,8 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GTrigger.hpp"
+#include "AI/common/AITarget.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MNotifyRacerTimer.hpp"
 #include "Generated/Messages/MNotifyVehicleDestroyed.hpp"
@@ -435,6 +437,25 @@ void GRacerInfo::CheckpointReached(int checkpoint) {
         GRaceStatus::fObj->SetCheckpointTime(mStats.mArbitrated.mLapsCompleted, checkpoint, mIndex,
                                              mCheckTimer.GetTime());
     StartCheckpoint(checkpoint);
+}
+
+void GRacerInfo::SetNextGoal(GTrigger *trigger) {
+    if (!trigger)
+        return;
+    mCurrentGoal = trigger->GetCollectionKey();
+    ISimable *s = GetSimable();
+    IVehicleAI *ai = s ? s->QueryInterface<IVehicleAI>() : nullptr;
+    if (ai) {
+        UMath::Vector3 position, direction(0.0f, 0.0f, 1.0f);
+        trigger->GetPosition(position);
+        trigger->GetDirection(direction);
+        if (AITarget *target = ai->GetTarget())
+            target->Aquire(position, direction, false);
+        if (WRoadNav *nav = ai->GetDriveToNav())
+            nav->CancelPathFinding();
+    }
+    if (GRaceStatus::fObj && GetPlayer() && GetPlayer() == IPlayer::First(PLAYER_LOCAL))
+        GRaceStatus::fObj->SetNextCheckpointPos(trigger);
 }
 
 void GRacerInfo::UpdateSplits() {
