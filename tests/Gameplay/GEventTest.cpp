@@ -1057,6 +1057,15 @@ Drag_NoNOSShift 3
 )";
 }
 
+// The player's racer in the car, with its opponent.
+GRacerInfo *Drive(GRaceStatus &status, PlayerCar &player, const char *car) {
+    player.mCar.mVehicle.mAttributes = Attrib::Gen::pvehicle(Attrib::StringToKey(car));
+    GRacerInfo *r = status.AddSimablePlayer(&player.mCar.mSimable);
+    r->SetOpponent(Manager().CreateLocalHuman("me", 1));
+    r->GetOpponent()->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&player.mPlayer.mPlayer);
+    return r;
+}
+
 TEST_F(Events, CarRecordsGiveDriftRatingsNitrousShiftsAndDragTrapSpeeds) {
     CountingGC gc;
     LoadedVault cars = Load(CarFigures(), gc);
@@ -1070,10 +1079,7 @@ TEST_F(Events, CarRecordsGiveDriftRatingsNitrousShiftsAndDragTrapSpeeds) {
         GRaceStatus status;
         status.SetRaceParameters(races.Race("drift_race"));
         PlayerCar player(gLog, 0);
-        player.mCar.mVehicle.mAttributes = Attrib::Gen::pvehicle(Attrib::StringToKey(car));
-        GRacerInfo *r = status.AddSimablePlayer(&player.mCar.mSimable);
-        r->SetOpponent(Manager().CreateLocalHuman("me", 1));
-        r->GetOpponent()->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&player.mPlayer.mPlayer);
+        GRacerInfo *r = Drive(status, player, car);
         EXPECT_EQ(r->ExtrapolateDriftPoints(kDone), kDone);
         EXPECT_FLOAT_EQ(r->mStats.mArbitrated.mPointTotal, std::ceil(m * 0.5f - 0.4f * m * (1.0f - rating)))
             << car;
@@ -1083,10 +1089,7 @@ TEST_F(Events, CarRecordsGiveDriftRatingsNitrousShiftsAndDragTrapSpeeds) {
         GRaceStatus status;
         status.SetRaceParameters(races.Race("drag_race"));
         PlayerCar player(gLog, 0);
-        player.mCar.mVehicle.mAttributes = Attrib::Gen::pvehicle(Attrib::StringToKey(car));
-        GRacerInfo *r = status.AddSimablePlayer(&player.mCar.mSimable);
-        r->SetOpponent(Manager().CreateLocalHuman("me", 1));
-        r->GetOpponent()->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&player.mPlayer.mPlayer);
+        GRacerInfo *r = Drive(status, player, car);
         float got = 0.0f;
         status.CheckForModeOverride(r->GetOpponent(), got);
         EXPECT_FLOAT_EQ(got, shift) << car;
