@@ -208,6 +208,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "memory-card layer",
                                          "front-end vault released",
                                          "gameplay manager",
+                                         "career",
                                          "racing-line manager",
                                          "props",
                                          "physics tables",
@@ -856,6 +857,13 @@ TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
     EXPECT_LT(Find(r.Output, "CarRenderConn: loaded car "), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
         << r.Output;
     EXPECT_EQ(Find(r.Output, "cannot load"), std::string::npos) << r.Output;
+    // The licence plates' bundles load whole at start-up, before the race.
+    for (const char *plates :
+         {"Lumivex: loaded solid list \"CARS\\PLATES\\GEOMETRY.BIN\" (4 solids, 0 of them invalid)",
+          "Lumivex: loaded texture pack \"PLATES\""}) {
+        EXPECT_EQ(Lines(r.Output, plates).size(), 1u) << plates << "\n" << r.Output;
+        EXPECT_LT(Find(r.Output, plates), Find(r.Output, "QuickGame: player 1's car \"kestrel\"")) << plates;
+    }
 }
 
 // The sample track's road network loads when the race's simulation starts,
@@ -894,7 +902,9 @@ TEST(Program, TheSampleTracksRoadNetworkLoadsAndThePlayerCarsResetFindsIt) {
 // The player car of the debug race is drawn and heard from its packets:
 // every frame its connections asked for was served.
 TEST(Program, TheDebugRacesCarFillsItsRenderAndSoundPacketsEveryFrame) {
-    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 120");
+    // Loading takes a number of the frames that follows the disc's reads
+    // (about 50 to 70 of them): enough are left for the race either way.
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 240");
     ASSERT_EQ(r.Status, 0) << r.Output;
     for (const char *conn : {"CarRenderConn: car ", "CarSoundConn: car "}) {
         const std::vector<std::string> lines = Lines(r.Output, conn);
@@ -1614,7 +1624,7 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
               1u)
         << r.Output;
     EXPECT_EQ(
-        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (3 solids, 0 of them invalid)")
+        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (4 solids, 0 of them invalid)")
             .size(),
         1u)
         << r.Output;
@@ -1622,8 +1632,12 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"LOADING_TEXTURES\" (3 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(Lines(r.Output, "Lumivex: unloaded texture pack \"LOADING_TEXTURES\"").size(), 1u) << r.Output;
+    // The licence plates' bundles load at start-up too.
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded solid list \"CARS\\PLATES\\GEOMETRY.BIN\"").size(), 1u)
+        << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"PLATES\"").size(), 1u) << r.Output;
     // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 4u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 6u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
@@ -2068,7 +2082,10 @@ TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
     // pack; the in-game one waits for a race.
     for (const char *hash : {"0x94AF4029", "0x2AB5F1C2", "0x2BD9F6BD", "0x94C02EF1"})
         EXPECT_EQ(LinesNaming(fe.Output, std::string(hash) + ", ").size(), 1u) << hash << "\n" << fe.Output;
-    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u)
+    // The car parts' shared textures stream with the global data too.
+    const size_t shared = LinesNaming(fe.Output, "from \"CARS\\").size();
+    EXPECT_EQ(shared, 8u) << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u + shared)
         << fe.Output; // and the car-select map
     EXPECT_EQ(Find(fe.Output, "0xEA23AE36, "), std::string::npos) << fe.Output;
     EXPECT_EQ(Find(fe.Output, "refused"), std::string::npos) << fe.Output;

@@ -12,6 +12,7 @@
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GStatsImpl.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GTrigger.hpp"
 #include "AI/common/AITarget.hpp"
@@ -362,7 +363,15 @@ void GRacerInfo::SetStaging(bool staging) {
 }
 
 void GRacerInfo::ExitStaging() {
-    // The perfect-grip statistic comes with the gameplay statistics.
+    int splitScreen = 0;
+    gTheDALManager.GetInt(INT_EVENT_IS_SPLITSCREEN, splitScreen, -1, -1, -1);
+    ISimable *simable = GetSimable();
+    const IChassis *chassis = simable ? simable->QueryInterface<IChassis>() : nullptr;
+    if (!splitScreen && GetIsLocalPlayer() && chassis && chassis->GetDragBoost() > 0.95f) {
+        GStats stats;
+        stats.AddStat(StatVars::PERFECT_TIRE_GRIP, 1.0f);
+        stats.Execute();
+    }
     if (IVehicle *v = GetVehicle())
         v->SetDragStaging(false);
 }
