@@ -26,11 +26,20 @@
 #include "Generated/Messages/MNotifyRaceFinished.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MStartHurryUpTimer.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Misc/DriftScoring.hpp"
+#include "QivXSound/QivXSound.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "generated/Events/EFlasherGeneric.hpp"
 #include "Database/DAL/DALMemcardCommands.hpp"
 #include "Misc/Startup.hpp"
 #include "Support/DALSupport.hpp"
 #include "Nokra/bMath.hpp"
+#include "Physics/CorrectedPerformance.hpp"
 #include "Physics/PVehicle.hpp"
+#include "Physics/PhysicsTestSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/RaceSupport.hpp"
@@ -982,7 +991,8 @@ PresetRide king_grip
         *Event().GetStat(me, 3) = HeatStats{1, 0, 0, 90.0f, 0.0f, 90.0f, GRacerInfo::kReason_CrossedFinish};
         const int before = GTorquewayGame::sKingCarsAwarded;
         Event().BestowRewards();
-        EXPECT_EQ(GTorquewayGame::sKingCarsAwarded - before, std::string(race) == "king_race" ? 2 : 0) << race;
+        EXPECT_EQ(GTorquewayGame::sKingCarsAwarded - before, std::string(race) == "king_race" ? 2 : 0)
+            << race;
     }
     Unload(rides);
 }
@@ -1003,6 +1013,167 @@ TEST_F(Events, DriftFactorsGoToPlayersCarsOnly) {
         // A car without its vehicle records scores with a factor of 0.
         EXPECT_FLOAT_EQ(human->mStats.mLocal.mDriftFactor, drift ? 0.0f : 0.5f) << race;
         EXPECT_FLOAT_EQ(ai->mStats.mLocal.mDriftFactor, drift ? 1.0f : 0.5f) << race;
+        Manager().RemoveAllOpponents();
+    }
+}
+
+// Cars with their records: the physics body, the two reference cars, then
+// the low and high drift records; nitrous with and without stages.
+std::string CarFigures() {
+    std::string classes = PhysicsTest::VehicleClasses();
+    classes.insert(classes.find("class pvehicle"), "field DRIFT_PERFORMANCE_RATING float\n");
+    return "vault car_figures\nversion 1\n" + classes + R"(class resultsimulation
+field DriftEasyFactor float
+field DriftRatingSpreadPercent int
+field DriftSpread float
+field DragFalseStartChance int
+class target_time_overrides
+field Drag_GlobalShift float
+field Drag_NoNOSShift float
+collection nos charged
+NOS_NUM_STAGES 2
+collection nos empty
+NOS_NUM_STAGES 0
+)" + PhysicsTest::TestCar("body") +
+           PhysicsTest::TestCar("low", "DRIFT_PERFORMANCE_RATING 0.25\n") +
+           PhysicsTest::TestCar("high", "DRIFT_PERFORMANCE_RATING 0.75\n") +
+           PhysicsTest::TestCar("boosted", "NOS nos charged\n") +
+           PhysicsTest::TestCar("plain", "NOS nos empty\n") +
+           R"(collection pvehicle drifter
+vehicle vehicle body vehicle body vehicle body vehicle low vehicle high
+collection pvehicle reversed
+vehicle vehicle body vehicle body vehicle body vehicle high vehicle low
+collection pvehicle nitrous
+vehicle vehicle boosted vehicle body vehicle body
+collection pvehicle nonitrous
+vehicle vehicle plain vehicle body vehicle body
+collection resultsimulation default
+DriftEasyFactor 0.5
+DriftRatingSpreadPercent 40
+DriftSpread 0
+collection target_time_overrides 0x0BADE6F6
+Drag_GlobalShift 2
+Drag_NoNOSShift 3
+)";
+}
+
+// The player's racer in the car, with its opponent.
+GRacerInfo *Drive(GRaceStatus &status, PlayerCar &player, const char *car) {
+    player.mCar.mVehicle.mAttributes = Attrib::Gen::pvehicle(Attrib::StringToKey(car));
+    GRacerInfo *r = status.AddSimablePlayer(&player.mCar.mSimable);
+    r->SetOpponent(Manager().CreateLocalHuman("me", 1));
+    r->GetOpponent()->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&player.mPlayer.mPlayer);
+    return r;
+}
+
+TEST_F(Events, CarRecordsGiveDriftRatingsNitrousShiftsAndDragTrapSpeeds) {
+    CountingGC gc;
+    LoadedVault cars = Load(CarFigures(), gc);
+    ASSERT_TRUE(cars.mOk);
+    RaceTest::RaceData races(kRaces);
+    const float m = DriftScoring::GetMaxScoreScaled();
+    ASSERT_GT(m, 0.0f);
+    // Both reference cars rate alike: the car sits at its minimum and the
+    // fourth record's rating counts.
+    for (const auto &[car, rating] : {std::pair{"drifter", 0.25f}, std::pair{"reversed", 0.75f}}) {
+        GRaceStatus status;
+        status.SetRaceParameters(races.Race("drift_race"));
+        PlayerCar player(gLog, 0);
+        GRacerInfo *r = Drive(status, player, car);
+        EXPECT_EQ(r->ExtrapolateDriftPoints(kDone), kDone);
+        EXPECT_FLOAT_EQ(r->mStats.mArbitrated.mPointTotal, std::ceil(m * 0.5f - 0.4f * m * (1.0f - rating)))
+            << car;
+        Manager().RemoveAllOpponents();
+    }
+    for (const auto &[car, shift] : {std::pair{"nitrous", 2.0f}, std::pair{"nonitrous", 5.0f}}) {
+        GRaceStatus status;
+        status.SetRaceParameters(races.Race("drag_race"));
+        PlayerCar player(gLog, 0);
+        GRacerInfo *r = Drive(status, player, car);
+        float got = 0.0f;
+        status.CheckForModeOverride(r->GetOpponent(), got);
+        EXPECT_FLOAT_EQ(got, shift) << car;
+        // The trap speed is the car's quarter-mile figure and up to a
+        // sixteenth more, in metres per second.
+        const Physics::Info::CorrectedPerformance figures(
+            player.mCar.mVehicle.mAttributes,
+            static_cast<BluePrintType>(status.GetAppropriateBlueprintType()));
+        const float mph = figures.absolutePerformanceStats
+                              .performanceTypeMap[Physics::PERFORMANCE_SIMPLE_SPEED_QUARTER_MILE_MPH];
+        ASSERT_GT(mph, 50.0f) << car;
+        float lo = 1e9f, hi = 0.0f;
+        for (int i = 0; i < 100; ++i) {
+            r->GetOpponent()->SetDynamicTargetTime(12.0f);
+            EXPECT_EQ(r->ExtrapolateDragTime(kDone), kDone);
+            lo = std::min(lo, r->mStats.mArbitrated.mTopSpeed);
+            hi = std::max(hi, r->mStats.mArbitrated.mTopSpeed);
+        }
+        EXPECT_GE(lo, mph * 0.44702727f) << car;
+        EXPECT_LT(hi, mph * 1.0625f * 0.44702727f) << car;
+        EXPECT_GT(hi - lo, mph * 0.03f * 0.44702727f) << car << ": the draw spreads the speed";
+        Manager().RemoveAllOpponents();
+    }
+    Unload(cars);
+}
+
+TEST_F(Events, AWreckedPlayersCarStopsShowsItsAnimationAndFlashesItsName) {
+    RaceTest::RaceData races(kRaces);
+    GRaceStatus status;
+    status.SetRaceParameters(races.Race("circuit_race"));
+    PlayerCar player(gLog, 0);
+    GRacerInfo *r = status.AddSimablePlayer(&player.mCar.mSimable);
+    r->SetOpponent(Manager().CreateLocalHuman("me", 1));
+    r->SetName("Ann %d");
+    EventSys::ClearQueues(-1);
+    gLog.clear();
+    r->TotalVehicle();
+    EXPECT_TRUE(r->IsFlagSet(GRacerInfo::kFlag_Crashing));
+    EXPECT_NE(std::find(gLog.begin(), gLog.end(), "BlockInput(1)"), gLog.end());
+    EXPECT_NE(std::find(gLog.begin(), gLog.end(), "ForceStopOn(1)"), gLog.end());
+    bool animation = false, flasher = false;
+    for (const int q : {0})
+        while (!EventTest::PeekNext(q).empty()) {
+            const std::string name = EventTest::PeekNext(q);
+            if (name == "EFlasherGeneric") {
+                const auto *e = reinterpret_cast<const EFlasherGeneric *>(EventTest::Q(q).mDeletionPoint);
+                // Only the name is put into the language file's text.
+                char expected[64];
+                Localize::SubstituteParams(expected, sizeof(expected),
+                                           Localize::GetLocalizedString(0x872C05AAu), "Ann %d", 0);
+                EXPECT_STREQ(e->fString, expected);
+                EXPECT_EQ(e->fMessagePriority, MESSAGE_PRIORITY_TWO);
+                flasher = true;
+            }
+            animation |= name == "EShowTotalledAnim";
+            if (!EventSys::Pop(q))
+                break;
+        }
+    EXPECT_TRUE(animation);
+    EXPECT_TRUE(flasher);
+    // Once wrecked, a second call changes nothing.
+    r->SetFinishReason(kTotalled);
+    gLog.clear();
+    r->TotalVehicle();
+    EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(Events, PreparationShowsTheLoadingScreenAndCommitsAssetsOnlyForTheCareer) {
+    RaceTest::RaceData races(kRaces);
+    QivXSound sound;
+    for (const auto context : {GRace::kRaceContext_Career, GRace::kRaceContext_QuickRace}) {
+        GRaceStatus status;
+        status.SetRaceParameters(races.Race("circuit_race"));
+        status.SetRaceContext(context);
+        EventSys::ClearQueues(-1);
+        const int sessions = sound.mGamePlayStarts;
+        status.Prepare();
+        std::vector<std::string> posted = EventTest::FlushRecorded(0);
+        ASSERT_FALSE(posted.empty());
+        EXPECT_EQ(posted.front(), "ELoadingScreenOn");
+        const bool career = context == GRace::kRaceContext_Career;
+        EXPECT_EQ(std::count(posted.begin(), posted.end(), "ECommitAudioAssets"), career ? 1 : 0);
+        EXPECT_EQ(std::count(posted.begin(), posted.end(), "ECommitRenderAssets"), career ? 1 : 0);
+        EXPECT_EQ(sound.mGamePlayStarts, sessions + 1);
         Manager().RemoveAllOpponents();
     }
 }

@@ -608,6 +608,14 @@ TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
         }
         EXPECT_EQ(humans, 1) << run.Output;
         EXPECT_EQ(Lines(run.Output, "GRaceStatus: racer ").size(), 4u) << run.Output;
+        // Every car gets a target time from the lap-time estimate of the route.
+        const std::vector<std::string> targets = Lines(run.Output, "GRaceStatus: target time of racer ");
+        ASSERT_EQ(targets.size(), 4u) << run.Output;
+        for (const std::string &t : targets) {
+            const size_t colon = t.find(": ");
+            ASSERT_NE(colon, std::string::npos) << t;
+            EXPECT_GT(std::stof(t.substr(colon + 2)), 10.0f) << t;
+        }
         EXPECT_EQ(Lines(run.Output, "GRaceStatus: 11 racers asked for; the grid takes 4").size(),
                   std::string(asked) == "10" ? 1u : 0u)
             << run.Output;

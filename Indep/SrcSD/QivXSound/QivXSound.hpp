@@ -49,6 +49,10 @@ public:
     // True while audio assets are still loading.
     bool AreResourceLoadsPending() const;
     int mStartCount = 0;
+    // A new gameplay session (a race being set up) begins; the mixer keeps
+    // no per-session state yet, so only the sessions are counted.
+    void StartNewGamePlay() { ++mGamePlayStarts; }
+    int mGamePlayStarts = 0;
 
     // The output mode of the audio settings: applied at once, the mode in
     // force returned (the mode as given while no sound runs).

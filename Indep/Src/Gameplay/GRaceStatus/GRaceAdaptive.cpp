@@ -12,7 +12,10 @@
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRuntimeInstance.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Generated/AttribSys/nos.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/target_time_overrides.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
 #include "Nokra/bMath.hpp"
 #include "Sim/common/Sim.hpp"
 
@@ -56,6 +59,27 @@ float ParseFloat(const char *s, size_t n) {
         }
     }
     return value;
+}
+
+// The racer record bound to the opponent, or null.
+GRacerInfo *RacerOf(const GIOpponent *o) {
+    GRaceStatus *status = GRaceStatus::fObj;
+    for (int i = 0; status && i < status->GetNumRacers(); ++i)
+        if (GRacerInfo *r = status->GetRacerInfo(i); r && r->GetOpponent() == o)
+            return r;
+    return nullptr;
+}
+
+// The car's first physics record names a nitrous record with stages.
+bool HasNitrous(const GIOpponent *o) {
+    if (!o)
+        return false;
+    const Attrib::Gen::pvehicle car(o->GetVehicleKey());
+    const Attrib::Gen::vehicle record(car.vehicle(0));
+    if (!record.GetConstCollection())
+        return false;
+    const Attrib::Gen::nos nos(record.NOS(0));
+    return nos.GetLayoutPointer() && nos.NOS_NUM_STAGES() != 0;
 }
 
 } // namespace
@@ -269,12 +293,16 @@ void GRaceStatus::GetDelta(const GRuntimeInstance *hub, const GIOpponent *oppone
         pick(kAI);
 }
 
-void GRaceStatus::CheckForModeOverride(const GIOpponent *, float &shift) const {
+void GRaceStatus::CheckForModeOverride(const GIOpponent *opponent, float &shift) const {
     const Attrib::Gen::target_time_overrides t(kTargetTimeOverrides);
     const int type = GetRaceType();
     if (In(type, 16, 22)) {
         t.Get(Attrib::Gen::target_time_overrides::Drag_GlobalShift_Key()).Get<float>(0, shift);
-        // Every car of the sample data carries nitrous: no shift for its absence.
+        if (!HasNitrous(opponent)) {
+            float noNitrous = 0.0f;
+            t.Get(Attrib::Gen::target_time_overrides::Drag_NoNOSShift_Key()).Get<float>(0, noNitrous);
+            shift += noNitrous;
+        }
     } else if (In(type, 0, 5))
         t.Get(Attrib::Gen::target_time_overrides::SpeedChallenge_GlobalShift_Key()).Get<float>(0, shift);
     else if (In(type, 12, 14))
@@ -313,6 +341,7 @@ void GRaceStatus::SetTargetTimesForAllRacers() {
         return;
     GOpponentManager *m = GOpponentManager::sOpponentManager;
     const int type = GetRaceType();
+    const int laps = mRaceParms ? mRaceParms->GetNumLaps() : 0;
     const size_t n = std::min(mOpponents.size(), static_cast<size_t>(mRacerCount));
     for (size_t i = 0; i < n; ++i) {
         GIOpponent *o = m ? m->Find(mOpponents[i]) : nullptr;
@@ -322,15 +351,44 @@ void GRaceStatus::SetTargetTimesForAllRacers() {
             o->SetDynamicTargetTime(0.0f);
             continue;
         }
-        // The lap estimates come with the computer drivers' lap-time estimator
-        // (none yet: 0); without an estimate the opponent keeps its target time.
-        const float estimate = 0.0f;
+        GRacerInfo *r = RacerOf(o);
+        float first = 0.0f, later = 0.0f;
+        if (r) {
+            r->EstimateRacerLapTimes();
+            first = r->GetFirstLapTimeEstimate();
+            later = r->GetSubsequentLapTimesEstimate();
+        }
+        float estimate = 0.0f;
+        if (In(type, 12, 14))
+            estimate = later;
+        else if (laps > 0)
+            estimate = first + static_cast<float>(laps - 1) * later;
+        // A route the estimator cannot drive gives no time: the opponent keeps
+        // the one it has rather than a negative one.
         if (estimate <= 0.0f)
             continue;
+        const float delta = GetTargetDelta(o);
         const float adjustment =
             In(type, 16, 22) ? Attrib::Gen::target_time_overrides(kTargetTimeOverrides).DragAdjustment()
                              : TargetTimeAdjustment();
-        o->SetDynamicTargetTime(estimate - adjustment * GetTargetDelta(o) * 0.01f);
+        o->SetDynamicTargetTime(estimate - adjustment * delta * 0.01f);
+        if (!In(type, 9, 11) || !r)
+            continue;
+        int bad[2] = {-1, -1};
+        if (!o->QueryInterface<GILocalHumanOpponent>()) {
+            bad[0] = static_cast<int>(bRandom(4));
+            bad[1] = static_cast<int>(bRandom(4));
+        }
+        const Attrib::Gen::target_time_overrides t(kTargetTimeOverrides);
+        for (int k = 0; k < GRacerInfo::kMaxSectors; ++k) {
+            const float target = r->GetSectorDynamicTargetTime(k);
+            if (target <= 0.0f)
+                continue;
+            float a = static_cast<float>(t.SectorShootoutAdjustment()) * delta * 0.01f;
+            if (k == bad[0] || k == bad[1])
+                a = a * t.SSAI_BadSector_AdjustmentFactor() * 0.01f;
+            r->SetSectorDynamicTargetTime(k, target - a);
+        }
     }
 }
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "Database/DAL/DALManager.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Gameplay/GCharacter.hpp"
 #include "Gameplay/GEvent.hpp"
+#include "Gameplay/GManager.hpp"
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GPerformanceMatchManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
@@ -14,11 +16,17 @@
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Misc/LoadingMonitor.hpp"
 #include "Misc/MainLoop.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bDebug.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Physics/CorrectedPerformance.hpp"
+#include "QivXSound/QivXSound.hpp"
+#include "World/WRoadNetwork/WRoadNetwork.hpp"
+#include "generated/Events/ECommitAudioAssets.hpp"
+#include "generated/Events/ECommitRenderAssets.hpp"
+#include "generated/Events/ELoadingScreenOn.hpp"
 
 namespace {
 
@@ -33,12 +41,12 @@ bool IsDrift(int t) {
 }
 static_assert(EventKeys::kVehicleRecords == Attrib::Gen::pvehicle::vehicle_Key());
 
-// A vehicle record's drift factor; 0 without the record or the value.
-float DriftFactorOf(const Attrib::Gen::pvehicle &car, unsigned int entry) {
+// A float of a vehicle record of the car; 0 without the record or the value.
+float CarRecordValue(const Attrib::Gen::pvehicle &car, unsigned int entry, uint32_t key) {
     const Attrib::Gen::vehicle record(car.vehicle(entry));
     float f = 0.0f;
     if (record.GetConstCollection())
-        record.Get(EventKeys::kDriftFactor).Get<float>(0, f);
+        record.Get(key).Get<float>(0, f);
     return f;
 }
 
@@ -70,6 +78,9 @@ void GRaceStatus::AddOpponent(GIOpponent *o) {
 }
 
 void GRaceStatus::Prepare() {
+    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_START_RACE, LS_LOADING_FE);
+    for (int i = 0; i < 3; ++i)
+        MiniMainLoop();
     const bool single = mRaceParms && (mRaceParms->GetIsPracticeMode() || mRaceParms->GetIsSlotcarRace());
     ClearOpponents();
     ClearRacers();
@@ -86,6 +97,10 @@ void GRaceStatus::Prepare() {
     }
     AddOpponentsToRace();
     SortOpponentsForGrid();
+    SyncronizeAdaptiveBonus();
+    if (GManager *manager = GManager::Get())
+        manager->ClearStockCars();
+    WRoadNetwork::ResetShortcuts();
     GPerformanceMatchManager::Init();
     if (mRaceParms) {
         GPerformanceMatchManager::mObj.SetEventMinPercent(
@@ -105,6 +120,14 @@ void GRaceStatus::Prepare() {
     SetRacerHandicaps();
     SetDriftScoringFactorBasedOnPerformance();
     mVehicleCacheLocked = false;
+    if (GManager *manager = GManager::Get())
+        manager->PreloadStockCarsForActivity(mRaceParms ? mRaceParms->GetActivity() : nullptr);
+    if (mRaceContext == GRace::kRaceContext_Career || GIMessageAdapter::IsOnlineIntended()) {
+        ECommitAudioAssets::Create();
+        ECommitRenderAssets::Create();
+    }
+    if (g_pQivXSound)
+        g_pQivXSound->StartNewGamePlay();
 }
 
 void GRaceStatus::FillGridWithAI(bool single) {
@@ -274,6 +297,20 @@ float GRaceStatus::GetAveragePlayerPerformance() const {
     return n ? sum / static_cast<float>(n) : 0.0f;
 }
 
+float GRaceStatus::BlendCarRecords(const GIOpponent *o, uint32_t key) {
+    if (!o)
+        return 0.0f;
+    const Attrib::Gen::pvehicle car(o->GetVehicleKey());
+    const float fa = CarRecordValue(car, 3, key);
+    const float fb = CarRecordValue(car, 4, key);
+    const float pmin = o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Min);
+    const float pmax = o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Max);
+    const float pcur = o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Current);
+    float t = pmax - pmin > 1e-6f ? (pcur - pmin) / (pmax - pmin) : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return fa + (fb - fa) * t;
+}
+
 void GRaceStatus::SetDriftScoringFactorBasedOnPerformance() {
     if (!IsDrift(GetRaceType()))
         return;
@@ -285,14 +322,6 @@ void GRaceStatus::SetDriftScoringFactorBasedOnPerformance() {
             r.mStats.mLocal.mDriftFactor = 1.0f;
             continue;
         }
-        const Attrib::Gen::pvehicle car(o->GetVehicleKey());
-        const float fa = DriftFactorOf(car, 3);
-        const float fb = DriftFactorOf(car, 4);
-        const float pmin = o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Min);
-        const float pmax = o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Max);
-        const float pcur = o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Current);
-        float t = pmax - pmin > 1e-6f ? (pcur - pmin) / (pmax - pmin) : 0.0f;
-        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        r.mStats.mLocal.mDriftFactor = fa + (fb - fa) * t;
+        r.mStats.mLocal.mDriftFactor = BlendCarRecords(o, EventKeys::kDriftFactor);
     }
 }

@@ -170,6 +170,9 @@ public:
     void ResetDamageOnAllOpponents(bool store);
     float GetAveragePlayerPerformance() const;
     void SetDriftScoringFactorBasedOnPerformance();
+    // A float of the opponent car's vehicle records 3 and 4, blended by where
+    // its performance lies between its minimum and maximum; 0 where absent.
+    static float BlendCarRecords(const GIOpponent *o, uint32_t key);
     GRacerInfo *GetRaceLeader();
     GRacerInfo *GetWinningPlayerInfo();
     bool GetPlayerWon();

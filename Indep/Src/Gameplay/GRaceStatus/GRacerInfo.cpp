@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AI/DriveLine/AIHandlingStats.hpp"
 #include "Damage/IAttachmentSystem.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
@@ -32,8 +33,11 @@
 #include "Interfaces/Simables/ITransmission.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Sim/common/Sim.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/WRoadNetwork/WRoadNav.hpp"
+#include "generated/Events/EShowTotalledAnim.hpp"
 #include "eventsys/EventHash.hpp"
 
 int Tweak_DragWheelieOnlyCountFirstWheelie = 1;
@@ -43,6 +47,8 @@ namespace {
 
 constexpr float kMinLapTime = 1.0f;
 constexpr float kFalseStartDistance = 0.35f;
+// The totalled text of the language files, a format taking the name.
+constexpr unsigned int kTotalledText = 0x872C05AAu;
 constexpr float kCrashSettle = 3.0f;
 constexpr float kCrashGiveUp = 20.0f;
 constexpr float kCrashStill = 0.3f;
@@ -278,9 +284,52 @@ float GRacerInfo::CalcAverageSpeed() const {
 void GRacerInfo::TotalVehicle() {
     if (HasFinishReason())
         return;
+    if (GetIsLocalPlayer()) {
+        EShowTotalledAnim::Create();
+        BlockInput(true);
+    }
     SetFlag(kFlag_Crashing);
+    SaveCrashPosition();
     mCrashTimer.Reset(0.0f);
     mCrashTimer.Start();
+    ForceStop();
+    if (Sim::GetNumUsers() == 1) {
+        // The text comes from the language files: only the name goes into it.
+        char *text = mTotalledText;
+        Localize::SubstituteParams(text, sizeof(mTotalledText), Localize::GetLocalizedString(kTotalledText),
+                                   mName, 0);
+        for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
+            FEngHud::ShowFlasher(text, bStringHash("ZOOMINWHITE"), MESSAGE_PRIORITY_TWO, player, false);
+            break;
+        }
+    }
+}
+
+void GRacerInfo::SaveCrashPosition() {
+    mCrashPosition = UMath::Vector3(0, 0, 0);
+    mCrashDirection = UMath::Vector3(0, 0, 1);
+    const ISimable *s = GetSimable();
+    const IRigidBody *body = s ? s->GetRigidBody() : nullptr;
+    if (!body)
+        return;
+    const UMath::Vector3 &at = body->GetPosition();
+    UMath::Vector3 forward;
+    body->GetForwardVector(forward);
+    WRoadNav nav;
+    nav.InitAtPoint(at, forward, false, 0.0f);
+    if (!nav.IsValid()) {
+        // Off every road: the car goes back where it lies, as it faces.
+        mCrashPosition = at;
+        mCrashDirection = forward;
+        return;
+    }
+    mCrashPosition = nav.GetPosition();
+    UMath::Vector3 d(at.x - mCrashPosition.x, at.y - mCrashPosition.y, at.z - mCrashPosition.z);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length > 0.0f)
+        d = UMath::Vector3(d.x / length, d.y / length, d.z / length);
+    // A quarter turn in the ground plane: from across the road to along it.
+    mCrashDirection = UMath::Vector3(-d.z, d.y, d.x);
 }
 
 void GRacerInfo::BlowEngine() {
@@ -516,6 +565,20 @@ float GRacerInfo::GetSectorDynamicTargetTimeBaseOne(int sector) const {
 void GRacerInfo::SetSectorDynamicTargetTime(int sector, float t) {
     if (sector >= 0 && sector < kMaxSectors)
         mStats.mLocal.mSectorDynamicTargetTime[sector] = t;
+}
+
+void GRacerInfo::EstimateRacerLapTimes() {
+    mFirstLapTimeEstimate = 0.0f;
+    mSubsequentLapTimesEstimate = 0.0f;
+    const IVehicle *vehicle = GetVehicle();
+    if (!GRaceStatus::fObj || !GRaceStatus::fObj->GetRaceParameters() || !vehicle)
+        return;
+    ai_handling_stats stats;
+    stats.setup(vehicle->GetVehicleAttributes());
+    std::vector<float> sectors;
+    EstimateLapTimes(stats, mFirstLapTimeEstimate, mSubsequentLapTimesEstimate, sectors);
+    for (size_t k = 0; k < sectors.size() && k < static_cast<size_t>(kMaxSectors); ++k)
+        SetSectorDynamicTargetTime(static_cast<int>(k), sectors[k]);
 }
 
 int GRacerInfo::GetSectorsClaimed() const {

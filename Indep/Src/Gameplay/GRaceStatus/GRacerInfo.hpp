@@ -217,6 +217,11 @@ public:
     void SetSectorDynamicTargetTime(int sector, float t);
     int GetSectorsClaimed() const;
     float GetRacerSectorPercent() const;
+    // The lap times the computer drivers' estimator gives this car on the
+    // running race; its sector times become the sector target times.
+    void EstimateRacerLapTimes();
+    float GetFirstLapTimeEstimate() const { return mFirstLapTimeEstimate; }
+    float GetSubsequentLapTimesEstimate() const { return mSubsequentLapTimesEstimate; }
 
     // Vehicle control.
     void EnableDamage(bool on);
@@ -229,6 +234,10 @@ public:
     float CalcAverageSpeed() const;
     void TotalVehicle();
     void BlowEngine();
+    // Where a wrecked car is put back: its road point, facing along the road.
+    void SaveCrashPosition();
+    const UMath::Vector3 &GetCrashPosition() const { return mCrashPosition; }
+    const UMath::Vector3 &GetCrashDirection() const { return mCrashDirection; }
 
     // Finishing and results.
     using FinishResolver = int (GRacerInfo::*)(int reason);
@@ -326,6 +335,8 @@ public:
     UMath::Vector3 mLastOnRoadPosition{0, 0, 0};
     UMath::Vector3 mLastOnRoadDirection{0, 0, 0};
     float mFirstLapTimeEstimate = 0.0f;
+    // The flasher's event keeps a pointer to its text: it lives here.
+    char mTotalledText[64] = "";
     float mSubsequentLapTimesEstimate = 0.0f;
     uint32_t mCurrentGoal = 0;
 

@@ -16,12 +16,16 @@
 #include "Generated/Messages/MNotifyPlayerRanking.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "Physics/CorrectedPerformance.hpp"
 #include "Nokra/bMath.hpp"
 #include "eventsys/EventHash.hpp"
 
 namespace {
 
 constexpr uint32_t kTargetTimeOverrides = 0x0BADE6F6u;
+constexpr uint32_t kDriftPerformanceRating = Attrib::StringToKeyConst("DRIFT_PERFORMANCE_RATING");
+constexpr float kMphToMetresPerSecond = 0.44702727f;
 
 int RaceType() {
     return GRaceStatus::GetRaceType();
@@ -138,7 +142,14 @@ int GRacerInfo::ExtrapolateDragTime(int reason) {
         SetRaceTime(0.0f);
         return kReason_FalseStart;
     }
-    // The quarter-mile trap speed comes with the car's measured figures.
+    if (const IVehicle *v = GetVehicle()) {
+        const int blueprint = GRaceStatus::fObj ? GRaceStatus::fObj->GetAppropriateBlueprintType() : 0;
+        const Physics::Info::CorrectedPerformance figures(v->GetVehicleAttributes(),
+                                                          static_cast<BluePrintType>(blueprint));
+        const float mph = figures.absolutePerformanceStats
+                              .performanceTypeMap[Physics::PERFORMANCE_SIMPLE_SPEED_QUARTER_MILE_MPH];
+        mStats.mArbitrated.mTopSpeed = (mph + Draw(mph * 0.0625f)) * kMphToMetresPerSecond;
+    }
     return ExtrapolateTime(reason);
 }
 
@@ -169,8 +180,7 @@ int GRacerInfo::ExtrapolateDriftPoints(int reason) {
                              sim.DriftInsaneFactor()};
     const float base = m * factors[GPerformanceMatchManager::GetHubDifficulty()];
     const float ratingSpread = static_cast<float>(sim.DriftRatingSpreadPercent()) * m * 0.01f;
-    // The car's drift ratings come with its reference records; without them the rating is 0.
-    const float rating = 0.0f;
+    const float rating = GRaceStatus::BlendCarRecords(mOpponent, kDriftPerformanceRating);
     const float s = m * sim.DriftSpread();
     const float score = base - ratingSpread * (1.0f - rating) + Draw(2.0f * s) - s;
     mStats.mArbitrated.mPointTotal = std::ceil(score);

@@ -45,8 +45,10 @@
 #include "World/common/WCollisionMgr.hpp"
 #include "World/common/WGrid.hpp"
 #include "World/common/WWorld.hpp"
+#include "Misc/LoadingMonitor.hpp"
 #include "generated/Events/ECommitAudioAssets.hpp"
 #include "generated/Events/ECommitRenderAssets.hpp"
+#include "generated/Events/ELoadingScreenOff.hpp"
 
 bool TrackCopCameraMover_IdleSim = false;
 float Tweak_GameSpeed = 1.0f;
@@ -105,6 +107,9 @@ void StartStartupRace() {
         if (GRacerInfo *racer = status->GetRacerInfo(player->GetSimable()))
             racer->SetName(player->GetSettingsIndex() == 0 ? "Player 1" : "Player 2");
     status->PlaceGrid(nullptr);
+    // A scripted race takes the loading screen that preparation put up down
+    // with its countdown; this start has none.
+    ELoadingScreenOff::Create(LoadingMonitor::eLOADING_START_RACE);
     status->SetRacing();
     status->DetermineRaceLength();
     bPrintf("GRaceStatus: route of \"%s\": %d segment(s), first lap %.1f m, later laps %.1f m, race %.1f m, "
@@ -113,6 +118,12 @@ void StartStartupRace() {
             static_cast<double>(status->GetFirstLapLength()),
             static_cast<double>(status->GetSubsequentLapLength()),
             static_cast<double>(status->GetRaceLength()), status->GetRaceRouteFlags());
+    status->MakeCatchUpData();
+    status->SetTargetTimesForAllRacers();
+    for (int i = 0; i < status->GetNumRacers(); ++i)
+        if (const GIOpponent *o = status->GetRacerInfo(i)->GetOpponent())
+            bPrintf("GRaceStatus: target time of racer %d: %.2f s\n", i,
+                    static_cast<double>(o->GetDynamicTargetTime()));
     status->StartMasterTimer();
     status->SetActivelyRacing(true);
     for (int i = 0; i < status->GetNumRacers(); ++i) {
