@@ -33,6 +33,8 @@ void Store32(uint8_t *p, uint32_t v) {
 bool Match(const char *n, const char *p) {
     for (; *p; ++p, ++n) {
         if (*p == '*') {
+            if (p[1] == 0)
+                return true; // a trailing star takes whatever is left
             for (;; ++n) {
                 if (Match(n, p + 1))
                     return true;
@@ -125,10 +127,25 @@ char *strrstr(char *text, const char *characters) {
 }
 
 bool Wildcard(const char *name, char *pattern) {
-    // What ! and ~ would combine is not settled: such a pattern is refused.
-    if (!name || !pattern || std::strpbrk(pattern, "!~"))
+    if (!name || !pattern)
         return false;
-    char *op = strrstr(pattern, "&|!~^");
+    // One pass: the last operator, and whether ! or ~ appear at all (what
+    // they would combine is not settled, so such a pattern is refused).
+    char *op = nullptr;
+    for (char *t = pattern; *t; ++t) {
+        switch (*t) {
+        case '!':
+        case '~':
+            return false;
+        case '&':
+        case '|':
+        case '^':
+            op = t;
+            break;
+        default:
+            break;
+        }
+    }
     if (!op)
         return Match(name, pattern);
     const char kind = *op;
