@@ -2,14 +2,18 @@
 // table filled to its sizing, finding a connection among 64, and streaming
 // a 1 MiB transient vault from a disc image (read, registration, objects,
 // connections) beside reading the same bytes with bRead and registering
-// them with AddVault; one message to a scripted activity; and scanning the
-// summaries of 2,000 races whose vault is not loaded.
+// them with AddVault; one message to a scripted activity; scanning the
+// summaries of 2,000 races whose vault is not loaded; and a full gameplay
+// save block written then read back (goal at most 2.5 times one MD5 of its
+// 64 KiB, measured beside it: the block is digested once each way).
 #include "AttribSys/AttribAlloc.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Misc/MD5.hpp"
 #include "Generated/Messages/MNotifyRacePlacement.hpp"
 #include "Generated/Messages/MNotifyTimer.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
@@ -484,5 +488,59 @@ void BM_ScanRaceSummaries(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ScanRaceSummaries)->Arg(2000);
+
+// A career's worth of state: object-state blocks filling most of their
+// buffer, running timers, messages, race-day and tier records.
+void BM_SaveBlockWriteThenRead(benchmark::State &state) {
+    if (!TheWorld().Ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    StartupDisc::Files files;
+    StartupDisc::AddGameplayPack(files, "");
+    Manager manager(files["GLOBAL/GAMEPLAY.BIN"]);
+    GManager &m = *GManager::Get();
+    uint32_t stateBytes = 0;
+    for (uint32_t key = 1; stateBytes + 520 <= m.mObjectStateBufferSize * 3 / 4; ++key) {
+        auto *block = static_cast<uint8_t *>(m.AllocObjectStateBlock(key, 500, true));
+        if (!block)
+            break;
+        std::memset(block, static_cast<int>(key), 500);
+        stateBytes += 512;
+    }
+    m.SetTimer("heat", 3.0f);
+    m.SetTimer("roadblock", 7.5f);
+    const int sms[] = {4, 8, 15};
+    m.LoadSMSInfo(sms, 3);
+    GCareer::sHubData.assign(38, GCareerItemSaveInfo{7, 6, 1000});
+    GCareer::sTierData.assign(12, GTierSaveInfo{9, 2, 1, 2, 3});
+    std::vector<uint8_t> block(GManager::kSaveBlockSize);
+    if (!m.SerializeGameplayData(block.data(), GManager::kSaveBlockSize) ||
+        !m.DeserializeGameplayData(block.data(), GManager::kSaveBlockSize)) {
+        state.SkipWithError("the block does not round-trip");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(m.SerializeGameplayData(block.data(), GManager::kSaveBlockSize));
+        benchmark::DoNotOptimize(m.DeserializeGameplayData(block.data(), GManager::kSaveBlockSize));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * GManager::kSaveBlockSize);
+    state.counters["state_bytes"] = static_cast<double>(stateBytes);
+    GCareer::sHubData.clear();
+    GCareer::sTierData.clear();
+}
+BENCHMARK(BM_SaveBlockWriteThenRead);
+
+void BM_OneMD5Of64KiB(benchmark::State &state) {
+    std::vector<uint8_t> block(GManager::kSaveBlockSize, 0x5A);
+    for (auto _ : state) {
+        MD5 md5;
+        md5.Update(block.data(), static_cast<int>(block.size()));
+        benchmark::DoNotOptimize(md5.GetRaw());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * GManager::kSaveBlockSize);
+}
+BENCHMARK(BM_OneMD5Of64KiB);
 
 } // namespace

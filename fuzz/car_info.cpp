@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Nokra/bChunk.hpp"
@@ -158,4 +159,12 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     ChunkWriter one;
     p.Write(one);
     add(one.Bytes().data(), one.Bytes().size());
+    // A car as the disc compiles it: its own part, shared parts, the
+    // presets' numbered paint parts and the preset chunks.
+    std::vector<uint8_t> compiled;
+    std::string error;
+    if (CarInfoWriter::CompileCars({{"seedcar", "part BODY\nshared WHEEL_FRONT\nshared LICENSE_PLATE\n"
+                                                "colour 1 2 3\ncolour 4 5 6\nbasepaint GLOSS\n"}},
+                                   compiled, error))
+        add(compiled.data(), compiled.size());
 }

@@ -16,7 +16,10 @@
 #include "AI/common/AIRegistration.hpp"
 #include "AI/common/AIVehicle.hpp"
 #include "AI/common/AIVehicleController.hpp"
+#include "AI/common/AIVehicleGhost.hpp"
 #include "AI/common/AIVehicleHuman.hpp"
+#include "AI/common/AIVehicleRacecar.hpp"
+#include "AI/common/AIVehicleTraffic.hpp"
 #include "AI/common/mistakes/AIMistakeContainer.hpp"
 #include "AI/common/tactics/AIStrategy.hpp"
 #include "Misc/Startup.hpp"
@@ -94,9 +97,9 @@ const Built<AIVehicleController::Constructor> kControllers[] = {
     {"AIVehicleControllerDrift", &AIVehicleControllerDrift::Construct},
 };
 const Built<Behavior::Constructor> kBehaviors[] = {
-    {"AIVehicleEmpty", &AIVehicleEmpty::Construct},
-    {"AIVehicle", &AIVehicle::Construct},
-    {"AIVehicleHuman", &AIVehicleHuman::Construct},
+    {"AIVehicleEmpty", &AIVehicleEmpty::Construct},     {"AIVehicle", &AIVehicle::Construct},
+    {"AIVehicleHuman", &AIVehicleHuman::Construct},     {"AIVehicleRacecar", &AIVehicleRacecar::Construct},
+    {"AIVehicleTraffic", &AIVehicleTraffic::Construct}, {"AIVehicleGhost", &AIVehicleGhost::Construct},
 };
 const Built<AIVehicleControl::Constructor> kControls[] = {
     {"AIVehicleControlNone", &AIVehicleControlNone::Construct},

@@ -33,6 +33,7 @@ public:
 class Traffic : public ITrafficAI {
 public:
     explicit Traffic(UCOM::Object *o) : ITrafficAI(o) {}
+    void StartDriving(float) override {}
 };
 
 class Perpetrator : public AIFixture {

@@ -116,10 +116,20 @@ TEST_F(ServiceEvents, AchievementsMinimapAndDDay) {
     int loads = TheHudResourceManager.mMinimapLoads;
     FireAndRun(StaticBlob(ELoadMinimapResources::kEventID), {});
     EXPECT_EQ(TheHudResourceManager.mMinimapLoads, loads + 1);
-    GMoviePlayer::sQueued.clear();
+    const bool had = GMoviePlayer::Exists();
+    GMoviePlayer::Initialize();
+    GMoviePlayer::Get()->Reset();
+    GTorquewayGame game;
+    GTorquewayGame::mObj = &game;
+    GTorquewayGame::sDDayFlowDone = false;
     FireAndRun(StaticBlob(EDDayFlowDone::kEventID), {});
     EXPECT_TRUE(GTorquewayGame::sDDayFlowDone);
-    EXPECT_EQ(GMoviePlayer::sQueued, (std::vector<std::string>{"FMV02_Career_extro", "FMV03_BattleMachine"}));
+    GTorquewayGame::mObj = nullptr;
+    EXPECT_STREQ(GMoviePlayer::Get()->GetSlot(0), "FMV02_Career_extro");
+    EXPECT_STREQ(GMoviePlayer::Get()->GetSlot(1), "FMV03_BattleMachine");
+    EXPECT_STREQ(GMoviePlayer::Get()->GetSlot(2), "");
+    if (!had)
+        GMoviePlayer::Shutdown();
 }
 
 struct Flasher : IGenericMessage {

@@ -4,12 +4,14 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "AttribSys/AttribHash.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTier.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "Support/GameplaySupport.hpp"
 
 namespace {
@@ -18,11 +20,15 @@ using Attrib::StringToKey;
 
 const char *kTiers = R"(
 collection gameplay day_open
+HubType 6
 InitiallyUnlocked 1
 collection gameplay day_closed
+HubType 6
 collection gameplay day_b_open
+HubType 6
 InitiallyUnlocked 1
 collection gameplay day_b_later
+HubType 6
 collection gameplay tier_b
 Hubs day_b_open day_b_later not_a_day
 collection gameplay tier_a
@@ -33,50 +39,34 @@ UnlocksTier tier_self
 collection gameplay tier_last
 )";
 
-// A career game that knows the test's race days and tiers.
-class Game : public GTorquewayGame {
-public:
-    GHub *GetHub(uint32_t key) const override {
-        auto it = mHubs.find(key);
-        return it == mHubs.end() ? nullptr : it->second.get();
-    }
-    GTier *GetTier(uint32_t key) const override {
-        auto it = mTiers.find(key);
-        return it == mTiers.end() ? nullptr : it->second.get();
-    }
-    void Add(const char *name, bool tier) {
-        const uint32_t key = StringToKey(name);
-        if (tier)
-            mTiers[key] = std::make_unique<GTier>(key);
-        else
-            mHubs[key] = std::make_unique<GHub>(key);
-    }
-    std::map<uint32_t, std::unique_ptr<GHub>> mHubs;
-    std::map<uint32_t, std::unique_ptr<GTier>> mTiers;
-};
-
 class Tiers : public ::testing::Test {
 protected:
     void SetUp() override {
         mData = std::make_unique<GameplayTest::GameplayData>(kTiers);
-        GCareer::ResetProgress();
         for (const char *day : {"day_open", "day_closed", "day_b_open", "day_b_later"})
-            mGame.Add(day, false);
+            mGame.AddHub(StringToKey(day));
         for (const char *tier : {"tier_a", "tier_b", "tier_self", "tier_last"})
-            mGame.Add(tier, true);
+            mGame.AddTier(StringToKey(tier));
+        for (const char *day : {"day_open", "day_closed"})
+            mGame.GetHub(StringToKey(day))->SetTier(&Tier("tier_a"));
+        for (const char *day : {"day_b_open", "day_b_later"})
+            mGame.GetHub(StringToKey(day))->SetTier(&Tier("tier_b"));
         GTorquewayGame::mObj = &mGame;
+        GCareer::Init();
     }
     void TearDown() override {
         GTorquewayGame::mObj = nullptr;
-        GCareer::ResetProgress();
-        mGame.mHubs.clear();
-        mGame.mTiers.clear();
+        GCareer::sHubData.clear();
+        GCareer::sTierData.clear();
+        GCareer::ClearNewHubUnlocks();
+        GCareer::sNewTierDominated = nullptr;
+        mGame.Clear();
         mData.reset();
     }
     GTier &Tier(const char *name) { return *mGame.GetTier(StringToKey(name)); }
 
     std::unique_ptr<GameplayTest::GameplayData> mData;
-    Game mGame;
+    GameplayTest::CareerGame mGame;
 };
 
 TEST_F(Tiers, CountsKeepThePreviousValueUntilReset) {
@@ -110,14 +100,16 @@ TEST_F(Tiers, AWinAfterTwoLossesStartsANewStreak) {
 TEST_F(Tiers, UnlockingOpensTheNamedTierWithItsInitialDaysOnly) {
     Tier("tier_last").Unlock();
     Tier("tier_self").Unlock();
-    EXPECT_TRUE(GCareer::sUnlockedTiers.empty()) << "no tier named, or itself";
-    EXPECT_TRUE(GCareer::sUnlockedHubs.empty());
+    for (const char *tier : {"tier_a", "tier_b", "tier_self", "tier_last"})
+        EXPECT_FALSE(GCareer::IsTierUnlocked(StringToKey(tier))) << "no tier named, or itself: " << tier;
+    EXPECT_TRUE(GCareer::GetNewHubUnlocks().empty());
     Tier("tier_a").Unlock();
     EXPECT_TRUE(GCareer::IsTierUnlocked(StringToKey("tier_b")));
     EXPECT_FALSE(GCareer::IsTierUnlocked(StringToKey("tier_a")));
     EXPECT_TRUE(GCareer::IsHubUnlocked(StringToKey("day_b_open")));
     EXPECT_FALSE(GCareer::IsHubUnlocked(StringToKey("day_b_later")));
     EXPECT_FALSE(GCareer::IsHubUnlocked(StringToKey("day_open"))) << "tier A's own days stay as they were";
+    EXPECT_EQ(GCareer::GetNewHubUnlocks(), std::vector<uint32_t>{StringToKey("day_b_open")});
 }
 
 TEST_F(Tiers, TheHubSetSkipsKeysThatNameNoDay) {
@@ -133,7 +125,8 @@ TEST_F(Tiers, TheDominationThatCompletesATierMakesItTheNewOne) {
     GTier &a = Tier("tier_a");
     a.IncrementHubDominated();
     EXPECT_EQ(GCareer::GetNewTierDominated(), nullptr);
-    GCareer::sDominatedTiers.insert(a.GetCollectionKey());
+    for (const char *day : {"day_open", "day_closed"})
+        GCareer::GetHubSaveFromKey(StringToKey(day))->mFlags |= GCareerItemSaveInfo::kFlag_Dominated;
     a.IncrementHubDominated();
     EXPECT_EQ(GCareer::GetNewTierDominated(), &a);
     EXPECT_EQ(a.GetPrevHubDominatedCount(), 1u);

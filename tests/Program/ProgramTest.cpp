@@ -208,6 +208,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "memory-card layer",
                                          "front-end vault released",
                                          "gameplay manager",
+                                         "career",
                                          "racing-line manager",
                                          "props",
                                          "physics tables",
@@ -614,6 +615,48 @@ TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     }
 }
 
+// The direct race's computer opponents leave the grid and drive on round the
+// circuit: in two minutes each covers more than the route's first lap (the
+// contacts between them vary from run to run; the least seen is nearly two).
+// The player's car, which no one drives, stays where it stands, unless the
+// computer is given it from the start.
+TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
+    for (const char *aiPlayer : {"0", "1"}) {
+        ProgramRun run =
+            RunProgram(std::string("--headless --frames 7200 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                   "--SkipFENumAICars 3 --AIControlPlayerCar ") +
+                       aiPlayer + kNoScreenEffects);
+        ASSERT_EQ(run.Status, 0) << run.Output;
+        const std::vector<std::string> route = Lines(run.Output, "GRaceStatus: route of ");
+        ASSERT_EQ(route.size(), 1u) << run.Output;
+        const size_t at = route[0].find("first lap ");
+        ASSERT_NE(at, std::string::npos) << route[0];
+        const float lap = std::stof(route[0].substr(at + 10));
+        ASSERT_GT(lap, 100.0f) << route[0];
+        const std::vector<std::string> racers = Lines(run.Output, "GRaceStatus: racer ");
+        ASSERT_EQ(racers.size(), 4u) << run.Output;
+        int driving = 0;
+        for (const std::string &r : racers) {
+            const size_t driven = r.find(" m driven");
+            const size_t comma = r.rfind(", ", driven);
+            const size_t top = r.find("top speed ");
+            ASSERT_TRUE(driven != std::string::npos && comma != std::string::npos && top != std::string::npos)
+                << r;
+            const float metres = std::stof(r.substr(comma + 2, driven - comma - 2));
+            const float speed = std::stof(r.substr(top + 10));
+            if (r.find("\"Player 1\"") != std::string::npos && aiPlayer[0] == '0') {
+                EXPECT_LT(metres, 1.0f) << r;
+                continue;
+            }
+            ++driving;
+            EXPECT_GT(metres, lap) << aiPlayer << ": " << r;
+            EXPECT_GT(speed, 10.0f) << r;
+        }
+        EXPECT_EQ(driving, aiPlayer[0] == '0' ? 3 : 4) << run.Output;
+        EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+    }
+}
+
 TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ProgramRun fe = RunProgram("--headless --frames 10");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
@@ -806,6 +849,13 @@ TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
     EXPECT_LT(Find(r.Output, "CarRenderConn: loaded car "), Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
         << r.Output;
     EXPECT_EQ(Find(r.Output, "cannot load"), std::string::npos) << r.Output;
+    // The licence plates' bundles load whole at start-up, before the race.
+    for (const char *plates :
+         {"Lumivex: loaded solid list \"CARS\\PLATES\\GEOMETRY.BIN\" (4 solids, 0 of them invalid)",
+          "Lumivex: loaded texture pack \"PLATES\""}) {
+        EXPECT_EQ(Lines(r.Output, plates).size(), 1u) << plates << "\n" << r.Output;
+        EXPECT_LT(Find(r.Output, plates), Find(r.Output, "QuickGame: player 1's car \"kestrel\"")) << plates;
+    }
 }
 
 // The sample track's road network loads when the race's simulation starts,
@@ -844,7 +894,9 @@ TEST(Program, TheSampleTracksRoadNetworkLoadsAndThePlayerCarsResetFindsIt) {
 // The player car of the debug race is drawn and heard from its packets:
 // every frame its connections asked for was served.
 TEST(Program, TheDebugRacesCarFillsItsRenderAndSoundPacketsEveryFrame) {
-    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 120");
+    // Loading takes a number of the frames that follows the disc's reads
+    // (about 50 to 70 of them): enough are left for the race either way.
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 240");
     ASSERT_EQ(r.Status, 0) << r.Output;
     for (const char *conn : {"CarRenderConn: car ", "CarSoundConn: car "}) {
         const std::vector<std::string> lines = Lines(r.Output, conn);
@@ -1279,6 +1331,28 @@ TEST(Program, CaptureThenReplayGivesTheSameStates) {
         << replay.Output;
 }
 
+// The debug race with every car driven by the computer, the player's too,
+// captured and replayed: every frame's checksums match and the player's
+// car, which has driven on round the circuit, ends where it ended.
+TEST(Program, AComputerDrivenRaceReplaysFrameForFrame) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string logs = MakeLogFolder("ai-race-logs");
+    ProgramRun capture = RunProgram("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                    "--SkipFENumAICars 3 --SkipFENumLaps 1 --AIControlPlayerCar 1" +
+                                    kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(capture.Status, 0) << capture.Output;
+    const std::vector<std::string> ended = Lines(capture.Output, "torqueway: player 1's car at (");
+    ASSERT_EQ(ended.size(), 1u) << capture.Output;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    ASSERT_EQ(std::sscanf(ended[0].c_str(), "%f, %f, %f", &x, &y, &z), 3) << ended[0];
+    // Off the grid (it stood at the start line, 8 m before the origin).
+    EXPECT_GT(x * x + z * z, 30.0f * 30.0f) << ended[0];
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "frames matched"), std::string::npos) << replay.Output;
+    EXPECT_EQ(Lines(replay.Output, "torqueway: player 1's car at ("), ended) << replay.Output;
+}
+
 // The dyno switch goes into the log with the others: the replay, given no
 // switches, runs the programme again and prints the same figures.
 TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
@@ -1528,7 +1602,18 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (22 textures").size(), 1u)
+    // One texture for each of the pack's lines.
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    std::ifstream list(std::string(source ? source : ".") + "/data/render/GLOBALA.textures");
+    ASSERT_TRUE(list.good());
+    int textures = 0;
+    for (std::string line; std::getline(list, line);)
+        textures += line.rfind("texture ", 0) == 0;
+    EXPECT_GT(textures, 20);
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"GLOBAL_TEXTURES\" (" +
+                                  std::to_string(textures) + " textures")
+                  .size(),
+              1u)
         << r.Output;
     EXPECT_EQ(
         Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (3 solids, 0 of them invalid)")
@@ -1539,8 +1624,12 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"LOADING_TEXTURES\" (3 textures").size(), 1u)
         << r.Output;
     EXPECT_EQ(Lines(r.Output, "Lumivex: unloaded texture pack \"LOADING_TEXTURES\"").size(), 1u) << r.Output;
+    // The licence plates' bundles load at start-up too.
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded solid list \"CARS\\PLATES\\GEOMETRY.BIN\"").size(), 1u)
+        << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"PLATES\"").size(), 1u) << r.Output;
     // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 4u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 6u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
@@ -1985,7 +2074,10 @@ TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
     // pack; the in-game one waits for a race.
     for (const char *hash : {"0x94AF4029", "0x2AB5F1C2", "0x2BD9F6BD", "0x94C02EF1"})
         EXPECT_EQ(LinesNaming(fe.Output, std::string(hash) + ", ").size(), 1u) << hash << "\n" << fe.Output;
-    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u)
+    // The car parts' shared textures stream with the global data too.
+    const size_t shared = LinesNaming(fe.Output, "from \"CARS\\").size();
+    EXPECT_EQ(shared, 8u) << fe.Output;
+    EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u + shared)
         << fe.Output; // and the car-select map
     EXPECT_EQ(Find(fe.Output, "0xEA23AE36, "), std::string::npos) << fe.Output;
     EXPECT_EQ(Find(fe.Output, "refused"), std::string::npos) << fe.Output;

@@ -15,10 +15,11 @@ if(TARGET torqueway)
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|Bounds: bounds chunk")
 endif()
 if(TARGET torqueway)
-  # The profile's car stable is built from the sample disc's cars and presets.
+  # The profile's car stable is built from the sample disc's cars, presets
+  # and preset skins (a car of each, after the bonus cars).
   add_test(NAME ProgramOnSampleDiscFillsTheCarStable COMMAND torqueway --headless --frames 30)
   set_tests_properties(ProgramOnSampleDiscFillsTheCarStable PROPERTIES LABELS Program TIMEOUT 120
-    PASS_REGULAR_EXPRESSION "Startup: data access layer.*Player profile: 6 car\\(s\\) in the stable: vantor \\(debug COBALTFPBLUE\\)[^\n]* vantor \\(preset vantor_drift\\)[^\n]* vantor \\(stock\\) kestrel \\(stock\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    PASS_REGULAR_EXPRESSION "Startup: data access layer.*Player profile: 8 car\\(s\\) in the stable: vantor \\(debug COBALTFPBLUE\\)[^\n]* vantor \\(preset vantor_drift\\)[^\n]* kestrel \\(preset\\) vantor \\(preset\\) vantor \\(stock\\) kestrel \\(stock\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD")
   # Both save files list their records in order once the career's are made,
   # and the memory-card messages come from the sample disc's table.
@@ -26,6 +27,11 @@ if(TARGET torqueway)
   set_tests_properties(ProgramOnSampleDiscListsTheSaveFilesRecords PROPERTIES LABELS Program TIMEOUT 120
     PASS_REGULAR_EXPRESSION "Save files: 12 profile record\\(s\\), 9 career record\\(s\\); 38 memory-card message text\\(s\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD|Memory card:")
+  # The career game makes the disc's race days and tiers once the gameplay vaults stream.
+  add_test(NAME ProgramOnSampleDiscBuildsTheCareer COMMAND torqueway --headless --frames 30)
+  set_tests_properties(ProgramOnSampleDiscBuildsTheCareer PROPERTIES LABELS Program TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "Startup: career\nCareer: 3 race day\\(s\\), 4 tier\\(s\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    FAIL_REGULAR_EXPRESSION "torqueway: ERROR")
   # The direct race's transmission switch goes through the options to the profile the car reads.
   add_test(NAME ProgramOnSampleDiscSetsTheTransmissionThroughTheProfile
     COMMAND torqueway --headless --frames 60 --SkipFE 1 --SkipFETransmissionSetup 1)

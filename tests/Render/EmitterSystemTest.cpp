@@ -409,7 +409,7 @@ TEST_F(Emitters, TheStartCellOfAGeneratedTrackCarriesItsWorldEffects) {
                 ASSERT_NE(lib, nullptr) << name;
                 EXPECT_EQ(lib->SectionNumber, 101);
             }
-            mSystem.mInterestPoints[0] = bVector4(30, 40, 0, 1);
+            mSystem.mInterestPoints[0] = bVector4(45, 30, 0, 1);
             mSystem.Update(0.0f);
             EXPECT_TRUE(mSystem.FindLibrary(Key("chimney_smoke"))->mGroup) << "smokes once seen";
             EXPECT_FALSE(mSystem.FindLibrary(Key("steam_vent"))->mGroup) << "waits for its trigger";

@@ -359,9 +359,20 @@ TEST(Lumiview, DrawsEachGeneratedPartFromTheDiscsStreamingPacks) {
             if (solid.Name.back() == 'A' || solid.Name.find("_BODY_") != std::string::npos)
                 draw(packs, solid);
     }
-    for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry())
-        if (p.Filename == "CARS\\GROUP01\\GEOMETRY.BIN")
-            draw("--pack '" + p.Filename + "' --textures 'CARS\\TEXTURES.BIN'", p.Solids.Solids[0]);
+    // Each shared part streamed from its pack with the textures beside it
+    // (the plates are bundles the car loader reads whole).
+    int shared = 0;
+    const std::vector<TexturePackSource> sharedTextures = CarGen::BuildSharedPartTextures();
+    const std::vector<CarGen::SharedPack> sharedGeometry = CarGen::BuildSharedGeometry();
+    ASSERT_EQ(sharedTextures.size(), sharedGeometry.size());
+    for (size_t i = 0; i < sharedGeometry.size(); ++i)
+        if (sharedGeometry[i].Filename.rfind(CarGen::kPlatesFolder, 0) != 0) {
+            draw("--pack '" + sharedGeometry[i].Filename + "' --textures '" + sharedTextures[i].Filename +
+                     "'",
+                 sharedGeometry[i].Solids.Solids[0]);
+            ++shared;
+        }
+    EXPECT_EQ(shared, 3) << "wheel, caliper and rotor";
     // A pack the disc does not have, and a disc without a pack.
     ToolRun r =
         Lumiview("--pack 'CARS\\NOSUCH\\GEOMETRY.BIN' --model x --out " + (out / "x.png").string(), disc);

@@ -24,6 +24,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Render/LightMaterial.hpp"
 #include "World/CarLoader.hpp"
+#include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
 #include "World/Sun/Sun.hpp"
 #include "Support/CarInfoSupport.hpp"
@@ -177,8 +178,32 @@ TEST_F(SampleStreaming, TheCarLoaderLoadsASampleCarWholeAndReleasesIt) {
         EXPECT_NE(eFindSolid(bStringHash(s.Name.c_str())), nullptr) << s.Name;
     for (const TextureSource &t : CarGen::BuildCarTextures(kestrel).Textures)
         EXPECT_NE(GetTextureInfo(t.NameHash, 0, 0), nullptr) << t.Name;
-    EXPECT_NE(eFindSolid(bStringHash("SHARED_WHEEL_A")), nullptr);
     EXPECT_NE(GetTextureInfo(bStringHash("DEFAULT_SKIN"), 0, 0), nullptr);
+    for (const char *plates : {"CARS\\PLATES\\GEOMETRY.BIN", "CARS\\PLATES\\TEXTURES.BIN"}) {
+        ResourceFile *file = FindResourceFile(plates);
+        ASSERT_NE(file, nullptr) << plates;
+        EXPECT_EQ(file->Type, RESOURCE_FILE_CAR);
+        EXPECT_TRUE(ServeUntil([&] { return file->IsLoaded(); })) << plates;
+    }
+    // The shared parts the car takes: each model its part names at each
+    // level and its textures, the plates' from their bundles.
+    const uint32_t wheel = bStringHash(
+        CarInfoWriter::SharedModelName(*CarInfoWriter::FindSharedPart(CARSLOTID_WHEEL_FRONT), 0).c_str());
+    for (int slot : kestrel.SharedSlots) {
+        const CarInfoWriter::SharedPart *shared = CarInfoWriter::FindSharedPart(slot);
+        ASSERT_NE(shared, nullptr);
+        const int searchType = static_cast<int>(bStringHash(CarInfoWriter::SharedPartType(*shared).c_str()));
+        DBCarPart *part = CarPartDB.GetFirstCarPart(
+            nullptr, searchType, slot, bStringHash(CarInfoWriter::SharedPartName(*shared).c_str()), -1);
+        ASSERT_NE(part, nullptr) << shared->Name;
+        for (int level = 0; level < CarGen::kNumLevels; ++level)
+            EXPECT_NE(eFindSolid(part->GetModelNameHash(0, level, 0)), nullptr)
+                << shared->Name << " " << level;
+        EXPECT_NE(GetTextureInfo(bStringHash(CarInfoWriter::SharedTextureName(*shared).c_str()), 0, 0),
+                  nullptr)
+            << shared->Name;
+    }
+    EXPECT_EQ(kestrel.SharedSlots.size(), CarInfoWriter::SharedParts().size());
 
     // A second hold of the same car shares its packs; the last one frees them.
     const int second = TheCarLoader.Load(&ride);
@@ -195,12 +220,20 @@ TEST_F(SampleStreaming, TheCarLoaderLoadsASampleCarWholeAndReleasesIt) {
     EXPECT_EQ(eFindSolid(body), nullptr);
     EXPECT_EQ(StreamingSolidPackLoader.GetLoadedStreamingPack(geometry.Filename.c_str()), nullptr);
     EXPECT_EQ(TheCarLoader.Unload(second), 0);
-    // The shared packs stay until they are unloaded themselves.
-    EXPECT_NE(eFindSolid(bStringHash("SHARED_WHEEL_A")), nullptr);
+    // The shared packs and plates stay until they are unloaded themselves.
+    EXPECT_NE(eFindSolid(wheel), nullptr);
+    const uint32_t plate = bStringHash(
+        CarInfoWriter::SharedModelName(*CarInfoWriter::FindSharedPart(CARSLOTID_LICENSE_PLATE), 0).c_str());
+    EXPECT_NE(eFindSolid(plate), nullptr);
     for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry())
         eUnloadStreamingSolidPack(p.Filename.c_str());
+    for (const TexturePackSource &p : CarGen::BuildSharedPartTextures())
+        eUnloadStreamingTexturePack(p.Filename.c_str());
     eUnloadStreamingTexturePack("CARS\\TEXTURES.BIN");
-    EXPECT_EQ(eFindSolid(bStringHash("SHARED_WHEEL_A")), nullptr);
+    for (const char *plates : {"CARS\\PLATES\\GEOMETRY.BIN", "CARS\\PLATES\\TEXTURES.BIN"})
+        UnloadResourceFile(FindResourceFile(plates));
+    EXPECT_EQ(eFindSolid(wheel), nullptr);
+    EXPECT_EQ(eFindSolid(plate), nullptr);
 }
 
 TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {

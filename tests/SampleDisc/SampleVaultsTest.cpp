@@ -37,6 +37,10 @@
 #include "Generated/AttribSys/vehicle.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Sequencer/PrintCapture.hpp"
+#include "Support/DALSupport.hpp"
+#include "Generated/AttribSys/frontend.hpp"
+#include "FEng/FEHash.hpp"
+#include "World/RidePresets.hpp"
 #include "Support/ScriptedHandlers.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -1155,6 +1159,7 @@ namespace {
 struct SampleCar {
     std::string name, text;
     std::vector<std::string> slots;
+    std::vector<std::string> shared; // slots taking the disc's shared part
 };
 
 std::vector<SampleCar> SampleCars() {
@@ -1166,14 +1171,28 @@ std::vector<SampleCar> SampleCars() {
         std::ifstream in(std::string(source) + "/data/cars/" + name + ".txt", std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        SampleCar car{name, text.str(), {}};
+        SampleCar car{name, text.str(), {}, {}};
         std::istringstream lines(car.text);
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("part ", 0) == 0)
                 car.slots.push_back(line.substr(5));
+            else if (line.rfind("shared ", 0) == 0)
+                car.shared.push_back(line.substr(7));
         cars.push_back(car);
     }
     return cars;
+}
+
+// The sample cars' car-information and preset chunks, as the disc's global
+// bundle has them (empty, with a failure, when they do not compile).
+std::vector<uint8_t> CompileSampleCars(const std::vector<SampleCar> &cars) {
+    std::vector<std::pair<std::string, std::string>> described;
+    for (const SampleCar &c : cars)
+        described.emplace_back(c.name, c.text);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    return bytes;
 }
 
 } // namespace
@@ -1204,14 +1223,10 @@ TEST_F(SampleVaults, CarPartListClassesHaveTheGamesKeys) {
 TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
     const std::vector<SampleCar> cars = SampleCars();
     ASSERT_EQ(cars.size(), 2u);
-    std::vector<std::pair<std::string, std::string>> described;
-    for (const SampleCar &c : cars) {
+    for (const SampleCar &c : cars)
         ASSERT_FALSE(c.slots.empty()) << c.name;
-        described.emplace_back(c.name, c.text);
-    }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    const std::vector<uint8_t> bytes = CompileSampleCars(cars);
+    ASSERT_FALSE(bytes.empty());
     LoadedCarInfo info(bytes);
     const Attrib::Key partClass = StringToKey("car_part");
     for (const SampleCar &c : cars) {
@@ -1225,8 +1240,23 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
         int installed = 0;
         for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
             installed += ride.GetPart(slot) != nullptr;
-        EXPECT_EQ(installed, static_cast<int>(c.slots.size()) + 3)
-            << "each listed slot, the base paint and the stock paint's group and swatch";
+        EXPECT_EQ(installed, static_cast<int>(c.slots.size() + c.shared.size()) + 3)
+            << "each listed slot, each shared one, the base paint and the stock paint's group and swatch";
+        // The shared parts: universal, named by their part group.
+        ASSERT_FALSE(c.shared.empty());
+        for (const std::string &slotName : c.shared) {
+            const int slot = GetCarSlotIDFromName(slotName.c_str());
+            const CarInfoWriter::SharedPart *shared = CarInfoWriter::FindSharedPart(slot);
+            ASSERT_NE(shared, nullptr) << slotName;
+            const DBCarPart *part = ride.GetPart(slot);
+            ASSERT_NE(part, nullptr) << slotName;
+            EXPECT_EQ(part->GetPartNameHash(), bStringHash(CarInfoWriter::SharedPartName(*shared).c_str()));
+            EXPECT_EQ(part->partAttributes.get(),
+                      Attrib::FindCollection(partClass, StringToKey(("shared_" + slotName).c_str())));
+            EXPECT_TRUE(RideInfo::IsPartUniversal(part)) << slotName;
+            EXPECT_EQ(part->GetModelNameHash(0, 0, 0),
+                      bStringHash(CarInfoWriter::SharedModelName(*shared, 0).c_str()));
+        }
         ASSERT_NE(ride.GetPart(CARSLOTID_BODY_PAINT), nullptr);
         EXPECT_EQ(ride.GetPart(CARSLOTID_BODY_PAINT)->GetPartNameHash(), bStringHash("GLOSS_L1_COLOR01"));
         for (size_t j = 0; j < c.slots.size(); ++j) {
@@ -1320,12 +1350,8 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
 TEST_F(SampleVaults, SampleRidesGetTheirStockPaint) {
     const std::vector<SampleCar> cars = SampleCars();
     ASSERT_EQ(cars.size(), 2u);
-    std::vector<std::pair<std::string, std::string>> described;
-    for (const SampleCar &c : cars)
-        described.emplace_back(c.name, c.text);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    const std::vector<uint8_t> bytes = CompileSampleCars(cars);
+    ASSERT_FALSE(bytes.empty());
     LoadedCarInfo info(bytes);
     for (const SampleCar &c : cars) {
         SCOPED_TRACE(c.name);
@@ -1380,12 +1406,8 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockPaint) {
 TEST_F(SampleVaults, StockBlueprintsAndStableRidesTakeTheCarsStockRide) {
     const std::vector<SampleCar> cars = SampleCars();
     ASSERT_EQ(cars.size(), 2u);
-    std::vector<std::pair<std::string, std::string>> described;
-    for (const SampleCar &c : cars)
-        described.emplace_back(c.name, c.text);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
+    const std::vector<uint8_t> bytes = CompileSampleCars(cars);
+    ASSERT_FALSE(bytes.empty());
     LoadedCarInfo info(bytes);
     for (const SampleCar &c : cars) {
         SCOPED_TRACE(c.name);
@@ -1445,6 +1467,188 @@ TEST_F(SampleVaults, StockBlueprintsAndStableRidesTakeTheCarsStockRide) {
         stable->BuildRideForPlayer(0x12345u, 0, &none, 0);
         EXPECT_EQ(none.GetPart(CARSLOTID_BODY), nullptr);
     }
+}
+
+// Blueprint tiers: each blueprint written into the car's vehicle and rated
+// in the record's mode; the quick form copies the second tier to the third;
+// a car record's mode change rates its blueprints in the new mode.
+TEST_F(SampleVaults, BlueprintTiersRateEachBlueprintInTheRecordsMode) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_EQ(cars.size(), 2u);
+    const std::vector<uint8_t> bytes = CompileSampleCars(cars);
+    ASSERT_FALSE(bytes.empty());
+    LoadedCarInfo info(bytes);
+    const int type = static_cast<int>(bStringHash("vantor"));
+    const uint32_t vehicleKey = StringToKey("vantor");
+    // The tier of blueprint bp by hand: its ride written into the vehicle.
+    auto expected = [&](const FECustomizationRecord &rec, uint32_t bp) {
+        RideInfo ride;
+        rec.WriteRecordIntoRide(bp, &ride);
+        Attrib::Gen::pvehicle car(vehicleKey);
+        EXPECT_TRUE(ride.WriteTo(car, true));
+        const BluePrintType mode = rec.GetMode();
+        const unsigned tier = Physics::Info::GetTier(
+            car, Physics::Info::GetPerformanceTypeAssociatedWithBluePrintType(mode), mode);
+        CollectGarbage();
+        return tier;
+    };
+    for (const BluePrintType mode : {BLUEPRINT_GRIP, BLUEPRINT_DRAG, BLUEPRINT_SPEED_CHALLENGE}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto rec = std::make_unique<FECustomizationRecord>();
+        rec->Default();
+        rec->SetCarType(type);
+        rec->SetMode(mode);
+        for (uint32_t bp = 0; bp < 3; ++bp)
+            ASSERT_TRUE(rec->SetBlueprintToStock(bp));
+        // The third blueprint loses its parts: a different car to rate.
+        rec->ClearBlueprint(2);
+        std::memset(rec->mBlueprintTier, 77, sizeof(rec->mBlueprintTier));
+        rec->UpdateBlueprintTier(vehicleKey, true);
+        EXPECT_EQ(rec->mBlueprintTier[0], expected(*rec, 0));
+        EXPECT_EQ(rec->mBlueprintTier[1], expected(*rec, 1));
+        EXPECT_EQ(rec->mBlueprintTier[2], rec->mBlueprintTier[1]) << "copied, not rated";
+        std::memset(rec->mBlueprintTier, 77, sizeof(rec->mBlueprintTier));
+        rec->UpdateBlueprintTier(vehicleKey, false);
+        for (uint32_t bp = 0; bp < 3; ++bp)
+            EXPECT_EQ(rec->mBlueprintTier[bp], expected(*rec, bp)) << bp;
+        // One blueprint alone; a vehicle without a collection or a
+        // blueprint past the last changes nothing.
+        rec->mBlueprintTier[1] = 77;
+        rec->UpdateBlueprintTier(1u, vehicleKey);
+        EXPECT_EQ(rec->mBlueprintTier[1], expected(*rec, 1));
+        rec->UpdateBlueprintTier(1u, StringToKey("no such car"));
+        rec->UpdateBlueprintTier(3u, vehicleKey);
+        EXPECT_EQ(rec->mBlueprintTier[1], expected(*rec, 1));
+    }
+
+    // Through a car of the profile's stable.
+    UserProfile &profile = DALTest::EnsureProfile();
+    FEPlayerCarDB &stable = profile.mCarStable;
+    FECarRecord *car = stable.CreateNewCarRecord();
+    FECustomizationRecord *rec = stable.CreateNewCustomizationRecord();
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(rec, nullptr);
+    car->VehicleKey = vehicleKey;
+    car->FilterBits = FE_CAR_FILTER_LIST_CUSTOMIZABLE;
+    car->Customization = rec->Handle;
+    rec->SetCarType(type);
+    for (uint32_t bp = 0; bp < 3; ++bp)
+        rec->SetBlueprintToStock(bp);
+    rec->ClearBlueprint(2);
+    std::memset(rec->mBlueprintTier, 77, sizeof(rec->mBlueprintTier));
+    ASSERT_TRUE(car->SetMode(BLUEPRINT_DRAG));
+    EXPECT_EQ(rec->GetMode(), BLUEPRINT_DRAG);
+    EXPECT_EQ(rec->mBlueprintTier[0], expected(*rec, 0));
+    EXPECT_EQ(rec->mBlueprintTier[2], rec->mBlueprintTier[1]);
+    car->UpdateCarTier();
+    EXPECT_EQ(rec->mBlueprintTier[2], expected(*rec, 2));
+    EXPECT_TRUE(stable.DeleteCustomCar(car->Handle));
+    FECarRecord none;
+    EXPECT_FALSE(none.SetMode(BLUEPRINT_DRAG)) << "no customisation record";
+}
+
+// cargen's presets: each body colour after a car's first is a preset skin
+// whose paint the ride takes (group 1, its colour's swatch), the vault's
+// preset-skin front-end records make a stable car of each, and each preset
+// car holds the car's stock part in every slot.
+TEST_F(SampleVaults, GeneratedPresetsDressTheSampleCars) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_EQ(cars.size(), 2u);
+    const std::vector<uint8_t> bytes = CompileSampleCars(cars);
+    ASSERT_FALSE(bytes.empty());
+    LoadedCarInfo info(bytes);
+    // The preset chunks follow the car information; their loaders take them.
+    std::vector<bChunk *> presets;
+    const PresetCar *presetCars = nullptr;
+    int numPresetCars = 0;
+    {
+        bChunkWalker walk(info.Bytes(), info.Size());
+        while (bChunk *c = walk.Next())
+            if (c->GetID() == kPresetSkinChunk || c->GetID() == kPresetCarChunk) {
+                EXPECT_EQ(c->GetID() == kPresetSkinChunk ? LoaderFEPresetSkins(c) : LoaderFEPresetCars(c), 1);
+                presets.push_back(c);
+                if (c->GetID() == kPresetCarChunk) {
+                    presetCars = reinterpret_cast<const PresetCar *>(c->GetData());
+                    numPresetCars = static_cast<int>(c->GetSize() / sizeof(PresetCar));
+                }
+            }
+    }
+    ASSERT_EQ(presets.size(), 2u);
+    ASSERT_EQ(numPresetCars, 2);
+    for (const SampleCar &c : cars) {
+        SCOPED_TRACE(c.name);
+        const int type = static_cast<int>(bStringHash(c.name.c_str()));
+        std::string upper = c.name;
+        for (char &ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const uint32_t skinKey = FEHashUpper((upper + "_SKIN2").c_str());
+        const PresetSkin *skin = FindFEPresetSkin(skinKey);
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(FindFEPresetSkin(FEHashUpper((upper + "_SKIN3").c_str())), nullptr) << "two colours each";
+        // The ride's stock paint gives way to the preset's.
+        RideInfo ride;
+        ride.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        ride.SetStockParts();
+        float saturation = 0, variance = 0;
+        ASSERT_TRUE(ride.GetCustomPaint(0, saturation, variance));
+        EXPECT_NE(saturation, CarInfoWriter::kPresetSaturation);
+        ride.FillWithPreset(skin);
+        ASSERT_TRUE(ride.GetCustomPaint(0, saturation, variance));
+        EXPECT_EQ(saturation, CarInfoWriter::kPresetSaturation);
+        EXPECT_EQ(variance, CarInfoWriter::kPresetVariance);
+        const CarPaintPart *paint = nullptr;
+        ride.GetCustomPaintInfo(0, &paint);
+        ASSERT_NE(paint, nullptr);
+        DBCarPart *group = nullptr, *hue = nullptr;
+        float s = 0, v = 0;
+        paint->GetCarPartColor(group, hue, s, v);
+        ASSERT_NE(group, nullptr);
+        ASSERT_NE(hue, nullptr);
+        EXPECT_EQ(group->GetPartNameHash(), 1u);
+        EXPECT_EQ(hue->GetPartNameHash(), 2u) << "the second colour's swatch";
+
+        // The front end's preset-skin record names the skin.
+        const Attrib::Gen::frontend fe(StringToKey((c.name + "_skin2").c_str()));
+        ASSERT_NE(fe.GetConstCollection(), nullptr);
+        EXPECT_EQ(fe.GetParent(), FEPlayerCarDB::kPresetSkinParent);
+        EXPECT_EQ(static_cast<uint32_t>(fe.PresetCar()), skinKey);
+        // The stable makes a car of it, which wears the skin.
+        auto stable = std::make_unique<FEPlayerCarDB>();
+        stable->Default();
+        FECarRecord *car = stable->GetCarRecordByHandle(skinKey);
+        ASSERT_NE(car, nullptr);
+        EXPECT_TRUE(car->IsPresetSkin);
+        EXPECT_EQ(car->VehicleKey, StringToKey(c.name.c_str()));
+        RideInfo built;
+        stable->BuildRideForPlayer(skinKey, 0, &built, 0);
+        ASSERT_TRUE(built.GetCustomPaint(0, saturation, variance));
+        EXPECT_EQ(saturation, CarInfoWriter::kPresetSaturation);
+        EXPECT_NE(built.GetPart(CARSLOTID_BODY), nullptr) << "on the stock parts";
+
+        // The preset car: the stock part of every slot, by name hash.
+        const PresetCar *preset = nullptr;
+        for (int i = 0; i < numPresetCars; ++i)
+            if (c.name == presetCars[i].CarTypeName)
+                preset = &presetCars[i];
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(std::string(preset->PresetName), upper + "_STOCK");
+        RideInfo stock;
+        stock.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        stock.SetStockParts();
+        int parts = 0;
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot) {
+            const DBCarPart *part = stock.GetPart(slot);
+            EXPECT_EQ(static_cast<uint32_t>(preset->PartNameHashes[slot]),
+                      part ? part->GetPartNameHash() : 0u)
+                << GetCarSlotNameFromID(slot);
+            parts += part != nullptr;
+        }
+        EXPECT_GT(parts, static_cast<int>(c.slots.size() + c.shared.size()));
+    }
+    for (auto it = presets.rbegin(); it != presets.rend(); ++it)
+        EXPECT_EQ((*it)->GetID() == kPresetSkinChunk ? UnloaderFEPresetSkins(*it) : UnloaderFEPresetCars(*it),
+                  1);
+    EXPECT_TRUE(PresetSkinList.IsEmpty());
 }
 
 // The sample cars' ecar records say they take no composited skin; a car

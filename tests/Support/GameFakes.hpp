@@ -589,6 +589,7 @@ public:
 class TrafficAI : public ITrafficAI {
 public:
     explicit TrafficAI(UCOM::Object *o) : ITrafficAI(o) {}
+    void StartDriving(float) override {}
 };
 
 // A body that takes collision shapes: each shape it is handed goes into the

@@ -109,6 +109,54 @@ TEST_F(GeneratedCars, EveryPartModelOfARideIsASolidOfItsPackAndEverySolidIsOne) 
     }
 }
 
+// Each shared part a car takes is a universal part of its own group: found
+// by the part group's search type, its models solids of its shared pack at
+// each level (and every solid of the pack one of them), its textures in the
+// pack beside it; a wheel names its rim texture.
+TEST_F(GeneratedCars, SharedPartsNameTheSolidsAndTexturesOfTheSharedPacks) {
+    const std::vector<CarGen::SharedPack> geometry = CarGen::BuildSharedGeometry();
+    const std::vector<TexturePackSource> textures = CarGen::BuildSharedPartTextures();
+    ASSERT_EQ(geometry.size(), textures.size());
+    int taken = 0;
+    for (size_t i = 0; i < geometry.size(); ++i) {
+        const CarInfoWriter::SharedPart &shared = CarInfoWriter::SharedParts()[i];
+        SCOPED_TRACE(GetCarSlotNameFromID(shared.Slot));
+        EXPECT_EQ(geometry[i].Filename, std::string(shared.Pack) + "\\GEOMETRY.BIN");
+        EXPECT_EQ(textures[i].Filename, std::string(shared.Pack) + "\\TEXTURES.BIN");
+        EXPECT_TRUE(CheckSolidList(geometry[i].Solids).empty()) << CheckSolidList(geometry[i].Solids);
+        const std::set<uint32_t> solids = SolidHashes(geometry[i].Solids);
+        std::set<uint32_t> images;
+        for (const TextureSource &t : textures[i].Textures)
+            images.insert(t.NameHash);
+        for (const SolidSource &s : geometry[i].Solids.Solids)
+            for (uint32_t t : s.Textures)
+                EXPECT_TRUE(images.count(t)) << s.Name << " uses a texture its pack lacks";
+        // The car_part list search's form for a universal part.
+        const int searchType = static_cast<int>(bStringHash(CarInfoWriter::SharedPartType(shared).c_str()));
+        const uint32_t name = bStringHash(CarInfoWriter::SharedPartName(shared).c_str());
+        DBCarPart *part = CarPartDB.GetFirstCarPart(nullptr, searchType, shared.Slot, name, -1);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->GetPartID(), GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(shared.Slot)));
+        EXPECT_EQ(part->GetCarTypeNameHash(), static_cast<uint32_t>(searchType));
+        EXPECT_EQ(CarPartDB.GetNextCarPart(nullptr, part, searchType, shared.Slot, name, -1), nullptr)
+            << "one part however many cars take it";
+        std::set<uint32_t> named;
+        for (int level = 0; level < CarGen::kNumLevels; ++level) {
+            const uint32_t h = part->GetModelNameHash(0, level, 0);
+            EXPECT_TRUE(solids.count(h)) << "level " << level;
+            named.insert(h);
+        }
+        EXPECT_EQ(part->GetModelNameHash(0, CarGen::kNumLevels, 0), 0u);
+        EXPECT_EQ(named, solids);
+        if (shared.Slot == CARSLOTID_WHEEL_FRONT) {
+            EXPECT_TRUE(images.count(bStringHash("_WHEEL", part->GetAppliedAttributeUParam(0x10C98090u, 0))));
+        }
+        for (const CarDescription &car : mCars)
+            taken += std::count(car.SharedSlots.begin(), car.SharedSlots.end(), shared.Slot) > 0;
+    }
+    EXPECT_EQ(taken, static_cast<int>(mCars.size() * geometry.size())) << "each sample car takes each";
+}
+
 TEST_F(GeneratedCars, TheRidesTextureListIsInTheCarsAndTheSharedPacks) {
     std::set<uint32_t> shared;
     for (const TextureSource &t : CarGen::BuildSharedTextures().Textures)
@@ -177,7 +225,9 @@ TEST_F(GeneratedCars, MarkersSitWhereTheCarRendererLooksForThem) {
     // The wheels carry the brake markers.
     for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry())
         if (p.Filename == "CARS\\GROUP01\\GEOMETRY.BIN") {
-            const SolidSource *wheel = Solid(p.Solids, "SHARED_WHEEL_A");
+            const SolidSource *wheel = Solid(
+                p.Solids,
+                CarInfoWriter::SharedModelName(*CarInfoWriter::FindSharedPart(CARSLOTID_WHEEL_FRONT), 0));
             ASSERT_NE(wheel, nullptr);
             EXPECT_TRUE(HasMarker(*wheel, bStringHash("BRAKE_FRONT")));
             EXPECT_TRUE(HasMarker(*wheel, bStringHash("BRAKE_REAR")));
@@ -257,13 +307,32 @@ TEST_F(GeneratedCars, TheHeadersFileHoldsTheFirstReadOfEachSharedPack) {
     for (const char *name :
          {"CARS/KESTREL/GEOMETRY.BIN", "CARS/KESTREL/TEXTURES.BIN", "CARS/VANTOR/GEOMETRY.BIN",
           "CARS/VANTOR/TEXTURES.BIN", "CARS/TEXTURES.BIN", "CARS/GROUP01/GEOMETRY.BIN",
-          "CARS/BRAKE/GEOMETRY.BIN", "CARS/BRAKEROTOR/GEOMETRY.BIN"})
+          "CARS/GROUP01/TEXTURES.BIN", "CARS/BRAKE/GEOMETRY.BIN", "CARS/BRAKE/TEXTURES.BIN",
+          "CARS/BRAKEROTOR/GEOMETRY.BIN", "CARS/BRAKEROTOR/TEXTURES.BIN", "CARS/PLATES/GEOMETRY.BIN",
+          "CARS/PLATES/TEXTURES.BIN"})
         EXPECT_TRUE(files.count(name)) << name;
+    // The plates are bundles: a solid list and a texture pack chunk.
+    for (const auto &[name, id] : {std::pair<const char *, uint32_t>{"CARS/PLATES/GEOMETRY.BIN", 0x80134000u},
+                                   {"CARS/PLATES/TEXTURES.BIN", 0xB3300000u}}) {
+        const std::vector<uint8_t> &bundle = files[name];
+        ASSERT_GE(bundle.size(), 8u) << name;
+        uint32_t first = 0, size = 0;
+        std::memcpy(&first, bundle.data(), 4);
+        std::memcpy(&size, bundle.data() + 4, 4);
+        EXPECT_EQ(first, id) << name;
+        EXPECT_EQ(size, bundle.size() - 8) << name;
+    }
     ASSERT_TRUE(files.count("GLOBAL/CARHEADERSMEMORYFILE.BIN"));
     std::vector<uint8_t> image = files["GLOBAL/CARHEADERSMEMORYFILE.BIN"];
     const auto *header = reinterpret_cast<MemoryFileHeader *>(image.data());
-    const std::vector<CarGen::SharedPack> shared = CarGen::BuildSharedGeometry();
-    ASSERT_EQ(header->NumFileEntries, static_cast<int>(shared.size()));
+    std::vector<CarGen::SharedPack> shared = CarGen::BuildSharedGeometry();
+    ASSERT_EQ(shared.size(), CarInfoWriter::SharedParts().size());
+    shared.erase(std::remove_if(shared.begin(), shared.end(),
+                                [](const CarGen::SharedPack &p) {
+                                    return p.Filename.rfind(CarGen::kPlatesFolder, 0) == 0;
+                                }),
+                 shared.end());
+    ASSERT_EQ(header->NumFileEntries, static_cast<int>(shared.size())) << "every streaming pack, no plates";
     for (const CarGen::SharedPack &p : shared) {
         std::string disc = p.Filename;
         std::replace(disc.begin(), disc.end(), '\\', '/');

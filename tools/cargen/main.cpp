@@ -2,7 +2,9 @@
 //   cargen OUTDIR CAR.txt...
 // Each CAR.txt (named after the car) is a description as data/cars holds
 // them; OUTDIR receives every car's CARS/<NAME>/GEOMETRY.BIN and
-// TEXTURES.BIN, the shared car packs and GLOBAL/CARHEADERSMEMORYFILE.BIN.
+// TEXTURES.BIN, the shared car packs with their textures, the licence-plate
+// bundles CARS/PLATES/GEOMETRY.BIN and TEXTURES.BIN, and
+// GLOBAL/CARHEADERSMEMORYFILE.BIN.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

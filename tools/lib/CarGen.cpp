@@ -6,6 +6,7 @@
 
 #include "Nokra/bStringHash.hpp"
 #include "World/CarSlotID.hpp"
+#include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
 #include "tools/lib/StreamingPackWriter.hpp"
 
@@ -222,10 +223,6 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
         // At the origin: drawn on the rear bumper's exhaust markers.
         AddBox(s, tex("%s_MISC"), -0.05f, 0, 0, 0.08f, 0.04f, 0.04f);
         break;
-    case CARSLOTID_LICENSE_PLATE:
-        // At the origin, facing along x: drawn on the plate markers.
-        AddBox(s, tex("%s_LICENSE_PLATE"), 0, 0, 0, 0.005f, 0.26f, 0.06f);
-        break;
     default:
         AddBox(s, skin, 0, 0, belt, 0.1f, 0.1f, 0.1f);
         break;
@@ -331,46 +328,58 @@ TexturePackSource BuildCarTextures(const CarDescription &car) {
 
 std::vector<SharedPack> BuildSharedGeometry() {
     std::vector<SharedPack> packs;
-    auto pack = [&](const char *group) -> SolidListSource & {
+    for (const CarInfoWriter::SharedPart &part : CarInfoWriter::SharedParts()) {
+        const std::string folder = std::string(part.Pack).substr(5); // past "CARS\\"
+        const std::string type = CarInfoWriter::SharedPartType(part);
         SharedPack p;
-        p.Filename = std::string("CARS\\") + group + "\\GEOMETRY.BIN";
+        p.Filename = std::string(part.Pack) + "\\GEOMETRY.BIN";
         p.Solids.Filename = p.Filename;
-        p.Solids.GroupName = group;
-        packs.push_back(std::move(p));
-        return packs.back().Solids;
-    };
-    // Unit-sized: the car renderer scales them to each car's wheels.
-    struct Shape {
-        const char *Name;
-        float Radius, HalfWidth;
-        int Sides;
-    };
-    const struct {
-        const char *Group;
-        Shape Shapes[2];
-    } groups[] = {
-        {"GROUP01", {{"SHARED_WHEEL", 0.7f, 0.45f, 12}, {"SHARED_TIRE", 1.0f, 0.5f, 16}}},
-        {"BRAKE", {{"SHARED_CALIPER", 0.35f, 0.12f, 6}, {nullptr, 0, 0, 0}}},
-        {"BRAKEROTOR", {{"SHARED_ROTOR", 0.6f, 0.05f, 12}, {nullptr, 0, 0, 0}}},
-    };
-    for (const auto &g : groups) {
-        SolidListSource &list = pack(g.Group);
-        for (const Shape &shape : g.Shapes) {
-            if (!shape.Name)
-                continue;
-            for (int level = 0; level < kNumLevels; ++level) {
-                SolidSource s;
-                s.Name = std::string(shape.Name) + "_" + static_cast<char>('A' + level);
-                const int texture = AddTexture(s, "DEFAULT_SKIN");
-                // Fewer sides at the far levels.
-                AddDisc(s, texture, shape.Radius, shape.HalfWidth, std::max(6, shape.Sides >> (level / 2)));
-                if (std::string(shape.Name) == "SHARED_WHEEL") {
-                    AddMarker(s, "BRAKE_FRONT", 0, 0.2f, 0);
-                    AddMarker(s, "BRAKE_REAR", 0, 0.2f, 0);
-                }
-                list.Solids.push_back(std::move(s));
+        p.Solids.GroupName = folder;
+        for (int level = 0; level < kNumLevels; ++level) {
+            SolidSource s;
+            s.Name = CarInfoWriter::SharedModelName(part, level);
+            const int texture = AddTexture(s, CarInfoWriter::SharedTextureName(part));
+            // Fewer sides at the far levels; unit-sized, the car renderer
+            // scales wheels to each car's.
+            const int fewer = level / 2;
+            switch (part.Slot) {
+            case CARSLOTID_WHEEL_FRONT:
+                AddDisc(s, texture, 0.7f, 0.45f, std::max(6, 12 >> fewer));
+                AddDisc(s, AddTexture(s, type + "_TIRE"), 1.0f, 0.5f, std::max(6, 16 >> fewer));
+                AddMarker(s, "BRAKE_FRONT", 0, 0.2f, 0);
+                AddMarker(s, "BRAKE_REAR", 0, 0.2f, 0);
+                break;
+            case CARSLOTID_BRAKE_CALIPER_FRONT:
+                AddDisc(s, texture, 0.35f, 0.12f, 6);
+                break;
+            case CARSLOTID_BRAKE_ROTOR_FRONT:
+                AddDisc(s, texture, 0.6f, 0.05f, std::max(6, 12 >> fewer));
+                break;
+            default:
+                // A plate at the origin, facing along x: drawn on the plate
+                // markers of the bumpers.
+                AddBox(s, texture, 0, 0, 0, 0.005f, 0.26f, 0.06f);
+                break;
             }
+            p.Solids.Solids.push_back(std::move(s));
         }
+        packs.push_back(std::move(p));
+    }
+    return packs;
+}
+
+std::vector<TexturePackSource> BuildSharedPartTextures() {
+    std::vector<TexturePackSource> packs;
+    for (const CarInfoWriter::SharedPart &part : CarInfoWriter::SharedParts()) {
+        TexturePackSource pack;
+        pack.Name = std::string(part.Pack).substr(5);
+        pack.Filename = std::string(part.Pack) + "\\TEXTURES.BIN";
+        pack.Textures.push_back(Texture(CarInfoWriter::SharedTextureName(part), {150, 150, 156}));
+        if (part.Slot == CARSLOTID_WHEEL_FRONT)
+            pack.Textures.push_back(Texture(CarInfoWriter::SharedPartType(part) + "_TIRE", {28, 28, 30}));
+        if (part.Slot == CARSLOTID_LICENSE_PLATE)
+            pack.Textures.back() = Texture(CarInfoWriter::SharedTextureName(part), {230, 230, 210});
+        packs.push_back(std::move(pack));
     }
     return packs;
 }
@@ -416,10 +425,36 @@ bool MakeCarFiles(const std::vector<CarDescription> &cars, std::map<std::string,
     }
     if (!textures(BuildSharedTextures()))
         return false;
-    // The shared packs' headers (the first read of each) are kept in memory.
+    // The plates are bundles the loader reads whole; the other shared packs
+    // stream, their headers (the first read of each) kept in memory.
+    auto isPlates = [](const std::string &filename) { return filename.rfind(kPlatesFolder, 0) == 0; };
+    for (const TexturePackSource &pack : BuildSharedPartTextures()) {
+        if (!isPlates(pack.Filename)) {
+            if (!textures(pack))
+                return false;
+            continue;
+        }
+        ChunkWriter w;
+        std::string why;
+        if (!WriteTexturePack(w, pack, nullptr, &why)) {
+            error = pack.Filename + ": " + why;
+            return false;
+        }
+        files[discName(pack.Filename)] = w.Bytes();
+    }
     MemoryFileWriter headers;
     for (const SharedPack &p : BuildSharedGeometry()) {
         std::vector<uint8_t> out;
+        if (isPlates(p.Filename)) {
+            ChunkWriter w;
+            std::string why;
+            if (!WriteSolidList(w, p.Solids, nullptr, &why)) {
+                error = p.Filename + ": " + why;
+                return false;
+            }
+            files[discName(p.Filename)] = w.Bytes();
+            continue;
+        }
         if (!solids(p.Solids, out))
             return false;
         headers.AddFile(p.Filename, out, static_cast<int>(std::min<size_t>(out.size(), kSharedHeaderBytes)));

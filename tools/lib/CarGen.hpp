@@ -35,17 +35,26 @@ TexturePackSource BuildCarTextures(const CarInfoWriter::CarDescription &car);
 // The names of the car's own textures.
 std::vector<std::string> CarTextureNames(const CarInfoWriter::CarDescription &car);
 
-// A shared geometry pack and the names of its solids.
+// The licence plates' folder: its two files are bundles loaded whole, not
+// streaming packs.
+constexpr char kPlatesFolder[] = "CARS\\PLATES\\";
+
+// A shared geometry pack and the names of its solids: one per shared part
+// (CarInfoWriter::SharedParts), levels A to D.
 struct SharedPack {
     std::string Filename; // "CARS\GROUP01\GEOMETRY.BIN"
     SolidListSource Solids;
 };
 std::vector<SharedPack> BuildSharedGeometry();
+// The textures of the shared parts' models, one pack beside each geometry
+// pack ("CARS\GROUP01\TEXTURES.BIN").
+std::vector<TexturePackSource> BuildSharedPartTextures();
 // "CARS\TEXTURES.BIN": the textures every car may use.
 TexturePackSource BuildSharedTextures();
 
 // Every generated file, by disc name with '/' and upper case: per car
-// CARS/<NAME>/GEOMETRY.BIN and TEXTURES.BIN, the shared packs,
+// CARS/<NAME>/GEOMETRY.BIN and TEXTURES.BIN, the shared packs with their
+// textures, the plate bundles CARS/PLATES/GEOMETRY.BIN and TEXTURES.BIN,
 // CARS/TEXTURES.BIN and GLOBAL/CARHEADERSMEMORYFILE.BIN. False with the
 // reason when a pack cannot be written.
 bool MakeCarFiles(const std::vector<CarInfoWriter::CarDescription> &cars,

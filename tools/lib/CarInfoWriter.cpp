@@ -133,6 +133,40 @@ void PartPack::Write(ChunkWriter &w, uint32_t version) const {
     w.EndChunk();
 }
 
+const std::vector<SharedPart> &SharedParts() {
+    static const std::vector<SharedPart> parts = {
+        {CARSLOTID_WHEEL_FRONT, "WHEEL", "SPOKE5", "WHEEL", "CARS\\GROUP01"},
+        {CARSLOTID_BRAKE_CALIPER_FRONT, "BRAKE", "CALIPER", "CALIPER", "CARS\\BRAKE"},
+        {CARSLOTID_BRAKE_ROTOR_FRONT, "BRAKEROTOR", "ROTOR", "ROTOR", "CARS\\BRAKEROTOR"},
+        {CARSLOTID_LICENSE_PLATE, "PLATES", "PLATE", "PLATE", "CARS\\PLATES"},
+    };
+    return parts;
+}
+
+const SharedPart *FindSharedPart(int slot) {
+    for (const SharedPart &p : SharedParts())
+        if (p.Slot == slot)
+            return &p;
+    return nullptr;
+}
+
+std::string SharedPartType(const SharedPart &part) {
+    const std::string id = part.PartId;
+    return id == "WHEEL" || id == "WHEEL_REAR" ? part.Name : id;
+}
+
+std::string SharedPartName(const SharedPart &part) {
+    return std::string(part.PartId) + "_KIT00_" + part.Name;
+}
+
+std::string SharedModelName(const SharedPart &part, int level) {
+    return SharedTextureName(part) + "_" + static_cast<char>('A' + level);
+}
+
+std::string SharedTextureName(const SharedPart &part) {
+    return SharedPartType(part) + "_" + part.Model;
+}
+
 uint32_t PartIdUpgradeGroup(int partId, int level, int group) {
     return (static_cast<uint32_t>(partId & 0xFFFF) << 8) | (static_cast<uint32_t>(level & 7) << 5) |
            static_cast<uint32_t>(group & 31);
@@ -210,6 +244,11 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             if (slot < CARSLOTID_MODEL_FIRST || slot > CARSLOTID_MODEL_LAST)
                 return fail("\"" + value + "\" is not a slot with models");
             car.Slots.push_back(slot);
+        } else if (key == "shared") {
+            const int slot = GetCarSlotIDFromName(value.c_str());
+            if (!FindSharedPart(slot))
+                return fail("\"" + value + "\" has no shared part");
+            car.SharedSlots.push_back(slot);
         } else if (key == "paintpart") {
             const int slot = GetCarSlotIDFromName(value.c_str());
             if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM)
@@ -245,7 +284,8 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
 }
 
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
-                 std::vector<CarTypeInfo> &types, PartPack &pack, std::string &error) {
+                 std::vector<CarTypeInfo> &types, PartPack &pack, std::string &error,
+                 std::vector<CarDescription> *out) {
     std::vector<CarDescription> described;
     for (const auto &[name, text] : cars) {
         CarDescription car;
@@ -263,6 +303,23 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                            {bStringHash("PART_NAME_BASE_HASH"), bStringHash(car.BasePaint.c_str())},
                            {bStringHash("NAME_OFFSET"), pack.AddString(car.BasePaint)},
                            {0xEBB03E66u, bStringHash("GLOSS")}}));
+        // The presets' paint: group 1 and a swatch per body colour, by
+        // their numbers.
+        auto numbered = [&](int slot, uint32_t number, const std::string &name) {
+            pack.AddPart(type,
+                         pack.AddAttributeList({
+                             {bStringHash("PARTID_UPGRADE_GROUP"),
+                              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
+                             {bStringHash("PART_NAME_BASE_HASH"), number},
+                             {bStringHash("NAME_OFFSET"), pack.AddString(name)},
+                         }));
+        };
+        if (car.Colours.size() > 1) {
+            numbered(CARSLOTID_BODY_PAINT_GROUP, 1, "GROUP1");
+            for (size_t c = 0; c < car.Colours.size(); ++c)
+                numbered(CARSLOTID_BODY_PAINT_SWATCH, static_cast<uint32_t>(c + 1),
+                         "SWATCH" + std::to_string(c + 1));
+        }
         // Parts without models (paint groups and swatches): named, no levels.
         for (int slot : car.PaintSlots) {
             const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
@@ -294,22 +351,107 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                          }));
         }
     }
+    // The shared parts any car takes, once each.
+    for (const SharedPart &shared : SharedParts()) {
+        if (std::none_of(described.begin(), described.end(), [&](const CarDescription &car) {
+                return std::find(car.SharedSlots.begin(), car.SharedSlots.end(), shared.Slot) !=
+                       car.SharedSlots.end();
+            }))
+            continue;
+        const std::string type = SharedPartType(shared);
+        const std::string name = SharedPartName(shared);
+        std::vector<Attribute> attributes = {
+            {bStringHash("PARTID_UPGRADE_GROUP"),
+             PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(shared.Slot)), 0, 0)},
+            {bStringHash("PART_NAME_BASE_HASH"), bStringHash(name.c_str())},
+            {bStringHash("NAME_OFFSET"), pack.AddString(shared.Name)},
+            {bStringHash("LOD_NAME_PREFIX_SELECTOR"), 0},
+            {bStringHash("MAX_LOD"), 3},
+            {bStringHash("LOD_CHARACTERS_OFFSET"), lods},
+            {bStringHash("LOD_BASE_NAME"), pack.AddString(shared.Model) | 0xFFFF0000u},
+            {0x796C0CB0u, 0},
+        };
+        // A wheel names its rim texture "<type>_WHEEL".
+        if (shared.Slot == CARSLOTID_WHEEL_FRONT || shared.Slot == CARSLOTID_WHEEL_REAR)
+            attributes.push_back({0x10C98090u, bStringHash(type.c_str())});
+        pack.AddPart(pack.AddTypeName(bStringHash(type.c_str())), pack.AddAttributeList(attributes));
+    }
     types.clear();
     for (const CarDescription &car : described)
         types.push_back(car.Type);
+    if (out)
+        *out = described;
     return true;
+}
+
+namespace {
+std::string UpperName(const std::string &name) {
+    std::string upper = name;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+} // namespace
+
+std::vector<PresetSkin> MakePresetSkins(const std::vector<CarDescription> &cars) {
+    std::vector<PresetSkin> skins;
+    for (const CarDescription &car : cars)
+        for (size_t c = 1; c < car.Colours.size(); ++c) {
+            PresetSkin &skin = skins.emplace_back();
+            std::memset(static_cast<void *>(&skin), 0, sizeof(skin));
+            std::snprintf(skin.PresetName, sizeof(skin.PresetName), "%s_SKIN%zu", UpperName(car.Name).c_str(),
+                          c + 1);
+            skin.BodyPaint.group = 1;
+            skin.BodyPaint.hue = static_cast<uint16_t>(c + 1);
+            skin.BodyPaint.saturation = kPresetSaturation;
+            skin.BodyPaint.variance = kPresetVariance;
+        }
+    return skins;
+}
+
+std::vector<PresetCar> MakePresetCars(const std::vector<CarDescription> &cars) {
+    std::vector<PresetCar> presets;
+    for (const CarDescription &car : cars) {
+        PresetCar &p = presets.emplace_back();
+        std::memset(static_cast<void *>(&p), 0, sizeof(p));
+        std::strncpy(p.CarTypeName, car.Type.CarTypeName, sizeof(p.CarTypeName) - 1);
+        std::snprintf(p.PresetName, sizeof(p.PresetName), "%s_STOCK", UpperName(car.Name).c_str());
+        const std::string own = std::string(car.Type.BaseModelName) + "_KIT00_";
+        for (int slot : car.Slots)
+            p.PartNameHashes[slot] =
+                static_cast<int32_t>(bStringHash((own + GetCarSlotNameFromID(slot)).c_str()));
+        for (int slot : car.PaintSlots)
+            p.PartNameHashes[slot] =
+                static_cast<int32_t>(bStringHash((own + GetCarSlotNameFromID(slot)).c_str()));
+        for (int slot : car.SharedSlots) {
+            const SharedPart *shared = FindSharedPart(slot);
+            p.PartNameHashes[slot] = static_cast<int32_t>(bStringHash(SharedPartName(*shared).c_str()));
+        }
+        if (!car.BasePaint.empty())
+            p.PartNameHashes[CARSLOTID_BODY_PAINT] = static_cast<int32_t>(bStringHash(car.BasePaint.c_str()));
+    }
+    return presets;
+}
+
+void AddPresetChunks(ChunkWriter &w, const std::vector<CarDescription> &cars) {
+    const std::vector<PresetSkin> skins = MakePresetSkins(cars);
+    const std::vector<PresetCar> presets = MakePresetCars(cars);
+    w.AddChunk(kPresetSkinChunk, skins.data(), skins.size() * sizeof(PresetSkin));
+    w.AddChunk(kPresetCarChunk, presets.data(), presets.size() * sizeof(PresetCar));
 }
 
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
                  std::string &error) {
     std::vector<CarTypeInfo> types;
     PartPack pack;
-    if (!CompileCars(cars, types, pack, error))
+    std::vector<CarDescription> described;
+    if (!CompileCars(cars, types, pack, error, &described))
         return false;
     ChunkWriter w;
     AddCarTypeChunk(w, types);
     AddSlotTypeChunk(w, OwnTypeSlotRows(), {});
     pack.Write(w);
+    AddPresetChunks(w, described);
     out = w.Bytes();
     return true;
 }

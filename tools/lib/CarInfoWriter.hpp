@@ -11,6 +11,7 @@
 
 #include "World/CarInfo.hpp"
 #include "World/CarPart.hpp"
+#include "World/RidePresets.hpp"
 
 class ChunkWriter;
 
@@ -64,6 +65,29 @@ private:
     std::vector<DBCarPart> mParts;
 };
 
+// A part every car of the disc may take: a universal part of its own part
+// group, with models in a shared pack. Its part is named
+// "<PartId>_KIT00_<Name>", its type is Name for wheels and PartId
+// otherwise (as the part database searches them), and its models are
+// "<type>_<Model>_<level>", textured "<type>_<Model>" (wheels also
+// "<type>_TIRE").
+struct SharedPart {
+    int Slot;
+    const char *PartId;
+    const char *Name;
+    const char *Model;
+    const char *Pack; // "CARS\\<folder>": GEOMETRY.BIN and TEXTURES.BIN there
+};
+const std::vector<SharedPart> &SharedParts();
+// The shared part of a slot, or null.
+const SharedPart *FindSharedPart(int slot);
+std::string SharedPartType(const SharedPart &part);
+// "<PartId>_KIT00_<Name>": the name the part is found by.
+std::string SharedPartName(const SharedPart &part);
+std::string SharedModelName(const SharedPart &part, int level);
+// "<type>_<Model>": the texture of the model (the wheel's rim).
+std::string SharedTextureName(const SharedPart &part);
+
 // A car of the disc as its description gives it: the car type record (its
 // geometry pack "CARS\\<NAME>\\GEOMETRY.BIN"), base paint, slots with parts,
 // and the shape and colours of its generated models (metres, 0-255).
@@ -71,8 +95,9 @@ struct CarDescription {
     std::string Name;
     CarTypeInfo Type{};
     std::string BasePaint;
-    std::vector<int> Slots;      // slots with models
-    std::vector<int> PaintSlots; // slots of parts without models ("paintpart SLOT")
+    std::vector<int> Slots;       // slots with models
+    std::vector<int> PaintSlots;  // slots of parts without models ("paintpart SLOT")
+    std::vector<int> SharedSlots; // slots taking the disc's shared part ("shared SLOT")
     float Length = 4.4f, Width = 1.8f, Height = 1.3f;
     float Wheelbase = 2.6f, Track = 1.5f;
     float WheelRadius = 0.32f, WheelWidth = 0.22f;
@@ -83,7 +108,8 @@ struct CarDescription {
 
 // Reads one description (lines below, and "size LENGTH WIDTH HEIGHT",
 // "wheelbase M", "track M", "wheel RADIUS WIDTH", "colour R G B" (repeated:
-// one skin each), "trim R G B", "glass R G B", "paintpart SLOT" for a part without models). False with a
+// one skin each), "trim R G B", "glass R G B", "paintpart SLOT" for a part
+// without models, "shared SLOT" for the shared part of a slot). False with a
 // message naming the car and line.
 bool ReadCar(const std::string &name, const std::string &text, CarDescription &car, std::string &error);
 
@@ -93,12 +119,26 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
 // "<car>_KIT00_<slot>" with models "<car>_KIT00_<slot>_<level>" for levels A
 // to D. Lines: "manufacturer NAME", "usage racing|cop|traffic",
 // "memory PROFILE", "skinnable 0|1", "basepaint NAME", "part SLOT"; '#'
-// starts a comment. False with a message naming the car and line.
+// starts a comment. The front-end preset chunks follow. False with a
+// message naming the car and line.
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,
                  std::string &error);
-// The same as records: the car types and the part pack.
+// The same as records: the car types and the part pack (and the cars as
+// described, when asked for).
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
-                 std::vector<CarTypeInfo> &types, class PartPack &pack, std::string &error);
+                 std::vector<CarTypeInfo> &types, class PartPack &pack, std::string &error,
+                 std::vector<CarDescription> *described = nullptr);
+
+// The front-end presets of the disc's cars. Each body colour after a car's
+// first is a preset skin "<CAR>_SKIN<n>" (n from 2): its body paint is the
+// car's paint group 1 and swatch n, parts whose name hashes are those small
+// numbers (a preset holds 16-bit part names). Each car has one preset car,
+// "<CAR>_STOCK": its stock part in each slot by part name hash (0 for none).
+std::vector<PresetSkin> MakePresetSkins(const std::vector<CarDescription> &cars);
+std::vector<PresetCar> MakePresetCars(const std::vector<CarDescription> &cars);
+void AddPresetChunks(ChunkWriter &w, const std::vector<CarDescription> &cars);
+// The saturation and variance of every preset skin's body paint.
+constexpr float kPresetSaturation = 0.9f, kPresetVariance = 0.5f;
 
 // The attribute value "PARTID_UPGRADE_GROUP" of a part id, level and group.
 uint32_t PartIdUpgradeGroup(int partId, int level, int group);

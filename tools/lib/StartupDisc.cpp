@@ -127,6 +127,7 @@ field NumHeats int
 field CashValue float
 field LocalizationTag int
 field TrackLength float
+field TrackRegion int
 field Variant int
 field HandicapMode int
 field PlayerCarType char*
@@ -135,6 +136,12 @@ field TrackRecordHolder char*
 field AvailableQR bool
 field AvailableOnline bool
 field InitiallyUnlocked bool
+field TestOnlyHub bool
+field CEOnly bool
+field IsDLC bool
+field HubWonThreshold int
+field HubDominateThreshold int
+field HubRecordThreshold int
 field DDayRace bool
 field BossRace bool
 field PursuitRace bool

@@ -151,12 +151,13 @@ std::string SectionName(int number) {
     return name;
 }
 
-// The world effects of the start's cell: a chimney smoking on its own, a
-// steam vent a passing car sets off, dust beside the pit wall.
+// The world effects of the start's cell: a chimney smoking on its own ahead
+// of the start and to the left, a steam vent a passing car sets off, dust
+// beside the pit wall.
 void WriteWorldEffects(ChunkWriter &w, int section, float sx, float sy) {
     EmitterLibrarySource chimney{Attrib::StringToKey("chimney_smoke"),
                                  static_cast<uint16_t>(section),
-                                 {sx + 25.0f, sy + 35.0f, 9.0f},
+                                 {sx + 40.0f, sy + 14.0f, 5.0f},
                                  {}};
     EmitterTriggerSource passing;
     passing.Position[0] = sx;

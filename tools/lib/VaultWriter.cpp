@@ -2,6 +2,7 @@
 
 #include "AttribSys/AttribVault.hpp"
 #include "Math/Spline.hpp"
+#include "Nokra/bStringHash.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -263,8 +264,9 @@ public:
                 TypeDef t{w[1], static_cast<uint32_t>(std::stoul(w[2], nullptr, 0)), {}};
                 uint32_t bytes = 0;
                 for (size_t i = 3; i < w.size(); ++i) {
-                    static const char *kinds[] = {"f32",  "u32",       "i32", "u16",   "u8",   "hash",
-                                                  "text", "stringkey", "ref", "curve", "blob", "refs"};
+                    static const char *kinds[] = {"f32",  "u32",  "i32",       "u16", "u8",
+                                                  "hash", "text", "stringkey", "ref", "curve",
+                                                  "blob", "refs", "namehash"};
                     if (std::find(std::begin(kinds), std::end(kinds), w[i]) == std::end(kinds))
                         return Fail("unknown field kind " + w[i]);
                     t.fields.push_back(w[i]);
@@ -389,6 +391,10 @@ public:
                 } else if (k == "f32") {
                     float f = std::stof(w[i++]);
                     std::memcpy(dst + off, &f, 4);
+                } else if (k == "namehash") {
+                    // A renderer name (a texture, a model) by its string hash.
+                    uint32_t h = bStringHash(w[i++].c_str());
+                    std::memcpy(dst + off, &h, 4);
                 } else if (k == "hash") {
                     uint32_t h = CollectionKey(w[i++]);
                     std::memcpy(dst + off, &h, 4);

@@ -9,6 +9,7 @@
 //   type <name> <bytes> [<kind>...]  a value type of the database; with kinds
 //                                it is a record of those fields packed in
 //                                order: f32 u32 i32 u16 u8 hash (a name's key)
+//                                namehash (a renderer name's string hash)
 //                                text stringkey (a name's key and text) ref
 //                                curve (44 bytes, its arrays placed in the data)
 //                                blob (8 bytes: size and pointer to the bytes)

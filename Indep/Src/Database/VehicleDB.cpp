@@ -26,6 +26,8 @@
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Physics/CorrectedPerformance.hpp"
+#include "Physics/PerformanceTables.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
@@ -377,6 +379,41 @@ void FECustomizationRecord::WriteGameToRecord(uint32_t bp, const VehicleCustomiz
     AddBodykitToInventory(vc->kitType, vc->kitNum);
 }
 
+void FECustomizationRecord::UpdateBlueprintTier(uint32_t bp, const Attrib::Gen::pvehicle &vehicle) {
+    if (bp >= 3)
+        return;
+    const BluePrintType mode = GetMode();
+    mBlueprintTier[bp] = static_cast<uint8_t>(Physics::Info::GetTier(
+        vehicle, Physics::Info::GetPerformanceTypeAssociatedWithBluePrintType(mode), mode));
+}
+
+void FECustomizationRecord::UpdateBlueprintTier(uint32_t bp, uint32_t vehicleKey, RideInfo &ride) {
+    WriteRecordIntoRide(bp, &ride);
+    Attrib::Gen::pvehicle vehicle(vehicleKey);
+    if (!vehicle.GetConstCollection())
+        return;
+    ride.WriteTo(vehicle, true);
+    UpdateBlueprintTier(bp, vehicle);
+}
+
+void FECustomizationRecord::UpdateBlueprintTier(uint32_t bp, uint32_t vehicleKey) {
+    if (bp >= 3)
+        return;
+    RideInfo ride;
+    UpdateBlueprintTier(bp, vehicleKey, ride);
+}
+
+void FECustomizationRecord::UpdateBlueprintTier(uint32_t vehicleKey, bool firstTwoOnly) {
+    RideInfo ride;
+    for (uint32_t bp = 0; bp < 3; ++bp) {
+        if (firstTwoOnly && bp == 2) {
+            mBlueprintTier[2] = mBlueprintTier[1];
+            break;
+        }
+        UpdateBlueprintTier(bp, vehicleKey, ride);
+    }
+}
+
 // ---- Car records
 
 void FECarRecord::Default() {
@@ -567,7 +604,13 @@ bool FECarRecord::SetMode(BluePrintType mode) {
     if (!rec)
         return false;
     rec->SetMode(mode);
+    rec->UpdateBlueprintTier(VehicleKey, true);
     return true;
+}
+
+void FECarRecord::UpdateCarTier() {
+    if (FECustomizationRecord *rec = GetCustomizationRec())
+        rec->UpdateBlueprintTier(VehicleKey, false);
 }
 
 BluePrintType FECarRecord::GetMode() const {

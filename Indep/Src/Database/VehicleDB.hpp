@@ -15,6 +15,9 @@
 #include "World/VehicleCustomizations.hpp"
 
 class RideInfo;
+namespace Attrib::Gen {
+class pvehicle;
+}
 
 enum FEPlayerCarDBFilterBits : uint32_t {
     FE_CAR_FILTER_LIST_STOCK = 0x1,
@@ -97,8 +100,12 @@ struct FECarRecord {
     struct FECustomizationRecord *GetCustomizationRec();
     const struct FECustomizationRecord *GetCustomizationRec() const;
     uint32_t GetActiveBlueprint() const;
+    // Sets the record's mode and its tiers (the first two blueprints' and the
+    // second's copied to the third); false without a record.
     bool SetMode(BluePrintType mode);
     BluePrintType GetMode() const;
+    // Every blueprint's tier from the car's vehicle.
+    void UpdateCarTier();
 };
 static_assert(sizeof(FECarRecord) == 24);
 static_assert(offsetof(FECarRecord, FilterBits) == 16 && offsetof(FECarRecord, Customization) == 20);
@@ -236,8 +243,16 @@ struct FECustomizationRecord {
     // characters); false for bp above 3.
     bool GetBlueprintName(uint32_t bp, char *out, int size) const;
     void WriteGameToRecord(uint32_t bp, const VehicleCustomizations *vc);
+    // A blueprint's performance tier in the record's mode: of a vehicle
+    // already carrying it, or of the vehicle vehicleKey with the blueprint
+    // written into it; all three (the third copying the second when
+    // firstTwoOnly).
+    void UpdateBlueprintTier(uint32_t bp, const Attrib::Gen::pvehicle &vehicle);
+    void UpdateBlueprintTier(uint32_t bp, uint32_t vehicleKey);
+    void UpdateBlueprintTier(uint32_t vehicleKey, bool firstTwoOnly);
 
 private:
+    void UpdateBlueprintTier(uint32_t bp, uint32_t vehicleKey, RideInfo &ride);
     void ResetBlueprint(uint32_t bp, bool keepMode);
 };
 static_assert(sizeof(FECustomizationRecord) == 6108);

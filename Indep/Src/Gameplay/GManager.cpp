@@ -18,6 +18,7 @@
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GMarker.hpp"
 #include "Gameplay/GMilestone.hpp"
+#include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GPresentationController.hpp"
@@ -86,6 +87,7 @@ void GManager::Init(const char *vaultPackName) {
     GOpponentManager::Init();
     GIMessageAdapter::Init();
     GPresentationController::Init();
+    GMoviePlayer::Initialize();
 }
 
 GManager::GManager(const char *vaultPackName)

@@ -9,6 +9,7 @@
 
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/GMilestone.hpp"
+#include "Gameplay/GSaveBlockKeys.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UMath/UMath.hpp"
@@ -35,6 +36,24 @@ struct MilestoneTypeInfo {
 
 class GManager : public GManagerBase, public UCOM::Object, public IVehicleCache {
 public:
+    // The save block's first bytes; zeros follow up to kHeaderBytes.
+    struct SavedGameplayDataHeader {
+        uint8_t mChecksum[16]; // MD5 of bytes 16 to the end
+        uint32_t mMagic;
+        uint32_t mVersion;
+        uint32_t mNumPersistent;
+        uint32_t mNumSavedTimers;
+        uint32_t mNumMilestoneTypes;
+        uint32_t mNumMilestoneRecords;
+        uint32_t mNumSpeedTrapRecords;
+        uint32_t mNumUnlockedGates;
+        uint32_t mNumHidingSpotFlags;
+        uint32_t mNumBytesBinStats;
+        uint32_t mNumPendingSMS;
+    };
+    static_assert(sizeof(SavedGameplayDataHeader) == 60);
+    static constexpr uint32_t kSaveBlockSize = SaveBlockKeys::kBlockBytes;
+
     static constexpr int kNumSlots = 4;
     // Vaults streamed at once, at most: the instance table is sized for this many.
     static constexpr uint32_t kMaxTransientVaults = 3;
@@ -84,6 +103,14 @@ public:
     void BeforeLoadVault(GVault *vault) override;
     void StartActivities() override;
     void ReleaseVaultBuffer(GVault *vault) override;
+    // False when the buffer is short or a part does not fit (nothing is
+    // written past size; no digest then).
+    bool SerializeGameplayData(uint8_t *buffer, uint32_t size) override;
+    // False, with nothing changed, for a short block, a wrong digest, tag
+    // or version, or a count or size that runs past the block.
+    bool DeserializeGameplayData(const uint8_t *buffer, uint32_t size) override;
+    // Why the last read refused its block; null after one it took.
+    const char *GetSaveBlockProblem() const { return mSaveBlockProblem; }
 
     // Locks the vaults, streams in those not loaded, then connects once.
     void LoadSyncTransient(GVault **vaults, int count);
@@ -279,6 +306,7 @@ public:
     std::vector<RestartCallback> mRestartCallbackList;
 
 private:
+    const char *mSaveBlockProblem = nullptr;
     // Keys of the progress records in gathering order.
     std::vector<uint32_t> mMilestoneKeys, mSpeedTrapKeys;
     // The slot of a loaded vault, -1 when it occupies none.

@@ -14,6 +14,9 @@
 #include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
+#include "Gameplay/GMilestone.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Host/kernel/Kernel.hpp"
@@ -696,6 +699,10 @@ void InitializeEverything(int argc, char **argv) {
     GRaceDatabase::Init();
     DetectMacroPause(static_cast<int>(raceDatabaseTicks), "GRaceDatabase::Init()");
     GManagerBase::InitializeVaultStreaming();
+    Step("career");
+    GTorquewayGame::Init();
+    GInfractionManager::Init();
+    GCareer::Init();
     Step("racing-line manager");
     WRaceLineManager::Init();
     Step("props");

@@ -12,6 +12,7 @@
 namespace Attrib {
 class Collection;
 }
+class AcidEmitter;
 
 class AcidEffect {
 public:
@@ -23,8 +24,8 @@ public:
     };
     typedef void (*DeletionCallback)(void *argument, AcidEffect *effect);
 
-    AcidEffect(const Attrib::Collection *group, uint32_t contextFlags)
-        : mFlags(0), mIntensity(1.0f), mGroup(group), mContextFlags(contextFlags) {}
+    // With a group its emitters are made (see SetEmitters).
+    AcidEffect(const Attrib::Collection *group, uint32_t contextFlags);
     virtual ~AcidEffect();
     AcidEffect(const AcidEffect &) = delete;
     AcidEffect &operator=(const AcidEffect &) = delete;
@@ -32,8 +33,9 @@ public:
     static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 
-    void Enable() { mFlags |= kEnabled; }
-    void Disable() { mFlags &= ~kEnabled; }
+    void Enable();
+    // The emitters stop and let go of their clouds.
+    void Disable();
     bool IsEnabled() const { return (mFlags & kEnabled) != 0; }
     // Places the effect; nothing is spawned along the way.
     void SetLocalWorld(const bMatrix4 &m) {
@@ -45,10 +47,20 @@ public:
         mLastPosition = mLocalWorld.v3;
         mLocalWorld = m;
     }
-    void SetInheritVelocity(const bVector3 &v) { mInheritVelocity = v; }
-    virtual void Update(float dT) { mAge += dT; }
-    // Every emitter emits once (forced: whatever its own setting).
-    void MakeOneShot(bool forced) { mEmittersOneShot = mEmittersOneShot || forced; }
+    // New particles of every emitter may take this velocity.
+    void SetInheritVelocity(const bVector3 &v);
+    virtual void Update(float dT);
+    // Every emitter emits once (forced), or those whose data asks it; true
+    // when any did.
+    bool MakeOneShot(bool forced);
+    // The group's emitters; false when the group names none or the emitters
+    // run out (those made so far stay).
+    bool SetEmitters(uint32_t contextFlags);
+    // Each emitter is destroyed; its particles finish their lives.
+    void UnloadEmitters(bool killParticles);
+    AcidEmitter *GetEmitters() const { return mEmitters; }
+    unsigned int CurrentNumEmitters() const { return mNumEmitters; }
+    float GetFarClip() const { return mFarClip; }
     void SubscribeToDeletion(void *argument, DeletionCallback callback) {
         mOnDeleteArgument = argument;
         mOnDelete = callback;
@@ -67,14 +79,18 @@ public:
     bVector3 mInheritVelocity{0.0f, 0.0f, 0.0f};
     float mAge = 0.0f;
     bool mEmittersOneShot = false;
-    // Emitters it holds, counted by the emitter system.
+    // Emitters it holds, counted by the emitter system too.
     unsigned int mNumEmitters = 0;
+    AcidEmitter *mEmitters = nullptr;
+    float mFarClip = 0.0f;
+    bool mLoaded = false;
     // Place in the emitter system's list.
     AcidEffect *mNext = nullptr;
     AcidEffect *mPrev = nullptr;
     bool mListed = false;
 
 private:
+    void DestroyEmitter(AcidEmitter *emitter);
     DeletionCallback mOnDelete = nullptr;
     void *mOnDeleteArgument = nullptr;
 };

@@ -16,11 +16,17 @@
 #include "Nokra/bMath.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Render/AcidEffect.hpp"
+#include "Render/AcidEmitter.hpp"
+#include "Render/AcidForceField.hpp"
+#include "Render/Sparks.hpp"
+#include "Lumivex/eModel.hpp"
 #include "Render/Flares.hpp"
+#include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
 
 EmitterSystem TheEmitterSystem;
 int IsInNIS = 0;
+int CarGuysCamera = 0;
 uint32_t EmitterTriggerSeed = 0x3BC00u;
 
 namespace {
@@ -66,8 +72,169 @@ EmitterSystem::EmitterSystem() {
     Init();
 }
 
+EmitterSystem::~EmitterSystem() {
+    if (this == &TheEmitterSystem)
+        return;
+    for (int i = 0; i < mNumEmitterData; ++i)
+        delete mEmitterDataMap[i].Wrapper;
+    for (eModel *m : mModelList)
+        if (m) {
+            m->UnInit();
+            delete m;
+        }
+}
+
 void EmitterSystem::Init() {
     mLibs.reserve(400);
+    ClearXenonEmitters();
+    mInUseClouds = mInUseLinkedClouds = mInUseGeometryClouds = mAvailableClouds = nullptr;
+    for (int i = kNumClouds - 1; i >= 0; --i) {
+        mClouds[i].mPrev = nullptr;
+        mClouds[i].mNext = mAvailableClouds;
+        if (mAvailableClouds)
+            mAvailableClouds->mPrev = &mClouds[i];
+        mAvailableClouds = &mClouds[i];
+    }
+}
+
+// ---- clouds ----
+
+namespace {
+
+void Unlist(AcidParticleCloud **list, AcidParticleCloud *c) {
+    if (c->mPrev)
+        c->mPrev->mNext = c->mNext;
+    else if (*list == c)
+        *list = c->mNext;
+    if (c->mNext)
+        c->mNext->mPrev = c->mPrev;
+    c->mNext = c->mPrev = nullptr;
+}
+void PushFront(AcidParticleCloud **list, AcidParticleCloud *c) {
+    c->mPrev = nullptr;
+    c->mNext = *list;
+    if (*list)
+        (*list)->mPrev = c;
+    *list = c;
+}
+
+} // namespace
+
+AcidParticleCloud *EmitterSystem::LendCloud(EmitterDataAttribWrapper *data, AcidParticleCloud **list) {
+    AcidParticleCloud *c = mAvailableClouds;
+    if (!c)
+        return nullptr;
+    Unlist(&mAvailableClouds, c);
+    c->AddReference();
+    c->Reset(data);
+    PushFront(list, c);
+    return c;
+}
+
+AcidParticleCloud *EmitterSystem::RequestUnusedParticleCloud(EmitterDataAttribWrapper *data) {
+    return LendCloud(data, &mInUseClouds);
+}
+
+AcidParticleCloud *EmitterSystem::RequestUnusedLinkedParticleCloud(EmitterDataAttribWrapper *data) {
+    return LendCloud(data, &mInUseLinkedClouds);
+}
+
+AcidParticleCloud *EmitterSystem::RequestUnusedGeometryCloud(EmitterDataAttribWrapper *data) {
+    for (AcidParticleCloud *c = mInUseGeometryClouds; c; c = c->mNext)
+        if (c->GetEmitterDataAttribWrapper() == data && !c->IsFull()) {
+            c->AddReference();
+            return c;
+        }
+    return LendCloud(data, &mInUseGeometryClouds);
+}
+
+void EmitterSystem::ReleaseParticleCloud(AcidParticleCloud *cloud) {
+    if (cloud)
+        cloud->RemoveReference();
+}
+
+unsigned int EmitterSystem::GetNumParticles() const {
+    unsigned int n = 0;
+    for (const AcidParticleCloud *list : {mInUseClouds, mInUseLinkedClouds, mInUseGeometryClouds})
+        for (const AcidParticleCloud *c = list; c; c = c->mNext)
+            n += c->GetNumParticles();
+    return n;
+}
+
+int EmitterSystem::NumFreeClouds() const {
+    int n = 0;
+    for (const AcidParticleCloud *c = mAvailableClouds; c; c = c->mNext)
+        ++n;
+    return n;
+}
+
+void EmitterSystem::UpdateClouds(AcidParticleCloud **list, float dt, bool withFields) {
+    for (AcidParticleCloud *c = *list; c;) {
+        AcidParticleCloud *next = c->mNext;
+        if (c->GetNumParticles() == 0 && c->GetReferenceCount() == 0) {
+            Unlist(list, c);
+            PushFront(&mAvailableClouds, c);
+        } else {
+            c->Update(dt, withFields ? mAcidForceFields : nullptr, withFields ? mNumForceFields : 0);
+        }
+        c = next;
+    }
+}
+
+void EmitterSystem::ReturnAllClouds() {
+    for (AcidParticleCloud **list : {&mInUseClouds, &mInUseLinkedClouds, &mInUseGeometryClouds})
+        while (AcidParticleCloud *c = *list) {
+            Unlist(list, c);
+            PushFront(&mAvailableClouds, c);
+        }
+}
+
+void EmitterSystem::AddAcidForceField(IAcidForceField *field) {
+    if (field && mNumForceFields < kMaxForceFields)
+        mAcidForceFields[mNumForceFields++] = field;
+}
+
+void EmitterSystem::RemoveAcidForceField(IAcidForceField *field) {
+    for (int i = 0; i < mNumForceFields; ++i)
+        if (mAcidForceFields[i] == field) {
+            for (int j = i + 1; j < mNumForceFields; ++j)
+                mAcidForceFields[j - 1] = mAcidForceFields[j];
+            mAcidForceFields[--mNumForceFields] = nullptr;
+            return;
+        }
+}
+
+eModel *EmitterSystem::GetGeometry(unsigned int index, unsigned int nameHash) {
+    if (index >= static_cast<unsigned int>(kNumGeometryModels))
+        return nullptr;
+    if (!mModelList[index]) {
+        mModelList[index] = new eModel();
+        if (!mModelList[index])
+            return nullptr;
+    }
+    if (mModelList[index]->GetNameHash() == 0)
+        mModelList[index]->Init(nameHash);
+    return mModelList[index];
+}
+
+EmitterDataAttribWrapper *EmitterSystem::GetEmitterData(const Attrib::Collection *data) {
+    if (!data)
+        return nullptr;
+    const uint32_t key = data->GetKey();
+    EmitterDataEntry *begin = mEmitterDataMap, *end = mEmitterDataMap + mNumEmitterData;
+    EmitterDataEntry *it =
+        std::lower_bound(begin, end, key, [](const EmitterDataEntry &e, uint32_t k) { return e.Key < k; });
+    if (it != end && it->Key == key)
+        return it->Wrapper;
+    if (mNumEmitterData == kMaxEmitterData)
+        return nullptr;
+    auto *w = new EmitterDataAttribWrapper(data);
+    if (!w)
+        return nullptr;
+    std::move_backward(it, end, end + 1);
+    *it = EmitterDataEntry{key, w};
+    ++mNumEmitterData;
+    return w;
 }
 
 int EmitterSystem::CountEmitters(const Attrib::Collection *group) {
@@ -127,9 +294,8 @@ AcidEffect *EmitterSystem::CreateAcidEffect(const Attrib::Collection *group, uns
     effect->SetInheritVelocity(bVector3(0.0f, 0.0f, 0.0f));
     if (const EmitterLibrary *lib = FindLibrary(group->GetKey()))
         effect->SetLocalWorld(lib->LocalWorld);
-    effect->mNumEmitters = emitters;
     Link(effect);
-    mNumEmitters += emitters;
+    mNumEmitters += effect->mNumEmitters;
     ++mNumAcidEffects;
     return effect;
 }
@@ -201,6 +367,7 @@ void EmitterSystem::KillEverything() {
             Destroy(e);
         e = next;
     }
+    ReturnAllClouds();
 }
 
 void EmitterSystem::StartLibraryEffect(EmitterLibrary *lib, unsigned int flags, bool moveTo) {
@@ -389,6 +556,9 @@ void EmitterSystem::SortEffects() {
 void EmitterSystem::Update(float dt) {
     if (!EnableParticleSystem)
         return;
+    UpdateClouds(&mInUseClouds, dt, false);
+    UpdateClouds(&mInUseLinkedClouds, dt, false);
+    UpdateClouds(&mInUseGeometryClouds, dt, true);
     ServiceWorldEffects();
     UpdateTriggers();
     RefreshInterestPoints();
@@ -402,6 +572,23 @@ void EmitterSystem::Update(float dt) {
             Destroy(e);
         e = next;
     }
+    UpdateXenonEmitters(dt);
+}
+
+void EmitterSystem::Render(View *view, int effect) {
+    if (!EnableParticleSystem || CarGuysCamera)
+        return;
+    FrameTraceNote("EmitterSystem::Render", view ? view->GetID() : -1, effect);
+    if (!view)
+        return;
+    for (AcidParticleCloud *c = mInUseClouds; c; c = c->mNext)
+        if (c->GetEmitterPostProcessingEffect() == effect)
+            c->Render(view);
+    for (AcidParticleCloud *c = mInUseLinkedClouds; c; c = c->mNext)
+        c->RenderLinked(view);
+    for (AcidParticleCloud *c = mInUseGeometryClouds; c; c = c->mNext)
+        if (c->GetEmitterPostProcessingEffect() == effect)
+            c->RenderGeometry(view);
 }
 
 // ---- libraries ----

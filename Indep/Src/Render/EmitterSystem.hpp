@@ -9,11 +9,15 @@
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
 #include "Nokra/bPtr32.hpp"
+#include "Render/AcidParticleCloud.hpp"
 
 namespace Attrib {
 class Collection;
 }
 class AcidEffect;
+class EmitterDataAttribWrapper;
+class IAcidForceField;
+class eModel;
 struct bChunk;
 
 // What an effect is made for, given when it is created (the high half of
@@ -78,6 +82,11 @@ public:
     static constexpr int kMaxEmittersPerGroup = 6;
     static constexpr int kFrontEndSection = 2600;
     static constexpr int kMaxTriggersPerUpdate = 64;
+    static constexpr int kNumClouds = 25;
+    static constexpr unsigned int kMaxParticles = 1024;
+    static constexpr int kMaxForceFields = 32;
+    static constexpr int kNumGeometryModels = 13;
+    static constexpr int kMaxEmitterData = 512;
 
     struct LibEntry {
         uint32_t Key;
@@ -85,7 +94,9 @@ public:
     };
 
     EmitterSystem();
-    virtual ~EmitterSystem() {}
+    // A system of its own (not the game's, whose wrappers live to the end)
+    // gives its wrappers and models back.
+    virtual ~EmitterSystem();
     void Init();
 
     // A particle effect of an emitter group collection; null when the
@@ -102,6 +113,26 @@ public:
 
     // The particle emitters and clouds of the view (effect: 0 none, 1 smoke).
     void Render(class View *view, int effect);
+
+    // The wrapper of an emitterdata collection, made on first use; null when
+    // the collection is null or the cache is full.
+    EmitterDataAttribWrapper *GetEmitterData(const Attrib::Collection *data);
+    // A free cloud lent for the data (a geometry cloud may be shared), null
+    // when none is free.
+    AcidParticleCloud *RequestUnusedParticleCloud(EmitterDataAttribWrapper *data);
+    AcidParticleCloud *RequestUnusedLinkedParticleCloud(EmitterDataAttribWrapper *data);
+    AcidParticleCloud *RequestUnusedGeometryCloud(EmitterDataAttribWrapper *data);
+    // The cloud's particles live on; it is taken back once they have died.
+    void ReleaseParticleCloud(AcidParticleCloud *cloud);
+    unsigned int GetNumParticles() const;
+    int NumFreeClouds() const;
+    void AddAcidForceField(IAcidForceField *field);
+    void RemoveAcidForceField(IAcidForceField *field);
+    eModel *GetGeometry(unsigned int index, unsigned int nameHash);
+    void KillParticlesFromThisEmitter(class AcidEmitter *) {}
+    AcidParticleCloud *InUseClouds() const { return mInUseClouds; }
+    AcidParticleCloud *InUseLinkedClouds() const { return mInUseLinkedClouds; }
+    AcidParticleCloud *InUseGeometryClouds() const { return mInUseGeometryClouds; }
 
     bool IsCloseEnough(const bVector3 *position, float farClip, int useDirection, float cosine) const;
     bool IsCloseEnough(const AcidEffect *effect, int useDirection, float cosine) const;
@@ -144,6 +175,9 @@ private:
     void UpdateTriggers();
     void SortEffects();
     void RefreshInterestPoints();
+    AcidParticleCloud *LendCloud(EmitterDataAttribWrapper *data, AcidParticleCloud **list);
+    void UpdateClouds(AcidParticleCloud **list, float dt, bool withFields);
+    void ReturnAllClouds();
 
     AcidEffect *mAcidEffects = nullptr;
     WorldFXTrigger *mWorldTriggers = nullptr;
@@ -153,7 +187,25 @@ private:
     static constexpr int kMaxLoadedPacks = 256;
     EmitterLibraryPack *mLoadedPacks[kMaxLoadedPacks] = {};
     int mNumLoadedPacks = 0;
+
+    AcidParticleCloud mClouds[kNumClouds];
+    AcidParticleCloud *mInUseClouds = nullptr;
+    AcidParticleCloud *mInUseLinkedClouds = nullptr;
+    AcidParticleCloud *mInUseGeometryClouds = nullptr;
+    AcidParticleCloud *mAvailableClouds = nullptr;
+    IAcidForceField *mAcidForceFields[kMaxForceFields] = {};
+    int mNumForceFields = 0;
+    struct EmitterDataEntry {
+        uint32_t Key;
+        EmitterDataAttribWrapper *Wrapper;
+    };
+    EmitterDataEntry mEmitterDataMap[kMaxEmitterData] = {};
+    int mNumEmitterData = 0;
+    eModel *mModelList[kNumGeometryModels] = {};
 };
+
+// Drawing of particles is off while the garage screens show a car.
+extern int CarGuysCamera;
 
 extern EmitterSystem TheEmitterSystem;
 // The single particle system, null before the renderer starts.
@@ -174,6 +226,5 @@ inline void CleanParticlesOnRaceRestart() {
         gEmitterSystem->KillEverything();
 }
 inline int gSkidRestartKills = 0;
-inline void KillSkidsOnRaceRestart() {
-    ++gSkidRestartKills;
-}
+// Every skid and scrape mark goes (the tyres' makers have stopped theirs).
+void KillSkidsOnRaceRestart();

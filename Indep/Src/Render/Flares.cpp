@@ -6,7 +6,6 @@
 
 int EnableParticleSystem = 1;
 LightStreakManager gLightStreakManager;
-XSpriteManager NGSpriteManager;
 IVisualTreatmentPlat *pVisualTreatmentPlat = nullptr;
 float gRadialBlur = 0.0f;
 int gApplyVisualLook = 0;
@@ -26,15 +25,8 @@ void TestLensFlare() {
 void eRenderOccludedFlares(eDmaChain *, eDmaChain *) {
     FrameTraceNote("eRenderOccludedFlares");
 }
-void EmitterSystem::Render(View *view, int effect) {
-    if (EnableParticleSystem)
-        FrameTraceNote("EmitterSystem::Render", IdOf(view), effect);
-}
 void LightStreakManager::Render(View *view) {
     FrameTraceNote("LightStreakManager::Render", IdOf(view));
-}
-void XSpriteManager::RenderAll(eView *view) {
-    FrameTraceNote("XSpriteManager::RenderAll", IdOf(view));
 }
 
 void IVisualTreatmentPlat::Update(View *view) {

@@ -199,9 +199,31 @@ public:
 };
 extern LightStreakManager gLightStreakManager;
 
+struct NGParticle;
+struct TextureInfo;
+
+// One spark or contrail streak queued for drawing this frame.
+struct SpriteDef {
+    bVector3 startPos;
+    bVector3 endPos;
+    uint16_t width;
+    uint16_t length;
+    TextureInfo *texture_info;
+    uint32_t color; // A<<24 | B<<16 | G<<8 | R
+};
+
+// The frame's spark sprites, drawn by the first view that draws them.
 class XSpriteManager {
 public:
+    static constexpr int kMaxSprites = 300;
+    void AddSpark(const NGParticle &particle, TextureInfo *texture);
     void RenderAll(eView *view);
+    int NumSprites() const { return position; }
+    const SpriteDef &Sprite(int i) const { return XSpriteBuffer[i]; }
+
+private:
+    SpriteDef XSpriteBuffer[kMaxSprites];
+    int position = 0;
 };
 extern XSpriteManager NGSpriteManager;
 

@@ -9,6 +9,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Lumivex/eStreamingPack.hpp"
+#include "Misc/ResourceFile.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "World/RideInfo.hpp"
@@ -75,6 +76,9 @@ const char *const kSharedTexturePacks[] = {
 
 const char kCarHeadersFile[] = "Global\\CarHeadersMemoryFile.bin";
 
+// The licence plates: bundles loaded whole, kept for the program.
+const char *const kPlateFiles[] = {"CARS\\PLATES\\GEOMETRY.BIN", "CARS\\PLATES\\TEXTURES.BIN"};
+
 // Every entry of a loaded pack, by hash.
 std::vector<unsigned int> EntryHashes(eStreamingPack *pack) {
     std::vector<unsigned int> hashes;
@@ -100,12 +104,39 @@ int HeaderPool() {
     return CarLoaderMemoryPoolNumber >= 0 ? CarLoaderMemoryPoolNumber : 0;
 }
 
+// The shared packs are loaded whole once and stay: a pack is asked for
+// again only while some entry of it has never been asked for.
+void RequestSharedEntries(void (*callback)(void *), void *param, int pool, int overflow) {
+    auto shared = [&](eStreamPackLoader &loader, const char *name, bool solids) {
+        eStreamingPack *p = loader.GetLoadedStreamingPack(name);
+        if (!p || !p->HeaderLoaded)
+            return;
+        bool asked = true;
+        for (int i = 0; i < p->StreamingEntryNumEntries; ++i)
+            asked = asked && p->StreamingEntryTable[i].RefCount > 0;
+        if (asked)
+            return;
+        std::vector<unsigned int> h = EntryHashes(p);
+        if (solids)
+            eLoadStreamingSolid(h.data(), static_cast<int>(h.size()), callback, param, pool, overflow);
+        else
+            eLoadStreamingTexture(h.data(), static_cast<int>(h.size()), callback, param, pool, overflow);
+    };
+    for (const char *name : kSharedGeometryPacks)
+        shared(StreamingSolidPackLoader, name, true);
+    for (const char *name : kSharedTexturePacks)
+        shared(StreamingTexturePackLoader, name, false);
+}
+
 } // namespace
 
 void CarLoader::LoadStreamingHeaders() {
     // Packs that are not on the disc are skipped.
     for (const char *name : kSharedTexturePacks)
         eLoadStreamingTexturePack(name, nullptr, nullptr, 0);
+    for (const char *name : kPlateFiles)
+        if (!FindResourceFile(name))
+            LoadResourceFile(name, RESOURCE_FILE_CAR, 0, nullptr, nullptr, 0, 0);
     // The shared geometry packs' headers are read from one memory file.
     int size = 0;
     void *headers = bFileSize(kCarHeadersFile) > 0
@@ -120,6 +151,11 @@ void CarLoader::LoadStreamingHeaders() {
         RemoveMemoryFile(headers);
     if (headers)
         bFree(headers);
+    // Their entries come now, with the global data, so that loading a car
+    // for a race reads only the car's own packs.
+    RequestSharedEntries(nullptr, nullptr, 0, -1);
+    eWaitForStreamingSolidPackLoading(nullptr);
+    eWaitForStreamingTexturePackLoading(nullptr);
 }
 
 LoadedRideInfo *CarLoader::FindLoadedRideInfo(int id) {
@@ -222,27 +258,8 @@ void CarLoader::ServiceLoading() {
     const int pool = HeaderPool();
     // Entries go to the car pool, else the main pool.
     const int overflow = CarLoaderMemoryPoolNumber >= 0 ? 0 : -1;
-    // The shared packs are loaded whole once and stay: a pack is asked for
-    // again only while some entry of it has never been asked for.
-    auto shared = [&](eStreamPackLoader &loader, const char *name, bool solids) {
-        eStreamingPack *p = loader.GetLoadedStreamingPack(name);
-        if (!p || !p->HeaderLoaded)
-            return;
-        bool asked = true;
-        for (int i = 0; i < p->StreamingEntryNumEntries; ++i)
-            asked = asked && p->StreamingEntryTable[i].RefCount > 0;
-        if (asked)
-            return;
-        std::vector<unsigned int> h = EntryHashes(p);
-        if (solids)
-            eLoadStreamingSolid(h.data(), static_cast<int>(h.size()), EntriesLoaded, this, pool, overflow);
-        else
-            eLoadStreamingTexture(h.data(), static_cast<int>(h.size()), EntriesLoaded, this, pool, overflow);
-    };
-    for (const char *name : kSharedGeometryPacks)
-        shared(StreamingSolidPackLoader, name, true);
-    for (const char *name : kSharedTexturePacks)
-        shared(StreamingTexturePackLoader, name, false);
+    // Shared packs that came after start-up.
+    RequestSharedEntries(EntriesLoaded, this, pool, overflow);
     bool allLoaded = true;
     for (LoadedRideInfo &r : mRides) {
         if (r.ID == 0 || r.NumInstances == 0)

@@ -53,7 +53,8 @@ public:
     bool IsTwoPlayer() const { return TwoPlayerFlag != 0; }
     void UnloadEverything();
     void DefragmentPool() {}
-    // The headers of the shared part geometry packs on the disc.
+    // The shared texture packs, the licence-plate bundles and the headers of
+    // the shared part geometry packs on the disc.
     void LoadStreamingHeaders();
 
     void *MemoryPoolMem = nullptr;

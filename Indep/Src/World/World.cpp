@@ -13,6 +13,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 #include "World/CarEffects.hpp"
+#include "World/Clans.hpp"
 #include "World/DynamicSurface.hpp"
 #include "World/Scenery.hpp"
 #include "World/SkidMaker.hpp"

@@ -642,9 +642,6 @@ void RenderWorldModels(View *view, int exclude_flags, bool render_cars, bool ren
         WorldModelsHook(view);
 }
 
-void RenderClans(eView *view) {
-    FrameTraceNote("RenderClans", IdOf(view));
-}
 void RenderVisibleZones(eView *) {}
 void RenderTrackRoutes(eView *) {}
 void RenderTrackMarkers(eView *) {}

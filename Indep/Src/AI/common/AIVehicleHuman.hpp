@@ -1,26 +1,21 @@
 #pragma once
-// The driver of a car a local player drives: once per simulation step it
-// reads the player's controller actions from the player's action queue into
-// the car's controls (gas, brake, hand brake, steering, clutch, nitrous and
-// gear changes), before the car's physics reads them. The computer-racer
-// side of this driver is not here yet: it reports no AI control.
+// The driver of a car a local player drives. Once per simulation step it
+// reads the player's controller actions from the player's action queue
+// into the car's controls (steering, pedals, clutch, nitrous, gears and the
+// camera buttons), with automatic reverse and the shifting rules, before
+// the car's physics reads them. It is also a full computer racer: with AI
+// control on (from the start, after the finish or from a script) the same
+// object drives the car as the race's opponents do; while the player
+// drives, it keeps its drive gates on the car so that the other drivers'
+// prediction of it holds.
 
+#include "AI/common/AIVehicleRacecar.hpp"
 #include "Input/ActionQueue.hpp"
-#include "Interfaces/Simables/IAI.hpp"
-#include "Interfaces/Simables/IInput.hpp"
-#include "Interfaces/Simables/IVehicle.hpp"
-#include "Physics/Behavior.hpp"
-
-class ITransmission;
 
 // Non-zero gives the player's car to the computer from the start.
 extern int AIControlPlayerCar;
 
-class AIVehicleHuman : public Behavior,
-                       public IInput,
-                       public IVehicleAI,
-                       public IHumanAI,
-                       public IInputPlayer {
+class AIVehicleHuman : public AIVehicleRacecar, public IHumanAI, public IInputPlayer {
 public:
     explicit AIVehicleHuman(const BehaviorParams &bp);
     ~AIVehicleHuman() override;
@@ -31,58 +26,96 @@ public:
     // The factory function of "AIVehicleHuman".
     static Behavior *Construct(const BehaviorParams &bp);
 
+    // Behaviour
     void Reset() override;
-    void OnBehaviorChange(const UCrc32 &mechanic) override;
-
-    // IInputPlayer
-    void FetchInput() override;
-    void ClearInput() override;
-    void BlockInput(bool block) override;
-    bool IsBlocked() const { return mIOBlocked; }
-
-    // IInput
-    void SetControlGas(float gas) override { mControls.gas = gas; }
-    float GetControlGas() const override { return mControls.gas; }
-    float GetControlSteering() const override { return mControls.steering; }
-    void SetControlBrake(float b) override { mControls.brake = b; }
-    float GetControlBrake() const override { return mControls.brake; }
-    float GetControlHandBrake() const override { return mControls.handBrake; }
-    float GetControlOverSteer() const override { return mControls.overSteer; }
-    float GetControlClutch() const override { return mControls.clutch; }
-    bool GetControlNOS() const override { return mControls.nos; }
-    bool IsAutomaticShift() const override { return true; }
-    void SetControlHandBrake(float h) override { mControls.handBrake = h; }
-    void SetControlSteering(float s) override { mControls.steering = s; }
-    void SetControlClutch(float c) override { mControls.clutch = c; }
+    void OnTaskSimulate(float dT) override;
+    void Update(float dT) override;
 
     // IVehicleAI
-    void SetDriverStyle(DriverStyle style) override { mDriverStyle = style; }
-    bool GetForceBrakeLightsOn() const override { return false; }
+    float GetSkill() const override { return 1.0f; }
+    float GetBaseSkill() const override { return 1.0f; }
+
+    // IRacer
+    void StartRace(DriverStyle style) override;
+    bool GaveHeadStart() const override { return mGaveHeadStart; }
 
     // IHumanAI
+    bool IsPlayerSteering() const override { return !bAiControl; }
     bool GetAiControl() const override { return bAiControl; }
-    void SetAiControl(bool on) { bAiControl = on; }
+    void SetAiControl(bool on) override;
+    void SetWorldMoment(const UMath::Vector3 &position, float radius) override {
+        vMomentPosition = position;
+        fMomentRadius = radius;
+    }
+    const UMath::Vector3 &GetWorldMomentPosition() const override { return vMomentPosition; }
+    float GetWorldMomentRadius() const override { return fMomentRadius; }
+    void ClearWorldMoment() override { fMomentRadius = 0.0f; }
+    bool IsFacingWrongWay() const override { return mWrongWay; }
+    void ResetVehicle() override;
+
+    // IInputPlayer
+    void BlockInput(bool block) override;
+    bool IsBlocked() const override { return mIOBlocked; }
+    void FetchInput() override;
+    // IInput and IInputPlayer
+    void ClearInput() override;
+
+    // IInput
+    bool IsLookBackButtonPressed() const override { return mLookBackButton > 0.0f; }
+    bool IsPullBackButtonPressed() const override { return mPullBackButton > 0.0f; }
+    float GetCameraRotInput() const override { return mCameraRotInput; }
+    bool IsWingmanActivationButtonPressed() const override { return mWingmanButton != 0.0f; }
+    bool IsAutomaticShift() const override;
+    bool IsManualClutch() const override;
+    int GetTractionControlSetting() const override;
+    int GetStabilityManagmentSetting() const override;
+    int GetABSSetting() const override;
+    int GetDifficultySetting() const override;
 
     ActionQueue *GetActionQueue() const { return mActionQ; }
 
-private:
-    struct Controls {
-        float gas, brake, handBrake, steering, overSteer, clutch;
-        bool nos;
-    };
-    void ApplyAction(const ActionData &action, int &shift, bool &nos);
-    void DoShifting(int shift);
-    void GoToGear(GearID gear);
+    // Shifting.
+    bool GoToGear(GearID desired);
+    bool DoShifting(int dir);
+    bool SetClutchKick(float kick);
+    void DoEarlyDragRaceAutoShift(float dT);
+    void DoAutoReverse(float gas, float brake);
 
-    Controls mControls;
+private:
+    void ApplyAction(int id, float value, bool playerInControl, bool cameraInControl, int &shift, bool &nos);
+    void HeadStartCheck(float value);
+    void UpdateWrongWay();
+    void TrackGates(float dT);
+    // The player's option through a data-layer command; -1 without a player.
+    template <class Command> int PlayerOption() const;
+
     bool bAiControl;
+    UMath::Vector3 vMomentPosition;
+    float fMomentRadius;
+    bool mWrongWay;
     ActionQueue *mActionQ;
-    float mSteerRight, mSteerLeft;
+    float mSteerRight;
+    float mSteerLeft;
     float mOverSteer;
     bool mOverSteering;
-    float mOverSteerRight, mOverSteerLeft;
-    float mGasButton, mBrakeButton, mClutchButton;
+    float mOverSteerRight;
+    float mOverSteerLeft;
+    float mGasButton;
+    float mBrakeButton;
+    float mClutchButton;
+    float mClutchKickButton;
+    float mLookBackButton;
+    float mPullBackButton;
+    float mCameraRotInput;
+    float mWingmanButton;
+    float mTimeSinceStartWithoutGasInput;
+    bool mGasInputUsedSinceStart;
+    bool mGaveHeadStart;
     bool mIOBlocked;
-    DriverStyle mDriverStyle;
-    ITransmission *mTransmission;
+    bool mAutoReverse;
+    bool mCompleteStopBefore;
+    bool mBrakeReleased;
+    bool mBrakeNotPressed;
+    bool mDragHaveAutoShifted;
+    float mDragTimeSinceAutoShift;
 };

@@ -25,10 +25,14 @@ class FEMarkerManager : public Qiv::Memcard::IMemcardSavable {
 public:
     enum BasketType {
         BASKET_NONE = 0,
+        BASKET_GENERAL = 0,
     };
     enum ePlayerMarker {
         MARKER_NONE = 0,
+        MARKER_FREEREPAIR = 15,
+        MARKER_FREETOTALREPAIR = 16,
         MARKER_PERFORMANCEPART = 18,
+        MARKER_NUM_KINDS = 32,
     };
 
     // The marker manager of the player records; null before they are loaded.
@@ -48,8 +52,19 @@ public:
         (void)name;
         return MARKER_NONE;
     }
+    // Gives the player one marker of the kind; the baskets come with the career.
+    virtual void AddPlayerMarker(ePlayerMarker marker, unsigned int, unsigned int, BasketType) {
+        if (marker > MARKER_NONE && marker < MARKER_NUM_KINDS)
+            ++mHeld[marker];
+    }
+    int GetNumMarkers(ePlayerMarker marker) const {
+        return marker > MARKER_NONE && marker < MARKER_NUM_KINDS ? mHeld[marker] : 0;
+    }
     // Turns a reward into a marker of the basket; with now false files it for later.
     virtual void AwardMarker(int basket, const MarkerPerformancePartReward &reward, bool now) {
         (void)basket, (void)reward, (void)now;
     }
+
+private:
+    int mHeld[MARKER_NUM_KINDS] = {};
 };

@@ -6,7 +6,9 @@
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceStatistics.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
 
 namespace Qiv::Memcard {
 
@@ -75,6 +77,54 @@ bool VehicleBinarySavableHelper::LoadData(int) {
 void VehicleBinarySavableHelper::DefaultData(int) {
     if (UserProfile *profile = UserProfile::spUserProfiles[0])
         profile->mCarStable.Default();
+}
+
+// ---- The gameplay save block as one chunk
+
+uint32_t GameplayBinarySavableHelper::ChunkId() {
+    return FE::String::HashString("GameplayBinarySavableHelper");
+}
+
+void GameplayBinarySavableHelper::SaveData(int) {
+    char *block = ReserveRawChunk(ChunkId(), GetSizeOfSaveData());
+    if (!block)
+        return;
+    GManager *manager = GManager::Get();
+    // Without a gameplay manager there is nothing to keep: the chunk stays
+    // zero. With one, the block is the career: one that cannot be written
+    // fails the save rather than leaving a half block on the card.
+    if (manager && !manager->SerializeGameplayData(reinterpret_cast<uint8_t *>(block),
+                                                   static_cast<uint32_t>(GetSizeOfSaveData()))) {
+        MemcardPrintf("MEMCARD: \"GameplayData\": the gameplay block could not be written \n");
+        sRecordFailed = true;
+    }
+}
+
+bool GameplayBinarySavableHelper::LoadData(int) {
+    uint32_t id = 0;
+    int size = 0;
+    const char *payload = ReadRaw(id, size);
+    if (!payload || AbortLoad() || size != GetSizeOfSaveData() || id != ChunkId()) {
+        MemcardPrintf(SaveBlockKeys::kLoadSizeMessage);
+        return false;
+    }
+    GManager *manager = GManager::Get();
+    // Without a gameplay manager there is nothing to fill.
+    if (!manager)
+        return true;
+    if (!manager->DeserializeGameplayData(reinterpret_cast<const uint8_t *>(payload),
+                                          static_cast<uint32_t>(size))) {
+        MemcardPrintf("MEMCARD: \"GameplayData\": the gameplay block is unreadable (%s), not loaded \n",
+                      manager->GetSaveBlockProblem() ? manager->GetSaveBlockProblem() : "refused");
+        return false;
+    }
+    return true;
+}
+
+void GameplayBinarySavableHelper::DefaultData(int) {
+    GCareer::ResetCareerData();
+    if (GManager *manager = GManager::Get())
+        manager->ResetAllGameplayData();
 }
 
 // ---- The race statistics as one chunk

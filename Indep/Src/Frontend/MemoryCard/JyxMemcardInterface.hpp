@@ -7,6 +7,7 @@
 
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
+#include "Gameplay/GSaveBlockKeys.hpp"
 #include "ovurmemcard/source/lib/cmn/OvurmcIface.hpp"
 
 namespace Qiv::Memcard {
@@ -35,12 +36,15 @@ public:
     virtual void OnClearMessage() {}
 };
 
+// The gameplay save block, written in place into one raw chunk; a block the
+// serializer cannot write fails the save.
 class GameplayBinarySavableHelper : public IMemcardSavable {
 public:
-    // The gameplay database is not there yet: its record is empty.
-    void SaveData(int) override {}
-    bool LoadData(int) override { return true; }
-    void DefaultData(int) override {}
+    static uint32_t ChunkId();
+    static constexpr int GetSizeOfSaveData() { return static_cast<int>(SaveBlockKeys::kBlockBytes); }
+    void SaveData(int) override;
+    bool LoadData(int) override;
+    void DefaultData(int) override;
 };
 
 // The race statistics' table as one raw chunk; a stored table of another

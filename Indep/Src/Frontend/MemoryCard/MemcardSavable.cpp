@@ -15,6 +15,7 @@ namespace Qiv::Memcard {
 bool IMemcardSavable::sAbortLoad = false;
 bool IMemcardSavable::sBadBody = false;
 bool IMemcardSavable::sWriteOverflow = false;
+bool IMemcardSavable::sRecordFailed = false;
 int IMemcardSavable::sGameVersion = 0;
 
 namespace {
@@ -126,22 +127,29 @@ bool IMemcardSavable::CanLoadData(const char *chunk) const {
     return ReadChunk(chunk).ID == mNameHash;
 }
 
-bool IMemcardSavable::WriteRawToChunk(uint32_t id, const void *bytes, int n) {
+char *IMemcardSavable::ReserveRawChunk(uint32_t id, int n) {
     if (!mpChunk)
-        return false;
+        return nullptr;
     char *c = mpChunk;
     char *b = Boundary(c + 12);
     if (n < 0 || b > mpEndOfBuffer || mpEndOfBuffer - b < n) {
         // A save that does not fit its body fails as a whole.
         sWriteOverflow = true;
         mpChunk = nullptr;
-        return false;
+        return nullptr;
     }
     const int32_t size = static_cast<int32_t>(b - (c + 12)) + n;
     WriteChunk(c, id, size, 0);
+    mpChunk = Boundary(c + 12 + size);
+    return b;
+}
+
+bool IMemcardSavable::WriteRawToChunk(uint32_t id, const void *bytes, int n) {
+    char *b = ReserveRawChunk(id, n);
+    if (!b)
+        return false;
     if (n > 0)
         bMemCpy(b, bytes, n);
-    mpChunk = Boundary(c + 12 + size);
     return true;
 }
 
@@ -315,8 +323,15 @@ int MemcardSavableImpl::GenerateSavableData(char *body) {
     char *end = body + size;
     char *cursor = body + kBodyFirstRecordOffset;
     IMemcardSavable::sWriteOverflow = false;
+    IMemcardSavable::sRecordFailed = false;
     for (int i = 0; i < mpSavables->size() && cursor; ++i)
         cursor = (*mpSavables)[i]->SaveToBuffer(cursor, end, GetSaveType());
+    if (IMemcardSavable::sRecordFailed) {
+        MemcardPrintf("MEMCARD: a record could not write its data, nothing saved \n");
+        IMemcardSavable::sRecordFailed = false;
+        IMemcardSavable::sWriteOverflow = false;
+        return -1;
+    }
     if (!cursor || IMemcardSavable::sWriteOverflow) {
         MemcardPrintf("MEMCARD: the records do not fit the %u-byte save, nothing saved \n", size);
         IMemcardSavable::sWriteOverflow = false;

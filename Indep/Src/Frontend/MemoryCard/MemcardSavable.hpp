@@ -58,6 +58,9 @@ public:
     // A value chunk of n raw bytes at the cursor's first boundary; false
     // when it does not fit.
     bool WriteRawToChunk(uint32_t id, const void *bytes, int n);
+    // The same chunk with its n payload bytes left for the caller to fill:
+    // the payload, or null when it does not fit.
+    char *ReserveRawChunk(uint32_t id, int n);
 
     int ReadInt(bool advance);
     bool ReadBool(bool advance);
@@ -84,6 +87,8 @@ public:
     static bool sBadBody;
     // Set when a writer ran past the end of the body: the save fails.
     static bool sWriteOverflow;
+    // Set by a record that could not produce its data: the save fails.
+    static bool sRecordFailed;
     static int sGameVersion;
 
 private:

@@ -85,6 +85,10 @@ public:
     virtual void StartActivities();
     // A vault that did not come in gives its slot back.
     virtual void ReleaseVaultBuffer(GVault *vault) { (void)vault; }
+    // The gameplay save block: written over the whole buffer; read only
+    // when the whole block checks, else nothing changes.
+    virtual bool SerializeGameplayData(uint8_t *buffer, uint32_t size) = 0;
+    virtual bool DeserializeGameplayData(const uint8_t *buffer, uint32_t size) = 0;
 
     // Vaults.
     uint32_t GetVaultCount() const { return mVaultCount; }

@@ -120,7 +120,8 @@ void GManagerBase::LoadPersistentStateBlocks(const uint8_t *&position, const uin
         if (!position || end - position < static_cast<ptrdiff_t>(kHeaderBytes))
             return;
         std::memcpy(&h, position, sizeof(h));
-        const uint32_t bytes = PaddedBlockBytes(h.mSize);
+        // In 64 bits: a size near 4 GiB must not wrap to a short block.
+        const uint64_t bytes = (uint64_t(h.mSize) + kHeaderBytes + 15) & ~uint64_t(15);
         if (static_cast<uint64_t>(end - position) < bytes)
             return;
         if (void *data = AllocObjectStateBlock(h.mKey, h.mSize, true))

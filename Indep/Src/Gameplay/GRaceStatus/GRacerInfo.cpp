@@ -11,7 +11,10 @@
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GStatsImpl.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GTrigger.hpp"
+#include "AI/common/AITarget.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MNotifyRacerTimer.hpp"
 #include "Generated/Messages/MNotifyVehicleDestroyed.hpp"
@@ -311,7 +314,15 @@ void GRacerInfo::SetStaging(bool staging) {
 }
 
 void GRacerInfo::ExitStaging() {
-    // The perfect-grip statistic comes with the gameplay statistics.
+    int splitScreen = 0;
+    gTheDALManager.GetInt(INT_EVENT_IS_SPLITSCREEN, splitScreen, -1, -1, -1);
+    ISimable *simable = GetSimable();
+    const IChassis *chassis = simable ? simable->QueryInterface<IChassis>() : nullptr;
+    if (!splitScreen && GetIsLocalPlayer() && chassis && chassis->GetDragBoost() > 0.95f) {
+        GStats stats;
+        stats.AddStat(StatVars::PERFECT_TIRE_GRIP, 1.0f);
+        stats.Execute();
+    }
     if (IVehicle *v = GetVehicle())
         v->SetDragStaging(false);
 }
@@ -386,6 +397,25 @@ void GRacerInfo::CheckpointReached(int checkpoint) {
         GRaceStatus::fObj->SetCheckpointTime(mStats.mArbitrated.mLapsCompleted, checkpoint, mIndex,
                                              mCheckTimer.GetTime());
     StartCheckpoint(checkpoint);
+}
+
+void GRacerInfo::SetNextGoal(GTrigger *trigger) {
+    if (!trigger)
+        return;
+    mCurrentGoal = trigger->GetCollectionKey();
+    ISimable *s = GetSimable();
+    IVehicleAI *ai = s ? s->QueryInterface<IVehicleAI>() : nullptr;
+    if (ai) {
+        UMath::Vector3 position, direction(0.0f, 0.0f, 1.0f);
+        trigger->GetPosition(position);
+        trigger->GetDirection(direction);
+        if (AITarget *target = ai->GetTarget())
+            target->Aquire(position, direction, false);
+        if (WRoadNav *nav = ai->GetDriveToNav())
+            nav->CancelPathFinding();
+    }
+    if (GRaceStatus::fObj && GetPlayer() && GetPlayer() == IPlayer::First(PLAYER_LOCAL))
+        GRaceStatus::fObj->SetNextCheckpointPos(trigger);
 }
 
 void GRacerInfo::UpdateSplits() {

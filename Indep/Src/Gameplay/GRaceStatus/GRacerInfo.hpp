@@ -194,6 +194,8 @@ public:
     void StartLap(int lap);
     void StartCheckpoint(int checkpoint);
     void CheckpointReached(int checkpoint);
+    // Sends the racer's AI to the trigger next (null: the goal stays).
+    void SetNextGoal(GTrigger *trigger);
     void StartingLineCrossed() {}
     void HitRouteTrigger(int, int) {}
     void UpdateSplits();

@@ -112,6 +112,18 @@ bool GHub::IsSequenceHub() const {
     return BoolAttribute(kShowdownSequenceHub);
 }
 
+bool GHub::IsCEOnly() const {
+    return BoolAttribute(kCEOnly);
+}
+
+bool GHub::IsTestOnly() const {
+    return BoolAttribute(kTestOnlyHub);
+}
+
+bool GHub::IsDLC() const {
+    return BoolAttribute(kIsDLC);
+}
+
 int GHub::GetOrgBody() const {
     const uint32_t org = ListEntry(kOrgBody, 0);
     if (!org)
@@ -417,8 +429,8 @@ void GHub::SetupPlayerCar(uint32_t car, int user) {
 }
 
 void GHub::DoTutorial() {
-    if (IsCareerHub() && mKey == kTutorialHub) {
-        GMoviePlayer::Queue(kTutorialMovie);
+    if (IsCareerHub() && mKey == kTutorialHub && GMoviePlayer::Exists()) {
+        GMoviePlayer::Get()->Queue(kTutorialMovie);
         return;
     }
     MNotifyMovieFinished().Post(EventSys::Hash32(kGameplayPort));

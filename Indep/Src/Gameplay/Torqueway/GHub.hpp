@@ -92,6 +92,10 @@ public:
     bool IsChallenge() const;
     bool IsShowdown() const;
     bool IsSequenceHub() const;
+    // Race days the career's counts leave out or keep closed.
+    bool IsCEOnly() const;
+    bool IsTestOnly() const;
+    bool IsDLC() const;
     int GetOrgBody() const;
     GTier *GetTier() const { return mTier; }
     void SetTier(GTier *tier) { mTier = tier; }

@@ -35,6 +35,12 @@ constexpr uint32_t kRacerName = Attrib::StringToKeyConst("RacerName");
 constexpr uint32_t kHubs = Attrib::StringToKeyConst("Hubs");
 constexpr uint32_t kUnlocksTier = Attrib::StringToKeyConst("UnlocksTier");
 constexpr uint32_t kInitiallyUnlocked = Attrib::StringToKeyConst("InitiallyUnlocked");
+constexpr uint32_t kTestOnlyHub = Attrib::StringToKeyConst("TestOnlyHub");
+constexpr uint32_t kCEOnly = Attrib::StringToKeyConst("CEOnly");
+constexpr uint32_t kIsDLC = Attrib::StringToKeyConst("IsDLC");
+constexpr uint32_t kHubWonThreshold = Attrib::StringToKeyConst("HubWonThreshold");
+constexpr uint32_t kHubDominateThreshold = Attrib::StringToKeyConst("HubDominateThreshold");
+constexpr uint32_t kHubRecordThreshold = Attrib::StringToKeyConst("HubRecordThreshold");
 
 // The race day of a new career's opening flow.
 constexpr uint32_t kDDayHub = 0x605EDDD2u;

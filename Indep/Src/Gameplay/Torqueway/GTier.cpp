@@ -125,3 +125,24 @@ void GTier::IncrementConsecutiveRacesLost() {
     mConsecutiveRacesWon = 0;
     ++mConsecutiveRacesLost;
 }
+
+namespace {
+
+uint32_t Threshold(const Attrib::Gen::gameplay &g, uint32_t key) {
+    const auto *v = static_cast<const uint32_t *>(g.GetAttributePointer(key, 0));
+    return v ? *v : 0u;
+}
+
+} // namespace
+
+uint32_t GTier::GetHubWonThreshold() const {
+    return Threshold(GetGameplayObj(), HubKeys::kHubWonThreshold);
+}
+
+uint32_t GTier::GetHubDominatedThreshold() const {
+    return Threshold(GetGameplayObj(), HubKeys::kHubDominateThreshold);
+}
+
+uint32_t GTier::GetHubRecordThreshold() const {
+    return Threshold(GetGameplayObj(), HubKeys::kHubRecordThreshold);
+}

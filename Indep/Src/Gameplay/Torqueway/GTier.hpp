@@ -63,6 +63,10 @@ public:
     void ResetConsecutiveRacesWon() { mConsecutiveRacesWon = 0; }
     void ResetConsecutiveRacesLost() { mConsecutiveRacesLost = 0; }
 
+    // The tier's targets; the attribute database's default (0) when unset.
+    uint32_t GetHubWonThreshold() const;
+    uint32_t GetHubDominatedThreshold() const;
+    uint32_t GetHubRecordThreshold() const;
     uint32_t GetHubWonCount() const { return mHubWonCount; }
     uint32_t GetHubDominatedCount() const { return mHubDominatedCount; }
     uint32_t GetHubRecordCount() const { return mHubRecordCount; }

@@ -1,6 +1,26 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
+#include <cstring>
+
+#include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GHubKeys.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
+#include "Gameplay/Torqueway/GTorquewayGameKeys.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "Gameplay/GManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Frontend/FEManagerTables.hpp"
+#include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
+#include "Lua/Torqueway/LuaCareerBinders.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/Startup.hpp"
+#include "World/RaceStarter.hpp"
+#include "generated/Events/EQuitToFE.hpp"
+#include "Gameplay/GSaveBlockKeys.hpp"
 #include "Nokra/bPrintf.hpp"
 
 #include "AttribSys/AttribSys.hpp"
@@ -12,7 +32,262 @@ namespace {
 // The collection "tracks", known by its key.
 constexpr uint32_t kTracks = 0x41B22371u;
 static_assert(Attrib::StringToKeyConst("tracks") == kTracks);
+constexpr uint32_t kHubParent = Attrib::StringToKeyConst("hub");
+constexpr uint32_t kTierParent = Attrib::StringToKeyConst("tier");
+
+const Attrib::Class *GameplayClass() {
+    return Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(GameplayKeys::kGameplayClass)
+                                   : nullptr;
+}
+
+// The keys of the class's collections whose parent is `parent`, in class order.
+std::vector<uint32_t> ChildrenOf(uint32_t parent) {
+    std::vector<uint32_t> keys;
+    const Attrib::Class *c = GameplayClass();
+    for (uint32_t k = c ? c->GetFirstCollection() : 0; k; k = c->GetNextCollection(k)) {
+        const Attrib::Collection *col = c->GetCollection(k);
+        if (col && col->GetParent() && col->GetParent()->GetKey() == parent)
+            keys.push_back(k);
+    }
+    return keys;
+}
+
 } // namespace
+
+GTorquewayGame::GTorquewayGame()
+    : mHubBinder(std::make_unique<LuaHubBinder>()), mTierBinder(std::make_unique<LuaTierBinder>()),
+      mRaceParametersBinder(std::make_unique<LuaRaceParametersBinder>()) {}
+
+GTorquewayGame::~GTorquewayGame() {
+    if (mObj == this)
+        mObj = nullptr;
+    ReleaseTierList();
+    ReleaseHubList();
+}
+
+void GTorquewayGame::Init() {
+    if (mObj)
+        return;
+    auto *game = new GTorquewayGame();
+    mObj = game;
+    game->BuildHubList();
+    game->BuildTierList();
+    GMoviePlayer::SetPlayCareerMovieProc(&GTorquewayGame::ShouldPlayCareerMovie);
+    bPrintf("Career: %d race day(s), %d tier(s)\n", game->GetHubCount(), game->GetTierCount());
+}
+
+void GTorquewayGame::Shutdown() {
+    delete mObj;
+    mObj = nullptr;
+}
+
+void GTorquewayGame::BuildHubList() {
+    ReleaseHubList();
+    for (uint32_t key : ChildrenOf(kHubParent)) {
+        mHubs.push_back(std::make_unique<GHub>(key));
+        mHubsSet[key] = mHubs.back().get();
+    }
+}
+
+void GTorquewayGame::BuildTierList() {
+    ReleaseTierList();
+    for (uint32_t key : ChildrenOf(kTierParent)) {
+        mTiers.push_back(std::make_unique<GTier>(key));
+        GTier *tier = mTiers.back().get();
+        for (const auto &kv : tier->GetHubs())
+            if (kv.second)
+                kv.second->SetTier(tier);
+    }
+}
+
+void GTorquewayGame::ReleaseHubList() {
+    mHubsSet.clear();
+    mHubs.clear();
+}
+
+void GTorquewayGame::ReleaseTierList() {
+    for (auto &hub : mHubs)
+        hub->SetTier(nullptr);
+    mTiers.clear();
+}
+
+GHub *GTorquewayGame::GetHub(uint32_t key) const {
+    auto it = mHubsSet.find(key);
+    return it == mHubsSet.end() ? nullptr : it->second;
+}
+
+GTier *GTorquewayGame::GetTier(uint32_t key) const {
+    for (const auto &t : mTiers)
+        if (t->GetCollectionKey() == key)
+            return t.get();
+    return nullptr;
+}
+
+GHub *GTorquewayGame::GetHubFromIndex(int index) const {
+    return index >= 0 && index < GetHubCount() ? mHubs[static_cast<size_t>(index)].get() : nullptr;
+}
+
+GTier *GTorquewayGame::GetTierFromIndex(int index) const {
+    return index >= 0 && index < GetTierCount() ? mTiers[static_cast<size_t>(index)].get() : nullptr;
+}
+
+namespace {
+
+constexpr uint32_t kTrackRegion = Attrib::StringToKeyConst("TrackRegion");
+// A race day's track number: its track's region plus 1000; 0 without one.
+int TrackNumberOf(const GHub *hub) {
+    const auto *track =
+        static_cast<const uint32_t *>(hub->GetGameplayObj().GetAttributePointer(HubKeys::kTrack, 0));
+    if (!track || !*track)
+        return 0;
+    const Attrib::Gen::gameplay collection(*track);
+    const auto *region = static_cast<const int32_t *>(collection.GetAttributePointer(kTrackRegion, 0));
+    return region ? *region + 1000 : 0;
+}
+
+GActivity *ActivityOf(uint32_t key) {
+    return GManager::Get() ? dynamic_cast<GActivity *>(GManager::Get()->FindInstance(key)) : nullptr;
+}
+
+} // namespace
+
+void GTorquewayGame::SetCurrentTier(GTier *tier) {
+    if (tier && mCurrentTier && tier->GetCollectionKey() == mCurrentTier->GetCollectionKey())
+        return;
+    GManager *manager = GManager::Get();
+    if (mCurrentTier && manager) {
+        manager->RemoveRestartActivity(mCurrentTier->GetCollectionKey());
+        if (GActivity *activity = ActivityOf(mCurrentTier->GetCollectionKey()))
+            if (activity->GetIsRunning()) {
+                activity->SerializeVars(false);
+                activity->Suspend();
+            }
+    }
+    mCurrentTier = tier;
+    if (tier && manager)
+        manager->AddResartActivity(tier->GetCollectionKey());
+}
+
+bool GTorquewayGame::SetCurrentHub(GHub *hub) {
+    GManager *manager = GManager::Get();
+    if (mCurrentHub && manager)
+        manager->RemoveRestartActivity(mCurrentHub->GetCollectionKey());
+    mCurrentHub = hub;
+    GHub::sCurrentHub = hub;
+    if (!hub) {
+        if (manager)
+            manager->mOverrideFreeRoamStartMarker = 0;
+        return false;
+    }
+    SetCurrentTier(hub->GetTier());
+    const auto *marker =
+        static_cast<const uint32_t *>(hub->GetGameplayObj().GetAttributePointer(HubKeys::kRespawnMarker, 0));
+    if (manager)
+        manager->mOverrideFreeRoamStartMarker = marker ? *marker : 0;
+    const int before = TheRaceParameters.TrackNumber;
+    TheRaceParameters.TrackNumber = TrackNumberOf(hub);
+    const uint32_t key = hub->GetCollectionKey();
+    if (TheGameFlowManager.IsInFrontend()) {
+        if (manager)
+            manager->AddResartActivity(key);
+        return false;
+    }
+    if (TheRaceParameters.TrackNumber != before) {
+        if (manager)
+            manager->AddResartActivity(key);
+        FeChyron::Dismiss();
+        TheGameFlowManager.ReloadTrack();
+        return true;
+    }
+    if (GActivity *activity = ActivityOf(key))
+        activity->Run();
+    return false;
+}
+
+void GTorquewayGame::DDayFlowDone() {
+    if (sDDayFlowDone)
+        return;
+    sDDayFlowDone = true;
+    GCareer::sCareerSaveInfo.mDDayFlowDone = 1;
+    GIMessageAdapter::Set(1);
+    GTier *tier = GetTier(CareerGameKeys::kFirstTier);
+    SetCurrentTier(tier);
+    GCareer::UnlockTier(tier);
+    GHub *hub = GetHub(CareerGameKeys::kFirstHub);
+    SetCurrentHub(hub);
+    GCareer::UnlockHub(hub);
+    if (!TheGameFlowManager.IsInFrontend())
+        EQuitToFE::Create(FEENTRY_HUBMAP, 0);
+}
+
+void GTorquewayGame::StartNewCareer() {
+    sDDayFlowDone = false;
+    for (auto &tier : mTiers)
+        tier->Reset();
+    GHub::ClearInProgressFlags();
+    mEliteOrgUnlockFlags = 0;
+    mGripTrackRecordCount = mDragTrackRecordCount = mDriftTrackRecordCount = mSpeedTrackRecordCount = 0;
+    if (SkipCareerIntro) {
+        DDayFlowDone();
+    } else {
+        SetCurrentTier(GetTier(CareerGameKeys::kDDayTier));
+        // The D-Day race day is made current without joining the restart list.
+        if (mCurrentHub && GManager::Get())
+            GManager::Get()->RemoveRestartActivity(mCurrentHub->GetCollectionKey());
+        mCurrentHub = GetHub(HubKeys::kDDayHub);
+        GHub::sCurrentHub = mCurrentHub;
+        if (mCurrentHub)
+            TheRaceParameters.TrackNumber = TrackNumberOf(mCurrentHub);
+        if (GRaceDatabase *db = GRaceDatabase::mObj)
+            if (const GRaceParameters *race = db->GetRaceFromHash(CareerGameKeys::kDDayRace))
+                if (GRaceCustom *custom = db->AllocCustomRace(race)) {
+                    db->SetStartupRace(custom, GRace::kRaceContext_Career);
+                    db->FreeCustomRace(custom);
+                }
+    }
+    if (mCurrentHub)
+        mCurrentHub->SetRequestedEventKey(CareerGameKeys::kDDayRace);
+}
+
+void GTorquewayGame::IncTrackRecordsBroken(int mode) {
+    if (!mCurrentHub)
+        return;
+    switch (mode) {
+    case 1:
+        ++mGripTrackRecordCount;
+        break;
+    case 2:
+        ++mSpeedTrackRecordCount;
+        break;
+    case 3:
+        ++mDragTrackRecordCount;
+        break;
+    case 4:
+        ++mDriftTrackRecordCount;
+        break;
+    default:
+        break;
+    }
+}
+
+uint32_t GTorquewayGame::GetTrackRecordCount(int mode) const {
+    switch (mode) {
+    case 1:
+        return mGripTrackRecordCount;
+    case 2:
+        return mSpeedTrackRecordCount;
+    case 3:
+        return mDragTrackRecordCount;
+    case 4:
+        return mDriftTrackRecordCount;
+    default:
+        return 0;
+    }
+}
+
+bool GTorquewayGame::ShouldPlayCareerMovie() {
+    return GHub::sCurrentHub && GHub::sCurrentHub->IsCareerHub();
+}
 
 float GTorquewayGame::GetDamageForResults(const GIOpponent *opponent) {
     return opponent ? opponent->GetDamageLevel() : 0.0f;
@@ -52,4 +327,23 @@ uint32_t GTorquewayGame::GetTrackFromTrackLayout(uint32_t layout) {
         }
     }
     return 0;
+}
+
+void GTorquewayGame::Save(uint8_t *&p) const {
+    const uint32_t words[5] = {mGripTrackRecordCount, mDragTrackRecordCount, mDriftTrackRecordCount,
+                               mSpeedTrackRecordCount, mEliteOrgUnlockFlags};
+    static_assert(sizeof(words) == SaveBlockKeys::kCareerGameBytes);
+    std::memcpy(p, words, sizeof(words));
+    p += (sizeof(words) + 15u) & ~15u;
+}
+
+void GTorquewayGame::Load(const uint8_t *&p) {
+    uint32_t words[5];
+    std::memcpy(words, p, sizeof(words));
+    mGripTrackRecordCount = words[0];
+    mDragTrackRecordCount = words[1];
+    mDriftTrackRecordCount = words[2];
+    mSpeedTrackRecordCount = words[3];
+    mEliteOrgUnlockFlags = static_cast<uint8_t>(words[4]);
+    p += (sizeof(words) + 15u) & ~15u;
 }

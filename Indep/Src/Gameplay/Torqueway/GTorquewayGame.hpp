@@ -2,32 +2,66 @@
 // The career game.
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
 
 class GHub;
 class GIOpponent;
 class GTier;
 class GRuntimeInstance;
+class LuaHubBinder;
+class LuaTierBinder;
+class LuaRaceParametersBinder;
 
 class GTorquewayGame {
 public:
-    virtual ~GTorquewayGame() {}
+    GTorquewayGame();
+    virtual ~GTorquewayGame();
+    GTorquewayGame(const GTorquewayGame &) = delete;
+    GTorquewayGame &operator=(const GTorquewayGame &) = delete;
 
-    static void DDayFlowDone() { sDDayFlowDone = true; }
+    // Makes the career game with every race day and tier of the gameplay
+    // class (once), and lets the movie player ask about career movies.
+    static void Init();
+    static void Shutdown();
+    // Race days are the collections below "hub", tiers those below "tier",
+    // in the class's collection order; each tier points its listed days at it.
+    void BuildHubList();
+    void BuildTierList();
+    void ReleaseHubList();
+    void ReleaseTierList();
+    static bool ShouldPlayCareerMovie();
+
+    // Since the program started or the last new career.
     static inline bool sDDayFlowDone = false;
+    // The opening flow is over: the first tier and race day become current
+    // and open, the career goes to the race-day map. Once per new career.
+    void DDayFlowDone();
+    // A new career: tiers and counters reset, then the D-Day opening (or,
+    // with SkipCareerIntro, straight to the first tier).
+    void StartNewCareer();
+    // The race day the career stands at; true when the change started a
+    // track reload.
+    bool SetCurrentHub(GHub *hub);
+    GHub *GetCurrentHubObj() const { return mCurrentHub; }
+    void SetCurrentTier(GTier *tier);
+    GTier *GetCurrentTier() const { return mCurrentTier; }
+    void IncTrackRecordsBroken(int mode);
+    uint32_t GetTrackRecordCount(int mode) const;
 
     // The running career game; null outside one.
     static inline GTorquewayGame *mObj = nullptr;
     // The hub the career stands at; null without one.
     virtual GRuntimeInstance *GetCurrentHub() const { return nullptr; }
     // The race day and the tier of a collection key; null for none.
-    virtual GHub *GetHub(uint32_t key) const {
-        (void)key;
-        return nullptr;
-    }
-    virtual GTier *GetTier(uint32_t key) const {
-        (void)key;
-        return nullptr;
-    }
+    virtual GHub *GetHub(uint32_t key) const;
+    virtual GTier *GetTier(uint32_t key) const;
+    // The race days and tiers in the career game's order.
+    virtual int GetHubCount() const { return static_cast<int>(mHubs.size()); }
+    virtual GHub *GetHubFromIndex(int index) const;
+    virtual int GetTierCount() const { return static_cast<int>(mTiers.size()); }
+    virtual GTier *GetTierFromIndex(int index) const;
     // The current hub's DifficultyLevel; 0 without a hub.
     virtual int GetCurrentHubDifficulty() const;
 
@@ -40,4 +74,27 @@ public:
     // The track collection (a child of "tracks") whose children list the
     // layout; 0 when none does.
     static uint32_t GetTrackFromTrackLayout(uint32_t layout);
+
+    // The career game's record in the career save: four track-record
+    // counters and the elite unlock flags, padded to a boundary; the
+    // pointer moves past it.
+    void Save(uint8_t *&p) const;
+    void Load(const uint8_t *&p);
+
+    uint32_t mGripTrackRecordCount = 0;
+    uint32_t mDragTrackRecordCount = 0;
+    uint32_t mDriftTrackRecordCount = 0;
+    uint32_t mSpeedTrackRecordCount = 0;
+    uint8_t mEliteOrgUnlockFlags = 0;
+
+protected:
+    GHub *mCurrentHub = nullptr;
+    GTier *mCurrentTier = nullptr;
+    std::vector<std::unique_ptr<GHub>> mHubs;
+    std::map<uint32_t, GHub *> mHubsSet;
+    std::vector<std::unique_ptr<GTier>> mTiers;
+    // The career's objects for scripts, listed in this order.
+    std::unique_ptr<LuaHubBinder> mHubBinder;
+    std::unique_ptr<LuaTierBinder> mTierBinder;
+    std::unique_ptr<LuaRaceParametersBinder> mRaceParametersBinder;
 };

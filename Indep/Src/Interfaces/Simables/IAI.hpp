@@ -215,12 +215,20 @@ public:
 
     explicit IHumanAI(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
 
-    // The computer drives the car for the human.
-    virtual bool GetAiControl() const = 0;
     // The human steers unless the computer has taken over.
     virtual bool IsPlayerSteering() const { return !GetAiControl(); }
+    // The computer drives the car for the human.
+    virtual bool GetAiControl() const = 0;
+    virtual void SetAiControl(bool) {}
+    // A place in the world the player's moment is about (radius 0: none).
+    virtual void SetWorldMoment(const UMath::Vector3 &, float) {}
+    virtual const UMath::Vector3 &GetWorldMomentPosition() const { return UMath::Vector3::kZero; }
+    virtual float GetWorldMomentRadius() const { return 0.0f; }
+    virtual void ClearWorldMoment() {}
     // The car points against the race.
     virtual bool IsFacingWrongWay() const { return false; }
+    // Puts the car back on the road, the camera with it.
+    virtual void ResetVehicle() {}
 };
 
 // The driver of a car the police may chase.
@@ -277,6 +285,48 @@ public:
     UCOM_DECLARE_INTERFACE(ITrafficAI)
 
     explicit ITrafficAI(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~ITrafficAI() override {}
+
+    // Puts the car on the road driving at that speed, metres per second.
+    virtual void StartDriving(float speed) = 0;
+};
+
+// Where and how the race puts a racer before its start.
+struct RacePreparationInfo {
+    UMath::Vector3 Position;
+    float Speed; // metres per second
+    UMath::Vector3 Direction;
+    float HeatLevel;
+    unsigned int Flags;
+};
+
+// The race's hold on a racing car: placed, started, let go.
+class IRacer : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IRacer)
+
+    explicit IRacer(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IRacer() override {}
+
+    virtual void PrepareForRace(const RacePreparationInfo &info) = 0;
+    virtual void StartRace(DriverStyle style) = 0;
+    virtual void QuitRace() = 0;
+    // Whether the driver left the line before the start.
+    virtual bool GaveHeadStart() const { return false; }
+};
+
+// Steering and pedal values a ghost blends its own driving towards.
+class IAIVehicleGhost : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IAIVehicleGhost)
+
+    explicit IAIVehicleGhost(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+    ~IAIVehicleGhost() override {}
+
+    virtual void SetRemoteControlSteering(float steering) = 0;
+    virtual void SetRemoteControlThrottling(float gas) = 0;
+    virtual void SetRemoteControlBraking(float brake) = 0;
+    virtual void SetRemoteControlHandBrake(float handBrake) = 0;
 };
 
 namespace AI {

@@ -12,10 +12,12 @@ public:
     explicit IInputPlayer(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
     ~IInputPlayer() override {}
 
+    // While blocked the player's controls are dropped.
+    virtual void BlockInput(bool block) = 0;
+    virtual bool IsBlocked() const { return false; }
     // Reads the player's controller into the car's controls.
     virtual void FetchInput() = 0;
     virtual void ClearInput() = 0;
-    virtual void BlockInput(bool block) = 0;
 };
 
 class IInput : public UCOM::IUnknown {

@@ -74,6 +74,20 @@ constexpr const char *kSupportingActivities[] = {
     "GameplayActivity", "Gps",          "NISListenerActivity", "CrowdAnimActivity",
 };
 
+// How the race's mode asks its cars to be driven.
+DriverStyle RaceDriverStyle(const GRaceParameters *race) {
+    switch (GRaceParameters::GetRaceMode(race->GetRaceType())) {
+    case GRace::kRaceMode_Drag:
+        return STYLE_DRAG;
+    case GRace::kRaceMode_Drift:
+        return STYLE_DRIFT;
+    case GRace::kRaceMode_HighSpeedChallenge:
+        return STYLE_HIGH_SPEED;
+    default:
+        return STYLE_RACING;
+    }
+}
+
 // The start-up race's start: its players' cars become its racers on its
 // grid, its route is built and the racers race. The race-start script
 // function does this in a scripted race.
@@ -106,6 +120,11 @@ void StartStartupRace() {
         racer->SetState(GRacerInfo::kState_Staging);
         racer->SetState(GRacerInfo::kState_Racing);
         racer->StartRace();
+        if (ISimable *car = racer->GetSimable())
+            if (IRacer *driver = car->QueryInterface<IRacer>())
+                driver->StartRace(RaceDriverStyle(race));
+        // The computer drivers head for the line; no script moves the goal on.
+        racer->SetNextGoal(race->GetFinishTrigger());
     }
 }
 

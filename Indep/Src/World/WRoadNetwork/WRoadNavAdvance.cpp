@@ -348,8 +348,10 @@ short WRoadNav::FindClosestSegmentInd(const UMath::Vector3 &point, const UMath::
     const WGrid *grid = WGridMaker::Grid();
     if (!grid || !WRoadNetwork::IsValid())
         return -1;
-    // Kept for the next search; never freed.
-    static std::vector<uint32_t> &segments = *new std::vector<uint32_t>;
+    // The search's own list: one kept between searches would stay in
+    // whatever pool the first search ran under, the race's overlay too.
+    std::vector<uint32_t> segments;
+    segments.reserve(64);
     UVector3 ndir(dir);
     ndir.Normalize();
     const float radii[3] = {32.0f, 80.0f, 160.0f};

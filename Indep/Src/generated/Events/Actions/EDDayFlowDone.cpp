@@ -4,7 +4,10 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
 void EDDayFlowDone::OnProcess() {
-    GTorquewayGame::DDayFlowDone();
-    GMoviePlayer::Queue("FMV02_Career_extro");
-    GMoviePlayer::Queue("FMV03_BattleMachine");
+    if (GTorquewayGame::mObj)
+        GTorquewayGame::mObj->DDayFlowDone();
+    if (GMoviePlayer *movies = GMoviePlayer::Get()) {
+        movies->Queue("FMV02_Career_extro");
+        movies->Queue("FMV03_BattleMachine");
+    }
 }

@@ -1,0 +1,50 @@
+#pragma once
+// A career game that knows only the race days and tiers a test gives it.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+
+namespace GameplayTest {
+
+class CareerGame : public GTorquewayGame {
+public:
+    GHub *GetHub(uint32_t key) const override {
+        auto it = mHubsByKey.find(key);
+        return it == mHubsByKey.end() ? nullptr : it->second.get();
+    }
+    GTier *GetTier(uint32_t key) const override {
+        auto it = mTiersByKey.find(key);
+        return it == mTiersByKey.end() ? nullptr : it->second.get();
+    }
+    int GetHubCount() const override { return static_cast<int>(mHubOrder.size()); }
+    GHub *GetHubFromIndex(int i) const override { return GetHub(mHubOrder[static_cast<size_t>(i)]); }
+    int GetTierCount() const override { return static_cast<int>(mTierOrder.size()); }
+    GTier *GetTierFromIndex(int i) const override { return GetTier(mTierOrder[static_cast<size_t>(i)]); }
+    void AddHub(uint32_t key) {
+        mHubsByKey[key] = std::make_unique<GHub>(key);
+        mHubOrder.push_back(key);
+    }
+    void AddTier(uint32_t key) {
+        mTiersByKey[key] = std::make_unique<GTier>(key);
+        mTierOrder.push_back(key);
+    }
+    void Clear() {
+        mHubsByKey.clear();
+        mTiersByKey.clear();
+        mHubOrder.clear();
+        mTierOrder.clear();
+    }
+
+private:
+    std::map<uint32_t, std::unique_ptr<GHub>> mHubsByKey;
+    std::map<uint32_t, std::unique_ptr<GTier>> mTiersByKey;
+    std::vector<uint32_t> mHubOrder, mTierOrder;
+};
+
+} // namespace GameplayTest
