@@ -354,6 +354,15 @@ void TaskManager::_StartTask() {
     }
 }
 
+bool TaskManager::RetryStep(TaskResult result, CardStatus status) {
+    // The slot stays current and runs again.
+    if (result != RESULT_RETRY)
+        return false;
+    mIGame->Retry(status);
+    _ClearOldMsgs();
+    return true;
+}
+
 bool TaskManager::_HasStatusChanged(CardStatus status) {
     CardStatus &m = mTaskList[0].mDetails.mMonitorStatus;
     if (m == STATUS_CARD_CHANGED) {
@@ -448,11 +457,8 @@ void TaskManager::CompleteTask(TaskResult result, CardStatus status, const void 
     switch (kind) {
     case TASK_SAVE:
     case TASK_DELETE:
-        if (result == RESULT_RETRY) {
-            mIGame->Retry(status);
-            _ClearOldMsgs();
+        if (RetryStep(result, status))
             break;
-        }
         if (kind == TASK_DELETE && result == RESULT_CANCELLED)
             mCheckingMsgShown = true;
         Advance();
@@ -463,21 +469,15 @@ void TaskManager::CompleteTask(TaskResult result, CardStatus status, const void 
             mIGame->Failed(result, status);
         break;
     case TASK_SAVECHECK:
-        if (result == RESULT_RETRY) {
-            mIGame->Retry(status);
-            _ClearOldMsgs();
+        if (RetryStep(result, status))
             break;
-        }
         Advance();
         EndRequest();
         mIGame->SaveCheckDone(result, status);
         break;
     case TASK_SETAUTOSAVE:
-        if (result == RESULT_RETRY) {
-            mIGame->Retry(status);
-            _ClearOldMsgs();
+        if (RetryStep(result, status))
             break;
-        }
         Advance();
         EndRequest();
         mIGame->SetAutosaveDone(result, status,
@@ -512,9 +512,7 @@ void TaskManager::CompleteTask(TaskResult result, CardStatus status, const void 
                 EndRequest();
                 mIGame->FindEntriesDone(status);
             }
-        } else if (result == RESULT_RETRY) {
-            mIGame->Retry(status);
-            _ClearOldMsgs();
+        } else if (RetryStep(result, status)) {
         } else if (mMainTask == TASK_FINDENTRIES || mMainTask == TASK_MONITOR) {
             Advance();
             EndRequest();

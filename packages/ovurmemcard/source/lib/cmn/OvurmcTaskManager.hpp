@@ -126,6 +126,7 @@ private:
     bool MoreEntries(const McTask &t) const;
     void Advance() { ++mCurTask; }
     void EndRequest();
+    bool RetryStep(TaskResult result, CardStatus status);
     bool _HasStatusChanged(CardStatus status);
     void MonitorWatch(MemcardTask kind, TaskResult result, CardStatus status);
     void CheckCardResult(TaskResult result, CardStatus status);

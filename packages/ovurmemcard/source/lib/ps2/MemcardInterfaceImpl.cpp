@@ -154,6 +154,26 @@ const char *MemcardInterfaceImpl::EntryPart(const char *cardName) const {
     return std::strlen(cardName) >= skip ? cardName + skip : "";
 }
 
+bool MemcardInterfaceImpl::FormNames(const char *text, const TitleInfo *title, bool find) {
+    bool ok;
+    const NameType type = title ? title->mNameType : NAME_ENTRY;
+    if (title && type == NAME_PATH) {
+        ok = std::strlen(text ? text : "") < 64;
+        _SplitPath(text, mDirName, mEntryName[0]);
+        return ok;
+    }
+    if (!title)
+        ok = CardName(text, mDirName);
+    else if (type == NAME_FILE)
+        ok = find ? CardName(text, mDirName, nullptr, false)
+                  : std::snprintf(mDirName, kNameSize, "%s", text ? text : "") < kNameSize;
+    else
+        ok = mIsHyphenSeparated ? CardName(text, mDirName, title->mTitleId, true)
+                                : CardName(text, mDirName, nullptr, false);
+    std::memcpy(mEntryName[0], mDirName, kNameSize);
+    return ok;
+}
+
 void MemcardInterfaceImpl::Refuse(CardStatus status) {
     // The request cannot go to the card; it ends as it would have failed there.
     const MemcardTask kind = mActiveTask;
@@ -321,21 +341,7 @@ void MemcardInterfaceImpl::LoadAlternate(const char *entry, char *header, char *
     mActiveTask = TASK_LOAD;
     mDataFormat = info ? info->mDataFormat : FORMAT_LAYER2;
     mNameType = info ? info->mNameType : NAME_ENTRY;
-    bool ok = true;
-    if (!info) {
-        ok = CardName(entry, mDirName);
-        std::memcpy(mEntryName[0], mDirName, kNameSize);
-    } else if (mNameType == NAME_FILE) {
-        ok = std::snprintf(mDirName, kNameSize, "%s", entry) < kNameSize;
-        std::memcpy(mEntryName[0], mDirName, kNameSize);
-    } else if (mNameType == NAME_ENTRY) {
-        ok = mIsHyphenSeparated ? CardName(entry, mDirName, info->mTitleId, true)
-                                : CardName(entry, mDirName, nullptr, false);
-        std::memcpy(mEntryName[0], mDirName, kNameSize);
-    } else {
-        ok = std::strlen(entry ? entry : "") < 64;
-        _SplitPath(entry, mDirName, mEntryName[0]);
-    }
+    const bool ok = FormNames(entry, info, false);
     if (!ok)
         return Refuse(STATUS_ENTRY_NOT_FOUND);
     mLoadHeader = header;
@@ -355,12 +361,7 @@ void MemcardInterfaceImpl::Delete(const char *entry, const char16_t *) {
     mActiveSubtask = SUBTASK_DELETE_SINGLE;
     if (!CardName(entry, mEntryName[0]))
         return Refuse(STATUS_ENTRY_NOT_FOUND);
-    static char all[] = "*";
-    FillDirectory(mEntryName[0], nullptr);
-    mFileInfo.fileName = all;
-    mFileInfo.fileByteSize = 0;
-    mFileInfo.directoryInfo = &mDirInfo;
-    mIMemcard->TrcDeleteFile(mActiveCard, mFileInfo);
+    StartDelete();
 }
 
 void MemcardInterfaceImpl::DeleteMultiple(unsigned count, const char **entries, const char16_t *) {
@@ -372,12 +373,17 @@ void MemcardInterfaceImpl::DeleteMultiple(unsigned count, const char **entries, 
     mCurEntry = 1;
     if (!entries || count == 0 || !CardName(entries[0], mEntryName[0]))
         return Refuse(STATUS_ENTRY_NOT_FOUND);
+    SetMessage(MESSAGE_HIDE, ID_DELETE_COMPLETE);
+    StartDelete();
+}
+
+void MemcardInterfaceImpl::StartDelete() {
+    // Every file of the entry's directory.
     static char all[] = "*";
     FillDirectory(mEntryName[0], nullptr);
     mFileInfo.fileName = all;
     mFileInfo.fileByteSize = 0;
     mFileInfo.directoryInfo = &mDirInfo;
-    SetMessage(MESSAGE_HIDE, ID_DELETE_COMPLETE);
     mIMemcard->TrcDeleteFile(mActiveCard, mFileInfo);
 }
 
@@ -388,24 +394,8 @@ void MemcardInterfaceImpl::FindEntries(const char *pattern) {
 void MemcardInterfaceImpl::FindEntriesAlternate(const char *pattern, const TitleInfo *title) {
     mActiveTask = TASK_FINDENTRIES;
     mNameType = title ? title->mNameType : NAME_ENTRY;
-    L::ListTaskType type = L::LISTTASK_ENTRIES;
-    bool ok = true;
-    if (!title) {
-        ok = CardName(pattern, mDirName);
-        std::memcpy(mEntryName[0], mDirName, kNameSize);
-    } else if (mNameType == NAME_FILE) {
-        ok = CardName(pattern, mDirName, nullptr, false);
-        std::memcpy(mEntryName[0], mDirName, kNameSize);
-        type = L::LISTTASK_FILES;
-    } else if (mNameType == NAME_ENTRY) {
-        ok = mIsHyphenSeparated ? CardName(pattern, mDirName, title->mTitleId, true)
-                                : CardName(pattern, mDirName, nullptr, false);
-        std::memcpy(mEntryName[0], mDirName, kNameSize);
-    } else {
-        ok = std::strlen(pattern ? pattern : "") < 64;
-        _SplitPath(pattern, mDirName, mEntryName[0]);
-        type = L::LISTTASK_FILES;
-    }
+    const L::ListTaskType type = title && mNameType != NAME_ENTRY ? L::LISTTASK_FILES : L::LISTTASK_ENTRIES;
+    const bool ok = FormNames(pattern, title, true);
     mTaskManager->ClearEntries();
     if (!ok)
         return Refuse(STATUS_CARD_ERROR);

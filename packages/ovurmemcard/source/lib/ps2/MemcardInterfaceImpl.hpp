@@ -150,6 +150,10 @@ private:
     // "<title id>-<entry>" into out; false when it does not fit.
     bool CardName(const char *entry, char *out, const char *titleId = nullptr, bool hyphen = true) const;
     const char *EntryPart(const char *cardName) const;
+    // The directory and file names of a load or find by the title's name
+    // type; false when they do not fit.
+    bool FormNames(const char *text, const TitleInfo *title, bool find);
+    void StartDelete();
     void Refuse(CardStatus status);
     void Complete(const Ovurmc::Message *m, const void *data);
     void Complete(TaskResult r, CardStatus s, Ovurmc::CardStatus layerStatus, const void *data);
