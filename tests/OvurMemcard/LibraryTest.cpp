@@ -437,6 +437,41 @@ TEST_F(Library, ASecondRequestWaitsOrFailsButIsNeverLost) {
     EXPECT_EQ(Last(), "saved C05");
 }
 
+TEST_F(Library, AMultipleDeleteSkipsAMissingEntry) {
+    auto header = Pattern(28, 1), body = Pattern(500, 2);
+    SaveBytes("C11", header, body);
+    SaveBytes("C13", header, body);
+    struct Case {
+        std::vector<const char *> names;
+        const char *notice, *end;
+    } cases[] = {
+        {{"C11", "C12", "C13"}, "show T34", "deleted C13"},
+        // The failure notice is a hidden category here: answered for the
+        // player, and the request still ends.
+        {{"C21", "C22"}, nullptr, "failed 1 9"},
+    };
+    for (const Case &c : cases) {
+        game.log.clear();
+        // The end of a multiple delete shows its categories again.
+        lib->SetMessage(MESSAGE_HIDE, ID_ALLMESSAGES);
+        lib->GetImpl()->GetTaskManager()->Delete(static_cast<unsigned>(c.names.size()),
+                                                 const_cast<const char **>(c.names.data()), nullptr);
+        ASSERT_TRUE(Run()) << c.end;
+        EXPECT_EQ(Last(), c.end);
+        bool noticed = false;
+        for (auto &l : game.log)
+            noticed = noticed || (c.notice && l == c.notice) || (!c.notice && l.rfind("show", 0) == 0);
+        EXPECT_EQ(noticed, c.notice != nullptr) << (c.notice ? c.notice : "no notice");
+    }
+    game.wantHeader.assign(28, 0);
+    game.wantBody.assign(500, 0);
+    for (const char *gone : {"C11", "C13"}) {
+        lib->Load(gone, nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(Last(), "failed 1 9") << gone;
+    }
+}
+
 TEST(LibraryFilter, MonitorHidesRepeatedNoCardNotices) {
     CardLayerTest::CountingAllocator alloc;
     Ovurmc::SetMemAllocator(&alloc);

@@ -435,6 +435,8 @@ void MemcardInterfaceImpl::_ProcessSetAutosave(const L::Message *m) {
 void MemcardInterfaceImpl::ShowOwnMessage(uint32_t id) {
     mOwnMsg.Clear();
     mOwnMsg.SetTrc(id, L::Locale::GetString(static_cast<int>(id), ""), 5);
+    // Answered for the player when it is not shown, so the wait below ends.
+    mUserChoice = CHOICE_OPTION1;
     _ProcessGuidelinesMessage(&mOwnMsg);
     if (auto *layer = GetCardLayer()) {
         layer->mNewMsg = true;
