@@ -17,6 +17,8 @@
 #include "Nokra/bMemory.hpp"
 #include "Render/View.hpp"
 
+#include "support/BenchGsChain.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -30,19 +32,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kSize = 512;
 
-eDmaChain *Chain() {
-    static eDmaChain *chain = new (bMalloc(sizeof(eDmaChain), bMemoryAlignmentFlags(16))) eDmaChain;
-    return chain;
-}
-
-void Run(eDmaChain *chain) {
-    chain->Terminate(TERMINATE_DEFAULT);
-    sceDmaChan *vif1 = sceDmaGetChan(SCE_DMA_VIF1);
-    vif1->chcr.TTE = 1;
-    sceDmaSend(vif1, &chain->BeginingDmaTag);
-    sceDmaSync(vif1, 0, 0);
-}
-
 // The targets laid out for a 512 x 512 screen with this frame's packets;
 // player view 1 active on its target, a depth in every pixel.
 void Start() {
@@ -50,17 +39,7 @@ void Start() {
     if (started)
         return;
     started = true;
-    eDmaInit();
-    InitVRAM();
-    ScreenWidth = kSize, ScreenHeight = kSize;
-    SetScreenBuffers();
-    eInitEnvEffects();
-    eAllocateFrameMallocBuffers(2 * 1024 * 1024, 0);
-    epInitViews();
-    for (eRenderTarget &t : RenderTargets)
-        t.UpdateGifTags(0, 0, 0, 0, nullptr, 0);
-    View *p1 = View::GetView(EVIEW_PLAYER1);
-    p1->Active = 1;
+    View *p1 = BenchStartScreen(kSize);
     p1->NearZ = 0.5f, p1->FarZ = 1000.0f;
     View::GetView(EVIEW_PLAYER2)->Active = 0;
     CameraParams &key = Player1Camera.GetCurrentKey();
@@ -92,7 +71,7 @@ void BM_DepthFogFocusSmear(benchmark::State &state) {
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         eSwapFrameMallocBuffers();
-        eDmaChain *chain = Chain();
+        eDmaChain *chain = BenchChain();
         chain->Init();
         const int64_t passes = state.range(0);
         queued = 0;
@@ -104,7 +83,7 @@ void BM_DepthFogFocusSmear(benchmark::State &state) {
             queued += eAttachSmear2(chain, fog, 1.0f);
         if (passes & 8)
             queued += eAttachDepthIntoAlpha(chain) + eAttachDepthOfField(chain, sample, focus);
-        Run(chain);
+        BenchRunChain(chain);
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(seconds);
         total += seconds;
@@ -148,11 +127,11 @@ void BM_ChannelModifyWholeTarget(benchmark::State &state) {
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         eSwapFrameMallocBuffers();
-        eDmaChain *chain = Chain();
+        eDmaChain *chain = BenchChain();
         chain->Init();
         eAttachChannelModify(&target, chain, 460u * 8192u, CHANNEL_RED, CHANNEL_ALPHA, nullptr, 0, 2, 2, 2,
                              128);
-        Run(chain);
+        BenchRunChain(chain);
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(seconds);
         total += seconds;

@@ -26,12 +26,14 @@
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eSolid.hpp"
+#include "Lumivex/eSunE.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bMath.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Render/LensFlare.hpp"
 #include "Render/View.hpp"
 #include "World/WorldConn.hpp"
 #include "World/WorldRender.hpp"
@@ -186,12 +188,19 @@ void PrintModelShot(const Host::Display::Picture &p) {
         pass();
         PrintFrame("frame", i, *car.GetMatrix());
     }
-    // One frame with the model at the car.
+    // One frame with the model at the car, on black: no sky, sun or lens
+    // flare behind it.
     gShot.Model = model;
     gShot.Car = car.GetMatrix();
     WorldModelsHook = DrawAtTheCar;
+    DrawSky = 0;
+    num_sun_layers = 0;
+    ScreenLensFlare.blendModifier = 0.0f;
     pass();
     WorldModelsHook = nullptr;
+    DrawSky = 1;
+    num_sun_layers = 3;
+    ScreenLensFlare.blendModifier = 1.0f;
     eWaitUntilRenderingDone();
     Host::Display::Picture picture;
     Host::Display::ReadOutNow(&picture);

@@ -11,6 +11,8 @@
 #include "Lumivex/eScreenBuffersE.hpp"
 #include "Nokra/bMemory.hpp"
 
+#include "Support/GsChainSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,23 +24,6 @@ using Host::Gs::LayoutOf;
 using Host::Gs::Memory;
 using Host::Gs::PowerOnReset;
 constexpr uint32_t PSMZ24 = Host::Gs::PSMZ24;
-
-// A chain of the game's in the arena, sent to VIF1 and waited for.
-struct ArenaChain {
-    eDmaChain *C;
-    ArenaChain() {
-        C = new (bMalloc(sizeof(eDmaChain), bMemoryAlignmentFlags(16))) eDmaChain;
-        C->Init();
-    }
-    ~ArenaChain() { bFree(C); }
-    bool Run() {
-        C->Terminate(TERMINATE_DEFAULT);
-        sceDmaChan *chan = sceDmaGetChan(SCE_DMA_VIF1);
-        chan->chcr.TTE = 1;
-        sceDmaSend(chan, &C->BeginingDmaTag);
-        return sceDmaSync(chan, 0, 2000000) == 0;
-    }
-};
 
 uint32_t Pseudo(uint32_t x, uint32_t y) {
     uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;

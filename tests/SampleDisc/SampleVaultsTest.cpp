@@ -28,6 +28,7 @@
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Generated/AttribSys/controller.hpp"
 #include "Generated/AttribSys/dynamicsurface.hpp"
+#include "Generated/AttribSys/lensflare.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/rigidbodyspecs.hpp"
@@ -60,6 +61,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Render/LensFlare.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
@@ -386,6 +388,29 @@ TEST_F(SampleVaults, SystemNamesTheSimulationSubsystems) {
         EXPECT_STREQ(k.GetString(), names[i]);
         EXPECT_EQ(k.GetHash32(), stringhash32(names[i])) << names[i];
     }
+}
+
+// The lens flare's sets: the default sky's three elements and the sample
+// track's five (one naming its texture), read into the screen's flare.
+TEST_F(SampleVaults, TheLensFlareSetsOfTheSkies) {
+    EXPECT_EQ(Attrib::Gen::lensflare::ClassKey(), kLensFlareClassKey);
+    const Attrib::Gen::lensflare named(Attrib::StringToKey("s01elem04"));
+    ASSERT_NE(named.GetConstCollection(), nullptr);
+    EXPECT_STREQ(named.TextureName(), "LF_CRCL");
+    RefreshLensFlareParameters();
+    UpdateLensFlareParameters();
+    const LensFlare &lf = ScreenLensFlare;
+    for (unsigned int e = 0; e < kLensFlareElements; ++e) {
+        EXPECT_EQ(lf.elements[0][e].active, e < 3 ? 1 : 0) << e;
+        EXPECT_EQ(lf.elements[1][e].active, e < 5 ? 1 : 0) << e;
+    }
+    EXPECT_FLOAT_EQ(lf.elements[1][0].mXMul, -1.0f) << "on the sun";
+    EXPECT_FLOAT_EQ(lf.elements[1][3].mData[LPROP_Stretch].data[1], 2.0f);
+    EXPECT_FLOAT_EQ(lf.elements[1][1].mData[LPROP_Scale].data[1], 1.0f);
+    EXPECT_FLOAT_EQ(lf.elements[0][2].mData[LPROP_FixedRot].data[0], 1.0f);
+    EXPECT_FLOAT_EQ(lf.elements[0][0].mData[LPROP_Fade].data[0], 0.5f) << "alpha at the centre";
+    EXPECT_EQ(lf.elements[2][0].active, 0) << "no third set";
+    RefreshLensFlareParameters();
 }
 
 // The world's start finds the fallback surfaces; paved surfaces are roads.

@@ -458,11 +458,16 @@ TEST_F(ScreenEffectsPicture, FrontEndBlur) {
     const Shot plain = Frame();
     ScreenEffectDB *fx = View::GetView(EVIEW_PLAYER1)->ScreenEffects;
     ASSERT_NE(fx, nullptr);
+    // Held until replaced (the shot takes two frames; a one-frame effect is
+    // aged out after the first).
+    ScreenEffectDef def{};
+    fx->AddScreenEffect(SE_FE_BLUR, def, 1, SEC_BOOLEAN);
+    EXPECT_EQ(fx->SE_inf[SE_FE_BLUR].active, 0u) << "intensity 0 is not added";
     fx->SE_inf[SE_FE_BLUR].active = 1;
-    fx->SE_data[SE_FE_BLUR].intensity = 0.0f;
     const Shot none = Frame();
     EXPECT_EQ(Differing(plain.Shown, none.Shown), 0) << "intensity 0 draws nothing";
-    fx->SE_data[SE_FE_BLUR].intensity = 1.0f;
+    def.intensity = 1.0f;
+    fx->AddScreenEffect(SE_FE_BLUR, def, 1, SEC_BOOLEAN);
     const Shot blurred = Frame();
     EXPECT_EQ(Compare("effect_blur", blurred.Shown), "");
     EXPECT_GT(Differing(plain.Shown, blurred.Shown), 20000);

@@ -7,6 +7,7 @@
 #include "tools/lib/SolidListWriter.hpp"
 #include "tools/lib/StreamingPackWriter.hpp"
 #include "tools/lib/SunWriter.hpp"
+#include "tools/lib/WeatherWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
 
 #include <algorithm>
@@ -481,5 +482,23 @@ bool AddSun(ChunkWriter &w, const fs::path &description, std::string &error) {
         return false;
     }
     WriteSunChunk(w, suns);
+    return true;
+}
+
+bool AddWeather(ChunkWriter &w, const fs::path &description, std::string &error) {
+    std::ifstream in(description);
+    if (!in) {
+        error = "cannot read " + description.string();
+        return false;
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::vector<WeatherRegionSource> regions;
+    if (!ReadWeatherDescription(lines, regions, error)) {
+        error = description.string() + ": " + error;
+        return false;
+    }
+    WriteWeatherChunk(w, regions);
     return true;
 }

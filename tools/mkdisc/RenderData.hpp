@@ -14,6 +14,8 @@ bool AddTexturePack(ChunkWriter &w, const std::filesystem::path &description, st
 bool AddSolidList(ChunkWriter &w, const std::filesystem::path &description, std::string &error);
 // Appends the sun chunk described by a text file (see data/render/*.sun).
 bool AddSun(ChunkWriter &w, const std::filesystem::path &description, std::string &error);
+// The weather regions of a track (tools/lib/WeatherWriter's text form).
+bool AddWeather(ChunkWriter &w, const std::filesystem::path &description, std::string &error);
 // A streaming pack from a texture or solid description (".textures" or
 // ".solids") whose images and meshes lie under root; its entries are
 // packed as their "stream" options say.

@@ -247,6 +247,13 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
                 return false;
             }
+        } else if (op == "weather" && !arg.empty() && w.Depth() == 0) {
+            w.AlignChunk(16);
+            std::string error;
+            if (!AddWeather(w, data / "render" / arg, error)) {
+                fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
+                return false;
+            }
         } else if ((op == "texturepack" || op == "solidlist") && !arg.empty() && w.Depth() == 0) {
             // Records used in place start on 16-byte boundaries.
             w.AlignChunk(16);

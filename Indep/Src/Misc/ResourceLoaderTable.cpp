@@ -14,6 +14,7 @@
 #include "World/RidePresets.hpp"
 #include "World/Scenery.hpp"
 #include "World/Sun/Sun.hpp"
+#include "World/WeatherMan.hpp"
 #include "World/common/WCollisionAssets.hpp"
 
 #include <cstdint>
@@ -83,6 +84,7 @@ const FixedLoader kFixedLoaders[] = {
     {"LoaderScenery", LoaderScenery, UnloaderScenery},
     {"LoaderFEngPackage", FEPackageManager::LoaderFEngPackage, FEPackageManager::UnloaderFEngPackage},
     {"LoaderFEngFont", LoaderFEngFont, UnloaderFEngFont},
+    {"LoaderWeatherMan", LoaderWeatherMan, UnloaderWeatherMan},
 };
 
 int CallFixedLoaders(bChunk *chunk, bool load) {

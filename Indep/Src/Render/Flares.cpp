@@ -16,15 +16,6 @@ int IdOf(const eView *view) {
 }
 } // namespace
 
-void StuffSun(eView *view) {
-    FrameTraceNote("StuffSun", IdOf(view));
-}
-void TestLensFlare() {
-    FrameTraceNote("TestLensFlare");
-}
-void eRenderOccludedFlares(eDmaChain *, eDmaChain *) {
-    FrameTraceNote("eRenderOccludedFlares");
-}
 void LightStreakManager::Render(View *view) {
     FrameTraceNote("LightStreakManager::Render", IdOf(view));
 }

@@ -182,7 +182,6 @@ int LoaderLightFlares(bChunk *chunk);
 int UnloaderLightFlares(bChunk *chunk);
 
 void StuffSun(eView *view);
-void TestLensFlare();
 void eRenderLightFlarePool(View *view);
 void eRenderWorldLightFlares(View *view, flareType type);
 void eRenderOccludedFlares(eDmaChain *dma, eDmaChain *tex);

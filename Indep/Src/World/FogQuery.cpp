@@ -27,5 +27,3 @@ bool FogQuery::CalculateFogInfo(FogInfo &info, View *, int) {
     info.DistFogColour = Byte(c->x) | Byte(c->y) << 8 | Byte(c->z) << 16 | 0x80u << 24;
     return true;
 }
-
-void getHorizonColour(eView *, int, int, unsigned int *) {}

@@ -1,7 +1,7 @@
 #pragma once
 // The world's fog as the renderer's fog pass asks for it: the distance and
-// sky fog of the current sun-and-sky setting. The horizon colour is left as
-// the caller preset it.
+// sky fog of the current sun-and-sky setting (the horizon colour comes from
+// the weather regions).
 
 #include <cstdint>
 
@@ -32,6 +32,3 @@ public:
     // Fills the view's record from the sun and sky; always true.
     static bool CalculateFogInfo(FogInfo &info, View *view, int kind);
 };
-
-// The horizon colour with alpha at a screen position, into *colour.
-void getHorizonColour(eView *view, int x, int y, unsigned int *colour);

@@ -33,9 +33,35 @@ struct ScreenEffectDef {
     void (*UpdateFnc)(ScreenEffectDef *);
 };
 
+enum ScreenEffectPalette {
+    EFX_CAMERA_FLASH = 0,
+    EFX_TUNNEL = 1,
+    EFX_UNIQUE = 2,
+    EFX_NUMBER = 3,
+};
+
+struct ScreenEffectPaletteDef {
+    int32_t NumEffects;
+    ScreenEffectType SE_type[3];
+    ScreenEffectDef SE_Def[3];
+    ScreenEffectControl SE_Controller[3];
+};
+// One entry per palette; none holds an effect.
+extern ScreenEffectPaletteDef SE_PaletteFile[EFX_NUMBER];
+extern int debugflash;
+
 class ScreenEffectDB {
 public:
     ScreenEffectDB();
+
+    // An effect of one frame with that intensity and colour.
+    void AddScreenEffect(ScreenEffectType type, float intensity, float r, float g, float b);
+    void AddScreenEffect(ScreenEffectType type, const ScreenEffectDef &def, unsigned int replace,
+                         ScreenEffectControl control);
+    void AddPaletteEffect(ScreenEffectPalette palette);
+    void AddPaletteEffect(const ScreenEffectPaletteDef &def);
+    // Ages the slots: one-frame and function effects end here.
+    void Update(float dt);
 
     View *MyView;
     ScreenEffectInf SE_inf[SE_NUM_TYPES];
@@ -44,7 +70,8 @@ public:
     float SE_time;
 };
 
-// Once per frame before and after the views: the effects' timers and their
-// ageing. No effect is raised in this build.
-inline void TickSFX() {}
-inline void UpdateAllScreenEFX() {}
+// Before each frame's display: catches up on a frame that was not shown.
+void TickSFX();
+// After each frame's display: ages the two player views' stores.
+void UpdateAllScreenEFX();
+inline void InitScreenEFX() {}

@@ -2,6 +2,7 @@
 
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
+#include "Render/Flares.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
 #include "Lumivex/Lumivex.hpp"
@@ -53,9 +54,9 @@ unsigned short SkyAngle(float degrees) {
 }
 } // namespace
 
-eModel SkydomeModel;
-eModel SkydomeEnvmapModel;
-eModel SkySpecularModel;
+eModel *SkydomeModel = nullptr;
+eModel *SkydomeEnvmapModel = nullptr;
+eModel *SkySpecularModel = nullptr;
 bMatrix4 SkydomeLocalWorld = kSkyIdentity;
 bMatrix4 SkydomeLocalReflectedWorld = kSkyIdentity;
 bMatrix4 SkySpecularLocalWorld = kSkyIdentity;
@@ -67,7 +68,7 @@ int deblayer[SKY_NUM_LAYERS] = {1, 1, 1, 1, 1};
 unsigned short SkyReflectionSpin = 0;
 
 bool SkyInitModel(eModel *model, bMatrix4 *matrix, unsigned int name_hash) {
-    if (!EnableSky)
+    if (!EnableSky || !model)
         return false;
     if (model->GetNameHash())
         return true;
@@ -92,18 +93,21 @@ bool SkyInitModel(eModel *model, bMatrix4 *matrix, unsigned int name_hash) {
 void NotifySkyLoader() {
     if (!EnableSky)
         return;
-    SkyInitModel(&SkydomeModel, &SkydomeLocalWorld, kSkydomeNameHash);
-    SkyInitModel(&SkydomeEnvmapModel, &SkydomeLocalWorld, bStringHash("SKYDOME_ENVMAP_XENON"));
-    SkyInitModel(&SkySpecularModel, &SkySpecularLocalWorld, kSkySpecularNameHash);
+    for (eModel **model : {&SkydomeModel, &SkydomeEnvmapModel, &SkySpecularModel})
+        if (!*model)
+            *model = new eModel;
+    SkyInitModel(SkydomeModel, &SkydomeLocalWorld, kSkydomeNameHash);
+    SkyInitModel(SkydomeEnvmapModel, &SkydomeLocalWorld, bStringHash("SKYDOME_ENVMAP_XENON"));
+    SkyInitModel(SkySpecularModel, &SkySpecularLocalWorld, kSkySpecularNameHash);
     SkySpecularLocalWorld.v2.z = -1.0f;
     SkydomeLocalReflectedWorld = SkydomeLocalWorld;
     SkydomeLocalReflectedWorld.v2.z = -1.0f;
 }
 
 void NotifySkyUnloader() {
-    SkydomeModel.UnInit();
-    SkydomeEnvmapModel.UnInit();
-    SkySpecularModel.UnInit();
+    for (eModel *model : {SkydomeModel, SkydomeEnvmapModel, SkySpecularModel})
+        if (model)
+            model->UnInit();
     SkydomeLocalWorld = kSkyIdentity;
     SkySpecularLocalWorld = kSkyIdentity;
 }
@@ -160,8 +164,8 @@ void StuffSkyLayer(View *view, SKY_LAYER layer) {
         eMulMatrix(matrix, &spin, matrix);
     }
     eMulMatrix(matrix, &rotation, matrix);
-    eModel *model = main_dome ? &SkydomeModel : &SkydomeEnvmapModel;
-    if (model->GetSolid())
+    eModel *model = main_dome ? SkydomeModel : SkydomeEnvmapModel;
+    if (model && model->GetSolid())
         view->Render(model, matrix, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
@@ -189,10 +193,10 @@ void StuffSpecular(View *view) {
                    bVector4(eye->x, eye->y, eye->z - 50.0f, 1.0f)};
     bMulMatrix(&m[0], &above, &orientation);
     bMulMatrix(&m[1], &below, &orientation);
-    if (!SkySpecularModel.GetSolid())
+    if (!SkySpecularModel || !SkySpecularModel->GetSolid())
         return;
-    view->Render(&SkySpecularModel, &m[0], nullptr, 0, nullptr, nullptr, nullptr);
-    view->Render(&SkySpecularModel, &m[1], nullptr, 0, nullptr, nullptr, nullptr);
+    view->Render(SkySpecularModel, &m[0], nullptr, 0, nullptr, nullptr, nullptr);
+    view->Render(SkySpecularModel, &m[1], nullptr, 0, nullptr, nullptr, nullptr);
 }
 
 SceneryDrawInfo SceneryDrawInfoTable[kNumSceneryDrawInfos];
@@ -419,6 +423,59 @@ void ApplyWindTransform(SceneryCullInfo &info, bMatrix4 *matrix, unsigned char s
     eMulMatrix(matrix, &windrot, matrix);
 }
 
+unsigned int AllFlareChecksum = 0;
+
+void AddSceneryFlare(SceneryCullInfo &info, SceneryInfo &si, const SceneryInstance &in) {
+    View *view = info.pView;
+    const int id = view ? view->GetID() : -1;
+    const bool flaring = id == 1 || id == 2 || id == 3 || id == 5 || id == 6 || (id >= 41 && id <= 46);
+    if (!flaring || !view->GetCamera() || CheckFriendView(static_cast<unsigned int>(id)))
+        return;
+    eModel *model = si.pModel[SCENERY_DETAIL_LOW].get();
+    eSolid *solid = model ? model->GetSolid() : nullptr;
+    if (!solid)
+        return;
+    const float range = id == 1 || id == 2 ? 500.0f : 100.0f;
+    const unsigned int mask = id == 1 ? 0xA2u : id == 2 ? (1u << 2 | 0x140u) : 1u << id;
+    const bMatrix4 &pivot = *solid->GetPivotMatrix();
+    const bVector3 &eye = *view->GetCamera()->GetPosition();
+    const float damp = view->Precipitation ? view->Precipitation->RoadDampness : 0.0f;
+    for (ePositionMarker *marker = model->GetPostionMarker(static_cast<ePositionMarker *>(nullptr)); marker;
+         marker = model->GetPostionMarker(marker)) {
+        eLightFlare *flare = eGetNextLightFlareInPool(mask);
+        if (!flare)
+            continue;
+        const float lx = marker->Matrix.v3.x - pivot.v3.x, ly = marker->Matrix.v3.y - pivot.v3.y,
+                    lz = marker->Matrix.v3.z - pivot.v3.z;
+        const bVector3 p(lx * in.Rotation0[0] + ly * in.Rotation1[0] + lz * in.Rotation2[0] + in.Position[0],
+                         lx * in.Rotation0[1] + ly * in.Rotation1[1] + lz * in.Rotation2[1] + in.Position[1],
+                         lx * in.Rotation0[2] + ly * in.Rotation1[2] + lz * in.Rotation2[2] + in.Position[2]);
+        const float dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
+        if (dx * dx + dy * dy + dz * dz > range * range) {
+            eRemoveCurrentLightFlareInPool();
+            continue;
+        }
+        if (damp > 0.0f && (flare->PositionX != p.x || flare->PositionY != p.y || flare->PositionZ != p.z))
+            flare->ReflectPosZ = 999.0f;
+        flare->PositionX = p.x, flare->PositionY = p.y, flare->PositionZ = p.z;
+        AllFlareChecksum += bCalculateCrc32(&p, sizeof(p), 0);
+        const int ip = marker->iParam0;
+        const float fp = marker->fParam0;
+        const int type = fp > 0.0f ? static_cast<int>(fp) + 21 : ip == 6 ? 13 : ip + 14;
+        flare->Type = static_cast<uint8_t>(type);
+        if (ip == 3 || ip == 4 || ip == 5 || fp == 8.0f) {
+            flare->Flags = ELF_UNI_DIRECTIONAL;
+            float ux = p.x - in.Position[0], uy = p.y - in.Position[1];
+            const float l = std::sqrt(ux * ux + uy * uy);
+            if (l > 0.0f)
+                ux /= l, uy /= l;
+            flare->DirectionX = ux, flare->DirectionY = uy, flare->DirectionZ = 0.0f;
+        } else {
+            flare->Flags = ELF_N_DIRECTIONAL;
+        }
+    }
+}
+
 void DrawAScenery(ScenerySectionHeader *section, int index, SceneryCullInfo &info, int state) {
     SceneryInstance &in = section->pSceneryInstance.get()[index];
     if (info.PrecullerSectionNumber >= 0 && in.PrecullerInfoIndex >= 0) {
@@ -465,6 +522,19 @@ void DrawAScenery(ScenerySectionHeader *section, int index, SceneryCullInfo &inf
                 model = si.pModel[SCENERY_DETAIL_LOW].get();
         }
     }
+    // Flares at the low model's markers, whether or not a model is drawn.
+    if (!(si.Flags & 1)) {
+        eModel *low = si.pModel[SCENERY_DETAIL_LOW].get();
+        if (!low) {
+            si.Flags |= 1;
+        } else if (low->GetSolid()) {
+            si.Flags |= 1;
+            if (low->GetPostionMarker(static_cast<ePositionMarker *>(nullptr)))
+                si.Flags |= 2;
+        }
+    }
+    if (si.Flags & 2)
+        AddSceneryFlare(info, si, in);
     if (!model)
         return;
     if (info.pCurrentDrawInfo >= info.pTopDrawInfo)

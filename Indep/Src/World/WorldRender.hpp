@@ -34,9 +34,11 @@ extern int DrawSkyEnvMap;
 extern float MainSkyScale;
 extern int layerEnum; // -1 all layers
 extern int deblayer[SKY_NUM_LAYERS];
-extern eModel SkydomeModel;
-extern eModel SkydomeEnvmapModel;
-extern eModel SkySpecularModel;
+// The sky models come from the model pool in the arena (their list links
+// are 32-bit offsets); null until the first sky load.
+extern eModel *SkydomeModel;
+extern eModel *SkydomeEnvmapModel;
+extern eModel *SkySpecularModel;
 extern bMatrix4 SkydomeLocalWorld;
 extern bMatrix4 SkydomeLocalReflectedWorld;
 extern bMatrix4 SkySpecularLocalWorld;
@@ -49,6 +51,7 @@ void NotifySkyUnloader();
 void StuffSkyLayer(View *view, SKY_LAYER layer);
 void StuffSpecular(View *view);
 
+struct SceneryInfo;
 struct SceneryInstance;
 struct ScenerySectionHeader;
 
@@ -116,6 +119,12 @@ extern SceneryCullingStatistics SceneryCullingStats;
 void TreeCull(ScenerySectionHeader *section, SceneryCullInfo &info);
 void DrawAScenery(ScenerySectionHeader *section, int instance, SceneryCullInfo &info, int state);
 void ApplyWindTransform(SceneryCullInfo &info, bMatrix4 *matrix, unsigned char sway, unsigned char wspeed);
+// The light flares at the position markers of an instance's low model, into
+// the frame's flare pool for the views that draw scenery flares.
+void AddSceneryFlare(SceneryCullInfo &info, SceneryInfo &scenery_info, const SceneryInstance &instance);
+// The CRC-32 of every scenery flare position this frame's culling produced
+// (development check of the culling's output).
+extern unsigned int AllFlareChecksum;
 // The pixel size of an instance for a view (0 behind the camera).
 int ScenerySizeInPixels(const SceneryCullInfo &info, const SceneryInstance &instance, float radius);
 

@@ -56,6 +56,7 @@
 #include "MoviePlayer/MoviePlayer.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Render/Flares.hpp"
+#include "Render/LensFlare.hpp"
 #include "Render/FrameTrace.hpp"
 #include "World/CarRender.hpp"
 #include "World/WorldRender.hpp"

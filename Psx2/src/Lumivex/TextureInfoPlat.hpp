@@ -54,6 +54,7 @@ extern SlotPool *eAnimTextureSlotPool;
 enum TextureLockType : int {
     TEXLOCK_READ = 0,
     TEXLOCK_WRITE = 1,
+    TEXLOCK_READWRITE = 2,
 };
 
 struct TextureInfoPlatInterface {

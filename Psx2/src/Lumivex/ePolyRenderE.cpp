@@ -47,9 +47,36 @@ float SortDepth(const ePoly *poly, const eRenderTarget *target) {
     return z;
 }
 
-// The 13-quadword GIF packet of a screen-space quad with the given texture
-// coordinates.
-uint64_t *ScreenQuadPacket(const ePoly *poly, const float (*uvs)[2], const eRenderTarget *target) {
+void QueueScreenQuad(ePoly *poly, TextureInfo *texture, const float (*uvs)[2]) {
+    eRenderTarget *target = eGetCurrentRenderTarget();
+    if (!poly || !texture || !target)
+        return;
+    uint64_t *q = eScreenQuadPacket(poly, uvs, target);
+    if (!q)
+        return;
+    if (eDmaDataList *list = eGetDrawList(texture, SortDepth(poly, target)))
+        list->AddData(EDMA_DIRECT, q, 13, 0);
+}
+
+void SetBlendByType(TextureInfo *texture) {
+    TextureInfoPlatInfo *p = texture->GetPlatInfo();
+    if (texture->AlphaBlendType == TEXBLEND_ADDATIVE) {
+        p->AlphaBits = 0x58;
+        p->AlphaFix = static_cast<int8_t>(128);
+    } else if (texture->AlphaBlendType == TEXBLEND_BLEND) {
+        p->AlphaBits = 0x54;
+        p->AlphaFix = static_cast<int8_t>(128);
+        p->Special = 15;
+    }
+}
+
+bool Shared(const eViewPlatInterface *view) {
+    return view->PlatInfo && view->PlatInfo->SharedMaskMode;
+}
+
+} // namespace
+
+uint64_t *eScreenQuadPacket(const ePoly *poly, const float (*uvs)[2], const eRenderTarget *target) {
     auto *q = static_cast<uint64_t *>(FrameMalloc(13 * 16));
     if (!q)
         return nullptr;
@@ -80,35 +107,6 @@ uint64_t *ScreenQuadPacket(const ePoly *poly, const float (*uvs)[2], const eRend
     }
     return q;
 }
-
-void QueueScreenQuad(ePoly *poly, TextureInfo *texture, const float (*uvs)[2]) {
-    eRenderTarget *target = eGetCurrentRenderTarget();
-    if (!poly || !texture || !target)
-        return;
-    uint64_t *q = ScreenQuadPacket(poly, uvs, target);
-    if (!q)
-        return;
-    if (eDmaDataList *list = eGetDrawList(texture, SortDepth(poly, target)))
-        list->AddData(EDMA_DIRECT, q, 13, 0);
-}
-
-void SetBlendByType(TextureInfo *texture) {
-    TextureInfoPlatInfo *p = texture->GetPlatInfo();
-    if (texture->AlphaBlendType == TEXBLEND_ADDATIVE) {
-        p->AlphaBits = 0x58;
-        p->AlphaFix = static_cast<int8_t>(128);
-    } else if (texture->AlphaBlendType == TEXBLEND_BLEND) {
-        p->AlphaBits = 0x54;
-        p->AlphaFix = static_cast<int8_t>(128);
-        p->Special = 15;
-    }
-}
-
-bool Shared(const eViewPlatInterface *view) {
-    return view->PlatInfo && view->PlatInfo->SharedMaskMode;
-}
-
-} // namespace
 
 void RenderSillyMask(ePoly *poly, TextureInfo *texture) {
     if (poly && texture)

@@ -9,11 +9,15 @@ struct bVector2;
 struct ePoly;
 struct eDmaDataList;
 struct TextureInfo;
+struct eRenderTarget;
 
 // Front-end layers to sort depths.
 extern const float FlailerLayerToZConversionTable[29];
 
 void RenderSillyMask(ePoly *poly, TextureInfo *texture);
+// The 13-quadword GIF packet (tag included) of a screen-space quad with the
+// given texture coordinates, in frame memory; null when there is none.
+uint64_t *eScreenQuadPacket(const ePoly *poly, const float (*uvs)[2], const eRenderTarget *target);
 void SetScissorArea(eDmaDataList *list, int x, int y, int w, int h);
 // 0 when queued, 1 without frame memory.
 int CombineFrameBufferMask(eDmaDataList *list, unsigned int extraMask);
