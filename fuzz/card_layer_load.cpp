@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Host/memcard/sceMc.hpp"
+#include "fuzz/support/CardFolder.hpp"
 #include "fuzz/support/FuzzCheck.hpp"
 #include "ovurmemcard/source/lib/ps2/Ps2Interface.hpp"
 
@@ -20,31 +21,13 @@ namespace {
 constexpr const char *kDir = "BATW-FUZZ";
 
 std::string &Folder() {
-    static std::string f = [] {
-        char name[] = "/tmp/tw-fuzz-cardlayer-XXXXXX";
-        const char *d = mkdtemp(name);
-        std::atexit([] {
-            unlink((Folder() + "/card1").c_str());
-            rmdir(Folder().c_str());
-        });
-        return std::string(d ? d : "/tmp");
-    }();
-    return f;
+    return TwFuzzCardFolder();
 }
-
 int Call(int started) {
-    int cmd = 0, result = 0;
-    return started == 0 && sceMcSync(1, &cmd, &result) == 1 ? result : -999;
+    return TwFuzzCardCall(started);
 }
-
 void PutFile(const char *name, const uint8_t *data, size_t size) {
-    const std::string path = std::string("/") + kDir + "/" + name;
-    const int fd = Call(sceMcOpen(0, 0, path.c_str(), SCE_WRONLY | SCE_CREAT));
-    if (fd < 0)
-        return;
-    if (size)
-        Call(sceMcWrite(fd, data, static_cast<int>(size)));
-    Call(sceMcClose(fd));
+    TwFuzzCardPut(kDir, name, data, size);
 }
 
 Ovurmc::PS2Interface *Layer() {

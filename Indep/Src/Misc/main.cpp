@@ -24,6 +24,7 @@
 #include "PSX2Platform.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
+#include "Frontend/MemoryCard/MemcardThread.hpp"
 #include "snd/source/library/cmn/snd.hpp"
 
 #include "eventsys/EventSys.hpp"
@@ -82,6 +83,7 @@ void PrintHelp() {
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --log-events       print every event the event queues run, with its fields\n"
                 "  --log-streaming    print the track streamer's regions with their track data\n"
+                "  --log-memcard      print the memory-card manager's and save files' trace lines\n"
                 "  --list-registrations\n"
                 "                     print the chunk loaders (registry and fixed table) and the\n"
                 "                     factory entries that registered themselves, then exit\n"
@@ -181,6 +183,7 @@ std::string ProgramDirectory() {
 
 Options ParseCommandLine(int argc, char **argv) {
     Options o;
+    Qiv::Memcard::gLogMemcard = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char * {
@@ -221,6 +224,8 @@ Options ParseCommandLine(int argc, char **argv) {
             EventSys::PrintEvents = 1;
         } else if (a == "--log-streaming") {
             PrintStreaming = 1;
+        } else if (a == "--log-memcard") {
+            Qiv::Memcard::gLogMemcard = true;
         } else if (a == "--list-registrations") {
             PrintRegistrations();
             std::exit(0);

@@ -7,19 +7,11 @@
 #include <vector>
 
 #include "Frontend/Localization/Localize.hpp"
+#include "ovurmemcard/source/lib/cmn/MemcardInterface.hpp"
 
 namespace Qiv::Core {
 class Locale;
 }
-
-namespace OvurmcIface {
-// The card library, as the data layer asks it.
-class MemcardInterface {
-public:
-    virtual ~MemcardInterface() = default;
-    virtual bool IsResettable() const = 0;
-};
-} // namespace OvurmcIface
 
 namespace Qiv::Memcard {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Frontend/MemoryCard/MemcardThread.hpp"
 #include "Misc/DigitalSig.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
@@ -41,6 +42,8 @@ void WriteChunk(char *p, uint32_t id, int32_t size, uint32_t nested) {
 } // namespace
 
 void MemcardPrintf(const char *format, ...) {
+    if (!gLogMemcard)
+        return;
     char text[256];
     va_list args;
     va_start(args, format);

@@ -1,0 +1,68 @@
+#pragma once
+// Generated from the library's design tables; do not edit.
+
+#include <cstdint>
+
+#include "ovurmemcard/source/lib/cmn/OvurmcIface.hpp"
+
+namespace OvurmcIface::Tables {
+
+// The console layer's card status (by value) as the game sees it.
+inline constexpr CardStatus kCardStatus[24] = {
+    STATUS_OK, // STATUS_OK
+    STATUS_NO_CARD, // STATUS_NO_CARD
+    STATUS_CARD_CHANGED, // STATUS_CARD_CHANGED
+    STATUS_CARD_UNFORMATTED, // STATUS_CARD_UNFORMATTED
+    STATUS_CARD_DAMAGED, // STATUS_CARD_DAMAGED
+    STATUS_WRONG_DEVICE, // STATUS_WRONG_DEVICE
+    STATUS_INSUFFICIENT_SPACE, // STATUS_CARD_FULL
+    STATUS_WRONG_DEVICE, // STATUS_ACCESS_DENIED
+    STATUS_INSUFFICIENT_SPACE, // STATUS_INSUFFICIENT_SPACE
+    STATUS_ENTRY_NOT_FOUND, // STATUS_FILE_NOT_FOUND
+    STATUS_ENTRY_NOT_FOUND, // STATUS_ENTRY_NOT_FOUND
+    STATUS_CARD_ERROR, // STATUS_ENTRY_ALREADY_EXISTS
+    STATUS_CARD_ERROR, // STATUS_FILE_NOT_OPENED
+    STATUS_ENTRY_CORRUPTED, // STATUS_FILE_CORRUPTED
+    STATUS_ENTRY_NOT_FOUND, // STATUS_DIRECTORY_NOT_FOUND
+    STATUS_CARD_ERROR, // STATUS_DIRECTORY_NOT_EMPTY
+    STATUS_CARD_ERROR, // STATUS_TOO_MANY_OPENED_FILES
+    STATUS_CANNOTMOUNT, // STATUS_CANNOTMOUNT
+    STATUS_ENTRY_DELETED, // STATUS_FILE_DELETED
+    STATUS_ENTRY_CORRUPTED, // STATUS_RANGE_ERROR
+    STATUS_CARD_REMOVED, // STATUS_CARD_REMOVED
+    STATUS_CARD_ERROR, // STATUS_INACCESSIBLE_CARD
+    STATUS_EXIT_TO_CARD_MANAGER, // STATUS_EXIT_TO_CARD_MANAGER
+    STATUS_CARD_ERROR, // STATUS_FAILED
+};
+
+inline constexpr uint32_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+// A required message, the category that hides it and the option given in
+// the player's place (0: none).
+struct FilterRow {
+    uint32_t mMsgId;
+    uint32_t mCategory;
+    uint32_t mAnswer;
+};
+inline constexpr FilterRow kMessageFilter[18] = {
+    {6, ID_CHECKINGFORCARD, 0},
+    {7, ID_NOCARD, 1},
+    {8, ID_BADCARD, 1},
+    {9, ID_FILENOTFOUND, 1},
+    {14, ID_FILENOTFOUND, 1},
+    {15, ID_LOAD_WARNING, 0},
+    {16, ID_LOAD_FAILED, 1},
+    {17, ID_LOAD_FAILED, 1},
+    {18, ID_LOAD_COMPLETE, 1},
+    {19, ID_SAVE_READY, 2},
+    {23, ID_SAVE_READY, 2},
+    {24, ID_SAVE_WARNING, 0},
+    {25, ID_SAVE_FAILED, 2},
+    {26, ID_SAVE_COMPLETE, 1},
+    {31, ID_DELETE_READY, 2},
+    {32, ID_DELETE_WARNING, 0},
+    {33, ID_DELETE_FAILED, 1},
+    {34, ID_DELETE_COMPLETE, 1},
+};
+
+} // namespace OvurmcIface::Tables
