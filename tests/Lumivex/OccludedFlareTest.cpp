@@ -6,6 +6,7 @@
 
 #include "Host/dma/sceDma.hpp"
 #include "Host/gs/Gs.hpp"
+#include "Lumivex/eAlphaSortE.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eEnvEffectsE.hpp"
@@ -51,6 +52,11 @@ struct OccludedFlareGs : ::testing::Test {
         eDmaInit();
         eInitEnvEffects();
         eAllocateFrameMallocBuffers(1024 * 1024, 0);
+        // What an earlier test left short in its own frame memory is not ours.
+        FrameMallocFailed = 0;
+        FrameMallocFailAmount = 0;
+        // Sort keys an earlier test left in the lists lie in its freed frame memory.
+        eInitAlphaLists();
         savedDraw = MainDraw0Context;
         seven = &RenderTargets[TARGET_QUARTER_32];
         savedSeven = *seven;

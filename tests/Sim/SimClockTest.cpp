@@ -8,6 +8,7 @@
 #include "Misc/Timer.hpp"
 #include "Generated/AttribSys/system.hpp"
 #include "Sim/common/SimSubSystem.hpp"
+#include "Sim/common/SimSystem.hpp"
 #include "Sim/SimTestSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "generated/Events/ESimFrameBegin.hpp"
@@ -52,6 +53,9 @@ TEST_F(SimClock, QueueEventsCutsPassesIntoTicksInSinglePrecision) {
         {"whole ticks round down", {{0.05f, 2, 0.0166666657f, 0.0f}, {0.05f, 3, 0.0166666582f, 0.0f}}},
         {"capped at eight", {{0.2f, 8, 0.0f, 0.0666666701f}}},
     };
+    ASSERT_NE(Sim::Internal::mSystem, nullptr);
+    const Sim::State was = Sim::Internal::mSystem->mState;
+    Sim::Internal::mSystem->mState = Sim::STATE_ACTIVE;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Sim::Internal::mTimeBank = 0.0f;
@@ -64,6 +68,15 @@ TEST_F(SimClock, QueueEventsCutsPassesIntoTicksInSinglePrecision) {
             EventSys::ClearQueues(-1);
         }
     }
+    // While the simulation starts, passes bank nothing: how many there are
+    // follows the disc's reads, and the first active tick must not.
+    Sim::Internal::mSystem->mState = Sim::STATE_INITIALIZING;
+    Sim::Internal::mTimeBank = 0.0f;
+    EXPECT_EQ(Bits(Sim::QueueEvents(0.05f)), Bits(0.0f));
+    EXPECT_EQ(QueuedTicks(), 2);
+    EXPECT_EQ(Bits(Sim::Internal::mTimeBank), Bits(0.0f));
+    EventSys::ClearQueues(-1);
+    Sim::Internal::mSystem->mState = was;
     // The constants the cut is made of.
     EXPECT_EQ(Bits(Sim::kTickDuration), 0x3C888889u);
     Sim::Shutdown();

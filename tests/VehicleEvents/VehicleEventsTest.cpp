@@ -348,7 +348,9 @@ TEST_F(VehicleEvents, VehicleDestroyedForLocalAndRemotePlayers) {
     EXPECT_TRUE(gameplay.mGot.empty());
     EVehicleDestroyed::Create(mine.Handle());
     EventSys::Flush(0);
-    EXPECT_EQ(mLog, (Log{"ToggleGameBreaker", "BlockInput(1)", "UpdateAdaptiveDifficulty(1)"}));
+    // The racer's car is totalled too: its input blocked again and the car stopped.
+    EXPECT_EQ(mLog, (Log{"ToggleGameBreaker", "BlockInput(1)", "ForceStopOn(1)", "BlockInput(1)",
+                         "UpdateAdaptiveDifficulty(1)"}));
     // Only the local player's racer starts its crash.
     EXPECT_TRUE(myRacer.IsFlagSet(GRacerInfo::kFlag_Crashing));
     EXPECT_TRUE(myRacer.mCrashTimer.IsRunning());

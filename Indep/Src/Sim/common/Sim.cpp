@@ -106,6 +106,10 @@ float QueueEvents(float advance_time) {
         n = 1;
     float remainder = t - static_cast<float>(n) * kTickDuration;
     float kept = remainder > 0.0f ? remainder : 0.0f;
+    // While the simulation starts, the number of passes follows the disc's
+    // reads: banking their remainders would make the first active ticks do so.
+    if (mSystem->mState < STATE_ACTIVE)
+        kept = 0.0f;
     mTimeBank = kept;
     float discarded = 0.0f;
     if (n > kMaxTicksPerFrame) {
