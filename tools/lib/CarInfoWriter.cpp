@@ -436,7 +436,10 @@ std::vector<PresetCar> MakePresetCars(const std::vector<CarDescription> &cars) {
 void AddPresetChunks(ChunkWriter &w, const std::vector<CarDescription> &cars) {
     const std::vector<PresetSkin> skins = MakePresetSkins(cars);
     const std::vector<PresetCar> presets = MakePresetCars(cars);
+    // The records are read in place: their 64-bit keys need aligned payloads.
+    w.AlignPayload(16);
     w.AddChunk(kPresetSkinChunk, skins.data(), skins.size() * sizeof(PresetSkin));
+    w.AlignPayload(16);
     w.AddChunk(kPresetCarChunk, presets.data(), presets.size() * sizeof(PresetCar));
 }
 
