@@ -1,6 +1,5 @@
 #include "Misc/GameFlow.hpp"
 
-#include "Camera/CameraAI.hpp"
 #include "Frontend/Localization/Localize.hpp"
 
 #include "Frontend/FEManager.hpp"
@@ -470,8 +469,6 @@ void FinishedGameLoading(int) {
     // frame depends on when the disc's reads ended: the race starts from none.
     Sim::Internal::mTimeBank = 0.0f;
     Sim::Internal::mLastFrameTime = 0.0f;
-    // The cameras ran through the loading passes too: they start afresh.
-    CameraMoverRestartRace();
     UnloadMemoryFile(InGameMemoryFile);
     InGameMemoryFile = nullptr;
     GameFlowClearFEngLoadingScreen();

@@ -13,7 +13,6 @@
 #include "Interfaces/Simables/IRenderable.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ITransmission.hpp"
-#include "Misc/GameFlow.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Physics/PVehicle.hpp"
 #include "generated/Events/EPlayerAirborne.hpp"
@@ -154,10 +153,6 @@ void PVehicle::OnDisableModeling() {
 void PVehicle::DoDebug(float) {
     const bool wanted = Tweak_RunDyno != 0;
     if (wanted == mHasDyno || !IsPlayer())
-        return;
-    // The loading passes before the race vary in number with the disc's
-    // reads: the run starts with the race so that its figures do not.
-    if (wanted && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
         return;
     mHasDyno = wanted;
     IRigidBody *body = GetRigidBody();
