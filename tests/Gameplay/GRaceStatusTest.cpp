@@ -32,6 +32,7 @@
 #include "Support/RoadSupport.hpp"
 #include "World/WRoadNetwork/WPathFinder.hpp"
 #include "eventsys/EventSys.hpp"
+#include "generated/Events/EFlasherGeneric.hpp"
 
 namespace {
 
@@ -336,6 +337,39 @@ TEST_F(RaceStatusTest, AWheelieNeedsAPitchOverOneDegreeAndBothFrontWheelsUnloade
     }
     EXPECT_EQ(starts.mGot.size(), 2u);
     EXPECT_GT(r.mStats.mArbitrated.mDragWheelieDistance, 0.0f);
+}
+
+// The flasher's queued event keeps a pointer to its text, so the text of a
+// finished wheelie must outlive the update that wrote it.
+TEST_F(RaceStatusTest, AFinishedWheeliesFlasherTextOutlivesTheUpdate) {
+    TypedRace wheelie(GRace::kRaceType_Drag_Wheelie_HeadsUp);
+    Race().mRaceParms = wheelie.Get();
+    GRacerInfo &r = Add(true);
+    r.SetState(GRacerInfo::kState_Racing);
+    const float p = 5.0f / 57.29578f;
+    Car(0).mBody.mForward = UMath::Vector3(0.0f, std::sin(p), std::cos(p));
+    Car(0).mChassis.mCompression[0] = Car(0).mChassis.mCompression[1] = 0.0f;
+    Car(0).Step(10.0f, kTick);
+    Tick();
+    Car(0).Step(10.0f, kTick);
+    Tick();
+    ASSERT_TRUE(r.mCarIsInWheelie);
+    Car(0).mChassis.mCompression[0] = Car(0).mChassis.mCompression[1] = 0.1f;
+    EventSys::ClearQueues(-1);
+    Race().Update(kTick); // queued, not yet delivered
+    const char *begin = reinterpret_cast<const char *>(&r), *end = begin + sizeof(GRacerInfo);
+    bool flasher = false;
+    while (!EventTest::PeekNext(0).empty()) {
+        if (EventTest::PeekNext(0) == "EFlasherGeneric") {
+            const auto *e = reinterpret_cast<const EFlasherGeneric *>(EventTest::Q(0).mDeletionPoint);
+            EXPECT_TRUE(e->fString >= begin && e->fString < end) << "the text lies outside the racer";
+            EXPECT_NE(std::string(e->fString).find('\n'), std::string::npos);
+            flasher = true;
+        }
+        if (!EventSys::Pop(0))
+            break;
+    }
+    EXPECT_TRUE(flasher);
 }
 
 TEST_F(RaceStatusTest, AComputerCarIsTotalledAtOnceAHumanAfterItSettlesAndTwoSecondsMore) {

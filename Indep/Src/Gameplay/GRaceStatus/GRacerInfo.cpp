@@ -810,12 +810,13 @@ void GRacerInfo::UpdateWheelie(ISimable &simable, IVehicle *vehicle) {
         if (player && !mCarHasWheelied) {
             const bool metres = DALInt(INT_DISTANCE_UNITS) == 1;
             const float shown = mStats.mArbitrated.mDragWheelieDistance * (metres ? 1.0f : 3.2808f);
-            char number[32], unit[64], text[128];
+            char number[32], unit[64];
+            char *text = mWheelieText;
             std::snprintf(number, sizeof(number), "%.1f", static_cast<double>(shown));
             Localize::SubstituteParams(unit, sizeof(unit),
                                        Localize::GetLocalizedString(metres ? 0xDA4BE1E6u : 0xEFB8B863u),
                                        number, static_cast<int>(shown));
-            std::snprintf(text, sizeof(text), "\n%s\n%s", Localize::GetLocalizedString(0x5B8B4DACu), unit);
+            std::snprintf(text, sizeof(mWheelieText), "\n%s\n%s", Localize::GetLocalizedString(0x5B8B4DACu), unit);
             FEngHud::ShowFlasher(text, bStringHash("ZOOMINWHITE"), MESSAGE_PRIORITY_ONE, player, false);
         }
         mCarHasWheelied = true;

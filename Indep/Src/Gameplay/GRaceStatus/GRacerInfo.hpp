@@ -335,8 +335,9 @@ public:
     UMath::Vector3 mLastOnRoadPosition{0, 0, 0};
     UMath::Vector3 mLastOnRoadDirection{0, 0, 0};
     float mFirstLapTimeEstimate = 0.0f;
-    // The flasher's event keeps a pointer to its text: it lives here.
+    // The flasher's event keeps a pointer to its text: they live here.
     char mTotalledText[64] = "";
+    char mWheelieText[128] = "";
     float mSubsequentLapTimesEstimate = 0.0f;
     uint32_t mCurrentGoal = 0;
 
