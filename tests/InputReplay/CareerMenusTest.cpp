@@ -10,6 +10,8 @@
 #include "Support/VirtualPadSupport.hpp"
 #include "Support/WideText.hpp"
 
+#include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "FEng/FEString.hpp"
 #include "Frontend/FEObjectHelpers.hpp"

@@ -1,6 +1,7 @@
 #include "Misc/Startup.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/DataLogic/UnlockSystem.hpp"
 #include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
@@ -574,6 +575,21 @@ void ReportMemoryCardSaves() {
 
 // One line on the profile's car stable: each car's model, its lists and,
 // for a preset car, the preset's name.
+static void ReportCareerRecord() {
+    const FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
+    if (!career)
+        return;
+    int messages = 0;
+    for (const FE::Career::SMSMessage &m : career->SMSMessages)
+        messages += m.Handle != FE::Career::SMSMessage::kNoMessage ? 1 : 0;
+    const FEMarkerManager *markers = FEMarkerManager::sInstance;
+    bReleasePrintf(
+        "Career record: cash %d, %d text message(s), current car 0x%08X; %d unlock(s), %d marker(s)\n",
+        career->CurrentCash, messages, career->CurrentCar[0],
+        UnlockSystem::sInstance ? UnlockSystem::sInstance->GetUnlockableCount() : 0,
+        markers ? static_cast<int>(markers->GetPlayerMarkers().size()) : 0);
+}
+
 void ReportPlayerProfile() {
     UserProfile *profile = UserProfile::spUserProfiles[0];
     if (!profile)
@@ -683,8 +699,10 @@ void InitializeEverything(int argc, char **argv) {
     UserProfile::Init();
     // The career's records, then the memory-card interface's image records:
     // the career file lists them in this order.
+    Step("career record and unlocks");
     FE::Career::FECareer::CreateInstance();
     UnlockSystem::Init();
+    ReportCareerRecord();
     Qiv::Memcard::JyxMemcardInterface::RegisterSavables();
     if (Qiv::Memcard::MemcardManager::spInstance)
         Qiv::Memcard::MemcardManager::spInstance->ReportSaveFiles();

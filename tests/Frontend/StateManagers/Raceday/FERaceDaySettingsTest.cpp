@@ -5,6 +5,7 @@
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "Database/DAL/DALRaceDayCommands.hpp"
 #include "Database/FEStats.hpp"
