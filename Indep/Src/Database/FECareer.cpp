@@ -17,6 +17,9 @@ FECareer *FECareer::sInstance = nullptr;
 
 namespace {
 
+// The sort order, tutorial flags, loading screens, location, hub, name, eggs.
+constexpr int kValuesAfterMessages = 7;
+
 bool InRange(int player, int hub, int slot) {
     return player >= 0 && player < FECareer::kNumPlayers && hub >= 0 && hub < NUM_HUBTYPES && slot >= 0 &&
            slot < HubCarInfoStruct::kNumSlots;
@@ -251,9 +254,10 @@ bool FECareer::LoadData(int) {
     const int count = ReadInt(true);
     if (AbortLoad())
         return false;
-    // Three values a message: a count that runs past the record fails the
-    // load; messages past the 150 held are read and dropped.
-    if (count < 0)
+    // Three values a message and seven after them: a count that runs past
+    // the record fails the load; messages past the 150 held are read and
+    // dropped.
+    if (count < 0 || static_cast<int64_t>(count) * 3 + kValuesAfterMessages > GetNumValuesLeft())
         return false;
     for (int i = 0; i < count; ++i) {
         const int handle = ReadInt(true);

@@ -35,6 +35,8 @@ bool CustomRaceDayMemcard::LoadGHubRecord() {
     ReadString(text, 21, true);
     ReadString(text, 32, true);
     const uint32_t events = static_cast<uint32_t>(ReadInt(true));
+    if (events <= kMaxEvents && static_cast<int>(events) * 2 > GetNumValuesLeft())
+        return false;
     if (events <= kMaxEvents)
         for (uint32_t e = 0; e < events && !AbortLoad(); ++e) {
             ReadInt(true);
@@ -51,7 +53,8 @@ bool CustomRaceDayMemcard::LoadData(int) {
         return false;
     if (UserProfile *profile = UserProfile::Get(0))
         profile->SetNumRaceDaySavesTotal(total);
-    if (n < 0 || n > kNumSlots)
+    // A slot is its number and a record of at least 16 values.
+    if (n < 0 || n > kNumSlots || (n > 0 && n * 17 > GetNumValuesLeft()))
         return false;
     for (int i = 0; i < n; ++i) {
         const int slot = ReadInt(true);

@@ -255,7 +255,8 @@ void FEMarkerManager::SaveData(int) {
 bool FEMarkerManager::LoadData(int) {
     Default();
     const int count = ReadInt(true);
-    if (AbortLoad() || count < 0)
+    // The markers, then the five values of the win-screen marker.
+    if (AbortLoad() || count < 0 || static_cast<int64_t>(count) + 5 > GetNumValuesLeft())
         return false;
     // A count beyond the values left fails at the first value past the
     // record; values outside the marker kinds are skipped like 0, and the

@@ -254,7 +254,7 @@ bool UnlockSystem::LoadData(int) {
     const int visual = ReadInt(true);
     const int perf = ReadInt(true);
     const int cars = ReadInt(true);
-    if (AbortLoad() || count < 0)
+    if (AbortLoad() || count < 0 || static_cast<int64_t>(count) * 2 > GetNumValuesLeft())
         return false;
     mUnlockedVisualCount = visual;
     mUnlockedPerfCount = perf;
