@@ -177,7 +177,10 @@ struct Markers : FEMarkerManager {
 TEST_F(ServiceEvents, AwardMarkerFilesTheRewardAtOnce) {
     EAwardMarker::Create(2, 0x1234, 5, 6); // no marker manager: nothing
     CountingGC gc;
-    LoadedVault vault = Load("vault awards\nclass gameplay\ncollection gameplay reward1\n", gc);
+    // The class takes the reward's two parameters.
+    LoadedVault vault = Load("vault awards\ntype int 4 i32\nclass gameplay\nfield 0xBA470BF3 int\n"
+                             "field 0x40890958 int\ncollection gameplay reward1\n",
+                             gc);
     ASSERT_TRUE(vault.mOk);
     {
         Markers markers(mLog);

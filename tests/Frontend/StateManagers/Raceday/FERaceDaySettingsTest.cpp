@@ -56,8 +56,11 @@ protected:
         mRig.mEng.mPushed.clear();
     }
     void TearDown() override {
-        gTheDALManager.SetInt(INT_CAREER_RACEDAY_RANKED_WARNING_SEEN, mSaved[0]);
-        gTheDALManager.SetInt(INT_CAREER_RACEDAY_UNRANKED_WARNING_SEEN, mSaved[1]);
+        // The data layer only ever sets a warning seen; the statistics clear it.
+        FE::Stats::FEStats::sInstance->SetStat(FE::Stats::PROFILE_RACEDAY_RANKED_WARNING_SEEN,
+                                               static_cast<float>(mSaved[0]));
+        FE::Stats::FEStats::sInstance->SetStat(FE::Stats::PROFILE_RACEDAY_UNRANKED_WARNING_SEEN,
+                                               static_cast<float>(mSaved[1]));
         DALHub::sIsFreestyle = 0;
     }
     // Starts the flow and builds the screen it pushed.
@@ -124,7 +127,7 @@ TEST_F(RaceDayTest, AFreeStyleHubTakesTheLeadAwayAndLocksEveryRow) {
 }
 
 TEST_F(RaceDayTest, TheRankedWarningShowsOnce) {
-    gTheDALManager.SetInt(INT_CAREER_RACEDAY_RANKED_WARNING_SEEN, 0);
+    FE::Stats::FEStats::sInstance->SetStat(FE::Stats::PROFILE_RACEDAY_RANKED_WARNING_SEEN, 0.0f);
     Settings first(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_MAP, true, true);
     FERaceDaySettingsScreen *s = Open(first);
     ASSERT_NE(s, nullptr);
