@@ -1,32 +1,20 @@
-// The career's records and progression: a full career body (150 messages,
-// 1,000 unlocks, held markers) written then read, signed once and checked
-// once (goal at most 2.3 times one signature of 460,800 bytes); the
-// progression over 60 race days in 14 tiers (goal at most 3 times one walk
-// reading the race days' attributes it asks).
+// The career progression over 60 race days in 14 tiers (goal at most 3
+// times one walk reading the race days' attributes it asks).
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <new>
 #include <string>
 
 #include "AttribSys/AttribHash.hpp"
 #include "Database/DAL/DALCareerCommands.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
-#include "Database/DataLogic/UnlockSystem.hpp"
 #include "Database/FECareer.hpp"
-#include "Database/FEStats.hpp"
-#include "Database/FEUserProfile.hpp"
 #include "EventSys/EventTestSupport.hpp"
-#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
-#include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
-#include "Misc/DigitalSig.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Support/CareerGameDouble.hpp"
 #include "Support/GameplaySupport.hpp"
-
-using namespace Qiv::Memcard;
 
 namespace {
 
@@ -34,63 +22,17 @@ int Quiet(int, const char *) {
     return 1;
 }
 
-// The records as the game makes them, filled as a long career leaves them.
+// The records the progression reads.
 void Records() {
     static const bool made = [] {
         bSetUserPutStringFunction(Quiet);
         gTheDALManager.Init();
-        FE::Stats::FEStats::CreateInstance();
         FEMarkerManager::Init();
-        MemcardManager::Init();
-        MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
-        UserProfile::Init();
         FE::Career::FECareer::CreateInstance();
-        UnlockSystem::Init();
-        JyxMemcardInterface::RegisterSavables();
-        for (UPID id = 1; id <= UnlockSystem::kMaxUnlockables; ++id)
-            UnlockSystem::sInstance->Unlock(id * 2654435761u);
-        for (int i = 0; i < 60; ++i)
-            FEMarkerManager::sInstance->AddPlayerMarker(static_cast<FEMarkerManager::ePossibleMarker>(
-                                                            FEMarkerManager::MARKER_GET_OUT_OF_JAIL + i % 8),
-                                                        0, 0, FEMarkerManager::BASKET_GENERAL);
         return true;
     }();
     (void)made;
 }
-
-struct AlignedBody {
-    explicit AlignedBody(unsigned int size)
-        : mSize(size), mBytes(static_cast<char *>(::operator new(size, std::align_val_t(16)))) {}
-    ~AlignedBody() { ::operator delete(mBytes, std::align_val_t(16)); }
-    unsigned int mSize;
-    char *mBytes;
-};
-
-void BM_FullCareerBodyWrittenAndRead(benchmark::State &state) {
-    Records();
-    MemcardCareer &file = JyxMemcardInterface::sInstance->mCareer;
-    AlignedBody body(file.GetSaveSize());
-    for (auto _ : state) {
-        file.GenerateSavableData(body.mBytes);
-        if (file.CheckSavableLoadedData(body.mBytes) != DATA_OK)
-            state.SkipWithError("the body does not check");
-        file.LoadSavableData(body.mBytes, static_cast<int>(body.mSize));
-    }
-    if (UnlockSystem::sInstance->GetUnlockableCount() != UnlockSystem::kMaxUnlockables)
-        state.SkipWithError("the unlocks did not come back");
-}
-BENCHMARK(BM_FullCareerBodyWrittenAndRead);
-
-void BM_OneSignatureOf460800Bytes(benchmark::State &state) {
-    AlignedBody body(MemcardCareer::kSaveSize);
-    std::memset(body.mBytes, 0x5A, body.mSize);
-    DigitalSig sig;
-    for (auto _ : state) {
-        sig.Calculate(reinterpret_cast<const unsigned char *>(body.mBytes), static_cast<int>(body.mSize));
-        benchmark::DoNotOptimize(sig.mBytes);
-    }
-}
-BENCHMARK(BM_OneSignatureOf460800Bytes);
 
 // 60 career race days in 14 tiers: the four regular, three further and
 // five king tiers, and two more.

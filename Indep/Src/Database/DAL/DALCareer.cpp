@@ -68,54 +68,49 @@ FECareerRecord *CareerRecordOf(uint32_t car) {
     return record ? stable->GetCareerRecordByHandle(record->CareerHandle) : nullptr;
 }
 
+struct FlagRow {
+    int mId;
+    uint32_t mBit;
+};
+constexpr FlagRow kFlagRows[] = {
+    {DAL_CAREER_STARTED, FECareer::kFlag_CareerStarted},
+    {DAL_CAREER_GAME_OVER, FECareer::kFlag_GameOver},
+    {INT_CAREER_LAST_SHOWDOWN_DEFEATED, FECareer::kFlag_LastShowdownDefeated},
+    {INT_CAREER_LAST_SPEED_DEFEATED, FECareer::kFlag_LastSpeedDefeated},
+    {INT_CAREER_LAST_DRIFT_DEFEATED, FECareer::kFlag_LastDriftDefeated},
+    {INT_CAREER_LAST_DRAG_DEFEATED, FECareer::kFlag_LastDragDefeated},
+    {INT_CAREER_LAST_GRIP_DEFEATED, FECareer::kFlag_LastGripDefeated},
+};
+
 bool FlagBit(int id, uint32_t &bit) {
-    switch (id) {
-    case DAL_CAREER_STARTED:
-        bit = FECareer::kFlag_CareerStarted;
-        return true;
-    case DAL_CAREER_GAME_OVER:
-        bit = FECareer::kFlag_GameOver;
-        return true;
-    case INT_CAREER_LAST_SHOWDOWN_DEFEATED:
-        bit = FECareer::kFlag_LastShowdownDefeated;
-        return true;
-    case INT_CAREER_LAST_SPEED_DEFEATED:
-        bit = FECareer::kFlag_LastSpeedDefeated;
-        return true;
-    case INT_CAREER_LAST_DRIFT_DEFEATED:
-        bit = FECareer::kFlag_LastDriftDefeated;
-        return true;
-    case INT_CAREER_LAST_DRAG_DEFEATED:
-        bit = FECareer::kFlag_LastDragDefeated;
-        return true;
-    case INT_CAREER_LAST_GRIP_DEFEATED:
-        bit = FECareer::kFlag_LastGripDefeated;
-        return true;
-    default:
-        return false;
-    }
+    for (const FlagRow &row : kFlagRows)
+        if (row.mId == id) {
+            bit = row.mBit;
+            return true;
+        }
+    return false;
 }
 
+// The "seen" values kept as statistics.
+struct SeenRow {
+    int mId;
+    FE::Stats::Stats mStat;
+};
+constexpr SeenRow kSeenRows[] = {
+    {INT_CAREER_MAP_SEEN, FE::Stats::CAREER_MAP_SEEN},
+    {INT_CAREER_RACEDAY_MAP_SEEN, FE::Stats::CAREER_RACEDAY_MAP_SEEN},
+    {INT_CAREER_RACEDAY_RANKED_WARNING_SEEN, FE::Stats::PROFILE_RACEDAY_RANKED_WARNING_SEEN},
+    {INT_CAREER_RACEDAY_UNRANKED_WARNING_SEEN, FE::Stats::PROFILE_RACEDAY_UNRANKED_WARNING_SEEN},
+    {INT_CAREER_TUNER_LEADERBOARD_SEEN, FE::Stats::PROFILE_TUNER_LEADERBOARD_SEEN},
+};
+
 bool SeenStat(int id, FE::Stats::Stats &stat) {
-    switch (id) {
-    case INT_CAREER_MAP_SEEN:
-        stat = FE::Stats::CAREER_MAP_SEEN;
-        return true;
-    case INT_CAREER_RACEDAY_MAP_SEEN:
-        stat = FE::Stats::CAREER_RACEDAY_MAP_SEEN;
-        return true;
-    case INT_CAREER_RACEDAY_RANKED_WARNING_SEEN:
-        stat = FE::Stats::PROFILE_RACEDAY_RANKED_WARNING_SEEN;
-        return true;
-    case INT_CAREER_RACEDAY_UNRANKED_WARNING_SEEN:
-        stat = FE::Stats::PROFILE_RACEDAY_UNRANKED_WARNING_SEEN;
-        return true;
-    case INT_CAREER_TUNER_LEADERBOARD_SEEN:
-        stat = FE::Stats::PROFILE_TUNER_LEADERBOARD_SEEN;
-        return true;
-    default:
-        return false;
-    }
+    for (const SeenRow &row : kSeenRows)
+        if (row.mId == id) {
+            stat = row.mStat;
+            return true;
+        }
+    return false;
 }
 
 // Copies text into buffer, cut to its size and terminated.
