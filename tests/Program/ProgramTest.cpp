@@ -1624,7 +1624,7 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
               1u)
         << r.Output;
     EXPECT_EQ(
-        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (4 solids, 0 of them invalid)")
+        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (5 solids, 0 of them invalid)")
             .size(),
         1u)
         << r.Output;
