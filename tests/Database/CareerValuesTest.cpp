@@ -17,6 +17,9 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Database/DataLogic/EasterEggs.hpp"
+#include "Database/FEStats.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Misc/GameFlow.hpp"
@@ -313,8 +316,9 @@ protected:
         for (int i = 0; i < 80; ++i)
             mGame.AddHub(StringToKey(("m" + std::to_string(i)).c_str()));
         for (uint32_t key : {0xB1C976EFu, 0x882A5A72u, 0xD8243C7Cu, 0xFA5D360Au, 0xB417E552u, 0x258D62FCu,
-                             0x5DD504CFu, 0xF4F1EED5u, 0x113C58BBu, 0xCDD4355Au, 0x08F5565Du})
+                             0x5DD504CFu, 0xF4F1EED5u, 0x113C58BBu, 0xCDD4355Au, 0x08F5565Du, 0x055DB9CAu})
             mGame.AddHub(key);
+        mGame.AddHub(StringToKey("plain"));
         for (uint32_t key : {0x7ACAB1AFu, 0xF76227D9u, 0xB770D315u, 0xC48E4F03u})
             mGame.AddTier(key);
         GTorquewayGame::mObj = &mGame;
@@ -442,6 +446,71 @@ TEST_F(CareerCommands, QuittingAHubDominatedForTheFirstTime) {
             EXPECT_EQ(again.mEntryPoint, 25) << "the king was already defeated";
         }
     }
+}
+
+TEST_F(CareerCommands, TheRaceWeekendShowsOnceTheFirstChallengeIsWon) {
+    GHub *first = mGame.GetHub(0x055DB9CA);
+    int none = -1;
+    EXPECT_FALSE(gTheDALManager.GetInt(DAL_CAREER_RACEWEEKEND_CAN_SHOW, none)) << "no current hub";
+    EXPECT_EQ(none, 0);
+    struct Case {
+        const char *current;
+        bool firstWon;
+        bool shown;
+        int value;
+    } cases[] = {
+        {nullptr, true, false, 0}, // the first challenge hub itself
+        {"r1", false, false, 0},   {"plain", true, false, 0}, {"r1", true, false, 1}, {"r1", true, true, 0},
+    };
+    for (const Case &c : cases) {
+        GHub::sCurrentHub = c.current ? mGame.GetHub(StringToKey(c.current)) : first;
+        GCareer::GetHubSaveFromKey(0x055DB9CA)->mFlags =
+            c.firstWon ? uint32_t{GCareerItemSaveInfo::kFlag_Won} : 0u;
+        mCareer->SpecialFlags = c.shown ? uint32_t{FECareer::kFlag_RaceWeekendShown} : 0u;
+        int v = -1;
+        EXPECT_TRUE(gTheDALManager.GetInt(DAL_CAREER_RACEWEEKEND_CAN_SHOW, v))
+            << (c.current ? c.current : "first");
+        EXPECT_EQ(v, c.value) << (c.current ? c.current : "first");
+    }
+    EXPECT_TRUE(gTheDALManager.SetInt(DAL_CAREER_RACEWEEKEND_CAN_SHOW, 1));
+    EXPECT_TRUE(mCareer->IsFlagSet(FECareer::kFlag_RaceWeekendShown));
+}
+
+TEST_F(CareerCommands, StartingACareerAndEndingItsOpeningDay) {
+    UserProfile &profile = DALTest::EnsureProfile();
+    profile.SetEasterEggs(1u << 7);
+    gEasterEggs.SetUnlockedField(7, true);
+    const int cash = mCareer->CurrentCash;
+    DALCareerCommands::StartCareer start;
+    gTheDALManager.HandleCommand(&start, -1);
+    EXPECT_EQ(Int(DAL_CAREER_STARTED), 1);
+    EXPECT_EQ(GIMessageAdapter::Get(), 1u);
+    EXPECT_EQ(mCareer->mEasterEggs, 1u << 7) << "the profile's eggs";
+    EXPECT_EQ(mCareer->CurrentCash, cash + 2000) << "and their rewards";
+    gEasterEggs.ResetTable();
+    profile.SetEasterEggs(0);
+
+    FEMarkerManager &markers = *FEMarkerManager::sInstance;
+    markers.ClearPlayerMarkers();
+    FE::Stats::FEStats::sInstance->SetStat(FE::Stats::CAREER_STARTED, 0.0f);
+    mCareer->mHubEnteredFromCarSelect = false;
+    DALCareerCommands::DDayFlowDone done;
+    gTheDALManager.HandleCommand(&done, -1);
+    EXPECT_EQ(markers.GetNumMarkers(FEMarkerManager::MARKER_FREEREPAIR), 5);
+    EXPECT_EQ(markers.GetNumMarkers(FEMarkerManager::MARKER_FREETOTALREPAIR), 5);
+    EXPECT_EQ(FE::Stats::FEStats::sInstance->GetStat(FE::Stats::CAREER_STARTED), 1.0f);
+    EXPECT_TRUE(mCareer->mHubEnteredFromCarSelect);
+    int start_car = 0;
+    const bool has = gTheDALManager.GetInt(INT_CAREER_START_CAR, start_car);
+    EXPECT_EQ(mCareer->CurrentCar[0], has ? static_cast<uint32_t>(start_car) : FECareer::kNoCar);
+
+    // Leaving the car select forwards outside a career race day gives nothing.
+    mCareer->mHubEnteredFromCarSelect = false;
+    GHub::sCurrentHub = mGame.GetHub(StringToKey("plain"));
+    DALCareerCommands::ExitForwardFromCarSelect forward;
+    gTheDALManager.HandleCommand(&forward, -1);
+    EXPECT_TRUE(mCareer->mHubEnteredFromCarSelect);
+    EXPECT_EQ(markers.GetNumMarkers(FEMarkerManager::MARKER_FREEREPAIR), 5);
 }
 
 } // namespace
