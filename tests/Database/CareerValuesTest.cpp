@@ -261,8 +261,9 @@ TEST_F(CareerValues, DamageLevelsAndTheGaragesRepairs) {
     DALCareerCommands::CarDamageInfoFromFE away(car->Handle);
     gTheDALManager.HandleCommand(&away, -1);
     EXPECT_EQ(away.mDamageCost, 0u);
-    record->Handle = 255;
-    car->Handle = FECarRecord::kFree;
+    // The record's links go with it: a later test may take the same slot.
+    car->CareerHandle = 255;
+    stable.Default();
 }
 
 // ---- A career of race days and tiers
