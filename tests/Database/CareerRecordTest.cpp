@@ -95,7 +95,7 @@ struct Script : IMemcardSavable {
 struct File : MemcardSavableImpl {
     explicit File(SavableList *list) : MemcardSavableImpl(list) {}
     unsigned int GetHeaderSize() const override { return 0; }
-    unsigned int GetSaveSize() const override { return 32768; }
+    unsigned int GetSaveSize() const override { return 65536; }
     int GetSaveType() const override { return 1; }
 };
 
@@ -314,13 +314,23 @@ TEST_F(CareerFile, StoredCountsAreCutOrRefused) {
          false},
         {"no race-day slot", "CustomRaceDayMemcard", {4, 0}, true},
         {"a negative unlock count", "UnlockSystem", {-1, 0, 0, 0}, false},
+        {"1,001 unlocks keep 1,000", "UnlockSystem",
+         [] {
+             std::vector<Script::Value> v = {1001, 0, 0, 0};
+             for (int i = 1; i <= 1001; ++i) {
+                 v.push_back(i);
+                 v.push_back(1);
+             }
+             return v;
+         }(),
+         true},
         {"a marker count past the record", "MarkerSystem", {1000, 15, 15}, false},
     };
     for (const Case &k : cases) {
         Script script(k.record);
         script.mValues = k.values;
         SavableList writer = ListOf(&script);
-        Body body(32768);
+        Body body(65536);
         ASSERT_GT(File(&writer).GenerateSavableData(body.mBytes), 0) << k.what;
         IMemcardSavable *target = nullptr;
         for (int i = 0; i < CareerSavables().size(); ++i)
@@ -332,6 +342,10 @@ TEST_F(CareerFile, StoredCountsAreCutOrRefused) {
         PrintCapture print;
         File(&reader).LoadSavableData(body.mBytes, 0);
         EXPECT_EQ(print.Get().find("Aborting load") == std::string::npos, k.loads) << k.what << print.Get();
+        if (k.loads && target == mUnlocks) {
+            EXPECT_EQ(mUnlocks->GetUnlockableCount(), UnlockSystem::kMaxUnlockables) << k.what;
+            EXPECT_FALSE(mUnlocks->IsUnlocked(1001)) << k.what;
+        }
         if (k.loads && target == mCareer) {
             EXPECT_EQ(mCareer->CurrentCash, 12345) << k.what;
             EXPECT_EQ(mCareer->SMSMessages[149].SortOrder, 2149) << k.what;
@@ -357,7 +371,7 @@ TEST_F(CareerFile, LoadedMarkersKeepTheirKindsAndTheFreeRepairCap) {
     script.mValues = values;
     SavableList writer = ListOf(&script);
     SavableList reader = ListOf(mMarkers);
-    Body body(32768);
+    Body body(65536);
     ASSERT_GT(File(&writer).GenerateSavableData(body.mBytes), 0);
     File(&reader).LoadSavableData(body.mBytes, 0);
     EXPECT_EQ(mMarkers->GetNumMarkers(FEMarkerManager::MARKER_FREEREPAIR), FEMarkerManager::kMaxFreeMarkers);
