@@ -12,6 +12,7 @@
 #include "AttribSys/VaultFixture.hpp"
 #include "Database/DAL/DALCareer.hpp"
 #include "Database/DAL/DALCareerCommands.hpp"
+#include "Database/DAL/DALRaceDay.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/FECareer.hpp"
 #include "EventSys/EventTestSupport.hpp"
@@ -301,8 +302,9 @@ std::string CareerText() {
     t += Collection(0x446F3129, many + "\n");
     // The six king hubs and the five quit rows' king hubs.
     for (uint32_t key : {0xB1C976EFu, 0x882A5A72u, 0xD8243C7Cu, 0xFA5D360Au, 0xB417E552u, 0x258D62FCu,
-                         0x5DD504CFu, 0xF4F1EED5u, 0x113C58BBu, 0xCDD4355Au, 0x08F5565Du})
+                         0x5DD504CFu, 0xF4F1EED5u, 0x113C58BBu, 0xCDD4355Au, 0x08F5565Du, 0x055DB9CAu})
         t += Collection(key, "HubType 6\n");
+    t += "collection gameplay plain\nHubType 2\ncollection gameplay custom_day\nHubType 8\n";
     return t;
 }
 
@@ -320,6 +322,7 @@ protected:
                              0x5DD504CFu, 0xF4F1EED5u, 0x113C58BBu, 0xCDD4355Au, 0x08F5565Du, 0x055DB9CAu})
             mGame.AddHub(key);
         mGame.AddHub(StringToKey("plain"));
+        mGame.AddHub(StringToKey("custom_day"));
         for (uint32_t key : {0x7ACAB1AFu, 0xF76227D9u, 0xB770D315u, 0xC48E4F03u})
             mGame.AddTier(key);
         GTorquewayGame::mObj = &mGame;
@@ -512,6 +515,29 @@ TEST_F(CareerCommands, StartingACareerAndEndingItsOpeningDay) {
     gTheDALManager.HandleCommand(&forward, -1);
     EXPECT_TRUE(mCareer->mHubEnteredFromCarSelect);
     EXPECT_EQ(markers.GetNumMarkers(FEMarkerManager::MARKER_FREEREPAIR), 5);
+}
+
+TEST_F(CareerCommands, RaceDaySavesAndTheGamesAIDrivers) {
+    UserProfile &profile = DALTest::EnsureProfile();
+    EXPECT_TRUE(gTheDALManager.SetInt(INT_RACEDAY_NUM_SAVES, 3));
+    EXPECT_TRUE(gTheDALManager.IncrementInt(INT_RACEDAY_NUM_SAVES, 2));
+    EXPECT_EQ(Int(INT_RACEDAY_NUM_SAVES), 5);
+    EXPECT_EQ(profile.GetNumRaceDaySaves(), 5);
+    profile.SetNumRaceDaySaves(0);
+
+    const int saved = DALRaceDay::sSettings[DALRaceDay::Slot(INT_RACEDAY_AI_OPPONENTS)];
+    struct Case {
+        const char *hub;
+        int ai;
+        int value;
+    } cases[] = {{nullptr, 0, 1}, {"r1", 0, 1}, {"custom_day", 0, 0}, {"custom_day", 1, 1}};
+    for (const Case &c : cases) {
+        GHub::sCurrentHub = c.hub ? mGame.GetHub(StringToKey(c.hub)) : nullptr;
+        gTheDALManager.SetInt(INT_RACEDAY_AI_OPPONENTS, c.ai);
+        EXPECT_EQ(Int(INT_RACEDAY_AI_OPPONENTS_FROM_GAME), c.value)
+            << (c.hub ? c.hub : "none") << " " << c.ai;
+    }
+    DALRaceDay::sSettings[DALRaceDay::Slot(INT_RACEDAY_AI_OPPONENTS)] = saved;
 }
 
 } // namespace
