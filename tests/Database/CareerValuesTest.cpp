@@ -540,4 +540,36 @@ TEST_F(CareerCommands, RaceDaySavesAndTheGamesAIDrivers) {
     DALRaceDay::sSettings[DALRaceDay::Slot(INT_RACEDAY_AI_OPPONENTS)] = saved;
 }
 
+TEST_F(CareerCommands, TheStartCarMoviesAndSeenValues) {
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    EXPECT_FALSE(gTheDALManager.GetInt(INT_CAREER_START_CAR, *std::make_unique<int>(0)));
+    FECarRecord *car = stable.CreateNewCarRecord();
+    ASSERT_NE(car, nullptr);
+    car->PresetKey = DALCareer::kStartCarPreset;
+    car->FilterBits = FE_CAR_FILTER_LIST_PRESET;
+    EXPECT_EQ(Int(INT_CAREER_START_CAR), static_cast<int>(car->Handle));
+    // The opening day ends with it as the career car.
+    DALCareerCommands::DDayFlowDone done;
+    gTheDALManager.HandleCommand(&done, -1);
+    EXPECT_EQ(mCareer->CurrentCar[0], car->Handle);
+    stable.Default();
+
+    GMoviePlayer::Get()->Clear();
+    EXPECT_EQ(Int(INT_CAREER_IS_MOVIE_TO_PLAY), 0);
+    char name[64] = "x";
+    EXPECT_FALSE(gTheDALManager.GetString(DAL_CAREER_NAME_OF_MOVIE_TO_PLAY, name, sizeof name));
+    EXPECT_EQ(std::string(name), "");
+    GMoviePlayer::Get()->Queue("intro_movie");
+    EXPECT_EQ(Int(INT_CAREER_IS_MOVIE_TO_PLAY), 1);
+    EXPECT_TRUE(gTheDALManager.GetString(DAL_CAREER_NAME_OF_MOVIE_TO_PLAY, name, sizeof name));
+    EXPECT_EQ(std::string(name), "intro_movie");
+    EXPECT_EQ(Int(INT_CAREER_IS_MOVIE_TO_PLAY), 0) << "taken from the queue";
+
+    FE::Stats::FEStats::sInstance->SetStat(FE::Stats::CAREER_MAP_SEEN, 0.0f);
+    EXPECT_TRUE(gTheDALManager.SetInt(INT_CAREER_MAP_SEEN, 0)) << "stores 1 whatever the value";
+    EXPECT_EQ(Int(INT_CAREER_MAP_SEEN), 1);
+    EXPECT_EQ(Int(INT_CAREER_CROWN_ANIMATION_TO_PLAY), 0);
+    EXPECT_EQ(Int(INT_CAREER_IS_CE_HUBS_AVAILABLE), 0) << "not the collector's edition";
+}
+
 } // namespace
