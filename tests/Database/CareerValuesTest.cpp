@@ -525,7 +525,7 @@ TEST_F(CareerCommands, RaceDaySavesAndTheGamesAIDrivers) {
     EXPECT_EQ(profile.GetNumRaceDaySaves(), 5);
     profile.SetNumRaceDaySaves(0);
 
-    const int saved = DALRaceDay::sSettings[DALRaceDay::Slot(INT_RACEDAY_AI_OPPONENTS)];
+    const RaceDaySettings saved = profile.mRaceDaySettings;
     struct Case {
         const char *hub;
         int ai;
@@ -537,7 +537,33 @@ TEST_F(CareerCommands, RaceDaySavesAndTheGamesAIDrivers) {
         EXPECT_EQ(Int(INT_RACEDAY_AI_OPPONENTS_FROM_GAME), c.value)
             << (c.hub ? c.hub : "none") << " " << c.ai;
     }
-    DALRaceDay::sSettings[DALRaceDay::Slot(INT_RACEDAY_AI_OPPONENTS)] = saved;
+    GHub::sCurrentHub = nullptr;
+
+    // Ranked takes any non-zero value; collisions, AI and private only 1.
+    struct Setting {
+        int id;
+        bool RaceDaySettings::*field;
+        bool two;
+    } settings[] = {{INT_RACEDAY_GAME_TYPE, &RaceDaySettings::mRanked, true},
+                    {INT_RACEDAY_COLLISIONS, &RaceDaySettings::mCollisions, false},
+                    {INT_RACEDAY_AI_OPPONENTS, &RaceDaySettings::mAIOpponents, false},
+                    {INT_RACEDAY_PRIVATE_RACE, &RaceDaySettings::mPrivateRace, false}};
+    for (const Setting &st : settings) {
+        EXPECT_TRUE(gTheDALManager.SetInt(st.id, 1));
+        EXPECT_TRUE(profile.mRaceDaySettings.*st.field) << st.id;
+        EXPECT_TRUE(gTheDALManager.SetInt(st.id, 2));
+        EXPECT_EQ(profile.mRaceDaySettings.*st.field, st.two) << st.id;
+        EXPECT_EQ(Int(st.id), st.two ? 1 : 0) << st.id;
+        float f = -1.0f;
+        EXPECT_FALSE(gTheDALManager.GetFloat(st.id, f));
+    }
+    EXPECT_TRUE(gTheDALManager.SetInt(INT_RACEDAY_MIN_PLAYERS, 6));
+    EXPECT_EQ(Int(INT_RACEDAY_MIN_PLAYERS), 6);
+    EXPECT_FALSE(gTheDALManager.IncrementInt(INT_RACEDAY_MIN_PLAYERS, 1));
+    profile.mRaceDaySettings.Default();
+    EXPECT_EQ(profile.mRaceDaySettings.mMinNumPlayers, 2);
+    EXPECT_FALSE(profile.mRaceDaySettings.mRanked);
+    profile.mRaceDaySettings = saved;
 }
 
 TEST_F(CareerCommands, TheStartCarMoviesAndSeenValues) {

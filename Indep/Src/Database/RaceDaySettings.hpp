@@ -5,14 +5,13 @@
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
 
 struct RaceDaySettings {
-    RaceDaySettings() { Default(); }
     void Default();
 
-    bool mRanked;
-    bool mCollisions;
-    bool mAIOpponents;
-    int mMinNumPlayers;
-    bool mPrivateRace;
+    bool mRanked = false;
+    bool mCollisions = false;
+    bool mAIOpponents = false;
+    int mMinNumPlayers = 2;
+    bool mPrivateRace = false;
 };
 
 class CustomRaceDayMemcard : public Qiv::Memcard::IMemcardSavable {

@@ -1,6 +1,8 @@
 #pragma once
-// Least form of the data layer's race-day interface: the settings the
-// race-day flows read and write.
+// The race-day values of the data layer: the settings of the race day
+// being set up (kept in the profile), the profile's count of saved race
+// days, and whether the race about to start gets AI drivers. The values of
+// the race day's own record come with the custom race days.
 
 #include "Database/DAL/DALManager.hpp"
 
@@ -14,18 +16,10 @@ enum {
     INT_RACEDAY_PRIVATE_RACE = 17019,
 };
 
-// The five event settings of the race day about to start, the profile's
-// count of saved race days, and whether the race about to start gets AI
-// drivers.
 class DALRaceDay : public DALInterface {
 public:
-    static constexpr int kNumSettings = 5;
     DALRaceDay() : DALInterface(DAL_INTERFACE_RACE_DAY) {}
     bool GetInt(int id, int &out, int i1, int i2, int i3) override;
     bool SetInt(int id, int value, int i1, int i2, int i3) override;
     bool IncrementInt(int id, int amount, int i1, int i2, int i3) override;
-    // The slot of a setting's id, -1 for another id.
-    static int Slot(int id);
-
-    static inline int sSettings[kNumSettings] = {};
 };
