@@ -6,6 +6,8 @@
 #include <new>
 
 #include "Camera/Actions/CDActionDrive.hpp"
+#include "Camera/Actions/CDActionFE.hpp"
+#include "Camera/Actions/CDActionTrackCar.hpp"
 #include "Camera/CameraAI.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 
@@ -28,6 +30,10 @@ void InitzCamera() {
         return;
     initialized = true;
     RegisterAction("CDActionDrive", &CDActionDrive::Construct);
+    RegisterAction("CDActionTrackCar", &CDActionTrackCar::Construct);
+    RegisterAction("CDActionShowcase", &CDActionShowcase::Construct);
+    RegisterAction("CDActionFE", &CDActionFE::Construct);
+    RegisterAction("CDActionRaceStart", &CDActionRaceStart::Construct);
     static Sim::SubSystem cameraAI("CameraAI", &CameraAI::Init, &CameraAI::Shutdown);
 }
 
