@@ -497,13 +497,20 @@ TEST_F(SampleVaults, TheInGameBundleHasTheCameraTakes) {
     const ICEGroup *group = TheICEContextManager.GetCameraGroup(eICE_GENERIC, flyby);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->NumTakes, 2);
-    EXPECT_EQ(group->NumAssemblyTakes, 1);
+    EXPECT_EQ(group->NumAssemblyTakes, 0);
     EXPECT_EQ(group->GetTake(0)->Length, 4.0f);
     ICE::Vector3 eye{};
     ASSERT_TRUE(TheICEManager.GetCameraEyeAtTimeZero(eICE_GENERIC, flyby, 0, &eye, nullptr));
     EXPECT_EQ(eye.x, -6.0f);
-    EXPECT_EQ(TheICEManager.mPlaybackTake->Values[eICE_KEY_LETTERBOX].SignedInt, 10);
-    EXPECT_NEAR(TheICEManager.GetCameraLength(eICE_GENERIC, flyby, 0), 3.0f, 1e-3f);
+    EXPECT_EQ(TheICEManager.mPlaybackTake->Values[eICE_KEY_LETTERBOX].SignedInt, 80);
+    EXPECT_EQ(TheICEManager.GetCameraLength(eICE_GENERIC, flyby, 0), 4.0f);
+    // The cut of the same takes: its assembly comes first.
+    const unsigned int cut = ICE::StringHash("SAMPLE_FLYBY_CUT");
+    const ICEGroup *cutGroup = TheICEContextManager.GetCameraGroup(eICE_GENERIC, cut);
+    ASSERT_NE(cutGroup, nullptr);
+    EXPECT_EQ(cutGroup->NumTakes, 2);
+    EXPECT_EQ(cutGroup->NumAssemblyTakes, 1);
+    EXPECT_NEAR(TheICEManager.GetCameraLength(eICE_GENERIC, cut, 0), 3.0f, 1e-3f);
 
     const Attrib::Gen::nis_generic_cameras generic(Attrib::FindCollection(
         Attrib::Gen::nis_generic_cameras::ClassKey(), Attrib::StringToKey("sample_flyby")));

@@ -24,6 +24,12 @@ class Director;
 // A named key of a camera action; a zero hash names none.
 Attrib::StringKey ActionKey(const char *name);
 
+// A controller queue from the small-block allocator, tagged `tag` (camera
+// objects may outlive the heap current when they were made); null without
+// memory. The delete takes the same tag and clears the pointer.
+ActionQueue *NewActionQueue(int port, unsigned int configKey, const char *name, const char *tag);
+void DeleteActionQueue(ActionQueue *&queue, const char *tag);
+
 // The behaviour a director runs for its view: one camera shot.
 class Action : public UCOM::Object {
 public:
