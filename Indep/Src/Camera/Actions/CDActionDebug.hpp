@@ -33,6 +33,8 @@ public:
     CameraMover *GetMover() override { return mMover; }
     void SetSpecial(float) override {}
 
+    ActionQueue *GetActionQueue() const { return mActionQ; }
+
     // The next debug camera is the car camera.
     static bool bSwapCarToWorld;
 

@@ -47,6 +47,7 @@ public:
     HSIMABLE GetICECar() const { return mICECar; }
     bool IsAnchorFrozen() const { return mAnchorFrozen; }
     bool IsDone() const { return mDone; }
+    ActionQueue *GetActionQueue() const { return mActionQ; }
 
 private:
     void AquireCar();
