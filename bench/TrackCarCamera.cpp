@@ -64,7 +64,8 @@ void LoadSample() {
 // tests aim 0.75 m under the car).
 void PlaceOnStraight(CameraAnchor &a) {
     const bVector3 p = WorldConn::ToPresentation(UMath::Vector3(0.0f, 1.5f, -40.0f));
-    const bMatrix4 m{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(p.x, p.y, p.z, 1)};
+    const bMatrix4 m{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                     bVector4(p.x, p.y, p.z, 1)};
     const bVector3 v(15.0f, 0.0f, 0.0f), zero(0, 0, 0);
     a.Update(0.0f, m, v, zero);
     a.mVelocity = v;
@@ -91,7 +92,8 @@ BENCHMARK(BM_TrackCarSpotSearch)->Unit(benchmark::kMicrosecond);
 // The reference: one segment query from a spot beside the road to the car.
 void BM_CheckHitWorld(benchmark::State &state) {
     LoadSample();
-    const UMath::Vector4 seg[2] = {UMath::Vector4(6.0f, 1.0f, 40.0f, 1.0f), UMath::Vector4(0.0f, -0.25f, -40.0f, 1.0f)};
+    const UMath::Vector4 seg[2] = {UMath::Vector4(6.0f, 1.0f, 40.0f, 1.0f),
+                                   UMath::Vector4(0.0f, -0.25f, -40.0f, 1.0f)};
     WCollisionMgr mgr(0);
     for (auto _ : state) {
         WCollisionMgr::WorldCollisionInfo info;

@@ -198,8 +198,9 @@ void PrintModelShot(const Host::Display::Picture &p) {
     for (int i = 1; i <= kFlybyLimit && front() != CM_DRIVE_CUBIC; ++i) {
         pass();
         const Camera *c = view1->GetCamera();
-        bPrintf("flyby %d world %.4f mover %d letterbox %.4f\n", i, static_cast<double>(WorldTimer.GetSeconds()),
-                front(), c ? static_cast<double>(c->GetLetterBox()) : -1.0);
+        bPrintf("flyby %d world %.4f mover %d letterbox %.4f\n", i,
+                static_cast<double>(WorldTimer.GetSeconds()), front(),
+                c ? static_cast<double>(c->GetLetterBox()) : -1.0);
     }
     bPrintf("flyby ends with mover %d, letterbox %.4f; %d finish message(s)\n", front(),
             static_cast<double>(view1->GetCamera()->GetLetterBox()), static_cast<int>(finished.mGot.size()));
@@ -338,7 +339,8 @@ TEST_F(CameraRace, TheRaceOpensOnTheSampleFlybyThenDrives) {
     for (const std::string &line : Lines(first.Output, "flyby ")) {
         int i = 0, mover = 0;
         float world = 0.0f, letterbox = 0.0f;
-        if (std::sscanf(line.c_str(), "flyby %d world %f mover %d letterbox %f", &i, &world, &mover, &letterbox) != 4)
+        if (std::sscanf(line.c_str(), "flyby %d world %f mover %d letterbox %f", &i, &world, &mover,
+                        &letterbox) != 4)
             continue;
         ++passes;
         if (mover != CM_ICE)
@@ -356,8 +358,8 @@ TEST_F(CameraRace, TheRaceOpensOnTheSampleFlybyThenDrives) {
     float letterbox = -1.0f;
     const std::vector<std::string> ends = Lines(first.Output, "flyby ends ");
     ASSERT_EQ(ends.size(), size_t(1)) << Tail(first.Output);
-    ASSERT_EQ(std::sscanf(ends[0].c_str(), "flyby ends with mover %d, letterbox %f; %d finish", &mover, &letterbox,
-                          &messages),
+    ASSERT_EQ(std::sscanf(ends[0].c_str(), "flyby ends with mover %d, letterbox %f; %d finish", &mover,
+                          &letterbox, &messages),
               3);
     EXPECT_EQ(mover, CM_DRIVE_CUBIC);
     EXPECT_EQ(letterbox, 0.0f);

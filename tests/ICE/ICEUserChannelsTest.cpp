@@ -67,7 +67,8 @@ struct Rig {
         // The game's handlers after the engine's four, for this rig only.
         ICE::User::RegisterChannels();
         cams.Load({Set(kGenericSet, "GAME", {t})});
-        mover = new ICECameraMover(1, new User_ICECameraAnchor(&anchor), nullptr, new User_ICECamera(&camera));
+        mover =
+            new ICECameraMover(1, new User_ICECameraAnchor(&anchor), nullptr, new User_ICECamera(&camera));
         TheICEManager.Register(mover);
         TheICEManager.SetGenericCameraToPlay("GAME", 0, eICE_GENERIC);
         EXPECT_TRUE(TheICEManager.ChooseCameraPlaybackTrack());
@@ -113,8 +114,9 @@ TEST(GameChannels, SeventeenRunInTheirOrder) {
          h = TheICEManager.mChannelManager->mChannels.GetNext(h))
         names.push_back(typeid(*h).name());
     ASSERT_EQ(names.size(), size_t(17));
-    const char *game[] = {"Lens",  "Fade",       "LetterBox", "Events",  "Overlays", "Focus",  "RawFocus",
-                          "FreezeBomb", "LensFlare", "Colour",    "GradFilter", "AnchorFreeze", "Smoke"};
+    const char *game[] = {"Lens",       "Fade",         "LetterBox",  "Events",    "Overlays",
+                          "Focus",      "RawFocus",     "FreezeBomb", "LensFlare", "Colour",
+                          "GradFilter", "AnchorFreeze", "Smoke"};
     for (int i = 0; i < 13; ++i)
         EXPECT_NE(names[4 + i].find(std::string("ICEUserChannel") + game[i]), std::string::npos) << i;
 }

@@ -36,7 +36,10 @@ TEST(CameraCutBoost, ScoresSpotsNearTheCarThePreviousSpotOrItsDirectionLower) {
         {"no previous spot (a zero component)", {0, 5, 5}, {1, 1, 1}, {2, 2, 2}, 1.0f},
         {"far from everything, seen across", {100, 100, 1}, {-100, 100, 1}, {0, 0, 1}, 1.0f},
         {"2 m from the car", {100, 100, 1}, {-2, 0, 1}, {0, 0, 1}, 1.0f - 3.0f * 0.18f},
-        {"10 m from the previous spot, the car between them", {1, 20, 1}, {1, 10, 1}, {1, 15, 1},
+        {"10 m from the previous spot, the car between them",
+         {1, 20, 1},
+         {1, 10, 1},
+         {1, 15, 1},
          1.0f - 10.0f * 0.045f},
     };
     for (const Case &k : cases)
@@ -68,10 +71,11 @@ protected:
     // quarter about the vertical (along render y).
     void Road(bool turned) {
         mRoads.reset();
-        mRoads = std::make_unique<RoadWorld>(turned ? "rprofile 1  1 4 2  1 4 2\nrnode 300 0 0 0\nrnode -300 0 0 0\n"
-                                                      "rroad\nrsegment 0 1 road 0\n"
-                                                    : "rprofile 1  1 4 2  1 4 2\nrnode 0 0 -300 0\nrnode 0 0 300 0\n"
-                                                      "rroad\nrsegment 0 1 road 0\n");
+        mRoads = std::make_unique<RoadWorld>(
+            turned ? "rprofile 1  1 4 2  1 4 2\nrnode 300 0 0 0\nrnode -300 0 0 0\n"
+                     "rroad\nrsegment 0 1 road 0\n"
+                   : "rprofile 1  1 4 2  1 4 2\nrnode 0 0 -300 0\nrnode 0 0 300 0\n"
+                     "rroad\nrsegment 0 1 road 0\n");
         ASSERT_EQ(mRoads->mError, "");
         ASSERT_TRUE(mRoads->Start());
     }

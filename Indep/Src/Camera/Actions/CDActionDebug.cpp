@@ -101,8 +101,8 @@ CDActionDebugWatchCar::CDActionDebugWatchCar(CameraAI::Director *director)
         if (mToggleCar >= 0 && static_cast<std::size_t>(mToggleCar) < IVehicle::Count(list))
             car = IVehicle::GetList(list)[static_cast<std::size_t>(mToggleCar)];
     }
-    mMover = new DrivingCameraMover(director->GetViewID(), mAnchor, CDActionDrive::ECarOf(car), POV_OUTSIDE_FAR,
-                                    false);
+    mMover = new DrivingCameraMover(director->GetViewID(), mAnchor, CDActionDrive::ECarOf(car),
+                                    POV_OUTSIDE_FAR, false);
 }
 
 CDActionDebugWatchCar::~CDActionDebugWatchCar() {

@@ -71,7 +71,6 @@ unsigned int CDActionDrive::ECarOf(const IVehicle *vehicle) {
     return ref.GetCollectionKey();
 }
 
-
 FASTMEM_CLASS_OPERATORS(CDActionDrive)
 
 CameraAI::Action *CDActionDrive::Construct(CameraAI::Director *director) {

@@ -78,7 +78,8 @@ CameraAI::Action *CDActionRaceStart::Construct(CameraAI::Director *director) {
 }
 
 CDActionRaceStart::CDActionRaceStart(CameraAI::Director *director) {
-    mMover = new RaceStartCameraMover(director->GetViewID(), &director->mStartPosition, director->mStartAngle);
+    mMover =
+        new RaceStartCameraMover(director->GetViewID(), &director->mStartPosition, director->mStartAngle);
     mMover->ResetState();
 }
 

@@ -1,5 +1,6 @@
 #include "Camera/Actions/CDActionIce.hpp"
 
+#include "Camera/Actions/CDActionTrackCar.hpp"
 #include "Camera/Camera.hpp"
 #include "Camera/ICE/runtime/Jyx/User_ICECameraMover.hpp"
 #include "Generated/Messages/MICECarAttach.hpp"
@@ -16,7 +17,6 @@
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "World/VehicleRenderConn.hpp"
-#include "World/WorldConnFrame.hpp"
 #include "eventsys/EventHash.hpp"
 
 int Tweak_EnableICEAuthoring = 0;
@@ -29,20 +29,6 @@ constexpr const char *kQueueTag = "CDActionIce";
 
 template <class I> I *Of(const IVehicle *vehicle) {
     return vehicle ? vehicle->QueryInterface<I>() : nullptr;
-}
-
-// The matrix's translation becomes the car's centre of gravity in the world.
-void ToCenterOfGravity(const IVehicle *vehicle, bMatrix4 &matrix) {
-    const ICollisionBody *collision = Of<ICollisionBody>(vehicle);
-    const ISimable *s = vehicle ? vehicle->GetSimable() : nullptr;
-    const IRigidBody *body = s ? s->GetRigidBody() : nullptr;
-    if (!collision || !body)
-        return;
-    UMath::Vector3 local = collision->GetCenterOfGravity();
-    body->ConvertLocalToWorld(local, false);
-    const UMath::Vector3 &at = body->GetPosition();
-    const bVector3 p = WorldConn::ToPresentation(UMath::Vector3(local.x + at.x, local.y + at.y, local.z + at.z));
-    matrix.v3 = bVector4(p.x, p.y, p.z, 1.0f);
 }
 
 bool InFrontEnd() {
@@ -67,8 +53,9 @@ CDActionIce::CDActionIce(CameraAI::Director *director)
     : IAttachable(this), mViewID(director->GetViewID()), mICECar(director->GetCarHandle()) {
     mActionQ = CameraAI::NewActionQueue(1, kIceControllerKey, "CDActionIce", kQueueTag);
     mPrev = CameraAI::ActionKey("");
-    mICECarAttach = Zodeze::Handler::MemberHandler<MICECarAttach, CDActionIce>(this, &CDActionIce::OnICECarAttach)
-                        ._AddToPort(EventSys::Hash32("CameraMessagePort"));
+    mICECarAttach =
+        Zodeze::Handler::MemberHandler<MICECarAttach, CDActionIce>(this, &CDActionIce::OnICECarAttach)
+            ._AddToPort(EventSys::Hash32("CameraMessagePort"));
     mAttachments = new Sim::Attachments(this);
     if (!InFrontEnd())
         if (ISimable *s = FindSimable(mICECar)) {
@@ -86,7 +73,7 @@ CDActionIce::CDActionIce(CameraAI::Director *director)
         mAnchor->Update(0.0f, identity, zero, zero);
     } else if (const bMatrix4 *m = mTarget.GetMatrix()) {
         bMatrix4 matrix = *m;
-        ToCenterOfGravity(mVehicle, matrix);
+        CDActionCarFollow::ToCenterOfGravity(mVehicle, matrix, true);
         mAnchor->Update(0.0f, matrix, *mTarget.GetVelocity(), *mTarget.GetAcceleration());
     }
     ICETake *take = TheICEManager.GetCameraTake();
@@ -218,7 +205,7 @@ void CDActionIce::Update(float dt) {
     if (!m || mAnchorFrozen)
         return;
     bMatrix4 matrix = *m;
-    ToCenterOfGravity(mVehicle, matrix);
+    CDActionCarFollow::ToCenterOfGravity(mVehicle, matrix, true);
     CameraAnchor &a = *mAnchor;
     a.mSlipAngle = mVehicle ? mVehicle->GetSlipAngle() : 0.0f;
     a.mNosPercentageLeft = a.mRPM = 0.0f;

@@ -28,7 +28,8 @@ bool IsRightSide() {
     if (!race)
         return false;
     int playerRank = 0, opponentRank = 0;
-    UMath::Vector3 playerHeading(0.0f, 0.0f, 0.0f), playerPos(0.0f, 0.0f, 0.0f), opponentPos(0.0f, 0.0f, 0.0f);
+    UMath::Vector3 playerHeading(0.0f, 0.0f, 0.0f), playerPos(0.0f, 0.0f, 0.0f),
+        opponentPos(0.0f, 0.0f, 0.0f);
     for (int i = 0; i < race->GetNumRacers(); ++i) {
         const GRacerInfo *r = race->GetRacerInfo(i);
         const ISimable *s = r ? r->GetSimable() : nullptr;
@@ -166,9 +167,9 @@ void CDActionCarFollow::AquireCar(bool topSpeed) {
             mAnchor->mTopSpeed = t->GetMaxSpeedometer();
 }
 
-void CDActionCarFollow::ToCenterOfGravity(bMatrix4 &matrix, bool keepLateral) const {
-    const ICollisionBody *collision = Of<ICollisionBody>(mVehicle);
-    const ISimable *s = mVehicle ? mVehicle->GetSimable() : nullptr;
+void CDActionCarFollow::ToCenterOfGravity(const IVehicle *vehicle, bMatrix4 &matrix, bool keepLateral) {
+    const ICollisionBody *collision = Of<ICollisionBody>(vehicle);
+    const ISimable *s = vehicle ? vehicle->GetSimable() : nullptr;
     const IRigidBody *body = s ? s->GetRigidBody() : nullptr;
     if (!collision || !body)
         return;
@@ -177,7 +178,8 @@ void CDActionCarFollow::ToCenterOfGravity(bMatrix4 &matrix, bool keepLateral) co
         local.x = 0.0f;
     body->ConvertLocalToWorld(local, false);
     const UMath::Vector3 &at = body->GetPosition();
-    const bVector3 p = WorldConn::ToPresentation(UMath::Vector3(local.x + at.x, local.y + at.y, local.z + at.z));
+    const bVector3 p =
+        WorldConn::ToPresentation(UMath::Vector3(local.x + at.x, local.y + at.y, local.z + at.z));
     matrix.v3 = bVector4(p.x, p.y, p.z, 1.0f);
 }
 
@@ -199,7 +201,7 @@ CDActionTrackCar::CDActionTrackCar(CameraAI::Director *director, IPlayer *player
     AquireCar(true);
     if (const bMatrix4 *m = mTarget.GetMatrix()) {
         bMatrix4 matrix = *m;
-        ToCenterOfGravity(matrix, true);
+        ToCenterOfGravity(mVehicle, matrix, true);
         FeedAnchor(0.0f, matrix);
     }
     mMover = new TrackCarCameraMover(mViewID, mAnchor, false);
@@ -251,7 +253,7 @@ CDActionShowcase::CDActionShowcase(CameraAI::Director *director, IPlayer *player
     AquireCar(false);
     if (const bMatrix4 *m = mTarget.GetMatrix()) {
         bMatrix4 matrix = *m;
-        ToCenterOfGravity(matrix, true);
+        ToCenterOfGravity(mVehicle, matrix, true);
         FeedAnchor(0.0f, matrix);
     }
     mMover = new ShowcaseCameraMover(mViewID, mAnchor, IsRightSide());
@@ -282,6 +284,6 @@ void CDActionShowcase::Update(float dt) {
     if (!m)
         return;
     bMatrix4 matrix = *m;
-    ToCenterOfGravity(matrix, false);
+    ToCenterOfGravity(mVehicle, matrix, false);
     FeedAnchor(dt, matrix);
 }

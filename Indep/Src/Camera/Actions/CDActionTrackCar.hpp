@@ -39,14 +39,15 @@ public:
 
     // The player of the director's view when it has a car in the world.
     static IPlayer *PlayerWithCar(CameraAI::Director *director);
+    // The matrix's translation becomes the car's centre of gravity in the
+    // world, its lateral part dropped unless kept; unchanged without a
+    // collision body.
+    static void ToCenterOfGravity(const IVehicle *vehicle, bMatrix4 &matrix, bool keepLateral);
 
 protected:
     void AquireCar(bool topSpeed);
     void OnCarDetached();
     void ReleaseCar();
-    // The matrix's translation becomes the car's centre of gravity, its
-    // lateral part dropped when asked.
-    void ToCenterOfGravity(bMatrix4 &matrix, bool keepLateral) const;
     // Anchor update from the reference at the matrix given.
     void FeedAnchor(float dt, const bMatrix4 &matrix);
 

@@ -55,8 +55,7 @@ SelectCarCameraMover::~SelectCarCameraMover() {
 float SelectCarCameraMover::Ease(float t, float T, float damping, int periods) {
     const float f = T > 0.0f && t < T ? t / T : 1.0f;
     const float u = f * f;
-    const float b =
-        1.0f - std::exp(-damping * u) * std::cos((static_cast<float>(periods) + 0.5f) * kPi * u);
+    const float b = 1.0f - std::exp(-damping * u) * std::cos((static_cast<float>(periods) + 0.5f) * kPi * u);
     return std::clamp(b, 0.0f, 1.0f);
 }
 
@@ -229,7 +228,8 @@ void SelectCarCameraMover::CreateCameraMatrix(bMatrix4 *out, SelectCarCameraData
     bVector3 up;
     ComputeBankedUpVector(&up, &eye, &look, DegreesToAngle(pose->RollAngle));
     eCreateLookAtMatrix(out, eye, look, up);
-    if (FEPhotoModeStateManager::sInstance && !TheGameFlowManager.IsInFrontend() && ControlMode == kUserControl) {
+    if (FEPhotoModeStateManager::sInstance && !TheGameFlowManager.IsInFrontend() &&
+        ControlMode == kUserControl) {
         MinGapTopology(out, &pose->mCarPosition);
         const bVector3 still(0.0f, 0.0f, 0.0f);
         MinGapCars(out, &pose->mCarPosition, &still);

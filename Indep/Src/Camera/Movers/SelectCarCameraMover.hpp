@@ -11,7 +11,7 @@ struct SelectCarCameraData {
     float Radius = 0.0f;
     float RollAngle = 0.0f;
     float FOV = 0.0f;
-    float FocalDistance = 0.0f; // 0: no depth of field
+    float FocalDistance = 0.0f;        // 0: no depth of field
     bVector3 LookAt{0.0f, 0.0f, 0.0f}; // relative to the car
     bVector3 mCarPosition{0.0f, 0.0f, 0.0f};
 };

@@ -86,7 +86,8 @@ float GetCameraCutBoost(const bVector3 *prevEye, const bVector3 *newEye, const b
 
 TrackCarCameraMover::TrackCarCameraMover(int nView, CameraAnchor *pCar, bool focus_effects)
     : CameraMover(nView, CM_TRACK_CAR), CarToFollow(pCar), Started(WorldTimer),
-      ShakeSpline(Attrib::FindCollection(Attrib::Gen::cameratrackcarshake::ClassKey(), Attrib::StringToKey("default"))),
+      ShakeSpline(Attrib::FindCollection(Attrib::Gen::cameratrackcarshake::ClassKey(),
+                                         Attrib::StringToKey("default"))),
       FocusEffects(focus_effects) {
     ChasingCurve(FOVCubic, 1.0f, 0.0f);
     ChasingCurve(FocalDistCubic, 1.0f, 0.0f);
@@ -162,11 +163,13 @@ void TrackCarCameraMover::Init() {
                 const UMath::Vector3 &E = *edges[side];
                 const float w = HorizontalDistance(E, P);
                 const float lerp = w > 10.0f ? 0.9f * 10.0f / w : 0.9f;
-                UMath::Vector3 c(P.x + (E.x - P.x) * lerp, P.y + (E.y - P.y) * lerp, P.z + (E.z - P.z) * lerp);
+                UMath::Vector3 c(P.x + (E.x - P.x) * lerp, P.y + (E.y - P.y) * lerp,
+                                 P.z + (E.z - P.z) * lerp);
                 FixWorldHeight(&c, CameraType);
                 if (!IsSomethingInBetween(Point4(c), target, false)) {
                     low[side] = WorldConn::ToPresentation(c);
-                    *scores[side] = Len(Sub(vFuture, low[side])) * GetCameraCutBoost(&PreviousEye, &low[side], &carScore);
+                    *scores[side] =
+                        Len(Sub(vFuture, low[side])) * GetCameraCutBoost(&PreviousEye, &low[side], &carScore);
                 }
             }
         }
@@ -175,13 +178,14 @@ void TrackCarCameraMover::Init() {
     float *highScores[2] = {&LH, &RH};
     const bVector3 left = *car.GetLeftVector();
     for (int side = 0; side < 2; ++side) {
-        const bVector3 c = side == 0 ? Add(vFutureHigh, Scale(left, 5.0f)) : Sub(vFutureHigh, Scale(left, 5.0f));
+        const bVector3 c =
+            side == 0 ? Add(vFutureHigh, Scale(left, 5.0f)) : Sub(vFutureHigh, Scale(left, 5.0f));
         UMath::Vector3 s = WorldConn::ToSimulation(c);
         FixWorldHeight(&s, 3);
         high[side] = WorldConn::ToPresentation(s);
         if (!IsSomethingInBetween(Point4(s), target, false))
-            *highScores[side] =
-                Len(Sub(vFutureHigh, high[side])) * GetCameraCutBoost(&PreviousEye, &high[side], &carScore) * 0.1f;
+            *highScores[side] = Len(Sub(vFutureHigh, high[side])) *
+                                GetCameraCutBoost(&PreviousEye, &high[side], &carScore) * 0.1f;
     }
 
     if (L > 0.01f || R > 0.01f || LH > 0.01f || RH > 0.01f) {
@@ -261,7 +265,8 @@ void TrackCarCameraMover::Update(float dt) {
     bCross(&across, &toEye, &up);
     p.x += across.x * sx;
     p.y += across.y * sx;
-    bVector3 lead = Scale(Unit(car.mVelocity), std::clamp((v - 8.0f) / 13.0f, 0.0f, 1.0f) * TrackCarLookOffsetX[type]);
+    bVector3 lead =
+        Scale(Unit(car.mVelocity), std::clamp((v - 8.0f) / 13.0f, 0.0f, 1.0f) * TrackCarLookOffsetX[type]);
     lead.z = TrackCarLookOffsetZ[type];
     const bVector3 lookTarget = Add(p, lead);
     Look->SetValDesired(&lookTarget);

@@ -85,8 +85,9 @@ void ICEUserChannelLens::UpdateFrameEnd(ICETake *take, float) {
     Camera *camera = ShotCamera();
     if (!camera)
         return;
-    const float lens = IsSet(take, eICE_INTERVAL_LENS_OVERRIDE) ? take->GetValueFloat(eICE_KEY_LENS_LENGTH_AUX)
-                                                                 : take->GetValueFloat(eICE_KEY_LENS_LENGTH);
+    const float lens = IsSet(take, eICE_INTERVAL_LENS_OVERRIDE)
+                           ? take->GetValueFloat(eICE_KEY_LENS_LENGTH_AUX)
+                           : take->GetValueFloat(eICE_KEY_LENS_LENGTH);
     if (!Camera::StopUpdating)
         camera->SetFieldOfView(ICE::ConvertLensLengthToFovAngle(std::clamp(lens, 10.0f, 500.0f)));
     const float nearZ = std::clamp(take->GetValueFloat(eICE_KEY_NEAR_CLIP), 0.05f, 100.0f);
@@ -168,7 +169,8 @@ void ICEUserChannelEvents::OnRelease() {
 // ---- overlays ----
 
 int ICEUserChannelOverlays::GetOverlayIndex(uint8_t overlay) {
-    for (int i = 0; i < static_cast<int>(sizeof(ICE::User::gIceOverlays) / sizeof(ICE::User::gIceOverlays[0])); ++i)
+    for (int i = 0;
+         i < static_cast<int>(sizeof(ICE::User::gIceOverlays) / sizeof(ICE::User::gIceOverlays[0])); ++i)
         if (ICE::User::gIceOverlays[i].overlay == overlay)
             return i;
     return 0;
@@ -247,7 +249,8 @@ void ICEUserChannelRawFocus::Init() {
 void ICEUserChannelRawFocus::UpdateFrameEnd(ICETake *take, float) {
     if (!IsSet(take, eICE_INTERVAL_RAWFOCUS_OVERRIDE))
         return;
-    const float nearD = take->GetValueFloat(eICE_KEY_NEAR_FOCUS), farD = take->GetValueFloat(eICE_KEY_FAR_FOCUS);
+    const float nearD = take->GetValueFloat(eICE_KEY_NEAR_FOCUS),
+                farD = take->GetValueFloat(eICE_KEY_FAR_FOCUS);
     float focus = std::max(0.0f, (nearD + farD) / 2.0f);
     float depth = std::max(0.0f, farD - nearD);
     float falloff = 2.0f * take->GetValueFloat(eICE_KEY_BLUR_FALLOFF);

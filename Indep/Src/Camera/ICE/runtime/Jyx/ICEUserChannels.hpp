@@ -10,8 +10,8 @@
 
 class CAnimScene;
 
-#define ICE_USER_CHANNEL_ALLOC                                                                                 \
-    void *operator new(std::size_t size) noexcept;                                                             \
+#define ICE_USER_CHANNEL_ALLOC                                                                               \
+    void *operator new(std::size_t size) noexcept;                                                           \
     void operator delete(void *p, std::size_t size);
 
 class ICEUserChannelLens : public ICEChannelHandler {
