@@ -50,7 +50,7 @@ CameraAI::Action *CDActionIce::Construct(CameraAI::Director *director) {
 }
 
 CDActionIce::CDActionIce(CameraAI::Director *director)
-    : IAttachable(this), mViewID(director->GetViewID()), mICECar(director->GetCarHandle()) {
+    : mViewID(director->GetViewID()), mICECar(director->GetCarHandle()) {
     mActionQ = CameraAI::NewActionQueue(1, kIceControllerKey, "CDActionIce", kQueueTag);
     mPrev = CameraAI::ActionKey("");
     mICECarAttach =
@@ -113,18 +113,6 @@ CameraMover *CDActionIce::GetMover() {
 void CDActionIce::Reset() {
     if (mMover)
         mMover->ResetState();
-}
-
-bool CDActionIce::Attach(UCOM::IUnknown *other) {
-    return mAttachments && mAttachments->Attach(other);
-}
-
-bool CDActionIce::Detach(UCOM::IUnknown *other) {
-    return mAttachments && mAttachments->Detach(other);
-}
-
-bool CDActionIce::IsAttached(const UCOM::IUnknown *other) const {
-    return mAttachments && mAttachments->IsAttached(other);
 }
 
 void CDActionIce::OnDetached(IAttachable *other) {

@@ -18,7 +18,7 @@ class User_ICECameraMover;
 extern int Tweak_EnableICEAuthoring;
 extern int Tweak_ForceICEReplay;
 
-class CDActionIce : public CameraAI::Action, public IAttachable {
+class CDActionIce : public CameraAI::AttachableAction {
 public:
     explicit CDActionIce(CameraAI::Director *director);
     ~CDActionIce() override;
@@ -33,12 +33,7 @@ public:
     CameraMover *GetMover() override;
     void SetSpecial(float freeze) override { mAnchorFrozen = freeze > 0.0f; }
 
-    bool Attach(UCOM::IUnknown *other) override;
-    bool Detach(UCOM::IUnknown *other) override;
-    bool IsAttached(const UCOM::IUnknown *other) const override;
-    void OnAttached(IAttachable *) override {}
     void OnDetached(IAttachable *other) override;
-    const Sim::Attachments *GetAttachments() const override { return mAttachments; }
 
     void OnICECarAttach(const MICECarAttach &message);
 
@@ -59,7 +54,6 @@ private:
     CameraAnchor *mAnchor = nullptr;
     User_ICECameraMover *mMover = nullptr;
     WorldConn::Reference mTarget{0};
-    Sim::Attachments *mAttachments = nullptr;
     IVehicle *mVehicle = nullptr;
     const UCOM::Object *mVehicleObject = nullptr;
     HSIMABLE mICECar{};

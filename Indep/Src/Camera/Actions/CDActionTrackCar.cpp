@@ -87,8 +87,7 @@ IPlayer *CDActionCarFollow::PlayerWithCar(CameraAI::Director *director) {
 }
 
 CDActionCarFollow::CDActionCarFollow(CameraAI::Director *director, IPlayer *player)
-    : IAttachable(this), mPlayer(player), mPlayerObject(player ? player->GetOwner() : nullptr),
-      mViewID(director->GetViewID()) {
+    : mPlayer(player), mPlayerObject(player ? player->GetOwner() : nullptr), mViewID(director->GetViewID()) {
     mAttachments = new Sim::Attachments(this);
     if (player)
         mAttachments->Attach(player);
@@ -102,18 +101,6 @@ CDActionCarFollow::~CDActionCarFollow() {
         mAttachments->Detach(mVehicle);
     delete mAnchor;
     delete mAttachments;
-}
-
-bool CDActionCarFollow::Attach(UCOM::IUnknown *other) {
-    return mAttachments && mAttachments->Attach(other);
-}
-
-bool CDActionCarFollow::Detach(UCOM::IUnknown *other) {
-    return mAttachments && mAttachments->Detach(other);
-}
-
-bool CDActionCarFollow::IsAttached(const UCOM::IUnknown *other) const {
-    return mAttachments && mAttachments->IsAttached(other);
 }
 
 void CDActionCarFollow::OnDetached(IAttachable *other) {

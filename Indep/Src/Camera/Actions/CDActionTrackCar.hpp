@@ -17,7 +17,7 @@ struct bMatrix4;
 bool IsRightSide();
 
 // The part both share: the player, its car, the anchor fed from the car.
-class CDActionCarFollow : public CameraAI::Action, public IAttachable {
+class CDActionCarFollow : public CameraAI::AttachableAction {
 public:
     CDActionCarFollow(CameraAI::Director *director, IPlayer *player);
     ~CDActionCarFollow() override;
@@ -26,12 +26,7 @@ public:
     Attrib::StringKey GetNext() const override { return CameraAI::ActionKey(""); }
     void SetSpecial(float) override {}
 
-    bool Attach(UCOM::IUnknown *other) override;
-    bool Detach(UCOM::IUnknown *other) override;
-    bool IsAttached(const UCOM::IUnknown *other) const override;
-    void OnAttached(IAttachable *) override {}
     void OnDetached(IAttachable *other) override;
-    const Sim::Attachments *GetAttachments() const override { return mAttachments; }
 
     CameraAnchor *GetAnchor() const { return mAnchor; }
     IVehicle *GetVehicle() const { return mVehicle; }
@@ -55,7 +50,6 @@ protected:
     WorldConn::Reference mTarget{0};
     IPlayer *mPlayer;
     const UCOM::Object *mPlayerObject; // noted while the player is whole
-    Sim::Attachments *mAttachments = nullptr;
     IVehicle *mVehicle = nullptr;
     const UCOM::Object *mVehicleObject = nullptr;
     int mViewID;
