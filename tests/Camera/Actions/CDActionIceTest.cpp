@@ -130,6 +130,7 @@ TEST_F(CameraActions, ARunningShotMovesToAnotherCarAndAFrozenAnchorKeepsItsFrami
     ice->Update(1.0f / 60.0f);
     EXPECT_EQ(ice->GetAnchor()->mWorldID, 77u);
     EXPECT_FLOAT_EQ(ice->GetAnchor()->mGeomPos.x, 10.0f);
+    static_assert(MICECarAttach::_GetKind().Value == 0xEE94AA42u);
     MICECarAttach(mOther.Handle()).Send(EventSys::Hash32("CameraMessagePort"));
     EXPECT_EQ(ice->GetICECar(), mOther.Handle());
     PlaceBody(mOther, bVector3(-40, 5, 0));
