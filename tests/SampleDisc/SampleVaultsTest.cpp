@@ -534,8 +534,8 @@ TEST_F(SampleVaults, TheInGameBundleHasTheCameraTakes) {
 // The track-side camera's shake and the race-start camera's framing: the
 // movers read the "default" records.
 TEST_F(SampleVaults, TheTrackSideAndRaceStartCamerasHaveTheirRecords) {
-    const Attrib::Gen::cameratrackcarshake shake(Attrib::FindCollection(
-        Attrib::Gen::cameratrackcarshake::ClassKey(), Attrib::StringToKey("default")));
+    const Attrib::Gen::cameratrackcarshake shake(
+        Attrib::FindCollection(Attrib::Gen::cameratrackcarshake::ClassKey(), Attrib::StringToKey("default")));
     ASSERT_NE(shake.GetConstCollection(), nullptr);
     EXPECT_TRUE(shake.Enable());
     EXPECT_EQ(shake.Num_Frequency(), 2u);

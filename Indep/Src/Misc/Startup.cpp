@@ -293,7 +293,7 @@ const ConfigSwitch kSwitches[] = {
     {"mToggleCar", ConfigSwitch::INT, &mToggleCar, "car the watch-car camera follows (index in its list)", 0,
      255},
     {"mToggleCarList", ConfigSwitch::INT, &mToggleCarList,
-     "vehicle list the watch-car camera takes its car from (0 to 11)", 0, 11},
+     "vehicle list the watch-car camera takes its car from", 0, 11},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 
