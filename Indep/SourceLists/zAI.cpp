@@ -78,6 +78,9 @@ const Built<AIStrategy::Constructor> kStrategies[] = {
 };
 const Built<AITactic::Constructor> kTactics[] = {
     {"AIRaceTactic", &AIRaceTactic::Construct},
+    {"AIDraftTactic", &AIDraftTactic::Construct},
+    {"AIBlockTactic", &AIBlockTactic::Construct},
+    {"AIPassTactic", &AIPassTactic::Construct},
 };
 const Built<AIMistakeContainer::Constructor> kMistakeContainers[] = {
     {"AIGripMistakeContainer", &AIGripMistakeContainer::Construct},
