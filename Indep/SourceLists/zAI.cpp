@@ -75,12 +75,12 @@ const Built<AIAction::Constructor> kActions[] = {
 };
 const Built<AIStrategy::Constructor> kStrategies[] = {
     {"AIGripStrategy", &AIGripStrategy::Construct},
+    {"AIDragStrategy", &AIDragStrategy::Construct},
 };
 const Built<AITactic::Constructor> kTactics[] = {
-    {"AIRaceTactic", &AIRaceTactic::Construct},
-    {"AIDraftTactic", &AIDraftTactic::Construct},
-    {"AIBlockTactic", &AIBlockTactic::Construct},
-    {"AIPassTactic", &AIPassTactic::Construct},
+    {"AIRaceTactic", &AIRaceTactic::Construct},   {"AIDraftTactic", &AIDraftTactic::Construct},
+    {"AIBlockTactic", &AIBlockTactic::Construct}, {"AIPassTactic", &AIPassTactic::Construct},
+    {"AIDragTactic", &AIDragTactic::Construct},
 };
 const Built<AIMistakeContainer::Constructor> kMistakeContainers[] = {
     {"AIGripMistakeContainer", &AIGripMistakeContainer::Construct},

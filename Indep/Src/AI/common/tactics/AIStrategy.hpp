@@ -8,6 +8,7 @@
 
 #include "AI/common/AICollisionInfo.hpp"
 #include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/IEngine.hpp"
 #include "Sim/common/SimObject.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "UCOM/UCrc32.hpp"
@@ -91,6 +92,13 @@ class AIGripStrategy : public AIStrategy {
 public:
     explicit AIGripStrategy(AIStrategyParams *params);
     static AIStrategy *Construct(AIStrategyParams *params) { return new AIGripStrategy(params); }
+};
+
+// The strategy of drag races: its one tactic keeps the car in its lane.
+class AIDragStrategy : public AIStrategy {
+public:
+    explicit AIDragStrategy(AIStrategyParams *params);
+    static AIStrategy *Construct(AIStrategyParams *params) { return new AIDragStrategy(params); }
 };
 
 // The default tactic of a grip racer: resolves predicted contacts, fires
@@ -204,4 +212,38 @@ private:
     IVehicle *mTargetVehicle;
     bool mTacticFinished;
     bool mResetCollisionCounter;
+};
+
+// A computer drag racer once staged: keeps to its lane with a little weave
+// and decides once in the race to use nitrous; the drag throttle and gear
+// logic of the controls do the launch and the shifts.
+class AIDragTactic : public AIRaceTactic {
+public:
+    explicit AIDragTactic(AITacticParams *params);
+    static AITactic *Construct(AITacticParams *params) { return new AIDragTactic(params); }
+
+    float GetScore() override;
+    void BeginTactic() override;
+    void FinishTactic() override;
+    void Update(float dt) override;
+    virtual void DoNOS(float dt);
+    void DontDriveStraight(float dt);
+
+    float GetCenterlineOffset() const { return mCenterlineOffset; }
+    float GetOffset() const { return mOffset; }
+    bool GetDoNOS() const { return mDoNOS; }
+
+private:
+    // Where the car is across its first gate's drive line, 0.5 without one.
+    float LanePosition() const;
+
+    float mTimeSpentInWheelie;
+    float mMaxOfStraightLimit;
+    float mCenterlineOffset;
+    float mElapsedTime;
+    float mDirection;
+    float mDuration;
+    float mOffset;
+    bool mDoNOS;
+    GearID mCurrentGear;
 };
