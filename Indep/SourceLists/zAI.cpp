@@ -18,6 +18,7 @@
 #include "AI/common/AIVehicleController.hpp"
 #include "AI/common/AIVehicleGhost.hpp"
 #include "AI/common/AIVehicleHuman.hpp"
+#include "AI/common/AIVehiclePursuit.hpp"
 #include "AI/common/AIVehicleRacecar.hpp"
 #include "AI/common/AIVehicleTraffic.hpp"
 #include "AI/common/mistakes/AIMistakeContainer.hpp"
@@ -103,6 +104,7 @@ const Built<Behavior::Constructor> kBehaviors[] = {
     {"AIVehicleEmpty", &AIVehicleEmpty::Construct},     {"AIVehicle", &AIVehicle::Construct},
     {"AIVehicleHuman", &AIVehicleHuman::Construct},     {"AIVehicleRacecar", &AIVehicleRacecar::Construct},
     {"AIVehicleTraffic", &AIVehicleTraffic::Construct}, {"AIVehicleGhost", &AIVehicleGhost::Construct},
+    {"AIVehicleCopCar", &AIVehicleCopCar::Construct},
 };
 const Built<AIVehicleControl::Constructor> kControls[] = {
     {"AIVehicleControlNone", &AIVehicleControlNone::Construct},
