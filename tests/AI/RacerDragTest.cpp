@@ -20,14 +20,17 @@ std::string DragVault(const std::string &chance) {
     if (classes == std::string::npos)
         return "";
     v.insert(classes, "field DragSteeringAbilityMin float\nfield DragSteeringAbilityMax float\n"
-                      "field DragUseNOSChance float\n");
+                      "field DragUseNOSChance float\nfield DragStagingAbilityMin float\n"
+                      "field DragStagingAbilityMax float\n");
     for (const char *level : {"careful", "intermediate", "aggressive"}) {
         const std::string head = std::string("collection aggression dragrace_") + level + "\n";
         const std::size_t at = v.find(head);
         if (at == std::string::npos)
             return "";
         v.insert(at + head.size(),
-                 "DragSteeringAbilityMin 0.4\nDragSteeringAbilityMax 0.7\nDragUseNOSChance " + chance + "\n");
+                 "DragSteeringAbilityMin 0.4\nDragSteeringAbilityMax 0.7\nDragStagingAbilityMin 0.6\n"
+                 "DragStagingAbilityMax 0.8\nDragUseNOSChance " +
+                     chance + "\n");
     }
     return v;
 }
@@ -101,6 +104,20 @@ TEST_F(DragTactic, ItRunsFromStagedToTheRaceOverWithTheDragThrottle) {
             EXPECT_EQ(a->UseDragThrottle(), c.score > 0.0f) << c.state;
         }
     }
+    // Drag staging: the tactic is out and the staging mistake picks the boost
+    // the car stages with.
+    racer->SetState(GRacerInfo::kState_Staging);
+    me->vehicle->dragStaging = true;
+    me->vehicle->staging = true;
+    a->SetUseDragThrottle(false);
+    strategy->DoStrategy(1.0f / 60.0f);
+    EXPECT_EQ(strategy->GetCurrentTactic(), nullptr);
+    EXPECT_FALSE(a->UseDragThrottle());
+    a->DoMistakes(1.0f / 60.0f);
+    EXPECT_GE(a->GetDragStagingTargetBoost(), 0.6f);
+    EXPECT_LE(a->GetDragStagingTargetBoost(), 0.8f);
+    me->vehicle->dragStaging = false;
+    me->vehicle->staging = false;
     // Staged: it begins by measuring the lane, waits in neutral and shifts by hand.
     me->vehicle->dragStaging = false;
     racer->SetState(GRacerInfo::kState_Countdown);

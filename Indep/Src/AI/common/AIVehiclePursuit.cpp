@@ -35,9 +35,11 @@ float TakeStagger() {
 AIVehiclePursuit::AIVehiclePursuit(const BehaviorParams &bp)
     : AIVehicle(bp, 0.125f, TakeStagger(), Sim::TASK_FRAME_VARIABLE), IPursuitAI(bp.fowner),
       mInPursuit(false), mBreaker(false), mDamagedByPerp(false), mSirenState(SIREN_OFF), mInFormation(false),
-      mInPosition(false), mWithinEngagementRadius(false), mPursuitOffset(UMath::Vector3::kZero),
-      mInPositionOffset(UMath::Vector3::kZero), mInPositionGoal(), mTimeSinceTargetSeen(99.0f),
-      mVisibiltyTestTimer(0.0f), mSupportGoal(UCrc32(stringhash32(nullptr))) {}
+      mInPosition(false), mWithinEngagementRadius(false), mInPositionOffset(UMath::Vector3::kZero),
+      mInPositionGoal(), mTimeSinceTargetSeen(99.0f), mVisibiltyTestTimer(0.0f),
+      mSupportGoal(UCrc32(stringhash32(nullptr))) {
+    mPursuitOffset = UMath::Vector3::kZero;
+}
 
 void AIVehiclePursuit::ResetInternals() {
     AIVehicle::ResetInternals();

@@ -16,6 +16,8 @@ public:
     void Update(float dT) override;
     void ResetInternals() override;
 
+    // The offset from the pursued car lives in the AI vehicle's own field.
+    using AIVehicle::GetPursuitOffset;
     virtual void SetPursuitOffset(const UMath::Vector3 &offset) { mPursuitOffset = offset; }
     virtual const UMath::Vector3 &GetPursuitOffset() const { return mPursuitOffset; }
     // The siren keeps its state.
@@ -30,6 +32,7 @@ public:
     void StartPursuit(AITarget *target, ISimable *simable) override;
     void DoInPositionGoal() override { SetGoal(mInPositionGoal); }
     void EndPursuit() override;
+    using AIVehicle::GetPursuitTarget;
     AITarget *GetPursuitTarget() override;
     bool StartSupportGoal() override;
     AITarget *PursuitRequest() override;
@@ -69,7 +72,6 @@ protected:
     bool mInFormation;
     bool mInPosition;
     bool mWithinEngagementRadius;
-    UMath::Vector3 mPursuitOffset;
     UMath::Vector3 mInPositionOffset;
     UCrc32 mInPositionGoal;
     float mTimeSinceTargetSeen;

@@ -237,8 +237,9 @@ private:
     // Where the car is across its first gate's drive line, 0.5 without one.
     float LanePosition() const;
 
-    float mTimeSpentInWheelie;
-    float mMaxOfStraightLimit;
+    // Kept with the tactic, read by none of its operations.
+    [[maybe_unused]] float mTimeSpentInWheelie;
+    [[maybe_unused]] float mMaxOfStraightLimit;
     float mCenterlineOffset;
     float mElapsedTime;
     float mDirection;
