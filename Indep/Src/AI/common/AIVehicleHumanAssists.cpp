@@ -11,6 +11,7 @@
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/ITransmission.hpp"
+#include "UMath/UVector3.hpp"
 
 namespace {
 
@@ -40,33 +41,8 @@ float Sign(float v) {
     return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
 }
 
-UMath::Vector3 Normalised(const UMath::Vector3 &v) {
-    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return l > 0.0f ? UMath::Vector3(v.x / l, v.y / l, v.z / l) : UMath::Vector3::kZero;
-}
-
-float Dot(const UMath::Vector3 &a, const UMath::Vector3 &b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-UMath::Vector3 Cross(const UMath::Vector3 &a, const UMath::Vector3 &b) {
-    return UMath::Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-UMath::Vector3 Add(const UMath::Vector3 &a, const UMath::Vector3 &b) {
-    return UMath::Vector3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-UMath::Vector3 Sub(const UMath::Vector3 &a, const UMath::Vector3 &b) {
-    return UMath::Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-UMath::Vector3 Scale(const UMath::Vector3 &a, float s) {
-    return UMath::Vector3(a.x * s, a.y * s, a.z * s);
-}
-
-float Len(const UMath::Vector3 &v) {
-    return std::sqrt(Dot(v, v));
+UVector3 Unit(const UMath::Vector3 &v) {
+    return UVector3(v).Normalize();
 }
 
 // The midpoint of a cookie's edges at its centre's height.
@@ -274,10 +250,10 @@ void AIVehicleHuman::DriftHelp(const Attrib::Gen::vehicle &attributes, bool isCo
             } else {
                 target = next = CookieMiddle(nav->GetCurrentCookie());
             }
-            roadDir = Sub(next, target);
+            roadDir = UVector3(next) - target;
         }
     }
-    roadDir = Normalised(roadDir);
+    roadDir = Unit(roadDir);
 
     if (std::fabs(slip) * 360.0f > 15.0f && wheels >= 3 && mGasButton > 0.000001f)
         mDriftForceTimer = 2.0f;
@@ -307,21 +283,21 @@ void AIVehicleHuman::DriftHelp(const Attrib::Gen::vehicle &attributes, bool isCo
             }
         }
     }
-    const UMath::Vector3 forwardAcc = Scale(roadDir, extra);
+    const UVector3 forwardAcc = UVector3(roadDir) * extra;
 
-    UMath::Vector3 total = UMath::Vector3::kZero;
+    UVector3 total;
     if (drifting || mDriftForceTimer > 0.0f) {
-        const UMath::Vector3 u = Normalised(body->GetLinearVelocity());
+        const UVector3 u = Unit(body->GetLinearVelocity());
         const float k = 1.0f + 0.5f * Clamp(v / 89.2f, 0.0f, 1.0f);
-        const UMath::Vector3 d = Sub(roadDir, u);
-        const float dl = Len(d);
-        const UMath::Vector3 pull = dl > 0.0f ? Scale(d, (2.0f * dl + 2.0f) * k / dl) : UMath::Vector3::kZero;
-        UMath::Vector3 line = Scale(Sub(next, mVehicle->GetPosition()), 0.5f);
-        const float ll = Len(line);
+        const UVector3 d = UVector3(roadDir) - u;
+        const float dl = d.Magnitude();
+        const UVector3 pull = dl > 0.0f ? d * ((2.0f * dl + 2.0f) * k / dl) : UVector3();
+        UVector3 line = (UVector3(next) - mVehicle->GetPosition()) * 0.5f;
+        const float ll = line.Magnitude();
         if (ll > 4.0f)
-            line = Scale(line, 4.0f / ll);
-        line = Scale(line, k);
-        total = Add(Add(forwardAcc, pull), line);
+            line *= 4.0f / ll;
+        line *= k;
+        total = forwardAcc + pull + line;
 
         if (chassis->IsDriftGlueToRoadOn()) {
             const WRoadNav *nav = GetDriveToNav();
@@ -331,10 +307,10 @@ void AIVehicleHuman::DriftHelp(const Attrib::Gen::vehicle &attributes, bool isCo
             body->GetUpVector(up);
             const UMath::Vector3 R(cookie ? cookie->Forward.x : 0.0f, bodyForward.y,
                                    cookie ? cookie->Forward.y : 0.0f);
-            const UMath::Vector3 N = Cross(R, up);
-            if (Dot(N, u) * Dot(N, Normalised(line)) < 0.0f) {
+            const UVector3 N = UVector3(R).Cross(up);
+            if (N.Dot(u) * N.Dot(Unit(line)) < 0.0f) {
                 const float o = GetRoadOffset();
-                const UMath::Vector3 V = body->GetLinearVelocity();
+                const UVector3 V = body->GetLinearVelocity();
                 const float v2 = Length2(V.x, V.z);
                 const float Fx = cookie ? cookie->Forward.x : 0.0f, Fy = cookie ? cookie->Forward.y : 0.0f;
                 const float s = (Fx * V.z - V.x * Fy) / std::fmax(v2, 0.000001f);
@@ -347,14 +323,12 @@ void AIVehicleHuman::DriftHelp(const Attrib::Gen::vehicle &attributes, bool isCo
                 float w = s * g * r;
                 if ((slip > 0.0f && curvature > 0.0f) || (slip < 0.0f && curvature < 0.0f))
                     w *= 0.05f;
-                const float speed = Len(V);
-                UMath::Vector3 W =
-                    Scale(Add(Scale(Normalised(V), 1.0f - std::fabs(w)), Scale(R, std::fabs(w))), speed);
+                UVector3 W = (Unit(V) * (1.0f - std::fabs(w)) + UVector3(R) * std::fabs(w)) * V.Magnitude();
                 W.y = V.y;
                 if ((curvature < 0.0f && o < 0.0f) || (curvature > 0.0f && o > 0.0f)) {
-                    const UMath::Vector3 change = Sub(W, V);
-                    if (Len(change) > 0.05f)
-                        W = Add(V, Scale(Normalised(change), 0.05f));
+                    const UVector3 change = W - V;
+                    if (change.Magnitude() > 0.05f)
+                        W = V + Unit(change) * 0.05f;
                 }
                 body->SetLinearVelocity(W);
             }
@@ -365,5 +339,5 @@ void AIVehicleHuman::DriftHelp(const Attrib::Gen::vehicle &attributes, bool isCo
     if (isCounterSteering &&
         ((slip > 0.111111194f && omega.y < 0.0f) || (slip < -0.111111194f && omega.y > 0.0f)))
         body->ResolveTorque(UMath::Vector3(0.0f, -omega.y * 6000.0f, 0.0f));
-    body->Accelerate(Scale(total, r), dT);
+    body->Accelerate(total * r, dT);
 }
