@@ -84,8 +84,8 @@ void PS2MemcardManager::FindOldEntries(const char *titleId) {
     mpTitleInfo->Init(TITLE_ALTERNATE, titleId, NAME_PATH, FORMAT_LAYER2);
     char *pattern = new char[64];
     std::snprintf(pattern, 64, "%s*/%s*", titleId, titleId);
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->FindEntries(pattern, mpTitleInfo);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->FindEntries(pattern, mpTitleInfo);
     delete[] pattern;
 }
 

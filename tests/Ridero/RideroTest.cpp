@@ -66,7 +66,7 @@ TEST_F(RideroTest, EntryBytesAreTheKnownOnes) {
              Ridero::AddOrGetData(empty, sizeof(empty), RIDERO_CHANNEL_QUEUEDFILENAME);
          },
          {0x1E, 0x00}},
-        {[] { Ridero::AddOrGetData(7u, 32, RIDERO_CHANNEL_MEMORY_CARD); }, {}},
+        {[] { Ridero::AddOrGetData(7u, 32, RIDERO_CHANNEL_MEMORY_CARD); }, {0x49, 0x07, 0x00, 0x00, 0x00}},
         {[] { Ridero::AddData(1, 4, RIDERO_CHANNEL_QUEUEDFILE_STATUS); }, {0x16, 0x01}},
     };
     for (const Case &c : cases)

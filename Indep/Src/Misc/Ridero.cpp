@@ -481,8 +481,10 @@ void Ridero::StopCapturing() {
     DeleteBuffer(pCapturingBuffer);
 }
 
-bool IgnoreRideroChannel(int channel) {
-    return channel == RIDERO_CHANNEL_MEMORY_CARD;
+// The memory card's channel is logged too: a replay makes no card call and
+// feeds the card flows the recorded results instead.
+bool IgnoreRideroChannel(int) {
+    return false;
 }
 
 void Ridero::AddData(unsigned int value, int bits, RideroChannel channel) {

@@ -172,6 +172,7 @@ bool IMemcardFile::CreateDataBuffers() {
 }
 
 void IMemcardFile::DeleteDataBuffers() {
+    mBodyBuilt = false;
     if (mpUnalignedDataBuffer)
         FreeBody(mpUnalignedDataBuffer);
     if (mpHeaderBuffer)
@@ -182,6 +183,7 @@ void IMemcardFile::DeleteDataBuffers() {
 }
 
 bool IMemcardFile::GenerateSaveData() {
+    mBodyBuilt = false;
     if (!mpDataBuffer || !mpHeaderBuffer)
         return false;
     const int size = Savables().GenerateSavableData(mpDataBuffer);
@@ -195,6 +197,7 @@ bool IMemcardFile::GenerateSaveData() {
     header->mGameVersion = fe ? fe->GetGameVersion() : 0;
     PopulateHeaderGameData();
     header->Write(reinterpret_cast<uint8_t *>(mpHeaderBuffer));
+    mBodyBuilt = true;
     return true;
 }
 

@@ -156,6 +156,10 @@ public:
     bool mLoaded = false;
     bool mSaved = false;
     int mNumEntriesFound = 0;
+    // Header and body of the buffers were built by the last save (a save
+    // may still answer false when only the streaming pool had no room and
+    // the body came from the default pool).
+    bool mBodyBuilt = false;
 
 protected:
     // The body and header of the current state; false when the records did

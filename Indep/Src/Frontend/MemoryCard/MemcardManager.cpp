@@ -360,21 +360,21 @@ void MemcardManager::BootupCheck() {
     mpBootupParams->mNumSaveTypes = static_cast<uint32_t>(mpFeInterface->GetNumBootCheckSaveTypes());
     mpBootupParams->mValidCardIds = PORT1_SLOT1;
     mpBootupParams->mSaveReqs = CreateSaveReqs();
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->BootupCheck(mpBootupParams, 0, nullptr, nullptr);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->BootupCheck(mpBootupParams, 0, nullptr, nullptr);
 }
 
 void MemcardManager::CheckCard(CardId card) {
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->CheckCard(card);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->CheckCard(card);
 }
 
 void MemcardManager::Delete(IMemcardFile *file) {
     mpCurFile = file;
     if (!file)
         return;
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->Delete(file->mFilename, file->GetUnicodeSaveTypeName());
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->Delete(file->mFilename, file->GetUnicodeSaveTypeName());
 }
 
 void MemcardManager::FindAllEntries(IMemcardFile *file, bool) {
@@ -391,8 +391,8 @@ void MemcardManager::FindEntries(IMemcardFile *file, bool) {
         return;
     OnClearEntries();
     mNumEntries = 0;
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->FindEntries(file->mFilename, mpTitleInfo);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->FindEntries(file->mFilename, mpTitleInfo);
 }
 
 void MemcardManager::Load(IMemcardFile *file, bool silent) {
@@ -404,14 +404,14 @@ void MemcardManager::Load(IMemcardFile *file, bool silent) {
         ShowAutoLoadErrorMsgsOnly();
     else
         ShowMessages(true);
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->Load(file->mFilename, nullptr, nullptr, file->mwFilename, nullptr,
-                         file->GetUnicodeSaveTypeName());
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->Load(file->mFilename, nullptr, nullptr, file->mwFilename, nullptr,
+                      file->GetUnicodeSaveTypeName());
 }
 
 void MemcardManager::MessageDone(MessageChoices choice) {
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->MessageDone(choice);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->MessageDone(choice);
 }
 
 void MemcardManager::Save(IMemcardFile *file, bool silent) {
@@ -424,53 +424,52 @@ void MemcardManager::Save(IMemcardFile *file, bool silent) {
         ShowMessages(true);
     // A body that could not be built is never written: the failure comes
     // back from the next update as the library's own would.
-    if (!file->SaveData()) {
+    if (!file->SaveData() && !file->mBodyBuilt) {
         MemcardPrintf("MEMCARD: \"%s\": the save could not be built, not written \n", file->mFilename);
         mSaveBuildFailed = true;
         return;
     }
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->Save(file->mFilename, file->mpHeaderBuffer, file->mpDataBuffer, file->mpSaveInfo,
-                         nullptr);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->Save(file->mFilename, file->mpHeaderBuffer, file->mpDataBuffer, file->mpSaveInfo, nullptr);
 }
 
 void MemcardManager::SetActiveCard(CardId card) {
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->SetActiveCard(card);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->SetActiveCard(card);
 }
 
 void MemcardManager::SetAutosave(AutosaveState state) {
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->SetAutosave(state, 0, nullptr, nullptr, CARD_UNKNOWN);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->SetAutosave(state, 0, nullptr, nullptr, CARD_UNKNOWN);
 }
 
 void MemcardManager::SetMessage(MessageState state, unsigned int ids) {
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->SetMessage(state, ids);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->SetMessage(state, ids);
 }
 
 void MemcardManager::SetMonitor(MonitorState state) {
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->SetMonitor(state);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->SetMonitor(state);
 }
 
 void MemcardManager::ShowMessages(bool show) {
-    if (!Replaying() && mpIMemcard)
-        mpIMemcard->SetMessage(show ? MESSAGE_SHOW : MESSAGE_HIDE, ID_ALLMESSAGES);
+    if (OvurmcIface::MemcardInterface *library = Library())
+        library->SetMessage(show ? MESSAGE_SHOW : MESSAGE_HIDE, ID_ALLMESSAGES);
     HideMessagesByDefault();
 }
 
 void MemcardManager::ShowAutoLoadErrorMsgsOnly() {
-    if (!Replaying() && mpIMemcard)
+    if (OvurmcIface::MemcardInterface *library = Library())
         for (unsigned int id : {ID_CHECKINGFORCARD, ID_LOAD_READY, ID_LOAD_COMPLETE})
-            mpIMemcard->SetMessage(MESSAGE_HIDE, id);
+            library->SetMessage(MESSAGE_HIDE, id);
     HideMessagesByDefault();
 }
 
 void MemcardManager::ShowAutosaveErrorMsgsOnly() {
-    if (!Replaying() && mpIMemcard)
+    if (OvurmcIface::MemcardInterface *library = Library())
         for (unsigned int id : {ID_CHECKINGFORCARD, ID_SAVE_READY, ID_SAVE_COMPLETE, ID_SAVE_WARNING})
-            mpIMemcard->SetMessage(MESSAGE_HIDE, id);
+            library->SetMessage(MESSAGE_HIDE, id);
     HideMessagesByDefault();
 }
 

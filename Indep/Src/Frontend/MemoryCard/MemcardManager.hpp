@@ -218,6 +218,10 @@ public:
 
 protected:
     bool Replaying() const { return mpFeInterface && mpFeInterface->IsLogReplaying(); }
+    // The library for a request: none while a log replays or memory cards are off.
+    OvurmcIface::MemcardInterface *Library() const {
+        return !Replaying() && IsMemcardEnabled() ? mpIMemcard : nullptr;
+    }
     // Pattern `index` of the start-up parameters from a file's all-entries name.
     void MakeNamePattern(int index, IMemcardFile *file);
 };
