@@ -224,7 +224,9 @@ void MemcardManager::InitOvurmemcard() {
 
 void MemcardManager::LoadOvurmcMessages(Localize::eLanguages language) {
     mpFeInterface = IFEMemcard::CreateInstance();
-    InitOvurmemcard();
+    // With memory cards switched off the library is not started: no card is asked.
+    if (IsMemcardEnabled())
+        InitOvurmemcard();
     Ovurmc::Locale::SetLocaleGetStrCallback(&StaticGetOvurmcMsg);
     MEMCARD_SAFE_FREE(mpOvurmcMsgFile);
     MEMCARD_SAFE_DELETE(mpLocale);
