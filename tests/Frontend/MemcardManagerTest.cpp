@@ -379,6 +379,23 @@ TEST_F(MemcardManagerTest, CardPulledMidLoadAndTheRemovalWatch) {
     EXPECT_FALSE(manager->mAutosaveEnabled);
 }
 
+TEST_F(MemcardManagerTest, TheStartUpCheckLooksForEverySaveTypeAndReleasesItsParameters) {
+    WithIcon<MemcardProfile> profile;
+    manager->Save(&profile, true);
+    ASSERT_TRUE(Run());
+    flow.log.clear();
+    manager->BootupCheck();
+    ASSERT_NE(manager->mpBootupParams, nullptr);
+    EXPECT_EQ(manager->mpBootupParams->mNumEntryNamePattern, 2u) << "one pattern per start-up save type";
+    EXPECT_STREQ(manager->mpBootupParams->mEntryNamePattern[0], "A*");
+    EXPECT_STREQ(manager->mpBootupParams->mEntryNamePattern[1], "C*");
+    EXPECT_EQ(manager->mpBootupParams->mValidCardIds, static_cast<uint32_t>(PORT1_SLOT1));
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Last(), "bootup 0");
+    EXPECT_EQ(manager->mpBootupParams, nullptr) << "released when the check ends";
+    EXPECT_EQ(manager->GetCardStatus(), STATUS_OK);
+}
+
 // A profile whose body cannot be built.
 struct UnbuildableProfile : MemcardProfile {
     bool SaveData() override { return false; }
