@@ -13,12 +13,11 @@
 
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALMemcardCommands.hpp"
-#include "Database/FEStats.hpp"
-#include "Database/FEUserProfile.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Misc/Ridero.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Support/DALSupport.hpp"
 #include "fuzz/support/FuzzCheck.hpp"
 #include "ovurmemcard/source/lib/ps2/MemcardInterfaceImpl.hpp"
 
@@ -76,12 +75,7 @@ struct Flow : MCStateManager {
 struct Game {
     Game() {
         bSetUserPutStringFunction(TwFuzzQuiet);
-        gTheDALManager.Init();
-        FE::Stats::FEStats::CreateInstance();
-        MemcardManager::Init();
-        MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
-        JyxMemcardInterface::RegisterSavables();
-        UserProfile::Init();
+        DALTest::EnsureMemcard();
         char name[] = "/tmp/tw-fuzz-replay-XXXXXX";
         const char *d = mkdtemp(name);
         dir = d ? d : "/tmp";
