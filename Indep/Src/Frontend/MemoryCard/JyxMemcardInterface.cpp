@@ -7,6 +7,7 @@
 #include "Database/DAL/DALMemcardCommands.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
+#include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/FEManager.hpp"
@@ -83,7 +84,14 @@ const char *JyxMemcardInterface::GetProfileName() const {
 }
 
 const char *JyxMemcardInterface::GetCareerName() const {
-    return "";
+    // The stored name may fill its field without a terminator.
+    static char name[FE::Career::FECareer::kCareerNameSize + 1];
+    name[0] = 0;
+    if (const FE::Career::FECareer *career = FE::Career::FECareer::sInstance) {
+        std::memcpy(name, career->mCareerName, sizeof(career->mCareerName));
+        name[sizeof(career->mCareerName)] = 0;
+    }
+    return name;
 }
 
 const char *JyxMemcardInterface::GetWiiSecondBannerComment() const {

@@ -111,12 +111,6 @@ void MemcardManager::Init() {
         spInstance = CreateInstance();
 }
 
-void MemcardManager::Shutdown() {
-    MemcardManager *manager = spInstance;
-    delete manager;
-    spInstance = nullptr;
-}
-
 MemcardManager::MemcardManager() = default;
 
 MemcardManager::~MemcardManager() {

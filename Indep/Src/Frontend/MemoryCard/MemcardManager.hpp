@@ -86,8 +86,6 @@ public:
     static void Init();
     // This console's manager.
     static MemcardManager *CreateInstance();
-    // Destroys the one manager and what it started (the tests and the program's end).
-    static void Shutdown();
 
     MemcardManager();
     ~MemcardManager() override;
