@@ -39,3 +39,15 @@ if(TARGET torqueway)
     PASS_REGULAR_EXPRESSION "QuickGame: player 1's transmission setting 1"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR")
 endif()
+if(TARGET torqueway)
+  # The first language starts the memory-card library, which the front end's frames then drive.
+  add_test(NAME ProgramOnSampleDiscStartsTheCardLibrary COMMAND torqueway --headless --frames 30)
+  set_tests_properties(ProgramOnSampleDiscStartsTheCardLibrary PROPERTIES LABELS Program TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "38 memory-card message text\\(s\\); card library started.*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD")
+  # Memory cards switched off: the library is never started and no card is listed.
+  add_test(NAME ProgramWithoutMemoryCardsAsksNoCard COMMAND torqueway --headless --frames 30 --IsMemcardEnabled 0)
+  set_tests_properties(ProgramWithoutMemoryCardsAsksNoCard PROPERTIES LABELS Program TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "38 memory-card message text\\(s\\)\n.*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    FAIL_REGULAR_EXPRESSION "torqueway: ERROR|card library started|listed by the card layer")
+endif()
