@@ -61,6 +61,8 @@
 #include "UTL/UFoundation.hpp"
 #include "VinylSystem/VinylData.hpp"
 #include "World/CarInfo.hpp"
+#include "World/CarLoader.hpp"
+#include "World/DamageZone.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicAds.hpp"
 #include "World/DynamicSurface.hpp"
@@ -710,6 +712,8 @@ void InitializeEverything(int argc, char **argv) {
     TheICEManager.Init();
     ICE::User::Init();
     FEManager::InitICE();
+    InitCarLoader();
+    InitVehicleDamage();
     Step("physics tables");
     Physics::Info::Init();
     ReclaimCodeSpaceForFastMem(gGlobalConstructors, 32);

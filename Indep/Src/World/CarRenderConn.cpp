@@ -55,8 +55,7 @@ CarRenderConn::CarRenderConn(const Sim::ConnectionData &data, CarType type,
 void CarRenderConn::OnLoaded() {
     VehicleRenderConn::OnLoaded();
     const LoadedRideInfo *r = TheCarLoader.FindLoadedRideInfo(mRideInfo->GetCarLoaderHandle());
-    bPrintf("CarRenderConn: loaded car %u from \"%s\" and \"%s\"\n", mWorldID, r->GeometryFilename,
-            r->TexturesFilename);
+    bPrintf("CarRenderConn: loaded car %u as %s\n", mWorldID, r ? r->Name : "?");
 }
 
 CarRenderConn::~CarRenderConn() {
