@@ -1509,25 +1509,32 @@ void *bMallocAt(void *address, int size, int flags) {
     const int64_t after = b ? static_cast<int64_t>(b->Size) - before - need : -1;
     // The range must lie in one free block and leave nothing or whole free
     // blocks on either side; a tail too small for one goes with the range.
-    if (!b || after < 0 || (before > 0 && before < FREE_BLOCK_SIZE)) {
+    if (!b || after < 0) {
         pool->UnlockMemoryPool();
         return nullptr;
     }
     int total = need;
     if (after > 0 && after < FREE_BLOCK_SIZE)
         total += static_cast<int>(after);
+    // A gap in front too small for a free block becomes front padding.
+    int64_t front = before;
+    if (before > 0 && before < FREE_BLOCK_SIZE) {
+        range = start;
+        total += static_cast<int>(before);
+        front = 0;
+    }
     bNode *prevNode = b->Prev;
-    if (before == 0) {
+    if (front == 0) {
         Unlink(b);
         IndexGone(pool->FreeIndex, b);
     } else {
-        b->Size = static_cast<int32_t>(before);
+        b->Size = static_cast<int32_t>(front);
     }
     if (after >= FREE_BLOCK_SIZE) {
         FreeBlock *rest = reinterpret_cast<FreeBlock *>(range + total);
         rest->Size = static_cast<int32_t>(after);
         rest->MagicNumber = FREE_BLOCK_MAGIC;
-        LinkAfter(before == 0 ? prevNode : static_cast<bNode *>(b), rest);
+        LinkAfter(front == 0 ? prevNode : static_cast<bNode *>(b), rest);
         IndexGrew(pool->FreeIndex, rest);
     }
     bUnpoisonMemory(range, static_cast<size_t>(total));

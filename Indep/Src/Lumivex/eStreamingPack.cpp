@@ -940,13 +940,15 @@ int eStreamPackLoader::DefragmentAllocation(void *new_address, void *old_address
                 UnloadedStreamingEntryCallback(
                     reinterpret_cast<bChunk *>(GetAlignedChunkDataPtr(static_cast<uint8_t *>(old_address))),
                     e, pack);
-            e->ChunkData.set(static_cast<uint8_t *>(mem_move_func(new_address, old_address, size)));
+            // A move that cannot land leaves the data where it was.
+            void *moved = mem_move_func(new_address, old_address, size);
+            e->ChunkData.set(static_cast<uint8_t *>(moved ? moved : old_address));
             if (LoadedStreamingEntryCallback)
                 LoadedStreamingEntryCallback(
                     reinterpret_cast<bChunk *>(GetAlignedChunkDataPtr(e->ChunkData.get())), e, pack);
             LoadedStreamingPackList.Remove(pack);
             LoadedStreamingPackList.AddHead(pack);
-            return 1;
+            return moved ? 1 : 0;
         }
     }
     return 0;

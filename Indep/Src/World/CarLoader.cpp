@@ -1051,9 +1051,10 @@ int LoadedCar::GetModelHashes(uint32_t *out, int *slots_out, int max, bool perma
                 continue;
             CARPART_LOD smin = static_cast<CARPART_LOD>(lo), smax = static_cast<CARPART_LOD>(hi);
             int a = lo, b = hi;
+            // Some slots (base, driver, seats, damage parts) keep levels of their own.
             if (ride.GetSpecialLODRangeForCarSlot(slot, &smin, &smax, InFrontEnd != 0, 1, false)) {
-                a = std::max<int>(a, smin);
-                b = std::min<int>(b, smax);
+                a = smin;
+                b = smax;
             }
             for (int level = a; level <= b; ++level)
                 record(part->GetModelNameHash(0, level, 0), slot);

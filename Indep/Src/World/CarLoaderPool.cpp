@@ -42,6 +42,13 @@ namespace {
 constexpr int kMaxPoolAllocations = 1152;
 constexpr int kMaxHoleFillers = 1152;
 
+// Freed small blocks wait in the pool's cache; probes for the lowest free
+// address must see them as free.
+void ReturnCached() {
+    if (CarLoaderMemoryPoolNumber >= 0 && MemoryPools[CarLoaderMemoryPoolNumber])
+        MemoryPools[CarLoaderMemoryPoolNumber]->ReturnCachedBlocks();
+}
+
 int Flags128(bool top = false) {
     return CarLoaderMemoryPoolNumber | 0x2000 | (top ? MEMORY_FLAG_TOP : 0);
 }
@@ -127,6 +134,7 @@ bool CarLoader::MakeSpaceInCarMemoryPool(int bytes, int min_free, bool defrag_ch
         };
         consider(StreamingTexturePackLoader);
         consider(StreamingSolidPackLoader);
+        ReturnCached();
         void *probe = bytes > 0 ? bMalloc(bytes, Flags128(true)) : nullptr;
         const char *probeEnd = probe ? static_cast<char *>(probe) + bytes : nullptr;
         bFree(probe);
@@ -310,6 +318,7 @@ bool CarLoader::DefragmentPool() {
     eWaitUntilRenderingDone();
     gDefragFixer.Init();
 
+    ReturnCached();
     void *hole = bMalloc(128, Flags128());
     d.pFirstHole = hole;
     bFree(hole);
@@ -341,6 +350,7 @@ bool CarLoader::DefragmentPool() {
         d.pAllocation = a;
         CopyName(d.AllocationName, bGetMallocName(a));
         void *probe = nullptr;
+        ReturnCached();
         if (stuck)
             probe = bLargestMalloc(Flags128()) >= s ? bMalloc(s, Flags128()) : nullptr;
         else
