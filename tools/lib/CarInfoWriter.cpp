@@ -305,14 +305,23 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                            {0xEBB03E66u, bStringHash("GLOSS")}}));
         // The presets' paint: group 1 and a swatch per body colour, by
         // their numbers.
+        // A group names its family's light materials (all the renderer's
+        // default one here) and a swatch which two of them it mixes.
         auto numbered = [&](int slot, uint32_t number, const std::string &name) {
-            pack.AddPart(type,
-                         pack.AddAttributeList({
-                             {bStringHash("PARTID_UPGRADE_GROUP"),
-                              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
-                             {bStringHash("PART_NAME_BASE_HASH"), number},
-                             {bStringHash("NAME_OFFSET"), pack.AddString(name)},
-                         }));
+            std::vector<Attribute> attributes = {
+                {bStringHash("PARTID_UPGRADE_GROUP"),
+                 PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
+                {bStringHash("PART_NAME_BASE_HASH"), number},
+                {bStringHash("NAME_OFFSET"), pack.AddString(name)},
+            };
+            constexpr uint32_t kDefaultMaterial = 0x2C420D64u;
+            if (slot == CARSLOTID_BODY_PAINT_GROUP)
+                for (const char *key : {"MAT0", "MAT1", "HUEA", "HUEB"})
+                    attributes.push_back({bStringHash(key), kDefaultMaterial});
+            else
+                attributes.insert(attributes.end(), {{bStringHash("MATNAMEA"), bStringHash("HUEA")},
+                                                     {bStringHash("MATNAMEB"), bStringHash("HUEB")}});
+            pack.AddPart(type, pack.AddAttributeList(attributes));
         };
         if (car.Colours.size() > 1) {
             numbered(CARSLOTID_BODY_PAINT_GROUP, 1, "GROUP1");
