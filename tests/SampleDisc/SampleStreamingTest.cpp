@@ -137,7 +137,8 @@ TEST_F(SampleStreaming, TheCarLoaderReadsTheSharedHeadersPlatesAndVinylTable) {
     // The shared geometry headers come through the car-headers memory file.
     TheCarLoader.LoadStreamingHeaders();
     for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry())
-        ASSERT_NE(StreamingSolidPackLoader.GetLoadedStreamingPack(p.Filename.c_str()), nullptr) << p.Filename;
+        if (p.Filename.find("PLATES") == std::string::npos)
+            ASSERT_NE(StreamingSolidPackLoader.GetLoadedStreamingPack(p.Filename.c_str()), nullptr) << p.Filename;
     EXPECT_EQ(FindMemoryFileEntry("CARS\\GROUP01\\GEOMETRY.BIN"), nullptr)
         << "the memory file stays registered";
     for (const char *plates : {"CARS\\PLATES\\GEOMETRY.BIN", "CARS\\PLATES\\TEXTURES.BIN"}) {

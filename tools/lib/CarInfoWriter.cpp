@@ -305,8 +305,8 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                            {0xEBB03E66u, bStringHash("GLOSS")}}));
         // The presets' paint: group 1 and a swatch per body colour, by
         // their numbers.
-        // A group names its family's light materials (all the renderer's
-        // default one here) and a swatch which two of them it mixes.
+        // A group names its family's light materials (the global bundle's
+        // PAINT_*) and a swatch which two of them it mixes.
         auto numbered = [&](int slot, uint32_t number, const std::string &name) {
             std::vector<Attribute> attributes = {
                 {bStringHash("PARTID_UPGRADE_GROUP"),
@@ -314,10 +314,9 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                 {bStringHash("PART_NAME_BASE_HASH"), number},
                 {bStringHash("NAME_OFFSET"), pack.AddString(name)},
             };
-            constexpr uint32_t kDefaultMaterial = 0x2C420D64u;
             if (slot == CARSLOTID_BODY_PAINT_GROUP)
                 for (const char *key : {"MAT0", "MAT1", "HUEA", "HUEB"})
-                    attributes.push_back({bStringHash(key), kDefaultMaterial});
+                    attributes.push_back({bStringHash(key), bStringHash((std::string("PAINT_") + key).c_str())});
             else
                 attributes.insert(attributes.end(), {{bStringHash("MATNAMEA"), bStringHash("HUEA")},
                                                      {bStringHash("MATNAMEB"), bStringHash("HUEB")}});

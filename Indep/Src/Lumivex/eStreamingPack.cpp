@@ -687,13 +687,15 @@ struct PendingCallback {
     void (*Callback)(void *);
     void *Param;
 };
-std::vector<PendingCallback> *PendingCallbacks = nullptr;
+// A plain object: made on first use during a race it would be left in the
+// pool that race memory overflows into.
+std::vector<PendingCallback> PendingCallbacks;
 bool PendingCallbacksQueued = false;
 
 void RunPendingCallbacks(void *) {
     PendingCallbacksQueued = false;
     std::vector<PendingCallback> run;
-    run.swap(*PendingCallbacks);
+    run.swap(PendingCallbacks);
     for (const PendingCallback &c : run)
         c.Callback(c.Param);
 }
@@ -701,9 +703,7 @@ void RunPendingCallbacks(void *) {
 void HandToDelayedService(void (*callback)(void *), void *param) {
     if (!callback)
         return;
-    if (!PendingCallbacks)
-        PendingCallbacks = new std::vector<PendingCallback>;
-    PendingCallbacks->push_back(PendingCallback{callback, param});
+    PendingCallbacks.push_back(PendingCallback{callback, param});
     if (!PendingCallbacksQueued)
         PendingCallbacksQueued = SetDelayedResourceCallback(RunPendingCallbacks, nullptr, true);
 }
