@@ -795,9 +795,9 @@ void StartGame(int argc, char **argv) {
     DoGlobalConstructorProfile("main");
     InitzPhysicsBehaviors();
     InitzAI();
+    InitzWorld();
     InitzWorld2();
     InitzWorld3();
-    VinylSystem::RegisterVinylLoaders();
     InitzCamera();
     InitializeEverything(argc, argv);
     WriteHarvilBaseAddressBeacon();
