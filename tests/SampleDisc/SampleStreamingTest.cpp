@@ -136,9 +136,11 @@ template <class Done> bool ServeUntil(Done done) {
 TEST_F(SampleStreaming, TheCarLoaderReadsTheSharedHeadersPlatesAndVinylTable) {
     // The shared geometry headers come through the car-headers memory file.
     TheCarLoader.LoadStreamingHeaders();
-    for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry())
-        if (p.Filename.find("PLATES") == std::string::npos)
+    for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry()) {
+        if (p.Filename.find("PLATES") == std::string::npos) {
             ASSERT_NE(StreamingSolidPackLoader.GetLoadedStreamingPack(p.Filename.c_str()), nullptr) << p.Filename;
+        }
+    }
     EXPECT_EQ(FindMemoryFileEntry("CARS\\GROUP01\\GEOMETRY.BIN"), nullptr)
         << "the memory file stays registered";
     for (const char *plates : {"CARS\\PLATES\\GEOMETRY.BIN", "CARS\\PLATES\\TEXTURES.BIN"}) {

@@ -1900,8 +1900,9 @@ TEST_F(SampleVaults, ARidesOwnPartsAreStoredAndItsKitsPartsAreNot) {
     for (int slot = 0; slot < CARSLOTID_NUM; ++slot) {
         const DBCarPart *a = ride.GetPart(slot), *b = back.GetPart(slot);
         ASSERT_EQ(a != nullptr, b != nullptr) << slot;
-        if (a)
+        if (a) {
             EXPECT_EQ(a->GetPartNameHash(), b->GetPartNameHash()) << slot;
+        }
     }
     EXPECT_EQ(back.GetRideHeight(), 0.75f);
     EXPECT_EQ(back.GetTuningRecord(5).position, 0.25f);
