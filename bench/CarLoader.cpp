@@ -12,6 +12,7 @@
 #include "World/TrackStreamer.hpp"
 #include "World/VehicleCustomizations.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
+#include "SampleCars.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -122,39 +123,7 @@ void BM_MemmoveOfTheMovedBytes(benchmark::State &state) {
 }
 BENCHMARK(BM_MemmoveOfTheMovedBytes)->Unit(benchmark::kMicrosecond);
 
-std::string ReadCar(const char *name) {
-    const std::filesystem::path file = std::filesystem::path(__FILE__).parent_path().parent_path() / "data" /
-                                       "cars" / (std::string(name) + ".txt");
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct Cars {
-    Cars() {
-        std::vector<std::pair<std::string, std::string>> cars = {{"kestrel", ReadCar("kestrel")},
-                                                                 {"vantor", ReadCar("vantor")}};
-        std::string error;
-        if (!CarInfoWriter::CompileCars(cars, Bytes, error))
-            std::fprintf(stderr, "CarLoader bench: %s\n", error.c_str());
-        Block = bMalloc(static_cast<int>(Bytes.size()), bMemoryAlignmentFlags(128));
-        std::memcpy(Block, Bytes.data(), Bytes.size());
-        bChunkWalker walk(Block, static_cast<int>(Bytes.size()));
-        while (bChunk *c = walk.Next()) {
-            Chunks.push_back(c);
-            LoaderCarInfo(c);
-        }
-    }
-    ~Cars() {
-        for (auto it = Chunks.rbegin(); it != Chunks.rend(); ++it)
-            UnloaderCarInfo(*it);
-        bFree(Block);
-    }
-    std::vector<uint8_t> Bytes;
-    void *Block;
-    std::vector<bChunk *> Chunks;
-};
+using Cars = SampleCarInfo;
 
 void BM_RecordWriteToThenReadFrom(benchmark::State &state) {
     Cars cars;

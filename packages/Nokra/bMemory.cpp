@@ -751,7 +751,8 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
     FreeBlock *prev = IndexBelow(FreeBlockList, FreeIndex, block);
     FreeIndex.BelowHint = prev;
     bNode *after = prev ? static_cast<bNode *>(prev) : FreeBlockList.EndOfList();
-    FreeBlock *next = after->Next != FreeBlockList.EndOfList() ? static_cast<FreeBlock *>(after->Next) : nullptr;
+    FreeBlock *next =
+        after->Next != FreeBlockList.EndOfList() ? static_cast<FreeBlock *>(after->Next) : nullptr;
     bool mergeNext = next && at + size == reinterpret_cast<uint8_t *>(next);
     bool mergePrev = prev && reinterpret_cast<uint8_t *>(prev) + prev->Size == at;
 

@@ -16,6 +16,7 @@
 #include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
 #include "World/TrackStreamer.hpp"
+#include "SampleDisc/SampleStreamingFixture.hpp"
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
@@ -44,41 +45,11 @@ std::string CarText(const char *name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Serves the loads until done() or ten seconds have passed.
-template <class Done> bool ServeUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        eWaitForStreamingSolidPackLoading(nullptr);
-        eWaitForStreamingTexturePackLoading(nullptr);
-        ServiceResourceLoading();
-    }
-    return true;
-}
-
-class CarLoaderOnDisc : public ::testing::Test {
+class CarLoaderOnDisc : public SampleStreaming {
 protected:
-    static void SetUpTestSuite() {
-        THREAD_init();
-        TIMER_setvideomode(1);
-        TIMER_init(100);
-        if (!gSharedStringPool.StringTable)
-            bInitSharedStringPool(256 * 1024);
-        eInitModels();
-        eInitTextures();
-        eInitSolids();
-        elInit();
-        if (!eAnimTextureSlotPool)
-            eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
-    }
+    const char *Name() const override { return "CarLoaderOnDisc"; }
     void SetUp() override {
-        const char *build = std::getenv("TW_BUILD_DIR");
-        ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
-        const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
-        ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
-        mDisc.emplace();
-        ASSERT_TRUE(mDisc->Mount(iso.string(), "CarLoaderOnDisc"));
+        SampleStreaming::SetUp();
         TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
     }
     void TearDown() override {
@@ -99,7 +70,7 @@ protected:
         if (TheTrackStreamer.GetMemoryPoolSize() > 0)
             TheTrackStreamer.CloseMemoryPool();
         mCars.reset();
-        mDisc.reset();
+        SampleStreaming::TearDown();
     }
 
     // The sample cars, the kestrel's usage replaced when asked.
@@ -129,7 +100,8 @@ protected:
         // slot the car type offers.
         for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
             if (!ride->GetPart(slot))
-                if (DBCarPart *p = CarPartDB.GetFirstCarPart(nullptr, static_cast<int>(ride->Type), slot, 0, -1))
+                if (DBCarPart *p =
+                        CarPartDB.GetFirstCarPart(nullptr, static_cast<int>(ride->Type), slot, 0, -1))
                     ride->SetPart(slot, p, true);
         return ride;
     }
@@ -140,7 +112,6 @@ protected:
         ASSERT_GE(CarLoaderMemoryPoolNumber, 0);
     }
 
-    std::optional<DiscMount> mDisc;
     std::unique_ptr<LoadedCarInfo> mCars;
 };
 
@@ -234,7 +205,8 @@ TEST_F(CarLoaderOnDisc, RefusalsAndMends) {
     unknown.Type = static_cast<int>(bStringHash("nosuchcar"));
     EXPECT_EQ(TheCarLoader.Load(&unknown), 0);
     {
-        CarTypeInfo *kestrel = const_cast<CarTypeInfo *>(GetCarTypeInfo(static_cast<int>(bStringHash("kestrel"))));
+        CarTypeInfo *kestrel =
+            const_cast<CarTypeInfo *>(GetCarTypeInfo(static_cast<int>(bStringHash("kestrel"))));
         ASSERT_NE(kestrel, nullptr);
         char saved[16];
         std::memcpy(saved, kestrel->CarTypeName, sizeof(saved));
@@ -255,7 +227,8 @@ TEST_F(CarLoaderOnDisc, RefusalsAndMends) {
         for (int i = 1; i < 12; ++i)
             TheCarLoader.BeginLoading([](void *p) { ++*static_cast<int *>(p); }, &calls[i]);
         EXPECT_EQ(TheCarLoader.NumQueuedCallbacks, CarLoader::kMaxQueuedCallbacks);
-        ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(id) && TheCarLoader.LoadingInProgress == 0; }));
+        ASSERT_TRUE(
+            ServeUntil([&] { return TheCarLoader.IsLoaded(id) && TheCarLoader.LoadingInProgress == 0; }));
         int called = 0;
         for (int i = 0; i < 12; ++i) {
             EXPECT_LE(calls[i], 1) << i;
@@ -360,7 +333,8 @@ TEST_F(CarLoaderOnDisc, ThePoolCompactsAndTheKeptCarStaysWhole) {
     EXPECT_EQ(blocks(), blocksBefore) << "every block moved whole";
     // Only alignment padding can be given back.
     EXPECT_GE(bCountFreeMemory(CarLoaderMemoryPoolNumber), freeBefore);
-    EXPECT_LE(bCountFreeMemory(CarLoaderMemoryPoolNumber), freeBefore + 128 * static_cast<int>(blocksBefore.size()));
+    EXPECT_LE(bCountFreeMemory(CarLoaderMemoryPoolNumber),
+              freeBefore + 128 * static_cast<int>(blocksBefore.size()));
     EXPECT_TRUE(bVerifyPoolIntegrity(CarLoaderMemoryPoolNumber));
     int moved = 0;
     for (size_t i = 0; i < models.size(); ++i) {

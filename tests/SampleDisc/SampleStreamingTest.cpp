@@ -28,6 +28,7 @@
 #include "World/RideInfo.hpp"
 #include "World/Sun/Sun.hpp"
 #include "Support/CarInfoSupport.hpp"
+#include "SampleDisc/SampleStreamingFixture.hpp"
 #include "tools/lib/CarGen.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
@@ -48,34 +49,6 @@
 #include <thread>
 
 namespace {
-
-class SampleStreaming : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        THREAD_init();
-        TIMER_setvideomode(1);
-        TIMER_init(100);
-        if (!gSharedStringPool.StringTable)
-            bInitSharedStringPool(256 * 1024);
-        eInitModels();
-        eInitTextures();
-        eInitSolids();
-        elInit();
-        if (!eAnimTextureSlotPool)
-            eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
-    }
-    void SetUp() override {
-        const char *build = std::getenv("TW_BUILD_DIR");
-        ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
-        const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
-        ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
-        mDisc.emplace();
-        ASSERT_TRUE(mDisc->Mount(iso.string(), "SampleStreaming"));
-    }
-    void TearDown() override { mDisc.reset(); }
-
-    std::optional<DiscMount> mDisc;
-};
 
 TEST_F(SampleStreaming, TheEnvironmentMapStreamsFromTheDynamicTexturePack) {
     ASSERT_TRUE(eLoadStreamingTexturePack("GLOBAL\\DYNTEX.BIN", nullptr, nullptr, 0));
@@ -120,25 +93,13 @@ TEST_F(SampleStreaming, ThePackingPackHoldsASolidOfEachPacking) {
     EXPECT_EQ(eFindSolid(hashes[0]), nullptr);
 }
 
-// Serves the loads until done() or ten seconds have passed.
-template <class Done> bool ServeUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        eWaitForStreamingSolidPackLoading(nullptr);
-        eWaitForStreamingTexturePackLoading(nullptr);
-        ServiceResourceLoading();
-    }
-    return true;
-}
-
 TEST_F(SampleStreaming, TheCarLoaderReadsTheSharedHeadersPlatesAndVinylTable) {
     // The shared geometry headers come through the car-headers memory file.
     TheCarLoader.LoadStreamingHeaders();
     for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry()) {
         if (p.Filename.find("PLATES") == std::string::npos) {
-            ASSERT_NE(StreamingSolidPackLoader.GetLoadedStreamingPack(p.Filename.c_str()), nullptr) << p.Filename;
+            ASSERT_NE(StreamingSolidPackLoader.GetLoadedStreamingPack(p.Filename.c_str()), nullptr)
+                << p.Filename;
         }
     }
     EXPECT_EQ(FindMemoryFileEntry("CARS\\GROUP01\\GEOMETRY.BIN"), nullptr)

@@ -34,8 +34,9 @@ protected:
         CarInfoWriter::PartPack pack;
         const uint8_t type = pack.AddTypeName(H("painted"));
         auto part = [&](int slot, std::vector<Attribute> more) {
-            more.push_back({H("PARTID_UPGRADE_GROUP"),
-                            CarInfoWriter::PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)});
+            more.push_back(
+                {H("PARTID_UPGRADE_GROUP"), CarInfoWriter::PartIdUpgradeGroup(
+                                                GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)});
             pack.AddPart(type, pack.AddAttributeList(more));
         };
         part(CARSLOTID_BODY_PAINT_GROUP, {{H("MAT0"), H("PAINT_M0")},
@@ -44,8 +45,9 @@ protected:
                                           {H("HUEB"), H("PAINT_B")},
                                           {H("HUEX"), H("NOT_LOADED")}});
         for (float blend : {0.25f, 1.5f})
-            part(CARSLOTID_BODY_PAINT_SWATCH,
-                 {{H("MATNAMEA"), H("HUEA")}, {H("MATNAMEB"), H("HUEB")}, {H("BLEND"), std::bit_cast<uint32_t>(blend)}});
+            part(CARSLOTID_BODY_PAINT_SWATCH, {{H("MATNAMEA"), H("HUEA")},
+                                               {H("MATNAMEB"), H("HUEB")},
+                                               {H("BLEND"), std::bit_cast<uint32_t>(blend)}});
         part(CARSLOTID_BODY_PAINT_SWATCH, {{H("MATNAMEA"), H("HUEA")}, {H("MATNAMEB"), H("HUEX")}});
         ChunkWriter w;
         CarInfoWriter::AddCarTypeChunk(w, {CarInfoWriter::MakeCarType("painted", CAR_USAGE_TYPE_RACING, "")});

@@ -87,7 +87,6 @@ TEST(VehicleCustomizationsRecord, ABlueprintOutsideTheFourKindsReadsAsTheFirst) 
     }
 }
 
-
 // The layer edits, sculpt and colour refusals, one row each.
 TEST(VehicleCustomizationsRecord, LayerEditsAndRefusals) {
     VehicleCustomizations r;
@@ -190,7 +189,8 @@ TEST_F(CustomizedRides, DamagedSavedFieldsReadAsTheirDefaults) {
         {"vinyl count -5", [](VehicleCustomizations &r) { r.NumVinylLayers = -5; }, 0, 0},
         {"decal count 99", [](VehicleCustomizations &r) { r.NumDecalLayers = 99; }, 0, 20},
         {"kit type 77", [](VehicleCustomizations &r) { r.kitType = static_cast<KIT_TYPE>(77); }, 0, 0},
-        {"blueprint 9", [](VehicleCustomizations &r) { r.bluePrintType = static_cast<BluePrintType>(9); }, 0, 0},
+        {"blueprint 9", [](VehicleCustomizations &r) { r.bluePrintType = static_cast<BluePrintType>(9); }, 0,
+         0},
         {"livery 5000", [](VehicleCustomizations &r) { r.LiveryID = 5000; }, 0, 0},
         {"car type garbage", [](VehicleCustomizations &r) { r.Type = 0x7BADBEEF; }, 0, 0},
     };

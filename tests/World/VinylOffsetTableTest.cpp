@@ -45,7 +45,7 @@ TEST(VinylOffsetTable, PiecesAreFoundByHashAndBadOnesRefused) {
     struct Case {
         const char *what;
         std::vector<std::vector<uint8_t>> pieces;
-        int truncate; // bytes cut off the end
+        int truncate;                                                           // bytes cut off the end
         std::vector<std::pair<uint32_t, std::pair<uint32_t, uint32_t>>> expect; // hash, offset, size
     };
     std::vector<uint8_t> longer = Piece(0x99, 1);
@@ -53,7 +53,10 @@ TEST(VinylOffsetTable, PiecesAreFoundByHashAndBadOnesRefused) {
     std::vector<uint8_t> noRecord = Piece(0x77, 1);
     Put32(noRecord, 8, 0x3CE02u);
     const Case cases[] = {
-        {"two pieces, sorted by hash", {Piece(0x23, 1), Piece(0x11, 2)}, 0, {{0x11, {2048, 4096}}, {0x23, {0, 2048}}}},
+        {"two pieces, sorted by hash",
+         {Piece(0x23, 1), Piece(0x11, 2)},
+         0,
+         {{0x11, {2048, 4096}}, {0x23, {0, 2048}}}},
         {"a repeated hash keeps the first", {Piece(0x23, 1), Piece(0x23, 1)}, 0, {{0x23, {0, 2048}}}},
         {"a piece past the file's end", {Piece(0x23, 1), longer}, 0, {{0x23, {0, 2048}}}},
         {"a piece that is no vinyl", {Piece(0x23, 1), Piece(0x55, 1, 0x80034100u)}, 0, {{0x23, {0, 2048}}}},

@@ -100,7 +100,8 @@ int VectorDataOffsetTable::Build(const char *filename, int file_size,
             at += 8 + static_cast<int>(pad);
         }
         if (at + 8 > n) {
-            bReleasePrintf("CarLoader: \"%s\": the piece at offset %d holds no vinyl chunk\n", filename, offset);
+            bReleasePrintf("CarLoader: \"%s\": the piece at offset %d holds no vinyl chunk\n", filename,
+                           offset);
             break;
         }
         const uint32_t id = bChunkID(sector + at);
@@ -128,16 +129,17 @@ int VectorDataOffsetTable::Build(const char *filename, int file_size,
         }
         const int next = offset + static_cast<int>(pieceSize);
         if (hash == 0) {
-            bReleasePrintf("CarLoader: \"%s\": the piece at offset %d has no vinyl record in its first sector\n",
-                           filename, offset);
+            bReleasePrintf(
+                "CarLoader: \"%s\": the piece at offset %d has no vinyl record in its first sector\n",
+                filename, offset);
         } else if (Find(hash) || [&] {
                        for (int i = 0; i < m_NumEntries; ++i)
                            if (m_TableEntries[i].hash == hash)
                                return true;
                        return false;
                    }()) {
-            bReleasePrintf("CarLoader: \"%s\": the piece at offset %d repeats vinyl 0x%08x\n", filename, offset,
-                           hash);
+            bReleasePrintf("CarLoader: \"%s\": the piece at offset %d repeats vinyl 0x%08x\n", filename,
+                           offset, hash);
         } else if (m_NumEntries >= kMaxEntries) {
             bReleasePrintf("CarLoader: \"%s\": more than %d vinyls; the piece at offset %d is left out\n",
                            filename, kMaxEntries, offset);
@@ -191,7 +193,8 @@ constexpr int kPoolFlags128 = 0x2000;
 constexpr int kTopFlag = MEMORY_FLAG_TOP;
 
 int CarPoolFlags(bool top = false) {
-    return (CarLoaderMemoryPoolNumber >= 0 ? CarLoaderMemoryPoolNumber : 0) | kPoolFlags128 | (top ? kTopFlag : 0);
+    return (CarLoaderMemoryPoolNumber >= 0 ? CarLoaderMemoryPoolNumber : 0) | kPoolFlags128 |
+           (top ? kTopFlag : 0);
 }
 
 bool IsTraffic(const LoadedRideInfo *r) {
@@ -307,8 +310,8 @@ void InitCarLoader() {
     CarLoadedSolidPackSlotPool = bNewSlotPool(sizeof(LoadedSolidPack), 12, "CarLoadedSolidPackSlotPool", 0);
     CarLoadedSkinLayerSlotPool = bNewSlotPool(sizeof(LoadedSkinLayer), 300, "CarLoadedSkinLayerSlotPool", 0);
     LoadedVinylLayersSlotPool = bNewSlotPool(sizeof(LoadedVinylLayer), 320, "LoadedVinylLayersSlotPool", 0);
-    CarLoadedRideInfoSlotPool = bNewSlotPool(sizeof(LoadedRideInfo), CarLoader::kMaxRideInfos,
-                                             "CarLoadedRideInfoSlotPool", 0);
+    CarLoadedRideInfoSlotPool =
+        bNewSlotPool(sizeof(LoadedRideInfo), CarLoader::kMaxRideInfos, "CarLoadedRideInfoSlotPool", 0);
 }
 
 CarLoader::CarLoader() = default;
@@ -539,6 +542,10 @@ LoadedRideInfo *CarLoader::AllocateRideInfo(RideInfo *ride, int is_player) {
     }
     LoadedRideInfo *r = NewRecord<LoadedRideInfo>(CarLoadedRideInfoSlotPool);
     r->TheRideInfo = *ride;
+    // The copy is for loading; it keeps no paint materials of its own (they
+    // would outlive the race's memory while the entry is cached).
+    for (CarPaintPart &paint : r->TheRideInfo.mCustomPaints)
+        paint.Clear();
     r->pCarTypeInfo = GetCarTypeInfo(ride->Type);
     r->ID = LoadedRideInfo::sNextID++;
     if (LoadedRideInfo::sNextID <= 0)
@@ -570,9 +577,9 @@ LoadedRideInfo *CarLoader::AllocateRideInfo(RideInfo *ride, int is_player) {
     UsedCarTextureInfo info;
     GetUsedCarTextureInfo(&info, &r->TheRideInfo, skin.InFrontEnd);
     const int perm = std::min(info.NumTexturesToLoadPerm, kCarLoaderMaxTextureHashes);
-    skin.NumLoadedSkinLayersPerm = AllocateSkinLayers(info.TexturesToLoadPerm, std::min(perm, 113),
-                                                      skin.LoadedSkinLayersPerm, LoadedSkin::kMaxSkinLayers,
-                                                      nullptr);
+    skin.NumLoadedSkinLayersPerm =
+        AllocateSkinLayers(info.TexturesToLoadPerm, std::min(perm, 113), skin.LoadedSkinLayersPerm,
+                           LoadedSkin::kMaxSkinLayers, nullptr);
     uint32_t vinyls[LoadedSkin::kMaxVinylLayers];
     int nv = 0;
     for (int i = 0; i < r->TheRideInfo.GetNumVectorArtParts() && nv < LoadedSkin::kMaxVinylLayers; ++i) {
@@ -751,8 +758,8 @@ void CarLoader::ServiceLoading() {
             if (LoadingInProgress)
                 return;
         }
-        const bool skipModels = InFrontEndFlag && Twk_AutosculptScreen == 0 && !ride->GetAutoSculptLoading() &&
-                                car->LoadStatePerm == CARLOADSTATE_LOADED;
+        const bool skipModels = InFrontEndFlag && Twk_AutosculptScreen == 0 &&
+                                !ride->GetAutoSculptLoading() && car->LoadStatePerm == CARLOADSTATE_LOADED;
         if (!skipModels) {
             if (car->LoadStateTemp == CARLOADSTATE_QUEUED && LoadCar(car, false))
                 return;
@@ -767,9 +774,11 @@ void CarLoader::ServiceLoading() {
                     hi = lo + 1;
                 std::vector<uint32_t> hashes(kCarLoaderMaxModelHashes);
                 for (int level = hi; level >= lo; --level) {
-                    const int n = car->GatherAutoSculptPoseHashes(hashes.data(), kCarLoaderMaxModelHashes, level);
+                    const int n =
+                        car->GatherAutoSculptPoseHashes(hashes.data(), kCarLoaderMaxModelHashes, level);
                     ride->mAutoSculpt.Pose(hashes.data(), static_cast<unsigned>(n), ride);
-                    const int m = car->GatherNormalSmoothHashes(ride, hashes.data(), kCarLoaderMaxModelHashes, level);
+                    const int m =
+                        car->GatherNormalSmoothHashes(ride, hashes.data(), kCarLoaderMaxModelHashes, level);
                     if (m > 0)
                         eSmoothNormals(hashes.data(), static_cast<unsigned>(m));
                 }
@@ -877,7 +886,8 @@ int CarLoader::LoadCar(LoadedCar *car, bool permanent) {
         if (!RemoveSomethingFromCarMemoryPool(true, false))
             break;
     if (pools.AskTrack)
-        for (int k = 1; !StreamingSolidPackLoader.TestLoadStreamingEntry(hashes.data(), n, pools.Pool, pools.Fallback);
+        for (int k = 1;
+             !StreamingSolidPackLoader.TestLoadStreamingEntry(hashes.data(), n, pools.Pool, pools.Fallback);
              ++k)
             if (!TheTrackStreamer.MakeSpaceInPool(k * 262144, true, FORCE_DEFRAG_TOP))
                 break;
@@ -916,8 +926,8 @@ int CarLoader::LoadSkinTextures(LoadedSkin *skin, bool permanent) {
         if (!RemoveSomethingFromCarMemoryPool(true, false))
             break;
     if (pools.AskTrack)
-        for (int k = 1; !StreamingTexturePackLoader.TestLoadStreamingEntry(hashes, n, pools.Pool, pools.Fallback);
-             ++k)
+        for (int k = 1;
+             !StreamingTexturePackLoader.TestLoadStreamingEntry(hashes, n, pools.Pool, pools.Fallback); ++k)
             if (!TheTrackStreamer.MakeSpaceInPool(k * 262144, true, FORCE_DEFRAG_TOP))
                 break;
     LoadingInProgress = 1;
@@ -1086,10 +1096,12 @@ int LoadedCar::GatherAutoSculptPoseHashes(uint32_t *out, int max, int level) {
 }
 
 int LoadedCar::GatherNormalSmoothHashes(RideInfo *ride, uint32_t *out, int max, int level) {
-    static const int kSlots[] = {0, 1, 7, 8, 16, 17, 18, 19, 20, 21, 62, 65, 73, 74, 77, 78, 82, 84, 87, 88, 89, 90, 91, 93};
+    static const int kSlots[] = {0,  1,  7,  8,  16, 17, 18, 19, 20, 21, 62, 65,
+                                 73, 74, 77, 78, 82, 84, 87, 88, 89, 90, 91, 93};
     int n = 0;
     for (int slot : kSlots)
-        for (DBCarPart *p = CarPartDB.GetFirstCarPart(nullptr, static_cast<int>(ride->Type), slot, 0, -1); p && n < max;
+        for (DBCarPart *p = CarPartDB.GetFirstCarPart(nullptr, static_cast<int>(ride->Type), slot, 0, -1);
+             p && n < max;
              p = CarPartDB.GetNextCarPart(nullptr, p, static_cast<int>(ride->Type), slot, 0, -1))
             if (ride->IsPartValidForSlot(slot, p))
                 if (const uint32_t h = p->GetModelNameHash(0, level, 0))

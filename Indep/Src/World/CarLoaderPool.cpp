@@ -65,7 +65,8 @@ void CarLoader::SetMemoryPoolSize(int bytes) {
     if (MemoryPoolMem) {
         UnloadUnallocatedRideInfos(0);
         if (NumLoadedRideInfos > 0) {
-            bReleasePrintf("CarLoader: %d configuration(s) still held; the car pool stays\n", NumLoadedRideInfos);
+            bReleasePrintf("CarLoader: %d configuration(s) still held; the car pool stays\n",
+                           NumLoadedRideInfos);
             return;
         }
         bCloseMemoryPool(CarLoaderMemoryPoolNumber);
@@ -128,7 +129,8 @@ bool CarLoader::MakeSpaceInCarMemoryPool(int bytes, int min_free, bool defrag_ch
                 void *entries[2];
                 const int n = p->GetHeaderMemoryEntries(entries, 0, 2);
                 for (int i = 0; i < n; ++i)
-                    if (bIsInMemoryPool(CarLoaderMemoryPoolNumber, entries[i]) && (!lowest || entries[i] < lowest))
+                    if (bIsInMemoryPool(CarLoaderMemoryPoolNumber, entries[i]) &&
+                        (!lowest || entries[i] < lowest))
                         lowest = entries[i];
             }
         };
@@ -284,7 +286,8 @@ bool CarLoader::DefragmentAllocation(void *allocation) {
         if (l->VinylFile && l->VinylFile->pFirstChunk == allocation)
             return move_resource(l->VinylFile);
     eStreamPackLoader *first = LastDefragWasTexture ? &StreamingTexturePackLoader : &StreamingSolidPackLoader;
-    eStreamPackLoader *second = LastDefragWasTexture ? &StreamingSolidPackLoader : &StreamingTexturePackLoader;
+    eStreamPackLoader *second =
+        LastDefragWasTexture ? &StreamingSolidPackLoader : &StreamingTexturePackLoader;
     if (first->DefragmentAllocation(d.pNewAllocation, allocation, size, MoveDefragmentAllocation)) {
         LastDefragWasTexture = first == &StreamingTexturePackLoader;
         return true;
@@ -324,7 +327,8 @@ bool CarLoader::DefragmentPool() {
     bFree(hole);
     static void *fillers[kMaxHoleFillers];
     for (;;) {
-        void *b = d.NumHoleFillingAllocations < kMaxHoleFillers ? bMalloc(1, CarLoaderMemoryPoolNumber) : nullptr;
+        void *b =
+            d.NumHoleFillingAllocations < kMaxHoleFillers ? bMalloc(1, CarLoaderMemoryPoolNumber) : nullptr;
         if (!b)
             break;
         if (static_cast<char *>(b) + 128 < static_cast<char *>(d.pFirstHole)) {
@@ -395,12 +399,13 @@ void CarLoader::PrintMemoryUsage(bool force) {
         bReleasePrintf("CarLoader: no car pool\n");
         return;
     }
-    bReleasePrintf("CarLoader: car pool exhausted: %d of %d bytes free, largest block %d; %d configuration(s), "
-                   "%d held\n",
-                   bCountFreeMemory(CarLoaderMemoryPoolNumber), MemoryPoolSize, bLargestMalloc(Flags128()),
-                   NumLoadedRideInfos, NumAllocatedRideInfos);
+    bReleasePrintf(
+        "CarLoader: car pool exhausted: %d of %d bytes free, largest block %d; %d configuration(s), "
+        "%d held\n",
+        bCountFreeMemory(CarLoaderMemoryPoolNumber), MemoryPoolSize, bLargestMalloc(Flags128()),
+        NumLoadedRideInfos, NumAllocatedRideInfos);
     for (LoadedRideInfo *r : LoadedRideInfoList)
-        bReleasePrintf("  %s: %d hold(s), state %d, %d skin layer(s), %d vinyl(s)\n", r->Name, r->NumInstances,
-                       r->LoadState, r->TheLoadedSkin.NumLoadedSkinLayersPerm,
+        bReleasePrintf("  %s: %d hold(s), state %d, %d skin layer(s), %d vinyl(s)\n", r->Name,
+                       r->NumInstances, r->LoadState, r->TheLoadedSkin.NumLoadedSkinLayersPerm,
                        r->TheLoadedSkin.NumLoadedVinylLayers);
 }

@@ -43,7 +43,8 @@ int PaintSlotOf(int slot) {
 }
 
 void Problem(const char *field, long value) {
-    bReleasePrintf("VehicleCustomizations: saved %s %ld is out of range; its default is used\n", field, value);
+    bReleasePrintf("VehicleCustomizations: saved %s %ld is out of range; its default is used\n", field,
+                   value);
 }
 
 } // namespace
@@ -133,7 +134,8 @@ bool VehicleCustomizations::SetInstalledPart(int carType, CAR_SLOT_ID slot, DBCa
     return SetInstalledPart(carType, s, p, k, slot);
 }
 
-bool VehicleCustomizations::SetInstalledPart(int carType, uint32_t s, uint32_t p, uint32_t k, CAR_SLOT_ID slot) {
+bool VehicleCustomizations::SetInstalledPart(int carType, uint32_t s, uint32_t p, uint32_t k,
+                                             CAR_SLOT_ID slot) {
     if (slot < 0 || slot >= kNumParts)
         return false;
     int16_t packed = 0;
@@ -163,7 +165,8 @@ bool VehicleCustomizations::GetInstalledPart(CAR_SLOT_ID slot, int carType, DBCa
         return false;
     const int paint = PaintSlotOf(slot);
     if (paint != kNoPaintSlot && paint < kNumPaints)
-        part.materialFlags = static_cast<uint16_t>((part.materialFlags & ~0x7u) | (partBaseMaterials[paint] & 0x7));
+        part.materialFlags =
+            static_cast<uint16_t>((part.materialFlags & ~0x7u) | (partBaseMaterials[paint] & 0x7));
     return true;
 }
 
@@ -172,8 +175,7 @@ bool VehicleCustomizations::GetInstalledPart(CAR_SLOT_ID slot, int carType, DBCa
 namespace {
 
 // The layer operations shared by vinyls and decals.
-template <class Layer>
-bool InsertLayer(Layer *layers, int32_t &count, int32_t &mirror, int index, int max) {
+template <class Layer> bool InsertLayer(Layer *layers, int32_t &count, int32_t &mirror, int index, int max) {
     if (index < 0 || index > max - 1 || count < 0 || count + 1 > max)
         return false;
     const int at = index < count ? index : count;
@@ -217,7 +219,8 @@ template <class Layer> bool MoveLayer(Layer *layers, int32_t count, int32_t &mir
 
 void SetBit(int32_t &bits, int i, bool on) {
     const uint32_t bit = 1u << (static_cast<unsigned>(i) & 31);
-    bits = static_cast<int32_t>(on ? (static_cast<uint32_t>(bits) | bit) : (static_cast<uint32_t>(bits) & ~bit));
+    bits =
+        static_cast<int32_t>(on ? (static_cast<uint32_t>(bits) | bit) : (static_cast<uint32_t>(bits) & ~bit));
 }
 
 bool GetBit(int32_t bits, int i) {
@@ -227,15 +230,15 @@ bool GetBit(int32_t bits, int i) {
 bool SetLayerPart(int16_t &out, DBCarPart *part) {
     if (!part)
         return false;
-    out = static_cast<int16_t>(
-        CarPartDB.FindPartIndexInSlot(static_cast<int>(part->GetCarTypeNameHash()), CARSLOTID_VECTORVINYL,
-                                      part->GetPartNameHash()));
+    out = static_cast<int16_t>(CarPartDB.FindPartIndexInSlot(static_cast<int>(part->GetCarTypeNameHash()),
+                                                             CARSLOTID_VECTORVINYL, part->GetPartNameHash()));
     return true;
 }
 
 bool GetLayerPart(int16_t index, int type, DBCarPart &part) {
     if (index != -1 &&
-        CarPartDB.GetPartByIndex(part, type, static_cast<uint32_t>(CarPartDB.GetSlotIndex(type, CARSLOTID_VECTORVINYL)),
+        CarPartDB.GetPartByIndex(part, type,
+                                 static_cast<uint32_t>(CarPartDB.GetSlotIndex(type, CARSLOTID_VECTORVINYL)),
                                  static_cast<uint32_t>(index), 0, CARSLOTID_VECTORVINYL))
         return true;
     part.isValid = 0;
@@ -328,7 +331,8 @@ bool VehicleCustomizations::SetVinylColor(int layer, int colour, DBCarPart *hue,
     return SetColor(VinylLayers[layer].colors[colour], Type, hue, s, v);
 }
 
-bool VehicleCustomizations::GetVinylColor(int layer, int colour, DBCarPart &hue, uint8_t &s, uint8_t &v) const {
+bool VehicleCustomizations::GetVinylColor(int layer, int colour, DBCarPart &hue, uint8_t &s,
+                                          uint8_t &v) const {
     if (layer < 0 || layer >= kNumLayers || colour < 0 || colour >= 4)
         return false;
     return GetColor(VinylLayers[layer].colors[colour], SafeType(), hue, s, v);
@@ -391,7 +395,8 @@ bool VehicleCustomizations::SetDecalColor(int layer, int colour, DBCarPart *hue,
     return SetColor(DecalLayers[layer].color, Type, hue, s, v);
 }
 
-bool VehicleCustomizations::GetDecalColor(int layer, int colour, DBCarPart &hue, uint8_t &s, uint8_t &v) const {
+bool VehicleCustomizations::GetDecalColor(int layer, int colour, DBCarPart &hue, uint8_t &s,
+                                          uint8_t &v) const {
     if (layer < 0 || layer >= kNumLayers || colour != 0)
         return false;
     return GetColor(DecalLayers[layer].color, SafeType(), hue, s, v);
@@ -488,7 +493,8 @@ void VehicleCustomizations::ReadFrom(const Attrib::Gen::presetride &preset) {
         uint32_t p = e.mPartArrayIndex, k = e.mKitNumber;
         if (e.mSlotID == CARSLOTID_HOOD && k == 2)
             p = k = 0;
-        SetInstalledPart(carTypeKey, static_cast<uint32_t>(slotsIndex), p, k, static_cast<CAR_SLOT_ID>(e.mSlotID));
+        SetInstalledPart(carTypeKey, static_cast<uint32_t>(slotsIndex), p, k,
+                         static_cast<CAR_SLOT_ID>(e.mSlotID));
     }
     for (unsigned i = 0; i < preset.Num_Paints(); ++i) {
         SetCustomPaintFromPresetRide(carTypeKey, preset._Paints(i));
@@ -505,8 +511,9 @@ void VehicleCustomizations::ReadFrom(const Attrib::Gen::presetride &preset) {
         const PresetRideAutosculpt &a = preset._Autosculpt(i);
         if (a.mRegionID >= static_cast<uint32_t>(kNumMorphRegions))
             continue;
-        const float zones[10] = {a.mSculptZone0, a.mSculptZone1, a.mSculptZone2, a.mSculptZone3, a.mSculptZone4,
-                                 a.mSculptZone5, a.mSculptZone6, a.mSculptZone7, a.mSculptZone8, a.mSculptZone9};
+        const float zones[10] = {a.mSculptZone0, a.mSculptZone1, a.mSculptZone2, a.mSculptZone3,
+                                 a.mSculptZone4, a.mSculptZone5, a.mSculptZone6, a.mSculptZone7,
+                                 a.mSculptZone8, a.mSculptZone9};
         for (int z = 0; z < 10; ++z)
             MorphValues[a.mRegionID][z] = static_cast<uint8_t>(static_cast<int>(zones[z] * 100.0f));
     }
@@ -534,15 +541,16 @@ void VehicleCustomizations::WriteTo(RideInfo *ride) const {
         const int paint = PaintSlotOf(slot);
         DBCarPart *part = paint != kNoPaintSlot && paint < kNumPaints ? ride->GetPart(slot) : nullptr;
         if (part)
-            part->materialFlags = static_cast<uint16_t>((part->materialFlags & ~0x7u) | (partBaseMaterials[paint] & 0x7));
+            part->materialFlags =
+                static_cast<uint16_t>((part->materialFlags & ~0x7u) | (partBaseMaterials[paint] & 0x7));
     }
     ride->SetRideHeight(RideHeight);
     ride->DeleteAllVinylLayers();
     ride->DeleteAllDecalLayers();
     for (int r = 0; r < kNumMorphRegions; ++r)
         for (int z = 0; z < kNumMorphZones; ++z)
-            ride->mAutoSculpt.mRegionList[r].SetSculptZoneAmount(static_cast<SculptZoneID>(z),
-                                                                  static_cast<float>(MorphValues[r][z]) * 0.01f);
+            ride->mAutoSculpt.mRegionList[r].SetSculptZoneAmount(
+                static_cast<SculptZoneID>(z), static_cast<float>(MorphValues[r][z]) * 0.01f);
     ride->SetPart(CARSLOTID_LIVERY, nullptr, true);
     const int vinyls = SafeNumVinylLayers();
     for (int i = 0; i < vinyls; ++i) {
@@ -577,8 +585,8 @@ void VehicleCustomizations::WriteTo(RideInfo *ride) const {
     const int livery = SafeLiveryID();
     if (livery != -1) {
         DBCarPart part{};
-        if (CarPartDB.GetCarPartByNameHash(part, "VehicleCustomizations", type, Attrib::StringHash32("generic_livery"),
-                                           CARSLOTID_LIVERY, 0,
+        if (CarPartDB.GetCarPartByNameHash(part, "VehicleCustomizations", type,
+                                           Attrib::StringHash32("generic_livery"), CARSLOTID_LIVERY, 0,
                                            LiveryNameHashFromID(static_cast<eLiveryID>(livery))) &&
             part.isValid)
             ride->SetPart(CARSLOTID_LIVERY, &part, true);
@@ -600,9 +608,9 @@ void VehicleCustomizations::ReadFrom(const RideInfo *ride) {
         return;
     // Parts a kit supplies are not stored: WriteTo gets them from the kit.
     const Attrib::Collection *baseKit = RideInfo::GetKitCollection(Type, KIT_TYPE_BASE, 0);
-    const Attrib::Collection *installedKit =
-        static_cast<uint32_t>(kitType) <= KIT_TYPE_WIDEBODY ? RideInfo::GetKitCollection(Type, kitType, kitNum)
-                                                            : nullptr;
+    const Attrib::Collection *installedKit = static_cast<uint32_t>(kitType) <= KIT_TYPE_WIDEBODY
+                                                 ? RideInfo::GetKitCollection(Type, kitType, kitNum)
+                                                 : nullptr;
     if (static_cast<uint32_t>(kitType) > KIT_TYPE_WIDEBODY)
         return;
     auto inKit = [](const Attrib::Collection *kit, const Attrib::Collection *part) {
@@ -625,7 +633,8 @@ void VehicleCustomizations::ReadFrom(const RideInfo *ride) {
             continue;
         }
         const Attrib::Collection *coll = part->partAttributes.get();
-        if ((inKit(baseKit, coll) && part->kitNum == 0) || (inKit(installedKit, coll) && part->kitNum == kitNum))
+        if ((inKit(baseKit, coll) && part->kitNum == 0) ||
+            (inKit(installedKit, coll) && part->kitNum == kitNum))
             continue;
         uint32_t s, p, k;
         int16_t packed = -1;
@@ -651,8 +660,10 @@ void VehicleCustomizations::ReadFrom(const RideInfo *ride) {
                     Pack(a, b, c, packed);
                 return static_cast<uint16_t>(packed);
             };
-            customPaints[p].group = packedOf(RideInfo::CarPaintGroupSlotFromPaintSlot(static_cast<ePaintSlot>(p)));
-            customPaints[p].hue = packedOf(RideInfo::CarPaintSwatchSlotFromPaintSlot(static_cast<ePaintSlot>(p)));
+            customPaints[p].group =
+                packedOf(RideInfo::CarPaintGroupSlotFromPaintSlot(static_cast<ePaintSlot>(p)));
+            customPaints[p].hue =
+                packedOf(RideInfo::CarPaintSwatchSlotFromPaintSlot(static_cast<ePaintSlot>(p)));
             customPaintsValid[p] = 1;
         } else {
             customPaintsValid[p] = 0;
@@ -680,7 +691,8 @@ void VehicleCustomizations::ReadFrom(const RideInfo *ride) {
         SetDecalPart(i, ride->GetDecalPart(i));
         SetDecalTransform(i, &ride->GetDecalTransform(i));
         const VinylColorPartInfo &c = ride->mDecalLayers[i].color;
-        SetDecalColor(i, 0, c.hue.isValid ? const_cast<DBCarPart *>(&c.hue) : nullptr, c.saturation, c.brightness);
+        SetDecalColor(i, 0, c.hue.isValid ? const_cast<DBCarPart *>(&c.hue) : nullptr, c.saturation,
+                      c.brightness);
         SetDecalMirror(i, ride->GetDecalMirror(i));
     }
     for (int r = 0; r < kNumMorphRegions; ++r)
