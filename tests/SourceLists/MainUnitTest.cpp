@@ -14,9 +14,9 @@
 #include "UCOM/UCOMFactory.hpp"
 
 extern InstructionRange gConstructors_zPhysicsBehaviors;
+extern InstructionRange gConstructors_zWorld;
 
 namespace BeforeMain {
-extern InstructionRange gConstructors_zWorld;
 
 namespace {
 

@@ -15,7 +15,7 @@ struct PresetRidePaint;
 enum CAR_SLOT_ID : int;
 namespace Attrib {
 class Collection;
-struct RefSpec;
+class RefSpec;
 namespace Gen {
 class presetride;
 }
