@@ -50,9 +50,11 @@ protected:
     const char *Name() const override { return "CarLoaderOnDisc"; }
     void SetUp() override {
         SampleStreaming::SetUp();
+        ASSERT_TRUE(ServeUntil([] { return TheCarLoader.LoadingInProgress == 0; }));
+        ASSERT_EQ(TheCarLoader.NumLoadedRideInfos, 0) << "a test before this one left the car loader in use";
         TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
     }
-    void TearDown() override {
+    static void EmptyLoader() {
         TheCarLoader.UnloadEverything();
         // Entries still held by a test go with their holds.
         while (LoadedRideInfo *r = TheCarLoader.LoadedRideInfoList.GetHead()) {
@@ -66,6 +68,9 @@ protected:
         TheCarLoader.NumQueuedCallbacks = 0;
         TheCarLoader.LoadingInProgress = 0;
         ServeUntil([] { return IsResourceLoadingComplete(); });
+    }
+    void TearDown() override {
+        EmptyLoader();
         TheCarLoader.SetMemoryPoolSize(0);
         if (TheTrackStreamer.GetMemoryPoolSize() > 0)
             TheTrackStreamer.CloseMemoryPool();

@@ -72,6 +72,7 @@
 #include "Physics/Explosion.hpp"
 #include "Physics/PVehicle.hpp"
 #include "World/CarLoader.hpp"
+#include "SampleDisc/SampleStreamingFixture.hpp"
 #include "Support/CarInfoSupport.hpp"
 #include "Interfaces/Simables/IResetable.hpp"
 #include "Generated/AttribSys/AttribTypes.hpp"
@@ -2059,6 +2060,11 @@ TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
     }
     EventSys::ClearQueues(-1);
     PVehicle::CleanResources();
+    // The car's render connection queued its ride in the car loader: let the
+    // load finish and drop the cached entry while its car type still exists.
+    EXPECT_TRUE(ServeUntil([] { return TheCarLoader.LoadingInProgress == 0; }));
+    TheCarLoader.UnloadUnallocatedRideInfos(0);
+    EXPECT_EQ(TheCarLoader.NumLoadedRideInfos, 0);
     TheCarLoader.MemoryPoolSize = 0;
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);
