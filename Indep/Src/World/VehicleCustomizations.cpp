@@ -480,9 +480,15 @@ void VehicleCustomizations::ReadFrom(const Attrib::Gen::presetride &preset) {
     const char *model = vehicle.GetConstCollection() ? vehicle.MODEL().GetString() : nullptr;
     const int carTypeKey = static_cast<int>(bStringHash(model ? model : ""));
     bluePrintType = static_cast<BluePrintType>(preset.BluePrint());
-    kitType = static_cast<KIT_TYPE>(preset.KitType());
-    kitNum = static_cast<uint32_t>(preset.KitNumber());
-    RideHeight = preset.RideHeight();
+    // A preset without these keeps the defaulted values.
+    int32_t kit = 0;
+    if (preset.KitType(kit))
+        kitType = static_cast<KIT_TYPE>(kit);
+    if (preset.KitNumber(kit))
+        kitNum = static_cast<uint32_t>(kit);
+    float height = 0.0f;
+    if (preset.RideHeight(height))
+        RideHeight = height;
     for (unsigned i = 0; i < preset.Num_Parts(); ++i) {
         const PresetRidePart &e = preset._Parts(i);
         if (!e.mPart.GetCollection() || e.mSlotID >= static_cast<uint32_t>(kNumParts))
