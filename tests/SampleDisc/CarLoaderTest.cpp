@@ -189,6 +189,25 @@ TEST_F(CarLoaderOnDisc, ACarLoadsStepByStepAndKeepsItsHoldsApart) {
     EXPECT_EQ(eFindSolid(models.front()), nullptr);
 }
 
+// Room is made only when the next car does not fit: a cached car stays,
+// and nothing is asked of the track streamer.
+TEST_F(CarLoaderOnDisc, ACachedCarStaysWhileTheNextOneFits) {
+    WithCarPool();
+    LoadCarTypes();
+    auto kestrel = StockRide("kestrel");
+    auto vantor = StockRide("vantor");
+    const int a = TheCarLoader.Load(kestrel.get());
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(a) == 1; }));
+    TheCarLoader.Unload(a);
+    const int trackFree = bCountFreeMemory(TrackStreamer::kPoolNumber);
+    const int b = TheCarLoader.Load(vantor.get());
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(b) == 1; }));
+    EXPECT_NE(TheCarLoader.FindLoadedRideInfo(a), nullptr) << "the cached car was not needed gone";
+    EXPECT_EQ(bCountFreeMemory(TrackStreamer::kPoolNumber), trackFree) << "the track pool was left alone";
+}
+
 TEST_F(CarLoaderOnDisc, UnloadingAQueuedEntryDestroysItAtOnce) {
     LoadCarTypes();
     auto ride = StockRide("vantor");

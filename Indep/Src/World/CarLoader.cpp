@@ -882,12 +882,12 @@ int CarLoader::LoadCar(LoadedCar *car, bool permanent) {
     std::vector<uint32_t> hashes(kCarLoaderMaxModelHashes);
     const int n = car->GetModelHashes(hashes.data(), nullptr, kCarLoaderMaxModelHashes, permanent, false);
     const PoolChoice pools = ChoosePools(LoadingMode, permanent);
-    while (!StreamingSolidPackLoader.TestLoadStreamingEntry(hashes.data(), n, pools.Pool, pools.Fallback))
+    while (StreamingSolidPackLoader.TestLoadStreamingEntry(hashes.data(), n, pools.Pool, pools.Fallback) > 0)
         if (!RemoveSomethingFromCarMemoryPool(true, false))
             break;
     if (pools.AskTrack)
-        for (int k = 1;
-             !StreamingSolidPackLoader.TestLoadStreamingEntry(hashes.data(), n, pools.Pool, pools.Fallback);
+        for (int k = 1; StreamingSolidPackLoader.TestLoadStreamingEntry(hashes.data(), n, pools.Pool,
+                                                                        pools.Fallback) > 0;
              ++k)
             if (!TheTrackStreamer.MakeSpaceInPool(k * 262144, true, FORCE_DEFRAG_TOP))
                 break;
@@ -922,12 +922,13 @@ int CarLoader::LoadSkinTextures(LoadedSkin *skin, bool permanent) {
     }
     state = CARLOADSTATE_LOADING;
     const PoolChoice pools = ChoosePools(LoadingMode, permanent);
-    while (!StreamingTexturePackLoader.TestLoadStreamingEntry(hashes, n, pools.Pool, pools.Fallback))
+    while (StreamingTexturePackLoader.TestLoadStreamingEntry(hashes, n, pools.Pool, pools.Fallback) > 0)
         if (!RemoveSomethingFromCarMemoryPool(true, false))
             break;
     if (pools.AskTrack)
         for (int k = 1;
-             !StreamingTexturePackLoader.TestLoadStreamingEntry(hashes, n, pools.Pool, pools.Fallback); ++k)
+             StreamingTexturePackLoader.TestLoadStreamingEntry(hashes, n, pools.Pool, pools.Fallback) > 0;
+             ++k)
             if (!TheTrackStreamer.MakeSpaceInPool(k * 262144, true, FORCE_DEFRAG_TOP))
                 break;
     LoadingInProgress = 1;
