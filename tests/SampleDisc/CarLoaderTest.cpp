@@ -12,6 +12,9 @@
 #include "Nokra/bStringHash.hpp"
 #include "Render/LightMaterial.hpp"
 #include "Support/CarInfoSupport.hpp"
+#include "VinylSystem/PathSet.hpp"
+#include "VinylSystem/Vinyl.hpp"
+#include "VinylSystem/VinylData.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
@@ -370,6 +373,77 @@ TEST_F(CarLoaderOnDisc, ThePoolCompactsAndTheKeptCarStaysWhole) {
     EXPECT_EQ(TheCarLoader.IsLoaded(b), 1);
     EXPECT_GE(bLargestMalloc(CarLoaderMemoryPoolNumber | 0x2000), freeBefore - 64 * 1024)
         << "the free room is one block, bar what could not move";
+}
+
+// Vinyl data moved by a compaction is handed to the vinyl loaders again:
+// the vinyl and its path sets are found in the moved block, their counts
+// and drawing data as before.
+TEST_F(CarLoaderOnDisc, MovedVinylsAreFoundInTheirNewPlace) {
+    WithCarPool();
+    LoadCarTypes();
+    const VinylSystem::VectorDataOffsetTable &table = VinylSystem::gVinylOffsetTable;
+    ASSERT_GT(table.m_NumEntries, 0);
+    auto kestrel = StockRide("kestrel");
+    const int a = TheCarLoader.Load(kestrel.get());
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(a) == 1; }));
+    std::vector<uint32_t> hashes;
+    for (int i = 0; i < table.m_NumEntries; ++i)
+        hashes.push_back(table.m_TableEntries[i].hash);
+    LoadedVinylLayer *layers[8] = {};
+    const int n = TheCarLoader.AllocateVinylLayers(hashes.data(), static_cast<int>(hashes.size()), layers, 8);
+    ASSERT_EQ(n, table.m_NumEntries);
+    struct Seen {
+        const void *block;
+        uint32_t paths, vectors;
+    };
+    std::vector<Seen> before;
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(TheCarLoader.LoadVinyl(layers[i]), 1);
+        ASSERT_TRUE(ServeUntil([&] { return layers[i]->LoadState == CARLOADSTATE_LOADED; }));
+        VinylSystem::Vinyl *v = VinylSystem::gVinylManager.GetVinyl(hashes[i]);
+        ASSERT_NE(v, nullptr) << std::hex << hashes[i];
+        uint32_t vectors = 0;
+        for (uint32_t p = 0; p < v->m_NumPathSets; ++p)
+            vectors += static_cast<uint32_t>(v->GetPathSet(static_cast<int>(p))->m_NumVectors);
+        before.push_back({layers[i]->VinylFile->pFirstChunk, v->m_NumPathSets, vectors});
+    }
+    // The car below them goes; the vinyls slide down into its room.
+    TheCarLoader.Unload(a);
+    TheCarLoader.UnloadUnallocatedRideInfos(0);
+    ASSERT_TRUE(TheCarLoader.DefragmentPool());
+    int moved = 0;
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const void *block = layers[i]->VinylFile->pFirstChunk;
+        moved += block != before[i].block;
+        VinylSystem::Vinyl *v = VinylSystem::gVinylManager.GetVinyl(hashes[i]);
+        ASSERT_NE(v, nullptr);
+        const char *lo = static_cast<const char *>(block);
+        const char *hi = lo + layers[i]->VinylFile->SizeofChunks;
+        EXPECT_TRUE(reinterpret_cast<const char *>(v) >= lo && reinterpret_cast<const char *>(v) < hi);
+        ASSERT_EQ(v->m_NumPathSets, before[i].paths);
+        uint32_t vectors = 0;
+        for (uint32_t p = 0; p < v->m_NumPathSets; ++p) {
+            const VinylSystem::PathSet *set = v->GetPathSet(static_cast<int>(p));
+            ASSERT_NE(set, nullptr);
+            EXPECT_TRUE(reinterpret_cast<const char *>(set) >= lo &&
+                        reinterpret_cast<const char *>(set) < hi);
+            vectors += static_cast<uint32_t>(set->m_NumVectors);
+        }
+        EXPECT_EQ(vectors, before[i].vectors);
+    }
+    EXPECT_GT(moved, 0);
+    // The layers go with the loader's own unloading.
+    for (int i = 0; i < n; ++i)
+        layers[i]->NumInstances = 1;
+    LoadedSkin holder{};
+    holder.NumLoadedVinylLayers = n;
+    for (int i = 0; i < n; ++i)
+        holder.LoadedVinylLayers[i] = layers[i];
+    TheCarLoader.UnloadSkinVinyls(&holder);
+    EXPECT_TRUE(TheCarLoader.LoadedVinylLayerList.IsEmpty());
+    EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hashes[0]), nullptr);
 }
 
 } // namespace

@@ -105,7 +105,12 @@ int VectorDataOffsetTable::Build(const char *filename, int file_size,
             break;
         }
         const uint32_t id = bChunkID(sector + at);
-        const int64_t chunkEnd = static_cast<int64_t>(at) + 8 + bChunkSize(sector + at);
+        int64_t chunkEnd = static_cast<int64_t>(at) + 8 + bChunkSize(sector + at);
+        // Padding after the vinyl may run into the next sector.
+        uint8_t tail[8];
+        if (chunkEnd % kSector != 0 && offset + chunkEnd + 8 <= file_size &&
+            read(ctx, static_cast<int>(offset + chunkEnd), 8, tail) && bChunkID(tail) == 0)
+            chunkEnd += 8 + static_cast<int64_t>(bChunkSize(tail));
         const int64_t pieceSize = (chunkEnd + kSector - 1) / kSector * kSector;
         if (id != kVinylChunkID || bChunkSize(sector + at) > 0x7FFFFFFF - 8 ||
             offset + pieceSize > static_cast<int64_t>(file_size) + kSector - 1) {
