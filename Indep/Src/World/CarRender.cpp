@@ -41,11 +41,13 @@ void RenderFrontEndCars(View *view, int, unsigned int) {
     if (DrawCars)
         FrameTraceNote("RenderFrontEndCars", IdOf(view));
 }
-void RenderCars(View *view, int, unsigned int) {
+void RenderCars(View *view, int reflection, unsigned int renderFlags) {
     FrameTraceNote("RenderCars", IdOf(view));
+    VehicleRenderConn::RenderAll(view, reflection, renderFlags);
 }
-void RenderVehicleFlares(View *view, int, int render_flare_flags) {
+void RenderVehicleFlares(View *view, int reflection, int render_flare_flags) {
     FrameTraceNote("RenderVehicleFlares", IdOf(view), render_flare_flags);
+    VehicleRenderConn::RenderFlares(view, reflection, render_flare_flags);
 }
 void RenderFEFlares(View *, int) {}
 

@@ -1,7 +1,7 @@
 #pragma once
-// The cars' drawing entry points of the frame display. The cars' renderer
-// is not built yet: each call is recorded in the frame trace, and the
-// front-end car list is empty.
+// The cars' drawing entry points of the frame display: each call is
+// recorded in the frame trace and handed to the vehicles' render
+// connections; the front-end car list is empty until the car renderer.
 
 #include "Nokra/bVector.hpp"
 
@@ -35,12 +35,53 @@ void SetRenderWindTunnelType(int type);
 void DisableRenderWindTunnel();
 
 #include "Nokra/bMatrix.hpp"
+#include "World/DamageZone.hpp"
 
-// What the highlight of the body sculpting needs of a car's render
-// information until the car renderer: the placements of the tyres, the
-// spoiler, the roof scoop and the exhaust tips.
+class RideInfo;
+class WCollider;
+
+// The render record of a loaded ride, as far as the render connections
+// feed it; the car renderer that draws from it is not built yet. Besides
+// what the connections write, it holds the placements the highlight of the
+// body sculpting reads: tyres, spoiler, roof scoop and exhaust tips.
 class CarRenderInfo {
 public:
+    CarRenderInfo() = default;
+    explicit CarRenderInfo(RideInfo *ride) : mRideInfo(ride) {}
+    void Init() {}
+    // Re-reads what the loader moved; nothing is kept yet.
+    void Refresh() {}
+    // The model hash in a slot: 0 while parts are not drawn.
+    uint32_t FindCarPart(int) const { return 0; }
+    void SetDamageInfo(const DamageZone::Info &info) { mDamageInfo = info; }
+
+    RideInfo *mRideInfo = nullptr;
+    WCollider *mWCollider = nullptr;
+    // The offset of the model from the body origin when the car type has no
+    // collision geometry, and the car's bounding radius.
+    bVector4 ModelOffset{0.0f, 0.0f, 0.0f, 0.0f};
+    float mRadius = 2.5f;
+    int mMinLodLevel = 0;
+
+    DamageZone::Info mDamageInfo = {0};
+    uint32_t mOnLights = 0;
+    uint32_t mBrokenLights = 0;
+    uint32_t mCrackedLights = 0;
+    uint32_t mBrokenWindows = 0;
+    uint32_t mCrackedWindows = 0;
+    bool mFlashing = false;
+    float mFlashInterval = 0.0f;
+    float mDeltaTime = 0.0f;
+    bool NOSstate = false;
+    uint16_t mSteeringR = 0;
+    uint16_t mSteeringL = 0;
+    float AnimTime = 0.0f;
+    bVector3 mAngularVelocity{0.0f, 0.0f, 0.0f};
+    bVector3 mAcceleration{0.0f, 0.0f, 0.0f};
+    bVector3 mVelocity{0.0f, 0.0f, 0.0f};
+    float WheelSpeeds[4] = {};
+    float mWorldHeightUnderCar = 0.0f;
+
     bMatrix4 mExhaustLocalWorldCopy[3] = {};
     bMatrix4 mTireLocalWorldCopy[4] = {};
     bMatrix4 mSpoilerLocalWorldCopy = {};

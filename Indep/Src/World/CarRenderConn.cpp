@@ -1,13 +1,32 @@
 #include "World/CarRenderConn.hpp"
 
+#include <cmath>
 #include <cstring>
 
+#include "Animation/AnimScene.hpp"
+#include "Camera/Camera.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
 #include "Nokra/FastMem.hpp"
+#include "Nokra/bMath.hpp"
+#include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Physics/PhysicsInfo.hpp"
+#include "Render/FrameTrace.hpp"
+#include "Render/Render.hpp"
+#include "Render/View.hpp"
+#include "Sim/common/Sim.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarPartDatabase.hpp"
+#include "World/CarRender.hpp"
 #include "World/CarSlotID.hpp"
 #include "World/RideInfo.hpp"
+#include "World/VehicleCustomizations.hpp"
+
+extern int eFrameCounter;
+
+bool NISSmokeOverride = false;
 
 namespace {
 
@@ -16,13 +35,87 @@ Sim::ConnectionFactory::Prototype gCarRenderConn(UCrc32(stringhash32("CarRenderC
 Sim::ConnectionFactory::Prototype gVehicleFragmentConn(UCrc32(stringhash32("VehicleFragmentConn")),
                                                        &VehicleFragmentConn::Construct);
 
+constexpr float kDegToRad = 0.017453f;
+constexpr float kRadToAngle = 10430.378f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kG = 0.102041f;
+constexpr float kWheelWellHeightScale = 1.2f;
+constexpr float kTireZeroW = 0.3f;
+
 template <class T> const T *OpenPacketOf(const Sim::ConnectionData &data) {
     if (!data.pkt || data.pkt->Type() != T::SType())
         return nullptr;
     return static_cast<const T *>(data.pkt);
 }
 
+const bMatrix4 kIdentity = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                            bVector4(0, 0, 0, 1)};
+
+bAngle ToAngle(float radians) {
+    return static_cast<bAngle>(static_cast<int>(radians * kRadToAngle));
+}
+
+// Rotations of row-vector matrices by 16-bit angles.
+bMatrix4 RotX(bAngle a) {
+    const float s = bSin(a), c = bCos(a);
+    return {bVector4(1, 0, 0, 0), bVector4(0, c, s, 0), bVector4(0, -s, c, 0), bVector4(0, 0, 0, 1)};
+}
+bMatrix4 RotY(bAngle a) {
+    const float s = bSin(a), c = bCos(a);
+    return {bVector4(c, 0, -s, 0), bVector4(0, 1, 0, 0), bVector4(s, 0, c, 0), bVector4(0, 0, 0, 1)};
+}
+bMatrix4 RotZ(bAngle a) {
+    const float s = bSin(a), c = bCos(a);
+    return {bVector4(c, s, 0, 0), bVector4(-s, c, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+}
+
+// a x b: a applied first.
+bMatrix4 Mul(const bMatrix4 &a, const bMatrix4 &b) {
+    bMatrix4 out;
+    bMulMatrix(&out, &b, &a);
+    return out;
+}
+
+float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+float Dot(const bVector3 &a, const bVector4 &row) {
+    return a.x * row.x + a.y * row.y + a.z * row.z;
+}
+
+// Moves value toward target by at most step.
+float Approach(float value, float target, float step) {
+    if (std::fabs(target - value) <= step)
+        return target;
+    return value + (target > value ? step : -step);
+}
+
+bVector3 Rotated(const bMatrix4 &m, const bVector4 &v) {
+    return bVector3(v.x * m.v0.x + v.y * m.v1.x + v.z * m.v2.x, v.x * m.v0.y + v.y * m.v1.y + v.z * m.v2.y,
+                    v.x * m.v0.z + v.y * m.v1.z + v.z * m.v2.z);
+}
+
+const CameraMover *FirstMover(const View *view) {
+    return view ? view->GetFirstCameraMover() : nullptr;
+}
+
 } // namespace
+
+// Pose.
+
+CarRenderConn::Pose::Pose() : mCarMatrix(kIdentity), mRenderMatrix(kIdentity) {
+    for (int i = 0; i < 4; ++i)
+        mTireMatrices[i] = mBrakeMatrices[i] = mRotorMatrices[i] = kIdentity;
+}
+
+void *CarRenderConn::Pose::operator new(std::size_t size) noexcept {
+    return gFastMem.Alloc(static_cast<uint32_t>(size), "CarRenderConn::Pose");
+}
+
+void CarRenderConn::Pose::operator delete(void *p, std::size_t size) {
+    gFastMem.Free(p, static_cast<uint32_t>(size), "CarRenderConn::Pose");
+}
 
 // CarRenderConn.
 
@@ -31,39 +124,55 @@ Sim::Connection *CarRenderConn::Construct(const Sim::ConnectionData &data) {
     if (!open)
         return nullptr;
     const CarType type = CarPartDB.GetCarType(open->mModelHash);
-    if (!ValidCarType(type))
+    if (!ValidCarType(type) || VehicleRenderConn::RefuseWhenFull("CarRenderConn"))
         return nullptr;
     return new CarRenderConn(data, type, *open);
 }
 
 CarRenderConn::CarRenderConn(const Sim::ConnectionData &data, CarType type,
                              const RenderConn::Pkt_Car_Open &open)
-    : VehicleRenderConn(data, open.mWorldID), mCarType(type), mUsage(open.mUsage) {
-    mRideInfo = new RideInfo;
-    mRideInfo->Init(static_cast<int>(type), mUsage, 0, 0, 0, nullptr);
-    mRideInfo->SetStockParts();
-    mRideInfo->SetCarLoaderHandle(TheCarLoader.Load(mRideInfo));
-    if (mRideInfo->GetCarLoaderHandle() == 0) {
-        // Nothing to load (the loader said why): the car is drawable at once.
-        mState = S_Loaded;
-        return;
+    : VehicleRenderConn(data, static_cast<int>(type)), mUsage(open.mUsage) {
+    mAttachmentSystem = open.mAttachmentSystem;
+    const Attrib::Gen::pvehicle physics(
+        Attrib::FindCollection(Attrib::Gen::pvehicle::ClassKey(), open.mPhysicsKey));
+    const Attrib::Gen::vehicle vehicle(physics.GetConstCollection() ? physics.vehicle(0).GetCollection()
+                                                                    : nullptr);
+    if (open.mCustomizations && physics.GetConstCollection()) {
+        const int bp = static_cast<int>(open.mCustomizations->bluePrintType);
+        const void *ref =
+            bp >= 0 ? physics.GetAttributePointer(Attrib::Gen::pvehicle::ecar_Key(), bp) : nullptr;
+        if (ref && static_cast<const Attrib::RefSpec *>(ref)->GetCollection())
+            SetAttributes(static_cast<const Attrib::RefSpec *>(ref)->GetCollectionKey());
     }
-    mState = S_Loading;
-    TheCarLoader.BeginLoading(nullptr, nullptr);
-}
-
-void CarRenderConn::OnLoaded() {
-    VehicleRenderConn::OnLoaded();
-    const LoadedRideInfo *r = TheCarLoader.FindLoadedRideInfo(mRideInfo->GetCarLoaderHandle());
-    bPrintf("CarRenderConn: loaded car %u from \"%s\" and \"%s\"\n", mWorldID, r->GeometryFilename,
-            r->TexturesFilename);
+    mPose = new Pose;
+    for (int i = 0; i < 4; ++i) {
+        const void *p = mAttributes.GetAttributePointer(Attrib::Gen::ecar::TireOffsets_Key(), i);
+        const UMath::Vector4 o =
+            p ? *static_cast<const UMath::Vector4 *>(p) : UMath::Vector4{0, 0, 0, kTireZeroW};
+        mTirePositions[i] = bVector4(o.x, o.y, o.z, 0.0f);
+        mTireRadius[i] = o.w > 0.1f ? o.w : 0.1f;
+        const float diameter =
+            vehicle.GetConstCollection() ? Physics::Info::WheelDiameter(vehicle, i < 2) : 0.0f;
+        // Without physics data the wheel turns at its drawn radius.
+        mPhysicsRadius[i] = diameter > 0.0f ? diameter * 0.5f : mTireRadius[i];
+    }
+    const float r = mTireRadius[0];
+    for (int k = 0; k < 8; ++k) {
+        const bAngle a = static_cast<bAngle>(40960 - 8192 * k);
+        mTireLocalForceFieldSpline[k] =
+            bVector3(bCos(a) * r * kWheelWellHeightScale, 0.05f, bSin(a) * r * kWheelWellHeightScale);
+    }
+    if (mUsage == CarRenderUsage_Player)
+        mFlags |= CF_ISPLAYER;
+    Load(open.mWorldID, mUsage, !open.mSpoolLoad, open.mCustomizations, open.mLowRez);
 }
 
 CarRenderConn::~CarRenderConn() {
-    if (mRideInfo) {
-        TheCarLoader.Unload(mRideInfo->GetCarLoaderHandle());
-        delete mRideInfo;
-    }
+    delete mPose;
+    mPose = nullptr;
+    if (mDriverName)
+        bFree(mDriverName);
+    mDriverName = nullptr;
 }
 
 void *CarRenderConn::operator new(std::size_t size) noexcept {
@@ -75,25 +184,477 @@ void CarRenderConn::operator delete(void *p, std::size_t size) {
 }
 
 void CarRenderConn::OnClose() {
-    bPrintf("CarRenderConn: car %u served %u of %u frames\n", mWorldID, mServed, mFetched);
+    bPrintf("CarRenderConn: car %u served %u of %u frames\n", GetWorldID(), mServed, mFetched);
     delete this;
 }
 
-void CarRenderConn::OnFetch(float dT) {
-    if (!CanUpdate())
+void CarRenderConn::OnLoaded(CarRenderInfo *info) {
+    VehicleRenderConn::OnLoaded(info);
+    // A spoke count of 0 counts as absent.
+    int spokes = 0;
+    if (const DBCarPart *wheel = mRideInfo ? mRideInfo->GetPart(CARSLOTID_WHEEL_FRONT) : nullptr) {
+        const int8_t count = static_cast<int8_t>(wheel->GetAppliedAttributeIParam(453943721u, 0));
+        spokes = count < 0 ? -count : count;
+        if (spokes == 0) {
+            const int ecar = mAttributes.WheelSpokeCount();
+            spokes = ecar < 0 ? -ecar : ecar;
+        }
+        mSpokeSeparationDistance = kTwoPi / static_cast<float>(spokes ? spokes : 5);
+    }
+    const LoadedRideInfo *r =
+        mRideInfo ? TheCarLoader.FindLoadedRideInfo(mRideInfo->GetCarLoaderHandle()) : nullptr;
+    if (r)
+        bPrintf("CarRenderConn: loaded car %u from \"%s\" and \"%s\"\n", GetWorldID(), r->GeometryFilename,
+                r->TexturesFilename);
+}
+
+void CarRenderConn::OnEvent(EventID id) {
+    switch (id) {
+    case E_MISS_SHIFT:
+        mFlags |= CF_MISSSHIFT;
+        break;
+    case E_UPSHIFT:
+    case E_DOWNSHIFT:
+        mShifting = id == E_UPSHIFT ? 1.0f : -1.0f;
+        mBlowOffTimer = mAttributes.BlowOffTimer();
+        break;
+    default:
+        break;
+    }
+}
+
+void CarRenderConn::DoSetSmokeOverride(float frontSmoke, float backSmoke) {
+    VehicleRenderConn::DoSetSmokeOverride(frontSmoke, backSmoke);
+    NISSmokeOverride = frontSmoke >= 0.0f || backSmoke >= 0.0f;
+    mTireSmokeOverride[0] = mTireSmokeOverride[1] = frontSmoke;
+    mTireSmokeOverride[2] = mTireSmokeOverride[3] = backSmoke;
+}
+
+bool CarRenderConn::TestVisibility(float maxDistance) const {
+    if (INIS::mInstance || IsViewAnchor())
+        return true;
+    return mLastVisibleFrame >= mLastRenderFrame && mLastVisibleFrame != 0 && mDistanceToView <= maxDistance;
+}
+
+void CarRenderConn::Hide(bool hide) {
+    const bool hidden = (mFlags & CF_HIDDEN) != 0;
+    if (hide == hidden)
         return;
+    if (hide) {
+        mFlags |= CF_HIDDEN;
+        mAnimTime = 0.0f;
+        mHide = true;
+    } else {
+        mFlags &= ~CF_HIDDEN;
+    }
+}
+
+void CarRenderConn::GetRenderMatrix(bMatrix4 *out) {
+    *out = mPose->mRenderMatrix;
+}
+
+void CarRenderConn::OnFetch(float dT) {
     ++mFetched;
     RenderConn::Pkt_Car_Service packet;
-    // Not drawn yet: the renderer has no view of the car to report.
-    packet.mInView = false;
-    packet.mDistanceToView = 0.0f;
+    packet.mInView = (mLastVisibleFrame >= mLastRenderFrame && mLastVisibleFrame != 0) || IsViewAnchor();
+    packet.mDistanceToView = mDistanceToView;
     if (Service(&packet)) {
         mLast = packet;
         ++mServed;
-        Update(dT);
+        Hide(false);
+        Update(packet, dT);
     } else {
-        mHide = true;
+        Hide(true);
     }
+}
+
+bVector3 CarRenderConn::BodyAcceleration() const {
+    const bVector3 *a = GetBodyAcceleration();
+    return a ? *a : bVector3(0.0f, 0.0f, 0.0f);
+}
+
+float CarRenderConn::BodySpeed() const {
+    const bVector3 *v = GetBodyVelocity();
+    return v ? std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z) : 0.0f;
+}
+
+void CarRenderConn::Update(const RenderConn::Pkt_Car_Service &packet, float dT) {
+    if (!CanUpdate() || !mRenderInfo)
+        return;
+    CarRenderInfo &r = *mRenderInfo;
+    r.SetDamageInfo(packet.mDamageInfo);
+    r.mOnLights = packet.mLights;
+    r.mBrokenLights = packet.mBrokenLights;
+    r.mCrackedLights = packet.mCrackedLights;
+    r.mBrokenWindows = packet.mBrokenWindows;
+    r.mCrackedWindows = packet.mCrackedWindows;
+    r.mFlashing = packet.mFlashing;
+    r.mDeltaTime = dT;
+    r.NOSstate = packet.mNos;
+    if (r.mFlashing) {
+        r.mFlashInterval += dT;
+        if (r.mFlashInterval > 0.05f)
+            r.mFlashInterval -= 0.05f + 0.07f;
+    }
+    r.mSteeringR = ToAngle(packet.mSteering[0]);
+    r.mSteeringL = ToAngle(packet.mSteering[1]);
+    float carspeed = BodySpeed();
+    if (carspeed < 1.0f)
+        carspeed = 0.0f;
+    mAnimTime += dT;
+    if (mAnimTime >= 10.0f)
+        mAnimTime -= 10.0f;
+    r.AnimTime = mAnimTime;
+
+    UpdateParts(packet);
+    BuildRenderMatrix(dT);
+    if (CheckForRain())
+        mFlags |= CF_ISRAINING;
+    else
+        mFlags &= ~CF_ISRAINING;
+    UpdateSteering(packet, dT);
+    UpdateTires(dT, carspeed, packet);
+    UpdateRoadNoise(packet, dT, carspeed);
+    UpdateBodyAnimation(packet, dT);
+    UpdateEngineAnimation(packet, dT);
+    if (packet.HasOverheadString() && !mDriverName) {
+        const std::size_t n = std::strlen(packet.mOverheadString) + 1;
+        mDriverName = static_cast<char *>(bMalloc(static_cast<int>(n), 0));
+        if (mDriverName)
+            std::memcpy(mDriverName, packet.mOverheadString, n);
+    }
+    mDraftValue = 0.0f;
+    mDoContrailEffect = false;
+    const float rearSkid = std::fabs(packet.mTireSkid[2]) + std::fabs(packet.mTireSkid[3]) - 2.0f;
+    UpdateRenderMatrix(1.0f / (1.0f + 10.0f * (rearSkid > 0.0f ? rearSkid : 0.0f)), 1.0f, dT);
+    VehicleRenderConn::Update(dT);
+}
+
+void CarRenderConn::UpdateParts(const RenderConn::Pkt_Car_Service &packet) {
+    for (int slot = 0; slot < RenderConn::PartStateBits::kBits; ++slot) {
+        const bool now = packet.mPartState.Test(slot);
+        if (now == mPartState.Test(slot))
+            continue;
+        if (now)
+            HidePart(slot);
+        else
+            ShowPart(slot);
+    }
+    mPartState = packet.mPartState;
+}
+
+void CarRenderConn::BuildRenderMatrix(float dT) {
+    const bMatrix4 *body = GetBodyMatrix();
+    if (!body)
+        return;
+    CarRenderInfo &r = *mRenderInfo;
+    const bVector3 *v = GetBodyVelocity();
+    const bVector3 velocity = v ? *v : bVector3(0.0f, 0.0f, 0.0f);
+    if (dT > 0.0f) {
+        UMath::Vector3 now, before;
+        UMath::Matrix4ToEuler(*reinterpret_cast<const UMath::Matrix4 *>(body), now);
+        UMath::Matrix4ToEuler(*reinterpret_cast<const UMath::Matrix4 *>(&mPose->mRenderMatrix), before);
+        const float k = kTwoPi / dT;
+        r.mAngularVelocity = bVector3((now.x - before.x) * k, (now.y - before.y) * k, (now.z - before.z) * k);
+        r.mAcceleration = bVector3((velocity.x - r.mVelocity.x) / dT, (velocity.y - r.mVelocity.y) / dT,
+                                   (velocity.z - r.mVelocity.z) / dT);
+        r.mVelocity = velocity;
+    }
+    bMatrix4 m = *body;
+    const bVector3 o = Rotated(*body, mModelOffset);
+    m.v3.x -= o.x;
+    m.v3.y -= o.y;
+    m.v3.z -= o.z + 0.03f;
+    mPose->mRenderMatrix = m;
+    mPose->mCarMatrix = m;
+}
+
+void CarRenderConn::UpdateSteering(const RenderConn::Pkt_Car_Service &packet, float dT) {
+    if (!TestVisibility(Render::RenderModifier * 100.0f)) {
+        mSteering[0] = mSteering[1] = 0.0f;
+        return;
+    }
+    const float step = mAttributes.SteerSpeed() * kDegToRad * dT;
+    const float limit = mAttributes.MaxTireSteer() * kDegToRad;
+    for (int i = 0; i < 2; ++i)
+        mSteering[i] = Clamp(Approach(mSteering[i], packet.mSteering[i], step), -limit, limit);
+}
+
+void CarRenderConn::UpdateTires(float dT, float carspeed, const RenderConn::Pkt_Car_Service &packet) {
+    mFlatTireAngle = bVector3(0.0f, 0.0f, 0.0f);
+    const bool sag = TestVisibility(Render::RenderModifier * 30.0f);
+    const float h = mAttributes.WheelHopScale();
+    const bool hop = sag && packet.mExtraBodyPitch > 0.0f && h > 0.0f;
+    float hopRoll = 0.0f, hopPitch = 0.0f, hopLift = 0.0f;
+    if (hop) {
+        const float k = h * h * packet.mExtraBodyPitch;
+        hopRoll = k * 0.00261795f * std::fabs(std::sin(mAnimTime + 37.6991f));
+        hopPitch = k * 0.0034906f * std::fabs(std::sin(mAnimTime * 150.796f));
+        hopLift = k * 0.0052359f * std::fabs(std::sin((mAnimTime + 0.5f) * 150.796f));
+    }
+    mWheelHop = bVector3(0.0f, 0.0f, 0.0f);
+    Pose &pose = *mPose;
+    for (int i = 0; i < 4; ++i) {
+        pose.mTireMatrices[i] = pose.mBrakeMatrices[i] = pose.mRotorMatrices[i] = kIdentity;
+        mWheelSpeed[i] = packet.mWheelSpeed[i];
+        float dW = mWheelSpeed[i] / mPhysicsRadius[i] * dT;
+        const float s = mSpokeSeparationDistance;
+        if (s != 0.0f) {
+            if (carspeed > 4.0f) {
+                const float most = (s - 0.03f) * 2.0f / 7.0f;
+                dW = Clamp(dW, -most, most);
+            } else if (std::fabs(dW) > s) {
+                const float q = dW / std::fabs(s);
+                if ((q - std::floor(q)) * std::fabs(s) < 0.02f)
+                    dW -= 0.03f;
+            }
+        }
+        mRoll[i] += dW;
+        if (mRoll[i] >= kTwoPi)
+            mRoll[i] -= kTwoPi;
+        else if (mRoll[i] <= -kTwoPi)
+            mRoll[i] += kTwoPi;
+        const bMatrix4 spin = RotY(ToAngle(mRoll[i]));
+        pose.mTireMatrices[i] = spin;
+        pose.mRotorMatrices[i] = spin;
+        if (i < 2) {
+            const bMatrix4 steer = RotZ(ToAngle(mSteering[i]));
+            pose.mTireMatrices[i] = Mul(pose.mTireMatrices[i], steer);
+            pose.mBrakeMatrices[i] = Mul(pose.mBrakeMatrices[i], steer);
+            pose.mRotorMatrices[i] = Mul(pose.mRotorMatrices[i], steer);
+        }
+        const bVector4 &t = mTirePositions[i];
+        float comp = packet.mCompressions[i] + mTireRadius[i] - mPhysicsRadius[i];
+        if (sag && (packet.mBlowOuts >> i & 1)) {
+            comp -= 0.045f;
+            const float fx = -0.5f * std::atan2(0.045f, std::fabs(t.y));
+            const float fy = 0.5f * std::atan2(0.045f, std::fabs(t.x));
+            mFlatTireAngle.x += t.y < 0.0f ? -fx : fx;
+            mFlatTireAngle.y += t.x < 0.0f ? -fy : fy;
+            mFlatTireAngle.z -= 0.01125f;
+        }
+        if (hop && i >= 2 && (packet.mGroundState >> i & 1)) {
+            const float slip = packet.mTireSlip[i];
+            const float f = slip > 0.0f ? Clamp((slip - 1.0f) / 4.0f, 0.0f, 1.0f)
+                                        : Clamp((-slip - 5.0f) / 15.0f, 0.0f, 1.0f);
+            mWheelHop.y = hopPitch * f;
+            const float lift = mTirePositions[0].x * std::sin(mWheelHop.y);
+            if (lift > mWheelHop.z)
+                mWheelHop.z = lift;
+            mWheelHop.x = hopRoll * f;
+            comp += std::sin(hopLift * f) * (mTirePositions[0].x - t.x);
+        }
+        for (bMatrix4 *m : {&pose.mTireMatrices[i], &pose.mBrakeMatrices[i], &pose.mRotorMatrices[i]})
+            m->v3 = bVector4(t.x, t.y, t.z + comp, 1.0f);
+    }
+}
+
+void CarRenderConn::UpdateBodyAnimation(const RenderConn::Pkt_Car_Service &packet, float dT) {
+    if (!TestVisibility(Render::RenderModifier * 80.0f)) {
+        mExtraBodyAngle = bVector3(0.0f, 0.0f, 0.0f);
+        return;
+    }
+    const bVector3 a = BodyAcceleration();
+    float fwd = Dot(a, mPose->mRenderMatrix.v0) * kG;
+    float lat = Dot(a, mPose->mRenderMatrix.v1) * kG;
+    if (std::fabs(fwd) < 0.2f)
+        fwd = 0.0f;
+    if (std::fabs(lat) < 0.2f)
+        lat = 0.0f;
+    const UMath::Vector3 &pitch = fwd < 0.0f ? mAttributes.BodyDive() : mAttributes.BodySquat();
+    const UMath::Vector3 &roll = mAttributes.BodyRoll();
+    auto side = [](float input, float full) {
+        const float range = 2.0f * full;
+        return range <= 1e-6f ? 0.0f : Clamp((input + full) / range, 0.0f, 1.0f);
+    };
+    float rollTarget = packet.mExtraBodyRoll * roll.x * kDegToRad * (2.0f * side(lat, roll.y) - 1.0f);
+    float pitchTarget =
+        packet.mExtraBodyPitch * pitch.x * kDegToRad * (2.0f * side(-fwd * kG, pitch.y) - 1.0f);
+    if (BodySpeed() < 1.0f)
+        rollTarget = pitchTarget = 0.0f;
+    rollTarget += packet.mDriveshaftInducedBodyRoll;
+    mExtraBodyAngle.x = Approach(mExtraBodyAngle.x, rollTarget, roll.z * kDegToRad * dT);
+    mExtraBodyAngle.y = Approach(mExtraBodyAngle.y, pitchTarget, pitch.z * kDegToRad * dT);
+}
+
+void CarRenderConn::UpdateEngineAnimation(const RenderConn::Pkt_Car_Service &packet, float dT) {
+    if (!TestVisibility(Render::RenderModifier * 30.0f)) {
+        mShiftPitchAngle = mEngineTorqueAngle = mEngineVibrationAngle = mEnginePitchAngle = 0.0f;
+        mEnginePower = mShifting = mBlowOffTimer = 0.0f;
+        return;
+    }
+    if (mBlowOffTimer > 0.0f)
+        mBlowOffTimer -= dT;
+    const float shiftSpeed = mAttributes.ShiftSpeed() * kDegToRad;
+    const float shiftAngle = mAttributes.ShiftAngle() * kDegToRad;
+    if (mShifting == 0.0f) {
+        mShiftPitchAngle = 0.0f;
+    } else if (shiftSpeed > 0.0f && shiftAngle > 0.0f && packet.mGear >= G_FIRST && BodySpeed() > 10.0f) {
+        const float g = Clamp(
+            (std::fabs(Dot(BodyAcceleration(), mPose->mRenderMatrix.v0)) * kG - 0.1f) / 0.4f, 0.0f, 1.0f);
+        mShiftPitchAngle = std::sin(std::fabs(mShifting) * 0.5f * kTwoPi) * shiftAngle *
+                           std::pow(0.95f, static_cast<float>(packet.mGear - G_FIRST)) * g;
+        const float step = dT * shiftSpeed / shiftAngle;
+        if (mShifting > 0.0f) {
+            mShifting = mShifting - step > 0.0f ? mShifting - step : 0.0f;
+        } else {
+            mShiftPitchAngle *= 0.25f;
+            mShifting = mShifting + step < 0.0f ? mShifting + step : 0.0f;
+        }
+    } else {
+        mShifting = 0.0f;
+        mShiftPitchAngle = 0.0f;
+    }
+    float d = packet.mEnginePower - mEnginePower;
+    if (std::fabs(d) < 0.005f)
+        d = 0.0f;
+    // A frame of no time keeps the previous rate.
+    if (dT > 0.0f)
+        mRevAcceleration = d / dT;
+    const float revAcceleration = mRevAcceleration;
+    mEnginePower = Clamp(mEnginePower + d, 0.0f, 1.0f);
+    mEnginePitchAngle = packet.mAnimatedCarPitch;
+    if (packet.mAnimatedCarRoll != 0.0f) {
+        mEngineTorqueAngle = packet.mAnimatedCarRoll;
+    } else {
+        const float most =
+            packet.mEnginePower * packet.mEngineSpeed * mAttributes.EngineRevAngle() * kDegToRad;
+        const float target = most * Clamp(revAcceleration * mAttributes.EngineRev() / 0.2f, 0.0f, 1.0f);
+        mEngineTorqueAngle =
+            Clamp(Approach(mEngineTorqueAngle, target, mAttributes.EngineRevSpeed() * kDegToRad * dT),
+                  most < 0.0f ? most : 0.0f, most > 0.0f ? most : 0.0f);
+    }
+    if (packet.mAnimatedCarShake != 0.0f) {
+        mEngineVibrationAngle = packet.mAnimatedCarShake;
+    } else {
+        const float s = packet.mEngineSpeed;
+        mEngineVibrationAngle = s * std::sin(mAnimTime * mAttributes.EngineVibrationFreq() * kTwoPi) *
+                                (mAttributes.EngineVibrationMin() + mAttributes.EngineVibrationMax() * s) *
+                                kDegToRad;
+    }
+}
+
+void CarRenderConn::UpdateRoadNoise(const RenderConn::Pkt_Car_Service &, float, float) {
+    // The surfaces carry no road-noise records yet: the body feels no road.
+    mRoadNoise = bVector3(0.0f, 0.0f, 0.0f);
+}
+
+void CarRenderConn::UpdateRenderMatrix(float rollMultiplier, float pitchMultiplier, float) {
+    if (!TestVisibility(Render::RenderModifier * 80.0f))
+        return;
+    Pose &pose = *mPose;
+    bMatrix4 tyres[4], brakes[4], rotors[4];
+    for (int i = 0; i < 4; ++i) {
+        tyres[i] = Mul(pose.mTireMatrices[i], pose.mRenderMatrix);
+        brakes[i] = Mul(pose.mBrakeMatrices[i], pose.mRenderMatrix);
+        rotors[i] = Mul(pose.mRotorMatrices[i], pose.mRenderMatrix);
+    }
+    const float roll = rollMultiplier * mExtraBodyAngle.x + mWheelHop.x + mFlatTireAngle.x + mRoadNoise.x +
+                       mEngineTorqueAngle + mEngineVibrationAngle;
+    const float pitch = pitchMultiplier * mExtraBodyAngle.y + mWheelHop.y + mFlatTireAngle.y + mRoadNoise.y +
+                        mEnginePitchAngle + mShiftPitchAngle + mAttributes.ExtraPitch() * kDegToRad;
+    const float ride = mWheelHop.z + mFlatTireAngle.z + mRoadNoise.z;
+    bMatrix4 m = Mul(Mul(RotX(ToAngle(roll)), RotY(ToAngle(pitch))), pose.mRenderMatrix);
+    const float minRide = mAttributes.MinRideHeight(), maxRide = mAttributes.MaxRideHeight();
+    const float rideHeight = mRideInfo ? mRideInfo->GetRideHeight() : 0.0f;
+    const float lift = (minRide + rideHeight * (maxRide - minRide)) * 0.0254f;
+    m.v3.x += m.v2.x * ride;
+    m.v3.y += m.v2.y * ride;
+    m.v3.z += m.v2.z * ride + lift;
+    pose.mRenderMatrix = m;
+    bMatrix4 inverse;
+    bInvertMatrix(&inverse, &m);
+    for (int i = 0; i < 4; ++i) {
+        pose.mTireMatrices[i] = Mul(tyres[i], inverse);
+        pose.mBrakeMatrices[i] = Mul(brakes[i], inverse);
+        pose.mRotorMatrices[i] = Mul(rotors[i], inverse);
+    }
+    const float well = mAttributes.WheelWell() * 0.0254f;
+    if (well > 0.0f) {
+        float top = -1e30f;
+        for (int i = 0; i < 4; ++i) {
+            const float z = pose.mTireMatrices[i].v3.z + mTireRadius[i];
+            if (z > top)
+                top = z;
+        }
+        const float excess = top - well;
+        if (excess > 0.0f) {
+            pose.mRenderMatrix.v3.x += pose.mRenderMatrix.v2.x * excess;
+            pose.mRenderMatrix.v3.y += pose.mRenderMatrix.v2.y * excess;
+            pose.mRenderMatrix.v3.z += pose.mRenderMatrix.v2.z * excess;
+            for (int i = 0; i < 4; ++i) {
+                pose.mTireMatrices[i].v3.z -= excess;
+                pose.mBrakeMatrices[i].v3.z -= excess;
+                pose.mRotorMatrices[i].v3.z -= excess;
+            }
+        }
+    }
+}
+
+bool CarRenderConn::PrepareView(View *view, int reflection, bMatrix4 &matrix, unsigned int &extraFlags) {
+    if (!CanRender() || !view)
+        return false;
+    if (mLastRenderFrame != static_cast<uint32_t>(eFrameCounter))
+        mDistanceToView = 999999.0f;
+    mLastRenderFrame = static_cast<uint32_t>(eFrameCounter);
+    const int id = view->GetID();
+    CameraMover *mover = const_cast<CameraMover *>(FirstMover(view));
+    const bool anchored = IsAnchorOf(view);
+    if (mover && !mover->IsRenderCarPOV() && anchored)
+        return false;
+    if (id == EVIEW_PLAYER1_REFLECTION || id == EVIEW_PLAYER2_REFLECTION) {
+        const View *player = View::GetView(id - 4);
+        CameraMover *pm = const_cast<CameraMover *>(FirstMover(player));
+        if (pm && !pm->IsOutsidePOV() && IsAnchorOf(player))
+            return false;
+    }
+    if (id >= EVIEW_FIRST_ENVMAP && id <= EVIEW_LAST_ENVMAP && IsAnchorOf(View::GetView(EVIEW_PLAYER1)))
+        return false;
+    if (mover && (id == EVIEW_PLAYER1 || id == EVIEW_PLAYER2 || id == EVIEW_PLAYER1_RVM) &&
+        mover->GetCamera()) {
+        const bVector3 &c = mover->GetCamera()->GetCurrentKey().Position;
+        const bVector4 &p = mPose->mRenderMatrix.v3;
+        const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (d < mDistanceToView)
+            mDistanceToView = d;
+    }
+    if (!mRenderInfo)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        mRenderInfo->WheelSpeeds[i] = mWheelSpeed[i];
+    if (reflection && (id != EVIEW_PLAYER1_REFLECTION || ViewMode::GetCurrent() >= EVIEWMODE_TWOH))
+        return false;
+    matrix = mPose->mRenderMatrix;
+    if (anchored && mover && mover->GetPOVType() == kPovHood)
+        VehicleRenderConn::GetRenderMatrix(&matrix);
+    extraFlags = 0;
+    if (reflection) {
+        matrix.v2 = bVector4(-matrix.v2.x, -matrix.v2.y, -matrix.v2.z, matrix.v2.w);
+        const float ground = mRenderInfo->mWorldHeightUnderCar;
+        if (matrix.v3.z - ground >= 0.1f)
+            matrix.v3.z = 2.0f * ground - matrix.v3.z;
+        extraFlags = 0x401;
+    }
+    return true;
+}
+
+void CarRenderConn::PreRender(View *view, int reflection) {
+    bMatrix4 m;
+    unsigned int extra = 0;
+    if (PrepareView(view, reflection, m, extra))
+        FrameTraceNote("CarRenderInfo::PreRender", view->GetID(), static_cast<int>(GetWorldID()));
+}
+
+void CarRenderConn::OnRender(View *view, int reflection, unsigned int) {
+    bMatrix4 m;
+    unsigned int extra = 0;
+    if (!PrepareView(view, reflection, m, extra))
+        return;
+    // The car renderer draws from here once it lands; the frame records the car.
+    FrameTraceNote("CarRenderInfo::Render", view->GetID(), static_cast<int>(GetWorldID()));
+    if (view->GetID() < 4)
+        mLastVisibleFrame = static_cast<uint32_t>(eFrameCounter);
 }
 
 // VehicleFragmentConn.

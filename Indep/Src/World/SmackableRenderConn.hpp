@@ -15,12 +15,10 @@ struct Bounds;
 
 namespace RenderConn {
 
-constexpr uint32_t kSmackableConnection = 0x804C146Eu;
-
-class Pkt_Smackable_Open : public Sim::Packet {
+class Pkt_Smackable_Open : public Sim::NamedPacket<Pkt_Smackable_Open> {
 public:
-    UCrc32 ConnectionClass() override { return UCrc32(kSmackableConnection); }
-    unsigned int Size() override { return sizeof(*this); }
+    static constexpr const char *kTypeName = "Pkt_Smackable_Open";
+    static constexpr const char *kConnectionName = "SmackableRenderConn";
 
     uint32_t mModelHash = 0;
     WUID mObjectWUID = 0;
@@ -32,9 +30,10 @@ public:
     int16_t mSceneryInstance = -1;
 };
 
-class Pkt_Smackable_Service : public Sim::Packet {
+class Pkt_Smackable_Service : public Sim::NamedPacket<Pkt_Smackable_Service> {
 public:
-    unsigned int Size() override { return sizeof(*this); }
+    static constexpr const char *kTypeName = "Pkt_Smackable_Service";
+    static constexpr const char *kConnectionName = "SmackableRenderConn";
 
     bool mVisible = false;         // from the renderer
     float mDistanceToView = 0.0f;  // from the renderer
