@@ -4,6 +4,7 @@
 #include "Host/memcard/sceMc.hpp"
 #include "Host/sdl/SdlLibrary.hpp"
 #include "Misc/AttribAsset.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
@@ -1186,6 +1187,14 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
     std::snprintf(line, sizeof(line), "factory UCOM::Factory<int, InputDevice, UCrc32> 0x%08X",
                   UCrc32("GameDevice").GetValue());
     EXPECT_TRUE(has(line)) << r.Output;
+    // The four render connections the simulated objects open.
+    for (const char *conn :
+         {"CarRenderConn", "HeliRenderConn", "VehicleFragmentConn", "SmackableRenderConn"}) {
+        std::snprintf(line, sizeof(line),
+                      "factory UCOM::Factory<Sim::ConnectionData const&, Sim::Connection, UCrc32> 0x%08X",
+                      stringhash32(conn));
+        EXPECT_TRUE(has(line)) << conn << "\n" << r.Output;
+    }
     // The game flow's simulations start these activities by name.
     for (const char *activity : {"FESimActivity", "QuickGame"}) {
         std::snprintf(line, sizeof(line), "factory UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32> 0x%08X",

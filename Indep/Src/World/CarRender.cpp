@@ -4,7 +4,9 @@
 #include "Lumivex/eEnvMapE.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
+#include "World/CarPart.hpp"
 #include "World/CarRenderConn.hpp"
+#include "World/RideInfo.hpp"
 
 int NumFrontEndRenderingCars = 0;
 int DrawCars = 1;
@@ -68,4 +70,9 @@ void SetRenderWindTunnelType(int type) {
 }
 void DisableRenderWindTunnel() {
     RenderWindTunnelType = -1;
+}
+
+uint32_t CarRenderInfo::FindCarPart(int slot) const {
+    const DBCarPart *part = mRideInfo && slot >= 0 ? mRideInfo->GetPart(slot) : nullptr;
+    return part ? part->GetModelNameHash(0, 0, 0) : 0;
 }

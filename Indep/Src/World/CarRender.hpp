@@ -51,8 +51,9 @@ public:
     void Init() {}
     // Re-reads what the loader moved; nothing is kept yet.
     void Refresh() {}
-    // The model hash in a slot: 0 while parts are not drawn.
-    uint32_t FindCarPart(int) const { return 0; }
+    // The model name hash of the ride's part in a slot (its most detailed
+    // model); 0 when the slot is empty.
+    uint32_t FindCarPart(int slot) const;
     void SetDamageInfo(const DamageZone::Info &info) { mDamageInfo = info; }
 
     RideInfo *mRideInfo = nullptr;

@@ -23,6 +23,12 @@
 #include "World/CarSlotID.hpp"
 #include "World/RideInfo.hpp"
 #include "World/VehicleCustomizations.hpp"
+#include "World/WorldModel.hpp"
+#include "Physics/CollisionGeometry.hpp"
+#include "World/CarPart.hpp"
+#include "World/CarInfo.hpp"
+#include "UMath/UMath.hpp"
+#include <vector>
 
 extern int eFrameCounter;
 
@@ -667,8 +673,17 @@ Sim::Connection *VehicleFragmentConn::Construct(const Sim::ConnectionData &data)
 
 VehicleFragmentConn::VehicleFragmentConn(const Sim::ConnectionData &data,
                                          const RenderConn::Pkt_VehicleFragment_Open &open)
-    : Sim::Connection(data), mVehicleWorldID(open.mVehicleWorldID), mWorldID(open.mWorldID),
-      mPartSlot(GetCarSlotIDFromHashName(open.mPartName)), mColName(open.mColName) {}
+    : Sim::Connection(data), mTarget(0), mVehicleWorldID(open.mVehicleWorldID),
+      mPartSlot(GetCarSlotIDFromHashName(open.mPartName)), mColName(open.mColName), mModelOffset(kIdentity),
+      mRenderMatrix(kIdentity) {
+    mTarget.Set(open.mWorldID);
+}
+
+VehicleFragmentConn::~VehicleFragmentConn() {
+    delete mModel;
+    mModel = nullptr;
+    mTarget.Unlock();
+}
 
 void *VehicleFragmentConn::operator new(std::size_t size) noexcept {
     return gFastMem.Alloc(static_cast<uint32_t>(size), "VehicleFragmentConn");
@@ -678,11 +693,74 @@ void VehicleFragmentConn::operator delete(void *p, std::size_t size) {
     gFastMem.Free(p, static_cast<uint32_t>(size), "VehicleFragmentConn");
 }
 
-void VehicleFragmentConn::FetchData(float) {
-    for (VehicleFragmentConn *c : GetList()) {
-        RenderConn::Pkt_VehicleFragment_Service packet;
-        c->mHide = !c->Service(&packet);
+void VehicleFragmentConn::FetchData(float dT) {
+    // A fragment may close itself while it is served: walk a copy.
+    std::vector<VehicleFragmentConn *> list(GetList().begin(), GetList().end());
+    for (VehicleFragmentConn *c : list)
+        c->Update(dT);
+}
+
+void VehicleFragmentConn::Update(float) {
+    RenderConn::Pkt_VehicleFragment_Service packet;
+    if (mModel) {
+        packet.mInView =
+            mModel->mLastRenderFrame <= mModel->mLastVisibleFrame && mModel->mLastRenderFrame > 0;
+        packet.mDistanceToView = mModel->mDistanceToGameView;
     }
+    mHide = !Service(&packet);
+    if (mHide) {
+        if (mModel)
+            mModel->SetEnabledFlag(false);
+        return;
+    }
+    UpdateModel();
+}
+
+void VehicleFragmentConn::UpdateModel() {
+    const bMatrix4 *body = mTarget.GetMatrix();
+    if (mPartSlot == -1 || !body || mVehicleWorldID == 0)
+        return;
+    if (mModelHash == 0) {
+        VehicleRenderConn *car = VehicleRenderConn::Find(mVehicleWorldID);
+        if (!car || car->mState < VehicleRenderConn::S_Loaded)
+            return;
+        mModelHash = car->FindPart(mPartSlot);
+        const char *name = GetCarTypeName(static_cast<CarType>(car->mCarType));
+        const CollisionGeometry::Collection *geometry =
+            name ? CollisionGeometry::Lookup(UCrc32(stringhash32(name))) : nullptr;
+        const CollisionGeometry::Bounds *b = geometry ? geometry->GetBounds(mColName) : nullptr;
+        if (b) {
+            const float k = 3.0518509e-05f;
+            UMath::Matrix4 m;
+            UMath::QuaternionToMatrix4(UMath::Vector4(b->fOrientation[0] * k, b->fOrientation[1] * k,
+                                                      b->fOrientation[2] * k, b->fOrientation[3] * k),
+                                       m);
+            const DBCarPart *part = car->mRideInfo ? car->mRideInfo->GetPart(mPartSlot) : nullptr;
+            const bool kit = part && part->kitNum != 0;
+            const bool noPivot = mPartSlot == CARSLOTID_LICENSE_PLATE || mPartSlot == CARSLOTID_ROOFSCOOP ||
+                                 ((mPartSlot == CARSLOTID_SPOILER || mPartSlot == CARSLOTID_EXHAUST) && kit);
+            if (!noPivot)
+                m.v3 =
+                    UMath::Vector4(b->fPivot[0] * 0.001f, b->fPivot[1] * 0.001f, b->fPivot[2] * 0.001f, 1.0f);
+            UMath::OrthoInverse(m);
+            // From collision axes to render axes.
+            auto row = [](const UMath::Vector4 &r) { return bVector4(r.z, -r.x, r.y, r.w); };
+            auto neg = [](const UMath::Vector4 &r) { return bVector4(-r.z, r.x, -r.y, r.w); };
+            mModelOffset = bMatrix4{row(m.v2), neg(m.v0), row(m.v1), row(m.v3)};
+        }
+        if (mModelHash == 0) {
+            mPartSlot = -1;
+            return;
+        }
+    }
+    mRenderMatrix = *body;
+    bMatrix4 m = Mul(mModelOffset, mRenderMatrix);
+    if (!mModel) {
+        mModel = new WorldModel(mModelHash, &m, true, true);
+        return;
+    }
+    mModel->SetEnabledFlag(true);
+    mModel->SetMatrix(&m);
 }
 
 namespace RenderConn {

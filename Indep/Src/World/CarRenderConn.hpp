@@ -15,6 +15,8 @@
 #include "World/RenderConn.hpp"
 #include "World/VehicleRenderConn.hpp"
 
+class WorldModel;
+
 class CarRenderConn : public VehicleRenderConn {
 public:
     enum eFlag : uint32_t {
@@ -133,20 +135,30 @@ private:
     char *mDriverName = nullptr;
 };
 
+// A car part that broke off and flies as a body of its own, drawn as a
+// world model placed through the frame of the part's collision bounds. Its
+// part is found from the car it came from on the first served frame on
+// which that car's connection is loaded; a part that cannot be found makes
+// the connection inert.
 class VehicleFragmentConn : public Sim::Connection, public UTL::Listable<VehicleFragmentConn, 64> {
 public:
     static Sim::Connection *Construct(const Sim::ConnectionData &data);
     VehicleFragmentConn(const Sim::ConnectionData &data, const RenderConn::Pkt_VehicleFragment_Open &open);
+    ~VehicleFragmentConn() override;
 
     static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 
     // Lets every fragment pull this frame's packet.
     static void FetchData(float dT);
+    void Update(float dT);
 
     WUID GetVehicleWorldID() const { return mVehicleWorldID; }
-    WUID GetWorldID() const { return mWorldID; }
+    WUID GetWorldID() const { return mTarget.GetWorldID(); }
     int GetPartSlot() const { return mPartSlot; }
+    uint32_t GetModelHash() const { return mModelHash; }
+    WorldModel *GetModel() const { return mModel; }
+    const bMatrix4 &GetModelOffset() const { return mModelOffset; }
     bool IsHidden() const { return mHide; }
 
 protected:
@@ -154,9 +166,15 @@ protected:
     int OnStatusCheck() override { return Sim::CONNSTATUS_READY; }
 
 private:
+    void UpdateModel();
+
+    WorldConn::Reference mTarget;
     WUID mVehicleWorldID;
-    WUID mWorldID;
     int mPartSlot;
     UCrc32 mColName;
+    uint32_t mModelHash = 0;
+    WorldModel *mModel = nullptr;
+    bMatrix4 mModelOffset;
+    bMatrix4 mRenderMatrix;
     bool mHide = true;
 };
