@@ -24,6 +24,8 @@
 #include "World/RideInfo.hpp"
 #include "World/VehicleCustomizations.hpp"
 #include "World/WorldModel.hpp"
+#include "World/TireState.hpp"
+#include "World/common/WCollider.hpp"
 #include "Physics/CollisionGeometry.hpp"
 #include "World/CarPart.hpp"
 #include "World/CarInfo.hpp"
@@ -31,8 +33,6 @@
 #include <vector>
 
 extern int eFrameCounter;
-
-bool NISSmokeOverride = false;
 
 namespace {
 
@@ -44,6 +44,7 @@ Sim::ConnectionFactory::Prototype gVehicleFragmentConn(UCrc32(stringhash32("Vehi
 constexpr float kDegToRad = 0.017453f;
 constexpr float kRadToAngle = 10430.378f;
 constexpr float kTwoPi = 6.2831855f;
+constexpr float kPi = 3.1415927f;
 constexpr float kG = 0.102041f;
 constexpr float kWheelWellHeightScale = 1.2f;
 constexpr float kTireZeroW = 0.3f;
@@ -168,12 +169,21 @@ CarRenderConn::CarRenderConn(const Sim::ConnectionData &data, CarType type,
         mTireLocalForceFieldSpline[k] =
             bVector3(bCos(a) * r * kWheelWellHeightScale, 0.05f, bSin(a) * r * kWheelWellHeightScale);
     }
+    for (TireState *&t : mTireState) {
+        t = new TireState;
+        if (t)
+            t->mTireLocalForceFieldSpline = mTireLocalForceFieldSpline;
+    }
     if (mUsage == CarRenderUsage_Player)
         mFlags |= CF_ISPLAYER;
     Load(open.mWorldID, mUsage, !open.mSpoolLoad, open.mCustomizations, open.mLowRez);
 }
 
 CarRenderConn::~CarRenderConn() {
+    for (TireState *&t : mTireState) {
+        delete t;
+        t = nullptr;
+    }
     delete mPose;
     mPose = nullptr;
     if (mDriverName)
@@ -249,6 +259,12 @@ void CarRenderConn::Hide(bool hide) {
     if (hide) {
         mFlags |= CF_HIDDEN;
         mAnimTime = 0.0f;
+        for (TireState *t : mTireState) {
+            if (t) {
+                t->KillSkids();
+                t->KillFX();
+            }
+        }
         mHide = true;
     } else {
         mFlags &= ~CF_HIDDEN;
@@ -399,6 +415,10 @@ void CarRenderConn::UpdateTires(float dT, float carspeed, const RenderConn::Pkt_
         hopLift = k * 0.0052359f * std::fabs(std::sin((mAnimTime + 0.5f) * 150.796f));
     }
     mWheelHop = bVector3(0.0f, 0.0f, 0.0f);
+    const bool effects = TestVisibility(80.0f);
+    float totalLoad = 0.0f;
+    for (float l : packet.mTireLoad)
+        totalLoad += l;
     Pose &pose = *mPose;
     for (int i = 0; i < 4; ++i) {
         pose.mTireMatrices[i] = pose.mBrakeMatrices[i] = pose.mRotorMatrices[i] = kIdentity;
@@ -452,7 +472,90 @@ void CarRenderConn::UpdateTires(float dT, float carspeed, const RenderConn::Pkt_
         }
         for (bMatrix4 *m : {&pose.mTireMatrices[i], &pose.mBrakeMatrices[i], &pose.mRotorMatrices[i]})
             m->v3 = bVector4(t.x, t.y, t.z + comp, 1.0f);
+        UpdateTireEffects(i, dT, effects, totalLoad, packet);
     }
+}
+
+void CarRenderConn::UpdateTireEffects(int i, float dT, bool effects, float totalLoad,
+                                      const RenderConn::Pkt_Car_Service &packet) {
+    TireState *tyre = mTireState[i];
+    if (!tyre)
+        return;
+    const Pose &pose = *mPose;
+    const bMatrix4 &render = pose.mRenderMatrix;
+    bVector3 at;
+    const bVector3 local(pose.mTireMatrices[i].v3.x, pose.mTireMatrices[i].v3.y, pose.mTireMatrices[i].v3.z);
+    bMulMatrix(&at, &render, &local);
+    tyre->mTirePos = bVector4(at.x, at.y, at.z, 1.0f);
+    const bool flat = (packet.mBlowOuts >> i & 1) != 0;
+    tyre->UpdateWorld(mWCollider, (mFlags & CF_ISRAINING) != 0, flat, packet.mStyle, packet.mDriverClass,
+                      packet.mSurfaces[i]);
+    if (effects && (packet.mGroundState >> i & 1)) {
+        const bMatrix4 world = Mul(pose.mTireMatrices[i], render);
+        const bVector3 normal = tyre->GroundNormal();
+        const bVector4 &axle = world.v1;
+        const bVector3 tireNormal(axle.y * normal.z - axle.z * normal.y,
+                                  axle.z * normal.x - axle.x * normal.z,
+                                  axle.x * normal.y - axle.y * normal.x);
+        float a = packet.mTireDynamicSlipAngle[i];
+        if (std::fabs(2.0f * a) > kPi)
+            a = a > 0.0f ? kPi - a : a + kPi;
+        const float low = packet.mTireEdgeOfControlSlipAngleLow[i],
+                    high = packet.mTireEdgeOfControlSlipAngleHigh[i];
+        const float skid = high - low > 1e-6f ? Clamp((std::fabs(a) - low) / (high - low), 0.0f, 1.0f) : 0.0f;
+        const float loadRange = 0.45f * totalLoad;
+        const float loadRamp = loadRange > 1e-6f
+                                   ? Clamp((packet.mTireLoad[i] - 0.05f * totalLoad) / loadRange, 0.0f, 1.0f)
+                                   : 0.0f;
+        const float r = packet.mTireSlipRatio[i], tol = packet.mTireToleratedSlipRatio[i];
+        float spin = 0.0f;
+        if (r < 0.0f) {
+            spin =
+                1.0f - tol > 1e-6f ? loadRamp * Clamp((std::fabs(r) - tol) / (1.0f - tol), 0.0f, 1.0f) : 0.0f;
+        } else {
+            const float mid = (tol + 1.0f) * 0.5f;
+            spin = 5.0f - mid > 1e-6f ? Clamp((std::fabs(r) - mid) / (5.0f - mid), 0.0f, 1.0f) : 0.0f;
+        }
+        const float slide = std::pow(skid, (1.0f - loadRamp) * 2.0f) * loadRamp;
+        const float intensity = slide > spin ? slide : spin;
+        const bVector3 delta(tyre->mTirePos.x - tyre->mPrevTirePos.x, tyre->mTirePos.y - tyre->mPrevTirePos.y,
+                             tyre->mTirePos.z - tyre->mPrevTirePos.z);
+        const float step = dT > 1e-6f ? dT : 1e-6f;
+        const bVector3 velocity(delta.x / step, delta.y / step, delta.z / step);
+        const float width = [&] {
+            const void *p = mAttributes.GetAttributePointer(Attrib::Gen::ecar::TireSkidWidth_Key(), i);
+            return p ? *static_cast<const float *>(p) : 0.0f;
+        }();
+        if (intensity > 0.0f)
+            tyre->DoSkids(intensity, delta, world, width);
+        else
+            tyre->KillSkids();
+        if (!packet.mIsGhostCar && !SkipFEDisableSmoke) {
+            const float f = r > 0.0f ? Clamp((std::fabs(r) - 0.8f) / 4.2f, 0.0f, 1.0f)
+                                     : Clamp((std::fabs(r) - 0.15f) / 0.85f, 0.0f, 1.0f);
+            if (f > 0.0f)
+                mTimeSlipping[i] += f * dT * 7.0f;
+            else
+                mTimeSlipping[i] -= 5.0f * dT;
+            mTimeSlipping[i] = Clamp(mTimeSlipping[i], 0.0f, Tweak_MaxTimeSlippingToEmitSmoke);
+            const float smoke = NISSmokeOverride ? mTireSmokeOverride[i] : mTimeSlipping[i];
+            const unsigned int axleIndex = i < 2 ? 0 : 1;
+            auto axleScale = [&](Attrib::Key key) {
+                const void *p = mAttributes.GetAttributePointer(key, axleIndex);
+                return p ? *static_cast<const float *>(p) : 0.0f;
+            };
+            const float slipFX = axleScale(Attrib::Gen::ecar::SlipFX_Key());
+            const float skidFX = axleScale(Attrib::Gen::ecar::SkidFX_Key());
+            tyre->DoFX(packet.mTireSlip[i] * slipFX, packet.mTireSkid[i] * skidFX * skid, smoke, velocity,
+                       tireNormal, render, dT);
+            tyre->UpdateWheelWellForces(packet.mTireSlip[i] * slipFX, pose.mTireMatrices[i], render, dT);
+        }
+    } else {
+        mTimeSlipping[i] = 0.0f;
+        tyre->KillFX();
+        tyre->KillSkids();
+    }
+    tyre->mPrevTirePos = tyre->mTirePos;
 }
 
 void CarRenderConn::UpdateBodyAnimation(const RenderConn::Pkt_Car_Service &packet, float dT) {

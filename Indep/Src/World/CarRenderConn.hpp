@@ -15,6 +15,7 @@
 #include "World/RenderConn.hpp"
 #include "World/VehicleRenderConn.hpp"
 
+class TireState;
 class WorldModel;
 
 class CarRenderConn : public VehicleRenderConn {
@@ -67,6 +68,7 @@ public:
     // The frame's pose from a served packet.
     void Update(const RenderConn::Pkt_Car_Service &packet, float dT);
 
+    TireState *mTireState[4] = {};
     float mWheelSpeed[4] = {};
     bVector4 mTirePositions[4];
     float mTireRadius[4] = {};
@@ -121,6 +123,8 @@ private:
     void BuildRenderMatrix(float dT);
     void UpdateSteering(const RenderConn::Pkt_Car_Service &packet, float dT);
     void UpdateTires(float dT, float carspeed, const RenderConn::Pkt_Car_Service &packet);
+    void UpdateTireEffects(int wheel, float dT, bool effects, float totalLoad,
+                           const RenderConn::Pkt_Car_Service &packet);
     void UpdateBodyAnimation(const RenderConn::Pkt_Car_Service &packet, float dT);
     void UpdateEngineAnimation(const RenderConn::Pkt_Car_Service &packet, float dT);
     void UpdateRoadNoise(const RenderConn::Pkt_Car_Service &packet, float dT, float carspeed);

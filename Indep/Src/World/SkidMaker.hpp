@@ -42,6 +42,8 @@ class SkidSet {
 public:
     static constexpr int kMaxSegments = 8;
     static constexpr int kMaxSets = 128;
+    // The mark texture of each ground decal kind (scrapes leave none here).
+    static const eSkidTextureSegment Decal2TextureMap[8];
 
     static void InitSkids(int count);
     static void CloseSkids();

@@ -1,4 +1,5 @@
 #include "World/SkidMaker.hpp"
+#include "World/TireState.hpp"
 
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eMathE.hpp"
@@ -266,7 +267,15 @@ void SkidMaker::MakeNoSkid() {
     m_pSkidSet = nullptr;
 }
 
+const eSkidTextureSegment SkidSet::Decal2TextureMap[8] = {
+    SKID_TEXTURE_CONCRETE, SKID_TEXTURE_DIRT, SKID_TEXTURE_GRASS, SKID_TEXTURE_SAND,
+    SKID_TEXTURE_NONE,     SKID_TEXTURE_NONE, SKID_TEXTURE_NONE,  SKID_TEXTURE_NONE,
+};
+
 void KillSkidsOnRaceRestart() {
     ++gSkidRestartKills;
+    bTList<TireState> &tyres = TireState::List();
+    for (TireState *t = tyres.GetHead(); t != tyres.EndOfList(); t = t->GetNext())
+        t->KillSkids();
     SkidSet::DeleteAllSkids();
 }
