@@ -37,8 +37,49 @@ void DisableRenderWindTunnel();
 #include "Nokra/bMatrix.hpp"
 #include "World/DamageZone.hpp"
 
+#include <vector>
+
 class RideInfo;
 class WCollider;
+struct ePositionMarker;
+
+enum CarEffectPosition {
+    CARFXPOS_NONE = 0,
+    CARFXPOS_TIRE_FRONTS = 1,
+    CARFXPOS_TIRE_REARS = 2,
+    CARFXPOS_LEFT_TIRES = 3,
+    CARFXPOS_RIGHT_TIRES = 4,
+    CARFXPOS_TIRE_FL = 5,
+    CARFXPOS_TIRE_FR = 6,
+    CARFXPOS_TIRE_RR = 7,
+    CARFXPOS_TIRE_RL = 8,
+    CARFXPOS_ENGINE = 9,
+    CARFXPOS_EXHAUST = 10,
+    CARFXPOS_RADIATOR = 11,
+    CARFXPOS_WINDSHIELD = 12,
+    CARFXPOS_WINDOW_REAR = 13,
+    CARFXPOS_WINDOW_LEFT_FRONT = 14,
+    CARFXPOS_WINDOW_LEFT_REAR = 15,
+    CARFXPOS_WINDOW_RIGHT_FRONT = 16,
+    CARFXPOS_WINDOW_RIGHT_REAR = 17,
+    CARFXPOS_HEADLIGHT = 18,
+    CARFXPOS_HEADLIGHT_LEFT = 19,
+    CARFXPOS_HEADLIGHT_RIGHT = 20,
+    CARFXPOS_BRAKELIGHT = 21,
+    CARFXPOS_BRAKELIGHT_LEFT = 22,
+    CARFXPOS_BRAKELIGHT_RIGHT = 23,
+    CARFXPOS_SIDE_MIRROR_LEFT = 24,
+    CARFXPOS_SIDE_MIRROR_RIGHT = 25,
+    CARFXPOS_LICENSE_PLATE_FRONT = 26,
+    CARFXPOS_LICENSE_PLATE_REAR = 27,
+    NUM_CARFXPOS = 28,
+};
+
+// A place on the car an effect plays at: car space, or a marker's matrix.
+struct CarEmitterPosition {
+    float X = 0.0f, Y = 0.0f, Z = 0.0f;
+    const ePositionMarker *PositionMarker = nullptr;
+};
 
 // The render record of a loaded ride, as far as the render connections
 // feed it; the car renderer that draws from it is not built yet. Besides
@@ -55,6 +96,15 @@ public:
     // model); 0 when the slot is empty.
     uint32_t FindCarPart(int slot) const;
     void SetDamageInfo(const DamageZone::Info &info) { mDamageInfo = info; }
+    // Did the zone's glass just break (level 0 before, not now)?
+    static bool WillGlassBreak(const DamageZone::Info &newDamage, const DamageZone::Info &oldDamage,
+                               DamageZone::ID zone) {
+        const unsigned int shift = 3u * static_cast<unsigned int>(zone);
+        return (oldDamage.Value >> shift & 7u) == 0 && (newDamage.Value >> shift & 7u) != 0;
+    }
+    // The effect places by kind, found on the car's markers by the car
+    // renderer; empty until it places them.
+    std::vector<CarEmitterPosition> EmitterPositionList[NUM_CARFXPOS];
 
     RideInfo *mRideInfo = nullptr;
     WCollider *mWCollider = nullptr;

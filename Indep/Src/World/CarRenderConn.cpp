@@ -23,8 +23,15 @@
 #include "World/CarSlotID.hpp"
 #include "World/RideInfo.hpp"
 #include "World/VehicleCustomizations.hpp"
+#include "World/VehicleFX.hpp"
+#include "Lumivex/Lumivex.hpp"
 #include "World/WorldModel.hpp"
 #include "World/TireState.hpp"
+#include "Frontend/FEngFont.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Render/Sparks.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "World/common/WCollider.hpp"
 #include "Physics/CollisionGeometry.hpp"
 #include "World/CarPart.hpp"
@@ -40,6 +47,8 @@ Sim::ConnectionFactory::Prototype gCarRenderConn(UCrc32(stringhash32("CarRenderC
                                                  &CarRenderConn::Construct);
 Sim::ConnectionFactory::Prototype gVehicleFragmentConn(UCrc32(stringhash32("VehicleFragmentConn")),
                                                        &VehicleFragmentConn::Construct);
+
+#include "World/CarEffectsTables.inc"
 
 constexpr float kDegToRad = 0.017453f;
 constexpr float kRadToAngle = 10430.378f;
@@ -180,6 +189,9 @@ CarRenderConn::CarRenderConn(const Sim::ConnectionData &data, CarType type,
 }
 
 CarRenderConn::~CarRenderConn() {
+    for (bTList<Effect> *list : {&mPipeEffects, &mEngineEffects})
+        while (!list->IsEmpty())
+            delete list->RemoveHead();
     for (TireState *&t : mTireState) {
         delete t;
         t = nullptr;
@@ -209,7 +221,8 @@ void CarRenderConn::OnLoaded(CarRenderInfo *info) {
     // A spoke count of 0 counts as absent.
     int spokes = 0;
     if (const DBCarPart *wheel = mRideInfo ? mRideInfo->GetPart(CARSLOTID_WHEEL_FRONT) : nullptr) {
-        const int8_t count = static_cast<int8_t>(wheel->GetAppliedAttributeIParam(453943721u, 0));
+        const int8_t count =
+            static_cast<int8_t>(wheel->GetAppliedAttributeIParam(bStringHash("SPOKE_COUNT"), 0));
         spokes = count < 0 ? -count : count;
         if (spokes == 0) {
             const int ecar = mAttributes.WheelSpokeCount();
@@ -217,6 +230,7 @@ void CarRenderConn::OnLoaded(CarRenderInfo *info) {
         }
         mSpokeSeparationDistance = kTwoPi / static_cast<float>(spokes ? spokes : 5);
     }
+    MakeEffectHolders();
     const LoadedRideInfo *r =
         mRideInfo ? TheCarLoader.FindLoadedRideInfo(mRideInfo->GetCarLoaderHandle()) : nullptr;
     if (r)
@@ -304,6 +318,9 @@ void CarRenderConn::Update(const RenderConn::Pkt_Car_Service &packet, float dT) 
     if (!CanUpdate() || !mRenderInfo)
         return;
     CarRenderInfo &r = *mRenderInfo;
+    const DamageZone::Info previousDamage = r.mDamageInfo;
+    const uint32_t changedLights = r.mBrokenLights ^ packet.mBrokenLights;
+    const uint32_t changedWindows = r.mBrokenWindows ^ packet.mBrokenWindows;
     r.SetDamageInfo(packet.mDamageInfo);
     r.mOnLights = packet.mLights;
     r.mBrokenLights = packet.mBrokenLights;
@@ -336,6 +353,7 @@ void CarRenderConn::Update(const RenderConn::Pkt_Car_Service &packet, float dT) 
         mFlags &= ~CF_ISRAINING;
     UpdateSteering(packet, dT);
     UpdateTires(dT, carspeed, packet);
+    UpdateIcon(packet);
     UpdateRoadNoise(packet, dT, carspeed);
     UpdateBodyAnimation(packet, dT);
     UpdateEngineAnimation(packet, dT);
@@ -347,8 +365,11 @@ void CarRenderConn::Update(const RenderConn::Pkt_Car_Service &packet, float dT) 
     }
     mDraftValue = 0.0f;
     mDoContrailEffect = false;
+    if ((mFlags & CF_ISPLAYER) || packet.mDraftValue >= 1e-6f)
+        UpdateContrails(packet, dT);
     const float rearSkid = std::fabs(packet.mTireSkid[2]) + std::fabs(packet.mTireSkid[3]) - 2.0f;
     UpdateRenderMatrix(1.0f / (1.0f + 10.0f * (rearSkid > 0.0f ? rearSkid : 0.0f)), 1.0f, dT);
+    UpdateEffects(packet, dT, previousDamage, changedLights, changedWindows);
     VehicleRenderConn::Update(dT);
 }
 
@@ -760,10 +781,213 @@ void CarRenderConn::OnRender(View *view, int reflection, unsigned int) {
     unsigned int extra = 0;
     if (!PrepareView(view, reflection, m, extra))
         return;
+    RenderSpeedStreak(view);
     // The car renderer draws from here once it lands; the frame records the car.
     FrameTraceNote("CarRenderInfo::Render", view->GetID(), static_cast<int>(GetWorldID()));
     if (view->GetID() < 4)
         mLastVisibleFrame = static_cast<uint32_t>(eFrameCounter);
+}
+
+// Car effects.
+
+void CarRenderConn::MakeEffectHolders() {
+    if (!mRenderInfo || !mPipeEffects.IsEmpty() || !mEngineEffects.IsEmpty())
+        return;
+    auto holders = [&](int position, bTList<Effect> &list) {
+        for (const CarEmitterPosition &e : mRenderInfo->EmitterPositionList[position]) {
+            bMatrix4 local = kIdentity;
+            if (e.PositionMarker)
+                local = e.PositionMarker->Matrix;
+            else
+                local.v3 = bVector4(e.X, e.Y, e.Z, 1.0f);
+            if (Effect *holder = new Effect(local))
+                list.AddTail(holder);
+        }
+    };
+    holders(CARFXPOS_EXHAUST, mPipeEffects);
+    holders(CARFXPOS_ENGINE, mEngineEffects);
+}
+
+void CarRenderConn::StopEffect(Effect *effect) {
+    if (effect)
+        effect->Stop();
+}
+
+void CarRenderConn::UpdateEffects(const RenderConn::Pkt_Car_Service &packet, float dT,
+                                  const DamageZone::Info &previousDamage, uint32_t changedBrokenLights,
+                                  uint32_t) {
+    // The renderer may place the car's effect positions after it loaded.
+    MakeEffectHolders();
+    if (!TestVisibility(Render::RenderModifier * 80.0f)) {
+        for (bTList<Effect> *list : {&mPipeEffects, &mEngineEffects})
+            for (Effect *e = list->GetHead(); e != list->EndOfList(); e = e->GetNext())
+                StopEffect(e);
+        return;
+    }
+    const bMatrix4 &world = mPose->mRenderMatrix;
+    const bVector3 *velocity = GetBodyVelocity();
+    for (Effect *e = mPipeEffects.GetHead(); e != mPipeEffects.EndOfList(); e = e->GetNext()) {
+        if (packet.mNos)
+            e->Update(&world, mAttributes.NOSEffect().GetCollectionKey(), dT, 1.0f, velocity);
+        else if (mFlags & CF_MISSSHIFT)
+            e->Fire(&world, mAttributes.MissShiftEffect().GetCollectionKey(), 1.0f, velocity);
+        else if ((mFlags & CF_BLOWOFF) && mBlowOffTimer > 0.0f)
+            e->Update(&world, mAttributes.NOSEffect().GetCollectionKey(), dT, 1.0f, velocity);
+        else
+            StopEffect(e);
+    }
+    UpdateEngineEffects(packet, dT);
+    UpdateWindowGlassShatterEffects_SD(packet, dT, previousDamage);
+    UpdateHeadlightAndBrakelightShatterEffects(changedBrokenLights & packet.mBrokenLights);
+    mFlags &= ~CF_MISSSHIFT;
+}
+
+void CarRenderConn::UpdateEngineEffects(const RenderConn::Pkt_Car_Service &packet, float dT) {
+    const bMatrix4 &world = mPose->mRenderMatrix;
+    for (Effect *e = mEngineEffects.GetHead(); e != mEngineEffects.EndOfList(); e = e->GetNext()) {
+        uint32_t key = 0;
+        if (packet.mCarDamageLevel >= 3) {
+            key = mAttributes.DeathEffect().GetCollectionKey();
+        } else if (packet.mCarDamageLevel == 2) {
+            key = mAttributes.DamageEffect().GetCollectionKey();
+        } else if (packet.mEngineBlown) {
+            key = mAttributes.EngineBlownEffect().GetCollectionKey();
+        } else {
+            bMatrix4 m;
+            bMulMatrix(&m, &world, &e->mLocalMatrix);
+            e->SetLocalWorld(m);
+            StopEffect(e);
+            continue;
+        }
+        if (key != 0)
+            e->Update(&world, key, dT, 1.0f, GetBodyVelocity());
+    }
+}
+
+void CarRenderConn::UpdateWindowGlassShatterEffects_SD(const RenderConn::Pkt_Car_Service &packet, float,
+                                                       const DamageZone::Info &previousDamage) {
+    const struct {
+        DamageZone::ID zone;
+        uint32_t effect;
+        int position;
+    } windows[] = {
+        {DamageZone::DZ_REAR, mAttributes.GlassShatterEffectRear().GetCollectionKey(), CARFXPOS_WINDOW_REAR},
+        {DamageZone::DZ_LEFT, mAttributes.GlassShatterEffectSideFront().GetCollectionKey(),
+         CARFXPOS_WINDOW_LEFT_FRONT},
+        {DamageZone::DZ_LEFT, mAttributes.GlassShatterEffectSideRear().GetCollectionKey(),
+         CARFXPOS_WINDOW_LEFT_REAR},
+        {DamageZone::DZ_RIGHT, mAttributes.GlassShatterEffectSideFront().GetCollectionKey(),
+         CARFXPOS_WINDOW_RIGHT_FRONT},
+        {DamageZone::DZ_RIGHT, mAttributes.GlassShatterEffectSideRear().GetCollectionKey(),
+         CARFXPOS_WINDOW_RIGHT_REAR},
+    };
+    for (const auto &w : windows)
+        if (CarRenderInfo::WillGlassBreak(packet.mDamageInfo, previousDamage, w.zone))
+            FireParticles(w.effect, w.position);
+}
+
+void CarRenderConn::UpdateHeadlightAndBrakelightShatterEffects(uint32_t particlesToFire) {
+    const uint32_t brake = mAttributes.GlassShatterEffectBrakelights().GetCollectionKey();
+    const uint32_t head = mAttributes.GlassShatterEffectHeadlights().GetCollectionKey();
+    if (particlesToFire & VehicleFX::LIGHT_LBRAKE)
+        FireParticles(brake, CARFXPOS_BRAKELIGHT_LEFT);
+    if (particlesToFire & VehicleFX::LIGHT_RBRAKE)
+        FireParticles(brake, CARFXPOS_BRAKELIGHT_RIGHT);
+    if (particlesToFire & VehicleFX::LIGHT_LHEAD)
+        FireParticles(head, CARFXPOS_HEADLIGHT_LEFT);
+    if (particlesToFire & VehicleFX::LIGHT_RHEAD)
+        FireParticles(head, CARFXPOS_HEADLIGHT_RIGHT);
+}
+
+void CarRenderConn::FireParticles(uint32_t effectKey, int effectPosition) {
+    if (!mRenderInfo || effectPosition < 0 || effectPosition >= NUM_CARFXPOS)
+        return;
+    for (const CarEmitterPosition &e : mRenderInfo->EmitterPositionList[effectPosition]) {
+        bMatrix4 local = kIdentity;
+        if (e.PositionMarker)
+            local = e.PositionMarker->Matrix;
+        else
+            local.v3 = bVector4(e.X, e.Y, e.Z, 1.0f);
+        FireOneShotEffect(Mul(local, mPose->mRenderMatrix), effectKey, 1.0f, nullptr);
+    }
+}
+
+void CarRenderConn::UpdateContrails(const RenderConn::Pkt_Car_Service &packet, float) {
+    const float speed = BodySpeed();
+    if ((packet.mNos || speed >= 23.0f || (packet.mDraftValue > 1e-6f && speed >= 1.0f)) &&
+        !INIS::mInstance) {
+        mDoContrailEffect = true;
+        mDraftValue = packet.mDraftValue;
+    } else {
+        mDoContrailEffect = false;
+        mDraftValue = 0.0f;
+    }
+}
+
+void CarRenderConn::UpdateIcon(const RenderConn::Pkt_Car_Service &packet) {
+    const int icon = static_cast<int>(packet.mIcon);
+    const uint32_t hash = icon >= 0 && icon < 5 ? kCarIconTextures[icon] : 0u;
+    mIconTexture = hash ? GetTextureInfo(hash, 1, 0) : nullptr;
+    const int status = static_cast<int>(packet.mIconStatus);
+    if (status >= 0 && status < 3)
+        mIconColour = kCarIconColours[status];
+    mIconScale = packet.mIconScale;
+}
+
+void CarRenderConn::RenderSpeedStreak(View *view) {
+    const int id = view->GetID();
+    CameraMover *mover = view->GetFirstCameraMover();
+    if (!mDoContrailEffect || !mover || (id != EVIEW_PLAYER1 && id != EVIEW_PLAYER2))
+        return;
+    const bMatrix4 *body = GetBodyMatrix();
+    const bVector3 *v = GetBodyVelocity();
+    if (!body || !v)
+        return;
+    static const Attrib::Key kStreakClass = Attrib::StringToKey("fuelcell_effect");
+    const float speed = BodySpeed();
+    if (mDraftValue >= 1e-6f) {
+        const bVector4 velocity(v->x * 2.5f, v->y * 2.5f, v->z * 2.5f, 0.0f);
+        const float intensity = std::fmin(0.9f, std::fmax((speed - 1.0f) * 0.05f, 0.8f));
+        AddXenonEffect(nullptr, Attrib::FindCollection(kStreakClass, kDraftStreakKey), body, &velocity,
+                       intensity);
+    } else if (mover->IsOutsidePOV()) {
+        const bVector4 velocity(v->x, v->y, v->z, 0.0f);
+        const float intensity = std::fmin(20.0f, std::fmax((speed - 23.0f) * 0.02f, 0.001f));
+        AddXenonEffect(nullptr, Attrib::FindCollection(kStreakClass, kSpeedStreakKey), body, &velocity,
+                       intensity);
+    }
+}
+
+void CarRenderConn::RenderDriverName(View *view) {
+    if (!CanRender() || !mDriverName || !view)
+        return;
+    const Camera *camera = view->GetCamera();
+    FEngFont *font = FindFont(bStringHash(kDriverNameFont));
+    // No font until the front end's fonts are loaded: no name.
+    if (!camera || !font)
+        return;
+    const bVector4 &p = mPose->mRenderMatrix.v3;
+    const bVector3 at(p.x, p.y, p.z + 1.4f);
+    const bVector3 &c = camera->GetCurrentKey().Position;
+    const float d = std::fabs(c.x - at.x) + std::fabs(c.y - at.y);
+    const float fade = d < 24.0f ? 255.0f : 255.0f - (d - 24.0f) * 8.0f;
+    const unsigned int alpha = fade > 0.0f ? static_cast<unsigned int>(fade) & 0xFFu : 0u;
+    if (alpha == 0)
+        return;
+    auto *m = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
+    if (!m)
+        return;
+    bVector3 toEye(c.x - at.x, c.y - at.y, c.z - at.z);
+    const float len = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y + toEye.z * toEye.z);
+    if (len > 0.0f)
+        toEye = bVector3(toEye.x / len, toEye.y / len, toEye.z / len);
+    // right = up x toEye, third = up x right, up = world z.
+    const bVector3 right(-toEye.y, toEye.x, 0.0f);
+    const bVector3 third(-right.y, right.x, 0.0f);
+    const float s = 0.015f;
+    *m = bMatrix4{bVector4(right.x * s, right.y * s, right.z * s, 0.0f), bVector4(0.0f, 0.0f, s, 0.0f),
+                  bVector4(third.x * s, third.y * s, third.z * s, 0.0f), bVector4(at.x, at.y, at.z, 1.0f)};
+    font->RenderString(view, mDriverName, alpha << 24 | 0x008080u, m);
 }
 
 // VehicleFragmentConn.

@@ -16,6 +16,7 @@
 #include "World/VehicleRenderConn.hpp"
 
 class TireState;
+struct TextureInfo;
 class WorldModel;
 
 class CarRenderConn : public VehicleRenderConn {
@@ -97,9 +98,14 @@ public:
     float mSteering[2] = {};
     float mRoll[4] = {};
     float mRevAcceleration = 0.0f;
+    bTList<Effect> mPipeEffects;
+    bTList<Effect> mEngineEffects;
     bool mDoContrailEffect = false;
     float mDraftValue = 0.0f;
     uint32_t mFlags = 0;
+    TextureInfo *mIconTexture = nullptr;
+    uint32_t mIconColour = 0xFFFFFFFFu;
+    float mIconScale = 1.0f;
 
     // Drawn in the hood view of this car: no body animation.
     static constexpr int kPovHood = 1;
@@ -114,6 +120,7 @@ protected:
     void OnRender(View *view, int reflection, unsigned int renderFlags) override;
     // Says how many frames the car was drawn from, then goes.
     void OnClose() override;
+    void RenderDriverName(View *view) override;
 
 private:
     // The view rules shared by both render passes: false when the car is
@@ -129,6 +136,20 @@ private:
     void UpdateEngineAnimation(const RenderConn::Pkt_Car_Service &packet, float dT);
     void UpdateRoadNoise(const RenderConn::Pkt_Car_Service &packet, float dT, float carspeed);
     void UpdateRenderMatrix(float rollMultiplier, float pitchMultiplier, float dT);
+    void UpdateEffects(const RenderConn::Pkt_Car_Service &packet, float dT,
+                       const DamageZone::Info &previousDamage, uint32_t changedBrokenLights,
+                       uint32_t changedBrokenWindows);
+    void UpdateEngineEffects(const RenderConn::Pkt_Car_Service &packet, float dT);
+    void UpdateWindowGlassShatterEffects_SD(const RenderConn::Pkt_Car_Service &packet, float dT,
+                                            const DamageZone::Info &previousDamage);
+    void UpdateHeadlightAndBrakelightShatterEffects(uint32_t particlesToFire);
+    void FireParticles(uint32_t effectKey, int effectPosition);
+    void UpdateContrails(const RenderConn::Pkt_Car_Service &packet, float dT);
+    void UpdateIcon(const RenderConn::Pkt_Car_Service &packet);
+    void RenderSpeedStreak(View *view);
+    void StopEffect(Effect *effect);
+    // One holder per exhaust and engine position, once the positions are known.
+    void MakeEffectHolders();
     bVector3 BodyAcceleration() const;
     float BodySpeed() const;
 

@@ -105,6 +105,8 @@ private:
     bool mListed = false;
 
     static SkidSet *m_SkidSetList;
+    // Marks begun since the skids were last started.
+    static inline int sMadeSinceInit = 0;
     static int sNumSets;
     static int sCapacity;
     static TextureInfo *sTextures[NUM_DECAL_TYPES];

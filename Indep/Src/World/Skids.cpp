@@ -6,6 +6,7 @@
 #include "Lumivex/ePolyE.hpp"
 #include "Lumivex/eView.hpp"
 #include "Nokra/bMath.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "World/Clans.hpp"
@@ -57,6 +58,9 @@ void SkidSet::InitSkids(int count) {
 }
 
 void SkidSet::CloseSkids() {
+    if (sMadeSinceInit > 0)
+        bPrintf("Skids: %d mark(s) laid\n", sMadeSinceInit);
+    sMadeSinceInit = 0;
     DeleteAllSkids();
     sCapacity = 0;
     sTextures[0] = sTextures[1] = nullptr;
@@ -71,6 +75,7 @@ SkidSet::SkidSet(SkidMaker *maker, bVector3 *p1, bVector3 *p2, eDecalEffectType 
                  eSkidTextureSegment texture, float intensity)
     : Position(*p1), BBoxMax(*p1), BBoxMin(*p1), BBoxCentre(*p1), pSkidMaker(maker), mDecalType(type),
       m_TexSeg(texture) {
+    ++sMadeSinceInit;
     pClan = Clan::GetClan(p1);
     if (pClan)
         pClan->AddSkidSet(this);
