@@ -663,6 +663,13 @@ TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
         }
         EXPECT_EQ(driving, aiPlayer[0] == '0' ? 3 : 4) << run.Output;
         EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+        // All four cars are served every drawn frame, and the racing tyres
+        // of the drivers leave skid marks on the track.
+        EXPECT_EQ(Lines(run.Output, "CarRenderConn: loaded car ").size(), 4u) << run.Output;
+        EXPECT_TRUE(Lines(run.Output, "CarRenderConn: refused").empty()) << run.Output;
+        const std::vector<std::string> skids = Lines(run.Output, "Skids: ");
+        ASSERT_EQ(skids.size(), 1u) << run.Output;
+        EXPECT_GT(std::stoi(skids[0].substr(7)), 0) << skids[0];
     }
 }
 

@@ -331,9 +331,9 @@ void VehicleRenderConn::RenderFlares(View *view, int, int) {
 void VehicleRenderConn::RenderNames(View *view) {
     if (!view || view->GetID() != EVIEW_PLAYER1)
         return;
-    if (INIS::mInstance && INIS::mInstance->IsPlaying())
-        return;
     if (TheGameFlowManager.IsPaused() || DALInt(DAL_OPTIONS_NAMES_ABOVE_ON) == 0)
+        return;
+    if (INIS::mInstance && INIS::mInstance->IsPlaying())
         return;
     for (VehicleRenderConn *c : GetList())
         c->RenderDriverName(view);
