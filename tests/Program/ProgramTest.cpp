@@ -669,7 +669,7 @@ TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
         EXPECT_TRUE(Lines(run.Output, "CarRenderConn: refused").empty()) << run.Output;
         const std::vector<std::string> skids = Lines(run.Output, "Skids: ");
         ASSERT_EQ(skids.size(), 1u) << run.Output;
-        EXPECT_GT(std::stoi(skids[0].substr(7)), 0) << skids[0];
+        EXPECT_GT(std::stoi(skids[0]), 0) << skids[0];
     }
 }
 
