@@ -17,8 +17,6 @@ CAR_SLOT_ID GetRenderWindTunnelSlotID(int type);
 extern bVector4 EnvMapEyeOffset, EnvMapCamOffset;
 void UpdateEnvironmentMapCameras();
 bool IsAnyFrontEndCars();
-// The front-end cars waiting to be drawn (none until the car renderer).
-extern int NumFrontEndRenderingCars;
 void SetFeCarRenderFlagsGlob(int draw_solid, int draw_alpha, int draw_shadows);
 extern int DrawCars;
 void RenderFrontEndCars(View *view, int, unsigned int);
@@ -34,8 +32,11 @@ extern int RenderWindTunnelType;
 void SetRenderWindTunnelType(int type);
 void DisableRenderWindTunnel();
 
+#include "Generated/AttribSys/ecar.hpp"
+#include "Nokra/bList.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "World/DamageZone.hpp"
+#include "World/RideInfo.hpp"
 
 #include <vector>
 
@@ -88,7 +89,8 @@ struct CarEmitterPosition {
 class CarRenderInfo {
 public:
     CarRenderInfo() = default;
-    explicit CarRenderInfo(RideInfo *ride) : mRideInfo(ride) {}
+    // The car's ecar attributes by its type's base model name.
+    explicit CarRenderInfo(RideInfo *ride);
     void Init() {}
     // Re-reads what the loader moved; nothing is kept yet.
     void Refresh() {}
@@ -107,7 +109,11 @@ public:
     std::vector<CarEmitterPosition> EmitterPositionList[NUM_CARFXPOS];
 
     RideInfo *mRideInfo = nullptr;
+    Attrib::Gen::ecar mAttributes{static_cast<const Attrib::Collection *>(nullptr)};
     WCollider *mWCollider = nullptr;
+    // The front end's lift and its pass switches.
+    float mFEHeight = 0.0f;
+    int AAdraw_solid = 1, AAdraw_alpha = 1, AAdraw_shadows = 1;
     // The offset of the model from the body origin when the car type has no
     // collision geometry, and the car's bounding radius.
     bVector4 ModelOffset{0.0f, 0.0f, 0.0f, 0.0f};
@@ -138,3 +144,45 @@ public:
     bMatrix4 mSpoilerLocalWorldCopy = {};
     bMatrix4 mRoofScoopLocalWorldCopy = {};
 };
+
+class AutoSculpt;
+class eModel;
+
+// A car the front end shows without simulating it: a copy of the ride, its
+// render record, and the matrices its screen sets every frame.
+class FrontEndRenderingCar : public bTNode<FrontEndRenderingCar> {
+public:
+    FrontEndRenderingCar(RideInfo *ride_info, int view_id);
+    ~FrontEndRenderingCar();
+    FrontEndRenderingCar(const FrontEndRenderingCar &) = delete;
+    FrontEndRenderingCar &operator=(const FrontEndRenderingCar &) = delete;
+
+    // Shows another ride (null: none).
+    void ReInit(RideInfo *ride_info);
+    bool LookupWheelPosition(unsigned int wheel, bVector4 *position);
+    bool LookupWheelRadius(unsigned int wheel, float &radius);
+    AutoSculpt *GetAutoSculpt() { return &mRideInfo.mAutoSculpt; }
+    // The front-end pitch and lift, after the screen set the body matrix.
+    void UpdateRenderMatrix();
+
+    RideInfo mRideInfo;
+    CarRenderInfo *RenderInfo = nullptr;
+    int32_t ViewID;
+    float Height = 0.0f;
+    bVector4 Position{0.0f, 0.0f, 0.0f, 0.0f};
+    bMatrix4 BodyMatrix;
+    bMatrix4 TireMatrices[4];
+    bMatrix4 BrakeMatrices[4];
+    eModel *OverrideModel = nullptr;
+    int32_t Visible = 1;
+    int32_t nPasses = 1;
+    int32_t Reflection = 0;
+    int32_t LightsOn = 0;
+    int32_t CopLightsOn = 0;
+};
+
+extern bTList<FrontEndRenderingCar> FrontEndRenderingCarList;
+// The extra offset of a mirrored front-end car.
+extern bVector4 feposoff;
+// Refreshes the render records of the front-end cars of a car type (0: all).
+void RefreshAllFrontEndCarRenderInfos(int type);
