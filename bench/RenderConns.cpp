@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Camera/Camera.hpp"
+#include "Support/FollowCamera.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/View.hpp"
 #include "Support/CarInfoSupport.hpp"
@@ -104,17 +105,6 @@ public:
     }
 };
 
-class Follow final : public CameraMover {
-public:
-    explicit Follow(unsigned int id) : CameraMover(EVIEW_NONE, CM_DRIVE_CUBIC) {
-        mAnchor.mWorldID = id;
-        pCamera = &mCamera;
-    }
-    CameraAnchor *GetAnchor() const override { return const_cast<CameraAnchor *>(&mAnchor); }
-    CameraAnchor mAnchor;
-    Camera mCamera;
-};
-
 void BM_RenderConnsFourRacingCars(benchmark::State &state) {
     static bool started = [] {
         BenchSupport::StartEvents(65536, 65536);
@@ -126,7 +116,7 @@ void BM_RenderConnsFourRacingCars(benchmark::State &state) {
     LoadedCarInfo types(
         std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("racer", CAR_USAGE_TYPE_RACING, "")});
     WorldConn::InitServices();
-    Follow follow(1);
+    FollowCamera follow(1);
     View &view = View::sViews[EVIEW_PLAYER1];
     view.pCamera = &follow.mCamera;
     view.AttachGameCameraMover(&follow);

@@ -10,6 +10,7 @@
 
 #include "AttribSys/VaultFixture.hpp"
 #include "Camera/Camera.hpp"
+#include "Support/FollowCamera.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/AcidEffect.hpp"
 #include "Render/EmitterSystem.hpp"
@@ -76,17 +77,6 @@ public:
     RenderConn::Pkt_Car_Service mNext;
 };
 
-class Follow : public CameraMover {
-public:
-    explicit Follow(unsigned int worldID) : CameraMover(EVIEW_NONE, CM_DRIVE_CUBIC) {
-        mAnchor.mWorldID = worldID;
-        pCamera = &mCamera;
-    }
-    CameraAnchor *GetAnchor() const override { return const_cast<CameraAnchor *>(&mAnchor); }
-    CameraAnchor mAnchor;
-    Camera mCamera;
-};
-
 class CarEffects : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,7 +92,7 @@ protected:
         mService = Sim::OpenService(UCrc32(RenderConn::kRenderServer), &mCar, &open);
         mConn = static_cast<CarRenderConn *>(VehicleRenderConn::Find(21));
         ASSERT_NE(mConn, nullptr);
-        mFollow = std::make_unique<Follow>(21);
+        mFollow = std::make_unique<FollowCamera>(21);
         View::sViews[EVIEW_PLAYER1].pCamera = &mFollow->mCamera;
         ASSERT_TRUE(View::sViews[EVIEW_PLAYER1].AttachGameCameraMover(mFollow.get()));
         // The places the car renderer finds on the car's markers.
@@ -158,7 +148,7 @@ protected:
     Packets mCar;
     HSIMSERVICE mService = nullptr;
     CarRenderConn *mConn = nullptr;
-    std::unique_ptr<Follow> mFollow;
+    std::unique_ptr<FollowCamera> mFollow;
 };
 
 // The render matrix sits 3 cm under the body.

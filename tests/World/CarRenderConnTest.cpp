@@ -12,6 +12,7 @@
 
 #include "AttribSys/VaultFixture.hpp"
 #include "Camera/Camera.hpp"
+#include "Support/FollowCamera.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/Render.hpp"
@@ -83,22 +84,6 @@ public:
     std::function<void(RenderConn::Pkt_Car_Service &)> mFill;
 };
 
-// A camera that follows one car.
-class Follow : public CameraMover {
-public:
-    explicit Follow(unsigned int worldID) : CameraMover(EVIEW_NONE, CM_DRIVE_CUBIC) {
-        mAnchor.mWorldID = worldID;
-        pCamera = &mCamera;
-    }
-    CameraAnchor *GetAnchor() const override { return const_cast<CameraAnchor *>(&mAnchor); }
-    int GetPOVType() override { return mPov; }
-    bool IsRenderCarPOV() override { return mRenderCar; }
-    CameraAnchor mAnchor;
-    Camera mCamera;
-    int mPov = 0;
-    bool mRenderCar = true;
-};
-
 class CarRenderConnTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -134,7 +119,7 @@ protected:
     static WorldConn::Server::Body *Body(WUID id) { return WorldConn::_Server->Find(id); }
     // Player one's camera follows the car, so it always animates.
     void FollowCar(WUID id) {
-        mFollow = std::make_unique<Follow>(id);
+        mFollow = std::make_unique<FollowCamera>(id);
         View::sViews[EVIEW_PLAYER1].pCamera = &mFollow->mCamera;
         ASSERT_TRUE(View::sViews[EVIEW_PLAYER1].AttachGameCameraMover(mFollow.get()));
     }
@@ -150,7 +135,7 @@ protected:
         std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("posed", CAR_USAGE_TYPE_RACING, ""),
                                  CarInfoWriter::MakeCarType("bare", CAR_USAGE_TYPE_RACING, "")}};
     std::vector<HSIMSERVICE> mServices;
-    std::unique_ptr<Follow> mFollow;
+    std::unique_ptr<FollowCamera> mFollow;
 };
 
 TEST_F(CarRenderConnTest, TheCarLoadsThenShowsOnlyOnServedFrames) {

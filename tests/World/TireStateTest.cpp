@@ -12,6 +12,7 @@
 
 #include "AttribSys/VaultFixture.hpp"
 #include "Camera/Camera.hpp"
+#include "Support/FollowCamera.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/AcidEffect.hpp"
 #include "Render/EmitterSystem.hpp"
@@ -93,17 +94,6 @@ public:
     std::function<void(RenderConn::Pkt_Car_Service &)> mFill = [](RenderConn::Pkt_Car_Service &) {};
 };
 
-class Follow : public CameraMover {
-public:
-    explicit Follow(unsigned int worldID) : CameraMover(EVIEW_NONE, CM_DRIVE_CUBIC) {
-        mAnchor.mWorldID = worldID;
-        pCamera = &mCamera;
-    }
-    CameraAnchor *GetAnchor() const override { return const_cast<CameraAnchor *>(&mAnchor); }
-    CameraAnchor mAnchor;
-    Camera mCamera;
-};
-
 class Tyres : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -140,7 +130,7 @@ protected:
         open.mWorldID = 12;
         open.mUsage = CarRenderUsage_AIRacer;
         mService = Sim::OpenService(UCrc32(RenderConn::kRenderServer), car, &open);
-        mFollow = std::make_unique<Follow>(12);
+        mFollow = std::make_unique<FollowCamera>(12);
         View::sViews[EVIEW_PLAYER1].pCamera = &mFollow->mCamera;
         EXPECT_TRUE(View::sViews[EVIEW_PLAYER1].AttachGameCameraMover(mFollow.get()));
         return static_cast<CarRenderConn *>(VehicleRenderConn::Find(12));
@@ -165,7 +155,7 @@ protected:
     LoadedCarInfo mTypes{
         std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("tyred", CAR_USAGE_TYPE_RACING, "")}};
     std::unique_ptr<LoadedWorld> mWorld;
-    std::unique_ptr<Follow> mFollow;
+    std::unique_ptr<FollowCamera> mFollow;
     HSIMSERVICE mService = nullptr;
 };
 
