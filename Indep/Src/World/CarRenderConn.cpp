@@ -285,7 +285,7 @@ void CarRenderConn::Hide(bool hide) {
     }
 }
 
-void CarRenderConn::GetRenderMatrix(bMatrix4 *out) {
+void CarRenderConn::GetRenderMatrix(bMatrix4 *out) const {
     *out = mPose->mRenderMatrix;
 }
 

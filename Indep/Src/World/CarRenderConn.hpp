@@ -13,6 +13,7 @@
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
 #include "World/RenderConn.hpp"
+#include "World/TireState.hpp"
 #include "World/VehicleRenderConn.hpp"
 
 class TireState;
@@ -64,7 +65,7 @@ public:
     // Is the car worth animating at this camera distance?
     bool TestVisibility(float maxDistance) const;
     void Hide(bool hide);
-    void GetRenderMatrix(bMatrix4 *out) override;
+    void GetRenderMatrix(bMatrix4 *out) const override;
     void DoSetSmokeOverride(float frontSmoke, float backSmoke) override;
     // The frame's pose from a served packet.
     void Update(const RenderConn::Pkt_Car_Service &packet, float dT);

@@ -339,7 +339,7 @@ void VehicleRenderConn::RenderNames(View *view) {
         c->RenderDriverName(view);
 }
 
-void VehicleRenderConn::GetRenderMatrix(bMatrix4 *out) {
+void VehicleRenderConn::GetRenderMatrix(bMatrix4 *out) const {
     const bMatrix4 *body = GetBodyMatrix();
     if (!body) {
         *out =

@@ -110,7 +110,7 @@ public:
             OnEvent(id);
     }
     // The body matrix less the model offset rotated into the world.
-    virtual void GetRenderMatrix(bMatrix4 *out);
+    virtual void GetRenderMatrix(bMatrix4 *out) const;
     bool IsViewAnchor(const View *view) const;
     bool IsViewAnchor() const;
     bool CheckForRain(const View *view) const;
@@ -143,6 +143,7 @@ public:
     const bVector3 *GetBodyAcceleration() const { return mWorldRef.GetAcceleration(); }
     CarRenderInfo *GetRenderInfo() const { return mRenderInfo; }
     int GetSkinSlot() const { return mSkinSlot; }
+    eState GetState() const { return mState; }
 
     // Free composite-skin slots, bit n-1 for slot n.
     static inline uint32_t mOpenSkinSlots = 0x3FFFFFFFu;
