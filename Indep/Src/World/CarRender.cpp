@@ -126,8 +126,7 @@ void FrontEndRenderingCar::UpdateRenderMatrix() {
 }
 
 void RefreshAllFrontEndCarRenderInfos(int type) {
-    for (FrontEndRenderingCar *c = FrontEndRenderingCarList.GetHead();
-         c != FrontEndRenderingCarList.EndOfList(); c = c->GetNext())
+    for (FrontEndRenderingCar *c : FrontEndRenderingCarList)
         if (c->RenderInfo && (type == 0 || c->mRideInfo.Type == type))
             c->RenderInfo->Refresh();
 }
@@ -170,8 +169,7 @@ bool IsAnyFrontEndCars() {
 }
 void SetFeCarRenderFlagsGlob(int draw_solid, int draw_alpha, int draw_shadows) {
     FrameTraceNote("SetFeCarRenderFlagsGlob", -1, draw_solid | draw_alpha << 1 | draw_shadows << 2);
-    for (FrontEndRenderingCar *c = FrontEndRenderingCarList.GetHead();
-         c != FrontEndRenderingCarList.EndOfList(); c = c->GetNext()) {
+    for (FrontEndRenderingCar *c : FrontEndRenderingCarList) {
         if (!c->RenderInfo || !c->Visible)
             continue;
         c->RenderInfo->AAdraw_solid = draw_solid;
@@ -185,8 +183,7 @@ void RenderFrontEndCars(View *view, int reflection, unsigned int) {
     FrameTraceNote("RenderFrontEndCars", IdOf(view));
     if (reflection && FEManager::mInstance && FEManager::mInstance->GetGarageType() == GARAGETYPE_CAR_LOT)
         return;
-    for (FrontEndRenderingCar *c = FrontEndRenderingCarList.GetHead();
-         c != FrontEndRenderingCarList.EndOfList(); c = c->GetNext()) {
+    for (FrontEndRenderingCar *c : FrontEndRenderingCarList) {
         if (!c->RenderInfo || !c->Visible)
             continue;
         c->RenderInfo->mFEHeight = c->Height;

@@ -820,13 +820,13 @@ void CarRenderConn::UpdateEffects(const RenderConn::Pkt_Car_Service &packet, flo
     MakeEffectHolders();
     if (!TestVisibility(Render::RenderModifier * 80.0f)) {
         for (bTList<Effect> *list : {&mPipeEffects, &mEngineEffects})
-            for (Effect *e = list->GetHead(); e != list->EndOfList(); e = e->GetNext())
+            for (Effect *e : *list)
                 StopEffect(e);
         return;
     }
     const bMatrix4 &world = mPose->mRenderMatrix;
     const bVector3 *velocity = GetBodyVelocity();
-    for (Effect *e = mPipeEffects.GetHead(); e != mPipeEffects.EndOfList(); e = e->GetNext()) {
+    for (Effect *e : mPipeEffects) {
         if (packet.mNos)
             e->Update(&world, mAttributes.NOSEffect().GetCollectionKey(), dT, 1.0f, velocity);
         else if (mFlags & CF_MISSSHIFT)
@@ -844,7 +844,7 @@ void CarRenderConn::UpdateEffects(const RenderConn::Pkt_Car_Service &packet, flo
 
 void CarRenderConn::UpdateEngineEffects(const RenderConn::Pkt_Car_Service &packet, float dT) {
     const bMatrix4 &world = mPose->mRenderMatrix;
-    for (Effect *e = mEngineEffects.GetHead(); e != mEngineEffects.EndOfList(); e = e->GetNext()) {
+    for (Effect *e : mEngineEffects) {
         uint32_t key = 0;
         if (packet.mCarDamageLevel >= 3) {
             key = mAttributes.DeathEffect().GetCollectionKey();

@@ -280,7 +280,7 @@ const eSkidTextureSegment SkidSet::Decal2TextureMap[8] = {
 void KillSkidsOnRaceRestart() {
     ++gSkidRestartKills;
     bTList<TireState> &tyres = TireState::List();
-    for (TireState *t = tyres.GetHead(); t != tyres.EndOfList(); t = t->GetNext())
+    for (TireState *t : tyres)
         t->KillSkids();
     SkidSet::DeleteAllSkids();
 }

@@ -97,10 +97,9 @@ void SmackableRenderConn::Update(float) {
 
 void SmackableRenderConn::UpdateAll(float dT) {
     // A prop may close its service while it is served: step before updating.
-    for (SmackableRenderConn *c = mList.GetHead(); c != mList.EndOfList();) {
-        SmackableRenderConn *next = c->GetNext();
-        c->Update(dT);
-        c = next;
+    for (bNode *n = mList.HeadNode.Next, *next; n != mList.EndOfList(); n = next) {
+        next = n->Next;
+        static_cast<SmackableRenderConn *>(n)->Update(dT);
     }
 }
 

@@ -99,7 +99,7 @@ void SpaceNode::SetDirty() {
     if (Dirty)
         return;
     Dirty = 1;
-    for (SpaceNode *c = ChildrenList.GetHead(); c != ChildrenList.EndOfList(); c = c->GetNext())
+    for (SpaceNode *c : ChildrenList)
         c->SetDirty();
 }
 
@@ -159,8 +159,7 @@ void ServiceSpaceNodes() {
 
 int CountTrashedSpaceNodes() {
     int n = 0;
-    for (const SpaceNode *c = SpaceNodeTrashList.GetHead(); c != SpaceNodeTrashList.EndOfList();
-         c = c->GetNext())
+    for (const SpaceNode *c : SpaceNodeTrashList)
         ++n;
     return n;
 }

@@ -343,7 +343,7 @@ bool DoesArtExist(unsigned int nameHash) {
 }
 
 WorldModel *FindWorldModel(unsigned int guid) {
-    for (WorldModel *w = WorldModelList.GetHead(); w != WorldModelList.EndOfList(); w = w->GetNext())
+    for (WorldModel *w : WorldModelList)
         if (w->mSceneryGUID == guid)
             return w;
     return nullptr;
@@ -356,7 +356,7 @@ void VerifyWorldModels() {
 
 int CountWorldModels() {
     int n = 0;
-    for (WorldModel *w = WorldModelList.GetHead(); w != WorldModelList.EndOfList(); w = w->GetNext())
+    for (WorldModel *w : WorldModelList)
         ++n;
     return n;
 }
@@ -366,11 +366,12 @@ void DrawWorldModels(View *view, int flags, bool cars, bool others) {
         return;
     const bool split = ViewMode::GetCurrent() == EVIEWMODE_TWOH;
     const Camera *camera = view->GetCamera();
-    for (WorldModel *w = WorldModelList.GetHead(); w != WorldModelList.EndOfList();) {
-        WorldModel *next = w->GetNext();
+    // The list's head is no model: walk its nodes and cast only the models.
+    for (bNode *n = WorldModelList.HeadNode.Next, *next; n != WorldModelList.EndOfList(); n = next) {
+        next = n->Next;
+        WorldModel *w = static_cast<WorldModel *>(n);
         const bool take = (cars && w->IsCar()) || (others && !w->IsCar());
         if (!take || !w->IsEnabled() || (split && !w->CanRenderInSplitScreen())) {
-            w = next;
             continue;
         }
         if (w->InvisibleInside() && camera) {
@@ -385,11 +386,9 @@ void DrawWorldModels(View *view, int flags, bool cars, bool others) {
             w->GetLocalBoundingBox(&lo, &hi);
             if (in.x >= lo.x && in.x <= hi.x && in.y >= lo.y && in.y <= hi.y && in.z >= lo.z &&
                 in.z <= hi.z) {
-                w = next;
                 continue;
             }
         }
         w->Render(view, static_cast<unsigned int>(flags));
-        w = next;
     }
 }
