@@ -127,7 +127,7 @@ void FrontEndRenderingCar::UpdateRenderMatrix() {
 
 void RefreshAllFrontEndCarRenderInfos(int type) {
     for (FrontEndRenderingCar *c : FrontEndRenderingCarList)
-        if (c->RenderInfo && (type == 0 || c->mRideInfo.Type == type))
+        if (c->RenderInfo && (type == 0 || static_cast<int>(c->mRideInfo.Type) == type))
             c->RenderInfo->Refresh();
 }
 

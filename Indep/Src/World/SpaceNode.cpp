@@ -158,8 +158,5 @@ void ServiceSpaceNodes() {
 }
 
 int CountTrashedSpaceNodes() {
-    int n = 0;
-    for (const SpaceNode *c : SpaceNodeTrashList)
-        ++n;
-    return n;
+    return SpaceNodeTrashList.CountElements();
 }

@@ -355,10 +355,7 @@ void VerifyWorldModels() {
 }
 
 int CountWorldModels() {
-    int n = 0;
-    for (WorldModel *w : WorldModelList)
-        ++n;
-    return n;
+    return WorldModelList.CountElements();
 }
 
 void DrawWorldModels(View *view, int flags, bool cars, bool others) {
