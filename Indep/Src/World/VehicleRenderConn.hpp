@@ -174,9 +174,6 @@ protected:
     void OnClose() override { delete this; }
     int OnStatusCheck() override { return CanUpdate() ? Sim::CONNSTATUS_READY : Sim::CONNSTATUS_CONNECTING; }
     bool IsAnchorOf(const View *view) const;
-
-private:
-    CarRenderUsage mNoRideUsage = CarRenderUsage_Invalid;
 };
 
 // Refreshes the render information of the vehicles' connections (0: of all)

@@ -18,7 +18,7 @@ class View;
 class eModel;
 class eLightMaterial;
 struct ePcaBlendData;
-struct eReplacementTextures;
+class eReplacementTextures;
 struct ModelHeirarchy;
 
 class WorldModel : public bTNode<WorldModel> {
