@@ -345,12 +345,14 @@ TEST_F(FrameOrder, PacingAndTheFrameCounter) {
     EXPECT_EQ(fields(6), plain);
     LockTo30FPS = 0;
     State(GAMEFLOW_STATE_RACING);
-    struct FakeNis {
-        void *vtable;
-    } nis{};
-    INIS::mInstance = reinterpret_cast<INIS *>(&nis); // only its presence is read here
-    EXPECT_EQ(fields(6), plain + 6);
-    INIS::mInstance = nullptr;
+    {
+        // A cinematic that plays nothing yet: its presence paces the frames.
+        struct QuietNis : INIS {
+            CAnimScene *GetAnimScene() const override { return nullptr; }
+        } nis;
+        EXPECT_EQ(fields(6), plain + 6);
+    }
+    EXPECT_EQ(INIS::mInstance, nullptr);
     MoviePlayer movie;
     movie.fStatus = MoviePlayer::ePLAYING;
     MoviePlayer::gPlayer = &movie;

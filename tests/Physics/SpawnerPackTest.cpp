@@ -269,7 +269,7 @@ protected:
     std::vector<std::unique_ptr<ArenaImage>> mLoaded;
     std::vector<SpawnerPack *> mPacks;
     std::vector<Thing *> mThings;
-    Sim::ConnectionFactory::Prototype mDraw{UCrc32(RenderConn::kSmackableConnection), &Draw::Make};
+    Sim::ConnectionFactory::Prototype mDraw{RenderConn::Pkt_Smackable_Open::SConnectionClass(), &Draw::Make};
 };
 
 TEST_F(SpawnerPacks, SpawnersStandWithTriggerBoxesAndABodyDrivenIntoOneMakesItLive) {

@@ -669,6 +669,13 @@ TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
         }
         EXPECT_EQ(driving, aiPlayer[0] == '0' ? 3 : 4) << run.Output;
         EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+        // All four cars are served every drawn frame, and the racing tyres
+        // of the drivers leave skid marks on the track.
+        EXPECT_EQ(Lines(run.Output, "CarRenderConn: loaded car ").size(), 4u) << run.Output;
+        EXPECT_TRUE(Lines(run.Output, "CarRenderConn: refused").empty()) << run.Output;
+        const std::vector<std::string> skids = Lines(run.Output, "Skids: ");
+        ASSERT_EQ(skids.size(), 1u) << run.Output;
+        EXPECT_GT(std::stoi(skids[0]), 0) << skids[0];
     }
 }
 
@@ -1259,6 +1266,14 @@ TEST(Program, KeepsTheUnitsThatRegisterThemselves) {
     std::snprintf(line, sizeof(line), "factory UCOM::Factory<int, InputDevice, UCrc32> 0x%08X",
                   UCrc32("GameDevice").GetValue());
     EXPECT_TRUE(has(line)) << r.Output;
+    // The four render connections the simulated objects open.
+    for (const char *conn :
+         {"CarRenderConn", "HeliRenderConn", "VehicleFragmentConn", "SmackableRenderConn"}) {
+        std::snprintf(line, sizeof(line),
+                      "factory UCOM::Factory<Sim::ConnectionData const&, Sim::Connection, UCrc32> 0x%08X",
+                      stringhash32(conn));
+        EXPECT_TRUE(has(line)) << conn << "\n" << r.Output;
+    }
     // The game flow's simulations start these activities by name.
     for (const char *activity : {"FESimActivity", "QuickGame"}) {
         std::snprintf(line, sizeof(line), "factory UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32> 0x%08X",

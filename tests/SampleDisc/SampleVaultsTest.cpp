@@ -650,7 +650,8 @@ TEST_F(SampleVaults, TheTracksSpawnersStandAndTheBarrelsTriggerMakesItAProp) {
     ASSERT_EQ(LoaderScenery(overrides), 1);
     EventTest::Start();
     {
-        Sim::ConnectionFactory::Prototype draw(UCrc32(RenderConn::kSmackableConnection), &PropDraw::Make);
+        Sim::ConnectionFactory::Prototype draw(RenderConn::Pkt_Smackable_Open::SConnectionClass(),
+                                               &PropDraw::Make);
         UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32>::Prototype kernel(SimTest::KernelName(),
                                                                             &SimTest::TestKernel::Construct);
         Sim::Init(SimTest::KernelName(), false);

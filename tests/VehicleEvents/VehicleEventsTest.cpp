@@ -223,8 +223,8 @@ TEST_F(VehicleEvents, AIPhysicsHandOver) {
 
 class RecordingConn : public VehicleRenderConn {
 public:
-    RecordingConn(uint32_t id, Log &log) : VehicleRenderConn(id), mLog(log) {}
-    void HandleEvent(EventID id) override { mLog.push_back("HandleEvent(" + std::to_string(id) + ")"); }
+    RecordingConn(uint32_t id, Log &log) : VehicleRenderConn(id), mLog(log) { mState = S_Loaded; }
+    void OnEvent(EventID id) override { mLog.push_back("HandleEvent(" + std::to_string(id) + ")"); }
     Log &mLog;
 };
 

@@ -101,6 +101,7 @@ TEST(RenderPacket, ACarConnectionNeedsACarOpenPacketOfAKnownType) {
     open.mUsage = CarRenderUsage_AICop;
     HSIMSERVICE service = Sim::OpenService(UCrc32(RenderConn::kRenderServer), nullptr, &open);
     ASSERT_NE(service, nullptr);
+    // Nothing of the car is on the disc: it is drawable at once.
     EXPECT_EQ(Sim::CheckService(service), Sim::CONNSTATUS_READY);
     CarRenderConn *conn = static_cast<CarRenderConn *>(VehicleRenderConn::Find(77));
     ASSERT_NE(conn, nullptr);

@@ -15,6 +15,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/Scenery.hpp"
+#include "World/WorldModel.hpp"
 #include "World/WorldScenery.hpp"
 #include "Support/ArenaChunk.hpp"
 #include "tools/lib/SceneryWriter.hpp"
@@ -213,6 +214,36 @@ TEST(SceneryGroups, MirroredOnceRaceSpecificSectionsAndTheTable) {
     UnloaderScenery(section.Chunk());
     UnloaderScenery(overrides.Chunk());
     EXPECT_EQ(GetSceneryOverrideInfo(0), nullptr);
+}
+
+// A world model standing in for an instance (a prop) is shown or hidden by
+// the instance's group, and the instance itself is then never drawn.
+TEST(SceneryGroups, AWorldModelStandingInForAnInstanceFollowsItsOverride) {
+    Loaded section(Bytes(Section()));
+    ChunkWriter ow;
+    WriteSceneryOverrides(ow, {{101, 2, 0}});
+    Loaded overrides(ow.Bytes());
+    ChunkWriter gw;
+    WriteSceneryGroups(gw, {{"PROPS", 5, {0}, false, false, 0}});
+    Loaded groups(gw.Bytes());
+    ASSERT_EQ(Load(overrides.Chunk()), "");
+    ASSERT_EQ(Load(section.Chunk()), "");
+    ASSERT_EQ(Load(groups.Chunk(), LoaderSceneryGroup), "");
+    SceneryInstance *sky = FindSceneryInstance(101, 2);
+    ASSERT_NE(sky, nullptr);
+    ASSERT_EQ(sky->SceneryGUID, 102u);
+    WorldModel *prop = new WorldModel(bStringHash("NO_SUCH_ART"), nullptr, false, false);
+    ASSERT_NE(prop, nullptr);
+    prop->SetSeneryGUID(102);
+    DisableSceneryGroup(bStringHash("PROPS"));
+    EXPECT_EQ(prop->GetExcludeFlags(), 8u) << "hidden with its instance";
+    EnableSceneryGroup(bStringHash("PROPS"), false);
+    EXPECT_EQ(prop->GetExcludeFlags(), 0u);
+    EXPECT_NE(sky->InstanceFlags & 0x8u, 0u) << "the model draws it";
+    delete prop;
+    UnloaderSceneryGroup(groups.Chunk());
+    UnloaderScenery(section.Chunk());
+    UnloaderScenery(overrides.Chunk());
 }
 
 TEST(SceneryGroups, ABadGroupRefusesTheChunk) {

@@ -41,6 +41,7 @@
 #include "World/WorldConn.hpp"
 #include "World/TimeOfDay.hpp"
 #include "World/SpaceNode.hpp"
+#include "World/WorldModel.hpp"
 #include "World/World.hpp"
 #include "World/common/WWorld.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
@@ -280,6 +281,9 @@ void BeginGameFlowUnloadingFrontEnd(int) {
     NotifySkyUnloader();
     CloseTopologyAndSceneryGroups();
     Sim::Shutdown();
+    // Props and fragments have closed their connections; what is left is
+    // nobody's any more.
+    VerifyWorldModels();
     delete pCurrentWorld;
     WorldConn::RestoreServices();
     UnloadDaruFrontEnd();
@@ -288,6 +292,7 @@ void BeginGameFlowUnloadingFrontEnd(int) {
     Localize::LoadLanguageResources(true, false, false, false);
     Localize::CloseFELanguageMemoryPool();
     UnloadFrontEndVault();
+    VerifyWorldModels();
     CodeOverlayUnloadingFrontend();
     bWaitUntilAsyncDone(nullptr);
     bFileFlushCachedFiles();

@@ -70,6 +70,8 @@
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicAds.hpp"
 #include "World/DynamicSurface.hpp"
+#include "World/SpaceNode.hpp"
+#include "World/WorldModel.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TimeOfDay.hpp"
 #include "World/TrackInfo.hpp"
@@ -674,6 +676,8 @@ void InitializeEverything(int argc, char **argv) {
     Step("renderer");
     Render::Init();
     DynamicSurface::Init();
+    InitSpaceNodes();
+    InitWorldModels();
     Step("resource loader");
     InitResourceLoader();
     InitTrackLoaders();

@@ -61,10 +61,10 @@ void GetGlobalRenderCarInfo(View *view, bVector3 *dir, bVector3 *pos, void **car
         return;
     for (VehicleRenderConn *conn : VehicleRenderConn::GetList()) {
         if (conn->mState < VehicleRenderConn::S_Loaded || conn->mHide ||
-            conn->GetUsage() != CarRenderUsage_Player || conn->mWorldID != simable->GetWorldID() ||
-            !conn->mWorldMatrix)
+            conn->GetUsage() != CarRenderUsage_Player || conn->GetWorldID() != simable->GetWorldID() ||
+            !conn->GetBodyMatrix())
             continue;
-        const bMatrix4 &m = *conn->mWorldMatrix;
+        const bMatrix4 &m = *conn->GetBodyMatrix();
         *car = conn;
         *pos = bVector3(m.v3.x, m.v3.y, m.v3.z);
         *dir = bVector3(m.v0.x, m.v0.y, m.v0.z);

@@ -5,6 +5,7 @@
 
 #include "World/CarRender.hpp"
 #include "World/DynamicSurface.hpp"
+#include "World/SmackableRenderConn.hpp"
 #include "World/VehicleRenderConn.hpp"
 
 namespace RenderConn {
@@ -15,6 +16,7 @@ void UpdateServices(float dT) {
     if (gEmitterSystem)
         gEmitterSystem->Update(dT);
     CarRender_Service(dT);
+    SmackableRender_Service(dT);
 }
 
 void UpdateLoading() {

@@ -166,6 +166,27 @@ public:
     float mDistanceToView = 0.0f;
 };
 
+class Pkt_Heli_Open : public Sim::NamedPacket<Pkt_Heli_Open> {
+public:
+    static constexpr const char *kTypeName = "Pkt_Heli_Open";
+    static constexpr const char *kConnectionName = "HeliRenderConn";
+
+    uint32_t mModelHash = 0;
+    WUID mWorldID = 0;
+    bool mSpoolLoad = false;
+};
+
+class Pkt_Heli_Service : public Sim::NamedPacket<Pkt_Heli_Service> {
+public:
+    static constexpr const char *kTypeName = "Pkt_Heli_Service";
+    static constexpr const char *kConnectionName = "HeliRenderConn";
+
+    bool mInView = false;         // from the renderer
+    float mDistanceToView = 0.0f; // from the renderer
+    float mShadowScale = 0.0f;
+    float mDustStorm = 0.0f; // the renderer does not read it
+};
+
 // The render services run once per rendered frame: the dynamic surfaces
 // age, then the car connections fetch their packets.
 void UpdateServices(float dT);

@@ -1,4 +1,5 @@
 #include "World/Scenery.hpp"
+#include "World/WorldModel.hpp"
 
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMatrix.hpp"
@@ -35,6 +36,15 @@ void SceneryOverrideInfo::AssignOverrides(ScenerySectionHeader *header) {
         for (float &x : instance->Rotation0)
             x = -x;
     instance->InstanceFlags = (instance->InstanceFlags & 0xFFFF0000u) + ExcludeFlags;
+    // A world model standing in for the instance draws it instead.
+    if (WorldModel *model = instance->SceneryGUID ? FindWorldModel(instance->SceneryGUID) : nullptr) {
+        if (instance->InstanceFlags & 0x8u) {
+            model->SetExcludeFlags(8);
+        } else {
+            model->SetExcludeFlags(0);
+            instance->InstanceFlags |= 0x8u;
+        }
+    }
 }
 
 SceneryOverrideInfo *GetSceneryOverrideInfo(int number) {

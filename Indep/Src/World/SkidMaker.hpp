@@ -42,6 +42,8 @@ class SkidSet {
 public:
     static constexpr int kMaxSegments = 8;
     static constexpr int kMaxSets = 128;
+    // The mark texture of each ground decal kind (scrapes leave none here).
+    static const eSkidTextureSegment Decal2TextureMap[8];
 
     static void InitSkids(int count);
     static void CloseSkids();
@@ -103,6 +105,8 @@ private:
     bool mListed = false;
 
     static SkidSet *m_SkidSetList;
+    // Marks begun since the skids were last started.
+    static inline int sMadeSinceInit = 0;
     static int sNumSets;
     static int sCapacity;
     static TextureInfo *sTextures[NUM_DECAL_TYPES];

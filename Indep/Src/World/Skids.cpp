@@ -1,10 +1,12 @@
 #include "World/SkidMaker.hpp"
+#include "World/TireState.hpp"
 
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/ePolyE.hpp"
 #include "Lumivex/eView.hpp"
 #include "Nokra/bMath.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "World/Clans.hpp"
@@ -56,6 +58,9 @@ void SkidSet::InitSkids(int count) {
 }
 
 void SkidSet::CloseSkids() {
+    if (sMadeSinceInit > 0)
+        bPrintf("Skids: %d mark(s) laid\n", sMadeSinceInit);
+    sMadeSinceInit = 0;
     DeleteAllSkids();
     sCapacity = 0;
     sTextures[0] = sTextures[1] = nullptr;
@@ -70,6 +75,7 @@ SkidSet::SkidSet(SkidMaker *maker, bVector3 *p1, bVector3 *p2, eDecalEffectType 
                  eSkidTextureSegment texture, float intensity)
     : Position(*p1), BBoxMax(*p1), BBoxMin(*p1), BBoxCentre(*p1), pSkidMaker(maker), mDecalType(type),
       m_TexSeg(texture) {
+    ++sMadeSinceInit;
     pClan = Clan::GetClan(p1);
     if (pClan)
         pClan->AddSkidSet(this);
@@ -266,7 +272,15 @@ void SkidMaker::MakeNoSkid() {
     m_pSkidSet = nullptr;
 }
 
+const eSkidTextureSegment SkidSet::Decal2TextureMap[8] = {
+    SKID_TEXTURE_CONCRETE, SKID_TEXTURE_DIRT, SKID_TEXTURE_GRASS, SKID_TEXTURE_SAND,
+    SKID_TEXTURE_NONE,     SKID_TEXTURE_NONE, SKID_TEXTURE_NONE,  SKID_TEXTURE_NONE,
+};
+
 void KillSkidsOnRaceRestart() {
     ++gSkidRestartKills;
+    bTList<TireState> &tyres = TireState::List();
+    for (TireState *t : tyres)
+        t->KillSkids();
     SkidSet::DeleteAllSkids();
 }

@@ -1,21 +1,32 @@
 #pragma once
-// The render connection of a simulated car (at most 4), found by the car's
-// world id. Each frame FetchData lets every connection pull its packet from
-// the car; a served packet marks the connection updated, an unserved one
-// hides the car for that frame.
+// The render connection of a simulated vehicle (a car or the helicopter),
+// found by the vehicle's world id. It owns the vehicle's ride and render
+// record, drives the car loader until the ride is resident, and each frame
+// pulls a packet from the vehicle: a served packet shows the vehicle for
+// that frame, an unserved one hides it. The table holds 4 connections, the
+// simulation's limit of vehicles; a fifth is refused by the factory.
 
 #include <cstdint>
 
+#include "Generated/AttribSys/ecar.hpp"
+#include "Nokra/bList.hpp"
+#include "Nokra/bMatrix.hpp"
+#include "Nokra/bVector.hpp"
 #include "Sim/common/SimPacket.hpp"
 #include "UTL/UTLListable.hpp"
 #include "World/RenderConn.hpp"
+#include "World/WorldConn.hpp"
 
-struct bMatrix4;
-
+class AcidEffect;
+class CarRenderInfo;
 class RideInfo;
+class View;
+class WCollider;
 
 class VehicleRenderConn : public Sim::Connection, public UTL::Listable<VehicleRenderConn, 4> {
 public:
+    static constexpr std::size_t kMaxConnections = 4;
+
     enum EventID {
         E_MISS_SHIFT = 0,
         E_PERFECT_SHIFT = 1,
@@ -23,32 +34,91 @@ public:
         E_UPSHIFT = 3,
         E_DOWNSHIFT = 4,
     };
-    enum State {
+    enum eState {
         S_None = 0,
         S_Loading = 1,
         S_Loaded = 2,
         S_Updated = 3,
     };
 
-    // A connection no car serves (the car's events still reach it).
-    explicit VehicleRenderConn(uint32_t worldID) : VehicleRenderConn(Sim::ConnectionData{}, worldID) {}
-    VehicleRenderConn(const Sim::ConnectionData &data, uint32_t worldID)
-        : Sim::Connection(data), mWorldID(worldID) {}
-    ~VehicleRenderConn() override {}
+    // A looping or one-shot particle effect placed relative to the vehicle.
+    class Effect : public bTNode<Effect> {
+    public:
+        explicit Effect(const bMatrix4 &local) : mLocalMatrix(local) {}
+        ~Effect();
+        Effect(const Effect &) = delete;
+        Effect &operator=(const Effect &) = delete;
+        static void *operator new(std::size_t size) noexcept;
+        static void operator delete(void *p, std::size_t size);
 
+        // Plays the emitter group of emitterkey (0: none) as a loop at the
+        // local matrix times worldmatrix (the local matrix alone when null).
+        void Update(const bMatrix4 *worldmatrix, unsigned int emitterkey, float dT, float emitter_intensity,
+                    const bVector3 *inherit_velocity);
+        void Stop();
+        void SetLocalWorld(const bMatrix4 &m);
+        void Fire(const bMatrix4 *worldmatrix, unsigned int emitterkey, float emitter_intensity,
+                  const bVector3 *inherit_velocity);
+        AcidEffect *GetEffect() const { return mAcidEffect; }
+        unsigned int GetKey() const { return mKey; }
+
+        bMatrix4 mLocalMatrix;
+
+    private:
+        void Release();
+        void World(const bMatrix4 *worldmatrix, bMatrix4 &out) const;
+        static void OnDeleted(void *self, AcidEffect *effect);
+
+        AcidEffect *mAcidEffect = nullptr;
+        unsigned int mKey = 0;
+    };
+
+    // A connection no vehicle serves (the vehicle's events still reach it).
+    explicit VehicleRenderConn(uint32_t worldID);
+    VehicleRenderConn(const Sim::ConnectionData &data, int carType);
+    ~VehicleRenderConn() override;
+
+    // True (with one message naming the class) when the table has no room:
+    // the factory then answers null and the vehicle is not drawn.
+    static bool RefuseWhenFull(const char *className);
     static VehicleRenderConn *Find(uint32_t worldID);
     // Every connection still loading whose ride the car loader has loaded
-    // goes on to OnLoaded.
+    // gets its render record.
     static void UpdateLoading();
     // Lets every connection pull this frame's packet, in table order.
     static void FetchData(float dT);
+    static void RenderAll(View *view, int reflection, unsigned int renderFlags);
+    static void RenderFlares(View *view, int reflection, int renderFlareFlags);
+    static void RenderNames(View *view);
+    static void FireOneShotEffect(const bMatrix4 &localWorldMatrix, unsigned int emitterkey,
+                                  float emitter_intensity, const bVector3 *inherit_velocity);
+
+    // False (nothing changes) with a render record or without a car type.
+    bool Load(uint32_t worldID, CarRenderUsage usage, bool commit,
+              const VehicleCustomizations *customizations, bool low_rez);
+    void Unload();
+    void SetupLoading(bool commit);
+    void RefreshRenderInfo();
+    void SetAttributes(uint32_t key);
+
     bool CanUpdate() const { return mState >= S_Loaded; }
     bool CanRender() const { return !mHide && mState == S_Updated; }
     // After a served packet: shown, updated this frame.
     void Update(float dT);
-    // Passes a car event to the connection.
-    virtual void HandleEvent(EventID id) { (void)id; }
-    // Negative slots are ignored.
+    void HandleEvent(EventID id) {
+        if (CanUpdate())
+            OnEvent(id);
+    }
+    // The body matrix less the model offset rotated into the world.
+    virtual void GetRenderMatrix(bMatrix4 *out) const;
+    bool IsViewAnchor(const View *view) const;
+    bool IsViewAnchor() const;
+    bool CheckForRain(const View *view) const;
+    bool CheckForRain() const;
+    CarRenderUsage GetUsage() const;
+
+    // Part access of cinematics and damage; negative slots are ignored.
+    uint32_t FindPart(int slot) const;
     virtual void HidePart(int slot) {
         if (slot >= 0 && slot < 256)
             mHiddenParts[slot / 32] |= 1u << (slot % 32);
@@ -66,31 +136,46 @@ public:
         mSmokeBack = back;
     }
 
-    CarRenderUsage GetUsage() const { return mUsage; }
-    State GetState() const { return mState; }
-    // The car as drawn; null until its body reports a matrix.
-    const bMatrix4 *GetRenderMatrix() const { return mWorldMatrix; }
+    WUID GetWorldID() const { return mWorldRef.GetWorldID(); }
+    // The vehicle's body as the simulation publishes it; null while unlocked.
+    const bMatrix4 *GetBodyMatrix() const { return mWorldRef.GetMatrix(); }
+    const bVector3 *GetBodyVelocity() const { return mWorldRef.GetVelocity(); }
+    const bVector3 *GetBodyAcceleration() const { return mWorldRef.GetAcceleration(); }
+    CarRenderInfo *GetRenderInfo() const { return mRenderInfo; }
+    int GetSkinSlot() const { return mSkinSlot; }
+    eState GetState() const { return mState; }
 
-    uint32_t mWorldID;
-    State mState = S_None;
-    CarRenderUsage mUsage = CarRenderUsage_Player;
-    // The car's world matrix as the simulation publishes it; null until the
-    // car's body reports one.
-    const bMatrix4 *mWorldMatrix = nullptr;
+    // Free composite-skin slots, bit n-1 for slot n.
+    static inline uint32_t mOpenSkinSlots = 0x3FFFFFFFu;
+
+    Attrib::Gen::ecar mAttributes;
+    eState mState = S_None;
+    int mCarType = 0;
+    WorldConn::Reference mWorldRef;
+    RideInfo *mRideInfo = nullptr;
+    CarRenderInfo *mRenderInfo = nullptr;
+    bVector4 mModelOffset{0.0f, 0.0f, 0.0f, 0.0f};
     bool mHide = true;
+    WCollider *mWCollider = nullptr;
+    int mSkinSlot = 0;
+    IAttachmentSystem *mAttachmentSystem = nullptr;
+    // Slots hidden by cinematics and damage until the render record draws parts.
     uint32_t mHiddenParts[8] = {};
     float mSmokeFront = -1.0f;
     float mSmokeBack = -1.0f;
-    // The car's configuration, loaded by the car loader (null: nothing to load).
-    RideInfo *mRideInfo = nullptr;
 
 protected:
-    virtual void OnLoaded() { mState = S_Loaded; }
+    virtual void PreRender(View *, int) {}
+    virtual void OnRender(View *, int, unsigned int) {}
     virtual void OnFetch(float) {}
-    void OnClose() override {}
+    virtual void OnLoaded(CarRenderInfo *info);
+    virtual void OnEvent(EventID) {}
+    virtual void RenderDriverName(View *) {}
+    void OnClose() override { delete this; }
     int OnStatusCheck() override { return CanUpdate() ? Sim::CONNSTATUS_READY : Sim::CONNSTATUS_CONNECTING; }
+    bool IsAnchorOf(const View *view) const;
 };
 
-// Refreshes the render information of the cars' connections (0: of all)
-// after memory they point into has moved. The connections keep none yet.
-void RefreshAllRenderInfo(int filter);
+// Refreshes the render information of the vehicles' connections (0: of all)
+// after memory they point into has moved.
+void RefreshAllRenderInfo(int worldId);

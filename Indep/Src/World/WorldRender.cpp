@@ -1,4 +1,5 @@
 #include "World/WorldRender.hpp"
+#include "World/WorldModel.hpp"
 
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
@@ -708,6 +709,7 @@ void LoadPrecullerBooBooScripts() {
 
 void RenderWorldModels(View *view, int exclude_flags, bool render_cars, bool render_scenery) {
     FrameTraceNote(render_cars ? "RenderWorldModels(cars)" : "RenderWorldModels", IdOf(view), exclude_flags);
+    DrawWorldModels(view, exclude_flags, render_cars, render_scenery);
     if (render_scenery && WorldModelsHook)
         WorldModelsHook(view);
 }

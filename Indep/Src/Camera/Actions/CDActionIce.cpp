@@ -215,7 +215,7 @@ void CDActionIce::Update(float dt) {
         if (const VehicleRenderConn *conn = VehicleRenderConn::Find(a.mWorldID))
             if ((conn->GetState() == VehicleRenderConn::S_Loaded ||
                  conn->GetState() == VehicleRenderConn::S_Updated) &&
-                conn->GetRenderMatrix())
-                matrix = *conn->GetRenderMatrix();
+                conn->GetBodyMatrix())
+                conn->GetRenderMatrix(&matrix);
     a.Update(dt, matrix, *mTarget.GetVelocity(), *mTarget.GetAcceleration());
 }

@@ -13,6 +13,7 @@
 #include "UMath/UMathRotate.hpp"
 #include "World/Props/SpawnerPack.hpp"
 #include "World/Scenery.hpp"
+#include "World/RenderConn.hpp"
 #include "World/SmackableRenderConn.hpp"
 #include "World/common/WCollision.hpp"
 #include "World/common/WCollisionAssets.hpp"
@@ -177,7 +178,7 @@ void BaseModel::OpenRenderConnection(uint32_t excludeFlags, int16_t section, int
     open.mExcludeFlags = excludeFlags;
     open.mScenerySection = section;
     open.mSceneryInstance = instance;
-    BeginDraw(UCrc32(RenderConn::kSmackableConnection), &open);
+    BeginDraw(UCrc32(RenderConn::kRenderServer), &open);
 }
 
 void BaseModel::DestroyEnvironment() {
@@ -274,7 +275,8 @@ void BaseModel::MakeAIAvoidable(bool on) {
     if (on && !mAvoidable) {
         mAvoidable = new Avoidable(this, static_cast<IModel *>(this));
         if (mAvoidable)
-            mAvoidable->SetAvoidableObject(GetSimable() ? static_cast<UCOM::IUnknown *>(GetSimable()) : &mBody);
+            mAvoidable->SetAvoidableObject(GetSimable() ? static_cast<UCOM::IUnknown *>(GetSimable())
+                                                        : &mBody);
     } else if (!on) {
         delete mAvoidable;
         mAvoidable = nullptr;
