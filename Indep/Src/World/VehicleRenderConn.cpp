@@ -211,7 +211,7 @@ bool VehicleRenderConn::Load(uint32_t worldID, CarRenderUsage usage, bool commit
     }
     mRideInfo->SetStockParts();
     if (customizations)
-        customizations->WriteTo(*mRideInfo);
+        customizations->WriteTo(mRideInfo);
     SetupLoading(commit);
     TheCarLoader.BeginLoading(nullptr, nullptr);
     // Nothing to load (the loader said why): the car is drawable at once.
