@@ -6,7 +6,14 @@
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GHubKeys.hpp"
+#include "Gameplay/Torqueway/GDamageometer.hpp"
 #include "Gameplay/Torqueway/GTier.hpp"
+#include "Gameplay/Torqueway/GTorquewayAchievments.hpp"
+#include "Gameplay/Torqueway/GTorquewayRaceStats.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "Generated/Messages/MNotifyVehicleDestroyed.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Gameplay/Torqueway/GTorquewayGameKeys.hpp"
 #include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Gameplay/GActivity.hpp"
@@ -56,11 +63,16 @@ std::vector<uint32_t> ChildrenOf(uint32_t parent) {
 
 GTorquewayGame::GTorquewayGame()
     : mHubBinder(std::make_unique<LuaHubBinder>()), mTierBinder(std::make_unique<LuaTierBinder>()),
-      mRaceParametersBinder(std::make_unique<LuaRaceParametersBinder>()) {}
+      mRaceParametersBinder(std::make_unique<LuaRaceParametersBinder>()),
+      mTorquewayStats(std::make_unique<GTorquewayRaceStats>()) {
+    GTorquewayAchievments::Init();
+}
 
 GTorquewayGame::~GTorquewayGame() {
     if (mObj == this)
         mObj = nullptr;
+    EndGameplay();
+    GTorquewayAchievments::Shutdown();
     ReleaseTierList();
     ReleaseHubList();
 }
@@ -289,8 +301,82 @@ bool GTorquewayGame::ShouldPlayCareerMovie() {
     return GHub::sCurrentHub && GHub::sCurrentHub->IsCareerHub();
 }
 
-float GTorquewayGame::GetDamageForResults(const GIOpponent *opponent) {
-    return opponent ? opponent->GetDamageLevel() : 0.0f;
+void GTorquewayGame::BeginGameplay() {
+    if (!mDamageometer)
+        mDamageometer = std::make_unique<GDamageometer>();
+    if (mMsgNotifyVehicleDestroyed == Zodeze::HHANDLER{})
+        mMsgNotifyVehicleDestroyed = Zodeze::Handler::MemberHandler<MNotifyVehicleDestroyed, GTorquewayGame>(
+                                         this, &GTorquewayGame::OnVehicleDestroyed)
+                                         ._AddToPort("Gameplay");
+    if (mCurrentHub)
+        mCurrentHub->BeginGameplay();
+}
+
+void GTorquewayGame::EndGameplay() {
+    if (mMsgNotifyVehicleDestroyed != Zodeze::HHANDLER{}) {
+        Zodeze::Handler::Destroy(mMsgNotifyVehicleDestroyed);
+        mMsgNotifyVehicleDestroyed = {};
+    }
+    mDamageometer.reset();
+    if (mCurrentHub)
+        mCurrentHub->EndGameplay();
+}
+
+void GTorquewayGame::OnVehicleDestroyed(const MNotifyVehicleDestroyed &msg) {
+    if (GCareer::sHasTotalledCar)
+        return;
+    IPlayer *first = IPlayer::First(PLAYER_LOCAL);
+    ISimable *car = first ? first->GetSimable() : nullptr;
+    if (car && car->GetInstanceHandle() == msg.GetRacer())
+        GCareer::sHasTotalledCar = true;
+}
+
+float GTorquewayGame::GetDamageForResults(GIOpponent *opponent) {
+    return mDamageometer ? mDamageometer->GetDamageForResults(opponent) : 0.0f;
+}
+
+void GTorquewayGame::RepairDamage(GOpponent *opponent) {
+    if (mDamageometer && opponent)
+        mDamageometer->RepairDamage(opponent->GetSimable());
+}
+
+void GTorquewayGame::RepairCareerDamage(GOpponent *opponent) {
+    if (mDamageometer && opponent)
+        mDamageometer->RepairCareerDamage(opponent->GetSimable());
+}
+
+float GTorquewayGame::TransitionToHubFromRace(GIOpponent *opponent) {
+    return mDamageometer ? mDamageometer->GoingIntoHubFromRace(opponent) : 0.0f;
+}
+
+float GTorquewayGame::TransitionToRaceFromHub(GIOpponent *opponent, float stored) {
+    return mDamageometer ? mDamageometer->GoingIntoRaceFromHub(opponent, stored) : 0.0f;
+}
+
+void GTorquewayGame::TransitionToRaceFromRace(GIOpponent *opponent) {
+    if (mDamageometer)
+        mDamageometer->GoingIntoRaceFromRace(opponent);
+}
+
+void GTorquewayGame::RepairAllLocalPlayers() {
+    GOpponentManager *manager = GOpponentManager::sOpponentManager;
+    if (!manager)
+        return;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        if (GIOpponent *opponent = manager->GetOpponent(player))
+            opponent->RepairDamage();
+}
+
+void GTorquewayGame::RepairAllLocalAIs() {
+    if (!GRaceStatus::Exists())
+        return;
+    GRaceStatus &status = GRaceStatus::Get();
+    for (int i = 0; i < status.GetNumRacers(); ++i) {
+        GRacerInfo *racer = status.GetRacerInfo(i);
+        GIOpponent *opponent = racer ? racer->GetOpponent() : nullptr;
+        if (opponent && opponent->QueryInterface<GILocalArtificalOpponent>())
+            opponent->RepairDamage();
+    }
 }
 
 void GTorquewayGame::AwardKingCar(uint32_t presetKey, int blueprint) {

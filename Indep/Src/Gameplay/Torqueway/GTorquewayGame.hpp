@@ -6,8 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "eventsys/Zodeze.hpp"
+
+class GDamageometer;
 class GHub;
 class GIOpponent;
+class GOpponent;
+class GTorquewayRaceStats;
+class MNotifyVehicleDestroyed;
 class GTier;
 class GRuntimeInstance;
 class LuaHubBinder;
@@ -65,8 +71,29 @@ public:
     // The current hub's DifficultyLevel; 0 without a hub.
     virtual int GetCurrentHubDifficulty() const;
 
-    // An opponent's damage as the results count it (its damage level here).
-    static float GetDamageForResults(const GIOpponent *opponent);
+    // A period of gameplay: the damage tracker and the destroyed-car
+    // handler exist only in between.
+    void BeginGameplay();
+    void EndGameplay();
+    void OnVehicleDestroyed(const MNotifyVehicleDestroyed &msg);
+    GDamageometer *GetDamageometer() const { return mDamageometer.get(); }
+
+    // Damage requests go to the tracker; without one 0.0 or nothing.
+    float GetDamageForResults(GIOpponent *opponent);
+    void RepairDamage(GOpponent *opponent);
+    void RepairCareerDamage(GOpponent *opponent);
+    float TransitionToHubFromRace(GIOpponent *opponent);
+    float TransitionToRaceFromHub(GIOpponent *opponent, float stored);
+    void TransitionToRaceFromRace(GIOpponent *opponent);
+    void RepairAllLocalPlayers();
+    void RepairAllLocalAIs();
+    // Carried damage is not saved apart from the opponents.
+    void ResetSaveDamage() {}
+    void SaveDamageForVehicle() {}
+    void ApplyDamageForVehicle() {}
+    void ResetDamageSaveData() {}
+    void SaveDamageData() {}
+    void LoadDamageData() { ResetDamageSaveData(); }
     // Gives the player a king's preset car of the blueprint; how many were given.
     static void AwardKingCar(uint32_t presetKey, int blueprint);
     static inline int sKingCarsAwarded = 0;
@@ -97,4 +124,7 @@ protected:
     std::unique_ptr<LuaHubBinder> mHubBinder;
     std::unique_ptr<LuaTierBinder> mTierBinder;
     std::unique_ptr<LuaRaceParametersBinder> mRaceParametersBinder;
+    std::unique_ptr<GDamageometer> mDamageometer;
+    std::unique_ptr<GTorquewayRaceStats> mTorquewayStats;
+    Zodeze::HHANDLER mMsgNotifyVehicleDestroyed{};
 };
