@@ -113,9 +113,10 @@ void KeepLargerCount(int32_t &stored, uint32_t value) {
     if (value > static_cast<uint32_t>(stored))
         stored = static_cast<int32_t>(value);
 }
-// Smaller wins; 0.0 is nothing recorded yet.
+// Smaller wins; a stored 0.0 is nothing recorded yet. A new value of 0.0
+// or less is no time at all (a lap never run reads -1) and never replaces one.
 void KeepSmaller(float &stored, float value) {
-    if (value < stored || stored == 0.0f)
+    if (value > 0.0f && (value < stored || stored == 0.0f))
         stored = value;
 }
 void KeepLarger(udecfix16 &stored, float value) {
