@@ -6,6 +6,11 @@
 #include <map>
 #include <memory>
 
+#include "Gameplay/GHubRecord.hpp"
+
+namespace Attrib {
+class Instance;
+}
 namespace Attrib::Gen {
 class gameplay;
 }
@@ -74,6 +79,9 @@ public:
     static inline GHubSimHelper *mHubSimHelper = nullptr;
 
     explicit GHub(const uint32_t &key = 0);
+    // A new collection of the gameplay class, keyed from `name`, with the
+    // source's attributes and parent and `name` as its hub_id.
+    GHub(const Attrib::Instance *source, const char *name);
     ~GHub() override;
 
     static void SetHelper(GHubSimHelper *helper) { mHubSimHelper = helper; }
@@ -117,6 +125,23 @@ public:
         (void)types, (void)max;
         return 0;
     }
+
+    // The text after the first '/' of the track collection's name; empty without one.
+    const char *GetTrackName() const;
+
+    // Custom race days: the record in the hub's writer, its races as custom copies.
+    void LoadCustomizationData(Gameplay::GHubRecord &record);
+    void ClearCustomizations();
+    // Rebuilds a custom hub's races from its record; every hub names its
+    // track to the advertising service.
+    void Prepare();
+    void Cleanup();
+    void SetTrack(uint32_t key);
+    void AddEvent(uint32_t raceKey, uint32_t laps, uint32_t heats, int index);
+    void SetHubTierLocation(int location);
+    void SetDifficultyLevel(int level);
+    Gameplay::GHubRecord GetCustomizationData() const;
+    GHubWriter *GetHubWriter() const { return mHubWriter.get(); }
 
     // Visit results.
     virtual bool GetPracticeMode() const { return IsFlagSet(kFlag_Practice); }
@@ -185,7 +210,14 @@ private:
     uint32_t mRequestedEventKey = 0;
     uint32_t mSelectedEventIndex = 0;
     GTier *mTier = nullptr;
-    GHubWriter *mHubWriter = nullptr;
+    // Writes element 0 of an attribute of the hub's own collection (a run-time
+    // one), copying an inherited attribute in first; false when it cannot.
+    template <class T> bool WriteOwn(uint32_t key, const T &value);
+    bool SetListLength(uint32_t key, uint32_t n);
+
+    std::unique_ptr<GHubWriter> mHubWriter;
+    // The hub_id text of a cloned hub.
+    char *mCloneName = nullptr;
     std::map<uint32_t, uint32_t> mCurrentScores;
     std::map<uint32_t, uint32_t> mCurrentRankings;
     int32_t mCurrentSunAndSky = -1;

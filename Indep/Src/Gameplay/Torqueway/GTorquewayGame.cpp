@@ -1,5 +1,6 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Gameplay/GMoviePlayer.hpp"
@@ -84,6 +85,7 @@ void GTorquewayGame::Init() {
     mObj = game;
     game->BuildHubList();
     game->BuildTierList();
+    game->SetCustomHubsTiers();
     GMoviePlayer::SetPlayCareerMovieProc(&GTorquewayGame::ShouldPlayCareerMovie);
     bPrintf("Career: %d race day(s), %d tier(s)\n", game->GetHubCount(), game->GetTierCount());
 }
@@ -95,10 +97,54 @@ void GTorquewayGame::Shutdown() {
 
 void GTorquewayGame::BuildHubList() {
     ReleaseHubList();
+    // The custom slots first: race days cloned from their template.
+    const Attrib::Gen::gameplay slotTemplate(CareerGameKeys::kCustomHubTemplate);
+    auto makeSlot = [&](const char *name) -> uint32_t {
+        if (!slotTemplate.GetConstCollection())
+            return 0;
+        auto slot = std::make_unique<GHub>(&slotTemplate, name);
+        const uint32_t key = slot->GetCollectionKey();
+        if (key)
+            mCustomSlotOwners.push_back(std::move(slot));
+        return key;
+    };
+    for (int i = 0; i < kNumCustomHubs; ++i) {
+        std::snprintf(mCustomKeys[i], sizeof mCustomKeys[i], "ctm%d", i);
+        if (!mCustomHubs[i])
+            mCustomHubs[i] = makeSlot(mCustomKeys[i]);
+    }
+    if (!mCustomPlayHub)
+        mCustomPlayHub = makeSlot("crnr");
     for (uint32_t key : ChildrenOf(kHubParent)) {
         mHubs.push_back(std::make_unique<GHub>(key));
         mHubsSet[key] = mHubs.back().get();
     }
+}
+
+void GTorquewayGame::SetCustomHubsTiers() {
+    GTier *tier = GetTier(CareerGameKeys::kCustomHubTier);
+    for (int i = -1; i < kNumCustomHubs; ++i)
+        if (GHub *hub = GetCustomHubFromIndex(i))
+            hub->SetTier(tier);
+}
+
+GHub *GTorquewayGame::GetCustomHubFromIndex(int index) const {
+    return GetHub(GetCustomHubKeyFromIndex(index));
+}
+
+uint32_t GTorquewayGame::GetCustomHubKeyFromIndex(int index) const {
+    return index >= 0 && index < kNumCustomHubs ? mCustomHubs[index] : mCustomPlayHub;
+}
+
+int GTorquewayGame::GetCustomHubIndexFromKey(uint32_t key) const {
+    if (!key)
+        return kNoCustomHub;
+    if (key == mCustomPlayHub)
+        return -1;
+    for (int i = 0; i < kNumCustomHubs; ++i)
+        if (mCustomHubs[i] == key)
+            return i;
+    return kNoCustomHub;
 }
 
 void GTorquewayGame::BuildTierList() {

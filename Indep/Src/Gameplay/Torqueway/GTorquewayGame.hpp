@@ -63,6 +63,15 @@ public:
     // The race day and the tier of a collection key; null for none.
     virtual GHub *GetHub(uint32_t key) const;
     virtual GTier *GetTier(uint32_t key) const;
+    // The custom race-day slots 0 to 4 and the play slot (-1 and any other index).
+    static constexpr int kNumCustomHubs = 5;
+    static constexpr int kNoCustomHub = 0x7FFFFFFD;
+    void SetCustomHubsTiers();
+    GHub *GetCustomHubFromIndex(int index) const;
+    uint32_t GetCustomHubKeyFromIndex(int index) const;
+    // -1 to 4; kNoCustomHub for key 0 and for a key that is no slot.
+    int GetCustomHubIndexFromKey(uint32_t key) const;
+
     // The race days and tiers in the career game's order.
     virtual int GetHubCount() const { return static_cast<int>(mHubs.size()); }
     virtual GHub *GetHubFromIndex(int index) const;
@@ -120,6 +129,11 @@ protected:
     std::vector<std::unique_ptr<GHub>> mHubs;
     std::map<uint32_t, GHub *> mHubsSet;
     std::vector<std::unique_ptr<GTier>> mTiers;
+    char mCustomKeys[kNumCustomHubs][10] = {};
+    uint32_t mCustomHubs[kNumCustomHubs] = {};
+    uint32_t mCustomPlayHub = 0;
+    // The clones that own the slots' run-time collections.
+    std::vector<std::unique_ptr<GHub>> mCustomSlotOwners;
     // The career's objects for scripts, listed in this order.
     std::unique_ptr<LuaHubBinder> mHubBinder;
     std::unique_ptr<LuaTierBinder> mTierBinder;
