@@ -14,6 +14,8 @@
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GActivity.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTier.hpp"
@@ -434,6 +436,35 @@ TEST_F(DDay, SkippingTheIntroGoesStraightToTheFirstTier) {
     EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kDDayHub);
 }
 
+TEST_F(DDay, AnEliteTierOpensOnceAndOnlyInACareerRace) {
+    GMoviePlayer::Initialize();
+    GMoviePlayer::Get()->Reset();
+    GTier *elite = Game().GetTier(kFirstTier);
+    ASSERT_NE(elite, nullptr);
+    GActivity instance(kFirstTier);
+    Game().UnlockEliteOrgTier(1, &instance);
+    EXPECT_FALSE(GCareer::IsTierUnlocked(elite)) << "no race running";
+    {
+        GRaceStatus status;
+        status.SetRaceContext(GRace::kRaceContext_QuickRace);
+        Game().UnlockEliteOrgTier(1, &instance);
+        EXPECT_FALSE(GCareer::IsTierUnlocked(elite)) << "not a career race";
+        status.SetRaceContext(GRace::kRaceContext_Career);
+        Game().UnlockEliteOrgTier(7, &instance);
+        EXPECT_EQ(Game().mEliteOrgUnlockFlags, 0u) << "no such organisation";
+        Game().UnlockEliteOrgTier(1, &instance);
+        EXPECT_TRUE(GCareer::IsTierUnlocked(elite));
+        EXPECT_EQ(Game().mEliteOrgUnlockFlags, 1u);
+        EXPECT_TRUE(GMoviePlayer::Get()->IsQueued("FMV07_Geffect"));
+        GMoviePlayer::Get()->Reset();
+        Game().UnlockEliteOrgTier(1, &instance);
+        EXPECT_FALSE(GMoviePlayer::Get()->IsQueued("FMV07_Geffect")) << "once";
+        Game().UnlockEliteOrgTier(2, &instance);
+        EXPECT_EQ(Game().mEliteOrgUnlockFlags, 1u | 8u);
+        EXPECT_TRUE(GMoviePlayer::Get()->IsQueued("FMV09_Nitrocide"));
+    }
+}
+
 TEST_F(DDay, TrackRecordsCountOnlyWithARaceDay) {
     Game().IncTrackRecordsBroken(1);
     EXPECT_EQ(Game().GetTrackRecordCount(1), 0u) << "no race day";
@@ -523,6 +554,16 @@ TEST_F(DDay, ScriptsSeeTheCurrentRaceDayAndTierWhenTheyReadThem) {
     Game().IncTrackRecordsBroken(3);
     ASSERT_EQ(CallMethod(L, 1, "GetTrackRecordCount", [&] { lua_pushnumber(L, 3); }), 0);
     EXPECT_EQ(lua_tonumber(L, -1), 1.0f);
+    lua_settop(L, 0);
+
+    // The visit's progress and its cinematic flags.
+    Read(L, "GHub");
+    ASSERT_EQ(CallMethod(L, 1, "Unlock", [&] { lua_pushboolean(L, 0); }), 0);
+    EXPECT_FALSE(lua_toboolean(L, -1)) << "nothing dominated";
+    lua_pop(L, 1);
+    ASSERT_EQ(CallMethod(L, 0, "SetDoneIntroNIS"), 0);
+    ASSERT_EQ(CallMethod(L, 1, "HasDoneIntroNIS"), 0);
+    EXPECT_TRUE(lua_toboolean(L, -1));
     lua_settop(L, 0);
     LuaBindery::Shutdown();
     LuaRuntime::Shutdown();

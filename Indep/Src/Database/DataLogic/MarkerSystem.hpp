@@ -26,12 +26,14 @@ public:
     enum BasketType {
         BASKET_NONE = 0,
         BASKET_GENERAL = 0,
+        BASKET_CARS = 3,
     };
     enum ePlayerMarker {
         MARKER_NONE = 0,
         MARKER_FREEREPAIR = 15,
         MARKER_FREETOTALREPAIR = 16,
         MARKER_PERFORMANCEPART = 18,
+        MARKER_CHALLENGECAR = 19,
         MARKER_NUM_KINDS = 32,
     };
 

@@ -438,7 +438,7 @@ bool GCareer::SerializeCareerData(uint8_t *&cursor, uint8_t *start, uint32_t siz
     if (SkipCareerIntro)
         sCareerSaveInfo.mDDayFlowDone = 1;
     if (!TheGameFlowManager.IsInFrontend() && GTorquewayGame::mObj) {
-        auto *hub = dynamic_cast<GHub *>(GTorquewayGame::mObj->GetCurrentHub());
+        GHub *hub = GTorquewayGame::mObj->GetCurrentHubObj();
         if (hub && hub->IsCareerHub()) {
             if (sSetActiveHubKeyOnSave)
                 sCareerSaveInfo.mActiveHubData.mCurrentHub = hub->GetCollectionKey();

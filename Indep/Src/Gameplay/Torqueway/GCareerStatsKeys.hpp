@@ -34,4 +34,17 @@ constexpr unsigned int kMaxRepairMarkers = 6;
 constexpr float kCustomRecordPointsPerEvent = 5000.0f;
 constexpr const char *kNullRace = "null";
 
+// Elite organisation tiers: the organisation, its unlock bit and its movie.
+struct EliteOrgTier {
+    int mOrg;
+    uint8_t mBit;
+    const char *mMovie;
+};
+constexpr EliteOrgTier kEliteOrgTiers[] = {
+    {1, 1, "FMV07_Geffect"},
+    {3, 2, "FMV06_RogueSpeed"},
+    {4, 4, "FMV08_NoiseBomb"},
+    {2, 8, "FMV09_Nitrocide"},
+};
+
 } // namespace CareerStatsKeys

@@ -10,7 +10,13 @@
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Database/DAL/DALRewardsCommands.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/Torqueway/GCareerStatsKeys.hpp"
 #include "Gameplay/Torqueway/GHubWriter.hpp"
@@ -388,6 +394,8 @@ void GHub::Reset() {
         std::memset(mWonRaces, 0, sizeof(mWonRaces));
         mEventCount = 0;
         mHubFlags = 0;
+        if (GTorquewayGame::mObj)
+            GTorquewayGame::mObj->ResetDamageSaveData();
     }
     sDontResetScore = false;
     mCurrentSunAndSky = -1;
@@ -640,4 +648,71 @@ void GHubWriter::LoadEventData() {
         if (e.Key)
             mHub->AddEvent(e.Key, e.Laps, e.Heats, static_cast<int>(i));
     }
+}
+
+// Progress and the map.
+
+bool GHub::Unlock(bool rewards) {
+    const uint32_t flags = GCareer::UpdateData(this);
+    const bool trigger = BoolAttribute(kUnlockOnlyOnDominate) || IsChallenge()
+                             ? IsDominatedFirstTime_ThisVisit()
+                             : IsWonFirstTime_ThisVisit();
+    if (trigger && GTorquewayGame::mObj)
+        for (uint32_t i = 0, n = ListLength(kUnlockHubs); i < n; ++i)
+            if (GHub *hub = GTorquewayGame::mObj->GetHub(ListEntry(kUnlockHubs, i)))
+                GCareer::UnlockHub(hub);
+    if (rewards && IsCareerHub()) {
+        const bool sequence = IsSequenceHub();
+        uint32_t baskets = 0;
+        if ((flags & kFlag_Won) && !IsShowdown() && !IsChallenge())
+            baskets = sequence ? 0 : 1;
+        if (flags & kFlag_Dominated) {
+            if (IsShowdown()) {
+                if (!sequence)
+                    baskets += 4;
+            } else if (IsChallenge()) {
+                if (!sequence) {
+                    baskets += 2;
+                    if (flags & kFlag_DominatedFirstTime) {
+                        DALRewardsCommands::DL_RW_AwardChallengeCar car(FEMarkerManager::BASKET_CARS);
+                        gTheDALManager.HandleCommand(&car);
+                    }
+                }
+            } else if (!sequence) {
+                baskets += 2;
+            }
+        }
+        if (baskets) {
+            DALRewardsCommands::DL_RW_PushRewards push(baskets);
+            gTheDALManager.HandleCommand(&push);
+        }
+    }
+    return IsDominatedFirstTime_ThisVisit();
+}
+
+void GHub::UpdatePostEventStats() {
+    GStatsHelpers::UpdatePostHubEventStats();
+}
+
+void GHub::OnEnterHubSelect() {
+    if (GRaceStatus::Exists()) {
+        GRaceStatus &status = GRaceStatus::Get();
+        if (status.GetPlayMode() == GRaceStatus::kPlayMode_Racing)
+            status.SetRoaming();
+        status.DoEventOverCleanup();
+    }
+    if (GRaceDatabase::mObj)
+        GRaceDatabase::mObj->FreeCustomRaces();
+    Prepare();
+    UpdateCars();
+}
+
+bool GHub::IsCareerFlagSet(uint32_t mask) const {
+    const GCareerItemSaveInfo *record = IsCareerHub() ? GCareer::GetHubSaveFromKey(mKey) : nullptr;
+    return record && (record->mFlags & mask) != 0;
+}
+
+void GHub::SetCareerFlag(uint32_t mask) {
+    if (GCareerItemSaveInfo *record = IsCareerHub() ? GCareer::GetHubSaveFromKey(mKey) : nullptr)
+        record->mFlags |= mask;
 }

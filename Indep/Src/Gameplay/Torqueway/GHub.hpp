@@ -72,6 +72,11 @@ public:
         kFlag_TrackRecordBroken = 256,
     };
     static constexpr int kMaxWonRaces = 8;
+    enum CareerFlag : uint32_t {
+        kCareerFlag_IntroNIS = 512,
+        kCareerFlag_DelayedNIS = 1024,
+        kCareerFlag_UnlockNIS = 2048,
+    };
 
     // The hub the career is in, or null.
     static inline GHub *sCurrentHub = nullptr;
@@ -169,7 +174,21 @@ public:
     void SetTrackRecordHasBeenBroken() { mHubFlags |= kFlag_TrackRecordBroken; }
     void ClearTrackRecordHasBeenBroken() { mHubFlags &= ~uint32_t(kFlag_TrackRecordBroken); }
 
-    virtual void OnEnterHubSelect() {}
+    // Leaves a running race for the race-day map and rebuilds the day.
+    virtual void OnEnterHubSelect();
+    // The visit becomes career progress; unlocks the listed days and, when
+    // wanted, pushes the rewards. True when dominated for the first time now.
+    bool Unlock(bool rewards);
+    void UpdatePostEventStats();
+    // Kept in the career's record of a career hub; false and nothing without one.
+    bool IsCareerFlagSet(uint32_t mask) const;
+    void SetCareerFlag(uint32_t mask);
+    bool HasDoneIntroNIS() const { return IsCareerFlagSet(kCareerFlag_IntroNIS); }
+    bool HasDoneDelayedNIS() const { return IsCareerFlagSet(kCareerFlag_DelayedNIS); }
+    bool HasDoneUnlockNIS() const { return IsCareerFlagSet(kCareerFlag_UnlockNIS); }
+    void SetDoneIntroNIS() { SetCareerFlag(kCareerFlag_IntroNIS); }
+    void SetDoneDelayedNIS() { SetCareerFlag(kCareerFlag_DelayedNIS); }
+    void SetDoneUnlockNIS() { SetCareerFlag(kCareerFlag_UnlockNIS); }
     void OnExitHubSelect(bool) {}
 
     void Reset();

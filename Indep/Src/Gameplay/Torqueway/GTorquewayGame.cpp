@@ -4,6 +4,11 @@
 #include <cstring>
 
 #include "Gameplay/GMoviePlayer.hpp"
+#include "Nokra/bPtr32.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/Torqueway/GCareerStatsKeys.hpp"
+#include "Gameplay/GRaceKeys.hpp"
+#include "Gameplay/GObjectBlock.hpp"
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GHubKeys.hpp"
@@ -41,6 +46,8 @@ namespace {
 constexpr uint32_t kTracks = 0x41B22371u;
 static_assert(Attrib::StringToKeyConst("tracks") == kTracks);
 constexpr uint32_t kHubParent = Attrib::StringToKeyConst("hub");
+constexpr uint32_t kFireworksSelectionSet = Attrib::StringToKeyConst("FireworksSelectionSet");
+constexpr uint32_t kHubOnlySelectionSet = Attrib::StringToKeyConst("HubOnlySelectionSet");
 constexpr uint32_t kTierParent = Attrib::StringToKeyConst("tier");
 
 const Attrib::Class *GameplayClass() {
@@ -348,6 +355,13 @@ bool GTorquewayGame::ShouldPlayCareerMovie() {
 }
 
 void GTorquewayGame::BeginGameplay() {
+    for (int i = 0; i <= kNumCustomHubs; ++i) {
+        const uint32_t key = i < kNumCustomHubs ? mCustomHubs[i] : mCustomPlayHub;
+        if (key && !mCustomActivities[i]) {
+            mCustomActivities[i] = new GActivity(key);
+            mCustomActivities[i]->AllocateConnectionBuffer(GObjectBlock::CalcNumConnections(key));
+        }
+    }
     if (!mDamageometer)
         mDamageometer = std::make_unique<GDamageometer>();
     if (mMsgNotifyVehicleDestroyed == Zodeze::HHANDLER{})
@@ -359,6 +373,10 @@ void GTorquewayGame::BeginGameplay() {
 }
 
 void GTorquewayGame::EndGameplay() {
+    for (GActivity *&activity : mCustomActivities) {
+        delete activity;
+        activity = nullptr;
+    }
     if (mMsgNotifyVehicleDestroyed != Zodeze::HHANDLER{}) {
         Zodeze::Handler::Destroy(mMsgNotifyVehicleDestroyed);
         mMsgNotifyVehicleDestroyed = {};
@@ -429,6 +447,73 @@ void GTorquewayGame::AwardKingCar(uint32_t presetKey, int blueprint) {
     // The garage's car commands come with the career's data layer.
     ++sKingCarsAwarded;
     bPrintf("GTorquewayGame: king's car %08X (blueprint %d) awarded\n", presetKey, blueprint);
+}
+
+GRuntimeInstance *GTorquewayGame::GetCurrentHub() const {
+    return mCurrentHub && GManagerBase::mObj
+               ? GManagerBase::mObj->FindInstance(mCurrentHub->GetCollectionKey())
+               : nullptr;
+}
+
+void GTorquewayGame::UnlockEliteOrgTier(int org, const GRuntimeInstance *instance) {
+    if (!GRaceStatus::Exists() || !instance)
+        return;
+    const GRaceStatus &status = GRaceStatus::Get();
+    if (status.GetPlayMode() != GRaceStatus::kPlayMode_Racing ||
+        status.GetRaceContext() != GRace::kRaceContext_Career)
+        return;
+    const CareerStatsKeys::EliteOrgTier *elite = nullptr;
+    for (const auto &e : CareerStatsKeys::kEliteOrgTiers)
+        if (e.mOrg == org)
+            elite = &e;
+    if (!elite || (mEliteOrgUnlockFlags & elite->mBit))
+        return;
+    if (GTier *tier = GetTier(instance->GetCollectionKey())) {
+        GCareer::UnlockTier(tier);
+        tier->UnlockChildren();
+    }
+    mEliteOrgUnlockFlags |= elite->mBit;
+    if (GMoviePlayer *movies = GMoviePlayer::Get())
+        movies->Queue(elite->mMovie);
+}
+
+void GTorquewayGame::ShowFireworks() {
+    const GRaceParameters *race = GRaceStatus::Exists() ? GRaceStatus::Get().GetRaceParameters() : nullptr;
+    if (!race)
+        return;
+    const Attrib::Gen::gameplay layout(race->GetTrackLayout());
+    const Attrib::Attribute sets = layout.Get(kFireworksSelectionSet);
+    for (uint32_t i = 0, n = sets.GetLength(); i < n; ++i) {
+        bPtr32<const char> name{};
+        if (sets.Get<bPtr32<const char>>(i, name) && name.get())
+            GPresentationController::EnableSelectionSet(name.get(), true);
+    }
+}
+
+void GTorquewayGame::GetEnabledSelectionSets(GPresentationController &, SelectionSetHashList &list,
+                                             bool forRace) {
+    if (!mCurrentHub)
+        return;
+    const Attrib::Gen::gameplay &day = mCurrentHub->GetGameplayObj();
+    const bool own =
+        day.Get(RaceKeys::kEnableSelectionSet).GetLength() && day.Get(kHubOnlySelectionSet).GetLength();
+    const auto *track = static_cast<const uint32_t *>(day.GetAttributePointer(HubKeys::kTrack, 0));
+    const Attrib::Gen::gameplay trackObj(track ? *track : 0);
+    const Attrib::Gen::gameplay &source = own ? day : trackObj;
+    auto append = [&](uint32_t key) {
+        const Attrib::Attribute names = source.Get(key);
+        for (uint32_t i = 0, n = names.GetLength(); i < n; ++i) {
+            bPtr32<const char> name{};
+            if (!names.Get<bPtr32<const char>>(i, name) || !name.get())
+                continue;
+            const unsigned int hash = GPresentationController::ResolveSelectionSet(name.get());
+            if (hash != 0xFFFFFFFFu)
+                list.push_back(hash);
+        }
+    };
+    append(RaceKeys::kEnableSelectionSet);
+    if (!forRace)
+        append(kHubOnlySelectionSet);
 }
 
 int GTorquewayGame::GetCurrentHubDifficulty() const {

@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "Gameplay/GRaceStatus/GPresentationController.hpp"
 #include "eventsys/Zodeze.hpp"
 
+class GActivity;
 class GDamageometer;
 class GHub;
 class GIOpponent;
@@ -20,10 +22,10 @@ class LuaHubBinder;
 class LuaTierBinder;
 class LuaRaceParametersBinder;
 
-class GTorquewayGame {
+class GTorquewayGame : public ISelectionSet {
 public:
     GTorquewayGame();
-    virtual ~GTorquewayGame();
+    ~GTorquewayGame() override;
     GTorquewayGame(const GTorquewayGame &) = delete;
     GTorquewayGame &operator=(const GTorquewayGame &) = delete;
 
@@ -54,12 +56,21 @@ public:
     void SetCurrentTier(GTier *tier);
     GTier *GetCurrentTier() const { return mCurrentTier; }
     void IncTrackRecordsBroken(int mode);
+    // While a career race runs: the organisation's elite tier (the
+    // instance's collection) opens once, with its movie.
+    void UnlockEliteOrgTier(int org, const GRuntimeInstance *instance);
+    // The race's track layout switches its fireworks sets on.
+    void ShowFireworks();
+    // The current race day's sets (or its track's), then, outside a race,
+    // its race-day-only sets.
+    void GetEnabledSelectionSets(GPresentationController &controller, SelectionSetHashList &list,
+                                 bool forRace) override;
     uint32_t GetTrackRecordCount(int mode) const;
 
     // The running career game; null outside one.
     static inline GTorquewayGame *mObj = nullptr;
-    // The hub the career stands at; null without one.
-    virtual GRuntimeInstance *GetCurrentHub() const { return nullptr; }
+    // The runtime object of the race day the career stands at; null without one.
+    virtual GRuntimeInstance *GetCurrentHub() const;
     // The race day and the tier of a collection key; null for none.
     virtual GHub *GetHub(uint32_t key) const;
     virtual GTier *GetTier(uint32_t key) const;
@@ -141,4 +152,6 @@ protected:
     std::unique_ptr<GDamageometer> mDamageometer;
     std::unique_ptr<GTorquewayRaceStats> mTorquewayStats;
     Zodeze::HHANDLER mMsgNotifyVehicleDestroyed{};
+    // The custom slots' activities during gameplay (the play slot last).
+    GActivity *mCustomActivities[kNumCustomHubs + 1] = {};
 };
