@@ -465,6 +465,20 @@ TEST_F(DDay, AnEliteTierOpensOnceAndOnlyInACareerRace) {
     }
 }
 
+TEST_F(DDay, TheCareersNewCareerEmptiesTheRecordsAndTheMovieQueue) {
+    SkipCareerIntro = 1;
+    GMoviePlayer::Initialize();
+    GMoviePlayer::Get()->Queue("Leftover");
+    GCareer::UnlockHub(Game().GetHub(kDDayHub));
+    GCareer::GetHubSaveFromKey(kDDayHub)->mPoints = 99;
+    GCareer::StartNewCareer();
+    EXPECT_EQ(GCareer::GetHubSaveFromKey(kDDayHub)->mPoints, 0u);
+    EXPECT_FALSE(GMoviePlayer::Get()->IsQueued("Leftover"));
+    ASSERT_NE(Game().GetCurrentHubObj(), nullptr);
+    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kFirstHub) << "the intro skipped";
+    EXPECT_FALSE(GCareer::CanResumeCareer()) << "nothing to resume until it is saved";
+}
+
 TEST_F(DDay, TrackRecordsCountOnlyWithARaceDay) {
     Game().IncTrackRecordsBroken(1);
     EXPECT_EQ(Game().GetTrackRecordCount(1), 0u) << "no race day";

@@ -13,6 +13,7 @@
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceStatistics.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/Torqueway/GTorquewayRaceStats.hpp"
@@ -340,6 +341,37 @@ TEST_F(RaceStats, TheCareerCountsADragEventOnceInItsLastHeatByTheTotals) {
     stats.DefaultData(0);
     GEvent::Shutdown();
     GOpponentManager::sOpponentManager->RemoveAllOpponents();
+}
+
+TEST_F(RaceStats, AFinishedCareerRaceCountsInItsModesRecord) {
+    RaceTest::RaceData races(kRaces);
+    GCareer::ResetCareerData();
+    GOpponentManager::Init();
+    GEvent::Init();
+    GEvent &event = *GEvent::Get();
+    const uint32_t drag = Attrib::StringToKey("drag_race");
+    event.StartEventFromKey(drag, false);
+    GCareer::CareerRaceFinished();
+    EXPECT_EQ(GCareer::GetNumModeRaces(GRace::kRaceMode_Drag), 1u);
+    EXPECT_EQ(GCareer::GetNumModeRacesWon(GRace::kRaceMode_Drag), 0u);
+    // A local player who finished first wins it.
+    Fakes::Log log;
+    Fakes::Car car(log);
+    Fakes::PlayerEntity player(log, true, 0);
+    Fakes::Drive(player, car);
+    GRaceStatus status;
+    GRacerInfo *r = status.AddSimablePlayer(&car.mSimable);
+    r->SetFinishReason(GRacerInfo::kReason_Completed);
+    r->SetRanking(1);
+    GCareer::CareerRaceFinished();
+    EXPECT_EQ(GCareer::GetNumModeRaces(GRace::kRaceMode_Drag), 2u);
+    EXPECT_EQ(GCareer::GetNumModeRacesWon(GRace::kRaceMode_Drag), 1u);
+    EXPECT_EQ(GCareer::GetNumModeRaces(GRace::kRaceMode_Grip), 0u);
+    GCareer::ResetCareerData();
+    GEvent::Shutdown();
+    // Without an event nothing is counted.
+    GCareer::CareerRaceFinished();
+    EXPECT_EQ(GCareer::GetNumModeRaces(GRace::kRaceMode_Drag), 0u);
 }
 
 } // namespace

@@ -1,5 +1,11 @@
 #include "Gameplay/Torqueway/GCareer.hpp"
 
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+
+#include "Gameplay/GRaceDatabase.hpp"
+
+#include "Gameplay/GEvent.hpp"
+
 #include <algorithm>
 #include <iterator>
 #include <cstring>
@@ -373,6 +379,25 @@ void GCareer::CountModeRace(int mode, bool won) {
         if (won)
             ++r->mNumWins;
     }
+}
+
+void GCareer::CareerRaceFinished() {
+    // The race of the event's first heat, as its races list holds it.
+    const GEvent *event = GEvent::Get();
+    const GRaceParameters *race = event ? event->GetRace() : nullptr;
+    if (!race)
+        return;
+    const bool won = GRaceStatus::Exists() && GRaceStatus::Get().GetWinningPlayerInfo();
+    CountModeRace(static_cast<int>(GRaceParameters::GetRaceMode(race->GetRaceType())), won);
+}
+
+void GCareer::StartNewCareer() {
+    ResetCareerData();
+    if (GMoviePlayer *movies = GMoviePlayer::Get())
+        movies->Reset();
+    if (GTorquewayGame::mObj)
+        GTorquewayGame::mObj->StartNewCareer();
+    sCareerSaveInfo.mDDayFlowDone = 0;
 }
 
 void GCareer::ClearNewTierDominated() {
