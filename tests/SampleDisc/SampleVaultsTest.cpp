@@ -2085,3 +2085,27 @@ TEST_F(SampleVaults, ChaseCamerasReachTheirBehavioursTuning) {
     EXPECT_GT(fov, 10000);
     DCBehaviorReleaseAttributes();
 }
+
+// A drift race reads both cars' low and high drift records (entries 3 and 4):
+// without a rating a computer driver's estimate loses its spread, and
+// without a points factor a player's drift points all count for nothing.
+TEST_F(SampleVaults, SampleCarsRateTheirDriftRecords) {
+    const uint32_t rating = Attrib::StringToKey("DRIFT_PERFORMANCE_RATING");
+    const uint32_t factor = 0xCF986DB8u;
+    for (const char *name : {"vantor", "kestrel"}) {
+        Attrib::Gen::pvehicle car(StringToKey(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        float r[2] = {}, f[2] = {};
+        for (unsigned int i = 0; i < 2; ++i) {
+            const Attrib::Gen::vehicle record(car.vehicle(3 + i));
+            ASSERT_NE(record.GetConstCollection(), nullptr) << name << " " << 3 + i;
+            EXPECT_TRUE(record.Get(rating).Get<float>(0, r[i])) << name << " " << 3 + i;
+            EXPECT_TRUE(record.Get(factor).Get<float>(0, f[i])) << name << " " << 3 + i;
+            EXPECT_GT(r[i], 0.0f) << name;
+            EXPECT_LE(r[i], 1.0f) << name;
+            EXPECT_GT(f[i], 0.0f) << name;
+        }
+        // The high end drifts better.
+        EXPECT_GT(r[1], r[0]) << name;
+    }
+}
