@@ -39,6 +39,8 @@ public:
     virtual void CreateVehicle(int user, int car, uint32_t marker) = 0;
     virtual void SetPlayerVehicle(int user, int car, uint32_t marker) = 0;
     virtual void WarpVehicle(int user, uint32_t marker) = 0;
+    // Forgets the user's car, destroying it when asked; answers -1.
+    virtual int DestroyVehicle(int user, bool destroy) = 0;
 };
 
 // The common base of career elements: a gameplay collection.

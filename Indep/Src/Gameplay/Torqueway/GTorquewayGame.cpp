@@ -4,6 +4,22 @@
 #include <cstring>
 
 #include "Gameplay/GMoviePlayer.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "generated/Events/ECommitAudioAssets.hpp"
+#include "World/common/WCollisionMgr.hpp"
+#include "World/RideInfo.hpp"
+#include "UCOM/UCOMFactory.hpp"
+#include "Sim/common/SimSystem.hpp"
+#include "Sim/common/Sim.hpp"
+#include "Physics/PVehicle.hpp"
+#include "Misc/MainLoop.hpp"
+#include "Interfaces/Simables/IRigidBody.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Gameplay/GEvent.hpp"
+#include "Database/VehicleDB.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/FEUserProfile.hpp"
+#include <cmath>
 #include "Nokra/bPtr32.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/Torqueway/GCareerStatsKeys.hpp"
@@ -70,9 +86,11 @@ std::vector<uint32_t> ChildrenOf(uint32_t parent) {
 } // namespace
 
 GTorquewayGame::GTorquewayGame()
-    : mHubBinder(std::make_unique<LuaHubBinder>()), mTierBinder(std::make_unique<LuaTierBinder>()),
+    : UCOM::Object(1), IVehicleCache(this), mHubBinder(std::make_unique<LuaHubBinder>()),
+      mTierBinder(std::make_unique<LuaTierBinder>()),
       mRaceParametersBinder(std::make_unique<LuaRaceParametersBinder>()),
       mTorquewayStats(std::make_unique<GTorquewayRaceStats>()) {
+    GHub::SetHelper(this);
     GTorquewayAchievments::Init();
 }
 
@@ -80,6 +98,8 @@ GTorquewayGame::~GTorquewayGame() {
     if (mObj == this)
         mObj = nullptr;
     EndGameplay();
+    if (GHub::mHubSimHelper == this)
+        GHub::SetHelper(nullptr);
     GTorquewayAchievments::Shutdown();
     ReleaseTierList();
     ReleaseHubList();
@@ -295,6 +315,8 @@ void GTorquewayGame::StartNewCareer() {
     if (SkipCareerIntro) {
         DDayFlowDone();
     } else {
+        if (GManager *manager = GManager::Get())
+            manager->AddRestartCallback(&GTorquewayGame::CreatePlayerCarForDDay);
         SetCurrentTier(GetTier(CareerGameKeys::kDDayTier));
         // The D-Day race day is made current without joining the restart list.
         if (mCurrentHub && GManager::Get())
@@ -563,4 +585,175 @@ void GTorquewayGame::Load(const uint8_t *&p) {
     mSpeedTrackRecordCount = words[3];
     mEliteOrgUnlockFlags = static_cast<uint8_t>(words[4]);
     p += (sizeof(words) + 15u) & ~15u;
+}
+
+// Race-day cars.
+
+namespace {
+
+bool IsUser(int user) {
+    return user >= 0 && user < GTorquewayGame::kMaxUsers;
+}
+
+IPlayer *LocalPlayer(int user) {
+    const auto &players = IPlayer::GetList(PLAYER_LOCAL);
+    return user >= 0 && static_cast<size_t>(user) < players.size() ? players[static_cast<size_t>(user)]
+                                                                   : nullptr;
+}
+
+} // namespace
+
+bool GTorquewayGame::NeedToRecreatePlayerCar(int user, int car) const {
+    if (!IsUser(user))
+        return false;
+    return mHubVehicleFEHandles[user] != car || mHubVehicles[user] == HSIMABLE{} ||
+           !FindSimable(mHubVehicles[user]);
+}
+
+void GTorquewayGame::GetMarkerPosition(uint32_t marker, UMath::Vector3 &position, UMath::Vector3 &direction) {
+    const Attrib::Gen::gameplay m(marker);
+    const auto *layout = static_cast<const Attrib::Gen::gameplay::_LayoutStruct *>(m.GetLayoutPointer());
+    const bool found = m.GetConstCollection() && layout;
+    position = found ? layout->Position : UMath::Vector3(0.0f, 0.0f, 0.0f);
+    // Minus the rotation, in turns, about the vertical axis.
+    const float turn = found ? -layout->Rotation / 360.0f : 0.0f;
+    const float angle = turn * 6.2831855f;
+    direction = UMath::Vector3(std::sin(angle), 0.0f, std::cos(angle));
+}
+
+int GTorquewayGame::DestroyVehicle(int user, bool destroy) {
+    if (!IsUser(user))
+        return -1;
+    if (ISimable *car = destroy ? FindSimable(mHubVehicles[user]) : nullptr) {
+        if (IPlayer *player = car->GetPlayer())
+            car->Detach(player);
+        if (IVehicle *vehicle = car->QueryInterface<IVehicle>()) {
+            vehicle->SetDriverClass(DRIVER_NONE);
+            vehicle->Deactivate();
+        }
+        car->Kill();
+    }
+    mHubVehicles[user] = HSIMABLE{};
+    mHubVehicleFEHandles[user] = -1;
+    return -1;
+}
+
+void GTorquewayGame::CreateVehicle(int user, int car, uint32_t marker) {
+    if (!IsUser(user))
+        return;
+    if (!NeedToRecreatePlayerCar(user, car)) {
+        SaveDamageForVehicle();
+        return;
+    }
+    DestroyVehicle(user, true);
+    // The old car's memory is free before the new one is made.
+    if (Sim::Internal::mSystem)
+        Sim::Internal::mSystem->CollectGarbage();
+    UserProfile *profile = UserProfile::Get(0);
+    FECarRecord *record =
+        profile ? profile->GetCarStable().GetCarRecordByHandle(static_cast<uint32_t>(car)) : nullptr;
+    if (!record)
+        return;
+    auto ride = std::make_unique<RideInfo>();
+    profile->GetCarStable().BuildRideForPlayer(static_cast<uint32_t>(car), 0, ride.get(), 3);
+    UMath::Vector3 position, direction;
+    GetMarkerPosition(marker, position, direction);
+    float ground = 0.0f;
+    if (WCollisionMgr(0).GetWorldHeightAtPoint(position, ground, nullptr))
+        position.y = ground;
+    const Attrib::Gen::pvehicle attributes(record->VehicleKey);
+    VehicleParams params(this, DRIVER_HUMAN, attributes, direction, position,
+                         VPF_SPOOL_RESOURCES | VPF_SNAP_TO_GROUND | VPF_COMPUTE_PERFORMANCE | VPF_CRITICAL,
+                         ride.get());
+    ISimable *made =
+        UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("PVehicle")), params);
+    if (!made) {
+        bPrintf("GTorquewayGame: the race-day car %d of user %d could not be made\n", car, user);
+        return;
+    }
+    mHubVehicles[user] = made->GetInstanceHandle();
+    mHubVehicleFEHandles[user] = car;
+    ApplyDamageForVehicle();
+    if (IPlayer *player = LocalPlayer(user))
+        made->Attach(player);
+    if (IVehicle *vehicle = made->QueryInterface<IVehicle>())
+        vehicle->SetStaging(true);
+    MiniMainLoop();
+}
+
+void GTorquewayGame::SetPlayerVehicle(int user, int car, uint32_t marker) {
+    if (!IsUser(user))
+        return;
+    if (car == -1) {
+        car = DALInt(INT_CAREER_START_CAR);
+        gTheDALManager.SetInt(DAL_CAREER_CAR, car, user);
+    }
+    if (NeedToRecreatePlayerCar(user, car)) {
+        const ISimable *old = FindSimable(mHubVehicles[user]);
+        const bool had = old != nullptr;
+        const UMath::Vector3 where = had ? old->GetPosition() : UMath::Vector3(0.0f, 0.0f, 0.0f);
+        DestroyVehicle(user, true);
+        CreateVehicle(user, car, marker);
+        ISimable *made = FindSimable(mHubVehicles[user]);
+        if (had && made) {
+            UMath::Vector3 at = where;
+            float ground = 0.0f;
+            if (WCollisionMgr(0).GetWorldHeightAtPoint(at, ground, nullptr))
+                at.y = ground;
+            if (IRigidBody *body = made->GetRigidBody())
+                body->SetPosition(at);
+        }
+        ECommitAudioAssets::Create();
+    } else {
+        SaveDamageForVehicle();
+    }
+}
+
+eVehicleCacheResult GTorquewayGame::OnQueryVehicleCache(const IVehicle *vehicle,
+                                                        const IVehicleCache *asker) const {
+    if (!vehicle || asker == this)
+        return VCR_DONTCARE;
+    for (HSIMABLE h : mHubVehicles)
+        if (h != HSIMABLE{})
+            if (const ISimable *car = FindSimable(h))
+                if (car->QueryInterface<IVehicle>() == vehicle)
+                    return VCR_WANT;
+    return VCR_DONTCARE;
+}
+
+void GTorquewayGame::OnRemovedVehicleCache(IVehicle *vehicle) {
+    for (int user = 0; user < kMaxUsers; ++user) {
+        const ISimable *car = mHubVehicles[user] != HSIMABLE{} ? FindSimable(mHubVehicles[user]) : nullptr;
+        if (car && car->QueryInterface<IVehicle>() == vehicle) {
+            mHubVehicles[user] = HSIMABLE{};
+            mHubVehicleFEHandles[user] = -1;
+        }
+    }
+}
+
+void GTorquewayGame::CreatePlayerCarForDDay() {
+    const int car = DALInt(INT_CAREER_START_CAR);
+    gTheDALManager.SetInt(DAL_CAREER_CAR, car);
+    if (Sim::Internal::mSystem)
+        Sim::Internal::mSystem->CollectGarbage();
+    UserProfile *profile = UserProfile::Get(0);
+    FECarRecord *record =
+        profile ? profile->GetCarStable().GetCarRecordByHandle(static_cast<uint32_t>(car)) : nullptr;
+    if (record) {
+        auto ride = std::make_unique<RideInfo>();
+        profile->GetCarStable().BuildRideForPlayer(static_cast<uint32_t>(car), 0, ride.get(), 3);
+        const UMath::Vector3 position(0.0f, 0.0f, 0.0f), direction(0.0f, 0.0f, 1.0f);
+        const Attrib::Gen::pvehicle attributes(record->VehicleKey);
+        VehicleParams params(
+            mObj, DRIVER_HUMAN, attributes, direction, position,
+            VPF_SPOOL_RESOURCES | VPF_SNAP_TO_GROUND | VPF_COMPUTE_PERFORMANCE | VPF_CRITICAL, ride.get());
+        ISimable *made = UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(
+            UCrc32(stringhash32("PVehicle")), params);
+        if (IPlayer *player = IPlayer::First(PLAYER_LOCAL); made && player)
+            made->Attach(player);
+    }
+    if (mObj && mObj->mCurrentHub)
+        mObj->mCurrentHub->UpdateSunAndSky();
+    if (GEvent *event = GEvent::Get())
+        event->PrepareForDDay();
 }

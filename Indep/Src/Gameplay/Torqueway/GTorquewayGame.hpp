@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "Gameplay/GRaceStatus/GPresentationController.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "UCOM/UCOM.hpp"
+#include "UMath/UVector3.hpp"
 #include "eventsys/Zodeze.hpp"
 
 class GActivity;
@@ -22,7 +27,7 @@ class LuaHubBinder;
 class LuaTierBinder;
 class LuaRaceParametersBinder;
 
-class GTorquewayGame : public ISelectionSet {
+class GTorquewayGame : public UCOM::Object, public IVehicleCache, public GHubSimHelper, public ISelectionSet {
 public:
     GTorquewayGame();
     ~GTorquewayGame() override;
@@ -69,6 +74,29 @@ public:
 
     // The running career game; null outside one.
     static inline GTorquewayGame *mObj = nullptr;
+    // The users' race-day cars (users 0 and 1 only).
+    static constexpr int kMaxUsers = 2;
+    bool NeedToRecreatePlayerCar(int user, int car) const;
+    void CreateVehicle(int user, int car, uint32_t marker) override;
+    void SetPlayerVehicle(int user, int car, uint32_t marker) override;
+    void WarpVehicle(int, uint32_t) override {}
+    int DestroyVehicle(int user, bool destroy) override;
+    // The marker's position and its facing: +z turned by minus its Rotation (degrees).
+    static void GetMarkerPosition(uint32_t marker, UMath::Vector3 &position, UMath::Vector3 &direction);
+    HSIMABLE GetHubVehicle(int user) const {
+        return user >= 0 && user < kMaxUsers ? mHubVehicles[user] : HSIMABLE{};
+    }
+    int GetHubVehicleFEHandle(int user) const {
+        return user >= 0 && user < kMaxUsers ? mHubVehicleFEHandles[user] : -1;
+    }
+    // The start car becomes the career car and the first player drives it (restart callback).
+    static void CreatePlayerCarForDDay();
+
+    const char *GetCacheName() const override { return "GTorquewayGame"; }
+    eVehicleCacheResult OnQueryVehicleCache(const IVehicle *vehicle,
+                                            const IVehicleCache *asker) const override;
+    void OnRemovedVehicleCache(IVehicle *vehicle) override;
+
     // The runtime object of the race day the career stands at; null without one.
     virtual GRuntimeInstance *GetCurrentHub() const;
     // The race day and the tier of a collection key; null for none.
@@ -152,6 +180,9 @@ protected:
     std::unique_ptr<GDamageometer> mDamageometer;
     std::unique_ptr<GTorquewayRaceStats> mTorquewayStats;
     Zodeze::HHANDLER mMsgNotifyVehicleDestroyed{};
+    HSIMABLE mHubVehicles[kMaxUsers] = {};
+    int mHubVehicleFEHandles[kMaxUsers] = {-1, -1};
+    int mEmergencyHubVehicleFEHandles[kMaxUsers] = {-1, -1};
     // The custom slots' activities during gameplay (the play slot last).
     GActivity *mCustomActivities[kNumCustomHubs + 1] = {};
 };
