@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Gameplay/GMoviePlayer.hpp"
+#include "Animation/AnimScene.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "generated/Events/ECommitAudioAssets.hpp"
 #include "World/common/WCollisionMgr.hpp"
@@ -136,7 +137,7 @@ void GTorquewayGame::BuildHubList() {
         return key;
     };
     for (int i = 0; i < kNumCustomHubs; ++i) {
-        std::snprintf(mCustomKeys[i], sizeof mCustomKeys[i], "ctm%d", i);
+        std::snprintf(mCustomKeys[i], sizeof mCustomKeys[i], "ctm%u", static_cast<unsigned>(i) % 10u);
         if (!mCustomHubs[i])
             mCustomHubs[i] = makeSlot(mCustomKeys[i]);
     }
@@ -706,6 +707,11 @@ void GTorquewayGame::SetPlayerVehicle(int user, int car, uint32_t marker) {
         ECommitAudioAssets::Create();
     } else {
         SaveDamageForVehicle();
+    }
+    if (INIS *nis = INIS::mInstance) {
+        HSIMABLE *cars[kMaxUsers] = {&mHubVehicles[0], &mHubVehicles[1]};
+        const int users = Sim::GetNumUsers();
+        nis->UpdateCarList(cars, users < kMaxUsers ? users : kMaxUsers);
     }
 }
 
