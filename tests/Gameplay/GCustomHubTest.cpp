@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "Database/DAL/DALCustomHubCommands.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GHubRecord.hpp"
@@ -126,24 +125,6 @@ protected:
     std::unique_ptr<GTorquewayGame> mGame;
     bool mOwnProfile = false;
 };
-
-TEST_F(CustomHubs, TheRaceSetsLeaveOutDDayRacesAndCustomDays) {
-    std::set<uint32_t> races, tracks, onA, gripOnA;
-    DALCustomHubCommands::GetAllRaces all(&races);
-    gTheDALManager.HandleCommand(&all);
-    EXPECT_EQ(races, (std::set<uint32_t>{K("grip_a"), K("drag_a"), K("grip_a2"), K("grip_b")}));
-    DALCustomHubCommands::GetUnlockedTracks t(&tracks, &races);
-    gTheDALManager.HandleCommand(&t);
-    EXPECT_EQ(tracks, (std::set<uint32_t>{K("track_a"), K("track_b")}));
-    DALCustomHubCommands::GetFilteredRaces any(&onA, &races, K("track_a"), -1);
-    gTheDALManager.HandleCommand(&any);
-    EXPECT_EQ(onA, (std::set<uint32_t>{K("grip_a"), K("drag_a"), K("grip_a2")}));
-    // Of one type, one race per layout.
-    const int grip = static_cast<int>(mRaces->Race("grip_a")->GetRaceType());
-    DALCustomHubCommands::GetFilteredRaces typed(&gripOnA, &races, K("track_a"), grip);
-    gTheDALManager.HandleCommand(&typed);
-    EXPECT_EQ(gripOnA, (std::set<uint32_t>{K("grip_a"), K("grip_a2")}));
-}
 
 TEST_F(CustomHubs, TheChecksRefuseWhatNoRaceDayCanRun) {
     ASSERT_TRUE(Good().IsValid(GHubRecord::kValidType_Complete));

@@ -56,6 +56,14 @@ collection gameplay tier_late
 Hubs later_a later_b later_c
 )";
 
+// Writes down the markers it is given.
+struct CountingMarkers : FEMarkerManager {
+    void AddPlayerMarker(ePossibleMarker marker, uint32_t, uint32_t, BasketType basket) override {
+        mGiven.push_back(static_cast<int>(marker) * 10 + static_cast<int>(basket));
+    }
+    std::vector<int> mGiven;
+};
+
 class HubProgress : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -130,12 +138,17 @@ TEST_F(HubProgress, SomeDaysUnlockOnlyWhenDominated) {
 }
 
 TEST_F(HubProgress, ChallengeAndShowdownDaysPayOnlyForDomination) {
-    const int cars = FEMarkerManager::mObj->GetNumMarkers(FEMarkerManager::MARKER_CHALLENGECAR);
+    // The counting manager takes the single instance's place while it lives.
+    FEMarkerManager *was = FEMarkerManager::sInstance;
+    auto markersOwner = std::make_unique<CountingMarkers>();
+    CountingMarkers &markers = *markersOwner;
+    ASSERT_EQ(FEMarkerManager::sInstance, &markers);
+    const std::vector<int> oneCar{FEMarkerManager::MARKER_CHALLENGECAR * 10 + FEMarkerManager::BASKET_CARS};
     GHub &challenge = Hub("challenge");
     challenge.AppendScore(0, 25);
     EXPECT_TRUE(challenge.Unlock(true));
     EXPECT_EQ(Baskets(), 2u);
-    EXPECT_EQ(FEMarkerManager::mObj->GetNumMarkers(FEMarkerManager::MARKER_CHALLENGECAR), cars + 1);
+    EXPECT_EQ(markers.mGiven, oneCar) << "the challenge car, in the cars basket";
     DALRewardsCommands::DL_RW_PushRewards::sPendingBaskets = 0;
     GHub &showdown = Hub("showdown");
     showdown.AppendScore(0, 25);
@@ -145,7 +158,9 @@ TEST_F(HubProgress, ChallengeAndShowdownDaysPayOnlyForDomination) {
     GHub again(StringToKey("challenge"));
     again.AppendScore(0, 25);
     again.Unlock(true);
-    EXPECT_EQ(FEMarkerManager::mObj->GetNumMarkers(FEMarkerManager::MARKER_CHALLENGECAR), cars + 1);
+    EXPECT_EQ(markers.mGiven, oneCar);
+    markersOwner.reset();
+    FEMarkerManager::sInstance = was;
 }
 
 TEST_F(HubProgress, CinematicFlagsLiveInTheCareerRecordOfCareerDays) {

@@ -292,6 +292,7 @@ TEST_F(RaceStats, TheCareerCountsADragEventOnceInItsLastHeatByTheTotals) {
     FEStats::CreateInstance();
     FEStats &stats = *FEStats::sInstance;
     stats.DefaultData(0);
+    stats.DefaultData(1);
     GOpponentManager::Init();
     GOpponentManager::sOpponentManager->RemoveAllOpponents();
     GEvent::Init();
@@ -339,6 +340,7 @@ TEST_F(RaceStats, TheCareerCountsADragEventOnceInItsLastHeatByTheTotals) {
     GStatsHelpers::UpdatePostRaceStats();
     EXPECT_FLOAT_EQ(stats.GetStat(NUMBER_OF_CAREER_GAMES), 2.0f);
     stats.DefaultData(0);
+    stats.DefaultData(1);
     GEvent::Shutdown();
     GOpponentManager::sOpponentManager->RemoveAllOpponents();
 }

@@ -4,6 +4,7 @@
 #include "Host/memcard/sceMc.hpp"
 #include "Host/sdl/SdlLibrary.hpp"
 #include "Misc/AttribAsset.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
@@ -205,6 +206,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "input",
                                          "world",
                                          "player profile",
+                                         "career record and unlocks",
                                          "memory-card layer",
                                          "front-end vault released",
                                          "gameplay manager",
@@ -217,6 +219,11 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
     std::vector<std::string> states = Lines(r.Output, "GameFlow: ");
     std::vector<std::string> flow = {"GAMEFLOW_STATE_LOADING_FRONTEND", "GAMEFLOW_STATE_IN_FRONTEND"};
     EXPECT_EQ(states, flow) << r.Output;
+    // The career record starts with the configured cash; no car is chosen yet.
+    const std::vector<std::string> career = Lines(r.Output, "Career record: ");
+    ASSERT_EQ(career.size(), 1u) << r.Output;
+    EXPECT_EQ(career[0].rfind("cash 10000, ", 0), 0u) << career[0];
+    EXPECT_NE(career[0].find("current car 0xFFFFFFFF"), std::string::npos) << career[0];
     EXPECT_NE(Find(r.Output, "IOP module SIO2MAN.IRX"), std::string::npos);
     EXPECT_NE(Find(r.Output, "IOP module MCMAN.IRX"), std::string::npos);
     // The disc carries the build version script: its parser ran.
@@ -679,6 +686,10 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
     ProgramRun race = RunProgram("--headless --frames 30 --SkipFE 1" + kNoScreenEffects);
     ASSERT_EQ(race.Status, 0) << race.Output;
+    // Without the front end the career starts with the preset hub cars.
+    char car[64];
+    std::snprintf(car, sizeof car, "current car 0x%08X", bStringHash("350ZFPGREEN"));
+    EXPECT_NE(Find(race.Output, car), std::string::npos) << race.Output;
     std::vector<std::string> lines;
     std::istringstream in(race.Output);
     for (std::string line; std::getline(in, line);)

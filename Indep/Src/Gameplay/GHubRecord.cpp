@@ -117,7 +117,7 @@ bool GHubRecord::IsValid(eValidationType type) const {
     }
     if (backup < CARMODE_GRIP || backup > CARMODE_INVALID || backup == CARMODE_BACKUP)
         return false;
-    DALCustomHubCommands::GetFilteredRaces onTrack(&filtered, &races, mTrackKey, -1);
+    DALCustomHubCommands::GetFilteredRaces onTrack(&filtered, &races, mTrackKey, GRace::kRaceType_None);
     gTheDALManager.HandleCommand(&onTrack);
     const GRaceDatabase *db = GRaceDatabase::mObj;
     for (uint32_t i = 0; i < mEventCount; ++i) {

@@ -1,5 +1,6 @@
 #include "Misc/GameFlow.hpp"
 
+#include "Database/DataLogic/EasterEggs.hpp"
 #include "Frontend/Localization/Localize.hpp"
 
 #include "Frontend/FEManager.hpp"
@@ -501,6 +502,7 @@ void TrackLoader::Unload() {
     delete pCurrentWorld;
     eWaitUntilRenderingDone();
     SunTrackUnloader();
+    gEasterEggs.ClearNonPersistent();
     NotifySkyUnloader();
     CloseTopologyAndSceneryGroups();
     WorldConn::RestoreServices();

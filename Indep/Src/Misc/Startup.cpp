@@ -1,6 +1,10 @@
 #include "Misc/Startup.hpp"
 
+#include "Camera/Actions/CDActionDebug.hpp"
+#include "Camera/Actions/CDActionIce.hpp"
+
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/DataLogic/UnlockSystem.hpp"
 #include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
@@ -282,6 +286,15 @@ const ConfigSwitch kSwitches[] = {
     {"ScriptPoolSize", ConfigSwitch::INT, &ScriptPoolSize, "bytes of the script heap", 16384, 16777216},
     {"ScriptPoolResetReserve", ConfigSwitch::INT, &ScriptPoolResetReserve,
      "free script-heap bytes under which the heap is restored", 1024, 8388608},
+    {"Tweak_EnableICEAuthoring", ConfigSwitch::BOOL, &Tweak_EnableICEAuthoring,
+     "cinematic authoring: the debug button ends a cinematic camera", 0, 1},
+    {"Tweak_ForceICEReplay", ConfigSwitch::BOOL, &Tweak_ForceICEReplay,
+     "a cinematic camera starts even when no take was chosen", 0, 1},
+    {"CameraDebugWatchCar", ConfigSwitch::BOOL, &CameraDebugWatchCar, "keep the watch-car camera", 0, 1},
+    {"mToggleCar", ConfigSwitch::INT, &mToggleCar, "car the watch-car camera follows (index in its list)", 0,
+     255},
+    {"mToggleCarList", ConfigSwitch::INT, &mToggleCarList,
+     "vehicle list the watch-car camera takes its car from", 0, 11},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 
@@ -574,6 +587,21 @@ void ReportMemoryCardSaves() {
 
 // One line on the profile's car stable: each car's model, its lists and,
 // for a preset car, the preset's name.
+static void ReportCareerRecord() {
+    const FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
+    if (!career)
+        return;
+    int messages = 0;
+    for (const FE::Career::SMSMessage &m : career->SMSMessages)
+        messages += m.Handle != FE::Career::SMSMessage::kNoMessage ? 1 : 0;
+    const FEMarkerManager *markers = FEMarkerManager::sInstance;
+    bReleasePrintf(
+        "Career record: cash %d, %d text message(s), current car 0x%08X; %d unlock(s), %d marker(s)\n",
+        career->CurrentCash, messages, career->CurrentCar[0],
+        UnlockSystem::sInstance ? UnlockSystem::sInstance->GetUnlockableCount() : 0,
+        markers ? static_cast<int>(markers->GetPlayerMarkers().size()) : 0);
+}
+
 void ReportPlayerProfile() {
     UserProfile *profile = UserProfile::spUserProfiles[0];
     if (!profile)
@@ -683,8 +711,10 @@ void InitializeEverything(int argc, char **argv) {
     UserProfile::Init();
     // The career's records, then the memory-card interface's image records:
     // the career file lists them in this order.
+    Step("career record and unlocks");
     FE::Career::FECareer::CreateInstance();
     UnlockSystem::Init();
+    ReportCareerRecord();
     Qiv::Memcard::JyxMemcardInterface::RegisterSavables();
     if (Qiv::Memcard::MemcardManager::spInstance)
         Qiv::Memcard::MemcardManager::spInstance->ReportSaveFiles();

@@ -1,9 +1,6 @@
 #include "Database/DAL/DALCustomHubCommands.hpp"
 
-#include "AttribSys/AttribHash.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
-#include "Gameplay/GRaceParameters.hpp"
-#include "Gameplay/Torqueway/GCareerStatsKeys.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
@@ -18,48 +15,58 @@ const GRaceParameters *RaceOf(uint32_t key) {
 } // namespace
 
 void GetAllRaces::Execute() {
-    mState = EXECUTED;
     const GTorquewayGame *game = GTorquewayGame::mObj;
     if (!game || !mRaceSet)
         return;
-    const uint32_t null = Attrib::StringToKey(CareerStatsKeys::kNullRace);
     for (int i = 0; i < game->GetHubCount(); ++i) {
         const GHub *hub = game->GetHubFromIndex(i);
         if (!hub || hub->IsCustomHub())
             continue;
-        for (uint32_t e = 0, n = hub->GetNumEvents(false); e < n; ++e) {
+        const uint32_t n = hub->GetNumEvents(false);
+        for (uint32_t e = 0; e < n; ++e) {
             const uint32_t key = hub->GetEventKey(static_cast<int>(e), false);
-            if (key == null)
+            if (key == kNeverOffered)
                 continue;
             const GRaceParameters *race = RaceOf(key);
-            if (race && !race->GetIsDDayRace() && race->GetTrack())
+            if (race && !race->GetIsDDayRace() && race->GetTrack() != 0)
                 mRaceSet->insert(key);
         }
     }
 }
 
 void GetUnlockedTracks::Execute() {
-    mState = EXECUTED;
-    if (!mRaceSet || !mTrackSet)
+    if (!mTrackSet || !mRaceSet)
         return;
     for (uint32_t key : *mRaceSet)
         if (const GRaceParameters *race = RaceOf(key))
             mTrackSet->insert(race->GetTrack());
 }
 
+void GetUnlockedRaceModes::Execute() {
+    if (!mRaceModeSet || !mRaceSet)
+        return;
+    for (uint32_t key : *mRaceSet) {
+        const GRaceParameters *race = RaceOf(key);
+        if (!race || race->GetTrack() != mTrackKey)
+            continue;
+        const GRace::Type type = race->GetRaceType();
+        if (mMajorMode == GRace::kRaceMode_NumTypes || mMajorMode == GRaceParameters::GetRaceMode(type))
+            mRaceModeSet->insert(type);
+    }
+}
+
 void GetFilteredRaces::Execute() {
-    mState = EXECUTED;
-    if (!mRaceSet || !mFilteredRaceSet)
+    if (!mFilteredRaceSet || !mRaceSet)
         return;
     std::set<uint32_t> layouts;
     for (uint32_t key : *mRaceSet) {
         const GRaceParameters *race = RaceOf(key);
         if (!race || race->GetTrack() != mTrackKey)
             continue;
-        if (mRaceType == -1) {
+        if (mRaceType == GRace::kRaceType_None) {
             mFilteredRaceSet->insert(race->GetCollectionKey());
-        } else if (static_cast<int>(race->GetRaceType()) == mRaceType &&
-                   layouts.insert(race->GetTrackLayout()).second) {
+        } else if (race->GetRaceType() == mRaceType && layouts.insert(race->GetTrackLayout()).second) {
+            // Each layout gives its race of the lowest key.
             mFilteredRaceSet->insert(race->GetCollectionKey());
         }
     }

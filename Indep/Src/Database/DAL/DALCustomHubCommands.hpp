@@ -1,51 +1,72 @@
 #pragma once
-// Commands that offer custom race days their races: the races of the
-// career's race days, their tracks, and the races on one track.
+// The custom-hub editor's race choices: the race keys of the career's race
+// days, their tracks, the race types a track offers, and one race per
+// track layout for a track and a race type. The sets are the caller's.
 
 #include <cstdint>
 #include <set>
 
 #include "Database/DAL/DALManager.hpp"
+#include "Gameplay/GRaceParameters.hpp"
 
 namespace DALCustomHubCommands {
 
-// Every event key of every race day that is not custom, whose race exists,
-// is no D-Day race and has a track (never the "null" collection).
+using RaceSet = std::set<uint32_t>;
+using TrackSet = std::set<uint32_t>;
+using RaceModeSet = std::set<GRace::Type>;
+
+// The key that is never offered.
+constexpr uint32_t kNeverOffered = 0x90A4D09A;
+
 class GetAllRaces : public DLCommandObject {
 public:
-    explicit GetAllRaces(std::set<uint32_t> *raceSet) : mRaceSet(raceSet) {}
-    std::set<uint32_t> *mRaceSet;
+    explicit GetAllRaces(RaceSet *races) : mRaceSet(races) {}
 
 protected:
     void Execute() override;
+    RaceSet *mRaceSet;
 };
 
-// The tracks of the races of the set.
+// The same set as GetAllRaces: every race day's races are offered.
+class GetUnlockedRaces : public GetAllRaces {
+public:
+    using GetAllRaces::GetAllRaces;
+};
+
 class GetUnlockedTracks : public DLCommandObject {
 public:
-    GetUnlockedTracks(std::set<uint32_t> *trackSet, const std::set<uint32_t> *raceSet)
-        : mTrackSet(trackSet), mRaceSet(raceSet) {}
-    std::set<uint32_t> *mTrackSet;
-    const std::set<uint32_t> *mRaceSet;
+    GetUnlockedTracks(TrackSet *tracks, const RaceSet *races) : mTrackSet(tracks), mRaceSet(races) {}
 
 protected:
     void Execute() override;
+    TrackSet *mTrackSet;
+    const RaceSet *mRaceSet;
 };
 
-// The races of the set on the track: of any type (-1) every one, else of
-// that type one per track layout, the lowest key.
-class GetFilteredRaces : public DLCommandObject {
+class GetUnlockedRaceModes : public DLCommandObject {
 public:
-    GetFilteredRaces(std::set<uint32_t> *filtered, const std::set<uint32_t> *raceSet, uint32_t track,
-                     int raceType)
-        : mFilteredRaceSet(filtered), mRaceSet(raceSet), mTrackKey(track), mRaceType(raceType) {}
-    std::set<uint32_t> *mFilteredRaceSet;
-    const std::set<uint32_t> *mRaceSet;
-    uint32_t mTrackKey;
-    int mRaceType;
+    GetUnlockedRaceModes(RaceModeSet *modes, const RaceSet *races, uint32_t track, GRace::Mode major)
+        : mRaceModeSet(modes), mRaceSet(races), mTrackKey(track), mMajorMode(major) {}
 
 protected:
     void Execute() override;
+    RaceModeSet *mRaceModeSet;
+    const RaceSet *mRaceSet;
+    uint32_t mTrackKey;
+    GRace::Mode mMajorMode;
+};
+
+class GetFilteredRaces : public DLCommandObject {
+public:
+    GetFilteredRaces(RaceSet *filtered, const RaceSet *races, uint32_t track, GRace::Type type)
+        : mFilteredRaceSet(filtered), mRaceSet(races), mTrackKey(track), mRaceType(type) {}
+
+protected:
+    void Execute() override;
+    RaceSet *mFilteredRaceSet;
+    const RaceSet *mRaceSet;
+    uint32_t mTrackKey;
+    GRace::Type mRaceType;
 };
 
 } // namespace DALCustomHubCommands

@@ -10,9 +10,9 @@ void DL_RW_PushRewards::Execute() {
 }
 
 void DL_RW_AwardChallengeCar::Execute() {
-    if (FEMarkerManager::mObj)
-        FEMarkerManager::mObj->AddPlayerMarker(FEMarkerManager::MARKER_CHALLENGECAR, 1, 0,
-                                               static_cast<FEMarkerManager::BasketType>(mBasket));
+    if (FEMarkerManager *markers = FEMarkerManager::sInstance)
+        markers->AddPlayerMarker(FEMarkerManager::MARKER_CHALLENGECAR, 0, 0,
+                                 static_cast<FEMarkerManager::BasketType>(mBasket));
     mState = EXECUTED;
 }
 

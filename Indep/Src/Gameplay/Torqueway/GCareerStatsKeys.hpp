@@ -32,7 +32,6 @@ constexpr int kMaxEvents = 8;
 constexpr unsigned int kMaxRepairMarkers = 6;
 // Points per event and difficulty percent of a custom race day's record mark.
 constexpr float kCustomRecordPointsPerEvent = 5000.0f;
-constexpr const char *kNullRace = "null";
 
 // Elite organisation tiers: the organisation, its unlock bit and its movie.
 struct EliteOrgTier {
