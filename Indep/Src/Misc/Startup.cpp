@@ -542,6 +542,8 @@ void ReportFileProblem(const char *who, const char *name, const char *format, ..
 // One line per card with saves: each save the card layer lists, with its
 // blocks, and whether it is whole (a save cut short lacks its icon.sys).
 void ReportMemoryCardSaves() {
+    if (!IsMemcardEnabled)
+        return;
     Ovurmc::SystemInterface system;
     system.mAllocator = &TheMemoryAllocator;
     system.mGetStrCallback = &Qiv::Memcard::MemcardManager::StaticGetOvurmcMsg;

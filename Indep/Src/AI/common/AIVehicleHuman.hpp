@@ -10,6 +10,8 @@
 // prediction of it holds.
 
 #include "AI/common/AIVehicleRacecar.hpp"
+#include <vector>
+
 #include "Input/ActionQueue.hpp"
 
 // Non-zero gives the player's car to the computer from the start.
@@ -34,6 +36,8 @@ public:
     // IVehicleAI
     float GetSkill() const override { return 1.0f; }
     float GetBaseSkill() const override { return 1.0f; }
+    void DriftHelp(const Attrib::Gen::vehicle &attributes, bool isCounterSteering, float prevSpeed,
+                   float dT) override;
 
     // IRacer
     void StartRace(DriverStyle style) override;
@@ -52,6 +56,8 @@ public:
     void ClearWorldMoment() override { fMomentRadius = 0.0f; }
     bool IsFacingWrongWay() const override { return mWrongWay; }
     void ResetVehicle() override;
+    void CalculateBestLineSpeeds() override;
+    const std::vector<float> &GetBestLineSpeeds() const override { return mBestLineSpeeds; }
 
     // IInputPlayer
     void BlockInput(bool block) override;
@@ -81,7 +87,17 @@ public:
     void DoEarlyDragRaceAutoShift(float dT);
     void DoAutoReverse(float gas, float brake);
 
+    // The driver aids.
+    float SteeringAIAssisted_RaceLine(float s);
+    float SteeringAIAssisted_TrackBoundaries(float s);
+    void DoAutoBraking(float gas, float brake, float clutch);
+    float CalcualteAngle_CarHeadingVsRoadForward(int n) const;
+    float CalcualteAngle_CarHeadingVsBestRaceline(int n) const;
+    float GetDriftForceTimer() const { return mDriftForceTimer; }
+
 private:
+    // x and z of the car's forward axis (the collision body's third row).
+    float CarForwardX(float &z) const;
     void ApplyAction(int id, float value, bool playerInControl, bool cameraInControl, int &shift, bool &nos);
     void HeadStartCheck(float value);
     void UpdateWrongWay();
@@ -112,10 +128,13 @@ private:
     bool mGasInputUsedSinceStart;
     bool mGaveHeadStart;
     bool mIOBlocked;
+    float mDriftForceTimer;
+    float mDragAutoSteerTargetOffset;
     bool mAutoReverse;
     bool mCompleteStopBefore;
     bool mBrakeReleased;
     bool mBrakeNotPressed;
+    std::vector<float> mBestLineSpeeds;
     bool mDragHaveAutoShifted;
     float mDragTimeSinceAutoShift;
 };
