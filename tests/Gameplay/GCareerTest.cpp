@@ -12,6 +12,7 @@
 
 #include "AttribSys/AttribHash.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
+#include "Database/FEStats.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
@@ -66,6 +67,8 @@ protected:
         EventTest::Start();
         mData = std::make_unique<GameplayTest::GameplayData>(kCareer);
         FEMarkerManager::Init();
+        // Free repairs are held up to a limit: start each test with none.
+        FEMarkerManager::sInstance->Default();
         for (const char *day : {"day_1", "day_2", "day_3", "day_4", "day_ce", "day_extra", "day_plain"})
             mGame.AddHub(StringToKey(day));
         mGame.AddTier(StringToKey("tier_four"));
@@ -425,8 +428,13 @@ TEST_F(DDay, ANewCareerOpensOnDDayAndItsEndOpensTheFirstTierOnce) {
 
 TEST_F(DDay, SkippingTheIntroGoesStraightToTheFirstTier) {
     SkipCareerIntro = 1;
+    FE::Stats::FEStats::CreateInstance();
+    FE::Stats::FEStats::sInstance->DefaultData(1);
     Game().StartNewCareer();
     EXPECT_TRUE(GTorquewayGame::sDDayFlowDone);
+    EXPECT_EQ(FE::Stats::FEStats::sInstance->GetStat(FE::Stats::CAREER_STARTED), 1.0f)
+        << "the player records hear the flow is done";
+    FE::Stats::FEStats::sInstance->DefaultData(1);
     ASSERT_NE(Game().GetCurrentHubObj(), nullptr);
     EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kFirstHub);
     EXPECT_TRUE(GCareer::IsHubUnlocked(kFirstHub));

@@ -1,5 +1,7 @@
 #include "Gameplay/Torqueway/GCareer.hpp"
 
+#include "Database/DataLogic/EasterEggs.hpp"
+
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 
 #include "Gameplay/GRaceDatabase.hpp"
@@ -393,6 +395,7 @@ void GCareer::CareerRaceFinished() {
 
 void GCareer::StartNewCareer() {
     ResetCareerData();
+    gEasterEggs.RestoreEntitledEggs();
     if (GMoviePlayer *movies = GMoviePlayer::Get())
         movies->Reset();
     if (GTorquewayGame::mObj)

@@ -18,6 +18,7 @@
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Gameplay/GEvent.hpp"
 #include "Database/VehicleDB.hpp"
+#include "Database/DAL/DALCareerCommands.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/FEUserProfile.hpp"
 #include <cmath>
@@ -294,6 +295,8 @@ void GTorquewayGame::DDayFlowDone() {
     if (sDDayFlowDone)
         return;
     sDDayFlowDone = true;
+    DALCareerCommands::DDayFlowDone done;
+    gTheDALManager.HandleCommand(&done);
     GCareer::sCareerSaveInfo.mDDayFlowDone = 1;
     GIMessageAdapter::Set(1);
     GTier *tier = GetTier(CareerGameKeys::kFirstTier);
