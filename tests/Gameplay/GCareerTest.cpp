@@ -82,10 +82,7 @@ protected:
         GCareer::Init();
     }
     void TearDown() override {
-        GTorquewayGame::mObj = nullptr;
-        GCareer::sHubData.clear();
-        GCareer::sTierData.clear();
-        GCareer::ResetCareerData();
+        GameplayTest::ForgetCareer();
         mPlayers.clear();
         // The race days and tiers go before the data they read.
         mGame.Clear();

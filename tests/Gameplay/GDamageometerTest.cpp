@@ -82,6 +82,13 @@ struct DamagedCar {
     float mForced = 0.0f;
 };
 
+// A race of the data with its status.
+struct Race {
+    explicit Race(const char *name) : races(kRaces) { status.SetRaceParameters(races.Race(name)); }
+    RaceTest::RaceData races;
+    GRaceStatus status;
+};
+
 class CarriedDamage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -101,7 +108,18 @@ protected:
         GHub::sCurrentHub = nullptr;
         EventSys::ClearQueues(-1);
     }
-    GDamageometer &Meter() { return *mGame.GetDamageometer(); }
+    // Seats the car in the race with the opponent as its racer.
+    static GRacerInfo *Seat(GRaceStatus &status, DamagedCar &car, GIOpponent *opponent) {
+        GRacerInfo *r = status.AddSimablePlayer(&car.mCar.mSimable);
+        r->SetOpponent(opponent);
+        return r;
+    }
+    static GIOpponent *Human(const char *name, unsigned int id) {
+        return GOpponentManager::sOpponentManager->CreateLocalHuman(name, id);
+    }
+    static GIOpponent *Computer(unsigned int id) {
+        return GOpponentManager::sOpponentManager->CreateLocalAI(0, id, 1);
+    }
     // The damage warnings flashed since the last call, by icon.
     std::vector<unsigned int> Flashed() {
         std::vector<unsigned int> icons;
@@ -123,13 +141,11 @@ protected:
 // Damage levels are whole numbers here because the attachment system is
 // forced by integer; the levels in between are set on the opponent.
 TEST_F(CarriedDamage, WarningsShowWhenALevelIsCrossedAndTheHeavyOneWins) {
-    RaceTest::RaceData races(kRaces);
-    GRaceStatus status;
-    status.SetRaceParameters(races.Race("grip_race"));
+    Race race("grip_race");
+    GRaceStatus &status = race.status;
     DamagedCar car(mLog, true);
-    GRacerInfo *r = status.AddSimablePlayer(&car.mCar.mSimable);
-    GIOpponent *me = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1);
-    r->SetOpponent(me);
+    GIOpponent *me = Human("me", 1);
+    Seat(status, car, me);
     const unsigned heavy = bStringHash(CareerStatsKeys::kHeavyDamageIcon);
     const unsigned light = bStringHash(CareerStatsKeys::kLightDamageIcon);
     ASSERT_EQ(heavy, CareerStatsKeys::kHeavyDamageIconHash);
@@ -150,9 +166,8 @@ TEST_F(CarriedDamage, WarningsShowWhenALevelIsCrossedAndTheHeavyOneWins) {
     }
     // A computer car's damage is followed but never warned about.
     DamagedCar ai(mLog, false);
-    GRacerInfo *other = status.AddSimablePlayer(&ai.mCar.mSimable);
-    GIOpponent *them = GOpponentManager::sOpponentManager->CreateLocalAI(0, 2, 1);
-    other->SetOpponent(them);
+    GIOpponent *them = Computer(2);
+    Seat(status, ai, them);
     Flashed();
     ai.Hit(2.0f);
     EXPECT_TRUE(Flashed().empty());
@@ -160,13 +175,11 @@ TEST_F(CarriedDamage, WarningsShowWhenALevelIsCrossedAndTheHeavyOneWins) {
 }
 
 TEST_F(CarriedDamage, ReachingTheTotalledLevelBendsOneWheelAndTotalsOnce) {
-    RaceTest::RaceData races(kRaces);
-    GRaceStatus status;
-    status.SetRaceParameters(races.Race("grip_race"));
+    Race race("grip_race");
+    GRaceStatus &status = race.status;
     DamagedCar car(mLog, true);
-    GRacerInfo *r = status.AddSimablePlayer(&car.mCar.mSimable);
-    GIOpponent *me = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1);
-    r->SetOpponent(me);
+    GIOpponent *me = Human("me", 1);
+    GRacerInfo *r = Seat(status, car, me);
     me->SetDamageLevel(2.9f);
     car.Hit(3.0f, 2u | 8u);
     EXPECT_TRUE(car.mWheels.bent[3]) << "bits 2 and 8 pick the rear right wheel";
@@ -179,9 +192,8 @@ TEST_F(CarriedDamage, ReachingTheTotalledLevelBendsOneWheelAndTotalsOnce) {
 
     // A finished racer keeps its level and is not totalled.
     DamagedCar done(mLog, false);
-    GRacerInfo *d = status.AddSimablePlayer(&done.mCar.mSimable);
-    GIOpponent *o = GOpponentManager::sOpponentManager->CreateLocalHuman("done", 3);
-    d->SetOpponent(o);
+    GIOpponent *o = Human("done", 3);
+    GRacerInfo *d = Seat(status, done, o);
     d->SetFinishReason(GRacerInfo::kReason_Completed);
     done.Hit(3.0f);
     EXPECT_FALSE(d->IsFlagSet(GRacerInfo::kFlag_Crashing));
@@ -190,29 +202,25 @@ TEST_F(CarriedDamage, ReachingTheTotalledLevelBendsOneWheelAndTotalsOnce) {
     // Totalling switched off: nothing at all is kept.
     g_DisableTotalledState = true;
     DamagedCar off(mLog, false);
-    GRacerInfo *f = status.AddSimablePlayer(&off.mCar.mSimable);
-    f->SetOpponent(GOpponentManager::sOpponentManager->CreateLocalHuman("off", 4));
+    GRacerInfo *f = Seat(status, off, Human("off", 4));
     off.Hit(3.0f);
     g_DisableTotalledState = false;
     EXPECT_FALSE(f->IsFlagSet(GRacerInfo::kFlag_Crashing));
 }
 
 TEST_F(CarriedDamage, InADriftRaceOnlyThePlayerIsTotalled) {
-    RaceTest::RaceData races(kRaces);
-    GRaceStatus status;
-    status.SetRaceParameters(races.Race("drift_race"));
+    Race race("drift_race");
+    GRaceStatus &status = race.status;
     DamagedCar player(mLog, true), ai(mLog, false);
-    GRacerInfo *p = status.AddSimablePlayer(&player.mCar.mSimable);
-    p->SetOpponent(GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1));
-    GRacerInfo *a = status.AddSimablePlayer(&ai.mCar.mSimable);
-    a->SetOpponent(GOpponentManager::sOpponentManager->CreateLocalAI(0, 2, 1));
+    GRacerInfo *p = Seat(status, player, Human("me", 1));
+    GRacerInfo *a = Seat(status, ai, Computer(2));
     ai.Hit(3.0f);
     player.Hit(3.0f);
     EXPECT_FALSE(a->IsFlagSet(GRacerInfo::kFlag_Crashing)) << "the computer car races on";
     EXPECT_FLOAT_EQ(a->GetOpponent()->GetDamageLevel(), 3.0f);
     EXPECT_TRUE(p->IsFlagSet(GRacerInfo::kFlag_Crashing));
     // In a grip race the same computer car is totalled.
-    status.SetRaceParameters(races.Race("grip_race"));
+    status.SetRaceParameters(race.races.Race("grip_race"));
     a->GetOpponent()->SetDamageLevel(2.0f);
     ai.Hit(3.0f);
     EXPECT_TRUE(a->IsFlagSet(GRacerInfo::kFlag_Crashing));
@@ -285,14 +293,12 @@ TEST_F(CarriedDamage, BetweenRacesComputerCarsAreRepairedUnlessTotalledWithoutAK
 }
 
 TEST_F(CarriedDamage, RepairsClearTheLevelsAndTellTheGame) {
-    RaceTest::RaceData races(kRaces);
-    GRaceStatus status;
-    status.SetRaceParameters(races.Race("grip_race"));
+    Race race("grip_race");
+    GRaceStatus &status = race.status;
     DamagedCar car(mLog, true);
-    GRacerInfo *r = status.AddSimablePlayer(&car.mCar.mSimable);
-    GIOpponent *me = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1);
+    GIOpponent *me = Human("me", 1);
     me->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&car.mPlayer.mPlayer);
-    r->SetOpponent(me);
+    Seat(status, car, me);
     Catch<MNotifyCarRepaired> repaired(EventSys::Hash32("Gameplay"));
     me->SetDamageLevel(2.0f);
     me->SetInitialDamageLevel(1.0f);
@@ -309,9 +315,8 @@ TEST_F(CarriedDamage, RepairsClearTheLevelsAndTellTheGame) {
     EXPECT_EQ(repaired.mGot.size(), 2u);
     // The local computer racers of the race are repaired together.
     DamagedCar aiCar(mLog, false);
-    GRacerInfo *a = status.AddSimablePlayer(&aiCar.mCar.mSimable);
-    GIOpponent *ai = GOpponentManager::sOpponentManager->CreateLocalAI(0, 2, 1);
-    a->SetOpponent(ai);
+    GIOpponent *ai = Computer(2);
+    Seat(status, aiCar, ai);
     ai->SetDamageLevel(1.0f);
     me->SetDamageLevel(1.0f);
     mGame.RepairAllLocalAIs();

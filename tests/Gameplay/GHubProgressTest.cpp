@@ -86,10 +86,7 @@ protected:
     }
     void TearDown() override {
         DALRewardsCommands::DL_RW_PushRewards::sPendingBaskets = 0;
-        GTorquewayGame::mObj = nullptr;
-        GCareer::sHubData.clear();
-        GCareer::sTierData.clear();
-        GCareer::ResetCareerData();
+        GameplayTest::ForgetCareer();
         mPlayers.clear();
         mGame.Clear();
         mData.reset();

@@ -103,38 +103,26 @@ GHub::~GHub() {
         bFree(mCloneName);
 }
 
-template <class T> bool GHub::WriteOwn(uint32_t key, const T &value) {
+Attrib::Attribute GHub::OwnAttribute(uint32_t key, uint32_t count) {
     auto *own = const_cast<Attrib::Collection *>(mGameplay->GetConstCollection());
     if (!own || !own->IsDynamic())
-        return false;
+        return Attrib::Attribute();
     Attrib::Attribute a = own->Get(*mGameplay, key);
-    if (a.IsValid() && a.GetCollection() != own) {
-        // Inherited: a local copy with the inherited values first.
-        if (!own->CopyAttribute(key, a.GetCollection()))
-            return false;
-        a = own->Get(*mGameplay, key);
-    } else if (!a.IsValid()) {
-        if (!own->AddAttribute(key, 1))
-            return false;
-        a = own->Get(*mGameplay, key);
-    }
+    if (a.IsValid() && a.GetCollection() == own)
+        return a;
+    // Inherited: a local copy with the inherited values; absent: a new one.
+    const bool made =
+        a.IsValid() ? own->CopyAttribute(key, a.GetCollection()) : own->AddAttribute(key, count);
+    return made ? own->Get(*mGameplay, key) : Attrib::Attribute();
+}
+
+template <class T> bool GHub::WriteOwn(uint32_t key, const T &value) {
+    Attrib::Attribute a = OwnAttribute(key, 1);
     return a.IsValid() && a.Set<T>(0, value);
 }
 
 bool GHub::SetListLength(uint32_t key, uint32_t n) {
-    auto *own = const_cast<Attrib::Collection *>(mGameplay->GetConstCollection());
-    if (!own || !own->IsDynamic())
-        return false;
-    Attrib::Attribute a = own->Get(*mGameplay, key);
-    if (a.IsValid() && a.GetCollection() != own) {
-        if (!own->CopyAttribute(key, a.GetCollection()))
-            return false;
-        a = own->Get(*mGameplay, key);
-    } else if (!a.IsValid()) {
-        if (!own->AddAttribute(key, n))
-            return false;
-        a = own->Get(*mGameplay, key);
-    }
+    Attrib::Attribute a = OwnAttribute(key, n);
     return a.IsValid() && (a.GetLength() == n || a.SetLength(n));
 }
 

@@ -8,9 +8,8 @@
 
 #include "Gameplay/GHubRecord.hpp"
 
-namespace Attrib {
-class Instance;
-}
+#include "AttribSys/AttribInstance.hpp"
+
 namespace Attrib::Gen {
 class gameplay;
 }
@@ -233,6 +232,9 @@ private:
     GTier *mTier = nullptr;
     // Writes element 0 of an attribute of the hub's own collection (a run-time
     // one), copying an inherited attribute in first; false when it cannot.
+    // The attribute in the hub's own (run-time) collection, copied in from the
+    // parent or made with `count` elements first; invalid when it cannot be.
+    Attrib::Attribute OwnAttribute(uint32_t key, uint32_t count);
     template <class T> bool WriteOwn(uint32_t key, const T &value);
     bool SetListLength(uint32_t key, uint32_t n);
 
