@@ -65,6 +65,8 @@
 #include "UTL/UFoundation.hpp"
 #include "VinylSystem/VinylData.hpp"
 #include "World/CarInfo.hpp"
+#include "World/CarLoader.hpp"
+#include "World/DamageZone.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicAds.hpp"
 #include "World/DynamicSurface.hpp"
@@ -742,6 +744,8 @@ void InitializeEverything(int argc, char **argv) {
     TheICEManager.Init();
     ICE::User::Init();
     FEManager::InitICE();
+    InitCarLoader();
+    InitVehicleDamage();
     Step("physics tables");
     Physics::Info::Init();
     ReclaimCodeSpaceForFastMem(gGlobalConstructors, 32);
@@ -823,9 +827,9 @@ void StartGame(int argc, char **argv) {
     DoGlobalConstructorProfile("main");
     InitzPhysicsBehaviors();
     InitzAI();
+    InitzWorld();
     InitzWorld2();
     InitzWorld3();
-    VinylSystem::RegisterVinylLoaders();
     InitzCamera();
     InitializeEverything(argc, argv);
     WriteHarvilBaseAddressBeacon();
