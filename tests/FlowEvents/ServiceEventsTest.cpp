@@ -16,6 +16,8 @@
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayAchievments.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Generated/Messages/MNotifyAchievmentsUpdated.hpp"
+#include "Support/MessageCatch.hpp"
 #include "generated/Events/EDDayFlowDone.hpp"
 #include "generated/Events/EEnterHubSelect.hpp"
 #include "generated/Events/EFlasherGeneric.hpp"
@@ -109,10 +111,12 @@ TEST_F(ServiceEvents, EachReachesItsSingletonOnlyWhenItExists) {
 }
 
 TEST_F(ServiceEvents, AchievementsMinimapAndDDay) {
-    int checks = GTorquewayAchievments::sChecks;
-    FireAndRun(std::move(StaticBlob(EUpdateAchievments::kEventID).I(1)), {});
-    EXPECT_EQ(GTorquewayAchievments::sChecks, checks + 1);
-    EXPECT_TRUE(GTorquewayAchievments::sLastPostRace);
+    {
+        Catch<MNotifyAchievmentsUpdated> updated(EventSys::Hash32("Gameplay"));
+        FireAndRun(std::move(StaticBlob(EUpdateAchievments::kEventID).I(1)), {});
+        EventSys::Flush(0);
+        EXPECT_EQ(updated.mGot.size(), 1u);
+    }
     int loads = TheHudResourceManager.mMinimapLoads;
     FireAndRun(StaticBlob(ELoadMinimapResources::kEventID), {});
     EXPECT_EQ(TheHudResourceManager.mMinimapLoads, loads + 1);

@@ -12,8 +12,11 @@
 
 #include "AttribSys/AttribHash.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
+#include "Database/FEStats.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GActivity.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTier.hpp"
@@ -64,6 +67,8 @@ protected:
         EventTest::Start();
         mData = std::make_unique<GameplayTest::GameplayData>(kCareer);
         FEMarkerManager::Init();
+        // Free repairs are held up to a limit: start each test with none.
+        FEMarkerManager::sInstance->Default();
         for (const char *day : {"day_1", "day_2", "day_3", "day_4", "day_ce", "day_extra", "day_plain"})
             mGame.AddHub(StringToKey(day));
         mGame.AddTier(StringToKey("tier_four"));
@@ -77,10 +82,7 @@ protected:
         GCareer::Init();
     }
     void TearDown() override {
-        GTorquewayGame::mObj = nullptr;
-        GCareer::sHubData.clear();
-        GCareer::sTierData.clear();
-        GCareer::ResetCareerData();
+        GameplayTest::ForgetCareer();
         mPlayers.clear();
         // The race days and tiers go before the data they read.
         mGame.Clear();
@@ -423,8 +425,13 @@ TEST_F(DDay, ANewCareerOpensOnDDayAndItsEndOpensTheFirstTierOnce) {
 
 TEST_F(DDay, SkippingTheIntroGoesStraightToTheFirstTier) {
     SkipCareerIntro = 1;
+    FE::Stats::FEStats::CreateInstance();
+    FE::Stats::FEStats::sInstance->DefaultData(1);
     Game().StartNewCareer();
     EXPECT_TRUE(GTorquewayGame::sDDayFlowDone);
+    EXPECT_EQ(FE::Stats::FEStats::sInstance->GetStat(FE::Stats::CAREER_STARTED), 1.0f)
+        << "the player records hear the flow is done";
+    FE::Stats::FEStats::sInstance->DefaultData(1);
     ASSERT_NE(Game().GetCurrentHubObj(), nullptr);
     EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kFirstHub);
     EXPECT_TRUE(GCareer::IsHubUnlocked(kFirstHub));
@@ -434,6 +441,49 @@ TEST_F(DDay, SkippingTheIntroGoesStraightToTheFirstTier) {
     Game().StartNewCareer();
     EXPECT_FALSE(GTorquewayGame::sDDayFlowDone);
     EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kDDayHub);
+}
+
+TEST_F(DDay, AnEliteTierOpensOnceAndOnlyInACareerRace) {
+    GMoviePlayer::Initialize();
+    GMoviePlayer::Get()->Reset();
+    GTier *elite = Game().GetTier(kFirstTier);
+    ASSERT_NE(elite, nullptr);
+    GActivity instance(kFirstTier);
+    Game().UnlockEliteOrgTier(1, &instance);
+    EXPECT_FALSE(GCareer::IsTierUnlocked(elite)) << "no race running";
+    {
+        GRaceStatus status;
+        status.SetRaceContext(GRace::kRaceContext_QuickRace);
+        Game().UnlockEliteOrgTier(1, &instance);
+        EXPECT_FALSE(GCareer::IsTierUnlocked(elite)) << "not a career race";
+        status.SetRaceContext(GRace::kRaceContext_Career);
+        Game().UnlockEliteOrgTier(7, &instance);
+        EXPECT_EQ(Game().mEliteOrgUnlockFlags, 0u) << "no such organisation";
+        Game().UnlockEliteOrgTier(1, &instance);
+        EXPECT_TRUE(GCareer::IsTierUnlocked(elite));
+        EXPECT_EQ(Game().mEliteOrgUnlockFlags, 1u);
+        EXPECT_TRUE(GMoviePlayer::Get()->IsQueued("FMV07_Geffect"));
+        GMoviePlayer::Get()->Reset();
+        Game().UnlockEliteOrgTier(1, &instance);
+        EXPECT_FALSE(GMoviePlayer::Get()->IsQueued("FMV07_Geffect")) << "once";
+        Game().UnlockEliteOrgTier(2, &instance);
+        EXPECT_EQ(Game().mEliteOrgUnlockFlags, 1u | 8u);
+        EXPECT_TRUE(GMoviePlayer::Get()->IsQueued("FMV09_Nitrocide"));
+    }
+}
+
+TEST_F(DDay, TheCareersNewCareerEmptiesTheRecordsAndTheMovieQueue) {
+    SkipCareerIntro = 1;
+    GMoviePlayer::Initialize();
+    GMoviePlayer::Get()->Queue("Leftover");
+    GCareer::UnlockHub(Game().GetHub(kDDayHub));
+    GCareer::GetHubSaveFromKey(kDDayHub)->mPoints = 99;
+    GCareer::StartNewCareer();
+    EXPECT_EQ(GCareer::GetHubSaveFromKey(kDDayHub)->mPoints, 0u);
+    EXPECT_FALSE(GMoviePlayer::Get()->IsQueued("Leftover"));
+    ASSERT_NE(Game().GetCurrentHubObj(), nullptr);
+    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kFirstHub) << "the intro skipped";
+    EXPECT_FALSE(GCareer::CanResumeCareer()) << "nothing to resume until it is saved";
 }
 
 TEST_F(DDay, TrackRecordsCountOnlyWithARaceDay) {
@@ -525,6 +575,16 @@ TEST_F(DDay, ScriptsSeeTheCurrentRaceDayAndTierWhenTheyReadThem) {
     Game().IncTrackRecordsBroken(3);
     ASSERT_EQ(CallMethod(L, 1, "GetTrackRecordCount", [&] { lua_pushnumber(L, 3); }), 0);
     EXPECT_EQ(lua_tonumber(L, -1), 1.0f);
+    lua_settop(L, 0);
+
+    // The visit's progress and its cinematic flags.
+    Read(L, "GHub");
+    ASSERT_EQ(CallMethod(L, 1, "Unlock", [&] { lua_pushboolean(L, 0); }), 0);
+    EXPECT_FALSE(lua_toboolean(L, -1)) << "nothing dominated";
+    lua_pop(L, 1);
+    ASSERT_EQ(CallMethod(L, 0, "SetDoneIntroNIS"), 0);
+    ASSERT_EQ(CallMethod(L, 1, "HasDoneIntroNIS"), 0);
+    EXPECT_TRUE(lua_toboolean(L, -1));
     lua_settop(L, 0);
     LuaBindery::Shutdown();
     LuaRuntime::Shutdown();

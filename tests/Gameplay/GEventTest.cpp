@@ -437,8 +437,13 @@ TEST_F(Events, PointsFromRankingTimeAndDamage) {
         {0.0f, 110.0f, 100.0f, kDone, {100, 200, 0}}, {0.0f, 90.0f, 0.0f, kDone, {100, 200, 0}},
         {0.0f, 90.0f, 100.0f, kDNF, {0, 0, 0}},
     };
+    // The damage counted is this race's share of a total loss (3.0), as the
+    // career's damage tracker reports it while gameplay runs.
+    GTorquewayGame game;
+    GTorquewayGame::mObj = &game;
+    game.BeginGameplay();
     for (const auto &c : cases) {
-        o->SetDamageLevel(c.damage);
+        o->SetDamageLevel(c.damage * 3.0f);
         o->SetDynamicTargetTime(c.target);
         HeatStats s = first;
         s.mRaceTime = c.time;
@@ -449,6 +454,13 @@ TEST_F(Events, PointsFromRankingTimeAndDamage) {
         EXPECT_EQ(p.mDamagePoints, c.points.mDamagePoints) << c.damage << " " << c.time;
         EXPECT_EQ(p.mEventBonus, c.points.mEventBonus) << c.damage << " " << c.time;
     }
+    game.EndGameplay();
+    o->SetDamageLevel(2.1f);
+    Points without;
+    HeatStats s = first;
+    GEvent::CalculatePoints(o, &without, &s, races.Race("circuit_race"));
+    EXPECT_EQ(without.mDamagePoints, 200) << "outside gameplay no damage is counted";
+    GTorquewayGame::mObj = nullptr;
     Unload(v);
 }
 

@@ -258,6 +258,9 @@ TEST_F(RacerResults, TheAdaptiveBonusFollowsHowTheRaceWent) {
         {"one racer", 6, GRaceStatus::kAdaptiveGain_FromRacerFinished, {{H, 80.0f, 0, 1, 0.0f}}, 0.0f, false},
     };
     for (const auto &c : cases) {
+        // The career keeps the bonus in the data layer when one is running:
+        // every case starts from none.
+        gTheDALManager.SetFloat(DAL_CAREER_ADAPTIVE_DIFFICULTY, 0.0f);
         GRaceStatus status;
         TypedRace race(c.type);
         status.SetRaceParameters(race.Get());

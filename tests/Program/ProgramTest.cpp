@@ -758,7 +758,8 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 24 objects and 1 icon(s)",
+    // 24 of the vaults and the activities of the career's six custom race-day slots.
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 30 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))

@@ -27,10 +27,11 @@ if(TARGET torqueway)
   set_tests_properties(ProgramOnSampleDiscListsTheSaveFilesRecords PROPERTIES LABELS Program TIMEOUT 120
     PASS_REGULAR_EXPRESSION "Save files: 12 profile record\\(s\\), 9 career record\\(s\\); 38 memory-card message text\\(s\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD|Memory card:")
-  # The career game makes the disc's race days and tiers once the gameplay vaults stream.
+  # The career game makes the disc's race days and tiers once the gameplay vaults stream:
+  # three of the disc and the six custom slots cloned from its template.
   add_test(NAME ProgramOnSampleDiscBuildsTheCareer COMMAND torqueway --headless --frames 30)
   set_tests_properties(ProgramOnSampleDiscBuildsTheCareer PROPERTIES LABELS Program TIMEOUT 120
-    PASS_REGULAR_EXPRESSION "Startup: career\nCareer: 3 race day\\(s\\), 4 tier\\(s\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    PASS_REGULAR_EXPRESSION "Startup: career\nCareer: 9 race day\\(s\\), 4 tier\\(s\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR")
   # The direct race's transmission switch goes through the options to the profile the car reads.
   add_test(NAME ProgramOnSampleDiscSetsTheTransmissionThroughTheProfile

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTier.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
@@ -46,5 +47,13 @@ private:
     std::map<uint32_t, std::unique_ptr<GTier>> mTiersByKey;
     std::vector<uint32_t> mHubOrder, mTierOrder;
 };
+
+// The career game goes and the career's records with it.
+inline void ForgetCareer() {
+    GTorquewayGame::mObj = nullptr;
+    GCareer::sHubData.clear();
+    GCareer::sTierData.clear();
+    GCareer::ResetCareerData();
+}
 
 } // namespace GameplayTest

@@ -1,6 +1,7 @@
 #pragma once
 // The running in-game cinematic and its animation scene.
 
+#include "Sim/common/SimHandles.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "UMath/UMath.hpp"
@@ -73,6 +74,8 @@ public:
     // without avatars or a scene of its own answers none.
     virtual ICEScene *GetScene() const { return nullptr; }
     virtual void Release() {}
+    // The cars the users drive in the race day (count at most 2).
+    virtual void UpdateCarList(HSIMABLE **cars, int count) { (void)cars, (void)count; }
     virtual void FireEventTag(unsigned int tag) { (void)tag; }
     virtual int GetAvatarCount() const { return 0; }
     virtual const char *GetAvatarName(int avatar) const {

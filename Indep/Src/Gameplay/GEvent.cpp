@@ -536,7 +536,7 @@ void GEvent::CalculatePoints(GIOpponent *o, Points *p, const HeatStats *s, const
     }
     const float bonus = data.MaxNoDamageBonus();
     p->mDamagePoints = static_cast<int32_t>(bonus);
-    float d = GTorquewayGame::GetDamageForResults(o);
+    float d = GTorquewayGame::mObj ? GTorquewayGame::mObj->GetDamageForResults(o) : 0.0f;
     d = d < 0.0f ? 0.0f : (d > 1.0f ? 1.0f : d);
     if (d > 0.01f) {
         if (d > 0.6666667f)

@@ -1,4 +1,5 @@
 #include "Gameplay/GManager.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,8 @@ void GManager::PreBeginGameplay() {
 
 void GManager::BeginGameplay() {
     EnterGameplay();
+    if (GTorquewayGame::mObj)
+        GTorquewayGame::mObj->BeginGameplay();
     GManagerBase::BeginGameplay();
     std::vector<RestartCallback> callbacks;
     callbacks.swap(mRestartCallbackList);
@@ -186,6 +189,8 @@ void GManager::BeginGameplay() {
 }
 
 void GManager::EndGameplay() {
+    if (GTorquewayGame::mObj)
+        GTorquewayGame::mObj->EndGameplay();
     GManagerBase::EndGameplay();
     bPrintf("GManager: gameplay ended, %u objects left\n", GetNumInstances());
     mOverrideFreeRoamStartMarker = 0;

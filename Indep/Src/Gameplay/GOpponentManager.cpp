@@ -1,5 +1,7 @@
 #include "Gameplay/GOpponentManager.hpp"
 
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+
 #include <cstring>
 
 #include "AttribSys/AttribHash.hpp"
@@ -25,6 +27,18 @@
 #include "Sim/common/SimEntity.hpp"
 #include "World/RideInfo.hpp"
 #include "World/VehicleCustomizations.hpp"
+
+void GOpponent::RepairDamage() {
+    mDamageLevel = 0.0f;
+    if (GTorquewayGame::mObj && GetSimable())
+        GTorquewayGame::mObj->RepairDamage(this);
+}
+
+void GOpponent::RepairCareerDamage() {
+    mDamageLevel = 0.0f;
+    if (GTorquewayGame::mObj && GetSimable())
+        GTorquewayGame::mObj->RepairCareerDamage(this);
+}
 
 GIOpponent::DamageSeverity GIOpponent::GetDamageSeverity(float d) {
     if (d < EventKeys::kCosmeticDamage)

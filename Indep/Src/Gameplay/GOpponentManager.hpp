@@ -149,8 +149,9 @@ public:
     void SetDamageLevel(float d) override { mDamageLevel = d; }
     float GetInitialDamageLevel() const override { return mInitialDamageLevel; }
     void SetInitialDamageLevel(float d) override { mInitialDamageLevel = d; }
-    void RepairDamage() override { mDamageLevel = 0.0f; }
-    void RepairCareerDamage() override { mDamageLevel = 0.0f; }
+    // The level is cleared; a car on the road is repaired by the career.
+    void RepairDamage() override;
+    void RepairCareerDamage() override;
     void RepairEngineDamage() override {}
     float GetDynamicTargetTime() const override { return mDynamicTargetTime; }
     void SetDynamicTargetTime(float t) override { mDynamicTargetTime = t; }

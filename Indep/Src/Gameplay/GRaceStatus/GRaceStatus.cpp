@@ -1,4 +1,6 @@
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
 #include <cmath>
 
@@ -183,6 +185,11 @@ void GRaceStatus::SetRacing() {
     for (GObjectIterator<GTrigger> it(GTrigger::kFlag_TimeBonus); it.IsValid(); it.Advance())
         if (it.GetInstance()->IsEnabled())
             ++mNumTimeBonusCheckpoints;
+    GStatsHelpers::UpdatePreRaceStats();
+}
+
+void GRaceStatus::UpdatePostRaceStats() {
+    GStatsHelpers::UpdatePostRaceStats();
 }
 
 // Racers.
@@ -571,6 +578,14 @@ void GRaceStatus::UpdateFinishFlareVisibility() {
 
 void GRaceStatus::ResetRaceData() {
     mFinishFlareState = 0;
+    // A practice race starts every car as it came; otherwise damage carries
+    // on from the last race.
+    if (mRaceParms && mRaceParms->GetIsPracticeMode())
+        ResetDamageOnAllOpponents(true);
+    else if (GTorquewayGame *game = GTorquewayGame::mObj)
+        for (int i = 0; i < mRacerCount; ++i)
+            if (GIOpponent *opponent = mRacerInfo[i].GetOpponent())
+                game->TransitionToRaceFromRace(opponent);
     for (int i = 0; i < kMaxRacers; ++i)
         mLazyRankingInfo[i] = &mRacerInfo[i];
     for (GRacerInfo &r : mRacerInfo)

@@ -116,6 +116,8 @@ public:
     int GetRaceBehaviour() const;
     void SetRoaming();
     void SetRacing();
+    // The statistics keepers' after-race step.
+    void UpdatePostRaceStats();
     bool NotifyScriptWhenLoaded() { return mScriptWaitingForLoad = true; }
     bool SetWaitForMusicTransition() { return mWaitForMusicTransition = true; }
     bool EnterSuddenDeath() { return mSuddenDeathMode = true; }

@@ -1,5 +1,13 @@
 #include "Gameplay/Torqueway/GCareer.hpp"
 
+#include "Database/DataLogic/EasterEggs.hpp"
+
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+
+#include "Gameplay/GRaceDatabase.hpp"
+
+#include "Gameplay/GEvent.hpp"
+
 #include <algorithm>
 #include <iterator>
 #include <cstring>
@@ -375,6 +383,26 @@ void GCareer::CountModeRace(int mode, bool won) {
     }
 }
 
+void GCareer::CareerRaceFinished() {
+    // The race of the event's first heat, as its races list holds it.
+    const GEvent *event = GEvent::Get();
+    const GRaceParameters *race = event ? event->GetRace() : nullptr;
+    if (!race)
+        return;
+    const bool won = GRaceStatus::Exists() && GRaceStatus::Get().GetWinningPlayerInfo();
+    CountModeRace(static_cast<int>(GRaceParameters::GetRaceMode(race->GetRaceType())), won);
+}
+
+void GCareer::StartNewCareer() {
+    ResetCareerData();
+    gEasterEggs.RestoreEntitledEggs();
+    if (GMoviePlayer *movies = GMoviePlayer::Get())
+        movies->Reset();
+    if (GTorquewayGame::mObj)
+        GTorquewayGame::mObj->StartNewCareer();
+    sCareerSaveInfo.mDDayFlowDone = 0;
+}
+
 void GCareer::ClearNewTierDominated() {
     if (sNewTierDominated)
         sNewTierDominated->ResetPrevHubData();
@@ -438,7 +466,7 @@ bool GCareer::SerializeCareerData(uint8_t *&cursor, uint8_t *start, uint32_t siz
     if (SkipCareerIntro)
         sCareerSaveInfo.mDDayFlowDone = 1;
     if (!TheGameFlowManager.IsInFrontend() && GTorquewayGame::mObj) {
-        auto *hub = dynamic_cast<GHub *>(GTorquewayGame::mObj->GetCurrentHub());
+        GHub *hub = GTorquewayGame::mObj->GetCurrentHubObj();
         if (hub && hub->IsCareerHub()) {
             if (sSetActiveHubKeyOnSave)
                 sCareerSaveInfo.mActiveHubData.mCurrentHub = hub->GetCollectionKey();

@@ -91,6 +91,10 @@ public:
     static uint32_t GetNumModeRacesWon(int mode);
     // Counts a finished race of the mode, and a win.
     static void CountModeRace(int mode, bool won);
+    // The current event's race counts in its mode's record; a local win too.
+    static void CareerRaceFinished();
+    // Reset records, an empty movie queue, then the career game's new career.
+    static void StartNewCareer();
     static const std::vector<uint32_t> &GetNewHubUnlocks() { return sUnlockHubList; }
     static void ClearNewHubUnlocks() { sUnlockHubList.clear(); }
     static void SetNewTierDominated(GTier *tier) { sNewTierDominated = tier; }

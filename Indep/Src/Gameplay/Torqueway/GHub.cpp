@@ -10,7 +10,19 @@
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Database/DAL/DALRewardsCommands.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/Torqueway/GCareerStatsKeys.hpp"
+#include "Gameplay/Torqueway/GHubWriter.hpp"
 #include "Gameplay/Torqueway/GTier.hpp"
+#include "Nokra/bMemory.hpp"
+#include "World/DynamicAds.hpp"
 #include "Generated/Messages/MHubCarChanged.hpp"
 #include "Generated/Messages/MHubEventStarted.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
@@ -56,11 +68,62 @@ const char *GCareerElement::GetName() const {
     return TextOf(*mGameplay, kDebugName);
 }
 
-GHub::GHub(const uint32_t &key) : GCareerElement(key) {}
+GHub::GHub(const uint32_t &key) : GCareerElement(key) {
+    if (IsCustomHub())
+        mHubWriter = std::make_unique<GHubWriter>(this);
+}
+
+GHub::GHub(const Attrib::Instance *source, const char *name) : GCareerElement(0) {
+    if (!source || !source->GetConstCollection() || !name)
+        return;
+    const Attrib::Key key = source->GenerateUniqueKey(name);
+    *mGameplay = Attrib::Gen::gameplay(*source);
+    if (!mGameplay->Modify(key, 0) || !mGameplay->Clone(*source))
+        return;
+    mKey = key;
+    const size_t n = std::strlen(name);
+    mCloneName = static_cast<char *>(bMalloc(static_cast<int>(n + 1), 0));
+    if (mCloneName) {
+        std::memcpy(mCloneName, name, n + 1);
+        bPtr32<const char> id{};
+        id.set(mCloneName);
+        WriteOwn(kHub_id, id);
+    }
+    if (IsCustomHub())
+        mHubWriter = std::make_unique<GHubWriter>(this);
+}
 
 GHub::~GHub() {
     if (sCurrentHub == this)
         sCurrentHub = nullptr;
+    mHubWriter.reset();
+    // The collection goes with the instance; its hub_id points at the text.
+    mGameplay.reset();
+    if (mCloneName)
+        bFree(mCloneName);
+}
+
+Attrib::Attribute GHub::OwnAttribute(uint32_t key, uint32_t count) {
+    auto *own = const_cast<Attrib::Collection *>(mGameplay->GetConstCollection());
+    if (!own || !own->IsDynamic())
+        return Attrib::Attribute();
+    Attrib::Attribute a = own->Get(*mGameplay, key);
+    if (a.IsValid() && a.GetCollection() == own)
+        return a;
+    // Inherited: a local copy with the inherited values; absent: a new one.
+    const bool made =
+        a.IsValid() ? own->CopyAttribute(key, a.GetCollection()) : own->AddAttribute(key, count);
+    return made ? own->Get(*mGameplay, key) : Attrib::Attribute();
+}
+
+template <class T> bool GHub::WriteOwn(uint32_t key, const T &value) {
+    Attrib::Attribute a = OwnAttribute(key, 1);
+    return a.IsValid() && a.Set<T>(0, value);
+}
+
+bool GHub::SetListLength(uint32_t key, uint32_t n) {
+    Attrib::Attribute a = OwnAttribute(key, n);
+    return a.IsValid() && (a.GetLength() == n || a.SetLength(n));
 }
 
 uint32_t GHub::ListLength(uint32_t list) const {
@@ -146,6 +209,12 @@ uint32_t GHub::GetDominateThreshold() const {
 }
 
 uint32_t GHub::GetRecordThreshold() const {
+    if (IsCustomHub()) {
+        const uint32_t events = mHubWriter ? mHubWriter->mCustomizationRecord.GetEventCount() : 0;
+        const float points = GetDifficultyPercent(IntAttribute(kDifficultyLevel)) *
+                             CareerStatsKeys::kCustomRecordPointsPerEvent * static_cast<float>(events);
+        return static_cast<uint32_t>(points);
+    }
     return static_cast<uint32_t>(IntAttribute(kRecordThreshold));
 }
 
@@ -313,6 +382,8 @@ void GHub::Reset() {
         std::memset(mWonRaces, 0, sizeof(mWonRaces));
         mEventCount = 0;
         mHubFlags = 0;
+        if (GTorquewayGame::mObj)
+            GTorquewayGame::mObj->ResetDamageSaveData();
     }
     sDontResetScore = false;
     mCurrentSunAndSky = -1;
@@ -434,4 +505,202 @@ void GHub::DoTutorial() {
         return;
     }
     MNotifyMovieFinished().Post(EventSys::Hash32(kGameplayPort));
+}
+
+// Custom race days.
+
+const char *GHub::GetTrackName() const {
+    const uint32_t track = ListEntry(kTrack, 0);
+    if (!track)
+        return "";
+    const Attrib::Gen::gameplay t(track);
+    const auto *layout = static_cast<const Attrib::Gen::gameplay::_LayoutStruct *>(t.GetLayoutPointer());
+    const char *name = t.GetConstCollection() && layout ? layout->CollectionName.get() : nullptr;
+    const char *slash = name ? std::strchr(name, '/') : nullptr;
+    return slash ? slash + 1 : "";
+}
+
+void GHub::LoadCustomizationData(Gameplay::GHubRecord &record) {
+    if (IsCustomHub() && mHubWriter)
+        mHubWriter->LoadCustomizationData(record);
+}
+
+void GHub::ClearCustomizations() {
+    if (!IsCustomHub())
+        return;
+    if (mHubWriter)
+        mHubWriter->ClearCustomizations();
+    SetTrack(0);
+    Cleanup();
+}
+
+void GHub::Prepare() {
+    if (IsCustomHub()) {
+        if (GRaceDatabase::mObj)
+            GRaceDatabase::mObj->FreeCustomRaces();
+        SetListLength(kRaces, 0);
+        if (mHubWriter)
+            mHubWriter->LoadEventData();
+    }
+    if (DynamicAds *ads = DynamicAds::mInstance)
+        if (ads->IsRunning())
+            ads->EnterZone(GetTrackName());
+}
+
+void GHub::Cleanup() {
+    if (!IsCustomHub())
+        return;
+    for (uint32_t list : {kEvents, kRaces}) {
+        const uint32_t n = ListLength(list);
+        for (uint32_t i = 0; i < n; ++i)
+            if (auto *v = static_cast<uint32_t *>(mGameplay->GetAttributePointer(list, i)))
+                if (mGameplay->Get(list).IsMutable())
+                    *v = 0;
+        SetListLength(list, 0);
+    }
+    if (GRaceDatabase::mObj)
+        GRaceDatabase::mObj->FreeCustomRaces();
+}
+
+void GHub::SetTrack(uint32_t key) {
+    if (SetListLength(kTrack, 1))
+        WriteOwn<uint32_t>(kTrack, key);
+}
+
+void GHub::AddEvent(uint32_t raceKey, uint32_t laps, uint32_t, int index) {
+    GRaceDatabase *db = GRaceDatabase::mObj;
+    const GRaceParameters *race = db ? db->GetRaceFromKey(raceKey) : nullptr;
+    GRaceCustom *copy = race ? db->AllocCustomRace(race) : nullptr;
+    if (!copy)
+        return;
+    const uint32_t n = ListLength(kRaces);
+    if (!SetListLength(kRaces, n + 1)) {
+        db->FreeCustomRace(copy);
+        return;
+    }
+    if (race->GetNumHeats() < 2 && race->GetIsLoopingRace())
+        copy->SetNumLaps(static_cast<int>(laps));
+    char id[64];
+    std::snprintf(id, sizeof id, CareerStatsKeys::kCustomEventIdFormat, GetHubID(), index);
+    copy->SetEventId(id);
+    Attrib::Attribute races = mGameplay->Get(kRaces);
+    races.Set<uint32_t>(n, copy->GetCollectionKey());
+}
+
+void GHub::SetHubTierLocation(int location) {
+    if (IsCustomHub())
+        WriteOwn<int32_t>(kCareerMapLocation, location);
+}
+
+void GHub::SetDifficultyLevel(int level) {
+    WriteOwn<int32_t>(kDifficultyLevel, level);
+}
+
+Gameplay::GHubRecord GHub::GetCustomizationData() const {
+    const int type = GetHubType();
+    if (type & kType_Custom)
+        return mHubWriter ? mHubWriter->GetRecord() : Gameplay::GHubRecord();
+    Gameplay::GHubRecord record;
+    if (!(type & 2))
+        return record;
+    record.SetTrack(ListEntry(kTrack, 0));
+    const GRaceDatabase *db = GRaceDatabase::mObj;
+    for (uint32_t i = 0, n = ListLength(kRaces); i < n; ++i) {
+        const uint32_t key = ListEntry(kRaces, i);
+        const GRaceParameters *race = db ? db->GetRaceFromKey(key) : nullptr;
+        record.AddEvent(key, race ? static_cast<uint32_t>(race->GetNumLaps()) : 0,
+                        race ? static_cast<uint32_t>(race->GetNumHeats()) : 0);
+    }
+    return record;
+}
+
+// The writer.
+
+void GHubWriter::LoadCustomizationData(Gameplay::GHubRecord &record) {
+    if (!mHub)
+        return;
+    mHub->ClearCustomizations();
+    mHub->SetTrack(record.mTrackKey);
+    mHub->SetDifficultyLevel(static_cast<int>(record.mDifficulty) - 1);
+    mCustomizationRecord = record;
+}
+
+void GHubWriter::LoadEventData() {
+    if (!mHub)
+        return;
+    const uint32_t n = mCustomizationRecord.mEventCount < Gameplay::GHubRecord::kMaxEvents
+                           ? mCustomizationRecord.mEventCount
+                           : Gameplay::GHubRecord::kMaxEvents;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Gameplay::GHubRecord::GEventRecord &e = mCustomizationRecord.mEvents[i];
+        if (e.Key)
+            mHub->AddEvent(e.Key, e.Laps, e.Heats, static_cast<int>(i));
+    }
+}
+
+// Progress and the map.
+
+bool GHub::Unlock(bool rewards) {
+    const uint32_t flags = GCareer::UpdateData(this);
+    const bool trigger = BoolAttribute(kUnlockOnlyOnDominate) || IsChallenge()
+                             ? IsDominatedFirstTime_ThisVisit()
+                             : IsWonFirstTime_ThisVisit();
+    if (trigger && GTorquewayGame::mObj)
+        for (uint32_t i = 0, n = ListLength(kUnlockHubs); i < n; ++i)
+            if (GHub *hub = GTorquewayGame::mObj->GetHub(ListEntry(kUnlockHubs, i)))
+                GCareer::UnlockHub(hub);
+    if (rewards && IsCareerHub()) {
+        const bool sequence = IsSequenceHub();
+        uint32_t baskets = 0;
+        if ((flags & kFlag_Won) && !IsShowdown() && !IsChallenge())
+            baskets = sequence ? 0 : 1;
+        if (flags & kFlag_Dominated) {
+            if (IsShowdown()) {
+                if (!sequence)
+                    baskets += 4;
+            } else if (IsChallenge()) {
+                if (!sequence) {
+                    baskets += 2;
+                    if (flags & kFlag_DominatedFirstTime) {
+                        DALRewardsCommands::DL_RW_AwardChallengeCar car(FEMarkerManager::BASKET_CARS);
+                        gTheDALManager.HandleCommand(&car);
+                    }
+                }
+            } else if (!sequence) {
+                baskets += 2;
+            }
+        }
+        if (baskets) {
+            DALRewardsCommands::DL_RW_PushRewards push(baskets);
+            gTheDALManager.HandleCommand(&push);
+        }
+    }
+    return IsDominatedFirstTime_ThisVisit();
+}
+
+void GHub::UpdatePostEventStats() {
+    GStatsHelpers::UpdatePostHubEventStats();
+}
+
+void GHub::OnEnterHubSelect() {
+    if (GRaceStatus::Exists()) {
+        GRaceStatus &status = GRaceStatus::Get();
+        if (status.GetPlayMode() == GRaceStatus::kPlayMode_Racing)
+            status.SetRoaming();
+        status.DoEventOverCleanup();
+    }
+    if (GRaceDatabase::mObj)
+        GRaceDatabase::mObj->FreeCustomRaces();
+    Prepare();
+    UpdateCars();
+}
+
+bool GHub::IsCareerFlagSet(uint32_t mask) const {
+    const GCareerItemSaveInfo *record = IsCareerHub() ? GCareer::GetHubSaveFromKey(mKey) : nullptr;
+    return record && (record->mFlags & mask) != 0;
+}
+
+void GHub::SetCareerFlag(uint32_t mask) {
+    if (GCareerItemSaveInfo *record = IsCareerHub() ? GCareer::GetHubSaveFromKey(mKey) : nullptr)
+        record->mFlags |= mask;
 }

@@ -6,6 +6,10 @@
 #include <map>
 #include <memory>
 
+#include "Gameplay/GHubRecord.hpp"
+
+#include "AttribSys/AttribInstance.hpp"
+
 namespace Attrib::Gen {
 class gameplay;
 }
@@ -34,6 +38,8 @@ public:
     virtual void CreateVehicle(int user, int car, uint32_t marker) = 0;
     virtual void SetPlayerVehicle(int user, int car, uint32_t marker) = 0;
     virtual void WarpVehicle(int user, uint32_t marker) = 0;
+    // Forgets the user's car, destroying it when asked; answers -1.
+    virtual int DestroyVehicle(int user, bool destroy) = 0;
 };
 
 // The common base of career elements: a gameplay collection.
@@ -67,6 +73,11 @@ public:
         kFlag_TrackRecordBroken = 256,
     };
     static constexpr int kMaxWonRaces = 8;
+    enum CareerFlag : uint32_t {
+        kCareerFlag_IntroNIS = 512,
+        kCareerFlag_DelayedNIS = 1024,
+        kCareerFlag_UnlockNIS = 2048,
+    };
 
     // The hub the career is in, or null.
     static inline GHub *sCurrentHub = nullptr;
@@ -74,6 +85,9 @@ public:
     static inline GHubSimHelper *mHubSimHelper = nullptr;
 
     explicit GHub(const uint32_t &key = 0);
+    // A new collection of the gameplay class, keyed from `name`, with the
+    // source's attributes and parent and `name` as its hub_id.
+    GHub(const Attrib::Instance *source, const char *name);
     ~GHub() override;
 
     static void SetHelper(GHubSimHelper *helper) { mHubSimHelper = helper; }
@@ -118,6 +132,23 @@ public:
         return 0;
     }
 
+    // The text after the first '/' of the track collection's name; empty without one.
+    const char *GetTrackName() const;
+
+    // Custom race days: the record in the hub's writer, its races as custom copies.
+    void LoadCustomizationData(Gameplay::GHubRecord &record);
+    void ClearCustomizations();
+    // Rebuilds a custom hub's races from its record; every hub names its
+    // track to the advertising service.
+    void Prepare();
+    void Cleanup();
+    void SetTrack(uint32_t key);
+    void AddEvent(uint32_t raceKey, uint32_t laps, uint32_t heats, int index);
+    void SetHubTierLocation(int location);
+    void SetDifficultyLevel(int level);
+    Gameplay::GHubRecord GetCustomizationData() const;
+    GHubWriter *GetHubWriter() const { return mHubWriter.get(); }
+
     // Visit results.
     virtual bool GetPracticeMode() const { return IsFlagSet(kFlag_Practice); }
     void SetPracticeMode(bool on);
@@ -144,7 +175,21 @@ public:
     void SetTrackRecordHasBeenBroken() { mHubFlags |= kFlag_TrackRecordBroken; }
     void ClearTrackRecordHasBeenBroken() { mHubFlags &= ~uint32_t(kFlag_TrackRecordBroken); }
 
-    virtual void OnEnterHubSelect() {}
+    // Leaves a running race for the race-day map and rebuilds the day.
+    virtual void OnEnterHubSelect();
+    // The visit becomes career progress; unlocks the listed days and, when
+    // wanted, pushes the rewards. True when dominated for the first time now.
+    bool Unlock(bool rewards);
+    void UpdatePostEventStats();
+    // Kept in the career's record of a career hub; false and nothing without one.
+    bool IsCareerFlagSet(uint32_t mask) const;
+    void SetCareerFlag(uint32_t mask);
+    bool HasDoneIntroNIS() const { return IsCareerFlagSet(kCareerFlag_IntroNIS); }
+    bool HasDoneDelayedNIS() const { return IsCareerFlagSet(kCareerFlag_DelayedNIS); }
+    bool HasDoneUnlockNIS() const { return IsCareerFlagSet(kCareerFlag_UnlockNIS); }
+    void SetDoneIntroNIS() { SetCareerFlag(kCareerFlag_IntroNIS); }
+    void SetDoneDelayedNIS() { SetCareerFlag(kCareerFlag_DelayedNIS); }
+    void SetDoneUnlockNIS() { SetCareerFlag(kCareerFlag_UnlockNIS); }
     void OnExitHubSelect(bool) {}
 
     void Reset();
@@ -185,7 +230,17 @@ private:
     uint32_t mRequestedEventKey = 0;
     uint32_t mSelectedEventIndex = 0;
     GTier *mTier = nullptr;
-    GHubWriter *mHubWriter = nullptr;
+    // Writes element 0 of an attribute of the hub's own collection (a run-time
+    // one), copying an inherited attribute in first; false when it cannot.
+    // The attribute in the hub's own (run-time) collection, copied in from the
+    // parent or made with `count` elements first; invalid when it cannot be.
+    Attrib::Attribute OwnAttribute(uint32_t key, uint32_t count);
+    template <class T> bool WriteOwn(uint32_t key, const T &value);
+    bool SetListLength(uint32_t key, uint32_t n);
+
+    std::unique_ptr<GHubWriter> mHubWriter;
+    // The hub_id text of a cloned hub.
+    char *mCloneName = nullptr;
     std::map<uint32_t, uint32_t> mCurrentScores;
     std::map<uint32_t, uint32_t> mCurrentRankings;
     int32_t mCurrentSunAndSky = -1;

@@ -1,13 +1,12 @@
 #pragma once
-// Achievements of the career.
+// Achievements of the career: only announced as possibly changed.
 
 class GTorquewayAchievments {
 public:
-    // Checks the achievements (after a race when postRace).
-    static void Check(bool postRace) {
-        ++sChecks;
-        sLastPostRace = postRace;
-    }
-    static inline int sChecks = 0;
-    static inline bool sLastPostRace = false;
+    static GTorquewayAchievments *mObj;
+    static void Init();
+    static void Shutdown();
+    static void Reset() {}
+    // Queues MNotifyAchievmentsUpdated on "Gameplay"; the flag is not used.
+    static void Check(bool postRace);
 };

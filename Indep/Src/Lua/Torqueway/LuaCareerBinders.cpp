@@ -59,6 +59,10 @@ void BindHubRaw(lua_State *L, const char *method, lua_CFunction fn) {
 void LuaHubBinder::BindStaticMethods(lua_State *L) {
     BindSingleton(L, "TorquewayGame", GTorquewayGame::mObj, "GTorquewayGame");
     BindMethod(L, "GTorquewayGame", "GetTrackRecordCount", &GTorquewayGame::GetTrackRecordCount);
+    BindVoidMethod(L, "GTorquewayGame", "UnlockEliteOrgTier", &GTorquewayGame::UnlockEliteOrgTier);
+    BindVoidMethod(L, "GTorquewayGame", "RepairAllLocalPlayers", &GTorquewayGame::RepairAllLocalPlayers);
+    BindVoidMethod(L, "GTorquewayGame", "RepairAllLocalAIs", &GTorquewayGame::RepairAllLocalAIs);
+    BindVoidMethod(L, "GTorquewayGame", "ShowFireworks", &GTorquewayGame::ShowFireworks);
 
     BindVoidMethod(L, "GHub", "UpdateCars", &GHub::UpdateCars);
     BindHubRaw(L, "StartEventFromKey", &StartEventFromKey);
@@ -66,14 +70,22 @@ void LuaHubBinder::BindStaticMethods(lua_State *L) {
     BindVoidMethod(L, "GHub", "OnExitHubSelect", &GHub::OnExitHubSelect);
     BindVoidMethod(L, "GHub", "StartCurrentEvent", &GHub::StartCurrentEvent);
     BindHubRaw(L, "SetupPlayerCar", &SetupPlayerCar);
+    BindMethod(L, "GHub", "Unlock", &GHub::Unlock);
     BindVoidMethod(L, "GHub", "Reset", &GHub::Reset);
     BindMethod(L, "GHub", "IsWon", &GHub::IsWon);
     BindMethod(L, "GHub", "IsDominated", &GHub::IsDominated);
     BindMethod(L, "GHub", "IsCareer", &GHub::IsCareerHub);
     BindMethod(L, "GHub", "GetEventCount", &GHub::GetEventCount);
     BindVoidMethod(L, "GHub", "IncrementEventCount", &GHub::IncrementEventCount);
+    BindVoidMethod(L, "GHub", "UpdatePostEventStats", &GHub::UpdatePostEventStats);
     BindVoidMethod(L, "GHub", "DoTutorial", &GHub::DoTutorial);
     BindVoidMethod(L, "GHub", "SetPracticeMode", &GHub::SetPracticeMode);
+    BindMethod(L, "GHub", "HasDoneIntroNIS", &GHub::HasDoneIntroNIS);
+    BindMethod(L, "GHub", "HasDoneDelayedNIS", &GHub::HasDoneDelayedNIS);
+    BindMethod(L, "GHub", "HasDoneUnlockNIS", &GHub::HasDoneUnlockNIS);
+    BindVoidMethod(L, "GHub", "SetDoneIntroNIS", &GHub::SetDoneIntroNIS);
+    BindVoidMethod(L, "GHub", "SetDoneDelayedNIS", &GHub::SetDoneDelayedNIS);
+    BindVoidMethod(L, "GHub", "SetDoneUnlockNIS", &GHub::SetDoneUnlockNIS);
     BindVoidMethod(L, "GHub", "SetSelectedEventIndex", &GHub::SetSelectedEventIndex);
 }
 
