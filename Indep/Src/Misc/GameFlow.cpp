@@ -33,6 +33,7 @@
 #include "World/CarLoader.hpp"
 #include "World/Sun/Sun.hpp"
 #include "World/SunAndSky.hpp"
+#include "World/VisualTreatment.hpp"
 #include "World/WorldRender.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
@@ -317,6 +318,7 @@ void RegionLoader::BeginLoading() {
     char sky[32];
     bSNPrintf(sky, sizeof(sky), "sdtrack%d", TheRaceParameters.TrackNumber);
     SunAndSky::Get()->Set(sky);
+    eSetVisualTreatmentTrack(sky);
 }
 
 void RegionLoader::LoadHandler() {
