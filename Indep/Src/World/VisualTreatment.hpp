@@ -4,6 +4,7 @@
 // camera flashes, the crash fade and the camera's own fade. The console half
 // (IVisualTreatmentPlat) derives from it and turns them into drawing.
 
+#include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
@@ -25,17 +26,17 @@ enum eVisualLookState {
 // component of the rows.
 float GetValueFromSpline(float t, const bMatrix4 *graph);
 
-// Collection keys of the effects and the class keys beside them.
-constexpr Attrib::Key kVisualLookEffectClassKey = 0x6AB2D241u;
-constexpr Attrib::Key kVisualLookClassKey = 0x339F7D3Du;
-constexpr Attrib::Key kMipMapBiasClassKey = 0x63519000u;
-constexpr Attrib::Key kRadialBlurScaleKey = 0xD0B003F4u;
-constexpr Attrib::Key kUvesPulseKey = 0x334F1E4Du;
-constexpr Attrib::Key kUvesRadialBlurKey = 0xBFA7B6ACu;
-constexpr Attrib::Key kUvesTransitionKey = 0x15746132u;
-constexpr Attrib::Key kCameraFlashKey = 0x30656612u;
-constexpr Attrib::Key kPursuitBreakerKey = 0x90D06C71u;
-constexpr Attrib::Key kNosRadialBlurKey = 0x6B40EB80u;
+// Keys of the effects' collections and of the classes beside them.
+constexpr Attrib::Key kVisualLookEffectClassKey = Attrib::StringToKeyConst("visuallookeffect");
+constexpr Attrib::Key kVisualLookClassKey = Attrib::StringToKeyConst("visuallook");
+constexpr Attrib::Key kMipMapBiasClassKey = Attrib::StringToKeyConst("mipmapbias");
+constexpr Attrib::Key kRadialBlurScaleKey = Attrib::StringToKeyConst("radialblur_scale");
+constexpr Attrib::Key kUvesPulseKey = Attrib::StringToKeyConst("uves_pulse");
+constexpr Attrib::Key kUvesRadialBlurKey = Attrib::StringToKeyConst("uves_radialblur");
+constexpr Attrib::Key kUvesTransitionKey = Attrib::StringToKeyConst("uves_transition");
+constexpr Attrib::Key kCameraFlashKey = Attrib::StringToKeyConst("camera_flash");
+constexpr Attrib::Key kPursuitBreakerKey = Attrib::StringToKeyConst("pursuitbreaker");
+constexpr Attrib::Key kNosRadialBlurKey = Attrib::StringToKeyConst("nos_radialblur");
 
 // A timed effect: its curve runs over PulseLength seconds of the world or
 // the wall-clock timer from StartTime (0 = inactive).

@@ -27,7 +27,7 @@ namespace {
 
 using namespace eGsPacket;
 
-constexpr Attrib::Key kDefaultLookKey = 0xEEC2271Au;
+constexpr Attrib::Key kDefaultLookKey = Attrib::kDefaultCollectionKey;
 
 unsigned int *NewPalette() {
     void *p = bMalloc(256 * sizeof(unsigned int), bMemoryAlignmentFlags(16));
