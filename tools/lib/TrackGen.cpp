@@ -12,6 +12,7 @@
 #include "tools/lib/EmitterLibraryWriter.hpp"
 #include "tools/lib/SolidListWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
+#include "tools/lib/WorldEventWriter.hpp"
 
 namespace trackgen {
 
@@ -173,6 +174,21 @@ void WriteWorldEffects(ChunkWriter &w, int section, float sx, float sy) {
     WriteEmitterLibraryPack(w, section, {chimney, vent, dust});
 }
 
+// Drive-by triggers of the start straight: lamp posts heard as a car
+// passes them, on alternate sides, and the racing line's view point.
+void WriteDriveByTriggers(ChunkWriter &w, int section, float sx, float sy) {
+    EventTriggerPackSource pack;
+    pack.Section = section;
+    const uint32_t lamp = bStringHash("LAMPPOST");
+    for (int i = 0; i < 4; ++i)
+        pack.Triggers.push_back(MakeEventTrigger(TRIGGER_EVENT_SOUND, sx + (i % 2 ? -7.0f : 7.0f),
+                                                 sy + 10.0f + 15.0f * static_cast<float>(i), 1.0f, 6.0f, lamp,
+                                                 bStringHash(("DRIVEBY_LAMP_" + std::to_string(i + 1)).c_str())));
+    pack.Triggers.push_back(MakeEventTrigger(TRIGGER_EVENT_VIEW_DRIVING_LINE, sx, sy + 5.0f, 1.0f, 8.0f, 0,
+                                             bStringHash("DRIVING_LINE_START")));
+    WriteEventTriggerPack(w, pack);
+}
+
 const uint8_t kAsphalt[3] = {70, 70, 76};
 const uint8_t kGrass[3] = {60, 110, 50};
 const uint8_t kConcrete[3] = {150, 150, 145};
@@ -297,6 +313,7 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
                     ChunkWriter fx;
                     fx.MutableBytes() = std::move(bytes);
                     WriteWorldEffects(fx, number, m.x, m.y);
+                    WriteDriveByTriggers(fx, number, m.x, m.y);
                     bytes = fx.Bytes();
                 }
             add(number, std::move(bytes), x0 + g.Cell / 2, y0 + g.Cell / 2, g.Cell * 0.70710678f,

@@ -60,6 +60,7 @@
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
 #include "VinylSystem/VinylData.hpp"
+#include "World/EventManager.hpp"
 #include "World/CarInfo.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicAds.hpp"
@@ -638,6 +639,7 @@ void InitializeEverything(int argc, char **argv) {
     SeedRandomNumber();
     Step("queued files");
     InitQueuedFiles();
+    emEventManagerInit();
     eMathInit();
     Step("renderer");
     Render::Init();
