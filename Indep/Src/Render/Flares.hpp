@@ -8,6 +8,7 @@
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bPtr32.hpp"
 #include "Nokra/bVector.hpp"
+#include "Render/LightStreak.hpp"
 
 #include <cstdint>
 
@@ -192,11 +193,6 @@ enum EmitterPostProcessingEffect {
 };
 extern int EnableParticleSystem;
 
-class LightStreakManager {
-public:
-    void Render(View *view);
-};
-extern LightStreakManager gLightStreakManager;
 
 struct NGParticle;
 struct TextureInfo;
