@@ -32,6 +32,7 @@
 #include "World/TrackInfo.hpp"
 #include "World/CarLoader.hpp"
 #include "World/Sun/Sun.hpp"
+#include "World/Crowds.hpp"
 #include "World/SunAndSky.hpp"
 #include "World/VisualTreatment.hpp"
 #include "World/WorldRender.hpp"
@@ -502,6 +503,7 @@ void TrackLoader::Unload() {
     Sim::Shutdown();
     delete pCurrentWorld;
     eWaitUntilRenderingDone();
+    TheCrowdManager.UnloadAnimations();
     SunTrackUnloader();
     NotifySkyUnloader();
     CloseTopologyAndSceneryGroups();
