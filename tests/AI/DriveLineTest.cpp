@@ -342,6 +342,46 @@ TEST(DriveLineSpeed, TheBestLineSourceHasNoLimitOrBankingAndWraps) {
     EXPECT_EQ(src.get_height(2), 2.0f);
 }
 
+// A best line longer than the source's window: the stack form refuses it
+// and writes nothing, working arrays sized for it plan every point.
+TEST(DriveLineSpeed, ALineLongerThanTheWindowNeedsArraysSizedForIt) {
+    const int n = 200;
+    std::vector<bVector2> points;
+    std::vector<float> heights;
+    for (int i = 0; i < n; ++i) {
+        points.push_back(bVector2(0.0f, 3.0f * static_cast<float>(i)));
+        heights.push_back(0.0f);
+    }
+    ASSERT_GT(n, static_cast<int>(best_line_point_source::capacity));
+    const best_line_point_source src{points, heights, 0, n};
+    std::vector<float> speeds(points.size(), -1.0f);
+    best_line_speed_sink sink{speeds, 0};
+    const jyx_acceleration_model m = Model();
+    driveline::solve_speed(src, sink, vec2(0.0f, 0.0f), vec2(0.0f, 1.0f), 0.0f, 0.0f, false, m);
+    for (float v : speeds)
+        ASSERT_EQ(v, -1.0f);
+
+    driveline::speed_work<jyx_acceleration_model> work;
+    work.reserve(n - 1);
+    driveline::solve_speed(src, sink, vec2(0.0f, 0.0f), vec2(0.0f, 1.0f), 0.0f, 0.0f, false, m, work);
+    EXPECT_EQ(speeds[0], -1.0f);
+    work.reserve(n);
+    driveline::solve_speed(src, sink, vec2(0.0f, 0.0f), vec2(0.0f, 1.0f), 0.0f, 0.0f, false, m, work);
+    // From a standstill along a straight: the speed only grows.
+    EXPECT_EQ(speeds[0], 0.0f);
+    for (int i = 1; i < n; ++i)
+        ASSERT_GE(speeds[i], speeds[i - 1]) << i;
+    EXPECT_GT(speeds[n - 1], speeds[77]);
+
+    // The same window of a short line plans the same either way.
+    const best_line_point_source shortSrc{points, heights, 5, 40};
+    std::vector<float> a(points.size(), 0.0f), b(points.size(), 0.0f);
+    best_line_speed_sink sa{a, 5}, sb{b, 5};
+    driveline::solve_speed(shortSrc, sa, vec2(0.0f, 15.0f), vec2(0.0f, 1.0f), 4.0f, 0.0f, false, m);
+    driveline::solve_speed(shortSrc, sb, vec2(0.0f, 15.0f), vec2(0.0f, 1.0f), 4.0f, 0.0f, false, m, work);
+    EXPECT_EQ(a, b);
+}
+
 TEST(DriveLineSpeed, AWalkEndsAtAGateWhenItsTimeDoes) {
     Ring r = Straight(3);
     for (std::size_t i = 0; i < r.size(); ++i)

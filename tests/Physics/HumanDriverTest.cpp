@@ -3,6 +3,7 @@
 // head-start check, the camera buttons, automatic reverse, the shifting
 // rules, force stops and the hand-over to the computer.
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Support/DALSupport.hpp"
 #include "Support/RaceSupport.hpp"
 #include "Sim/common/Sim.hpp"
+#include "World/WRoadNetwork/WRaceLine.hpp"
 #include "eventsys/EventSys.hpp"
 
 namespace {
@@ -340,3 +342,60 @@ TEST_F(HumanDriver, AFifthPlayerInputIsRefusedAndLeavesOnlyItself) {
 }
 
 } // namespace
+
+namespace {
+// A best line of runs along +z, 3 m apart, each run 60 m to the side of
+// the one before (so each is a range of its own).
+void SetBestLine(std::initializer_list<int> runs) {
+    WRaceLinePointVector best;
+    WRaceLineHeightVector heights;
+    float x = 0.0f;
+    for (int n : runs) {
+        for (int i = 0; i < n; ++i) {
+            best.push_back(bVector2(x, 3.0f * static_cast<float>(i)));
+            heights.push_back(0.0f);
+        }
+        x += 60.0f;
+    }
+    WRaceLine::s_instance->SetLine(1, {}, {}, best, {}, {}, heights);
+}
+} // namespace
+
+TEST_F(HumanDriver, BestLineSpeedsArePlannedPerPointOfTheLoadedLine) {
+    WRaceLine::Init();
+    mDriver->CalculateBestLineSpeeds();
+    EXPECT_TRUE(mDriver->GetBestLineSpeeds().empty());
+    // A run of 200 points, far longer than the 78-point window of the drive
+    // gates, and one of 30.
+    SetBestLine({200, 30});
+    const std::vector<corner_line_range> &ranges = WRaceLine::s_instance->m_corner_line_ranges;
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].count + ranges[1].count, 230);
+    IHumanAI *human = mThing->Find<IHumanAI>();
+    ASSERT_NE(human, nullptr);
+    human->CalculateBestLineSpeeds();
+    const std::vector<float> &v = human->GetBestLineSpeeds();
+    ASSERT_EQ(v.size(), 230u);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(v[i])) << i;
+        EXPECT_GE(v[i], 0.0f) << i;
+        EXPECT_LE(v[i], 277.7778f) << i;
+    }
+    // Planning again starts afresh: a shorter line, a shorter plan.
+    SetBestLine({10});
+    human->CalculateBestLineSpeeds();
+    EXPECT_EQ(human->GetBestLineSpeeds().size(), 10u);
+    WRaceLine::Shutdown();
+}
+
+TEST_F(HumanDriver, ABestLineStartingOnARepeatedPointHasNoStartDirection) {
+    WRaceLine::Init();
+    WRaceLinePointVector best = {bVector2(0, 0), bVector2(0, 0), bVector2(0, 3), bVector2(0, 6)};
+    WRaceLine::s_instance->SetLine(1, {}, {}, best, {}, {}, {0.0f, 0.0f, 0.0f, 0.0f});
+    mDriver->CalculateBestLineSpeeds();
+    const std::vector<float> &v = mDriver->GetBestLineSpeeds();
+    ASSERT_EQ(v.size(), 4u);
+    for (float s : v)
+        EXPECT_TRUE(std::isfinite(s));
+    WRaceLine::Shutdown();
+}

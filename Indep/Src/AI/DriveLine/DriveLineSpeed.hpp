@@ -189,16 +189,14 @@ inline float minf(float a, float b) {
 } // namespace detail
 
 // dist[i], curv[i] and slope[i] describe the stretch that ends at point i;
-// each array holds at least capacity + 2 entries.
+// dist, curv and slope hold at least n entries, the raw arrays c and z n + 2.
 template <class Source>
-void calc_dist_curv_slope(const Source &src, const math::vector_2<float> &start,
-                          const math::vector_2<float> &heading, float *dist, float *curv, float *slope) {
+void calc_dist_curv_slope_n(const Source &src, int n, const math::vector_2<float> &start,
+                            const math::vector_2<float> &heading, float *dist, float *curv, float *slope,
+                            float *c, float *z) {
     typedef math::vector_2<float> vec2;
-    const int n = src.size();
     if (n < 1)
         return;
-    float c[Source::capacity + 2];
-    float z[Source::capacity + 2];
     vec2 prev = src.get_point(0) - start;
     dist[0] = std::sqrt(prev.len2());
     c[0] = 0.0f;
@@ -225,49 +223,70 @@ void calc_dist_curv_slope(const Source &src, const math::vector_2<float> &start,
     }
 }
 
-// Plans a speed for every point of the source (none with fewer than two).
-template <class Source, class Sink, class Model>
-void solve_speed(const Source &src, Sink &sink, const math::vector_2<float> &start,
-                 const math::vector_2<float> &heading, float vCar, float nosTime, bool airborne,
-                 const Model &model) {
+// The same with the raw arrays on the stack; a source longer than its
+// capacity is left alone.
+template <class Source>
+void calc_dist_curv_slope(const Source &src, const math::vector_2<float> &start,
+                          const math::vector_2<float> &heading, float *dist, float *curv, float *slope) {
     const int n = src.size();
-    if (n < 2 || n > static_cast<int>(Source::capacity))
+    if (n < 1 || n > static_cast<int>(Source::capacity))
         return;
-    float dist[Source::capacity + 2], curv[Source::capacity + 2], slope[Source::capacity + 2];
-    float grip[Source::capacity], speed[Source::capacity];
-    calc_dist_curv_slope(src, start, heading, dist, curv, slope);
+    float c[Source::capacity + 2];
+    float z[Source::capacity + 2];
+    calc_dist_curv_slope_n(src, n, start, heading, dist, curv, slope, c, z);
+}
+
+// The solver's working arrays for a line of n points.
+template <class Model> struct speed_arrays {
+    float *dist;                        // n + 2
+    float *curv;                        // n + 2
+    float *slope;                       // n + 2
+    float *c;                           // n + 2
+    float *z;                           // n + 2
+    float *grip;                        // n
+    float *speed;                       // n
+    typename Model::point_terms *terms; // n
+};
+
+namespace detail {
+template <class Source, class Sink, class Model>
+void solve_speed_n(const Source &src, Sink &sink, int n, const math::vector_2<float> &start,
+                   const math::vector_2<float> &heading, float vCar, float nosTime, bool airborne,
+                   const Model &model, const speed_arrays<Model> &w) {
+    float *dist = w.dist, *curv = w.curv, *slope = w.slope, *grip = w.grip, *speed = w.speed;
+    typename Model::point_terms *terms = w.terms;
+    calc_dist_curv_slope_n(src, n, start, heading, dist, curv, slope, w.c, w.z);
 
     float tau = 0.0f;
     float above = 0.0f;
     float vertical = dist[1] > 0.0f ? vCar * (src.get_height(1) - src.get_height(0)) / dist[1] : 0.0f;
-    typename Model::point_terms terms[Source::capacity];
     float accel = model.get_max_acceleration(model.get_terms(curv[0], slope[0], src.get_slant(0)), vCar,
                                              0.0f < nosTime);
-    float vNext = std::sqrt(detail::maxf(0.0f, vCar * vCar + 2.0f * accel * dist[0]));
+    float vNext = std::sqrt(maxf(0.0f, vCar * vCar + 2.0f * accel * dist[0]));
     float vPrev = vCar;
     for (int i = 0; i + 1 < n; ++i) {
         float g = 1.0f;
         float jump = FLT_MAX;
         if (airborne) {
-            const float dt = dist[i + 1] / detail::maxf(vPrev, 0.2777778f);
+            const float dt = dist[i + 1] / maxf(vPrev, 0.2777778f);
             const float dh = src.get_height(i + 1) - src.get_height(i);
             const float a2 = above - dh + vertical * dt - 4.9f * dt * dt;
-            vertical = detail::maxf(vertical - 9.8f * dt, dt > 0.0f ? dh / dt : 0.0f);
-            above = detail::maxf(0.0f, a2);
-            g = 1.0f - detail::minf(0.8f, detail::maxf(0.0f, (a2 - 0.05f) * 5.0f));
+            vertical = maxf(vertical - 9.8f * dt, dt > 0.0f ? dh / dt : 0.0f);
+            above = maxf(0.0f, a2);
+            g = 1.0f - minf(0.8f, maxf(0.0f, (a2 - 0.05f) * 5.0f));
             if (a2 > 5.0f)
-                jump = (1.0f - detail::minf(0.8f, detail::maxf(0.0f, (a2 - 5.0f) * 0.2f))) * 35.76218f;
+                jump = (1.0f - minf(0.8f, maxf(0.0f, (a2 - 5.0f) * 0.2f))) * 35.76218f;
         }
         grip[i] = g;
         terms[i] = model.get_terms(curv[i + 1], slope[i], src.get_slant(i));
         const float corner = model.get_maximum_speed(terms[i], g);
-        speed[i] = detail::minf(detail::minf(vNext, jump), detail::minf(corner, src.get_speed_limit(i)));
+        speed[i] = minf(minf(vNext, jump), minf(corner, src.get_speed_limit(i)));
         const float sum = speed[i] + vPrev;
         if (sum > 0.0f)
             tau += 2.0f * dist[i] / sum;
         vPrev = speed[i];
         accel = model.get_max_acceleration(terms[i], speed[i], tau < nosTime);
-        vNext = std::sqrt(detail::maxf(0.0f, speed[i] * speed[i] + 2.0f * accel * dist[i + 1]));
+        vNext = std::sqrt(maxf(0.0f, speed[i] * speed[i] + 2.0f * accel * dist[i + 1]));
     }
     speed[n - 1] = vNext;
     for (int i = n - 2; i >= 0; --i) {
@@ -278,15 +297,72 @@ void solve_speed(const Source &src, Sink &sink, const math::vector_2<float> &sta
         float u = after;
         for (int it = 0; it < 3; ++it) {
             const float d1 = model.get_max_deceleration(terms[i], u, grip[i]);
-            const float u1 = std::sqrt(detail::maxf(0.0f, after * after + 2.0f * d1 * d));
+            const float u1 = std::sqrt(maxf(0.0f, after * after + 2.0f * d1 * d));
             const float d2 = model.get_max_deceleration(terms[i], u1, grip[i]);
-            u = std::sqrt(detail::maxf(0.0f, after * after + 2.0f * ((d1 + d2) * 0.5f) * d));
+            u = std::sqrt(maxf(0.0f, after * after + 2.0f * ((d1 + d2) * 0.5f) * d));
         }
         if (u < speed[i])
             speed[i] = u;
     }
     for (int i = 0; i < n; ++i)
         sink.set_speed(i, speed[i]);
+}
+} // namespace detail
+
+// Plans a speed for every point of the source (none with fewer than two,
+// nor with more than the source's capacity).
+template <class Source, class Sink, class Model>
+void solve_speed(const Source &src, Sink &sink, const math::vector_2<float> &start,
+                 const math::vector_2<float> &heading, float vCar, float nosTime, bool airborne,
+                 const Model &model) {
+    const int n = src.size();
+    if (n < 2 || n > static_cast<int>(Source::capacity))
+        return;
+    float dist[Source::capacity + 2], curv[Source::capacity + 2], slope[Source::capacity + 2];
+    float c[Source::capacity + 2], z[Source::capacity + 2];
+    float grip[Source::capacity], speed[Source::capacity];
+    typename Model::point_terms terms[Source::capacity];
+    const speed_arrays<Model> w{dist, curv, slope, c, z, grip, speed, terms};
+    detail::solve_speed_n(src, sink, n, start, heading, vCar, nosTime, airborne, model, w);
+}
+
+// Working arrays kept by a caller whose lines have no fixed bound, sized
+// once for the longest line it plans.
+template <class Model> struct speed_work {
+    std::vector<float> floats;
+    std::vector<typename Model::point_terms> terms;
+    int points = 0;
+    void reserve(int n) {
+        if (n <= points)
+            return;
+        points = n;
+        floats.assign(static_cast<std::size_t>(n + 2) * 5 + static_cast<std::size_t>(n) * 2, 0.0f);
+        terms.assign(static_cast<std::size_t>(n), typename Model::point_terms{});
+    }
+    speed_arrays<Model> arrays() {
+        float *f = floats.data();
+        const std::size_t e = static_cast<std::size_t>(points) + 2;
+        return speed_arrays<Model>{f,
+                                   f + e,
+                                   f + 2 * e,
+                                   f + 3 * e,
+                                   f + 4 * e,
+                                   f + 5 * e,
+                                   f + 5 * e + static_cast<std::size_t>(points),
+                                   terms.data()};
+    }
+};
+
+// As above for a line of any length, in the caller's working arrays (a
+// line longer than they were sized for is left alone).
+template <class Source, class Sink, class Model>
+void solve_speed(const Source &src, Sink &sink, const math::vector_2<float> &start,
+                 const math::vector_2<float> &heading, float vCar, float nosTime, bool airborne,
+                 const Model &model, speed_work<Model> &work) {
+    const int n = src.size();
+    if (n < 2 || n > work.points)
+        return;
+    detail::solve_speed_n(src, sink, n, start, heading, vCar, nosTime, airborne, model, work.arrays());
 }
 
 template <std::size_t N, class Model>

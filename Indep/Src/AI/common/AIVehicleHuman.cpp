@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AI/DriveLine/DriveLineSpeed.hpp"
 #include "AI/common/AITarget.hpp"
 #include "Animation/AnimScene.hpp"
 #include "AttribSys/AttribSys.hpp"
@@ -27,6 +28,7 @@
 #include "Physics/VehicleSystem.hpp"
 #include "Render/View.hpp"
 #include "Sim/common/Sim.hpp"
+#include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/WRoadNetwork/WRoadNetwork.hpp"
 #include "eventsys/EventHash.hpp"
 #include "generated/Events/EEnableAIPhysics.hpp"
@@ -46,6 +48,9 @@ float DeadZone(float v) {
         return 0.0f;
     return v;
 }
+
+// The top speed a best-line plan is held to, metres per second.
+constexpr float kBestLineTopSpeed = 277.7778f;
 
 float Clamp(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -415,6 +420,49 @@ void AIVehicleHuman::ResetVehicle() {
         reset->ResetVehicle(true);
         CameraAI::Reset();
     }
+}
+
+void AIVehicleHuman::CalculateBestLineSpeeds() {
+    mBestLineSpeeds.clear();
+    const WRaceLine *line = WRaceLine::s_instance;
+    if (!line)
+        return;
+    const WRaceLinePointVector &points = line->m_racing_line_best;
+    mBestLineSpeeds.resize(points.size(), 0.0f);
+    if (points.empty())
+        return;
+    // The ranges' lengths come from the line's file: the working arrays are
+    // sized for the longest one rather than a fixed window.
+    const std::vector<corner_line_range> &ranges = line->m_corner_line_ranges;
+    int longest = 0;
+    for (const corner_line_range &r : ranges)
+        longest = r.count > longest ? r.count : longest;
+    const int n = static_cast<int>(points.size());
+    if (longest > n)
+        longest = n;
+    driveline::speed_work<jyx_acceleration_model> work;
+    work.reserve(longest);
+    const jyx_acceleration_model model(mAIHandlingStats, 1.0f, 1.0f, 1.0f);
+    for (const corner_line_range &r : ranges) {
+        if (r.start < 0 || r.start >= n || r.count < 2)
+            continue;
+        const int count = r.count < n ? r.count : n;
+        const best_line_point_source src{points, line->m_height_best, r.start, count};
+        best_line_speed_sink sink{mBestLineSpeeds, r.start};
+        const bVector2 &a = points[static_cast<std::size_t>(r.start)];
+        const bVector2 &b = points[static_cast<std::size_t>((r.start + 1) % n)];
+        driveline::math::vector_2<float> dir(b.x - a.x, b.y - a.y);
+        const float len = std::sqrt(dir.len2());
+        if (len < 1.192093e-7f)
+            dir = driveline::math::vector_2<float>(0.0f, 0.0f);
+        else
+            dir /= len;
+        driveline::solve_speed(src, sink, driveline::math::vector_2<float>(a.x, a.y), dir, 0.0f, 0.0f, false,
+                               model, work);
+    }
+    // No plan runs past the car's top speed.
+    for (float &v : mBestLineSpeeds)
+        v = v > kBestLineTopSpeed ? kBestLineTopSpeed : v;
 }
 
 void AIVehicleHuman::SetAiControl(bool on) {

@@ -10,6 +10,8 @@
 // prediction of it holds.
 
 #include "AI/common/AIVehicleRacecar.hpp"
+#include <vector>
+
 #include "Input/ActionQueue.hpp"
 
 // Non-zero gives the player's car to the computer from the start.
@@ -52,6 +54,8 @@ public:
     void ClearWorldMoment() override { fMomentRadius = 0.0f; }
     bool IsFacingWrongWay() const override { return mWrongWay; }
     void ResetVehicle() override;
+    void CalculateBestLineSpeeds() override;
+    const std::vector<float> &GetBestLineSpeeds() const override { return mBestLineSpeeds; }
 
     // IInputPlayer
     void BlockInput(bool block) override;
@@ -116,6 +120,7 @@ private:
     bool mCompleteStopBefore;
     bool mBrakeReleased;
     bool mBrakeNotPressed;
+    std::vector<float> mBestLineSpeeds;
     bool mDragHaveAutoShifted;
     float mDragTimeSinceAutoShift;
 };

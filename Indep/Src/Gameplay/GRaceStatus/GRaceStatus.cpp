@@ -593,6 +593,11 @@ void GRaceStatus::SetupAIRaceLine() {
             loaded = manager->LoadRaceLine(layout);
     if (!loaded && !SkipFE && WRaceLine::s_instance)
         WRaceLine::s_instance->GenerateRaceLine(false, layout, false);
+    for (IVehicle *vehicle : IVehicle::GetList(VEHICLE_PLAYERS)) {
+        ISimable *simable = vehicle->GetSimable();
+        if (IHumanAI *human = simable ? simable->QueryInterface<IHumanAI>() : nullptr)
+            human->CalculateBestLineSpeeds();
+    }
 }
 
 void GRaceStatus::ShutdownAIRaceLine() {

@@ -229,6 +229,13 @@ public:
     virtual bool IsFacingWrongWay() const { return false; }
     // Puts the car back on the road, the camera with it.
     virtual void ResetVehicle() {}
+    // Plans the car's speed along the loaded best racing line.
+    virtual void CalculateBestLineSpeeds() {}
+    // One planned speed per best-line point; empty until planned.
+    virtual const std::vector<float> &GetBestLineSpeeds() const {
+        static const std::vector<float> none;
+        return none;
+    }
 };
 
 // The driver of a car the police may chase.
