@@ -313,6 +313,7 @@ void RegionLoader::BeginLoading() {
     CarveCarLoaderPool(false);
     CodeOverlayLoadingGame();
     WWorld::Init();
+    ResetBestLine();
     ELoadingScreenOn::Create(LoadingMonitor::eLOADING_FE_TO_GAME, LS_LOADING_HUB_FROM_FE);
     Phase = 0;
     LoadHandler();
