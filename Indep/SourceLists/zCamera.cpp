@@ -5,7 +5,11 @@
 
 #include <new>
 
+#include "Camera/Actions/CDActionDebug.hpp"
 #include "Camera/Actions/CDActionDrive.hpp"
+#include "Camera/Actions/CDActionFE.hpp"
+#include "Camera/Actions/CDActionIce.hpp"
+#include "Camera/Actions/CDActionTrackCar.hpp"
 #include "Camera/CameraAI.hpp"
 #include "Sim/common/SimSubSystem.hpp"
 
@@ -28,6 +32,13 @@ void InitzCamera() {
         return;
     initialized = true;
     RegisterAction("CDActionDrive", &CDActionDrive::Construct);
+    RegisterAction("CDActionTrackCar", &CDActionTrackCar::Construct);
+    RegisterAction("CDActionShowcase", &CDActionShowcase::Construct);
+    RegisterAction("CDActionDebug", &CDActionDebug::Construct);
+    RegisterAction("CDActionIce", &CDActionIce::Construct);
+    RegisterAction("CDActionDebugWatchCar", &CDActionDebugWatchCar::Construct);
+    RegisterAction("CDActionFE", &CDActionFE::Construct);
+    RegisterAction("CDActionRaceStart", &CDActionRaceStart::Construct);
     static Sim::SubSystem cameraAI("CameraAI", &CameraAI::Init, &CameraAI::Shutdown);
 }
 

@@ -9,10 +9,12 @@
 
 #include "Camera/CameraRace.hpp"
 #include "Support/ProgramOutput.hpp"
+#include "Support/MessageCatch.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
 #include "Camera/Camera.hpp"
 #include "Database/FEOptions.hpp"
+#include "Generated/Messages/MICECameraFinished.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/display/Readout.hpp"
@@ -60,6 +62,9 @@ namespace {
 
 constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
 constexpr int kAfterReset = 30;
+// The flyby's passes at most: its take lasts 4 s.
+constexpr int kFlybyLimit = 600;
+constexpr unsigned int kGameplayPort = 0x20D60DBFu;
 
 // The race's world module: the sample model at the car's matrix in view 1,
 // with the camera key and the car matrix it was drawn with.
@@ -183,6 +188,23 @@ void PrintModelShot(const Host::Display::Picture &p) {
     if (!car.GetMatrix() || !model || !model->GetSolid())
         _exit(17);
 
+    // The race opens on the sample flyby; the driving camera follows it.
+    Catch<MICECameraFinished> finished{EventSys::Hash32(kGameplayPort)};
+    View *view1 = View::GetView(EVIEW_PLAYER1);
+    auto front = [&] {
+        const CameraMover *m = view1->GetFirstCameraMover();
+        return m ? static_cast<int>(m->GetType()) : -1;
+    };
+    for (int i = 1; i <= kFlybyLimit && front() != CM_DRIVE_CUBIC; ++i) {
+        pass();
+        const Camera *c = view1->GetCamera();
+        bPrintf("flyby %d world %.4f mover %d letterbox %.4f\n", i,
+                static_cast<double>(WorldTimer.GetSeconds()), front(),
+                c ? static_cast<double>(c->GetLetterBox()) : -1.0);
+    }
+    bPrintf("flyby ends with mover %d, letterbox %.4f; %d finish message(s)\n", front(),
+            static_cast<double>(view1->GetCamera()->GetLetterBox()), static_cast<int>(finished.mGot.size()));
+
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
     for (int i = 1; i <= kThrottleFrames; ++i) {
         pass();
@@ -213,6 +235,7 @@ void PrintModelShot(const Host::Display::Picture &p) {
         pass();
         PrintFrame("after", i, *car.GetMatrix());
     }
+    bPrintf("finish messages %d\n", static_cast<int>(finished.mGot.size()));
     model->UnInit();
     delete model;
     std::fflush(stdout);
@@ -302,6 +325,49 @@ protected:
 };
 std::string CameraRace::folder;
 RaceRun CameraRace::first;
+
+// The race opens on the sample flyby: the cinematic camera holds view 1 for
+// the take's 4 s with its letterbox at a tenth of the view, then the
+// driving camera comes back, the letterbox goes and the gameplay port hears
+// once that the cinematic camera finished.
+TEST_F(CameraRace, TheRaceOpensOnTheSampleFlybyThenDrives) {
+    ASSERT_EQ(first.Status, 0) << Tail(first.Output);
+    EXPECT_NE(first.Output.find("CameraAI: view 1 plays a cinematic take of 4.00 s"), std::string::npos)
+        << Tail(first.Output);
+    int passes = 0, banded = 0;
+    float lastShot = -1.0f;
+    for (const std::string &line : Lines(first.Output, "flyby ")) {
+        int i = 0, mover = 0;
+        float world = 0.0f, letterbox = 0.0f;
+        if (std::sscanf(line.c_str(), "flyby %d world %f mover %d letterbox %f", &i, &world, &mover,
+                        &letterbox) != 4)
+            continue;
+        ++passes;
+        if (mover != CM_ICE)
+            continue;
+        lastShot = world;
+        if (std::fabs(letterbox - 0.1f) < 1e-5f)
+            ++banded;
+    }
+    // The take starts with the race's world clock and plays for 4 s of it.
+    EXPECT_GT(passes, 0) << Tail(first.Output);
+    EXPECT_GE(lastShot, 3.9f) << Tail(first.Output);
+    EXPECT_LE(lastShot, 4.1f) << Tail(first.Output);
+    EXPECT_GE(banded, passes - 2);
+    int mover = -1, messages = -1;
+    float letterbox = -1.0f;
+    const std::vector<std::string> ends = Lines(first.Output, "flyby ends ");
+    ASSERT_EQ(ends.size(), size_t(1)) << Tail(first.Output);
+    ASSERT_EQ(std::sscanf(ends[0].c_str(), "flyby ends with mover %d, letterbox %f; %d finish", &mover,
+                          &letterbox, &messages),
+              3);
+    EXPECT_EQ(mover, CM_DRIVE_CUBIC);
+    EXPECT_EQ(letterbox, 0.0f);
+    EXPECT_EQ(messages, 1);
+    const std::vector<std::string> total = Lines(first.Output, "finish messages ");
+    ASSERT_EQ(total.size(), size_t(1));
+    EXPECT_EQ(total[0], "finish messages 1");
+}
 
 // From 1 s on the eye rides 4-6 m behind and 1-2 m above the car (the
 // sample close view: 5 m, 1.5 m) while the car drives off. Where the car

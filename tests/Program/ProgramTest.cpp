@@ -929,6 +929,14 @@ TEST(Program, ADirectRaceFollowsThePlayersCarAndEveryFrameFinishes) {
     EXPECT_EQ(Find(r.Output, "DMA: "), std::string::npos) << r.Output;
 }
 
+// Driving down the start straight, the car sets off the steam vent once
+// (the frames leave room for a slow load).
+TEST(Program, TheCarPassingOnTheStraightSetsOffTheSteamVent) {
+    ProgramRun r = RunProgram("--headless --SkipFE 1 --AIControlPlayerCar 1 --frames 400");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Particles: a trigger of section 105 fired its effect").size(), 1u) << r.Output;
+}
+
 TEST(Program, SkipFERacesAndUnloadsInReverse) {
     std::string disc = MakeDisc("skipfe", StartupDisc::MakeFiles());
     ProgramRun r = RunProgram(
@@ -1624,7 +1632,7 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
               1u)
         << r.Output;
     EXPECT_EQ(
-        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (4 solids, 0 of them invalid)")
+        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (5 solids, 0 of them invalid)")
             .size(),
         1u)
         << r.Output;

@@ -414,7 +414,10 @@ TEST_F(Emitters, TheStartCellOfAGeneratedTrackCarriesItsWorldEffects) {
             EXPECT_TRUE(mSystem.FindLibrary(Key("chimney_smoke"))->mGroup) << "smokes once seen";
             EXPECT_FALSE(mSystem.FindLibrary(Key("steam_vent"))->mGroup) << "waits for its trigger";
             mSystem.FireTriggersAt(bVector3(10, 40, 0));
-            EXPECT_TRUE(mSystem.FindLibrary(Key("steam_vent"))->mGroup) << "a car passing sets it off";
+            EXPECT_FALSE(mSystem.FindLibrary(Key("steam_vent"))->mGroup) << "30 m beside the straight";
+            mSystem.FireTriggersAt(bVector3(40, 12, 0));
+            EXPECT_TRUE(mSystem.FindLibrary(Key("steam_vent"))->mGroup)
+                << "a car passing on the straight, 30 m after the start, sets it off";
             EXPECT_EQ(EmitterSystem::Unloader(c), 1);
         }
     }

@@ -248,6 +248,9 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     ASSERT_NE(anim, nullptr);
     EXPECT_EQ(anim->NumFrames, 2);
     EXPECT_EQ(anim->Valid, 1);
+    // The sky renderer's dome and the sun's highlight of the specular passes.
+    EXPECT_NE(eFindSolid(bStringHash("SKYDOME")), nullptr);
+    EXPECT_NE(eFindSolid(bStringHash("SKY_SPECULAR")), nullptr);
     UnloadChunks(static_cast<bChunk *>(global), size, "GLOBAL\\GLOBALA.BUN");
     bFree(global);
 

@@ -24,6 +24,8 @@
 #include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
 #include "Generated/AttribSys/feicecameras.hpp"
+#include "Generated/AttribSys/cameraracestart.hpp"
+#include "Generated/AttribSys/cameratrackcarshake.hpp"
 #include "Generated/AttribSys/nis_generic_cameras.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Generated/AttribSys/controller.hpp"
@@ -497,13 +499,20 @@ TEST_F(SampleVaults, TheInGameBundleHasTheCameraTakes) {
     const ICEGroup *group = TheICEContextManager.GetCameraGroup(eICE_GENERIC, flyby);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->NumTakes, 2);
-    EXPECT_EQ(group->NumAssemblyTakes, 1);
+    EXPECT_EQ(group->NumAssemblyTakes, 0);
     EXPECT_EQ(group->GetTake(0)->Length, 4.0f);
     ICE::Vector3 eye{};
     ASSERT_TRUE(TheICEManager.GetCameraEyeAtTimeZero(eICE_GENERIC, flyby, 0, &eye, nullptr));
     EXPECT_EQ(eye.x, -6.0f);
-    EXPECT_EQ(TheICEManager.mPlaybackTake->Values[eICE_KEY_LETTERBOX].SignedInt, 10);
-    EXPECT_NEAR(TheICEManager.GetCameraLength(eICE_GENERIC, flyby, 0), 3.0f, 1e-3f);
+    EXPECT_EQ(TheICEManager.mPlaybackTake->Values[eICE_KEY_LETTERBOX].SignedInt, 80);
+    EXPECT_EQ(TheICEManager.GetCameraLength(eICE_GENERIC, flyby, 0), 4.0f);
+    // The cut of the same takes: its assembly comes first.
+    const unsigned int cut = ICE::StringHash("SAMPLE_FLYBY_CUT");
+    const ICEGroup *cutGroup = TheICEContextManager.GetCameraGroup(eICE_GENERIC, cut);
+    ASSERT_NE(cutGroup, nullptr);
+    EXPECT_EQ(cutGroup->NumTakes, 2);
+    EXPECT_EQ(cutGroup->NumAssemblyTakes, 1);
+    EXPECT_NEAR(TheICEManager.GetCameraLength(eICE_GENERIC, cut, 0), 3.0f, 1e-3f);
 
     const Attrib::Gen::nis_generic_cameras generic(Attrib::FindCollection(
         Attrib::Gen::nis_generic_cameras::ClassKey(), Attrib::StringToKey("sample_flyby")));
@@ -522,6 +531,29 @@ TEST_F(SampleVaults, TheInGameBundleHasTheCameraTakes) {
 }
 
 // icecheck lists the sample cameras, and fails a description with a take it refuses.
+// The track-side camera's shake and the race-start camera's framing: the
+// movers read the "default" records.
+TEST_F(SampleVaults, TheTrackSideAndRaceStartCamerasHaveTheirRecords) {
+    const Attrib::Gen::cameratrackcarshake shake(
+        Attrib::FindCollection(Attrib::Gen::cameratrackcarshake::ClassKey(), Attrib::StringToKey("default")));
+    ASSERT_NE(shake.GetConstCollection(), nullptr);
+    EXPECT_TRUE(shake.Enable());
+    EXPECT_EQ(shake.Num_Frequency(), 2u);
+    EXPECT_EQ(shake.Num_Amplitude(), 2u);
+    EXPECT_NEAR(shake.Vertical().GetValue(1.5f), 0.1f, 1e-4f);
+    EXPECT_NEAR(shake.Horizontal().GetValue(1.5f), -0.06f, 1e-4f);
+    EXPECT_NEAR(shake.Vertical().GetValue(3.0f), 0.0f, 1e-4f);
+    const Attrib::Gen::cameraracestart start(
+        Attrib::FindCollection(Attrib::Gen::cameraracestart::ClassKey(), Attrib::StringToKey("default")));
+    ASSERT_NE(start.GetConstCollection(), nullptr);
+    EXPECT_EQ(start.Position(), 8.0f);
+    EXPECT_EQ(start.Height(), 1.5f);
+    EXPECT_EQ(start.LatOffset(), 2.0f);
+    EXPECT_EQ(start.Pitch(), 10.0f);
+    EXPECT_EQ(start.Fov(), 55.0f);
+    EXPECT_EQ(start.LatAngle(), 0.0f) << "absent: 0";
+}
+
 TEST(SampleCameras, IcecheckListsTheSampleCamerasAndRefusesDamage) {
     const char *build = std::getenv("TW_BUILD_DIR");
     const char *source = std::getenv("TW_SOURCE_DIR");
@@ -2084,4 +2116,28 @@ TEST_F(SampleVaults, ChaseCamerasReachTheirBehavioursTuning) {
     EXPECT_FLOAT_EQ(eye.x, -5.0f - nos.PullBack());
     EXPECT_GT(fov, 10000);
     DCBehaviorReleaseAttributes();
+}
+
+// A drift race reads both cars' low and high drift records (entries 3 and 4):
+// without a rating a computer driver's estimate loses its spread, and
+// without a points factor a player's drift points all count for nothing.
+TEST_F(SampleVaults, SampleCarsRateTheirDriftRecords) {
+    const uint32_t rating = Attrib::StringToKey("DRIFT_PERFORMANCE_RATING");
+    const uint32_t factor = 0xCF986DB8u;
+    for (const char *name : {"vantor", "kestrel"}) {
+        Attrib::Gen::pvehicle car(StringToKey(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        float r[2] = {}, f[2] = {};
+        for (unsigned int i = 0; i < 2; ++i) {
+            const Attrib::Gen::vehicle record(car.vehicle(3 + i));
+            ASSERT_NE(record.GetConstCollection(), nullptr) << name << " " << 3 + i;
+            EXPECT_TRUE(record.Get(rating).Get<float>(0, r[i])) << name << " " << 3 + i;
+            EXPECT_TRUE(record.Get(factor).Get<float>(0, f[i])) << name << " " << 3 + i;
+            EXPECT_GT(r[i], 0.0f) << name;
+            EXPECT_LE(r[i], 1.0f) << name;
+            EXPECT_GT(f[i], 0.0f) << name;
+        }
+        // The high end drifts better.
+        EXPECT_GT(r[1], r[0]) << name;
+    }
 }

@@ -14,6 +14,8 @@
 #include "Render/View.hpp"
 #include "World/Scenery.hpp"
 #include "World/WorldRender.hpp"
+#include "Support/ArenaChunk.hpp"
+#include "tools/lib/SceneryWriter.hpp"
 
 namespace {
 
@@ -113,6 +115,60 @@ TEST_F(SceneryFlares, BeyondRangeOrOtherViewsNothing) {
         EXPECT_EQ(ActivePoolIndex, id == EVIEW_PLAYER1_RVM ? 3 : 0) << id;
         eResestLightFlarePool();
     }
+}
+
+// Drawing an instance examines its info's low model for flare markers once
+// the model has a solid: an info without a low model is examined at once, one
+// whose solid has not loaded is looked at again on later frames.
+TEST_F(SceneryFlares, AnInfosLowModelIsExaminedOnceItHasASolid) {
+    SolidListSource plain;
+    plain.Solids.push_back(Solid("PLAIN_POST", {}));
+    Bundle plainBundle(SolidBytes(plain));
+    ASSERT_TRUE(plainBundle.Load());
+    ScenerySectionSource src;
+    const char *lows[] = {"FLARED_POST", "PLAIN_POST", "LATE_POST", nullptr};
+    for (int i = 0; i < 4; ++i) {
+        SceneryInfoSource si;
+        si.Name = "info" + std::to_string(i);
+        si.Models[SCENERY_DETAIL_LOW] = lows[i] ? bStringHash(lows[i]) : 0;
+        si.Radius = 10.0f;
+        src.Infos.push_back(si);
+        SceneryInstanceSource in;
+        in.Info = i;
+        in.Position[0] = 100.0f;
+        in.Position[1] = 50.0f;
+        src.Instances.push_back(in);
+    }
+    ChunkWriter w;
+    WriteScenerySection(w, src);
+    ArenaChunk section(w.Bytes());
+    ASSERT_EQ(LoaderScenery(section.Chunk()), 1);
+    ScenerySectionHeader *h = GetScenerySectionHeader(src.Section);
+    ASSERT_NE(h, nullptr);
+    cull.H = 1000.0f;
+    cull.Direction = bVector3(1, 0, 0);
+    cull.PrecullerSectionNumber = -1;
+    auto flags = [&](int i) { return h->pSceneryInfo.get()[i].Flags & 3u; };
+    for (int i = 0; i < 4; ++i)
+        DrawAScenery(h, i, cull, 2);
+    EXPECT_EQ(flags(0), 3u) << "markers found";
+    EXPECT_EQ(flags(1), 1u) << "examined, no markers";
+    EXPECT_EQ(flags(2), 0u) << "no solid yet";
+    EXPECT_EQ(flags(3), 1u) << "no low model";
+    EXPECT_EQ(ActivePoolIndex, 3) << "only the marked post flares";
+    SolidListSource late;
+    SolidSource post = Solid("LATE_POST", {});
+    post.Markers = {Marker("LAMP", 0, 0, 4, 6, 0)};
+    late.Solids.push_back(post);
+    {
+        Bundle lateBundle(SolidBytes(late));
+        ASSERT_TRUE(lateBundle.Load());
+        eResestLightFlarePool();
+        DrawAScenery(h, 2, cull, 2);
+        EXPECT_EQ(flags(2), 3u) << "examined once its solid came";
+        EXPECT_EQ(ActivePoolIndex, 1);
+    }
+    UnloaderScenery(section.Chunk());
 }
 
 } // namespace

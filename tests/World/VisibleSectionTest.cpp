@@ -10,6 +10,9 @@
 
 #include "Sequencer/PrintCapture.hpp"
 #include "Support/TrackChunks.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "World/Scenery.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/VisibleSection.hpp"
 #include "tools/lib/TrackWriter.hpp"
@@ -84,6 +87,25 @@ TEST(VisibleSections, TheRegionLoadsInPlaceSortedIntoItsListsAndUnloadsEmpty) {
     EXPECT_TRUE(m.DrivableSectionList.IsEmpty());
     EXPECT_TRUE(m.LoadingSectionList.IsEmpty());
     EXPECT_EQ(m.NumElevPolys, 0);
+}
+
+// A loaded region makes the boundary outline's model once, however often
+// regions load; the world's shutdown deletes it.
+TEST(VisibleSections, ALoadedRegionMakesTheBoundaryModelOnce) {
+    InitTrackLoaders();
+    CloseVisibleZones();
+    ASSERT_EQ(pVisibleZoneBoundaryModel, nullptr);
+    eModel *first = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        LoadedTrackChunks loaded(Written(TwoSquares()));
+        ASSERT_NE(pVisibleZoneBoundaryModel, nullptr);
+        EXPECT_EQ(pVisibleZoneBoundaryModel->GetNameHash(), bStringHash("MARKER_BOUNDARY"));
+        if (i == 0)
+            first = pVisibleZoneBoundaryModel;
+        EXPECT_EQ(pVisibleZoneBoundaryModel, first);
+    }
+    CloseVisibleZones();
+    EXPECT_EQ(pVisibleZoneBoundaryModel, nullptr);
 }
 
 TEST(VisibleSections, StreamedSectionsTakeTheBoundaryOfTheirBaseSection) {

@@ -12,7 +12,10 @@
 #include "World/TrackPath.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/VisibleSection.hpp"
+#include "tools/lib/SceneryWriter.hpp"
 #include "tools/lib/TrackWriter.hpp"
+#include "World/WorldScenery.hpp"
+#include "Nokra/bStringHash.hpp"
 
 namespace {
 
@@ -104,6 +107,26 @@ TEST_F(ZoneSwitching, TheRegionListIsWantedWithoutPositionsAndAPlayerAtRestGetsH
     EXPECT_EQ(t.StreamingPositions[0].NumSectionsToLoad, 6);
     // Six unloaded sections of 10 KB: 10 x 0.0004 + 0.2 each.
     EXPECT_NEAR(t.LoadingBacklog, 6 * (10 * 0.0004f + 0.2f), 1e-5f);
+}
+
+// A race-specific section streams, after the region's own, only while its
+// scenery group is enabled.
+TEST_F(ZoneSwitching, AnEnabledRaceSpecificGroupsSectionJoinsTheRegionList) {
+    ChunkWriter w = Region({Sec(2650, 2048)});
+    w.AlignChunk(16);
+    WriteSceneryGroups(w, {{"RACE_Z", 4, {}, false, false, 2650}, {"RACE_Y", 5, {}, false, false, 2651}});
+    LoadedTrackChunks loaded(w);
+    ASSERT_EQ(NumSceneryGroups, 2);
+    EnableSceneryGroup(bStringHash("RACE_Z"), false);
+    Open();
+    TrackStreamer &t = TheTrackStreamer;
+    t.ServiceGameState();
+    EXPECT_EQ(Wanted(), (std::vector<int>{2500, 2400, 2600, 2650}));
+    DisableAllSceneryGroups(false);
+    t.CloseRegion();
+    Open();
+    t.ServiceGameState();
+    EXPECT_EQ(Wanted(), (std::vector<int>{2500, 2400, 2600}));
 }
 
 TEST_F(ZoneSwitching, AZoneWithALoadingSectionWantsItsListAndAPredictionLooksAhead) {

@@ -161,13 +161,14 @@ void WriteWorldEffects(ChunkWriter &w, int section, float sx, float sy) {
                                  {sx + 40.0f, sy + 14.0f, 5.0f},
                                  {}};
     EmitterTriggerSource passing;
-    passing.Position[0] = sx;
-    passing.Position[1] = sy + 30.0f;
+    // On the straight 30 m after the start (x runs along it), where every car passes.
+    passing.Position[0] = sx + 30.0f;
+    passing.Position[1] = sy;
     passing.Radius = 12.0f;
     passing.ResetTime = 8.0f;
     EmitterLibrarySource vent{Attrib::StringToKey("steam_vent"),
                               static_cast<uint16_t>(section),
-                              {sx + 6.0f, sy + 30.0f, 0.0f},
+                              {sx + 30.0f, sy + 6.0f, 0.0f},
                               {passing}};
     EmitterLibrarySource dust{
         Attrib::StringToKey("ramp_dust"), static_cast<uint16_t>(section), {sx - 8.0f, sy + 20.0f, 0.0f}, {}};

@@ -165,6 +165,9 @@ public:
     static void EndCameraCut() { mEnableCameraCut = false; }
     // Starts the driver scene; the last request is kept for the player.
     static void TriggerAnim(const char *scene, int cameraTrack, unsigned int audio);
+    // A cinematic's event tag for the driver scene; the last one is kept.
+    static void FireEventTag(unsigned int tag) { mLastEventTag = tag; }
+    static inline unsigned int mLastEventTag = 0;
     static char mLastScene[32];
     static int mLastCameraTrack;
     static unsigned int mLastAudio;

@@ -98,6 +98,19 @@ Attrib::StringKey ActionKey(const char *name) {
     return key;
 }
 
+ActionQueue *NewActionQueue(int port, unsigned int configKey, const char *name, const char *tag) {
+    void *p = gFastMem.Alloc(sizeof(ActionQueue), tag);
+    return p ? ::new (p) ActionQueue(port, configKey, name, false) : nullptr;
+}
+
+void DeleteActionQueue(ActionQueue *&queue, const char *tag) {
+    if (!queue)
+        return;
+    queue->~ActionQueue();
+    gFastMem.Free(queue, sizeof(ActionQueue), tag);
+    queue = nullptr;
+}
+
 bool AreMomentCamerasEnabled() {
     return false;
 }
@@ -119,21 +132,16 @@ void Director::operator delete(void *p, std::size_t size) {
 Director::Director(int view) : mViewID(view), mDesiredMode(KeyDrive()) {
     if (mNumDirectors < kMaxDirectors)
         mDirectors[mNumDirectors++] = this;
-    // From the small-block allocator: a director may outlive the heap that
-    // was current when it was made (a race's overlay pool).
-    if (void *p = gFastMem.Alloc(sizeof(ActionQueue), "CameraAI::Director"))
-        mInputQ = ::new (p) ActionQueue(1, kDebugControllerKey, "CameraAI", false);
+    // A director may outlive the heap that was current when it was made (a
+    // race's overlay pool).
+    mInputQ = NewActionQueue(1, kDebugControllerKey, "CameraAI", "CameraAI::Director");
 }
 
 Director::~Director() {
     if (mViewID == EVIEW_PLAYER1_PIP)
         View::GetView(mViewID)->Active = 0;
     ReleaseAction();
-    if (mInputQ) {
-        mInputQ->~ActionQueue();
-        gFastMem.Free(mInputQ, sizeof(ActionQueue), "CameraAI::Director");
-        mInputQ = nullptr;
-    }
+    DeleteActionQueue(mInputQ, "CameraAI::Director");
     for (int i = 0; i < mNumDirectors; ++i) {
         if (mDirectors[i] == this) {
             for (int j = i + 1; j < mNumDirectors; ++j)

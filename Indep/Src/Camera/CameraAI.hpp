@@ -13,6 +13,7 @@ class IPlayer;
 #include "Nokra/bVector.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UCOM/UCOMFactory.hpp"
+#include "Sim/common/SimAttachable.hpp"
 
 class ActionQueue;
 class CameraMover;
@@ -23,6 +24,12 @@ class Director;
 
 // A named key of a camera action; a zero hash names none.
 Attrib::StringKey ActionKey(const char *name);
+
+// A controller queue from the small-block allocator, tagged `tag` (camera
+// objects may outlive the heap current when they were made); null without
+// memory. The delete takes the same tag and clears the pointer.
+ActionQueue *NewActionQueue(int port, unsigned int configKey, const char *name, const char *tag);
+void DeleteActionQueue(ActionQueue *&queue, const char *tag);
 
 // The behaviour a director runs for its view: one camera shot.
 class Action : public UCOM::Object {
@@ -38,6 +45,23 @@ public:
     virtual Attrib::StringKey GetNext() const = 0;
     virtual CameraMover *GetMover() = 0;
     virtual void SetSpecial(float value) = 0;
+};
+
+// An action that hears from the simulation when what it follows goes: it
+// keeps an attachment list and forwards to it.
+class AttachableAction : public Action, public IAttachable {
+public:
+    AttachableAction() : IAttachable(this) {}
+    bool Attach(UCOM::IUnknown *other) override { return mAttachments && mAttachments->Attach(other); }
+    bool Detach(UCOM::IUnknown *other) override { return mAttachments && mAttachments->Detach(other); }
+    bool IsAttached(const UCOM::IUnknown *other) const override {
+        return mAttachments && mAttachments->IsAttached(other);
+    }
+    void OnAttached(IAttachable *) override {}
+    const Sim::Attachments *GetAttachments() const override { return mAttachments; }
+
+protected:
+    Sim::Attachments *mAttachments = nullptr;
 };
 
 // Actions by name; a constructor may decline (null) when it cannot run.

@@ -1,5 +1,8 @@
 #include "Misc/Startup.hpp"
 
+#include "Camera/Actions/CDActionDebug.hpp"
+#include "Camera/Actions/CDActionIce.hpp"
+
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DataLogic/UnlockSystem.hpp"
 #include "Database/FECareer.hpp"
@@ -288,6 +291,15 @@ const ConfigSwitch kSwitches[] = {
     {"ScriptPoolSize", ConfigSwitch::INT, &ScriptPoolSize, "bytes of the script heap", 16384, 16777216},
     {"ScriptPoolResetReserve", ConfigSwitch::INT, &ScriptPoolResetReserve,
      "free script-heap bytes under which the heap is restored", 1024, 8388608},
+    {"Tweak_EnableICEAuthoring", ConfigSwitch::BOOL, &Tweak_EnableICEAuthoring,
+     "cinematic authoring: the debug button ends a cinematic camera", 0, 1},
+    {"Tweak_ForceICEReplay", ConfigSwitch::BOOL, &Tweak_ForceICEReplay,
+     "a cinematic camera starts even when no take was chosen", 0, 1},
+    {"CameraDebugWatchCar", ConfigSwitch::BOOL, &CameraDebugWatchCar, "keep the watch-car camera", 0, 1},
+    {"mToggleCar", ConfigSwitch::INT, &mToggleCar, "car the watch-car camera follows (index in its list)", 0,
+     255},
+    {"mToggleCarList", ConfigSwitch::INT, &mToggleCarList,
+     "vehicle list the watch-car camera takes its car from", 0, 11},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 

@@ -9,6 +9,13 @@
 #include "World/CarSlotID.hpp"
 #include "World/RideInfo.hpp"
 
+bool NISSmokeOverride = false;
+int Tweak_DoFXSmoke = 1;
+int Tweak_DoFXSlip = 1;
+int Tweak_DoFXSlide = 1;
+int Tweak_DoFXDrive = 1;
+float Tweak_MaxTimeSlippingToEmitSmoke = 10.0f;
+
 namespace {
 
 Sim::ConnectionFactory::Prototype gCarRenderConn(UCrc32(stringhash32("CarRenderConn")),

@@ -10,6 +10,16 @@
 #include "World/RenderConn.hpp"
 #include "World/VehicleRenderConn.hpp"
 
+// Tyre smoke of the car renderer: the cinematic smoke override and the
+// development switches and slip-time limit a cinematic's smoke channel
+// saves, overrides and restores.
+extern bool NISSmokeOverride;
+extern int Tweak_DoFXSmoke;
+extern int Tweak_DoFXSlip;
+extern int Tweak_DoFXSlide;
+extern int Tweak_DoFXDrive;
+extern float Tweak_MaxTimeSlippingToEmitSmoke;
+
 class CarRenderConn : public VehicleRenderConn {
 public:
     // The factory function of "CarRenderConn": null for an unknown car type.

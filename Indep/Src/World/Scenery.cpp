@@ -5,6 +5,7 @@
 #include "Lumivex/eModel.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "World/VisibleSection.hpp"
 
 #include <cstring>
@@ -579,5 +580,18 @@ int UnloaderScenery(bChunk *chunk) {
     }
 }
 
-void InitVisibleZones() {}
-void CloseVisibleZones() {}
+// The debug outline of the visible sections' boundaries: one model, made once.
+eModel *pVisibleZoneBoundaryModel = nullptr;
+
+void InitVisibleZones() {
+    if (pVisibleZoneBoundaryModel)
+        return;
+    pVisibleZoneBoundaryModel = new eModel();
+    if (pVisibleZoneBoundaryModel)
+        pVisibleZoneBoundaryModel->Init(bStringHash("MARKER_BOUNDARY"));
+}
+
+void CloseVisibleZones() {
+    delete pVisibleZoneBoundaryModel;
+    pVisibleZoneBoundaryModel = nullptr;
+}

@@ -269,5 +269,7 @@ int UnloaderScenery(bChunk *chunk);
 
 // The debug outline of the visible-section boundaries: nothing of it is
 // drawn in this build, so there is no marker model to make or delete.
+// The boundary outline's model ("MARKER_BOUNDARY"), null until made.
+extern eModel *pVisibleZoneBoundaryModel;
 void InitVisibleZones();
 void CloseVisibleZones();

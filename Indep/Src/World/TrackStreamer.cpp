@@ -737,7 +737,8 @@ void TrackStreamer::DetermineStreamingSections() {
     int n = 0;
     for (int s : {2500, 2400, 2600})
         list[n++] = s;
-    // Race-specific sections come with the scenery groups; none are enabled yet.
+    // Race-specific sections stream while their scenery group is enabled.
+    n += GetEnabledRaceSpecificSections(list + n, kMaxSectionList - n);
     for (int s : KeepSectionTable)
         if (s != 0 && n < kMaxSectionList)
             list[n++] = s;

@@ -67,6 +67,9 @@ public:
     }
 
     CarRenderUsage GetUsage() const { return mUsage; }
+    State GetState() const { return mState; }
+    // The car as drawn; null until its body reports a matrix.
+    const bMatrix4 *GetRenderMatrix() const { return mWorldMatrix; }
 
     uint32_t mWorldID;
     State mState = S_None;

@@ -7,6 +7,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
+#include "World/Scenery.hpp"
 #include "World/TrackStreamer.hpp"
 
 #include "World/VisibleSectionTables.inc"
@@ -330,6 +331,7 @@ int VisibleSectionManager::Loader(bChunk *chunk) {
             return 1;
         LoadContainer(chunk);
         TheTrackStreamer.ResolveBoundaries();
+        InitVisibleZones();
         RefreshTrackStreamer();
         return 1;
     }

@@ -56,8 +56,10 @@ template <class I> I *Of(const IVehicle *vehicle) {
     return vehicle ? vehicle->QueryInterface<I>() : nullptr;
 }
 
+} // namespace
+
 // The car's camera records: its ecar reference of its blueprint.
-unsigned int ECarOf(const IVehicle *vehicle) {
+unsigned int CDActionDrive::ECarOf(const IVehicle *vehicle) {
     if (!vehicle)
         return 0;
     const VehicleCustomizations *custom = vehicle->GetCustomizations();
@@ -68,8 +70,6 @@ unsigned int ECarOf(const IVehicle *vehicle) {
         return 0;
     return ref.GetCollectionKey();
 }
-
-} // namespace
 
 FASTMEM_CLASS_OPERATORS(CDActionDrive)
 

@@ -32,6 +32,9 @@ public:
     static void operator delete(void *p, std::size_t size);
 
     static CameraAI::Action *Construct(CameraAI::Director *director);
+    // The key of the car's camera collection: its "ecar" reference at its
+    // blueprint; 0 without a car.
+    static unsigned int ECarOf(const IVehicle *vehicle);
 
     void Update(float dt) override;
     void Reset() override;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Camera/CameraAI.hpp"
+
 #include "Input/ActionID.hpp"
 #include "Input/ActionQueue.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
@@ -75,8 +77,7 @@ void StartDebugMover(Camera *camera, float &prevNearZ, ActionQueue *&queue, int 
         prevNearZ = camera->GetNearZ();
         camera->SetNearZ(0.5f);
     }
-    void *p = gFastMem.Alloc(sizeof(ActionQueue), "DebugWorld");
-    queue = p ? ::new (p) ActionQueue(port, kDebugControllerKey, "DebugWorld", false) : nullptr;
+    queue = CameraAI::NewActionQueue(port, kDebugControllerKey, "DebugWorld", "DebugWorld");
 }
 
 void EndDebugMover(Camera *camera, float prevNearZ, ActionQueue *&queue) {
@@ -84,9 +85,7 @@ void EndDebugMover(Camera *camera, float prevNearZ, ActionQueue *&queue) {
         return;
     if (camera)
         camera->SetNearZ(prevNearZ);
-    queue->~ActionQueue();
-    gFastMem.Free(queue, sizeof(ActionQueue), "DebugWorld");
-    queue = nullptr;
+    CameraAI::DeleteActionQueue(queue, "DebugWorld");
 }
 
 // Takes every queued action, oldest first; ids not in the table are dropped.

@@ -48,6 +48,7 @@
 #include "Misc/LoadingMonitor.hpp"
 #include "generated/Events/ECommitAudioAssets.hpp"
 #include "generated/Events/ECommitRenderAssets.hpp"
+#include "generated/Events/ECinematicMoment.hpp"
 #include "generated/Events/ELoadingScreenOff.hpp"
 
 bool TrackCopCameraMover_IdleSim = false;
@@ -89,6 +90,9 @@ DriverStyle RaceDriverStyle(const GRaceParameters *race) {
         return STYLE_RACING;
     }
 }
+
+constexpr const char *kCountdownCamera = "SAMPLE_FLYBY";
+constexpr int kGenericCameraContext = 13;
 
 // The start-up race's start: its players' cars become its racers on its
 // grid, its route is built and the racers race. The race-start script
@@ -378,6 +382,10 @@ void QuickGame::OnBeginState() {
         CreateActivities();
         break;
     case RACESTATE_READY:
+        // The sample race's countdown script plays its flyby on the first
+        // player's view (Camera.SetGenericCamera "SAMPLE_FLYBY", take 0);
+        // until scripts run the race, its start asks for it.
+        ECinematicMoment::Create(kCountdownCamera, 0, kGenericCameraContext);
         StartStartupRace();
         break;
     default:

@@ -3,6 +3,7 @@
 #include "Animation/AnimScene.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Camera/Camera.hpp"
+#include "Camera/ICE/runtime/Jyx/ICEUserChannels.hpp"
 #include "Camera/ICE/runtime/Jyx/User_ICECameraMover.hpp"
 #include "Generated/AttribSys/feicecameras.hpp"
 #include "Generated/AttribSys/nis_generic_cameras.hpp"
@@ -107,8 +108,24 @@ int GetNISTypeOfShortName(const char *s) {
     return 2;
 }
 
-// The game's channel handlers join with the camera actions that use them.
-void RegisterChannels() {}
+void RegisterChannels() {
+    ICEChannelManager *m = TheICEManager.mChannelManager;
+    if (!m)
+        return;
+    m->RegisterChannel(new ICEUserChannelLens);
+    m->RegisterChannel(new ICEUserChannelFade);
+    m->RegisterChannel(new ICEUserChannelLetterBox);
+    m->RegisterChannel(new ICEUserChannelEvents);
+    m->RegisterChannel(new ICEUserChannelOverlays);
+    m->RegisterChannel(new ICEUserChannelFocus);
+    m->RegisterChannel(new ICEUserChannelRawFocus);
+    m->RegisterChannel(new ICEUserChannelFreezeBomb);
+    m->RegisterChannel(new ICEUserChannelLensFlare);
+    m->RegisterChannel(new ICEUserChannelColour);
+    m->RegisterChannel(new ICEUserChannelGradFilter);
+    m->RegisterChannel(new ICEUserChannelAnchorFreeze);
+    m->RegisterChannel(new ICEUserChannelSmoke);
+}
 
 void Init() {
     static bool done = false;

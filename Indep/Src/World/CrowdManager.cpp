@@ -1,0 +1,3 @@
+#include "World/CrowdManager.hpp"
+
+CrowdManager TheCrowdManager;
