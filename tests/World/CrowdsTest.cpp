@@ -11,7 +11,7 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Support/DALSupport.hpp"
 #include "Nokra/bStringHash.hpp"
-#include "World/Crowds.hpp"
+#include "World/CrowdManager.hpp"
 #include "World/TrackInfo.hpp"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "World/TrackInfo.hpp"
 #include "World/CarLoader.hpp"
 #include "World/Sun/Sun.hpp"
-#include "World/Crowds.hpp"
+#include "World/CrowdManager.hpp"
 #include "World/SunAndSky.hpp"
 #include "World/VisualTreatment.hpp"
 #include "World/WorldRender.hpp"

@@ -63,7 +63,7 @@
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
 #include "VinylSystem/VinylData.hpp"
-#include "World/Crowds.hpp"
+#include "World/CrowdManager.hpp"
 #include "World/EventManager.hpp"
 #include "World/CarInfo.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"

@@ -1,6 +1,6 @@
 #include "World/CrowdAnimActivity.hpp"
 
-#include "World/Crowds.hpp"
+#include "World/CrowdManager.hpp"
 
 CrowdAnimActivity::CrowdAnimActivity() : Sim::Activity(0), mTask() {
     mTask = AddTask(Schedule::WorldUpdate, 1.0f, 0.0f, Sim::TASK_FRAME_VARIABLE);

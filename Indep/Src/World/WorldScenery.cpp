@@ -1,6 +1,6 @@
 #include "World/WorldScenery.hpp"
 
-#include "World/Crowds.hpp"
+#include "World/CrowdManager.hpp"
 #include "World/Rain.hpp"
 
 #include "Lumivex/eView.hpp"

@@ -1,6 +1,6 @@
 #include "generated/Events/ECrowdUpdate.hpp"
 
-#include "World/Crowds.hpp"
+#include "World/CrowdManager.hpp"
 
 void ECrowdUpdate::OnProcess() {
     TheCrowdManager.UpdateCamera(fTimeDelta);
