@@ -81,8 +81,9 @@ BENCHMARK(BM_TreatmentFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OneChannelRemap(benchmark::State &state) {
     state.counters["remap_ms"] = Run(state, [](View *view, eDmaChain *chain) {
-        eAttachChannelModify(view->GetRenderTarget(), chain, static_cast<unsigned int>(eVRAM.GetArea(VRAM_FOG_PALETTE_START, 3)),
-                             CHANNEL_RED, CHANNEL_RED, pVisualTreatmentPlat->RPalette, 2, 2, 2, 0, 128);
+        eAttachChannelModify(view->GetRenderTarget(), chain,
+                             static_cast<unsigned int>(eVRAM.GetArea(VRAM_FOG_PALETTE_START, 3)), CHANNEL_RED,
+                             CHANNEL_RED, pVisualTreatmentPlat->RPalette, 2, 2, 2, 0, 128);
     });
 }
 BENCHMARK(BM_OneChannelRemap)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -104,7 +105,8 @@ int Discard(int, const char *) {
 // A VIF1 chain of 1,000 CNT tags, each carrying a DIRECT of 250 quadwords.
 void BM_DumpChain(benchmark::State &state) {
     constexpr int kTags = 1000, kQuadwords = 251;
-    auto *q = static_cast<uint32_t *>(bMalloc((kTags * (kQuadwords + 1) + 1) * 16, bMemoryAlignmentFlags(16)));
+    auto *q =
+        static_cast<uint32_t *>(bMalloc((kTags * (kQuadwords + 1) + 1) * 16, bMemoryAlignmentFlags(16)));
     uint32_t *p = q;
     for (int t = 0; t < kTags; ++t) {
         auto *tag = reinterpret_cast<sDmaSrcTag *>(p);

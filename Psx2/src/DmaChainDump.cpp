@@ -12,8 +12,9 @@
 
 const char *const dmaTypes[8] = {"REFE", "CNT", "NEXT", "REF", "REFS", "CALL", "RET", "END"};
 const char *const dmaSources[10] = {"RAM", "RAM", "RAM", "IPU", "RAM", "RAM", "RAM", "RAM", "SPR", "RAM"};
-const char *const dmaDestinations[10] = {"VIF0", "VIF1", "GIF", "RAM", "IPU", "SIF0", "SIF1", "SIF2", "RAM", "SPR"};
-const char *const RegNames[16] = {"PRIM",   "RGBAQ",  "ST",     "UV",  "XYZF2", "XYZ2",  "TEX0_1", "TEX0_2",
+const char *const dmaDestinations[10] = {"VIF0", "VIF1", "GIF",  "RAM", "IPU",
+                                         "SIF0", "SIF1", "SIF2", "RAM", "SPR"};
+const char *const RegNames[16] = {"PRIM",    "RGBAQ",   "ST",  "UV",     "XYZF2", "XYZ2", "TEX0_1", "TEX0_2",
                                   "CLAMP_1", "CLAMP_2", "FOG", "error!", "XYZF3", "XYZ3", "A+D",    "NOP"};
 const uint8_t DmaSrcChannelIDs[10] = {0, 0, 0, 2, 0, 0, 0, 0, 1, 0};
 
@@ -34,9 +35,26 @@ const struct {
 };
 
 enum VifCommand : unsigned int {
-    kNop = 0, kStcycl = 1, kOffset = 2, kBase = 3, kItop = 4, kStmod = 5, kMskpath3 = 6, kMark = 7,
-    kFlushe = 16, kFlush = 17, kFlusha = 19, kMscal = 20, kMscalf = 21, kMscnt = 23, kStmask = 32,
-    kStrow = 48, kStcol = 49, kMpg = 74, kDirect = 80, kDirectHl = 81,
+    kNop = 0,
+    kStcycl = 1,
+    kOffset = 2,
+    kBase = 3,
+    kItop = 4,
+    kStmod = 5,
+    kMskpath3 = 6,
+    kMark = 7,
+    kFlushe = 16,
+    kFlush = 17,
+    kFlusha = 19,
+    kMscal = 20,
+    kMscalf = 21,
+    kMscnt = 23,
+    kStmask = 32,
+    kStrow = 48,
+    kStcol = 49,
+    kMpg = 74,
+    kDirect = 80,
+    kDirectHl = 81,
 };
 
 // 32-bit words of an UNPACK's data by the unpack rule with that cycle.
@@ -74,8 +92,8 @@ public:
             return;
         }
         const sVifTag &t = static_cast<const sVifTag &>(*tag);
-        bReleasePrintf("      VIF%u %08x %-8s num %3u imm %04x%s", ID, t.Code, t.commandName(), t.num(), t.immediate(),
-                       t.Code >> 31 ? " interrupt" : "");
+        bReleasePrintf("      VIF%u %08x %-8s num %3u imm %04x%s", ID, t.Code, t.commandName(), t.num(),
+                       t.immediate(), t.Code >> 31 ? " interrupt" : "");
         if (bytes)
             bReleasePrintf(" (%u bytes follow)", bytes);
         bReleasePrintf("\n");
@@ -104,8 +122,9 @@ public:
         }
         GifTag t;
         std::memcpy(&t, tag, sizeof(t));
-        bReleasePrintf("      GIF tag nloop %u %s nreg %u%s regs %016llx\n", t.nloop(), GifTagFlagTypes[t.flg()],
-                       t.nreg() ? t.nreg() : 16, t.eop() ? " EOP" : "", static_cast<unsigned long long>(t.Regs));
+        bReleasePrintf("      GIF tag nloop %u %s nreg %u%s regs %016llx\n", t.nloop(),
+                       GifTagFlagTypes[t.flg()], t.nreg() ? t.nreg() : 16, t.eop() ? " EOP" : "",
+                       static_cast<unsigned long long>(t.Regs));
         GifController::HandleGifTag(tag);
     }
 
@@ -159,7 +178,7 @@ void GifController::HandleGifTag(const void *tag) {
         if (nloop)
             SetDataDest(GDD_IMAGE, nloop * 16);
         break;
-    case 0: // PACKED
+    case 0:   // PACKED
     case 1: { // REGLIST
         DecodeGSRegister(0, t.prim());
         const unsigned int nreg = t.nreg() ? t.nreg() : 16;
@@ -246,11 +265,12 @@ void VifController::ProcessData(const void *data, unsigned int bytes) {
         const unsigned int c = tag.command(), num = tag.num(), imm = tag.immediate();
         VifDataDest dest = VDD_NONE;
         unsigned int follow = 0;
-        static const char *const kInvalidOnVif0[] = {"OFFSET (Invalid on Vif0)\n", "BASE (Invalid on Vif0)\n",
-                                                    "MSKPATH3 (Invalid on Vif0)\n", "FLUSH (Invalid on Vif0)\n",
-                                                    "FLUSHA (Invalid on Vif0)\n", "MSCALF (Invalid on Vif0)\n",
-                                                    "DIRECT (Invalid on Vif0)\n", "DIRECTHL (Invalid on Vif0)\n"};
-        const unsigned int vif1Only[] = {kOffset, kBase, kMskpath3, kFlush, kFlusha, kMscalf, kDirect, kDirectHl};
+        static const char *const kInvalidOnVif0[] = {
+            "OFFSET (Invalid on Vif0)\n", "BASE (Invalid on Vif0)\n",    "MSKPATH3 (Invalid on Vif0)\n",
+            "FLUSH (Invalid on Vif0)\n",  "FLUSHA (Invalid on Vif0)\n",  "MSCALF (Invalid on Vif0)\n",
+            "DIRECT (Invalid on Vif0)\n", "DIRECTHL (Invalid on Vif0)\n"};
+        const unsigned int vif1Only[] = {kOffset, kBase,   kMskpath3, kFlush,
+                                         kFlusha, kMscalf, kDirect,   kDirectHl};
         if (ID == 0)
             for (int i = 0; i < 8; ++i)
                 if (c == vif1Only[i])
@@ -355,8 +375,8 @@ void DumpDmaChain(int channel, void *chain) {
     sceDmaChan *chan = sceDmaGetChan(channel);
     const bool tte = chan && chan->chcr.TTE;
     const uint32_t first = chain ? Host::Dma::ToBus(chain) : 0;
-    bReleasePrintf("DMA chain to %s at 0x%08x\n", channel >= 0 && channel < 10 ? dmaDestinations[channel] : "?",
-                   first);
+    bReleasePrintf("DMA chain to %s at 0x%08x\n",
+                   channel >= 0 && channel < 10 ? dmaDestinations[channel] : "?", first);
     LineBudget lines;
     DumpGif gif(lines);
     DumpVif vif0(lines), vif1(lines);

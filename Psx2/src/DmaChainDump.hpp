@@ -64,7 +64,15 @@ struct DmaChannel {
 static_assert(__builtin_offsetof(DmaChannel, SADR) == 128);
 
 enum GifDataDest { GDD_GIFTAG = 0, GDD_PACKED = 1, GDD_REGLIST = 2, GDD_IMAGE = 3, GDD_ERROR = 4 };
-enum VifDataDest { VDD_NONE = 0, VDD_GIF = 1, VDD_MPG = 2, VDD_UNPACK = 3, VDD_STMASK = 4, VDD_STROW = 5, VDD_STCOL = 6 };
+enum VifDataDest {
+    VDD_NONE = 0,
+    VDD_GIF = 1,
+    VDD_MPG = 2,
+    VDD_UNPACK = 3,
+    VDD_STMASK = 4,
+    VDD_STROW = 5,
+    VDD_STCOL = 6
+};
 
 extern const char *const dmaTypes[8];
 extern const char *const dmaSources[10];

@@ -94,11 +94,22 @@ TEST(VifStream, CodesOfVif1OnVif0AreReportedAndStillDecoded) {
 TEST(GifStream, TagsAnnounceTheirDataAcrossCalls) {
     GifRecorder g;
     const uint64_t q[] = {
-        2 | 1ull << 60, 0xE,         // PACKED, 2 loops of 1 register
-        1, 2, 3, 4,                  // its data
-        0 | 2ull << 58, 0,           // IMAGE of nloop 0: nothing follows
-        1 | 2ull << 58, 0, 7, 7,     // IMAGE, one quadword
-        1 | 1ull << 58 | 3ull << 60, 0x123, 5, 5, // REGLIST of 3 registers: 24 bytes, rounded to 32
+        2 | 1ull << 60,
+        0xE, // PACKED, 2 loops of 1 register
+        1,
+        2,
+        3,
+        4, // its data
+        0 | 2ull << 58,
+        0, // IMAGE of nloop 0: nothing follows
+        1 | 2ull << 58,
+        0,
+        7,
+        7, // IMAGE, one quadword
+        1 | 1ull << 58 | 3ull << 60,
+        0x123,
+        5,
+        5, // REGLIST of 3 registers: 24 bytes, rounded to 32
     };
     const uint8_t *b = reinterpret_cast<const uint8_t *>(q);
     g.ProcessData(b, 20);
@@ -112,7 +123,8 @@ TEST(GifStream, TagsAnnounceTheirDataAcrossCalls) {
 }
 
 struct Arena {
-    explicit Arena(size_t n) : P(static_cast<uint8_t *>(bMalloc(static_cast<int>(n), bMemoryAlignmentFlags(16)))) {
+    explicit Arena(size_t n)
+        : P(static_cast<uint8_t *>(bMalloc(static_cast<int>(n), bMemoryAlignmentFlags(16)))) {
         std::memset(P, 0, n);
     }
     ~Arena() { bFree(P); }
@@ -161,14 +173,15 @@ TEST(DmacWalk, TheDumpersWalkAndTransferAddresses) {
 
 TEST(DmacWalk, VifPacketsEndingInADirect) {
     DMAC::mostRecentSTCYCL = 0xFFFF;
-    const uint32_t packet[] = {Code(1, 0, 0x0101), Code(32), 0xFFFF, Code(0x6C, 1, 0), 1, 2, 3, 4, Code(80, 0, 1),
-                               0, 0, 0, 0};
+    const uint32_t packet[] = {
+        Code(1, 0, 0x0101), Code(32), 0xFFFF, Code(0x6C, 1, 0), 1, 2, 3, 4, Code(80, 0, 1), 0, 0, 0, 0};
     EXPECT_EQ(DMAC::DumpVifPacket(sizeof(packet), const_cast<uint32_t *>(packet)), 1);
     EXPECT_EQ(DMAC::mostRecentSTCYCL, 0x0101);
     EXPECT_EQ(DMAC::DumpVifPacket(4 * 8, const_cast<uint32_t *>(packet)), 0);
     EXPECT_EQ(DMAC::DumpVifPacket(0, const_cast<uint32_t *>(packet)), 0);
     sVifTag t{{Code(74, 0, 0)}};
-    EXPECT_EQ(reinterpret_cast<uint8_t *>(DMAC::getNextVifTag(&t)) - reinterpret_cast<uint8_t *>(&t), 4 + 2048);
+    EXPECT_EQ(reinterpret_cast<uint8_t *>(DMAC::getNextVifTag(&t)) - reinterpret_cast<uint8_t *>(&t),
+              4 + 2048);
     EXPECT_STREQ(t.commandName(), "MPG");
     sVifTag u{{Code(0x75)}};
     EXPECT_STREQ(u.commandName(), "UNPACK");

@@ -95,7 +95,8 @@ protected:
         return Attrib::FindCollection(Attrib::Gen::visuallook::ClassKey(), Attrib::StringToKey(name));
     }
     // The channel's palette as the GS reads it, from the look's curves.
-    static std::vector<unsigned int> Expected(const VisualLookVault::Curve &channel, const VisualLookVault::Curve &all) {
+    static std::vector<unsigned int> Expected(const VisualLookVault::Curve &channel,
+                                              const VisualLookVault::Curve &all) {
         unsigned int linear[256];
         Linear(channel, all, linear);
         std::vector<unsigned int> out(256);
@@ -103,7 +104,9 @@ protected:
             out[j] = linear[ClutIndex(j)] * 0x01010101u;
         return out;
     }
-    static std::vector<unsigned int> Of(const unsigned int *p) { return std::vector<unsigned int>(p, p + 256); }
+    static std::vector<unsigned int> Of(const unsigned int *p) {
+        return std::vector<unsigned int>(p, p + 256);
+    }
     // The quadwords of the chain's last packet.
     static std::vector<uint64_t> LastPacket(const ArenaChain &c, unsigned int quadwords) {
         const auto *q = reinterpret_cast<const uint64_t *>(c.C->CurrentDmaTag);
@@ -199,8 +202,8 @@ TEST_F(TreatmentPlat, TheGradingRemapsEachChannelThroughItsPalette) {
     for (uint32_t y = 0; y < 448; ++y)
         for (uint32_t x = 0; x < 512; ++x) {
             const uint32_t before = Pseudo(x, y);
-            const uint32_t want =
-                r[before & 0xFF] | g[(before >> 8) & 0xFF] << 8 | b[(before >> 16) & 0xFF] << 16 | (before & 0xFF000000u);
+            const uint32_t want = r[before & 0xFF] | g[(before >> 8) & 0xFF] << 8 |
+                                  b[(before >> 16) & 0xFF] << 16 | (before & 0xFF000000u);
             const uint32_t got = Memory().Read(LayoutOf(Host::Gs::PSMCT32), 0, 8, x, y);
             if (got != want && ++wrong < 4)
                 ADD_FAILURE() << x << "," << y << ": " << std::hex << got << " not " << want;
@@ -227,19 +230,32 @@ TEST_F(TreatmentPlat, TheFadeSpriteWordForWord) {
         }
         const auto *start = reinterpret_cast<const uint64_t *>(chain.C->CurrentDmaTag) - 2;
         const std::vector<uint64_t> want = {
-            14 | 3ull << 28 | uint64_t(Host::Dma::ToBus(mDrawContext)) << 32, 0x10000000ull | 0x5000000Eull << 32,
-            11 | 1ull << 28, 0x10000000ull | 0x5000000Bull << 32,
-            10 | 1ull << 60, 0xE,
-            0, TEXFLUSH,
-            0x44, ALPHA_1,
-            0x30000, TEST_1,
-            0x13A000000ull, ZBUF_1,
-            0, XYOFFSET_1,
-            0, DTHE,
-            0x46, PRIM,
-            64 | 32 << 8 | 128 << 16 | uint64_t(c.Alpha) << 24 | 0x3F800000ull << 32, RGBAQ,
-            8 * 16 | (4 * 16) << 16, XYZ2,
-            504 * 16 | (444 * 16) << 16, XYZ2,
+            14 | 3ull << 28 | uint64_t(Host::Dma::ToBus(mDrawContext)) << 32,
+            0x10000000ull | 0x5000000Eull << 32,
+            11 | 1ull << 28,
+            0x10000000ull | 0x5000000Bull << 32,
+            10 | 1ull << 60,
+            0xE,
+            0,
+            TEXFLUSH,
+            0x44,
+            ALPHA_1,
+            0x30000,
+            TEST_1,
+            0x13A000000ull,
+            ZBUF_1,
+            0,
+            XYOFFSET_1,
+            0,
+            DTHE,
+            0x46,
+            PRIM,
+            64 | 32 << 8 | 128 << 16 | uint64_t(c.Alpha) << 24 | 0x3F800000ull << 32,
+            RGBAQ,
+            8 * 16 | (4 * 16) << 16,
+            XYZ2,
+            504 * 16 | (444 * 16) << 16,
+            XYZ2,
         };
         std::vector<uint64_t> got(start, start + want.size());
         // The chain links the second tag onwards; its address is the chain's.
@@ -276,7 +292,8 @@ TEST_F(TreatmentPlat, TheRadialBlurMaskWordForWord) {
             continue;
         }
         ASSERT_EQ(added, 1);
-        std::vector<uint64_t> want = {49 | 1ull << 28, 0x10000000ull | 0x50000031ull << 32, 48 | 1ull << 60, 0xE};
+        std::vector<uint64_t> want = {49 | 1ull << 28, 0x10000000ull | 0x50000031ull << 32, 48 | 1ull << 60,
+                                      0xE};
         auto ad = [&](uint64_t v, uint32_t r) { want.push_back(v), want.push_back(r); };
         ad(0, TEXFLUSH);
         ad(0, XYOFFSET_1);

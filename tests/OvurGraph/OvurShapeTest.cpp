@@ -38,7 +38,8 @@ public:
             return nullptr;
         char *raw = static_cast<char *>(std::malloc(size + static_cast<size_t>(align) * 2));
         char *p = raw;
-        while ((reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(offset)) % static_cast<uintptr_t>(align))
+        while ((reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(offset)) %
+               static_cast<uintptr_t>(align))
             ++p;
         mLive[p] = raw;
         mSizes[p] = size;
@@ -150,13 +151,14 @@ TEST_F(Shapes, ATextureAndItsGraphicsBlockFoundAndDestroyed) {
     EXPECT_EQ(mAllocator.mName, "Created Shape");
     EXPECT_EQ(mAllocator.mLine, 722);
     using namespace Qiv::Allocator;
-    EXPECT_EQ(mAllocator.mTags, (std::vector<uint32_t>{ATT_LINE, ATT_FILE, ATT_ALLOC_HIGH, ATT_ALIGNMENT_OFFSET,
-                                                       ATT_ALIGNMENT, ATT_NAME}));
+    EXPECT_EQ(mAllocator.mTags, (std::vector<uint32_t>{ATT_LINE, ATT_FILE, ATT_ALLOC_HIGH,
+                                                       ATT_ALIGNMENT_OFFSET, ATT_ALIGNMENT, ATT_NAME}));
     EXPECT_EQ(mAllocator.mSizes[s], static_cast<size_t>(Shape::GetCreateSize(cs)));
     TextureElement *t = s->GetTexture();
     ASSERT_EQ(static_cast<ShapeElement *>(t), static_cast<ShapeElement *>(s));
     EXPECT_EQ((reinterpret_cast<uintptr_t>(t) + 32) % 128, 0u);
-    EXPECT_EQ(t->GetFlags() & (ELEMENT_FLAG_NEW_FORMAT | ELEMENT_FLAG_OWNED), ELEMENT_FLAG_NEW_FORMAT | ELEMENT_FLAG_OWNED);
+    EXPECT_EQ(t->GetFlags() & (ELEMENT_FLAG_NEW_FORMAT | ELEMENT_FLAG_OWNED),
+              ELEMENT_FLAG_NEW_FORMAT | ELEMENT_FLAG_OWNED);
     EXPECT_EQ(t->mWidth, 32);
     EXPECT_EQ(t->mDataOffset, 32);
     EXPECT_EQ(t->mDataSize, 32 * 16 * 4);
@@ -175,7 +177,8 @@ TEST_F(Shapes, ATextureAndItsGraphicsBlockFoundAndDestroyed) {
 // Every kind: placed in order on 16-byte boundaries, filling the size.
 TEST_F(Shapes, EveryKindInOrderFillingTheSize) {
     CreateStruct cs(8, 8, 8, 1);
-    cs.mShapeElements |= SHAPE_ELEMENT_CLIP | SHAPE_ELEMENT_HOT_SPOTS | SHAPE_ELEMENT_COMMENT | SHAPE_ELEMENT_QIVGL;
+    cs.mShapeElements |=
+        SHAPE_ELEMENT_CLIP | SHAPE_ELEMENT_HOT_SPOTS | SHAPE_ELEMENT_COMMENT | SHAPE_ELEMENT_QIVGL;
     cs.mClipX = 1, cs.mClipY = 2, cs.mClipWidth = 3, cs.mClipHeight = 4;
     cs.mNumHotSpots = 3, cs.mDimension = 2;
     cs.mCommentLength = 5;
@@ -184,7 +187,7 @@ TEST_F(Shapes, EveryKindInOrderFillingTheSize) {
     cs.mSwizzledTexture = 1;
     Shape *s = Shape::Create(cs, 0);
     ASSERT_NE(s, nullptr);
-    const int kinds[] = {SHAPE_ELEMENT_TEXTURE, SHAPE_ELEMENT_CLUT, SHAPE_ELEMENT_TEXTURE /* the clip */,
+    const int kinds[] = {SHAPE_ELEMENT_TEXTURE,   SHAPE_ELEMENT_CLUT,  SHAPE_ELEMENT_TEXTURE /* the clip */,
                          SHAPE_ELEMENT_HOT_SPOTS, SHAPE_ELEMENT_QIVGL, SHAPE_ELEMENT_COMMENT};
     const ShapeElement *e = s;
     const char *end = reinterpret_cast<const char *>(s);
@@ -192,7 +195,8 @@ TEST_F(Shapes, EveryKindInOrderFillingTheSize) {
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->GetElementType(), k);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(e) % 16, 0u);
-        end = reinterpret_cast<const char *>(e) + (e->GetType() == SHP_CLIP ? 32 : e->mDataOffset + e->mDataSize);
+        end = reinterpret_cast<const char *>(e) +
+              (e->GetType() == SHP_CLIP ? 32 : e->mDataOffset + e->mDataSize);
         e = e->GetNext();
     }
     EXPECT_EQ(e, nullptr);

@@ -26,8 +26,8 @@ std::string Vault(int vertices, float speed, float length) {
            "type LightStreakSplineRecord 8 u32 i32\nclass lightstreak\nfield AcidEffect Attrib::RefSpec\n"
            "field Path LightStreakSplineRecord\nfield VerticesPerStreak int\nfield Speed float\n"
            "field Length float\nfield FinishUpTime float\ncollection lightstreak streak\nVerticesPerStreak " +
-           std::to_string(vertices) + "\nSpeed " + std::to_string(speed) + "\nLength " + std::to_string(length) +
-           "\n";
+           std::to_string(vertices) + "\nSpeed " + std::to_string(speed) + "\nLength " +
+           std::to_string(length) + "\n";
 }
 
 class Streaks : public ::testing::Test {

@@ -229,10 +229,12 @@ TEST_F(RacingFramePicture, TheTracksLookGradesTheFrame) {
         if (glass(i))
             continue;
         const uint32_t p = plain.Pixels[i];
-        const uint32_t want = r[p & 0xFF] | g[(p >> 8) & 0xFF] << 8 | b[(p >> 16) & 0xFF] << 16 | (p & 0xFF000000u);
+        const uint32_t want =
+            r[p & 0xFF] | g[(p >> 8) & 0xFF] << 8 | b[(p >> 16) & 0xFF] << 16 | (p & 0xFF000000u);
         changed += want != p;
         if (graded.Pixels[i] != want && ++wrong < 5)
-            ADD_FAILURE() << "pixel " << i << ": " << std::hex << graded.Pixels[i] << " not " << want << " from " << p;
+            ADD_FAILURE() << "pixel " << i << ": " << std::hex << graded.Pixels[i] << " not " << want
+                          << " from " << p;
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(changed, 10000);

@@ -54,4 +54,3 @@ inline std::vector<uint8_t> WriteSplines(const std::vector<SplineDesc> &splines)
     w.EndChunk();
     return w.Bytes();
 }
-

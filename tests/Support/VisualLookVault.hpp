@@ -46,8 +46,8 @@ inline std::string Text() {
          "field RCurve UMath::Matrix4 layout 64\nfield GCurve UMath::Matrix4 layout 128\n"
          "field BCurve UMath::Matrix4 layout 192\nfield Desaturation float layout 256\n";
     for (const Look &l : kLooks)
-        v += std::string("collection visuallook ") + l.Name + "\nRGBCurve" + Row(l.All) + "\nRCurve" + Row(l.R) +
-             "\nGCurve" + Row(l.G) + "\nBCurve" + Row(l.B) + "\n";
+        v += std::string("collection visuallook ") + l.Name + "\nRGBCurve" + Row(l.All) + "\nRCurve" +
+             Row(l.R) + "\nGCurve" + Row(l.G) + "\nBCurve" + Row(l.B) + "\n";
     return v;
 }
 

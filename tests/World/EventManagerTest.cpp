@@ -189,8 +189,8 @@ TEST_F(WorldEventTriggers, ManyTriggersSpreadOverLeaves) {
     EventTriggerPackSource src;
     src.Section = 205;
     for (int i = 0; i < 25; ++i)
-        src.Triggers.push_back(
-            MakeEventTrigger(TRIGGER_EVENT_SOUND, 10.0f * static_cast<float>(i), 0, 0, 1.0f, static_cast<uint32_t>(i)));
+        src.Triggers.push_back(MakeEventTrigger(TRIGGER_EVENT_SOUND, 10.0f * static_cast<float>(i), 0, 0,
+                                                1.0f, static_cast<uint32_t>(i)));
     Load(src);
     for (int i : {0, 9, 10, 24}) {
         const bVector3 at(10.0f * static_cast<float>(i), 0.0f, 0.0f);

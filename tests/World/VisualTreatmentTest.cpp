@@ -169,7 +169,7 @@ TEST_F(Treatment, HeatRisingAndFalling) {
         {100.0f, 500.0f, 1.9f, false}, // first level seen
         {101.0f, 501.0f, 2.1f, true},  // 1 -> 2
         {101.5f, 501.25f, 2.9f, false}, {102.0f, 501.5f, 2.5f, false},
-        {103.0f, 502.0f, 2.2f, false}, {104.5f, 502.5f, 2.2f, false},
+        {103.0f, 502.0f, 2.2f, false},  {104.5f, 502.5f, 2.2f, false},
     };
     float world_start = 0.0f, wall_start = 0.0f;
     for (const Step &s : steps) {

@@ -182,9 +182,9 @@ void WriteDriveByTriggers(ChunkWriter &w, int section, float sx, float sy) {
     pack.Section = section;
     const uint32_t lamp = bStringHash("LAMPPOST");
     for (int i = 0; i < 4; ++i)
-        pack.Triggers.push_back(MakeEventTrigger(TRIGGER_EVENT_SOUND, sx + 10.0f + 15.0f * static_cast<float>(i),
-                                                 sy + (i % 2 ? 7.0f : -7.0f), 1.0f, 6.0f, lamp,
-                                                 bStringHash(("DRIVEBY_LAMP_" + std::to_string(i + 1)).c_str())));
+        pack.Triggers.push_back(MakeEventTrigger(
+            TRIGGER_EVENT_SOUND, sx + 10.0f + 15.0f * static_cast<float>(i), sy + (i % 2 ? 7.0f : -7.0f),
+            1.0f, 6.0f, lamp, bStringHash(("DRIVEBY_LAMP_" + std::to_string(i + 1)).c_str())));
     pack.Triggers.push_back(MakeEventTrigger(TRIGGER_EVENT_VIEW_DRIVING_LINE, sx + 5.0f, sy, 1.0f, 8.0f, 0,
                                              bStringHash("DRIVING_LINE_START")));
     WriteEventTriggerPack(w, pack);

@@ -88,6 +88,7 @@ void WriteEventTriggerPack(ChunkWriter &w, const EventTriggerPackSource &src) {
         Sub(w, BCHUNK_EVENT_TRIGGER_PACK_TREE, bytes.data(), bytes.size());
     }
     if (!src.Triggers.empty())
-        Sub(w, BCHUNK_EVENT_TRIGGER_PACK_TRIGGERS, src.Triggers.data(), src.Triggers.size() * sizeof(EventTrigger));
+        Sub(w, BCHUNK_EVENT_TRIGGER_PACK_TRIGGERS, src.Triggers.data(),
+            src.Triggers.size() * sizeof(EventTrigger));
     w.EndChunk();
 }

@@ -17,7 +17,7 @@ struct EventTriggerPackSource {
 };
 
 // A trigger sphere raising event_id; parameter and name as given.
-EventTrigger MakeEventTrigger(uint32_t event_id, float x, float y, float z, float radius, uint32_t parameter = 0,
-                              uint32_t name_hash = 0);
+EventTrigger MakeEventTrigger(uint32_t event_id, float x, float y, float z, float radius,
+                              uint32_t parameter = 0, uint32_t name_hash = 0);
 
 void WriteEventTriggerPack(ChunkWriter &w, const EventTriggerPackSource &src);

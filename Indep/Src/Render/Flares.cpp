@@ -5,5 +5,3 @@
 int EnableParticleSystem = 1;
 LightStreakManager gLightStreakManager;
 float gRadialBlur = 0.0f;
-
-

@@ -193,7 +193,6 @@ enum EmitterPostProcessingEffect {
 };
 extern int EnableParticleSystem;
 
-
 struct NGParticle;
 struct TextureInfo;
 

@@ -141,7 +141,8 @@ void LightStreak::Update(float dt, const bVector3 &offset) {
 bool LightStreak::Drawable() const {
     if (m_AlphaScale == 0.0f || m_State == State_DEAD || m_State == State_WAITING_TO_LOOP)
         return false;
-    if (!m_SplinePath || !m_EmitterData || std::clamp(m_AttribulatorLightStreak->Length(), 0.0f, 1.0f) <= 0.0f)
+    if (!m_SplinePath || !m_EmitterData ||
+        std::clamp(m_AttribulatorLightStreak->Length(), 0.0f, 1.0f) <= 0.0f)
         return false;
     // A path of no length cannot be followed (its length is calibrated first).
     ReadAttribulatorSpeed();
@@ -171,7 +172,8 @@ bVector3 LightStreak::GetUpVector(eView *view, float param, float step) const {
     if (at < m_SplinePath->MinParam)
         at = m_SplinePath->MaxParam + step;
     const bVector3 next = GetWorldPosition(at);
-    const bVector3 along = Normalized(bVector3(next.x - position.x, next.y - position.y, next.z - position.z));
+    const bVector3 along =
+        Normalized(bVector3(next.x - position.x, next.y - position.y, next.z - position.z));
     return Normalized(Cross(to_camera, along));
 }
 
@@ -190,8 +192,8 @@ int LightStreak::MakeStrip(eView *view, int strip, exVertexData *out) const {
         const float p = ClampToSpline(m_PosOnSplineHead - f * span);
         const bVector3 position = GetWorldPosition(p);
         const bVector4 c = m_EmitterData->ColourAt(f);
-        const uint32_t colour = Channel(c.w * m_AlphaScale) << 24 | Channel(c.z) << 16 | Channel(c.y) << 8 |
-                                Channel(c.x);
+        const uint32_t colour =
+            Channel(c.w * m_AlphaScale) << 24 | Channel(c.z) << 16 | Channel(c.y) << 8 | Channel(c.x);
         const float half = m_EmitterData->SizeAt(f) * 0.5f;
         const bVector3 up = GetUpVector(view, p, step * span);
         const bVector3 a(position.x - up.x * half, position.y - up.y * half, position.z - up.z * half);

@@ -39,8 +39,8 @@ public:
     };
     static constexpr int kMaxStripVertices = 96;
 
-    LightStreak(const Attrib::Gen::lightstreak &attributes, QuickSpline *path, EmitterDataAttribWrapper *emitter_data,
-                TextureInfo *texture);
+    LightStreak(const Attrib::Gen::lightstreak &attributes, QuickSpline *path,
+                EmitterDataAttribWrapper *emitter_data, TextureInfo *texture);
     ~LightStreak();
     LightStreak(const LightStreak &) = delete;
     LightStreak &operator=(const LightStreak &) = delete;

@@ -106,8 +106,8 @@ void ProfileActive::End() {
 
 void ProfileActive::Render(int y) {
     for (int i = 0; i < mNumNodes; ++i)
-        bReleasePrintf("Crowds: %s %.3f ms (%d)\n", mNodes[i].Name, Diff(mNodes[i].StartTick, mNodes[i].EndTick),
-                       y + i);
+        bReleasePrintf("Crowds: %s %.3f ms (%d)\n", mNodes[i].Name,
+                       Diff(mNodes[i].StartTick, mNodes[i].EndTick), y + i);
     mNumNodes = 0;
 }
 
@@ -238,7 +238,8 @@ void DistanceMap::FindBuckets(const bVector3 &position, const bVector3 &directio
 }
 
 int DistanceMap::DetailLevel(int bucket, int visited) const {
-    const int level = bucket <= 10 && visited < Tweak_Crowds_MaxHighPoly ? Tweak_Crowds_HighLod : Tweak_Crowds_LowLod;
+    const int level =
+        bucket <= 10 && visited < Tweak_Crowds_MaxHighPoly ? Tweak_Crowds_HighLod : Tweak_Crowds_LowLod;
     return std::clamp(level, 0, 2);
 }
 
@@ -282,7 +283,8 @@ void DistanceMap::FindExisting() {
 
 void DistanceMap::PlaceRemaining() {
     mBillboardCount = 0;
-    const uint32_t limit = std::min<uint32_t>(kMaxBillboards, static_cast<uint32_t>(std::max(Tweak_Crowds_MaxCrossQuad, 0)));
+    const uint32_t limit =
+        std::min<uint32_t>(kMaxBillboards, static_cast<uint32_t>(std::max(Tweak_Crowds_MaxCrossQuad, 0)));
     auto billboard = [&](const Marker &m) {
         if (mBillboardCount < limit)
             mMarkerBillboards[mBillboardCount++] = m;
@@ -371,7 +373,8 @@ void CrowdManager::DoLoading() {
     mDistMap = new Crowd::DistanceMap;
     mProfile = new Crowd::ProfileInactive;
     const int most = Tweak_Crowds_MaxHighPoly + Tweak_Crowds_MaxLowPoly;
-    for (int i = 0; i < scene->GetNumInstancedEntities() && static_cast<int>(mDistMap->mNumAnims) < most; ++i) {
+    for (int i = 0; i < scene->GetNumInstancedEntities() && static_cast<int>(mDistMap->mNumAnims) < most;
+         ++i) {
         CAnimEntity *e = scene->GetInstancedEntity(i);
         if (!e)
             continue;

@@ -85,9 +85,10 @@ EventTriggerPack *ReadPack(bChunk *chunk, bool report) {
         problem = "its trigger count runs past its trigger array";
     else if (tree && tree_bytes < static_cast<int>(sizeof(vAABBTree)))
         problem = "its tree is cut short";
-    else if (tree && (tree->TotalNodes < 0 || static_cast<long long>(sizeof(vAABBTree)) +
-                                                      tree->TotalNodes * static_cast<long long>(sizeof(vAABB)) >
-                                                  tree_bytes))
+    else if (tree &&
+             (tree->TotalNodes < 0 || static_cast<long long>(sizeof(vAABBTree)) +
+                                              tree->TotalNodes * static_cast<long long>(sizeof(vAABB)) >
+                                          tree_bytes))
         problem = "its tree's nodes run past the chunk";
     if (!problem && tree) {
         const vAABB *nodes = reinterpret_cast<const vAABB *>(tree + 1);
@@ -237,7 +238,8 @@ emEvent **emTriggerEventsInSection(const bVector3 *position, int section) {
     const int count = -leaf->NumChildren;
     for (int i = 0; i < count && i < vAABB::kMaxChildren && hits < kMaxTriggeredEvents; ++i) {
         EventTrigger &t = triggers[leaf->ChildrenIndicies[i]];
-        const float dx = position->x - t.PositionX, dy = position->y - t.PositionY, dz = position->z - t.PositionZ;
+        const float dx = position->x - t.PositionX, dy = position->y - t.PositionY,
+                    dz = position->z - t.PositionZ;
         if (dx * dx + dy * dy + dz * dz >= t.Radius * t.Radius)
             continue;
         emEvent *e = emAddEvent(t.EventID);

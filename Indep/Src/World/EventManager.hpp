@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-class bChunk;
+struct bChunk;
 
 // The high half names the stream.
 enum EVENT_ID : uint32_t {

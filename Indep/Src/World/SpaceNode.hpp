@@ -11,7 +11,8 @@ public:
     void SetLocalMatrix(const bMatrix4 &m) { LocalMatrix = m; }
     const bMatrix4 *GetLocalMatrix() const { return &LocalMatrix; }
 
-    bMatrix4 LocalMatrix{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    bMatrix4 LocalMatrix{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                         bVector4(0, 0, 0, 1)};
 };
 
 // Frees the nodes waiting in the trash list.

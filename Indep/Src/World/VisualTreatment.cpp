@@ -46,7 +46,8 @@ float VisualLookEffect::Length() const {
     return AttribEffect->length();
 }
 
-void VisualLookEffect::Trigger(float length, bool use_world_time, bool stop_if_heat_falls, bool stop_after_length) {
+void VisualLookEffect::Trigger(float length, bool use_world_time, bool stop_if_heat_falls,
+                               bool stop_after_length) {
     if (length == 0.0f)
         length = Length();
     if (length == 0.0f)
@@ -118,8 +119,10 @@ void VisualLookEffectTarget::SetTarget(float v) {
 IVisualTreatment::IVisualTreatment()
     : UvesVisualLook(new Attrib::Gen::visuallook(static_cast<const Attrib::Collection *>(nullptr))),
       CopCamVisualLook(new Attrib::Gen::visuallook(static_cast<const Attrib::Collection *>(nullptr))),
-      UvesPulse(new VisualLookEffect(kUvesPulseKey)), UvesRadialBlur(new VisualLookEffect(kUvesRadialBlurKey)),
-      UvesTransition(new VisualLookEffect(kUvesTransitionKey)), CameraFlash(new VisualLookEffect(kCameraFlashKey)),
+      UvesPulse(new VisualLookEffect(kUvesPulseKey)),
+      UvesRadialBlur(new VisualLookEffect(kUvesRadialBlurKey)),
+      UvesTransition(new VisualLookEffect(kUvesTransitionKey)),
+      CameraFlash(new VisualLookEffect(kCameraFlashKey)),
       PursuitBreaker(new VisualLookEffectTarget(kPursuitBreakerKey)),
       NosRadialBlur(new VisualLookEffectTarget(kNosRadialBlurKey)) {}
 
@@ -188,7 +191,9 @@ void IVisualTreatment::UpdateHeat(View *, float heat, bool pursued) {
     IsBeingPursued = pursued ? 1 : 0;
     CurrentTarget = level;
 
-    auto value = [this](VisualLookEffect *e) { return e->IsActive() ? e->UpdateActive(CurrentTarget) : 0.0f; };
+    auto value = [this](VisualLookEffect *e) {
+        return e->IsActive() ? e->UpdateActive(CurrentTarget) : 0.0f;
+    };
     UvesValue = value(UvesTransition);
     const float pulse = value(UvesPulse);
     PulseBrightness = pulse + value(CameraFlash);
@@ -274,8 +279,8 @@ void IVisualTreatment::UVESOverCliffOnOff(bool on) {
     mLightStreaksEnabled = mUVESOverCliffEnabled = on;
 }
 
-void IVisualTreatment::SetGradient(float radius_x, float radius_y, float intensity, float x, float y, float rs,
-                                   float gs, float bs, float re, float ge, float be) {
+void IVisualTreatment::SetGradient(float radius_x, float radius_y, float intensity, float x, float y,
+                                   float rs, float gs, float bs, float re, float ge, float be) {
     Gradient_radiusX = radius_x;
     Gradient_radiusY = radius_y;
     Gradient_intensity = intensity;

@@ -824,8 +824,10 @@ void GetEndPoints(const bVector3 &centre, const bVector3 &offset, bVector3 *plus
     *minus = bVector3(centre.x - offset.x, centre.y - offset.y, centre.z - offset.z);
 }
 
-bool IsVisible(const bVector3 &point, const bVector3 &box_min, const bVector3 &box_max, float max_distance_squared) {
-    const bVector3 c((box_min.x + box_max.x) * 0.5f, (box_min.y + box_max.y) * 0.5f, (box_min.z + box_max.z) * 0.5f);
+bool IsVisible(const bVector3 &point, const bVector3 &box_min, const bVector3 &box_max,
+               float max_distance_squared) {
+    const bVector3 c((box_min.x + box_max.x) * 0.5f, (box_min.y + box_max.y) * 0.5f,
+                     (box_min.z + box_max.z) * 0.5f);
     const bVector3 d = Sub(c, point);
     return d.x * d.x + d.y * d.y + d.z * d.z <= max_distance_squared;
 }
@@ -906,7 +908,8 @@ void RenderBestLine(View *view) {
     auto *identity = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
     if (!identity)
         return;
-    *identity = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    *identity =
+        bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
     const bVector3 car_line(-car.y, car.x, 0.0f);
     for (const corner_line_range &range : line->GetCornerLineRanges()) {
         const bVector3 lo(range.boundbox.mMin.x, range.boundbox.mMin.y, 0.0f);
@@ -945,8 +948,9 @@ void RenderBestLine(View *view) {
             cur = bVector3(cur.x + normal.x * 0.1f, cur.y + normal.y * 0.1f, cur.z + normal.z * 0.1f);
             const float d = Length(Sub(cur, car));
             if (d <= 75.0f && sBestLineArrows2) {
-                const float point_speed =
-                    speeds && static_cast<size_t>(i) < speeds->size() ? (*speeds)[static_cast<size_t>(i)] : 0.0f;
+                const float point_speed = speeds && static_cast<size_t>(i) < speeds->size()
+                                              ? (*speeds)[static_cast<size_t>(i)]
+                                              : 0.0f;
                 const float redness = std::clamp((car_speed - point_speed) / 11.111112f, 0.0f, 1.0f);
                 ePoly poly;
                 MakeBestlinePoly(&poly, cur, prev, side, BestLineAlpha(d, ceiling), redness, 0);

@@ -194,7 +194,8 @@ void GetDistanceOffRoad(float *distance, bVector3 *position);
 void MakeBestlinePoly(ePoly *poly, const bVector3 &cur, const bVector3 &prev, const bVector3 &side, int alpha,
                       float redness, int flags);
 void GetEndPoints(const bVector3 &centre, const bVector3 &offset, bVector3 *plus, bVector3 *minus);
-bool IsVisible(const bVector3 &point, const bVector3 &box_min, const bVector3 &box_max, float max_distance_squared);
+bool IsVisible(const bVector3 &point, const bVector3 &box_min, const bVector3 &box_max,
+               float max_distance_squared);
 // An arrow's opacity at a distance from the car, under the ceiling.
 int BestLineAlpha(float distance, int ceiling);
 // The ceiling as the car leaves the road.

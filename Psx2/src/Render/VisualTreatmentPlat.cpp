@@ -193,10 +193,10 @@ int IVisualTreatmentPlat::Radialblur(eRenderTarget *target, eDmaChain *chain) {
     TextureInfo *mask = GetTextureInfo(bStringHash("RADIALMASKALPHA"), 0, 0);
     int tw = 7, th = 7;
     if (mask && mask->ImageData.get() && mask->PaletteData.get()) {
-        AttachImageDataPacketDMA(chain, mask->ImageData.get(), image / 256,
-                                 static_cast<unsigned int>(mask->ImageSize) / 16, PSMT8,
-                                 static_cast<unsigned int>(rbTBW / 64), static_cast<unsigned int>(mask->Width),
-                                 static_cast<unsigned int>(mask->Height), 0);
+        AttachImageDataPacketDMA(
+            chain, mask->ImageData.get(), image / 256, static_cast<unsigned int>(mask->ImageSize) / 16, PSMT8,
+            static_cast<unsigned int>(rbTBW / 64), static_cast<unsigned int>(mask->Width),
+            static_cast<unsigned int>(mask->Height), 0);
         AttachClutUpload(chain, reinterpret_cast<unsigned int *>(mask->PaletteData.get()), clut);
         tw = Log2(mask->Width);
         th = Log2(mask->Height);

@@ -124,7 +124,8 @@ TexelType TexelTypeHelper::DepthToTextureType(int depth) {
         return SSH_ARGB_8888;
     default:
         GraphObject::AbortMessage(
-            "TexelType::DepthToTextureType - SPECIFIED TEXTURE DEPTH 0x%x NOT SUPPORTED ON THIS PLATFORM\n", depth);
+            "TexelType::DepthToTextureType - SPECIFIED TEXTURE DEPTH 0x%x NOT SUPPORTED ON THIS PLATFORM\n",
+            depth);
         return TEX_INVALID;
     }
 }
@@ -316,7 +317,8 @@ void ClipElement::CreateAt(const CreateStruct &cs) {
 void HotSpotsElement::CreateAt(const CreateStruct &cs) {
     ShapeElement::CreateAt(cs);
     SetType(SHP_HOT_SPOTS);
-    mCenterX = cs.mCenterX, mCenterY = cs.mCenterY, mDimension = cs.mDimension, mNumHotSpots = cs.mNumHotSpots;
+    mCenterX = cs.mCenterX, mCenterY = cs.mCenterY, mDimension = cs.mDimension,
+    mNumHotSpots = cs.mNumHotSpots;
     mDataOffset = 32;
     mDataSize = GetCreateSize(cs) - 32;
 }
@@ -352,7 +354,8 @@ Shape *Shape::CreateAt(Shape *at, const CreateStruct &cs) {
     ShapeElement *first = nullptr, *prev = nullptr;
     auto place = [&](ShapeElement *e, int size) {
         if (prev)
-            prev->mNextOffset = static_cast<int32_t>(reinterpret_cast<char *>(e) - reinterpret_cast<char *>(prev));
+            prev->mNextOffset =
+                static_cast<int32_t>(reinterpret_cast<char *>(e) - reinterpret_cast<char *>(prev));
         if (!first)
             first = e;
         prev = e;
@@ -480,7 +483,8 @@ void ShapeElement::Destroy(ShapeElement *element) {
         ShapeElement *e = chain[i];
         const uint32_t flags = e->GetFlags();
         if (flags & ELEMENT_FLAG_OWNED_DATA) {
-            char *data = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(e) + static_cast<intptr_t>(e->mDataOffset));
+            char *data = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(e) +
+                                                  static_cast<intptr_t>(e->mDataOffset));
             if (!e->mDataOffset)
                 data = nullptr;
             // Data inside the shape's own block was never allocated apart.

@@ -61,7 +61,8 @@ struct CreateStruct {
     int32_t mShapeElements;
     int32_t mOwned, mOwnedData, mCompressed;
     int32_t mTextureType, mWidth, mHeight, mShapeX, mShapeY, mNumMipmaps;
-    int32_t mSwizzledTexture, mMipmont, mCubeMap, mDot3, mEmbm, mHalfAlpha, mTransparent, mOpaque, mTransposed;
+    int32_t mSwizzledTexture, mMipmont, mCubeMap, mDot3, mEmbm, mHalfAlpha, mTransparent, mOpaque,
+        mTransposed;
     int32_t mTextureSharedData;
     int32_t mClutType, mSwizzledClut, mNumClutColours, mClutSharedData;
     int32_t mClipX, mClipY, mClipWidth, mClipHeight;
@@ -80,7 +81,9 @@ public:
     void SetType(int type) { mElementInfo = (mElementInfo & ~0xFFu) | (static_cast<uint32_t>(type) & 0xFF); }
     void SetFlags(uint32_t flags) { mElementInfo = (mElementInfo & 0xFF) | (flags & 0xFFFFFF) << 8; }
     int GetElementType() const;
-    void *GetData() const { return mDataOffset ? const_cast<char *>(reinterpret_cast<const char *>(this)) + mDataOffset : nullptr; }
+    void *GetData() const {
+        return mDataOffset ? const_cast<char *>(reinterpret_cast<const char *>(this)) + mDataOffset : nullptr;
+    }
     // The next element of the chain, or null at its end; the chain is
     // followed only forwards and, for a shape this library made, only
     // inside its block.
@@ -151,7 +154,9 @@ public:
     // inside those bytes. Null when the block cannot hold an element.
     static Shape *FromBlock(void *block, int size);
     ShapeElement *GetElement(int kind) const;
-    TextureElement *GetTexture() const { return static_cast<TextureElement *>(GetElement(SHAPE_ELEMENT_TEXTURE)); }
+    TextureElement *GetTexture() const {
+        return static_cast<TextureElement *>(GetElement(SHAPE_ELEMENT_TEXTURE));
+    }
     QivglElement *GetQivgl() const { return static_cast<QivglElement *>(GetElement(SHAPE_ELEMENT_QIVGL)); }
 };
 
