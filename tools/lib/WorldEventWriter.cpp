@@ -1,30 +1,10 @@
 #include "tools/lib/WorldEventWriter.hpp"
 
-#include <algorithm>
-#include <cfloat>
+#include "tools/lib/AABBTreeWriter.hpp"
+
 #include <cstring>
 
 namespace {
-
-vAABB Box(const std::vector<EventTrigger> &t, size_t first, size_t last) {
-    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (size_t i = first; i < last; ++i) {
-        const float p[3] = {t[i].PositionX, t[i].PositionY, t[i].PositionZ};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], p[a] - t[i].Radius);
-            hi[a] = std::max(hi[a], p[a] + t[i].Radius);
-        }
-    }
-    vAABB b;
-    std::memset(&b, 0, sizeof(b));
-    b.PositionX = (lo[0] + hi[0]) * 0.5f;
-    b.PositionY = (lo[1] + hi[1]) * 0.5f;
-    b.PositionZ = (lo[2] + hi[2]) * 0.5f;
-    b.ExtentX = (hi[0] - lo[0]) * 0.5f + 0.01f;
-    b.ExtentY = (hi[1] - lo[1]) * 0.5f + 0.01f;
-    b.ExtentZ = (hi[2] - lo[2]) * 0.5f + 0.01f;
-    return b;
-}
 
 void Sub(ChunkWriter &w, uint32_t id, const void *data, size_t size) {
     w.BeginChunk(id);
@@ -57,34 +37,11 @@ void WriteEventTriggerPack(ChunkWriter &w, const EventTriggerPackSource &src) {
     pack.NumEventTriggers = static_cast<int32_t>(src.Triggers.size());
     Sub(w, BCHUNK_EVENT_TRIGGER_PACK_HEADER, &pack, sizeof(pack));
     if (src.WithTree && !src.Triggers.empty()) {
-        std::vector<vAABB> nodes;
-        const size_t n = src.Triggers.size();
-        const size_t leaves = (n + vAABB::kMaxChildren - 1) / vAABB::kMaxChildren;
-        if (leaves > 1) {
-            nodes.push_back(Box(src.Triggers, 0, n));
-            nodes[0].ParentIndex = -1;
-            nodes[0].NumChildren = static_cast<int16_t>(leaves);
-            for (size_t i = 0; i < leaves; ++i)
-                nodes[0].ChildrenIndicies[i] = static_cast<int16_t>(i + 1);
-        }
-        for (size_t leaf = 0; leaf < leaves; ++leaf) {
-            const size_t first = leaf * vAABB::kMaxChildren, last = std::min(n, first + vAABB::kMaxChildren);
-            vAABB b = Box(src.Triggers, first, last);
-            b.ParentIndex = leaves > 1 ? 0 : -1;
-            b.NumChildren = static_cast<int16_t>(-static_cast<int>(last - first));
-            for (size_t i = first; i < last; ++i)
-                b.ChildrenIndicies[i - first] = static_cast<int16_t>(i);
-            nodes.push_back(b);
-        }
-        vAABBTree tree;
-        std::memset(static_cast<void *>(&tree), 0, sizeof(tree));
-        tree.NumLeafNodes = static_cast<int16_t>(leaves);
-        tree.NumParentNodes = static_cast<int16_t>(nodes.size() - leaves);
-        tree.TotalNodes = static_cast<int16_t>(nodes.size());
-        tree.Depth = leaves > 1 ? 2 : 1;
-        std::vector<uint8_t> bytes(sizeof(tree) + nodes.size() * sizeof(vAABB));
-        std::memcpy(bytes.data(), &tree, sizeof(tree));
-        std::memcpy(bytes.data() + sizeof(tree), nodes.data(), nodes.size() * sizeof(vAABB));
+        std::vector<TreeItemBox> boxes;
+        for (const EventTrigger &t : src.Triggers)
+            boxes.push_back({{t.PositionX - t.Radius, t.PositionY - t.Radius, t.PositionZ - t.Radius},
+                             {t.PositionX + t.Radius, t.PositionY + t.Radius, t.PositionZ + t.Radius}});
+        const std::vector<uint8_t> bytes = WriteLeafTree(boxes);
         Sub(w, BCHUNK_EVENT_TRIGGER_PACK_TREE, bytes.data(), bytes.size());
     }
     if (!src.Triggers.empty())

@@ -83,32 +83,17 @@ EventTriggerPack *ReadPack(bChunk *chunk, bool report) {
     else if (count < 0 || (count > 0 && !triggers) ||
              static_cast<long long>(count) * static_cast<long long>(sizeof(EventTrigger)) > trigger_bytes)
         problem = "its trigger count runs past its trigger array";
-    else if (tree && tree_bytes < static_cast<int>(sizeof(vAABBTree)))
-        problem = "its tree is cut short";
-    else if (tree &&
-             (tree->TotalNodes < 0 || static_cast<long long>(sizeof(vAABBTree)) +
-                                              tree->TotalNodes * static_cast<long long>(sizeof(vAABB)) >
-                                          tree_bytes))
-        problem = "its tree's nodes run past the chunk";
-    if (!problem && tree) {
-        const vAABB *nodes = reinterpret_cast<const vAABB *>(tree + 1);
-        for (int i = 0; i < tree->TotalNodes && !problem; ++i) {
-            const vAABB &node = nodes[i];
-            if (node.IsLeaf()) {
-                const int n = -node.NumChildren;
-                if (n > vAABB::kMaxChildren)
-                    problem = "a leaf of its tree holds more than 10 triggers";
-                for (int c = 0; c < n && c < vAABB::kMaxChildren && !problem; ++c)
-                    if (node.ChildrenIndicies[c] < 0 || node.ChildrenIndicies[c] >= count)
-                        problem = "a leaf of its tree names a trigger outside the trigger array";
-            } else {
-                if (node.NumChildren > vAABB::kMaxChildren)
-                    problem = "a node of its tree has more than 10 children";
-                for (int c = 0; c < node.NumChildren && c < vAABB::kMaxChildren && !problem; ++c)
-                    if (node.ChildrenIndicies[c] < 0 || node.ChildrenIndicies[c] >= tree->TotalNodes)
-                        problem = "a node of its tree names a child outside the tree";
-            }
-        }
+    else if (tree) {
+        static const char *const kTreeProblems[] = {
+            nullptr,
+            "its tree is cut short",
+            "its tree's nodes run past the chunk",
+            "a leaf of its tree holds more than 10 triggers",
+            "a leaf of its tree names a trigger outside the trigger array",
+            "a node of its tree has more than 10 children",
+            "a node of its tree names a child outside the tree",
+        };
+        problem = kTreeProblems[vAABBTree::Check(tree, tree_bytes, count)];
     }
     if (problem) {
         if (report)
