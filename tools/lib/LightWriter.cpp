@@ -32,17 +32,6 @@ eLight MakeLight(const LightSource &s, int section) {
     return l;
 }
 
-namespace {
-
-void Sub(ChunkWriter &w, uint32_t id, const void *data, size_t size) {
-    w.BeginChunk(id);
-    w.AlignData(16);
-    w.Write(data, size);
-    w.EndChunk();
-}
-
-} // namespace
-
 void WriteLightPack(ChunkWriter &w, const LightPackSource &src) {
     w.BeginChunk(BCHUNK_LIGHT_PACK);
     eLightPack pack;
@@ -50,20 +39,20 @@ void WriteLightPack(ChunkWriter &w, const LightPackSource &src) {
     pack.Version = static_cast<int16_t>(src.Version);
     pack.ScenerySectionNumber = src.Section;
     pack.NumLights = static_cast<int32_t>(src.Lights.size());
-    Sub(w, BCHUNK_LIGHT_PACK_HEADER, &pack, sizeof(pack));
+    w.AddAlignedChunk(BCHUNK_LIGHT_PACK_HEADER, &pack, sizeof(pack), 16);
     if (src.WithTree && !src.Lights.empty()) {
         std::vector<TreeItemBox> boxes;
         for (const LightSource &l : src.Lights)
             boxes.push_back({{l.Position[0] - l.Size, l.Position[1] - l.Size, l.Position[2] - l.Size},
                              {l.Position[0] + l.Size, l.Position[1] + l.Size, l.Position[2] + l.Size}});
         const std::vector<uint8_t> bytes = WriteLeafTree(boxes);
-        Sub(w, BCHUNK_LIGHT_PACK_TREE, bytes.data(), bytes.size());
+        w.AddAlignedChunk(BCHUNK_LIGHT_PACK_TREE, bytes.data(), bytes.size(), 16);
     }
     std::vector<eLight> lights;
     for (const LightSource &l : src.Lights)
         lights.push_back(MakeLight(l, src.Section));
     if (!lights.empty())
-        Sub(w, BCHUNK_LIGHT_PACK_LIGHTS, lights.data(), lights.size() * sizeof(eLight));
+        w.AddAlignedChunk(BCHUNK_LIGHT_PACK_LIGHTS, lights.data(), lights.size() * sizeof(eLight), 16);
     w.EndChunk();
 }
 
@@ -157,7 +146,7 @@ void WriteLightFlarePack(ChunkWriter &w, int section, const std::vector<FlareSou
             h.BBoxMax[a] = std::max(h.BBoxMax[a], p[a] + 1.0f);
         }
     }
-    Sub(w, BCHUNK_LIGHT_FLARE_PACK_HEADER, &h, sizeof(h));
+    w.AddAlignedChunk(BCHUNK_LIGHT_FLARE_PACK_HEADER, &h, sizeof(h), 16);
     std::vector<eLightFlare> records;
     for (const FlareSource &f : flares) {
         eLightFlare r;
@@ -175,6 +164,7 @@ void WriteLightFlarePack(ChunkWriter &w, int section, const std::vector<FlareSou
         records.push_back(r);
     }
     if (!records.empty())
-        Sub(w, BCHUNK_LIGHT_FLARE_PACK_FLARES, records.data(), records.size() * sizeof(eLightFlare));
+        w.AddAlignedChunk(BCHUNK_LIGHT_FLARE_PACK_FLARES, records.data(),
+                          records.size() * sizeof(eLightFlare), 16);
     w.EndChunk();
 }

@@ -4,17 +4,6 @@
 
 #include <cstring>
 
-namespace {
-
-void Sub(ChunkWriter &w, uint32_t id, const void *data, size_t size) {
-    w.BeginChunk(id);
-    w.AlignData(16);
-    w.Write(data, size);
-    w.EndChunk();
-}
-
-} // namespace
-
 EventTrigger MakeEventTrigger(uint32_t event_id, float x, float y, float z, float radius, uint32_t parameter,
                               uint32_t name_hash) {
     EventTrigger t;
@@ -35,17 +24,17 @@ void WriteEventTriggerPack(ChunkWriter &w, const EventTriggerPackSource &src) {
     pack.Version = src.Version;
     pack.ScenerySectionNumber = src.Section;
     pack.NumEventTriggers = static_cast<int32_t>(src.Triggers.size());
-    Sub(w, BCHUNK_EVENT_TRIGGER_PACK_HEADER, &pack, sizeof(pack));
+    w.AddAlignedChunk(BCHUNK_EVENT_TRIGGER_PACK_HEADER, &pack, sizeof(pack), 16);
     if (src.WithTree && !src.Triggers.empty()) {
         std::vector<TreeItemBox> boxes;
         for (const EventTrigger &t : src.Triggers)
             boxes.push_back({{t.PositionX - t.Radius, t.PositionY - t.Radius, t.PositionZ - t.Radius},
                              {t.PositionX + t.Radius, t.PositionY + t.Radius, t.PositionZ + t.Radius}});
         const std::vector<uint8_t> bytes = WriteLeafTree(boxes);
-        Sub(w, BCHUNK_EVENT_TRIGGER_PACK_TREE, bytes.data(), bytes.size());
+        w.AddAlignedChunk(BCHUNK_EVENT_TRIGGER_PACK_TREE, bytes.data(), bytes.size(), 16);
     }
     if (!src.Triggers.empty())
-        Sub(w, BCHUNK_EVENT_TRIGGER_PACK_TRIGGERS, src.Triggers.data(),
-            src.Triggers.size() * sizeof(EventTrigger));
+        w.AddAlignedChunk(BCHUNK_EVENT_TRIGGER_PACK_TRIGGERS, src.Triggers.data(),
+                          src.Triggers.size() * sizeof(EventTrigger), 16);
     w.EndChunk();
 }
