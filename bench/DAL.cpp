@@ -1,7 +1,8 @@
 // The data access layer and the player records: an option read through the
 // manager (goal at least 50 M a second) beside a direct read of its field;
 // a profile body written and read back (goal at most 2.5 times one signature
-// of its 10,240 bytes) and a career body (at most 2.3 times one of 460,800);
+// of its 10,240 bytes) and a full career body (at most 2.3 times one of
+// 460,800);
 // the car stable rebuilt over 370 cars (at most 3 times a walk reading one
 // attribute of each collection).
 #include <benchmark/benchmark.h>
@@ -11,6 +12,9 @@
 #include <string>
 
 #include "Database/DAL/DALOptions.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
+#include "Database/DataLogic/UnlockSystem.hpp"
+#include "Database/FECareer.hpp"
 #include "Database/FEStats.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
@@ -34,10 +38,13 @@ UserProfile &Profile() {
         bSetUserPutStringFunction(Quiet);
         gTheDALManager.Init();
         FE::Stats::FEStats::CreateInstance();
+        FEMarkerManager::Init();
         MemcardManager::Init();
         MemcardManager::spInstance->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
-        JyxMemcardInterface::RegisterSavables();
         UserProfile::Init();
+        FE::Career::FECareer::CreateInstance();
+        UnlockSystem::Init();
+        JyxMemcardInterface::RegisterSavables();
         return UserProfile::spUserProfiles[0];
     }();
     return *profile;
@@ -106,9 +113,18 @@ void BM_SignatureOfAProfileBody(benchmark::State &state) {
 }
 BENCHMARK(BM_SignatureOfAProfileBody);
 
+// A long career's body: 150 messages, 1,000 unlocks, 60 held markers.
 void BM_CareerBodyWrittenAndRead(benchmark::State &state) {
     Profile();
+    for (UPID id = 1; id <= UnlockSystem::kMaxUnlockables; ++id)
+        UnlockSystem::sInstance->Unlock(id * 2654435761u);
+    for (int i = 0; i < 60; ++i)
+        FEMarkerManager::sInstance->AddPlayerMarker(
+            static_cast<FEMarkerManager::ePossibleMarker>(FEMarkerManager::MARKER_GET_OUT_OF_JAIL + i % 8), 0,
+            0, FEMarkerManager::BASKET_GENERAL);
     WriteAndRead(state, JyxMemcardInterface::sInstance->mCareer);
+    if (UnlockSystem::sInstance->GetUnlockableCount() != UnlockSystem::kMaxUnlockables)
+        state.SkipWithError("the unlocks did not come back");
 }
 BENCHMARK(BM_CareerBodyWrittenAndRead);
 

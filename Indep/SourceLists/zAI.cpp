@@ -18,6 +18,7 @@
 #include "AI/common/AIVehicleController.hpp"
 #include "AI/common/AIVehicleGhost.hpp"
 #include "AI/common/AIVehicleHuman.hpp"
+#include "AI/common/AIVehiclePursuit.hpp"
 #include "AI/common/AIVehicleRacecar.hpp"
 #include "AI/common/AIVehicleTraffic.hpp"
 #include "AI/common/mistakes/AIMistakeContainer.hpp"
@@ -75,9 +76,12 @@ const Built<AIAction::Constructor> kActions[] = {
 };
 const Built<AIStrategy::Constructor> kStrategies[] = {
     {"AIGripStrategy", &AIGripStrategy::Construct},
+    {"AIDragStrategy", &AIDragStrategy::Construct},
 };
 const Built<AITactic::Constructor> kTactics[] = {
-    {"AIRaceTactic", &AIRaceTactic::Construct},
+    {"AIRaceTactic", &AIRaceTactic::Construct},   {"AIDraftTactic", &AIDraftTactic::Construct},
+    {"AIBlockTactic", &AIBlockTactic::Construct}, {"AIPassTactic", &AIPassTactic::Construct},
+    {"AIDragTactic", &AIDragTactic::Construct},
 };
 const Built<AIMistakeContainer::Constructor> kMistakeContainers[] = {
     {"AIGripMistakeContainer", &AIGripMistakeContainer::Construct},
@@ -100,6 +104,7 @@ const Built<Behavior::Constructor> kBehaviors[] = {
     {"AIVehicleEmpty", &AIVehicleEmpty::Construct},     {"AIVehicle", &AIVehicle::Construct},
     {"AIVehicleHuman", &AIVehicleHuman::Construct},     {"AIVehicleRacecar", &AIVehicleRacecar::Construct},
     {"AIVehicleTraffic", &AIVehicleTraffic::Construct}, {"AIVehicleGhost", &AIVehicleGhost::Construct},
+    {"AIVehicleCopCar", &AIVehicleCopCar::Construct},
 };
 const Built<AIVehicleControl::Constructor> kControls[] = {
     {"AIVehicleControlNone", &AIVehicleControlNone::Construct},

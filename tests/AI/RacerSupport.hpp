@@ -30,6 +30,9 @@ public:
     void SetTopSpeed(float v) { mTopSpeed = v; }
     // Scales the engine the speed plan reads (the handling figures follow on the next plan).
     void ScaleTorque(float f) { mMaxTorque *= f; }
+    // The predicted contacts, for a test to lay by hand (and empty again
+    // before the driver goes, as it owns what it holds).
+    AI::CollisionVector &Contacts() { return mCollisionInfos; }
 };
 
 // Straight gates along +z from z0, 3 m apart, the road from x -4 to 4.

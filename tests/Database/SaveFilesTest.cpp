@@ -59,7 +59,7 @@ protected:
         mFiles->mProfile.OnExitFlow();
         mFiles->mCareer.OnExitFlow();
         mFiles->mProfile.mLoaded = mFiles->mProfile.mSaved = false;
-        MemcardManager::spInstance->mEntries.clear();
+        MemcardManager::spInstance->OnClearEntries();
         mProfile->Default();
         mProfile->SetName("");
     }
@@ -189,14 +189,12 @@ TEST_F(SaveFiles, TheCareerHeaderAndSlots) {
     back.Read(bytes);
     EXPECT_EQ(back.mLocationHash, 0x12345678u);
 
-    std::vector<MemcardEntry> &entries = MemcardManager::spInstance->mEntries;
-    entries.assign(2, MemcardEntry{});
-    std::strcpy(entries[0].mName, "BASLUS-21493C01");
-    std::strcpy(entries[1].mName, "BASLUS-21493C02");
+    std::vector<MemcardEntry *> &entries = MemcardManager::spInstance->mpEntries;
+    entries.push_back(new MemcardEntry("01", 1, 0));
+    entries.push_back(new MemcardEntry("02", 1, 0));
     ASSERT_TRUE(file.InitCareerFileName());
     EXPECT_STREQ(file.mFilename, "C03");
-    entries.push_back(MemcardEntry{});
-    std::strcpy(entries[2].mName, "C03");
+    entries.push_back(new MemcardEntry("03", 1, 0));
     file.InitFileNameWithSlot(1);
     EXPECT_FALSE(file.InitCareerFileName());
     EXPECT_STREQ(file.mFilename, "C01");

@@ -33,11 +33,11 @@ protected:
             static_cast<DALMemcardTaskInterface *>(gTheDALManager.mInterfaces[DAL_INTERFACE_MEMCARD_TASKS]);
         ASSERT_NE(mQueue, nullptr);
         IsMemcardEnabled = 1;
-        JyxMemcardInterface::sInstance->SetMCStateManager(&mFlow);
+        JyxMemcardInterface::sInstance->RegisterInterface(&mFlow);
         gAlive = 0;
     }
     void TearDown() override {
-        JyxMemcardInterface::sInstance->SetMCStateManager(nullptr);
+        JyxMemcardInterface::sInstance->RegisterInterface(nullptr);
         while (!mQueue->mQueue.empty())
             JyxMemcardInterface::TaskDone();
         IsMemcardEnabled = 1;
@@ -71,7 +71,7 @@ TEST_F(Tasks, WithoutAFlowTenThousandTasksEndThemselvesInALoop) {
     EXPECT_EQ(mQueue->mQueue.size(), 10001u);
     // With no flow each task ends itself at once: the queue drains in one
     // loop, not one nested call per task.
-    JyxMemcardInterface::sInstance->SetMCStateManager(nullptr);
+    JyxMemcardInterface::sInstance->RegisterInterface(nullptr);
     JyxMemcardInterface::TaskDone();
     EXPECT_EQ(gAlive, 0);
     EXPECT_TRUE(mQueue->mQueue.empty());

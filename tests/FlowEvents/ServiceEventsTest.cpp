@@ -161,26 +161,31 @@ TEST_F(ServiceEvents, MilestoneAtStakeJoinsTwoTexts) {
 struct Markers : FEMarkerManager {
     Log &mLog;
     explicit Markers(Log &l) : mLog(l) {}
-    ePlayerMarker GetMarkerFromBigBangAward(const char *name) const override {
+    ePossibleMarker GetMarkerFromBigBangAward(const char *name) const override {
         mLog.push_back(std::string("Lookup(") + (name ? name : "null") + ")");
         return MARKER_PERFORMANCEPART;
     }
-    void AwardMarker(int basket, const MarkerPerformancePartReward &r, bool now) override {
-        mLog.push_back("AwardMarker(" + std::to_string(basket) + "," +
-                       std::to_string(r.GetInstance().GetCollection()) + "," + std::to_string(now) + ")");
+    // The reward is a collection of its own with the two parameters.
+    void AwardMarker(BasketType basket, const Attrib::Gen::gameplay &r, bool now) override {
+        mLog.push_back("AwardMarker(" + std::to_string(basket) + "," + std::to_string(r.IsDynamic()) + "," +
+                       std::to_string(r.GetCollection() != Attrib::StringToKey("reward1")) + "," +
+                       std::to_string(r.Get(0xBA470BF3).Get<int>(0)) + "," +
+                       std::to_string(r.Get(0x40890958).Get<int>(0)) + "," + std::to_string(now) + ")");
     }
 };
 
 TEST_F(ServiceEvents, AwardMarkerFilesTheRewardAtOnce) {
     EAwardMarker::Create(2, 0x1234, 5, 6); // no marker manager: nothing
     CountingGC gc;
-    LoadedVault vault = Load("vault awards\nclass gameplay\ncollection gameplay reward1\n", gc);
+    // The class takes the reward's two parameters.
+    LoadedVault vault = Load("vault awards\ntype int 4 i32\nclass gameplay\nfield 0xBA470BF3 int\n"
+                             "field 0x40890958 int\ncollection gameplay reward1\n",
+                             gc);
     ASSERT_TRUE(vault.mOk);
     {
         Markers markers(mLog);
         EAwardMarker::Create(2, Attrib::StringToKey("reward1"), 5, 6);
-        EXPECT_EQ(mLog, (Log{"Lookup(null)",
-                             "AwardMarker(2," + std::to_string(Attrib::StringToKey("reward1")) + ",0)"}));
+        EXPECT_EQ(mLog, (Log{"Lookup(null)", "AwardMarker(2,1,1,5,6,0)"}));
         EventSys::Flush(0);
         EXPECT_EQ(mLog.size(), 2u);
     }

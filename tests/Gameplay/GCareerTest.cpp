@@ -89,7 +89,9 @@ protected:
     }
     GHub &Hub(const char *name) { return *mGame.GetHub(StringToKey(name)); }
     GTier &Tier(uint32_t key) { return *mGame.GetTier(key); }
-    int Markers(FEMarkerManager::ePlayerMarker kind) { return FEMarkerManager::mObj->GetNumMarkers(kind); }
+    int Markers(FEMarkerManager::ePossibleMarker kind) {
+        return FEMarkerManager::sInstance->GetNumMarkers(kind);
+    }
 
     std::unique_ptr<GameplayTest::GameplayData> mData;
     GameplayTest::CareerGame mGame;

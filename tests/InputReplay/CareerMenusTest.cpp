@@ -10,7 +10,10 @@
 #include "Support/VirtualPadSupport.hpp"
 #include "Support/WideText.hpp"
 
+#include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
+#include "Database/FEUserProfile.hpp"
 #include "FEng/FEString.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "FEng/FEPackage.hpp"
@@ -143,13 +146,14 @@ void PrintTable(const char *what) {
     press(SDL_CONTROLLER_BUTTON_Y); // back
     waitFor("FEHubMap.fng");
 
-    for (int &v : DALRaceDay::sSettings)
-        v = 9;
+    // Settings the flow's defaults must replace.
+    UserProfile::Get(0)->mRaceDaySettings = {true, false, false, 9, true};
     down(1); // race-day settings
     press(SDL_CONTROLLER_BUTTON_A);
     passes(10);
-    bPrintf("test: race day settings %d %d %d %d %d\n", DALRaceDay::sSettings[0], DALRaceDay::sSettings[1],
-            DALRaceDay::sSettings[2], DALRaceDay::sSettings[3], DALRaceDay::sSettings[4]);
+    bPrintf("test: race day settings %d %d %d %d %d\n", DALInt(INT_RACEDAY_GAME_TYPE),
+            DALInt(INT_RACEDAY_AI_OPPONENTS), DALInt(INT_RACEDAY_COLLISIONS), DALInt(INT_RACEDAY_MIN_PLAYERS),
+            DALInt(INT_RACEDAY_PRIVATE_RACE));
     bPrintf("test: in control after the race day %s\n",
             cFEng::mInstance->IsPackageInControl("FEHubMap.fng") ? "FEHubMap.fng" : "another");
     std::fflush(stdout);

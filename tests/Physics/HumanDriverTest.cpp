@@ -175,15 +175,15 @@ TEST_F(HumanDriver, AutomaticReverseNeedsAStopAReleaseAndASecondPress) {
         float gasOut; // what the car gets
         float brakeOut;
     } rows[] = {
-        {10.0f, 1.0f, 0.0f, G_FIRST, 1.0f, 0.0f},   // driving forward
-        {3.0f, 0.0f, 1.0f, G_FIRST, 0.0f, 1.0f},    // braking
-        {0.0f, 0.0f, 1.0f, G_FIRST, 0.0f, 1.0f},    // stopped, brake held: stays in gear
-        {0.0f, 0.0f, 1.0f, G_FIRST, 0.0f, 1.0f},    //   and held
-        {0.0f, 0.0f, 0.0f, G_FIRST, 0.0f, 0.0f},    // released
-        {0.0f, 0.0f, 1.0f, G_REVERSE, 1.0f, 0.0f},  // pressed again: reverse, the brake drives
-        {-3.0f, 0.0f, 1.0f, G_REVERSE, 1.0f, 0.0f}, // backing up
-        {-6.0f, 0.0f, 0.0f, G_REVERSE, 0.0f, 0.0f}, // released at -6 m/s: still reverse
-        {-4.0f, 0.0f, 0.0f, G_FIRST, 0.0f, 0.0f},   // at -4 m/s: first
+        {10.0f, 1.0f, 0.0f, G_FIRST, 1.0f, 0.0f},    // driving forward
+        {3.0f, 0.0f, 1.0f, G_FIRST, 0.0f, 1.0f},     // braking
+        {0.0f, 0.0f, 1.0f, G_FIRST, 0.0f, 1.0f},     // stopped, brake held: stays in gear
+        {0.0f, 0.0f, 1.0f, G_FIRST, 0.0f, 1.0f},     //   and held
+        {0.0f, 0.0f, 0.0f, G_FIRST, 0.0f, 1.0f},     // released (the standstill hold brakes)
+        {0.0f, 0.0f, 1.0f, G_REVERSE, 1.0f, 0.0f},   // pressed again: reverse, the brake drives
+        {-3.0f, 0.0f, 1.0f, G_REVERSE, 1.0f, 0.0f},  // backing up
+        {-6.0f, 0.0f, 0.0f, G_REVERSE, 0.0f, 0.25f}, // released at -6 m/s: still reverse, a light hold
+        {-4.0f, 0.0f, 0.0f, G_FIRST, 0.0f, 1.0f},    // at -4 m/s: first, held
     };
     mBox->gear = G_FIRST;
     int i = 0;

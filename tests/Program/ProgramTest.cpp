@@ -4,6 +4,7 @@
 #include "Host/memcard/sceMc.hpp"
 #include "Host/sdl/SdlLibrary.hpp"
 #include "Misc/AttribAsset.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
 #include "tools/lib/LZWriter.hpp"
@@ -205,6 +206,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "input",
                                          "world",
                                          "player profile",
+                                         "career record and unlocks",
                                          "memory-card layer",
                                          "front-end vault released",
                                          "gameplay manager",
@@ -217,6 +219,11 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
     std::vector<std::string> states = Lines(r.Output, "GameFlow: ");
     std::vector<std::string> flow = {"GAMEFLOW_STATE_LOADING_FRONTEND", "GAMEFLOW_STATE_IN_FRONTEND"};
     EXPECT_EQ(states, flow) << r.Output;
+    // The career record starts with the configured cash; no car is chosen yet.
+    const std::vector<std::string> career = Lines(r.Output, "Career record: ");
+    ASSERT_EQ(career.size(), 1u) << r.Output;
+    EXPECT_EQ(career[0].rfind("cash 10000, ", 0), 0u) << career[0];
+    EXPECT_NE(career[0].find("current car 0xFFFFFFFF"), std::string::npos) << career[0];
     EXPECT_NE(Find(r.Output, "IOP module SIO2MAN.IRX"), std::string::npos);
     EXPECT_NE(Find(r.Output, "IOP module MCMAN.IRX"), std::string::npos);
     // The disc carries the build version script: its parser ran.
@@ -665,6 +672,60 @@ TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
     }
 }
 
+// The sample drag race with a computer opponent: both cars stage, count
+// down and race; the computer racer launches, crosses the strip's finish
+// line and coasts, and the results print its finish. The player's car,
+// which no one drives, stays on the line.
+TEST(Program, TheDirectDragRacesComputerRacerStagesLaunchesAndFinishes) {
+    ProgramRun run = RunProgram(
+        "--headless --frames 1200 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1" + kNoScreenEffects);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const std::vector<std::string> route = Lines(run.Output, "GRaceStatus: route of ");
+    ASSERT_EQ(route.size(), 1u) << run.Output;
+    EXPECT_NE(route[0].find("flags 0"), std::string::npos) << route[0];
+    const size_t at = route[0].find("race ");
+    ASSERT_NE(at, std::string::npos) << route[0];
+    const float strip = std::stof(route[0].substr(route[0].rfind("race ") + 5));
+    ASSERT_GT(strip, 100.0f) << route[0];
+    std::string ai;
+    for (const std::string &g : Lines(run.Output, "GRaceStatus: grid "))
+        if (g.find("\"Player 1\"") == std::string::npos)
+            ai = g.substr(g.find("racer "), g.find(" \"") - g.find("racer "));
+    ASSERT_FALSE(ai.empty()) << run.Output;
+    // Staging, after staging, countdown, racing; the opponent also the race's end.
+    const std::string states = "GRacerInfo: " + ai + " ";
+    std::vector<std::string> seen;
+    for (const std::string &l : Lines(run.Output, states))
+        seen.push_back(l.substr(l.find("state ")));
+    const std::vector<std::string> wanted = {"state 1 -> 4", "state 4 -> 5", "state 5 -> 7", "state 7 -> 8",
+                                             "state 8 -> 9"};
+    EXPECT_EQ(seen, wanted) << run.Output;
+    const std::vector<std::string> finish = Lines(run.Output, "QuickGame: " + ai + " ");
+    ASSERT_EQ(finish.size(), 1u) << run.Output;
+    const size_t in = finish[0].find("finish in ");
+    ASSERT_NE(in, std::string::npos) << finish[0];
+    // A standing start over the strip: well above its length at top speed,
+    // well below a crawl.
+    const float seconds = std::stof(finish[0].substr(in + 10));
+    EXPECT_GT(seconds, 3.0f) << finish[0];
+    EXPECT_LT(seconds, 20.0f) << finish[0];
+    for (const std::string &r : Lines(run.Output, "GRaceStatus: racer ")) {
+        const size_t driven = r.find(" m driven");
+        const size_t comma = r.rfind(", ", driven);
+        ASSERT_TRUE(driven != std::string::npos && comma != std::string::npos) << r;
+        const float metres = std::stof(r.substr(comma + 2, driven - comma - 2));
+        if (r.find("\"Player 1\"") != std::string::npos) {
+            EXPECT_LT(metres, 1.0f) << r;
+            continue;
+        }
+        EXPECT_NE(r.find("state 9"), std::string::npos) << r;
+        EXPECT_NE(r.find("100.0 % of the race"), std::string::npos) << r;
+        // The grid places lie a little ahead of the strip's start.
+        EXPECT_GT(metres, 0.9f * strip) << r;
+    }
+    EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+}
+
 TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ProgramRun fe = RunProgram("--headless --frames 10");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
@@ -679,6 +740,10 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     EXPECT_TRUE(Lines(fe.Output, "GManager: gameplay").empty()) << "the front end has no gameplay";
     ProgramRun race = RunProgram("--headless --frames 30 --SkipFE 1" + kNoScreenEffects);
     ASSERT_EQ(race.Status, 0) << race.Output;
+    // Without the front end the career starts with the preset hub cars.
+    char car[64];
+    std::snprintf(car, sizeof car, "current car 0x%08X", bStringHash("350ZFPGREEN"));
+    EXPECT_NE(Find(race.Output, car), std::string::npos) << race.Output;
     std::vector<std::string> lines;
     std::istringstream in(race.Output);
     for (std::string line; std::getline(in, line);)

@@ -19,7 +19,7 @@ if(TARGET torqueway)
   # and preset skins (a car of each, after the bonus cars).
   add_test(NAME ProgramOnSampleDiscFillsTheCarStable COMMAND torqueway --headless --frames 30)
   set_tests_properties(ProgramOnSampleDiscFillsTheCarStable PROPERTIES LABELS Program TIMEOUT 120
-    PASS_REGULAR_EXPRESSION "Startup: data access layer.*Player profile: 8 car\\(s\\) in the stable: vantor \\(debug COBALTFPBLUE\\)[^\n]* vantor \\(preset vantor_drift\\)[^\n]* kestrel \\(preset\\) vantor \\(preset\\) vantor \\(stock\\) kestrel \\(stock\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    PASS_REGULAR_EXPRESSION "Startup: data access layer.*Player profile: 9 car\\(s\\) in the stable: vantor \\(debug COBALTFPBLUE\\)[^\n]* vantor \\(preset vantor_drift\\)[^\n]* kestrel \\(preset\\) vantor \\(preset\\) vantor \\(stock\\) kestrel \\(stock\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD")
   # Both save files list their records in order once the career's are made,
   # and the memory-card messages come from the sample disc's table.
@@ -38,4 +38,16 @@ if(TARGET torqueway)
   set_tests_properties(ProgramOnSampleDiscSetsTheTransmissionThroughTheProfile PROPERTIES LABELS Program TIMEOUT 120
     PASS_REGULAR_EXPRESSION "QuickGame: player 1's transmission setting 1"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR")
+endif()
+if(TARGET torqueway)
+  # The first language starts the memory-card library, which the front end's frames then drive.
+  add_test(NAME ProgramOnSampleDiscStartsTheCardLibrary COMMAND torqueway --headless --frames 30)
+  set_tests_properties(ProgramOnSampleDiscStartsTheCardLibrary PROPERTIES LABELS Program TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "38 memory-card message text\\(s\\); card library started.*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD")
+  # Memory cards switched off: the library is never started and no card is listed.
+  add_test(NAME ProgramWithoutMemoryCardsAsksNoCard COMMAND torqueway --headless --frames 30 --IsMemcardEnabled 0)
+  set_tests_properties(ProgramWithoutMemoryCardsAsksNoCard PROPERTIES LABELS Program TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "38 memory-card message text\\(s\\)\n.*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    FAIL_REGULAR_EXPRESSION "torqueway: ERROR|card library started|listed by the card layer")
 endif()

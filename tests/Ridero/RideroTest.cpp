@@ -66,7 +66,7 @@ TEST_F(RideroTest, EntryBytesAreTheKnownOnes) {
              Ridero::AddOrGetData(empty, sizeof(empty), RIDERO_CHANNEL_QUEUEDFILENAME);
          },
          {0x1E, 0x00}},
-        {[] { Ridero::AddOrGetData(7u, 32, RIDERO_CHANNEL_MEMORY_CARD); }, {}},
+        {[] { Ridero::AddOrGetData(7u, 32, RIDERO_CHANNEL_MEMORY_CARD); }, {0x49, 0x07, 0x00, 0x00, 0x00}},
         {[] { Ridero::AddData(1, 4, RIDERO_CHANNEL_QUEUEDFILE_STATUS); }, {0x16, 0x01}},
     };
     for (const Case &c : cases)
@@ -189,4 +189,25 @@ TEST_F(RideroTest, AChecksumMismatchStopsTheReplay) {
     VerifyRideroChecksum();
     EXPECT_FALSE(Ridero::IsReplaying());
     RealLoopCounter = 0;
+}
+
+TEST_F(RideroTest, AWideValueWhereATextLengthBelongsStaysInsideTheText) {
+    // A damaged log: 32-bit values where the texts' lengths were logged.
+    EXPECT_TRUE(Ridero::StartCapturing(dir.c_str()));
+    Ridero::AddData(0x90000000u, 32, RIDERO_CHANNEL_MEMORY_CARD);
+    Ridero::AddData(0xFFFFFFF0u, 32, RIDERO_CHANNEL_STRING);
+    Ridero::StopCapturing();
+    Ridero::Save();
+    ASSERT_TRUE(Ridero::StartReplaying(dir.c_str()));
+    unsigned short wide[12];
+    std::fill(std::begin(wide), std::end(wide), 0x5555);
+    Ridero::AddOrGetData(wide, 8, RIDERO_CHANNEL_MEMORY_CARD);
+    EXPECT_EQ(wide[0], 0) << "the length's own 16 bits: an empty text";
+    EXPECT_EQ(wide[1], 0x5555) << "nothing else written";
+    char narrow[12];
+    std::fill(std::begin(narrow), std::end(narrow), 'x');
+    Ridero::AddOrGetData(narrow, 8, RIDERO_CHANNEL_STRING);
+    EXPECT_EQ(narrow[7], 0);
+    EXPECT_EQ(narrow[8], 'x');
+    Ridero::StopReplaying();
 }

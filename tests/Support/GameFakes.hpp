@@ -558,7 +558,7 @@ class PursuitAI : public IPursuitAI {
 public:
     PursuitAI(UCOM::Object *o, Log &log) : IPursuitAI(o), mLog(log) {}
     void EndPursuit() override { mLog.push_back("EndPursuit"); }
-    void StartPursuit(ISimable *target, ISimable *player) override {
+    void StartPursuit(AITarget *target, ISimable *player) override {
         mLog.push_back(std::string("StartPursuit(") + (target ? "target" : "null") + "," +
                        (player ? Id(player->GetInstanceHandle()) : "null") + ")");
     }

@@ -243,6 +243,16 @@ field RespawnMarker GCollectionKey
 field RecordHolder GCollectionKey
 field Hubs GCollectionKey array
 field UnlocksTier GCollectionKey
+# rewards: the marker a reward gives, its cash, part and car, and the
+# unlock of a customisation reward
+field RewardMarkerType char*
+field CashReward float
+field PartID int
+field BBFECarHandle int
+field UpgradePartID char*
+field UpgradeLevel int
+field UpgradeTier int
+field UpgradePartNameHash int
 )";
 
 void AddGameplayPack(Files &files, const std::string &more) {

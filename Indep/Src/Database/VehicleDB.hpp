@@ -36,6 +36,10 @@ enum FEPlayerCarDBFilterBits : uint32_t {
     FE_CAR_FILTER_REGION_MASK = 0xFFFF0000,
 };
 
+namespace VehicleDB {
+enum eCarDamageLevel { DAMAGE_REPAIRED = 0, DAMAGE_LEVEL1 = 1, DAMAGE_LEVEL2 = 2, DAMAGE_TOTALED = 3 };
+}
+
 enum BLUEPRINT_NUMBER : uint32_t { BLUEPRINT1 = 0, BLUEPRINT2 = 1, BLUEPRINT3 = 2, BLUEPRINT_MAX = 3 };
 enum KIT_TYPE : uint32_t {
     KIT_TYPE_BASE = 0,

@@ -1,5 +1,6 @@
 #include "Misc/GameFlow.hpp"
 
+#include "Database/DataLogic/EasterEggs.hpp"
 #include "Frontend/Localization/Localize.hpp"
 
 #include "Frontend/FEManager.hpp"
@@ -506,6 +507,7 @@ void TrackLoader::Unload() {
     eWaitUntilRenderingDone();
     TheCrowdManager.UnloadAnimations();
     SunTrackUnloader();
+    gEasterEggs.ClearNonPersistent();
     NotifySkyUnloader();
     CloseTopologyAndSceneryGroups();
     WorldConn::RestoreServices();

@@ -481,8 +481,10 @@ void Ridero::StopCapturing() {
     DeleteBuffer(pCapturingBuffer);
 }
 
-bool IgnoreRideroChannel(int channel) {
-    return channel == RIDERO_CHANNEL_MEMORY_CARD;
+// The memory card's channel is logged too: a replay makes no card call and
+// feeds the card flows the recorded results instead.
+bool IgnoreRideroChannel(int) {
+    return false;
 }
 
 void Ridero::AddData(unsigned int value, int bits, RideroChannel channel) {
@@ -538,7 +540,8 @@ void Ridero::AddOrGetData(char *text, int size, RideroChannel channel) {
     if (IgnoreRideroChannel(channel) || !text || size < 1)
         return;
     if (ReplayingFlag) {
-        int length = static_cast<int>(GetData(8, RIDERO_CHANNEL_STRING));
+        // A damaged log may hold a wider value here: the length is its field's.
+        int length = static_cast<int>(GetData(8, RIDERO_CHANNEL_STRING) & 0xFFu);
         for (int i = 0; i < (length + 3) / 4; ++i) {
             unsigned int word = GetData(32, RIDERO_CHANNEL_STRING);
             for (int k = 0; k < 4; ++k) {
@@ -574,7 +577,7 @@ void Ridero::AddOrGetData(unsigned short *text, int size, RideroChannel channel)
     if (IgnoreRideroChannel(channel) || !text || size < 1)
         return;
     if (ReplayingFlag) {
-        int length = static_cast<int>(GetData(16, channel));
+        int length = static_cast<int>(GetData(16, channel) & 0xFFFFu);
         for (int i = 0; i < length; ++i) {
             unsigned short c = static_cast<unsigned short>(GetData(16, channel));
             if (i < size - 1)

@@ -4,6 +4,7 @@
 #include "Camera/Actions/CDActionIce.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/DataLogic/UnlockSystem.hpp"
 #include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
@@ -547,6 +548,8 @@ void ReportFileProblem(const char *who, const char *name, const char *format, ..
 // One line per card with saves: each save the card layer lists, with its
 // blocks, and whether it is whole (a save cut short lacks its icon.sys).
 void ReportMemoryCardSaves() {
+    if (!IsMemcardEnabled)
+        return;
     Ovurmc::SystemInterface system;
     system.mAllocator = &TheMemoryAllocator;
     system.mGetStrCallback = &Qiv::Memcard::MemcardManager::StaticGetOvurmcMsg;
@@ -592,6 +595,21 @@ void ReportMemoryCardSaves() {
 
 // One line on the profile's car stable: each car's model, its lists and,
 // for a preset car, the preset's name.
+static void ReportCareerRecord() {
+    const FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
+    if (!career)
+        return;
+    int messages = 0;
+    for (const FE::Career::SMSMessage &m : career->SMSMessages)
+        messages += m.Handle != FE::Career::SMSMessage::kNoMessage ? 1 : 0;
+    const FEMarkerManager *markers = FEMarkerManager::sInstance;
+    bReleasePrintf(
+        "Career record: cash %d, %d text message(s), current car 0x%08X; %d unlock(s), %d marker(s)\n",
+        career->CurrentCash, messages, career->CurrentCar[0],
+        UnlockSystem::sInstance ? UnlockSystem::sInstance->GetUnlockableCount() : 0,
+        markers ? static_cast<int>(markers->GetPlayerMarkers().size()) : 0);
+}
+
 void ReportPlayerProfile() {
     UserProfile *profile = UserProfile::spUserProfiles[0];
     if (!profile)
@@ -702,8 +720,10 @@ void InitializeEverything(int argc, char **argv) {
     UserProfile::Init();
     // The career's records, then the memory-card interface's image records:
     // the career file lists them in this order.
+    Step("career record and unlocks");
     FE::Career::FECareer::CreateInstance();
     UnlockSystem::Init();
+    ReportCareerRecord();
     Qiv::Memcard::JyxMemcardInterface::RegisterSavables();
     if (Qiv::Memcard::MemcardManager::spInstance)
         Qiv::Memcard::MemcardManager::spInstance->ReportSaveFiles();

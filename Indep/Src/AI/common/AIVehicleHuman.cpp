@@ -72,8 +72,9 @@ AIVehicleHuman::AIVehicleHuman(const BehaviorParams &bp)
       mGasButton(0.0f), mBrakeButton(0.0f), mClutchButton(0.0f), mClutchKickButton(0.0f),
       mLookBackButton(0.0f), mPullBackButton(0.0f), mCameraRotInput(0.0f), mWingmanButton(0.0f),
       mTimeSinceStartWithoutGasInput(0.0f), mGasInputUsedSinceStart(false), mGaveHeadStart(false),
-      mIOBlocked(false), mAutoReverse(false), mCompleteStopBefore(false), mBrakeReleased(false),
-      mBrakeNotPressed(true), mDragHaveAutoShifted(false), mDragTimeSinceAutoShift(0.0f) {
+      mIOBlocked(false), mDriftForceTimer(0.0f), mDragAutoSteerTargetOffset(0.0f), mAutoReverse(false),
+      mCompleteStopBefore(false), mBrakeReleased(false), mBrakeNotPressed(true), mDragHaveAutoShifted(false),
+      mDragTimeSinceAutoShift(0.0f) {
     ResetVehicleCollisionReactions();
 }
 
@@ -293,9 +294,12 @@ void AIVehicleHuman::FetchInput() {
     DoShifting(shift);
     if (!(wheelConnected && !IsAutomaticShift()))
         DoAutoReverse(gas, brake);
-    // The racing-line, boundary and braking assists pass the input through
-    // unchanged until they are built.
     IChassis *chassis = GetSuspension();
+    if (chassis && chassis->IsRacelineAssistOn() && !mWrongWay)
+        s = SteeringAIAssisted_RaceLine(s);
+    DoAutoBraking(gas, brake, mClutchButton);
+    if (mVehicle && mVehicle->GetDriverStyle() == STYLE_HIGH_SPEED)
+        s = SteeringAIAssisted_TrackBoundaries(s);
     if (chassis && chassis->IsSlotCar())
         s = 0.0f;
     SetControlSteering(s);

@@ -36,6 +36,8 @@ public:
     // IVehicleAI
     float GetSkill() const override { return 1.0f; }
     float GetBaseSkill() const override { return 1.0f; }
+    void DriftHelp(const Attrib::Gen::vehicle &attributes, bool isCounterSteering, float prevSpeed,
+                   float dT) override;
 
     // IRacer
     void StartRace(DriverStyle style) override;
@@ -85,7 +87,17 @@ public:
     void DoEarlyDragRaceAutoShift(float dT);
     void DoAutoReverse(float gas, float brake);
 
+    // The driver aids.
+    float SteeringAIAssisted_RaceLine(float s);
+    float SteeringAIAssisted_TrackBoundaries(float s);
+    void DoAutoBraking(float gas, float brake, float clutch);
+    float CalcualteAngle_CarHeadingVsRoadForward(int n) const;
+    float CalcualteAngle_CarHeadingVsBestRaceline(int n) const;
+    float GetDriftForceTimer() const { return mDriftForceTimer; }
+
 private:
+    // x and z of the car's forward axis (the collision body's third row).
+    float CarForwardX(float &z) const;
     void ApplyAction(int id, float value, bool playerInControl, bool cameraInControl, int &shift, bool &nos);
     void HeadStartCheck(float value);
     void UpdateWrongWay();
@@ -116,6 +128,8 @@ private:
     bool mGasInputUsedSinceStart;
     bool mGaveHeadStart;
     bool mIOBlocked;
+    float mDriftForceTimer;
+    float mDragAutoSteerTargetOffset;
     bool mAutoReverse;
     bool mCompleteStopBefore;
     bool mBrakeReleased;

@@ -4,6 +4,9 @@
 #include "Database/DAL/DALMemcardCommands.hpp"
 #include "Database/DAL/DALOnline.hpp"
 #include "Database/DAL/DALOptions.hpp"
+#include "Database/DAL/DALCareer.hpp"
+#include "Database/DAL/DALEvent.hpp"
+#include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 
 DALManager gTheDALManager;

@@ -6,19 +6,14 @@
 
 #include <cstdint>
 
+#include "Database/DAL/DALCareerIds.hpp"
+
 // Identifiers of interfaces not built yet, as their callers use them.
 enum {
     INT_EVENT_IS_MULTIPLAYER = 3037,
     INT_NUM_PLAYERS = 14026,
     INT_IS_CAREER = 14022,
     INT_IS_SPLIT_SCREEN = 14024,
-    DAL_CAREER_IS_CAR_UNLOCKED = 6016,
-    INT_CAREER_ALL_KINGS_DEFEATED = 6029,
-    DAL_CAREER_PLAYER_NAME = 6051,
-    DAL_CAREER_CAR_NAME = 6052,
-    DAL_CAREER_BIN = 6004,
-    DAL_CAREER_ADAPTIVE_DIFFICULTY = 6000,
-    DAL_CAREER_CAR = 6002,
     INT_CURRENT_HUB_FROM_ATTRIB = 14001,
     INT_EVENT_TYPE = 3013,
     INT_EVENT_IS_CAREER = 3015,

@@ -10,9 +10,7 @@ using Qiv::Memcard::JyxMemcardInterface;
 using Qiv::Memcard::MemcardManager;
 
 bool IsMemcardEnabledForDAL() {
-    MemcardManager *manager = MemcardManager::spInstance;
-    return MemcardManager::mMemcardEnabled && manager && manager->GetFeMemcardInterface() &&
-           manager->GetFeMemcardInterface()->IsMemcardEnabled() > 0;
+    return MemcardManager::IsMemcardEnabled();
 }
 
 bool DALMemcard::IsInterfaceValid(int id, int i1, int i2, int i3) {

@@ -69,14 +69,6 @@ NamedTask::NamedTask(const char *name) {
     mEntryName[kNameSize - 1] = '\0';
 }
 
-MemcardMessage::~MemcardMessage() {
-    if (mpButtonMsgs)
-        for (unsigned int i = 0; i < mnButtons; ++i)
-            delete[] mpButtonMsgs[i];
-    delete[] mpButtonMsgs;
-    delete[] mpMsg;
-}
-
 void OnShowMessageTask::Handle(MCStateManager &flow) {
     if (LocalMsg)
         flow.OnShowMessage(LocalMsg->mpMsg, LocalMsg->mnButtons, LocalMsg->mpButtonMsgs);

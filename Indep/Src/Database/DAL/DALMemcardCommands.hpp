@@ -9,6 +9,7 @@
 #include "Database/DAL/DALMemcard.hpp"
 #include "Frontend/Localization/Localize.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
+#include "Frontend/MemoryCard/OvurMemcardWrapper.hpp"
 
 // Slot 20: owns every task handed to it; the front task runs until the
 // flow ends it with TaskDone.
@@ -64,13 +65,15 @@ protected:
     void Handle(MCStateManager &flow) override { flow.OnCardChanged(mResult, mCardStatus); }
 };
 
+// Keeps its own copy of the card record: a replayed one lives only as
+// long as its event.
 class OnCardCheckedTask : public MemcardTask {
 public:
-    explicit OnCardCheckedTask(OvurmcIface::CardInfo *info) : mpInfo(info) {}
-    OvurmcIface::CardInfo *mpInfo;
+    explicit OnCardCheckedTask(const OvurmcIface::CardInfo &info) : mInfo(info) {}
+    OvurmcIface::CardInfo mInfo;
 
 protected:
-    void Handle(MCStateManager &flow) override { flow.OnCardChecked(mpInfo); }
+    void Handle(MCStateManager &flow) override { flow.OnCardChecked(&mInfo); }
 };
 
 class OnCardRemovedTask : public MemcardTask {
@@ -185,14 +188,6 @@ public:
 
 protected:
     void Handle(MCStateManager &flow) override { flow.OnSetMonitorDone(mCardStatus, mMonitorState); }
-};
-
-// A card message: its buttons and texts, freed with the message.
-struct MemcardMessage {
-    unsigned int mnButtons = 0;
-    wchar_t *mpMsg = nullptr;
-    wchar_t **mpButtonMsgs = nullptr;
-    ~MemcardMessage();
 };
 
 class OnShowMessageTask : public MemcardTask {

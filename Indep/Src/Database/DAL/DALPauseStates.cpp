@@ -15,3 +15,7 @@ void DALPauseStates::RequestUnPause() {
     if (mPauseRequests > 0)
         mPauseRequests -= 1;
 }
+
+bool DALPauseStates::IsPausePossible() {
+    return !mbOnlinePause && TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING;
+}

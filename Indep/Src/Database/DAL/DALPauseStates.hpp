@@ -11,5 +11,7 @@ public:
     static void RequestUnPause();
     // The simulation is to hold.
     static bool ShouldPause() { return IsPaused(); }
+    // Whether the game could pause now: a race runs and no online event.
+    static bool IsPausePossible();
     static bool mbOnlinePause;
 };

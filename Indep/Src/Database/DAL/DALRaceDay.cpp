@@ -1,93 +1,86 @@
 #include "Database/DAL/DALRaceDay.hpp"
 
-#include "Database/FEStats.hpp"
-#include "Frontend/Localization/FEString.hpp"
-#include "Gameplay/GRaceDatabase.hpp"
-
-bool DALEvent::GetInt(int id, int &out, int i1, int, int) {
-    if (id != INT_EVENT_VARIANT && id != INT_TRACKINFO_ICON)
-        return false;
-    const GRaceParameters *race =
-        GRaceDatabase::mObj ? GRaceDatabase::mObj->GetRaceFromHash(static_cast<uint32_t>(i1)) : nullptr;
-    if (!race)
-        return false;
-    if (id == INT_EVENT_VARIANT)
-        out = GRaceParameters::GetRaceVariant(race->GetRaceType());
-    else
-        out = static_cast<int>(FE::String::HashString("%s_PREVIEW", race->GetEventID()));
-    return true;
-}
+#include "Database/FEUserProfile.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
 
 namespace {
 
-FE::Stats::Stats WarningStat(int id) {
-    return id == INT_CAREER_RACEDAY_RANKED_WARNING_SEEN ? FE::Stats::PROFILE_RACEDAY_RANKED_WARNING_SEEN
-                                                        : FE::Stats::PROFILE_RACEDAY_UNRANKED_WARNING_SEEN;
-}
-
-bool IsWarning(int id) {
-    return id == INT_CAREER_RACEDAY_RANKED_WARNING_SEEN || id == INT_CAREER_RACEDAY_UNRANKED_WARNING_SEEN;
+RaceDaySettings *Settings() {
+    UserProfile *profile = UserProfile::Get(0);
+    return profile ? &profile->mRaceDaySettings : nullptr;
 }
 
 } // namespace
 
-bool DALCareer::GetInt(int id, int &out, int, int, int) {
-    if (!IsWarning(id) || !FE::Stats::FEStats::sInstance)
+bool DALRaceDay::GetInt(int id, int &out, int, int, int) {
+    UserProfile *profile = UserProfile::Get(0);
+    if (!profile)
         return false;
-    out = static_cast<int>(FE::Stats::FEStats::sInstance->GetStat(WarningStat(id)));
-    return true;
-}
-
-bool DALCareer::SetInt(int id, int value, int, int, int) {
-    if (!IsWarning(id) || !FE::Stats::FEStats::sInstance)
-        return false;
-    FE::Stats::FEStats::sInstance->SetStat(WarningStat(id), static_cast<float>(value));
-    return true;
-}
-
-bool DALHub::GetInt(int id, int &out, int, int, int) {
-    if (id != INT_IS_FREESTYLE)
-        return false;
-    out = sIsFreestyle;
-    return true;
-}
-
-bool DALHub::SetInt(int id, int value, int, int, int) {
-    if (id != INT_IS_FREESTYLE)
-        return false;
-    sIsFreestyle = value;
-    return true;
-}
-
-int DALRaceDay::Slot(int id) {
+    const RaceDaySettings &s = profile->mRaceDaySettings;
     switch (id) {
+    case INT_RACEDAY_NUM_SAVES:
+        out = profile->GetNumRaceDaySaves();
+        return true;
     case INT_RACEDAY_GAME_TYPE:
-        return 0;
-    case INT_RACEDAY_AI_OPPONENTS:
-        return 1;
+        out = s.mRanked ? 1 : 0;
+        return true;
     case INT_RACEDAY_COLLISIONS:
-        return 2;
+        out = s.mCollisions ? 1 : 0;
+        return true;
+    case INT_RACEDAY_AI_OPPONENTS:
+        out = s.mAIOpponents ? 1 : 0;
+        return true;
+    case INT_RACEDAY_AI_OPPONENTS_FROM_GAME: {
+        // Every race gets AI drivers but a custom hub's, which follow its setting.
+        const GHub *hub = GHub::sCurrentHub;
+        out = hub && hub->IsCustomHub() ? (s.mAIOpponents ? 1 : 0) : 1;
+        return true;
+    }
     case INT_RACEDAY_MIN_PLAYERS:
-        return 3;
+        out = s.mMinNumPlayers;
+        return true;
     case INT_RACEDAY_PRIVATE_RACE:
-        return 4;
+        out = s.mPrivateRace ? 1 : 0;
+        return true;
     default:
-        return -1;
+        return false;
     }
 }
 
-bool DALRaceDay::GetInt(int id, int &out, int, int, int) {
-    const int slot = Slot(id);
-    if (slot < 0)
+bool DALRaceDay::SetInt(int id, int value, int, int, int) {
+    UserProfile *profile = UserProfile::Get(0);
+    if (!profile)
         return false;
-    out = sSettings[slot];
-    return true;
+    RaceDaySettings &s = *Settings();
+    switch (id) {
+    case INT_RACEDAY_NUM_SAVES:
+        profile->SetNumRaceDaySaves(value);
+        return true;
+    case INT_RACEDAY_GAME_TYPE:
+        s.mRanked = value != 0;
+        return true;
+    // These three take only 1 as on.
+    case INT_RACEDAY_COLLISIONS:
+        s.mCollisions = value == 1;
+        return true;
+    case INT_RACEDAY_AI_OPPONENTS:
+        s.mAIOpponents = value == 1;
+        return true;
+    case INT_RACEDAY_PRIVATE_RACE:
+        s.mPrivateRace = value == 1;
+        return true;
+    case INT_RACEDAY_MIN_PLAYERS:
+        s.mMinNumPlayers = value;
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool DALRaceDay::SetInt(int id, int value, int, int, int) {
-    const int slot = Slot(id);
-    if (slot < 0)
+bool DALRaceDay::IncrementInt(int id, int amount, int, int, int) {
+    UserProfile *profile = UserProfile::Get(0);
+    if (id != INT_RACEDAY_NUM_SAVES || !profile)
         return false;
-    sSettings[slot] = value;
+    profile->IncNumRaceDaySaves(amount);
     return true;
 }

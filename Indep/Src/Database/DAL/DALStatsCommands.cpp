@@ -1,5 +1,6 @@
 #include "Database/DAL/DALStatsCommands.hpp"
 
+#include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Misc/Timer.hpp"

@@ -1,18 +1,39 @@
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 
 #include <cstring>
+#include <vector>
 
 #include "Database/DAL/DALMemcard.hpp"
+#include "Database/DAL/DALMemcardCommands.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
+#include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/Localization/FEString.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Misc/BuildRegion.hpp"
+#include "Misc/Ridero.hpp"
+#include "Misc/Startup.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bString.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceStatistics.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 
 namespace Qiv::Memcard {
 
+using namespace OvurmcIface;
+
 JyxMemcardInterface *JyxMemcardInterface::sInstance = nullptr;
+
+IFEMemcard *IFEMemcard::CreateInstance() {
+    if (!JyxMemcardInterface::sInstance)
+        new JyxMemcardInterface();
+    return JyxMemcardInterface::sInstance;
+}
 
 JyxMemcardInterface::JyxMemcardInterface() {
     if (!sInstance)
@@ -32,10 +53,488 @@ void JyxMemcardInterface::RegisterSavables() {
 JyxMemcardInterface::~JyxMemcardInterface() {
     if (sInstance == this)
         sInstance = nullptr;
+    MEMCARD_SAFE_DELETE(mProfilesHeaders[0]);
+    for (MemcardCareerHeader *&header : mCareerHeaders)
+        MEMCARD_SAFE_DELETE(header);
 }
 
 void JyxMemcardInterface::TaskDone() {
     gTheDALManager.CancelCommand(nullptr, DAL_MEMCARD_COMMAND);
+}
+
+void JyxMemcardInterface::Queue(DLCommandObject *command) {
+    gTheDALManager.HandleCommand(command, DAL_MEMCARD_COMMAND);
+}
+
+// ---- Answers
+
+void JyxMemcardInterface::OnAutosave() {
+    if (FEManager::mInstance)
+        FEManager::mInstance->OnAutosave();
+}
+
+const char *JyxMemcardInterface::GetProfileName() const {
+    // The stored name may fill its field without a terminator.
+    static char name[UserProfile::kNameSize + 1];
+    UserProfile *profile = UserProfile::spUserProfiles[0];
+    name[0] = 0;
+    if (profile)
+        profile->GetName(name, sizeof(name));
+    return name;
+}
+
+const char *JyxMemcardInterface::GetCareerName() const {
+    // The stored name may fill its field without a terminator.
+    static char name[FE::Career::FECareer::kCareerNameSize + 1];
+    name[0] = 0;
+    if (const FE::Career::FECareer *career = FE::Career::FECareer::sInstance) {
+        std::memcpy(name, career->mCareerName, sizeof(career->mCareerName));
+        name[sizeof(career->mCareerName)] = 0;
+    }
+    return name;
+}
+
+const char *JyxMemcardInterface::GetWiiSecondBannerComment() const {
+    return Localize::GetLocalizedString(kSecondBannerCommentHash);
+}
+
+const char *JyxMemcardInterface::MemcardGameTitleFull() const {
+    return Localize::GetLocalizedString(kGameTitleFullHash);
+}
+
+const char *JyxMemcardInterface::MemcardGameTitleShort() const {
+    return Localize::GetLocalizedString(kGameTitleShortHash);
+}
+
+const char *JyxMemcardInterface::GetAutosaveConfirm() const {
+    return Localize::GetLocalizedString(kAutosaveConfirmHash);
+}
+
+const char *JyxMemcardInterface::GetFirstAutosaveWarning() const {
+    return Localize::GetLocalizedString(kFirstAutosaveWarningHash);
+}
+
+const char *JyxMemcardInterface::GetSecondAutosaveWarning() const {
+    return Localize::GetLocalizedString(kSecondAutosaveWarningHash);
+}
+
+bool JyxMemcardInterface::CanAutoSave() const {
+    return DALPauseStates::IsPausePossible();
+}
+
+IMemcardFile *JyxMemcardInterface::GetIMemcardFile(int saveType) const {
+    auto *self = const_cast<JyxMemcardInterface *>(this);
+    return saveType == 0   ? static_cast<IMemcardFile *>(&self->mProfile)
+           : saveType == 1 ? static_cast<IMemcardFile *>(&self->mCareer)
+                           : nullptr;
+}
+
+int JyxMemcardInterface::GetSaveTypeFromEntryName(const char *name) const {
+    if (!name)
+        return -2;
+    for (int i = 0; i < mNumSaveFiles; ++i) {
+        const IMemcardFile *file = GetIMemcardFile(i);
+        if (!file)
+            continue;
+        char prefix[32];
+        bSNPrintf(prefix, sizeof(prefix), "%s%s", file->GetSaveTypePrefix(), file->GetSavePrefixSeperator());
+        if (bStrNICmp(name, prefix, static_cast<int>(std::strlen(prefix))) == 0)
+            return i;
+    }
+    return -2;
+}
+
+OperationMode JyxMemcardInterface::GetCurrentOperation() const {
+    FEManager *fe = FEManager::mInstance;
+    if (!fe)
+        return OPEARTION_UNKNOWN;
+    if (fe->IsGameMode(24))
+        return OPERATION_DELETE;
+    if (fe->IsGameMode(25))
+        return OPERATION_LOAD;
+    if (fe->IsGameMode(26))
+        return OPERATION_SAVE;
+    return OPEARTION_UNKNOWN;
+}
+
+void JyxMemcardInterface::InitWSaveTypeNames() {
+    for (int i = 0; i < mNumSaveFiles; ++i)
+        if (IMemcardFile *file = GetIMemcardFile(i))
+            file->InitWSaveTypeName();
+}
+
+int JyxMemcardInterface::GetParentalLevel() const {
+    return BuildRegion::IsPal() ? 2 : 4;
+}
+
+bool JyxMemcardInterface::IsAutoSaveEnabled() const {
+    int on = 0;
+    return gTheDALManager.GetInt(DAL_OPTIONS_AUTOSAVE_ON, on) && on != 0;
+}
+
+bool JyxMemcardInterface::IsMemcardEnabled() const {
+    return ::IsMemcardEnabled != 0;
+}
+
+int JyxMemcardInterface::GetGameVersion() const {
+    int version = 0;
+    return gTheDALManager.GetInt(DAL_MEMCARD_GAME_VERSION_NUMBER, version) ? version : 0;
+}
+
+bool JyxMemcardInterface::GetGameVersionValid(int version) const {
+    int valid = 0;
+    return gTheDALManager.GetInt(DAL_MEMCARD_IS_GAME_VERSION_VALID, valid, version) && valid != 0;
+}
+
+bool JyxMemcardInterface::IsLogReplaying() const {
+    return Ridero::IsReplaying();
+}
+
+bool JyxMemcardInterface::IsCapturing() const {
+    return Ridero::IsCapturing();
+}
+
+void JyxMemcardInterface::DefaultAllData() {
+    mProfile.ResetToDefault();
+    mCareer.ResetToDefault();
+}
+
+void JyxMemcardInterface::OnExitFlow() {
+    MEMCARD_SAFE_DELETE(mProfilesHeaders[0]);
+    for (MemcardCareerHeader *&header : mCareerHeaders)
+        MEMCARD_SAFE_DELETE(header);
+    mpStateManagerInterface = nullptr;
+    bVerifyPoolIntegrity(0);
+}
+
+void JyxMemcardInterface::OnShowSystemUtility(bool show) {
+    if (!mpStateManagerInterface)
+        return;
+    if (show)
+        mpStateManagerInterface->PushBackdrop();
+    else
+        mpStateManagerInterface->PopBackdrop();
+}
+
+// ---- The input log
+
+void IJoyHelper::JLog(int event) {
+    if (Ridero::IsCapturing())
+        Ridero::AddData(static_cast<unsigned int>(event), 8, RIDERO_CHANNEL_MEMORY_CARD);
+}
+
+void IJoyHelper::CaptureJoyOp(int event) {
+    Ridero::AddData(static_cast<unsigned int>(event), 8, RIDERO_CHANNEL_MEMORY_CARD);
+}
+
+unsigned int IJoyHelper::JLogValue(unsigned int value, int bits) {
+    return Ridero::AddOrGetData(value, bits, RIDERO_CHANNEL_MEMORY_CARD);
+}
+
+// While replaying every text handed here lies in the replay's own scratch
+// storage: only then is it written.
+void IJoyHelper::JLog(const char *text, int size) {
+    if (!text || size < 1 || (!Ridero::IsReplaying() && !Ridero::IsCapturing()))
+        return;
+    char local[IJoyHelper::kTextSlotSize];
+    const int n = size < kTextSlotSize ? size : kTextSlotSize;
+    int length = 0;
+    while (length < n - 1 && text[length]) {
+        local[length] = text[length];
+        ++length;
+    }
+    local[length] = 0;
+    Ridero::AddOrGetData(local, n, RIDERO_CHANNEL_MEMORY_CARD);
+    if (Ridero::IsReplaying())
+        std::memcpy(const_cast<char *>(text), local, std::strlen(local) + 1);
+}
+
+void IJoyHelper::JLog(const char16_t *text, int units) {
+    if (!text || units < 1 || (!Ridero::IsReplaying() && !Ridero::IsCapturing()))
+        return;
+    unsigned short local[kTextSlotSize / 2];
+    const int n = units < kTextSlotSize / 2 ? units : kTextSlotSize / 2;
+    int length = 0;
+    while (length < n - 1 && text[length]) {
+        local[length] = static_cast<unsigned short>(text[length]);
+        ++length;
+    }
+    local[length] = 0;
+    Ridero::AddOrGetData(local, n, RIDERO_CHANNEL_MEMORY_CARD);
+    if (Ridero::IsReplaying()) {
+        auto *out = const_cast<char16_t *>(text);
+        int i = 0;
+        for (; i < n - 1 && local[i]; ++i)
+            out[i] = static_cast<char16_t>(local[i]);
+        out[i] = 0;
+    }
+}
+
+void IJoyHelper::JLog(const EntryInfo *info) {
+    if (!info)
+        return;
+    const int *w = kMemcardEventWidths[MJ_FoundEntry];
+    JLog(info->mName, kTextSlotSize);
+    const unsigned int status = JLogValue(info->mStatus, w[1]);
+    const unsigned int blocks = JLogValue(info->mEntryBlocks, w[2]);
+    const unsigned int userSize = JLogValue(info->mUserDataSize, w[3]);
+    const unsigned int created = JLogValue(info->mTime.mCreated, w[4]);
+    const unsigned int accessed = JLogValue(info->mTime.mLastAccessed, w[5]);
+    const unsigned int modified = JLogValue(info->mTime.mLastModified, w[6]);
+    JLog(info->mCompanyCode, static_cast<int>(sizeof(info->mCompanyCode)));
+    JLog(info->mGameCode, static_cast<int>(sizeof(info->mGameCode)));
+    if (!Ridero::IsReplaying())
+        return;
+    auto *out = const_cast<EntryInfo *>(info);
+    out->mStatus = static_cast<CardStatus>(status);
+    out->mEntryBlocks = blocks;
+    out->mUserDataSize = userSize;
+    out->mTime.mCreated = created;
+    out->mTime.mLastAccessed = accessed;
+    out->mTime.mLastModified = modified;
+}
+
+// ---- Callbacks: through the log, then to the running flow
+
+namespace {
+const int *Widths(int event) {
+    return kMemcardEventWidths[event];
+}
+} // namespace
+
+void JyxMemcardInterface::OnShowMessage(const char16_t *text, unsigned int count,
+                                        const char16_t *const *choices) {
+    JLog(MJ_ShowMesssage);
+    JLog(text, kTextSlotSize / 2);
+    // A question has four choices at most: a larger count (a damaged log) is cut.
+    count = JLogValue(count, Widths(MJ_ShowMesssage)[1]);
+    if (count > static_cast<unsigned int>(kMaxChoices))
+        count = kMaxChoices;
+    if (!choices)
+        count = 0;
+    for (unsigned int i = 0; i < count; ++i)
+        JLog(choices[i], kChoiceSlotSize / 2);
+    Queue(new OnShowMessageTask(new MemcardMessage(text, count, choices)));
+}
+
+void JyxMemcardInterface::OnClearMessage() {
+    JLog(MJ_ClearMessage);
+    Queue(new OnClearMessageTask());
+}
+
+void JyxMemcardInterface::OnBootupCheckDone(CardStatus status, BootupCheckResults results) {
+    JLog(MJ_BootupCheckDone);
+    status = static_cast<CardStatus>(JLogValue(status, Widths(MJ_BootupCheckDone)[0]));
+    Queue(new OnBootupCheckDoneTask(status, results));
+}
+
+void JyxMemcardInterface::OnSaveCheckDone(TaskResult result, CardStatus status) {
+    JLog(MJ_SaveCheckDone);
+    Queue(new OnSaveCheckDoneTask(result, status));
+}
+
+void JyxMemcardInterface::OnSaveDone(const char *name) {
+    JLog(MJ_SaveDone);
+    JLog(name, kTextSlotSize);
+    Queue(new OnSaveDoneTask(name));
+}
+
+void JyxMemcardInterface::OnLoadReady(const char *name, unsigned int headerSize, unsigned int bodySize,
+                                      char *&, char *&) {
+    JLog(MJ_LoadReady);
+    JLog(name, kTextSlotSize);
+    JLogValue(headerSize, Widths(MJ_LoadReady)[1]);
+    JLogValue(bodySize, Widths(MJ_LoadReady)[2]);
+}
+
+void JyxMemcardInterface::OnCheckLoadedData(const char *) {
+    JLog(MJ_CheckLoadedData);
+}
+
+void JyxMemcardInterface::OnLoadDone(const char *name) {
+    JLog(MJ_LoadDone);
+    JLog(name, kTextSlotSize);
+    Queue(new OnLoadDoneTask(name));
+}
+
+void JyxMemcardInterface::OnDeleteDone(const char *name) {
+    JLog(MJ_DeleteDone);
+    JLog(name, kTextSlotSize);
+    Queue(new OnDeleteDoneTask(name));
+}
+
+void JyxMemcardInterface::OnClearEntries() {
+    JLog(MJ_ClearEntries);
+}
+
+void JyxMemcardInterface::OnFoundEntry(const EntryInfo *info) {
+    JLog(MJ_FoundEntry);
+    JLog(info);
+}
+
+void JyxMemcardInterface::OnFindEntriesDone(CardStatus status) {
+    JLog(MJ_FindEntriesDone);
+    status = static_cast<CardStatus>(JLogValue(status, Widths(MJ_FindEntriesDone)[0]));
+    Queue(new OnFindEntriesDoneTask(status));
+}
+
+void JyxMemcardInterface::OnRetry(CardStatus status) {
+    JLog(MJ_Retry);
+    status = static_cast<CardStatus>(JLogValue(status, Widths(MJ_Retry)[0]));
+    Queue(new OnRetryTask(status));
+}
+
+void JyxMemcardInterface::OnFailed(TaskResult result, CardStatus status) {
+    JLog(MJ_Failed);
+    status = static_cast<CardStatus>(JLogValue(status, Widths(MJ_Failed)[0]));
+    result = static_cast<TaskResult>(JLogValue(static_cast<unsigned int>(result), Widths(MJ_Failed)[1]));
+    Queue(new OnFailedTask(result, status));
+}
+
+void JyxMemcardInterface::OnCardChanged(TaskResult result, CardStatus status) {
+    JLog(MJ_CardChanged);
+    result = static_cast<TaskResult>(JLogValue(static_cast<unsigned int>(result), Widths(MJ_CardChanged)[0]));
+    status = static_cast<CardStatus>(JLogValue(status, Widths(MJ_CardChanged)[1]));
+    Queue(new OnCardChangedTask(result, status));
+}
+
+void JyxMemcardInterface::OnCardChecked(const CardInfo *info) {
+    JLog(MJ_CardChecked);
+    CardInfo card;
+    if (info)
+        card = *info;
+    const int *w = Widths(MJ_CardChecked);
+    card.mCardId = static_cast<CardId>(JLogValue(card.mCardId, w[0]));
+    card.mStatus = static_cast<CardStatus>(JLogValue(card.mStatus, w[1]));
+    card.mFreeSpace = JLogValue(card.mFreeSpace, w[2]);
+    card.mFreeFiles = JLogValue(card.mFreeFiles, w[3]);
+    card.mTotalSpace = JLogValue(card.mTotalSpace, w[4]);
+    card.mFreeSpaceOverLimit = JLogValue(card.mFreeSpaceOverLimit ? 1u : 0u, w[5]) != 0;
+    card.mTotalSpaceOverLimit = JLogValue(card.mTotalSpaceOverLimit ? 1u : 0u, w[6]) != 0;
+    if (info && Ridero::IsReplaying())
+        *const_cast<CardInfo *>(info) = card;
+    // The command keeps its own copy of the record.
+    Queue(new OnCardCheckedTask(card));
+}
+
+void JyxMemcardInterface::OnCardRemoved() {
+    JLog(MJ_CardRemoved);
+    Queue(new OnCardRemovedTask());
+}
+
+void JyxMemcardInterface::OnSetAutosaveDone(TaskResult result, CardStatus status, AutosaveState state) {
+    JLog(MJ_SetAutosaveDone);
+    const int *w = Widths(MJ_SetAutosaveDone);
+    result = static_cast<TaskResult>(JLogValue(static_cast<unsigned int>(result), w[0]));
+    status = static_cast<CardStatus>(JLogValue(status, w[1]));
+    state = static_cast<AutosaveState>(JLogValue(static_cast<unsigned int>(state), w[2]));
+    Queue(new OnSetAutosaveDoneTask(result, status, state));
+}
+
+void JyxMemcardInterface::OnSetActiveCardDone(TaskResult result, CardStatus status) {
+    JLog(MJ_SetActiveCardDone);
+    const int *w = Widths(MJ_SetActiveCardDone);
+    result = static_cast<TaskResult>(JLogValue(static_cast<unsigned int>(result), w[0]));
+    status = static_cast<CardStatus>(JLogValue(status, w[1]));
+    Queue(new OnSetActiveCardDoneTask(result, status));
+}
+
+void JyxMemcardInterface::OnSetMonitorDone(CardStatus status, MonitorState state) {
+    JLog(MJ_SetMonitorDone);
+    const int *w = Widths(MJ_SetMonitorDone);
+    status = static_cast<CardStatus>(JLogValue(status, w[0]));
+    state = static_cast<MonitorState>(JLogValue(static_cast<unsigned int>(state), w[1]));
+    Queue(new OnSetMonitorDoneTask(status, state));
+}
+
+// ---- Replay
+
+void JyxMemcardInterface::OnUpdateLogReplay() {
+    // Bounded: a log that never ends its frame stops replaying at its end.
+    for (int guard = 0; guard < 4096 && Ridero::IsReplaying(); ++guard) {
+        const int event = static_cast<int>(Ridero::GetData(8, RIDERO_CHANNEL_MEMORY_CARD));
+        if (event == MJ_None)
+            break;
+        EmulateMemoryCardLibrary(event);
+    }
+}
+
+void IJoyHelper::EmulateMemoryCardLibrary(int event) {
+    MemcardManager *manager = MemcardManager::spInstance;
+    if (!manager)
+        return;
+    // Every command copies what it keeps, so the scratch goes when the event is done.
+    std::vector<char> scratch(kScratchSize, 0);
+    char *text = scratch.data();
+    char16_t choiceSlots[kMaxChoices][kChoiceSlotSize / 2] = {};
+    const char16_t *choices[kMaxChoices] = {choiceSlots[0], choiceSlots[1], choiceSlots[2], choiceSlots[3]};
+    char16_t wideText[kTextSlotSize / 2] = {};
+    CardInfo card;
+    EntryInfo entry;
+    entry.mName = text;
+    char *header = text;
+    char *body = text;
+    switch (event) {
+    case MJ_ShowMesssage:
+        manager->OnShowMessage(wideText, 0, choices);
+        break;
+    case MJ_ClearMessage:
+        manager->OnClearMessage();
+        break;
+    case MJ_BootupCheckDone:
+        manager->OnBootupCheckDone(STATUS_OK, BootupCheckResults());
+        break;
+    case MJ_SaveCheckDone:
+        manager->OnSaveCheckDone(RESULT_SUCCESS, STATUS_OK);
+        break;
+    case MJ_SaveDone:
+        manager->OnSaveDone(text);
+        break;
+    case MJ_LoadReady:
+        manager->OnLoadReady(text, 0, 0, header, body);
+        break;
+    case MJ_CheckLoadedData:
+        manager->OnCheckLoadedData(text);
+        break;
+    case MJ_LoadDone:
+        manager->OnLoadDone(text);
+        break;
+    case MJ_DeleteDone:
+        manager->OnDeleteDone(text);
+        break;
+    case MJ_ClearEntries:
+        manager->OnClearEntries();
+        break;
+    case MJ_FoundEntry:
+        manager->OnFoundEntry(&entry);
+        break;
+    case MJ_FindEntriesDone:
+        manager->OnFindEntriesDone(STATUS_OK);
+        break;
+    case MJ_Retry:
+        manager->OnRetry(STATUS_OK);
+        break;
+    case MJ_Failed:
+        manager->OnFailed(RESULT_SUCCESS, STATUS_OK);
+        break;
+    case MJ_CardChanged:
+        manager->OnCardChanged(RESULT_SUCCESS, STATUS_OK);
+        break;
+    case MJ_CardChecked:
+        manager->OnCardChecked(&card);
+        break;
+    case MJ_CardRemoved:
+        manager->OnCardRemoved();
+        break;
+    case MJ_SetAutosaveDone:
+        manager->OnSetAutosaveDone(RESULT_SUCCESS, STATUS_OK, AUTOSAVE_DISABLE);
+        break;
+    case MJ_SetMonitorDone:
+        manager->OnSetMonitorDone(STATUS_OK, MONITOR_ON);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- The car stable as one chunk

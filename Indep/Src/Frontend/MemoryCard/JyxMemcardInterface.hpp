@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
+#include "Frontend/MemoryCard/IFEMemcard.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
 #include "Gameplay/GSaveBlockKeys.hpp"
 #include "ovurmemcard/source/lib/cmn/OvurmcIface.hpp"
+
+class DLCommandObject;
 
 namespace Qiv::Memcard {
 
@@ -19,7 +22,7 @@ public:
     virtual ~MCStateManager() = default;
     virtual void OnBootupCheckDone(OvurmcIface::CardStatus, const OvurmcIface::BootupCheckResults &) {}
     virtual void OnCardChanged(OvurmcIface::TaskResult, OvurmcIface::CardStatus) {}
-    virtual void OnCardChecked(OvurmcIface::CardInfo *) {}
+    virtual void OnCardChecked(const OvurmcIface::CardInfo *) {}
     virtual void OnCardRemoved() {}
     virtual void OnDeleteDone(const char *) {}
     virtual void OnFailed(OvurmcIface::TaskResult, OvurmcIface::CardStatus) {}
@@ -32,8 +35,10 @@ public:
     virtual void OnSetAutosaveDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus,
                                    OvurmcIface::AutosaveState) {}
     virtual void OnSetMonitorDone(OvurmcIface::CardStatus, OvurmcIface::MonitorState) {}
-    virtual void OnShowMessage(const wchar_t *, unsigned int, const wchar_t *const *) {}
+    virtual void OnShowMessage(const char16_t *, unsigned int, const char16_t *const *) {}
     virtual void OnClearMessage() {}
+    virtual void PushBackdrop() {}
+    virtual void PopBackdrop() {}
 };
 
 // The gameplay save block, written in place into one raw chunk; a block the
@@ -66,31 +71,137 @@ public:
     void DefaultData(int) override;
 };
 
-class JyxMemcardInterface {
+// Records the library's results in the input log while it is captured
+// and, while a log is replayed, feeds the recorded results to the manager
+// in place of the library.
+class IJoyHelper {
+public:
+    // The replay's scratch storage: the text or entry name, then four choice slots.
+    static constexpr int kScratchSize = 1024;
+    static constexpr int kTextSlotSize = 824;
+    static constexpr int kChoiceSlotSize = 50;
+    static constexpr int kMaxChoices = 4;
+
+    void JLog(int event);
+    // A text passes the log's string channel: recorded, or overwritten in
+    // place from the log (cut to `size` bytes) while replaying.
+    void JLog(const char *text, int size);
+    void JLog(const char16_t *text, int units);
+    void JLog(const OvurmcIface::EntryInfo *info);
+    // A value of `bits` bits through the memory-card channel.
+    static unsigned int JLogValue(unsigned int value, int bits);
+    void CaptureJoyOp(int event);
+    // Replays one recorded event through the manager's handler.
+    static void EmulateMemoryCardLibrary(int event);
+};
+
+class JyxMemcardInterface : public IFEMemcard, public IJoyHelper {
 public:
     static JyxMemcardInterface *sInstance;
+    static constexpr int kCareerHeaders = 3;
 
     JyxMemcardInterface();
     // Registers the image records in the career file, once: the start-up
     // calls it after the career's own records, which come later than the
     // interface (the first language makes it).
     static void RegisterSavables();
-    ~JyxMemcardInterface();
+    ~JyxMemcardInterface() override;
 
-    IMemcardFile *GetCurrentlyActiveProfile() { return &mProfile; }
-    MemcardCareer *GetCurrentlyActiveCareer() { return &mCareer; }
-    MCStateManager *GetMCStateManager() const { return mpStateManager; }
-    void SetMCStateManager(MCStateManager *manager) { mpStateManager = manager; }
-    // Ends the task the flow has handled and starts the next.
+    void OnAutosave() override;
+    const char *GetProfileName() const override;
+    const char *GetCareerName() const override;
+    const char *GetWiiSecondBannerComment() const override;
+    const char *MemcardGameTitleFull() const override;
+    int GetSizeofGameTitleFull() const override { return 64; }
+    const char *MemcardGameTitleShort() const override;
+    int GetSizeofGameTitleShort() const override { return 64; }
+    bool NeedToShowAutosaveOverwriteMsg() const override { return true; }
+    bool CanAutoSave() const override;
+
+    void OnShowMessage(const char16_t *text, unsigned int count, const char16_t *const *choices) override;
+    void OnClearMessage() override;
+    void OnExitFlow() override;
+    void OnBootupCheckDone(OvurmcIface::CardStatus status, OvurmcIface::BootupCheckResults results) override;
+    void OnSaveCheckDone(OvurmcIface::TaskResult result, OvurmcIface::CardStatus status) override;
+    void OnSaveDone(const char *name) override;
+    void OnLoadReady(const char *name, unsigned int headerSize, unsigned int bodySize, char *&header,
+                     char *&body) override;
+    void OnCheckLoadedData(const char *name) override;
+    void OnLoadDone(const char *name) override;
+    void OnDeleteDone(const char *name) override;
+    void OnFoundEntry(const OvurmcIface::EntryInfo *info) override;
+    void OnFindEntriesDone(OvurmcIface::CardStatus status) override;
+    void OnClearEntries() override;
+    void OnRetry(OvurmcIface::CardStatus status) override;
+    void OnFailed(OvurmcIface::TaskResult result, OvurmcIface::CardStatus status) override;
+    void OnSetActiveCardDone(OvurmcIface::TaskResult result, OvurmcIface::CardStatus status) override;
+    void OnSetAutosaveDone(OvurmcIface::TaskResult result, OvurmcIface::CardStatus status,
+                           OvurmcIface::AutosaveState state) override;
+    void OnCardRemoved() override;
+    void OnSetMonitorDone(OvurmcIface::CardStatus status, OvurmcIface::MonitorState state) override;
+    void OnCardChanged(OvurmcIface::TaskResult result, OvurmcIface::CardStatus status) override;
+    void OnCardChecked(const OvurmcIface::CardInfo *info) override;
+    void OnSignInComplete() override {}
+    void OnShowSystemUtility(bool show) override;
+
+    bool IsFindingOldEntries() override { return mIsFindingOldEntries; }
+    const char *GetAutosaveConfirm() const override;
+    const char *GetFirstAutosaveWarning() const override;
+    const char *GetSecondAutosaveWarning() const override;
+    const char *GetConfirmAutosaveOverwrite() const override { return ""; }
+
+    IMemcardFile *GetIMemcardFile(int saveType) const override;
+    IMemcardFile *GetCurrentlyActiveProfile() override { return &mProfile; }
+    MemcardCareer *GetCurrentlyActiveCareer() override { return &mCareer; }
+    int GetNumSaveTypes() const override { return mNumSaveFiles; }
+    int GetNumBootCheckSaveTypes() const override { return 2; }
+    int GetSaveTypeFromEntryName(const char *name) const override;
+    OperationMode GetCurrentOperation() const override;
+    void InitWSaveTypeNames() override;
+
+    int GetParentalLevel() const override;
+    bool IsAutoSaveEnabled() const override;
+    bool IsMemcardEnabled() const override;
+    // On: a failed read defaults the file rather than loading zeros.
+    bool IsMemcardVersioningEnabled() const override { return true; }
+    int GetGameVersion() const override;
+    bool GetGameVersionValid(int version) const override;
+
+    bool IsLogReplaying() const override;
+    bool IsCapturing() const override;
+    void OnUpdateLogReplay() override;
+    void OnUpdateCapture() override { CaptureJoyOp(MJ_None); }
+
+    virtual void DefaultAllData();
+    virtual IMemcardFile *GetCurrentShadow() { return nullptr; }
+    virtual MCStateManager *GetMCStateManager() const { return mpStateManagerInterface; }
+    virtual bool GetDidJustLoad() const { return mDidJustLoad; }
+    virtual void SetDidJustLoad(bool loaded) { mDidJustLoad = loaded; }
+    // Ends the command the flow has handled and starts the next.
     static void TaskDone();
+
+    void RegisterInterface(MCStateManager *flow) { mpStateManagerInterface = flow; }
+    void SetIsFindingOldEntries(bool finding) { mIsFindingOldEntries = finding; }
+    unsigned int GetShadowEventHash() const { return mShadowEventHash; }
+    void SetShadowEventHash(unsigned int hash) { mShadowEventHash = hash; }
 
     MemcardProfile mProfile;
     MemcardCareer mCareer;
-    MCStateManager *mpStateManager = nullptr;
+    MemcardProfileHeader *mProfilesHeaders[1] = {};
+    MemcardCareerHeader *mCareerHeaders[kCareerHeaders] = {};
+    MCStateManager *mpStateManagerInterface = nullptr;
     GameplayBinarySavableHelper mGameplay;
     RaceDataBinarySavableHelper mRaceData;
     VehicleBinarySavableHelper mVehicles;
+    unsigned int mShadowEventHash = 0;
+    bool mIsFindingOldEntries = false;
+    bool mDidJustLoad = false;
+    int mNumSaveFiles = 2;
     bool mSavablesRegistered = false;
+
+private:
+    // Hands a command to the memory-card queue.
+    static void Queue(DLCommandObject *command);
 };
 
 } // namespace Qiv::Memcard

@@ -1,5 +1,6 @@
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,7 +124,7 @@ IMemcardFile::~IMemcardFile() {
 bool IMemcardFile::IsLoaded() const {
     MemcardManager *manager = MemcardManager::spInstance;
     IFEMemcard *fe = manager ? manager->GetFeMemcardInterface() : nullptr;
-    return mLoaded || !MemcardManager::mMemcardEnabled || !fe || fe->IsMemcardEnabled() <= 0;
+    return mLoaded || !MemcardManager::mMemcardEnabled || !fe || !fe->IsMemcardEnabled();
 }
 
 int IMemcardFile::GetFilenamePrefixLength() const {
@@ -171,6 +172,7 @@ bool IMemcardFile::CreateDataBuffers() {
 }
 
 void IMemcardFile::DeleteDataBuffers() {
+    mBodyBuilt = false;
     if (mpUnalignedDataBuffer)
         FreeBody(mpUnalignedDataBuffer);
     if (mpHeaderBuffer)
@@ -181,6 +183,7 @@ void IMemcardFile::DeleteDataBuffers() {
 }
 
 bool IMemcardFile::GenerateSaveData() {
+    mBodyBuilt = false;
     if (!mpDataBuffer || !mpHeaderBuffer)
         return false;
     const int size = Savables().GenerateSavableData(mpDataBuffer);
@@ -194,6 +197,7 @@ bool IMemcardFile::GenerateSaveData() {
     header->mGameVersion = fe ? fe->GetGameVersion() : 0;
     PopulateHeaderGameData();
     header->Write(reinterpret_cast<uint8_t *>(mpHeaderBuffer));
+    mBodyBuilt = true;
     return true;
 }
 
@@ -495,6 +499,14 @@ const char *MemcardCareer::GetSavePostFix() {
     return mPostfix;
 }
 
+void MemcardProfile::SortEntries(std::vector<MemcardEntry *> &entries) {
+    std::stable_sort(entries.begin(), entries.end(), &MemcardEntry::SortByDate);
+}
+
+void MemcardCareer::SortEntries(std::vector<MemcardEntry *> &entries) {
+    std::stable_sort(entries.begin(), entries.end(), &MemcardEntry::SortByName);
+}
+
 void MemcardCareer::InitFileNameWithSlot(int slot) {
     char digits[8];
     if (slot >= 0 && slot < 10)
@@ -509,9 +521,9 @@ bool MemcardCareer::InitCareerFileName() {
     MemcardManager *manager = MemcardManager::spInstance;
     for (int slot = 1; slot <= kCareerSlots; ++slot) {
         bool taken = false;
-        for (const MemcardEntry &entry : manager ? manager->mEntries : std::vector<MemcardEntry>{}) {
-            const size_t n = std::strlen(entry.mName);
-            if (n >= 2 && std::atoi(entry.mName + n - 2) == slot)
+        for (const MemcardEntry *entry : manager ? manager->mpEntries : std::vector<MemcardEntry *>{}) {
+            const size_t n = std::strlen(entry->mFilename);
+            if (n >= 2 && std::atoi(entry->mFilename + n - 2) == slot)
                 taken = true;
         }
         if (!taken) {

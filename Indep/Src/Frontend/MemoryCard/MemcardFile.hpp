@@ -13,7 +13,7 @@
 
 namespace Qiv::Memcard {
 
-struct MemcardEntry;
+class MemcardEntry;
 
 // The user header as it lies in the header buffer: little-endian fields
 // written one by one (the header objects have a vtable, they are no image).
@@ -116,6 +116,8 @@ public:
     virtual void DeleteDataBuffers();
     virtual const char *GetSaveTypeName() const = 0;
     virtual int GetFilenamePrefixLength() const;
+    // Orders the entries of a find as this kind lists them.
+    virtual void SortEntries(std::vector<MemcardEntry *> &entries) = 0;
     virtual IMemcardHeader *GetHeader() = 0;
     virtual void DeleteHeader() = 0;
     virtual unsigned int GetHeaderSize() const = 0;
@@ -154,6 +156,10 @@ public:
     bool mLoaded = false;
     bool mSaved = false;
     int mNumEntriesFound = 0;
+    // Header and body of the buffers were built by the last save (a save
+    // may still answer false when only the streaming pool had no room and
+    // the body came from the default pool).
+    bool mBodyBuilt = false;
 
 protected:
     // The body and header of the current state; false when the records did
@@ -190,6 +196,8 @@ public:
     const char *GetSaveTypeName() const override;
     DataStatus CheckLoadedData(const char *body) const override { return CheckSavableLoadedData(body); }
     void ResetToDefault() override { ResetSavablesToDefault(); }
+    // Newest first.
+    void SortEntries(std::vector<MemcardEntry *> &entries) override;
     MemcardProfileHeader *GetHeader() override { return mpHeader; }
     void DeleteHeader() override;
     void InitWFilename() override;
@@ -226,6 +234,8 @@ public:
     const char *GetSavePostFix() override;
     DataStatus CheckLoadedData(const char *body) const override { return CheckSavableLoadedData(body); }
     void ResetToDefault() override { ResetSavablesToDefault(); }
+    // By name.
+    void SortEntries(std::vector<MemcardEntry *> &entries) override;
     // The header of the career on the card, null when there is none.
     MemcardCareerHeader *GetHeader() override { return mpHeader; }
     void DeleteHeader() override;

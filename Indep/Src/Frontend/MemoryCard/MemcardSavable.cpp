@@ -287,6 +287,23 @@ bool IMemcardSavable::IsMoreChunks() const {
     return next <= mpStartOfBuffer + mSize;
 }
 
+int IMemcardSavable::GetNumValuesLeft() const {
+    if (!mpChunk || !mpStartOfBuffer)
+        return 0;
+    char *end = RecordEnd();
+    if (end > mpEndOfBuffer)
+        return 0;
+    int n = 0;
+    for (char *p = mpChunk; p + 12 <= end;) {
+        const MemcardChunk c = ReadChunk(p);
+        if (c.isNestedChunk != 0 || c.Size < 0 || c.Size > end - (p + 12))
+            break;
+        ++n;
+        p = Boundary(p + 12 + c.Size);
+    }
+    return n;
+}
+
 bool IMemcardSavable::GetNextChunk() {
     if (!IsMoreChunks())
         return false;

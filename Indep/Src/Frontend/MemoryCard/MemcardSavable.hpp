@@ -72,6 +72,10 @@ public:
 
     bool GetNextChunk();
     bool IsMoreChunks() const;
+    // The value chunks from the cursor to the end of the record, counting
+    // the one under the cursor: a reader checks a stored count against it,
+    // as reading past the last value reads that value again.
+    int GetNumValuesLeft() const;
 
     static bool AbortLoad();
 

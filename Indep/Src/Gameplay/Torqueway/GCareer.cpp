@@ -88,7 +88,7 @@ GHub *FindHub(uint32_t key) {
 }
 
 void GiveMarkers(const CareerKeys::MarkerGift *gifts, size_t n, uint32_t key) {
-    FEMarkerManager *markers = FEMarkerManager::mObj;
+    FEMarkerManager *markers = FEMarkerManager::sInstance;
     for (size_t i = 0; i < n && markers; ++i) {
         if (gifts[i].mKey != key)
             continue;

@@ -31,15 +31,54 @@ class IPursuitAI : public UCOM::IUnknown {
 public:
     UCOM_DECLARE_INTERFACE(IPursuitAI)
 
+    // What the car's siren plays.
+    enum SirenState {
+        SIREN_OFF = -1,
+        SIREN_WAIL = 0,
+        SIREN_YELP = 1,
+        SIREN_SCREAM = 2,
+        SIREN_DIE = 3,
+    };
+
     explicit IPursuitAI(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
 
-    virtual void EndPursuit() = 0;
-    virtual void StartPursuit(ISimable *target, ISimable *player) = 0;
+    virtual void StartPatrol() {}
     virtual void StartRoadBlock() = 0;
+    virtual void StartFlee() {}
+    virtual void SetInPursuit(bool) {}
+    virtual bool GetInPursuit() const { return false; }
+    // A target given wins over a simable given.
+    virtual void StartPursuit(AITarget *target, ISimable *simable) = 0;
+    virtual void DoInPositionGoal() {}
+    virtual void EndPursuit() = 0;
+    // The car's valid target; null without one.
+    virtual AITarget *GetPursuitTarget() { return nullptr; }
+    // False without a support goal.
+    virtual bool StartSupportGoal() { return false; }
+    // The car's valid target when it is not already in pursuit.
+    virtual AITarget *PursuitRequest() { return nullptr; }
+    virtual void SetInFormation(bool) {}
+    virtual bool GetInFormation() const { return false; }
+    virtual void SetInPosition(bool) {}
+    virtual bool GetInPosition() const { return false; }
+    virtual void SetInPositionGoal(const UCrc32 &) {}
+    virtual const UCrc32 &GetInPositionGoal() const { return UCrc32::kNull; }
+    virtual void SetInPositionOffset(const UMath::Vector3 &) {}
+    virtual const UMath::Vector3 &GetInPositionOffset() const { return UMath::Vector3::kZero; }
     // Whether the car is breaking through a road block.
+    virtual void SetBreaker(bool) {}
     virtual bool GetBreaker() const { return false; }
+    virtual void SetDamagedByPerp(bool) {}
+    virtual bool GetDamagedByPerp() const { return false; }
+    virtual SirenState GetSirenState() const { return SIREN_OFF; }
+    virtual float GetTimeSinceTargetSeen() const { return 0.0f; }
+    virtual void ZeroTimeSinceTargetSeen() {}
+    virtual bool CanSeeTarget(AITarget *) { return false; }
+    virtual const UCrc32 &GetSupportGoal() const { return UCrc32::kNull; }
     // The goal of the cars supporting this one; the key of "" clears it.
     virtual void SetSupportGoal(const UCrc32 &) {}
+    virtual bool SetWithinEngagementRadius() { return false; }
+    virtual bool WasWithinEngagementRadius() const { return false; }
 };
 
 // How a navigator placed at a car picks its lane.

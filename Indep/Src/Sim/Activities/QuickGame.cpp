@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "Sim/Activities/QuickGame.hpp"
 
 #include <cstring>
@@ -46,6 +48,9 @@
 #include "World/common/WGrid.hpp"
 #include "World/common/WWorld.hpp"
 #include "Misc/LoadingMonitor.hpp"
+#include "Generated/Messages/MNotifyRacerFinished.hpp"
+#include "Generated/Messages/MNotifyRacerReady.hpp"
+#include "Generated/Messages/MNotifyRacerStarted.hpp"
 #include "generated/Events/ECommitAudioAssets.hpp"
 #include "generated/Events/ECommitRenderAssets.hpp"
 #include "generated/Events/ECinematicMoment.hpp"
@@ -97,6 +102,17 @@ constexpr int kGenericCameraContext = 13;
 // The start-up race's start: its players' cars become its racers on its
 // grid, its route is built and the racers race. The race-start script
 // function does this in a scripted race.
+void StartStartupRace();
+
+// The direct start's drag race: how far its start has run.
+struct DragStart {
+    bool active = false;
+    float clock = 0.0f;
+};
+DragStart gDragStart;
+constexpr float kDragStagingTime = 2.0f;
+constexpr float kDragRaceStart = 5.0f;
+
 void StartStartupRace() {
     GRaceStatus *status = GRaceStatus::fObj;
     const GRaceParameters *race = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
@@ -130,16 +146,80 @@ void StartStartupRace() {
                     static_cast<double>(o->GetDynamicTargetTime()));
     status->StartMasterTimer();
     status->SetActivelyRacing(true);
+    const bool drag = RaceDriverStyle(race) == STYLE_DRAG;
     for (int i = 0; i < status->GetNumRacers(); ++i) {
         GRacerInfo *racer = status->GetRacerInfo(i);
         racer->SetState(GRacerInfo::kState_Staging);
-        racer->SetState(GRacerInfo::kState_Racing);
-        racer->StartRace();
+        if (drag) {
+            // A drag race stages on the line first; the start follows.
+            racer->EnterStaging();
+            racer->SetStaging(true);
+        } else {
+            racer->SetState(GRacerInfo::kState_Racing);
+            racer->StartRace();
+        }
         if (ISimable *car = racer->GetSimable())
             if (IRacer *driver = car->QueryInterface<IRacer>())
                 driver->StartRace(RaceDriverStyle(race));
         // The computer drivers head for the line; no script moves the goal on.
         racer->SetNextGoal(race->GetFinishTrigger());
+    }
+    gDragStart = drag ? DragStart{true, 0.0f} : DragStart{};
+}
+
+// Past the drag strip's finish line, along the strip from its start.
+bool PastTheLine(const UMath::Vector3 &p) {
+    const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
+    if (!race || !race->HasFinishLine())
+        return false;
+    UMath::Vector3 start, finish;
+    race->GetStartPosition(start);
+    race->GetFinishPosition(finish);
+    const float dx = finish.x - start.x, dz = finish.z - start.z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    return length > 0.0f && ((p.x - finish.x) * dx + (p.z - finish.z) * dz) / length >= 0.0f;
+}
+
+// A drag race of the direct start, second by second as its script would run
+// it: staged for two seconds, three of countdown (the drivers' own count
+// times the launch), then the race; a racer past the end of the strip
+// crosses the finish.
+void StepDragStart(float dT) {
+    GRaceStatus *status = GRaceStatus::fObj;
+    if (!gDragStart.active || !status || status->GetPlayMode() != GRaceStatus::kPlayMode_Racing) {
+        gDragStart = DragStart{};
+        return;
+    }
+    const float before = gDragStart.clock;
+    gDragStart.clock += dT;
+    const float now = gDragStart.clock;
+    const EventSys::Hash32 port("Gameplay");
+    for (int i = 0; i < status->GetNumRacers(); ++i) {
+        GRacerInfo *racer = status->GetRacerInfo(i);
+        const ISimable *car = racer->GetSimable();
+        if (!car)
+            continue;
+        if (before < kDragStagingTime && now >= kDragStagingTime) {
+            racer->ExitStaging();
+            racer->SetStaging(false);
+            racer->SetState(GRacerInfo::kState_PostStaging);
+            racer->SetState(GRacerInfo::kState_Countdown);
+            MNotifyRacerReady(car->GetInstanceHandle()).Post(port);
+        }
+        if (before < kDragRaceStart && now >= kDragRaceStart) {
+            racer->SetState(GRacerInfo::kState_Racing);
+            racer->StartRace();
+            MNotifyRacerStarted(car->GetInstanceHandle()).Post(port);
+        }
+        if (racer->GetState() == GRacerInfo::kState_Racing && !racer->HasFinishReason() &&
+            PastTheLine(car->GetPosition())) {
+            racer->FinishRace(GRacerInfo::kReason_CrossedFinish);
+            racer->SetState(GRacerInfo::kState_RaceOver);
+            MNotifyRacerFinished(car->GetInstanceHandle(), GRacerInfo::kReason_CrossedFinish).Post(port);
+            bPrintf("QuickGame: racer %d \"%s\" crossed the finish in %.2f s at %.1f m/s\n", i,
+                    racer->GetName(), static_cast<double>(racer->GetRaceTime()),
+                    static_cast<double>(racer->mStats.mLocal.mFinishingSpeed));
+        }
     }
 }
 
@@ -268,6 +348,10 @@ Sim::IActivity *CareerGame::Construct(Sim::Param params) {
 
 const char *QuickGame::GetStateName(eState state) {
     return state >= 0 && state < NUM_RACESTATES ? kStateNames[state] : "NUM_RACESTATES";
+}
+
+void QuickGame::OnUpdate(float dT) {
+    StepDragStart(dT);
 }
 
 bool QuickGame::OnTask(HSIMTASK task, float dT) {

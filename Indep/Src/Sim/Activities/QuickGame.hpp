@@ -83,7 +83,7 @@ public:
 
 private:
     void OnBeginState();
-    void OnUpdate(float dT) { (void)dT; }
+    void OnUpdate(float dT);
     void HandleSkipFEOptions();
     void CreateOpponents();
     void CreateCars(const UMath::Vector3 &start);

@@ -5,9 +5,11 @@
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "Database/DAL/DALRaceDayCommands.hpp"
 #include "Database/FEStats.hpp"
+#include "Support/DALSupport.hpp"
 #include "FEng/FEString.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/MenuScreens/Common/FEStreamedIcon.hpp"
@@ -48,15 +50,20 @@ protected:
         FE::Stats::FEStats::CreateInstance();
         mSaved[0] = DALInt(INT_CAREER_RACEDAY_RANKED_WARNING_SEEN);
         mSaved[1] = DALInt(INT_CAREER_RACEDAY_UNRANKED_WARNING_SEEN);
-        for (int &v : DALRaceDay::sSettings)
-            v = 0;
+        // The settings live in the profile: all off to start with.
+        RaceDaySettings &settings = DALTest::EnsureProfile().mRaceDaySettings;
+        settings = RaceDaySettings{};
+        settings.mMinNumPlayers = 0;
         DALHub::sIsFreestyle = 0;
         ASSERT_TRUE(mRig.AddSample(kPkg));
         mRig.mEng.mPushed.clear();
     }
     void TearDown() override {
-        gTheDALManager.SetInt(INT_CAREER_RACEDAY_RANKED_WARNING_SEEN, mSaved[0]);
-        gTheDALManager.SetInt(INT_CAREER_RACEDAY_UNRANKED_WARNING_SEEN, mSaved[1]);
+        // The data layer only ever sets a warning seen; the statistics clear it.
+        FE::Stats::FEStats::sInstance->SetStat(FE::Stats::PROFILE_RACEDAY_RANKED_WARNING_SEEN,
+                                               static_cast<float>(mSaved[0]));
+        FE::Stats::FEStats::sInstance->SetStat(FE::Stats::PROFILE_RACEDAY_UNRANKED_WARNING_SEEN,
+                                               static_cast<float>(mSaved[1]));
         DALHub::sIsFreestyle = 0;
     }
     // Starts the flow and builds the screen it pushed.
@@ -89,13 +96,14 @@ TEST_F(RaceDayTest, ThePlainFormAppliesDefaultsFromTheMapOnlyAndReturnsAtOnce) {
     EXPECT_EQ(map.GetExitPoint(), 1);
     EXPECT_TRUE(mRig.mEng.mPushed.empty()) << "no screen";
 
-    for (int &v : DALRaceDay::sSettings)
-        v = 7;
+    RaceDaySettings &settings = DALTest::EnsureProfile().mRaceDaySettings;
+    settings = {true, false, false, 7, true};
     Settings hub(&mRig.mRoot, 0, FERaceDaySettingsStateManager::ORIGIN_HUB, true, false);
     hub.Start();
     EXPECT_EQ(DALRaceDayCommands::DefaultRaceDaySettings::sRuns, runs + 1);
-    for (int v : DALRaceDay::sSettings)
-        EXPECT_EQ(v, 7) << "nothing is written from the hub";
+    EXPECT_TRUE(settings.mRanked && !settings.mCollisions && !settings.mAIOpponents &&
+                settings.mMinNumPlayers == 7 && settings.mPrivateRace)
+        << "nothing is written from the hub";
     EXPECT_EQ(hub.GetExitPoint(), 1);
     EXPECT_TRUE(mRig.mEng.mPushed.empty());
 }
@@ -123,7 +131,7 @@ TEST_F(RaceDayTest, AFreeStyleHubTakesTheLeadAwayAndLocksEveryRow) {
 }
 
 TEST_F(RaceDayTest, TheRankedWarningShowsOnce) {
-    gTheDALManager.SetInt(INT_CAREER_RACEDAY_RANKED_WARNING_SEEN, 0);
+    FE::Stats::FEStats::sInstance->SetStat(FE::Stats::PROFILE_RACEDAY_RANKED_WARNING_SEEN, 0.0f);
     Settings first(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_MAP, true, true);
     FERaceDaySettingsScreen *s = Open(first);
     ASSERT_NE(s, nullptr);

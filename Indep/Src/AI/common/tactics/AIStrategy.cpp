@@ -61,7 +61,6 @@ AITactic::AITactic(AITacticParams *params)
 FASTMEM_CLASS_OPERATORS(AITactic)
 
 AIGripStrategy::AIGripStrategy(AIStrategyParams *params) : AIStrategy(params) {
-    // The pass, draft and block tactics add nothing until they are built.
     AddTactic("AIRaceTactic");
     AddTactic("AIPassTactic");
     AddTactic("AIDraftTactic");

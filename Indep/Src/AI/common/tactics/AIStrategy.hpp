@@ -8,6 +8,7 @@
 
 #include "AI/common/AICollisionInfo.hpp"
 #include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/IEngine.hpp"
 #include "Sim/common/SimObject.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "UCOM/UCrc32.hpp"
@@ -93,6 +94,13 @@ public:
     static AIStrategy *Construct(AIStrategyParams *params) { return new AIGripStrategy(params); }
 };
 
+// The strategy of drag races: its one tactic keeps the car in its lane.
+class AIDragStrategy : public AIStrategy {
+public:
+    explicit AIDragStrategy(AIStrategyParams *params);
+    static AIStrategy *Construct(AIStrategyParams *params) { return new AIDragStrategy(params); }
+};
+
 // The default tactic of a grip racer: resolves predicted contacts, fires
 // nitrous and keeps the target line offset alive.
 class AIRaceTactic : public AITactic {
@@ -121,4 +129,122 @@ public:
 protected:
     AI::CollisionInfo *mCurrentCollInfo;
     float mNOSTimer;
+};
+
+// Tucks in behind a car of like speed just ahead and follows its line.
+class AIDraftTactic : public AIRaceTactic {
+public:
+    explicit AIDraftTactic(AITacticParams *params);
+    static AITactic *Construct(AITacticParams *params) { return new AIDraftTactic(params); }
+
+    float GetScore() override;
+    void BeginTactic() override { mTimeDrafting = 0.0f; }
+    void FinishTactic() override;
+    void Update(float dt) override;
+
+    float GetTimeDrafting() const { return mTimeDrafting; }
+    IVehicleAI *GetTarget() const { return mTarget; }
+    bool HasEnoughSpace() const;
+    float GetAttemptingScore(AI::CollisionInfo &c);
+    float GetRemainingScore();
+
+private:
+    float mTimeDrafting;
+    IVehicleAI *mTarget;
+};
+
+// Moves across into the path of a car closing in from behind, for a few
+// seconds at a time and not too often.
+class AIBlockTactic : public AIRaceTactic {
+public:
+    explicit AIBlockTactic(AITacticParams *params);
+    static AITactic *Construct(AITacticParams *params) { return new AIBlockTactic(params); }
+
+    float GetScore() override;
+    void BeginTactic() override { mBlockingTime = 0.0f; }
+    void FinishTactic() override;
+    void Update(float dt) override;
+
+    float GetBlockingTime() const { return mBlockingTime; }
+    IVehicleAI *GetTarget() const { return mTarget; }
+    bool IsEnabled() const { return mEnable; }
+    float GetAttemptingScore(AI::CollisionInfo &c);
+    float GetRemainingScore();
+    float IsBlockable(AI::CollisionInfo &c);
+
+private:
+    AI::CollisionInfo *mCurrentCollInfo;
+    unsigned int mGateIdx;
+    driveline::math::vector_2<float> mBlockPosition;
+    float mBlockingTime;
+    float mLastBlocking;
+    IVehicleAI *mTarget;
+    bool mEnable;
+    float mEnableTimer;
+};
+
+// Lays a straight line past a car on the outside of a coming corner to its
+// inside, and holds it until the car is passed or the road runs out.
+class AIPassTactic : public AIRaceTactic {
+public:
+    enum CornerType {
+        left_corner = 0,
+        right_corner = 1,
+    };
+
+    explicit AIPassTactic(AITacticParams *params);
+    static AITactic *Construct(AITacticParams *params) { return new AIPassTactic(params); }
+
+    float GetScore() override;
+    void BeginTactic() override;
+    void FinishTactic() override { ResetGateWeights(); }
+    void Update(float dt) override;
+
+    CornerType GetCornerType() const { return mCornerType; }
+    IVehicle *GetTargetVehicle() const { return mTargetVehicle; }
+    bool IsTacticFinished() const { return mTacticFinished; }
+
+private:
+    void ResetGateWeights();
+
+    CornerType mCornerType;
+    driveline::math::vector_2<float> mStraightDirection;
+    IVehicle *mTargetVehicle;
+    bool mTacticFinished;
+    bool mResetCollisionCounter;
+};
+
+// A computer drag racer once staged: keeps to its lane with a little weave
+// and decides once in the race to use nitrous; the drag throttle and gear
+// logic of the controls do the launch and the shifts.
+class AIDragTactic : public AIRaceTactic {
+public:
+    explicit AIDragTactic(AITacticParams *params);
+    static AITactic *Construct(AITacticParams *params) { return new AIDragTactic(params); }
+
+    float GetScore() override;
+    void BeginTactic() override;
+    void FinishTactic() override;
+    void Update(float dt) override;
+    virtual void DoNOS(float dt);
+    void DontDriveStraight(float dt);
+
+    float GetCenterlineOffset() const { return mCenterlineOffset; }
+    float GetOffset() const { return mOffset; }
+    bool GetDoNOS() const { return mDoNOS; }
+
+private:
+    // Where the car is across its first gate's drive line, 0.5 without one.
+    float LanePosition() const;
+
+    // Kept with the tactic, read by none of its operations.
+    [[maybe_unused]] float mTimeSpentInWheelie;
+    [[maybe_unused]] float mMaxOfStraightLimit;
+    float mCenterlineOffset;
+    float mElapsedTime;
+    float mDirection;
+    float mDuration;
+    float mOffset;
+    bool mDoNOS;
+    GearID mCurrentGear;
 };

@@ -141,3 +141,13 @@ void ShoppingCart::ClearAllCarts() {
     for (ShoppingCart &cart : sCarts)
         cart.DeleteCartElements();
 }
+
+int ShoppingCart::GetCartTotal(eCustomizeCartTotals) const {
+    int total = 0;
+    for (const ShoppingCartItem *item : mVector) {
+        ISelectablePart *part = item->GetBuyingPart();
+        if (item->IsActive() && part && !gCarCustomizeManager.IsPartInInventory(part))
+            total += part->GetPrice();
+    }
+    return total;
+}

@@ -68,6 +68,8 @@ private:
 
 extern CarCustomizeManager gCarCustomizeManager;
 
+enum eCustomizeCartTotals { CCT_PART_PRICES = 0, CCT_TRADE_IN = 1, CCT_TOTAL = 2 };
+
 class ShoppingCartItem {
 public:
     explicit ShoppingCartItem(ISelectablePart *part) : mToBuy(part) {}
@@ -99,6 +101,9 @@ public:
     void DeleteCartElements();
     static void ClearAllCarts();
     int GetNumItems() const { return static_cast<int>(mVector.size()); }
+    // The prices of the active items whose parts the player does not own
+    // yet; every kind is that same sum.
+    int GetCartTotal(eCustomizeCartTotals kind) const;
 
     static ShoppingCart sCarts[NUM_CART_PLAYERS];
 

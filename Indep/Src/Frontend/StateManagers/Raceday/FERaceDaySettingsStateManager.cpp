@@ -1,5 +1,6 @@
 #include "Frontend/StateManagers/Raceday/FERaceDaySettingsStateManager.hpp"
 
+#include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "Database/DAL/DALRaceDayCommands.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"

@@ -2,6 +2,7 @@
 
 #include "AttribSys/AttribHash.hpp"
 #include "Database/DAL/DALOptions.hpp"
+#include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "Database/DAL/DALStatsCommands.hpp"
 #include "Frontend/FESound.hpp"

@@ -11,10 +11,10 @@ constexpr Attrib::Key kParam2 = 0x40890958;
 } // namespace
 
 void EAwardMarker::OnConstruct() {
-    FEMarkerManager *markers = FEMarkerManager::mObj;
+    FEMarkerManager *markers = FEMarkerManager::sInstance;
     if (!markers)
         return;
-    Attrib::Instance gameplay(Attrib::FindCollection(Attrib::StringToKey("gameplay"), fUpgradeKey), 0);
+    const Attrib::Gen::gameplay gameplay(fUpgradeKey);
     MarkerPerformancePartReward reward(gameplay);
     const auto *text = static_cast<const bPtr32<const char> *>(gameplay.GetAttributePointer(kMarkerName, 0));
     const char *name = text ? text->get() : nullptr;
@@ -27,5 +27,5 @@ void EAwardMarker::OnConstruct() {
         Attrib::Attribute p2 = reward.Get(kParam2);
         p2.Set<int>(0, fParam2);
     }
-    markers->AwardMarker(fBasketType, reward, false);
+    markers->AwardMarker(static_cast<FEMarkerManager::BasketType>(fBasketType), reward, false);
 }

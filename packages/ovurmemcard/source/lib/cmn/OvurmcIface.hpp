@@ -172,8 +172,9 @@ enum MessageIds : uint32_t {
 };
 
 enum MessageState { MESSAGE_SHOW = 0, MESSAGE_HIDE = 1, MESSAGE_FORCE = 2 };
-enum MonitorState { MONITOR_OFF = 0, MONITOR_ON = 1, MONITOR_ON_USER_CANCELLED = 2 };
-enum AutosaveState { AUTOSAVE_DISABLE = 0, AUTOSAVE_ENABLE = 1 };
+// Fixed widths: a replayed log may carry any value of the field.
+enum MonitorState : int32_t { MONITOR_OFF = 0, MONITOR_ON = 1, MONITOR_ON_USER_CANCELLED = 2 };
+enum AutosaveState : int32_t { AUTOSAVE_DISABLE = 0, AUTOSAVE_ENABLE = 1 };
 enum NameType { NAME_ENTRY = 0, NAME_PATH = 1, NAME_FILE = 2 };
 enum DataFormat { FORMAT_LAYER2 = 0, FORMAT_RAW = 1 };
 enum DataStatus { DATA_OK = 0, DATA_CORRUPT = 1 };

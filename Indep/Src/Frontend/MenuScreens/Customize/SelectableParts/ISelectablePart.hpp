@@ -27,6 +27,7 @@ public:
     // Shows the choice on the garage car.
     virtual void Preview(bool reset) = 0;
     virtual uint32_t GetHALIDHash() = 0;
+    virtual int GetPrice() { return 0; }
     virtual uint32_t GetActionLanguageHash() { return kDefaultActionLanguageHash; }
     virtual int GetTier() { return 0; }
     virtual bool GetIsUnlocked() { return true; }

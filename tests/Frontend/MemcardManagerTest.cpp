@@ -1,0 +1,609 @@
+// The memory-card manager on a host card: requests through the library,
+// callbacks through the game interface and the memory-card command queue to
+// a recording flow, the handlers' own steps, entries and their times, and
+// the input log's capture and replay of the library's callbacks.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Database/DAL/DALMemcardCommands.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
+#include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Host/memcard/sceMc.hpp"
+#include "Misc/Ridero.hpp"
+#include "Misc/Startup.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Support/DALSupport.hpp"
+#include "ovurmemcard/source/lib/ps2/MemcardInterfaceImpl.hpp"
+
+using namespace Qiv::Memcard;
+using namespace OvurmcIface;
+
+namespace {
+
+std::string Narrow(const char16_t *s) {
+    std::string o;
+    for (; s && *s; ++s)
+        o += static_cast<char>(*s);
+    return o;
+}
+
+// A flow that writes down each command it is handed and ends it at once.
+struct RecordingFlow : MCStateManager {
+    void Note(const std::string &line) {
+        log.push_back(line);
+        JyxMemcardInterface::TaskDone();
+    }
+    void OnBootupCheckDone(CardStatus s, const BootupCheckResults &) override {
+        Note("bootup " + std::to_string(s));
+    }
+    void OnCardChanged(TaskResult r, CardStatus s) override {
+        Note("changed " + std::to_string(r) + " " + std::to_string(s));
+    }
+    void OnCardChecked(const CardInfo *c) override {
+        Note("checked " + std::to_string(c->mStatus) + " " + std::to_string(c->mFreeSpace));
+    }
+    void OnCardRemoved() override { Note("removed"); }
+    void OnDeleteDone(const char *n) override { Note(std::string("deleted ") + n); }
+    void OnFailed(TaskResult r, CardStatus s) override {
+        Note("failed " + std::to_string(r) + " " + std::to_string(s));
+    }
+    void OnFindEntriesDone(CardStatus s) override { Note("finddone " + std::to_string(s)); }
+    void OnLoadDone(const char *n) override { Note(std::string("loaded ") + n); }
+    void OnRetry(CardStatus s) override { Note("retry " + std::to_string(s)); }
+    void OnSaveDone(const char *n) override { Note(std::string("saved ") + n); }
+    void OnSaveCheckDone(TaskResult r, CardStatus s) override {
+        Note("savecheck " + std::to_string(r) + " " + std::to_string(s));
+    }
+    void OnSetAutosaveDone(TaskResult r, CardStatus s, AutosaveState a) override {
+        Note("autosave " + std::to_string(r) + " " + std::to_string(s) + " " + std::to_string(a));
+    }
+    void OnSetMonitorDone(CardStatus s, MonitorState m) override {
+        Note("monitor " + std::to_string(s) + " " + std::to_string(m));
+    }
+    void OnShowMessage(const char16_t *text, unsigned int n, const char16_t *const *choices) override {
+        std::string line = "show " + std::to_string(n) + " " + Narrow(text);
+        for (unsigned i = 0; i < n; ++i)
+            line += "|" + Narrow(choices[i]);
+        texts.push_back(line);
+        // The affirmative choice of a question is its second.
+        if (n)
+            answer = n >= 2 ? CHOICE_OPTION2 : CHOICE_OPTION1;
+        Note("show " + std::to_string(n));
+    }
+    void OnClearMessage() override { Note("clear"); }
+    bool Ended() const {
+        if (log.empty())
+            return false;
+        const std::string &l = log.back();
+        for (const char *end : {"saved", "loaded", "deleted", "failed", "finddone", "bootup", "autosave"})
+            if (l.rfind(end, 0) == 0)
+                return true;
+        return false;
+    }
+    std::vector<std::string> log, texts;
+    MessageChoices answer = CHOICE_NONE;
+};
+
+// A save file whose description carries an icon: the tests run without the
+// disc, whose icon a save names in its icon.sys.
+template <class File> struct WithIcon : File {
+    void InitPS2SaveInfo(SaveInfo *&info) override {
+        File::InitPS2SaveInfo(info);
+        if (!info->mPs2Info.mStaticIconData) {
+            info->mPs2Info.mStaticIconData = static_cast<char *>(bMalloc(256, 0));
+            std::memset(info->mPs2Info.mStaticIconData, 0x11, 256);
+            info->mPs2Info.mStaticIconDataSize = 256;
+        }
+    }
+};
+
+class MemcardManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DALTest::EnsureMemcard();
+        char name[] = "/tmp/tw-manager-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        char problem[256];
+        ASSERT_TRUE(Host::Memcard::SetSaveDirectory(dir.c_str(), problem, sizeof(problem))) << problem;
+        Host::Memcard::Mount();
+        IsMemcardEnabled = 1;
+        manager = MemcardManager::spInstance;
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NE(manager->mpIMemcard, nullptr) << "the first language started the library";
+        jyx = JyxMemcardInterface::sInstance;
+        jyx->RegisterInterface(&flow);
+        UserProfile::spUserProfiles[0]->SetName("Marlo");
+        manager->SetMessage(MESSAGE_HIDE, ID_ALLMESSAGES);
+    }
+    void TearDown() override {
+        Ridero::StopCapturing();
+        Ridero::StopReplaying();
+        manager->OnExitFlow();
+        jyx->RegisterInterface(nullptr);
+        auto *queue =
+            static_cast<DALMemcardTaskInterface *>(gTheDALManager.mInterfaces[DAL_INTERFACE_MEMCARD_TASKS]);
+        while (queue && !queue->mQueue.empty())
+            JyxMemcardInterface::TaskDone();
+        manager->mpIMemcard->GetImpl()->ClearTask();
+        IsMemcardEnabled = 1;
+        Host::Memcard::Reset();
+        for (const char *f :
+             {"card1", "card1.tmp", "card2", "card2.tmp", "CaptureRidero.jlg", "ReplayRidero.jlg"})
+            std::remove((dir + "/" + f).c_str());
+        rmdir(dir.c_str());
+    }
+    // Frames until the flow has the request's end (bounded).
+    bool Run(int frames = 3000) {
+        for (int i = 0; i < frames; ++i) {
+            manager->Update(1000);
+            if (flow.answer != CHOICE_NONE) {
+                manager->MessageDone(flow.answer);
+                flow.answer = CHOICE_NONE;
+            }
+            if (flow.Ended() && !manager->mpIMemcard->GetImpl()->HasActiveTask())
+                return true;
+        }
+        return false;
+    }
+    std::string Last() const { return flow.log.empty() ? "" : flow.log.back(); }
+
+    std::string dir;
+    MemcardManager *manager = nullptr;
+    JyxMemcardInterface *jyx = nullptr;
+    RecordingFlow flow;
+};
+
+// Reads a whole file of the card in port 0 through the console's calls.
+std::vector<uint8_t> ReadCardFile(const std::string &path) {
+    int cmd = 0, fd = 0, result = 0;
+    std::vector<uint8_t> bytes;
+    if (sceMcOpen(0, 0, ("/" + path).c_str(), SCE_RDONLY) != 0 || sceMcSync(1, &cmd, &fd) != 1 || fd < 0)
+        return bytes;
+    uint8_t chunk[4096];
+    for (;;) {
+        if (sceMcRead(fd, chunk, sizeof(chunk)) != 0 || sceMcSync(1, &cmd, &result) != 1 || result <= 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + result);
+    }
+    sceMcClose(fd);
+    sceMcSync(1, &cmd, &result);
+    return bytes;
+}
+
+// The card's files of `size` bytes, as "directory/file".
+std::vector<std::string> CardFilesOfSize(uint32_t size) {
+    std::vector<std::string> found;
+    int cmd = 0, n = 0;
+    sceMcTblGetDir dirs[32] = {};
+    if (sceMcGetDir(0, 0, "/*", 0, 32, dirs) != 0 || sceMcSync(1, &cmd, &n) != 1)
+        return found;
+    for (int i = 0; i < n; ++i) {
+        const std::string d(reinterpret_cast<const char *>(dirs[i].EntryName));
+        if (d == "." || d == "..")
+            continue;
+        sceMcTblGetDir files[32] = {};
+        int m = 0;
+        if (sceMcGetDir(0, 0, ("/" + d + "/*").c_str(), 0, 32, files) != 0 || sceMcSync(1, &cmd, &m) != 1)
+            continue;
+        for (int k = 0; k < m; ++k)
+            if (files[k].FileSizeByte == size)
+                found.push_back(d + "/" + reinterpret_cast<const char *>(files[k].EntryName));
+    }
+    return found;
+}
+
+uint32_t Word(const std::vector<uint8_t> &b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+TEST(MemcardEntryTimes, SecondsSince2000BecomeCalendarTimes) {
+    struct Case {
+        uint32_t seconds;
+        uint16_t y, mo, d, h, mi, s;
+    } cases[] = {
+        {0, 2000, 1, 1, 0, 0, 0},           {86399, 2000, 1, 1, 23, 59, 59},
+        {86400, 2000, 1, 2, 0, 0, 0},       {5097600, 2000, 2, 29, 0, 0, 0},
+        {247224605, 2007, 11, 1, 9, 30, 5}, {257644799, 2008, 2, 29, 23, 59, 59},
+        {257644800, 2008, 3, 1, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const MemcardEntry e("01", 1, c.seconds);
+        EXPECT_EQ(e.mTime.year, c.y) << c.seconds;
+        EXPECT_EQ(e.mTime.month, c.mo) << c.seconds;
+        EXPECT_EQ(e.mTime.day, c.d) << c.seconds;
+        EXPECT_EQ(e.mTime.hour, c.h) << c.seconds;
+        EXPECT_EQ(e.mTime.minute, c.mi) << c.seconds;
+        EXPECT_EQ(e.mTime.second, c.s) << c.seconds;
+        EXPECT_EQ(e.mTime.dayOfWeek, 0) << c.seconds;
+    }
+}
+
+TEST(MemcardEntryTimes, OrderByDateAndByName) {
+    const MemcardEntry a("Bo", 0, 1000), b("Al", 0, 1000), c("Cy", 0, 2000);
+    EXPECT_FALSE(a > b);
+    EXPECT_FALSE(b > a) << "equal times: neither is later";
+    EXPECT_TRUE(c > a);
+    EXPECT_TRUE(MemcardEntry::SortByDate(&c, &a));
+    EXPECT_TRUE(MemcardEntry::SortByName(&b, &a));
+    EXPECT_FALSE(MemcardEntry::SortByName(&a, &b));
+    const MemcardEntry longName("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 0, 0);
+    EXPECT_EQ(std::strlen(longName.mFilename), 30u) << "cut at 30 characters";
+}
+
+TEST_F(MemcardManagerTest, SaveFindLoadAndDeleteReachTheFlowThroughTheQueue) {
+    WithIcon<MemcardProfile> profile;
+    WithIcon<MemcardCareer> career;
+    manager->Save(&profile, false);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Last(), "saved AMarlo") << ::testing::PrintToString(flow.log);
+    career.InitFileNameWithSlot(1);
+    manager->Save(&career, false);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Last(), "saved C01") << ::testing::PrintToString(flow.log);
+
+    flow.log.clear();
+    manager->FindAllEntries(&profile, false);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Last(), "finddone 0");
+    ASSERT_EQ(manager->GetNumEntries(), 1u) << "the career is not a profile entry";
+    EXPECT_STREQ(manager->GetEntries()[0]->mFilename, "Marlo");
+    EXPECT_EQ(profile.mNumEntriesFound, 1);
+
+    UserProfile::spUserProfiles[0]->SetName("Other");
+    profile.InitFilename("Marlo");
+    flow.log.clear();
+    manager->Load(&profile, false);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Last(), "loaded AMarlo");
+    char name[64] = {};
+    UserProfile::spUserProfiles[0]->GetName(name, sizeof(name));
+    EXPECT_STREQ(name, "Marlo") << "the loaded profile's name";
+
+    // The data files as they lie on the card: header words, then the user header.
+    const std::vector<std::string> profiles = CardFilesOfSize(10332), careers = CardFilesOfSize(460856);
+    ASSERT_EQ(profiles.size(), 1u);
+    ASSERT_EQ(careers.size(), 1u);
+    const std::vector<uint8_t> p = ReadCardFile(profiles[0]), c = ReadCardFile(careers[0]);
+    ASSERT_EQ(p.size(), 10332u);
+    ASSERT_EQ(c.size(), 460856u);
+    EXPECT_EQ(std::memcmp(p.data(), "20CM", 4), 0);
+    EXPECT_EQ(Word(p, 4), 10332u);
+    EXPECT_EQ(Word(p, 8), 64u);
+    EXPECT_EQ(Word(p, 12), 10240u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(p.data() + 28 + 20)), "Marlo");
+    EXPECT_EQ(Word(c, 8), 28u);
+    EXPECT_EQ(Word(c, 12), 460800u);
+
+    flow.log.clear();
+    manager->Delete(&career);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Last(), "deleted C01");
+    EXPECT_TRUE(CardFilesOfSize(460856).empty());
+    manager->Load(&career, true);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Last(), "failed 1 9") << "the deleted career is not found";
+}
+
+TEST_F(MemcardManagerTest, DamagedFilesLoadAsCorruptedAndChangeNoRecord) {
+    WithIcon<MemcardProfile> profile;
+    manager->Save(&profile, true);
+    ASSERT_TRUE(Run());
+    const std::vector<std::string> files = CardFilesOfSize(10332);
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<uint8_t> good = ReadCardFile(files[0]);
+    ASSERT_EQ(good.size(), 10332u);
+    struct Damage {
+        const char *what;
+        size_t at;
+        size_t keep; // bytes kept; 0 keeps all
+    } damages[] = {
+        {"file signature", 24, 0},   {"header checksum", 16, 0},       {"body checksum", 20, 0},
+        {"header bytes", 28 + 5, 0}, {"body bytes", 28 + 64 + 100, 0}, {"record count", 28 + 64 + 16, 0},
+        {"cut short", 0, 5000},
+    };
+    for (const Damage &d : damages) {
+        std::vector<uint8_t> bad = good;
+        if (d.keep)
+            bad.resize(d.keep);
+        else
+            bad[d.at] ^= 0x5A;
+        int cmd = 0, fd = 0, result = 0;
+        sceMcDelete(0, 0, ("/" + files[0]).c_str());
+        sceMcSync(1, &cmd, &result);
+        ASSERT_EQ(sceMcOpen(0, 0, ("/" + files[0]).c_str(), SCE_RDWR | SCE_CREAT), 0);
+        ASSERT_EQ(sceMcSync(1, &cmd, &fd), 1);
+        ASSERT_GE(fd, 0);
+        sceMcWrite(fd, bad.data(), static_cast<int>(bad.size()));
+        sceMcSync(1, &cmd, &result);
+        sceMcClose(fd);
+        sceMcSync(1, &cmd, &result);
+
+        UserProfile::spUserProfiles[0]->SetName("Other");
+        flow.log.clear();
+        manager->Load(&profile, true);
+        ASSERT_TRUE(Run()) << d.what;
+        EXPECT_EQ(Last(), "failed 1 8") << d.what;
+        char name[64] = {};
+        UserProfile::spUserProfiles[0]->GetName(name, sizeof(name));
+        EXPECT_STREQ(name, "Other") << d.what << ": no record changes";
+    }
+}
+
+TEST_F(MemcardManagerTest, CardPulledMidLoadAndTheRemovalWatch) {
+    WithIcon<MemcardCareer> career;
+    career.InitFileNameWithSlot(2);
+    manager->Save(&career, true);
+    ASSERT_TRUE(Run());
+    flow.log.clear();
+    manager->Load(&career, true);
+    bool pulled = false;
+    for (int i = 0; i < 3000 && !flow.Ended(); ++i) {
+        manager->Update(1000);
+        if (!pulled && manager->mpIMemcard->GetImpl()->HasActiveTask() && i == 2) {
+            Host::Memcard::Eject(0);
+            pulled = true;
+        }
+    }
+    ASSERT_TRUE(pulled);
+    ASSERT_TRUE(flow.Ended());
+    EXPECT_EQ(Last().rfind("failed 1", 0), 0u) << Last();
+    Host::Memcard::Insert(0);
+    ASSERT_TRUE(Run());
+
+    // Autosave switched off answers at once; on, the watch reports the card's removal.
+    flow.log.clear();
+    manager->SetAutosave(AUTOSAVE_DISABLE);
+    EXPECT_EQ(Last(), "autosave 0 0 0");
+    EXPECT_FALSE(manager->mAutosaveEnabled);
+    flow.log.clear();
+    manager->SetAutosave(AUTOSAVE_ENABLE);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Last(), "autosave 0 0 1");
+    EXPECT_TRUE(manager->mAutosaveEnabled);
+    Host::Memcard::Eject(0);
+    for (int i = 0; i < 50 && Last() != "removed"; ++i)
+        manager->Update(1000);
+    EXPECT_EQ(Last(), "removed");
+    EXPECT_EQ(manager->GetCardStatus(), STATUS_CARD_REMOVED);
+    EXPECT_FALSE(manager->mAutosaveEnabled);
+}
+
+TEST_F(MemcardManagerTest, TheStartUpCheckLooksForEverySaveTypeAndReleasesItsParameters) {
+    WithIcon<MemcardProfile> profile;
+    manager->Save(&profile, true);
+    ASSERT_TRUE(Run());
+    flow.log.clear();
+    manager->BootupCheck();
+    ASSERT_NE(manager->mpBootupParams, nullptr);
+    EXPECT_EQ(manager->mpBootupParams->mNumEntryNamePattern, 2u) << "one pattern per start-up save type";
+    EXPECT_STREQ(manager->mpBootupParams->mEntryNamePattern[0], "A*");
+    EXPECT_STREQ(manager->mpBootupParams->mEntryNamePattern[1], "C*");
+    EXPECT_EQ(manager->mpBootupParams->mValidCardIds, static_cast<uint32_t>(PORT1_SLOT1));
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Last(), "bootup 0");
+    EXPECT_EQ(manager->mpBootupParams, nullptr) << "released when the check ends";
+    EXPECT_EQ(manager->GetCardStatus(), STATUS_OK);
+}
+
+// A profile whose body cannot be built.
+struct UnbuildableProfile : MemcardProfile {
+    bool SaveData() override { return false; }
+};
+
+TEST_F(MemcardManagerTest, ASaveThatCannotBeBuiltFailsThroughTheCallbacksWithoutACardCall) {
+    UnbuildableProfile file;
+    file.InitFilename("Marlo");
+    manager->Save(&file, false);
+    EXPECT_FALSE(manager->mpIMemcard->GetImpl()->HasActiveTask()) << "no library call";
+    EXPECT_TRUE(flow.log.empty()) << "reported from the update, as the library's results are";
+    manager->Update(16);
+    EXPECT_EQ(Last(), "failed 1 7");
+    EXPECT_EQ(manager->GetCardStatus(), STATUS_CARD_ERROR);
+    EXPECT_TRUE(CardFilesOfSize(10332).empty());
+    manager->OnExitFlow();
+}
+
+TEST_F(MemcardManagerTest, HandlersKeepTheManagersState) {
+    MemcardProfile &profile = jyx->mProfile;
+    manager->mpCurFile = &profile;
+    char *header = nullptr, *body = nullptr;
+    EXPECT_EQ(manager->OnLoadReady("AMarlo", 64, 10241, header, body), TASK_CANCEL);
+    EXPECT_EQ(body, nullptr);
+    EXPECT_EQ(manager->OnLoadReady("AMarlo", 64, 10240, header, body), TASK_CONTINUE);
+    EXPECT_EQ(header, profile.mpHeaderBuffer);
+    EXPECT_EQ(body, profile.mpDataBuffer);
+    EXPECT_NE(body, nullptr);
+    manager->mpCurFile = nullptr;
+    EXPECT_EQ(manager->OnCheckLoadedData(body), DATA_CORRUPT);
+
+    manager->OnCardChanged(RESULT_SUCCESS, STATUS_OK);
+    EXPECT_EQ(manager->GetCardStatus(), STATUS_CARD_REMOVED);
+    manager->OnSetAutosaveDone(RESULT_SUCCESS, STATUS_OK, AUTOSAVE_ENABLE);
+    EXPECT_TRUE(manager->mAutosaveEnabled);
+    manager->OnSetAutosaveDone(RESULT_SUCCESS, STATUS_OK, AUTOSAVE_DISABLE);
+    manager->OnCardRemoved();
+    EXPECT_FALSE(manager->mAutosaveEnabled);
+
+    // Three found entries, one no longer than its prefix: two listed.
+    manager->mpCurFile = &jyx->mCareer;
+    manager->OnClearEntries();
+    char n1[] = "C02", n2[] = "C", n3[] = "C01";
+    for (char *n : {n1, n2, n3}) {
+        EntryInfo e;
+        e.mName = n;
+        manager->OnFoundEntry(&e);
+    }
+    manager->OnFindEntriesDone(STATUS_OK);
+    ASSERT_EQ(manager->GetEntries().size(), 2u);
+    EXPECT_EQ(jyx->mCareer.mNumEntriesFound, 2);
+    EXPECT_STREQ(manager->GetEntries()[0]->mFilename, "01") << "careers by name";
+
+    manager->OnShowMessage(u"Hello", 0, nullptr);
+    EXPECT_EQ(flow.texts.back(), "show 0 Hello");
+    const MemcardMessage message(u"x", 0, nullptr);
+    EXPECT_NE(message.mpButtonMsgs, nullptr);
+
+    EXPECT_EQ(jyx->GetSaveTypeFromEntryName("amarlo"), 0);
+    EXPECT_EQ(jyx->GetSaveTypeFromEntryName("C01"), 1);
+    EXPECT_EQ(jyx->GetSaveTypeFromEntryName("Xmarlo"), -2);
+    EXPECT_EQ(jyx->GetIMemcardFile(2), nullptr);
+    EXPECT_EQ(jyx->GetIMemcardFile(-1), nullptr);
+    EXPECT_EQ(jyx->GetCurrentOperation(), OPEARTION_UNKNOWN);
+}
+
+TEST_F(MemcardManagerTest, ALanguageChangeReloadsTextsOnly) {
+    MemcardInterface *library = manager->mpIMemcard;
+    MemcardThread *thread = manager->mpMemcardThread;
+    MemcardMutex *mutex = manager->mpMemcardMutex;
+    manager->LoadOvurmcMessages(Localize::eLANGUAGE_MEXICAN);
+    EXPECT_EQ(manager->mpIMemcard, library);
+    EXPECT_EQ(manager->mpMemcardThread, thread);
+    EXPECT_EQ(manager->mpMemcardMutex, mutex);
+    EXPECT_EQ(JyxMemcardInterface::sInstance, jyx);
+    EXPECT_NE(manager->GetOvurmcMsg(3), nullptr) << "a text even without a message file";
+    EXPECT_STREQ(MemcardManager::GetOvurmcMsgFilename(Localize::eLANGUAGE_LABELS), "ENGLISH");
+    // The disc of the tests has no message files: the manager keeps going without texts.
+    manager->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+}
+
+TEST_F(MemcardManagerTest, SwitchedOffTheUpdateDoesNothingAndNoCardIsAsked) {
+    IsMemcardEnabled = 0;
+    manager->CheckCard(PORT1_SLOT1);
+    manager->Save(&jyx->mProfile, false);
+    for (int i = 0; i < 20; ++i)
+        manager->Update(1000);
+    EXPECT_FALSE(manager->mpIMemcard->GetImpl()->HasActiveTask());
+    EXPECT_TRUE(flow.log.empty());
+    EXPECT_TRUE(CardFilesOfSize(10332).empty());
+}
+
+// ---- The input log
+
+struct Logged {
+    int channel;
+    unsigned value;
+};
+
+std::vector<Logged> ReadLog(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> log((std::istreambuf_iterator<char>(in)), {});
+    std::vector<Logged> out;
+    for (size_t i = 0; i < log.size();) {
+        RideroBufferEntry e;
+        const int n = GetEntry(&e, log.data() + i, static_cast<int>(log.size() - i));
+        if (n <= 0)
+            break;
+        out.push_back({e.ChannelNumber, e.Data});
+        i += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+TEST_F(MemcardManagerTest, ACapturedFindReplaysToTheFlowWithoutTheCard) {
+    WithIcon<MemcardProfile> profile;
+    manager->Save(&profile, true);
+    ASSERT_TRUE(Run());
+
+    flow.log.clear();
+    ASSERT_TRUE(Ridero::StartCapturing(dir.c_str()));
+    manager->FindAllEntries(&profile, false);
+    int frames = 0;
+    for (; frames < 3000 && !flow.Ended(); ++frames)
+        manager->Update(1000);
+    Ridero::StopCapturing();
+    Ridero::Save();
+    ASSERT_TRUE(flow.Ended());
+    const std::vector<std::string> live = flow.log;
+    ASSERT_EQ(live.back(), "finddone 0");
+
+    // Channel 9: events with their fixed-width values, 0 closing every frame.
+    std::vector<unsigned> card;
+    for (const Logged &l : ReadLog(dir + "/ReplayRidero.jlg"))
+        if (l.channel == RIDERO_CHANNEL_MEMORY_CARD)
+            card.push_back(l.value);
+    std::vector<int> events;
+    int closed = 0;
+    unsigned status = 99, blocks = 0, userSize = 0;
+    for (size_t i = 0; i < card.size();) {
+        const int event = static_cast<int>(card[i++]);
+        if (event == MJ_None) {
+            ++closed;
+            continue;
+        }
+        events.push_back(event);
+        if (event == MJ_FoundEntry) {
+            ASSERT_LE(i + 6, card.size());
+            status = card[i];
+            blocks = card[i + 1];
+            userSize = card[i + 2];
+        }
+        for (const int *w = kMemcardEventWidths[event]; *w != kEndOfWidths; ++w)
+            if (*w > 0)
+                ++i;
+    }
+    EXPECT_EQ(closed, frames);
+    EXPECT_EQ(events,
+              (std::vector<int>{MJ_ClearEntries, MJ_ClearEntries, MJ_FoundEntry, MJ_FindEntriesDone}));
+    EXPECT_EQ(status, 0u);
+    EXPECT_GT(blocks, 0u);
+    EXPECT_EQ(userSize, 64u + 10240u);
+    ASSERT_EQ(manager->GetNumEntries(), 1u);
+
+    // The card gone, the log alone gives the flow the same commands.
+    Host::Memcard::Eject(0);
+    manager->OnExitFlow();
+    jyx->RegisterInterface(&flow);
+    flow.log.clear();
+    ASSERT_TRUE(Ridero::StartReplaying(dir.c_str()));
+    manager->FindAllEntries(&profile, false);
+    EXPECT_FALSE(manager->mpIMemcard->GetImpl()->HasActiveTask()) << "no library call while replaying";
+    for (int i = 0; i < frames; ++i)
+        manager->Update(1000);
+    EXPECT_EQ(flow.log, live);
+    ASSERT_EQ(manager->GetNumEntries(), 1u);
+    EXPECT_STREQ(manager->GetEntries()[0]->mFilename, "Marlo") << "the recorded entry is listed";
+    EXPECT_FALSE(manager->mpIMemcard->GetImpl()->HasActiveTask());
+}
+
+TEST_F(MemcardManagerTest, ReplayedTextsAreCutToTheirSlots) {
+    ASSERT_TRUE(Ridero::StartCapturing(dir.c_str()));
+    std::u16string longText(1000, u'm'), longChoice(100, u'c');
+    const char16_t *choices[] = {longChoice.c_str(), u"Yes", u"No", u"Maybe"};
+    jyx->OnShowMessage(longText.c_str(), 4, choices);
+    // A damaged record: nine choices claimed, only four texts follow.
+    jyx->JLog(MJ_ShowMesssage);
+    jyx->JLog(u"Odd", 200);
+    Ridero::AddData(9, 32, RIDERO_CHANNEL_MEMORY_CARD);
+    for (const char16_t *c : choices)
+        jyx->JLog(c, 200);
+    Ridero::AddData(MJ_None, 8, RIDERO_CHANNEL_MEMORY_CARD);
+    const std::string longName(200, 'n');
+    jyx->OnSaveDone(longName.c_str());
+    Ridero::AddData(MJ_None, 8, RIDERO_CHANNEL_MEMORY_CARD);
+    Ridero::StopCapturing();
+    Ridero::Save();
+    flow.log.clear();
+    flow.texts.clear();
+
+    ASSERT_TRUE(Ridero::StartReplaying(dir.c_str()));
+    manager->Update(16);
+    manager->Update(16);
+    ASSERT_EQ(flow.texts.size(), 2u);
+    const std::string first = flow.texts[0];
+    EXPECT_EQ(first, "show 4 " + std::string(411, 'm') + "|" + std::string(24, 'c') + "|Yes|No|Maybe");
+    EXPECT_EQ(flow.texts[1].rfind("show 4 Odd|", 0), 0u) << flow.texts[1];
+    EXPECT_EQ(Last(), "saved " + longName.substr(0, NamedTask::kNameSize - 1));
+}
+
+} // namespace
