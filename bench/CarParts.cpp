@@ -11,6 +11,7 @@
 #include "World/RideInfo.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
+#include "SampleCars.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -23,42 +24,7 @@
 
 namespace {
 
-std::string ReadCar(const char *name) {
-    const std::filesystem::path file = std::filesystem::path(__FILE__).parent_path().parent_path() / "data" /
-                                       "cars" / (std::string(name) + ".txt");
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The sample cars' chunks, loaded in arena memory.
-struct Loaded {
-    Loaded() {
-        std::vector<std::pair<std::string, std::string>> cars = {{"kestrel", ReadCar("kestrel")},
-                                                                 {"vantor", ReadCar("vantor")}};
-        std::string error;
-        if (!CarInfoWriter::CompileCars(cars, Bytes, error))
-            std::fprintf(stderr, "CarParts: %s\n", error.c_str());
-        Size = static_cast<int>(Bytes.size());
-        Block = bMalloc(Size, bMemoryAlignmentFlags(128));
-        std::memcpy(Block, Bytes.data(), Bytes.size());
-        bChunkWalker walk(Block, Size);
-        while (bChunk *c = walk.Next()) {
-            Chunks.push_back(c);
-            LoaderCarInfo(c);
-        }
-    }
-    ~Loaded() {
-        for (auto it = Chunks.rbegin(); it != Chunks.rend(); ++it)
-            UnloaderCarInfo(*it);
-        bFree(Block);
-    }
-    std::vector<uint8_t> Bytes;
-    void *Block;
-    int Size;
-    std::vector<bChunk *> Chunks;
-};
+using Loaded = SampleCarInfo;
 
 void BM_GetCarPartPackSearch(benchmark::State &state) {
     Loaded loaded;

@@ -751,7 +751,8 @@ void MemoryPool::AddFreeMemoryLocked(void *address, int size) {
     FreeBlock *prev = IndexBelow(FreeBlockList, FreeIndex, block);
     FreeIndex.BelowHint = prev;
     bNode *after = prev ? static_cast<bNode *>(prev) : FreeBlockList.EndOfList();
-    FreeBlock *next = after->Next != FreeBlockList.EndOfList() ? static_cast<FreeBlock *>(after->Next) : nullptr;
+    FreeBlock *next =
+        after->Next != FreeBlockList.EndOfList() ? static_cast<FreeBlock *>(after->Next) : nullptr;
     bool mergeNext = next && at + size == reinterpret_cast<uint8_t *>(next);
     bool mergePrev = prev && reinterpret_cast<uint8_t *>(prev) + prev->Size == at;
 
@@ -1480,6 +1481,82 @@ void *NokraMalloc(int size, const char *debugText, int debugLine, int flags) {
 
 void *bMalloc(int size, int flags) {
     return NokraMalloc(size, nullptr, 0, flags);
+}
+
+void *bMallocAt(void *address, int size, int flags) {
+    const int n = flags & 31;
+    bMemoryInit();
+    MemoryPool *pool = n >= 0 && n < NUM_MEMORY_POOLS ? MemoryPools[n] : nullptr;
+    const int alignment = AlignmentOf(flags, n);
+    if (!pool || size < 0 || size > 0x7FFFFFFF - 2 * ALLOCATION_HEADER_SIZE || !address ||
+        (reinterpret_cast<uintptr_t>(address) & static_cast<uintptr_t>(alignment - 1)) != 0)
+        return nullptr;
+    const int room = HeaderRoom(0);
+    uint8_t *range = static_cast<uint8_t *>(address) - room;
+    int need = (size + room + MEMORY_GRANULARITY - 1) & ~(MEMORY_GRANULARITY - 1);
+    if (need < FREE_BLOCK_SIZE)
+        need = FREE_BLOCK_SIZE;
+    pool->LockMemoryPool();
+    if (!pool->Contains(range) || (reinterpret_cast<uintptr_t>(range) & (MEMORY_GRANULARITY - 1)) != 0) {
+        pool->UnlockMemoryPool();
+        return nullptr;
+    }
+    // Cached small blocks may sit in the wanted range.
+    if (pool->Cache.Bytes > 0)
+        pool->ReturnCachedBlocks();
+    FreeBlock *b = IndexBelow(pool->FreeBlockList, pool->FreeIndex, range + 1);
+    uint8_t *start = reinterpret_cast<uint8_t *>(b);
+    const int64_t before = b ? range - start : -1;
+    const int64_t after = b ? static_cast<int64_t>(b->Size) - before - need : -1;
+    // The range must lie in one free block and leave nothing or whole free
+    // blocks on either side; a tail too small for one goes with the range.
+    if (!b || after < 0) {
+        pool->UnlockMemoryPool();
+        return nullptr;
+    }
+    int total = need;
+    if (after > 0 && after < FREE_BLOCK_SIZE)
+        total += static_cast<int>(after);
+    // A gap in front too small for a free block becomes front padding.
+    int64_t front = before;
+    if (before > 0 && before < FREE_BLOCK_SIZE) {
+        range = start;
+        total += static_cast<int>(before);
+        front = 0;
+    }
+    bNode *prevNode = b->Prev;
+    if (front == 0) {
+        Unlink(b);
+        IndexGone(pool->FreeIndex, b);
+    } else {
+        b->Size = static_cast<int32_t>(front);
+    }
+    if (after >= FREE_BLOCK_SIZE) {
+        FreeBlock *rest = reinterpret_cast<FreeBlock *>(range + total);
+        rest->Size = static_cast<int32_t>(after);
+        rest->MagicNumber = FREE_BLOCK_MAGIC;
+        LinkAfter(front == 0 ? prevNode : static_cast<bNode *>(b), rest);
+        IndexGrew(pool->FreeIndex, rest);
+    }
+    bUnpoisonMemory(range, static_cast<size_t>(total));
+    if (pool->DebugFillEnabled)
+        std::memset(range, FillByte(0xAA), static_cast<size_t>(total));
+    if (pool->TracingOn())
+        pool->TraceAllocateMemory(range, total);
+    CountAllocation(pool, total);
+    AllocationHeader *h = HeaderOf(address);
+    h->FrontPadding = static_cast<uint16_t>(reinterpret_cast<uint8_t *>(h) - range);
+    h->Size = total;
+    LinkBefore(pool->AllocationHeaderList.EndOfList(), h);
+    h->PoolNum = static_cast<uint8_t>(n);
+    h->MagicNumber = ALLOCATION_MAGIC;
+    h->RequestedSize = size;
+    h->Unused = 0;
+    bPoisonMemory(range, static_cast<size_t>(h->Size));
+    bUnpoisonMemory(address, static_cast<size_t>(size));
+    bMemoryAllocationNumber += 1;
+    pool->UnlockMemoryPool();
+    return address;
 }
 
 void bFree(void *p) {

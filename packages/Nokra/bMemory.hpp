@@ -303,6 +303,9 @@ int bMemoryCreateTempHeapPool(int size);
 
 void *NokraMalloc(int size, const char *debugText, int debugLine, int flags);
 void *bMalloc(int size, int flags);
+// A block of pool (flags & 31) whose data starts exactly at address, or
+// null when that range is not free (or breaks the flags' alignment).
+void *bMallocAt(void *address, int size, int flags);
 void bFree(void *p);
 int bGetMallocSize(const void *p);
 int bGetMallocPool(const void *p);

@@ -2,8 +2,10 @@
 // drive line and the ground), the wall rays ahead and the spawn timers.
 
 #include <cmath>
+#include <vector>
 
 #include "AIVehicleSupport.hpp"
+#include "eventsys/EventSequencer.hpp"
 
 namespace {
 
@@ -197,6 +199,53 @@ TEST_F(SimplePhysics, TheRespawnTimersAndTheMark) {
     EXPECT_EQ(ai->GetLastSpawnTime(), 0.0f);
     ai->SetSpawnTime(9.0f);
     EXPECT_FALSE(ai->CanRespawn(true));
+}
+
+// An event sequencer that notes the times it is reset to.
+class ResetNoter : public EventSequencer::IEngine {
+public:
+    HENGINE GetHandle() const override { return HENGINE{}; }
+    void Release() override {}
+    const char *Name() const override { return "noter"; }
+    void Unload() override {}
+    bool IsLoaded() const override { return true; }
+    EventSequencer::IContext *GetContext() const override { return nullptr; }
+    void SetContext(EventSequencer::IContext *) override {}
+    int NumSystems() const override { return 0; }
+    uint32_t GetSystemID(int) const override { return 0; }
+    EventSequencer::System *GetSystemByIndex(int) override { return nullptr; }
+    EventSequencer::System *FindSystem(uint32_t) override { return nullptr; }
+    bool AnySystemInAction() const override { return false; }
+    bool ProcessStimulus(uint32_t, uint32_t, float, EventSequencer::IContext *, EventSequencer::QueueMode) override {
+        return false;
+    }
+    bool ProcessStimulus(uint32_t, float, EventSequencer::IContext *, EventSequencer::QueueMode) override {
+        return false;
+    }
+    bool Trigger(float, EventSequencer::IContext *, EventSequencer::QueueMode) override { return false; }
+    bool FireEventTag(uint32_t, EventSequencer::IContext *) override { return false; }
+    void Flush() override {}
+    void Stop(float, bool, EventSequencer::IContext *) override {}
+    void Complete(float, bool, EventSequencer::IContext *) override {}
+    void Pause(float, EventSequencer::IContext *) override {}
+    void Resume(float, EventSequencer::IContext *) override {}
+    void Reset(float time) override { mResets.push_back(time); }
+    void SetVerbose(bool) override {}
+    bool IsVerbose() const override { return false; }
+    std::vector<float> mResets;
+};
+
+TEST_F(SimplePhysics, ASpawnResetsTheCarsEventSequencerToNow) {
+    Car car("PlacedAIVehicle", DRIVER_TRAFFIC, STYLE_TRAFFIC);
+    Placed *ai = Brain(car);
+    ASSERT_NE(ai, nullptr);
+    ai->SetSpawned(); // without a sequencer: nothing to reset
+    ResetNoter sequencer;
+    car.thing->mEventSequencer = &sequencer;
+    ai->SetSpawned();
+    car.thing->mEventSequencer = nullptr;
+    ASSERT_EQ(sequencer.mResets.size(), 1u);
+    EXPECT_EQ(sequencer.mResets[0], Sim::GetTime());
 }
 
 TEST_F(SimplePhysics, UnspawningLeavesSimplePhysicsAndDeactivates) {

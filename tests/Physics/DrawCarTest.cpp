@@ -136,6 +136,19 @@ TEST_F(DrawCars, ADamagedLightIsBrokenAndNeverLit) {
     EXPECT_EQ(p.mCrackedLights, uint32_t(VehicleFX::LIGHT_LHEAD | VehicleFX::LIGHT_RBRAKE));
 }
 
+TEST_F(DrawCars, EveryLightBrokenMarksTheLightsWithMarkersOnly) {
+    Car car;
+    car.AddChassis();
+    Lights lights(car.thing, car.log);
+    lights.broken = 0xFFFFFFFFu;
+    ASSERT_NE(Draw(car), nullptr);
+    Frames();
+    const RenderConn::Pkt_Car_Service &p = Served(car);
+    // The signals and the groups carry no marker and are never drawn.
+    EXPECT_EQ(p.mBrokenLights, 0x70FFu);
+    EXPECT_EQ(p.mBrokenLights & (VehicleFX::LIGHT_LSIGNAL | VehicleFX::LIGHT_RSIGNAL), 0u);
+}
+
 TEST_F(DrawCars, APartHiddenTwiceNeedsTwoShows) {
     Car car;
     car.AddChassis();

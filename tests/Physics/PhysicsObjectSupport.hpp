@@ -71,6 +71,9 @@ public:
     void OnTaskSimulate(float) override { gLog.push_back("Thing.Tick"); }
     IModel *GetModel() override { return nullptr; }
     const IModel *GetModel() const override { return nullptr; }
+    EventSequencer::IEngine *GetEventSequencer() override { return mEventSequencer; }
+    // The sequencer a test gives the object; none by default.
+    EventSequencer::IEngine *mEventSequencer = nullptr;
 };
 
 // A player's entity: attachable, with a player interface.

@@ -2156,9 +2156,10 @@ TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
     // pack; the in-game one waits for a race.
     for (const char *hash : {"0x94AF4029", "0x2AB5F1C2", "0x2BD9F6BD", "0x94C02EF1"})
         EXPECT_EQ(LinesNaming(fe.Output, std::string(hash) + ", ").size(), 1u) << hash << "\n" << fe.Output;
-    // The car parts' shared textures stream with the global data too.
+    // The car parts' shared textures stream with the cars that use them,
+    // not with the global data.
     const size_t shared = LinesNaming(fe.Output, "from \"CARS\\").size();
-    EXPECT_EQ(shared, 8u) << fe.Output;
+    EXPECT_EQ(shared, 0u) << fe.Output;
     EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u + shared)
         << fe.Output; // and the car-select map
     EXPECT_EQ(Find(fe.Output, "0xEA23AE36, "), std::string::npos) << fe.Output;

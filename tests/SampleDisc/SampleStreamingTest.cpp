@@ -28,6 +28,7 @@
 #include "World/RideInfo.hpp"
 #include "World/Sun/Sun.hpp"
 #include "Support/CarInfoSupport.hpp"
+#include "SampleDisc/SampleStreamingFixture.hpp"
 #include "tools/lib/CarGen.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
@@ -48,34 +49,6 @@
 #include <thread>
 
 namespace {
-
-class SampleStreaming : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        THREAD_init();
-        TIMER_setvideomode(1);
-        TIMER_init(100);
-        if (!gSharedStringPool.StringTable)
-            bInitSharedStringPool(256 * 1024);
-        eInitModels();
-        eInitTextures();
-        eInitSolids();
-        elInit();
-        if (!eAnimTextureSlotPool)
-            eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
-    }
-    void SetUp() override {
-        const char *build = std::getenv("TW_BUILD_DIR");
-        ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
-        const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
-        ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
-        mDisc.emplace();
-        ASSERT_TRUE(mDisc->Mount(iso.string(), "SampleStreaming"));
-    }
-    void TearDown() override { mDisc.reset(); }
-
-    std::optional<DiscMount> mDisc;
-};
 
 TEST_F(SampleStreaming, TheEnvironmentMapStreamsFromTheDynamicTexturePack) {
     ASSERT_TRUE(eLoadStreamingTexturePack("GLOBAL\\DYNTEX.BIN", nullptr, nullptr, 0));
@@ -120,111 +93,39 @@ TEST_F(SampleStreaming, ThePackingPackHoldsASolidOfEachPacking) {
     EXPECT_EQ(eFindSolid(hashes[0]), nullptr);
 }
 
-// Serves the loads until done() or ten seconds have passed.
-template <class Done> bool ServeUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        eWaitForStreamingSolidPackLoading(nullptr);
-        eWaitForStreamingTexturePackLoading(nullptr);
-        ServiceResourceLoading();
-    }
-    return true;
-}
-
-TEST_F(SampleStreaming, TheCarLoaderLoadsASampleCarWholeAndReleasesIt) {
-    // The car types as the disc's global bundle has them.
-    const char *root = std::getenv("TW_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
-    std::vector<std::pair<std::string, std::string>> texts;
-    std::vector<CarInfoWriter::CarDescription> cars;
-    for (const char *name : {"kestrel", "vantor"}) {
-        std::ifstream in(std::string(root) + "/data/cars/" + name + ".txt");
-        texts.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
-        std::string error;
-        ASSERT_TRUE(CarInfoWriter::ReadCar(name, texts.back().second, cars.emplace_back(), error)) << error;
-    }
-    std::vector<uint8_t> chunks;
-    std::string error;
-    ASSERT_TRUE(CarInfoWriter::CompileCars(texts, chunks, error)) << error;
-    LoadedCarInfo info(chunks);
-
+TEST_F(SampleStreaming, TheCarLoaderReadsTheSharedHeadersPlatesAndVinylTable) {
     // The shared geometry headers come through the car-headers memory file.
     TheCarLoader.LoadStreamingHeaders();
-    for (const char *pack : {"CARS\\GROUP01\\GEOMETRY.BIN", "CARS\\BRAKE\\GEOMETRY.BIN"})
-        ASSERT_NE(StreamingSolidPackLoader.GetLoadedStreamingPack(pack), nullptr) << pack;
+    for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry()) {
+        if (p.Filename.find("PLATES") == std::string::npos) {
+            ASSERT_NE(StreamingSolidPackLoader.GetLoadedStreamingPack(p.Filename.c_str()), nullptr)
+                << p.Filename;
+        }
+    }
     EXPECT_EQ(FindMemoryFileEntry("CARS\\GROUP01\\GEOMETRY.BIN"), nullptr)
         << "the memory file stays registered";
-
-    RideInfo unknown;
-    unknown.Type = bStringHash("nosuchcar");
-    EXPECT_EQ(TheCarLoader.Load(&unknown), 0);
-    EXPECT_EQ(TheCarLoader.Load(nullptr), 0);
-    EXPECT_EQ(TheCarLoader.IsLoaded(0), 0);
-    EXPECT_EQ(TheCarLoader.Unload(12345), 0);
-
-    const CarInfoWriter::CarDescription &kestrel = cars[0];
-    RideInfo ride(static_cast<int>(kestrel.Type.CarTypeNameHash), 0, 0, 0, nullptr);
-    const int first = TheCarLoader.Load(&ride);
-    ASSERT_NE(first, 0);
-    EXPECT_EQ(TheCarLoader.IsLoaded(first), 0) << "nothing loads before BeginLoading";
-    bool called = false;
-    TheCarLoader.BeginLoading([](void *p) { *static_cast<bool *>(p) = true; }, &called);
-    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(first) == 1; }));
-    ASSERT_TRUE(ServeUntil([&] { return called; })) << "the callback runs once all is loaded";
-    const SolidListSource geometry = CarGen::BuildCarGeometry(kestrel);
-    for (const SolidSource &s : geometry.Solids)
-        EXPECT_NE(eFindSolid(bStringHash(s.Name.c_str())), nullptr) << s.Name;
-    for (const TextureSource &t : CarGen::BuildCarTextures(kestrel).Textures)
-        EXPECT_NE(GetTextureInfo(t.NameHash, 0, 0), nullptr) << t.Name;
-    EXPECT_NE(GetTextureInfo(bStringHash("DEFAULT_SKIN"), 0, 0), nullptr);
     for (const char *plates : {"CARS\\PLATES\\GEOMETRY.BIN", "CARS\\PLATES\\TEXTURES.BIN"}) {
         ResourceFile *file = FindResourceFile(plates);
         ASSERT_NE(file, nullptr) << plates;
         EXPECT_EQ(file->Type, RESOURCE_FILE_CAR);
         EXPECT_TRUE(ServeUntil([&] { return file->IsLoaded(); })) << plates;
     }
-    // The shared parts the car takes: each model its part names at each
-    // level and its textures, the plates' from their bundles.
-    const uint32_t wheel = bStringHash(
-        CarInfoWriter::SharedModelName(*CarInfoWriter::FindSharedPart(CARSLOTID_WHEEL_FRONT), 0).c_str());
-    for (int slot : kestrel.SharedSlots) {
-        const CarInfoWriter::SharedPart *shared = CarInfoWriter::FindSharedPart(slot);
-        ASSERT_NE(shared, nullptr);
-        const int searchType = static_cast<int>(bStringHash(CarInfoWriter::SharedPartType(*shared).c_str()));
-        DBCarPart *part = CarPartDB.GetFirstCarPart(
-            nullptr, searchType, slot, bStringHash(CarInfoWriter::SharedPartName(*shared).c_str()), -1);
-        ASSERT_NE(part, nullptr) << shared->Name;
-        for (int level = 0; level < CarGen::kNumLevels; ++level)
-            EXPECT_NE(eFindSolid(part->GetModelNameHash(0, level, 0)), nullptr)
-                << shared->Name << " " << level;
-        EXPECT_NE(GetTextureInfo(bStringHash(CarInfoWriter::SharedTextureName(*shared).c_str()), 0, 0),
-                  nullptr)
-            << shared->Name;
-    }
-    EXPECT_EQ(kestrel.SharedSlots.size(), CarInfoWriter::SharedParts().size());
-
-    // A second hold of the same car shares its packs; the last one frees them.
-    const int second = TheCarLoader.Load(&ride);
-    ASSERT_NE(second, 0);
-    EXPECT_NE(second, first);
-    TheCarLoader.BeginLoading(nullptr, nullptr);
-    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(second) == 1; }));
-    const uint32_t body = bStringHash(CarGen::ModelName(kestrel, CARSLOTID_BODY, 0).c_str());
-    EXPECT_EQ(TheCarLoader.Unload(first), 0);
-    EXPECT_EQ(TheCarLoader.IsLoaded(first), 0);
-    EXPECT_EQ(TheCarLoader.IsLoaded(second), 1);
-    EXPECT_NE(eFindSolid(body), nullptr);
-    EXPECT_EQ(TheCarLoader.Unload(second), 0);
-    EXPECT_EQ(eFindSolid(body), nullptr);
-    EXPECT_EQ(StreamingSolidPackLoader.GetLoadedStreamingPack(geometry.Filename.c_str()), nullptr);
-    EXPECT_EQ(TheCarLoader.Unload(second), 0);
-    // The shared packs and plates stay until they are unloaded themselves.
-    EXPECT_NE(eFindSolid(wheel), nullptr);
-    const uint32_t plate = bStringHash(
-        CarInfoWriter::SharedModelName(*CarInfoWriter::FindSharedPart(CARSLOTID_LICENSE_PLATE), 0).c_str());
-    EXPECT_NE(eFindSolid(plate), nullptr);
+    // Every vinyl of the disc's vinyl file, at its piece.
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    int vinyls = 0;
+    for (const auto &f : std::filesystem::directory_iterator(std::string(root) + "/data/vinyls"))
+        if (f.path().extension() == ".txt") {
+            std::string name = f.path().stem().string();
+            for (char &c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const auto *e = VinylSystem::gVinylOffsetTable.Find(bStringHash(name.c_str()));
+            ASSERT_NE(e, nullptr) << name;
+            EXPECT_EQ(e->offset % 2048, 0u);
+            EXPECT_EQ(e->size % 2048, 0u);
+            ++vinyls;
+        }
+    EXPECT_EQ(VinylSystem::gVinylOffsetTable.m_NumEntries, vinyls);
     for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry())
         eUnloadStreamingSolidPack(p.Filename.c_str());
     for (const TexturePackSource &p : CarGen::BuildSharedPartTextures())
@@ -232,8 +133,6 @@ TEST_F(SampleStreaming, TheCarLoaderLoadsASampleCarWholeAndReleasesIt) {
     eUnloadStreamingTexturePack("CARS\\TEXTURES.BIN");
     for (const char *plates : {"CARS\\PLATES\\GEOMETRY.BIN", "CARS\\PLATES\\TEXTURES.BIN"})
         UnloadResourceFile(FindResourceFile(plates));
-    EXPECT_EQ(eFindSolid(wheel), nullptr);
-    EXPECT_EQ(eFindSolid(plate), nullptr);
 }
 
 TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {

@@ -32,6 +32,8 @@
 #include "Generated/AttribSys/dynamicsurface.hpp"
 #include "Generated/AttribSys/lensflare.hpp"
 #include "Generated/AttribSys/presetride.hpp"
+#include "Render/LightMaterial.hpp"
+#include "World/VehicleCustomizations.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/rigidbodyspecs.hpp"
 #include "Generated/AttribSys/simsurface.hpp"
@@ -72,6 +74,7 @@
 #include "Physics/Explosion.hpp"
 #include "Physics/PVehicle.hpp"
 #include "World/CarLoader.hpp"
+#include "SampleDisc/SampleStreamingFixture.hpp"
 #include "Support/CarInfoSupport.hpp"
 #include "Interfaces/Simables/IResetable.hpp"
 #include "Generated/AttribSys/AttribTypes.hpp"
@@ -183,8 +186,12 @@ protected:
                                                         true, "GLOBAL\\ATTRIBUTES.BIN");
         bFree(pack);
         ASSERT_NE(gDatabaseVault, nullptr);
+        // The paint family's materials, as the global bundle loads them.
+        for (const char *name : {"PAINT_MAT0", "PAINT_MAT1", "PAINT_HUEA", "PAINT_HUEB"})
+            mPaintMaterials.push_back(std::make_unique<eLightMaterial>(bStringHash(name)));
     }
     void TearDown() override {
+        mPaintMaterials.clear();
         if (sFrontEndVault)
             UnloadFrontEndVault();
         UnloadPackVault(sCarsVault, "cars");
@@ -200,6 +207,7 @@ protected:
 
     std::optional<DiscMount> mDisc;
     void *mDbData = nullptr;
+    std::vector<std::unique_ptr<eLightMaterial>> mPaintMaterials;
 };
 
 } // namespace
@@ -1849,6 +1857,92 @@ TEST_F(SampleVaults, SampleCarsHaveEnginesChargersNitrousAndDamage) {
     }
 }
 
+// Every sample preset ride through the saved record: read from the preset,
+// written to a ride, read back from the ride and written again gives the
+// same ride and the same record.
+TEST_F(SampleVaults, EveryPresetRideRoundTripsThroughTheCustomisationRecord) {
+    const std::vector<SampleCar> cars = SampleCars();
+    LoadedCarInfo info(CompileSampleCars(cars));
+    const Attrib::Class *presets = Attrib::Database::Get().GetClass(Attrib::Gen::presetride::ClassKey());
+    ASSERT_NE(presets, nullptr);
+    int tried = 0;
+    for (Attrib::Key key = presets->GetFirstCollection(); key != 0; key = presets->GetNextCollection(key)) {
+        const Attrib::Gen::presetride preset(key);
+        const Attrib::Gen::pvehicle vehicle(preset.CarType());
+        if (!vehicle.GetConstCollection())
+            continue;
+        SCOPED_TRACE(preset.CollectionName() ? preset.CollectionName() : "?");
+        const int type = static_cast<int>(bStringHash(vehicle.MODEL().GetString()));
+        VehicleCustomizations first;
+        first.Empty();
+        first.ReadFrom(preset);
+        first.Type = type;
+        EXPECT_EQ(first.bluePrintType, preset.BluePrint());
+        RideInfo ride(type, 0, 0, 0, nullptr);
+        first.WriteTo(&ride);
+        EXPECT_EQ(ride.GetBluePrintType(), static_cast<BluePrintType>(first.GetBluePrintIndex()));
+        VehicleCustomizations second;
+        second.Empty();
+        second.ReadFrom(&ride);
+        EXPECT_EQ(second.Type, type);
+        RideInfo again(type, 0, 0, 0, nullptr);
+        second.WriteTo(&again);
+        int parts = 0;
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot) {
+            const DBCarPart *a = ride.GetPart(slot), *b = again.GetPart(slot);
+            ASSERT_EQ(a != nullptr, b != nullptr) << slot;
+            if (a) {
+                EXPECT_EQ(a->GetPartNameHash(), b->GetPartNameHash()) << slot;
+                ++parts;
+            }
+        }
+        EXPECT_GT(parts, 0);
+        EXPECT_EQ(again.GetRideHeight(), ride.GetRideHeight());
+        EXPECT_EQ(again.GetKitTypeInstalled(), ride.GetKitTypeInstalled());
+        VehicleCustomizations third;
+        third.Empty();
+        third.ReadFrom(&again);
+        EXPECT_EQ(std::memcmp(&third, &second, sizeof(third)), 0);
+        ++tried;
+    }
+    EXPECT_GE(tried, 5);
+}
+
+// A ride's own part (not its kit's) is stored by its place in the part
+// database and comes back on WriteTo; its kit's parts come from the kit.
+TEST_F(SampleVaults, ARidesOwnPartsAreStoredAndItsKitsPartsAreNot) {
+    const std::vector<SampleCar> cars = SampleCars();
+    LoadedCarInfo info(CompileSampleCars(cars));
+    const int type = static_cast<int>(bStringHash("kestrel"));
+    RideInfo ride;
+    ride.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
+    ride.SetStockParts();
+    ride.SetRideHeight(0.75f);
+    ride.SetTuning(5, 0.25f);
+    ride.mAutoSculpt.mRegionList[2].SetSculptZoneAmount(static_cast<SculptZoneID>(3), 0.5f);
+    VehicleCustomizations record;
+    record.Empty();
+    record.ReadFrom(&ride);
+    EXPECT_EQ(record.kitType, KIT_TYPE_STOCK);
+    EXPECT_EQ(record.RideHeight, 0.75f);
+    EXPECT_EQ(record.MorphValues[2][3], 50);
+    EXPECT_EQ(record.PhysicsTuning[5], 0.25f);
+    EXPECT_EQ(record.InstalledParts[CARSLOTID_BODY], -1) << "the body comes from the kit";
+    RideInfo back(type, 0, 0, 0, nullptr);
+    record.WriteTo(&back);
+    for (int slot = 0; slot < CARSLOTID_NUM; ++slot) {
+        const DBCarPart *a = ride.GetPart(slot), *b = back.GetPart(slot);
+        ASSERT_EQ(a != nullptr, b != nullptr) << slot;
+        if (a) {
+            EXPECT_EQ(a->GetPartNameHash(), b->GetPartNameHash()) << slot;
+        }
+    }
+    EXPECT_EQ(back.GetRideHeight(), 0.75f);
+    EXPECT_EQ(back.GetTuningRecord(5).position, 0.25f);
+    EXPECT_FLOAT_EQ(back.mAutoSculpt.mRegionList[2].GetSculptZoneAmount(static_cast<SculptZoneID>(3)), 0.5f);
+    EXPECT_EQ(back.GetPart(CARSLOTID_LIVERY), nullptr) << "no livery in the record";
+}
+
 // Both cars are drawn as race cars and heard as racers.
 TEST_F(SampleVaults, SampleCarsAreDrawnAndHeardAsRacers) {
     for (const char *name : {"vantor", "kestrel"}) {
@@ -1998,6 +2092,11 @@ TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
     }
     EventSys::ClearQueues(-1);
     PVehicle::CleanResources();
+    // The car's render connection queued its ride in the car loader: let the
+    // load finish and drop the cached entry while its car type still exists.
+    EXPECT_TRUE(ServeUntil([] { return TheCarLoader.LoadingInProgress == 0; }));
+    TheCarLoader.UnloadUnallocatedRideInfos(0);
+    EXPECT_EQ(TheCarLoader.NumLoadedRideInfos, 0);
     TheCarLoader.MemoryPoolSize = 0;
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);

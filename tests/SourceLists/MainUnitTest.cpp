@@ -14,8 +14,10 @@
 #include "UCOM/UCOMFactory.hpp"
 
 extern InstructionRange gConstructors_zPhysicsBehaviors;
+extern InstructionRange gConstructors_zWorld;
 
 namespace BeforeMain {
+
 namespace {
 
 using DeviceFactory = UCOM::Factory<int, InputDevice, UCrc32>;
@@ -89,10 +91,18 @@ TEST(MainUnit, TypeHandlersAreReadyUnderTheirTypeNames) {
     // The handler of entry 17 of the table, Attrib_RefSpec.
     EXPECT_EQ(Attrib::kTypeHandlerIds[17], Attrib::StringToKey("Attrib::RefSpec"));
     EXPECT_EQ(s.mRefSpecHandler, Attrib::kTypeHandlers[17]);
-    // Only the physics behaviours' unit records its initialiser's code.
-    ASSERT_EQ(s.mCodeRanges, &gConstructors_zPhysicsBehaviors);
+    // The physics behaviours' and the world units record their
+    // initialisers' code, once each, in the order they ran.
+    int physics = 0, world = 0, ranges = 0;
+    for (const InstructionRange *r = static_cast<const InstructionRange *>(s.mCodeRanges); r; r = r->mNext) {
+        physics += r == &gConstructors_zPhysicsBehaviors;
+        world += r == &gConstructors_zWorld;
+        ++ranges;
+    }
+    EXPECT_EQ(physics, 1);
+    EXPECT_EQ(world, 1);
+    EXPECT_EQ(ranges, 2);
     EXPECT_EQ(gConstructors_zPhysicsBehaviors.mStart, reinterpret_cast<uintptr_t>(&InitzPhysicsBehaviors));
-    EXPECT_EQ(gConstructors_zPhysicsBehaviors.mNext, nullptr);
 }
 
 } // namespace

@@ -317,8 +317,10 @@ TEST_F(Rides, CopyKeepsTheOtherRidesPaintsWithoutCopyAll) {
     RideInfo a(static_cast<int>(H("vantor")), 0, 0, 0, nullptr);
     RideInfo b(static_cast<int>(H("kestrel")), 0, 0, 0, nullptr);
     DBCarPart group = *a.GetPart(CARSLOTID_BODY_PAINT), hue = group;
+    // A paint as a set-up with its materials loaded leaves it.
     CarPaintPart paint;
-    ASSERT_TRUE(paint.SetUpCarPartColor(&group, &hue, 0.25f, 0.5f));
+    paint.paintRecord = {&group, &hue, 0.25f, 0.5f};
+    paint.valid = true;
     b.SetCustomPaintInfo(CUSTOM_PAINT_SLOT_HOOD, &paint);
     ASSERT_TRUE(b.IsCustomPaintValid(CUSTOM_PAINT_SLOT_HOOD));
     a.SetTuning(3, 0.75f);

@@ -283,6 +283,23 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
     return true;
 }
 
+namespace {
+
+// A paint group names its family's light materials (the global bundle's
+// PAINT_*), a swatch which two of them it mixes.
+void AddPaintMaterials(int slot, std::vector<Attribute> &attributes) {
+    const std::string name = GetCarSlotNameFromID(slot) ? GetCarSlotNameFromID(slot) : "";
+    if (name.find("PAINT_GROUP") != std::string::npos) {
+        for (const char *key : {"MAT0", "MAT1", "HUEA", "HUEB"})
+            attributes.push_back({bStringHash(key), bStringHash((std::string("PAINT_") + key).c_str())});
+    } else if (name.find("PAINT_SWATCH") != std::string::npos) {
+        attributes.push_back({bStringHash("MATNAMEA"), bStringHash("HUEA")});
+        attributes.push_back({bStringHash("MATNAMEB"), bStringHash("HUEB")});
+    }
+}
+
+} // namespace
+
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                  std::vector<CarTypeInfo> &types, PartPack &pack, std::string &error,
                  std::vector<CarDescription> *out) {
@@ -305,14 +322,16 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                            {0xEBB03E66u, bStringHash("GLOSS")}}));
         // The presets' paint: group 1 and a swatch per body colour, by
         // their numbers.
+        // The group and swatches carry the paint family's materials.
         auto numbered = [&](int slot, uint32_t number, const std::string &name) {
-            pack.AddPart(type,
-                         pack.AddAttributeList({
-                             {bStringHash("PARTID_UPGRADE_GROUP"),
-                              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
-                             {bStringHash("PART_NAME_BASE_HASH"), number},
-                             {bStringHash("NAME_OFFSET"), pack.AddString(name)},
-                         }));
+            std::vector<Attribute> attributes = {
+                {bStringHash("PARTID_UPGRADE_GROUP"),
+                 PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
+                {bStringHash("PART_NAME_BASE_HASH"), number},
+                {bStringHash("NAME_OFFSET"), pack.AddString(name)},
+            };
+            AddPaintMaterials(slot, attributes);
+            pack.AddPart(type, pack.AddAttributeList(attributes));
         };
         if (car.Colours.size() > 1) {
             numbered(CARSLOTID_BODY_PAINT_GROUP, 1, "GROUP1");
@@ -323,15 +342,16 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
         // Parts without models (paint groups and swatches): named, no levels.
         for (int slot : car.PaintSlots) {
             const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
-            pack.AddPart(type,
-                         pack.AddAttributeList({
-                             {bStringHash("PARTID_UPGRADE_GROUP"),
-                              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
-                             {bStringHash("PART_NAME_SELECTOR"), 0},
-                             {bStringHash("PART_NAME_OFFSETS"), kit | (slotName << 16)},
-                             {bStringHash("NAME_OFFSET"), slotName},
-                             {0x796C0CB0u, 0},
-                         }));
+            std::vector<Attribute> attributes = {
+                {bStringHash("PARTID_UPGRADE_GROUP"),
+                 PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
+                {bStringHash("PART_NAME_SELECTOR"), 0},
+                {bStringHash("PART_NAME_OFFSETS"), kit | (slotName << 16)},
+                {bStringHash("NAME_OFFSET"), slotName},
+                {0x796C0CB0u, 0},
+            };
+            AddPaintMaterials(slot, attributes);
+            pack.AddPart(type, pack.AddAttributeList(attributes));
         }
         for (int slot : car.Slots) {
             const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));

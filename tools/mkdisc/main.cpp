@@ -563,6 +563,8 @@ int main(int argc, char **argv) {
             options.NameHash = bStringHash(Upper(f.stem().string()).c_str());
             ChunkWriter w;
             WriteVinylChunk(w, source, options);
+            // Padded with a filler chunk, so a piece read alone is whole chunks.
+            w.AlignChunk(2048);
             std::vector<uint8_t> piece = w.Bytes();
             piece.resize((piece.size() + 2047) / 2048 * 2048);
             vinyls.insert(vinyls.end(), piece.begin(), piece.end());

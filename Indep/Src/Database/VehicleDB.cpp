@@ -321,7 +321,7 @@ void FECustomizationRecord::WriteRecordIntoRide(uint32_t bp, RideInfo *ride) con
     if (!ride || bp >= 3)
         return;
     ride->Init(mType, CarRenderUsage_Player, 0, 0, 0, nullptr);
-    mBluePrint[bp].WriteTo(*ride);
+    mBluePrint[bp].WriteTo(ride);
     ride->SetFastVinyl(static_cast<uint16_t>(mFastVinyl));
 }
 
@@ -330,7 +330,7 @@ void FECustomizationRecord::WriteRideIntoRecord(const RideInfo *ride, uint32_t b
         return;
     SetBodykitInstalled(bp, static_cast<uint32_t>(ride->GetKitTypeInstalled()), ride->GetKitNumInstalled());
     AddBodykitToInventory(static_cast<uint32_t>(ride->GetKitTypeInstalled()), ride->GetKitNumInstalled());
-    mBluePrint[bp].ReadFrom(*ride);
+    mBluePrint[bp].ReadFrom(ride);
     // Paints as steps: 13 of saturation, 8 of value.
     RideInfo &r = const_cast<RideInfo &>(*ride);
     for (int p = 0; p < kNumPaints; ++p) {
@@ -815,7 +815,7 @@ FECarRecord *FEPlayerCarDB::CreateNewCustomCar(uint32_t sourceHandle) {
     if (awarded) {
         const Attrib::Gen::presetride preset(presetKey);
         if (preset.GetConstCollection()) {
-            rec->mBluePrint[BLUEPRINT1].ReadFromPreset(preset.GetConstCollection());
+            rec->mBluePrint[BLUEPRINT1].ReadFrom(preset);
             rec->mBluePrint[BLUEPRINT1].Type = rec->mType;
             car->FilterBits |= FE_CAR_FILTER_AWARDED;
         }
@@ -962,7 +962,7 @@ bool FEPlayerCarDB::GetVCRecord(uint32_t handle, VehicleCustomizations *vc, uint
     }
     RideInfo ride;
     BuildRideForPlayer(handle, 0, &ride, rec ? bp : BLUEPRINT1);
-    vc->ReadFrom(ride);
+    vc->ReadFrom(&ride);
     return true;
 }
 

@@ -265,7 +265,7 @@ IVehicle *GLocalArtificalOpponent::CreateVehicle(DriverClass driverClass, Flags 
     customizations.Default();
     const Attrib::Gen::presetride preset(name ? Attrib::StringHash32(name) : 0);
     if (preset.GetConstCollection()) {
-        customizations.ReadFromPreset(preset.GetConstCollection());
+        customizations.ReadFrom(preset);
         key = preset.CarType().GetCollectionKey();
     }
     Attrib::Gen::pvehicle car(key);
@@ -288,7 +288,7 @@ IVehicle *GLocalArtificalOpponent::CreateVehicle(DriverClass driverClass, Flags 
     RideInfo ride;
     ride.Init(static_cast<int>(bStringHash(model ? model : "")), CarRenderUsage_AIRacer, 0, 0,
               (flags & kFlag_LowResolution) != 0, nullptr);
-    customizations.WriteTo(ride);
+    customizations.WriteTo(&ride);
     return GArtificalOpponent::CreateVehicle(key, &ride, driverClass, flags);
 }
 

@@ -687,13 +687,15 @@ struct PendingCallback {
     void (*Callback)(void *);
     void *Param;
 };
-std::vector<PendingCallback> *PendingCallbacks = nullptr;
+// A plain object: made on first use during a race it would be left in the
+// pool that race memory overflows into.
+std::vector<PendingCallback> PendingCallbacks;
 bool PendingCallbacksQueued = false;
 
 void RunPendingCallbacks(void *) {
     PendingCallbacksQueued = false;
     std::vector<PendingCallback> run;
-    run.swap(*PendingCallbacks);
+    run.swap(PendingCallbacks);
     for (const PendingCallback &c : run)
         c.Callback(c.Param);
 }
@@ -701,9 +703,7 @@ void RunPendingCallbacks(void *) {
 void HandToDelayedService(void (*callback)(void *), void *param) {
     if (!callback)
         return;
-    if (!PendingCallbacks)
-        PendingCallbacks = new std::vector<PendingCallback>;
-    PendingCallbacks->push_back(PendingCallback{callback, param});
+    PendingCallbacks.push_back(PendingCallback{callback, param});
     if (!PendingCallbacksQueued)
         PendingCallbacksQueued = SetDelayedResourceCallback(RunPendingCallbacks, nullptr, true);
 }
@@ -940,13 +940,15 @@ int eStreamPackLoader::DefragmentAllocation(void *new_address, void *old_address
                 UnloadedStreamingEntryCallback(
                     reinterpret_cast<bChunk *>(GetAlignedChunkDataPtr(static_cast<uint8_t *>(old_address))),
                     e, pack);
-            e->ChunkData.set(static_cast<uint8_t *>(mem_move_func(new_address, old_address, size)));
+            // A move that cannot land leaves the data where it was.
+            void *moved = mem_move_func(new_address, old_address, size);
+            e->ChunkData.set(static_cast<uint8_t *>(moved ? moved : old_address));
             if (LoadedStreamingEntryCallback)
                 LoadedStreamingEntryCallback(
                     reinterpret_cast<bChunk *>(GetAlignedChunkDataPtr(e->ChunkData.get())), e, pack);
             LoadedStreamingPackList.Remove(pack);
             LoadedStreamingPackList.AddHead(pack);
-            return 1;
+            return moved ? 1 : 0;
         }
     }
     return 0;

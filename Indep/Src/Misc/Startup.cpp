@@ -67,6 +67,8 @@
 #include "World/CrowdManager.hpp"
 #include "World/EventManager.hpp"
 #include "World/CarInfo.hpp"
+#include "World/CarLoader.hpp"
+#include "World/DamageZone.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicAds.hpp"
 #include "World/DynamicSurface.hpp"
@@ -749,6 +751,8 @@ void InitializeEverything(int argc, char **argv) {
     TheICEManager.Init();
     ICE::User::Init();
     FEManager::InitICE();
+    InitCarLoader();
+    InitVehicleDamage();
     Step("physics tables");
     Physics::Info::Init();
     ReclaimCodeSpaceForFastMem(gGlobalConstructors, 32);
@@ -830,9 +834,9 @@ void StartGame(int argc, char **argv) {
     DoGlobalConstructorProfile("main");
     InitzPhysicsBehaviors();
     InitzAI();
+    InitzWorld();
     InitzWorld2();
     InitzWorld3();
-    VinylSystem::RegisterVinylLoaders();
     InitzCamera();
     InitializeEverything(argc, argv);
     WriteHarvilBaseAddressBeacon();

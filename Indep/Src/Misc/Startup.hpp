@@ -109,6 +109,7 @@ void InitzPhysicsBehaviors();
 // The initialiser of the AI's unit; once only.
 void InitzAI();
 // The initialiser of the world connections' unit; once only.
+void InitzWorld();
 void InitzWorld2();
 // The initialiser of the props' unit; once only.
 void InitzWorld3();

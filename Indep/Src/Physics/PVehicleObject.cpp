@@ -8,6 +8,7 @@
 #include "AttribSys/AttribHash.hpp"
 #include "Camera/CameraAI.hpp"
 #include "Damage/DamagePublic.hpp"
+#include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Interfaces/SimModels/IModel.hpp"
 #include "Interfaces/Simables/IArticulatedVehicle.hpp"
@@ -146,8 +147,8 @@ ISimable *PVehicle::Construct(Sim::Param param) {
                 if (!rideInfo.get())
                     return nullptr;
                 scratch.get()->Empty();
-                scratch.get()->ReadFromPreset(ride);
-                scratch.get()->WriteTo(*rideInfo.get());
+                scratch.get()->ReadFrom(Attrib::Gen::presetride(ride));
+                scratch.get()->WriteTo(rideInfo.get());
                 if (!rideInfo.get()->WriteTo(attributes, true))
                     return nullptr;
                 used = scratch.get();
@@ -156,7 +157,7 @@ ISimable *PVehicle::Construct(Sim::Param param) {
         }
         if (!presetApplied && vp->rideInfo) {
             scratch.get()->Empty();
-            scratch.get()->ReadFrom(*vp->rideInfo);
+            scratch.get()->ReadFrom(vp->rideInfo);
             if (!vp->rideInfo->WriteTo(attributes, true))
                 return nullptr;
             used = scratch.get();

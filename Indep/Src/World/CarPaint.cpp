@@ -51,13 +51,93 @@ constexpr uint32_t kWindowTintMaterial = 0x471A1DCA;
 
 } // namespace
 
+CarPaintPart::~CarPaintPart() {
+    if (resultLightMaterial)
+        Clear();
+}
+
+CarPaintPart &CarPaintPart::operator=(const CarPaintPart &other) {
+    if (this != &other) {
+        paintRecord = other.paintRecord;
+        valid = other.valid;
+    }
+    return *this;
+}
+
+void CarPaintPart::Clear() {
+    delete resultLightMaterial;
+    resultLightMaterial = nullptr;
+}
+
 bool CarPaintPart::SetUpCarPartColor(DBCarPart *group, DBCarPart *hue, float saturation, float variance) {
+    valid = false;
+    if (!group || !hue)
+        return false;
     paintRecord.paint_group = group;
     paintRecord.baseHue = hue;
     paintRecord.saturation = saturation;
     paintRecord.variance = variance;
-    valid = group && hue && group->isValid && hue->isValid;
+    valid = CreateCustomPaintLightMaterial();
     return valid;
+}
+
+namespace {
+
+// out = a + (b - a) t on every term, t as given; out may be a or b.
+void BlendLightMaterial(eLightMaterial *out, const eLightMaterial *a, const eLightMaterial *b, float t) {
+    constexpr int kTerms = static_cast<int>(sizeof(eLightMaterialData) / sizeof(float));
+    float pa[kTerms], pb[kTerms], po[kTerms];
+    std::memcpy(pa, &a->feData, sizeof(pa));
+    std::memcpy(pb, &b->feData, sizeof(pb));
+    for (int i = 0; i < kTerms; ++i)
+        po[i] = pa[i] + (pb[i] - pa[i]) * t;
+    std::memcpy(&out->feData, po, sizeof(po));
+}
+
+float Clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+} // namespace
+
+bool CarPaintPart::CreateCustomPaintLightMaterial() {
+    const uint32_t kNameA = bStringHash("MATNAMEA"), kNameB = bStringHash("MATNAMEB"),
+                   kBlend = bStringHash("BLEND"), kMat0 = bStringHash("MAT0"), kMat1 = bStringHash("MAT1");
+    if (resultLightMaterial)
+        Clear();
+    resultLightMaterial = new eLightMaterial(0);
+    const DBCarPart *swatch = paintRecord.baseHue, *group = paintRecord.paint_group;
+    const uint32_t nameA = swatch->GetAppliedAttributeUParam(kNameA, 0);
+    const uint32_t nameB = swatch->GetAppliedAttributeUParam(kNameB, 0);
+    const float blend = swatch->GetAppliedAttributeFParam(kBlend, 0.0f);
+    // Key 0 names nothing (made materials such as this one carry it).
+    auto material = [&](uint32_t attribute) -> eLightMaterial * {
+        const uint32_t key = attribute ? group->GetAppliedAttributeUParam(attribute, 0) : 0;
+        return key ? elGetLightMaterial(key, 0) : nullptr;
+    };
+    eLightMaterial *m0 = material(kMat0), *m1 = material(kMat1), *ma = material(nameA), *mb = material(nameB);
+    if (!m0 || !m1 || !ma || !mb) {
+        Clear();
+        return false;
+    }
+    eLightMaterial *result = resultLightMaterial;
+    BlendLightMaterial(result, ma, mb, blend);
+    BlendLightMaterial(result, m0, result, Clamp01(paintRecord.saturation));
+    BlendLightMaterial(result, m1, result, Clamp01(paintRecord.variance));
+    result->BuildData();
+    return true;
+}
+
+void CarPaintPart::GetCarPartColor(DBCarPart **group, DBCarPart **hue, float *saturation,
+                                   float *variance) const {
+    if (group)
+        *group = paintRecord.paint_group;
+    if (hue)
+        *hue = paintRecord.baseHue;
+    if (saturation)
+        *saturation = paintRecord.saturation;
+    if (variance)
+        *variance = paintRecord.variance;
 }
 
 void CarPaintPart::GetCarPartColor(DBCarPart *&group, DBCarPart *&hue, float &saturation,

@@ -30,20 +30,30 @@ struct CarPaintPartRecord {
     float variance = 0.0f;
 };
 
-// The paint's own light material is made by the skin compositor's paint
-// builder, which is not here yet: a set-up paint has its record and no
-// material.
+// A paint makes a light material of its own by blending the materials its
+// group and swatch name; a copy takes the record, never the material.
 class CarPaintPart {
 public:
     CarPaintPart() = default;
-    ~CarPaintPart() = default;
+    ~CarPaintPart();
+    CarPaintPart(const CarPaintPart &other) : paintRecord(other.paintRecord), valid(other.valid) {}
+    CarPaintPart &operator=(const CarPaintPart &other);
 
-    // True (and valid) when both parts are given and valid.
+    // Destroys the material; the record and validity stay.
+    void Clear();
+    // False (and not valid) without both parts, the record and material
+    // then left as they were; otherwise the record is stored and the
+    // material built, valid when every material it names is loaded.
     bool SetUpCarPartColor(DBCarPart *group, DBCarPart *hue, float saturation, float variance);
     eLightMaterial *GetLightMaterial() const { return resultLightMaterial; }
     void GetCarPartColor(DBCarPart *&group, DBCarPart *&hue, float &saturation, float &variance) const;
+    void GetCarPartColor(DBCarPart **group, DBCarPart **hue, float *saturation, float *variance) const;
+    bool IsValid() const { return valid; }
 
     eLightMaterial *resultLightMaterial = nullptr;
     CarPaintPartRecord paintRecord;
     bool valid = false;
+
+private:
+    bool CreateCustomPaintLightMaterial();
 };

@@ -62,8 +62,10 @@ CarRenderConn::CarRenderConn(const Sim::ConnectionData &data, CarType type,
 void CarRenderConn::OnLoaded() {
     VehicleRenderConn::OnLoaded();
     const LoadedRideInfo *r = TheCarLoader.FindLoadedRideInfo(mRideInfo->GetCarLoaderHandle());
-    bPrintf("CarRenderConn: loaded car %u from \"%s\" and \"%s\"\n", mWorldID, r->GeometryFilename,
-            r->TexturesFilename);
+    const LoadedSolidPack *solids = r ? r->TheLoadedCar.pLoadedSolidPack : nullptr;
+    const LoadedTexturePack *textures = r ? r->TheLoadedSkin.pLoadedTexturesPack : nullptr;
+    bPrintf("CarRenderConn: loaded car %u from \"%s\" and \"%s\"\n", mWorldID, solids ? solids->Filename : "",
+            textures ? textures->Filename : "");
 }
 
 CarRenderConn::~CarRenderConn() {

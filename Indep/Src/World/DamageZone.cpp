@@ -54,3 +54,5 @@ uint32_t GetImpactStimulus(unsigned int level) {
 }
 
 } // namespace DamageZone
+
+void InitVehicleDamage() {}

@@ -43,3 +43,7 @@ uint32_t GetDamageStimulus(unsigned int level);
 uint32_t GetImpactStimulus(unsigned int level);
 
 } // namespace DamageZone
+
+// Start-up hook of the cars' part damage: no part-damage behaviour exists
+// in this game, so there is nothing to set up.
+void InitVehicleDamage();

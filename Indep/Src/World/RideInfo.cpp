@@ -220,8 +220,8 @@ void RideInfo::Init(const Attrib::Gen::presetride &preset, CarRenderUsage usage,
     bluePrintType = static_cast<BluePrintType>(preset.BluePrint());
     VehicleCustomizations customizations;
     customizations.Default();
-    customizations.ReadFromPreset(preset.GetConstCollection());
-    customizations.WriteTo(*this);
+    customizations.ReadFrom(preset);
+    customizations.WriteTo(this);
     debugAutosculpt.Reset();
     debugAutosculpt.ReadFrom(this);
 }
@@ -521,6 +521,13 @@ int RideInfo::GetArtIndexForKit(KIT_TYPE kitType, unsigned int kitNum) const {
         return -1;
     const void *v = art->GetData(key, kitNum);
     return v ? *static_cast<const int8_t *>(v) : -1;
+}
+
+const Attrib::Collection *RideInfo::GetKitCollection(int type, KIT_TYPE kitType, unsigned int kitNum) {
+    static const char *const kKits[] = {"base_kit", "stock_kit", "autosculpt_kit", "widebody_kit"};
+    if (static_cast<uint32_t>(kitType) >= 4)
+        return nullptr;
+    return Reference(Reference(CarCollectionOf(type), "kits"), kKits[kitType], kitNum);
 }
 
 bool RideInfo::CreateRideForKit(KIT_TYPE kitType, unsigned int kitNum, bool retainUniversalParts) {

@@ -16,6 +16,9 @@
 #include "World/RenderConn.hpp"
 #include "World/RideLayers.hpp"
 
+namespace Attrib {
+class Collection;
+}
 namespace Attrib::Gen {
 class presetride;
 class pvehicle;
@@ -113,6 +116,8 @@ public:
     void SetRandomPaint() {}
     int GetArtIndexForKit(KIT_TYPE kitType, unsigned int kitNum) const;
     bool CreateRideForKit(KIT_TYPE kitType, unsigned int kitNum, bool retainUniversalParts);
+    // The car_kit collection of a car type's kit of that kind and number.
+    static const Attrib::Collection *GetKitCollection(int type, KIT_TYPE kitType, unsigned int kitNum);
     void SetStockParts();
     // Outside a race: the highlighted body-sculpt region's part gets its
     // wind-tunnel parts (types 1-10) when its art has morph zones.

@@ -15,6 +15,8 @@
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/ITransmission.hpp"
 #include "Physics/PhysicsObject.hpp"
+#include "Sim/common/Sim.hpp"
+#include "eventsys/EventSequencer.hpp"
 #include "UMath/UVector3.hpp"
 #include "World/common/WCollisionMgr.hpp"
 #include "World/common/WWorldPos.hpp"
@@ -221,8 +223,8 @@ void AIVehicle::SetSpawned() {
     PhysicsObject *owner = Behavior::GetOwner();
     if (IDamageReset *damage = owner->Find<IDamageReset>())
         damage->ResetDamage();
-    // The event sequencer is reset to the current time when the car has one;
-    // none is built yet, so the owner answers null.
+    if (EventSequencer::IEngine *sequencer = owner->GetEventSequencer())
+        sequencer->Reset(Sim::GetTime());
     if (const IArticulatedVehicle *tractor = owner->Find<IArticulatedVehicle>())
         if (IVehicle *trailer = tractor->GetTrailer())
             if (IVehicleAI *ai = trailer->GetAIVehiclePtr())

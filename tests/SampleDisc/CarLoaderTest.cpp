@@ -1,0 +1,449 @@
+// The car loader on the sample disc's cars: configurations served a step at
+// a time, their holds, the pool and its defragmentation.
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Lumivex/eStreamingPack.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Render/LightMaterial.hpp"
+#include "Support/CarInfoSupport.hpp"
+#include "VinylSystem/PathSet.hpp"
+#include "VinylSystem/Vinyl.hpp"
+#include "VinylSystem/VinylData.hpp"
+#include "World/CarLoader.hpp"
+#include "World/CarPartDatabase.hpp"
+#include "World/RideInfo.hpp"
+#include "World/TrackStreamer.hpp"
+#include "SampleDisc/SampleStreamingFixture.hpp"
+#include "ovurcore/system/Thread.hpp"
+#include "ovurcore/system/Timer.hpp"
+#include "tools/lib/CarInfoWriter.hpp"
+#include "tools/lib/DiscMount.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string CarText(const char *name) {
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    if (!root)
+        return {};
+    std::ifstream in(std::string(root) + "/data/cars/" + name + ".txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CarLoaderOnDisc : public SampleStreaming {
+protected:
+    const char *Name() const override { return "CarLoaderOnDisc"; }
+    void SetUp() override {
+        SampleStreaming::SetUp();
+        ASSERT_TRUE(ServeUntil([] { return TheCarLoader.LoadingInProgress == 0; }));
+        ASSERT_EQ(TheCarLoader.NumLoadedRideInfos, 0) << "a test before this one left the car loader in use";
+        TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
+    }
+    static void EmptyLoader() {
+        TheCarLoader.UnloadEverything();
+        // Entries still held by a test go with their holds.
+        while (LoadedRideInfo *r = TheCarLoader.LoadedRideInfoList.GetHead()) {
+            if (r == TheCarLoader.LoadedRideInfoList.EndOfList())
+                break;
+            r->NumInstances = 0;
+            TheCarLoader.UnloadRideInfo(r, false);
+        }
+        TheCarLoader.NumAllocatedRideInfos = 0;
+        TheCarLoader.pCallback = nullptr;
+        TheCarLoader.NumQueuedCallbacks = 0;
+        TheCarLoader.LoadingInProgress = 0;
+        ServeUntil([] { return IsResourceLoadingComplete(); });
+    }
+    void TearDown() override {
+        EmptyLoader();
+        TheCarLoader.SetMemoryPoolSize(0);
+        if (TheTrackStreamer.GetMemoryPoolSize() > 0)
+            TheTrackStreamer.CloseMemoryPool();
+        mCars.reset();
+        SampleStreaming::TearDown();
+    }
+
+    // The sample cars, the kestrel's usage replaced when asked.
+    void LoadCarTypes(const char *kestrelUsage = "racing") {
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const char *name : {"kestrel", "vantor"}) {
+            std::string text = CarText(name);
+            ASSERT_FALSE(text.empty()) << name;
+            if (std::string(name) == "kestrel") {
+                const size_t at = text.find("usage racing");
+                ASSERT_NE(at, std::string::npos);
+                text.replace(at, 12, std::string("usage ") + kestrelUsage);
+            }
+            texts.emplace_back(name, text);
+        }
+        std::vector<uint8_t> chunks;
+        std::string error;
+        ASSERT_TRUE(CarInfoWriter::CompileCars(texts, chunks, error)) << error;
+        mCars = std::make_unique<LoadedCarInfo>(chunks);
+        TheCarLoader.LoadStreamingHeaders();
+    }
+
+    std::unique_ptr<RideInfo> StockRide(const char *name) {
+        auto ride = std::make_unique<RideInfo>(static_cast<int>(bStringHash(name)), 0, 0, 0, nullptr);
+        ride->SetCarRenderUsage(CarRenderUsage_AIRacer);
+        // Without the attribute database's kits: the first part of each
+        // slot the car type offers.
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
+            if (!ride->GetPart(slot))
+                if (DBCarPart *p =
+                        CarPartDB.GetFirstCarPart(nullptr, static_cast<int>(ride->Type), slot, 0, -1))
+                    ride->SetPart(slot, p, true);
+        return ride;
+    }
+
+    void WithCarPool() {
+        TheTrackStreamer.InitMemoryPool(6 * 1024 * 1024);
+        TheCarLoader.SetMemoryPoolSize(3250 * 1024);
+        ASSERT_GE(CarLoaderMemoryPoolNumber, 0);
+    }
+
+    std::unique_ptr<LoadedCarInfo> mCars;
+};
+
+// The base model of every installed model slot at every level in range
+// (in game), the slots with levels of their own at theirs.
+std::vector<uint32_t> BaseModels(RideInfo &ride) {
+    std::vector<uint32_t> out;
+    for (int slot = 0; slot <= 112; ++slot)
+        if (DBCarPart *p = ride.GetPart(slot)) {
+            CARPART_LOD lo = ride.GetMinLodLevel(), hi = ride.GetMaxLodLevel();
+            ride.GetSpecialLODRangeForCarSlot(slot, &lo, &hi, false, 1, false);
+            for (int level = lo; level <= hi; ++level)
+                if (uint32_t h = p->GetModelNameHash(0, level, 0))
+                    out.push_back(h);
+        }
+    return out;
+}
+
+TEST_F(CarLoaderOnDisc, ACarLoadsStepByStepAndKeepsItsHoldsApart) {
+    LoadCarTypes();
+    auto ride = StockRide("kestrel");
+    const std::vector<uint32_t> models = BaseModels(*ride);
+    ASSERT_FALSE(models.empty());
+
+    const int first = TheCarLoader.Load(ride.get());
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(TheCarLoader.IsLoaded(first), 0) << "nothing loads before BeginLoading";
+    int calls = 0;
+    TheCarLoader.BeginLoading([](void *p) { ++*static_cast<int *>(p); }, &calls);
+    EXPECT_EQ(TheCarLoader.LoadingInProgress, 1) << "a step is outstanding";
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(first) == 1; }));
+    ASSERT_TRUE(ServeUntil([&] { return calls == 1; }));
+    for (uint32_t h : models)
+        EXPECT_NE(eFindSolid(h), nullptr) << std::hex << h;
+    LoadedRideInfo *entry = TheCarLoader.FindLoadedRideInfo(first);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->LoadState, CARLOADSTATE_LOADED);
+    EXPECT_EQ(entry->TheLoadedCar.LoadStateTemp, CARLOADSTATE_UNLOADED) << "morph targets go in game";
+    // Finished in game: the skin's temporaries and the vinyl data are gone.
+    EXPECT_EQ(entry->TheLoadedSkin.NumLoadedSkinLayersTemp, 0);
+    EXPECT_EQ(entry->TheLoadedSkin.NumLoadedVinylLayers, 0);
+    EXPECT_STREQ(entry->Name, ("kestrel(" + std::to_string(first) + ")").c_str());
+
+    // A second Load of the same ride is an entry of its own sharing the packs.
+    const int second = TheCarLoader.Load(ride.get());
+    ASSERT_NE(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(TheCarLoader.NumLoadedRideInfos, 2);
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(second) == 1; }));
+    EXPECT_EQ(TheCarLoader.FindLoadedRideInfo(second)->TheLoadedCar.pLoadedSolidPack,
+              entry->TheLoadedCar.pLoadedSolidPack);
+    EXPECT_EQ(entry->TheLoadedCar.pLoadedSolidPack->NumInstances, 2);
+
+    // A loaded entry without holds stays cached: no longer reported loaded.
+    EXPECT_EQ(TheCarLoader.Unload(first), CARLOADSTATE_LOADED);
+    EXPECT_EQ(TheCarLoader.IsLoaded(first), 0);
+    EXPECT_EQ(TheCarLoader.FindLoadedRideInfo(first), entry);
+    EXPECT_EQ(TheCarLoader.Unload(first), 0) << "no hold left to release";
+    EXPECT_EQ(TheCarLoader.NumAllocatedRideInfos, 1);
+    TheCarLoader.UnloadUnallocatedRideInfos(0);
+    EXPECT_EQ(TheCarLoader.FindLoadedRideInfo(first), nullptr);
+    for (uint32_t h : models)
+        EXPECT_NE(eFindSolid(h), nullptr) << "still held by the second entry";
+    EXPECT_EQ(TheCarLoader.Unload(second), CARLOADSTATE_LOADED);
+    TheCarLoader.UnloadUnallocatedRideInfos(0);
+    EXPECT_EQ(TheCarLoader.NumLoadedRideInfos, 0);
+    EXPECT_TRUE(TheCarLoader.LoadedSolidPackList.IsEmpty());
+    EXPECT_TRUE(TheCarLoader.LoadedSkinLayerList.IsEmpty());
+    EXPECT_EQ(eFindSolid(models.front()), nullptr);
+}
+
+// Room is made only when the next car does not fit: a cached car stays,
+// and nothing is asked of the track streamer.
+TEST_F(CarLoaderOnDisc, ACachedCarStaysWhileTheNextOneFits) {
+    WithCarPool();
+    LoadCarTypes();
+    auto kestrel = StockRide("kestrel");
+    auto vantor = StockRide("vantor");
+    const int a = TheCarLoader.Load(kestrel.get());
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(a) == 1; }));
+    TheCarLoader.Unload(a);
+    const int trackFree = bCountFreeMemory(TrackStreamer::kPoolNumber);
+    const int b = TheCarLoader.Load(vantor.get());
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(b) == 1; }));
+    EXPECT_NE(TheCarLoader.FindLoadedRideInfo(a), nullptr) << "the cached car was not needed gone";
+    EXPECT_EQ(bCountFreeMemory(TrackStreamer::kPoolNumber), trackFree) << "the track pool was left alone";
+}
+
+TEST_F(CarLoaderOnDisc, UnloadingAQueuedEntryDestroysItAtOnce) {
+    LoadCarTypes();
+    auto ride = StockRide("vantor");
+    const int id = TheCarLoader.Load(ride.get());
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(TheCarLoader.NumLoadedRideInfos, 1);
+    EXPECT_EQ(TheCarLoader.Unload(id), 0);
+    EXPECT_EQ(TheCarLoader.FindLoadedRideInfo(id), nullptr);
+    EXPECT_EQ(TheCarLoader.NumLoadedRideInfos, 0);
+    EXPECT_TRUE(TheCarLoader.LoadedTexturePackList.IsEmpty());
+}
+
+// The refusals and the faults mended, one row each.
+TEST_F(CarLoaderOnDisc, RefusalsAndMends) {
+    LoadCarTypes();
+    // No car type, or a car type whose texture pack is not on the disc.
+    EXPECT_EQ(TheCarLoader.Load(nullptr), 0);
+    RideInfo unknown;
+    unknown.Type = static_cast<int>(bStringHash("nosuchcar"));
+    EXPECT_EQ(TheCarLoader.Load(&unknown), 0);
+    {
+        CarTypeInfo *kestrel =
+            const_cast<CarTypeInfo *>(GetCarTypeInfo(static_cast<int>(bStringHash("kestrel"))));
+        ASSERT_NE(kestrel, nullptr);
+        char saved[16];
+        std::memcpy(saved, kestrel->CarTypeName, sizeof(saved));
+        std::snprintf(kestrel->CarTypeName, sizeof(kestrel->CarTypeName), "GHOST");
+        auto ride = StockRide("kestrel");
+        EXPECT_EQ(TheCarLoader.Load(ride.get()), 0) << "CARS\\GHOST\\TEXTURES.BIN is missing";
+        std::memcpy(kestrel->CarTypeName, saved, sizeof(saved));
+        EXPECT_EQ(TheCarLoader.NumLoadedRideInfos, 0);
+    }
+    // Callbacks given while a step is outstanding wait for all to load;
+    // beyond the queue they are refused.
+    {
+        auto ride = StockRide("kestrel");
+        const int id = TheCarLoader.Load(ride.get());
+        int calls[12] = {};
+        TheCarLoader.BeginLoading([](void *p) { ++*static_cast<int *>(p); }, &calls[0]);
+        ASSERT_EQ(TheCarLoader.LoadingInProgress, 1);
+        for (int i = 1; i < 12; ++i)
+            TheCarLoader.BeginLoading([](void *p) { ++*static_cast<int *>(p); }, &calls[i]);
+        EXPECT_EQ(TheCarLoader.NumQueuedCallbacks, CarLoader::kMaxQueuedCallbacks);
+        ASSERT_TRUE(
+            ServeUntil([&] { return TheCarLoader.IsLoaded(id) && TheCarLoader.LoadingInProgress == 0; }));
+        int called = 0;
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_LE(calls[i], 1) << i;
+            called += calls[i];
+        }
+        EXPECT_EQ(called, 1 + CarLoader::kMaxQueuedCallbacks);
+        EXPECT_EQ(calls[11], 0) << "past the queue";
+        TheCarLoader.Unload(id);
+        TheCarLoader.UnloadUnallocatedRideInfos(0);
+    }
+    // A defragmentation while a load is outstanding is refused.
+    {
+        TheCarLoader.MayNeedDefragmentation = 1;
+        TheCarLoader.LoadingInProgress = 1;
+        EXPECT_FALSE(TheCarLoader.DefragmentPool());
+        TheCarLoader.LoadingInProgress = 0;
+        TheCarLoader.MayNeedDefragmentation = 0;
+    }
+    // Nothing to remove: the pool counts as exhausted.
+    EXPECT_FALSE(TheCarLoader.RemoveSomethingFromCarMemoryPool(false, false));
+}
+
+TEST_F(CarLoaderOnDisc, TrafficCarsLoadTheirGeometryWholeAndCopsStreamIt) {
+    for (const char *usage : {"traffic", "cop"}) {
+        SCOPED_TRACE(usage);
+        LoadCarTypes(usage);
+        auto ride = StockRide("kestrel");
+        const int id = TheCarLoader.Load(ride.get());
+        ASSERT_NE(id, 0);
+        TheCarLoader.BeginLoading(nullptr, nullptr);
+        ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(id) == 1; }));
+        LoadedRideInfo *entry = TheCarLoader.FindLoadedRideInfo(id);
+        LoadedSolidPack *pack = entry->TheLoadedCar.pLoadedSolidPack;
+        ASSERT_NE(pack, nullptr);
+        const bool traffic = std::string(usage) == "traffic";
+        EXPECT_EQ(pack->pResourceFile != nullptr, traffic);
+        EXPECT_EQ(StreamingSolidPackLoader.GetLoadedStreamingPack(pack->Filename) != nullptr, !traffic);
+        // A cop's models are streamed; the sample disc's geometry packs are
+        // no traffic bundles, so a traffic car's file loads with no models.
+        for (uint32_t h : BaseModels(*ride))
+            EXPECT_EQ(eFindSolid(h) != nullptr, !traffic) << std::hex << h;
+        TheCarLoader.Unload(id);
+        TheCarLoader.UnloadUnallocatedRideInfos(0);
+        EXPECT_TRUE(TheCarLoader.LoadedSolidPackList.IsEmpty());
+        mCars.reset();
+    }
+}
+
+TEST_F(CarLoaderOnDisc, InTheFrontEndASculptedRideKeepsItsMorphTargets) {
+    LoadCarTypes();
+    TheCarLoader.SetLoadingMode(MODE_FRONT_END, 0);
+    for (bool sculpt : {true, false}) {
+        SCOPED_TRACE(sculpt);
+        auto ride = StockRide("kestrel");
+        ride->SetAutoSculptLoading(sculpt);
+        const int id = TheCarLoader.Load(ride.get());
+        TheCarLoader.BeginLoading(nullptr, nullptr);
+        ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(id) == 1; }));
+        LoadedRideInfo *entry = TheCarLoader.FindLoadedRideInfo(id);
+        EXPECT_EQ(entry->TheLoadedCar.LoadStateTemp, sculpt ? CARLOADSTATE_LOADED : CARLOADSTATE_UNLOADED);
+        TheCarLoader.Unload(id);
+        TheCarLoader.UnloadUnallocatedRideInfos(0);
+    }
+}
+
+TEST_F(CarLoaderOnDisc, ThePoolCompactsAndTheKeptCarStaysWhole) {
+    WithCarPool();
+    LoadCarTypes();
+    // Held while the pool is re-sized: the pool stays.
+    auto kestrel = StockRide("kestrel");
+    auto vantor = StockRide("vantor");
+    const int a = TheCarLoader.Load(kestrel.get());
+    const int b = TheCarLoader.Load(vantor.get());
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(a) && TheCarLoader.IsLoaded(b); }));
+    void *pool = TheCarLoader.MemoryPoolMem;
+    TheCarLoader.SetMemoryPoolSize(0);
+    EXPECT_EQ(TheCarLoader.MemoryPoolMem, pool) << "configurations are still held";
+
+    // The first car goes: its blocks leave holes below the second's.
+    TheCarLoader.Unload(a);
+    TheCarLoader.UnloadUnallocatedRideInfos(0);
+    ASSERT_GT(TheCarLoader.MayNeedDefragmentation, 0);
+    const int freeBefore = bCountFreeMemory(CarLoaderMemoryPoolNumber);
+    // The blocks and their sizes, to see that every one survives the moves.
+    auto blocks = [] {
+        static void *list[1152];
+        const int n = bMemoryGetAllocations(CarLoaderMemoryPoolNumber, list, 1152);
+        std::vector<std::pair<int, uint32_t>> sizes;
+        for (int i = 0; i < n; ++i)
+            sizes.emplace_back(bGetMallocSize(list[i]), bGetMallocPool(list[i]));
+        std::sort(sizes.begin(), sizes.end());
+        return sizes;
+    };
+    const auto blocksBefore = blocks();
+    std::vector<uint32_t> models = BaseModels(*vantor);
+    std::vector<const void *> before;
+    for (uint32_t h : models)
+        before.push_back(eFindSolid(h));
+    EXPECT_TRUE(TheCarLoader.DefragmentPool());
+    EXPECT_FALSE(TheCarLoader.DefragmentPool()) << "nothing was unloaded since";
+    EXPECT_EQ(blocks(), blocksBefore) << "every block moved whole";
+    // Only alignment padding can be given back.
+    EXPECT_GE(bCountFreeMemory(CarLoaderMemoryPoolNumber), freeBefore);
+    EXPECT_LE(bCountFreeMemory(CarLoaderMemoryPoolNumber),
+              freeBefore + 128 * static_cast<int>(blocksBefore.size()));
+    EXPECT_TRUE(bVerifyPoolIntegrity(CarLoaderMemoryPoolNumber));
+    int moved = 0;
+    for (size_t i = 0; i < models.size(); ++i) {
+        eSolid *s = eFindSolid(models[i]);
+        ASSERT_NE(s, nullptr) << std::hex << models[i];
+        moved += s != before[i];
+    }
+    EXPECT_GT(moved, 0) << "the second car's models moved down";
+    EXPECT_EQ(TheCarLoader.IsLoaded(b), 1);
+    EXPECT_GE(bLargestMalloc(CarLoaderMemoryPoolNumber | 0x2000), freeBefore - 64 * 1024)
+        << "the free room is one block, bar what could not move";
+}
+
+// Vinyl data moved by a compaction is handed to the vinyl loaders again:
+// the vinyl and its path sets are found in the moved block, their counts
+// and drawing data as before.
+TEST_F(CarLoaderOnDisc, MovedVinylsAreFoundInTheirNewPlace) {
+    WithCarPool();
+    LoadCarTypes();
+    const VinylSystem::VectorDataOffsetTable &table = VinylSystem::gVinylOffsetTable;
+    ASSERT_GT(table.m_NumEntries, 0);
+    auto kestrel = StockRide("kestrel");
+    const int a = TheCarLoader.Load(kestrel.get());
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(a) == 1; }));
+    std::vector<uint32_t> hashes;
+    for (int i = 0; i < table.m_NumEntries; ++i)
+        hashes.push_back(table.m_TableEntries[i].hash);
+    LoadedVinylLayer *layers[8] = {};
+    const int n = TheCarLoader.AllocateVinylLayers(hashes.data(), static_cast<int>(hashes.size()), layers, 8);
+    ASSERT_EQ(n, table.m_NumEntries);
+    struct Seen {
+        const void *block;
+        uint32_t paths, vectors;
+    };
+    std::vector<Seen> before;
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(TheCarLoader.LoadVinyl(layers[i]), 1);
+        ASSERT_TRUE(ServeUntil([&] { return layers[i]->LoadState == CARLOADSTATE_LOADED; }));
+        VinylSystem::Vinyl *v = VinylSystem::gVinylManager.GetVinyl(hashes[i]);
+        ASSERT_NE(v, nullptr) << std::hex << hashes[i];
+        uint32_t vectors = 0;
+        for (uint32_t p = 0; p < v->m_NumPathSets; ++p)
+            vectors += static_cast<uint32_t>(v->GetPathSet(static_cast<int>(p))->m_NumVectors);
+        before.push_back({layers[i]->VinylFile->pFirstChunk, v->m_NumPathSets, vectors});
+    }
+    // The car below them goes; the vinyls slide down into its room.
+    TheCarLoader.Unload(a);
+    TheCarLoader.UnloadUnallocatedRideInfos(0);
+    ASSERT_TRUE(TheCarLoader.DefragmentPool());
+    int moved = 0;
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const void *block = layers[i]->VinylFile->pFirstChunk;
+        moved += block != before[i].block;
+        VinylSystem::Vinyl *v = VinylSystem::gVinylManager.GetVinyl(hashes[i]);
+        ASSERT_NE(v, nullptr);
+        const char *lo = static_cast<const char *>(block);
+        const char *hi = lo + layers[i]->VinylFile->SizeofChunks;
+        EXPECT_TRUE(reinterpret_cast<const char *>(v) >= lo && reinterpret_cast<const char *>(v) < hi);
+        ASSERT_EQ(v->m_NumPathSets, before[i].paths);
+        uint32_t vectors = 0;
+        for (uint32_t p = 0; p < v->m_NumPathSets; ++p) {
+            const VinylSystem::PathSet *set = v->GetPathSet(static_cast<int>(p));
+            ASSERT_NE(set, nullptr);
+            EXPECT_TRUE(reinterpret_cast<const char *>(set) >= lo &&
+                        reinterpret_cast<const char *>(set) < hi);
+            vectors += static_cast<uint32_t>(set->m_NumVectors);
+        }
+        EXPECT_EQ(vectors, before[i].vectors);
+    }
+    EXPECT_GT(moved, 0);
+    // The layers go with the loader's own unloading.
+    for (int i = 0; i < n; ++i)
+        layers[i]->NumInstances = 1;
+    LoadedSkin holder{};
+    holder.NumLoadedVinylLayers = n;
+    for (int i = 0; i < n; ++i)
+        holder.LoadedVinylLayers[i] = layers[i];
+    TheCarLoader.UnloadSkinVinyls(&holder);
+    EXPECT_TRUE(TheCarLoader.LoadedVinylLayerList.IsEmpty());
+    EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hashes[0]), nullptr);
+}
+
+} // namespace

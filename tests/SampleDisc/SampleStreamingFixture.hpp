@@ -1,0 +1,64 @@
+#pragma once
+// The sample disc mounted for a test, with the renderer's model, texture,
+// solid and light tables ready, and a wait on the streaming and resource
+// loaders.
+
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Render/LightMaterial.hpp"
+#include "ovurcore/system/Thread.hpp"
+#include "ovurcore/system/Timer.hpp"
+#include "tools/lib/DiscMount.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+// Serves the loads until done() or ten seconds have passed.
+template <class Done> bool ServeUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        eWaitForStreamingSolidPackLoading(nullptr);
+        eWaitForStreamingTexturePackLoading(nullptr);
+        ServiceResourceLoading();
+    }
+    return true;
+}
+
+class SampleStreaming : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        THREAD_init();
+        TIMER_setvideomode(1);
+        TIMER_init(100);
+        if (!gSharedStringPool.StringTable)
+            bInitSharedStringPool(256 * 1024);
+        eInitModels();
+        eInitTextures();
+        eInitSolids();
+        elInit();
+        if (!eAnimTextureSlotPool)
+            eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
+    }
+    void SetUp() override {
+        const char *build = std::getenv("TW_BUILD_DIR");
+        ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
+        const std::filesystem::path iso = std::filesystem::path(build) / "disc.iso";
+        ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
+        mDisc.emplace();
+        ASSERT_TRUE(mDisc->Mount(iso.string(), Name()));
+    }
+    void TearDown() override { mDisc.reset(); }
+
+    virtual const char *Name() const { return "SampleStreaming"; }
+    std::optional<DiscMount> mDisc;
+};
