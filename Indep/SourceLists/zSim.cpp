@@ -12,7 +12,6 @@
 #include <bit>
 
 #include "Animation/NISActivity.hpp"
-#include "World/CrowdAnimActivity.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Sim/Activities/FESimActivity.hpp"
 #include "Sim/Activities/GameplayActivity.hpp"
@@ -42,8 +41,6 @@ namespace {
 
 Sim::ActivityFactory::Prototype _CareerGame(UCrc32(stringhash32("CareerGame")), &CareerGame::Construct);
 Sim::ActivityFactory::Prototype _NISActivity(UCrc32(stringhash32("NISActivity")), &NISActivity::Construct);
-Sim::ActivityFactory::Prototype _CrowdAnimActivity(UCrc32(stringhash32("CrowdAnimActivity")),
-                                                   &CrowdAnimActivity::Construct);
 Sim::ActivityFactory::Prototype _GameplayActivity(UCrc32(stringhash32("GameplayActivity")),
                                                   &GameplayActivity::Construct);
 Sim::ActivityFactory::Prototype _FESimActivity(UCrc32(stringhash32("FESimActivity")),

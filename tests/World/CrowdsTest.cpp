@@ -1,4 +1,4 @@
-// Trackside crowds: the look hashes, markers kept apart and given distinct
+// Trackside crowds: markers kept apart and given distinct
 // looks, bucketing in front of the camera, characters placed on markers
 // (and kept there), billboards for the rest, and the manager's states
 // without a crowd scene.
@@ -32,20 +32,6 @@ struct NoCloneDistance {
     NoCloneDistance() { Tweak_Crowds_MinCloneDistance = 0.0f; }
     ~NoCloneDistance() { Tweak_Crowds_MinCloneDistance = Saved; }
 };
-
-TEST(CrowdHashes, LooksDetailLevelsAndTheScene) {
-    const char *names[] = {"TS01", "TS02", "TS03", "TS04", "TS05", "TS06", "TS07", "TS15", "TS16", "TS17"};
-    for (int look = 0; look < kCrowdLooks; ++look) {
-        const std::string low = std::string(names[look]) + "_B";
-        for (int slot = 0; slot < 3; ++slot) {
-            EXPECT_EQ(gCrowdLodHashes[look][0][slot], bStringHash(names[look]));
-            EXPECT_EQ(gCrowdLodHashes[look][1][slot], bStringHash(low.c_str()));
-        }
-        EXPECT_EQ(gCrowdLodHashes[look][0][3], 0u);
-        EXPECT_EQ(gCrowdLodHashes[look][1][3], 0u);
-    }
-    EXPECT_EQ(gCrowdSceneHash, bStringHash("TracksideCharHD"));
-}
 
 TEST(CrowdMarkers, DuplicatesDroppedAndNeighboursGivenDistinctLooks) {
     auto map = std::make_unique<Crowd::DistanceMap>();

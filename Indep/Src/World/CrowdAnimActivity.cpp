@@ -1,5 +1,6 @@
 #include "World/CrowdAnimActivity.hpp"
 
+#include "Nokra/bStringHash.hpp"
 #include "World/CrowdManager.hpp"
 
 CrowdAnimActivity::CrowdAnimActivity() : Sim::Activity(0), mTask() {
@@ -21,3 +22,11 @@ bool CrowdAnimActivity::OnTask(HSIMTASK task, float dT) {
     TheCrowdManager.UpdateAnimations(dT);
     return true;
 }
+
+namespace {
+
+// Registered by name: the race's supporting activities are made from it.
+Sim::ActivityFactory::Prototype _CrowdAnimActivity(UCrc32(stringhash32("CrowdAnimActivity")),
+                                                   &CrowdAnimActivity::Construct);
+
+} // namespace

@@ -35,19 +35,11 @@ int Tweak_Crowds_Red = 0x89, Tweak_Crowds_Green = 0x9F, Tweak_Crowds_Blue = 0xAB
 int Tweak_Crowds_DoDebugDraws = 0, Tweak_Crowds_DoDebugDrawsLOD = 0, Tweak_Crowds_DoDebugMeterStick = 0,
     Tweak_Crowds_DoDebugHubMarker = 0, Tweak_Crowds_DoDebugProfile = 0;
 
-unsigned int gCrowdLodHashes[kCrowdLooks][2][4];
-unsigned int gCrowdSceneHash = 0;
 CrowdManager TheCrowdManager;
 
 namespace {
 
-const char *const kLookNames[kCrowdLooks] = {"TS01", "TS02", "TS03", "TS04", "TS05",
-                                             "TS06", "TS07", "TS15", "TS16", "TS17"};
 constexpr int kFreeCharactersKept = 17;
-
-struct HashesAtStart {
-    HashesAtStart() { InitCrowdHashes(); }
-} sHashesAtStart;
 
 float Squared(float x, float y, float z) {
     return x * x + y * y + z * z;
@@ -60,20 +52,6 @@ bool SplitScreen() {
 }
 
 } // namespace
-
-void InitCrowdHashes() {
-    for (int look = 0; look < kCrowdLooks; ++look) {
-        char low[16];
-        bSNPrintf(low, sizeof(low), "%s_B", kLookNames[look]);
-        const unsigned int names[2] = {bStringHash(kLookNames[look]), bStringHash(low)};
-        for (int level = 0; level < 2; ++level) {
-            for (int slot = 0; slot < 3; ++slot)
-                gCrowdLodHashes[look][level][slot] = names[level];
-            gCrowdLodHashes[look][level][3] = 0;
-        }
-    }
-    gCrowdSceneHash = bStringHash("TracksideCharHD");
-}
 
 namespace Crowd {
 

@@ -5,6 +5,7 @@
 
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
+#include "World/Crowds.hpp"
 
 #include <cstdint>
 
@@ -22,13 +23,8 @@ extern int Tweak_Crowds_Red, Tweak_Crowds_Green, Tweak_Crowds_Blue, Tweak_Crowds
 extern int Tweak_Crowds_DoDebugDraws, Tweak_Crowds_DoDebugDrawsLOD, Tweak_Crowds_DoDebugMeterStick,
     Tweak_Crowds_DoDebugHubMarker, Tweak_Crowds_DoDebugProfile;
 
+// The ten looks of gCrowdLodHashes (World/Crowds.hpp).
 constexpr int kCrowdLooks = 10;
-// Model-name hashes by look and detail level (high 0, low 1); the fourth
-// slot is empty.
-extern unsigned int gCrowdLodHashes[kCrowdLooks][2][4];
-extern unsigned int gCrowdSceneHash;
-// Fills the model-name hashes (start-up).
-void InitCrowdHashes();
 
 namespace Crowd {
 
