@@ -1,6 +1,6 @@
 # Every component folder becomes one static library, found from the tree:
-# packages/*, Indep/Src/*, Indep/Libs/*, Indep/SrcSD/*, Host, Psx2/src and
-# Indep/SourceLists.
+# packages/*, Indep/Src/*, Indep/Libs/*, Indep/SrcSD/*, env/ovrin/*, Host,
+# Psx2/src and Indep/SourceLists.
 # A folder may hold a component.cmake that adds to its target (extra
 # libraries, dependencies), and subfolders with a generate.cmake that add
 # generated sources; the target's name is in TW_TARGET there.
@@ -60,7 +60,7 @@ function(tw_add_component dir)
 endfunction()
 
 function(tw_discover_components)
-  foreach(root packages Indep/Src Indep/Libs Indep/SrcSD)
+  foreach(root packages Indep/Src Indep/Libs Indep/SrcSD env/ovrin)
     file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${root}/*)
     list(SORT dirs)
     foreach(d ${dirs})

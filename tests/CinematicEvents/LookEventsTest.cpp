@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AttribSys/VaultFixture.hpp"
 #include "Support/GameFakes.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
@@ -15,15 +16,43 @@
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "Render/LightMaterial.hpp"
-#include "World/VisualTreatment.hpp"
+#include "Render/VisualTreatmentPlat.hpp"
 
 namespace {
 
 using namespace Fakes;
 
-struct Treatment : IVisualTreatment {
-    std::vector<float> mPulses;
-    void TriggerPulse(float i) override { mPulses.push_back(i); }
+// The treatment registered as the single one; the flash's collection gives
+// a pulse asked for with 0 its length.
+struct Treatment : IVisualTreatmentPlat {
+    Treatment() {
+        mVault = Load(std::string("vault flash\ntype float 4\ntype UMath::Matrix4 64") + Floats16() +
+                          "\nclass visuallookeffect layout 80\nfield graph UMath::Matrix4 layout 0\n"
+                          "field magnitude float layout 64\nfield length float layout 68\n"
+                          "collection visuallookeffect camera_flash\nmagnitude 1\nlength 0.3\n",
+                      mGC);
+        delete CameraFlash;
+        CameraFlash = new VisualLookEffect(kCameraFlashKey);
+        mSaved = pVisualTreatmentPlat;
+        pVisualTreatmentPlat = this;
+    }
+    ~Treatment() override {
+        pVisualTreatmentPlat = mSaved;
+        delete CameraFlash;
+        CameraFlash = nullptr;
+        Unload(mVault);
+    }
+    static std::string Floats16() {
+        std::string s;
+        for (int i = 0; i < 16; ++i)
+            s += " f32";
+        return s;
+    }
+    // The length of the last flash, 0 for none.
+    float Pulse() const { return CameraFlash->PulseLength; }
+    IVisualTreatmentPlat *mSaved = nullptr;
+    CountingGC mGC;
+    LoadedVault mVault;
 };
 
 class LookEvents : public ::testing::Test {
@@ -83,7 +112,7 @@ TEST_F(LookEvents, PhotoFinishOnlyInATwoCarRace) {
     PlayerEntity me(mLog, true, 0);
     g_ActiveCtlStates = 1u << SNDSTATE_PAUSE;
     FireAndRun(StaticBlob(ECameraPhotoFinish::kEventID), {});
-    EXPECT_TRUE(treatment.mPulses.empty());
+    EXPECT_EQ(treatment.Pulse(), 0.0f);
     race.ClearRacers();
     race.AddSimablePlayer(nullptr);
     race.AddSimablePlayer(nullptr);
@@ -91,14 +120,14 @@ TEST_F(LookEvents, PhotoFinishOnlyInATwoCarRace) {
     {
         PlayerEntity other(mLog, true, 1);
         FireAndRun(StaticBlob(ECameraPhotoFinish::kEventID), {});
-        EXPECT_TRUE(treatment.mPulses.empty()); // split screen
+        EXPECT_EQ(treatment.Pulse(), 0.0f); // split screen
     }
     FireAndRun(StaticBlob(ECameraPhotoFinish::kEventID), {});
-    EXPECT_EQ(treatment.mPulses, std::vector<float>{0.0f});
+    EXPECT_EQ(treatment.Pulse(), 0.3f); // asked with 0: the collection's length
     EXPECT_TRUE(sound.bPlayCameraSnapShot);
     EXPECT_FALSE(IsSoundControlStateActive(SNDSTATE_PAUSE));
     FireAndRun(std::move(StaticBlob(ENISScreenFlash::kEventID).Fl(0.4f)), {});
-    EXPECT_EQ(treatment.mPulses.back(), 0.4f);
+    EXPECT_EQ(treatment.Pulse(), 0.4f);
     g_ActiveCtlStates = 0;
 }
 

@@ -240,8 +240,8 @@ TEST(DmaChainDump, GifChainsShowTheirGifTags) {
     EXPECT_EQ(printed.Count(": CNT  qwc     0 addr 0x00000000\n"), 1) << out;
     EXPECT_EQ(printed.Count(": REF  qwc     5 addr 0x"), 1) << out;
     EXPECT_EQ(printed.Count(": END  qwc     0 addr 0x00000000\n"), 1) << out;
-    EXPECT_EQ(printed.Count("GIF tag nloop 2 PACKED nreg 1 EOP regs 000000000000000e\n"), 1) << out;
-    EXPECT_EQ(printed.Count("GIF tag nloop 1 IMAGE nreg 16 regs 0000000000000000\n"), 1) << out;
+    EXPECT_EQ(printed.Count("GIF tag nloop 2 PACKED  nreg 1 EOP regs 000000000000000e\n"), 1) << out;
+    EXPECT_EQ(printed.Count("GIF tag nloop 1 IMAGE   nreg 16 regs 0000000000000000\n"), 1) << out;
     EXPECT_EQ(printed.Count("GIF tag"), 2) << out;
     // Tag transfer is off: no VIF codes.
     EXPECT_EQ(printed.Count("VIF"), 0) << out;

@@ -846,8 +846,9 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     const std::string opened =
         "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
         " section(s), " + std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
-        std::to_string(track.Markers.size()) + " marker(s), " + std::to_string(track.Boxes.size()) +
-        " track box(es), " + std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
+        std::to_string(track.Markers.size() + region.Markers.size()) + " marker(s), " +
+        std::to_string(track.Boxes.size()) + " track box(es), " +
+        std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
     EXPECT_EQ(Lines(r.Output, opened).size(), 1u) << r.Output;
     const size_t racing = Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING");
     EXPECT_LT(Find(r.Output, opened), racing) << r.Output;

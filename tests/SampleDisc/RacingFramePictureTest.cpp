@@ -3,6 +3,7 @@
 // mirror, the mirror composited over the player's picture, the frame shown.
 // Compared with tests/SampleDisc/pictures/racing_frame.png (written again
 // with TW_UPDATE_SCENES=1) and checked where the mirror lies.
+#include "AttribSys/VaultFixture.hpp"
 #include "Camera/Camera.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Host/display/Display.hpp"
@@ -20,6 +21,9 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/View.hpp"
+#include "Render/VisualTreatmentPlat.hpp"
+#include "Support/VisualLookVault.hpp"
+#include "World/SunAndSky.hpp"
 #include "World/WorldRender.hpp"
 #include "tools/lib/ModelPicture.hpp"
 
@@ -182,6 +186,58 @@ TEST_F(RacingFramePicture, TheMirrorShowsTheWorldPass) {
             coloured += c != 0 && c != 0xFFFFFF;
         }
     EXPECT_GT(coloured, 1000);
+}
+
+// The track's look grades the frame: compared with
+// tests/SampleDisc/pictures/racing_frame_graded.png, and every pixel is the
+// frame of the default look (which keeps every value) through the track
+// look's three channel palettes, away from the model's blended passes.
+TEST_F(RacingFramePicture, TheTracksLookGradesTheFrame) {
+    CountingGC gc;
+    LoadedVault vault = Load(VisualLookVault::Text(), gc);
+    ASSERT_TRUE(vault.mOk);
+    IVisualTreatmentPlat *const saved = pVisualTreatmentPlat;
+    const Attrib::Key saved_key = sCurrentKey;
+    pVisualTreatmentPlat = new IVisualTreatmentPlat();
+    // The default look keeps every value (its curves are straight lines).
+    eSetVisualTreatmentTrack("default");
+    const Host::Display::Picture plain = Frame();
+    eSetVisualTreatmentTrack("sdtrack1");
+    const Host::Display::Picture graded = Frame();
+    delete pVisualTreatmentPlat;
+    pVisualTreatmentPlat = saved;
+    sCurrentKey = saved_key;
+    Unload(vault);
+
+    ASSERT_EQ(graded.Width, plain.Width);
+    ASSERT_EQ(graded.Pixels.size(), plain.Pixels.size());
+    EXPECT_EQ(Compare("racing_frame_graded", graded), "");
+    const VisualLookVault::Look &look = VisualLookVault::kLooks[2];
+    ASSERT_STREQ(look.Name, "sdtrack1");
+    unsigned int r[256], g[256], b[256];
+    VisualLookVault::Linear(look.R, look.All, r);
+    VisualLookVault::Linear(look.G, look.All, g);
+    VisualLookVault::Linear(look.B, look.All, b);
+    // The model's blended passes (its glass and the road's detail) go over
+    // the graded picture, so the check keeps off the model's footprint.
+    const auto glass = [&](size_t i) {
+        const size_t x = i % graded.Width, y = i / graded.Width;
+        return x >= 136 && x < 376 && y >= 178 && y < 344;
+    };
+    int wrong = 0, changed = 0;
+    for (size_t i = 0; i < plain.Pixels.size(); ++i) {
+        if (glass(i))
+            continue;
+        const uint32_t p = plain.Pixels[i];
+        const uint32_t want =
+            r[p & 0xFF] | g[(p >> 8) & 0xFF] << 8 | b[(p >> 16) & 0xFF] << 16 | (p & 0xFF000000u);
+        changed += want != p;
+        if (graded.Pixels[i] != want && ++wrong < 5)
+            ADD_FAILURE() << "pixel " << i << ": " << std::hex << graded.Pixels[i] << " not " << want
+                          << " from " << p;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(changed, 10000);
 }
 
 // Without a world module the racing frame is the cleared screen: the

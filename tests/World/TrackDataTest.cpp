@@ -351,10 +351,10 @@ TEST(TrackData, BarriersAreEnabledByTheirGroupAndAllDisabledAtOnce) {
 }
 
 TEST(TrackData, MarkersAreCountedPerTrackAndFoundOnTheirTrackOrEvery) {
-    std::vector<trackw::Marker> markers = {{"Pit", 1, 0, 0, 0, 0, 0},
-                                           {"Pit", 2, 1, 0, 0, 5, 0},
-                                           {"Pit", 3, 2, 0, 0, 6, 0},
-                                           {"Start", 4, 3, 0, 0, 0, 16384}};
+    std::vector<trackw::Marker> markers = {{"Pit", 1, 0, 0, 0, 0, 0, {}},
+                                           {"Pit", 2, 1, 0, 0, 5, 0, {}},
+                                           {"Pit", 3, 2, 0, 0, 6, 0, {}},
+                                           {"Start", 4, 3, 0, 0, 0, 16384, {}}};
     ChunkWriter w;
     trackw::WriteMarkers(w, markers);
     {

@@ -22,6 +22,13 @@ void ChunkWriter::AddChunk(uint32_t id, const void *data, size_t size) {
     EndChunk();
 }
 
+void ChunkWriter::AddAlignedChunk(uint32_t id, const void *data, size_t size, size_t a) {
+    BeginChunk(id);
+    AlignData(a);
+    Write(data, size);
+    EndChunk();
+}
+
 void ChunkWriter::Filler(size_t payload) {
     BeginChunk(0);
     for (size_t i = 0; i < payload; ++i)

@@ -18,6 +18,9 @@ public:
     // One whole data chunk.
     void AddChunk(uint32_t id, const void *data, size_t size);
     void AddChunk(uint32_t id, const std::vector<uint8_t> &data) { AddChunk(id, data.data(), data.size()); }
+    // One data chunk whose payload starts at the next a-byte boundary
+    // after its header (a sub-chunk of a section pack).
+    void AddAlignedChunk(uint32_t id, const void *data, size_t size, size_t a);
 
     // Filler chunk so that the next chunk header starts on an a-byte boundary.
     void AlignChunk(size_t a);

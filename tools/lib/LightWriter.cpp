@@ -1,6 +1,7 @@
 #include "tools/lib/LightWriter.hpp"
 
 #include "Nokra/bStringHash.hpp"
+#include "tools/lib/AABBTreeWriter.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -31,35 +32,6 @@ eLight MakeLight(const LightSource &s, int section) {
     return l;
 }
 
-namespace {
-
-vAABB Box(const std::vector<LightSource> &lights, size_t first, size_t last) {
-    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (size_t i = first; i < last; ++i)
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], lights[i].Position[a] - lights[i].Size);
-            hi[a] = std::max(hi[a], lights[i].Position[a] + lights[i].Size);
-        }
-    vAABB b;
-    std::memset(&b, 0, sizeof(b));
-    b.PositionX = (lo[0] + hi[0]) * 0.5f;
-    b.PositionY = (lo[1] + hi[1]) * 0.5f;
-    b.PositionZ = (lo[2] + hi[2]) * 0.5f;
-    b.ExtentX = (hi[0] - lo[0]) * 0.5f + 0.01f;
-    b.ExtentY = (hi[1] - lo[1]) * 0.5f + 0.01f;
-    b.ExtentZ = (hi[2] - lo[2]) * 0.5f + 0.01f;
-    return b;
-}
-
-void Sub(ChunkWriter &w, uint32_t id, const void *data, size_t size) {
-    w.BeginChunk(id);
-    w.AlignData(16);
-    w.Write(data, size);
-    w.EndChunk();
-}
-
-} // namespace
-
 void WriteLightPack(ChunkWriter &w, const LightPackSource &src) {
     w.BeginChunk(BCHUNK_LIGHT_PACK);
     eLightPack pack;
@@ -67,43 +39,20 @@ void WriteLightPack(ChunkWriter &w, const LightPackSource &src) {
     pack.Version = static_cast<int16_t>(src.Version);
     pack.ScenerySectionNumber = src.Section;
     pack.NumLights = static_cast<int32_t>(src.Lights.size());
-    Sub(w, BCHUNK_LIGHT_PACK_HEADER, &pack, sizeof(pack));
+    w.AddAlignedChunk(BCHUNK_LIGHT_PACK_HEADER, &pack, sizeof(pack), 16);
     if (src.WithTree && !src.Lights.empty()) {
-        std::vector<vAABB> nodes;
-        const size_t leaves = (src.Lights.size() + vAABB::kMaxChildren - 1) / vAABB::kMaxChildren;
-        if (leaves > 1) {
-            nodes.push_back(Box(src.Lights, 0, src.Lights.size()));
-            nodes[0].ParentIndex = -1;
-            nodes[0].NumChildren = static_cast<int16_t>(leaves);
-            for (size_t i = 0; i < leaves; ++i)
-                nodes[0].ChildrenIndicies[i] = static_cast<int16_t>(i + 1);
-        }
-        for (size_t leaf = 0; leaf < leaves; ++leaf) {
-            const size_t first = leaf * vAABB::kMaxChildren;
-            const size_t last = std::min(src.Lights.size(), first + vAABB::kMaxChildren);
-            vAABB b = Box(src.Lights, first, last);
-            b.ParentIndex = leaves > 1 ? 0 : -1;
-            b.NumChildren = static_cast<int16_t>(-static_cast<int>(last - first));
-            for (size_t i = first; i < last; ++i)
-                b.ChildrenIndicies[i - first] = static_cast<int16_t>(i);
-            nodes.push_back(b);
-        }
-        vAABBTree tree;
-        std::memset(&tree, 0, sizeof(tree));
-        tree.NumLeafNodes = static_cast<int16_t>(leaves);
-        tree.NumParentNodes = static_cast<int16_t>(nodes.size() - leaves);
-        tree.TotalNodes = static_cast<int16_t>(nodes.size());
-        tree.Depth = leaves > 1 ? 2 : 1;
-        std::vector<uint8_t> bytes(sizeof(tree) + nodes.size() * sizeof(vAABB));
-        std::memcpy(bytes.data(), &tree, sizeof(tree));
-        std::memcpy(bytes.data() + sizeof(tree), nodes.data(), nodes.size() * sizeof(vAABB));
-        Sub(w, BCHUNK_LIGHT_PACK_TREE, bytes.data(), bytes.size());
+        std::vector<TreeItemBox> boxes;
+        for (const LightSource &l : src.Lights)
+            boxes.push_back({{l.Position[0] - l.Size, l.Position[1] - l.Size, l.Position[2] - l.Size},
+                             {l.Position[0] + l.Size, l.Position[1] + l.Size, l.Position[2] + l.Size}});
+        const std::vector<uint8_t> bytes = WriteLeafTree(boxes);
+        w.AddAlignedChunk(BCHUNK_LIGHT_PACK_TREE, bytes.data(), bytes.size(), 16);
     }
     std::vector<eLight> lights;
     for (const LightSource &l : src.Lights)
         lights.push_back(MakeLight(l, src.Section));
     if (!lights.empty())
-        Sub(w, BCHUNK_LIGHT_PACK_LIGHTS, lights.data(), lights.size() * sizeof(eLight));
+        w.AddAlignedChunk(BCHUNK_LIGHT_PACK_LIGHTS, lights.data(), lights.size() * sizeof(eLight), 16);
     w.EndChunk();
 }
 
@@ -197,7 +146,7 @@ void WriteLightFlarePack(ChunkWriter &w, int section, const std::vector<FlareSou
             h.BBoxMax[a] = std::max(h.BBoxMax[a], p[a] + 1.0f);
         }
     }
-    Sub(w, BCHUNK_LIGHT_FLARE_PACK_HEADER, &h, sizeof(h));
+    w.AddAlignedChunk(BCHUNK_LIGHT_FLARE_PACK_HEADER, &h, sizeof(h), 16);
     std::vector<eLightFlare> records;
     for (const FlareSource &f : flares) {
         eLightFlare r;
@@ -215,6 +164,7 @@ void WriteLightFlarePack(ChunkWriter &w, int section, const std::vector<FlareSou
         records.push_back(r);
     }
     if (!records.empty())
-        Sub(w, BCHUNK_LIGHT_FLARE_PACK_FLARES, records.data(), records.size() * sizeof(eLightFlare));
+        w.AddAlignedChunk(BCHUNK_LIGHT_FLARE_PACK_FLARES, records.data(),
+                          records.size() * sizeof(eLightFlare), 16);
     w.EndChunk();
 }

@@ -12,6 +12,7 @@
 #include "tools/lib/EmitterLibraryWriter.hpp"
 #include "tools/lib/SolidListWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
+#include "tools/lib/WorldEventWriter.hpp"
 
 namespace trackgen {
 
@@ -174,6 +175,36 @@ void WriteWorldEffects(ChunkWriter &w, int section, float sx, float sy) {
     WriteEmitterLibraryPack(w, section, {chimney, vent, dust});
 }
 
+// Drive-by triggers of the start straight: lamp posts heard as a car
+// passes them, on alternate sides, and the racing line's view point.
+void WriteDriveByTriggers(ChunkWriter &w, int section, float sx, float sy) {
+    EventTriggerPackSource pack;
+    pack.Section = section;
+    const uint32_t lamp = bStringHash("LAMPPOST");
+    for (int i = 0; i < 4; ++i)
+        pack.Triggers.push_back(MakeEventTrigger(
+            TRIGGER_EVENT_SOUND, sx + 10.0f + 15.0f * static_cast<float>(i), sy + (i % 2 ? 7.0f : -7.0f),
+            1.0f, 6.0f, lamp, bStringHash(("DRIVEBY_LAMP_" + std::to_string(i + 1)).c_str())));
+    pack.Triggers.push_back(MakeEventTrigger(TRIGGER_EVENT_VIEW_DRIVING_LINE, sx + 5.0f, sy, 1.0f, 8.0f, 0,
+                                             bStringHash("DRIVING_LINE_START")));
+    WriteEventTriggerPack(w, pack);
+}
+
+// The crowd's spots: two rows along the start straight, one each side,
+// facing the road, in scenery group 0 (always shown).
+void AddCrowdMarkers(std::vector<trackw::Marker> &out, float sx, float sy) {
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < 24; ++i) {
+            trackw::Marker m;
+            m.Name = "CrowdCharacter";
+            m.x = sx + 20.0f + 4.0f * static_cast<float>(i);
+            m.y = side ? sy + 24.0f : sy - 12.0f;
+            m.Angle = side ? 0xC000 : 0x4000;
+            m.SceneryGroups = {0};
+            out.push_back(m);
+        }
+}
+
 const uint8_t kAsphalt[3] = {70, 70, 76};
 const uint8_t kGrass[3] = {60, 110, 50};
 const uint8_t kConcrete[3] = {150, 150, 145};
@@ -298,6 +329,8 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
                     ChunkWriter fx;
                     fx.MutableBytes() = std::move(bytes);
                     WriteWorldEffects(fx, number, m.x, m.y);
+                    WriteDriveByTriggers(fx, number, m.x, m.y);
+                    AddCrowdMarkers(out.Markers, m.x, m.y);
                     bytes = fx.Bytes();
                 }
             add(number, std::move(bytes), x0 + g.Cell / 2, y0 + g.Cell / 2, g.Cell * 0.70710678f,

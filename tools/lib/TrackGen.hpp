@@ -39,6 +39,8 @@ struct Region {
     trackw::VisibleSections Visible;
     std::vector<uint8_t> Stream;
     std::vector<Place> Places;
+    // Markers the generator places: the crowd's spots beside the start straight.
+    std::vector<trackw::Marker> Markers;
 };
 
 // The drivable section number of grid cell `cell` (0-based, row by row).

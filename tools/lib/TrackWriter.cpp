@@ -155,6 +155,8 @@ void WriteMarkers(ChunkWriter &w, const std::vector<Marker> &markers) {
         r.Position = bVector3(m.x, m.y, m.z);
         r.TrackNumber = m.TrackNumber;
         r.Angle = m.Angle;
+        for (size_t g = 0; g < m.SceneryGroups.size() && g < 9; ++g)
+            r.SceneryGroupNumber[r.NumSceneryGroups++] = m.SceneryGroups[g];
         Raw(w, r);
     }
     w.EndChunk();

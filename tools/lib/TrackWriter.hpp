@@ -64,6 +64,7 @@ struct Marker {
     float x = 0, y = 0, z = 0;
     int32_t TrackNumber = 0;
     uint16_t Angle = 0;
+    std::vector<uint8_t> SceneryGroups; // at most 9
 };
 
 struct Box {

@@ -311,6 +311,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 }
                 trackw::TrackDescription rest = track;
                 rest.Visible = {};
+                rest.Markers.insert(rest.Markers.end(), generated.Markers.begin(), generated.Markers.end());
                 trackw::WriteTrackChunks(w, rest);
                 trackgen::WriteRegionChunks(w, generated);
                 archive[trackgen::StreamFileName(region)] = generated.Stream;

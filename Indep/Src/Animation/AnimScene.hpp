@@ -12,10 +12,23 @@ class IVehicle;
 class WorldModel;
 struct bMatrix4;
 
+class SpaceNode;
+
 class CAnimEntity {
 public:
     virtual ~CAnimEntity() {}
     virtual WorldModel *GetWorldModel() const = 0;
+    virtual SpaceNode *GetSpaceNode() const { return nullptr; }
+    virtual int GetTypeID() const { return 0; }
+    virtual void SetupWorldModel(unsigned int model_hash, unsigned int render_flags, bool flag) {
+        (void)model_hash, (void)render_flags, (void)flag;
+    }
+    // A random point of its animation (character entities).
+    virtual void SetRandomTime() {}
+};
+
+enum eAnimProperty {
+    eAnimProp_ControlRaceCars = 0,
 };
 
 class CAnimScene {
@@ -25,6 +38,14 @@ public:
     virtual CAnimEntity *GetAnimEntityWithModelName(const char *name) const = 0;
     // When the scene allows it, hands the car back to its AI driver.
     virtual void EnableAICarControl(IVehicle *vehicle) = 0;
+    virtual void SetPropertyEnabled(eAnimProperty property, bool enabled) { (void)property, (void)enabled; }
+    virtual void Play() {}
+    virtual void UpdateTime(float dt) { (void)dt; }
+    virtual int GetNumInstancedEntities() const { return 0; }
+    virtual CAnimEntity *GetInstancedEntity(int index) const {
+        (void)index;
+        return nullptr;
+    }
 
     int mFrozenFrame = 0;
     bool mFrozen = false;
@@ -158,6 +179,30 @@ public:
 // The cinematic player of global (scene-wide) animations.
 class CAnimPlayer {
 public:
+    enum eMemType {
+        TRACK = 0,
+    };
+    // No scene is loaded in this build: a load request is kept, an instance
+    // has no scene.
+    void Load(unsigned int scene_hash, int index, eMemType memory, bool flag) {
+        (void)index, (void)memory, (void)flag;
+        mLastLoad = scene_hash;
+    }
+    bool IsLoading() const { return false; }
+    int CreateAnimInstance(unsigned int scene_hash, int index) {
+        (void)scene_hash, (void)index;
+        return 0;
+    }
+    CAnimScene *FindAnimScene(int handle) const {
+        (void)handle;
+        return nullptr;
+    }
+    void Stop(int handle, bool immediately) { (void)handle, (void)immediately; }
+    void Unload(unsigned int scene_hash) {
+        if (mLastLoad == scene_hash)
+            mLastLoad = 0;
+    }
+    unsigned int mLastLoad = 0;
     // Stops the current global scene and resets the global animation state.
     void ResetGlobalAnims() { ++mResets; }
     // Advances the playing scene's clock; no scene plays in this build.

@@ -65,3 +65,31 @@ const vAABB *vAABBTree::QueryLeaf(float x, float y, float z) const {
     search.z = z;
     return search.Search(root, 0);
 }
+
+vAABBTree::Problem vAABBTree::Check(const vAABBTree *tree, int bytes, int items) {
+    if (bytes < static_cast<int>(sizeof(vAABBTree)))
+        return kCutShort;
+    if (tree->TotalNodes < 0 ||
+        static_cast<long long>(sizeof(vAABBTree)) + tree->TotalNodes * static_cast<long long>(sizeof(vAABB)) >
+            bytes)
+        return kNodesPastBytes;
+    const vAABB *nodes = reinterpret_cast<const vAABB *>(tree + 1);
+    for (int i = 0; i < tree->TotalNodes; ++i) {
+        const vAABB &node = nodes[i];
+        if (node.IsLeaf()) {
+            const int count = -node.NumChildren;
+            if (count > vAABB::kMaxChildren)
+                return kLeafTooFull;
+            for (int c = 0; c < count; ++c)
+                if (node.ChildrenIndicies[c] < 0 || node.ChildrenIndicies[c] >= items)
+                    return kLeafItemOutside;
+        } else {
+            if (node.NumChildren > vAABB::kMaxChildren)
+                return kNodeTooFull;
+            for (int c = 0; c < node.NumChildren; ++c)
+                if (node.ChildrenIndicies[c] < 0 || node.ChildrenIndicies[c] >= tree->TotalNodes)
+                    return kNodeChildOutside;
+        }
+    }
+    return kSound;
+}

@@ -38,6 +38,19 @@ struct vAABBTree {
     int32_t pad1;
 
     const vAABB *QueryLeaf(float x, float y, float z) const;
+
+    enum Problem {
+        kSound = 0,
+        kCutShort,         // the header does not fit in the bytes
+        kNodesPastBytes,   // the nodes run past the bytes
+        kLeafTooFull,      // a leaf holds more than kMaxChildren items
+        kLeafItemOutside,  // a leaf names an item past the items
+        kNodeTooFull,      // a node has more than kMaxChildren children
+        kNodeChildOutside, // a node names a child outside the tree
+    };
+    // Checks a loaded tree whose nodes follow its header in `bytes` bytes
+    // and whose leaves index `items` items, before any pointer is set.
+    static Problem Check(const vAABBTree *tree, int bytes, int items);
     // The data is already in this machine's byte order.
     void SwapEndian() {}
 };

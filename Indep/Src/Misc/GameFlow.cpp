@@ -33,7 +33,9 @@
 #include "World/TrackInfo.hpp"
 #include "World/CarLoader.hpp"
 #include "World/Sun/Sun.hpp"
+#include "World/CrowdManager.hpp"
 #include "World/SunAndSky.hpp"
+#include "World/VisualTreatment.hpp"
 #include "World/WorldRender.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/Props/SpawnerPack.hpp"
@@ -317,12 +319,14 @@ void RegionLoader::BeginLoading() {
     CarveCarLoaderPool(false);
     CodeOverlayLoadingGame();
     WWorld::Init();
+    ResetBestLine();
     ELoadingScreenOn::Create(LoadingMonitor::eLOADING_FE_TO_GAME, LS_LOADING_HUB_FROM_FE);
     Phase = 0;
     LoadHandler();
     char sky[32];
     bSNPrintf(sky, sizeof(sky), "sdtrack%d", TheRaceParameters.TrackNumber);
     SunAndSky::Get()->Set(sky);
+    eSetVisualTreatmentTrack(sky);
 }
 
 void RegionLoader::LoadHandler() {
@@ -506,6 +510,7 @@ void TrackLoader::Unload() {
     Sim::Shutdown();
     delete pCurrentWorld;
     eWaitUntilRenderingDone();
+    TheCrowdManager.UnloadAnimations();
     SunTrackUnloader();
     gEasterEggs.ClearNonPersistent();
     NotifySkyUnloader();

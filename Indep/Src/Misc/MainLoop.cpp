@@ -6,6 +6,7 @@
 #include "generated/Events/EAnimUpdate.hpp"
 #include "generated/Events/ECameraUpdate.hpp"
 #include "generated/Events/ERenderUpdate.hpp"
+#include "World/EventManager.hpp"
 #include "World/RenderConn.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Input/IOModule.hpp"
@@ -122,6 +123,7 @@ void MainLoop(int hardware_ms_fix) {
     CheckTweakerTriggers();
     TheGameFlowManager.Service();
     TheGameFlowManager.CheckForDemoDiscTimeout();
+    emProcessAllEvents();
     if (Sim::Exists() || TheGameFlowManager.GetState() == GAMEFLOW_STATE_IN_FRONTEND)
         World_Service();
     UpdateFEManager();

@@ -64,6 +64,8 @@
 #include "Render/Render.hpp"
 #include "UTL/UFoundation.hpp"
 #include "VinylSystem/VinylData.hpp"
+#include "World/CrowdManager.hpp"
+#include "World/EventManager.hpp"
 #include "World/CarInfo.hpp"
 #include "World/CarLoader.hpp"
 #include "World/DamageZone.hpp"
@@ -254,6 +256,10 @@ const ConfigSwitch kSwitches[] = {
      "dynamometer programme for a blueprint (0 grip, 1 drift, 2 drag, 3 speed challenge, 4 all tests)", 0, 4},
     {"Tweak_CompareDynoResults", ConfigSwitch::INT, &Tweak_CompareDynoResults,
      "the dynamometer stops once it has sent its results", 0, 1},
+    {"Tweak_Crowds_Load", ConfigSwitch::INT, &Tweak_Crowds_Load,
+     "load the trackside crowd's scene (\"TracksideCharHD\") for a race", 0, 1},
+    {"Tweak_Crowds_UpdateLOD", ConfigSwitch::INT, &Tweak_Crowds_UpdateLOD,
+     "place the loaded crowd's characters on the markers in front of the camera", 0, 1},
     {"EnableDepthIntoAlpha", ConfigSwitch::INT, &EnableDepthIntoAlpha,
      "the racing frame's depth goes into its alpha for the fog, smear and depth of field (0: none of them)",
      0, 1},
@@ -672,6 +678,7 @@ void InitializeEverything(int argc, char **argv) {
     SeedRandomNumber();
     Step("queued files");
     InitQueuedFiles();
+    emEventManagerInit();
     eMathInit();
     Step("renderer");
     Render::Init();

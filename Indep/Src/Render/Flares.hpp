@@ -8,6 +8,7 @@
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bPtr32.hpp"
 #include "Nokra/bVector.hpp"
+#include "Render/LightStreak.hpp"
 
 #include <cstdint>
 
@@ -192,12 +193,6 @@ enum EmitterPostProcessingEffect {
 };
 extern int EnableParticleSystem;
 
-class LightStreakManager {
-public:
-    void Render(View *view);
-};
-extern LightStreakManager gLightStreakManager;
-
 struct NGParticle;
 struct TextureInfo;
 
@@ -226,19 +221,5 @@ private:
 };
 extern XSpriteManager NGSpriteManager;
 
-// The platform half of the visual treatment, beside IVisualTreatment.
-class IVisualTreatmentPlat {
-public:
-    virtual ~IVisualTreatmentPlat() {}
-    virtual void Update(View *view);
-    // Non-zero when a radial blur of the target went into the chain.
-    virtual int Radialblur(eRenderTarget *target, eDmaChain *chain);
-    virtual void RenderVisualLookPreCar(eView *view, eDmaChain *chain, eDmaChain *tex_chain);
-    virtual void RenderVisualLook(eView *view, eDmaChain *chain, eDmaChain *tex_chain);
-
-    float RadialBlur = 0.0f;
-    float PursuitBreakerBlend = 0.0f;
-};
-extern IVisualTreatmentPlat *pVisualTreatmentPlat;
+// The frame display's own radial blur (outside the visual treatment).
 extern float gRadialBlur;
-extern int gApplyVisualLook;

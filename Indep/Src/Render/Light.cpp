@@ -402,31 +402,17 @@ eLightPack *ReadLightPack(bChunk *chunk, bool report) {
     else if (pack->NumLights < 0 || (pack->NumLights > 0 && !lights) ||
              static_cast<long long>(pack->NumLights) * static_cast<long long>(sizeof(eLight)) > light_bytes)
         problem = "its light count runs past its light array";
-    else if (tree && tree_bytes < static_cast<int>(sizeof(vAABBTree)))
-        problem = "its light tree is cut short";
-    else if (tree && (tree->TotalNodes < 0 || static_cast<int>(sizeof(vAABBTree)) +
-                                                      tree->TotalNodes * static_cast<int>(sizeof(vAABB)) >
-                                                  tree_bytes))
-        problem = "its light tree's nodes run past the chunk";
-    if (!problem && tree) {
-        const vAABB *nodes = reinterpret_cast<const vAABB *>(tree + 1);
-        for (int i = 0; i < tree->TotalNodes && !problem; ++i) {
-            const vAABB &node = nodes[i];
-            if (node.IsLeaf()) {
-                const int count = -node.NumChildren;
-                if (count > vAABB::kMaxChildren)
-                    problem = "a leaf of its light tree holds more than 10 lights";
-                for (int c = 0; c < count && c < vAABB::kMaxChildren && !problem; ++c)
-                    if (node.ChildrenIndicies[c] < 0 || node.ChildrenIndicies[c] >= pack->NumLights)
-                        problem = "a leaf of its light tree names a light outside the light array";
-            } else {
-                if (node.NumChildren > vAABB::kMaxChildren)
-                    problem = "a node of its light tree has more than 10 children";
-                for (int c = 0; c < node.NumChildren && c < vAABB::kMaxChildren && !problem; ++c)
-                    if (node.ChildrenIndicies[c] < 0 || node.ChildrenIndicies[c] >= tree->TotalNodes)
-                        problem = "a node of its light tree names a child outside the tree";
-            }
-        }
+    else if (tree) {
+        static const char *const kTreeProblems[] = {
+            nullptr,
+            "its light tree is cut short",
+            "its light tree's nodes run past the chunk",
+            "a leaf of its light tree holds more than 10 lights",
+            "a leaf of its light tree names a light outside the light array",
+            "a node of its light tree has more than 10 children",
+            "a node of its light tree names a child outside the tree",
+        };
+        problem = kTreeProblems[vAABBTree::Check(tree, tree_bytes, pack->NumLights)];
     }
     if (problem) {
         if (report)

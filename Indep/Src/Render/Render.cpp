@@ -49,6 +49,11 @@ void Render::PostGlobalChunkInit() {
     InitBestLine();
 }
 
+void Render_EnableCrashVisualTreatment(bool on) {
+    if (IVisualTreatment *treatment = IVisualTreatment::Get())
+        treatment->UVESOverCliffOnOff(on);
+}
+
 void GetGlobalRenderCarInfo(View *view, bVector3 *dir, bVector3 *pos, void **car) {
     ISimable *simable = nullptr;
     for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {

@@ -52,6 +52,9 @@ public:
     static void *GetRenderCar(int player) { return player >= 0 && player < 2 ? Pcar[player] : nullptr; }
 };
 
+// The crash fade of the visual treatment (the over-cliff effect).
+void Render_EnableCrashVisualTreatment(bool on);
+
 // The render car information of one player view: direction, position and
 // connection of the player's drawn car; left as they were when none.
 void GetGlobalRenderCarInfo(View *view, bVector3 *dir, bVector3 *pos, void **car);

@@ -34,7 +34,21 @@
 #include "World/VectorizedCulling.hpp"
 #include "Lumivex/eVectorizedCulling.hpp"
 
+#include "Animation/AnimScene.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/ePolyE.hpp"
+#include "Nokra/bMath.hpp"
+#include "Nokra/bMemory.hpp"
+#include "World/WRoadNetwork/WRaceLine.hpp"
+#include "World/common/WWorldPos.hpp"
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 int EnableSky = 1;
@@ -718,11 +732,235 @@ void RenderVisibleZones(eView *) {}
 void RenderTrackRoutes(eView *) {}
 void RenderTrackMarkers(eView *) {}
 
+BestLineNormal *gbest_line_normal = nullptr;
+int bBestLineOn = 0;
+int normal_size = 0;
+
+namespace {
+
+TextureInfo *sBestLineArrows2 = nullptr;
+TextureInfo *sBestLineArrows = nullptr;
+
+bVector3 RenderAxes(const UMath::Vector3 &sim) {
+    return bVector3(sim.z, -sim.x, sim.y);
+}
+
+float Length(const bVector3 &v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+bVector3 Sub(const bVector3 &a, const bVector3 &b) {
+    return bVector3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+bVector3 CrossOf(const bVector3 &a, const bVector3 &b) {
+    return bVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// The road's normal under a line point (simulation axes), and its height; false
+// when no face is found there.
+bool GroundUnder(float a, float h, float b, UMath::Vector3 *normal, float *height) {
+    WWorldPos pos(0.025f);
+    UMath::Vector3 at = UMath::Vector3(a, h + 3.0f, b);
+    if (!pos.FindClosestFace(at, false)) {
+        at = UMath::Vector3(a + 0.2f, h + 3.0f, b + 0.2f);
+        if (!pos.FindClosestFace(at, false))
+            return false;
+    }
+    *height = pos.HeightAtPoint(at);
+    *normal = UMath::Vector3(0.0f, 1.0f, 0.0f);
+    if (!pos.OnValidFace())
+        return true;
+    const WCollisionTri &f = pos.GetFace();
+    const UMath::Vector3 e1(f.fPt1.x - f.fPt0.x, f.fPt1.y - f.fPt0.y, f.fPt1.z - f.fPt0.z);
+    const UMath::Vector3 e2(f.fPt0.x - f.fPt2.x, f.fPt0.y - f.fPt2.y, f.fPt0.z - f.fPt2.z);
+    UMath::Vector3 n(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+    const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (l == 0.0f)
+        return true;
+    n = UMath::Vector3(n.x / l, n.y / l, n.z / l);
+    if (n.y < 0.0f)
+        n = UMath::Vector3(-n.x, -n.y, -n.z);
+    n.y = std::min(n.y, 0.9999f);
+    *normal = n;
+    return true;
+}
+
+bool SplitScreenEvent() {
+    int split = 0;
+    gTheDALManager.GetInt(INT_EVENT_IS_SPLITSCREEN, split, -1, -1, -1);
+    return split != 0;
+}
+
+} // namespace
+
+void InitBestLine() {
+    if (!gbest_line_normal)
+        gbest_line_normal = static_cast<BestLineNormal *>(
+            bMalloc(kBestLineNormals * static_cast<int>(sizeof(BestLineNormal)), bMemoryAlignmentFlags(16)));
+    ResetBestLine();
+}
+
+void ResetBestLine() {
+    if (gbest_line_normal)
+        for (int i = 0; i < kBestLineNormals; ++i) {
+            gbest_line_normal[i].SetNormal(bVector3(0.0f, 0.0f, 1.0f));
+            gbest_line_normal[i].SetNotCached();
+        }
+    sBestLineArrows2 = sBestLineArrows = nullptr;
+}
+
+void GetDistanceOffRoad(float *distance, bVector3 *position) {
+    *distance = 0.0f;
+    IPlayer *player = FirstLocalPlayer();
+    ISimable *simable = player ? player->GetSimable() : nullptr;
+    IVehicleAI *ai = simable ? simable->QueryInterface<IVehicleAI>() : nullptr;
+    if (!ai)
+        return;
+    *position = RenderAxes(player->GetPosition());
+    *distance = std::max(std::fabs(ai->GetRoadOffset()) - 1.2f, 0.0f);
+}
+
+void GetEndPoints(const bVector3 &centre, const bVector3 &offset, bVector3 *plus, bVector3 *minus) {
+    *plus = bVector3(centre.x + offset.x, centre.y + offset.y, centre.z + offset.z);
+    *minus = bVector3(centre.x - offset.x, centre.y - offset.y, centre.z - offset.z);
+}
+
+bool IsVisible(const bVector3 &point, const bVector3 &box_min, const bVector3 &box_max,
+               float max_distance_squared) {
+    const bVector3 c((box_min.x + box_max.x) * 0.5f, (box_min.y + box_max.y) * 0.5f,
+                     (box_min.z + box_max.z) * 0.5f);
+    const bVector3 d = Sub(c, point);
+    return d.x * d.x + d.y * d.y + d.z * d.z <= max_distance_squared;
+}
+
+int BestLineAlphaCeiling(float distance_off_road) {
+    const float off = std::min(distance_off_road, 1.0f);
+    return static_cast<int>(72.0f * (1.0f - off));
+}
+
+int BestLineAlpha(float distance, int ceiling) {
+    const float d = std::min(distance, 75.0f);
+    const bAngle angle = static_cast<bAngle>(static_cast<int>(d * 2.4f * 65536.0f / 360.0f));
+    const float s = bSin(angle);
+    return std::min(static_cast<int>(255.0f * s * s), ceiling);
+}
+
+void MakeBestlinePoly(ePoly *poly, const bVector3 &cur, const bVector3 &prev, const bVector3 &side, int alpha,
+                      float redness, int flags) {
+    GetEndPoints(prev, side, &poly->Vertices[0], &poly->Vertices[3]);
+    GetEndPoints(cur, side, &poly->Vertices[1], &poly->Vertices[2]);
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        poly->UVs[i][0] = uv[i][0];
+        poly->UVs[i][1] = uv[i][1];
+        poly->Colours[i][0] = static_cast<uint8_t>(static_cast<int>(redness * 160.0f + 32.0f));
+        poly->Colours[i][1] = static_cast<uint8_t>(static_cast<int>(192.0f - redness * 160.0f));
+        poly->Colours[i][2] = 32;
+        poly->Colours[i][3] = static_cast<uint8_t>(alpha);
+    }
+    poly->SetFlags(static_cast<uint8_t>(flags));
+}
+
 void RenderBestLine(View *view) {
+    if (!view || INIS::mInstance || SplitScreenEvent() || !gbest_line_normal)
+        return;
+    const int id = view->GetID();
+    if (id != EVIEW_PLAYER1 && id != EVIEW_PLAYER2)
+        return;
     int on = 0;
-    gTheDALManager.GetInt(DAL_OPTIONS_BESTLINE, on, -1, -1, -1);
-    if (on)
-        FrameTraceNote("RenderBestLine", IdOf(view));
+    gTheDALManager.GetInt(DAL_OPTIONS_BESTLINE, on, id == EVIEW_PLAYER1 ? 0 : 1, -1, -1);
+    bBestLineOn = on;
+    if (on <= 0 || TheGameFlowManager.CurrentGameFlowState != GAMEFLOW_STATE_RACING)
+        return;
+    WRaceLine *line = WRaceLine::s_instance;
+    if (!line)
+        return;
+    float off = 0.0f;
+    bVector3 car(0.0f, 0.0f, 0.0f);
+    GetDistanceOffRoad(&off, &car);
+    const int ceiling = BestLineAlphaCeiling(off);
+    std::vector<bVector2> &points = line->m_racing_line_best;
+    std::vector<float> &heights = line->m_height_best;
+    const int n = static_cast<int>(points.size());
+    if (line->GetRaceLineStatus() == RACE_LINE_LOADED) {
+        normal_size = n;
+        line->SetRaceLineStatus(RACE_LINE_IN_USE);
+    } else if (n == 0 && line->GetRaceLineStatus() == RACE_LINE_EMPTY) {
+        normal_size = 0;
+    }
+    if (n != normal_size || n == 0 || static_cast<int>(heights.size()) < n)
+        return;
+
+    // View 1 follows the first player, view 2 the next one.
+    IPlayer *player = nullptr;
+    const auto &players = IPlayer::GetList(PLAYER_LOCAL);
+    if (players.size() > (id == EVIEW_PLAYER2 ? 1u : 0u))
+        player = players[id == EVIEW_PLAYER2 ? 1 : 0];
+    ISimable *simable = player ? player->GetSimable() : nullptr;
+    const IHumanAI *driver = simable ? simable->QueryInterface<IHumanAI>() : nullptr;
+    const std::vector<float> *speeds = driver ? &driver->GetBestLineSpeeds() : nullptr;
+    const IVehicle *vehicle = simable ? simable->QueryInterface<IVehicle>() : nullptr;
+    const float car_speed = vehicle ? vehicle->GetSpeed() : 0.0f;
+    if (!sBestLineArrows2) {
+        sBestLineArrows2 = GetTextureInfo(bStringHash("BEST_LINE_ARROWS2"), 1, 0);
+        sBestLineArrows = GetTextureInfo(bStringHash("BEST_LINE_ARROWS"), 1, 0);
+    }
+    // The drawing reads the matrix when the frame is sent: it lives in frame memory.
+    auto *identity = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
+    if (!identity)
+        return;
+    *identity =
+        bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    const bVector3 car_line(-car.y, car.x, 0.0f);
+    for (const corner_line_range &range : line->GetCornerLineRanges()) {
+        const bVector3 lo(range.boundbox.mMin.x, range.boundbox.mMin.y, 0.0f);
+        const bVector3 hi(range.boundbox.mMax.x, range.boundbox.mMax.y, 0.0f);
+        if (range.count <= 0 || !IsVisible(car_line, lo, hi, 75625.0f))
+            continue;
+        bVector3 prev(0.0f, 0.0f, 0.0f);
+        for (int j = 0; j < range.count; ++j) {
+            const int i = (range.start + j) % n;
+            // The cache holds the first 2000 points of a line.
+            if (i < 0 || i >= kBestLineNormals)
+                continue;
+            bVector2 &p = points[static_cast<size_t>(i)];
+            bVector3 cur(p.y, -p.x, heights[static_cast<size_t>(i)]);
+            if (Length(Sub(cur, car)) > 75.0f)
+                continue;
+            BestLineNormal &entry = gbest_line_normal[i];
+            if (!entry.Cached()) {
+                UMath::Vector3 normal;
+                float height = 0.0f;
+                if (GroundUnder(p.x, heights[static_cast<size_t>(i)], p.y, &normal, &height)) {
+                    heights[static_cast<size_t>(i)] = height;
+                    entry.SetNormal(RenderAxes(normal));
+                    entry.SetCached();
+                    cur.z = height;
+                }
+            }
+            if (j == 0) {
+                prev = cur;
+                continue;
+            }
+            const bVector3 normal = entry.Normal();
+            bVector3 side = CrossOf(normal, Sub(cur, prev));
+            const float sl = Length(side);
+            side = sl > 0.0f ? bVector3(side.x / sl * 0.4f, side.y / sl * 0.4f, side.z / sl * 0.4f) : side;
+            cur = bVector3(cur.x + normal.x * 0.1f, cur.y + normal.y * 0.1f, cur.z + normal.z * 0.1f);
+            const float d = Length(Sub(cur, car));
+            if (d <= 75.0f && sBestLineArrows2) {
+                const float point_speed = speeds && static_cast<size_t>(i) < speeds->size()
+                                              ? (*speeds)[static_cast<size_t>(i)]
+                                              : 0.0f;
+                const float redness = std::clamp((car_speed - point_speed) / 11.111112f, 0.0f, 1.0f);
+                ePoly poly;
+                MakeBestlinePoly(&poly, cur, prev, side, BestLineAlpha(d, ceiling), redness, 0);
+                view->Render(&poly, sBestLineArrows2, identity, 0, 0.0f);
+            }
+            prev = cur;
+        }
+    }
 }
 
 void FlushAccumulationBuffer() {

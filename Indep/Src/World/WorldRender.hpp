@@ -160,9 +160,46 @@ void RenderClans(eView *view);
 void RenderVisibleZones(eView *view);
 void RenderTrackRoutes(eView *view);
 void RenderTrackMarkers(eView *view);
+// ---- best-line arrows: quads on the road along the best racing line,
+// green below the line's speed and red above it, fading with distance.
+
+struct ePoly;
+
+struct BestLineNormal {
+    float mNormal[3]; // renderer axes
+    uint32_t mPad;    // 1: cached
+
+    bVector3 Normal() const { return bVector3(mNormal[0], mNormal[1], mNormal[2]); }
+    void SetNormal(const bVector3 &n) { mNormal[0] = n.x, mNormal[1] = n.y, mNormal[2] = n.z; }
+    bool Cached() const { return mPad != 0; }
+    void SetCached() { mPad = 1; }
+    void SetNotCached() { mPad = 0; }
+    int PadAsINT() const { return static_cast<int>(mPad); }
+};
+static_assert(sizeof(BestLineNormal) == 16);
+
+constexpr int kBestLineNormals = 2000;
+extern BestLineNormal *gbest_line_normal;
+extern int bBestLineOn;
+extern int normal_size;
+
+// The cache, once (renderer start-up after the global chunks).
+void InitBestLine();
+// Forgets every cached normal (each world load).
+void ResetBestLine();
 void RenderBestLine(View *view);
-// The best-line arrows' start-up; no arrows exist before a race loads.
-inline void InitBestLine() {}
+// How far the first player's car is off the road (0 when it has no
+// driver model), and where it is (left as it was then).
+void GetDistanceOffRoad(float *distance, bVector3 *position);
+void MakeBestlinePoly(ePoly *poly, const bVector3 &cur, const bVector3 &prev, const bVector3 &side, int alpha,
+                      float redness, int flags);
+void GetEndPoints(const bVector3 &centre, const bVector3 &offset, bVector3 *plus, bVector3 *minus);
+bool IsVisible(const bVector3 &point, const bVector3 &box_min, const bVector3 &box_max,
+               float max_distance_squared);
+// An arrow's opacity at a distance from the car, under the ceiling.
+int BestLineAlpha(float distance, int ceiling);
+// The ceiling as the car leaves the road.
+int BestLineAlphaCeiling(float distance_off_road);
 // The speed smear's history is to be discarded after this frame.
 extern int FACflush;
 // Asks for the flush after the next frame (camera cuts and resets).

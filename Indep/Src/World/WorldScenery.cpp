@@ -1,4 +1,6 @@
 #include "World/WorldScenery.hpp"
+
+#include "World/CrowdManager.hpp"
 #include "World/Rain.hpp"
 
 #include "Lumivex/eView.hpp"
@@ -77,8 +79,9 @@ bool SwitchedByStreaming(const SceneryGroup &g) {
     return g.RaceSpecificSectionNumber >= 2610 && g.RaceSpecificSectionNumber <= 2699;
 }
 
-// Crowds are not built yet: their refresh has nothing to read.
+// A group switch changes which crowd markers count.
 void CommonTail() {
+    TheCrowdManager.mNeedsRefresh = true;
     TheTrackStreamer.RefreshLoading();
 }
 

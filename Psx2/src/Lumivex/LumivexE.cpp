@@ -46,6 +46,7 @@
 #include "Render/Render.hpp"
 #include "PSX2Platform.hpp"
 #include "Render/View.hpp"
+#include "Render/VisualTreatmentPlat.hpp"
 #include "World/Rain.hpp"
 #include "World/ScreenEffects.hpp"
 #include "World/WorldScenery.hpp"

@@ -28,8 +28,8 @@ void OverrideScale(float &materialScale, float scale, bool &overwrote, float &sa
 
 void ENISVisualLook::OnConstruct() {
     if (IVisualTreatment *treatment = IVisualTreatment::Get()) {
-        treatment->DesaturationTarget = fDesaturation;
-        treatment->ColourBloomIntensityTarget = fColourBloom;
+        treatment->SetDesaturationTarget(fDesaturation);
+        treatment->SetColourBloomIntensityTarget(fColourBloom);
     }
     TweakLightMaterial = elGetLightMaterial(bStringHash("METPAINTSILVER"), 1);
     if (!TweakLightMaterial)

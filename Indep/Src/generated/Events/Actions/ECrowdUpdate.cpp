@@ -1,0 +1,7 @@
+#include "generated/Events/ECrowdUpdate.hpp"
+
+#include "World/CrowdManager.hpp"
+
+void ECrowdUpdate::OnProcess() {
+    TheCrowdManager.UpdateCamera(fTimeDelta);
+}
