@@ -214,7 +214,7 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     b.B = {20, 20};
     b.GroupHash = bStringHash("FUZZ");
     trackw::WritePathBarriers(w, {b});
-    trackw::WriteMarkers(w, {{"Start", 0, 1, 2, 3, 0, 0}, {"Pit", 1, 4, 5, 6, 6000, 100}});
+    trackw::WriteMarkers(w, {{"Start", 0, 1, 2, 3, 0, 0, {}}, {"Pit", 1, 4, 5, 6, 6000, 100, {}}});
     trackw::Box box;
     trackw::WriteBoxes(w, {box});
     trackw::VisibleSections visible;
