@@ -259,6 +259,14 @@ TEST_F(RaceActivity, TooManyPlayersAreCutToFourWithAMessage) {
 }
 
 TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName) {
+    // Only the cases' values answer the career player's name: the layer's own
+    // career interface, once another test has started the layer, would too.
+    struct CareerSlotAside {
+        const int slot = DALTest::SlotOf(DAL_CAREER_PLAYER_NAME);
+        DALInterface *const kept = gTheDALManager.mInterfaces[slot];
+        CareerSlotAside() { gTheDALManager.mInterfaces[slot] = nullptr; }
+        ~CareerSlotAside() { gTheDALManager.mInterfaces[slot] = kept; }
+    } aside;
     const std::string longName(40, 'a');
     struct Case {
         int players;

@@ -2,6 +2,7 @@
 // run, the car a shot follows and how it moves to another, the frozen
 // anchor, the debug button, the alternating debug cameras and the
 // watch-car camera's choice of car.
+#include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Camera/Actions/CDActionIce.hpp"
 
 #include "Camera/Actions/CDActionDebug.hpp"
@@ -57,6 +58,9 @@ protected:
     }
     void TearDown() override {
         mAction.reset();
+        // The watch-car's driving mover made the behaviours' shared tuning
+        // without a vault.
+        DCBehaviorReleaseAttributes();
         mCameras.Unload();
         TheICEManager.SetGenericCameraToPlay("", -1, 0);
         TheGameFlowManager.CurrentGameFlowState = mSavedState;
