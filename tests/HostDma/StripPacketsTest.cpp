@@ -70,6 +70,8 @@ void StartVu1() {
     Host::Gs::PowerOnReset();
     Host::Vu::RegisterStripPrograms();
     Host::Vu::VuUnit &vu = VuOf(1);
+    // From clear data memory, whatever another test left in it.
+    std::memset(vu.Data, 0, size_t(vu.DataQw) * 16);
     for (uint32_t e : {0x000u, 0x010u, 0x020u, 0x030u, 0x048u, 0x060u, 0x078u, 0x090u, 0x0A0u, 0x0B0u})
         vu.Micro[e / 8] = Strip::Signature(e);
     Host::Vu::MicroMemoryChanged(1);
