@@ -8,6 +8,13 @@
 # components need not declare their dependencies on each other.
 
 set(TW_TOOLS_LIB tw_tools_lib)
+# A test suite's time limit; the sanitizer build runs the whole-game suites
+# several times slower.
+if(TW_ASAN)
+  set(tw_suite_timeout 2400)
+else()
+  set(tw_suite_timeout 600)
+endif()
 # The program-wide new and delete. With the game in a shared library they are
 # built into each program instead: the sanitizer's runtime is loaded before
 # that library and would otherwise serve them.
@@ -196,7 +203,7 @@ function(tw_add_tests)
       target_link_libraries(${exe} PRIVATE GTest::gtest)
     endif()
     add_test(NAME ${label} COMMAND ${exe} --gtest_brief=1)
-    set_tests_properties(${label} PROPERTIES LABELS ${label} TIMEOUT 600
+    set_tests_properties(${label} PROPERTIES LABELS ${label} TIMEOUT ${tw_suite_timeout}
       ENVIRONMENT "TW_SOURCE_DIR=${CMAKE_SOURCE_DIR};TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
     if(EXISTS ${d}/test.cmake)
       set(TW_TARGET ${exe})

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<bChunk *> loaded;
     bChunkWalker walker(block, n);
     while (bChunk *c = walker.Next())
-        if (c->GetID() == BCHUNK_EVENT_TRIGGER_PACK && bChunkIsAligned(c, 16) && LoaderEventManager(c))
+        if (bChunkIsAligned(c, 16) && c->GetID() == BCHUNK_EVENT_TRIGGER_PACK && LoaderEventManager(c))
             loaded.push_back(c);
     Drive(static_cast<const char *>(block), n);
     for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)

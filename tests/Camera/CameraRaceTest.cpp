@@ -279,7 +279,14 @@ struct RaceRun {
     std::string Output;
 };
 
-// The race in a fresh copy of this program, killed after two minutes.
+// The race in a fresh copy of this program, killed after two minutes (ten
+// in the sanitizer build, which runs it several times slower).
+#ifdef TW_ASAN
+constexpr int kRaceKillSeconds = 600;
+#else
+constexpr int kRaceKillSeconds = 120;
+#endif
+
 RaceRun RaceOnce(const std::string &out) {
     RaceRun r;
     std::fflush(nullptr);
@@ -293,14 +300,14 @@ RaceRun RaceOnce(const std::string &out) {
         _exit(9);
     }
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kRaceKillSeconds);
     pid_t done = 0;
     while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (done != child) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        r.Output = "killed after 120 s\n";
+        r.Output = "killed after " + std::to_string(kRaceKillSeconds) + " s\n";
     }
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.Output += ReadText(out);

@@ -61,8 +61,15 @@ struct ProgramRun {
 
 // A run that does not end by itself within a minute is killed, so that a
 // program that runs on fails its test instead of hanging it.
+// A run is killed after a minute; the sanitizer build runs several times slower.
+#ifdef TW_ASAN
+constexpr const char *kRunKill = "timeout -s KILL 300 ";
+#else
+constexpr const char *kRunKill = "timeout -s KILL 60 ";
+#endif
+
 ProgramRun RunProgram(const std::string &args, const std::string &env = "") {
-    std::string cmd = env + "timeout -s KILL 60 " + BuildDir() + "/torqueway " + args + " 2>&1";
+    std::string cmd = env + kRunKill + BuildDir() + "/torqueway " + args + " 2>&1";
     ProgramRun r{-1, ""};
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
