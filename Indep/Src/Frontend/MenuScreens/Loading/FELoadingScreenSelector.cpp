@@ -1,6 +1,5 @@
 #include "Frontend/MenuScreens/Loading/FELoadingScreenSelector.hpp"
 
-#include "Database/DAL/DALHubCommands.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -111,6 +110,10 @@ int FELoadingScreenSelector::WhatLoadingScreenShouldIUseToday(int direction) {
     return tip;
 }
 
+namespace {
+constexpr int kMaxRaceModeTypes = 8;
+}
+
 int FELoadingScreenSelector::HUBTip() {
     GHub *hub = GHub::sCurrentHub;
     if (hub) {
@@ -120,8 +123,9 @@ int FELoadingScreenSelector::HUBTip() {
             if (id && std::strcmp(id, h) == 0)
                 return 21;
     }
-    int types[DALHubCommands::kMaxRaceModeTypes];
-    const int n = DALHubCommands::GetRaceModeTypesFromHub(hub, types, DALHubCommands::kMaxRaceModeTypes);
+    int types[kMaxRaceModeTypes];
+    int n = hub ? hub->GetRaceModeTypes(types, kMaxRaceModeTypes) : 0;
+    n = n < 0 ? 0 : (n > kMaxRaceModeTypes ? kMaxRaceModeTypes : n);
     unsigned int mask = 0;
     for (int i = 0; i < n; ++i) {
         switch (types[i]) {
