@@ -159,9 +159,7 @@ protected:
             *answered = ok;
         return v;
     }
-    static void Won(uint32_t hub, uint32_t flags) {
-        GCareer::GetHubSaveFromKey(hub)->mFlags |= flags;
-    }
+    static void Won(uint32_t hub, uint32_t flags) { GCareer::GetHubSaveFromKey(hub)->mFlags |= flags; }
 
     std::unique_ptr<RaceTest::RaceData> mRaces;
     GameplayTest::CareerGame mGame;

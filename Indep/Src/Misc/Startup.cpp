@@ -295,8 +295,8 @@ const ConfigSwitch kSwitches[] = {
      1},
     {"SkipFENumPlayerScreens", ConfigSwitch::INT, &SkipFENumPlayerScreens,
      "number of players, when 2 or more, whatever the hub", 0, 4},
-    {"DebugForcePracticeMode", ConfigSwitch::INT, &DebugForcePracticeMode, "the hub's events are practice races",
-     0, 1},
+    {"DebugForcePracticeMode", ConfigSwitch::INT, &DebugForcePracticeMode,
+     "the hub's events are practice races", 0, 1},
     {"Tweak_TrafficAllowInRace", ConfigSwitch::INT, &Tweak_TrafficAllowInRace, "traffic in every race", 0, 1},
     // The state alone takes a few kilobytes; the reserve must leave room to run.
     {"ScriptPoolSize", ConfigSwitch::INT, &ScriptPoolSize, "bytes of the script heap", 16384, 16777216},

@@ -56,12 +56,14 @@ bool CopyText(char *buffer, int size, const char *text) {
 } // namespace
 
 int DALHub::IntAttribute(const GHub *hub, uint32_t key) {
-    const auto *v = hub ? static_cast<const int32_t *>(hub->GetGameplayObj().GetAttributePointer(key, 0)) : nullptr;
+    const auto *v =
+        hub ? static_cast<const int32_t *>(hub->GetGameplayObj().GetAttributePointer(key, 0)) : nullptr;
     return v ? *v : 0;
 }
 
 bool DALHub::FlagAttribute(const GHub *hub, uint32_t key) {
-    const auto *v = hub ? static_cast<const uint8_t *>(hub->GetGameplayObj().GetAttributePointer(key, 0)) : nullptr;
+    const auto *v =
+        hub ? static_cast<const uint8_t *>(hub->GetGameplayObj().GetAttributePointer(key, 0)) : nullptr;
     return v && *v != 0;
 }
 

@@ -68,7 +68,8 @@ void Localised(char (&out)[kTextSize], uint32_t hash) {
 }
 
 const char *TextAttribute(const GHub *hub, uint32_t key) {
-    const auto *p = static_cast<const bPtr32<const char> *>(hub->GetGameplayObj().GetAttributePointer(key, 0));
+    const auto *p =
+        static_cast<const bPtr32<const char> *>(hub->GetGameplayObj().GetAttributePointer(key, 0));
     return p ? p->get() : nullptr;
 }
 
@@ -252,8 +253,9 @@ void GetAllFirstTimeInHubCars::Execute() {
     FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
     if (!stable || !hub || !career)
         return;
-    const auto type = DALHub::IntAttribute(hub, kHubTypeKey) == kCareerHubType ? FE::Career::HUBTYPE_CAREER
-                                                                               : FE::Career::HUBTYPE_NONCAREER;
+    const auto type = DALHub::IntAttribute(hub, kHubTypeKey) == kCareerHubType
+                          ? FE::Career::HUBTYPE_CAREER
+                          : FE::Career::HUBTYPE_NONCAREER;
     for (int slot = 0; slot < FE::Career::HubCarInfoStruct::kNumSlots; ++slot) {
         const uint32_t handle = career->GetCarHandle(0, type, static_cast<FE::Career::DAL_HUB_CARS>(slot));
         if (handle == FE::Career::FECareer::kNoCar)
@@ -382,8 +384,8 @@ void GetMapHubs::Execute() {
         const bool showdownDone = IsWonOrDominated(kShowdownHub);
         if (showdownDone && mLastHubKey == kShowdownHub)
             mLastHubKey = kShowdownStage2Hub;
-        AddFETierFromGTier(game->GetTier(kKingTier), kKingTierId, showdownDone ? kShowdownStage2Hub : kShowdownHub,
-                           false, false);
+        AddFETierFromGTier(game->GetTier(kKingTier), kKingTierId,
+                           showdownDone ? kShowdownStage2Hub : kShowdownHub, false, false);
     } else {
         AddFETierFromCustomHubs(1, game->GetCustomHubKeyFromIndex(0));
         for (const MapTierRow &row : kFreestyleTiers)
@@ -428,8 +430,8 @@ void GetMapHubs::AddFETierFromGTier(GTier *tier, unsigned char tierId, unsigned 
             continue;
         if (DALHub::IntAttribute(hub, kCEOnlyKey) != 0 && IsCollectorsEdition == 0)
             continue;
-        if (!mIncludeShowdownUnlocks && ((key == kShowdownHub && showdownDone) ||
-                                         (key == kShowdownStage2Hub && !showdownDone)))
+        if (!mIncludeShowdownUnlocks &&
+            ((key == kShowdownHub && showdownDone) || (key == kShowdownStage2Hub && !showdownDone)))
             continue;
         AddHub(hub, t);
     }
