@@ -129,12 +129,6 @@ public:
     // and 0 when the race is not in the race database.
     const char *GetEventID(int index) const;
     uint32_t GetEventHash(int index) const;
-    // The race-mode types of the hub's events into `types` (at most max);
-    // their number.
-    virtual int GetRaceModeTypes(int *types, int max) const {
-        (void)types, (void)max;
-        return 0;
-    }
 
     // The text after the first '/' of the track collection's name; empty without one.
     const char *GetTrackName() const;

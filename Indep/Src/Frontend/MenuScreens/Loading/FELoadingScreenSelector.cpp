@@ -1,5 +1,6 @@
 #include "Frontend/MenuScreens/Loading/FELoadingScreenSelector.hpp"
 
+#include "Database/DAL/DALHubCommands.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -110,10 +111,6 @@ int FELoadingScreenSelector::WhatLoadingScreenShouldIUseToday(int direction) {
     return tip;
 }
 
-namespace {
-constexpr int kMaxRaceModeTypes = 8;
-}
-
 int FELoadingScreenSelector::HUBTip() {
     GHub *hub = GHub::sCurrentHub;
     if (hub) {
@@ -123,26 +120,27 @@ int FELoadingScreenSelector::HUBTip() {
             if (id && std::strcmp(id, h) == 0)
                 return 21;
     }
-    int types[kMaxRaceModeTypes];
-    int n = hub ? hub->GetRaceModeTypes(types, kMaxRaceModeTypes) : 0;
-    n = n < 0 ? 0 : (n > kMaxRaceModeTypes ? kMaxRaceModeTypes : n);
     unsigned int mask = 0;
-    for (int i = 0; i < n; ++i) {
-        switch (types[i]) {
-        case 0:
-            mask |= GT_TYPE_GRIP;
-            break;
-        case 1:
-            mask |= GT_TYPE_DRIFT;
-            break;
-        case 2:
-            mask |= GT_TYPE_DRAG;
-            break;
-        case 3:
-            mask |= GT_TYPE_SPEED;
-            break;
-        default:
-            break;
+    if (hub) {
+        DALHubCommands::GetRaceModeTypesFromHub modes(hub->GetCollectionKey());
+        gTheDALManager.HandleCommand(&modes, -1);
+        for (const DALHubCommands::FEHubRaceModeType &row : modes.mRaceModeTypeList) {
+            switch (row.mRaceMode) {
+            case 0:
+                mask |= GT_TYPE_GRIP;
+                break;
+            case 1:
+                mask |= GT_TYPE_DRIFT;
+                break;
+            case 2:
+                mask |= GT_TYPE_DRAG;
+                break;
+            case 3:
+                mask |= GT_TYPE_SPEED;
+                break;
+            default:
+                break;
+            }
         }
     }
     return GetARandomTip(mask);
