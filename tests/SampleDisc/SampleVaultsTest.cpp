@@ -1867,6 +1867,18 @@ TEST_F(SampleVaults, SampleCarsHaveEnginesChargersNitrousAndDamage) {
     }
 }
 
+// The career's four hub cars, grip, drift, drag and speed, are presets of
+// their blueprint on the disc.
+TEST_F(SampleVaults, TheHubCarPresetsAreOnTheDisc) {
+    const uint32_t keys[] = {0x54C61724u, 0xA49599E5u, 0x087AE035u, 0x0003F292u};
+    for (int slot = 0; slot < 4; ++slot) {
+        const Attrib::Gen::presetride preset(keys[slot]);
+        ASSERT_NE(preset.GetConstCollection(), nullptr) << slot;
+        EXPECT_EQ(static_cast<int>(preset.BluePrint()), slot);
+        EXPECT_NE(Attrib::Gen::pvehicle(preset.CarType()).GetConstCollection(), nullptr) << slot;
+    }
+}
+
 // Every sample preset ride through the saved record: read from the preset,
 // written to a ride, read back from the ride and written again gives the
 // same ride and the same record.
