@@ -21,6 +21,7 @@
 #include "Support/CareerGameDouble.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/RaceSupport.hpp"
+#include "World/RaceStarter.hpp"
 
 namespace {
 
@@ -140,9 +141,13 @@ protected:
         gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT] = &mModes;
         DALHub::m_IsSplitScreen = 0;
         GetKingHubRewardData::ForgetPaidReward();
+        mSavedTrack = TheRaceParameters.TrackNumber;
     }
     void TearDown() override {
         gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT] = mSavedEvent;
+        // Choosing a hub names its track to the race parameters.
+        mGame.SetCurrentHub(nullptr);
+        TheRaceParameters.TrackNumber = mSavedTrack;
         GHub::sCurrentHub = nullptr;
         DALHub::m_IsSplitScreen = 0;
         SkipFENumPlayerScreens = 0;
@@ -165,6 +170,7 @@ protected:
     GameplayTest::CareerGame mGame;
     EventModes mModes;
     DALInterface *mSavedEvent = nullptr;
+    int mSavedTrack = 0;
 };
 
 TEST_F(HubValues, ARecordJustBrokenReadsOnceAndTheDifficultyGivesTheCarTier) {
