@@ -25,6 +25,7 @@
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "Support/PngSupport.hpp"
 #include "tools/lib/VinylDataWriter.hpp"
 #include "Lumivex/eTextureE.hpp"
 #include "World/CarSkinManager.hpp"
@@ -593,6 +594,98 @@ TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsItsSkinFromTheDisc) {
     ASSERT_EQ(GetTextureInfo(skinHash, 0, 0), skin);
     EXPECT_TRUE(
         std::equal(before.begin(), before.end(), static_cast<const uint8_t *>(skin->ImageData.get())));
+}
+
+// The same look built into the shared pack's 32-bit skin, from the disc's
+// working textures and vinyls: tests/SampleDisc/pictures/
+// kestrel_vinyls_skin32.png, black wherever the 8-bit skin is, and the
+// same layers' colours elsewhere.
+TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsIntoA32BitSkin) {
+    WithCarPool();
+    LoadCarTypes("racing", true);
+    CarInfoWriter::CarDescription hatch;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::ReadCar("kestrel", CarText("kestrel"), hatch, error)) << error;
+    ASSERT_EQ(hatch.Presets.size(), 1u);
+    auto ride = StockRide("kestrel");
+    WearLook(*ride, hatch.Presets[0]);
+    const uint32_t skinHash = bStringHash("DUMMY_SKIN_FE1");
+    ride->SetCompositeSkinNameHash(skinHash);
+    ASSERT_EQ(ride->GetCompositeSkinNameHash(), skinHash);
+
+    // The look's vinyls, each once.
+    std::vector<uint32_t> vinyls;
+    for (int i = 0; i < ride->GetNumVectorArtParts(); ++i)
+        if (const DBCarPart *p = ride->GetVectorArtPart(i))
+            if (std::find(vinyls.begin(), vinyls.end(), p->GetPartNameHash()) == vinyls.end())
+                vinyls.push_back(p->GetPartNameHash());
+    ASSERT_EQ(vinyls.size(), 4u) << "three vinyls, and the one both decals share";
+    LoadedVinylLayer *layers[8] = {};
+    const int n = TheCarLoader.AllocateVinylLayers(vinyls.data(), static_cast<int>(vinyls.size()), layers, 8);
+    ASSERT_EQ(n, 4);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(TheCarLoader.LoadVinyl(layers[i]), 1);
+        ASSERT_TRUE(ServeUntil([&] { return layers[i]->LoadState == CARLOADSTATE_LOADED; }));
+    }
+    // The working textures the build asks for, and the skin.
+    std::vector<uint32_t> textures(113);
+    const int temps = GetTempCarSkinTextures(textures.data(), 0, 113, ride.get());
+    textures.resize(static_cast<size_t>(temps));
+    textures.push_back(skinHash);
+    for (uint32_t h : {kSkinCanvasTexture, kSkinBlendBufferTexture, kSkinFillBufferTexture})
+        EXPECT_NE(std::find(textures.begin(), textures.end(), h), textures.end()) << std::hex << h;
+    bool loaded = false;
+    eLoadStreamingTexture(
+        textures.data(), static_cast<int>(textures.size()), [](void *p) { *static_cast<bool *>(p) = true; },
+        &loaded, CarLoaderMemoryPoolNumber, 0);
+    ASSERT_TRUE(ServeUntil([&] { return loaded; }));
+    for (uint32_t h : textures)
+        ASSERT_NE(GetTextureInfo(h, 0, 0), nullptr) << std::hex << h;
+
+    ASSERT_TRUE(gCarSkinManager.Initialize(ride.get()));
+    int r = 1;
+    for (int calls = 0; calls < 100000 && r == 1; ++calls)
+        r = gCarSkinManager.DoTask();
+    EXPECT_EQ(r, 2) << "the build finished";
+    TextureInfo *skin = GetTextureInfo(skinHash, 0, 0);
+    ASSERT_EQ(skin->ImageCompressionType, 0x20);
+    ModelPicture::Picture picture;
+    picture.Width = skin->Width, picture.Height = skin->Height;
+    picture.Rgba.assign(static_cast<size_t>(skin->Width) * static_cast<size_t>(skin->Height), 0);
+    std::memcpy(picture.Rgba.data(), skin->ImageData.get(), picture.Rgba.size() * 4);
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    const char *update = std::getenv("TW_UPDATE_SCENES");
+    EXPECT_EQ(ModelPicture::CompareWithPng(std::string(src) +
+                                               "/tests/SampleDisc/pictures/kestrel_vinyls_skin32.png",
+                                           picture, update && *update == '1'),
+              "");
+    // Against the 8-bit build's golden: black in the same places.
+    ModelPicture::Picture eight;
+    {
+        Host::Display::Picture read;
+        ASSERT_TRUE(TestSupport::ReadPng(
+            std::string(src) + "/tests/SampleDisc/pictures/kestrel_vinyls_skin8.png", &read));
+        ASSERT_EQ(static_cast<int>(read.Width), picture.Width);
+        eight.Width = picture.Width, eight.Height = picture.Height, eight.Rgba = read.Pixels;
+    }
+    int black = 0, mismatched = 0;
+    for (size_t i = 0; i < picture.Rgba.size(); ++i) {
+        const bool b32 = (picture.Rgba[i] & 0xFFFFFF) == 0, b8 = (eight.Rgba[i] & 0xFFFFFF) == 0;
+        black += b32;
+        mismatched += b32 != b8;
+    }
+    EXPECT_GT(black, 0);
+    EXPECT_EQ(mismatched, 0);
+
+    eUnloadStreamingTexture(textures.data(), static_cast<int>(textures.size()));
+    gCarSkinManager.NotifyTemporaryTexturesUnloaded(textures.data(), static_cast<int>(textures.size()));
+    for (int i = 0; i < n; ++i)
+        layers[i]->NumInstances = 1;
+    LoadedSkin holder{};
+    holder.NumLoadedVinylLayers = n;
+    for (int i = 0; i < n; ++i)
+        holder.LoadedVinylLayers[i] = layers[i];
+    TheCarLoader.UnloadSkinVinyls(&holder);
 }
 
 } // namespace
