@@ -26,6 +26,7 @@
 #include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
 #include "Support/PngSupport.hpp"
+#include "Sequencer/PrintCapture.hpp"
 #include "tools/lib/VinylDataWriter.hpp"
 #include "Lumivex/eTextureE.hpp"
 #include "World/CarSkinManager.hpp"
@@ -686,6 +687,49 @@ TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsIntoA32BitSkin) {
     for (int i = 0; i < n; ++i)
         holder.LoadedVinylLayers[i] = layers[i];
     TheCarLoader.UnloadSkinVinyls(&holder);
+}
+
+// A vinyl with no room in the car pool is left out with a message and
+// counts as loaded, so the skin does not wait for it; the next
+// BeginLoading gives it another try, which loads it once there is room.
+TEST_F(CarLoaderOnDisc, AVinylWithoutRoomIsLeftOutAndTriedAgain) {
+    WithCarPool();
+    LoadCarTypes("racing", true);
+    uint32_t hash = bStringHash("STRIPE");
+    ASSERT_NE(VinylSystem::gVinylOffsetTable.Find(hash), nullptr);
+    LoadedVinylLayer *layer = nullptr;
+    ASSERT_EQ(TheCarLoader.AllocateVinylLayers(&hash, 1, &layer, 1), 1);
+    ASSERT_NE(layer, nullptr);
+    // The pool filled by blocks the loader cannot give back.
+    std::vector<void *> blocks;
+    for (int largest; (largest = bLargestMalloc(CarLoaderMemoryPoolNumber)) > 64 && blocks.size() < 64;)
+        blocks.push_back(bMalloc(largest, CarLoaderMemoryPoolNumber));
+    ASSERT_FALSE(blocks.empty());
+    {
+        PrintCapture printed;
+        EXPECT_EQ(TheCarLoader.LoadVinyl(layer), 0);
+        EXPECT_NE(printed.Get().find("does not fit in the car pool; the skin is built without it"),
+                  std::string::npos)
+            << printed.Get();
+    }
+    EXPECT_EQ(layer->Skipped, 1);
+    EXPECT_EQ(layer->LoadState, CARLOADSTATE_LOADED);
+    EXPECT_EQ(layer->VinylFile, nullptr);
+    EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hash), nullptr);
+    for (void *b : blocks)
+        bFree(b);
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    EXPECT_EQ(layer->Skipped, 0);
+    EXPECT_EQ(layer->LoadState, CARLOADSTATE_QUEUED);
+    ASSERT_EQ(TheCarLoader.LoadVinyl(layer), 1);
+    ASSERT_TRUE(ServeUntil([&] { return layer->LoadState == CARLOADSTATE_LOADED; }));
+    EXPECT_NE(VinylSystem::gVinylManager.GetVinyl(hash), nullptr);
+    layer->NumInstances = 1;
+    LoadedSkin holder{};
+    holder.NumLoadedVinylLayers = 1;
+    holder.LoadedVinylLayers[0] = layer;
+    TheCarLoader.UnloadSkinVinyls(&holder);
+    EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hash), nullptr);
 }
 
 } // namespace
