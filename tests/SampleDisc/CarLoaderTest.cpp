@@ -390,6 +390,18 @@ TEST_F(CarLoaderOnDisc, ThePoolCompactsAndTheKeptCarStaysWhole) {
 // Vinyl data moved by a compaction is handed to the vinyl loaders again:
 // the vinyl and its path sets are found in the moved block, their counts
 // and drawing data as before.
+// Vinyl layers taken by a test given back through the loader's own
+// unloading, one hold each.
+void ReleaseVinylLayers(LoadedVinylLayer *const *layers, int n) {
+    LoadedSkin holder{};
+    holder.NumLoadedVinylLayers = n;
+    for (int i = 0; i < n; ++i) {
+        layers[i]->NumInstances = 1;
+        holder.LoadedVinylLayers[i] = layers[i];
+    }
+    TheCarLoader.UnloadSkinVinyls(&holder);
+}
+
 TEST_F(CarLoaderOnDisc, MovedVinylsAreFoundInTheirNewPlace) {
     WithCarPool();
     LoadCarTypes();
@@ -447,13 +459,7 @@ TEST_F(CarLoaderOnDisc, MovedVinylsAreFoundInTheirNewPlace) {
     }
     EXPECT_GT(moved, 0);
     // The layers go with the loader's own unloading.
-    for (int i = 0; i < n; ++i)
-        layers[i]->NumInstances = 1;
-    LoadedSkin holder{};
-    holder.NumLoadedVinylLayers = n;
-    for (int i = 0; i < n; ++i)
-        holder.LoadedVinylLayers[i] = layers[i];
-    TheCarLoader.UnloadSkinVinyls(&holder);
+    ReleaseVinylLayers(layers, n);
     EXPECT_TRUE(TheCarLoader.LoadedVinylLayerList.IsEmpty());
     EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hashes[0]), nullptr);
 }
@@ -680,13 +686,7 @@ TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsIntoA32BitSkin) {
 
     eUnloadStreamingTexture(textures.data(), static_cast<int>(textures.size()));
     gCarSkinManager.NotifyTemporaryTexturesUnloaded(textures.data(), static_cast<int>(textures.size()));
-    for (int i = 0; i < n; ++i)
-        layers[i]->NumInstances = 1;
-    LoadedSkin holder{};
-    holder.NumLoadedVinylLayers = n;
-    for (int i = 0; i < n; ++i)
-        holder.LoadedVinylLayers[i] = layers[i];
-    TheCarLoader.UnloadSkinVinyls(&holder);
+    ReleaseVinylLayers(layers, n);
 }
 
 // A vinyl with no room in the car pool is left out with a message and
@@ -724,11 +724,7 @@ TEST_F(CarLoaderOnDisc, AVinylWithoutRoomIsLeftOutAndTriedAgain) {
     ASSERT_EQ(TheCarLoader.LoadVinyl(layer), 1);
     ASSERT_TRUE(ServeUntil([&] { return layer->LoadState == CARLOADSTATE_LOADED; }));
     EXPECT_NE(VinylSystem::gVinylManager.GetVinyl(hash), nullptr);
-    layer->NumInstances = 1;
-    LoadedSkin holder{};
-    holder.NumLoadedVinylLayers = 1;
-    holder.LoadedVinylLayers[0] = layer;
-    TheCarLoader.UnloadSkinVinyls(&holder);
+    ReleaseVinylLayers(&layer, 1);
     EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hash), nullptr);
 }
 
