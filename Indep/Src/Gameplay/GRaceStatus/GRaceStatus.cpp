@@ -6,6 +6,7 @@
 
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GMarker.hpp"
+#include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GStartGrid.hpp"
 #include "Gameplay/GTrigger.hpp"
@@ -618,4 +619,58 @@ void GRaceStatus::SetupAIRaceLine() {
 void GRaceStatus::ShutdownAIRaceLine() {
     if (WRaceLineManager::mInstance)
         WRaceLineManager::mInstance->UnloadCurrentRaceLine();
+}
+
+GRacerInfo *GRaceStatus::GetRacerInfoByOpponentId(unsigned int id) {
+    for (int i = 0; i < mRacerCount; ++i)
+        if (mRacerInfo[i].GetOpponent() && mRacerInfo[i].GetOpponent()->Id() == id)
+            return &mRacerInfo[i];
+    return nullptr;
+}
+
+void GRaceStatus::FinishDisconnected() {
+    for (int i = 0; i < mRacerCount; ++i) {
+        const GIOpponent *o = mRacerInfo[i].GetOpponent();
+        if (o && o->GetStatus() == GIOpponent::kStatus_Disconnected)
+            MNotifyRacerFinished(mRacerInfo[i].GetSimableHandle(), GRacerInfo::kReason_Disconnected)
+                .Post(EventSys::Hash32("Gameplay"));
+    }
+}
+
+void GRaceStatus::FinalizeStatistics() {
+    for (int i = 0; i < mRacerCount; ++i)
+        mRacerInfo[i].FinalizeStatistics();
+}
+
+void GRaceStatus::CalculateStatistics() {
+    for (int i = 0; i < mRacerCount; ++i)
+        mRacerInfo[i].CalculateStatistics();
+}
+
+void GRaceStatus::StoreStatistics() {
+    for (int i = 0; i < mRacerCount; ++i)
+        mRacerInfo[i].StoreStatistics();
+}
+
+namespace {
+void ResetHuds() {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        player->ResetHudType();
+}
+} // namespace
+
+void GRaceStatus::ChangeToPlayerView() {
+    int port = 1;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        player->SetRenderPort(port++);
+    ResetHuds();
+}
+
+void GRaceStatus::ChangeToCinematicView() {
+    bool first = true;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
+        player->SetRenderPort(first ? 1 : -1);
+        first = false;
+    }
+    ResetHuds();
 }

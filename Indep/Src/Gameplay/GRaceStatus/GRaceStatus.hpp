@@ -145,6 +145,7 @@ public:
     GRacerInfo *GetRacerInfo(int index);
     const GRacerInfo *GetRacerInfo(int index) const;
     GRacerInfo *GetRacerInfoByIndex(int index) { return GetRacerInfo(index); }
+    GRacerInfo *GetRacerInfoByOpponentId(unsigned int id);
     GRacerInfo *GetRacerInfo(const ISimable *simable);
     int GetRacerIndex(const ISimable *simable) const;
     // Null, through the assertion handler, when the four records are in use.
@@ -232,6 +233,14 @@ public:
     void Finish(int finishType);
     virtual void RaceAbandoned();
     void EndStopAll();
+    // Every disconnected opponent's racer is told finished.
+    void FinishDisconnected();
+    void FinalizeStatistics();
+    void CalculateStatistics();
+    void StoreStatistics();
+    void ChangeToPlayerView();
+    void ChangeToCinematicView();
+    void PickBestShadowCarRecording() {}
 
     // Presentation.
     void ShowTurnIndicator(int racerIndex, GRuntimeInstance *corner);
