@@ -48,6 +48,11 @@
 #include "Misc/LoadingMonitor.hpp"
 #include "Misc/Startup.hpp"
 #include "AI/common/AITarget.hpp"
+#include "AI/GPS.hpp"
+#include "Frontend/FEManagerTables.hpp"
+#include "Gameplay/GCharacter.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
+#include "World/TimeOfDay.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
@@ -804,6 +809,171 @@ bool FalseForInstance(GRuntimeInstance *) {
     return false;
 }
 
+// --- More of the race's world -----------------------------------------------
+
+const GHub *CurrentHub() {
+    return GTorquewayGame::mObj ? GTorquewayGame::mObj->GetCurrentHubObj() : nullptr;
+}
+int32_t HubInt(const GHub *hub, const char *name) {
+    return hub->GetGameplayObj().Get(Attrib::StringToKeyConst(name)).Get<int32_t>(0);
+}
+const GRaceParameters *RaceOfActivity(GActivity *activity) {
+    return GRaceDatabase::mObj && activity ? GRaceDatabase::mObj->GetRaceFromActivity(activity) : nullptr;
+}
+// The race a trigger's TargetActivity attribute names.
+const GRaceParameters *TargetRace(GTrigger *trigger) {
+    if (!trigger || !GRaceDatabase::mObj)
+        return nullptr;
+    const uint32_t key = trigger->Get(Attrib::StringToKeyConst("TargetActivity")).Get<uint32_t>(0);
+    return key ? GRaceDatabase::mObj->GetRaceFromKey(key) : nullptr;
+}
+
+void UnlockRace(GActivity *activity) {
+    const GRaceParameters *race = RaceOfActivity(activity);
+    if (!race)
+        return;
+    GUnlockRace::Unlock(race);
+    if (GManager *m = GManager::Get())
+        m->RefreshEngageTriggerIcons();
+}
+
+bool IsRaceUnlocked(GActivity *activity) {
+    const GRaceParameters *race = RaceOfActivity(activity);
+    return race && GUnlockRace::IsUnlocked(race->GetEventHash(), GRace::kRaceContext_Career);
+}
+
+bool IsTargetRaceUnlocked(GTrigger *trigger) {
+    const GRaceParameters *race = TargetRace(trigger);
+    return race && GUnlockRace::IsUnlocked(race->GetEventHash(), GRace::kRaceContext_Career);
+}
+
+bool IsRaceCompleted(GActivity *activity) {
+    const GRaceParameters *race = RaceOfActivity(activity);
+    return race && GRaceStatistics::mObj &&
+           GRaceStatistics::mObj->CheckRaceScoreFlags(race->GetEventHash(), GRaceStatistics::kCompleted_ContextCareer);
+}
+
+bool CheckKingHubDominated() {
+    const GHub *hub = CurrentHub();
+    if (!hub || HubInt(hub, "ShowdownSequenceHub") == 0 || !hub->IsDominated())
+        return false;
+    GCareer::ClearSavedActiveHubKey();
+    return true;
+}
+
+int GetCurrentHubDifficultyLevel() {
+    const GHub *hub = CurrentHub();
+    return hub ? HubInt(hub, "DifficultyLevel") : 0;
+}
+
+void JumpToCarLot() {
+    SetCurrentTimeOfDay(0.0f);
+    EQuitToFE::Create(FEENTRY_CAR_LOT, 0);
+}
+
+void JumpToSafeHouse() {
+    EQuitToFE::Create(FEENTRY_CAREER_MAIN, 0);
+}
+
+IMenuZoneTrigger *PlayerMenuZone() {
+    IPlayer *p = FirstLocalPlayer();
+    IHud *hud = p ? p->GetHud() : nullptr;
+    return hud ? hud->QueryInterface<IMenuZoneTrigger>() : nullptr;
+}
+
+void ExitEngagableTrigger(GRuntimeInstance *) {
+    if (IMenuZoneTrigger *zone = PlayerMenuZone())
+        zone->ExitTrigger();
+}
+
+void ExitGateZone(GRuntimeInstance *, const char *, const char *) {
+    if (IMenuZoneTrigger *zone = PlayerMenuZone())
+        zone->ExitTrigger();
+}
+
+void SpawnIcons() {
+    GManager *m = GManager::Get();
+    if (!m)
+        return;
+    m->SpawnAllLoadedSectionIcons();
+    GRuntimeInstance *head = GRuntimeInstance::sRingListHead[kGameplayObjType_Trigger];
+    for (GRuntimeInstance *i = head; i;) {
+        static_cast<GTrigger *>(i)->RefreshParticleEffects();
+        i = i->GetNext();
+        if (i == head)
+            break;
+    }
+}
+
+GRuntimeInstance *GetRacerCharacter(int n) {
+    GRacerInfo *r = RacerNumber(n);
+    return r ? r->GetGameCharacter() : nullptr;
+}
+
+void ResetTrigger(GTrigger *trigger) {
+    if (trigger)
+        trigger->Reset();
+}
+void ShowTriggerIcon(GTrigger *trigger) {
+    if (trigger)
+        trigger->ShowIcon();
+}
+void HideTriggerIcon(GTrigger *trigger) {
+    if (trigger)
+        trigger->HideIcon();
+}
+void EnableTrigger(GTrigger *trigger, bool on) {
+    if (trigger)
+        trigger->Enable(on);
+}
+
+GCharacter *CharacterOf(GRuntimeInstance *instance) {
+    return instance && instance->GetType() == kGameplayObjType_Character ? static_cast<GCharacter *>(instance)
+                                                                         : nullptr;
+}
+
+void SpawnCharacter(GRuntimeInstance *character, GMarker *place, GMarker *target, float speed) {
+    GCharacter *c = CharacterOf(character);
+    UMath::Vector3 position, direction;
+    if (c && place && place->GetPosition(position) && place->GetDirection(direction))
+        c->Spawn(position, direction, target, speed);
+}
+
+void UnspawnCharacter(GRuntimeInstance *character) {
+    if (GCharacter *c = CharacterOf(character))
+        c->UnspawnWhenOffscreen();
+}
+
+void ShowGPS(bool on) {
+    if (!on)
+        GPS_Disengage();
+}
+
+void NavigatePlayerTo(GRuntimeInstance *target, GRuntimeInstance *, float deviation, bool engage) {
+    static UMath::Vector3 destination(0, 0, 0);
+    if (!target || !target->GetPosition(destination))
+        return;
+    if (engage)
+        GPS_Engage(destination, deviation, true);
+}
+
+void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
+void NoEffectFor(GRuntimeInstance *) {}
+void NoEffectForPair(GRuntimeInstance *, const char *) {}
+void NoEffectView(const char *) {}
+void NoEffectForPair2(const char *, const char *) {}
+void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
+void NoEffectSector(ISimable *, int, int, int) {}
+void NoEffectTrap(GRuntimeInstance *, GRuntimeInstance *, ISimable *, float) {}
+void NoEffectWarp(GRuntimeInstance *, bool) {}
+void NoEffectReset(GRuntimeInstance *, ISimable *) {}
+void NoEffectTraffic(GRuntimeInstance *, float, float) {}
+void NoEffectPursuit(ISimable *, ISimable *) {}
+void NoEffectOffset(ISimable *, float, float) {}
+int ZeroFor() {
+    return 0;
+}
+
 } // namespace
 
 void BindGameFunctions(lua_State *L) {
@@ -917,4 +1087,54 @@ void BindGameFunctions(lua_State *L) {
     BindFunction(L, "PlayerGetSpeed", &PlayerGetSpeed, t);
     BindVoidFunction(L, "BlowEngine", &BlowEngine, t);
     BindVoidFunction(L, "SabotageEngine", &SabotageEngine, t);
+    // Career, screens and the world around the race.
+    BindVoidFunction(L, "UnlockRace", &UnlockRace, t);
+    BindFunction(L, "IsRaceUnlocked", &IsRaceUnlocked, t);
+    BindFunction(L, "IsTargetRaceUnlocked", &IsTargetRaceUnlocked, t);
+    BindFunction(L, "IsRaceCompleted", &IsRaceCompleted, t);
+    BindFunction(L, "CheckKingHubDominated", &CheckKingHubDominated, t);
+    BindFunction(L, "GetCurrentHubDifficultyLevel", &GetCurrentHubDifficultyLevel, t);
+    BindVoidFunction(L, "JumpToCarLot", &JumpToCarLot, t);
+    BindVoidFunction(L, "JumpToSafeHouse", &JumpToSafeHouse, t);
+    BindVoidFunction(L, "ExitEngagableTrigger", &ExitEngagableTrigger, t);
+    BindVoidFunction(L, "ExitGateZone", &ExitGateZone, t);
+    BindVoidFunction(L, "SpawnIcons", &SpawnIcons, t);
+    BindFunction(L, "GetRacerCharacter", &GetRacerCharacter, t);
+    BindVoidFunction(L, "ResetTrigger", &ResetTrigger, t);
+    BindVoidFunction(L, "ShowTriggerIcon", &ShowTriggerIcon, t);
+    BindVoidFunction(L, "HideTriggerIcon", &HideTriggerIcon, t);
+    BindVoidFunction(L, "EnableTrigger", &EnableTrigger, t);
+    BindVoidFunction(L, "SpawnCharacter", &SpawnCharacter, t);
+    BindVoidFunction(L, "UnspawnCharacter", &UnspawnCharacter, t);
+    BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
+    BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
+    BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    // Bound with no effect until the neighbours they reach exist here: the
+    // finish camera (table NIS), the player's car records and bounty, the
+    // camera-override profile, the menu-zone entry, sector and speed-trap
+    // flashers, drift camera, warps with streaming, character stimuli and
+    // traffic, and pursuit targets.
+    BindVoidFunction(L, "PlayFinishCamera", &NoEffectForPair2, t);
+    BindVoidFunction(L, "AwardPlayerBounty", &NoEffectInt, t);
+    BindFunction(L, "GetPlayerBounty", &ZeroFor, t);
+    BindVoidFunction(L, "ActivateDefaultCameraOverride", &NoEffectView, t);
+    BindVoidFunction(L, "DeactivateDefaultCameraOverride", &Nothing, t);
+    BindVoidFunction(L, "EnterEngagableTrigger", &NoEffectFor, t);
+    BindVoidFunction(L, "EnterGateZone", &NoEffectGate, t);
+    BindVoidFunction(L, "DoZoneMenuAction", &NoEffectFor, t);
+    BindVoidFunction(L, "NotifyFailedToPostSectorRecord", &NoEffectSector, t);
+    BindVoidFunction(L, "NotifySectorRecordPosted", &NoEffect3, t);
+    BindVoidFunction(L, "NotifySpeedTrapTriggered", &NoEffectTrap, t);
+    BindFunction(L, "ShouldHideSpeedTrap", &FalseForInstance, t);
+    BindFunction(L, "IsActiveMenuGate", &FalseForInstance, t);
+    BindVoidFunction(L, "ActivateDriftCamera", &Nothing, t);
+    BindVoidFunction(L, "SetPlayerStartPosition", &NoEffectFor, t);
+    BindVoidFunction(L, "WarpPlayerToTrigger", &NoEffectFor, t);
+    BindVoidFunction(L, "WarpPlayerAndWingmanToMarker", &NoEffectWarp, t);
+    BindVoidFunction(L, "ResetPlayerTriggerEntered", &NoEffectReset, t);
+    BindVoidFunction(L, "SendCharacterStimulus", &NoEffectForPair, t);
+    BindVoidFunction(L, "JackKnife", &NoEffectFor, t);
+    BindVoidFunction(L, "SetTrafficSpeed", &NoEffectTraffic, t);
+    BindVoidFunction(L, "SetPursuitTarget", &NoEffectPursuit, t);
+    BindVoidFunction(L, "SetPursuitOffset", &NoEffectOffset, t);
 }
