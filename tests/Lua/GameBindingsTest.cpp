@@ -100,7 +100,8 @@ protected:
         ASSERT_EQ(lua_pcall(L, static_cast<int>(sizeof...(P)), results, 0), 0) << scope << "." << name;
     }
     // RaceStatus:name(...) or, with `dot`, RaceStatus.name(...).
-    template <class... P> void CallOn(const char *global, const char *name, bool dot, int results, P... args) {
+    template <class... P>
+    void CallOn(const char *global, const char *name, bool dot, int results, P... args) {
         Push(global, name);
         if (!dot) {
             lua_pushstring(L, global);
@@ -248,7 +249,8 @@ TEST_F(GameBindings, ADotForAColonOrAValueOfAnotherClassReachesNothing) {
     EXPECT_EQ(PopNumber(), 0.0f);
     // Wrong argument types: a table for the object, a string for the lap.
     Catch<MNotifyLapFinished> laps("Gameplay");
-    Call("Game", "NotifyLapFinished", 0, [this] { lua_newtable(L); }, Str("one"));
+    Call(
+        "Game", "NotifyLapFinished", 0, [this] { lua_newtable(L); }, Str("one"));
     Call("Game", "NotifyRacerFinished", 0, Num(1));
     EventSys::Flush(0);
     EXPECT_TRUE(laps.mGot.empty());
@@ -277,7 +279,8 @@ TEST_F(GameBindings, SectorPointsRoundUpToTheGranularity) {
     const float saved = Twk_SectorPointsAtStakeGranularity;
     const struct {
         float granularity, seconds, perSecond, points;
-    } cases[] = {{1.0f, 2.5f, 3, 8}, {1.0f, 2.0f, 3, 6}, {5.0f, 2.5f, 3, 10}, {1.0f, 0.0f, 3, 0}, {1.0f, -2.0f, 3, 0}};
+    } cases[] = {
+        {1.0f, 2.5f, 3, 8}, {1.0f, 2.0f, 3, 6}, {5.0f, 2.5f, 3, 10}, {1.0f, 0.0f, 3, 0}, {1.0f, -2.0f, 3, 0}};
     for (const auto &c : cases) {
         Twk_SectorPointsAtStakeGranularity = c.granularity;
         Call("Game", "CalculateSectorPoints", 1, Nil(), Num(c.seconds), Num(c.perSecond));
@@ -289,7 +292,8 @@ TEST_F(GameBindings, SectorPointsRoundUpToTheGranularity) {
 TEST_F(GameBindings, AChanceOfRainBelowOnePercentTurnsRainOff) {
     Bind();
     const float saved = GetOverRideRainIntensity();
-    for (const auto &c : {std::pair{0.005f, -1.0f}, {-3.0f, -1.0f}, {0.01f, 0.0f}, {0.5f, 0.0f}, {7.0f, 0.0f}}) {
+    for (const auto &c :
+         {std::pair{0.005f, -1.0f}, {-3.0f, -1.0f}, {0.01f, 0.0f}, {0.5f, 0.0f}, {7.0f, 0.0f}}) {
         SetOverRideRainIntensity(99.0f);
         Call("Game", "SetChanceOfRain", 0, Num(c.first));
         EXPECT_EQ(GetOverRideRainIntensity(), c.second) << c.first;
@@ -310,7 +314,8 @@ TEST_F(GameBindings, AFinishIsToldOnceWithItsReasonAndAKnockoutOnce) {
     EventSys::Flush(0);
     ASSERT_EQ(finished.mGot.size(), 2u);
     EXPECT_EQ(finished.mGot[0].fRacer, Car(0).Handle());
-    EXPECT_EQ(finished.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_FalseStart)) << "in the countdown";
+    EXPECT_EQ(finished.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_FalseStart))
+        << "in the countdown";
     EXPECT_EQ(finished.mGot[1].fReason, static_cast<int>(GRacerInfo::kReason_CrossedFinish));
     // A racer that has finished is not told again; nor is a crashing one.
     b.FinishRace(GRacerInfo::kReason_CrossedFinish);
@@ -350,7 +355,8 @@ TEST_F(GameBindings, ALapIsPostedWithItsTimeAndTheNextLapStarts) {
 TEST_F(GameBindings, HiddenRacersShareTheVisibleRacersSlots) {
     for (int i = 0; i < 4; ++i) {
         GRacerInfo &r = Add(false);
-        GIOpponent *o = GOpponentManager::sOpponentManager->CreateLocalAI(0, 10u + static_cast<unsigned>(i), i);
+        GIOpponent *o =
+            GOpponentManager::sOpponentManager->CreateLocalAI(0, 10u + static_cast<unsigned>(i), i);
         r.SetOpponent(o);
         Car(i).mBody.mPosition = UMath::Vector3(static_cast<float>(i), 0, 0);
     }

@@ -674,3 +674,16 @@ void GRaceStatus::ChangeToCinematicView() {
     }
     ResetHuds();
 }
+
+DriverStyle GRace::RaceDriverStyle(const GRaceParameters *race) {
+    switch (race ? GRaceParameters::GetRaceMode(race->GetRaceType()) : GRace::kRaceMode_None) {
+    case GRace::kRaceMode_Drag:
+        return STYLE_DRAG;
+    case GRace::kRaceMode_Drift:
+        return STYLE_DRIFT;
+    case GRace::kRaceMode_HighSpeedChallenge:
+        return STYLE_HIGH_SPEED;
+    default:
+        return STYLE_RACING;
+    }
+}

@@ -48,6 +48,8 @@ float SignedDistanceToPlane(const UMath::Vector3 &p, const UMath::Vector3 &q, co
 float DistanceToPlane(const UMath::Vector3 &p, const UMath::Vector3 &q, const UMath::Vector3 &n);
 // Seconds b is behind a (out > 0); false when no gap can be told.
 bool EstimateTimeAhead(float &out, const GRacerInfo *a, const GRacerInfo *b);
+// How the race's kind has its cars driven.
+DriverStyle RaceDriverStyle(const GRaceParameters *race);
 } // namespace GRace
 
 class GRaceStatus : public UCOM::Object, public IVehicleCache, public ISelectionSet {

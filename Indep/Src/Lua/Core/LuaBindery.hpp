@@ -110,7 +110,7 @@ template <> struct Arg<const char *> {
     }
 };
 template <class T>
-    requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct Arg<T> {
     static T Get(lua_State *L, int i) { return static_cast<T>(Arg<int>::Get(L, i)); }
     static void Push(lua_State *L, T v) { Arg<int>::Push(L, static_cast<int>(v)); }

@@ -386,8 +386,9 @@ bool IsGoingToPlayIntroNIS(const GRaceParameters *race) {
     if (!race)
         return false;
     const GRaceStatus *status = GRaceStatus::fObj;
-    const bool career = (status && status->GetRaceContext() == GRace::kRaceContext_Career) ||
-                        (GRaceDatabase::mObj && GRaceDatabase::mObj->GetStartupRaceContext() == GRace::kRaceContext_Career);
+    const bool career =
+        (status && status->GetRaceContext() == GRace::kRaceContext_Career) ||
+        (GRaceDatabase::mObj && GRaceDatabase::mObj->GetStartupRaceContext() == GRace::kRaceContext_Career);
     const char *nis = race->GetIsBossRace() && career ? race->GetQuickRaceNIS() : race->GetIntroNIS();
     return nis && *nis;
 }

@@ -142,19 +142,6 @@ void SetRaceActivity(GActivity *activity) {
         db->ClearStartupRace();
 }
 
-DriverStyle StyleOfRace(const GRaceParameters *race) {
-    switch (GRaceParameters::GetRaceMode(race->GetRaceType())) {
-    case GRace::kRaceMode_Drag:
-        return STYLE_DRAG;
-    case GRace::kRaceMode_Drift:
-        return STYLE_DRIFT;
-    case GRace::kRaceMode_HighSpeedChallenge:
-        return STYLE_HIGH_SPEED;
-    default:
-        return STYLE_RACING;
-    }
-}
-
 void StartRace(GActivity *activity) {
     GRaceStatus *status = Status();
     if (!status)
@@ -180,10 +167,11 @@ void StartRace(GActivity *activity) {
     status->DetermineRaceLength();
     status->MakeCatchUpData();
     status->SetTargetTimesForAllRacers();
-    const DriverStyle style = race ? StyleOfRace(race) : STYLE_RACING;
+    const DriverStyle style = GRace::RaceDriverStyle(race);
     const float forcedHeat =
-        activity ? static_cast<float>(activity->Get(Attrib::StringToKeyConst("ForceHeatLevel")).Get<int32_t>(0))
-                 : 0.0f;
+        activity
+            ? static_cast<float>(activity->Get(Attrib::StringToKeyConst("ForceHeatLevel")).Get<int32_t>(0))
+            : 0.0f;
     for (int i = 0; i < status->GetNumRacers(); ++i) {
         ISimable *s = status->GetRacerInfo(i)->GetSimable();
         if (!s)
@@ -298,8 +286,8 @@ bool ShowOnlinePostRaceScreen() {
 void PlayTutorial() {
     const GRaceParameters *race = Race();
     const char *movie = race ? race->GetTutorialMovie() : nullptr;
-    if (GMoviePlayer::Exists() && GMoviePlayer::Get()->ShouldPlayCareerMovie() && race && !race->GetIsDDayRace() &&
-        movie && *movie) {
+    if (GMoviePlayer::Exists() && GMoviePlayer::Get()->ShouldPlayCareerMovie() && race &&
+        !race->GetIsDDayRace() && movie && *movie) {
         GMoviePlayer::Get()->Play(movie);
         return;
     }
@@ -565,7 +553,7 @@ void NotifyRacerFinished(ISimable *s) {
         r->IsFlagSet(GRacerInfo::kFlag_Crashing))
         return;
     const int reason = r->GetState() == GRacerInfo::kState_Racing ? GRacerInfo::kReason_CrossedFinish
-                                                                 : GRacerInfo::kReason_FalseStart;
+                                                                  : GRacerInfo::kReason_FalseStart;
     MNotifyRacerFinished(s->GetInstanceHandle(), reason).Post(GameplayPort());
 }
 
@@ -850,7 +838,8 @@ bool IsTargetRaceUnlocked(GTrigger *trigger) {
 bool IsRaceCompleted(GActivity *activity) {
     const GRaceParameters *race = RaceOfActivity(activity);
     return race && GRaceStatistics::mObj &&
-           GRaceStatistics::mObj->CheckRaceScoreFlags(race->GetEventHash(), GRaceStatistics::kCompleted_ContextCareer);
+           GRaceStatistics::mObj->CheckRaceScoreFlags(race->GetEventHash(),
+                                                      GRaceStatistics::kCompleted_ContextCareer);
 }
 
 bool CheckKingHubDominated() {
@@ -1019,8 +1008,8 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "NotifyActivityFinsihed", &NotifyActivityFinsihed, t);
     BindVoidFunction(L, "SetFreeRoamStartMarker", &SetFreeRoamStartMarker, t);
     BindVoidFunction(L, "WarpToMarkerWhenRoaming", &WarpToMarkerWhenRoaming, t);
-    for (const char *name : {"EnterRaceActivity", "ExitRaceActivity", "CareerPostRaceFlow", "NotifyTurnFinished",
-                             "HideRaceOverSummary", "Fade", "YouWon", "DumpLapTime"})
+    for (const char *name : {"EnterRaceActivity", "ExitRaceActivity", "CareerPostRaceFlow",
+                             "NotifyTurnFinished", "HideRaceOverSummary", "Fade", "YouWon", "DumpLapTime"})
         BindVoidFunction(L, name, &Nothing, t);
     BindVoidFunction(L, "DoSpecialFinalization", &NothingFor, t);
     // Racers, race events and world objects.

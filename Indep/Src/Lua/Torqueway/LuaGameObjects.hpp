@@ -50,7 +50,9 @@ template <> struct Arg<GActivity *> {
     }
 };
 template <> struct Arg<GTrigger *> {
-    static GTrigger *Get(lua_State *L, int i) { return ToInstanceOf<GTrigger>(L, i, kGameplayObjType_Trigger); }
+    static GTrigger *Get(lua_State *L, int i) {
+        return ToInstanceOf<GTrigger>(L, i, kGameplayObjType_Trigger);
+    }
 };
 template <> struct Arg<GMarker *> {
     static GMarker *Get(lua_State *L, int i) { return ToInstanceOf<GMarker>(L, i, kGameplayObjType_Marker); }
