@@ -21,8 +21,10 @@
 #include "Lua/Torqueway/LuaGameBindingData.hpp"
 #include "Lua/Torqueway/LuaGameObjects.hpp"
 #include "Misc/Startup.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/RaceSupport.hpp"
 #include "World/WorldScenery.hpp"
 #include "eventsys/EventSys.hpp"
 
@@ -420,6 +422,41 @@ TEST_F(GameBindings, ASimulatedObjectValueOutlivesItsObject) {
     ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0);
     EXPECT_FALSE(PopBool()) << "a stale handle reaches no object";
     lua_settop(L, value - 1);
+}
+
+TEST_F(GameBindings, ThePostRaceFlowPrintsEachRacersResultBestFirst) {
+    RaceTest::SummaryRace circuit;
+    circuit.mIndex.mRaceType = 6;
+    circuit.mIndex.mNumLaps = 1;
+    mRace->SetRaceParameters(&circuit.mRace);
+    GRacerInfo &a = Add(true);
+    GRacerInfo &b = Add(true);
+    a.SetName("slow");
+    b.SetName("fast");
+    a.SetRaceTime(20.0f);
+    b.SetRaceTime(12.5f);
+    a.FinishRace(GRacerInfo::kReason_CrossedFinish);
+    b.FinishRace(GRacerInfo::kReason_CrossedFinish);
+    a.SetRaceTime(20.0f);
+    b.SetRaceTime(12.5f);
+    Bind();
+    static std::string out;
+    out.clear();
+    const bUserPutStringFunction saved = bGetUserPutStringFunction();
+    const int enabled = EnableReleasePrintf;
+    EnableReleasePrintf = 1;
+    bSetUserPutStringFunction([](int, const char *text) {
+        out += text;
+        return 1;
+    });
+    Call("Game", "EnterPostRaceFlow", 0);
+    bSetUserPutStringFunction(saved);
+    EnableReleasePrintf = enabled;
+    const size_t fast = out.find("GRaceStatus: result 1: \"fast\", crossed the finish, 12.50 s");
+    const size_t slow = out.find("GRaceStatus: result 2: \"slow\", crossed the finish, 20.00 s");
+    ASSERT_NE(fast, std::string::npos) << out;
+    ASSERT_NE(slow, std::string::npos) << out;
+    EXPECT_LT(fast, slow);
 }
 
 TEST_F(GameBindings, ThePostRaceFlowOfAQuickRaceIsToldAtOnce) {

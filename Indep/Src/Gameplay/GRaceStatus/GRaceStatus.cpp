@@ -2,6 +2,7 @@
 #include "Gameplay/GRaceStatistics.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Gameplay/GManager.hpp"
@@ -686,4 +687,52 @@ DriverStyle GRace::RaceDriverStyle(const GRaceParameters *race) {
     default:
         return STYLE_RACING;
     }
+}
+
+namespace {
+const char *FinishReasonText(int reason) {
+    switch (reason) {
+    case GRacerInfo::kReason_Unknown:
+        return "still racing";
+    case GRacerInfo::kReason_Completed:
+        return "completed";
+    case GRacerInfo::kReason_CrossedFinish:
+        return "crossed the finish";
+    case GRacerInfo::kReason_DidNotFinish:
+        return "did not finish";
+    case GRacerInfo::kReason_KnockedOut:
+        return "knocked out";
+    case GRacerInfo::kReason_Totalled:
+        return "totalled";
+    case GRacerInfo::kReason_EngineBlown:
+        return "engine blown";
+    case GRacerInfo::kReason_Busted:
+        return "busted";
+    case GRacerInfo::kReason_ChallengeCompleted:
+        return "challenge completed";
+    case GRacerInfo::kReason_Disconnected:
+        return "disconnected";
+    case GRacerInfo::kReason_FalseStart:
+        return "false start";
+    default:
+        return "other";
+    }
+}
+} // namespace
+
+void GRaceStatus::PrintResults() {
+    CalculateRankings();
+    const GRacerInfo *order[kMaxRacers] = {};
+    const int n = mRacerCount < kMaxRacers ? mRacerCount : kMaxRacers;
+    for (int i = 0; i < n; ++i)
+        order[i] = &mRacerInfo[i];
+    // Unranked racers (0) go last, in racer order.
+    std::stable_sort(order, order + n, [](const GRacerInfo *a, const GRacerInfo *b) {
+        const int ra = a->GetRanking() > 0 ? a->GetRanking() : kMaxRacers + 1;
+        const int rb = b->GetRanking() > 0 ? b->GetRanking() : kMaxRacers + 1;
+        return ra < rb;
+    });
+    for (int i = 0; i < n; ++i)
+        bPrintf("GRaceStatus: result %d: \"%s\", %s, %.2f s\n", order[i]->GetRanking(), order[i]->GetName(),
+                FinishReasonText(order[i]->GetFinishReason()), static_cast<double>(order[i]->GetRaceTime()));
 }

@@ -243,6 +243,9 @@ public:
     void ChangeToPlayerView();
     void ChangeToCinematicView();
     void PickBestShadowCarRecording() {}
+    // One line per racer, best ranked first: ranking, name, finish reason
+    // and race time.
+    void PrintResults();
 
     // Presentation.
     void ShowTurnIndicator(int racerIndex, GRuntimeInstance *corner);

@@ -241,6 +241,7 @@ void EnterPostRaceFlow() {
     MEnterPostRaceFlow().Send(GameplayPort());
     if (!status)
         return;
+    status->PrintResults();
     if (Sim::GetNumUsers() >= 2 && IsTopSpeedRace() && status->GetPlayerWon())
         status->SetHasBeenWon(true);
     AbandonRace();
