@@ -5,8 +5,11 @@
 #include "AttribSys/AttribHash.hpp"
 #include "Gameplay/GEventKeys.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRuntimeInstance.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
@@ -54,6 +57,21 @@ int HubDifficulty(const GRuntimeInstance *hub) {
 
 bool IsWheelieRace() {
     const int t = GRaceStatus::GetRaceType();
+    return t >= 19 && t <= 21;
+}
+
+// Online the race day's selected event decides; without a race day or its
+// race no wheelie test is made.
+bool IsSelectedEventAWheelieRace() {
+    const GHub *hub = GHub::sCurrentHub;
+    const GRaceDatabase *db = GRaceDatabase::mObj;
+    if (!hub || !db)
+        return false;
+    const GRaceParameters *race =
+        db->GetRaceFromEventKey(hub->GetEventKey(static_cast<int>(hub->GetSelectedEventIndex()), false));
+    if (!race)
+        return false;
+    const int t = static_cast<int>(race->GetRaceType());
     return t >= 19 && t <= 21;
 }
 
@@ -209,6 +227,5 @@ void GOnlineOpponentPicker::SetupHubOpponents(const GRuntimeInstance *hub) {
 std::vector<unsigned int> GOnlineOpponentPicker::PickOpponents() {
     if (mHubOpponents.empty())
         SetupHubOpponents(nullptr);
-    // No race day's selected event is known here: the wheelie test is skipped.
-    return KeepFit(mHubOpponents, false);
+    return KeepFit(mHubOpponents, IsSelectedEventAWheelieRace());
 }
