@@ -1237,4 +1237,33 @@ TEST_F(Events, ALocalHumansCarIsItsPlayersCareerCar) {
     DALTest::ClearInt(DAL_CAREER_CAR);
 }
 
+// A race day of a drag race and a wheelie race, its events in that order.
+const char *kWheelieDay = R"(
+collection gameplay plain_drag parent race
+Template 0
+Variant 6
+collection gameplay wheelie_drag parent race
+Template 0
+Variant 7
+collection gameplay drag_day
+Races plain_drag wheelie_drag
+)";
+
+TEST_F(Events, OnlineTheSelectedEventDecidesWhetherRidesMustDoWheelies) {
+    RaceTest::RaceData races(kWheelieDay);
+    ASSERT_EQ(races.Race("wheelie_drag")->GetRaceType(), GRace::kRaceType_Drag_Wheelie_HeadsUp);
+    EXPECT_FALSE(GOnlineOpponentPicker::SelectedEventNeedsWheelies()) << "no race day";
+    GHub day(Attrib::StringToKey("drag_day"));
+    GHub::sCurrentHub = &day;
+    const struct {
+        uint32_t selected;
+        bool wheelies;
+    } cases[] = {{0, false}, {1, true}, {2, false}};
+    for (const auto &c : cases) {
+        day.SetSelectedEventIndex(c.selected);
+        EXPECT_EQ(GOnlineOpponentPicker::SelectedEventNeedsWheelies(), c.wheelies) << c.selected;
+    }
+    GHub::sCurrentHub = nullptr;
+}
+
 } // namespace

@@ -55,24 +55,12 @@ int HubDifficulty(const GRuntimeInstance *hub) {
     return hub ? IntAttribute(*hub, EventKeys::kDifficultyLevel) : 0;
 }
 
-bool IsWheelieRace() {
-    const int t = GRaceStatus::GetRaceType();
+bool IsWheelieType(int t) {
     return t >= 19 && t <= 21;
 }
 
-// Online the race day's selected event decides; without a race day or its
-// race no wheelie test is made.
-bool IsSelectedEventAWheelieRace() {
-    const GHub *hub = GHub::sCurrentHub;
-    const GRaceDatabase *db = GRaceDatabase::mObj;
-    if (!hub || !db)
-        return false;
-    const GRaceParameters *race =
-        db->GetRaceFromEventKey(hub->GetEventKey(static_cast<int>(hub->GetSelectedEventIndex()), false));
-    if (!race)
-        return false;
-    const int t = static_cast<int>(race->GetRaceType());
-    return t >= 19 && t <= 21;
+bool IsWheelieRace() {
+    return IsWheelieType(GRaceStatus::GetRaceType());
 }
 
 int RaceBlueprint() {
@@ -227,5 +215,15 @@ void GOnlineOpponentPicker::SetupHubOpponents(const GRuntimeInstance *hub) {
 std::vector<unsigned int> GOnlineOpponentPicker::PickOpponents() {
     if (mHubOpponents.empty())
         SetupHubOpponents(nullptr);
-    return KeepFit(mHubOpponents, IsSelectedEventAWheelieRace());
+    return KeepFit(mHubOpponents, SelectedEventNeedsWheelies());
+}
+
+bool GOnlineOpponentPicker::SelectedEventNeedsWheelies() {
+    const GHub *hub = GHub::sCurrentHub;
+    const GRaceDatabase *db = GRaceDatabase::mObj;
+    if (!hub || !db)
+        return false;
+    const GRaceParameters *race =
+        db->GetRaceFromEventKey(hub->GetEventKey(static_cast<int>(hub->GetSelectedEventIndex()), false));
+    return race && IsWheelieType(static_cast<int>(race->GetRaceType()));
 }
