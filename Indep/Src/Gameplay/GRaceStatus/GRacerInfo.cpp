@@ -256,6 +256,11 @@ void GRacerInfo::ForceStop() {
         v->ForceStopOn(1);
 }
 
+void GRacerInfo::ForceCoast() {
+    if (IVehicle *v = GetVehicle())
+        v->ForceStopOn(4);
+}
+
 void GRacerInfo::EndForceStop() {
     if (IVehicle *v = GetVehicle())
         v->ForceStopOff(v->GetForceStop());
@@ -816,7 +821,8 @@ void GRacerInfo::UpdateWheelie(ISimable &simable, IVehicle *vehicle) {
             Localize::SubstituteParams(unit, sizeof(unit),
                                        Localize::GetLocalizedString(metres ? 0xDA4BE1E6u : 0xEFB8B863u),
                                        number, static_cast<int>(shown));
-            std::snprintf(text, sizeof(mWheelieText), "\n%s\n%s", Localize::GetLocalizedString(0x5B8B4DACu), unit);
+            std::snprintf(text, sizeof(mWheelieText), "\n%s\n%s", Localize::GetLocalizedString(0x5B8B4DACu),
+                          unit);
             FEngHud::ShowFlasher(text, bStringHash("ZOOMINWHITE"), MESSAGE_PRIORITY_ONE, player, false);
         }
         mCarHasWheelied = true;

@@ -228,6 +228,7 @@ public:
     void RaceOver();
     void BlockInput(bool block);
     void ForceStop();
+    void ForceCoast();
     void EndForceStop();
     void ShowModel(bool show);
     UMath::Vector3 GetPosition() const;

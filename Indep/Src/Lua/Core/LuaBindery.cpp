@@ -2,6 +2,7 @@
 
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
+#include "Lua/Torqueway/LuaGameTables.hpp"
 #include "Nokra/bMath.hpp"
 
 LuaBindery *LuaBindery::fObj = nullptr;
@@ -86,6 +87,7 @@ void LuaBindery::BindCustomMethods(lua_State *L) {
     BindRawFunction(L, "ExecuteLine", &ExecuteLine, "LuaDebug");
     for (ILuaBindable *bindable : ILuaBindable::GetList())
         bindable->BindStaticMethods(L);
+    BindGameTables(L);
 }
 
 void LuaBindery::LoadMetatable(lua_State *L, const char *className) {
