@@ -96,7 +96,13 @@ template <class M> struct PortCatch {
     ~PortCatch() { Zodeze::Handler::Destroy(mHandle); }
     PortCatch(const PortCatch &) = delete;
     PortCatch &operator=(const PortCatch &) = delete;
-    void On(const M &m) { mGot.push_back(m); }
+    void On(const M &m) {
+        mGot.push_back(m);
+        // Texts are read at delivery: a posted copy's own texts go with it.
+        if constexpr (requires { m.fNISName; })
+            mNames.push_back(m.fNISName ? m.fNISName : "(null)");
+    }
+    std::vector<std::string> mNames;
 };
 
 // A cinematic that is playing: it counts what it is told.
@@ -404,13 +410,14 @@ TEST_F(GameTables, AnEmptyOrDisabledSceneCompletesAtOnceAndAnUnchosenCountdownSt
     EventSys::Flush(0);
     ASSERT_EQ(complete.mGot.size(), 3u);
     EXPECT_EQ(complete.mGot[0].fSceneType, 12);
+    EXPECT_EQ(complete.mNames, (std::vector<std::string>{"", "(null)", "Named"}));
     EXPECT_EQ(complete.mGot[1].fSceneType, 1);
-    EXPECT_EQ(complete.mGot[1].fNISName, nullptr);
     EXPECT_EQ(complete.mGot[2].fSceneType, 9);
     EXPECT_TRUE(girl.mGot.empty());
 
     // No intro linked a countdown: the automatic one has no scene.
     complete.mGot.clear();
+    complete.mNames.clear();
     ASSERT_EQ(Call("NIS", "Play", {kNil, Str("(Automatic)"), Str("countdown"), Num(4), Str(""), Str("")}), 0);
     EXPECT_TRUE(QueuedOf<EPlayRaceNIS>().empty());
     EventSys::Flush(0);
@@ -434,7 +441,7 @@ TEST_F(GameTables, EndingReleasesAPlayingCinematicOrCompletesWhenNoneRuns) {
     ASSERT_EQ(Call("NIS", "End"), 0);
     EventSys::Flush(0);
     ASSERT_EQ(complete.mGot.size(), 1u);
-    EXPECT_EQ(complete.mGot[0].fNISName, nullptr);
+    EXPECT_EQ(complete.mNames, (std::vector<std::string>{"(null)"}));
     EXPECT_EQ(complete.mGot[0].fSceneType, 0);
     {
         TestNIS nis;

@@ -71,6 +71,15 @@ const char *FlasherKey(const char *key) {
     return std::strncmp(key, kPrefix, sizeof kPrefix - 1) == 0 ? key + sizeof kPrefix - 1 : key;
 }
 
+// Posts MNISComplete with its own copy of the name: the script's string may
+// be collected before the queue is flushed.
+void PostNISComplete(const char *name, int type) {
+    MNISComplete message(name, type);
+    const uint32_t nameAt = static_cast<uint32_t>(reinterpret_cast<const char *>(&message.fNISName) -
+                                                  reinterpret_cast<const char *>(&message));
+    message.PostOwningTexts(GameplayPort(), &nameAt, 1);
+}
+
 // --- Debug --------------------------------------------------------------
 
 int ExecuteDebugScript(lua_State *) {
@@ -187,7 +196,7 @@ void PlayNIS(GRuntimeInstance *marker, const char *scene, const char *sceneType,
                              index, preMovie, postMovie);
         return;
     }
-    MNISComplete(scene, type).Post(GameplayPort());
+    PostNISComplete(scene, type);
     if (GManager *manager = GManager::Get())
         manager->RefreshWorldParticleEffects();
 }
@@ -198,7 +207,7 @@ void EndNIS() {
         nis->Unload();
         return;
     }
-    MNISComplete(nullptr, 0).Post(GameplayPort());
+    PostNISComplete(nullptr, 0);
 }
 
 void FreezeCamera(bool frozen) {
