@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Animation/AnimScene.hpp"
+#include "Gameplay/GActivity.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MDriverNISComplete.hpp"
@@ -21,6 +22,7 @@
 #include "Generated/Messages/MNISFlagGirlStart.hpp"
 #include "Generated/Messages/MNotifyAudioTransitionDone.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
+#include "Generated/Messages/MStateEnter.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Lua/Core/LuaBindery.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
@@ -31,7 +33,9 @@
 #include "QivXSound/SndControlState.hpp"
 #include "Speech/SoundAI.hpp"
 #include "Support/GameFakes.hpp"
+#include "Support/GameplaySupport.hpp"
 #include "Support/RaceSupport.hpp"
+#include "Support/ScriptedHandlers.hpp"
 #include "World/TrackStreamer.hpp"
 #include "generated/Events/ECinematicMoment.hpp"
 #include "generated/Events/EFlasherGeneric.hpp"
@@ -395,6 +399,13 @@ TEST_F(GameTables, PlayingANamedSceneQueuesItsEventWithTheMarkersKey) {
     EXPECT_EQ(got[0]->fCameraTrack, 3);
     EXPECT_STREQ(got[0]->fPreMovie, "pre");
     EXPECT_STREQ(got[0]->fPostMovie, "post");
+    EventSys::ClearQueues(-1);
+    // A name longer than the chooser's buffer is cut to fit it.
+    const std::string longName(100, 'n');
+    ASSERT_EQ(Call("NIS", "Play", {kNil, Str(longName.c_str()), Str("Moment"), Num(0), Str(""), Str("")}), 0);
+    const auto cut = QueuedOf<EPlayRaceNIS>();
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(std::string(cut[0]->fSceneName), longName.substr(0, CAnimChooser::kSceneNameSize - 1));
 }
 
 TEST_F(GameTables, AnEmptyOrDisabledSceneCompletesAtOnceAndAnUnchosenCountdownStartsTheFlagGirl) {
@@ -621,6 +632,68 @@ TEST_F(GameTables, MovieTrackAndEffectSwitches) {
     EXPECT_EQ(Result("Bin", "GetNumRacesWon", {Num(3)}), 0.0f);
     EXPECT_EQ(Result("Debug", "IsDebugScriptActive"), 0.0f);
     EXPECT_EQ(Result("Platform", "IsNextGen"), 0.0f);
+}
+
+// From an activity's own handler, as the sample scripts call them: the
+// activity is the marker of its cinematic and the argument of the activity
+// controls; Activity.Run starts it again from "initial".
+TEST(GameTablesFromHandlers, AnActivitysHandlerPlaysItsCinematicSetsAFlagAndSuspendsItself) {
+    using namespace ScriptedHandlers;
+    EventTest::Start();
+    const uint32_t enter = MStateEnter::_GetKind().Value;
+    GameplayTest::GameplayData data(
+        "collection gameplay walker_t parent activity\ncollection gameplay walker parent walker_t\nName "
+        "walker\nCollectionName activities/walker\nTemplate 0\nTemplateBinding 1\n"
+        "collection gameplay walker_initial parent state\nName initial\nTemplate 0\nTemplateBinding 3\n"
+        "templateref walker_t\n" +
+        Handler("w_enter", "walker_initial", "walker", enter,
+                {Log("enter"),
+                 {"Audio.SetFlag", {T("eFE_PauseMenu"), B(true)}},
+                 {"NIS.Play", {P(0), T("WalkIntro"), T("Intro"), N(1), T(""), T("")}},
+                 {"Activity.Suspend", {P(0)}}}));
+    ScriptHost host(102400, 12288);
+    data.Manager().BeginGameplay();
+    EventSys::ClearQueues(-1);
+    g_ActiveCtlStates = 0;
+    GActivity *walker = data.Get<GActivity>("walker");
+    ASSERT_NE(walker, nullptr);
+    walker->Run();
+    // The queue runs record by record, so the cinematic's event is seen before it is processed.
+    std::vector<std::string> scenes;
+    uint32_t marker = 0;
+    int track = 0;
+    for (int i = 0; i < 64 && !EventTest::PeekNext(0).empty(); ++i) {
+        if (EventTest::PeekNext(0) == "EPlayRaceNIS") {
+            const auto *e = reinterpret_cast<const EPlayRaceNIS *>(EventTest::Q(0).mDeletionPoint);
+            scenes.push_back(e->fSceneName);
+            marker = e->fStartMarker.Value;
+            track = e->fCameraTrack;
+        }
+        EventSys::Pop(0);
+    }
+    EXPECT_EQ(host.mReport.mLines, std::vector<std::string>{"enter:1@walker"});
+    EXPECT_FALSE(walker->GetIsRunning()) << "it suspended itself";
+    EXPECT_TRUE(IsSoundControlStateActive(SNDSTATE_PAUSE));
+    EXPECT_EQ(scenes, std::vector<std::string>{"WalkIntro"});
+    EXPECT_EQ(marker, walker->GetCollectionKey());
+    EXPECT_EQ(track, 1);
+    EventSys::ClearQueues(-1);
+
+    // Run resets it: its variables go and it enters "initial" again.
+    lua_State *L = ScriptHost::State();
+    lua_pushstring(L, "Activity");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, "Run");
+    lua_gettable(L, -2);
+    LuaBind::PushObject<GRuntimeInstance>(L, walker);
+    ASSERT_EQ(lua_pcall(L, 1, 0, 0), 0);
+    lua_settop(L, 0);
+    EXPECT_TRUE(walker->GetIsRunning());
+    EventSys::Flush(0);
+    EXPECT_EQ(host.mReport.mLines, (std::vector<std::string>{"enter:1@walker", "enter:1@walker"}));
+    EventSys::ClearQueues(-1);
+    g_ActiveCtlStates = 0;
+    data.Manager().EndGameplay();
 }
 
 } // namespace
