@@ -1,7 +1,6 @@
 // Script calls of the small game tables with arbitrary arguments: each input
-// is a list of calls {entry index, argument count, arguments}, an argument
-// being nil, a boolean, a raw 32-bit float (NaN and infinities included), a
-// text, a table or a full userdata of any size and class. Every call must
+// is a list of calls {entry index, argument count, arguments} (arguments as
+// fuzz/support/ScriptArguments.hpp reads them). Every call must
 // return without a script error and leave the stack as it was (each runs
 // inside a delivery, as scripts do, so a heap reset waits); the queued
 // events and posts are then processed.
@@ -12,6 +11,7 @@
 #include "Lua/source/lua.hpp"
 #include "eventsys/EventSys.hpp"
 #include "fuzz/support/GameplayStart.hpp"
+#include "fuzz/support/ScriptArguments.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,54 +41,10 @@ lua_State *Runtime() {
     return LuaRuntimeBase::mObj->GetState();
 }
 
-const char *const kClasses[] = {nullptr, "GRuntimeInstance", "GRacerInfo", "ISimable"};
-
-// Reads one argument from the input and pushes it; false at the input's end.
-bool PushArgument(lua_State *L, const uint8_t *&at, const uint8_t *end) {
-    if (at >= end)
-        return false;
-    switch (*at++ % 6) {
-    case 0:
-        lua_pushnil(L);
-        return true;
-    case 1:
-        lua_pushboolean(L, at < end && (*at++ & 1));
-        return true;
-    case 2: {
-        float n = 0;
-        if (end - at < 4)
-            return false;
-        std::memcpy(&n, at, 4);
-        at += 4;
-        lua_pushnumber(L, n);
-        return true;
-    }
-    case 3: {
-        if (at >= end)
-            return false;
-        const size_t want = *at++;
-        const size_t length = std::min<size_t>(want, static_cast<size_t>(end - at));
-        lua_pushlstring(L, reinterpret_cast<const char *>(at), length);
-        at += length;
-        return true;
-    }
-    case 4:
-        lua_newtable(L);
-        return true;
-    default: {
-        if (end - at < 2)
-            return false;
-        // Blocks too small for an address and classes of no object.
-        const size_t want = *at++ % 5;
-        const size_t length = std::min<size_t>(want, static_cast<size_t>(end - at - 1));
-        const char *cls = kClasses[*at++ % (sizeof kClasses / sizeof kClasses[0])];
-        std::memset(lua_newuserdata(L, length), 0, length);
-        if (cls)
-            LuaBindery::AttachMetatable(L, cls);
-        return true;
-    }
-    }
-}
+// Userdata a script can be handed: no class, a handle, an attribute key. A
+// value holding an object's address is made only by the game for its own
+// objects, so no input forges one.
+const char *const kClasses[] = {nullptr, "ISimable", "GWrapper<unsigned int>"};
 
 } // namespace
 
@@ -109,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         lua_pop(L, 1);
         Check(lua_type(L, -1) == LUA_TFUNCTION);
         int pushed = 0;
-        while (pushed < count && PushArgument(L, at, end))
+        while (pushed < count &&
+               TwFuzzPushArgument(L, at, end, kClasses, sizeof kClasses / sizeof kClasses[0]))
             ++pushed;
         // Scripts run inside a message's delivery: a heap reset they ask for
         // waits for its end.
