@@ -181,26 +181,6 @@ void SetSmoothExit(bool smooth) {
 
 // --- NIS ----------------------------------------------------------------
 
-void PlayNIS(GRuntimeInstance *marker, const char *scene, const char *sceneType, int index,
-             const char *preMovie, const char *postMovie) {
-    const int type = CAnimChooser::eTypeStringToEnum(sceneType);
-    if (CAnimChooser::kDisableNIS == 0 && scene && *scene) {
-        char name[CAnimChooser::kSceneNameSize];
-        std::snprintf(name, sizeof name, "%s", scene);
-        TheAnimChooser.ChooseAnim(sceneType, name, index);
-        if (index == -1 && type == NIS::Countdown) {
-            MNISFlagGirlStart().Post(GameplayPort());
-            return;
-        }
-        EPlayRaceNIS::Create(EventSys::Hash32(marker ? marker->GetCollectionKey() : 0u), name, sceneType, 0,
-                             index, preMovie, postMovie);
-        return;
-    }
-    PostNISComplete(scene, type);
-    if (GManager *manager = GManager::Get())
-        manager->RefreshWorldParticleEffects();
-}
-
 void EndNIS() {
     if (INIS *nis = INIS::mInstance) {
         nis->Release();
@@ -381,6 +361,26 @@ void EnableZoneSwitching(int on) {
 }
 
 } // namespace
+
+void PlayNIS(GRuntimeInstance *marker, const char *scene, const char *sceneType, int index,
+             const char *preMovie, const char *postMovie) {
+    const int type = CAnimChooser::eTypeStringToEnum(sceneType);
+    if (CAnimChooser::kDisableNIS == 0 && scene && *scene) {
+        char name[CAnimChooser::kSceneNameSize];
+        std::snprintf(name, sizeof name, "%s", scene);
+        TheAnimChooser.ChooseAnim(sceneType, name, index);
+        if (index == -1 && type == NIS::Countdown) {
+            MNISFlagGirlStart().Post(GameplayPort());
+            return;
+        }
+        EPlayRaceNIS::Create(EventSys::Hash32(marker ? marker->GetCollectionKey() : 0u), name, sceneType, 0,
+                             index, preMovie, postMovie);
+        return;
+    }
+    PostNISComplete(scene, type);
+    if (GManager *manager = GManager::Get())
+        manager->RefreshWorldParticleEffects();
+}
 
 void BindGameTables(lua_State *L) {
     BindRawFunction(L, "ExecuteDebugScript", &ExecuteDebugScript, "Debug");
