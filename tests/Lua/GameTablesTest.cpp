@@ -31,6 +31,7 @@
 #include "MoviePlayer/MoviePlayer.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/SndControlState.hpp"
+#include "Render/EmitterSystem.hpp"
 #include "Speech/SoundAI.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/GameplaySupport.hpp"
@@ -627,6 +628,16 @@ TEST_F(GameTables, MovieTrackAndEffectSwitches) {
     EXPECT_STREQ(TheTrackStreamer.mZoneSwitchingDisabledBy, "gameplay");
     ASSERT_EQ(Call("Track", "EnableZoneSwitching", {Num(2)}), 0);
     EXPECT_EQ(TheTrackStreamer.mZoneSwitchingDisabledBy, nullptr);
+
+    // Smoke goes only when there is a particle system.
+    EmitterSystem *saved = gEmitterSystem;
+    gEmitterSystem = nullptr;
+    ASSERT_EQ(Call("Render", "KillSmoke"), 0);
+    EmitterSystem particles;
+    gEmitterSystem = &particles;
+    ASSERT_EQ(Call("Render", "KillSmoke"), 0);
+    gEmitterSystem = saved;
+    EXPECT_EQ(particles.mKills, 1);
 
     EXPECT_EQ(Result("Bin", "GetNumChallengesPassed", {Num(3)}), 0.0f);
     EXPECT_EQ(Result("Bin", "GetNumRacesWon", {Num(3)}), 0.0f);
