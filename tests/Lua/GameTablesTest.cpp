@@ -35,6 +35,7 @@
 #include "Speech/SoundAI.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/GameplaySupport.hpp"
+#include "Support/LanguageSupport.hpp"
 #include "Support/RaceSupport.hpp"
 #include "Support/ScriptedHandlers.hpp"
 #include "World/TrackStreamer.hpp"
@@ -292,27 +293,38 @@ TEST_F(GameTables, HudFunctionsDoNothingWithoutALocalPlayer) {
 
 TEST_F(GameTables, LoopingMessagesCarryTheTimeAndAreCutToThirtyTwoCharacters) {
     LocalPlayer(1);
-    // No language table is loaded: a key's text is empty, so the time alone shows.
-    ASSERT_EQ(Call("HUD", "ShowLoopingMessage", {Str("LANGUAGE_HURRY"), Num(65)}), 0);
-    ASSERT_EQ(Call("HUD", "ShowLoopingMessage", {Str("HURRY"), Num(-1)}), 0);
-    const auto got = QueuedOf<EFlasherGeneric>();
-    ASSERT_EQ(got.size(), 2u);
-    for (const EFlasherGeneric *e : got) {
-        EXPECT_EQ(e->fPlayerIndex, 1);
-        EXPECT_EQ(static_cast<unsigned>(e->fScript), 0xA6797F23u);
-        EXPECT_EQ(e->fMessageMode, 2);
-        EXPECT_EQ(e->fMessagePlacement, 1);
-        EXPECT_EQ(e->fMessagePriority, 3);
-        EXPECT_LE(std::strlen(e->fString), 32u);
+    const std::string longText = "A LOOPING TEXT WELL PAST THE FLASHER'S WIDTH";
+    TestSupport::LanguageTable texts({{bStringHash("HURRY"), "HURRY UP"}, {bStringHash("LONG"), longText}});
+    struct Case {
+        const char *key;
+        float seconds;
+        std::string shown; // the time is checked apart
+        bool timed;
+    } cases[] = {
+        {"LANGUAGE_HURRY", 65, "HURRY UP\n", true},
+        {"HURRY", -1, "HURRY UP", false},
+        {"LONG", -0.5f, longText.substr(0, 32), false},
+        {"LONG", 3, longText.substr(0, 32), false}, // the time falls past the cut
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Call("HUD", "ShowLoopingMessage", {Str(c.key), Num(c.seconds)}), 0);
+        const auto got = QueuedOf<EFlasherGeneric>();
+        ASSERT_EQ(got.size(), 1u) << c.key;
+        const EFlasherGeneric &e = *got[0];
+        EXPECT_EQ(e.fPlayerIndex, 1);
+        EXPECT_EQ(static_cast<unsigned>(e.fScript), 0xA6797F23u);
+        EXPECT_EQ(e.fMessageMode, 2);
+        EXPECT_EQ(e.fMessagePlacement, 1);
+        EXPECT_EQ(e.fMessagePriority, 3);
+        const std::string text = e.fString;
+        EXPECT_LE(text.size(), 32u) << text;
+        if (c.timed) {
+            ASSERT_EQ(text.rfind(c.shown, 0), 0u) << text;
+            EXPECT_NE(text.find(':', c.shown.size()), std::string::npos) << "a printed time: " << text;
+        } else
+            EXPECT_EQ(text, c.shown);
+        EventSys::ClearQueues(-1);
     }
-    // Both share the flasher's one text; the later, without time, holds it now.
-    EXPECT_STREQ(got[1]->fString, "");
-    EventSys::ClearQueues(-1);
-    ASSERT_EQ(Call("HUD", "ShowLoopingMessage", {Str("HURRY"), Num(65)}), 0);
-    const auto timed = QueuedOf<EFlasherGeneric>();
-    ASSERT_EQ(timed.size(), 1u);
-    EXPECT_EQ(timed[0]->fString[0], '\n') << "an empty text, then the time";
-    EXPECT_NE(std::strchr(timed[0]->fString, ':'), nullptr) << timed[0]->fString;
 }
 
 TEST_F(GameTables, TheOtherHudEventsAndTheDebugFlasherCarryTheirFields) {
