@@ -27,7 +27,7 @@ enum DAL_LANGHASH {
 
 // The key of the empty text.
 inline constexpr uint32_t kEmptyTextKey = 0x881F8EFA;
-// The location attribute of a track's gameplay collection.
+// The location attribute (TrackRegion) of a track's gameplay collection.
 inline constexpr uint32_t kTrackLocationKey = 0xF77B36C2;
 
 class DALLangHash : public DALInterface {
