@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "AttribSys/AttribHash.hpp"
+#include "Database/DAL/DALCareer.hpp"
+#include "Database/DAL/DALCareerCommands.hpp"
 #include "Database/DAL/DALVehicleCommands.hpp"
+#include "Database/FECareer.hpp"
 #include "Database/CarDatabaseSupport.hpp"
 #include "FEng/FEHash.hpp"
 #include "Frontend/Localization/FEString.hpp"
@@ -29,6 +32,7 @@ std::string Cars() {
     return PricedCar("coupe", 0, 10000) + PricedCar("hatch", 2, 2500) +
            CarDatabase::Preset("COBALTFPBLUE", "coupe", 2) + CarDatabase::Preset("coupe_drift", "coupe", 0) +
            "BluePrint 1\n" + CarDatabase::Preset("hatch_odd", "hatch", 0) + "BluePrint 9\n" +
+           CarDatabase::Preset("0x54C61724", "coupe", 0) +
            "collection car_list 0xCDCA884C\nStockCars pvehicle coupe pvehicle hatch\n";
 }
 
@@ -70,9 +74,11 @@ TEST_F(VehicleCommands, ListsPerFilter) {
 
     // Preset modes: the preset's blueprint when 0-3, else none.
     const auto presets = Run(GetPresetCars{}).mVector;
-    ASSERT_EQ(presets.size(), 2u);
+    ASSERT_EQ(presets.size(), 3u);
     for (const CarInfo &row : presets) {
-        const RaceMode expected = row.handle == StringHash32("coupe_drift") ? MODE_DRIFT : MODE_MAX;
+        const RaceMode expected = row.handle == StringHash32("coupe_drift") ? MODE_DRIFT
+                                  : row.handle == DALCareer::kStartCarPreset ? MODE_GRIP
+                                                                             : MODE_MAX;
         EXPECT_EQ(row.mode, expected);
         EXPECT_EQ(row.carCost, 0u);
     }
@@ -252,6 +258,29 @@ TEST_F(VehicleCommands, ModeSlotAndLevelKeys) {
         const FEColor c = Run(GetLevelColour(level)).Colour;
         EXPECT_EQ(c.r + c.g + c.b + c.a, 4 * 255) << level;
     }
+}
+
+TEST_F(VehicleCommands, CareerStepsTakeTheCommands) {
+    using namespace FE::Career;
+    FECareer::CreateInstance();
+    FECareer &career = *FECareer::sInstance;
+    if (!gTheDALManager.mInited)
+        gTheDALManager.Init();
+    // The opening day's end leaves a customisable grip copy of the start car.
+    ASSERT_NE(mStable->GetPresetCarRecord(DALCareer::kStartCarPreset), nullptr);
+    ASSERT_TRUE(Run(GetCustomizableCars{}).mVector.empty());
+    DALCareerCommands::DDayFlowDone done;
+    gTheDALManager.HandleCommand(&done, -1);
+    const auto cars = Run(GetCustomizableCars(0xFFFFFFFF, MODE_GRIP)).mVector;
+    ASSERT_EQ(cars.size(), 1u);
+    EXPECT_EQ(Run(GetPVehicleKey(cars[0].handle)).pvehicleKey, StringHash32("coupe"));
+
+    // A hub car's worth is its active blueprint's value; none without a car.
+    career.SetCarHandle(cars[0].handle, 0, HUBTYPE_CAREER, INT_DRAG_CAR);
+    EXPECT_EQ(career.GetCarResaleValue(0, HUBTYPE_CAREER, INT_DRAG_CAR), 10000.0f);
+    career.SetCarHandle(Stock("hatch"), 0, HUBTYPE_CAREER, INT_DRAG_CAR);
+    EXPECT_EQ(career.GetCarResaleValue(0, HUBTYPE_CAREER, INT_DRAG_CAR), 0.0f) << "no blueprint";
+    career.SetCarHandle(FECareer::kNoCar, 0, HUBTYPE_CAREER, INT_DRAG_CAR);
 }
 
 } // namespace

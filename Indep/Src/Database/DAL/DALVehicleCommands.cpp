@@ -4,10 +4,15 @@
 #include <cstring>
 #include <iterator>
 
+#include "Database/DAL/DALEvent.hpp"
 #include "Database/DataLogic/EasterEggs.hpp"
+#include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "FEng/FEHash.hpp"
 #include "Frontend/Localization/FEString.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 
 namespace DALVehicleCommands {
@@ -281,6 +286,24 @@ void ChangeCarMode::Execute() {
 void GetPVehicleKey::Execute() {
     if (FECarRecord *car = FindCar(mHandle))
         pvehicleKey = car->VehicleKey;
+}
+
+void SetUpCareerCarforTheFirstChallengeHub::Execute() {
+    using namespace FE::Career;
+    const GHub *hub = GTorquewayGame::mObj ? GTorquewayGame::mObj->GetHub(mHubKey) : nullptr;
+    if (!hub || hub->GetNumEvents(false) == 0 || !GRaceDatabase::mObj)
+        return;
+    const GRaceParameters *race = GRaceDatabase::mObj->GetRaceFromKey(hub->GetEventKey(0, false));
+    int mode = DAL_EVENT_MODE_NONE;
+    if (race)
+        gTheDALManager.GetInt(INT_EVENT_MODE, mode, static_cast<int>(race->GetEventHash()), -1, -1);
+    const DAL_HUB_CARS slot = mode == DAL_EVENT_MODE_DRIFT   ? INT_DRIFT_CAR
+                              : mode == DAL_EVENT_MODE_DRAG  ? INT_DRAG_CAR
+                              : mode == DAL_EVENT_MODE_SPEED ? INT_SPEED_CAR
+                                                             : INT_GRIP_CAR;
+    const FECareer *career = FECareer::sInstance;
+    const uint32_t car = career ? career->GetCarHandle(0, HUBTYPE_CAREER, slot) : FECareer::kNoCar;
+    gTheDALManager.SetInt(DAL_CAREER_CAR, static_cast<int>(car), 0, -1, -1);
 }
 
 // ---- Blueprints

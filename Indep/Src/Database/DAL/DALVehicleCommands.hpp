@@ -156,6 +156,15 @@ public:
     uint32_t mHandle;
 };
 
+// The first challenge hub's first event picks the hub car slot whose career
+// car becomes the player's car.
+class SetUpCareerCarforTheFirstChallengeHub : public DLCommandObject {
+public:
+    explicit SetUpCareerCarforTheFirstChallengeHub(uint32_t hub) : mHubKey(hub) {}
+    void Execute() override;
+    uint32_t mHubKey;
+};
+
 // ---- Blueprints
 
 struct BlueprintInfo {
