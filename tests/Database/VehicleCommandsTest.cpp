@@ -262,10 +262,9 @@ TEST_F(VehicleCommands, ModeSlotAndLevelKeys) {
 
 TEST_F(VehicleCommands, CareerStepsTakeTheCommands) {
     using namespace FE::Career;
-    FECareer::CreateInstance();
+    // The career's records as the game registers them.
+    DALTest::EnsureMemcard();
     FECareer &career = *FECareer::sInstance;
-    if (!gTheDALManager.mInited)
-        gTheDALManager.Init();
     // The opening day's end leaves a customisable grip copy of the start car.
     ASSERT_NE(mStable->GetPresetCarRecord(DALCareer::kStartCarPreset), nullptr);
     ASSERT_TRUE(Run(GetCustomizableCars{}).mVector.empty());
@@ -281,6 +280,10 @@ TEST_F(VehicleCommands, CareerStepsTakeTheCommands) {
     career.SetCarHandle(Stock("hatch"), 0, HUBTYPE_CAREER, INT_DRAG_CAR);
     EXPECT_EQ(career.GetCarResaleValue(0, HUBTYPE_CAREER, INT_DRAG_CAR), 0.0f) << "no blueprint";
     career.SetCarHandle(FECareer::kNoCar, 0, HUBTYPE_CAREER, INT_DRAG_CAR);
+    // What the opening day's end gave besides.
+    FEMarkerManager::sInstance->ClearPlayerMarkers();
+    FE::Stats::FEStats::sInstance->SetStat(FE::Stats::CAREER_STARTED, 0.0f);
+    career.mHubEnteredFromCarSelect = false;
 }
 
 } // namespace
