@@ -9,6 +9,8 @@
 #include "Database/DAL/DALCareer.hpp"
 #include "Database/DAL/DALCareerCommands.hpp"
 #include "Database/DAL/DALVehicleCommands.hpp"
+#include "Database/DataLogic/EasterEggs.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/FECareer.hpp"
 #include "Database/CarDatabaseSupport.hpp"
 #include "FEng/FEHash.hpp"
@@ -32,7 +34,7 @@ std::string Cars() {
     return PricedCar("coupe", 0, 10000) + PricedCar("hatch", 2, 2500) +
            CarDatabase::Preset("COBALTFPBLUE", "coupe", 2) + CarDatabase::Preset("coupe_drift", "coupe", 0) +
            "BluePrint 1\n" + CarDatabase::Preset("hatch_odd", "hatch", 0) + "BluePrint 9\n" +
-           CarDatabase::Preset("0x54C61724", "coupe", 0) +
+           CarDatabase::Preset("0x54C61724", "coupe", 0) + CarDatabase::Preset("0xAA55E9BC", "hatch", 0) +
            "collection car_list 0xCDCA884C\nStockCars pvehicle coupe pvehicle hatch\n";
 }
 
@@ -74,11 +76,12 @@ TEST_F(VehicleCommands, ListsPerFilter) {
 
     // Preset modes: the preset's blueprint when 0-3, else none.
     const auto presets = Run(GetPresetCars{}).mVector;
-    ASSERT_EQ(presets.size(), 3u);
+    ASSERT_EQ(presets.size(), 4u);
     for (const CarInfo &row : presets) {
         const RaceMode expected = row.handle == StringHash32("coupe_drift") ? MODE_DRIFT
-                                  : row.handle == DALCareer::kStartCarPreset ? MODE_GRIP
-                                                                             : MODE_MAX;
+                                  : row.handle == DALCareer::kStartCarPreset || row.handle == 0xAA55E9BC
+                                      ? MODE_GRIP
+                                      : MODE_MAX;
         EXPECT_EQ(row.mode, expected);
         EXPECT_EQ(row.carCost, 0u);
     }
@@ -280,6 +283,16 @@ TEST_F(VehicleCommands, CareerStepsTakeTheCommands) {
     career.SetCarHandle(Stock("hatch"), 0, HUBTYPE_CAREER, INT_DRAG_CAR);
     EXPECT_EQ(career.GetCarResaleValue(0, HUBTYPE_CAREER, INT_DRAG_CAR), 0.0f) << "no blueprint";
     career.SetCarHandle(FECareer::kNoCar, 0, HUBTYPE_CAREER, INT_DRAG_CAR);
+    // Egg 4's preset car and a challenge-car marker's car, as owned cars.
+    gEasterEggs.AwardEasterEggActivated(4);
+    FEMarkerManager::sInstance->AddPlayerMarker(FEMarkerManager::MARKER_CHALLENGECAR, Stock("coupe"),
+                                                MODE_DRAG, FEMarkerManager::BASKET_GENERAL);
+    const auto owned = Run(GetCustomizableCars{}).mVector;
+    ASSERT_EQ(owned.size(), 3u);
+    EXPECT_EQ(Run(GetPVehicleKey(owned[1].handle)).pvehicleKey, StringHash32("hatch"));
+    EXPECT_EQ(owned[2].mode, MODE_DRAG);
+    EXPECT_EQ(Run(GetPVehicleKey(owned[2].handle)).pvehicleKey, StringHash32("coupe"));
+
     // What the opening day's end gave besides.
     FEMarkerManager::sInstance->ClearPlayerMarkers();
     FE::Stats::FEStats::sInstance->SetStat(FE::Stats::CAREER_STARTED, 0.0f);

@@ -113,7 +113,8 @@ void DDayFlowDone::Execute() {
     GiveMarkers(FEMarkerManager::MARKER_FREEREPAIR, 5);
     GiveMarkers(FEMarkerManager::MARKER_FREETOTALREPAIR, 5);
     if (FEPlayerCarDB *stable = DALVehicleCommands::GetCarStable())
-        if (const FECarRecord *start = stable->GetPresetCarRecord(DALCareer::kStartCarPreset); start && !start->IsFree()) {
+        if (const FECarRecord *start = stable->GetPresetCarRecord(DALCareer::kStartCarPreset);
+            start && !start->IsFree()) {
             DALVehicleCommands::CreateCustomizableCar copy(start->Handle, DALVehicleCommands::MODE_GRIP);
             copy.newCar = 0;
             gTheDALManager.HandleCommand(&copy, -1);

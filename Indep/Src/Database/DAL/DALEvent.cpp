@@ -135,7 +135,8 @@ bool DALEvent::GetFloat(int id, float &out, int i1, int, int) {
         return false;
     if (id == FLT_EVENT_CASH)
         out = 0.0f;
-    if (id != FLT_LENGTH_LOCALIZED && id != FLT_LENGTH_METERS && id != FLT_EVENT_CASH && id != FLT_EVENT_TIME_LIMIT)
+    if (id != FLT_LENGTH_LOCALIZED && id != FLT_LENGTH_METERS && id != FLT_EVENT_CASH &&
+        id != FLT_EVENT_TIME_LIMIT)
         return false;
     const GRaceParameters *race = GetRaceParameters(i1);
     if (!race)
@@ -258,7 +259,8 @@ bool DALEvent::GetInt(int id, int &out, int i1, int, int) {
         if (!mine)
             return true;
         for (int n = 0; n < status.GetNumRacers(); ++n)
-            if (const GRacerInfo *other = status.GetRacerInfo(n); other && other->mStats.mLocal.mRacerGroup == mine->mStats.mLocal.mRacerGroup)
+            if (const GRacerInfo *other = status.GetRacerInfo(n);
+                other && other->mStats.mLocal.mRacerGroup == mine->mStats.mLocal.mRacerGroup)
                 ++out;
         return true;
     }
@@ -318,7 +320,8 @@ bool DALEvent::GetInt(int id, int &out, int i1, int, int) {
         const GRaceParameters *keyed = GRaceDatabase::mObj->GetRaceFromKey(static_cast<uint32_t>(i1));
         if (!keyed)
             return false;
-        out = id == INT_EVENT_HASH_FROM_KEY ? static_cast<int>(keyed->GetEventHash()) : keyed->GetLocalizationTag();
+        out = id == INT_EVENT_HASH_FROM_KEY ? static_cast<int>(keyed->GetEventHash())
+                                            : keyed->GetLocalizationTag();
         return true;
     }
     case INT_EVENT_IS_RANKED:
@@ -362,7 +365,8 @@ bool DALEvent::GetInt(int id, int &out, int i1, int, int) {
     case INT_EVENT_HAS_CASH: {
         int online = 0;
         GetInt(INT_EVENT_IS_ONLINE, online, -1, -1, -1);
-        out = online == 1 || Ask(kHubIsCustom) == 1 || Ask(kHubIsFreestyle) == 1 || Ask(INT_IS_SPLIT_SCREEN) == 1
+        out = online == 1 || Ask(kHubIsCustom) == 1 || Ask(kHubIsFreestyle) == 1 ||
+                      Ask(INT_IS_SPLIT_SCREEN) == 1
                   ? 0
                   : 1;
         return true;
@@ -372,7 +376,8 @@ bool DALEvent::GetInt(int id, int &out, int i1, int, int) {
         GetInt(INT_EVENT_IS_ONLINE, online, -1, -1, -1);
         GetInt(INT_EVENT_IS_DDAY, dday, -1, -1, -1);
         GetInt(INT_EVENT_IS_PRACTICE_RACE, practice, -1, -1, -1);
-        out = online == 1 || dday == 1 || Ask(INT_IS_SPLIT_SCREEN) == 1 || practice == 1 || SkipFE == 1 ? 0 : 1;
+        out =
+            online == 1 || dday == 1 || Ask(INT_IS_SPLIT_SCREEN) == 1 || practice == 1 || SkipFE == 1 ? 0 : 1;
         return true;
     }
     case INT_EVENT_IS_SPLITSCREEN:
@@ -479,9 +484,10 @@ bool DALEvent::GetInt(int id, int &out, int i1, int, int) {
     }
     case INT_EVENT_MODE_FROM_EVENT_TYPE: {
         const int type = ConvertDALEventTypeToGRaceType(i1);
-        const int mode = type == GRace::kRaceType_None
-                             ? DAL_EVENT_MODE_NONE
-                             : ConvertRaceModeToDALEventMode(GRaceParameters::GetRaceMode(static_cast<GRace::Type>(type)));
+        const int mode =
+            type == GRace::kRaceType_None
+                ? DAL_EVENT_MODE_NONE
+                : ConvertRaceModeToDALEventMode(GRaceParameters::GetRaceMode(static_cast<GRace::Type>(type)));
         out = mode;
         return mode != DAL_EVENT_MODE_NONE;
     }

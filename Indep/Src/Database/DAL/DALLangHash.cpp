@@ -132,6 +132,7 @@ bool DALLangHash::GetString(int id, char *buffer, int bufferSize, int i1, int, i
     int key = 0;
     if (!GetInt(INT_LOCUNITS_KPH, key, -1, -1, -1))
         return false;
-    Localize::GetLocalizedString(buffer, static_cast<unsigned int>(bufferSize), static_cast<unsigned int>(key));
+    Localize::GetLocalizedString(buffer, static_cast<unsigned int>(bufferSize),
+                                 static_cast<unsigned int>(key));
     return true;
 }

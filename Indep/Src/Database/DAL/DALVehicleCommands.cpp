@@ -42,7 +42,8 @@ FECustomizationRecord *RecordOf(FECarRecord *car) {
 }
 
 RaceMode ModeOf(BluePrintType type) {
-    return type >= BLUEPRINT_GRIP && type <= BLUEPRINT_SPEED_CHALLENGE ? static_cast<RaceMode>(type) : MODE_MAX;
+    return type >= BLUEPRINT_GRIP && type <= BLUEPRINT_SPEED_CHALLENGE ? static_cast<RaceMode>(type)
+                                                                       : MODE_MAX;
 }
 
 bool PresetExists(uint32_t key) {
@@ -226,8 +227,9 @@ void GetPresetCarInfo::Execute() {
     mCarInfo = RowOf(*car);
     mCarInfo.carCost = cost;
     mCarInfo.damage = damage;
-    mCarInfo.mode =
-        mMode != MODE_MAX ? mMode : ModeOf(static_cast<BluePrintType>(Attrib::Gen::presetride(key).BluePrint()));
+    mCarInfo.mode = mMode != MODE_MAX
+                        ? mMode
+                        : ModeOf(static_cast<BluePrintType>(Attrib::Gen::presetride(key).BluePrint()));
 }
 
 // ---- Buying, selling, values
@@ -467,7 +469,8 @@ void GetLevelColour::Execute() {
 void GetPerformanceDetuning::Execute() {
     FEPlayerCarDB *stable = GetCarStable();
     FECarRecord *car = FindCar(mHandle);
-    FECustomizationRecord *record = car ? stable->GetCustomizationRecordByHandle(car->Customization) : nullptr;
+    FECustomizationRecord *record =
+        car ? stable->GetCustomizationRecordByHandle(car->Customization) : nullptr;
     if (!record || mBPNumber > BLUEPRINT3)
         return;
     PerformanceDetuning = static_cast<int>(std::ceil(-100.0f * record->mPerformanceDetuning[mBPNumber]));
@@ -476,7 +479,8 @@ void GetPerformanceDetuning::Execute() {
 void ResetPerformanceDetuning::Execute() {
     FEPlayerCarDB *stable = GetCarStable();
     FECarRecord *car = FindCar(mHandle);
-    FECustomizationRecord *record = car ? stable->GetCustomizationRecordByHandle(car->Customization) : nullptr;
+    FECustomizationRecord *record =
+        car ? stable->GetCustomizationRecordByHandle(car->Customization) : nullptr;
     if (record && mBPNumber <= BLUEPRINT3)
         record->mPerformanceDetuning[mBPNumber] = 0.0f;
 }

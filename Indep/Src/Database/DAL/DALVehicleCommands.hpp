@@ -300,7 +300,8 @@ class SetSpeedStats : public SetBlueprintStats {
 public:
     using SetBlueprintStats::SetBlueprintStats;
     void SetModeStats(FEBlueprintStats *stats) override;
-    float mHighestRecordedSpeed = 0.0f, mHighestTopSpeed = 0.0f, mFastest0to100 = 0.0f, mFastest70to150 = 0.0f;
+    float mHighestRecordedSpeed = 0.0f, mHighestTopSpeed = 0.0f, mFastest0to100 = 0.0f,
+          mFastest70to150 = 0.0f;
 };
 
 struct FEColor {
