@@ -192,31 +192,30 @@ public:
 
 // The three blueprint actions: a number outside 0-2 or a missing car gives
 // false and changes nothing.
-class SetActiveBlueprint : public DLCommandObject {
+class BlueprintAction : public DLCommandObject {
 public:
-    SetActiveBlueprint(uint32_t handle, int8_t number) : mHandle(handle), mBlueprintNumber(number) {}
-    void Execute() override;
+    BlueprintAction(uint32_t handle, int8_t number) : mHandle(handle), mBlueprintNumber(number) {}
     bool result = false;
     uint32_t mHandle;
     int8_t mBlueprintNumber;
 };
 
-class SetBlueprintToStock : public DLCommandObject {
+class SetActiveBlueprint : public BlueprintAction {
 public:
-    SetBlueprintToStock(uint32_t handle, int8_t number) : mHandle(handle), mBlueprintNumber(number) {}
+    using BlueprintAction::BlueprintAction;
     void Execute() override;
-    bool result = false;
-    uint32_t mHandle;
-    int8_t mBlueprintNumber;
 };
 
-class ClearBlueprint : public DLCommandObject {
+class SetBlueprintToStock : public BlueprintAction {
 public:
-    ClearBlueprint(uint32_t handle, int8_t number) : mHandle(handle), mBlueprintNumber(number) {}
+    using BlueprintAction::BlueprintAction;
     void Execute() override;
-    bool result = false;
-    uint32_t mHandle;
-    int8_t mBlueprintNumber;
+};
+
+class ClearBlueprint : public BlueprintAction {
+public:
+    using BlueprintAction::BlueprintAction;
+    void Execute() override;
 };
 
 class GetPurchaseBlueprintCost : public DLCommandObject {
