@@ -667,7 +667,10 @@ TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
             const float metres = std::stof(r.substr(comma + 2, driven - comma - 2));
             const float speed = std::stof(r.substr(top + 10));
             if (r.find("\"Player 1\"") != std::string::npos && aiPlayer[0] == '0') {
-                EXPECT_LT(metres, 1.0f) << r;
+                // Nobody drives the idle player car; it moves only when a
+                // racer bumps it (the event allows vehicle collisions).
+                EXPECT_LT(metres, 0.25f * lap) << r;
+                EXPECT_LT(speed, 10.0f) << r;
                 continue;
             }
             ++driving;
