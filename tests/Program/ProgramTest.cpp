@@ -748,7 +748,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
     // The resident vault's activities include the career's D-Day race.
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 23 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 24 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -767,8 +767,8 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    // 24 of the vaults and the activities of the career's six custom race-day slots.
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 30 objects and 1 icon(s)",
+    // 25 of the vaults and the activities of the career's six custom race-day slots.
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 31 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -1786,7 +1786,7 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
 TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
     const std::string disc = BuildDir() + "/disc.iso";
     ProgramRun r = RunProgram("--headless --frames 1800 --SkipFE 1 --DebugStartWorldActivities 1"
-                              " --ScriptPoolSize 32768 --ScriptPoolResetReserve 8192" +
+                              " --ScriptPoolSize 81920 --ScriptPoolResetReserve 8192" +
                               kNoScreenEffects + " --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
@@ -1796,7 +1796,7 @@ TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
     unsigned count = 0, pool = 0;
     ASSERT_EQ(std::sscanf(restores[0].c_str(), "%u heap restore(s) in a pool of %u bytes", &count, &pool), 2)
         << restores[0];
-    EXPECT_EQ(pool, 32768u);
+    EXPECT_EQ(pool, 81920u);
     EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
 }
 

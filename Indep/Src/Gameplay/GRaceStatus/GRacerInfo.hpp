@@ -228,7 +228,18 @@ public:
     void RaceOver();
     void BlockInput(bool block);
     void ForceStop();
+    void ForceCoast();
     void EndForceStop();
+    void EnableCollisions();
+    void DisableCollisions();
+    // The computer drives the car (or gives it back); when it takes over it
+    // heads for the racer's current goal.
+    void EnableAiControl(bool on);
+    void StartCountdown();
+    // The start, its speed and heat, for a restart from the grid.
+    void SaveStartPosition();
+    void StartExtrapolation() {}
+    void StopExtrapolation() {}
     void ShowModel(bool show);
     UMath::Vector3 GetPosition() const;
     float CalcAverageSpeed() const;

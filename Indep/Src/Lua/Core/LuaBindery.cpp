@@ -2,6 +2,8 @@
 
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
+#include "Lua/Torqueway/LuaGameObjects.hpp"
+#include "Lua/Torqueway/LuaGameTables.hpp"
 #include "Nokra/bMath.hpp"
 
 LuaBindery *LuaBindery::fObj = nullptr;
@@ -84,8 +86,12 @@ void LuaBindery::BindToGameCode(lua_State *L) {
 void LuaBindery::BindCustomMethods(lua_State *L) {
     BindRawFunction(L, "Randomize", &Randomize, "Table");
     BindRawFunction(L, "ExecuteLine", &ExecuteLine, "LuaDebug");
+    BindGameFunctions(L);
+    BindGameTables(L);
+    BindRaceObjects(L);
     for (ILuaBindable *bindable : ILuaBindable::GetList())
         bindable->BindStaticMethods(L);
+    BindMoviePlayer(L);
 }
 
 void LuaBindery::LoadMetatable(lua_State *L, const char *className) {
