@@ -184,7 +184,8 @@ void RenderFrontEndCars(View *view, int reflection, unsigned int) {
         FrameTraceNote("CarRenderInfo::Render", IdOf(view), reflection);
         const bVector3 at(c->Position.x, c->Position.y, c->Position.z);
         c->RenderInfo->Render(view, &at, &c->BodyMatrix, &c->BodyMatrix, c->TireMatrices, c->BrakeMatrices,
-                              c->BrakeMatrices, 0, c->LightsOn, 0, reflection, 1.0f, CARPART_LOD_A, CARPART_LOD_A);
+                              c->BrakeMatrices, 0, c->LightsOn, 0, reflection, 1.0f, CARPART_LOD_A,
+                              CARPART_LOD_A);
     }
 }
 void RenderCars(View *view, int reflection, unsigned int renderFlags) {

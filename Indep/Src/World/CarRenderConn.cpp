@@ -789,7 +789,8 @@ void CarRenderConn::OnRender(View *view, int reflection, unsigned int) {
     Pose &pose = *mPose;
     bMatrix4 tires[4], brakes[4], rotors[4];
     for (int i = 0; i < 4; ++i)
-        tires[i] = pose.mTireMatrices[i], brakes[i] = pose.mBrakeMatrices[i], rotors[i] = pose.mRotorMatrices[i];
+        tires[i] = pose.mTireMatrices[i], brakes[i] = pose.mBrakeMatrices[i],
+        rotors[i] = pose.mRotorMatrices[i];
     const bVector3 at(m.v3.x, m.v3.y, m.v3.z);
     mRenderInfo->Render(view, &at, &pose.mCarMatrix, &m, tires, brakes, rotors, extra, 0, 0, reflection, 1.0f,
                         CARPART_LOD_A, CARPART_LOD_A);

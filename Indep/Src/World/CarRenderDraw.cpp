@@ -121,7 +121,8 @@ void CarPartCuller::CullParts(const bVector3 *camera_eye, unsigned short steer, 
     if (steer != 0) {
         const uint16_t a = static_cast<uint16_t>(-static_cast<int>(steer));
         const float s = bSin(a), c = bCos(a);
-        turned = bVector3(camera_eye->x * c - camera_eye->y * s, camera_eye->x * s + camera_eye->y * c, camera_eye->z);
+        turned = bVector3(camera_eye->x * c - camera_eye->y * s, camera_eye->x * s + camera_eye->y * c,
+                          camera_eye->z);
     }
     const int magnitude = steer > 0x8000 ? 0x10000 - steer : steer;
     const bool fe = InFrontEnd();
@@ -130,7 +131,8 @@ void CarPartCuller::CullParts(const bVector3 *camera_eye, unsigned short steer, 
         const CarPartCullingPlaneInfo &info = CarPartCullingPlaneInfoTable[p];
         bool visible = true;
         if (!fe && !forceVisible && info.NumPlanes > 0) {
-            const bVector3 &eye = (p == CULLABLE_CAR_PART_BRAKE_FL || p == CULLABLE_CAR_PART_BRAKE_FR) ? turned : *camera_eye;
+            const bVector3 &eye =
+                (p == CULLABLE_CAR_PART_BRAKE_FL || p == CULLABLE_CAR_PART_BRAKE_FR) ? turned : *camera_eye;
             const bVector3 d(eye.x - part.Position.x, eye.y - part.Position.y, eye.z - part.Position.z);
             int outside = 0;
             for (int j = 0; j < info.NumPlanes && j < 3; ++j) {
@@ -174,7 +176,9 @@ int CarRenderInfo::GetLOD(View *view, const bVector3 *position, const bMatrix4 *
     int steps = Steps(CarBodyLodSwapSize, size);
     if (reflection && !fe)
         ++steps;
-    auto clampLevel = [&](int l) { return l < mMinLodLevel ? mMinLodLevel : (l > mMaxLodLevel ? mMaxLodLevel : l); };
+    auto clampLevel = [&](int l) {
+        return l < mMinLodLevel ? mMinLodLevel : (l > mMaxLodLevel ? mMaxLodLevel : l);
+    };
     int body = steps + mMinLodLevel > mMaxLodLevel ? mMaxLodLevel : steps + mMinLodLevel;
     int tire = body;
     if (ForceCarLOD != -1)
@@ -200,9 +204,9 @@ int CarRenderInfo::PreRender(View *view, const bVector3 *position, const bMatrix
         return 0;
     }
     *mBiasedLocalWorld = Placed(*bodyMatrix, *position);
-    *mBiasedIdentity = Placed(bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
-                                       bVector4(0, 0, 0, 1)},
-                              *position);
+    *mBiasedIdentity = Placed(
+        bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)},
+        *position);
     *mCarMatrix = *car_matrix;
     const bVector3 &c = CameraEye(view);
     const float dx = position->x - c.x, dy = position->y - c.y, dz = position->z - c.z;
@@ -237,9 +241,10 @@ void CarRenderInfo::RenderPart(View *view, CarPartModel *cell, bMatrix4 *matrix,
         view->Render(model, matrix, ctx, flags, nullptr, nullptr, nullptr);
 }
 
-void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extra_render_flags, eLightContext *ctx,
-                                 int lod, int reflection, int tireonly, unsigned int body_render_flags,
-                                 unsigned int window_extra_flags, unsigned int disable_env_flag) {
+void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extra_render_flags,
+                                 eLightContext *ctx, int lod, int reflection, int tireonly,
+                                 unsigned int body_render_flags, unsigned int window_extra_flags,
+                                 unsigned int disable_env_flag) {
     FrameTraceNote("CarRenderInfo::RenderModels", view->GetID(), lod);
     if (tireonly || !mBiasedLocalWorld || lod < 0 || lod >= CARPART_LOD_NUM)
         return;
@@ -267,7 +272,8 @@ void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extr
         if (slot == CARSLOTID_WINDTUNNEL_TYPE1 || slot == CARSLOTID_WINDTUNNEL_TYPE10 ||
             (slot >= CARSLOTID_WINDTUNNEL_TYPE2 && slot <= CARSLOTID_WINDTUNNEL_TYPE9))
             continue;
-        if (slot == CARSLOTID_ROLL_CAGE || slot == CARSLOTID_SIDE_MIRROR_LEFT || slot == CARSLOTID_SIDE_MIRROR_RIGHT) {
+        if (slot == CARSLOTID_ROLL_CAGE || slot == CARSLOTID_SIDE_MIRROR_LEFT ||
+            slot == CARSLOTID_SIDE_MIRROR_RIGHT) {
             if (!reflection)
                 RenderPart(view, cell, mBiasedLocalWorld, ctx, base);
             continue;
@@ -324,8 +330,8 @@ void CarRenderInfo::RenderSeats(View *view, unsigned int flags, eLightContext *c
     static constexpr CAR_SLOT_ID kSeats[2] = {CARSLOTID_SEAT_LEFT, CARSLOTID_SEAT_RIGHT};
     for (int i = 0; i < 2; ++i)
         if (pRideInfo && pRideInfo->GetPart(kSeats[i]) && SeatPositionMarkers[i] && mBiasedLocalWorld)
-            RenderPart(view, GetCell(kSeats[i], lod), FrameMatrix(Then(SeatPositionMarkers[i]->Matrix, *mBiasedLocalWorld)),
-                       ctx, flags);
+            RenderPart(view, GetCell(kSeats[i], lod),
+                       FrameMatrix(Then(SeatPositionMarkers[i]->Matrix, *mBiasedLocalWorld)), ctx, flags);
 }
 
 void CarRenderInfo::RenderLicensePlates(View *view, unsigned int flags, eLightContext *ctx, int lod) {
@@ -334,10 +340,12 @@ void CarRenderInfo::RenderLicensePlates(View *view, unsigned int flags, eLightCo
     if (!cell || !cell->GetModel() || cell->IsHidden() || !mBiasedLocalWorld)
         return;
     // A quarter turn about Y stands the plate up on its marker.
-    const bMatrix4 r = {bVector4(0, 0, -1, 0), bVector4(0, 1, 0, 0), bVector4(1, 0, 0, 0), bVector4(0, 0, 0, 1)};
+    const bMatrix4 r = {bVector4(0, 0, -1, 0), bVector4(0, 1, 0, 0), bVector4(1, 0, 0, 0),
+                        bVector4(0, 0, 0, 1)};
     for (ePositionMarker *marker : PlatePositionMarkers)
         if (marker)
-            RenderPart(view, cell, FrameMatrix(Then(Then(r, marker->Matrix), *mBiasedLocalWorld)), ctx, flags);
+            RenderPart(view, cell, FrameMatrix(Then(Then(r, marker->Matrix), *mBiasedLocalWorld)), ctx,
+                       flags);
 }
 
 void CarRenderInfo::RenderSpoiler(View *view, unsigned int flags, eLightContext *ctx, int lod) {
@@ -358,15 +366,17 @@ void CarRenderInfo::RenderRoofScoop(View *view, unsigned int flags, eLightContex
     CarPartModel *cell = GetCell(CARSLOTID_ROOFSCOOP, lod);
     if (!cell || !cell->GetModel() || !mBiasedLocalWorld)
         return;
-    bMatrix4 m = RoofScoopPositionMarker ? Then(RoofScoopPositionMarker->Matrix, *mBiasedLocalWorld) : *mBiasedLocalWorld;
+    bMatrix4 m = RoofScoopPositionMarker ? Then(RoofScoopPositionMarker->Matrix, *mBiasedLocalWorld)
+                                         : *mBiasedLocalWorld;
     mRoofScoopLocalWorldCopy = m;
     RenderPart(view, cell, FrameMatrix(m), ctx, flags);
 }
 
-void CarRenderInfo::RenderWheelsTiresBrakes(View *view, unsigned int flags, unsigned int mode, eLightContext *lights,
-                                            int car_body_lod, int car_tire_lod, bMatrix4 *tire_matrices,
-                                            bMatrix4 *brake_matrices, bMatrix4 *rotor_matrices,
-                                            unsigned int wheel_extra_flags, unsigned int rim_extra_flags) {
+void CarRenderInfo::RenderWheelsTiresBrakes(View *view, unsigned int flags, unsigned int mode,
+                                            eLightContext *lights, int car_body_lod, int car_tire_lod,
+                                            bMatrix4 *tire_matrices, bMatrix4 *brake_matrices,
+                                            bMatrix4 *rotor_matrices, unsigned int wheel_extra_flags,
+                                            unsigned int rim_extra_flags) {
     FrameTraceNote("CarRenderInfo::RenderWheelsTiresBrakes", view->GetID(), car_tire_lod);
     if (wingMirrorOnly || !mBiasedLocalWorld || !pRideInfo || !tire_matrices)
         return;
@@ -376,19 +386,21 @@ void CarRenderInfo::RenderWheelsTiresBrakes(View *view, unsigned int flags, unsi
     uint16_t camber[2] = {0, 0};
     float drop[2] = {0.0f, 0.0f};
     if (car_body_lod < 2) {
-        const float c[2] = {
-            mAttributes.GetAttributePointer(Attrib::StringToKey("CamberFront"), 0)
-                ? *static_cast<const float *>(mAttributes.GetAttributePointer(Attrib::StringToKey("CamberFront"), 0))
-                : 0.0f,
-            mAttributes.GetAttributePointer(Attrib::StringToKey("CamberRear"), 0)
-                ? *static_cast<const float *>(mAttributes.GetAttributePointer(Attrib::StringToKey("CamberRear"), 0))
-                : 0.0f};
+        const float c[2] = {mAttributes.GetAttributePointer(Attrib::StringToKey("CamberFront"), 0)
+                                ? *static_cast<const float *>(
+                                      mAttributes.GetAttributePointer(Attrib::StringToKey("CamberFront"), 0))
+                                : 0.0f,
+                            mAttributes.GetAttributePointer(Attrib::StringToKey("CamberRear"), 0)
+                                ? *static_cast<const float *>(
+                                      mAttributes.GetAttributePointer(Attrib::StringToKey("CamberRear"), 0))
+                                : 0.0f};
         for (int a = 0; a < 2; ++a) {
             camber[a] = static_cast<uint16_t>(static_cast<int>((c[a] + extra) * 7.0f * 65536.0f) / 360);
             drop[a] = (c[a] + extra) * 0.03f;
         }
     }
-    const int tireLevel = car_tire_lod > pRideInfo->mMaxTireLodLevel ? pRideInfo->mMaxTireLodLevel : car_tire_lod;
+    const int tireLevel =
+        car_tire_lod > pRideInfo->mMaxTireLodLevel ? pRideInfo->mMaxTireLodLevel : car_tire_lod;
     const bool drawTires = pRideInfo->IsPartEnabled(CARSLOTID_WHEEL_FRONT) && !(mode & 1u) &&
                            car_body_lod <= pRideInfo->mMaxTireLodLevel && tireLevel >= 0;
     const bool cinematic = IsInNIS != 0;
@@ -399,22 +411,28 @@ void CarRenderInfo::RenderWheelsTiresBrakes(View *view, unsigned int flags, unsi
         const float w = WheelWidths[axle] * WheelWidthScales[i] * 0.5f;
         pivotM[i] = {bVector4(WheelRadiusScales[i], 0, 0, 0), bVector4(0, WheelWidthScales[i], 0, 0),
                      bVector4(0, 0, WheelRadiusScales[i], 0), bVector4(0, -w, 0, 1)};
-        const float y = WheelYRenderOffset[i] < 0.0f ? -(WheelYRenderOffset[i] + w) : w - WheelYRenderOffset[i];
-        offsetM[i] = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, y, -drop[axle], 1)};
-        brakePivot[i] = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
-                         bVector4(0, WheelBrakeMarkerY[axle] != 0.0f ? WheelBrakeMarkerY[axle] * WheelWidthScales[i] - w : 0.0f, 0, 1)};
+        const float y =
+            WheelYRenderOffset[i] < 0.0f ? -(WheelYRenderOffset[i] + w) : w - WheelYRenderOffset[i];
+        offsetM[i] = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                      bVector4(0, y, -drop[axle], 1)};
+        brakePivot[i] = {
+            bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+            bVector4(
+                0, WheelBrakeMarkerY[axle] != 0.0f ? WheelBrakeMarkerY[axle] * WheelWidthScales[i] - w : 0.0f,
+                0, 1)};
         tire_matrices[i].v3.y = 0.0f;
         if (brake_matrices)
             brake_matrices[i].v3.y = 0.0f;
         if (rotor_matrices)
             rotor_matrices[i].v3.y = 0.0f;
     }
-    const uint16_t camberOf[4] = {camber[0], static_cast<uint16_t>(-camber[0]), static_cast<uint16_t>(-camber[1]),
-                                  camber[1]};
+    const uint16_t camberOf[4] = {camber[0], static_cast<uint16_t>(-camber[0]),
+                                  static_cast<uint16_t>(-camber[1]), camber[1]};
     if (drawTires) {
         for (int i = 0; i < 4; ++i) {
             const bool left = i == 0 || i == 3;
-            if (!cinematic && !TheCarPartCuller.IsPartVisible(static_cast<eCullableCarParts>(CULLABLE_CAR_PART_TIRE_FL + i)))
+            if (!cinematic && !TheCarPartCuller.IsPartVisible(
+                                  static_cast<eCullableCarParts>(CULLABLE_CAR_PART_TIRE_FL + i)))
                 continue;
             unsigned int f = flags | wheel_extra_flags | rim_extra_flags | 0x10000000u;
             if (tireLevel != mMinLodLevel)
@@ -455,19 +473,21 @@ void CarRenderInfo::RenderWheelsTiresBrakes(View *view, unsigned int flags, unsi
         const bMatrix4 mirror = left ? LeftTireMirrorMatrix : CarScaleMatrix;
         const bMatrix4 cw = Then(Then(Then(Then(mirror, brakePivot[i]), b), offsetM[i]), *mBiasedLocalWorld);
         const bMatrix4 rw = Then(Then(Then(Then(mirror, brakePivot[i]), r), offsetM[i]), *mBiasedLocalWorld);
-        RenderPart(view, GetCell(i < 2 ? CARSLOTID_BRAKE_CALIPER_FRONT : CARSLOTID_BRAKE_CALIPER_REAR, car_body_lod),
-                   FrameMatrix(cw), lights, f);
-        RenderPart(view, GetCell(i < 2 ? CARSLOTID_BRAKE_ROTOR_FRONT : CARSLOTID_BRAKE_ROTOR_REAR, car_body_lod),
+        RenderPart(
+            view, GetCell(i < 2 ? CARSLOTID_BRAKE_CALIPER_FRONT : CARSLOTID_BRAKE_CALIPER_REAR, car_body_lod),
+            FrameMatrix(cw), lights, f);
+        RenderPart(view,
+                   GetCell(i < 2 ? CARSLOTID_BRAKE_ROTOR_FRONT : CARSLOTID_BRAKE_ROTOR_REAR, car_body_lod),
                    FrameMatrix(rw), lights, f);
     }
 }
 
 // The car's frame.
 
-bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 *carMatrix, const bMatrix4 *bodyMatrix,
-                           bMatrix4 *tireMatrices, bMatrix4 *brakeMatrices, bMatrix4 *rotorMatrices,
-                           unsigned int flags, int, unsigned int mode, int reflection, float, CARPART_LOD,
-                           CARPART_LOD) {
+bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 *carMatrix,
+                           const bMatrix4 *bodyMatrix, bMatrix4 *tireMatrices, bMatrix4 *brakeMatrices,
+                           bMatrix4 *rotorMatrices, unsigned int flags, int, unsigned int mode,
+                           int reflection, float, CARPART_LOD, CARPART_LOD) {
     if (!view || !position || !carMatrix || !bodyMatrix)
         return false;
     PreRender(view, position, carMatrix, bodyMatrix, reflection);
@@ -497,7 +517,8 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
     int tire = steps + mMinLodLevel > mMaxLodLevel ? mMaxLodLevel : steps + mMinLodLevel;
     int body = mPrerenderState.bodyLOD;
     if (ForceTireLOD != -1)
-        tire = ForceTireLOD < mMinLodLevel ? mMinLodLevel : (ForceTireLOD > mMaxLodLevel ? mMaxLodLevel : ForceTireLOD);
+        tire = ForceTireLOD < mMinLodLevel ? mMinLodLevel
+                                           : (ForceTireLOD > mMaxLodLevel ? mMaxLodLevel : ForceTireLOD);
     if (body < 0 && tire < 0)
         return false;
     const CarRenderUsage renderUsage = pRideInfo ? pRideInfo->mMyCarRenderUsage : CarRenderUsage_Player;
@@ -520,14 +541,15 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
     const float distance = mDistanceToCamera ? *mDistanceToCamera : 0.0f;
     if (body == 0 && distance < 4.0f && id == EVIEW_PLAYER1 && !IsInNIS) {
         const bVector3 p(eye.x, eye.y, eye.z + 0.5f);
-        if (p.x >= AABBMin.x && p.x <= AABBMax.x && p.y >= AABBMin.y && p.y <= AABBMax.y && p.z >= AABBMin.z &&
-            p.z <= AABBMax.z)
+        if (p.x >= AABBMin.x && p.x <= AABBMax.x && p.y >= AABBMin.y && p.y <= AABBMax.y &&
+            p.z >= AABBMin.z && p.z <= AABBMax.z)
             return false;
     }
     if (mFlashing && mFlashInterval > 0.0f)
         return true;
     const uint16_t steer =
-        std::abs(static_cast<int16_t>(mSteeringR)) > std::abs(static_cast<int16_t>(mSteeringL)) ? mSteeringR : mSteeringL;
+        std::abs(static_cast<int16_t>(mSteeringR)) > std::abs(static_cast<int16_t>(mSteeringL)) ? mSteeringR
+                                                                                                : mSteeringL;
     TheCarPartCuller.CullParts(&eye, steer, ghost);
     mWorldHeightUnderCar = position->z;
     const unsigned int racing = Racing() && !IsInNIS && id != EVIEW_PLAYER1_RVM ? 0x8000u : 0u;
@@ -544,7 +566,8 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
         if (pRideInfo && (body <= pRideInfo->mMaxExhaustLodLevel || reflection))
             RenderExhaust(view, flags | small | racing, ctx, body);
         if (!(mode & 2u)) {
-            if (!wingMirrorOnly && !ghost && pRideInfo && (body <= pRideInfo->mMaxLicenseLodLevel || reflection))
+            if (!wingMirrorOnly && !ghost && pRideInfo &&
+                (body <= pRideInfo->mMaxLicenseLodLevel || reflection))
                 RenderLicensePlates(view, flags | small, ctx, body);
             if (pRideInfo && body <= pRideInfo->mMaxSpoilerLodLevel)
                 RenderSpoiler(view, flags | small, ctx, body);

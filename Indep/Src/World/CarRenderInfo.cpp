@@ -28,14 +28,22 @@ bool InFrontEnd() {
 
 // The slots whose most detailed model makes up the body's box.
 constexpr CAR_SLOT_ID kBoxSlots[] = {
-    CARSLOTID_BASE,          CARSLOTID_BODY,
-    CARSLOTID_DAMAGE_BODY,   CARSLOTID_DAMAGE_BUMPER_FRONT,
-    CARSLOTID_DAMAGE_BUMPER_REAR, CARSLOTID_DAMAGE_FENDER_FRONT_LEFT,
-    CARSLOTID_DAMAGE_FENDER_FRONT_RIGHT, CARSLOTID_DAMAGE_HOOD,
-    CARSLOTID_DAMAGE_TRUNK,  CARSLOTID_HOOD,
-    CARSLOTID_ROOF,          CARSLOTID_ROOFSCOOP,
-    CARSLOTID_SIDE_MIRROR_LEFT, CARSLOTID_SIDE_MIRROR_RIGHT,
-    CARSLOTID_SPOILER,       CARSLOTID_TRUNK,
+    CARSLOTID_BASE,
+    CARSLOTID_BODY,
+    CARSLOTID_DAMAGE_BODY,
+    CARSLOTID_DAMAGE_BUMPER_FRONT,
+    CARSLOTID_DAMAGE_BUMPER_REAR,
+    CARSLOTID_DAMAGE_FENDER_FRONT_LEFT,
+    CARSLOTID_DAMAGE_FENDER_FRONT_RIGHT,
+    CARSLOTID_DAMAGE_HOOD,
+    CARSLOTID_DAMAGE_TRUNK,
+    CARSLOTID_HOOD,
+    CARSLOTID_ROOF,
+    CARSLOTID_ROOFSCOOP,
+    CARSLOTID_SIDE_MIRROR_LEFT,
+    CARSLOTID_SIDE_MIRROR_RIGHT,
+    CARSLOTID_SPOILER,
+    CARSLOTID_TRUNK,
 };
 
 bool IsBoxSlot(int slot) {
@@ -61,7 +69,7 @@ int TweakKitWheelOffsetRear = 0;
 float TweakBrakeMarkerY[2] = {0.0f, 0.0f};
 
 const char *GetCarRenderUsageString(CarRenderUsage usage) {
-    static const char *const kNames[] = {"Player", "RemotePlayer", "AIRacer", "AICop", "AITraffic",
+    static const char *const kNames[] = {"Player", "RemotePlayer", "AIRacer", "AICop",  "AITraffic",
                                          "AIHeli", "NISCar",       "Ghost",   "Invalid"};
     const int i = static_cast<int>(usage);
     return i >= 0 && i <= 8 ? kNames[i] : "Error!";
@@ -69,7 +77,9 @@ const char *GetCarRenderUsageString(CarRenderUsage usage) {
 
 void InitCarRender() {
     if (!gCarPartModelPool)
-        gCarPartModelPool = bNewSlotPool(static_cast<int>(sizeof(eModel)), 1024, "CarPartModelPool", 0);
+        // Slots of 16 bytes' multiple keep the cells' two flag bits clear.
+        gCarPartModelPool =
+            bNewSlotPool(static_cast<int>((sizeof(eModel) + 15) & ~size_t{15}), 1024, "CarPartModelPool", 0);
     // The right wheel model turned half a turn about Z stands in for a left one.
     LeftTireRotateZMatrix = {bVector4(-1, 0, 0, 0), bVector4(0, -1, 0, 0), bVector4(0, 0, 1, 0),
                              bVector4(0, 0, 0, 1)};
@@ -120,7 +130,8 @@ CarRenderInfo::CarRenderInfo(RideInfo *ride) : pRideInfo(ride) {
         mAttributes.ChangeWithDefault(Attrib::StringToLowerCaseKey(pCarTypeInfo->BaseModelName));
     mMirrorLeftWheels = static_cast<int8_t>(mAttributes.WheelSpokeCount()) < 0;
     for (int i = 0; i < 4; ++i) {
-        const auto *t = static_cast<const UMath::Vector4 *>(Attr(mAttributes, mAttributes.TireOffsets_Key(), i));
+        const auto *t =
+            static_cast<const UMath::Vector4 *>(Attr(mAttributes, mAttributes.TireOffsets_Key(), i));
         TireOffsets[i] = t ? bVector4(t->x, t->y, t->z, t->w) : bVector4(0.0f, 0.0f, 0.0f, 0.3f);
     }
     if (ride) {
@@ -256,7 +267,8 @@ void CarRenderInfo::FindMarkers() {
     SeatPositionMarkers[1] = FindMarker(CARSLOTID_BASE, lo, bStringHash("SEAT_RIGHT"));
     SpoilerPositionMarker = FindMarker(CARSLOTID_BASE, lo, bStringHash("SPOILER"));
     SpoilerPositionMarker2 = FindMarker(CARSLOTID_BASE, lo, 0xF0A9F3CFu);
-    PlatePositionMarkers[1] = FindMarker(CARSLOTID_BUMPER_REAR, mMinLodLevel, bStringHash("LICENSE_PLATE_REAR"));
+    PlatePositionMarkers[1] =
+        FindMarker(CARSLOTID_BUMPER_REAR, mMinLodLevel, bStringHash("LICENSE_PLATE_REAR"));
     ExhaustPositionMarkers[0] = FindMarker(CARSLOTID_BUMPER_REAR, mMinLodLevel, 0x12575181u);
     ExhaustPositionMarkers[1] = FindMarker(CARSLOTID_BUMPER_REAR, mMinLodLevel, 0xF21BE91Eu);
     ExhaustPositionMarkers[2] = FindMarker(CARSLOTID_BUMPER_REAR, mMinLodLevel, 0xA2799C2Bu);
@@ -367,10 +379,12 @@ void CarRenderInfo::UpdateWheelYRenderOffset() {
                      static_cast<unsigned int>(mKitNumber)));
             kit = k ? *k : 0; // past the array: the zero default
         }
-        WheelYRenderOffset[i] = y <= 0.0f ? y - static_cast<float>(kit) * 0.001f : y + static_cast<float>(kit) * 0.001f;
+        WheelYRenderOffset[i] =
+            y <= 0.0f ? y - static_cast<float>(kit) * 0.001f : y + static_cast<float>(kit) * 0.001f;
         const auto *skid = static_cast<const float *>(Attr(mAttributes, mAttributes.TireSkidWidth_Key(), i));
         const auto *scale = static_cast<const UMath::Vector4 *>(
-            Attr(mAttributes, Attrib::StringToKey("TireSkidWidthKitScale"), static_cast<unsigned int>(mKitNumber)));
+            Attr(mAttributes, Attrib::StringToKey("TireSkidWidthKitScale"),
+                 static_cast<unsigned int>(mKitNumber)));
         const float desired = (skid ? *skid : 0.0f) * (scale ? (front ? scale->x : scale->y) : 0.0f);
         WheelWidthScales[i] = desired > 0.0f && WheelWidths[axle] > 0.0f ? desired / WheelWidths[axle] : 1.0f;
         const float r = TireOffsets[i].w;

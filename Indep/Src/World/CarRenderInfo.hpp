@@ -60,7 +60,13 @@ struct CarEmitterPosition {
     const ePositionMarker *PositionMarker = nullptr;
 };
 
-enum CarRenderDoorID { CRD_LeftFront = 0, CRD_RightFront = 1, CRD_RightRear = 2, CRD_LeftRear = 3, CRD_Max = 4 };
+enum CarRenderDoorID {
+    CRD_LeftFront = 0,
+    CRD_RightFront = 1,
+    CRD_RightRear = 2,
+    CRD_LeftRear = 3,
+    CRD_Max = 4
+};
 
 const char *GetCarRenderUsageString(CarRenderUsage usage);
 
@@ -166,8 +172,8 @@ public:
 
     int GetLOD(View *view, const bVector3 *position, const bMatrix4 *matrix, int reflection, int &bodyLodIx,
                int &tireLodIx);
-    int PreRender(View *view, const bVector3 *position, const bMatrix4 *car_matrix, const bMatrix4 *bodyMatrix,
-                  int reflexion);
+    int PreRender(View *view, const bVector3 *position, const bMatrix4 *car_matrix,
+                  const bMatrix4 *bodyMatrix, int reflexion);
     bool Render(View *view, const bVector3 *position, const bMatrix4 *carMatrix, const bMatrix4 *bodyMatrix,
                 bMatrix4 *tireMatrices, bMatrix4 *brakeMatrices, bMatrix4 *rotorMatrices, unsigned int flags,
                 int force_light_state, unsigned int mode, int reflection, float shadow_scale,
@@ -176,7 +182,8 @@ public:
     void RenderPart(View *view, CarPartModel *cell, bMatrix4 *matrix, eLightContext *ctx, unsigned int flags);
     void RenderModels(const bMatrix4 *carMatrix, View *view, unsigned int extra_render_flags,
                       eLightContext *light_context, int lod, int reflection, int tireonly,
-                      unsigned int body_render_flags, unsigned int window_extra_flags, unsigned int disable_env_flag);
+                      unsigned int body_render_flags, unsigned int window_extra_flags,
+                      unsigned int disable_env_flag);
     void RenderExhaust(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderSeats(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderLicensePlates(View *view, unsigned int flags, eLightContext *ctx, int lod);
@@ -184,8 +191,8 @@ public:
     void RenderRoofScoop(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderWheelsTiresBrakes(View *view, unsigned int flags, unsigned int mode, eLightContext *lights,
                                  int car_body_lod, int car_tire_lod, bMatrix4 *tire_matrices,
-                                 bMatrix4 *brake_matrices, bMatrix4 *rotor_matrices, unsigned int wheel_extra_flags,
-                                 unsigned int rim_extra_flags);
+                                 bMatrix4 *brake_matrices, bMatrix4 *rotor_matrices,
+                                 unsigned int wheel_extra_flags, unsigned int rim_extra_flags);
 
     void SetDamageInfo(const DamageZone::Info &info) { mDamageZoneInfo = info; }
     const DamageZone::Info &GetDamageInfo() const { return mDamageZoneInfo; }
