@@ -3,7 +3,11 @@
 // and a frame of a car through the passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,14 @@
 #include "Render/View.hpp"
 #include "World/CarRender.hpp"
 #include "World/CarRenderInfo.hpp"
+#include "World/CarInfo.hpp"
+#include "World/CarPartDatabase.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Lumivex/RenderDataSupport.hpp"
+#include "Render/DefragFixer.hpp"
+#include "Support/CarInfoSupport.hpp"
+#include "World/RideInfo.hpp"
+#include "tools/lib/CarGen.hpp"
 
 namespace {
 
@@ -367,3 +379,164 @@ TEST_F(CarView, AFrameRunsThePassesInOrder) {
 }
 
 } // namespace
+
+// The generated sample cars' packs loaded here, and their stock rides.
+class SampleCarRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RenderData::StartRenderer();
+        InitCarRender();
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const char *name : {"kestrel", "vantor"}) {
+            texts.emplace_back(name, ReadSourceFile(std::string("data/cars/") + name + ".txt"));
+            ASSERT_FALSE(texts.back().second.empty()) << "data/cars/" << name << ".txt under TW_SOURCE_DIR";
+            std::string error;
+            ASSERT_TRUE(CarInfoWriter::ReadCar(name, texts.back().second, mCars.emplace_back(), error))
+                << error;
+        }
+        std::vector<uint8_t> chunks;
+        std::string error;
+        ASSERT_TRUE(CarInfoWriter::CompileCars(texts, chunks, error)) << error;
+        mInfo = std::make_unique<LoadedCarInfo>(chunks);
+        for (const CarInfoWriter::CarDescription &car : mCars) {
+            mPacks.push_back(
+                std::make_unique<RenderData::Bundle>(RenderData::SolidBytes(CarGen::BuildCarGeometry(car))));
+            ASSERT_TRUE(mPacks.back()->Load());
+        }
+        for (const CarGen::SharedPack &p : CarGen::BuildSharedGeometry()) {
+            mPacks.push_back(std::make_unique<RenderData::Bundle>(RenderData::SolidBytes(p.Solids)));
+            ASSERT_TRUE(mPacks.back()->Load());
+        }
+    }
+    void TearDown() override {
+        mRides.clear();
+        mPacks.clear();
+        mInfo.reset();
+    }
+    RideInfo *Ride(const CarInfoWriter::CarDescription &car) {
+        // The car type (its name hash), and its parts as the generator lists them.
+        EXPECT_NE(GetCarTypeInfo(static_cast<CarType>(car.Type.CarTypeNameHash)), nullptr) << car.Name;
+        auto ride = std::make_unique<RideInfo>(static_cast<int>(car.Type.CarTypeNameHash), 0, 0, 0, nullptr);
+        const int type = static_cast<int>(car.Type.CarTypeNameHash);
+        for (int slot : car.Slots) {
+            const uint32_t name = bStringHash(
+                (std::string(car.Type.BaseModelName) + "_KIT00_" + GetCarSlotNameFromID(slot)).c_str());
+            DBCarPart *part = CarPartDB.GetFirstCarPart(nullptr, type, slot, 0, -1);
+            while (part && part->GetPartNameHash() != name)
+                part = CarPartDB.GetNextCarPart(nullptr, part, type, slot, 0, -1);
+            EXPECT_NE(part, nullptr) << GetCarSlotNameFromID(slot);
+            ride->SetPart(slot, part, false);
+        }
+        for (const CarInfoWriter::SharedPart &shared : CarInfoWriter::SharedParts()) {
+            if (std::count(car.SharedSlots.begin(), car.SharedSlots.end(), shared.Slot) == 0)
+                continue;
+            const int searchType =
+                static_cast<int>(bStringHash(CarInfoWriter::SharedPartType(shared).c_str()));
+            const uint32_t name = bStringHash(CarInfoWriter::SharedPartName(shared).c_str());
+            DBCarPart *part = CarPartDB.GetFirstCarPart(nullptr, searchType, shared.Slot, name, -1);
+            EXPECT_NE(part, nullptr) << GetCarSlotNameFromID(shared.Slot);
+            ride->SetPart(shared.Slot, part, false);
+        }
+        ride->UpdatePartsEnabled();
+        // The four levels the generator makes.
+        ride->mMinLodLevel = CARPART_LOD_A;
+        ride->mMaxLodLevel = CARPART_LOD_D;
+        mRides.push_back(std::move(ride));
+        return mRides.back().get();
+    }
+    // Each filled cell as "slot level solid".
+    static std::string Grid(const CarRenderInfo &info) {
+        std::string text;
+        for (int slot = 0; slot < CARSLOTID_MODEL_NUM; ++slot)
+            for (int l = info.mMinLodLevel; l <= info.mMaxLodLevel; ++l)
+                if (eModel *m = info.GetModel(static_cast<CAR_SLOT_ID>(slot), 0, static_cast<CARPART_LOD>(l)))
+                    text += std::string(GetCarSlotNameFromID(slot)) + " " + std::to_string(l) + " " +
+                            (m->GetSolid() ? m->GetName() : "?") +
+                            (info.mCarPartModels[slot][0][l].IsHidden() ? " hidden" : "") + "\n";
+        return text;
+    }
+
+    std::vector<CarInfoWriter::CarDescription> mCars;
+    std::unique_ptr<LoadedCarInfo> mInfo;
+    std::vector<std::unique_ptr<RenderData::Bundle>> mPacks;
+    std::vector<std::unique_ptr<RideInfo>> mRides;
+};
+
+TEST_F(SampleCarRender, TheModelGridOfEachSampleCarIsTheCheckedInOne) {
+    for (const CarInfoWriter::CarDescription &car : mCars) {
+        RideInfo *ride = Ride(car);
+        const int before = CountFreeCarPartModels();
+        std::string grid;
+        {
+            CarRenderInfo info(ride);
+            EXPECT_EQ(info.GetPoolShortfall(), 0);
+            grid = Grid(info);
+            const std::string path = "tests/World/data/CarModelGrid_" + car.Name + ".txt";
+            if (std::getenv("TW_UPDATE_SCENES")) {
+                const char *root = std::getenv("TW_SOURCE_DIR");
+                ASSERT_NE(root, nullptr);
+                std::ofstream(std::string(root) + "/" + path) << grid;
+            }
+            EXPECT_EQ(grid, ReadSourceFile(path)) << path << " (TW_UPDATE_SCENES=1 writes it)";
+            // The rear wheel shows the front one's model.
+            eModel *front = info.GetModel(CARSLOTID_WHEEL_FRONT, 0, info.mMinLodLevel);
+            eModel *rear = info.GetModel(CARSLOTID_WHEEL_REAR, 0, info.mMinLodLevel);
+            ASSERT_NE(front, nullptr);
+            ASSERT_NE(rear, nullptr);
+            EXPECT_NE(front, rear);
+            EXPECT_EQ(front->GetNameHash(), rear->GetNameHash());
+            // The wheel models' sizes, measured from their boxes.
+            bVector3 mn, mx;
+            ASSERT_TRUE(front->GetBoundingBox(&mn, &mx));
+            EXPECT_FLOAT_EQ(info.WheelWidths[0], std::fabs(mx.y - mn.y));
+            EXPECT_FLOAT_EQ(info.WheelRadius[0], std::fabs(mx.x - mn.x) / 2.0f);
+            // The markers the passes place parts on.
+            EXPECT_NE(info.DriverPositionMarker, nullptr) << car.Name;
+            EXPECT_NE(info.PlatePositionMarkers[0], nullptr) << car.Name;
+            EXPECT_NE(info.PlatePositionMarkers[1], nullptr) << car.Name;
+            EXPECT_NE(info.SeatPositionMarkers[0], nullptr) << car.Name;
+            EXPECT_NE(info.ExhaustPositionMarkers[0], nullptr) << car.Name;
+            // The body box covers the body's own.
+            eModel *body = info.GetModel(CARSLOTID_BODY, 0, info.mMinLodLevel);
+            ASSERT_NE(body, nullptr);
+            ASSERT_TRUE(body->GetBoundingBox(&mn, &mx));
+            EXPECT_LE(info.AABBMin.x, mn.x);
+            EXPECT_GE(info.AABBMax.x, mx.x);
+            EXPECT_FLOAT_EQ(info.ModelOffset.x, (info.AABBMin.x + info.AABBMax.x) / 2.0f);
+            // The damage overlays start hidden; hiding survives reloading.
+            info.HideCarPart(CARSLOTID_HOOD, true);
+            info.UpdateCarParts();
+            EXPECT_TRUE(info.mCarPartModels[CARSLOTID_HOOD][0][info.mMinLodLevel].IsHidden());
+            EXPECT_EQ(Grid(info).size(), grid.size() + std::string(" hidden").size() *
+                                                           (info.mMaxLodLevel - info.mMinLodLevel + 1))
+                << "the same models, the hood hidden at each level";
+        }
+        EXPECT_EQ(CountFreeCarPartModels(), before) << "every model goes back to the pool";
+        EXPECT_FALSE(grid.empty());
+    }
+}
+
+TEST_F(SampleCarRender, AMovedPackKeepsEveryModelAndMarker) {
+    RideInfo *ride = Ride(mCars[0]);
+    CarRenderInfo info(ride);
+    const std::string grid = Grid(info);
+    ASSERT_NE(info.DriverPositionMarker, nullptr);
+    RenderData::Bundle &pack = *mPacks[0];
+    const uint8_t *from = pack.Bytes();
+    const auto offset = [&](const void *p) { return static_cast<const uint8_t *>(p) - from; };
+    const ptrdiff_t driverAt = offset(info.DriverPositionMarker);
+    ASSERT_GT(driverAt, 0);
+    ASSERT_LT(driverAt, pack.Size());
+    pack.Move();
+    gDefragFixer.Init();
+    ASSERT_TRUE(gDefragFixer.Add(from, pack.Size(), pack.Bytes() - from));
+    info.Refresh();
+    gDefragFixer.Init();
+    EXPECT_EQ(reinterpret_cast<const uint8_t *>(info.DriverPositionMarker), pack.Bytes() + driverAt);
+    for (ePositionMarker *m : info.PlatePositionMarkers) {
+        ASSERT_NE(m, nullptr);
+        EXPECT_GE(reinterpret_cast<uint8_t *>(m), pack.Bytes());
+        EXPECT_LT(reinterpret_cast<uint8_t *>(m), pack.Bytes() + pack.Size());
+    }
+    EXPECT_EQ(Grid(info), grid);
+}
