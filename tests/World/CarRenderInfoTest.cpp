@@ -540,3 +540,22 @@ TEST_F(SampleCarRender, AMovedPackKeepsEveryModelAndMarker) {
     }
     EXPECT_EQ(Grid(info), grid);
 }
+
+TEST_F(SampleCarRender, AnEmptiedPoolLeavesCellsEmptyWithOneMessage) {
+    RideInfo *ride = Ride(mCars[0]);
+    std::vector<eModel *> held;
+    // Room for three models only.
+    while (CountFreeCarPartModels() > 3)
+        held.push_back(NewCarPartModel(0x77u));
+    RenderData::Printed printed;
+    {
+        CarRenderInfo info(ride);
+        EXPECT_GT(info.GetPoolShortfall(), 0);
+        const std::string grid = Grid(info);
+        EXPECT_EQ(std::count(grid.begin(), grid.end(), '\n'), 3) << grid;
+        EXPECT_EQ(printed.Count("CarPartModelPool is full"), 1) << printed.Text();
+    }
+    EXPECT_EQ(CountFreeCarPartModels(), 3);
+    for (eModel *m : held)
+        FreeCarPartModel(m);
+}
