@@ -414,30 +414,12 @@ protected:
         mInfo.reset();
     }
     RideInfo *Ride(const CarInfoWriter::CarDescription &car) {
-        // The car type (its name hash), and its parts as the generator lists them.
+        // The car type (its name hash), and the parts the generator made for it.
         EXPECT_NE(GetCarTypeInfo(static_cast<CarType>(car.Type.CarTypeNameHash)), nullptr) << car.Name;
         auto ride = std::make_unique<RideInfo>(static_cast<int>(car.Type.CarTypeNameHash), 0, 0, 0, nullptr);
-        const int type = static_cast<int>(car.Type.CarTypeNameHash);
-        for (int slot : car.Slots) {
-            const uint32_t name = bStringHash(
-                (std::string(car.Type.BaseModelName) + "_KIT00_" + GetCarSlotNameFromID(slot)).c_str());
-            DBCarPart *part = CarPartDB.GetFirstCarPart(nullptr, type, slot, 0, -1);
-            while (part && part->GetPartNameHash() != name)
-                part = CarPartDB.GetNextCarPart(nullptr, part, type, slot, 0, -1);
-            EXPECT_NE(part, nullptr) << GetCarSlotNameFromID(slot);
-            ride->SetPart(slot, part, false);
-        }
-        for (const CarInfoWriter::SharedPart &shared : CarInfoWriter::SharedParts()) {
-            if (std::count(car.SharedSlots.begin(), car.SharedSlots.end(), shared.Slot) == 0)
-                continue;
-            const int searchType =
-                static_cast<int>(bStringHash(CarInfoWriter::SharedPartType(shared).c_str()));
-            const uint32_t name = bStringHash(CarInfoWriter::SharedPartName(shared).c_str());
-            DBCarPart *part = CarPartDB.GetFirstCarPart(nullptr, searchType, shared.Slot, name, -1);
-            EXPECT_NE(part, nullptr) << GetCarSlotNameFromID(shared.Slot);
-            ride->SetPart(shared.Slot, part, false);
-        }
-        ride->UpdatePartsEnabled();
+        EXPECT_EQ(CarGen::InstallGeneratedParts(*ride),
+                  static_cast<int>(car.Slots.size() + car.SharedSlots.size()))
+            << car.Name;
         // The four levels the generator makes.
         ride->mMinLodLevel = CARPART_LOD_A;
         ride->mMaxLodLevel = CARPART_LOD_D;
