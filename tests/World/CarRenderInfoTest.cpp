@@ -386,18 +386,8 @@ protected:
     void SetUp() override {
         RenderData::StartRenderer();
         InitCarRender();
-        std::vector<std::pair<std::string, std::string>> texts;
-        for (const char *name : {"kestrel", "vantor"}) {
-            texts.emplace_back(name, ReadSourceFile(std::string("data/cars/") + name + ".txt"));
-            ASSERT_FALSE(texts.back().second.empty()) << "data/cars/" << name << ".txt under TW_SOURCE_DIR";
-            std::string error;
-            ASSERT_TRUE(CarInfoWriter::ReadCar(name, texts.back().second, mCars.emplace_back(), error))
-                << error;
-        }
-        std::vector<uint8_t> chunks;
         std::string error;
-        ASSERT_TRUE(CarInfoWriter::CompileCars(texts, chunks, error)) << error;
-        mInfo = std::make_unique<LoadedCarInfo>(chunks);
+        ASSERT_TRUE(LoadSampleCars(mCars, mInfo, error)) << error;
         for (const CarInfoWriter::CarDescription &car : mCars) {
             mPacks.push_back(
                 std::make_unique<RenderData::Bundle>(RenderData::SolidBytes(CarGen::BuildCarGeometry(car))));
