@@ -134,7 +134,7 @@ void PrintTable(const char *what) {
                 ? GRaceDatabase::mObj->GetRaceFromHash(FECareerStatsStateManager::sInstance->GetCurrentRace())
                 : nullptr)
         bPrintf("test: records race %s, preview 0x%08X\n", race->GetEventID(),
-                FE::String::HashString("%s_PREVIEW", race->GetEventID()));
+                FE::String::HashString("PREVIEW_%u", race->GetTrackLayout()));
     if (FEImage *preview = FE::Image::FindImage("FeEventRecords.fng", FEStatsScreen::kTrackPreview))
         bPrintf("test: records preview 0x%08X %s, texture %s\n", preview->Handle,
                 preview->Flags & 1u ? "hidden" : "shown",
