@@ -8,6 +8,8 @@
 
 #include "Database/FEUserProfile.hpp"
 #include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "Gameplay/GEvent.hpp"
 #include "Gameplay/GHubRecord.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
@@ -281,3 +283,50 @@ TEST_F(CustomHubs, APresetDaysRecordListsItsRaces) {
 }
 
 } // namespace
+
+namespace {
+
+// The custom race running with its activity, or null.
+const GRaceCustom *RunningCopy(uint32_t eventHash) {
+    const GRaceCustom *copy = GRaceDatabase::mObj->GetCustomRaceFromHash(eventHash);
+    return copy && copy->GetRaceActivity() && copy->GetRaceActivity()->GetIsRunning() ? copy : nullptr;
+}
+
+} // namespace
+
+TEST_F(CustomHubs, ARaceOfTheEventStartsFromFreeRoamAsACustomRace) {
+    GEvent::Init();
+    GRaceDatabase &db = *GRaceDatabase::mObj;
+    // A race day of the disc: a fresh copy of the heat's race, in practice when the day is.
+    GHub *day = mGame->GetHub(K("career_day"));
+    ASSERT_NE(day, nullptr);
+    day->SetPracticeMode(true);
+    GEvent::Get()->StartEventFromKey(K("drag_a"), false);
+    day->StartRace(5);
+    EXPECT_EQ(db.GetCustomRaceCount(), 0u) << "no heat 5";
+    day->StartRace(2);
+    ASSERT_EQ(db.GetCustomRaceCount(), 1u);
+    const GRaceCustom *copy = RunningCopy(mRaces->Race("drag_a")->GetEventHash());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->GetIsPracticeMode());
+    day->StartRace(2);
+    EXPECT_EQ(db.GetCustomRaceCount(), 1u) << "the earlier copy is freed";
+
+    // A custom race day runs its own copy; no other is made.
+    GHub *slot = mGame->GetCustomHubFromIndex(1);
+    GHubRecord r = Good();
+    slot->LoadCustomizationData(r);
+    slot->Prepare();
+    const uint32_t raceKey = slot->GetEventKey(0, false);
+    const GRaceParameters *own = db.GetRaceFromKey(raceKey);
+    ASSERT_NE(own, nullptr);
+    const unsigned int copies = db.GetCustomRaceCount();
+    GEvent::Get()->StartEventFromKey(raceKey, false);
+    slot->StartRace(0);
+    EXPECT_EQ(db.GetCustomRaceCount(), copies);
+    const GRaceCustom *running = RunningCopy(own->GetEventHash());
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->GetCollectionKey(), raceKey);
+    EXPECT_FALSE(running->GetIsPracticeMode());
+    GEvent::Shutdown();
+}
