@@ -1,5 +1,7 @@
 #include "Math/vAABB.hpp"
 
+#include "Nokra/bChunk.hpp"
+
 #include <cmath>
 
 bool vAABB::Contains(float x, float y, float z) const {
@@ -92,4 +94,39 @@ vAABBTree::Problem vAABBTree::Check(const vAABBTree *tree, int bytes, int items)
         }
     }
     return kSound;
+}
+
+const char *vReadTreePackParts(bChunk *chunk, unsigned int header_id, int header_bytes, unsigned int tree_id,
+                               unsigned int items_id, vTreePackParts &parts) {
+    parts = vTreePackParts{};
+    bChunkWalker walker(chunk->GetData(), chunk->GetSize());
+    bool first = true;
+    while (bChunk *sub = walker.Next()) {
+        // Records are read in place: a part off its word boundary ends the walk.
+        if (!bChunkIsAligned(sub, 4)) {
+            walker.Fail(sub, "a part is not on a 4-byte boundary");
+            break;
+        }
+        char *data = sub->GetAlignedData(16);
+        const int size = sub->GetAlignedSize(16);
+        const unsigned int id = sub->GetID();
+        if (first && id != header_id)
+            return "its first part is not the pack header";
+        first = false;
+        if (id == header_id) {
+            if (size < header_bytes)
+                return "its header is cut short";
+            parts.Header = data;
+        } else if (id == tree_id) {
+            parts.Tree = reinterpret_cast<vAABBTree *>(data);
+            parts.TreeBytes = size;
+        } else if (id == items_id) {
+            parts.Items = data;
+            parts.ItemBytes = size;
+        }
+    }
+    parts.Overran = walker.Failed();
+    if (!parts.Header)
+        return parts.Overran ? "its parts overrun the chunk" : "it has no header";
+    return nullptr;
 }

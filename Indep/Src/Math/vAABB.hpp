@@ -4,6 +4,8 @@
 
 #include "Nokra/bPtr32.hpp"
 
+struct bChunk;
+
 #include <cstdint>
 
 struct vAABB {
@@ -55,3 +57,22 @@ struct vAABBTree {
     void SwapEndian() {}
 };
 static_assert(sizeof(vAABBTree) == 16);
+
+// A pack read in place from a chunk whose parts are a header, then an
+// optional box tree and an item array (each on a 16-byte boundary of its
+// part). Parts of other identifiers are skipped.
+struct vTreePackParts {
+    char *Header = nullptr;
+    vAABBTree *Tree = nullptr;
+    int TreeBytes = 0;
+    char *Items = nullptr;
+    int ItemBytes = 0;
+    // The walk stopped at a part that overran the chunk or sat off its
+    // word boundary; what was found before it is kept.
+    bool Overran = false;
+};
+// Null when the parts were found, else why the pack has no usable header:
+// "its first part is not the pack header", "its header is cut short",
+// "its parts overrun the chunk" or "it has no header".
+const char *vReadTreePackParts(bChunk *chunk, unsigned int header_id, int header_bytes, unsigned int tree_id,
+                               unsigned int items_id, vTreePackParts &parts);

@@ -352,52 +352,23 @@ void Refuse(int section, const char *problem) {
 // The pack's three parts checked against the bytes of their sub-chunks;
 // null (with a message) when any part is bad.
 eLightPack *ReadLightPack(bChunk *chunk, bool report) {
-    bChunkWalker walker(chunk->GetData(), chunk->GetSize());
-    eLightPack *pack = nullptr;
-    vAABBTree *tree = nullptr;
-    int tree_bytes = 0;
-    eLight *lights = nullptr;
-    int light_bytes = 0;
-    bool first = true;
-    while (bChunk *sub = walker.Next()) {
-        // Records are read in place: a part off its word boundary ends the walk.
-        if (!bChunkIsAligned(sub, 4)) {
-            walker.Fail(sub, "a part is not on a 4-byte boundary");
-            break;
-        }
-        char *data = sub->GetAlignedData(16);
-        const int size = sub->GetAlignedSize(16);
-        if (first && sub->GetID() != BCHUNK_LIGHT_PACK_HEADER) {
-            if (report)
-                Refuse(-1, "its first part is not the pack header");
-            return nullptr;
-        }
-        first = false;
-        if (sub->GetID() == BCHUNK_LIGHT_PACK_HEADER) {
-            if (size < static_cast<int>(sizeof(eLightPack))) {
-                if (report)
-                    Refuse(-1, "its header is cut short");
-                return nullptr;
-            }
-            pack = reinterpret_cast<eLightPack *>(data);
-        } else if (sub->GetID() == BCHUNK_LIGHT_PACK_TREE) {
-            tree = reinterpret_cast<vAABBTree *>(data);
-            tree_bytes = size;
-        } else if (sub->GetID() == BCHUNK_LIGHT_PACK_LIGHTS) {
-            lights = reinterpret_cast<eLight *>(data);
-            light_bytes = size;
-        }
-    }
-    if (!pack) {
+    vTreePackParts parts;
+    if (const char *problem = vReadTreePackParts(chunk, BCHUNK_LIGHT_PACK_HEADER, sizeof(eLightPack),
+                                                 BCHUNK_LIGHT_PACK_TREE, BCHUNK_LIGHT_PACK_LIGHTS, parts)) {
         if (report)
-            Refuse(-1, walker.Failed() ? "its parts overrun the chunk" : "it has no header");
+            Refuse(-1, problem);
         return nullptr;
     }
+    eLightPack *pack = reinterpret_cast<eLightPack *>(parts.Header);
+    vAABBTree *tree = parts.Tree;
+    const int tree_bytes = parts.TreeBytes;
+    eLight *lights = reinterpret_cast<eLight *>(parts.Items);
+    const int light_bytes = parts.ItemBytes;
     const int section = pack->ScenerySectionNumber;
     if (pack->Version != kLightPackVersion)
         return nullptr; // another version: ignored without a message
     const char *problem = nullptr;
-    if (walker.Failed())
+    if (parts.Overran)
         problem = "its parts overrun the chunk";
     else if (pack->NumLights < 0 || (pack->NumLights > 0 && !lights) ||
              static_cast<long long>(pack->NumLights) * static_cast<long long>(sizeof(eLight)) > light_bytes)

@@ -33,52 +33,25 @@ void Refuse(const char *problem, int section) {
 // The pack's parts checked against the bytes of their sub-chunks; null
 // when the pack is another version or (with a message) damaged.
 EventTriggerPack *ReadPack(bChunk *chunk, bool report) {
-    bChunkWalker walker(chunk->GetData(), chunk->GetSize());
-    EventTriggerPack *pack = nullptr;
-    vAABBTree *tree = nullptr;
-    int tree_bytes = 0;
-    EventTrigger *triggers = nullptr;
-    int trigger_bytes = 0;
-    bool first = true;
-    while (bChunk *sub = walker.Next()) {
-        if (!bChunkIsAligned(sub, 4)) {
-            walker.Fail(sub, "a part is not on a 4-byte boundary");
-            break;
-        }
-        char *data = sub->GetAlignedData(16);
-        const int size = sub->GetAlignedSize(16);
-        if (first && sub->GetID() != BCHUNK_EVENT_TRIGGER_PACK_HEADER) {
-            if (report)
-                Refuse("its first part is not the pack header", -1);
-            return nullptr;
-        }
-        first = false;
-        if (sub->GetID() == BCHUNK_EVENT_TRIGGER_PACK_HEADER) {
-            if (size < static_cast<int>(sizeof(EventTriggerPack))) {
-                if (report)
-                    Refuse("its header is cut short", -1);
-                return nullptr;
-            }
-            pack = reinterpret_cast<EventTriggerPack *>(data);
-            if (pack->Version != kEventTriggerPackVersion)
-                return nullptr; // another version: ignored
-        } else if (sub->GetID() == BCHUNK_EVENT_TRIGGER_PACK_TREE) {
-            tree = reinterpret_cast<vAABBTree *>(data);
-            tree_bytes = size;
-        } else if (sub->GetID() == BCHUNK_EVENT_TRIGGER_PACK_TRIGGERS) {
-            triggers = reinterpret_cast<EventTrigger *>(data);
-            trigger_bytes = size;
-        }
-    }
-    if (!pack) {
+    vTreePackParts parts;
+    if (const char *problem =
+            vReadTreePackParts(chunk, BCHUNK_EVENT_TRIGGER_PACK_HEADER, sizeof(EventTriggerPack),
+                               BCHUNK_EVENT_TRIGGER_PACK_TREE, BCHUNK_EVENT_TRIGGER_PACK_TRIGGERS, parts)) {
         if (report)
-            Refuse(walker.Failed() ? "its parts overrun the chunk" : "it has no header", -1);
+            Refuse(problem, -1);
         return nullptr;
     }
+    auto *pack = reinterpret_cast<EventTriggerPack *>(parts.Header);
+    if (pack->Version != kEventTriggerPackVersion)
+        return nullptr; // another version: ignored
+    vAABBTree *tree = parts.Tree;
+    const int tree_bytes = parts.TreeBytes;
+    auto *triggers = reinterpret_cast<EventTrigger *>(parts.Items);
+    const int trigger_bytes = parts.ItemBytes;
     const int section = pack->ScenerySectionNumber;
     const char *problem = nullptr;
     const int count = pack->NumEventTriggers;
-    if (walker.Failed())
+    if (parts.Overran)
         problem = "its parts overrun the chunk";
     else if (count < 0 || (count > 0 && !triggers) ||
              static_cast<long long>(count) * static_cast<long long>(sizeof(EventTrigger)) > trigger_bytes)
