@@ -1,9 +1,11 @@
 // Race days of the player's own: the values of the race day being set up,
 // the commands over the career game's five custom slots, and the slots
 // saved into the career file and read back.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Support/DALSupport.hpp"
+#include "Support/CustomHubSupport.hpp"
 #include "Support/RaceSupport.hpp"
 #include "eventsys/EventSys.hpp"
 
@@ -30,49 +33,7 @@ using Attrib::StringToKey;
 using Gameplay::GHubRecord;
 using namespace DALRaceDayCommands;
 
-// One track with a looping grip race of one heat, a drag race of three
-// heats and a grip race that does not loop; a career day lists them; the
-// custom template and its tier give the slots.
-const char *kData = R"(
-collection gameplay tracks
-Children track_a
-collection gameplay track_a
-CollectionName tracks/alpha
-Children lay_a lay_a2
-collection gameplay grip_a parent race
-Template 0
-EventID grip_a
-Variant 3
-NumLaps 3
-NumHeats 1
-IsLoopingRace 1
-TrackLayout lay_a
-collection gameplay drag_a parent race
-Template 0
-EventID drag_a
-Variant 6
-NumHeats 3
-NumLaps 1
-TrackLayout lay_a
-collection gameplay grip_a2 parent race
-Template 0
-EventID grip_a2
-Variant 3
-NumLaps 2
-NumHeats 1
-TrackLayout lay_a2
-collection gameplay hub
-Template 1
-collection gameplay tier
-Template 1
-collection gameplay career_day parent hub
-HubType 6
-Track track_a
-Races grip_a drag_a grip_a2
-collection gameplay 0xF73E31D7 parent hub
-HubType 8
-collection gameplay 0xCDC737D6 parent tier
-)";
+const char *kData = CustomHubTest::kRaceDays;
 
 uint32_t K(const char *name) {
     return StringToKey(name);
@@ -91,11 +52,7 @@ protected:
         DALTest::EnsureMemcard();
         mProfile = &DALTest::EnsureProfile();
         mRaces = std::make_unique<RaceTest::RaceData>(kData);
-        mGame = std::make_unique<GTorquewayGame>();
-        mGame->BuildHubList();
-        mGame->BuildTierList();
-        mGame->SetCustomHubsTiers();
-        GTorquewayGame::mObj = mGame.get();
+        mGame = CustomHubTest::MakeCareerGame();
         mProfile->currentRaceDayConfig.Clear();
         mProfile->SetNumRaceDaySavesTotal(0);
     }
@@ -227,14 +184,18 @@ TEST_F(RaceDays, ANewRaceDayStartsOnTheFirstTrackWithGripRaces) {
     DefaultRaceDay fresh(0, PLAY_MODE_MULTIPLAYER);
     gTheDALManager.HandleCommand(&fresh, -1);
     const GHubRecord &r = mProfile->currentRaceDayConfig;
-    EXPECT_EQ(r.GetTrack(), K("track_a"));
+    // The lowest track key, and on it the lowest race key of its first grip type.
+    const uint32_t track = std::min(K("track_a"), K("track_b"));
+    EXPECT_EQ(r.GetTrack(), track);
     EXPECT_EQ(r.GetDifficulty(), 1u);
     EXPECT_EQ(r.GetRepairMarkerCount(), 3u);
     EXPECT_EQ(r.GetPlayMode(), PLAY_MODE_MULTIPLAYER);
-    // The lowest race key of the track's first grip type.
+    const std::vector<const char *> onTrack = track == K("track_a")
+                                                  ? std::vector<const char *>{"grip_a", "drag_a", "grip_a2"}
+                                                  : std::vector<const char *>{"grip_b"};
     uint32_t want = 0;
     int wantType = 1000;
-    for (const char *name : {"grip_a", "drag_a", "grip_a2"}) {
+    for (const char *name : onTrack) {
         const int type = mRaces->Race(name)->GetRaceType();
         if (type < GRace::kRaceType_Circuit_HeadsUp || type > GRace::kRaceType_Drag_HeadsUp)
             continue;
