@@ -130,6 +130,12 @@ int FirstSlot(bool saved) {
     return -1;
 }
 
+// At most size - 1 characters of text, always terminated.
+template <size_t N> void CopyText(char (&to)[N], const char *text) {
+    bStrNCpy(to, text ? text : "", static_cast<int>(N));
+    to[N - 1] = '\0';
+}
+
 } // namespace
 
 GHub *SlotHub(int slot) {
@@ -298,7 +304,7 @@ void CancelSaveForActiveRaceDay::Execute() {
 void GetSharedRaceDaySaveName::Execute() {
     mSaveName[0] = '\0';
     if (GHub *hub = SlotHub(mRaceDaySlotId))
-        std::snprintf(mSaveName, sizeof mSaveName, "%s", hub->GetCustomizationData().GetSaveName());
+        CopyText(mSaveName, hub->GetCustomizationData().GetSaveName());
 }
 
 void DoesUserHaveCustomHub::Execute() {
@@ -314,9 +320,9 @@ void DoesUserHaveCustomHub::Execute() {
             index >= -1 && index < RaceDayKeys::kNumSlots ? game->GetCustomHubFromIndex(index) : nullptr;
         if (!hub)
             return;
-        std::snprintf(guid, sizeof guid, "%s", hub->GetCustomizationData().GetGUID());
+        CopyText(guid, hub->GetCustomizationData().GetGUID());
     } else if (mHubGUID && *mHubGUID) {
-        std::snprintf(guid, sizeof guid, "%s", mHubGUID);
+        CopyText(guid, mHubGUID);
     } else {
         return;
     }
