@@ -16,6 +16,7 @@
 #include "Database/FECareer.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Gameplay/GHubRecord.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -244,6 +245,16 @@ TEST_F(RaceDays, SlotsAreFoundNamedLoadedAndCleared) {
     EXPECT_EQ(first.mFirstSavedSlotIndex, 0);
     EXPECT_TRUE(ExistsRaceDayWithName("SECOND"));
     EXPECT_FALSE(ExistsRaceDayWithName("not saved"));
+
+    // The share screen lists the saved slots by number and name.
+    FETreeDataList rows;
+    GetRaceDaySavesOptionsForShareScreen share(&rows);
+    gTheDALManager.HandleCommand(&share, -1);
+    std::vector<std::pair<int, std::string>> listed;
+    for (FETreeDataNode *n = rows.GetHead(); n != rows.EndOfList(); n = n->GetNext())
+        listed.emplace_back(n->mId, n->mpLabel ? n->mpLabel : "");
+    EXPECT_EQ(listed, (std::vector<std::pair<int, std::string>>{{0, Word(5)}, {2, "Second"}, {3, "Third"}}));
+    rows.DeleteAllElements();
 
     // Saving slot 1 skips the number a saved slot already has.
     SaveActiveRaceDay save(1);

@@ -6,6 +6,7 @@
 #include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatistics.hpp"
@@ -305,6 +306,15 @@ void GetSharedRaceDaySaveName::Execute() {
     mSaveName[0] = '\0';
     if (GHub *hub = SlotHub(mRaceDaySlotId))
         CopyText(mSaveName, hub->GetCustomizationData().GetSaveName());
+}
+
+void GetRaceDaySavesOptionsForShareScreen::Execute() {
+    if (!mpListOptions)
+        return;
+    GHubRecord r;
+    for (int i = 0; i < RaceDayKeys::kNumSlots; ++i)
+        if (SavedRecord(i, r))
+            mpListOptions->AddTail(new FETreeDataNode(i, r.GetSaveName(), -1, static_cast<unsigned>(-1)));
 }
 
 void DoesUserHaveCustomHub::Execute() {

@@ -16,6 +16,7 @@ struct FESettingsListOption {
 };
 using FESettingsList = std::vector<FESettingsListOption>;
 
+class FETreeDataList;
 class GHub;
 
 namespace DALRaceDayCommands {
@@ -152,6 +153,16 @@ public:
     explicit GetSharedRaceDaySaveName(uint8_t slot) : mRaceDaySlotId(slot) {}
     char mSaveName[64] = {};
     uint8_t mRaceDaySlotId;
+
+protected:
+    void Execute() override;
+};
+
+// One row per saved slot (its number and name) appended to the list.
+class GetRaceDaySavesOptionsForShareScreen : public DLCommandObject {
+public:
+    explicit GetRaceDaySavesOptionsForShareScreen(FETreeDataList *list) : mpListOptions(list) {}
+    FETreeDataList *mpListOptions;
 
 protected:
     void Execute() override;
