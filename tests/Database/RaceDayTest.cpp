@@ -251,8 +251,11 @@ TEST_F(RaceDays, SlotsAreFoundNamedLoadedAndCleared) {
     GetRaceDaySavesOptionsForShareScreen share(&rows);
     gTheDALManager.HandleCommand(&share, -1);
     std::vector<std::pair<int, std::string>> listed;
-    for (FETreeDataNode *n = rows.GetHead(); n != rows.EndOfList(); n = n->GetNext())
+    // Walked as list nodes: the list's end is no row.
+    for (const bNode *b = rows.bList::GetHead(); b != rows.EndOfList(); b = b->GetNext()) {
+        const auto *n = static_cast<const FETreeDataNode *>(b);
         listed.emplace_back(n->mId, n->mpLabel ? n->mpLabel : "");
+    }
     EXPECT_EQ(listed, (std::vector<std::pair<int, std::string>>{{0, Word(5)}, {2, "Second"}, {3, "Third"}}));
     rows.DeleteAllElements();
 
