@@ -2,6 +2,9 @@
 // DefragmentPool on a 3,250 KiB pool of 200 blocks (two in three freed)
 // against a memmove of the bytes it moves (goal: 2x); WriteTo then
 // ReadFrom(RideInfo) (goal: 50,000 a second) against copying the two records.
+// With the sample disc (TW_BUILD_DIR, or the working directory, holding
+// disc.iso): the hatch in its customised look loaded from the disc, skin
+// built, against reading the files it comes from whole.
 #include "Misc/ResourceFile.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
@@ -11,8 +14,26 @@
 #include "World/RideInfo.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/VehicleCustomizations.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Render/LightMaterial.hpp"
+#include "World/CarPartDatabase.hpp"
+#include "World/CarSkinManager.hpp"
+#include "World/CarTextureUsage.hpp"
+#include "ovurcore/system/Thread.hpp"
+#include "ovurcore/system/Timer.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
+#include "tools/lib/DiscMount.hpp"
 #include "SampleCars.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -156,5 +177,199 @@ void BM_CopyOfTheTwoRecords(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CopyOfTheTwoRecords);
+
+// The sample disc mounted with the renderer's tables and the sample cars,
+// the hatch skinnable; null without a disc.
+struct DiscCars {
+    static DiscCars *Get() {
+        static std::unique_ptr<DiscCars> cars;
+        static bool tried = false;
+        if (!tried) {
+            tried = true;
+            auto c = std::make_unique<DiscCars>();
+            if (c->Ready)
+                cars = std::move(c);
+        }
+        return cars.get();
+    }
+    DiscCars() {
+        THREAD_init();
+        TIMER_setvideomode(1);
+        TIMER_init(100);
+        if (!gSharedStringPool.StringTable)
+            bInitSharedStringPool(256 * 1024);
+        eInitModels();
+        eInitTextures();
+        eInitSolids();
+        elInit();
+        if (!eAnimTextureSlotPool)
+            eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
+        const char *build = std::getenv("TW_BUILD_DIR");
+        const std::filesystem::path iso = std::filesystem::path(build ? build : ".") / "disc.iso";
+        if (!std::filesystem::exists(iso) || !Disc.Mount(iso.string(), "bench_CarLoader"))
+            return;
+        Text = ReadCar("kestrel");
+        Info = std::make_unique<SampleCarInfo>("\nskinnable 1\n");
+        InitResourceLoader();
+        TheTrackStreamer.InitMemoryPool(6 * 1024 * 1024);
+        TheCarLoader.SetMemoryPoolSize(kPoolBytes);
+        TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
+        TheCarLoader.LoadStreamingHeaders();
+        Ready = Serve([] { return TheCarLoader.LoadingInProgress == 0; });
+    }
+    template <class Done> static bool Serve(Done done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            eWaitForStreamingSolidPackLoading(nullptr);
+            eWaitForStreamingTexturePackLoading(nullptr);
+            ServiceResourceLoading();
+        }
+        return true;
+    }
+    // A stock hatch (the first part of each model slot) in the look.
+    std::unique_ptr<RideInfo> Look() const {
+        auto ride = std::make_unique<RideInfo>(static_cast<int>(bStringHash("kestrel")), 0, 0, 0, nullptr);
+        ride->SetCarRenderUsage(CarRenderUsage_AIRacer);
+        for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
+            if (!ride->GetPart(slot) && slot != CARSLOTID_VECTORVINYL)
+                if (DBCarPart *p =
+                        CarPartDB.GetFirstCarPart(nullptr, static_cast<int>(ride->Type), slot, 0, -1))
+                    ride->SetPart(slot, p, true);
+        CarInfoWriter::CarDescription car;
+        std::string error;
+        if (!CarInfoWriter::ReadCar("kestrel", Text, car, error) || car.Presets.empty())
+            return ride;
+        const auto &look = car.Presets[0];
+        const int type = static_cast<int>(ride->Type);
+        for (size_t i = 0; i < look.Vinyls.size(); ++i) {
+            ride->InsertVinylLayer(static_cast<int>(i));
+            ride->SetVinylPart(static_cast<int>(i),
+                               CarPartDB.GetCarPart("bench", type, CARSLOTID_VECTORVINYL,
+                                                    bStringHash(look.Vinyls[i].Vinyl.c_str()), nullptr, -1));
+            ride->SetVinylTransform(static_cast<int>(i), look.Vinyls[i].Transform);
+        }
+        for (size_t i = 0; i < look.Decals.size(); ++i) {
+            ride->InsertDecalLayer(static_cast<int>(i));
+            ride->SetDecalPart(static_cast<int>(i),
+                               CarPartDB.GetCarPart("bench", type, CARSLOTID_VECTORVINYL,
+                                                    bStringHash(look.Decals[i].Vinyl.c_str()), nullptr, -1));
+            ride->SetDecalTransform(static_cast<int>(i), look.Decals[i].Transform);
+        }
+        return ride;
+    }
+    DiscMount Disc;
+    std::string Text;
+    std::unique_ptr<SampleCarInfo> Info;
+    bool Ready = false;
+};
+
+void BM_CustomisedHatchFromTheDisc(benchmark::State &state) {
+    DiscCars *cars = DiscCars::Get();
+    if (!cars) {
+        state.SkipWithError("no sample disc (disc.iso in TW_BUILD_DIR or here)");
+        return;
+    }
+    auto ride = cars->Look();
+    for (auto _ : state) {
+        const int id = TheCarLoader.Load(ride.get());
+        TheCarLoader.BeginLoading(nullptr, nullptr);
+        if (!DiscCars::Serve([&] { return TheCarLoader.IsLoaded(id) == 1; })) {
+            state.SkipWithError("the car did not load");
+            return;
+        }
+        state.PauseTiming();
+        // Gone again, the skin's checksum forgotten, so each load builds it.
+        const uint32_t skin = TheCarLoader.FindLoadedRideInfo(id)->TheRideInfo.GetCompositeSkinNameHash();
+        if (!skin ||
+            !gCarSkinManager.CheckAlreadyRasterized(ride->GetRasterizationAllLayersChecksum(), skin)) {
+            state.SkipWithError("no skin was built");
+            return;
+        }
+        TheCarLoader.Unload(id);
+        TheCarLoader.UnloadEverything();
+        gCarSkinManager.UpdateAlreadyRasterized(0, skin);
+        DiscCars::Serve([] { return IsResourceLoadingComplete(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CustomisedHatchFromTheDisc)->Unit(benchmark::kMillisecond);
+
+// One build of the look's skin into the 8-bit DUMMY_SKIN1 with the disc's
+// vinyls and working textures already in memory.
+void BM_OneSkinBuildOfTheLook(benchmark::State &state) {
+    DiscCars *cars = DiscCars::Get();
+    if (!cars) {
+        state.SkipWithError("no sample disc (disc.iso in TW_BUILD_DIR or here)");
+        return;
+    }
+    auto ride = cars->Look();
+    const uint32_t skin = bStringHash("DUMMY_SKIN1");
+    ride->SetCompositeSkinNameHash(skin);
+    std::vector<uint32_t> vinyls;
+    for (int i = 0; i < ride->GetNumVectorArtParts(); ++i)
+        if (const DBCarPart *p = ride->GetVectorArtPart(i))
+            if (std::find(vinyls.begin(), vinyls.end(), p->GetPartNameHash()) == vinyls.end())
+                vinyls.push_back(p->GetPartNameHash());
+    LoadedVinylLayer *layers[8] = {};
+    const int n = TheCarLoader.AllocateVinylLayers(vinyls.data(), static_cast<int>(vinyls.size()), layers, 8);
+    for (int i = 0; i < n; ++i)
+        if (TheCarLoader.LoadVinyl(layers[i]))
+            DiscCars::Serve([&] { return layers[i]->LoadState == CARLOADSTATE_LOADED; });
+    gCarSkinManager.UpdateAlreadyRasterized(0, skin);
+    std::vector<uint32_t> textures(113);
+    textures.resize(static_cast<size_t>(GetTempCarSkinTextures(textures.data(), 0, 113, ride.get())));
+    textures.push_back(skin);
+    bool loaded = false;
+    eLoadStreamingTexture(
+        textures.data(), static_cast<int>(textures.size()), [](void *p) { *static_cast<bool *>(p) = true; },
+        &loaded, CarLoaderMemoryPoolNumber, 0);
+    if (!DiscCars::Serve([&] { return loaded; }) || !GetTextureInfo(kSkinCanvasTexture, 0, 0)) {
+        state.SkipWithError("the working textures did not load");
+        return;
+    }
+    for (auto _ : state) {
+        gCarSkinManager.UpdateAlreadyRasterized(0, skin);
+        gCarSkinManager.Initialize(ride.get());
+        int r = 1;
+        for (int calls = 0; calls < 100000 && r == 1; ++calls)
+            r = gCarSkinManager.DoTask();
+        if (r != 2) {
+            state.SkipWithError("the build failed");
+            break;
+        }
+    }
+    eUnloadStreamingTexture(textures.data(), static_cast<int>(textures.size()));
+    gCarSkinManager.NotifyTemporaryTexturesUnloaded(textures.data(), static_cast<int>(textures.size()));
+    LoadedSkin holder{};
+    holder.NumLoadedVinylLayers = n;
+    for (int i = 0; i < n; ++i) {
+        layers[i]->NumInstances = 1;
+        holder.LoadedVinylLayers[i] = layers[i];
+    }
+    TheCarLoader.UnloadSkinVinyls(&holder);
+}
+BENCHMARK(BM_OneSkinBuildOfTheLook)->Unit(benchmark::kMillisecond);
+
+// The files the load reads from, read whole.
+void BM_ReadingTheHatchsFilesWhole(benchmark::State &state) {
+    if (!DiscCars::Get()) {
+        state.SkipWithError("no sample disc (disc.iso in TW_BUILD_DIR or here)");
+        return;
+    }
+    int64_t bytes = 0;
+    for (auto _ : state)
+        for (const char *name : {"CARS\\KESTREL\\GEOMETRY.BIN", "CARS\\KESTREL\\TEXTURES.BIN",
+                                 "CARS\\TEXTURES.BIN", "CARS\\VINYLS\\VINYLS.BIN"}) {
+            int size = 0;
+            void *file = bGetFile(name, &size, 0);
+            benchmark::DoNotOptimize(file);
+            bytes += size;
+            bFree(file);
+        }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_ReadingTheHatchsFilesWhole)->Unit(benchmark::kMillisecond);
 
 } // namespace

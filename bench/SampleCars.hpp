@@ -23,11 +23,12 @@ inline std::string ReadCar(const char *name) {
     return s.str();
 }
 
-// The sample cars' chunks, loaded in arena memory.
+// The sample cars' chunks, loaded in arena memory (lines added to the
+// kestrel's description when given).
 struct SampleCarInfo {
-    SampleCarInfo() {
-        std::vector<std::pair<std::string, std::string>> cars = {{"kestrel", ReadCar("kestrel")},
-                                                                 {"vantor", ReadCar("vantor")}};
+    explicit SampleCarInfo(const std::string &kestrelExtra = "") {
+        std::vector<std::pair<std::string, std::string>> cars = {
+            {"kestrel", ReadCar("kestrel") + kestrelExtra}, {"vantor", ReadCar("vantor")}};
         std::string error;
         if (!CarInfoWriter::CompileCars(cars, Bytes, error))
             std::fprintf(stderr, "CarParts: %s\n", error.c_str());

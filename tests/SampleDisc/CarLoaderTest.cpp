@@ -24,10 +24,18 @@
 #include "ovurcore/system/Timer.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/DiscMount.hpp"
+#include "tools/lib/ModelPicture.hpp"
+#include "Support/PngSupport.hpp"
+#include "Sequencer/PrintCapture.hpp"
+#include "tools/lib/VinylDataWriter.hpp"
+#include "Lumivex/eTextureE.hpp"
+#include "World/CarSkinManager.hpp"
+#include "World/CarTextureUsage.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,8 +89,9 @@ protected:
         SampleStreaming::TearDown();
     }
 
-    // The sample cars, the kestrel's usage replaced when asked.
-    void LoadCarTypes(const char *kestrelUsage = "racing") {
+    // The sample cars, the kestrel's usage replaced when asked (and made
+    // skinnable when asked).
+    void LoadCarTypes(const char *kestrelUsage = "racing", bool kestrelSkinnable = false) {
         std::vector<std::pair<std::string, std::string>> texts;
         for (const char *name : {"kestrel", "vantor"}) {
             std::string text = CarText(name);
@@ -91,6 +100,8 @@ protected:
                 const size_t at = text.find("usage racing");
                 ASSERT_NE(at, std::string::npos);
                 text.replace(at, 12, std::string("usage ") + kestrelUsage);
+                if (kestrelSkinnable)
+                    text += "\nskinnable 1\n";
             }
             texts.emplace_back(name, text);
         }
@@ -106,8 +117,9 @@ protected:
         ride->SetCarRenderUsage(CarRenderUsage_AIRacer);
         // Without the attribute database's kits: the first part of each
         // slot the car type offers.
+        // A stock ride wears no vinyl.
         for (int slot = 0; slot < CARSLOTID_NUM; ++slot)
-            if (!ride->GetPart(slot))
+            if (!ride->GetPart(slot) && slot != CARSLOTID_VECTORVINYL)
                 if (DBCarPart *p =
                         CarPartDB.GetFirstCarPart(nullptr, static_cast<int>(ride->Type), slot, 0, -1))
                     ride->SetPart(slot, p, true);
@@ -378,6 +390,18 @@ TEST_F(CarLoaderOnDisc, ThePoolCompactsAndTheKeptCarStaysWhole) {
 // Vinyl data moved by a compaction is handed to the vinyl loaders again:
 // the vinyl and its path sets are found in the moved block, their counts
 // and drawing data as before.
+// Vinyl layers taken by a test given back through the loader's own
+// unloading, one hold each.
+void ReleaseVinylLayers(LoadedVinylLayer *const *layers, int n) {
+    LoadedSkin holder{};
+    holder.NumLoadedVinylLayers = n;
+    for (int i = 0; i < n; ++i) {
+        layers[i]->NumInstances = 1;
+        holder.LoadedVinylLayers[i] = layers[i];
+    }
+    TheCarLoader.UnloadSkinVinyls(&holder);
+}
+
 TEST_F(CarLoaderOnDisc, MovedVinylsAreFoundInTheirNewPlace) {
     WithCarPool();
     LoadCarTypes();
@@ -435,15 +459,273 @@ TEST_F(CarLoaderOnDisc, MovedVinylsAreFoundInTheirNewPlace) {
     }
     EXPECT_GT(moved, 0);
     // The layers go with the loader's own unloading.
-    for (int i = 0; i < n; ++i)
-        layers[i]->NumInstances = 1;
-    LoadedSkin holder{};
-    holder.NumLoadedVinylLayers = n;
-    for (int i = 0; i < n; ++i)
-        holder.LoadedVinylLayers[i] = layers[i];
-    TheCarLoader.UnloadSkinVinyls(&holder);
+    ReleaseVinylLayers(layers, n);
     EXPECT_TRUE(TheCarLoader.LoadedVinylLayerList.IsEmpty());
     EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hashes[0]), nullptr);
+}
+
+// The 8-bit skin as pictured: each pixel's palette colour, the page
+// swizzle and the palette's order undone.
+ModelPicture::Picture SkinPicture(TextureInfo *t) {
+    ModelPicture::Picture p;
+    const int w = t->Width, h = t->Height;
+    std::vector<unsigned char> lo(static_cast<size_t>(w * h)), hi(lo.size());
+    for (size_t i = 0; i < lo.size(); ++i) {
+        lo[i] = static_cast<unsigned char>(i);
+        hi[i] = static_cast<unsigned char>(i >> 8);
+    }
+    std::vector<unsigned int> a(lo.size() / 4), b(lo.size() / 4);
+    eSwizzle8bitTexture(w, h, lo.data(), a.data());
+    eSwizzle8bitTexture(w, h, hi.data(), b.data());
+    const auto *pa = reinterpret_cast<const unsigned char *>(a.data());
+    const auto *pb = reinterpret_cast<const unsigned char *>(b.data());
+    std::vector<uint32_t> palette(256);
+    std::memcpy(palette.data(), t->PaletteData.get(), 1024);
+    eUnSwizzle8bitPalette(palette.data());
+    const auto *image = static_cast<const unsigned char *>(t->ImageData.get());
+    p.Width = w, p.Height = h;
+    p.Rgba.assign(lo.size(), 0);
+    for (size_t i = 0; i < lo.size(); ++i)
+        p.Rgba[static_cast<size_t>(pa[i] | pb[i] << 8)] = palette[image[i]];
+    return p;
+}
+
+// The customised look of the hatch's description on a ride: its vinyl and
+// decal layers, lowest first.
+void WearLook(RideInfo &ride, const CarInfoWriter::CarDescription::Preset &look) {
+    for (size_t i = 0; i < look.Vinyls.size(); ++i) {
+        const int n = static_cast<int>(i);
+        ride.InsertVinylLayer(n);
+        ride.SetVinylPart(n, CarPartDB.GetCarPart("look", static_cast<int>(ride.Type), CARSLOTID_VECTORVINYL,
+                                                  bStringHash(look.Vinyls[i].Vinyl.c_str()), nullptr, -1));
+        ride.SetVinylTransform(n, look.Vinyls[i].Transform);
+    }
+    for (size_t i = 0; i < look.Decals.size(); ++i) {
+        const int n = static_cast<int>(i);
+        ride.InsertDecalLayer(n);
+        ride.SetDecalPart(n, CarPartDB.GetCarPart("look", static_cast<int>(ride.Type), CARSLOTID_VECTORVINYL,
+                                                  bStringHash(look.Decals[i].Vinyl.c_str()), nullptr, -1));
+        ride.SetDecalTransform(n, look.Decals[i].Transform);
+    }
+}
+
+// The hatch's customised look built by the loader from the disc: its vinyls
+// from "CARS\VINYLS\VINYLS.BIN", the working textures and the skin from the
+// shared car pack, held only while the skin builds. The 8-bit skin matches
+// tests/SampleDisc/pictures/kestrel_vinyls_skin8.png (written again with
+// TW_UPDATE_SCENES=1): black where no layer lies, the layers' colours
+// elsewhere, every palette alpha halved. A second ride of the same look
+// takes the same skin and builds nothing.
+TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsItsSkinFromTheDisc) {
+    WithCarPool();
+    LoadCarTypes("racing", true);
+    CarInfoWriter::CarDescription hatch;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::ReadCar("kestrel", CarText("kestrel"), hatch, error)) << error;
+    ASSERT_EQ(hatch.Presets.size(), 1u);
+    const CarInfoWriter::CarDescription::Preset &look = hatch.Presets[0];
+    ASSERT_EQ(look.Vinyls.size(), 3u);
+    ASSERT_EQ(look.Decals.size(), 2u);
+    // Its livery is one of the car's skin in the sample skin-region table.
+    {
+        std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/vinyls/tables/SKINREGIONS.txt");
+        SkinRegionTables tables;
+        ASSERT_TRUE(ParseSkinRegionText(std::string(std::istreambuf_iterator<char>(in), {}), &tables, &error))
+            << error;
+        EXPECT_TRUE(std::any_of(tables.Liveries.begin(), tables.Liveries.end(), [&](const auto &l) {
+            return l.liveryNameHash == bStringHash(look.Livery.c_str());
+        })) << look.Livery;
+    }
+
+    auto ride = StockRide("kestrel");
+    WearLook(*ride, look);
+    ASSERT_EQ(ride->GetNumVinylLayers(), 3);
+    ASSERT_EQ(ride->GetNumDecalLayers(), 2);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(ride->GetVinylPart(i), nullptr) << i;
+    const int a = TheCarLoader.Load(ride.get());
+    ASSERT_NE(a, 0);
+    LoadedRideInfo *entry = TheCarLoader.FindLoadedRideInfo(a);
+    ASSERT_NE(entry, nullptr);
+    const uint32_t skinHash = entry->TheRideInfo.GetCompositeSkinNameHash();
+    ASSERT_EQ(skinHash, bStringHash("DUMMY_SKIN1"));
+    ASSERT_GT(entry->TheLoadedSkin.NumLoadedVinylLayers, 0) << "the vinyls come with the ride";
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(a) == 1; }));
+    EXPECT_EQ(entry->TheLoadedSkin.DoneRasterize, 1);
+    EXPECT_EQ(entry->TheLoadedSkin.NumLoadedSkinLayersTemp, 0) << "the working textures went with the build";
+    EXPECT_EQ(GetTextureInfo(kSkinCanvasTexture, 0, 0), nullptr);
+    EXPECT_EQ(GetTextureInfo(kSkinBlendBufferTexture, 0, 0), nullptr);
+    TextureInfo *skin = GetTextureInfo(skinHash, 0, 0);
+    ASSERT_NE(skin, nullptr);
+    ASSERT_EQ(skin->ImageCompressionType, 8);
+    const ModelPicture::Picture picture = SkinPicture(skin);
+    int black = 0, alphaOver = 0;
+    std::vector<uint32_t> colours;
+    for (uint32_t c : picture.Rgba) {
+        black += (c & 0xFFFFFF) == 0;
+        alphaOver += (c >> 24) > 0x80;
+        if (std::find(colours.begin(), colours.end(), c & 0xFFFFFF) == colours.end())
+            colours.push_back(c & 0xFFFFFF);
+    }
+    EXPECT_GT(black, 0) << "the base paint is black";
+    EXPECT_LT(black, static_cast<int>(picture.Rgba.size())) << "the layers were drawn";
+    EXPECT_GE(colours.size(), 4u);
+    EXPECT_EQ(alphaOver, 0) << "every palette alpha is halved";
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    const char *update = std::getenv("TW_UPDATE_SCENES");
+    EXPECT_EQ(
+        ModelPicture::CompareWithPng(std::string(src) + "/tests/SampleDisc/pictures/kestrel_vinyls_skin8.png",
+                                     picture, update && *update == '1'),
+        "");
+
+    // The same look again: the skin that holds it, nothing to build.
+    const std::vector<uint8_t> before(static_cast<const uint8_t *>(skin->ImageData.get()),
+                                      static_cast<const uint8_t *>(skin->ImageData.get()) +
+                                          static_cast<size_t>(skin->Width) *
+                                              static_cast<size_t>(skin->Height));
+    auto again = StockRide("kestrel");
+    WearLook(*again, look);
+    EXPECT_EQ(again->GetRasterizationAllLayersChecksum(), ride->GetRasterizationAllLayersChecksum());
+    const int b = TheCarLoader.Load(again.get());
+    ASSERT_NE(b, 0);
+    LoadedRideInfo *second = TheCarLoader.FindLoadedRideInfo(b);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->TheRideInfo.GetCompositeSkinNameHash(), skinHash);
+    UsedCarTextureInfo used;
+    GetUsedCarTextureInfo(&used, &second->TheRideInfo, 0);
+    for (int i = 0; i < used.NumTexturesToLoadTemp; ++i)
+        EXPECT_NE(used.TexturesToLoadTemp[i], kSkinCanvasTexture) << "built already: no canvas";
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(b) == 1; }));
+    ASSERT_EQ(GetTextureInfo(skinHash, 0, 0), skin);
+    EXPECT_TRUE(
+        std::equal(before.begin(), before.end(), static_cast<const uint8_t *>(skin->ImageData.get())));
+}
+
+// The same look built into the shared pack's 32-bit skin, from the disc's
+// working textures and vinyls: tests/SampleDisc/pictures/
+// kestrel_vinyls_skin32.png, black wherever the 8-bit skin is, and the
+// same layers' colours elsewhere.
+TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsIntoA32BitSkin) {
+    WithCarPool();
+    LoadCarTypes("racing", true);
+    CarInfoWriter::CarDescription hatch;
+    std::string error;
+    ASSERT_TRUE(CarInfoWriter::ReadCar("kestrel", CarText("kestrel"), hatch, error)) << error;
+    ASSERT_EQ(hatch.Presets.size(), 1u);
+    auto ride = StockRide("kestrel");
+    WearLook(*ride, hatch.Presets[0]);
+    const uint32_t skinHash = bStringHash("DUMMY_SKIN_FE1");
+    ride->SetCompositeSkinNameHash(skinHash);
+    ASSERT_EQ(ride->GetCompositeSkinNameHash(), skinHash);
+
+    // The look's vinyls, each once.
+    std::vector<uint32_t> vinyls;
+    for (int i = 0; i < ride->GetNumVectorArtParts(); ++i)
+        if (const DBCarPart *p = ride->GetVectorArtPart(i))
+            if (std::find(vinyls.begin(), vinyls.end(), p->GetPartNameHash()) == vinyls.end())
+                vinyls.push_back(p->GetPartNameHash());
+    ASSERT_EQ(vinyls.size(), 4u) << "three vinyls, and the one both decals share";
+    LoadedVinylLayer *layers[8] = {};
+    const int n = TheCarLoader.AllocateVinylLayers(vinyls.data(), static_cast<int>(vinyls.size()), layers, 8);
+    ASSERT_EQ(n, 4);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(TheCarLoader.LoadVinyl(layers[i]), 1);
+        ASSERT_TRUE(ServeUntil([&] { return layers[i]->LoadState == CARLOADSTATE_LOADED; }));
+    }
+    // The working textures the build asks for, and the skin.
+    std::vector<uint32_t> textures(113);
+    const int temps = GetTempCarSkinTextures(textures.data(), 0, 113, ride.get());
+    textures.resize(static_cast<size_t>(temps));
+    textures.push_back(skinHash);
+    for (uint32_t h : {kSkinCanvasTexture, kSkinBlendBufferTexture, kSkinFillBufferTexture})
+        EXPECT_NE(std::find(textures.begin(), textures.end(), h), textures.end()) << std::hex << h;
+    bool loaded = false;
+    eLoadStreamingTexture(
+        textures.data(), static_cast<int>(textures.size()), [](void *p) { *static_cast<bool *>(p) = true; },
+        &loaded, CarLoaderMemoryPoolNumber, 0);
+    ASSERT_TRUE(ServeUntil([&] { return loaded; }));
+    for (uint32_t h : textures)
+        ASSERT_NE(GetTextureInfo(h, 0, 0), nullptr) << std::hex << h;
+
+    ASSERT_TRUE(gCarSkinManager.Initialize(ride.get()));
+    int r = 1;
+    for (int calls = 0; calls < 100000 && r == 1; ++calls)
+        r = gCarSkinManager.DoTask();
+    EXPECT_EQ(r, 2) << "the build finished";
+    TextureInfo *skin = GetTextureInfo(skinHash, 0, 0);
+    ASSERT_EQ(skin->ImageCompressionType, 0x20);
+    ModelPicture::Picture picture;
+    picture.Width = skin->Width, picture.Height = skin->Height;
+    picture.Rgba.assign(static_cast<size_t>(skin->Width) * static_cast<size_t>(skin->Height), 0);
+    std::memcpy(picture.Rgba.data(), skin->ImageData.get(), picture.Rgba.size() * 4);
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    const char *update = std::getenv("TW_UPDATE_SCENES");
+    EXPECT_EQ(ModelPicture::CompareWithPng(std::string(src) +
+                                               "/tests/SampleDisc/pictures/kestrel_vinyls_skin32.png",
+                                           picture, update && *update == '1'),
+              "");
+    // Against the 8-bit build's golden: black in the same places.
+    ModelPicture::Picture eight;
+    {
+        Host::Display::Picture read;
+        ASSERT_TRUE(TestSupport::ReadPng(
+            std::string(src) + "/tests/SampleDisc/pictures/kestrel_vinyls_skin8.png", &read));
+        ASSERT_EQ(static_cast<int>(read.Width), picture.Width);
+        eight.Width = picture.Width, eight.Height = picture.Height, eight.Rgba = read.Pixels;
+    }
+    int black = 0, mismatched = 0;
+    for (size_t i = 0; i < picture.Rgba.size(); ++i) {
+        const bool b32 = (picture.Rgba[i] & 0xFFFFFF) == 0, b8 = (eight.Rgba[i] & 0xFFFFFF) == 0;
+        black += b32;
+        mismatched += b32 != b8;
+    }
+    EXPECT_GT(black, 0);
+    EXPECT_EQ(mismatched, 0);
+
+    eUnloadStreamingTexture(textures.data(), static_cast<int>(textures.size()));
+    gCarSkinManager.NotifyTemporaryTexturesUnloaded(textures.data(), static_cast<int>(textures.size()));
+    ReleaseVinylLayers(layers, n);
+}
+
+// A vinyl with no room in the car pool is left out with a message and
+// counts as loaded, so the skin does not wait for it; the next
+// BeginLoading gives it another try, which loads it once there is room.
+TEST_F(CarLoaderOnDisc, AVinylWithoutRoomIsLeftOutAndTriedAgain) {
+    WithCarPool();
+    LoadCarTypes("racing", true);
+    uint32_t hash = bStringHash("STRIPE");
+    ASSERT_NE(VinylSystem::gVinylOffsetTable.Find(hash), nullptr);
+    LoadedVinylLayer *layer = nullptr;
+    ASSERT_EQ(TheCarLoader.AllocateVinylLayers(&hash, 1, &layer, 1), 1);
+    ASSERT_NE(layer, nullptr);
+    // The pool filled by blocks the loader cannot give back.
+    std::vector<void *> blocks;
+    for (int largest; (largest = bLargestMalloc(CarLoaderMemoryPoolNumber)) > 64 && blocks.size() < 64;)
+        blocks.push_back(bMalloc(largest, CarLoaderMemoryPoolNumber));
+    ASSERT_FALSE(blocks.empty());
+    {
+        PrintCapture printed;
+        EXPECT_EQ(TheCarLoader.LoadVinyl(layer), 0);
+        EXPECT_NE(printed.Get().find("does not fit in the car pool; the skin is built without it"),
+                  std::string::npos)
+            << printed.Get();
+    }
+    EXPECT_EQ(layer->Skipped, 1);
+    EXPECT_EQ(layer->LoadState, CARLOADSTATE_LOADED);
+    EXPECT_EQ(layer->VinylFile, nullptr);
+    EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hash), nullptr);
+    for (void *b : blocks)
+        bFree(b);
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    EXPECT_EQ(layer->Skipped, 0);
+    EXPECT_EQ(layer->LoadState, CARLOADSTATE_QUEUED);
+    ASSERT_EQ(TheCarLoader.LoadVinyl(layer), 1);
+    ASSERT_TRUE(ServeUntil([&] { return layer->LoadState == CARLOADSTATE_LOADED; }));
+    EXPECT_NE(VinylSystem::gVinylManager.GetVinyl(hash), nullptr);
+    ReleaseVinylLayers(&layer, 1);
+    EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hash), nullptr);
 }
 
 } // namespace

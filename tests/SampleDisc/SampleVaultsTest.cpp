@@ -108,6 +108,10 @@
 #include "Sim/common/SimSurface.hpp"
 #include "Support/SurfaceSupport.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
+#include "tools/lib/VinylDataWriter.hpp"
+#include "tools/lib/ChunkWriter.hpp"
+#include "VinylSystem/VinylData.hpp"
+#include "tools/lib/CarInfoWriter.hpp"
 
 #include <memory>
 #include <algorithm>
@@ -1640,7 +1644,7 @@ TEST_F(SampleVaults, GeneratedPresetsDressTheSampleCars) {
             }
     }
     ASSERT_EQ(presets.size(), 2u);
-    ASSERT_EQ(numPresetCars, 2);
+    ASSERT_EQ(numPresetCars, 3) << "a stock preset car each, and the hatch's customised look";
     for (const SampleCar &c : cars) {
         SCOPED_TRACE(c.name);
         const int type = static_cast<int>(bStringHash(c.name.c_str()));
@@ -1693,11 +1697,12 @@ TEST_F(SampleVaults, GeneratedPresetsDressTheSampleCars) {
 
         // The preset car: the stock part of every slot, by name hash.
         const PresetCar *preset = nullptr;
-        for (int i = 0; i < numPresetCars; ++i)
+        for (int i = 0; i < numPresetCars && !preset; ++i)
             if (c.name == presetCars[i].CarTypeName)
                 preset = &presetCars[i];
         ASSERT_NE(preset, nullptr);
         EXPECT_EQ(std::string(preset->PresetName), upper + "_STOCK");
+        EXPECT_EQ(preset->VinylLayers[0].vinylPartNameHash, 0u) << "the stock look has no vinyls";
         RideInfo stock;
         stock.Init(type, CarRenderUsage_Player, 0, 0, 0, nullptr);
         stock.SetStockParts();
@@ -1711,10 +1716,120 @@ TEST_F(SampleVaults, GeneratedPresetsDressTheSampleCars) {
         }
         EXPECT_GT(parts, static_cast<int>(c.slots.size() + c.shared.size()));
     }
+    // The hatch's customised look: its stock parts and the description's
+    // vinyl layers, lowest first, each a vinyl part of the car.
+    {
+        CarInfoWriter::CarDescription hatch;
+        std::string error;
+        ASSERT_TRUE(CarInfoWriter::ReadCar(cars[1].name, cars[1].text, hatch, error)) << error;
+        ASSERT_EQ(hatch.Presets.size(), 1u);
+        const CarInfoWriter::CarDescription::Preset &look = hatch.Presets[0];
+        EXPECT_EQ(look.Vinyls.size(), 3u);
+        EXPECT_EQ(look.Decals.size(), 2u);
+        EXPECT_FALSE(look.Livery.empty());
+        const PresetCar &record = presetCars[2];
+        EXPECT_EQ(std::string(record.PresetName), look.Name);
+        EXPECT_EQ(std::string(record.CarTypeName), "kestrel");
+        EXPECT_EQ(record.PartNameHashes[CARSLOTID_BODY], presetCars[1].PartNameHashes[CARSLOTID_BODY]);
+        for (size_t i = 0; i < std::size(record.VinylLayers); ++i) {
+            const uint32_t hash = record.VinylLayers[i].vinylPartNameHash;
+            if (i >= look.Vinyls.size()) {
+                EXPECT_EQ(hash, 0u) << i;
+                continue;
+            }
+            EXPECT_EQ(hash, bStringHash(look.Vinyls[i].Vinyl.c_str())) << i;
+            EXPECT_EQ(record.VinylLayers[i].transform.translationX, look.Vinyls[i].Transform.translationX)
+                << i;
+            EXPECT_EQ(record.VinylLayers[i].transform.scaleY, look.Vinyls[i].Transform.scaleY) << i;
+            EXPECT_NE(CarPartDB.GetCarPart("preset", static_cast<int>(bStringHash("kestrel")),
+                                           CARSLOTID_VECTORVINYL, hash, nullptr, -1),
+                      nullptr)
+                << look.Vinyls[i].Vinyl;
+        }
+    }
     for (auto it = presets.rbegin(); it != presets.rend(); ++it)
         EXPECT_EQ((*it)->GetID() == kPresetSkinChunk ? UnloaderFEPresetSkins(*it) : UnloaderFEPresetCars(*it),
                   1);
     EXPECT_TRUE(PresetSkinList.IsEmpty());
+}
+
+// The hatch's vector vinyls: its slot list has one entry for the slot, and
+// a vinyl's position in it is its place in the vinyl metadata, both ways;
+// the customisation record stores layers by that position. A car without
+// the slot, an index past the metadata and a metadata vinyl the car has no
+// part for find nothing.
+TEST_F(SampleVaults, VectorVinylsAreNumberedByTheVinylMetadata) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_EQ(cars.size(), 2u);
+    LoadedCarInfo info(CompileSampleCars(cars));
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/data/vinyls/tables/METADATA.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<VinylSystem::VinylMetadata> records;
+    std::string error;
+    ASSERT_TRUE(ParseVinylMetadataText(text.str(), &records, &error)) << error;
+    ASSERT_GE(records.size(), 4u);
+    records.push_back({bStringHash("NOT_ON_THE_HATCH"), 1.0f});
+    ChunkWriter w;
+    WriteVinylMetadataChunk(w, records);
+    std::vector<uint8_t> bytes = w.Bytes();
+    bChunk *metadata = nullptr;
+    bChunkWalker walk(bytes.data(), static_cast<int>(bytes.size()));
+    while (bChunk *c = walk.Next())
+        if (c->GetID() == VinylSystem::kVinylMetadataID)
+            metadata = c;
+    ASSERT_NE(metadata, nullptr);
+    ASSERT_EQ(VinylSystem::VinylMetadataLoader(metadata), 1);
+    // The table is kept in name-hash order, as the disc's.
+    std::sort(records.begin(), records.end(),
+              [](const auto &a, const auto &b) { return a.vinylNameHash < b.vinylNameHash; });
+
+    const int hatch = static_cast<int>(bStringHash("kestrel")),
+              coupe = static_cast<int>(bStringHash("vantor"));
+    const int s = CarPartDB.GetSlotIndex(hatch, CARSLOTID_VECTORVINYL);
+    ASSERT_GE(s, 0);
+    EXPECT_LT(CarPartDB.GetSlotIndex(coupe, CARSLOTID_VECTORVINYL), 0);
+    const Attrib::Collection *entry =
+        Attrib::FindCollection(StringToKey("car_part"), StringToKey("kestrel_VECTORVINYL"));
+    ASSERT_NE(entry, nullptr);
+    const int n = static_cast<int>(records.size());
+    for (int i = 0; i < n; ++i) {
+        const uint32_t hash = VinylSystem::gVinylManager.GetNameHashFromIndex(static_cast<short>(i));
+        ASSERT_EQ(hash, records[static_cast<size_t>(i)].vinylNameHash) << i;
+        DBCarPart part{};
+        const bool found = CarPartDB.GetPartByIndex(part, hatch, static_cast<uint32_t>(s),
+                                                    static_cast<uint32_t>(i), 0, CARSLOTID_VECTORVINYL);
+        EXPECT_EQ(CarPartDB.FindPartIndexInSlot(hatch, CARSLOTID_VECTORVINYL, hash), i) << i;
+        if (hash == bStringHash("NOT_ON_THE_HATCH")) {
+            EXPECT_FALSE(found) << "a metadata vinyl without a part";
+            continue;
+        }
+        ASSERT_TRUE(found) << i;
+        EXPECT_EQ(part.GetPartNameHash(), hash) << i;
+        EXPECT_EQ(part.partAttributes.get(), entry) << i;
+        EXPECT_TRUE(part.isValid);
+        // The record keeps the position and gives the part back.
+        VehicleCustomizations record;
+        record.Default();
+        record.Type = hatch;
+        ASSERT_TRUE(record.InsertVinylLayer(0, &part)) << i;
+        DBCarPart back{};
+        ASSERT_TRUE(record.GetVinylPart(0, back)) << i;
+        EXPECT_EQ(back.GetPartNameHash(), hash) << i;
+    }
+    DBCarPart none{};
+    EXPECT_FALSE(CarPartDB.GetPartByIndex(none, hatch, static_cast<uint32_t>(s), static_cast<uint32_t>(n), 0,
+                                          CARSLOTID_VECTORVINYL));
+    EXPECT_FALSE(
+        CarPartDB.GetPartByIndex(none, hatch, static_cast<uint32_t>(s), 0x10000u, 0, CARSLOTID_VECTORVINYL));
+    EXPECT_EQ(CarPartDB.FindPartIndexInSlot(hatch, CARSLOTID_VECTORVINYL, bStringHash("NO_SUCH_VINYL")), -1);
+    // Other slots keep counting the pack's matches.
+    EXPECT_EQ(CarPartDB.FindPartIndexInSlot(hatch, CARSLOTID_BODY, bStringHash("kestrel_KIT00_BODY")), 0);
+    EXPECT_EQ(VinylSystem::VinylMetadataUnloader(metadata), 1);
+    EXPECT_EQ(CarPartDB.FindPartIndexInSlot(hatch, CARSLOTID_VECTORVINYL, records[0].vinylNameHash), -1)
+        << "no metadata, no numbers";
 }
 
 // The sample cars' ecar records say they take no composited skin; a car

@@ -17,7 +17,10 @@
 #include "Misc/bFile.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Support/CarInfoSupport.hpp"
+#include "Lumivex/Texture.hpp"
+#include "VinylSystem/BitMap.hpp"
 #include "World/CarPartDatabase.hpp"
+#include "World/CarSkinManager.hpp"
 #include "World/CarSlotID.hpp"
 #include "World/CarTextureUsage.hpp"
 #include "World/RideInfo.hpp"
@@ -264,6 +267,97 @@ TEST_F(GeneratedCars, TheBodyFollowsTheDescription) {
     }
 }
 
+// A look of the description: layers in order with their placements; more
+// than 20 of a kind is refused.
+TEST(CarDescriptions, ALookKeepsItsLayersInOrder) {
+    CarDescription car;
+    std::string error;
+    ASSERT_TRUE(
+        CarInfoWriter::ReadCar("testcar",
+                               "vinyl ORB\nvinyl STRIPE\npreset LOOK\npresetvinyl STRIPE -5 6 7 8 9\n"
+                               "presetvinyl ORB 1 2 3 4 5\npresetdecal ORB 0 0 0 10 10\npresetlivery L1\n",
+                               car, error))
+        << error;
+    ASSERT_EQ(car.Presets.size(), 1u);
+    const auto &look = car.Presets[0];
+    EXPECT_EQ(look.Name, "LOOK");
+    ASSERT_EQ(look.Vinyls.size(), 2u);
+    EXPECT_EQ(look.Vinyls[0].Vinyl, "STRIPE");
+    EXPECT_EQ(look.Vinyls[0].Transform.translationX, -5);
+    EXPECT_EQ(look.Vinyls[0].Transform.scaleY, 9);
+    EXPECT_EQ(look.Vinyls[1].Transform.rotation, 3);
+    ASSERT_EQ(look.Decals.size(), 1u);
+    EXPECT_EQ(look.Livery, "L1");
+    std::string many = "vinyl ORB\npreset LOOK\n";
+    for (int i = 0; i < 21; ++i)
+        many += "presetdecal ORB 0 0 0 1 1\n";
+    EXPECT_FALSE(CarInfoWriter::ReadCar("testcar", many, car, error));
+    EXPECT_NE(error.find("line 23: at most 20 layers"), std::string::npos) << error;
+}
+
+// The shared car pack carries what skins are built in, at the sizes the
+// compositor needs: the skins (8-bit, the front end's 32-bit, the
+// low-resolution ones half size), canvas and caches of the skin's size, bit
+// fields of a 2x supersampled skin and a blend buffer holding the
+// quantiser's workspace twice; a wheel's rim mask is its wheel's size.
+TEST(CarGen, TheSharedPackHoldsTheSkinsAndWorkingTextures) {
+    const TexturePackSource pack = CarGen::BuildSharedTextures();
+    auto find = [&](uint32_t hash) -> const TextureSource * {
+        for (const TextureSource &t : pack.Textures)
+            if (t.NameHash == hash)
+                return &t;
+        return nullptr;
+    };
+    const int size = CarGen::kSkinSize;
+    const struct {
+        const char *Base;
+        int Count, Side, Compression;
+    } skins[] = {{"DUMMY_SKIN", 8, size, TEXCOMP_8BIT},
+                 {"DUMMY_SKIN_FE", 2, size, TEXCOMP_32BIT},
+                 {"DUMMY_SKIN_LITE", 30, size / 2, TEXCOMP_8BIT}};
+    for (const auto &k : skins)
+        for (int i = 1; i <= k.Count; ++i) {
+            const std::string name = k.Base + std::to_string(i);
+            const TextureSource *t = find(bStringHash(name.c_str()));
+            ASSERT_NE(t, nullptr) << name;
+            EXPECT_EQ(t->Width, k.Side) << name;
+            EXPECT_EQ(t->Compression, k.Compression) << name;
+            EXPECT_EQ(t->Palette.size(), k.Compression == TEXCOMP_8BIT ? 1024u : 0u) << name;
+        }
+    for (uint32_t h : {kSkinCanvasTexture, kSkinLowerLayersTexture, kSkinLowerLayersCompressedTexture}) {
+        const TextureSource *t = find(h);
+        ASSERT_NE(t, nullptr) << std::hex << h;
+        EXPECT_EQ(t->Width, size);
+        EXPECT_EQ(t->Height, size);
+    }
+    const size_t bits = static_cast<size_t>(2 * size) * static_cast<size_t>(2 * size) / 8;
+    for (uint32_t h : {kSkinFillBufferTexture, kSkinLineBufferTexture, kSkinStrokeBufferTexture}) {
+        const TextureSource *t = find(h);
+        ASSERT_NE(t, nullptr) << std::hex << h;
+        EXPECT_GE(t->Image.size(), bits);
+    }
+    const TextureSource *blend = find(kSkinBlendBufferTexture);
+    ASSERT_NE(blend, nullptr);
+    EXPECT_GE(blend->Image.size(), 2u * static_cast<size_t>(VinylSystem::kCompressWorkspaceSize));
+    for (const TexturePackSource &wheels : CarGen::BuildSharedPartTextures()) {
+        const TextureSource *rim = nullptr, *mask = nullptr;
+        for (const TextureSource &t : wheels.Textures) {
+            rim = t.Name == "SPOKE5_WHEEL" ? &t : rim;
+            mask = t.Name == "SPOKE5_WHEEL_INNER_MASK" ? &t : mask;
+        }
+        if (!rim)
+            continue;
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask->Width, rim->Width);
+        EXPECT_EQ(mask->Compression, rim->Compression);
+        int tinted = 0;
+        for (size_t i = 1; i < mask->Image.size(); i += 4)
+            tinted += mask->Image[i] != 0;
+        EXPECT_GT(tinted, 0);
+        EXPECT_LT(tinted, mask->Width * mask->Height);
+    }
+}
+
 TEST(CarDescriptions, BadLinesAreRefusedNamingTheCarAndLine) {
     const struct {
         const char *Text;
@@ -279,6 +373,15 @@ TEST(CarDescriptions, BadLinesAreRefusedNamingTheCarAndLine) {
         {"track 2.5\n", "the track inside the width"},
         {"part NOSUCHSLOT\n", "line 1: \"NOSUCHSLOT\" is not a slot with models"},
         {"paintpart BODY\n", "line 1: \"BODY\" is not a slot without models"},
+        {"vinyl ORB\nvinyl ORB\n", "line 2: vinyl \"ORB\" is listed twice"},
+        {"presetvinyl ORB 0 0 0 255 255\n", "line 1: \"presetvinyl\" before any \"preset\""},
+        {"vinyl ORB\npreset LOOK\npresetdecal STRIPE 0 0 0 1 1\n",
+         "line 3: \"STRIPE\" is not one of the car's vinyls"},
+        {"vinyl ORB\npreset LOOK\npresetvinyl ORB 0 0 0 255\n",
+         "line 3: \"presetvinyl\" takes a vinyl and five"},
+        {"vinyl ORB\npreset LOOK\npresetvinyl ORB 0 40000 0 255 255\n", "line 3: translations are 16-bit"},
+        {"vinyl ORB\npreset LOOK\npresetvinyl ORB 0 0 256 255 255\n", "rotation and scales 0 to 255"},
+        {"presetlivery SOME\n", "line 1: \"presetlivery\" before any \"preset\""},
     };
     for (const auto &c : cases) {
         CarDescription car;

@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #include "Nokra/bStringHash.hpp"
+#include "VinylSystem/BitMap.hpp"
+#include "VinylSystem/Rasterizer.hpp"
+#include "World/CarSkinManager.hpp"
 #include "World/CarSlotID.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
@@ -255,6 +258,24 @@ TextureSource Texture(const std::string &name, const std::array<uint8_t, 3> &c) 
     return t;
 }
 
+// A rim's tint mask, the size and format of its wheel texture: green is how
+// much of the rim paint each pixel takes (a ring inside the rim's edge).
+TextureSource WheelMask(const std::string &name) {
+    TextureSource t = Texture(name, {0, 0, 0});
+    for (int y = 0; y < t.Height; ++y)
+        for (int x = 0; x < t.Width; ++x) {
+            uint8_t *p = &t.Image[static_cast<size_t>(y * t.Width + x) * 4];
+            const float dx = static_cast<float>(x) + 0.5f - t.Width * 0.5f,
+                        dy = static_cast<float>(y) + 0.5f - t.Height * 0.5f;
+            const float d = std::sqrt(dx * dx + dy * dy) / (t.Width * 0.5f);
+            p[0] = 0;
+            p[1] = d >= 0.35f && d < 0.9f ? 0xFF : 0;
+            p[2] = 0;
+            p[3] = 0x80;
+        }
+    return t;
+}
+
 // The colour of a car texture by its name.
 std::array<uint8_t, 3> ColourOf(const CarDescription &car, const std::string &suffix, int skin) {
     if (suffix.rfind("_SKIN", 0) == 0)
@@ -375,13 +396,66 @@ std::vector<TexturePackSource> BuildSharedPartTextures() {
         pack.Name = std::string(part.Pack).substr(5);
         pack.Filename = std::string(part.Pack) + "\\TEXTURES.BIN";
         pack.Textures.push_back(Texture(CarInfoWriter::SharedTextureName(part), {150, 150, 156}));
-        if (part.Slot == CARSLOTID_WHEEL_FRONT)
+        if (part.Slot == CARSLOTID_WHEEL_FRONT) {
             pack.Textures.push_back(Texture(CarInfoWriter::SharedPartType(part) + "_TIRE", {28, 28, 30}));
+            pack.Textures.push_back(WheelMask(CarInfoWriter::SharedPartType(part) + "_WHEEL_INNER_MASK"));
+        }
         if (part.Slot == CARSLOTID_LICENSE_PLATE)
             pack.Textures.back() = Texture(CarInfoWriter::SharedTextureName(part), {230, 230, 210});
         packs.push_back(std::move(pack));
     }
     return packs;
+}
+
+namespace {
+
+// A blank texture of a hash: 8-bit with a black palette, or 32-bit.
+TextureSource Blank(const std::string &name, uint32_t hash, int w, int h, bool eightBit) {
+    TextureSource t;
+    t.Name = name.substr(0, 34);
+    t.NameHash = hash;
+    t.Width = w;
+    t.Height = h;
+    t.Compression = eightBit ? TEXCOMP_8BIT : TEXCOMP_32BIT;
+    t.Image.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * (eightBit ? 1 : 4), 0);
+    if (eightBit)
+        t.Palette.assign(256 * 4, 0);
+    return t;
+}
+
+// A 32-bit buffer 64 pixels wide holding at least bytes bytes.
+TextureSource Buffer(const char *name, uint32_t hash, int bytes) {
+    int h = 1;
+    while (h * 64 * 4 < bytes)
+        h *= 2;
+    return Blank(name, hash, 64, h, false);
+}
+
+} // namespace
+
+std::vector<TextureSource> SkinTextures(int size) {
+    std::vector<TextureSource> out;
+    auto numbered = [&](const char *base, int count, int side, bool eightBit) {
+        for (int i = 1; i <= count; ++i) {
+            const std::string name = std::string(base) + std::to_string(i);
+            out.push_back(Blank(name, bStringHash(name.c_str()), side, side, eightBit));
+        }
+    };
+    numbered("DUMMY_SKIN", 8, size, true);
+    numbered("DUMMY_SKIN_FE", 2, size, false);
+    numbered("DUMMY_SKIN_LITE", 30, size / 2, true);
+    VinylSystem::Rasterizer r;
+    r.Initialize(size, size);
+    const int bits = r.m_FillBitField.GetBufferSize();
+    const int blend = std::max(r.m_BlurCanvas.GetBufferSize(), 2 * VinylSystem::kCompressWorkspaceSize);
+    out.push_back(Blank("SKIN_CANVAS", kSkinCanvasTexture, size, size, false));
+    out.push_back(Blank("SKIN_LOWER_LAYERS", kSkinLowerLayersTexture, size, size, false));
+    out.push_back(Blank("SKIN_LOWER_LAYERS_COMPRESSED", kSkinLowerLayersCompressedTexture, size, size, true));
+    out.push_back(Buffer("SKIN_FILL_BUFFER", kSkinFillBufferTexture, bits));
+    out.push_back(Buffer("SKIN_LINE_BUFFER", kSkinLineBufferTexture, bits));
+    out.push_back(Buffer("SKIN_STROKE_BUFFER", kSkinStrokeBufferTexture, bits));
+    out.push_back(Buffer("SKIN_BLEND_BUFFER", kSkinBlendBufferTexture, blend));
+    return out;
 }
 
 TexturePackSource BuildSharedTextures() {
@@ -390,6 +464,8 @@ TexturePackSource BuildSharedTextures() {
     pack.Filename = "CARS\\TEXTURES.BIN";
     for (const char *name : kCarSharedTextureNames)
         pack.Textures.push_back(Texture(name, {96, 96, 100}));
+    for (TextureSource &t : SkinTextures(kSkinSize))
+        pack.Textures.push_back(std::move(t));
     return pack;
 }
 

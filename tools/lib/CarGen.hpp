@@ -49,8 +49,17 @@ std::vector<SharedPack> BuildSharedGeometry();
 // The textures of the shared parts' models, one pack beside each geometry
 // pack ("CARS\GROUP01\TEXTURES.BIN").
 std::vector<TexturePackSource> BuildSharedPartTextures();
-// "CARS\TEXTURES.BIN": the textures every car may use.
+// "CARS\TEXTURES.BIN": the textures every car may use, with what skins are
+// built in: the 40 skins (DUMMY_SKIN1-8 and DUMMY_SKIN_LITE1-30 8-bit,
+// DUMMY_SKIN_FE1-2 32-bit) and the working textures (32-bit canvas and
+// lower-layer cache, 8-bit compressed cache, the fill, line and stroke bit
+// fields and the blend buffer), all for skins of kSkinSize (the low-resolution
+// ones half that). The game loads the working textures only while a skin
+// builds.
 TexturePackSource BuildSharedTextures();
+constexpr int kSkinSize = 256;
+// The working textures and skins alone, for a skin of size x size.
+std::vector<TextureSource> SkinTextures(int size);
 
 // Every generated file, by disc name with '/' and upper case: per car
 // CARS/<NAME>/GEOMETRY.BIN and TEXTURES.BIN, the shared packs with their

@@ -249,6 +249,43 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             if (!FindSharedPart(slot))
                 return fail("\"" + value + "\" has no shared part");
             car.SharedSlots.push_back(slot);
+        } else if (key == "vinyl") {
+            if (value.size() > 31 ||
+                std::find(car.Vinyls.begin(), car.Vinyls.end(), value) != car.Vinyls.end())
+                return fail("vinyl \"" + value + "\" is listed twice or is longer than 31 characters");
+            car.Vinyls.push_back(value);
+        } else if (key == "preset") {
+            if (value.size() > 31)
+                return fail("a preset name of at most 31 characters");
+            car.Presets.emplace_back().Name = value;
+        } else if (key == "presetvinyl" || key == "presetdecal") {
+            if (car.Presets.empty())
+                return fail("\"" + key + "\" before any \"preset\"");
+            if (std::find(car.Vinyls.begin(), car.Vinyls.end(), value) == car.Vinyls.end())
+                return fail("\"" + value + "\" is not one of the car's vinyls");
+            CarDescription::Preset &preset = car.Presets.back();
+            std::vector<CarDescription::PresetLayer> &layers =
+                key == "presetvinyl" ? preset.Vinyls : preset.Decals;
+            if (layers.size() >= 20)
+                return fail("at most 20 layers of each kind");
+            int v[5];
+            for (int &n : v)
+                if (!(words >> n))
+                    return fail("\"" + key + "\" takes a vinyl and five numbers");
+            if (v[0] < -32768 || v[0] > 32767 || v[1] < -32768 || v[1] > 32767 || v[2] < 0 || v[2] > 255 ||
+                v[3] < 0 || v[3] > 255 || v[4] < 0 || v[4] > 255)
+                return fail("translations are 16-bit, rotation and scales 0 to 255");
+            CarDescription::PresetLayer &layer = layers.emplace_back();
+            layer.Vinyl = value;
+            layer.Transform.translationX = static_cast<int16_t>(v[0]);
+            layer.Transform.translationY = static_cast<int16_t>(v[1]);
+            layer.Transform.rotation = static_cast<uint8_t>(v[2]);
+            layer.Transform.scaleX = static_cast<uint8_t>(v[3]);
+            layer.Transform.scaleY = static_cast<uint8_t>(v[4]);
+        } else if (key == "presetlivery") {
+            if (car.Presets.empty())
+                return fail("\"presetlivery\" before any \"preset\"");
+            car.Presets.back().Livery = value;
         } else if (key == "paintpart") {
             const int slot = GetCarSlotIDFromName(value.c_str());
             if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM)
@@ -353,6 +390,13 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
             AddPaintMaterials(slot, attributes);
             pack.AddPart(type, pack.AddAttributeList(attributes));
         }
+        // Vector vinyls: found by their own name hash.
+        for (const std::string &vinyl : car.Vinyls)
+            pack.AddPart(type, pack.AddAttributeList(
+                                   {{bStringHash("PARTID_UPGRADE_GROUP"),
+                                     PartIdUpgradeGroup(GetCarPartFromSlot(CARSLOTID_VECTORVINYL), 0, 0)},
+                                    {bStringHash("PART_NAME_BASE_HASH"), bStringHash(vinyl.c_str())},
+                                    {bStringHash("NAME_OFFSET"), pack.AddString(vinyl)}}));
         for (int slot : car.Slots) {
             const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
             const uint32_t names = kit | (slotName << 16);
@@ -449,6 +493,16 @@ std::vector<PresetCar> MakePresetCars(const std::vector<CarDescription> &cars) {
         }
         if (!car.BasePaint.empty())
             p.PartNameHashes[CARSLOTID_BODY_PAINT] = static_cast<int32_t>(bStringHash(car.BasePaint.c_str()));
+        const PresetCar stock = p;
+        for (const CarDescription::Preset &preset : car.Presets) {
+            PresetCar &q = presets.emplace_back(stock);
+            std::memset(q.PresetName, 0, sizeof(q.PresetName));
+            std::strncpy(q.PresetName, preset.Name.c_str(), sizeof(q.PresetName) - 1);
+            for (size_t i = 0; i < preset.Vinyls.size() && i < std::size(q.VinylLayers); ++i) {
+                q.VinylLayers[i].vinylPartNameHash = bStringHash(preset.Vinyls[i].Vinyl.c_str());
+                q.VinylLayers[i].transform = preset.Vinyls[i].Transform;
+            }
+        }
     }
     return presets;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "World/CarInfo.hpp"
+#include "VinylSystem/VinylTransform.hpp"
 #include "World/CarPart.hpp"
 #include "World/RidePresets.hpp"
 
@@ -104,6 +105,23 @@ struct CarDescription {
     std::vector<std::array<uint8_t, 3>> Colours; // body colours, one skin each
     std::array<uint8_t, 3> Trim{40, 40, 44};
     std::array<uint8_t, 3> Glass{30, 40, 60};
+    // Vector vinyls the car offers ("vinyl NAME"): a part each, named by
+    // bStringHash(NAME), as the vinyl in "CARS\\VINYLS\\VINYLS.BIN".
+    std::vector<std::string> Vinyls;
+    // A customised look of the car ("preset NAME", then "presetvinyl" and
+    // "presetdecal" lines "VINYL TX TY ROTATION SCALEX SCALEY", lowest
+    // first, and "presetlivery NAME": a livery of the car's skin in the
+    // skin-region table, whose placements the look follows).
+    struct PresetLayer {
+        std::string Vinyl;
+        VinylSystem::VinylTransformPacked Transform;
+    };
+    struct Preset {
+        std::string Name;
+        std::vector<PresetLayer> Vinyls, Decals;
+        std::string Livery;
+    };
+    std::vector<Preset> Presets;
 };
 
 // Reads one description (lines below, and "size LENGTH WIDTH HEIGHT",
@@ -133,7 +151,9 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
 // first is a preset skin "<CAR>_SKIN<n>" (n from 2): its body paint is the
 // car's paint group 1 and swatch n, parts whose name hashes are those small
 // numbers (a preset holds 16-bit part names). Each car has one preset car,
-// "<CAR>_STOCK": its stock part in each slot by part name hash (0 for none).
+// "<CAR>_STOCK": its stock part in each slot by part name hash (0 for none);
+// each described preset is one more preset car, the stock parts with the
+// preset's vinyl layers (the record holds no decals or livery).
 std::vector<PresetSkin> MakePresetSkins(const std::vector<CarDescription> &cars);
 std::vector<PresetCar> MakePresetCars(const std::vector<CarDescription> &cars);
 void AddPresetChunks(ChunkWriter &w, const std::vector<CarDescription> &cars);

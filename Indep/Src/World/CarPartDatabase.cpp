@@ -8,6 +8,7 @@
 #include "AttribSys/AttribSys.hpp"
 #include "Generated/AttribSys/AttribTypes.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "VinylSystem/VinylData.hpp"
 #include "World/CarSlotID.hpp"
 
 CarPartDatabase CarPartDB;
@@ -596,12 +597,21 @@ bool CarPartDatabase::GetPartByIndex(DBCarPart &out, int car_type, uint32_t slot
         return false;
     if (IsVinylList(e)) {
         const int slot = GetCarSlotIDFromName(e->slotName.get() ? e->slotName.get() : "");
-        // The vector-vinyl slot is indexed by the vinyl manager, which is not here.
-        if (slot == CARSLOTID_VECTORVINYL)
-            return false;
-        DBCarPart *p = GetCarPart("GetPartByIndex", car_type, slot, 0, nullptr, -1);
-        for (uint32_t k = 0; p && k < parts_array_index; ++k)
-            p = GetCarPart("GetPartByIndex", car_type, slot, 0, p, -1);
+        DBCarPart *p = nullptr;
+        if (slot == CARSLOTID_VECTORVINYL) {
+            // Vector vinyls are numbered by the vinyl metadata, not by pack order. An index past a
+            // short's range names no vinyl.
+            const uint32_t hash =
+                parts_array_index <= 0x7FFF
+                    ? VinylSystem::gVinylManager.GetNameHashFromIndex(static_cast<short>(parts_array_index))
+                    : 0;
+            if (hash)
+                p = GetCarPart("GetPartByIndex", car_type, slot, hash, nullptr, -1);
+        } else {
+            p = GetCarPart("GetPartByIndex", car_type, slot, 0, nullptr, -1);
+            for (uint32_t k = 0; p && k < parts_array_index; ++k)
+                p = GetCarPart("GetPartByIndex", car_type, slot, 0, p, -1);
+        }
         if (!p)
             return false;
         out = *p;
@@ -640,9 +650,8 @@ bool CarPartDatabase::FindPartIndex(const DBCarPart &part, int car_type, uint32_
 }
 
 int CarPartDatabase::FindPartIndexInSlot(int car_type, int slot, uint32_t part_namehash) {
-    // The vector-vinyl slot is indexed by the vinyl manager, which is not here.
     if (slot == CARSLOTID_VECTORVINYL)
-        return -1;
+        return VinylSystem::gVinylManager.GetIndexFromNameHash(part_namehash);
     int at = 0;
     for (DBCarPart *p = GetCarPart("FindPartIndexInSlot", car_type, slot, 0, nullptr, -1); p;
          p = GetCarPart("FindPartIndexInSlot", car_type, slot, 0, p, -1), ++at)
