@@ -416,7 +416,8 @@ TEST_F(ScriptedActivity, VariablesAndFunctionsComeBackAfterARestoreForcedMidDeli
 }
 
 TEST_F(ScriptedActivity, ASmallPoolRestoresOftenAndKeepsTheVariables) {
-    Session s(Activity("busy") + Handler("b_go", "busy_initial", "busy", kRestart, {Log("go")}), 32768, 8192);
+    // The bound game functions take most of a pool this size; the rest fills fast.
+    Session s(Activity("busy") + Handler("b_go", "busy_initial", "busy", kRestart, {Log("go")}), 81920, 8192);
     s.Get<GActivity>("busy")->Run();
     EventSys::Flush(0);
     const unsigned int resets = LuaRuntimeBase::mObj->GetResetCount();

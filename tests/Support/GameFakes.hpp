@@ -385,7 +385,10 @@ public:
     bool IsLoading() const override { return false; }
     float GetOffscreenTime() const override { return 0.0f; }
     float GetOnScreenTime() const override { return 0.0f; }
-    bool SetVehicleOnGround(const UMath::Vector3 &, const UMath::Vector3 &, bool) override { return false; }
+    bool SetVehicleOnGround(const UMath::Vector3 &p, const UMath::Vector3 &, bool) override {
+        mGroundedAt.push_back(p);
+        return false;
+    }
     bool InShock() const override { return false; }
     bool IsDestroyed() const override { return false; }
     float GetSpeedometer() const override { return mSpeedometer; }
@@ -423,6 +426,7 @@ public:
     float mSlip = 0.0f;        // turns
     DriverStyle mStyle = STYLE_RACING;
     bool mDragStagingCamera = false;
+    std::vector<UMath::Vector3> mGroundedAt;
 };
 
 class Chassis : public IChassis {

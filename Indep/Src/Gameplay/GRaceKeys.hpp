@@ -64,6 +64,9 @@ constexpr uint32_t kPerformanceMatchOverrideMinPercent = 0x33A6E282u;
 constexpr uint32_t kEventStyle = 0x5C76C761u;
 constexpr uint32_t kRaceBehaviour = 0x1447B6F1u;
 constexpr uint32_t kTutorialMovie = 0x0CFCBDF8u;
+// The cinematics a race may open with.
+constexpr uint32_t kIntroNIS = Attrib::StringToKeyConst("IntroNIS");
+constexpr uint32_t kQuickRaceNIS = Attrib::StringToKeyConst("QuickRaceNIS");
 constexpr uint32_t kTargetTime = 0xF0007E81u;
 constexpr uint32_t kHandicapMode = 0xB35F38C2u;
 constexpr uint32_t kDifficultyLevel = 0x88A7E3BEu;

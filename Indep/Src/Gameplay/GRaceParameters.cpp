@@ -358,6 +358,8 @@ TW_RECORD_VALUE(uint32_t, GetPerformanceMatchOverrideMinPercent, uint32_t,
 TW_RECORD_VALUE(GRace::EventStyle, GetEventStyle, int32_t, kEventStyle)
 TW_RECORD_VALUE(GRace::Behaviour, GetBehaviour, int32_t, kRaceBehaviour)
 TW_RECORD_TEXT(GetTutorialMovie, kTutorialMovie)
+TW_RECORD_TEXT(GetIntroNIS, kIntroNIS)
+TW_RECORD_TEXT(GetQuickRaceNIS, kQuickRaceNIS)
 TW_RECORD_VALUE(float, GetTargetTime, float, kTargetTime)
 TW_RECORD(int, GetNumOpponents, static_cast<int>(RecordLength(kOpponents)), kOpponents)
 #undef TW_RECORD_TEXT

@@ -401,6 +401,8 @@ public:
     GRace::EventStyle GetEventStyle() const;
     GRace::Behaviour GetBehaviour() const;
     const char *GetTutorialMovie() const;
+    const char *GetIntroNIS() const;
+    const char *GetQuickRaceNIS() const;
     float GetTargetTime() const;
     GRace::HandicapMode GetHandicapMode() const;
     GRace::Difficulty GetDifficulty() const;

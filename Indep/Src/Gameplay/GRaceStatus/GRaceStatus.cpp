@@ -2,10 +2,12 @@
 #include "Gameplay/GRaceStatistics.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GMarker.hpp"
+#include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GStartGrid.hpp"
 #include "Gameplay/GTrigger.hpp"
@@ -618,4 +620,119 @@ void GRaceStatus::SetupAIRaceLine() {
 void GRaceStatus::ShutdownAIRaceLine() {
     if (WRaceLineManager::mInstance)
         WRaceLineManager::mInstance->UnloadCurrentRaceLine();
+}
+
+GRacerInfo *GRaceStatus::GetRacerInfoByOpponentId(unsigned int id) {
+    for (int i = 0; i < mRacerCount; ++i)
+        if (mRacerInfo[i].GetOpponent() && mRacerInfo[i].GetOpponent()->Id() == id)
+            return &mRacerInfo[i];
+    return nullptr;
+}
+
+void GRaceStatus::FinishDisconnected() {
+    for (int i = 0; i < mRacerCount; ++i) {
+        const GIOpponent *o = mRacerInfo[i].GetOpponent();
+        if (o && o->GetStatus() == GIOpponent::kStatus_Disconnected)
+            MNotifyRacerFinished(mRacerInfo[i].GetSimableHandle(), GRacerInfo::kReason_Disconnected)
+                .Post(EventSys::Hash32("Gameplay"));
+    }
+}
+
+void GRaceStatus::FinalizeStatistics() {
+    for (int i = 0; i < mRacerCount; ++i)
+        mRacerInfo[i].FinalizeStatistics();
+}
+
+void GRaceStatus::CalculateStatistics() {
+    for (int i = 0; i < mRacerCount; ++i)
+        mRacerInfo[i].CalculateStatistics();
+}
+
+void GRaceStatus::StoreStatistics() {
+    for (int i = 0; i < mRacerCount; ++i)
+        mRacerInfo[i].StoreStatistics();
+}
+
+namespace {
+void ResetHuds() {
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        player->ResetHudType();
+}
+} // namespace
+
+void GRaceStatus::ChangeToPlayerView() {
+    int port = 1;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
+        player->SetRenderPort(port++);
+    ResetHuds();
+}
+
+void GRaceStatus::ChangeToCinematicView() {
+    bool first = true;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL)) {
+        player->SetRenderPort(first ? 1 : -1);
+        first = false;
+    }
+    ResetHuds();
+}
+
+DriverStyle GRace::RaceDriverStyle(const GRaceParameters *race) {
+    switch (race ? GRaceParameters::GetRaceMode(race->GetRaceType()) : GRace::kRaceMode_None) {
+    case GRace::kRaceMode_Drag:
+        return STYLE_DRAG;
+    case GRace::kRaceMode_Drift:
+        return STYLE_DRIFT;
+    case GRace::kRaceMode_HighSpeedChallenge:
+        return STYLE_HIGH_SPEED;
+    default:
+        return STYLE_RACING;
+    }
+}
+
+namespace {
+const char *FinishReasonText(int reason) {
+    switch (reason) {
+    case GRacerInfo::kReason_Unknown:
+        return "still racing";
+    case GRacerInfo::kReason_Completed:
+        return "completed";
+    case GRacerInfo::kReason_CrossedFinish:
+        return "crossed the finish";
+    case GRacerInfo::kReason_DidNotFinish:
+        return "did not finish";
+    case GRacerInfo::kReason_KnockedOut:
+        return "knocked out";
+    case GRacerInfo::kReason_Totalled:
+        return "totalled";
+    case GRacerInfo::kReason_EngineBlown:
+        return "engine blown";
+    case GRacerInfo::kReason_Busted:
+        return "busted";
+    case GRacerInfo::kReason_ChallengeCompleted:
+        return "challenge completed";
+    case GRacerInfo::kReason_Disconnected:
+        return "disconnected";
+    case GRacerInfo::kReason_FalseStart:
+        return "false start";
+    default:
+        return "other";
+    }
+}
+} // namespace
+
+void GRaceStatus::PrintResults() {
+    CalculateRankings();
+    const GRacerInfo *order[kMaxRacers] = {};
+    const int n = mRacerCount < kMaxRacers ? mRacerCount : kMaxRacers;
+    for (int i = 0; i < n; ++i)
+        order[i] = &mRacerInfo[i];
+    // Unranked racers (0) go last, in racer order.
+    std::stable_sort(order, order + n, [](const GRacerInfo *a, const GRacerInfo *b) {
+        const int ra = a->GetRanking() > 0 ? a->GetRanking() : kMaxRacers + 1;
+        const int rb = b->GetRanking() > 0 ? b->GetRanking() : kMaxRacers + 1;
+        return ra < rb;
+    });
+    for (int i = 0; i < n; ++i)
+        bPrintf("GRaceStatus: result %d: \"%s\", %s, %.2f s\n", order[i]->GetRanking(), order[i]->GetName(),
+                FinishReasonText(order[i]->GetFinishReason()), static_cast<double>(order[i]->GetRaceTime()));
 }

@@ -48,6 +48,8 @@ float SignedDistanceToPlane(const UMath::Vector3 &p, const UMath::Vector3 &q, co
 float DistanceToPlane(const UMath::Vector3 &p, const UMath::Vector3 &q, const UMath::Vector3 &n);
 // Seconds b is behind a (out > 0); false when no gap can be told.
 bool EstimateTimeAhead(float &out, const GRacerInfo *a, const GRacerInfo *b);
+// How the race's kind has its cars driven.
+DriverStyle RaceDriverStyle(const GRaceParameters *race);
 } // namespace GRace
 
 class GRaceStatus : public UCOM::Object, public IVehicleCache, public ISelectionSet {
@@ -145,6 +147,7 @@ public:
     GRacerInfo *GetRacerInfo(int index);
     const GRacerInfo *GetRacerInfo(int index) const;
     GRacerInfo *GetRacerInfoByIndex(int index) { return GetRacerInfo(index); }
+    GRacerInfo *GetRacerInfoByOpponentId(unsigned int id);
     GRacerInfo *GetRacerInfo(const ISimable *simable);
     int GetRacerIndex(const ISimable *simable) const;
     // Null, through the assertion handler, when the four records are in use.
@@ -232,6 +235,17 @@ public:
     void Finish(int finishType);
     virtual void RaceAbandoned();
     void EndStopAll();
+    // Every disconnected opponent's racer is told finished.
+    void FinishDisconnected();
+    void FinalizeStatistics();
+    void CalculateStatistics();
+    void StoreStatistics();
+    void ChangeToPlayerView();
+    void ChangeToCinematicView();
+    void PickBestShadowCarRecording() {}
+    // One line per racer, best ranked first: ranking, name, finish reason
+    // and race time.
+    void PrintResults();
 
     // Presentation.
     void ShowTurnIndicator(int racerIndex, GRuntimeInstance *corner);

@@ -1,6 +1,8 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Frontend/Hud/IHud.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -816,7 +818,8 @@ void GRacerInfo::UpdateWheelie(ISimable &simable, IVehicle *vehicle) {
             Localize::SubstituteParams(unit, sizeof(unit),
                                        Localize::GetLocalizedString(metres ? 0xDA4BE1E6u : 0xEFB8B863u),
                                        number, static_cast<int>(shown));
-            std::snprintf(text, sizeof(mWheelieText), "\n%s\n%s", Localize::GetLocalizedString(0x5B8B4DACu), unit);
+            std::snprintf(text, sizeof(mWheelieText), "\n%s\n%s", Localize::GetLocalizedString(0x5B8B4DACu),
+                          unit);
             FEngHud::ShowFlasher(text, bStringHash("ZOOMINWHITE"), MESSAGE_PRIORITY_ONE, player, false);
         }
         mCarHasWheelied = true;
@@ -945,4 +948,67 @@ void GRacerInfo::Update(float dT) {
     if (type >= GRace::kRaceType_Drag_Wheelie_Min && type < GRace::kRaceType_Drag_Wheelie_Max &&
         mState >= kState_Racing)
         UpdateWheelie(*s, vehicle);
+}
+
+void GRacerInfo::EnableCollisions() {
+    ISimable *s = GetSimable();
+    IVehicle *v = GetVehicle();
+    // A hidden opponent's car, or one parked, stays out of the way.
+    if (!s || !v || (mOpponent && mOpponent->IsHidden()) || !v->IsActive())
+        return;
+    if (IRBVehicle *rb = s->QueryInterface<IRBVehicle>())
+        rb->EnableObjectCollisions(true);
+}
+
+void GRacerInfo::DisableCollisions() {
+    if (ISimable *s = GetSimable())
+        if (IRBVehicle *rb = s->QueryInterface<IRBVehicle>())
+            rb->EnableObjectCollisions(false);
+}
+
+void GRacerInfo::EnableAiControl(bool on) {
+    ISimable *s = GetSimable();
+    if (!s)
+        return;
+    if (IHumanAI *human = s->QueryInterface<IHumanAI>())
+        human->SetAiControl(on);
+    if (on && mCurrentGoal)
+        SetNextGoal(FindObject<GTrigger>(mCurrentGoal));
+    if (IVehicle *v = GetVehicle())
+        if (IVehicleAI *ai = v->GetAIVehiclePtr()) {
+            ai->SetReadyToStart(true);
+            ai->SetCanStart(true);
+        }
+}
+
+void GRacerInfo::StartCountdown() {
+    IPlayer *player = GetPlayer();
+    IHud *hud = player ? player->GetHud() : nullptr;
+    ICountdown *countdown = hud ? hud->QueryInterface<ICountdown>() : nullptr;
+    if (!countdown || !hud->WasInitialized())
+        return;
+    const int type = GRaceStatus::GetRaceType();
+    const bool timed = (type >= 6 && type <= 8) || (type >= 0 && type <= 5);
+    // Drag strips count down on their own tree of lights.
+    if (timed || DALInt(INT_EVENT_IS_ONLINE) != 0)
+        countdown->BeginCountdown(false);
+}
+
+void GRacerInfo::SaveStartPosition() {
+    mSavedPosition = UMath::Vector3(0, 0, 0);
+    mSavedDirection = UMath::Vector3(0, 0, 0);
+    mSavedSpeed = 0.0f;
+    mSavedHeatLevel = 0.0f;
+    ISimable *s = GetSimable();
+    const IRigidBody *body = s ? s->GetRigidBody() : nullptr;
+    if (!body)
+        return;
+    mSavedPosition = body->GetPosition();
+    body->GetForwardVector(mSavedDirection);
+    mSavedSpeed = body->GetSpeed();
+    const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
+    if (mSavedSpeed > 0.0f && race)
+        mSavedSpeed = race->GetInitialPlayerSpeed();
+    if (const IPerpetrator *perp = s->QueryInterface<IPerpetrator>())
+        mSavedHeatLevel = perp->GetHeat();
 }

@@ -229,6 +229,16 @@ public:
     void BlockInput(bool block);
     void ForceStop();
     void EndForceStop();
+    void EnableCollisions();
+    void DisableCollisions();
+    // The computer drives the car (or gives it back); when it takes over it
+    // heads for the racer's current goal.
+    void EnableAiControl(bool on);
+    void StartCountdown();
+    // The start, its speed and heat, for a restart from the grid.
+    void SaveStartPosition();
+    void StartExtrapolation() {}
+    void StopExtrapolation() {}
     void ShowModel(bool show);
     UMath::Vector3 GetPosition() const;
     float CalcAverageSpeed() const;

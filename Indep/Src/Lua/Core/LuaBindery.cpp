@@ -2,6 +2,7 @@
 
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
+#include "Lua/Torqueway/LuaGameObjects.hpp"
 #include "Nokra/bMath.hpp"
 
 LuaBindery *LuaBindery::fObj = nullptr;
@@ -84,8 +85,12 @@ void LuaBindery::BindToGameCode(lua_State *L) {
 void LuaBindery::BindCustomMethods(lua_State *L) {
     BindRawFunction(L, "Randomize", &Randomize, "Table");
     BindRawFunction(L, "ExecuteLine", &ExecuteLine, "LuaDebug");
+    BindGameFunctions(L);
+    // LEAD: enable at merge with i78b (the nineteen small tables): BindGameTables(L);
+    BindRaceObjects(L);
     for (ILuaBindable *bindable : ILuaBindable::GetList())
         bindable->BindStaticMethods(L);
+    BindMoviePlayer(L);
 }
 
 void LuaBindery::LoadMetatable(lua_State *L, const char *className) {

@@ -109,6 +109,12 @@ template <> struct Arg<const char *> {
             lua_pushnil(L);
     }
 };
+template <class T>
+requires std::is_enum_v<T>
+struct Arg<T> {
+    static T Get(lua_State *L, int i) { return static_cast<T>(Arg<int>::Get(L, i)); }
+    static void Push(lua_State *L, T v) { Arg<int>::Push(L, static_cast<int>(v)); }
+};
 template <class T> struct Arg<T *> {
     static T *Get(lua_State *L, int i) { return ToObject<std::remove_cv_t<T>>(L, i); }
     static void Push(lua_State *L, T *v) { PushObject(L, v); }
@@ -199,6 +205,13 @@ void StoreMethod(lua_State *L, const char *className, const char *method, M memb
 
 template <class C, class... A>
 void BindVoidMethod(lua_State *L, const char *className, const char *method, void (C::*member)(A...)) {
+    LuaBind::StoreMethod(L, className, method, member,
+                         &LuaBind::MethodThunk<C, decltype(member), void, A...>);
+}
+
+// A member whose result scripts do not get.
+template <class C, class R, class... A>
+void BindVoidMethod(lua_State *L, const char *className, const char *method, R (C::*member)(A...)) {
     LuaBind::StoreMethod(L, className, method, member,
                          &LuaBind::MethodThunk<C, decltype(member), void, A...>);
 }

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "Gameplay/GActivity.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Lua/source/lmem.hpp"
 #include "Lua/source/lua.hpp"
 #include "Misc/LZCompress.hpp"
@@ -379,6 +382,13 @@ void *LuaRuntime::AllocateSnapshotBuffer(unsigned int size) {
     return bMalloc(static_cast<int>(size), 0);
 }
 
-bool IsGoingToPlayIntroNIS(const GRaceParameters *) {
-    return false;
+bool IsGoingToPlayIntroNIS(const GRaceParameters *race) {
+    if (!race)
+        return false;
+    const GRaceStatus *status = GRaceStatus::fObj;
+    const bool career =
+        (status && status->GetRaceContext() == GRace::kRaceContext_Career) ||
+        (GRaceDatabase::mObj && GRaceDatabase::mObj->GetStartupRaceContext() == GRace::kRaceContext_Career);
+    const char *nis = race->GetIsBossRace() && career ? race->GetQuickRaceNIS() : race->GetIntroNIS();
+    return nis && *nis;
 }

@@ -83,19 +83,6 @@ constexpr const char *kSupportingActivities[] = {
 };
 
 // How the race's mode asks its cars to be driven.
-DriverStyle RaceDriverStyle(const GRaceParameters *race) {
-    switch (GRaceParameters::GetRaceMode(race->GetRaceType())) {
-    case GRace::kRaceMode_Drag:
-        return STYLE_DRAG;
-    case GRace::kRaceMode_Drift:
-        return STYLE_DRIFT;
-    case GRace::kRaceMode_HighSpeedChallenge:
-        return STYLE_HIGH_SPEED;
-    default:
-        return STYLE_RACING;
-    }
-}
-
 constexpr const char *kCountdownCamera = "SAMPLE_FLYBY";
 constexpr int kGenericCameraContext = 13;
 
@@ -146,7 +133,7 @@ void StartStartupRace() {
                     static_cast<double>(o->GetDynamicTargetTime()));
     status->StartMasterTimer();
     status->SetActivelyRacing(true);
-    const bool drag = RaceDriverStyle(race) == STYLE_DRAG;
+    const bool drag = GRace::RaceDriverStyle(race) == STYLE_DRAG;
     for (int i = 0; i < status->GetNumRacers(); ++i) {
         GRacerInfo *racer = status->GetRacerInfo(i);
         racer->SetState(GRacerInfo::kState_Staging);
@@ -160,7 +147,7 @@ void StartStartupRace() {
         }
         if (ISimable *car = racer->GetSimable())
             if (IRacer *driver = car->QueryInterface<IRacer>())
-                driver->StartRace(RaceDriverStyle(race));
+                driver->StartRace(GRace::RaceDriverStyle(race));
         // The computer drivers head for the line; no script moves the goal on.
         racer->SetNextGoal(race->GetFinishTrigger());
     }

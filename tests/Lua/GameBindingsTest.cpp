@@ -1,0 +1,470 @@
+// Table Game and the race's objects as scripts see them, with test cars:
+// every listed name bound, racer numbers and receivers checked, the race
+// events posted with their fields, and the race status and racers changed.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/GEvent.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Generated/Messages/MEnterPostRaceFlow.hpp"
+#include "Generated/Messages/MNotifyKnockedOut.hpp"
+#include "Generated/Messages/MNotifyLapFinished.hpp"
+#include "Generated/Messages/MNotifyRacerFinished.hpp"
+#include "Lua/Core/LuaBindery.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
+#include "Lua/Torqueway/LuaGameBindingData.hpp"
+#include "Lua/Torqueway/LuaGameObjects.hpp"
+#include "Misc/Startup.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Support/GameFakes.hpp"
+#include "Support/MessageCatch.hpp"
+#include "Support/RaceSupport.hpp"
+#include "World/WorldScenery.hpp"
+#include "eventsys/EventSys.hpp"
+
+extern float Twk_SectorPointsAtStakeGranularity;
+
+namespace {
+
+using Fakes::Log;
+
+struct TestRacer {
+    explicit TestRacer(Log &log, bool human, int settings) : mCar(log) {
+        if (human) {
+            mPlayer = std::make_unique<Fakes::PlayerEntity>(log, true, settings);
+            Fakes::Drive(*mPlayer, mCar);
+        }
+    }
+    Fakes::TraceCar mCar;
+    std::unique_ptr<Fakes::PlayerEntity> mPlayer;
+};
+
+class GameBindings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventTest::Start();
+        GOpponentManager::sOpponentManager->RemoveAllOpponents();
+        mSaved = GRaceStatus::fObj;
+        mRace = std::make_unique<GRaceStatus>();
+        LuaRuntime::Init(0x40000);
+        L = LuaRuntimeBase::mObj->GetState();
+    }
+    void TearDown() override {
+        LuaBindery::Shutdown();
+        LuaRuntime::Shutdown();
+        GEvent::Shutdown();
+        mRacers.clear();
+        mRace.reset();
+        GOpponentManager::sOpponentManager->RemoveAllOpponents();
+        EventSys::ClearQueues(-1);
+        GRaceStatus::fObj = mSaved;
+    }
+    void Bind() {
+        LuaBindery::Init();
+        LuaBindery::fObj->BindToGameCode(L);
+    }
+    GRacerInfo &Add(bool human) {
+        mRacers.push_back(std::make_unique<TestRacer>(mLog, human, static_cast<int>(mRacers.size())));
+        GRacerInfo *r = mRace->AddSimablePlayer(&mRacers.back()->mCar.mSimable);
+        EXPECT_NE(r, nullptr);
+        return *r;
+    }
+    Fakes::TraceCar &Car(int i) { return mRacers[static_cast<size_t>(i)]->mCar; }
+
+    // Pushes Game.name (or global.name).
+    void Push(const char *scope, const char *name) {
+        lua_pushstring(L, scope);
+        lua_gettable(L, LUA_GLOBALSINDEX);
+        lua_pushstring(L, name);
+        lua_gettable(L, -2);
+        lua_insert(L, -2);
+        lua_pop(L, 1);
+    }
+    // Pushes the method of a class metatable.
+    void PushMethod(const char *className, const char *name) {
+        lua_pushstring(L, className);
+        lua_gettable(L, LUA_REGISTRYINDEX);
+        lua_pushstring(L, name);
+        lua_gettable(L, -2);
+        lua_insert(L, -2);
+        lua_pop(L, 1);
+    }
+    // Calls scope.name with the pushed arguments; the results stay pushed.
+    template <class... P> void Call(const char *scope, const char *name, int results, P... args) {
+        Push(scope, name);
+        (args(), ...);
+        ASSERT_EQ(lua_pcall(L, static_cast<int>(sizeof...(P)), results, 0), 0) << scope << "." << name;
+    }
+    // RaceStatus:name(...) or, with `dot`, RaceStatus.name(...).
+    template <class... P>
+    void CallOn(const char *global, const char *name, bool dot, int results, P... args) {
+        Push(global, name);
+        if (!dot) {
+            lua_pushstring(L, global);
+            lua_gettable(L, LUA_GLOBALSINDEX);
+        }
+        (args(), ...);
+        ASSERT_EQ(lua_pcall(L, static_cast<int>(sizeof...(P)) + (dot ? 0 : 1), results, 0), 0) << name;
+    }
+    auto Num(float n) {
+        return [this, n] { lua_pushnumber(L, n); };
+    }
+    auto Str(const char *s) {
+        return [this, s] { lua_pushstring(L, s); };
+    }
+    auto Nil() {
+        return [this] { lua_pushnil(L); };
+    }
+    auto Simable(int i) {
+        return [this, i] { LuaPushMessageHandle(L, Car(i).Handle()); };
+    }
+    float PopNumber() {
+        const float n = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return n;
+    }
+    bool PopBool() {
+        const bool b = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        return b;
+    }
+    int PopType() {
+        const int t = lua_type(L, -1);
+        lua_pop(L, 1);
+        return t;
+    }
+    // The names a table (or a class metatable) holds, "__index" left out.
+    std::vector<std::string> Names(bool metatable, const char *name) {
+        lua_pushstring(L, name);
+        lua_gettable(L, metatable ? LUA_REGISTRYINDEX : LUA_GLOBALSINDEX);
+        std::vector<std::string> out;
+        if (lua_type(L, -1) == LUA_TTABLE) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                if (lua_type(L, -2) == LUA_TSTRING && std::string(lua_tostring(L, -2)) != "__index")
+                    out.emplace_back(lua_tostring(L, -2));
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+        return out;
+    }
+
+    lua_State *L = nullptr;
+    Log mLog;
+    std::vector<std::unique_ptr<TestRacer>> mRacers;
+    std::unique_ptr<GRaceStatus> mRace;
+    GRaceStatus *mSaved = nullptr;
+};
+
+bool Has(const std::vector<std::string> &names, const char *name) {
+    for (const std::string &n : names)
+        if (n == name)
+            return true;
+    return false;
+}
+
+TEST_F(GameBindings, EveryListedNameIsBoundAndNoOther) {
+    GEvent::Init();
+    Bind();
+    const struct {
+        bool metatable;
+        const char *scope;
+        const LuaGameBindingData::Entry *entries;
+        int count;
+        int extra; // names bound by others
+    } lists[] = {
+        {false, "Game", LuaGameBindingData::kGame, LuaGameBindingData::kGameCount, 0},
+        {true, "GRaceStatus", LuaGameBindingData::kRaceStatus, LuaGameBindingData::kRaceStatusCount, 0},
+        {true, "GRacerInfo", LuaGameBindingData::kRacer, LuaGameBindingData::kRacerCount, 0},
+        {true, "GEvent", LuaGameBindingData::kEvent, LuaGameBindingData::kEventCount, 0},
+        {true, "ISimable", LuaGameBindingData::kSimable, LuaGameBindingData::kSimableCount, 0},
+        {true, "GMoviePlayer", LuaGameBindingData::kMoviePlayer, LuaGameBindingData::kMoviePlayerCount, 0},
+    };
+    for (const auto &list : lists) {
+        const std::vector<std::string> names = Names(list.metatable, list.scope);
+        for (int i = 0; i < list.count; ++i)
+            EXPECT_TRUE(Has(names, list.entries[i].mName)) << list.scope << "." << list.entries[i].mName;
+        EXPECT_EQ(static_cast<int>(names.size()), list.count + list.extra) << list.scope;
+    }
+    EXPECT_TRUE(Has(Names(false, "Game"), "SetTimer"));
+    EXPECT_TRUE(Has(Names(false, "Game"), "NotifyActivityFinsihed")) << "the name keeps its spelling";
+    for (int i = 0; i < LuaGameBindingData::kSingletonsCount; ++i) {
+        lua_pushstring(L, LuaGameBindingData::kSingletons[i].mName);
+        lua_gettable(L, LUA_GLOBALSINDEX);
+        EXPECT_EQ(PopType(), LUA_TUSERDATA) << LuaGameBindingData::kSingletons[i].mName;
+    }
+}
+
+TEST_F(GameBindings, RacerNumbersWithoutARacerGiveNeutralResults) {
+    Add(true);
+    Add(false);
+    Bind();
+    for (float n : {0.0f, -1.0f, 3.0f, 99.0f}) {
+        Call("Game", "GetRacerElement", 1, Num(n));
+        EXPECT_EQ(PopType(), LUA_TNIL) << n;
+        Call("Game", "GetRacerPctComplete", 1, Num(n));
+        EXPECT_EQ(PopNumber(), 0.0f) << n;
+        Call("Game", "RacerIsHuman", 1, Num(n));
+        EXPECT_FALSE(PopBool()) << n;
+        Call("Game", "NotifySectorDomination", 0, Num(n));
+        Call("Game", "GetRacerCharacter", 1, Num(n));
+        EXPECT_EQ(PopType(), LUA_TNIL) << n;
+    }
+    for (float i : {-1.0f, 2.0f, 4.0f, 99.0f}) {
+        CallOn("RaceStatus", "GetRacerInfoByIndex", false, 1, Num(i));
+        EXPECT_EQ(PopType(), LUA_TNIL) << i;
+    }
+    CallOn("RaceStatus", "GetRacerInfoByOpponentId", false, 1, Num(12345));
+    EXPECT_EQ(PopType(), LUA_TNIL) << "no racer has that opponent";
+    // Racer 2 (from 1 in Game) is racer index 1 (from 0 in the race status).
+    Call("Game", "GetRacerElement", 1, Num(2));
+    EXPECT_EQ(LuaMessageHandleArg(L, -1), Car(1).Handle());
+    lua_pop(L, 1);
+    Call("Game", "GetRacerIndex", 1, Simable(1));
+    EXPECT_EQ(PopNumber(), 2.0f);
+    Call("Game", "GetRacerIndex", 1, Nil());
+    EXPECT_EQ(PopNumber(), -1.0f);
+}
+
+TEST_F(GameBindings, ADotForAColonOrAValueOfAnotherClassReachesNothing) {
+    Add(true);
+    Add(false);
+    Bind();
+    CallOn("RaceStatus", "GetNumRacers", false, 1);
+    EXPECT_EQ(PopNumber(), 2.0f);
+    CallOn("RaceStatus", "GetNumRacers", true, 1);
+    EXPECT_EQ(PopNumber(), 0.0f) << "called with a dot";
+    CallOn("RaceStatus", "StateOverrideAll", true, 0, Num(8));
+    EXPECT_EQ(mRace->GetRacerInfo(0)->GetState(), GRacerInfo::kState_Initial);
+    // A racer value is no race status.
+    CallOn("RaceStatus", "GetRacerInfoByIndex", false, 1, Num(0));
+    Push("RaceStatus", "GetNumRacers");
+    lua_insert(L, -2);
+    ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0);
+    EXPECT_EQ(PopNumber(), 0.0f);
+    // Wrong argument types: a table for the object, a string for the lap.
+    Catch<MNotifyLapFinished> laps("Gameplay");
+    Call(
+        "Game", "NotifyLapFinished", 0, [this] { lua_newtable(L); }, Str("one"));
+    Call("Game", "NotifyRacerFinished", 0, Num(1));
+    EventSys::Flush(0);
+    EXPECT_TRUE(laps.mGot.empty());
+}
+
+TEST_F(GameBindings, TheOneArgumentStateChecksAreTheOnesScriptsReach) {
+    GRacerInfo &a = Add(true);
+    Add(false);
+    Bind();
+    a.SetState(GRacerInfo::kState_Racing);
+    for (float who : {0.0f, 1.0f, 2.0f, 99.0f}) {
+        CallOn("RaceStatus", "StateCheckFirst", false, 1, Num(8), Num(who));
+        EXPECT_EQ(PopBool(), mRace->StateCheckFirst(8)) << who;
+        CallOn("RaceStatus", "StateCheckAny", false, 1, Num(8), Num(who));
+        EXPECT_EQ(PopBool(), mRace->StateCheckAny(8)) << who;
+    }
+    CallOn("RaceStatus", "StateCheckAll", false, 1, Num(8));
+    EXPECT_FALSE(PopBool());
+    CallOn("RaceStatus", "StateOverrideAll", false, 0, Num(8));
+    CallOn("RaceStatus", "StateCheckAll", false, 1, Num(8));
+    EXPECT_TRUE(PopBool());
+}
+
+TEST_F(GameBindings, SectorPointsRoundUpToTheGranularity) {
+    Bind();
+    const float saved = Twk_SectorPointsAtStakeGranularity;
+    const struct {
+        float granularity, seconds, perSecond, points;
+    } cases[] = {
+        {1.0f, 2.5f, 3, 8}, {1.0f, 2.0f, 3, 6}, {5.0f, 2.5f, 3, 10}, {1.0f, 0.0f, 3, 0}, {1.0f, -2.0f, 3, 0}};
+    for (const auto &c : cases) {
+        Twk_SectorPointsAtStakeGranularity = c.granularity;
+        Call("Game", "CalculateSectorPoints", 1, Nil(), Num(c.seconds), Num(c.perSecond));
+        EXPECT_EQ(PopNumber(), c.points) << c.seconds << " s at " << c.perSecond << " by " << c.granularity;
+    }
+    Twk_SectorPointsAtStakeGranularity = saved;
+}
+
+TEST_F(GameBindings, AChanceOfRainBelowOnePercentTurnsRainOff) {
+    Bind();
+    const float saved = GetOverRideRainIntensity();
+    for (const auto &c :
+         {std::pair{0.005f, -1.0f}, {-3.0f, -1.0f}, {0.01f, 0.0f}, {0.5f, 0.0f}, {7.0f, 0.0f}}) {
+        SetOverRideRainIntensity(99.0f);
+        Call("Game", "SetChanceOfRain", 0, Num(c.first));
+        EXPECT_EQ(GetOverRideRainIntensity(), c.second) << c.first;
+    }
+    SetOverRideRainIntensity(saved);
+}
+
+TEST_F(GameBindings, AFinishIsToldOnceWithItsReasonAndAKnockoutOnce) {
+    GRacerInfo &a = Add(true);
+    GRacerInfo &b = Add(true);
+    Bind();
+    Catch<MNotifyRacerFinished> finished("Gameplay");
+    Catch<MNotifyKnockedOut> knocked("Gameplay");
+    a.SetState(GRacerInfo::kState_Countdown);
+    b.SetState(GRacerInfo::kState_Racing);
+    Call("Game", "NotifyRacerFinished", 0, Simable(0));
+    Call("Game", "NotifyRacerFinished", 0, Simable(1));
+    EventSys::Flush(0);
+    ASSERT_EQ(finished.mGot.size(), 2u);
+    EXPECT_EQ(finished.mGot[0].fRacer, Car(0).Handle());
+    EXPECT_EQ(finished.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_FalseStart))
+        << "in the countdown";
+    EXPECT_EQ(finished.mGot[1].fReason, static_cast<int>(GRacerInfo::kReason_CrossedFinish));
+    // A racer that has finished is not told again; nor is a crashing one.
+    b.FinishRace(GRacerInfo::kReason_CrossedFinish);
+    a.SetFlag(GRacerInfo::kFlag_Crashing);
+    Call("Game", "NotifyRacerFinished", 0, Simable(1));
+    Call("Game", "NotifyRacerFinished", 0, Simable(0));
+    EventSys::Flush(0);
+    EXPECT_EQ(finished.mGot.size(), 2u);
+    a.ClearFlag(GRacerInfo::kFlag_Crashing);
+    Call("Game", "KnockoutRacer", 0, Simable(0));
+    EventSys::Flush(0);
+    ASSERT_EQ(knocked.mGot.size(), 1u);
+    EXPECT_EQ(knocked.mGot[0].fRacer, Car(0).Handle());
+    // The message adapter gives the knocked-out racer its reason; after
+    // that neither name knocks it out again.
+    a.SetFinishReason(GRacerInfo::kReason_KnockedOut);
+    Call("Game", "KnockoutRacer", 0, Simable(0));
+    Call("Game", "TotalRacer", 0, Simable(0));
+    EventSys::Flush(0);
+    EXPECT_EQ(knocked.mGot.size(), 1u);
+}
+
+TEST_F(GameBindings, ALapIsPostedWithItsTimeAndTheNextLapStarts) {
+    GRacerInfo &a = Add(true);
+    Bind();
+    Catch<MNotifyLapFinished> laps("Gameplay");
+    a.mLapTimer.Reset(12.5f);
+    Call("Game", "NotifyLapFinished", 0, Simable(0), Num(1));
+    EventSys::Flush(0);
+    ASSERT_EQ(laps.mGot.size(), 1u);
+    EXPECT_EQ(laps.mGot[0].fRacer, Car(0).Handle());
+    EXPECT_EQ(laps.mGot[0].fLap, 1);
+    EXPECT_EQ(laps.mGot[0].fLapTime, 12.5f);
+    EXPECT_EQ(mRace->GetLapTime(0, 0, false), 12.5f);
+}
+
+TEST_F(GameBindings, HiddenRacersShareTheVisibleRacersSlots) {
+    for (int i = 0; i < 4; ++i) {
+        GRacerInfo &r = Add(false);
+        GIOpponent *o =
+            GOpponentManager::sOpponentManager->CreateLocalAI(0, 10u + static_cast<unsigned>(i), i);
+        r.SetOpponent(o);
+        Car(i).mBody.mPosition = UMath::Vector3(static_cast<float>(i), 0, 0);
+    }
+    // Racers 1 and 3 hidden: racer 1 takes slot 1 mod 2, racer 3 slot 3 mod 2.
+    mRace->GetRacerInfo(1)->GetOpponent()->SetHidden(true);
+    mRace->GetRacerInfo(3)->GetOpponent()->SetHidden(true);
+    Bind();
+    Call("Game", "ForceGridPlacement", 0);
+    EXPECT_TRUE(Car(0).mVehicle.mGroundedAt.empty());
+    ASSERT_EQ(Car(1).mVehicle.mGroundedAt.size(), 1u);
+    ASSERT_EQ(Car(3).mVehicle.mGroundedAt.size(), 1u);
+    EXPECT_EQ(Car(1).mVehicle.mGroundedAt[0].x, 2.0f) << "slot 1: the second visible racer";
+    EXPECT_EQ(Car(3).mVehicle.mGroundedAt[0].x, 2.0f);
+    // With every racer hidden no slot is filled and nothing moves.
+    for (int i = 0; i < 4; ++i)
+        mRace->GetRacerInfo(i)->GetOpponent()->SetHidden(true);
+    Call("Game", "ForceGridPlacement", 0);
+    EXPECT_EQ(Car(1).mVehicle.mGroundedAt.size(), 1u);
+    EXPECT_TRUE(Car(0).mVehicle.mGroundedAt.empty());
+    // The opponent's id finds its racer.
+    CallOn("RaceStatus", "GetRacerInfoByOpponentId", false, 1, Num(12));
+    EXPECT_EQ(PopType(), LUA_TUSERDATA);
+}
+
+TEST_F(GameBindings, SectorsOfARaceWithoutSectorsStartNoTimer) {
+    GRacerInfo &a = Add(true);
+    Bind();
+    mRace->SetNumSectors(0);
+    Call("Game", "NotifySectorCompleted", 0, Simable(0), Num(3));
+    EXPECT_FALSE(a.mSectorTimer.IsRunning());
+}
+
+TEST_F(GameBindings, AOneHeatEventIsBothFirstAndLastHeat) {
+    // The direct race start's event runs one heat.
+    const int skip = SkipFE;
+    SkipFE = 1;
+    GEvent::Init();
+    SkipFE = skip;
+    ASSERT_EQ(GEvent::Get()->GetNumHeats(), 1);
+    Bind();
+    for (const char *m : {"IsFirstHeat", "IsLastHeat"}) {
+        CallOn("GEvent", m, false, 1);
+        EXPECT_TRUE(PopBool()) << m;
+    }
+    CallOn("GEvent", "IsMultiHeat", false, 1);
+    EXPECT_FALSE(PopBool());
+}
+
+TEST_F(GameBindings, ASimulatedObjectValueOutlivesItsObject) {
+    Add(true);
+    Bind();
+    Call("Game", "GetRacerElement", 1, Num(1));
+    PushMethod("ISimable", "IsPlayer");
+    lua_pushvalue(L, -2);
+    ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0);
+    EXPECT_TRUE(PopBool());
+    const int value = lua_gettop(L);
+    mRacers.clear(); // the car is gone
+    PushMethod("ISimable", "IsPlayer");
+    lua_pushvalue(L, value);
+    ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0);
+    EXPECT_FALSE(PopBool()) << "a stale handle reaches no object";
+    lua_settop(L, value - 1);
+}
+
+TEST_F(GameBindings, ThePostRaceFlowPrintsEachRacersResultBestFirst) {
+    RaceTest::SummaryRace circuit;
+    circuit.mIndex.mRaceType = 6;
+    circuit.mIndex.mNumLaps = 1;
+    mRace->SetRaceParameters(&circuit.mRace);
+    GRacerInfo &a = Add(true);
+    GRacerInfo &b = Add(true);
+    a.SetName("slow");
+    b.SetName("fast");
+    a.SetRaceTime(20.0f);
+    b.SetRaceTime(12.5f);
+    a.FinishRace(GRacerInfo::kReason_CrossedFinish);
+    b.FinishRace(GRacerInfo::kReason_CrossedFinish);
+    a.SetRaceTime(20.0f);
+    b.SetRaceTime(12.5f);
+    Bind();
+    static std::string out;
+    out.clear();
+    const bUserPutStringFunction saved = bGetUserPutStringFunction();
+    const int enabled = EnableReleasePrintf;
+    EnableReleasePrintf = 1;
+    bSetUserPutStringFunction([](int, const char *text) {
+        out += text;
+        return 1;
+    });
+    Call("Game", "EnterPostRaceFlow", 0);
+    bSetUserPutStringFunction(saved);
+    EnableReleasePrintf = enabled;
+    const size_t fast = out.find("GRaceStatus: result 1: \"fast\", crossed the finish, 12.50 s");
+    const size_t slow = out.find("GRaceStatus: result 2: \"slow\", crossed the finish, 20.00 s");
+    ASSERT_NE(fast, std::string::npos) << out;
+    ASSERT_NE(slow, std::string::npos) << out;
+    EXPECT_LT(fast, slow);
+}
+
+TEST_F(GameBindings, ThePostRaceFlowOfAQuickRaceIsToldAtOnce) {
+    Add(true);
+    Bind();
+    Catch<MEnterPostRaceFlow> flow("Gameplay");
+    Call("Game", "EnterPostRaceFlow", 0);
+    EXPECT_EQ(flow.mGot.size(), 1u) << "sent, not queued";
+}
+
+} // namespace
