@@ -590,6 +590,8 @@ TEST_F(DDay, ScriptsSeeTheCurrentRaceDayAndTierWhenTheyReadThem) {
     ASSERT_EQ(CallMethod(L, 1, "Unlock", [&] { lua_pushboolean(L, 0); }), 0);
     EXPECT_FALSE(lua_toboolean(L, -1)) << "nothing dominated";
     lua_pop(L, 1);
+    // A race of the event from free roam: with no event running nothing starts.
+    ASSERT_EQ(CallMethod(L, 0, "StartRace", [&] { lua_pushnumber(L, 0); }), 0);
     ASSERT_EQ(CallMethod(L, 0, "SetDoneIntroNIS"), 0);
     ASSERT_EQ(CallMethod(L, 1, "HasDoneIntroNIS"), 0);
     EXPECT_TRUE(lua_toboolean(L, -1));
