@@ -73,6 +73,31 @@ void Int(std::vector<uint8_t> &out, int32_t v) {
     out.insert(out.end(), c, c + 16);
 }
 
+// The race-day record's values for two slots of three events, under its
+// name but listed in no file.
+struct RaceDayValues : IMemcardSavable {
+    RaceDayValues() : IMemcardSavable("CustomRaceDayMemcard", 2) {}
+    void SaveData(int) override {
+        WriteIntToChunk(3, 0);
+        WriteIntToChunk(2, 0);
+        for (int slot : {1, 4}) {
+            WriteIntToChunk(slot, 0);
+            for (int v : {0x1234, 1, 0, 0, 0, 0, 0, 2, 2, 3, 0, 0, 1})
+                WriteIntToChunk(v, 0);
+            const char guid[21] = "guid", name[32] = "Race day";
+            WriteStringToChunk(guid, sizeof guid, 0);
+            WriteStringToChunk(name, sizeof name, 0);
+            WriteIntToChunk(3, 0);
+            for (int e = 0; e < 3; ++e) {
+                WriteIntToChunk(0x100 + e, 0);
+                WriteIntToChunk(2, 0);
+            }
+        }
+    }
+    bool LoadData(int) override { return true; }
+    void DefaultData(int) override {}
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -126,6 +151,22 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
         const size_t payload =
             static_cast<size_t>(std::max(0, recordSize - (96 - (kBodyFirstRecordOffset + 12))));
         std::vector<uint8_t> s{static_cast<uint8_t>(kind)};
+        s.insert(s.end(), game.mBody + 96, game.mBody + 96 + std::min<size_t>(payload, kBodySize - 96));
+        add(s.data(), s.size());
+    }
+    // Two race-day slots of three events each, as a saved career holds them.
+    {
+        RaceDayValues values;
+        SavableList list{};
+        list.Add(&values);
+        std::memset(game.mBody, 0, kBodySize);
+        File(&list).GenerateSavableData(game.mBody);
+        list.Remove(&values);
+        int32_t recordSize;
+        std::memcpy(&recordSize, game.mBody + kBodyFirstRecordOffset + 4, 4);
+        const size_t payload =
+            static_cast<size_t>(std::max(0, recordSize - (96 - (kBodyFirstRecordOffset + 12))));
+        std::vector<uint8_t> s{3};
         s.insert(s.end(), game.mBody + 96, game.mBody + 96 + std::min<size_t>(payload, kBodySize - 96));
         add(s.data(), s.size());
     }

@@ -485,8 +485,13 @@ TEST_F(CareerCommands, StartingACareerAndEndingItsOpeningDay) {
     profile.SetEasterEggs(1u << 7);
     gEasterEggs.SetUnlockedField(7, true);
     const int cash = mCareer->CurrentCash;
+    // The career's own new start: the movie queue empties and the career can no longer resume.
+    GMoviePlayer::Get()->Queue("left_from_before");
+    GCareer::sCareerSaveInfo.mDDayFlowDone = 1;
     DALCareerCommands::StartCareer start;
     gTheDALManager.HandleCommand(&start, -1);
+    EXPECT_FALSE(GMoviePlayer::Get()->IsQueued("left_from_before"));
+    EXPECT_FALSE(GCareer::CanResumeCareer());
     EXPECT_EQ(Int(DAL_CAREER_STARTED), 1);
     EXPECT_EQ(GIMessageAdapter::Get(), 1u);
     EXPECT_EQ(mCareer->mEasterEggs, 1u << 7) << "the profile's eggs";

@@ -310,6 +310,14 @@ TEST(CareerGame, RaceDaysAndTiersComeFromTheClassAndTheRecordsFollowThem) {
     EXPECT_TRUE(GCareer::IsHubUnlocked(StringToKey("day_a")));
     EXPECT_FALSE(GCareer::IsHubUnlocked(StringToKey("day_b")));
     EXPECT_TRUE(GCareer::IsHubUnlocked(StringToKey("day_loose"))) << "no tier";
+    // The unlock-all setting opens every tier and race day, locked or not.
+    AllContentUnlocked = 1;
+    const bool allTier = GCareer::IsTierUnlocked(StringToKey("tier_later"));
+    const bool allDay = GCareer::IsHubUnlocked(StringToKey("day_b"));
+    AllContentUnlocked = 0;
+    EXPECT_TRUE(allTier);
+    EXPECT_TRUE(allDay);
+    EXPECT_FALSE(GCareer::IsHubUnlocked(StringToKey("day_b"))) << "closed again";
     // The movie player asks the career game whether a career movie may play.
     GMoviePlayer movies;
     GHub::sCurrentHub = game->GetHub(StringToKey("day_b"));
@@ -582,6 +590,8 @@ TEST_F(DDay, ScriptsSeeTheCurrentRaceDayAndTierWhenTheyReadThem) {
     ASSERT_EQ(CallMethod(L, 1, "Unlock", [&] { lua_pushboolean(L, 0); }), 0);
     EXPECT_FALSE(lua_toboolean(L, -1)) << "nothing dominated";
     lua_pop(L, 1);
+    // A race of the event from free roam: with no event running nothing starts.
+    ASSERT_EQ(CallMethod(L, 0, "StartRace", [&] { lua_pushnumber(L, 0); }), 0);
     ASSERT_EQ(CallMethod(L, 0, "SetDoneIntroNIS"), 0);
     ASSERT_EQ(CallMethod(L, 1, "HasDoneIntroNIS"), 0);
     EXPECT_TRUE(lua_toboolean(L, -1));

@@ -8,6 +8,8 @@
 
 #include "Database/FEUserProfile.hpp"
 #include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/GActivity.hpp"
+#include "Gameplay/GEvent.hpp"
 #include "Gameplay/GHubRecord.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
@@ -15,6 +17,7 @@
 #include "Gameplay/Torqueway/GTier.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/Torqueway/GTorquewayGameKeys.hpp"
+#include "Support/CustomHubSupport.hpp"
 #include "Support/RaceSupport.hpp"
 #include "eventsys/EventSys.hpp"
 
@@ -23,77 +26,14 @@ namespace {
 using Attrib::StringToKey;
 using Gameplay::GHubRecord;
 
-// Two tracks; on the first a looping grip race of one heat, a drag race of
-// three heats and a race of another layout; a D-Day race; a career day that
-// lists them and the custom template with its tier.
-const char *kData = R"(
-collection gameplay tracks
-Children track_a track_b
-collection gameplay track_a
-CollectionName tracks/alpha
-Children lay_a lay_a2
-collection gameplay track_b
-Children lay_b
-collection gameplay grip_a parent race
-Template 0
-EventID grip_a
-Variant 3
-NumLaps 3
-NumHeats 1
-IsLoopingRace 1
-TrackLayout lay_a
-collection gameplay drag_a parent race
-Template 0
-EventID drag_a
-Variant 6
-NumHeats 3
-NumLaps 1
-TrackLayout lay_a
-collection gameplay grip_a2 parent race
-Template 0
-EventID grip_a2
-Variant 3
-NumLaps 2
-NumHeats 1
-TrackLayout lay_a2
-collection gameplay grip_b parent race
-Template 0
-EventID grip_b
-Variant 3
-TrackLayout lay_b
-collection gameplay dday_a parent race
-Template 0
-EventID dday_a
-Variant 3
-DDayRace 1
-TrackLayout lay_a
-collection gameplay hub
-Template 1
-collection gameplay tier
-Template 1
-collection gameplay career_day parent hub
-HubType 6
-Track track_a
-Races grip_a drag_a grip_a2 grip_b dday_a
-collection gameplay preset_day parent hub
-HubType 2
-Track track_a
-Races grip_a drag_a
-collection gameplay 0xF73E31D7 parent hub
-HubType 8
-collection gameplay 0xCDC737D6 parent tier
-)";
+const char *kData = CustomHubTest::kRaceDays;
 
 class CustomHubs : public ::testing::Test {
 protected:
     void SetUp() override {
         EventTest::Start();
         mRaces = std::make_unique<RaceTest::RaceData>(kData);
-        mGame = std::make_unique<GTorquewayGame>();
-        mGame->BuildHubList();
-        mGame->BuildTierList();
-        mGame->SetCustomHubsTiers();
-        GTorquewayGame::mObj = mGame.get();
+        mGame = CustomHubTest::MakeCareerGame();
         if (!UserProfile::spUserProfiles[0]) {
             UserProfile::spUserProfiles[0] = new UserProfile();
             mOwnProfile = true;
@@ -281,3 +221,50 @@ TEST_F(CustomHubs, APresetDaysRecordListsItsRaces) {
 }
 
 } // namespace
+
+namespace {
+
+// The custom race running with its activity, or null.
+const GRaceCustom *RunningCopy(uint32_t eventHash) {
+    const GRaceCustom *copy = GRaceDatabase::mObj->GetCustomRaceFromHash(eventHash);
+    return copy && copy->GetRaceActivity() && copy->GetRaceActivity()->GetIsRunning() ? copy : nullptr;
+}
+
+} // namespace
+
+TEST_F(CustomHubs, ARaceOfTheEventStartsFromFreeRoamAsACustomRace) {
+    GEvent::Init();
+    GRaceDatabase &db = *GRaceDatabase::mObj;
+    // A race day of the disc: a fresh copy of the heat's race, in practice when the day is.
+    GHub *day = mGame->GetHub(K("career_day"));
+    ASSERT_NE(day, nullptr);
+    day->SetPracticeMode(true);
+    GEvent::Get()->StartEventFromKey(K("drag_a"), false);
+    day->StartRace(5);
+    EXPECT_EQ(db.GetCustomRaceCount(), 0u) << "no heat 5";
+    day->StartRace(2);
+    ASSERT_EQ(db.GetCustomRaceCount(), 1u);
+    const GRaceCustom *copy = RunningCopy(mRaces->Race("drag_a")->GetEventHash());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->GetIsPracticeMode());
+    day->StartRace(2);
+    EXPECT_EQ(db.GetCustomRaceCount(), 1u) << "the earlier copy is freed";
+
+    // A custom race day runs its own copy; no other is made.
+    GHub *slot = mGame->GetCustomHubFromIndex(1);
+    GHubRecord r = Good();
+    slot->LoadCustomizationData(r);
+    slot->Prepare();
+    const uint32_t raceKey = slot->GetEventKey(0, false);
+    const GRaceParameters *own = db.GetRaceFromKey(raceKey);
+    ASSERT_NE(own, nullptr);
+    const unsigned int copies = db.GetCustomRaceCount();
+    GEvent::Get()->StartEventFromKey(raceKey, false);
+    slot->StartRace(0);
+    EXPECT_EQ(db.GetCustomRaceCount(), copies);
+    const GRaceCustom *running = RunningCopy(own->GetEventHash());
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->GetCollectionKey(), raceKey);
+    EXPECT_FALSE(running->GetIsPracticeMode());
+    GEvent::Shutdown();
+}

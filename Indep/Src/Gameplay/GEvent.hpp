@@ -58,6 +58,8 @@ public:
     int GetCurrentHeat() const { return mCurrentHeat; }
     bool IsAscending() const { return mAscending; }
     void PrepareForDDay();
+    // The race of heat i; 0 past the event's heats.
+    uint32_t GetRaceKey(unsigned int heat) const { return heat < mRaces.size() ? mRaces[heat] : 0; }
     // The race the event runs: the race of the event key's first heat.
     const GRaceParameters *GetRace() const;
 

@@ -922,6 +922,37 @@ void GManager::StartWorldActivities(bool freeRoam) {
     mRestartActivityKeys.clear();
 }
 
+void GManager::StartCustomRaceFromInGame(uint32_t eventHash) {
+    const GRaceDatabase *db = GRaceDatabase::mObj;
+    StartCustomRaceFromInGame(db ? db->GetCustomRaceFromHash(eventHash) : nullptr);
+}
+
+void GManager::StartCustomRaceFromInGame(GRaceCustom *race) {
+    if (!race)
+        return;
+    if (!race->GetActivity() && !race->GetRaceActivity()) {
+        race->CreateRaceActivity();
+        if (!race->GetRaceActivity())
+            return;
+    }
+    ConnectRuntimeInstances();
+    StartRaceActivityFromInGame(race);
+}
+
+void GManager::StartRaceActivityFromInGame(GRaceParameters *race) {
+    if (!race)
+        return;
+    race->BlockUntilLoaded();
+    GActivity *activity = race->GetActivity();
+    if (!activity)
+        if (const auto *custom = dynamic_cast<const GRaceCustom *>(race))
+            activity = custom->GetRaceActivity();
+    if (!activity)
+        return;
+    activity->Reset();
+    activity->Run();
+}
+
 void GManager::StartDebugActivities() {
     for (GObjectIterator<GActivity> it; it.IsValid(); it.Advance())
         if (BoolAttribute(it.GetInstance(), "DebugActivity"))

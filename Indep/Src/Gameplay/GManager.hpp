@@ -18,6 +18,8 @@ class bFile;
 class GCharacter;
 class GActivity;
 class GIcon;
+class GRaceCustom;
+class GRaceParameters;
 struct TrackPositionMarker;
 namespace IconKeys {
 enum Type : uint8_t;
@@ -126,6 +128,14 @@ public:
     void StartWorldActivities(bool freeRoam);
     void StartDebugActivities();
     void StartBinActivity() {}
+
+    // A race from free roam: the custom race of an event hash, or the
+    // custom race itself. Its activity is made when it has none (nothing
+    // starts when that fails), the connections are rebuilt and the
+    // activity runs from the start once the race's vaults are loaded.
+    void StartCustomRaceFromInGame(uint32_t eventHash);
+    void StartCustomRaceFromInGame(GRaceCustom *race);
+    void StartRaceActivityFromInGame(GRaceParameters *race);
 
     // False when there is no race status, a race runs, a warp is under way or no marker has the key.
     bool WarpToMarker(uint32_t markerKey, bool startPursuit);

@@ -97,10 +97,7 @@ void StartCareer::Execute() {
     // Setting up the first challenge hub's cars belongs to the vehicle commands.
     GIMessageAdapter::Set(1);
     gTheDALManager.SetInt(DAL_CAREER_STARTED, 1);
-    GCareer::ResetCareerData();
-    gEasterEggs.RestoreEntitledEggs();
-    if (GTorquewayGame *game = Game())
-        game->StartNewCareer();
+    GCareer::StartNewCareer();
 }
 
 void ResumeCareer::Execute() {

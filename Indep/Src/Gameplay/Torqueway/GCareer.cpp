@@ -167,7 +167,8 @@ void GCareer::OpenInitialTiers() {
 bool GCareer::IsHubUnlocked(const GHub *hub) {
     if (!hub)
         return false;
-    if (!hub->IsCareerHub())
+    // The unlock-all setting (a start-up switch or the first easter egg) opens everything.
+    if (AllContentUnlocked || !hub->IsCareerHub())
         return true;
     const GTier *tier = hub->GetTier();
     if (!tier)
@@ -202,6 +203,8 @@ bool GCareer::IsTierUnlocked(const GTier *tier) {
 }
 
 bool GCareer::IsTierUnlocked(uint32_t key) {
+    if (AllContentUnlocked)
+        return true;
     const GTierSaveInfo *r = GetTierSaveInfoFromKey(key);
     return r && (r->mFlags & GTierSaveInfo::kFlag_Unlocked);
 }

@@ -6,6 +6,7 @@
 #include "AttribSys/AttribHash.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GManager.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
@@ -489,6 +490,32 @@ void GHub::StartCurrentEvent() {
     activity->Reset();
     activity->Run();
     MHubEventStarted().Post(EventSys::Hash32(kGameplayPort));
+}
+
+void GHub::StartRace(unsigned int index) {
+    GRaceDatabase *db = GRaceDatabase::mObj;
+    GManager *manager = GManager::Get();
+    const GEvent *event = GEvent::Get();
+    if (!db || !manager || !event)
+        return;
+    GRaceParameters *race = db->GetRaceFromKey(event->GetRaceKey(index));
+    if (!race)
+        return;
+    GRaceCustom *copy = nullptr;
+    if (IsCustomHub()) {
+        race->BlockUntilLoaded();
+        copy = db->GetCustomRaceFromHash(race->GetEventHash());
+    } else {
+        db->FreeCustomRaces();
+        copy = db->AllocCustomRace(race);
+    }
+    if (!copy)
+        return;
+    copy->SetIsPracticeMode(GetPracticeMode());
+    if (IsCustomHub())
+        manager->StartCustomRaceFromInGame(copy);
+    else
+        manager->StartCustomRaceFromInGame(Attrib::StringHash32(copy->GetEventID()));
 }
 
 void GHub::UpdateCars() {

@@ -195,6 +195,10 @@ public:
     void StartEventFromKey(uint32_t key);
     void StartEventFromIndex(int index) { StartEventFromKey(GetEventKey(index, false)); }
     void StartCurrentEvent();
+    // Race i of the running event (the race of its heat i), started from
+    // free roam as a custom race:
+    // a fresh copy for a hub of the disc, the hub's own copy for a custom one.
+    void StartRace(unsigned int index);
     uint32_t GetCurrentEventKey() const { return mCurrentEventKey; }
     void UpdateCars();
     // Car 0xFFFFFFFF stands for the user's current career car.

@@ -69,6 +69,7 @@ void LuaHubBinder::BindStaticMethods(lua_State *L) {
     BindVoidMethod(L, "GHub", "StartEventFromIndex", &GHub::StartEventFromIndex);
     BindVoidMethod(L, "GHub", "OnExitHubSelect", &GHub::OnExitHubSelect);
     BindVoidMethod(L, "GHub", "StartCurrentEvent", &GHub::StartCurrentEvent);
+    BindVoidMethod(L, "GHub", "StartRace", &GHub::StartRace);
     BindHubRaw(L, "SetupPlayerCar", &SetupPlayerCar);
     BindMethod(L, "GHub", "Unlock", &GHub::Unlock);
     BindVoidMethod(L, "GHub", "Reset", &GHub::Reset);
