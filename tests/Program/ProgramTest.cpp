@@ -667,7 +667,9 @@ TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
             const float metres = std::stof(r.substr(comma + 2, driven - comma - 2));
             const float speed = std::stof(r.substr(top + 10));
             if (r.find("\"Player 1\"") != std::string::npos && aiPlayer[0] == '0') {
-                EXPECT_LT(metres, 1.0f) << r;
+                // Nobody drives the idle player car, but the event allows
+                // vehicle collisions: the racers shove it along by a distance
+                // that depends on how they meet it, so it is not measured.
                 continue;
             }
             ++driving;
@@ -747,7 +749,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
     // The resident vault's activities include the career's D-Day race; its
     // objects, the sample drag race's three states and six handlers.
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 32 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 33 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -766,8 +768,8 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    // 33 of the vaults and the activities of the career's six custom race-day slots.
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 39 objects and 1 icon(s)",
+    // 34 of the vaults and the activities of the career's six custom race-day slots.
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 40 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))

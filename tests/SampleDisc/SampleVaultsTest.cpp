@@ -1,6 +1,9 @@
 // The attribute vault packs of the sample disc: they open by name from the
 // built disc and hold the controller configurations the game looks up.
 
+#include "Generated/Messages/MNotifyAudioTransitionDone.hpp"
+#include "Misc/Startup.hpp"
+#include "Support/MessageCatch.hpp"
 #include "AttribSys/AttribHash.hpp"
 #include "Generated/AttribSys/aggression.hpp"
 #include "Generated/AttribSys/aicurves.hpp"
@@ -815,14 +818,24 @@ TEST_F(SampleVaults, TheCareersRaceDaysAndTiersAreOnTheDisc) {
     const auto *day = static_cast<const uint32_t *>(firstTier.GetAttributePointer(HubKeys::kHubs, 0));
     ASSERT_NE(day, nullptr);
     EXPECT_EQ(*day, 0x055DB9CAu);
+    // The king's race day pays more for dominating than for winning.
+    GHub king(0xD8243C7Cu);
+    EXPECT_TRUE(king.IsShowdown());
+    const auto cash = [](const GHub &hub, uint32_t key) {
+        const auto *v = static_cast<const int32_t *>(hub.GetGameplayObj().GetAttributePointer(key, 0));
+        return v ? *v : 0;
+    };
+    EXPECT_GT(cash(king, 0x964EAFBEu), cash(first, 0x964EAFBEu));
+    EXPECT_GT(cash(king, 0x2DF84207u), cash(king, 0x964EAFBEu));
     for (uint32_t key : {0x3379CF7Fu, 0xCDC737D6u, 0xF76227D9u})
         EXPECT_NE(Attrib::Gen::gameplay(key).GetConstCollection(), nullptr) << std::hex << key;
 }
 
 // Free roam's scripts from data/gameplay/scripts, as the disc carries them:
 // the activity enters "initial", its timer ticks, it posts a message by name
-// and receives it, and it goes between its two states; its variables last
-// through heap restores and no handler reports an error.
+// and receives it, and it goes between its two states, asking for the music's
+// transition on each entry into "cruising"; its variables last through heap
+// restores and no handler reports an error.
 TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
     EventTest::Start();
     SampleGameplayManager manager;
@@ -857,7 +870,8 @@ TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
     ASSERT_EQ(roam->GetCurrentState(), initial);
     EXPECT_EQ(number("enters"), 1);
     EXPECT_EQ(number("left"), 4);
-    int seenStates = 0, lastTicks = 0;
+    Catch<MNotifyAudioTransitionDone> transitions(EventSys::Hash32("Gameplay"));
+    int seenStates = 0, lastTicks = 0, cruises = 0;
     const GState *last = initial;
     for (int frame = 0; frame < 600; ++frame) {
         m->Update(1.0f / 30);
@@ -866,6 +880,7 @@ TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
         if (roam->GetCurrentState() != last) {
             ++seenStates;
             last = roam->GetCurrentState();
+            cruises += last == cruising;
         }
         if (frame % 45 == 44) {
             const int ticks = number("ticks");
@@ -885,6 +900,10 @@ TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
     EXPECT_GT(number("posts"), 0);
     EXPECT_LE(number("posts"), ticks);
     EXPECT_EQ(var("last_timer"), "roam_tick");
+    // Outside a race a transition is done at once: twice, three times without sound.
+    EventSys::Flush(0);
+    EXPECT_GT(cruises, 0);
+    EXPECT_EQ(static_cast<int>(transitions.mGot.size()), cruises * (IsSoundEnabled ? 2 : 3));
     EXPECT_EQ(printed.Get().find("error"), std::string::npos) << printed.Get();
     m->EndGameplay();
 }
@@ -1970,6 +1989,18 @@ TEST_F(SampleVaults, SampleCarsHaveEnginesChargersNitrousAndDamage) {
         ASSERT_NE(table.GetConstCollection(), nullptr) << level;
         EXPECT_GT(table.DRAG_DAMAGE(), 1.0f) << level;
         EXPECT_LT(table.DOWNFORCE_DAMAGE(), 1.0f) << level;
+    }
+}
+
+// The career's four hub cars, grip, drift, drag and speed, are presets of
+// their blueprint on the disc.
+TEST_F(SampleVaults, TheHubCarPresetsAreOnTheDisc) {
+    const uint32_t keys[] = {0x54C61724u, 0xA49599E5u, 0x087AE035u, 0x0003F292u};
+    for (int slot = 0; slot < 4; ++slot) {
+        const Attrib::Gen::presetride preset(keys[slot]);
+        ASSERT_NE(preset.GetConstCollection(), nullptr) << slot;
+        EXPECT_EQ(static_cast<int>(preset.BluePrint()), slot);
+        EXPECT_NE(Attrib::Gen::pvehicle(preset.CarType()).GetConstCollection(), nullptr) << slot;
     }
 }
 

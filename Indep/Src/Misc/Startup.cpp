@@ -159,6 +159,8 @@ char SkipFEForceNISContext[kSkipFENameSize] = "";
 int TWEAK_ShowAllGameplayIcons = 0;
 int gVerboseTesterOutput = 0;
 int SkipCareerIntro = 0;
+int SkipFENumPlayerScreens = 0;
+int DebugForcePracticeMode = 0;
 int Tweak_TrafficAllowInRace = 0;
 // Twice the console's: host objects are larger.
 int ScriptPoolSize = 204800;
@@ -291,6 +293,10 @@ const ConfigSwitch kSwitches[] = {
     {"gVerboseTesterOutput", ConfigSwitch::INT, &gVerboseTesterOutput, "testers' reports in full", 0, 1},
     {"SkipCareerIntro", ConfigSwitch::INT, &SkipCareerIntro, "the career starts without its introduction", 0,
      1},
+    {"SkipFENumPlayerScreens", ConfigSwitch::INT, &SkipFENumPlayerScreens,
+     "number of players, when 2 or more, whatever the hub", 0, 4},
+    {"DebugForcePracticeMode", ConfigSwitch::INT, &DebugForcePracticeMode,
+     "the hub's events are practice races", 0, 1},
     {"Tweak_TrafficAllowInRace", ConfigSwitch::INT, &Tweak_TrafficAllowInRace, "traffic in every race", 0, 1},
     // The state alone takes a few kilobytes; the reserve must leave room to run.
     {"ScriptPoolSize", ConfigSwitch::INT, &ScriptPoolSize, "bytes of the script heap", 16384, 16777216},
