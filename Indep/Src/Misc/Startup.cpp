@@ -68,6 +68,7 @@
 #include "World/EventManager.hpp"
 #include "World/CarInfo.hpp"
 #include "World/CarLoader.hpp"
+#include "World/CarRenderInfo.hpp"
 #include "World/DamageZone.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicAds.hpp"
@@ -762,6 +763,8 @@ void InitializeEverything(int argc, char **argv) {
     ICE::User::Init();
     FEManager::InitICE();
     InitCarLoader();
+    InitCarRender();
+    InitStandardModels();
     InitVehicleDamage();
     Step("physics tables");
     Physics::Info::Init();
