@@ -891,9 +891,23 @@ void GManager::UnloadTransientVaults(GVault **keep, int count, uint32_t mask) {
         ConnectRuntimeInstances();
 }
 
+void GManager::PreConnectRuntimeInstances() {
+    // The start-up race runs as its custom race's own activity.
+    if (GRaceCustom *race = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr)
+        if (GRaceStatus::fObj)
+            race->CreateRaceActivity();
+}
+
 void GManager::StartActivities() {
-    const GRaceParameters *startup = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
+    const GRaceCustom *startup = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
     const bool world = !SkipFE || DebugStartWorldActivities;
+    if (startup) {
+        // Its activity is made and connected but not yet run: until its
+        // scripts finish the race in every run, the quick-race activity
+        // starts the race itself.
+        if (GRaceStatus::fObj)
+            GRaceStatus::fObj->SetRaceContext(GRaceDatabase::mObj->GetStartupRaceContext());
+    }
     // Whether the start-up race's vault differs from its race bin's: known once races run their activities.
     const bool vaultsDiffer = false;
     if (world) {

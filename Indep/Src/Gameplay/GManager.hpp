@@ -96,7 +96,7 @@ public:
     void *AllocateVaultBuffer(uint32_t size) override;
     void *AllocateBuffer(uint32_t size, const char *name) override;
     LoggingAttribAllocator *GetVaultAllocator() override;
-    void PreConnectRuntimeInstances() override {}
+    void PreConnectRuntimeInstances() override;
     void PostStartActivities() override;
     uint32_t GetMaxTransientVaults() override { return kMaxTransientVaults; }
     void AfterUnloadTransientVaults() override;
