@@ -416,8 +416,15 @@ TEST_F(ScriptedActivity, VariablesAndFunctionsComeBackAfterARestoreForcedMidDeli
 }
 
 TEST_F(ScriptedActivity, ASmallPoolRestoresOftenAndKeepsTheVariables) {
-    // The bound game functions take most of a pool this size; the rest fills fast.
-    Session s(Activity("busy") + Handler("b_go", "busy_initial", "busy", kRestart, {Log("go")}), 81920, 8192);
+    // The bound game functions take most of a pool this size; the rest fills
+    // fast. The sanitizer build's guard after every block makes the state larger.
+#if defined(TW_ASAN)
+    constexpr unsigned int kPool = 98304;
+#else
+    constexpr unsigned int kPool = 81920;
+#endif
+    Session s(Activity("busy") + Handler("b_go", "busy_initial", "busy", kRestart, {Log("go")}), kPool, 8192);
+    ASSERT_TRUE(LuaRuntimeBase::mObj->HasResetSnapshot()) << LuaRuntimeBase::mObj->GetRequiredPoolSize();
     s.Get<GActivity>("busy")->Run();
     EventSys::Flush(0);
     const unsigned int resets = LuaRuntimeBase::mObj->GetResetCount();
@@ -426,6 +433,25 @@ TEST_F(ScriptedActivity, ASmallPoolRestoresOftenAndKeepsTheVariables) {
     ASSERT_EQ(s.Log().size(), 400u);
     EXPECT_EQ(s.Log().back(), "go:400@busy");
     EXPECT_GT(LuaRuntimeBase::mObj->GetResetCount(), resets);
+}
+
+TEST_F(ScriptedActivity, APoolThatCannotHoldTheBoundGameTakesNoSnapshotAndNeverRestores) {
+    // The bound game spills past pools of these sizes; a restore would free
+    // what the snapshot points to.
+    for (unsigned int pool : {32768u, 65536u}) {
+        Session s(Activity("busy") + Handler("b_go", "busy_initial", "busy", kRestart, {Log("go")}), pool,
+                  8192);
+        LuaRuntimeBase &rt = *LuaRuntimeBase::mObj;
+        EXPECT_FALSE(rt.HasResetSnapshot()) << pool;
+        EXPECT_GT(rt.GetRequiredPoolSize(), pool);
+        s.Get<GActivity>("busy")->Run();
+        EventSys::Flush(0);
+        for (int i = 0; i < 200; ++i)
+            s.Send(MRestartRace());
+        ASSERT_EQ(s.Log().size(), 200u) << pool;
+        EXPECT_EQ(s.Log().back(), "go:200@busy");
+        EXPECT_EQ(rt.GetResetCount(), 0u);
+    }
 }
 
 TEST_F(ScriptedActivity, RunningHoldsTheTriggersTheActivityReaches) {
