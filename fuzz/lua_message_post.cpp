@@ -1,7 +1,6 @@
 // Script posts of arbitrary messages with arbitrary arguments: each input is
-// a list of calls {binding index, argument count, arguments}, an argument
-// being nil, a boolean, a raw 32-bit float (NaN and infinities included), a
-// text, a light userdata or a full userdata of any size and class. The posts
+// a list of calls {binding index, argument count, arguments} (arguments as
+// fuzz/support/ScriptArguments.hpp reads them). The posts
 // are queued, the script heap is restored, then the queue is flushed to the
 // script bindings on "Gameplay", which build each message's table.
 #include "Lua/Core/LuaBindery.hpp"
@@ -10,6 +9,7 @@
 #include "Lua/source/lua.hpp"
 #include "eventsys/EventSys.hpp"
 #include "fuzz/support/GameplayStart.hpp"
+#include "fuzz/support/ScriptArguments.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -38,55 +38,6 @@ lua_State *Runtime() {
 const char *const kClasses[] = {nullptr, "ISimable", "GWrapper<unsigned int>", "GWrapper<uint64_t>",
                                 "GRuntimeInstance"};
 
-// Reads one argument from the input and pushes it; false at the input's end.
-bool PushArgument(lua_State *L, const uint8_t *&at, const uint8_t *end) {
-    if (at >= end)
-        return false;
-    const uint8_t kind = *at++ % 7;
-    switch (kind) {
-    case 0:
-        lua_pushnil(L);
-        return true;
-    case 1:
-        lua_pushboolean(L, at < end && (*at++ & 1));
-        return true;
-    case 2: {
-        float n = 0;
-        if (end - at < 4)
-            return false;
-        std::memcpy(&n, at, 4);
-        at += 4;
-        lua_pushnumber(L, n);
-        return true;
-    }
-    case 3: {
-        if (at >= end)
-            return false;
-        const size_t want = *at++;
-        const size_t length = std::min<size_t>(want, static_cast<size_t>(end - at));
-        lua_pushlstring(L, reinterpret_cast<const char *>(at), length);
-        at += length;
-        return true;
-    }
-    case 4:
-        lua_pushlightuserdata(L, const_cast<uint8_t *>(at));
-        return true;
-    default: {
-        if (end - at < 2)
-            return false;
-        const size_t want = *at++ % 17;
-        const size_t length = std::min<size_t>(want, static_cast<size_t>(end - at - 1));
-        const char *cls = kClasses[*at++ % (sizeof kClasses / sizeof kClasses[0])];
-        void *block = lua_newuserdata(L, length);
-        std::memcpy(block, at, length);
-        at += length;
-        if (cls)
-            LuaBindery::AttachMetatable(L, cls);
-        return true;
-    }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -102,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // Mostly to "Gameplay", where the bindings listen.
         lua_pushstring(L, count % 4 ? "Gameplay" : "Elsewhere");
         int pushed = 1;
-        while (pushed < count && PushArgument(L, at, end))
+        while (pushed < count &&
+               TwFuzzPushArgument(L, at, end, kClasses, sizeof kClasses / sizeof kClasses[0]))
             ++pushed;
         Check(lua_pcall(L, pushed, LUA_MULTRET, 0) == 0);
         Check(lua_gettop(L) == top);

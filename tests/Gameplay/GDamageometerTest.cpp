@@ -21,6 +21,7 @@
 #include "Generated/Messages/MNotifyCarRepaired.hpp"
 #include "Generated/Messages/MNotifyVehicleDestroyed.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
+#include "Interfaces/Simables/IEngineDamage.hpp"
 #include "Interfaces/Simables/IWheelDamage.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Support/GameFakes.hpp"
@@ -80,6 +81,36 @@ struct DamagedCar {
     Wheels mWheels;
     IAttachmentSystem *mAttachments = nullptr;
     float mForced = 0.0f;
+};
+
+// An attachment system still loading: load requests wait until Finish.
+struct LoadingAttachments : AttachSystemInPhysicsSD {
+    using AttachSystemInPhysicsSD::AttachSystemInPhysicsSD;
+    int PostLoadRequest(int (*callback)(void *), void *param) override {
+        mWaiting.emplace_back(callback, param);
+        return 0;
+    }
+    void Finish() {
+        for (auto &[callback, param] : mWaiting)
+            callback(param);
+        mWaiting.clear();
+    }
+    std::vector<std::pair<int (*)(void *), void *>> mWaiting;
+};
+
+// A car's engine that can be blown and repaired.
+struct EngineState : IEngineDamage {
+    explicit EngineState(UCOM::Object *o) : IEngineDamage(o) {}
+    bool IsBlown() const override { return mBlown; }
+    bool Blow() override { return mBlown = true; }
+    void Sabotage(float) override {}
+    bool IsSabotaged() const override { return false; }
+    void Repair() override {
+        mBlown = false;
+        ++mRepairs;
+    }
+    bool mBlown = false;
+    int mRepairs = 0;
 };
 
 // A race of the data with its status.
@@ -322,6 +353,55 @@ TEST_F(CarriedDamage, RepairsClearTheLevelsAndTellTheGame) {
     mGame.RepairAllLocalAIs();
     EXPECT_FLOAT_EQ(ai->GetDamageLevel(), 0.0f);
     EXPECT_FLOAT_EQ(me->GetDamageLevel(), 1.0f);
+}
+
+TEST_F(CarriedDamage, RepairRequestsWaitForTheCarsAttachmentSystemToLoad) {
+    Fakes::Car loading(mLog), bare(mLog);
+    LoadingAttachments attachments(&loading);
+    Fakes::PlayerEntity driver(mLog, true, 0), other(mLog, true, 1);
+    Fakes::Drive(driver, loading);
+    Fakes::Drive(other, bare);
+    GIOpponent *me = Human("me", 1);
+    GIOpponent *you = Human("you", 2);
+    GIOpponent *nobody = Human("nobody", 3);
+    me->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&driver.mPlayer);
+    you->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&other.mPlayer);
+    auto *mine = static_cast<GOpponent *>(me);
+    for (const bool store : {false, true}) {
+        for (GIOpponent *o : {me, you, nobody})
+            o->SetDamageLevel(2.0f);
+        for (GIOpponent *o : {me, you, nobody})
+            store ? o->RequestDamageStoreAndRepair() : o->RequestDamageRepair();
+        EXPECT_EQ(mine->GetDamageRequestPending(), 1) << store;
+        EXPECT_FLOAT_EQ(me->GetDamageLevel(), 2.0f) << "repaired only once the load is done";
+        attachments.Finish();
+        EXPECT_EQ(mine->GetDamageRequestPending(), 0) << store;
+        EXPECT_FLOAT_EQ(me->GetDamageLevel(), 0.0f) << store;
+        EXPECT_FLOAT_EQ(you->GetDamageLevel(), 2.0f) << "a car without an attachment system";
+        EXPECT_FLOAT_EQ(nobody->GetDamageLevel(), 2.0f) << "no car at all";
+    }
+}
+
+TEST_F(CarriedDamage, AnEngineRepairMendsTheCarsEngineWhenItHasOne) {
+    DamagedCar car(mLog, true), plain(mLog, false);
+    EngineState engine(&car.mCar);
+    GIOpponent *me = Human("me", 1);
+    me->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&car.mPlayer.mPlayer);
+    engine.Blow();
+    me->RepairEngineDamage();
+    EXPECT_FALSE(engine.IsBlown());
+    EXPECT_EQ(engine.mRepairs, 1);
+    // Between races the engine is mended with the rest of the car.
+    engine.Blow();
+    mGame.TransitionToRaceFromRace(me);
+    EXPECT_EQ(engine.mRepairs, 2);
+    EXPECT_FALSE(engine.IsBlown());
+    // Without a car or an engine nothing happens.
+    Human("walker", 2)->RepairEngineDamage();
+    GIOpponent *ai = Computer(3);
+    static_cast<GOpponent *>(ai)->SetSimable(&plain.mCar.mSimable);
+    ai->RepairEngineDamage();
+    EXPECT_EQ(engine.mRepairs, 2);
 }
 
 TEST_F(CarriedDamage, TheFirstPlayersWreckIsTheCareersTotalledCar) {

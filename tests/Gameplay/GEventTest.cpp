@@ -33,7 +33,10 @@
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "generated/Events/EFlasherGeneric.hpp"
+#include "Database/DAL/DALCareerIds.hpp"
 #include "Database/DAL/DALMemcardCommands.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Misc/Startup.hpp"
 #include "Support/DALSupport.hpp"
 #include "Nokra/bMath.hpp"
@@ -1188,6 +1191,79 @@ TEST_F(Events, PreparationShowsTheLoadingScreenAndCommitsAssetsOnlyForTheCareer)
         EXPECT_EQ(sound.mGamePlayStarts, sessions + 1);
         Manager().RemoveAllOpponents();
     }
+}
+
+TEST_F(Events, GameplayTellsTheSoundAGameplaySessionBegins) {
+    QivXSound sound;
+    GameplayTest::GameplayData data(kCast);
+    const int sessions = sound.mGamePlayStarts;
+    data.Manager().BeginGameplay();
+    EXPECT_EQ(sound.mGamePlayStarts, sessions + 1);
+    data.Manager().EndGameplay();
+    EXPECT_EQ(sound.mGamePlayStarts, sessions + 1) << "ending starts nothing";
+}
+
+// A local human's car is the career car of its player, looked up in the
+// first profile's stable; the car's record gives the vehicle and blueprint.
+TEST_F(Events, ALocalHumansCarIsItsPlayersCareerCar) {
+    DALTest::Install(DAL_CAREER_CAR);
+    auto profile = std::make_unique<UserProfile>();
+    UserProfile *const saved = UserProfile::spUserProfiles[0];
+    UserProfile::spUserProfiles[0] = profile.get();
+    FECarRecord *car = profile->GetCarStable().CreateNewCarRecord();
+    ASSERT_NE(car, nullptr);
+    car->VehicleKey = Attrib::StringToKey("some_car");
+    Fakes::Log log;
+    PlayerCar driven(log, 1);
+    auto *me = Manager().CreateLocalHuman("me", 100)->QueryInterface<GILocalHumanOpponent>();
+    me->SetPlayer(&driven.mPlayer.mPlayer);
+    auto *human = static_cast<GLocalHumanOpponent *>(me);
+    human->SetCarHandle(car->Handle);
+    EXPECT_EQ(me->GetCarHandle(), car->Handle);
+    int stored = -1;
+    gTheDALManager.GetInt(DAL_CAREER_CAR, stored, 1);
+    EXPECT_EQ(static_cast<uint32_t>(stored), car->Handle);
+    EXPECT_EQ(human->GetCarRecord(), car);
+    EXPECT_EQ(human->GetVehicleKey(), car->VehicleKey);
+    // A handle the stable does not know has no record; the driven car answers.
+    human->SetCarHandle(car->Handle + 1000);
+    EXPECT_EQ(human->GetCarRecord(), nullptr);
+    EXPECT_EQ(human->GetVehicleKey(), driven.mCar.mVehicle.GetVehicleAttributes().GetCollection());
+    // Without a profile there is no record either.
+    human->SetCarHandle(car->Handle);
+    UserProfile::spUserProfiles[0] = nullptr;
+    EXPECT_EQ(human->GetCarRecord(), nullptr);
+    UserProfile::spUserProfiles[0] = saved;
+    DALTest::ClearInt(DAL_CAREER_CAR);
+}
+
+// A race day of a drag race and a wheelie race, its events in that order.
+const char *kWheelieDay = R"(
+collection gameplay plain_drag parent race
+Template 0
+Variant 6
+collection gameplay wheelie_drag parent race
+Template 0
+Variant 7
+collection gameplay drag_day
+Races plain_drag wheelie_drag
+)";
+
+TEST_F(Events, OnlineTheSelectedEventDecidesWhetherRidesMustDoWheelies) {
+    RaceTest::RaceData races(kWheelieDay);
+    ASSERT_EQ(races.Race("wheelie_drag")->GetRaceType(), GRace::kRaceType_Drag_Wheelie_HeadsUp);
+    EXPECT_FALSE(GOnlineOpponentPicker::SelectedEventNeedsWheelies()) << "no race day";
+    GHub day(Attrib::StringToKey("drag_day"));
+    GHub::sCurrentHub = &day;
+    const struct {
+        uint32_t selected;
+        bool wheelies;
+    } cases[] = {{0, false}, {1, true}, {2, false}};
+    for (const auto &c : cases) {
+        day.SetSelectedEventIndex(c.selected);
+        EXPECT_EQ(GOnlineOpponentPicker::SelectedEventNeedsWheelies(), c.wheelies) << c.selected;
+    }
+    GHub::sCurrentHub = nullptr;
 }
 
 } // namespace

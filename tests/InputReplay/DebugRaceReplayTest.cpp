@@ -1,6 +1,6 @@
 // The debug race driven from a pad: a run of the whole game in this process
 // (start-up, the direct race on the sample disc, the main loop) captures a
-// virtual pad's throttle and brake into its input log; the program then
+// virtual pad's steering, throttle and brake into its input log; the program then
 // replays the log by itself and must take the same path, frame for frame.
 
 #include "InputReplay/DebugRaceCapture.hpp"
@@ -10,6 +10,9 @@
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Interfaces/Simables/IRigidBody.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -37,6 +41,22 @@ using namespace RunSupport;
 
 constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
 constexpr int kBrakeFrames = 300;    // 5 s
+constexpr int kSteerFrames = 45;     // half lock to the left as the brake goes on
+
+// The player's car's heading in the track frame (x along the start straight,
+// y to its left): the simulation's (x, y, z) is the track's (-y, z, x).
+bool PlayerHeading(float &x, float &y) {
+    const IVehicle *car = IVehicle::First(VEHICLE_PLAYERS);
+    const ISimable *simable = car ? car->GetSimable() : nullptr;
+    const IRigidBody *body = simable ? simable->GetRigidBody() : nullptr;
+    if (!body)
+        return false;
+    UMath::Vector3 f;
+    body->GetForwardVector(f);
+    x = f.z;
+    y = -f.x;
+    return true;
+}
 
 } // namespace
 
@@ -78,9 +98,24 @@ constexpr int kBrakeFrames = 300;    // 5 s
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
     for (int i = 0; i < kThrottleFrames; ++i)
         pass();
+    // Braking, the car is steered left for a while; the turn goes to a file of
+    // its own, as the capture's print must stay what the replay prints.
+    float before[2], after[2];
+    if (!PlayerHeading(before[0], before[1]))
+        _exit(17);
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
-    for (int i = 0; i < kBrakeFrames; ++i)
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -16384);
+    for (int i = 0; i < kSteerFrames; ++i)
+        pass();
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    if (!PlayerHeading(after[0], after[1]))
+        _exit(18);
+    if (FILE *turn = std::fopen((out + ".turn").c_str(), "w")) {
+        std::fprintf(turn, "%.6f %.6f %.6f %.6f\n", before[0], before[1], after[0], after[1]);
+        std::fclose(turn);
+    }
+    for (int i = kSteerFrames; i < kBrakeFrames; ++i)
         pass();
     Ridero::Save();
     Ridero::StopCapturing();
@@ -108,6 +143,14 @@ TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "capture ended with " << status << "\n"
         << captured.substr(captured.size() > 4000 ? captured.size() - 4000 : 0);
+
+    // Steering left turned the car left: its heading swung anticlockwise seen
+    // from above (the track frame's z is up).
+    float b[2] = {}, a[2] = {};
+    ASSERT_EQ(std::sscanf(ReadText(out + ".turn").c_str(), "%f %f %f %f", &b[0], &b[1], &a[0], &a[1]), 4);
+    const float turn = std::atan2(b[0] * a[1] - b[1] * a[0], b[0] * a[0] + b[1] * a[1]);
+    EXPECT_GT(turn, 0.05f) << "turned by " << turn << " from heading (" << b[0] << ", " << b[1] << ") to ("
+                           << a[0] << ", " << a[1] << ")";
 
     // The automatic box went up through the gears under the pad's throttle.
     const std::vector<std::string> shifts = Lines(captured, "Event: EPlayerShift ");

@@ -14,6 +14,10 @@
 #include "Lumivex/eSolid.hpp"
 #include "Lumivex/eStreamingPack.hpp"
 #include "Misc/Disculator.hpp"
+#include "Misc/LZCompress.hpp"
+#include "Nokra/bChunk.hpp"
+#include "Support/TrackChunks.hpp"
+#include "World/TrackInfo.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/ResourceLoader.hpp"
@@ -194,3 +198,44 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
 }
 
 } // namespace
+
+// The track table in GLOBALB carries the generated sample track's lap and
+// map, as its description gives them.
+TEST_F(SampleStreaming, TheGlobalTrackTableCarriesTheSampleTracksLapAndMap) {
+    std::vector<uint8_t> block;
+    ASSERT_TRUE(mDisc->Read("GLOBAL\\GLOBALB.LZC", block));
+    ASSERT_GE(block.size(), sizeof(LZHeader));
+    LZHeader header;
+    std::memcpy(&header, block.data(), sizeof header);
+    int source = 0, size = 0;
+    ASSERT_TRUE(LZClaimedSizes(header, source, size));
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size) + 64);
+    uint8_t *at = bytes.data() + (64 - reinterpret_cast<uintptr_t>(bytes.data()) % 64) % 64;
+    ASSERT_EQ(LZDecompressBounded(block.data(), static_cast<int>(block.size()), at, size), size);
+    trackgen::Region region;
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    const trackgen::TrackMap map = trackgen::MapOf(track);
+    ASSERT_GT(map.Length, 0u);
+    int records = 0;
+    bChunkWalker walker(at, size);
+    while (bChunk *c = walker.Next()) {
+        if (c->GetID() != BCHUNK_TRACKINFO)
+            continue;
+        for (int i = 0; (i + 1) * static_cast<int>(sizeof(TrackInfo)) <= c->GetSize(); ++i) {
+            TrackInfo t;
+            std::memcpy(&t, c->GetData() + i * sizeof(TrackInfo), sizeof t);
+            if (std::string(t.RegionName, strnlen(t.RegionName, sizeof t.RegionName)) != "L6R_A")
+                continue;
+            ++records;
+            EXPECT_EQ(t.TrackLength, map.Length) << t.TrackNumber;
+            EXPECT_FLOAT_EQ(t.TrackMapCalibrationUpperLeft[0], map.UpperLeft[0]);
+            EXPECT_FLOAT_EQ(t.TrackMapCalibrationUpperLeft[1], map.UpperLeft[1]);
+            EXPECT_FLOAT_EQ(t.TrackMapCalibrationMapWidthMetres, map.WidthMetres);
+            EXPECT_EQ(t.TrackMapStartLineAngle, map.StartLineAngle);
+        }
+    }
+    EXPECT_EQ(records, 2) << "tracks 6000 and 6001";
+}

@@ -1,6 +1,9 @@
 // The attribute vault packs of the sample disc: they open by name from the
 // built disc and hold the controller configurations the game looks up.
 
+#include "Generated/Messages/MNotifyAudioTransitionDone.hpp"
+#include "Misc/Startup.hpp"
+#include "Support/MessageCatch.hpp"
 #include "AttribSys/AttribHash.hpp"
 #include "Generated/AttribSys/aggression.hpp"
 #include "Generated/AttribSys/aicurves.hpp"
@@ -821,8 +824,9 @@ TEST_F(SampleVaults, TheCareersRaceDaysAndTiersAreOnTheDisc) {
 
 // Free roam's scripts from data/gameplay/scripts, as the disc carries them:
 // the activity enters "initial", its timer ticks, it posts a message by name
-// and receives it, and it goes between its two states; its variables last
-// through heap restores and no handler reports an error.
+// and receives it, and it goes between its two states, asking for the music's
+// transition on each entry into "cruising"; its variables last through heap
+// restores and no handler reports an error.
 TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
     EventTest::Start();
     SampleGameplayManager manager;
@@ -857,7 +861,8 @@ TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
     ASSERT_EQ(roam->GetCurrentState(), initial);
     EXPECT_EQ(number("enters"), 1);
     EXPECT_EQ(number("left"), 4);
-    int seenStates = 0, lastTicks = 0;
+    Catch<MNotifyAudioTransitionDone> transitions(EventSys::Hash32("Gameplay"));
+    int seenStates = 0, lastTicks = 0, cruises = 0;
     const GState *last = initial;
     for (int frame = 0; frame < 600; ++frame) {
         m->Update(1.0f / 30);
@@ -866,6 +871,7 @@ TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
         if (roam->GetCurrentState() != last) {
             ++seenStates;
             last = roam->GetCurrentState();
+            cruises += last == cruising;
         }
         if (frame % 45 == 44) {
             const int ticks = number("ticks");
@@ -885,6 +891,10 @@ TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
     EXPECT_GT(number("posts"), 0);
     EXPECT_LE(number("posts"), ticks);
     EXPECT_EQ(var("last_timer"), "roam_tick");
+    // Outside a race a transition is done at once: twice, three times without sound.
+    EventSys::Flush(0);
+    EXPECT_GT(cruises, 0);
+    EXPECT_EQ(static_cast<int>(transitions.mGot.size()), cruises * (IsSoundEnabled ? 2 : 3));
     EXPECT_EQ(printed.Get().find("error"), std::string::npos) << printed.Get();
     m->EndGameplay();
 }

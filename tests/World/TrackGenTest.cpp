@@ -12,6 +12,9 @@
 
 #include "Misc/ResourceFile.hpp"
 #include "Nokra/bCrc32.hpp"
+#include "Support/TrackChunks.hpp"
+#include "World/TrackInfo.hpp"
+#include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 
@@ -119,4 +122,63 @@ TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
         EXPECT_FALSE(Generate(c.Lines, r, error)) << c.Message;
         EXPECT_NE(error.find(c.Message), std::string::npos) << error;
     }
+}
+
+TEST(TrackGen, TheTrackTableGivesTheLapAndPlacesTheMapOverTheGrid) {
+    std::vector<std::string> lines = kGrid;
+    lines[0] = "marker SkipFEStartPosition 10 10 0 90";
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    const trackgen::TrackMap map = trackgen::MapOf(track);
+    // The lap keeps 60 m inside the 300 x 200 m grid: 2 x (180 + 80).
+    EXPECT_EQ(map.Length, 520u);
+    EXPECT_EQ(map.Length, trackgen::ScriptedLap(track.Generate).size()) << "a step a metre";
+    EXPECT_FLOAT_EQ(map.UpperLeft[0], 0.0f);
+    EXPECT_FLOAT_EQ(map.UpperLeft[1], 200.0f);
+    EXPECT_FLOAT_EQ(map.WidthMetres, 300.0f);
+    EXPECT_EQ(map.StartLineAngle, 0x4000);
+    EXPECT_EQ(map.FinishLineAngle, map.StartLineAngle);
+    lines.erase(lines.begin());
+    trackw::TrackDescription unmarked;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, unmarked, error)) << error;
+    EXPECT_EQ(trackgen::MapOf(unmarked).StartLineAngle, 0);
+}
+
+TEST(TrackGen, TheSampleTracksRecordsCarryItsLapAndMapCalibration) {
+    trackgen::Region region;
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    const trackgen::TrackMap map = trackgen::MapOf(track);
+    ChunkWriter w;
+    StartupDisc::AddTrackInfoChunk(w, {{6000, "L6R_A"}, {6500, "L6R_FE"}}, {{"L6R_A", map}});
+    LoadedTrackChunks loaded(w);
+    ASSERT_EQ(TrackInfo::NumTrackInfo, 2);
+    const TrackInfo *a = TrackInfo::GetTrackInfo(6000), *fe = TrackInfo::GetTrackInfo(6500);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(fe, nullptr);
+    EXPECT_STREQ(a->RegionName, "L6R_A");
+    EXPECT_GT(a->TrackLength, 0u);
+    EXPECT_EQ(a->TrackLength, trackgen::ScriptedLap(track.Generate).size());
+    EXPECT_FLOAT_EQ(a->TrackMapCalibrationMapWidthMetres, map.WidthMetres);
+    EXPECT_FLOAT_EQ(a->TrackMapZoomFactor, 1.0f);
+    // Every drivable section of the grid lies on the map picture, north up.
+    const float left = a->TrackMapCalibrationUpperLeft[0], top = a->TrackMapCalibrationUpperLeft[1];
+    const float width = a->TrackMapCalibrationMapWidthMetres;
+    const int cells = track.Generate.Cols * track.Generate.Rows;
+    ASSERT_GT(cells, 0);
+    for (int c = 0; c < cells; ++c) {
+        const auto s =
+            std::find_if(region.Sections.begin(), region.Sections.end(),
+                         [&](const trackw::Section &x) { return x.Number == trackgen::DrivableNumber(c); });
+        ASSERT_NE(s, region.Sections.end()) << c;
+        EXPECT_GT(s->CentreX, left) << s->Name;
+        EXPECT_LT(s->CentreX, left + width) << s->Name;
+        EXPECT_LT(s->CentreY, top) << s->Name;
+        EXPECT_GT(s->CentreY, top - width) << s->Name;
+    }
+    // A region that is not generated keeps no length or map.
+    EXPECT_EQ(fe->TrackLength, 0u);
+    EXPECT_FLOAT_EQ(fe->TrackMapCalibrationMapWidthMetres, 0.0f);
 }

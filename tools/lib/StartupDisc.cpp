@@ -62,7 +62,16 @@ std::vector<uint8_t> TaggedBundle(const std::vector<std::string> &tags) {
     return w.Bytes();
 }
 
-void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::string>> &tracks) {
+namespace {
+
+template <class T> void Put(std::vector<uint8_t> &record, size_t at, T value) {
+    std::memcpy(record.data() + at, &value, sizeof value);
+}
+
+} // namespace
+
+void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::string>> &tracks,
+                       const std::map<std::string, trackgen::TrackMap> &maps) {
     w.AlignPayload(16);
     w.BeginChunk(0x34201);
     for (const auto &t : tracks) {
@@ -70,8 +79,18 @@ void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::str
         std::snprintf(reinterpret_cast<char *>(record.data()), 64, "Track %d", t.first);
         std::snprintf(reinterpret_cast<char *>(record.data()) + 128, 32, "%s", t.second.c_str());
         record[268] = 1;
-        record[274] = static_cast<uint8_t>(t.first);
-        record[275] = static_cast<uint8_t>(t.first >> 8);
+        Put<int16_t>(record, 274, static_cast<int16_t>(t.first));
+        if (const auto m = maps.find(t.second); m != maps.end()) {
+            const trackgen::TrackMap &map = m->second;
+            Put<uint32_t>(record, 288, map.Length);
+            Put<float>(record, 308, map.UpperLeft[0]);
+            Put<float>(record, 312, map.UpperLeft[1]);
+            Put<float>(record, 316, map.WidthMetres);
+            Put<uint16_t>(record, 320, map.Rotation);
+            Put<uint16_t>(record, 322, map.StartLineAngle);
+            Put<uint16_t>(record, 324, map.FinishLineAngle);
+            Put<float>(record, 328, map.ZoomFactor);
+        }
         w.Write(record.data(), record.size());
     }
     w.EndChunk();
@@ -319,7 +338,8 @@ bool InJyxFolder(const std::string &name) {
 
 } // namespace
 
-Files MakeFiles(const std::vector<uint8_t> &carInfoChunks) {
+Files MakeFiles(const std::vector<uint8_t> &carInfoChunks,
+                const std::map<std::string, trackgen::TrackMap> &maps) {
     Files f;
     f["JYX/IOPRP280.IMG"] = std::vector<uint8_t>(2048, 0);
     std::vector<uint8_t> a, b;
@@ -335,7 +355,7 @@ Files MakeFiles(const std::vector<uint8_t> &carInfoChunks) {
     f["GLOBAL/UNIQUEBOOTTEXTURES.BIN"] = TaggedBundle({"BOOTTEX-1"});
     ChunkWriter gb;
     gb.AddChunk(kStubChunk, "GLOBALB-1", 9);
-    AddTrackInfoChunk(gb, {{6000, "L6R_A"}, {6001, "L6R_A"}, {6500, "L6R_FE"}});
+    AddTrackInfoChunk(gb, {{6000, "L6R_A"}, {6001, "L6R_A"}, {6500, "L6R_FE"}}, maps);
     // The car chunks are used in place: they start on the 16-byte boundary
     // they were written for.
     gb.AlignChunk(16);

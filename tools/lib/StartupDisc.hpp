@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/TrackGen.hpp"
+
 class ChunkWriter;
 
 namespace StartupDisc {
@@ -24,8 +26,10 @@ constexpr uint32_t kColourCubeChunk = 0x17006;
 void AddModule(std::vector<uint8_t> &bundle, const std::string &filename, const std::string &args);
 // A bundle of placeholder chunks, one per tag.
 std::vector<uint8_t> TaggedBundle(const std::vector<std::string> &tags);
-// Adds the track table chunk with (track number, region name) records.
-void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::string>> &tracks);
+// Adds the track table chunk with (track number, region name) records; a
+// region found in `maps` gets its lap length and map calibration.
+void AddTrackInfoChunk(ChunkWriter &w, const std::vector<std::pair<int, std::string>> &tracks,
+                       const std::map<std::string, trackgen::TrackMap> &maps = {});
 
 // The build version script, a development file that lies outside the disc
 // root; only the disc archive can carry it.
@@ -45,8 +49,10 @@ std::vector<uint8_t> DatabasePack();
 void AddGameplayPack(Files &files, const std::string &more = "");
 
 // Every start-up and game-flow file of the sample disc; the car-information
-// chunks (CarInfoWriter::CompileCars) go into the global bundle GLOBALB.
-Files MakeFiles(const std::vector<uint8_t> &carInfoChunks = {});
+// chunks (CarInfoWriter::CompileCars) go into the global bundle GLOBALB, and
+// so do the track records, with the maps of the generated regions.
+Files MakeFiles(const std::vector<uint8_t> &carInfoChunks = {},
+                const std::map<std::string, trackgen::TrackMap> &maps = {});
 // The disc layout of a set of files: the files of the JYX folder stay files
 // of the disc; every other file goes into the disc archive (JYX/ZDIR.BIN,
 // JYX/NAMES.HOO and its archive file), since the disc device sees only the

@@ -452,6 +452,27 @@ std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &g) {
     return lap;
 }
 
+TrackMap MapOf(const trackw::TrackDescription &track) {
+    TrackMap map;
+    const trackw::GenerateGrid &g = track.Generate;
+    const std::vector<LapStep> lap = ScriptedLap(g);
+    double length = 0;
+    for (size_t i = 0; i < lap.size(); ++i) {
+        const trackw::Point &a = lap[i].At, &b = lap[(i + 1) % lap.size()].At;
+        length += std::sqrt(double(b.x - a.x) * (b.x - a.x) + double(b.y - a.y) * (b.y - a.y));
+    }
+    map.Length = static_cast<uint32_t>(std::lround(length));
+    map.UpperLeft[0] = g.MinX;
+    map.UpperLeft[1] = g.MinY + g.Cell * g.Rows;
+    map.WidthMetres = g.Cell * g.Cols;
+    for (const trackw::Marker &m : track.Markers)
+        if (m.Name == "SkipFEStartPosition") {
+            map.StartLineAngle = map.FinishLineAngle = m.Angle;
+            break;
+        }
+    return map;
+}
+
 void WriteRegionChunks(ChunkWriter &w, const Region &region) {
     w.AlignChunk(16);
     trackw::WriteSections(w, region.Sections);

@@ -63,6 +63,22 @@ struct LapStep {
 };
 std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &grid);
 
+// What the track table tells of a generated region: the length of its lap
+// and where the map picture lies (north up, its upper-left corner in the
+// track frame and its width in metres), with the start and finish lines'
+// headings as angles (0x10000 a full turn).
+struct TrackMap {
+    uint32_t Length = 0;
+    float UpperLeft[2] = {0, 0};
+    float WidthMetres = 0;
+    uint16_t Rotation = 0, StartLineAngle = 0, FinishLineAngle = 0;
+    float ZoomFactor = 1.0f;
+};
+// The lap is the scripted one round the grid; the start line heads as the
+// marker "SkipFEStartPosition" does (0 without it), and the lap ends where
+// it starts.
+TrackMap MapOf(const trackw::TrackDescription &track);
+
 // The section table, disc bundles, stream sizes and visible sections.
 void WriteRegionChunks(ChunkWriter &w, const Region &region);
 

@@ -112,6 +112,9 @@ bool ReadBlock(std::istream &in, const char *end_word, int &number, std::vector<
 // files go into `archive`. A description whose first word is "like" names
 // another description in its folder and is built from it under its own
 // region name (a region's other lighting: the same sections, its own files).
+// The maps of the regions generated so far, for the track table in GLOBALB.
+std::map<std::string, trackgen::TrackMap> gTrackMaps;
+
 bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uint8_t> &out,
                    std::map<std::string, std::vector<uint8_t>> &archive, const std::string &regionName = {}) {
     std::ifstream in(source);
@@ -314,6 +317,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 rest.Markers.insert(rest.Markers.end(), generated.Markers.begin(), generated.Markers.end());
                 trackw::WriteTrackChunks(w, rest);
                 trackgen::WriteRegionChunks(w, generated);
+                gTrackMaps[region] = trackgen::MapOf(track);
                 archive[trackgen::StreamFileName(region)] = generated.Stream;
                 const std::string places = trackgen::PlacesText(generated);
                 archive[trackgen::PlacesFileName(region)] =
@@ -710,7 +714,7 @@ int main(int argc, char **argv) {
         files[name] = std::move(contents);
         ++described;
     }
-    for (const auto &[name, contents] : StartupDisc::MakeFiles(carInfo)) {
+    for (const auto &[name, contents] : StartupDisc::MakeFiles(carInfo, gTrackMaps)) {
         if (files.count(Upper(name)) || fs::exists(disc / Upper(name)))
             continue;
         files[Upper(name)] = contents;

@@ -3,6 +3,7 @@
 #include "Nokra/bMatrix.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 INIS *INIS::mInstance = nullptr;
@@ -64,9 +65,10 @@ int CAnimChooser::eTypeStringToEnum(const char *name) {
         const char *mName;
         int mType;
     } kTypes[] = {
-        {"Intro", NIS::Intro},         {"Moment", NIS::Moment},
-        {"UcapPIP", NIS::UcapPIP},     {"MomentDynamic", NIS::MomentDynamic},
-        {"FinishCam", NIS::FinishCam}, {"Replay", NIS::Replay},
+        {"Intro", 1},   {"Arrest", 2},         {"Outro", 3},         {"Moment", 5},
+        {"PIP", 6},     {"UcapPIP", 7},        {"Ucap", 8},          {"Countdown", 9},
+        {"Career", 10}, {"MomentDynamic", 11}, {"FinishCam", 12},    {"HUB", 13},
+        {"Replay", 14}, {"HUB_Challenge", 15}, {"HUB_Pinkslip", 16}, {"Crowd", 17},
     };
     if (!name)
         return 0;
@@ -74,6 +76,16 @@ int CAnimChooser::eTypeStringToEnum(const char *name) {
         if (strcasecmp(t.mName, name) == 0)
             return t.mType;
     return 0;
+}
+
+void CAnimChooser::ChooseAnim(const char *typeName, char *sceneName, int &cameraTrack) {
+    if (!sceneName)
+        return;
+    if (eTypeStringToEnum(typeName) == NIS::Countdown && std::strcmp(sceneName, mAutomaticFlag) == 0) {
+        std::memcpy(sceneName, mLinkedCountdown, kSceneNameSize);
+        sceneName[kSceneNameSize - 1] = 0;
+        cameraTrack = mLinkedCountdownCamera;
+    }
 }
 
 namespace {

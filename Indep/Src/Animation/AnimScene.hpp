@@ -95,6 +95,8 @@ public:
     // without avatars or a scene of its own answers none.
     virtual ICEScene *GetScene() const { return nullptr; }
     virtual void Release() {}
+    // Lets go of the scene's data; the activity ends once released.
+    virtual void Unload() {}
     // The cars the users drive in the race day (count at most 2).
     virtual void UpdateCarList(HSIMABLE **cars, int count) { (void)cars, (void)count; }
     virtual void FireEventTag(unsigned int tag) { (void)tag; }
@@ -118,6 +120,7 @@ enum eNIS_TYPE {
     Intro = 1,
     Moment = 5,
     UcapPIP = 7,
+    Countdown = 9,
     MomentDynamic = 11,
     FinishCam = 12,
     Replay = 14,
@@ -126,9 +129,24 @@ enum eNIS_TYPE {
 
 class CAnimChooser {
 public:
+    virtual ~CAnimChooser() {}
     // The cinematic type of a scene-type name (case-insensitive); 0 when none.
     static int eTypeStringToEnum(const char *name);
+    // Picks the scene for a cinematic of that type: the scene name (a buffer
+    // of kSceneNameSize) and the camera track are rewritten in place; the
+    // track is -1 when no scene applies. No scene data is carried yet, so
+    // only the countdown linked to the last intro is chosen.
+    void ChooseAnim(const char *typeName, char *sceneName, int &cameraTrack);
+
+    static constexpr int kSceneNameSize = 64;
+    static constexpr const char *mAutomaticFlag = "(Automatic)";
+    // Set to switch every cinematic off.
+    static inline int kDisableNIS = 0;
+    int mLinkedCountdownCamera = -1;
+    char mLinkedCountdown[kSceneNameSize] = {};
 };
+
+inline CAnimChooser TheAnimChooser;
 
 // The local player's car against its rival, for the drag-staging camera.
 // The choosers are not built: neither holds.

@@ -37,6 +37,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bMath.hpp"
 #include "Physics/PVehicle.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -185,6 +186,8 @@ void GManager::BeginGameplay() {
         if (f)
             f();
     mStartFreeRoamFromSafeHouse = false;
+    if (g_pQivXSound)
+        g_pQivXSound->StartNewGamePlay();
     bPrintf("GManager: gameplay begins with %u objects and %u icon(s)\n", GetNumInstances(), mNumIcons);
 }
 

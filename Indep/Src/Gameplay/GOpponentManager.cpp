@@ -5,6 +5,11 @@
 #include <cstring>
 
 #include "AttribSys/AttribHash.hpp"
+#include "Damage/IAttachmentSystem.hpp"
+#include "Database/DAL/DALCareerIds.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
@@ -18,6 +23,7 @@
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/IEngineDamage.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bString.hpp"
@@ -38,6 +44,37 @@ void GOpponent::RepairCareerDamage() {
     mDamageLevel = 0.0f;
     if (GTorquewayGame::mObj && GetSimable())
         GTorquewayGame::mObj->RepairCareerDamage(this);
+}
+
+void GOpponent::RepairEngineDamage() {
+    ISimable *simable = GetSimable();
+    if (IEngineDamage *engine = simable ? simable->QueryInterface<IEngineDamage>() : nullptr)
+        engine->Repair();
+}
+
+void GOpponent::RequestRepair(bool store) {
+    ISimable *simable = GetSimable();
+    IAttachmentSystem *attachments = simable ? simable->QueryInterface<IAttachmentSystem>() : nullptr;
+    if (!attachments)
+        return;
+    ++mDamageRequestPending;
+    attachments->PostLoadRequest(store ? &GOpponent::OnStoreAndRepairLoaded : &GOpponent::OnRepairLoaded,
+                                 this);
+}
+
+int GOpponent::OnRepairLoaded(void *param) {
+    GOpponent *opponent = static_cast<GOpponent *>(param);
+    --opponent->mDamageRequestPending;
+    opponent->RepairDamage();
+    return 1;
+}
+
+int GOpponent::OnStoreAndRepairLoaded(void *param) {
+    GOpponent *opponent = static_cast<GOpponent *>(param);
+    --opponent->mDamageRequestPending;
+    opponent->StoreDamageData();
+    opponent->RepairDamage();
+    return 1;
 }
 
 GIOpponent::DamageSeverity GIOpponent::GetDamageSeverity(float d) {
@@ -133,8 +170,26 @@ static void SetupBindings(GOpponent &opponent, GRacerInfo *racer, ISimable *sima
 }
 
 GLocalHumanOpponent::GLocalHumanOpponent(int index, unsigned int id, const char *name)
-    : GHumanOpponent(index, id, 2), GILocalOpponent(this), GILocalHumanOpponent(this) {
+    : GHumanOpponent(index, id, 2), GILocalOpponent(this), GILocalHumanOpponent(this), mCustomizations{} {
     SetOpponentName(name);
+    mCustomizations.Default();
+}
+
+uint32_t GLocalHumanOpponent::GetCarHandle() const {
+    int handle = static_cast<int>(FECarRecord::kFree);
+    gTheDALManager.GetInt(DAL_CAREER_CAR, handle, GetPlayerIndex());
+    return static_cast<uint32_t>(handle);
+}
+
+void GLocalHumanOpponent::SetCarHandle(uint32_t handle) {
+    gTheDALManager.SetInt(DAL_CAREER_CAR, static_cast<int>(handle), GetPlayerIndex());
+    if (UserProfile *profile = UserProfile::Get(0))
+        profile->GetCarStable().GetVCRecord(handle, &mCustomizations, BLUEPRINT_MAX);
+}
+
+FECarRecord *GLocalHumanOpponent::GetCarRecord() const {
+    UserProfile *profile = UserProfile::Get(0);
+    return profile ? profile->GetCarStable().GetCarRecordByHandle(GetCarHandle()) : nullptr;
 }
 
 ISimable *GLocalHumanOpponent::GetSimable() const {
@@ -146,6 +201,9 @@ int GLocalHumanOpponent::GetPlayerIndex() const {
 }
 
 unsigned int GLocalHumanOpponent::GetVehicleKey() const {
+    if (const FECarRecord *record = GetCarRecord(); record && record->VehicleKey)
+        return record->VehicleKey;
+    // A car driven without a career car (a development start) is known by its own record.
     ISimable *simable = GetSimable();
     IVehicle *vehicle = simable ? simable->QueryInterface<IVehicle>() : nullptr;
     return vehicle ? vehicle->GetVehicleAttributes().GetCollection() : 0;

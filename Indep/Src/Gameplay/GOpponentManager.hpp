@@ -12,7 +12,9 @@
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "UCOM/UCOM.hpp"
+#include "World/VehicleCustomizations.hpp"
 
+struct FECarRecord;
 class GCharacter;
 class GRacerInfo;
 class IPlayer;
@@ -116,6 +118,9 @@ public:
     virtual IPlayer *GetPlayer() const = 0;
     // The player's settings index; -1 without a player.
     virtual int GetPlayerIndex() const = 0;
+    // The career car of the player's index (a car stable handle).
+    virtual uint32_t GetCarHandle() const = 0;
+    virtual void SetCarHandle(uint32_t handle) = 0;
 };
 
 class GILocalArtificalOpponent : public UCOM::IUnknown {
@@ -152,7 +157,7 @@ public:
     // The level is cleared; a car on the road is repaired by the career.
     void RepairDamage() override;
     void RepairCareerDamage() override;
-    void RepairEngineDamage() override {}
+    void RepairEngineDamage() override;
     float GetDynamicTargetTime() const override { return mDynamicTargetTime; }
     void SetDynamicTargetTime(float t) override { mDynamicTargetTime = t; }
     DamageSeverity GetDamageSeverity() const override { return GIOpponent::GetDamageSeverity(mDamageLevel); }
@@ -160,12 +165,11 @@ public:
     void SetGridNumber(int grid) override { mGridNum = grid; }
     bool IsHidden() const override { return mHidden; }
     void SetHidden(bool hidden) override { mHidden = hidden; }
-    // Damage is repaired at once: no car attachment system defers it.
-    void RequestDamageStoreAndRepair() override {
-        StoreDamageData();
-        RepairDamage();
-    }
-    void RequestDamageRepair() override { RepairDamage(); }
+    // Only a car with an attachment system is repaired, once that system has
+    // finished loading; until then the request counts as pending.
+    void RequestDamageStoreAndRepair() override { RequestRepair(true); }
+    void RequestDamageRepair() override { RequestRepair(false); }
+    int GetDamageRequestPending() const { return mDamageRequestPending; }
     int GetIndex() const override { return mIndex; }
 
     void SetSimable(ISimable *simable) { mHSimable = simable ? simable->GetInstanceHandle() : HSIMABLE{}; }
@@ -174,6 +178,10 @@ public:
     void CleanupOpponent(bool killEntity, bool killSimable);
 
 protected:
+    void RequestRepair(bool store);
+    static int OnRepairLoaded(void *opponent);
+    static int OnStoreAndRepairLoaded(void *opponent);
+
     HSIMABLE mHSimable{};
     OpponentStatus mStatus = kStatus_Joining;
     char mOpponentName[kNameSize] = "";
@@ -184,6 +192,7 @@ protected:
     float mDynamicTargetTime = 0.0f;
     int mGridNum = NOT_IN_GRID;
     bool mHidden = false;
+    int mDamageRequestPending = 0;
 };
 
 class GHumanOpponent : public GOpponent, public GIHumanOpponent {
@@ -202,9 +211,16 @@ public:
     void SetPlayer(IPlayer *player) override { mPlayer = player; }
     IPlayer *GetPlayer() const override { return mPlayer; }
     int GetPlayerIndex() const override;
+    uint32_t GetCarHandle() const override;
+    void SetCarHandle(uint32_t handle) override;
+    // The car of the car handle in the first user profile's stable; null
+    // without a profile or such a car.
+    FECarRecord *GetCarRecord() const;
+    const VehicleCustomizations &GetVehicleCustomizations() const { return mCustomizations; }
 
 private:
     IPlayer *mPlayer = nullptr;
+    VehicleCustomizations mCustomizations;
 };
 
 class GArtificalOpponent : public GOpponent, public GIArtificalOpponent {

@@ -5,8 +5,11 @@
 #include "AttribSys/AttribHash.hpp"
 #include "Gameplay/GEventKeys.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRuntimeInstance.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
@@ -52,9 +55,12 @@ int HubDifficulty(const GRuntimeInstance *hub) {
     return hub ? IntAttribute(*hub, EventKeys::kDifficultyLevel) : 0;
 }
 
-bool IsWheelieRace() {
-    const int t = GRaceStatus::GetRaceType();
+bool IsWheelieType(int t) {
     return t >= 19 && t <= 21;
+}
+
+bool IsWheelieRace() {
+    return IsWheelieType(GRaceStatus::GetRaceType());
 }
 
 int RaceBlueprint() {
@@ -209,6 +215,15 @@ void GOnlineOpponentPicker::SetupHubOpponents(const GRuntimeInstance *hub) {
 std::vector<unsigned int> GOnlineOpponentPicker::PickOpponents() {
     if (mHubOpponents.empty())
         SetupHubOpponents(nullptr);
-    // No race day's selected event is known here: the wheelie test is skipped.
-    return KeepFit(mHubOpponents, false);
+    return KeepFit(mHubOpponents, SelectedEventNeedsWheelies());
+}
+
+bool GOnlineOpponentPicker::SelectedEventNeedsWheelies() {
+    const GHub *hub = GHub::sCurrentHub;
+    const GRaceDatabase *db = GRaceDatabase::mObj;
+    if (!hub || !db)
+        return false;
+    const GRaceParameters *race =
+        db->GetRaceFromEventKey(hub->GetEventKey(static_cast<int>(hub->GetSelectedEventIndex()), false));
+    return race && IsWheelieType(static_cast<int>(race->GetRaceType()));
 }

@@ -45,6 +45,9 @@ public:
     std::vector<unsigned int> GetHubOpponents() const { return mHubOpponents; }
     std::vector<unsigned int> PickOpponents();
     void Clear() { mHubOpponents.clear(); }
+    // Whether the rides must do wheelies: the current race day's selected
+    // event is a wheelie race (false without a race day or its race).
+    static bool SelectedEventNeedsWheelies();
 
 private:
     std::vector<unsigned int> mHubOpponents;

@@ -31,6 +31,11 @@ public:
     void Update() {}
     // Stops the movie; the player stays until its owner deletes it.
     void Shutdown() { fStatus = eSTOPPED; }
+    // Asks for the track to be refreshed when the current movie ends; the
+    // request outlives the player, since scripts make it before one starts.
+    static void SetRefreshTrackWhenDone(bool refresh) { mRefreshTrackWhenDone = refresh; }
+    static bool GetRefreshTrackWhenDone() { return mRefreshTrackWhenDone; }
+    static inline bool mRefreshTrackWhenDone = false;
 
     int fStatus = eSTOPPED;
     TextureInfo *fFrameTexture = nullptr;

@@ -5,6 +5,26 @@ namespace UCOM {
 class IUnknown;
 }
 
+namespace Speech {
+
+constexpr int kNumSpeechModules = 2;
+
+// The speech modules' streams (module 1 is the cop speech). The streams are
+// not built: a module plays only while its owner says so.
+class Manager {
+public:
+    static bool IsPlaying(int module) {
+        return module >= 0 && module < kNumSpeechModules && mPlaying[module];
+    }
+    static void SetPlaying(int module, bool playing) {
+        if (module >= 0 && module < kNumSpeechModules)
+            mPlaying[module] = playing;
+    }
+    static inline bool mPlaying[kNumSpeechModules] = {};
+};
+
+} // namespace Speech
+
 class PAAnnouncer {
 public:
     virtual ~PAAnnouncer() {}

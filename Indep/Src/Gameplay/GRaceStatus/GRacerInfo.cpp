@@ -258,6 +258,11 @@ void GRacerInfo::ForceStop() {
         v->ForceStopOn(1);
 }
 
+void GRacerInfo::ForceCoast() {
+    if (IVehicle *v = GetVehicle())
+        v->ForceStopOn(4);
+}
+
 void GRacerInfo::EndForceStop() {
     if (IVehicle *v = GetVehicle())
         v->ForceStopOff(v->GetForceStop());

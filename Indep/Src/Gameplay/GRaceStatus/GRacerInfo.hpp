@@ -228,6 +228,7 @@ public:
     void RaceOver();
     void BlockInput(bool block);
     void ForceStop();
+    void ForceCoast();
     void EndForceStop();
     void EnableCollisions();
     void DisableCollisions();

@@ -3,6 +3,7 @@
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/Torqueway/LuaGameObjects.hpp"
+#include "Lua/Torqueway/LuaGameTables.hpp"
 #include "Nokra/bMath.hpp"
 
 LuaBindery *LuaBindery::fObj = nullptr;
@@ -86,7 +87,7 @@ void LuaBindery::BindCustomMethods(lua_State *L) {
     BindRawFunction(L, "Randomize", &Randomize, "Table");
     BindRawFunction(L, "ExecuteLine", &ExecuteLine, "LuaDebug");
     BindGameFunctions(L);
-    // LEAD: enable at merge with i78b (the nineteen small tables): BindGameTables(L);
+    BindGameTables(L);
     BindRaceObjects(L);
     for (ILuaBindable *bindable : ILuaBindable::GetList())
         bindable->BindStaticMethods(L);
