@@ -416,14 +416,17 @@ TEST_F(ScriptedActivity, VariablesAndFunctionsComeBackAfterARestoreForcedMidDeli
 }
 
 TEST_F(ScriptedActivity, ASmallPoolRestoresOftenAndKeepsTheVariables) {
-    // The bound game functions take most of a pool this size; the rest fills
-    // fast. The sanitizer build's guard after every block makes the state larger.
-#if defined(TW_ASAN)
-    constexpr unsigned int kPool = 98304;
-#else
-    constexpr unsigned int kPool = 81920;
-#endif
-    Session s(Activity("busy") + Handler("b_go", "busy_initial", "busy", kRestart, {Log("go")}), kPool, 8192);
+    const std::string data =
+        Activity("busy") + Handler("b_go", "busy_initial", "busy", kRestart, {Log("go")});
+    // A pool the bound game fills but for the reserve and a little more, so
+    // that the deliveries fill it fast.
+    unsigned int bound = 0;
+    {
+        Session probe(data, 0x40000, 8192);
+        bound = LuaRuntimeBase::mObj->GetSnapshotSize();
+    }
+    ASSERT_GT(bound, 0u);
+    Session s(data, bound + 8192 + 8192, 8192);
     ASSERT_TRUE(LuaRuntimeBase::mObj->HasResetSnapshot()) << LuaRuntimeBase::mObj->GetRequiredPoolSize();
     s.Get<GActivity>("busy")->Run();
     EventSys::Flush(0);

@@ -218,6 +218,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "front-end vault released",
                                          "gameplay manager",
                                          "career",
+                                         "script pool",
                                          "racing-line manager",
                                          "props",
                                          "physics tables",
@@ -1784,7 +1785,7 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
 TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
     const std::string disc = BuildDir() + "/disc.iso";
     ProgramRun r = RunProgram("--headless --frames 1800 --SkipFE 1 --DebugStartWorldActivities 1"
-                              " --ScriptPoolSize 98304 --ScriptPoolResetReserve 8192" +
+                              " --ScriptPoolSize 110592 --ScriptPoolResetReserve 8192" +
                               kNoScreenEffects + " --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
@@ -1794,7 +1795,7 @@ TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
     unsigned count = 0, pool = 0;
     ASSERT_EQ(std::sscanf(restores[0].c_str(), "%u heap restore(s) in a pool of %u bytes", &count, &pool), 2)
         << restores[0];
-    EXPECT_EQ(pool, 98304u);
+    EXPECT_EQ(pool, 110592u);
     EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
 }
 
