@@ -37,6 +37,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Render/LensFlare.hpp"
 #include "Render/View.hpp"
+#include "World/CarRender.hpp"
 #include "World/WorldConn.hpp"
 #include "World/WorldRender.hpp"
 
@@ -211,14 +212,16 @@ void PrintModelShot(const Host::Display::Picture &p) {
         PrintFrame("frame", i, *car.GetMatrix());
     }
     // One frame with the model at the car, on black: no sky, sun or lens
-    // flare behind it.
+    // flare behind it, and not the car itself around it.
     gShot.Model = model;
     gShot.Car = car.GetMatrix();
     WorldModelsHook = DrawAtTheCar;
     DrawSky = 0;
     num_sun_layers = 0;
     ScreenLensFlare.blendModifier = 0.0f;
+    DrawCars = 0;
     pass();
+    DrawCars = 1;
     WorldModelsHook = nullptr;
     DrawSky = 1;
     num_sun_layers = 3;

@@ -197,6 +197,7 @@ TEST_F(FlowEvents, FrontEndRequests) {
         std::function<void()> post;
         Log expected;
     };
+    DALTest::EventScope events;
     const std::vector<Case> cases = {
         {"pause", [] { EPause::Create(1, true); }, {"OnPauseRequest(0,1,1)"}},
         {"unpause", [] { EUnPause::Create(); }, {"OnUnpauseRequest"}},
@@ -206,8 +207,8 @@ TEST_F(FlowEvents, FrontEndRequests) {
          {"OnCrashFlowRequest(1,1,0)"}},
         {"sms outside career", [] { EShowSMS::Create(0, 3, false); }, {}},
         {"sms",
-         [] {
-             DALTest::SetInt(INT_EVENT_IS_CAREER, 1);
+         [&events] {
+             events.Context(GRace::kRaceContext_Career);
              EShowSMS::Create(1, 3, true);
          },
          {"OnPauseRequest(9,1,1)"}},
@@ -229,7 +230,6 @@ TEST_F(FlowEvents, FrontEndRequests) {
     EShowSMS::Create(0, 0, false);
     EventSys::Flush(0);
     EXPECT_EQ(mLog, Log{"OnPauseRequest(9,0,0)"});
-    DALTest::ClearInt(INT_EVENT_IS_CAREER);
 }
 
 TEST_F(FlowEvents, CellCallOnlyInSpokenLanguages) {

@@ -293,14 +293,15 @@ struct FrontEnd : FEManager {
 
 TEST_F(HudEvents, ResultsAndSpectatorRequestsFollowSplitScreen) {
     FrontEnd fe(mLog);
+    DALTest::EventScope events;
     FireAndRun(std::move(StaticBlob(EShowResults::kEventID).I(7)), {});
-    DALTest::SetInt(INT_EVENT_IS_SPLITSCREEN, 1);
+    events.TwoPlayerHub(true);
     FireAndRun(std::move(StaticBlob(EShowResults::kEventID).I(7)), {});
     DALPauseStates::mPauseRequests = 1;
     EShowSpectatorView::Create();
     EventSys::Flush(0);
     DALPauseStates::mPauseRequests = 0;
-    DALTest::ClearInt(INT_EVENT_IS_SPLITSCREEN);
+    events.TwoPlayerHub(false);
     EShowSpectatorView::Create();
     EventSys::Flush(0);
     ETeardownResults::Create();

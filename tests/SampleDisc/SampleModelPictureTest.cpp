@@ -481,3 +481,35 @@ TEST(Lumiview, DrawsARoadSolidOfTheSampleStream) {
         EXPECT_NE(f.Output.find(b.message), std::string::npos) << f.Output;
     }
 }
+
+// lumiview --car: each sample car's stock ride drawn by the car renderer
+// from the disc's packs, near and far; an unknown car is refused by name.
+TEST(Lumiview, DrawsEachSampleCarThroughTheCarRenderer) {
+    const TestSupport::TempDir dir("lumiview-car");
+    ASSERT_FALSE(dir.path.empty());
+    const std::filesystem::path folder = dir.path;
+    const std::string disc = BuildPath("disc.iso");
+    auto lit = [](const Host::Display::Picture &p) {
+        return std::count_if(p.Pixels.begin(), p.Pixels.end(),
+                             [](uint32_t c) { return (c & 0xFFFFFFu) != 0; });
+    };
+    for (const char *car : {"kestrel", "vantor"}) {
+        std::vector<Host::Display::Picture> pictures;
+        for (int level : {0, 3}) {
+            const std::string png = (folder / (std::string(car) + std::to_string(level) + ".png")).string();
+            const ToolRun r = Lumiview("--car " + std::string(car) + " --level " + std::to_string(level) +
+                                           " --size 256x224 --out " + png,
+                                       disc);
+            ASSERT_EQ(r.Status, 0) << car << "\n" << r.Output;
+            ASSERT_TRUE(TestSupport::ReadPng(png, &pictures.emplace_back())) << png;
+            const Host::Display::Picture &p = pictures.back();
+            EXPECT_GT(lit(p), 2000) << car << " level " << level;
+            // The camera looks at the car's middle: the picture's centre is the car.
+            EXPECT_NE(p.Pixels[size_t(p.Height / 2) * p.Width + p.Width / 2] & 0xFFFFFFu, 0u) << car;
+        }
+        EXPECT_NE(pictures[0].Pixels, pictures[1].Pixels) << car << ": the far level is another model";
+    }
+    const ToolRun r = Lumiview("--car nosuch --out " + (folder / "x.png").string(), disc);
+    EXPECT_EQ(r.Status, 1) << r.Output;
+    EXPECT_NE(r.Output.find("no car \"nosuch\""), std::string::npos) << r.Output;
+}

@@ -818,6 +818,15 @@ TEST_F(SampleVaults, TheCareersRaceDaysAndTiersAreOnTheDisc) {
     const auto *day = static_cast<const uint32_t *>(firstTier.GetAttributePointer(HubKeys::kHubs, 0));
     ASSERT_NE(day, nullptr);
     EXPECT_EQ(*day, 0x055DB9CAu);
+    // The king's race day pays more for dominating than for winning.
+    GHub king(0xD8243C7Cu);
+    EXPECT_TRUE(king.IsShowdown());
+    const auto cash = [](const GHub &hub, uint32_t key) {
+        const auto *v = static_cast<const int32_t *>(hub.GetGameplayObj().GetAttributePointer(key, 0));
+        return v ? *v : 0;
+    };
+    EXPECT_GT(cash(king, 0x964EAFBEu), cash(first, 0x964EAFBEu));
+    EXPECT_GT(cash(king, 0x2DF84207u), cash(king, 0x964EAFBEu));
     for (uint32_t key : {0x3379CF7Fu, 0xCDC737D6u, 0xF76227D9u})
         EXPECT_NE(Attrib::Gen::gameplay(key).GetConstCollection(), nullptr) << std::hex << key;
 }
@@ -1980,6 +1989,18 @@ TEST_F(SampleVaults, SampleCarsHaveEnginesChargersNitrousAndDamage) {
         ASSERT_NE(table.GetConstCollection(), nullptr) << level;
         EXPECT_GT(table.DRAG_DAMAGE(), 1.0f) << level;
         EXPECT_LT(table.DOWNFORCE_DAMAGE(), 1.0f) << level;
+    }
+}
+
+// The career's four hub cars, grip, drift, drag and speed, are presets of
+// their blueprint on the disc.
+TEST_F(SampleVaults, TheHubCarPresetsAreOnTheDisc) {
+    const uint32_t keys[] = {0x54C61724u, 0xA49599E5u, 0x087AE035u, 0x0003F292u};
+    for (int slot = 0; slot < 4; ++slot) {
+        const Attrib::Gen::presetride preset(keys[slot]);
+        ASSERT_NE(preset.GetConstCollection(), nullptr) << slot;
+        EXPECT_EQ(static_cast<int>(preset.BluePrint()), slot);
+        EXPECT_NE(Attrib::Gen::pvehicle(preset.CarType()).GetConstCollection(), nullptr) << slot;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,3 +71,25 @@ private:
     std::vector<bChunk *> mTaken;
     std::vector<int> mAnswers;
 };
+
+// The sample cars (data/cars/kestrel.txt and vantor.txt) read and compiled:
+// their descriptions and the car information loaded from them; false with
+// the reason when a file cannot be read or compiled.
+inline bool LoadSampleCars(std::vector<CarInfoWriter::CarDescription> &cars,
+                           std::unique_ptr<LoadedCarInfo> &info, std::string &error) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const char *name : {"kestrel", "vantor"}) {
+        texts.emplace_back(name, ReadSourceFile(std::string("data/cars/") + name + ".txt"));
+        if (texts.back().second.empty()) {
+            error = std::string("data/cars/") + name + ".txt under TW_SOURCE_DIR cannot be read";
+            return false;
+        }
+        if (!CarInfoWriter::ReadCar(name, texts.back().second, cars.emplace_back(), error))
+            return false;
+    }
+    std::vector<uint8_t> chunks;
+    if (!CarInfoWriter::CompileCars(texts, chunks, error))
+        return false;
+    info = std::make_unique<LoadedCarInfo>(chunks);
+    return true;
+}

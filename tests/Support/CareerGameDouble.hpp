@@ -24,9 +24,13 @@ public:
         return it == mTiersByKey.end() ? nullptr : it->second.get();
     }
     int GetHubCount() const override { return static_cast<int>(mHubOrder.size()); }
-    GHub *GetHubFromIndex(int i) const override { return GetHub(mHubOrder[static_cast<size_t>(i)]); }
+    GHub *GetHubFromIndex(int i) const override {
+        return i >= 0 && i < GetHubCount() ? GetHub(mHubOrder[static_cast<size_t>(i)]) : nullptr;
+    }
     int GetTierCount() const override { return static_cast<int>(mTierOrder.size()); }
-    GTier *GetTierFromIndex(int i) const override { return GetTier(mTierOrder[static_cast<size_t>(i)]); }
+    GTier *GetTierFromIndex(int i) const override {
+        return i >= 0 && i < GetTierCount() ? GetTier(mTierOrder[static_cast<size_t>(i)]) : nullptr;
+    }
     void AddHub(uint32_t key) {
         mHubsByKey[key] = std::make_unique<GHub>(key);
         mHubOrder.push_back(key);

@@ -150,3 +150,56 @@ inline void EnsureMemcard() {
 }
 
 } // namespace DALTest
+
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+
+namespace DALTest {
+
+// The layer's own event interface for a test: the interfaces as the game
+// starts them and, when the test has none, an empty race catalogue (the
+// event values answer only with one). Split screen comes from a hub of two
+// players, online from the message adapter's mode, the context from the
+// catalogue's start-up race; each is put back when the scope ends.
+class EventScope {
+public:
+    EventScope() {
+        if (!gTheDALManager.mInited)
+            gTheDALManager.Init();
+        if (!GRaceDatabase::mObj) {
+            new GRaceDatabase();
+            mOwnCatalogue = true;
+        }
+        mContext = GRaceDatabase::mObj->mStartupRaceContext;
+    }
+    ~EventScope() {
+        TwoPlayerHub(false);
+        Online(false);
+        GRaceDatabase::mObj->mStartupRaceContext = mContext;
+        if (mOwnCatalogue)
+            delete GRaceDatabase::mObj;
+    }
+    EventScope(const EventScope &) = delete;
+    EventScope &operator=(const EventScope &) = delete;
+
+    // The hub's player count as the hub interface reports it.
+    void TwoPlayerHub(bool on) {
+        if (on)
+            SetInt(INT_NUM_PLAYERS, 2);
+        else
+            ClearInt(INT_NUM_PLAYERS);
+    }
+    void Online(bool on) {
+        if (on)
+            GIMessageAdapter::Set(GIMessageAdapter::kMode_Online);
+        else if (GIMessageAdapter::IsOnlineIntended())
+            GIMessageAdapter::Clear();
+    }
+    void Context(GRace::Context context) { GRaceDatabase::mObj->mStartupRaceContext = context; }
+
+private:
+    bool mOwnCatalogue = false;
+    GRace::Context mContext = GRace::kRaceContext_QuickRace;
+};
+
+} // namespace DALTest

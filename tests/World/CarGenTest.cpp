@@ -34,18 +34,8 @@ using CarInfoWriter::CarDescription;
 class GeneratedCars : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<std::pair<std::string, std::string>> texts;
-        for (const char *name : {"kestrel", "vantor"}) {
-            texts.emplace_back(name, ReadSourceFile(std::string("data/cars/") + name + ".txt"));
-            ASSERT_FALSE(texts.back().second.empty()) << "data/cars/" << name << ".txt under TW_SOURCE_DIR";
-            std::string error;
-            ASSERT_TRUE(CarInfoWriter::ReadCar(name, texts.back().second, mCars.emplace_back(), error))
-                << error;
-        }
-        std::vector<uint8_t> chunks;
         std::string error;
-        ASSERT_TRUE(CarInfoWriter::CompileCars(texts, chunks, error)) << error;
-        mInfo = std::make_unique<LoadedCarInfo>(chunks);
+        ASSERT_TRUE(LoadSampleCars(mCars, mInfo, error)) << error;
     }
 
     static std::set<uint32_t> SolidHashes(const SolidListSource &list) {

@@ -7,7 +7,10 @@
 #include "Nokra/bStringHash.hpp"
 #include "VinylSystem/BitMap.hpp"
 #include "VinylSystem/Rasterizer.hpp"
+#include "World/CarInfo.hpp"
+#include "World/CarPartDatabase.hpp"
 #include "World/CarSkinManager.hpp"
+#include "World/RideInfo.hpp"
 #include "World/CarSlotID.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
@@ -538,6 +541,36 @@ bool MakeCarFiles(const std::vector<CarDescription> &cars, std::map<std::string,
     }
     files["GLOBAL/CARHEADERSMEMORYFILE.BIN"] = headers.Build();
     return true;
+}
+
+int InstallGeneratedParts(RideInfo &ride) {
+    const CarTypeInfo *type = GetCarTypeInfo(ride.Type);
+    if (!type)
+        return 0;
+    int filled = 0;
+    const int search = static_cast<int>(ride.Type);
+    for (int slot = CARSLOTID_MODEL_FIRST; slot <= CARSLOTID_MODEL_LAST; ++slot) {
+        // The two seats share a part kind: the name tells them apart.
+        const uint32_t name =
+            bStringHash((std::string(type->BaseModelName) + "_KIT00_" + GetCarSlotNameFromID(slot)).c_str());
+        DBCarPart *part = CarPartDB.GetFirstCarPart(nullptr, search, slot, 0, -1);
+        while (part && part->GetPartNameHash() != name)
+            part = CarPartDB.GetNextCarPart(nullptr, part, search, slot, 0, -1);
+        if (part) {
+            ride.SetPart(slot, part, false);
+            ++filled;
+        }
+    }
+    for (const CarInfoWriter::SharedPart &shared : CarInfoWriter::SharedParts()) {
+        const int kind = static_cast<int>(bStringHash(CarInfoWriter::SharedPartType(shared).c_str()));
+        const uint32_t name = bStringHash(CarInfoWriter::SharedPartName(shared).c_str());
+        if (DBCarPart *part = CarPartDB.GetFirstCarPart(nullptr, kind, shared.Slot, name, -1)) {
+            ride.SetPart(shared.Slot, part, false);
+            ++filled;
+        }
+    }
+    ride.UpdatePartsEnabled();
+    return filled;
 }
 
 } // namespace CarGen

@@ -18,6 +18,8 @@
 #include "tools/lib/SolidListWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
 
+class RideInfo;
+
 namespace CarGen {
 
 // Levels of detail generated for each part (A to D).
@@ -68,5 +70,10 @@ std::vector<TextureSource> SkinTextures(int size);
 // reason when a pack cannot be written.
 bool MakeCarFiles(const std::vector<CarInfoWriter::CarDescription> &cars,
                   std::map<std::string, std::vector<uint8_t>> &files, std::string &error);
+
+// Gives a ride of a generated car type (its car info loaded) the parts the
+// generator made for it: "<car>_KIT00_<SLOT>" in each model slot that has
+// one, and the shared parts. Answers how many slots were filled.
+int InstallGeneratedParts(RideInfo &ride);
 
 } // namespace CarGen

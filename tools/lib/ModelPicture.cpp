@@ -33,6 +33,7 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,7 +173,7 @@ public:
     Frame(const Frame &) = delete;
     Frame &operator=(const Frame &) = delete;
 
-    eView &View() { return mView; }
+    ::View &View() { return mView; }
     ::Camera &Cam() { return mCamera; }
     eRenderTarget *Target() { return mTarget; }
 
@@ -221,7 +222,8 @@ private:
     eRenderTarget mSaved;
     int mPath3 = 1;
     bool mReady = false;
-    eView mView;
+    // A game view, so the game's own drawers (the car renderer) can draw in it.
+    ::View mView;
     ::Camera mCamera;
 };
 
@@ -332,8 +334,29 @@ void StartOnce() {
 
 bool DrawPlaced(eModel *model, const bMatrix4 *places, int count, const Camera &camera, int width, int height,
                 Picture *picture, std::string *error);
+bool DrawInView(const std::function<bool(::View *, std::string *)> &draw, int frame_bytes,
+                const Camera &camera, int width, int height, Picture *picture, std::string *error);
 
 } // namespace
+
+bool DrawScene(const std::function<bool(::View *, std::string *)> &draw, const Camera &camera, int width,
+               int height, Picture *picture, std::string *error) {
+    if (!CheckSize(width, height, error))
+        return false;
+    Start();
+    // The game's drawers size things by the camera's direction.
+    const bVector3 d(camera.Target.x - camera.Eye.x, camera.Target.y - camera.Eye.y,
+                     camera.Target.z - camera.Eye.z);
+    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const bVector3 direction =
+        len > 0.0f ? bVector3(d.x / len, d.y / len, d.z / len) : bVector3(1.0f, 0.0f, 0.0f);
+    return DrawInView(
+        [&](::View *view, std::string *why) {
+            view->pCamera->GetCurrentKey().Direction = direction;
+            return draw(view, why);
+        },
+        2 * 1024 * 1024, camera, width, height, picture, error);
+}
 
 void Start() {
     StartOnce();
@@ -364,8 +387,6 @@ namespace {
 
 bool DrawPlaced(eModel *model, const bMatrix4 *places, int count, const Camera &camera, int width, int height,
                 Picture *picture, std::string *error) {
-    if (!CheckSize(width, height, error, 512))
-        return false;
     if (!model || !model->GetSolid()) {
         *error = "the model has no solid";
         return false;
@@ -374,18 +395,38 @@ bool DrawPlaced(eModel *model, const bMatrix4 *places, int count, const Camera &
         *error = "a picture holds 1 to 4096 copies of a model";
         return false;
     }
+    return DrawInView(
+        [&](::View *view, std::string *why) {
+            // The DMA reads the matrices: they live in frame memory.
+            for (int i = 0; i < count; ++i) {
+                auto *placed = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
+                if (!placed) {
+                    *why = "out of frame memory";
+                    return false;
+                }
+                *placed = places[i];
+                view->Render(model, placed, nullptr, 0, nullptr, nullptr, nullptr);
+            }
+            return true;
+        },
+        512 * 1024 + count * 1024, camera, width, height, picture, error);
+}
+
+bool DrawInView(const std::function<bool(::View *, std::string *)> &draw, int frame_bytes,
+                const Camera &camera, int width, int height, Picture *picture, std::string *error) {
+    if (!CheckSize(width, height, error, 512))
+        return false;
     if (!S().Chain) {
         *error = "no room for the chain";
         return false;
     }
-    // Each copy's matrix and its strips' list nodes and tags.
-    Frame frame(width, height, 512 * 1024 + count * 1024);
+    Frame frame(width, height, frame_bytes);
     CameraParams &key = frame.Cam().GetCurrentKey();
     eCreateLookAtMatrix(&key.Matrix, camera.Eye, camera.Target, camera.Up);
     key.Position = camera.Eye;
     key.NearZ = camera.NearZ, key.FarZ = camera.FarZ;
     key.FieldOfView = camera.FieldOfView;
-    eView &view = frame.View();
+    ::View &view = frame.View();
     view.pCamera = &frame.Cam();
     // A view of no player: the guard band of the other views.
     view.SetID(30, "PICTURE");
@@ -395,18 +436,7 @@ bool DrawPlaced(eModel *model, const bMatrix4 *places, int count, const Camera &
     S().WorldView = *view.PlatInfo->WorldViewMatrix;
     S().ViewScreen = *view.PlatInfo->ViewScreenMatrix;
     S().Width = width, S().Height = height;
-    // The DMA reads the matrices: they live in frame memory.
-    bool ok = true;
-    for (int i = 0; i < count && ok; ++i) {
-        auto *placed = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
-        if (!placed) {
-            *error = "out of frame memory";
-            ok = false;
-            break;
-        }
-        *placed = places[i];
-        view.Render(model, placed, nullptr, 0, nullptr, nullptr, nullptr);
-    }
+    bool ok = draw(&view, error);
     if (ok)
         ok = frame.Run(width, height, picture, error);
     *view.PlatInfo = saved;

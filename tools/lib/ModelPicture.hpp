@@ -15,6 +15,7 @@
 #include <vector>
 
 class eModel;
+class View;
 struct TextureInfo;
 
 namespace ModelPicture {
@@ -61,6 +62,11 @@ bool DrawModel(eModel *model, const bMatrix4 *local_world, const Camera &camera,
 // clears its buffers and downloads its textures, as a game frame does.
 bool DrawModels(eModel *model, const bMatrix4 *places, int count, const Camera &camera, int width, int height,
                 Picture *picture, std::string *error);
+// A picture of what `draw` draws in a game view of the camera (the car
+// renderer, for one), from a reset GS; `draw` answers false with the reason
+// when it cannot draw.
+bool DrawScene(const std::function<bool(::View *, std::string *)> &draw, const Camera &camera, int width,
+               int height, Picture *picture, std::string *error);
 // A picture of a texture filling the frame, as a front-end quad; with a
 // mask, through the mask (drawn first into the frame's alpha).
 bool DrawTexture(TextureInfo *texture, int width, int height, Picture *picture, std::string *error);

@@ -262,6 +262,12 @@ field RespawnMarker GCollectionKey
 field RecordHolder GCollectionKey
 field Hubs GCollectionKey array
 field UnlocksTier GCollectionKey
+# race days known by key: the cash for
+# winning and for dominating, a challenge's backup mode and car
+field 0x964EAFBE int
+field 0x2DF84207 int
+field 0xE9467937 int
+field 0x6762B873 char*
 # rewards: the marker a reward gives, its cash, part and car, and the
 # unlock of a customisation reward
 field RewardMarkerType char*

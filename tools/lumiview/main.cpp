@@ -8,6 +8,12 @@
 //   lumiview <disc.iso> --pack <solid pack> [--textures <texture pack>] ...
 //   lumiview <region bundle> --stream <stream file> --section <n> [--section <n>]...
 //            [--model <name>] --out <png> [camera options]
+//   lumiview <disc.iso> --car <name> [--level <0-3>] --out <png> [camera options]
+//
+// With --car a sample car's stock ride is loaded from the disc's car packs
+// (its geometry and textures and the shared parts' packs) and drawn by the
+// car renderer at the origin, at the given level of detail (0 unless
+// given), seen from the front left unless the camera is given.
 //
 // With --stream the sections of that number (the region bundle's section
 // table says where they lie in the stream) are loaded, and the road solid
@@ -25,11 +31,18 @@
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Misc/LZCompress.hpp"
+#include "Render/View.hpp"
+#include "World/CarInfo.hpp"
+#include "World/CarRenderInfo.hpp"
+#include "World/RideInfo.hpp"
 #include "World/TrackStreamer.hpp"
+#include "tools/lib/CarGen.hpp"
+#include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
 
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,12 +57,14 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: lumiview <bundle> (--model <name> | --texture <name>) --out <png>\n"
-                         "                [--eye x,y,z] [--at x,y,z] [--up x,y,z] [--fov <degrees>]\n"
-                         "                [--near <z>] [--far <z>] [--size <w>x<h>]\n"
-                         "       lumiview <disc.iso> --pack <solid pack> [--textures <texture pack>] ...\n"
-                         "       lumiview <region bundle> --stream <file> --section <n> [--section <n>]...\n"
-                         "                [--model <name>] --out <png> [camera options]\n");
+    std::fprintf(stderr,
+                 "usage: lumiview <bundle> (--model <name> | --texture <name>) --out <png>\n"
+                 "                [--eye x,y,z] [--at x,y,z] [--up x,y,z] [--fov <degrees>]\n"
+                 "                [--near <z>] [--far <z>] [--size <w>x<h>]\n"
+                 "       lumiview <disc.iso> --pack <solid pack> [--textures <texture pack>] ...\n"
+                 "       lumiview <region bundle> --stream <file> --section <n> [--section <n>]...\n"
+                 "                [--model <name>] --out <png> [camera options]\n"
+                 "       lumiview <disc.iso> --car <name> [--level <0-3>] --out <png> [camera options]\n");
     return 2;
 }
 
@@ -143,6 +158,124 @@ unsigned int HashOf(const std::string &name) {
     return bStringHash(name.c_str());
 }
 
+bool WritePicture(const ModelPicture::Picture &picture, const std::string &out) {
+    Host::Display::Picture png;
+    png.Width = static_cast<uint32_t>(picture.Width);
+    png.Height = static_cast<uint32_t>(picture.Height);
+    png.Pixels = picture.Rgba;
+    if (!Host::Display::WritePng(out.c_str(), png))
+        return false;
+    std::printf("lumiview: wrote %s (%dx%d)\n", out.c_str(), picture.Width, picture.Height);
+    return true;
+}
+
+// A sample car of the disc drawn through the car renderer.
+int DrawCar(const std::string &iso, const std::string &name, int level, bool cameraGiven,
+            ModelPicture::Camera camera, int width, int height, const std::string &out) {
+    if (out.empty() || iso.size() < 4 || iso.compare(iso.size() - 4, 4, ".iso") != 0)
+        return Usage();
+    ModelPicture::Start();
+    DiscMount mount;
+    if (!mount.Mount(iso, "lumiview"))
+        return 1;
+    std::string skipped, error;
+    // The car types and the part database: in the disc's packed second
+    // global bundle, loaded from a file of its own as the game unpacks it.
+    std::vector<uint8_t> packed, bytes;
+    LZHeader header{};
+    int sourceSize = 0, size = 0;
+    if (!mount.Read("GLOBAL\\GLOBALB.LZC", packed) || packed.size() < sizeof(header)) {
+        std::fprintf(stderr, "lumiview: %s: no GLOBAL\\GLOBALB.LZC to read the cars from\n", iso.c_str());
+        return 1;
+    }
+    std::memcpy(&header, packed.data(), sizeof(header));
+    bytes.resize(LZClaimedSizes(header, sourceSize, size) && size > 0 ? static_cast<size_t>(size) : 0);
+    if (bytes.empty() ||
+        LZDecompressBounded(packed.data(), static_cast<int>(packed.size()), bytes.data(), size) != size) {
+        std::fprintf(stderr, "lumiview: %s: GLOBAL\\GLOBALB.LZC does not unpack\n", iso.c_str());
+        return 1;
+    }
+    const std::string unpacked =
+        (std::filesystem::temp_directory_path() / ("lumiview_" + std::to_string(getpid()) + "_globalb.bin"))
+            .string();
+    std::ofstream(unpacked, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const bool cars = ModelPicture::LoadBundle(unpacked, &skipped, &error);
+    std::remove(unpacked.c_str());
+    if (!cars) {
+        std::fprintf(stderr, "lumiview: %s\n", error.c_str());
+        return 1;
+    }
+    const CarTypeInfo *type = nullptr;
+    for (int i = 0; i < NUM_CARTYPES && !type; ++i)
+        if (CarTypeInfoArray[i].CarTypeNameHash &&
+            strcasecmp(CarTypeInfoArray[i].CarTypeName, name.c_str()) == 0)
+            type = &CarTypeInfoArray[i];
+    if (!type) {
+        std::fprintf(stderr, "lumiview: the disc has no car \"%s\"\n", name.c_str());
+        return 1;
+    }
+    char geometry[sizeof(type->GeometryFilename) + 1] = {};
+    std::memcpy(geometry, type->GeometryFilename, sizeof(type->GeometryFilename));
+    std::vector<std::pair<std::string, bool>> packs = {
+        {geometry, false}, {std::string("CARS\\") + type->CarTypeName + "\\TEXTURES.BIN", true}};
+    for (const CarInfoWriter::SharedPart &shared : CarInfoWriter::SharedParts())
+        if (std::string(shared.Pack) + "\\" != CarGen::kPlatesFolder) {
+            packs.emplace_back(std::string(shared.Pack) + "\\GEOMETRY.BIN", false);
+            packs.emplace_back(std::string(shared.Pack) + "\\TEXTURES.BIN", true);
+        }
+    for (const auto &[pack, textures] : packs)
+        if (!ModelPicture::LoadStreamingPack(pack, textures, &error)) {
+            std::fprintf(stderr, "lumiview: %s\n", error.c_str());
+            return 1;
+        }
+    RideInfo ride(static_cast<int>(type->CarTypeNameHash), 0, 0, 0, nullptr);
+    if (CarGen::InstallGeneratedParts(ride) == 0) {
+        std::fprintf(stderr, "lumiview: car \"%s\" has no parts on the disc\n", name.c_str());
+        return 1;
+    }
+    ride.mMinLodLevel = ride.mMaxLodLevel = static_cast<CARPART_LOD>(level);
+    ride.mMaxTireLodLevel = ride.mMaxBrakeLodLevel = ride.mMaxExhaustLodLevel = ride.mMaxLicenseLodLevel =
+        ride.mMaxSpoilerLodLevel = ride.mMaxRoofScoopLodLevel = ride.mMaxSeatLodLevel = CARPART_LOD_E;
+    CarRenderInfo info(&ride);
+    if (!cameraGiven) {
+        const bVector3 c((info.AABBMin.x + info.AABBMax.x) / 2.0f, (info.AABBMin.y + info.AABBMax.y) / 2.0f,
+                         (info.AABBMin.z + info.AABBMax.z) / 2.0f);
+        const float dx = info.AABBMax.x - info.AABBMin.x;
+        camera.Target = c;
+        camera.Eye = bVector3(c.x + 1.4f * dx, c.y + 1.0f * dx, c.z + 0.7f * dx);
+        camera.Up = bVector3(0.0f, 0.0f, 1.0f);
+        camera.NearZ = 0.1f;
+    }
+    ModelPicture::Picture picture;
+    const bool drawn = ModelPicture::DrawScene(
+        [&](View *view, std::string *why) {
+            const bMatrix4 identity = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                                       bVector4(0, 0, 0, 1)};
+            bMatrix4 tyres[4], brakes[4], rotors[4];
+            for (int i = 0; i < 4; ++i) {
+                tyres[i] = identity;
+                tyres[i].v3 =
+                    bVector4(info.TireOffsets[i].x, info.TireOffsets[i].y, info.TireOffsets[i].z, 1.0f);
+                brakes[i] = rotors[i] = tyres[i];
+            }
+            const bVector3 at(0.0f, 0.0f, 0.0f);
+            view->PixelMinSize = 0;
+            if (!info.Render(view, &at, &identity, &identity, tyres, brakes, rotors, 0, 0, 0, 0, 1.0f,
+                             CARPART_LOD_A, CARPART_LOD_A)) {
+                *why = "the car is not in the camera's view";
+                return false;
+            }
+            return true;
+        },
+        camera, width, height, &picture, &error);
+    if (!drawn) {
+        std::fprintf(stderr, "lumiview: %s\n", error.c_str());
+        return 1;
+    }
+    return WritePicture(picture, out) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -151,7 +284,8 @@ int main(int argc, char **argv) {
     if (argc < 2)
         return Usage();
     const std::string bundle = argv[1];
-    std::string model, texture, out, stream;
+    std::string model, texture, out, stream, car;
+    int level = 0;
     std::vector<int> sections;
     std::vector<std::string> solidPacks, texturePacks;
     bool cameraGiven = false;
@@ -180,7 +314,13 @@ int main(int argc, char **argv) {
             ok = end && end != v && *end == 0;
         } else if (a == "--texture")
             texture = v;
-        else if (a == "--out")
+        else if (a == "--car")
+            car = v;
+        else if (a == "--level") {
+            char *end = nullptr;
+            level = static_cast<int>(std::strtol(v, &end, 10));
+            ok = end && end != v && *end == 0 && level >= 0 && level < CARPART_LOD_NUM;
+        } else if (a == "--out")
             out = v;
         else if (a == "--eye")
             ok = ParseVector(v, &camera.Eye);
@@ -252,6 +392,8 @@ int main(int argc, char **argv) {
             camera.FarZ = 6.0f * r;
         }
     }
+    if (!car.empty())
+        return DrawCar(bundle, car, level, cameraGiven, camera, width, height, out);
     if (out.empty() || model.empty() == texture.empty())
         return Usage();
     if (!(camera.FarZ > camera.NearZ)) {
@@ -337,12 +479,5 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "lumiview: %s\n", error.c_str());
         return 1;
     }
-    Host::Display::Picture png;
-    png.Width = static_cast<uint32_t>(picture.Width);
-    png.Height = static_cast<uint32_t>(picture.Height);
-    png.Pixels = picture.Rgba;
-    if (!Host::Display::WritePng(out.c_str(), png))
-        return 1;
-    std::printf("lumiview: wrote %s (%dx%d)\n", out.c_str(), picture.Width, picture.Height);
-    return 0;
+    return WritePicture(picture, out) ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "Database/FECareer.hpp"
 
+#include "Database/DAL/DALVehicleCommands.hpp"
+
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Misc/Startup.hpp"
@@ -124,8 +126,14 @@ void FECareer::SetCarHandle(uint32_t handle, int player, eHubType hub, DAL_HUB_C
             logoHash = car->GetManuLogoHash();
             nameHash = car->GetShortNameHash();
         }
-        // The car's value comes from its active blueprint through the
-        // vehicle commands; without them it stays 0.
+        // The car's worth is that of its active blueprint.
+        DALVehicleCommands::GetActiveBlueprintNumber active(handle);
+        gTheDALManager.HandleCommand(&active, -1);
+        if (active.Number != BLUEPRINT_MAX) {
+            DALVehicleCommands::GetCarTotalValue total(handle, active.Number);
+            gTheDALManager.HandleCommand(&total, -1);
+            value = total.mValue;
+        }
     }
     HubCarInfoStruct &info = mHubCarInfoStruct[hub];
     info.mCarHandle[slot][player] = handle;

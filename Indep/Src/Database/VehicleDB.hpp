@@ -346,6 +346,16 @@ public:
     void DeleteAllCustomizations();
     void DeleteAllCareerRecords();
     void BackupSoldCarHistory(uint8_t careerHandle);
+    // The car last awarded for beating a hub's king and its blueprint type
+    // (handle 0xFFFFFFFF: none).
+    void GetLastAwardedKingCar(uint32_t &handle, uint32_t &mode) const {
+        handle = LastAwardedKingCarHistoryCarHandle;
+        mode = LastAwardedKingCarHistoryCarMode;
+    }
+    void SetLastAwardedKingCar(uint32_t handle, uint32_t mode) {
+        LastAwardedKingCarHistoryCarHandle = handle;
+        LastAwardedKingCarHistoryCarMode = mode;
+    }
 
     // The ride of a car: its blueprint bp when it has a customisation
     // record, else its preset's ride (an empty ride for the others).

@@ -69,6 +69,7 @@
 #include "World/EventManager.hpp"
 #include "World/CarInfo.hpp"
 #include "World/CarLoader.hpp"
+#include "World/CarRenderInfo.hpp"
 #include "World/DamageZone.hpp"
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/DynamicAds.hpp"
@@ -160,6 +161,8 @@ char SkipFEForceNISContext[kSkipFENameSize] = "";
 int TWEAK_ShowAllGameplayIcons = 0;
 int gVerboseTesterOutput = 0;
 int SkipCareerIntro = 0;
+int SkipFENumPlayerScreens = 0;
+int DebugForcePracticeMode = 0;
 int Tweak_TrafficAllowInRace = 0;
 // Twice the console's: host objects are larger.
 int ScriptPoolSize = 204800;
@@ -292,6 +295,10 @@ const ConfigSwitch kSwitches[] = {
     {"gVerboseTesterOutput", ConfigSwitch::INT, &gVerboseTesterOutput, "testers' reports in full", 0, 1},
     {"SkipCareerIntro", ConfigSwitch::INT, &SkipCareerIntro, "the career starts without its introduction", 0,
      1},
+    {"SkipFENumPlayerScreens", ConfigSwitch::INT, &SkipFENumPlayerScreens,
+     "number of players, when 2 or more, whatever the hub", 0, 4},
+    {"DebugForcePracticeMode", ConfigSwitch::INT, &DebugForcePracticeMode,
+     "the hub's events are practice races", 0, 1},
     {"Tweak_TrafficAllowInRace", ConfigSwitch::INT, &Tweak_TrafficAllowInRace, "traffic in every race", 0, 1},
     // The state alone takes a few kilobytes; the reserve must leave room to run.
     {"ScriptPoolSize", ConfigSwitch::INT, &ScriptPoolSize, "bytes of the script heap", 16384, 16777216},
@@ -770,6 +777,8 @@ void InitializeEverything(int argc, char **argv) {
     ICE::User::Init();
     FEManager::InitICE();
     InitCarLoader();
+    InitCarRender();
+    InitStandardModels();
     InitVehicleDamage();
     Step("physics tables");
     Physics::Info::Init();

@@ -84,6 +84,10 @@ extern char SkipFEForceNISContext[kSkipFENameSize];
 extern int TWEAK_ShowAllGameplayIcons;
 extern int gVerboseTesterOutput;
 extern int SkipCareerIntro;
+// 2 or more: that many players, whatever the hub.
+extern int SkipFENumPlayerScreens;
+// The hub's events are practice races.
+extern int DebugForcePracticeMode;
 // Traffic in every race.
 extern int Tweak_TrafficAllowInRace;
 // The script heap of a gameplay session and the free space behind its mark

@@ -41,12 +41,6 @@ const UMath::Vector4 *TireOffset(const CarRenderInfo &info, unsigned int wheel) 
 
 } // namespace
 
-CarRenderInfo::CarRenderInfo(RideInfo *ride) : mRideInfo(ride) {
-    const CarTypeInfo *type = ride ? GetCarTypeInfo(static_cast<CarType>(ride->Type)) : nullptr;
-    if (type)
-        mAttributes.ChangeWithDefault(Attrib::StringToLowerCaseKey(type->BaseModelName));
-}
-
 // FrontEndRenderingCar.
 
 FrontEndRenderingCar::FrontEndRenderingCar(RideInfo *ride_info, int view_id)
@@ -187,8 +181,11 @@ void RenderFrontEndCars(View *view, int reflection, unsigned int) {
         if (!c->RenderInfo || !c->Visible)
             continue;
         c->RenderInfo->mFEHeight = c->Height;
-        // The car renderer draws from here once it lands; the frame records the car.
         FrameTraceNote("CarRenderInfo::Render", IdOf(view), reflection);
+        const bVector3 at(c->Position.x, c->Position.y, c->Position.z);
+        c->RenderInfo->Render(view, &at, &c->BodyMatrix, &c->BodyMatrix, c->TireMatrices, c->BrakeMatrices,
+                              c->BrakeMatrices, 0, c->LightsOn, 0, reflection, 1.0f, CARPART_LOD_A,
+                              CARPART_LOD_A);
     }
 }
 void RenderCars(View *view, int reflection, unsigned int renderFlags) {
@@ -218,9 +215,4 @@ void SetRenderWindTunnelType(int type) {
 }
 void DisableRenderWindTunnel() {
     RenderWindTunnelType = -1;
-}
-
-uint32_t CarRenderInfo::FindCarPart(int slot) const {
-    const DBCarPart *part = mRideInfo && slot >= 0 ? mRideInfo->GetPart(slot) : nullptr;
-    return part ? part->GetModelNameHash(0, 0, 0) : 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The cars' drawing entry points of the frame display: each call is
 // recorded in the frame trace and handed to the vehicles' render
-// connections; the front-end car list is empty until the car renderer.
+// connections and the front-end car list.
 
 #include "Nokra/bVector.hpp"
 
@@ -32,118 +32,7 @@ extern int RenderWindTunnelType;
 void SetRenderWindTunnelType(int type);
 void DisableRenderWindTunnel();
 
-#include "Generated/AttribSys/ecar.hpp"
-#include "Nokra/bList.hpp"
-#include "Nokra/bMatrix.hpp"
-#include "World/DamageZone.hpp"
-#include "World/RideInfo.hpp"
-
-#include <vector>
-
-class RideInfo;
-class WCollider;
-struct ePositionMarker;
-
-enum CarEffectPosition {
-    CARFXPOS_NONE = 0,
-    CARFXPOS_TIRE_FRONTS = 1,
-    CARFXPOS_TIRE_REARS = 2,
-    CARFXPOS_LEFT_TIRES = 3,
-    CARFXPOS_RIGHT_TIRES = 4,
-    CARFXPOS_TIRE_FL = 5,
-    CARFXPOS_TIRE_FR = 6,
-    CARFXPOS_TIRE_RR = 7,
-    CARFXPOS_TIRE_RL = 8,
-    CARFXPOS_ENGINE = 9,
-    CARFXPOS_EXHAUST = 10,
-    CARFXPOS_RADIATOR = 11,
-    CARFXPOS_WINDSHIELD = 12,
-    CARFXPOS_WINDOW_REAR = 13,
-    CARFXPOS_WINDOW_LEFT_FRONT = 14,
-    CARFXPOS_WINDOW_LEFT_REAR = 15,
-    CARFXPOS_WINDOW_RIGHT_FRONT = 16,
-    CARFXPOS_WINDOW_RIGHT_REAR = 17,
-    CARFXPOS_HEADLIGHT = 18,
-    CARFXPOS_HEADLIGHT_LEFT = 19,
-    CARFXPOS_HEADLIGHT_RIGHT = 20,
-    CARFXPOS_BRAKELIGHT = 21,
-    CARFXPOS_BRAKELIGHT_LEFT = 22,
-    CARFXPOS_BRAKELIGHT_RIGHT = 23,
-    CARFXPOS_SIDE_MIRROR_LEFT = 24,
-    CARFXPOS_SIDE_MIRROR_RIGHT = 25,
-    CARFXPOS_LICENSE_PLATE_FRONT = 26,
-    CARFXPOS_LICENSE_PLATE_REAR = 27,
-    NUM_CARFXPOS = 28,
-};
-
-// A place on the car an effect plays at: car space, or a marker's matrix.
-struct CarEmitterPosition {
-    float X = 0.0f, Y = 0.0f, Z = 0.0f;
-    const ePositionMarker *PositionMarker = nullptr;
-};
-
-// The render record of a loaded ride, as far as the render connections
-// feed it; the car renderer that draws from it is not built yet. Besides
-// what the connections write, it holds the placements the highlight of the
-// body sculpting reads: tyres, spoiler, roof scoop and exhaust tips.
-class CarRenderInfo {
-public:
-    CarRenderInfo() = default;
-    // The car's ecar attributes by its type's base model name.
-    explicit CarRenderInfo(RideInfo *ride);
-    void Init() {}
-    // Re-reads what the loader moved; nothing is kept yet.
-    void Refresh() {}
-    // The model name hash of the ride's part in a slot (its most detailed
-    // model); 0 when the slot is empty.
-    uint32_t FindCarPart(int slot) const;
-    void SetDamageInfo(const DamageZone::Info &info) { mDamageInfo = info; }
-    // Did the zone's glass just break (level 0 before, not now)?
-    static bool WillGlassBreak(const DamageZone::Info &newDamage, const DamageZone::Info &oldDamage,
-                               DamageZone::ID zone) {
-        const unsigned int shift = 3u * static_cast<unsigned int>(zone);
-        return (oldDamage.Value >> shift & 7u) == 0 && (newDamage.Value >> shift & 7u) != 0;
-    }
-    // The effect places by kind, found on the car's markers by the car
-    // renderer; empty until it places them.
-    std::vector<CarEmitterPosition> EmitterPositionList[NUM_CARFXPOS];
-
-    RideInfo *mRideInfo = nullptr;
-    Attrib::Gen::ecar mAttributes{static_cast<const Attrib::Collection *>(nullptr)};
-    WCollider *mWCollider = nullptr;
-    // The front end's lift and its pass switches.
-    float mFEHeight = 0.0f;
-    int AAdraw_solid = 1, AAdraw_alpha = 1, AAdraw_shadows = 1;
-    // The offset of the model from the body origin when the car type has no
-    // collision geometry, and the car's bounding radius.
-    bVector4 ModelOffset{0.0f, 0.0f, 0.0f, 0.0f};
-    float mRadius = 2.5f;
-    int mMinLodLevel = 0;
-
-    DamageZone::Info mDamageInfo = {0};
-    uint32_t mOnLights = 0;
-    uint32_t mBrokenLights = 0;
-    uint32_t mCrackedLights = 0;
-    uint32_t mBrokenWindows = 0;
-    uint32_t mCrackedWindows = 0;
-    bool mFlashing = false;
-    float mFlashInterval = 0.0f;
-    float mDeltaTime = 0.0f;
-    bool NOSstate = false;
-    uint16_t mSteeringR = 0;
-    uint16_t mSteeringL = 0;
-    float AnimTime = 0.0f;
-    bVector3 mAngularVelocity{0.0f, 0.0f, 0.0f};
-    bVector3 mAcceleration{0.0f, 0.0f, 0.0f};
-    bVector3 mVelocity{0.0f, 0.0f, 0.0f};
-    float WheelSpeeds[4] = {};
-    float mWorldHeightUnderCar = 0.0f;
-
-    bMatrix4 mExhaustLocalWorldCopy[3] = {};
-    bMatrix4 mTireLocalWorldCopy[4] = {};
-    bMatrix4 mSpoilerLocalWorldCopy = {};
-    bMatrix4 mRoofScoopLocalWorldCopy = {};
-};
+#include "World/CarRenderInfo.hpp"
 
 class AutoSculpt;
 class eModel;

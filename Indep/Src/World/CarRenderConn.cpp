@@ -320,7 +320,7 @@ void CarRenderConn::Update(const RenderConn::Pkt_Car_Service &packet, float dT) 
     if (!CanUpdate() || !mRenderInfo)
         return;
     CarRenderInfo &r = *mRenderInfo;
-    const DamageZone::Info previousDamage = r.mDamageInfo;
+    const DamageZone::Info previousDamage = r.GetDamageInfo();
     const uint32_t changedLights = r.mBrokenLights ^ packet.mBrokenLights;
     const uint32_t changedWindows = r.mBrokenWindows ^ packet.mBrokenWindows;
     r.SetDamageInfo(packet.mDamageInfo);
@@ -784,8 +784,16 @@ void CarRenderConn::OnRender(View *view, int reflection, unsigned int) {
     if (!PrepareView(view, reflection, m, extra))
         return;
     RenderSpeedStreak(view);
-    // The car renderer draws from here once it lands; the frame records the car.
     FrameTraceNote("CarRenderInfo::Render", view->GetID(), static_cast<int>(GetWorldID()));
+    // The per-frame wheel matrices are rewritten by the wheel pass: it works on copies.
+    Pose &pose = *mPose;
+    bMatrix4 tires[4], brakes[4], rotors[4];
+    for (int i = 0; i < 4; ++i)
+        tires[i] = pose.mTireMatrices[i], brakes[i] = pose.mBrakeMatrices[i],
+        rotors[i] = pose.mRotorMatrices[i];
+    const bVector3 at(m.v3.x, m.v3.y, m.v3.z);
+    mRenderInfo->Render(view, &at, &pose.mCarMatrix, &m, tires, brakes, rotors, extra, 0, 0, reflection, 1.0f,
+                        CARPART_LOD_A, CARPART_LOD_A);
     if (view->GetID() < 4)
         mLastVisibleFrame = static_cast<uint32_t>(eFrameCounter);
 }

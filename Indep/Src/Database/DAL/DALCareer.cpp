@@ -169,7 +169,7 @@ bool DALCareer::InCareerHub() {
 }
 
 bool DALCareer::InChallenge() {
-    return HubInt(INT_IS_CHALLENGE) != 0;
+    return HubInt(DALHub::INT_IS_CHALLENGE) != 0;
 }
 
 // ---- Damage

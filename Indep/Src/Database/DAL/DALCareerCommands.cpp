@@ -3,6 +3,7 @@
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "Database/DAL/DALOnline.hpp"
+#include "Database/DAL/DALVehicleCommands.hpp"
 #include "Database/DataLogic/EasterEggs.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/FECareer.hpp"
@@ -111,8 +112,15 @@ void DDayFlowDone::Execute() {
     gTheDALManager.SetInt(DAL_CAREER_CAR, car, 0);
     GiveMarkers(FEMarkerManager::MARKER_FREEREPAIR, 5);
     GiveMarkers(FEMarkerManager::MARKER_FREETOTALREPAIR, 5);
-    // The start car's customisable copy and the first hub's career cars
-    // come from the vehicle commands.
+    if (FEPlayerCarDB *stable = DALVehicleCommands::GetCarStable())
+        if (const FECarRecord *start = stable->GetPresetCarRecord(DALCareer::kStartCarPreset);
+            start && !start->IsFree()) {
+            DALVehicleCommands::CreateCustomizableCar copy(start->Handle, DALVehicleCommands::MODE_GRIP);
+            copy.newCar = 0;
+            gTheDALManager.HandleCommand(&copy, -1);
+        }
+    DALVehicleCommands::SetUpCareerCarforTheFirstChallengeHub firstHub(DALCareer::kFirstChallengeHub);
+    gTheDALManager.HandleCommand(&firstHub, -1);
     if (FE::Stats::FEStats::sInstance)
         FE::Stats::FEStats::sInstance->SetStatTrue(FE::Stats::CAREER_STARTED);
     if (FECareer *c = FECareer::sInstance)
@@ -190,8 +198,13 @@ void GetCarRepairCost::Execute() {
     RepairCost = 0;
     float value = 0.0f;
     if (InFrontend()) {
-        // The car's worth comes from its active blueprint through the
-        // vehicle commands; without them there is nothing to price.
+        DALVehicleCommands::GetActiveBlueprintNumber active(mFECarHandle);
+        gTheDALManager.HandleCommand(&active, -1);
+        if (active.Number == BLUEPRINT_MAX)
+            return;
+        DALVehicleCommands::GetCarTotalValue total(mFECarHandle, active.Number);
+        gTheDALManager.HandleCommand(&total, -1);
+        RepairCost = PriceRepair(total.mValue, mDamageLevel);
         return;
     }
     if (!CurrentHub() || !DALCareer::InCareerHub() || DALCareer::InChallenge())

@@ -7,6 +7,7 @@
 #include "Database/DAL/DALCareer.hpp"
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALLangHash.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 
 DALManager gTheDALManager;
@@ -118,6 +119,7 @@ void DALManager::Init() {
     mInterfaces[DAL_INTERFACE_MEMCARD] = new DALMemcard();
     mInterfaces[DAL_INTERFACE_MEMCARD_TASKS] = new DALMemcardTaskInterface();
     mInterfaces[DAL_INTERFACE_EVENT] = new DALEvent();
+    mInterfaces[DAL_INTERFACE_LANGHASH] = new DALLangHash();
     mInterfaces[DAL_INTERFACE_CAREER] = new DALCareer();
     mInterfaces[DAL_INTERFACE_HUB] = new DALHub();
     mInterfaces[DAL_INTERFACE_RACE_DAY] = new DALRaceDay();

@@ -1,6 +1,7 @@
 #include "Database/DAL/DALStatsCommands.hpp"
 
 #include "Database/DAL/DALEvent.hpp"
+#include "Database/DAL/DALLangHash.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Misc/Timer.hpp"
@@ -9,7 +10,7 @@
 #include <cstdio>
 
 void DL_PR_GetStatsList::FormatStatString(char *buffer, float value, eDALUnits unit) {
-    const bool metric = DALInt(INT_LOCUNITS_KPH) != 0;
+    const bool metric = DALLangHash::IsMetric();
     switch (unit) {
     case UNIT_TIME: {
         Timer t;

@@ -1,5 +1,7 @@
 #include "Database/DataLogic/EasterEggs.hpp"
 
+#include "Database/DAL/DALVehicleCommands.hpp"
+
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/FECareer.hpp"
@@ -145,8 +147,18 @@ void EasterEggs::AwardEasterEggActivated(int egg) {
             continue;
         if (reward.mCash)
             gTheDALManager.IncrementInt(DAL_CAREER_CASH, reward.mCash);
-        // A car is given as a customisable copy through the vehicle
-        // commands, of the preset or stock record the stable finds.
+        // A car is given as a customisable copy of the preset or stock
+        // record the stable finds; none found gives nothing.
+        if (reward.mCarKind != kEggCar_None)
+            if (FEPlayerCarDB *stable = DALVehicleCommands::GetCarStable()) {
+                const FECarRecord *source = reward.mCarKind == kEggCar_Preset
+                                                ? stable->GetPresetCarRecord(reward.mCarKey)
+                                                : stable->GetStockCarRecord(reward.mCarKey);
+                if (source && !source->IsFree()) {
+                    DALVehicleCommands::CreateCustomizableCar copy(source->Handle);
+                    gTheDALManager.HandleCommand(&copy, -1);
+                }
+            }
         if (FEMarkerManager *markers = FEMarkerManager::sInstance)
             for (int r = 0; r < reward.mFreeRepairs; ++r)
                 markers->AddPlayerMarker(FEMarkerManager::MARKER_FREEREPAIR, 0, 0,

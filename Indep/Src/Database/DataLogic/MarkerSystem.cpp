@@ -1,5 +1,7 @@
 #include "Database/DataLogic/MarkerSystem.hpp"
 
+#include "Database/DAL/DALVehicleCommands.hpp"
+
 #include "AttribSys/AttribHash.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOnline.hpp"
@@ -136,9 +138,12 @@ void FEMarkerManager::AddPlayerMarker(ePossibleMarker m, uint32_t param1, uint32
         (void)GetPackageMarkerInfo(basket, param2, info);
         return;
     }
-    case MARKER_CHALLENGECAR:
-        // The car is made through the vehicle commands.
+    case MARKER_CHALLENGECAR: {
+        DALVehicleCommands::CreateCustomizableCar car(param1,
+                                                      static_cast<DALVehicleCommands::RaceMode>(param2));
+        gTheDALManager.HandleCommand(&car, -1);
         return;
+    }
     case MARKER_PINK_SLIP:
         if (param1 != 0)
             if (UserProfile *profile = UserProfile::Get(0))

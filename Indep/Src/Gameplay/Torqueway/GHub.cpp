@@ -265,6 +265,24 @@ uint32_t GHub::GetEventIndex(uint32_t key) const {
     return 0;
 }
 
+namespace {
+const GRaceParameters *ListedRace(const GHub &hub, int index) {
+    const uint32_t key = hub.GetEventKey(index, false);
+    return key && GRaceDatabase::mObj ? GRaceDatabase::mObj->GetRaceFromKey(key) : nullptr;
+}
+} // namespace
+
+const char *GHub::GetEventID(int index) const {
+    const GRaceParameters *race = ListedRace(*this, index);
+    const char *id = race ? race->GetEventID() : nullptr;
+    return id ? id : "";
+}
+
+uint32_t GHub::GetEventHash(int index) const {
+    const GRaceParameters *race = ListedRace(*this, index);
+    return race ? race->GetEventHash() : 0;
+}
+
 void GHub::SetPracticeMode(bool on) {
     if (on)
         mHubFlags |= kFlag_Practice;

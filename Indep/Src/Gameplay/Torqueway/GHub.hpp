@@ -125,12 +125,10 @@ public:
     // hub lists them); 0 for none.
     virtual uint32_t GetEventKey(int index, bool all) const;
     uint32_t GetEventIndex(uint32_t key) const;
-    // The race-mode types of the hub's events into `types` (at most max);
-    // their number.
-    virtual int GetRaceModeTypes(int *types, int max) const {
-        (void)types, (void)max;
-        return 0;
-    }
+    // The event-id text and event hash of the race listed at an index; empty
+    // and 0 when the race is not in the race database.
+    const char *GetEventID(int index) const;
+    uint32_t GetEventHash(int index) const;
 
     // The text after the first '/' of the track collection's name; empty without one.
     const char *GetTrackName() const;
@@ -172,6 +170,7 @@ public:
     void SetFlag(uint32_t mask) { mHubFlags |= mask; }
     bool IsWonFirstTime_ThisVisit() const { return IsFlagSet(kFlag_WonFirstTime); }
     bool IsDominatedFirstTime_ThisVisit() const { return IsFlagSet(kFlag_DominatedFirstTime); }
+    bool HasTrackRecordBeenBroken() const { return IsFlagSet(kFlag_TrackRecordBroken); }
     void SetTrackRecordHasBeenBroken() { mHubFlags |= kFlag_TrackRecordBroken; }
     void ClearTrackRecordHasBeenBroken() { mHubFlags &= ~uint32_t(kFlag_TrackRecordBroken); }
 

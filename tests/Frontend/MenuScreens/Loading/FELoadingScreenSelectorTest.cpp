@@ -11,6 +11,7 @@
 #include "Misc/LoadingMonitor.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bMath.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/RaceSupport.hpp"
 
@@ -30,16 +31,8 @@ public:
     uint32_t GetEventKey(int index, bool) const override {
         return index >= 0 && index < static_cast<int>(mEvents.size()) ? mEvents[index] : 0;
     }
-    int GetRaceModeTypes(int *types, int max) const override {
-        int n = 0;
-        for (int t : mTypes)
-            if (n < max)
-                types[n++] = t;
-        return n;
-    }
     std::string mId;
     std::vector<uint32_t> mEvents;
-    std::vector<int> mTypes;
 };
 
 class TestFE : public FEManager {
@@ -166,9 +159,20 @@ TEST_F(TipChoice, HubTips) {
         hub.mId = id;
         EXPECT_EQ(FELoadingScreenSelector::HUBTip(), 21) << id;
     }
-    hub.mId = "ws.1.3";
-    hub.mTypes = {1};
+    // A race day of the career game with one drift race: the drift tips.
+    EventTest::Start();
+    RaceTest::RaceData races("collection gameplay tip_drift parent race\nTemplate 0\nEventID tip.1\n"
+                             "collection gameplay tip_hub\nhub_id ws.1.3\nHubType 6\nRaces tip_drift\n");
+    GameplayTest::CareerGame game;
+    game.AddHub(Attrib::StringToKey("tip_hub"));
+    GTorquewayGame::mObj = &game;
+    GHub::sCurrentHub = game.GetHub(Attrib::StringToKey("tip_hub"));
+    DALTest::SetInt(3057, 2); // every event's mode: drift
     const std::set<int> seen = Over(300, [] { return FELoadingScreenSelector::HUBTip(); });
+    DALTest::ClearInt(3057);
+    GHub::sCurrentHub = nullptr;
+    GTorquewayGame::mObj = nullptr;
+    game.Clear();
     std::set<int> want = AllRowsCandidates();
     want.insert(61); // the European English mobile tip
     if (Localize::GetCurrentLanguage() == Localize::eLANGUAGE_ENGLISH) {

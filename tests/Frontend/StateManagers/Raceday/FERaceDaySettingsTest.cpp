@@ -54,7 +54,7 @@ protected:
         RaceDaySettings &settings = DALTest::EnsureProfile().mRaceDaySettings;
         settings = RaceDaySettings{};
         settings.mMinNumPlayers = 0;
-        DALHub::sIsFreestyle = 0;
+        DALTest::ClearInt(DALHub::INT_IS_FREESTYLE);
         ASSERT_TRUE(mRig.AddSample(kPkg));
         mRig.mEng.mPushed.clear();
     }
@@ -64,7 +64,7 @@ protected:
                                                static_cast<float>(mSaved[0]));
         FE::Stats::FEStats::sInstance->SetStat(FE::Stats::PROFILE_RACEDAY_UNRANKED_WARNING_SEEN,
                                                static_cast<float>(mSaved[1]));
-        DALHub::sIsFreestyle = 0;
+        DALTest::ClearInt(DALHub::INT_IS_FREESTYLE);
     }
     // Starts the flow and builds the screen it pushed.
     FERaceDaySettingsScreen *Open(FERaceDaySettingsStateManager &flow) {
@@ -109,7 +109,7 @@ TEST_F(RaceDayTest, ThePlainFormAppliesDefaultsFromTheMapOnlyAndReturnsAtOnce) {
 }
 
 TEST_F(RaceDayTest, AFreeStyleHubTakesTheLeadAwayAndLocksEveryRow) {
-    DALHub::sIsFreestyle = 1;
+    DALTest::SetInt(DALHub::INT_IS_FREESTYLE, 1);
     Settings hub(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_HUB, true, true);
     EXPECT_FALSE(hub.GetIsPlayerLeader());
     mRig.TakePackageMessages();
@@ -125,7 +125,7 @@ TEST_F(RaceDayTest, AFreeStyleHubTakesTheLeadAwayAndLocksEveryRow) {
     EXPECT_EQ(Play([&] { s->NotificationMessage(PAD_DOWN, nullptr, 0, 0); }).Count, 0)
         << "no sounds for a player who does not lead";
     // From the map the flag holds.
-    DALHub::sIsFreestyle = 1;
+    DALTest::SetInt(DALHub::INT_IS_FREESTYLE, 1);
     Settings map(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_MAP, true, true);
     EXPECT_TRUE(map.GetIsPlayerLeader());
 }

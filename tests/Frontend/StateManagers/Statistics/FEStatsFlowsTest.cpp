@@ -253,8 +253,9 @@ TEST_F(StatsFlowTest, OnlyTheLatestPreviewWishIsShown) {
     FECareerStatsStateManager flow(&mRig.mRoot, 0);
     ASSERT_NE(Open(), nullptr);
     flow.HandleScreenConstructed();
-    const unsigned a = FE::String::HashString("%s_PREVIEW", "cir_a");
-    const unsigned c = FE::String::HashString("%s_PREVIEW", "cir_c");
+    // The event interface's preview of a race is its layout's.
+    const unsigned a = FE::String::HashString("PREVIEW_%u", 0x211u);
+    const unsigned c = FE::String::HashString("PREVIEW_%u", 0x213u);
     EXPECT_EQ(flow.GetLoadingPreview(), a);
     flow.HandlePadButton1();
     flow.HandlePadButton1();

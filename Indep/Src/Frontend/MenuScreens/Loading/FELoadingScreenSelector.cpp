@@ -120,25 +120,27 @@ int FELoadingScreenSelector::HUBTip() {
             if (id && std::strcmp(id, h) == 0)
                 return 21;
     }
-    int types[DALHubCommands::kMaxRaceModeTypes];
-    const int n = DALHubCommands::GetRaceModeTypesFromHub(hub, types, DALHubCommands::kMaxRaceModeTypes);
     unsigned int mask = 0;
-    for (int i = 0; i < n; ++i) {
-        switch (types[i]) {
-        case 0:
-            mask |= GT_TYPE_GRIP;
-            break;
-        case 1:
-            mask |= GT_TYPE_DRIFT;
-            break;
-        case 2:
-            mask |= GT_TYPE_DRAG;
-            break;
-        case 3:
-            mask |= GT_TYPE_SPEED;
-            break;
-        default:
-            break;
+    if (hub) {
+        DALHubCommands::GetRaceModeTypesFromHub modes(hub->GetCollectionKey());
+        gTheDALManager.HandleCommand(&modes, -1);
+        for (const DALHubCommands::FEHubRaceModeType &row : modes.mRaceModeTypeList) {
+            switch (row.mRaceMode) {
+            case 0:
+                mask |= GT_TYPE_GRIP;
+                break;
+            case 1:
+                mask |= GT_TYPE_DRIFT;
+                break;
+            case 2:
+                mask |= GT_TYPE_DRAG;
+                break;
+            case 3:
+                mask |= GT_TYPE_SPEED;
+                break;
+            default:
+                break;
+            }
         }
     }
     return GetARandomTip(mask);

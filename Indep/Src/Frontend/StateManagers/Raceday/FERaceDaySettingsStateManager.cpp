@@ -17,7 +17,7 @@ constexpr int kRowIds[FERaceDaySettingsScreen::NUM_SETTINGS] = {
 FERaceDaySettingsStateManager::FERaceDaySettingsStateManager(FEStateManager *parent, int entryPoint,
                                                              eOrigin origin, bool isPlayerLeader)
     : FEStateManager(parent, entryPoint), mOrigin(origin), mIsPlayerLeader(isPlayerLeader) {
-    if (origin == ORIGIN_HUB && DALInt(INT_IS_FREESTYLE) != 0)
+    if (origin == ORIGIN_HUB && DALInt(DALHub::INT_IS_FREESTYLE) != 0)
         mIsPlayerLeader = false;
     sInstance = this;
 }

@@ -1,0 +1,488 @@
+#include "Database/DAL/DALVehicleCommands.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "Database/DAL/DALEvent.hpp"
+#include "Database/DataLogic/EasterEggs.hpp"
+#include "Database/FECareer.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "FEng/FEHash.hpp"
+#include "Frontend/Localization/FEString.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Generated/AttribSys/presetride.hpp"
+
+namespace DALVehicleCommands {
+namespace {
+#include "Database/DAL/DALVehicleCommandsTables.inc"
+
+constexpr uint32_t kStockFilter = 0xF0001;
+constexpr uint32_t kCustomizableFilter = 0xF0002;
+constexpr uint32_t kSharedFilter = 0xF0004;
+constexpr uint32_t kPresetFilter = 0xF0010;
+// The easter egg that makes one car free.
+constexpr int kFreeCarEgg = 16;
+constexpr int kMaxPurchased = 23;
+
+bool EggCarIsFree() {
+    return gEasterEggs.IsEasterEggUnlocked(kFreeCarEgg);
+}
+
+FECarRecord *FindCar(uint32_t handle) {
+    FEPlayerCarDB *stable = GetCarStable();
+    FECarRecord *car = stable ? stable->GetCarRecordByHandle(handle) : nullptr;
+    return car && !car->IsFree() ? car : nullptr;
+}
+
+FECustomizationRecord *RecordOf(FECarRecord *car) {
+    return car ? car->GetCustomizationRec() : nullptr;
+}
+
+RaceMode ModeOf(BluePrintType type) {
+    return type >= BLUEPRINT_GRIP && type <= BLUEPRINT_SPEED_CHALLENGE ? static_cast<RaceMode>(type)
+                                                                       : MODE_MAX;
+}
+
+bool PresetExists(uint32_t key) {
+    return Attrib::Gen::presetride(key).GetConstCollection() != nullptr;
+}
+
+// Name, logos and handle of a used record.
+CarInfo RowOf(const FECarRecord &car) {
+    CarInfo row;
+    row.carNameHash = car.GetNameHash();
+    row.carManuLogoHash = car.GetManuLogoHash();
+    row.carLogoHash = car.GetLogoHash();
+    row.handle = car.Handle;
+    return row;
+}
+
+float DamageOf(FEPlayerCarDB &stable, const FECarRecord &car) {
+    const FECareerRecord *career = stable.GetCareerRecordByHandle(car.CareerHandle);
+    return career ? career->DamageLevel : 0.0f;
+}
+
+template <class F> void ForEachUsed(FEPlayerCarDB &stable, uint32_t filter, F f) {
+    for (int i = 0; i < FEPlayerCarDB::kNumCars; ++i) {
+        FECarRecord &car = *stable.GetCarByIndex(i);
+        if (!car.IsFree() && car.MatchesFilter(filter))
+            f(car);
+    }
+}
+
+bool ValidBlueprint(int8_t number) {
+    return number >= 0 && number <= 2;
+}
+} // namespace
+
+BluePrintType GetBlueprintType(RaceMode mode) {
+    switch (mode) {
+    case MODE_GRIP:
+        return BLUEPRINT_GRIP;
+    case MODE_DRIFT:
+        return BLUEPRINT_DRIFT;
+    case MODE_DRAG:
+        return BLUEPRINT_DRAG;
+    case MODE_SPEED:
+        return BLUEPRINT_SPEED_CHALLENGE;
+    default:
+        return BLUEPRINT_NUM;
+    }
+}
+
+FEPlayerCarDB *GetCarStable() {
+    UserProfile *profile = UserProfile::spUserProfiles[0];
+    return profile ? &profile->GetCarStable() : nullptr;
+}
+
+// ---- Values
+
+int GetCarBaseValue(uint32_t handle, BLUEPRINT_NUMBER) {
+    FECarRecord *car = FindCar(handle);
+    return RecordOf(car) ? car->GetCost() : 0;
+}
+
+// The parts' and body kits' prices come from pricing collections that the
+// sample data does not carry yet; a part without pricing data adds nothing.
+int GetCarPartsValue(uint32_t, BLUEPRINT_NUMBER) {
+    return 0;
+}
+
+int GetCarBodyKitsValue(uint32_t, BLUEPRINT_NUMBER) {
+    return 0;
+}
+
+int GetCarFullValue(uint32_t handle, BLUEPRINT_NUMBER blueprint) {
+    return GetCarBaseValue(handle, blueprint) + GetCarPartsValue(handle, blueprint) +
+           GetCarBodyKitsValue(handle, blueprint);
+}
+
+// ---- Lists
+
+void MaximumPurchasedCarsReached::Execute() {
+    FEPlayerCarDB *stable = GetCarStable();
+    if (!stable)
+        return;
+    mNumAllowed = kMaxPurchased;
+    mIsAtMaximum = stable->GetNumPurchasedCars() >= kMaxPurchased;
+}
+
+void GetStockCars::Execute() {
+    mVector.clear();
+    FEPlayerCarDB *stable = GetCarStable();
+    if (!stable)
+        return;
+    const bool eggFree = EggCarIsFree();
+    ForEachUsed(*stable, kStockFilter, [&](FECarRecord &car) {
+        CarInfo row = RowOf(car);
+        row.carCost = static_cast<uint32_t>(car.GetCost());
+        if (row.carNameHash == kFreeStockCarName || (row.carNameHash == kEggCarName && eggFree))
+            row.carCost = 0;
+        mVector.push_back(row);
+    });
+}
+
+void GetPresetCars::Execute() {
+    mVector.clear();
+    FEPlayerCarDB *stable = GetCarStable();
+    if (!stable)
+        return;
+    ForEachUsed(*stable, kPresetFilter, [&](FECarRecord &car) {
+        const Attrib::Gen::presetride preset(car.Handle);
+        if (!preset.GetConstCollection())
+            return;
+        CarInfo row = RowOf(car);
+        row.mode = ModeOf(static_cast<BluePrintType>(preset.BluePrint()));
+        mVector.push_back(row);
+    });
+}
+
+GetCustomizableCars::GetCustomizableCars(uint32_t handle, RaceMode mode) : mMode(mode) {
+    if (handle == 0xFFFFFFFF)
+        return;
+    if (FECarRecord *car = FindCar(handle))
+        mFilterKey = car->VehicleKey;
+}
+
+void GetCustomizableCars::Execute() {
+    mVector.clear();
+    FEPlayerCarDB *stable = GetCarStable();
+    if (!stable)
+        return;
+    ForEachUsed(*stable, kCustomizableFilter, [&](FECarRecord &car) {
+        const RaceMode mode = ModeOf(car.GetMode());
+        if ((mMode != MODE_MAX && mode != mMode) || (mFilterKey && car.VehicleKey != mFilterKey))
+            return;
+        CarInfo row = RowOf(car);
+        row.mode = mode;
+        row.carCost = static_cast<uint32_t>(car.GetCost());
+        row.damage = DamageOf(*stable, car);
+        mVector.push_back(row);
+    });
+}
+
+void IsCustomizableCar::Execute() {
+    GetCustomizableCars all;
+    all.Execute();
+    for (const CarInfo &row : all.mVector)
+        if (row.handle == mArgHandle)
+            mbFound = true;
+}
+
+void GetCareerOrSharedCarInfo::Execute() {
+    FEPlayerCarDB *stable = GetCarStable();
+    FECarRecord *car = FindCar(mCar);
+    if (!car || !(car->FilterBits & (FE_CAR_FILTER_LIST_CUSTOMIZABLE | FE_CAR_FILTER_LIST_SHARED)))
+        return;
+    const float damage = mCarInfo.damage;
+    mCarInfo = RowOf(*car);
+    mCarInfo.mode = ModeOf(car->GetMode());
+    mCarInfo.carCost = static_cast<uint32_t>(car->GetCost());
+    const FECareerRecord *career = stable->GetCareerRecordByHandle(car->CareerHandle);
+    mCarInfo.damage = career ? career->DamageLevel : damage;
+}
+
+void GetPresetCarInfo::Execute() {
+    FEPlayerCarDB *stable = GetCarStable();
+    if (!stable)
+        return;
+    uint32_t key = mVehicleKey;
+    if (!PresetExists(key)) {
+        key = kDefaultPreset;
+        if (!PresetExists(key))
+            return;
+    }
+    FECarRecord *car = stable->GetPresetCarRecord(key);
+    if (!car || car->IsFree()) {
+        key = kDefaultPreset;
+        car = stable->GetPresetCarRecord(key);
+    }
+    if (!car || car->IsFree())
+        return;
+    const uint32_t cost = mCarInfo.carCost;
+    const float damage = mCarInfo.damage;
+    mCarInfo = RowOf(*car);
+    mCarInfo.carCost = cost;
+    mCarInfo.damage = damage;
+    mCarInfo.mode = mMode != MODE_MAX
+                        ? mMode
+                        : ModeOf(static_cast<BluePrintType>(Attrib::Gen::presetride(key).BluePrint()));
+}
+
+// ---- Buying, selling, values
+
+void CreateCustomizableCar::Execute() {
+    FEPlayerCarDB *stable = GetCarStable();
+    if (!stable)
+        return;
+    FECarRecord *created = stable->CreateNewCustomCar(mHandle);
+    if (!created || created->IsFree())
+        return;
+    if (mMode != MODE_MAX)
+        created->SetMode(GetBlueprintType(mMode));
+    newCar = created->Handle;
+}
+
+void RemoveCustomizableCar::Execute() {
+    if (FEPlayerCarDB *stable = GetCarStable())
+        stable->DeleteCustomCar(mHandle);
+}
+
+void RemoveSharedCar::Execute() {
+    if (FEPlayerCarDB *stable = GetCarStable())
+        stable->DeleteSharedCar(mHandle);
+}
+
+void GetCarTotalValue::Execute() {
+    mValue = static_cast<float>(GetCarFullValue(mHandle, mNum));
+}
+
+void GetResaleValue::Execute() {
+    FECarRecord *car = FindCar(mHandle);
+    if (!car)
+        return;
+    mValue = 0.0f;
+    if (!(car->GetNameHash() == kEggCarName && EggCarIsFree()))
+        mValue += 0.4f * static_cast<float>(GetCarBaseValue(mHandle, mNum));
+    mValue += 0.2f * static_cast<float>(GetCarPartsValue(mHandle, mNum));
+    mValue += 0.1f * static_cast<float>(GetCarBodyKitsValue(mHandle, mNum));
+}
+
+void ChangeCarMode::Execute() {
+    FECarRecord *car = FindCar(mHandle);
+    FECustomizationRecord *record = RecordOf(car);
+    if (!record)
+        return;
+    record->SetBlueprintToStock(BLUEPRINT1);
+    record->mActiveBlueprint = BLUEPRINT1;
+    record->ClearBlueprint(BLUEPRINT2);
+    record->ClearBlueprint(BLUEPRINT3);
+    // The tier first, then the mode.
+    car->UpdateCarTier();
+    car->SetMode(GetBlueprintType(mMode));
+}
+
+void GetPVehicleKey::Execute() {
+    if (FECarRecord *car = FindCar(mHandle))
+        pvehicleKey = car->VehicleKey;
+}
+
+void SetUpCareerCarforTheFirstChallengeHub::Execute() {
+    using namespace FE::Career;
+    const GHub *hub = GTorquewayGame::mObj ? GTorquewayGame::mObj->GetHub(mHubKey) : nullptr;
+    if (!hub || hub->GetNumEvents(false) == 0 || !GRaceDatabase::mObj)
+        return;
+    const GRaceParameters *race = GRaceDatabase::mObj->GetRaceFromKey(hub->GetEventKey(0, false));
+    int mode = DAL_EVENT_MODE_NONE;
+    if (race)
+        gTheDALManager.GetInt(INT_EVENT_MODE, mode, static_cast<int>(race->GetEventHash()), -1, -1);
+    const DAL_HUB_CARS slot = mode == DAL_EVENT_MODE_DRIFT   ? INT_DRIFT_CAR
+                              : mode == DAL_EVENT_MODE_DRAG  ? INT_DRAG_CAR
+                              : mode == DAL_EVENT_MODE_SPEED ? INT_SPEED_CAR
+                                                             : INT_GRIP_CAR;
+    const FECareer *career = FECareer::sInstance;
+    const uint32_t car = career ? career->GetCarHandle(0, HUBTYPE_CAREER, slot) : FECareer::kNoCar;
+    gTheDALManager.SetInt(DAL_CAREER_CAR, static_cast<int>(car), 0, -1, -1);
+}
+
+// ---- Blueprints
+
+void GetBlueprintInfo::Execute() {
+    mVector.clear();
+    const FECustomizationRecord *record = RecordOf(FindCar(mHandle));
+    if (!record)
+        return;
+    for (uint32_t bp = 0; bp < 3; ++bp) {
+        BlueprintInfo row;
+        record->GetBlueprintName(bp, row.name, sizeof(row.name));
+        row.name[sizeof(row.name) - 1] = '\0';
+        row.used = record->IsBlueprintUsed(bp);
+        row.locked = record->GetBlueprintLocked(bp);
+        row.active = static_cast<int8_t>(bp) == static_cast<int8_t>(record->mActiveBlueprint);
+        mVector.push_back(row);
+    }
+}
+
+void GetActiveBlueprintNumber::Execute() {
+    GetBlueprintInfo info(mHandle);
+    info.Execute();
+    Number = BLUEPRINT_MAX;
+    for (size_t i = 0; i < info.mVector.size(); ++i) {
+        if (info.mVector[i].active) {
+            Number = static_cast<BLUEPRINT_NUMBER>(i);
+            return;
+        }
+    }
+}
+
+void SetActiveBlueprint::Execute() {
+    FECustomizationRecord *record = RecordOf(FindCar(mHandle));
+    result = false;
+    if (!record || !ValidBlueprint(mBlueprintNumber))
+        return;
+    record->mActiveBlueprint = static_cast<uint32_t>(mBlueprintNumber);
+    result = true;
+}
+
+void SetBlueprintToStock::Execute() {
+    FECarRecord *car = FindCar(mHandle);
+    FECustomizationRecord *record = RecordOf(car);
+    result = false;
+    if (!record || !ValidBlueprint(mBlueprintNumber))
+        return;
+    const auto bp = static_cast<uint32_t>(mBlueprintNumber);
+    result = record->SetBlueprintToStock(bp);
+    record->UpdateBlueprintTier(bp, car->VehicleKey);
+}
+
+void ClearBlueprint::Execute() {
+    FECustomizationRecord *record = RecordOf(FindCar(mHandle));
+    result = false;
+    if (!record || !ValidBlueprint(mBlueprintNumber))
+        return;
+    result = record->ClearBlueprint(static_cast<uint32_t>(mBlueprintNumber));
+}
+
+void GetPurchaseBlueprintCost::Execute() {
+    cost = GetCarFullValue(mBPCar, BLUEPRINT1);
+}
+
+void GetSharedBlueprintCars::Execute() {
+    mVector.clear();
+    FEPlayerCarDB *stable = GetCarStable();
+    if (!stable)
+        return;
+    ForEachUsed(*stable, kSharedFilter, [&](FECarRecord &car) {
+        const RaceMode mode = ModeOf(car.GetMode());
+        if (mMode != MODE_MAX && mode != mMode)
+            return;
+        CarInfo row = RowOf(car);
+        row.mode = mode;
+        mVector.push_back(row);
+    });
+}
+
+void GetModeHashes::Execute() {
+    const ModeHashRow *row = &kModeHashes[std::size(kModeHashes) - 1];
+    for (const ModeHashRow &r : kModeHashes)
+        if (r.mMode == static_cast<int>(mMode)) {
+            row = &r;
+            break;
+        }
+    mIconHash = FE::String::HashString("%s", row->mIcon);
+    if (row->mDarkIcon)
+        mDarkIconHash = FE::String::HashString("%s", row->mDarkIcon);
+    mLanguageHash = row->mLanguage;
+}
+
+void GetSlotHashes::Execute() {
+    const SlotHashRow *row = &kSlotHashes[std::size(kSlotHashes) - 1];
+    for (const SlotHashRow &r : kSlotHashes)
+        if (r.mFirst >= 0 && ((mSlot >= r.mFirst && mSlot <= r.mLast) || mSlot == r.mAlso)) {
+            row = &r;
+            break;
+        }
+    mIconHash = FEHashUpper(row->mIcon);
+    mLanguageHash = row->mLanguage;
+}
+
+// ---- Race records
+
+void SetBlueprintStats::Lower(float &stored, float value) {
+    if (stored == 0.0f || (value > 0.0f && value < stored))
+        stored = value;
+}
+
+void SetBlueprintStats::Higher(float &stored, float value) {
+    if (value > stored)
+        stored = value;
+}
+
+void SetBlueprintStats::Execute() {
+    FECustomizationRecord *record = RecordOf(FindCar(mCarHandle));
+    if (!record || mBPNumber > BLUEPRINT3)
+        return;
+    FEBlueprintStats &stats = record->mBlueprintStats[mBPNumber];
+    ++stats.NumRaces;
+    if (mWon)
+        ++stats.NumWins;
+    if (mTotaled)
+        ++stats.NumTotaled;
+    SetModeStats(&stats);
+}
+
+void SetGripStats::SetModeStats(FEBlueprintStats *stats) {
+    Lower(stats->Content[0], mTime0to60);
+    Lower(stats->Content[1], mTime0to100);
+}
+
+void SetDriftStats::SetModeStats(FEBlueprintStats *stats) {
+    Higher(stats->Content[0], mHighestNumDrifts);
+    Higher(stats->Content[1], mHigestDriftScore);
+}
+
+void SetDragStats::SetModeStats(FEBlueprintStats *stats) {
+    Lower(stats->Content[0], mFastest60ft);
+    Lower(stats->Content[1], mFastestQuarterMile);
+    Higher(stats->Content[2], mHigestTrapSpeed);
+    Higher(stats->Content[3], mLongestWheelie);
+}
+
+void SetSpeedStats::SetModeStats(FEBlueprintStats *stats) {
+    Higher(stats->Content[0], mHighestTopSpeed);
+    Higher(stats->Content[1], mHighestRecordedSpeed);
+    Lower(stats->Content[2], mFastest0to100);
+    Lower(stats->Content[3], mFastest70to150);
+}
+
+void GetLevelColour::Execute() {
+    const LevelColourRow &row = kLevelColours[mLevel >= 0 && mLevel <= 3 ? mLevel : 4];
+    Colour.r = row.r;
+    Colour.g = row.g;
+    Colour.b = row.b;
+    Colour.a = row.a;
+}
+
+void GetPerformanceDetuning::Execute() {
+    FEPlayerCarDB *stable = GetCarStable();
+    FECarRecord *car = FindCar(mHandle);
+    FECustomizationRecord *record =
+        car ? stable->GetCustomizationRecordByHandle(car->Customization) : nullptr;
+    if (!record || mBPNumber > BLUEPRINT3)
+        return;
+    PerformanceDetuning = static_cast<int>(std::ceil(-100.0f * record->mPerformanceDetuning[mBPNumber]));
+}
+
+void ResetPerformanceDetuning::Execute() {
+    FEPlayerCarDB *stable = GetCarStable();
+    FECarRecord *car = FindCar(mHandle);
+    FECustomizationRecord *record =
+        car ? stable->GetCustomizationRecordByHandle(car->Customization) : nullptr;
+    if (record && mBPNumber <= BLUEPRINT3)
+        record->mPerformanceDetuning[mBPNumber] = 0.0f;
+}
+
+} // namespace DALVehicleCommands

@@ -1,0 +1,335 @@
+#pragma once
+// The car screens' commands: lists of the player's cars (stock, preset,
+// customisable, shared), one car's row, buying, selling and valuing cars,
+// blueprints, race records of a blueprint, detuning, and the icon, label and
+// colour keys of modes, slots and upgrade levels.
+
+#include <cstdint>
+#include <vector>
+
+#include "Database/DAL/DALManager.hpp"
+#include "Database/VehicleDB.hpp"
+#include "Physics/PerformanceTypes.hpp"
+
+struct FECarRecord;
+struct FECustomizationRecord;
+class FEPlayerCarDB;
+
+namespace DALVehicleCommands {
+
+enum RaceMode { MODE_GRIP = 0, MODE_DRIFT = 1, MODE_DRAG = 2, MODE_SPEED = 3, MODE_MAX = 4 };
+enum DriveTrain { DRIVETRAIN_FWD = 0, DRIVETRAIN_RWD = 1, DRIVETRAIN_AWD = 2 };
+enum HubCarTypesInList : uint8_t { kHubCarType_None = 0, kHubCarType_Career = 1, kHubCarType_Preset = 2 };
+
+// One row of every car list.
+struct CarInfo {
+    uint32_t carNameHash = 0;
+    uint32_t carManuLogoHash = 0;
+    uint32_t carLogoHash = 0;
+    uint32_t carCost = 0;
+    DriveTrain drivetrain = DRIVETRAIN_FWD;
+    uint32_t handle = 0;
+    RaceMode mode = MODE_MAX;
+    float damage = 0.0f;
+};
+
+BluePrintType GetBlueprintType(RaceMode mode);
+// The player's car stable; null without a first profile.
+FEPlayerCarDB *GetCarStable();
+
+// Cash values of a car's blueprint; 0 without car, profile or record.
+int GetCarBaseValue(uint32_t handle, BLUEPRINT_NUMBER blueprint);
+int GetCarPartsValue(uint32_t handle, BLUEPRINT_NUMBER blueprint);
+int GetCarBodyKitsValue(uint32_t handle, BLUEPRINT_NUMBER blueprint);
+int GetCarFullValue(uint32_t handle, BLUEPRINT_NUMBER blueprint);
+
+class MaximumPurchasedCarsReached : public DLCommandObject {
+public:
+    void Execute() override;
+    bool mIsAtMaximum = false;
+    int mNumAllowed = 0;
+};
+
+class GetStockCars : public DLCommandObject {
+public:
+    void Execute() override;
+    std::vector<CarInfo> mVector;
+};
+
+class GetPresetCars : public DLCommandObject {
+public:
+    void Execute() override;
+    std::vector<CarInfo> mVector;
+};
+
+class GetCustomizableCars : public DLCommandObject {
+public:
+    // With a car's handle, only cars of that car's vehicle.
+    explicit GetCustomizableCars(uint32_t handle = 0xFFFFFFFF, RaceMode mode = MODE_MAX);
+    void Execute() override;
+    std::vector<CarInfo> mVector;
+    RaceMode mMode;
+    uint32_t mFilterKey = 0;
+};
+
+class IsCustomizableCar : public DLCommandObject {
+public:
+    explicit IsCustomizableCar(uint32_t handle = 0xFFFFFFFF) : mArgHandle(handle) {}
+    void Execute() override;
+    uint32_t mArgHandle;
+    bool mbFound = false;
+};
+
+class GetCareerOrSharedCarInfo : public DLCommandObject {
+public:
+    explicit GetCareerOrSharedCarInfo(uint32_t car = 0xFFFFFFFF) : mCar(car) {}
+    void Execute() override;
+    CarInfo mCarInfo;
+    uint32_t mCar;
+};
+
+class GetPresetCarInfo : public DLCommandObject {
+public:
+    explicit GetPresetCarInfo(uint32_t presetKey = 0, RaceMode mode = MODE_MAX)
+        : mVehicleKey(presetKey), mMode(mode) {}
+    void Execute() override;
+    CarInfo mCarInfo;
+    uint32_t mVehicleKey;
+    RaceMode mMode;
+};
+
+class CreateCustomizableCar : public DLCommandObject {
+public:
+    explicit CreateCustomizableCar(uint32_t from = 0xFFFFFFFF, RaceMode mode = MODE_MAX)
+        : mHandle(from), mMode(mode) {}
+    void Execute() override;
+    uint32_t newCar = 0xFFFFFFFF;
+    uint32_t mHandle;
+    RaceMode mMode;
+};
+
+class RemoveCustomizableCar : public DLCommandObject {
+public:
+    explicit RemoveCustomizableCar(uint32_t handle) : mHandle(handle) {}
+    void Execute() override;
+    uint32_t mHandle;
+};
+
+class RemoveSharedCar : public DLCommandObject {
+public:
+    explicit RemoveSharedCar(uint32_t handle) : mHandle(handle) {}
+    void Execute() override;
+    uint32_t mHandle;
+};
+
+class GetCarTotalValue : public DLCommandObject {
+public:
+    GetCarTotalValue(uint32_t handle, BLUEPRINT_NUMBER num) : mHandle(handle), mNum(num) {}
+    void Execute() override;
+    float mValue = 0.0f;
+    uint32_t mHandle;
+    BLUEPRINT_NUMBER mNum;
+};
+
+class GetResaleValue : public DLCommandObject {
+public:
+    GetResaleValue(uint32_t handle, BLUEPRINT_NUMBER num) : mHandle(handle), mNum(num) {}
+    void Execute() override;
+    float mValue = 0.0f;
+    uint32_t mHandle;
+    BLUEPRINT_NUMBER mNum;
+};
+
+class ChangeCarMode : public DLCommandObject {
+public:
+    ChangeCarMode(uint32_t handle, RaceMode mode) : mHandle(handle), mMode(mode) {}
+    void Execute() override;
+    uint32_t mHandle;
+    RaceMode mMode;
+};
+
+class GetPVehicleKey : public DLCommandObject {
+public:
+    explicit GetPVehicleKey(uint32_t handle) : mHandle(handle) {}
+    void Execute() override;
+    uint32_t pvehicleKey = 0;
+    uint32_t mHandle;
+};
+
+// The first challenge hub's first event picks the hub car slot whose career
+// car becomes the player's car.
+class SetUpCareerCarforTheFirstChallengeHub : public DLCommandObject {
+public:
+    explicit SetUpCareerCarforTheFirstChallengeHub(uint32_t hub) : mHubKey(hub) {}
+    void Execute() override;
+    uint32_t mHubKey;
+};
+
+// ---- Blueprints
+
+struct BlueprintInfo {
+    char name[64] = {};
+    bool active = false;
+    bool used = false;
+    bool locked = false;
+};
+
+class GetBlueprintInfo : public DLCommandObject {
+public:
+    explicit GetBlueprintInfo(uint32_t handle) : mHandle(handle) {}
+    void Execute() override;
+    std::vector<BlueprintInfo> mVector;
+    uint32_t mHandle;
+};
+
+class GetActiveBlueprintNumber : public DLCommandObject {
+public:
+    explicit GetActiveBlueprintNumber(uint32_t handle) : mHandle(handle) {}
+    void Execute() override;
+    BLUEPRINT_NUMBER Number = BLUEPRINT_MAX;
+    uint32_t mHandle;
+};
+
+// The three blueprint actions: a number outside 0-2 or a missing car gives
+// false and changes nothing.
+class BlueprintAction : public DLCommandObject {
+public:
+    BlueprintAction(uint32_t handle, int8_t number) : mHandle(handle), mBlueprintNumber(number) {}
+    bool result = false;
+    uint32_t mHandle;
+    int8_t mBlueprintNumber;
+};
+
+class SetActiveBlueprint : public BlueprintAction {
+public:
+    using BlueprintAction::BlueprintAction;
+    void Execute() override;
+};
+
+class SetBlueprintToStock : public BlueprintAction {
+public:
+    using BlueprintAction::BlueprintAction;
+    void Execute() override;
+};
+
+class ClearBlueprint : public BlueprintAction {
+public:
+    using BlueprintAction::BlueprintAction;
+    void Execute() override;
+};
+
+class GetPurchaseBlueprintCost : public DLCommandObject {
+public:
+    explicit GetPurchaseBlueprintCost(uint32_t car) : mBPCar(car) {}
+    void Execute() override;
+    int cost = 0;
+    uint32_t mBPCar;
+};
+
+class GetSharedBlueprintCars : public DLCommandObject {
+public:
+    explicit GetSharedBlueprintCars(RaceMode mode = MODE_MAX) : mMode(mode) {}
+    void Execute() override;
+    std::vector<CarInfo> mVector;
+    RaceMode mMode;
+};
+
+class GetModeHashes : public DLCommandObject {
+public:
+    explicit GetModeHashes(int mode) : mMode(static_cast<RaceMode>(mode)) {}
+    void Execute() override;
+    RaceMode mMode;
+    uint32_t mIconHash = 0;
+    uint32_t mDarkIconHash = 0;
+    uint32_t mLanguageHash = 0;
+};
+
+class GetSlotHashes : public DLCommandObject {
+public:
+    explicit GetSlotHashes(int slot) : mSlot(slot) {}
+    void Execute() override;
+    int mSlot;
+    uint32_t mIconHash = 0;
+    uint32_t mLanguageHash = 0;
+};
+
+// ---- Race records, detuning and level colours
+
+// After a race: counts, then the mode's records of the blueprint.
+class SetBlueprintStats : public DLCommandObject {
+public:
+    SetBlueprintStats(uint32_t car, BLUEPRINT_NUMBER bp, bool won, bool totaled)
+        : mCarHandle(car), mBPNumber(bp), mWon(won), mTotaled(totaled) {}
+    void Execute() override;
+    virtual void SetModeStats(FEBlueprintStats *stats) = 0;
+
+    uint32_t mCarHandle;
+    BLUEPRINT_NUMBER mBPNumber;
+    bool mWon;
+    bool mTotaled;
+
+protected:
+    // A time: kept when nothing is stored, or when it is positive and lower.
+    static void Lower(float &stored, float value);
+    static void Higher(float &stored, float value);
+};
+
+class SetGripStats : public SetBlueprintStats {
+public:
+    using SetBlueprintStats::SetBlueprintStats;
+    void SetModeStats(FEBlueprintStats *stats) override;
+    float mTime0to60 = 0.0f, mTime0to100 = 0.0f;
+};
+
+class SetDriftStats : public SetBlueprintStats {
+public:
+    using SetBlueprintStats::SetBlueprintStats;
+    void SetModeStats(FEBlueprintStats *stats) override;
+    float mHighestNumDrifts = 0.0f, mHigestDriftScore = 0.0f;
+};
+
+class SetDragStats : public SetBlueprintStats {
+public:
+    using SetBlueprintStats::SetBlueprintStats;
+    void SetModeStats(FEBlueprintStats *stats) override;
+    float mFastest60ft = 0.0f, mFastestQuarterMile = 0.0f, mHigestTrapSpeed = 0.0f, mLongestWheelie = 0.0f;
+};
+
+class SetSpeedStats : public SetBlueprintStats {
+public:
+    using SetBlueprintStats::SetBlueprintStats;
+    void SetModeStats(FEBlueprintStats *stats) override;
+    float mHighestRecordedSpeed = 0.0f, mHighestTopSpeed = 0.0f, mFastest0to100 = 0.0f,
+          mFastest70to150 = 0.0f;
+};
+
+struct FEColor {
+    int32_t b = 0, g = 0, r = 0, a = 0;
+};
+
+class GetLevelColour : public DLCommandObject {
+public:
+    explicit GetLevelColour(int level) : mLevel(level) {}
+    void Execute() override;
+    FEColor Colour;
+    int mLevel;
+};
+
+class GetPerformanceDetuning : public DLCommandObject {
+public:
+    GetPerformanceDetuning(uint32_t handle, BLUEPRINT_NUMBER bp) : mHandle(handle), mBPNumber(bp) {}
+    void Execute() override;
+    int PerformanceDetuning = 0;
+    uint32_t mHandle;
+    BLUEPRINT_NUMBER mBPNumber;
+};
+
+class ResetPerformanceDetuning : public DLCommandObject {
+public:
+    ResetPerformanceDetuning(uint32_t handle, BLUEPRINT_NUMBER bp) : mHandle(handle), mBPNumber(bp) {}
+    void Execute() override;
+    uint32_t mHandle;
+    BLUEPRINT_NUMBER mBPNumber;
+};
+
+} // namespace DALVehicleCommands

@@ -1,0 +1,288 @@
+#pragma once
+// The render side of a configured ride: its part models per level of
+// detail, wheel size corrections, the markers that place plates, exhausts,
+// seats and spoiler, the level-of-detail choice and part culling, and the
+// drawing of a car in a view.
+
+#include "Generated/AttribSys/ecar.hpp"
+#include "Nokra/bList.hpp"
+#include "Nokra/bMatrix.hpp"
+#include "Nokra/bPtr32.hpp"
+#include "World/CarSlotID.hpp"
+#include "World/DamageZone.hpp"
+#include "World/RideInfo.hpp"
+
+#include <cstdint>
+#include <vector>
+
+class eModel;
+class View;
+class WCollider;
+struct CarTypeInfo;
+struct ePositionMarker;
+struct eLightContext;
+
+enum CarEffectPosition {
+    CARFXPOS_NONE = 0,
+    CARFXPOS_TIRE_FRONTS = 1,
+    CARFXPOS_TIRE_REARS = 2,
+    CARFXPOS_LEFT_TIRES = 3,
+    CARFXPOS_RIGHT_TIRES = 4,
+    CARFXPOS_TIRE_FL = 5,
+    CARFXPOS_TIRE_FR = 6,
+    CARFXPOS_TIRE_RR = 7,
+    CARFXPOS_TIRE_RL = 8,
+    CARFXPOS_ENGINE = 9,
+    CARFXPOS_EXHAUST = 10,
+    CARFXPOS_RADIATOR = 11,
+    CARFXPOS_WINDSHIELD = 12,
+    CARFXPOS_WINDOW_REAR = 13,
+    CARFXPOS_WINDOW_LEFT_FRONT = 14,
+    CARFXPOS_WINDOW_LEFT_REAR = 15,
+    CARFXPOS_WINDOW_RIGHT_FRONT = 16,
+    CARFXPOS_WINDOW_RIGHT_REAR = 17,
+    CARFXPOS_HEADLIGHT = 18,
+    CARFXPOS_HEADLIGHT_LEFT = 19,
+    CARFXPOS_HEADLIGHT_RIGHT = 20,
+    CARFXPOS_BRAKELIGHT = 21,
+    CARFXPOS_BRAKELIGHT_LEFT = 22,
+    CARFXPOS_BRAKELIGHT_RIGHT = 23,
+    CARFXPOS_SIDE_MIRROR_LEFT = 24,
+    CARFXPOS_SIDE_MIRROR_RIGHT = 25,
+    CARFXPOS_LICENSE_PLATE_FRONT = 26,
+    CARFXPOS_LICENSE_PLATE_REAR = 27,
+    NUM_CARFXPOS = 28,
+};
+
+// A place on the car an effect plays at: car space, or a marker's matrix.
+struct CarEmitterPosition {
+    float X = 0.0f, Y = 0.0f, Z = 0.0f;
+    const ePositionMarker *PositionMarker = nullptr;
+};
+
+enum CarRenderDoorID {
+    CRD_LeftFront = 0,
+    CRD_RightFront = 1,
+    CRD_RightRear = 2,
+    CRD_LeftRear = 3,
+    CRD_Max = 4
+};
+
+const char *GetCarRenderUsageString(CarRenderUsage usage);
+
+// One cell of the part grid: the arena offset of a part model from
+// "CarPartModelPool" with two flag bits in its low bits (bit 0: hidden).
+// Every write of a model keeps the hidden bit.
+struct CarPartModel {
+    uint32_t mModel = 0;
+
+    eModel *GetModel() const {
+        const uint32_t offset = mModel & ~3u;
+        return offset ? reinterpret_cast<eModel *>(bGetArenaBase() + offset) : nullptr;
+    }
+    void SetModel(eModel *model) { mModel = (model ? bArenaOffset(model) : 0u) | (mModel & 1u); }
+    bool IsHidden() const { return (mModel & 1u) != 0; }
+    void Hide(bool hide) { mModel = hide ? mModel | 1u : mModel & ~1u; }
+};
+static_assert(sizeof(CarPartModel) == 4);
+
+// A pool model, bound to the solid of that name; null when the pool is
+// full. FreeCarPartModel de-initialises and returns it.
+eModel *NewCarPartModel(unsigned int name_hash);
+void FreeCarPartModel(eModel *model);
+int CountFreeCarPartModels();
+
+// Creates "CarPartModelPool" and the wheel and exhaust matrices (once).
+void InitCarRender();
+// Binds the cube and the debug level-of-detail model.
+void InitStandardModels();
+extern bMatrix4 LeftTireRotateZMatrix, LeftTireMirrorMatrix, ExhaustMirrorMatrix;
+extern eModel *StandardCubeModel;
+extern eModel *StandardDebugModel;
+constexpr float WheelStandardWidth = 0.225f;
+constexpr float WheelStandardRadius = 0.32f;
+extern int TweakKitWheelOffsetFront, TweakKitWheelOffsetRear;
+extern float TweakBrakeMarkerY[2];
+
+// The pixel thresholds between levels of detail; development overrides.
+extern float CarBodyLodSwapSize[6];
+extern float TrafficCarBodyLodSwapSize[6];
+extern int ForceTireLOD; // ForceCarLOD is the ride's
+extern bMatrix4 CarScaleMatrix;
+extern float DryDampness;
+extern int DrawCarShadow;
+extern int AlphaWritesEnabled;
+extern int wingMirrorOnly;
+extern int NISRaceDriverVisible;
+void SetNISRaceDriverVisible(int visible);
+
+// Which of the parts that most cameras cannot see are worth drawing, from
+// where the eye stands in car space.
+class CarPartCuller {
+public:
+    struct CarPartInfo {
+        bVector3 Position{0.0f, 0.0f, 0.0f};
+        int32_t NumCulledNotVisible = 0;
+        int32_t NumCulledVisible = 0;
+        bool IsVisible = true;
+    };
+
+    CarPartCuller();
+    void InitPart(eCullableCarParts type, const bVector3 *position);
+    void CullParts(const bVector3 *camera_eye, unsigned short steer, bool forceVisible);
+    bool IsPartVisible(eCullableCarParts part) const { return CarPartInfoTable[part].IsVisible; }
+
+    CarPartInfo CarPartInfoTable[NUM_CULLABLE_CAR_PARTS];
+
+private:
+    // The planes with their normals made unit length.
+    bVector3 mNormal[NUM_CULLABLE_CAR_PARTS][3];
+};
+
+class CarRenderInfo {
+public:
+    struct PreRenderState {
+        int32_t tireLOD = -1;
+        int32_t bodyLOD = -1;
+        uint32_t fc = 0;
+    };
+
+    // A record with no ride: nothing loaded, nothing drawn.
+    CarRenderInfo();
+    explicit CarRenderInfo(RideInfo *ride);
+    ~CarRenderInfo();
+    CarRenderInfo(const CarRenderInfo &) = delete;
+    CarRenderInfo &operator=(const CarRenderInfo &) = delete;
+
+    void Init() { mDamageInfoCache.Value = 0; }
+    // After the car pool moved data: reload the parts, follow the markers.
+    void Refresh();
+    void UpdateCarParts();
+    void RefreshParts();
+    uint32_t FindCarPart(int slot) const;
+    uint32_t HideCarPart(int slot, bool hide);
+    void SetCarDamageState(bool damaged, unsigned int startID, unsigned int endID);
+    eModel *GetModel(CAR_SLOT_ID slot, unsigned int variation, CARPART_LOD lod) const;
+    CarPartModel *GetCell(int slot, int lod) {
+        return slot >= 0 && slot < CARSLOTID_MODEL_NUM && lod >= 0 && lod < CARPART_LOD_NUM
+                   ? &mCarPartModels[slot][0][lod]
+                   : nullptr;
+    }
+    void UpdateWheelYRenderOffset();
+
+    int GetLOD(View *view, const bVector3 *position, const bMatrix4 *matrix, int reflection, int &bodyLodIx,
+               int &tireLodIx);
+    int PreRender(View *view, const bVector3 *position, const bMatrix4 *car_matrix,
+                  const bMatrix4 *bodyMatrix, int reflexion);
+    bool Render(View *view, const bVector3 *position, const bMatrix4 *carMatrix, const bMatrix4 *bodyMatrix,
+                bMatrix4 *tireMatrices, bMatrix4 *brakeMatrices, bMatrix4 *rotorMatrices, unsigned int flags,
+                int force_light_state, unsigned int mode, int reflection, float shadow_scale,
+                CARPART_LOD tireLOD, CARPART_LOD carLOD);
+
+    void RenderPart(View *view, CarPartModel *cell, bMatrix4 *matrix, eLightContext *ctx, unsigned int flags);
+    void RenderModels(const bMatrix4 *carMatrix, View *view, unsigned int extra_render_flags,
+                      eLightContext *light_context, int lod, int reflection, int tireonly,
+                      unsigned int body_render_flags, unsigned int window_extra_flags,
+                      unsigned int disable_env_flag);
+    void RenderExhaust(View *view, unsigned int flags, eLightContext *ctx, int lod);
+    void RenderSeats(View *view, unsigned int flags, eLightContext *ctx, int lod);
+    void RenderLicensePlates(View *view, unsigned int flags, eLightContext *ctx, int lod);
+    void RenderSpoiler(View *view, unsigned int flags, eLightContext *ctx, int lod);
+    void RenderRoofScoop(View *view, unsigned int flags, eLightContext *ctx, int lod);
+    void RenderWheelsTiresBrakes(View *view, unsigned int flags, unsigned int mode, eLightContext *lights,
+                                 int car_body_lod, int car_tire_lod, bMatrix4 *tire_matrices,
+                                 bMatrix4 *brake_matrices, bMatrix4 *rotor_matrices,
+                                 unsigned int wheel_extra_flags, unsigned int rim_extra_flags);
+
+    void SetDamageInfo(const DamageZone::Info &info) { mDamageZoneInfo = info; }
+    const DamageZone::Info &GetDamageInfo() const { return mDamageZoneInfo; }
+    // Did the zone's glass just break (level 0 before, not now)?
+    static bool WillGlassBreak(const DamageZone::Info &newDamage, const DamageZone::Info &oldDamage,
+                               DamageZone::ID zone) {
+        const unsigned int shift = 3u * static_cast<unsigned int>(zone);
+        return (oldDamage.Value >> shift & 7u) == 0 && (newDamage.Value >> shift & 7u) != 0;
+    }
+    RideInfo *GetRideInfo() const { return pRideInfo; }
+    CARPART_LOD GetMinLodLevel() const { return mMinLodLevel; }
+    CARPART_LOD GetMaxLodLevel() const { return mMaxLodLevel; }
+    void SetCarRenderFlags(unsigned int flags, int solid, int alpha) {
+        AAflags = flags;
+        AAdraw_solid = solid;
+        AAdraw_alpha = alpha;
+    }
+    // Models that could not be had from the pool since construction.
+    int GetPoolShortfall() const { return mPoolShortfall; }
+
+    bMatrix4 mExhaustLocalWorldCopy[3] = {};
+    bMatrix4 mTireLocalWorldCopy[4] = {};
+    bMatrix4 mSpoilerLocalWorldCopy = {};
+    bMatrix4 mRoofScoopLocalWorldCopy = {};
+    int16_t TailDrag = 3;
+    float AnimTime = 0.0f;
+    uint32_t CarFrame = 0;
+    float CarTimebaseStart = 0.0f;
+    bVector3 mVelocity{0.0f, 0.0f, 0.0f};
+    bVector3 mAngularVelocity{0.0f, 0.0f, 0.0f};
+    bVector3 mAcceleration{0.0f, 0.0f, 0.0f};
+    bVector3 AABBMin{0.0f, 0.0f, 0.0f};
+    bVector3 AABBMax{0.0f, 0.0f, 0.0f};
+    // The centre of the body box (w 0).
+    bVector4 ModelOffset{0.0f, 0.0f, 0.0f, 0.0f};
+    bVector3 PivotPosition{0.0f, 0.0f, 0.0f};
+    RideInfo *pRideInfo = nullptr;
+    const CarTypeInfo *pCarTypeInfo = nullptr;
+
+    ePositionMarker *SpoilerPositionMarker = nullptr, *SpoilerPositionMarker2 = nullptr,
+                    *RoofScoopPositionMarker = nullptr, *DriverPositionMarker = nullptr,
+                    *DriverHandPositionMarker = nullptr;
+    ePositionMarker *ExhaustPositionMarkers[3] = {};
+    ePositionMarker *PlatePositionMarkers[2] = {};
+    ePositionMarker *SeatPositionMarkers[2] = {};
+    WCollider *mWCollider = nullptr;
+    int16_t LastCarPartChanged = -1;
+
+    float WheelYRenderOffset[4] = {};
+    float WheelWidths[2] = {WheelStandardWidth, WheelStandardWidth};
+    float WheelRadius[2] = {WheelStandardRadius, WheelStandardRadius};
+    float WheelWidthScales[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float WheelRadiusScales[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float WheelBrakeMarkerY[2] = {};
+    float WheelSpeeds[4] = {};
+    bVector4 TireOffsets[4] = {};
+    // The effect places by kind; empty until the car's markers place them.
+    std::vector<CarEmitterPosition> EmitterPositionList[NUM_CARFXPOS];
+
+    CarPartModel mCarPartModels[CARSLOTID_MODEL_NUM][1][CARPART_LOD_NUM] = {};
+
+    int32_t SpecialFX = 0;
+    float mWorldHeightUnderCar = 0.0f;
+    float mFEHeight = 0.0f;
+    bool NOSstate = false;
+    uint16_t mSteeringR = 0, mSteeringL = 0;
+    uint32_t AAflags = 0;
+    int AAdraw_solid = 1, AAdraw_alpha = 1, AAdraw_shadows = 1;
+    int32_t mKitNumber = 0;
+    float *mDistanceToCamera = nullptr;
+    bMatrix4 *mBiasedLocalWorld = nullptr, *mBiasedIdentity = nullptr, *mCarMatrix = nullptr;
+    uint32_t mOnLights = 0, mBrokenLights = 0, mCrackedLights = 0;
+    uint32_t mBrokenWindows = 0, mCrackedWindows = 0;
+    CARPART_LOD mMinLodLevel = CARPART_LOD_A, mMaxLodLevel = CARPART_LOD_A;
+    CARPART_LOD mMinReflectionLodLevel = CARPART_LOD_A;
+    float mDeltaTime = 0.0f;
+    float mRadius = 3.0f;
+    float mFlashInterval = 0.0f;
+    CarPartCuller TheCarPartCuller;
+    DamageZone::Info mDamageZoneInfo = {0}, mDamageInfoCache = {0};
+    Attrib::Gen::ecar mAttributes{static_cast<const Attrib::Collection *>(nullptr)};
+    bool mFlashing = false;
+    bool mWheelWobbleEnabled[4] = {};
+    bool mMirrorLeftWheels = false;
+    PreRenderState mPrerenderState;
+
+private:
+    void ReleaseParts();
+    void FindMarkers();
+    ePositionMarker *FindMarker(int slot, int lod, uint32_t name_hash) const;
+    int mPoolShortfall = 0;
+    bool mPoolMessageShown = false;
+};

@@ -1,0 +1,87 @@
+// Building the career map of 60 race days in 14 tiers, three races each
+// (goal under 1 ms), with the tiers and map hubs freed after each build.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "AttribSys/AttribHash.hpp"
+#include "Database/DAL/DALHubCommands.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
+#include "Database/FECareer.hpp"
+#include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Support/CareerGameDouble.hpp"
+#include "Support/RaceSupport.hpp"
+
+namespace {
+
+int Quiet(int, const char *) {
+    return 1;
+}
+
+struct Map {
+    static constexpr uint32_t kTiers[14] = {0x446F3129, 0xC48E4F03, 0xDE21C019, 0xE74EA27B, 0xF4BBD847,
+                                            0x710DC39F, 0x053833F3, 0x269AD4A7, 0x7CE41326, 0xB770D315,
+                                            0xF76227D9, 0x7ACAB1AF, 0x11111111, 0x22222222};
+    Map() {
+        bSetUserPutStringFunction(Quiet);
+        gTheDALManager.Init();
+        FEMarkerManager::Init();
+        FE::Career::FECareer::CreateInstance();
+        EventTest::Start();
+        std::string text;
+        for (const char *race : {"map_r1", "map_r2", "map_r3"})
+            text += std::string("collection gameplay ") + race + " parent race\nTemplate 0\nEventID " + race +
+                    "\n";
+        std::string hubs[14];
+        for (int i = 0; i < 60; ++i) {
+            const std::string name = "day" + std::to_string(i);
+            text +=
+                "collection gameplay " + name + "\nHubType 6\nRaces map_r1 map_r2 map_r3\n0x964EAFBE 100\n";
+            hubs[i % 14] += " " + name;
+        }
+        for (int t = 0; t < 14; ++t) {
+            char key[16];
+            std::snprintf(key, sizeof key, "0x%08X", kTiers[t]);
+            text += std::string("collection gameplay ") + key + "\nHubs" + hubs[t] + "\n";
+        }
+        mRaces = std::make_unique<RaceTest::RaceData>(text);
+        for (uint32_t key : kTiers)
+            mGame.AddTier(key);
+        for (int i = 0; i < 60; ++i) {
+            const uint32_t key = Attrib::StringToKey(("day" + std::to_string(i)).c_str());
+            mGame.AddHub(key);
+            mGame.GetHub(key)->SetTier(mGame.GetTier(kTiers[i % 14]));
+        }
+        GTorquewayGame::mObj = &mGame;
+        GCareer::Init();
+        for (int i = 0; i < 60; i += 3)
+            GCareer::GetHubSaveFromKey(Attrib::StringToKey(("day" + std::to_string(i)).c_str()))->mFlags |=
+                GCareerItemSaveInfo::kFlag_Won;
+    }
+    std::unique_ptr<RaceTest::RaceData> mRaces;
+    GameplayTest::CareerGame mGame;
+};
+
+void BM_MapOf60HubsIn14Tiers(benchmark::State &state) {
+    static Map map;
+    size_t hubs = 0;
+    for (auto _ : state) {
+        FEMapTierList tiers;
+        DALHubCommands::GetMapHubs build;
+        build.mTierList = &tiers;
+        gTheDALManager.HandleCommand(&build, -1);
+        hubs = 0;
+        for (FEMapTier *t : tiers) {
+            hubs += t->mHubList.size();
+            KillFEMapScreenTier(t);
+        }
+    }
+    state.counters["map_hubs"] = static_cast<double>(hubs);
+}
+BENCHMARK(BM_MapOf60HubsIn14Tiers)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,302 @@
+// The car screens' commands over a stable of two stock cars with prices and
+// two preset cars: lists, buying up to the limit, selling, blueprints,
+// records of a blueprint, detuning and the mode, slot and level keys.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "AttribSys/AttribHash.hpp"
+#include "Database/DAL/DALCareer.hpp"
+#include "Database/DAL/DALCareerCommands.hpp"
+#include "Database/DAL/DALVehicleCommands.hpp"
+#include "Database/DataLogic/EasterEggs.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
+#include "Database/FECareer.hpp"
+#include "Database/CarDatabaseSupport.hpp"
+#include "FEng/FEHash.hpp"
+#include "Frontend/Localization/FEString.hpp"
+#include "Support/DALSupport.hpp"
+
+namespace {
+
+using namespace DALVehicleCommands;
+using Attrib::StringHash32;
+
+// A stock car with its price on its frontend collection.
+std::string PricedCar(const char *name, int region, int cost) {
+    std::string car = CarDatabase::Car(name, region);
+    const std::string at = "\nIsCustomizable 1\n";
+    car.insert(car.find(at) + at.size(), "Cost " + std::to_string(cost) + "\n");
+    return car;
+}
+
+std::string Cars() {
+    return PricedCar("coupe", 0, 10000) + PricedCar("hatch", 2, 2500) +
+           CarDatabase::Preset("COBALTFPBLUE", "coupe", 2) + CarDatabase::Preset("coupe_drift", "coupe", 0) +
+           "BluePrint 1\n" + CarDatabase::Preset("hatch_odd", "hatch", 0) + "BluePrint 9\n" +
+           CarDatabase::Preset("0x54C61724", "coupe", 0) + CarDatabase::Preset("0xAA55E9BC", "hatch", 0) +
+           "collection car_list 0xCDCA884C\nStockCars pvehicle coupe pvehicle hatch\n";
+}
+
+class VehicleCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mDb.Ok()) << mDb.mError;
+        UserProfile &profile = DALTest::EnsureProfile();
+        mStable = &profile.GetCarStable();
+        mStable->Default();
+    }
+    void TearDown() override {
+        if (mStable)
+            mStable->DeleteAllCars();
+    }
+    uint32_t Stock(const char *name) const { return mStable->GetStockCarRecord(StringHash32(name))->Handle; }
+    uint32_t Buy(const char *name, RaceMode mode = MODE_MAX) {
+        CreateCustomizableCar buy(Stock(name), mode);
+        gTheDALManager.HandleCommand(&buy, -1);
+        return buy.newCar;
+    }
+    template <class C> static C Run(C command) {
+        gTheDALManager.HandleCommand(&command, -1);
+        return command;
+    }
+
+    CarDatabase::Loaded mDb{Cars()};
+    FEPlayerCarDB *mStable = nullptr;
+};
+
+TEST_F(VehicleCommands, ListsPerFilter) {
+    const auto stock = Run(GetStockCars{}).mVector;
+    ASSERT_EQ(stock.size(), 2u);
+    EXPECT_EQ(stock[0].handle, Stock("coupe"));
+    EXPECT_EQ(stock[0].carCost, 10000u);
+    EXPECT_EQ(stock[1].carCost, 2500u);
+    EXPECT_EQ(stock[0].mode, MODE_MAX);
+    EXPECT_EQ(stock[0].carNameHash, mStable->GetCarRecordByHandle(Stock("coupe"))->GetNameHash());
+
+    // Preset modes: the preset's blueprint when 0-3, else none.
+    const auto presets = Run(GetPresetCars{}).mVector;
+    ASSERT_EQ(presets.size(), 4u);
+    for (const CarInfo &row : presets) {
+        const RaceMode expected = row.handle == StringHash32("coupe_drift") ? MODE_DRIFT
+                                  : row.handle == DALCareer::kStartCarPreset || row.handle == 0xAA55E9BC
+                                      ? MODE_GRIP
+                                      : MODE_MAX;
+        EXPECT_EQ(row.mode, expected);
+        EXPECT_EQ(row.carCost, 0u);
+    }
+
+    const uint32_t drift = Buy("coupe", MODE_DRIFT);
+    const uint32_t grip = Buy("hatch", MODE_GRIP);
+    ASSERT_NE(drift, 0xFFFFFFFFu);
+    ASSERT_NE(grip, 0xFFFFFFFFu);
+    EXPECT_EQ(Run(GetCustomizableCars{}).mVector.size(), 2u);
+    const auto drifts = Run(GetCustomizableCars(0xFFFFFFFF, MODE_DRIFT)).mVector;
+    ASSERT_EQ(drifts.size(), 1u);
+    EXPECT_EQ(drifts[0].handle, drift);
+    EXPECT_EQ(drifts[0].carCost, 10000u);
+    const auto sameVehicle = Run(GetCustomizableCars(grip, MODE_MAX)).mVector;
+    ASSERT_EQ(sameVehicle.size(), 1u);
+    EXPECT_EQ(sameVehicle[0].handle, grip);
+    EXPECT_TRUE(Run(IsCustomizableCar(drift)).mbFound);
+    EXPECT_FALSE(Run(IsCustomizableCar(Stock("coupe"))).mbFound);
+
+    // Damage from the car's career record.
+    const FECarRecord *bought = mStable->GetCarRecordByHandle(drift);
+    FECareerRecord *career = mStable->GetCareerRecordByHandle(bought->CareerHandle);
+    ASSERT_NE(career, nullptr);
+    career->DamageLevel = 0.5f;
+    EXPECT_EQ(Run(GetCustomizableCars(0xFFFFFFFF, MODE_DRIFT)).mVector[0].damage, 0.5f);
+    GetCareerOrSharedCarInfo info(drift);
+    gTheDALManager.HandleCommand(&info, -1);
+    EXPECT_EQ(info.mCarInfo.handle, drift);
+    EXPECT_EQ(info.mCarInfo.mode, MODE_DRIFT);
+    EXPECT_EQ(info.mCarInfo.damage, 0.5f);
+    GetCareerOrSharedCarInfo stockInfo(Stock("coupe"));
+    gTheDALManager.HandleCommand(&stockInfo, -1);
+    EXPECT_EQ(stockInfo.mCarInfo.handle, 0u) << "a stock car is neither";
+
+    // A preset's row takes the asked mode, else the preset's; a key naming
+    // no preset falls back to a preset this data does not have: untouched.
+    const uint32_t preset = StringHash32("coupe_drift");
+    EXPECT_EQ(Run(GetPresetCarInfo(preset, MODE_MAX)).mCarInfo.mode, MODE_DRIFT);
+    const CarInfo asked = Run(GetPresetCarInfo(preset, MODE_DRAG)).mCarInfo;
+    EXPECT_EQ(asked.mode, MODE_DRAG);
+    EXPECT_EQ(asked.handle, preset);
+    EXPECT_EQ(Run(GetPresetCarInfo(0x1234, MODE_MAX)).mCarInfo.handle, 0u);
+    EXPECT_EQ(Run(GetPVehicleKey(drift)).pvehicleKey, StringHash32("coupe"));
+}
+
+TEST_F(VehicleCommands, BuyingUpToTheLimitAndSelling) {
+    for (int i = 0; i < 22; ++i)
+        ASSERT_NE(Buy("hatch"), 0xFFFFFFFFu) << i;
+    auto reached = Run(MaximumPurchasedCarsReached{});
+    EXPECT_FALSE(reached.mIsAtMaximum);
+    EXPECT_EQ(reached.mNumAllowed, 23);
+    const uint32_t last = Buy("coupe");
+    ASSERT_NE(last, 0xFFFFFFFFu);
+    reached = Run(MaximumPurchasedCarsReached{});
+    EXPECT_TRUE(reached.mIsAtMaximum);
+    EXPECT_EQ(Buy("hatch"), 0xFFFFFFFFu) << "a 24th is refused";
+
+    // Resale: 40% of the base value (these cars carry no priced parts).
+    EXPECT_EQ(Run(GetResaleValue(last, BLUEPRINT1)).mValue, 0.4f * 10000.0f);
+    EXPECT_EQ(Run(GetCarTotalValue(last, BLUEPRINT1)).mValue, 10000.0f);
+    EXPECT_EQ(Run(GetPurchaseBlueprintCost(last)).cost, 10000);
+    GetResaleValue stockCar(Stock("coupe"), BLUEPRINT1);
+    stockCar.mValue = -1.0f;
+    gTheDALManager.HandleCommand(&stockCar, -1);
+    EXPECT_EQ(stockCar.mValue, 0.0f) << "a car without a record has no base value";
+    GetResaleValue none(0xABCDEF, BLUEPRINT1);
+    none.mValue = -1.0f;
+    gTheDALManager.HandleCommand(&none, -1);
+    EXPECT_EQ(none.mValue, -1.0f) << "untouched without a car";
+
+    Run(RemoveCustomizableCar(last));
+    EXPECT_FALSE(Run(IsCustomizableCar(last)).mbFound);
+    EXPECT_FALSE(Run(MaximumPurchasedCarsReached{}).mIsAtMaximum);
+}
+
+TEST_F(VehicleCommands, Blueprints) {
+    const uint32_t car = Buy("coupe", MODE_DRAG);
+    ASSERT_NE(car, 0xFFFFFFFFu);
+    auto info = Run(GetBlueprintInfo(car)).mVector;
+    ASSERT_EQ(info.size(), 3u);
+    EXPECT_TRUE(info[0].active);
+    EXPECT_EQ(Run(GetActiveBlueprintNumber(car)).Number, BLUEPRINT1);
+
+    for (int8_t bad : {int8_t(-1), int8_t(3)}) {
+        EXPECT_FALSE(Run(SetActiveBlueprint(car, bad)).result) << int(bad);
+        EXPECT_FALSE(Run(SetBlueprintToStock(car, bad)).result) << int(bad);
+        EXPECT_FALSE(Run(ClearBlueprint(car, bad)).result) << int(bad);
+    }
+    EXPECT_EQ(Run(GetActiveBlueprintNumber(car)).Number, BLUEPRINT1) << "refused numbers change nothing";
+    EXPECT_TRUE(Run(SetActiveBlueprint(car, 2)).result);
+    EXPECT_EQ(Run(GetActiveBlueprintNumber(car)).Number, BLUEPRINT3);
+    EXPECT_FALSE(Run(SetActiveBlueprint(0xABCDEF, 1)).result);
+    EXPECT_EQ(Run(GetActiveBlueprintNumber(0xABCDEF)).Number, BLUEPRINT_MAX);
+    mStable->GetCarRecordByHandle(car)->GetCustomizationRec()->mActiveBlueprint = 7;
+    EXPECT_EQ(Run(GetActiveBlueprintNumber(car)).Number, BLUEPRINT_MAX) << "none active";
+
+    // A mode change leaves the first blueprint stock and active, the others cleared.
+    FECustomizationRecord *record = mStable->GetCarRecordByHandle(car)->GetCustomizationRec();
+    record->SetBlueprintUsed(BLUEPRINT2, true);
+    record->SetBlueprintLocked(BLUEPRINT3, true);
+    Run(ChangeCarMode(car, MODE_SPEED));
+    EXPECT_EQ(record->mActiveBlueprint, static_cast<uint32_t>(BLUEPRINT1));
+    EXPECT_EQ(mStable->GetCarRecordByHandle(car)->GetMode(), BLUEPRINT_SPEED_CHALLENGE);
+    EXPECT_FALSE(record->IsBlueprintUsed(BLUEPRINT2));
+    EXPECT_FALSE(record->GetBlueprintLocked(BLUEPRINT3));
+    EXPECT_EQ(Run(GetCustomizableCars(0xFFFFFFFF, MODE_SPEED)).mVector.size(), 1u);
+}
+
+TEST_F(VehicleCommands, RecordsOfABlueprint) {
+    const uint32_t car = Buy("coupe", MODE_GRIP);
+    FEBlueprintStats &stats = mStable->GetCarRecordByHandle(car)->GetCustomizationRec()->mBlueprintStats[0];
+    SetGripStats first(car, BLUEPRINT1, true, false);
+    first.mTime0to60 = 5.2f;
+    first.mTime0to100 = 0.0f;
+    Run(first);
+    EXPECT_EQ(stats.Content[0], 5.2f) << "a first time replaces the stored 0";
+    SetGripStats zero(car, BLUEPRINT1, false, true);
+    zero.mTime0to60 = 0.0f;
+    Run(zero);
+    EXPECT_EQ(stats.Content[0], 5.2f) << "a time of 0 replaces nothing";
+    EXPECT_EQ(stats.NumRaces, 2);
+    EXPECT_EQ(stats.NumWins, 1);
+    EXPECT_EQ(stats.NumTotaled, 1);
+
+    stats.Reset();
+    SetDragStats drag(car, BLUEPRINT1, false, false);
+    drag.mFastestQuarterMile = 12.0f;
+    drag.mLongestWheelie = 3.0f;
+    Run(drag);
+    drag.mFastestQuarterMile = 13.0f;
+    drag.mLongestWheelie = 4.0f;
+    Run(drag);
+    EXPECT_EQ(stats.Content[1], 12.0f);
+    EXPECT_EQ(stats.Content[3], 4.0f) << "a longer wheelie counts though the time is worse";
+
+    SetSpeedStats bad(car, BLUEPRINT_MAX, true, false);
+    Run(bad);
+    EXPECT_EQ(stats.NumRaces, 2) << "no blueprint 3";
+
+    FECustomizationRecord *record = mStable->GetCarRecordByHandle(car)->GetCustomizationRec();
+    for (float stored : {-0.155f, 0.0f}) {
+        record->mPerformanceDetuning[1] = stored;
+        EXPECT_EQ(Run(GetPerformanceDetuning(car, BLUEPRINT2)).PerformanceDetuning, stored == 0.0f ? 0 : 16);
+    }
+    record->mPerformanceDetuning[1] = -0.3f;
+    Run(ResetPerformanceDetuning(car, BLUEPRINT2));
+    EXPECT_EQ(record->mPerformanceDetuning[1], 0.0f);
+}
+
+TEST_F(VehicleCommands, ModeSlotAndLevelKeys) {
+    const auto grip = Run(GetModeHashes(MODE_GRIP));
+    EXPECT_EQ(grip.mIconHash, FE::String::HashString("MODE_ICON_GRIP"));
+    EXPECT_EQ(grip.mDarkIconHash, FE::String::HashString("MODE_ICON_GRIP_CUSTOMIZE"));
+    const auto none = Run(GetModeHashes(-1));
+    const auto max = Run(GetModeHashes(MODE_MAX));
+    EXPECT_EQ(none.mIconHash, max.mIconHash);
+    EXPECT_NE(none.mLanguageHash, max.mLanguageHash);
+    GetModeHashes other(9);
+    other.mDarkIconHash = 77;
+    gTheDALManager.HandleCommand(&other, -1);
+    EXPECT_EQ(other.mDarkIconHash, 77u) << "unchanged for an unknown mode";
+    EXPECT_EQ(other.mLanguageHash, max.mLanguageHash);
+
+    const auto body = Run(GetSlotHashes(8));
+    const auto slot9 = Run(GetSlotHashes(9));
+    EXPECT_EQ(slot9.mIconHash, FEHashUpper("VISUALS_BODY_KIT"));
+    EXPECT_EQ(body.mIconHash, slot9.mIconHash);
+    EXPECT_NE(body.mLanguageHash, slot9.mLanguageHash);
+    EXPECT_EQ(Run(GetSlotHashes(86)).mLanguageHash, Run(GetSlotHashes(85)).mLanguageHash);
+    EXPECT_EQ(Run(GetSlotHashes(13)).mIconHash, FEHashUpper("PARTS_BRAKES"));
+    EXPECT_EQ(Run(GetSlotHashes(14)).mLanguageHash, slot9.mLanguageHash);
+
+    const FEColor level2 = Run(GetLevelColour(2)).Colour;
+    EXPECT_GT(level2.r, level2.b);
+    EXPECT_EQ(level2.a, 255);
+    for (int level : {-1, 4, 100}) {
+        const FEColor c = Run(GetLevelColour(level)).Colour;
+        EXPECT_EQ(c.r + c.g + c.b + c.a, 4 * 255) << level;
+    }
+}
+
+TEST_F(VehicleCommands, CareerStepsTakeTheCommands) {
+    using namespace FE::Career;
+    // The career's records as the game registers them.
+    DALTest::EnsureMemcard();
+    FECareer &career = *FECareer::sInstance;
+    // The opening day's end leaves a customisable grip copy of the start car.
+    ASSERT_NE(mStable->GetPresetCarRecord(DALCareer::kStartCarPreset), nullptr);
+    ASSERT_TRUE(Run(GetCustomizableCars{}).mVector.empty());
+    DALCareerCommands::DDayFlowDone done;
+    gTheDALManager.HandleCommand(&done, -1);
+    const auto cars = Run(GetCustomizableCars(0xFFFFFFFF, MODE_GRIP)).mVector;
+    ASSERT_EQ(cars.size(), 1u);
+    EXPECT_EQ(Run(GetPVehicleKey(cars[0].handle)).pvehicleKey, StringHash32("coupe"));
+
+    // A hub car's worth is its active blueprint's value; none without a car.
+    career.SetCarHandle(cars[0].handle, 0, HUBTYPE_CAREER, INT_DRAG_CAR);
+    EXPECT_EQ(career.GetCarResaleValue(0, HUBTYPE_CAREER, INT_DRAG_CAR), 10000.0f);
+    career.SetCarHandle(Stock("hatch"), 0, HUBTYPE_CAREER, INT_DRAG_CAR);
+    EXPECT_EQ(career.GetCarResaleValue(0, HUBTYPE_CAREER, INT_DRAG_CAR), 0.0f) << "no blueprint";
+    career.SetCarHandle(FECareer::kNoCar, 0, HUBTYPE_CAREER, INT_DRAG_CAR);
+    // Egg 4's preset car and a challenge-car marker's car, as owned cars.
+    gEasterEggs.AwardEasterEggActivated(4);
+    FEMarkerManager::sInstance->AddPlayerMarker(FEMarkerManager::MARKER_CHALLENGECAR, Stock("coupe"),
+                                                MODE_DRAG, FEMarkerManager::BASKET_GENERAL);
+    const auto owned = Run(GetCustomizableCars{}).mVector;
+    ASSERT_EQ(owned.size(), 3u);
+    EXPECT_EQ(Run(GetPVehicleKey(owned[1].handle)).pvehicleKey, StringHash32("hatch"));
+    EXPECT_EQ(owned[2].mode, MODE_DRAG);
+    EXPECT_EQ(Run(GetPVehicleKey(owned[2].handle)).pvehicleKey, StringHash32("coupe"));
+
+    // What the opening day's end gave besides.
+    FEMarkerManager::sInstance->ClearPlayerMarkers();
+    FE::Stats::FEStats::sInstance->SetStat(FE::Stats::CAREER_STARTED, 0.0f);
+    career.mHubEnteredFromCarSelect = false;
+}
+
+} // namespace
