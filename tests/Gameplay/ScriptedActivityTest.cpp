@@ -416,8 +416,18 @@ TEST_F(ScriptedActivity, VariablesAndFunctionsComeBackAfterARestoreForcedMidDeli
 }
 
 TEST_F(ScriptedActivity, ASmallPoolRestoresOftenAndKeepsTheVariables) {
-    // The bound game functions take most of a pool this size; the rest fills fast.
-    Session s(Activity("busy") + Handler("b_go", "busy_initial", "busy", kRestart, {Log("go")}), 81920, 8192);
+    const std::string data =
+        Activity("busy") + Handler("b_go", "busy_initial", "busy", kRestart, {Log("go")});
+    // A pool the bound game fills but for the reserve and a little more, so
+    // that the deliveries fill it fast.
+    unsigned int bound = 0;
+    {
+        Session probe(data, 0x40000, 8192);
+        bound = LuaRuntimeBase::mObj->GetSnapshotSize();
+    }
+    ASSERT_GT(bound, 0u);
+    Session s(data, bound + 8192 + 8192, 8192);
+    ASSERT_TRUE(LuaRuntimeBase::mObj->HasResetSnapshot()) << LuaRuntimeBase::mObj->GetRequiredPoolSize();
     s.Get<GActivity>("busy")->Run();
     EventSys::Flush(0);
     const unsigned int resets = LuaRuntimeBase::mObj->GetResetCount();
@@ -426,6 +436,25 @@ TEST_F(ScriptedActivity, ASmallPoolRestoresOftenAndKeepsTheVariables) {
     ASSERT_EQ(s.Log().size(), 400u);
     EXPECT_EQ(s.Log().back(), "go:400@busy");
     EXPECT_GT(LuaRuntimeBase::mObj->GetResetCount(), resets);
+}
+
+TEST_F(ScriptedActivity, APoolThatCannotHoldTheBoundGameTakesNoSnapshotAndNeverRestores) {
+    // The bound game spills past pools of these sizes; a restore would free
+    // what the snapshot points to.
+    for (unsigned int pool : {32768u, 65536u}) {
+        Session s(Activity("busy") + Handler("b_go", "busy_initial", "busy", kRestart, {Log("go")}), pool,
+                  8192);
+        LuaRuntimeBase &rt = *LuaRuntimeBase::mObj;
+        EXPECT_FALSE(rt.HasResetSnapshot()) << pool;
+        EXPECT_GT(rt.GetRequiredPoolSize(), pool);
+        s.Get<GActivity>("busy")->Run();
+        EventSys::Flush(0);
+        for (int i = 0; i < 200; ++i)
+            s.Send(MRestartRace());
+        ASSERT_EQ(s.Log().size(), 200u) << pool;
+        EXPECT_EQ(s.Log().back(), "go:200@busy");
+        EXPECT_EQ(rt.GetResetCount(), 0u);
+    }
 }
 
 TEST_F(ScriptedActivity, RunningHoldsTheTriggersTheActivityReaches) {

@@ -218,6 +218,7 @@ TEST(Program, StartsInOrderAndReachesTheFrontEnd) {
                                          "front-end vault released",
                                          "gameplay manager",
                                          "career",
+                                         "script pool",
                                          "racing-line manager",
                                          "props",
                                          "physics tables",
@@ -1787,7 +1788,7 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
 TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
     const std::string disc = BuildDir() + "/disc.iso";
     ProgramRun r = RunProgram("--headless --frames 1800 --SkipFE 1 --DebugStartWorldActivities 1"
-                              " --ScriptPoolSize 81920 --ScriptPoolResetReserve 8192" +
+                              " --ScriptPoolSize 110592 --ScriptPoolResetReserve 8192" +
                               kNoScreenEffects + " --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
@@ -1797,8 +1798,39 @@ TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
     unsigned count = 0, pool = 0;
     ASSERT_EQ(std::sscanf(restores[0].c_str(), "%u heap restore(s) in a pool of %u bytes", &count, &pool), 2)
         << restores[0];
-    EXPECT_EQ(pool, 81920u);
+    EXPECT_EQ(pool, 110592u);
     EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
+}
+
+TEST(Program, AScriptPoolTooSmallForTheBoundGameIsRefusedAtStartUp) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    struct Case {
+        const char *pool, *reserve;
+    };
+    for (Case c : {Case{"32768", "8192"}, Case{"65536", "8192"}, Case{"81920", "40960"}}) {
+        ProgramRun r = RunProgram(std::string("--headless --frames 30 --SkipFE 1 --ScriptPoolSize ") +
+                                  c.pool + " --ScriptPoolResetReserve " + c.reserve + kNoScreenEffects +
+                                  " --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 1) << c.pool << "\n" << r.Output;
+        const std::vector<std::string> errors = Lines(r.Output, "torqueway: ERROR: ");
+        ASSERT_EQ(errors.size(), 1u) << r.Output;
+        unsigned pool = 0, reserve = 0, need = 0;
+        ASSERT_EQ(std::sscanf(errors[0].c_str(),
+                              "--ScriptPoolSize %u cannot hold the bound script state with "
+                              "--ScriptPoolResetReserve %u: the pool needs at least %u bytes",
+                              &pool, &reserve, &need),
+                  3)
+            << errors[0];
+        EXPECT_EQ(std::to_string(pool), c.pool);
+        EXPECT_EQ(std::to_string(reserve), c.reserve);
+        EXPECT_GT(need, pool);
+        EXPECT_EQ(Find(r.Output, "GAMEFLOW_STATE_RACING"), std::string::npos) << "refused before the race";
+        // The size asked for is taken.
+        ProgramRun enough = RunProgram("--headless --frames 30 --SkipFE 1 --ScriptPoolSize " +
+                                       std::to_string(need) + " --ScriptPoolResetReserve " + c.reserve +
+                                       kNoScreenEffects + " --disc '" + disc + "'");
+        EXPECT_EQ(enough.Status, 0) << need << "\n" << enough.Output;
+    }
 }
 
 TEST(Program, TheSampleWorldActivityPostsATimerByNameAndItsHandlerReadsTheName) {

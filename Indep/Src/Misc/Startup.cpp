@@ -5,6 +5,7 @@
 
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
+#include "Sim/Activities/GameplayActivity.hpp"
 #include "Database/DataLogic/UnlockSystem.hpp"
 #include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
@@ -647,6 +648,17 @@ void ReportPlayerProfile() {
     bReleasePrintf("%s\n", line);
 }
 
+// A script pool too small for the bound game would lose blocks at its first
+// restore: the settings are refused before anything runs.
+static void CheckScriptPool() {
+    const unsigned int need = GameplayActivity::MeasureScriptPool();
+    if (need != 0)
+        PlatformAbort(
+            "--ScriptPoolSize %d cannot hold the bound script state with --ScriptPoolResetReserve %d: "
+            "the pool needs at least %u bytes",
+            ScriptPoolSize, ScriptPoolResetReserve, need);
+}
+
 void InitializeEverything(int argc, char **argv) {
     gStartingUp = true;
     TicksInitializeEverything = bGetTicker();
@@ -755,6 +767,8 @@ void InitializeEverything(int argc, char **argv) {
     GTorquewayGame::Init();
     GInfractionManager::Init();
     GCareer::Init();
+    Step("script pool");
+    CheckScriptPool();
     Step("racing-line manager");
     WRaceLineManager::Init();
     Step("props");

@@ -6,7 +6,9 @@
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Lua/source/ldo.hpp"
 #include "Lua/source/lmem.hpp"
+#include "Lua/source/lstate.hpp"
 #include "Lua/source/lua.hpp"
 #include "Misc/LZCompress.hpp"
 #include "Nokra/bMemory.hpp"
@@ -131,8 +133,10 @@ void *LuaRuntimeBase::Alloc(unsigned int size) {
     }
     mNeedToResetHeap = true;
     void *block = AllocateEmergencyMemory(size);
-    if (block)
+    if (block) {
         mEmergencyBlocks.push_back(block);
+        mEmergencyBytes += uint64_t(size) + kGuard;
+    }
     return block;
 }
 
@@ -143,6 +147,8 @@ void LuaRuntimeBase::Free(void *block, unsigned int size) {
         if (*it == block) {
             bFree(block);
             mEmergencyBlocks.erase(it);
+            const uint64_t bytes = uint64_t(size) + kGuard;
+            mEmergencyBytes = mEmergencyBytes > bytes ? mEmergencyBytes - bytes : 0;
             return;
         }
     const unsigned int n = static_cast<unsigned int>((uint64_t(size) + kGranule - 1) / kGranule);
@@ -180,6 +186,7 @@ void LuaRuntimeBase::FreeEmergencyAllocations() {
     for (void *block : mEmergencyBlocks)
         bFree(block);
     mEmergencyBlocks.clear();
+    mEmergencyBytes = 0;
 }
 
 void LuaRuntimeBase::FreeResetSnapshot() {
@@ -202,10 +209,24 @@ void LuaRuntimeBase::PoisonAsInSnapshot(unsigned int used) {
 #endif
 }
 
-void LuaRuntimeBase::TakeResetSnapshot() {
+unsigned int LuaRuntimeBase::GetRequiredPoolSize() const {
+    // The pool's last bytes are never carved, hence the one granule more.
+    const uint64_t need = uint64_t(mMemPoolUsed) + mEmergencyBytes + mResetReserve + kGranule;
+    return need > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned int>(need);
+}
+
+bool LuaRuntimeBase::TakeResetSnapshot() {
     FreeResetSnapshot();
     if (!mMemPoolBlock)
-        return;
+        return false;
+    if (!mEmergencyBlocks.empty() || uint64_t(mMemPoolUsed) + mResetReserve > mMemPoolSize) {
+        bPrintf(
+            "LuaRuntime: no restore snapshot: the pool of %u bytes cannot hold the bound state (%llu bytes) "
+            "and the reset reserve (%u bytes); it needs at least %u bytes\n",
+            mMemPoolSize, static_cast<unsigned long long>(mMemPoolUsed + mEmergencyBytes), mResetReserve,
+            GetRequiredPoolSize());
+        return false;
+    }
     const unsigned int used = mMemPoolUsed;
 #if defined(TW_ASAN)
     // The copy reads free blocks and guards too; remember what was live.
@@ -241,23 +262,40 @@ void LuaRuntimeBase::TakeResetSnapshot() {
         mHeapSnapshotSize = 0;
         mHeapSnapshotCompressed = false;
     }
+    const bool taken = mHeapSnapshot != nullptr;
     if (buffer == mMemPoolBlock + used)
         std::memset(buffer, 0, static_cast<size_t>(worst));
     if (temporary)
         bFree(buffer);
     PoisonAsInSnapshot(used);
+    return taken;
 }
 
 void LuaRuntimeBase::ResetHeap() {
     if (mMessagesBeingDelivered > 0)
         return;
     if (!mHeapSnapshot) {
-        bPrintf("LuaRuntime: a heap reset without a snapshot was skipped\n");
+        if (!mReportedNoSnapshot)
+            bPrintf("LuaRuntime: a heap reset without a snapshot was skipped\n");
+        mReportedNoSnapshot = true;
         mNeedToResetHeap = false;
         return;
     }
-    for (GObjectIterator<GActivity> it; it.IsValid(); it.Advance())
-        it.GetInstance()->SerializeVars(true);
+    // Keeping the variables may itself run out of memory: that activity's
+    // variables are lost, the others and the restore go on.
+    for (GObjectIterator<GActivity> it; it.IsValid(); it.Advance()) {
+        GActivity *activity = it.GetInstance();
+        const int status = mState ? luaD_pcall(
+                                        mState, [activity] { activity->SerializeVars(true); },
+                                        savestack(mState, mState->top), 0)
+                                  : 0;
+        if (status != 0) {
+            const char *name = activity->CollectionName();
+            bPrintf("LuaRuntime: the variables of \"%s\" could not be kept through a heap restore (%s)\n",
+                    name ? name : "?", status == LUA_ERRMEM ? "not enough memory" : "script error");
+            activity->mVarsInLuaVM = false;
+        }
+    }
     for (GObjectIterator<GHandler> it; it.IsValid(); it.Advance())
         it.GetInstance()->NotifyBytecodeFlushed();
     FreeEmergencyAllocations();

@@ -4,6 +4,7 @@
 // bindings. Each is up between its Init and Shutdown.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -31,7 +32,12 @@ public:
 
     lua_State *GetState() const { return mState; }
     // The heap state every restore goes back to; taken once the game is bound.
-    void TakeResetSnapshot();
+    // Refused (false, with the reason printed) when the bound state spilled
+    // out of the pool or leaves less than the reserve free: a restore would
+    // then free blocks the snapshot still points to, or run at every delivery.
+    bool TakeResetSnapshot();
+    // The pool size the state bound so far needs with the reserve.
+    unsigned int GetRequiredPoolSize() const;
     void FreeResetSnapshot();
     bool HasResetSnapshot() const { return mHeapSnapshot != nullptr; }
     bool IsSnapshotCompressed() const { return mHeapSnapshotCompressed; }
@@ -95,6 +101,8 @@ private:
     void *mSmallFreeBlockChain[16] = {};
     std::map<unsigned int, void *> mLargeFreeBlocks;
     std::vector<void *> mEmergencyBlocks;
+    uint64_t mEmergencyBytes = 0;
+    bool mReportedNoSnapshot = false;
     unsigned char *mHeapSnapshot = nullptr;
     unsigned int mHeapSnapshotSize = 0;
     unsigned int mHeapSnapshotLength = 0;

@@ -12,6 +12,10 @@ public:
     ~GameplayActivity() override;
 
     static Sim::IActivity *Construct(Sim::Param params);
+    // Binds the game into a script pool of the configured size once, to see
+    // whether it holds the bound state with the reset reserve; the pool
+    // size it needs, or 0 when the configured one will do.
+    static unsigned int MeasureScriptPool();
 
     bool OnTask(HSIMTASK task, float dT) override;
 
