@@ -55,7 +55,7 @@ std::string Activity(const std::string &name, const std::string &more = "") {
 // Gameplay data with its script host, made in the game's order.
 class Session {
 public:
-    explicit Session(const std::string &collections, unsigned int pool = 102400, unsigned int reserve = 12288)
+    explicit Session(const std::string &collections, unsigned int pool = 204800, unsigned int reserve = 12288)
         : mData(collections), mHost(pool, reserve) {
         mData.Manager().BeginGameplay();
         EventSys::ClearQueues(-1);

@@ -674,7 +674,7 @@ TEST(GameTablesFromHandlers, AnActivitysHandlerPlaysItsCinematicSetsAFlagAndSusp
                  {"Audio.SetFlag", {T("eFE_PauseMenu"), B(true)}},
                  {"NIS.Play", {P(0), T("WalkIntro"), T("Intro"), N(1), T(""), T("")}},
                  {"Activity.Suspend", {P(0)}}}));
-    ScriptHost host(102400, 12288);
+    ScriptHost host;
     data.Manager().BeginGameplay();
     EventSys::ClearQueues(-1);
     g_ActiveCtlStates = 0;

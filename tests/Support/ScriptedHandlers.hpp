@@ -228,7 +228,7 @@ inline int DumpFromScript(lua_State *L) {
 // snapshot is taken with "Log" bound.
 class ScriptHost {
 public:
-    explicit ScriptHost(unsigned int pool = 102400, unsigned int reserve = 12288) {
+    explicit ScriptHost(unsigned int pool = 204800, unsigned int reserve = 12288) {
         CurrentReport() = &mReport;
         LuaRuntime::Init(pool, reserve);
         LuaPostOffice::Init();
