@@ -221,12 +221,16 @@ TEST_F(SampleStreaming, TheGlobalTrackTableCarriesTheSampleTracksLapAndMap) {
     ASSERT_GT(map.Length, 0u);
     int records = 0;
     bChunkWalker walker(at, size);
-    while (bChunk *c = walker.Next()) {
-        if (c->GetID() != BCHUNK_TRACKINFO)
+    while (const bChunk *c = walker.Next()) {
+        // The table's chunks follow each other at any address: the header is copied out.
+        bChunk header;
+        std::memcpy(&header, c, sizeof header);
+        if (header.ID != BCHUNK_TRACKINFO)
             continue;
-        for (int i = 0; (i + 1) * static_cast<int>(sizeof(TrackInfo)) <= c->GetSize(); ++i) {
+        const char *data = reinterpret_cast<const char *>(c) + sizeof header;
+        for (int i = 0; (i + 1) * static_cast<int>(sizeof(TrackInfo)) <= header.Size; ++i) {
             TrackInfo t;
-            std::memcpy(&t, c->GetData() + i * sizeof(TrackInfo), sizeof t);
+            std::memcpy(&t, data + i * sizeof(TrackInfo), sizeof t);
             if (std::string(t.RegionName, strnlen(t.RegionName, sizeof t.RegionName)) != "L6R_A")
                 continue;
             ++records;

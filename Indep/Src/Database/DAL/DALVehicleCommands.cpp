@@ -388,7 +388,7 @@ void GetSharedBlueprintCars::Execute() {
 void GetModeHashes::Execute() {
     const ModeHashRow *row = &kModeHashes[std::size(kModeHashes) - 1];
     for (const ModeHashRow &r : kModeHashes)
-        if (r.mMode == static_cast<int>(mMode)) {
+        if (r.mMode == mMode) {
             row = &r;
             break;
         }

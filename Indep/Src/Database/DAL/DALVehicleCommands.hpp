@@ -236,9 +236,11 @@ public:
 
 class GetModeHashes : public DLCommandObject {
 public:
-    explicit GetModeHashes(int mode) : mMode(static_cast<RaceMode>(mode)) {}
+    explicit GetModeHashes(int mode) : mMode(mode) {}
     void Execute() override;
-    RaceMode mMode;
+    // Kept as given: a number outside the modes takes the last row, and
+    // RaceMode cannot hold it.
+    int mMode;
     uint32_t mIconHash = 0;
     uint32_t mDarkIconHash = 0;
     uint32_t mLanguageHash = 0;
