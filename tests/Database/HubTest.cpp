@@ -116,8 +116,8 @@ class HubValues : public ::testing::Test {
 protected:
     void SetUp() override {
         EventTest::Start();
-        DALTest::EnsureOptions();
-        FE::Career::FECareer::CreateInstance();
+        // The career's records in the game's order, whichever test makes them first.
+        DALTest::EnsureMemcard();
         mRaces = std::make_unique<RaceTest::RaceData>(kCareer);
         for (const char *h : {"grip_drift", "all_modes", "freestyle", "hard", "custom", "custom_freestyle"})
             mGame.AddHub(StringToKey(h));
