@@ -193,17 +193,7 @@ struct DiscCars {
         return cars.get();
     }
     DiscCars() {
-        THREAD_init();
-        TIMER_setvideomode(1);
-        TIMER_init(100);
-        if (!gSharedStringPool.StringTable)
-            bInitSharedStringPool(256 * 1024);
-        eInitModels();
-        eInitTextures();
-        eInitSolids();
-        elInit();
-        if (!eAnimTextureSlotPool)
-            eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
+        StartDiscRenderTables();
         const char *build = std::getenv("TW_BUILD_DIR");
         const std::filesystem::path iso = std::filesystem::path(build ? build : ".") / "disc.iso";
         if (!std::filesystem::exists(iso) || !Disc.Mount(iso.string(), "bench_CarLoader"))
@@ -217,17 +207,7 @@ struct DiscCars {
         TheCarLoader.LoadStreamingHeaders();
         Ready = Serve([] { return TheCarLoader.LoadingInProgress == 0; });
     }
-    template <class Done> static bool Serve(Done done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            eWaitForStreamingSolidPackLoading(nullptr);
-            eWaitForStreamingTexturePackLoading(nullptr);
-            ServiceResourceLoading();
-        }
-        return true;
-    }
+    static bool Serve(const std::function<bool()> &done) { return ServeDiscLoads(done); }
     // A stock hatch (the first part of each model slot) in the look.
     std::unique_ptr<RideInfo> Look() const {
         auto ride = std::make_unique<RideInfo>(static_cast<int>(bStringHash("kestrel")), 0, 0, 0, nullptr);

@@ -29,18 +29,6 @@ void Check(bool ok) {
 
 constexpr unsigned kNumEntries = sizeof LuaGameTableData::kEntries / sizeof LuaGameTableData::kEntries[0];
 
-lua_State *Runtime() {
-    if (!LuaRuntimeBase::mObj) {
-        TwStartGameplayOnce();
-        LuaRuntime::Init(0x40000);
-        LuaPostOffice::Init();
-        LuaBindery::Init();
-        LuaBindery::fObj->BindToGameCode(LuaRuntimeBase::mObj->GetState());
-        LuaRuntimeBase::mObj->TakeResetSnapshot();
-    }
-    return LuaRuntimeBase::mObj->GetState();
-}
-
 // Userdata a script can be handed: no class, a handle, an attribute key. A
 // value holding an object's address is made only by the game for its own
 // objects, so no input forges one.
@@ -51,7 +39,7 @@ const char *const kClasses[] = {nullptr, "ISimable", "GWrapper<unsigned int>"};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096)
         return 0;
-    lua_State *L = Runtime();
+    lua_State *L = TwFuzzScriptRuntime(true);
     const int top = lua_gettop(L);
     const uint8_t *at = data, *end = data + size;
     for (int calls = 0; end - at >= 2 && calls < 32; ++calls) {

@@ -25,16 +25,6 @@ void Check(bool ok) {
         std::abort();
 }
 
-lua_State *Runtime() {
-    if (!LuaRuntimeBase::mObj) {
-        TwStartGameplayOnce();
-        LuaRuntime::Init(0x40000);
-        LuaPostOffice::Init();
-        LuaRuntimeBase::mObj->TakeResetSnapshot();
-    }
-    return LuaRuntimeBase::mObj->GetState();
-}
-
 const char *const kClasses[] = {nullptr, "ISimable", "GWrapper<unsigned int>", "GWrapper<uint64_t>",
                                 "GRuntimeInstance"};
 
@@ -43,7 +33,7 @@ const char *const kClasses[] = {nullptr, "ISimable", "GWrapper<unsigned int>", "
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096)
         return 0;
-    lua_State *L = Runtime();
+    lua_State *L = TwFuzzScriptRuntime(false);
     const int top = lua_gettop(L);
     const uint8_t *at = data, *end = data + size;
     for (int calls = 0; end - at >= 2 && calls < 32; ++calls) {

@@ -1,14 +1,34 @@
 #pragma once
-// Script arguments read from a fuzz input: nil, a boolean, a raw 32-bit
-// float (NaN and infinities included), a text, a light userdata, a full
-// userdata of any size with one of the given classes (or none), or a table.
+// The gameplay script targets' runtime, and script arguments read from a fuzz input: nil, a boolean, a raw
+// 32-bit float (NaN and infinities included), a text, a light userdata, a full userdata of any size with one
+// of the given classes (or none), or a table.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "Lua/Core/LuaBindery.hpp"
+#include "Lua/Core/LuaPostOffice.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/source/lua.hpp"
+#include "fuzz/support/GameplayStart.hpp"
+
+// The script runtime the gameplay script targets share, made once: the
+// gameplay start, a 256 KiB pool and the post office, with the game's
+// bindings when asked, then the reset snapshot.
+inline lua_State *TwFuzzScriptRuntime(bool bindGame) {
+    if (!LuaRuntimeBase::mObj) {
+        TwStartGameplayOnce();
+        LuaRuntime::Init(0x40000);
+        LuaPostOffice::Init();
+        if (bindGame) {
+            LuaBindery::Init();
+            LuaBindery::fObj->BindToGameCode(LuaRuntimeBase::mObj->GetState());
+        }
+        LuaRuntimeBase::mObj->TakeResetSnapshot();
+    }
+    return LuaRuntimeBase::mObj->GetState();
+}
 
 // Reads one argument from the input and pushes it; false at the input's end.
 // classes[0] may be null: a userdata with no metatable.

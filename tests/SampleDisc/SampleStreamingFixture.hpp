@@ -23,32 +23,12 @@
 
 // Serves the loads until done() or ten seconds have passed.
 template <class Done> bool ServeUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        eWaitForStreamingSolidPackLoading(nullptr);
-        eWaitForStreamingTexturePackLoading(nullptr);
-        ServiceResourceLoading();
-    }
-    return true;
+    return ServeDiscLoads(done);
 }
 
 class SampleStreaming : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        THREAD_init();
-        TIMER_setvideomode(1);
-        TIMER_init(100);
-        if (!gSharedStringPool.StringTable)
-            bInitSharedStringPool(256 * 1024);
-        eInitModels();
-        eInitTextures();
-        eInitSolids();
-        elInit();
-        if (!eAnimTextureSlotPool)
-            eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
-    }
+    static void SetUpTestSuite() { StartDiscRenderTables(); }
     void SetUp() override {
         const char *build = std::getenv("TW_BUILD_DIR");
         ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";

@@ -5,6 +5,12 @@
 #include <thread>
 
 #include "Host/cdvd/sceCd.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Render/LightMaterial.hpp"
 #include "Misc/Disculator.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -71,4 +77,30 @@ DiscMount::~DiscMount() {
     }
     if (mInserted)
         Host::Cdvd::Eject();
+}
+
+void StartDiscRenderTables() {
+    THREAD_init();
+    TIMER_setvideomode(1);
+    TIMER_init(100);
+    if (!gSharedStringPool.StringTable)
+        bInitSharedStringPool(256 * 1024);
+    eInitModels();
+    eInitTextures();
+    eInitSolids();
+    elInit();
+    if (!eAnimTextureSlotPool)
+        eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
+}
+
+bool ServeDiscLoads(const std::function<bool()> &done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        eWaitForStreamingSolidPackLoading(nullptr);
+        eWaitForStreamingTexturePackLoading(nullptr);
+        ServiceResourceLoading();
+    }
+    return true;
 }

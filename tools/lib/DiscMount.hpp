@@ -3,7 +3,9 @@
 // the file system, the disc archive and the queued-file reader) for as long
 // as the object lives; for tools that read the sample disc as the game does.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,3 +25,10 @@ private:
     bool mMounted = false;
     bool mArchive = false;
 };
+
+// The renderer's model, texture, solid and light tables and the animated
+// texture pool that loads from the disc fill, started once.
+void StartDiscRenderTables();
+// Serves the streaming and resource loaders until done() or ten seconds
+// have passed; false on the time-out.
+bool ServeDiscLoads(const std::function<bool()> &done);
