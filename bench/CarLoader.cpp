@@ -106,6 +106,8 @@ void FreeBlocks(std::vector<Block> &blocks) {
         TheCarLoader.LoadedVinylLayerList.Remove(&b.Layer);
         bFree(b.File->pFirstChunk);
         b.File->pFirstChunk = nullptr;
+        // Off the resource list too, or later loads walk a freed file.
+        b.File->Remove();
         delete b.File;
     }
     blocks.clear();
