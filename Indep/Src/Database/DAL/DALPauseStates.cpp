@@ -103,11 +103,27 @@ bool DALPauseStates::IsPausePossible() {
     return mPauseRequest == 0;
 }
 
-bool DALPauseStates::GetFloat(int, float &, int, int, int) { return false; }
-bool DALPauseStates::SetFloat(int, float, int, int, int) { return false; }
-bool DALPauseStates::GetInt(int, int &, int, int, int) { return false; }
-bool DALPauseStates::SetInt(int, int, int, int, int) { return false; }
-bool DALPauseStates::IncrementInt(int, int, int, int, int) { return false; }
-bool DALPauseStates::DecrementInt(int, int, int, int, int) { return false; }
-bool DALPauseStates::GetString(int, char *, int, int, int, int) { return false; }
-bool DALPauseStates::SetString(int, const char *, int, int, int, int) { return false; }
+bool DALPauseStates::GetFloat(int, float &, int, int, int) {
+    return false;
+}
+bool DALPauseStates::SetFloat(int, float, int, int, int) {
+    return false;
+}
+bool DALPauseStates::GetInt(int, int &, int, int, int) {
+    return false;
+}
+bool DALPauseStates::SetInt(int, int, int, int, int) {
+    return false;
+}
+bool DALPauseStates::IncrementInt(int, int, int, int, int) {
+    return false;
+}
+bool DALPauseStates::DecrementInt(int, int, int, int, int) {
+    return false;
+}
+bool DALPauseStates::GetString(int, char *, int, int, int, int) {
+    return false;
+}
+bool DALPauseStates::SetString(int, const char *, int, int, int, int) {
+    return false;
+}

@@ -20,7 +20,8 @@ bool DALRewards::GetInt(int id, int &out, int i1, int, int) {
     case DAL_REWARDS_NUM_FOR_LATER_SELECTION:
         if (i1 < FEMarkerManager::BASKET_GENERAL || i1 > FEMarkerManager::BASKET_CARS)
             return false;
-        out = markers ? markers->GetNumMarkersForLaterSelection(static_cast<FEMarkerManager::BasketType>(i1)) : 0;
+        out = markers ? markers->GetNumMarkersForLaterSelection(static_cast<FEMarkerManager::BasketType>(i1))
+                      : 0;
         return true;
     case DAL_REWARDS_HAS_PLAYER_MARKER:
         out = markers && markers->HasMarker(static_cast<FEMarkerManager::ePossibleMarker>(i1)) ? 1 : 0;
@@ -136,9 +137,9 @@ bool AwardPartForCar(BasketType basket, int carHandle, int p1, int p2, int p3, i
             continue;
         const DALVehicleCommands::CarPartMarkerInfo &part = *kept[bRandom(static_cast<int>(kept.size()))];
         if (FEMarkerManager *markers = FEMarkerManager::sInstance)
-            markers->SetPackageMarkerInfo(basket, static_cast<uint32_t>(carHandle),
-                                          {static_cast<int>(part.partLevel), slot,
-                                           static_cast<int>(part.partNameHash)});
+            markers->SetPackageMarkerInfo(
+                basket, static_cast<uint32_t>(carHandle),
+                {static_cast<int>(part.partLevel), slot, static_cast<int>(part.partNameHash)});
         Award(basket, kPerformancePartReward, static_cast<int>(part.partNameHash), carHandle);
         return true;
     }
@@ -179,8 +180,8 @@ void PushRewards(BasketType basket, unsigned int rewardGroup) {
     std::vector<int> cars;
     if (FE::Career::FECareer *career = FE::Career::FECareer::sInstance)
         for (int type = FE::Career::INT_GRIP_CAR; type < FE::Career::INT_INVALID_CARTYPE; ++type) {
-            const uint32_t handle =
-                career->GetCarHandle(0, FE::Career::HUBTYPE_CAREER, static_cast<FE::Career::DAL_HUB_CARS>(type));
+            const uint32_t handle = career->GetCarHandle(0, FE::Career::HUBTYPE_CAREER,
+                                                         static_cast<FE::Career::DAL_HUB_CARS>(type));
             if (handle != 0xFFFFFFFFu)
                 cars.push_back(static_cast<int>(handle));
         }

@@ -6,7 +6,9 @@
 
 class FEPreRaceMatchupStateManager : public FEStateManager {
 public:
-    explicit FEPreRaceMatchupStateManager(FEStateManager *parent) : FEStateManager(parent) { sInstance = this; }
+    explicit FEPreRaceMatchupStateManager(FEStateManager *parent) : FEStateManager(parent) {
+        sInstance = this;
+    }
     ~FEPreRaceMatchupStateManager() override {
         if (sInstance == this)
             sInstance = nullptr;
