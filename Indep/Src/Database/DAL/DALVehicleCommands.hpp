@@ -346,7 +346,8 @@ struct CarPartMarkerInfo {
 // none, and every part reward becomes cash.
 class GetMarkerPartList : public DLCommandObject {
 public:
-    GetMarkerPartList(uint32_t car, CAR_SLOT_ID slot, int tier) : feCarHandle(car), slotID(slot), level(tier) {}
+    GetMarkerPartList(uint32_t car, CAR_SLOT_ID slot, int tier)
+        : feCarHandle(car), slotID(slot), level(tier) {}
     void Execute() override;
     std::vector<CarPartMarkerInfo> mVector;
     uint32_t feCarHandle;
