@@ -214,9 +214,13 @@ TEST_F(RewardPushes, WhatAPushHandsOutByHubGroupAndWinScreenMarker) {
         mMarkers->Default();
         SelectOnWinScreen(c.selected);
         GHub::sCurrentHub = &Hub(c.hub);
+        EventSys::ClearQueues(-1);
         R::PushRewards(M::BASKET_DOMINATE, c.group);
         const std::vector<Row> rows = Basket(M::BASKET_DOMINATE);
         EXPECT_EQ(Kinds(rows), c.kinds) << c.what;
+        // Each reward is an award event in queue 0.
+        EXPECT_EQ(EventTest::PeekNext(0), "EAwardMarker") << c.what;
+        EXPECT_EQ(EventTest::Used(1), 0u) << c.what;
         for (const Row &r : rows)
             if (r.kind == cash) {
                 EXPECT_TRUE(c.amounts.count(r.param1)) << c.what << ": " << r.param1;
