@@ -208,9 +208,9 @@ TEST_F(GpsWorld, TheArrowIsDrawnOnlyInTheFirstPlayerViewWithTheDrivingCameraAndN
     EXPECT_EQ(draws(one), 0) << "not the driving camera";
     one.UnattachGameCameraMover(&other);
     ASSERT_TRUE(one.AttachGameCameraMover(&drive));
-    ++DALPauseStates::mPauseRequests;
+    ++DALPauseStates::mPauseRequest;
     EXPECT_EQ(draws(one), 0) << "paused";
-    --DALPauseStates::mPauseRequests;
+    --DALPauseStates::mPauseRequest;
     GPS_Disengage();
     EXPECT_EQ(draws(one), 0) << "down";
     one.UnattachGameCameraMover(&drive);

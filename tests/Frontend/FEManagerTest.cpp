@@ -179,6 +179,7 @@ struct Held {
     // The game held by a pause and a movie, with the music paused.
     static void Hold() {
         DALPauseStates::RequestPause(true);
+        DALPauseStates::PauseOnEndOfRender(); // the frame on screen is drawn
         SetSoundControlState(true, SNDSTATE_PAUSE, "test");
         SetSoundControlState(true, SNDSTATE_FMV, "test");
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AttribSys/AttribHash.hpp"
-#include "Database/DAL/DALRewardsCommands.hpp"
+#include "Database/DAL/DALRewards.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
@@ -56,14 +56,6 @@ collection gameplay tier_late
 Hubs later_a later_b later_c
 )";
 
-// Writes down the markers it is given.
-struct CountingMarkers : FEMarkerManager {
-    void AddPlayerMarker(ePossibleMarker marker, uint32_t, uint32_t, BasketType basket) override {
-        mGiven.push_back(static_cast<int>(marker) * 10 + static_cast<int>(basket));
-    }
-    std::vector<int> mGiven;
-};
-
 class HubProgress : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,10 +74,10 @@ protected:
         GCareer::Init();
         GCareer::UnlockTier(mGame.GetTier(StringToKey("tier_late")));
         mPlayers.push_back(std::make_unique<Fakes::Player>(&mObject, mLog, true, 0));
-        DALRewardsCommands::DL_RW_PushRewards::sPendingBaskets = 0;
+        ForgetPush();
     }
     void TearDown() override {
-        DALRewardsCommands::DL_RW_PushRewards::sPendingBaskets = 0;
+        ForgetPush();
         GameplayTest::ForgetCareer();
         mPlayers.clear();
         mGame.Clear();
@@ -93,7 +85,15 @@ protected:
         EventSys::ClearQueues(-1);
     }
     GHub &Hub(const char *name) { return *mGame.GetHub(StringToKey(name)); }
-    static uint32_t Baskets() { return DALRewardsCommands::DL_RW_PushRewards::sPendingBaskets; }
+    // The flags of the push waiting for the front end's attributes.
+    static uint32_t Baskets() {
+        return static_cast<uint32_t>(DALRewardsCommands::mWaitingForVEVaule.mRewardsFlags);
+    }
+    static void ForgetPush() {
+        if (DALRewardsCommands::mWaitingForVEVaule.mWaiting)
+            SetFEVaultLoadCallback(DALRewardsCommands::mWaitingForVEVaule.mPreviousCallback);
+        DALRewardsCommands::mWaitingForVEVaule = {};
+    }
 
     std::unique_ptr<GameplayTest::GameplayData> mData;
     GameplayTest::CareerGame mGame;
@@ -110,12 +110,12 @@ TEST_F(HubProgress, AWinUnlocksTheListedDaysAndPushesItsBaskets) {
     EXPECT_TRUE(GCareer::IsHubUnlocked(&Hub("later_a")));
     EXPECT_TRUE(GCareer::IsHubUnlocked(&Hub("later_b")));
     EXPECT_EQ(Baskets(), 1u) << "the win basket";
-    DALRewardsCommands::DL_RW_PushRewards::sPendingBaskets = 0;
+    ForgetPush();
     opener.AppendScore(0, 10); // now dominated too
     EXPECT_TRUE(opener.Unlock(true)) << "dominated for the first time";
     EXPECT_EQ(Baskets(), 2u) << "the domination basket";
     // Without rewards wanted, or on a day that is no career day, none.
-    DALRewardsCommands::DL_RW_PushRewards::sPendingBaskets = 0;
+    ForgetPush();
     GHub &preset = Hub("preset");
     preset.AppendScore(0, 50);
     preset.Unlock(true);
@@ -135,29 +135,37 @@ TEST_F(HubProgress, SomeDaysUnlockOnlyWhenDominated) {
 }
 
 TEST_F(HubProgress, ChallengeAndShowdownDaysPayOnlyForDomination) {
-    // The counting manager takes the single instance's place while it lives.
-    FEMarkerManager *was = FEMarkerManager::sInstance;
-    auto markersOwner = std::make_unique<CountingMarkers>();
-    CountingMarkers &markers = *markersOwner;
-    ASSERT_EQ(FEMarkerManager::sInstance, &markers);
-    const std::vector<int> oneCar{FEMarkerManager::MARKER_CHALLENGECAR * 10 + FEMarkerManager::BASKET_CARS};
+    FEMarkerManager &markers = *FEMarkerManager::sInstance;
+    markers.Default();
+    // The challenge cars offered for later selection.
+    auto cars = [&markers] {
+        std::vector<int> offered;
+        for (int i = 0; i < markers.GetNumMarkersForLaterSelection(FEMarkerManager::BASKET_CARS); ++i) {
+            FEMarkerManager::ePossibleMarker kind = FEMarkerManager::MARKER_NONE;
+            uint32_t p1 = 1, p2 = 1;
+            markers.GetMarkerForLaterSelection(FEMarkerManager::BASKET_CARS, i, &kind, &p1, &p2);
+            offered.push_back(static_cast<int>(kind) * 100 + static_cast<int>(p1 + p2));
+        }
+        return offered;
+    };
+    const std::vector<int> oneCar{FEMarkerManager::MARKER_CHALLENGECAR * 100};
     GHub &challenge = Hub("challenge");
     challenge.AppendScore(0, 25);
     EXPECT_TRUE(challenge.Unlock(true));
     EXPECT_EQ(Baskets(), 2u);
-    EXPECT_EQ(markers.mGiven, oneCar) << "the challenge car, in the cars basket";
-    DALRewardsCommands::DL_RW_PushRewards::sPendingBaskets = 0;
+    EXPECT_EQ(cars(), oneCar) << "the challenge car, in the cars basket, parameters 0";
+    ForgetPush();
     GHub &showdown = Hub("showdown");
     showdown.AppendScore(0, 25);
     showdown.Unlock(true);
     EXPECT_EQ(Baskets(), 4u) << "the showdown domination basket";
     // A second visit dominating again earns the challenge car no more.
+    ForgetPush();
     GHub again(StringToKey("challenge"));
     again.AppendScore(0, 25);
     again.Unlock(true);
-    EXPECT_EQ(markers.mGiven, oneCar);
-    markersOwner.reset();
-    FEMarkerManager::sInstance = was;
+    EXPECT_EQ(cars(), oneCar);
+    markers.Default();
 }
 
 TEST_F(HubProgress, CinematicFlagsLiveInTheCareerRecordOfCareerDays) {

@@ -297,10 +297,10 @@ TEST_F(HudEvents, ResultsAndSpectatorRequestsFollowSplitScreen) {
     FireAndRun(std::move(StaticBlob(EShowResults::kEventID).I(7)), {});
     events.TwoPlayerHub(true);
     FireAndRun(std::move(StaticBlob(EShowResults::kEventID).I(7)), {});
-    DALPauseStates::mPauseRequests = 1;
+    DALPauseStates::mPauseRequest = 1;
     EShowSpectatorView::Create();
     EventSys::Flush(0);
-    DALPauseStates::mPauseRequests = 0;
+    DALPauseStates::mPauseRequest = 0;
     events.TwoPlayerHub(false);
     EShowSpectatorView::Create();
     EventSys::Flush(0);

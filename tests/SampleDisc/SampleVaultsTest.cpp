@@ -3,6 +3,8 @@
 
 #include "Generated/Messages/MNotifyAudioTransitionDone.hpp"
 #include "Misc/Startup.hpp"
+#include "Database/DAL/DALRewards.hpp"
+#include "Nokra/bPtr32.hpp"
 #include "Support/MessageCatch.hpp"
 #include "AttribSys/AttribHash.hpp"
 #include "Generated/AttribSys/aggression.hpp"
@@ -829,6 +831,58 @@ TEST_F(SampleVaults, TheCareersRaceDaysAndTiersAreOnTheDisc) {
     EXPECT_GT(cash(king, 0x2DF84207u), cash(king, 0x964EAFBEu));
     for (uint32_t key : {0x3379CF7Fu, 0xCDC737D6u, 0xF76227D9u})
         EXPECT_NE(Attrib::Gen::gameplay(key).GetConstCollection(), nullptr) << std::hex << key;
+}
+
+// What a race day won or dominated hands out: the groups' cash entries, the
+// fixed rewards' markers, and the tiers' chances.
+TEST_F(SampleVaults, TheRaceDayRewardsAreOnTheDisc) {
+    EventTest::Start();
+    SampleGameplayManager manager;
+    ASSERT_NE(GManager::Get(), nullptr);
+    FEMarkerManager::Init();
+    namespace R = DALRewardsCommands;
+    for (uint32_t group : {R::kWinGroup, R::kDominateGroup, R::kShowdownDominateGroup}) {
+        EXPECT_GT(R::GetNumCashRewardsFromGroup(group), 0) << std::hex << group;
+        const Attrib::Gen::gameplay cash(R::GetCashRewardFromGroupIndex(group, 0));
+        ASSERT_NE(cash.GetConstCollection(), nullptr) << std::hex << group;
+        const auto *amount =
+            static_cast<const float *>(cash.GetAttributePointer(StringToKey("CashReward"), 0));
+        ASSERT_NE(amount, nullptr) << std::hex << group;
+        EXPECT_GT(*amount, 0.0f) << std::hex << group;
+    }
+    const struct {
+        uint32_t key;
+        FEMarkerManager::ePossibleMarker marker;
+    } fixed[] = {{R::kRepairReward, FEMarkerManager::MARKER_FREEREPAIR},
+                 {R::kTotalRepairReward, FEMarkerManager::MARKER_FREETOTALREPAIR},
+                 {R::kFreeCarReward, FEMarkerManager::MARKER_FREECAR},
+                 {R::kPerformancePartReward, FEMarkerManager::MARKER_PERFORMANCEPART}};
+    for (const auto &f : fixed) {
+        const Attrib::Gen::gameplay reward(f.key);
+        const auto *name =
+            static_cast<const bPtr32<const char> *>(reward.GetAttributePointer(R::kRewardNameKey, 0));
+        ASSERT_NE(name, nullptr) << std::hex << f.key;
+        EXPECT_EQ(FEMarkerManager::sInstance->GetMarkerFromBigBangAward(name->get()), f.marker)
+            << std::hex << f.key;
+    }
+    for (uint32_t tier : {0x446F3129u, 0xF76227D9u}) {
+        const Attrib::Gen::gameplay record(tier);
+        std::vector<uint32_t> keys{R::kFreeCarProbabilityKey, R::kFreeTotalRepairProbabilityKey};
+        keys.insert(keys.end(), std::begin(R::kDominatePartLevelKeys), std::end(R::kDominatePartLevelKeys));
+        keys.insert(keys.end(), std::begin(R::kWinPartLevelKeys), std::end(R::kWinPartLevelKeys));
+        for (uint32_t key : keys) {
+            const auto *chance = static_cast<const int32_t *>(record.GetAttributePointer(key, 0));
+            ASSERT_NE(chance, nullptr) << std::hex << tier << " " << key;
+            EXPECT_GE(*chance, 0);
+            EXPECT_LE(*chance, 100);
+        }
+        // The first part level is sure, the fourth rarest.
+        const auto level = [&record](uint32_t key) {
+            return *static_cast<const int32_t *>(record.GetAttributePointer(key, 0));
+        };
+        EXPECT_EQ(level(R::kDominatePartLevelKeys[0]), 100);
+        EXPECT_GE(level(R::kDominatePartLevelKeys[0]), level(R::kDominatePartLevelKeys[3]));
+    }
 }
 
 // Free roam's scripts from data/gameplay/scripts, as the disc carries them:

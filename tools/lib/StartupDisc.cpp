@@ -278,6 +278,19 @@ field UpgradePartID char*
 field UpgradeLevel int
 field UpgradeTier int
 field UpgradePartNameHash int
+# reward chances, known by key: a tier's free-car and free-total-repair
+# chances; the four part-level chances after a domination, then after a
+# win (a race day's -1 takes its tier's)
+field 0xBAFADF61 int
+field 0xD40E01C0 int
+field 0x3C0C67DB int
+field 0xD6DCC662 int
+field 0xAEC58E39 int
+field 0xCFF31925 int
+field 0xBC3BBD22 int
+field 0x5E7B4CCB int
+field 0xFE43A8A3 int
+field 0xCF226FD0 int
 )";
 
 void AddGameplayPack(Files &files, const std::string &more) {

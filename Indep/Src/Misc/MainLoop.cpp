@@ -1,6 +1,7 @@
 #include "Misc/MainLoop.hpp"
 
 #include "Damage/DamagePublic.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
 #include "Host/kernel/Scratchpad.hpp"
 
 #include "generated/Events/EAnimUpdate.hpp"
@@ -139,6 +140,8 @@ void MainLoop(int hardware_ms_fix) {
     if (!Tweak_FullSpeedMode || Tweak_DisplayFrameInFullSpeedMode)
         Main_DisplayFrame();
     DamagePublic::Update();
+    if (DALPauseStates::mPauseOnEndOfRender)
+        DALPauseStates::PauseOnEndOfRender();
     Sim::CaptureProfile();
     VerifyRideroChecksum();
     AdvanceWorldTime();

@@ -39,14 +39,16 @@ protected:
         mFeng->mpEngine = mEngine;
         mRoot = std::make_unique<FEManager>();
         mJoy = std::make_unique<cFEngJoyInput>();
-        mPauses = DALPauseStates::mPauseRequests;
+        mPauses = DALPauseStates::mPauseRequest;
+        mWaiting = DALPauseStates::mPauseOnEndOfRender;
     }
     void TearDown() override {
         mJoy.reset();
         mRoot.reset();
         mFeng.reset();
         delete mEngine;
-        DALPauseStates::mPauseRequests = mPauses;
+        DALPauseStates::mPauseRequest = mPauses;
+        DALPauseStates::mPauseOnEndOfRender = mWaiting;
         FEngTest::TearDown();
     }
     void Push(const char *name, int priority, unsigned controllers) {
@@ -64,6 +66,7 @@ protected:
     std::unique_ptr<FEManager> mRoot;
     std::unique_ptr<cFEngJoyInput> mJoy;
     int mPauses = 0;
+    int mWaiting = 0;
 };
 
 TEST_F(cFEngBridgeTest, PopsCoverTheControllingPackagesAndTheLastTurnsPadInputOff) {
@@ -162,24 +165,25 @@ TEST_F(cFEngBridgeTest, TheFirstErrorScreenPausesTheGameAndTheLastPopResumesIt) 
     mFeng->PushErrorPackage("E.fng", 0, 0);
     EXPECT_TRUE(mFeng->IsErrorState());
     EXPECT_TRUE(mFeng->bWasPaused);
-    EXPECT_EQ(DALPauseStates::mPauseRequests, mPauses + 1);
+    // The pause takes hold once the frame on screen is drawn.
+    EXPECT_EQ(DALPauseStates::PauseOnEndOfRender(), mPauses + 1);
     // The error screen takes the port's controller.
     EXPECT_EQ(mEngine->FindActivePackage("E.fng")->Controllers, 1u);
     // A second one pauses nothing more.
     mFeng->PushErrorPackage(cFEngJoyInput::kUnpluggedPackage, 1, 1);
     EXPECT_EQ(mFeng->GetNumErrorScreenPackages(), 2);
-    EXPECT_EQ(DALPauseStates::mPauseRequests, mPauses + 1);
+    EXPECT_EQ(DALPauseStates::mPauseRequest, mPauses + 1);
     // Popping one of two resumes nothing.
     mFeng->PopErrorPackage();
     mEngine->Update(0, 0);
     EXPECT_TRUE(mFeng->bWasPaused);
-    EXPECT_EQ(DALPauseStates::mPauseRequests, mPauses + 1);
+    EXPECT_EQ(DALPauseStates::mPauseRequest, mPauses + 1);
     ActionData a(FRONTENDACTION_UP, 1.0f, 0);
     ASSERT_TRUE(mJoy->GetQueue(0)->ReceiveAction(a, false));
     mFeng->PopErrorPackage();
     mEngine->Update(0, 0);
     EXPECT_FALSE(mFeng->bWasPaused);
-    EXPECT_EQ(DALPauseStates::mPauseRequests, mPauses);
+    EXPECT_EQ(DALPauseStates::mPauseRequest, mPauses);
     EXPECT_EQ(mFeng->GetNumErrorScreenPackages(), 0);
     // The resume flushed the pad input.
     EXPECT_TRUE(mJoy->GetQueue(0)->IsEmpty());

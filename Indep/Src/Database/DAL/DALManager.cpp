@@ -4,11 +4,14 @@
 #include "Database/DAL/DALMemcardCommands.hpp"
 #include "Database/DAL/DALOnline.hpp"
 #include "Database/DAL/DALOptions.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
 #include "Database/DAL/DALCareer.hpp"
 #include "Database/DAL/DALEvent.hpp"
+#include "Database/DAL/DALExample.hpp"
 #include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALLangHash.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
+#include "Database/DAL/DALRewards.hpp"
 
 DALManager gTheDALManager;
 int DALOnline::mCarSelectAccepted = 0;
@@ -123,6 +126,9 @@ void DALManager::Init() {
     mInterfaces[DAL_INTERFACE_CAREER] = new DALCareer();
     mInterfaces[DAL_INTERFACE_HUB] = new DALHub();
     mInterfaces[DAL_INTERFACE_RACE_DAY] = new DALRaceDay();
+    mInterfaces[DAL_INTERFACE_PAUSE_STATES] = new DALPauseStates();
+    mInterfaces[DAL_INTERFACE_ASYNC] = new DALAsyncInterface();
+    mInterfaces[DAL_INTERFACE_REWARDS] = new DALRewards();
 }
 
 bool DALManager::IsInterfaceValid(int, int, int, int) {

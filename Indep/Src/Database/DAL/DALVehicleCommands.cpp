@@ -485,4 +485,8 @@ void ResetPerformanceDetuning::Execute() {
         record->mPerformanceDetuning[mBPNumber] = 0.0f;
 }
 
+void GetMarkerPartList::Execute() {
+    mVector.clear();
+}
+
 } // namespace DALVehicleCommands

@@ -334,4 +334,25 @@ public:
     BLUEPRINT_NUMBER mBPNumber;
 };
 
+// One part a reward marker can unlock for a car.
+struct CarPartMarkerInfo {
+    uint32_t partNameHash = 0;
+    uint32_t partLevel = 0;
+    bool owned = false;
+};
+
+// The parts of a slot up to a tier that the car neither holds nor has
+// installed. Until the customisation screens' part lists exist it lists
+// none, and every part reward becomes cash.
+class GetMarkerPartList : public DLCommandObject {
+public:
+    GetMarkerPartList(uint32_t car, CAR_SLOT_ID slot, int tier)
+        : feCarHandle(car), slotID(slot), level(tier) {}
+    void Execute() override;
+    std::vector<CarPartMarkerInfo> mVector;
+    uint32_t feCarHandle;
+    CAR_SLOT_ID slotID;
+    int level;
+};
+
 } // namespace DALVehicleCommands

@@ -60,6 +60,8 @@ public:
     explicit ICountdown(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
 
     virtual void BeginCountdown(bool hidden) = 0;
+    // The start countdown runs.
+    virtual bool IsActive() const { return false; }
 };
 
 class IRaceOverMessage : public UCOM::IUnknown {
@@ -88,6 +90,7 @@ public:
 
     virtual void BeginFadeToBlack() = 0;
     virtual void EndFadeToBlack() = 0;
+    virtual bool IsFading() const { return false; }
 };
 
 // No display of the game offers it.

@@ -11,7 +11,7 @@
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GOpponentManager.hpp"
-#include "Database/DAL/DALRewardsCommands.hpp"
+#include "Database/DAL/DALRewards.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceStatistics.hpp"

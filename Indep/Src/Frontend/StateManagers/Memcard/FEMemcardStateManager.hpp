@@ -10,7 +10,15 @@
 class FEMemcardStateManager : public FEStateManager {
 public:
     enum { STATE_SAVING = 1, STATE_DONE = 2 };
-    FEMemcardStateManager(FEStateManager *parent, int entryPoint) : FEStateManager(parent, entryPoint) {}
+    FEMemcardStateManager(FEStateManager *parent, int entryPoint) : FEStateManager(parent, entryPoint) {
+        sInstance = this;
+    }
+    ~FEMemcardStateManager() override {
+        if (sInstance == this)
+            sInstance = nullptr;
+    }
+    // The card flow that exists, or null.
+    static inline FEMemcardStateManager *sInstance = nullptr;
     static FEMemcardStateManager *CreateInstance(FEStateManager *parent, int entryPoint);
     void Start() override;
 
