@@ -267,6 +267,14 @@ TEST_F(VehicleStats, WithoutACarOrRecordNothingIsWritten) {
     Run(mine);
     EXPECT_EQ(mine.Hashes[1], 0xD4D2A8B9u) << "drift shows control";
 
+    // A mode outside the four is rated as grip, never as a fifth blueprint.
+    GetVehiclePerformance grip(nullptr, Attrib::Gen::pvehicle(StringToKey("vantor")), MODE_GRIP),
+        other(nullptr, Attrib::Gen::pvehicle(StringToKey("vantor")), MODE_MAX);
+    Run(grip);
+    Run(other);
+    EXPECT_GT(grip.Performance, 0.0f);
+    EXPECT_EQ(other.Performance, grip.Performance);
+
     GetWindTunnelCarStats tunnel(nullptr, StringToKey("vantor"));
     Run(tunnel);
     EXPECT_EQ(tunnel.downforce, 0.0f);
