@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Database/CarDatabaseSupport.hpp"
 #include "Database/DAL/DALCareerIds.hpp"
-#include "Database/DAL/DALVehicleCommands.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Database/FEStats.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GEvent.hpp"
@@ -384,22 +383,19 @@ TEST_F(RaceStats, AFinishedCareerRaceCountsInItsModesRecord) {
 // blueprint keeps the race's figures: speeds in miles per hour, the wheelie
 // in feet, a totalled car never winning.
 TEST_F(RaceStats, TheCareerCarsActiveBlueprintKeepsEachRacesFigures) {
-    CarDatabase::Loaded cars(CarDatabase::Car("coupe", 0) +
-                             "collection car_list 0xCDCA884C\nStockCars pvehicle coupe\n");
-    ASSERT_TRUE(cars.Ok()) << cars.mError;
     RaceTest::RaceData races(kRaces);
+    // An owned car with its customisation record, its second blueprint active.
     FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
-    stable.Default();
-    using namespace DALVehicleCommands;
-    const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("coupe"));
-    ASSERT_NE(stock, nullptr);
-    CreateCustomizableCar buy(stock->Handle, MODE_DRAG);
-    gTheDALManager.HandleCommand(&buy, -1);
-    ASSERT_NE(buy.newCar, 0xFFFFFFFFu);
-    SetActiveBlueprint second(buy.newCar, 1);
-    gTheDALManager.HandleCommand(&second, -1);
-    const FEBlueprintStats *records =
-        stable.GetCarRecordByHandle(buy.newCar)->GetCustomizationRec()->mBlueprintStats;
+    stable.DeleteAllCars();
+    FECarRecord *owned = stable.CreateNewCarRecord();
+    FECustomizationRecord *record = stable.CreateNewCustomizationRecord();
+    ASSERT_NE(owned, nullptr);
+    ASSERT_NE(record, nullptr);
+    owned->Customization = record->Handle;
+    owned->FilterBits = FE_CAR_FILTER_LIST_CUSTOMIZABLE | FE_CAR_FILTER_REGION_ALL;
+    record->mActiveBlueprint = 1;
+    const uint32_t handle = owned->Handle;
+    const FEBlueprintStats *records = record->mBlueprintStats;
 
     GOpponentManager::Init();
     GOpponentManager::sOpponentManager->RemoveAllOpponents();
@@ -428,7 +424,7 @@ TEST_F(RaceStats, TheCareerCarsActiveBlueprintKeepsEachRacesFigures) {
 
     GStatsHelpers::UpdatePostRaceStats();
     EXPECT_EQ(records[1].NumRaces, 0) << "no career car yet";
-    DALTest::SetInt(DAL_CAREER_CAR, static_cast<int>(buy.newCar));
+    DALTest::SetInt(DAL_CAREER_CAR, static_cast<int>(handle));
     GStatsHelpers::UpdatePostRaceStats();
     EXPECT_EQ(records[0].NumRaces, 0) << "only the active blueprint";
     EXPECT_EQ(records[1].NumRaces, 1);
@@ -450,6 +446,7 @@ TEST_F(RaceStats, TheCareerCarsActiveBlueprintKeepsEachRacesFigures) {
 
     DALTest::ClearInt(DAL_CAREER_CAR);
     stable.DeleteAllCars();
+    stable.DeleteAllCustomizations();
     GEvent::Shutdown();
     GOpponentManager::sOpponentManager->RemoveAllOpponents();
 }
