@@ -353,12 +353,12 @@ public:
 // The wind tunnel's read-outs of a ride; engine and brakes stay 0.
 class GetWindTunnelCarStats : public DLCommandObject {
 public:
-    GetWindTunnelCarStats(RideInfo *ride, uint32_t vehicleKey) : rideInfo(ride), mVehicleKey(vehicleKey) {}
+    GetWindTunnelCarStats(RideInfo *ride, uint32_t key) : rideInfo(ride), vehicleKey(key) {}
     void Execute() override;
     float downforce = 0.0f, drag = 0.0f, engine = 0.0f, brakes = 0.0f, lateralGrip = 0.0f;
     float topSpeedKPH = 0.0f, topSpeedMPH = 0.0f, peakHP = 0.0f, braking60to0 = 0.0f;
     RideInfo *rideInfo; // not owned
-    uint32_t mVehicleKey;
+    uint32_t vehicleKey;
 };
 
 // The race display's nitrous gauge of a player's car.

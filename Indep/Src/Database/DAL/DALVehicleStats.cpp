@@ -110,7 +110,7 @@ void GetWindTunnelCarStats::Execute() {
         return;
     {
         Attrib::Gen::pvehicle pvehicle(static_cast<const Attrib::Collection *>(nullptr));
-        if (!PhysicsForFE(mVehicleKey, *rideInfo, pvehicle))
+        if (!PhysicsForFE(vehicleKey, *rideInfo, pvehicle))
             return;
         const Physics::Info::CorrectedPerformance performance(pvehicle, BLUEPRINT_GRIP);
         float t = rideInfo->GetTuning(Attrib::RefSpec(kTuningSliderClass, kBodySculptSlider)).position;
