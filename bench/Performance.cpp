@@ -12,7 +12,7 @@
 #include "Physics/PhysicsInfo.hpp"
 #include "Physics/PhysicsUpgradesNew.hpp"
 #include "World/RideInfo.hpp"
-#include "tools/lib/VaultWriter.hpp"
+#include "bench/SampleVaults.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -27,24 +27,10 @@ namespace {
 using namespace Refactor::Physics::Upgrades;
 using Attrib::StringToKey;
 using Attrib::Gen::vehicle;
+using BenchSample::Loaded;
+using BenchSample::SampleDatabase;
 
 constexpr int kParts = 20;
-
-class NullGC : public Attrib::IGarbageCollector {
-public:
-    bool ReleaseData(uint32_t, uint32_t, void *, uint32_t) override { return true; }
-};
-NullGC gGC;
-
-// The sample database, from the source tree this program was built from.
-std::string SampleDatabase() {
-    const std::filesystem::path file =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "GLOBAL" / "ATTRIBUTES.vaults";
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Twenty parts of two or three upgrades each, one installing a turbo and
 // changing values, one nitrous.
@@ -71,42 +57,6 @@ std::string BenchParts() {
     }
     return d;
 }
-
-struct Loaded {
-    void *vlt = nullptr, *bin = nullptr;
-    Attrib::Vault *vault = nullptr;
-
-    explicit Loaded(const std::string &description) {
-        VaultImages im;
-        std::string error;
-        if (!WriteVault(description, im, error)) {
-            std::fprintf(stderr, "bench: the sample database does not build: %s\n", error.c_str());
-            return;
-        }
-        vlt = bMalloc(static_cast<int>(im.mVault.size()), bMemoryAlignmentFlags(16));
-        bin = bMalloc(static_cast<int>(im.mBin.size()), bMemoryAlignmentFlags(16));
-        std::memcpy(vlt, im.mVault.data(), im.mVault.size());
-        std::memcpy(bin, im.mBin.data(), im.mBin.size());
-        vault = new Attrib::Vault(Attrib::Database::GetExportPolicies(), 1, vlt,
-                                  static_cast<uint32_t>(im.mVault.size()), 1, &gGC);
-        vault->ResolveDependency(0, bin, static_cast<uint32_t>(im.mBin.size()), 1);
-        vault->Initialize();
-        Physics::Info::Init();
-    }
-    ~Loaded() {
-        if (!vault)
-            return;
-        vault->Clean();
-        vault->Deinitialize();
-        if (Attrib::Database::sThis)
-            Attrib::Database::sThis->CollectGarbage();
-        vault->Release();
-        if (Attrib::Database::sThis)
-            Attrib::Database::sThis->CollectGarbage();
-        bFree(vlt);
-        bFree(bin);
-    }
-};
 
 void BM_AbsolutePerformanceFetch(benchmark::State &state) {
     Loaded db(SampleDatabase());

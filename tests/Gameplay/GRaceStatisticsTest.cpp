@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Database/DAL/DALCareerIds.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Database/FEStats.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GEvent.hpp"
@@ -18,6 +20,7 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/Torqueway/GTorquewayRaceStats.hpp"
 #include "Misc/Startup.hpp"
+#include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/RaceSupport.hpp"
 #include "eventsys/EventSys.hpp"
@@ -374,6 +377,78 @@ TEST_F(RaceStats, AFinishedCareerRaceCountsInItsModesRecord) {
     // Without an event nothing is counted.
     GCareer::CareerRaceFinished();
     EXPECT_EQ(GCareer::GetNumModeRaces(GRace::kRaceMode_Drag), 0u);
+}
+
+// After every race, whatever the race day, the career car's active
+// blueprint keeps the race's figures: speeds in miles per hour, the wheelie
+// in feet, a totalled car never winning.
+TEST_F(RaceStats, TheCareerCarsActiveBlueprintKeepsEachRacesFigures) {
+    RaceTest::RaceData races(kRaces);
+    // An owned car with its customisation record, its second blueprint active.
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.DeleteAllCars();
+    FECarRecord *owned = stable.CreateNewCarRecord();
+    FECustomizationRecord *record = stable.CreateNewCustomizationRecord();
+    ASSERT_NE(owned, nullptr);
+    ASSERT_NE(record, nullptr);
+    owned->Customization = record->Handle;
+    owned->FilterBits = FE_CAR_FILTER_LIST_CUSTOMIZABLE | FE_CAR_FILTER_REGION_ALL;
+    record->mActiveBlueprint = 1;
+    const uint32_t handle = owned->Handle;
+    const FEBlueprintStats *records = record->mBlueprintStats;
+
+    GOpponentManager::Init();
+    GOpponentManager::sOpponentManager->RemoveAllOpponents();
+    GEvent::Init();
+    Fakes::Log log;
+    Fakes::Car car(log);
+    Fakes::PlayerEntity player(log, true, 0);
+    Fakes::Drive(player, car);
+    GRaceStatus status;
+    status.SetRaceParameters(races.Race("drag_race"));
+    GRacerInfo *r = status.AddSimablePlayer(&car.mSimable);
+    GIOpponent *me = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1);
+    r->SetOpponent(me);
+    GEvent &event = *GEvent::Get();
+    event.AddOpponent(me);
+    event.SetHeats(1, true);
+    event.Reset();
+    ASSERT_TRUE(event.IsValidHeat());
+    GHub::sCurrentHub = nullptr;
+    GTorquewayRaceStats keeper;
+    event.GetStat(me, 0)->mRanking = 1;
+    r->mStats.mLocal.mSixtyFeetTime = 2.1f;
+    r->mStats.mLocal.mQuarterMileTime = 12.5f;
+    r->mStats.mArbitrated.mTopSpeed = 50.0f;
+    r->mStats.mArbitrated.mDragWheelieDistance = 10.0f;
+
+    GStatsHelpers::UpdatePostRaceStats();
+    EXPECT_EQ(records[1].NumRaces, 0) << "no career car yet";
+    DALTest::SetInt(DAL_CAREER_CAR, static_cast<int>(handle));
+    GStatsHelpers::UpdatePostRaceStats();
+    EXPECT_EQ(records[0].NumRaces, 0) << "only the active blueprint";
+    EXPECT_EQ(records[1].NumRaces, 1);
+    EXPECT_EQ(records[1].NumWins, 1);
+    EXPECT_FLOAT_EQ(records[1].Content[0], 2.1f);
+    EXPECT_FLOAT_EQ(records[1].Content[1], 12.5f);
+    EXPECT_FLOAT_EQ(records[1].Content[2], 50.0f * 2.23699f);
+    EXPECT_FLOAT_EQ(records[1].Content[3], 10.0f * 3.2808f);
+
+    // A speed race won by a totalled car: counted, totalled, not won.
+    status.SetRaceParameters(races.Race("speed_race"));
+    me->SetDamageLevel(3.0f);
+    r->mStats.mArbitrated.mTopSpeed = 80.0f;
+    GStatsHelpers::UpdatePostRaceStats();
+    EXPECT_EQ(records[1].NumRaces, 2);
+    EXPECT_EQ(records[1].NumWins, 1);
+    EXPECT_EQ(records[1].NumTotaled, 1);
+    EXPECT_FLOAT_EQ(records[1].Content[0], 80.0f * 2.23699f) << "the highest top speed";
+
+    DALTest::ClearInt(DAL_CAREER_CAR);
+    stable.DeleteAllCars();
+    stable.DeleteAllCustomizations();
+    GEvent::Shutdown();
+    GOpponentManager::sOpponentManager->RemoveAllOpponents();
 }
 
 } // namespace

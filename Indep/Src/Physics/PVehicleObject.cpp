@@ -19,6 +19,7 @@
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Nokra/FastMem.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bTempHeap.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Physics/CollisionGeometry.hpp"
 #include "Physics/PVehicle.hpp"
@@ -41,28 +42,7 @@ constexpr Attrib::Key kEventSequencerKey = 0x5AAB860Fu; // "EventSequencer"
 
 // Scratch records of Construct live in the temporary heap and never
 // outlive the call.
-template <typename T> class Scratch {
-public:
-    Scratch() {
-        const int pool = bMemoryTempHeapPoolNumber > 0 ? bMemoryTempHeapPoolNumber : 0;
-        void *p = bMalloc(static_cast<int>(sizeof(T)), pool | bMemoryAlignmentFlags(16));
-        if (!p && pool != 0)
-            p = bMalloc(static_cast<int>(sizeof(T)), bMemoryAlignmentFlags(16));
-        mObject = p ? ::new (p) T() : nullptr;
-    }
-    ~Scratch() {
-        if (mObject) {
-            mObject->~T();
-            bFree(mObject);
-        }
-    }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    T *get() const { return mObject; }
-
-private:
-    T *mObject;
-};
+template <typename T> using Scratch = bTempHeapObject<T>;
 
 VehicleCustomizations *CopyCustomization(const VehicleCustomizations *from) {
     if (!from)

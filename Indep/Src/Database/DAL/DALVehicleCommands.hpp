@@ -9,11 +9,15 @@
 
 #include "Database/DAL/DALManager.hpp"
 #include "Database/VehicleDB.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Physics/CorrectedPerformance.hpp"
 #include "Physics/PerformanceTypes.hpp"
 
 struct FECarRecord;
 struct FECustomizationRecord;
 class FEPlayerCarDB;
+class IPlayer;
+class RideInfo;
 
 namespace DALVehicleCommands {
 
@@ -353,6 +357,101 @@ public:
     uint32_t feCarHandle;
     CAR_SLOT_ID slotID;
     int level;
+};
+
+// ---- Statistics and sliders
+
+// The car lot's spec sheet of a car as it comes, without the player's parts.
+class GetCarStats : public DLCommandObject {
+public:
+    explicit GetCarStats(uint32_t handle) : fecarHandle(handle) {}
+    void Execute() override;
+    float horsepowerValue = 0.0f, horsepowerRPM = 0.0f, torqueValue = 0.0f, torqueRPM = 0.0f;
+    float topSpeedMPH = 0.0f, topSpeedKPH = 0.0f, time0to60 = 0.0f, time0to100 = 0.0f;
+    uint32_t fecarHandle;
+};
+
+// The wind tunnel's read-outs of a ride; engine and brakes stay 0.
+class GetWindTunnelCarStats : public DLCommandObject {
+public:
+    GetWindTunnelCarStats(RideInfo *ride, uint32_t key) : rideInfo(ride), vehicleKey(key) {}
+    void Execute() override;
+    float downforce = 0.0f, drag = 0.0f, engine = 0.0f, brakes = 0.0f, lateralGrip = 0.0f;
+    float topSpeedKPH = 0.0f, topSpeedMPH = 0.0f, peakHP = 0.0f, braking60to0 = 0.0f;
+    RideInfo *rideInfo; // not owned
+    uint32_t vehicleKey;
+};
+
+// The race display's nitrous gauge of a player's car.
+class GetIngameNos : public DLCommandObject {
+public:
+    explicit GetIngameNos(IPlayer *player) : mPlayer(player) {}
+    void Execute() override;
+    IPlayer *mPlayer;
+    int mNumCharges = 0;
+    float mPressure = 0.0f;
+    bool mAllChargesDepleted = false;
+};
+
+// What a part changes in one figure, as the part list prints it.
+class GetPartStats : public DLCommandObject {
+public:
+    GetPartStats(RideInfo *before, RideInfo *after, Physics::ePerformanceType type)
+        : mRideBefore(before), mRideAfter(after), mType(type) {}
+    void Execute() override;
+    char ResultString[60] = {};
+    uint32_t HALHash = 0;
+    RideInfo *mRideBefore;
+    RideInfo *mRideAfter;
+    Physics::ePerformanceType mType;
+};
+
+// A bar's value clamped to 0..0.99: its quarter (0-3) and how far into it,
+// at least 0.005 so the bar always shows.
+void SliderBar(float v, int &level, float &value);
+
+// The three performance bars. The untuned reference is computed once, when
+// the command is made, so that each Execute during a part preview costs one
+// fetch of the ride's physics and one pass over its parts.
+class GetSliderStats : public DLCommandObject {
+public:
+    GetSliderStats(FECarRecord *car, BLUEPRINT_NUMBER bp);
+    GetSliderStats(uint32_t handle, RaceMode mode);
+    GetSliderStats(RideInfo *ride, uint32_t vehicleKey, RaceMode mode);
+    ~GetSliderStats() override;
+    GetSliderStats(const GetSliderStats &) = delete;
+    GetSliderStats &operator=(const GetSliderStats &) = delete;
+    void Execute() override;
+
+    int Levels[3] = {};
+    float Values[3] = {};
+    uint32_t Hashes[3] = {};
+    RideInfo *mRideInfo = nullptr;
+    bool mCreatedRideInfo = false;
+    uint32_t mVehicleKey = 0;
+    BluePrintType mBluePrintType = BLUEPRINT_GRIP;
+    Physics::Info::CorrectedPerformance mCorrectedPerformanceUntuned;
+    Physics::Info::Performance mEstimatedPerformanceUntuned;
+    RaceMode mMode = MODE_MAX;
+
+private:
+    void Prepare();
+};
+
+// A car's overall rating in a mode.
+class GetVehiclePerformance : public DLCommandObject {
+public:
+    GetVehiclePerformance(RideInfo *ride, const Attrib::Gen::pvehicle &vehicle, RaceMode mode)
+        : mPVehicle(vehicle), mRide(ride), mMode(mode) {}
+    ~GetVehiclePerformance() override;
+    GetVehiclePerformance(const GetVehiclePerformance &) = delete;
+    GetVehiclePerformance &operator=(const GetVehiclePerformance &) = delete;
+    void Execute() override;
+    float Performance = 0.0f;
+    Attrib::Gen::pvehicle mPVehicle;
+    RideInfo *mRide;
+    bool mCreatedRide = false;
+    RaceMode mMode;
 };
 
 } // namespace DALVehicleCommands

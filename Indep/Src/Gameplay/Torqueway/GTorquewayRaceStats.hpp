@@ -1,6 +1,7 @@
 #pragma once
 // The career's statistics keeper: after each race it adds to the profile's
-// career counters (time, races and wins per race mode, totalled cars).
+// career counters (time, races and wins per race mode, totalled cars) and
+// the race records of the career car's active blueprint.
 
 #include "Gameplay/GStatsImpl.hpp"
 #include "UCOM/UCOM.hpp"
@@ -19,4 +20,7 @@ public:
     void UpdatePostHubEventStats() {}
     // The first local player's counters for the race just run.
     static void UpdateCareerStats(GIOpponent *opponent);
+    // The race's figures into the career car's active blueprint, whatever
+    // the race day.
+    static void UpdateBlueprintStats(GRacerInfo &racer);
 };
