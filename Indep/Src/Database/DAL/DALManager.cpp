@@ -9,6 +9,8 @@
 #include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALLangHash.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
+#include "Database/DAL/DALRacer.hpp"
+#include "Database/DAL/DALOpponent.hpp"
 
 DALManager gTheDALManager;
 int DALOnline::mCarSelectAccepted = 0;
@@ -123,6 +125,8 @@ void DALManager::Init() {
     mInterfaces[DAL_INTERFACE_CAREER] = new DALCareer();
     mInterfaces[DAL_INTERFACE_HUB] = new DALHub();
     mInterfaces[DAL_INTERFACE_RACE_DAY] = new DALRaceDay();
+    mInterfaces[DAL_INTERFACE_RACER] = new DALRacer();
+    mInterfaces[DAL_INTERFACE_OPPONENT] = new DALOpponent();
 }
 
 bool DALManager::IsInterfaceValid(int, int, int, int) {
