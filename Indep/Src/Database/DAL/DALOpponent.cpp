@@ -57,8 +57,9 @@ bool DALOpponent::GetFloat(int id, float &out, int opponent, int round, int) {
 bool DALOpponent::CashReward(int opponent, int &out) {
     out = 0;
     const GEvent *event = GEvent::Get();
-    const GRaceParameters *race =
-        event && GRaceDatabase::mObj ? GRaceDatabase::mObj->GetRaceFromEventKey(event->GetEventKey()) : nullptr;
+    const GRaceParameters *race = event && GRaceDatabase::mObj
+                                      ? GRaceDatabase::mObj->GetRaceFromEventKey(event->GetEventKey())
+                                      : nullptr;
     if (!race)
         return false;
     const int cash = static_cast<int>(race->GetCashValue());
@@ -73,7 +74,10 @@ bool DALOpponent::CashReward(int opponent, int &out) {
         out = position == 1 ? cash / 2 : position == 2 ? cash * 30 / 100 : position == 3 ? cash / 5 : 0;
         return true;
     case 1:
-        out = position == 1 ? cash * 60 / 100 : position == 2 ? cash * 30 / 100 : position == 3 ? cash / 10 : 0;
+        out = position == 1   ? cash * 60 / 100
+              : position == 2 ? cash * 30 / 100
+              : position == 3 ? cash / 10
+                              : 0;
         return true;
     default:
         return false;
@@ -86,7 +90,8 @@ bool DALOpponent::GetInt(int id, int &out, int opponent, int i2, int) {
     GIOpponent *o = GetOpponent(opponent);
     switch (id) {
     case DAL_OPPONENT_POSITION: {
-        const GEvent::HeatStats *s = GEvent::Exists() ? GEvent::Get()->GetStat(o, DAL_OPPONENT_ROUND_FINAL) : nullptr;
+        const GEvent::HeatStats *s =
+            GEvent::Exists() ? GEvent::Get()->GetStat(o, DAL_OPPONENT_ROUND_FINAL) : nullptr;
         if (!s)
             return false;
         out = s->mRanking;
@@ -99,7 +104,7 @@ bool DALOpponent::GetInt(int id, int &out, int opponent, int i2, int) {
         const GEvent::Points *p = PointsOf(o);
         if (!p)
             return false;
-        out = id == DAL_OPPONENT_TOTAL_POINTS   ? p->mRankingPoints + p->mDamagePoints + p->mEventBonus
+        out = id == DAL_OPPONENT_TOTAL_POINTS     ? p->mRankingPoints + p->mDamagePoints + p->mEventBonus
               : id == DAL_OPPONENT_RANKING_POINTS ? p->mRankingPoints
               : id == DAL_OPPONENT_DAMAGE_POINTS  ? p->mDamagePoints
                                                   : p->mEventBonus;

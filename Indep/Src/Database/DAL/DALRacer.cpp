@@ -321,8 +321,8 @@ bool DALRacer::GetFloat(int id, float &out, int racer, int i2, int i3) {
     case DAL_RACER_SPLIT_TIME: {
         if (i2 < 0 || i2 >= 4)
             return false;
-        const GRacerInfo *ref = GetRacerInfo(r->GetRanking() == 1 ? DAL_RACER_NUM_POSITION_ONE + 1
-                                                                   : DAL_RACER_NUM_POSITION_ONE);
+        const GRacerInfo *ref =
+            GetRacerInfo(r->GetRanking() == 1 ? DAL_RACER_NUM_POSITION_ONE + 1 : DAL_RACER_NUM_POSITION_ONE);
         if (!ref || !GetRacerInfo(DAL_RACER_NUM_POSITION_ONE))
             return false;
         const float theirs = ref->mStats.mLocal.mSplitTimes[i2], mine = loc.mSplitTimes[i2];
@@ -574,7 +574,8 @@ bool DALRacer::GetInt(int id, int &out, int racer, int i2, int i3) {
     case DAL_RACER_CURRDRIFT_CHAINSCORE:
         return racer == DAL_RACER_NUM_PLAYER_ONE && Set(out, static_cast<int>(arb.mPointTotal));
     case DAL_RACER_CURRDRIFT_MULTIPLIER:
-        return racer == DAL_RACER_NUM_PLAYER_ONE && Set(out, static_cast<int>(scoring.GetCurrentMultiplier()));
+        return racer == DAL_RACER_NUM_PLAYER_ONE &&
+               Set(out, static_cast<int>(scoring.GetCurrentMultiplier()));
     case DAL_RACER_LASTAWARDED_MULTIPLIER:
         return racer == DAL_RACER_NUM_PLAYER_ONE &&
                Set(out, static_cast<int>(scoring.GetLastCompletedDriftChainAwardedMultiplier()));

@@ -165,7 +165,8 @@ void IStatPrintable::Print(char *buffer, int length, float value, ePrintType typ
         break;
     case kPrintType_Percent:
     case kPrintType_OutOf:
-        FE::String::LocSNPrintf(buffer, length, Loc(type == kPrintType_Percent ? kPercentPattern : kOutOfPattern),
+        FE::String::LocSNPrintf(buffer, length,
+                                Loc(type == kPrintType_Percent ? kPercentPattern : kOutOfPattern),
                                 static_cast<int>(value));
         break;
     default:
@@ -190,8 +191,8 @@ void IStatPrintable::Print(char *buffer, int length, int value, ePrintType type)
         break;
     case kPrintType_Percent:
     case kPrintType_OutOf:
-        FE::String::LocSNPrintf(buffer, length, Loc(type == kPrintType_Percent ? kPercentPattern : kOutOfPattern),
-                                value);
+        FE::String::LocSNPrintf(buffer, length,
+                                Loc(type == kPrintType_Percent ? kPercentPattern : kOutOfPattern), value);
         break;
     default:
         break;
@@ -203,8 +204,9 @@ void IStatPrintable::Print(char *buffer, int length, int value, ePrintType type)
 namespace {
 // The split step of a lap in percent; 0 for races without splits.
 float SplitStep(int variant) {
-    return variant == GRace::kRaceVariant_Circuit ? 20.0f : variant == GRace::kRaceVariant_SpeedChallenge ? 10.0f
-                                                                                                          : 0.0f;
+    return variant == GRace::kRaceVariant_Circuit          ? 20.0f
+           : variant == GRace::kRaceVariant_SpeedChallenge ? 10.0f
+                                                           : 0.0f;
 }
 } // namespace
 
@@ -321,7 +323,8 @@ const char *LapTimeCmd::GetMessageStr() {
     PrintTime(time, sizeof(time), mLapTime, 4);
     mScriptHash = kFlasherScript;
     if (IsFinalLap())
-        std::snprintf(mMessageStr, sizeof(mMessageStr), "\n%s\n%s %s", Loc(kFinalLapText), Loc(mStringHash), time);
+        std::snprintf(mMessageStr, sizeof(mMessageStr), "\n%s\n%s %s", Loc(kFinalLapText), Loc(mStringHash),
+                      time);
     else
         std::snprintf(mMessageStr, sizeof(mMessageStr), "\n%s\n%s", Loc(mStringHash), time);
     return mMessageStr;
@@ -340,9 +343,9 @@ void RaceInformationCmd::UpdateDistanceToCheckpoint(const GRacerInfo &racer) {
 
 void RaceInformationCmd::Setup(IPlayer *player, int) {
     mPlayer = player;
-    for (char *text : {mPrimaryProgressLeftString, mPrimaryProgressRightString, mSecondaryProgressLeftString,
-                       mSecondaryProgressRightString, mPrimaryScoreString, mSecondaryScoreString,
-                       mTertiaryScoreString})
+    for (char *text :
+         {mPrimaryProgressLeftString, mPrimaryProgressRightString, mSecondaryProgressLeftString,
+          mSecondaryProgressRightString, mPrimaryScoreString, mSecondaryScoreString, mTertiaryScoreString})
         Print(text, kTextSize, 0.0f, kPrintType_Off);
     mIsPractice = AskInt(INT_EVENT_IS_PRACTICE_RACE);
     mRaceVariant = Variant();
@@ -396,11 +399,13 @@ void RaceInformationCmd::Execute() {
         break;
     case GRace::kRaceVariant_TopSpeed:
         Print(mPrimaryProgressRightString, kTextSize, percent, kPrintType_Percent);
-        Print(mSecondaryProgressLeftString, kTextSize, me->mStats.mLocal.mCheckpointsHitThisLap, kPrintType_Score);
+        Print(mSecondaryProgressLeftString, kTextSize, me->mStats.mLocal.mCheckpointsHitThisLap,
+              kPrintType_Score);
         Print(mSecondaryProgressRightString, kTextSize, static_cast<int>(race->GetNumCheckpoints()),
               kPrintType_OutOf);
         Print(mSecondaryScoreString, kTextSize,
-              GetLocalizedSpeedFromKPH(me->mStats.mArbitrated.mAccumulatedCheckpointSpeeds), kPrintType_Speed);
+              GetLocalizedSpeedFromKPH(me->mStats.mArbitrated.mAccumulatedCheckpointSpeeds),
+              kPrintType_Speed);
         UpdateDistanceToCheckpoint(*me);
         ShouldFlashDistanceToCheck();
         break;
@@ -495,7 +500,8 @@ void RaceInformationCmd::ShouldFlashDistanceToCheck() {
     char message[kMessageSize];
     const auto miles = [&](int num, int den) {
         FE::String::LocSNPrintf(fraction, sizeof(fraction), Loc(kFractionPattern), num, den);
-        FE::String::LocSNPrintf(message, sizeof(message), Loc(kMilesPattern), static_cast<const char *>(fraction));
+        FE::String::LocSNPrintf(message, sizeof(message), Loc(kMilesPattern),
+                                static_cast<const char *>(fraction));
     };
     const auto metres = [&](float m) {
         FE::String::LocSNPrintf(message, sizeof(message), Loc(kMetresPattern), m);
@@ -518,14 +524,14 @@ void RaceInformationCmd::ShouldFlashDistanceToCheck() {
     // The message is longer than the flasher's text: it is cut to it.
     FE::String::LocSNPrintf(sFlasherText, sizeof(sFlasherText), "\n{0:s}",
                             static_cast<const char *>(mDistanceMessage));
-    FEngHud::ShowFlasher(static_cast<const char *>(sFlasherText), kFlasherScript, MESSAGE_PRIORITY_ONE, mPlayer,
-                         false);
+    FEngHud::ShowFlasher(static_cast<const char *>(sFlasherText), kFlasherScript, MESSAGE_PRIORITY_ONE,
+                         mPlayer, false);
     mCheckpointFlasherPlaying = true;
 }
 
 namespace {
-uint32_t ByVariant(int variant, uint32_t speed, uint32_t top, uint32_t circuit, uint32_t sector, uint32_t attack,
-                   uint32_t drag, uint32_t wheelie, uint32_t drift) {
+uint32_t ByVariant(int variant, uint32_t speed, uint32_t top, uint32_t circuit, uint32_t sector,
+                   uint32_t attack, uint32_t drag, uint32_t wheelie, uint32_t drift) {
     switch (variant) {
     case 1:
         return speed;
@@ -568,8 +574,8 @@ uint32_t RaceInformationCmd::GetSecondaryProressHeader() const {
 uint32_t RaceInformationCmd::GetPrimaryScoreHeader() const {
     if (mIsDragStaging)
         return 0xDD729F67u;
-    return ByVariant(mRaceVariant, 0xEE933D71u, kEmptyText, 0x7A6F9F0Au, 0xD21CE4A7u, 0x7A6F9F0Au, 0x1B06C2CBu,
-                     0xDABFCFEDu, 0x86E726FBu);
+    return ByVariant(mRaceVariant, 0xEE933D71u, kEmptyText, 0x7A6F9F0Au, 0xD21CE4A7u, 0x7A6F9F0Au,
+                     0x1B06C2CBu, 0xDABFCFEDu, 0x86E726FBu);
 }
 
 uint32_t RaceInformationCmd::GetSecondaryScoreHeader() const {
@@ -664,7 +670,8 @@ void LeaderboardCmd::Execute() {
             break;
         }
         case GRace::kRaceVariant_TopSpeed:
-            Print(score, kTextSize, GetLocalizedSpeedFromKPH(r->mStats.mArbitrated.mAccumulatedCheckpointSpeeds),
+            Print(score, kTextSize,
+                  GetLocalizedSpeedFromKPH(r->mStats.mArbitrated.mAccumulatedCheckpointSpeeds),
                   kPrintType_Speed);
             break;
         case GRace::kRaceVariant_SectorShootout:
@@ -774,8 +781,9 @@ const char *SectorDisplayCmd::GetSectorOwner(int n) const {
 }
 
 uint32_t SectorDisplayCmd::GetSectorColorScript(int n) const {
-    const bool mine = Status() && mPlayerRacerIndex >= 0 &&
-                      static_cast<int>(Status()->GetSectorOwner(static_cast<unsigned int>(n))) == mPlayerRacerIndex;
+    const bool mine =
+        Status() && mPlayerRacerIndex >= 0 &&
+        static_cast<int>(Status()->GetSectorOwner(static_cast<unsigned int>(n))) == mPlayerRacerIndex;
     return mine ? kOwnSectorColour : kSectorColour;
 }
 
@@ -914,8 +922,8 @@ void DragRaceExtraStats::Execute() {
         return;
     mIsOverheating = engine->GetEngineTemperature() >= Tweak_EngineTemperatureBlow;
     const GLocalRacerStats &s = racer->mStats.mLocal;
-    const float times[kNumStats] = {s.mReactionTime,  s.mZeroToSixtyTime,  s.mZeroToHundredTime,
-                                    s.mSixtyFeetTime, s.mEighthMileTime, s.mQuarterMileTime};
+    const float times[kNumStats] = {s.mReactionTime,  s.mZeroToSixtyTime, s.mZeroToHundredTime,
+                                    s.mSixtyFeetTime, s.mEighthMileTime,  s.mQuarterMileTime};
     for (int i = 0; i < kNumStats; ++i)
         mStats[i].SetTime(times[i]);
 }
@@ -1107,7 +1115,8 @@ void PreRaceMatchupInfo::SortByClass() {
         }
     for (int pass = 0; pass < n; ++pass)
         for (int i = 0; i + 1 < n; ++i)
-            if (group(i) != 0 && group(i + 1) != 0 && mMatchupInfo[i].horsePower < mMatchupInfo[i + 1].horsePower)
+            if (group(i) != 0 && group(i + 1) != 0 &&
+                mMatchupInfo[i].horsePower < mMatchupInfo[i + 1].horsePower)
                 SwapMatchupInfos(i, i + 1);
 }
 

@@ -194,7 +194,9 @@ public:
     void SetupNewRaceMode(IPlayer *player, int widget);
     void Execute() override;
     const char *GetSectorOwner(int n) const;
-    const char *GetSectorBestTime(int n) const { return n >= 0 && n < kSectors ? mSectorOwnerTime[n] : nullptr; }
+    const char *GetSectorBestTime(int n) const {
+        return n >= 0 && n < kSectors ? mSectorOwnerTime[n] : nullptr;
+    }
     uint32_t GetSectorColorScript(int n) const;
     float GetPerectComplete() const;
     bool IsSectorOwned(int n) const;
@@ -298,12 +300,16 @@ public:
     explicit PreRaceMatchupInfo(FEEventMatchup::eEventTableType type);
     void Execute() override;
     const char *GetRacerName(int n) const;
-    const char *GetRacerCarName(int n) const { return n >= 0 && n < kRows ? mMatchupInfo[n].carName : nullptr; }
+    const char *GetRacerCarName(int n) const {
+        return n >= 0 && n < kRows ? mMatchupInfo[n].carName : nullptr;
+    }
     float GetRacerHorsePower(int n) const { return n >= 0 && n < kRows ? mMatchupInfo[n].horsePower : 0.0f; }
     bool IsValidIndex(int n) const { return n >= 0 && n < kRows && mMatchupInfo[n].isValid; }
     bool IsPlayer(int n) const;
     int GetRacerType(int n) const;
-    const GRacerInfo *GetRacer(int n) const { return n >= 0 && n < kRows ? mMatchupInfo[n].racerInfo : nullptr; }
+    const GRacerInfo *GetRacer(int n) const {
+        return n >= 0 && n < kRows ? mMatchupInfo[n].racerInfo : nullptr;
+    }
     BluePrintType GetBluePrintType() const { return mBluePrintType; }
 
     static float GetHorsePower(const IVehicle *vehicle);
