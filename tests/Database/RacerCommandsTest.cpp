@@ -178,6 +178,7 @@ TEST(RacerCommands, ALongDistanceMessageStaysInsideTheFlashersText) {
 
 TEST(RacerCommands, TheLaunchIsPostedOnceAndStagingLevelsOncePerRise) {
     HudRace::Race race(GRace::kRaceType_Drag_HeadsUp, 2);
+    DALTest::SetInt(INT_DISTANCE_UNITS, 0);
     Catch<MDragLaunch> launches(EventSys::Hash32("Frontend"));
     race.Racer(0).SetRaceTime(0.3f);
     TachCmd tach;
@@ -202,6 +203,7 @@ TEST(RacerCommands, TheLaunchIsPostedOnceAndStagingLevelsOncePerRise) {
     race.Racer(0).SetRaceTime(4.0f);
     tach.SetupNewRaceMode(race.Player(0), 0);
     EXPECT_FALSE(tach.IsLaunching());
+    DALTest::ClearInt(INT_DISTANCE_UNITS);
 
     StagingTachCmd staging;
     staging.mLastGripPercentFlashed = 0.2f;
