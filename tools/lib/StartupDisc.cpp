@@ -242,6 +242,7 @@ field 0x1BB16F14 bool
 field hub_id char*
 field DebugName char*
 field HubType int
+field TrackType int
 field Track GCollectionKey
 field CareerMapLocation int
 field WinThreshold int

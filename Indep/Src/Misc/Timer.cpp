@@ -58,6 +58,14 @@ void Timer::GetHoursMinsSeconds(int &hours, int &minutes, int &seconds, int &mil
 
 void PrintToString(char *buffer, int size, int flags, int hours, int minutes, int seconds, int hundredths) {
     const char *sign = (flags & 1) ? "-" : "";
+    // Bit 16 drops the hundredths (long times).
+    if (flags & 16) {
+        if (hours != 0)
+            bSNPrintf(buffer, size, "%s%d:%02d:%02d", sign, hours, minutes, seconds);
+        else
+            bSNPrintf(buffer, size, "%s%d:%02d", sign, minutes, seconds);
+        return;
+    }
     if (hours != 0)
         bSNPrintf(buffer, size, "%s%d:%02d:%02d.%02d", sign, hours, minutes, seconds, hundredths);
     else

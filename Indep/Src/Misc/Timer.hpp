@@ -39,7 +39,8 @@ public:
 };
 
 // Formats the fields of a time; the front end's localised formatter is not
-// built yet, so this writes "[-]H:MM:SS.hh" (hours only when non-zero).
+// built yet, so this writes "[-]H:MM:SS.hh" (hours only when non-zero;
+// flag bit 16 leaves out the hundredths).
 void PrintToString(char *buffer, int size, int flags, int hours, int minutes, int seconds, int hundredths);
 
 extern float RealTimeElapsed;

@@ -12,6 +12,8 @@
 #include "Database/DAL/DALLangHash.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "Database/DAL/DALRewards.hpp"
+#include "Database/DAL/DALRacer.hpp"
+#include "Database/DAL/DALOpponent.hpp"
 
 DALManager gTheDALManager;
 int DALOnline::mCarSelectAccepted = 0;
@@ -129,6 +131,8 @@ void DALManager::Init() {
     mInterfaces[DAL_INTERFACE_PAUSE_STATES] = new DALPauseStates();
     mInterfaces[DAL_INTERFACE_ASYNC] = new DALAsyncInterface();
     mInterfaces[DAL_INTERFACE_REWARDS] = new DALRewards();
+    mInterfaces[DAL_INTERFACE_RACER] = new DALRacer();
+    mInterfaces[DAL_INTERFACE_OPPONENT] = new DALOpponent();
 }
 
 bool DALManager::IsInterfaceValid(int, int, int, int) {

@@ -31,6 +31,8 @@ public:
     virtual bool IsLoading() const = 0;
     virtual ePlayerHudType GetHudType() const { return PHT_NONE; }
     virtual bool WasInitialized() const { return true; }
+    // Whether the display is shown.
+    virtual bool IsHudVisible() const { return true; }
     // The start sign of a launch.
     virtual void ShowGO() {}
     virtual bool AreResourcesLoaded() const { return !IsLoading(); }

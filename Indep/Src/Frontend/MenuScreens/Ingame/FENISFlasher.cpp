@@ -2,11 +2,11 @@
 
 FENISFlasher *FENISFlasher::sInstance = nullptr;
 int FENISFlasher::mCurrentState = 0;
-int FENISFlasher::mPackageIsLoading = 0;
+bool FENISFlasher::mPackageIsLoading = false;
 
 FENISFlasher::FENISFlasher(ScreenConstructorData *data) : MenuScreen(data) {
     sInstance = this;
-    mPackageIsLoading = 0;
+    mPackageIsLoading = false;
 }
 
 FENISFlasher::~FENISFlasher() {

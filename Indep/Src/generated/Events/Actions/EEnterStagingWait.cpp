@@ -18,7 +18,7 @@ void EEnterStagingWait::OnProcess() {
     if (!FENISFlasher::sInstance && !FENISFlasher::mPackageIsLoading) {
         if (cFEng::mInstance)
             cFEng::mInstance->QueuePackagePush("HUD_NISFlashers.fng", 0);
-        FENISFlasher::mPackageIsLoading = 1;
+        FENISFlasher::mPackageIsLoading = true;
     } else if (FENISFlasher::sInstance && !FENISFlasher::mPackageIsLoading) {
         FENISFlasher::sInstance->Init();
     }

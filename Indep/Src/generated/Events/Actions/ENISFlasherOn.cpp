@@ -34,6 +34,6 @@ void ENISFlasherOn::OnConstruct() {
     } else if (!FENISFlasher::mPackageIsLoading) {
         if (cFEng::mInstance)
             cFEng::mInstance->QueuePackagePush("HUD_NISFlashers.fng", 0);
-        FENISFlasher::mPackageIsLoading = 1;
+        FENISFlasher::mPackageIsLoading = true;
     }
 }
