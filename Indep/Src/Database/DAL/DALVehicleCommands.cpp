@@ -3,17 +3,25 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "Database/DAL/DALEvent.hpp"
+#include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALHubCommands.hpp"
 #include "Database/DataLogic/EasterEggs.hpp"
 #include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "FEng/FEHash.hpp"
 #include "Frontend/Localization/FEString.hpp"
+#include "Gameplay/GEventKeys.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/presetride.hpp"
+#include "Physics/CorrectedPerformance.hpp"
+#include "Physics/PerformanceTables.hpp"
+#include "World/RideInfo.hpp"
 
 namespace DALVehicleCommands {
 namespace {
@@ -306,6 +314,150 @@ void SetUpCareerCarforTheFirstChallengeHub::Execute() {
     const FECareer *career = FECareer::sInstance;
     const uint32_t car = career ? career->GetCarHandle(0, HUBTYPE_CAREER, slot) : FECareer::kNoCar;
     gTheDALManager.SetInt(DAL_CAREER_CAR, static_cast<int>(car), 0, -1, -1);
+}
+
+// ---- Hub cars
+
+void GetCarsForHub::Append(const CarInfo &row, HubCarTypesInList type) {
+    mVector.push_back(row);
+    mCarType.push_back(type);
+    mCarTypesInList = static_cast<uint8_t>(mCarTypesInList | type);
+}
+
+void GetCarsForHub::Execute() {
+    GHub *hub = GTorquewayGame::mObj ? GTorquewayGame::mObj->GetHub(mHubKey) : nullptr;
+    const int hubType = hub ? hub->GetHubType() : 0;
+    if (hubType != GHub::kType_Career) {
+        // The current hub's tier, which need not be this hub's.
+        int maxTier = kDefaultMaxCarTier;
+        gTheDALManager.GetInt(DALHub::INT_HUB_MAXCARTIER, maxTier);
+        const bool customChallenge =
+            hub && hub->IsCustomHub() && hub->GetCustomizationData().GetIsChallengeCustomHub();
+        if (!customChallenge) {
+            GetCustomizableCars own(0xFFFFFFFF, mMode);
+            gTheDALManager.HandleCommand(&own, -1);
+            for (const CarInfo &row : own.mVector) {
+                const FECustomizationRecord *record = RecordOf(FindCar(row.handle));
+                if (record && record->mActiveBlueprint < 3 &&
+                    record->mBlueprintTier[record->mActiveBlueprint] <= maxTier)
+                    Append(row, kHubCarType_Career);
+            }
+        }
+        if (customChallenge && mLoadCustomChallengeData) {
+            const uint32_t car = mMode >= MODE_GRIP && mMode <= MODE_SPEED
+                                     ? hub->GetCustomizationData().GetCarForMode(static_cast<eCarMode>(mMode))
+                                     : 0;
+            if (car != 0) {
+                GetPresetCarInfo preset(car, mMode);
+                gTheDALManager.HandleCommand(&preset, -1);
+                Append(preset.mCarInfo, kHubCarType_Preset);
+            }
+        } else {
+            GetPresetCars presets;
+            gTheDALManager.HandleCommand(&presets, -1);
+            FEPlayerCarDB *stable = GetCarStable();
+            for (const CarInfo &row : presets.mVector) {
+                const FECarRecord *car = stable ? stable->GetCarRecordByHandle(row.handle) : nullptr;
+                if (row.mode != mMode || !car)
+                    continue;
+                const Attrib::Gen::presetride preset(car->PresetKey);
+                if (preset.GetConstCollection() && preset.Tier() + 1 <= maxTier)
+                    Append(row, kHubCarType_Preset);
+            }
+        }
+        if (mVector.empty() && mMode >= MODE_GRIP && mMode <= MODE_SPEED) {
+            GetPresetCarInfo fallback(kFallbackPresets[mMode], mMode);
+            gTheDALManager.HandleCommand(&fallback, -1);
+            Append(fallback.mCarInfo, kHubCarType_Preset);
+        }
+    } else if (!hub->IsChallenge()) {
+        GetCustomizableCars own(0xFFFFFFFF, mMode);
+        gTheDALManager.HandleCommand(&own, -1);
+        for (const CarInfo &row : own.mVector)
+            if (row.damage < EventKeys::kLevel1Damage)
+                Append(row, kHubCarType_Career);
+    } else {
+        const char *name = mMode >= MODE_GRIP && mMode <= MODE_SPEED
+                               ? DALHub::TextAttribute(hub, Attrib::StringToKey(kChallengeCarAttributes[mMode]))
+                               : nullptr;
+        GetPresetCarInfo preset(name ? Attrib::StringHash32(name) : 0, mMode);
+        gTheDALManager.HandleCommand(&preset, -1);
+        Append(preset.mCarInfo, kHubCarType_Preset);
+    }
+    if (mMode != MODE_DRAG || !hub || !GRaceDatabase::mObj)
+        return;
+    const uint32_t events = hub->GetNumEvents(true);
+    for (uint32_t i = 0; i < events; ++i) {
+        const GRaceParameters *race = GRaceDatabase::mObj->GetRaceFromKey(hub->GetEventKey(static_cast<int>(i), true));
+        if (!race)
+            continue;
+        int type = -1;
+        gTheDALManager.GetInt(INT_EVENT_TYPE, type, static_cast<int>(race->GetEventHash()));
+        if (IsDragWheelieEventType(type)) {
+            mHashWheelieEvents = true;
+            return;
+        }
+    }
+}
+
+void SetUpCarsForTheFirstChallengeHub::Execute() {
+    using namespace FE::Career;
+    FECareer *career = FECareer::sInstance;
+    if (!career)
+        return;
+    for (int slot = INT_GRIP_CAR; slot <= INT_BACKUP_CAR; ++slot)
+        career->SetCarHandle(FECareer::kNoCar, 0, HUBTYPE_CAREER, static_cast<DAL_HUB_CARS>(slot));
+    career->SetBackupCarType(INT_INVALID_CARTYPE, 0, HUBTYPE_CAREER);
+    DALHubCommands::GetRaceModeTypesFromHub modes(mHubKey);
+    gTheDALManager.HandleCommand(&modes, -1);
+    for (const DALHubCommands::FEHubRaceModeType &entry : modes.mRaceModeTypeList) {
+        GetCarsForHub cars(mHubKey, static_cast<RaceMode>(entry.mRaceMode), false);
+        gTheDALManager.HandleCommand(&cars, -1);
+        if (cars.mVector.empty())
+            continue;
+        const CarInfo &first = cars.mVector.front();
+        if (first.mode >= MODE_GRIP && first.mode <= MODE_SPEED)
+            career->SetCarHandle(first.handle, 0, HUBTYPE_CAREER, static_cast<DAL_HUB_CARS>(first.mode));
+    }
+    if (modes.mBackupCar != FECareer::kNoCar) {
+        career->SetCarHandle(modes.mBackupCar, 0, HUBTYPE_CAREER, INT_BACKUP_CAR);
+        career->SetBackupCarType(modes.mBackupCarType, 0, HUBTYPE_CAREER);
+    }
+}
+
+GetTierForCustomizableCar::GetTierForCustomizableCar(uint32_t handle, RaceMode mode)
+    : GetTierForCustomizableCar(handle, GetBlueprintType(mode)) {}
+
+GetTierForCustomizableCar::GetTierForCustomizableCar(uint32_t handle, BluePrintType type)
+    : mPerfType(Physics::Info::GetPerformanceTypeAssociatedWithBluePrintType(type)), mBlueprintType(type) {
+    FECarRecord *car = FindCar(handle);
+    if (!car)
+        return;
+    mPVehicle = Attrib::Gen::pvehicle(car->VehicleKey);
+    const Attrib::Gen::presetride preset(handle);
+    const FECustomizationRecord *record = RecordOf(car);
+    if (!preset.GetConstCollection() && !record)
+        return;
+    auto ride = std::make_unique<RideInfo>();
+    if (preset.GetConstCollection()) {
+        ride->Init(preset, CarRenderUsage_Player, 0, 0, 0, nullptr);
+    } else {
+        GetActiveBlueprintNumber active(handle);
+        gTheDALManager.HandleCommand(&active, -1);
+        record->WriteRecordIntoRide(active.Number, ride.get());
+    }
+    ride->WriteTo(mPVehicle, true);
+}
+
+GetTierForCustomizableCar::GetTierForCustomizableCar(RideInfo *ride, uint32_t vehicleKey, RaceMode mode)
+    : mPerfType(Physics::Info::GetPerformanceTypeAssociatedWithBluePrintType(GetBlueprintType(mode))),
+      mPVehicle(vehicleKey), mBlueprintType(GetBlueprintType(mode)) {
+    if (ride && mPVehicle.GetConstCollection())
+        ride->WriteTo(mPVehicle, true);
+}
+
+void GetTierForCustomizableCar::Execute() {
+    mTier = static_cast<uint8_t>(Physics::Info::GetTier(mPVehicle, mPerfType, mBlueprintType) + 1);
 }
 
 // ---- Blueprints

@@ -9,11 +9,13 @@
 
 #include "Database/DAL/DALManager.hpp"
 #include "Database/VehicleDB.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Physics/PerformanceTypes.hpp"
 
 struct FECarRecord;
 struct FECustomizationRecord;
 class FEPlayerCarDB;
+class RideInfo;
 
 namespace DALVehicleCommands {
 
@@ -163,6 +165,48 @@ public:
     explicit SetUpCareerCarforTheFirstChallengeHub(uint32_t hub) : mHubKey(hub) {}
     void Execute() override;
     uint32_t mHubKey;
+};
+
+// The cars a hub offers for a mode: the player's cars within the hub's car
+// tier, its presets, or the challenge's car; a fallback preset when none.
+class GetCarsForHub : public DLCommandObject {
+public:
+    explicit GetCarsForHub(uint32_t hub = 0, RaceMode mode = MODE_MAX, bool loadCustomChallenge = false)
+        : mMode(mode), mHubKey(hub), mLoadCustomChallengeData(loadCustomChallenge) {}
+    void Execute() override;
+    std::vector<CarInfo> mVector;
+    std::vector<uint8_t> mCarType;
+    RaceMode mMode;
+    uint8_t mCarTypesInList = kHubCarType_None;
+    bool mHashWheelieEvents = false;
+    uint32_t mHubKey;
+    bool mLoadCustomChallengeData;
+
+private:
+    void Append(const CarInfo &row, HubCarTypesInList type);
+};
+
+// The player's career hub cars for the first challenge hub: the first car
+// the hub offers for each of its modes, and its backup car.
+class SetUpCarsForTheFirstChallengeHub : public DLCommandObject {
+public:
+    explicit SetUpCarsForTheFirstChallengeHub(uint32_t hub) : mHubKey(hub) {}
+    void Execute() override;
+    uint32_t mHubKey;
+};
+
+// A car's performance tier (1-based) in a blueprint type.
+class GetTierForCustomizableCar : public DLCommandObject {
+public:
+    GetTierForCustomizableCar(uint32_t handle, RaceMode mode);
+    GetTierForCustomizableCar(uint32_t handle, BluePrintType type);
+    // For a ride the caller owns.
+    GetTierForCustomizableCar(RideInfo *ride, uint32_t vehicleKey, RaceMode mode);
+    void Execute() override;
+    uint8_t mTier = 0;
+    Physics::ePerformanceType mPerfType;
+    Attrib::Gen::pvehicle mPVehicle{static_cast<const Attrib::Collection *>(nullptr)};
+    BluePrintType mBlueprintType;
 };
 
 // ---- Blueprints
