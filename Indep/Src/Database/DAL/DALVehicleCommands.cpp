@@ -319,6 +319,9 @@ void SetUpCareerCarforTheFirstChallengeHub::Execute() {
 // ---- Hub cars
 
 void GetCarsForHub::Append(const CarInfo &row, HubCarTypesInList type) {
+    // A preset that is missing with its fallback describes no car: no row.
+    if (row.handle == 0)
+        return;
     mVector.push_back(row);
     mCarType.push_back(type);
     mCarTypesInList = static_cast<uint8_t>(mCarTypesInList | type);
