@@ -299,4 +299,40 @@ TEST_F(VehicleCommands, CareerStepsTakeTheCommands) {
     career.mHubEnteredFromCarSelect = false;
 }
 
+TEST_F(VehicleCommands, ABlueprintSummaryHasTheRecordsAndTheWinShare) {
+    const uint32_t car = Buy("coupe", MODE_DRAG);
+    FEBlueprintStats &stats = mStable->GetCarRecordByHandle(car)->GetCustomizationRec()->mBlueprintStats[1];
+    stats = FEBlueprintStats{4, 3, 1, {10.5f, 12.25f, 130.0f, 2.5f}};
+    GetBlueprintSummary summary(car, BLUEPRINT2);
+    EXPECT_EQ(summary.mMode, MODE_DRAG);
+    EXPECT_EQ(summary.mCarNameHash, mStable->GetCarRecordByHandle(car)->GetNameHash());
+    gTheDALManager.HandleCommand(&summary, -1);
+    EXPECT_EQ(summary.GetPlayerNumRaces(), 4);
+    EXPECT_EQ(summary.GetPlayerNumTotaled(), 1);
+    EXPECT_EQ(summary.GetPlayerWinPercentage(), 75.0f);
+    EXPECT_EQ(summary.GetPlayerDragFastest60ft(), 10.5f);
+    EXPECT_EQ(summary.GetPlayerDragLongestWheelie(), 2.5f);
+    EXPECT_STREQ(summary.mCreatorName, "UNKNOWN PLAYER");
+
+    // A grip car shows two records; the drag records' places hold figures.
+    Run(ChangeCarMode(car, MODE_GRIP));
+    mStable->GetCarRecordByHandle(car)->GetCustomizationRec()->mBlueprintStats[0] =
+        FEBlueprintStats{1, 0, 0, {4.5f, 9.0f, 77.0f, 88.0f}};
+    GetBlueprintSummary grip(car, BLUEPRINT1);
+    gTheDALManager.HandleCommand(&grip, -1);
+    EXPECT_EQ(grip.GetPlayerGripFastest0to100(), 9.0f);
+    EXPECT_NE(grip.GetPhysicsGripTime0to60(), 77.0f) << "a figure, not the third record";
+    EXPECT_EQ(grip.GetPlayerWinPercentage(), 0.0f);
+
+    // No car: zeros and the unknown creator.
+    GetBlueprintSummary none(0xABCDEF, BLUEPRINT1);
+    EXPECT_EQ(none.mCustRec, nullptr);
+    none.mPlayerNumRaces = 9;
+    gTheDALManager.HandleCommand(&none, -1);
+    EXPECT_EQ(none.GetPlayerNumRaces(), 0);
+    EXPECT_EQ(none.GetPhysicsHorsepowerValue(), 0.0f);
+    EXPECT_EQ(none.mMode, MODE_MAX);
+    EXPECT_STREQ(none.mCreatorName, "UNKNOWN PLAYER");
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "Database/DAL/DALVehicleCommands.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -19,6 +20,8 @@
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/presetride.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
+#include "Nokra/bString.hpp"
 #include "Physics/CorrectedPerformance.hpp"
 #include "Physics/PerformanceTables.hpp"
 #include "World/RideInfo.hpp"
@@ -538,6 +541,93 @@ void GetSharedBlueprintCars::Execute() {
         row.mode = mode;
         mVector.push_back(row);
     });
+}
+
+GetBlueprintSummary::GetBlueprintSummary(uint32_t handle, BLUEPRINT_NUMBER bp) : mBPNum(bp) {
+    FECarRecord *car = FindCar(handle);
+    FECustomizationRecord *record = RecordOf(car);
+    if (!record)
+        return;
+    mCustRec = record;
+    mBlueprintStats = bp <= BLUEPRINT3 ? &record->mBlueprintStats[bp] : nullptr;
+    mRideInfo = new RideInfo();
+    mCreatedRideInfo = true;
+    record->WriteRecordIntoRide(bp, mRideInfo);
+    mMode = ModeOf(car->GetMode());
+    mPVehicle = Attrib::Gen::pvehicle(car->VehicleKey);
+    if (mPVehicle.GetConstCollection() && mPVehicle.Modify(mPVehicle.GenerateUniqueKey(kFrontEndPhysicsName), 0))
+        mRideInfo->WriteTo(mPVehicle, true);
+    mCarNameHash = car->GetNameHash();
+}
+
+GetBlueprintSummary::~GetBlueprintSummary() {
+    if (mCreatedRideInfo)
+        delete mRideInfo;
+}
+
+void GetBlueprintSummary::Reset() {
+    mCreatorName[0] = '\0';
+    mPlayerBestEvent[0] = '\0';
+    mPlayerNumRaces = mPlayerNumWins = mPlayerNumTotaled = 0;
+    mPhysicsHorsepowerValue = mPhysicsHorsepowerRPM = mPhysicsTorqueValue = mPhysicsTorqueRPM = 0.0f;
+    mPhysicsWeight = mPhysicsRedLine = 0.0f;
+    std::fill(std::begin(mContent), std::end(mContent), 0.0f);
+    bSafeStrCpy(mCreatorName, kUnknownCreator);
+}
+
+void GetBlueprintSummary::Execute() {
+    using namespace Physics;
+    Reset();
+    if (mBlueprintStats) {
+        mPlayerNumRaces = mBlueprintStats->NumRaces;
+        mPlayerNumWins = mBlueprintStats->NumWins;
+        mPlayerNumTotaled = mBlueprintStats->NumTotaled;
+    }
+    if (!mCustRec || !mPVehicle.GetConstCollection())
+        return;
+    const BluePrintType type =
+        mMode == MODE_DRIFT || mMode == MODE_DRAG || mMode == MODE_SPEED ? GetBlueprintType(mMode) : BLUEPRINT_GRIP;
+    const Info::CorrectedPerformance performance(mPVehicle, type);
+    const float *stat = performance.absolutePerformanceStats.performanceTypeMap;
+    mPhysicsHorsepowerValue = stat[PERFORMANCE_SIMPLE_HORSEPOWER];
+    mPhysicsHorsepowerRPM = stat[PERFORMANCE_SIMPLE_HORSEPOWERRPM];
+    mPhysicsTorqueValue = stat[PERFORMANCE_SIMPLE_PEAKTORQUE];
+    mPhysicsTorqueRPM = stat[PERFORMANCE_SIMPLE_PEAKTORQUERPM];
+    mPhysicsWeightToPowerRatio = stat[PERFORMANCE_SIMPLE_WEIGHT_TO_POWER_RATIO];
+    const Attrib::Gen::vehicle body(mPVehicle.vehicle(0));
+    if (body.GetConstCollection()) {
+        mPhysicsWeight = body.MASS() * kPoundsPerKilogram;
+        mPhysicsRedLine = body.RED_LINE();
+    }
+    // The player's records of the mode, then the physics figures.
+    const int records = mMode == MODE_GRIP || mMode == MODE_DRIFT ? 2 : mMode == MODE_MAX ? 0 : 4;
+    if (mBlueprintStats)
+        for (int i = 0; i < records; ++i)
+            mContent[i] = mBlueprintStats->Content[i];
+    switch (mMode) {
+    case MODE_GRIP:
+        mContent[PhysicsGripTime0to60] = stat[PERFORMANCE_SIMPLE_TIME_0_TO_60_MPH];
+        mContent[PhysicsGripTime0to100] = stat[PERFORMANCE_SIMPLE_TIME_0_TO_100_MPH];
+        mContent[PhysicsGripTime60to0] = stat[PERFORMANCE_SIMPLE_DISTANCE_60_TO_0_MPH];
+        break;
+    case MODE_DRAG:
+        mContent[PhysicsDragTime60ft] = stat[PERFORMANCE_SIMPLE_TIME_60_FEET];
+        mContent[PhysicsDragTimeQuarterMile] = stat[PERFORMANCE_SIMPLE_TIME_QUARTER_MILE];
+        mContent[PhysicsDragTrapSpeed] = stat[PERFORMANCE_SIMPLE_SPEED_QUARTER_MILE_MPH];
+        break;
+    case MODE_DRIFT:
+        mContent[PhysicsDriftLowLateralStability] = stat[PERFORMANCE_SIMPLE_MAX_GS_60_MPH];
+        mContent[PhysicsDriftHighLateralStability] = stat[PERFORMANCE_SIMPLE_MAX_GS_100_MPH];
+        break;
+    case MODE_SPEED:
+        mContent[PhysicsSpeedTopSpeed] = stat[PERFORMANCE_SIMPLE_TOPSPEED];
+        mContent[PhysicsSpeed70to150] = stat[PERFORMANCE_SIMPLE_TIME_70_TO_150_MPH];
+        mContent[PhysicsSpeed0to100to0] =
+            stat[PERFORMANCE_SIMPLE_TIME_0_TO_100_MPH] + stat[PERFORMANCE_SIMPLE_TIME_100_TO_0_MPH];
+        break;
+    default:
+        break;
+    }
 }
 
 void GetModeHashes::Execute() {

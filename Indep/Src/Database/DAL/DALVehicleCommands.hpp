@@ -278,6 +278,106 @@ public:
     RaceMode mMode;
 };
 
+// A blueprint's race records and physics figures for the summary screen.
+// The constructor sets up the ride and vehicle once; Execute fills the
+// figures the accessors read.
+class GetBlueprintSummary : public DLCommandObject {
+public:
+    enum ArrayIndices {
+        PlayerGripFastest0to60 = 0,
+        PlayerGripFastest0to100 = 1,
+        PhysicsGripTime0to60 = 2,
+        PhysicsGripTime0to100 = 3,
+        PhysicsGripTime60to0 = 4,
+        PlayerDragFastest60ft = 0,
+        PlayerDragFastestQuarterMile = 1,
+        PlayerDragHigestTrapSpeed = 2,
+        PlayerDragLongestWheelie = 3,
+        PhysicsDragTime60ft = 4,
+        PhysicsDragTimeQuarterMile = 5,
+        PhysicsDragTrapSpeed = 6,
+        NUM_LARGEST_STATS_SET = 7,
+        PlayerDriftHighestNumberOfDrifts = 0,
+        PlayerDriftHigestDriftScore = 1,
+        PhysicsDriftLowLateralStability = 2,
+        PhysicsDriftHighLateralStability = 3,
+        PlayerSpeedHighestTopSpeed = 0,
+        PlayerSpeedHighestRecordedSpeed = 1,
+        PlayerSpeedFastest0To100 = 2,
+        PlayerSpeedFastest70To150 = 3,
+        PhysicsSpeedTopSpeed = 4,
+        PhysicsSpeed70to150 = 5,
+        PhysicsSpeed0to100to0 = 6,
+    };
+
+    GetBlueprintSummary(uint32_t handle, BLUEPRINT_NUMBER bp);
+    ~GetBlueprintSummary() override;
+    GetBlueprintSummary(const GetBlueprintSummary &) = delete;
+    GetBlueprintSummary &operator=(const GetBlueprintSummary &) = delete;
+    void Execute() override;
+    void Reset();
+
+    int GetPlayerNumRaces() const { return mPlayerNumRaces; }
+    int GetPlayerNumWins() const { return mPlayerNumWins; }
+    int GetPlayerNumTotaled() const { return mPlayerNumTotaled; }
+    float GetPlayerWinPercentage() const {
+        return mPlayerNumRaces == 0 ? 0.0f
+                                    : static_cast<float>(mPlayerNumWins) / static_cast<float>(mPlayerNumRaces) * 100.0f;
+    }
+    float GetPhysicsHorsepowerValue() const { return mPhysicsHorsepowerValue; }
+    float GetPhysicsHorsepowerRPM() const { return mPhysicsHorsepowerRPM; }
+    float GetPhysicsTorqueValue() const { return mPhysicsTorqueValue; }
+    float GetPhysicsTorqueRPM() const { return mPhysicsTorqueRPM; }
+    float GetPhysicsWeight() const { return mPhysicsWeight; }
+    float GetPhysicsRedLine() const { return mPhysicsRedLine; }
+    float GetPhysicsWeightToPowerRatio() const { return mPhysicsWeightToPowerRatio; }
+    float GetPlayerGripFastest0to60() const { return mContent[PlayerGripFastest0to60]; }
+    float GetPlayerGripFastest0to100() const { return mContent[PlayerGripFastest0to100]; }
+    float GetPhysicsGripTime0to60() const { return mContent[PhysicsGripTime0to60]; }
+    float GetPhysicsGripTime0to100() const { return mContent[PhysicsGripTime0to100]; }
+    float GetPhysicsGripTime60to0() const { return mContent[PhysicsGripTime60to0]; }
+    float GetPlayerDragFastest60ft() const { return mContent[PlayerDragFastest60ft]; }
+    float GetPlayerDragFastestQuarterMile() const { return mContent[PlayerDragFastestQuarterMile]; }
+    float GetPlayerDragHigestTrapSpeed() const { return mContent[PlayerDragHigestTrapSpeed]; }
+    float GetPlayerDragLongestWheelie() const { return mContent[PlayerDragLongestWheelie]; }
+    float GetPhysicsDragTime60ft() const { return mContent[PhysicsDragTime60ft]; }
+    float GetPhysicsDragTimeQuarterMile() const { return mContent[PhysicsDragTimeQuarterMile]; }
+    float GetPhysicsDragTrapSpeed() const { return mContent[PhysicsDragTrapSpeed]; }
+    float GetPlayerDriftHighestNumberOfDrifts() const { return mContent[PlayerDriftHighestNumberOfDrifts]; }
+    float GetPlayerDriftHigestDriftScore() const { return mContent[PlayerDriftHigestDriftScore]; }
+    float GetPhysicsDriftLowLateralStability() const { return mContent[PhysicsDriftLowLateralStability]; }
+    float GetPhysicsDriftHighLateralStability() const { return mContent[PhysicsDriftHighLateralStability]; }
+    float GetPlayerSpeedHighestTopSpeed() const { return mContent[PlayerSpeedHighestTopSpeed]; }
+    float GetPlayerSpeedHighestRecordedSpeed() const { return mContent[PlayerSpeedHighestRecordedSpeed]; }
+    float GetPlayerSpeedFastest0To100() const { return mContent[PlayerSpeedFastest0To100]; }
+    float GetPlayerSpeedFastest70To150() const { return mContent[PlayerSpeedFastest70To150]; }
+    float GetPhysicsSpeedTopSpeed() const { return mContent[PhysicsSpeedTopSpeed]; }
+    float GetPhysicsSpeed70to150() const { return mContent[PhysicsSpeed70to150]; }
+    float GetPhysicsSpeed0to100to0() const { return mContent[PhysicsSpeed0to100to0]; }
+
+    RideInfo *mRideInfo = nullptr;
+    bool mCreatedRideInfo = false;
+    Attrib::Gen::pvehicle mPVehicle{static_cast<const Attrib::Collection *>(nullptr)};
+    FECustomizationRecord *mCustRec = nullptr;
+    BLUEPRINT_NUMBER mBPNum;
+    FEBlueprintStats *mBlueprintStats = nullptr;
+    RaceMode mMode = MODE_MAX;
+    uint32_t mCarNameHash = 0;
+    char mCreatorName[33] = {};
+    int mPlayerNumRaces = 0;
+    int mPlayerNumWins = 0;
+    int mPlayerNumTotaled = 0;
+    char mPlayerBestEvent[64] = {};
+    float mPhysicsHorsepowerValue = 0.0f;
+    float mPhysicsHorsepowerRPM = 0.0f;
+    float mPhysicsTorqueValue = 0.0f;
+    float mPhysicsTorqueRPM = 0.0f;
+    float mPhysicsWeight = 0.0f;
+    float mPhysicsRedLine = 0.0f;
+    float mPhysicsWeightToPowerRatio = 0.0f;
+    float mContent[NUM_LARGEST_STATS_SET] = {};
+};
+
 class GetModeHashes : public DLCommandObject {
 public:
     explicit GetModeHashes(int mode) : mMode(mode) {}
