@@ -24,7 +24,9 @@
 #include "Nokra/bString.hpp"
 #include "Physics/CorrectedPerformance.hpp"
 #include "Physics/PerformanceTables.hpp"
+#include "World/CarPart.hpp"
 #include "World/RideInfo.hpp"
+#include "World/VehicleCustomizations.hpp"
 
 namespace DALVehicleCommands {
 namespace {
@@ -116,14 +118,89 @@ int GetCarBaseValue(uint32_t handle, BLUEPRINT_NUMBER) {
     return RecordOf(car) ? car->GetCost() : 0;
 }
 
-// The parts' and body kits' prices come from pricing collections that the
-// sample data does not carry yet; a part without pricing data adds nothing.
-int GetCarPartsValue(uint32_t, BLUEPRINT_NUMBER) {
-    return 0;
+namespace {
+
+// The pricing collection a part or kit collection's layout begins with.
+const Attrib::Collection *PricingOf(const Attrib::Collection *c) {
+    const Attrib::Instance item(c, 0);
+    const auto *ref = static_cast<const Attrib::RefSpec *>(item.GetLayoutPointer());
+    return ref ? ref->GetCollection() : nullptr;
 }
 
-int GetCarBodyKitsValue(uint32_t, BLUEPRINT_NUMBER) {
-    return 0;
+// Entry index of a pricing array: the price at byte 8, whether it counts at
+// byte 12; false without the entry.
+bool PriceEntry(const Attrib::Collection *pricing, uint32_t index, uint32_t &price, bool &counts) {
+    if (!pricing)
+        return false;
+    const Attrib::Instance prices(pricing, 0);
+    const auto *entry = static_cast<const uint8_t *>(prices.GetAttributePointer(kPricingArrayKey, index));
+    if (!entry)
+        return false;
+    std::memcpy(&price, entry + 8, sizeof price);
+    counts = entry[12] != 0;
+    return true;
+}
+
+// A part's price when its entry's flag makes it count.
+int PartPrice(const DBCarPart &part) {
+    uint32_t price = 0;
+    bool counts = false;
+    return PriceEntry(PricingOf(part.partAttributes.get()), part.kitNum, price, counts) && counts
+               ? static_cast<int>(price)
+               : 0;
+}
+
+// A kit's price: the first car_kit collection of its type prices it by
+// number, whatever its flag.
+int KitPrice(uint32_t type, uint32_t number) {
+    const Attrib::Class *kits = Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(kCarKitClassKey) : nullptr;
+    if (!kits)
+        return 0;
+    int result = 0;
+    bool found = false;
+    kits->ForEachCollection([&](Attrib::Key, const Attrib::Collection *c) {
+        if (found)
+            return;
+        const Attrib::Instance kit(c, 0);
+        const auto *layout = static_cast<const uint8_t *>(kit.GetLayoutPointer());
+        uint32_t kitType = 0;
+        if (!layout)
+            return;
+        std::memcpy(&kitType, layout + 12, sizeof kitType);
+        if (kitType != type)
+            return;
+        found = true;
+        uint32_t price = 0;
+        bool counts = false;
+        if (PriceEntry(PricingOf(c), number, price, counts))
+            result = static_cast<int>(price);
+    });
+    return result;
+}
+
+int InstalledKitPrice(const FECustomizationRecord &record, BLUEPRINT_NUMBER blueprint) {
+    uint32_t type = 0, number = 0;
+    return record.GetInstalledBodykit(blueprint, type, number) ? KitPrice(type, number) : 0;
+}
+
+} // namespace
+
+int GetCarPartsValue(uint32_t handle, BLUEPRINT_NUMBER blueprint) {
+    const FECustomizationRecord *record = RecordOf(FindCar(handle));
+    if (!record)
+        return 0;
+    int value = 0;
+    for (int slot = 0; slot < VehicleCustomizations::kNumParts; ++slot) {
+        DBCarPart part{};
+        if (record->GetInstalledPart(slot, blueprint, part))
+            value += PartPrice(part);
+    }
+    return value;
+}
+
+int GetCarBodyKitsValue(uint32_t handle, BLUEPRINT_NUMBER blueprint) {
+    const FECustomizationRecord *record = RecordOf(FindCar(handle));
+    return record ? InstalledKitPrice(*record, blueprint) : 0;
 }
 
 int GetCarFullValue(uint32_t handle, BLUEPRINT_NUMBER blueprint) {
@@ -541,6 +618,47 @@ void GetSharedBlueprintCars::Execute() {
         row.mode = mode;
         mVector.push_back(row);
     });
+}
+
+void GetApplySharedBlueprintCost::Execute() {
+    cost = 0;
+    const FECustomizationRecord *from = RecordOf(FindCar(mFromCar));
+    const FECustomizationRecord *to = RecordOf(FindCar(mToCar));
+    if (!from || !to)
+        return;
+    for (int slot = 0; slot < VehicleCustomizations::kNumParts; ++slot) {
+        DBCarPart part{};
+        if (from->GetInstalledPart(slot, BLUEPRINT1, part) && !to->IsPartInInventory(&part))
+            cost += PartPrice(part);
+    }
+    uint32_t type = 0, number = 0;
+    if (from->GetInstalledBodykit(BLUEPRINT1, type, number) && !to->IsBodykitInInventory(type, number))
+        cost += KitPrice(type, number);
+}
+
+void ApplySharedBlueprintToCar::Execute() {
+    result = false;
+    const FECustomizationRecord *from = RecordOf(FindCar(mFromCar));
+    FECarRecord *car = FindCar(mToCar);
+    FECustomizationRecord *to = RecordOf(car);
+    if (!from || !to || mNum > BLUEPRINT3)
+        return;
+    for (int slot = 0; slot < VehicleCustomizations::kNumParts; ++slot) {
+        DBCarPart part{};
+        if (from->GetInstalledPart(slot, BLUEPRINT1, part))
+            to->AddPartToInventory(slot, &part);
+    }
+    uint32_t type = 0, number = 0;
+    if (from->GetInstalledBodykit(BLUEPRINT1, type, number))
+        to->AddBodykitToInventory(type, number);
+    to->SetBlueprintToStock(mNum);
+    auto shared = std::make_unique<VehicleCustomizations>();
+    shared->Default();
+    from->WriteToGame(BLUEPRINT1, shared.get());
+    to->WriteGameToRecord(mNum, shared.get());
+    to->SetBlueprintLocked(mNum, true);
+    to->UpdateBlueprintTier(mNum, car->VehicleKey);
+    result = true;
 }
 
 GetBlueprintSummary::GetBlueprintSummary(uint32_t handle, BLUEPRINT_NUMBER bp) : mBPNum(bp) {

@@ -278,6 +278,32 @@ public:
     RaceMode mMode;
 };
 
+// What applying a shared car's first blueprint to blueprint mNum of one of
+// the player's cars costs: the parts and kit it does not own yet.
+class GetApplySharedBlueprintCost : public DLCommandObject {
+public:
+    GetApplySharedBlueprintCost(uint32_t from, uint32_t to, BLUEPRINT_NUMBER num)
+        : mFromCar(from), mToCar(to), mNum(num) {}
+    void Execute() override;
+    int cost = 0;
+    uint32_t mFromCar;
+    uint32_t mToCar;
+    BLUEPRINT_NUMBER mNum;
+};
+
+// The shared car's first blueprint becomes blueprint mNum, locked, with its
+// parts and kit in the car's inventory.
+class ApplySharedBlueprintToCar : public DLCommandObject {
+public:
+    ApplySharedBlueprintToCar(uint32_t from, uint32_t to, BLUEPRINT_NUMBER num)
+        : mFromCar(from), mToCar(to), mNum(num) {}
+    void Execute() override;
+    bool result = false;
+    uint32_t mFromCar;
+    uint32_t mToCar;
+    BLUEPRINT_NUMBER mNum;
+};
+
 // A blueprint's race records and physics figures for the summary screen.
 // The constructor sets up the ride and vehicle once; Execute fills the
 // figures the accessors read.
