@@ -46,7 +46,8 @@ std::string GameplayClass() {
     std::istringstream in(StartupDisc::kGameplayClassText);
     std::string out, line;
     while (std::getline(in, line))
-        if (line.rfind("type ", 0) != 0 || known.find(line.substr(0, line.find(' ', 5)) + " ") == std::string::npos)
+        if (line.rfind("type ", 0) != 0 ||
+            known.find(line.substr(0, line.find(' ', 5)) + " ") == std::string::npos)
             out += line + "\n";
     return out;
 }
@@ -140,7 +141,8 @@ protected:
         SkipCareerIntro = 0;
         DALHubCommands::CreateHubCars::careersHubCarsAlreadyCreated = false;
         for (int slot = INT_GRIP_CAR; slot <= INT_BACKUP_CAR; ++slot)
-            FECareer::sInstance->SetCarHandle(FECareer::kNoCar, 0, HUBTYPE_CAREER, static_cast<DAL_HUB_CARS>(slot));
+            FECareer::sInstance->SetCarHandle(FECareer::kNoCar, 0, HUBTYPE_CAREER,
+                                              static_cast<DAL_HUB_CARS>(slot));
         GameplayTest::ForgetCareer();
         mGame.Clear();
         mRaces.reset();
@@ -160,7 +162,9 @@ protected:
         EXPECT_EQ(cars.mVector.size(), cars.mCarType.size());
         return cars;
     }
-    uint32_t HubCar(DAL_HUB_CARS slot) const { return FECareer::sInstance->GetCarHandle(0, HUBTYPE_CAREER, slot); }
+    uint32_t HubCar(DAL_HUB_CARS slot) const {
+        return FECareer::sInstance->GetCarHandle(0, HUBTYPE_CAREER, slot);
+    }
 
     CarDatabase::Loaded mDb{Stable()};
     FEPlayerCarDB *mStable = nullptr;
@@ -196,7 +200,8 @@ TEST_F(HubCars, ARaceDayOffersCarsAndPresetsWithinTheCurrentHubsTier) {
     EXPECT_EQ(drag.mVector[0].mode, MODE_DRAG);
     EXPECT_EQ(drag.mCarTypesInList, kHubCarType_Preset);
     EXPECT_FALSE(drag.mHashWheelieEvents) << "no wheelie event on this hub";
-    EXPECT_EQ(Cars("raceday", MODE_MAX).mVector.size(), 2u) << "the player's cars of any mode within the tier";
+    EXPECT_EQ(Cars("raceday", MODE_MAX).mVector.size(), 2u)
+        << "the player's cars of any mode within the tier";
 }
 
 TEST_F(HubCars, WheelieEventsAreMarkedOnlyInDragMode) {
@@ -207,7 +212,8 @@ TEST_F(HubCars, WheelieEventsAreMarkedOnlyInDragMode) {
 TEST_F(HubCars, ACareerHubOffersTheUndamagedCarsAndAChallengeItsCar) {
     const uint32_t fine = Buy("coupe", MODE_GRIP, 3);
     const uint32_t wrecked = Buy("hatch", MODE_GRIP, 0);
-    mStable->GetCareerRecordByHandle(mStable->GetCarRecordByHandle(wrecked)->CareerHandle)->DamageLevel = 1.0f;
+    mStable->GetCareerRecordByHandle(mStable->GetCarRecordByHandle(wrecked)->CareerHandle)->DamageLevel =
+        1.0f;
     const GetCarsForHub career = Cars("career_hub", MODE_GRIP);
     ASSERT_EQ(career.mVector.size(), 1u);
     EXPECT_EQ(career.mVector[0].handle, fine);
@@ -262,7 +268,8 @@ TEST_F(HubCars, TheMapNamesAChallengesCarAndBackupCar) {
     EXPECT_EQ(hub->mMapHubData.mSpecificReward.mTextHash,
               mStable->GetCarRecordByHandle(StringHash32("backup"))->GetShortNameHash());
     // Backup mode 3 names the drag car.
-    EXPECT_EQ(hub->mMapHubData.mAltNameHash, mStable->GetCarRecordByHandle(StringHash32("drag_t9"))->GetShortNameHash());
+    EXPECT_EQ(hub->mMapHubData.mAltNameHash,
+              mStable->GetCarRecordByHandle(StringHash32("drag_t9"))->GetShortNameHash());
     EXPECT_NE(hub->mMapHubData.mAltNameHash, 0u);
     for (FEMapTier *tier : tiers)
         KillFEMapScreenTier(tier);

@@ -46,6 +46,8 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "Sequencer/PrintCapture.hpp"
 #include "Support/DALSupport.hpp"
+#include "Database/DAL/DALVehicleCommands.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 #include "Generated/AttribSys/frontend.hpp"
 #include "FEng/FEHash.hpp"
 #include "World/RidePresets.hpp"
@@ -2386,4 +2388,42 @@ TEST_F(SampleVaults, SampleCarsRateTheirDriftRecords) {
         // The high end drifts better.
         EXPECT_GT(r[1], r[0]) << name;
     }
+}
+
+// A reward marker's part goes into the car's inventory; the marker list
+// never offers the sample's stock parts (tier 0).
+TEST_F(SampleVaults, AMarkersPartGoesIntoTheCarsInventory) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_FALSE(cars.empty());
+    LoadedCarInfo info(CompileSampleCars(cars));
+    DALTest::EnsureMemcard();
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32(cars[0].name.c_str()));
+    ASSERT_NE(stock, nullptr);
+    DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
+    gTheDALManager.HandleCommand(&buy, -1);
+    const FECarRecord *car = stable.GetCarRecordByHandle(buy.newCar);
+    ASSERT_NE(car, nullptr);
+    FECustomizationRecord *record = stable.GetCustomizationRecordByHandle(car->Customization);
+    ASSERT_NE(record, nullptr);
+
+    const auto slot = static_cast<CAR_SLOT_ID>(GetCarSlotIDFromName(cars[0].slots[0].c_str()));
+    DBCarPart part{};
+    ASSERT_TRUE(CarPartDB.GetCarPart(part, "test", car->GetType(), slot, -1, 0u));
+    ASSERT_TRUE(part.isValid);
+    ASSERT_EQ(part.GetUpgradeLevel(), 0);
+    EXPECT_FALSE(record->IsPartInInventory(&part));
+    DALVehicleCommands::GetMarkerPartList offered(buy.newCar, slot, 3);
+    gTheDALManager.HandleCommand(&offered, -1);
+    EXPECT_TRUE(offered.mVector.empty()) << "tier 0 parts are never offered";
+
+    FEMarkerManager &markers = *FEMarkerManager::sInstance;
+    const FEMarkerManager::PackageMarkerInfo package{0, slot, static_cast<int>(part.GetPartNameHash())};
+    markers.SetPackageMarkerInfo(FEMarkerManager::BASKET_WIN, buy.newCar, package);
+    markers.AddPlayerMarker(FEMarkerManager::MARKER_PERFORMANCEPART, part.GetPartNameHash(), buy.newCar,
+                            FEMarkerManager::BASKET_WIN);
+    EXPECT_TRUE(record->IsPartInInventory(&part));
+    markers.ClearPackageMarkerInfo(FEMarkerManager::BASKET_WIN);
+    stable.DeleteAllCars();
 }

@@ -70,7 +70,8 @@ bool DALHub::FlagAttribute(const GHub *hub, uint32_t key) {
 
 const char *DALHub::TextAttribute(const GHub *hub, uint32_t key) {
     const auto *p =
-        hub ? static_cast<const bPtr32<const char> *>(hub->GetGameplayObj().GetAttributePointer(key, 0)) : nullptr;
+        hub ? static_cast<const bPtr32<const char> *>(hub->GetGameplayObj().GetAttributePointer(key, 0))
+            : nullptr;
     return p ? p->get() : nullptr;
 }
 

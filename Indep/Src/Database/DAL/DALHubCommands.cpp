@@ -230,7 +230,8 @@ void GetRaceModeTypesFromHub::Execute() {
     }
     if (backupType < 0)
         return;
-    DALVehicleCommands::GetPresetCarInfo preset(backupKey, static_cast<DALVehicleCommands::RaceMode>(backupType));
+    DALVehicleCommands::GetPresetCarInfo preset(backupKey,
+                                                static_cast<DALVehicleCommands::RaceMode>(backupType));
     gTheDALManager.HandleCommand(&preset, -1);
     // No preset and no fallback preset: no backup car rather than a car 0.
     if (preset.mCarInfo.handle == 0)

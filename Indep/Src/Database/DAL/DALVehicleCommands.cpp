@@ -14,6 +14,7 @@
 #include "Database/FEUserProfile.hpp"
 #include "FEng/FEHash.hpp"
 #include "Frontend/Localization/FEString.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
 #include "Gameplay/GEventKeys.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
@@ -153,7 +154,8 @@ int PartPrice(const DBCarPart &part) {
 // A kit's price: the first car_kit collection of its type prices it by
 // number, whatever its flag.
 int KitPrice(uint32_t type, uint32_t number) {
-    const Attrib::Class *kits = Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(kCarKitClassKey) : nullptr;
+    const Attrib::Class *kits =
+        Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(kCarKitClassKey) : nullptr;
     if (!kits)
         return 0;
     int result = 0;
@@ -460,9 +462,10 @@ void GetCarsForHub::Execute() {
             if (row.damage < EventKeys::kLevel1Damage)
                 Append(row, kHubCarType_Career);
     } else {
-        const char *name = mMode >= MODE_GRIP && mMode <= MODE_SPEED
-                               ? DALHub::TextAttribute(hub, Attrib::StringToKey(kChallengeCarAttributes[mMode]))
-                               : nullptr;
+        const char *name =
+            mMode >= MODE_GRIP && mMode <= MODE_SPEED
+                ? DALHub::TextAttribute(hub, Attrib::StringToKey(kChallengeCarAttributes[mMode]))
+                : nullptr;
         GetPresetCarInfo preset(name ? Attrib::StringHash32(name) : 0, mMode);
         gTheDALManager.HandleCommand(&preset, -1);
         Append(preset.mCarInfo, kHubCarType_Preset);
@@ -471,7 +474,8 @@ void GetCarsForHub::Execute() {
         return;
     const uint32_t events = hub->GetNumEvents(true);
     for (uint32_t i = 0; i < events; ++i) {
-        const GRaceParameters *race = GRaceDatabase::mObj->GetRaceFromKey(hub->GetEventKey(static_cast<int>(i), true));
+        const GRaceParameters *race =
+            GRaceDatabase::mObj->GetRaceFromKey(hub->GetEventKey(static_cast<int>(i), true));
         if (!race)
             continue;
         int type = -1;
@@ -661,6 +665,63 @@ void ApplySharedBlueprintToCar::Execute() {
     result = true;
 }
 
+namespace {
+
+bool IsSculptedSlot(CAR_SLOT_ID slot) {
+    return std::find(std::begin(kSculptedSlots), std::end(kSculptedSlots), static_cast<int>(slot)) !=
+           std::end(kSculptedSlots);
+}
+
+// The choices of a slot for a car; the caller deletes what it takes off.
+void SlotParts(CAR_SLOT_ID slot, const FECarRecord &car, bTList<ISelectablePart> &list) {
+    if (IsSculptedSlot(slot))
+        AutosculptSelectablePart::GetPartsList(slot, list, 0, car.GetType(), true,
+                                               VehicleCustomizations::kNumParts);
+    else
+        StandardSelectablePart::GetPartsList(slot, list, 0, car.GetType());
+}
+
+} // namespace
+
+void GetMarkerPartList::Execute() {
+    mVector.clear();
+    FECarRecord *car = FindCar(feCarHandle);
+    if (!car)
+        return;
+    bTList<ISelectablePart> list;
+    SlotParts(slotID, *car, list);
+    FECustomizationRecord *record = RecordOf(car);
+    while (ISelectablePart *part = list.RemoveHead()) {
+        if (record) {
+            bool installed = false;
+            for (uint32_t bp = 0; bp < 3; ++bp)
+                installed |= record->IsBlueprintUsed(bp) &&
+                             part->GetIsInstalled(record, static_cast<BLUEPRINT_NUMBER>(bp));
+            const int tier = part->GetTier();
+            if (tier > 0 && tier <= level && !part->GetIsInInventory(record) &&
+                part->IsValidForMode(record->GetMode()) && !installed)
+                mVector.push_back({part->GetHALIDHash(), static_cast<uint32_t>(tier), false});
+        }
+        delete part;
+    }
+}
+
+void AddMarkerPartToInventory::Execute() {
+    FECarRecord *car = FindCar(theFeCarHandle);
+    if (!car)
+        return;
+    bTList<ISelectablePart> list;
+    SlotParts(mSlotID, *car, list);
+    FECustomizationRecord *record = RecordOf(car);
+    while (ISelectablePart *part = list.RemoveHead()) {
+        if (record && part->GetHALIDHash() == partNameHash &&
+            static_cast<uint32_t>(part->GetTier()) == mPartLevel)
+            if (const DBCarPart *p = part->GetPart())
+                record->AddPartToInventory(mSlotID, p);
+        delete part;
+    }
+}
+
 GetBlueprintSummary::GetBlueprintSummary(uint32_t handle, BLUEPRINT_NUMBER bp) : mBPNum(bp) {
     FECarRecord *car = FindCar(handle);
     FECustomizationRecord *record = RecordOf(car);
@@ -673,7 +734,8 @@ GetBlueprintSummary::GetBlueprintSummary(uint32_t handle, BLUEPRINT_NUMBER bp) :
     record->WriteRecordIntoRide(bp, mRideInfo);
     mMode = ModeOf(car->GetMode());
     mPVehicle = Attrib::Gen::pvehicle(car->VehicleKey);
-    if (mPVehicle.GetConstCollection() && mPVehicle.Modify(mPVehicle.GenerateUniqueKey(kFrontEndPhysicsName), 0))
+    if (mPVehicle.GetConstCollection() &&
+        mPVehicle.Modify(mPVehicle.GenerateUniqueKey(kFrontEndPhysicsName), 0))
         mRideInfo->WriteTo(mPVehicle, true);
     mCarNameHash = car->GetNameHash();
 }
@@ -703,8 +765,9 @@ void GetBlueprintSummary::Execute() {
     }
     if (!mCustRec || !mPVehicle.GetConstCollection())
         return;
-    const BluePrintType type =
-        mMode == MODE_DRIFT || mMode == MODE_DRAG || mMode == MODE_SPEED ? GetBlueprintType(mMode) : BLUEPRINT_GRIP;
+    const BluePrintType type = mMode == MODE_DRIFT || mMode == MODE_DRAG || mMode == MODE_SPEED
+                                   ? GetBlueprintType(mMode)
+                                   : BLUEPRINT_GRIP;
     const Info::CorrectedPerformance performance(mPVehicle, type);
     const float *stat = performance.absolutePerformanceStats.performanceTypeMap;
     mPhysicsHorsepowerValue = stat[PERFORMANCE_SIMPLE_HORSEPOWER];

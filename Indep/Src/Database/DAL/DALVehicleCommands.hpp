@@ -11,6 +11,7 @@
 #include "Database/VehicleDB.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Physics/PerformanceTypes.hpp"
+#include "World/CarSlotID.hpp"
 
 struct FECarRecord;
 struct FECustomizationRecord;
@@ -304,6 +305,38 @@ public:
     BLUEPRINT_NUMBER mNum;
 };
 
+// One part a reward marker can unlock.
+struct CarPartMarkerInfo {
+    uint32_t partNameHash = 0;
+    uint32_t partLevel = 0;
+    bool owned = false;
+};
+
+// The parts of a slot up to a level that a car neither owns nor has in a
+// used blueprint, and that suit its mode.
+class GetMarkerPartList : public DLCommandObject {
+public:
+    GetMarkerPartList(uint32_t car, CAR_SLOT_ID slot, int level)
+        : feCarHandle(car), slotID(slot), level(level) {}
+    void Execute() override;
+    std::vector<CarPartMarkerInfo> mVector;
+    uint32_t feCarHandle;
+    CAR_SLOT_ID slotID;
+    int level;
+};
+
+// A marker's part into the car's inventory.
+class AddMarkerPartToInventory : public DLCommandObject {
+public:
+    AddMarkerPartToInventory(uint32_t partNameHash, uint32_t car, CAR_SLOT_ID slot, uint32_t partLevel)
+        : partNameHash(partNameHash), theFeCarHandle(car), mSlotID(slot), mPartLevel(partLevel) {}
+    void Execute() override;
+    uint32_t partNameHash;
+    uint32_t theFeCarHandle;
+    CAR_SLOT_ID mSlotID;
+    uint32_t mPartLevel;
+};
+
 // A blueprint's race records and physics figures for the summary screen.
 // The constructor sets up the ride and vehicle once; Execute fills the
 // figures the accessors read.
@@ -347,8 +380,9 @@ public:
     int GetPlayerNumWins() const { return mPlayerNumWins; }
     int GetPlayerNumTotaled() const { return mPlayerNumTotaled; }
     float GetPlayerWinPercentage() const {
-        return mPlayerNumRaces == 0 ? 0.0f
-                                    : static_cast<float>(mPlayerNumWins) / static_cast<float>(mPlayerNumRaces) * 100.0f;
+        return mPlayerNumRaces == 0
+                   ? 0.0f
+                   : static_cast<float>(mPlayerNumWins) / static_cast<float>(mPlayerNumRaces) * 100.0f;
     }
     float GetPhysicsHorsepowerValue() const { return mPhysicsHorsepowerValue; }
     float GetPhysicsHorsepowerRPM() const { return mPhysicsHorsepowerRPM; }

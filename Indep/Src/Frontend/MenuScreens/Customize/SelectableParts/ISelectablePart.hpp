@@ -35,6 +35,8 @@ public:
     virtual bool GetIsInInventory(FECustomizationRecord *record) = 0;
     virtual bool GetIsInstalled(FECustomizationRecord *record, BLUEPRINT_NUMBER blueprint) = 0;
     virtual DBCarPart *GetPart() { return nullptr; }
+    // Whether a car of the mode may take the choice.
+    virtual bool IsValidForMode(BluePrintType) { return true; }
     virtual CAR_SLOT_ID GetSlotId() { return CARSLOTID_NUM; }
     // Same slot, name, kit and tier; never equal without database parts.
     virtual bool IsEqualTo(ISelectablePart *other);
