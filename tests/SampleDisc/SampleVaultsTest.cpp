@@ -2427,3 +2427,27 @@ TEST_F(SampleVaults, AMarkersPartGoesIntoTheCarsInventory) {
     markers.ClearPackageMarkerInfo(FEMarkerManager::BASKET_WIN);
     stable.DeleteAllCars();
 }
+
+// A car made from a preset owns the preset's parts.
+TEST_F(SampleVaults, ACarMadeFromAPresetOwnsItsParts) {
+    LoadedCarInfo info(CompileSampleCars(SampleCars()));
+    DALTest::EnsureMemcard();
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    const FECarRecord *preset = stable.GetPresetCarRecord(0xA49599E5u);
+    ASSERT_NE(preset, nullptr);
+    DALVehicleCommands::CreateCustomizableCar make(preset->Handle, DALVehicleCommands::MODE_DRIFT);
+    gTheDALManager.HandleCommand(&make, -1);
+    const FECarRecord *car = stable.GetCarRecordByHandle(make.newCar);
+    ASSERT_NE(car, nullptr);
+    const FECustomizationRecord *record = stable.GetCustomizationRecordByHandle(car->Customization);
+    ASSERT_NE(record, nullptr);
+    DBCarPart hood{};
+    ASSERT_TRUE(CarPartDB.GetCarPart(hood, "test", car->GetType(), StringToKey("vantor_HOOD"), 0, CARSLOTID_HOOD));
+    EXPECT_TRUE(record->IsPartInInventory(&hood));
+    DBCarPart spoiler{};
+    ASSERT_TRUE(
+        CarPartDB.GetCarPart(spoiler, "test", car->GetType(), StringToKey("vantor_SPOILER"), 0, CARSLOTID_SPOILER));
+    EXPECT_FALSE(record->IsPartInInventory(&spoiler)) << "only the preset's parts";
+    stable.DeleteAllCars();
+}

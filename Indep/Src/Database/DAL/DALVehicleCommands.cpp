@@ -15,6 +15,7 @@
 #include "FEng/FEHash.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/PackageSelectablePart.hpp"
 #include "Gameplay/GEventKeys.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
@@ -333,6 +334,21 @@ void CreateCustomizableCar::Execute() {
         return;
     if (mMode != MODE_MAX)
         created->SetMode(GetBlueprintType(mMode));
+    // A preset's parts come with the copy, into its inventory.
+    const FECarRecord *source = stable->GetCarRecordByHandle(mHandle);
+    FECustomizationRecord *record = RecordOf(created);
+    const Attrib::Gen::presetride preset(source ? source->PresetKey : 0);
+    if (source && record && (source->FilterBits & (FE_CAR_FILTER_LIST_BONUS | FE_CAR_FILTER_LIST_PRESET)) &&
+        preset.GetConstCollection())
+        for (unsigned i = 0; i < preset.Num_Parts(); ++i) {
+            const PresetRidePart &entry = preset._Parts(i);
+            DBCarPart part{};
+            CAR_SLOT_ID slot = CARSLOTID_NUM;
+            if (PackageSelectablePart::BuildCarPart(entry.mPart.GetCollection(), static_cast<uint8_t>(entry.mKitNumber),
+                                                    part, slot, source) &&
+                part.isValid)
+                record->AddPartToInventory(slot, &part);
+        }
     newCar = created->Handle;
 }
 

@@ -27,20 +27,31 @@ public:
 protected:
     // A new choice of kind Part for each part the car's slot list names
     // that the part packs hold, at its first kit.
-    template <class Part>
-    static void ListParts(CAR_SLOT_ID slot, bTList<ISelectablePart> &list, int carType) {
-        uint32_t slotsKey = 0, previous = 0;
-        while (const Attrib::Collection *c =
-                   CarPartDB.FindPartAttributes(slotsKey, carType, slot, previous)) {
+    template <class Part> static void ListParts(CAR_SLOT_ID slot, bTList<ISelectablePart> &list, int carType) {
+        ForEachListedPart(carType, slot, [&](const Attrib::Collection *, uint32_t previous) {
             DBCarPart part{};
             if (CarPartDB.GetCarPart(part, "GetPartsList", carType, slot, -1, previous) && part.isValid)
                 list.AddTail(new Part(part, slot));
+            return true;
+        });
+    }
+
+public:
+    // f(collection, key of the one before it) for each part collection the
+    // car's list of a slot names, while f answers true.
+    template <class F> static void ForEachListedPart(int carType, int slot, F f) {
+        uint32_t slotsKey = 0, previous = 0;
+        while (const Attrib::Collection *c = CarPartDB.FindPartAttributes(slotsKey, carType, slot, previous)) {
+            if (!f(c, previous))
+                return;
             const uint32_t next = CollectionKeyOf(c);
             if (next == previous)
-                break;
+                return;
             previous = next;
         }
     }
+
+protected:
     static uint32_t CollectionKeyOf(const Attrib::Collection *c);
 
     DBCarPart mPart;
