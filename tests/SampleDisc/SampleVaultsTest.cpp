@@ -2451,3 +2451,33 @@ TEST_F(SampleVaults, ACarMadeFromAPresetOwnsItsParts) {
     EXPECT_FALSE(record->IsPartInInventory(&spoiler)) << "only the preset's parts";
     stable.DeleteAllCars();
 }
+
+// A car's tier by blueprint: the same as the stable keeps for the car's
+// blueprint, one-based.
+TEST_F(SampleVaults, ACustomisableCarsTierIsTheStablesOneBased) {
+    Physics::Info::Init();
+    const std::vector<SampleCar> cars = SampleCars();
+    LoadedCarInfo info(CompileSampleCars(cars));
+    DALTest::EnsureMemcard();
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    for (const SampleCar &c : cars) {
+        const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32(c.name.c_str()));
+        ASSERT_NE(stock, nullptr) << c.name;
+        for (const auto mode : {DALVehicleCommands::MODE_GRIP, DALVehicleCommands::MODE_DRAG}) {
+            DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, mode);
+            gTheDALManager.HandleCommand(&buy, -1);
+            FECarRecord *car = stable.GetCarRecordByHandle(buy.newCar);
+            ASSERT_NE(car, nullptr);
+            car->UpdateCarTier();
+            DALVehicleCommands::GetTierForCustomizableCar tier(buy.newCar, mode);
+            gTheDALManager.HandleCommand(&tier, -1);
+            EXPECT_EQ(tier.mTier, car->GetCustomizationRec()->mBlueprintTier[0] + 1) << c.name << " " << mode;
+            EXPECT_GE(tier.mTier, 1);
+            EXPECT_LE(tier.mTier, 3);
+        }
+    }
+    DALVehicleCommands::GetTierForCustomizableCar none(0xABCDEFu, DALVehicleCommands::MODE_GRIP);
+    EXPECT_EQ(none.mPVehicle.GetConstCollection(), nullptr);
+    stable.DeleteAllCars();
+}
