@@ -2443,11 +2443,12 @@ TEST_F(SampleVaults, ACarMadeFromAPresetOwnsItsParts) {
     const FECustomizationRecord *record = stable.GetCustomizationRecordByHandle(car->Customization);
     ASSERT_NE(record, nullptr);
     DBCarPart hood{};
-    ASSERT_TRUE(CarPartDB.GetCarPart(hood, "test", car->GetType(), StringToKey("vantor_HOOD"), 0, CARSLOTID_HOOD));
+    ASSERT_TRUE(
+        CarPartDB.GetCarPart(hood, "test", car->GetType(), StringToKey("vantor_HOOD"), 0, CARSLOTID_HOOD));
     EXPECT_TRUE(record->IsPartInInventory(&hood));
     DBCarPart spoiler{};
-    ASSERT_TRUE(
-        CarPartDB.GetCarPart(spoiler, "test", car->GetType(), StringToKey("vantor_SPOILER"), 0, CARSLOTID_SPOILER));
+    ASSERT_TRUE(CarPartDB.GetCarPart(spoiler, "test", car->GetType(), StringToKey("vantor_SPOILER"), 0,
+                                     CARSLOTID_SPOILER));
     EXPECT_FALSE(record->IsPartInInventory(&spoiler)) << "only the preset's parts";
     stable.DeleteAllCars();
 }

@@ -344,8 +344,9 @@ void CreateCustomizableCar::Execute() {
             const PresetRidePart &entry = preset._Parts(i);
             DBCarPart part{};
             CAR_SLOT_ID slot = CARSLOTID_NUM;
-            if (PackageSelectablePart::BuildCarPart(entry.mPart.GetCollection(), static_cast<uint8_t>(entry.mKitNumber),
-                                                    part, slot, source) &&
+            if (PackageSelectablePart::BuildCarPart(entry.mPart.GetCollection(),
+                                                    static_cast<uint8_t>(entry.mKitNumber), part, slot,
+                                                    source) &&
                 part.isValid)
                 record->AddPartToInventory(slot, &part);
         }

@@ -42,6 +42,10 @@ public:
     virtual bool IsEqualTo(ISelectablePart *other);
     virtual bool IsPartInPackage(DBCarPart &) { return false; }
 
+    // Whether a part may be offered: a part tied to an easter egg only while
+    // its egg is unlocked; never a missing part.
+    static bool CheckOnlineParts(DBCarPart *part);
+
     void SetOverrideNameHash(uint32_t hash) { mOverrideNameHash = hash; }
     uint32_t GetOverrideNameHash() const { return mOverrideNameHash; }
 

@@ -27,7 +27,8 @@ public:
 protected:
     // A new choice of kind Part for each part the car's slot list names
     // that the part packs hold, at its first kit.
-    template <class Part> static void ListParts(CAR_SLOT_ID slot, bTList<ISelectablePart> &list, int carType) {
+    template <class Part>
+    static void ListParts(CAR_SLOT_ID slot, bTList<ISelectablePart> &list, int carType) {
         ForEachListedPart(carType, slot, [&](const Attrib::Collection *, uint32_t previous) {
             DBCarPart part{};
             if (CarPartDB.GetCarPart(part, "GetPartsList", carType, slot, -1, previous) && part.isValid)
@@ -41,7 +42,8 @@ public:
     // car's list of a slot names, while f answers true.
     template <class F> static void ForEachListedPart(int carType, int slot, F f) {
         uint32_t slotsKey = 0, previous = 0;
-        while (const Attrib::Collection *c = CarPartDB.FindPartAttributes(slotsKey, carType, slot, previous)) {
+        while (const Attrib::Collection *c =
+                   CarPartDB.FindPartAttributes(slotsKey, carType, slot, previous)) {
             if (!f(c, previous))
                 return;
             const uint32_t next = CollectionKeyOf(c);
