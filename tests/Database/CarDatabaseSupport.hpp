@@ -35,6 +35,7 @@ field CarType Attrib::RefSpec
 field BluePrint int
 field PresetCarFilter int
 field CollectionName char*
+field Tier int
 class frontend
 field CollectionName char*
 field region int

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AttribSys/AttribHash.hpp"
+#include "Database/DAL/DALHubCommands.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "Database/DAL/DALRaceDayCommands.hpp"
 #include "Database/DAL/DALRaceDayKeys.hpp"
@@ -317,6 +318,23 @@ TEST_F(RaceDays, SlotsAreFoundNamedLoadedAndCleared) {
     EXPECT_EQ(after.mNumSavedSlots, 2u);
     EXPECT_EQ(five[0], 0u);
     EXPECT_EQ(five[1], 1u);
+}
+
+TEST_F(RaceDays, DeletingACustomMapHubDeletesItsRaceDay) {
+    for (int slot : {0, 1}) {
+        GHubRecord record = Slot(slot);
+        record.SetSaved(true);
+        mGame->GetCustomHubFromIndex(slot)->LoadCustomizationData(record);
+    }
+    FEMapHubData data;
+    data.mHubKey = mGame->GetCustomHubKeyFromIndex(1);
+    FEMapHub mapHub(nullptr, kHub_Custom | kHub_PlayModeSolo, data);
+    DALHubCommands::DeleteCustomMapHub del;
+    del.mCustomHub = &mapHub;
+    gTheDALManager.HandleCommand(&del, -1);
+    EXPECT_FALSE(Slot(1).GetSaved());
+    EXPECT_TRUE(Slot(0).GetSaved()) << "only the map hub's slot";
+    EXPECT_EQ(mapHub.mHubState, kHub_Custom | kHub_PreviewOnly);
 }
 
 TEST_F(RaceDays, AChallengeRaceDayTakesPlayerZerosCars) {

@@ -1,7 +1,9 @@
 // The car screens' commands over a stable of two stock cars with prices and
 // two preset cars: lists, buying up to the limit, selling, blueprints,
 // records of a blueprint, detuning and the mode, slot and level keys.
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "FEng/FEHash.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Support/DALSupport.hpp"
+#include "World/VehicleCustomizations.hpp"
 
 namespace {
 
@@ -30,12 +33,23 @@ std::string PricedCar(const char *name, int region, int cost) {
     return car;
 }
 
+// Body kits of type 2 priced by number (kit 0's entry does not count, which
+// a kit's price ignores), and a kit of type 3 without prices.
+std::string Kits() {
+    return "type PriceEntry 16 u32 u32 u32 u32\n"
+           "class pricing\nfield 0x3EF64943 PriceEntry array\n"
+           "class car_kit layout 16\nfield pricing Attrib::RefSpec layout 0\nfield kit_type int layout 12\n"
+           "collection pricing kit_prices\n0x3EF64943 0 0 1000 0 0 0 1500 1\n"
+           "collection car_kit unpriced\nkit_type 3\n"
+           "collection car_kit widebody\npricing pricing kit_prices\nkit_type 2\n";
+}
+
 std::string Cars() {
     return PricedCar("coupe", 0, 10000) + PricedCar("hatch", 2, 2500) +
            CarDatabase::Preset("COBALTFPBLUE", "coupe", 2) + CarDatabase::Preset("coupe_drift", "coupe", 0) +
            "BluePrint 1\n" + CarDatabase::Preset("hatch_odd", "hatch", 0) + "BluePrint 9\n" +
            CarDatabase::Preset("0x54C61724", "coupe", 0) + CarDatabase::Preset("0xAA55E9BC", "hatch", 0) +
-           "collection car_list 0xCDCA884C\nStockCars pvehicle coupe pvehicle hatch\n";
+           "collection car_list 0xCDCA884C\nStockCars pvehicle coupe pvehicle hatch\n" + Kits();
 }
 
 class VehicleCommands : public ::testing::Test {
@@ -297,6 +311,71 @@ TEST_F(VehicleCommands, CareerStepsTakeTheCommands) {
     FEMarkerManager::sInstance->ClearPlayerMarkers();
     FE::Stats::FEStats::sInstance->SetStat(FE::Stats::CAREER_STARTED, 0.0f);
     career.mHubEnteredFromCarSelect = false;
+}
+
+TEST_F(VehicleCommands, ABlueprintSummaryHasTheRecordsAndTheWinShare) {
+    const uint32_t car = Buy("coupe", MODE_DRAG);
+    FEBlueprintStats &stats = mStable->GetCarRecordByHandle(car)->GetCustomizationRec()->mBlueprintStats[1];
+    stats = FEBlueprintStats{4, 3, 1, {10.5f, 12.25f, 130.0f, 2.5f}};
+    GetBlueprintSummary summary(car, BLUEPRINT2);
+    EXPECT_EQ(summary.mMode, MODE_DRAG);
+    EXPECT_EQ(summary.mCarNameHash, mStable->GetCarRecordByHandle(car)->GetNameHash());
+    gTheDALManager.HandleCommand(&summary, -1);
+    EXPECT_EQ(summary.GetPlayerNumRaces(), 4);
+    EXPECT_EQ(summary.GetPlayerNumTotaled(), 1);
+    EXPECT_EQ(summary.GetPlayerWinPercentage(), 75.0f);
+    EXPECT_EQ(summary.GetPlayerDragFastest60ft(), 10.5f);
+    EXPECT_EQ(summary.GetPlayerDragLongestWheelie(), 2.5f);
+    EXPECT_STREQ(summary.mCreatorName, "UNKNOWN PLAYER");
+
+    // A grip car shows two records; the drag records' places hold figures.
+    Run(ChangeCarMode(car, MODE_GRIP));
+    mStable->GetCarRecordByHandle(car)->GetCustomizationRec()->mBlueprintStats[0] =
+        FEBlueprintStats{1, 0, 0, {4.5f, 9.0f, 77.0f, 88.0f}};
+    GetBlueprintSummary grip(car, BLUEPRINT1);
+    gTheDALManager.HandleCommand(&grip, -1);
+    EXPECT_EQ(grip.GetPlayerGripFastest0to100(), 9.0f);
+    EXPECT_NE(grip.GetPhysicsGripTime0to60(), 77.0f) << "a figure, not the third record";
+    EXPECT_EQ(grip.GetPlayerWinPercentage(), 0.0f);
+
+    // No car: zeros and the unknown creator.
+    GetBlueprintSummary none(0xABCDEF, BLUEPRINT1);
+    EXPECT_EQ(none.mCustRec, nullptr);
+    none.mPlayerNumRaces = 9;
+    gTheDALManager.HandleCommand(&none, -1);
+    EXPECT_EQ(none.GetPlayerNumRaces(), 0);
+    EXPECT_EQ(none.GetPhysicsHorsepowerValue(), 0.0f);
+    EXPECT_EQ(none.mMode, MODE_MAX);
+    EXPECT_STREQ(none.mCreatorName, "UNKNOWN PLAYER");
+}
+
+TEST_F(VehicleCommands, KitsArePricedAndASharedBlueprintCostsWhatIsNotOwned) {
+    ASSERT_EQ(Attrib::StringToKey("car_kit"), 0x837E2233u);
+    const uint32_t from = Buy("coupe", MODE_DRIFT);
+    const uint32_t to = Buy("hatch", MODE_GRIP);
+    FECustomizationRecord *shared = mStable->GetCarRecordByHandle(from)->GetCustomizationRec();
+    FECustomizationRecord *mine = mStable->GetCarRecordByHandle(to)->GetCustomizationRec();
+    for (const auto &[number, price] : {std::pair{1u, 1500}, std::pair{0u, 1000}, std::pair{7u, 0}}) {
+        shared->SetBodykitInstalled(BLUEPRINT1, 2, number);
+        EXPECT_EQ(GetCarBodyKitsValue(from, BLUEPRINT1), price) << number;
+    }
+    shared->SetBodykitInstalled(BLUEPRINT1, 3, 0);
+    EXPECT_EQ(GetCarBodyKitsValue(from, BLUEPRINT1), 0) << "a kit without prices";
+    shared->SetBodykitInstalled(BLUEPRINT1, 2, 1);
+    EXPECT_EQ(Run(GetResaleValue(from, BLUEPRINT1)).mValue, 0.4f * 10000.0f + 0.1f * 1500.0f);
+    EXPECT_EQ(Run(GetCarTotalValue(from, BLUEPRINT1)).mValue, 11500.0f);
+
+    // Applying costs the kit until the receiving car owns it.
+    EXPECT_EQ(Run(GetApplySharedBlueprintCost(from, to, BLUEPRINT3)).cost, 1500);
+    EXPECT_EQ(Run(GetApplySharedBlueprintCost(from, 0xABCDEF, BLUEPRINT3)).cost, 0);
+    EXPECT_FALSE(Run(ApplySharedBlueprintToCar(0xABCDEF, to, BLUEPRINT3)).result);
+    EXPECT_FALSE(mine->GetBlueprintLocked(BLUEPRINT3)) << "a refused apply changes nothing";
+    shared->mBluePrint[0].RideHeight = 1.25f;
+    EXPECT_TRUE(Run(ApplySharedBlueprintToCar(from, to, BLUEPRINT3)).result);
+    EXPECT_TRUE(mine->GetBlueprintLocked(BLUEPRINT3));
+    EXPECT_EQ(std::memcmp(&mine->mBluePrint[2], &shared->mBluePrint[0], sizeof(VehicleCustomizations)), 0);
+    EXPECT_TRUE(mine->IsBodykitInInventory(2, 1));
+    EXPECT_EQ(Run(GetApplySharedBlueprintCost(from, to, BLUEPRINT2)).cost, 0) << "the kit is owned now";
 }
 
 } // namespace

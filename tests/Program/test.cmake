@@ -19,7 +19,7 @@ if(TARGET torqueway)
   # and preset skins (a car of each, after the bonus cars).
   add_test(NAME ProgramOnSampleDiscFillsTheCarStable COMMAND torqueway --headless --frames 30)
   set_tests_properties(ProgramOnSampleDiscFillsTheCarStable PROPERTIES LABELS Program TIMEOUT 120
-    PASS_REGULAR_EXPRESSION "Startup: data access layer.*Player profile: 12 car\\(s\\) in the stable: vantor \\(debug COBALTFPBLUE\\)[^\n]* vantor \\(preset vantor_drift\\)[^\n]* kestrel \\(preset\\) vantor \\(preset\\) vantor \\(stock\\) kestrel \\(stock\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    PASS_REGULAR_EXPRESSION "Startup: data access layer.*Player profile: 16 car\\(s\\) in the stable: vantor \\(debug COBALTFPBLUE\\)[^\n]* vantor \\(preset vantor_drift\\)[^\n]* kestrel \\(preset\\) vantor \\(preset\\) vantor \\(stock\\) kestrel \\(stock\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD")
   # Both save files list their records in order once the career's are made,
   # and the memory-card messages come from the sample disc's table.

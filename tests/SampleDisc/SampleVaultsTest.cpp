@@ -48,6 +48,8 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "Sequencer/PrintCapture.hpp"
 #include "Support/DALSupport.hpp"
+#include "Database/DAL/DALVehicleCommands.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 #include "Generated/AttribSys/frontend.hpp"
 #include "FEng/FEHash.hpp"
 #include "World/RidePresets.hpp"
@@ -2440,4 +2442,97 @@ TEST_F(SampleVaults, SampleCarsRateTheirDriftRecords) {
         // The high end drifts better.
         EXPECT_GT(r[1], r[0]) << name;
     }
+}
+
+// A reward marker's part goes into the car's inventory; the marker list
+// never offers the sample's stock parts (tier 0).
+TEST_F(SampleVaults, AMarkersPartGoesIntoTheCarsInventory) {
+    const std::vector<SampleCar> cars = SampleCars();
+    ASSERT_FALSE(cars.empty());
+    LoadedCarInfo info(CompileSampleCars(cars));
+    DALTest::EnsureMemcard();
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32(cars[0].name.c_str()));
+    ASSERT_NE(stock, nullptr);
+    DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
+    gTheDALManager.HandleCommand(&buy, -1);
+    const FECarRecord *car = stable.GetCarRecordByHandle(buy.newCar);
+    ASSERT_NE(car, nullptr);
+    FECustomizationRecord *record = stable.GetCustomizationRecordByHandle(car->Customization);
+    ASSERT_NE(record, nullptr);
+
+    const auto slot = static_cast<CAR_SLOT_ID>(GetCarSlotIDFromName(cars[0].slots[0].c_str()));
+    DBCarPart part{};
+    ASSERT_TRUE(CarPartDB.GetCarPart(part, "test", car->GetType(), slot, -1, 0u));
+    ASSERT_TRUE(part.isValid);
+    ASSERT_EQ(part.GetUpgradeLevel(), 0);
+    EXPECT_FALSE(record->IsPartInInventory(&part));
+    DALVehicleCommands::GetMarkerPartList offered(buy.newCar, slot, 3);
+    gTheDALManager.HandleCommand(&offered, -1);
+    EXPECT_TRUE(offered.mVector.empty()) << "tier 0 parts are never offered";
+
+    FEMarkerManager &markers = *FEMarkerManager::sInstance;
+    const FEMarkerManager::PackageMarkerInfo package{0, slot, static_cast<int>(part.GetPartNameHash())};
+    markers.SetPackageMarkerInfo(FEMarkerManager::BASKET_WIN, buy.newCar, package);
+    markers.AddPlayerMarker(FEMarkerManager::MARKER_PERFORMANCEPART, part.GetPartNameHash(), buy.newCar,
+                            FEMarkerManager::BASKET_WIN);
+    EXPECT_TRUE(record->IsPartInInventory(&part));
+    markers.ClearPackageMarkerInfo(FEMarkerManager::BASKET_WIN);
+    stable.DeleteAllCars();
+}
+
+// A car made from a preset owns the preset's parts.
+TEST_F(SampleVaults, ACarMadeFromAPresetOwnsItsParts) {
+    LoadedCarInfo info(CompileSampleCars(SampleCars()));
+    DALTest::EnsureMemcard();
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    const FECarRecord *preset = stable.GetPresetCarRecord(0xA49599E5u);
+    ASSERT_NE(preset, nullptr);
+    DALVehicleCommands::CreateCustomizableCar make(preset->Handle, DALVehicleCommands::MODE_DRIFT);
+    gTheDALManager.HandleCommand(&make, -1);
+    const FECarRecord *car = stable.GetCarRecordByHandle(make.newCar);
+    ASSERT_NE(car, nullptr);
+    const FECustomizationRecord *record = stable.GetCustomizationRecordByHandle(car->Customization);
+    ASSERT_NE(record, nullptr);
+    DBCarPart hood{};
+    ASSERT_TRUE(
+        CarPartDB.GetCarPart(hood, "test", car->GetType(), StringToKey("vantor_HOOD"), 0, CARSLOTID_HOOD));
+    EXPECT_TRUE(record->IsPartInInventory(&hood));
+    DBCarPart spoiler{};
+    ASSERT_TRUE(CarPartDB.GetCarPart(spoiler, "test", car->GetType(), StringToKey("vantor_SPOILER"), 0,
+                                     CARSLOTID_SPOILER));
+    EXPECT_FALSE(record->IsPartInInventory(&spoiler)) << "only the preset's parts";
+    stable.DeleteAllCars();
+}
+
+// A car's tier by blueprint: the same as the stable keeps for the car's
+// blueprint, one-based.
+TEST_F(SampleVaults, ACustomisableCarsTierIsTheStablesOneBased) {
+    Physics::Info::Init();
+    const std::vector<SampleCar> cars = SampleCars();
+    LoadedCarInfo info(CompileSampleCars(cars));
+    DALTest::EnsureMemcard();
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    for (const SampleCar &c : cars) {
+        const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32(c.name.c_str()));
+        ASSERT_NE(stock, nullptr) << c.name;
+        for (const auto mode : {DALVehicleCommands::MODE_GRIP, DALVehicleCommands::MODE_DRAG}) {
+            DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, mode);
+            gTheDALManager.HandleCommand(&buy, -1);
+            FECarRecord *car = stable.GetCarRecordByHandle(buy.newCar);
+            ASSERT_NE(car, nullptr);
+            car->UpdateCarTier();
+            DALVehicleCommands::GetTierForCustomizableCar tier(buy.newCar, mode);
+            gTheDALManager.HandleCommand(&tier, -1);
+            EXPECT_EQ(tier.mTier, car->GetCustomizationRec()->mBlueprintTier[0] + 1) << c.name << " " << mode;
+            EXPECT_GE(tier.mTier, 1);
+            EXPECT_LE(tier.mTier, 3);
+        }
+    }
+    DALVehicleCommands::GetTierForCustomizableCar none(0xABCDEFu, DALVehicleCommands::MODE_GRIP);
+    EXPECT_EQ(none.mPVehicle.GetConstCollection(), nullptr);
+    stable.DeleteAllCars();
 }

@@ -269,6 +269,11 @@ field 0x964EAFBE int
 field 0x2DF84207 int
 field 0xE9467937 int
 field 0x6762B873 char*
+# a challenge's car for each mode (the backup car by backup mode too)
+field GripCar char*
+field DriftCar char*
+field DragCar char*
+field SpeedCar char*
 # rewards: the marker a reward gives, its cash, part and car, and the
 # unlock of a customisation reward
 field RewardMarkerType char*

@@ -302,6 +302,41 @@ bool FECustomizationRecord::IsBodykitInInventory(uint32_t type, uint32_t n) cons
     return type < 4 && n < 32 && (inventory[type] & (1u << n)) != 0;
 }
 
+bool FECustomizationRecord::GetInstalledBodykit(uint32_t bp, uint32_t &type, uint32_t &num) const {
+    if (bp >= 3)
+        return false;
+    type = installedType[bp];
+    num = installedKitNum[bp];
+    return true;
+}
+
+bool FECustomizationRecord::GetInstalledPart(int slot, uint32_t bp, DBCarPart &part) const {
+    return bp < 3 && mBluePrint[bp].GetInstalledPart(static_cast<CAR_SLOT_ID>(slot), mType, part);
+}
+
+namespace {
+// The inventory value of a part: its three database indices packed.
+bool InventoryValue(const DBCarPart *part, int carType, uint16_t &value) {
+    uint32_t s = 0, p = 0, k = 0;
+    return part && CarPartDB.FindPartIndex(*part, carType, s, p, k) &&
+           FECarPartRecord::CompressIndexValues(s, p, k, &value);
+}
+} // namespace
+
+bool FECustomizationRecord::AddPartToInventory(int, const DBCarPart *part) {
+    uint16_t value = 0;
+    FEPlayerCarDB *stable = ProfileStable();
+    return stable && InventoryValue(part, mType, value) &&
+           stable->AddPartToInventory(FirstCarPartRecordIndex, value, 0);
+}
+
+bool FECustomizationRecord::IsPartInInventory(const DBCarPart *part) const {
+    uint16_t value = 0;
+    const FEPlayerCarDB *stable = ProfileStable();
+    return stable && InventoryValue(part, mType, value) &&
+           stable->IsPartInInventory(FirstCarPartRecordIndex, value, 0);
+}
+
 bool FECustomizationRecord::GetPaintSV(uint32_t bp, int slot, uint8_t &s, uint8_t &v) const {
     if (bp >= 3 || slot < 0 || slot >= kNumPaints)
         return false;

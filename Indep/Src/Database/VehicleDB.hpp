@@ -15,6 +15,7 @@
 #include "World/VehicleCustomizations.hpp"
 
 class RideInfo;
+struct DBCarPart;
 namespace Attrib::Gen {
 class pvehicle;
 }
@@ -234,6 +235,14 @@ struct FECustomizationRecord {
             mBlueprintUsed[bp] = used ? 1 : 0;
     }
     bool SetBodykitInstalled(uint32_t bp, uint32_t type, uint32_t num);
+    // The kit type and number of blueprint bp; false (untouched) for bp above 2.
+    bool GetInstalledBodykit(uint32_t bp, uint32_t &type, uint32_t &num) const;
+    // The part installed in a slot of blueprint bp, for the record's car type.
+    bool GetInstalledPart(int slot, uint32_t bp, DBCarPart &part) const;
+    // The car's part inventory; a part the database cannot place is neither
+    // added nor found.
+    bool AddPartToInventory(int slot, const DBCarPart *part);
+    bool IsPartInInventory(const DBCarPart *part) const;
     bool AddBodykitToInventory(uint32_t type, uint32_t n);
     bool IsBodykitInInventory(uint32_t type, uint32_t n) const;
     bool GetPaintSV(uint32_t bp, int slot, uint8_t &s, uint8_t &v) const;

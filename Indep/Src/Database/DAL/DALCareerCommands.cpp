@@ -94,7 +94,8 @@ void SendRepairCost(int cost) {
 } // namespace
 
 void StartCareer::Execute() {
-    // Setting up the first challenge hub's cars belongs to the vehicle commands.
+    DALVehicleCommands::SetUpCarsForTheFirstChallengeHub cars(DALCareer::kFirstChallengeHub);
+    gTheDALManager.HandleCommand(&cars, -1);
     GIMessageAdapter::Set(1);
     gTheDALManager.SetInt(DAL_CAREER_STARTED, 1);
     GCareer::StartNewCareer();

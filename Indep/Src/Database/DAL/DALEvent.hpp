@@ -122,6 +122,11 @@ enum DAL_EVENT_TYPE {
     DAL_EVENT_TYPE_DRIFT_RACE_CLASS,
     DAL_EVENT_TYPE_NUM_TYPES,
 };
+
+// The drag wheelie types, whose events the map and the car lists mark.
+inline bool IsDragWheelieEventType(int type) {
+    return type >= DAL_EVENT_TYPE_DRAG_WHEELIE_HEADSUP && type <= DAL_EVENT_TYPE_DRAG_WHEELIE_CLASS;
+}
 static_assert(DAL_EVENT_TYPE_DRIFT_RACE_CLASS == 40);
 
 enum DAL_EVENT_VARIANT {

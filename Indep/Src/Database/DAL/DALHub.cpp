@@ -8,6 +8,7 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
 #include "Misc/Startup.hpp"
+#include "Nokra/bPtr32.hpp"
 #include "Nokra/bString.hpp"
 
 namespace {
@@ -65,6 +66,13 @@ bool DALHub::FlagAttribute(const GHub *hub, uint32_t key) {
     const auto *v =
         hub ? static_cast<const uint8_t *>(hub->GetGameplayObj().GetAttributePointer(key, 0)) : nullptr;
     return v && *v != 0;
+}
+
+const char *DALHub::TextAttribute(const GHub *hub, uint32_t key) {
+    const auto *p =
+        hub ? static_cast<const bPtr32<const char> *>(hub->GetGameplayObj().GetAttributePointer(key, 0))
+            : nullptr;
+    return p ? p->get() : nullptr;
 }
 
 bool DALHub::GetDifficultyOfHub(const GHub *hub, int &difficulty) {

@@ -34,6 +34,8 @@ public:
     // their byte.
     static int IntAttribute(const GHub *hub, uint32_t key);
     static bool FlagAttribute(const GHub *hub, uint32_t key);
+    // A text attribute of the hub; null when absent.
+    static const char *TextAttribute(const GHub *hub, uint32_t key);
 
     static inline int m_IsSplitScreen = 0;
 };

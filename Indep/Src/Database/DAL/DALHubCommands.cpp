@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "AttribSys/AttribHash.hpp"
+#include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALLangHash.hpp"
+#include "Database/DAL/DALRaceDayCommands.hpp"
+#include "Database/DAL/DALVehicleCommands.hpp"
 #include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Database/VehicleDB.hpp"
@@ -31,16 +35,6 @@ namespace {
 
 #include "Database/DAL/DALHubTables.inc"
 
-// Values of the event and language interfaces the hub commands ask for.
-constexpr int kEventLengthMeters = 3001;
-constexpr int kEventType = 3013;
-constexpr int kEventNameHash = 3047;
-constexpr int kTrackInfoIcon = 3051;
-constexpr int kEventMode = 3057;
-constexpr int kEventModeIcon = 3058;
-constexpr int kLocTrackLocation = 4008;
-constexpr int kFirstDragWheelieType = 29;
-constexpr int kLastDragWheelieType = 31;
 constexpr int kNumOrgBodies = 7;
 
 int Ask(int id, int fallback, int i1 = -1) {
@@ -67,12 +61,6 @@ void Localised(char (&out)[kTextSize], uint32_t hash) {
     Localize::GetLocalizedString(out, kTextSize, hash);
 }
 
-const char *TextAttribute(const GHub *hub, uint32_t key) {
-    const auto *p =
-        static_cast<const bPtr32<const char> *>(hub->GetGameplayObj().GetAttributePointer(key, 0));
-    return p ? p->get() : nullptr;
-}
-
 // The event mode (1 grip, 2 drift, 3 drag, 4 speed) of each of the hub's
 // events whose race exists; -1 for the others.
 int CountModes(const GHub *hub, int (&counts)[4]) {
@@ -81,7 +69,7 @@ int CountModes(const GHub *hub, int (&counts)[4]) {
     const uint32_t events = hub->GetNumEvents(true);
     for (uint32_t i = 0; i < events; ++i) {
         const GRaceParameters *race = Race(hub->GetEventKey(static_cast<int>(i), true));
-        const int mode = race ? Ask(kEventMode, -1, static_cast<int>(race->GetEventHash())) : -1;
+        const int mode = race ? Ask(INT_EVENT_MODE, -1, static_cast<int>(race->GetEventHash())) : -1;
         if (mode >= 1 && mode <= 4) {
             ++counts[mode - 1];
             ++n;
@@ -103,13 +91,22 @@ void LocationName(const GHub *hub, char (&out)[kTextSize]) {
     } else {
         track = static_cast<uint32_t>(DALHub::IntAttribute(hub, kHubTrackKey));
     }
-    const int text = Ask(kLocTrackLocation, static_cast<int>(kNoTextFallback), static_cast<int>(track));
+    const int text = Ask(INT_LOC_TRACK_LOCATION, static_cast<int>(kNoTextFallback), static_cast<int>(track));
     Localised(out, static_cast<uint32_t>(text));
 }
 
 FEPlayerCarDB *Stable() {
     UserProfile *profile = UserProfile::spUserProfiles[0];
     return profile ? &profile->GetCarStable() : nullptr;
+}
+
+// The short name of the car a preset key describes (or its fallback's).
+uint32_t PresetShortName(uint32_t presetKey) {
+    DALVehicleCommands::GetPresetCarInfo preset(presetKey, DALVehicleCommands::MODE_MAX);
+    gTheDALManager.HandleCommand(&preset, -1);
+    FEPlayerCarDB *stable = Stable();
+    const FECarRecord *car = stable ? stable->GetCarRecordByHandle(preset.mCarInfo.handle) : nullptr;
+    return car && !car->IsFree() ? car->GetShortNameHash() : 0;
 }
 
 bool IsWonOrDominated(uint32_t key) {
@@ -124,10 +121,10 @@ EventDisplayData DisplayDataOf(uint32_t eventKey, const uint32_t *laps, const ui
         return d;
     const int hash = static_cast<int>(race->GetEventHash());
     d.mEventHash = race->GetEventHash();
-    d.mIconHash = Ask(kEventModeIcon, d.mIconHash, hash);
-    d.mPreviewHash = Ask(kTrackInfoIcon, d.mPreviewHash, hash);
-    d.mLengthMeters = AskFloat(kEventLengthMeters, d.mLengthMeters, hash);
-    d.mEventNameHash = Ask(kEventNameHash, d.mEventNameHash, hash);
+    d.mIconHash = Ask(INT_EVENT_MODE_ICON, d.mIconHash, hash);
+    d.mPreviewHash = Ask(INT_TRACKINFO_ICON, d.mPreviewHash, hash);
+    d.mLengthMeters = AskFloat(FLT_LENGTH_METERS, d.mLengthMeters, hash);
+    d.mEventNameHash = Ask(INT_EVENT_NAME_HASH, d.mEventNameHash, hash);
     const int numHeats = heats ? static_cast<int>(*heats) : race->GetNumHeats();
     const int numLaps = laps ? static_cast<int>(*laps) : race->GetNumLaps();
     if (numHeats >= 2) {
@@ -136,8 +133,8 @@ EventDisplayData DisplayDataOf(uint32_t eventKey, const uint32_t *laps, const ui
     } else {
         d.mNumLapsOrHeats = numLaps;
     }
-    const int type = Ask(kEventType, -1, hash);
-    if (type >= kFirstDragWheelieType && type <= kLastDragWheelieType)
+    const int type = Ask(INT_EVENT_TYPE, -1, hash);
+    if (IsDragWheelieEventType(type))
         d.mEventData |= EventDisplayData::kDragWheelie;
     return d;
 }
@@ -212,24 +209,37 @@ void GetRaceModeTypesFromHub::Execute() {
             mRaceModeTypeList.push_back(
                 {r.mIcon, r.mName, static_cast<uint8_t>(std::min(counts[row], 255)), r.mMode});
         }
-    // The backup car's key and type; its handle and name come from the
-    // vehicle commands' preset-car description.
+    // The backup car: its key and type, then its row among the presets.
+    uint32_t backupKey = 0;
+    int backupType = -1;
     if (hub->IsChallenge() && !hub->IsCustomHub()) {
         const int mode = DALHub::IntAttribute(hub, kBackupModeKey);
-        const char *name = TextAttribute(hub, kCarNameKey);
+        const char *name = DALHub::TextAttribute(hub, kCarNameKey);
         if (mode >= 1 && mode <= 4 && name && *name && bStrCmp(name, "NONE") != 0) {
-            mBackupCarType = kBackupModeCarType[mode - 1];
-            mBackupCarKey = Attrib::StringHash32(name);
+            backupType = kBackupModeCarType[mode - 1];
+            backupKey = Attrib::StringHash32(name);
         }
     } else if (hub->IsCustomHub()) {
         const Gameplay::GHubRecord record = hub->GetCustomizationData();
         const uint32_t car = record.GetCarForMode(CARMODE_BACKUP);
         const int mode = static_cast<int>(record.GetBackupCarMode());
         if (record.GetIsChallengeCustomHub() && car != 0 && mode >= CARMODE_GRIP && mode <= CARMODE_SPEED) {
-            mBackupCarType = static_cast<uint8_t>(mode);
-            mBackupCarKey = car;
+            backupType = mode;
+            backupKey = car;
         }
     }
+    if (backupType < 0)
+        return;
+    DALVehicleCommands::GetPresetCarInfo preset(backupKey,
+                                                static_cast<DALVehicleCommands::RaceMode>(backupType));
+    gTheDALManager.HandleCommand(&preset, -1);
+    // No preset and no fallback preset: no backup car rather than a car 0.
+    if (preset.mCarInfo.handle == 0)
+        return;
+    mBackupCar = preset.mCarInfo.handle;
+    mBackupCarNameHash = preset.mCarInfo.carNameHash;
+    mBackupCarKey = backupKey;
+    mBackupCarType = static_cast<uint8_t>(backupType);
 }
 
 void GetRequiredCarsToRaceHub::Execute() {
@@ -240,10 +250,14 @@ void GetRequiredCarsToRaceHub::Execute() {
         return;
     int counts[4];
     CountModes(hub, counts);
-    // Whether the player has a car for each mode comes from the vehicle
-    // commands' hub car list.
-    for (int m = 0; m < 4; ++m)
-        mRequiredCars[m] = counts[m] > 0;
+    for (int m = 0; m < 4; ++m) {
+        if (counts[m] == 0)
+            continue;
+        mRequiredCars[m] = true;
+        DALVehicleCommands::GetCarsForHub cars(mHubKey, static_cast<DALVehicleCommands::RaceMode>(m));
+        gTheDALManager.HandleCommand(&cars, -1);
+        mHasCars[m] = !cars.mVector.empty();
+    }
 }
 
 void GetAllFirstTimeInHubCars::Execute() {
@@ -365,9 +379,32 @@ void GetKingHubData::Execute() {
         const GRaceParameters *race = Race(hub->GetEventKey(i, true));
         if (!race)
             continue;
-        mHubRaceData[i].trackNameHash = Ask(kEventNameHash, 0, static_cast<int>(race->GetEventHash()));
+        mHubRaceData[i].trackNameHash = Ask(INT_EVENT_NAME_HASH, 0, static_cast<int>(race->GetEventHash()));
         mHubRaceData[i].fengStringHash = FE::String::HashString(kEventFengFormat, i + first);
     }
+}
+
+// ---- Hub cars of a quick start
+
+void CreateHubCars::Execute() {
+    if ((!AllContentUnlocked && !SkipCareerIntro) || careersHubCarsAlreadyCreated)
+        return;
+    FEPlayerCarDB *stable = Stable();
+    FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
+    if (!stable || !career)
+        return;
+    for (int slot = 0; slot < 4; ++slot) {
+        const FECarRecord *preset = stable->GetCarRecordByHandle(kHubCarPresets[slot]);
+        if (!preset || preset->IsFree())
+            continue;
+        DALVehicleCommands::CreateCustomizableCar create(preset->Handle,
+                                                         static_cast<DALVehicleCommands::RaceMode>(slot));
+        gTheDALManager.HandleCommand(&create, -1);
+        career->SetCarHandle(create.newCar, 0, FE::Career::HUBTYPE_CAREER,
+                             static_cast<FE::Career::DAL_HUB_CARS>(slot));
+    }
+    career->SetBackupCarType(FE::Career::INT_INVALID_CARTYPE, 0, FE::Career::HUBTYPE_CAREER);
+    careersHubCarsAlreadyCreated = true;
 }
 
 // ---- The map
@@ -511,9 +548,14 @@ void GetMapHubs::AddHub(GHub *hub, FEMapTier *tier) {
         DALHub::GetDifficultyOfHub(hub, difficulty);
         data.mSpecificReward.mTextHash = FE::String::HashString(kDifficultyFormat, difficulty + 1);
     } else if (hub->IsChallenge()) {
-        // The challenge and backup cars' names come from the vehicle
-        // commands' preset-car description.
         state |= kHub_PlayModeSolo | kHub_Challenge;
+        const char *car = DALHub::TextAttribute(hub, kCarNameKey);
+        data.mSpecificReward.mTextHash = PresetShortName(car ? Attrib::StringHash32(car) : 0);
+        const int backupMode = DALHub::IntAttribute(hub, kBackupModeKey);
+        const char *backup = backupMode >= 1 && backupMode <= 4
+                                 ? DALHub::TextAttribute(hub, kBackupCarNameKeys[backupMode - 1])
+                                 : nullptr;
+        data.mAltNameHash = PresetShortName(backup ? Attrib::StringHash32(backup) : 0);
     } else {
         state |= kHub_PlayModeSolo;
         data.mSpecificReward.mCash = static_cast<float>(DALHub::IntAttribute(hub, kWinCashKey));
@@ -577,7 +619,11 @@ void DeleteCustomMapHub::Execute() {
         (mCustomHub->mHubState & ~(kHub_PlayModeSolo | kHub_PlayModeSplit | kHub_PlayModeMulti)) |
         kHub_PreviewOnly;
     mCustomHub->SetUnlockState();
-    // Deleting the slot's race day belongs to the race-day commands.
+    if (!GTorquewayGame::mObj)
+        return;
+    DALRaceDayCommands::DeleteRaceDay raceDay(
+        GTorquewayGame::mObj->GetCustomHubIndexFromKey(mCustomHub->mMapHubData.mHubKey));
+    gTheDALManager.HandleCommand(&raceDay, -1);
 }
 
 void GetNewlyUnlockedHubs::Execute() {

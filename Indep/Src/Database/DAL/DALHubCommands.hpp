@@ -144,6 +144,14 @@ public:
     bool mPractice = false;
 };
 
+// The four preset hub cars as the player's career hub cars, once per run
+// and only for a run that skips the career's start.
+class CreateHubCars : public DLCommandObject {
+public:
+    void Execute() override;
+    static inline bool careersHubCarsAlreadyCreated = false;
+};
+
 enum KingType {
     kKing_None = -1,
     kKing_Showdown = 0,

@@ -12,6 +12,7 @@
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Physics/CorrectedPerformance.hpp"
 #include "Physics/PerformanceTypes.hpp"
+#include "World/CarSlotID.hpp"
 
 struct FECarRecord;
 struct FECustomizationRecord;
@@ -169,6 +170,48 @@ public:
     uint32_t mHubKey;
 };
 
+// The cars a hub offers for a mode: the player's cars within the hub's car
+// tier, its presets, or the challenge's car; a fallback preset when none.
+class GetCarsForHub : public DLCommandObject {
+public:
+    explicit GetCarsForHub(uint32_t hub = 0, RaceMode mode = MODE_MAX, bool loadCustomChallenge = false)
+        : mMode(mode), mHubKey(hub), mLoadCustomChallengeData(loadCustomChallenge) {}
+    void Execute() override;
+    std::vector<CarInfo> mVector;
+    std::vector<uint8_t> mCarType;
+    RaceMode mMode;
+    uint8_t mCarTypesInList = kHubCarType_None;
+    bool mHashWheelieEvents = false;
+    uint32_t mHubKey;
+    bool mLoadCustomChallengeData;
+
+private:
+    void Append(const CarInfo &row, HubCarTypesInList type);
+};
+
+// The player's career hub cars for the first challenge hub: the first car
+// the hub offers for each of its modes, and its backup car.
+class SetUpCarsForTheFirstChallengeHub : public DLCommandObject {
+public:
+    explicit SetUpCarsForTheFirstChallengeHub(uint32_t hub) : mHubKey(hub) {}
+    void Execute() override;
+    uint32_t mHubKey;
+};
+
+// A car's performance tier (1-based) in a blueprint type.
+class GetTierForCustomizableCar : public DLCommandObject {
+public:
+    GetTierForCustomizableCar(uint32_t handle, RaceMode mode);
+    GetTierForCustomizableCar(uint32_t handle, BluePrintType type);
+    // For a ride the caller owns.
+    GetTierForCustomizableCar(RideInfo *ride, uint32_t vehicleKey, RaceMode mode);
+    void Execute() override;
+    uint8_t mTier = 0;
+    Physics::ePerformanceType mPerfType;
+    Attrib::Gen::pvehicle mPVehicle{static_cast<const Attrib::Collection *>(nullptr)};
+    BluePrintType mBlueprintType;
+};
+
 // ---- Blueprints
 
 struct BlueprintInfo {
@@ -236,6 +279,165 @@ public:
     void Execute() override;
     std::vector<CarInfo> mVector;
     RaceMode mMode;
+};
+
+// What applying a shared car's first blueprint to blueprint mNum of one of
+// the player's cars costs: the parts and kit it does not own yet.
+class GetApplySharedBlueprintCost : public DLCommandObject {
+public:
+    GetApplySharedBlueprintCost(uint32_t from, uint32_t to, BLUEPRINT_NUMBER num)
+        : mFromCar(from), mToCar(to), mNum(num) {}
+    void Execute() override;
+    int cost = 0;
+    uint32_t mFromCar;
+    uint32_t mToCar;
+    BLUEPRINT_NUMBER mNum;
+};
+
+// The shared car's first blueprint becomes blueprint mNum, locked, with its
+// parts and kit in the car's inventory.
+class ApplySharedBlueprintToCar : public DLCommandObject {
+public:
+    ApplySharedBlueprintToCar(uint32_t from, uint32_t to, BLUEPRINT_NUMBER num)
+        : mFromCar(from), mToCar(to), mNum(num) {}
+    void Execute() override;
+    bool result = false;
+    uint32_t mFromCar;
+    uint32_t mToCar;
+    BLUEPRINT_NUMBER mNum;
+};
+
+// One part a reward marker can unlock.
+struct CarPartMarkerInfo {
+    uint32_t partNameHash = 0;
+    uint32_t partLevel = 0;
+    bool owned = false;
+};
+
+// The parts of a slot up to a level that a car neither owns nor has in a
+// used blueprint, and that suit its mode.
+class GetMarkerPartList : public DLCommandObject {
+public:
+    GetMarkerPartList(uint32_t car, CAR_SLOT_ID slot, int level)
+        : feCarHandle(car), slotID(slot), level(level) {}
+    void Execute() override;
+    std::vector<CarPartMarkerInfo> mVector;
+    uint32_t feCarHandle;
+    CAR_SLOT_ID slotID;
+    int level;
+};
+
+// A marker's part into the car's inventory.
+class AddMarkerPartToInventory : public DLCommandObject {
+public:
+    AddMarkerPartToInventory(uint32_t partNameHash, uint32_t car, CAR_SLOT_ID slot, uint32_t partLevel)
+        : partNameHash(partNameHash), theFeCarHandle(car), mSlotID(slot), mPartLevel(partLevel) {}
+    void Execute() override;
+    uint32_t partNameHash;
+    uint32_t theFeCarHandle;
+    CAR_SLOT_ID mSlotID;
+    uint32_t mPartLevel;
+};
+
+// A blueprint's race records and physics figures for the summary screen.
+// The constructor sets up the ride and vehicle once; Execute fills the
+// figures the accessors read.
+class GetBlueprintSummary : public DLCommandObject {
+public:
+    enum ArrayIndices {
+        PlayerGripFastest0to60 = 0,
+        PlayerGripFastest0to100 = 1,
+        PhysicsGripTime0to60 = 2,
+        PhysicsGripTime0to100 = 3,
+        PhysicsGripTime60to0 = 4,
+        PlayerDragFastest60ft = 0,
+        PlayerDragFastestQuarterMile = 1,
+        PlayerDragHigestTrapSpeed = 2,
+        PlayerDragLongestWheelie = 3,
+        PhysicsDragTime60ft = 4,
+        PhysicsDragTimeQuarterMile = 5,
+        PhysicsDragTrapSpeed = 6,
+        NUM_LARGEST_STATS_SET = 7,
+        PlayerDriftHighestNumberOfDrifts = 0,
+        PlayerDriftHigestDriftScore = 1,
+        PhysicsDriftLowLateralStability = 2,
+        PhysicsDriftHighLateralStability = 3,
+        PlayerSpeedHighestTopSpeed = 0,
+        PlayerSpeedHighestRecordedSpeed = 1,
+        PlayerSpeedFastest0To100 = 2,
+        PlayerSpeedFastest70To150 = 3,
+        PhysicsSpeedTopSpeed = 4,
+        PhysicsSpeed70to150 = 5,
+        PhysicsSpeed0to100to0 = 6,
+    };
+
+    GetBlueprintSummary(uint32_t handle, BLUEPRINT_NUMBER bp);
+    ~GetBlueprintSummary() override;
+    GetBlueprintSummary(const GetBlueprintSummary &) = delete;
+    GetBlueprintSummary &operator=(const GetBlueprintSummary &) = delete;
+    void Execute() override;
+    void Reset();
+
+    int GetPlayerNumRaces() const { return mPlayerNumRaces; }
+    int GetPlayerNumWins() const { return mPlayerNumWins; }
+    int GetPlayerNumTotaled() const { return mPlayerNumTotaled; }
+    float GetPlayerWinPercentage() const {
+        return mPlayerNumRaces == 0
+                   ? 0.0f
+                   : static_cast<float>(mPlayerNumWins) / static_cast<float>(mPlayerNumRaces) * 100.0f;
+    }
+    float GetPhysicsHorsepowerValue() const { return mPhysicsHorsepowerValue; }
+    float GetPhysicsHorsepowerRPM() const { return mPhysicsHorsepowerRPM; }
+    float GetPhysicsTorqueValue() const { return mPhysicsTorqueValue; }
+    float GetPhysicsTorqueRPM() const { return mPhysicsTorqueRPM; }
+    float GetPhysicsWeight() const { return mPhysicsWeight; }
+    float GetPhysicsRedLine() const { return mPhysicsRedLine; }
+    float GetPhysicsWeightToPowerRatio() const { return mPhysicsWeightToPowerRatio; }
+    float GetPlayerGripFastest0to60() const { return mContent[PlayerGripFastest0to60]; }
+    float GetPlayerGripFastest0to100() const { return mContent[PlayerGripFastest0to100]; }
+    float GetPhysicsGripTime0to60() const { return mContent[PhysicsGripTime0to60]; }
+    float GetPhysicsGripTime0to100() const { return mContent[PhysicsGripTime0to100]; }
+    float GetPhysicsGripTime60to0() const { return mContent[PhysicsGripTime60to0]; }
+    float GetPlayerDragFastest60ft() const { return mContent[PlayerDragFastest60ft]; }
+    float GetPlayerDragFastestQuarterMile() const { return mContent[PlayerDragFastestQuarterMile]; }
+    float GetPlayerDragHigestTrapSpeed() const { return mContent[PlayerDragHigestTrapSpeed]; }
+    float GetPlayerDragLongestWheelie() const { return mContent[PlayerDragLongestWheelie]; }
+    float GetPhysicsDragTime60ft() const { return mContent[PhysicsDragTime60ft]; }
+    float GetPhysicsDragTimeQuarterMile() const { return mContent[PhysicsDragTimeQuarterMile]; }
+    float GetPhysicsDragTrapSpeed() const { return mContent[PhysicsDragTrapSpeed]; }
+    float GetPlayerDriftHighestNumberOfDrifts() const { return mContent[PlayerDriftHighestNumberOfDrifts]; }
+    float GetPlayerDriftHigestDriftScore() const { return mContent[PlayerDriftHigestDriftScore]; }
+    float GetPhysicsDriftLowLateralStability() const { return mContent[PhysicsDriftLowLateralStability]; }
+    float GetPhysicsDriftHighLateralStability() const { return mContent[PhysicsDriftHighLateralStability]; }
+    float GetPlayerSpeedHighestTopSpeed() const { return mContent[PlayerSpeedHighestTopSpeed]; }
+    float GetPlayerSpeedHighestRecordedSpeed() const { return mContent[PlayerSpeedHighestRecordedSpeed]; }
+    float GetPlayerSpeedFastest0To100() const { return mContent[PlayerSpeedFastest0To100]; }
+    float GetPlayerSpeedFastest70To150() const { return mContent[PlayerSpeedFastest70To150]; }
+    float GetPhysicsSpeedTopSpeed() const { return mContent[PhysicsSpeedTopSpeed]; }
+    float GetPhysicsSpeed70to150() const { return mContent[PhysicsSpeed70to150]; }
+    float GetPhysicsSpeed0to100to0() const { return mContent[PhysicsSpeed0to100to0]; }
+
+    RideInfo *mRideInfo = nullptr;
+    bool mCreatedRideInfo = false;
+    Attrib::Gen::pvehicle mPVehicle{static_cast<const Attrib::Collection *>(nullptr)};
+    FECustomizationRecord *mCustRec = nullptr;
+    BLUEPRINT_NUMBER mBPNum;
+    FEBlueprintStats *mBlueprintStats = nullptr;
+    RaceMode mMode = MODE_MAX;
+    uint32_t mCarNameHash = 0;
+    char mCreatorName[33] = {};
+    int mPlayerNumRaces = 0;
+    int mPlayerNumWins = 0;
+    int mPlayerNumTotaled = 0;
+    char mPlayerBestEvent[64] = {};
+    float mPhysicsHorsepowerValue = 0.0f;
+    float mPhysicsHorsepowerRPM = 0.0f;
+    float mPhysicsTorqueValue = 0.0f;
+    float mPhysicsTorqueRPM = 0.0f;
+    float mPhysicsWeight = 0.0f;
+    float mPhysicsRedLine = 0.0f;
+    float mPhysicsWeightToPowerRatio = 0.0f;
+    float mContent[NUM_LARGEST_STATS_SET] = {};
 };
 
 class GetModeHashes : public DLCommandObject {
@@ -336,27 +538,6 @@ public:
     void Execute() override;
     uint32_t mHandle;
     BLUEPRINT_NUMBER mBPNumber;
-};
-
-// One part a reward marker can unlock for a car.
-struct CarPartMarkerInfo {
-    uint32_t partNameHash = 0;
-    uint32_t partLevel = 0;
-    bool owned = false;
-};
-
-// The parts of a slot up to a tier that the car neither holds nor has
-// installed. Until the customisation screens' part lists exist it lists
-// none, and every part reward becomes cash.
-class GetMarkerPartList : public DLCommandObject {
-public:
-    GetMarkerPartList(uint32_t car, CAR_SLOT_ID slot, int tier)
-        : feCarHandle(car), slotID(slot), level(tier) {}
-    void Execute() override;
-    std::vector<CarPartMarkerInfo> mVector;
-    uint32_t feCarHandle;
-    CAR_SLOT_ID slotID;
-    int level;
 };
 
 // ---- Statistics and sliders

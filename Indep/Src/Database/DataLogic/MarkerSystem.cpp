@@ -133,9 +133,13 @@ void FEMarkerManager::AddPlayerMarker(ePossibleMarker m, uint32_t param1, uint32
         return;
     }
     case MARKER_PERFORMANCEPART: {
-        // The part goes to the car's inventory through the vehicle commands.
         PackageMarkerInfo info;
-        (void)GetPackageMarkerInfo(basket, param2, info);
+        // A slot outside the car's slots names no part.
+        if (GetPackageMarkerInfo(basket, param2, info) && info.slotID >= 0 && info.slotID < CARSLOTID_NUM) {
+            DALVehicleCommands::AddMarkerPartToInventory add(
+                param1, param2, static_cast<CAR_SLOT_ID>(info.slotID), static_cast<uint32_t>(info.partLevel));
+            gTheDALManager.HandleCommand(&add, -1);
+        }
         return;
     }
     case MARKER_CHALLENGECAR: {

@@ -17,3 +17,8 @@ int AutosculptSelectablePart::ConvertSlotToRegion(CAR_SLOT_ID slot) {
             return e.Region;
     return 41;
 }
+
+void AutosculptSelectablePart::GetPartsList(CAR_SLOT_ID slot, bTList<ISelectablePart> &list, int, int carType,
+                                            bool, int) {
+    ListParts<AutosculptSelectablePart>(slot, list, carType);
+}

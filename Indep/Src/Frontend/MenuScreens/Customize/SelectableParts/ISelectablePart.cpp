@@ -1,5 +1,7 @@
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
 
+#include "Database/DataLogic/EasterEggs.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "World/CarPart.hpp"
 
 bool ISelectablePart::IsEqualTo(ISelectablePart *other) {
@@ -11,4 +13,15 @@ bool ISelectablePart::IsEqualTo(ISelectablePart *other) {
         return false;
     return GetSlotId() == other->GetSlotId() && GetHALIDHash() == other->GetHALIDHash() &&
            mine->kitNum == theirs->kitNum && GetTier() == other->GetTier();
+}
+
+bool ISelectablePart::CheckOnlineParts(DBCarPart *part) {
+    if (!part)
+        return false;
+    static const uint32_t kVinylLanguageHash = bStringHash("VINYLLANGUAGEHASH");
+    const uint32_t hash = part->GetAppliedAttributeUParam(kVinylLanguageHash, 0);
+    for (const EggPartRow &row : kEasterEggParts)
+        if (row.mVinylLanguageHash == hash)
+            return gEasterEggs.IsEasterEggUnlocked(row.mItem);
+    return true;
 }

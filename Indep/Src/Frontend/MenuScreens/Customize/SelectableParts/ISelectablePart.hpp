@@ -35,10 +35,16 @@ public:
     virtual bool GetIsInInventory(FECustomizationRecord *record) = 0;
     virtual bool GetIsInstalled(FECustomizationRecord *record, BLUEPRINT_NUMBER blueprint) = 0;
     virtual DBCarPart *GetPart() { return nullptr; }
+    // Whether a car of the mode may take the choice.
+    virtual bool IsValidForMode(BluePrintType) { return true; }
     virtual CAR_SLOT_ID GetSlotId() { return CARSLOTID_NUM; }
     // Same slot, name, kit and tier; never equal without database parts.
     virtual bool IsEqualTo(ISelectablePart *other);
     virtual bool IsPartInPackage(DBCarPart &) { return false; }
+
+    // Whether a part may be offered: a part tied to an easter egg only while
+    // its egg is unlocked; never a missing part.
+    static bool CheckOnlineParts(DBCarPart *part);
 
     void SetOverrideNameHash(uint32_t hash) { mOverrideNameHash = hash; }
     uint32_t GetOverrideNameHash() const { return mOverrideNameHash; }
