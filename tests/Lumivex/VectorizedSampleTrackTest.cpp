@@ -1,6 +1,7 @@
-// The vectorised culler on the sample track's scenery (section A1 of the
-// track bundle's description) from three fixed cameras: the draw infos of the
-// player view as text, against the checked-in record.
+// The sample track's scenery (section A1 of the track bundle's description)
+// culled from three fixed cameras, by the tree walk and by the vectorised
+// culler: the draw infos of the player view as text, against the checked-in
+// records.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,7 +79,9 @@ bMatrix4 LookAt(bVector3 eye, bVector3 at) {
     return m;
 }
 
-TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
+// The player view's draw infos for each of three fixed cameras, one line
+// each; `flags` adds the instance's flags and the draw state.
+void DrawInfosOfThreeCameras(bool vectorised, bool flags, std::string &out) {
     ScenerySectionSource section;
     std::string error;
     ASSERT_TRUE(SampleScenery(section, error)) << error;
@@ -123,7 +126,7 @@ TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
         {"far end, looking back", {400, 0, 3}, {0, 0, 0}},
     };
     std::ostringstream text;
-    VectorizeCullingOn = 1;
+    VectorizeCullingOn = vectorised ? 1 : 0;
     for (const Shot &s : shots) {
         camera.SetCameraMatrix(LookAt(s.eye, s.at), 1.0f);
         eSwapFrameMallocBuffers();
@@ -137,7 +140,10 @@ TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
         for (const SceneryDrawInfo *d = info.pFirstDrawInfo; d < info.pCurrentDrawInfo; ++d) {
             const int instance = static_cast<int>(d->SceneryInst - h->pSceneryInstance.get());
             text << "  instance " << instance << " level " << d->GetModel()->LodLevel << " model " << std::hex
-                 << d->GetModel()->GetNameHash() << std::dec << (d->pMatrix ? " matrix" : " world") << "\n";
+                 << d->GetModel()->GetNameHash();
+            if (flags)
+                text << " flags " << d->SceneryInst->InstanceFlags << " state " << d->GetState();
+            text << std::dec << (d->pMatrix ? " matrix" : " world") << "\n";
         }
     }
     VectorizeCullingOn = 0;
@@ -148,13 +154,29 @@ TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
     view->H = saved_h;
     UnloaderScenery(chunk.Chunk());
     eFreeFrameMallocBuffers();
+    out = text.str();
+}
 
-    const std::string record_path = SourceDir() + "/tests/Lumivex/VectorizedSampleTrack.txt";
+void ExpectRecord(const std::string &name, const std::string &text) {
+    const std::string record_path = SourceDir() + "/tests/Lumivex/" + name;
     std::ifstream record(record_path);
-    ASSERT_TRUE(record.good()) << "no record " << record_path << "; this run gives:\n" << text.str();
+    ASSERT_TRUE(record.good()) << "no record " << record_path << "; this run gives:\n" << text;
     std::stringstream expected;
     expected << record.rdbuf();
-    EXPECT_EQ(text.str(), expected.str());
+    EXPECT_EQ(text, expected.str());
+}
+
+TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
+    std::string text;
+    DrawInfosOfThreeCameras(true, false, text);
+    ExpectRecord("VectorizedSampleTrack.txt", text);
+}
+
+// The tree walk: each draw info's model, level, instance flags and state.
+TEST(SampleTrackDrawInfos, TheTreeWalkOfThreeFixedCamerasMatchesTheRecord) {
+    std::string text;
+    DrawInfosOfThreeCameras(false, true, text);
+    ExpectRecord("SceneryDrawInfos.txt", text);
 }
 
 } // namespace
