@@ -20,17 +20,23 @@
 #include "Misc/Timer.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Render/LensFlare.hpp"
 #include "Render/View.hpp"
 #include "Render/VisualTreatmentPlat.hpp"
 #include "Support/VisualLookVault.hpp"
 #include "World/SunAndSky.hpp"
 #include "World/WorldRender.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "tests/Lumivex/RenderDataSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -238,6 +244,81 @@ TEST_F(RacingFramePicture, TheTracksLookGradesTheFrame) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(changed, 10000);
+}
+
+// A dump of the racing frame's chains with every address named by the
+// order it first appears in (where the arena lies and how much of it is in
+// use differ between runs), against tests/SampleDisc/racing_frame_chain.txt.
+std::string NamedAddresses(const std::string &dump) {
+    static const std::regex address("0x[0-9a-f]{8}");
+    std::map<std::string, int> names;
+    std::string out;
+    auto at = std::sregex_iterator(dump.begin(), dump.end(), address);
+    size_t from = 0;
+    for (; at != std::sregex_iterator(); ++at) {
+        const std::string a = at->str();
+        out.append(dump, from, static_cast<size_t>(at->position()) - from);
+        from = static_cast<size_t>(at->position()) + a.size();
+        if (a == "0x00000000") {
+            out += a;
+            continue;
+        }
+        const auto named = names.emplace(a, static_cast<int>(names.size())).first;
+        out += "@" + std::to_string(named->second);
+    }
+    out.append(dump, from, std::string::npos);
+    return out;
+}
+
+TEST_F(RacingFramePicture, TheFramesChainsDumpAsRecorded) {
+    FEngHud::sRvmVisible = true;
+    // Lens-flare sets read by an earlier test would add their sprites.
+    const auto saved_flare = std::make_unique<LensFlare>(ScreenLensFlare);
+    for (auto &set : ScreenLensFlare.elements)
+        for (LF_element &e : set)
+            e.active = 0;
+    const int first_frame = eFrameCounter;
+    Frame();
+    // The environment map draws its faces in a five-frame round: the dumped
+    // frame is the same one of it whatever ran before.
+    do
+        eDisplayFrame();
+    while (eFrameCounter % 5 != 0);
+    std::string dump;
+    {
+        RenderData::Printed printed;
+        DumpDMAChains = 1;
+        eDisplayFrame();
+        eWaitUntilRenderingDone();
+        dump = printed.Text();
+        // One dump of each chain, each walked to its end.
+        EXPECT_EQ(printed.Count("DMA chain to VIF1 at 0x"), 1);
+        EXPECT_EQ(printed.Count("DMA chain to GIF at 0x"), 1);
+        EXPECT_EQ(printed.Count(": END "), 2);
+    }
+    EXPECT_EQ(DumpDMAChains, 0);
+    // Later tests find the frame counter as even as the other tests leave it.
+    if ((eFrameCounter - first_frame) % 2 != 0)
+        eDisplayFrame();
+    eWaitUntilRenderingDone();
+    ScreenLensFlare = *saved_flare;
+    const std::string text = NamedAddresses(dump);
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    const std::string path = std::string(src ? src : ".") + "/tests/SampleDisc/racing_frame_chain.txt";
+    const char *update = std::getenv("TW_UPDATE_SCENES");
+    if (update && *update == '1')
+        std::ofstream(path) << text;
+    std::ifstream record(path);
+    ASSERT_TRUE(record.good()) << "no record " << path;
+    std::stringstream expected;
+    expected << record.rdbuf();
+    if (text != expected.str()) {
+        // The whole dump is too long for a message: it goes beside the build.
+        const char *build = std::getenv("TW_BUILD_DIR");
+        const std::string seen = std::string(build ? build : ".") + "/racing_frame_chain.seen.txt";
+        std::ofstream(seen) << text;
+        ADD_FAILURE() << "the dump differs from " << path << "; this run's is in " << seen;
+    }
 }
 
 // Without a world module the racing frame is the cleared screen: the
