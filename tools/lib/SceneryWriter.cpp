@@ -174,8 +174,10 @@ void WriteScenerySection(ChunkWriter &w, const ScenerySectionSource &src) {
         i.Rotation1[0] = -sn;
         i.Rotation1[1] = c;
         i.Rotation2[2] = 1.0f;
-        i.PcaVertexColourIndexLOD0 = i.PcaVertexColourIndexLOD1 = -1;
-        i.PcaVertexColourIndexLOD2 = i.PcaVertexColourIndexLOD3 = -1;
+        i.PcaVertexColourIndexLOD0 = s.Pca[0];
+        i.PcaVertexColourIndexLOD1 = s.Pca[1];
+        i.PcaVertexColourIndexLOD2 = s.Pca[2];
+        i.PcaVertexColourIndexLOD3 = s.Pca[3];
         instances.push_back(i);
     }
     if (!instances.empty())
