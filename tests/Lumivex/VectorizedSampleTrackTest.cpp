@@ -142,7 +142,8 @@ void DrawInfosOfThreeCameras(bool vectorised, bool flags, std::string &out) {
             text << "  instance " << instance << " level " << d->GetModel()->LodLevel << " model " << std::hex
                  << d->GetModel()->GetNameHash();
             if (flags)
-                text << " flags " << d->SceneryInst->InstanceFlags << " state " << d->GetState();
+                text << " flags " << d->SceneryInst->InstanceFlags << " state " << d->GetState() << std::dec
+                     << " pca " << d->SceneryInst->PcaVertexColourIndexLOD0;
             text << std::dec << (d->pMatrix ? " matrix" : " world") << "\n";
         }
     }
@@ -172,7 +173,8 @@ TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
     ExpectRecord("VectorizedSampleTrack.txt", text);
 }
 
-// The tree walk: each draw info's model, level, instance flags and state.
+// The tree walk: each draw info's model, level, instance flags, state and
+// vertex-colour set.
 TEST(SampleTrackDrawInfos, TheTreeWalkOfThreeFixedCamerasMatchesTheRecord) {
     std::string text;
     DrawInfosOfThreeCameras(false, true, text);
