@@ -26,6 +26,7 @@
 #include "World/Scenery.hpp"
 #include "World/VectorizedCulling.hpp"
 #include "World/WorldRender.hpp"
+#include "Support/SampleScenery.hpp"
 #include "tools/lib/SceneryWriter.hpp"
 
 namespace {
@@ -33,31 +34,6 @@ namespace {
 std::string SourceDir() {
     const char *dir = std::getenv("TW_SOURCE_DIR");
     return dir ? dir : ".";
-}
-
-// The lines between "scenery" and "endscenery" of the track bundle's description.
-bool SampleScenery(ScenerySectionSource &out, std::string &error) {
-    std::ifstream in(SourceDir() + "/data/bundles/TRACKS/L6R_A.BUN.txt");
-    if (!in) {
-        error = "no data/bundles/TRACKS/L6R_A.BUN.txt under TW_SOURCE_DIR";
-        return false;
-    }
-    std::vector<std::string> lines;
-    std::string line;
-    int number = 0, first = 0;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        ++number;
-        if (line == "scenery") {
-            inside = true;
-            first = number + 1;
-        } else if (line == "endscenery") {
-            break;
-        } else if (inside) {
-            lines.push_back(line);
-        }
-    }
-    return ReadSceneryDescription(lines, first, out, error);
 }
 
 // World-to-view of a camera at `eye` looking at `at` (z up): the view's axes

@@ -23,7 +23,10 @@
 #include "Render/LensFlare.hpp"
 #include "Render/View.hpp"
 #include "Render/VisualTreatmentPlat.hpp"
+#include "Support/ArenaChunk.hpp"
+#include "Support/SampleScenery.hpp"
 #include "Support/VisualLookVault.hpp"
+#include "World/Scenery.hpp"
 #include "World/SunAndSky.hpp"
 #include "World/WorldRender.hpp"
 #include "tools/lib/ModelPicture.hpp"
@@ -31,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -56,9 +60,14 @@ void DrawSampleModel(View *view) {
     gDrawnInto |= 1 << view->GetID();
 }
 
-void Aim(Camera &camera, const bVector3 &eye, const bVector3 &at) {
+void Aim(Camera &camera, const bVector3 &eye, const bVector3 &at,
+         const bVector3 &up = bVector3(0.0f, 1.0f, 0.0f)) {
     CameraParams &key = camera.GetCurrentKey();
-    eCreateLookAtMatrix(&key.Matrix, eye, at, bVector3(0.0f, 1.0f, 0.0f));
+    eCreateLookAtMatrix(&key.Matrix, eye, at, up);
+    // Scenery culling reads the camera's direction.
+    const bVector3 d(at.x - eye.x, at.y - eye.y, at.z - eye.z);
+    const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    key.Direction = bVector3(d.x / l, d.y / l, d.z / l);
     key.Position = eye;
     key.NearZ = 0.5f, key.FarZ = 1000.0f;
     key.FieldOfView = 0x4000;
@@ -318,6 +327,92 @@ TEST_F(RacingFramePicture, TheFramesChainsDumpAsRecorded) {
         const std::string seen = std::string(build ? build : ".") + "/racing_frame_chain.seen.txt";
         std::ofstream(seen) << text;
         ADD_FAILURE() << "the dump differs from " << path << "; this run's is in " << seen;
+    }
+}
+
+// The sample track's section A1 (the start straight's road and the four
+// lamp boxes, from the track bundle's description) under the sky, from
+// three fixed cameras through the whole frame display. Compared with
+// tests/SampleDisc/pictures/sample_track_{start,lamps,far}.png; checked
+// where the view's matrices put the road's middle and edges and the sky.
+class SampleTrackPicture : public RacingFramePicture {
+protected:
+    void SetUp() override {
+        RacingFramePicture::SetUp();
+        WorldModelsHook = nullptr;
+        NotifySkyLoader();
+        std::string error;
+        ASSERT_TRUE(SampleScenery(section, error)) << error;
+    }
+    void TearDown() override {
+        Unload();
+        NotifySkyUnloader();
+        RacingFramePicture::TearDown();
+    }
+    void Load() {
+        ChunkWriter w;
+        WriteScenerySection(w, section);
+        loaded = std::make_unique<ArenaChunk>(w.Bytes());
+        ASSERT_EQ(LoaderScenery(loaded->Chunk()), 1);
+    }
+    void Unload() {
+        if (loaded)
+            UnloaderScenery(loaded->Chunk());
+        loaded.reset();
+    }
+    // Where a world point lands in the picture.
+    static bool Pixel(const bVector3 &world, uint32_t *x, uint32_t *y) {
+        bVector3 screen;
+        View::GetView(EVIEW_PLAYER1)->GetScreenPosition(&screen, &world);
+        if (screen.x < 0.0f || screen.y < 0.0f || screen.x >= 512.0f || screen.y >= 448.0f)
+            return false;
+        *x = static_cast<uint32_t>(screen.x), *y = static_cast<uint32_t>(screen.y);
+        return true;
+    }
+    ScenerySectionSource section;
+    std::unique_ptr<ArenaChunk> loaded;
+};
+
+TEST_F(SampleTrackPicture, ThreeFixedCameras) {
+    struct Shot {
+        const char *Name;
+        bVector3 Eye, At;
+        float RoadX; // a distance down the straight in view
+    } shots[] = {
+        {"sample_track_start", {-30, 0, 3}, {80, 0, 0}, 10.0f},
+        {"sample_track_lamps", {80, -40, 10}, {80, 12, 0}, 80.0f},
+        {"sample_track_far", {200, 0, 3}, {0, 0, 0}, 150.0f},
+    };
+    for (const Shot &s : shots) {
+        SCOPED_TRACE(s.Name);
+        Aim(Player1Camera, s.Eye, s.At, bVector3(0.0f, 0.0f, 1.0f));
+        Unload();
+        const Host::Display::Picture bare = Frame();
+        Load();
+        const Host::Display::Picture p = Frame();
+        ASSERT_EQ(p.Pixels.size(), bare.Pixels.size());
+        EXPECT_EQ(Compare(s.Name, p), "");
+        const auto at = [&](const Host::Display::Picture &q, uint32_t x, uint32_t y) {
+            return q.Pixels[size_t(y) * q.Width + x];
+        };
+        uint32_t x, y;
+        // The road's middle and a point 1 m inside each edge are drawn over
+        // the bare frame; 3 m outside each edge is the bare frame.
+        for (float side : {-5.0f, 0.0f, 5.0f}) {
+            ASSERT_TRUE(Pixel(bVector3(s.RoadX, side, 0.0f), &x, &y)) << side;
+            EXPECT_NE(at(p, x, y), at(bare, x, y)) << "road at y " << side << " (" << x << "," << y << ")";
+        }
+        for (float side : {-9.0f, 9.0f}) {
+            if (Pixel(bVector3(s.RoadX, side, 0.0f), &x, &y)) {
+                EXPECT_EQ(at(p, x, y), at(bare, x, y)) << "beside the road at y " << side;
+            }
+        }
+        // High above the far horizon: the sky, not the clear colour.
+        const bVector3 ahead(s.At.x - s.Eye.x, s.At.y - s.Eye.y, 0.0f);
+        const bVector3 sky(s.Eye.x + ahead.x * 10.0f, s.Eye.y + ahead.y * 10.0f, s.Eye.z + 150.0f);
+        ASSERT_TRUE(Pixel(sky, &x, &y));
+        EXPECT_NE(at(p, x, y) & 0xFFFFFF, 0u) << "sky at " << x << "," << y;
+        EXPECT_EQ(at(p, x, y), at(bare, x, y));
     }
 }
 
