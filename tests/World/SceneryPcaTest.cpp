@@ -21,6 +21,7 @@
 #include "Render/View.hpp"
 #include "Support/ArenaChunk.hpp"
 #include "World/Scenery.hpp"
+#include "World/WorldModel.hpp"
 #include "World/WorldRender.hpp"
 #include "tools/lib/SceneryWriter.hpp"
 
@@ -94,6 +95,16 @@ struct SceneryPca : ::testing::Test {
     // Loads a section of one wall and one plain info, an instance of each
     // kind given, and draws it into the player view.
     void Draw(const std::vector<SceneryInstanceSource> &instances) {
+        Load(instances);
+        GrandSceneryCullInfo cull;
+        cull.Init();
+        cull.SetupSceneryCullInfo(view, 0);
+        cull.DoCulling();
+        ASSERT_EQ(cull.SceneryCullInfos[0].pCurrentDrawInfo - cull.SceneryCullInfos[0].pFirstDrawInfo,
+                  static_cast<long>(instances.size()));
+        cull.StuffScenery(view, 0);
+    }
+    void Load(const std::vector<SceneryInstanceSource> &instances) {
         ScenerySectionSource s;
         SceneryInfoSource wall, plain;
         wall.Name = "wall";
@@ -115,13 +126,6 @@ struct SceneryPca : ::testing::Test {
         loaded = std::make_unique<ArenaChunk>(w.Bytes());
         chunk = loaded->Chunk();
         ASSERT_EQ(LoaderScenery(chunk), 1);
-        GrandSceneryCullInfo cull;
-        cull.Init();
-        cull.SetupSceneryCullInfo(view, 0);
-        cull.DoCulling();
-        ASSERT_EQ(cull.SceneryCullInfos[0].pCurrentDrawInfo - cull.SceneryCullInfos[0].pFirstDrawInfo,
-                  static_cast<long>(instances.size()));
-        cull.StuffScenery(view, 0);
     }
     // The vertex-colour data the strips of a texture were given, in order.
     std::vector<const ePcaBlendData *> PcaSets(const char *texture) {
@@ -167,6 +171,33 @@ TEST_F(SceneryPca, TheInstancesSetOfItsLevelGoesWithTheSolidsWeights) {
     EXPECT_EQ(wall[1]->PcaWeights, weights);
     // A solid without weights draws without vertex colours, set or not.
     EXPECT_TRUE(PcaSets("PCA_PLAIN").empty());
+}
+
+// A world model standing for a scenery instance draws with the instance's
+// set for the level it draws; one given data of its own draws with that.
+TEST_F(SceneryPca, AWorldModelDrawsWithItsInstancesSet) {
+    InitWorldModels();
+    SceneryInstanceSource in = Instance(0, -1);
+    in.Pca[1] = 3; // level 0 takes level 1's set when it has none
+    Load({in});
+    bMatrix4 at{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    auto *model = new WorldModel(bStringHash("PCA_WALL_MODEL"), &at, false, false);
+    ASSERT_NE(model, nullptr);
+    model->SetScenerySection(static_cast<int16_t>(101));
+    model->SetSceneryInstance(0);
+    ASSERT_TRUE(model->RetrieveVertPcaIndicesFromInstance());
+    model->Render(view, 0);
+    std::vector<const ePcaBlendData *> sets = PcaSets("PCA_WALL");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0]->CurrFrame, 3);
+    EXPECT_EQ(sets[0]->PcaWeights, weights);
+    ePcaBlendData own{1, const_cast<ePcaWeights *>(weights)};
+    model->SetUCapPcaBlendData(&own);
+    model->Render(view, 0);
+    sets = PcaSets("PCA_WALL");
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[1], &own);
+    delete model;
 }
 
 TEST_F(SceneryPca, NoSetsWhenFrameMemoryIsUsedUp) {
