@@ -1,6 +1,7 @@
-// The vectorised culler on the sample track's scenery (section A1 of the
-// track bundle's description) from three fixed cameras: the draw infos of the
-// player view as text, against the checked-in record.
+// The sample track's scenery (section A1 of the track bundle's description)
+// culled from three fixed cameras, by the tree walk and by the vectorised
+// culler: the draw infos of the player view as text, against the checked-in
+// records.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "World/Scenery.hpp"
 #include "World/VectorizedCulling.hpp"
 #include "World/WorldRender.hpp"
+#include "Support/SampleScenery.hpp"
 #include "tools/lib/SceneryWriter.hpp"
 
 namespace {
@@ -32,31 +34,6 @@ namespace {
 std::string SourceDir() {
     const char *dir = std::getenv("TW_SOURCE_DIR");
     return dir ? dir : ".";
-}
-
-// The lines between "scenery" and "endscenery" of the track bundle's description.
-bool SampleScenery(ScenerySectionSource &out, std::string &error) {
-    std::ifstream in(SourceDir() + "/data/bundles/TRACKS/L6R_A.BUN.txt");
-    if (!in) {
-        error = "no data/bundles/TRACKS/L6R_A.BUN.txt under TW_SOURCE_DIR";
-        return false;
-    }
-    std::vector<std::string> lines;
-    std::string line;
-    int number = 0, first = 0;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        ++number;
-        if (line == "scenery") {
-            inside = true;
-            first = number + 1;
-        } else if (line == "endscenery") {
-            break;
-        } else if (inside) {
-            lines.push_back(line);
-        }
-    }
-    return ReadSceneryDescription(lines, first, out, error);
 }
 
 // World-to-view of a camera at `eye` looking at `at` (z up): the view's axes
@@ -78,7 +55,9 @@ bMatrix4 LookAt(bVector3 eye, bVector3 at) {
     return m;
 }
 
-TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
+// The player view's draw infos for each of three fixed cameras, one line
+// each; `flags` adds the instance's flags and the draw state.
+void DrawInfosOfThreeCameras(bool vectorised, bool flags, std::string &out) {
     ScenerySectionSource section;
     std::string error;
     ASSERT_TRUE(SampleScenery(section, error)) << error;
@@ -123,7 +102,7 @@ TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
         {"far end, looking back", {400, 0, 3}, {0, 0, 0}},
     };
     std::ostringstream text;
-    VectorizeCullingOn = 1;
+    VectorizeCullingOn = vectorised ? 1 : 0;
     for (const Shot &s : shots) {
         camera.SetCameraMatrix(LookAt(s.eye, s.at), 1.0f);
         eSwapFrameMallocBuffers();
@@ -137,7 +116,11 @@ TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
         for (const SceneryDrawInfo *d = info.pFirstDrawInfo; d < info.pCurrentDrawInfo; ++d) {
             const int instance = static_cast<int>(d->SceneryInst - h->pSceneryInstance.get());
             text << "  instance " << instance << " level " << d->GetModel()->LodLevel << " model " << std::hex
-                 << d->GetModel()->GetNameHash() << std::dec << (d->pMatrix ? " matrix" : " world") << "\n";
+                 << d->GetModel()->GetNameHash();
+            if (flags)
+                text << " flags " << d->SceneryInst->InstanceFlags << " state " << d->GetState() << std::dec
+                     << " pca " << d->SceneryInst->PcaVertexColourIndexLOD0;
+            text << std::dec << (d->pMatrix ? " matrix" : " world") << "\n";
         }
     }
     VectorizeCullingOn = 0;
@@ -148,13 +131,30 @@ TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
     view->H = saved_h;
     UnloaderScenery(chunk.Chunk());
     eFreeFrameMallocBuffers();
+    out = text.str();
+}
 
-    const std::string record_path = SourceDir() + "/tests/Lumivex/VectorizedSampleTrack.txt";
+void ExpectRecord(const std::string &name, const std::string &text) {
+    const std::string record_path = SourceDir() + "/tests/Lumivex/" + name;
     std::ifstream record(record_path);
-    ASSERT_TRUE(record.good()) << "no record " << record_path << "; this run gives:\n" << text.str();
+    ASSERT_TRUE(record.good()) << "no record " << record_path << "; this run gives:\n" << text;
     std::stringstream expected;
     expected << record.rdbuf();
-    EXPECT_EQ(text.str(), expected.str());
+    EXPECT_EQ(text, expected.str());
+}
+
+TEST(VectorizedSampleTrack, DrawInfosOfThreeFixedCamerasMatchTheRecord) {
+    std::string text;
+    DrawInfosOfThreeCameras(true, false, text);
+    ExpectRecord("VectorizedSampleTrack.txt", text);
+}
+
+// The tree walk: each draw info's model, level, instance flags, state and
+// vertex-colour set.
+TEST(SampleTrackDrawInfos, TheTreeWalkOfThreeFixedCamerasMatchesTheRecord) {
+    std::string text;
+    DrawInfosOfThreeCameras(false, true, text);
+    ExpectRecord("SceneryDrawInfos.txt", text);
 }
 
 } // namespace

@@ -20,17 +20,27 @@
 #include "Misc/Timer.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Render/LensFlare.hpp"
 #include "Render/View.hpp"
 #include "Render/VisualTreatmentPlat.hpp"
+#include "Support/ArenaChunk.hpp"
+#include "Support/SampleScenery.hpp"
 #include "Support/VisualLookVault.hpp"
+#include "World/Scenery.hpp"
 #include "World/SunAndSky.hpp"
 #include "World/WorldRender.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "tests/Lumivex/RenderDataSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -50,9 +60,14 @@ void DrawSampleModel(View *view) {
     gDrawnInto |= 1 << view->GetID();
 }
 
-void Aim(Camera &camera, const bVector3 &eye, const bVector3 &at) {
+void Aim(Camera &camera, const bVector3 &eye, const bVector3 &at,
+         const bVector3 &up = bVector3(0.0f, 1.0f, 0.0f)) {
     CameraParams &key = camera.GetCurrentKey();
-    eCreateLookAtMatrix(&key.Matrix, eye, at, bVector3(0.0f, 1.0f, 0.0f));
+    eCreateLookAtMatrix(&key.Matrix, eye, at, up);
+    // Scenery culling reads the camera's direction.
+    const bVector3 d(at.x - eye.x, at.y - eye.y, at.z - eye.z);
+    const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    key.Direction = bVector3(d.x / l, d.y / l, d.z / l);
     key.Position = eye;
     key.NearZ = 0.5f, key.FarZ = 1000.0f;
     key.FieldOfView = 0x4000;
@@ -238,6 +253,167 @@ TEST_F(RacingFramePicture, TheTracksLookGradesTheFrame) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(changed, 10000);
+}
+
+// A dump of the racing frame's chains with every address named by the
+// order it first appears in (where the arena lies and how much of it is in
+// use differ between runs), against tests/SampleDisc/racing_frame_chain.txt.
+std::string NamedAddresses(const std::string &dump) {
+    static const std::regex address("0x[0-9a-f]{8}");
+    std::map<std::string, int> names;
+    std::string out;
+    auto at = std::sregex_iterator(dump.begin(), dump.end(), address);
+    size_t from = 0;
+    for (; at != std::sregex_iterator(); ++at) {
+        const std::string a = at->str();
+        out.append(dump, from, static_cast<size_t>(at->position()) - from);
+        from = static_cast<size_t>(at->position()) + a.size();
+        if (a == "0x00000000") {
+            out += a;
+            continue;
+        }
+        const auto named = names.emplace(a, static_cast<int>(names.size())).first;
+        out += "@" + std::to_string(named->second);
+    }
+    out.append(dump, from, std::string::npos);
+    return out;
+}
+
+TEST_F(RacingFramePicture, TheFramesChainsDumpAsRecorded) {
+    FEngHud::sRvmVisible = true;
+    // Lens-flare sets read by an earlier test would add their sprites.
+    const auto saved_flare = std::make_unique<LensFlare>(ScreenLensFlare);
+    for (auto &set : ScreenLensFlare.elements)
+        for (LF_element &e : set)
+            e.active = 0;
+    const int first_frame = eFrameCounter;
+    Frame();
+    // The environment map draws its faces in a five-frame round: the dumped
+    // frame is the same one of it whatever ran before.
+    do
+        eDisplayFrame();
+    while (eFrameCounter % 5 != 0);
+    std::string dump;
+    {
+        RenderData::Printed printed;
+        DumpDMAChains = 1;
+        eDisplayFrame();
+        eWaitUntilRenderingDone();
+        dump = printed.Text();
+        // One dump of each chain, each walked to its end.
+        EXPECT_EQ(printed.Count("DMA chain to VIF1 at 0x"), 1);
+        EXPECT_EQ(printed.Count("DMA chain to GIF at 0x"), 1);
+        EXPECT_EQ(printed.Count(": END "), 2);
+    }
+    EXPECT_EQ(DumpDMAChains, 0);
+    // Later tests find the frame counter as even as the other tests leave it.
+    if ((eFrameCounter - first_frame) % 2 != 0)
+        eDisplayFrame();
+    eWaitUntilRenderingDone();
+    ScreenLensFlare = *saved_flare;
+    const std::string text = NamedAddresses(dump);
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    const std::string path = std::string(src ? src : ".") + "/tests/SampleDisc/racing_frame_chain.txt";
+    const char *update = std::getenv("TW_UPDATE_SCENES");
+    if (update && *update == '1')
+        std::ofstream(path) << text;
+    std::ifstream record(path);
+    ASSERT_TRUE(record.good()) << "no record " << path;
+    std::stringstream expected;
+    expected << record.rdbuf();
+    if (text != expected.str()) {
+        // The whole dump is too long for a message: it goes beside the build.
+        const char *build = std::getenv("TW_BUILD_DIR");
+        const std::string seen = std::string(build ? build : ".") + "/racing_frame_chain.seen.txt";
+        std::ofstream(seen) << text;
+        ADD_FAILURE() << "the dump differs from " << path << "; this run's is in " << seen;
+    }
+}
+
+// The sample track's section A1 (the start straight's road and the four
+// lamp boxes, from the track bundle's description) under the sky, from
+// three fixed cameras through the whole frame display. Compared with
+// tests/SampleDisc/pictures/sample_track_{start,lamps,far}.png; checked
+// where the view's matrices put the road's middle and edges and the sky.
+class SampleTrackPicture : public RacingFramePicture {
+protected:
+    void SetUp() override {
+        RacingFramePicture::SetUp();
+        WorldModelsHook = nullptr;
+        NotifySkyLoader();
+        std::string error;
+        ASSERT_TRUE(SampleScenery(section, error)) << error;
+    }
+    void TearDown() override {
+        Unload();
+        NotifySkyUnloader();
+        RacingFramePicture::TearDown();
+    }
+    void Load() {
+        ChunkWriter w;
+        WriteScenerySection(w, section);
+        loaded = std::make_unique<ArenaChunk>(w.Bytes());
+        ASSERT_EQ(LoaderScenery(loaded->Chunk()), 1);
+    }
+    void Unload() {
+        if (loaded)
+            UnloaderScenery(loaded->Chunk());
+        loaded.reset();
+    }
+    // Where a world point lands in the picture.
+    static bool Pixel(const bVector3 &world, uint32_t *x, uint32_t *y) {
+        bVector3 screen;
+        View::GetView(EVIEW_PLAYER1)->GetScreenPosition(&screen, &world);
+        if (screen.x < 0.0f || screen.y < 0.0f || screen.x >= 512.0f || screen.y >= 448.0f)
+            return false;
+        *x = static_cast<uint32_t>(screen.x), *y = static_cast<uint32_t>(screen.y);
+        return true;
+    }
+    ScenerySectionSource section;
+    std::unique_ptr<ArenaChunk> loaded;
+};
+
+TEST_F(SampleTrackPicture, ThreeFixedCameras) {
+    struct Shot {
+        const char *Name;
+        bVector3 Eye, At;
+        float RoadX; // a distance down the straight in view
+    } shots[] = {
+        {"sample_track_start", {-30, 0, 3}, {80, 0, 0}, 10.0f},
+        {"sample_track_lamps", {80, -40, 10}, {80, 12, 0}, 80.0f},
+        {"sample_track_far", {200, 0, 3}, {0, 0, 0}, 150.0f},
+    };
+    for (const Shot &s : shots) {
+        SCOPED_TRACE(s.Name);
+        Aim(Player1Camera, s.Eye, s.At, bVector3(0.0f, 0.0f, 1.0f));
+        Unload();
+        const Host::Display::Picture bare = Frame();
+        Load();
+        const Host::Display::Picture p = Frame();
+        ASSERT_EQ(p.Pixels.size(), bare.Pixels.size());
+        EXPECT_EQ(Compare(s.Name, p), "");
+        const auto at = [&](const Host::Display::Picture &q, uint32_t x, uint32_t y) {
+            return q.Pixels[size_t(y) * q.Width + x];
+        };
+        uint32_t x, y;
+        // The road's middle and a point 1 m inside each edge are drawn over
+        // the bare frame; 3 m outside each edge is the bare frame.
+        for (float side : {-5.0f, 0.0f, 5.0f}) {
+            ASSERT_TRUE(Pixel(bVector3(s.RoadX, side, 0.0f), &x, &y)) << side;
+            EXPECT_NE(at(p, x, y), at(bare, x, y)) << "road at y " << side << " (" << x << "," << y << ")";
+        }
+        for (float side : {-9.0f, 9.0f}) {
+            if (Pixel(bVector3(s.RoadX, side, 0.0f), &x, &y)) {
+                EXPECT_EQ(at(p, x, y), at(bare, x, y)) << "beside the road at y " << side;
+            }
+        }
+        // High above the far horizon: the sky, not the clear colour.
+        const bVector3 ahead(s.At.x - s.Eye.x, s.At.y - s.Eye.y, 0.0f);
+        const bVector3 sky(s.Eye.x + ahead.x * 10.0f, s.Eye.y + ahead.y * 10.0f, s.Eye.z + 150.0f);
+        ASSERT_TRUE(Pixel(sky, &x, &y));
+        EXPECT_NE(at(p, x, y) & 0xFFFFFF, 0u) << "sky at " << x << "," << y;
+        EXPECT_EQ(at(p, x, y), at(bare, x, y));
+    }
 }
 
 // Without a world module the racing frame is the cleared screen: the

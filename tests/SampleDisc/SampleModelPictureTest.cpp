@@ -513,3 +513,24 @@ TEST(Lumiview, DrawsEachSampleCarThroughTheCarRenderer) {
     EXPECT_EQ(r.Status, 1) << r.Output;
     EXPECT_NE(r.Output.find("no car \"nosuch\""), std::string::npos) << r.Output;
 }
+
+namespace {
+
+// The lamp boxes' solid carries its two vertex-colour sets from the mesh
+// description: set 0 keeps the colours, set 1 weathers them.
+TEST_F(SampleModelPicture, TheLampBoxCarriesItsVertexColourSets) {
+    eSolid *box = eFindSolid(bStringHash("SAMPLE_BOX"));
+    ASSERT_NE(box, nullptr);
+    const ePcaWeights *pca = box->PcaWeights.get();
+    ASSERT_NE(pca, nullptr);
+    EXPECT_EQ(pca->NumFrames, 2);
+    EXPECT_EQ(pca->NumChannels, 3);
+    EXPECT_EQ(pca->NumWeightsPerFrame, 4);
+    const float mean[6] = {1, 1, 1, 0.9f, 0.6f, 0.4f}, frames[8] = {0, 0, 0, 0, 0.1f, 0, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(pca->Mean.get()[i], mean[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(pca->Frames.get()[i], frames[i]) << i;
+}
+
+} // namespace

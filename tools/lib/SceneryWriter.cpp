@@ -174,8 +174,10 @@ void WriteScenerySection(ChunkWriter &w, const ScenerySectionSource &src) {
         i.Rotation1[0] = -sn;
         i.Rotation1[1] = c;
         i.Rotation2[2] = 1.0f;
-        i.PcaVertexColourIndexLOD0 = i.PcaVertexColourIndexLOD1 = -1;
-        i.PcaVertexColourIndexLOD2 = i.PcaVertexColourIndexLOD3 = -1;
+        i.PcaVertexColourIndexLOD0 = s.Pca[0];
+        i.PcaVertexColourIndexLOD1 = s.Pca[1];
+        i.PcaVertexColourIndexLOD2 = s.Pca[2];
+        i.PcaVertexColourIndexLOD3 = s.Pca[3];
         instances.push_back(i);
     }
     if (!instances.empty())
@@ -298,7 +300,13 @@ bool ReadSceneryDescription(const std::vector<std::string> &lines, int first_lin
                     in.Flags = static_cast<uint32_t>(std::stoul(bits, nullptr, 0));
                     continue;
                 }
-                return fail("an instance's extras are \"yaw\", \"half\" and \"flags\"");
+                int set = -1;
+                if (word == "pca" && (words >> set) && set >= 0 && set < 0x8000) {
+                    for (int16_t &p : in.Pca)
+                        p = static_cast<int16_t>(set);
+                    continue;
+                }
+                return fail("an instance's extras are \"yaw\", \"half\", \"flags\" and \"pca\"");
             }
             in.GUID = static_cast<uint32_t>(out.Section * 1000 + static_cast<int>(out.Instances.size()));
             out.Instances.push_back(in);

@@ -27,6 +27,7 @@ struct SceneryInstanceSource {
     int Preculler = -1;
     float Yaw = 0.0f; // radians about z
     int LodGroup = 0;
+    int16_t Pca[4] = {-1, -1, -1, -1}; // vertex-colour set per level of detail
 };
 
 struct ScenerySectionSource {

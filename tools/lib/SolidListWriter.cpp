@@ -345,6 +345,8 @@ void WriteSolid(ChunkWriter &w, const SolidSource &s, SolidListLayout::Solid &at
         }
         w.AddChunk(BCHUNK_SOLID_MORPH_TARGETS, targets.data(), targets.size() * sizeof(eMorphTarget));
     }
+    if (s.Pca)
+        WritePcaWeightsRecords(w, *s.Pca);
 
     for (const SelectionSetSource &set : s.SelectionSets) {
         eSelectionSet record{set.Hash, set.SolidHash, static_cast<uint16_t>(set.EdgeLists.size()), 0, {0}};

@@ -8,9 +8,11 @@
 #include "Lumivex/eSolid.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/TexturePackWriter.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,8 @@ struct SolidSource {
     // vertices they smooth (VertexOffset: strip | vertex << 16).
     std::vector<eSmoothVertex> SmoothVertices;
     std::vector<eSmoothVertexPlat> SmoothVertexPlats;
+    // Vertex-colour animation: the solid's PCA weights.
+    std::optional<PcaWeightsSource> Pca;
 };
 
 struct SolidListSource {

@@ -332,6 +332,11 @@ void WriteTexturePageRanges(ChunkWriter &w, const std::vector<PageRangeSource> &
 
 void WritePcaWeights(ChunkWriter &w, const PcaWeightsSource &s) {
     w.BeginChunk(BCHUNK_PCA_WEIGHTS);
+    WritePcaWeightsRecords(w, s);
+    w.EndChunk();
+}
+
+void WritePcaWeightsRecords(ChunkWriter &w, const PcaWeightsSource &s) {
     ePcaWeights record;
     std::memset(&record, 0, sizeof(record));
     record.NameHash = s.TextureNameHash;
@@ -350,6 +355,5 @@ void WritePcaWeights(ChunkWriter &w, const PcaWeightsSource &s) {
     w.BeginChunk(BCHUNK_PCA_WEIGHTS_FRAMES);
     w.AlignData(16);
     w.Write(s.Frames.data(), s.Frames.size() * sizeof(float));
-    w.EndChunk();
     w.EndChunk();
 }

@@ -121,3 +121,5 @@ struct PcaWeightsSource {
     std::vector<float> Frames;
 };
 void WritePcaWeights(ChunkWriter &w, const PcaWeightsSource &weights);
+// The record, mean and frame chunks alone, as a solid's container holds them.
+void WritePcaWeightsRecords(ChunkWriter &w, const PcaWeightsSource &weights);

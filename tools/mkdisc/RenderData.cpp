@@ -321,6 +321,18 @@ bool ReadMesh(const fs::path &path, SolidSource &solid, std::string &error) {
             m.Matrix = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
                                 bVector4(x, y, z, 1)};
             solid.Markers.push_back(m);
+        } else if (op == "pca") {
+            PcaWeightsSource pca;
+            ok = static_cast<bool>(words >> pca.NumFrames >> pca.NumChannels >> pca.NumWeightsPerFrame) &&
+                 pca.NumFrames > 0 && pca.NumFrames < 0x10000 && pca.NumChannels > 0 &&
+                 pca.NumChannels <= 9 && pca.NumWeightsPerFrame >= 4 && pca.NumWeightsPerFrame < 0x10000;
+            solid.Pca = pca;
+        } else if ((op == "pcamean" || op == "pcaframes") && solid.Pca) {
+            std::vector<float> &values = op == "pcamean" ? solid.Pca->Mean : solid.Pca->Frames;
+            float f;
+            while (words >> f)
+                values.push_back(f);
+            ok = words.eof();
         } else if (op == "strip" && !strip) {
             solid.Strips.emplace_back();
             strip = &solid.Strips.back();
@@ -363,6 +375,13 @@ bool ReadMesh(const fs::path &path, SolidSource &solid, std::string &error) {
             error = Where(path, number) + "cannot read \"" + line + "\"";
             return false;
         }
+    }
+    if (solid.Pca &&
+        (solid.Pca->Mean.size() != size_t(solid.Pca->NumFrames) * size_t(solid.Pca->NumChannels) ||
+         solid.Pca->Frames.size() != size_t(solid.Pca->NumFrames) * size_t(solid.Pca->NumWeightsPerFrame))) {
+        error = path.string() +
+                ": \"pcamean\" and \"pcaframes\" need frames x channels and frames x weights values";
+        return false;
     }
     if (strip || solid.Name.empty()) {
         error = path.string() + ": " + (strip ? "a strip is not closed with \"end\"" : "no \"solid\" line");

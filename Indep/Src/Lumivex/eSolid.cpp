@@ -228,8 +228,15 @@ const char *LoadSolidChild(eSolid *solid, bChunk *child, char *buffer, int size)
         ePcaWeights *w = solid->PcaWeights.get();
         if (!w)
             return "PCA data comes without its weights record";
+        // Drawing reads a frame's mean and weights by the record's counts.
+        const bool mean = child->GetID() == BCHUNK_PCA_WEIGHTS_MEAN;
+        const int64_t floats =
+            static_cast<int64_t>(w->NumFrames) * (mean ? w->NumChannels : w->NumWeightsPerFrame);
+        if (floats * 4 > child->GetAlignedSize(16))
+            return mean ? "its PCA mean table is shorter than its counts"
+                        : "its PCA frame table is shorter than its counts";
         float *p = reinterpret_cast<float *>(child->GetAlignedData(16));
-        if (child->GetID() == BCHUNK_PCA_WEIGHTS_MEAN)
+        if (mean)
             w->Mean.set(p);
         else
             w->Frames.set(p);

@@ -331,7 +331,11 @@ void WorldModel::RenderModel(eModel *model, View *view, unsigned int flags, bMat
     }
     if (mLightMaterial)
         model->ReplaceLightMaterial(mLightMaterialSkinHash, mLightMaterial);
-    view->Render(model, m, context, renderFlags, blend, mUCapPcaBlendData, nullptr);
+    ePcaBlendData *pca = mUCapPcaBlendData;
+    for (int level = 0; !pca && level < 4; ++level)
+        if (m_pModel[level] == model)
+            pca = FramePcaBlendData(model, mPcaVertexColourIndex[level]);
+    view->Render(model, m, context, renderFlags, blend, pca, nullptr);
 }
 
 bool DoesArtExist(unsigned int nameHash) {

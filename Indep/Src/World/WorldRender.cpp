@@ -18,6 +18,7 @@
 #include "World/SunAndSky.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
+#include "Lumivex/eDmaE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
 #include "Nokra/bCrc32.hpp"
 #include "Nokra/KavoScript.hpp"
@@ -576,6 +577,38 @@ void DrawAScenery(ScenerySectionHeader *section, int index, SceneryCullInfo &inf
         ApplyWindTransform(info, m, in.SwayMaxMultiplier, in.WSpeedMultiplier);
 }
 
+ePcaBlendData *FramePcaBlendData(eModel *model, int index) {
+    eSolid *solid = model ? model->GetSolid() : nullptr;
+    if (index == -1 || !solid || !solid->PcaWeights.get())
+        return nullptr;
+    auto *data = static_cast<ePcaBlendData *>(FrameMalloc(sizeof(ePcaBlendData)));
+    if (!data)
+        return nullptr;
+    data->CurrFrame = index;
+    data->PcaWeights = solid->PcaWeights.get();
+    return data;
+}
+
+namespace {
+
+// The instance's vertex-colour set for a level of detail; -1 none.
+int PcaIndexForLevel(const SceneryInstance &in, int level) {
+    switch (level) {
+    case 0:
+        return in.PcaVertexColourIndexLOD0;
+    case 1:
+        return in.PcaVertexColourIndexLOD1;
+    case 2:
+        return in.PcaVertexColourIndexLOD2;
+    case 3:
+        return in.PcaVertexColourIndexLOD3;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
 void GrandSceneryCullInfo::StuffScenery(View *view, int stuff) {
     if (!view)
         return;
@@ -635,6 +668,7 @@ void GrandSceneryCullInfo::StuffScenery(View *view, int stuff) {
                 continue;
             eModel *model = d->GetModel();
             bMatrix4 *m = d->pMatrix;
+            ePcaBlendData *pca = FramePcaBlendData(model, PcaIndexForLevel(*d->SceneryInst, model->LodLevel));
             // The vectorised culler leaves the wind to this step.
             if (VectorizeCullingOn && m && (f & 0x4000) && (info.ExcludeFlags & 0x8000))
                 ApplyWindTransform(info, m, d->SceneryInst->SwayMaxMultiplier,
@@ -653,7 +687,7 @@ void GrandSceneryCullInfo::StuffScenery(View *view, int stuff) {
                 }
             }
             if (!m) {
-                view->Render(model, eMathIdentityMatrix, nullptr, flags, nullptr, nullptr, nullptr);
+                view->Render(model, eMathIdentityMatrix, nullptr, flags, nullptr, pca, nullptr);
             } else if (model->IsLit()) {
                 const float dx = m->v3.x - eye.x, dy = m->v3.y - eye.y, dz = m->v3.z - eye.z;
                 eLightContext *context = view->WorldLightContext;
@@ -670,9 +704,9 @@ void GrandSceneryCullInfo::StuffScenery(View *view, int stuff) {
                     context = ctx;
                     flags &= ~0x200u;
                 }
-                view->Render(model, m, context, flags, nullptr, nullptr, nullptr);
+                view->Render(model, m, context, flags, nullptr, pca, nullptr);
             } else {
-                view->Render(model, m, nullptr, flags, nullptr, nullptr, nullptr);
+                view->Render(model, m, nullptr, flags, nullptr, pca, nullptr);
             }
             ++info.DebugDrawCalls;
             const int id = view->GetID();

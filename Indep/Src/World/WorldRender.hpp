@@ -54,6 +54,12 @@ void StuffSpecular(View *view);
 struct SceneryInfo;
 struct SceneryInstance;
 struct ScenerySectionHeader;
+struct ePcaBlendData;
+
+// The vertex-colour data of one draw of `model` with colour set `index`
+// (-1 none), in frame memory: null when the solid has no PCA weights, the
+// index is -1 or frame memory is used up.
+ePcaBlendData *FramePcaBlendData(eModel *model, int index);
 
 // One chosen model of an instance for a view: the model's address with the
 // visibility state (1 partly, 2 wholly inside) in its two low bits, the
