@@ -1493,6 +1493,25 @@ TEST(Program, AComputerDrivenRaceReplaysFrameForFrame) {
     EXPECT_EQ(Lines(replay.Output, "torqueway: player 1's car at ("), ended) << replay.Output;
 }
 
+// The sample drag race run by its scripts, captured and replayed: the
+// replay's results are the capture's (the grid's order, kept in the log,
+// included) and every frame's checksums match.
+TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string logs = MakeLogFolder("drag-race-logs");
+    ProgramRun capture =
+        RunProgram("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1" +
+                   kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(capture.Status, 0) << capture.Output;
+    const std::vector<std::string> results = Lines(capture.Output, "GRaceStatus: result ");
+    ASSERT_EQ(results.size(), 2u) << capture.Output;
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "the checksums of all 1500 frames matched"), std::string::npos) << replay.Output;
+    EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
+    EXPECT_EQ(Lines(replay.Output, "GRaceStatus: grid "), Lines(capture.Output, "GRaceStatus: grid "));
+}
+
 // The dyno switch goes into the log with the others: the replay, given no
 // switches, runs the programme again and prints the same figures.
 TEST(Program, ADynoRunReplaysFromItsLogWithTheSameFigures) {
