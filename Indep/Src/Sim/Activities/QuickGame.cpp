@@ -81,15 +81,13 @@ constexpr const char *kSupportingActivities[] = {
     "GameplayActivity", "Gps",          "NISListenerActivity", "CrowdAnimActivity",
 };
 
-// How the race's mode asks its cars to be driven.
+// The countdown's flyby on the first player's view.
 constexpr const char *kCountdownCamera = "SAMPLE_FLYBY";
 constexpr int kGenericCameraContext = 13;
 
-// The start-up race's start: its players' cars become its racers on its
-// grid, its route is built and the racers race. The race-start script
-// function does this in a scripted race.
-void StartStartupRace();
-
+// The start of a start-up race that has no scripts: its players' cars
+// become its racers on its grid, its route is built and the racers race.
+// A race with scripts does this from them.
 void StartStartupRace() {
     GRaceStatus *status = GRaceStatus::fObj;
     const GRaceParameters *race = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
