@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,36 +99,42 @@ TEST_F(GManagerTest, ActivitiesStartByTheirSwitchesTheRaceAndTheRestartList) {
     const struct Case {
         const char *what;
         int skipFE, world, debug;
-        bool race;
+        int race; // the start-up race's context, or -1 for none
         std::vector<std::string> restart;
         std::vector<std::string> running;
     } cases[] = {
-        {"free roam", 0, 0, 0, false, {}, {"auto", "auto_free_roam"}},
-        {"a race starting", 0, 0, 0, true, {}, {"auto"}},
+        {"free roam", 0, 0, 0, -1, {}, {"auto", "auto_free_roam"}},
+        // A quick race runs alone; a career race in its world.
+        {"a quick race starting", 0, 0, 0, GRace::kRaceContext_QuickRace, {}, {"start_race"}},
+        {"a career race starting", 0, 0, 0, GRace::kRaceContext_Career, {}, {"auto", "start_race"}},
         {"restart list",
          0,
          0,
          0,
-         false,
+         -1,
          {"plain", "auto_debug"},
          {"auto", "auto_debug", "auto_free_roam", "plain"}},
-        {"debug activities", 0, 0, 1, false, {}, {"auto", "auto_debug", "auto_free_roam", "debug_only"}},
-        {"direct start", 1, 0, 0, false, {"plain"}, {}},
-        {"direct start with world activities", 1, 1, 0, false, {}, {"auto", "auto_free_roam"}},
-        {"direct start with debug activities", 1, 0, 1, false, {}, {"auto_debug", "debug_only"}},
+        {"debug activities", 0, 0, 1, -1, {}, {"auto", "auto_debug", "auto_free_roam", "debug_only"}},
+        {"direct start", 1, 0, 0, -1, {"plain"}, {}},
+        {"direct start with world activities", 1, 1, 0, -1, {}, {"auto", "auto_free_roam"}},
+        {"direct start with debug activities", 1, 0, 1, -1, {}, {"auto_debug", "debug_only"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SkipFE = c.skipFE;
         DebugStartWorldActivities = c.world;
         SkipFEEnableDebugActivity = c.debug;
-        RaceTest::RaceData data(text + kStartRace);
+        RaceTest::RaceData data(text + kStartRace + "Name start_race\n");
         GManager &m = data.Manager();
-        if (c.race) {
+        // The start-up race's activity is made for a race status.
+        GRaceStatus *const kept = GRaceStatus::fObj;
+        std::unique_ptr<GRaceStatus> status;
+        if (c.race >= 0) {
+            status = std::make_unique<GRaceStatus>();
             GRaceDatabase &db = data.Database();
             GRaceCustom *custom = db.AllocCustomRace(data.Race("start_race"));
             ASSERT_NE(custom, nullptr);
-            db.SetStartupRace(custom, GRace::kRaceContext_QuickRace);
+            db.SetStartupRace(custom, static_cast<GRace::Context>(c.race));
             db.FreeCustomRace(custom);
         }
         for (const std::string &r : c.restart)
@@ -135,9 +142,14 @@ TEST_F(GManagerTest, ActivitiesStartByTheirSwitchesTheRaceAndTheRestartList) {
         m.BeginGameplay();
         EXPECT_EQ(Running(), c.running);
         // The list is used when world activities start, then emptied.
-        EXPECT_EQ(m.mRestartActivityKeys.empty(), !c.skipFE || c.world || c.restart.empty());
+        EXPECT_EQ(m.mRestartActivityKeys.empty(),
+                  (!c.skipFE && c.race != GRace::kRaceContext_QuickRace) || c.world || c.restart.empty());
+        // The start-up race's activity goes with the race.
+        data.Database().ClearStartupRace();
         m.EndGameplay();
         EXPECT_EQ(Running(), std::vector<std::string>{});
+        status.reset();
+        GRaceStatus::fObj = kept;
     }
 }
 

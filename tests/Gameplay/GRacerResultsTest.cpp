@@ -17,6 +17,8 @@
 #include "Nokra/bMath.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
+#include "Support/MessageCatch.hpp"
+#include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Support/RaceSupport.hpp"
 #include "eventsys/EventSys.hpp"
 
@@ -163,6 +165,27 @@ TEST_F(RacerResults, FinishesComeToTheirReasonByRaceKind) {
         }
         DALTest::ClearInt(INT_EVENT_IS_SPLITSCREEN);
     }
+}
+
+// A blown engine is announced to the race's scripts, which finish the
+// racer; the racer takes no reason by itself, and a racer that is not this
+// console's announces nothing.
+TEST_F(RacerResults, ABlownEngineIsAnnouncedForTheScriptsToFinishTheRacer) {
+    GRaceStatus status;
+    GRacerInfo *local = Computer(status, 1);
+    // No opponent and no player at this console.
+    GRacerInfo *remote = status.AddRacer(nullptr);
+    Catch<MNotifyRacerFinished> gameplay(EventSys::Hash32("Gameplay"));
+    local->BlowEngine();
+    remote->BlowEngine();
+    EventSys::Flush(0);
+    ASSERT_EQ(gameplay.mGot.size(), 1u);
+    EXPECT_EQ(gameplay.mGot[0].fRacer, local->GetSimableHandle());
+    EXPECT_EQ(gameplay.mGot[0].fReason, GRacerInfo::kReason_EngineBlown);
+    EXPECT_FALSE(local->HasFinishReason());
+    // The scripts' finish takes the reason.
+    local->FinishRace(gameplay.mGot[0].fReason);
+    EXPECT_TRUE(local->IsFinishReason(GRacerInfo::kReason_EngineBlown));
 }
 
 TEST_F(RacerResults, StatisticsGoToTheEventInTheCurrentHeat) {

@@ -159,6 +159,19 @@ size_t Find(const std::string &text, const std::string &what) {
     return text.find(what);
 }
 
+// The quoted name of the race's local human (its opponent is the first
+// made, id 0) as the grid lines print it, quotes included; "" without one.
+std::string HumanRacer(const std::string &output) {
+    for (const std::string &g : Lines(output, "GRaceStatus: grid "))
+        if (g.find("(opponent 0)") != std::string::npos) {
+            const size_t open = g.find('"');
+            const size_t close = g.find('"', open + 1);
+            if (open != std::string::npos && close != std::string::npos)
+                return g.substr(open, close - open + 1);
+        }
+    return "";
+}
+
 void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i)
         v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
@@ -592,8 +605,10 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     ASSERT_EQ(route.size(), 1u) << run.Output;
     EXPECT_NE(route[0].find("4 segment(s)"), std::string::npos) << route[0];
     EXPECT_NE(route[0].find("flags 0"), std::string::npos) << route[0];
-    EXPECT_EQ(Lines(run.Output, "GRacerInfo: racer 0 \"Player 1\" state 4 -> 8").size(), 1u) << run.Output;
-    const std::vector<std::string> racer = Lines(run.Output, "GRaceStatus: racer 0 \"Player 1\": state 8");
+    const std::string human = HumanRacer(run.Output);
+    ASSERT_FALSE(human.empty()) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "GRacerInfo: racer 0 " + human + " state 4 -> 8").size(), 1u) << run.Output;
+    const std::vector<std::string> racer = Lines(run.Output, "GRaceStatus: racer 0 " + human + ": state 8");
     EXPECT_EQ(racer.size(), 1u) << run.Output;
     ProgramRun missing =
         RunProgram("--headless --frames 10 --SkipFE 1 --SkipFERaceID no_such_race" + kNoScreenEffects);
@@ -616,10 +631,12 @@ TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
         const std::vector<std::string> grid = Lines(run.Output, "GRaceStatus: grid ");
         ASSERT_EQ(grid.size(), 4u) << run.Output;
         int humans = 0;
+        const std::string human = HumanRacer(run.Output);
+        ASSERT_FALSE(human.empty()) << run.Output;
         for (size_t i = 0; i < grid.size(); ++i) {
             EXPECT_EQ(grid[i].rfind(std::to_string(i) + ": racer " + std::to_string(i) + " ", 0), 0u)
                 << grid[i];
-            humans += grid[i].find("\"Player 1\"") != std::string::npos;
+            humans += grid[i].find(human) != std::string::npos;
         }
         EXPECT_EQ(humans, 1) << run.Output;
         EXPECT_EQ(Lines(run.Output, "GRaceStatus: racer ").size(), 4u) << run.Output;
@@ -658,6 +675,8 @@ TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
         ASSERT_GT(lap, 100.0f) << route[0];
         const std::vector<std::string> racers = Lines(run.Output, "GRaceStatus: racer ");
         ASSERT_EQ(racers.size(), 4u) << run.Output;
+        const std::string human = HumanRacer(run.Output);
+        ASSERT_FALSE(human.empty()) << run.Output;
         int driving = 0;
         for (const std::string &r : racers) {
             const size_t driven = r.find(" m driven");
@@ -667,7 +686,7 @@ TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
                 << r;
             const float metres = std::stof(r.substr(comma + 2, driven - comma - 2));
             const float speed = std::stof(r.substr(top + 10));
-            if (r.find("\"Player 1\"") != std::string::npos && aiPlayer[0] == '0') {
+            if (r.find(human) != std::string::npos && aiPlayer[0] == '0') {
                 // Nobody drives the idle player car, but the event allows
                 // vehicle collisions: the racers shove it along by a distance
                 // that depends on how they meet it, so it is not measured.
@@ -689,58 +708,70 @@ TEST(Program, TheDirectRacesComputerOpponentsDriveMoreThanALap) {
     }
 }
 
-// The sample drag race with a computer opponent: both cars stage, count
-// down and race; the computer racer launches, crosses the strip's finish
-// line and coasts, and the results print its finish. The player's car,
-// which no one drives, stays on the line.
-TEST(Program, TheDirectDragRacesComputerRacerStagesLaunchesAndFinishes) {
-    ProgramRun run = RunProgram(
-        "--headless --frames 1200 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1" + kNoScreenEffects);
-    ASSERT_EQ(run.Status, 0) << run.Output;
-    const std::vector<std::string> route = Lines(run.Output, "GRaceStatus: route of ");
-    ASSERT_EQ(route.size(), 1u) << run.Output;
-    EXPECT_NE(route[0].find("flags 0"), std::string::npos) << route[0];
-    const size_t at = route[0].find("race ");
-    ASSERT_NE(at, std::string::npos) << route[0];
-    const float strip = std::stof(route[0].substr(route[0].rfind("race ") + 5));
-    ASSERT_GT(strip, 100.0f) << route[0];
-    std::string ai;
-    for (const std::string &g : Lines(run.Output, "GRaceStatus: grid "))
-        if (g.find("\"Player 1\"") == std::string::npos)
-            ai = g.substr(g.find("racer "), g.find(" \"") - g.find("racer "));
-    ASSERT_FALSE(ai.empty()) << run.Output;
-    // Staging, after staging, countdown, racing; the opponent also the race's end.
-    const std::string states = "GRacerInfo: " + ai + " ";
-    std::vector<std::string> seen;
-    for (const std::string &l : Lines(run.Output, states))
-        seen.push_back(l.substr(l.find("state ")));
-    const std::vector<std::string> wanted = {"state 1 -> 4", "state 4 -> 5", "state 5 -> 7", "state 7 -> 8",
-                                             "state 8 -> 9"};
-    EXPECT_EQ(seen, wanted) << run.Output;
-    const std::vector<std::string> finish = Lines(run.Output, "QuickGame: " + ai + " ");
-    ASSERT_EQ(finish.size(), 1u) << run.Output;
-    const size_t in = finish[0].find("finish in ");
-    ASSERT_NE(in, std::string::npos) << finish[0];
-    // A standing start over the strip: well above its length at top speed,
-    // well below a crawl.
-    const float seconds = std::stof(finish[0].substr(in + 10));
-    EXPECT_GT(seconds, 3.0f) << finish[0];
-    EXPECT_LT(seconds, 20.0f) << finish[0];
-    for (const std::string &r : Lines(run.Output, "GRaceStatus: racer ")) {
-        const size_t driven = r.find(" m driven");
-        const size_t comma = r.rfind(", ", driven);
-        ASSERT_TRUE(driven != std::string::npos && comma != std::string::npos) << r;
-        const float metres = std::stof(r.substr(comma + 2, driven - comma - 2));
-        if (r.find("\"Player 1\"") != std::string::npos) {
-            EXPECT_LT(metres, 1.0f) << r;
-            continue;
-        }
-        EXPECT_NE(r.find("state 9"), std::string::npos) << r;
-        EXPECT_NE(r.find("100.0 % of the race"), std::string::npos) << r;
-        // The grid places lie a little ahead of the strip's start.
-        EXPECT_GT(metres, 0.9f * strip) << r;
+// The sample drag race from its scripts, alone and with a computer
+// opponent: the racers count down and race, the scripts hold the player's
+// throttle, the finish line's trigger fires from the player's car, and the
+// race's messages come in order up to the post-race flow, whose results
+// print the player's finish. The race is over before the frames are.
+TEST(Program, TheSampleDragRaceRunsFromItsScriptsToItsResults) {
+    for (const char *opponents : {"0", "1"}) {
+        SCOPED_TRACE(opponents);
+        ProgramRun run = RunProgram(std::string("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_drag "
+                                                "--log-events --SkipFENumAICars ") +
+                                    opponents + kNoScreenEffects);
+        ASSERT_EQ(run.Status, 0) << run.Output;
+        const std::string human = HumanRacer(run.Output);
+        ASSERT_FALSE(human.empty()) << run.Output;
+        const int racers = opponents[0] == '0' ? 1 : 2;
+        ASSERT_EQ(Lines(run.Output, "GRaceStatus: grid ").size(), static_cast<size_t>(racers)) << run.Output;
+        // The scripts' countdown and race; the player's race is over.
+        std::vector<std::string> seen;
+        for (const std::string &l : Lines(run.Output, "GRacerInfo: "))
+            if (l.find(human) != std::string::npos)
+                seen.push_back(l.substr(l.find("state ")));
+        EXPECT_EQ(seen, (std::vector<std::string>{"state 1 -> 7", "state 7 -> 8", "state 8 -> 9"}))
+            << run.Output;
+        // The race's messages in order: the countdown's and the race's
+        // states, the finish line's trigger, the lap, the racer and the race;
+        // then the post-race flow prints the results.
+        const std::vector<std::string> order = {"Event: MRaceStateEnter",     "Event: MRaceStateEnter",
+                                                "Event: EGTriggerInternal",   "Event: MTriggerEnter",
+                                                "Event: MNotifyLapFinished",  "Event: MNotifyRacerFinished",
+                                                "Event: MNotifyRaceFinished", "GRaceStatus: result 1: "};
+        size_t next = 0;
+        std::istringstream lines(run.Output);
+        for (std::string l; std::getline(lines, l);)
+            if (next < order.size() && l.rfind(order[next], 0) == 0)
+                ++next;
+        EXPECT_EQ(next, order.size()) << "stopped before " << (next < order.size() ? order[next] : "") << "\n"
+                                      << run.Output;
+        // The results: one line per racer, the player's finish among them.
+        const std::vector<std::string> results = Lines(run.Output, "GRaceStatus: result ");
+        ASSERT_EQ(results.size(), static_cast<size_t>(racers)) << run.Output;
+        std::string mine;
+        for (const std::string &r : results)
+            if (r.find(human) != std::string::npos)
+                mine = r;
+        ASSERT_NE(mine.find(", crossed the finish, "), std::string::npos) << run.Output;
+        // A standing start over the 140 m from the grid to the line, the
+        // throttle open: well above the strip at top speed, well below a crawl.
+        const float seconds = std::stof(mine.substr(mine.rfind(", ") + 2));
+        EXPECT_GT(seconds, 3.0f) << mine;
+        EXPECT_LT(seconds, 20.0f) << mine;
+        for (const std::string &r : Lines(run.Output, "GRaceStatus: racer "))
+            if (r.find(human) != std::string::npos) {
+                const size_t driven = r.find(" m driven");
+                const size_t comma = r.rfind(", ", driven);
+                ASSERT_TRUE(driven != std::string::npos && comma != std::string::npos) << r;
+                // The trigger fires as the car's body reaches the line.
+                const float metres = std::stof(r.substr(comma + 2, driven - comma - 2));
+                EXPECT_GT(metres, 120.0f) << r;
+                EXPECT_LT(metres, 140.0f) << r;
+                EXPECT_NE(r.find("state 9"), std::string::npos) << r;
+            }
+        EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+        EXPECT_TRUE(Lines(run.Output, "GHandler ").empty()) << "no script error\n" << run.Output;
     }
-    EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
 }
 
 TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
@@ -749,8 +780,8 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
     // The resident vault's activities include the career's D-Day race; its
-    // objects, the sample drag race's three states and six handlers.
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 33 objects"), std::string::npos)
+    // objects, the sample drag race's three states and seven handlers.
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 34 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -769,8 +800,8 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    // 34 of the vaults and the activities of the career's six custom race-day slots.
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 40 objects and 1 icon(s)",
+    // 35 of the vaults and the activities of the career's six custom race-day slots.
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 41 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -1460,6 +1491,25 @@ TEST(Program, AComputerDrivenRaceReplaysFrameForFrame) {
     ASSERT_EQ(replay.Status, 0) << replay.Output;
     EXPECT_NE(Find(replay.Output, "frames matched"), std::string::npos) << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "torqueway: player 1's car at ("), ended) << replay.Output;
+}
+
+// The sample drag race run by its scripts, captured and replayed: the
+// replay's results are the capture's (the grid's order, kept in the log,
+// included) and every frame's checksums match.
+TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string logs = MakeLogFolder("drag-race-logs");
+    ProgramRun capture =
+        RunProgram("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1" +
+                   kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(capture.Status, 0) << capture.Output;
+    const std::vector<std::string> results = Lines(capture.Output, "GRaceStatus: result ");
+    ASSERT_EQ(results.size(), 2u) << capture.Output;
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "the checksums of all 1500 frames matched"), std::string::npos) << replay.Output;
+    EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
+    EXPECT_EQ(Lines(replay.Output, "GRaceStatus: grid "), Lines(capture.Output, "GRaceStatus: grid "));
 }
 
 // The dyno switch goes into the log with the others: the replay, given no

@@ -56,6 +56,17 @@
 #include "Support/ScriptedHandlers.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
+#include "Generated/Messages/MEnterPostRaceFlow.hpp"
+#include "Sim/common/Sim.hpp"
+#include "Gameplay/GTrigger.hpp"
+#include "Lua/Torqueway/LuaGameObjects.hpp"
+#include "Lua/Core/LuaRuntime.hpp"
+#include "Support/GameFakes.hpp"
+#include "Generated/Messages/MTriggerEnter.hpp"
+#include "Gameplay/GEvent.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
@@ -962,6 +973,154 @@ TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
     EXPECT_EQ(static_cast<int>(transitions.mGot.size()), cruises * (IsSoundEnabled ? 2 : 3));
     EXPECT_EQ(printed.Get().find("error"), std::string::npos) << printed.Get();
     m->EndGameplay();
+}
+
+// The sample drag race from the disc's scripts with two test cars, whose
+// arrivals at the finish line the test raises: the scripts count down for
+// three seconds, race, finish each racer at its line and, with both done,
+// finish the race and print its results. The message log comes in order,
+// the rankings and times are those of the arrivals, and a heap reset in
+// the middle of the race changes nothing.
+TEST_F(SampleVaults, TheDragRacesScriptsRunARaceFromCountdownToResults) {
+    struct Outcome {
+        std::vector<std::string> log;
+        std::vector<std::string> results;
+        std::vector<int> states;
+        std::string printed;
+        size_t postRaceFlows = 0;
+        unsigned int resets = 0;
+    };
+    constexpr float kStep = 1.0f / 30.0f;
+    // The racers reach the line 150 and 180 steps into the race.
+    const int arrivals[] = {150, 180};
+    auto run = [&](bool resetMidRace) {
+        Outcome out;
+        EventTest::Start();
+        SampleGameplayManager manager;
+        GManager *m = GManager::Get();
+        EXPECT_NE(m, nullptr);
+        if (!m)
+            return out;
+        PrintCapture printed;
+        struct World {
+            GRaceStatus *kept = GRaceStatus::fObj;
+            World() {
+                GRaceDatabase::Init();
+                GIMessageAdapter::Init();
+                GIMessageAdapter::Set(1);
+                GEvent::Init();
+            }
+            ~World() {
+                GEvent::Shutdown();
+                GIMessageAdapter::Shutdown();
+                GOpponentManager::sOpponentManager->RemoveAllOpponents();
+                GRaceDatabase::Shutdown();
+                GRaceStatus::fObj = kept;
+            }
+        } world;
+        // The scripts reach the race status bound when the host binds them.
+        GRaceStatus status;
+        ScriptedHandlers::ScriptHost host(204800, 12288, true);
+        GManagerBase::InitializeVaultStreaming();
+        Fakes::Log log;
+        struct Racer {
+            Racer(Fakes::Log &log, int settings) : mCar(log), mPlayer(log, true, settings) {
+                Fakes::Drive(mPlayer, mCar);
+            }
+            Fakes::Car mCar;
+            Fakes::PlayerEntity mPlayer;
+        };
+        Racer first(log, 0), second(log, 1);
+        const char *names[] = {"first", "second"};
+        Racer *racers[] = {&first, &second};
+        for (int i = 0; i < 2; ++i) {
+            GIOpponent *o = GOpponentManager::sOpponentManager->CreateLocalHuman(names[i], 1u + i);
+            o->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&racers[i]->mPlayer.mPlayer);
+            o->EnterRace();
+            GEvent::Get()->AddOpponent(o);
+        }
+        GRaceDatabase &db = *GRaceDatabase::mObj;
+        const GRaceParameters *drag = db.GetRaceFromHash(Attrib::StringHash32("l6r_drag"));
+        EXPECT_NE(drag, nullptr);
+        if (!drag)
+            return out;
+        GRaceCustom *custom = db.AllocCustomRace(drag);
+        custom->SetNumOpponents(0);
+        db.SetStartupRace(custom, GRace::kRaceContext_QuickRace);
+        db.FreeCustomRace(custom);
+        const std::vector<std::string> wanted = {"MRaceStateEnter", "MNotifyLapFinished",
+                                                 "MNotifyRacerFinished", "MNotifyRaceFinished"};
+        Catch<MEnterPostRaceFlow> postRace(EventSys::Hash32("Gameplay"));
+        auto flush = [&] {
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const std::string &e : EventTest::FlushRecorded(0))
+                    if (std::find(wanted.begin(), wanted.end(), e) != wanted.end())
+                        out.log.push_back(e);
+                // Sent at once, not queued.
+                for (; out.postRaceFlows < postRace.mGot.size(); ++out.postRaceFlows)
+                    out.log.push_back("MEnterPostRaceFlow");
+            }
+        };
+        m->BeginGameplay();
+        flush();
+        const uint32_t finish = StringToKey("l6r_a_drag_finish");
+        int racing = -1;
+        const float clock = Sim::Internal::mTime;
+        for (int step = 0; step < 600; ++step) {
+            Sim::Internal::mTime += kStep;
+            m->Update(kStep);
+            flush();
+            if (racing < 0 && status.GetRacerInfo(0) &&
+                status.GetRacerInfo(0)->GetState() == GRacerInfo::kState_Racing)
+                racing = step;
+            if (racing < 0)
+                continue;
+            if (resetMidRace && step == racing + 100)
+                LuaRuntimeBase::mObj->ResetHeap();
+            for (int i = 0; i < 2; ++i)
+                if (step == racing + arrivals[i])
+                    MTriggerEnter(GCollectionKey(finish), racers[i]->mCar.Handle()).Post("Gameplay");
+        }
+        Sim::Internal::mTime = clock;
+        EXPECT_GE(racing, 0) << "the countdown ends\n" << printed.Get();
+        for (int i = 0; i < status.GetNumRacers(); ++i)
+            out.states.push_back(static_cast<int>(status.GetRacerInfo(i)->GetState()));
+        std::istringstream lines(printed.Get());
+        for (std::string l; std::getline(lines, l);)
+            if (l.rfind("GRaceStatus: result ", 0) == 0)
+                out.results.push_back(l);
+        out.printed = printed.Get();
+        out.resets = LuaRuntimeBase::mObj->GetResetCount();
+        db.ClearStartupRace();
+        m->EndGameplay();
+        return out;
+    };
+    const Outcome plain = run(false);
+    // The countdown's and the race's states; per racer its lap and its finish
+    // (the script's notice, then the finish the racer takes, for the
+    // message adapter); the first finisher's race over; the race's end and
+    // the post-race flow.
+    const std::vector<std::string> log = {
+        "MRaceStateEnter",      "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
+        "MNotifyRacerFinished", "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
+        "MNotifyRacerFinished", "MNotifyRaceFinished", "MEnterPostRaceFlow"};
+    EXPECT_EQ(plain.log, log) << plain.printed;
+    // The first to the line wins. Each time runs from the step that started
+    // the race to the step whose messages carry its arrival (raised after
+    // its step, heard in the next).
+    char first[96], second[96];
+    std::snprintf(first, sizeof first, "GRaceStatus: result 1: \"first\", crossed the finish, %.2f s",
+                  static_cast<double>((arrivals[0] + 1) * kStep));
+    std::snprintf(second, sizeof second, "GRaceStatus: result 2: \"second\", crossed the finish, %.2f s",
+                  static_cast<double>((arrivals[1] + 1) * kStep));
+    EXPECT_EQ(plain.results, (std::vector<std::string>{first, second})) << plain.printed;
+    EXPECT_EQ(plain.states, (std::vector<int>{9, 9}));
+    EXPECT_EQ(plain.printed.find("GHandler"), std::string::npos) << plain.printed;
+    const Outcome reset = run(true);
+    EXPECT_GT(reset.resets, plain.resets) << "the heap was restored";
+    EXPECT_EQ(reset.results, plain.results) << reset.printed;
+    EXPECT_EQ(reset.log, plain.log);
+    EXPECT_EQ(reset.states, plain.states);
 }
 
 // The other two packs load through the game's own loaders by their names.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Gameplay/GRuntimeInstance.hpp"
+#include "Lua/Core/LuaAttributes.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/source/lua.hpp"
 #include "tools/lib/LZWriter.hpp"
@@ -228,13 +229,20 @@ inline int DumpFromScript(lua_State *L) {
 // snapshot is taken with "Log" bound.
 class ScriptHost {
 public:
-    explicit ScriptHost(unsigned int pool = 204800, unsigned int reserve = 12288) {
+    // With `attributes`, scripts also read runtime objects' attributes by
+    // field, as the game's scripts do.
+    explicit ScriptHost(unsigned int pool = 204800, unsigned int reserve = 12288, bool attributes = false)
+        : mAttributes(attributes) {
         CurrentReport() = &mReport;
         LuaRuntime::Init(pool, reserve);
         LuaPostOffice::Init();
         LuaBindery::Init();
+        if (attributes)
+            LuaAttributes::Init();
         lua_State *L = State();
         LuaBindery::fObj->BindToGameCode(L);
+        if (attributes && LuaAttributes::fObj)
+            LuaAttributes::fObj->BindAccessors(L);
         lua_pushstring(L, "Log");
         lua_pushcclosure(L, &LogFromScript, 0);
         lua_rawset(L, LUA_GLOBALSINDEX);
@@ -244,6 +252,8 @@ public:
         LuaRuntimeBase::mObj->TakeResetSnapshot();
     }
     ~ScriptHost() {
+        if (mAttributes)
+            LuaAttributes::Shutdown();
         LuaBindery::Shutdown();
         LuaPostOffice::Shutdown();
         LuaRuntime::Shutdown();
@@ -254,6 +264,7 @@ public:
 
     static lua_State *State() { return LuaRuntimeBase::mObj->GetState(); }
     Report mReport;
+    bool mAttributes = false;
 };
 
 } // namespace ScriptedHandlers

@@ -307,16 +307,17 @@ TEST_F(VehicleEvents, EngineBlownTellsGameplayAndStopsThePlayer) {
     GRacerInfo &racer = *race.AddSimablePlayer(&car.mSimable);
     me.mPlayer.mGameBreaker = true;
     Catch<MNotifyEngineBlown> gameplay("Gameplay");
-    Catch<MNotifyRacerFinished> finished("Adapter");
+    Catch<MNotifyRacerFinished> finished("Gameplay");
     mLog.clear();
     EEngineBlown::Create(car.Handle());
     EXPECT_EQ(EventTest::FlushRecorded(0),
               (std::vector<std::string>{"EEngineBlown", "MNotifyRacerFinished", "MNotifyEngineBlown",
                                         "EFlasherGeneric"}));
     EXPECT_EQ(mLog, (Log{"ToggleGameBreaker", "BlockInput(1)", "UpdateAdaptiveDifficulty(0)"}));
-    // The local racer is finished with a blown engine.
-    EXPECT_TRUE(racer.IsFinishReason(GRacerInfo::kReason_EngineBlown));
+    // The race's scripts hear that the local racer's engine blew, and finish it.
+    EXPECT_FALSE(racer.HasFinishReason());
     ASSERT_EQ(finished.mGot.size(), 1u);
+    EXPECT_EQ(finished.mGot[0].fRacer, car.Handle());
     EXPECT_EQ(finished.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_EngineBlown));
     ASSERT_EQ(gameplay.mGot.size(), 1u);
     EXPECT_EQ(gameplay.mGot[0].fRacer, car.Handle());

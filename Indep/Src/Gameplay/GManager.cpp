@@ -900,13 +900,16 @@ void GManager::PreConnectRuntimeInstances() {
 
 void GManager::StartActivities() {
     const GRaceCustom *startup = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
-    const bool world = !SkipFE || DebugStartWorldActivities;
+    bool world = !SkipFE || DebugStartWorldActivities;
     if (startup) {
-        // Its activity is made and connected but not yet run: until its
-        // scripts finish the race in every run, the quick-race activity
-        // starts the race itself.
+        // A race whose activity has no states has no scripts to run it: the
+        // quick-race activity starts that race itself.
+        if (GActivity *race = startup->GetRaceActivity())
+            race->Run();
+        const GRace::Context context = GRaceDatabase::mObj->GetStartupRaceContext();
         if (GRaceStatus::fObj)
-            GRaceStatus::fObj->SetRaceContext(GRaceDatabase::mObj->GetStartupRaceContext());
+            GRaceStatus::fObj->SetRaceContext(context);
+        world = world && context == GRace::kRaceContext_Career;
     }
     // Whether the start-up race's vault differs from its race bin's: known once races run their activities.
     const bool vaultsDiffer = false;

@@ -196,6 +196,13 @@ void FontGroup(unsigned int *names, bool &loaded, bool wanted, bool loading) {
 
 } // namespace
 
+void WideToUtf8(char *out, int size, const unsigned short *wide) {
+    if (out && size > 0 && wide)
+        ToUtf8(out, size, wide);
+    else if (out && size > 0)
+        out[0] = '\0';
+}
+
 LocalizerManager &GetLocalizer() {
     return gLocalizer;
 }

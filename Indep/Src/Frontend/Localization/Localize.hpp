@@ -79,6 +79,8 @@ Qiv::Localizer::LocalizerManager &GetLocalizer();
 void WideToCharString(char *out, unsigned int max, const short *wide);
 bool PackedStringToWideString(unsigned short *out, int maxChars, const char *packed);
 bool WideStringToPackedString(char *out, int maxBytes, const unsigned short *wide);
+// Wide text as UTF-8, cut at a whole character to fit size bytes.
+void WideToUtf8(char *out, int size, const unsigned short *wide);
 
 // The placeholder formatter ({n:type}), with the format given or as the
 // text of a label hash (the default text when it is missing).

@@ -340,8 +340,9 @@ void GRacerInfo::SaveCrashPosition() {
 }
 
 void GRacerInfo::BlowEngine() {
+    // The race's scripts finish the racer when they hear of it.
     if (GetIsLocalRacer())
-        SetFinishReason(kReason_EngineBlown);
+        MNotifyRacerFinished(mhSimable, kReason_EngineBlown).Post(GameplayPort());
 }
 
 // Staging and start.

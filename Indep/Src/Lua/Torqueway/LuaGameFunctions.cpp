@@ -138,7 +138,10 @@ void SetRaceActivity(GActivity *activity) {
         return;
     Status()->SetRaceActivity(activity);
     GRaceDatabase *db = GRaceDatabase::mObj;
-    if (db && db->GetStartupRace() && db->GetStartupRace() != Status()->GetRaceParameters())
+    // The start-up race owns its activity: one of its scripts calling here
+    // must not free the activity it runs in.
+    if (db && db->GetStartupRace() && db->GetStartupRace() != Status()->GetRaceParameters() &&
+        db->GetStartupRace()->GetRaceActivity() != activity)
         db->ClearStartupRace();
 }
 

@@ -16,9 +16,11 @@
 #include "Frontend/FEPackageData.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/Hud/IHud.hpp"
+#include "Frontend/Localization/Localize.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GActivity.hpp"
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GOpponentManager.hpp"
@@ -48,9 +50,6 @@
 #include "World/common/WGrid.hpp"
 #include "World/common/WWorld.hpp"
 #include "Misc/LoadingMonitor.hpp"
-#include "Generated/Messages/MNotifyRacerFinished.hpp"
-#include "Generated/Messages/MNotifyRacerReady.hpp"
-#include "Generated/Messages/MNotifyRacerStarted.hpp"
 #include "generated/Events/ECommitAudioAssets.hpp"
 #include "generated/Events/ECommitRenderAssets.hpp"
 #include "generated/Events/ECinematicMoment.hpp"
@@ -82,24 +81,13 @@ constexpr const char *kSupportingActivities[] = {
     "GameplayActivity", "Gps",          "NISListenerActivity", "CrowdAnimActivity",
 };
 
-// How the race's mode asks its cars to be driven.
+// The countdown's flyby on the first player's view.
 constexpr const char *kCountdownCamera = "SAMPLE_FLYBY";
 constexpr int kGenericCameraContext = 13;
 
-// The start-up race's start: its players' cars become its racers on its
-// grid, its route is built and the racers race. The race-start script
-// function does this in a scripted race.
-void StartStartupRace();
-
-// The direct start's drag race: how far its start has run.
-struct DragStart {
-    bool active = false;
-    float clock = 0.0f;
-};
-DragStart gDragStart;
-constexpr float kDragStagingTime = 2.0f;
-constexpr float kDragRaceStart = 5.0f;
-
+// The start of a start-up race that has no scripts: its players' cars
+// become its racers on its grid, its route is built and the racers race.
+// A race with scripts does this from them.
 void StartStartupRace() {
     GRaceStatus *status = GRaceStatus::fObj;
     const GRaceParameters *race = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
@@ -110,9 +98,6 @@ void StartStartupRace() {
     // The race's opponents (the local players and the computer drivers that
     // top the field up) with their cars, on the grid.
     status->Prepare();
-    for (IPlayer *player : IPlayer::GetList(PLAYER_LOCAL))
-        if (GRacerInfo *racer = status->GetRacerInfo(player->GetSimable()))
-            racer->SetName(player->GetSettingsIndex() == 0 ? "Player 1" : "Player 2");
     status->PlaceGrid(nullptr);
     // A scripted race takes the loading screen that preparation put up down
     // with its countdown; this start has none.
@@ -133,81 +118,24 @@ void StartStartupRace() {
                     static_cast<double>(o->GetDynamicTargetTime()));
     status->StartMasterTimer();
     status->SetActivelyRacing(true);
-    const bool drag = GRace::RaceDriverStyle(race) == STYLE_DRAG;
     for (int i = 0; i < status->GetNumRacers(); ++i) {
         GRacerInfo *racer = status->GetRacerInfo(i);
         racer->SetState(GRacerInfo::kState_Staging);
-        if (drag) {
-            // A drag race stages on the line first; the start follows.
-            racer->EnterStaging();
-            racer->SetStaging(true);
-        } else {
-            racer->SetState(GRacerInfo::kState_Racing);
-            racer->StartRace();
-        }
+        racer->SetState(GRacerInfo::kState_Racing);
+        racer->StartRace();
         if (ISimable *car = racer->GetSimable())
             if (IRacer *driver = car->QueryInterface<IRacer>())
                 driver->StartRace(GRace::RaceDriverStyle(race));
         // The computer drivers head for the line; no script moves the goal on.
         racer->SetNextGoal(race->GetFinishTrigger());
     }
-    gDragStart = drag ? DragStart{true, 0.0f} : DragStart{};
 }
 
-// Past the drag strip's finish line, along the strip from its start.
-bool PastTheLine(const UMath::Vector3 &p) {
-    const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
-    if (!race || !race->HasFinishLine())
-        return false;
-    UMath::Vector3 start, finish;
-    race->GetStartPosition(start);
-    race->GetFinishPosition(finish);
-    const float dx = finish.x - start.x, dz = finish.z - start.z;
-    const float length = std::sqrt(dx * dx + dz * dz);
-    return length > 0.0f && ((p.x - finish.x) * dx + (p.z - finish.z) * dz) / length >= 0.0f;
-}
-
-// A drag race of the direct start, second by second as its script would run
-// it: staged for two seconds, three of countdown (the drivers' own count
-// times the launch), then the race; a racer past the end of the strip
-// crosses the finish.
-void StepDragStart(float dT) {
-    GRaceStatus *status = GRaceStatus::fObj;
-    if (!gDragStart.active || !status || status->GetPlayMode() != GRaceStatus::kPlayMode_Racing) {
-        gDragStart = DragStart{};
-        return;
-    }
-    const float before = gDragStart.clock;
-    gDragStart.clock += dT;
-    const float now = gDragStart.clock;
-    const EventSys::Hash32 port("Gameplay");
-    for (int i = 0; i < status->GetNumRacers(); ++i) {
-        GRacerInfo *racer = status->GetRacerInfo(i);
-        const ISimable *car = racer->GetSimable();
-        if (!car)
-            continue;
-        if (before < kDragStagingTime && now >= kDragStagingTime) {
-            racer->ExitStaging();
-            racer->SetStaging(false);
-            racer->SetState(GRacerInfo::kState_PostStaging);
-            racer->SetState(GRacerInfo::kState_Countdown);
-            MNotifyRacerReady(car->GetInstanceHandle()).Post(port);
-        }
-        if (before < kDragRaceStart && now >= kDragRaceStart) {
-            racer->SetState(GRacerInfo::kState_Racing);
-            racer->StartRace();
-            MNotifyRacerStarted(car->GetInstanceHandle()).Post(port);
-        }
-        if (racer->GetState() == GRacerInfo::kState_Racing && !racer->HasFinishReason() &&
-            PastTheLine(car->GetPosition())) {
-            racer->FinishRace(GRacerInfo::kReason_CrossedFinish);
-            racer->SetState(GRacerInfo::kState_RaceOver);
-            MNotifyRacerFinished(car->GetInstanceHandle(), GRacerInfo::kReason_CrossedFinish).Post(port);
-            bPrintf("QuickGame: racer %d \"%s\" crossed the finish in %.2f s at %.1f m/s\n", i,
-                    racer->GetName(), static_cast<double>(racer->GetRaceTime()),
-                    static_cast<double>(racer->mStats.mLocal.mFinishingSpeed));
-        }
-    }
+// Whether the start-up race's activity has the states its scripts run in.
+bool StartupRaceHasScripts() {
+    const GRaceCustom *race = GRaceDatabase::mObj ? GRaceDatabase::mObj->GetStartupRace() : nullptr;
+    const GActivity *activity = race ? race->GetRaceActivity() : nullptr;
+    return activity && activity->GetStateByName("initial");
 }
 
 constexpr unsigned int kTwoPlayerName1 = 0x7B070984;
@@ -223,19 +151,29 @@ constexpr int kCarPrefixSize = 32;
 
 // Player i's name, cut to the name's room: the first player's is the career
 // player's name outside a career and split screen, when there is one.
+// Localised texts are packed; a racer's name is plain (UTF-8) text, as the
+// computer drivers' names are.
 void PlayerName(int i, int count, char (&name)[kPlayerNameSize]) {
+    char packed[kPlayerNameSize * 2] = {};
     unsigned int label = kTwoPlayerName2;
     if (i == 0) {
         if (count == 2)
             label = kTwoPlayerName1;
         else if (DALInt(INT_IS_CAREER) != 0)
             label = kCareerName;
-        else if (gTheDALManager.GetString(DAL_CAREER_PLAYER_NAME, name, kPlayerNameSize, -1, -1, -1))
-            return;
+        else if (gTheDALManager.GetString(DAL_CAREER_PLAYER_NAME, packed, kPlayerNameSize, -1, -1, -1))
+            label = 0;
         else
             label = kDefaultName;
     }
-    bStrNCpy(name, Localize::GetLocalizedString(label), kPlayerNameSize);
+    if (label != 0)
+        Localize::GetLocalizedString(packed, sizeof packed, label);
+    unsigned short wide[kPlayerNameSize] = {};
+    name[0] = '\0';
+    if (Localize::PackedStringToWideString(wide, kPlayerNameSize, packed)) {
+        wide[kPlayerNameSize - 1] = 0;
+        Localize::WideToUtf8(name, kPlayerNameSize, wide);
+    }
     name[kPlayerNameSize - 1] = '\0';
 }
 
@@ -337,9 +275,7 @@ const char *QuickGame::GetStateName(eState state) {
     return state >= 0 && state < NUM_RACESTATES ? kStateNames[state] : "NUM_RACESTATES";
 }
 
-void QuickGame::OnUpdate(float dT) {
-    StepDragStart(dT);
-}
+void QuickGame::OnUpdate(float) {}
 
 bool QuickGame::OnTask(HSIMTASK task, float dT) {
     if (task != mUpdateTask)
@@ -453,11 +389,12 @@ void QuickGame::OnBeginState() {
         CreateActivities();
         break;
     case RACESTATE_READY:
-        // The sample race's countdown script plays its flyby on the first
-        // player's view (Camera.SetGenericCamera "SAMPLE_FLYBY", take 0);
-        // until scripts run the race, its start asks for it.
-        ECinematicMoment::Create(kCountdownCamera, 0, kGenericCameraContext);
-        StartStartupRace();
+        // A race whose activity has scripts runs from them; one without is
+        // started here, its countdown flyby on the first player's view.
+        if (!StartupRaceHasScripts()) {
+            ECinematicMoment::Create(kCountdownCamera, 0, kGenericCameraContext);
+            StartStartupRace();
+        }
         break;
     default:
         break;
