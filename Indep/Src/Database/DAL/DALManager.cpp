@@ -9,6 +9,7 @@
 #include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALLangHash.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
+#include "Database/DAL/DALVehicle.hpp"
 
 DALManager gTheDALManager;
 int DALOnline::mCarSelectAccepted = 0;
@@ -123,6 +124,7 @@ void DALManager::Init() {
     mInterfaces[DAL_INTERFACE_CAREER] = new DALCareer();
     mInterfaces[DAL_INTERFACE_HUB] = new DALHub();
     mInterfaces[DAL_INTERFACE_RACE_DAY] = new DALRaceDay();
+    mInterfaces[DAL_INTERFACE_VEHICLE] = new DALVehicle();
 }
 
 bool DALManager::IsInterfaceValid(int, int, int, int) {

@@ -29,6 +29,8 @@ public:
     virtual void StartNewMode(IPlayer *player) = 0;
     // True while its resources load.
     virtual bool IsLoading() const = 0;
+    // Whether the display is shown.
+    virtual bool IsHudVisible() const { return true; }
     virtual ePlayerHudType GetHudType() const { return PHT_NONE; }
     virtual bool WasInitialized() const { return true; }
     // The start sign of a launch.
