@@ -91,8 +91,8 @@ TEST(DALManager, InitFillsItsSlotsAndLeavesTheRestEmpty) {
     DALManager manager;
     manager.Init();
     for (int slot = 0; slot < DAL_INTERFACE_TOTAL; ++slot) {
-        const bool filled = slot == 0 || slot == 3 || slot == 4 || slot == 5 || slot == 6 || slot == 12 ||
-                            slot == 14 || slot == 17 || slot == 19 || slot == 20;
+        const bool filled = slot == 0 || slot == 2 || slot == 3 || slot == 4 || slot == 5 || slot == 6 ||
+                            slot == 12 || slot == 14 || slot == 17 || slot == 19 || slot == 20;
         EXPECT_EQ(manager.mInterfaces[slot] != nullptr, filled) << slot;
         if (manager.mInterfaces[slot]) {
             EXPECT_EQ(manager.mInterfaces[slot]->mInterfaceIndex, slot);

@@ -7,6 +7,7 @@
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALLangHash.hpp"
 #include "Database/DAL/DALOptions.hpp"
+#include "Database/DAL/DALPostRaceTables.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GCharacter.hpp"
@@ -22,30 +23,8 @@
 
 namespace {
 
-enum StatValue {
-    STAT_RACE_TIME,
-    STAT_BEST_LAP,
-    STAT_TOP_SPEED,
-    STAT_AVERAGE_SPEED,
-    STAT_TOTAL_TIME,
-    STAT_SECTOR_TOTAL_POINTS,
-    STAT_SECTOR_BEST_POINTS,
-    STAT_SECTORS_CLAIMED,
-    STAT_CHECKPOINTS_WON,
-    STAT_REACTION_TIME,
-    STAT_SIXTY_FEET,
-    STAT_ZERO_TO_HUNDRED,
-    STAT_ZERO_TO_SIXTY,
-    STAT_TOTAL_CHECKPOINT_SPEED,
-    STAT_TOP_CHECKPOINT_SPEED,
-    STAT_POINT_TOTAL,
-    STAT_NUM_DRIFTS,
-    NUM_STAT_VALUES,
-};
-
-#include "Database/DAL/DALPostRaceTables.inc"
-
-namespace Ids = PostRaceIds;
+using namespace PostRaceTables;
+namespace Ids = PostRaceTables::PostRaceIds;
 using Units = DL_PR_GetStatsList;
 
 constexpr float kMetresToFeet = 3.28084f;
