@@ -9,6 +9,8 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALVehicle.hpp"
+#include "Gameplay/GEventKeys.hpp"
+#include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Interfaces/Simables/IEngineDamage.hpp"
 #include "Interfaces/Simables/IInductable.hpp"
@@ -292,6 +294,28 @@ TEST_F(VehicleValues, AnUnknownPlayerAnswersFalseAndFixedValuesAnswerWithoutOne)
     EXPECT_FALSE(gTheDALManager.GetString(STR_BLUEPRINT_GUID, name, sizeof name, 1));
     EXPECT_STREQ(name, "keep");
     EXPECT_EQ(Float(DAL_VEHICLE_SPEED_MPS, 1), 10.0f);
+}
+
+TEST_F(VehicleValues, TheDamageLevelIsTheOpponentRecordsSeverity) {
+    Fakes::PlayerEntity player(mLog, true, 0);
+    bool ok = true;
+    EXPECT_EQ(Int(DAL_VEHICLE_DAMAGE_LEVEL, 0, &ok), -99);
+    EXPECT_FALSE(ok) << "no car";
+    TestCar car(mLog);
+    Drive(player, car);
+    GOpponentManager::Init();
+    GOpponentManager::sOpponentManager->RemoveAllOpponents();
+    EXPECT_EQ(Int(DAL_VEHICLE_DAMAGE_LEVEL, 0, &ok), -99) << "no record: untouched";
+    EXPECT_TRUE(ok);
+    GIOpponent *me = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 100);
+    dynamic_cast<GLocalHumanOpponent *>(me)->SetPlayer(&player.mPlayer);
+    for (float level : {0.0f, EventKeys::kLevel1Damage, EventKeys::kTotalledDamage}) {
+        me->SetDamageLevel(level);
+        EXPECT_EQ(Int(DAL_VEHICLE_DAMAGE_LEVEL, 0), static_cast<int>(GIOpponent::GetDamageSeverity(level)))
+            << level;
+    }
+    EXPECT_EQ(Int(DAL_VEHICLE_DAMAGE_LEVEL, 0), static_cast<int>(GIOpponent::kDamageSeverity_Totalled));
+    GOpponentManager::sOpponentManager->RemoveAllOpponents();
 }
 
 TEST_F(VehicleValues, TheGeneratedTableServesEachIdentifierThroughItsKind) {
