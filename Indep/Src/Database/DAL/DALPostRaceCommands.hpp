@@ -25,7 +25,8 @@ struct DL_PR_PlayerStanding {
 
 class DL_PR_GetStatsList : public DLCommandObject {
 public:
-    enum eDALUnits {
+    // Fixed underlying type: a caller may pass a number outside the names.
+    enum eDALUnits : int {
         UNIT_TIME = 0,
         UNIT_NUMBER = 1,
         UNIT_DISTANCE = 2,
