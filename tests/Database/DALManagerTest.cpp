@@ -91,9 +91,9 @@ TEST(DALManager, InitFillsItsSlotsAndLeavesTheRestEmpty) {
     DALManager manager;
     manager.Init();
     for (int slot = 0; slot < DAL_INTERFACE_TOTAL; ++slot) {
-        const bool filled = slot == 0 || slot == 1 || slot == 3 || slot == 4 || slot == 5 || slot == 6 ||
-                            slot == 8 || slot == 12 || slot == 14 || slot == 15 || slot == 16 || slot == 17 ||
-                            slot == 18 || slot == 19 || slot == 20;
+        const bool filled = slot == 0 || slot == 1 || slot == 2 || slot == 3 || slot == 4 || slot == 5 ||
+                            slot == 6 || slot == 8 || slot == 12 || slot == 14 || slot == 15 || slot == 16 ||
+                            slot == 17 || slot == 18 || slot == 19 || slot == 20;
         EXPECT_EQ(manager.mInterfaces[slot] != nullptr, filled) << slot;
         if (manager.mInterfaces[slot]) {
             EXPECT_EQ(manager.mInterfaces[slot]->mInterfaceIndex, slot);

@@ -5,6 +5,8 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
+#include "Database/DAL/DALPostRaceCommands.hpp"
+#include "Misc/Startup.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
@@ -144,6 +146,30 @@ class ModeRoot : public FEManager {
 public:
     void Enter(int mode) { PushChildManager(new ModeFlow(this, mode), FESTATE_POSTRACE); }
 };
+
+TEST(FEManagerTest, TheDataLayerGrantsCrashAndSpectatorFlowsAndNamesThePostRaceKind) {
+    EventTest::Start();
+    if (!gTheDALManager.mInited)
+        gTheDALManager.Init();
+    const int savedDemo = SkipFEDemo;
+    ModeRoot root;
+    root.Enter(FE_GAME_MODE_CAREER);
+    root.OnCrashFlowRequest(1, true, 0);
+    root.OnSpectatorModeRequest(0, true, 4);
+    EXPECT_EQ(root.mPauseFlowsRequested, 2u) << "both requests are granted";
+    EXPECT_EQ(root.mPostRaceFlowType, -1);
+    SkipFEDemo = 1;
+    root.OnPauseRequest(5, true, 0);
+    EXPECT_EQ(root.mPostRaceFlowType, FEPostRaceStateManager::DemoFlow);
+    SkipFEDemo = 0;
+    root.OnPauseRequest(5, true, 0);
+    EXPECT_EQ(root.mPostRaceFlowType, FEPostRaceStateManager::NormalFlow);
+    root.OnPauseRequest(4, true, 0);
+    EXPECT_EQ(root.mPostRaceFlowType, FEPostRaceStateManager::NormalFlow) << "only reason 5 asks";
+    SkipFEDemo = savedDemo;
+    root.DeleteChildManagers(false);
+    EventSys::Flush(0);
+}
 
 TEST(FEManagerTest, APostRacePauseInAPostRaceModeAsksForNoFlow) {
     EventTest::Start();

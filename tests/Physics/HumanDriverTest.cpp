@@ -106,8 +106,8 @@ TEST_F(HumanDriver, ActionsBecomeTheCarsControls) {
     Step({});
     EXPECT_FLOAT_EQ(mDriver->GetControlBrake(), 0.6f);
     EXPECT_FALSE(mDriver->GetControlNOS());
-    // Without the data layer's nitrous switch the button asks for nothing.
-    DALTest::ClearInt(INT_IS_NOS_ENABLED);
+    // With the data layer's nitrous switch off the button asks for nothing.
+    DALTest::SetInt(INT_IS_NOS_ENABLED, 0);
     Step({{GAMEACTION_NOS, 1.0f}});
     EXPECT_FALSE(mDriver->GetControlNOS());
     // Blocked, the queue is flushed and the controls stay.

@@ -40,9 +40,8 @@ public:
     void CreatePauseMenuFlow(int reason, bool force, int player);
     static const char *GetPauseBundleName() { return "GLOBAL\\InGamePause.bun"; }
 
-    virtual void OnSpectatorModeRequest(int reason, bool force, int mode) {
-        (void)reason, (void)force, (void)mode;
-    }
+    // Asks the data layer whether the spectator view may open.
+    virtual void OnSpectatorModeRequest(int reason, bool force, int mode);
     // The matchup flow comes in its own bundle, under the root.
     virtual void OnPreRaceMatchupRequest();
     virtual void OnUnpauseRequest();
@@ -52,9 +51,8 @@ public:
     virtual bool IsGameMode(int mode) const {
         return const_cast<FEManager *>(this)->FEStateManager::IsGameMode(mode);
     }
-    virtual void OnCrashFlowRequest(int reason, bool force, int mode) {
-        (void)reason, (void)force, (void)mode;
-    }
+    // Asks the data layer whether the crash mode may start.
+    virtual void OnCrashFlowRequest(int reason, bool force, int mode);
     // Goes to the hub unless it is there.
     virtual void OnHubScreenRequest();
     // Stores a non-zero entry point for the front end to start at; while
@@ -100,6 +98,8 @@ public:
     static constexpr unsigned int kSilentInFrontEnd = 0x610FB233u;
     // Granted pauses whose flow was asked for.
     unsigned int mPauseFlowsRequested = 0;
+    // The post-race flow kind the data layer gave the last reason-5 pause.
+    int mPostRaceFlowType = -1;
     void OnScreenConstructed(MenuScreen *screen) override;
     void OnScreenDestructed() override;
     // The garage's camera shot ends, then the flows refresh.

@@ -6,6 +6,9 @@
 #include "Database/DAL/DALMemcard.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
+#include "Database/DAL/DALCrashModeCommands.hpp"
+#include "Database/DAL/DALPostRaceCommands.hpp"
+#include "Database/DAL/DALSpectatorViewCommands.hpp"
 #include "Frontend/FEPackageData.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
@@ -429,9 +432,32 @@ void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
     mCurrControllingPlayer = player;
     if (reason == 3 && IsGameMode(FE_GAME_MODE_POSTRACE))
         return;
+    if (reason == 5) {
+        GetPostRaceInfo info;
+        gTheDALManager.HandleCommand(&info, -1);
+        mPostRaceFlowType = info.meFlowType;
+    }
     // The in-race flows come with their own bundles; until they are there,
     // a granted pause only records its reason (mPendingPauseReason).
     mPauseFlowsRequested += 1;
+}
+
+// The crash and spectator flows are not there yet: a granted request is
+// counted with the other in-race flows.
+void FEManager::OnSpectatorModeRequest(int reason, bool force, int mode) {
+    (void)reason, (void)force, (void)mode;
+    RequestSpectatorView request;
+    gTheDALManager.HandleCommand(&request, -1);
+    if (request.mbIsOk)
+        mPauseFlowsRequested += 1;
+}
+
+void FEManager::OnCrashFlowRequest(int reason, bool force, int mode) {
+    (void)reason, (void)force, (void)mode;
+    RequestCrashMode request;
+    gTheDALManager.HandleCommand(&request, -1);
+    if (request.mbIsOk)
+        mPauseFlowsRequested += 1;
 }
 
 void FEManager::SetQivTunqSecondButton() {

@@ -14,6 +14,7 @@
 #include "Database/DAL/DALRewards.hpp"
 #include "Database/DAL/DALRacer.hpp"
 #include "Database/DAL/DALOpponent.hpp"
+#include "Database/DAL/DALVehicle.hpp"
 
 DALManager gTheDALManager;
 int DALOnline::mCarSelectAccepted = 0;
@@ -133,6 +134,7 @@ void DALManager::Init() {
     mInterfaces[DAL_INTERFACE_REWARDS] = new DALRewards();
     mInterfaces[DAL_INTERFACE_RACER] = new DALRacer();
     mInterfaces[DAL_INTERFACE_OPPONENT] = new DALOpponent();
+    mInterfaces[DAL_INTERFACE_VEHICLE] = new DALVehicle();
 }
 
 bool DALManager::IsInterfaceValid(int, int, int, int) {

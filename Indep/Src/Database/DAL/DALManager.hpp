@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Database/DAL/DALCareerIds.hpp"
+#include "Database/DAL/DALVehicleIds.hpp"
 
 // Identifiers of interfaces not built yet, as their callers use them.
 enum {
@@ -21,8 +22,6 @@ enum {
     INT_EVENT_IS_ONLINE = 3036,
     INT_EVENT_IS_PRACTICE_RACE = 3050,
     INT_DISTANCE_UNITS = 5052,
-    INT_IS_NOS_ENABLED = 2030,
-    INT_IS_SPEED_BREAKER_ENABLED = 2031,
 };
 
 enum DAL_INTERFACE {

@@ -29,10 +29,10 @@ public:
     virtual void StartNewMode(IPlayer *player) = 0;
     // True while its resources load.
     virtual bool IsLoading() const = 0;
-    virtual ePlayerHudType GetHudType() const { return PHT_NONE; }
-    virtual bool WasInitialized() const { return true; }
     // Whether the display is shown.
     virtual bool IsHudVisible() const { return true; }
+    virtual ePlayerHudType GetHudType() const { return PHT_NONE; }
+    virtual bool WasInitialized() const { return true; }
     // The start sign of a launch.
     virtual void ShowGO() {}
     virtual bool AreResourcesLoaded() const { return !IsLoading(); }

@@ -4,7 +4,7 @@
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
-#include "Database/DAL/DALStatsCommands.hpp"
+#include "Database/DAL/DALPostRaceCommands.hpp"
 #include "Frontend/FESound.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
@@ -302,10 +302,10 @@ void FECareerStatsStateManager::SetupStats() {
                                      : static_cast<float>(IntField(record, row.mOffset));
         switch (row.mFigure) {
         case FEStatsTables::kTime:
-            DL_PR_GetStatsList::FormatStatString(value, f, UNIT_TIME);
+            DL_PR_GetStatsList::FormatStatString(value, sizeof value, f, DL_PR_GetStatsList::UNIT_TIME);
             break;
         case FEStatsTables::kSpeed:
-            DL_PR_GetStatsList::FormatStatString(value, f, UNIT_SPEED);
+            DL_PR_GetStatsList::FormatStatString(value, sizeof value, f, DL_PR_GetStatsList::UNIT_SPEED);
             break;
         case FEStatsTables::kCount:
             FE::String::LocSNPrintf(value, sizeof value, "{0:d}",

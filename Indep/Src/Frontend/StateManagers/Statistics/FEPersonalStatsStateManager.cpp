@@ -1,6 +1,6 @@
 #include "Frontend/StateManagers/Statistics/FEPersonalStatsStateManager.hpp"
 
-#include "Database/DAL/DALStatsCommands.hpp"
+#include "Database/DAL/DALPostRaceCommands.hpp"
 #include "Database/FEStats.hpp"
 #include "Frontend/FESound.hpp"
 #include "Frontend/Localization/FEString.hpp"
@@ -77,7 +77,7 @@ void FEPersonalStatsStateManager::PushGeneralStats() {
         const float v = stats ? stats->GetStat(static_cast<FE::Stats::Stats>(r.mStat)) : 0.0f;
         char value[DL_PR_GetStatsList::kBufferSize] = {};
         if (r.mIsTime)
-            DL_PR_GetStatsList::FormatStatString(value, v, UNIT_TIME);
+            DL_PR_GetStatsList::FormatStatString(value, sizeof value, v, DL_PR_GetStatsList::UNIT_TIME);
         else
             FE::String::LocSNPrintf(value, sizeof value, "{0:d}", bFloatToInt(v));
         auto *datum = new CareerStatDatum();
