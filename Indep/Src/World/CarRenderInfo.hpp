@@ -211,6 +211,14 @@ private:
     bVector3 mNormal[NUM_CULLABLE_CAR_PARTS][3];
 };
 
+// A frame's lamp strengths before the flicker of each police flare.
+struct CarLampIntensities {
+    float HeadL = 0.0f, HeadR = 0.0f, RevL = 0.0f, RevR = 0.0f;
+    float BrakeL = 0.0f, BrakeR = 0.0f, BrakeC = 0.0f;
+    float Red = 0.0f, Blue = 0.0f, White = 0.0f;
+    float Alternation = 0.0f; // the headlights' share while the white light flashes
+};
+
 class CarRenderInfo {
 public:
     struct PreRenderState {
@@ -291,6 +299,10 @@ public:
     void RenderFlaresOnCar(View *view, const bVector3 *position, const bMatrix4 *body_matrix,
                            int force_light_state, int reflexion, int renderFlareFlags, int nonplayercar);
     void RenderTextureHeadlights(View *view, bMatrix4 *l_w, unsigned int Accurate);
+    CarLampIntensities GetLampIntensities(int force_light_state, float t) const;
+    // A flare's strength by its marker, at most 1; a red or blue flare
+    // leaves its flickered value for the ones after it.
+    static float GetFlareIntensity(uint32_t name_hash, int index, float t, CarLampIntensities &lamps);
     float DrawAmbientShadow(View *view, const bVector3 *position, float shadow_scale, bMatrix4 *localWorld,
                             bMatrix4 *worldLocal, bMatrix4 *biasedIdentity);
 

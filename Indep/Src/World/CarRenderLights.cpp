@@ -470,6 +470,88 @@ void CarRenderInfo::InitEmitterPositions(bVector4 *tire_positions) {
 
 // Drawing the glows.
 
+CarLampIntensities CarRenderInfo::GetLampIntensities(int force_light_state, float t) const {
+    CarLampIntensities k;
+    const uint32_t on = mOnLights, broken = mBrokenLights;
+    const int forced = force_light_state | (ForceHeadlightsOn ? 1 : 0) | (ForceBrakelightsOn ? 2 : 0) |
+                       (ForceHeadlightsOff ? 8 : 0) | (ForceBrakelightsOff ? 16 : 0);
+    k.HeadL = k.HeadR = IsInNIS ? 0.0f : 1.0f;
+    if (Has(on, LIGHT_LHEAD))
+        k.HeadL = 1.0f;
+    if (Has(on, LIGHT_RHEAD))
+        k.HeadR = 1.0f;
+    if (Has(broken, LIGHT_LHEAD))
+        k.HeadL = 0.0f;
+    if (Has(broken, LIGHT_RHEAD))
+        k.HeadR = 0.0f;
+    if (forced & 1)
+        k.HeadL += 1.0f, k.HeadR += 1.0f;
+    if (forced & 8)
+        k.HeadL = k.HeadR = 0.0f;
+    k.RevL = Has(on, LIGHT_LREVERSE) && !Has(broken, LIGHT_LREVERSE) ? 1.0f : 0.0f;
+    k.RevR = Has(on, LIGHT_RREVERSE) && !Has(broken, LIGHT_RREVERSE) ? 1.0f : 0.0f;
+    auto brake = [&](uint32_t bit, float idle) {
+        if (Has(broken, bit))
+            return 0.0f;
+        return Has(on, bit) ? 16.5f : idle;
+    };
+    k.BrakeL = brake(LIGHT_LBRAKE, 0.5f);
+    k.BrakeR = brake(LIGHT_RBRAKE, 0.5f);
+    k.BrakeC = brake(LIGHT_CBRAKE, 0.0f);
+    if (forced & 2)
+        k.BrakeL = 1.5f, k.BrakeR = 1.5f, k.BrakeC = 1.0f;
+    if (forced & 16)
+        k.BrakeL = k.BrakeR = k.BrakeC = 0.0f;
+    auto cop = [&](uint32_t bit, float v) { return Has(on, bit) && !Has(broken, bit) ? v : 0.0f; };
+    k.Red = cop(LIGHT_COPRED, cpr);
+    k.Blue = cop(LIGHT_COPBLUE, cpb);
+    k.White = cop(LIGHT_COPWHITE, cpw);
+    k.Alternation = coplightflicker(t, 0);
+    return k;
+}
+
+float CarRenderInfo::GetFlareIntensity(uint32_t h, int index, float t, CarLampIntensities &k) {
+    static const uint32_t kBrakeLeft[3] = {bStringHash("BRAKELIGHT_LEFT"), 0xE94B2FC9u, 0x12B1291Bu};
+    static const uint32_t kBrakeRight[3] = {bStringHash("BRAKELIGHT_RIGHT"), 0x90FE125Cu, 0xB0C05E0Eu};
+    static const uint32_t kBrakeCentre = bStringHash("BRAKELIGHT_CENTRE");
+    static const uint32_t kHeadLeft = bStringHash("HEADLIGHT_LEFT"),
+                          kHeadRight = bStringHash("HEADLIGHT_RIGHT");
+    static const uint32_t kRed = bStringHash("COPLIGHTRED"), kBrightRed = bStringHash("COPLIGHTBRIGHTRED");
+    static const uint32_t kBlue = bStringHash("COPLIGHTBLUE"),
+                          kBrightBlue = bStringHash("COPLIGHTBRIGHTBLUE");
+    static const uint32_t kWhite = bStringHash("COPLIGHTWHITE"), kOrange = bStringHash("COPLIGHTORANGE");
+    const bool whiteActive = k.White > 0.0f;
+    const float f = k.Alternation;
+    float intensity = 0.0f;
+    if (h == kBrakeLeft[0] || h == kBrakeLeft[1] || h == kBrakeLeft[2])
+        intensity = k.BrakeL;
+    else if (h == kBrakeRight[0] || h == kBrakeRight[1] || h == kBrakeRight[2])
+        intensity = k.BrakeR;
+    else if (h == kBrakeCentre)
+        intensity = k.BrakeC;
+    else if (h == kCarFlareMarkers[10].NameHash)
+        intensity = k.RevL;
+    else if (h == kCarFlareMarkers[11].NameHash)
+        intensity = k.RevR;
+    else if (h == kHeadLeft)
+        intensity = whiteActive ? k.HeadL * f : k.HeadL;
+    else if (h == kHeadRight)
+        intensity = whiteActive ? k.HeadR * (1.0f - f) : k.HeadR;
+    else if (h == kRed)
+        intensity = k.Red = k.Red * coplightflicker2(t, 0, index);
+    else if (h == kBrightRed)
+        intensity = k.Red * coplightflicker2(t, 0, index);
+    else if (h == kBlue)
+        intensity = k.Blue = k.Blue * coplightflicker2(t, 1, index);
+    else if (h == kBrightBlue)
+        intensity = k.Blue * coplightflicker2(t, 1, index);
+    else if (h == kWhite)
+        intensity = whiteActive ? std::sin(k.White * coplightflicker2(t, 2, index) * copWhitemul) : 0.0f;
+    else if (h == kOrange)
+        intensity = 1.0f;
+    return intensity > 1.0f ? 1.0f : intensity;
+}
+
 void CarRenderInfo::RenderFlaresOnCar(View *view, const bVector3 *position, const bMatrix4 *body_matrix,
                                       int force_light_state, int reflexion, int renderFlareFlags,
                                       int nonplayercar) {
@@ -508,51 +590,7 @@ void CarRenderInfo::RenderFlaresOnCar(View *view, const bVector3 *position, cons
     if (view->GetVisibleState(&AABBMin, &AABBMax, &visible) == EVISIBLESTATE_NOT)
         return;
 
-    const uint32_t on = mOnLights, broken = mBrokenLights;
-    const int forced = force_light_state | (ForceHeadlightsOn ? 1 : 0) | (ForceBrakelightsOn ? 2 : 0) |
-                       (ForceHeadlightsOff ? 8 : 0) | (ForceBrakelightsOff ? 16 : 0);
-    float headL = cinematic ? 0.0f : 1.0f, headR = headL;
-    if (Has(on, LIGHT_LHEAD))
-        headL = 1.0f;
-    if (Has(on, LIGHT_RHEAD))
-        headR = 1.0f;
-    if (Has(broken, LIGHT_LHEAD))
-        headL = 0.0f;
-    if (Has(broken, LIGHT_RHEAD))
-        headR = 0.0f;
-    if (forced & 1)
-        headL += 1.0f, headR += 1.0f;
-    if (forced & 8)
-        headL = headR = 0.0f;
-    const float revL = Has(on, LIGHT_LREVERSE) && !Has(broken, LIGHT_LREVERSE) ? 1.0f : 0.0f;
-    const float revR = Has(on, LIGHT_RREVERSE) && !Has(broken, LIGHT_RREVERSE) ? 1.0f : 0.0f;
-    auto brake = [&](uint32_t bit, float idle) {
-        if (Has(broken, bit))
-            return 0.0f;
-        return Has(on, bit) ? 16.5f : idle;
-    };
-    float brakeL = brake(LIGHT_LBRAKE, 0.5f), brakeR = brake(LIGHT_RBRAKE, 0.5f),
-          brakeC = brake(LIGHT_CBRAKE, 0.0f);
-    if (forced & 2)
-        brakeL = 1.5f, brakeR = 1.5f, brakeC = 1.0f;
-    if (forced & 16)
-        brakeL = brakeR = brakeC = 0.0f;
-    auto cop = [&](uint32_t bit, float v) { return Has(on, bit) && !Has(broken, bit) ? v : 0.0f; };
-    float red = cop(LIGHT_COPRED, cpr), blue = cop(LIGHT_COPBLUE, cpb);
-    const float white = cop(LIGHT_COPWHITE, cpw);
-    const bool whiteActive = white > 0.0f;
-    const float f = coplightflicker(t, 0);
-
-    static const uint32_t kBrakeLeft[3] = {bStringHash("BRAKELIGHT_LEFT"), 0xE94B2FC9u, 0x12B1291Bu};
-    static const uint32_t kBrakeRight[3] = {bStringHash("BRAKELIGHT_RIGHT"), 0x90FE125Cu, 0xB0C05E0Eu};
-    static const uint32_t kBrakeCentre = bStringHash("BRAKELIGHT_CENTRE");
-    static const uint32_t kHeadLeft = bStringHash("HEADLIGHT_LEFT"),
-                          kHeadRight = bStringHash("HEADLIGHT_RIGHT");
-    static const uint32_t kRed = bStringHash("COPLIGHTRED"), kBrightRed = bStringHash("COPLIGHTBRIGHTRED");
-    static const uint32_t kBlue = bStringHash("COPLIGHTBLUE"),
-                          kBrightBlue = bStringHash("COPLIGHTBRIGHTBLUE");
-    static const uint32_t kWhite = bStringHash("COPLIGHTWHITE"), kOrange = bStringHash("COPLIGHTORANGE");
-
+    CarLampIntensities lamps = GetLampIntensities(force_light_state, t);
     int n = 0;
     for (eLightFlare &flare : LightFlareList) {
         const int index = n++;
@@ -562,42 +600,13 @@ void CarRenderInfo::RenderFlaresOnCar(View *view, const bVector3 *position, cons
             continue;
         if ((renderFlareFlags & 1) && !(flare.Type >= ELF_1ST_COPLIGHT && flare.Type <= ELF_LST_COPLIGHT))
             continue;
-        const uint32_t h = flare.NameHash;
-        float intensity = 0.0f;
-        if (h == kBrakeLeft[0] || h == kBrakeLeft[1] || h == kBrakeLeft[2])
-            intensity = brakeL;
-        else if (h == kBrakeRight[0] || h == kBrakeRight[1] || h == kBrakeRight[2])
-            intensity = brakeR;
-        else if (h == kBrakeCentre)
-            intensity = brakeC;
-        else if (h == kCarFlareMarkers[10].NameHash)
-            intensity = revL;
-        else if (h == kCarFlareMarkers[11].NameHash)
-            intensity = revR;
-        else if (h == kHeadLeft)
-            intensity = whiteActive ? headL * f : headL;
-        else if (h == kHeadRight)
-            intensity = whiteActive ? headR * (1.0f - f) : headR;
-        else if (h == kRed)
-            intensity = red = red * coplightflicker2(t, 0, index);
-        else if (h == kBrightRed)
-            intensity = red * coplightflicker2(t, 0, index);
-        else if (h == kBlue)
-            intensity = blue = blue * coplightflicker2(t, 1, index);
-        else if (h == kBrightBlue)
-            intensity = blue * coplightflicker2(t, 1, index);
-        else if (h == kWhite)
-            intensity = white > 0.0f ? std::sin(white * coplightflicker2(t, 2, index) * copWhitemul) : 0.0f;
-        else if (h == kOrange)
-            intensity = 1.0f;
-        if (intensity > 1.0f)
-            intensity = 1.0f;
+        const float intensity = GetFlareIntensity(flare.NameHash, index, t, lamps);
         if (!(intensity > 0.0f))
             continue;
         if (reflexion) {
-            flare.ReflectPosZ = mWorldHeightUnderCar;
-            eRenderLightFlare(view, &flare, &flareMatrix, intensity, REF_FAST, FLARE_NORM, 0.0f, 0.0f, 0,
-                              1.0f);
+            // Mirrored in the wet road at the ground under the car.
+            eRenderLightFlare(view, &flare, &flareMatrix, intensity, REF_FAST, FLARE_REFLECT, 0.0f,
+                              mWorldHeightUnderCar, 0, 1.0f);
         } else {
             eRenderLightFlare(view, &flare, &flareMatrix, intensity, REF_NONE,
                               (renderFlareFlags & 1) ? FLARE_ENV : FLARE_NORM, 0.0f, 0.0f, 0, 1.0f);
