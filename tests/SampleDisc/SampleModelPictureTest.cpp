@@ -352,8 +352,9 @@ TEST(Lumiview, DrawsEachGeneratedPartFromTheDiscsStreamingPacks) {
             CarInfoWriter::ReadCar(name, std::string(std::istreambuf_iterator<char>(in), {}), car, error))
             << error;
         const SolidListSource geometry = CarGen::BuildCarGeometry(car);
-        const std::string packs =
-            "--pack '" + geometry.Filename + "' --textures '" + CarGen::BuildCarTextures(car).Filename + "'";
+        const std::string packs = "--pack '" + geometry.Filename + "' --textures '" +
+                                  CarGen::BuildCarTextures(car).Filename + "' --textures '" +
+                                  CarGen::BuildSharedTextures().Filename + "'"; // the glass is shared
         // Every part at the nearest level; the body at every level.
         for (const SolidSource &solid : geometry.Solids)
             if (solid.Name.back() == 'A' || solid.Name.find("_BODY_") != std::string::npos)

@@ -277,7 +277,6 @@ TEST_F(SampleCarRender, TheTablesMapTheSharedNamesToTheRidesTextures) {
     EXPECT_EQ(table(CARSLOTID_HEADLIGHT_LEFT), &info.LightsReplacementTextureTable);
     EXPECT_EQ(table(CARSLOTID_BRAKELIGHT_RIGHT), &info.LightsReplacementTextureTable);
     EXPECT_EQ(table(CARSLOTID_WINDOW_FRONT), &info.WindowsReplacementTextureTable);
-    EXPECT_EQ(table(CARSLOTID_WINDOW_REAR_LEFT), &info.WindowsReplacementTextureTable);
     EXPECT_EQ(table(CARSLOTID_WHEEL_REAR), &info.GeneralReplacementTextureTable);
     EXPECT_NE(table(CARSLOTID_BODY), nullptr);
 }

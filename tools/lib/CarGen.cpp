@@ -176,6 +176,12 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
     case CARSLOTID_HOOD:
         AddBox(s, skin, 0.5f * L, 0, belt + 0.01f, 0.3f * L, W * 0.85f, 0.02f);
         AddMarker(s, FXMarker(CARFXPOS_ENGINE), 0.5f * L, 0, belt - 0.1f);
+        if (car.LightBar) {
+            // Police lamps along the roof: every one the flare table knows.
+            for (int i = 0; i < 6; ++i)
+                AddMarker(s, kCarFlareMarkers[12 + i].NameHash, -0.05f * L, W * 0.5f * (1.0f - 0.4f * i),
+                          H + 0.02f);
+        }
         break;
     case CARSLOTID_SPOILER:
         AddBox(s, skin, -0.85f * L, 0, belt + 0.2f, 0.08f * L, W * 0.8f, 0.02f);
@@ -201,42 +207,31 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
         AddBox(s, skin, 0.25f * L, side * (W + 0.08f), belt + 0.08f, 0.06f, 0.08f, 0.05f);
         break;
     }
-    case CARSLOTID_WINDOW_FRONT:
-        // The glass textures are the shared names the window table swaps for
-        // cracked glass.
+    case CARSLOTID_WINDOW_FRONT: {
+        // All the car's glass: the textures are the shared names the window
+        // table swaps for cracked glass, each pane with its effect marker.
         AddBox(s, AddTexture(s, "WINDOW_FRONT"), 0.3f * L + 0.01f, 0, (belt + H) * 0.5f, 0.01f, W * 0.8f,
                (H - belt) * 0.45f);
-        break;
-    case CARSLOTID_WINDOW_REAR:
         AddBox(s, AddTexture(s, "REAR_DEFROSTER"), -0.5f * L - 0.01f, 0, (belt + H) * 0.5f, 0.01f, W * 0.75f,
                (H - belt) * 0.4f);
         AddMarker(s, FXMarker(CARFXPOS_WINDOW_REAR), -0.5f * L - 0.02f, 0, (belt + H) * 0.5f);
-        break;
-    case CARSLOTID_WINDOW_FRONT_LEFT:
-    case CARSLOTID_WINDOW_FRONT_RIGHT:
-    case CARSLOTID_WINDOW_REAR_LEFT:
-    case CARSLOTID_WINDOW_REAR_RIGHT: {
-        const bool left = slot == CARSLOTID_WINDOW_FRONT_LEFT || slot == CARSLOTID_WINDOW_REAR_LEFT;
-        const bool front = slot == CARSLOTID_WINDOW_FRONT_LEFT || slot == CARSLOTID_WINDOW_FRONT_RIGHT;
-        const float side = left ? 1.0f : -1.0f, x = front ? 0.05f * L : -0.3f * L;
-        const char *glass = front ? (left ? "WINDOW_LEFT_FRONT" : "WINDOW_RIGHT_FRONT")
-                                  : (left ? "WINDOW_LEFT_REAR" : "WINDOW_RIGHT_REAR");
-        const CarEffectPosition fx = front ? (left ? CARFXPOS_WINDOW_LEFT_FRONT : CARFXPOS_WINDOW_RIGHT_FRONT)
-                                           : (left ? CARFXPOS_WINDOW_LEFT_REAR : CARFXPOS_WINDOW_RIGHT_REAR);
-        AddBox(s, AddTexture(s, glass), x, side * W * 0.86f, (belt + H) * 0.5f, 0.14f * L, 0.01f,
-               (H - belt) * 0.4f);
-        AddMarker(s, FXMarker(fx), x, side * (W * 0.86f + 0.02f), (belt + H) * 0.5f);
+        const struct {
+            const char *Texture;
+            CarEffectPosition Fx;
+            float X, Side;
+        } panes[4] = {{"WINDOW_LEFT_FRONT", CARFXPOS_WINDOW_LEFT_FRONT, 0.1f, 1.0f},
+                      {"WINDOW_RIGHT_FRONT", CARFXPOS_WINDOW_RIGHT_FRONT, 0.1f, -1.0f},
+                      {"WINDOW_LEFT_REAR", CARFXPOS_WINDOW_LEFT_REAR, -0.3f, 1.0f},
+                      {"WINDOW_RIGHT_REAR", CARFXPOS_WINDOW_RIGHT_REAR, -0.3f, -1.0f}};
+        for (const auto &p : panes) {
+            const float y = p.Side * (W * 0.85f + 0.01f);
+            if (!low)
+                AddBox(s, AddTexture(s, p.Texture), p.X * L, y, (belt + H) * 0.5f, 0.12f * L, 0.005f,
+                       (H - belt) * 0.38f);
+            AddMarker(s, FXMarker(p.Fx), p.X * L, y + p.Side * 0.02f, (belt + H) * 0.5f);
+        }
         break;
     }
-    case CARSLOTID_ROOF:
-        // A roof with a light bar: every police lamp the flare table knows.
-        AddBox(s, skin, -0.1f * L, 0, H + 0.01f, L * 0.38f, W * 0.8f, 0.01f);
-        if (!low)
-            AddBox(s, tex("%s_MISC"), -0.05f * L, 0, H + 0.06f, 0.08f, W * 0.6f, 0.04f);
-        for (int i = 0; i < 6; ++i)
-            AddMarker(s, kCarFlareMarkers[12 + i].NameHash, -0.05f * L, W * 0.5f * (1.0f - 0.4f * i),
-                      H + 0.1f);
-        break;
     case CARSLOTID_HEADLIGHT_LEFT:
     case CARSLOTID_HEADLIGHT_RIGHT: {
         const float side = slot == CARSLOTID_HEADLIGHT_LEFT ? 1.0f : -1.0f;
@@ -526,8 +521,9 @@ TexturePackSource BuildSharedTextures() {
     for (const char *name : kCarSharedTextureNames)
         pack.Textures.push_back(Texture(name, {96, 96, 100}));
     // Glass whole and cracked, the ground shadow and the headlight pool.
-    for (const char *name : {"WINDOW_FRONT", "WINDOW_LEFT_FRONT", "WINDOW_LEFT_REAR", "WINDOW_RIGHT_FRONT",
-                             "WINDOW_RIGHT_REAR", "REAR_DEFROSTER"})
+    // (The side panes' own names need no texture: the window table always
+    // shows "WINDOW_FRONT" or the cracked glass there.)
+    for (const char *name : {"WINDOW_FRONT", "REAR_DEFROSTER"})
         pack.Textures.push_back(Texture(name, {40, 55, 80}));
     pack.Textures.push_back(Texture("WINDOW_DAMAGE0", {205, 215, 225}));
     pack.Textures.push_back(Texture("CARSHADOW", {20, 20, 20}));

@@ -310,7 +310,8 @@ void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extr
                 RenderPart(view, cell, m, ctx, base);
             continue;
         }
-        RenderPart(view, cell, mBiasedLocalWorld, ctx, base | slotFlags);
+        // The lit strip pass draws no glass yet: the windows go unlit.
+        RenderPart(view, cell, mBiasedLocalWorld, window ? nullptr : ctx, base | slotFlags);
     }
 }
 
@@ -524,7 +525,8 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
         eDynamicLightContext local;
         elResetLightContext(&local);
         const bMatrix4 *cameraMatrix = view->pCamera ? view->pCamera->GetCameraMatrix() : nullptr;
-        elSetupLights(&local, GetShaperLightsCars(), position, lightingM, cameraMatrix, view);
+        // World-space lights at the car, then turned into the body's space.
+        elSetupLights(&local, GetShaperLightsCars(), position, nullptr, cameraMatrix, view);
         const bVector3 &c = CameraEye(view);
         const bVector4 eye4(c.x, c.y, c.z, 1.0f);
         elCloneLightContext(ctx, lightingM, cameraMatrix, &eye4, view, &local);
