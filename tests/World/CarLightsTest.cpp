@@ -20,6 +20,7 @@
 #include "Render/View.hpp"
 #include "Sim/common/Sim.hpp"
 #include "Support/WorldSupport.hpp"
+#include "World/CarEffects.hpp"
 #include "World/CarRender.hpp"
 #include "World/CarTextureUsage.hpp"
 #include "World/SampleCarRender.hpp"
@@ -548,10 +549,10 @@ TEST_F(CarShadow, LiftAndTiltFadeTheShadow) {
 TEST_F(CarShadow, TheGroundUnderTheCarComesFromTheCollisionWorld) {
     // Flat ground 0.35 below the car.
     std::string error;
-    LoadedWorld world(
-        WorldFromText("grid -200 -200 10 40 40\nisland 0 0 0 40 40\nsection 0\ninstance 0 0 0\n"
-                      "surface asphalt\nstrip 0 0 -200 -0.35 -200  -200 -0.35 200  200 -0.35 -200  200 -0.35 200\n",
-                      error));
+    LoadedWorld world(WorldFromText(
+        "grid -200 -200 10 40 40\nisland 0 0 0 40 40\nsection 0\ninstance 0 0 0\n"
+        "surface asphalt\nstrip 0 0 -200 -0.35 -200  -200 -0.35 200  200 -0.35 -200  200 -0.35 200\n",
+        error));
     ASSERT_EQ(error, "");
     WCollider *collider = WCollider::Create(0, WCollider::kColliderShape_Cylinder, WCollider::kAll, 0);
     const bVector3 at(0, 0, 0);
@@ -617,4 +618,14 @@ TEST_F(CarShadow, TheFrameDrawsTheShadowBetweenTheBodyChecksAndTheParts) {
     EXPECT_FALSE(Traced("CarRenderInfo::DrawAmbientShadow"));
     shadowMap->pCamera = keep;
     *shadowMap->PlatInfo = plat;
+}
+
+TEST(CarEffectTables, StartUpHashesTheEffectNames) {
+    InitCarEffects();
+    EXPECT_STREQ(CarEffectParameters[0].Name, "CARFX_NONE");
+    EXPECT_EQ(CarEffectParameters[0].NameHash, H("CARFX_NONE"));
+    EXPECT_STREQ(CarEffectParameters[28].Name, "CARFX_BREAK_WINDOW_RIGHT_REAR");
+    EXPECT_EQ(CarEffectParameters[28].NameHash, H("CARFX_BREAK_WINDOW_RIGHT_REAR"));
+    EXPECT_FLOAT_EQ(CarScaleMatrix.v0.x, 1.0f);
+    EXPECT_FLOAT_EQ(CarScaleMatrix.v3.x, 0.0f);
 }
