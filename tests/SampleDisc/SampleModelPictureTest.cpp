@@ -352,8 +352,9 @@ TEST(Lumiview, DrawsEachGeneratedPartFromTheDiscsStreamingPacks) {
             CarInfoWriter::ReadCar(name, std::string(std::istreambuf_iterator<char>(in), {}), car, error))
             << error;
         const SolidListSource geometry = CarGen::BuildCarGeometry(car);
-        const std::string packs =
-            "--pack '" + geometry.Filename + "' --textures '" + CarGen::BuildCarTextures(car).Filename + "'";
+        const std::string packs = "--pack '" + geometry.Filename + "' --textures '" +
+                                  CarGen::BuildCarTextures(car).Filename + "' --textures '" +
+                                  CarGen::BuildSharedTextures().Filename + "'"; // the glass is shared
         // Every part at the nearest level; the body at every level.
         for (const SolidSource &solid : geometry.Solids)
             if (solid.Name.back() == 'A' || solid.Name.find("_BODY_") != std::string::npos)
@@ -509,6 +510,30 @@ TEST(Lumiview, DrawsEachSampleCarThroughTheCarRenderer) {
         }
         EXPECT_NE(pictures[0].Pixels, pictures[1].Pixels) << car << ": the far level is another model";
     }
+    // Cracked glass shows the pale damage texture where the whole glass was
+    // dark; lit lamps change the picture too.
+    auto draw = [&](const std::string &extra, Host::Display::Picture &p) {
+        const std::string png = (folder / ("v" + std::to_string(extra.size()) + ".png")).string();
+        const ToolRun r = Lumiview("--car vantor" + extra + " --size 256x224 --out " + png, disc);
+        ASSERT_EQ(r.Status, 0) << extra << "\n" << r.Output;
+        ASSERT_TRUE(TestSupport::ReadPng(png, &p)) << png;
+    };
+    auto pale = [](const Host::Display::Picture &p) {
+        return std::count_if(p.Pixels.begin(), p.Pixels.end(), [](uint32_t c) {
+            return (c & 0xFF) > 180 && (c >> 8 & 0xFF) > 180 && (c >> 16 & 0xFF) > 180;
+        });
+    };
+    // The brake lamps, seen from behind, take their lit texture when on.
+    Host::Display::Picture plain, broken, behind, lamps;
+    draw("", plain);
+    draw(" --glass broken", broken);
+    const std::string rear = " --eye -5,1.5,1.2 --at 0,0,0.6 --up 0,0,1";
+    draw(rear, behind);
+    draw(rear + " --lights on", lamps);
+    EXPECT_GT(pale(broken), pale(plain) + 50) << "the cracked windows";
+    EXPECT_NE(lamps.Pixels, behind.Pixels) << "the lit brake lamps";
+    const ToolRun bad = Lumiview("--car vantor --glass shattered --out " + (folder / "y.png").string(), disc);
+    EXPECT_EQ(bad.Status, 2) << bad.Output;
     const ToolRun r = Lumiview("--car nosuch --out " + (folder / "x.png").string(), disc);
     EXPECT_EQ(r.Status, 1) << r.Output;
     EXPECT_NE(r.Output.find("no car \"nosuch\""), std::string::npos) << r.Output;

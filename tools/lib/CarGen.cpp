@@ -12,9 +12,15 @@
 #include "World/CarSkinManager.hpp"
 #include "World/RideInfo.hpp"
 #include "World/CarSlotID.hpp"
+#include "Render/Flares.hpp"
+#include "World/CarRenderInfo.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
 #include "tools/lib/StreamingPackWriter.hpp"
+
+namespace {
+#include "World/CarLightTables.inc"
+}
 
 namespace CarGen {
 
@@ -101,12 +107,21 @@ void AddDisc(SolidSource &solid, int texture, float radius, float halfWidth, int
     }
 }
 
-void AddMarker(SolidSource &solid, const char *name, float x, float y, float z) {
+void AddMarker(SolidSource &solid, uint32_t hash, float x, float y, float z) {
     PositionMarkerSource m;
-    m.NameHash = bStringHash(name);
+    m.NameHash = hash;
     m.Matrix =
         bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(x, y, z, 1)};
     solid.Markers.push_back(m);
+}
+
+void AddMarker(SolidSource &solid, const char *name, float x, float y, float z) {
+    AddMarker(solid, bStringHash(name), x, y, z);
+}
+
+// The marker an effect position is found by.
+uint32_t FXMarker(CarEffectPosition p) {
+    return kFXMarkerNameHashMappings[p].Hashes[0];
 }
 
 int AddTexture(SolidSource &solid, const std::string &name) {
@@ -148,6 +163,7 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
     case CARSLOTID_BUMPER_FRONT:
         AddBox(s, skin, 0.9f * L, 0, sill + 0.12f, 0.1f * L, W * 0.95f, 0.16f);
         AddMarker(s, "FRONT_LICENSE_PLATE", L + 0.01f, 0, sill + 0.12f);
+        AddMarker(s, kCarFlareMarkers[2].NameHash, L + 0.02f, 0, sill + 0.25f); // the fog lamp
         break;
     case CARSLOTID_BUMPER_REAR:
         AddBox(s, skin, -0.9f * L, 0, sill + 0.12f, 0.1f * L, W * 0.95f, 0.16f);
@@ -155,9 +171,17 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
         AddMarker(s, "EXHAUST_LEFT", -L, 0.6f * W, sill);
         AddMarker(s, "EXHAUST_RIGHT", -L, -0.6f * W, sill);
         AddMarker(s, "EXHAUST_CENTER", -L, 0, sill);
+        AddMarker(s, FXMarker(CARFXPOS_EXHAUST), -L - 0.05f, 0.6f * W, sill);
         break;
     case CARSLOTID_HOOD:
         AddBox(s, skin, 0.5f * L, 0, belt + 0.01f, 0.3f * L, W * 0.85f, 0.02f);
+        AddMarker(s, FXMarker(CARFXPOS_ENGINE), 0.5f * L, 0, belt - 0.1f);
+        if (car.LightBar) {
+            // Police lamps along the roof: every one the flare table knows.
+            for (int i = 0; i < 6; ++i)
+                AddMarker(s, kCarFlareMarkers[12 + i].NameHash, -0.05f * L, W * 0.5f * (1.0f - 0.4f * i),
+                          H + 0.02f);
+        }
         break;
     case CARSLOTID_SPOILER:
         AddBox(s, skin, -0.85f * L, 0, belt + 0.2f, 0.08f * L, W * 0.8f, 0.02f);
@@ -165,6 +189,7 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
             AddBox(s, skin, -0.85f * L, 0.6f * W, belt + 0.1f, 0.02f * L, 0.02f, 0.1f);
             AddBox(s, skin, -0.85f * L, -0.6f * W, belt + 0.1f, 0.02f * L, 0.02f, 0.1f);
         }
+        AddMarker(s, "BRAKELIGHT_CENTRE", -0.85f * L - 0.09f * L, 0, belt + 0.2f);
         break;
     case CARSLOTID_DOOR_LEFT:
     case CARSLOTID_DOOR_RIGHT: {
@@ -182,10 +207,31 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
         AddBox(s, skin, 0.25f * L, side * (W + 0.08f), belt + 0.08f, 0.06f, 0.08f, 0.05f);
         break;
     }
-    case CARSLOTID_WINDOW_FRONT:
-        AddBox(s, tex("%s_MISC"), 0.3f * L + 0.01f, 0, (belt + H) * 0.5f, 0.01f, W * 0.8f,
+    case CARSLOTID_WINDOW_FRONT: {
+        // All the car's glass: the textures are the shared names the window
+        // table swaps for cracked glass, each pane with its effect marker.
+        AddBox(s, AddTexture(s, "WINDOW_FRONT"), 0.3f * L + 0.01f, 0, (belt + H) * 0.5f, 0.01f, W * 0.8f,
                (H - belt) * 0.45f);
+        AddBox(s, AddTexture(s, "REAR_DEFROSTER"), -0.5f * L - 0.01f, 0, (belt + H) * 0.5f, 0.01f, W * 0.75f,
+               (H - belt) * 0.4f);
+        AddMarker(s, FXMarker(CARFXPOS_WINDOW_REAR), -0.5f * L - 0.02f, 0, (belt + H) * 0.5f);
+        const struct {
+            const char *Texture;
+            CarEffectPosition Fx;
+            float X, Side;
+        } panes[4] = {{"WINDOW_LEFT_FRONT", CARFXPOS_WINDOW_LEFT_FRONT, 0.1f, 1.0f},
+                      {"WINDOW_RIGHT_FRONT", CARFXPOS_WINDOW_RIGHT_FRONT, 0.1f, -1.0f},
+                      {"WINDOW_LEFT_REAR", CARFXPOS_WINDOW_LEFT_REAR, -0.3f, 1.0f},
+                      {"WINDOW_RIGHT_REAR", CARFXPOS_WINDOW_RIGHT_REAR, -0.3f, -1.0f}};
+        for (const auto &p : panes) {
+            const float y = p.Side * (W * 0.85f + 0.01f);
+            if (!low)
+                AddBox(s, AddTexture(s, p.Texture), p.X * L, y, (belt + H) * 0.5f, 0.12f * L, 0.005f,
+                       (H - belt) * 0.38f);
+            AddMarker(s, FXMarker(p.Fx), p.X * L, y + p.Side * 0.02f, (belt + H) * 0.5f);
+        }
         break;
+    }
     case CARSLOTID_HEADLIGHT_LEFT:
     case CARSLOTID_HEADLIGHT_RIGHT: {
         const float side = slot == CARSLOTID_HEADLIGHT_LEFT ? 1.0f : -1.0f;
@@ -195,6 +241,8 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
                    0.005f, 0.16f, 0.06f);
         AddMarker(s, side > 0 ? "HEADLIGHT_LEFT" : "HEADLIGHT_RIGHT", 0.8f * L + 0.03f, side * 0.65f * W,
                   belt - 0.1f);
+        AddMarker(s, FXMarker(side > 0 ? CARFXPOS_HEADLIGHT_LEFT : CARFXPOS_HEADLIGHT_RIGHT),
+                  0.8f * L + 0.03f, side * 0.65f * W, belt - 0.1f);
         break;
     }
     case CARSLOTID_BRAKELIGHT_LEFT:
@@ -209,6 +257,11 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
                   belt - 0.1f);
         AddMarker(s, side > 0 ? "REVERSE_LEFT" : "REVERSE_RIGHT", -0.8f * L - 0.03f, side * 0.55f * W,
                   belt - 0.1f);
+        // The extra lamps beside it (the two naming schemes of the art).
+        AddMarker(s, kCarFlareMarkers[side > 0 ? 6 : 7].NameHash, -0.8f * L - 0.03f, side * 0.82f * W,
+                  belt - 0.1f);
+        AddMarker(s, kCarFlareMarkers[side > 0 ? 8 : 9].NameHash, -0.8f * L - 0.03f, side * 0.7f * W,
+                  belt - 0.16f);
         break;
     }
     case CARSLOTID_SEAT_LEFT:
@@ -467,6 +520,14 @@ TexturePackSource BuildSharedTextures() {
     pack.Filename = "CARS\\TEXTURES.BIN";
     for (const char *name : kCarSharedTextureNames)
         pack.Textures.push_back(Texture(name, {96, 96, 100}));
+    // Glass whole and cracked, the ground shadow and the headlight pool.
+    // (The side panes' own names need no texture: the window table always
+    // shows "WINDOW_FRONT" or the cracked glass there.)
+    for (const char *name : {"WINDOW_FRONT", "REAR_DEFROSTER"})
+        pack.Textures.push_back(Texture(name, {40, 55, 80}));
+    pack.Textures.push_back(Texture("WINDOW_DAMAGE0", {205, 215, 225}));
+    pack.Textures.push_back(Texture("CARSHADOW", {20, 20, 20}));
+    pack.Textures.push_back(Texture("2PLAYERHEADLIGHT1", {255, 250, 220}));
     for (TextureSource &t : SkinTextures(kSkinSize))
         pack.Textures.push_back(std::move(t));
     return pack;

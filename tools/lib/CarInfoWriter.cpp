@@ -207,6 +207,10 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             memory = value;
         } else if (key == "skinnable") {
             skinnable = value == "1";
+        } else if (key == "lightbar") {
+            if (value != "0" && value != "1")
+                return fail("lightbar is 0 or 1");
+            car.LightBar = value == "1";
         } else if (key == "size" || key == "wheelbase" || key == "track" || key == "wheel" ||
                    key == "colour" || key == "trim" || key == "glass") {
             // Shape and colours of the generated models.

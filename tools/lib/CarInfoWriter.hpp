@@ -105,6 +105,7 @@ struct CarDescription {
     std::vector<std::array<uint8_t, 3>> Colours; // body colours, one skin each
     std::array<uint8_t, 3> Trim{40, 40, 44};
     std::array<uint8_t, 3> Glass{30, 40, 60};
+    bool LightBar = false; // "lightbar 1": police lamps on the roof
     // Vector vinyls the car offers ("vinyl NAME"): a part each, named by
     // bStringHash(NAME), as the vinyl in "CARS\\VINYLS\\VINYLS.BIN".
     std::vector<std::string> Vinyls;
@@ -136,7 +137,7 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
 // slots) and one part pack with each car's base paint and its parts, named
 // "<car>_KIT00_<slot>" with models "<car>_KIT00_<slot>_<level>" for levels A
 // to D. Lines: "manufacturer NAME", "usage racing|cop|traffic",
-// "memory PROFILE", "skinnable 0|1", "basepaint NAME", "part SLOT"; '#'
+// "memory PROFILE", "skinnable 0|1", "lightbar 0|1", "basepaint NAME", "part SLOT"; '#'
 // starts a comment. The front-end preset chunks follow. False with a
 // message naming the car and line.
 bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars, std::vector<uint8_t> &out,

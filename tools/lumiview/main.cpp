@@ -8,12 +8,15 @@
 //   lumiview <disc.iso> --pack <solid pack> [--textures <texture pack>] ...
 //   lumiview <region bundle> --stream <stream file> --section <n> [--section <n>]...
 //            [--model <name>] --out <png> [camera options]
-//   lumiview <disc.iso> --car <name> [--level <0-3>] --out <png> [camera options]
+//   lumiview <disc.iso> --car <name> [--level <0-3>] [--lights on] [--glass broken]
+//            --out <png> [camera options]
 //
 // With --car a sample car's stock ride is loaded from the disc's car packs
 // (its geometry and textures and the shared parts' packs) and drawn by the
-// car renderer at the origin, at the given level of detail (0 unless
-// given), seen from the front left unless the camera is given.
+// car renderer at the origin with its ground shadow, at the given level of
+// detail (0 unless given), seen from the front left unless the camera is
+// given. "--lights on" switches the head and brake lamps on and draws
+// their glows; "--glass broken" cracks every window.
 //
 // With --stream the sections of that number (the region bundle's section
 // table says where they lie in the stream) are loaded, and the road solid
@@ -34,6 +37,11 @@
 #include "Render/View.hpp"
 #include "World/CarInfo.hpp"
 #include "World/CarRenderInfo.hpp"
+#include "World/SunAndSky.hpp"
+#include "Misc/AttribAsset.hpp"
+#include "Render/LightMaterial.hpp"
+#include "Nokra/bMemory.hpp"
+#include "World/VehicleFX.hpp"
 #include "World/RideInfo.hpp"
 #include "World/TrackStreamer.hpp"
 #include "tools/lib/CarGen.hpp"
@@ -64,7 +72,8 @@ int Usage() {
                  "       lumiview <disc.iso> --pack <solid pack> [--textures <texture pack>] ...\n"
                  "       lumiview <region bundle> --stream <file> --section <n> [--section <n>]...\n"
                  "                [--model <name>] --out <png> [camera options]\n"
-                 "       lumiview <disc.iso> --car <name> [--level <0-3>] --out <png> [camera options]\n");
+                 "       lumiview <disc.iso> --car <name> [--level <0-3>] [--lights on] [--glass broken]\n"
+                 "                --out <png> [camera options]\n");
     return 2;
 }
 
@@ -170,8 +179,8 @@ bool WritePicture(const ModelPicture::Picture &picture, const std::string &out) 
 }
 
 // A sample car of the disc drawn through the car renderer.
-int DrawCar(const std::string &iso, const std::string &name, int level, bool cameraGiven,
-            ModelPicture::Camera camera, int width, int height, const std::string &out) {
+int DrawCar(const std::string &iso, const std::string &name, int level, bool lightsOn, bool glassBroken,
+            bool cameraGiven, ModelPicture::Camera camera, int width, int height, const std::string &out) {
     if (out.empty() || iso.size() < 4 || iso.compare(iso.size() - 4, 4, ".iso") != 0)
         return Usage();
     ModelPicture::Start();
@@ -218,7 +227,9 @@ int DrawCar(const std::string &iso, const std::string &name, int level, bool cam
     char geometry[sizeof(type->GeometryFilename) + 1] = {};
     std::memcpy(geometry, type->GeometryFilename, sizeof(type->GeometryFilename));
     std::vector<std::pair<std::string, bool>> packs = {
-        {geometry, false}, {std::string("CARS\\") + type->CarTypeName + "\\TEXTURES.BIN", true}};
+        {geometry, false},
+        {std::string("CARS\\") + type->CarTypeName + "\\TEXTURES.BIN", true},
+        {"CARS\\TEXTURES.BIN", true}}; // the glass, the shadow
     for (const CarInfoWriter::SharedPart &shared : CarInfoWriter::SharedParts())
         if (std::string(shared.Pack) + "\\" != CarGen::kPlatesFolder) {
             packs.emplace_back(std::string(shared.Pack) + "\\GEOMETRY.BIN", false);
@@ -237,7 +248,53 @@ int DrawCar(const std::string &iso, const std::string &name, int level, bool cam
     ride.mMinLodLevel = ride.mMaxLodLevel = static_cast<CARPART_LOD>(level);
     ride.mMaxTireLodLevel = ride.mMaxBrakeLodLevel = ride.mMaxExhaustLodLevel = ride.mMaxLicenseLodLevel =
         ride.mMaxSpoilerLodLevel = ride.mMaxRoofScoopLodLevel = ride.mMaxSeatLodLevel = CARPART_LOD_E;
+    // The attribute database: the car's own values and the sky settings the
+    // car lights' sun and ambient colours come from.
+    std::vector<uint8_t> attributes;
+    if (!mount.Read("GLOBAL\\ATTRIBUTES.BIN", attributes) || attributes.empty()) {
+        std::fprintf(stderr, "lumiview: %s: no GLOBAL\\ATTRIBUTES.BIN\n", iso.c_str());
+        return 1;
+    }
+    void *vaultPack = bMalloc(static_cast<int>(attributes.size() + 16), bMemoryAlignmentFlags(16));
+    void *vaultData = nullptr;
+    if (vaultPack)
+        std::memcpy(vaultPack, attributes.data(), attributes.size());
+    if (!vaultPack || !InitializeSingleAttributeVault(vaultPack, static_cast<uint32_t>(attributes.size()),
+                                                      "db", &vaultData, 0, true, "GLOBAL\\ATTRIBUTES.BIN")) {
+        std::fprintf(stderr, "lumiview: %s: GLOBAL\\ATTRIBUTES.BIN holds no loadable \"db\" vault\n",
+                     iso.c_str());
+        return 1;
+    }
+    bFree(vaultPack);
+    SunAndSky::Get()->Update();
+    // Lit models take the track's "DEFAULT" material; with no track loaded,
+    // one of the sample track's powers (diffuse 1, specular 8, environment
+    // 0.5), full alpha and a floor of 30% for faces turned from the lights.
+    static eLightMaterial *fallback = nullptr;
+    if (!fallback && !elGetLightMaterial(bStringHash("DEFAULT"), 0)) {
+        fallback = new eLightMaterial(bStringHash("DEFAULT"));
+        eLightMaterialData &d = fallback->feData;
+        d.DiffusePower = 1.0f;
+        d.SpecularPower = 8.0f;
+        d.EnvmapPower = 0.5f;
+        d.DiffuseMaxScale = d.SpecularMaxScale = d.EnvmapMaxScale = 1.0f;
+        d.DiffuseMaxR = d.DiffuseMaxG = d.DiffuseMaxB = 1.0f;
+        d.DiffuseClamp = 1.0f;
+        d.DiffuseMinA = d.DiffuseMaxA = 1.0f;
+        d.DiffuseMinScale = 1.0f;
+        d.DiffuseMinR = d.DiffuseMinG = d.DiffuseMinB = 0.3f;
+        fallback->BuildData();
+    }
     CarRenderInfo info(&ride);
+    if (lightsOn)
+        info.mOnLights = VehicleFX::LIGHT_HEADLIGHTS | VehicleFX::LIGHT_BRAKELIGHTS;
+    if (glassBroken) {
+        DamageZone::Info broken{0};
+        for (DamageZone::ID z :
+             {DamageZone::DZ_FRONT, DamageZone::DZ_REAR, DamageZone::DZ_LEFT, DamageZone::DZ_RIGHT})
+            broken.Value |= 2u << (3 * z);
+        info.SetDamageInfo(broken);
+    }
     if (!cameraGiven) {
         const bVector3 c((info.AABBMin.x + info.AABBMax.x) / 2.0f, (info.AABBMin.y + info.AABBMax.y) / 2.0f,
                          (info.AABBMin.z + info.AABBMax.z) / 2.0f);
@@ -266,6 +323,8 @@ int DrawCar(const std::string &iso, const std::string &name, int level, bool cam
                 *why = "the car is not in the camera's view";
                 return false;
             }
+            if (lightsOn)
+                info.RenderFlaresOnCar(view, &at, &identity, 0, 0, 0, 1);
             return true;
         },
         camera, width, height, &picture, &error);
@@ -285,6 +344,7 @@ int main(int argc, char **argv) {
         return Usage();
     const std::string bundle = argv[1];
     std::string model, texture, out, stream, car;
+    bool lightsOn = false, glassBroken = false;
     int level = 0;
     std::vector<int> sections;
     std::vector<std::string> solidPacks, texturePacks;
@@ -316,7 +376,13 @@ int main(int argc, char **argv) {
             texture = v;
         else if (a == "--car")
             car = v;
-        else if (a == "--level") {
+        else if (a == "--lights") {
+            lightsOn = std::strcmp(v, "on") == 0;
+            ok = lightsOn || std::strcmp(v, "off") == 0;
+        } else if (a == "--glass") {
+            glassBroken = std::strcmp(v, "broken") == 0;
+            ok = glassBroken || std::strcmp(v, "whole") == 0;
+        } else if (a == "--level") {
             char *end = nullptr;
             level = static_cast<int>(std::strtol(v, &end, 10));
             ok = end && end != v && *end == 0 && level >= 0 && level < CARPART_LOD_NUM;
@@ -393,7 +459,7 @@ int main(int argc, char **argv) {
         }
     }
     if (!car.empty())
-        return DrawCar(bundle, car, level, cameraGiven, camera, width, height, out);
+        return DrawCar(bundle, car, level, lightsOn, glassBroken, cameraGiven, camera, width, height, out);
     if (out.empty() || model.empty() == texture.empty())
         return Usage();
     if (!(camera.FarZ > camera.NearZ)) {

@@ -426,6 +426,15 @@ private:
     bPtr32<eTextureEntry> mpAppliedTextureTable;
 };
 
+// A table with room for N entries of its own.
+template <int N> class eReplacementTextureTable : public eReplacementTextures {
+public:
+    eReplacementTextureTable() : eReplacementTextures(mEntries, N) {}
+
+private:
+    Entry mEntries[N];
+};
+
 extern bTList<eReplacementTextures> ReplacementTextureTables;
 void eFixupReplacementTexturesAfterUnloading(TextureInfo *info);
 // Every table's textures through the shared fix-up record (after a move).

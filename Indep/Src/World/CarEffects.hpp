@@ -1,6 +1,7 @@
 #pragma once
-// The cars' effect emitter positions, started and closed with the world.
-// Emitters are not placed on cars yet, so there is no position pool to make.
+// The cars' effect tables, set up and closed with the world: the effect
+// names' hashes and the car scale matrix. The effect places themselves are
+// kept per car (CarRenderInfo::EmitterPositionList).
 
 void InitCarEffects();
 void CloseCarEffects();

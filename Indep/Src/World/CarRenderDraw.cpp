@@ -18,6 +18,14 @@
 #include "World/CarRender.hpp"
 #include "World/CarPart.hpp"
 #include "World/Rain.hpp"
+#include "World/Sun/Sun.hpp"
+#include "World/WorldConnFrame.hpp"
+#include "World/common/WCollider.hpp"
+#include "World/common/WWorldPos.hpp"
+#include "Lumivex/LumivexE.hpp"
+#include "Lumivex/ePolyE.hpp"
+#include "Render/Light.hpp"
+#include "Render/LightMaterial.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +40,7 @@ int DrawCarShadow = 1;
 int AlphaWritesEnabled = 1;
 int wingMirrorOnly = 0;
 int NISRaceDriverVisible = 1;
+int EnableEnvMap = 1;
 
 void SetNISRaceDriverVisible(int visible) {
     NISRaceDriverVisible = visible;
@@ -301,7 +310,8 @@ void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extr
                 RenderPart(view, cell, m, ctx, base);
             continue;
         }
-        RenderPart(view, cell, mBiasedLocalWorld, ctx, base | slotFlags);
+        // The lit strip pass draws no glass yet: the windows go unlit.
+        RenderPart(view, cell, mBiasedLocalWorld, window ? nullptr : ctx, base | slotFlags);
     }
 }
 
@@ -506,8 +516,27 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
     bMatrix4 visible = Placed(Then(CarScaleMatrix, *bodyMatrix), *position);
     if (view->GetVisibleState(&AABBMin, &AABBMax, &visible) == EVISIBLESTATE_NOT)
         return false;
-    CarFrame = static_cast<uint32_t>(eFrameCounter);
-    const unsigned int small = pixels < 18 ? 1u : 0u;
+    bMatrix4 *visibleM = FrameMatrix(visible);
+    bMatrix4 *lightingM = FrameMatrix(Placed(*bodyMatrix, *position));
+    auto *ctx = static_cast<eDynamicLightContext *>(FrameMalloc(sizeof(eDynamicLightContext)));
+    if (!visibleM || !lightingM || !ctx)
+        return false;
+    if (!ShadowMapView(id, false) && id != EVIEW_DEPTHTEXTURE) {
+        eDynamicLightContext local;
+        elResetLightContext(&local);
+        const bMatrix4 *cameraMatrix = view->pCamera ? view->pCamera->GetCameraMatrix() : nullptr;
+        // World-space lights at the car, then turned into the body's space.
+        elSetupLights(&local, GetShaperLightsCars(), position, nullptr, cameraMatrix, view);
+        const bVector3 &c = CameraEye(view);
+        const bVector4 eye4(c.x, c.y, c.z, 1.0f);
+        elCloneLightContext(ctx, lightingM, cameraMatrix, &eye4, view, &local);
+        Car_light_context = ctx;
+        CarFrame = static_cast<uint32_t>(eFrameCounter);
+        UpdateLightStateTextures();
+    } else {
+        elResetLightContext(ctx);
+    }
+    const unsigned int small = !EnableEnvMap || pixels < 18 ? 1u : 0u;
     const bool traffic = usage == CAR_USAGE_TYPE_TRAFFIC;
     int steps = Steps(traffic || mMinLodLevel == 2 ? TrafficCarBodyLodSwapSize : CarBodyLodSwapSize, pixels);
     if (IsInNIS && steps > 1)
@@ -528,7 +557,7 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
     if (usage != CAR_USAGE_TYPE_RACING ||
         (!fe && renderUsage >= CarRenderUsage_RemotePlayer && renderUsage <= CarRenderUsage_AIHeli))
         flags |= 0x800u;
-    if (usage != CAR_USAGE_TYPE_RACING && IsInNIS)
+    if ((usage != CAR_USAGE_TYPE_RACING && IsInNIS) || MinimalEnvironmentMappingEnable)
         flags |= 0x00080000u;
     const bool ghost = !fe && renderUsage == CarRenderUsage_Ghost;
     if (ghost)
@@ -552,12 +581,23 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
                                                                                                 : mSteeringL;
     TheCarPartCuller.CullParts(&eye, steer, ghost);
     mWorldHeightUnderCar = position->z;
+    if (Racing() && mWCollider) {
+        WWorldPos ground(0.1f);
+        const bVector3 below(position->x, position->y, position->z);
+        if (ground.FindClosestFace(mWCollider, WorldConn::ToSimulation(below), false) && ground.OnValidFace())
+            mWorldHeightUnderCar = ground.HeightAtPoint(WorldConn::ToSimulation(below));
+    }
+    UpdateAllReplacementTables();
+    if (!ShadowMapView(id, false) && id != EVIEW_DEPTHTEXTURE && !ghost && DrawCarShadow && !reflection) {
+        bMatrix4 worldLocal;
+        bInvertMatrix(&worldLocal, visibleM);
+        DrawAmbientShadow(view, position, 0.0f, visibleM, &worldLocal, mBiasedIdentity);
+    }
     const unsigned int racing = Racing() && !IsInNIS && id != EVIEW_PLAYER1_RVM ? 0x8000u : 0u;
     if (usage == CAR_USAGE_TYPE_COP)
         ++view->NumCopsInView;
     if (id == EVIEW_SHADOWMAP1 && distance > 150.0f)
         return true;
-    eLightContext *ctx = nullptr;
     if (body >= 0 && AAdraw_solid)
         RenderModels(carMatrix, view, flags, ctx, body, reflection, mode & 2u, racing, 0, small);
     if (id == EVIEW_SHADOWMAP1 && distance > 35.0f)
@@ -580,4 +620,107 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
     RenderWheelsTiresBrakes(view, flags, mode, ctx, body < 0 ? tire : body, tire, tireMatrices, brakeMatrices,
                             rotorMatrices, small, racing);
     return true;
+}
+
+// The soft shadow under the car: a 4 x 4 grid laid onto the ground.
+
+float CarRenderInfo::DrawAmbientShadow(View *view, const bVector3 *position, float, bMatrix4 *localWorld,
+                                       bMatrix4 *worldLocal, bMatrix4 *biasedIdentity) {
+    if (!view || !position || !localWorld || !worldLocal)
+        return 0.0f;
+    const bool fe = InFrontEnd();
+    const float h = position->z - mWorldHeightUnderCar;
+    const float lift = h <= 0.0f ? 0.0f : (h < 0.7f ? h / 0.7f : 1.0f);
+    const float sx = fe ? 1.14f : 1.19f, sy = 1.12f;
+    const float cx = (AABBMin.x + AABBMax.x) * 0.5f, cy = (AABBMin.y + AABBMax.y) * 0.5f;
+    const float x0 = cx + (AABBMin.x - cx) * sx, x1 = cx + (AABBMax.x - cx) * sx;
+    const float y0 = cy + (AABBMin.y - cy) * sy, y1 = cy + (AABBMax.y - cy) * sy;
+    // The sun's direction in car space (the shadow's grid does not lean yet).
+    const bVector3 sun = SunInfo ? bVector3(SunInfo->PositionX, SunInfo->PositionY, SunInfo->PositionZ)
+                                 : bVector3(-16384.0f, 0.0f, 7000.0f);
+    bVector3 toSun(sun.x - position->x, sun.y - position->y, sun.z - position->z);
+    const float sunLength = std::sqrt(toSun.x * toSun.x + toSun.y * toSun.y + toSun.z * toSun.z);
+    if (sunLength > 0.0f)
+        toSun = bVector3(toSun.x / sunLength, toSun.y / sunLength, toSun.z / sunLength);
+    bVector3 sunLocal;
+    bMulMatrix(&sunLocal, worldLocal, &toSun);
+    (void)sunLocal;
+
+    bVector3 grid[4][4];
+    float uv[4][4][2];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const bVector3 local(x0 + (x1 - x0) * static_cast<float>(i) / 3.0f,
+                                 y0 + (y1 - y0) * static_cast<float>(j) / 3.0f, 0.0f);
+            bMulMatrix(&grid[i][j], localWorld, &local);
+            uv[i][j][0] = static_cast<float>(i) / 3.0f;
+            uv[i][j][1] = static_cast<float>(j) / 3.0f;
+        }
+    const bVector3 up(localWorld->v2.x, localWorld->v2.y, localWorld->v2.z);
+    if (fe) {
+        for (auto &row : grid)
+            for (bVector3 &p : row)
+                p = bVector3(p.x - up.x * mFEHeight, p.y - up.y * mFEHeight, p.z - up.z * mFEHeight);
+    } else if (mWCollider) {
+        WWorldPos ground(1.25f);
+        bVector3 normal(0.0f, 0.0f, 1.0f);
+        if (ground.FindClosestFace(mWCollider, WorldConn::ToSimulation(*position), false) &&
+            ground.OnValidFace()) {
+            UMath::Vector3 n;
+            ground.UNormal(&n);
+            normal = WorldConn::ToPresentation(n);
+            if (normal.z < 0.0f)
+                normal = bVector3(-normal.x, -normal.y, -normal.z);
+            if (normal.z > 0.9999f)
+                normal.z = 0.9999f;
+        }
+        bool previous = false;
+        for (auto &row : grid)
+            for (bVector3 &p : row) {
+                const UMath::Vector3 at = WorldConn::ToSimulation(p);
+                bool found = previous && !ground.OffEdge(at);
+                if (!found) {
+                    ground.FindClosestFace(mWCollider, at, false);
+                    found = ground.OnValidFace();
+                }
+                previous = found;
+                float z = mWorldHeightUnderCar;
+                if (found) {
+                    const float g = ground.HeightAtPoint(at);
+                    const float d = (p.x - position->x) * normal.x + (p.y - position->y) * normal.y +
+                                    (g - position->z) * normal.z;
+                    if (std::fabs(d) < 20.0f)
+                        z = g;
+                }
+                p.z = z;
+            }
+    }
+    int alpha = 130;
+    if (!fe) {
+        const float a = 120.0f * std::fabs(up.z) * (1.0f - lift);
+        alpha = static_cast<int>(a);
+        alpha = alpha < 0 ? 0 : (alpha > 254 ? 254 : alpha);
+    }
+    FrameTraceNote("CarRenderInfo::DrawAmbientShadow", view->GetID(), alpha);
+    static TextureInfo *shadowTexture = nullptr;
+    if (!shadowTexture)
+        shadowTexture = GetTextureInfo(bStringHash("CARSHADOW"), 0, 0);
+    if (alpha > 0 && shadowTexture && biasedIdentity) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                ePoly poly;
+                const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+                for (int k = 0; k < 4; ++k) {
+                    const int a = corner[k][0], b = corner[k][1];
+                    poly.Vertices[k] = grid[a][b];
+                    poly.UVs[k][0] = uv[a][b][0];
+                    poly.UVs[k][1] = uv[a][b][1];
+                    poly.Colours[k][0] = poly.Colours[k][1] = poly.Colours[k][2] = 0x80;
+                    poly.Colours[k][3] = static_cast<uint8_t>(alpha);
+                }
+                view->Render(&poly, shadowTexture, biasedIdentity, 0, 0.0f);
+            }
+    }
+    LastShadowAlpha = alpha;
+    return lift;
 }

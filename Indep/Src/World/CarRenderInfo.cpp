@@ -150,10 +150,17 @@ CarRenderInfo::CarRenderInfo(RideInfo *ride) : pRideInfo(ride) {
         mKitNumber = kit < 0 ? 0 : kit;
     }
     CarTimebaseStart = bRandom(1.0f);
+    HeadlightColour = 0x80605050u;
+    CreateCarLightFlares();
+    InitCarDynamicLights();
+    if (ride)
+        UpdateReplacementTextures();
     UpdateCarParts();
-    if (eModel *base = GetModel(CARSLOTID_BASE, 0, mMinLodLevel))
-        if (const bVector3 *pivot = base->GetPivotPosition())
-            PivotPosition = *pivot;
+    if (eModel *base = GetModel(CARSLOTID_BASE, 0, mMinLodLevel)) {
+        const bVector3 *pivot = base->GetPivotPosition();
+        PivotPosition = pivot ? *pivot : bVector3(0.0f, 0.0f, 0.0f);
+        CreateCarLightFlares();
+    }
     static constexpr eCullableCarParts kTires[4] = {CULLABLE_CAR_PART_TIRE_FL, CULLABLE_CAR_PART_TIRE_FR,
                                                     CULLABLE_CAR_PART_TIRE_RR, CULLABLE_CAR_PART_TIRE_RL};
     static constexpr eCullableCarParts kBrakes[4] = {CULLABLE_CAR_PART_BRAKE_FL, CULLABLE_CAR_PART_BRAKE_FR,
@@ -181,10 +188,15 @@ CarRenderInfo::CarRenderInfo(RideInfo *ride) : pRideInfo(ride) {
     const ePositionMarker *r = markerY(CARSLOTID_WHEEL_REAR, rear);
     WheelBrakeMarkerY[0] = f ? f->Matrix.v3.y : 0.0f;
     WheelBrakeMarkerY[1] = r ? r->Matrix.v3.y : WheelBrakeMarkerY[0];
+    InitEmitterPositions(nullptr);
+    // The glass starts whole.
+    mDamageInfoCache.Value = 0xFFFFFFFFu;
+    SetPlayerDamage(DamageZone::Info{0});
 }
 
 CarRenderInfo::~CarRenderInfo() {
     ReleaseParts();
+    CloseCarDynamicLights();
 }
 
 void CarRenderInfo::ReleaseParts() {
@@ -196,6 +208,8 @@ void CarRenderInfo::ReleaseParts() {
 }
 
 void CarRenderInfo::Refresh() {
+    if (pRideInfo)
+        UpdateReplacementTextures();
     RefreshParts();
     auto fix = [](ePositionMarker *&m) { m = gDefragFixer.Fix(m); };
     fix(SpoilerPositionMarker);
@@ -309,6 +323,7 @@ void CarRenderInfo::RefreshParts() {
             CarPartModel &cell = mCarPartModels[slot][0][l];
             FreeCarPartModel(cell.GetModel());
             cell.SetModel(hash ? take(hash) : nullptr);
+            AttachTables(slot, cell.GetModel());
         }
         if (IsBoxSlot(slot))
             if (eModel *m = mCarPartModels[slot][0][mMinLodLevel].GetModel()) {
@@ -328,8 +343,11 @@ void CarRenderInfo::RefreshParts() {
         for (const auto &p : pairs) {
             eModel *front = mCarPartModels[p[0]][0][l].GetModel();
             CarPartModel &rear = mCarPartModels[p[1]][0][l];
-            if (front && !rear.GetModel())
+            if (front && !rear.GetModel()) {
                 rear.SetModel(take(front->GetNameHash()));
+                if (eModel *copy = rear.GetModel())
+                    copy->AttachReplacementTextureTable(&GeneralReplacementTextureTable);
+            }
         }
     }
 }

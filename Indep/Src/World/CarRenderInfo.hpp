@@ -11,6 +11,10 @@
 #include "World/CarSlotID.hpp"
 #include "World/DamageZone.hpp"
 #include "World/RideInfo.hpp"
+#include "World/CarTextureUsage.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Render/Flares.hpp"
+#include "Render/Light.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -21,6 +25,7 @@ class WCollider;
 struct CarTypeInfo;
 struct ePositionMarker;
 struct eLightContext;
+struct eDynamicLightContext;
 
 enum CarEffectPosition {
     CARFXPOS_NONE = 0,
@@ -67,6 +72,73 @@ enum CarRenderDoorID {
     CRD_LeftRear = 3,
     CRD_Max = 4
 };
+
+enum CarReplacementTexIDGeneral {
+    REPLACETEXGENERAL_BADGING = 0,
+    REPLACETEXGENERAL_WHEEL_FRONT = 1,
+    REPLACETEXGENERAL_WHEEL_REAR = 2,
+    REPLACETEXGENERAL_DRIVER = 3,
+    REPLACETEXGENERAL_TIRE_FRONT = 4,
+    REPLACETEXGENERAL_TIRE_REAR = 5,
+    REPLACETEXGENERAL_LICENSE_PLATE = 6,
+    REPLACETEXGENERAL_SPOILER = 7,
+    REPLACETEXGENERAL_ROOF_SCOOP = 8,
+    REPLACETEXGENERAL_NUM = 9,
+};
+enum CarReplacementTexIDBody {
+    REPLACETEXBODY_CARSKIN = 0,
+    REPLACETEXBODY_CARBONSKIN = 1,
+    REPLACETEXBODY_NUM = 2
+};
+enum CarReplacementTexIDWindows {
+    REPLACETEXWINDOWS_CARSKIN = 0,
+    REPLACETEXWINDOWS_WINDOW_FRONT = 1,
+    REPLACETEXWINDOWS_WINDOW_REAR_VINYL = 2,
+    REPLACETEXWINDOWS_WINDOW_REAR_DEFROSTER = 3,
+    REPLACETEXWINDOWS_WINDOW_LEFT_FRONT = 4,
+    REPLACETEXWINDOWS_WINDOW_LEFT_REAR = 5,
+    REPLACETEXWINDOWS_WINDOW_RIGHT_FRONT = 6,
+    REPLACETEXWINDOWS_WINDOW_RIGHT_REAR = 7,
+    REPLACETEXWINDOWS_NUM = 8,
+};
+enum CarReplacementTexIDHeadlights {
+    REPLACETEXLIGHTS_CARSKIN = 0,
+    REPLACETEXLIGHTS_HEADLIGHT_LEFT = 1,
+    REPLACETEXLIGHTS_HEADLIGHT_RIGHT = 2,
+    REPLACETEXLIGHTS_HEADLIGHT_GLASS_LEFT = 3,
+    REPLACETEXLIGHTS_HEADLIGHT_GLASS_RIGHT = 4,
+    REPLACETEXLIGHTS_BRAKELIGHT_LEFT = 5,
+    REPLACETEXLIGHTS_BRAKELIGHT_RIGHT = 6,
+    REPLACETEXLIGHTS_BRAKELIGHT_CENTRE = 7,
+    REPLACETEXLIGHTS_BRAKELIGHT_GLASS_LEFT = 8,
+    REPLACETEXLIGHTS_BRAKELIGHT_GLASS_RIGHT = 9,
+    REPLACETEXLIGHTS_BRAKELIGHT_GLASS_CENTRE = 10,
+    REPLACETEXLIGHTS_NUM = 11,
+};
+
+// Development switches over the lamp states.
+extern int ForceHeadlightsOn, ForceHeadlightsOff, ForceBrakelightsOn, ForceBrakelightsOff;
+// Police light flicker tuning.
+extern int copModulo;
+extern float copt, copm, copoffsetr, copoffsetb, copoffsetw, cpr, cpb, cpw, copWhitemul;
+extern float hOffX, hOffY, hRad0x, hRad1x, hRad2x, hRad3x, hRad0y, hRad1y, hRad2y, hRad3y;
+float coplightflicker(float t, int i);
+float coplightflicker2(float t, int colour, int i);
+// The marker hashes of an effect position: false (count 0) when the place
+// is computed rather than marked.
+bool GetNumCarEffectMarkerHashes(CarEffectPosition fx_pos, int &count_out);
+const unsigned int *GetCarEffectMarkerHashes(CarEffectPosition fx_pos);
+// The effect names' hashes, filled at start-up.
+struct CarEffectParameter {
+    const char *Name;
+    uint32_t NameHash;
+};
+extern CarEffectParameter CarEffectParameters[29];
+extern int EnableEnvMap;
+// The dynamic lights' constants by light number.
+constexpr int kNumCarDynamicLights = 2;
+extern const char *const CarLightName[kNumCarDynamicLights];
+extern float CarLightOffsets[kNumCarDynamicLights];
 
 const char *GetCarRenderUsageString(CarRenderUsage usage);
 
@@ -139,6 +211,14 @@ private:
     bVector3 mNormal[NUM_CULLABLE_CAR_PARTS][3];
 };
 
+// A frame's lamp strengths before the flicker of each police flare.
+struct CarLampIntensities {
+    float HeadL = 0.0f, HeadR = 0.0f, RevL = 0.0f, RevR = 0.0f;
+    float BrakeL = 0.0f, BrakeR = 0.0f, BrakeC = 0.0f;
+    float Red = 0.0f, Blue = 0.0f, White = 0.0f;
+    float Alternation = 0.0f; // the headlights' share while the white light flashes
+};
+
 class CarRenderInfo {
 public:
     struct PreRenderState {
@@ -194,7 +274,38 @@ public:
                                  bMatrix4 *brake_matrices, bMatrix4 *rotor_matrices,
                                  unsigned int wheel_extra_flags, unsigned int rim_extra_flags);
 
-    void SetDamageInfo(const DamageZone::Info &info) { mDamageZoneInfo = info; }
+    // The texture tables: filled from the ride, the skin switched, lamps
+    // and glass following their states.
+    void UpdateReplacementTextures();
+    void SwitchSkin(RideInfo *ride);
+    void UpdateLightStateTextures();
+    void SetDamageInfo(const DamageZone::Info &info);
+    void SetPlayerDamage(const DamageZone::Info &damageInfo);
+    void SetFrontCarGlassDamageState(unsigned int impact, CarReplacementTexIDWindows replacementId,
+                                     unsigned int undamageHash, unsigned int damage0Hash,
+                                     unsigned int damage1Hash);
+    void SetSideAndRearCarGlassDamageState(unsigned int impact, CarReplacementTexIDWindows replacementId,
+                                           unsigned int undamageHash, unsigned int damageHash);
+    static bool IsPixelDamageApplied(int slot);
+    void UpdateAllReplacementTables();
+
+    // Flares, dynamic lights and effect places from the parts' markers.
+    void CreateCarLightFlares();
+    void InitCarDynamicLights();
+    void CloseCarDynamicLights();
+    void InitEmitterPositions(bVector4 *tire_positions);
+    int GetEmitterPositions(std::vector<CarEmitterPosition> &markers_out,
+                            const unsigned int *position_name_hashes, int num_pos_name_hashes);
+    void RenderFlaresOnCar(View *view, const bVector3 *position, const bMatrix4 *body_matrix,
+                           int force_light_state, int reflexion, int renderFlareFlags, int nonplayercar);
+    void RenderTextureHeadlights(View *view, bMatrix4 *l_w, unsigned int Accurate);
+    CarLampIntensities GetLampIntensities(int force_light_state, float t) const;
+    // A flare's strength by its marker, at most 1; a red or blue flare
+    // leaves its flickered value for the ones after it.
+    static float GetFlareIntensity(uint32_t name_hash, int index, float t, CarLampIntensities &lamps);
+    float DrawAmbientShadow(View *view, const bVector3 *position, float shadow_scale, bMatrix4 *localWorld,
+                            bMatrix4 *worldLocal, bMatrix4 *biasedIdentity);
+
     const DamageZone::Info &GetDamageInfo() const { return mDamageZoneInfo; }
     // Did the zone's glass just break (level 0 before, not now)?
     static bool WillGlassBreak(const DamageZone::Info &newDamage, const DamageZone::Info &oldDamage,
@@ -251,6 +362,24 @@ public:
     bVector4 TireOffsets[4] = {};
     // The effect places by kind; empty until the car's markers place them.
     std::vector<CarEmitterPosition> EmitterPositionList[NUM_CARFXPOS];
+    int16_t mEmitterPositionsInitialized = 0;
+    // The shadow's alpha of the last frame (0: none drawn).
+    int LastShadowAlpha = 0;
+    // The lamps' glows, each at its marker in car space.
+    std::vector<eLightFlare> LightFlareList;
+    eDynamicLightPack DynamicLightPack;
+    eDynamicLight DynamicLightsTable[kNumCarDynamicLights];
+    uint32_t HeadlightColour = 0x80605050u;
+    eDynamicLightContext *Car_light_context = nullptr;
+    UsedCarTextureInfo mUsedTextureInfos = {};
+    eReplacementTextureTable<REPLACETEXGENERAL_NUM> GeneralReplacementTextureTable;
+    eReplacementTextureTable<REPLACETEXBODY_NUM> BodyReplacementTextureTable;
+    eReplacementTextureTable<REPLACETEXBODY_NUM> BodyReplacementTextureTableCarbon;
+    eReplacementTextureTable<REPLACETEXWINDOWS_NUM> WindowsReplacementTextureTable;
+    eReplacementTextureTable<REPLACETEXLIGHTS_NUM> LightsReplacementTextureTable;
+    eReplacementTextureTable<REPLACETEXWINDOWS_NUM> WindowsReplacementTextureTableVinyls;
+    eReplacementTextureTable<1> BrakeLeftReplacementTextureTable;
+    eReplacementTextureTable<1> BrakeRightReplacementTextureTable;
 
     CarPartModel mCarPartModels[CARSLOTID_MODEL_NUM][1][CARPART_LOD_NUM] = {};
 
@@ -281,6 +410,7 @@ public:
 
 private:
     void ReleaseParts();
+    void AttachTables(int slot, eModel *model);
     void FindMarkers();
     ePositionMarker *FindMarker(int slot, int lod, uint32_t name_hash) const;
     int mPoolShortfall = 0;
