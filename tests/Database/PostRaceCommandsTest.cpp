@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -157,11 +159,17 @@ protected:
     void SetUp() override {
         EventTest::Start();
         DALTest::EnsureOptions();
+        // Only now take the slots: the manager's start fills them, and each
+        // stand-in gives back what it found when the test ends.
+        mRacer.emplace(DAL_INTERFACE_RACER);
+        mOpponent.emplace(DAL_INTERFACE_OPPONENT);
         mSavedRace = GRaceStatus::fObj;
         GRaceStatus::fObj = nullptr;
         Units(true);
     }
     void TearDown() override {
+        mOpponent.reset();
+        mRacer.reset();
         GRaceStatus::fObj = mSavedRace;
         for (int id : std::initializer_list<int>{
                  INT_LOCUNITS_KPH, INT_LOCUNITS_METERS, INT_LOC_RACE_POSITION, INT_EVENT_IS_ONLINE,
@@ -189,8 +197,8 @@ protected:
     GRaceStatus *mSavedRace = nullptr;
     TypedRace mParams;
     RunningRace mRace;
-    IndexedValues mRacer{DAL_INTERFACE_RACER};
-    IndexedValues mOpponent{DAL_INTERFACE_OPPONENT};
+    std::optional<IndexedValues> mRacer;
+    std::optional<IndexedValues> mOpponent;
 };
 
 using Units_ = DL_PR_GetStatsList;
@@ -272,13 +280,13 @@ TEST_F(PostRace, TheStatFormatterStaysInsideTheBufferItIsGiven) {
 
 TEST_F(PostRace, TheStatisticsPageFollowsTheRaceFamily) {
     const int racer = 3;
-    mRacer.mFloats[{1007, racer, -1}] = 65.5f;  // race time
-    mRacer.mFloats[{1008, racer, -1}] = 130.0f; // total time
-    mRacer.mFloats[{1000, racer, -1}] = 201.4f; // top speed
-    mRacer.mFloats[{1001, racer, -1}] = 150.6f; // average speed
-    mRacer.mInts[{1092, racer, -1}] = 17;       // drifts
-    mRacer.mInts[{1078, racer, -1}] = 9000;     // drift points
-    mRacer.mTexts[{1116, racer, -1}] = "Vesna";
+    mRacer->mFloats[{1007, racer, -1}] = 65.5f;  // race time
+    mRacer->mFloats[{1008, racer, -1}] = 130.0f; // total time
+    mRacer->mFloats[{1000, racer, -1}] = 201.4f; // top speed
+    mRacer->mFloats[{1001, racer, -1}] = 150.6f; // average speed
+    mRacer->mInts[{1092, racer, -1}] = 17;       // drifts
+    mRacer->mInts[{1078, racer, -1}] = 9000;     // drift points
+    mRacer->mTexts[{1116, racer, -1}] = "Vesna";
     const std::string kTime = SecondsText(65.5f), kTotal = SecondsText(130.0f);
     struct Case {
         int type;
@@ -332,11 +340,11 @@ TEST_F(PostRace, TheStatisticsPageFollowsTheRaceFamily) {
 
 TEST_F(PostRace, ACrashedRacersPageShowsTheCrashTextsExceptInDrift) {
     const int racer = 2;
-    mRacer.mFloats[{1000, racer, -1}] = 201.4f;
+    mRacer->mFloats[{1000, racer, -1}] = 201.4f;
     Units(true);
     for (int flag : {1059, 1068, 1067, 1065}) {
-        mRacer.mInts.clear();
-        mRacer.mInts[{flag, racer, -1}] = 1;
+        mRacer->mInts.clear();
+        mRacer->mInts[{flag, racer, -1}] = 1;
         Race(6);
         DL_PR_GetStatsList circuit;
         circuit.mnPlayerID = racer;
@@ -353,7 +361,7 @@ TEST_F(PostRace, ACrashedRacersPageShowsTheCrashTextsExceptInDrift) {
         EXPECT_STREQ(drift.GetStatsData(1, 2), "201 km/h") << "drift never shows crash texts";
     }
     // Running again replaces the rows.
-    mRacer.mInts.clear();
+    mRacer->mInts.clear();
     Race(6);
     DL_PR_GetStatsList again;
     again.mnPlayerID = racer;
@@ -388,7 +396,7 @@ protected:
         s->mResult = result;
         s->mRaceTime = time;
         s->mReason = reason;
-        mOpponent.mTexts[{18009, static_cast<int>(id), -1}] = name;
+        mOpponent->mTexts[{18009, static_cast<int>(id), -1}] = name;
         return o;
     }
     Fakes::Log mLog;
@@ -402,11 +410,11 @@ TEST_F(PostRaceEvent, RewardsNameThePlayersPointsCashTimesAndPlace) {
     me->SetDynamicTargetTime(62.0f);
     me->SetDamageLevel(0.0f);
     const int id = 100;
-    mOpponent.mInts[{18002, id, -1}] = 450;
-    mOpponent.mInts[{18003, id, -1}] = 300;
-    mOpponent.mInts[{18004, id, -1}] = 100;
-    mOpponent.mInts[{18005, id, -1}] = 50;
-    mOpponent.mInts[{18007, id, -1}] = 2500;
+    mOpponent->mInts[{18002, id, -1}] = 450;
+    mOpponent->mInts[{18003, id, -1}] = 300;
+    mOpponent->mInts[{18004, id, -1}] = 100;
+    mOpponent->mInts[{18005, id, -1}] = 50;
+    mOpponent->mInts[{18007, id, -1}] = 2500;
     DALTest::SetInt(INT_EVENT_HAS_CASH, 1);
     Race(6);
     mRace.mRacerCount = 4;
@@ -475,7 +483,7 @@ TEST_F(PostRaceEvent, AnOnlinePlayerWhoDidNotFinishHasItsRewardsInvalidated) {
     Fakes::Drive(player, car);
     GIOpponent *me = Opponent("Ada", 100, &player, 4, 0.0f, 0.0f, GRacerInfo::kReason_Totalled);
     me->SetDamageLevel(EventKeys::kTotalledDamage);
-    mOpponent.mInts[{18007, 100, -1}] = 2500;
+    mOpponent->mInts[{18007, 100, -1}] = 2500;
     DALTest::SetInt(INT_EVENT_HAS_CASH, 1);
     Race(6);
     mRace.mRacerCount = 2;
@@ -527,18 +535,18 @@ TEST_F(PostRaceEvent, SeriesStandingsShowRoundsRacedCrashesAndThePlayersRows) {
     Opponent("Di", 103, nullptr, 2, 0, 0, 6);
     for (int id = 100; id < 104; ++id)
         for (int round = 0; round < 4; ++round)
-            mOpponent.mFloats[{18000, id, round}] =
+            mOpponent->mFloats[{18000, id, round}] =
                 10.0f * static_cast<float>(id - 99) + static_cast<float>(round);
-    mOpponent.mFloats.erase({18000, 103, 1}); // a round without a score
+    mOpponent->mFloats.erase({18000, 103, 1}); // a round without a score
     for (int id = 100; id < 104; ++id)
         for (int round = 0; round < 3; ++round)
-            mOpponent.mInts[{18006, id, round}] = 6;
+            mOpponent->mInts[{18006, id, round}] = 6;
     // Cy, a non-king, totalled in round 1; Di, the king, too.
-    mOpponent.mInts[{18006, 102, 0}] = 42;
-    mOpponent.mInts[{18006, 103, 0}] = 42;
-    mOpponent.mInts[{18008, 103, -1}] = 1;
-    mOpponent.mTexts[{18010, 102, 0}] = "WRECK";
-    mOpponent.mTexts[{18010, 103, 0}] = "WRECK";
+    mOpponent->mInts[{18006, 102, 0}] = 42;
+    mOpponent->mInts[{18006, 103, 0}] = 42;
+    mOpponent->mInts[{18008, 103, -1}] = 1;
+    mOpponent->mTexts[{18010, 102, 0}] = "WRECK";
+    mOpponent->mTexts[{18010, 103, 0}] = "WRECK";
 
     DALTest::SetInt(INT_EVENT_CURRENT_HEAT, 2);
     DL_PR_GetSeriesStandings s;
@@ -605,10 +613,10 @@ TEST_F(PostRaceEvent, SeriesStandingsShowRoundsRacedCrashesAndThePlayersRows) {
 }
 
 TEST_F(PostRace, PracticeLinesFollowTheRaceMode) {
-    mRacer.mFloats[{1001, 0, -1}] = 150.4f;
-    mRacer.mFloats[{1000, 0, -1}] = 210.6f;
-    mRacer.mFloats[{1008, 0, -1}] = 75.0f;
-    mRacer.mInts[{1073, 0, -1}] = 4321;
+    mRacer->mFloats[{1001, 0, -1}] = 150.4f;
+    mRacer->mFloats[{1000, 0, -1}] = 210.6f;
+    mRacer->mFloats[{1008, 0, -1}] = 75.0f;
+    mRacer->mInts[{1073, 0, -1}] = 4321;
     struct Case {
         int type;
         std::string label0, value0, label1, value1;
