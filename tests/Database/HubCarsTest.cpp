@@ -1,6 +1,7 @@
 // The cars a hub offers and the hub cars the career sets up, over a stable
 // of two cars with presets of several tiers and a few race days.
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 #include <map>
 #include <memory>
@@ -13,15 +14,19 @@
 #include "Database/DAL/DALCareerCommands.hpp"
 #include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALHubCommands.hpp"
+#include "Database/DAL/DALVehicle.hpp"
 #include "Database/DAL/DALVehicleCommands.hpp"
 #include "Database/CarDatabaseSupport.hpp"
 #include "Database/FECareer.hpp"
 #include "EventSys/EventTestSupport.hpp"
+#include "FEng/FEHash.hpp"
 #include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRuntimeInstance.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Misc/Startup.hpp"
 #include "Support/CareerGameDouble.hpp"
 #include "Support/DALSupport.hpp"
+#include "Support/LanguageSupport.hpp"
 #include "Support/RaceSupport.hpp"
 #include "tools/lib/StartupDisc.hpp"
 
@@ -297,3 +302,62 @@ TEST_F(HubCars, CreatingTheHubCarsTwiceCreatesThemOnce) {
 }
 
 } // namespace
+
+// The player's car name is the hub car the career drives, in the current
+// hub's kind of slots, cut to the caller's buffer.
+TEST_F(HubCars, ThePlayersCarNameIsTheHubCarItDrives) {
+    // The short names the cars' models give, in the loaded language.
+    const uint32_t coupeName = FEHashUpper("CARNAME_coupe_SHORT"),
+                   hatchName = FEHashUpper("CARNAME_hatch_SHORT");
+    TestSupport::LanguageTable texts({{coupeName, "Coupe"}, {hatchName, "Hatch"}});
+    const uint32_t coupe = Buy("coupe", MODE_DRIFT, 0), hatch = Buy("hatch", MODE_DRIFT, 0);
+    FECareer::sInstance->SetCarHandle(coupe, 0, HUBTYPE_CAREER, INT_DRIFT_CAR);
+    FECareer::sInstance->SetCarHandle(hatch, 0, HUBTYPE_CAREER, INT_GRIP_CAR);
+    ASSERT_EQ(FECareer::sInstance->GetCarNameHash(0, HUBTYPE_CAREER, INT_DRIFT_CAR), coupeName);
+    ASSERT_EQ(FECareer::sInstance->GetCarNameHash(0, HUBTYPE_CAREER, INT_GRIP_CAR), hatchName);
+    // The game answers the current hub's object; a race day and a career hub in turn.
+    struct HubObject : GRuntimeInstance {
+        explicit HubObject(const char *hub) : GRuntimeInstance(StringToKey(hub), kGameplayObjType_Activity) {}
+        GameplayObjType GetType() const override { return kGameplayObjType_Activity; }
+    } careerHub("career_hub"), raceDay("raceday");
+    struct Game : GameplayTest::CareerGame {
+        GRuntimeInstance *GetCurrentHub() const override { return mHub; }
+        GRuntimeInstance *mHub = nullptr;
+    } game;
+    struct Restore {
+        GTorquewayGame *saved = GTorquewayGame::mObj;
+        ~Restore() {
+            GTorquewayGame::mObj = saved;
+            DALTest::ClearInt(DAL_CAREER_CAR);
+        }
+    } restore;
+    GTorquewayGame::mObj = &game;
+    auto name = [](int size, bool *answered = nullptr) {
+        char b[32];
+        std::memset(b, 'x', sizeof b);
+        const bool ok = gTheDALManager.GetString(STR_CURRENT_PLAYER_CAR_NAME, b, size, -1, -1, -1);
+        if (answered)
+            *answered = ok;
+        return std::string(b, strnlen(b, sizeof b));
+    };
+    DALTest::SetInt(DAL_CAREER_CAR, static_cast<int>(coupe));
+    bool answered = true;
+    name(32, &answered);
+    EXPECT_FALSE(answered) << "no current hub";
+
+    game.mHub = &careerHub;
+    EXPECT_EQ(name(32, &answered), "Coupe");
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(name(3), "Co") << "cut to the buffer";
+    DALTest::SetInt(DAL_CAREER_CAR, static_cast<int>(hatch));
+    EXPECT_EQ(name(32), "Hatch");
+    DALTest::SetInt(DAL_CAREER_CAR, 12345);
+    EXPECT_EQ(name(32, &answered), "") << "a car that is no hub car";
+    EXPECT_TRUE(answered);
+
+    // A race day reads the non-career slots, which hold none of these cars.
+    DALTest::SetInt(DAL_CAREER_CAR, static_cast<int>(coupe));
+    game.mHub = &raceDay;
+    EXPECT_EQ(name(32, &answered), "");
+    EXPECT_TRUE(answered);
+}

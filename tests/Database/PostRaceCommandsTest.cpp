@@ -20,10 +20,12 @@
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALLangHash.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOpponent.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALPhotoModeCommands.hpp"
 #include "Database/DAL/DALPostRaceCommands.hpp"
 #include "Database/DAL/DALPostRaceTables.hpp"
+#include "Database/DAL/DALRacer.hpp"
 #include "Database/DAL/DALSpectatorViewCommands.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GEvent.hpp"
@@ -280,13 +282,13 @@ TEST_F(PostRace, TheStatFormatterStaysInsideTheBufferItIsGiven) {
 
 TEST_F(PostRace, TheStatisticsPageFollowsTheRaceFamily) {
     const int racer = 3;
-    mRacer->mFloats[{1007, racer, -1}] = 65.5f;  // race time
-    mRacer->mFloats[{1008, racer, -1}] = 130.0f; // total time
-    mRacer->mFloats[{1000, racer, -1}] = 201.4f; // top speed
-    mRacer->mFloats[{1001, racer, -1}] = 150.6f; // average speed
-    mRacer->mInts[{1092, racer, -1}] = 17;       // drifts
-    mRacer->mInts[{1078, racer, -1}] = 9000;     // drift points
-    mRacer->mTexts[{1116, racer, -1}] = "Vesna";
+    mRacer->mFloats[{DAL_RACER_RACE_TIME, racer, -1}] = 65.5f;
+    mRacer->mFloats[{DAL_RACER_TOTAL_TIME, racer, -1}] = 130.0f;
+    mRacer->mFloats[{DAL_RACER_TOP_SPEED, racer, -1}] = 201.4f;
+    mRacer->mFloats[{DAL_RACER_AVG_SPEED, racer, -1}] = 150.6f;
+    mRacer->mInts[{DAL_RACER_DRIFT_NUM_DRIFTS, racer, -1}] = 17;
+    mRacer->mInts[{DAL_RACER_DRIFT_TOTAL_POINTS, racer, -1}] = 9000;
+    mRacer->mTexts[{DAL_RACER_NAME, racer, -1}] = "Vesna";
     const std::string kTime = SecondsText(65.5f), kTotal = SecondsText(130.0f);
     struct Case {
         int type;
@@ -340,9 +342,10 @@ TEST_F(PostRace, TheStatisticsPageFollowsTheRaceFamily) {
 
 TEST_F(PostRace, ACrashedRacersPageShowsTheCrashTextsExceptInDrift) {
     const int racer = 2;
-    mRacer->mFloats[{1000, racer, -1}] = 201.4f;
+    mRacer->mFloats[{DAL_RACER_TOP_SPEED, racer, -1}] = 201.4f;
     Units(true);
-    for (int flag : {1059, 1068, 1067, 1065}) {
+    for (int flag :
+         {DAL_RACER_IS_CRASHING, DAL_RACER_IS_ENGINE_BLOWN, DAL_RACER_IS_FALSE_START, INT_RACER_DNF}) {
         mRacer->mInts.clear();
         mRacer->mInts[{flag, racer, -1}] = 1;
         Race(6);
@@ -396,7 +399,7 @@ protected:
         s->mResult = result;
         s->mRaceTime = time;
         s->mReason = reason;
-        mOpponent->mTexts[{18009, static_cast<int>(id), -1}] = name;
+        mOpponent->mTexts[{DAL_OPPONENT_NAME, static_cast<int>(id), -1}] = name;
         return o;
     }
     Fakes::Log mLog;
@@ -410,11 +413,11 @@ TEST_F(PostRaceEvent, RewardsNameThePlayersPointsCashTimesAndPlace) {
     me->SetDynamicTargetTime(62.0f);
     me->SetDamageLevel(0.0f);
     const int id = 100;
-    mOpponent->mInts[{18002, id, -1}] = 450;
-    mOpponent->mInts[{18003, id, -1}] = 300;
-    mOpponent->mInts[{18004, id, -1}] = 100;
-    mOpponent->mInts[{18005, id, -1}] = 50;
-    mOpponent->mInts[{18007, id, -1}] = 2500;
+    mOpponent->mInts[{DAL_OPPONENT_TOTAL_POINTS, id, -1}] = 450;
+    mOpponent->mInts[{DAL_OPPONENT_RANKING_POINTS, id, -1}] = 300;
+    mOpponent->mInts[{DAL_OPPONENT_DAMAGE_POINTS, id, -1}] = 100;
+    mOpponent->mInts[{DAL_OPPONENT_TIME_POINTS, id, -1}] = 50;
+    mOpponent->mInts[{DAL_OPPONENT_CASH_REWARD, id, -1}] = 2500;
     DALTest::SetInt(INT_EVENT_HAS_CASH, 1);
     Race(6);
     mRace.mRacerCount = 4;
@@ -483,7 +486,7 @@ TEST_F(PostRaceEvent, AnOnlinePlayerWhoDidNotFinishHasItsRewardsInvalidated) {
     Fakes::Drive(player, car);
     GIOpponent *me = Opponent("Ada", 100, &player, 4, 0.0f, 0.0f, GRacerInfo::kReason_Totalled);
     me->SetDamageLevel(EventKeys::kTotalledDamage);
-    mOpponent->mInts[{18007, 100, -1}] = 2500;
+    mOpponent->mInts[{DAL_OPPONENT_CASH_REWARD, 100, -1}] = 2500;
     DALTest::SetInt(INT_EVENT_HAS_CASH, 1);
     Race(6);
     mRace.mRacerCount = 2;
@@ -535,18 +538,18 @@ TEST_F(PostRaceEvent, SeriesStandingsShowRoundsRacedCrashesAndThePlayersRows) {
     Opponent("Di", 103, nullptr, 2, 0, 0, 6);
     for (int id = 100; id < 104; ++id)
         for (int round = 0; round < 4; ++round)
-            mOpponent->mFloats[{18000, id, round}] =
+            mOpponent->mFloats[{DAL_OPPONENT_ROUND_SCORE, id, round}] =
                 10.0f * static_cast<float>(id - 99) + static_cast<float>(round);
-    mOpponent->mFloats.erase({18000, 103, 1}); // a round without a score
+    mOpponent->mFloats.erase({DAL_OPPONENT_ROUND_SCORE, 103, 1}); // a round without a score
     for (int id = 100; id < 104; ++id)
         for (int round = 0; round < 3; ++round)
-            mOpponent->mInts[{18006, id, round}] = 6;
+            mOpponent->mInts[{DAL_OPPONENT_FINISH_REASON, id, round}] = 6;
     // Cy, a non-king, totalled in round 1; Di, the king, too.
-    mOpponent->mInts[{18006, 102, 0}] = 42;
-    mOpponent->mInts[{18006, 103, 0}] = 42;
-    mOpponent->mInts[{18008, 103, -1}] = 1;
-    mOpponent->mTexts[{18010, 102, 0}] = "WRECK";
-    mOpponent->mTexts[{18010, 103, 0}] = "WRECK";
+    mOpponent->mInts[{DAL_OPPONENT_FINISH_REASON, 102, 0}] = 42;
+    mOpponent->mInts[{DAL_OPPONENT_FINISH_REASON, 103, 0}] = 42;
+    mOpponent->mInts[{DAL_OPPONENT_IS_KING, 103, -1}] = 1;
+    mOpponent->mTexts[{DAL_OPPONENT_FINISH_REASON_STRING, 102, 0}] = "WRECK";
+    mOpponent->mTexts[{DAL_OPPONENT_FINISH_REASON_STRING, 103, 0}] = "WRECK";
 
     DALTest::SetInt(INT_EVENT_CURRENT_HEAT, 2);
     DL_PR_GetSeriesStandings s;
@@ -613,10 +616,10 @@ TEST_F(PostRaceEvent, SeriesStandingsShowRoundsRacedCrashesAndThePlayersRows) {
 }
 
 TEST_F(PostRace, PracticeLinesFollowTheRaceMode) {
-    mRacer->mFloats[{1001, 0, -1}] = 150.4f;
-    mRacer->mFloats[{1000, 0, -1}] = 210.6f;
-    mRacer->mFloats[{1008, 0, -1}] = 75.0f;
-    mRacer->mInts[{1073, 0, -1}] = 4321;
+    mRacer->mFloats[{DAL_RACER_AVG_SPEED, 0, -1}] = 150.4f;
+    mRacer->mFloats[{DAL_RACER_TOP_SPEED, 0, -1}] = 210.6f;
+    mRacer->mFloats[{DAL_RACER_TOTAL_TIME, 0, -1}] = 75.0f;
+    mRacer->mInts[{DAL_RACER_CURRDRIFT_SCORE, 0, -1}] = 4321;
     struct Case {
         int type;
         std::string label0, value0, label1, value1;

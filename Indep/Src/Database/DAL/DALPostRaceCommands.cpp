@@ -6,8 +6,10 @@
 
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALLangHash.hpp"
+#include "Database/DAL/DALOpponent.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALPostRaceTables.hpp"
+#include "Database/DAL/DALRacer.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GCharacter.hpp"
@@ -24,7 +26,6 @@
 namespace {
 
 using namespace PostRaceTables;
-namespace Ids = PostRaceTables::PostRaceIds;
 using Units = DL_PR_GetStatsList;
 
 constexpr float kMetresToFeet = 3.28084f;
@@ -230,10 +231,9 @@ const char *DL_PR_GetStatsList::GetStatsData(int row, int column) const {
 
 void DL_PR_GetStatsList::Execute() {
     const int racer = mnPlayerID;
-    const bool crashed = RacerInt(Ids::DAL_RACER_IS_CRASHING, racer) != 0 ||
-                         RacerInt(Ids::DAL_RACER_IS_ENGINE_BLOWN, racer) != 0 ||
-                         RacerInt(Ids::DAL_RACER_IS_FALSE_START, racer) != 0 ||
-                         RacerInt(Ids::INT_RACER_DNF, racer) != 0;
+    const bool crashed =
+        RacerInt(DAL_RACER_IS_CRASHING, racer) != 0 || RacerInt(DAL_RACER_IS_ENGINE_BLOWN, racer) != 0 ||
+        RacerInt(DAL_RACER_IS_FALSE_START, racer) != 0 || RacerInt(INT_RACER_DNF, racer) != 0;
 
     char values[NUM_STAT_VALUES][kBufferSize] = {};
     auto asFloat = [&](StatValue v, int id, eDALUnits unit) {
@@ -242,28 +242,28 @@ void DL_PR_GetStatsList::Execute() {
     auto asInt = [&](StatValue v, int id, eDALUnits unit) {
         FormatStatString(values[v], kBufferSize, RacerInt(id, racer), unit);
     };
-    asFloat(STAT_RACE_TIME, Ids::DAL_RACER_RACE_TIME, UNIT_TIME);
-    asFloat(STAT_BEST_LAP, Ids::DAL_RACER_BESTLAP_TIME, UNIT_TIME);
-    asFloat(STAT_TOP_SPEED, Ids::DAL_RACER_TOP_SPEED, UNIT_SPEED_LOC);
-    asFloat(STAT_AVERAGE_SPEED, Ids::DAL_RACER_AVG_SPEED, UNIT_SPEED_LOC);
-    asFloat(STAT_TOTAL_TIME, Ids::DAL_RACER_TOTAL_TIME, UNIT_TIME);
-    asInt(STAT_SECTOR_TOTAL_POINTS, Ids::DAL_RACER_SECTOR_TOTAL_POINTS, UNIT_POINTS);
-    asInt(STAT_SECTOR_BEST_POINTS, Ids::DAL_RACER_SECTOR_BEST_SECTOR_POINTS, UNIT_POINTS);
-    asInt(STAT_SECTORS_CLAIMED, Ids::DAL_RACER_SECTORS_CLAIMED, UNIT_NUMBER);
-    asInt(STAT_CHECKPOINTS_WON, Ids::DAL_RACER_CHECKPOINTS_WON, UNIT_NUMBER);
-    asFloat(STAT_REACTION_TIME, Ids::DAL_RACER_REACTION_TIME, UNIT_TIME);
-    asFloat(STAT_SIXTY_FEET, Ids::DAL_RACER_60_FEET_TIME, UNIT_TIME);
-    asFloat(STAT_ZERO_TO_HUNDRED, Ids::DAL_RACER_ZERO_TO_100, UNIT_TIME);
-    asFloat(STAT_ZERO_TO_SIXTY, Ids::DAL_RACER_ZERO_TO_60, UNIT_TIME);
-    asFloat(STAT_TOTAL_CHECKPOINT_SPEED, Ids::DAL_RACER_TOTAL_CHECKPOINT_SPEED, UNIT_SPEED);
-    asFloat(STAT_TOP_CHECKPOINT_SPEED, Ids::DAL_RACER_TOP_CHECKPOINT_SPEED, UNIT_SPEED);
+    asFloat(STAT_RACE_TIME, DAL_RACER_RACE_TIME, UNIT_TIME);
+    asFloat(STAT_BEST_LAP, DAL_RACER_BESTLAP_TIME, UNIT_TIME);
+    asFloat(STAT_TOP_SPEED, DAL_RACER_TOP_SPEED, UNIT_SPEED_LOC);
+    asFloat(STAT_AVERAGE_SPEED, DAL_RACER_AVG_SPEED, UNIT_SPEED_LOC);
+    asFloat(STAT_TOTAL_TIME, DAL_RACER_TOTAL_TIME, UNIT_TIME);
+    asInt(STAT_SECTOR_TOTAL_POINTS, DAL_RACER_SECTOR_TOTAL_POINTS, UNIT_POINTS);
+    asInt(STAT_SECTOR_BEST_POINTS, DAL_RACER_SECTOR_BEST_SECTOR_POINTS, UNIT_POINTS);
+    asInt(STAT_SECTORS_CLAIMED, DAL_RACER_SECTORS_CLAIMED, UNIT_NUMBER);
+    asInt(STAT_CHECKPOINTS_WON, DAL_RACER_CHECKPOINTS_WON, UNIT_NUMBER);
+    asFloat(STAT_REACTION_TIME, DAL_RACER_REACTION_TIME, UNIT_TIME);
+    asFloat(STAT_SIXTY_FEET, DAL_RACER_60_FEET_TIME, UNIT_TIME);
+    asFloat(STAT_ZERO_TO_HUNDRED, DAL_RACER_ZERO_TO_100, UNIT_TIME);
+    asFloat(STAT_ZERO_TO_SIXTY, DAL_RACER_ZERO_TO_60, UNIT_TIME);
+    asFloat(STAT_TOTAL_CHECKPOINT_SPEED, DAL_RACER_TOTAL_CHECKPOINT_SPEED, UNIT_SPEED);
+    asFloat(STAT_TOP_CHECKPOINT_SPEED, DAL_RACER_TOP_CHECKPOINT_SPEED, UNIT_SPEED);
     FE::String::LocSNPrintf(values[STAT_POINT_TOTAL], kBufferSize, "{0:d} {1:s}",
-                            RacerInt(Ids::DAL_RACER_DRIFT_TOTAL_POINTS, racer),
+                            RacerInt(DAL_RACER_DRIFT_TOTAL_POINTS, racer),
                             Localize::GetLocalizedString(kPointsUnitText));
-    asInt(STAT_NUM_DRIFTS, Ids::DAL_RACER_DRIFT_NUM_DRIFTS, UNIT_NUMBER);
+    asInt(STAT_NUM_DRIFTS, DAL_RACER_DRIFT_NUM_DRIFTS, UNIT_NUMBER);
 
     macPlayerName[0] = '\0';
-    gTheDALManager.GetString(Ids::DAL_RACER_NAME, macPlayerName, sizeof macPlayerName, racer, -1, -1);
+    gTheDALManager.GetString(DAL_RACER_NAME, macPlayerName, sizeof macPlayerName, racer, -1, -1);
 
     ClearRows();
     const int type = RunningRace() ? RunningRaceType() : -1;
@@ -321,17 +321,17 @@ void DL_PR_GetRewards::Execute() {
     const int id = static_cast<int>(opponent->Id());
 
     macPlayerName[0] = '\0';
-    gTheDALManager.GetString(Ids::DAL_OPPONENT_NAME, macPlayerName, kTextSize, id, -1, -1);
+    gTheDALManager.GetString(DAL_OPPONENT_NAME, macPlayerName, kTextSize, id, -1, -1);
 
     auto opponentInt = [id](int value, int fallback) {
         int v = fallback;
         gTheDALManager.GetInt(value, v, id, -1, -1);
         return v;
     };
-    const int total = opponentInt(Ids::DAL_OPPONENT_TOTAL_POINTS, 0);
-    const int ranking = opponentInt(Ids::DAL_OPPONENT_RANKING_POINTS, 0);
-    const int time = opponentInt(Ids::DAL_OPPONENT_TIME_POINTS, 0);
-    const int damage = opponentInt(Ids::DAL_OPPONENT_DAMAGE_POINTS, 0);
+    const int total = opponentInt(DAL_OPPONENT_TOTAL_POINTS, 0);
+    const int ranking = opponentInt(DAL_OPPONENT_RANKING_POINTS, 0);
+    const int time = opponentInt(DAL_OPPONENT_TIME_POINTS, 0);
+    const int damage = opponentInt(DAL_OPPONENT_DAMAGE_POINTS, 0);
     const GEvent::HeatStats *stats = GEvent::Get() ? GEvent::Get()->GetStat(opponent, kFinalColumn) : nullptr;
     if (!stats)
         return;
@@ -346,7 +346,7 @@ void DL_PR_GetRewards::Execute() {
     Text(macRewardTitle[2], kTimePointsTitle);
     Printf(macRewardValue[2], "{0:d}", time);
 
-    Pattern(macCashValue, kTextSize, kCashPattern, opponentInt(Ids::DAL_OPPONENT_CASH_REWARD, -1));
+    Pattern(macCashValue, kTextSize, kCashPattern, opponentInt(DAL_OPPONENT_CASH_REWARD, -1));
 
     macTargetValue[0] = macResultValue[0] = macDifferenceValue[0] = '\0';
     Text(macTargetTitle, kTargetTitle);
@@ -491,7 +491,7 @@ const char *DL_PR_GetSeriesStandings::GetRoundName() {
 
 void DL_PR_GetSeriesStandings::GetOpponentName(char *buffer, int size, int id) {
     Copy(buffer, size, "");
-    gTheDALManager.GetString(Ids::DAL_OPPONENT_NAME, buffer, size, id, -1, -1);
+    gTheDALManager.GetString(DAL_OPPONENT_NAME, buffer, size, id, -1, -1);
 }
 
 void DL_PR_GetSeriesStandings::FormatRoundResult(char *buffer, int size, float score,
@@ -564,8 +564,7 @@ void DL_PR_GetSeriesStandings::Execute() {
         float scores[4];
         for (int round = 0; round < 4; ++round) {
             scores[round] = -1.0f;
-            gTheDALManager.GetFloat(Ids::DAL_OPPONENT_ROUND_SCORE, scores[round], static_cast<int>(id), round,
-                                    -1);
+            gTheDALManager.GetFloat(DAL_OPPONENT_ROUND_SCORE, scores[round], static_cast<int>(id), round, -1);
         }
         char *texts[4] = {row->macRound1Stat, row->macRound2Stat, row->macRound3Stat, row->macFinalStat};
         for (int round = 0; round < 4; ++round) {
@@ -582,10 +581,10 @@ void DL_PR_GetSeriesStandings::Execute() {
         int reasons[3];
         for (int round = 0; round < 3; ++round) {
             reasons[round] = -1;
-            gTheDALManager.GetInt(Ids::DAL_OPPONENT_FINISH_REASON, reasons[round], static_cast<int>(id),
-                                  round, -1);
+            gTheDALManager.GetInt(DAL_OPPONENT_FINISH_REASON, reasons[round], static_cast<int>(id), round,
+                                  -1);
             if (reasons[round] != 0 && reasons[round] != GRacerInfo::kReason_CrossedFinish)
-                gTheDALManager.GetString(Ids::DAL_OPPONENT_FINISH_REASON_STRING, texts[round], kLimit,
+                gTheDALManager.GetString(DAL_OPPONENT_FINISH_REASON_STRING, texts[round], kLimit,
                                          static_cast<int>(id), round, -1);
         }
         if (heat == 0) {
@@ -596,7 +595,7 @@ void DL_PR_GetSeriesStandings::Execute() {
         }
 
         int king = 0;
-        gTheDALManager.GetInt(Ids::DAL_OPPONENT_IS_KING, king, static_cast<int>(id), -1, -1);
+        gTheDALManager.GetInt(DAL_OPPONENT_IS_KING, king, static_cast<int>(id), -1, -1);
         const auto totalled = [&](int round) { return reasons[round] == GRacerInfo::kReason_Totalled; };
         if (king == 1) {
             for (int round = 0; round < 3; ++round)
@@ -634,23 +633,23 @@ void DL_PR_GetPracticeResults::Execute() {
     case GRace::kRaceMode_Grip:
     case GRace::kRaceMode_HighSpeedChallenge:
         Text(macResultLabel[0], kAvgSpeedLabel);
-        Self::FormatStatString(macResultValue[0], kSize, RacerFloat(Ids::DAL_RACER_AVG_SPEED, 0),
+        Self::FormatStatString(macResultValue[0], kSize, RacerFloat(DAL_RACER_AVG_SPEED, 0),
                                Self::UNIT_SPEED_LOC);
         Text(macResultLabel[1], kTotalTimeLabel);
-        Self::FormatStatString(macResultValue[1], kSize, RacerFloat(Ids::DAL_RACER_TOTAL_TIME, 0),
+        Self::FormatStatString(macResultValue[1], kSize, RacerFloat(DAL_RACER_TOTAL_TIME, 0),
                                Self::UNIT_TIME);
         break;
     case GRace::kRaceMode_Drag:
         Text(macResultLabel[0], kTopSpeedLabel);
-        Self::FormatStatString(macResultValue[0], kSize, RacerFloat(Ids::DAL_RACER_TOP_SPEED, 0),
+        Self::FormatStatString(macResultValue[0], kSize, RacerFloat(DAL_RACER_TOP_SPEED, 0),
                                Self::UNIT_SPEED_LOC);
         Text(macResultLabel[1], kTotalTimeLabel);
-        Self::FormatStatString(macResultValue[1], kSize, RacerFloat(Ids::DAL_RACER_TOTAL_TIME, 0),
+        Self::FormatStatString(macResultValue[1], kSize, RacerFloat(DAL_RACER_TOTAL_TIME, 0),
                                Self::UNIT_TIME);
         break;
     case GRace::kRaceMode_Drift:
         Text(macResultLabel[0], kDriftScoreLabel);
-        Self::FormatStatString(macResultValue[0], kSize, RacerInt(Ids::DAL_RACER_CURRDRIFT_SCORE, 0),
+        Self::FormatStatString(macResultValue[0], kSize, RacerInt(DAL_RACER_CURRDRIFT_SCORE, 0),
                                Self::UNIT_POINTS);
         macResultLabel[1][0] = '\0';
         macResultValue[1][0] = '\0';
