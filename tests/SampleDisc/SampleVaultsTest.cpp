@@ -2695,3 +2695,46 @@ TEST_F(SampleVaults, ACustomisableCarsTierIsTheStablesOneBased) {
     EXPECT_EQ(none.mPVehicle.GetConstCollection(), nullptr);
     stable.DeleteAllCars();
 }
+
+// The disc's part prices: the drift hub car's hood is priced by its list
+// (2500) and adds to the coupe's cost (24000); the hatch's stock look is all
+// kit parts, which add nothing. A shared blueprint costs the parts the target
+// car does not own, until it is applied.
+TEST_F(SampleVaults, ACarsPartsAndASharedBlueprintArePricedFromTheDisc) {
+    LoadedCarInfo info(CompileSampleCars(SampleCars()));
+    DALTest::EnsureMemcard();
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    auto make = [&](const FECarRecord *from, DALVehicleCommands::RaceMode mode) {
+        EXPECT_NE(from, nullptr);
+        DALVehicleCommands::CreateCustomizableCar command(from ? from->Handle : 0, mode);
+        gTheDALManager.HandleCommand(&command, -1);
+        EXPECT_NE(stable.GetCarRecordByHandle(command.newCar), nullptr);
+        return command.newCar;
+    };
+    const uint32_t drift = make(stable.GetPresetCarRecord(0xA49599E5u), DALVehicleCommands::MODE_DRIFT);
+    const uint32_t hatch =
+        make(stable.GetStockCarRecord(Attrib::StringHash32("kestrel")), DALVehicleCommands::MODE_GRIP);
+    const uint32_t coupe =
+        make(stable.GetStockCarRecord(Attrib::StringHash32("vantor")), DALVehicleCommands::MODE_GRIP);
+
+    EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(drift, BLUEPRINT1), 2500);
+    EXPECT_EQ(DALVehicleCommands::GetCarFullValue(drift, BLUEPRINT1), 24000 + 2500);
+    EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(drift, BLUEPRINT2), 0) << "an empty blueprint";
+    EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(hatch, BLUEPRINT1), 0);
+
+    auto costTo = [&](uint32_t to) {
+        DALVehicleCommands::GetApplySharedBlueprintCost cost(drift, to, BLUEPRINT2);
+        gTheDALManager.HandleCommand(&cost, -1);
+        return cost.cost;
+    };
+    EXPECT_EQ(costTo(hatch), 2500);
+    EXPECT_EQ(costTo(coupe), 2500);
+    DALVehicleCommands::ApplySharedBlueprintToCar apply(drift, coupe, BLUEPRINT2);
+    gTheDALManager.HandleCommand(&apply, -1);
+    ASSERT_TRUE(apply.result);
+    EXPECT_EQ(costTo(coupe), 0) << "the coupe owns the hood now";
+    EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(coupe, BLUEPRINT2), 2500);
+    EXPECT_EQ(costTo(hatch), 2500) << "the hatch does not";
+    stable.DeleteAllCars();
+}
