@@ -91,6 +91,22 @@ HubType 6
 ShowDownHub 1
 ShowdownSequenceHub 1
 Races r_speed
+collection gameplay 0xB1C976EF
+hub_id king.drift
+HubType 6
+Races r_grip r_drift
+collection gameplay 0x882A5A72
+hub_id king.drag
+HubType 6
+Races r_grip r_drift
+collection gameplay 0xFA5D360A
+hub_id king.speed
+HubType 6
+Races r_grip r_drift
+collection gameplay 0x258D62FC
+hub_id king.grip
+HubType 6
+Races r_grip r_drift
 collection gameplay 0x446F3129
 Hubs 0x055DB9CA 0x0000F00D
 collection gameplay 0xF76227D9
@@ -295,6 +311,39 @@ TEST_F(HubValues, KingHubsListFiveRacesAndTheirRows) {
     gTheDALManager.HandleCommand(&plain, -1);
     EXPECT_EQ(plain.mKingType, kKing_None);
     EXPECT_EQ(plain.mHubRaceData[1].fengStringHash, FE::String::HashString("EVENT_%02d", 1));
+}
+
+TEST_F(HubValues, EachKingHubHasItsRowAndNumbersItsRaces) {
+    struct Row {
+        uint32_t hub;
+        KingType type;
+        uint32_t title, help;
+        int first;
+        const char *background;
+    };
+    const Row rows[] = {
+        {0xD8243C7C, kKing_Showdown, 0x37358751, 0xF6160472, 1, "king_flow_showdown_bg"},
+        {0xB417E552, kKing_Showdown_Stage2, 0x37358751, 0xF6160472, 6, "king_flow_showdown_bg"},
+        {0xB1C976EF, kKing_Drift, 0x0847EC71, 0x34EA1632, 11, "king_flow_drift_bg"},
+        {0x882A5A72, kKing_Drag, 0xB2C55F96, 0x56EFD117, 11, "king_flow_drag_bg"},
+        {0xFA5D360A, kKing_Speed, 0x38997109, 0x35F85BCA, 11, "king_flow_speed_bg"},
+        {0x258D62FC, kKing_Grip, 0x8D0B064A, 0x56F1774B, 11, "king_flow_grip_bg"},
+    };
+    for (const Row &row : rows) {
+        mGame.AddHub(row.hub);
+        GetKingHubData king;
+        king.mHubKey = row.hub;
+        gTheDALManager.HandleCommand(&king, -1);
+        SCOPED_TRACE(testing::Message() << std::hex << row.hub);
+        EXPECT_EQ(king.mKingType, row.type);
+        EXPECT_EQ(king.mTitleTextHash, row.title);
+        EXPECT_EQ(king.mHelpTextHash, row.help);
+        EXPECT_EQ(king.mBackgroundTexture, FEHashUpper(row.background));
+        ASSERT_GE(king.mNumRaces, 1);
+        EXPECT_EQ(king.mHubRaceData[0].fengStringHash, FE::String::HashString("EVENT_%02d", row.first));
+        EXPECT_EQ(king.mHubRaceData[king.mNumRaces - 1].fengStringHash,
+                  FE::String::HashString("EVENT_%02d", row.first + king.mNumRaces - 1));
+    }
 }
 
 TEST_F(HubValues, TheKingsRewardIsPaidOnceAndReportedTwice) {
