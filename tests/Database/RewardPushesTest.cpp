@@ -462,7 +462,8 @@ TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
     EXPECT_EQ(static_cast<uint32_t>(package.partNameHash), partName);
 
     // A dominated day with the car as its grip car: one part reward is the
-    // part, the others (nothing left to offer) are paid as cash.
+    // part; the other two are paid as cash (the fixture's
+    // drag car is in no stable).
     mMarkers->Default();
     FE::Career::FECareer::sInstance->SetCarHandle(buy.newCar, 0, FE::Career::HUBTYPE_CAREER,
                                                   FE::Career::INT_GRIP_CAR);
@@ -483,8 +484,7 @@ TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
     EXPECT_EQ(parts, 1);
     EXPECT_EQ(Kinds(Basket(M::BASKET_DOMINATE)).size(), 5u);
 
-    // Too low a level for the part: nothing found, nothing awarded.
-    mMarkers->Default();
+    // A level below the part's tier is offered nothing.
     DALVehicleCommands::GetMarkerPartList none(buy.newCar, CARSLOTID_ENGINE_PACKAGE, 0);
     gTheDALManager.HandleCommand(&none, -1);
     EXPECT_TRUE(none.mVector.empty());
