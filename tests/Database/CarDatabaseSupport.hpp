@@ -47,6 +47,7 @@ field Cost int
 field default_preset_car Attrib::RefSpec
 class car
 field name char*
+field parts Attrib::RefSpec
 field isStandardDef bool
 field isCollectorEdition bool
 class car_list

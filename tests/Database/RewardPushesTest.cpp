@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "AttribSys/AttribHash.hpp"
+#include "Database/CarDatabaseSupport.hpp"
+#include "Database/DAL/DALVehicleCommands.hpp"
 #include "Database/DAL/DALRewards.hpp"
 #include "Database/FECareer.hpp"
 #include "EventSys/EventTestSupport.hpp"
@@ -18,9 +20,12 @@
 #include "Misc/AttribAsset.hpp"
 #include "Nokra/bMath.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Support/CarInfoSupport.hpp"
 #include "Support/CareerGameDouble.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameplaySupport.hpp"
+#include "World/CarPartDatabase.hpp"
+#include "World/CarSlotID.hpp"
 #include "eventsys/EventSys.hpp"
 
 namespace {
@@ -74,6 +79,9 @@ HubType 6
 ChallengeHub 1
 collection gameplay lucky
 HubType 6
+collection gameplay parts_day
+HubType 6
+0x3C0C67DB 100
 )";
 
 struct Row {
@@ -369,6 +377,117 @@ TEST_F(RewardPushes, TheLayersRewardValuesAndCommands) {
     R::DL_RW_AwardChallengeCar challengeCar(M::BASKET_CARS);
     gTheDALManager.HandleCommand(&challengeCar, -1);
     EXPECT_EQ(Kinds(Basket(M::BASKET_CARS)), std::vector<int>{M::MARKER_CHALLENGECAR});
+}
+
+// A stable car whose engine slot lists one tier-1 part: a part reward of
+// any level finds it and awards the part itself.
+std::string TieredCarDatabase() {
+    std::string car = CarDatabase::Car("coupe", 0);
+    car.replace(car.find("isStandardDef 1\n"), 16, "isStandardDef 1\nparts car_parts coupe\n");
+    return R"(type CCarSlotEntry 12 refs text
+class car_part
+field name char*
+field part_type int
+field kit_min int
+field kit_max int
+class car_parts
+field ENGINE_PACKAGE CCarSlotEntry
+collection car_part coupe_stage1
+name STAGE1
+part_type 0
+kit_min 0
+kit_max 0
+collection car_parts coupe
+ENGINE_PACKAGE 1 car_part coupe_stage1 ENGINE_PACKAGE
+)" + car + "collection car_list 0xCDCA884C\nStockCars pvehicle coupe\n";
+}
+
+std::vector<uint8_t> TieredCarInfo(uint32_t partName) {
+    using namespace CarInfoWriter;
+    ChunkWriter w;
+    AddCarTypeChunk(w, {MakeCarType("coupe", CAR_USAGE_TYPE_RACING, "Racing")});
+    AddSlotTypeChunk(w, OwnTypeSlotRows(), {});
+    PartPack pack;
+    const uint8_t type = pack.AddTypeName(bStringHash("coupe"));
+    pack.AddPart(type, pack.AddAttributeList({{bStringHash("PARTID_UPGRADE_GROUP"),
+                                               PartIdUpgradeGroup(CARPARTID_ENGINE_PACKAGE, 1, 0)},
+                                              {bStringHash("PART_NAME_SELECTOR"), static_cast<uint32_t>(-1)},
+                                              {bStringHash("PART_NAME_BASE_HASH"), partName}}));
+    pack.Write(w);
+    return w.Bytes();
+}
+
+class RewardPushesOfParts : public RewardPushes {
+protected:
+    void TearDown() override {
+        DALTest::EnsureProfile().GetCarStable().DeleteAllCars();
+        RewardPushes::TearDown();
+    }
+    CarDatabase::Loaded mDb{TieredCarDatabase()};
+};
+
+TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
+    ASSERT_TRUE(mDb.Ok()) << mDb.mError;
+    const uint32_t partName = bStringHash("coupe_KIT00_STAGE1");
+    LoadedCarInfo info(TieredCarInfo(partName));
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("coupe"));
+    ASSERT_NE(stock, nullptr);
+    DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
+    gTheDALManager.HandleCommand(&buy, -1);
+    ASSERT_NE(stable.GetCarRecordByHandle(buy.newCar), nullptr);
+
+    DALVehicleCommands::GetMarkerPartList offered(buy.newCar, CARSLOTID_ENGINE_PACKAGE, 4);
+    gTheDALManager.HandleCommand(&offered, -1);
+    ASSERT_EQ(offered.mVector.size(), 1u) << "the fixture offers its one tier-1 part";
+    EXPECT_EQ(offered.mVector[0].partNameHash, partName);
+
+    // Any roll of 100 % levels wins level 4; the slot tries reach the engine.
+    bDefaultSeed = 7;
+    EventSys::ClearQueues(-1);
+    ASSERT_TRUE(R::AwardPartForCar(M::BASKET_DOMINATE, static_cast<int>(buy.newCar), 100, 100, 100, 100));
+    EXPECT_EQ(EventTest::PeekNext(0), "EAwardMarker");
+    ASSERT_EQ(mMarkers->GetNumMarkersForLaterSelection(M::BASKET_DOMINATE), 1);
+    M::ePossibleMarker kind = M::MARKER_NONE;
+    uint32_t p1 = 0, p2 = 0;
+    mMarkers->GetMarkerForLaterSelection(M::BASKET_DOMINATE, 0, &kind, &p1, &p2);
+    EXPECT_EQ(kind, M::MARKER_PERFORMANCEPART);
+    EXPECT_EQ(p1, partName);
+    EXPECT_EQ(p2, buy.newCar);
+    M::PackageMarkerInfo package{};
+    ASSERT_TRUE(mMarkers->GetPackageMarkerInfo(M::BASKET_DOMINATE, buy.newCar, package));
+    EXPECT_EQ(package.partLevel, 1);
+    EXPECT_EQ(package.slotID, CARSLOTID_ENGINE_PACKAGE);
+    EXPECT_EQ(static_cast<uint32_t>(package.partNameHash), partName);
+
+    // A dominated day with the car as its grip car: one part reward is the
+    // part; the other two are paid as cash (the fixture's
+    // drag car is in no stable).
+    mMarkers->Default();
+    FE::Career::FECareer::sInstance->SetCarHandle(buy.newCar, 0, FE::Career::HUBTYPE_CAREER,
+                                                  FE::Career::INT_GRIP_CAR);
+    // Its own level-1 chance is certain.
+    mGame.AddHub(StringToKey("parts_day"));
+    Hub("parts_day").SetTier(mGame.GetTier(StringToKey("tier_plain")));
+    GHub::sCurrentHub = &Hub("parts_day");
+    R::PushRewards(M::BASKET_DOMINATE, R::kDominateGroup);
+    int parts = 0;
+    for (int i = 0; i < mMarkers->GetNumMarkersForLaterSelection(M::BASKET_DOMINATE); ++i) {
+        mMarkers->GetMarkerForLaterSelection(M::BASKET_DOMINATE, i, &kind, &p1, &p2);
+        if (kind == M::MARKER_PERFORMANCEPART) {
+            ++parts;
+            EXPECT_EQ(p1, partName);
+            EXPECT_EQ(p2, buy.newCar);
+        }
+    }
+    EXPECT_EQ(parts, 1);
+    EXPECT_EQ(Kinds(Basket(M::BASKET_DOMINATE)).size(), 5u);
+
+    // A level below the part's tier is offered nothing.
+    DALVehicleCommands::GetMarkerPartList none(buy.newCar, CARSLOTID_ENGINE_PACKAGE, 0);
+    gTheDALManager.HandleCommand(&none, -1);
+    EXPECT_TRUE(none.mVector.empty());
 }
 
 } // namespace
