@@ -952,6 +952,15 @@ TEST_F(Events, AFinishingHumanHurriesTheOthersUpInSplitScreenOnly) {
         }
         // The race is over once no human still races.
         EXPECT_EQ(finished.mGot.size(), players == 1 ? 1u : 0u) << players;
+        // Every human done and two more notices in one step (racers crossing
+        // together, the race's own finish): the end is announced once a race.
+        for (int i = 0; i < players; ++i)
+            status.GetRacerInfo(i)->mState = GRacerInfo::kState_RaceOver;
+        MNotifyRacerFinished(first, GRacerInfo::kReason_CrossedFinish).Post("Adapter");
+        MNotifyRacerFinished(cars.back()->mCar.Handle(), GRacerInfo::kReason_CrossedFinish).Post("Adapter");
+        EventSys::Flush(0);
+        EventSys::Flush(0);
+        EXPECT_EQ(finished.mGot.size(), 1u) << players;
         Manager().RemoveAllOpponents();
     }
 }

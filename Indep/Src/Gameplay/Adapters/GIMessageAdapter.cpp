@@ -167,10 +167,15 @@ void GIMessageAdapter::NotifyRacerFinished(const MNotifyRacerFinished &m) {
         if (m.fReason == GRacerInfo::kReason_CrossedFinish && racer && racer->GetIsHuman())
             MStartHurryUpTimer(30.0f).Post(kGameplay);
     }
-    if (!status->StateRangeCheckAny(GRacerInfo::kState_Initial, GRacerInfo::kState_Racing,
+    // Once a race: racers finishing in the same step would otherwise queue
+    // the end twice before the scripts leave their racing state.
+    if (!status->GetRaceFinishedSent() &&
+        !status->StateRangeCheckAny(GRacerInfo::kState_Initial, GRacerInfo::kState_Racing,
                                     GRaceStatus::kWho_Human) &&
-        !status->StateCheckAll(GRacerInfo::kState_Spectate))
+        !status->StateCheckAll(GRacerInfo::kState_Spectate)) {
+        status->SetRaceFinishedSent();
         MNotifyRaceFinished(0).Post(kGameplay);
+    }
 }
 
 // Offline.

@@ -314,7 +314,7 @@ void GRaceStatus::ClearTimes() {
     mRaceMasterTimer.Reset(mRaceParms ? mRaceParms->GetStartTime() : 0.0f);
     mLastSecondTickSent = 0;
     mBonusTime = mTaskTime = 0.0f;
-    mTimeExpiredMsgSent = mSuddenDeathMode = false;
+    mTimeExpiredMsgSent = mSuddenDeathMode = mRaceFinishedSent = false;
 }
 
 GTrigger *GRaceStatus::GetCheckpoint(int i) const {

@@ -139,6 +139,9 @@ public:
     bool GetIsRestartAllowed() const { return mRestartAllowed; }
     bool GetIsSuddenDeath() const { return mSuddenDeathMode; }
     bool GetActivelyRacing() const { return mActivelyRacing; }
+    // Whether the race's end has been announced since the race began.
+    bool GetRaceFinishedSent() const { return mRaceFinishedSent; }
+    void SetRaceFinishedSent() { mRaceFinishedSent = true; }
     float GetTaskTime() const { return mTaskTime; }
     bool GetIsScriptWaitingForLoading() const { return mScriptWaitingForLoad; }
     void WarpWhenInFreeRoam(uint32_t key) { mWarpWhenInFreeRoam = key; }
@@ -364,6 +367,7 @@ public:
     float mTaskTime = 0.0f;
     bool mSuddenDeathMode = false;
     bool mTimeExpiredMsgSent = false;
+    bool mRaceFinishedSent = false;
     // A race is being raced (not staging, not finished).
     bool mActivelyRacing = false;
     int mLastSecondTickSent = 0;
