@@ -37,9 +37,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <cctype>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -259,15 +259,24 @@ TEST_F(RacingFramePicture, TheTracksLookGradesTheFrame) {
 // order it first appears in (where the arena lies and how much of it is in
 // use differ between runs), against tests/SampleDisc/racing_frame_chain.txt.
 std::string NamedAddresses(const std::string &dump) {
-    static const std::regex address("0x[0-9a-f]{8}");
+    // An address is "0x" and eight lower-case hex digits.
+    auto is_address = [&](size_t i) {
+        if (i + 10 > dump.size() || dump[i] != '0' || dump[i + 1] != 'x')
+            return false;
+        for (size_t k = i + 2; k < i + 10; ++k)
+            if (!std::isdigit(static_cast<unsigned char>(dump[k])) && (dump[k] < 'a' || dump[k] > 'f'))
+                return false;
+        return true;
+    };
     std::map<std::string, int> names;
     std::string out;
-    auto at = std::sregex_iterator(dump.begin(), dump.end(), address);
-    size_t from = 0;
-    for (; at != std::sregex_iterator(); ++at) {
-        const std::string a = at->str();
-        out.append(dump, from, static_cast<size_t>(at->position()) - from);
-        from = static_cast<size_t>(at->position()) + a.size();
+    for (size_t i = 0; i < dump.size();) {
+        if (!is_address(i)) {
+            out += dump[i++];
+            continue;
+        }
+        const std::string a = dump.substr(i, 10);
+        i += 10;
         if (a == "0x00000000") {
             out += a;
             continue;
@@ -275,7 +284,6 @@ std::string NamedAddresses(const std::string &dump) {
         const auto named = names.emplace(a, static_cast<int>(names.size())).first;
         out += "@" + std::to_string(named->second);
     }
-    out.append(dump, from, std::string::npos);
     return out;
 }
 
