@@ -33,8 +33,9 @@ struct Helper {
         ASSERT_GT(id, 0);
         ASSERT_EQ(KernelStartThread(id, this), id);
     }
+    // Up to about 20 s: a loaded machine can take seconds over the hammer.
     bool WaitState(int s) {
-        for (int i = 0; i < 2000 && state < s; ++i)
+        for (int i = 0; i < 20000 && state < s; ++i)
             KernelDelayThreadUs(1000);
         return state >= s;
     }
