@@ -1,4 +1,4 @@
-// The car screens' figures on the sample disc's cars: the spec sheet, the
+// The car screens' figures on the sample disc's cars: the data sheet, the
 // wind tunnel, the performance bars and a car's rating per mode against
 // what carperf prints for the same cars, a part's difference in the part
 // list, the bars' quarters, and the race display's nitrous gauge.
@@ -113,7 +113,7 @@ protected:
     FEPlayerCarDB *mStable = nullptr;
 };
 
-// The spec sheet, the wind tunnel, the bars and the per-mode rating of each
+// The data sheet, the wind tunnel, the bars and the per-mode rating of each
 // sample car as it comes are the figures and levels carperf prints.
 TEST_F(VehicleStats, TheSampleCarsFiguresAreCarperfs) {
     CarperfRows printed = RunCarperf({"vantor", "kestrel"});

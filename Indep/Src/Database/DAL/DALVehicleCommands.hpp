@@ -542,7 +542,7 @@ public:
 
 // ---- Statistics and sliders
 
-// The car lot's spec sheet of a car as it comes, without the player's parts.
+// The car lot's data sheet of a car as it comes, without the player's parts.
 class GetCarStats : public DLCommandObject {
 public:
     explicit GetCarStats(uint32_t handle) : fecarHandle(handle) {}

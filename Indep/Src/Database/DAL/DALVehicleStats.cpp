@@ -1,4 +1,4 @@
-// The figures the car screens show: spec sheets, the wind tunnel, the part
+// The figures the car screens show: data sheets, the wind tunnel, the part
 // list's differences, the three performance bars, a car's rating in a mode
 // and the race display's nitrous gauge.
 
