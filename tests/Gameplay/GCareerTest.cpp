@@ -512,6 +512,42 @@ TEST_F(DDay, InGameTheSameTrackRunsTheRaceDaysActivityWithoutAReload) {
     EXPECT_EQ(Game().GetCurrentTier()->GetCollectionKey(), kFirstTier);
 }
 
+// A change of race day reloads the track only in game and only for another
+// track; in the front end the race day only joins the restart list.
+TEST_F(DDay, ARaceDayOnAnotherTrackReloadsItInGameOnly) {
+    SkipCareerIntro = 0;
+    Game().StartNewCareer(); // the D-Day race day, on track 7000
+    struct Case {
+        GameFlowState state;
+        uint32_t hub;
+        bool reloads;
+        int32_t track;
+    } cases[] = {
+        {GAMEFLOW_STATE_IN_FRONTEND, kFirstHub, false, 7001},
+        {GAMEFLOW_STATE_IN_FRONTEND, kDDayHub, false, 7000},
+        {GAMEFLOW_STATE_RACING, kFirstHub, true, 7001},
+        {GAMEFLOW_STATE_RACING, kFirstHub, false, 7001},
+    };
+    for (const Case &c : cases) {
+        TheGameFlowManager.CurrentGameFlowState = c.state;
+        TheGameFlowManager.pSingleFunction = nullptr;
+        TheGameFlowManager.pSingleFunctionName = nullptr;
+        const char *what = c.state == GAMEFLOW_STATE_RACING ? "in game" : "in the front end";
+        EXPECT_EQ(Game().SetCurrentHub(Game().GetHub(c.hub)), c.reloads) << what << " " << c.track;
+        EXPECT_EQ(Game().GetCurrentHub(), Game().GetHub(c.hub));
+        EXPECT_EQ(GTorquewayGame::CurrentHub(), Game().GetHub(c.hub)) << "one current race day";
+        EXPECT_EQ(TheRaceParameters.TrackNumber, c.track);
+        EXPECT_EQ(TheGameFlowManager.pSingleFunctionName != nullptr &&
+                      std::string(TheGameFlowManager.pSingleFunctionName) == "LoadingRegion",
+                  c.reloads)
+            << what << " " << c.track;
+        EXPECT_EQ(Restarts(c.hub), c.state == GAMEFLOW_STATE_IN_FRONTEND || c.reloads)
+            << what << " " << c.track;
+    }
+    TheGameFlowManager.pSingleFunction = nullptr;
+    TheGameFlowManager.pSingleFunctionName = nullptr;
+}
+
 } // namespace
 
 namespace {
