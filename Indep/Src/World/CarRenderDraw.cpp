@@ -310,8 +310,7 @@ void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extr
                 RenderPart(view, cell, m, ctx, base);
             continue;
         }
-        // The lit strip pass draws no glass yet: the windows go unlit.
-        RenderPart(view, cell, mBiasedLocalWorld, window ? nullptr : ctx, base | slotFlags);
+        RenderPart(view, cell, mBiasedLocalWorld, ctx, base | slotFlags);
     }
 }
 
