@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -76,9 +77,12 @@ public:
         }
         return DiscCars::LoadCar(*mType, error);
     }
-    // A fresh render info of the stock ride at that level.
-    std::unique_ptr<CarRenderInfo> Info(int level) {
+    // A fresh render info of the stock ride at that level (or keeping the
+    // levels from it to `coarsest`).
+    std::unique_ptr<CarRenderInfo> Info(int level, int coarsest = -1) {
         mRides.push_back(DiscCars::StockRide(*mType, level));
+        if (mRides.back() && coarsest > level)
+            mRides.back()->mMaxLodLevel = static_cast<CARPART_LOD>(coarsest);
         return mRides.back() ? std::make_unique<CarRenderInfo>(mRides.back().get()) : nullptr;
     }
 
@@ -275,6 +279,50 @@ int DrawAndCheck() {
             darker += Sum(broken.Rgba[i]) < Sum(front.Rgba[i]);
         }
         check(paler * 2 > glass && darker == 0, "the cracked glass is paler than the whole glass");
+    }
+
+    // The face test: seen from behind on the left, the right rear tyre's
+    // axle points away from the camera and it takes the next level's wheel;
+    // with the test off only the pixels round that tyre change. (The next
+    // level's wheel looks like the first from here: its cell lends the
+    // body's model for the pictures, so the swap shows.)
+    {
+        // (A car of one level has no other wheel to take.)
+        std::unique_ptr<CarRenderInfo> levels = car.Info(0, 3);
+        CarPartModel *next = levels->GetCell(CARSLOTID_WHEEL_REAR, 1);
+        const CarPartModel *body = levels->GetCell(CARSLOTID_BODY, 3);
+        eModel *wheel = next->GetModel();
+        next->SetModel(body->GetModel());
+        const ModelPicture::Camera c = camera(bVector3(-d, 0.25f * d, -0.05f * d));
+        ModelPicture::Picture faced, plain, one;
+        // The tyres at the most detailed level, which the test applies to.
+        ForceTireLOD = 0;
+        TireFaceIt = 0;
+        const bool drawnPlain = Draw(*levels, c, false, true, &plain);
+        TireFaceIt = 1;
+        check(drawnPlain && Draw(*levels, c, false, true, &faced) && Draw(*info, c, false, true, &one),
+              "the face test's pictures are not drawn");
+        ForceTireLOD = -1;
+        next->SetModel(wheel);
+        check(one.Rgba == plain.Rgba, "a car of one level changed by the face test");
+        const bVector4 &o = info->TireOffsets[2];
+        const bVector3 centre = ModelPicture::PixelOf(bVector3(o.x, o.y, o.z));
+        const bVector3 top = ModelPicture::PixelOf(bVector3(o.x, o.y, o.z + 0.5f * length));
+        // The lent body reaches half a car's length round the tyre.
+        const bVector3 reach = ModelPicture::PixelOf(bVector3(o.x + 0.5f * length, o.y, o.z));
+        const float r = std::fabs(top.y - centre.y) + std::fabs(reach.x - centre.x);
+        int changed = 0, elsewhere = 0;
+        for (int y = 0; y < faced.Height; ++y)
+            for (int x = 0; x < faced.Width; ++x) {
+                if (faced.At(x, y) == plain.At(x, y))
+                    continue;
+                ++changed;
+                const float dx = static_cast<float>(x) - centre.x, dy = static_cast<float>(y) - centre.y;
+                elsewhere += dx * dx + dy * dy > r * r;
+            }
+        check(changed > 0 && elsewhere == 0, "the face test changed " + std::to_string(changed) +
+                                                 " pixels, " + std::to_string(elsewhere) +
+                                                 " away from the right rear tyre");
     }
 
     // The farthest level: another, plainer model in the same place.

@@ -29,6 +29,7 @@
 #include "World/RideInfo.hpp"
 #include "tools/lib/CarGen.hpp"
 #include "World/SampleCarRender.hpp"
+#include "Render/LightMaterial.hpp"
 
 namespace {
 
@@ -379,6 +380,33 @@ TEST_F(CarView, AFrameRunsThePassesInOrder) {
     EXPECT_EQ(FrameTraceCount(), 0);
 }
 
+// The rear tyres' face test: the tyre's axle against the camera's viewing
+// direction; 1 with the test switched off or no camera.
+TEST_F(CarView, TheTyreFaceIsItsAxleAgainstTheViewingDirection) {
+    const bMatrix4 turned = {bVector4(-1, 0, 0, 0), bVector4(0, -1, 0, 0), bVector4(0, 0, 1, 0),
+                             bVector4(3, 4, 5, 1)};
+    const bMatrix4 quarter = {bVector4(0, 1, 0, 0), bVector4(-1, 0, 0, 0), bVector4(0, 0, 1, 0),
+                              bVector4(0, 0, 0, 1)};
+    struct Case {
+        bVector3 Direction;
+        const bMatrix4 *Tyre;
+        float Face;
+    } cases[] = {
+        {{0, 1, 0}, &identity, 1.0f}, {{0, 1, 0}, &turned, -1.0f},        {{1, 0, 0}, &identity, 0.0f},
+        {{-1, 0, 0}, &quarter, 1.0f}, {{0, 0.6f, 0.8f}, &identity, 0.6f},
+    };
+    for (const Case &c : cases) {
+        camera.GetCurrentKey().Direction = c.Direction;
+        EXPECT_FLOAT_EQ(CarRenderInfo::TireFace(c.Tyre, view), c.Face) << c.Direction.x << " " << c.Face;
+    }
+    camera.GetCurrentKey().Direction = bVector3(0, 1, 0);
+    TireFaceIt = 0;
+    EXPECT_FLOAT_EQ(CarRenderInfo::TireFace(&turned, view), 1.0f) << "the test switched off";
+    TireFaceIt = 1;
+    view->pCamera = nullptr;
+    EXPECT_FLOAT_EQ(CarRenderInfo::TireFace(&turned, view), 1.0f) << "no camera";
+}
+
 } // namespace
 
 TEST_F(SampleCarRender, TheModelGridOfEachSampleCarIsTheCheckedInOne) {
@@ -477,4 +505,25 @@ TEST_F(SampleCarRender, AnEmptiedPoolLeavesCellsEmptyWithOneMessage) {
     EXPECT_EQ(CountFreeCarPartModels(), 3);
     for (eModel *m : held)
         FreeCarPartModel(m);
+}
+
+// The body colour comes from the body's custom paint material, its maximum
+// diffuse colour by its scale, and alpha; none without that material.
+TEST_F(SampleCarRender, TheBodyPaintIsTheBodyMaterialsColour) {
+    RideInfo *ride = Ride(mCars[0]);
+    CarRenderInfo info(ride);
+    ride->mCustomPaints[0].resultLightMaterial = nullptr;
+    ride->mCustomPaints[0].valid = false;
+    EXPECT_EQ(info.GetBodyPaint(), 0u);
+    eLightMaterial paint(bStringHash("TEST_BODY_PAINT"));
+    eLightMaterialData &d = paint.feData;
+    d.DiffuseMaxR = 1.0f, d.DiffuseMaxG = 0.5f, d.DiffuseMaxB = 0.25f, d.DiffuseMaxScale = 0.5f;
+    d.DiffuseMaxA = 1.0f;
+    ride->mCustomPaints[0].resultLightMaterial = &paint;
+    ride->mCustomPaints[0].valid = true;
+    EXPECT_EQ(info.GetBodyPaint(), 127u | 63u << 8 | 31u << 16 | 255u << 24);
+    d.DiffuseMaxScale = 1.0f, d.DiffuseMaxA = 0.0f;
+    EXPECT_EQ(info.GetBodyPaint(), 255u | 127u << 8 | 63u << 16);
+    ride->mCustomPaints[0].resultLightMaterial = nullptr;
+    ride->mCustomPaints[0].valid = false;
 }
