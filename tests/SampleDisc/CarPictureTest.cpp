@@ -9,6 +9,8 @@
 // once loaded, which other tests of this program load and unload
 // themselves: the pictures are drawn in a process of their own.
 #include "Nokra/bStringHash.hpp"
+#include "Lumivex/eModel.hpp"
+#include "Lumivex/eStripRenderE.hpp"
 #include "Render/Flares.hpp"
 #include "Render/View.hpp"
 #include "World/CarInfo.hpp"
@@ -323,6 +325,24 @@ int DrawAndCheck() {
         check(changed > 0 && elsewhere == 0, "the face test changed " + std::to_string(changed) +
                                                  " pixels, " + std::to_string(elsewhere) +
                                                  " away from the right rear tyre");
+    }
+
+    // A ride with vinyls draws its window model a second time (the vinyl
+    // over the glass) and leaves the plain window table on it.
+    {
+        std::unique_ptr<CarRenderInfo> plain = car.Info(0), skinned = car.Info(0);
+        skinned->GetRideInfo()->InsertVinylLayer(0);
+        ModelPicture::Picture a, b;
+        const int before = ModelNum;
+        check(Draw(*plain, shots[0].Camera, false, true, &a), "the car without vinyls is not drawn");
+        const int between = ModelNum;
+        check(Draw(*skinned, shots[0].Camera, false, true, &b), "the car with vinyls is not drawn");
+        check(ModelNum - between == between - before + 1, "models drawn without vinyls " +
+                                                              std::to_string(between - before) + ", with " +
+                                                              std::to_string(ModelNum - between));
+        const eModel *window = skinned->GetModel(CARSLOTID_WINDOW_FRONT, 0, CARPART_LOD_A);
+        check(window && window->pReplacementTextureTable == &skinned->WindowsReplacementTextureTable,
+              "the plain window table is back on the window");
     }
 
     // The farthest level: another, plainer model in the same place.

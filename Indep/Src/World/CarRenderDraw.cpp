@@ -285,7 +285,7 @@ float CarRenderInfo::TireFace(const bMatrix4 *tyreWorld, View *view) {
 void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extra_render_flags,
                                  eLightContext *ctx, int lod, int reflection, int tireonly,
                                  unsigned int body_render_flags, unsigned int window_extra_flags,
-                                 unsigned int disable_env_flag) {
+                                 unsigned int disable_env_flag, bool has_vinyls) {
     FrameTraceNote("CarRenderInfo::RenderModels", view->GetID(), lod);
     if (tireonly || !mBiasedLocalWorld || lod < 0 || lod >= CARPART_LOD_NUM)
         return;
@@ -347,6 +347,18 @@ void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extr
         if (window)
             flags &= ~0x04000000u; // glass is never carbon
         RenderPart(view, cell, mBiasedLocalWorld, ctx, flags);
+        // The vinyl over the glass: the window again, with the skin, pulled a
+        // centimetre towards the camera so it sorts in front of the glass.
+        if (window && has_vinyls && mDistanceToCamera && *mDistanceToCamera > 0.01f) {
+            eModel *model = cell->GetModel();
+            bMatrix4 *m = FrameMatrix(*mBiasedLocalWorld);
+            if (!m)
+                continue;
+            view->BiasMatrixForZSorting(m, (*mDistanceToCamera - 0.01f) / *mDistanceToCamera);
+            model->AttachReplacementTextureTable(&WindowsReplacementTextureTableVinyls);
+            RenderPart(view, cell, m, ctx, (flags | 0x08000000u) & ~0x00400000u);
+            model->AttachReplacementTextureTable(&WindowsReplacementTextureTable);
+        }
     }
 }
 
@@ -643,12 +655,13 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
         DrawAmbientShadow(view, position, 0.0f, visibleM, &worldLocal, mBiasedIdentity);
     }
     const unsigned int racing = Racing() && !IsInNIS && id != EVIEW_PLAYER1_RVM ? 0x8000u : 0u;
+    const bool vinyls = pRideInfo && pRideInfo->HasVinyls();
     if (usage == CAR_USAGE_TYPE_COP)
         ++view->NumCopsInView;
     if (id == EVIEW_SHADOWMAP1 && distance > 150.0f)
         return true;
     if (body >= 0 && AAdraw_solid)
-        RenderModels(carMatrix, view, flags, ctx, body, reflection, mode & 2u, racing, 0, small);
+        RenderModels(carMatrix, view, flags, ctx, body, reflection, mode & 2u, racing, 0, small, vinyls);
     if (id == EVIEW_SHADOWMAP1 && distance > 35.0f)
         return true;
     if (body >= 0) {
@@ -659,7 +672,7 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
                 (body <= pRideInfo->mMaxLicenseLodLevel || reflection))
                 RenderLicensePlates(view, flags | small, ctx, body);
             if (pRideInfo && body <= pRideInfo->mMaxSpoilerLodLevel)
-                RenderSpoiler(view, flags | small, ctx, body);
+                RenderSpoiler(view, flags | small | (vinyls ? 0x10000000u : 0u), ctx, body);
             if (!wingMirrorOnly && pRideInfo && body <= pRideInfo->mMaxRoofScoopLodLevel)
                 RenderRoofScoop(view, flags | small, ctx, body);
             if (!wingMirrorOnly && pRideInfo && body <= pRideInfo->mMaxSeatLodLevel)

@@ -278,7 +278,7 @@ public:
     void RenderModels(const bMatrix4 *carMatrix, View *view, unsigned int extra_render_flags,
                       eLightContext *light_context, int lod, int reflection, int tireonly,
                       unsigned int body_render_flags, unsigned int window_extra_flags,
-                      unsigned int disable_env_flag);
+                      unsigned int disable_env_flag, bool has_vinyls);
     void RenderExhaust(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderSeats(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderLicensePlates(View *view, unsigned int flags, eLightContext *ctx, int lod);
