@@ -527,3 +527,59 @@ TEST_F(SampleCarRender, TheBodyPaintIsTheBodyMaterialsColour) {
     ride->mCustomPaints[0].resultLightMaterial = nullptr;
     ride->mCustomPaints[0].valid = false;
 }
+
+// The slot's custom paint material goes on its model under the paint's
+// names, other materials stay; a carbon-fibre part adds its render flag.
+TEST_F(SampleCarRender, TheSlotsPaintMaterialGoesOnItsModel) {
+    RideInfo *ride = Ride(mCars[0]);
+    CarRenderInfo info(ride);
+    uint32_t names[4] = {};
+    uint32_t count = 0;
+    ride->GetMaterialReplaceStringHashForCustomPaintSlot(CUSTOM_PAINT_SLOT_BODY, names, count);
+    ASSERT_GT(count, 0u);
+    SolidSource probe = RenderData::Solid("PAINT_PROBE", {bStringHash("PAINT_PROBE_TEXTURE")});
+    probe.LightMaterials = {names[0], bStringHash("KEPT_MATERIAL")};
+    probe.Flags = ESOLID_ISLIT;
+    SolidListSource list;
+    list.Filename = "PAINT_PROBE.BIN";
+    list.Solids = {probe};
+    RenderData::Bundle bundle(RenderData::SolidBytes(list));
+    ASSERT_TRUE(bundle.Load());
+    eModel model;
+    model.Init(bStringHash("PAINT_PROBE"));
+    ASSERT_NE(model.GetSolid(), nullptr);
+    const eLightMaterialEntry *table = model.GetSolid()->LightMaterialTable.get();
+    ASSERT_NE(table, nullptr);
+    eLightMaterial *kept = table[1].LightMaterial.get();
+    DBCarPart *body = ride->GetPart(CARSLOTID_BODY);
+    ASSERT_NE(body, nullptr);
+    const uint16_t flagsBefore = body->materialFlags;
+    body->materialFlags = 0;
+
+    // No paint material: nothing changes.
+    eLightMaterial *before = table[0].LightMaterial.get();
+    unsigned int flags = 1;
+    info.SwapSDMaterials(&model, CARSLOTID_BODY, flags);
+    EXPECT_EQ(table[0].LightMaterial.get(), before);
+    EXPECT_EQ(flags, 1u);
+
+    // (In the arena, as the tables hold offsets.)
+    auto paint = std::make_unique<eLightMaterial>(bStringHash("TEST_BODY_PAINT"));
+    ride->partLightMaterials[CUSTOM_PAINT_SLOT_BODY] = paint.get();
+    info.SwapSDMaterials(&model, CARSLOTID_BODY, flags);
+    EXPECT_EQ(table[0].LightMaterial.get(), paint.get());
+    EXPECT_EQ(table[1].LightMaterial.get(), kept);
+    EXPECT_EQ(flags, 1u) << "a painted part adds no flag";
+    // A carbon-fibre part (material flags 1) is drawn with 0x04000000.
+    body->materialFlags = 1;
+    info.SwapSDMaterials(&model, CARSLOTID_BODY, flags);
+    EXPECT_EQ(flags, 1u | 0x04000000u);
+    // No model: nothing at all.
+    unsigned int none = 0;
+    info.SwapSDMaterials(nullptr, CARSLOTID_BODY, none);
+    EXPECT_EQ(none, 0u);
+
+    body->materialFlags = flagsBefore;
+    ride->partLightMaterials[CUSTOM_PAINT_SLOT_BODY] = nullptr;
+    model.UnInit();
+}
