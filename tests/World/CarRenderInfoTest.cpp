@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,8 @@
 #include "World/RideInfo.hpp"
 #include "tools/lib/CarGen.hpp"
 #include "World/SampleCarRender.hpp"
+#include "Lumivex/eStripDataE.hpp"
+#include "Lumivex/eSolidPlat.hpp"
 #include "Render/LightMaterial.hpp"
 
 namespace {
@@ -582,4 +585,52 @@ TEST_F(SampleCarRender, TheSlotsPaintMaterialGoesOnItsModel) {
     body->materialFlags = flagsBefore;
     ride->partLightMaterials[CUSTOM_PAINT_SLOT_BODY] = nullptr;
     model.UnInit();
+}
+
+// Normals are smoothed across the body panels' models (here the body and
+// the hood meet at a seam), never into other parts (the glass on it too).
+TEST(CarRenderSmoothing, TheBodyPanelsShareTheirSeamNormals) {
+    RenderData::StartRenderer();
+    InitCarRender();
+    const unsigned int seam = 0x1000;
+    auto solid = [&](const char *name, signed char x, signed char y, signed char z) {
+        SolidSource s = RenderData::Solid(name, {bStringHash("SMOOTH_TEXTURE")});
+        s.SmoothVertices = {{seam, 1, x, y, z}};
+        s.SmoothVertexPlats = {{seam, 1u << 1, 0}};
+        return s;
+    };
+    SolidListSource list;
+    list.Filename = "SMOOTH.BIN";
+    list.Solids = {solid("SMOOTH_BODY", 127, 0, 0), solid("SMOOTH_HOOD", 0, 127, 0),
+                   solid("SMOOTH_GLASS", 0, 0, 127)};
+    RenderData::Bundle bundle(RenderData::SolidBytes(list));
+    ASSERT_TRUE(bundle.Load());
+    // Pool models, as the grid holds them.
+    eModel *body = NewCarPartModel(bStringHash("SMOOTH_BODY"));
+    eModel *hood = NewCarPartModel(bStringHash("SMOOTH_HOOD"));
+    eModel *glass = NewCarPartModel(bStringHash("SMOOTH_GLASS"));
+    ASSERT_TRUE(body && hood && glass);
+    auto normal = [](eModel *m) {
+        eSolidPlatInfo *p = m->GetSolid()->GetPlatInfo();
+        signed char *x, *y, *z;
+        eStripDataE(p->GetStripData(p->GetStrip(0))).GetElementNORM(0, &x, &y, &z);
+        return std::array<int, 3>{*x, *y, *z};
+    };
+    const std::array<int, 3> glassBefore = normal(glass);
+    {
+        CarRenderInfo info;
+        info.mMinLodLevel = info.mMaxLodLevel = CARPART_LOD_A;
+        info.GetCell(CARSLOTID_BODY, 0)->SetModel(body);
+        info.GetCell(CARSLOTID_HOOD, 0)->SetModel(hood);
+        info.GetCell(CARSLOTID_WINDOW_FRONT, 0)->SetModel(glass);
+        info.DoSmoothNormals();
+        const std::array<int, 3> b = normal(body), h = normal(hood);
+        for (int axis = 0; axis < 2; ++axis) {
+            EXPECT_NEAR(b[axis], 127 * std::sqrt(0.5f), 1.5f) << axis;
+            EXPECT_EQ(b[axis], h[axis]) << axis;
+        }
+        EXPECT_EQ(b[2], 0) << "the glass is no body panel";
+        EXPECT_EQ(normal(glass), glassBefore);
+        // The grid frees its pool models.
+    }
 }
