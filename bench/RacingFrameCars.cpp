@@ -9,7 +9,8 @@
 // sprites) and the fill-rate ceiling of the same run: one layer of large
 // bilinear, depth-tested sprites as many pixels as the frame
 // ("frame_in_layers" is the frame's time in such layers). Run from the
-// build directory (or with TW_BUILD_DIR): it reads disc.iso.
+// build directory (or with TW_BUILD_DIR), which holds disc.iso, with
+// TW_SOURCE_DIR naming the source tree (the track bundle's description).
 
 #include "Camera/Camera.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
