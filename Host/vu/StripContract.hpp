@@ -60,6 +60,9 @@ constexpr uint32_t kLightContext[2] = {883, 897};
 constexpr uint32_t kPcaMeans = 911, kPcaWeights = 914;
 constexpr uint32_t kSunColour = 651, kAmbientColour = 652;
 constexpr uint32_t kEnvMapEnv = 721, kSpecularEnv = 724, kSmallEnvMapEnv = 731;
+// The environment map's blends: added to what is drawn (920), and over glass
+// added by the glass's own alpha in the frame buffer (922, tunable).
+constexpr uint32_t kEnvMapAddBlend = 920, kWindowEnvMapBlend = 922;
 constexpr uint32_t kCarbonFibreEnv = 760, kDefaultSkinEnv = 765;
 // Multitexture ids (word 2 of the multitexture data).
 constexpr uint32_t kMultiTextureCarbonFibre = 1, kMultiTextureWindow = 2, kMultiTextureDetail = 3,

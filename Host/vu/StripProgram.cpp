@@ -21,7 +21,8 @@
 // ambient_k). Vertex colours, when the strip has them, modulate the result
 // (x / 128). Reflection R = 2 (N.E) N - E turned by the context's
 // EnvMapMatrix gives s, t = 0.5 + 0.5 R'.x, 0.5 + 0.5 R'.y for the
-// environment (721) or specular (724) pass in context 2.
+// environment map (721, then the additive blend at 920) or specular (724)
+// pass in context 2.
 //
 // Bones (0x001): the strip's bone b is word 0 of its extra block; bone b is
 // three rows at 440 + 3b, p'_k = row_k . (p, 1), normals by the rows' xyz.
@@ -29,8 +30,8 @@
 // plus the sum of the four weights at 914 + k, clamped to 0 .. 255.
 // Multitextures of lit strips by the data's id: 1 carbon fibre (760 kicked,
 // the strip again in context 1 with coordinates scaled, then the texture
-// environment at 701 again), 2 window (reflection coordinates scaled, 721,
-// context 2), 3 detail (its environment quadword, context 2), 4 window vinyl
+// environment at 701 again), 2 window (reflection coordinates scaled, 721
+// and the blend at 922, context 2), 3 detail (its environment quadword, context 2), 4 window vinyl
 // (765, coordinates scaled, context 2).
 
 #include "Host/gs/Wide.hpp"
@@ -1086,22 +1087,29 @@ template <DrawStripFn DrawStrip, bool Plain>
     }
     // A second pass: coordinates and colours per vertex, an environment
     // kicked first, drawn with the template row (0 context 1, 2 context 2).
-    auto pass = [&](uint32_t env, uint32_t row, auto &&vertex) {
+    auto pass = [&](uint32_t env, uint32_t row, auto &&vertex, uint32_t blend = 0) {
         Vertex w[kMaxVertices];
         for (int i = 0; i < n; ++i) {
             CopyVertex(w[i], v[i]);
             vertex(i, w[i]);
         }
         ctx.Kick(env);
+        if (blend)
+            ctx.Kick(blend);
         DrawStrip(out, row, w, n, screen);
     };
     if (lit) {
         if (param & (PARAM_ENVMAP | PARAM_SPECULAR)) {
             const bool specular = param & PARAM_SPECULAR;
-            pass(specular ? kSpecularEnv : kEnvMapEnv, 2, [&](int i, Vertex &w) {
-                w.s = lv[i].ReflS, w.t = lv[i].ReflT;
-                std::memcpy(w.rgba, specular ? lv[i].Specular : lv[i].Env, 16);
-            });
+            // The specular environment brings its own blend; the map's is
+            // added to the paint.
+            pass(
+                specular ? kSpecularEnv : kEnvMapEnv, 2,
+                [&](int i, Vertex &w) {
+                    w.s = lv[i].ReflS, w.t = lv[i].ReflT;
+                    std::memcpy(w.rgba, specular ? lv[i].Specular : lv[i].Env, 16);
+                },
+                specular ? 0u : kEnvMapAddBlend);
         }
         if (mt) {
             const float xs = mt[0], ys = mt[1];
@@ -1111,10 +1119,15 @@ template <DrawStripFn DrawStrip, bool Plain>
                 ctx.Kick(kTextureEnv);
                 break;
             case kMultiTextureWindow:
-                pass(kEnvMapEnv, 2, [&](int i, Vertex &w) {
-                    w.s = lv[i].ReflS * xs, w.t = lv[i].ReflT * ys;
-                    std::memcpy(w.rgba, lv[i].Env, 16);
-                });
+                // The reflection over the glass, as strong as the glass is
+                // opaque: the glass stays see-through.
+                pass(
+                    kEnvMapEnv, 2,
+                    [&](int i, Vertex &w) {
+                        w.s = lv[i].ReflS * xs, w.t = lv[i].ReflT * ys;
+                        std::memcpy(w.rgba, lv[i].Env, 16);
+                    },
+                    kWindowEnvMapBlend);
                 break;
             case kMultiTextureWindowVinyl:
                 pass(kDefaultSkinEnv, 2, [&](int, Vertex &w) { w.s *= xs, w.t *= ys; });

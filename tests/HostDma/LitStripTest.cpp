@@ -142,7 +142,8 @@ void Lights(const float (&l)[3], const float (&env)[4][4]) {
 // A light context of four lights at `base`: colours, directions (rows: x, y,
 // z of each light's direction in its column), the eye, an identity
 // environment matrix and a plain type.
-void LightContext(uint32_t base, const float (&colours)[4][4], const float (&dirs)[4][4], const float (&eye)[4]) {
+void LightContext(uint32_t base, const float (&colours)[4][4], const float (&dirs)[4][4],
+                  const float (&eye)[4]) {
     const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     for (int i = 0; i < 4; ++i) {
         Quad(base + i, colours[i]);
@@ -331,15 +332,17 @@ TEST_F(LitStrip, EnvironmentPassUsesReflectionCoordinates) {
     const float normal[3] = {0.6f, 0.0f, 0.8f};
     StripAt(200, {{0.1f, 0.1f, 0}, {0.1f, 0.3f, 0}, {0.3f, 0.1f, 0}}, normal);
     RunStrip(200, Strip::PARAM_ENVMAP);
-    ASSERT_EQ(gKicks.size(), 3u);
+    ASSERT_EQ(gKicks.size(), 4u);
     EXPECT_EQ(gKicks[1].Address, Strip::kEnvMapEnv);
+    // The map is added to the paint, whatever blend an earlier pass left.
+    EXPECT_EQ(gKicks[2].Address, Strip::kEnvMapAddBlend);
     EXPECT_EQ(gKicks[0].Prim() & 0x200, 0u);
-    EXPECT_EQ(gKicks[2].Prim() & 0x200, 0x200u); // context 2
+    EXPECT_EQ(gKicks[3].Prim() & 0x200, 0x200u); // context 2
     const auto n = ReadNormal(normal);
     const float ne = n[2];
     const float r[3] = {2 * ne * n[0], 2 * ne * n[1], 2 * ne * n[2] - 1.0f};
-    ASSERT_EQ(gKicks[2].Vertices.size(), 3u);
-    for (const Kick::V &v : gKicks[2].Vertices) {
+    ASSERT_EQ(gKicks[3].Vertices.size(), 3u);
+    for (const Kick::V &v : gKicks[3].Vertices) {
         EXPECT_NEAR(v.S, 0.5f + 0.5f * r[1], 1e-5f);
         EXPECT_NEAR(v.T, 0.5f + 0.5f * r[0], 1e-5f);
         EXPECT_NEAR(static_cast<float>(v.Rgba[0]), 255.0f * (1.0f - ne), 1.0f);
@@ -357,7 +360,7 @@ void MultiTexture(float xs, float ys, uint32_t id) {
 
 // Carbon fibre: its environment, the strip again in context 1 with scaled
 // coordinates, the texture environment back. Window: the environment map
-// in context 2 at scaled reflection coordinates.
+// and the glass's blend in context 2 at scaled reflection coordinates.
 TEST_F(LitStrip, CarbonFibreAndWindowPasses) {
     Host::Vu::SetKickReceiver(Capture);
     const float l[3] = {0, 0, 1};
@@ -381,12 +384,14 @@ TEST_F(LitStrip, CarbonFibreAndWindowPasses) {
     gKicks.clear();
     MultiTexture(2.0f, 3.0f, Strip::kMultiTextureWindow);
     RunStrip(200, Strip::PARAM_MULTITEXTURE);
-    ASSERT_EQ(gKicks.size(), 3u);
+    ASSERT_EQ(gKicks.size(), 4u);
     EXPECT_EQ(gKicks[1].Address, Strip::kEnvMapEnv);
-    EXPECT_EQ(gKicks[2].Prim() & 0x200, 0x200u);
+    // Over glass the reflection is added by the glass's own alpha.
+    EXPECT_EQ(gKicks[2].Address, Strip::kWindowEnvMapBlend);
+    EXPECT_EQ(gKicks[3].Prim() & 0x200, 0x200u);
     // N = E: the reflection is the eye, coordinates (0.5, 0.5) scaled.
-    EXPECT_NEAR(gKicks[2].Vertices[0].S, 1.0f, 1e-5f);
-    EXPECT_NEAR(gKicks[2].Vertices[0].T, 1.5f, 1e-5f);
+    EXPECT_NEAR(gKicks[3].Vertices[0].S, 1.0f, 1e-5f);
+    EXPECT_NEAR(gKicks[3].Vertices[0].T, 1.5f, 1e-5f);
 
     // Without the bit no second pass.
     gKicks.clear();
@@ -611,15 +616,24 @@ TEST_F(LitStrip, InputsChangedOneAtATimeGiveTheRecordedColours) {
     };
     const uint32_t c0 = Strip::kLightContext[0], material = Strip::kLightMaterial;
     const Change changes[] = {
-        {material + 0, 0, 70.0f},          {material + 1, 1, 90.0f},
-        {material + 4, 1, 1.9f},           {material + 4, 2, 0.5f},
-        {material + 5, 0, 60.0f},          {material + 6, 0, 90.0f},
-        {material + 7, 0, 10.0f},          {material + 8, 0, 150.0f},
-        {material + 9, 1, 0.6f},           {Strip::kSunColour, 1, 0.4f},
-        {Strip::kAmbientColour, 2, 0.6f},  {c0 + 1, 0, 0.9f},
-        {c0 + 4, 1, 0.1f},                 {c0 + 6, 0, -0.4f},
-        {c0 + 8, 0, -0.6f},                {c0 + 9, 1, 0.5f},
-        {c0 + 13, 0, 0, 2},                {c0 + 13, 0, 0, 0},
+        {material + 0, 0, 70.0f},
+        {material + 1, 1, 90.0f},
+        {material + 4, 1, 1.9f},
+        {material + 4, 2, 0.5f},
+        {material + 5, 0, 60.0f},
+        {material + 6, 0, 90.0f},
+        {material + 7, 0, 10.0f},
+        {material + 8, 0, 150.0f},
+        {material + 9, 1, 0.6f},
+        {Strip::kSunColour, 1, 0.4f},
+        {Strip::kAmbientColour, 2, 0.6f},
+        {c0 + 1, 0, 0.9f},
+        {c0 + 4, 1, 0.1f},
+        {c0 + 6, 0, -0.4f},
+        {c0 + 8, 0, -0.6f},
+        {c0 + 9, 1, 0.5f},
+        {c0 + 13, 0, 0, 2},
+        {c0 + 13, 0, 0, 0},
         {Strip::kLightContext[1] + 0, 2, 0.1f, 0, Strip::ENTRY_LIGHT_CONTEXT_1},
         {c0 + 2, 1, 0.8f, 0, Strip::ENTRY_LIGHT_CONTEXT_0},
     };

@@ -518,10 +518,18 @@ TEST(Lumiview, DrawsEachSampleCarThroughTheCarRenderer) {
         ASSERT_EQ(r.Status, 0) << extra << "\n" << r.Output;
         ASSERT_TRUE(TestSupport::ReadPng(png, &p)) << png;
     };
-    auto pale = [](const Host::Display::Picture &p) {
-        return std::count_if(p.Pixels.begin(), p.Pixels.end(), [](uint32_t c) {
-            return (c & 0xFF) > 180 && (c >> 8 & 0xFF) > 180 && (c >> 16 & 0xFF) > 180;
-        });
+    // Pixels of `b` grey and much brighter than the same pixels of `a`: the
+    // pale cracked glass over the dark whole glass (both lit and blended
+    // over the body behind them).
+    auto paler = [](const Host::Display::Picture &a, const Host::Display::Picture &b) {
+        int n = 0;
+        for (size_t i = 0; i < a.Pixels.size() && i < b.Pixels.size(); ++i) {
+            const uint32_t c = a.Pixels[i], d = b.Pixels[i];
+            const int r = d & 0xFF, g = d >> 8 & 0xFF, bl = d >> 16 & 0xFF;
+            const int sum = r + g + bl, before = (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF);
+            n += sum > before + 120 && std::max({r, g, bl}) - std::min({r, g, bl}) < 24;
+        }
+        return n;
     };
     // The brake lamps, seen from behind, take their lit texture when on.
     Host::Display::Picture plain, broken, behind, lamps;
@@ -530,7 +538,8 @@ TEST(Lumiview, DrawsEachSampleCarThroughTheCarRenderer) {
     const std::string rear = " --eye -5,1.5,1.2 --at 0,0,0.6 --up 0,0,1";
     draw(rear, behind);
     draw(rear + " --lights on", lamps);
-    EXPECT_GT(pale(broken), pale(plain) + 50) << "the cracked windows";
+    EXPECT_GT(paler(plain, broken), 50) << "the cracked windows";
+    EXPECT_EQ(paler(broken, plain), 0);
     EXPECT_NE(lamps.Pixels, behind.Pixels) << "the lit brake lamps";
     const ToolRun bad = Lumiview("--car vantor --glass shattered --out " + (folder / "y.png").string(), disc);
     EXPECT_EQ(bad.Status, 2) << bad.Output;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,9 @@
 #include "World/RideInfo.hpp"
 #include "tools/lib/CarGen.hpp"
 #include "World/SampleCarRender.hpp"
+#include "Lumivex/eStripDataE.hpp"
+#include "Lumivex/eSolidPlat.hpp"
+#include "Render/LightMaterial.hpp"
 
 namespace {
 
@@ -379,6 +383,33 @@ TEST_F(CarView, AFrameRunsThePassesInOrder) {
     EXPECT_EQ(FrameTraceCount(), 0);
 }
 
+// The rear tyres' face test: the tyre's axle against the camera's viewing
+// direction; 1 with the test switched off or no camera.
+TEST_F(CarView, TheTyreFaceIsItsAxleAgainstTheViewingDirection) {
+    const bMatrix4 turned = {bVector4(-1, 0, 0, 0), bVector4(0, -1, 0, 0), bVector4(0, 0, 1, 0),
+                             bVector4(3, 4, 5, 1)};
+    const bMatrix4 quarter = {bVector4(0, 1, 0, 0), bVector4(-1, 0, 0, 0), bVector4(0, 0, 1, 0),
+                              bVector4(0, 0, 0, 1)};
+    struct Case {
+        bVector3 Direction;
+        const bMatrix4 *Tyre;
+        float Face;
+    } cases[] = {
+        {{0, 1, 0}, &identity, 1.0f}, {{0, 1, 0}, &turned, -1.0f},        {{1, 0, 0}, &identity, 0.0f},
+        {{-1, 0, 0}, &quarter, 1.0f}, {{0, 0.6f, 0.8f}, &identity, 0.6f},
+    };
+    for (const Case &c : cases) {
+        camera.GetCurrentKey().Direction = c.Direction;
+        EXPECT_FLOAT_EQ(CarRenderInfo::TireFace(c.Tyre, view), c.Face) << c.Direction.x << " " << c.Face;
+    }
+    camera.GetCurrentKey().Direction = bVector3(0, 1, 0);
+    TireFaceIt = 0;
+    EXPECT_FLOAT_EQ(CarRenderInfo::TireFace(&turned, view), 1.0f) << "the test switched off";
+    TireFaceIt = 1;
+    view->pCamera = nullptr;
+    EXPECT_FLOAT_EQ(CarRenderInfo::TireFace(&turned, view), 1.0f) << "no camera";
+}
+
 } // namespace
 
 TEST_F(SampleCarRender, TheModelGridOfEachSampleCarIsTheCheckedInOne) {
@@ -477,4 +508,129 @@ TEST_F(SampleCarRender, AnEmptiedPoolLeavesCellsEmptyWithOneMessage) {
     EXPECT_EQ(CountFreeCarPartModels(), 3);
     for (eModel *m : held)
         FreeCarPartModel(m);
+}
+
+// The body colour comes from the body's custom paint material, its maximum
+// diffuse colour by its scale, and alpha; none without that material.
+TEST_F(SampleCarRender, TheBodyPaintIsTheBodyMaterialsColour) {
+    RideInfo *ride = Ride(mCars[0]);
+    CarRenderInfo info(ride);
+    ride->mCustomPaints[0].resultLightMaterial = nullptr;
+    ride->mCustomPaints[0].valid = false;
+    EXPECT_EQ(info.GetBodyPaint(), 0u);
+    eLightMaterial paint(bStringHash("TEST_BODY_PAINT"));
+    eLightMaterialData &d = paint.feData;
+    d.DiffuseMaxR = 1.0f, d.DiffuseMaxG = 0.5f, d.DiffuseMaxB = 0.25f, d.DiffuseMaxScale = 0.5f;
+    d.DiffuseMaxA = 1.0f;
+    ride->mCustomPaints[0].resultLightMaterial = &paint;
+    ride->mCustomPaints[0].valid = true;
+    EXPECT_EQ(info.GetBodyPaint(), 127u | 63u << 8 | 31u << 16 | 255u << 24);
+    d.DiffuseMaxScale = 1.0f, d.DiffuseMaxA = 0.0f;
+    EXPECT_EQ(info.GetBodyPaint(), 255u | 127u << 8 | 63u << 16);
+    ride->mCustomPaints[0].resultLightMaterial = nullptr;
+    ride->mCustomPaints[0].valid = false;
+}
+
+// The slot's custom paint material goes on its model under the paint's
+// names, other materials stay; a carbon-fibre part adds its render flag.
+TEST_F(SampleCarRender, TheSlotsPaintMaterialGoesOnItsModel) {
+    RideInfo *ride = Ride(mCars[0]);
+    CarRenderInfo info(ride);
+    uint32_t names[4] = {};
+    uint32_t count = 0;
+    ride->GetMaterialReplaceStringHashForCustomPaintSlot(CUSTOM_PAINT_SLOT_BODY, names, count);
+    ASSERT_GT(count, 0u);
+    SolidSource probe = RenderData::Solid("PAINT_PROBE", {bStringHash("PAINT_PROBE_TEXTURE")});
+    probe.LightMaterials = {names[0], bStringHash("KEPT_MATERIAL")};
+    probe.Flags = ESOLID_ISLIT;
+    SolidListSource list;
+    list.Filename = "PAINT_PROBE.BIN";
+    list.Solids = {probe};
+    RenderData::Bundle bundle(RenderData::SolidBytes(list));
+    ASSERT_TRUE(bundle.Load());
+    eModel model;
+    model.Init(bStringHash("PAINT_PROBE"));
+    ASSERT_NE(model.GetSolid(), nullptr);
+    const eLightMaterialEntry *table = model.GetSolid()->LightMaterialTable.get();
+    ASSERT_NE(table, nullptr);
+    eLightMaterial *kept = table[1].LightMaterial.get();
+    DBCarPart *body = ride->GetPart(CARSLOTID_BODY);
+    ASSERT_NE(body, nullptr);
+    const uint16_t flagsBefore = body->materialFlags;
+    body->materialFlags = 0;
+
+    // No paint material: nothing changes.
+    eLightMaterial *before = table[0].LightMaterial.get();
+    unsigned int flags = 1;
+    info.SwapSDMaterials(&model, CARSLOTID_BODY, flags);
+    EXPECT_EQ(table[0].LightMaterial.get(), before);
+    EXPECT_EQ(flags, 1u);
+
+    // (In the arena, as the tables hold offsets.)
+    auto paint = std::make_unique<eLightMaterial>(bStringHash("TEST_BODY_PAINT"));
+    ride->partLightMaterials[CUSTOM_PAINT_SLOT_BODY] = paint.get();
+    info.SwapSDMaterials(&model, CARSLOTID_BODY, flags);
+    EXPECT_EQ(table[0].LightMaterial.get(), paint.get());
+    EXPECT_EQ(table[1].LightMaterial.get(), kept);
+    EXPECT_EQ(flags, 1u) << "a painted part adds no flag";
+    // A carbon-fibre part (material flags 1) is drawn with 0x04000000.
+    body->materialFlags = 1;
+    info.SwapSDMaterials(&model, CARSLOTID_BODY, flags);
+    EXPECT_EQ(flags, 1u | 0x04000000u);
+    // No model: nothing at all.
+    unsigned int none = 0;
+    info.SwapSDMaterials(nullptr, CARSLOTID_BODY, none);
+    EXPECT_EQ(none, 0u);
+
+    body->materialFlags = flagsBefore;
+    ride->partLightMaterials[CUSTOM_PAINT_SLOT_BODY] = nullptr;
+    model.UnInit();
+}
+
+// Normals are smoothed across the body panels' models (here the body and
+// the hood meet at a seam), never into other parts (the glass on it too).
+TEST(CarRenderSmoothing, TheBodyPanelsShareTheirSeamNormals) {
+    RenderData::StartRenderer();
+    InitCarRender();
+    const unsigned int seam = 0x1000;
+    auto solid = [&](const char *name, signed char x, signed char y, signed char z) {
+        SolidSource s = RenderData::Solid(name, {bStringHash("SMOOTH_TEXTURE")});
+        s.SmoothVertices = {{seam, 1, x, y, z}};
+        s.SmoothVertexPlats = {{seam, 1u << 1, 0}};
+        return s;
+    };
+    SolidListSource list;
+    list.Filename = "SMOOTH.BIN";
+    list.Solids = {solid("SMOOTH_BODY", 127, 0, 0), solid("SMOOTH_HOOD", 0, 127, 0),
+                   solid("SMOOTH_GLASS", 0, 0, 127)};
+    RenderData::Bundle bundle(RenderData::SolidBytes(list));
+    ASSERT_TRUE(bundle.Load());
+    // Pool models, as the grid holds them.
+    eModel *body = NewCarPartModel(bStringHash("SMOOTH_BODY"));
+    eModel *hood = NewCarPartModel(bStringHash("SMOOTH_HOOD"));
+    eModel *glass = NewCarPartModel(bStringHash("SMOOTH_GLASS"));
+    ASSERT_TRUE(body && hood && glass);
+    auto normal = [](eModel *m) {
+        eSolidPlatInfo *p = m->GetSolid()->GetPlatInfo();
+        signed char *x, *y, *z;
+        eStripDataE(p->GetStripData(p->GetStrip(0))).GetElementNORM(0, &x, &y, &z);
+        return std::array<int, 3>{*x, *y, *z};
+    };
+    const std::array<int, 3> glassBefore = normal(glass);
+    {
+        CarRenderInfo info;
+        info.mMinLodLevel = info.mMaxLodLevel = CARPART_LOD_A;
+        info.GetCell(CARSLOTID_BODY, 0)->SetModel(body);
+        info.GetCell(CARSLOTID_HOOD, 0)->SetModel(hood);
+        info.GetCell(CARSLOTID_WINDOW_FRONT, 0)->SetModel(glass);
+        info.DoSmoothNormals();
+        const std::array<int, 3> b = normal(body), h = normal(hood);
+        for (int axis = 0; axis < 2; ++axis) {
+            EXPECT_NEAR(b[axis], 127 * std::sqrt(0.5f), 1.5f) << axis;
+            EXPECT_EQ(b[axis], h[axis]) << axis;
+        }
+        EXPECT_EQ(b[2], 0) << "the glass is no body panel";
+        EXPECT_EQ(normal(glass), glassBefore);
+        // The grid frees its pool models.
+    }
 }

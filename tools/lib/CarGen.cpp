@@ -523,9 +523,20 @@ TexturePackSource BuildSharedTextures() {
     // Glass whole and cracked, the ground shadow and the headlight pool.
     // (The side panes' own names need no texture: the window table always
     // shows "WINDOW_FRONT" or the cracked glass there.)
+    // Glass is blended over what lies behind it, in the depth-sorted pass;
+    // cracked glass lets less through.
+    auto glass = [&](const char *name, const std::array<uint8_t, 3> &c, uint8_t alpha) {
+        TextureSource t = Texture(name, c);
+        for (size_t i = 3; i < t.Image.size(); i += 4)
+            t.Image[i] = alpha;
+        t.AlphaUsage = TEXUSAGE_MODULATED;
+        t.AlphaBlend = TEXBLEND_BLEND;
+        t.AlphaSort = 1;
+        pack.Textures.push_back(std::move(t));
+    };
     for (const char *name : {"WINDOW_FRONT", "REAR_DEFROSTER"})
-        pack.Textures.push_back(Texture(name, {40, 55, 80}));
-    pack.Textures.push_back(Texture("WINDOW_DAMAGE0", {205, 215, 225}));
+        glass(name, {40, 55, 80}, 0x48);
+    glass("WINDOW_DAMAGE0", {205, 215, 225}, 0x70);
     pack.Textures.push_back(Texture("CARSHADOW", {20, 20, 20}));
     pack.Textures.push_back(Texture("2PLAYERHEADLIGHT1", {255, 250, 220}));
     for (TextureSource &t : SkinTextures(kSkinSize))

@@ -46,6 +46,7 @@
 #include "World/TrackStreamer.hpp"
 #include "tools/lib/CarGen.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
+#include "tools/lib/DiscCars.hpp"
 #include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
 
@@ -187,145 +188,42 @@ int DrawCar(const std::string &iso, const std::string &name, int level, bool lig
     DiscMount mount;
     if (!mount.Mount(iso, "lumiview"))
         return 1;
-    std::string skipped, error;
-    // The car types and the part database: in the disc's packed second
-    // global bundle, loaded from a file of its own as the game unpacks it.
-    std::vector<uint8_t> packed, bytes;
-    LZHeader header{};
-    int sourceSize = 0, size = 0;
-    if (!mount.Read("GLOBAL\\GLOBALB.LZC", packed) || packed.size() < sizeof(header)) {
-        std::fprintf(stderr, "lumiview: %s: no GLOBAL\\GLOBALB.LZC to read the cars from\n", iso.c_str());
+    std::string error;
+    if (!DiscCars::LoadShared(mount, &error)) {
+        std::fprintf(stderr, "lumiview: %s: %s\n", iso.c_str(), error.c_str());
         return 1;
     }
-    std::memcpy(&header, packed.data(), sizeof(header));
-    bytes.resize(LZClaimedSizes(header, sourceSize, size) && size > 0 ? static_cast<size_t>(size) : 0);
-    if (bytes.empty() ||
-        LZDecompressBounded(packed.data(), static_cast<int>(packed.size()), bytes.data(), size) != size) {
-        std::fprintf(stderr, "lumiview: %s: GLOBAL\\GLOBALB.LZC does not unpack\n", iso.c_str());
-        return 1;
-    }
-    const std::string unpacked =
-        (std::filesystem::temp_directory_path() / ("lumiview_" + std::to_string(getpid()) + "_globalb.bin"))
-            .string();
-    std::ofstream(unpacked, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const bool cars = ModelPicture::LoadBundle(unpacked, &skipped, &error);
-    std::remove(unpacked.c_str());
-    if (!cars) {
-        std::fprintf(stderr, "lumiview: %s\n", error.c_str());
-        return 1;
-    }
-    const CarTypeInfo *type = nullptr;
-    for (int i = 0; i < NUM_CARTYPES && !type; ++i)
-        if (CarTypeInfoArray[i].CarTypeNameHash &&
-            strcasecmp(CarTypeInfoArray[i].CarTypeName, name.c_str()) == 0)
-            type = &CarTypeInfoArray[i];
+    const CarTypeInfo *type = DiscCars::FindCarType(name);
     if (!type) {
         std::fprintf(stderr, "lumiview: the disc has no car \"%s\"\n", name.c_str());
         return 1;
     }
-    char geometry[sizeof(type->GeometryFilename) + 1] = {};
-    std::memcpy(geometry, type->GeometryFilename, sizeof(type->GeometryFilename));
-    std::vector<std::pair<std::string, bool>> packs = {
-        {geometry, false},
-        {std::string("CARS\\") + type->CarTypeName + "\\TEXTURES.BIN", true},
-        {"CARS\\TEXTURES.BIN", true}}; // the glass, the shadow
-    for (const CarInfoWriter::SharedPart &shared : CarInfoWriter::SharedParts())
-        if (std::string(shared.Pack) + "\\" != CarGen::kPlatesFolder) {
-            packs.emplace_back(std::string(shared.Pack) + "\\GEOMETRY.BIN", false);
-            packs.emplace_back(std::string(shared.Pack) + "\\TEXTURES.BIN", true);
-        }
-    for (const auto &[pack, textures] : packs)
-        if (!ModelPicture::LoadStreamingPack(pack, textures, &error)) {
-            std::fprintf(stderr, "lumiview: %s\n", error.c_str());
-            return 1;
-        }
-    RideInfo ride(static_cast<int>(type->CarTypeNameHash), 0, 0, 0, nullptr);
-    if (CarGen::InstallGeneratedParts(ride) == 0) {
+    if (!DiscCars::LoadCar(*type, &error)) {
+        std::fprintf(stderr, "lumiview: %s\n", error.c_str());
+        return 1;
+    }
+    const std::unique_ptr<RideInfo> ride = DiscCars::StockRide(*type, level);
+    if (!ride) {
         std::fprintf(stderr, "lumiview: car \"%s\" has no parts on the disc\n", name.c_str());
         return 1;
     }
-    ride.mMinLodLevel = ride.mMaxLodLevel = static_cast<CARPART_LOD>(level);
-    ride.mMaxTireLodLevel = ride.mMaxBrakeLodLevel = ride.mMaxExhaustLodLevel = ride.mMaxLicenseLodLevel =
-        ride.mMaxSpoilerLodLevel = ride.mMaxRoofScoopLodLevel = ride.mMaxSeatLodLevel = CARPART_LOD_E;
-    // The attribute database: the car's own values and the sky settings the
-    // car lights' sun and ambient colours come from.
-    std::vector<uint8_t> attributes;
-    if (!mount.Read("GLOBAL\\ATTRIBUTES.BIN", attributes) || attributes.empty()) {
-        std::fprintf(stderr, "lumiview: %s: no GLOBAL\\ATTRIBUTES.BIN\n", iso.c_str());
-        return 1;
-    }
-    void *vaultPack = bMalloc(static_cast<int>(attributes.size() + 16), bMemoryAlignmentFlags(16));
-    void *vaultData = nullptr;
-    if (vaultPack)
-        std::memcpy(vaultPack, attributes.data(), attributes.size());
-    if (!vaultPack || !InitializeSingleAttributeVault(vaultPack, static_cast<uint32_t>(attributes.size()),
-                                                      "db", &vaultData, 0, true, "GLOBAL\\ATTRIBUTES.BIN")) {
-        std::fprintf(stderr, "lumiview: %s: GLOBAL\\ATTRIBUTES.BIN holds no loadable \"db\" vault\n",
-                     iso.c_str());
-        return 1;
-    }
-    bFree(vaultPack);
-    SunAndSky::Get()->Update();
-    // Lit models take the track's "DEFAULT" material; with no track loaded,
-    // one of the sample track's powers (diffuse 1, specular 8, environment
-    // 0.5), full alpha and a floor of 30% for faces turned from the lights.
-    static eLightMaterial *fallback = nullptr;
-    if (!fallback && !elGetLightMaterial(bStringHash("DEFAULT"), 0)) {
-        fallback = new eLightMaterial(bStringHash("DEFAULT"));
-        eLightMaterialData &d = fallback->feData;
-        d.DiffusePower = 1.0f;
-        d.SpecularPower = 8.0f;
-        d.EnvmapPower = 0.5f;
-        d.DiffuseMaxScale = d.SpecularMaxScale = d.EnvmapMaxScale = 1.0f;
-        d.DiffuseMaxR = d.DiffuseMaxG = d.DiffuseMaxB = 1.0f;
-        d.DiffuseClamp = 1.0f;
-        d.DiffuseMinA = d.DiffuseMaxA = 1.0f;
-        d.DiffuseMinScale = 1.0f;
-        d.DiffuseMinR = d.DiffuseMinG = d.DiffuseMinB = 0.3f;
-        fallback->BuildData();
-    }
-    CarRenderInfo info(&ride);
+    CarRenderInfo info(ride.get());
     if (lightsOn)
-        info.mOnLights = VehicleFX::LIGHT_HEADLIGHTS | VehicleFX::LIGHT_BRAKELIGHTS;
-    if (glassBroken) {
-        DamageZone::Info broken{0};
-        for (DamageZone::ID z :
-             {DamageZone::DZ_FRONT, DamageZone::DZ_REAR, DamageZone::DZ_LEFT, DamageZone::DZ_RIGHT})
-            broken.Value |= 2u << (3 * z);
-        info.SetDamageInfo(broken);
-    }
-    if (!cameraGiven) {
-        const bVector3 c((info.AABBMin.x + info.AABBMax.x) / 2.0f, (info.AABBMin.y + info.AABBMax.y) / 2.0f,
-                         (info.AABBMin.z + info.AABBMax.z) / 2.0f);
-        const float dx = info.AABBMax.x - info.AABBMin.x;
-        camera.Target = c;
-        camera.Eye = bVector3(c.x + 1.4f * dx, c.y + 1.0f * dx, c.z + 0.7f * dx);
-        camera.Up = bVector3(0.0f, 0.0f, 1.0f);
-        camera.NearZ = 0.1f;
-    }
+        DiscCars::SwitchLampsOn(info);
+    if (glassBroken)
+        DiscCars::CrackAllGlass(info);
+    if (!cameraGiven)
+        camera = DiscCars::FrontLeftCamera(info);
+    const bMatrix4 identity = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                               bVector4(0, 0, 0, 1)};
     ModelPicture::Picture picture;
     const bool drawn = ModelPicture::DrawScene(
         [&](View *view, std::string *why) {
-            const bMatrix4 identity = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
-                                       bVector4(0, 0, 0, 1)};
-            bMatrix4 tyres[4], brakes[4], rotors[4];
-            for (int i = 0; i < 4; ++i) {
-                tyres[i] = identity;
-                tyres[i].v3 =
-                    bVector4(info.TireOffsets[i].x, info.TireOffsets[i].y, info.TireOffsets[i].z, 1.0f);
-                brakes[i] = rotors[i] = tyres[i];
-            }
-            const bVector3 at(0.0f, 0.0f, 0.0f);
             view->PixelMinSize = 0;
-            if (!info.Render(view, &at, &identity, &identity, tyres, brakes, rotors, 0, 0, 0, 0, 1.0f,
-                             CARPART_LOD_A, CARPART_LOD_A)) {
-                *why = "the car is not in the camera's view";
-                return false;
-            }
-            if (lightsOn)
-                info.RenderFlaresOnCar(view, &at, &identity, 0, 0, 0, 1);
-            return true;
+            if (DiscCars::Render(info, view, identity, lightsOn))
+                return true;
+            *why = "the car is not in the camera's view";
+            return false;
         },
         camera, width, height, &picture, &error);
     if (!drawn) {

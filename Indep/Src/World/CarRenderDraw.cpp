@@ -41,6 +41,8 @@ int AlphaWritesEnabled = 1;
 int wingMirrorOnly = 0;
 int NISRaceDriverVisible = 1;
 int EnableEnvMap = 1;
+int TireFaceIt = 1;
+float FaceCos = 0.0f, FaceCosTireBlur = 0.1f, enX = 0.0f, enY = 1.0f, enZ = 0.0f;
 
 void SetNISRaceDriverVisible(int visible) {
     NISRaceDriverVisible = visible;
@@ -250,10 +252,40 @@ void CarRenderInfo::RenderPart(View *view, CarPartModel *cell, bMatrix4 *matrix,
         view->Render(model, matrix, ctx, flags, nullptr, nullptr, nullptr);
 }
 
+void CarRenderInfo::SwapSDMaterials(eModel *model, CAR_SLOT_ID model_slot_id,
+                                    unsigned int &extra_render_flags) {
+    if (!model || !pRideInfo)
+        return;
+    // Each of the slot's four paint entries may name its own material.
+    for (uint32_t entry = 0; entry < 4; ++entry) {
+        eLightMaterial *material = nullptr;
+        uint32_t hashes[4] = {};
+        uint32_t count = 0;
+        if (!pRideInfo->FindCustomLightMatAndStringHashForPartSlot(model_slot_id, &material, hashes, count,
+                                                                   &extra_render_flags, entry))
+            continue;
+        for (uint32_t i = 0; material && i < count && i < 4; ++i)
+            model->ReplaceLightMaterial(hashes[i], material);
+    }
+}
+
+float CarRenderInfo::TireFace(const bMatrix4 *tyreWorld, View *view) {
+    if (!TireFaceIt)
+        return 1.0f;
+    if (!tyreWorld || !view || !view->pCamera)
+        return 1.0f;
+    const bMatrix4 &m = *tyreWorld;
+    const bVector3 axle(enX * m.v0.x + enY * m.v1.x + enZ * m.v2.x,
+                        enX * m.v0.y + enY * m.v1.y + enZ * m.v2.y,
+                        enX * m.v0.z + enY * m.v1.z + enZ * m.v2.z);
+    const bVector3 &d = *view->pCamera->GetDirection();
+    return axle.x * d.x + axle.y * d.y + axle.z * d.z;
+}
+
 void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extra_render_flags,
                                  eLightContext *ctx, int lod, int reflection, int tireonly,
                                  unsigned int body_render_flags, unsigned int window_extra_flags,
-                                 unsigned int disable_env_flag) {
+                                 unsigned int disable_env_flag, bool has_vinyls) {
     FrameTraceNote("CarRenderInfo::RenderModels", view->GetID(), lod);
     if (tireonly || !mBiasedLocalWorld || lod < 0 || lod >= CARPART_LOD_NUM)
         return;
@@ -294,7 +326,7 @@ void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extr
         if (window) {
             if (!AlphaWritesEnabled)
                 continue;
-            slotFlags = (window_extra_flags | 0x00400000u) & ~0x04000000u;
+            slotFlags = window_extra_flags | 0x00400000u;
             if (slot == CARSLOTID_WINDOW_FRONT && (mDamageZoneInfo.Value & 7u) != 0)
                 slotFlags |= 0x80u;
         }
@@ -310,8 +342,23 @@ void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extr
                 RenderPart(view, cell, m, ctx, base);
             continue;
         }
-        // The lit strip pass draws no glass yet: the windows go unlit.
-        RenderPart(view, cell, mBiasedLocalWorld, window ? nullptr : ctx, base | slotFlags);
+        unsigned int flags = base | slotFlags;
+        SwapSDMaterials(cell->GetModel(), static_cast<CAR_SLOT_ID>(slot), flags);
+        if (window)
+            flags &= ~0x04000000u; // glass is never carbon
+        RenderPart(view, cell, mBiasedLocalWorld, ctx, flags);
+        // The vinyl over the glass: the window again, with the skin, pulled a
+        // centimetre towards the camera so it sorts in front of the glass.
+        if (window && has_vinyls && mDistanceToCamera && *mDistanceToCamera > 0.01f) {
+            eModel *model = cell->GetModel();
+            bMatrix4 *m = FrameMatrix(*mBiasedLocalWorld);
+            if (!m)
+                continue;
+            view->BiasMatrixForZSorting(m, (*mDistanceToCamera - 0.01f) / *mDistanceToCamera);
+            model->AttachReplacementTextureTable(&WindowsReplacementTextureTableVinyls);
+            RenderPart(view, cell, m, ctx, (flags | 0x08000000u) & ~0x00400000u);
+            model->AttachReplacementTextureTable(&WindowsReplacementTextureTable);
+        }
     }
 }
 
@@ -369,6 +416,7 @@ void CarRenderInfo::RenderSpoiler(View *view, unsigned int flags, eLightContext 
     if (SpoilerPositionMarker && part && part->kitNum != 0)
         m = Then(SpoilerPositionMarker->Matrix, *mBiasedLocalWorld);
     mSpoilerLocalWorldCopy = m;
+    SwapSDMaterials(cell->GetModel(), CARSLOTID_SPOILER, flags);
     RenderPart(view, cell, FrameMatrix(m), ctx, flags);
 }
 
@@ -379,6 +427,7 @@ void CarRenderInfo::RenderRoofScoop(View *view, unsigned int flags, eLightContex
     bMatrix4 m = RoofScoopPositionMarker ? Then(RoofScoopPositionMarker->Matrix, *mBiasedLocalWorld)
                                          : *mBiasedLocalWorld;
     mRoofScoopLocalWorldCopy = m;
+    SwapSDMaterials(cell->GetModel(), CARSLOTID_ROOFSCOOP, flags);
     RenderPart(view, cell, FrameMatrix(m), ctx, flags);
 }
 
@@ -414,6 +463,13 @@ void CarRenderInfo::RenderWheelsTiresBrakes(View *view, unsigned int flags, unsi
     const bool drawTires = pRideInfo->IsPartEnabled(CARSLOTID_WHEEL_FRONT) && !(mode & 1u) &&
                            car_body_lod <= pRideInfo->mMaxTireLodLevel && tireLevel >= 0;
     const bool cinematic = IsInNIS != 0;
+    unsigned int paintFlags = 0;
+    if (drawTires)
+        for (int slot : {CARSLOTID_WHEEL_FRONT, CARSLOTID_WHEEL_REAR})
+            if (CarPartModel *cell = GetCell(slot, tireLevel))
+                SwapSDMaterials(cell->GetModel(), static_cast<CAR_SLOT_ID>(slot), paintFlags);
+    // Rear tyres seen edge-on take the next level's wheel.
+    const bool faceTest = !InFrontEnd() && !cinematic && tireLevel == mMinLodLevel;
     const bMatrix4 wobble = RotateX(0x04FA);
     bMatrix4 offsetM[4], pivotM[4], brakePivot[4];
     for (int i = 0; i < 4; ++i) {
@@ -444,7 +500,7 @@ void CarRenderInfo::RenderWheelsTiresBrakes(View *view, unsigned int flags, unsi
             if (!cinematic && !TheCarPartCuller.IsPartVisible(
                                   static_cast<eCullableCarParts>(CULLABLE_CAR_PART_TIRE_FL + i)))
                 continue;
-            unsigned int f = flags | wheel_extra_flags | rim_extra_flags | 0x10000000u;
+            unsigned int f = flags | wheel_extra_flags | rim_extra_flags | 0x10000000u | paintFlags;
             if (tireLevel != mMinLodLevel)
                 f |= 0x40000000u;
             bMatrix4 t = pivotM[i];
@@ -463,8 +519,13 @@ void CarRenderInfo::RenderWheelsTiresBrakes(View *view, unsigned int flags, unsi
             }
             t = Then(Then(t, tyre), offsetM[i]);
             mTireLocalWorldCopy[i] = Then(t, *mBiasedLocalWorld);
-            RenderPart(view, GetCell(i < 2 ? CARSLOTID_WHEEL_FRONT : CARSLOTID_WHEEL_REAR, tireLevel),
-                       FrameMatrix(mTireLocalWorldCopy[i]), lights, f);
+            CarPartModel *rim = GetCell(i < 2 ? CARSLOTID_WHEEL_FRONT : CARSLOTID_WHEEL_REAR, tireLevel);
+            if (faceTest && i >= 2 && mMaxLodLevel > mMinLodLevel &&
+                TireFace(&mTireLocalWorldCopy[i], view) < FaceCos) {
+                rim = GetCell(CARSLOTID_WHEEL_REAR, mMinLodLevel + 1);
+                f |= 0x40000000u;
+            }
+            RenderPart(view, rim, FrameMatrix(mTireLocalWorldCopy[i]), lights, f);
         }
     }
     const CarPartModel *caliper = GetCell(CARSLOTID_BRAKE_CALIPER_FRONT, mMinLodLevel);
@@ -594,12 +655,13 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
         DrawAmbientShadow(view, position, 0.0f, visibleM, &worldLocal, mBiasedIdentity);
     }
     const unsigned int racing = Racing() && !IsInNIS && id != EVIEW_PLAYER1_RVM ? 0x8000u : 0u;
+    const bool vinyls = pRideInfo && pRideInfo->HasVinyls();
     if (usage == CAR_USAGE_TYPE_COP)
         ++view->NumCopsInView;
     if (id == EVIEW_SHADOWMAP1 && distance > 150.0f)
         return true;
     if (body >= 0 && AAdraw_solid)
-        RenderModels(carMatrix, view, flags, ctx, body, reflection, mode & 2u, racing, 0, small);
+        RenderModels(carMatrix, view, flags, ctx, body, reflection, mode & 2u, racing, 0, small, vinyls);
     if (id == EVIEW_SHADOWMAP1 && distance > 35.0f)
         return true;
     if (body >= 0) {
@@ -610,7 +672,7 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
                 (body <= pRideInfo->mMaxLicenseLodLevel || reflection))
                 RenderLicensePlates(view, flags | small, ctx, body);
             if (pRideInfo && body <= pRideInfo->mMaxSpoilerLodLevel)
-                RenderSpoiler(view, flags | small, ctx, body);
+                RenderSpoiler(view, flags | small | (vinyls ? 0x10000000u : 0u), ctx, body);
             if (!wingMirrorOnly && pRideInfo && body <= pRideInfo->mMaxRoofScoopLodLevel)
                 RenderRoofScoop(view, flags | small, ctx, body);
             if (!wingMirrorOnly && pRideInfo && body <= pRideInfo->mMaxSeatLodLevel)

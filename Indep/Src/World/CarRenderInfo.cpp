@@ -8,6 +8,7 @@
 #include "Nokra/bSlotPool.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/DefragFixer.hpp"
+#include "Render/LightMaterial.hpp"
 #include "World/CarInfo.hpp"
 #include "World/CarPart.hpp"
 
@@ -323,6 +324,8 @@ void CarRenderInfo::RefreshParts() {
             CarPartModel &cell = mCarPartModels[slot][0][l];
             FreeCarPartModel(cell.GetModel());
             cell.SetModel(hash ? take(hash) : nullptr);
+            unsigned int scratch = 0;
+            SwapSDMaterials(cell.GetModel(), static_cast<CAR_SLOT_ID>(slot), scratch);
             AttachTables(slot, cell.GetModel());
         }
         if (IsBoxSlot(slot))
@@ -349,6 +352,58 @@ void CarRenderInfo::RefreshParts() {
                     copy->AttachReplacementTextureTable(&GeneralReplacementTextureTable);
             }
         }
+    }
+}
+
+uint32_t CarRenderInfo::GetBodyPaint() const {
+    eLightMaterial *m = pRideInfo ? pRideInfo->GetCustomPaintLightMat(CUSTOM_PAINT_SLOT_BODY) : nullptr;
+    if (!m)
+        return 0;
+    const eLightMaterialData &d = m->feData;
+    auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int>(v)) & 0xFFu; };
+    return byte(d.DiffuseMaxR * d.DiffuseMaxScale * 255.0f) |
+           byte(d.DiffuseMaxG * d.DiffuseMaxScale * 255.0f) << 8 |
+           byte(d.DiffuseMaxB * d.DiffuseMaxScale * 255.0f) << 16 | byte(d.DiffuseMaxA * 255.0f) << 24;
+}
+
+void CarRenderInfo::DoSmoothNormals() {
+    static const int kPanels[] = {CARSLOTID_BADGING_BUMPER_SET_FRONT,
+                                  CARSLOTID_BADGING_BUMPER_SET_REAR,
+                                  CARSLOTID_BASE,
+                                  CARSLOTID_BODY,
+                                  CARSLOTID_BRAKELIGHT_LEFT,
+                                  CARSLOTID_BRAKELIGHT_RIGHT,
+                                  CARSLOTID_BUMPER_FRONT,
+                                  CARSLOTID_BUMPER_REAR,
+                                  CARSLOTID_DOOR_LEFT,
+                                  CARSLOTID_DOOR_RIGHT,
+                                  CARSLOTID_FENDER_FRONT_LEFT,
+                                  CARSLOTID_FENDER_FRONT_RIGHT,
+                                  CARSLOTID_HEADLIGHT_LEFT,
+                                  CARSLOTID_HEADLIGHT_RIGHT,
+                                  CARSLOTID_HOOD,
+                                  CARSLOTID_ROOF,
+                                  CARSLOTID_ROOFSCOOP,
+                                  CARSLOTID_SIDE_MIRROR_LEFT,
+                                  CARSLOTID_SIDE_MIRROR_RIGHT,
+                                  CARSLOTID_SKIRT_LEFT,
+                                  CARSLOTID_SKIRT_RIGHT,
+                                  CARSLOTID_SPOILER,
+                                  CARSLOTID_TRUNK};
+    for (int l = mMinLodLevel; l <= mMaxLodLevel && l < CARPART_LOD_NUM; ++l) {
+        eModel *models[CARSLOTID_MODEL_NUM];
+        int n = 0;
+        for (int slot : kPanels) {
+            eModel *m = mCarPartModels[slot][0][l].GetModel();
+            if (!m)
+                continue;
+            // A model shared with the level before is smoothed already.
+            const eModel *before = l > mMinLodLevel ? mCarPartModels[slot][0][l - 1].GetModel() : nullptr;
+            if (before && before->GetNameHash() == m->GetNameHash())
+                continue;
+            models[n++] = m;
+        }
+        eSmoothNormals(models, n);
     }
 }
 

@@ -187,6 +187,10 @@ extern int AlphaWritesEnabled;
 extern int wingMirrorOnly;
 extern int NISRaceDriverVisible;
 void SetNISRaceDriverVisible(int visible);
+// The rear tyres' face test: a tyre whose axle turns from the camera past
+// FaceCos is drawn with the next level's wheel.
+extern int TireFaceIt;
+extern float FaceCos, FaceCosTireBlur, enX, enY, enZ;
 
 // Which of the parts that most cameras cannot see are worth drawing, from
 // where the eye stands in car space.
@@ -260,10 +264,21 @@ public:
                 CARPART_LOD tireLOD, CARPART_LOD carLOD);
 
     void RenderPart(View *view, CarPartModel *cell, bMatrix4 *matrix, eLightContext *ctx, unsigned int flags);
+    // The slot's custom paint materials put on the model; the ride's lookup
+    // may add render-flag bits to `extra_render_flags`.
+    void SwapSDMaterials(eModel *model, CAR_SLOT_ID model_slot_id, unsigned int &extra_render_flags);
+    // The body colour as bytes R, G, B, A from the lowest up; 0 without a
+    // body paint material.
+    uint32_t GetBodyPaint() const;
+    // Normals smoothed across the body panels at each level.
+    void DoSmoothNormals();
+    // The tyre's axle (its matrix applied to the axle direction) against the
+    // camera's viewing direction; 1 with the test off.
+    static float TireFace(const bMatrix4 *tyreWorld, View *view);
     void RenderModels(const bMatrix4 *carMatrix, View *view, unsigned int extra_render_flags,
                       eLightContext *light_context, int lod, int reflection, int tireonly,
                       unsigned int body_render_flags, unsigned int window_extra_flags,
-                      unsigned int disable_env_flag);
+                      unsigned int disable_env_flag, bool has_vinyls);
     void RenderExhaust(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderSeats(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderLicensePlates(View *view, unsigned int flags, eLightContext *ctx, int lod);
