@@ -570,7 +570,16 @@ TEST_F(RewardPushesOfTieredParts, APartRewardKeepsTheHighestTierItFinds) {
             EXPECT_EQ(package.partLevel, c.tier);
         }
 
-    // Taking the tier-3 reward grants that part, and only it.
+    // A package naming a slot outside the car's slots grants nothing; taking
+    // the tier-3 reward grants that part, and only it.
+    M::PackageMarkerInfo tier3{};
+    ASSERT_TRUE(mMarkers->GetPackageMarkerInfo(M::BASKET_DOMINATE, car, tier3));
+    M::PackageMarkerInfo outside = tier3;
+    outside.slotID = CARSLOTID_NUM + 7;
+    mMarkers->SetPackageMarkerInfo(M::BASKET_DOMINATE, car, outside);
+    mMarkers->AddPlayerMarker(M::MARKER_PERFORMANCEPART, TieredPartName(3), car, M::BASKET_DOMINATE);
+    EXPECT_EQ(offered(4), (std::vector<uint32_t>{1, 2, 3}));
+    mMarkers->SetPackageMarkerInfo(M::BASKET_DOMINATE, car, tier3);
     mMarkers->AddPlayerMarker(M::MARKER_PERFORMANCEPART, TieredPartName(3), car, M::BASKET_DOMINATE);
     EXPECT_EQ(offered(4), (std::vector<uint32_t>{1, 2}));
     mMarkers->Default();
