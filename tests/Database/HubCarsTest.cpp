@@ -150,9 +150,8 @@ protected:
         gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT] = mSavedEvent;
         SkipCareerIntro = 0;
         DALHubCommands::CreateHubCars::careersHubCarsAlreadyCreated = false;
-        for (int slot = INT_GRIP_CAR; slot <= INT_BACKUP_CAR; ++slot)
-            FECareer::sInstance->SetCarHandle(FECareer::kNoCar, 0, HUBTYPE_CAREER,
-                                              static_cast<DAL_HUB_CARS>(slot));
+        // Also the flags a started career leaves, and its hub cars.
+        FECareer::sInstance->Default();
         GameplayTest::ForgetCareer();
         mGame.Clear();
         mRaces.reset();
