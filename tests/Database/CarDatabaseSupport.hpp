@@ -28,6 +28,7 @@ type Attrib::StringKey 8 stringkey
 class pvehicle layout 8
 field MODEL Attrib::StringKey layout 0
 field frontend Attrib::RefSpec
+field vehicle Attrib::RefSpec array
 field PlayerUsable int
 field CollectionName char*
 class presetride

@@ -94,6 +94,13 @@ GripCar grip_t2
 DragCar drag_t9
 0xE9467937 3
 0x6762B873 backup
+collection gameplay lost_backup
+HubType 6
+ChallengeHub 1
+Races r_grip
+GripCar grip_t2
+0xE9467937 1
+0x6762B873 nobody
 collection gameplay 0x446F3129
 Hubs 0x055DB9CA
 )";
@@ -143,9 +150,8 @@ protected:
         gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT] = mSavedEvent;
         SkipCareerIntro = 0;
         DALHubCommands::CreateHubCars::careersHubCarsAlreadyCreated = false;
-        for (int slot = INT_GRIP_CAR; slot <= INT_BACKUP_CAR; ++slot)
-            FECareer::sInstance->SetCarHandle(FECareer::kNoCar, 0, HUBTYPE_CAREER,
-                                              static_cast<DAL_HUB_CARS>(slot));
+        // Also the flags a started career leaves, and its hub cars.
+        FECareer::sInstance->Default();
         GameplayTest::ForgetCareer();
         mGame.Clear();
         mRaces.reset();
@@ -205,6 +211,27 @@ TEST_F(HubCars, ARaceDayOffersCarsAndPresetsWithinTheCurrentHubsTier) {
     EXPECT_FALSE(drag.mHashWheelieEvents) << "no wheelie event on this hub";
     EXPECT_EQ(Cars("raceday", MODE_MAX).mVector.size(), 2u)
         << "the player's cars of any mode within the tier";
+}
+
+// A preset that is missing with its fallback (this stable has no speed
+// fallback and no default preset) describes no car: a hub lists no "car 0"
+// row for it, and a challenge whose backup names none has no backup car.
+TEST_F(HubCars, AMissingPresetAndFallbackGiveNoCar) {
+    const GetCarsForHub speed = Cars("raceday", MODE_SPEED);
+    EXPECT_TRUE(speed.mVector.empty());
+    EXPECT_EQ(speed.mCarTypesInList, kHubCarType_None);
+
+    const uint32_t hub = StringToKey("lost_backup");
+    mGame.AddHub(hub);
+    DALHubCommands::GetRaceModeTypesFromHub modes(hub);
+    gTheDALManager.HandleCommand(&modes, -1);
+    EXPECT_EQ(modes.mBackupCar, FECareer::kNoCar);
+    FECareer::sInstance->SetCarHandle(StringHash32("grip_t1"), 0, HUBTYPE_CAREER, INT_BACKUP_CAR);
+    SetUpCarsForTheFirstChallengeHub setUp(hub);
+    gTheDALManager.HandleCommand(&setUp, -1);
+    EXPECT_EQ(HubCar(INT_GRIP_CAR), StringHash32("grip_t2")) << "the challenge's own car";
+    EXPECT_EQ(HubCar(INT_BACKUP_CAR), FECareer::kNoCar);
+    EXPECT_EQ(FECareer::sInstance->GetBackupCarType(0, HUBTYPE_CAREER), INT_INVALID_CARTYPE);
 }
 
 TEST_F(HubCars, WheelieEventsAreMarkedOnlyInDragMode) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -378,40 +379,56 @@ TEST_F(RewardPushes, TheLayersRewardValuesAndCommands) {
     EXPECT_EQ(Kinds(Basket(M::BASKET_CARS)), std::vector<int>{M::MARKER_CHALLENGECAR});
 }
 
-// A stable car whose engine slot lists one tier-1 part: a part reward of
-// any level finds it and awards the part itself.
-std::string TieredCarDatabase() {
+// A stable car whose engine slot lists a part "STAGE<n>" of each tier n
+// from 1 to tiers, each found in the part pack by its name (its art says it
+// is there): with one, a part reward of any level finds it and awards the
+// part itself.
+std::string TieredCarDatabase(int tiers = 1) {
     std::string car = CarDatabase::Car("coupe", 0);
     car.replace(car.find("isStandardDef 1\n"), 16, "isStandardDef 1\nparts car_parts coupe\n");
+    std::string parts, list;
+    for (int n = 1; n <= tiers; ++n) {
+        const std::string stage = std::to_string(n);
+        parts += "collection car_part coupe_stage" + stage + "\nname STAGE" + stage +
+                 "\npart_type 0\nkit_min 0\nkit_max 0\nart part_art plain\n";
+        list += " car_part coupe_stage" + stage;
+    }
     return R"(type CCarSlotEntry 12 refs text
 class car_part
 field name char*
 field part_type int
 field kit_min int
 field kit_max int
+field art Attrib::RefSpec
+class part_art
+field lod_min int
 class car_parts
 field ENGINE_PACKAGE CCarSlotEntry
-collection car_part coupe_stage1
-name STAGE1
-part_type 0
-kit_min 0
-kit_max 0
-collection car_parts coupe
-ENGINE_PACKAGE 1 car_part coupe_stage1 ENGINE_PACKAGE
-)" + car + "collection car_list 0xCDCA884C\nStockCars pvehicle coupe\n";
+collection part_art plain
+lod_min 0
+)" + parts +
+           "collection car_parts coupe\nENGINE_PACKAGE " + std::to_string(tiers) + list +
+           " ENGINE_PACKAGE\n" + car + "collection car_list 0xCDCA884C\nStockCars pvehicle coupe\n";
 }
 
-std::vector<uint8_t> TieredCarInfo(uint32_t partName) {
+// The pack's name of the tier's part.
+uint32_t TieredPartName(int tier) {
+    return bStringHash(("coupe_KIT00_STAGE" + std::to_string(tier)).c_str());
+}
+
+std::vector<uint8_t> TieredCarInfo(int tiers = 1) {
     using namespace CarInfoWriter;
     ChunkWriter w;
     AddCarTypeChunk(w, {MakeCarType("coupe", CAR_USAGE_TYPE_RACING, "Racing")});
     AddSlotTypeChunk(w, OwnTypeSlotRows(), {});
     PartPack pack;
     const uint8_t type = pack.AddTypeName(bStringHash("coupe"));
-    pack.AddPart(type, pack.AddAttributeList({{bStringHash("PARTID_UPGRADE_GROUP"),
-                                               PartIdUpgradeGroup(CARPARTID_ENGINE_PACKAGE, 1, 0)},
-                                              {bStringHash("PART_NAME_SELECTOR"), static_cast<uint32_t>(-1)},
-                                              {bStringHash("PART_NAME_BASE_HASH"), partName}}));
+    for (int n = 1; n <= tiers; ++n)
+        pack.AddPart(type,
+                     pack.AddAttributeList({{bStringHash("PARTID_UPGRADE_GROUP"),
+                                             PartIdUpgradeGroup(CARPARTID_ENGINE_PACKAGE, n, 0)},
+                                            {bStringHash("PART_NAME_SELECTOR"), static_cast<uint32_t>(-1)},
+                                            {bStringHash("PART_NAME_BASE_HASH"), TieredPartName(n)}}));
     pack.Write(w);
     return w.Bytes();
 }
@@ -427,8 +444,8 @@ protected:
 
 TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
     ASSERT_TRUE(mDb.Ok()) << mDb.mError;
-    const uint32_t partName = bStringHash("coupe_KIT00_STAGE1");
-    LoadedCarInfo info(TieredCarInfo(partName));
+    const uint32_t partName = TieredPartName(1);
+    LoadedCarInfo info(TieredCarInfo());
     FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
     stable.Default();
     const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("coupe"));
@@ -487,6 +504,88 @@ TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
     DALVehicleCommands::GetMarkerPartList none(buy.newCar, CARSLOTID_ENGINE_PACKAGE, 0);
     gTheDALManager.HandleCommand(&none, -1);
     EXPECT_TRUE(none.mVector.empty());
+}
+
+// A car whose engine slot has parts of tiers 1, 2 and 3: the part list of a
+// level holds every tier up to it, a part reward keeps the highest tier it
+// lists (the level drawn, or the best the car has below it), and using the
+// marker puts that part into the car's inventory, after which it is no
+// longer offered.
+class RewardPushesOfTieredParts : public RewardPushes {
+protected:
+    void TearDown() override {
+        DALTest::EnsureProfile().GetCarStable().DeleteAllCars();
+        RewardPushes::TearDown();
+    }
+    CarDatabase::Loaded mDb{TieredCarDatabase(3)};
+};
+
+TEST_F(RewardPushesOfTieredParts, APartRewardKeepsTheHighestTierItFinds) {
+    ASSERT_TRUE(mDb.Ok()) << mDb.mError;
+    LoadedCarInfo info(TieredCarInfo(3));
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("coupe"));
+    ASSERT_NE(stock, nullptr);
+    DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
+    gTheDALManager.HandleCommand(&buy, -1);
+    const uint32_t car = buy.newCar;
+    ASSERT_NE(stable.GetCarRecordByHandle(car), nullptr);
+    auto offered = [car](int level) {
+        DALVehicleCommands::GetMarkerPartList list(car, CARSLOTID_ENGINE_PACKAGE, level);
+        gTheDALManager.HandleCommand(&list, -1);
+        std::vector<uint32_t> tiers;
+        for (const DALVehicleCommands::CarPartMarkerInfo &part : list.mVector) {
+            EXPECT_EQ(part.partNameHash, TieredPartName(static_cast<int>(part.partLevel)));
+            tiers.push_back(part.partLevel);
+        }
+        std::sort(tiers.begin(), tiers.end());
+        return tiers;
+    };
+    EXPECT_EQ(offered(2), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(offered(4), (std::vector<uint32_t>{1, 2, 3}));
+
+    // Level probabilities 100, 100, 0, 0 draw level 2 whatever the roll; 100
+    // for every level draws 4, of which the car's best is tier 3.
+    const struct {
+        int p3, p4;
+        int tier;
+    } cases[] = {{0, 0, 2}, {100, 100, 3}};
+    // Whatever the draws of the slots and the pick: the seeds vary them.
+    for (const auto &c : cases)
+        for (unsigned seed = 1; seed <= 16; ++seed) {
+            SCOPED_TRACE("tier " + std::to_string(c.tier) + ", seed " + std::to_string(seed));
+            mMarkers->Default();
+            bDefaultSeed = seed;
+            ASSERT_TRUE(R::AwardPartForCar(M::BASKET_DOMINATE, static_cast<int>(car), 100, 100, c.p3, c.p4));
+            ASSERT_EQ(mMarkers->GetNumMarkersForLaterSelection(M::BASKET_DOMINATE), 1);
+            M::ePossibleMarker kind = M::MARKER_NONE;
+            uint32_t p1 = 0, p2 = 0;
+            mMarkers->GetMarkerForLaterSelection(M::BASKET_DOMINATE, 0, &kind, &p1, &p2);
+            EXPECT_EQ(kind, M::MARKER_PERFORMANCEPART);
+            EXPECT_EQ(p1, TieredPartName(c.tier));
+            M::PackageMarkerInfo package{};
+            ASSERT_TRUE(mMarkers->GetPackageMarkerInfo(M::BASKET_DOMINATE, car, package));
+            EXPECT_EQ(package.partLevel, c.tier);
+        }
+
+    // A package naming a slot outside the car's slots grants nothing; taking
+    // the tier-3 reward grants that part, and only it.
+    M::PackageMarkerInfo tier3{};
+    ASSERT_TRUE(mMarkers->GetPackageMarkerInfo(M::BASKET_DOMINATE, car, tier3));
+    M::PackageMarkerInfo outside = tier3;
+    outside.slotID = CARSLOTID_NUM + 7;
+    mMarkers->SetPackageMarkerInfo(M::BASKET_DOMINATE, car, outside);
+    mMarkers->AddPlayerMarker(M::MARKER_PERFORMANCEPART, TieredPartName(3), car, M::BASKET_DOMINATE);
+    EXPECT_EQ(offered(4), (std::vector<uint32_t>{1, 2, 3}));
+    mMarkers->SetPackageMarkerInfo(M::BASKET_DOMINATE, car, tier3);
+    mMarkers->AddPlayerMarker(M::MARKER_PERFORMANCEPART, TieredPartName(3), car, M::BASKET_DOMINATE);
+    EXPECT_EQ(offered(4), (std::vector<uint32_t>{1, 2}));
+    mMarkers->Default();
+    ASSERT_TRUE(R::AwardPartForCar(M::BASKET_DOMINATE, static_cast<int>(car), 100, 100, 100, 100));
+    M::PackageMarkerInfo package{};
+    ASSERT_TRUE(mMarkers->GetPackageMarkerInfo(M::BASKET_DOMINATE, car, package));
+    EXPECT_EQ(package.partLevel, 2) << "the best the car does not own";
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The car screens' commands over a stable of two stock cars with prices and
 // two preset cars: lists, buying up to the limit, selling, blueprints,
-// records of a blueprint, detuning and the mode, slot and level keys.
+// records of a blueprint, detuning and the mode, slot and level keys; the
+// easter egg that makes one car free.
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include "FEng/FEHash.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Support/DALSupport.hpp"
+#include "Support/LanguageSupport.hpp"
 #include "World/VehicleCustomizations.hpp"
 
 namespace {
@@ -376,6 +380,107 @@ TEST_F(VehicleCommands, KitsArePricedAndASharedBlueprintCostsWhatIsNotOwned) {
     EXPECT_EQ(std::memcmp(&mine->mBluePrint[2], &shared->mBluePrint[0], sizeof(VehicleCustomizations)), 0);
     EXPECT_TRUE(mine->IsBodykitInInventory(2, 1));
     EXPECT_EQ(Run(GetApplySharedBlueprintCost(from, to, BLUEPRINT2)).cost, 0) << "the kit is owned now";
+}
+
+// Egg 16's car: the stock car whose name is language key 0x66479D2F, here a
+// maker "MARBLE" and a car whose name label "CARNAME_MARBLE_FIDDLEADOA5VRN"
+// hashes to that key, beside a coupe. While the egg is unlocked the car lot
+// lists it for nothing and its resale counts no base value, only its parts
+// and kit; its worth and every other car stay as they were.
+TEST(VehicleCommandsEggCar, Egg16sCarIsFreeAndSellsWithoutItsBaseValue) {
+    constexpr uint32_t kEggName = 0x66479D2F;
+    ASSERT_EQ(FEHashUpper("CARNAME_MARBLE_FIDDLEADOA5VRN"), kEggName);
+    std::string egg = PricedCar("FIDDLEADOA5VRN", 0, 30000);
+    const std::string frontend = "collection frontend FIDDLEADOA5VRN\n";
+    egg.replace(egg.find(frontend), frontend.size(), "collection frontend FIDDLEADOA5VRN parent marble\n");
+    CarDatabase::Loaded db(
+        PricedCar("coupe", 0, 10000) + "collection frontend marble\nCollectionName MARBLE\n" + egg +
+        "collection car_list 0xCDCA884C\nStockCars pvehicle coupe pvehicle FIDDLEADOA5VRN\n" + Kits());
+    ASSERT_TRUE(db.Ok()) << db.mError;
+    TestSupport::LanguageTable texts({{kEggName, "Marble Fiddle"}});
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    const FECarRecord *eggStock = stable.GetStockCarRecord(StringHash32("FIDDLEADOA5VRN"));
+    const FECarRecord *coupeStock = stable.GetStockCarRecord(StringHash32("coupe"));
+    ASSERT_NE(eggStock, nullptr);
+    ASSERT_NE(coupeStock, nullptr);
+    ASSERT_EQ(eggStock->GetNameHash(), kEggName);
+    auto buy = [](uint32_t handle) {
+        CreateCustomizableCar command(handle, MODE_GRIP);
+        gTheDALManager.HandleCommand(&command, -1);
+        return command.newCar;
+    };
+    const uint32_t eggCar = buy(eggStock->Handle), coupe = buy(coupeStock->Handle);
+    ASSERT_NE(stable.GetCarRecordByHandle(eggCar), nullptr);
+    ASSERT_NE(stable.GetCarRecordByHandle(coupe), nullptr);
+    // A kit of 1500 on the egg car: a tenth of it is paid back.
+    stable.GetCarRecordByHandle(eggCar)->GetCustomizationRec()->SetBodykitInstalled(BLUEPRINT1, 2, 1);
+
+    auto costs = [] {
+        GetStockCars list;
+        gTheDALManager.HandleCommand(&list, -1);
+        std::vector<uint32_t> out;
+        for (const CarInfo &row : list.mVector)
+            out.push_back(row.carCost);
+        return out;
+    };
+    auto resale = [](uint32_t handle) {
+        GetResaleValue value(handle, BLUEPRINT1);
+        gTheDALManager.HandleCommand(&value, -1);
+        return value.mValue;
+    };
+    const struct {
+        bool unlocked;
+        std::vector<uint32_t> costs;
+        float eggResale;
+    } cases[] = {{false, {10000, 30000}, 0.4f * 30000.0f + 0.1f * 1500.0f},
+                 {true, {10000, 0}, 0.1f * 1500.0f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.unlocked ? "egg 16 unlocked" : "egg 16 locked");
+        gEasterEggs.SetUnlockedField(16, c.unlocked);
+        EXPECT_EQ(costs(), c.costs);
+        EXPECT_EQ(resale(eggCar), c.eggResale);
+        EXPECT_EQ(resale(coupe), 0.4f * 10000.0f);
+        EXPECT_EQ(GetCarFullValue(eggCar, BLUEPRINT1), 30000 + 1500) << "its worth stays";
+    }
+    gEasterEggs.SetUnlockedField(16, false);
+    stable.DeleteAllCars();
+}
+
+// A row's drivetrain by the car's torque split: all to the front is front
+// drive, none rear drive, anything between all-wheel drive.
+TEST(VehicleCommandsDrivetrain, RowsTakeTheDrivetrainOfTheCarsTorqueSplit) {
+    const struct {
+        const char *car;
+        const char *split;
+        DriveTrain drivetrain;
+    } cases[] = {
+        {"front", "1", DRIVETRAIN_FWD}, {"rear", "0", DRIVETRAIN_RWD}, {"four", "0.4", DRIVETRAIN_AWD}};
+    std::string cars = "class vehicle layout 352\nfield TORQUE_SPLIT float layout 280\n", list;
+    for (const auto &c : cases) {
+        cars += PricedCar(c.car, 0, 1000) + "vehicle vehicle " + c.car + "\ncollection vehicle " + c.car +
+                "\nTORQUE_SPLIT " + c.split + "\n";
+        list += std::string(" pvehicle ") + c.car;
+    }
+    CarDatabase::Loaded db(cars + "collection car_list 0xCDCA884C\nStockCars" + list + "\n");
+    ASSERT_TRUE(db.Ok()) << db.mError;
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    GetStockCars stock;
+    gTheDALManager.HandleCommand(&stock, -1);
+    ASSERT_EQ(stock.mVector.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(stock.mVector[i].handle, stable.GetStockCarRecord(StringHash32(cases[i].car))->Handle);
+        EXPECT_EQ(stock.mVector[i].drivetrain, cases[i].drivetrain) << cases[i].car;
+    }
+    // A bought car's row and a description say the same.
+    CreateCustomizableCar buy(stable.GetStockCarRecord(StringHash32("four"))->Handle, MODE_GRIP);
+    gTheDALManager.HandleCommand(&buy, -1);
+    GetCareerOrSharedCarInfo info(buy.newCar);
+    gTheDALManager.HandleCommand(&info, -1);
+    EXPECT_EQ(info.mCarInfo.handle, buy.newCar);
+    EXPECT_EQ(info.mCarInfo.drivetrain, DRIVETRAIN_AWD);
+    stable.DeleteAllCars();
 }
 
 } // namespace

@@ -205,6 +205,13 @@ TEST_F(FlowEvents, FrontEndRequests) {
         {"crash",
          [] { FireAndRun(StaticBlob(EShowCrashFlow::kEventID), {}); },
          {"OnCrashFlowRequest(1,1,0)"}},
+        {"crash in split screen",
+         [&events] {
+             events.TwoPlayerHub(true);
+             FireAndRun(StaticBlob(EShowCrashFlow::kEventID), {});
+             events.TwoPlayerHub(false);
+         },
+         {"OnCrashFlowRequest(1,1,4)"}},
         {"sms outside career", [] { EShowSMS::Create(0, 3, false); }, {}},
         {"sms",
          [&events] {

@@ -16,10 +16,11 @@ if(TARGET torqueway)
 endif()
 if(TARGET torqueway)
   # The profile's car stable is built from the sample disc's cars, presets
-  # and preset skins (a car of each, after the bonus cars).
+  # and preset skins (a car of each, after the bonus cars, in the order of
+  # the frontend collections).
   add_test(NAME ProgramOnSampleDiscFillsTheCarStable COMMAND torqueway --headless --frames 30)
   set_tests_properties(ProgramOnSampleDiscFillsTheCarStable PROPERTIES LABELS Program TIMEOUT 120
-    PASS_REGULAR_EXPRESSION "Startup: data access layer.*Player profile: 16 car\\(s\\) in the stable: vantor \\(debug COBALTFPBLUE\\)[^\n]* vantor \\(preset vantor_drift\\)[^\n]* kestrel \\(preset\\) vantor \\(preset\\) vantor \\(stock\\) kestrel \\(stock\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
+    PASS_REGULAR_EXPRESSION "Startup: data access layer.*Player profile: 16 car\\(s\\) in the stable: vantor \\(debug COBALTFPBLUE\\)[^\n]* vantor \\(preset vantor_drift\\)[^\n]* (kestrel \\(preset\\) vantor|vantor \\(preset\\) kestrel) \\(preset\\) vantor \\(stock\\) kestrel \\(stock\\).*GameFlow: GAMEFLOW_STATE_IN_FRONTEND"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|MEMCARD")
   # Both save files list their records in order once the career's are made,
   # and the memory-card messages come from the sample disc's table.

@@ -2696,11 +2696,12 @@ TEST_F(SampleVaults, ACustomisableCarsTierIsTheStablesOneBased) {
     stable.DeleteAllCars();
 }
 
-// The disc's part prices: the drift hub car's hood is priced by its list
-// (2500) and adds to the coupe's cost (24000); the hatch's stock look is all
-// kit parts, which add nothing. A shared blueprint costs the parts the target
-// car does not own, until it is applied.
-TEST_F(SampleVaults, ACarsPartsAndASharedBlueprintArePricedFromTheDisc) {
+// The disc's part and kit prices: the drift hub car's hood is priced by its
+// list (2500) and adds to the coupe's cost (24000) with its stock kit (1500);
+// the hatch's stock look is all kit parts, which add nothing but the kit. A
+// shared blueprint costs the parts and the kit the target car does not own,
+// until it is applied.
+TEST_F(SampleVaults, ACarsPartsKitAndASharedBlueprintArePricedFromTheDisc) {
     LoadedCarInfo info(CompileSampleCars(SampleCars()));
     DALTest::EnsureMemcard();
     FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
@@ -2719,22 +2720,42 @@ TEST_F(SampleVaults, ACarsPartsAndASharedBlueprintArePricedFromTheDisc) {
         make(stable.GetStockCarRecord(Attrib::StringHash32("vantor")), DALVehicleCommands::MODE_GRIP);
 
     EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(drift, BLUEPRINT1), 2500);
-    EXPECT_EQ(DALVehicleCommands::GetCarFullValue(drift, BLUEPRINT1), 24000 + 2500);
+    EXPECT_EQ(DALVehicleCommands::GetCarBodyKitsValue(drift, BLUEPRINT1), 1500);
+    EXPECT_EQ(DALVehicleCommands::GetCarFullValue(drift, BLUEPRINT1), 24000 + 2500 + 1500);
+    DALVehicleCommands::GetResaleValue resale(drift, BLUEPRINT1);
+    gTheDALManager.HandleCommand(&resale, -1);
+    EXPECT_EQ(resale.mValue, 0.4f * 24000.0f + 0.2f * 2500.0f + 0.1f * 1500.0f);
     EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(drift, BLUEPRINT2), 0) << "an empty blueprint";
     EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(hatch, BLUEPRINT1), 0);
+    EXPECT_EQ(DALVehicleCommands::GetCarFullValue(hatch, BLUEPRINT1), 18000 + 1500)
+        << "the hatch's stock kit";
+    // The coupe sends its torque to the rear, the hatch to all four wheels.
+    for (const auto &[car, drivetrain] : {std::pair{coupe, DALVehicleCommands::DRIVETRAIN_RWD},
+                                          std::pair{hatch, DALVehicleCommands::DRIVETRAIN_AWD}}) {
+        DALVehicleCommands::GetCareerOrSharedCarInfo info(car);
+        gTheDALManager.HandleCommand(&info, -1);
+        EXPECT_EQ(info.mCarInfo.drivetrain, drivetrain) << car;
+    }
 
     auto costTo = [&](uint32_t to) {
         DALVehicleCommands::GetApplySharedBlueprintCost cost(drift, to, BLUEPRINT2);
         gTheDALManager.HandleCommand(&cost, -1);
         return cost.cost;
     };
-    EXPECT_EQ(costTo(hatch), 2500);
-    EXPECT_EQ(costTo(coupe), 2500);
+    EXPECT_EQ(costTo(hatch), 2500) << "every car owns its stock kit";
+    // Stripped to its base kit, the shared car costs that kit too.
+    FECustomizationRecord *shared = stable.GetCarRecordByHandle(drift)->GetCustomizationRec();
+    ASSERT_NE(shared, nullptr);
+    shared->SetBodykitInstalled(BLUEPRINT1, KIT_TYPE_BASE, 0);
+    EXPECT_EQ(DALVehicleCommands::GetCarBodyKitsValue(drift, BLUEPRINT1), 600);
+    EXPECT_EQ(costTo(hatch), 2500 + 600);
+    EXPECT_EQ(costTo(coupe), 2500 + 600);
     DALVehicleCommands::ApplySharedBlueprintToCar apply(drift, coupe, BLUEPRINT2);
     gTheDALManager.HandleCommand(&apply, -1);
     ASSERT_TRUE(apply.result);
-    EXPECT_EQ(costTo(coupe), 0) << "the coupe owns the hood now";
+    EXPECT_EQ(costTo(coupe), 0) << "the coupe owns the hood and the kit now";
     EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(coupe, BLUEPRINT2), 2500);
-    EXPECT_EQ(costTo(hatch), 2500) << "the hatch does not";
+    EXPECT_EQ(DALVehicleCommands::GetCarBodyKitsValue(coupe, BLUEPRINT2), 600);
+    EXPECT_EQ(costTo(hatch), 2500 + 600) << "the hatch does not";
     stable.DeleteAllCars();
 }

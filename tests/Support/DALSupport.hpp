@@ -151,16 +151,21 @@ inline void EnsureMemcard() {
 
 } // namespace DALTest
 
+#include <memory>
+
+#include "Database/DAL/DALHub.hpp"
 #include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
+#include "Support/CareerGameDouble.hpp"
 
 namespace DALTest {
 
 // The layer's own event interface for a test: the interfaces as the game
 // starts them and, when the test has none, an empty race catalogue (the
 // event values answer only with one). Split screen comes from a hub of two
-// players, online from the message adapter's mode, the context from the
-// catalogue's start-up race; each is put back when the scope ends.
+// players (a race day the career stands at, played split screen), online
+// from the message adapter's mode, the context from the catalogue's start-up
+// race; each is put back when the scope ends.
 class EventScope {
 public:
     EventScope() {
@@ -182,12 +187,19 @@ public:
     EventScope(const EventScope &) = delete;
     EventScope &operator=(const EventScope &) = delete;
 
-    // The hub's player count as the hub interface reports it.
+    // Two players on the hub, as the hub interface reports them: the career
+    // stands at a race day and the hub is told it is split screen.
     void TwoPlayerHub(bool on) {
-        if (on)
-            SetInt(INT_NUM_PLAYERS, 2);
-        else
-            ClearInt(INT_NUM_PLAYERS);
+        if (on && !mCareer) {
+            mSplitBefore = DALHub::m_IsSplitScreen;
+            mHub = std::make_unique<GHub>(0u);
+            mCareer = std::make_unique<GameplayTest::StandAloneCareer>(mHub.get());
+            gTheDALManager.SetInt(DALHub::INT_IS_SPLIT_SCREEN, 1, -1, -1, -1);
+        } else if (!on && mCareer) {
+            DALHub::m_IsSplitScreen = mSplitBefore;
+            mCareer.reset();
+            mHub.reset();
+        }
     }
     void Online(bool on) {
         if (on)
@@ -200,6 +212,9 @@ public:
 private:
     bool mOwnCatalogue = false;
     GRace::Context mContext = GRace::kRaceContext_QuickRace;
+    std::unique_ptr<GHub> mHub;
+    std::unique_ptr<GameplayTest::StandAloneCareer> mCareer;
+    int mSplitBefore = 0;
 };
 
 } // namespace DALTest

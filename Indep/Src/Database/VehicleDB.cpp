@@ -24,6 +24,7 @@
 #include "Generated/AttribSys/infractions.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Physics/CorrectedPerformance.hpp"
@@ -484,6 +485,12 @@ void FECarRecord::Default() {
 
 int FECarRecord::GetCost() const {
     return Attrib::Gen::frontend(GetFEKey()).Cost();
+}
+
+int FECarRecord::GetDriveTrain() const {
+    const Attrib::Gen::pvehicle vehicle(VehicleKey);
+    const float split = Attrib::Gen::vehicle(vehicle.vehicle(0)).TORQUE_SPLIT();
+    return split == 1.0f ? 0 : split == 0.0f ? 1 : 2;
 }
 
 const char *FECarRecord::GetDebugName() const {

@@ -82,6 +82,8 @@ struct FECarRecord {
     bool IsFree() const { return Handle == kFree; }
     // The frontend collection's cost; the pvehicle collection's name.
     int GetCost() const;
+    // 0 front, 1 rear, 2 all-wheel drive, by the car's torque split.
+    int GetDriveTrain() const;
     const char *GetDebugName() const;
     // The name of the frontend collection's parent (the maker).
     const char *GetManufacturerName() const;

@@ -65,13 +65,14 @@ bool PresetExists(uint32_t key) {
     return Attrib::Gen::presetride(key).GetConstCollection() != nullptr;
 }
 
-// Name, logos and handle of a used record.
+// Name, logos, handle and drivetrain of a used record.
 CarInfo RowOf(const FECarRecord &car) {
     CarInfo row;
     row.carNameHash = car.GetNameHash();
     row.carManuLogoHash = car.GetManuLogoHash();
     row.carLogoHash = car.GetLogoHash();
     row.handle = car.Handle;
+    row.drivetrain = static_cast<DriveTrain>(car.GetDriveTrain());
     return row;
 }
 
