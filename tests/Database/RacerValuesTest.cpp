@@ -5,6 +5,7 @@
 
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALRacer.hpp"
+#include "Misc/DriftScoring.hpp"
 #include "Support/HudRaceSupport.hpp"
 
 namespace {
@@ -218,6 +219,54 @@ TEST(RacerValues, SpeedTrapsOnTheRunMakeTheLeaderAndTheLap) {
     EXPECT_FALSE(GetF(FLT_RACER_SPEEDTRAP_AVERAGE_SPEED, f, 0));
     EXPECT_EQ(f, 0.0f);
     DALTest::ClearInt(INT_NUM_LAPS);
+    DALTest::ClearInt(INT_EVENT_TYPE);
+}
+
+// A one-lap drift race: the player's car slides through both bends at
+// 20 m/s and runs straight between them; the other car never slides. Each
+// bend is one drift, the longest as long as a bend takes, and the total is
+// the race's own score of the slides.
+TEST(RacerValues, DriftValuesComeFromTheSlidesOfTheRun) {
+    HudRace::OvalRace race(GRace::kRaceType_Drift_Solo_HeadsUp, 2, 2, 1);
+    ASSERT_TRUE(race.Routed());
+    DALTest::SetInt(INT_EVENT_TYPE, DAL_EVENT_TYPE_DRIFT);
+    const int savedMax = DriftScoring::GetMaxScore();
+    DriftScoring::SetMaxScoreForSection(0, 3000); // scaled points are the points
+    // The bends, along the centre line, a metre in from each end.
+    const float bends[2][2] = {{101.0f, 256.0f}, {358.0f, 513.0f}};
+    auto sliding = [&](float along) {
+        const float s = std::fmod(along, HudRace::OvalRace::kLap);
+        return (s > bends[0][0] && s < bends[0][1]) || (s > bends[1][0] && s < bends[1][1]);
+    };
+    int v = -1;
+    while (race.Racer(0).mStats.mLocal.mPctRaceComplete < 100.0f) {
+        ASSERT_LT(race.Along(0), 3.0f * HudRace::OvalRace::kLap);
+        race.Car(0).mVehicle.mSlip = sliding(race.Along(0)) ? 0.2f : 0.0f;
+        race.Tick({20.0f});
+        if (race.Along(0) < bends[0][0]) {
+            ASSERT_TRUE(GetI(DAL_RACER_DRIFT_NUM_DRIFTS, v, 0));
+            EXPECT_EQ(v, 0) << "the first straight";
+        }
+    }
+    // The last slide ends its chain after the pad's timeout.
+    for (int t = 0; t < 120; ++t)
+        race.Tick({20.0f});
+    ASSERT_TRUE(GetI(DAL_RACER_DRIFT_NUM_DRIFTS, v, 0));
+    EXPECT_EQ(v, 2);
+    float f = 0.0f;
+    ASSERT_TRUE(GetF(DAL_RACER_DRIFT_LONGEST_TIME, f, 0));
+    EXPECT_NEAR(f, (bends[0][1] - bends[0][0]) / 20.0f, 0.05f);
+    int highest = 0, total = 0;
+    ASSERT_TRUE(GetI(DAL_RACER_DRIFT_HIGHEST, highest, 0));
+    ASSERT_TRUE(GetI(DAL_RACER_DRIFT_TOTAL_POINTS, total, 0));
+    EXPECT_GT(highest, 0);
+    EXPECT_GE(total, highest);
+    EXPECT_EQ(total, static_cast<int>(race.Racer(0).mStats.mArbitrated.mPointTotal));
+    ASSERT_TRUE(GetI(DAL_RACER_DRIFT_NUM_DRIFTS, v, 1));
+    EXPECT_EQ(v, 0) << "the second player never slid";
+    ASSERT_TRUE(GetI(DAL_RACER_DRIFT_TOTAL_POINTS, v, 1));
+    EXPECT_LT(v, highest) << "no slide scored";
+    DriftScoring::SetMaxScoreForSection(0, savedMax);
     DALTest::ClearInt(INT_EVENT_TYPE);
 }
 
