@@ -173,10 +173,7 @@ public:
     }
     ~OvalRace() { Sim::Internal::mTime = 0.0f; }
 
-    bool Routed() const {
-        return mStarted &&
-               (const_cast<OvalRace *>(this)->Status().GetRaceRouteFlags() & GRaceStatus::kRoute_NoPath) == 0;
-    }
+    bool Routed() { return mStarted && (Status().GetRaceRouteFlags() & GRaceStatus::kRoute_NoPath) == 0; }
     DrivenCar &Driven(int i) { return static_cast<DrivenCar &>(Car(i)); }
     float Along(int i) const { return mAlong[static_cast<size_t>(i)]; }
 
@@ -192,11 +189,6 @@ public:
         Status().Update(kTick);
         EventSys::Flush(0);
     }
-    // Ticks at constant speeds until racer 0 has driven `metres` from the grid.
-    void DriveTo(float metres, std::initializer_list<float> speeds) {
-        while (Along(0) - kGrid < metres)
-            Tick(speeds);
-    }
 
 private:
     void Place(int i, float speed) {
@@ -209,10 +201,10 @@ private:
         car.mSimable.mVelocity = UMath::Vector3(f.x * speed, f.y * speed, f.z * speed);
         car.mBody.mSpeed = speed;
         car.mVehicle.mSpeed = speed;
-        WRoadNav &nav = car.mDriver.mNav;
+        WRoadNavWithCookies &nav = car.mDriver.mNav;
         nav.SetNavType(WRoadNav::kTypeDirection);
         nav.InitAtPoint(p, f, true, 0.0f);
-        car.mDriver.mNav.UpdateCookieTrail(1.0f);
+        nav.UpdateCookieTrail(1.0f);
         // The checkpoints, then the line.
         GRacerInfo &r = Racer(i);
         const float lapped = std::fmod(s - kLine, kLap);
@@ -228,17 +220,9 @@ private:
         }
     }
 
-    struct FinderHolder {
-        void reset(PathFinder *f) {
-            delete mFinder;
-            mFinder = f;
-        }
-        ~FinderHolder() { delete mFinder; }
-        PathFinder *mFinder = nullptr;
-    };
     RoadWorld mRoads{OvalRoads()};
     bool mStarted = false;
-    FinderHolder mFinder;
+    std::unique_ptr<PathFinder> mFinder;
     std::vector<float> mAlong;
     std::vector<int> mLaps;
 };
