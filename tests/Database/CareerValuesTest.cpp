@@ -330,7 +330,6 @@ protected:
         GCareer::Init();
     }
     void TearDown() override {
-        GHub::sCurrentHub = nullptr;
         GTorquewayGame::mObj = nullptr;
         GCareer::sHubData.clear();
         GCareer::sTierData.clear();
@@ -391,7 +390,7 @@ TEST_F(CareerCommands, RepairPricesAndTheKingsMakeThemFree) {
               static_cast<int>(10000.0f * (30.0f * 0.01f)) / 10 * 10);
 
     // In a career hub the car's value is its hub slot's.
-    GHub::sCurrentHub = mGame.GetHub(StringToKey("r1"));
+    mGame.StandAt(mGame.GetHub(StringToKey("r1")));
     DALTest::SetInt(INT_IS_CAREER, 1);
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
     mCareer->mHubCarInfoStruct[0].mCarHandle[2][0] = 0x77;
@@ -433,7 +432,7 @@ TEST_F(CareerCommands, QuittingAHubDominatedForTheFirstTime) {
         GHub plain(r.hub);
         if (!hub)
             hub = &plain;
-        GHub::sCurrentHub = hub;
+        mGame.StandAt(hub);
         // Dominated on an earlier visit: straight to the map.
         DALCareerCommands::CareerHubQuitToFE earlier;
         gTheDALManager.HandleCommand(&earlier, -1);
@@ -467,7 +466,7 @@ TEST_F(CareerCommands, TheRaceWeekendShowsOnceTheFirstChallengeIsWon) {
         {"r1", false, false, 0},   {"plain", true, false, 0}, {"r1", true, false, 1}, {"r1", true, true, 0},
     };
     for (const Case &c : cases) {
-        GHub::sCurrentHub = c.current ? mGame.GetHub(StringToKey(c.current)) : first;
+        mGame.StandAt(c.current ? mGame.GetHub(StringToKey(c.current)) : first);
         GCareer::GetHubSaveFromKey(0x055DB9CA)->mFlags =
             c.firstWon ? uint32_t{GCareerItemSaveInfo::kFlag_Won} : 0u;
         mCareer->SpecialFlags = c.shown ? uint32_t{FECareer::kFlag_RaceWeekendShown} : 0u;
@@ -515,7 +514,7 @@ TEST_F(CareerCommands, StartingACareerAndEndingItsOpeningDay) {
 
     // Leaving the car select forwards outside a career race day gives nothing.
     mCareer->mHubEnteredFromCarSelect = false;
-    GHub::sCurrentHub = mGame.GetHub(StringToKey("plain"));
+    mGame.StandAt(mGame.GetHub(StringToKey("plain")));
     DALCareerCommands::ExitForwardFromCarSelect forward;
     gTheDALManager.HandleCommand(&forward, -1);
     EXPECT_TRUE(mCareer->mHubEnteredFromCarSelect);
@@ -537,12 +536,12 @@ TEST_F(CareerCommands, RaceDaySavesAndTheGamesAIDrivers) {
         int value;
     } cases[] = {{nullptr, 0, 1}, {"r1", 0, 1}, {"custom_day", 0, 0}, {"custom_day", 1, 1}};
     for (const Case &c : cases) {
-        GHub::sCurrentHub = c.hub ? mGame.GetHub(StringToKey(c.hub)) : nullptr;
+        mGame.StandAt(c.hub ? mGame.GetHub(StringToKey(c.hub)) : nullptr);
         gTheDALManager.SetInt(INT_RACEDAY_AI_OPPONENTS, c.ai);
         EXPECT_EQ(Int(INT_RACEDAY_AI_OPPONENTS_FROM_GAME), c.value)
             << (c.hub ? c.hub : "none") << " " << c.ai;
     }
-    GHub::sCurrentHub = nullptr;
+    mGame.StandAt(nullptr);
 
     // Ranked takes any non-zero value; collisions, AI and private only 1.
     struct Setting {

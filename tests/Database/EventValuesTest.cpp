@@ -18,6 +18,7 @@
 #include "Nokra/bMath.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/RaceSupport.hpp"
+#include "Support/CareerGameDouble.hpp"
 
 namespace {
 namespace Tables {
@@ -66,7 +67,6 @@ protected:
         mEvents = std::make_unique<DALTest::EventScope>();
     }
     void TearDown() override {
-        GHub::sCurrentHub = nullptr;
         DALTest::ClearInt(INT_IS_SPLIT_SCREEN);
         DALTest::ClearInt(14021);
         DALTest::ClearInt(INT_DISTANCE_UNITS);
@@ -81,6 +81,8 @@ protected:
     std::unique_ptr<RaceTest::RaceData> mRaces;
     std::unique_ptr<DALTest::EventScope> mEvents;
     int mSkipFE = 0;
+    // The career game that stands at the race days the tests make.
+    GameplayTest::StandAloneCareer mCareer;
 };
 
 // A race running for the scope's life.
@@ -243,7 +245,7 @@ TEST_F(EventValues, SeededPreviewNames) {
 
 TEST_F(EventValues, RecordOfZeroBelongsToThePlayer) {
     GHub hub(StringToKey("day"));
-    GHub::sCurrentHub = &hub;
+    mCareer.StandAt(&hub);
     struct Case {
         const char *race;
         uint32_t expectedRecord, expectedOwner;
@@ -257,7 +259,7 @@ TEST_F(EventValues, RecordOfZeroBelongsToThePlayer) {
         EXPECT_EQ(info.AIRecordHolderNameHash, kEmptyTextKey);
         EXPECT_FALSE(info.HasRaced);
     }
-    GHub::sCurrentHub = nullptr;
+    mCareer.StandAt(nullptr);
     DALEventCommands::GetEventScoresRecordsInfo none(StringToKey("circuit"));
     none.OwnerNameHash = 5;
     gTheDALManager.HandleCommand(&none, -1);

@@ -21,7 +21,6 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "FEng/FEHash.hpp"
 #include "Gameplay/GRaceParameters.hpp"
-#include "Gameplay/GRuntimeInstance.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Misc/Startup.hpp"
 #include "Support/CareerGameDouble.hpp"
@@ -142,7 +141,6 @@ protected:
     }
     void TearDown() override {
         gTheDALManager.mInterfaces[DAL_INTERFACE_EVENT] = mSavedEvent;
-        GHub::sCurrentHub = nullptr;
         SkipCareerIntro = 0;
         DALHubCommands::CreateHubCars::careersHubCarsAlreadyCreated = false;
         for (int slot = INT_GRIP_CAR; slot <= INT_BACKUP_CAR; ++slot)
@@ -180,7 +178,7 @@ protected:
 };
 
 TEST_F(HubCars, ARaceDayOffersCarsAndPresetsWithinTheCurrentHubsTier) {
-    GHub::sCurrentHub = mGame.GetHub(StringToKey("raceday"));
+    mGame.StandAt(mGame.GetHub(StringToKey("raceday")));
     int tier = 0;
     ASSERT_TRUE(gTheDALManager.GetInt(DALHub::INT_HUB_MAXCARTIER, tier));
     ASSERT_EQ(tier, 2);
@@ -315,23 +313,10 @@ TEST_F(HubCars, ThePlayersCarNameIsTheHubCarItDrives) {
     FECareer::sInstance->SetCarHandle(hatch, 0, HUBTYPE_CAREER, INT_GRIP_CAR);
     ASSERT_EQ(FECareer::sInstance->GetCarNameHash(0, HUBTYPE_CAREER, INT_DRIFT_CAR), coupeName);
     ASSERT_EQ(FECareer::sInstance->GetCarNameHash(0, HUBTYPE_CAREER, INT_GRIP_CAR), hatchName);
-    // The game answers the current hub's object; a race day and a career hub in turn.
-    struct HubObject : GRuntimeInstance {
-        explicit HubObject(const char *hub) : GRuntimeInstance(StringToKey(hub), kGameplayObjType_Activity) {}
-        GameplayObjType GetType() const override { return kGameplayObjType_Activity; }
-    } careerHub("career_hub"), raceDay("raceday");
-    struct Game : GameplayTest::CareerGame {
-        GRuntimeInstance *GetCurrentHub() const override { return mHub; }
-        GRuntimeInstance *mHub = nullptr;
-    } game;
+    // A career hub and a race day in turn.
     struct Restore {
-        GTorquewayGame *saved = GTorquewayGame::mObj;
-        ~Restore() {
-            GTorquewayGame::mObj = saved;
-            DALTest::ClearInt(DAL_CAREER_CAR);
-        }
+        ~Restore() { DALTest::ClearInt(DAL_CAREER_CAR); }
     } restore;
-    GTorquewayGame::mObj = &game;
     auto name = [](int size, bool *answered = nullptr) {
         char b[32];
         std::memset(b, 'x', sizeof b);
@@ -345,7 +330,7 @@ TEST_F(HubCars, ThePlayersCarNameIsTheHubCarItDrives) {
     name(32, &answered);
     EXPECT_FALSE(answered) << "no current hub";
 
-    game.mHub = &careerHub;
+    mGame.StandAt(mGame.GetHub(StringToKey("career_hub")));
     EXPECT_EQ(name(32, &answered), "Coupe");
     EXPECT_TRUE(answered);
     EXPECT_EQ(name(3), "Co") << "cut to the buffer";
@@ -357,7 +342,7 @@ TEST_F(HubCars, ThePlayersCarNameIsTheHubCarItDrives) {
 
     // A race day reads the non-career slots, which hold none of these cars.
     DALTest::SetInt(DAL_CAREER_CAR, static_cast<int>(coupe));
-    game.mHub = &raceDay;
+    mGame.StandAt(mGame.GetHub(StringToKey("raceday")));
     EXPECT_EQ(name(32, &answered), "");
     EXPECT_TRUE(answered);
 }

@@ -164,7 +164,6 @@ protected:
         // Choosing a hub names its track to the race parameters.
         mGame.SetCurrentHub(nullptr);
         TheRaceParameters.TrackNumber = mSavedTrack;
-        GHub::sCurrentHub = nullptr;
         DALHub::m_IsSplitScreen = 0;
         SkipFENumPlayerScreens = 0;
         GameplayTest::ForgetCareer();
@@ -190,8 +189,8 @@ protected:
 };
 
 TEST_F(HubValues, ARecordJustBrokenReadsOnceAndTheDifficultyGivesTheCarTier) {
-    GHub::sCurrentHub = Hub("hard");
-    GHub::sCurrentHub->SetTrackRecordHasBeenBroken();
+    mGame.StandAt(Hub("hard"));
+    mGame.GetCurrentHub()->SetTrackRecordHasBeenBroken();
     EXPECT_EQ(Int(DALHub::INT_EVENT_RECORD_JUST_BROKEN), 1);
     EXPECT_EQ(Int(DALHub::INT_EVENT_RECORD_JUST_BROKEN), 0);
 
@@ -201,7 +200,7 @@ TEST_F(HubValues, ARecordJustBrokenReadsOnceAndTheDifficultyGivesTheCarTier) {
         bool answered;
     } cases[] = {{"freestyle", 3, true}, {"hard", 4, true}, {"grip_drift", 1, true}, {nullptr, 4, false}};
     for (const auto &c : cases) {
-        GHub::sCurrentHub = c.hub ? Hub(c.hub) : nullptr;
+        mGame.StandAt(c.hub ? Hub(c.hub) : nullptr);
         bool answered = !c.answered;
         EXPECT_EQ(Int(DALHub::INT_HUB_MAXCARTIER, -1, &answered), c.tier) << (c.hub ? c.hub : "no hub");
         EXPECT_EQ(answered, c.answered);
@@ -214,19 +213,19 @@ TEST_F(HubValues, KindsOfHubAndTheirPlayers) {
         int career, freestyle, custom;
     } cases[] = {{"grip_drift", 1, 0, 0}, {"freestyle", 0, 1, 0}, {"custom_freestyle", 0, 0, 1}};
     for (const auto &c : cases) {
-        GHub::sCurrentHub = Hub(c.hub);
+        mGame.StandAt(Hub(c.hub));
         EXPECT_EQ(Int(DALHub::INT_IS_CAREER), c.career) << c.hub;
         EXPECT_EQ(Int(DALHub::INT_IS_FREESTYLE), c.freestyle) << c.hub;
         EXPECT_EQ(Int(DALHub::INT_IS_CUSTOM), c.custom) << c.hub;
     }
     // Split screen: a career hub by the flag, a custom hub by its record.
-    GHub::sCurrentHub = Hub("grip_drift");
+    mGame.StandAt(Hub("grip_drift"));
     EXPECT_EQ(Int(DALHub::INT_NUM_PLAYERS), 1);
     EXPECT_TRUE(gTheDALManager.SetInt(DALHub::INT_IS_SPLIT_SCREEN, 7));
     EXPECT_EQ(Int(DALHub::INT_NUM_PLAYERS), 2);
     EXPECT_EQ(Int(DALHub::INT_IS_SPLIT_SCREEN), 1);
     GHub *custom = Hub("custom");
-    GHub::sCurrentHub = custom;
+    mGame.StandAt(custom);
     EXPECT_EQ(Int(DALHub::INT_NUM_PLAYERS), 1) << "the custom hub's record plays solo";
     Gameplay::GHubRecord record;
     record.SetPlayMode(PLAY_MODE_SPLIT);
@@ -238,7 +237,7 @@ TEST_F(HubValues, KindsOfHubAndTheirPlayers) {
     EXPECT_EQ(Int(DALHub::INT_NUM_PLAYERS), 3);
     // Without a hub: the current-hub values answer false with 0.
     SkipFENumPlayerScreens = 0;
-    GHub::sCurrentHub = nullptr;
+    mGame.StandAt(nullptr);
     bool answered = true;
     EXPECT_EQ(Int(DALHub::INT_NUM_EVENTS, -1, &answered), 0);
     EXPECT_FALSE(answered);
@@ -247,7 +246,7 @@ TEST_F(HubValues, KindsOfHubAndTheirPlayers) {
 
 TEST_F(HubValues, TheCurrentHubIsChosenByIndexOrKey) {
     EXPECT_TRUE(gTheDALManager.SetInt(DALHub::INT_CURRENT_HUB_FROM_ATTRIB, static_cast<int>(kFirstHub)));
-    ASSERT_EQ(GHub::sCurrentHub, mGame.GetHub(kFirstHub));
+    ASSERT_EQ(mGame.GetCurrentHub(), mGame.GetHub(kFirstHub));
     EXPECT_EQ(static_cast<uint32_t>(Int(DALHub::INT_CURRENT_HUB_FROM_ATTRIB)), kFirstHub);
     EXPECT_EQ(Int(DALHub::INT_NUM_EVENTS), 2);
     EXPECT_EQ(Int(DALHub::INT_WIN_CONDITION), 100);
@@ -261,7 +260,7 @@ TEST_F(HubValues, TheCurrentHubIsChosenByIndexOrKey) {
     ASSERT_TRUE(gTheDALManager.GetString(DALHub::STR_EVENT_ID, cut, sizeof(cut), 0));
     EXPECT_STREQ(cut, "t.g") << "cut to the buffer and terminated";
     EXPECT_TRUE(gTheDALManager.SetInt(DALHub::INT_CURRENT_HUB, 0));
-    EXPECT_EQ(GHub::sCurrentHub, Hub("grip_drift"));
+    EXPECT_EQ(mGame.GetCurrentHub(), Hub("grip_drift"));
     EXPECT_EQ(static_cast<uint32_t>(Int(DALHub::INT_HUB_KEY, 1)), StringToKey("all_modes"));
     bool answered = true;
     Int(DALHub::INT_HUB_KEY, 99, &answered);
@@ -373,7 +372,7 @@ TEST_F(HubValues, TheKingsRewardIsPaidOnceAndReportedTwice) {
 
 TEST_F(HubValues, WonMeansTheScoreReachesTheCondition) {
     GHub *hub = mGame.GetHub(kFirstHub);
-    GHub::sCurrentHub = hub;
+    mGame.StandAt(hub);
     hub->AppendScore(0, 100);
     GetHasPlayerWonOrDominated check;
     gTheDALManager.HandleCommand(&check, -1);

@@ -15,6 +15,7 @@
 #include "Misc/Startup.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/RaceSupport.hpp"
+#include "Support/CareerGameDouble.hpp"
 
 namespace {
 
@@ -67,7 +68,6 @@ protected:
     void TearDown() override {
         if (!mRaces)
             return;
-        GHub::sCurrentHub = nullptr;
         GOpponentManager::sOpponentManager->RemoveAllOpponents();
         GEvent::Shutdown();
         mRaces.reset();
@@ -82,6 +82,8 @@ protected:
     }
     std::unique_ptr<RaceTest::RaceData> mRaces;
     int mSkipFE = 0;
+    // The career game that stands at the race days the tests make.
+    GameplayTest::StandAloneCareer mCareer;
 };
 
 TEST_F(OpponentValues, CashRewardsByTrackTypeAndPlace) {
@@ -92,22 +94,22 @@ TEST_F(OpponentValues, CashRewardsByTrackTypeAndPlace) {
     for (const Case &c :
          {Case{"type1_hub", {6000, 3000, 1000, 0}}, Case{"type2_hub", {5000, 3000, 2000, 0}}}) {
         GHub hub(Attrib::StringToKey(c.hub));
-        GHub::sCurrentHub = &hub;
+        mCareer.StandAt(&hub);
         for (int id = 1; id <= 4; ++id)
             EXPECT_EQ(Int(DAL_OPPONENT_CASH_REWARD, id), c.cash[id - 1]) << c.hub << " place " << id;
-        GHub::sCurrentHub = nullptr;
+        mCareer.StandAt(nullptr);
     }
     {
         GHub hub(Attrib::StringToKey("type3_hub"));
-        GHub::sCurrentHub = &hub;
+        mCareer.StandAt(&hub);
         EXPECT_EQ(Int(DAL_OPPONENT_CASH_REWARD, 1, false), 0) << "no reward table for that track type";
-        GHub::sCurrentHub = nullptr;
+        mCareer.StandAt(nullptr);
     }
     EXPECT_EQ(Int(DAL_OPPONENT_CASH_REWARD, 1, false), 0) << "no hub";
     // 333 pays 199 to the winner: 333 * 60 / 100 truncated.
     Start("small_race");
     GHub hub(Attrib::StringToKey("type1_hub"));
-    GHub::sCurrentHub = &hub;
+    mCareer.StandAt(&hub);
     EXPECT_EQ(Int(DAL_OPPONENT_CASH_REWARD, 1), 199);
     EXPECT_EQ(Int(DAL_OPPONENT_CASH_REWARD, 2), 99);
 }

@@ -120,7 +120,6 @@ protected:
         if (R::mWaitingForVEVaule.mWaiting)
             SetFEVaultLoadCallback(R::mWaitingForVEVaule.mPreviousCallback);
         R::mWaitingForVEVaule = {};
-        GHub::sCurrentHub = nullptr;
         mMarkers->Default();
         FE::Career::FECareer::sInstance->Default();
         GameplayTest::ForgetCareer();
@@ -221,7 +220,7 @@ TEST_F(RewardPushes, WhatAPushHandsOutByHubGroupAndWinScreenMarker) {
     for (const Case &c : cases) {
         mMarkers->Default();
         SelectOnWinScreen(c.selected);
-        GHub::sCurrentHub = &Hub(c.hub);
+        mGame.StandAt(&Hub(c.hub));
         EventSys::ClearQueues(-1);
         R::PushRewards(M::BASKET_DOMINATE, c.group);
         const std::vector<Row> rows = Basket(M::BASKET_DOMINATE);
@@ -246,7 +245,7 @@ TEST_F(RewardPushes, WithoutACurrentHubOrItsTierNothingIsHandedOut) {
     R::PushRewards(M::BASKET_DOMINATE, R::kDominateGroup);
     EXPECT_TRUE(Basket(M::BASKET_DOMINATE).empty());
     GHub orphan(StringToKey("day"));
-    GHub::sCurrentHub = &orphan;
+    mGame.StandAt(&orphan);
     R::PushRewards(M::BASKET_DOMINATE, R::kDominateGroup);
     EXPECT_TRUE(Basket(M::BASKET_DOMINATE).empty());
 }
@@ -283,7 +282,7 @@ TEST_F(RewardPushes, APartRewardTriesSixteenRandomSlotsThenEachInOrder) {
 }
 
 TEST_F(RewardPushes, APushWaitsForTheFrontEndsAttributesAndAnotherMeanwhileIsDropped) {
-    GHub::sCurrentHub = &Hub("day");
+    mGame.StandAt(&Hub("day"));
     const FEVaultLoadedCallback before = SetFEVaultLoadCallback(nullptr);
     SetFEVaultLoadCallback(before);
     R::DL_RW_PushRewards win(1);
@@ -470,7 +469,7 @@ TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
     // Its own level-1 chance is certain.
     mGame.AddHub(StringToKey("parts_day"));
     Hub("parts_day").SetTier(mGame.GetTier(StringToKey("tier_plain")));
-    GHub::sCurrentHub = &Hub("parts_day");
+    mGame.StandAt(&Hub("parts_day"));
     R::PushRewards(M::BASKET_DOMINATE, R::kDominateGroup);
     int parts = 0;
     for (int i = 0; i < mMarkers->GetNumMarkersForLaterSelection(M::BASKET_DOMINATE); ++i) {

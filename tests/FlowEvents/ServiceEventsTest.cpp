@@ -33,6 +33,7 @@
 #include "Render/EmitterSystem.hpp"
 #include "Speech/SoundAI.hpp"
 #include "Support/LanguageSupport.hpp"
+#include "Support/CareerGameDouble.hpp"
 
 namespace {
 
@@ -43,6 +44,8 @@ protected:
     void SetUp() override { EventTest::Start(); }
     void TearDown() override { EventSys::ClearQueues(-1); }
     Log mLog;
+    // The career game that stands at the race days the tests make.
+    GameplayTest::StandAloneCareer mCareer;
 };
 
 struct Presentation : GPresentationController {
@@ -86,7 +89,7 @@ TEST_F(ServiceEvents, EachReachesItsSingletonOnlyWhenItExists) {
 
     Presentation presentation(mLog);
     Hub hub(mLog);
-    GHub::sCurrentHub = &hub;
+    mCareer.StandAt(&hub);
     Speech speech(mLog);
     Announcer announcer(mLog);
     FrontEnd fe(mLog);
@@ -107,7 +110,7 @@ TEST_F(ServiceEvents, EachReachesItsSingletonOnlyWhenItExists) {
     EXPECT_EQ(emitters.mKills, 1); // at once
     EXPECT_EQ(emitters.mRefreshes, 1);
     gEmitterSystem = nullptr;
-    GHub::sCurrentHub = nullptr;
+    mCareer.StandAt(nullptr);
 }
 
 TEST_F(ServiceEvents, AchievementsMinimapAndDDay) {

@@ -16,13 +16,22 @@
 
 #include "Database/DAL/DALMemcardCommands.hpp"
 #include "Database/FEUserProfile.hpp"
+#include "EventSys/EventTestSupport.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Frontend/MemoryCard/MemcardSavable.hpp"
+#include "Gameplay/GMoviePlayer.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
 #include "Host/memcard/sceMc.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Sequencer/PrintCapture.hpp"
+#include "Support/CareerBodySupport.hpp"
 #include "Support/DALSupport.hpp"
+#include "Support/GameplaySupport.hpp"
+#include "ovurmemcard/source/lib/cmn/OvurmcUtils.hpp"
 #include "ovurmemcard/source/lib/ps2/MemcardInterfaceImpl.hpp"
 
 using namespace Qiv::Memcard;
@@ -203,6 +212,22 @@ std::vector<std::string> CardFilesOfSize(uint32_t size) {
     return found;
 }
 
+// Replaces a file of the card in port 0 through the console's calls.
+bool WriteCardFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+    int cmd = 0, fd = 0, result = 0;
+    sceMcDelete(0, 0, ("/" + path).c_str());
+    sceMcSync(1, &cmd, &result);
+    if (sceMcOpen(0, 0, ("/" + path).c_str(), SCE_RDWR | SCE_CREAT) != 0 || sceMcSync(1, &cmd, &fd) != 1 ||
+        fd < 0)
+        return false;
+    sceMcWrite(fd, bytes.data(), static_cast<int>(bytes.size()));
+    sceMcSync(1, &cmd, &result);
+    const bool written = result == static_cast<int>(bytes.size());
+    sceMcClose(fd);
+    sceMcSync(1, &cmd, &result);
+    return written && result == 0;
+}
+
 uint32_t Word(const std::vector<uint8_t> &b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
@@ -295,6 +320,144 @@ TEST_F(MemcardManagerTest, SaveFindLoadAndDeleteReachTheFlowThroughTheQueue) {
     EXPECT_EQ(Last(), "failed 1 9") << "the deleted career is not found";
 }
 
+// The digest a separate tool gives for bytes of a block, in hex.
+std::string Md5sumOf(const uint8_t *bytes, size_t size) {
+    char name[] = "/tmp/tw-block-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        return "";
+    const bool written = write(fd, bytes, size) == static_cast<ssize_t>(size);
+    close(fd);
+    std::string out;
+    if (FILE *p = written ? popen(("md5sum '" + std::string(name) + "'").c_str(), "r") : nullptr) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, p))
+            out.assign(line, strnlen(line, 32));
+        pclose(p);
+    }
+    std::remove(name);
+    return out;
+}
+
+std::string Hex(const uint8_t *bytes, size_t size) {
+    std::string out;
+    char two[3];
+    for (size_t i = 0; i < size; ++i) {
+        std::snprintf(two, sizeof two, "%02x", bytes[i]);
+        out += two;
+    }
+    return out;
+}
+
+// A career saved on the card keeps its gameplay block, which a separate
+// digest tool agrees with, and its race statistics; a block changed under
+// fresh file and body signatures is refused and the defaults stay.
+TEST_F(MemcardManagerTest, ACareerOnTheCardKeepsItsGameplayBlockAndRaceStatistics) {
+    EventTest::Start();
+    GameplayTest::GameplayData data("");
+    GManager &m = data.Manager();
+    GMoviePlayer::Initialize();
+    GMoviePlayer::Get()->Reset();
+    const bool madeStats = !GRaceStatistics::Exists();
+    if (madeStats)
+        GRaceStatistics::Init();
+    GRaceStatistics &stats = *GRaceStatistics::Get();
+    struct Restore {
+        bool madeStats;
+        ~Restore() {
+            GCareer::sHubData.clear();
+            GCareer::sCareerSaveInfo = {};
+            GMoviePlayer::Get()->Reset();
+            IMemcardSavable::sAbortLoad = false;
+            GRaceStatistics::Get()->Reset();
+            if (madeStats)
+                GRaceStatistics::Shutdown();
+            EventSys::ClearQueues(-1);
+        }
+    } restore{madeStats};
+    constexpr uint32_t kRace = 0x5EED1234u;
+    auto play = [&] {
+        m.mHidingSpotFound[2] = 0xCAFEu;
+        GCareer::sHubData = {{0x055DB9CAu, 2, 9100}};
+        GCareer::sCareerSaveInfo = {};
+        GCareer::sCareerSaveInfo.mDDayFlowDone = 1;
+        GMoviePlayer::Get()->Queue("FMV03_BattleMachine");
+        stats.Reset();
+        GRaceSaveInfo *record = stats.GetScoreInfo(kRace);
+        ASSERT_NE(record, nullptr);
+        record->mPoints = 777;
+        record->mFlags = GRaceStatistics::kCompleted_ContextCareer;
+    };
+    auto forget = [&] {
+        m.ResetAllGameplayData();
+        GCareer::ResetCareerData();
+        GMoviePlayer::Get()->Reset();
+        stats.Reset();
+    };
+    play();
+    WithIcon<MemcardCareer> career;
+    career.InitFileNameWithSlot(1);
+    manager->Save(&career, false);
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(Last(), "saved C01") << ::testing::PrintToString(flow.log);
+
+    // On the card: the file's header, the user header, then the body.
+    const std::vector<std::string> files = CardFilesOfSize(460856);
+    ASSERT_EQ(files.size(), 1u);
+    std::vector<uint8_t> file = ReadCardFile(files[0]);
+    ASSERT_EQ(file.size(), 460856u);
+    const size_t bodyAt = OvurmcIface::FileHeader::kSize + Word(file, 8);
+    char *body = reinterpret_cast<char *>(file.data() + bodyAt);
+    int32_t payload = 0;
+    const uint8_t *block = CareerBodyTest::GameplayBlock(body, payload);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(payload, 65536);
+    EXPECT_EQ(std::memcmp(block + 16, "Game", 4), 0);
+    EXPECT_EQ(Md5sumOf(block + 16, 65536 - 16), Hex(block, 16)) << "md5sum over bytes 16 on";
+
+    forget();
+    flow.log.clear();
+    manager->Load(&career, false);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Last(), "loaded C01") << ::testing::PrintToString(flow.log);
+    EXPECT_EQ(m.mHidingSpotFound[2], 0xCAFEu);
+    ASSERT_EQ(GCareer::sHubData.size(), 1u);
+    EXPECT_EQ(GCareer::sHubData[0].mPoints, 9100u);
+    EXPECT_EQ(GCareer::sCareerSaveInfo.mDDayFlowDone, 1u);
+    EXPECT_STREQ(GMoviePlayer::Get()->GetSlot(0), "FMV03_BattleMachine");
+    EXPECT_EQ(stats.GetBestScore(kRace), 777u) << "the race statistics came back";
+    EXPECT_TRUE(stats.CheckRaceScoreFlags(kRace, GRaceStatistics::kCompleted_ContextCareer));
+
+    // One byte of the block changed, the body and the file signed again: only
+    // the block's own digest can tell.
+    const size_t flipAt = static_cast<size_t>(block - file.data()) + 40000;
+    file[flipAt] ^= 0x04;
+    const uint32_t bodySize = Word(file, 12);
+    uint8_t signature[16];
+    SignBody(body, bodySize, signature);
+    std::memcpy(body, signature, 16);
+    OvurmcIface::FileHeader header;
+    header.Build(file.data() + OvurmcIface::FileHeader::kSize, Word(file, 8), body, bodySize);
+    uint8_t stored[OvurmcIface::FileHeader::kSize];
+    header.Store(stored);
+    std::memcpy(file.data(), stored, sizeof stored);
+    ASSERT_TRUE(WriteCardFile(files[0], file));
+    play();
+    forget();
+    m.mHidingSpotFound[2] = 1;
+    flow.log.clear();
+    PrintCapture print;
+    manager->Load(&career, false);
+    ASSERT_TRUE(Run());
+    EXPECT_NE(print.Get().find("the gameplay block is unreadable (the digest does not match)"),
+              std::string::npos)
+        << print.Get();
+    EXPECT_EQ(m.mHidingSpotFound[2], 0u) << "the defaults, not the stored value";
+    EXPECT_EQ(GCareer::sHubData[0].mPoints, 0u);
+    EXPECT_EQ(GCareer::sCareerSaveInfo.mDDayFlowDone, 0u);
+    EXPECT_FALSE(GMoviePlayer::Get()->IsQueued("FMV03_BattleMachine"));
+}
+
 TEST_F(MemcardManagerTest, DamagedFilesLoadAsCorruptedAndChangeNoRecord) {
     WithIcon<MemcardProfile> profile;
     manager->Save(&profile, true);
@@ -318,16 +481,7 @@ TEST_F(MemcardManagerTest, DamagedFilesLoadAsCorruptedAndChangeNoRecord) {
             bad.resize(d.keep);
         else
             bad[d.at] ^= 0x5A;
-        int cmd = 0, fd = 0, result = 0;
-        sceMcDelete(0, 0, ("/" + files[0]).c_str());
-        sceMcSync(1, &cmd, &result);
-        ASSERT_EQ(sceMcOpen(0, 0, ("/" + files[0]).c_str(), SCE_RDWR | SCE_CREAT), 0);
-        ASSERT_EQ(sceMcSync(1, &cmd, &fd), 1);
-        ASSERT_GE(fd, 0);
-        sceMcWrite(fd, bad.data(), static_cast<int>(bad.size()));
-        sceMcSync(1, &cmd, &result);
-        sceMcClose(fd);
-        sceMcSync(1, &cmd, &result);
+        ASSERT_TRUE(WriteCardFile(files[0], bad)) << d.what;
 
         UserProfile::spUserProfiles[0]->SetName("Other");
         flow.log.clear();

@@ -320,9 +320,9 @@ TEST(CareerGame, RaceDaysAndTiersComeFromTheClassAndTheRecordsFollowThem) {
     EXPECT_FALSE(GCareer::IsHubUnlocked(StringToKey("day_b"))) << "closed again";
     // The movie player asks the career game whether a career movie may play.
     GMoviePlayer movies;
-    GHub::sCurrentHub = game->GetHub(StringToKey("day_b"));
+    game->SetCurrentHub(game->GetHub(StringToKey("day_b")));
     EXPECT_TRUE(movies.ShouldPlayCareerMovie());
-    GHub::sCurrentHub = nullptr;
+    game->SetCurrentHub(nullptr);
     EXPECT_FALSE(movies.ShouldPlayCareerMovie());
     GTorquewayGame::Shutdown();
     EXPECT_EQ(GTorquewayGame::mObj, nullptr);
@@ -377,7 +377,6 @@ protected:
         SkipCareerIntro = mSavedSkip;
         TheGameFlowManager.CurrentGameFlowState = mSavedState;
         TheRaceParameters.TrackNumber = mSavedTrack;
-        GHub::sCurrentHub = nullptr;
         GTorquewayGame::Shutdown();
         GMoviePlayer::SetPlayCareerMovieProc(nullptr);
         GCareer::sHubData.clear();
@@ -401,12 +400,11 @@ protected:
 TEST_F(DDay, ANewCareerOpensOnDDayAndItsEndOpensTheFirstTierOnce) {
     SkipCareerIntro = 0;
     Game().StartNewCareer();
-    ASSERT_NE(Game().GetCurrentHubObj(), nullptr);
-    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kDDayHub);
-    EXPECT_EQ(GHub::sCurrentHub, Game().GetCurrentHubObj());
+    ASSERT_NE(Game().GetCurrentHub(), nullptr);
+    EXPECT_EQ(Game().GetCurrentHub()->GetCollectionKey(), kDDayHub);
     EXPECT_EQ(Game().GetCurrentTier()->GetCollectionKey(), kDDayTier);
     EXPECT_EQ(TheRaceParameters.TrackNumber, 7000);
-    EXPECT_EQ(Game().GetCurrentHubObj()->GetRequestedEventKey(), kDDayRace);
+    EXPECT_EQ(Game().GetCurrentHub()->GetRequestedEventKey(), kDDayRace);
     EXPECT_FALSE(Restarts(kDDayHub)) << "the D-Day race day does not join the restart list";
     EXPECT_FALSE(GTorquewayGame::sDDayFlowDone);
     EXPECT_FALSE(GCareer::CanResumeCareer());
@@ -415,7 +413,7 @@ TEST_F(DDay, ANewCareerOpensOnDDayAndItsEndOpensTheFirstTierOnce) {
     EXPECT_TRUE(GTorquewayGame::sDDayFlowDone);
     EXPECT_TRUE(GCareer::CanResumeCareer());
     EXPECT_EQ(Game().GetCurrentTier()->GetCollectionKey(), kFirstTier);
-    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kFirstHub);
+    EXPECT_EQ(Game().GetCurrentHub()->GetCollectionKey(), kFirstHub);
     EXPECT_TRUE(GCareer::IsTierUnlocked(kFirstTier));
     EXPECT_TRUE(GCareer::IsHubUnlocked(kFirstHub));
     EXPECT_EQ(GCareer::GetNewHubUnlocks(), std::vector<uint32_t>{kFirstHub});
@@ -426,7 +424,7 @@ TEST_F(DDay, ANewCareerOpensOnDDayAndItsEndOpensTheFirstTierOnce) {
     GCareer::ClearNewHubUnlocks();
     Game().SetCurrentHub(nullptr);
     Game().DDayFlowDone();
-    EXPECT_EQ(Game().GetCurrentHubObj(), nullptr);
+    EXPECT_EQ(Game().GetCurrentHub(), nullptr);
     EXPECT_TRUE(GCareer::GetNewHubUnlocks().empty());
     EXPECT_EQ(mData->Manager().mOverrideFreeRoamStartMarker, 0u);
 }
@@ -440,15 +438,15 @@ TEST_F(DDay, SkippingTheIntroGoesStraightToTheFirstTier) {
     EXPECT_EQ(FE::Stats::FEStats::sInstance->GetStat(FE::Stats::CAREER_STARTED), 1.0f)
         << "the player records hear the flow is done";
     FE::Stats::FEStats::sInstance->DefaultData(1);
-    ASSERT_NE(Game().GetCurrentHubObj(), nullptr);
-    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kFirstHub);
+    ASSERT_NE(Game().GetCurrentHub(), nullptr);
+    EXPECT_EQ(Game().GetCurrentHub()->GetCollectionKey(), kFirstHub);
     EXPECT_TRUE(GCareer::IsHubUnlocked(kFirstHub));
     EXPECT_FALSE(GCareer::IsHubUnlocked(kDDayHub));
     // A new career again runs the flow again.
     SkipCareerIntro = 0;
     Game().StartNewCareer();
     EXPECT_FALSE(GTorquewayGame::sDDayFlowDone);
-    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kDDayHub);
+    EXPECT_EQ(Game().GetCurrentHub()->GetCollectionKey(), kDDayHub);
 }
 
 TEST_F(DDay, AnEliteTierOpensOnceAndOnlyInACareerRace) {
@@ -489,8 +487,8 @@ TEST_F(DDay, TheCareersNewCareerEmptiesTheRecordsAndTheMovieQueue) {
     GCareer::StartNewCareer();
     EXPECT_EQ(GCareer::GetHubSaveFromKey(kDDayHub)->mPoints, 0u);
     EXPECT_FALSE(GMoviePlayer::Get()->IsQueued("Leftover"));
-    ASSERT_NE(Game().GetCurrentHubObj(), nullptr);
-    EXPECT_EQ(Game().GetCurrentHubObj()->GetCollectionKey(), kFirstHub) << "the intro skipped";
+    ASSERT_NE(Game().GetCurrentHub(), nullptr);
+    EXPECT_EQ(Game().GetCurrentHub()->GetCollectionKey(), kFirstHub) << "the intro skipped";
     EXPECT_FALSE(GCareer::CanResumeCareer()) << "nothing to resume until it is saved";
 }
 
@@ -512,6 +510,42 @@ TEST_F(DDay, InGameTheSameTrackRunsTheRaceDaysActivityWithoutAReload) {
     EXPECT_FALSE(Game().SetCurrentHub(Game().GetHub(kFirstHub))) << "the track stays: no reload";
     EXPECT_FALSE(Restarts(kFirstHub)) << "left the list with the null race day, not added in game";
     EXPECT_EQ(Game().GetCurrentTier()->GetCollectionKey(), kFirstTier);
+}
+
+// A change of race day reloads the track only in game and only for another
+// track; in the front end the race day only joins the restart list.
+TEST_F(DDay, ARaceDayOnAnotherTrackReloadsItInGameOnly) {
+    SkipCareerIntro = 0;
+    Game().StartNewCareer(); // the D-Day race day, on track 7000
+    struct Case {
+        GameFlowState state;
+        uint32_t hub;
+        bool reloads;
+        int32_t track;
+    } cases[] = {
+        {GAMEFLOW_STATE_IN_FRONTEND, kFirstHub, false, 7001},
+        {GAMEFLOW_STATE_IN_FRONTEND, kDDayHub, false, 7000},
+        {GAMEFLOW_STATE_RACING, kFirstHub, true, 7001},
+        {GAMEFLOW_STATE_RACING, kFirstHub, false, 7001},
+    };
+    for (const Case &c : cases) {
+        TheGameFlowManager.CurrentGameFlowState = c.state;
+        TheGameFlowManager.pSingleFunction = nullptr;
+        TheGameFlowManager.pSingleFunctionName = nullptr;
+        const char *what = c.state == GAMEFLOW_STATE_RACING ? "in game" : "in the front end";
+        EXPECT_EQ(Game().SetCurrentHub(Game().GetHub(c.hub)), c.reloads) << what << " " << c.track;
+        EXPECT_EQ(Game().GetCurrentHub(), Game().GetHub(c.hub));
+        EXPECT_EQ(GTorquewayGame::CurrentHub(), Game().GetHub(c.hub)) << "one current race day";
+        EXPECT_EQ(TheRaceParameters.TrackNumber, c.track);
+        EXPECT_EQ(TheGameFlowManager.pSingleFunctionName != nullptr &&
+                      std::string(TheGameFlowManager.pSingleFunctionName) == "LoadingRegion",
+                  c.reloads)
+            << what << " " << c.track;
+        EXPECT_EQ(Restarts(c.hub), c.state == GAMEFLOW_STATE_IN_FRONTEND || c.reloads)
+            << what << " " << c.track;
+    }
+    TheGameFlowManager.pSingleFunction = nullptr;
+    TheGameFlowManager.pSingleFunctionName = nullptr;
 }
 
 } // namespace

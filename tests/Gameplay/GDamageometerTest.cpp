@@ -27,6 +27,7 @@
 #include "Support/GameFakes.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/RaceSupport.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "eventsys/EventSys.hpp"
 #include "generated/Events/EFlasherGeneric.hpp"
 
@@ -129,14 +130,12 @@ protected:
         GOpponentManager::sOpponentManager->RemoveAllOpponents();
         GTorquewayGame::mObj = &mGame;
         mGame.BeginGameplay();
-        GHub::sCurrentHub = nullptr;
     }
     void TearDown() override {
         mGame.EndGameplay();
         GTorquewayGame::mObj = nullptr;
         GOpponentManager::sOpponentManager->RemoveAllOpponents();
         Tweak_ForceDamageLevel = mForce;
-        GHub::sCurrentHub = nullptr;
         EventSys::ClearQueues(-1);
     }
     // Seats the car in the race with the opponent as its racer.
@@ -164,7 +163,7 @@ protected:
         }
         return icons;
     }
-    GTorquewayGame mGame;
+    GameplayTest::CareerGame mGame;
     Fakes::Log mLog;
     int mForce = 0;
 };
@@ -281,7 +280,7 @@ TEST_F(CarriedDamage, DamageCrossesBetweenTheRaceDayAndItsRaces) {
     ASSERT_FALSE(plain.IsChallenge());
     ASSERT_TRUE(challenge.IsChallenge());
     GIOpponent *o = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1);
-    GHub::sCurrentHub = &plain;
+    mGame.StandAt(&plain);
     // Stored damage comes into the race as both levels; none repairs the car.
     o->SetDamageLevel(2.0f);
     EXPECT_FLOAT_EQ(mGame.TransitionToRaceFromHub(o, 1.5f), 1.5f);
@@ -297,7 +296,7 @@ TEST_F(CarriedDamage, DamageCrossesBetweenTheRaceDayAndItsRaces) {
     EXPECT_FLOAT_EQ(mGame.TransitionToHubFromRace(o), 0.5f);
     plain.SetPracticeMode(false);
     // A challenge race day always starts and ends with a repaired car.
-    GHub::sCurrentHub = &challenge;
+    mGame.StandAt(&challenge);
     o->SetInitialDamageLevel(0.5f);
     o->SetDamageLevel(2.5f);
     EXPECT_FLOAT_EQ(mGame.TransitionToRaceFromHub(o, 2.0f), 0.0f);
@@ -305,7 +304,7 @@ TEST_F(CarriedDamage, DamageCrossesBetweenTheRaceDayAndItsRaces) {
     o->SetDamageLevel(2.5f);
     EXPECT_FLOAT_EQ(mGame.TransitionToHubFromRace(o), 0.0f);
     EXPECT_FLOAT_EQ(mGame.TransitionToRaceFromHub(nullptr, 1.0f), 0.0f);
-    GHub::sCurrentHub = nullptr;
+    mGame.StandAt(nullptr);
 }
 
 TEST_F(CarriedDamage, BetweenRacesComputerCarsAreRepairedUnlessTotalledWithoutAKing) {

@@ -47,6 +47,7 @@
 #include "Support/MessageCatch.hpp"
 #include "Support/RaceDayEventSupport.hpp"
 #include "Support/RaceSupport.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "eventsys/EventSys.hpp"
 
@@ -125,7 +126,6 @@ protected:
         GIMessageAdapter::Shutdown();
         Manager().RemoveAllOpponents();
         Manager().ClearOpponentPickers();
-        GHub::sCurrentHub = nullptr;
         SkipFE = mSkipFE;
         EventSys::ClearQueues(-1);
     }
@@ -144,6 +144,8 @@ protected:
         RaceDayEvent::Heat(o, result, reason, ranking, time);
     }
     int mSkipFE = 0;
+    // The career game that stands at the race days the tests make.
+    GameplayTest::StandAloneCareer mCareer;
 };
 
 TEST_F(Events, OpponentsLiveInTwelveRecordsFiledById) {
@@ -414,7 +416,7 @@ TEST_F(Events, PointsFromRankingTimeAndDamage) {
 
 TEST_F(Events, RewardsKeepTheBestScoreOfEachEvent) {
     Hub hub;
-    GHub::sCurrentHub = &hub;
+    mCareer.StandAt(&hub);
     GIOpponent *o = Humans(1)[0];
     Event().SetHeats(1, true);
     Event().IsValidHeat();
@@ -649,7 +651,7 @@ TEST_F(Events, AdaptersRegisterOnceAndRunTheHeats) {
     GIMessageAdapter::Set(1);
 
     Hub hub;
-    GHub::sCurrentHub = &hub;
+    mCareer.StandAt(&hub);
     Event().SetHeats(3, true);
     Catch<MNotifyLoadHeat> loads("Gameplay");
     Catch<MNotifyExitEvent> exits("Gameplay");
@@ -785,7 +787,7 @@ TEST_F(Events, AThreeHeatEventRunsFromPreparationToTheRaceDaysScore) {
     ASSERT_TRUE(v.mOk);
     RaceTest::RaceData races(kRaces);
     Hub hub;
-    GHub::sCurrentHub = &hub;
+    mCareer.StandAt(&hub);
     GIMessageAdapter::Set(1);
     GIOpponent *me = Manager().CreateLocalHuman("me", 1);
     GIOpponent *rival = Manager().CreateLocalAI(0, 2, 1);
@@ -924,7 +926,7 @@ TemplateBinding 4
 PresetRide king_grip
 )");
     Hub hub;
-    GHub::sCurrentHub = &hub;
+    mCareer.StandAt(&hub);
     GIOpponent *me = Manager().CreateLocalHuman("me", 1);
     me->EnterRace();
     Event().AddOpponent(me);
@@ -1187,7 +1189,7 @@ TEST_F(Events, OnlineTheSelectedEventDecidesWhetherRidesMustDoWheelies) {
     ASSERT_EQ(races.Race("wheelie_drag")->GetRaceType(), GRace::kRaceType_Drag_Wheelie_HeadsUp);
     EXPECT_FALSE(GOnlineOpponentPicker::SelectedEventNeedsWheelies()) << "no race day";
     GHub day(Attrib::StringToKey("drag_day"));
-    GHub::sCurrentHub = &day;
+    mCareer.StandAt(&day);
     const struct {
         uint32_t selected;
         bool wheelies;
@@ -1196,7 +1198,7 @@ TEST_F(Events, OnlineTheSelectedEventDecidesWhetherRidesMustDoWheelies) {
         day.SetSelectedEventIndex(c.selected);
         EXPECT_EQ(GOnlineOpponentPicker::SelectedEventNeedsWheelies(), c.wheelies) << c.selected;
     }
-    GHub::sCurrentHub = nullptr;
+    mCareer.StandAt(nullptr);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/RaceSupport.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "eventsys/EventSys.hpp"
 
 namespace {
@@ -313,8 +314,8 @@ TEST_F(RaceStats, TheCareerCountsADragEventOnceInItsLastHeatByTheTotals) {
     event.SetHeats(3, true);
     event.Reset();
     GHub hub(Attrib::StringToKey("grip_hub"));
-    GHub::sCurrentHub = &hub;
-    GTorquewayRaceStats keeper;
+    // The career game's own statistics keeper counts.
+    GameplayTest::StandAloneCareer career(&hub);
     using namespace FE::Stats;
     for (int heat = 0; heat < 3; ++heat) {
         ASSERT_TRUE(event.IsValidHeat());
@@ -339,7 +340,7 @@ TEST_F(RaceStats, TheCareerCountsADragEventOnceInItsLastHeatByTheTotals) {
     EXPECT_FLOAT_EQ(stats.GetStat(CAREER_TOTALLED_COUNT), 1.0f);
     EXPECT_FLOAT_EQ(stats.GetStat(NUMBER_OF_CAREER_GAMES), 2.0f);
     // Away from a career race day nothing is counted.
-    GHub::sCurrentHub = nullptr;
+    career.StandAt(nullptr);
     GStatsHelpers::UpdatePostRaceStats();
     EXPECT_FLOAT_EQ(stats.GetStat(NUMBER_OF_CAREER_GAMES), 2.0f);
     stats.DefaultData(0);
@@ -414,7 +415,6 @@ TEST_F(RaceStats, TheCareerCarsActiveBlueprintKeepsEachRacesFigures) {
     event.SetHeats(1, true);
     event.Reset();
     ASSERT_TRUE(event.IsValidHeat());
-    GHub::sCurrentHub = nullptr;
     GTorquewayRaceStats keeper;
     event.GetStat(me, 0)->mRanking = 1;
     r->mStats.mLocal.mSixtyFeetTime = 2.1f;

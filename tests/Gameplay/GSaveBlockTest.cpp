@@ -202,7 +202,7 @@ protected:
         GMoviePlayer::Get()->Queue("FMV03_BattleMachine");
         GMoviePlayer::Get()->PopMovie();
         mGame.mGripTrackRecordCount = 4;
-        mGame.mEliteOrgUnlockFlags = 0x09;
+        mGame.mEliteOrgUnlockFlags = 0x0F; // every organisation's elite tier
     }
 
     std::vector<uint8_t> Save(uint32_t size = GManager::kSaveBlockSize) {
@@ -261,7 +261,7 @@ TEST_F(GSaveBlock, WrittenAndReadBackToTheSameStateAndBytes) {
     ASSERT_TRUE(M().DeserializeGameplayData(block.data(), static_cast<uint32_t>(block.size())));
     EXPECT_EQ(M().GetSaveBlockProblem(), nullptr);
     EXPECT_TRUE(Snapshot::Of(M()) == before);
-    EXPECT_EQ(mGame.mEliteOrgUnlockFlags, 0x09);
+    EXPECT_EQ(mGame.mEliteOrgUnlockFlags, 0x0F);
     EXPECT_STREQ(GMoviePlayer::Get()->GetSlot(0), "FMV03_BattleMachine");
     EXPECT_EQ(static_cast<uint8_t *>(M().GetObjectStateBlock(0x2222))[2], 0xB2);
     EXPECT_EQ(M().GetObjectStateBlock(0x3333), nullptr);

@@ -15,6 +15,7 @@
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Misc/MD5.hpp"
 #include "Sequencer/PrintCapture.hpp"
+#include "Support/CareerBodySupport.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameplaySupport.hpp"
 
@@ -46,26 +47,7 @@ protected:
     }
     MemcardCareer &Career() { return JyxMemcardInterface::sInstance->mCareer; }
     // The gameplay record's raw chunk in the body: its payload, or null.
-    const uint8_t *Block(int32_t &payload) const {
-        const char *chunk = mBody + kBodyFirstRecordOffset;
-        for (int i = 0; i < CareerSavables().size(); ++i) {
-            uint32_t id;
-            int32_t size;
-            std::memcpy(&id, chunk, 4);
-            std::memcpy(&size, chunk + 4, 4);
-            if (id == bStringHash("GameplayData")) {
-                const char *value = chunk + 16; // the record's first value chunk
-                uint32_t valueId;
-                std::memcpy(&valueId, value, 4);
-                std::memcpy(&payload, value + 4, 4);
-                payload -= 4; // the bytes between the value's header and its boundary
-                EXPECT_EQ(valueId, GameplayBinarySavableHelper::ChunkId());
-                return reinterpret_cast<const uint8_t *>(value + 16);
-            }
-            chunk += 12 + size;
-        }
-        return nullptr;
-    }
+    const uint8_t *Block(int32_t &payload) const { return CareerBodyTest::GameplayBlock(mBody, payload); }
     void Play() {
         GManager &m = mData->Manager();
         m.mHidingSpotFound[2] = 0xCAFEu;

@@ -39,7 +39,11 @@ public:
         mTiersByKey[key] = std::make_unique<GTier>(key);
         mTierOrder.push_back(key);
     }
+    // Stands at a race day without the track reload, restart list and track
+    // number that SetCurrentHub brings: what a test of a race day needs.
+    void StandAt(GHub *hub) { mCurrentHub = hub; }
     void Clear() {
+        mCurrentHub = nullptr;
         mHubsByKey.clear();
         mTiersByKey.clear();
         mHubOrder.clear();
@@ -50,6 +54,23 @@ private:
     std::map<uint32_t, std::unique_ptr<GHub>> mHubsByKey;
     std::map<uint32_t, std::unique_ptr<GTier>> mTiersByKey;
     std::vector<uint32_t> mHubOrder, mTierOrder;
+};
+
+// For race days a test made itself: while it lives, a career game of no race
+// days of its own is the running one, standing at the given race day; the
+// running game from before comes back at the end.
+class StandAloneCareer : public CareerGame {
+public:
+    explicit StandAloneCareer(GHub *hub = nullptr) : mBefore(mObj) {
+        mObj = this;
+        StandAt(hub);
+    }
+    ~StandAloneCareer() override { mObj = mBefore; }
+    StandAloneCareer(const StandAloneCareer &) = delete;
+    StandAloneCareer &operator=(const StandAloneCareer &) = delete;
+
+private:
+    GTorquewayGame *mBefore;
 };
 
 // The career game goes and the career's records with it.

@@ -565,7 +565,7 @@ void GEvent::BestowRewards() {
         GIOpponent *o = Resolve(id);
         if (!o)
             continue;
-        GHub *hub = GHub::sCurrentHub;
+        GHub *hub = GTorquewayGame::CurrentHub();
         if (hub && hub->GetPracticeMode())
             return;
         Points *p = GetPoints(o);

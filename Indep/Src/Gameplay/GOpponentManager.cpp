@@ -500,7 +500,7 @@ void GOpponentManager::RemoveAllOpponents() {
 }
 
 void GOpponentManager::SetupHubOpponents() {
-    GRuntimeInstance *hub = GOfflineOpponentPicker::CurrentHub();
+    const Attrib::Gen::gameplay *hub = GOfflineOpponentPicker::CurrentHub();
     if (GIMessageAdapter::IsOnlineIntended()) {
         if (mOnlinePicker)
             mOnlinePicker->SetupHubOpponents(hub);

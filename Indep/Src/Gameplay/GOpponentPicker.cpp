@@ -51,7 +51,7 @@ std::vector<unsigned int> Pool() {
     return keys;
 }
 
-int HubDifficulty(const GRuntimeInstance *hub) {
+int HubDifficulty(const Attrib::Gen::gameplay *hub) {
     return hub ? IntAttribute(*hub, EventKeys::kDifficultyLevel) : 0;
 }
 
@@ -91,15 +91,16 @@ const char *FindFitRide(unsigned int characterKey, int blueprint, bool wheelie) 
     });
 }
 
-GRuntimeInstance *GOfflineOpponentPicker::CurrentHub() {
-    return GTorquewayGame::mObj ? GTorquewayGame::mObj->GetCurrentHub() : nullptr;
+const Attrib::Gen::gameplay *GOfflineOpponentPicker::CurrentHub() {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    return hub ? &hub->GetGameplayObj() : nullptr;
 }
 
 bool GOfflineOpponentPicker::Contains(const std::vector<unsigned int> &list, unsigned int key) {
     return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-void GOfflineOpponentPicker::SetupHubOpponents(const GRuntimeInstance *hub) {
+void GOfflineOpponentPicker::SetupHubOpponents(const Attrib::Gen::gameplay *hub) {
     mMandatoryOpponents.clear();
     mRivalOpponents.clear();
     mHubOpponents.clear();
@@ -144,7 +145,7 @@ std::vector<unsigned int> GOfflineOpponentPicker::GetHubOpponents() const {
     return all;
 }
 
-void GOfflineOpponentPicker::PopulateRaceList(const GRuntimeInstance *hub) {
+void GOfflineOpponentPicker::PopulateRaceList(const Attrib::Gen::gameplay *hub) {
     if (GetHubOpponents().empty())
         SetupHubOpponents(hub);
     mRaceOpponents = mMandatoryOpponents;
@@ -201,7 +202,7 @@ void GOfflineOpponentPicker::Clear() {
     mRaceOpponents.clear();
 }
 
-void GOnlineOpponentPicker::SetupHubOpponents(const GRuntimeInstance *hub) {
+void GOnlineOpponentPicker::SetupHubOpponents(const Attrib::Gen::gameplay *hub) {
     const int d = HubDifficulty(hub);
     mHubOpponents.clear();
     for (unsigned int key : Pool()) {
@@ -219,7 +220,7 @@ std::vector<unsigned int> GOnlineOpponentPicker::PickOpponents() {
 }
 
 bool GOnlineOpponentPicker::SelectedEventNeedsWheelies() {
-    const GHub *hub = GHub::sCurrentHub;
+    const GHub *hub = GTorquewayGame::CurrentHub();
     const GRaceDatabase *db = GRaceDatabase::mObj;
     if (!hub || !db)
         return false;

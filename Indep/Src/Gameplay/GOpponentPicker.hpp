@@ -7,18 +7,20 @@
 #include <utility>
 #include <vector>
 
-class GRuntimeInstance;
+namespace Attrib::Gen {
+class gameplay;
+}
 
 class GOfflineOpponentPicker {
 public:
     virtual ~GOfflineOpponentPicker() {}
 
-    // The career's current race day, or null.
-    static GRuntimeInstance *CurrentHub();
+    // The collection of the career's current race day, or null.
+    static const Attrib::Gen::gameplay *CurrentHub();
 
-    void SetupHubOpponents(const GRuntimeInstance *hub);
+    void SetupHubOpponents(const Attrib::Gen::gameplay *hub);
     std::vector<unsigned int> GetHubOpponents() const;
-    void PopulateRaceList(const GRuntimeInstance *hub);
+    void PopulateRaceList(const Attrib::Gen::gameplay *hub);
     std::vector<unsigned int> PickOpponents();
     void ExcludeOpponentRide(unsigned int character, unsigned int rideHash);
     bool CheckIfExcluded(unsigned int character, unsigned int rideHash) const;
@@ -41,7 +43,7 @@ private:
 class GOnlineOpponentPicker {
 public:
     virtual ~GOnlineOpponentPicker() {}
-    void SetupHubOpponents(const GRuntimeInstance *hub);
+    void SetupHubOpponents(const Attrib::Gen::gameplay *hub);
     std::vector<unsigned int> GetHubOpponents() const { return mHubOpponents; }
     std::vector<unsigned int> PickOpponents();
     void Clear() { mHubOpponents.clear(); }

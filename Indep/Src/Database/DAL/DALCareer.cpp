@@ -49,10 +49,6 @@ int HubInt(int id) {
     return v;
 }
 
-GHub *CurrentHub() {
-    return GHub::sCurrentHub;
-}
-
 bool InFrontend() {
     return TheGameFlowManager.CurrentGameFlowState == GAMEFLOW_STATE_IN_FRONTEND;
 }
@@ -178,7 +174,7 @@ bool DALCareer::GetFloatDamage(uint32_t car, int player, float &out) {
     out = 0.0f;
     bool record = InFrontend();
     if (!record) {
-        if (!CurrentHub())
+        if (!GTorquewayGame::CurrentHub())
             return false;
         record = InCareerHub() && !InChallenge();
     }
@@ -198,7 +194,7 @@ bool DALCareer::GetFloatDamage(uint32_t car, int player, float &out) {
 bool DALCareer::SetFloatDamage(uint32_t car, int player, float value) {
     bool record = InFrontend();
     if (!record) {
-        if (!CurrentHub())
+        if (!GTorquewayGame::CurrentHub())
             return false;
         record = InCareerHub() && !InChallenge();
     }
@@ -282,7 +278,7 @@ bool DALCareer::IncRepairMarkers(bool total, int player, int amount) {
 bool DALCareer::GetRaceWeekendCanShow(int &out) {
     out = 0;
     GTorquewayGame *game = GTorquewayGame::mObj;
-    GHub *current = CurrentHub();
+    GHub *current = GTorquewayGame::CurrentHub();
     GHub *first = game ? game->GetHub(kFirstChallengeHub) : nullptr;
     if (!current || !first)
         return false;

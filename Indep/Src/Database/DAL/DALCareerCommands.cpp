@@ -48,10 +48,6 @@ GTorquewayGame *Game() {
     return GTorquewayGame::mObj;
 }
 
-GHub *CurrentHub() {
-    return GHub::sCurrentHub;
-}
-
 bool InFrontend() {
     return TheGameFlowManager.CurrentGameFlowState == GAMEFLOW_STATE_IN_FRONTEND;
 }
@@ -128,7 +124,7 @@ void DDayFlowDone::Execute() {
 void ExitForwardFromCarSelect::Execute() {
     if (FECareer *c = FECareer::sInstance)
         c->mHubEnteredFromCarSelect = true;
-    const GHub *hub = CurrentHub();
+    const GHub *hub = GTorquewayGame::CurrentHub();
     if (!hub || hub->GetHubType() != GHub::kType_Career)
         return;
     GiveMarkers(FEMarkerManager::MARKER_FREEREPAIR, HubIntAttribute(hub, kHubRepairMarkers));
@@ -205,7 +201,7 @@ void GetCarRepairCost::Execute() {
         RepairCost = PriceRepair(total.mValue, mDamageLevel);
         return;
     }
-    if (!CurrentHub() || !DALCareer::InCareerHub() || DALCareer::InChallenge())
+    if (!GTorquewayGame::CurrentHub() || !DALCareer::InCareerHub() || DALCareer::InChallenge())
         return;
     if (const FECareer *c = FECareer::sInstance)
         for (int slot = FE::Career::INT_GRIP_CAR; slot <= FE::Career::INT_BACKUP_CAR; ++slot) {
@@ -237,7 +233,7 @@ int32_t GetCarRepairCost::PriceRepair(float value, float damage) {
 
 void CarDamageInfoFromRace::Execute() {
     mNumRegularRepairMarkers = mNumTotaledRepairMarkers = mCashAvailable = mDamageLevel = mDamageCost = 0;
-    if (!CurrentHub())
+    if (!GTorquewayGame::CurrentHub())
         return;
     mFECarHandle = static_cast<uint32_t>(Ask(DAL_CAREER_CAR, 0, mPlayerIndex));
     mNumRegularRepairMarkers = static_cast<uint32_t>(Ask(INT_NUM_REPAIR_MARKERS, 0, mPlayerIndex));
@@ -265,7 +261,7 @@ void CarDamageInfoFromRace::Execute() {
 }
 
 void CarDamageInfoFromRace::Repair(eRepairType type) {
-    if (!CurrentHub() || mDamageLevel == DALCareer::DAMAGE_REPAIRED)
+    if (!GTorquewayGame::CurrentHub() || mDamageLevel == DALCareer::DAMAGE_REPAIRED)
         return;
     const bool totalled = mDamageLevel == DALCareer::DAMAGE_TOTALED;
     if (type == USE_CASH) {
@@ -337,7 +333,7 @@ void RepairAllCarsInCareerHub() {
 
 void CareerHubQuitToFE::Execute() {
     mEntryPoint = kFEEntryHubMap;
-    GHub *hub = CurrentHub();
+    GHub *hub = GTorquewayGame::CurrentHub();
     if (hub && hub->GetHubType() == GHub::kType_Career) {
         GStats stats;
         if (hub->IsDominatedFirstTime_ThisVisit())

@@ -14,6 +14,7 @@
 #include "Gameplay/GRaceStatistics.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bMath.hpp"
@@ -175,7 +176,7 @@ bool DALEvent::SetString(int, const char *, int, int, int, int) {
 // ---- Integers
 
 bool DALEvent::GetLaps(int &out, int hubIndex) {
-    GHub *hub = GHub::sCurrentHub;
+    GHub *hub = GTorquewayGame::CurrentHub();
     if (!hub)
         return false;
     if (hub->IsCustomHub()) {
@@ -439,7 +440,7 @@ bool DALEvent::GetInt(int id, int &out, int i1, int, int) {
     }
     case INT_EVENT_IS_PRACTICE_RACE: {
         const GRaceParameters *practiced = GetRaceParameters(i1);
-        if (GHub *hub = GHub::sCurrentHub) {
+        if (GHub *hub = GTorquewayGame::CurrentHub()) {
             out = hub->GetPracticeMode() ? 1 : 0;
             return true;
         }
@@ -460,7 +461,7 @@ bool DALEvent::GetInt(int id, int &out, int i1, int, int) {
     case INT_TRACKINFO_LAPS:
         return GetLaps(out, i1);
     case INT_TRACKINFO_SCORE: {
-        GHub *hub = GHub::sCurrentHub;
+        GHub *hub = GTorquewayGame::CurrentHub();
         if (!hub)
             return false;
         out = hub->GetEventScore(static_cast<uint32_t>(Ask(kHubEventHash, 0, i1)));
@@ -600,7 +601,7 @@ bool DALEvent::GetString(int id, char *buffer, int bufferSize, int i1, int, int)
 // ---- The track preview's scores
 
 void DALEventCommands::GetEventScoresRecordsInfo::Execute() {
-    GHub *hub = GHub::sCurrentHub;
+    GHub *hub = GTorquewayGame::CurrentHub();
     const GRaceParameters *race =
         hub && GRaceDatabase::mObj ? GRaceDatabase::mObj->GetRaceFromKey(mEventKey) : nullptr;
     if (!race)

@@ -18,10 +18,6 @@ namespace {
 constexpr int kNumOrgBodies = 7;
 constexpr int kFreestyleRepairMarkers = 5;
 
-GHub *CurrentHub() {
-    return GHub::sCurrentHub;
-}
-
 GHub *HubOfKey(uint32_t key) {
     return GTorquewayGame::mObj ? GTorquewayGame::mObj->GetHub(key) : nullptr;
 }
@@ -87,7 +83,7 @@ bool DALHub::GetDifficultyOfHub(const GHub *hub, int &difficulty) {
 int DALHub::GetNumPlayers() {
     if (SkipFENumPlayerScreens >= 2)
         return SkipFENumPlayerScreens;
-    const GHub *hub = CurrentHub();
+    const GHub *hub = GTorquewayGame::CurrentHub();
     if (!hub)
         return 1;
     if (hub->IsCustomHub())
@@ -116,7 +112,7 @@ bool DALHub::SetString(int id, const char *, int, int, int, int) {
 bool DALHub::GetInt(int id, int &out, int i1, int, int) {
     if (!IsInterfaceValid(id, -1, -1, -1))
         return false;
-    GHub *hub = CurrentHub();
+    GHub *hub = GTorquewayGame::CurrentHub();
     // Values that do not need a current hub.
     switch (id) {
     case INT_HUB_NAMEHASH_FROM_ATTRIB: {
@@ -300,7 +296,7 @@ bool DALHub::GetString(int id, char *buffer, int bufferSize, int i1, int, int) {
         return false;
     if (id != STR_EVENT_ID && id != STR_CURRENT_HUB_ID && id != STR_GUID && id != STR_RECORD_HOLDER)
         return false;
-    const GHub *hub = CurrentHub();
+    const GHub *hub = GTorquewayGame::CurrentHub();
     if (!hub)
         return false;
     switch (id) {

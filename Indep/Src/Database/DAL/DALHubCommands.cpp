@@ -263,7 +263,7 @@ void GetRequiredCarsToRaceHub::Execute() {
 void GetAllFirstTimeInHubCars::Execute() {
     mCarList.clear();
     FEPlayerCarDB *stable = Stable();
-    const GHub *hub = GHub::sCurrentHub;
+    const GHub *hub = GTorquewayGame::CurrentHub();
     FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
     if (!stable || !hub || !career)
         return;
@@ -303,7 +303,8 @@ void ChangeEvent::Execute() {
 // ---- Small queries
 
 void GetEventIndex::Execute() {
-    mEventIndex = GHub::sCurrentHub ? static_cast<int>(GHub::sCurrentHub->GetEventIndex(mAttribKey)) : 0;
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    mEventIndex = hub ? static_cast<int>(hub->GetEventIndex(mAttribKey)) : 0;
 }
 
 void GetHubIsType::Execute() {
@@ -328,8 +329,8 @@ void GetHasPlayerWonOrDominated::Execute() {
 
 void SetPracticeMode::Execute() {
     DebugForcePracticeMode = mPractice ? 1 : 0;
-    if (GHub::sCurrentHub)
-        GHub::sCurrentHub->SetPracticeMode(mPractice);
+    if (GHub *hub = GTorquewayGame::CurrentHub())
+        hub->SetPracticeMode(mPractice);
 }
 
 // ---- King hubs
@@ -413,8 +414,8 @@ void GetMapHubs::Execute() {
     GTorquewayGame *game = GTorquewayGame::mObj;
     if (!game || !mTierList)
         return;
-    if (GHub::sCurrentHub)
-        mLastHubKey = GHub::sCurrentHub->GetCollectionKey();
+    if (const GHub *hub = GTorquewayGame::CurrentHub())
+        mLastHubKey = hub->GetCollectionKey();
     if (mCareerHubs) {
         for (const MapTierRow &row : kCareerTiers)
             AddFETierFromGTier(game->GetTier(row.mTier), row.mId, row.mFirstHub, row.mShowdown, row.mElite);
@@ -632,7 +633,7 @@ void GetNewlyUnlockedHubs::Execute() {
     mHubWonOrDominated = nullptr;
     mShowdownHubUnlocked = nullptr;
     mTierDominated = nullptr;
-    const GHub *current = GHub::sCurrentHub;
+    const GHub *current = GTorquewayGame::CurrentHub();
     if (current && current->GetCollectionKey() == kShowdownHub && IsWonOrDominated(kShowdownHub)) {
         current = nullptr;
         if (!mPreviewOnly)

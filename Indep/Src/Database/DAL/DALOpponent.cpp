@@ -9,6 +9,7 @@
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Misc/Startup.hpp"
 
 namespace {
@@ -65,7 +66,7 @@ bool DALOpponent::CashReward(int opponent, int &out) {
     const int cash = static_cast<int>(race->GetCashValue());
     int position = 0;
     gTheDALManager.GetInt(DAL_OPPONENT_POSITION, position, opponent, -1, -1);
-    const GHub *hub = GHub::sCurrentHub;
+    const GHub *hub = GTorquewayGame::CurrentHub();
     if (!hub)
         return false;
     const auto *type = static_cast<const int32_t *>(hub->GetGameplayObj().GetAttributePointer(kTrackType, 0));

@@ -4,6 +4,7 @@
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
 namespace {
 
@@ -81,7 +82,7 @@ bool DALRaceDay::GetInt(int id, int &out, int i1, int, int) {
         return true;
     case INT_RACEDAY_AI_OPPONENTS_FROM_GAME: {
         // Every race gets AI drivers but a custom hub's, which follow its setting.
-        const GHub *hub = GHub::sCurrentHub;
+        const GHub *hub = GTorquewayGame::CurrentHub();
         out = hub && hub->IsCustomHub() ? (s.mAIOpponents ? 1 : 0) : 1;
         return true;
     }

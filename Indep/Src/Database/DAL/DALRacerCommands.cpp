@@ -17,6 +17,7 @@
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Generated/Messages/MDragLaunch.hpp"
@@ -1047,7 +1048,7 @@ void PreRaceMatchupInfo::Execute() {
             playerBhp = row.horsePower;
     }
     // A challenge puts everyone in the player's car.
-    if (GHub::sCurrentHub && GHub::sCurrentHub->IsChallenge())
+    if (const GHub *hub = GTorquewayGame::CurrentHub(); hub && hub->IsChallenge())
         for (MatchupInfo &row : mMatchupInfo)
             row.horsePower = playerBhp;
     switch (mTableType) {

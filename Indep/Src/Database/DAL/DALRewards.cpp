@@ -7,6 +7,7 @@
 #include "Database/DAL/DALVehicleCommands.hpp"
 #include "Database/FECareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/Torqueway/GTier.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
 #include "Nokra/bMath.hpp"
@@ -150,7 +151,7 @@ void PushRewards(BasketType basket, unsigned int rewardGroup) {
     FEMarkerManager *markers = FEMarkerManager::sInstance;
     if (markers)
         markers->ClearPackageMarkerInfo(basket);
-    const GHub *hub = GHub::sCurrentHub;
+    const GHub *hub = GTorquewayGame::CurrentHub();
     if (!hub || !hub->GetTier())
         return;
     const bool winGroup = rewardGroup == kWinGroup;

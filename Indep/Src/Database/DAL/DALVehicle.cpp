@@ -351,13 +351,11 @@ bool DALVehicle::PlayerCarName(char *buffer, int bufferSize) {
     buffer[0] = '\0';
     int careerCar = 0;
     gTheDALManager.GetInt(DAL_CAREER_CAR, careerCar, -1, -1, -1);
-    GRuntimeInstance *hub = GTorquewayGame::mObj ? GTorquewayGame::mObj->GetCurrentHub() : nullptr;
+    const GHub *hub = GTorquewayGame::CurrentHub();
     if (!hub)
         return false;
     using namespace FE::Career;
-    const void *type = hub->GetAttributePointer(RaceKeys::kHubType, 0);
-    const eHubType hubType =
-        type && *static_cast<const int *>(type) == GHub::kType_Career ? HUBTYPE_CAREER : HUBTYPE_NONCAREER;
+    const eHubType hubType = hub->IsCareerHub() ? HUBTYPE_CAREER : HUBTYPE_NONCAREER;
     unsigned int name = kEmptyText;
     if (FECareer *career = FECareer::sInstance)
         for (int slot = INT_GRIP_CAR; slot <= INT_BACKUP_CAR; ++slot) {

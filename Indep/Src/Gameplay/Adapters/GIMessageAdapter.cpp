@@ -4,6 +4,7 @@
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/Messages/MHubActivityStateChanged.hpp"
 #include "Generated/Messages/MHubCarChanged.hpp"
 #include "Generated/Messages/MHubCarChangedAcknowledge.hpp"
@@ -231,7 +232,7 @@ void GOfflineMessageAdapter::NotifyArbitrationEntered(const MNotifyArbitrationEn
 }
 
 void GOfflineMessageAdapter::NotifyEventReady(const MNotifyEventReady &m) {
-    if (!GHub::sCurrentHub)
+    if (!GTorquewayGame::CurrentHub())
         return;
     const int type = GRaceStatus::GetRaceType();
     const float handicap = type >= 16 && type <= 22 ? bRandom(5.0f) : 0.0f;

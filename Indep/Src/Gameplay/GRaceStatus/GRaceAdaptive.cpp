@@ -257,7 +257,7 @@ void GRaceStatus::UpdateAdaptiveDifficulty(eAdaptiveGainReason reason, const ISi
 
 // Target times.
 
-void GRaceStatus::GetDelta(const GRuntimeInstance *hub, const GIOpponent *opponent, float &minDelta,
+void GRaceStatus::GetDelta(const Attrib::Gen::gameplay *hub, const GIOpponent *opponent, float &minDelta,
                            float &maxDelta) const {
     const Attrib::Gen::target_time_overrides t(kTargetTimeOverrides);
     const void *p = hub ? hub->GetAttributePointer(EventKeys::kDifficultyLevel, 0) : nullptr;
@@ -403,7 +403,8 @@ float GRaceStatus::TargetTimeAdjustment() const {
 
 float GRaceStatus::GetTargetDelta(const GIOpponent *o) const {
     float minDelta = 0.0f, maxDelta = 0.0f, shift = 0.0f;
-    GetDelta(GTorquewayGame::mObj ? GTorquewayGame::mObj->GetCurrentHub() : nullptr, o, minDelta, maxDelta);
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    GetDelta(hub ? &hub->GetGameplayObj() : nullptr, o, minDelta, maxDelta);
     CheckForModeOverride(o, shift);
     CheckForTargetTimeOverride(o, minDelta, maxDelta, shift);
     const float pmin = o ? o->GetPerformanceLevel(GIOpponent::kPerformanceLevel_Min) : 0.0f;

@@ -20,6 +20,9 @@ class GIOpponent;
 class GMarker;
 class GRaceBin;
 class GRuntimeInstance;
+namespace Attrib::Gen {
+class gameplay;
+}
 class GTrigger;
 class ISimable;
 struct NavCookie;
@@ -196,7 +199,7 @@ public:
     // Parses a curve text into at most max values (more are resampled); the count.
     static int ParseArray(const char *text, float *out, int max);
     void SetTargetTimesForAllRacers();
-    void GetDelta(const GRuntimeInstance *hub, const GIOpponent *opponent, float &minDelta,
+    void GetDelta(const Attrib::Gen::gameplay *hub, const GIOpponent *opponent, float &minDelta,
                   float &maxDelta) const;
     void CheckForModeOverride(const GIOpponent *opponent, float &shift) const;
     void CheckForTargetTimeOverride(const GIOpponent *opponent, float &minDelta, float &maxDelta,

@@ -469,7 +469,7 @@ bool GCareer::SerializeCareerData(uint8_t *&cursor, uint8_t *start, uint32_t siz
     if (SkipCareerIntro)
         sCareerSaveInfo.mDDayFlowDone = 1;
     if (!TheGameFlowManager.IsInFrontend() && GTorquewayGame::mObj) {
-        GHub *hub = GTorquewayGame::mObj->GetCurrentHubObj();
+        GHub *hub = GTorquewayGame::mObj->GetCurrentHub();
         if (hub && hub->IsCareerHub()) {
             if (sSetActiveHubKeyOnSave)
                 sCareerSaveInfo.mActiveHubData.mCurrentHub = hub->GetCollectionKey();

@@ -10,6 +10,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Gameplay/Torqueway/GCareerStatsKeys.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/Messages/MNotifyCarDamage.hpp"
 #include "Generated/Messages/MNotifyCarRepaired.hpp"
 #include "Interfaces/Simables/IDamageable.hpp"
@@ -27,7 +28,8 @@ GRacerInfo *RacerOf(const ISimable *car) {
 }
 
 bool InChallengeHub() {
-    return GHub::sCurrentHub && GHub::sCurrentHub->IsChallenge();
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    return hub && hub->IsChallenge();
 }
 
 } // namespace
@@ -170,7 +172,7 @@ float GDamageometer::GoingIntoHubFromRace(GIOpponent *opponent) {
         return 0.0f;
     if (InChallengeHub())
         opponent->RepairCareerDamage();
-    const GHub *hub = GHub::sCurrentHub;
+    const GHub *hub = GTorquewayGame::CurrentHub();
     return hub && hub->GetPracticeMode() ? opponent->GetInitialDamageLevel() : opponent->GetDamageLevel();
 }
 

@@ -95,8 +95,9 @@ GHub::GHub(const Attrib::Instance *source, const char *name) : GCareerElement(0)
 }
 
 GHub::~GHub() {
-    if (sCurrentHub == this)
-        sCurrentHub = nullptr;
+    // The career never stands at a race day that is gone.
+    if (GTorquewayGame::mObj && GTorquewayGame::mObj->GetCurrentHub() == this)
+        GTorquewayGame::mObj->SetCurrentHub(nullptr);
     mHubWriter.reset();
     // The collection goes with the instance; its hub_id points at the text.
     mGameplay.reset();

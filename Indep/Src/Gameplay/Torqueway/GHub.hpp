@@ -79,8 +79,6 @@ public:
         kCareerFlag_UnlockNIS = 2048,
     };
 
-    // The hub the career is in, or null.
-    static inline GHub *sCurrentHub = nullptr;
     static inline bool sDontResetScore = false;
     static inline GHubSimHelper *mHubSimHelper = nullptr;
 

@@ -188,11 +188,13 @@ void GTorquewayGame::BuildTierList() {
 }
 
 void GTorquewayGame::ReleaseHubList() {
+    mCurrentHub = nullptr;
     mHubsSet.clear();
     mHubs.clear();
 }
 
 void GTorquewayGame::ReleaseTierList() {
+    mCurrentTier = nullptr;
     for (auto &hub : mHubs)
         hub->SetTier(nullptr);
     mTiers.clear();
@@ -260,7 +262,6 @@ bool GTorquewayGame::SetCurrentHub(GHub *hub) {
     if (mCurrentHub && manager)
         manager->RemoveRestartActivity(mCurrentHub->GetCollectionKey());
     mCurrentHub = hub;
-    GHub::sCurrentHub = hub;
     if (!hub) {
         if (manager)
             manager->mOverrideFreeRoamStartMarker = 0;
@@ -326,7 +327,6 @@ void GTorquewayGame::StartNewCareer() {
         if (mCurrentHub && GManager::Get())
             GManager::Get()->RemoveRestartActivity(mCurrentHub->GetCollectionKey());
         mCurrentHub = GetHub(HubKeys::kDDayHub);
-        GHub::sCurrentHub = mCurrentHub;
         if (mCurrentHub)
             TheRaceParameters.TrackNumber = TrackNumberOf(mCurrentHub);
         if (GRaceDatabase *db = GRaceDatabase::mObj)
@@ -377,7 +377,7 @@ uint32_t GTorquewayGame::GetTrackRecordCount(int mode) const {
 }
 
 bool GTorquewayGame::ShouldPlayCareerMovie() {
-    return GHub::sCurrentHub && GHub::sCurrentHub->IsCareerHub();
+    return mObj && mObj->mCurrentHub && mObj->mCurrentHub->IsCareerHub();
 }
 
 void GTorquewayGame::BeginGameplay() {
@@ -475,12 +475,6 @@ void GTorquewayGame::AwardKingCar(uint32_t presetKey, int blueprint) {
     bPrintf("GTorquewayGame: king's car %08X (blueprint %d) awarded\n", presetKey, blueprint);
 }
 
-GRuntimeInstance *GTorquewayGame::GetCurrentHub() const {
-    return mCurrentHub && GManagerBase::mObj
-               ? GManagerBase::mObj->FindInstance(mCurrentHub->GetCollectionKey())
-               : nullptr;
-}
-
 void GTorquewayGame::UnlockEliteOrgTier(int org, const GRuntimeInstance *instance) {
     if (!GRaceStatus::Exists() || !instance)
         return;
@@ -543,10 +537,10 @@ void GTorquewayGame::GetEnabledSelectionSets(GPresentationController &, Selectio
 }
 
 int GTorquewayGame::GetCurrentHubDifficulty() const {
-    GRuntimeInstance *hub = GetCurrentHub();
-    if (!hub)
+    if (!mCurrentHub)
         return 0;
-    const void *p = hub->GetAttributePointer(Attrib::StringToKey("DifficultyLevel"), 0);
+    const void *p =
+        mCurrentHub->GetGameplayObj().GetAttributePointer(Attrib::StringToKey("DifficultyLevel"), 0);
     return p ? *static_cast<const int *>(p) : 0;
 }
 

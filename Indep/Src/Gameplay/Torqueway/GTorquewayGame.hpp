@@ -57,7 +57,10 @@ public:
     // The race day the career stands at; true when the change started a
     // track reload.
     bool SetCurrentHub(GHub *hub);
-    GHub *GetCurrentHubObj() const { return mCurrentHub; }
+    // The race day the career stands at; null for none.
+    GHub *GetCurrentHub() const { return mCurrentHub; }
+    // The running career game's race day; null without either.
+    static GHub *CurrentHub() { return mObj ? mObj->mCurrentHub : nullptr; }
     void SetCurrentTier(GTier *tier);
     GTier *GetCurrentTier() const { return mCurrentTier; }
     void IncTrackRecordsBroken(int mode);
@@ -97,8 +100,6 @@ public:
                                             const IVehicleCache *asker) const override;
     void OnRemovedVehicleCache(IVehicle *vehicle) override;
 
-    // The runtime object of the race day the career stands at; null without one.
-    virtual GRuntimeInstance *GetCurrentHub() const;
     // The race day and the tier of a collection key; null for none.
     virtual GHub *GetHub(uint32_t key) const;
     virtual GTier *GetTier(uint32_t key) const;

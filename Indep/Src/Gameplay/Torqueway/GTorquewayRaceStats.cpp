@@ -11,6 +11,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Gameplay/Torqueway/GCareerStatsKeys.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 
 namespace {
@@ -58,7 +59,7 @@ void GTorquewayRaceStats::UpdatePostRaceStats() {
     GRacerInfo *racer = car && GRaceStatus::Exists() ? GRaceStatus::Get().GetRacerInfo(car) : nullptr;
     if (!racer)
         return;
-    const GHub *hub = GHub::sCurrentHub;
+    const GHub *hub = GTorquewayGame::CurrentHub();
     if (hub && hub->GetHubType() == CareerStatsKeys::kCareerHubType)
         UpdateCareerStats(racer->GetOpponent());
     UpdateBlueprintStats(*racer);

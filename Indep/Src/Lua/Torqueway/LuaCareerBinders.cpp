@@ -91,7 +91,7 @@ void LuaHubBinder::BindStaticMethods(lua_State *L) {
 }
 
 int LuaHubBinder::DoCustomLookup(lua_State *L) {
-    return Lookup(L, "GHub", GTorquewayGame::mObj ? GTorquewayGame::mObj->GetCurrentHubObj() : nullptr);
+    return Lookup(L, "GHub", GTorquewayGame::CurrentHub());
 }
 
 void LuaTierBinder::BindStaticMethods(lua_State *L) {

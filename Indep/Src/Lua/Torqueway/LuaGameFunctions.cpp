@@ -248,7 +248,7 @@ void EnterPostRaceFlow() {
     if (Sim::GetNumUsers() >= 2 && IsTopSpeedRace() && status->GetPlayerWon())
         status->SetHasBeenWon(true);
     AbandonRace();
-    const GHub *hub = GTorquewayGame::mObj ? GTorquewayGame::mObj->GetCurrentHubObj() : nullptr;
+    const GHub *hub = GTorquewayGame::CurrentHub();
     if (hub && hub->GetPracticeMode()) {
         EShowResults::Create(3);
         return;
@@ -305,8 +305,7 @@ bool SkipCareerIntroSwitch() {
 // The race database keeps no score tables yet: nothing to update.
 void UpdateScores() {}
 void UpdateEventScores() {
-    if (const GHub *hub = GTorquewayGame::mObj ? GTorquewayGame::mObj->GetCurrentHubObj() : nullptr;
-        hub && hub->GetHubType() == 6)
+    if (const GHub *hub = GTorquewayGame::CurrentHub(); hub && hub->GetHubType() == 6)
         GCareer::CareerRaceFinished();
 }
 
@@ -803,9 +802,6 @@ bool FalseForInstance(GRuntimeInstance *) {
 
 // --- More of the race's world -----------------------------------------------
 
-const GHub *CurrentHub() {
-    return GTorquewayGame::mObj ? GTorquewayGame::mObj->GetCurrentHubObj() : nullptr;
-}
 int32_t HubInt(const GHub *hub, const char *name) {
     return hub->GetGameplayObj().Get(Attrib::StringToKeyConst(name)).Get<int32_t>(0);
 }
@@ -847,7 +843,7 @@ bool IsRaceCompleted(GActivity *activity) {
 }
 
 bool CheckKingHubDominated() {
-    const GHub *hub = CurrentHub();
+    const GHub *hub = GTorquewayGame::CurrentHub();
     if (!hub || HubInt(hub, "ShowdownSequenceHub") == 0 || !hub->IsDominated())
         return false;
     GCareer::ClearSavedActiveHubKey();
@@ -855,7 +851,7 @@ bool CheckKingHubDominated() {
 }
 
 int GetCurrentHubDifficultyLevel() {
-    const GHub *hub = CurrentHub();
+    const GHub *hub = GTorquewayGame::CurrentHub();
     return hub ? HubInt(hub, "DifficultyLevel") : 0;
 }
 

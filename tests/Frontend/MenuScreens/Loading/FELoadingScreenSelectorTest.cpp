@@ -52,7 +52,6 @@ protected:
     void TearDown() override {
         delete mFE;
         SkipFE = mSkipFE;
-        GHub::sCurrentHub = nullptr;
         DALTest::ClearInt(INT_EVENT_IS_ONLINE);
         FELoadingScreenSelector::Reset();
     }
@@ -67,6 +66,8 @@ protected:
     }
     TestFE *mFE = nullptr;
     int mSkipFE = 0;
+    // The career game that stands at the race days the tests make.
+    GameplayTest::StandAloneCareer mCareer;
 };
 
 // The rows of the random choice, from the table's own columns.
@@ -152,7 +153,7 @@ TEST_F(TipChoice, LoadingTheFrontEndRepeatsThePreviousTipAndTheFirstDayIsNotKept
 
 TEST_F(TipChoice, HubTips) {
     TestHub hub;
-    GHub::sCurrentHub = &hub;
+    mCareer.StandAt(&hub);
     // Without race modes the choice has no type: no tip.
     EXPECT_EQ(FELoadingScreenSelector::WhatLoadingScreenShouldIUseToday(LS_LOADING_HUB_FROM_FE), 9);
     for (const char *id : {"ws.1.2", "pd.1.2", "ca.1.2", "na.1.1"}) {
@@ -163,16 +164,12 @@ TEST_F(TipChoice, HubTips) {
     EventTest::Start();
     RaceTest::RaceData races("collection gameplay tip_drift parent race\nTemplate 0\nEventID tip.1\n"
                              "collection gameplay tip_hub\nhub_id ws.1.3\nHubType 6\nRaces tip_drift\n");
-    GameplayTest::CareerGame game;
-    game.AddHub(Attrib::StringToKey("tip_hub"));
-    GTorquewayGame::mObj = &game;
-    GHub::sCurrentHub = game.GetHub(Attrib::StringToKey("tip_hub"));
+    mCareer.AddHub(Attrib::StringToKey("tip_hub"));
+    mCareer.StandAt(mCareer.GetHub(Attrib::StringToKey("tip_hub")));
     DALTest::SetInt(3057, 2); // every event's mode: drift
     const std::set<int> seen = Over(300, [] { return FELoadingScreenSelector::HUBTip(); });
     DALTest::ClearInt(3057);
-    GHub::sCurrentHub = nullptr;
-    GTorquewayGame::mObj = nullptr;
-    game.Clear();
+    mCareer.Clear();
     std::set<int> want = AllRowsCandidates();
     want.insert(61); // the European English mobile tip
     if (Localize::GetCurrentLanguage() == Localize::eLANGUAGE_ENGLISH) {
@@ -225,7 +222,7 @@ protected:
     }
     int TipFor(const char *race) {
         mHub.mEvents = {Attrib::StringToKey(race)};
-        GHub::sCurrentHub = &mHub;
+        mCareer.StandAt(&mHub);
         mFE->mEventIndex = 0;
         return FELoadingScreenSelector::WhatLoadingScreenShouldIUseToday(LS_LOADING_EVENT_FROM_HUB);
     }
@@ -274,7 +271,7 @@ TEST_F(EventTips, EachRaceKindHasItsTip) {
     EXPECT_EQ(wheelies.size(), 5u);
     // An event the hub does not have, or no hub: no tip.
     EXPECT_EQ(TipFor("no_such_race"), 9);
-    GHub::sCurrentHub = nullptr;
+    mCareer.StandAt(nullptr);
     EXPECT_EQ(FELoadingScreenSelector::EventTip(), 9);
 }
 

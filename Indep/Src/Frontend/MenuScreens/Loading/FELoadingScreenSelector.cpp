@@ -7,6 +7,7 @@
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Misc/BuildRegion.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "Misc/Ridero.hpp"
@@ -112,7 +113,7 @@ int FELoadingScreenSelector::WhatLoadingScreenShouldIUseToday(int direction) {
 }
 
 int FELoadingScreenSelector::HUBTip() {
-    GHub *hub = GHub::sCurrentHub;
+    GHub *hub = GTorquewayGame::CurrentHub();
     if (hub) {
         static const char *const kMapHubs[] = {"ws.1.2", "pd.1.2", "ca.1.2", "na.1.1"};
         const char *id = hub->GetHubID();
@@ -147,7 +148,7 @@ int FELoadingScreenSelector::HUBTip() {
 }
 
 int FELoadingScreenSelector::EventTip() {
-    GHub *hub = GHub::sCurrentHub;
+    GHub *hub = GTorquewayGame::CurrentHub();
     GRaceDatabase *races = GRaceDatabase::mObj;
     if (!hub || !races || !FEManager::mInstance)
         return GAME_TIP_NONE;

@@ -1,8 +1,9 @@
 #include "generated/Events/EEnterHubSelect.hpp"
 
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 
 void EEnterHubSelect::OnProcess() {
-    if (GHub::sCurrentHub)
-        GHub::sCurrentHub->OnEnterHubSelect();
+    if (GHub *hub = GTorquewayGame::CurrentHub())
+        hub->OnEnterHubSelect();
 }
