@@ -36,6 +36,7 @@
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bString.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/LanguageSupport.hpp"
@@ -635,10 +636,10 @@ protected:
         GIMessageAdapter::Init();
         GIMessageAdapter::Set(1);
         mTuning = Load(RaceDayEvent::kResultsTuning, mGC);
-        GHub::sCurrentHub = &mHub;
+        mCareer.emplace(&mHub);
     }
     void TearDown() override {
-        GHub::sCurrentHub = nullptr;
+        mCareer.reset();
         GEvent::Get()->Cleanup();
         GIMessageAdapter::Shutdown();
         mRaces.reset();
@@ -650,6 +651,7 @@ protected:
     CountingGC mGC;
     LoadedVault mTuning;
     RaceDayEvent::Hub mHub;
+    std::optional<GameplayTest::StandAloneCareer> mCareer;
     std::optional<RaceTest::RaceData> mRaces;
 };
 

@@ -2678,14 +2678,12 @@ TEST_F(SampleVaults, AWonRaceDaysPartRewardIsTheHatchsEnginePackage) {
     FE::Career::FECareer::sInstance->Default();
     FE::Career::FECareer::sInstance->SetCarHandle(buy.newCar, 0, FE::Career::HUBTYPE_CAREER,
                                                   FE::Career::INT_GRIP_CAR);
-    GameplayTest::CareerGame game;
+    GameplayTest::StandAloneCareer game;
     game.AddTier(0x446F3129u);
     game.AddHub(0x055DB9CAu);
     GHub &day = *game.GetHub(0x055DB9CAu);
     day.SetTier(game.GetTier(0x446F3129u));
-    GTorquewayGame *savedGame = GTorquewayGame::mObj;
-    GTorquewayGame::mObj = &game;
-    GHub::sCurrentHub = &day;
+    game.StandAt(&day);
     const uint32_t seed = bDefaultSeed;
     bDefaultSeed = 11;
     R::PushRewards(M::BASKET_WIN, R::kWinGroup);
@@ -2706,8 +2704,7 @@ TEST_F(SampleVaults, AWonRaceDaysPartRewardIsTheHatchsEnginePackage) {
     EXPECT_EQ(package.partLevel, 1);
     EXPECT_EQ(package.slotID, CARSLOTID_ENGINE_PACKAGE);
     bDefaultSeed = seed;
-    GHub::sCurrentHub = nullptr;
-    GTorquewayGame::mObj = savedGame;
+    game.StandAt(nullptr);
     markers->Default();
     FE::Career::FECareer::sInstance->Default();
     stable.DeleteAllCars();
