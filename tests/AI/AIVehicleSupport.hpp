@@ -17,24 +17,13 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Support/RaceSupport.hpp"
 #include "Support/PointMassCar.hpp"
+#include "Support/RoadSupport.hpp"
 
 namespace AITest {
 
-// The oval's centre line at arc length s from (0, 0, -straight/2) facing +z
-// (OvalRoads of that straight).
+// The oval's centre line at arc length s (OvalRoads of that straight).
 inline UMath::Vector3 Oval(float s, float straight = 100.0f) {
-    const float pi = 3.14159265f, half = pi * 50.0f, lap = 2.0f * (straight + half), h = straight * 0.5f;
-    s = std::fmod(s, lap);
-    if (s < straight)
-        return UMath::Vector3(0.0f, 0.0f, -h + s);
-    if (s < straight + half) {
-        const float a = (s - straight) / 50.0f;
-        return UMath::Vector3(-50.0f + 50.0f * std::cos(a), 0.0f, h + 50.0f * std::sin(a));
-    }
-    if (s < 2.0f * straight + half)
-        return UMath::Vector3(-100.0f, 0.0f, h - (s - straight - half));
-    const float a = pi + (s - 2.0f * straight - half) / 50.0f;
-    return UMath::Vector3(-50.0f + 50.0f * std::cos(a), 0.0f, -h + 50.0f * std::sin(a));
+    return OvalCentre(s, straight);
 }
 
 // The collections the levels select: every one keyed by its own name.

@@ -36,9 +36,14 @@
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bString.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/LanguageSupport.hpp"
+#include "AttribSys/VaultFixture.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Support/RaceDayEventSupport.hpp"
 #include "Support/RaceSupport.hpp"
 
 namespace {
@@ -613,6 +618,105 @@ TEST_F(PostRaceEvent, SeriesStandingsShowRoundsRacedCrashesAndThePlayersRows) {
     EXPECT_TRUE(none.mDataVector.empty());
     EXPECT_EQ(none.macColumnTitle[1], Label(Keys::kRound1Name));
     GEvent::Init();
+}
+
+// The events' three-heat event (its races and results tuning), run through
+// its messages with the player, a computer rival and a second computer
+// racer, the opponent values the data layer's own: the rewards name the
+// points the event gave the player, its time and place; the standings list
+// each round's result by the event's places.
+class PostRaceHeats : public PostRaceEvent {
+protected:
+    void SetUp() override {
+        PostRaceEvent::SetUp();
+        mOpponent.reset();
+        mRacer.reset();
+        mSkipFE = SkipFE;
+        SkipFE = 0;
+        GIMessageAdapter::Init();
+        GIMessageAdapter::Set(1);
+        mTuning = Load(RaceDayEvent::kResultsTuning, mGC);
+        mCareer.emplace(&mHub);
+    }
+    void TearDown() override {
+        mCareer.reset();
+        GEvent::Get()->Cleanup();
+        GIMessageAdapter::Shutdown();
+        mRaces.reset();
+        Unload(mTuning);
+        SkipFE = mSkipFE;
+        PostRaceEvent::TearDown();
+    }
+    int mSkipFE = 0;
+    CountingGC mGC;
+    LoadedVault mTuning;
+    RaceDayEvent::Hub mHub;
+    std::optional<GameplayTest::StandAloneCareer> mCareer;
+    std::optional<RaceTest::RaceData> mRaces;
+};
+
+TEST_F(PostRaceHeats, AThreeHeatEventsRewardsAndStandingsComeFromItsHeats) {
+    ASSERT_TRUE(mTuning.mOk);
+    mRaces.emplace(RaceDayEvent::kRaces);
+    Fakes::Car car(mLog);
+    Fakes::PlayerEntity player(mLog, true, 0);
+    Fakes::Drive(player, car);
+    GOpponentManager &manager = *GOpponentManager::sOpponentManager;
+    GIOpponent *me = manager.CreateLocalHuman("Ada", 1);
+    dynamic_cast<GLocalHumanOpponent *>(me)->SetPlayer(&player.mPlayer);
+    GIOpponent *rival = manager.CreateLocalAI(0, 2, 1);
+    GIOpponent *third = manager.CreateLocalAI(0, 3, 1);
+    for (GIOpponent *o : {me, rival, third})
+        o->EnterRace();
+    GEvent &event = *GEvent::Get();
+    event.StartEventFromKey(Attrib::StringToKey("three_heats"), false);
+    event.Prepare();
+    ASSERT_EQ(event.GetOpponentCount(), 3);
+    me->SetDynamicTargetTime(100.0f);
+    me->SetDamageLevel(0.0f);
+    ASSERT_EQ(RaceDayEvent::RunHeats({me, rival, third},
+                                     {{90.0f, 93.0f, 99.0f}, {95.0f, 91.0f, 98.0f}, {92.0f, 94.0f, 97.0f}}),
+              3);
+    event.BestowRewards();
+    ASSERT_EQ(mHub.mAdded, (std::vector<int>{350})) << "the events' own sum: 100 + 50 + 200";
+    Race(6);
+    mRace.mRacerCount = 3;
+
+    DL_PR_GetRewards r;
+    Run(r);
+    EXPECT_STREQ(r.macPlayerName, "Ada");
+    EXPECT_EQ(r.macRewardTitle[0], Label(Keys::kRankingPointsTitle));
+    EXPECT_STREQ(r.macRewardValue[0], "100");
+    EXPECT_STREQ(r.macRewardValue[1], "200");
+    EXPECT_STREQ(r.macRewardValue[2], "50");
+    EXPECT_STREQ(r.macYourScore, "350");
+    EXPECT_EQ(r.muYourScore, 350u);
+    EXPECT_EQ(r.macTargetValue, SecondsText(100.0f));
+    EXPECT_EQ(r.macResultValue, SecondsText(90.0f)) << "the best heat's time";
+    EXPECT_STREQ(r.macPlacementString, "1/3");
+    EXPECT_STREQ(r.macPositionDescription, "First 1");
+
+    DL_PR_GetSeriesStandings s;
+    Run(s);
+    EXPECT_EQ(s.macCurrentRoundName, Label(Keys::kRound3Name)) << "the event's third heat";
+    ASSERT_EQ(s.mDataVector.size(), 3u);
+    const struct {
+        GIOpponent *who;
+        const char *place, *round1, *round2, *round3, *final;
+    } rows[] = {{me, "#1", "90.00", "95.00", "92.00", "90.00"},
+                {rival, "#2", "93.00", "91.00", "94.00", "91.00"},
+                {third, "#3", "99.00", "98.00", "97.00", "97.00"}};
+    for (size_t n = 0; n < 3; ++n) {
+        const SeriesStanding &row = *s.GetStanding(static_cast<unsigned int>(n));
+        EXPECT_EQ(row.mnOpponentId, rows[n].who->Id()) << n;
+        EXPECT_STREQ(row.macPlace, rows[n].place) << n;
+        EXPECT_STREQ(row.macRound1Stat, rows[n].round1) << n;
+        EXPECT_STREQ(row.macRound2Stat, rows[n].round2) << n;
+        EXPECT_STREQ(row.macRound3Stat, rows[n].round3) << n;
+        EXPECT_STREQ(row.macFinalStat, rows[n].final) << n;
+    }
+    EXPECT_STREQ(s.GetStanding(0)->macName, "Ada");
+    EXPECT_EQ(s.mnPlayer1Index, 0);
 }
 
 TEST_F(PostRace, PracticeLinesFollowTheRaceMode) {

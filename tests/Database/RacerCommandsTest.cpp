@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "Database/DAL/DALRacer.hpp"
 #include "Database/DAL/DALRacerCommands.hpp"
 #include "Gameplay/GOpponentManager.hpp"
 #include "Generated/Messages/MDragLaunch.hpp"
@@ -21,7 +24,7 @@ namespace {
 
 using namespace DALRacerCommands;
 
-TEST(RacerCommands, SplitPointsFollowTheLapAndGapsTheNearestCars) {
+TEST(RacerCommands, SplitPointsAtTheirBoundsAndNoGapsOutsideTheGroup) {
     HudRace::Race race(GRace::kRaceType_Circuit_HeadsUp, 3);
     GRacerInfo &me = race.Racer(0);
     struct Case {
@@ -49,25 +52,58 @@ TEST(RacerCommands, SplitPointsFollowTheLapAndGapsTheNearestCars) {
     EXPECT_EQ(split.GetCarAheadTime(), 0.0f);
     EXPECT_EQ(split.GetSplitString(), 0u);
 
-    // One car ahead, one behind; far enough apart for the percent table.
-    race.Racer(1).mStats.mLocal.mRacerGroup = 0;
-    race.Racer(2).mStats.mLocal.mRacerGroup = 0;
-    for (int p = 0; p < 100; ++p) {
-        me.mStats.mLocal.mPercentTimes[p] = 1.0f * static_cast<float>(p);
-        race.Racer(1).mStats.mLocal.mPercentTimes[p] = 0.9f * static_cast<float>(p);
-        race.Racer(2).mStats.mLocal.mPercentTimes[p] = 1.2f * static_cast<float>(p);
-    }
-    me.mStats.mLocal.mPctRaceComplete = 30.0f;
-    race.Racer(1).mStats.mLocal.mPctRaceComplete = 40.0f;
-    race.Racer(2).mStats.mLocal.mPctRaceComplete = 20.0f;
-    me.mStats.mLocal.mPctLapComplete = 45.0f;
-    split.Execute();
-    EXPECT_EQ(split.GetCurrentSplit(), 40.0f);
-    EXPECT_FLOAT_EQ(split.GetCarAheadTime(), 30.0f - 27.0f);
-    EXPECT_FLOAT_EQ(split.GetCarBehindTime(), 20.0f - 24.0f);
-    EXPECT_EQ(split.GetSplitString(), 0x7771A159u);
     split.ResetSplitString();
     EXPECT_EQ(split.GetSplitString(), 0u);
+}
+
+// Three cars round two laps of the oval at 30, 25 and 20 m/s, the command
+// run each tick for the middle one: its split points step through the lap
+// (the last at the line) and start again with the next; each split it crosses gaps the car ahead
+// and the one behind by the times at its percent, and the race keeps the
+// places at its splits.
+TEST(RacerCommands, SplitsFollowTheCarRoundTheLapAndGapTheCarsAroundIt) {
+    HudRace::OvalRace race(GRace::kRaceType_Circuit_HeadsUp, 3, 1, 2);
+    ASSERT_TRUE(race.Routed());
+    // Racer 0, the player, drives the middle speed.
+    const float mine = 25.0f, ahead = 30.0f, behind = 20.0f;
+    SplitTimeCmd split;
+    split.Setup(race.Player(0), 0);
+    std::vector<float> points{split.GetCurrentSplit()};
+    int messages = 0;
+    while (race.Racer(0).mStats.mLocal.mPctRaceComplete < 99.0f) {
+        ASSERT_LT(race.Along(0), 4.0f * HudRace::OvalRace::kLap);
+        race.Tick({mine, ahead, behind});
+        split.Execute();
+        if (split.GetCurrentSplit() != points.back())
+            points.push_back(split.GetCurrentSplit());
+        if (split.GetSplitString() == 0u)
+            continue;
+        ++messages;
+        // Gaps: within 3 % the distance at 30 m/s or more; further apart at
+        // the whole percent p the trailing car is in, its time now against
+        // the leading one's on leaving p (at p + 1 % of the race).
+        const float length = race.Status().GetRaceLength();
+        const auto gap = [&](int lead, int trail, float leadSpeed, float trailSpeed) {
+            const float a = race.Racer(lead).mStats.mLocal.mPctRaceComplete;
+            const float b = race.Racer(trail).mStats.mLocal.mPctRaceComplete;
+            if (std::abs(static_cast<int>(a) - static_cast<int>(b)) < 3)
+                return (a - b) * 0.01f * length / (trailSpeed > 30.0f ? trailSpeed : 30.0f);
+            return b * 0.01f * length / trailSpeed - (std::floor(b) + 1.0f) * 0.01f * length / leadSpeed;
+        };
+        EXPECT_NEAR(split.GetCarAheadTime(), gap(1, 0, ahead, mine), 0.1f) << race.Along(0);
+        EXPECT_NEAR(split.GetCarBehindTime(), -gap(0, 2, mine, behind), 0.1f) << race.Along(0);
+        EXPECT_GT(split.GetCarAheadTime(), 0.0f);
+        EXPECT_LT(split.GetCarBehindTime(), 0.0f);
+        split.ResetSplitString();
+    }
+    EXPECT_EQ(points,
+              (std::vector<float>{20.0f, 40.0f, 60.0f, 80.0f, 100.0f, 20.0f, 40.0f, 60.0f, 80.0f, 100.0f}));
+    EXPECT_GE(messages, 6);
+    int place = 0;
+    for (int s = 0; s < 4; ++s) {
+        ASSERT_TRUE(gTheDALManager.GetInt(DAL_RACER_SPLIT_POSITION, place, 0, s, -1)) << s;
+        EXPECT_EQ(place, 2) << "split " << s;
+    }
 }
 
 TEST(RacerCommands, TheLastLapPostsNoLapMessage) {

@@ -45,6 +45,7 @@
 #include "Physics/PhysicsTestSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/RaceDayEventSupport.hpp"
 #include "Support/RaceSupport.hpp"
 #include "Support/CareerGameDouble.hpp"
 #include "UCOM/UCOMFactory.hpp"
@@ -63,60 +64,9 @@ GOpponentManager &Manager() {
     return *GOpponentManager::sOpponentManager;
 }
 
-// Races of each kind the event rules tell apart, with no forced grid place.
-const char *kRaces = R"(
-collection gameplay circuit_race parent race
-Template 0
-Variant 3
-NumHeats 2
-ForcePlayerAtGridPosition 4294967295
-collection gameplay forced_race parent race
-Template 0
-Variant 3
-ForcePlayerAtGridPosition 5
-collection gameplay three_heats parent race
-Template 0
-Variant 3
-NumHeats 5
-ForcePlayerAtGridPosition 4294967295
-collection gameplay drag_race parent race
-Template 0
-Variant 6
-NumHeats 3
-ForcePlayerAtGridPosition 4294967295
-collection gameplay drift_race parent race
-Template 0
-Variant 8
-ForcePlayerAtGridPosition 4294967295
-collection gameplay speed_race parent race
-Template 0
-Variant 2
-ForcePlayerAtGridPosition 4294967295
-collection gameplay king_race parent race
-Template 0
-Variant 3
-0x22B910A8 1
-ForcePlayerAtGridPosition 4294967295
-collection gameplay heats_of_two parent race
-Template 0
-Variant 3
-0xF0FEB148 2
-ForcePlayerAtGridPosition 4294967295
-)";
-
-// Points by ranking {100, 60, 30, 10}, 500 for a time of zero, 200 without damage.
-const char *kResultsTuning = R"(vault results_test
-version 1
-type float 4 f32
-class results
-field RankingScore float array
-field MaxEventBonus float
-field MaxNoDamageBonus float
-collection results default
-RankingScore 100 60 30 10
-MaxEventBonus 500
-MaxNoDamageBonus 200
-)";
+using RaceDayEvent::Hub;
+using RaceDayEvent::kRaces;
+using RaceDayEvent::kResultsTuning;
 
 // A fake car a player drives, with a rigid body whose collisions are kept.
 struct PlayerCar {
@@ -190,13 +140,8 @@ protected:
         }
         return out;
     }
-    void Heat(GIOpponent *o, float result, int reason, int ranking = 1, float time = -1.0f) {
-        HeatStats s;
-        s.mResult = result;
-        s.mRaceTime = time < 0.0f ? result : time;
-        s.mReason = reason;
-        s.mRanking = ranking;
-        Event().Store(o, &s);
+    static void Heat(GIOpponent *o, float result, int reason, int ranking = 1, float time = -1.0f) {
+        RaceDayEvent::Heat(o, result, reason, ranking, time);
     }
     int mSkipFE = 0;
     // The career game that stands at the race days the tests make.
@@ -468,18 +413,6 @@ TEST_F(Events, PointsFromRankingTimeAndDamage) {
     GTorquewayGame::mObj = nullptr;
     Unload(v);
 }
-
-// A race day that keeps what the rewards give it.
-struct Hub : GHub {
-    bool GetPracticeMode() const override { return mPractice; }
-    int GetEventScore(uint32_t) const override { return mBest; }
-    void AppendScore(int, int amount) override { mAdded.push_back(amount); }
-    void SetEventData(uint32_t, int score, int) override { mBest = std::max(mBest, score); }
-    void SetRaceWon(uint32_t) override { ++mWins; }
-    bool mPractice = false;
-    int mBest = 0, mWins = 0;
-    std::vector<int> mAdded;
-};
 
 TEST_F(Events, RewardsKeepTheBestScoreOfEachEvent) {
     Hub hub;
@@ -866,23 +799,14 @@ TEST_F(Events, AThreeHeatEventRunsFromPreparationToTheRaceDaysScore) {
     Event().Prepare();
     EXPECT_EQ(Event().GetOpponentCount(), 2) << "only the racing opponents";
     me->SetDynamicTargetTime(100.0f);
-    // The player's and the rival's times of each heat.
-    const float mine[] = {90.0f, 95.0f, 92.0f};
-    const float theirs[] = {93.0f, 91.0f, 94.0f};
+    // The player's and the rival's times of each heat (one heat more than the event has).
     Catch<MNotifyLoadHeat> loads("Gameplay");
-    Catch<MNotifyExitEvent> exits("Gameplay");
-    for (int heat = 0;; ++heat) {
-        MNotifyEventReady(false).Post("Gameplay");
-        EventSys::Flush(0);
-        if (!exits.mGot.empty())
-            break;
-        ASSERT_EQ(loads.mGot.size(), static_cast<size_t>(heat + 1));
-        ASSERT_LT(heat, 3);
-        EXPECT_EQ(loads.mGot.back().fHeatIndex, static_cast<unsigned int>(heat));
-        Heat(me, mine[heat], GRacerInfo::kReason_CrossedFinish, mine[heat] < theirs[heat] ? 1 : 2);
-        Heat(rival, theirs[heat], GRacerInfo::kReason_CrossedFinish, mine[heat] < theirs[heat] ? 2 : 1);
-        Event().Tally();
-    }
+    const int heats = RaceDayEvent::RunHeats(
+        {me, rival}, {{90.0f, 93.0f}, {95.0f, 91.0f}, {92.0f, 94.0f}, {1, 1}}, [&](int heat) {
+            ASSERT_EQ(loads.mGot.size(), static_cast<size_t>(heat + 1));
+            EXPECT_EQ(loads.mGot.back().fHeatIndex, static_cast<unsigned int>(heat));
+        });
+    EXPECT_EQ(heats, 3) << "left after the third";
     EXPECT_EQ(loads.mGot.size(), 3u);
     EXPECT_FLOAT_EQ(Event().GetStat(me, 3)->mResult, 90.0f);
     EXPECT_FLOAT_EQ(Event().GetStat(rival, 3)->mResult, 91.0f);

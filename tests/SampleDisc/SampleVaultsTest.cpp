@@ -48,6 +48,8 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "Sequencer/PrintCapture.hpp"
 #include "Support/DALSupport.hpp"
+#include "Database/FECareer.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "Database/DAL/DALVehicleCommands.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Generated/AttribSys/frontend.hpp"
@@ -2639,6 +2641,74 @@ TEST_F(SampleVaults, AMarkersPartGoesIntoTheCarsInventory) {
     EXPECT_TRUE(record->IsPartInInventory(&part));
     markers.ClearPackageMarkerInfo(FEMarkerManager::BASKET_WIN);
     stable.DeleteAllCars();
+}
+
+// A race day of the disc's first tier won with the hatch as the career's
+// grip car: the hatch's engine package (tier 1 in data/cars) is offered from
+// part level 1 up, and the win's part reward, sure at level 1 in that tier,
+// awards it for the car.
+TEST_F(SampleVaults, AWonRaceDaysPartRewardIsTheHatchsEnginePackage) {
+    EventTest::Start();
+    SampleGameplayManager manager;
+    ASSERT_NE(GManager::Get(), nullptr);
+    LoadedCarInfo info(CompileSampleCars(SampleCars()));
+    DALTest::EnsureMemcard();
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("kestrel"));
+    ASSERT_NE(stock, nullptr);
+    DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
+    gTheDALManager.HandleCommand(&buy, -1);
+    ASSERT_NE(stable.GetCarRecordByHandle(buy.newCar), nullptr);
+    const uint32_t stage1 = bStringHash("kestrel_KIT00_STAGE1");
+    for (int level : {0, 1, 4}) {
+        DALVehicleCommands::GetMarkerPartList offered(buy.newCar, CARSLOTID_ENGINE_PACKAGE, level);
+        gTheDALManager.HandleCommand(&offered, -1);
+        ASSERT_EQ(offered.mVector.size(), level >= 1 ? 1u : 0u) << level;
+        if (level >= 1) {
+            EXPECT_EQ(offered.mVector[0].partNameHash, stage1);
+        }
+    }
+
+    using M = FEMarkerManager;
+    namespace R = DALRewardsCommands;
+    FEMarkerManager::Init();
+    M *markers = M::sInstance;
+    markers->Default();
+    FE::Career::FECareer::sInstance->Default();
+    FE::Career::FECareer::sInstance->SetCarHandle(buy.newCar, 0, FE::Career::HUBTYPE_CAREER,
+                                                  FE::Career::INT_GRIP_CAR);
+    GameplayTest::StandAloneCareer game;
+    game.AddTier(0x446F3129u);
+    game.AddHub(0x055DB9CAu);
+    GHub &day = *game.GetHub(0x055DB9CAu);
+    day.SetTier(game.GetTier(0x446F3129u));
+    game.StandAt(&day);
+    const uint32_t seed = bDefaultSeed;
+    bDefaultSeed = 11;
+    R::PushRewards(M::BASKET_WIN, R::kWinGroup);
+    int parts = 0;
+    for (int i = 0; i < markers->GetNumMarkersForLaterSelection(M::BASKET_WIN); ++i) {
+        M::ePossibleMarker kind = M::MARKER_NONE;
+        uint32_t p1 = 0, p2 = 0;
+        markers->GetMarkerForLaterSelection(M::BASKET_WIN, i, &kind, &p1, &p2);
+        if (kind != M::MARKER_PERFORMANCEPART)
+            continue;
+        ++parts;
+        EXPECT_EQ(p1, stage1);
+        EXPECT_EQ(p2, buy.newCar);
+    }
+    EXPECT_EQ(parts, 1) << "one stable car, one part";
+    M::PackageMarkerInfo package{};
+    ASSERT_TRUE(markers->GetPackageMarkerInfo(M::BASKET_WIN, buy.newCar, package));
+    EXPECT_EQ(package.partLevel, 1);
+    EXPECT_EQ(package.slotID, CARSLOTID_ENGINE_PACKAGE);
+    bDefaultSeed = seed;
+    game.StandAt(nullptr);
+    markers->Default();
+    FE::Career::FECareer::sInstance->Default();
+    stable.DeleteAllCars();
+    EventSys::ClearQueues(-1);
 }
 
 // A car made from a preset owns the preset's parts.

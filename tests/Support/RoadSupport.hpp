@@ -4,6 +4,7 @@
 // starts them; a race status and race parameters holding markers; a car
 // whose body a navigator's owner reports.
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -61,6 +62,39 @@ inline std::string OvalRoads(float straight) {
 inline const char *OvalRoads() {
     static const std::string roads = OvalRoads(100.0f);
     return roads.c_str();
+}
+
+// The oval's centre line at arc length s from (0, 0, -straight/2) facing +z
+// (OvalRoads of that straight).
+inline UMath::Vector3 OvalCentre(float s, float straight = 100.0f) {
+    const float pi = 3.14159265f, half = pi * 50.0f, lap = 2.0f * (straight + half), h = straight * 0.5f;
+    s = std::fmod(s, lap);
+    if (s < straight)
+        return UMath::Vector3(0.0f, 0.0f, -h + s);
+    if (s < straight + half) {
+        const float a = (s - straight) / 50.0f;
+        return UMath::Vector3(-50.0f + 50.0f * std::cos(a), 0.0f, h + 50.0f * std::sin(a));
+    }
+    if (s < 2.0f * straight + half)
+        return UMath::Vector3(-100.0f, 0.0f, h - (s - straight - half));
+    const float a = pi + (s - 2.0f * straight - half) / 50.0f;
+    return UMath::Vector3(-50.0f + 50.0f * std::cos(a), 0.0f, -h + 50.0f * std::sin(a));
+}
+
+// The way the centre line runs at arc length s, a unit vector.
+inline UMath::Vector3 OvalHeading(float s, float straight = 100.0f) {
+    const float pi = 3.14159265f, half = pi * 50.0f, lap = 2.0f * (straight + half);
+    s = std::fmod(s, lap);
+    if (s < straight)
+        return UMath::Vector3(0.0f, 0.0f, 1.0f);
+    if (s < straight + half) {
+        const float a = (s - straight) / 50.0f;
+        return UMath::Vector3(-std::sin(a), 0.0f, std::cos(a));
+    }
+    if (s < 2.0f * straight + half)
+        return UMath::Vector3(0.0f, 0.0f, -1.0f);
+    const float a = pi + (s - 2.0f * straight - half) / 50.0f;
+    return UMath::Vector3(-std::sin(a), 0.0f, std::cos(a));
 }
 
 // A w x h block of junctions `spacing` apart; neighbours are joined by roads

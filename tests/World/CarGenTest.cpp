@@ -372,6 +372,10 @@ TEST(CarDescriptions, BadLinesAreRefusedNamingTheCarAndLine) {
         {"vinyl ORB\npreset LOOK\npresetvinyl ORB 0 40000 0 255 255\n", "line 3: translations are 16-bit"},
         {"vinyl ORB\npreset LOOK\npresetvinyl ORB 0 0 256 255 255\n", "rotation and scales 0 to 255"},
         {"presetlivery SOME\n", "line 1: \"presetlivery\" before any \"preset\""},
+        {"package HOOD 1 STAGE1\n", "line 1: \"HOOD\" is not a slot without models"},
+        {"package ENGINE_PACKAGE 0 STAGE1\n", "line 1: \"package\" takes a slot, a level of 1 to 7"},
+        {"package ENGINE_PACKAGE 8 STAGE1\n", "line 1: \"package\" takes a slot, a level of 1 to 7"},
+        {"package ENGINE_PACKAGE 1\n", "line 1: \"package\" takes a slot, a level of 1 to 7"},
     };
     for (const auto &c : cases) {
         CarDescription car;
@@ -384,13 +388,17 @@ TEST(CarDescriptions, BadLinesAreRefusedNamingTheCarAndLine) {
     std::string error;
     ASSERT_TRUE(CarInfoWriter::ReadCar("testcar",
                                        "size 3 1.6 1.2\nwheelbase 2\ntrack 1.4\ncolour 1 2 3\n"
-                                       "colour 4 5 6\n",
+                                       "colour 4 5 6\npackage ENGINE_PACKAGE 2 STAGE2\n",
                                        car, error))
         << error;
     EXPECT_EQ(car.Length, 3.0f);
     ASSERT_EQ(car.Colours.size(), 2u);
     EXPECT_EQ(car.Colours[1][2], 6);
     EXPECT_STREQ(car.Type.GeometryFilename, "CARS\\TESTCAR\\GEOMETRY.BIN");
+    ASSERT_EQ(car.Packages.size(), 1u);
+    EXPECT_EQ(car.Packages[0].Slot, CARSLOTID_ENGINE_PACKAGE);
+    EXPECT_EQ(car.Packages[0].Level, 2);
+    EXPECT_EQ(car.Packages[0].Name, "STAGE2");
 }
 
 TEST_F(GeneratedCars, TheHeadersFileHoldsTheFirstReadOfEachSharedPack) {

@@ -290,6 +290,16 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             if (car.Presets.empty())
                 return fail("\"presetlivery\" before any \"preset\"");
             car.Presets.back().Livery = value;
+        } else if (key == "package") {
+            const int slot = GetCarSlotIDFromName(value.c_str());
+            int level = 0;
+            std::string name;
+            if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM)
+                return fail("\"" + value + "\" is not a slot without models");
+            if (!(words >> level >> name) || level < 1 || level > 7 || name.size() > 31)
+                return fail(
+                    "\"package\" takes a slot, a level of 1 to 7 and a name of at most 31 characters");
+            car.Packages.push_back({slot, level, name});
         } else if (key == "paintpart") {
             const int slot = GetCarSlotIDFromName(value.c_str());
             if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM)
@@ -418,6 +428,16 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                              {0x796C0CB0u, 0},
                          }));
         }
+        // Performance packages: found by their name, offered from their level up.
+        for (const CarDescription::Package &p : car.Packages)
+            pack.AddPart(
+                type,
+                pack.AddAttributeList(
+                    {{bStringHash("PARTID_UPGRADE_GROUP"),
+                      PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(p.Slot)), p.Level, 0)},
+                     {bStringHash("PART_NAME_SELECTOR"), static_cast<uint32_t>(-1)},
+                     {bStringHash("PART_NAME_BASE_HASH"),
+                      bStringHash((car.Name + "_KIT00_" + p.Name).c_str())}}));
     }
     // The shared parts any car takes, once each.
     for (const SharedPart &shared : SharedParts()) {

@@ -99,6 +99,14 @@ struct CarDescription {
     std::vector<int> Slots;       // slots with models
     std::vector<int> PaintSlots;  // slots of parts without models ("paintpart SLOT")
     std::vector<int> SharedSlots; // slots taking the disc's shared part ("shared SLOT")
+    // Performance packages ("package SLOT LEVEL NAME"): parts without models
+    // of an upgrade level 1 to 7, named "<car>_KIT00_<NAME>".
+    struct Package {
+        int Slot;
+        int Level;
+        std::string Name;
+    };
+    std::vector<Package> Packages;
     float Length = 4.4f, Width = 1.8f, Height = 1.3f;
     float Wheelbase = 2.6f, Track = 1.5f;
     float WheelRadius = 0.32f, WheelWidth = 0.22f;
@@ -128,7 +136,8 @@ struct CarDescription {
 // Reads one description (lines below, and "size LENGTH WIDTH HEIGHT",
 // "wheelbase M", "track M", "wheel RADIUS WIDTH", "colour R G B" (repeated:
 // one skin each), "trim R G B", "glass R G B", "paintpart SLOT" for a part
-// without models, "shared SLOT" for the shared part of a slot). False with a
+// without models, "shared SLOT" for the shared part of a slot, "package SLOT
+// LEVEL NAME" for a performance package of a level). False with a
 // message naming the car and line.
 bool ReadCar(const std::string &name, const std::string &text, CarDescription &car, std::string &error);
 
