@@ -29,6 +29,7 @@ FERaceDaySettingsStateManager::~FERaceDaySettingsStateManager() {
 
 void FERaceDaySettingsStateManager::Start() {
     if (mOrigin != ORIGIN_HUB) {
+        // The entry point is the race day's play mode.
         DALRaceDayCommands::DefaultRaceDaySettings defaults(mEntryPoint);
         gTheDALManager.HandleCommand(&defaults, -1);
     }
