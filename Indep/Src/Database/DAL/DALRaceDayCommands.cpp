@@ -31,10 +31,6 @@ namespace DALRaceDayCommands {
 
 namespace {
 
-// The data-layer ids of the rows, in row order.
-constexpr int kRowIds[kNumSettings] = {INT_RACEDAY_GAME_TYPE, INT_RACEDAY_AI_OPPONENTS,
-                                       INT_RACEDAY_COLLISIONS, INT_RACEDAY_MIN_PLAYERS,
-                                       INT_RACEDAY_PRIVATE_RACE};
 using Screen = FERaceDaySettingsScreen;
 constexpr int kMinPlayers = 2;
 constexpr int kMaxPlayers = 8;
@@ -95,7 +91,7 @@ void GetRaceDaySettingsScreenOptionsSD::Execute() {
 void GetRaceDaySettingsScreenData::Execute() {
     for (int i = 0; i < kNumSettings && mpData; ++i) {
         mpData[i] = 0;
-        gTheDALManager.GetInt(kRowIds[i], mpData[i]);
+        gTheDALManager.GetInt(kSettingIds[i], mpData[i]);
     }
 }
 

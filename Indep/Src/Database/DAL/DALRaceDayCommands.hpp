@@ -6,6 +6,7 @@
 // and cancelling slots.
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALRaceDay.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,10 @@ struct FERaceDayEventManageModeScreenOptions;
 namespace DALRaceDayCommands {
 
 constexpr int kNumSettings = 5;
+// The data-layer ids of the settings, in the settings screen's row order.
+constexpr int kSettingIds[kNumSettings] = {INT_RACEDAY_GAME_TYPE, INT_RACEDAY_AI_OPPONENTS,
+                                           INT_RACEDAY_COLLISIONS, INT_RACEDAY_MIN_PLAYERS,
+                                           INT_RACEDAY_PRIVATE_RACE};
 
 // The career game's custom hub of a slot 0 to 4; null for any other index
 // or without the game.
