@@ -2,8 +2,9 @@
 // The race-day commands: the settings screen's defaults, option lists and
 // stored values (its full form of five rows and its plain form of the AI
 // opponents only), and the five custom race-day slots of the career game:
-// the race day being set up, finding, loading, naming, saving, deleting
-// and cancelling slots.
+// the race day being set up, the editor's view of a slot, the races it may
+// hold and the race day it makes, finding, loading, naming, saving,
+// deleting and cancelling slots.
 
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
