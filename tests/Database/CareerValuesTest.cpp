@@ -65,7 +65,9 @@ protected:
         ShoppingCart::ClearAllCarts();
         mCareer->Default();
         FEMarkerManager::sInstance->Default();
-        mCareer->mRepairMarkers[0] = mCareer->mRepairMarkers[1] = 0;
+        // Defaulting the record leaves its repair markers.
+        for (int p = 0; p < FECareer::kNumPlayers; ++p)
+            mCareer->mRepairMarkers[p] = mCareer->mTotalRepairMarkers[p] = 0;
         TheGameFlowManager.CurrentGameFlowState = mSavedState;
         DALTest::ClearInt(INT_IS_CAREER);
         gTheDALManager.SetString(DAL_CAREER_CAR_NAME, "", 0);
@@ -584,7 +586,8 @@ TEST_F(CareerCommands, TheStartCarMoviesAndSeenValues) {
     EXPECT_EQ(mCareer->CurrentCar[0], car->Handle);
     stable.Default();
 
-    GMoviePlayer::Get()->Clear();
+    // Nothing queued and nothing seen: a movie taken from the queue counts as seen.
+    GMoviePlayer::Get()->Reset();
     EXPECT_EQ(Int(INT_CAREER_IS_MOVIE_TO_PLAY), 0);
     char name[64] = "x";
     EXPECT_FALSE(gTheDALManager.GetString(DAL_CAREER_NAME_OF_MOVIE_TO_PLAY, name, sizeof name));

@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "AttribSys/AttribHash.hpp"
+#include "Database/DAL/DALCareerCommands.hpp"
+#include "Database/DAL/DALEvent.hpp"
+#include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALHubCommands.hpp"
+#include "Database/DAL/DALLangHash.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "Database/DAL/DALRaceDayCommands.hpp"
 #include "Database/DAL/DALRaceDayKeys.hpp"
@@ -18,7 +22,12 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/RaceDay/FERaceDayEventManageScreen.hpp"
+#include "Frontend/MenuScreens/RaceDay/FERaceDayManageScreen.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapCarSelectStateManager.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Gameplay/GHubRecord.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
@@ -53,7 +62,8 @@ protected:
         EventTest::Start();
         DALTest::EnsureMemcard();
         mProfile = &DALTest::EnsureProfile();
-        mRaces = std::make_unique<RaceTest::RaceData>(kData);
+        mAdapter = GIMessageAdapter::Get();
+        mRaces = std::make_unique<RaceTest::RaceData>(Data());
         mGame = CustomHubTest::MakeCareerGame();
         mProfile->currentRaceDayConfig.Clear();
         mProfile->SetNumRaceDaySavesTotal(0);
@@ -61,12 +71,18 @@ protected:
     void TearDown() override {
         mProfile->currentRaceDayConfig.Clear();
         mProfile->SetNumRaceDaySavesTotal(0);
+        mGame->SetCurrentHub(nullptr);
+        if (mAdapter)
+            GIMessageAdapter::Set(mAdapter);
+        else
+            GIMessageAdapter::Clear();
         GTorquewayGame::mObj = nullptr;
         mGame.reset();
         mRaces.reset();
         IMemcardSavableReset();
         EventSys::ClearQueues(-1);
     }
+    virtual const char *Data() const { return kData; }
     static void IMemcardSavableReset() { Qiv::Memcard::IMemcardSavable::sAbortLoad = false; }
 
     // A record every check passes: three events on track_a.
@@ -97,6 +113,7 @@ protected:
     }
 
     UserProfile *mProfile = nullptr;
+    unsigned int mAdapter = 0;
     std::unique_ptr<RaceTest::RaceData> mRaces;
     std::unique_ptr<GTorquewayGame> mGame;
 };
@@ -424,6 +441,337 @@ TEST_F(RaceDays, SavedSlotsComeBackFromTheCareerFile) {
     EXPECT_EQ(Slot(0).GetTrack(), 0u);
     EXPECT_TRUE(Slot(1).GetSaved()) << "the others still load";
     record.Default();
+}
+
+// The editor's view of a slot, its catalogue of races and the race day it makes.
+class RaceDayEditor : public RaceDays {
+protected:
+    const char *Data() const override { return CustomHubTest::kEditorDays; }
+
+    // What a row shows of a race: its key, icon, preview and names.
+    static void ExpectDescribes(const FERaceDayEventData &row, const char *name) {
+        const GRaceParameters *race = GRaceDatabase::mObj->GetRaceFromKey(K(name));
+        ASSERT_NE(race, nullptr) << name;
+        const int hash = static_cast<int>(race->GetEventHash());
+        EXPECT_EQ(row.mData, static_cast<int>(K(name)));
+        EXPECT_NE(row.mEventMode, 0u) << name;
+        EXPECT_EQ(row.mEventMode, static_cast<uint32_t>(Int(INT_EVENT_MODE_ICON, hash))) << name;
+        EXPECT_EQ(row.mPreviewHash, FE::String::HashString("PREVIEW_%u", race->GetTrackLayout())) << name;
+        EXPECT_EQ(row.mDisplayStringHash,
+                  FE::String::HashString("TRACK_CONFIG_%03d", GRaceDatabase::mObj->GetLocTagForTrackLayout(
+                                                                  race->GetTrackLayout())))
+            << name;
+        EXPECT_EQ(row.mAltDisplayStringHash, static_cast<uint32_t>(Int(INT_EVENT_NAME_HASH, hash))) << name;
+    }
+    struct Count {
+        const char *race;
+        uint8_t mode, choices, current;
+    };
+    static std::vector<std::pair<int, int>> Options(const FERaceDayManageListOptionInfo &list) {
+        std::vector<std::pair<int, int>> out;
+        for (const FERaceDayManageListOptionData &o : list.mOptionData)
+            out.emplace_back(o.mData, static_cast<int>(o.mDisplayData));
+        return out;
+    }
+    static int Hashed(const char *format, int n) {
+        return static_cast<int>(FE::String::HashString(format, n));
+    }
+    // The empty view of slot 0 with the caller's play mode.
+    FERaceDayManageScreenOptions EmptyView(uint8_t playMode) {
+        FERaceDayManageScreenOptions slot;
+        slot.mPlayMode = playMode;
+        GetRaceDaySlotOptionsForIndex view(0, &slot);
+        gTheDALManager.HandleCommand(&view, -1);
+        return slot;
+    }
+    FERaceDayEventManageModeScreenOptions Catalogue(const FERaceDayManageScreenOptions &slot) {
+        FERaceDayEventManageModeScreenOptions races;
+        GetRaceDayAvailableRaces get(&slot, &races);
+        gTheDALManager.HandleCommand(&get, -1);
+        return races;
+    }
+    static const FERaceDayEventData *Find(const FERaceDayEventManageModeScreenOptions &races,
+                                          const char *name) {
+        for (const FERaceDayEventManageModeData &page : races.mModeData)
+            for (const FERaceDayEventManageEventTypes &type : page.mTypesData)
+                for (const FERaceDayEventData &row : type.mEvents)
+                    if (row.mData == static_cast<int>(K(name)))
+                        return &row;
+        return nullptr;
+    }
+};
+
+TEST_F(RaceDayEditor, AnEmptySlotOffersTheChoicesOfANewRaceDay) {
+    const int location = Int(INT_LOC_TRACK_LOCATION_MC, static_cast<int>(K("track_e")));
+    ASSERT_NE(location, 0) << "the track's location has a name";
+    FERaceDayManageScreenOptions slot = EmptyView(PLAY_MODE_SOLO);
+    EXPECT_FALSE(slot.mIsFilled);
+    EXPECT_FALSE(slot.mIsShared);
+    // The tracks of the offered races, ascending.
+    std::vector<std::pair<int, int>> tracks{{static_cast<int>(K("track_e")), location},
+                                            {static_cast<int>(K("track_f")), 0}};
+    std::sort(tracks.begin(), tracks.end(),
+              [](auto a, auto b) { return static_cast<uint32_t>(a.first) < static_cast<uint32_t>(b.first); });
+    EXPECT_EQ(Options(slot.mScreenOptions[SETTINGS_OPTION_LOCATION]), tracks);
+    EXPECT_EQ(Options(slot.mScreenOptions[SETTINGS_OPTION_CHALLENGE_HUB]),
+              (std::vector<std::pair<int, int>>{{0, static_cast<int>(RaceDayKeys::kLabelNo)},
+                                                {1, static_cast<int>(RaceDayKeys::kLabelYes)}}));
+    std::vector<std::pair<int, int>> difficulties, markers;
+    for (int d = 1; d <= 4; ++d)
+        difficulties.emplace_back(d, Hashed("RACE_DAY_DIFFICULTY_%d", d));
+    for (int n = 0; n <= 5; ++n)
+        markers.emplace_back(n, Hashed("RACE_DAY_REPAIR_MARKERS_%d", n));
+    EXPECT_EQ(Options(slot.mScreenOptions[SETTINGS_OPTION_DIFFICULTY]), difficulties);
+    EXPECT_EQ(Options(slot.mScreenOptions[SETTINGS_OPTION_REPAIR_MARKERS]), markers);
+    for (const FERaceDayManageListOptionInfo &list : slot.mScreenOptions) {
+        EXPECT_EQ(list.mNumOptions, list.mOptionData.size());
+        EXPECT_EQ(list.mCurrOption, 0u);
+    }
+
+    // A multiplayer race day has one repair-marker choice: none.
+    slot = EmptyView(PLAY_MODE_MULTIPLAYER);
+    EXPECT_EQ(
+        Options(slot.mScreenOptions[SETTINGS_OPTION_REPAIR_MARKERS]),
+        (std::vector<std::pair<int, int>>{{0, static_cast<int>(RaceDayKeys::kMultiplayerRepairMarkers)}}));
+    EXPECT_EQ(slot.mScreenOptions[SETTINGS_OPTION_REPAIR_MARKERS].mNumOptions, 1u);
+
+    // A view filled before is emptied first; no slot past 4 is saved.
+    slot.mCurrSetting = 3;
+    slot.mScreenOptions[SETTINGS_OPTION_DIFFICULTY].mCurrOption = 2;
+    slot.mPlayMode = PLAY_MODE_SOLO;
+    GetRaceDaySlotOptionsForIndex outside(7, &slot);
+    gTheDALManager.HandleCommand(&outside, -1);
+    EXPECT_EQ(slot.mCurrSetting, 0);
+    EXPECT_EQ(slot.mScreenOptions[SETTINGS_OPTION_DIFFICULTY].mCurrOption, 0u);
+    EXPECT_EQ(Options(slot.mScreenOptions[SETTINGS_OPTION_DIFFICULTY]), difficulties);
+    EXPECT_EQ(slot.mScreenOptions[SETTINGS_OPTION_REPAIR_MARKERS].mNumOptions, 6u);
+}
+
+TEST_F(RaceDayEditor, TheCatalogueFollowsTheLocationDifficultyAndPlayMode) {
+    ASSERT_EQ(mRaces->Race("class_e")->GetRaceType(), GRace::kRaceType_Circuit_Class);
+    ASSERT_EQ(mRaces->Race("wheelie_e")->GetRaceType(), GRace::kRaceType_Drag_Wheelie_HeadsUp);
+    FERaceDayManageScreenOptions slot = EmptyView(PLAY_MODE_SOLO);
+    FERaceDayManageListOptionInfo &location = slot.mScreenOptions[SETTINGS_OPTION_LOCATION];
+    for (uint32_t i = 0; i < location.mOptionData.size(); ++i)
+        if (location.mOptionData[i].mData == static_cast<int>(K("track_e")))
+            location.mCurrOption = i;
+    slot.mScreenOptions[SETTINGS_OPTION_DIFFICULTY].mCurrOption = 2; // difficulty 3
+
+    // The pages' race types, ascending, each named; and how each race counts.
+    auto types = [](const FERaceDayEventManageModeData &page) {
+        std::vector<uint32_t> names;
+        for (const FERaceDayEventManageEventTypes &t : page.mTypesData) {
+            names.push_back(t.mEventTypeName);
+            EXPECT_EQ(t.mNumEvents, t.mEvents.size());
+        }
+        return names;
+    };
+    auto name = [](GRace::Type t) { return static_cast<uint32_t>(Int(INT_EVENT_TYPE_NAME_LANG_HASH, t)); };
+    FERaceDayEventManageModeScreenOptions races = Catalogue(slot);
+    EXPECT_EQ(types(races.mModeData[0]), (std::vector<uint32_t>{name(GRace::kRaceType_Circuit_HeadsUp),
+                                                                name(GRace::kRaceType_Circuit_Class)}));
+    EXPECT_EQ(types(races.mModeData[1]),
+              (std::vector<uint32_t>{name(GRace::kRaceType_SpeedChallenge_HeadsUp)}));
+    EXPECT_EQ(types(races.mModeData[2]),
+              (std::vector<uint32_t>{name(GRace::kRaceType_Drag_HeadsUp),
+                                     name(GRace::kRaceType_Drag_Wheelie_HeadsUp)}));
+    EXPECT_EQ(types(races.mModeData[3]), (std::vector<uint32_t>{name(GRace::kRaceType_Drift_Solo_HeadsUp)}));
+    for (const FERaceDayEventManageModeData &page : races.mModeData) {
+        EXPECT_EQ(page.mNumTypes, page.mTypesData.size());
+        for (const FERaceDayEventManageEventTypes &t : page.mTypesData)
+            EXPECT_NE(t.mEventTypeName, 0u);
+    }
+    ASSERT_EQ(races.mModeData[0].mTypesData[0].mNumEvents, 2u) << "a circuit of each layout";
+    EXPECT_EQ(Find(races, "circ_f"), nullptr) << "another track's race";
+    const Count counts[] = {
+        {"circ_e", 1, 5, 3},  // looping: laps, five choices, the race's own
+        {"circ_e2", 0, 1, 1}, // not looping: fixed
+        {"class_e", 0, 1, 1}, //
+        {"speed_e", 0, 1, 1}, // looping, but a speed challenge: fixed
+        {"drag_e", 2, 1, 3},  // three heats
+        {"wheelie_e", 0, 1, 1}, {"drift_e", 1, 5, 4},
+    };
+    for (const Count &c : counts) {
+        const FERaceDayEventData *row = Find(races, c.race);
+        ASSERT_NE(row, nullptr) << c.race;
+        ExpectDescribes(*row, c.race);
+        EXPECT_EQ(row->mLapsHeatMode, c.mode) << c.race;
+        EXPECT_EQ(row->mNumLapsOrHeats, c.choices) << c.race;
+        EXPECT_EQ(row->mCurrNumLapsOrHeats, c.current) << c.race;
+    }
+
+    // Difficulty 1 and 2 offer no wheelie races; a split-screen or
+    // multiplayer day no class circuit. Each run fills the pages afresh.
+    struct Case {
+        uint32_t difficultyOption;
+        uint8_t playMode;
+        bool wheelie, classCircuit;
+    } cases[] = {{0, PLAY_MODE_SOLO, false, true},
+                 {1, PLAY_MODE_SOLO, false, true},
+                 {3, PLAY_MODE_SOLO, true, true},
+                 {2, PLAY_MODE_SPLIT, true, false},
+                 {0, PLAY_MODE_MULTIPLAYER, false, false}};
+    for (const Case &c : cases) {
+        slot.mScreenOptions[SETTINGS_OPTION_DIFFICULTY].mCurrOption = c.difficultyOption;
+        slot.mPlayMode = c.playMode;
+        GetRaceDayAvailableRaces again(&slot, &races);
+        gTheDALManager.HandleCommand(&again, -1);
+        EXPECT_EQ(Find(races, "wheelie_e") != nullptr, c.wheelie)
+            << c.difficultyOption << " " << int(c.playMode);
+        EXPECT_EQ(Find(races, "class_e") != nullptr, c.classCircuit)
+            << c.difficultyOption << " " << int(c.playMode);
+        EXPECT_EQ(races.mModeData[2].mNumTypes, c.wheelie ? 2u : 1u);
+        EXPECT_EQ(races.mModeData[2].mTypesData.size(), races.mModeData[2].mNumTypes);
+    }
+
+    // Without a current location nothing is touched.
+    location.mCurrOption = static_cast<uint32_t>(location.mOptionData.size());
+    FERaceDayEventManageModeScreenOptions untouched;
+    untouched.mModeData[1].mNumTypes = 77;
+    GetRaceDayAvailableRaces none(&slot, &untouched);
+    gTheDALManager.HandleCommand(&none, -1);
+    EXPECT_EQ(untouched.mModeData[1].mNumTypes, 77u);
+    EXPECT_TRUE(untouched.mModeData[0].mTypesData.empty());
+}
+
+TEST_F(RaceDayEditor, TheEditorsChoicesBecomeTheSlotsRaceDayAndShowAsSaved) {
+    FERaceDayManageScreenOptions slot = EmptyView(PLAY_MODE_SPLIT);
+    FERaceDayManageListOptionInfo &location = slot.mScreenOptions[SETTINGS_OPTION_LOCATION];
+    for (uint32_t i = 0; i < location.mOptionData.size(); ++i)
+        if (location.mOptionData[i].mData == static_cast<int>(K("track_e")))
+            location.mCurrOption = i;
+    slot.mScreenOptions[SETTINGS_OPTION_CHALLENGE_HUB].mCurrOption = 1;
+    slot.mScreenOptions[SETTINGS_OPTION_DIFFICULTY].mCurrOption = 3;     // 4
+    slot.mScreenOptions[SETTINGS_OPTION_REPAIR_MARKERS].mCurrOption = 2; // 2
+    const FERaceDayEventManageModeScreenOptions races = Catalogue(slot);
+    // Rows as the editor commits them: circ_e at 4 laps, drag_e, circ_e2, and
+    // a race that is gone.
+    struct Row {
+        const char *race;
+        uint8_t count;
+        uint32_t laps, heats;
+        uint8_t mode, shown;
+    } rows[] = {{"circ_e", 4, 4, 1, 1, 4},
+                {"drag_e", 3, 1, 3, 2, 3},
+                {"circ_e2", 1, 1, 1, 0, 1},
+                {"no_race", 2, 2, 1, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        if (const FERaceDayEventData *row = Find(races, rows[i].race))
+            slot.mEvents[i] = *row;
+        else
+            slot.mEvents[i].mData = static_cast<int>(K(rows[i].race));
+        slot.mEvents[i].mCurrNumLapsOrHeats = rows[i].count;
+    }
+    slot.mLastEvent = 4;
+    mProfile->currentRaceDayConfig.SetGUID("kept");
+    CreateActiveRaceDay create(&slot, 3, &races);
+    gTheDALManager.HandleCommand(&create, -1);
+    EXPECT_EQ(create.mRaceDayHubKey, mGame->GetCustomHubKeyFromIndex(3));
+    EXPECT_EQ(static_cast<uint32_t>(Int(DALHub::INT_CURRENT_HUB_FROM_ATTRIB)), create.mRaceDayHubKey)
+        << "the new race day is the current hub";
+    GHubRecord r = Slot(3);
+    EXPECT_EQ(r.GetTrack(), K("track_e"));
+    EXPECT_EQ(r.GetDifficulty(), 4u);
+    EXPECT_EQ(r.GetRepairMarkerCount(), 2u);
+    EXPECT_TRUE(r.GetIsChallengeCustomHub());
+    EXPECT_EQ(r.GetPlayMode(), PLAY_MODE_SPLIT);
+    EXPECT_EQ(std::string(r.GetGUID()), "");
+    EXPECT_FALSE(r.GetSaved());
+    ASSERT_EQ(r.GetEventCount(), 4u) << "the rows are the race day's events";
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.mEvents[i].Key, K(rows[i].race)) << i;
+        EXPECT_EQ(r.mEvents[i].Laps, rows[i].laps) << i;
+        EXPECT_EQ(r.mEvents[i].Heats, rows[i].heats) << i;
+    }
+
+    // Saved, the slot shows its own settings and events.
+    SaveActiveRaceDay save(3);
+    gTheDALManager.HandleCommand(&save, -1);
+    FERaceDayManageScreenOptions view;
+    view.mEvents[3].mData = 0x5EED;
+    GetRaceDaySlotOptionsForIndex show(3, &view);
+    gTheDALManager.HandleCommand(&show, -1);
+    EXPECT_TRUE(view.mIsFilled);
+    EXPECT_FALSE(view.mIsShared);
+    EXPECT_EQ(
+        Options(view.mScreenOptions[SETTINGS_OPTION_LOCATION]),
+        (std::vector<std::pair<int, int>>{{static_cast<int>(K("track_e")),
+                                           Int(INT_LOC_TRACK_LOCATION_MC, static_cast<int>(K("track_e")))}}));
+    EXPECT_EQ(Options(view.mScreenOptions[SETTINGS_OPTION_CHALLENGE_HUB]),
+              (std::vector<std::pair<int, int>>{{1, static_cast<int>(RaceDayKeys::kLabelYes)}}));
+    EXPECT_EQ(Options(view.mScreenOptions[SETTINGS_OPTION_DIFFICULTY]),
+              (std::vector<std::pair<int, int>>{{4, Hashed("RACE_DAY_DIFFICULTY_%d", 4)}}));
+    EXPECT_EQ(Options(view.mScreenOptions[SETTINGS_OPTION_REPAIR_MARKERS]),
+              (std::vector<std::pair<int, int>>{{2, Hashed("RACE_DAY_REPAIR_MARKERS_%d", 2)}}));
+    for (const FERaceDayManageListOptionInfo &list : view.mScreenOptions)
+        EXPECT_EQ(list.mNumOptions, 1u);
+    EXPECT_EQ(view.mPlayMode, PLAY_MODE_SPLIT);
+    EXPECT_EQ(view.mLastEvent, 4);
+    EXPECT_EQ(view.mCurrEvent, 0);
+    for (int i = 0; i < 3; ++i) {
+        ExpectDescribes(view.mEvents[i], rows[i].race);
+        EXPECT_EQ(view.mEvents[i].mLapsHeatMode, rows[i].mode) << rows[i].race;
+        EXPECT_EQ(view.mEvents[i].mCurrNumLapsOrHeats, rows[i].shown) << rows[i].race;
+        EXPECT_EQ(view.mEvents[i].mNumLapsOrHeats, 1) << rows[i].race;
+    }
+    EXPECT_EQ(view.mEvents[3].mData, 0x5EED) << "a race that is gone leaves its row";
+
+    // More rows than a race day holds make eight events; no slot 5.
+    slot.mLastEvent = 12;
+    CreateActiveRaceDay full(&slot, 2, &races);
+    gTheDALManager.HandleCommand(&full, -1);
+    EXPECT_EQ(Slot(2).GetEventCount(), 8u);
+    CreateActiveRaceDay nowhere(&slot, 5, &races);
+    gTheDALManager.HandleCommand(&nowhere, -1);
+    EXPECT_EQ(nowhere.mRaceDayHubKey, 0u);
+}
+
+TEST_F(RaceDayEditor, TheCareerCarIsTheHubCarOfTheCurrentHubsFirstEventsMode) {
+    using namespace FE::Career;
+    FECareer &career = *FECareer::sInstance;
+    const HubCarInfoStruct kept[NUM_HUBTYPES] = {career.mHubCarInfoStruct[0], career.mHubCarInfoStruct[1]};
+    const uint32_t keptCars[2] = {career.CurrentCar[0], career.CurrentCar[1]};
+    // Distinct cars in every slot: 0x1000 * hub type + 0x100 * player + slot.
+    for (int hub = 0; hub < NUM_HUBTYPES; ++hub)
+        for (int p = 0; p < 2; ++p)
+            for (int slot = 0; slot < HubCarInfoStruct::kNumSlots; ++slot)
+                career.mHubCarInfoStruct[hub].mCarHandle[slot][p] = 0x1000u * hub + 0x100u * p + slot;
+    struct Case {
+        const char *hub;
+        int hubType, player;
+        uint32_t car;
+    } cases[] = {
+        {"grip_day", 0, 0, 0x0000u + INT_GRIP_CAR},  {"drift_day", 0, 0, 0x0000u + INT_DRIFT_CAR},
+        {"drag_day", 1, 0, 0x1000u + INT_DRAG_CAR},  {"speed_day", 1, 1, 0x1100u + INT_SPEED_CAR},
+        {"empty_day", 0, 1, 0x0100u + INT_GRIP_CAR}, // no event: the grip car
+        {nullptr, 1, 0, 0x1000u + INT_GRIP_CAR},     // no current hub
+    };
+    for (const Case &c : cases) {
+        career.CurrentCar[0] = career.CurrentCar[1] = 0xBAD;
+        mGame->SetCurrentHub(c.hub ? mGame->GetHub(K(c.hub)) : nullptr);
+        FEHubMapCarSelectStateManager::SelectCareerCar(c.hubType, c.player);
+        EXPECT_EQ(career.CurrentCar[c.player], c.car) << (c.hub ? c.hub : "none");
+        EXPECT_EQ(career.CurrentCar[1 - c.player], 0xBADu) << "the other player's stays";
+    }
+    // Hub types and players outside the career's change nothing.
+    career.CurrentCar[0] = career.CurrentCar[1] = 0xBAD;
+    for (std::pair<int, int> outside : {std::pair{2, 0}, {-1, 0}, {0, 2}, {0, -1}}) {
+        FEHubMapCarSelectStateManager::SelectCareerCar(outside.first, outside.second);
+        EXPECT_EQ(career.CurrentCar[0], 0xBADu);
+        EXPECT_EQ(career.CurrentCar[1], 0xBADu);
+    }
+
+    // Resuming a career makes player 0's career hub car of the current hub the career car.
+    mGame->SetCurrentHub(mGame->GetHub(K("drag_day")));
+    DALCareerCommands::ResumeCareer resume;
+    gTheDALManager.HandleCommand(&resume, -1);
+    EXPECT_EQ(career.CurrentCar[0], 0x0000u + INT_DRAG_CAR);
+    EXPECT_EQ(career.CurrentCar[1], 0xBADu);
+
+    career.mHubCarInfoStruct[0] = kept[0];
+    career.mHubCarInfoStruct[1] = kept[1];
+    career.CurrentCar[0] = keptCars[0];
+    career.CurrentCar[1] = keptCars[1];
 }
 
 } // namespace

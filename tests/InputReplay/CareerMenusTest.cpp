@@ -213,7 +213,7 @@ TEST(CareerMenus, TheHubMapOpensTheStatisticsAndTheRaceDaySettings) {
 
     // The plain form: the defaults written once, back on the hub map at once.
     EXPECT_EQ(Lines(captured, "test: race day settings "),
-              std::vector<std::string>{"test: race day settings 0 1 1 1 0"})
+              std::vector<std::string>{"test: race day settings 1 1 1 2 0"})
         << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: back from a child flow (exit 1)").size(), 1u) << Tail(captured);
     EXPECT_EQ(Lines(captured, "test: in control after the race day "),

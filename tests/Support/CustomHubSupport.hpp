@@ -3,7 +3,8 @@
 // looping grip race of one heat, a drag race of three heats and a race of
 // another layout; a D-Day race; a career day that lists them, a preset day,
 // and the custom template with its tier that the career game's slots are
-// cloned from.
+// cloned from. The editor's days: one track with a location and races of
+// every mode and kind of count, a second track, and a day per mode.
 
 #include <memory>
 
@@ -74,6 +75,109 @@ collection gameplay preset_day parent hub
 HubType 2
 Track track_a
 Races grip_a drag_a
+collection gameplay 0xF73E31D7 parent hub
+HubType 8
+collection gameplay 0xCDC737D6 parent tier
+)";
+
+// On track_e: looping and fixed circuits of two layouts, a class circuit, a
+// looping speed challenge, a drag of three heats, a wheelie race and a
+// looping drift; on track_f one circuit.
+inline const char *kEditorDays = R"(
+collection gameplay tracks
+Children track_e track_f
+collection gameplay track_e
+TrackRegion 6030
+Children lay_e lay_e2
+collection gameplay track_f
+Children lay_f
+collection gameplay circ_e parent race
+Template 0
+EventID circ_e
+Variant 3
+NumLaps 3
+NumHeats 1
+IsLoopingRace 1
+TrackLayout lay_e
+collection gameplay circ_e2 parent race
+Template 0
+EventID circ_e2
+Variant 3
+NumLaps 1
+NumHeats 1
+TrackLayout lay_e2
+collection gameplay class_e parent race
+Template 0
+EventID class_e
+Variant 3
+HandicapMode 3
+NumLaps 2
+NumHeats 1
+TrackLayout lay_e
+collection gameplay speed_e parent race
+Template 0
+EventID speed_e
+Variant 1
+NumLaps 2
+NumHeats 1
+IsLoopingRace 1
+TrackLayout lay_e
+collection gameplay drag_e parent race
+Template 0
+EventID drag_e
+Variant 6
+NumLaps 1
+NumHeats 3
+TrackLayout lay_e
+collection gameplay wheelie_e parent race
+Template 0
+EventID wheelie_e
+Variant 7
+NumLaps 1
+NumHeats 1
+TrackLayout lay_e
+collection gameplay drift_e parent race
+Template 0
+EventID drift_e
+Variant 8
+NumLaps 4
+NumHeats 1
+IsLoopingRace 1
+TrackLayout lay_e
+collection gameplay circ_f parent race
+Template 0
+EventID circ_f
+Variant 3
+NumLaps 2
+NumHeats 1
+TrackLayout lay_f
+collection gameplay hub
+Template 1
+collection gameplay tier
+Template 1
+collection gameplay editor_day parent hub
+HubType 6
+Track track_e
+Races circ_e circ_e2 class_e speed_e drag_e wheelie_e drift_e circ_f
+collection gameplay grip_day parent hub
+HubType 2
+Track track_e
+Races circ_e drift_e
+collection gameplay drift_day parent hub
+HubType 2
+Track track_e
+Races drift_e circ_e
+collection gameplay drag_day parent hub
+HubType 2
+Track track_e
+Races drag_e
+collection gameplay speed_day parent hub
+HubType 2
+Track track_e
+Races speed_e
+collection gameplay empty_day parent hub
+HubType 2
+Track track_e
 collection gameplay 0xF73E31D7 parent hub
 HubType 8
 collection gameplay 0xCDC737D6 parent tier

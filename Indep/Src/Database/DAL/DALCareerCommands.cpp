@@ -8,6 +8,7 @@
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/FECareer.hpp"
 #include "Database/FEStats.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapCarSelectStateManager.hpp"
 #include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Gameplay/GEventKeys.hpp"
 #include "Gameplay/GOpponentManager.hpp"
@@ -99,6 +100,7 @@ void StartCareer::Execute() {
 
 void ResumeCareer::Execute() {
     GCareer::ResumeCareer();
+    FEHubMapCarSelectStateManager::SelectCareerCar(FE::Career::HUBTYPE_CAREER, 0);
 }
 
 void DDayFlowDone::Execute() {

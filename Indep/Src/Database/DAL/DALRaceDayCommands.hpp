@@ -2,10 +2,12 @@
 // The race-day commands: the settings screen's defaults, option lists and
 // stored values (its full form of five rows and its plain form of the AI
 // opponents only), and the five custom race-day slots of the career game:
-// the race day being set up, finding, loading, naming, saving, deleting
-// and cancelling slots.
+// the race day being set up, the editor's view of a slot, the races it may
+// hold and the race day it makes, finding, loading, naming, saving,
+// deleting and cancelling slots.
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALRaceDay.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -18,10 +20,16 @@ using FESettingsList = std::vector<FESettingsListOption>;
 
 class FETreeDataList;
 class GHub;
+struct FERaceDayManageScreenOptions;
+struct FERaceDayEventManageModeScreenOptions;
 
 namespace DALRaceDayCommands {
 
 constexpr int kNumSettings = 5;
+// The data-layer ids of the settings, in the settings screen's row order.
+constexpr int kSettingIds[kNumSettings] = {INT_RACEDAY_GAME_TYPE, INT_RACEDAY_AI_OPPONENTS,
+                                           INT_RACEDAY_COLLISIONS, INT_RACEDAY_MIN_PLAYERS,
+                                           INT_RACEDAY_PRIVATE_RACE};
 
 // The career game's custom hub of a slot 0 to 4; null for any other index
 // or without the game.
@@ -119,6 +127,51 @@ protected:
     void Execute() override;
 };
 
+// The editor's view of slot 0 to 4: a saved slot's own settings and
+// events, or for an empty one the choices of a new race day (the
+// multiplayer form of the caller's play mode offers no repair markers).
+class GetRaceDaySlotOptionsForIndex : public DLCommandObject {
+public:
+    GetRaceDaySlotOptionsForIndex(uint8_t slot, FERaceDayManageScreenOptions *data)
+        : mRaceDayIndex(slot), mRaceDaySlotData(data) {}
+    uint8_t mRaceDayIndex;
+    FERaceDayManageScreenOptions *mRaceDaySlotData;
+
+protected:
+    void Execute() override;
+};
+
+// The races a slot's location offers, per mode page and race type: no class
+// circuits unless the race day is played solo and no wheelie races at
+// difficulty 1 or 2.
+class GetRaceDayAvailableRaces : public DLCommandObject {
+public:
+    GetRaceDayAvailableRaces(const FERaceDayManageScreenOptions *slot,
+                             FERaceDayEventManageModeScreenOptions *races)
+        : mRaceDaySlotData(slot), mAvailableRaces(races) {}
+    const FERaceDayManageScreenOptions *mRaceDaySlotData;
+    FERaceDayEventManageModeScreenOptions *mAvailableRaces;
+
+protected:
+    void Execute() override;
+};
+
+// The slot's choices become the race day of slot mRaceDaySlotId, which is
+// made the current hub.
+class CreateActiveRaceDay : public DLCommandObject {
+public:
+    CreateActiveRaceDay(const FERaceDayManageScreenOptions *slot, uint8_t slotId,
+                        const FERaceDayEventManageModeScreenOptions *races)
+        : mRaceDaySlotData(slot), mRaceDaySlotId(slotId), mAvailableRaces(races) {}
+    uint32_t mRaceDayHubKey = 0;
+    const FERaceDayManageScreenOptions *mRaceDaySlotData;
+    uint8_t mRaceDaySlotId;
+    const FERaceDayEventManageModeScreenOptions *mAvailableRaces;
+
+protected:
+    void Execute() override;
+};
+
 // Player 0's race-day cars become the slot's preset cars.
 class AddCarsToCustomChallengeRaceDay : public DLCommandObject {
 public:
@@ -181,27 +234,28 @@ protected:
     void Execute() override;
 };
 
+// The settings a race day starts with: a split-screen one unranked and
+// without AI opponents.
 class DefaultRaceDaySettings : public DLCommandObject {
 public:
-    explicit DefaultRaceDaySettings(int entryPoint) : mEntryPoint(entryPoint) {}
-    int mEntryPoint;
-    // How many times defaults were written.
-    static inline int sRuns = 0;
+    explicit DefaultRaceDaySettings(int playMode) : mPlayMode(playMode) {}
+    int mPlayMode;
 
 protected:
     void Execute() override;
 };
 
-// Fills the five lists (cleared first).
+// Empties and fills the five lists (in the settings screen's row order).
 class GetRaceDaySettingsScreenOptions : public DLCommandObject {
 public:
-    explicit GetRaceDaySettingsScreenOptions(FESettingsList *lists) : mpLists(lists) {}
-    FESettingsList *mpLists;
+    explicit GetRaceDaySettingsScreenOptions(FESettingsList *lists) : mpScreenOptions(lists) {}
+    FESettingsList *mpScreenOptions;
 
 protected:
     void Execute() override;
 };
 
+// The split-screen form: list 0 only, the AI opponents off and on.
 class GetRaceDaySettingsScreenOptionsSD : public GetRaceDaySettingsScreenOptions {
 public:
     using GetRaceDaySettingsScreenOptions::GetRaceDaySettingsScreenOptions;
@@ -210,16 +264,17 @@ protected:
     void Execute() override;
 };
 
-// The stored value of each row.
+// The stored value of each of the five rows (0 when unanswered).
 class GetRaceDaySettingsScreenData : public DLCommandObject {
 public:
-    explicit GetRaceDaySettingsScreenData(int *values) : mpValues(values) {}
-    int *mpValues;
+    explicit GetRaceDaySettingsScreenData(int *values) : mpData(values) {}
+    int *mpData;
 
 protected:
     void Execute() override;
 };
 
+// The split-screen form: value 0 is the AI opponents; the others are left.
 class GetRaceDaySettingsScreenDataSD : public GetRaceDaySettingsScreenData {
 public:
     using GetRaceDaySettingsScreenData::GetRaceDaySettingsScreenData;

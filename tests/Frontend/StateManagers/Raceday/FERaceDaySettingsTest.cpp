@@ -8,6 +8,7 @@
 #include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALRaceDay.hpp"
 #include "Database/DAL/DALRaceDayCommands.hpp"
+#include "Database/DAL/DALRaceDayKeys.hpp"
 #include "Database/FEStats.hpp"
 #include "Support/DALSupport.hpp"
 #include "FEng/FEString.hpp"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,30 +80,42 @@ protected:
         flow.HandleScreenConstructed();
         return FERaceDaySettingsScreen::spInstance;
     }
-    static LanguageWriter::Label L(const std::string &name, const std::string &text) {
-        return LanguageWriter::MakeLabel(name, std::u16string(text.begin(), text.end()));
+    static LanguageWriter::Label L(uint32_t key, const std::string &text) {
+        return LanguageWriter::MakeLabel(key, std::u16string(text.begin(), text.end()));
     }
     Rig mRig;
-    Texts mTexts{{L("RACEDAY_SETTING_OFF", "OFF"), L("RACEDAY_SETTING_ON", "ON"),
-                  L("RACEDAY_SETTING_UNRANKED", "UNRANKED"), L("RACEDAY_SETTING_RANKED", "RANKED")}};
+    // The Off text would print the number it is given were it a format.
+    Texts mTexts{{L(RaceDayKeys::kLabelOff, "OFF %d%s"), L(RaceDayKeys::kLabelOn, "ON"),
+                  L(RaceDayKeys::kGameTypeUnranked, "UNRANKED"), L(RaceDayKeys::kGameTypeRanked, "RANKED"),
+                  L(RaceDayKeys::kLabelNo, "NO"), L(RaceDayKeys::kLabelYes, "YES")}};
     int mSaved[2] = {};
 };
 
 TEST_F(RaceDayTest, ThePlainFormAppliesDefaultsFromTheMapOnlyAndReturnsAtOnce) {
-    const int runs = DALRaceDayCommands::DefaultRaceDaySettings::sRuns;
-    Settings map(&mRig.mRoot, 0, FERaceDaySettingsStateManager::ORIGIN_MAP, true, false);
-    EXPECT_FALSE(map.GetIsNextGen());
-    map.Start();
-    EXPECT_EQ(DALRaceDayCommands::DefaultRaceDaySettings::sRuns, runs + 1);
-    EXPECT_EQ(DALInt(INT_RACEDAY_AI_OPPONENTS), 1);
-    EXPECT_EQ(map.GetExitPoint(), 1);
-    EXPECT_TRUE(mRig.mEng.mPushed.empty()) << "no screen";
-
+    // The entry point is the race day's play mode: a split-screen day is
+    // unranked and without AI opponents.
     RaceDaySettings &settings = DALTest::EnsureProfile().mRaceDaySettings;
+    struct Case {
+        int entry;
+        bool ranked, ai;
+    } cases[] = {{0, true, true}, {1, false, false}, {2, true, true}};
+    for (const Case &c : cases) {
+        settings = {!c.ranked, false, !c.ai, 7, true};
+        Settings map(&mRig.mRoot, c.entry, FERaceDaySettingsStateManager::ORIGIN_MAP, true, false);
+        EXPECT_FALSE(map.GetIsNextGen());
+        map.Start();
+        EXPECT_EQ(DALInt(INT_RACEDAY_GAME_TYPE), c.ranked ? 1 : 0) << c.entry;
+        EXPECT_EQ(DALInt(INT_RACEDAY_AI_OPPONENTS), c.ai ? 1 : 0) << c.entry;
+        EXPECT_EQ(DALInt(INT_RACEDAY_COLLISIONS), 1) << c.entry;
+        EXPECT_EQ(DALInt(INT_RACEDAY_MIN_PLAYERS), 2) << c.entry;
+        EXPECT_EQ(DALInt(INT_RACEDAY_PRIVATE_RACE), 0) << c.entry;
+        EXPECT_EQ(map.GetExitPoint(), 1);
+        EXPECT_TRUE(mRig.mEng.mPushed.empty()) << "no screen";
+    }
+
     settings = {true, false, false, 7, true};
     Settings hub(&mRig.mRoot, 0, FERaceDaySettingsStateManager::ORIGIN_HUB, true, false);
     hub.Start();
-    EXPECT_EQ(DALRaceDayCommands::DefaultRaceDaySettings::sRuns, runs + 1);
     EXPECT_TRUE(settings.mRanked && !settings.mCollisions && !settings.mAIOpponents &&
                 settings.mMinNumPlayers == 7 && settings.mPrivateRace)
         << "nothing is written from the hub";
@@ -156,9 +171,19 @@ TEST_F(RaceDayTest, OptionsStepWithWrapAndReachTheDataLayer) {
     Settings flow(&mRig.mRoot, 2, FERaceDaySettingsStateManager::ORIGIN_MAP, true, true);
     FERaceDaySettingsScreen *s = Open(flow);
     ASSERT_NE(s, nullptr);
-    // Entry 2 with an unranked game: rows 0-2 and 4 unlocked, row 3 too.
+    // Entry 2 starts ranked: AI opponents, collisions and private race stay locked.
     EXPECT_EQ(s->GetSelectedSettingIndex(), 0);
+    EXPECT_EQ(Data(1), "RANKED");
+    for (int r : {1, 2, 4})
+        EXPECT_TRUE(s->GetLocked(r)) << r;
+    // Unranked through the row's own step: every row opens.
+    s->ScrollLeft();
+    ASSERT_FALSE(mRig.mRoot.Selected.empty());
+    flow.HandleOptionSelected(mRig.mRoot.Selected.back().first, FEStateManager::PAD_BUTTON_UNDEFINED);
+    EXPECT_EQ(DALInt(INT_RACEDAY_GAME_TYPE), 0);
     EXPECT_EQ(Data(1), "UNRANKED");
+    for (int r = 0; r < 5; ++r)
+        EXPECT_FALSE(s->GetLocked(r)) << r;
     // A refused step keeps the position, with its sound.
     EXPECT_EQ(Play([&] { s->NotificationMessage(PAD_UP, nullptr, 0, 0); }).Id, 21);
     EXPECT_EQ(Play([&] { s->NotificationMessage(PAD_DOWN, nullptr, 0, 0); }).Id, 5);
@@ -168,7 +193,7 @@ TEST_F(RaceDayTest, OptionsStepWithWrapAndReachTheDataLayer) {
     EXPECT_EQ(s->GetSelectedOption(1), 1);
     s->ScrollRight();
     EXPECT_EQ(s->GetSelectedOption(1), 0) << "right on the last option shows the first";
-    EXPECT_EQ(Data(2), "OFF");
+    EXPECT_EQ(Data(2), "OFF %d%s") << "the text as it stands";
     // The step is reported as a selection (here to the test's root, which
     // stands first in the chain), which the flow stores.
     ASSERT_FALSE(mRig.mRoot.Selected.empty());
@@ -192,13 +217,51 @@ TEST_F(RaceDayTest, AStoredValueWithoutAnOptionStopsTheRefresh) {
     ASSERT_NE(s, nullptr);
     const std::string shown = Data(1);
     FE::String::Printf(kPkg, FEHashUpper("SCROLL_DATA_1"), "{0:s}", "unchanged");
-    int values[5] = {1, 0, 0, 99, 0};
+    int values[5] = {0, 0, 0, 99, 0};
     s->Refresh(values);
     EXPECT_EQ(Data(1), "unchanged") << "nothing is drawn";
-    int good[5] = {1, 0, 0, 2, 0};
+    int good[5] = {0, 0, 0, 8, 0};
     s->Refresh(good);
-    EXPECT_EQ(Data(1), "RANKED");
-    EXPECT_EQ(shown, "UNRANKED");
+    EXPECT_EQ(Data(1), "UNRANKED");
+    EXPECT_EQ(Data(4), "8");
+    EXPECT_EQ(shown, "RANKED");
+}
+
+TEST_F(RaceDayTest, TheListsOfBothFormsAndTheirStoredValues) {
+    using Option = std::pair<std::string, int>;
+    auto options = [](const FESettingsList &list) {
+        std::vector<Option> out;
+        for (const FESettingsListOption &o : list)
+            out.emplace_back(o.mString, o.mData);
+        return out;
+    };
+    FESettingsList lists[5];
+    lists[3].push_back(FESettingsListOption{"stale", 1});
+    DALRaceDayCommands::GetRaceDaySettingsScreenOptions full(lists);
+    gTheDALManager.HandleCommand(&full, -1);
+    const std::vector<Option> offOn{{"OFF %d%s", 0}, {"ON", 1}};
+    EXPECT_EQ(options(lists[0]), (std::vector<Option>{{"UNRANKED", 0}, {"RANKED", 1}}));
+    EXPECT_EQ(options(lists[1]), offOn);
+    EXPECT_EQ(options(lists[2]), offOn);
+    EXPECT_EQ(options(lists[3]),
+              (std::vector<Option>{{"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}, {"7", 7}, {"8", 8}}));
+    EXPECT_EQ(options(lists[4]), (std::vector<Option>{{"NO", 0}, {"YES", 1}}));
+    // The split-screen form refills list 0 only.
+    DALRaceDayCommands::GetRaceDaySettingsScreenOptionsSD plain(lists);
+    gTheDALManager.HandleCommand(&plain, -1);
+    EXPECT_EQ(options(lists[0]), offOn);
+    EXPECT_EQ(lists[3].size(), 7u);
+
+    // The stored values in row order; the split-screen form writes the AI opponents alone.
+    DALTest::EnsureProfile().mRaceDaySettings = {true, false, true, 6, true};
+    int values[5] = {-1, -1, -1, -1, -1};
+    DALRaceDayCommands::GetRaceDaySettingsScreenData data(values);
+    gTheDALManager.HandleCommand(&data, -1);
+    EXPECT_EQ(std::vector<int>(values, values + 5), (std::vector<int>{1, 1, 0, 6, 1}));
+    int split[5] = {-1, -1, -1, -1, -1};
+    DALRaceDayCommands::GetRaceDaySettingsScreenDataSD plainData(split);
+    gTheDALManager.HandleCommand(&plainData, -1);
+    EXPECT_EQ(std::vector<int>(split, split + 5), (std::vector<int>{1, -1, -1, -1, -1}));
 }
 
 TEST_F(RaceDayTest, ThePlainFormsRowIsTheAIOpponents) {

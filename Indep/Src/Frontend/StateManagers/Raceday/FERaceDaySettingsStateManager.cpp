@@ -6,14 +6,6 @@
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/RaceDay/FERaceDaySettingsScreen.hpp"
 
-namespace {
-
-constexpr int kRowIds[FERaceDaySettingsScreen::NUM_SETTINGS] = {
-    INT_RACEDAY_GAME_TYPE, INT_RACEDAY_AI_OPPONENTS, INT_RACEDAY_COLLISIONS, INT_RACEDAY_MIN_PLAYERS,
-    INT_RACEDAY_PRIVATE_RACE};
-
-} // namespace
-
 FERaceDaySettingsStateManager::FERaceDaySettingsStateManager(FEStateManager *parent, int entryPoint,
                                                              eOrigin origin, bool isPlayerLeader)
     : FEStateManager(parent, entryPoint), mOrigin(origin), mIsPlayerLeader(isPlayerLeader) {
@@ -29,6 +21,7 @@ FERaceDaySettingsStateManager::~FERaceDaySettingsStateManager() {
 
 void FERaceDaySettingsStateManager::Start() {
     if (mOrigin != ORIGIN_HUB) {
+        // The entry point is the race day's play mode.
         DALRaceDayCommands::DefaultRaceDaySettings defaults(mEntryPoint);
         gTheDALManager.HandleCommand(&defaults, -1);
     }
@@ -90,7 +83,7 @@ void FERaceDaySettingsStateManager::HandleOptionSelected(unsigned option, ePadBu
     const int row = screen->GetSelectedSettingIndex();
     if (mIsNextGen) {
         if (row >= 0 && row < FERaceDaySettingsScreen::NUM_SETTINGS)
-            AcceptNewSetting(kRowIds[row], static_cast<int>(option));
+            AcceptNewSetting(DALRaceDayCommands::kSettingIds[row], static_cast<int>(option));
     } else if (row == 0) {
         gTheDALManager.SetInt(INT_RACEDAY_AI_OPPONENTS, static_cast<int>(option));
     }
