@@ -62,7 +62,7 @@ void FEHubRootStateManager::Autosave(int state) {
 }
 
 void FEHubRootStateManager::StartAutoSaveOnHubEnter() {
-    MControlRouteweaver(true, 0, kHubArrivalPathControl, 0).Enqueue(EventSys::Hash32(kMusicPort), 0);
+    MControlRouteweaver(true, 0, kHubArrivalPathControl, 0).Post(EventSys::Hash32(kMusicPort));
     if (!mEnteredFromCarSelect)
         for (int p = 0; p < mNumPlayers; ++p)
             GetGOpponentDamage(p);

@@ -292,7 +292,7 @@ void FEHubStateManager::HandleScreenConstructed() {
         if (mIsKingHub)
             screen->HideProgressBar();
         UpdateScoresAndConditions();
-        MHubEntered().Enqueue(EventSys::Hash32(kFrontendPort), 0);
+        MHubEntered().Post(EventSys::Hash32(kFrontendPort));
         SetTreeInput(true);
         ChangeState(STATE_MAIN);
         break;

@@ -273,7 +273,7 @@ void FEHubStateManager::InitRepairCarsScreen() {
     const int p = mForcedCarRepairData.mPlayerIndex;
     if (p < 0 || p >= kMaxPlayers)
         return;
-    FeForcedCarRepairScreen::ScreenData &data = screen->mScreenData;
+    FeForcedCarRepairScreen::ScreenData &data = screen->GetScreenData();
     data = FeForcedCarRepairScreen::ScreenData{};
     const int cash = DALInt(DAL_CAREER_CASH);
     const int markers = DALInt(INT_NUM_REPAIR_MARKERS, p);
@@ -329,9 +329,9 @@ void FEHubStateManager::RepairFromMainRepairScreen(eRepairUsing how) {
     if (!screen || p < 0 || p >= kMaxPlayers)
         return;
     const int e = screen->GetIndexHighlighted();
-    if (e < 0 || e >= screen->mScreenData.numCarsForRepair || e >= kNumCarTypes)
+    if (e < 0 || e >= screen->GetScreenData().numCarsForRepair || e >= kNumCarTypes)
         return;
-    const FeForcedCarRepairScreen::CarRepairInfo entry = screen->mScreenData.carsForRepair[e];
+    const FeForcedCarRepairScreen::CarRepairInfo entry = screen->GetScreenData().carsForRepair[e];
     if (entry.damageLevel == FeForcedCarRepairScreen::DAMAGE_REPAIRED) {
         SetGOpponentCarDamageLevel(p);
         return;
@@ -419,7 +419,7 @@ void FEHubStateManager::InitChallengeCarSelectionScreen() {
         return;
     }
     int type = kNoneType;
-    switch (hub->IntAttribute(kChallengeCarKey)) {
+    switch (DALHub::IntAttribute(hub, kChallengeCarKey)) {
     case 1:
         type = FE::Career::INT_GRIP_CAR;
         break;

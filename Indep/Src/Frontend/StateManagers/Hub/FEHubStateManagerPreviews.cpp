@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALHub.hpp"
@@ -54,10 +54,7 @@ void UnloadIcon(uint32_t icon) {
 }
 
 void CopyText(char *out, size_t size, const char *text) {
-    if (!text)
-        text = "";
-    std::strncpy(out, text, size - 1);
-    out[size - 1] = 0;
+    std::snprintf(out, size, "%s", text ? text : "");
 }
 
 } // namespace
