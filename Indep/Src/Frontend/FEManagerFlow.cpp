@@ -49,6 +49,7 @@
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubRootStateManager.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
@@ -257,6 +258,8 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
         // loads it.
         if (exitPoint == 0 || exitPoint == 1)
             TheGameFlowManager.UnloadFrontend();
+        else if (exitPoint == FEMainStateManager::kExitToHub)
+            GotoHub();
         break;
     case FESTATE_HUB:
         ChangeState(FESTATE_IDLE);
@@ -382,8 +385,11 @@ void FEManager::OnQuitToFE(int entryPoint) {
 }
 
 void FEManager::GotoHub() {
-    // The hub's own flow is not there yet: the bundle manager holds no flow.
-    PushChildManager(new FEBundleStateManager(this, kHubBundle, kHubTrackStreamingSize), FESTATE_HUB);
+    // The hub's screens live in their own bundle, loaded into the track
+    // streamer's pool before the root starts.
+    auto *bundle = new FEBundleStateManager(this, kHubBundle, kHubTrackStreamingSize);
+    bundle->mpNextStateManager = FEHubRootStateManager::CreateHubRootStateManager(bundle);
+    PushChildManager(bundle, FESTATE_HUB);
 }
 
 void FEManager::OnHubScreenRequest() {
