@@ -136,7 +136,8 @@ void FEHubRootStateManager::HandleChildFlowDone(int exitPoint) {
         break;
     }
     case EXIT_RESTART_STATE_MANAGER_TO_REPAIR_SCREEN:
-        PushChildManager(FEHubStateManager::CreateHubStateManager(this, ENTRY_REPAIRSCREEN), STATE_HUBSTATEMANAGER);
+        PushChildManager(FEHubStateManager::CreateHubStateManager(this, ENTRY_REPAIRSCREEN),
+                         STATE_HUBSTATEMANAGER);
         break;
     case EXIT_RESTART_STATE_MANAGER_GENERAL:
         PushChildManager(FEHubStateManager::CreateHubStateManager(this, ENTRY_NONE), STATE_HUBSTATEMANAGER);

@@ -62,8 +62,9 @@ void DropHandler(Zodeze::HHANDLER &slot) {
 }
 
 // The options the hub's options preview leaves out.
-constexpr int kHubFilterTable[6] = {FEOPTION_RESOLUTION,    FEOPTION_OPTIONS_CREDITS,    FEOPTION_OPTIONS_QIVTUNQ,
-                                    FEOPTION_ONLINE_OPTIONS, FEOPTION_OPTIONS_AUDIO_MODE, FEOPTION_OPTIONS_GRAPHICS};
+constexpr int kHubFilterTable[6] = {FEOPTION_RESOLUTION,         FEOPTION_OPTIONS_CREDITS,
+                                    FEOPTION_OPTIONS_QIVTUNQ,    FEOPTION_ONLINE_OPTIONS,
+                                    FEOPTION_OPTIONS_AUDIO_MODE, FEOPTION_OPTIONS_GRAPHICS};
 
 void AddNode(FETreeDataList &list, int id, unsigned textKey) {
     list.AddTail(new FETreeDataNode(id, Localize::GetLocalizedString(textKey), 0, textKey));
@@ -133,8 +134,8 @@ void FEHubStateManager::RegisterZODEZEHandlers() {
 
 int FEHubStateManager::CountRegisteredHandlers() const {
     int n = 0;
-    for (Zodeze::HHANDLER h : {mHHFEOnHubEventChanged, mHHFEOnHubEventChangedAcknowledge, mHHFEOnHubCarChanged,
-                               mHHFEOnHubCarChangedAcknowledge, mHHFEOnHubEventLoad})
+    for (Zodeze::HHANDLER h : {mHHFEOnHubEventChanged, mHHFEOnHubEventChangedAcknowledge,
+                               mHHFEOnHubCarChanged, mHHFEOnHubCarChangedAcknowledge, mHHFEOnHubEventLoad})
         n += h != Zodeze::HHANDLER{};
     return n;
 }
@@ -411,9 +412,9 @@ void FEHubStateManager::HandleOptionHighlighted(unsigned option) {
         if (Qiv::Memcard::JyxMemcardInterface *card = Qiv::Memcard::JyxMemcardInterface::sInstance) {
             GHub *hub = FEHubCurrentHub();
             const bool custom = hub && hub->IsCustomHub();
-            card->SetShadowEventHash(custom ? option
-                                            : static_cast<unsigned>(DALInt(DALHub::INT_EVENT_HASH,
-                                                                           static_cast<int>(option))));
+            card->SetShadowEventHash(
+                custom ? option
+                       : static_cast<unsigned>(DALInt(DALHub::INT_EVENT_HASH, static_cast<int>(option))));
         }
         break;
     }
@@ -531,14 +532,14 @@ void FEHubStateManager::HandleOptionSelected(unsigned option, ePadButton button)
     case STATE_CHALLENGECAR_SELECTION_ACTIVE:
         if (option <= 1) {
             if (FEMarkerManager *markers = FEMarkerManager::sInstance) {
-                const int car = FEHubChallengeCarRewardScreen::sInstance
-                                    ? static_cast<int>(
-                                          FEHubChallengeCarRewardScreen::sInstance->GetScreenData().mCarHandles[option])
-                                    : kNoCar;
-                const int mode =
+                const int car =
                     FEHubChallengeCarRewardScreen::sInstance
-                        ? FEHubChallengeCarRewardScreen::sInstance->GetScreenData().mMode
-                        : 0;
+                        ? static_cast<int>(
+                              FEHubChallengeCarRewardScreen::sInstance->GetScreenData().mCarHandles[option])
+                        : kNoCar;
+                const int mode = FEHubChallengeCarRewardScreen::sInstance
+                                     ? FEHubChallengeCarRewardScreen::sInstance->GetScreenData().mMode
+                                     : 0;
                 markers->AddPlayerMarker(FEMarkerManager::MARKER_CHALLENGECAR, static_cast<uint32_t>(car),
                                          static_cast<uint32_t>(mode), FEMarkerManager::BASKET_GENERAL);
                 markers->ClearMarkersForLaterSelection(FEMarkerManager::BASKET_CARS);

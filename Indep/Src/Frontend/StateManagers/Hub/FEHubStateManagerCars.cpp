@@ -261,7 +261,8 @@ bool FEHubStateManager::IsRepairCarsScreenNeeded() {
     if (!mIsCareerHub || mIsChallengeHub)
         return false;
     for (int t = 0; t < kNumCarTypes; ++t)
-        if (mCarsBroughtIn[t][0] != kNoCar && DALInt(DAL_CAREER_DAMAGE_CARHANDLE, mCarsBroughtIn[t][0], 0) != 0)
+        if (mCarsBroughtIn[t][0] != kNoCar &&
+            DALInt(DAL_CAREER_DAMAGE_CARHANDLE, mCarsBroughtIn[t][0], 0) != 0)
             return true;
     return false;
 }
@@ -295,8 +296,9 @@ void FEHubStateManager::InitRepairCarsScreen() {
         entry.carNameHash = career ? career->GetCarNameHash(p, HubType(mHubTypeIndex), Slot(t)) : 0;
         entry.feCarHandle = static_cast<uint32_t>(car);
         entry.cashNeeded = cost;
-        entry.damageLevel = damage >= 1 && damage <= 3 ? static_cast<FeForcedCarRepairScreen::DamageLevel>(damage)
-                                                       : FeForcedCarRepairScreen::DAMAGE_REPAIRED;
+        entry.damageLevel = damage >= 1 && damage <= 3
+                                ? static_cast<FeForcedCarRepairScreen::DamageLevel>(damage)
+                                : FeForcedCarRepairScreen::DAMAGE_REPAIRED;
         entry.canUseMarker = false;
         entry.canUseCash = false;
         if (damage != 0) {
@@ -340,10 +342,10 @@ void FEHubStateManager::RepairFromMainRepairScreen(eRepairUsing how) {
         return;
     FESound::PlayId(1);
     if (how == REPAIR_USEMARKER) {
-        gTheDALManager.DecrementInt(
-            entry.damageLevel == FeForcedCarRepairScreen::DAMAGE_TOTALED ? INT_NUM_TOTAL_REPAIR_MARKERS
-                                                                         : INT_NUM_REPAIR_MARKERS,
-            1, p);
+        gTheDALManager.DecrementInt(entry.damageLevel == FeForcedCarRepairScreen::DAMAGE_TOTALED
+                                        ? INT_NUM_TOTAL_REPAIR_MARKERS
+                                        : INT_NUM_REPAIR_MARKERS,
+                                    1, p);
     } else {
         gTheDALManager.DecrementInt(DAL_CAREER_CASH, entry.cashNeeded);
         DALOnlineCommands::SendRVarCareerRepairCosts costs(entry.cashNeeded);
@@ -390,7 +392,8 @@ void FEHubStateManager::InitMarkerSelectionScreen(FEMarkerManager::BasketType ba
     if (FEMarkerManager *markers = FEMarkerManager::sInstance) {
         const FEMarkerManager::WinScreenSelectedMarker &won = markers->GetWinSelectedMarker();
         // A saved place outside the five is not trusted: the marker is ignored.
-        if (won.mMarkerSelected.markerType != FEMarkerManager::MARKER_NONE && won.mIndex >= 0 && won.mIndex < 5) {
+        if (won.mMarkerSelected.markerType != FEMarkerManager::MARKER_NONE && won.mIndex >= 0 &&
+            won.mIndex < 5) {
             remembered = won.mIndex;
             data.allMarkers[4].markerType = won.mMarkerSelected.markerType;
             data.allMarkers[4].param1 = won.mMarkerSelected.param1;
@@ -462,7 +465,8 @@ void FEHubStateManager::InitChallengeCarSelectionScreen() {
     const int cars[2] = {first, second};
     for (int k = 0; k < 2; ++k) {
         delete data.mGetSliderStatsCommands[k];
-        data.mGetSliderStatsCommands[k] = new DALVehicleCommands::GetSliderStats(static_cast<uint32_t>(cars[k]), mode);
+        data.mGetSliderStatsCommands[k] =
+            new DALVehicleCommands::GetSliderStats(static_cast<uint32_t>(cars[k]), mode);
         Run(*data.mGetSliderStatsCommands[k]);
         data.mCarHandles[k] = static_cast<uint32_t>(cars[k]);
         data.mCarNameHashes[k] = GetCarNameHash(cars[k], 0);
@@ -498,7 +502,8 @@ bool FEHubStateManager::GetBluePrintInfoForCar(int handle, DALVehicleCommands::C
     if (!active)
         return false;
     UserProfile *profile = UserProfile::spUserProfiles[0];
-    FECarRecord *record = profile ? profile->GetCarStable().GetCarRecordByHandle(static_cast<uint32_t>(handle)) : nullptr;
+    FECarRecord *record =
+        profile ? profile->GetCarStable().GetCarRecordByHandle(static_cast<uint32_t>(handle)) : nullptr;
     if (!record)
         return false;
     found.mode = static_cast<DALVehicleCommands::RaceMode>(record->GetMode());

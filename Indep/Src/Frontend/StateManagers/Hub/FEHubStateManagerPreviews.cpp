@@ -75,7 +75,8 @@ void FEHubStateManager::ShowCarListPreview() {
     for (int t = 0; t < kNumCarTypes; ++t)
         if (mCarsBroughtIn[t][0] != kNoCar)
             AddNode(list, mCarsBroughtIn[t][0],
-                    career ? career->GetCarNameHash(0, HubType(mHubTypeIndex), static_cast<FE::Career::DAL_HUB_CARS>(t))
+                    career ? career->GetCarNameHash(0, HubType(mHubTypeIndex),
+                                                    static_cast<FE::Career::DAL_HUB_CARS>(t))
                            : 0);
     if (FEHubScreen::spInstance)
         FEHubScreen::spInstance->SetPreview(&list);

@@ -151,16 +151,22 @@ void FESSHubStateManager::HandleScreenConstructed() {
     FEHubStateManager::HandleScreenConstructed();
 }
 
+int FESSHubStateManager::GetWinner() const {
+    DALHubCommands::GetScoresAndConditions scores;
+    Run(scores);
+    if (scores.mScorePlayer1 == scores.mScorePlayer2)
+        return 0;
+    return scores.mScorePlayer2 < scores.mScorePlayer1 ? 1 : 2;
+}
+
 void FESSHubStateManager::GetWinnerText(char *out, int size) const {
     if (!out || size < 1)
         return;
-    DALHubCommands::GetScoresAndConditions scores;
-    Run(scores);
-    if (scores.mScorePlayer1 == scores.mScorePlayer2) {
+    const int winner = GetWinner();
+    if (winner == 0) {
         FE::String::LocSNPrintf(out, size, "{0:s}", Localize::GetLocalizedString(0xEA518AF7u));
         return;
     }
-    const int winner = scores.mScorePlayer2 < scores.mScorePlayer1 ? 1 : 2;
     const int n = size < kWinnerTextSize ? size : kWinnerTextSize;
     FE::String::LocSNPrintf(out, n, Localize::GetLocalizedString(0xC05D9EA8u), winner);
 }

@@ -35,6 +35,8 @@ public:
     void SetDriverAidsFromDialogOption(int button, int player);
     void SetDriverTransmissionFromDialogOption(int button, int player);
 
+    // 1 or 2 for the player with the higher score, 0 for a tie.
+    int GetWinner() const;
     // The winner text of the current scores (the tie text when equal).
     void GetWinnerText(char *out, int size) const;
     unsigned GetLangHashEventNotAvailable() const { return mLangHashEventNotAvailable; }

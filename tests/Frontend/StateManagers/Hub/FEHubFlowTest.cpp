@@ -1,0 +1,721 @@
+// The race-day flows over the test's own data-layer values: the post-race
+// sequence, the race launch and its dialogs, car switching, previews and
+// the track icon, the root's saves and quits, and the split-screen hub.
+
+#include "tests/EventSys/EventTestSupport.hpp"
+#include "tests/Frontend/MenuScreens/ControlsRig.hpp"
+
+#include "Database/DAL/DALCareerIds.hpp"
+#include "Database/DAL/DALEvent.hpp"
+#include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALMemcard.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Database/DAL/DALRewards.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
+#include "Database/FECareer.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
+#include "Frontend/MenuScreens/Hub/FESSHubWinDialog.hpp"
+#include "Frontend/StateManagers/Hub/FEHubRootStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FESSHubStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
+#include "Generated/Messages/MHubEventChanged.hpp"
+#include "Generated/Messages/MHubEventLoad.hpp"
+#include "Misc/Timer.hpp"
+#include "Support/MessageCatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace Controls;
+using FE::Career::FECareer;
+
+// Values by identifier and first two indices (a value stored without
+// indices answers every index), with a log of what is written.
+class HubData : public DALInterface {
+public:
+    explicit HubData(int slot) : DALInterface(slot) {}
+    using Key = std::tuple<int, int, int>;
+    bool GetInt(int id, int &out, int i1, int i2, int) override {
+        auto it = sInts.find({id, i1, i2});
+        if (it == sInts.end())
+            it = sInts.find({id, i1, -1});
+        if (it == sInts.end())
+            it = sInts.find({id, -1, -1});
+        if (it == sInts.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    bool SetInt(int id, int value, int i1, int i2, int) override {
+        sInts[{id, i1, i2}] = value;
+        sWrites.push_back({id, i1, i2});
+        return true;
+    }
+    bool IncrementInt(int id, int amount, int i1, int i2, int i3) override {
+        int v = 0;
+        GetInt(id, v, i1, i2, i3);
+        return SetInt(id, v + amount, i1, i2, i3);
+    }
+    bool DecrementInt(int id, int amount, int i1, int i2, int i3) override {
+        return IncrementInt(id, -amount, i1, i2, i3);
+    }
+    bool GetFloat(int, float &, int, int, int) override { return false; }
+    static inline std::map<Key, int> sInts;
+    static inline std::vector<Key> sWrites;
+};
+
+constexpr int kSlots[] = {DAL_INTERFACE_EVENT, DAL_INTERFACE_OPTIONS, DAL_INTERFACE_CAREER,
+                          DAL_INTERFACE_HUB,   DAL_INTERFACE_REWARDS, DAL_INTERFACE_MEMCARD};
+
+void Set(int id, int value, int i1 = -1, int i2 = -1) {
+    HubData::sInts[{id, i1, i2}] = value;
+}
+
+int Get(int id, int i1 = -1, int i2 = -1) {
+    int v = 0;
+    gTheDALManager.GetInt(id, v, i1, i2);
+    return v;
+}
+
+int Writes(int id) {
+    int n = 0;
+    for (const HubData::Key &k : HubData::sWrites)
+        n += std::get<0>(k) == id;
+    return n;
+}
+
+// The flow's protected state changes, as the framework would make them.
+class Hub : public FEHubStateManager {
+public:
+    using FEHubStateManager::FEHubStateManager;
+    void Go(int state) { ChangeState(state); }
+};
+
+class SplitHub : public FESSHubStateManager {
+public:
+    using FESSHubStateManager::FESSHubStateManager;
+    void Go(int state) { ChangeState(state); }
+};
+
+class Root : public FESDHubRootStateManager {
+public:
+    using FESDHubRootStateManager::FESDHubRootStateManager;
+    void Go(int state) { ChangeState(state); }
+};
+
+constexpr int kGrip = 101, kDrift = 102, kDrag = 103, kSpeed = 104, kBackup = 105;
+
+class HubFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventTest::Start();
+        if (!gTheDALManager.Exists())
+            gTheDALManager.Init();
+        for (int slot : kSlots) {
+            mSaved[slot] = gTheDALManager.mInterfaces[slot];
+            mFakes.emplace_back(std::make_unique<HubData>(slot));
+            gTheDALManager.mInterfaces[slot] = mFakes.back().get();
+        }
+        HubData::sInts.clear();
+        HubData::sWrites.clear();
+        FECareer::CreateInstance();
+        FEMarkerManager::Init();
+        FECareer &career = *FECareer::sInstance;
+        career.Default();
+        const int cars[5] = {kGrip, kDrift, kDrag, kSpeed, kBackup};
+        for (int t = 0; t < 5; ++t)
+            career.SetCarHandle(static_cast<uint32_t>(cars[t]), 0, FE::Career::HUBTYPE_CAREER,
+                                static_cast<FE::Career::DAL_HUB_CARS>(t));
+        career.SetBackupCarType(FE::Career::INT_GRIP_CAR, 0, FE::Career::HUBTYPE_CAREER);
+        career.mHubEnteredFromCarSelect = false;
+        FEHubStateManager::mLoadingIcon = 0;
+        FEHubStateManager::mIsLoadingIcon = false;
+        Set(DALHub::INT_IS_CAREER, 1);
+        Set(DALHub::INT_NUM_PLAYERS, 1);
+        // Two events: a grip race (icon 0x1111) and a drag race (icon 0x2222).
+        Set(DALHub::INT_NUM_EVENTS, 2);
+        Set(DALHub::INT_EVENT_HASH, 0xA0, 0);
+        Set(DALHub::INT_EVENT_HASH, 0xB0, 1);
+        Set(INT_EVENT_MODE, 1, 0xA0);
+        Set(INT_EVENT_MODE, 3, 0xB0);
+        Set(INT_TRACKINFO_ICON, 0x1111, 0xA0);
+        Set(INT_TRACKINFO_ICON, 0x2222, 0xB0);
+        Set(DAL_CAREER_CAR, kGrip, 0);
+        RealTimer = Timer(1000);
+        mRig.mEng.mPushed.clear();
+    }
+    void TearDown() override {
+        for (int slot : kSlots)
+            gTheDALManager.mInterfaces[slot] = mSaved[slot];
+        FECareer::sInstance->Default();
+        if (FEMarkerManager::sInstance)
+            FEMarkerManager::sInstance->Default();
+        GCareer::SetActiveHubKeyOnSave(true);
+        EventSys::ClearQueues(-1);
+    }
+    std::string LastPushed() const { return mRig.mEng.mPushed.empty() ? "" : mRig.mEng.mPushed.back(); }
+    // The hub screen over a package without objects.
+    FEHubScreen *BuildHubScreen() {
+        if (!FEPackageManager::mInstance->FindScreen(FEHubStateManager::kHubPackage)) {
+            EXPECT_TRUE(mRig.Add({"package FEHubOnline.fng", "file C:FEHubOnline.fng"}));
+            EXPECT_NE(mRig.Push(FEHubStateManager::kHubPackage), nullptr);
+        }
+        return FEHubScreen::spInstance;
+    }
+    FEDialogScreen *BuildDialog() {
+        if (!mDialogAdded) {
+            EXPECT_TRUE(mRig.AddSample("FeSharedLib.fng"));
+            EXPECT_TRUE(mRig.AddSample("FeDialog.fng"));
+            mDialogAdded = true;
+        }
+        // A dialog up already takes the new question in place.
+        if (!FEDialogScreen::Get())
+            mRig.Push("FeDialog.fng");
+        return FEDialogScreen::Get();
+    }
+    int CountPushed(const std::string &name) const {
+        int n = 0;
+        for (const std::string &p : mRig.mEng.mPushed)
+            n += p == name;
+        return n;
+    }
+
+    Rig mRig;
+    std::vector<std::unique_ptr<HubData>> mFakes;
+    DALInterface *mSaved[DAL_INTERFACE_TOTAL] = {};
+    bool mDialogAdded = false;
+};
+
+TEST_F(HubFlowTest, AWonAndDominatedCareerHubPlaysItsRewardsInOrderAndTheDominatedLeaveDialogOnce) {
+    Set(DALHub::INT_EVENT_RECORD_JUST_BROKEN, 1);
+    Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 2, FEMarkerManager::BASKET_WIN);
+    Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 3, FEMarkerManager::BASKET_DOMINATE);
+    Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 1, FEMarkerManager::BASKET_CARS);
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Start();
+    struct Step {
+        const char *pkg;
+        int state;
+        int fes;
+    };
+    std::vector<Step> seen;
+    auto record = [&] { seen.push_back({"", hub.GetCurState(), hub.GetFEStype()}); };
+    record();
+    for (int i = 0; i < 2; ++i) {
+        hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+        record();
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    const int fesStates[3] = {FES_TRACK_RECORD_BROKEN, FES_HUB_WON, FES_HUB_DOMINATED};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen[i].state, FEHubStateManager::STATE_FES_DOMINATE_LOADING) << i;
+        EXPECT_EQ(seen[i].fes, fesStates[i]) << i;
+    }
+    EXPECT_EQ(CountPushed(FEHubStateManager::kCelebrationPackage), 3);
+    // The win basket first, then (emptied) the dominate basket.
+    hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+    EXPECT_EQ(LastPushed(), FEHubStateManager::kMarkerPackage);
+    EXPECT_FALSE(hub.GetMarkerScreenDominated());
+    Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 0, FEMarkerManager::BASKET_WIN);
+    hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+    EXPECT_EQ(LastPushed(), FEHubStateManager::kMarkerPackage);
+    EXPECT_TRUE(hub.GetMarkerScreenDominated());
+    Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 0, FEMarkerManager::BASKET_DOMINATE);
+    hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+    EXPECT_EQ(LastPushed(), FEHubStateManager::kRewardCarPackage);
+    Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 0, FEMarkerManager::BASKET_CARS);
+    // Without an exit-after-rewards hub: the dominated-leave dialog, never the won one.
+    hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_DOMINATEHUB_LEAVE_CONFIRM);
+    const size_t pushes = mRig.mEng.mPushed.size();
+    // Declining moves on: the hub screen, and no leave dialog again.
+    hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_INITIALIZING);
+    EXPECT_EQ(LastPushed(), FEHubStateManager::kHubPackage);
+    hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_INITIALIZING);
+    EXPECT_EQ(mRig.mEng.mPushed.size(), pushes + 2) << "two hub screens, no dialog";
+    EXPECT_EQ(CountPushed(FEHubStateManager::kCelebrationPackage), 3) << "each celebration once";
+}
+
+TEST_F(HubFlowTest, AWonOnlyHubAsksWithTheWonLeaveDialogAndTheRecordNeedsACareerHub) {
+    Set(DALHub::INT_IS_CAREER, 0);
+    Set(DALHub::INT_EVENT_RECORD_JUST_BROKEN, 1);
+    Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 1, FEMarkerManager::BASKET_WIN);
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Start();
+    EXPECT_EQ(hub.GetFEStype(), FES_HUB_WON) << "no record celebration outside career hubs";
+    hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+    EXPECT_EQ(LastPushed(), FEHubStateManager::kMarkerPackage);
+    Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 0, FEMarkerManager::BASKET_WIN);
+    hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_WONHUB_LEAVE_CONFIRM);
+}
+
+TEST_F(HubFlowTest, TheRepairEntryOpensTheRepairScreenFirstAndBackLeavesTheHub) {
+    Hub hub(&mRig.mRoot, ENTRY_REPAIRSCREEN);
+    hub.Start();
+    EXPECT_EQ(LastPushed(), FEHubStateManager::kRepairPackage);
+    hub.Go(FEHubStateManager::STATE_MAINREPAIRSCREEN_ACTIVE);
+    hub.HandlePadBack();
+    EXPECT_EQ(hub.GetHubExitPoint(), EXIT_TO_FE);
+    EXPECT_EQ(FEManager::mInstance->mCurrentLoadingState, FEManager::LS_LOADING_FE_FROM_HUB);
+}
+
+TEST_F(HubFlowTest, TheRaceOptionNeedsTheEventPreview) {
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Go(FEHubStateManager::STATE_MAIN);
+    hub.HandleOptionSelected(FEOPTION_HUB_RACE, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_MAIN) << "no screen, no preview";
+    FEHubScreen *screen = BuildHubScreen();
+    ASSERT_NE(screen, nullptr);
+    hub.InitMainRootMenu();
+    ASSERT_EQ(screen->GetPreviewLevel(), nullptr);
+    hub.HandleOptionSelected(FEOPTION_HUB_RACE, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_MAIN);
+    // Highlighting the race option lists the two events as its preview.
+    hub.HandleOptionHighlighted(FEOPTION_HUB_RACE);
+    ASSERT_NE(screen->GetPreviewLevel(), nullptr);
+    EXPECT_EQ(screen->GetPreviewLevel()->GetNumNodes(), 2);
+    hub.HandleOptionSelected(FEOPTION_HUB_RACE, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_SELECTING_RACE);
+}
+
+TEST_F(HubFlowTest, TheMenuHasTheRowsOfTheHubsKindAndTheOptionsPreviewIsFiltered) {
+    FEHubScreen *screen = BuildHubScreen();
+    ASSERT_NE(screen, nullptr);
+    auto rows = [&] {
+        std::vector<int> ids;
+        if (FEAnimMenuLevel *level = screen->GetCurrentLevel())
+            for (FETreeDataNode *n : level->GetNodes())
+                ids.push_back(n->mId);
+        return ids;
+    };
+    {
+        Hub career(&mRig.mRoot, ENTRY_NONE);
+        career.InitMainRootMenu();
+        EXPECT_EQ(rows(), (std::vector<int>{FEOPTION_HUB_PROGRESS, FEOPTION_HUB_RACE, FEOPTION_HUB_CAR_SELECT,
+                                            FEOPTION_HUB_REPAIR_DAMAGE, FEOPTION_OPTIONS,
+                                            FEOPTION_MEMCARD_SAVE_CAREER, FEOPTION_HUB_EXIT_CAREER,
+                                            FEOPTION_HUB_QUIT}));
+        career.Go(FEHubStateManager::STATE_MAIN);
+        career.HandleOptionHighlighted(FEOPTION_OPTIONS);
+        ASSERT_NE(screen->GetPreviewLevel(), nullptr);
+        for (FETreeDataNode *n : screen->GetPreviewLevel()->GetNodes())
+            EXPECT_TRUE(n->mId != FEOPTION_OPTIONS_CREDITS && n->mId != FEOPTION_OPTIONS_GRAPHICS &&
+                        n->mId != FEOPTION_OPTIONS_AUDIO_MODE && n->mId != FEOPTION_RESOLUTION)
+                << n->mId;
+    }
+    Set(DALHub::INT_IS_CAREER, 0);
+    Set(DALHub::INT_IS_CHALLENGE, 1);
+    Hub challenge(&mRig.mRoot, ENTRY_NONE);
+    challenge.InitMainRootMenu();
+    EXPECT_EQ(rows(), (std::vector<int>{FEOPTION_HUB_RACE, FEOPTION_HUB_CAR_SELECT, FEOPTION_OPTIONS,
+                                        FEOPTION_HUB_QUIT}));
+}
+
+TEST_F(HubFlowTest, ATotalledCarGetsTheOkDialogADamagedOneAsksAndConfirmingLaunches) {
+    Catch<MHubEventChanged> changed(EventSys::Hash32(0x4B505784u));
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Go(FEHubStateManager::STATE_SELECTING_RACE);
+    hub.HandleOptionSelected(1, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(hub.GetEventIndex(), 1u);
+    hub.HandleOptionSelected(FEOPTION_HUB_RACE_MODE_NORMAL, FEStateManager::PAD_ACCEPT);
+    ASSERT_EQ(hub.GetCurState(), FEHubStateManager::STATE_SELECTING_RACE_CAR);
+
+    Set(DAL_CAREER_DAMAGE_CURRENTCAR, 3, 0);
+    hub.HandleOptionSelected(kDrag, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_TOTALED_CAR_FOR_EVENT);
+    FEDialogScreen *dialog = BuildDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetNumButtons(), 1) << "OK only";
+    hub.HandleButtonPressed(FEDialogScreen::GetButtonHash(0));
+    EXPECT_EQ(hub.GetNextState(), FEHubStateManager::STATE_SELECTING_RACE_CAR) << "back to car selection";
+    EventSys::Flush(0);
+    EXPECT_TRUE(changed.mGot.empty());
+
+    hub.Go(FEHubStateManager::STATE_SELECTING_RACE_CAR);
+    Set(DAL_CAREER_DAMAGE_CURRENTCAR, 1, 0);
+    hub.HandleOptionSelected(kDrag, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_DAMAGED_CAR_FOR_EVENT);
+    dialog = BuildDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetNumButtons(), 2) << "a question";
+    hub.HandleButtonPressed(FEDialogScreen::GetButtonHash(1));
+    EventSys::Flush(0);
+    ASSERT_EQ(changed.mGot.size(), 1u);
+    EXPECT_EQ(changed.mGot[0].fEventIndex, 1u);
+    EXPECT_EQ(changed.mGot[0].fMinPlayers, 2);
+    EXPECT_EQ(FEManager::mInstance->mCurrentLoadingState, FEManager::LS_LOADING_EVENT_FROM_HUB);
+    EXPECT_EQ(FEManager::mInstance->mEventIndex, 1u);
+
+    // An undamaged car launches at once.
+    changed.mGot.clear();
+    hub.Go(FEHubStateManager::STATE_SELECTING_RACE_CAR);
+    Set(DAL_CAREER_DAMAGE_CURRENTCAR, 0, 0);
+    hub.HandleOptionSelected(kDrag, FEStateManager::PAD_ACCEPT);
+    EventSys::Flush(0);
+    EXPECT_EQ(changed.mGot.size(), 1u);
+}
+
+TEST_F(HubFlowTest, QuittingAnUndominatedCareerHubAsksItsOwnQuestionAndQuitsOnConfirm) {
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Go(FEHubStateManager::STATE_MAIN);
+    hub.HandleOptionSelected(FEOPTION_HUB_QUIT, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_CONFIRM_RETIRE_NOTDOMINATED);
+    ASSERT_NE(BuildDialog(), nullptr);
+    hub.HandleButtonPressed(FEDialogScreen::GetButtonHash(1));
+    EXPECT_EQ(hub.GetHubExitPoint(), EXIT_TO_FE);
+
+    // Dominated: the plain quit question; cancelling stays.
+    Set(DALHub::INT_DOMINATED_BYSCORE, 1);
+    Hub dominated(&mRig.mRoot, ENTRY_NONE);
+    dominated.Go(FEHubStateManager::STATE_MAIN);
+    dominated.HandleOptionSelected(FEOPTION_HUB_QUIT, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(dominated.GetCurState(), FEHubStateManager::STATE_DIALOG_CONFIRM_QUIT);
+    ASSERT_NE(BuildDialog(), nullptr);
+    dominated.HandleButtonPressed(FEDialogScreen::GetButtonHash(0));
+    EXPECT_EQ(dominated.GetHubExitPoint(), EXIT_NONE);
+
+    // A damaged career car makes the quit go through the repair screen.
+    Set(DAL_CAREER_DAMAGE_CARHANDLE, 2, kDrift, 0);
+    Hub damaged(&mRig.mRoot, ENTRY_NONE);
+    damaged.Start();
+    damaged.Go(FEHubStateManager::STATE_DIALOG_CONFIRM_QUIT);
+    ASSERT_NE(BuildDialog(), nullptr);
+    damaged.HandleButtonPressed(FEDialogScreen::GetButtonHash(1));
+    EXPECT_EQ(damaged.GetHubExitPoint(), EXIT_RESTART_STATE_MANAGER_TO_REPAIR_SCREEN);
+}
+
+TEST_F(HubFlowTest, ScrollingOverCarsSelectsOnlyTheLastOneAfterTheDelay) {
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Start();
+    hub.ProcessPendingCarChanges(true);
+    ASSERT_EQ(hub.GetSelectedCarHandle(0), kGrip);
+    HubData::sWrites.clear();
+    hub.Go(FEHubStateManager::STATE_SELECTING_RACE_CAR);
+    for (int car : {kDrift, kDrag, kSpeed}) {
+        RealTimer = Timer(RealTimer.GetPackedTime() + 200); // 0.05 s apart
+        hub.HandleOptionHighlighted(static_cast<unsigned>(car));
+        hub.HandleScreenTick();
+    }
+    EXPECT_EQ(Writes(DAL_CAREER_CAR), 0) << "nothing while scrolling";
+    RealTimer = Timer(RealTimer.GetPackedTime() + 1160); // 0.29 s after the last
+    hub.HandleScreenTick();
+    EXPECT_EQ(Writes(DAL_CAREER_CAR), 0);
+    RealTimer = Timer(RealTimer.GetPackedTime() + 80); // 0.31 s
+    hub.HandleScreenTick();
+    EXPECT_EQ(Writes(DAL_CAREER_CAR), 1);
+    EXPECT_EQ(Get(DAL_CAREER_CAR, 0), kSpeed);
+    EXPECT_EQ(hub.GetSelectedCarHandle(0), kSpeed);
+
+    // Re-highlighting the current car runs no command.
+    hub.HandleOptionHighlighted(kSpeed);
+    RealTimer = Timer(RealTimer.GetPackedTime() + 4000);
+    hub.HandleScreenTick();
+    EXPECT_EQ(Writes(DAL_CAREER_CAR), 1);
+
+    // Confirming before the delay applies the highlighted car at once.
+    hub.HandleOptionHighlighted(kDrag);
+    Set(DAL_CAREER_DAMAGE_CURRENTCAR, 3, 0);
+    hub.HandleOptionSelected(kDrag, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(Get(DAL_CAREER_CAR, 0), kDrag);
+    EXPECT_EQ(hub.GetPendingChangeCarHandle(0), FEHubStateManager::kNoCar);
+}
+
+TEST_F(HubFlowTest, CountsFromDataAreClampedAndTheCarsFollowTheEventsMode) {
+    Set(DALHub::INT_NUM_PLAYERS, 7);
+    FECareer::sInstance->SetBackupCarType(9, 0, FE::Career::HUBTYPE_CAREER);
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    EXPECT_EQ(hub.GetNumPlayers(), 2);
+    hub.Start();
+    EXPECT_EQ(hub.GetBackupCarType(0), FE::Career::INT_INVALID_CARTYPE) << "an unknown backup type is none";
+    Set(DALHub::INT_NUM_PLAYERS, -3);
+    Hub one(&mRig.mRoot, ENTRY_NONE);
+    EXPECT_EQ(one.GetNumPlayers(), 1);
+
+    EXPECT_EQ(FEHubStateManager::GetDALHubCarTypeFromDALEventModeType(3), FE::Career::INT_DRAG_CAR);
+    EXPECT_EQ(FEHubStateManager::GetDALHubCarTypeFromDALEventModeType(9), 5u);
+    EXPECT_EQ(hub.GetCarTypeFromHandle(kSpeed, 0), static_cast<unsigned>(FE::Career::INT_SPEED_CAR));
+    EXPECT_EQ(hub.GetCarTypeFromHandle(999, 0), 5u);
+    EXPECT_EQ(hub.GetCarTypeFromHandle(-1, 0), 5u);
+    // The drag event's car, immediately.
+    hub.ChangeCarBasedOnEventIndex(1, 0, true);
+    EXPECT_EQ(Get(DAL_CAREER_CAR, 0), kDrag);
+}
+
+TEST_F(HubFlowTest, OnlyTheLastTrackIconWishIsLoadedAndLeavingTheListReleasesIt) {
+    FEHubScreen *screen = BuildHubScreen();
+    ASSERT_NE(screen, nullptr);
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Go(FEHubStateManager::STATE_SELECTING_RACE);
+    hub.HandleOptionHighlighted(0);
+    EXPECT_TRUE(FEHubStateManager::mIsLoadingIcon);
+    EXPECT_EQ(FEHubStateManager::mLoadingIcon, 0x1111u);
+    // B while A is still loading: A goes on, B becomes the wish.
+    hub.HandleOptionHighlighted(1);
+    EXPECT_EQ(FEHubStateManager::mLoadingIcon, 0x2222u);
+    EXPECT_TRUE(FEHubStateManager::mIsLoadingIcon);
+    // A arrives: it is released and B's load starts.
+    FEHubStateManager::OnLoadStreamingTextureComplete(reinterpret_cast<void *>(uintptr_t{0x1111}));
+    EXPECT_TRUE(FEHubStateManager::mIsLoadingIcon) << "B is loading";
+    EXPECT_EQ(FEHubStateManager::mLoadingIcon, 0x2222u);
+    FEHubStateManager::OnLoadStreamingTextureComplete(reinterpret_cast<void *>(uintptr_t{0x2222}));
+    EXPECT_FALSE(FEHubStateManager::mIsLoadingIcon);
+    EXPECT_EQ(FEHubStateManager::mLoadingIcon, 0x2222u) << "B is shown";
+    // An event without an icon keeps the icon state.
+    Set(DALHub::INT_EVENT_HASH, 0xC0, 2);
+    hub.HandleOptionHighlighted(2);
+    EXPECT_EQ(FEHubStateManager::mLoadingIcon, 0x2222u);
+    hub.Go(FEHubStateManager::STATE_MAIN);
+    EXPECT_EQ(FEHubStateManager::mLoadingIcon, 0u);
+    EXPECT_FALSE(screen->IsTrackInfoVisible());
+}
+
+TEST_F(HubFlowTest, TrackInformationIsCollectedPerEventAndAHubWithoutEventsHasNone) {
+    FEHubScreen *screen = BuildHubScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->mTrackInfoVector.clear();
+    Set(DALHub::INT_NUM_EVENTS, 0);
+    Hub none(&mRig.mRoot, ENTRY_NONE);
+    none.InitTrackPreviewWindowInfo();
+    EXPECT_TRUE(screen->mTrackInfoVector.empty());
+    FETreeDataList names;
+    none.GenerateEventNamesPreview(names);
+    EXPECT_TRUE(names.IsEmpty());
+}
+
+TEST_F(HubFlowTest, TheScoreBarGetsTheThresholdsAndCrownOfTheHubsKind) {
+    FEHubScreen *screen = BuildHubScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->GetScoreBar(), nullptr);
+    Set(DALHub::INT_SCORE, 900);
+    Set(DALHub::INT_WIN_CONDITION, 500);
+    Set(DALHub::INT_DOMINATE_CONDITION, 800);
+    Hub career(&mRig.mRoot, ENTRY_NONE);
+    career.UpdateScoresAndConditions();
+    EXPECT_EQ(screen->GetScoreBar()->GetCrownStatus(), FEHubBarWidget::CROWNSTATUS_DOMINATED);
+    EXPECT_EQ(screen->GetScoreBar()->GetWinThreshold(), 500);
+    EXPECT_EQ(screen->GetScoreBar()->GetDominateThreshold(), 800);
+    Set(DALHub::INT_SCORE, 600);
+    career.UpdateScoresAndConditions();
+    EXPECT_EQ(screen->GetScoreBar()->GetCrownStatus(), FEHubBarWidget::CROWNSTATUS_WON);
+
+    // Challenge hubs have no win mark.
+    Set(DALHub::INT_IS_CHALLENGE, 1);
+    Hub challenge(&mRig.mRoot, ENTRY_NONE);
+    challenge.UpdateScoresAndConditions();
+    EXPECT_EQ(screen->GetScoreBar()->GetWinThreshold(), 0);
+    EXPECT_EQ(screen->GetScoreBar()->GetCrownStatus(), FEHubBarWidget::CROWNSTATUS_NONE);
+
+    // Another hub: without a saved best the score is the bar's end and is crowned.
+    Set(DALHub::INT_IS_CHALLENGE, 0);
+    Set(DALHub::INT_IS_CAREER, 0);
+    Set(DALHub::INT_IS_CUSTOM, 1);
+    Hub custom(&mRig.mRoot, ENTRY_NONE);
+    custom.UpdateScoresAndConditions();
+    EXPECT_EQ(screen->GetScoreBar()->GetDominateThreshold(), 600);
+    EXPECT_EQ(screen->GetScoreBar()->GetCrownStatus(), FEHubBarWidget::CROWNSTATUS_JUST_DOMINATED);
+    // Score 0 and no best: a zero threshold, no crown.
+    Set(DALHub::INT_SCORE, 0);
+    custom.UpdateScoresAndConditions();
+    EXPECT_EQ(screen->GetScoreBar()->GetDominateThreshold(), 0);
+    EXPECT_EQ(screen->GetScoreBar()->GetCrownStatus(), FEHubBarWidget::CROWNSTATUS_NONE);
+}
+
+TEST_F(HubFlowTest, TheMessageHandlersLiveWithTheManagerAndTheLoadMessageStartsTheEvent) {
+    auto hub = std::make_unique<Hub>(&mRig.mRoot, ENTRY_NONE);
+    EXPECT_EQ(hub->CountRegisteredHandlers(), 5);
+    hub->Go(FEHubStateManager::STATE_SELECTING_RACE);
+    hub->HandleOptionSelected(1, FEStateManager::PAD_ACCEPT);
+    FEManager::mInstance->mCurrentLoadingState = 0;
+    MHubEventLoad().Send(EventSys::Hash32("Gameplay"));
+    EXPECT_EQ(hub->GetHubExitPoint(), EXIT_START_EVENT);
+    EXPECT_EQ(FEManager::mInstance->mCurrentLoadingState, FEManager::LS_LOADING_EVENT_FROM_HUB);
+    EXPECT_EQ(FEManager::mInstance->mEventIndex, 1u);
+    hub.reset();
+    FEManager::mInstance->mCurrentLoadingState = 0;
+    MHubEventLoad().Send(EventSys::Hash32("Gameplay"));
+    EXPECT_EQ(FEManager::mInstance->mCurrentLoadingState, 0) << "no handler after the manager";
+}
+
+// ---- The root
+
+TEST_F(HubFlowTest, AWonCareerHubSavesAfterTheRewardsWithTheActiveHubKeyCleared) {
+    Catch<MControlRouteweaver> music(EventSys::Hash32("FrontendScreen"));
+    Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 1, FEMarkerManager::BASKET_WIN);
+    FEMemcardStateManager::ResetSaves();
+    Root root(&mRig.mRoot);
+    root.Start();
+    EventSys::Flush(0);
+    ASSERT_EQ(music.mGot.size(), 1u);
+    EXPECT_EQ(music.mGot[0].fPathControl, 8u);
+    EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), 0) << "no save on entry";
+    EXPECT_EQ(root.GetCurState(), FEHubRootStateManager::STATE_HUBSTATEMANAGER);
+    EXPECT_NE(dynamic_cast<FEHubStateManager *>(root.GetChildManager()), nullptr);
+    GCareer::SetActiveHubKeyOnSave(true);
+    root.HandleChildFlowDone(EXIT_AFTER_REWARDS);
+    EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), 1);
+    EXPECT_EQ(FEMemcardStateManager::GetLastEntryPoint(), FEHubRootStateManager::kMemcardEntryAutosave);
+    EXPECT_TRUE(GCareer::sSetActiveHubKeyOnSave) << "set again once saved";
+}
+
+TEST_F(HubFlowTest, AHubWithoutRewardsSavesOnEntryThenStartsTheHub) {
+    FEMemcardStateManager::ResetSaves();
+    Root root(&mRig.mRoot);
+    root.Start();
+    EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), 1);
+    EXPECT_EQ(root.GetCurState(), FEHubRootStateManager::STATE_HUBSTATEMANAGER);
+    EXPECT_EQ(LastPushed(), FEHubStateManager::kHubPackage);
+}
+
+TEST_F(HubFlowTest, AFreeStyleHubLeavesUnsavedToTheRaceDayEntry) {
+    Set(DALHub::INT_IS_CAREER, 0);
+    Set(DALHub::INT_IS_FREESTYLE, 1);
+    Root root(&mRig.mRoot);
+    root.Go(FEHubRootStateManager::STATE_HUBSTATEMANAGER);
+    FEMemcardStateManager::ResetSaves();
+    EventTest::Start();
+    root.HandleChildFlowDone(EXIT_TO_FE);
+    EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), 0);
+    EXPECT_EQ(EventTest::PeekNext(0), "EQuitToFE");
+}
+
+TEST_F(HubFlowTest, ExitingACareerHubToTheMainMenuSavesWithTheKeyKept) {
+    Root root(&mRig.mRoot);
+    root.Go(FEHubRootStateManager::STATE_HUBSTATEMANAGER);
+    FEMemcardStateManager::ResetSaves();
+    GCareer::SetActiveHubKeyOnSave(false);
+    EventTest::Start();
+    root.HandleChildFlowDone(EXIT_TO_MAIN_MENU);
+    EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), 1);
+    EXPECT_TRUE(GCareer::sSetActiveHubKeyOnSave);
+    const std::vector<std::string> events = EventTest::FlushRecorded(0);
+    EXPECT_NE(std::find(events.begin(), events.end(), "EQuitToFE"), events.end());
+    // A career hub's plain exit saves too, with the key cleared.
+    Root again(&mRig.mRoot);
+    again.Go(FEHubRootStateManager::STATE_HUBSTATEMANAGER);
+    again.HandleChildFlowDone(EXIT_TO_FE);
+    EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), 2);
+}
+
+TEST_F(HubFlowTest, TheRootRestartsTheHubAsAskedAndEndsOnAnEventStart) {
+    Root root(&mRig.mRoot);
+    root.Go(FEHubRootStateManager::STATE_HUBSTATEMANAGER);
+    root.HandleChildFlowDone(EXIT_RESTART_STATE_MANAGER_TO_REPAIR_SCREEN);
+    auto *hub = dynamic_cast<FEHubStateManager *>(root.GetChildManager());
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->GetEntryPoint(), ENTRY_REPAIRSCREEN);
+    EXPECT_EQ(LastPushed(), FEHubStateManager::kRepairPackage);
+    // A replay without a current hub ends the root.
+    root.Go(FEHubRootStateManager::STATE_HUBSTATEMANAGER);
+    root.HandleChildFlowDone(EXIT_RESTART_STATE_MANAGER_SPLITSCREEN_REPLAY);
+    EXPECT_EQ(root.GetSubState(), FEStateManager::FESUBSTATE_INVALID) << "ended";
+}
+
+// ---- Split screen
+
+TEST_F(HubFlowTest, SplitScreenWithALoadedProfileAsksOnlyPlayerTwo) {
+    Set(DALHub::INT_IS_SPLIT_SCREEN, 1);
+    Set(DALHub::INT_NUM_PLAYERS, 2);
+    Set(DAL_MEMCARD_IS_ALIAS_LOADED, 1);
+    FECareer::sInstance->mHubEnteredFromCarSelect = true;
+    std::unique_ptr<FEHubStateManager> made(
+        FEHubStateManager::CreateHubStateManager(&mRig.mRoot, ENTRY_NONE));
+    auto *hub = static_cast<SplitHub *>(made.get());
+    ASSERT_NE(dynamic_cast<FESSHubStateManager *>(made.get()), nullptr);
+    hub->Go(FEHubStateManager::STATE_MAIN);
+    EXPECT_FALSE(hub->InitialOptionHighlightAction());
+    EXPECT_EQ(hub->GetCurState(), FEHubStateManager::STATE_DIALOG_SELECT_ASSIST);
+    EXPECT_EQ(FEManager::mInstance->mCurrControllingPlayer, 1);
+    ASSERT_NE(BuildDialog(), nullptr);
+    hub->HandleButtonPressed(FEDialogScreen::GetButtonHash(2));
+    EXPECT_EQ(Get(DAL_OPTIONS_ASSIST_LEVEL, 1), 2);
+    // The framework's pop lands back in the assist state: nobody is left.
+    hub->Go(FEHubStateManager::STATE_SELECT_ASSIST);
+    EXPECT_EQ(hub->GetCurState(), FEHubStateManager::STATE_DIALOG_SELECT_TRANSMISSION);
+    ASSERT_NE(BuildDialog(), nullptr);
+    hub->HandleButtonPressed(FEDialogScreen::GetButtonHash(1));
+    EXPECT_EQ(Get(DAL_GRIP_TRANSMISSION, 1), 1);
+    EXPECT_EQ(Get(DAL_DRAG_CLUTCH, 1), 0);
+    hub->Go(FEHubStateManager::STATE_SELECT_TRANSMISSION);
+    EXPECT_EQ(hub->GetCurState(), FEHubStateManager::STATE_MAIN);
+    EXPECT_EQ(FEManager::mInstance->mCurrControllingPlayer, 0);
+    EXPECT_EQ(Writes(DAL_OPTIONS_ASSIST_LEVEL), 1) << "player 1 keeps the profile's settings";
+}
+
+TEST_F(HubFlowTest, SplitScreenRefusesAnEventAPlayerCannotRaceWithItsReason) {
+    Set(DALHub::INT_IS_SPLIT_SCREEN, 1);
+    Set(DALHub::INT_NUM_PLAYERS, 2);
+    // Player 1's drag car is totalled and has no markers.
+    FECareer::sInstance->SetCarHandle(kDrag + 100, 1, FE::Career::HUBTYPE_CAREER, FE::Career::INT_DRAG_CAR);
+    Set(DAL_CAREER_DAMAGE_CARHANDLE, 3, kDrag + 100, 1);
+    SplitHub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Start();
+    EXPECT_TRUE(hub.EventPlayable(0, 1));
+    EXPECT_FALSE(hub.EventPlayable(1, 1));
+    FECareer::sInstance->mRepairMarkers[1] = 1;
+    EXPECT_TRUE(hub.EventPlayable(1, 1)) << "a marker can repair it";
+    FECareer::sInstance->mRepairMarkers[1] = 0;
+    hub.Go(FEHubStateManager::STATE_SELECTING_RACE);
+    hub.HandleOptionSelected(1, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_SPLIT_SCREEN_DIALOG_EVENT_NA);
+    EXPECT_EQ(hub.GetLangHashEventNotAvailable(), 0xE7F95C2Du);
+    FECareer::sInstance->SetSSEventsPlayed(1);
+    hub.Go(FEHubStateManager::STATE_SELECTING_RACE);
+    hub.HandleOptionSelected(1, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(hub.GetLangHashEventNotAvailable(), 0x15000E28u) << "played first";
+}
+
+TEST_F(HubFlowTest, TheSplitScreenWinnerIsTheHigherScoreAndEqualScoresTie) {
+    Set(DALHub::INT_IS_SPLIT_SCREEN, 1);
+    Set(DALHub::INT_NUM_PLAYERS, 2);
+    SplitHub hub(&mRig.mRoot, ENTRY_NONE);
+    Set(DALHub::INT_SCORE, 10);
+    Set(DALHub::INT_SCORE, 10, 1);
+    EXPECT_EQ(hub.GetWinner(), 0);
+    char tie[256];
+    hub.GetWinnerText(tie, sizeof tie);
+    EXPECT_STREQ(tie, Localize::GetLocalizedString(0xEA518AF7u));
+    Set(DALHub::INT_SCORE, 4, 1);
+    EXPECT_EQ(hub.GetWinner(), 1);
+    Set(DALHub::INT_SCORE, 40, 1);
+    EXPECT_EQ(hub.GetWinner(), 2);
+}
+
+TEST_F(HubFlowTest, TheWinDialogScreenShowsBothScoresAndTheText) {
+    std::vector<std::string> lines = {"package FESSHubWinDialog.fng", "file C:FESSHubWinDialog.fng",
+                                      "resource 0 Font 0 C:\\Fonts\\FONT_BODY.ffn"};
+    for (const char *object : {"HEADER hash 0x00C80982", "P1 hash 0xD64F1944", "P2 hash 0xC290EE25"})
+        for (const std::string &line : {std::string("object String ") + object + " resource 0",
+                                        std::string("  text \"..........\""), std::string("endobject")})
+            lines.push_back(line);
+    ASSERT_TRUE(mRig.Add(lines));
+    ASSERT_NE(mRig.Push(FESSHubWinDialog::kPackageName), nullptr);
+    FESSHubWinDialog *dialog = FESSHubWinDialog::sInstance;
+    ASSERT_NE(dialog, nullptr);
+    dialog->ShowFESSHubWinDialog(1200, 800, "TIED");
+    EXPECT_EQ(TextOf(FESSHubWinDialog::kPackageName, FESSHubWinDialog::sPlayer1ScoreNameHash), "1,200")
+        << "grouped digits";
+    EXPECT_EQ(TextOf(FESSHubWinDialog::kPackageName, FESSHubWinDialog::sPlayer2ScoreNameHash), "800");
+    EXPECT_EQ(TextOf(FESSHubWinDialog::kPackageName, FESSHubWinDialog::sHeaderNameHash), "TIED");
+    // No current button: the highlight sound is dropped.
+    EXPECT_EQ(dialog->NotifySoundMessage(0x480DF13Fu, static_cast<eMenuSoundTriggers>(5)), UISND_NONE);
+    EXPECT_EQ(dialog->NotifySoundMessage(0x12345678u, static_cast<eMenuSoundTriggers>(5)),
+              static_cast<eMenuSoundTriggers>(5));
+}
+
+} // namespace
