@@ -16,13 +16,17 @@
 #include "Database/FECareer.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Hub/FEHubChallengeCarRewardScreen.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
+#include "Frontend/MenuScreens/Hub/FEMarkerSelectionScreen.hpp"
+#include "Frontend/MenuScreens/Hub/FeForcedCarRepairScreen.hpp"
 #include "Frontend/MenuScreens/Hub/FESSHubWinDialog.hpp"
 #include "Frontend/StateManagers/Hub/FEHubRootStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FESSHubStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MHubEventChanged.hpp"
 #include "Generated/Messages/MHubEventLoad.hpp"
@@ -164,6 +168,10 @@ protected:
         if (FEMarkerManager::sInstance)
             FEMarkerManager::sInstance->Default();
         GCareer::SetActiveHubKeyOnSave(true);
+        GHub::sCurrentHub = nullptr;
+        // Replaced hub managers are deleted by a queued event: run it, so
+        // that none outlives the test with its handlers.
+        EventSys::Flush(0);
         EventSys::ClearQueues(-1);
     }
     std::string LastPushed() const { return mRig.mEng.mPushed.empty() ? "" : mRig.mEng.mPushed.back(); }
@@ -174,6 +182,14 @@ protected:
             EXPECT_NE(mRig.Push(FEHubStateManager::kHubPackage), nullptr);
         }
         return FEHubScreen::spInstance;
+    }
+    // The screen the factory builds for a package without objects.
+    MenuScreen *BuildEmpty(const char *name) {
+        if (!FEPackageManager::mInstance->FindScreen(name)) {
+            EXPECT_TRUE(mRig.Add({std::string("package ") + name, std::string("file C:") + name}));
+            EXPECT_NE(mRig.Push(name), nullptr);
+        }
+        return FEPackageManager::mInstance->FindScreen(name);
     }
     FEDialogScreen *BuildDialog() {
         if (!mDialogAdded) {
@@ -716,6 +732,156 @@ TEST_F(HubFlowTest, TheWinDialogScreenShowsBothScoresAndTheText) {
     EXPECT_EQ(dialog->NotifySoundMessage(0x480DF13Fu, static_cast<eMenuSoundTriggers>(5)), UISND_NONE);
     EXPECT_EQ(dialog->NotifySoundMessage(0x12345678u, static_cast<eMenuSoundTriggers>(5)),
               static_cast<eMenuSoundTriggers>(5));
+}
+
+// ---- Repairs and rewards
+
+TEST_F(HubFlowTest, RepairsNeedTheRightMarkerAndAnUndamagedCarCannotBeRepaired) {
+    ASSERT_NE(BuildEmpty(FEHubStateManager::kRepairPackage), nullptr);
+    FeForcedCarRepairScreen *screen = FeForcedCarRepairScreen::mInstance;
+    ASSERT_NE(screen, nullptr);
+    Set(DAL_CAREER_DAMAGE_CARHANDLE, 3, kGrip, 0);  // totalled
+    Set(DAL_CAREER_DAMAGE_CARHANDLE, 1, kDrift, 0); // damaged
+    Set(DAL_CAREER_DAMAGE_COST_CARHANDLE, 300, kDrift);
+    Set(DAL_CAREER_CASH, 1000);
+    Set(INT_NUM_REPAIR_MARKERS, 1, 0);
+    Set(INT_NUM_TOTAL_REPAIR_MARKERS, 0, 0);
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Start();
+    hub.InitRepairCarsScreen();
+    const FeForcedCarRepairScreen::ScreenData &data = screen->GetScreenData();
+    ASSERT_EQ(data.numCarsForRepair, 5) << "every car brought in is listed";
+    EXPECT_EQ(data.carsForRepair[0].damageLevel, FeForcedCarRepairScreen::DAMAGE_TOTALED);
+    EXPECT_FALSE(data.carsForRepair[0].canUseMarker) << "a totalled car needs a total-repair marker";
+    EXPECT_TRUE(data.carsForRepair[1].canUseMarker);
+    EXPECT_TRUE(data.carsForRepair[1].canUseCash);
+    EXPECT_FALSE(data.carsForRepair[2].canUseMarker || data.carsForRepair[2].canUseCash) << "undamaged";
+    EXPECT_EQ(data.totalCost, 300);
+    // The damaged car with its marker.
+    hub.Go(FEHubStateManager::STATE_MAINREPAIRSCREEN_ACTIVE);
+    screen->MoveHighlightDown();
+    ASSERT_EQ(screen->GetIndexHighlighted(), 1);
+    hub.HandleOptionSelected(1, FEStateManager::PAD_ACCEPT);
+    EXPECT_EQ(Get(INT_NUM_REPAIR_MARKERS, 0), 0);
+    EXPECT_EQ(Get(DAL_CAREER_DAMAGE_CARHANDLE, kDrift, 0), 0);
+    // The totalled one: no total-repair marker, so nothing; with one, it is used.
+    const int writes = static_cast<int>(HubData::sWrites.size());
+    hub.RepairFromMainRepairScreen(FEHubStateManager::REPAIR_USEMARKER);
+    EXPECT_EQ(static_cast<int>(HubData::sWrites.size()), writes) << "refused without a change";
+    Set(INT_NUM_TOTAL_REPAIR_MARKERS, 1, 0);
+    hub.InitRepairCarsScreen();
+    hub.RepairFromMainRepairScreen(FEHubStateManager::REPAIR_USEMARKER);
+    EXPECT_EQ(Get(INT_NUM_TOTAL_REPAIR_MARKERS, 0), 0);
+    EXPECT_EQ(Get(DAL_CAREER_DAMAGE_CARHANDLE, kGrip, 0), 0);
+    EXPECT_EQ(Get(DAL_CAREER_CASH), 1000) << "markers cost no cash";
+}
+
+TEST_F(HubFlowTest, TheMarkerListDropsPartsForCarsNotBroughtInAndKeepsTheRememberedPlace) {
+    ASSERT_NE(BuildEmpty(FEHubStateManager::kMarkerPackage), nullptr);
+    FeMarkerSelectionScreen *screen = FeMarkerSelectionScreen::mInstance;
+    ASSERT_NE(screen, nullptr);
+    FEMarkerManager &markers = *FEMarkerManager::sInstance;
+    markers.ClearMarkersForLaterSelection(FEMarkerManager::BASKET_WIN);
+    markers.AddMarkerForLaterSelection(FEMarkerManager::BASKET_WIN, FEMarkerManager::MARKER_CASH, 500, 0);
+    markers.AddMarkerForLaterSelection(FEMarkerManager::BASKET_WIN, FEMarkerManager::MARKER_PERFORMANCEPART,
+                                       1,
+                                       777); // a car not brought in
+    markers.AddMarkerForLaterSelection(FEMarkerManager::BASKET_WIN, FEMarkerManager::MARKER_PERFORMANCEPART,
+                                       1, kDrift);
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Start();
+    auto count = [&](FEMarkerManager::ePossibleMarker kind) {
+        int n = 0;
+        for (const auto &m : screen->GetScreenData().allMarkers)
+            n += m.markerType == kind;
+        return n;
+    };
+    for (int run = 0; run < 8; ++run) {
+        hub.InitMarkerSelectionScreen(FEMarkerManager::BASKET_WIN);
+        EXPECT_EQ(count(FEMarkerManager::MARKER_CASH), 1);
+        EXPECT_EQ(count(FEMarkerManager::MARKER_PERFORMANCEPART), 1) << "the stranger car's part is empty";
+        EXPECT_EQ(count(FEMarkerManager::MARKER_NONE), 3);
+    }
+    // A remembered marker stays at its place whatever the shuffle does.
+    FEMarkerManager::WinScreenSelectedMarker won{};
+    won.mMarkerSelected = {FEMarkerManager::MARKER_FREEREPAIR, 0, 0};
+    won.mIndex = 3;
+    markers.SetWinSelectedMarker(won);
+    for (int run = 0; run < 8; ++run) {
+        hub.InitMarkerSelectionScreen(FEMarkerManager::BASKET_DOMINATE);
+        EXPECT_EQ(screen->GetScreenData().allMarkers[3].markerType, FEMarkerManager::MARKER_FREEREPAIR);
+        EXPECT_EQ(screen->GetScreenData().reasonToDisplay, FeMarkerSelectionScreen::REASON_DOMINATE);
+    }
+    // A saved place outside the five is not used.
+    won.mIndex = 9;
+    markers.SetWinSelectedMarker(won);
+    hub.InitMarkerSelectionScreen(FEMarkerManager::BASKET_DOMINATE);
+    EXPECT_EQ(count(FEMarkerManager::MARKER_FREEREPAIR), 0);
+    markers.ClearWinSelectedMarker();
+    markers.ClearMarkersForLaterSelection(FEMarkerManager::BASKET_WIN);
+}
+
+TEST_F(HubFlowTest, WithoutAChallengeCarOrGripCarTheRewardOffersTheFirstOtherCarTwice) {
+    GHub hubRecord(0x1234u);
+    GHub::sCurrentHub = &hubRecord;
+    ASSERT_NE(BuildEmpty(FEHubStateManager::kRewardCarPackage), nullptr);
+    FEHubChallengeCarRewardScreen *screen = FEHubChallengeCarRewardScreen::sInstance;
+    ASSERT_NE(screen, nullptr);
+    FECareer::sInstance->SetCarHandle(FECareer::kNoCar, 0, FE::Career::HUBTYPE_CAREER,
+                                      FE::Career::INT_GRIP_CAR);
+    Hub hub(&mRig.mRoot, ENTRY_NONE);
+    hub.Start();
+    hub.InitChallengeCarSelectionScreen();
+    EXPECT_EQ(screen->GetScreenData().mCarHandles[0], static_cast<uint32_t>(kDrift));
+    EXPECT_EQ(screen->GetScreenData().mCarHandles[1], static_cast<uint32_t>(kDrift));
+    EXPECT_EQ(screen->GetScreenData().mMode, 1) << "the drift race mode";
+    // Without the attribute a grip car is the first found, and offered twice.
+    FECareer::sInstance->SetCarHandle(kGrip, 0, FE::Career::HUBTYPE_CAREER, FE::Career::INT_GRIP_CAR);
+    Hub withGrip(&mRig.mRoot, ENTRY_NONE);
+    withGrip.Start();
+    withGrip.InitChallengeCarSelectionScreen();
+    EXPECT_EQ(screen->GetScreenData().mCarHandles[0], static_cast<uint32_t>(kGrip));
+    EXPECT_EQ(screen->GetScreenData().mCarHandles[1], static_cast<uint32_t>(kGrip));
+    EXPECT_EQ(screen->GetScreenData().mMode, 0);
+    // Choosing a car empties the car basket and moves on.
+    FEMarkerManager &markers = *FEMarkerManager::sInstance;
+    markers.AddMarkerForLaterSelection(FEMarkerManager::BASKET_CARS, FEMarkerManager::MARKER_CHALLENGECAR, 1,
+                                       0);
+    ASSERT_EQ(markers.GetNumMarkersForLaterSelection(FEMarkerManager::BASKET_CARS), 1);
+    withGrip.Go(FEHubStateManager::STATE_CHALLENGECAR_SELECTION_ACTIVE);
+    withGrip.HandleOptionSelected(1, FEStateManager::PAD_BUTTON_PRESSED);
+    EXPECT_EQ(markers.GetNumMarkersForLaterSelection(FEMarkerManager::BASKET_CARS), 0);
+    EXPECT_EQ(withGrip.GetNextState(), FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+}
+
+TEST_F(HubFlowTest, ATotalledSplitScreenCarWithoutMarkersGivesTheOtherPlayerTheBonusOnce) {
+    GHub hubRecord(0x1234u);
+    GHub::sCurrentHub = &hubRecord;
+    Set(DALHub::INT_IS_SPLIT_SCREEN, 1);
+    Set(DALHub::INT_NUM_PLAYERS, 2);
+    FECareer &career = *FECareer::sInstance;
+    career.SetCarHandle(kDrag + 100, 1, FE::Career::HUBTYPE_CAREER, FE::Career::INT_DRAG_CAR);
+    career.SetCarHandle(kGrip + 100, 1, FE::Career::HUBTYPE_CAREER, FE::Career::INT_GRIP_CAR);
+    career.ClearSSHubSettings();
+    career.ssEventIndexToBeLocked = -1;
+    Set(DAL_CAREER_DAMAGE_CARHANDLE, 3, kDrag + 100, 1);
+    const uint32_t before = hubRecord.GetScore(0);
+    SplitHub first(&mRig.mRoot, ENTRY_NONE);
+    first.InitCarsBroughtIn();
+    EXPECT_TRUE(first.CheckSSPostEventState()) << "the grip race is playable by both";
+    EXPECT_EQ(hubRecord.GetScore(0), before + 1000);
+    EXPECT_TRUE(career.GetSSEventsNoCars(1, 1));
+    SplitHub again(&mRig.mRoot, ENTRY_NONE);
+    again.InitCarsBroughtIn();
+    again.CheckSSPostEventState();
+    EXPECT_EQ(hubRecord.GetScore(0), before + 1000) << "once, also after re-entry";
+    // Both events played: nothing is playable and the winner is asked for.
+    career.SetSSEventsPlayed(0);
+    career.SetSSEventsPlayed(1);
+    SplitHub done(&mRig.mRoot, ENTRY_NONE);
+    done.InitCarsBroughtIn();
+    EXPECT_FALSE(done.CheckSSPostEventState());
+    career.ClearSSHubSettings();
 }
 
 } // namespace
