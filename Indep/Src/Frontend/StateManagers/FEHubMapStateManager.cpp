@@ -9,6 +9,7 @@
 #include "Frontend/StateManagers/Raceday/FERaceDaySettingsStateManager.hpp"
 #include "Frontend/StateManagers/Statistics/FECareerStatsStateManager.hpp"
 #include "Frontend/StateManagers/Statistics/FEPersonalStatsStateManager.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/Torqueway/GTorquewayGameKeys.hpp"
@@ -76,6 +77,9 @@ bool FEHubMapStateManager::EnterFirstRaceDay() {
         return false;
     DALHubCommands::CreateHubCars cars;
     gTheDALManager.HandleCommand(&cars, -1);
+    // The race day is played offline: the message adapter answers the hub.
+    if (GIMessageAdapter::Get() == 0)
+        GIMessageAdapter::Set(GIMessageAdapter::kMode_Offline);
     game->SetCurrentHub(hub);
     hub->Prepare();
     career->mHubEnteredFromCarSelect = true;
