@@ -15,6 +15,7 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Database/FECareer.hpp"
 #include "FEng/FEString.hpp"
+#include "Frontend/Localization/Localize.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
@@ -27,6 +28,7 @@
 #include "Host/display/Display.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Misc/Startup.hpp"
+#include "Misc/Ridero.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Support/MessageCatch.hpp"
@@ -50,7 +52,7 @@ int Value(int id, int i1 = -1) {
 
 } // namespace
 
-[[noreturn]] void CaptureHubRun(const std::string &disc, const std::string &, const std::string &out) {
+[[noreturn]] void CaptureHubRun(const std::string &disc, const std::string &logs, const std::string &out) {
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
         _exit(10);
@@ -61,16 +63,19 @@ int Value(int id, int i1 = -1) {
     if (!pad)
         _exit(12);
     EnableReleasePrintf = 1;
+    if (!Ridero::StartCapturing(logs.c_str()))
+        _exit(14);
     Host::Display::SetHeadless(true);
     if (!Host::HostFiles::SetRoot(disc.c_str()))
         _exit(15);
     new ReportingHost();
     std::string program = BuildDir() + "/torqueway";
+    // Car selection is not in the game yet: the career's preset hub cars
+    // come with the career's skipped introduction.
+    // (as --SkipCareerIntro 1 sets it).
+    SkipCareerIntro = 1;
     char *args[1] = {program.data()};
     StartGame(1, args);
-    // Car selection is not in the game yet: the career's preset hub cars
-    // come with this switch.
-    SkipCareerIntro = 1;
     const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
     auto passes = [&](int n) {
         for (int i = 0; i < n; ++i)
@@ -96,8 +101,12 @@ int Value(int id, int i1 = -1) {
     press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
     waitFor(FEHubStateManager::kHubPackage);
     FEHubScreen *screen = FEHubScreen::spInstance;
+    // Localised texts are kept packed.
+    unsigned short wide[128] = {};
+    if (screen && screen->mpTitle)
+        Localize::PackedStringToWideString(wide, 128, screen->mpTitle);
     bPrintf("test: hub screen %s, title \"%s\"\n", screen ? "built" : "missing",
-            screen && screen->mpTitle ? screen->mpTitle : "");
+            TestSupport::Utf8FromWide(reinterpret_cast<const short *>(wide)).c_str());
     bPrintf("test: hub events %d, track infos %d\n", Value(DALHub::INT_NUM_EVENTS),
             screen ? static_cast<int>(screen->mTrackInfoVector.size()) : -1);
     if (screen && screen->GetScoreBar())
@@ -110,6 +119,10 @@ int Value(int id, int i1 = -1) {
     }
     // The first row is the progress screen on a career race day: down to the race.
     FEHubStateManager *hub = FEHubStateManager::mInstance;
+    if (hub)
+        bPrintf("test: hub cars %d %d %d %d %d, skip %d\n", hub->GetCarBroughtIn(0, 0),
+                hub->GetCarBroughtIn(1, 0), hub->GetCarBroughtIn(2, 0), hub->GetCarBroughtIn(3, 0),
+                hub->GetCarBroughtIn(4, 0), SkipCareerIntro);
     while (screen && screen->GetCurrentLevel() &&
            screen->GetCurrentLevel()->GetHighlightedId() != FEOPTION_HUB_RACE &&
            screen->GetCurrentLevel()->GetHighlightedIndex() < 8)
@@ -134,6 +147,8 @@ int Value(int id, int i1 = -1) {
     bPrintf("test: event starts %d, index %u\n", static_cast<int>(started.mGot.size()),
             started.mGot.empty() ? 0u : started.mGot[0].fEventIndex);
     bPrintf("test: hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
+    Ridero::Save();
+    Ridero::StopCapturing();
     std::fflush(stdout);
     KernelExitProgram(0);
 }
@@ -158,7 +173,8 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     ASSERT_EQ(screen.size(), 1u) << Tail(captured);
     EXPECT_EQ(screen[0].rfind("test: hub screen built, title \"", 0), 0u) << screen[0];
     EXPECT_EQ(screen[0].find("title \"\""), std::string::npos) << "the race day has a name";
-    EXPECT_EQ(Lines(captured, "test: hub events "), std::vector<std::string>{"test: hub events 2, track infos 2"})
+    EXPECT_EQ(Lines(captured, "test: hub events "),
+              std::vector<std::string>{"test: hub events 2, track infos 2"})
         << Tail(captured);
     EXPECT_EQ(Lines(captured, "test: score bar ").size(), 1u) << Tail(captured);
     EXPECT_EQ(Lines(captured, "test: hub row 1: "), std::vector<std::string>{"test: hub row 1: 2"})
@@ -175,9 +191,20 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_EQ(Lines(captured, "test: loading state "),
               std::vector<std::string>{"test: loading state 3, event index 1"})
         << Tail(captured);
-    EXPECT_EQ(Lines(captured, "test: event starts "), std::vector<std::string>{"test: event starts 1, index 1"})
+    EXPECT_EQ(Lines(captured, "test: event starts "),
+              std::vector<std::string>{"test: event starts 1, index 1"})
         << Tail(captured);
     EXPECT_EQ(Lines(captured, "test: hub flow "), std::vector<std::string>{"test: hub flow ended"});
+    // The visit from car selection saved on entry.
+    EXPECT_EQ(Lines(captured, "Memcard: entry 1, profile saved").size(), 1u) << Tail(captured);
+
+    // The program replays the log by itself: the same screens every frame.
+    const ProgramRun replay = RunProgram("timeout -s KILL 120 " + BuildDir() +
+                                         "/torqueway --headless --SkipCareerIntro 1 --replay '" +
+                                         folder.Path + "' --disc '" + disc + "' 2>&1");
+    ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    EXPECT_GE(MatchedFrames(replay.Output), 100) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);
 }
 
 } // namespace
