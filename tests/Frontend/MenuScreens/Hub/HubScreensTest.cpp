@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,22 @@ TEST_F(HubScreens, ADominateThresholdOfZeroLeavesTheBarsEmptyWithoutDividing) {
         EXPECT_FLOAT_EQ(LeftU(kDominateBar), FEHubBarWidget::kBarSlide) << "empty, and a number";
         EXPECT_FALSE(std::isnan(LeftU(kWinBar)));
     }
+}
+
+TEST_F(HubScreens, TheBarCountsUpToTheLargestScoresWithoutWrapping) {
+    FEHubScreen *hub = Open<FEHubScreen>(kHub);
+    ASSERT_NE(hub, nullptr);
+    const int top = std::numeric_limits<int>::max();
+    hub->UpdateScoreWinDominateInfo(top, 0, top, FEHubBarWidget::CROWNSTATUS_NONE);
+    for (int i = 0; i < 30; ++i)
+        hub->NotificationMessage(0x12345678u, nullptr, 0, 0);
+    EXPECT_EQ(hub->GetScoreBar()->GetScoreCurrent(), top);
+    EXPECT_TRUE(hub->GetScoreBar()->IsAnimationDone());
+    EXPECT_FLOAT_EQ(LeftU(kDominateBar), 0.0f);
+    // A negative score leaves the bar empty.
+    hub->UpdateScoreWinDominateInfo(-40, 0, 100, FEHubBarWidget::CROWNSTATUS_NONE);
+    hub->NotificationMessage(0x12345678u, nullptr, 0, 0);
+    EXPECT_FLOAT_EQ(LeftU(kDominateBar), FEHubBarWidget::kBarSlide);
 }
 
 TEST_F(HubScreens, RacedMarksStopAtTheNinthEventAndSplitScreenShowsOnlyTheCheckmarks) {
