@@ -8,6 +8,7 @@
 #include "tests/Support/DALSupport.hpp"
 
 #include "Database/DAL/DALCareerIds.hpp"
+#include "Database/DAL/DALLangHash.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "FEng/FEMessageIds.hpp"
 #include "Frontend/MenuScreens/Common/FEStreamedIcon.hpp"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,22 @@ TEST_F(HubScreens, ADominateThresholdOfZeroLeavesTheBarsEmptyWithoutDividing) {
         EXPECT_FLOAT_EQ(LeftU(kDominateBar), FEHubBarWidget::kBarSlide) << "empty, and a number";
         EXPECT_FALSE(std::isnan(LeftU(kWinBar)));
     }
+}
+
+TEST_F(HubScreens, TheBarCountsUpToTheLargestScoresWithoutWrapping) {
+    FEHubScreen *hub = Open<FEHubScreen>(kHub);
+    ASSERT_NE(hub, nullptr);
+    const int top = std::numeric_limits<int>::max();
+    hub->UpdateScoreWinDominateInfo(top, 0, top, FEHubBarWidget::CROWNSTATUS_NONE);
+    for (int i = 0; i < 30; ++i)
+        hub->NotificationMessage(0x12345678u, nullptr, 0, 0);
+    EXPECT_EQ(hub->GetScoreBar()->GetScoreCurrent(), top);
+    EXPECT_TRUE(hub->GetScoreBar()->IsAnimationDone());
+    EXPECT_FLOAT_EQ(LeftU(kDominateBar), 0.0f);
+    // A negative score leaves the bar empty.
+    hub->UpdateScoreWinDominateInfo(-40, 0, 100, FEHubBarWidget::CROWNSTATUS_NONE);
+    hub->NotificationMessage(0x12345678u, nullptr, 0, 0);
+    EXPECT_FLOAT_EQ(LeftU(kDominateBar), FEHubBarWidget::kBarSlide);
 }
 
 TEST_F(HubScreens, RacedMarksStopAtTheNinthEventAndSplitScreenShowsOnlyTheCheckmarks) {
@@ -433,6 +451,32 @@ TEST_F(MarkerScreens, TheRaceDaysCashIsPaidWithTheMarkerOnlyWhenThereIsSome) {
         EXPECT_EQ(Cash(), 1000 + cash);
         mRig.Pop(screen->GetPackage());
     }
+}
+
+TEST_F(MarkerScreens, APerformancePartIsDescribedOnlyWhenItsPackageIsKnown) {
+    Texts texts({LanguageWriter::MakeLabel(0x1D541FE6u, u"Level {0:d} {1:s} for [{2:s}]"),
+                 LanguageWriter::MakeLabel(0x555u, u"ENGINE")});
+    DALTest::SetInt(INT_LOC_PACKAGE_SLOTID_HASH, 0x555);
+    const char *pkg = "FEMarkerSelection.fng";
+    for (bool known : {true, false}) {
+        SCOPED_TRACE(known);
+        FEMarkerManager::sInstance->Default();
+        if (known)
+            FEMarkerManager::sInstance->SetPackageMarkerInfo(FEMarkerManager::BASKET_WIN, 77, {3, 2, 0x999});
+        FeMarkerSelectionScreen *screen = Open<FeMarkerSelectionScreen>(pkg);
+        ASSERT_NE(screen, nullptr);
+        FeMarkerSelectionScreen::ScreenData d;
+        d.allMarkers[2] = {FEMarkerManager::MARKER_PERFORMANCEPART, 5, 77};
+        screen->Init(d);
+        FE::String::Printf(pkg, FEHashUpper("FONT_JYX_BODY"), "{0:s}", "-");
+        screen->UtilizeMarker(nullptr);
+        // Without the hub the car has no name; the rest of the text stands.
+        EXPECT_EQ(TextOf(pkg, FEHashUpper("FONT_JYX_BODY")), known ? "Level 3 ENGINE for []" : "-");
+        EXPECT_EQ(FEMarkerManager::sInstance->GetWinSelectedMarker().mTextureHash,
+                  known ? FEHashUpper("MARKER_FREE_PACKAGE") : 0u);
+        mRig.Pop(screen->GetPackage());
+    }
+    DALTest::ClearInt(INT_LOC_PACKAGE_SLOTID_HASH);
 }
 
 TEST_F(HubScreens, TheRepairScreenMovesWithinItsCarsAndFillsTheDamageBars) {

@@ -119,9 +119,11 @@ void FEHubBarWidget::Update() {
         return;
     }
     const int step = std::max(1, static_cast<int>(static_cast<float>(mDominateThreshold) * 0.05f));
-    mScoreCurrent = std::min(mScoreCurrent + step, mScoreToReach);
+    // Widened: a score near the top of the range must not wrap.
+    mScoreCurrent = static_cast<int>(std::min<long long>(static_cast<long long>(mScoreCurrent) + step,
+                                                         static_cast<long long>(mScoreToReach)));
     const float dominate = static_cast<float>(mDominateThreshold);
-    const float f = std::min(1.0f, static_cast<float>(mScoreCurrent) / dominate);
+    const float f = std::clamp(static_cast<float>(mScoreCurrent) / dominate, 0.0f, 1.0f);
     SlideBar(mpDominateBar, f);
     if (mWinThreshold > 0) {
         const float g = std::min({1.0f, static_cast<float>(mWinThreshold) / dominate, f});

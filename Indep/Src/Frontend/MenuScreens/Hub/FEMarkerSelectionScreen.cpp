@@ -13,6 +13,7 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Common/FEStreamedIcon.hpp"
+#include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
 
 FeMarkerSelectionScreen *FeMarkerSelectionScreen::mInstance = nullptr;
 
@@ -31,11 +32,9 @@ const char *TextOrEmpty(unsigned key) {
     return Localize::DoesStringExist(key) ? Localize::GetLocalizedString(key) : "";
 }
 
-// The car a part is for, as the race day names it.
-unsigned CarNameHash(FEHubStateManager *hub, uint32_t carHandle) {
-    (void)hub;
-    (void)carHandle;
-    return 0;
+// The car a part is for, as the race day names it (none without the hub).
+unsigned CarNameHash(const FEHubStateManager *hub, uint32_t carHandle) {
+    return hub ? hub->GetCarNameHash(static_cast<int>(carHandle), 0) : 0;
 }
 
 } // namespace
