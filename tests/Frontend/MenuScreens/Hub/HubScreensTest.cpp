@@ -385,8 +385,9 @@ TEST_F(MarkerScreens, TheWonScreenOffersItsMarkersAndRemembersThePlaceChosen) {
     screen->Init(Markers(FeMarkerSelectionScreen::REASON_WIN, 0));
     ASSERT_EQ(screen->GetNumData(), 3);
     EXPECT_EQ(screen->GetSelectedIndex(), 0);
-    screen->ScrollRight();
+    screen->NotificationMessage(PAD_RIGHT, nullptr, 0, 0);
     EXPECT_EQ(screen->GetSelectedIndex(), 1);
+    EXPECT_EQ(screen->GetIndexHighlighted(), 1);
     const Played p = Play([&] { screen->NotificationMessage(PAD_ACCEPT, nullptr, 0, 0); });
     EXPECT_EQ(p.Name, FEHash("SOUND_HUB_MARKER_SELECT"));
     screen->UtilizeMarker(nullptr);

@@ -56,6 +56,7 @@ FeMarkerSelectionScreen::~FeMarkerSelectionScreen() {
 void FeMarkerSelectionScreen::NotificationMessage(unsigned msg, FEObject *obj, unsigned param1,
                                                   unsigned param2) {
     ArrayScrollerMenu::NotificationMessage(msg, obj, param1, param2);
+    mIndexHighlighted = GetSelectedIndex();
     if (msg == PAD_ACCEPT)
         FESound::Play("SOUND_HUB_MARKER_SELECT");
 }
@@ -105,6 +106,7 @@ void FeMarkerSelectionScreen::Init(const ScreenData &data) {
         AddSlot(new ImageArraySlot(MarkerImage(pkg, i)));
     }
     SetInitialPosition(0, 0);
+    mIndexHighlighted = GetSelectedIndex();
     RefreshHeader();
     SetClickToSelectMode(false);
     FE::Object::SetScript(pkg, kShownGroup, FEHashUpper("SHOW"), true);

@@ -41,6 +41,8 @@ public:
     // The place (0-4) of the current item; -1 without one.
     int GetSelectedIndex() const;
 
+    // The place of the item the pad last left highlighted.
+    int GetIndexHighlighted() const { return mIndexHighlighted; }
     const ScreenData &GetScreenData() const { return mScreenData; }
     const FEMarkerManager::WinScreenSelectedMarker &GetWinScreenSelectedMarker() const {
         return mWinScreenSelectedMarker;
