@@ -8,6 +8,7 @@
 #include "Database/DAL/DALPostRaceCommands.hpp"
 #include "Misc/Startup.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubRootStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
@@ -257,7 +258,8 @@ TEST(FEManagerTest, FlowsEndingTellTheGameplayPortAndLetTheMusicGoOn) {
 }
 
 // The main menu's flow ending with exit point 0 or 1 starts the race: the
-// game flow is asked to leave the front end; other exits ask nothing.
+// game flow is asked to leave the front end; exit 2 goes to the hub;
+// other exits ask nothing.
 TEST(FEManagerTest, TheMainMenusRaceExitsLeaveTheFrontEnd) {
     void (*const saved)(int) = TheGameFlowManager.pSingleFunction;
     for (const int exitPoint : {0, 1, 2, -1}) {
@@ -268,7 +270,9 @@ TEST(FEManagerTest, TheMainMenusRaceExitsLeaveTheFrontEnd) {
         EXPECT_EQ(TheGameFlowManager.pSingleFunction == BeginGameFlowUnloadingFrontEnd,
                   exitPoint == 0 || exitPoint == 1)
             << exitPoint;
-        EXPECT_EQ(root.GetCurState(), FESTATE_MAIN_MENU) << exitPoint;
+        // Exit 2 is the hub map's way into a race day: the hub follows.
+        EXPECT_EQ(root.GetCurState(), exitPoint == 2 ? FESTATE_HUB : FESTATE_MAIN_MENU) << exitPoint;
+        root.DeleteChildManagers(false);
     }
     TheGameFlowManager.pSingleFunction = saved;
 }
@@ -316,6 +320,10 @@ TEST(FEManagerTest, TheHubComesInItsBundleOnceAndAQuitOutsideARaceKeepsTheFlows)
     // The bundle's load has begun at the hub's streaming size.
     EXPECT_NE(hub->mpBundle, nullptr);
     EXPECT_EQ(hub->mTrackStreamingSize, FEManager::kHubTrackStreamingSize);
+    // The hub's root waits in the bundle manager for the bundle.
+    auto *flow = dynamic_cast<FESDHubRootStateManager *>(hub->mpNextStateManager);
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->GetParentManager(), hub);
     root.OnHubScreenRequest(); // already there
     EXPECT_EQ(root.GetActiveChild(), hub);
     ASSERT_NE(TheGameFlowManager.GetState(), GAMEFLOW_STATE_RACING);

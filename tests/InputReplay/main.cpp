@@ -4,6 +4,7 @@
 #include "InputReplay/CareerMenusCapture.hpp"
 #include "InputReplay/DebugRaceCapture.hpp"
 #include "InputReplay/FrontEndCapture.hpp"
+#include "InputReplay/HubRunCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ int main(int argc, char **argv) {
         CaptureFrontEnd(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureCareerMenus) == 0)
         CaptureCareerMenus(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureHubRun) == 0)
+        CaptureHubRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
         CaptureOptions(argv[2], argv[3], argv[4]);
     ::testing::InitGoogleTest(&argc, argv);

@@ -8,7 +8,7 @@
 // its keys, and with --dialog the shared dialog ("FeDialog.fng") lays itself
 // out for a request of that message and one to three buttons.
 // <disc> is the disc tree the build makes (<build>/disc); the package is
-// found in the global bundle and the front end's bundles, its fonts'
+// found in the global bundle, the front end's bundles and the hub's, its fonts'
 // textures stream from the language texture pack as in the game.
 #include "FEng/FEngine.hpp"
 #include "FEng/FEPackage.hpp"
@@ -41,7 +41,7 @@ int Usage() {
     return 2;
 }
 
-const char *const kBundles[] = {"GLOBAL\\GLOBALA.BUN", "FRONTEND\\FRONTB1.BUN"};
+const char *const kBundles[] = {"GLOBAL\\GLOBALA.BUN", "FRONTEND\\FRONTB1.BUN", "GLOBAL\\INGAMEHUB.BUN"};
 
 } // namespace
 

@@ -595,6 +595,9 @@ bool ReadPackageDescription(const std::vector<std::string> &lines, int firstLine
                     script->Flags = v;
                 else if (w[i] == "chain")
                     script->ChainTo = FEHashUpper(w[i + 1].c_str());
+                else if (w[i] == "id" && Number(w[i + 1], v))
+                    script->ID = v; // a script known only by its hash
+
                 else
                     return fail("cannot read \"" + w[i] + " " + w[i + 1] + "\"");
             }

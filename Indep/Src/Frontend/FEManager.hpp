@@ -65,6 +65,9 @@ public:
     }
     // The hub's flow in its bundle, as child state 4.
     void GotoHub();
+    // The current hub's event as the race the game flow loads; false when
+    // there is no such race.
+    static bool SetHubEventAsStartupRace(unsigned int eventIndex);
     // The music goes on after a pause, a movie or the results.
     void NotifyMusicFlow();
     // An online pause is refused while a cinematic plays.

@@ -49,6 +49,12 @@
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubRootStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "World/RaceStarter.hpp"
+#include "World/TrackInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
@@ -257,9 +263,15 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
         // loads it.
         if (exitPoint == 0 || exitPoint == 1)
             TheGameFlowManager.UnloadFrontend();
+        else if (exitPoint == FEMainStateManager::kExitToHub)
+            GotoHub();
         break;
     case FESTATE_HUB:
         ChangeState(FESTATE_IDLE);
+        // The hub launched its event: the race day's race loads in place of
+        // the front end.
+        if (exitPoint == EXIT_START_EVENT && SetHubEventAsStartupRace(mEventIndex))
+            TheGameFlowManager.UnloadFrontend();
         break;
     case FESTATE_PAUSE: {
         int online = 0;
@@ -381,9 +393,34 @@ void FEManager::OnQuitToFE(int entryPoint) {
     TheGameFlowManager.UnloadTrack();
 }
 
+bool FEManager::SetHubEventAsStartupRace(unsigned int eventIndex) {
+    GHub *hub = FEHubCurrentHub();
+    GRaceDatabase *db = GRaceDatabase::mObj;
+    const GRaceParameters *race =
+        hub && db ? db->GetRaceFromKey(hub->GetEventKey(static_cast<int>(eventIndex), false)) : nullptr;
+    if (!race)
+        return false;
+    // The region is loaded by the hub's track number: without its track
+    // information the race cannot load, and the game stays in the menus.
+    if (!TrackInfo::GetTrackInfo(TheRaceParameters.TrackNumber)) {
+        bReleasePrintf("Hub: track %d of the race day has no track information; the event is not started\n",
+                       TheRaceParameters.TrackNumber);
+        return false;
+    }
+    GRaceCustom *custom = db->AllocCustomRace(race);
+    if (!custom)
+        return false;
+    db->SetStartupRace(custom, GRace::kRaceContext_Career);
+    db->FreeCustomRace(custom);
+    return true;
+}
+
 void FEManager::GotoHub() {
-    // The hub's own flow is not there yet: the bundle manager holds no flow.
-    PushChildManager(new FEBundleStateManager(this, kHubBundle, kHubTrackStreamingSize), FESTATE_HUB);
+    // The hub's screens live in their own bundle, loaded into the track
+    // streamer's pool before the root starts.
+    auto *bundle = new FEBundleStateManager(this, kHubBundle, kHubTrackStreamingSize);
+    bundle->mpNextStateManager = FEHubRootStateManager::CreateHubRootStateManager(bundle);
+    PushChildManager(bundle, FESTATE_HUB);
 }
 
 void FEManager::OnHubScreenRequest() {

@@ -1,11 +1,18 @@
 #include "Frontend/StateManagers/FEHubMapStateManager.hpp"
 
+#include "Database/DAL/DALHubCommands.hpp"
+#include "Database/FECareer.hpp"
+#include "Frontend/FEManager.hpp"
 #include "Frontend/FESound.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
 #include "Frontend/StateManagers/Raceday/FERaceDaySettingsStateManager.hpp"
 #include "Frontend/StateManagers/Statistics/FECareerStatsStateManager.hpp"
 #include "Frontend/StateManagers/Statistics/FEPersonalStatsStateManager.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Gameplay/Torqueway/GTorquewayGameKeys.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 
@@ -40,6 +47,16 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
         bPrintf("Hub map: event records\n");
         PushChildManager(new FECareerStatsStateManager(this, 0), STATE_CHILD);
         break;
+    case FEOPTION_HUBMAP_SELECT_HUB:
+        // The map's hub choice is not built yet: its row enters the career's
+        // first race day with the career's hub cars.
+        if (EnterFirstRaceDay()) {
+            bPrintf("Hub map: entering the race day\n");
+            Exit(kExitToHub, true);
+        } else {
+            FESound::PlayId(21);
+        }
+        break;
     case FEOPTION_RACE_DAY_SELECT:
         bPrintf("Hub map: race-day settings\n");
         PushChildManager(
@@ -50,6 +67,25 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
         FESound::PlayId(21);
         break;
     }
+}
+
+bool FEHubMapStateManager::EnterFirstRaceDay() {
+    GTorquewayGame *game = GTorquewayGame::mObj;
+    GHub *hub = game ? game->GetHub(CareerGameKeys::kFirstHub) : nullptr;
+    FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
+    if (!hub || !career)
+        return false;
+    DALHubCommands::CreateHubCars cars;
+    gTheDALManager.HandleCommand(&cars, -1);
+    // The race day is played offline: the message adapter answers the hub.
+    if (GIMessageAdapter::Get() == 0)
+        GIMessageAdapter::Set(GIMessageAdapter::kMode_Offline);
+    game->SetCurrentHub(hub);
+    hub->Prepare();
+    career->mHubEnteredFromCarSelect = true;
+    if (FEManager::mInstance)
+        FEManager::mInstance->mCurrentLoadingState = FEManager::LS_LOADING_HUB_FROM_FE;
+    return true;
 }
 
 void FEHubMapStateManager::HandleChildFlowDone(int exitPoint) {

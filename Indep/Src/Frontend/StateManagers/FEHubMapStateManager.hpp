@@ -1,13 +1,16 @@
 #pragma once
 // The hub map: the career's menu between races. Its rows start the
 // personal statistics, the event records and the race-day settings as
-// child flows; a row whose flow is not built yet is refused with a sound.
+// child flows; its select-hub row enters the first race day; a row whose
+// flow is not built yet is refused with a sound.
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
 
 class FEHubMapStateManager : public FEStateManager {
 public:
     enum eState { STATE_MAP = 0, STATE_CHILD = 1 };
+    // The map ends with this when a race day is to be entered.
+    static constexpr int kExitToHub = 2;
     static inline FEHubMapStateManager *sInstance = nullptr;
 
     FEHubMapStateManager(FEStateManager *parent, int entryPoint) : FEStateManager(parent, entryPoint) {
@@ -20,4 +23,8 @@ public:
     void HandleOptionSelected(unsigned option, ePadButton button) override;
     void HandleChildFlowDone(int exitPoint) override;
     void HandlePadBack() override;
+
+private:
+    // Makes the first race day current for a visit from car selection.
+    static bool EnterFirstRaceDay();
 };

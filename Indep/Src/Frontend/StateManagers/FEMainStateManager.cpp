@@ -51,3 +51,8 @@ void FEMainStateManager::HandleOptionSelected(unsigned option, ePadButton) {
     if (children.IsEmpty())
         FESound::PlayId(21);
 }
+
+void FEMainStateManager::HandleChildFlowDone(int exitPoint) {
+    if (mCurState == STATE_HUB_MAP && exitPoint == FEHubMapStateManager::kExitToHub)
+        Exit(kExitToHub, true);
+}

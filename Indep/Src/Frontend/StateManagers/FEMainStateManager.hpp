@@ -16,4 +16,7 @@ public:
     void HandleScreenConstructed() override;
     void HandleOptionHighlighted(unsigned option) override;
     void HandleOptionSelected(unsigned option, ePadButton button) override;
+    // The hub map's way into a race day leaves the menus for the hub.
+    void HandleChildFlowDone(int exitPoint) override;
+    static constexpr int kExitToHub = 2;
 };

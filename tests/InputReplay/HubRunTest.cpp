@@ -1,0 +1,210 @@
+// The race day in a run of the whole game on the sample disc, driven from
+// a pad: the main menu's career row, the hub map's select-hub row, the
+// loading of the hub's bundle, the hub screen with the race day's name,
+// score bar and events, then the drag race, its normal mode and its car:
+// the hub launches the race (loading screen, the event's messages, the
+// start command) and ends.
+
+#include "InputReplay/HubRunCapture.hpp"
+#include "InputReplay/ReportingHost.hpp"
+#include "InputReplay/RunSupport.hpp"
+#include "Support/VirtualPadSupport.hpp"
+#include "Support/WideText.hpp"
+
+#include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/FECareer.hpp"
+#include "FEng/FEString.hpp"
+#include "Frontend/Localization/Localize.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
+#include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
+#include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
+#include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
+#include "Generated/Messages/MHubEventStart.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Host/cdvd/HostFileIo.hpp"
+#include "Host/display/Display.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Misc/Startup.hpp"
+#include "Misc/Ridero.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Support/MessageCatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace RunSupport;
+
+int Value(int id, int i1 = -1) {
+    int v = 0;
+    gTheDALManager.GetInt(id, v, i1);
+    return v;
+}
+
+} // namespace
+
+[[noreturn]] void CaptureHubRun(const std::string &disc, const std::string &logs, const std::string &out) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+        _exit(10);
+    if (TestSupport::StartHeadlessSDL() != 0)
+        _exit(11);
+    int padIndex = -1;
+    SDL_Joystick *pad = TestSupport::AttachVirtualPad(&padIndex);
+    if (!pad)
+        _exit(12);
+    EnableReleasePrintf = 1;
+    if (!Ridero::StartCapturing(logs.c_str()))
+        _exit(14);
+    Host::Display::SetHeadless(true);
+    if (!Host::HostFiles::SetRoot(disc.c_str()))
+        _exit(15);
+    new ReportingHost();
+    std::string program = BuildDir() + "/torqueway";
+    // Car selection is not in the game yet: the career's preset hub cars
+    // come with the career's skipped introduction.
+    // (as --SkipCareerIntro 1 sets it).
+    SkipCareerIntro = 1;
+    char *args[1] = {program.data()};
+    StartGame(1, args);
+    const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
+    auto passes = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            RunMainLoop(1, fieldMs, false);
+    };
+    auto waitFor = [&](const char *pkg) {
+        for (int i = 0; i < 60 * 30 && !cFEng::mInstance->IsPackageInControl(pkg); ++i)
+            passes(1);
+        bPrintf("test: in control %s: %s\n", pkg, cFEng::mInstance->IsPackageInControl(pkg) ? "yes" : "no");
+        passes(30);
+    };
+    auto press = [&](SDL_GameControllerButton button) {
+        SDL_JoystickSetVirtualButton(pad, button, 1);
+        passes(4);
+        SDL_JoystickSetVirtualButton(pad, button, 0);
+        passes(4);
+    };
+    waitFor("FeMainMenu.fng");
+    press(SDL_CONTROLLER_BUTTON_A); // career
+    passes(30);
+    press(SDL_CONTROLLER_BUTTON_A); // continue
+    waitFor("FEHubMap.fng");
+    press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+    waitFor(FEHubStateManager::kHubPackage);
+    FEHubScreen *screen = FEHubScreen::spInstance;
+    // Localised texts are kept packed.
+    unsigned short wide[128] = {};
+    if (screen && screen->mpTitle)
+        Localize::PackedStringToWideString(wide, 128, screen->mpTitle);
+    bPrintf("test: hub screen %s, title \"%s\"\n", screen ? "built" : "missing",
+            TestSupport::Utf8FromWide(reinterpret_cast<const short *>(wide)).c_str());
+    bPrintf("test: hub events %d, track infos %d\n", Value(DALHub::INT_NUM_EVENTS),
+            screen ? static_cast<int>(screen->mTrackInfoVector.size()) : -1);
+    if (screen && screen->GetScoreBar())
+        bPrintf("test: score bar %d of %d, win %d\n", screen->GetScoreBar()->GetScoreToReach(),
+                screen->GetScoreBar()->GetDominateThreshold(), screen->GetScoreBar()->GetWinThreshold());
+    if (FEAnimMenuLevel *level = screen ? screen->GetCurrentLevel() : nullptr) {
+        int row = 0;
+        for (FETreeDataNode *n : level->GetNodes())
+            bPrintf("test: hub row %d: %d\n", ++row, n->mId);
+    }
+    // The first row is the progress screen on a career race day: down to the race.
+    FEHubStateManager *hub = FEHubStateManager::mInstance;
+    if (hub)
+        bPrintf("test: hub cars %d %d %d %d %d, skip %d\n", hub->GetCarBroughtIn(0, 0),
+                hub->GetCarBroughtIn(1, 0), hub->GetCarBroughtIn(2, 0), hub->GetCarBroughtIn(3, 0),
+                hub->GetCarBroughtIn(4, 0), SkipCareerIntro);
+    while (screen && screen->GetCurrentLevel() &&
+           screen->GetCurrentLevel()->GetHighlightedId() != FEOPTION_HUB_RACE &&
+           screen->GetCurrentLevel()->GetHighlightedIndex() < 8)
+        press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    press(SDL_CONTROLLER_BUTTON_A); // race: the events
+    bPrintf("test: hub state %d\n", hub ? hub->GetCurState() : -1);
+    // The drag race is the second event.
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    bPrintf("test: highlighted event %d, icon wanted 0x%08X\n",
+            screen && screen->GetCurrentLevel() ? screen->GetCurrentLevel()->GetHighlightedId() : -1,
+            FEHubStateManager::mLoadingIcon);
+    press(SDL_CONTROLLER_BUTTON_A); // the event: its modes
+    press(SDL_CONTROLLER_BUTTON_A); // normal: its cars
+    passes(90);                     // the car switch settles
+    bPrintf("test: hub state %d, event %u, car %d\n", hub ? hub->GetCurState() : -1,
+            hub ? hub->GetEventIndex() : 0u, Value(DAL_CAREER_CAR, 0));
+    Catch<MHubEventStart> started(EventSys::Hash32(0x4B505784u));
+    press(SDL_CONTROLLER_BUTTON_A); // the car: the race
+    passes(60);
+    bPrintf("test: loading state %d, event index %u\n", FEManager::mInstance->mCurrentLoadingState,
+            FEManager::mInstance->mEventIndex);
+    bPrintf("test: event starts %d, index %u\n", static_cast<int>(started.mGot.size()),
+            started.mGot.empty() ? 0u : started.mGot[0].fEventIndex);
+    bPrintf("test: hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
+    Ridero::Save();
+    Ridero::StopCapturing();
+    std::fflush(stdout);
+    KernelExitProgram(0);
+}
+
+namespace {
+
+TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
+    const std::string disc = BuildDir() + "/disc";
+    TempFolder folder("tw-hub-run");
+    ASSERT_FALSE(folder.Path.empty());
+    const std::string out = folder.Path + "/capture.txt";
+    const int status = RunCapture(kCaptureHubRun, disc, folder.Path, out);
+    const std::string captured = ReadText(out);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
+                                                               << Tail(captured);
+    const std::vector<std::string> control = Lines(captured, "test: in control F");
+    ASSERT_EQ(control.size(), 3u) << Tail(captured);
+    for (const std::string &c : control)
+        EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
+    EXPECT_EQ(Lines(captured, "Hub map: entering the race day").size(), 1u);
+    const std::vector<std::string> screen = Lines(captured, "test: hub screen ");
+    ASSERT_EQ(screen.size(), 1u) << Tail(captured);
+    EXPECT_EQ(screen[0].rfind("test: hub screen built, title \"", 0), 0u) << screen[0];
+    EXPECT_EQ(screen[0].find("title \"\""), std::string::npos) << "the race day has a name";
+    EXPECT_EQ(Lines(captured, "test: hub events "),
+              std::vector<std::string>{"test: hub events 2, track infos 2"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: score bar ").size(), 1u) << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: hub row 1: "), std::vector<std::string>{"test: hub row 1: 2"})
+        << "a career race day starts with its progress";
+    EXPECT_EQ(Lines(captured, "test: hub state 5").size(), 1u) << "the event list" << Tail(captured);
+    const std::vector<std::string> event = Lines(captured, "test: highlighted event ");
+    ASSERT_EQ(event.size(), 1u);
+    EXPECT_EQ(event[0].rfind("test: highlighted event 1, icon wanted 0x", 0), 0u) << event[0];
+    EXPECT_EQ(event[0].find("0x00000000"), std::string::npos) << "the drag race's icon is asked for";
+    const std::vector<std::string> car = Lines(captured, "test: hub state 6, event 1, car ");
+    ASSERT_EQ(car.size(), 1u) << Tail(captured);
+    EXPECT_EQ(car[0].find("car -1"), std::string::npos) << car[0];
+    // The launch: the hub's loading state, the event start command, the flow's end.
+    EXPECT_EQ(Lines(captured, "test: loading state "),
+              std::vector<std::string>{"test: loading state 3, event index 1"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: event starts "),
+              std::vector<std::string>{"test: event starts 1, index 1"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: hub flow "), std::vector<std::string>{"test: hub flow ended"});
+    // The visit from car selection saved on entry.
+    EXPECT_EQ(Lines(captured, "Memcard: entry 1, profile saved").size(), 1u) << Tail(captured);
+
+    // The program replays the log by itself: the same screens every frame.
+    const ProgramRun replay = RunProgram("timeout -s KILL 120 " + BuildDir() +
+                                         "/torqueway --headless --SkipCareerIntro 1 --replay '" +
+                                         folder.Path + "' --disc '" + disc + "' 2>&1");
+    ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    EXPECT_GE(MatchedFrames(replay.Output), 100) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);
+}
+
+} // namespace

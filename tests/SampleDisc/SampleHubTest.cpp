@@ -1,0 +1,74 @@
+// The race day's hub on the sample disc: its bundle with the seven hub
+// packages and their pictures (under the name the game asks for), the
+// reward markers' pictures in the dynamic texture pack and the hub's texts
+// in both languages.
+
+#include "Frontend/FEPackageManager.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Lumivex/eStreamingPack.hpp"
+#include "Misc/ResourceLoader.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bChunk.hpp"
+#include "Nokra/bMemory.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "SampleDisc/SampleStreamingFixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SampleHub : public SampleStreaming {
+protected:
+    const char *Name() const override { return "SampleHub"; }
+};
+
+TEST_F(SampleHub, TheHubBundleHoldsTheSevenPackagesAndTheirPictures) {
+    FEPackageManager::Init();
+    int size = 0;
+    const char *name = "GLOBAL\\InGameHub.bun";
+    void *bundle = bGetFile(name, &size, 0x2000);
+    ASSERT_NE(bundle, nullptr) << name;
+    ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(bundle), size, name));
+    for (const char *package :
+         {"FEHubOnline.fng", "FEHubProgress.fng", "FEMarkerSelection.fng", "FE_SelectRewardCar.fng",
+          "FEHubForcedCarRepair.fng", "FESdominate.fng", "FESSHubWinDialog.fng"})
+        EXPECT_NE(FEPackageManager::mInstance->FindFEPackageData(package), nullptr) << package;
+    // The face-down markers, the bars and the event modes' icons.
+    for (unsigned hash : {bStringHash("CROWNSMALL"), bStringHash("HUB_37"), bStringHash("HUB_BAR_WIN"),
+                          0xAAACD81Du, 0x00119144u, 0xAAAB31E9u, 0x011FD6DCu})
+        EXPECT_NE(GetTextureInfo(hash, 0, 0), nullptr) << std::hex << hash;
+    const TextureInfo *bar = GetTextureInfo(bStringHash("HUB_BAR_DOMINATE"), 0, 0);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Width, 256) << "the bars' window slides over 256 texels";
+    UnloadChunks(static_cast<bChunk *>(bundle), size, name);
+    bFree(bundle);
+    EXPECT_EQ(FEPackageManager::mInstance->FindFEPackageData("FEHubOnline.fng"), nullptr);
+}
+
+TEST_F(SampleHub, TheMarkersPicturesStreamAndTheHubTextsAreInBothLanguages) {
+    ASSERT_TRUE(eLoadStreamingTexturePack("GLOBAL\\DYNTEX.BIN", nullptr, nullptr, 0));
+    eWaitForStreamingTexturePackLoading("GLOBAL\\DYNTEX.BIN");
+    for (const char *picture :
+         {"CASH_ICON", "MARKER_REPAIR_CAR", "MARKER_TOTAL_CAR", "MARKER_FREE_CAR", "MARKER_FREE_PACKAGE"})
+        EXPECT_NE(StreamingTexturePackLoader.GetStreamingEntry(bStringHashUpper(picture)), nullptr)
+            << picture;
+    eUnloadStreamingTexturePack("GLOBAL\\DYNTEX.BIN");
+
+    for (const char *file : {"LANGUAGES\\ENGLISH_FRONTEND.BIN", "LANGUAGES\\RUSSIAN_FRONTEND.BIN"}) {
+        SCOPED_TRACE(file);
+        int size = 0;
+        void *texts = bGetFile(file, &size, 0x2000);
+        ASSERT_NE(texts, nullptr);
+        ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(texts), size, file));
+        // The hub screen's, the markers', the reward car's, the repair
+        // screen's and the celebration's texts.
+        for (unsigned label : {0x9140B543u, 0xD6245D5Cu, 0xE97F5CFCu, 0x3343C112u, 0x1D541FE6u, 0xB100DC17u,
+                               0x0F63CBE1u, 0xC79C30CFu, 0x6984B5B7u, bStringHash("HUB_TITLE")})
+            EXPECT_TRUE(Localize::DoesStringExist(label)) << std::hex << label;
+        UnloadChunks(static_cast<bChunk *>(texts), size, file);
+        bFree(texts);
+    }
+}
+
+} // namespace
