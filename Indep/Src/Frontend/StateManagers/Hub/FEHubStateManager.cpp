@@ -25,6 +25,7 @@
 #include "Frontend/StateManagers/Options/FEOptionsStateManager.hpp"
 #include "Gameplay/GHubRecord.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/Messages/MHubCarChanged.hpp"
 #include "Generated/Messages/MHubCarChangedAcknowledge.hpp"
 #include "Generated/Messages/MHubEntered.hpp"
@@ -73,7 +74,7 @@ void AddNode(FETreeDataList &list, int id, unsigned textKey) {
 } // namespace
 
 GHub *FEHubCurrentHub() {
-    return GHub::sCurrentHub;
+    return GTorquewayGame::CurrentHub();
 }
 
 int FEHubStateManager::DALInt(int id, int i1, int i2, int i3) {
