@@ -579,9 +579,10 @@ TEST(Program, ADamagedGameplayPackStopsStartUpNamingIt) {
 
 // A direct start into a sample race: the race is found by its event id, its
 // vaults stream in with its layout, and the trigger over the start grid
-// reports the player's car.
+// reports the player's car. The race's scripts count down for three seconds
+// and start it.
 TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
-    ProgramRun run = RunProgram("--headless --frames 60 --SkipFE 1 --SkipFEEnableDebugActivity 1 "
+    ProgramRun run = RunProgram("--headless --frames 300 --SkipFE 1 --SkipFEEnableDebugActivity 1 "
                                 "--SkipFERaceID l6r_circuit --log-events" +
                                 kNoScreenEffects);
     ASSERT_EQ(run.Status, 0) << run.Output;
@@ -607,7 +608,8 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_NE(route[0].find("flags 0"), std::string::npos) << route[0];
     const std::string human = HumanRacer(run.Output);
     ASSERT_FALSE(human.empty()) << run.Output;
-    EXPECT_EQ(Lines(run.Output, "GRacerInfo: racer 0 " + human + " state 4 -> 8").size(), 1u) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "GRacerInfo: racer 0 " + human + " state 1 -> 7").size(), 1u) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "GRacerInfo: racer 0 " + human + " state 7 -> 8").size(), 1u) << run.Output;
     const std::vector<std::string> racer = Lines(run.Output, "GRaceStatus: racer 0 " + human + ": state 8");
     EXPECT_EQ(racer.size(), 1u) << run.Output;
     ProgramRun missing =
@@ -620,11 +622,12 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
 }
 
 // Computer drivers from the sample cast top the direct race's field up to
-// four, each car on its grid place in grid order; more asked for still gives four.
+// four, each car on its grid place in grid order; more asked for still gives
+// four. Each gets its target time as the scripts start the race.
 TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     for (const char *asked : {"3", "10"}) {
         ProgramRun run =
-            RunProgram(std::string("--headless --frames 30 --SkipFE 1 --SkipFERaceID l6r_circuit "
+            RunProgram(std::string("--headless --frames 300 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                    "--SkipFENumAICars ") +
                        asked + kNoScreenEffects);
         ASSERT_EQ(run.Status, 0) << run.Output;
@@ -1507,7 +1510,8 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
     ASSERT_EQ(results.size(), 2u) << capture.Output;
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 1500 frames matched"), std::string::npos) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "the checksums of all 1500 frames matched"), std::string::npos)
+        << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: grid "), Lines(capture.Output, "GRaceStatus: grid "));
 }
