@@ -982,6 +982,8 @@ struct ScriptedRaceOutcome {
     std::string printed;
     size_t postRaceFlows = 0;
     unsigned int resets = 0;
+    // The event's tally per racer: its totals' race time and finish reason.
+    std::vector<std::pair<float, int>> tally;
 };
 
 // A car of racer mRacer ("first" 0, "second" 1) enters the trigger mStep
@@ -1038,8 +1040,9 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
     Racer first(log, 0), second(log, 1);
     const char *names[] = {"first", "second"};
     Racer *racers[] = {&first, &second};
+    GIOpponent *opponents[2] = {};
     for (int i = 0; i < 2; ++i) {
-        GIOpponent *o = GOpponentManager::sOpponentManager->CreateLocalHuman(names[i], 1u + i);
+        GIOpponent *o = opponents[i] = GOpponentManager::sOpponentManager->CreateLocalHuman(names[i], 1u + i);
         o->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&racers[i]->mPlayer.mPlayer);
         o->EnterRace();
         GEvent::Get()->AddOpponent(o);
@@ -1066,6 +1069,10 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
                 out.log.push_back("MEnterPostRaceFlow");
         }
     };
+    // The race's event starts and enters its first heat, as a race day
+    // does before the race.
+    GEvent::Get()->StartEventFromKey(StringToKey(raceName), false);
+    EXPECT_TRUE(GEvent::Get()->IsValidHeat());
     m->BeginGameplay();
     flush();
     int racing = -1;
@@ -1095,6 +1102,9 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
         if (l.rfind("GRaceStatus: result ", 0) == 0)
             out.results.push_back(l);
     out.printed = printed.Get();
+    for (GIOpponent *o : opponents)
+        if (const GEvent::HeatStats *total = GEvent::Get()->GetStat(o, 3))
+            out.tally.push_back({total->mRaceTime, static_cast<int>(total->mReason)});
     out.resets = LuaRuntimeBase::mObj->GetResetCount();
     db.ClearStartupRace();
     m->EndGameplay();
@@ -1144,7 +1154,8 @@ TEST_F(SampleVaults, TheDragRacesScriptsRunARaceFromCountdownToResults) {
 // only once both checkpoints of it are passed in their order (the crossing
 // off the grid, a checkpoint out of order and a line reached with one still
 // to pass count nothing); after the second lap each racer finishes, and
-// with both done the race finishes and prints its results. A heap reset in
+// with both done the race finishes, is tallied into the event and prints
+// its results. A heap reset in
 // the middle of the race, with laps half gone round, changes nothing.
 TEST_F(SampleVaults, TheCircuitsScriptsCountLapsAtTheLineAfterTheCheckpoints) {
     const char *cp1 = "l6r_a_cp1", *cp2 = "l6r_a_cp2", *line = "l6r_a_finish";
@@ -1172,7 +1183,15 @@ TEST_F(SampleVaults, TheCircuitsScriptsCountLapsAtTheLineAfterTheCheckpoints) {
     EXPECT_EQ(plain.results, (std::vector<std::string>{first, second})) << plain.printed;
     EXPECT_EQ(plain.states, (std::vector<int>{9, 9}));
     EXPECT_EQ(plain.printed.find("GHandler"), std::string::npos) << plain.printed;
+    // The race-finished script tallies the heat into the event: the one
+    // heat's times and finishes are the event's totals.
+    ASSERT_EQ(plain.tally.size(), 2u);
+    EXPECT_NEAR(plain.tally[0].first, (190 + 1) * kScriptStep, 1e-3f);
+    EXPECT_NEAR(plain.tally[1].first, (230 + 1) * kScriptStep, 1e-3f);
+    for (const auto &t : plain.tally)
+        EXPECT_EQ(t.second, 6) << "crossed the finish";
     const ScriptedRaceOutcome reset = RunScriptedRace("l6r_circuit", entries, true, 600);
+    EXPECT_EQ(reset.tally, plain.tally);
     EXPECT_GT(reset.resets, plain.resets) << "the heap was restored";
     EXPECT_EQ(reset.results, plain.results) << reset.printed;
     EXPECT_EQ(reset.log, plain.log);
