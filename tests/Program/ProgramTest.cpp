@@ -31,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -1515,6 +1516,65 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
         << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: grid "), Lines(capture.Output, "GRaceStatus: grid "));
+}
+
+// The sample circuit run by its scripts with four computer-driven cars,
+// captured and replayed: the racers count down and race, the route line
+// comes as the scripts start the race, every car crosses the line just off
+// the grid and no lap is counted there (a lap needs both checkpoints
+// passed first), and the replay's frames, states, trigger entries and laps
+// are the capture's.
+TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string logs = MakeLogFolder("circuit-race-logs");
+    ProgramRun capture = RunProgram("--headless --frames 3600 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                    "--SkipFENumAICars 3 --AIControlPlayerCar 1 --log-events" +
+                                    kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(capture.Status, 0) << capture.Output;
+    ASSERT_EQ(Lines(capture.Output, "GRaceStatus: grid ").size(), 4u) << capture.Output;
+    EXPECT_EQ(Lines(capture.Output, "GRaceStatus: route of ").size(), 1u) << capture.Output;
+    // The race's lines: the racers' states, the trigger entries with the
+    // trigger each names, and the laps.
+    auto raceLines = [](const std::string &output) {
+        std::vector<std::string> out;
+        std::string internal;
+        std::istringstream lines(output);
+        for (std::string l; std::getline(lines, l);) {
+            if (l.rfind("Event: EGTriggerInternal ", 0) == 0 &&
+                l.find("fTriggerStimulus=1") != std::string::npos)
+                internal = l;
+            else if (l.rfind("Event: MTriggerEnter", 0) == 0)
+                out.push_back(internal);
+            else if (l.rfind("Event: MNotifyLapFinished", 0) == 0 || l.rfind("GRacerInfo: racer ", 0) == 0)
+                out.push_back(l);
+        }
+        return out;
+    };
+    const std::vector<std::string> race = raceLines(capture.Output);
+    int countdowns = 0, starts = 0;
+    std::set<std::string> overTheLine;
+    bool bothCheckpoints = false, cp1 = false;
+    for (const std::string &l : race) {
+        countdowns += l.find("state 1 -> 7") != std::string::npos;
+        starts += l.find("state 7 -> 8") != std::string::npos;
+        if (l.find("fTriggerKey=0x21BB2489") != std::string::npos)
+            overTheLine.insert(l.substr(0, l.find(" fTriggerStimulus")));
+        cp1 = cp1 || l.find("fTriggerKey=0xB5ED612B") != std::string::npos;
+        bothCheckpoints = bothCheckpoints || (cp1 && l.find("fTriggerKey=0x4A5A2706") != std::string::npos);
+        if (l.rfind("Event: MNotifyLapFinished", 0) == 0) {
+            EXPECT_TRUE(bothCheckpoints) << "a lap before both checkpoints were passed\n" << capture.Output;
+        }
+    }
+    EXPECT_EQ(countdowns, 4) << capture.Output;
+    EXPECT_EQ(starts, 4) << capture.Output;
+    EXPECT_EQ(overTheLine.size(), 4u) << "every car crosses the line off the grid\n" << capture.Output;
+    EXPECT_TRUE(Lines(capture.Output, "GHandler ").empty()) << "no script error\n" << capture.Output;
+    EXPECT_TRUE(Lines(capture.Output, "Assert: ").empty()) << capture.Output;
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "' --log-events");
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "the checksums of all 3600 frames matched"), std::string::npos)
+        << replay.Output;
+    EXPECT_EQ(raceLines(replay.Output), race);
 }
 
 // The dyno switch goes into the log with the others: the replay, given no
