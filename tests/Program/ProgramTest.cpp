@@ -1507,7 +1507,8 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
     ASSERT_EQ(results.size(), 2u) << capture.Output;
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 1500 frames matched"), std::string::npos) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "the checksums of all 1500 frames matched"), std::string::npos)
+        << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: grid "), Lines(capture.Output, "GRaceStatus: grid "));
 }
@@ -2498,6 +2499,60 @@ TEST(Program, StartUpMountsTheMemoryCardsOfTheSaveFolder) {
     r = RunProgram("--headless --frames 2 --save-dir '" + saves + "/new/card2' --disc '" + disc + "'");
     EXPECT_EQ(r.Status, 1) << r.Output;
     EXPECT_NE(Find(r.Output, "save folder \"" + saves + "/new/card2\""), std::string::npos) << r.Output;
+    std::string cmd = "rm -rf '" + saves + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// The rest of the line that starts at `at`.
+std::string LineAt(const std::string &text, size_t at) {
+    const size_t end = text.find('\n', at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST(Program, TheCareerARaceLeftOnTheCardIsLoadedAtTheNextBoot) {
+    char name[] = "/tmp/tw-saves-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string saves = name, disc = BuildDir() + "/disc.iso";
+    const std::string cards = " --IsMemcardEnabled 1 --save-dir '" + saves + "' --disc '" + disc + "'";
+    // A direct race, then the front end: its boot flow finds no save on the
+    // card and writes a new profile and career, holding what the race left.
+    ProgramRun r =
+        RunProgram("--headless --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1 --frames 1500 "
+                   "--EnableDepthIntoAlpha 0" +
+                   cards);
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    const size_t finished = Find(r.Output, "GRaceStatus: result 1:");
+    const size_t profile = Find(r.Output, "Memcard: saved the profile \"");
+    const size_t career = Find(r.Output, "Memcard: saved the career \"C01\": ");
+    ASSERT_NE(finished, std::string::npos) << r.Output;
+    ASSERT_NE(profile, std::string::npos) << r.Output;
+    ASSERT_NE(career, std::string::npos) << r.Output;
+    EXPECT_LT(finished, profile) << "saved after the race";
+    EXPECT_LT(profile, career) << "the profile first";
+    const std::string saved = LineAt(r.Output, career + std::strlen("Memcard: saved"));
+    EXPECT_NE(saved.find(" 1 named gameplay timer(s)"), std::string::npos)
+        << "the race's countdown: " << saved;
+    EXPECT_EQ(Lines(r.Output, "Memcard: saved").size(), 2u) << "each file once";
+
+    // The next boot reads both back: the same career, and nothing is written.
+    r = RunProgram("--headless --frames 120" + cards);
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(Find(r.Output, "Memory card 1: 2 saves listed by the card layer"), std::string::npos)
+        << r.Output;
+    const size_t loadedProfile = Find(r.Output, "Memcard: loaded the profile \"");
+    const size_t loadedCareer = Find(r.Output, "Memcard: loaded" + saved);
+    EXPECT_NE(loadedProfile, std::string::npos) << r.Output;
+    EXPECT_NE(loadedCareer, std::string::npos) << saved << "\n" << r.Output;
+    EXPECT_LT(loadedProfile, loadedCareer);
+    EXPECT_EQ(Find(r.Output, "Memcard: saved"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "a new one is made"), std::string::npos) << r.Output;
+
+    // Cards switched off: the boot neither reads nor writes them.
+    r = RunProgram("--headless --frames 120 --IsMemcardEnabled 0 --save-dir '" + saves + "' --disc '" + disc +
+                   "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Memcard: loaded"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Memcard: saved"), std::string::npos) << r.Output;
     std::string cmd = "rm -rf '" + saves + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

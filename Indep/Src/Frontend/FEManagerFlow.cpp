@@ -141,6 +141,8 @@ void FEManager::InitICE() {
 void FEManager::Update() {
     mUpdateCount += 1;
     gTheDALManager.SetInt(DAL_MEMCARD_UPDATE, static_cast<int>(RealTimeElapsed * 1000.0f));
+    if (FEMemcardStateManager::IsRunning())
+        FEMemcardStateManager::sInstance->Update();
     // A wheel stops pushing back while nothing is driven.
     if (!Sim::Exists() || Sim::GetState() != Sim::STATE_ACTIVE || INIS::mInstance)
         SteeringWheels_StopAllForces();

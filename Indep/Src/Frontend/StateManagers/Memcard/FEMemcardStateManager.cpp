@@ -150,6 +150,48 @@ void FEMemcardStateManager::Start() {
     JyxMemcardInterface::sInstance->RegisterInterface(this);
     Manager()->OnStartFlow();
     ProcessEntryPoint();
+    Update();
+}
+
+// A request decided while a card event is handled waits for this: the
+// library takes a new request only once it has closed the one that
+// answered.
+void FEMemcardStateManager::Update() {
+    MemcardManager *manager = Manager();
+    if (mEnded || !manager)
+        return;
+    if (mAnswer) {
+        // The first question of a request is confirmed (its second choice,
+        // as a player would go on); later ones take the first choice, so a
+        // card that keeps failing is not retried for ever.
+        mAnswer = false;
+        manager->MessageDone(mQuestions == 1 && mChoices >= 2 ? OvurmcIface::CHOICE_OPTION2
+                                                              : OvurmcIface::CHOICE_OPTION1);
+    }
+    const Request request = mRequest;
+    IMemcardFile *file = mpRequestFile;
+    mRequest = REQUEST_NONE;
+    mpRequestFile = nullptr;
+    switch (request) {
+    case REQUEST_FIND:
+        manager->FindAllEntries(file, false);
+        break;
+    case REQUEST_LOAD:
+        manager->Load(file, true);
+        break;
+    case REQUEST_SAVE:
+    case REQUEST_SAVE_SILENT:
+        manager->Save(file, request == REQUEST_SAVE_SILENT);
+        break;
+    case REQUEST_NONE:
+        break;
+    }
+}
+
+void FEMemcardStateManager::Ask(Request request, IMemcardFile *file) {
+    mQuestions = 0;
+    mRequest = request;
+    mpRequestFile = file;
 }
 
 void FEMemcardStateManager::ProcessEntryPoint() {
@@ -237,7 +279,7 @@ void FEMemcardStateManager::AutoLoadStart() {
         }
     }
     mStep = STEP_FINDING;
-    Manager()->FindAllEntries(mpFile, false);
+    Ask(REQUEST_FIND, mpFile);
 }
 
 // The file the card does not have yet: made with its defaults and written,
@@ -247,7 +289,11 @@ void FEMemcardStateManager::CreateFile(IMemcardFile *file) {
         char name[UserProfile::kNameSize + 1] = {};
         Localize::GetLocalizedString(name, static_cast<unsigned int>(Manager()->GetMaxFilenameLength()),
                                      kDefaultProfileNameHash);
-        if (UserProfile *user = UserProfile::spUserProfiles[0])
+        UserProfile *user = UserProfile::spUserProfiles[0];
+        // Without a default text the player's name stays: a file needs one.
+        if (!name[0] && user)
+            user->GetName(name, static_cast<int>(sizeof(name)));
+        else if (user)
             user->SetName(name);
         file->InitFilename(name);
         gTheDALManager.SetInt(DAL_OPTIONS_AUTOSAVE_ON, 1, -1, -1, -1);
@@ -265,7 +311,7 @@ void FEMemcardStateManager::CreateFile(IMemcardFile *file) {
     file->ResetAutosaveTrackingVars();
     bPrintf("Memcard: no %s on the card, a new one is made\n", Kind(file));
     mStep = STEP_CREATING;
-    Manager()->Save(file, true);
+    Ask(REQUEST_SAVE_SILENT, file);
 }
 
 void FEMemcardStateManager::OnFindEntriesDone(OvurmcIface::CardStatus status) {
@@ -295,7 +341,7 @@ void FEMemcardStateManager::OnFindEntriesDone(OvurmcIface::CardStatus status) {
     // Several careers would be offered to the player; the first is taken.
     mpFile->InitFilename(manager->GetEntries()[0]->mFilename);
     mStep = STEP_LOADING;
-    manager->Load(mpFile, true);
+    Ask(REQUEST_LOAD, mpFile);
 }
 
 void FEMemcardStateManager::OnLoadDone(const char *) {
@@ -346,7 +392,7 @@ void FEMemcardStateManager::AutoSaveStart() {
 void FEMemcardStateManager::SaveFile(IMemcardFile *file, bool silent) {
     mpFile = file;
     mStep = STEP_SAVING;
-    Manager()->Save(file, silent);
+    Ask(silent ? REQUEST_SAVE_SILENT : REQUEST_SAVE, file);
 }
 
 void FEMemcardStateManager::SavingDone() {
@@ -407,12 +453,14 @@ void FEMemcardStateManager::OnFailed(OvurmcIface::TaskResult result, OvurmcIface
     ExitFlow(EXIT_FAILED);
 }
 
-// No dialog shows the library's question: its first choice is taken, which
-// never asks the library to try again.
+// No dialog shows the library's question: the answer goes at the next frame.
 void FEMemcardStateManager::OnShowMessage(const char16_t *, unsigned int count, const char16_t *const *) {
     JyxMemcardInterface::TaskDone();
-    if (count > 0 && Manager())
-        Manager()->MessageDone(OvurmcIface::CHOICE_OPTION1);
+    if (count > 0) {
+        mAnswer = true;
+        mChoices = count;
+        ++mQuestions;
+    }
 }
 
 void FEMemcardStateManager::OnClearMessage() {

@@ -4,7 +4,8 @@
 // check, the boot-time auto-load (profile, then career; a file the card does
 // not have yet is created and written at once) and the saves (autosave and
 // plain save of the profile and the career) run in this flow itself, without
-// dialogs of their own; a library question gets its first choice. The other
+// dialogs of their own; a library question is answered as a player going on
+// would, once per request. The other
 // entry points end the flow as failed. With no card in use it writes the
 // profile through the savable records into a body of its own and ends at
 // once (exit point 1 saved, 0 not), as callers that only need a save's body
@@ -74,6 +75,8 @@ public:
     // A card flow has started and not ended yet.
     static bool IsRunning() { return sInstance && !sInstance->mEnded; }
     void Start() override;
+    // Once per front-end frame, after the manager's update.
+    void Update();
     virtual void ProcessEntryPoint();
     virtual void ExitFlow();
     void ExitFlow(int exitPoint) {
@@ -112,6 +115,9 @@ private:
     // autosave or save state.
     enum Step { STEP_NONE, STEP_FINDING, STEP_LOADING, STEP_CREATING, STEP_SAVING };
 
+    enum Request { REQUEST_NONE, REQUEST_FIND, REQUEST_LOAD, REQUEST_SAVE, REQUEST_SAVE_SILENT };
+    void Ask(Request request, Qiv::Memcard::IMemcardFile *file);
+
     static Qiv::Memcard::MemcardManager *Manager();
     static bool CardInUse();
     void SaveWithoutCard();
@@ -133,6 +139,12 @@ private:
     // The file named by an autosave entry point; null: profile and career.
     Qiv::Memcard::IMemcardFile *mpAutosaveFile = nullptr;
     bool mEnded = false;
+    Request mRequest = REQUEST_NONE;
+    Qiv::Memcard::IMemcardFile *mpRequestFile = nullptr;
+    // A library question waits for its answer.
+    bool mAnswer = false;
+    unsigned int mChoices = 0;
+    int mQuestions = 0;
 
     static std::vector<char> sLastProfile;
     static int sNumSaves;
