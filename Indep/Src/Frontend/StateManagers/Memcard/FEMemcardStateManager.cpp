@@ -150,12 +150,11 @@ void FEMemcardStateManager::Start() {
     JyxMemcardInterface::sInstance->RegisterInterface(this);
     Manager()->OnStartFlow();
     ProcessEntryPoint();
-    Update();
 }
 
-// A request decided while a card event is handled waits for this: the
-// library takes a new request only once it has closed the one that
-// answered.
+// A request waits for the next frame: the library takes a new request only
+// once it has closed the one that answered, and a request made at a fixed
+// point of the frame keeps a recorded run replayable.
 void FEMemcardStateManager::Update() {
     MemcardManager *manager = Manager();
     if (mEnded || !manager)

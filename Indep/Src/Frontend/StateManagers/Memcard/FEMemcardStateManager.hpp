@@ -75,7 +75,7 @@ public:
     // A card flow has started and not ended yet.
     static bool IsRunning() { return sInstance && !sInstance->mEnded; }
     void Start() override;
-    // Once per front-end frame, after the manager's update.
+    // Once per front-end frame, before the manager's update.
     void Update();
     virtual void ProcessEntryPoint();
     virtual void ExitFlow();
