@@ -379,6 +379,8 @@ public:
             Head = node;
         Tail = node;
     }
+    // Forgets every node without touching them.
+    void Clear() { Head = Tail = nullptr; }
     // Unlinks and answers the first node; null when empty.
     T *RemoveHead() {
         T *n = Head;

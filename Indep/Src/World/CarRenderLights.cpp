@@ -424,7 +424,12 @@ bool CarRenderInfo::AddEmitterPosition(bSList<CarEmitterPosition> &list, float x
                     pRideInfo ? static_cast<int>(pRideInfo->Type) : 0);
         return false;
     }
-    mEmitterPoolGeneration = CarEmitterPositionPoolGeneration;
+    // Places from a pool the world has since deleted are dead: forgotten.
+    if (mEmitterPoolGeneration != CarEmitterPositionPoolGeneration) {
+        for (auto &l : EmitterPositionList)
+            l.Clear();
+        mEmitterPoolGeneration = CarEmitterPositionPoolGeneration;
+    }
     CarEmitterPosition *e = ::new (slot) CarEmitterPosition();
     e->X = x;
     e->Y = y;
@@ -435,15 +440,18 @@ bool CarRenderInfo::AddEmitterPosition(bSList<CarEmitterPosition> &list, float x
 }
 
 void CarRenderInfo::ClearEmitterPositions() {
-    // Nodes of a pool the world has since deleted are not given back.
+    // Nodes of a pool the world has since deleted are gone with it: they are
+    // neither read nor given to a later pool.
     const bool ours =
         CarEmitterPositionSlotPool && mEmitterPoolGeneration == CarEmitterPositionPoolGeneration;
-    for (auto &list : EmitterPositionList)
-        while (CarEmitterPosition *e = list.RemoveHead()) {
+    for (auto &list : EmitterPositionList) {
+        while (ours && !list.IsEmpty()) {
+            CarEmitterPosition *e = list.RemoveHead();
             e->~CarEmitterPosition();
-            if (ours)
-                bFree(CarEmitterPositionSlotPool, e);
+            bFree(CarEmitterPositionSlotPool, e);
         }
+        list.Clear();
+    }
 }
 
 int CarRenderInfo::GetEmitterPositions(bSList<CarEmitterPosition> &markers_out,
