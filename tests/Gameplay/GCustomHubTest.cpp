@@ -169,6 +169,23 @@ TEST_F(CustomHubs, TheCareerGameHasFiveSlotsAndAPlaySlot) {
     EXPECT_EQ(g.GetCustomHubIndexFromKey(K("career_day")), GTorquewayGame::kNoCustomHub);
 }
 
+// Standing at a custom slot prepares it: its record's races are built
+// without anyone else calling Prepare.
+TEST_F(CustomHubs, StandingAtASlotBuildsItsRaces) {
+    GHub *slot = mGame->GetCustomHubFromIndex(2);
+    ASSERT_NE(slot, nullptr);
+    GHubRecord r = Good();
+    r.AddEvent(K("grip_a2"), 2, 0);
+    r.AddEvent(K("grip_a"), 5, 0);
+    slot->LoadCustomizationData(r);
+    ASSERT_EQ(slot->GetNumEvents(false), 0u);
+    mGame->SetCurrentHub(slot);
+    EXPECT_EQ(mGame->GetCurrentHub(), slot);
+    ASSERT_EQ(slot->GetNumEvents(false), 4u);
+    EXPECT_NE(GRaceDatabase::mObj->GetRaceFromKey(slot->GetEventKey(3, false)), nullptr);
+    mGame->SetCurrentHub(nullptr);
+}
+
 TEST_F(CustomHubs, ASlotRunsItsRecordAsCustomRaces) {
     GHub *slot = mGame->GetCustomHubFromIndex(2);
     ASSERT_NE(slot, nullptr);

@@ -81,7 +81,6 @@ bool FEHubMapStateManager::EnterFirstRaceDay() {
     if (GIMessageAdapter::Get() == 0)
         GIMessageAdapter::Set(GIMessageAdapter::kMode_Offline);
     game->SetCurrentHub(hub);
-    hub->Prepare();
     career->mHubEnteredFromCarSelect = true;
     if (FEManager::mInstance)
         FEManager::mInstance->mCurrentLoadingState = FEManager::LS_LOADING_HUB_FROM_FE;

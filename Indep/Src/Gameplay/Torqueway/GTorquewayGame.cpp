@@ -268,6 +268,7 @@ bool GTorquewayGame::SetCurrentHub(GHub *hub) {
         return false;
     }
     SetCurrentTier(hub->GetTier());
+    hub->Prepare();
     const auto *marker =
         static_cast<const uint32_t *>(hub->GetGameplayObj().GetAttributePointer(HubKeys::kRespawnMarker, 0));
     if (manager)
