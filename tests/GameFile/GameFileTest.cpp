@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -258,6 +259,48 @@ TEST(GameFile, CloseWaitsForPendingReadsAndTheirCallbacks) {
     EXPECT_EQ(bFileNumInstances, before);
     EXPECT_EQ(a, Slice(Pattern(20000, 3), 0, 10000));
     EXPECT_EQ(b, Slice(Pattern(20000, 3), 10000, 10000));
+}
+
+// Waiting for reads, one service hands back every read started before it,
+// whenever the device gets to them.
+TEST(GameFile, AServiceThatWaitsForReadsHandsBackEveryReadStartedBeforeIt) {
+    Disc disc;
+    const std::vector<uint8_t> data = Pattern(400000, 5);
+    disc.Iso.AddFile("MANY.BIN", data.data(), static_cast<int>(data.size()));
+    disc.WithArchive = false;
+    ASSERT_EQ(disc.Mount(), 1);
+    bFile *f = bOpen("MANY.BIN", BOPEN_MODE_READONLY);
+    ASSERT_NE(f, nullptr);
+    constexpr int kReads = 8, kPiece = 50000;
+    std::vector<std::vector<uint8_t>> pieces(kReads, std::vector<uint8_t>(kPiece));
+    struct Done {
+        std::vector<int> *order;
+        int index;
+    };
+    std::vector<int> order;
+    std::vector<Done> done;
+    for (int i = 0; i < kReads; ++i)
+        done.push_back({&order, i});
+    for (int i = 0; i < kReads; ++i) {
+        bSeek(f, i * kPiece, 0);
+        bReadAsync(
+            f, pieces[static_cast<size_t>(i)].data(), kPiece,
+            [](void *p) {
+                Done *d = static_cast<Done *>(p);
+                d->order->push_back(d->index);
+            },
+            &done[static_cast<size_t>(i)]);
+    }
+    bFileServiceWaitsForReads = 1;
+    bServiceFileSystem();
+    bFileServiceWaitsForReads = 0;
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(bIsAsyncDone(f));
+    for (int i = 0; i < kReads; ++i)
+        EXPECT_EQ(pieces[static_cast<size_t>(i)], Slice(data, static_cast<size_t>(i) * kPiece, kPiece)) << i;
+    bClose(f);
+    bWaitUntilAsyncDone(nullptr);
 }
 
 TEST(GameFile, ReadHandlesAreCachedAndReused) {

@@ -4,6 +4,7 @@
 #include "Host/memcard/sceMc.hpp"
 #include "Host/sdl/SdlLibrary.hpp"
 #include "Misc/AttribAsset.hpp"
+#include "Misc/Ridero.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "UCOM/UCrc32.hpp"
 #include "tools/lib/IsoImage.hpp"
@@ -29,6 +30,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <spawn.h>
 #include <set>
@@ -1589,6 +1591,89 @@ TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
     EXPECT_NE(Find(replay.Output, "the checksums of all 3600 frames matched"), std::string::npos)
         << replay.Output;
     EXPECT_EQ(raceLines(replay.Output), race);
+}
+
+namespace {
+
+// The frame checksums of a capture log in order, each with the main-loop
+// pass it was taken in.
+std::vector<std::pair<unsigned int, unsigned int>> FrameChecksums(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::pair<unsigned int, unsigned int>> sums;
+    unsigned int loop = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        RideroBufferEntry e;
+        const int n = GetEntry(&e, bytes.data() + at, static_cast<int>(bytes.size() - at));
+        if (n <= 0) {
+            ADD_FAILURE() << path << ": no entry at " << at;
+            break;
+        }
+        if (e.ChannelNumber == RIDERO_CHANNEL_LOOP_COUNTER)
+            loop = e.Data;
+        else if (e.ChannelNumber == RIDERO_CHANNEL_CHECKSUM)
+            sums.emplace_back(loop, e.Data);
+        at += static_cast<size_t>(n);
+    }
+    return sums;
+}
+
+// Two runs of one command side by side, so that they compete for the machine.
+std::pair<ProgramRun, ProgramRun> RunTwice(const std::string &first, const std::string &second) {
+    auto one = std::async(std::launch::async, [&] { return RunProgram(first); });
+    ProgramRun two = RunProgram(second);
+    return {one.get(), two};
+}
+
+// The first line where two outputs differ, with its number; empty when none.
+std::string FirstDifference(const std::string &a, const std::string &b) {
+    std::istringstream la(a), lb(b);
+    std::string x, y;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(la, x));
+        const bool moreB = static_cast<bool>(std::getline(lb, y));
+        if (!moreA && !moreB)
+            return "";
+        if (moreA != moreB || x != y)
+            return "line " + std::to_string(line) + ":\n  " + (moreA ? x : "(end)") + "\n  " +
+                   (moreB ? y : "(end)");
+    }
+}
+
+} // namespace
+
+// Nothing measured reaches a headless run: two plain runs of the circuit
+// with four computer-driven cars give the same grid, the same events with
+// their fields (contacts and trigger entries among them), and, captured,
+// the same checksums of every car's position in every frame.
+TEST(Program, TwoHeadlessRunsOfTheCircuitGoTheSameWay) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string race =
+        "--headless --frames 3600 --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 "
+        "--AIControlPlayerCar 1" +
+        kNoScreenEffects + " --disc '" + disc + "'";
+    auto [one, two] = RunTwice(race + " --log-events", race + " --log-events");
+    ASSERT_EQ(one.Status, 0) << one.Output;
+    ASSERT_EQ(two.Status, 0) << two.Output;
+    ASSERT_EQ(Lines(one.Output, "GRaceStatus: grid ").size(), 4u) << one.Output;
+    EXPECT_GE(Lines(one.Output, "Event: ESimFrameEnd").size(), 3000u);
+    EXPECT_FALSE(Lines(one.Output, "Event: EGTriggerInternal").empty());
+    EXPECT_EQ(FirstDifference(one.Output, two.Output), "");
+
+    const std::string logsA = MakeLogFolder("same-run-a"), logsB = MakeLogFolder("same-run-b");
+    auto [a, b] = RunTwice(race + " --capture '" + logsA + "'", race + " --capture '" + logsB + "'");
+    ASSERT_EQ(a.Status, 0) << a.Output;
+    ASSERT_EQ(b.Status, 0) << b.Output;
+    const auto sumsA = FrameChecksums(logsA + "/CaptureRidero.jlg");
+    const auto sumsB = FrameChecksums(logsB + "/CaptureRidero.jlg");
+    // Four per frame: the cars' positions, the screens, the seed, the pass.
+    ASSERT_GE(sumsA.size(), 4u * 3600u);
+    ASSERT_EQ(sumsA.size(), sumsB.size());
+    for (size_t i = 0; i < sumsA.size(); ++i)
+        ASSERT_EQ(sumsA[i], sumsB[i])
+            << "checksum " << i % 4 + 1 << " of pass " << sumsA[i].first << " differs";
+    Remove(logsA);
+    Remove(logsB);
 }
 
 // The dyno switch goes into the log with the others: the replay, given no

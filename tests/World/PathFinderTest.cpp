@@ -388,6 +388,52 @@ TEST(PathFinder, ASearchCutByATinyBudgetResumesAtTheNextTickWithTheSameResult) {
     EXPECT_GT(finder->GetSearch().GetNumServices(), steps);
 }
 
+// Counted, a tick's budget buys the same number of expansions however fast
+// the machine is: 1 ms at 0.25 ms a step (the service's own step included)
+// is four nodes a tick, and the cut search still finds the whole path.
+TEST(PathFinder, ACountedBudgetExpandsTheSameNodesEveryTick) {
+    RoadWorld w(GridRoads(12, 12, 2, 30.0f), nullptr, 400.0f, 20.0f);
+    ASSERT_TRUE(w.Start()) << w.mError;
+    const UMath::Vector3 goal = Middle(static_cast<int>(WRoadNetwork::GetNumSegments()) - 1);
+    WRoadNav once;
+    Place(once, 0, true);
+    {
+        Finder finder;
+        ASSERT_TRUE(once.FindPathNow(&goal, nullptr, nullptr));
+    }
+    const float measured = AStarSearch::CountedStepMs;
+    AStarSearch::CountedStepMs = 0.25f;
+    auto run = [&](std::vector<int> &steps) {
+        Finder sliced;
+        WRoadNav nav;
+        Place(nav, 0, true);
+        steps.clear();
+        EXPECT_TRUE(nav.FindPath(&goal, nullptr, nullptr));
+        for (int tick = 0; nav.FindingPath() && tick < 100000; ++tick) {
+            sliced->Service(1.0f);
+            steps.push_back(sliced->GetSearch().GetNumSteps());
+        }
+        // The time counted: a step for each service and each node.
+        if (!steps.empty()) {
+            EXPECT_FLOAT_EQ(sliced->GetSearch().GetSearchTime(),
+                            0.25f * static_cast<float>(steps.back() + static_cast<int>(steps.size())));
+        }
+        return std::vector<unsigned short>(nav.GetPathSegments(),
+                                           nav.GetPathSegments() + nav.GetNumPathSegments());
+    };
+    std::vector<int> first, second;
+    const auto path = run(first);
+    const auto again = run(second);
+    AStarSearch::CountedStepMs = measured;
+    ASSERT_GT(first.size(), 2u) << "the search took several ticks";
+    for (size_t i = 0; i + 1 < first.size(); ++i)
+        EXPECT_EQ(first[i], 4 * static_cast<int>(i + 1)) << "tick " << i;
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(again, path);
+    EXPECT_EQ(path, std::vector<unsigned short>(once.GetPathSegments(),
+                                                once.GetPathSegments() + once.GetNumPathSegments()));
+}
+
 TEST(PathFinder, ACaptureWithATinyBudgetReplaysWithTheSameSlicesAndPath) {
     RoadWorld w(GridRoads(12, 12, 2, 30.0f), nullptr, 400.0f, 20.0f);
     ASSERT_TRUE(w.Start()) << w.mError;

@@ -49,6 +49,8 @@ unsigned int gMiniMainLoopPrevious = 0;
 bool gWorkspaceHandedOver = false;
 } // namespace
 
+float MiniMainLoopFixedStepMs = 0.0f;
+
 void SetMainLoopWorkspace() {
     // 0 and 2 lend the scratchpad to the simulation; other positive values
     // keep it for the main loop's stack (this host's loop always runs on its
@@ -152,11 +154,14 @@ void MainLoop(int hardware_ms_fix) {
 
 void MiniMainLoop() {
     bMonitorService();
-    while (gMiniMainLoopPrevious != 0 && bGetTickerDifference(gMiniMainLoopPrevious) < 8.0f)
-        bThreadYield(1);
-    unsigned int now = bGetTicker();
-    float waited = gMiniMainLoopPrevious != 0 ? bGetTickerDifference(gMiniMainLoopPrevious, now) : 0.0f;
-    gMiniMainLoopPrevious = now;
+    float waited = MiniMainLoopFixedStepMs;
+    if (waited <= 0.0f) {
+        while (gMiniMainLoopPrevious != 0 && bGetTickerDifference(gMiniMainLoopPrevious) < 8.0f)
+            bThreadYield(1);
+        unsigned int now = bGetTicker();
+        waited = gMiniMainLoopPrevious != 0 ? bGetTickerDifference(gMiniMainLoopPrevious, now) : 0.0f;
+        gMiniMainLoopPrevious = now;
+    }
     PrepareRealTimestep(waited * 0.001f);
     // Nothing drives the simulation while the game loads.
     Sim::Suspend();

@@ -13,6 +13,9 @@ extern unsigned int RenderTimingEnd;
 
 void MainLoop(int hardware_ms_fix);
 void MiniMainLoop();
+// When positive, every pass of the reduced frame takes this many
+// milliseconds instead of the measured time (RunMainLoop's fixed step).
+extern float MiniMainLoopFixedStepMs;
 // Lends the scratchpad to the simulation, as StackOnScratchPad says; the
 // first main-loop pass does it.
 void SetMainLoopWorkspace();

@@ -25,6 +25,7 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
+#include "Host/display/Display.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Input/ActionNames.hpp"
 #include "Input/IOModule.hpp"
@@ -464,7 +465,10 @@ void DrawMissionComponents() {}
 void Main_MyAssert(const char *) {}
 
 void SeedRandomNumber() {
-    unsigned int seed = Ridero::IsReplaying() ? 0 : bGetTicker() + 0x12345678u;
+    // A headless run starts from one seed: the same command draws the same
+    // numbers (the grid's opponents among them).
+    unsigned int seed =
+        Ridero::IsReplaying() ? 0 : (Host::Display::IsHeadless() ? 0u : bGetTicker()) + 0x12345678u;
     seed = Ridero::AddOrGetData(seed, 32, RIDERO_CHANNEL_RANDOM);
     bSetRandomSeed(seed, &bDefaultSeed);
 }
@@ -812,6 +816,7 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
     // A replay may have ended during start-up already (a log that ends or
     // differs there): the loop then ends at once.
     const bool replaying = Ridero::GetReplayReport().Result != RideroReplayReport::NONE;
+    MiniMainLoopFixedStepMs = fixedStepMs;
     while (!ExitTheGameFlag) {
         // Between passes: a stopped run and a finished log leave the logs
         // complete up to the last whole frame.

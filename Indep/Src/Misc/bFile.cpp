@@ -26,6 +26,7 @@ int CachedOvurFileHandle::NumInstances = 0;
 bTList<bFileCallbackEntry> bFile::PendingCallbackList;
 bTList<bFileCallbackEntry> bFile::CompletedCallbackList;
 int bFile::TotalNumPendingCallbacks = 0;
+int bFileServiceWaitsForReads = 0;
 
 namespace {
 
@@ -563,6 +564,18 @@ void bServiceFileSystem() {
     if (!pending)
         return;
     SYNCTASK_run();
+    // The device threads' timing must not decide in which pass a read is
+    // handed back.
+    while (bFileServiceWaitsForReads) {
+        uint32_t seen = FILESYS_activity();
+        bFileMutex.Lock();
+        bool inFlight = !bFile::PendingCallbackList.IsEmpty();
+        bFileMutex.Unlock();
+        if (!inFlight)
+            break;
+        FILESYS_waitactivity(seen);
+        SYNCTASK_run();
+    }
     bFileMutex.Lock();
     while (!bFile::CompletedCallbackList.IsEmpty()) {
         bFileCallbackEntry *entry = bFile::CompletedCallbackList.GetHead();

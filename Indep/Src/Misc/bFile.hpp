@@ -113,6 +113,10 @@ void *bGetFile(const char *name, int *size, int allocationFlags);
 void bAppendToFile(const char *name, const void *data, int count);
 void ServiceFileStats();
 void bServiceFileSystem();
+// When set, bServiceFileSystem first waits for every read in flight, so a
+// read started in one pass is handed back in the next whatever the devices'
+// timing (headless runs).
+extern int bFileServiceWaitsForReads;
 void bFileFlushCachedFiles();
 void bFileFlushCacheFile(const char *name);
 

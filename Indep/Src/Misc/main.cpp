@@ -13,7 +13,9 @@
 #include "Host/memcard/sceMc.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/WRoadNetwork/WPathFinder.hpp"
 #include "Misc/GameFlow.hpp"
+#include "Misc/bFile.hpp"
 #include "Misc/ResourceFile.hpp"
 #include "Misc/ResourceLoader.hpp"
 #include "Misc/Ridero.hpp"
@@ -353,6 +355,10 @@ int main(int argc, char **argv) {
         if (!Host::Audio::StartCapture(o.SoundFile, problem, sizeof(problem)))
             PlatformAbort("--capture-sound: %s", problem);
     }
+    // A headless run takes no measured time, so the same command runs the
+    // same way: loads come back in a fixed pass, searches count their steps.
+    bFileServiceWaitsForReads = Host::Display::IsHeadless() ? 1 : 0;
+    AStarSearch::CountedStepMs = Host::Display::IsHeadless() ? 0.00025f : 0.0f;
     InsertDisc(o);
     MountMemoryCards(o);
     StartGame(argc, argv);

@@ -400,15 +400,20 @@ void AStarSearch::Expand(const AStarNode &x, int pathType) {
     }
 }
 
+float AStarSearch::CountedStepMs = 0.0f;
+
 float AStarSearch::Service(float budget) {
     ++nServices;
     const unsigned int start = bGetTicker();
     const int pathType = pRoadNav ? pRoadNav->GetPathType() : WRoadNav::kPathNone;
     const bool replaying = Ridero::IsReplaying();
     const unsigned int recorded = replaying ? Ridero::GetData(32, RIDERO_CHANNEL_PATHFINDER_TIMEOUT) : 0;
+    const bool counted = CountedStepMs > 0.0f;
     unsigned int loops = 0;
     while (nState == ASTAR_SEARCHING && nOpen > 0) {
-        if (replaying ? loops >= recorded : bGetTickerDifference(start) > budget)
+        if (replaying ? loops >= recorded
+            : counted ? static_cast<float>(loops + 1) * CountedStepMs > budget
+                      : bGetTickerDifference(start) > budget)
             break;
         ++loops;
         const int hash = OpenPop();
@@ -432,7 +437,7 @@ float AStarSearch::Service(float budget) {
     } else if ((nState == ASTAR_TRIVIAL_WAY || nState == ASTAR_NO_WAY) && pRoadNav) {
         pRoadNav->SetNumPathSegments(0);
     }
-    float elapsed = bGetTickerDifference(start);
+    float elapsed = counted ? static_cast<float>(loops + 1) * CountedStepMs : bGetTickerDifference(start);
     if (Ridero::IsCapturing()) {
         Ridero::AddData(loops, 32, RIDERO_CHANNEL_PATHFINDER_TIMEOUT);
         uint32_t bits;

@@ -77,6 +77,10 @@ public:
               const char *shortcutAllowed, bool prohibitSideRoutes, bool ignoreStartDirection);
     // Expands nodes for up to `budget` ms; the milliseconds used.
     float Service(float budget);
+    // When positive, a service counts this many ms for itself and for each
+    // node it expands instead of reading the clock (headless runs, whose
+    // searches must not depend on the machine's speed).
+    static float CountedStepMs;
     void Clear() { nState = ASTAR_UNINITIALIZED; }
     void ForceSearchFailed();
 
