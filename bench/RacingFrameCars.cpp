@@ -12,31 +12,13 @@
 // build directory (or with TW_BUILD_DIR), which holds disc.iso, with
 // TW_SOURCE_DIR naming the source tree (the track bundle's description).
 
-#include "Camera/Camera.hpp"
-#include "Frontend/Hud/FEngHud.hpp"
-#include "Host/display/Display.hpp"
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/Gif.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
-#include "Lumivex/Lumivex.hpp"
-#include "Lumivex/LumivexE.hpp"
-#include "Lumivex/eMathE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
-#include "Lumivex/eViewMatricesE.hpp"
-#include "Misc/GameFlow.hpp"
-#include "Render/View.hpp"
-#include "Support/ArenaChunk.hpp"
-#include "Support/SampleScenery.hpp"
-#include "World/CarInfo.hpp"
-#include "World/CarRenderInfo.hpp"
-#include "World/RideInfo.hpp"
-#include "World/Scenery.hpp"
-#include "World/WorldRender.hpp"
-#include "tools/lib/DiscCars.hpp"
-#include "tools/lib/DiscMount.hpp"
-#include "tools/lib/ModelPicture.hpp"
+#include "Support/RaceGrid.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -53,102 +35,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct GridCar {
-    std::unique_ptr<RideInfo> Ride;
-    std::unique_ptr<CarRenderInfo> Info;
-    bMatrix4 Place;
-};
-
-std::vector<GridCar> gCars;
-bool gDrawCars = true;
-int gCarsDrawn = 0;
-
-void DrawGrid(View *view) {
-    if (!gDrawCars || !view || view->GetID() != EVIEW_PLAYER1)
-        return;
-    for (GridCar &c : gCars)
-        gCarsDrawn += DiscCars::Render(*c.Info, view, c.Place, true);
-}
-
 [[gnu::noinline]] void MeasuredFrame() {
     eDisplayFrame();
     eWaitUntilRenderingDone();
-}
-
-bool Start(std::string *error) {
-    static int started = 0;
-    static std::string why;
-    if (started) {
-        *error = why;
-        return started > 0;
-    }
-    started = -1;
-    ModelPicture::Start();
-    const char *build = std::getenv("TW_BUILD_DIR");
-    static DiscMount mount;
-    if (!mount.Mount(std::string(build ? build : ".") + "/disc.iso", "bench_RacingFrameCars")) {
-        why = *error = "no disc.iso in the working directory (or TW_BUILD_DIR)";
-        return false;
-    }
-    if (!DiscCars::LoadShared(mount, error)) {
-        why = *error;
-        return false;
-    }
-    epInitViews();
-    eInitViewOverlays();
-    Host::Display::SetHeadless(true);
-    eAllocateFrameMallocBuffers(4 * 1024 * 1024, 0);
-    // The grid: two columns 5 m apart, rows 8 m apart, facing down the straight.
-    const char *names[2] = {"kestrel", "vantor"};
-    for (int i = 0; i < 8; ++i) {
-        const CarTypeInfo *type = DiscCars::FindCarType(names[i % 2]);
-        if (!type || !DiscCars::LoadCar(*type, error)) {
-            why = *error = type ? *error : std::string("the disc has no ") + names[i % 2];
-            return false;
-        }
-        GridCar c;
-        c.Ride = DiscCars::StockRide(*type, 0);
-        if (!c.Ride) {
-            why = *error = std::string(names[i % 2]) + " has no parts";
-            return false;
-        }
-        // Every level of detail the car's size on screen picks.
-        c.Ride->mMinLodLevel = CARPART_LOD_A;
-        c.Ride->mMaxLodLevel = CARPART_LOD_D;
-        c.Info = std::make_unique<CarRenderInfo>(c.Ride.get());
-        DiscCars::SwitchLampsOn(*c.Info);
-        c.Place = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
-                           bVector4(8.0f * static_cast<float>(3 - i / 2), i % 2 ? -2.5f : 2.5f, 0, 1)};
-        gCars.push_back(std::move(c));
-    }
-    static ScenerySectionSource section;
-    if (!SampleScenery(section, *error)) {
-        why = *error;
-        return false;
-    }
-    ChunkWriter w;
-    WriteScenerySection(w, section);
-    static ArenaChunk scenery(w.Bytes());
-    if (LoaderScenery(scenery.Chunk()) != 1) {
-        why = *error = "the sample scenery did not load";
-        return false;
-    }
-    NotifySkyLoader();
-    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
-    ViewMode::TweakerViewMode = 0;
-    FEngHud::sRvmVisible = false;
-    // Behind the last row, a driver's height up, looking down the straight.
-    CameraParams &key = Player1Camera.GetCurrentKey();
-    const bVector3 eye(-9.0f, 0.0f, 2.2f), at(30.0f, 0.0f, 0.0f);
-    eCreateLookAtMatrix(&key.Matrix, eye, at, bVector3(0.0f, 0.0f, 1.0f));
-    const bVector3 d(at.x - eye.x, at.y - eye.y, at.z - eye.z);
-    const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    key.Direction = bVector3(d.x / l, d.y / l, d.z / l);
-    key.Position = eye;
-    key.NearZ = 0.5f, key.FarZ = 1000.0f, key.FieldOfView = 0x4000;
-    WorldModelsHook = DrawGrid;
-    started = 1;
-    return true;
 }
 
 // Mean milliseconds of one frame over `frames` timed frames.
@@ -219,20 +108,20 @@ double FillLayerMs() {
 
 void BM_RacingFrameEightCars(benchmark::State &state) {
     std::string error;
-    if (!Start(&error)) {
+    if (!RaceGrid::Start(8, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    gDrawCars = true;
+    RaceGrid::Grid().Draw = true;
     for (int i = 0; i < 3; ++i)
         eDisplayFrame();
     eWaitUntilRenderingDone();
     FrameMallocFailed = 0;
-    gCarsDrawn = 0;
+    RaceGrid::Grid().Drawn = 0;
     const uint64_t p0 = Host::Gs::PrimitivesDrawn();
     MeasuredFrame();
     const uint64_t withCars = Host::Gs::PrimitivesDrawn() - p0;
-    if (gCarsDrawn != 8) {
+    if (RaceGrid::Grid().Drawn != 8) {
         state.SkipWithError("not every car of the grid was drawn");
         return;
     }
@@ -241,13 +130,13 @@ void BM_RacingFrameEightCars(benchmark::State &state) {
     if (FrameMallocFailed)
         state.SkipWithError("frame memory ran out");
     // The same frame without the cars, its primitives and time.
-    gDrawCars = false;
+    RaceGrid::Grid().Draw = false;
     MeasuredFrame();
     const uint64_t p1 = Host::Gs::PrimitivesDrawn();
     MeasuredFrame();
     const uint64_t withoutCars = Host::Gs::PrimitivesDrawn() - p1;
     const double bare = FrameMs(10);
-    gDrawCars = true;
+    RaceGrid::Grid().Draw = true;
     const double cars = FrameMs(10);
     const double layer = FillLayerMs();
     state.counters["ms_with_cars"] = cars;
