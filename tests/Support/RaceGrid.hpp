@@ -51,9 +51,6 @@ struct State {
     bool Draw = true;
     bool Glows = true; // the lamps' glows
     int Drawn = 0;     // cars drawn since last cleared
-    // Called after the cars in the player view's world pass (particles,
-    // marks, anything else a frame adds), when set.
-    void (*After)(View *) = nullptr;
 };
 
 inline State &Grid() {
@@ -63,13 +60,10 @@ inline State &Grid() {
 
 inline void DrawGrid(View *view) {
     State &g = Grid();
-    if (!view || view->GetID() != EVIEW_PLAYER1)
+    if (!g.Draw || !view || view->GetID() != EVIEW_PLAYER1)
         return;
-    if (g.Draw)
-        for (Car &c : g.Cars)
-            g.Drawn += DiscCars::Render(*c.Info, view, c.Place, g.Glows);
-    if (g.After)
-        g.After(view);
+    for (Car &c : g.Cars)
+        g.Drawn += DiscCars::Render(*c.Info, view, c.Place, g.Glows);
 }
 
 // The player camera from `eye` looking at `at`, z up.
@@ -89,9 +83,13 @@ inline void Aim(const bVector3 &eye, const bVector3 &at) {
 inline bool Start(int count, std::string *error) {
     static int started = 0;
     static std::string why;
+    if (started > 0 && static_cast<int>(Grid().Cars.size()) != count) {
+        *error = "the grid has " + std::to_string(Grid().Cars.size()) + " cars";
+        return false;
+    }
     if (started) {
         *error = why;
-        return started > 0 && static_cast<int>(Grid().Cars.size()) == count;
+        return started > 0;
     }
     started = -1;
     ModelPicture::Start();
