@@ -1,42 +1,33 @@
-// A racing frame of the sample track with eight sample cars on its grid:
-// the start straight's scenery (section A1 of the track bundle's
-// description) under the sky, the kestrel and the vantor in turn on a
-// two-by-four grid ahead of the player's camera, each drawn through
-// CarRenderInfo::Render (lit, with its shadow, glass and glows) by a module
-// of the player view's world pass, through every step of the frame display
-// and the software GS at 512 x 448 on one core (goal: 14 ms). Reported with
-// the same frame without the cars, the cars' GS primitives (triangles and
-// sprites) and the fill-rate ceiling of the same run: one layer of large
-// bilinear, depth-tested sprites as many pixels as the frame
+// Racing frames of the sample track with eight sample cars on its grid
+// (tests/Support/RaceGrid.hpp: the start straight under the sky, the
+// kestrel and the vantor in turn on a two-by-four grid ahead of the player
+// camera, each drawn lit through CarRenderInfo::Render with its shadow,
+// glass and glows), through every step of the frame display and the
+// software GS at 512 x 448 on one core: the cars alone (goal: 14 ms), with
+// a full particle load and skid marks (goal: 16 ms) and with the screen
+// treatment (goal: 20 ms). Each reported with the same frame without the
+// cars and the extra, the GS primitives (triangles and sprites) the cars
+// and the extra add, and the fill-rate ceiling of the same run: one layer
+// of large bilinear, depth-tested sprites as many pixels as the frame
 // ("frame_in_layers" is the frame's time in such layers). Run from the
 // build directory (or with TW_BUILD_DIR), which holds disc.iso, with
 // TW_SOURCE_DIR naming the source tree (the track bundle's description).
 
-#include "Camera/Camera.hpp"
-#include "Frontend/Hud/FEngHud.hpp"
-#include "Host/display/Display.hpp"
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/Gif.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
-#include "Lumivex/Lumivex.hpp"
-#include "Lumivex/LumivexE.hpp"
-#include "Lumivex/eMathE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
-#include "Lumivex/eViewMatricesE.hpp"
-#include "Misc/GameFlow.hpp"
-#include "Render/View.hpp"
-#include "Support/ArenaChunk.hpp"
-#include "Support/SampleScenery.hpp"
-#include "World/CarInfo.hpp"
-#include "World/CarRenderInfo.hpp"
-#include "World/RideInfo.hpp"
-#include "World/Scenery.hpp"
-#include "World/WorldRender.hpp"
-#include "tools/lib/DiscCars.hpp"
-#include "tools/lib/DiscMount.hpp"
-#include "tools/lib/ModelPicture.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Render/AcidEmitter.hpp"
+#include "Render/AcidParticleCloud.hpp"
+#include "Render/EmitterSystem.hpp"
+#include "Render/VisualTreatmentPlat.hpp"
+#include "Support/RaceGrid.hpp"
+#include "World/SkidMaker.hpp"
+#include "World/Clans.hpp"
+#include "World/SunAndSky.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -53,102 +44,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct GridCar {
-    std::unique_ptr<RideInfo> Ride;
-    std::unique_ptr<CarRenderInfo> Info;
-    bMatrix4 Place;
-};
-
-std::vector<GridCar> gCars;
-bool gDrawCars = true;
-int gCarsDrawn = 0;
-
-void DrawGrid(View *view) {
-    if (!gDrawCars || !view || view->GetID() != EVIEW_PLAYER1)
-        return;
-    for (GridCar &c : gCars)
-        gCarsDrawn += DiscCars::Render(*c.Info, view, c.Place, true);
-}
-
 [[gnu::noinline]] void MeasuredFrame() {
     eDisplayFrame();
     eWaitUntilRenderingDone();
-}
-
-bool Start(std::string *error) {
-    static int started = 0;
-    static std::string why;
-    if (started) {
-        *error = why;
-        return started > 0;
-    }
-    started = -1;
-    ModelPicture::Start();
-    const char *build = std::getenv("TW_BUILD_DIR");
-    static DiscMount mount;
-    if (!mount.Mount(std::string(build ? build : ".") + "/disc.iso", "bench_RacingFrameCars")) {
-        why = *error = "no disc.iso in the working directory (or TW_BUILD_DIR)";
-        return false;
-    }
-    if (!DiscCars::LoadShared(mount, error)) {
-        why = *error;
-        return false;
-    }
-    epInitViews();
-    eInitViewOverlays();
-    Host::Display::SetHeadless(true);
-    eAllocateFrameMallocBuffers(4 * 1024 * 1024, 0);
-    // The grid: two columns 5 m apart, rows 8 m apart, facing down the straight.
-    const char *names[2] = {"kestrel", "vantor"};
-    for (int i = 0; i < 8; ++i) {
-        const CarTypeInfo *type = DiscCars::FindCarType(names[i % 2]);
-        if (!type || !DiscCars::LoadCar(*type, error)) {
-            why = *error = type ? *error : std::string("the disc has no ") + names[i % 2];
-            return false;
-        }
-        GridCar c;
-        c.Ride = DiscCars::StockRide(*type, 0);
-        if (!c.Ride) {
-            why = *error = std::string(names[i % 2]) + " has no parts";
-            return false;
-        }
-        // Every level of detail the car's size on screen picks.
-        c.Ride->mMinLodLevel = CARPART_LOD_A;
-        c.Ride->mMaxLodLevel = CARPART_LOD_D;
-        c.Info = std::make_unique<CarRenderInfo>(c.Ride.get());
-        DiscCars::SwitchLampsOn(*c.Info);
-        c.Place = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
-                           bVector4(8.0f * static_cast<float>(3 - i / 2), i % 2 ? -2.5f : 2.5f, 0, 1)};
-        gCars.push_back(std::move(c));
-    }
-    static ScenerySectionSource section;
-    if (!SampleScenery(section, *error)) {
-        why = *error;
-        return false;
-    }
-    ChunkWriter w;
-    WriteScenerySection(w, section);
-    static ArenaChunk scenery(w.Bytes());
-    if (LoaderScenery(scenery.Chunk()) != 1) {
-        why = *error = "the sample scenery did not load";
-        return false;
-    }
-    NotifySkyLoader();
-    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
-    ViewMode::TweakerViewMode = 0;
-    FEngHud::sRvmVisible = false;
-    // Behind the last row, a driver's height up, looking down the straight.
-    CameraParams &key = Player1Camera.GetCurrentKey();
-    const bVector3 eye(-9.0f, 0.0f, 2.2f), at(30.0f, 0.0f, 0.0f);
-    eCreateLookAtMatrix(&key.Matrix, eye, at, bVector3(0.0f, 0.0f, 1.0f));
-    const bVector3 d(at.x - eye.x, at.y - eye.y, at.z - eye.z);
-    const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    key.Direction = bVector3(d.x / l, d.y / l, d.z / l);
-    key.Position = eye;
-    key.NearZ = 0.5f, key.FarZ = 1000.0f, key.FieldOfView = 0x4000;
-    WorldModelsHook = DrawGrid;
-    started = 1;
-    return true;
 }
 
 // Mean milliseconds of one frame over `frames` timed frames.
@@ -217,22 +115,42 @@ double FillLayerMs() {
     return total / kLayers;
 }
 
-void BM_RacingFrameEightCars(benchmark::State &state) {
+// What a case adds to the frame beside the cars, on and off.
+struct Extra {
+    const char *Name;
+    bool (*Start)(std::string *error);
+    void (*Switch)(bool on);
+};
+
+// The eight cars' frame with the extra, timed; reported with the same
+// frame without cars nor extra, the primitives the cars and the extra add
+// and the fill-rate ceiling of the same run.
+void EightCarFrame(benchmark::State &state, const Extra *extra) {
     std::string error;
-    if (!Start(&error)) {
+    if (!RaceGrid::Start(8, &error) || (extra && !extra->Start(&error))) {
         state.SkipWithError(error.c_str());
         return;
     }
-    gDrawCars = true;
+    auto frameWith = [&](bool cars, bool more) {
+        RaceGrid::Grid().Draw = cars;
+        if (extra)
+            extra->Switch(more);
+    };
+    auto primitives = [&](bool cars, bool more) {
+        frameWith(cars, more);
+        MeasuredFrame();
+        const uint64_t p0 = Host::Gs::PrimitivesDrawn();
+        MeasuredFrame();
+        return Host::Gs::PrimitivesDrawn() - p0;
+    };
+    frameWith(true, true);
     for (int i = 0; i < 3; ++i)
         eDisplayFrame();
     eWaitUntilRenderingDone();
     FrameMallocFailed = 0;
-    gCarsDrawn = 0;
-    const uint64_t p0 = Host::Gs::PrimitivesDrawn();
+    RaceGrid::Grid().Drawn = 0;
     MeasuredFrame();
-    const uint64_t withCars = Host::Gs::PrimitivesDrawn() - p0;
-    if (gCarsDrawn != 8) {
+    if (RaceGrid::Grid().Drawn != 8) {
         state.SkipWithError("not every car of the grid was drawn");
         return;
     }
@@ -240,22 +158,129 @@ void BM_RacingFrameEightCars(benchmark::State &state) {
         MeasuredFrame();
     if (FrameMallocFailed)
         state.SkipWithError("frame memory ran out");
-    // The same frame without the cars, its primitives and time.
-    gDrawCars = false;
-    MeasuredFrame();
-    const uint64_t p1 = Host::Gs::PrimitivesDrawn();
-    MeasuredFrame();
-    const uint64_t withoutCars = Host::Gs::PrimitivesDrawn() - p1;
+    const uint64_t all = primitives(true, true), carsOnly = primitives(true, false),
+                   none = primitives(false, false);
+    frameWith(false, false);
     const double bare = FrameMs(10);
-    gDrawCars = true;
+    frameWith(true, true);
     const double cars = FrameMs(10);
     const double layer = FillLayerMs();
+    frameWith(true, false);
     state.counters["ms_with_cars"] = cars;
     state.counters["ms_without_cars"] = bare;
-    state.counters["car_primitives"] = static_cast<double>(withCars - withoutCars);
+    state.counters["car_primitives"] = static_cast<double>(carsOnly - none);
+    if (extra)
+        state.counters[std::string(extra->Name) + "_primitives"] = static_cast<double>(all - carsOnly);
     state.counters["fill_layer_ms"] = layer;
     state.counters["frame_in_layers"] = layer > 0 ? cars / layer : 0;
 }
+
+void BM_RacingFrameEightCars(benchmark::State &state) {
+    EightCarFrame(state, nullptr);
+}
 BENCHMARK(BM_RacingFrameEightCars)->Unit(benchmark::kMillisecond);
+
+// A full particle load over the grid: 1,024 blended smoke sprites in 25
+// clouds (41 each, the last 40) drifting round and above the cars, and a
+// skid mark of eight cross-sections behind each of the 32 tyres.
+std::vector<std::unique_ptr<EmitterDataAttribWrapper>> gSmoke;
+std::unique_ptr<EmitterSystem> gParticles;
+SkidMaker gSkids[32];
+
+bool StartParticles(std::string *error) {
+    if (gParticles)
+        return true;
+    gParticles = std::make_unique<EmitterSystem>();
+    int n = 0;
+    for (int c = 0; c < EmitterSystem::kNumClouds; ++c) {
+        gSmoke.push_back(std::make_unique<EmitterDataAttribWrapper>(nullptr));
+        EmitterDataAttribWrapper &data = *gSmoke.back();
+        data.mStaticData.Life = 60.0f;
+        data.mStaticData.Texture.mEnum = bStringHash("PARTICLE_SMOKE");
+        data.mColourBasis.v3 = bVector4(0.7f, 0.7f, 0.7f, 0.6f);
+        data.mSizeBasis = bVector4(0.0f, 0.0f, 0.0f, 1.5f);
+        AcidParticleCloud *cloud = gParticles->RequestUnusedParticleCloud(&data);
+        if (!cloud) {
+            *error = "no particle cloud for the smoke";
+            return false;
+        }
+        for (int i = 0; i < 41 && n < 1024; ++i, ++n) {
+            EmitterParticle p{};
+            p.mPosX = -4.0f + 30.0f * static_cast<float>(n % 64) / 64.0f;
+            p.mPosY = -4.0f + 8.0f * static_cast<float>(n / 64) / 16.0f;
+            p.mPosZ = 0.5f + static_cast<float>(n % 5) * 0.5f;
+            p.mLife = 60000;
+            p.mUVEnd = 0xFFFFFFFFu;
+            p.SetVariance(false, 0, 1.0f, 1.0f, 1.0f);
+            cloud->AddParticle(p);
+        }
+    }
+    if (n != 1024) {
+        *error = "the clouds took " + std::to_string(n) + " particles";
+        return false;
+    }
+    InitClans();
+    SkidSet::InitSkids(SkidSet::kMaxSets);
+    return true;
+}
+
+// A skid mark of eight 1 m cross-sections behind each tyre.
+void LaySkids() {
+    int t = 0;
+    for (const RaceGrid::Car &car : RaceGrid::Grid().Cars)
+        for (int w = 0; w < 4; ++w, ++t) {
+            for (int k = 0; k < SkidSet::kMaxSegments; ++k) {
+                const bVector4 &o = car.Info->TireOffsets[w];
+                bVector3 centre(car.Place.v3.x + o.x - static_cast<float>(k), car.Place.v3.y + o.y, 0.01f);
+                bVector3 half(0.0f, 0.12f, 0.0f);
+                gSkids[t].MakeSkid(nullptr, &centre, &half, DECAL_TYPE_SKID, SKID_TEXTURE_CONCRETE, 1.0f);
+            }
+            gSkids[t].MakeNoSkid();
+        }
+}
+
+void SwitchParticles(bool on) {
+    gEmitterSystem = on ? gParticles.get() : nullptr;
+    SkidSet::DeleteAllSkids();
+    if (on)
+        LaySkids();
+}
+
+void BM_RacingFrameEightCarsParticles(benchmark::State &state) {
+    static const Extra particles = {"particle_and_skid", StartParticles, SwitchParticles};
+    EightCarFrame(state, &particles);
+    if (gParticles)
+        SwitchParticles(false);
+}
+BENCHMARK(BM_RacingFrameEightCarsParticles)->Unit(benchmark::kMillisecond);
+
+// The screen treatment over the frame: its three channel remaps, the
+// pre-car bloom, a half fade and the radial-blur mask.
+IVisualTreatmentPlat *gTreatment = nullptr;
+
+bool StartTreatment(std::string *error) {
+    OpenVisualTreatment();
+    gTreatment = pVisualTreatmentPlat;
+    if (!gTreatment)
+        *error = "no screen treatment";
+    return gTreatment != nullptr;
+}
+
+// Without it the frame display draws no treatment.
+void SwitchTreatment(bool on) {
+    pVisualTreatmentPlat = on ? gTreatment : nullptr;
+    gTreatment->RadialBlur = 0.5f;
+    gTreatment->vFadeColour = bVector4(0.0f, 0.0f, 0.0f, 0.5f);
+    SunAndSky::Get()->mBloomIntensity = on ? 0.3f : 0.0f;
+    SunAndSky::Get()->mBloomThreshold = 0.8f;
+}
+
+void BM_RacingFrameEightCarsTreatment(benchmark::State &state) {
+    static const Extra treatment = {"treatment", StartTreatment, SwitchTreatment};
+    EightCarFrame(state, &treatment);
+    if (gTreatment)
+        SwitchTreatment(false);
+}
+BENCHMARK(BM_RacingFrameEightCarsTreatment)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1514,6 +1514,37 @@ TEST(Program, AComputerDrivenRaceReplaysFrameForFrame) {
     EXPECT_EQ(Lines(replay.Output, "torqueway: player 1's car at ("), ended) << replay.Output;
 }
 
+// The direct race's four cars, captured with the frames they show and
+// replayed drawing: the replay shows the capture's pictures, frame for
+// frame, and the pictures change as the cars drive off.
+TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string logs = MakeLogFolder("four-car-pictures");
+    const std::string race =
+        "--headless --frames 240 --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 "
+        "--AIControlPlayerCar 1";
+    ProgramRun capture = RunProgram(race + " --capture '" + logs + "' --capture-frames '" + logs +
+                                    "/captured' --disc '" + disc + "'");
+    ASSERT_EQ(capture.Status, 0) << capture.Output;
+    ASSERT_EQ(Lines(capture.Output, "GRaceStatus: grid ").size(), 4u) << capture.Output;
+    EXPECT_EQ(Lines(capture.Output, "CarRenderConn: loaded car ").size(), 4u) << capture.Output;
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --capture-frames '" + logs +
+                                   "/replayed' --disc '" + disc + "'");
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "the checksums of all 240 frames matched"), std::string::npos)
+        << replay.Output;
+    std::set<std::vector<uint8_t>> seen;
+    for (int i = 1; i <= 240; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
+        const std::vector<uint8_t> captured = ReadFile(logs + "/captured" + name);
+        ASSERT_GT(captured.size(), 24u) << name;
+        EXPECT_EQ(ReadFile(logs + "/replayed" + name), captured) << name;
+        seen.insert(captured);
+    }
+    EXPECT_GT(seen.size(), 100u) << "the race's pictures hardly change";
+}
+
 // The sample drag race run by its scripts, captured and replayed: the
 // replay's results are the capture's (the grid's order, kept in the log,
 // included) and every frame's checksums match.

@@ -12,6 +12,7 @@
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "World/CarEffectsTables.inc"
 #include "tools/lib/CarGen.hpp"
 #include "tools/lib/ModelPicture.hpp"
 #include "Support/PngSupport.hpp"
@@ -134,6 +135,19 @@ TEST_F(SampleModelPicture, TheGlassBlendsOverWhatLiesBehindIt) {
     EXPECT_NE(c, pane);
     EXPECT_GT(Ch(c, 2), 100u);
     EXPECT_LT(Ch(c, 2), 220u + 1);
+}
+
+// The four race-role icons a car's connection looks up by hash are in the
+// global pack, blended; an unknown hash finds nothing.
+TEST_F(SampleModelPicture, TheCarIconsAreInTheGlobalPack) {
+    for (int icon = 1; icon < 5; ++icon) {
+        TextureInfo *t = GetTextureInfo(kCarIconTextures[icon], 0, 0);
+        ASSERT_NE(t, nullptr) << icon;
+        EXPECT_EQ(t->NameHash, kCarIconTextures[icon]) << icon;
+        EXPECT_EQ(t->ApplyAlphaSorting, 1) << icon;
+        EXPECT_EQ(t->Width, 32) << icon;
+    }
+    EXPECT_EQ(GetTextureInfo(kCarIconTextures[1] ^ 1u, 0, 0), nullptr);
 }
 
 TEST_F(SampleModelPicture, FarGroundTakesTheSmallerLevels) {

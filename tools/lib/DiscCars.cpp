@@ -194,14 +194,13 @@ ModelPicture::Camera FrontLeftCamera(const CarRenderInfo &info) {
 }
 
 bool Render(CarRenderInfo &info, View *view, const bMatrix4 &place, bool glows) {
-    // The wheels sit at their offsets in the car's frame, carried to the place.
+    // The wheels sit at their offsets in the car's own frame: the renderer
+    // carries them to the place with the body.
     bMatrix4 tyres[4], brakes[4], rotors[4];
     for (int i = 0; i < 4; ++i) {
         const bVector4 &o = info.TireOffsets[i];
-        tyres[i] = place;
-        tyres[i].v3 = bVector4(place.v0.x * o.x + place.v1.x * o.y + place.v2.x * o.z + place.v3.x,
-                               place.v0.y * o.x + place.v1.y * o.y + place.v2.y * o.z + place.v3.y,
-                               place.v0.z * o.x + place.v1.z * o.y + place.v2.z * o.z + place.v3.z, 1.0f);
+        tyres[i] = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                            bVector4(o.x, o.y, o.z, 1.0f)};
         brakes[i] = rotors[i] = tyres[i];
     }
     bMatrix4 orientation = place;
