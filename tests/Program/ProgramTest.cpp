@@ -32,6 +32,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
 #include <spawn.h>
 #include <set>
 #include <sstream>
@@ -1705,6 +1706,67 @@ TEST(Program, TwoHeadlessRunsOfTheCircuitGoTheSameWay) {
             << "checksum " << i % 4 + 1 << " of pass " << sumsA[i].first << " differs";
     Remove(logsA);
     Remove(logsB);
+}
+
+// The sample circuit run by its scripts with four computer-driven cars,
+// the player's too, over two laps: the results print, in the order the
+// racers crossed the line. The race ends as the player's racer finishes (no
+// human is still racing then), so every racer ranked before the player has
+// finished the two laps and any behind it is still racing.
+TEST(Program, TheScriptedCircuitsComputerDriversFinishTwoLapsAndTheResultsPrint) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r = RunProgram("--headless --frames 7200 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                              "--SkipFENumAICars 3 --AIControlPlayerCar 1" +
+                              kNoScreenEffects + " --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    // The grid names the racers; the player's racer has no opponent record.
+    std::map<std::string, int> racers;
+    std::string player;
+    for (const std::string &l : Lines(r.Output, "GRaceStatus: grid ")) {
+        const size_t q = l.find('"'), e = l.find('"', q + 1);
+        ASSERT_NE(e, std::string::npos) << l;
+        const std::string name = l.substr(q + 1, e - q - 1);
+        racers[name] = std::atoi(l.c_str() + l.find("racer ") + 6);
+        if (l.find("(opponent 0)") != std::string::npos)
+            player = name;
+    }
+    ASSERT_EQ(racers.size(), 4u) << r.Output;
+    ASSERT_FALSE(player.empty()) << r.Output;
+    const std::vector<std::string> results = Lines(r.Output, "GRaceStatus: result ");
+    ASSERT_EQ(results.size(), 4u) << "the race finished and its results printed\n" << r.Output;
+    std::set<std::string> named;
+    bool playerSeen = false;
+    float last = 0.0f;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const std::string &l = results[i];
+        EXPECT_EQ(std::atoi(l.c_str()), static_cast<int>(i) + 1) << l;
+        const size_t q = l.find('"'), e = l.find('"', q + 1);
+        ASSERT_NE(e, std::string::npos) << l;
+        const std::string name = l.substr(q + 1, e - q - 1);
+        EXPECT_EQ(racers.count(name), 1u) << l;
+        named.insert(name);
+        const bool finished = l.find("\", crossed the finish, ") != std::string::npos;
+        if (!playerSeen) {
+            // The player and everyone ahead of it went round twice and crossed the line.
+            EXPECT_TRUE(finished) << l << "\n" << r.Output;
+            const float t = static_cast<float>(std::atof(l.c_str() + l.find("finish, ") + 8));
+            // Two laps of 1411 m: no car covers them in under 40 s, and none here needs 2 minutes.
+            EXPECT_GT(t, 40.0f) << l;
+            EXPECT_LT(t, 120.0f) << l;
+            EXPECT_GE(t, last) << "the results come in the order of the finish\n" << r.Output;
+            last = t;
+            const std::string state =
+                "GRacerInfo: racer " + std::to_string(racers[name]) + " \"" + name + "\" state 8 -> 9";
+            EXPECT_EQ(Lines(r.Output, state).size(), 1u) << state << "\n" << r.Output;
+        } else {
+            EXPECT_NE(l.find("\", still racing, "), std::string::npos) << l << "\n" << r.Output;
+        }
+        playerSeen = playerSeen || name == player;
+    }
+    EXPECT_EQ(named.size(), 4u) << r.Output;
+    EXPECT_TRUE(playerSeen) << r.Output;
+    EXPECT_TRUE(Lines(r.Output, "GHandler ").empty()) << "no script error\n" << r.Output;
+    EXPECT_TRUE(Lines(r.Output, "Assert: ").empty()) << r.Output;
 }
 
 // The dyno switch goes into the log with the others: the replay, given no
