@@ -31,6 +31,7 @@
 #include "Generated/Messages/MHubEventChanged.hpp"
 #include "Generated/Messages/MHubEventLoad.hpp"
 #include "Misc/Timer.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "Support/MessageCatch.hpp"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,6 @@ protected:
         if (FEMarkerManager::sInstance)
             FEMarkerManager::sInstance->Default();
         GCareer::SetActiveHubKeyOnSave(true);
-        GHub::sCurrentHub = nullptr;
         // Replaced hub managers are deleted by a queued event: run it, so
         // that none outlives the test with its handlers.
         EventSys::Flush(0);
@@ -823,7 +823,7 @@ TEST_F(HubFlowTest, TheMarkerListDropsPartsForCarsNotBroughtInAndKeepsTheRemembe
 
 TEST_F(HubFlowTest, WithoutAChallengeCarOrGripCarTheRewardOffersTheFirstOtherCarTwice) {
     GHub hubRecord(0x1234u);
-    GHub::sCurrentHub = &hubRecord;
+    GameplayTest::StandAloneCareer game(&hubRecord);
     ASSERT_NE(BuildEmpty(FEHubStateManager::kRewardCarPackage), nullptr);
     FEHubChallengeCarRewardScreen *screen = FEHubChallengeCarRewardScreen::sInstance;
     ASSERT_NE(screen, nullptr);
@@ -856,7 +856,7 @@ TEST_F(HubFlowTest, WithoutAChallengeCarOrGripCarTheRewardOffersTheFirstOtherCar
 
 TEST_F(HubFlowTest, ATotalledSplitScreenCarWithoutMarkersGivesTheOtherPlayerTheBonusOnce) {
     GHub hubRecord(0x1234u);
-    GHub::sCurrentHub = &hubRecord;
+    GameplayTest::StandAloneCareer game(&hubRecord);
     Set(DALHub::INT_IS_SPLIT_SCREEN, 1);
     Set(DALHub::INT_NUM_PLAYERS, 2);
     FECareer &career = *FECareer::sInstance;

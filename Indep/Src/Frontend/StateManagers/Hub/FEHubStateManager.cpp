@@ -25,6 +25,7 @@
 #include "Frontend/StateManagers/Options/FEOptionsStateManager.hpp"
 #include "Gameplay/GHubRecord.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/Messages/MHubCarChanged.hpp"
 #include "Generated/Messages/MHubCarChangedAcknowledge.hpp"
 #include "Generated/Messages/MHubEntered.hpp"
@@ -73,7 +74,7 @@ void AddNode(FETreeDataList &list, int id, unsigned textKey) {
 } // namespace
 
 GHub *FEHubCurrentHub() {
-    return GHub::sCurrentHub;
+    return GTorquewayGame::CurrentHub();
 }
 
 int FEHubStateManager::DALInt(int id, int i1, int i2, int i3) {
@@ -362,13 +363,15 @@ bool FEHubStateManager::IsFiltered(int option) {
 }
 
 void FEHubStateManager::FilterOptions(FETreeDataList &list) {
-    for (FETreeDataNode *node = list.GetHead(); node != list.EndOfList();) {
-        FETreeDataNode *next = node->GetNext();
+    // The list's head is no node: walk the links and make a node only of
+    // an element.
+    for (bNode *at = list.HeadNode.Next, *next; at != list.EndOfList(); at = next) {
+        next = at->Next;
+        auto *node = static_cast<FETreeDataNode *>(at);
         if (IsFiltered(node->mId)) {
             node->Remove();
             delete node;
         }
-        node = next;
     }
 }
 
