@@ -370,6 +370,19 @@ TEST_F(HubFlowTest, ATotalledCarGetsTheOkDialogADamagedOneAsksAndConfirmingLaunc
     dialog = BuildDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetNumButtons(), 2) << "a question";
+    // The first button, "No", goes back to the cars and launches nothing.
+    FEManager::mInstance->mCurrentLoadingState = FEManager::LS_LOADING_NONE;
+    hub.HandleButtonPressed(FEDialogScreen::GetButtonHash(0));
+    EXPECT_EQ(hub.GetNextState(), FEHubStateManager::STATE_SELECTING_RACE_CAR);
+    EventSys::Flush(0);
+    EXPECT_TRUE(changed.mGot.empty());
+    EXPECT_EQ(FEManager::mInstance->mCurrentLoadingState, FEManager::LS_LOADING_NONE);
+    hub.Go(FEHubStateManager::STATE_SELECTING_RACE_CAR);
+    hub.HandleOptionSelected(kDrag, FEStateManager::PAD_ACCEPT);
+    ASSERT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_DAMAGED_CAR_FOR_EVENT);
+    dialog = BuildDialog();
+    ASSERT_NE(dialog, nullptr);
+    // The second, "Yes", launches.
     hub.HandleButtonPressed(FEDialogScreen::GetButtonHash(1));
     EventSys::Flush(0);
     ASSERT_EQ(changed.mGot.size(), 1u);
