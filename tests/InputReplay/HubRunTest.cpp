@@ -28,6 +28,7 @@
 #include "Host/display/Display.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Misc/Startup.hpp"
+#include "Misc/GameFlow.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -147,6 +148,16 @@ int Value(int id, int i1 = -1) {
     bPrintf("test: event starts %d, index %u\n", static_cast<int>(started.mGot.size()),
             started.mGot.empty() ? 0u : started.mGot[0].fEventIndex);
     bPrintf("test: hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
+    {
+        int last = -1;
+        for (int i = 0; i < 60 * 60; ++i) {
+            passes(1);
+            const int state = TheGameFlowManager.GetState();
+            if (state != last)
+                bPrintf("test: flow %d at %d, fe state %d\n", state, i, FEManager::mInstance->GetCurState());
+            last = state;
+        }
+    }
     Ridero::Save();
     Ridero::StopCapturing();
     std::fflush(stdout);
@@ -162,6 +173,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     const std::string out = folder.Path + "/capture.txt";
     const int status = RunCapture(kCaptureHubRun, disc, folder.Path, out);
     const std::string captured = ReadText(out);
+    { FILE *dbg = std::fopen("/tmp/i115c_capture.txt", "w"); if (dbg) { std::fputs(captured.c_str(), dbg); std::fclose(dbg); } }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
                                                                << Tail(captured);
     const std::vector<std::string> control = Lines(captured, "test: in control F");
