@@ -283,9 +283,13 @@ TEST(FEManagerTest, AnAutosaveSavesTheProfileThroughTheMemoryCardFlow) {
     EventTest::Start();
     cFEng feng;
     FEMemcardStateManager::ResetSaves();
+    // No card in use: the flow makes the profile's body in memory.
+    const int memcardWas = IsMemcardEnabled;
+    IsMemcardEnabled = 0;
     StateRoot root;
     root.Go(FESTATE_MAIN_MENU);
     root.OnAutosave();
+    IsMemcardEnabled = memcardWas;
     EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), 1);
     EXPECT_EQ(FEMemcardStateManager::GetLastEntryPoint(), 1);
     EXPECT_FALSE(FEMemcardStateManager::GetLastSavedProfile().empty());

@@ -20,6 +20,12 @@
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "tools/lib/MemoryFileWriter.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GRaceStatistics.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
@@ -758,6 +764,175 @@ TEST_F(MemcardManagerTest, ReplayedTextsAreCutToTheirSlots) {
     EXPECT_EQ(first, "show 4 " + std::string(411, 'm') + "|" + std::string(24, 'c') + "|Yes|No|Maybe");
     EXPECT_EQ(flow.texts[1].rfind("show 4 Odd|", 0), 0u) << flow.texts[1];
     EXPECT_EQ(Last(), "saved " + longName.substr(0, NamedTask::kNameSize - 1));
+}
+
+} // namespace
+
+namespace {
+
+// The memory-card flow on the interface's own two files, stepped like the
+// front end steps the manager until the flow has ended (bounded).
+class MemcardFlowTest : public MemcardManagerTest {
+protected:
+    void SetUp() override {
+        MemcardManagerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        EventTest::Start();
+        // The game's own files carry the disc's icon: a memory file stands in.
+        if (!gSharedStringPool.StringTable)
+            bInitSharedStringPool(64 * 1024);
+        MemoryFileWriter files;
+        files.AddFile("memcard/slime1.ico", std::vector<uint8_t>(256, 0x11));
+        const std::vector<uint8_t> image = files.Build();
+        icon = bMalloc(static_cast<int>(image.size()), bMemoryAlignmentFlags(64));
+        std::memcpy(icon, image.data(), image.size());
+        ASSERT_TRUE(AddMemoryFile(icon, static_cast<int>(image.size()), "memory-card icon"));
+        gTheDALManager.GetInt(DAL_OPTIONS_AUTOSAVE_ON, autosave, -1, -1, -1);
+        for (IMemcardFile *file : {jyx->GetCurrentlyActiveProfile(), Career()}) {
+            file->mLoaded = false;
+            file->mJustSaved = false;
+            file->ResetAutosaveTrackingVars();
+        }
+        jyx->SetDidJustLoad(false);
+    }
+    void TearDown() override {
+        gTheDALManager.SetInt(DAL_OPTIONS_AUTOSAVE_ON, autosave, -1, -1, -1);
+        for (IMemcardFile *file : {jyx->GetCurrentlyActiveProfile(), Career()}) {
+            file->mLoaded = false;
+            file->mJustSaved = false;
+        }
+        GCareer::sHubData.clear();
+        GCareer::sCareerSaveInfo = {};
+        IMemcardSavable::sAbortLoad = false;
+        if (icon) {
+            RemoveMemoryFile(icon);
+            bFree(icon);
+        }
+        MemcardManagerTest::TearDown();
+    }
+    IMemcardFile *Career() { return jyx->GetCurrentlyActiveCareer(); }
+    // Runs a flow of the entry point to its end: its exit point, -1 when it
+    // did not end.
+    int RunFlow(int entry) {
+        FEMemcardStateManager flow(nullptr, entry);
+        flow.Start();
+        for (int i = 0; i < 3000 && FEMemcardStateManager::IsRunning(); ++i) {
+            manager->Update(1000);
+            flow.Update();
+        }
+        const bool ended = !FEMemcardStateManager::IsRunning();
+        // The test fixture's recorder hears the card again.
+        jyx->RegisterInterface(&this->flow);
+        return ended ? flow.GetExitPoint() : -1;
+    }
+    int autosave = 0;
+    void *icon = nullptr;
+};
+
+TEST_F(MemcardFlowTest, TheBootLoadMakesWhatTheCardLacksAndTheNextBootReadsItBack) {
+    // The career's race days travel in the gameplay block.
+    GameplayTest::GameplayData data("");
+    GCareer::sHubData = {{0x055DB9CAu, 2, 9100}};
+    GCareer::sCareerSaveInfo.mDDayFlowDone = 1;
+    PrintCapture print;
+    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL)
+        << print.Get();
+    const std::string made = print.Get();
+    EXPECT_NE(made.find("no profile on the card, a new one is made"), std::string::npos) << made;
+    EXPECT_NE(made.find("no career on the card, a new one is made"), std::string::npos) << made;
+    EXPECT_NE(made.find("Memcard: saved the career \"C01\": 1 race day(s) with 9100 point(s)"),
+              std::string::npos)
+        << made;
+    EXPECT_LT(made.find("saved the profile"), made.find("saved the career")) << "the profile first";
+    EXPECT_EQ(CardFilesOfSize(460856).size(), 1u) << "one career file on the card";
+    int on = 0;
+    gTheDALManager.GetInt(DAL_OPTIONS_AUTOSAVE_ON, on, -1, -1, -1);
+    EXPECT_EQ(on, 1) << "a new profile autosaves";
+
+    // The next boot: the files are not loaded yet, the career is the card's.
+    GCareer::ResetCareerData();
+    for (IMemcardFile *file : {jyx->GetCurrentlyActiveProfile(), Career()})
+        file->mLoaded = false;
+    PrintCapture again;
+    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL)
+        << again.Get();
+    EXPECT_NE(again.Get().find("Memcard: loaded the profile"), std::string::npos) << again.Get();
+    EXPECT_NE(again.Get().find("Memcard: loaded the career \"C01\": 1 race day(s) with 9100 point(s)"),
+              std::string::npos)
+        << again.Get();
+    EXPECT_EQ(again.Get().find("Memcard: saved"), std::string::npos) << "a load writes nothing";
+    ASSERT_EQ(GCareer::sHubData.size(), 1u);
+    EXPECT_EQ(GCareer::sHubData[0].mPoints, 9100u);
+    EXPECT_EQ(GCareer::sCareerSaveInfo.mDDayFlowDone, 1u);
+    EXPECT_TRUE(Career()->IsLoaded());
+
+    // Both loaded: a third start has nothing to do.
+    PrintCapture third;
+    EXPECT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL);
+    EXPECT_EQ(third.Get().find("Memcard: "), std::string::npos) << third.Get();
+}
+
+TEST_F(MemcardFlowTest, AnAutosaveWritesTheProfileThenTheCareerOnlyWhenItMay) {
+    // The career's race days travel in the gameplay block.
+    GameplayTest::GameplayData data("");
+    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL);
+    GCareer::sHubData = {{0x055DB9CAu, 2, 4321}};
+    struct Case {
+        const char *what;
+        int entry;
+        bool autosaveOn, justLoaded;
+        std::vector<std::string> saved;
+    } cases[] = {
+        {"after a race",
+         FEMemcardStateManager::ENTRY_AUTOSAVE,
+         true,
+         false,
+         {"profile", "career \"C01\": 1 race day(s) with 4321"}},
+        {"the career alone", FEMemcardStateManager::ENTRY_AUTOSAVE_CAREER, true, false, {"career \"C01\""}},
+        {"autosave off", FEMemcardStateManager::ENTRY_AUTOSAVE, false, false, {}},
+        {"right after a load", FEMemcardStateManager::ENTRY_AUTOSAVE, true, true, {}},
+        {"saving changes with autosave off",
+         FEMemcardStateManager::ENTRY_SAVE_CHANGES,
+         false,
+         false,
+         {"profile", "career"}},
+    };
+    for (const Case &c : cases) {
+        gTheDALManager.SetInt(DAL_OPTIONS_AUTOSAVE_ON, c.autosaveOn ? 1 : 0, -1, -1, -1);
+        jyx->SetDidJustLoad(c.justLoaded);
+        PrintCapture print;
+        EXPECT_EQ(RunFlow(c.entry), FEMemcardStateManager::EXIT_SUCCESSFUL) << c.what << "\n" << print.Get();
+        const std::string out = print.Get();
+        size_t at = 0;
+        for (const std::string &file : c.saved) {
+            at = out.find("Memcard: saved the " + file, at);
+            EXPECT_NE(at, std::string::npos) << c.what << ": " << file << "\n" << out;
+        }
+        size_t lines = 0;
+        for (size_t p = out.find("Memcard: saved"); p != std::string::npos;
+             p = out.find("Memcard: saved", p + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.saved.size()) << c.what << "\n" << out;
+        EXPECT_FALSE(jyx->GetDidJustLoad()) << c.what;
+    }
+    // What the card holds now is the last career written.
+    GCareer::ResetCareerData();
+    Career()->mLoaded = false;
+    jyx->GetCurrentlyActiveProfile()->mLoaded = true;
+    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL);
+    ASSERT_EQ(GCareer::sHubData.size(), 1u);
+    EXPECT_EQ(GCareer::sHubData[0].mPoints, 4321u);
+}
+
+TEST_F(MemcardFlowTest, EntriesNotBuiltFailAndNoCardEndsAtOnce) {
+    PrintCapture print;
+    EXPECT_EQ(RunFlow(FEMemcardStateManager::ENTRY_TREE_HUB), FEMemcardStateManager::EXIT_FAILED);
+    EXPECT_NE(print.Get().find("entry 28 is not handled"), std::string::npos) << print.Get();
+    IsMemcardEnabled = 0;
+    EXPECT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL);
+    EXPECT_FALSE(Career()->mLoaded) << "nothing was read";
+    EXPECT_TRUE(CardFilesOfSize(460856).empty()) << "nothing was written";
 }
 
 } // namespace

@@ -86,6 +86,8 @@ constexpr int kPressPasses = 4;
     if (!Host::HostFiles::SetRoot(disc.c_str()))
         _exit(15);
     std::string program = BuildDir() + "/torqueway";
+    // The walk watches the save it asks for in memory: no card is in use.
+    IsMemcardEnabled = 0;
     char *args[1] = {program.data()};
     StartGame(1, args);
     const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;

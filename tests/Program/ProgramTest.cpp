@@ -68,8 +68,18 @@ constexpr const char *kRunKill = "timeout -s KILL 300 ";
 constexpr const char *kRunKill = "timeout -s KILL 60 ";
 #endif
 
+// A card folder of its own for one run: the boot loads what a card holds,
+// and a replay cannot bring back what a capture loaded, so no run sees the
+// saves of another.
+std::string FreshCardFolder() {
+    static int runs = 0;
+    return BuildDir() + "/test-saves/run-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+}
+
 ProgramRun RunProgram(const std::string &args, const std::string &env = "") {
-    std::string cmd = env + kRunKill + BuildDir() + "/torqueway " + args + " 2>&1";
+    const std::string cards = FreshCardFolder();
+    std::string cmd =
+        "XDG_DATA_HOME='" + cards + "' " + env + kRunKill + BuildDir() + "/torqueway " + args + " 2>&1";
     ProgramRun r{-1, ""};
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
@@ -80,6 +90,9 @@ ProgramRun RunProgram(const std::string &args, const std::string &env = "") {
         r.Output.append(buf, n);
     int status = pclose(p);
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string rm = "rm -rf '" + cards + "'";
+    if (std::system(rm.c_str()) != 0)
+        r.Output += "\n(the card folder " + cards + " stayed)";
     return r;
 }
 
@@ -826,7 +839,8 @@ TEST(Program, VinylTablesReachTheirLoadersAtStartUp) {
     ASSERT_EQ(list.Status, 0) << list.Output;
     for (const char *id : {"0x0003CE00", "0x0003CE12", "0x0003CE13"})
         EXPECT_EQ(Lines(list.Output, std::string("Registrations: chunk loader ") + id).size(), 1u) << id;
-    ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
+    // No card: a boot's card flow would hold the run past its five frames.
+    ProgramRun r = RunProgram("--headless --frames 5 --log-chunks --IsMemcardEnabled 0");
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_EQ(Lines(r.Output, "VinylSystem: loaded vinyl metadata (").size(), 1u) << r.Output;
     EXPECT_EQ(Lines(r.Output, "VinylSystem: loaded the skin-region database (2 skins").size(), 1u)
@@ -1507,7 +1521,8 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
     ASSERT_EQ(results.size(), 2u) << capture.Output;
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 1500 frames matched"), std::string::npos) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "the checksums of all 1500 frames matched"), std::string::npos)
+        << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: grid "), Lines(capture.Output, "GRaceStatus: grid "));
 }
@@ -1759,7 +1774,8 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 }
 
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
-    ProgramRun r = RunProgram("--headless --frames 5 --log-chunks");
+    // No card: a boot's card flow would hold the run past its five frames.
+    ProgramRun r = RunProgram("--headless --frames 5 --log-chunks --IsMemcardEnabled 0");
     ASSERT_EQ(r.Status, 0) << r.Output;
     // One texture for each of the pack's lines.
     const char *source = std::getenv("TW_SOURCE_DIR");
@@ -2164,10 +2180,11 @@ TEST(Program, TheReadmesExamplesRunAsWritten) {
         command = replace(command, "/tmp/", scratch + "/tmp/");
         command = replace(command, "./build/release/", BuildDir() + "/");
         command = replace(command, " build/release/", " " + BuildDir() + "/");
+        const std::string cards = FreshCardFolder();
         const std::string shell =
             "cd '" + std::string(source) +
-            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout -s KILL 120 " + command +
-            " 2>&1";
+            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_DATA_HOME='" + cards +
+            "' timeout -s KILL 120 " + command + " 2>&1";
         FILE *p = popen(shell.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string output;
@@ -2176,6 +2193,7 @@ TEST(Program, TheReadmesExamplesRunAsWritten) {
         while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
             output.append(buf, n);
         const int status = pclose(p);
+        Remove(cards);
         ++ran;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line << "\n" << output;
         EXPECT_EQ(Find(output, "ERROR"), std::string::npos) << line << "\n" << output;
@@ -2365,8 +2383,9 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string frames = BuildDir() + "/test-discs/frontend-frames";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
-    ProgramRun r = RunProgram("--headless --frames 90 --log-chunks --capture-frames '" + frames +
-                              "' --disc '" + disc + "'");
+    // No card: the boot flow ends at once and the menu is up in time.
+    ProgramRun r = RunProgram("--headless --frames 90 --log-chunks --IsMemcardEnabled 0 --capture-frames '" +
+                              frames + "' --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     const std::vector<std::string> pushes = Lines(r.Output, "FEng: push ");
     ASSERT_EQ(pushes.size(), 5u) << r.Output;
@@ -2498,6 +2517,60 @@ TEST(Program, StartUpMountsTheMemoryCardsOfTheSaveFolder) {
     r = RunProgram("--headless --frames 2 --save-dir '" + saves + "/new/card2' --disc '" + disc + "'");
     EXPECT_EQ(r.Status, 1) << r.Output;
     EXPECT_NE(Find(r.Output, "save folder \"" + saves + "/new/card2\""), std::string::npos) << r.Output;
+    std::string cmd = "rm -rf '" + saves + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// The rest of the line that starts at `at`.
+std::string LineAt(const std::string &text, size_t at) {
+    const size_t end = text.find('\n', at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST(Program, TheCareerARaceLeftOnTheCardIsLoadedAtTheNextBoot) {
+    char name[] = "/tmp/tw-saves-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string saves = name, disc = BuildDir() + "/disc.iso";
+    const std::string cards = " --IsMemcardEnabled 1 --save-dir '" + saves + "' --disc '" + disc + "'";
+    // A direct race, then the front end: its boot flow finds no save on the
+    // card and writes a new profile and career, holding what the race left.
+    ProgramRun r =
+        RunProgram("--headless --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1 --frames 1500 "
+                   "--EnableDepthIntoAlpha 0" +
+                   cards);
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    const size_t finished = Find(r.Output, "GRaceStatus: result 1:");
+    const size_t profile = Find(r.Output, "Memcard: saved the profile \"");
+    const size_t career = Find(r.Output, "Memcard: saved the career \"C01\": ");
+    ASSERT_NE(finished, std::string::npos) << r.Output;
+    ASSERT_NE(profile, std::string::npos) << r.Output;
+    ASSERT_NE(career, std::string::npos) << r.Output;
+    EXPECT_LT(finished, profile) << "saved after the race";
+    EXPECT_LT(profile, career) << "the profile first";
+    const std::string saved = LineAt(r.Output, career + std::strlen("Memcard: saved"));
+    EXPECT_NE(saved.find(" 1 named gameplay timer(s)"), std::string::npos)
+        << "the race's countdown: " << saved;
+    EXPECT_EQ(Lines(r.Output, "Memcard: saved").size(), 2u) << "each file once";
+
+    // The next boot reads both back: the same career, and nothing is written.
+    r = RunProgram("--headless --frames 120" + cards);
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_NE(Find(r.Output, "Memory card 1: 2 saves listed by the card layer"), std::string::npos)
+        << r.Output;
+    const size_t loadedProfile = Find(r.Output, "Memcard: loaded the profile \"");
+    const size_t loadedCareer = Find(r.Output, "Memcard: loaded" + saved);
+    EXPECT_NE(loadedProfile, std::string::npos) << r.Output;
+    EXPECT_NE(loadedCareer, std::string::npos) << saved << "\n" << r.Output;
+    EXPECT_LT(loadedProfile, loadedCareer);
+    EXPECT_EQ(Find(r.Output, "Memcard: saved"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "a new one is made"), std::string::npos) << r.Output;
+
+    // Cards switched off: the boot neither reads nor writes them.
+    r = RunProgram("--headless --frames 120 --IsMemcardEnabled 0 --save-dir '" + saves + "' --disc '" + disc +
+                   "'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Memcard: loaded"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Memcard: saved"), std::string::npos) << r.Output;
     std::string cmd = "rm -rf '" + saves + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

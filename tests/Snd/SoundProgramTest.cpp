@@ -63,7 +63,9 @@ TEST(SoundProgram, AHeadlessRunWritesTheSameSixSecondsTwice) {
     for (int run = 0; run < 2; ++run) {
         const std::string wav = Temp("run.wav");
         const ProgramRun r =
-            Program(BuildDir() + "/torqueway --headless --frames 300 --capture-sound " + wav);
+            // No card: a boot's card flow would hold the run past its 300 frames.
+            Program(BuildDir() + "/torqueway --headless --frames 300 --IsMemcardEnabled 0 --capture-sound " +
+                    wav);
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("Sound: Dolby ProLogic II, 2 channel(s), mixer 36000 Hz"), std::string::npos)
             << r.output;

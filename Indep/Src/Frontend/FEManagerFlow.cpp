@@ -146,6 +146,10 @@ void FEManager::InitICE() {
 
 void FEManager::Update() {
     mUpdateCount += 1;
+    // The card flow's request goes first: what the card answers at once is
+    // then recorded, and replayed, within the manager's update of the frame.
+    if (FEMemcardStateManager::IsRunning())
+        FEMemcardStateManager::sInstance->Update();
     gTheDALManager.SetInt(DAL_MEMCARD_UPDATE, static_cast<int>(RealTimeElapsed * 1000.0f));
     // A wheel stops pushing back while nothing is driven.
     if (!Sim::Exists() || Sim::GetState() != Sim::STATE_ACTIVE || INIS::mInstance)

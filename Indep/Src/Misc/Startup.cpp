@@ -11,6 +11,7 @@
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 
@@ -794,7 +795,10 @@ namespace {
 // A flow between two phases: a load or unload chain is still running.
 bool GameFlowSettled() {
     GameFlowState state = TheGameFlowManager.GetState();
-    bool busy = TheGameFlowManager.pSingleFunction || TheGameFlowManager.WaitingForCallback;
+    // A card flow under way finishes too: a run does not end between the
+    // saves of the profile and the career.
+    bool busy = TheGameFlowManager.pSingleFunction || TheGameFlowManager.WaitingForCallback ||
+                FEMemcardStateManager::IsRunning();
     return !busy && (state == GAMEFLOW_STATE_NONE || state == GAMEFLOW_STATE_IN_FRONTEND ||
                      state == GAMEFLOW_STATE_RACING);
 }

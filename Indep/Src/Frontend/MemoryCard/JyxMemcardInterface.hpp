@@ -19,6 +19,17 @@ namespace Qiv::Memcard {
 // JyxMemcardInterface::TaskDone once it has finished with the event.
 class MCStateManager {
 public:
+    // How a memory-card flow ended, as its parent sees it.
+    enum eExitPoints {
+        EXIT_NONE = 0,
+        EXIT_SUCCESSFUL = 1,
+        EXIT_FAILED = 2,
+        EXIT_CREATE_NO_MEMCARD = 3,
+        EXIT_CONTINUE_CAREER = 4,
+        EXIT_NEW_CAREER = 5,
+        EXIT_CARD_REMOVED = 6,
+        EXIT_USER_BACKED_OUT = 7,
+    };
     virtual ~MCStateManager() = default;
     virtual void OnBootupCheckDone(OvurmcIface::CardStatus, const OvurmcIface::BootupCheckResults &) {}
     virtual void OnCardChanged(OvurmcIface::TaskResult, OvurmcIface::CardStatus) {}

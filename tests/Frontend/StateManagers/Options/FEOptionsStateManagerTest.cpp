@@ -16,6 +16,7 @@
 #include "Frontend/MenuScreens/Options/FePCControlsDialog.hpp"
 #include "Frontend/MenuScreens/Options/FePCOptions.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
+#include "Misc/Startup.hpp"
 #include "Frontend/StateManagers/Options/FEOptionsStateManager.hpp"
 #include "Input/InputDevice.hpp"
 #include "Input/IOModule.hpp"
@@ -37,6 +38,7 @@ using OptionsTest::Parent;
 
 class FEOptionsFlow : public ::testing::Test {
 protected:
+    int mMemcardWas = 1;
     void SetUp() override {
         EventTest::Start();
         mProfile = &DALTest::EnsureOptions();
@@ -46,12 +48,16 @@ protected:
         ASSERT_NE(mRig.Push("FeMainMenu.fng"), nullptr);
         ASSERT_NE(FeMainMenu::Get(), nullptr);
         FEMemcardStateManager::ResetSaves();
+        // The saves asked for are watched in memory, not on a card.
+        mMemcardWas = IsMemcardEnabled;
+        IsMemcardEnabled = 0;
         IOModule::GetIOModule().ReleaseDevices();
         mRig.mRoot.mCurrControllingPlayer = 0;
         mRig.mRoot.SetPlayersJoystickPort(0, 0);
         mRig.mRoot.SetPlayersJoystickPort(1, 1);
     }
     void TearDown() override {
+        IsMemcardEnabled = mMemcardWas;
         mProfile->mOptionsSettings.Default();
         IOModule::GetIOModule().ReleaseDevices();
         DALTest::ClearInt(FEOptionsStateManager::kIntIsCustom);
