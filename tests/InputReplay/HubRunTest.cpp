@@ -3,7 +3,8 @@
 // loading of the hub's bundle, the hub screen with the race day's name,
 // score bar and events, then the drag race, its normal mode and its car:
 // the hub launches the race (loading screen, the event's messages, the
-// start command) and ends.
+// start command) and ends; the race day's track loads and the drag race
+// runs from its scripts to its result and the post-race request.
 
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/ReportingHost.hpp"
@@ -148,16 +149,18 @@ int Value(int id, int i1 = -1) {
     bPrintf("test: event starts %d, index %u\n", static_cast<int>(started.mGot.size()),
             started.mGot.empty() ? 0u : started.mGot[0].fEventIndex);
     bPrintf("test: hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
-    {
-        int last = -1;
-        for (int i = 0; i < 60 * 60; ++i) {
-            passes(1);
-            const int state = TheGameFlowManager.GetState();
-            if (state != last)
-                bPrintf("test: flow %d at %d, fe state %d\n", state, i, FEManager::mInstance->GetCurState());
-            last = state;
-        }
+    // The race loads and runs its scripts to the finish, which asks for
+    // the post-race flow.
+    const unsigned flowsBefore = FEManager::mInstance->mPauseFlowsRequested;
+    bool raced = false;
+    for (int i = 0; i < 60 * 40 && FEManager::mInstance->mPauseFlowsRequested == flowsBefore; ++i) {
+        passes(1);
+        raced = raced || TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING;
     }
+    bPrintf("test: raced %s, post-race flows asked %u, reason %d\n", raced ? "yes" : "no",
+            FEManager::mInstance->mPauseFlowsRequested - flowsBefore,
+            FEManager::mInstance->mPendingPauseReason);
+    passes(30);
     Ridero::Save();
     Ridero::StopCapturing();
     std::fflush(stdout);
@@ -173,7 +176,6 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     const std::string out = folder.Path + "/capture.txt";
     const int status = RunCapture(kCaptureHubRun, disc, folder.Path, out);
     const std::string captured = ReadText(out);
-    { FILE *dbg = std::fopen("/tmp/i115c_capture.txt", "w"); if (dbg) { std::fputs(captured.c_str(), dbg); std::fclose(dbg); } }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
                                                                << Tail(captured);
     const std::vector<std::string> control = Lines(captured, "test: in control F");
@@ -207,6 +209,12 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
               std::vector<std::string>{"test: event starts 1, index 1"})
         << Tail(captured);
     EXPECT_EQ(Lines(captured, "test: hub flow "), std::vector<std::string>{"test: hub flow ended"});
+    // The race: loaded, run by its scripts to the result, then the post-race flow.
+    EXPECT_EQ(Lines(captured, "test: raced "),
+              std::vector<std::string>{"test: raced yes, post-race flows asked 1, reason 3"})
+        << Tail(captured);
+    const std::vector<std::string> result = Lines(captured, "GRaceStatus: result 1: ");
+    EXPECT_EQ(result.size(), 1u) << Tail(captured);
     // The visit from car selection saved on entry.
     EXPECT_EQ(Lines(captured, "Memcard: entry 1, profile saved").size(), 1u) << Tail(captured);
 

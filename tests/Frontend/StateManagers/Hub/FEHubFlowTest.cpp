@@ -30,8 +30,10 @@
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MHubEventChanged.hpp"
 #include "Generated/Messages/MHubEventLoad.hpp"
+#include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Support/CareerGameDouble.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Support/MessageCatch.hpp"
 
 #include <gtest/gtest.h>
@@ -127,6 +129,9 @@ class HubFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EventTest::Start();
+        // No card: an autosave's body is made in memory and counted.
+        mMemcardWas = IsMemcardEnabled;
+        IsMemcardEnabled = 0;
         if (!gTheDALManager.Exists())
             gTheDALManager.Init();
         for (int slot : kSlots) {
@@ -163,6 +168,7 @@ protected:
         mRig.mEng.mPushed.clear();
     }
     void TearDown() override {
+        IsMemcardEnabled = mMemcardWas;
         for (int slot : kSlots)
             gTheDALManager.mInterfaces[slot] = mSaved[slot];
         FECareer::sInstance->Default();
@@ -213,6 +219,7 @@ protected:
     std::vector<std::unique_ptr<HubData>> mFakes;
     DALInterface *mSaved[DAL_INTERFACE_TOTAL] = {};
     bool mDialogAdded = false;
+    int mMemcardWas = 1;
 };
 
 TEST_F(HubFlowTest, AWonAndDominatedCareerHubPlaysItsRewardsInOrderAndTheDominatedLeaveDialogOnce) {
@@ -279,6 +286,52 @@ TEST_F(HubFlowTest, AWonOnlyHubAsksWithTheWonLeaveDialogAndTheRecordNeedsACareer
     Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 0, FEMarkerManager::BASKET_WIN);
     hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
     EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_WONHUB_LEAVE_CONFIRM);
+}
+
+TEST_F(HubFlowTest, AHubThatEndsAfterItsRewardsLeavesInPlaceOfTheLeaveDialog) {
+    // A challenge hub, and a hub that ends when dominated (dominated for
+    // the first time in this visit), leave once the rewards are chosen; a
+    // plain won hub asks instead.
+    RaceTest::RaceData races("collection gameplay exit_race parent race\nTemplate 0\nEventID exit.1\n"
+                             "collection gameplay exit_challenge\nhub_id ws.9.1\nHubType 6\nChallengeHub 1\n"
+                             "Races exit_race\n"
+                             "collection gameplay exit_dominated\nhub_id ws.9.2\nHubType 6\n"
+                             "ExitWhenDominated 1\nRaces exit_race\n"
+                             "collection gameplay exit_plain\nhub_id ws.9.3\nHubType 6\nRaces exit_race\n");
+    GameplayTest::StandAloneCareer game;
+    const struct {
+        const char *hub;
+        bool dominatedNow;
+        bool exits;
+    } cases[] = {{"exit_challenge", false, true},
+                 {"exit_dominated", true, true},
+                 {"exit_dominated", false, false},
+                 {"exit_plain", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.hub) + (c.dominatedNow ? ", dominated now" : ""));
+        const uint32_t key = Attrib::StringToKey(c.hub);
+        game.StandAt(nullptr);
+        game.AddHub(key); // a new visit's record
+        GHub *record = game.GetHub(key);
+        game.StandAt(record);
+        if (c.dominatedNow)
+            record->SetFlag(GHub::kFlag_DominatedFirstTime);
+        Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 1, FEMarkerManager::BASKET_WIN);
+        Hub hub(&mRig.mRoot, ENTRY_NONE);
+        hub.Start();
+        EXPECT_EQ(hub.GetFEStype(), FES_HUB_WON);
+        hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+        EXPECT_EQ(LastPushed(), FEHubStateManager::kMarkerPackage);
+        Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 0, FEMarkerManager::BASKET_WIN);
+        hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+        if (c.exits) {
+            EXPECT_EQ(hub.GetHubExitPoint(), EXIT_AFTER_REWARDS);
+            EXPECT_NE(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_WONHUB_LEAVE_CONFIRM);
+        } else {
+            EXPECT_NE(hub.GetHubExitPoint(), EXIT_AFTER_REWARDS);
+            EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_WONHUB_LEAVE_CONFIRM);
+        }
+    }
 }
 
 TEST_F(HubFlowTest, TheRepairEntryOpensTheRepairScreenFirstAndBackLeavesTheHub) {
