@@ -27,6 +27,7 @@
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
+#include "Host/memcard/sceMc.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/GameFlow.hpp"
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <vector>
@@ -70,6 +72,12 @@ int Value(int id, int i1 = -1) {
     Host::Display::SetHeadless(true);
     if (!Host::HostFiles::SetRoot(disc.c_str()))
         _exit(15);
+    // An empty card of the run's own: the boot makes the profile and the
+    // career on it, the hub's autosave writes the career again.
+    char problem[256] = {};
+    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
+        _exit(16);
+    Host::Memcard::Mount();
     new ReportingHost();
     std::string program = BuildDir() + "/torqueway";
     // Car selection is not in the game yet: the career's preset hub cars
@@ -215,16 +223,29 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
         << Tail(captured);
     const std::vector<std::string> result = Lines(captured, "GRaceStatus: result 1: ");
     EXPECT_EQ(result.size(), 1u) << Tail(captured);
-    // The visit from car selection saved on entry.
-    EXPECT_EQ(Lines(captured, "Memcard: entry 1, profile saved").size(), 1u) << Tail(captured);
+    // The boot made the profile and the career on the empty card; the visit
+    // from car selection saved again on entry, the race day standing in it.
+    const std::vector<std::string> saved = Lines(captured, "Memcard: saved the career \"C01\": ");
+    ASSERT_FALSE(saved.empty()) << Tail(captured);
+    EXPECT_NE(saved.back().find(" 10 race day(s)"), std::string::npos) << saved.back();
+    EXPECT_EQ(Lines(captured, "Memcard: saved the profile \"").size(), saved.size()) << Tail(captured);
 
     // The program replays the log by itself: the same screens every frame.
-    const ProgramRun replay = RunProgram("timeout -s KILL 120 " + BuildDir() +
-                                         "/torqueway --headless --SkipCareerIntro 1 --replay '" +
-                                         folder.Path + "' --disc '" + disc + "' 2>&1");
+    const ProgramRun replay = RunProgram(
+        "timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --replay '" +
+        folder.Path + "' --save-dir '" + folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MatchedFrames(replay.Output), 100) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "Memcard: saved the career "), saved) << Tail(replay.Output);
+    // The next boot reads the last career saved back from the card.
+    const ProgramRun boot =
+        RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --frames 120 --save-dir '" +
+                   folder.Path + "/cards' --disc '" + disc + "' 2>&1");
+    EXPECT_EQ(boot.Status, 0) << Tail(boot.Output);
+    const std::string loaded = "Memcard: loaded" + saved.back().substr(std::strlen("Memcard: saved"));
+    EXPECT_EQ(Lines(boot.Output, "Memcard: loaded the career "), std::vector<std::string>{loaded})
+        << Tail(boot.Output);
 }
 
 } // namespace
