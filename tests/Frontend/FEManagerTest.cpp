@@ -25,8 +25,17 @@
 
 namespace {
 
+// No card in use while it lives: the boot flow's card flow ends at once and a
+// save's body is made in memory.
+struct NoCards {
+    int was = IsMemcardEnabled;
+    NoCards() { IsMemcardEnabled = 0; }
+    ~NoCards() { IsMemcardEnabled = was; }
+};
+
 TEST(FEManagerTest, EntryOnePushesTheBootFlowThenTheMainMenuAndClearsIt) {
     EventTest::Start();
+    NoCards noCards;
     for (int entry : {1, 0}) {
         cFEng feng;
         auto root = std::make_unique<FEManager>();
@@ -55,6 +64,7 @@ TEST(FEManagerTest, EntryOnePushesTheBootFlowThenTheMainMenuAndClearsIt) {
 // in the front end only.
 TEST(FEManagerTest, StartingTheMenusPastTheBootFlowTellsTheMusicPlayerInTheFrontEnd) {
     EventTest::Start();
+    NoCards noCards;
     const GameFlowState saved = TheGameFlowManager.GetState();
     struct Case {
         int entry;
@@ -283,13 +293,10 @@ TEST(FEManagerTest, AnAutosaveSavesTheProfileThroughTheMemoryCardFlow) {
     EventTest::Start();
     cFEng feng;
     FEMemcardStateManager::ResetSaves();
-    // No card in use: the flow makes the profile's body in memory.
-    const int memcardWas = IsMemcardEnabled;
-    IsMemcardEnabled = 0;
+    NoCards noCards;
     StateRoot root;
     root.Go(FESTATE_MAIN_MENU);
     root.OnAutosave();
-    IsMemcardEnabled = memcardWas;
     EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), 1);
     EXPECT_EQ(FEMemcardStateManager::GetLastEntryPoint(), 1);
     EXPECT_FALSE(FEMemcardStateManager::GetLastSavedProfile().empty());
