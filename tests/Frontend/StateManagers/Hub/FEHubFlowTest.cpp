@@ -292,13 +292,14 @@ TEST_F(HubFlowTest, AHubThatEndsAfterItsRewardsLeavesInPlaceOfTheLeaveDialog) {
     // A challenge hub, and a hub that ends when dominated (dominated for
     // the first time in this visit), leave once the rewards are chosen; a
     // plain won hub asks instead.
+    // The career game goes after the race days' data.
+    GameplayTest::StandAloneCareer game;
     RaceTest::RaceData races("collection gameplay exit_race parent race\nTemplate 0\nEventID exit.1\n"
                              "collection gameplay exit_challenge\nhub_id ws.9.1\nHubType 6\nChallengeHub 1\n"
                              "Races exit_race\n"
                              "collection gameplay exit_dominated\nhub_id ws.9.2\nHubType 6\n"
                              "ExitWhenDominated 1\nRaces exit_race\n"
                              "collection gameplay exit_plain\nhub_id ws.9.3\nHubType 6\nRaces exit_race\n");
-    GameplayTest::StandAloneCareer game;
     const struct {
         const char *hub;
         bool dominatedNow;
@@ -332,6 +333,7 @@ TEST_F(HubFlowTest, AHubThatEndsAfterItsRewardsLeavesInPlaceOfTheLeaveDialog) {
             EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_WONHUB_LEAVE_CONFIRM);
         }
     }
+    game.Clear();
 }
 
 TEST_F(HubFlowTest, TheRepairEntryOpensTheRepairScreenFirstAndBackLeavesTheHub) {
@@ -715,10 +717,14 @@ TEST_F(HubFlowTest, SplitScreenWithALoadedProfileAsksOnlyPlayerTwo) {
     Set(DALHub::INT_NUM_PLAYERS, 2);
     Set(DAL_MEMCARD_IS_ALIAS_LOADED, 1);
     FECareer::sInstance->mHubEnteredFromCarSelect = true;
-    std::unique_ptr<FEHubStateManager> made(
-        FEHubStateManager::CreateHubStateManager(&mRig.mRoot, ENTRY_NONE));
-    auto *hub = static_cast<SplitHub *>(made.get());
-    ASSERT_NE(dynamic_cast<FESSHubStateManager *>(made.get()), nullptr);
+    {
+        std::unique_ptr<FEHubStateManager> made(
+            FEHubStateManager::CreateHubStateManager(&mRig.mRoot, ENTRY_NONE));
+        ASSERT_NE(dynamic_cast<FESSHubStateManager *>(made.get()), nullptr)
+            << "split screen gets its own hub";
+    }
+    auto made = std::make_unique<SplitHub>(&mRig.mRoot, ENTRY_NONE);
+    SplitHub *hub = made.get();
     hub->Go(FEHubStateManager::STATE_MAIN);
     EXPECT_FALSE(hub->InitialOptionHighlightAction());
     EXPECT_EQ(hub->GetCurState(), FEHubStateManager::STATE_DIALOG_SELECT_ASSIST);
