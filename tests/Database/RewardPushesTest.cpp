@@ -589,3 +589,39 @@ TEST_F(RewardPushesOfTieredParts, APartRewardKeepsTheHighestTierItFinds) {
 }
 
 } // namespace
+
+// Tier 2's part has no art: it is a part of attributes only, with no pack
+// record, so it must not read the pack's first attribute list (tier 1's)
+// and be offered again under tier 1's name and level.
+std::string ArtlessSecondTierDatabase() {
+    std::string db = TieredCarDatabase(2);
+    const std::string stage2 = "name STAGE2\npart_type 0\nkit_min 0\nkit_max 0\nart part_art plain\n";
+    db.replace(db.find(stage2), stage2.size(), "name STAGE2\npart_type 0\nkit_min 0\nkit_max 0\n");
+    return db;
+}
+
+class RewardPushesOfArtlessParts : public RewardPushes {
+protected:
+    void TearDown() override {
+        DALTest::EnsureProfile().GetCarStable().DeleteAllCars();
+        RewardPushes::TearDown();
+    }
+    CarDatabase::Loaded mDb{ArtlessSecondTierDatabase()};
+};
+
+TEST_F(RewardPushesOfArtlessParts, APartOfAttributesOnlyTakesNoOtherPartsPackAttributes) {
+    ASSERT_TRUE(mDb.Ok()) << mDb.mError;
+    LoadedCarInfo info(TieredCarInfo(2));
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("coupe"));
+    ASSERT_NE(stock, nullptr);
+    DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
+    gTheDALManager.HandleCommand(&buy, -1);
+    ASSERT_NE(stable.GetCarRecordByHandle(buy.newCar), nullptr);
+    DALVehicleCommands::GetMarkerPartList offered(buy.newCar, CARSLOTID_ENGINE_PACKAGE, 4);
+    gTheDALManager.HandleCommand(&offered, -1);
+    ASSERT_EQ(offered.mVector.size(), 1u) << "only the part found in the pack has a tier";
+    EXPECT_EQ(offered.mVector[0].partNameHash, TieredPartName(1));
+    EXPECT_EQ(offered.mVector[0].partLevel, 1u);
+}

@@ -264,6 +264,55 @@ TEST(Luasm, HandlersAreWrappedToDefineTheirGlobal) {
     EXPECT_TRUE(std::filesystem::exists(out.path + "/gameplay/scripts/lib/plain.luac"));
 }
 
+// Handlers sharing a script: each chunk defines the global of its own
+// handler and runs the script's function.
+TEST(Luasm, AHandlersScriptIsSharedUnderAnotherHandlersName) {
+    TestSupport::TempDir data("tw_handlers");
+    TestSupport::TempDir out("tw_handlers_out");
+    data.Write("gameplay/scripts/on_timer.luas", kHandler);
+    std::vector<luasm::HandlerChunk> handlers;
+    std::string error;
+    ASSERT_EQ(luasm::AssembleScripts(data.path, out.path, error, &handlers), 1) << error;
+    ASSERT_EQ(handlers.size(), 1u);
+    luasm::HandlerChunk shared;
+    ASSERT_TRUE(luasm::ShareHandler(handlers[0], "other_timer", shared, error)) << error;
+    EXPECT_EQ(shared.name, "other_timer");
+    EXPECT_EQ(shared.key, Attrib::StringToKey("other_timer"));
+    EXPECT_NE(shared.image, handlers[0].image);
+    luasm::Bytes image(shared.image.size());
+    ASSERT_EQ(LZDecompressBounded(shared.bytecode.data(), static_cast<int>(shared.bytecode.size()),
+                                  image.data(), static_cast<int>(image.size())),
+              static_cast<int>(image.size()));
+    EXPECT_EQ(image, shared.image);
+    LuaHeap heap;
+    lua_State *L = heap.Open();
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(luaL_loadbuffer(L, reinterpret_cast<const char *>(image.data()), image.size(), "Shared"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+    // Only the sharing handler's global: the script's own is not defined.
+    for (const auto &[key, defined] : {std::pair{shared.key, true}, std::pair{handlers[0].key, false}}) {
+        lua_pushstring(L, luasm::HandlerGlobal(key).c_str());
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        EXPECT_EQ(lua_isfunction(L, -1), defined) << luasm::HandlerGlobal(key);
+        lua_pop(L, 1);
+    }
+    lua_pushstring(L, luasm::HandlerGlobal(shared.key).c_str());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_pushnil(L);
+    lua_newtable(L);
+    lua_pushstring(L, "x");
+    lua_pushnumber(L, 1);
+    lua_rawset(L, -3);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_insert(L, 1);
+    ASSERT_EQ(lua_pcall(L, 3, 0, 0), 0) << lua_tostring(L, -1);
+    lua_pushstring(L, "y");
+    lua_rawget(L, 1);
+    EXPECT_EQ(lua_tonumber(L, -1), 2);
+    heap.Close(L);
+}
+
 TEST(Luasm, AHandlerThatCannotBeWrappedOrRunFailsTheBuild) {
     struct Case {
         const char *text;

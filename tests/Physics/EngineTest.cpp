@@ -490,6 +490,12 @@ TEST_F(Engines, MatchSpeedPlacesTheGearbox) {
     EXPECT_FLOAT_EQ(car.Rpm(), kIdle);
     car.engine->MatchSpeed(-3.0f);
     EXPECT_EQ(car.engine->GetGear(), G_REVERSE);
+    // A car settled on its springs at the start creeps back a fraction of a
+    // millimetre a second: it stands, in first, not reverse.
+    car.engine->MatchSpeed(-3.839e-4f);
+    EXPECT_EQ(car.engine->GetGear(), G_FIRST);
+    car.engine->MatchSpeed(-0.5f);
+    EXPECT_EQ(car.engine->GetGear(), G_REVERSE) << "rolling back at walking pace";
     car.engine->MatchSpeed(45.0f);
     EXPECT_GT(car.engine->GetGear(), G_SECOND);
     EXPECT_GT(car.Rpm(), kIdle);

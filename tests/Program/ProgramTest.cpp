@@ -31,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -592,9 +593,10 @@ TEST(Program, ADamagedGameplayPackStopsStartUpNamingIt) {
 
 // A direct start into a sample race: the race is found by its event id, its
 // vaults stream in with its layout, and the trigger over the start grid
-// reports the player's car.
+// reports the player's car. The race's scripts count down for three seconds
+// and start it.
 TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
-    ProgramRun run = RunProgram("--headless --frames 60 --SkipFE 1 --SkipFEEnableDebugActivity 1 "
+    ProgramRun run = RunProgram("--headless --frames 300 --SkipFE 1 --SkipFEEnableDebugActivity 1 "
                                 "--SkipFERaceID l6r_circuit --log-events" +
                                 kNoScreenEffects);
     ASSERT_EQ(run.Status, 0) << run.Output;
@@ -620,7 +622,8 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     EXPECT_NE(route[0].find("flags 0"), std::string::npos) << route[0];
     const std::string human = HumanRacer(run.Output);
     ASSERT_FALSE(human.empty()) << run.Output;
-    EXPECT_EQ(Lines(run.Output, "GRacerInfo: racer 0 " + human + " state 4 -> 8").size(), 1u) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "GRacerInfo: racer 0 " + human + " state 1 -> 7").size(), 1u) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "GRacerInfo: racer 0 " + human + " state 7 -> 8").size(), 1u) << run.Output;
     const std::vector<std::string> racer = Lines(run.Output, "GRaceStatus: racer 0 " + human + ": state 8");
     EXPECT_EQ(racer.size(), 1u) << run.Output;
     ProgramRun missing =
@@ -633,11 +636,12 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
 }
 
 // Computer drivers from the sample cast top the direct race's field up to
-// four, each car on its grid place in grid order; more asked for still gives four.
+// four, each car on its grid place in grid order; more asked for still gives
+// four. Each gets its target time as the scripts start the race.
 TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     for (const char *asked : {"3", "10"}) {
         ProgramRun run =
-            RunProgram(std::string("--headless --frames 30 --SkipFE 1 --SkipFERaceID l6r_circuit "
+            RunProgram(std::string("--headless --frames 300 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                    "--SkipFENumAICars ") +
                        asked + kNoScreenEffects);
         ASSERT_EQ(run.Status, 0) << run.Output;
@@ -793,8 +797,9 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
     // The resident vault's activities include the career's D-Day race; its
-    // objects, the sample drag race's three states and seven handlers.
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 34 objects"), std::string::npos)
+    // objects, the sample drag race's three states and seven handlers and
+    // the sample circuit's three states and six handlers.
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 43 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -813,8 +818,8 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    // 35 of the vaults and the activities of the career's six custom race-day slots.
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 41 objects and 1 icon(s)",
+    // 44 of the vaults and the activities of the career's six custom race-day slots.
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 50 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -1525,6 +1530,65 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
         << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: grid "), Lines(capture.Output, "GRaceStatus: grid "));
+}
+
+// The sample circuit run by its scripts with four computer-driven cars,
+// captured and replayed: the racers count down and race, the route line
+// comes as the scripts start the race, every car crosses the line just off
+// the grid and no lap is counted there (a lap needs both checkpoints
+// passed first), and the replay's frames, states, trigger entries and laps
+// are the capture's.
+TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string logs = MakeLogFolder("circuit-race-logs");
+    ProgramRun capture = RunProgram("--headless --frames 3600 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                    "--SkipFENumAICars 3 --AIControlPlayerCar 1 --log-events" +
+                                    kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(capture.Status, 0) << capture.Output;
+    ASSERT_EQ(Lines(capture.Output, "GRaceStatus: grid ").size(), 4u) << capture.Output;
+    EXPECT_EQ(Lines(capture.Output, "GRaceStatus: route of ").size(), 1u) << capture.Output;
+    // The race's lines: the racers' states, the trigger entries with the
+    // trigger each names, and the laps.
+    auto raceLines = [](const std::string &output) {
+        std::vector<std::string> out;
+        std::string internal;
+        std::istringstream lines(output);
+        for (std::string l; std::getline(lines, l);) {
+            if (l.rfind("Event: EGTriggerInternal ", 0) == 0 &&
+                l.find("fTriggerStimulus=1") != std::string::npos)
+                internal = l;
+            else if (l.rfind("Event: MTriggerEnter", 0) == 0)
+                out.push_back(internal);
+            else if (l.rfind("Event: MNotifyLapFinished", 0) == 0 || l.rfind("GRacerInfo: racer ", 0) == 0)
+                out.push_back(l);
+        }
+        return out;
+    };
+    const std::vector<std::string> race = raceLines(capture.Output);
+    int countdowns = 0, starts = 0;
+    std::set<std::string> overTheLine;
+    bool bothCheckpoints = false, cp1 = false;
+    for (const std::string &l : race) {
+        countdowns += l.find("state 1 -> 7") != std::string::npos;
+        starts += l.find("state 7 -> 8") != std::string::npos;
+        if (l.find("fTriggerKey=0x21BB2489") != std::string::npos)
+            overTheLine.insert(l.substr(0, l.find(" fTriggerStimulus")));
+        cp1 = cp1 || l.find("fTriggerKey=0xB5ED612B") != std::string::npos;
+        bothCheckpoints = bothCheckpoints || (cp1 && l.find("fTriggerKey=0x4A5A2706") != std::string::npos);
+        if (l.rfind("Event: MNotifyLapFinished", 0) == 0) {
+            EXPECT_TRUE(bothCheckpoints) << "a lap before both checkpoints were passed\n" << capture.Output;
+        }
+    }
+    EXPECT_EQ(countdowns, 4) << capture.Output;
+    EXPECT_EQ(starts, 4) << capture.Output;
+    EXPECT_EQ(overTheLine.size(), 4u) << "every car crosses the line off the grid\n" << capture.Output;
+    EXPECT_TRUE(Lines(capture.Output, "GHandler ").empty()) << "no script error\n" << capture.Output;
+    EXPECT_TRUE(Lines(capture.Output, "Assert: ").empty()) << capture.Output;
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "' --log-events");
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "the checksums of all 3600 frames matched"), std::string::npos)
+        << replay.Output;
+    EXPECT_EQ(raceLines(replay.Output), race);
 }
 
 // The dyno switch goes into the log with the others: the replay, given no

@@ -977,6 +977,142 @@ TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
     m->EndGameplay();
 }
 
+struct ScriptedRaceOutcome {
+    std::vector<std::string> log;
+    std::vector<std::string> results;
+    std::vector<int> states;
+    std::string printed;
+    size_t postRaceFlows = 0;
+    unsigned int resets = 0;
+    // The event's tally per racer: its totals' race time and finish reason.
+    std::vector<std::pair<float, int>> tally;
+};
+
+// A car of racer mRacer ("first" 0, "second" 1) enters the trigger mStep
+// steps into the race.
+struct TriggerEntry {
+    int mStep;
+    int mRacer;
+    const char *mTrigger;
+};
+
+constexpr float kScriptStep = 1.0f / 30.0f;
+
+// The sample race by its event id from its scripts, with two test cars
+// whose trigger entries the test raises; with resetMidRace the script heap
+// is restored 100 steps into the race.
+ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<TriggerEntry> &entries,
+                                    bool resetMidRace, int steps) {
+    ScriptedRaceOutcome out;
+    EventTest::Start();
+    SampleGameplayManager manager;
+    GManager *m = GManager::Get();
+    EXPECT_NE(m, nullptr);
+    if (!m)
+        return out;
+    PrintCapture printed;
+    struct World {
+        GRaceStatus *kept = GRaceStatus::fObj;
+        World() {
+            GRaceDatabase::Init();
+            GIMessageAdapter::Init();
+            GIMessageAdapter::Set(1);
+            GEvent::Init();
+        }
+        ~World() {
+            GEvent::Shutdown();
+            GIMessageAdapter::Shutdown();
+            GOpponentManager::sOpponentManager->RemoveAllOpponents();
+            GRaceDatabase::Shutdown();
+            GRaceStatus::fObj = kept;
+        }
+    } world;
+    // The scripts reach the race status bound when the host binds them.
+    GRaceStatus status;
+    ScriptedHandlers::ScriptHost host(204800, 12288, true);
+    GManagerBase::InitializeVaultStreaming();
+    Fakes::Log log;
+    struct Racer {
+        Racer(Fakes::Log &log, int settings) : mCar(log), mPlayer(log, true, settings) {
+            Fakes::Drive(mPlayer, mCar);
+        }
+        Fakes::Car mCar;
+        Fakes::PlayerEntity mPlayer;
+    };
+    Racer first(log, 0), second(log, 1);
+    const char *names[] = {"first", "second"};
+    Racer *racers[] = {&first, &second};
+    GIOpponent *opponents[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        GIOpponent *o = opponents[i] = GOpponentManager::sOpponentManager->CreateLocalHuman(names[i], 1u + i);
+        o->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&racers[i]->mPlayer.mPlayer);
+        o->EnterRace();
+        GEvent::Get()->AddOpponent(o);
+    }
+    GRaceDatabase &db = *GRaceDatabase::mObj;
+    const GRaceParameters *race = db.GetRaceFromHash(Attrib::StringHash32(raceName));
+    EXPECT_NE(race, nullptr);
+    if (!race)
+        return out;
+    GRaceCustom *custom = db.AllocCustomRace(race);
+    custom->SetNumOpponents(0);
+    db.SetStartupRace(custom, GRace::kRaceContext_QuickRace);
+    db.FreeCustomRace(custom);
+    const std::vector<std::string> wanted = {"MRaceStateEnter", "MNotifyLapFinished", "MNotifyRacerFinished",
+                                             "MNotifyRaceFinished"};
+    Catch<MEnterPostRaceFlow> postRace(EventSys::Hash32("Gameplay"));
+    auto flush = [&] {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const std::string &e : EventTest::FlushRecorded(0))
+                if (std::find(wanted.begin(), wanted.end(), e) != wanted.end())
+                    out.log.push_back(e);
+            // Sent at once, not queued.
+            for (; out.postRaceFlows < postRace.mGot.size(); ++out.postRaceFlows)
+                out.log.push_back("MEnterPostRaceFlow");
+        }
+    };
+    // The race's event starts and enters its first heat, as a race day
+    // does before the race.
+    GEvent::Get()->StartEventFromKey(StringToKey(raceName), false);
+    EXPECT_TRUE(GEvent::Get()->IsValidHeat());
+    m->BeginGameplay();
+    flush();
+    int racing = -1;
+    const float clock = Sim::Internal::mTime;
+    for (int step = 0; step < steps; ++step) {
+        Sim::Internal::mTime += kScriptStep;
+        m->Update(kScriptStep);
+        flush();
+        if (racing < 0 && status.GetRacerInfo(0) &&
+            status.GetRacerInfo(0)->GetState() == GRacerInfo::kState_Racing)
+            racing = step;
+        if (racing < 0)
+            continue;
+        if (resetMidRace && step == racing + 100)
+            LuaRuntimeBase::mObj->ResetHeap();
+        for (const TriggerEntry &e : entries)
+            if (step == racing + e.mStep)
+                MTriggerEnter(GCollectionKey(StringToKey(e.mTrigger)), racers[e.mRacer]->mCar.Handle())
+                    .Post("Gameplay");
+    }
+    Sim::Internal::mTime = clock;
+    EXPECT_GE(racing, 0) << "the countdown ends\n" << printed.Get();
+    for (int i = 0; i < status.GetNumRacers(); ++i)
+        out.states.push_back(static_cast<int>(status.GetRacerInfo(i)->GetState()));
+    std::istringstream lines(printed.Get());
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("GRaceStatus: result ", 0) == 0)
+            out.results.push_back(l);
+    out.printed = printed.Get();
+    for (GIOpponent *o : opponents)
+        if (const GEvent::HeatStats *total = GEvent::Get()->GetStat(o, 3))
+            out.tally.push_back({total->mRaceTime, static_cast<int>(total->mReason)});
+    out.resets = LuaRuntimeBase::mObj->GetResetCount();
+    db.ClearStartupRace();
+    m->EndGameplay();
+    return out;
+}
+
 // The sample drag race from the disc's scripts with two test cars, whose
 // arrivals at the finish line the test raises: the scripts count down for
 // three seconds, race, finish each racer at its line and, with both done,
@@ -984,120 +1120,11 @@ TEST_F(SampleVaults, FreeRoamsScriptsRunItsStatesAcrossHeapRestores) {
 // the rankings and times are those of the arrivals, and a heap reset in
 // the middle of the race changes nothing.
 TEST_F(SampleVaults, TheDragRacesScriptsRunARaceFromCountdownToResults) {
-    struct Outcome {
-        std::vector<std::string> log;
-        std::vector<std::string> results;
-        std::vector<int> states;
-        std::string printed;
-        size_t postRaceFlows = 0;
-        unsigned int resets = 0;
-    };
-    constexpr float kStep = 1.0f / 30.0f;
     // The racers reach the line 150 and 180 steps into the race.
     const int arrivals[] = {150, 180};
-    auto run = [&](bool resetMidRace) {
-        Outcome out;
-        EventTest::Start();
-        SampleGameplayManager manager;
-        GManager *m = GManager::Get();
-        EXPECT_NE(m, nullptr);
-        if (!m)
-            return out;
-        PrintCapture printed;
-        struct World {
-            GRaceStatus *kept = GRaceStatus::fObj;
-            World() {
-                GRaceDatabase::Init();
-                GIMessageAdapter::Init();
-                GIMessageAdapter::Set(1);
-                GEvent::Init();
-            }
-            ~World() {
-                GEvent::Shutdown();
-                GIMessageAdapter::Shutdown();
-                GOpponentManager::sOpponentManager->RemoveAllOpponents();
-                GRaceDatabase::Shutdown();
-                GRaceStatus::fObj = kept;
-            }
-        } world;
-        // The scripts reach the race status bound when the host binds them.
-        GRaceStatus status;
-        ScriptedHandlers::ScriptHost host(204800, 12288, true);
-        GManagerBase::InitializeVaultStreaming();
-        Fakes::Log log;
-        struct Racer {
-            Racer(Fakes::Log &log, int settings) : mCar(log), mPlayer(log, true, settings) {
-                Fakes::Drive(mPlayer, mCar);
-            }
-            Fakes::Car mCar;
-            Fakes::PlayerEntity mPlayer;
-        };
-        Racer first(log, 0), second(log, 1);
-        const char *names[] = {"first", "second"};
-        Racer *racers[] = {&first, &second};
-        for (int i = 0; i < 2; ++i) {
-            GIOpponent *o = GOpponentManager::sOpponentManager->CreateLocalHuman(names[i], 1u + i);
-            o->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&racers[i]->mPlayer.mPlayer);
-            o->EnterRace();
-            GEvent::Get()->AddOpponent(o);
-        }
-        GRaceDatabase &db = *GRaceDatabase::mObj;
-        const GRaceParameters *drag = db.GetRaceFromHash(Attrib::StringHash32("l6r_drag"));
-        EXPECT_NE(drag, nullptr);
-        if (!drag)
-            return out;
-        GRaceCustom *custom = db.AllocCustomRace(drag);
-        custom->SetNumOpponents(0);
-        db.SetStartupRace(custom, GRace::kRaceContext_QuickRace);
-        db.FreeCustomRace(custom);
-        const std::vector<std::string> wanted = {"MRaceStateEnter", "MNotifyLapFinished",
-                                                 "MNotifyRacerFinished", "MNotifyRaceFinished"};
-        Catch<MEnterPostRaceFlow> postRace(EventSys::Hash32("Gameplay"));
-        auto flush = [&] {
-            for (int pass = 0; pass < 2; ++pass) {
-                for (const std::string &e : EventTest::FlushRecorded(0))
-                    if (std::find(wanted.begin(), wanted.end(), e) != wanted.end())
-                        out.log.push_back(e);
-                // Sent at once, not queued.
-                for (; out.postRaceFlows < postRace.mGot.size(); ++out.postRaceFlows)
-                    out.log.push_back("MEnterPostRaceFlow");
-            }
-        };
-        m->BeginGameplay();
-        flush();
-        const uint32_t finish = StringToKey("l6r_a_drag_finish");
-        int racing = -1;
-        const float clock = Sim::Internal::mTime;
-        for (int step = 0; step < 600; ++step) {
-            Sim::Internal::mTime += kStep;
-            m->Update(kStep);
-            flush();
-            if (racing < 0 && status.GetRacerInfo(0) &&
-                status.GetRacerInfo(0)->GetState() == GRacerInfo::kState_Racing)
-                racing = step;
-            if (racing < 0)
-                continue;
-            if (resetMidRace && step == racing + 100)
-                LuaRuntimeBase::mObj->ResetHeap();
-            for (int i = 0; i < 2; ++i)
-                if (step == racing + arrivals[i])
-                    MTriggerEnter(GCollectionKey(finish), racers[i]->mCar.Handle()).Post("Gameplay");
-        }
-        Sim::Internal::mTime = clock;
-        EXPECT_GE(racing, 0) << "the countdown ends\n" << printed.Get();
-        for (int i = 0; i < status.GetNumRacers(); ++i)
-            out.states.push_back(static_cast<int>(status.GetRacerInfo(i)->GetState()));
-        std::istringstream lines(printed.Get());
-        for (std::string l; std::getline(lines, l);)
-            if (l.rfind("GRaceStatus: result ", 0) == 0)
-                out.results.push_back(l);
-        out.printed = printed.Get();
-        out.resets = LuaRuntimeBase::mObj->GetResetCount();
-        db.ClearStartupRace();
-        m->EndGameplay();
-        return out;
-    };
-    const Outcome plain = run(false);
+    const std::vector<TriggerEntry> entries = {{arrivals[0], 0, "l6r_a_drag_finish"},
+                                               {arrivals[1], 1, "l6r_a_drag_finish"}};
+    const ScriptedRaceOutcome plain = RunScriptedRace("l6r_drag", entries, false, 600);
     // The countdown's and the race's states; per racer its lap and its finish
     // (the script's notice, then the finish the racer takes, for the
     // message adapter); the first finisher's race over; the race's end and
@@ -1112,13 +1139,61 @@ TEST_F(SampleVaults, TheDragRacesScriptsRunARaceFromCountdownToResults) {
     // its step, heard in the next).
     char first[96], second[96];
     std::snprintf(first, sizeof first, "GRaceStatus: result 1: \"first\", crossed the finish, %.2f s",
-                  static_cast<double>((arrivals[0] + 1) * kStep));
+                  static_cast<double>((arrivals[0] + 1) * kScriptStep));
     std::snprintf(second, sizeof second, "GRaceStatus: result 2: \"second\", crossed the finish, %.2f s",
-                  static_cast<double>((arrivals[1] + 1) * kStep));
+                  static_cast<double>((arrivals[1] + 1) * kScriptStep));
     EXPECT_EQ(plain.results, (std::vector<std::string>{first, second})) << plain.printed;
     EXPECT_EQ(plain.states, (std::vector<int>{9, 9}));
     EXPECT_EQ(plain.printed.find("GHandler"), std::string::npos) << plain.printed;
-    const Outcome reset = run(true);
+    const ScriptedRaceOutcome reset = RunScriptedRace("l6r_drag", entries, true, 600);
+    EXPECT_GT(reset.resets, plain.resets) << "the heap was restored";
+    EXPECT_EQ(reset.results, plain.results) << reset.printed;
+    EXPECT_EQ(reset.log, plain.log);
+    EXPECT_EQ(reset.states, plain.states);
+}
+
+// The sample circuit's scripts with two test cars: a lap counts at the line
+// only once both checkpoints of it are passed in their order (the crossing
+// off the grid, a checkpoint out of order and a line reached with one still
+// to pass count nothing); after the second lap each racer finishes, and
+// with both done the race finishes, is tallied into the event and prints
+// its results. A heap reset in
+// the middle of the race, with laps half gone round, changes nothing.
+TEST_F(SampleVaults, TheCircuitsScriptsCountLapsAtTheLineAfterTheCheckpoints) {
+    const char *cp1 = "l6r_a_cp1", *cp2 = "l6r_a_cp2", *line = "l6r_a_finish";
+    const std::vector<TriggerEntry> entries = {
+        // Off the grid over the line; the second car takes the second
+        // checkpoint first and comes back to the line with one to pass.
+        {5, 0, line},   {6, 1, line},   {40, 0, cp1},   {45, 1, cp2},   {50, 1, cp1},
+        {80, 0, cp2},   {100, 0, line}, {101, 1, line}, {120, 1, cp2},  {130, 0, cp1},
+        {140, 1, line}, {160, 0, cp2},  {180, 1, cp1},  {190, 0, line}, {200, 1, cp2},
+        {230, 1, line}, {240, 0, cp1},  {250, 0, cp2},  {260, 0, line}};
+    const ScriptedRaceOutcome plain = RunScriptedRace("l6r_circuit", entries, false, 600);
+    // Laps: the first car's at 100 and 190 (then it finishes), the second's
+    // at 140 and 230; the lines at 5, 6, 101 and 260 count nothing.
+    const std::vector<std::string> log = {
+        "MRaceStateEnter",    "MRaceStateEnter",      "MNotifyLapFinished",   "MNotifyLapFinished",
+        "MNotifyLapFinished", "MNotifyRacerFinished", "MNotifyRacerFinished", "MRaceStateEnter",
+        "MNotifyLapFinished", "MNotifyRacerFinished", "MNotifyRacerFinished", "MNotifyRaceFinished",
+        "MEnterPostRaceFlow"};
+    EXPECT_EQ(plain.log, log) << plain.printed;
+    char first[96], second[96];
+    std::snprintf(first, sizeof first, "GRaceStatus: result 1: \"first\", crossed the finish, %.2f s",
+                  static_cast<double>((190 + 1) * kScriptStep));
+    std::snprintf(second, sizeof second, "GRaceStatus: result 2: \"second\", crossed the finish, %.2f s",
+                  static_cast<double>((230 + 1) * kScriptStep));
+    EXPECT_EQ(plain.results, (std::vector<std::string>{first, second})) << plain.printed;
+    EXPECT_EQ(plain.states, (std::vector<int>{9, 9}));
+    EXPECT_EQ(plain.printed.find("GHandler"), std::string::npos) << plain.printed;
+    // The race-finished script tallies the heat into the event: the one
+    // heat's times and finishes are the event's totals.
+    ASSERT_EQ(plain.tally.size(), 2u);
+    EXPECT_NEAR(plain.tally[0].first, (190 + 1) * kScriptStep, 1e-3f);
+    EXPECT_NEAR(plain.tally[1].first, (230 + 1) * kScriptStep, 1e-3f);
+    for (const auto &t : plain.tally)
+        EXPECT_EQ(t.second, 6) << "crossed the finish";
+    const ScriptedRaceOutcome reset = RunScriptedRace("l6r_circuit", entries, true, 600);
+    EXPECT_EQ(reset.tally, plain.tally);
     EXPECT_GT(reset.resets, plain.resets) << "the heap was restored";
     EXPECT_EQ(reset.results, plain.results) << reset.printed;
     EXPECT_EQ(reset.log, plain.log);

@@ -143,6 +143,21 @@ bool IsHandlerScript(const std::string &rel) {
 
 } // namespace
 
+bool ShareHandler(const HandlerChunk &script, const std::string &name, HandlerChunk &out,
+                  std::string &error) {
+    out = HandlerChunk{};
+    out.name = name;
+    out.key = Attrib::StringToKey(name.c_str());
+    const std::string chunkName = "@" + std::string(kHandlerScripts) + "/" + script.name + ".luas";
+    if (!WrapHandler(script.function, out.key, chunkName, script.options, out.image, error) ||
+        !CheckHandler(out.image, chunkName, out.key, error))
+        return false;
+    out.bytecode = LZWriteBlock(out.image);
+    out.function = script.function;
+    out.options = script.options;
+    return true;
+}
+
 int AssembleScripts(const std::string &data, const std::string &out, std::string &error,
                     std::vector<HandlerChunk> *handlers) {
     namespace fs = std::filesystem;
@@ -187,6 +202,8 @@ int AssembleScripts(const std::string &data, const std::string &out, std::string
             }
             h.image = image;
             h.bytecode = LZWriteBlock(image);
+            h.function = std::move(handler);
+            h.options = std::move(options);
             if (handlers)
                 handlers->push_back(std::move(h));
         } else {

@@ -36,10 +36,12 @@ constexpr const char *kHandlerScripts = "gameplay/scripts";
 // An assembled handler: the chunk a handler's vault carries as its
 // "bytecode" blob.
 struct HandlerChunk {
-    std::string name; // the handler's collection name
-    uint32_t key = 0; // its key, the hash of the name
-    Bytes image;      // the wrapped chunk, plain
-    Bytes bytecode;   // the same as one LZ block, as stored
+    std::string name;     // the handler's collection name
+    uint32_t key = 0;     // its key, the hash of the name
+    Bytes image;          // the wrapped chunk, plain
+    Bytes bytecode;       // the same as one LZ block, as stored
+    Function function;    // the handler's function, as assembled
+    WriteOptions options; // and the options it was written with
 };
 
 // The global a handler's chunk defines: "h_%08X" of its key.
@@ -50,6 +52,10 @@ std::string HandlerGlobal(uint32_t key);
 // wrapped (one with upvalues: the main function has none to give).
 bool WrapHandler(const Function &handler, uint32_t key, const std::string &source,
                  const WriteOptions &options, Bytes &image, std::string &error);
+// The chunk of the handler `name` that runs the function of `script`: each
+// handler sharing a script defines its own global. False with a message
+// when the chunk does not run.
+bool ShareHandler(const HandlerChunk &script, const std::string &name, HandlerChunk &out, std::string &error);
 // Assembles every "*.luas" file below `data` into `out` (same relative
 // path, ".luac") and loads each with the machine's loader under its path.
 // Those in <data>/kHandlerScripts are handlers: wrapped, loaded and run in

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -35,13 +36,43 @@ void GameplayCollections(const std::string &text, std::set<std::string> &names) 
     }
 }
 
+// Takes the "script <name>" lines out of a description (each left as an
+// empty line, so that the writer's line numbers still hold): the gameplay
+// collection they stand in runs the handler script <name>.luas, which
+// other handlers may run too. False with a message for a line outside a
+// gameplay collection or naming no script.
+bool TakeSharedScripts(std::string &text, std::map<std::string, std::string> &shared, std::string &error) {
+    std::istringstream in(text);
+    std::string out, collection;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string first, second, third;
+        words >> first >> second >> third;
+        if (first == "collection") {
+            collection = second == "gameplay" ? third : std::string();
+        } else if (first == "script") {
+            std::string rest;
+            if (collection.empty() || second.empty() || (words >> rest)) {
+                error = "line " + std::to_string(number) +
+                        ": \"script <name>\" belongs in a gameplay collection and names one script";
+                return false;
+            }
+            shared[collection] = second;
+            line.clear();
+        }
+        out += line;
+        out += '\n';
+    }
+    text = out;
+    return true;
+}
+
 } // namespace
 
 bool BuildVaultPacks(const fs::path &folder, std::vector<SampleVaultPack> &packs,
                      const std::vector<luasm::HandlerChunk> &handlers) {
-    VaultExtraValues extra;
-    for (const luasm::HandlerChunk &h : handlers)
-        extra["gameplay " + h.name].push_back({"bytecode", Hex(h.bytecode)});
     std::set<std::string> defined;
     std::vector<fs::path> files;
     std::error_code ec;
@@ -50,6 +81,9 @@ bool BuildVaultPacks(const fs::path &folder, std::vector<SampleVaultPack> &packs
             if (e.is_regular_file() && e.path().extension() == ".vaults")
                 files.push_back(e.path());
     std::sort(files.begin(), files.end());
+    // The descriptions first, for the handlers that run a shared script.
+    std::vector<std::string> texts;
+    std::map<std::string, std::string> shared;
     for (const fs::path &f : files) {
         std::ifstream in(f, std::ios::binary);
         std::stringstream text;
@@ -58,11 +92,42 @@ bool BuildVaultPacks(const fs::path &folder, std::vector<SampleVaultPack> &packs
             fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
             return false;
         }
+        std::string error;
+        texts.push_back(text.str());
+        if (!TakeSharedScripts(texts.back(), shared, error)) {
+            fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+            return false;
+        }
+    }
+    VaultExtraValues extra;
+    std::set<std::string> scripts;
+    for (const luasm::HandlerChunk &h : handlers)
+        extra["gameplay " + h.name].push_back({"bytecode", Hex(h.bytecode)});
+    for (const auto &[collection, script] : shared) {
+        const auto found = std::find_if(handlers.begin(), handlers.end(),
+                                        [&](const luasm::HandlerChunk &h) { return h.name == script; });
+        std::string error;
+        luasm::HandlerChunk chunk;
+        if (found == handlers.end()) {
+            error = "no script " + std::string(luasm::kHandlerScripts) + "/" + script + ".luas";
+        } else if (extra.count("gameplay " + collection)) {
+            error = "it has a script of its own";
+        } else if (luasm::ShareHandler(*found, collection, chunk, error)) {
+            extra["gameplay " + collection].push_back({"bytecode", Hex(chunk.bytecode)});
+            scripts.insert(script);
+            continue;
+        }
+        fprintf(stderr, "mkdisc: the handler %s runs %s: %s\n", collection.c_str(), script.c_str(),
+                error.c_str());
+        return false;
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const fs::path &f = files[i];
         SampleVaultPack pack;
         pack.mPath = "GLOBAL\\" + f.stem().string() + ".BIN";
         std::string error;
-        GameplayCollections(text.str(), defined);
-        if (!WriteVaultPackFromFile(text.str(), pack.mBytes, error, &extra)) {
+        GameplayCollections(texts[i], defined);
+        if (!WriteVaultPackFromFile(texts[i], pack.mBytes, error, &extra)) {
             fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
             return false;
         }
@@ -75,8 +140,9 @@ bool BuildVaultPacks(const fs::path &folder, std::vector<SampleVaultPack> &packs
         }
         packs.push_back(std::move(pack));
     }
+    // A script is a handler's own or one that handlers share.
     for (const luasm::HandlerChunk &h : handlers)
-        if (!defined.count(h.name)) {
+        if (!defined.count(h.name) && !scripts.count(h.name)) {
             fprintf(stderr, "mkdisc: %s/%s.luas: no vault description has the handler %s\n",
                     luasm::kHandlerScripts, h.name.c_str(), h.name.c_str());
             return false;

@@ -4,7 +4,9 @@
 // starts with its "vault" line), becomes the pack "GLOBAL\<name>.BIN" in
 // the disc archive; the gameplay pack also as one compressed block,
 // "GLOBAL\GAMEPLAY.LZC". Each assembled handler goes into its collection
-// (class gameplay, the handler's name) as the value of "bytecode".
+// (class gameplay, the handler's name) as the value of "bytecode"; a
+// handler collection with the line "script <name>" runs <name>.luas
+// instead, a script that other handlers may run too.
 
 #include "tools/lib/LuaRun.hpp"
 

@@ -527,6 +527,9 @@ static bool FindCollectionPart(CarPartDatabase &db, DBCarPart &out, const char *
         if (!found)
             return false;
         out = *found;
+    } else {
+        // No pack record: the part has no pack attributes, not the pack's first list.
+        out.AttributeTableOffset = 0xFFFF;
     }
     out.isValid = 1;
     out.partAttributes.set(coll);

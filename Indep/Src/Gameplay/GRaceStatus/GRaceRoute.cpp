@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GTrigger.hpp"
 #include "Interfaces/Simables/IAI.hpp"
@@ -143,6 +144,18 @@ float GRaceStatus::DATAtCheckpoint(int n) const {
 void GRaceStatus::ReportRoute(const char *problem, int value) const {
     const char *id = mRaceParms ? mRaceParms->GetEventID() : nullptr;
     bReleasePrintf("GRaceStatus: race \"%s\" is not routed: %s (%d)\n", id ? id : "", problem, value);
+}
+
+void GRaceStatus::ReportRaceStart() const {
+    const char *id = mRaceParms ? mRaceParms->GetEventID() : nullptr;
+    bPrintf("GRaceStatus: route of \"%s\": %d segment(s), first lap %.1f m, later laps %.1f m, race %.1f m, "
+            "flags %u\n",
+            id ? id : "", mNumRaceSegments, static_cast<double>(fFirstLapLength),
+            static_cast<double>(fSubsequentLapLength), static_cast<double>(fRaceLength), mRaceRouteFlags);
+    for (int i = 0; i < GetNumRacers(); ++i)
+        if (const GIOpponent *o = GetRacerInfo(i)->GetOpponent())
+            bPrintf("GRaceStatus: target time of racer %d: %.2f s\n", i,
+                    static_cast<double>(o->GetDynamicTargetTime()));
 }
 
 // Building the route.

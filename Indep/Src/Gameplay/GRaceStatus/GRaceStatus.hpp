@@ -199,6 +199,8 @@ public:
     // Parses a curve text into at most max values (more are resampled); the count.
     static int ParseArray(const char *text, float *out, int max);
     void SetTargetTimesForAllRacers();
+    // Prints the race's route and each racer's target time as the race starts.
+    void ReportRaceStart() const;
     void GetDelta(const Attrib::Gen::gameplay *hub, const GIOpponent *opponent, float &minDelta,
                   float &maxDelta) const;
     void CheckForModeOverride(const GIOpponent *opponent, float &shift) const;

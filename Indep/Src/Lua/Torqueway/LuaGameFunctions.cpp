@@ -170,6 +170,7 @@ void StartRace(GActivity *activity) {
     status->DetermineRaceLength();
     status->MakeCatchUpData();
     status->SetTargetTimesForAllRacers();
+    status->ReportRaceStart();
     const DriverStyle style = GRace::RaceDriverStyle(race);
     const float forcedHeat =
         activity

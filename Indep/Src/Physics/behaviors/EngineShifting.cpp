@@ -22,6 +22,8 @@ constexpr float kRpmToRad = 0.10471976f;
 constexpr float kRadToRpm = 9.549296f;
 constexpr float kSportShiftHold = 1.25f;
 constexpr float kAutoShiftWait = 0.5f;
+// Slower than this backwards, a car stands (m/s).
+constexpr float kRollingBack = 0.01f;
 constexpr int kWheelieDragMin = 19;
 constexpr int kWheelieDragMax = 22;
 
@@ -320,7 +322,9 @@ Rpm Engine::GuessRPM(float speed, int gear) const {
 }
 
 GearID Engine::GuessGear(float speed) const {
-    if (speed < 0.0f)
+    // A car settled on its springs creeps back a fraction of a millimetre a
+    // second: it stands, and starts in a forward gear.
+    if (speed < -kRollingBack)
         return G_REVERSE;
     int gear = Style() == STYLE_DRAG ? G_NEUTRAL : G_FIRST;
     for (int g = G_FIRST; g < mSpecs.topGear; ++g) {

@@ -104,18 +104,9 @@ void StartStartupRace() {
     ELoadingScreenOff::Create(LoadingMonitor::eLOADING_START_RACE);
     status->SetRacing();
     status->DetermineRaceLength();
-    bPrintf("GRaceStatus: route of \"%s\": %d segment(s), first lap %.1f m, later laps %.1f m, race %.1f m, "
-            "flags %u\n",
-            race->GetEventID() ? race->GetEventID() : "", status->GetNumRaceSegments(),
-            static_cast<double>(status->GetFirstLapLength()),
-            static_cast<double>(status->GetSubsequentLapLength()),
-            static_cast<double>(status->GetRaceLength()), status->GetRaceRouteFlags());
     status->MakeCatchUpData();
     status->SetTargetTimesForAllRacers();
-    for (int i = 0; i < status->GetNumRacers(); ++i)
-        if (const GIOpponent *o = status->GetRacerInfo(i)->GetOpponent())
-            bPrintf("GRaceStatus: target time of racer %d: %.2f s\n", i,
-                    static_cast<double>(o->GetDynamicTargetTime()));
+    status->ReportRaceStart();
     status->StartMasterTimer();
     status->SetActivelyRacing(true);
     for (int i = 0; i < status->GetNumRacers(); ++i) {

@@ -895,7 +895,7 @@ TEST_F(HubFlowTest, TheMarkerListDropsPartsForCarsNotBroughtInAndKeepsTheRemembe
 
 TEST_F(HubFlowTest, WithoutAChallengeCarOrGripCarTheRewardOffersTheFirstOtherCarTwice) {
     GHub hubRecord(0x1234u);
-    GameplayTest::StandAloneCareer game(&hubRecord);
+    GameplayTest::StandAloneCareer standing(&hubRecord);
     ASSERT_NE(BuildEmpty(FEHubStateManager::kRewardCarPackage), nullptr);
     FEHubChallengeCarRewardScreen *screen = FEHubChallengeCarRewardScreen::sInstance;
     ASSERT_NE(screen, nullptr);
@@ -928,7 +928,7 @@ TEST_F(HubFlowTest, WithoutAChallengeCarOrGripCarTheRewardOffersTheFirstOtherCar
 
 TEST_F(HubFlowTest, ATotalledSplitScreenCarWithoutMarkersGivesTheOtherPlayerTheBonusOnce) {
     GHub hubRecord(0x1234u);
-    GameplayTest::StandAloneCareer game(&hubRecord);
+    GameplayTest::StandAloneCareer standing(&hubRecord);
     Set(DALHub::INT_IS_SPLIT_SCREEN, 1);
     Set(DALHub::INT_NUM_PLAYERS, 2);
     FECareer &career = *FECareer::sInstance;
