@@ -3,7 +3,8 @@
 // loading of the hub's bundle, the hub screen with the race day's name,
 // score bar and events, then the drag race, its normal mode and its car:
 // the hub launches the race (loading screen, the event's messages, the
-// start command) and ends.
+// start command) and ends; the race day's track loads and the drag race
+// runs from its scripts to its result and the post-race request.
 
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/ReportingHost.hpp"
@@ -26,8 +27,10 @@
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
+#include "Host/memcard/sceMc.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Misc/Startup.hpp"
+#include "Misc/GameFlow.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -36,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <vector>
@@ -68,6 +72,12 @@ int Value(int id, int i1 = -1) {
     Host::Display::SetHeadless(true);
     if (!Host::HostFiles::SetRoot(disc.c_str()))
         _exit(15);
+    // An empty card of the run's own: the boot makes the profile and the
+    // career on it, the hub's autosave writes the career again.
+    char problem[256] = {};
+    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
+        _exit(16);
+    Host::Memcard::Mount();
     new ReportingHost();
     std::string program = BuildDir() + "/torqueway";
     // Car selection is not in the game yet: the career's preset hub cars
@@ -147,6 +157,18 @@ int Value(int id, int i1 = -1) {
     bPrintf("test: event starts %d, index %u\n", static_cast<int>(started.mGot.size()),
             started.mGot.empty() ? 0u : started.mGot[0].fEventIndex);
     bPrintf("test: hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
+    // The race loads and runs its scripts to the finish, which asks for
+    // the post-race flow.
+    const unsigned flowsBefore = FEManager::mInstance->mPauseFlowsRequested;
+    bool raced = false;
+    for (int i = 0; i < 60 * 40 && FEManager::mInstance->mPauseFlowsRequested == flowsBefore; ++i) {
+        passes(1);
+        raced = raced || TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING;
+    }
+    bPrintf("test: raced %s, post-race flows asked %u, reason %d\n", raced ? "yes" : "no",
+            FEManager::mInstance->mPauseFlowsRequested - flowsBefore,
+            FEManager::mInstance->mPendingPauseReason);
+    passes(30);
     Ridero::Save();
     Ridero::StopCapturing();
     std::fflush(stdout);
@@ -195,16 +217,35 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
               std::vector<std::string>{"test: event starts 1, index 1"})
         << Tail(captured);
     EXPECT_EQ(Lines(captured, "test: hub flow "), std::vector<std::string>{"test: hub flow ended"});
-    // The visit from car selection saved on entry.
-    EXPECT_EQ(Lines(captured, "Memcard: entry 1, profile saved").size(), 1u) << Tail(captured);
+    // The race: loaded, run by its scripts to the result, then the post-race flow.
+    EXPECT_EQ(Lines(captured, "test: raced "),
+              std::vector<std::string>{"test: raced yes, post-race flows asked 1, reason 3"})
+        << Tail(captured);
+    const std::vector<std::string> result = Lines(captured, "GRaceStatus: result 1: ");
+    EXPECT_EQ(result.size(), 1u) << Tail(captured);
+    // The boot made the profile and the career on the empty card; the visit
+    // from car selection saved again on entry, the race day standing in it.
+    const std::vector<std::string> saved = Lines(captured, "Memcard: saved the career \"C01\": ");
+    ASSERT_FALSE(saved.empty()) << Tail(captured);
+    EXPECT_NE(saved.back().find(" 10 race day(s)"), std::string::npos) << saved.back();
+    EXPECT_EQ(Lines(captured, "Memcard: saved the profile \"").size(), saved.size()) << Tail(captured);
 
     // The program replays the log by itself: the same screens every frame.
-    const ProgramRun replay = RunProgram("timeout -s KILL 120 " + BuildDir() +
-                                         "/torqueway --headless --SkipCareerIntro 1 --replay '" +
-                                         folder.Path + "' --disc '" + disc + "' 2>&1");
+    const ProgramRun replay = RunProgram(
+        "timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --replay '" +
+        folder.Path + "' --save-dir '" + folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MatchedFrames(replay.Output), 100) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "Memcard: saved the career "), saved) << Tail(replay.Output);
+    // The next boot reads the last career saved back from the card.
+    const ProgramRun boot =
+        RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --frames 120 --save-dir '" +
+                   folder.Path + "/cards' --disc '" + disc + "' 2>&1");
+    EXPECT_EQ(boot.Status, 0) << Tail(boot.Output);
+    const std::string loaded = "Memcard: loaded" + saved.back().substr(std::strlen("Memcard: saved"));
+    EXPECT_EQ(Lines(boot.Output, "Memcard: loaded the career "), std::vector<std::string>{loaded})
+        << Tail(boot.Output);
 }
 
 } // namespace

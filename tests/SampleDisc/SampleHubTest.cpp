@@ -4,6 +4,7 @@
 // in both languages.
 
 #include "Frontend/FEPackageManager.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eStreamingPack.hpp"
@@ -15,6 +16,8 @@
 #include "SampleDisc/SampleStreamingFixture.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -66,6 +69,11 @@ TEST_F(SampleHub, TheMarkersPicturesStreamAndTheHubTextsAreInBothLanguages) {
         for (unsigned label : {0x9140B543u, 0xD6245D5Cu, 0xE97F5CFCu, 0x3343C112u, 0x1D541FE6u, 0xB100DC17u,
                                0x0F63CBE1u, 0xC79C30CFu, 0x6984B5B7u, bStringHash("HUB_TITLE")})
             EXPECT_TRUE(Localize::DoesStringExist(label)) << std::hex << label;
+        // A question's second button goes ahead: it reads yes.
+        if (std::string(file).find("ENGLISH") != std::string::npos) {
+            EXPECT_STREQ(Localize::GetLocalizedString(FEDialogScreen::kLabelYes), "Yes");
+            EXPECT_STREQ(Localize::GetLocalizedString(FEDialogScreen::kLabelNo), "No");
+        }
         UnloadChunks(static_cast<bChunk *>(texts), size, file);
         bFree(texts);
     }

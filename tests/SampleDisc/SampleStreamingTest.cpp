@@ -241,5 +241,5 @@ TEST_F(SampleStreaming, TheGlobalTrackTableCarriesTheSampleTracksLapAndMap) {
             EXPECT_EQ(t.TrackMapStartLineAngle, map.StartLineAngle);
         }
     }
-    EXPECT_EQ(records, 2) << "tracks 6000 and 6001";
+    EXPECT_EQ(records, 3) << "tracks 6000, 6001 and 7000";
 }

@@ -380,7 +380,9 @@ Files MakeFiles(const std::vector<uint8_t> &carInfoChunks,
     f["GLOBAL/UNIQUEBOOTTEXTURES.BIN"] = TaggedBundle({"BOOTTEX-1"});
     ChunkWriter gb;
     gb.AddChunk(kStubChunk, "GLOBALB-1", 9);
-    AddTrackInfoChunk(gb, {{6000, "L6R_A"}, {6001, "L6R_A"}, {6500, "L6R_FE"}}, maps);
+    // 7000 is the harbour district's number as its race days load it
+    // (region 6000 + 1000); 6000 is the direct race's.
+    AddTrackInfoChunk(gb, {{6000, "L6R_A"}, {6001, "L6R_A"}, {6500, "L6R_FE"}, {7000, "L6R_A"}}, maps);
     // The car chunks are used in place: they start on the 16-byte boundary
     // they were written for.
     gb.AlignChunk(16);

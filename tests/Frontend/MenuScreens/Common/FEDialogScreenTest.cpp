@@ -185,6 +185,24 @@ TEST_F(FEDialogScreenTest, TheLabelsComeFromTheLanguageInTheirOrder) {
     EXPECT_EQ(Shown(kDialog, FEDialogScreen::GetButtonHash(0)), "OK");
 }
 
+TEST_F(FEDialogScreenTest, AYesNoQuestionPutsYesOnTheSecondButtonAsOkIs) {
+    // Flows take the second button of both two-button forms as the answer
+    // that goes ahead.
+    Texts texts({LanguageWriter::MakeLabel(FEDialogScreen::kLabelCancel, u"Cancel"),
+                 LanguageWriter::MakeLabel(FEDialogScreen::kLabelOk, u"OK"),
+                 LanguageWriter::MakeLabel(FEDialogScreen::kLabelNo, u"No"),
+                 LanguageWriter::MakeLabel(FEDialogScreen::kLabelYes, u"Yes"),
+                 LanguageWriter::MakeLabel(0x1234u, u"Really?")});
+    FEDialogScreen::ShowYesNo(0x1234u);
+    FEDialogScreen *d = Build();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetNumButtons(), 2);
+    EXPECT_EQ(Shown(kDialog, FEDialogScreen::GetButtonHash(0)), "No");
+    EXPECT_EQ(Shown(kDialog, FEDialogScreen::GetButtonHash(1)), "Yes");
+    EXPECT_EQ(FEDialogScreen::kLabelYes, 0xD8E7E79Eu);
+    EXPECT_EQ(FEDialogScreen::kLabelNo, 0xCFEF68CAu);
+}
+
 TEST_F(FEDialogScreenTest, ASecondRequestBeforeTheBuildReplacesTheFirst) {
     FEDialogScreen::ShowDialog("First", "A", nullptr, nullptr, true);
     FEDialogScreen::ShowDialog("Second", "B", "C", nullptr, true);

@@ -30,8 +30,10 @@
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MHubEventChanged.hpp"
 #include "Generated/Messages/MHubEventLoad.hpp"
+#include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Support/CareerGameDouble.hpp"
+#include "Support/RaceSupport.hpp"
 #include "Support/MessageCatch.hpp"
 
 #include <gtest/gtest.h>
@@ -127,6 +129,9 @@ class HubFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EventTest::Start();
+        // No card: an autosave's body is made in memory and counted.
+        mMemcardWas = IsMemcardEnabled;
+        IsMemcardEnabled = 0;
         if (!gTheDALManager.Exists())
             gTheDALManager.Init();
         for (int slot : kSlots) {
@@ -163,6 +168,7 @@ protected:
         mRig.mEng.mPushed.clear();
     }
     void TearDown() override {
+        IsMemcardEnabled = mMemcardWas;
         for (int slot : kSlots)
             gTheDALManager.mInterfaces[slot] = mSaved[slot];
         FECareer::sInstance->Default();
@@ -213,6 +219,7 @@ protected:
     std::vector<std::unique_ptr<HubData>> mFakes;
     DALInterface *mSaved[DAL_INTERFACE_TOTAL] = {};
     bool mDialogAdded = false;
+    int mMemcardWas = 1;
 };
 
 TEST_F(HubFlowTest, AWonAndDominatedCareerHubPlaysItsRewardsInOrderAndTheDominatedLeaveDialogOnce) {
@@ -279,6 +286,54 @@ TEST_F(HubFlowTest, AWonOnlyHubAsksWithTheWonLeaveDialogAndTheRecordNeedsACareer
     Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 0, FEMarkerManager::BASKET_WIN);
     hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
     EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_WONHUB_LEAVE_CONFIRM);
+}
+
+TEST_F(HubFlowTest, AHubThatEndsAfterItsRewardsLeavesInPlaceOfTheLeaveDialog) {
+    // A challenge hub, and a hub that ends when dominated (dominated for
+    // the first time in this visit), leave once the rewards are chosen; a
+    // plain won hub asks instead.
+    // The career game goes after the race days' data.
+    GameplayTest::StandAloneCareer game;
+    RaceTest::RaceData races("collection gameplay exit_race parent race\nTemplate 0\nEventID exit.1\n"
+                             "collection gameplay exit_challenge\nhub_id ws.9.1\nHubType 6\nChallengeHub 1\n"
+                             "Races exit_race\n"
+                             "collection gameplay exit_dominated\nhub_id ws.9.2\nHubType 6\n"
+                             "ExitWhenDominated 1\nRaces exit_race\n"
+                             "collection gameplay exit_plain\nhub_id ws.9.3\nHubType 6\nRaces exit_race\n");
+    const struct {
+        const char *hub;
+        bool dominatedNow;
+        bool exits;
+    } cases[] = {{"exit_challenge", false, true},
+                 {"exit_dominated", true, true},
+                 {"exit_dominated", false, false},
+                 {"exit_plain", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.hub) + (c.dominatedNow ? ", dominated now" : ""));
+        const uint32_t key = Attrib::StringToKey(c.hub);
+        game.StandAt(nullptr);
+        game.AddHub(key); // a new visit's record
+        GHub *record = game.GetHub(key);
+        game.StandAt(record);
+        if (c.dominatedNow)
+            record->SetFlag(GHub::kFlag_DominatedFirstTime);
+        Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 1, FEMarkerManager::BASKET_WIN);
+        Hub hub(&mRig.mRoot, ENTRY_NONE);
+        hub.Start();
+        EXPECT_EQ(hub.GetFEStype(), FES_HUB_WON);
+        hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+        EXPECT_EQ(LastPushed(), FEHubStateManager::kMarkerPackage);
+        Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, 0, FEMarkerManager::BASKET_WIN);
+        hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
+        if (c.exits) {
+            EXPECT_EQ(hub.GetHubExitPoint(), EXIT_AFTER_REWARDS);
+            EXPECT_NE(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_WONHUB_LEAVE_CONFIRM);
+        } else {
+            EXPECT_NE(hub.GetHubExitPoint(), EXIT_AFTER_REWARDS);
+            EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_WONHUB_LEAVE_CONFIRM);
+        }
+    }
+    game.Clear();
 }
 
 TEST_F(HubFlowTest, TheRepairEntryOpensTheRepairScreenFirstAndBackLeavesTheHub) {
@@ -370,6 +425,19 @@ TEST_F(HubFlowTest, ATotalledCarGetsTheOkDialogADamagedOneAsksAndConfirmingLaunc
     dialog = BuildDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetNumButtons(), 2) << "a question";
+    // The first button, "No", goes back to the cars and launches nothing.
+    FEManager::mInstance->mCurrentLoadingState = FEManager::LS_LOADING_NONE;
+    hub.HandleButtonPressed(FEDialogScreen::GetButtonHash(0));
+    EXPECT_EQ(hub.GetNextState(), FEHubStateManager::STATE_SELECTING_RACE_CAR);
+    EventSys::Flush(0);
+    EXPECT_TRUE(changed.mGot.empty());
+    EXPECT_EQ(FEManager::mInstance->mCurrentLoadingState, FEManager::LS_LOADING_NONE);
+    hub.Go(FEHubStateManager::STATE_SELECTING_RACE_CAR);
+    hub.HandleOptionSelected(kDrag, FEStateManager::PAD_ACCEPT);
+    ASSERT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_DAMAGED_CAR_FOR_EVENT);
+    dialog = BuildDialog();
+    ASSERT_NE(dialog, nullptr);
+    // The second, "Yes", launches.
     hub.HandleButtonPressed(FEDialogScreen::GetButtonHash(1));
     EventSys::Flush(0);
     ASSERT_EQ(changed.mGot.size(), 1u);
@@ -649,10 +717,14 @@ TEST_F(HubFlowTest, SplitScreenWithALoadedProfileAsksOnlyPlayerTwo) {
     Set(DALHub::INT_NUM_PLAYERS, 2);
     Set(DAL_MEMCARD_IS_ALIAS_LOADED, 1);
     FECareer::sInstance->mHubEnteredFromCarSelect = true;
-    std::unique_ptr<FEHubStateManager> made(
-        FEHubStateManager::CreateHubStateManager(&mRig.mRoot, ENTRY_NONE));
-    auto *hub = static_cast<SplitHub *>(made.get());
-    ASSERT_NE(dynamic_cast<FESSHubStateManager *>(made.get()), nullptr);
+    {
+        std::unique_ptr<FEHubStateManager> made(
+            FEHubStateManager::CreateHubStateManager(&mRig.mRoot, ENTRY_NONE));
+        ASSERT_NE(dynamic_cast<FESSHubStateManager *>(made.get()), nullptr)
+            << "split screen gets its own hub";
+    }
+    auto made = std::make_unique<SplitHub>(&mRig.mRoot, ENTRY_NONE);
+    SplitHub *hub = made.get();
     hub->Go(FEHubStateManager::STATE_MAIN);
     EXPECT_FALSE(hub->InitialOptionHighlightAction());
     EXPECT_EQ(hub->GetCurState(), FEHubStateManager::STATE_DIALOG_SELECT_ASSIST);

@@ -48,8 +48,8 @@ public:
     // Button labels of the language tables.
     static constexpr unsigned int kLabelOk = 0x13950307u;
     static constexpr unsigned int kLabelCancel = 0x136AD633u;
-    static constexpr unsigned int kLabelYes = 0xCFEF68CAu;
-    static constexpr unsigned int kLabelNo = 0xD8E7E79Eu;
+    static constexpr unsigned int kLabelNo = 0xCFEF68CAu;
+    static constexpr unsigned int kLabelYes = 0xD8E7E79Eu;
 
     static const unsigned int sSmallButtonHashes[3];
     static const unsigned int sLargeButtonHashes[3];
@@ -69,7 +69,8 @@ public:
     static void ShowOk(unsigned msg) { ShowDialog(msg, 1, kLabelOk, 0, 0, true); }
     static void ShowCancel(unsigned msg) { ShowDialog(msg, 1, kLabelCancel, 0, 0, true); }
     static void ShowOkCancel(unsigned msg) { ShowDialog(msg, 2, kLabelCancel, kLabelOk, 0, true); }
-    static void ShowYesNo(unsigned msg) { ShowDialog(msg, 2, kLabelYes, kLabelNo, 0, true); }
+    // As with OK/cancel, the second button is the affirmative one.
+    static void ShowYesNo(unsigned msg) { ShowDialog(msg, 2, kLabelNo, kLabelYes, 0, true); }
     static void ShowKeyboard(unsigned object_hash, eKEYBOARD_MODE edit_mode, const char *title_string,
                              const char *title, int max_text_length, bool inPlace, unsigned cursor_hash);
     static unsigned GetButtonHash(int i);

@@ -363,13 +363,15 @@ bool FEHubStateManager::IsFiltered(int option) {
 }
 
 void FEHubStateManager::FilterOptions(FETreeDataList &list) {
-    for (FETreeDataNode *node = list.GetHead(); node != list.EndOfList();) {
-        FETreeDataNode *next = node->GetNext();
+    // The list's head is no node: walk the links and make a node only of
+    // an element.
+    for (bNode *at = list.HeadNode.Next, *next; at != list.EndOfList(); at = next) {
+        next = at->Next;
+        auto *node = static_cast<FETreeDataNode *>(at);
         if (IsFiltered(node->mId)) {
             node->Remove();
             delete node;
         }
-        node = next;
     }
 }
 
