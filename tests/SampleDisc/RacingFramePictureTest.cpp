@@ -471,6 +471,8 @@ protected:
         bFree(pack);
         ASSERT_NE(gDatabaseVault, nullptr);
         saved_flare = std::make_unique<LensFlare>(ScreenLensFlare);
+        saved_sky = std::make_unique<SunAndSky>(*SunAndSky::Get());
+        saved_event_sky = {EventSkyStyle, EventEnvMapSkyStyle, EventSkyRotation};
         SunAndSky::Get()->Set("sdtrack6000");
         RefreshLensFlareParameters();
         Load();
@@ -480,7 +482,9 @@ protected:
         if (saved_flare)
             ScreenLensFlare = *saved_flare;
         RefreshLensFlareParameters();
-        SunAndSky::Get()->Init();
+        if (saved_sky)
+            *SunAndSky::Get() = *saved_sky;
+        SetEventSkySettings(saved_event_sky.Style, saved_event_sky.EnvMapStyle, saved_event_sky.Rotation);
         if (gDatabaseVault) {
             gDatabaseVault->Clean();
             gDatabaseVault->Deinitialize();
@@ -511,6 +515,13 @@ protected:
     std::optional<DiscMount> disc;
     void *vault_data = nullptr;
     std::unique_ptr<LensFlare> saved_flare;
+    // The sky's values outlive the database: the tests after this one find
+    // them as they were.
+    std::unique_ptr<SunAndSky> saved_sky;
+    struct {
+        int Style = 1, EnvMapStyle = 1;
+        float Rotation = 0.0f;
+    } saved_event_sky;
 };
 
 // Compared with tests/SampleDisc/pictures/sample_track_lens_flare.png. The
