@@ -24,6 +24,7 @@
 #include "Misc/GameFlow.hpp"
 #include "Misc/bFile.hpp"
 #include "Misc/Timer.hpp"
+#include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -34,6 +35,7 @@
 #include "Support/SampleScenery.hpp"
 #include "Support/VisualLookVault.hpp"
 #include "World/Scenery.hpp"
+#include "World/Sun/Sun.hpp"
 #include "World/SunAndSky.hpp"
 #include "World/WorldRender.hpp"
 #include "tools/lib/DiscMount.hpp"
@@ -448,7 +450,8 @@ TEST_F(RacingFramePicture, NothingWithoutTheWorldModule) {
 namespace {
 
 // The sample track's sky over section A1 with the attribute database of
-// the built disc: its sun and the lens-flare set the track's sky chooses,
+// the built disc and the track bundle's sun descriptions: the sun and the
+// lens-flare set the track's sky chooses,
 // the camera looking past the sun so that the flare's elements spread
 // along their line through the screen centre.
 class LensFlarePicture : public SampleTrackPicture {
@@ -475,6 +478,17 @@ protected:
         saved_event_sky = {EventSkyStyle, EventEnvMapSkyStyle, EventSkyRotation};
         SunAndSky::Get()->Set("sdtrack6000");
         RefreshLensFlareParameters();
+        // The track bundle's sun descriptions, as its load hands them over.
+        track = bGetFile("TRACKS\\L6R_A.BUN", &track_size, 0x2000);
+        ASSERT_NE(track, nullptr) << "TRACKS\\L6R_A.BUN is not on the disc";
+        bChunkWalker walker(track, track_size);
+        while (bChunk *chunk = walker.Next())
+            if (chunk->GetID() == BCHUNK_SUN)
+                sun_chunk = chunk;
+        ASSERT_NE(sun_chunk, nullptr);
+        ASSERT_EQ(LoaderSun(sun_chunk), 1);
+        ASSERT_EQ(NumSunInfo, 2);
+        SunTrackLoader(); // as the track's load ends: the sun's textures
         Load();
     }
     void TearDown() override {
@@ -495,6 +509,12 @@ protected:
             RemoveVault("db.vlt");
             Collect();
         }
+        if (sun_chunk) {
+            SunTrackUnloader();
+            UnloaderSun(sun_chunk);
+        }
+        if (track)
+            bFree(track);
         if (vault_data)
             bFree(vault_data);
         disc.reset();
@@ -514,6 +534,9 @@ protected:
     }
     std::optional<DiscMount> disc;
     void *vault_data = nullptr;
+    void *track = nullptr;
+    bChunk *sun_chunk = nullptr;
+    int track_size = 0;
     std::unique_ptr<LensFlare> saved_flare;
     // The sky's values outlive the database: the tests after this one find
     // them as they were.
@@ -525,7 +548,8 @@ protected:
 };
 
 // Compared with tests/SampleDisc/pictures/sample_track_lens_flare.png. The
-// track's sky chooses set 1 (five elements); each element's centre, placed
+// sun's three layers are drawn at its screen point; the track's sky chooses
+// lens-flare set 1 (five elements); each element's centre, placed
 // from the sun's projection through the view's clip matrix, brightens the
 // pixels round it over the same frame without the flare; pixels away from every
 // element are the same. The frames of both buffers show it: the mask and
@@ -543,7 +567,8 @@ TEST_F(LensFlarePicture, TheSunsElementsAlongTheirLine) {
     ASSERT_EQ(GetCurrentFlareSet(), 1u);
 
     const Host::Display::Picture p = Frame();
-    EXPECT_EQ(gOccludedFlareStats.Drawn, 5);
+    // The sun's three layers, then the flare's five elements.
+    EXPECT_EQ(gOccludedFlareStats.Drawn, 8);
     EXPECT_EQ(gOccludedFlareStats.Skipped, 0);
     EXPECT_EQ(Compare("sample_track_lens_flare", p), "");
     eDisplayFrame();
@@ -557,6 +582,13 @@ TEST_F(LensFlarePicture, TheSunsElementsAlongTheirLine) {
     Host::Display::ReadOutNow(&again);
     ASSERT_EQ(other.Pixels.size(), p.Pixels.size());
     ASSERT_EQ(again.Pixels.size(), p.Pixels.size());
+
+    // The sun's centre layer at the sun's screen point, nearly white.
+    bVector3 at_sun;
+    const bVector3 sun_point(sun.x + eye.x, sun.y + eye.y, sun.z + eye.z);
+    View::GetView(EVIEW_PLAYER1)->GetScreenPosition(&at_sun, &sun_point);
+    ASSERT_TRUE(at_sun.x >= 0.0f && at_sun.x < 512.0f && at_sun.y >= 0.0f && at_sun.y < 448.0f);
+    EXPECT_GT(Brightness(p, static_cast<int>(at_sun.x), static_cast<int>(at_sun.y)), 3 * 230);
 
     // The sun's place in the view's clip space, as the flare's line takes it.
     const bMatrix4 &m = *View::GetView(EVIEW_PLAYER1)->PlatInfo->WorldClipGBMatrix;
