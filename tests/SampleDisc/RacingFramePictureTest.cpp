@@ -3,6 +3,7 @@
 // mirror, the mirror composited over the player's picture, the frame shown.
 // Compared with tests/SampleDisc/pictures/racing_frame.png (written again
 // with TW_UPDATE_SCENES=1) and checked where the mirror lies.
+#include "AttribSys/AttribSys.hpp"
 #include "AttribSys/VaultFixture.hpp"
 #include "Camera/Camera.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
@@ -12,13 +13,20 @@
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/eModel.hpp"
+#include "Lumivex/eOccludedFlareE.hpp"
+#include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eViewMatricesE.hpp"
+#include "Misc/AttribAllocator.hpp"
+#include "Misc/AttribAsset.hpp"
 #include "Misc/GameFlow.hpp"
+#include "Misc/bFile.hpp"
 #include "Misc/Timer.hpp"
+#include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bSharedString.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/LensFlare.hpp"
 #include "Render/View.hpp"
@@ -27,8 +35,10 @@
 #include "Support/SampleScenery.hpp"
 #include "Support/VisualLookVault.hpp"
 #include "World/Scenery.hpp"
+#include "World/Sun/Sun.hpp"
 #include "World/SunAndSky.hpp"
 #include "World/WorldRender.hpp"
+#include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
 #include "tests/Lumivex/RenderDataSupport.hpp"
 
@@ -37,7 +47,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <optional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -430,6 +443,200 @@ TEST_F(RacingFramePicture, NothingWithoutTheWorldModule) {
     WorldModelsHook = nullptr;
     const Host::Display::Picture p = Frame();
     EXPECT_EQ(Lit(p, 0, 100, 512, p.Height), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The sample track's sky over section A1 with the attribute database of
+// the built disc and the track bundle's sun descriptions: the sun and the
+// lens-flare set the track's sky chooses,
+// the camera looking past the sun so that the flare's elements spread
+// along their line through the screen centre.
+class LensFlarePicture : public SampleTrackPicture {
+protected:
+    void SetUp() override {
+        SampleTrackPicture::SetUp();
+        const char *build = std::getenv("TW_BUILD_DIR");
+        const std::filesystem::path iso = std::filesystem::path(build ? build : ".") / "disc.iso";
+        ASSERT_TRUE(std::filesystem::exists(iso)) << iso << " was not made";
+        disc.emplace();
+        ASSERT_TRUE(disc->Mount(iso.string(), "LensFlarePicture"));
+        if (!gSharedStringPool.StringTable)
+            bInitSharedStringPool(256 * 1024);
+        AttribAlloc::Init();
+        int size = 0;
+        void *pack = bGetFile("GLOBAL\\ATTRIBUTES.BIN", &size, 0x1040);
+        ASSERT_NE(pack, nullptr) << "GLOBAL\\ATTRIBUTES.BIN is not on the disc";
+        gDatabaseVault = InitializeSingleAttributeVault(pack, static_cast<uint32_t>(size), "db", &vault_data,
+                                                        0, true, "GLOBAL\\ATTRIBUTES.BIN");
+        bFree(pack);
+        ASSERT_NE(gDatabaseVault, nullptr);
+        saved_flare = std::make_unique<LensFlare>(ScreenLensFlare);
+        saved_sky = std::make_unique<SunAndSky>(*SunAndSky::Get());
+        saved_event_sky = {EventSkyStyle, EventEnvMapSkyStyle, EventSkyRotation};
+        SunAndSky::Get()->Set("sdtrack6000");
+        RefreshLensFlareParameters();
+        // The track bundle's sun descriptions, as its load hands them over.
+        track = bGetFile("TRACKS\\L6R_A.BUN", &track_size, 0x2000);
+        ASSERT_NE(track, nullptr) << "TRACKS\\L6R_A.BUN is not on the disc";
+        bChunkWalker walker(track, track_size);
+        while (bChunk *chunk = walker.Next())
+            if (chunk->GetID() == BCHUNK_SUN)
+                sun_chunk = chunk;
+        ASSERT_NE(sun_chunk, nullptr);
+        ASSERT_EQ(LoaderSun(sun_chunk), 1);
+        ASSERT_EQ(NumSunInfo, 2);
+        SunTrackLoader(); // as the track's load ends: the sun's textures
+        Load();
+    }
+    void TearDown() override {
+        // The next test finds the flare, its parameters and the sky as before.
+        if (saved_flare)
+            ScreenLensFlare = *saved_flare;
+        RefreshLensFlareParameters();
+        if (saved_sky)
+            *SunAndSky::Get() = *saved_sky;
+        SetEventSkySettings(saved_event_sky.Style, saved_event_sky.EnvMapStyle, saved_event_sky.Rotation);
+        if (gDatabaseVault) {
+            gDatabaseVault->Clean();
+            gDatabaseVault->Deinitialize();
+            Collect();
+            gDatabaseVault->Release();
+            gDatabaseVault = nullptr;
+            RemoveDepFile("db.bin");
+            RemoveVault("db.vlt");
+            Collect();
+        }
+        if (sun_chunk) {
+            SunTrackUnloader();
+            UnloaderSun(sun_chunk);
+        }
+        if (track)
+            bFree(track);
+        if (vault_data)
+            bFree(vault_data);
+        disc.reset();
+        SampleTrackPicture::TearDown();
+    }
+    static void Collect() {
+        if (Attrib::Database::sThis)
+            Attrib::Database::sThis->CollectGarbage();
+    }
+    // Where a point of the text viewport (640 x 480) lands in the picture.
+    static void TextPixel(float x, float y, int *px, int *py) {
+        *px = static_cast<int>(x * 512.0f / 640.0f), *py = static_cast<int>(y * 448.0f / 480.0f);
+    }
+    static int Brightness(const Host::Display::Picture &p, int x, int y) {
+        const uint32_t c = p.Pixels[size_t(y) * p.Width + size_t(x)];
+        return static_cast<int>((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF));
+    }
+    std::optional<DiscMount> disc;
+    void *vault_data = nullptr;
+    void *track = nullptr;
+    bChunk *sun_chunk = nullptr;
+    int track_size = 0;
+    std::unique_ptr<LensFlare> saved_flare;
+    // The sky's values outlive the database: the tests after this one find
+    // them as they were.
+    std::unique_ptr<SunAndSky> saved_sky;
+    struct {
+        int Style = 1, EnvMapStyle = 1;
+        float Rotation = 0.0f;
+    } saved_event_sky;
+};
+
+// Compared with tests/SampleDisc/pictures/sample_track_lens_flare.png. The
+// sun's three layers are drawn at its screen point; the track's sky chooses
+// lens-flare set 1 (five elements); each element's centre, placed
+// from the sun's projection through the view's clip matrix, brightens the
+// pixels round it over the same frame without the flare; pixels away from every
+// element are the same. The frames of both buffers show it: the mask and
+// the depth capture follow the buffer the frame draws into.
+TEST_F(LensFlarePicture, TheSunsElementsAlongTheirLine) {
+    Frame(); // the sky's sun from the database
+    const bVector4 sun = *SunAndSky::Get()->GetVisibleSunPosition();
+    ASSERT_GT(sun.z, 0.0f) << "the sun stands above the horizon";
+    const bVector3 eye(-30.0f, 0.0f, 3.0f);
+    const float l = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
+    // Past the sun, to its right and below it.
+    const bVector3 at(eye.x + sun.x / l * 100.0f, eye.y + sun.y / l * 100.0f - 30.0f,
+                      eye.z + sun.z / l * 100.0f - 15.0f);
+    Aim(Player1Camera, eye, at, bVector3(0.0f, 0.0f, 1.0f));
+    ASSERT_EQ(GetCurrentFlareSet(), 1u);
+
+    const Host::Display::Picture p = Frame();
+    // The sun's three layers, then the flare's five elements.
+    EXPECT_EQ(gOccludedFlareStats.Drawn, 8);
+    EXPECT_EQ(gOccludedFlareStats.Skipped, 0);
+    EXPECT_EQ(Compare("sample_track_lens_flare", p), "");
+    eDisplayFrame();
+    eWaitUntilRenderingDone();
+    Host::Display::Picture other;
+    Host::Display::ReadOutNow(&other);
+    // Another frame, drawn into the other buffer.
+    eDisplayFrame();
+    eWaitUntilRenderingDone();
+    Host::Display::Picture again;
+    Host::Display::ReadOutNow(&again);
+    ASSERT_EQ(other.Pixels.size(), p.Pixels.size());
+    ASSERT_EQ(again.Pixels.size(), p.Pixels.size());
+
+    // The sun's centre layer at the sun's screen point, nearly white.
+    bVector3 at_sun;
+    const bVector3 sun_point(sun.x + eye.x, sun.y + eye.y, sun.z + eye.z);
+    View::GetView(EVIEW_PLAYER1)->GetScreenPosition(&at_sun, &sun_point);
+    ASSERT_TRUE(at_sun.x >= 0.0f && at_sun.x < 512.0f && at_sun.y >= 0.0f && at_sun.y < 448.0f);
+    EXPECT_GT(Brightness(p, static_cast<int>(at_sun.x), static_cast<int>(at_sun.y)), 3 * 230);
+
+    // The sun's place in the view's clip space, as the flare's line takes it.
+    const bMatrix4 &m = *View::GetView(EVIEW_PLAYER1)->PlatInfo->WorldClipGBMatrix;
+    const float w = sun.x * m.v0.w + sun.y * m.v1.w + sun.z * m.v2.w + m.v3.w;
+    ASSERT_GT(w, 0.0f);
+    const float sx = (sun.x * m.v0.x + sun.y * m.v1.x + sun.z * m.v2.x + m.v3.x) / w;
+    const float sy = -2.0f * (sun.x * m.v0.y + sun.y * m.v1.y + sun.z * m.v2.y + m.v3.y) / w;
+    ASSERT_LT(std::fabs(sx), 1.0f);
+    ASSERT_LT(std::fabs(sy), 1.0f);
+    struct Centre {
+        int X, Y;
+    };
+    std::vector<Centre> centres;
+    const LensFlare saved = ScreenLensFlare;
+    for (unsigned int e = 0; e < ScreenLensFlare.NUM_Elements[1]; ++e) {
+        const LF_element &el = ScreenLensFlare.elements[1][e];
+        if (!el.active)
+            continue;
+        const float cx = -sx * el.mXMul, cy = -sy * el.mYMul;
+        int x, y;
+        TextPixel((1.5f * cx + 1.0f) * 320.0f, (cy - 1.0f) * -240.0f, &x, &y);
+        ASSERT_TRUE(x >= 0 && x < 512 && y >= 0 && y < 448) << e;
+        centres.push_back({x, y});
+    }
+    EXPECT_EQ(centres.size(), 5u);
+    for (auto &set : ScreenLensFlare.elements)
+        for (LF_element &e : set)
+            e.active = 0;
+    const Host::Display::Picture bare = Frame();
+    ScreenLensFlare = saved;
+
+    const Host::Display::Picture *const frames[] = {&p, &other, &again};
+    for (const Host::Display::Picture *shown : frames) {
+        for (const Centre &c : centres) {
+            // The ring's middle is open: the 25 x 25 pixels round each
+            // centre, which every element's texture reaches into.
+            int brighter = 0;
+            for (int y = std::max(0, c.Y - 12); y <= std::min(447, c.Y + 12); ++y)
+                for (int x = std::max(0, c.X - 12); x <= std::min(511, c.X + 12); ++x)
+                    brighter += Brightness(*shown, x, y) > Brightness(bare, x, y);
+            EXPECT_GE(brighter, 60) << "element at " << c.X << "," << c.Y
+                                    << (shown == &p ? "" : " (later frame)");
+        }
+        // The corners of the picture lie away from every element.
+        for (const Centre &c : {Centre{4, 4}, Centre{507, 4}, Centre{4, 300}, Centre{507, 300}})
+            EXPECT_EQ(shown->Pixels[size_t(c.Y) * shown->Width + size_t(c.X)],
+                      bare.Pixels[size_t(c.Y) * bare.Width + size_t(c.X)]);
+    }
 }
 
 } // namespace

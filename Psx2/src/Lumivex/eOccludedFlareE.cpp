@@ -68,6 +68,17 @@ uint64_t MaskTex0(unsigned int cld) {
     return t.Bits();
 }
 
+// The buffer a target draws into this frame: a view drawn into the frame
+// buffer follows the main drawing context, which changes every frame while
+// the target's own copy of its address is refreshed only when its packets
+// are rebuilt.
+const eRenderTarget *DrawnInto(const eRenderTarget *target) {
+    const eRenderTarget *main = target->RelativeToFrameBuffer == 1   ? MainDraw0Context
+                                : target->RelativeToFrameBuffer == 2 ? MainDraw1Context
+                                                                     : nullptr;
+    return main ? main : target;
+}
+
 int Corner(int c) {
     return std::max(0, c - kBlock / 2);
 }
@@ -141,19 +152,20 @@ void eCaptureDepth(eRenderTarget *target, eDmaChain *chain, int x, int y) {
     if (!start)
         return; // counted in the frame's allocation failures
     const int bx = Corner(x), by = Corner(y);
-    const uint32_t fbp = static_cast<uint32_t>(target->FrameAddress);
-    const uint32_t fbw = static_cast<uint32_t>(target->FrameWidth / 64);
-    const uint64_t alphaOnly = Frame(fbp, fbw, static_cast<uint32_t>(target->FrameMode), 0x00FFFFFFu);
-    const uint64_t zRead = (static_cast<uint32_t>(target->ZBufferAddress) & 0x1FF) |
-                           uint64_t(static_cast<uint32_t>(target->ZBufferMode) & 0x3F) << 24 | 1ull << 32;
+    const eRenderTarget &frame = *DrawnInto(target);
+    const uint32_t fbp = static_cast<uint32_t>(frame.FrameAddress);
+    const uint32_t fbw = static_cast<uint32_t>(frame.FrameWidth / 64);
+    const uint64_t alphaOnly = Frame(fbp, fbw, static_cast<uint32_t>(frame.FrameMode), 0x00FFFFFFu);
+    const uint64_t zRead = (static_cast<uint32_t>(frame.ZBufferAddress) & 0x1FF) |
+                           uint64_t(static_cast<uint32_t>(frame.ZBufferMode) & 0x3F) << 24 | 1ull << 32;
     Packet p{start};
     p.Tag(kRegs + 1, eDMA_CNT, 0, kFlushE, Direct(kRegs + 1));
     p.AdTag(kRegs, true);
     p.Ad(FRAME_1, alphaOnly);
     p.Ad(ZBUF_1, zRead);
     p.Ad(XYOFFSET_1, 0);
-    p.Ad(SCISSOR_1, uint64_t(static_cast<uint32_t>(target->FrameWidth - 1) & 0x7FF) << 16 |
-                        uint64_t(static_cast<uint32_t>(target->FrameHeight - 1) & 0x7FF) << 48);
+    p.Ad(SCISSOR_1, uint64_t(static_cast<uint32_t>(frame.FrameWidth - 1) & 0x7FF) << 16 |
+                        uint64_t(static_cast<uint32_t>(frame.FrameHeight - 1) & 0x7FF) << 48);
     p.Ad(TEST_1, kTest_ZAlways);
     p.Ad(PRIM, 6); // sprite, no texture, no blending
     p.Ad(RGBAQ, Rgbaq(0, 0, 0, 0));
@@ -204,14 +216,15 @@ void eStuffFlareMask(eRenderTarget *target, eDmaChain *chain, const OccludedFlar
     auto *start = quad ? static_cast<uint64_t *>(FrameMalloc((kQw + 5) * 16)) : nullptr;
     if (!start)
         return;
-    const uint32_t fbp = static_cast<uint32_t>(target->FrameAddress);
-    const uint32_t fbw = static_cast<uint32_t>(target->FrameWidth / 64);
+    const eRenderTarget &frame = *DrawnInto(target);
+    const uint32_t fbp = static_cast<uint32_t>(frame.FrameAddress);
+    const uint32_t fbw = static_cast<uint32_t>(frame.FrameWidth / 64);
     Packet p{start};
     p.Tag(14, eDMA_REF, Bus(target->DrawContextData[DRAW_CONTEXT_SOLID_NOZ]), kFlushE, Direct(14));
     p.Tag(kQw, eDMA_CNT, 0, kFlushE, Direct(kQw));
     p.AdTag(kQw - 1);
     p.Ad(TEXFLUSH, 0);
-    p.Ad(FRAME_1, Frame(fbp, fbw, static_cast<uint32_t>(target->FrameMode), 0x00FFFFFFu));
+    p.Ad(FRAME_1, Frame(fbp, fbw, static_cast<uint32_t>(frame.FrameMode), 0x00FFFFFFu));
     p.Ad(ZBUF_1, kZbufMasked);
     p.Ad(TEST_1, kTest_ZAlways);
     p.Ad(TEX0_1, MaskTex0(0));
