@@ -209,14 +209,10 @@ void CarRender_Service(float dT) {
     VehicleFragmentConn::FetchData(dT);
 }
 
-int DrawWindTunnel = 1;
-bool IsWindTunnelSlot(int slot) {
-    return slot == CARSLOTID_WINDTUNNEL_TYPE1 || slot == CARSLOTID_WINDTUNNEL_TYPE10 ||
-           (slot >= CARSLOTID_WINDTUNNEL_TYPE2 && slot <= CARSLOTID_WINDTUNNEL_TYPE9);
-}
+int RenderWindTunnelType = -1;
 void SetRenderWindTunnelType(int type) {
-    DrawWindTunnel = GetRenderWindTunnelSlotID(type);
+    RenderWindTunnelType = type;
 }
 void DisableRenderWindTunnel() {
-    DrawWindTunnel = 0;
+    RenderWindTunnelType = -1;
 }

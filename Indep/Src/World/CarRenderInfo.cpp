@@ -197,7 +197,6 @@ CarRenderInfo::CarRenderInfo(RideInfo *ride) : pRideInfo(ride) {
 
 CarRenderInfo::~CarRenderInfo() {
     ReleaseParts();
-    ClearEmitterPositions();
     CloseCarDynamicLights();
 }
 
