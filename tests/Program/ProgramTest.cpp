@@ -1657,6 +1657,17 @@ std::pair<ProgramRun, ProgramRun> RunTwice(const std::string &first, const std::
     return {one.get(), two};
 }
 
+// A line with the run's own card folder ("test-saves/run-<pid>-<n>")
+// named by a fixed word, as each run is given a folder of its own.
+std::string WithoutRunFolder(std::string line) {
+    const size_t at = line.find("test-saves/run-");
+    if (at != std::string::npos) {
+        const size_t end = line.find('/', at + 11);
+        line.replace(at, (end == std::string::npos ? line.size() : end) - at, "test-saves/run");
+    }
+    return line;
+}
+
 // The first line where two outputs differ, with its number; empty when none.
 std::string FirstDifference(const std::string &a, const std::string &b) {
     std::istringstream la(a), lb(b);
@@ -1666,7 +1677,7 @@ std::string FirstDifference(const std::string &a, const std::string &b) {
         const bool moreB = static_cast<bool>(std::getline(lb, y));
         if (!moreA && !moreB)
             return "";
-        if (moreA != moreB || x != y)
+        if (moreA != moreB || WithoutRunFolder(x) != WithoutRunFolder(y))
             return "line " + std::to_string(line) + ":\n  " + (moreA ? x : "(end)") + "\n  " +
                    (moreB ? y : "(end)");
     }
