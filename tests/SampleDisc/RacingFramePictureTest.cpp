@@ -44,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -482,9 +484,13 @@ protected:
         track = bGetFile("TRACKS\\L6R_A.BUN", &track_size, 0x2000);
         ASSERT_NE(track, nullptr) << "TRACKS\\L6R_A.BUN is not on the disc";
         bChunkWalker walker(track, track_size);
-        while (bChunk *chunk = walker.Next())
-            if (chunk->GetID() == BCHUNK_SUN)
+        while (bChunk *chunk = walker.Next()) {
+            // The bundle's chunks sit at any byte: the id is read as bytes.
+            uint32_t id = 0;
+            std::memcpy(&id, chunk, sizeof(id));
+            if (id == BCHUNK_SUN)
                 sun_chunk = chunk;
+        }
         ASSERT_NE(sun_chunk, nullptr);
         ASSERT_EQ(LoaderSun(sun_chunk), 1);
         ASSERT_EQ(NumSunInfo, 2);
