@@ -433,12 +433,31 @@ std::vector<uint8_t> TieredCarInfo(int tiers = 1) {
     return w.Bytes();
 }
 
-class RewardPushesOfParts : public RewardPushes {
+// Reward pushes with a car database of tiered parts: the fixtures differ
+// only in the database; each buys the stock coupe as a grip car.
+class RewardPushesWithCars : public RewardPushes {
 protected:
     void TearDown() override {
         DALTest::EnsureProfile().GetCarStable().DeleteAllCars();
         RewardPushes::TearDown();
     }
+    // The new car's handle, 0 when the purchase failed (asserted).
+    uint32_t BuyCoupe() {
+        FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+        stable.Default();
+        const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("coupe"));
+        EXPECT_NE(stock, nullptr);
+        if (!stock)
+            return 0;
+        DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
+        gTheDALManager.HandleCommand(&buy, -1);
+        EXPECT_NE(stable.GetCarRecordByHandle(buy.newCar), nullptr);
+        return stable.GetCarRecordByHandle(buy.newCar) ? buy.newCar : 0;
+    }
+};
+
+class RewardPushesOfParts : public RewardPushesWithCars {
+protected:
     CarDatabase::Loaded mDb{TieredCarDatabase()};
 };
 
@@ -446,15 +465,10 @@ TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
     ASSERT_TRUE(mDb.Ok()) << mDb.mError;
     const uint32_t partName = TieredPartName(1);
     LoadedCarInfo info(TieredCarInfo());
-    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
-    stable.Default();
-    const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("coupe"));
-    ASSERT_NE(stock, nullptr);
-    DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
-    gTheDALManager.HandleCommand(&buy, -1);
-    ASSERT_NE(stable.GetCarRecordByHandle(buy.newCar), nullptr);
+    const uint32_t car = BuyCoupe();
+    ASSERT_NE(car, 0u);
 
-    DALVehicleCommands::GetMarkerPartList offered(buy.newCar, CARSLOTID_ENGINE_PACKAGE, 4);
+    DALVehicleCommands::GetMarkerPartList offered(car, CARSLOTID_ENGINE_PACKAGE, 4);
     gTheDALManager.HandleCommand(&offered, -1);
     ASSERT_EQ(offered.mVector.size(), 1u) << "the fixture offers its one tier-1 part";
     EXPECT_EQ(offered.mVector[0].partNameHash, partName);
@@ -462,7 +476,7 @@ TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
     // Any roll of 100 % levels wins level 4; the slot tries reach the engine.
     bDefaultSeed = 7;
     EventSys::ClearQueues(-1);
-    ASSERT_TRUE(R::AwardPartForCar(M::BASKET_DOMINATE, static_cast<int>(buy.newCar), 100, 100, 100, 100));
+    ASSERT_TRUE(R::AwardPartForCar(M::BASKET_DOMINATE, static_cast<int>(car), 100, 100, 100, 100));
     EXPECT_EQ(EventTest::PeekNext(0), "EAwardMarker");
     ASSERT_EQ(mMarkers->GetNumMarkersForLaterSelection(M::BASKET_DOMINATE), 1);
     M::ePossibleMarker kind = M::MARKER_NONE;
@@ -470,9 +484,9 @@ TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
     mMarkers->GetMarkerForLaterSelection(M::BASKET_DOMINATE, 0, &kind, &p1, &p2);
     EXPECT_EQ(kind, M::MARKER_PERFORMANCEPART);
     EXPECT_EQ(p1, partName);
-    EXPECT_EQ(p2, buy.newCar);
+    EXPECT_EQ(p2, car);
     M::PackageMarkerInfo package{};
-    ASSERT_TRUE(mMarkers->GetPackageMarkerInfo(M::BASKET_DOMINATE, buy.newCar, package));
+    ASSERT_TRUE(mMarkers->GetPackageMarkerInfo(M::BASKET_DOMINATE, car, package));
     EXPECT_EQ(package.partLevel, 1);
     EXPECT_EQ(package.slotID, CARSLOTID_ENGINE_PACKAGE);
     EXPECT_EQ(static_cast<uint32_t>(package.partNameHash), partName);
@@ -481,7 +495,7 @@ TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
     // part; the other two are paid as cash (the fixture's
     // drag car is in no stable).
     mMarkers->Default();
-    FE::Career::FECareer::sInstance->SetCarHandle(buy.newCar, 0, FE::Career::HUBTYPE_CAREER,
+    FE::Career::FECareer::sInstance->SetCarHandle(car, 0, FE::Career::HUBTYPE_CAREER,
                                                   FE::Career::INT_GRIP_CAR);
     // Its own level-1 chance is certain.
     mGame.AddHub(StringToKey("parts_day"));
@@ -494,14 +508,14 @@ TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
         if (kind == M::MARKER_PERFORMANCEPART) {
             ++parts;
             EXPECT_EQ(p1, partName);
-            EXPECT_EQ(p2, buy.newCar);
+            EXPECT_EQ(p2, car);
         }
     }
     EXPECT_EQ(parts, 1);
     EXPECT_EQ(Kinds(Basket(M::BASKET_DOMINATE)).size(), 5u);
 
     // A level below the part's tier is offered nothing.
-    DALVehicleCommands::GetMarkerPartList none(buy.newCar, CARSLOTID_ENGINE_PACKAGE, 0);
+    DALVehicleCommands::GetMarkerPartList none(car, CARSLOTID_ENGINE_PACKAGE, 0);
     gTheDALManager.HandleCommand(&none, -1);
     EXPECT_TRUE(none.mVector.empty());
 }
@@ -511,26 +525,16 @@ TEST_F(RewardPushesOfParts, APartRewardAwardsTheTieredPartOfTheStableCar) {
 // lists (the level drawn, or the best the car has below it), and using the
 // marker puts that part into the car's inventory, after which it is no
 // longer offered.
-class RewardPushesOfTieredParts : public RewardPushes {
+class RewardPushesOfTieredParts : public RewardPushesWithCars {
 protected:
-    void TearDown() override {
-        DALTest::EnsureProfile().GetCarStable().DeleteAllCars();
-        RewardPushes::TearDown();
-    }
     CarDatabase::Loaded mDb{TieredCarDatabase(3)};
 };
 
 TEST_F(RewardPushesOfTieredParts, APartRewardKeepsTheHighestTierItFinds) {
     ASSERT_TRUE(mDb.Ok()) << mDb.mError;
     LoadedCarInfo info(TieredCarInfo(3));
-    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
-    stable.Default();
-    const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("coupe"));
-    ASSERT_NE(stock, nullptr);
-    DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
-    gTheDALManager.HandleCommand(&buy, -1);
-    const uint32_t car = buy.newCar;
-    ASSERT_NE(stable.GetCarRecordByHandle(car), nullptr);
+    const uint32_t car = BuyCoupe();
+    ASSERT_NE(car, 0u);
     auto offered = [car](int level) {
         DALVehicleCommands::GetMarkerPartList list(car, CARSLOTID_ENGINE_PACKAGE, level);
         gTheDALManager.HandleCommand(&list, -1);
@@ -588,8 +592,6 @@ TEST_F(RewardPushesOfTieredParts, APartRewardKeepsTheHighestTierItFinds) {
     EXPECT_EQ(package.partLevel, 2) << "the best the car does not own";
 }
 
-} // namespace
-
 // Tier 2's part has no art: it is a part of attributes only, with no pack
 // record, so it must not read the pack's first attribute list (tier 1's)
 // and be offered again under tier 1's name and level.
@@ -600,28 +602,21 @@ std::string ArtlessSecondTierDatabase() {
     return db;
 }
 
-class RewardPushesOfArtlessParts : public RewardPushes {
+class RewardPushesOfArtlessParts : public RewardPushesWithCars {
 protected:
-    void TearDown() override {
-        DALTest::EnsureProfile().GetCarStable().DeleteAllCars();
-        RewardPushes::TearDown();
-    }
     CarDatabase::Loaded mDb{ArtlessSecondTierDatabase()};
 };
 
 TEST_F(RewardPushesOfArtlessParts, APartOfAttributesOnlyTakesNoOtherPartsPackAttributes) {
     ASSERT_TRUE(mDb.Ok()) << mDb.mError;
     LoadedCarInfo info(TieredCarInfo(2));
-    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
-    stable.Default();
-    const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("coupe"));
-    ASSERT_NE(stock, nullptr);
-    DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
-    gTheDALManager.HandleCommand(&buy, -1);
-    ASSERT_NE(stable.GetCarRecordByHandle(buy.newCar), nullptr);
-    DALVehicleCommands::GetMarkerPartList offered(buy.newCar, CARSLOTID_ENGINE_PACKAGE, 4);
+    const uint32_t car = BuyCoupe();
+    ASSERT_NE(car, 0u);
+    DALVehicleCommands::GetMarkerPartList offered(car, CARSLOTID_ENGINE_PACKAGE, 4);
     gTheDALManager.HandleCommand(&offered, -1);
     ASSERT_EQ(offered.mVector.size(), 1u) << "only the part found in the pack has a tier";
     EXPECT_EQ(offered.mVector[0].partNameHash, TieredPartName(1));
     EXPECT_EQ(offered.mVector[0].partLevel, 1u);
 }
+
+} // namespace

@@ -211,6 +211,43 @@ const char *kHandler = R"(function
 end
 )";
 
+// A handler chunk's stored bytes, unpacked: one compressed block of the
+// wrapped chunk (empty when the block is not one).
+luasm::Bytes Unpacked(const luasm::HandlerChunk &h) {
+    if (h.bytecode.size() < sizeof(LZHeader) ||
+        !LZValidHeader(reinterpret_cast<const LZHeader *>(h.bytecode.data())))
+        return {};
+    luasm::Bytes image(h.image.size());
+    if (LZDecompressBounded(h.bytecode.data(), static_cast<int>(h.bytecode.size()), image.data(),
+                            static_cast<int>(image.size())) != static_cast<int>(image.size()))
+        return {};
+    return image;
+}
+
+// Calls the handler in `global` as the game does (nil, a table with x, an
+// out table) and answers the out table's y; fails the test on an error.
+double CallHandler(lua_State *L, const std::string &global, double x) {
+    lua_pushstring(L, global.c_str());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    EXPECT_TRUE(lua_isfunction(L, -1)) << global;
+    lua_pushnil(L);
+    lua_newtable(L);
+    lua_pushstring(L, "x");
+    lua_pushnumber(L, x);
+    lua_rawset(L, -3);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    const int out = lua_gettop(L) - 4;
+    lua_insert(L, out);
+    if (lua_pcall(L, 3, 0, 0) != 0) {
+        ADD_FAILURE() << lua_tostring(L, -1);
+        return 0;
+    }
+    lua_pushstring(L, "y");
+    lua_rawget(L, out);
+    return lua_tonumber(L, -1);
+}
+
 TEST(Luasm, HandlersAreWrappedToDefineTheirGlobal) {
     TestSupport::TempDir data("tw_handlers");
     TestSupport::TempDir out("tw_handlers_out");
@@ -227,13 +264,8 @@ TEST(Luasm, HandlersAreWrappedToDefineTheirGlobal) {
     std::ostringstream global;
     global << "h_" << std::uppercase << std::hex << std::setw(8) << std::setfill('0') << h.key;
 
-    // The stored bytes are one compressed block of the wrapped chunk.
-    ASSERT_GE(h.bytecode.size(), sizeof(LZHeader));
-    ASSERT_TRUE(LZValidHeader(reinterpret_cast<const LZHeader *>(h.bytecode.data())));
-    luasm::Bytes image(h.image.size());
-    ASSERT_EQ(LZDecompressBounded(h.bytecode.data(), static_cast<int>(h.bytecode.size()), image.data(),
-                                  static_cast<int>(image.size())),
-              static_cast<int>(image.size()));
+    const luasm::Bytes image = Unpacked(h);
+    ASSERT_FALSE(image.empty()) << "one compressed block";
     EXPECT_EQ(image, h.image);
 
     // Running it defines the global and returns nothing; the function is
@@ -244,21 +276,7 @@ TEST(Luasm, HandlersAreWrappedToDefineTheirGlobal) {
     ASSERT_EQ(luaL_loadbuffer(L, reinterpret_cast<const char *>(image.data()), image.size(), "Handler"), 0);
     ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0);
     EXPECT_EQ(lua_gettop(L), 0);
-    lua_pushstring(L, global.str().c_str());
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    ASSERT_TRUE(lua_isfunction(L, -1));
-    lua_pushnil(L);
-    lua_newtable(L);
-    lua_pushstring(L, "x");
-    lua_pushnumber(L, 41);
-    lua_rawset(L, -3);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_insert(L, 1);
-    ASSERT_EQ(lua_pcall(L, 3, 0, 0), 0) << lua_tostring(L, -1);
-    lua_pushstring(L, "y");
-    lua_rawget(L, 1);
-    EXPECT_EQ(lua_tonumber(L, -1), 42);
+    EXPECT_EQ(CallHandler(L, global.str(), 41), 42);
     heap.Close(L);
     EXPECT_TRUE(std::filesystem::exists(out.path + "/gameplay/scripts/on_timer.luac"));
     EXPECT_TRUE(std::filesystem::exists(out.path + "/gameplay/scripts/lib/plain.luac"));
@@ -279,10 +297,8 @@ TEST(Luasm, AHandlersScriptIsSharedUnderAnotherHandlersName) {
     EXPECT_EQ(shared.name, "other_timer");
     EXPECT_EQ(shared.key, Attrib::StringToKey("other_timer"));
     EXPECT_NE(shared.image, handlers[0].image);
-    luasm::Bytes image(shared.image.size());
-    ASSERT_EQ(LZDecompressBounded(shared.bytecode.data(), static_cast<int>(shared.bytecode.size()),
-                                  image.data(), static_cast<int>(image.size())),
-              static_cast<int>(image.size()));
+    const luasm::Bytes image = Unpacked(shared);
+    ASSERT_FALSE(image.empty()) << "one compressed block";
     EXPECT_EQ(image, shared.image);
     LuaHeap heap;
     lua_State *L = heap.Open();
@@ -296,20 +312,7 @@ TEST(Luasm, AHandlersScriptIsSharedUnderAnotherHandlersName) {
         EXPECT_EQ(lua_isfunction(L, -1), defined) << luasm::HandlerGlobal(key);
         lua_pop(L, 1);
     }
-    lua_pushstring(L, luasm::HandlerGlobal(shared.key).c_str());
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    lua_pushnil(L);
-    lua_newtable(L);
-    lua_pushstring(L, "x");
-    lua_pushnumber(L, 1);
-    lua_rawset(L, -3);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_insert(L, 1);
-    ASSERT_EQ(lua_pcall(L, 3, 0, 0), 0) << lua_tostring(L, -1);
-    lua_pushstring(L, "y");
-    lua_rawget(L, 1);
-    EXPECT_EQ(lua_tonumber(L, -1), 2);
+    EXPECT_EQ(CallHandler(L, luasm::HandlerGlobal(shared.key), 1), 2);
     heap.Close(L);
 }
 
