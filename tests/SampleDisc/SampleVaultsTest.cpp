@@ -1208,7 +1208,8 @@ TEST_F(SampleVaults, TheCircuitsScriptsCountLapsAtTheLineAfterTheCheckpoints) {
 // The race ends with the second racer still a lap short (as it does once no
 // human is still racing): the race status sends it a finish of its own,
 // the scripts extrapolate it, and the statistics, the tally and the results
-// wait for that finish. It never beats the first, whose time is taken.
+// wait for that finish. It never beats the first, whose time is taken. A
+// heap reset in the middle of the race changes nothing.
 TEST_F(SampleVaults, TheCircuitsEndExtrapolatesARacerStillOnTheRoadBeforeTheResults) {
     const char *cp1 = "l6r_a_cp1", *cp2 = "l6r_a_cp2", *line = "l6r_a_finish";
     const std::vector<TriggerEntry> entries = {
@@ -1247,6 +1248,13 @@ TEST_F(SampleVaults, TheCircuitsEndExtrapolatesARacerStillOnTheRoadBeforeTheResu
               (std::vector<std::string>{"MNotifyRaceFinished", "MNotifyRacerFinished", "MNotifyRacerFinished",
                                         "MNotifyRacerFinished", "MNotifyRaceFinished", "MEnterPostRaceFlow"}))
         << plain.printed;
+    // A heap reset in the middle of the race changes nothing.
+    const ScriptedRaceOutcome reset = RunScriptedRace("l6r_circuit", entries, true, 600);
+    EXPECT_GT(reset.resets, plain.resets) << "the heap was restored";
+    EXPECT_EQ(reset.results, plain.results) << reset.printed;
+    EXPECT_EQ(reset.log, plain.log);
+    EXPECT_EQ(reset.states, plain.states);
+    EXPECT_EQ(reset.tally, plain.tally);
 }
 
 // The other two packs load through the game's own loaders by their names.
