@@ -4,7 +4,9 @@
 // the road and never produce a non-finite value. Each car's speed plan
 // reads its own engine, and the test car pulls as that plan expects.
 // The strongest cuts its gates to pass; the order and contacts are printed.
-// TW_RACERS_CSV=prefix writes prefix<car>.csv.
+// Each racer's record takes its finish at the line: the car then drives on
+// round the oval at the finished racers' cruising speed, neither stopping
+// nor racing. TW_RACERS_CSV=prefix writes prefix<car>.csv.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +19,7 @@
 #include "Generated/Messages/MNotifyRacerReady.hpp"
 #include "Generated/Messages/MNotifyRacerStarted.hpp"
 #include "AI/activities/AvoidableManager.hpp"
+#include "AI/common/AIRegistration.hpp"
 #include "Math/SimRandom.hpp"
 #include "Nokra/bMath.hpp"
 #include "RacerSupport.hpp"
@@ -119,8 +122,16 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
     int passes = 0, cutTicks = 0;
     std::array<int, 3> place{};
     const float dt = Sim::kTickDuration;
-    for (int step = 0; step < 60 * 240 && (finish[0] < 0.0f || finish[1] < 0.0f || finish[2] < 0.0f);
-         ++step) {
+    // After its finish each car's slowest and fastest in the window of 12 to 15 s later.
+    constexpr float kCruiseFrom = 12.0f, kCruiseTo = 15.0f;
+    std::array<float, 3> cruiseLow{1e9f, 1e9f, 1e9f}, cruiseHigh{};
+    auto cruised = [&] {
+        for (int i = 0; i < 3; ++i)
+            if (finish[i] < 0.0f || time < finish[i] + kCruiseTo)
+                return false;
+        return true;
+    };
+    for (int step = 0; step < 60 * 260 && !cruised(); ++step) {
         tick(1);
         time += dt;
         std::array<Box, 3> boxes{};
@@ -139,8 +150,16 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
             }
             along[i] = best;
             worstOff = std::max(worstOff, std::sqrt(bestD));
-            if (finish[i] < 0.0f && along[i] >= 2.0f * lap)
+            if (finish[i] < 0.0f && along[i] >= 2.0f * lap) {
                 finish[i] = time;
+                GRacerInfo *r = mStatus.GetRacerInfo(cars[i]->thing);
+                ASSERT_NE(r, nullptr);
+                r->SetFinishReason(GRacerInfo::kReason_CrossedFinish);
+            }
+            if (finish[i] >= 0.0f && time >= finish[i] + kCruiseFrom) {
+                cruiseLow[i] = std::min(cruiseLow[i], b->GetSpeed());
+                cruiseHigh[i] = std::max(cruiseHigh[i], b->GetSpeed());
+            }
             boxes[i] = Box{x.x, x.z, b->mMatrix.v2.x, b->mMatrix.v2.z};
             for (float v :
                  {x.x, x.z, b->GetSpeed(), ai[i]->GetDriveSpeed(), cars[i]->input->GetControlSteering(),
@@ -194,6 +213,12 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
     }
     // The strongest closes on the others and cuts its gates to pass them.
     EXPECT_GT(cutTicks, 0);
+    // A finished racer's limits fall off to 80 km/h, bends included (they are
+    // taken at 16 m/s or more): it cruises on, neither stopped nor racing.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(cruiseHigh[i], Twk_FinishRaceSpeedLimit + 1.0f) << i;
+        EXPECT_GT(cruiseLow[i], 10.0f) << i;
+    }
     // The order, the passes and the contacts are measured, not asserted: they change with the draws.
     // Within half a metre of the car ahead a faster car drops its cut, the car ahead has no prediction
     // of one behind it, and the test car drives on through a contact.

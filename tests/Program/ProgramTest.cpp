@@ -1720,10 +1720,11 @@ TEST(Program, TwoHeadlessRunsOfTheCircuitGoTheSameWay) {
 }
 
 // The sample circuit run by its scripts with four computer-driven cars,
-// the player's too, over two laps: the results print, in the order the
-// racers crossed the line. The race ends as the player's racer finishes (no
-// human is still racing then), so every racer ranked before the player has
-// finished the two laps and any behind it is still racing.
+// the player's too, over two laps: all four finish and the results print in
+// the order of their times. The race ends as the player's racer finishes (no
+// human is still racing then): every racer ranked before the player has
+// crossed the line after two laps, and any behind it gets a finish
+// extrapolated from its part of the race, never ahead of the player.
 TEST(Program, TheScriptedCircuitsComputerDriversFinishTwoLapsAndTheResultsPrint) {
     const std::string disc = BuildDir() + "/disc.iso";
     ProgramRun r = RunProgram("--headless --frames 7200 --SkipFE 1 --SkipFERaceID l6r_circuit "
@@ -1756,22 +1757,23 @@ TEST(Program, TheScriptedCircuitsComputerDriversFinishTwoLapsAndTheResultsPrint)
         const std::string name = l.substr(q + 1, e - q - 1);
         EXPECT_EQ(racers.count(name), 1u) << l;
         named.insert(name);
-        const bool finished = l.find("\", crossed the finish, ") != std::string::npos;
+        const std::string crossedText = "\", crossed the finish, ";
+        const size_t finished = l.find(crossedText);
+        ASSERT_NE(finished, std::string::npos) << l << "\n" << r.Output;
+        const float t = static_cast<float>(std::atof(l.c_str() + finished + crossedText.size()));
+        // Two laps of 1411 m: no car covers them in under 40 s, and none here needs 2 minutes.
+        EXPECT_GT(t, 40.0f) << l;
+        EXPECT_LT(t, 120.0f) << l;
+        EXPECT_GE(t, last) << "the results come in the order of the finish\n" << r.Output;
+        last = t;
+        // The player and everyone ahead of it crossed the line before the results.
+        const std::string state =
+            "GRacerInfo: racer " + std::to_string(racers[name]) + " \"" + name + "\" state 8 -> 9";
+        const size_t crossed = r.Output.find(state), printed = r.Output.find("GRaceStatus: result ");
         if (!playerSeen) {
-            // The player and everyone ahead of it went round twice and crossed the line.
-            EXPECT_TRUE(finished) << l << "\n" << r.Output;
-            const float t = static_cast<float>(std::atof(l.c_str() + l.find("finish, ") + 8));
-            // Two laps of 1411 m: no car covers them in under 40 s, and none here needs 2 minutes.
-            EXPECT_GT(t, 40.0f) << l;
-            EXPECT_LT(t, 120.0f) << l;
-            EXPECT_GE(t, last) << "the results come in the order of the finish\n" << r.Output;
-            last = t;
-            const std::string state =
-                "GRacerInfo: racer " + std::to_string(racers[name]) + " \"" + name + "\" state 8 -> 9";
-            EXPECT_EQ(Lines(r.Output, state).size(), 1u) << state << "\n" << r.Output;
-        } else {
-            EXPECT_NE(l.find("\", still racing, "), std::string::npos) << l << "\n" << r.Output;
+            EXPECT_LT(crossed, printed) << state << "\n" << r.Output;
         }
+        EXPECT_EQ(Lines(r.Output, state).size(), 1u) << state << "\n" << r.Output;
         playerSeen = playerSeen || name == player;
     }
     EXPECT_EQ(named.size(), 4u) << r.Output;

@@ -59,6 +59,7 @@
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
+#include "Generated/Messages/MNotifyRaceFinished.hpp"
 #include "Sim/common/Sim.hpp"
 #include "Gameplay/GTrigger.hpp"
 #include "Lua/Torqueway/LuaGameObjects.hpp"
@@ -989,7 +990,8 @@ struct ScriptedRaceOutcome {
 };
 
 // A car of racer mRacer ("first" 0, "second" 1) enters the trigger mStep
-// steps into the race.
+// steps into the race; without a trigger the race's end (`MNotifyRaceFinished`
+// {0}, as the message adapter posts it) comes then.
 struct TriggerEntry {
     int mStep;
     int mRacer;
@@ -1091,7 +1093,9 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
         if (resetMidRace && step == racing + 100)
             LuaRuntimeBase::mObj->ResetHeap();
         for (const TriggerEntry &e : entries)
-            if (step == racing + e.mStep)
+            if (step == racing + e.mStep && !e.mTrigger)
+                MNotifyRaceFinished(0).Post("Gameplay");
+            else if (step == racing + e.mStep)
                 MTriggerEnter(GCollectionKey(StringToKey(e.mTrigger)), racers[e.mRacer]->mCar.Handle())
                     .Post("Gameplay");
     }
@@ -1155,22 +1159,23 @@ TEST_F(SampleVaults, TheDragRacesScriptsRunARaceFromCountdownToResults) {
 // The sample circuit's scripts with two test cars: a lap counts at the line
 // only once both checkpoints of it are passed in their order (the crossing
 // off the grid, a checkpoint out of order and a line reached with one still
-// to pass count nothing); after the second lap each racer finishes, and
-// with both done the race finishes, is tallied into the event and prints
-// its results. A heap reset in
+// to pass count nothing); after the second lap each racer finishes and
+// counts no more laps as it drives on; with both done the race finishes, is
+// tallied into the event and prints its results. A heap reset in
 // the middle of the race, with laps half gone round, changes nothing.
 TEST_F(SampleVaults, TheCircuitsScriptsCountLapsAtTheLineAfterTheCheckpoints) {
     const char *cp1 = "l6r_a_cp1", *cp2 = "l6r_a_cp2", *line = "l6r_a_finish";
     const std::vector<TriggerEntry> entries = {
         // Off the grid over the line; the second car takes the second
         // checkpoint first and comes back to the line with one to pass.
-        {5, 0, line},   {6, 1, line},   {40, 0, cp1},   {45, 1, cp2},   {50, 1, cp1},
-        {80, 0, cp2},   {100, 0, line}, {101, 1, line}, {120, 1, cp2},  {130, 0, cp1},
-        {140, 1, line}, {160, 0, cp2},  {180, 1, cp1},  {190, 0, line}, {200, 1, cp2},
-        {230, 1, line}, {240, 0, cp1},  {250, 0, cp2},  {260, 0, line}};
+        {5, 0, line},   {6, 1, line},   {40, 0, cp1},  {45, 1, cp2},  {50, 1, cp1},   {80, 0, cp2},
+        {100, 0, line}, {101, 1, line}, {120, 1, cp2}, {130, 0, cp1}, {140, 1, line}, {160, 0, cp2},
+        {180, 1, cp1},  {190, 0, line}, {195, 0, cp1}, {200, 1, cp2}, {205, 0, cp2},  {215, 0, line},
+        {230, 1, line}, {240, 0, cp1},  {250, 0, cp2}, {260, 0, line}};
     const ScriptedRaceOutcome plain = RunScriptedRace("l6r_circuit", entries, false, 600);
     // Laps: the first car's at 100 and 190 (then it finishes), the second's
-    // at 140 and 230; the lines at 5, 6, 101 and 260 count nothing.
+    // at 140 and 230; the lines at 5, 6, 101, the finished car's round to 215
+    // and 260 count nothing.
     const std::vector<std::string> log = {
         "MRaceStateEnter",    "MRaceStateEnter",      "MNotifyLapFinished",   "MNotifyLapFinished",
         "MNotifyLapFinished", "MNotifyRacerFinished", "MNotifyRacerFinished", "MRaceStateEnter",
@@ -1198,6 +1203,58 @@ TEST_F(SampleVaults, TheCircuitsScriptsCountLapsAtTheLineAfterTheCheckpoints) {
     EXPECT_EQ(reset.results, plain.results) << reset.printed;
     EXPECT_EQ(reset.log, plain.log);
     EXPECT_EQ(reset.states, plain.states);
+}
+
+// The race ends with the second racer still a lap short (as it does once no
+// human is still racing): the race status sends it a finish of its own,
+// the scripts extrapolate it, and the statistics, the tally and the results
+// wait for that finish. It never beats the first, whose time is taken. A
+// heap reset in the middle of the race changes nothing.
+TEST_F(SampleVaults, TheCircuitsEndExtrapolatesARacerStillOnTheRoadBeforeTheResults) {
+    const char *cp1 = "l6r_a_cp1", *cp2 = "l6r_a_cp2", *line = "l6r_a_finish";
+    const std::vector<TriggerEntry> entries = {
+        {5, 0, line},   {6, 1, line},   {40, 0, cp1},      {50, 1, cp1},  {80, 0, cp2},
+        {90, 1, cp2},   {100, 0, line}, {120, 1, line},    {130, 0, cp1}, {160, 0, cp2},
+        {190, 0, line}, {200, 1, cp1},  {210, -1, nullptr}};
+    const ScriptedRaceOutcome plain = RunScriptedRace("l6r_circuit", entries, false, 600);
+    ASSERT_EQ(plain.results.size(), 2u) << plain.printed;
+    // Each racer's line by its name (an equal time may rank either first).
+    auto timeOf = [&](const std::string &name) {
+        for (const std::string &l : plain.results) {
+            const std::string mid = ": \"" + name + "\", crossed the finish, ";
+            const size_t at = l.find(mid);
+            if (at != std::string::npos)
+                return std::strtof(l.c_str() + at + mid.size(), nullptr);
+        }
+        return -1.0f;
+    };
+    EXPECT_NEAR(timeOf("first"), (190 + 1) * kScriptStep, 0.005f) << plain.printed;
+    const float extrapolated = timeOf("second");
+    EXPECT_GE(extrapolated, (190 + 1) * kScriptStep - 0.005f) << "never ahead of the finished human\n"
+                                                              << plain.printed;
+    EXPECT_EQ(plain.states, (std::vector<int>{9, 9}));
+    EXPECT_EQ(plain.postRaceFlows, 1u) << "the results once";
+    ASSERT_EQ(plain.tally.size(), 2u);
+    EXPECT_EQ(plain.tally[1].second, 6) << "the tally has the extrapolated finish";
+    EXPECT_NEAR(plain.tally[1].first, extrapolated, 0.005f);
+    EXPECT_EQ(plain.printed.find("GHandler"), std::string::npos) << plain.printed;
+    // The log ends with the end, the second's three finishes (the race
+    // status's reason 0, the racer's own for the adapter and the
+    // extrapolation's notice), the adapter's end now that no human is racing
+    // (the race, done, leaves it alone) and the one post-race flow (sent at
+    // once, logged after the flush).
+    std::vector<std::string> tail(plain.log.end() - std::min<size_t>(plain.log.size(), 6), plain.log.end());
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"MNotifyRaceFinished", "MNotifyRacerFinished", "MNotifyRacerFinished",
+                                        "MNotifyRacerFinished", "MNotifyRaceFinished", "MEnterPostRaceFlow"}))
+        << plain.printed;
+    // A heap reset in the middle of the race changes nothing.
+    const ScriptedRaceOutcome reset = RunScriptedRace("l6r_circuit", entries, true, 600);
+    EXPECT_GT(reset.resets, plain.resets) << "the heap was restored";
+    EXPECT_EQ(reset.results, plain.results) << reset.printed;
+    EXPECT_EQ(reset.log, plain.log);
+    EXPECT_EQ(reset.states, plain.states);
+    EXPECT_EQ(reset.tally, plain.tally);
 }
 
 // The other two packs load through the game's own loaders by their names.

@@ -402,7 +402,9 @@ void GRaceStatus::Finish(int finishType) {
             reason = GRacerInfo::kReason_Unknown;
         else if (finishType == kFinish_HurryUp && drift)
             reason = r.GetIsHuman() ? GRacerInfo::kReason_DidNotFinish : GRacerInfo::kReason_Unknown;
-        MNotifyRacerFinished(r.GetSimableHandle(), reason).Post(EventSys::Hash32("Adapter"));
+        // To the scripts, which finish the racer (a reason 0 extrapolated); the
+        // adapter would drop a reason 0.
+        MNotifyRacerFinished(r.GetSimableHandle(), reason).Post(GameplayPort());
     }
 }
 
