@@ -354,3 +354,67 @@ template <class Cmp> void Sort(bList &list, Cmp compare) {
 }
 
 } // namespace bListSort
+
+// Singly linked lists with head and tail: an element begins with its next
+// link, nodes are appended at the tail, and the list frees nothing.
+template <class T> struct bSNode {
+    T *Next = nullptr;
+    T *GetNext() const { return Next; }
+};
+
+template <class T> class bSList {
+public:
+    bSList() = default;
+    bSList(const bSList &) = delete;
+    bSList &operator=(const bSList &) = delete;
+
+    bool IsEmpty() const { return Head == nullptr; }
+    T *GetHead() const { return Head; }
+    T *GetTail() const { return Tail; }
+    void AddTail(T *node) {
+        node->Next = nullptr;
+        if (Tail)
+            Tail->Next = node;
+        else
+            Head = node;
+        Tail = node;
+    }
+    // Forgets every node without touching them.
+    void Clear() { Head = Tail = nullptr; }
+    // Unlinks and answers the first node; null when empty.
+    T *RemoveHead() {
+        T *n = Head;
+        if (n) {
+            Head = n->Next;
+            if (!Head)
+                Tail = nullptr;
+            n->Next = nullptr;
+        }
+        return n;
+    }
+    int CountElements() const {
+        int n = 0;
+        for (const T *p = Head; p; p = p->Next)
+            ++n;
+        return n;
+    }
+
+    template <class P> struct Iterator {
+        P *Node;
+        P &operator*() const { return *Node; }
+        P *operator->() const { return Node; }
+        Iterator &operator++() {
+            Node = Node->Next;
+            return *this;
+        }
+        bool operator!=(const Iterator &o) const { return Node != o.Node; }
+    };
+    Iterator<T> begin() { return {Head}; }
+    Iterator<T> end() { return {nullptr}; }
+    Iterator<const T> begin() const { return {Head}; }
+    Iterator<const T> end() const { return {nullptr}; }
+
+private:
+    T *Head = nullptr;
+    T *Tail = nullptr;
+};

@@ -546,6 +546,10 @@ FreeBlock *IndexFirstFit(bTList<FreeBlock> &list, FreeBlockIndex &x, int need, b
         if (b->Size >= need && fits(b))
             return b;
     }
+    // A list no longer than the walk has been searched whole: b is the
+    // list's own end, which lies outside the pool and has no region.
+    if (b == end)
+        return nullptr;
     // Nothing before b fits, so the index takes over from b's region. A
     // region searched in vain gets its exact largest size back.
     int from = SlotOf(x, b).Region;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -807,6 +809,104 @@ TEST(MemoryVerify, FillSwitchedOnLaterCoversFreeMemory) {
     EXPECT_NE(capture.Text().find("ERROR:  Memory stomp detected at "), std::string::npos);
     StompFreeByte(hit, 0xEE);
     bFree(b);
+}
+
+} // namespace
+
+namespace {
+
+// A pool whose record lies far above its memory (as a pool's record in the
+// program's data lies far from the arena), with a free list exactly as long
+// as the blocks tried before the index is asked.
+struct FarPool {
+    static constexpr size_t kSize = 64 * 1024;
+    static constexpr size_t kRecordAt = size_t{512} << 20;
+    static constexpr int kChunk = 4096;
+    void *Reserved = MAP_FAILED;
+    size_t ReservedBytes = kRecordAt + (size_t{1} << 20);
+    void *Guard = MAP_FAILED;
+    MemoryPool *Pool = nullptr;
+    uint8_t *Chunks[kSize / kChunk] = {};
+
+    FarPool() {
+        Reserved =
+            mmap(nullptr, ReservedBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (Reserved == MAP_FAILED)
+            return;
+        uint8_t *base = static_cast<uint8_t *>(Reserved);
+        mprotect(base, kSize, PROT_READ | PROT_WRITE);
+        mprotect(base + kRecordAt, size_t{64} << 10, PROT_READ | PROT_WRITE);
+        Pool = new (base + kRecordAt) MemoryPool;
+        Pool->Init(base, static_cast<int>(kSize), "Far", false);
+        // Where a region taken from the list's end would be looked up: kept
+        // unmapped, so such a lookup stops the test rather than read on.
+        const FreeBlockIndex &x = Pool->FreeIndex;
+        const size_t region =
+            static_cast<size_t>(reinterpret_cast<const uint8_t *>(Pool->FreeBlockList.EndOfList()) -
+                                x.Base) >>
+            FreeBlockIndex::REGION_SHIFT;
+        const uintptr_t read = reinterpret_cast<uintptr_t>(x.Max[0] + (region & ~size_t{15}));
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        Guard = mmap(reinterpret_cast<void *>((read & ~(page - 1)) - (size_t{64} << 10)), size_t{128} << 10,
+                     PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+    }
+    ~FarPool() {
+        if (Pool)
+            Pool->Close();
+        if (Guard != MAP_FAILED)
+            munmap(Guard, size_t{128} << 10);
+        if (Reserved != MAP_FAILED)
+            munmap(Reserved, ReservedBytes);
+    }
+};
+
+TEST(MemoryPool, AListNoLongerThanTheWalkIsSearchedWithoutTheIndex) {
+    FarPool f;
+    ASSERT_NE(f.Reserved, MAP_FAILED);
+    ASSERT_NE(f.Pool->InitialSize, 0);
+    // The whole pool in chunks, then every other one back: eight free
+    // blocks that cannot merge, none big enough for two chunks.
+    int got = 0;
+    for (uint8_t *&c : f.Chunks) {
+        int total = 0;
+        c = static_cast<uint8_t *>(f.Pool->AllocateMemory(FarPool::kChunk, 16, 0, false, false, &total));
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(total, FarPool::kChunk);
+        ++got;
+    }
+    ASSERT_EQ(got, 16);
+    for (int i = 0; i < 16; i += 2)
+        f.Pool->FreeMemory(f.Chunks[i], FarPool::kChunk, "Far");
+    ASSERT_EQ(f.Pool->CountFreeBlocks(), 8);
+    ASSERT_TRUE(f.Pool->CheckFreeBlockTree());
+
+    struct Case {
+        const char *what;
+        int size;
+        bool top;
+        bool fits;
+    } cases[] = {
+        {"too big, from the bottom", 2 * FarPool::kChunk, false, false},
+        {"too big, from the top", 2 * FarPool::kChunk, true, false},
+        {"a chunk, from the bottom", FarPool::kChunk, false, true},
+        {"a chunk, from the top", FarPool::kChunk, true, true},
+    };
+    for (const Case &c : cases) {
+        int total = 0;
+        void *p = f.Pool->AllocateMemory(c.size, 16, 0, c.top, false, &total);
+        EXPECT_EQ(p != nullptr, c.fits) << c.what;
+        EXPECT_TRUE(f.Pool->CheckFreeBlockTree()) << c.what;
+        if (p) {
+            // The chunks were carved downwards: the highest free one
+            // (the first) from the bottom, the lowest from the top.
+            EXPECT_EQ(p, c.top ? f.Chunks[14] : f.Chunks[0]) << c.what;
+            f.Pool->FreeMemory(p, total, "Far");
+        }
+        EXPECT_EQ(f.Pool->CountFreeBlocks(), 8) << c.what;
+    }
+    for (int i = 1; i < 16; i += 2)
+        f.Pool->FreeMemory(f.Chunks[i], FarPool::kChunk, "Far");
+    EXPECT_EQ(f.Pool->CountFreeBlocks(), 1);
 }
 
 } // namespace

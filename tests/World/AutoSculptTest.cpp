@@ -340,7 +340,7 @@ TEST_F(AutoSculptTest, TheWindTunnelShowsTheHighlightedZone) {
         SCOPED_TRACE(c.zone);
         AutoSculpt::SetHighlightSelection(c.region, Z(c.zone));
         mRide.mAutoSculpt.Pose(&mRide);
-        EXPECT_EQ(RenderWindTunnelType, c.type);
+        EXPECT_EQ(DrawWindTunnel, static_cast<int>(GetRenderWindTunnelSlotID(c.type)));
         const AutoSculptRegion &shown = mRide.mAutoSculpt.mRegionList[c.shownRegion];
         const AutoSculptRegion &from = mRide.mAutoSculpt.mRegionList[c.region];
         for (int z = 0; z < 11; ++z)
@@ -349,10 +349,11 @@ TEST_F(AutoSculptTest, TheWindTunnelShowsTheHighlightedZone) {
                                                            : from.mSculptZoneBlendAmount[c.zone]);
     }
     AutoSculpt::SetWindTunnelOnOff(false);
-    EXPECT_EQ(RenderWindTunnelType, -1);
+    EXPECT_EQ(DrawWindTunnel, 0);
     SetRenderWindTunnelType(4);
+    EXPECT_EQ(DrawWindTunnel, CARSLOTID_WINDTUNNEL_TYPE5);
     mRide.mAutoSculpt.Pose(&mRide);
-    EXPECT_EQ(RenderWindTunnelType, -1) << "posing with the wind tunnel off disables it";
+    EXPECT_EQ(DrawWindTunnel, 0) << "posing with the wind tunnel off disables it";
 }
 
 TEST_F(AutoSculptTest, RegionsOfSlots) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "World/CarEffects.hpp"
+
 #include "AttribSys/VaultFixture.hpp"
 #include "Camera/Camera.hpp"
 #include "Support/FollowCamera.hpp"
@@ -80,6 +82,7 @@ public:
 class CarEffects : public ::testing::Test {
 protected:
     void SetUp() override {
+        InitCarEffects();
         mVault = Load(kEffectsVault, mGC);
         ASSERT_TRUE(mVault.mOk);
         mSaved = gEmitterSystem;
@@ -97,13 +100,19 @@ protected:
         ASSERT_TRUE(View::sViews[EVIEW_PLAYER1].AttachGameCameraMover(mFollow.get()));
         // The places the car renderer finds on the car's markers.
         CarRenderInfo &r = *mConn->GetRenderInfo();
-        r.EmitterPositionList[CARFXPOS_EXHAUST] = {{-2.0f, 0.4f, 0.3f, nullptr},
-                                                   {-2.0f, -0.4f, 0.3f, nullptr}};
-        r.EmitterPositionList[CARFXPOS_ENGINE] = {{1.5f, 0.0f, 0.7f, nullptr}};
-        r.EmitterPositionList[CARFXPOS_WINDOW_LEFT_FRONT] = {{0.3f, 0.7f, 1.1f, nullptr}};
-        r.EmitterPositionList[CARFXPOS_WINDOW_LEFT_REAR] = {{-0.6f, 0.7f, 1.1f, nullptr}};
-        r.EmitterPositionList[CARFXPOS_WINDOW_RIGHT_FRONT] = {{0.3f, -0.7f, 1.1f, nullptr}};
-        r.EmitterPositionList[CARFXPOS_HEADLIGHT_LEFT] = {{2.1f, 0.6f, 0.6f, nullptr}};
+        const struct {
+            CarEffectPosition p;
+            float x, y, z;
+        } places[] = {{CARFXPOS_EXHAUST, -2.0f, 0.4f, 0.3f},
+                      {CARFXPOS_EXHAUST, -2.0f, -0.4f, 0.3f},
+                      {CARFXPOS_ENGINE, 1.5f, 0.0f, 0.7f},
+                      {CARFXPOS_WINDOW_LEFT_FRONT, 0.3f, 0.7f, 1.1f},
+                      {CARFXPOS_WINDOW_LEFT_REAR, -0.6f, 0.7f, 1.1f},
+                      {CARFXPOS_WINDOW_RIGHT_FRONT, 0.3f, -0.7f, 1.1f},
+                      {CARFXPOS_HEADLIGHT_LEFT, 2.1f, 0.6f, 0.6f}};
+        r.ClearEmitterPositions();
+        for (const auto &e : places)
+            ASSERT_TRUE(r.AddEmitterPosition(r.EmitterPositionList[e.p], e.x, e.y, e.z, nullptr));
         WorldConn::_Server->Find(21)->matrix.v3 = bVector4(50.0f, 10.0f, 0.0f, 1.0f);
     }
     void TearDown() override {
@@ -118,6 +127,7 @@ protected:
         }
         gEmitterSystem = mSaved;
         Unload(mVault);
+        CloseCarEffects();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)

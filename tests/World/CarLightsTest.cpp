@@ -170,11 +170,11 @@ TEST_F(SampleCarRender, EffectPlacesComeFromTheirMarkersOrTheTyres) {
         EXPECT_EQ(info.mEmitterPositionsInitialized, 1);
         for (int p = 0; p < NUM_CARFXPOS; ++p) {
             const bool isMarked = std::find(std::begin(marked), std::end(marked), p) != std::end(marked);
-            ASSERT_EQ(info.EmitterPositionList[p].size(), isMarked ? 1u : 0u)
+            ASSERT_EQ(info.EmitterPositionList[p].CountElements(), isMarked ? 1 : 0)
                 << car.Name << " position " << p;
             if (!isMarked)
                 continue;
-            const CarEmitterPosition &e = info.EmitterPositionList[p][0];
+            const CarEmitterPosition &e = *info.EmitterPositionList[p].GetHead();
             ASSERT_NE(e.PositionMarker, nullptr);
             EXPECT_EQ(e.PositionMarker->NameHash,
                       GetCarEffectMarkerHashes(static_cast<CarEffectPosition>(p))[0]);
@@ -186,10 +186,9 @@ TEST_F(SampleCarRender, EffectPlacesComeFromTheirMarkersOrTheTyres) {
         bVector4 tyres[4] = {bVector4(1.3f, 0.7f, 0.3f, 0), bVector4(1.3f, -0.7f, 0.3f, 0),
                              bVector4(-1.2f, -0.7f, 0.3f, 0), bVector4(-1.2f, 0.7f, 0.3f, 0)};
         info.InitEmitterPositions(tyres);
-        EXPECT_TRUE(info.EmitterPositionList[CARFXPOS_TIRE_FL].empty());
+        EXPECT_TRUE(info.EmitterPositionList[CARFXPOS_TIRE_FL].IsEmpty());
         // A first call given the tyres places the computed ones.
-        for (auto &list : info.EmitterPositionList)
-            list.clear();
+        info.ClearEmitterPositions();
         info.mEmitterPositionsInitialized = 0;
         info.InitEmitterPositions(tyres);
         const struct {
@@ -205,19 +204,20 @@ TEST_F(SampleCarRender, EffectPlacesComeFromTheirMarkersOrTheTyres) {
                         {CARFXPOS_TIRE_RR, -1.2f, -0.7f},
                         {CARFXPOS_TIRE_RL, -1.2f, 0.7f}};
         for (const auto &c : computed) {
-            ASSERT_EQ(info.EmitterPositionList[c.p].size(), 1u) << c.p;
-            EXPECT_NEAR(info.EmitterPositionList[c.p][0].X, c.x, 1e-6f) << c.p;
-            EXPECT_NEAR(info.EmitterPositionList[c.p][0].Y, c.y, 1e-6f) << c.p;
-            EXPECT_EQ(info.EmitterPositionList[c.p][0].PositionMarker, nullptr);
+            ASSERT_EQ(info.EmitterPositionList[c.p].CountElements(), 1) << c.p;
+            const CarEmitterPosition &e = *info.EmitterPositionList[c.p].GetHead();
+            EXPECT_NEAR(e.X, c.x, 1e-6f) << c.p;
+            EXPECT_NEAR(e.Y, c.y, 1e-6f) << c.p;
+            EXPECT_EQ(e.PositionMarker, nullptr);
         }
-        EXPECT_EQ(info.EmitterPositionList[CARFXPOS_ENGINE].size(), 1u);
+        EXPECT_EQ(info.EmitterPositionList[CARFXPOS_ENGINE].CountElements(), 1);
     }
     // Without a car type: no places at all.
     CarRenderInfo bare;
     bVector4 tyres[4] = {};
     bare.InitEmitterPositions(tyres);
     EXPECT_EQ(bare.mEmitterPositionsInitialized, 0);
-    EXPECT_TRUE(bare.EmitterPositionList[CARFXPOS_TIRE_FL].empty());
+    EXPECT_TRUE(bare.EmitterPositionList[CARFXPOS_TIRE_FL].IsEmpty());
 }
 
 TEST_F(SampleCarRender, AMovedPackKeepsTheEffectPlacesMarkers) {

@@ -15,6 +15,7 @@
 #include "Camera/Camera.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/eModel.hpp"
+#include "Lumivex/eScreenBuffersE.hpp"
 #include "Lumivex/eViewPlat.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Render/FrameTrace.hpp"
@@ -381,6 +382,55 @@ TEST_F(CarView, AFrameRunsThePassesInOrder) {
     EXPECT_FALSE(info.Render(view, &at, &identity, &identity, tyres, tyres, tyres, 0, 0, 0, 0, 1.0f,
                              CARPART_LOD_A, CARPART_LOD_A));
     EXPECT_EQ(FrameTraceCount(), 0);
+}
+
+// Split screen shrinks the car by 0.7 before the thresholds; traffic cars
+// and cars kept from level C count their tyre steps on the traffic table.
+TEST_F(CarView, SplitScreenAndTrafficCarsTakeCoarserLevels) {
+    const bVector3 at(0, 0, 0);
+    int body = 0, tire = 0;
+    const int saved = ViewMode::CurrentViewMode;
+    const struct { int pixels, one, split; } sizes[] = {{160, 0, 1}, {130, 0, 1}, {30, 1, 2}, {14, 2, 4}};
+    for (const auto &c : sizes) {
+        ASSERT_TRUE(Measure(c.pixels));
+        ViewMode::CurrentViewMode = EVIEWMODE_ONE;
+        EXPECT_EQ(info.GetLOD(view, &at, &identity, 0, body, tire), c.one) << c.pixels;
+        ViewMode::CurrentViewMode = EVIEWMODE_TWOH;
+        EXPECT_EQ(info.GetLOD(view, &at, &identity, 0, body, tire), c.split) << c.pixels << " split";
+        TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
+        EXPECT_EQ(info.GetLOD(view, &at, &identity, 0, body, tire), c.one) << "the front end is never split";
+        TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+    }
+    ViewMode::CurrentViewMode = saved;
+
+    // The tyre level a frame hands the wheel pass.
+    gFrameTraceOn = true;
+    camera.GetCurrentKey().Position = bVector3(-6.0f, 0, 0);
+    bMatrix4 tyres[4] = {identity, identity, identity, identity};
+    auto tyreLevel = [&]() {
+        FrameTraceClear();
+        EXPECT_TRUE(info.Render(view, &at, &identity, &identity, tyres, tyres, tyres, 0, 0, 0, 0, 1.0f,
+                                CARPART_LOD_A, CARPART_LOD_A));
+        for (int i = 0; i < FrameTraceCount(); ++i)
+            if (std::string(FrameTraceEntries()[i].Name) == "CarRenderInfo::RenderWheelsTiresBrakes")
+                return FrameTraceEntries()[i].Arg;
+        return -2;
+    };
+    CarTypeInfo traffic{};
+    traffic.UsageType = CAR_USAGE_TYPE_TRAFFIC;
+    const struct { int pixels, player, traffic; } levels[] = {{200, 0, 0}, {22, 2, 0}, {15, 2, 1}, {8, 4, 2}};
+    for (const auto &c : levels) {
+        ASSERT_TRUE(Measure(c.pixels));
+        info.pCarTypeInfo = nullptr;
+        EXPECT_EQ(tyreLevel(), c.player) << c.pixels;
+        info.pCarTypeInfo = &traffic;
+        EXPECT_EQ(tyreLevel(), c.traffic) << c.pixels << " traffic";
+    }
+    // A car kept from level C counts on the traffic table too.
+    info.pCarTypeInfo = nullptr;
+    info.mMinLodLevel = CARPART_LOD_C;
+    ASSERT_TRUE(Measure(15));
+    EXPECT_EQ(tyreLevel(), CARPART_LOD_D);
 }
 
 // The rear tyres' face test: the tyre's axle against the camera's viewing

@@ -11,6 +11,7 @@
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Support/CarInfoSupport.hpp"
+#include "World/CarEffects.hpp"
 #include "World/CarInfo.hpp"
 #include "World/CarRenderInfo.hpp"
 #include "World/RideInfo.hpp"
@@ -22,6 +23,7 @@ protected:
     void SetUp() override {
         RenderData::StartRenderer();
         InitCarRender();
+        InitCarEffects();
         std::string error;
         ASSERT_TRUE(LoadSampleCars(mCars, mInfo, error)) << error;
         for (const CarInfoWriter::CarDescription &car : mCars) {
@@ -38,6 +40,7 @@ protected:
         mRides.clear();
         mPacks.clear();
         mInfo.reset();
+        CloseCarEffects();
     }
     RideInfo *Ride(const CarInfoWriter::CarDescription &car) {
         // The car type (its name hash), and the parts the generator made for it.

@@ -209,10 +209,14 @@ void CarRender_Service(float dT) {
     VehicleFragmentConn::FetchData(dT);
 }
 
-int RenderWindTunnelType = -1;
+int DrawWindTunnel = 1;
+bool IsWindTunnelSlot(int slot) {
+    return slot == CARSLOTID_WINDTUNNEL_TYPE1 || slot == CARSLOTID_WINDTUNNEL_TYPE10 ||
+           (slot >= CARSLOTID_WINDTUNNEL_TYPE2 && slot <= CARSLOTID_WINDTUNNEL_TYPE9);
+}
 void SetRenderWindTunnelType(int type) {
-    RenderWindTunnelType = type;
+    DrawWindTunnel = GetRenderWindTunnelSlotID(type);
 }
 void DisableRenderWindTunnel() {
-    RenderWindTunnelType = -1;
+    DrawWindTunnel = 0;
 }

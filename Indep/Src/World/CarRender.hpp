@@ -27,8 +27,11 @@ void RenderFEFlares(View *view, int);
 // pieces', pull their packets.
 void CarRender_Service(float dT);
 
-// The wind-tunnel model the car renderer draws (0-9), -1 when none.
-extern int RenderWindTunnelType;
+// The wind-tunnel slot the car renderer draws trails from; a value that is
+// none of the ten wind-tunnel slots shows nothing (1 at start, 0 after
+// DisableRenderWindTunnel).
+extern int DrawWindTunnel;
+bool IsWindTunnelSlot(int slot);
 void SetRenderWindTunnelType(int type);
 void DisableRenderWindTunnel();
 

@@ -3,6 +3,8 @@
 
 #include "World/CarRenderInfo.hpp"
 
+#include "Damage/IAttachmentSystem.hpp"
+
 #include "Camera/Camera.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/eModel.hpp"
@@ -282,17 +284,28 @@ float CarRenderInfo::TireFace(const bMatrix4 *tyreWorld, View *view) {
     return axle.x * d.x + axle.y * d.y + axle.z * d.z;
 }
 
-void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extra_render_flags,
-                                 eLightContext *ctx, int lod, int reflection, int tireonly,
-                                 unsigned int body_render_flags, unsigned int window_extra_flags,
-                                 unsigned int disable_env_flag, bool has_vinyls) {
+void CarRenderInfo::RenderModels(IAttachmentSystem *iattach, const bMatrix4 *, View *view,
+                                 unsigned int extra_render_flags, eLightContext *ctx, int lod, int reflection,
+                                 int tireonly, unsigned int body_render_flags,
+                                 unsigned int window_extra_flags, unsigned int disable_env_flag,
+                                 bool has_vinyls) {
     FrameTraceNote("CarRenderInfo::RenderModels", view->GetID(), lod);
+    bool detached = false;
+    if (iattach) {
+        detached = iattach->HasPartDetachmentOccurred();
+        iattach->SetPartDetachmentHandled();
+    }
     if (tireonly || !mBiasedLocalWorld || lod < 0 || lod >= CARPART_LOD_NUM)
         return;
     const unsigned int base = extra_render_flags | body_render_flags | disable_env_flag;
     for (int slot = 0; slot < CARSLOTID_MODEL_NUM; ++slot) {
         CarPartModel *cell = &mCarPartModels[slot][0][lod];
-        if (!cell->GetModel() || cell->IsHidden())
+        if (!cell->GetModel())
+            continue;
+        // A part broken off stays hidden until something shows it again.
+        if (detached && iattach->GetModelFFD(slot))
+            cell->Hide(iattach->IsBodyDetachedForModel(slot));
+        if (cell->IsHidden())
             continue;
         switch (slot) {
         case CARSLOTID_BRAKE_CALIPER_FRONT:
@@ -310,8 +323,7 @@ void CarRenderInfo::RenderModels(const bMatrix4 *, View *view, unsigned int extr
         default:
             break;
         }
-        if (slot == CARSLOTID_WINDTUNNEL_TYPE1 || slot == CARSLOTID_WINDTUNNEL_TYPE10 ||
-            (slot >= CARSLOTID_WINDTUNNEL_TYPE2 && slot <= CARSLOTID_WINDTUNNEL_TYPE9))
+        if (IsWindTunnelSlot(slot))
             continue;
         if (slot == CARSLOTID_ROLL_CAGE || slot == CARSLOTID_SIDE_MIRROR_LEFT ||
             slot == CARSLOTID_SIDE_MIRROR_RIGHT) {
@@ -428,6 +440,22 @@ void CarRenderInfo::RenderRoofScoop(View *view, unsigned int flags, eLightContex
                                          : *mBiasedLocalWorld;
     mRoofScoopLocalWorldCopy = m;
     SwapSDMaterials(cell->GetModel(), CARSLOTID_ROOFSCOOP, flags);
+    RenderPart(view, cell, FrameMatrix(m), ctx, flags);
+}
+
+void CarRenderInfo::RenderWindTrails(const bMatrix4 *matrix, View *view, unsigned int flags,
+                                     eLightContext *ctx) {
+    const int slot = DrawWindTunnel;
+    CarPartModel *cell = IsWindTunnelSlot(slot) ? GetCell(slot, CARPART_LOD_A) : nullptr;
+    if (!matrix || !cell || !cell->GetModel())
+        return;
+    bMatrix4 m = *matrix;
+    // A universal spoiler's trails leave from the spoiler.
+    static const uint32_t kSpoilerGroup = bStringHash("SPOILER");
+    const DBCarPart *part = pRideInfo ? pRideInfo->GetPart(slot) : nullptr;
+    if (part && part->GetCarTypeNameHash() == kSpoilerGroup && SpoilerPositionMarker)
+        m = Then(SpoilerPositionMarker->Matrix, m);
+    FrameTraceNote("CarRenderInfo::RenderWindTrails", view->GetID(), slot);
     RenderPart(view, cell, FrameMatrix(m), ctx, flags);
 }
 
@@ -661,7 +689,8 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
     if (id == EVIEW_SHADOWMAP1 && distance > 150.0f)
         return true;
     if (body >= 0 && AAdraw_solid)
-        RenderModels(carMatrix, view, flags, ctx, body, reflection, mode & 2u, racing, 0, small, vinyls);
+        RenderModels(pRideInfo ? pRideInfo->mAttachmentSystem : nullptr, carMatrix, view, flags, ctx, body,
+                     reflection, mode & 2u, racing, 0, small, vinyls);
     if (id == EVIEW_SHADOWMAP1 && distance > 35.0f)
         return true;
     if (body >= 0) {
@@ -679,6 +708,7 @@ bool CarRenderInfo::Render(View *view, const bVector3 *position, const bMatrix4 
                 RenderSeats(view, flags | small, ctx, body);
         }
     }
+    RenderWindTrails(mBiasedLocalWorld, view, flags, ctx);
     RenderWheelsTiresBrakes(view, flags, mode, ctx, body < 0 ? tire : body, tire, tireMatrices, brakeMatrices,
                             rotorMatrices, small, racing);
     return true;

@@ -197,6 +197,7 @@ CarRenderInfo::CarRenderInfo(RideInfo *ride) : pRideInfo(ride) {
 
 CarRenderInfo::~CarRenderInfo() {
     ReleaseParts();
+    ClearEmitterPositions();
     CloseCarDynamicLights();
 }
 

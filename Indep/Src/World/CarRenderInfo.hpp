@@ -22,6 +22,7 @@
 class eModel;
 class View;
 class WCollider;
+class IAttachmentSystem;
 struct CarTypeInfo;
 struct ePositionMarker;
 struct eLightContext;
@@ -60,7 +61,8 @@ enum CarEffectPosition {
 };
 
 // A place on the car an effect plays at: car space, or a marker's matrix.
-struct CarEmitterPosition {
+// Nodes come from "CarEmitterPositionSlotPool".
+struct CarEmitterPosition : public bSNode<CarEmitterPosition> {
     float X = 0.0f, Y = 0.0f, Z = 0.0f;
     const ePositionMarker *PositionMarker = nullptr;
 };
@@ -275,15 +277,19 @@ public:
     // The tyre's axle (its matrix applied to the axle direction) against the
     // camera's viewing direction; 1 with the test off.
     static float TireFace(const bMatrix4 *tyreWorld, View *view);
-    void RenderModels(const bMatrix4 *carMatrix, View *view, unsigned int extra_render_flags,
-                      eLightContext *light_context, int lod, int reflection, int tireonly,
-                      unsigned int body_render_flags, unsigned int window_extra_flags,
+    // With an attachment system, parts it reports broken off are hidden.
+    void RenderModels(IAttachmentSystem *iattach, const bMatrix4 *carMatrix, View *view,
+                      unsigned int extra_render_flags, eLightContext *light_context, int lod, int reflection,
+                      int tireonly, unsigned int body_render_flags, unsigned int window_extra_flags,
                       unsigned int disable_env_flag, bool has_vinyls);
     void RenderExhaust(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderSeats(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderLicensePlates(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderSpoiler(View *view, unsigned int flags, eLightContext *ctx, int lod);
     void RenderRoofScoop(View *view, unsigned int flags, eLightContext *ctx, int lod);
+    // The wind tunnel's trails (DrawWindTunnel's slot at level 0), on the
+    // spoiler's marker when the part is a universal spoiler's.
+    void RenderWindTrails(const bMatrix4 *matrix, View *view, unsigned int flags, eLightContext *ctx);
     void RenderWheelsTiresBrakes(View *view, unsigned int flags, unsigned int mode, eLightContext *lights,
                                  int car_body_lod, int car_tire_lod, bMatrix4 *tire_matrices,
                                  bMatrix4 *brake_matrices, bMatrix4 *rotor_matrices,
@@ -309,11 +315,24 @@ public:
     void InitCarDynamicLights();
     void CloseCarDynamicLights();
     void InitEmitterPositions(bVector4 *tire_positions);
-    int GetEmitterPositions(std::vector<CarEmitterPosition> &markers_out,
-                            const unsigned int *position_name_hashes, int num_pos_name_hashes);
+    // A node from the emitter pool appended to the list; false, with one
+    // message per car, when the pool has none left (or the world has not
+    // made it).
+    bool AddEmitterPosition(bSList<CarEmitterPosition> &list, float x, float y, float z,
+                            const ePositionMarker *marker);
+    // Every list's nodes back to the pool.
+    void ClearEmitterPositions();
+    int GetEmitterShortfall() const { return mEmitterShortfall; }
+    int GetEmitterPositions(bSList<CarEmitterPosition> &markers_out, const unsigned int *position_name_hashes,
+                            int num_pos_name_hashes);
     void RenderFlaresOnCar(View *view, const bVector3 *position, const bMatrix4 *body_matrix,
                            int force_light_state, int reflexion, int renderFlareFlags, int nonplayercar);
     void RenderTextureHeadlights(View *view, bMatrix4 *l_w, unsigned int Accurate);
+    // Where the attachment system has the flare's marker now (its part may
+    // have moved or broken off), in car space; false when it does not know
+    // the marker or there is no car matrix this frame.
+    bool GetAttachedFlarePosition(IAttachmentSystem *attach, const eLightFlare &flare,
+                                  bVector3 &position) const;
     CarLampIntensities GetLampIntensities(int force_light_state, float t) const;
     // A flare's strength by its marker, at most 1; a red or blue flare
     // leaves its flickered value for the ones after it.
@@ -376,7 +395,7 @@ public:
     float WheelSpeeds[4] = {};
     bVector4 TireOffsets[4] = {};
     // The effect places by kind; empty until the car's markers place them.
-    std::vector<CarEmitterPosition> EmitterPositionList[NUM_CARFXPOS];
+    bSList<CarEmitterPosition> EmitterPositionList[NUM_CARFXPOS];
     int16_t mEmitterPositionsInitialized = 0;
     // The shadow's alpha of the last frame (0: none drawn).
     int LastShadowAlpha = 0;
@@ -430,4 +449,7 @@ private:
     ePositionMarker *FindMarker(int slot, int lod, uint32_t name_hash) const;
     int mPoolShortfall = 0;
     bool mPoolMessageShown = false;
+    // The emitter pool the nodes came from, by its generation.
+    int mEmitterPoolGeneration = 0;
+    int mEmitterShortfall = 0;
 };

@@ -5,22 +5,28 @@
 #include "World/CarRenderInfo.hpp"
 
 #include "Camera/Camera.hpp"
+#include "Damage/IAttachmentSystem.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/ePolyE.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Misc/BuildRegion.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
 #include "Sim/common/Sim.hpp"
 #include "World/CarInfo.hpp"
+#include "World/CarEffects.hpp"
 #include "World/CarPart.hpp"
 #include "World/VehicleFX.hpp"
+#include "World/WorldConnFrame.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 #include "World/CarLightTables.inc"
@@ -407,7 +413,48 @@ void CarRenderInfo::CloseCarDynamicLights() {
     DynamicLightPack.NumLights = 0;
 }
 
-int CarRenderInfo::GetEmitterPositions(std::vector<CarEmitterPosition> &markers_out,
+bool CarRenderInfo::AddEmitterPosition(bSList<CarEmitterPosition> &list, float x, float y, float z,
+                                       const ePositionMarker *marker) {
+    void *slot = CarEmitterPositionSlotPool ? bMalloc(CarEmitterPositionSlotPool) : nullptr;
+    if (!slot) {
+        // Before the world starts there is no pool and nothing to say.
+        if (CarEmitterPositionSlotPool && mEmitterShortfall++ == 0)
+            bPrintf("CarRenderInfo: CarEmitterPositionSlotPool is full; car type %d gets no more effect "
+                    "places\n",
+                    pRideInfo ? static_cast<int>(pRideInfo->Type) : 0);
+        return false;
+    }
+    // Places from a pool the world has since deleted are dead: forgotten.
+    if (mEmitterPoolGeneration != CarEmitterPositionPoolGeneration) {
+        for (auto &l : EmitterPositionList)
+            l.Clear();
+        mEmitterPoolGeneration = CarEmitterPositionPoolGeneration;
+    }
+    CarEmitterPosition *e = ::new (slot) CarEmitterPosition();
+    e->X = x;
+    e->Y = y;
+    e->Z = z;
+    e->PositionMarker = marker;
+    list.AddTail(e);
+    return true;
+}
+
+void CarRenderInfo::ClearEmitterPositions() {
+    // Nodes of a pool the world has since deleted are gone with it: they are
+    // neither read nor given to a later pool.
+    const bool ours =
+        CarEmitterPositionSlotPool && mEmitterPoolGeneration == CarEmitterPositionPoolGeneration;
+    for (auto &list : EmitterPositionList) {
+        while (ours && !list.IsEmpty()) {
+            CarEmitterPosition *e = list.RemoveHead();
+            e->~CarEmitterPosition();
+            bFree(CarEmitterPositionSlotPool, e);
+        }
+        list.Clear();
+    }
+}
+
+int CarRenderInfo::GetEmitterPositions(bSList<CarEmitterPosition> &markers_out,
                                        const unsigned int *position_name_hashes, int num_pos_name_hashes) {
     if (!pCarTypeInfo || !position_name_hashes)
         return 0;
@@ -419,10 +466,9 @@ int CarRenderInfo::GetEmitterPositions(std::vector<CarEmitterPosition> &markers_
         for (ePositionMarker *m = model->GetPostionMarker(static_cast<ePositionMarker *>(nullptr)); m;
              m = model->GetPostionMarker(m))
             for (int h = 0; h < num_pos_name_hashes; ++h)
-                if (m->NameHash == position_name_hashes[h]) {
-                    markers_out.push_back({m->Matrix.v3.x, m->Matrix.v3.y, m->Matrix.v3.z, m});
+                if (m->NameHash == position_name_hashes[h] &&
+                    AddEmitterPosition(markers_out, m->Matrix.v3.x, m->Matrix.v3.y, m->Matrix.v3.z, m))
                     ++found;
-                }
     }
     return found;
 }
@@ -440,29 +486,31 @@ void CarRenderInfo::InitEmitterPositions(bVector4 *tire_positions) {
         if (!tire_positions)
             continue;
         const bVector4 *t = tire_positions; // front left, front right, rear right, rear left
-        auto mid = [](const bVector4 &a, const bVector4 &b) {
-            return CarEmitterPosition{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, nullptr};
+        bSList<CarEmitterPosition> &list = EmitterPositionList[p];
+        auto mid = [&](const bVector4 &a, const bVector4 &b) {
+            AddEmitterPosition(list, (a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, nullptr);
         };
-        auto at = [](const bVector4 &a) { return CarEmitterPosition{a.x, a.y, a.z, nullptr}; };
         switch (p) {
         case CARFXPOS_NONE:
-            EmitterPositionList[p].push_back({0.0f, 0.0f, 0.0f, nullptr});
+            AddEmitterPosition(list, 0.0f, 0.0f, 0.0f, nullptr);
             break;
         case CARFXPOS_TIRE_FRONTS:
-            EmitterPositionList[p].push_back(mid(t[0], t[1]));
+            mid(t[0], t[1]);
             break;
         case CARFXPOS_TIRE_REARS:
-            EmitterPositionList[p].push_back(mid(t[2], t[3]));
+            mid(t[2], t[3]);
             break;
         case CARFXPOS_LEFT_TIRES:
-            EmitterPositionList[p].push_back(mid(t[0], t[3]));
+            mid(t[0], t[3]);
             break;
         case CARFXPOS_RIGHT_TIRES:
-            EmitterPositionList[p].push_back(mid(t[1], t[2]));
+            mid(t[1], t[2]);
             break;
-        default:
-            EmitterPositionList[p].push_back(at(t[p - CARFXPOS_TIRE_FL]));
+        default: {
+            const bVector4 &a = t[p - CARFXPOS_TIRE_FL];
+            AddEmitterPosition(list, a.x, a.y, a.z, nullptr);
             break;
+        }
         }
     }
     mEmitterPositionsInitialized = 1;
@@ -591,6 +639,7 @@ void CarRenderInfo::RenderFlaresOnCar(View *view, const bVector3 *position, cons
         return;
 
     CarLampIntensities lamps = GetLampIntensities(force_light_state, t);
+    IAttachmentSystem *attach = pRideInfo ? pRideInfo->mAttachmentSystem : nullptr;
     int n = 0;
     for (eLightFlare &flare : LightFlareList) {
         const int index = n++;
@@ -607,11 +656,32 @@ void CarRenderInfo::RenderFlaresOnCar(View *view, const bVector3 *position, cons
             // Mirrored in the wet road at the ground under the car.
             eRenderLightFlare(view, &flare, &flareMatrix, intensity, REF_FAST, FLARE_REFLECT, 0.0f,
                               mWorldHeightUnderCar, 0, 1.0f);
+        } else if (bVector3 moved;
+                   !(renderFlareFlags & 1) && GetAttachedFlarePosition(attach, flare, moved)) {
+            eLightFlare at = flare;
+            at.PositionX = moved.x;
+            at.PositionY = moved.y;
+            at.PositionZ = moved.z;
+            eRenderLightFlare(view, &at, &flareMatrix, intensity, REF_NONE, FLARE_NORM, 0.0f, 0.0f, 0, 1.0f);
         } else {
             eRenderLightFlare(view, &flare, &flareMatrix, intensity, REF_NONE,
                               (renderFlareFlags & 1) ? FLARE_ENV : FLARE_NORM, 0.0f, 0.0f, 0, 1.0f);
         }
     }
+}
+
+bool CarRenderInfo::GetAttachedFlarePosition(IAttachmentSystem *attach, const eLightFlare &flare,
+                                             bVector3 &position) const {
+    bMatrix4 transform;
+    if (!attach || !mCarMatrix || !attach->GetMarkerTransform(flare.NameHash, &transform))
+        return false;
+    // The system keeps its markers in the simulation's world axes.
+    const bVector3 world =
+        WorldConn::ToPresentation(UMath::Vector3(transform.v3.x, transform.v3.y, transform.v3.z));
+    bMatrix4 worldToCar;
+    bInvertMatrix(&worldToCar, mCarMatrix);
+    bMulMatrix(&position, &worldToCar, &world);
+    return true;
 }
 
 void CarRenderInfo::RenderTextureHeadlights(View *view, bMatrix4 *l_w, unsigned int) {
