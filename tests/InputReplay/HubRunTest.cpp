@@ -4,7 +4,9 @@
 // score bar and events, then the drag race, its normal mode and its car:
 // the hub launches the race (loading screen, the event's messages, the
 // start command) and ends; the race day's track loads and the drag race
-// runs from its scripts to its result and the post-race request.
+// runs from its scripts to its result; the race-result flow shows its table,
+// continue lets the race day's outro bring the hub back, which saves the
+// career on entry.
 
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/ReportingHost.hpp"
@@ -13,6 +15,12 @@
 #include "Support/WideText.hpp"
 
 #include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALRewards.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/StateManagers/FEGameModes.hpp"
+#include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
+#include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/FECareer.hpp"
 #include "FEng/FEString.hpp"
@@ -168,6 +176,23 @@ int Value(int id, int i1 = -1) {
     bPrintf("test: raced %s, post-race flows asked %u, reason %d\n", raced ? "yes" : "no",
             FEManager::mInstance->mPauseFlowsRequested - flowsBefore,
             FEManager::mInstance->mPendingPauseReason);
+    // The race's result in its table; continue goes back to the race day,
+    // whose outro brings the hub back with the race's rewards waiting.
+    waitFor(FERaceResultStateManager::kMatchupScreenName);
+    bPrintf("test: results flow %s, front-end state %d\n",
+            FEManager::mInstance->IsGameMode(FE_GAME_MODE_POSTRACE) ? "running" : "missing",
+            FEManager::mInstance->GetCurState());
+    Catch<MFlowReadyForOutro> outro(EventSys::Hash32("Gameplay"));
+    press(SDL_CONTROLLER_BUTTON_A); // continue
+    // The outro brings the hub back over the race day's world; the card
+    // gets the career as the race left it.
+    waitFor(FEHubStateManager::kHubPackage);
+    bPrintf("test: outro messages %d, front-end state %d, game flow %d, hub flow %s, rewards waiting %d %d\n",
+            static_cast<int>(outro.mGot.size()), FEManager::mInstance->GetCurState(),
+            static_cast<int>(TheGameFlowManager.GetState()),
+            FEHubStateManager::mInstance ? "running" : "ended",
+            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_WIN),
+            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_DOMINATE));
     passes(30);
     Ridero::Save();
     Ridero::StopCapturing();
@@ -187,7 +212,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
                                                                << Tail(captured);
     const std::vector<std::string> control = Lines(captured, "test: in control F");
-    ASSERT_EQ(control.size(), 3u) << Tail(captured);
+    ASSERT_EQ(control.size(), 5u) << Tail(captured);
     for (const std::string &c : control)
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: entering the race day").size(), 1u);
@@ -223,11 +248,27 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
         << Tail(captured);
     const std::vector<std::string> result = Lines(captured, "GRaceStatus: result 1: ");
     EXPECT_EQ(result.size(), 1u) << Tail(captured);
+    // The result's table, continue, the outro and the hub again, in the race.
+    EXPECT_EQ(Lines(captured, "test: results flow "),
+              std::vector<std::string>{"test: results flow running, front-end state 9"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "FEng: push FeEventMatchup.fng").size(), 1u) << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: outro messages "),
+              std::vector<std::string>{"test: outro messages 1, front-end state 4, game flow 6, hub flow "
+                                       "running, rewards waiting 0 0"})
+        << "the race day lost (its player has no car in the race) waits for no rewards" << Tail(captured);
+    EXPECT_EQ(Lines(captured, "FEng: push FEHubOnline.fng").size(), 2u) << Tail(captured);
     // The boot made the profile and the career on the empty card; the visit
     // from car selection saved again on entry, the race day standing in it.
     const std::vector<std::string> saved = Lines(captured, "Memcard: saved the career \"C01\": ");
     ASSERT_FALSE(saved.empty()) << Tail(captured);
     EXPECT_NE(saved.back().find(" 10 race day(s)"), std::string::npos) << saved.back();
+    // The visit back from the race saved again on entry (no rewards wait):
+    // the career's score, cash and markers as the race left them.
+    ASSERT_GE(saved.size(), 3u) << Tail(captured);
+    EXPECT_NE(saved.back().find(" with 0 point(s), "), std::string::npos) << saved.back();
+    EXPECT_NE(saved.back().find(", cash 10000, 0 marker(s), repair markers 0 and 0 total"), std::string::npos)
+        << saved.back();
     EXPECT_EQ(Lines(captured, "Memcard: saved the profile \"").size(), saved.size()) << Tail(captured);
 
     // The program replays the log by itself: the same screens every frame.

@@ -1,13 +1,14 @@
 // The race day's hub on the sample disc: its bundle with the seven hub
 // packages and their pictures (under the name the game asks for), the
-// reward markers' pictures in the dynamic texture pack and the hub's texts
-// in both languages.
+// reward markers' pictures in the dynamic texture pack, the front-end vault
+// it brings and the hub's texts in both languages.
 
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eStreamingPack.hpp"
+#include "Misc/AttribAsset.hpp"
 #include "Misc/ResourceLoader.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bChunk.hpp"
@@ -47,6 +48,33 @@ TEST_F(SampleHub, TheHubBundleHoldsTheSevenPackagesAndTheirPictures) {
     UnloadChunks(static_cast<bChunk *>(bundle), size, name);
     bFree(bundle);
     EXPECT_EQ(FEPackageManager::mInstance->FindFEPackageData("FEHubOnline.fng"), nullptr);
+}
+
+// After a race the front-end vault is not loaded: the hub's bundle brings
+// it, and its making is what hands a race day's waiting rewards out. A
+// vault made in place from the bundle goes with it.
+TEST_F(SampleHub, TheHubBundleBringsTheFrontEndVaultAndTakesItAway) {
+    if (sFrontEndVault)
+        UnloadFrontEndVault();
+    ASSERT_EQ(sFrontEndVault, nullptr);
+    static int loads = 0, made = 0;
+    loads = made = 0;
+    const FEVaultLoadedCallback previous = SetFEVaultLoadCallback([](bool ok) {
+        ++loads;
+        made += ok ? 1 : 0;
+    });
+    int size = 0;
+    const char *name = "GLOBAL\\InGameHub.bun";
+    void *bundle = bGetFile(name, &size, 0x2000);
+    ASSERT_NE(bundle, nullptr) << name;
+    ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(bundle), size, name));
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(sFrontEndVault, nullptr);
+    UnloadChunks(static_cast<bChunk *>(bundle), size, name);
+    EXPECT_EQ(sFrontEndVault, nullptr) << "no vault is left over freed bytes";
+    bFree(bundle);
+    SetFEVaultLoadCallback(previous);
 }
 
 TEST_F(SampleHub, TheMarkersPicturesStreamAndTheHubTextsAreInBothLanguages) {

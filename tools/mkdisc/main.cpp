@@ -55,6 +55,7 @@
 #include "tools/mkdisc/FontData.hpp"
 #include "tools/mkdisc/RenderData.hpp"
 #include "tools/mkdisc/VaultPacks.hpp"
+#include "Misc/AttribAsset.hpp"
 
 namespace fs = std::filesystem;
 
@@ -108,12 +109,16 @@ bool ReadBlock(std::istream &in, const char *end_word, int &number, std::vector<
 
 // Compiles a bundle description; false with a message naming the line.
 // "texturepack" and "solidlist" name render data under <data>/render;
+// "fevault" puts a vault pack in the bundle as the front-end vault;
 // "raceline" a racing-line description under <data>/racelines, whose line
 // files go into `archive`. A description whose first word is "like" names
 // another description in its folder and is built from it under its own
 // region name (a region's other lighting: the same sections, its own files).
 // The maps of the regions generated so far, for the track table in GLOBALB.
 std::map<std::string, trackgen::TrackMap> gTrackMaps;
+// The vault packs by disc path ("GLOBAL\\FE_ATTRIB.BIN"), built before the
+// bundles: a bundle may carry the front-end vault ("fevault").
+std::map<std::string, std::vector<uint8_t>> gVaultPacks;
 
 bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uint8_t> &out,
                    std::map<std::string, std::vector<uint8_t>> &archive, const std::string &regionName = {}) {
@@ -257,6 +262,16 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
                 return false;
             }
+        } else if (op == "fevault" && !arg.empty() && w.Depth() == 0) {
+            // The front-end vault in the bundle: loading it makes the vault.
+            const auto pack = gVaultPacks.find(arg);
+            if (pack == gVaultPacks.end()) {
+                fprintf(stderr, "mkdisc: %s:%d: no vault pack %s\n", source.c_str(), number, arg.c_str());
+                return false;
+            }
+            // Read in place: the pack starts on its 16-byte boundary.
+            w.AlignPayload(16);
+            w.AddChunk(ATTRIB_FE_VAULT_CHUNK_ID, pack->second);
         } else if ((op == "texturepack" || op == "solidlist") && !arg.empty() && w.Depth() == 0) {
             // Records used in place start on 16-byte boundaries.
             w.AlignChunk(16);
@@ -536,6 +551,11 @@ int main(int argc, char **argv) {
         ++described;
     }
     files = archive;
+    std::vector<SampleVaultPack> packs;
+    if (!BuildVaultPacks(data / "GLOBAL", packs, handlers))
+        return 1;
+    for (const SampleVaultPack &p : packs)
+        gVaultPacks[p.mPath] = p.mBytes;
     for (const fs::path &f : FilesBelow(data / "bundles")) {
         if (f.extension() != ".txt")
             continue;
@@ -669,9 +689,6 @@ int main(int argc, char **argv) {
         files[Upper(target.generic_string())] = bytes;
         ++described;
     }
-    std::vector<SampleVaultPack> packs;
-    if (!BuildVaultPacks(data / "GLOBAL", packs, handlers))
-        return 1;
     for (SampleVaultPack &p : packs) {
         std::string name = Upper(p.mPath);
         std::replace(name.begin(), name.end(), '\\', '/');

@@ -36,7 +36,8 @@ public:
     // A pause request (reasons used by events: 0 pause, 1 safehouse, 2 car
     // lot, 8 and 9 messages, 10 movie); the screen comes up on the next update.
     virtual void OnPauseRequest(int reason, bool force, int player);
-    // The flow of a granted pause; reason 3 in a post-race game mode makes none.
+    // The flow of a granted pause: reasons 3, 4 and 5 the post-race flow in
+    // its bundle (reason 3 in a post-race game mode makes none).
     void CreatePauseMenuFlow(int reason, bool force, int player);
     static const char *GetPauseBundleName() { return "GLOBAL\\InGamePause.bun"; }
 
@@ -76,6 +77,7 @@ public:
     void SetRichPresence(int presence) { (void)presence; }
     static constexpr const char *kHubBundle = "GLOBAL\\InGameHub.bun";
     static constexpr const char *kPreRaceMatchupBundle = "GLOBAL\\PreRaceMatchup.bun";
+    static constexpr const char *kPostRaceBundle = "GLOBAL\\InGamePostrace.bun";
     static constexpr int kHubTrackStreamingSize = 0x600000;
     // The controller port of front-end player 0..3 (-1 none, 4 every port);
     // -1 for player 4 or more.

@@ -49,6 +49,7 @@
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/FEPostRaceStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEHubRootStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -463,8 +464,8 @@ void FEManager::OnPauseRequest(int reason, bool force, int player) {
     mPendingPausePlayer = player;
     if (reason == 0 && IsGameMode(FE_GAME_MODE_PAUSE))
         return;
-    // The pause and post-race flows are not there yet: the game is not
-    // held (nothing could release it), the flow is only asked for.
+    // The game is not held: the pause flow that would release it is not
+    // there yet, and a post-race flow runs over a race that is over.
     CreatePauseMenuFlow(reason, force, player);
 }
 
@@ -473,14 +474,34 @@ void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
     mCurrControllingPlayer = player;
     if (reason == 3 && IsGameMode(FE_GAME_MODE_POSTRACE))
         return;
-    if (reason == 5) {
+    mPauseFlowsRequested += 1;
+    int kind = -1;
+    int state = FESTATE_POSTRACE;
+    switch (reason) {
+    case 3:
+        kind = FEPostRaceStateManager::MatchupFlow;
+        break;
+    case 4:
+        kind = FEPostRaceStateManager::SeriesFlow;
+        state = FESTATE_SERIESPOSTRACE;
+        break;
+    case 5: {
         GetPostRaceInfo info;
         gTheDALManager.HandleCommand(&info, -1);
         mPostRaceFlowType = info.meFlowType;
+        kind = info.meFlowType;
+        break;
     }
-    // The in-race flows come with their own bundles; until they are there,
-    // a granted pause only records its reason (mPendingPauseReason).
-    mPauseFlowsRequested += 1;
+    default:
+        // The pause and movie flows are not there yet: their request only
+        // records its reason (mPendingPauseReason).
+        return;
+    }
+    // The post-race flows come with their own bundle, loaded first.
+    auto *bundle = new FEBundleStateManager(this, kPostRaceBundle, 0);
+    bundle->mpNextStateManager = SimplePostRaceFactory::CreatePostRaceFlow(
+        static_cast<FEPostRaceStateManager::eFEPostRaceType>(kind), bundle);
+    PushChildManager(bundle, state);
 }
 
 // The crash and spectator flows are not there yet: a granted request is

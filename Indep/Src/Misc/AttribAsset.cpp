@@ -52,6 +52,9 @@ FEVaultLoadedCallback sFeVaultLoadedCallback = nullptr;
 uint32_t sFrontEndCollectionCount = 0;
 uint32_t sFECamerasCollectionCount = 0;
 uint32_t sFrontEndVaultAsyncLoadSize = 0;
+// The chunk payload a front-end vault was made in place from (null for one
+// with data of its own): that vault cannot outlive its chunk.
+const void *sFrontEndVaultChunkData = nullptr;
 
 FileRecord *FindRecord(uint32_t id) {
     auto it = FileRecords().find(id);
@@ -465,6 +468,7 @@ void UnloadFrontEndVault() {
     CollectGarbage();
     sFrontEndVault->Release();
     sFrontEndVault = nullptr;
+    sFrontEndVaultChunkData = nullptr;
     RemoveDepFile("frontend.bin");
     RemoveVault("frontend.vlt");
     CollectGarbage();
@@ -492,7 +496,10 @@ int FEVaultLoader(bChunk *chunk) {
     const uint32_t size = static_cast<uint32_t>(header.Size > 0 ? header.Size : 0);
     char *pack = reinterpret_cast<char *>(chunk) + sizeof(bChunk);
     if (bChunkIsAligned(pack, ATTRIB_PACK_DATA_ALIGNMENT)) {
+        const bool had = sFrontEndVault != nullptr;
         CreateFrontEndVault(pack, size, true, false, true);
+        if (!had && sFrontEndVault)
+            sFrontEndVaultChunkData = pack;
         return 1;
     }
     void *copy =
@@ -510,8 +517,12 @@ int FEVaultLoader(bChunk *chunk) {
     return 1;
 }
 
-int FEVaultUnLoader(bChunk *) {
-    // The chunk's vault goes with UnloadFrontEndVault.
+int FEVaultUnLoader(bChunk *chunk) {
+    // The chunk's vault goes with UnloadFrontEndVault; one still made in
+    // place from this chunk's data goes now, before its bytes are freed.
+    if (chunk && sFrontEndVault &&
+        sFrontEndVaultChunkData == reinterpret_cast<char *>(chunk) + sizeof(bChunk))
+        UnloadFrontEndVault();
     return 1;
 }
 

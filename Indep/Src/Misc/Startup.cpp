@@ -833,7 +833,11 @@ MainLoopEnd RunMainLoop(int maxFrames, float fixedStepMs, bool unloadRaceAtLimit
                 if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING || unloading || !unloadRaceAtLimit)
                     return MAINLOOP_END_FRAMES;
                 unloading = true;
-                TheGameFlowManager.UnloadTrack();
+                // As a quit to the front end: the race's flows go with the track.
+                if (FEManager::mInstance)
+                    FEManager::mInstance->OnQuitToFE(0);
+                else
+                    TheGameFlowManager.UnloadTrack();
             } else if (KernelGetTimerSystemTime() - limitTime > 60ull * KERNEL_BUS_CLOCK) {
                 PlatformAbort(
                     "the game flow did not settle within a minute after the last frame (%s, step %s)",

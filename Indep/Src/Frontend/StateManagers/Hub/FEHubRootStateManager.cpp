@@ -114,7 +114,7 @@ void FEHubRootStateManager::HandleChildFlowDone(int exitPoint) {
         Autosave(STATE_MEMCARD_AUTOSAVE_ON_HUB_EXIT_TO_MAIN_MENU);
         break;
     case EXIT_START_EVENT:
-        FeChyron::Dismiss();
+        FeChyron::DismissIcon(CHYRON_NONE);
         Exit(EXIT_START_EVENT, true);
         break;
     case EXIT_AFTER_REWARDS:

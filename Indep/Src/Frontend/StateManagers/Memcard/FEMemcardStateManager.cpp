@@ -1,4 +1,5 @@
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -108,10 +109,22 @@ void FEMemcardStateManager::PrintCareer(const char *what, const IMemcardFile *fi
         for (int i = 0; i < n && i < GManager::kNumTimers; ++i)
             timers += records[i].mName[0] != 0;
     }
+    int cash = 0, repairs = 0, totalRepairs = 0;
+    if (const FE::Career::FECareer *career = FE::Career::FECareer::sInstance) {
+        cash = career->CurrentCash;
+        repairs = career->mRepairMarkers[0];
+        totalRepairs = career->mTotalRepairMarkers[0];
+    }
+    const unsigned markers =
+        FEMarkerManager::sInstance
+            ? static_cast<unsigned>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
+            : 0u;
     bPrintf("Memcard: %s the career \"%s\": %u race day(s) with %u point(s), %u race(s) with results "
-            "(%u point(s)), %d named gameplay timer(s), D-Day %s\n",
+            "(%u point(s)), %d named gameplay timer(s), D-Day %s, cash %d, %u marker(s), repair markers %d "
+            "and %d total\n",
             what, file->mFilename, static_cast<unsigned>(GCareer::sHubData.size()), raceDayPoints, races,
-            racePoints, timers, GCareer::sCareerSaveInfo.mDDayFlowDone ? "done" : "not done");
+            racePoints, timers, GCareer::sCareerSaveInfo.mDDayFlowDone ? "done" : "not done", cash, markers,
+            repairs, totalRepairs);
 }
 
 // With no card in use: the profile's body is made in memory and the flow
