@@ -304,10 +304,15 @@ bool SkipCareerIntroSwitch() {
 }
 
 // The race database keeps no score tables yet: nothing to update.
-void UpdateScores() {}
+void UpdateScores() {
+    if (GRaceDatabase *db = GRaceDatabase::mObj)
+        db->UpdateRaceScore(true);
+}
 void UpdateEventScores() {
     if (const GHub *hub = GTorquewayGame::CurrentHub(); hub && hub->GetHubType() == 6)
         GCareer::CareerRaceFinished();
+    if (GRaceDatabase *db = GRaceDatabase::mObj)
+        db->UpdateEventScore(true);
 }
 
 void ChallengeCompleted() {
