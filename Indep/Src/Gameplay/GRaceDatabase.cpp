@@ -388,7 +388,9 @@ void GRaceDatabase::UpdateRaceScore(bool complete) {
 
 void GRaceDatabase::UpdateEventScore(bool complete) {
     const GEvent *event = GEvent::Get();
-    const GRaceParameters *race = event ? GetRaceFromEventKey(event->GetEventKey()) : nullptr;
+    // The event's races list lives with the event, not in its collection:
+    // the race of its first heat.
+    const GRaceParameters *race = event ? event->GetRace() : nullptr;
     GOpponentManager *opponents = GOpponentManager::sOpponentManager;
     GIOpponent *opponent = race && opponents ? opponents->GetOpponent(FirstLocalPlayer()) : nullptr;
     if (!opponent || !CareerRaceStatus() || !GRaceStatistics::Exists())
