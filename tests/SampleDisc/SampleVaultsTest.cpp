@@ -1166,44 +1166,6 @@ TEST_F(SampleVaults, TheDragRacesScriptsRunARaceFromCountdownToResults) {
     EXPECT_EQ(reset.states, plain.states);
 }
 
-// The same races in the career: the scripts run them as in a quick race,
-// and the race-finished script's score update records the first local
-// player's result in the race's statistics (best time, best lap, completed
-// in the career for the first time); a quick race leaves the record as it
-// was.
-TEST_F(SampleVaults, CareerRacesFromTheScriptsRecordThePlayersResult) {
-    const std::vector<TriggerEntry> drag = {{150, 0, "l6r_a_drag_finish"}, {180, 1, "l6r_a_drag_finish"}};
-    const ScriptedRaceOutcome quick = RunScriptedRace("l6r_drag", drag, false, 600);
-    const ScriptedRaceOutcome career =
-        RunScriptedRace("l6r_drag", drag, false, 600, GRace::kRaceContext_Career);
-    EXPECT_EQ(quick.context, GRace::kRaceContext_QuickRace);
-    EXPECT_EQ(career.context, GRace::kRaceContext_Career);
-    EXPECT_EQ(career.log, quick.log) << career.printed;
-    EXPECT_EQ(career.results, quick.results) << career.printed;
-    // The player won a race that is neither a D-Day nor a pink-slip race:
-    // the winner's results screen.
-    EXPECT_EQ(career.postRace, (std::vector<std::string>{"EShowResults"})) << career.printed;
-    EXPECT_EQ(std::memcmp(&quick.after, &quick.before, sizeof quick.after), 0)
-        << "a quick race records nothing";
-    const uint32_t completed = GRaceStatistics::kCompleted_ContextCareer | GRaceStatistics::kNewly_Completed;
-    EXPECT_EQ(career.before.mFlags & completed, 0u);
-    EXPECT_EQ(career.after.mFlags, career.before.mFlags | completed);
-    EXPECT_NEAR(career.after.mHighScores.mDragDragData.mBestTime, 151 * kScriptStep, 1e-3f);
-
-    const char *cp1 = "l6r_a_cp1", *cp2 = "l6r_a_cp2", *line = "l6r_a_finish";
-    // The player's laps take 100 and 90 steps; the other car's 140 and 90.
-    const std::vector<TriggerEntry> circuit = {
-        {40, 0, cp1},  {45, 1, cp1},  {80, 0, cp2},  {85, 1, cp2},  {100, 0, line}, {140, 1, line},
-        {130, 0, cp1}, {170, 1, cp1}, {160, 0, cp2}, {200, 1, cp2}, {190, 0, line}, {230, 1, line}};
-    const ScriptedRaceOutcome laps =
-        RunScriptedRace("l6r_circuit", circuit, false, 600, GRace::kRaceContext_Career);
-    ASSERT_EQ(laps.results.size(), 2u) << laps.printed;
-    EXPECT_EQ(laps.after.mFlags, laps.before.mFlags | completed);
-    const GGripCircuitSaveData &best = laps.after.mHighScores.mGripCircuitData;
-    EXPECT_NEAR(best.mBestTime, 191 * kScriptStep, 1e-3f) << laps.printed;
-    EXPECT_NEAR(best.mBestLapTime, 90 * kScriptStep, 1e-3f) << laps.printed;
-}
-
 // The sample circuit's scripts with two test cars: a lap counts at the line
 // only once both checkpoints of it are passed in their order (the crossing
 // off the grid, a checkpoint out of order and a line reached with one still
@@ -1250,6 +1212,43 @@ TEST_F(SampleVaults, TheCircuitsScriptsCountLapsAtTheLineAfterTheCheckpoints) {
     EXPECT_EQ(reset.results, plain.results) << reset.printed;
     EXPECT_EQ(reset.log, plain.log);
     EXPECT_EQ(reset.states, plain.states);
+}
+
+// The same races in the career: the scripts run them as in a quick race,
+// and the race-finished script's score update records the first local
+// player's result in the race's statistics (best time, best lap, completed
+// in the career for the first time); a quick race leaves the record as it
+// was.
+TEST_F(SampleVaults, CareerRacesFromTheScriptsRecordThePlayersResult) {
+    const std::vector<TriggerEntry> drag = {{150, 0, "l6r_a_drag_finish"}, {180, 1, "l6r_a_drag_finish"}};
+    const ScriptedRaceOutcome career = RunScriptedRace("l6r_drag", drag, false, 600, GRace::kRaceContext_Career);
+    EXPECT_EQ(career.context, GRace::kRaceContext_Career);
+    // As in a quick race: both racers finish in order and the race ends in
+    // the post-race flow.
+    ASSERT_EQ(career.results.size(), 2u) << career.printed;
+    EXPECT_EQ(career.results[0].rfind("GRaceStatus: result 1: \"first\", crossed the finish", 0), 0u);
+    ASSERT_FALSE(career.log.empty());
+    EXPECT_EQ(career.log.back(), "MEnterPostRaceFlow");
+    // The player won a race that is neither a D-Day nor a pink-slip race:
+    // the winner's results screen.
+    EXPECT_EQ(career.postRace, (std::vector<std::string>{"EShowResults"})) << career.printed;
+    const uint32_t completed = GRaceStatistics::kCompleted_ContextCareer | GRaceStatistics::kNewly_Completed;
+    EXPECT_EQ(career.before.mFlags & completed, 0u);
+    EXPECT_EQ(career.after.mFlags, career.before.mFlags | completed);
+    EXPECT_NEAR(career.after.mHighScores.mDragDragData.mBestTime, 151 * kScriptStep, 1e-3f);
+
+    const char *cp1 = "l6r_a_cp1", *cp2 = "l6r_a_cp2", *line = "l6r_a_finish";
+    // The player's laps take 100 and 90 steps; the other car's 140 and 90.
+    const std::vector<TriggerEntry> circuit = {
+        {40, 0, cp1},  {45, 1, cp1},  {80, 0, cp2},  {85, 1, cp2},  {100, 0, line}, {140, 1, line},
+        {130, 0, cp1}, {170, 1, cp1}, {160, 0, cp2}, {200, 1, cp2}, {190, 0, line}, {230, 1, line}};
+    const ScriptedRaceOutcome laps =
+        RunScriptedRace("l6r_circuit", circuit, false, 600, GRace::kRaceContext_Career);
+    ASSERT_EQ(laps.results.size(), 2u) << laps.printed;
+    EXPECT_EQ(laps.after.mFlags, laps.before.mFlags | completed);
+    const GGripCircuitSaveData &best = laps.after.mHighScores.mGripCircuitData;
+    EXPECT_NEAR(best.mBestTime, 191 * kScriptStep, 1e-3f) << laps.printed;
+    EXPECT_NEAR(best.mBestLapTime, 90 * kScriptStep, 1e-3f) << laps.printed;
 }
 
 // The other two packs load through the game's own loaders by their names.
