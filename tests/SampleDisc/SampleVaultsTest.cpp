@@ -1221,7 +1221,8 @@ TEST_F(SampleVaults, TheCircuitsScriptsCountLapsAtTheLineAfterTheCheckpoints) {
 // was.
 TEST_F(SampleVaults, CareerRacesFromTheScriptsRecordThePlayersResult) {
     const std::vector<TriggerEntry> drag = {{150, 0, "l6r_a_drag_finish"}, {180, 1, "l6r_a_drag_finish"}};
-    const ScriptedRaceOutcome career = RunScriptedRace("l6r_drag", drag, false, 600, GRace::kRaceContext_Career);
+    const ScriptedRaceOutcome career =
+        RunScriptedRace("l6r_drag", drag, false, 600, GRace::kRaceContext_Career);
     EXPECT_EQ(career.context, GRace::kRaceContext_Career);
     // As in a quick race: both racers finish in order and the race ends in
     // the post-race flow.
