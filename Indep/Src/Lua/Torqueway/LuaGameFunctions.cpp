@@ -309,7 +309,6 @@ bool SkipCareerIntroSwitch() {
     return SkipCareerIntro != 0;
 }
 
-// The race database keeps no score tables yet: nothing to update.
 void UpdateScores() {
     if (GRaceDatabase *db = GRaceDatabase::mObj)
         db->UpdateRaceScore(true);
@@ -1111,10 +1110,9 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
     BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
     // Bound with no effect until the neighbours they reach exist here: the
-    // player's car records and bounty, the
-    // camera-override profile, the menu-zone entry, sector and speed-trap
-    // flashers, drift camera, warps with streaming, character stimuli and
-    // traffic, and pursuit targets.
+    // player's car records and bounty, the camera-override profile, the
+    // menu-zone entry, sector and speed-trap flashers, drift camera, warps
+    // with streaming, character stimuli and traffic, and pursuit targets.
     BindVoidFunction(L, "AwardPlayerBounty", &NoEffectInt, t);
     BindFunction(L, "GetPlayerBounty", &ZeroFor, t);
     BindVoidFunction(L, "ActivateDefaultCameraOverride", &NoEffectView, t);
