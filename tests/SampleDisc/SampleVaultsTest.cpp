@@ -1159,6 +1159,8 @@ TEST_F(SampleVaults, TheDragRacesScriptsRunARaceFromCountdownToResults) {
     EXPECT_EQ(plain.results, (std::vector<std::string>{first, second})) << plain.printed;
     EXPECT_EQ(plain.states, (std::vector<int>{9, 9}));
     EXPECT_EQ(plain.printed.find("GHandler"), std::string::npos) << plain.printed;
+    // A quick race updates no score.
+    EXPECT_EQ(std::memcmp(&plain.after, &plain.before, sizeof plain.after), 0);
     const ScriptedRaceOutcome reset = RunScriptedRace("l6r_drag", entries, true, 600);
     EXPECT_GT(reset.resets, plain.resets) << "the heap was restored";
     EXPECT_EQ(reset.results, plain.results) << reset.printed;
