@@ -285,3 +285,42 @@ TEST_F(CustomHubs, ARaceOfTheEventStartsFromFreeRoamAsACustomRace) {
     EXPECT_FALSE(running->GetIsPracticeMode());
     GEvent::Shutdown();
 }
+
+namespace {
+
+// A career day whose race has an event id longer than the race summary keeps.
+const char *kLongIdDay = R"(
+collection gameplay long_race parent race
+Template 0
+EventID circuit_of_the_docks
+Variant 3
+NumHeats 1
+collection gameplay hub
+Template 1
+collection gameplay long_day parent hub
+HubType 6
+Races long_race
+)";
+
+} // namespace
+
+// The summary keeps the first nine characters of the id, but the day tells
+// and starts its race by the race's own hash.
+TEST(RaceDayEventIds, ARaceWithALongEventIdStartsFromItsDay) {
+    EventTest::Start();
+    RaceTest::RaceData races(kLongIdDay);
+    auto game = CustomHubTest::MakeCareerGame();
+    GEvent::Init();
+    const GRaceParameters *race = races.Race("long_race");
+    ASSERT_NE(race, nullptr);
+    EXPECT_STREQ(race->GetEventID(), "circuit_o");
+    EXPECT_EQ(race->GetEventHash(), Attrib::StringHash32("circuit_of_the_docks"));
+    GHub *day = game->GetHub(StringToKey("long_day"));
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->GetEventHash(0), race->GetEventHash());
+    GEvent::Get()->StartEventFromKey(StringToKey("long_race"), false);
+    day->StartRace(0);
+    EXPECT_NE(RunningCopy(race->GetEventHash()), nullptr) << "the day's race runs";
+    GEvent::Shutdown();
+    GTorquewayGame::mObj = nullptr;
+}

@@ -14,6 +14,7 @@
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MEnteringGameplay.hpp"
+#include "Generated/Messages/MNotifyRoamStarted.hpp"
 #include "Misc/Startup.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/GameplaySupport.hpp"
@@ -211,6 +212,40 @@ TEST_F(GManagerTest, ARestartedRaceBecomesTheStartUpRaceOfTheCareer) {
     EXPECT_EQ(db.GetStartupRaceContext(), GRace::kRaceContext_Career);
     EXPECT_TRUE(db.GetStartupRace()->IsFreedByOwner()) << "the database owns it";
     EXPECT_EQ(m.mRestartEventHash, 0u);
+}
+
+// Gameplay that begins without a race to start is free roaming: the race
+// status drops what a race left and roaming is announced; with a start-up
+// race the race status is left to it.
+TEST_F(GManagerTest, WithoutAStartUpRaceGameplayBeginsRoaming) {
+    RaceTest::RaceData data(std::string(kActivities) + kStartRace);
+    GManager &m = data.Manager();
+    GRaceDatabase &db = data.Database();
+    GRaceStatus *kept = GRaceStatus::fObj;
+    GRaceStatus status;
+    Catch<MNotifyRoamStarted> roam(EventSys::Hash32("Gameplay"));
+    const GRaceParameters *race = db.GetRaceFromKey(StringToKey("start_race"));
+    ASSERT_NE(race, nullptr);
+    for (const bool startup : {true, false}) {
+        if (startup) {
+            GRaceCustom *custom = db.AllocCustomRace(race);
+            db.SetStartupRace(custom, GRace::kRaceContext_QuickRace);
+            db.FreeCustomRace(custom);
+        } else {
+            db.ClearStartupRace();
+        }
+        status.mPlayMode = GRaceStatus::kPlayMode_Racing;
+        status.SetRaceParameters(race);
+        m.BeginGameplay();
+        EventSys::Flush(0);
+        EXPECT_EQ(status.GetPlayMode(),
+                  startup ? GRaceStatus::kPlayMode_Racing : GRaceStatus::kPlayMode_Roaming)
+            << startup;
+        EXPECT_EQ(status.GetRaceParameters() != nullptr, startup) << startup;
+        EXPECT_EQ(roam.mGot.size(), startup ? 0u : 1u) << startup;
+        m.EndGameplay();
+    }
+    GRaceStatus::fObj = kept;
 }
 
 // Markers to warp to and to respawn at; the region's start marker is named

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,18 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceStatistics.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/Torqueway/GTorquewayRaceStats.hpp"
 #include "Misc/Startup.hpp"
 #include "Support/DALSupport.hpp"
+#include "Support/MessageCatch.hpp"
+#include "Generated/Messages/MNotifyTrackRecordBroken.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/RaceSupport.hpp"
 #include "Support/CareerGameDouble.hpp"
@@ -452,3 +457,104 @@ TEST_F(RaceStats, TheCareerCarsActiveBlueprintKeepsEachRacesFigures) {
 }
 
 } // namespace
+
+namespace {
+// A progression object that counts its refreshes.
+struct CountedProgression : GProgressionActivityWrapper {
+    CountedProgression() : GProgressionActivityWrapper(Attrib::StringToKey("grip_hub")) {}
+    void RefreshProgress() override { ++mRefreshes; }
+    int mRefreshes = 0;
+};
+} // namespace
+
+// The race database records the first local player's result of a career
+// race and his points in a career event: a quick race, or a race status
+// without its race, records nothing; points above the track record on a
+// career race day count a broken record once, announce it and mark the
+// race day; every recorded completion refreshes the progression.
+TEST_F(RaceStats, TheRaceDatabaseRecordsOnlyCareerResults) {
+    RaceTest::RaceData races(kRaces);
+    GRaceDatabase &db = races.Database();
+    GOpponentManager::Init();
+    GOpponentManager::sOpponentManager->RemoveAllOpponents();
+    GEvent::Init();
+    Fakes::Log log;
+    Fakes::Car car(log);
+    Fakes::PlayerEntity player(log, true, 0);
+    Fakes::Drive(player, car);
+    GRaceStatus status;
+    GRacerInfo *r = status.AddSimablePlayer(&car.mSimable);
+    GIOpponent *me = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1);
+    me->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&player.mPlayer);
+    r->SetOpponent(me);
+    GEvent &event = *GEvent::Get();
+    event.AddOpponent(me);
+    event.StartEventFromKey(Attrib::StringToKey("plain_race"), false);
+    GHub hub(Attrib::StringToKey("grip_hub"));
+    GameplayTest::StandAloneCareer career(&hub);
+    CountedProgression progression;
+    Catch<MNotifyTrackRecordBroken> broken(EventSys::Hash32("Gameplay"));
+    GRaceStatistics &s = *GRaceStatistics::Get();
+    const uint32_t h = Hash("plain"); // track record 500
+    r->mStats.mArbitrated.mTopSpeed = 40.0f;
+    GRacerInfo::GRacerPoints *p = event.GetPoints(me);
+    ASSERT_NE(p, nullptr);
+    *p = {401, 60, 40}; // 501
+    const GRaceSaveInfo empty = *s.GetScoreInfo(h);
+    auto unchanged = [&] { return std::memcmp(s.GetScoreInfo(h), &empty, sizeof empty) == 0; };
+
+    status.SetRaceContext(GRace::kRaceContext_QuickRace);
+    status.SetRaceParameters(races.Race("plain_race"));
+    db.UpdateRaceScore(true);
+    db.UpdateEventScore(true);
+    EXPECT_TRUE(unchanged()) << "a quick race";
+    status.SetRaceContext(GRace::kRaceContext_Career);
+    status.SetRaceParameters(nullptr);
+    const unsigned int used = [&] {
+        unsigned int n = 0;
+        while (n < s.mRaceCount && s.mRaceScoreInfo[n].mRaceHash)
+            ++n;
+        return n;
+    }();
+    db.UpdateRaceScore(true);
+    ASSERT_LT(used, s.mRaceCount);
+    const GRaceSaveInfo zero = {};
+    EXPECT_EQ(std::memcmp(&s.mRaceScoreInfo[used], &zero, sizeof zero), 0)
+        << "the first free record stays free";
+    EventSys::Flush(0);
+    EXPECT_EQ(progression.mRefreshes, 0);
+    EXPECT_TRUE(broken.mGot.empty());
+
+    // The career race: its speed and completion.
+    status.SetRaceParameters(races.Race("plain_race"));
+    db.UpdateRaceScore(false);
+    EXPECT_EQ(s.GetScoreInfo(h)->mTopSpeed.Raw(), 4000);
+    EXPECT_FALSE(s.CheckRaceScoreFlags(h, Flags::kCompleted_ContextAny)) << "not complete";
+    db.UpdateRaceScore(true);
+    EXPECT_TRUE(s.CheckRaceScoreFlags(h, Flags::kCompleted_ContextCareer));
+    EXPECT_TRUE(s.CheckRaceScoreFlags(h, Flags::kNewly_Completed));
+    EXPECT_EQ(progression.mRefreshes, 1);
+    // The career event: the points break the track record.
+    db.UpdateEventScore(true);
+    EventSys::Flush(0);
+    EXPECT_EQ(s.GetBestScore(h), 501u);
+    ASSERT_EQ(broken.mGot.size(), 1u);
+    EXPECT_EQ(broken.mGot[0].fRaceMode, GRace::kRaceMode_Grip);
+    EXPECT_EQ(career.mGripTrackRecordCount, 1u);
+    EXPECT_TRUE(hub.HasTrackRecordBeenBroken());
+    EXPECT_EQ(progression.mRefreshes, 2);
+    // Fewer points break nothing; away from a career race day a better
+    // score is kept but not announced.
+    *p = {300, 0, 0};
+    db.UpdateEventScore(false);
+    *p = {600, 0, 0};
+    career.StandAt(nullptr);
+    db.UpdateEventScore(false);
+    EventSys::Flush(0);
+    EXPECT_EQ(s.GetBestScore(h), 600u);
+    EXPECT_EQ(broken.mGot.size(), 1u);
+    EXPECT_EQ(career.mGripTrackRecordCount, 1u);
+    EXPECT_EQ(progression.mRefreshes, 2);
+    GEvent::Shutdown();
+    GOpponentManager::sOpponentManager->RemoveAllOpponents();
+}

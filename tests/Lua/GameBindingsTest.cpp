@@ -407,6 +407,63 @@ TEST_F(GameBindings, AOneHeatEventIsBothFirstAndLastHeat) {
     EXPECT_FALSE(PopBool());
 }
 
+// Scripts run a three-heat event through the event's methods: Prepare takes
+// the opponents that race, the heat queries follow the heats the adapters
+// move on, Tally totals each heat and ranks by the best time, Reset starts
+// the heats again with the field kept, and Cleanup ends the event.
+TEST_F(GameBindings, AScriptRunsAThreeHeatEventThroughItsMethods) {
+    const int skip = SkipFE;
+    SkipFE = 0;
+    GEvent::Init();
+    SkipFE = skip;
+    GEvent &event = *GEvent::Get();
+    event.SetHeats(3, true);
+    GOpponentManager &manager = *GOpponentManager::sOpponentManager;
+    GIOpponent *a = manager.CreateLocalHuman("a", 1), *b = manager.CreateLocalHuman("b", 2);
+    manager.CreateLocalHuman("watching", 3);
+    a->EnterRace();
+    b->EnterRace();
+    Bind();
+    auto ask = [&](const char *m) {
+        CallOn("GEvent", m, false, 1);
+        return PopBool();
+    };
+    CallOn("GEvent", "Prepare", false, 0);
+    ASSERT_EQ(event.GetOpponentCount(), 2) << "only the racing opponents";
+    EXPECT_TRUE(ask("IsMultiHeat"));
+    // Each heat's times of a and b; b is faster in the second heat.
+    const float times[3][2] = {{10.0f, 12.0f}, {11.0f, 9.0f}, {13.0f, 14.0f}};
+    for (int heat = 0; heat < 3; ++heat) {
+        ASSERT_TRUE(event.IsValidHeat());
+        EXPECT_EQ(ask("IsFirstHeat"), heat == 0) << heat;
+        EXPECT_EQ(ask("IsLastHeat"), heat == 2) << heat;
+        GIOpponent *who[2] = {a, b};
+        for (int i = 0; i < 2; ++i) {
+            GEvent::HeatStats s;
+            s.mRanking = (times[heat][i] < times[heat][1 - i]) ? 1 : 2;
+            s.mResult = s.mRaceTime = times[heat][i];
+            s.mReason = GRacerInfo::kReason_Completed;
+            event.Store(who[i], &s);
+        }
+        CallOn("GEvent", "Tally", false, 0);
+    }
+    EXPECT_FALSE(event.IsValidHeat());
+    EXPECT_FLOAT_EQ(event.GetStat(a, GEvent::kTotalColumn)->mRaceTime, 10.0f);
+    EXPECT_FLOAT_EQ(event.GetStat(b, GEvent::kTotalColumn)->mRaceTime, 9.0f);
+    EXPECT_EQ(event.GetStat(b, GEvent::kTotalColumn)->mRanking, 1);
+    EXPECT_EQ(event.GetStat(a, GEvent::kTotalColumn)->mRanking, 2);
+    CallOn("GEvent", "Reset", false, 0);
+    EXPECT_EQ(event.GetCurrentHeat(), -1);
+    EXPECT_EQ(event.GetStat(b, GEvent::kTotalColumn)->mRaceTime, 0.0f);
+    EXPECT_EQ(event.GetOpponentCount(), 2);
+    EXPECT_TRUE(event.IsValidHeat()) << "the heats start again";
+    CallOn("GEvent", "Cleanup", false, 0);
+    EXPECT_EQ(event.GetOpponentCount(), 0);
+    EXPECT_FALSE(ask("IsMultiHeat"));
+    EXPECT_FALSE(event.IsValidHeat());
+    EXPECT_NE(manager.Find(1), nullptr) << "a human stays";
+}
+
 TEST_F(GameBindings, ASimulatedObjectValueOutlivesItsObject) {
     Add(true);
     Bind();

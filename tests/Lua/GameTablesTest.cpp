@@ -33,6 +33,8 @@
 #include "QivXSound/SndControlState.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Speech/SoundAI.hpp"
+#include "Database/DAL/DALRacer.hpp"
+#include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/GameplaySupport.hpp"
 #include "Support/LanguageSupport.hpp"
@@ -419,6 +421,29 @@ TEST_F(GameTables, PlayingANamedSceneQueuesItsEventWithTheMarkersKey) {
     const auto cut = QueuedOf<EPlayRaceNIS>();
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(std::string(cut[0]->fSceneName), longName.substr(0, CAnimChooser::kSceneNameSize - 1));
+}
+
+// The finish camera plays the winner's scene while the data layer places
+// the first racer first, or places no racer, and the loser's otherwise.
+TEST_F(GameTables, TheFinishCameraPlaysTheWinnersOrTheLosersScene) {
+    const struct {
+        int position; // 0: the data layer answers nothing
+        const char *scene;
+    } cases[] = {{0, "Won"}, {1, "Won"}, {2, "Lost"}, {4, "Lost"}};
+    for (const auto &c : cases) {
+        if (c.position)
+            DALTest::SetInt(DAL_RACER_POSITION, c.position);
+        EXPECT_EQ(CAnimChooser::PlayerWon(), c.scene[0] == 'W') << c.position;
+        ASSERT_EQ(Call("Game", "PlayFinishCamera", {Str("Won"), Str("Lost")}), 0);
+        if (c.position)
+            DALTest::ClearInt(DAL_RACER_POSITION);
+        const auto got = QueuedOf<EPlayRaceNIS>();
+        ASSERT_EQ(got.size(), 1u) << c.position;
+        EXPECT_STREQ(got[0]->fSceneName, c.scene) << c.position;
+        EXPECT_STREQ(got[0]->fSceneType, "FinishCam");
+        EXPECT_EQ(got[0]->fCameraTrack, 0);
+        EventSys::ClearQueues(-1);
+    }
 }
 
 TEST_F(GameTables, AnEmptyOrDisabledSceneCompletesAtOnceAndAnUnchosenCountdownStartsTheFlagGirl) {

@@ -58,6 +58,7 @@
 #include "Support/ScriptedHandlers.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceStatistics.hpp"
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
 #include "Generated/Messages/MNotifyRaceFinished.hpp"
 #include "Sim/common/Sim.hpp"
@@ -987,6 +988,11 @@ struct ScriptedRaceOutcome {
     unsigned int resets = 0;
     // The event's tally per racer: its totals' race time and finish reason.
     std::vector<std::pair<float, int>> tally;
+    // The race status's context at the end, the post-race screens and
+    // outros asked for, and the race's statistics record before and after.
+    GRace::Context context = GRace::kRaceContext_QuickRace;
+    std::vector<std::string> postRace;
+    GRaceSaveInfo before = {}, after = {};
 };
 
 // A car of racer mRacer ("first" 0, "second" 1) enters the trigger mStep
@@ -1002,9 +1008,10 @@ constexpr float kScriptStep = 1.0f / 30.0f;
 
 // The sample race by its event id from its scripts, with two test cars
 // whose trigger entries the test raises; with resetMidRace the script heap
-// is restored 100 steps into the race.
+// is restored 100 steps into the race. The race starts in the given context.
 ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<TriggerEntry> &entries,
-                                    bool resetMidRace, int steps) {
+                                    bool resetMidRace, int steps,
+                                    GRace::Context context = GRace::kRaceContext_QuickRace) {
     ScriptedRaceOutcome out;
     EventTest::Start();
     SampleGameplayManager manager;
@@ -1056,18 +1063,23 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
     EXPECT_NE(race, nullptr);
     if (!race)
         return out;
+    const uint32_t hash = race->GetEventHash();
+    GRaceStatistics::Get()->GetRaceData(hash, out.before);
     GRaceCustom *custom = db.AllocCustomRace(race);
     custom->SetNumOpponents(0);
-    db.SetStartupRace(custom, GRace::kRaceContext_QuickRace);
+    db.SetStartupRace(custom, context);
     db.FreeCustomRace(custom);
     const std::vector<std::string> wanted = {"MRaceStateEnter", "MNotifyLapFinished", "MNotifyRacerFinished",
                                              "MNotifyRaceFinished"};
     Catch<MEnterPostRaceFlow> postRace(EventSys::Hash32("Gameplay"));
     auto flush = [&] {
         for (int pass = 0; pass < 2; ++pass) {
-            for (const std::string &e : EventTest::FlushRecorded(0))
+            for (const std::string &e : EventTest::FlushRecorded(0)) {
                 if (std::find(wanted.begin(), wanted.end(), e) != wanted.end())
                     out.log.push_back(e);
+                if (e == "EShowResults" || e == "MFlowReadyForOutro" || e == "MNotifyPinkSlipOutcome")
+                    out.postRace.push_back(e);
+            }
             // Sent at once, not queued.
             for (; out.postRaceFlows < postRace.mGot.size(); ++out.postRaceFlows)
                 out.log.push_back("MEnterPostRaceFlow");
@@ -1112,6 +1124,8 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
         if (const GEvent::HeatStats *total = GEvent::Get()->GetStat(o, 3))
             out.tally.push_back({total->mRaceTime, static_cast<int>(total->mReason)});
     out.resets = LuaRuntimeBase::mObj->GetResetCount();
+    out.context = status.GetRaceContext();
+    GRaceStatistics::Get()->GetRaceData(hash, out.after);
     db.ClearStartupRace();
     m->EndGameplay();
     return out;
@@ -1149,6 +1163,8 @@ TEST_F(SampleVaults, TheDragRacesScriptsRunARaceFromCountdownToResults) {
     EXPECT_EQ(plain.results, (std::vector<std::string>{first, second})) << plain.printed;
     EXPECT_EQ(plain.states, (std::vector<int>{9, 9}));
     EXPECT_EQ(plain.printed.find("GHandler"), std::string::npos) << plain.printed;
+    // A quick race updates no score.
+    EXPECT_EQ(std::memcmp(&plain.after, &plain.before, sizeof plain.after), 0);
     const ScriptedRaceOutcome reset = RunScriptedRace("l6r_drag", entries, true, 600);
     EXPECT_GT(reset.resets, plain.resets) << "the heap was restored";
     EXPECT_EQ(reset.results, plain.results) << reset.printed;
@@ -1255,6 +1271,44 @@ TEST_F(SampleVaults, TheCircuitsEndExtrapolatesARacerStillOnTheRoadBeforeTheResu
     EXPECT_EQ(reset.log, plain.log);
     EXPECT_EQ(reset.states, plain.states);
     EXPECT_EQ(reset.tally, plain.tally);
+}
+
+// The same races in the career: the scripts run them as in a quick race,
+// and the race-finished script's score update records the first local
+// player's result in the race's statistics (best time, best lap, completed
+// in the career for the first time); a quick race leaves the record as it
+// was.
+TEST_F(SampleVaults, CareerRacesFromTheScriptsRecordThePlayersResult) {
+    const std::vector<TriggerEntry> drag = {{150, 0, "l6r_a_drag_finish"}, {180, 1, "l6r_a_drag_finish"}};
+    const ScriptedRaceOutcome career =
+        RunScriptedRace("l6r_drag", drag, false, 600, GRace::kRaceContext_Career);
+    EXPECT_EQ(career.context, GRace::kRaceContext_Career);
+    // As in a quick race: both racers finish in order and the race ends in
+    // the post-race flow.
+    ASSERT_EQ(career.results.size(), 2u) << career.printed;
+    EXPECT_EQ(career.results[0].rfind("GRaceStatus: result 1: \"first\", crossed the finish", 0), 0u);
+    ASSERT_FALSE(career.log.empty());
+    EXPECT_EQ(career.log.back(), "MEnterPostRaceFlow");
+    // The player won a race that is neither a D-Day nor a pink-slip race:
+    // the winner's results screen.
+    EXPECT_EQ(career.postRace, (std::vector<std::string>{"EShowResults"})) << career.printed;
+    const uint32_t completed = GRaceStatistics::kCompleted_ContextCareer | GRaceStatistics::kNewly_Completed;
+    EXPECT_EQ(career.before.mFlags & completed, 0u);
+    EXPECT_EQ(career.after.mFlags, career.before.mFlags | completed);
+    EXPECT_NEAR(career.after.mHighScores.mDragDragData.mBestTime, 151 * kScriptStep, 1e-3f);
+
+    const char *cp1 = "l6r_a_cp1", *cp2 = "l6r_a_cp2", *line = "l6r_a_finish";
+    // The player's laps take 100 and 90 steps; the other car's 140 and 90.
+    const std::vector<TriggerEntry> circuit = {
+        {40, 0, cp1},  {45, 1, cp1},  {80, 0, cp2},  {85, 1, cp2},  {100, 0, line}, {140, 1, line},
+        {130, 0, cp1}, {170, 1, cp1}, {160, 0, cp2}, {200, 1, cp2}, {190, 0, line}, {230, 1, line}};
+    const ScriptedRaceOutcome laps =
+        RunScriptedRace("l6r_circuit", circuit, false, 600, GRace::kRaceContext_Career);
+    ASSERT_EQ(laps.results.size(), 2u) << laps.printed;
+    EXPECT_EQ(laps.after.mFlags, laps.before.mFlags | completed);
+    const GGripCircuitSaveData &best = laps.after.mHighScores.mGripCircuitData;
+    EXPECT_NEAR(best.mBestTime, 191 * kScriptStep, 1e-3f) << laps.printed;
+    EXPECT_NEAR(best.mBestLapTime, 90 * kScriptStep, 1e-3f) << laps.printed;
 }
 
 // The other two packs load through the game's own loaders by their names.

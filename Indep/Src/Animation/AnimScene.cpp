@@ -1,5 +1,7 @@
 #include "Animation/AnimScene.hpp"
 
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALRacer.hpp"
 #include "Nokra/bMatrix.hpp"
 
 #include <cstdio>
@@ -86,6 +88,12 @@ void CAnimChooser::ChooseAnim(const char *typeName, char *sceneName, int &camera
         sceneName[kSceneNameSize - 1] = 0;
         cameraTrack = mLinkedCountdownCamera;
     }
+}
+
+bool CAnimChooser::PlayerWon() {
+    int position = 1;
+    gTheDALManager.GetInt(DAL_RACER_POSITION, position, 0, -1, -1);
+    return position == 1;
 }
 
 namespace {

@@ -137,6 +137,9 @@ public:
     // track is -1 when no scene applies. No scene data is carried yet, so
     // only the countdown linked to the last intro is chosen.
     void ChooseAnim(const char *typeName, char *sceneName, int &cameraTrack);
+    // Whether the first racer the data layer reports is placed first; true
+    // when it reports none.
+    static bool PlayerWon();
 
     static constexpr int kSceneNameSize = 64;
     static constexpr const char *mAutomaticFlag = "(Automatic)";

@@ -186,6 +186,9 @@ void GManager::BeginGameplay() {
         if (f)
             f();
     mStartFreeRoamFromSafeHouse = false;
+    // Without a race to begin with, gameplay is free roaming.
+    if (GRaceStatus::fObj && !(GRaceDatabase::mObj && GRaceDatabase::mObj->GetStartupRace()))
+        GRaceStatus::fObj->SetRoaming();
     if (g_pQivXSound)
         g_pQivXSound->StartNewGamePlay();
     bPrintf("GManager: gameplay begins with %u objects and %u icon(s)\n", GetNumInstances(), mNumIcons);

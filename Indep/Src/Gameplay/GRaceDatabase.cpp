@@ -5,8 +5,16 @@
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Gameplay/Core/GVault.hpp"
 #include "Gameplay/GObjectBlock.hpp"
+#include "Gameplay/GEvent.hpp"
+#include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceKeys.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRuntimeInstance.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Generated/Messages/MNotifyTrackRecordBroken.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
 #include "Misc/bFile.hpp"
 #include "Nokra/bMemory.hpp"
@@ -343,4 +351,64 @@ void GRaceDatabase::NotifyVaultLoaded(GVault *vault) {
             r->NotifyParentVaultLoaded();
         return false;
     });
+}
+
+// Results.
+
+namespace {
+
+// The race status of a career race; null in any other race and outside one.
+GRaceStatus *CareerRaceStatus() {
+    GRaceStatus *status = GRaceStatus::fObj;
+    return status && status->GetRaceContext() == GRace::kRaceContext_Career ? status : nullptr;
+}
+
+void Completed(uint32_t hash) {
+    GRaceStatistics::Get()->SetComplete(hash, GRace::kRaceContext_Career);
+    GRaceDatabase::RefreshProgression();
+}
+
+} // namespace
+
+void GRaceDatabase::UpdateRaceScore(bool complete) {
+    GRaceStatus *status = CareerRaceStatus();
+    // Without a race there is no hash, and hash 0 would write into the
+    // first free record of the statistics.
+    const GRaceParameters *race = status ? status->GetRaceParameters() : nullptr;
+    IPlayer *player = FirstLocalPlayer();
+    ISimable *simable = player ? player->GetSimable() : nullptr;
+    const GRacerInfo *racer = race && simable ? status->GetRacerInfo(simable) : nullptr;
+    if (!racer || !GRaceStatistics::Exists())
+        return;
+    const uint32_t hash = race->GetEventHash();
+    GRaceStatistics::Get()->Update(hash, racer);
+    if (complete)
+        Completed(hash);
+}
+
+void GRaceDatabase::UpdateEventScore(bool complete) {
+    const GEvent *event = GEvent::Get();
+    // The event's races list lives with the event, not in its collection:
+    // the race of its first heat.
+    const GRaceParameters *race = event ? event->GetRace() : nullptr;
+    GOpponentManager *opponents = GOpponentManager::sOpponentManager;
+    GIOpponent *opponent = race && opponents ? opponents->GetOpponent(FirstLocalPlayer()) : nullptr;
+    if (!opponent || !CareerRaceStatus() || !GRaceStatistics::Exists())
+        return;
+    const uint32_t hash = race->GetEventHash();
+    GHub *hub = GTorquewayGame::CurrentHub();
+    if (GRaceStatistics::Get()->Update(hash, opponent) != 0 && hub && hub->IsCareerHub()) {
+        const int mode = static_cast<int>(GRaceParameters::GetRaceMode(race->GetRaceType()));
+        GTorquewayGame::mObj->IncTrackRecordsBroken(mode);
+        MNotifyTrackRecordBroken(mode).Post(EventSys::Hash32("Gameplay"));
+        hub->ClearTrackRecordHasBeenBroken();
+        hub->SetTrackRecordHasBeenBroken();
+    }
+    if (complete)
+        Completed(hash);
+}
+
+void GRaceDatabase::RefreshProgression() {
+    for (GProgressionActivityWrapper *w : GProgressionActivityWrapper::GetList())
+        w->RefreshProgress();
 }

@@ -76,6 +76,14 @@ public:
     void NotifyVaultLoaded(GVault *vault);
     void NotifyVaultUnloading(GVault *vault);
 
+    // Record the first local player's result of the current race, or his
+    // points in the current event, in the race statistics; only in the
+    // career. With complete, the race also counts as completed and the
+    // progression is refreshed.
+    void UpdateRaceScore(bool complete);
+    void UpdateEventScore(bool complete);
+    static void RefreshProgression();
+
     // The race bins' part of the save block is empty.
     uint32_t SerializeBins(uint8_t *buffer) const {
         (void)buffer;

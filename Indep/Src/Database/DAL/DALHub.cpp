@@ -218,7 +218,7 @@ bool DALHub::GetInt(int id, int &out, int i1, int, int) {
         out = static_cast<int>(hub->GetDominateThreshold());
         break;
     case INT_EVENT_HASH:
-        out = static_cast<int>(Attrib::StringHash32(hub->GetEventID(i1)));
+        out = static_cast<int>(hub->GetEventHash(i1));
         break;
     case INT_EVENT_KEY:
         out = static_cast<int>(hub->GetEventKey(i1, false));

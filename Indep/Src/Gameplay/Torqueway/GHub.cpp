@@ -516,7 +516,9 @@ void GHub::StartRace(unsigned int index) {
     if (IsCustomHub())
         manager->StartCustomRaceFromInGame(copy);
     else
-        manager->StartCustomRaceFromInGame(Attrib::StringHash32(copy->GetEventID()));
+        // The race's own hash: the summary keeps only the first characters
+        // of a long event id, and their hash names no race.
+        manager->StartCustomRaceFromInGame(copy->GetEventHash());
 }
 
 void GHub::UpdateCars() {

@@ -15,6 +15,8 @@
 #include "Frontend/Hud/IHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
+#include "Animation/AnimScene.hpp"
+#include "Lua/Torqueway/LuaGameTables.hpp"
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
@@ -236,6 +238,10 @@ void ShowLosingPostRaceScreen() {
     EShowResults::Create(PostRaceMenu());
 }
 
+void PlayFinishCamera(const char *winnerScene, const char *loserScene) {
+    PlayNIS(nullptr, CAnimChooser::PlayerWon() ? winnerScene : loserScene, "FinishCam", 0, "", "");
+}
+
 bool IsOnlineGame() {
     return DALInt(INT_EVENT_IS_ONLINE) > 0;
 }
@@ -303,11 +309,15 @@ bool SkipCareerIntroSwitch() {
     return SkipCareerIntro != 0;
 }
 
-// The race database keeps no score tables yet: nothing to update.
-void UpdateScores() {}
+void UpdateScores() {
+    if (GRaceDatabase *db = GRaceDatabase::mObj)
+        db->UpdateRaceScore(true);
+}
 void UpdateEventScores() {
     if (const GHub *hub = GTorquewayGame::CurrentHub(); hub && hub->GetHubType() == 6)
         GCareer::CareerRaceFinished();
+    if (GRaceDatabase *db = GRaceDatabase::mObj)
+        db->UpdateEventScore(true);
 }
 
 void ChallengeCompleted() {
@@ -951,7 +961,6 @@ void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
 void NoEffectFor(GRuntimeInstance *) {}
 void NoEffectForPair(GRuntimeInstance *, const char *) {}
 void NoEffectView(const char *) {}
-void NoEffectForPair2(const char *, const char *) {}
 void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
 void NoEffectSector(ISimable *, int, int, int) {}
 void NoEffectTrap(GRuntimeInstance *, GRuntimeInstance *, ISimable *, float) {}
@@ -1099,12 +1108,11 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
     BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
     // Bound with no effect until the neighbours they reach exist here: the
-    // finish camera (table NIS), the player's car records and bounty, the
-    // camera-override profile, the menu-zone entry, sector and speed-trap
-    // flashers, drift camera, warps with streaming, character stimuli and
-    // traffic, and pursuit targets.
-    BindVoidFunction(L, "PlayFinishCamera", &NoEffectForPair2, t);
+    // player's car records and bounty, the camera-override profile, the
+    // menu-zone entry, sector and speed-trap flashers, drift camera, warps
+    // with streaming, character stimuli and traffic, and pursuit targets.
     BindVoidFunction(L, "AwardPlayerBounty", &NoEffectInt, t);
     BindFunction(L, "GetPlayerBounty", &ZeroFor, t);
     BindVoidFunction(L, "ActivateDefaultCameraOverride", &NoEffectView, t);
