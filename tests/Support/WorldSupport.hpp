@@ -68,16 +68,19 @@ inline WorldDescription PlaneWorld(float half, const char *surface, float a = 0.
 
 class LoadedWorld {
 public:
-    // `roads`, when given, are the road network's items written in place of the world's.
+    // `roads`, when given, are the road network's items written in place of the
+    // world's; without `all_packs` only section 0's pack is loaded (the others
+    // come with their streamed sections).
     explicit LoadedWorld(const WorldDescription &world, size_t island = 0,
-                         const RoadNetworkItems *roads = nullptr) {
+                         const RoadNetworkItems *roads = nullptr, bool all_packs = true) {
         ++Live();
         WWorld::Init();
         std::string error;
         Add(roads ? WorldMapChunk(world, roads) : WorldMapChunk(world));
         Add(WorldIslandChunk(world, island));
         for (const WorldPack &p : world.mPacks)
-            Add(WorldPackChunk(p, error));
+            if (all_packs || p.mSection == 0)
+                Add(WorldPackChunk(p, error));
         for (auto &c : mChunks)
             Load(*c);
     }
