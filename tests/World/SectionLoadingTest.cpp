@@ -494,10 +494,12 @@ struct LapFrame {
     float Backlog;
     int FreeNodes;
     bool Bar;
-    bool Here; // the section under the car is activated
+    bool Here;   // the section under the car is activated
+    bool Ground; // the collision world has ground under the car
     bool operator==(const LapFrame &o) const {
         return Zone == o.Zone && Phase == o.Phase && Wanted == o.Wanted && States == o.States &&
-               Backlog == o.Backlog && FreeNodes == o.FreeNodes && Bar == o.Bar && Here == o.Here;
+               Backlog == o.Backlog && FreeNodes == o.FreeNodes && Bar == o.Bar && Here == o.Here &&
+               Ground == o.Ground;
     }
 };
 
@@ -525,12 +527,17 @@ std::vector<LapFrame> DriveLap(const std::vector<trackgen::LapStep> &lap) {
                        t.LoadingBacklog,
                        t.GetMemoryPool()->GetNumUnusedNodes(),
                        t.CheckLoadingBar(),
+                       false,
                        false};
         for (int i = 0; i < t.NumTrackStreamingSections; ++i)
             frame.States += "UALRV"[t.pTrackStreamingSections[i].Status];
         const DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&at);
         const TrackStreamingSection *s = d ? t.FindSection(d->SectionNumber) : nullptr;
         frame.Here = s && s->Status == TrackStreamingSection::ACTIVATED;
+        // In the collision world's frame the track point (x, y) is (-y, height, x).
+        float h = 0;
+        frame.Ground =
+            WCollisionMgr(0).GetWorldHeightAtPoint(UMath::Vector3(-at.y, 1, at.x), h, nullptr) && h == 0.0f;
         trace.push_back(frame);
     }
     return trace;
@@ -546,6 +553,8 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     trackgen::Region region;
     std::string error;
     ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    // The region's world is open: the sections' collision packs load with them.
+    LoadedWorld world(region.Collision, 0, nullptr, false);
     std::vector<std::vector<LapFrame>> runs;
     for (int run = 0; run < 2; ++run) {
         ChunkWriter w;
@@ -561,6 +570,7 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     std::vector<int> zones;
     for (size_t f = 0; f < lap.size(); ++f) {
         EXPECT_TRUE(lap[f].Here) << "frame " << f;
+        EXPECT_TRUE(lap[f].Ground) << "frame " << f;
         EXPECT_FALSE(lap[f].Bar) << "frame " << f;
         if (zones.empty() || zones.back() != lap[f].Zone)
             zones.push_back(lap[f].Zone);
