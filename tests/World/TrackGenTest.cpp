@@ -117,6 +117,7 @@ TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
         {{"generate 0 0 10 10 10"}, "more drivable sections than can be numbered"},
         {{"generate 0 0 100 3 3 texture 100"}, "power of two"},
         {{"generate 0 0 -5 3 3"}, "positive cell size"},
+        {{"generate 0 0 1000000 3 3"}, "too large for one collision island"},
         {{"generate 0 0 100 3 3", "feature wall W 500 500 600 500 3"}, "feature W lies outside the grid"},
         {{"generate 0 0 100 3 3", "feature tower T 0 0"}, "a feature is a"},
         {{"generate 0 0 100 3 3", "feature ramp R 5 5 5 5 4 2"}, "two distinct points"},

@@ -235,12 +235,13 @@ bool BuildCollision(const trackw::TrackDescription &track, const RoadNetworkDesc
     out.mEdge = kCollisionCellEdge;
     out.mMinX = -(g.MinY + height);
     out.mMinZ = g.MinX;
-    out.mCols = static_cast<uint32_t>(std::ceil(height / kCollisionCellEdge));
-    out.mRows = static_cast<uint32_t>(std::ceil(width / kCollisionCellEdge));
-    if (out.mCols > 0xFFFF || out.mRows > 0xFFFF) {
+    const float cols = std::ceil(height / kCollisionCellEdge), rows = std::ceil(width / kCollisionCellEdge);
+    if (!(cols <= 0xFFFF && rows <= 0xFFFF)) {
         error = "the map is too large for one collision island";
         return false;
     }
+    out.mCols = static_cast<uint32_t>(cols);
+    out.mRows = static_cast<uint32_t>(rows);
     out.mIslands.push_back({0, 0, 0, static_cast<uint16_t>(out.mCols), static_cast<uint16_t>(out.mRows)});
     if (roads)
         out.mRoads = *roads;
