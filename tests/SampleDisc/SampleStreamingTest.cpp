@@ -5,6 +5,8 @@
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/common/WWorld.hpp"
+#include "World/common/WCollision.hpp"
+#include "eventsys/EventSequenceLoader.hpp"
 #include "Host/cdvd/sceCd.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "tools/lib/DiscMount.hpp"
@@ -242,4 +244,57 @@ TEST_F(SampleStreaming, TheGlobalTrackTableCarriesTheSampleTracksLapAndMap) {
         }
     }
     EXPECT_EQ(records, 3) << "tracks 6000, 6001 and 7000";
+}
+
+// On the disc the track bundle keeps the map data, the island and section
+// 0's pack; every other collision pack is in the stream, inside the
+// drivable section of its number, and the stream is the generator's.
+TEST_F(SampleStreaming, TheTrackBundleKeepsTheMapAndTheStreamCarriesTheSectionsCollision) {
+    trackgen::Region region;
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    std::vector<uint8_t> bundle, stream;
+    ASSERT_TRUE(mDisc->Read("TRACKS\\L6R_A.BUN", bundle));
+    ASSERT_TRUE(mDisc->Read("TRACKS\\STREAML6R_A.BUN", stream));
+    EXPECT_TRUE(stream == region.Stream) << "the disc's stream is not the generator's";
+    // Collision chunks of a block: map and island counts, and the packs' sections.
+    auto collision = [](const std::vector<uint8_t> &bytes, size_t from, size_t size, int &maps,
+                        int &islands) {
+        std::vector<int> packs;
+        // Read where the chunks' 16-byte alignment holds.
+        std::vector<uint8_t> room(size + 128);
+        uint8_t *at = room.data() + (128 - reinterpret_cast<uintptr_t>(room.data()) % 128) % 128;
+        std::memcpy(at, bytes.data() + from, size);
+        bChunkWalker walker(at, static_cast<int>(size));
+        while (bChunk *c = walker.Next()) {
+            maps += c->GetID() == BCHUNK_WORLD_MAP_DATA;
+            islands += c->GetID() == BCHUNK_WORLD_GRID_ISLAND;
+            if (c->GetID() == 0x0003B801u) {
+                uint32_t left = 0;
+                const bChunkCarpHeader *h = WCollisionPackFormat::Header(c, &left);
+                packs.push_back(h ? static_cast<int>(h->mSectionNumber) : -1);
+            }
+        }
+        EXPECT_FALSE(walker.Failed());
+        return packs;
+    };
+    int maps = 0, islands = 0;
+    EXPECT_EQ(collision(bundle, 0, bundle.size(), maps, islands), std::vector<int>{0});
+    EXPECT_EQ(maps, 1);
+    EXPECT_EQ(islands, 1);
+    int sectionsWithPacks = 0;
+    for (const trackw::Section &s : region.Sections) {
+        if (static_cast<size_t>(s.FileOffset) + static_cast<size_t>(s.Size) > stream.size())
+            continue;
+        maps = islands = 0;
+        const std::vector<int> packs =
+            collision(stream, static_cast<size_t>(s.FileOffset), static_cast<size_t>(s.Size), maps, islands);
+        EXPECT_EQ(maps + islands, 0) << s.Name;
+        if (!packs.empty()) {
+            EXPECT_EQ(packs, std::vector<int>{s.Number}) << s.Name;
+            ++sectionsWithPacks;
+        }
+    }
+    EXPECT_EQ(sectionsWithPacks, 9);
 }

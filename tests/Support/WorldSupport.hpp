@@ -13,6 +13,7 @@
 #include "World/common/WCollisionAssets.hpp"
 #include "World/common/WWorld.hpp"
 #include "tools/lib/TaggedDataWriter.hpp"
+#include "tools/lib/TrackGen.hpp"
 #include "tools/lib/WorldWriter.hpp"
 
 // The description in `text`; `error` says what could not be read.
@@ -67,16 +68,19 @@ inline WorldDescription PlaneWorld(float half, const char *surface, float a = 0.
 
 class LoadedWorld {
 public:
-    // `roads`, when given, are the road network's items written in place of the world's.
+    // `roads`, when given, are the road network's items written in place of the
+    // world's; without `all_packs` only section 0's pack is loaded (the others
+    // come with their streamed sections).
     explicit LoadedWorld(const WorldDescription &world, size_t island = 0,
-                         const RoadNetworkItems *roads = nullptr) {
+                         const RoadNetworkItems *roads = nullptr, bool all_packs = true) {
         ++Live();
         WWorld::Init();
         std::string error;
         Add(roads ? WorldMapChunk(world, roads) : WorldMapChunk(world));
         Add(WorldIslandChunk(world, island));
         for (const WorldPack &p : world.mPacks)
-            Add(WorldPackChunk(p, error));
+            if (all_packs || p.mSection == 0)
+                Add(WorldPackChunk(p, error));
         for (auto &c : mChunks)
             Load(*c);
     }
@@ -146,19 +150,21 @@ inline RoadNetworkDescription CircleRoads(float r = 100.0f) {
     return d;
 }
 
-// The sample disc's track, read from the source tree's data/.
+// The sample disc's track's collision world as generated from the source
+// tree's data/tracks/L6R_A.txt: every pack at once, as if each section
+// were loaded.
 inline WorldDescription SampleTrackWorld(const std::string &sourceDir, std::string &error) {
-    const std::string path = sourceDir + "/data/world/L6R_A.world";
-    FILE *f = std::fopen(path.c_str(), "rb");
-    std::string text;
-    if (!f) {
-        error = "cannot read " + path;
+    trackgen::Region region;
+    if (!trackgen::GenerateRegionFromFile(sourceDir + "/data/tracks/L6R_A.txt", region, error))
         return {};
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
-    return WorldFromText(text, error);
+    return region.Collision;
+}
+
+// The chunk of a world's pack of the given section, as LoadedWorld adds them
+// (map, island, then the packs in order).
+inline size_t PackChunkIndex(const WorldDescription &world, int section) {
+    for (size_t i = 0; i < world.mPacks.size(); ++i)
+        if (world.mPacks[i].mSection == section)
+            return 2 + i;
+    return 0;
 }

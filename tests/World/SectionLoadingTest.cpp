@@ -27,6 +27,8 @@
 #include "Nokra/bPlatform.hpp"
 #include "Sequencer/PrintCapture.hpp"
 #include "Support/TrackChunks.hpp"
+#include "Support/WorldSupport.hpp"
+#include "World/common/WCollisionMgr.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/VisibleSection.hpp"
 #include "Misc/bFile.hpp"
@@ -492,10 +494,12 @@ struct LapFrame {
     float Backlog;
     int FreeNodes;
     bool Bar;
-    bool Here; // the section under the car is activated
+    bool Here;   // the section under the car is activated
+    bool Ground; // the collision world has ground under the car
     bool operator==(const LapFrame &o) const {
         return Zone == o.Zone && Phase == o.Phase && Wanted == o.Wanted && States == o.States &&
-               Backlog == o.Backlog && FreeNodes == o.FreeNodes && Bar == o.Bar && Here == o.Here;
+               Backlog == o.Backlog && FreeNodes == o.FreeNodes && Bar == o.Bar && Here == o.Here &&
+               Ground == o.Ground;
     }
 };
 
@@ -523,12 +527,17 @@ std::vector<LapFrame> DriveLap(const std::vector<trackgen::LapStep> &lap) {
                        t.LoadingBacklog,
                        t.GetMemoryPool()->GetNumUnusedNodes(),
                        t.CheckLoadingBar(),
+                       false,
                        false};
         for (int i = 0; i < t.NumTrackStreamingSections; ++i)
             frame.States += "UALRV"[t.pTrackStreamingSections[i].Status];
         const DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&at);
         const TrackStreamingSection *s = d ? t.FindSection(d->SectionNumber) : nullptr;
         frame.Here = s && s->Status == TrackStreamingSection::ACTIVATED;
+        // In the collision world's frame the track point (x, y) is (-y, height, x).
+        float h = 0;
+        frame.Ground =
+            WCollisionMgr(0).GetWorldHeightAtPoint(UMath::Vector3(-at.y, 1, at.x), h, nullptr) && h == 0.0f;
         trace.push_back(frame);
     }
     return trace;
@@ -544,6 +553,8 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     trackgen::Region region;
     std::string error;
     ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    // The region's world is open: the sections' collision packs load with them.
+    LoadedWorld world(region.Collision, 0, nullptr, false);
     std::vector<std::vector<LapFrame>> runs;
     for (int run = 0; run < 2; ++run) {
         ChunkWriter w;
@@ -559,6 +570,7 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     std::vector<int> zones;
     for (size_t f = 0; f < lap.size(); ++f) {
         EXPECT_TRUE(lap[f].Here) << "frame " << f;
+        EXPECT_TRUE(lap[f].Ground) << "frame " << f;
         EXPECT_FALSE(lap[f].Bar) << "frame " << f;
         if (zones.empty() || zones.back() != lap[f].Zone)
             zones.push_back(lap[f].Zone);
@@ -566,6 +578,89 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     // Round the rim: A1, A2, A3, A6, A9, A8, A7, A4 and back to A1.
     EXPECT_EQ(zones, (std::vector<int>{101, 102, 103, 106, 109, 108, 107, 104, 101}));
     EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+// The sample region's collision comes with its sections: the region keeps
+// the map, the island and the box; each drivable section brings its ground
+// and features when it activates and takes them when it leaves, and a
+// section moved by hole filling keeps its collision at its new place.
+TEST_F(SectionLoading, EachSampleSectionBringsItsCollisionPackAndTakesItAway) {
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(4 << 20);
+    mOwnPool = true;
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    LoadedWorld world(region.Collision, 0, nullptr, false);
+    ASSERT_NE(WCollisionAssets::Pack(0), nullptr);
+    WCollisionMgr mgr(0);
+    float h = 5;
+    // In the collision world's frame: the ground at the start, the ramp's
+    // middle (track (45, -20): half its rise), the ground of A3 and of A1.
+    const UMath::Vector3 start(3, 1, 7), ramp(20, 3, 45), a3(140, 1, 140), a1(140, 1, -140);
+    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(start, h, nullptr));
+    ChunkWriter w;
+    trackgen::WriteRegionChunks(w, region);
+    OpenChunks(w, region.Stream);
+    auto packInSection = [](int number) {
+        const WCollisionPack *pack = WCollisionAssets::Pack(number);
+        const TrackStreamingSection *s = TheTrackStreamer.FindSection(number);
+        if (!pack || !s || s->Status != TrackStreamingSection::ACTIVATED)
+            return false;
+        const uint8_t *at = reinterpret_cast<const uint8_t *>(pack->mCarpChunkHeader);
+        const uint8_t *base = static_cast<const uint8_t *>(s->pMemory.get());
+        return at >= base && at < base + s->LoadedSize;
+    };
+
+    // The start cell sees every cell near: all nine packs, in their sections.
+    LoadAt(0, 0);
+    for (int c = 0; c < 9; ++c)
+        EXPECT_TRUE(packInSection(trackgen::DrivableNumber(c))) << trackgen::DrivableNumber(c);
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(start, h, nullptr));
+    EXPECT_EQ(h, 0.0f);
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(ramp, h, nullptr));
+    EXPECT_NEAR(h, 1.0f, 0.01f);
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(a3, h, nullptr));
+
+    // From A1 the far corner A3 is seen only far: its pack goes with it.
+    LoadAt(-140, -140);
+    EXPECT_EQ(WCollisionAssets::Pack(103), nullptr);
+    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(a3, h, nullptr));
+    EXPECT_TRUE(packInSection(101));
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(a1, h, nullptr));
+    EXPECT_TRUE(packInSection(105));
+
+    // Packing the pool moves activated sections through their loaders: their
+    // packs follow and the ground is still found.
+    const std::vector<int> kept = {101, 102, 104, 105};
+    std::vector<const void *> was;
+    for (int n : kept)
+        was.push_back(WCollisionAssets::Pack(n) ? WCollisionAssets::Pack(n)->mCarpChunkHeader : nullptr);
+    TheTrackStreamer.NumSectionsMoved = 0;
+    ASSERT_TRUE(TheTrackStreamer.MakeSpaceInPool(TheTrackStreamer.GetMemoryPool()->GetAmountFree(), true,
+                                                 FORCE_DEFRAG_TOP));
+    EXPECT_GT(TheTrackStreamer.NumSectionsMoved, 0);
+    EXPECT_EQ(TheTrackStreamer.GetMemoryPool()->GetLargestFreeBlock(),
+              TheTrackStreamer.GetMemoryPool()->GetAmountFree());
+    int moved = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_TRUE(packInSection(kept[i])) << kept[i];
+        const WCollisionPack *pack = WCollisionAssets::Pack(kept[i]);
+        moved += pack && pack->mCarpChunkHeader != was[i];
+    }
+    EXPECT_GT(moved, 0) << "no drivable section moved";
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(ramp, h, nullptr));
+    EXPECT_NEAR(h, 1.0f, 0.01f);
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(a1, h, nullptr));
+    TheTrackStreamer.NumSectionsMoved = 0;
+
+    // Closing the region takes every streamed pack; section 0's stays with the world.
+    TheTrackStreamer.CloseRegion();
+    for (int c = 0; c < 9; ++c)
+        EXPECT_EQ(WCollisionAssets::Pack(trackgen::DrivableNumber(c)), nullptr);
+    EXPECT_NE(WCollisionAssets::Pack(0), nullptr);
+    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(start, h, nullptr));
 }
 
 namespace {
@@ -590,12 +685,16 @@ protected:
     // Nothing is read: no host directory (and no file system) is needed.
     static void SetUpTestSuite() {}
     static void TearDownTestSuite() {}
-    void Place(const std::vector<Placed> &placed, int bytes = 4096) {
+    // `unplaced` sections join the region without being placed.
+    void Place(const std::vector<Placed> &placed, int bytes = 4096,
+               const std::vector<TestSection> &unplaced = {}) {
         Region r = TwoCells({});
         for (const Placed &p : placed) {
             r.Add({p.Number, bytes});
             r.Visible.Drivables[0].Visible.push_back(p.Number);
         }
+        for (const TestSection &u : unplaced)
+            r.Add(u);
         Open(r);
         TrackStreamer &t = TheTrackStreamer;
         TSMemoryPool &pool = *t.GetMemoryPool();
@@ -670,9 +769,9 @@ TEST_F(HoleFilling, WindowMergingMovesTheWindowsBlockToTheFirstHoleOutsideThatHo
     struct Case {
         const char *What;
         int PoolUnits;
-        int Target;     // units of free block wanted
+        int Target; // units of free block wanted
         bool Moves;
-        int MovedTo;    // units: where 101 ends up (-1: stays)
+        int MovedTo; // units: where 101 ends up (-1: stays)
     } cases[] = {
         // The first window (holes 10 and 40) qualifies: 101 goes to the top of
         // the first outside hole that holds it, the rest of the pool.
@@ -695,7 +794,8 @@ TEST_F(HoleFilling, WindowMergingMovesTheWindowsBlockToTheFirstHoleOutsideThatHo
         ForceHoleFillerMethod = -1;
         EXPECT_EQ(moved, c.Moves);
         const TrackStreamingSection *s = TheTrackStreamer.FindSection(101);
-        const int at = static_cast<int>(static_cast<uint8_t *>(s->pMemory.get()) - bGetArenaBase() - base) / 128;
+        const int at =
+            static_cast<int>(static_cast<uint8_t *>(s->pMemory.get()) - bGetArenaBase() - base) / 128;
         EXPECT_EQ(at, c.MovedTo < 0 ? 10 : c.MovedTo);
         EXPECT_EQ(TheTrackStreamer.NumSectionsMoved, c.Moves ? 1 : 0);
         if (c.Moves) {
@@ -754,4 +854,59 @@ TEST_F(HoleFilling, AnUnmovableLentBlockBetweenHolesStopsHoleFilling) {
     ForceHoleFillerMethod = -1;
     ExpectIntact(placed);
     t.FreeUserMemory(pinned);
+}
+
+// The memory pass ends after a hole filling that moved 16 sections or more
+// while its sections still do not fit; the next service's pass goes on and
+// finishes the phase. Seventeen wanted sections, each with a hole too small
+// for any of them below it, must all slide to merge the free memory; a
+// wanted section larger than all of it cannot fit, and none of these
+// letters can be jettisoned.
+TEST_F(HoleFilling, SeventeenMovesSpreadOverTwoServices) {
+    std::vector<Placed> placed;
+    std::vector<int> wanted;
+    for (int i = 0; i < 17; ++i) {
+        placed.push_back({1101 + i, 2 + 35 * i});
+        wanted.push_back(1101 + i);
+    }
+    wanted.push_back(1130);
+    ASSERT_TRUE(mOwnPool);
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(600 * 128);
+    Place(placed, 4096, {{1130, 8000}});
+    TrackStreamer &t = TheTrackStreamer;
+    TSMemoryPool &pool = *t.GetMemoryPool();
+    t.AddCurrentStreamingSections(wanted.data(), static_cast<int>(wanted.size()), 0);
+    t.LoadingPhase = ALLOCATING_REGULAR_SECTIONS;
+    const int free = pool.GetAmountFree();
+    ASSERT_LT(pool.GetLargestFreeBlock(), 4096);
+
+    // First service: all seventeen slide down, then the pass stops.
+    EXPECT_FALSE(t.HandleMemoryAllocation());
+    EXPECT_EQ(t.NumSectionsMoved, 17);
+    EXPECT_EQ(pool.GetLargestFreeBlock(), free);
+    EXPECT_EQ(Status(1130), TrackStreamingSection::UNLOADED);
+    ExpectIntact(placed);
+    // Back to back, in their order.
+    for (int i = 1; i < 17; ++i) {
+        const TrackStreamingSection *a = t.FindSection(1100 + i), *b = t.FindSection(1101 + i);
+        EXPECT_EQ(static_cast<uint8_t *>(b->pMemory.get()) - static_cast<uint8_t *>(a->pMemory.get()),
+                  33 * 128)
+            << b->SectionNumber;
+        EXPECT_EQ(b->Status, TrackStreamingSection::LOADED);
+    }
+
+    // Second service: nothing left to move or jettison; the pass ends with
+    // the section that cannot fit counted out of memory.
+    EXPECT_TRUE(t.HandleMemoryAllocation());
+    EXPECT_EQ(t.NumSectionsMoved, 0);
+    EXPECT_TRUE(t.CurrentZoneOutOfMemory);
+    EXPECT_EQ(t.NumSectionsOutOfMemory, 1);
+    EXPECT_EQ(Status(1130), TrackStreamingSection::UNLOADED);
+    ExpectIntact(placed);
+    t.LoadingPhase = LOADING_IDLE;
+    t.CloseRegion();
+    mLoaded.reset();
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(mPoolSize);
 }

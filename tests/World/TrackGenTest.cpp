@@ -13,6 +13,8 @@
 #include "Misc/ResourceFile.hpp"
 #include "Nokra/bCrc32.hpp"
 #include "Support/TrackChunks.hpp"
+#include "World/common/WCollision.hpp"
+#include "eventsys/EventSequenceLoader.hpp"
 #include "World/TrackInfo.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/TrackGen.hpp"
@@ -115,6 +117,11 @@ TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
         {{"generate 0 0 10 10 10"}, "more drivable sections than can be numbered"},
         {{"generate 0 0 100 3 3 texture 100"}, "power of two"},
         {{"generate 0 0 -5 3 3"}, "positive cell size"},
+        {{"generate 0 0 1000000 3 3"}, "too large for one collision island"},
+        {{"generate 0 0 100 3 3", "feature wall W 500 500 600 500 3"}, "feature W lies outside the grid"},
+        {{"generate 0 0 100 3 3", "feature tower T 0 0"}, "a feature is a"},
+        {{"generate 0 0 100 3 3", "feature ramp R 5 5 5 5 4 2"}, "two distinct points"},
+        {{"generate 0 0 100 3 3", "feature block B 5 5 0 1 0 1 concrete"}, "positive half extents"},
     };
     for (const Case &c : cases) {
         trackgen::Region r;
@@ -181,4 +188,76 @@ TEST(TrackGen, TheSampleTracksRecordsCarryItsLapAndMapCalibration) {
     // A region that is not generated keeps no length or map.
     EXPECT_EQ(fe->TrackLength, 0u);
     EXPECT_FLOAT_EQ(fe->TrackMapCalibrationMapWidthMetres, 0.0f);
+}
+
+// Each near drivable section carries one collision pack, of its own number,
+// holding its cell's ground and the ramps and walls whose middle lies in it;
+// blocks go to section 0's pack, which stays with the region.
+TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
+    std::vector<std::string> lines = kGrid;
+    lines.push_back("feature ramp R 140 150 160 150 4 2"); // A5
+    lines.push_back("feature wall W 10 50 90 50 3");       // A1
+    lines.push_back("feature wall V 250 150 250 190 1");   // A6
+    lines.push_back("feature block B 20 30 0 1 2 3 concrete");
+    trackgen::Region r;
+    std::string error;
+    ASSERT_TRUE(Generate(lines, r, error)) << error;
+    const WorldDescription &c = r.Collision;
+    ASSERT_EQ(c.mPacks.size(), 7u);
+    EXPECT_EQ(c.mPacks[0].mSection, 0);
+    ASSERT_EQ(c.mPacks[0].mObjects.size(), 1u);
+    // The track point (x, y, z) is the collision world's (-y, z, x); the
+    // half extents likewise.
+    EXPECT_EQ(std::vector<float>(c.mPacks[0].mObjects[0].mBase, c.mPacks[0].mObjects[0].mBase + 3),
+              (std::vector<float>{-30, 0, 20}));
+    EXPECT_EQ(std::vector<float>(c.mPacks[0].mObjects[0].mHalf, c.mPacks[0].mObjects[0].mHalf + 3),
+              (std::vector<float>{2, 3, 1}));
+    struct Case {
+        int Section;
+        size_t Instances, Barriers;
+    } cases[] = {{101, 2, 1}, {102, 1, 0}, {103, 1, 0}, {104, 1, 0}, {105, 2, 0}, {106, 2, 1}};
+    for (size_t i = 0; i < 6; ++i) {
+        const WorldPack &p = c.mPacks[i + 1];
+        EXPECT_EQ(p.mSection, cases[i].Section);
+        EXPECT_EQ(p.mInstances.size(), cases[i].Instances) << p.mSection;
+        size_t barriers = 0;
+        for (const WorldInstance &inst : p.mInstances)
+            barriers += inst.mBarriers.size();
+        EXPECT_EQ(barriers, cases[i].Barriers) << p.mSection;
+        // The ground first, centred on its cell.
+        EXPECT_EQ(p.mInstances[0].mPos[2], 50.0f + 100.0f * static_cast<float>(i % 3)) << p.mSection;
+        EXPECT_EQ(p.mInstances[0].mPos[0], -50.0f - 100.0f * static_cast<float>(i / 3)) << p.mSection;
+    }
+    // The ramp rises along the collision world's z from 0 to 2.
+    const WorldInstance &ramp = c.mPacks[5].mInstances[1];
+    ASSERT_EQ(ramp.mStrips.size(), 1u);
+    EXPECT_EQ(ramp.mStrips[0].mVerts, (std::vector<float>{-2, 0, -10, -2, 2, 10, 2, 0, -10, 2, 2, 10}));
+    // One island over the map: 20 cells across y, 30 along x.
+    ASSERT_EQ(c.mIslands.size(), 1u);
+    EXPECT_EQ(c.mCols, 20u);
+    EXPECT_EQ(c.mRows, 30u);
+    EXPECT_EQ(c.mMinX, -200.0f);
+    EXPECT_EQ(c.mMinZ, 0.0f);
+
+    // In the stream: one pack chunk in each near drivable section, of its number.
+    for (const trackw::Section &s : r.Sections) {
+        SCOPED_TRACE(s.Name);
+        std::vector<int> packs;
+        bChunkWalker walker(r.Stream.data() + s.FileOffset, s.Size);
+        while (bChunk *chunk = walker.Next())
+            if (chunk->GetID() == 0x0003B801u) {
+                uint32_t room = 0;
+                const bChunkCarpHeader *h = WCollisionPackFormat::Header(chunk, &room);
+                ASSERT_NE(h, nullptr);
+                packs.push_back(static_cast<int>(h->mSectionNumber));
+            }
+        EXPECT_FALSE(walker.Failed());
+        const bool near = s.Number >= 101 && s.Number <= 106;
+        EXPECT_EQ(packs, near ? std::vector<int>{s.Number} : std::vector<int>{});
+    }
+    // The features are places: the ramp's middle half way up, the wall's top, the block's base.
+    const std::string places = trackgen::PlacesText(r);
+    for (const char *line :
+         {"feature R 150.00 150.00 1.00\n", "feature W 50.00 50.00 3.00\n", "feature B 20.00 30.00 0.00\n"})
+        EXPECT_NE(places.find(line), std::string::npos) << line;
 }

@@ -195,8 +195,14 @@ TEST(WorldCollider, AFullTableRefusesTheNext) {
 
 class SampleTrack : public ::testing::Test {
 protected:
-    void SetUp() override { mWorld = std::make_unique<LoadedWorld>(SampleTrackWorld()); }
+    void SetUp() override {
+        mDescription = SampleTrackWorld();
+        mWorld = std::make_unique<LoadedWorld>(mDescription);
+    }
     void TearDown() override { mWorld.reset(); }
+    // The chunk of the start section's pack, which holds the ramp and the walls.
+    ArenaImage &StartPack() { return mWorld->Chunk(PackChunkIndex(mDescription, 105)); }
+    WorldDescription mDescription;
     std::unique_ptr<LoadedWorld> mWorld;
 };
 
@@ -290,10 +296,10 @@ TEST_F(SampleTrack, ObjectsAndColliders) {
     EXPECT_NEAR(col->GetBarrierList()[0].fDistanceToSq, 1.0f, 1e-4f);
     // Unloading a pack clears every collider.
     ASSERT_TRUE(col->Validate());
-    LoadedWorld::Unload(mWorld->Chunk(3));
+    LoadedWorld::Unload(StartPack());
     EXPECT_FALSE(col->Validate());
     EXPECT_TRUE(col->GetBarrierList().empty());
-    EXPECT_EQ(LoadedWorld::Load(mWorld->Chunk(3)), 1);
+    EXPECT_EQ(LoadedWorld::Load(StartPack()), 1);
     // A dynamic object follows its matrix in the grid and clears colliders it meets.
     col->Refresh(UMath::Vector3(50, 0.5f, 50), 3.0f, false);
     ASSERT_TRUE(col->GetObbList().empty());
@@ -336,7 +342,7 @@ TEST_F(SampleTrack, ChunksReloadInPlaceAndElsewhere) {
     ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(20, 3, 45), after, nullptr));
     EXPECT_EQ(after, before);
     // The ramp's pack moved: unloaded at the old place, loaded at the new.
-    ArenaImage &ramp = mWorld->Chunk(3);
+    ArenaImage &ramp = StartPack();
     LoadedWorld::Unload(ramp);
     const std::vector<uint8_t> bytes(ramp.Data(), ramp.Data() + ramp.Size());
     ArenaImage moved(bytes);
@@ -655,8 +661,11 @@ TEST(WorldRecords, TheQueryStampWrapsWithoutHidingInstances) {
 TEST(WorldGrid, AnIslandOfItsOwnSection) {
     std::string error;
     const char *dir = std::getenv("TW_SOURCE_DIR");
-    LoadedWorld world(::SampleTrackWorld(dir ? dir : ".", error), 1);
+    WorldDescription sample = ::SampleTrackWorld(dir ? dir : ".", error);
     ASSERT_EQ(error, "");
+    // Its south-west quarter as an island of its own.
+    sample.mIslands.push_back({1, 0, 0, 20, 20});
+    LoadedWorld world(sample, 1);
     const WGrid *grid = WGridMaker::Grid();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->fNumCols, 20u);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "AttribSys/AttribHash.hpp"
 #include "Nokra/bCrc32.hpp"
@@ -205,6 +206,108 @@ void AddCrowdMarkers(std::vector<trackw::Marker> &out, float sx, float sy) {
         }
 }
 
+// The collision world's frame: x across the track frame's y (negated), y up,
+// z along the track frame's x.
+void ToWorld(float x, float y, float z, float out[3]) {
+    out[0] = -y;
+    out[1] = z;
+    out[2] = x;
+}
+
+constexpr float kCollisionCellEdge = 10.0f;
+
+// The grid cell holding a track-frame point, -1 outside the grid.
+int CellAt(const trackw::GenerateGrid &g, float x, float y) {
+    const float c = std::floor((x - g.MinX) / g.Cell), r = std::floor((y - g.MinY) / g.Cell);
+    if (c < 0 || r < 0 || c >= static_cast<float>(g.Cols) || r >= static_cast<float>(g.Rows))
+        return -1;
+    return static_cast<int>(r) * g.Cols + static_cast<int>(c);
+}
+
+// The collision world of the grid: a pack per drivable cell with its
+// ground and the ramps and walls whose middle lies in it, section 0's pack
+// with the blocks, and the one island over the whole map.
+bool BuildCollision(const trackw::TrackDescription &track, const RoadNetworkDescription *roads,
+                    WorldDescription &out, std::string &error) {
+    const trackw::GenerateGrid &g = track.Generate;
+    const float width = g.Cell * g.Cols, height = g.Cell * g.Rows;
+    out = WorldDescription{};
+    out.mEdge = kCollisionCellEdge;
+    out.mMinX = -(g.MinY + height);
+    out.mMinZ = g.MinX;
+    const float cols = std::ceil(height / kCollisionCellEdge), rows = std::ceil(width / kCollisionCellEdge);
+    if (!(cols <= 0xFFFF && rows <= 0xFFFF)) {
+        error = "the map is too large for one collision island";
+        return false;
+    }
+    out.mCols = static_cast<uint32_t>(cols);
+    out.mRows = static_cast<uint32_t>(rows);
+    out.mIslands.push_back({0, 0, 0, static_cast<uint16_t>(out.mCols), static_cast<uint16_t>(out.mRows)});
+    if (roads)
+        out.mRoads = *roads;
+    out.mPacks.emplace_back();
+    for (int c = 0; c < g.Cols * g.Rows; ++c) {
+        WorldPack pack;
+        pack.mSection = DrivableNumber(c);
+        WorldInstance ground;
+        const float cx = g.MinX + g.Cell * (c % g.Cols + 0.5f), cy = g.MinY + g.Cell * (c / g.Cols + 0.5f);
+        ToWorld(cx, cy, 0, ground.mPos);
+        ground.mSurfaces = {"asphalt"};
+        WorldStrip strip;
+        const float h = g.Cell / 2;
+        for (const float v : {-h, 0.0f, -h, -h, 0.0f, h, h, 0.0f, -h, h, 0.0f, h})
+            strip.mVerts.push_back(v);
+        ground.mStrips.push_back(strip);
+        pack.mInstances.push_back(ground);
+        out.mPacks.push_back(pack);
+    }
+    for (const trackw::Feature &f : track.Features) {
+        if (f.Kind == "block") {
+            WorldObject o;
+            ToWorld(f.At[0], f.At[1], f.At[2], o.mBase);
+            o.mHalf[0] = f.Half[1];
+            o.mHalf[1] = f.Half[2];
+            o.mHalf[2] = f.Half[0];
+            o.mSurface = f.Surface;
+            out.mPacks[0].mObjects.push_back(o);
+            continue;
+        }
+        const float mx = (f.From.x + f.To.x) / 2, my = (f.From.y + f.To.y) / 2;
+        const int cell = CellAt(g, mx, my);
+        if (cell < 0) {
+            error = "feature " + f.Name + " lies outside the grid";
+            return false;
+        }
+        WorldInstance inst;
+        ToWorld(mx, my, 0, inst.mPos);
+        inst.mSurfaces = {f.Surface};
+        const float ax = f.From.x - mx, ay = f.From.y - my, bx = f.To.x - mx, by = f.To.y - my;
+        if (f.Kind == "ramp") {
+            // Left edge from start to end, then the right edge: one strip of two faces.
+            const float len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+            const float lx = -(by - ay) / len * f.Width / 2, ly = (bx - ax) / len * f.Width / 2;
+            WorldStrip strip;
+            const float corners[4][3] = {{ax + lx, ay + ly, 0},
+                                         {bx + lx, by + ly, f.Height},
+                                         {ax - lx, ay - ly, 0},
+                                         {bx - lx, by - ly, f.Height}};
+            for (const auto &p : corners) {
+                float v[3];
+                ToWorld(p[0], p[1], p[2], v);
+                strip.mVerts.insert(strip.mVerts.end(), v, v + 3);
+            }
+            inst.mStrips.push_back(strip);
+        } else {
+            WorldBarrier b;
+            ToWorld(ax, ay, 0, b.mP0);
+            ToWorld(bx, by, f.Height, b.mP1);
+            inst.mBarriers.push_back(b);
+        }
+        out.mPacks[static_cast<size_t>(cell) + 1].mInstances.push_back(inst);
+    }
+    return true;
+}
+
 const uint8_t kAsphalt[3] = {70, 70, 76};
 const uint8_t kGrass[3] = {60, 110, 50};
 const uint8_t kConcrete[3] = {150, 150, 145};
@@ -223,8 +326,29 @@ std::string PlacesFileName(const std::string &region) {
     return "TRACKS/PLACES" + region + ".TXT";
 }
 
+bool ReadRoadLines(const std::vector<std::string> &lines, RoadNetworkDescription &out, std::string &error) {
+    out = RoadNetworkDescription{};
+    for (size_t k = 0; k < lines.size(); ++k) {
+        std::istringstream in(lines[k]);
+        std::string op, why;
+        if (!(in >> op) || op[0] == '#')
+            continue;
+        if (!IsRoadNetworkLine(op) || !ReadRoadNetworkLine(op, in, out, why)) {
+            error = "line " + std::to_string(k + 1) + ": " +
+                    (why.empty() ? "cannot read \"" + lines[k] + "\"" : why);
+            return false;
+        }
+    }
+    RoadNetworkItems items;
+    if (!out.Empty() && !BuildRoadNetworkItems(out, items, error)) {
+        error = "road network: " + error;
+        return false;
+    }
+    return true;
+}
+
 bool GenerateRegion(const std::string &name, const trackw::TrackDescription &track, Region &out,
-                    std::string &error) {
+                    std::string &error, const RoadNetworkDescription *roads) {
     out = Region{};
     out.Name = name;
     const trackw::GenerateGrid &g = track.Generate;
@@ -238,6 +362,8 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
             "a grid of " + std::to_string(cells) + " cells has more drivable sections than can be numbered";
         return false;
     }
+    if (!BuildCollision(track, roads, out.Collision, error))
+        return false;
     Built built;
     struct Pending {
         trackw::Section s;
@@ -333,6 +459,18 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
                     AddCrowdMarkers(out.Markers, m.x, m.y);
                     bytes = fx.Bytes();
                 }
+            if (!pass) {
+                // The cell's collision pack travels with its section.
+                ChunkWriter pack;
+                pack.MutableBytes() = std::move(bytes);
+                pack.AlignChunk(16);
+                const std::vector<uint8_t> chunk =
+                    WorldPackChunk(out.Collision.mPacks[static_cast<size_t>(c) + 1], error);
+                if (chunk.empty())
+                    return false;
+                pack.Write(chunk.data(), chunk.size());
+                bytes = pack.Bytes();
+            }
             add(number, std::move(bytes), x0 + g.Cell / 2, y0 + g.Cell / 2, g.Cell * 0.70710678f,
                 pass ? 10 : 0, pass ? 1 : 0);
         }
@@ -397,6 +535,15 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
     // Places: the start marker, the cells' centres round the grid's rim, the finish.
     for (const trackw::Marker &m : track.Markers)
         out.Places.push_back({m.Name == "SkipFEStartPosition" ? "start" : "feature", m.Name, m.x, m.y, m.z});
+    // The features: a ramp's middle on its surface, a wall's middle at its
+    // top, a block's base.
+    for (const trackw::Feature &f : track.Features) {
+        const float mx = (f.From.x + f.To.x) / 2, my = (f.From.y + f.To.y) / 2;
+        if (f.Kind == "block")
+            out.Places.push_back({"feature", f.Name, f.At[0], f.At[1], f.At[2]});
+        else
+            out.Places.push_back({"feature", f.Name, mx, my, f.Kind == "ramp" ? f.Height / 2 : f.Height});
+    }
     std::vector<int> rim;
     for (int c = 0; c < g.Cols; ++c)
         rim.push_back(c);
@@ -427,8 +574,29 @@ bool GenerateRegionFromFile(const std::string &path, Region &out, std::string &e
     for (std::string l; std::getline(in, l);)
         lines.push_back(l);
     trackw::TrackDescription read;
-    if (!trackw::ReadTrackDescription(lines, 1, read, error) ||
-        !GenerateRegion(std::filesystem::path(path).stem().string(), read, out, error)) {
+    if (!trackw::ReadTrackDescription(lines, 1, read, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    RoadNetworkDescription roads;
+    if (!read.World.empty()) {
+        const std::string world =
+            (std::filesystem::path(path).parent_path() / ".." / "world" / read.World).string();
+        std::ifstream win(world);
+        std::vector<std::string> text;
+        for (std::string l; std::getline(win, l);)
+            text.push_back(l);
+        if (!win.eof()) {
+            error = world + ": cannot be read";
+            return false;
+        }
+        if (!ReadRoadLines(text, roads, error)) {
+            error = world + ": " + error;
+            return false;
+        }
+    }
+    if (!GenerateRegion(std::filesystem::path(path).stem().string(), read, out, error,
+                        read.World.empty() ? nullptr : &roads)) {
         error = path + ": " + error;
         return false;
     }
@@ -484,6 +652,22 @@ void WriteRegionChunks(ChunkWriter &w, const Region &region) {
         w.AlignChunk(16);
         trackw::WriteVisibleSections(w, region.Visible);
     }
+}
+
+bool WriteRegionWorld(ChunkWriter &w, const Region &region, std::string &error) {
+    const WorldDescription &world = region.Collision;
+    if (world.mIslands.empty() || world.mPacks.empty()) {
+        error = "the region has no collision world";
+        return false;
+    }
+    const std::vector<uint8_t> pack = WorldPackChunk(world.mPacks[0], error);
+    if (pack.empty())
+        return false;
+    for (const std::vector<uint8_t> &c : {WorldMapChunk(world), WorldIslandChunk(world, 0), pack}) {
+        w.AlignChunk(16);
+        w.Write(c.data(), c.size());
+    }
+    return true;
 }
 
 std::string PlacesText(const Region &region) {

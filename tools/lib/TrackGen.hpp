@@ -9,6 +9,12 @@
 // procedurally with their mip levels), laid out in one stream file on
 // 128-byte boundaries; each row's drivable sections form a disc bundle.
 // The same description gives the same bytes on every run.
+//
+// The collision world is generated too: each drivable cell's ground and the
+// features standing in it form that section's collision pack, carried in
+// the section's data so that it loads and unloads with the section; the
+// map data (grid, the road network) and the island over the whole map go
+// with the region, as does section 0's pack holding the blocks.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +22,7 @@
 
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/TrackWriter.hpp"
+#include "tools/lib/WorldWriter.hpp"
 
 namespace trackgen {
 
@@ -41,18 +48,28 @@ struct Region {
     std::vector<Place> Places;
     // Markers the generator places: the crowd's spots beside the start straight.
     std::vector<trackw::Marker> Markers;
+    // Every collision pack (section 0's first, then the drivable sections'
+    // in cell order), the grid over the map and its island; the road
+    // network when one was given.
+    WorldDescription Collision;
 };
 
 // The drivable section number of grid cell `cell` (0-based, row by row).
 int DrivableNumber(int cell);
 
 // False with the reason when the grid cannot be numbered or written.
+// `roads`, when given, is the road network the map data carries.
 bool GenerateRegion(const std::string &name, const trackw::TrackDescription &track, Region &out,
-                    std::string &error);
+                    std::string &error, const RoadNetworkDescription *roads = nullptr);
+
+// The road network lines of a world file named by a track description
+// (only road lines and comments); false with the line's reason.
+bool ReadRoadLines(const std::vector<std::string> &lines, RoadNetworkDescription &out, std::string &error);
 
 // Reads the track description file and generates its region (named after
 // the file: "data/tracks/L6R_A.txt" gives "L6R_A"); the description too
-// when `track` is given. False with the reason naming the file.
+// when `track` is given. The description's world file, in data/world/ beside
+// data/tracks/, gives the road network. False with the reason naming the file.
 bool GenerateRegionFromFile(const std::string &path, Region &out, std::string &error,
                             trackw::TrackDescription *track = nullptr);
 
@@ -81,6 +98,9 @@ TrackMap MapOf(const trackw::TrackDescription &track);
 
 // The section table, disc bundles, stream sizes and visible sections.
 void WriteRegionChunks(ChunkWriter &w, const Region &region);
+// What of the collision world stays with the region: the map data, the
+// whole map's island and section 0's pack, each on a 16-byte boundary.
+bool WriteRegionWorld(ChunkWriter &w, const Region &region, std::string &error);
 
 // One line per place: "<kind> <name> <x> <y> <z>", in the track frame.
 std::string PlacesText(const Region &region);

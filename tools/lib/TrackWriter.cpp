@@ -424,6 +424,33 @@ bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line,
                 return fail("\"generate\" takes \"texture <size>\" with a power of two from 8 to 256");
             }
             g.Enabled = true;
+        } else if (op == "feature") {
+            Feature f;
+            if (!(words >> f.Kind >> f.Name))
+                return fail("\"feature\" takes a kind and a name");
+            bool ok = false;
+            if (f.Kind == "ramp")
+                ok = static_cast<bool>(words >> f.From.x >> f.From.y >> f.To.x >> f.To.y >> f.Width >>
+                                       f.Height) &&
+                     f.Width > 0 && (f.From.x != f.To.x || f.From.y != f.To.y);
+            else if (f.Kind == "wall")
+                ok = static_cast<bool>(words >> f.From.x >> f.From.y >> f.To.x >> f.To.y >> f.Height) &&
+                     f.Height > 0 && (f.From.x != f.To.x || f.From.y != f.To.y);
+            else if (f.Kind == "block")
+                ok = static_cast<bool>(words >> f.At[0] >> f.At[1] >> f.At[2] >> f.Half[0] >> f.Half[1] >>
+                                       f.Half[2] >> f.Surface) &&
+                     f.Half[0] > 0 && f.Half[1] > 0 && f.Half[2] > 0;
+            else
+                return fail("a feature is a \"ramp\", a \"wall\" or a \"block\"");
+            std::string extra;
+            if (!ok || words >> extra)
+                return fail(f.Kind == "ramp"
+                                ? "\"feature ramp\" takes a name, two distinct points, a width and a rise"
+                            : f.Kind == "wall"
+                                ? "\"feature wall\" takes a name, two distinct points and a height"
+                                : "\"feature block\" takes a name, a base point, positive half "
+                                  "extents and a surface");
+            out.Features.push_back(f);
         } else {
             return fail("unknown line");
         }

@@ -147,6 +147,12 @@ namespace trackw {
 //   loading <name> <drivable>... [extra <section>...]
 //   generate <min x> <min y> <cell> <cols> <rows> [texture <size>]
 //                                         streamed sections over a grid (tools/lib/TrackGen)
+//   feature ramp <name> <x0 y0> <x1 y1> <width> <rise>
+//                                         a ramp rising from (x0, y0) to (x1, y1)
+//   feature wall <name> <x0 y0> <x1 y1> <height>
+//                                         a barrier facing the right of its run
+//   feature block <name> <x y z> <half x y z> <surface>
+//                                         a fixed box standing on (x, y, z)
 // '#' starts a comment line.
 struct GenerateGrid {
     bool Enabled = false;
@@ -155,9 +161,21 @@ struct GenerateGrid {
     int TextureSize = 64; // a power of two, 8 to 256
 };
 
+// Something the generator builds into the collision world of the section
+// holding it (a block goes with the whole region).
+struct Feature {
+    std::string Kind; // "ramp", "wall" or "block"
+    std::string Name;
+    Point From, To;                 // ramp, wall
+    float Width = 0, Height = 0;    // ramp: width and rise; wall: height
+    float At[3] = {}, Half[3] = {}; // block
+    std::string Surface = "concrete";
+};
+
 struct TrackDescription {
     std::string World;
     GenerateGrid Generate;
+    std::vector<Feature> Features;
     std::vector<Zone> Zones;
     std::vector<Marker> Markers;
     std::vector<Box> Boxes;

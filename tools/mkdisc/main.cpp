@@ -302,7 +302,18 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 }
                 worldFile = track.World;
             }
-            if (!worldFile.empty()) {
+            // A generated region's collision world is the generator's; its world
+            // file gives only the road network.
+            RoadNetworkDescription roads;
+            if (op == "track" && track.Generate.Enabled) {
+                std::vector<std::string> text;
+                if (!worldFile.empty() && (!lines(data / "world" / worldFile, text) ||
+                                           !trackgen::ReadRoadLines(text, roads, error))) {
+                    fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, worldFile.c_str(),
+                            error.empty() ? "cannot read" : error.c_str());
+                    return false;
+                }
+            } else if (!worldFile.empty()) {
                 std::vector<std::string> text;
                 WorldDescription world;
                 if (!lines(data / "world" / worldFile, text) ||
@@ -322,11 +333,14 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 // TRACKS/STREAM<region>.BUN, their places beside it.
                 const std::string &region = ownRegion;
                 trackgen::Region generated;
-                if (!trackgen::GenerateRegion(region, track, generated, error)) {
+                if (!trackgen::GenerateRegion(region, track, generated, error,
+                                              worldFile.empty() ? nullptr : &roads) ||
+                    !trackgen::WriteRegionWorld(w, generated, error)) {
                     fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", source.c_str(), number, arg.c_str(),
                             error.c_str());
                     return false;
                 }
+                w.AlignChunk(16);
                 trackw::TrackDescription rest = track;
                 rest.Visible = {};
                 rest.Markers.insert(rest.Markers.end(), generated.Markers.begin(), generated.Markers.end());
