@@ -463,29 +463,14 @@ TEST_F(CarLoaderOnDisc, MovedVinylsAreFoundInTheirNewPlace) {
     EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hashes[0]), nullptr);
 }
 
-// The 8-bit skin as pictured: each pixel's palette colour, the page
-// swizzle and the palette's order undone.
+// A built skin as pictured, as the loader reads it for its line: 8-bit
+// skins through their palette, the page swizzle and the palette's order
+// undone.
 ModelPicture::Picture SkinPicture(TextureInfo *t) {
     ModelPicture::Picture p;
-    const int w = t->Width, h = t->Height;
-    std::vector<unsigned char> lo(static_cast<size_t>(w * h)), hi(lo.size());
-    for (size_t i = 0; i < lo.size(); ++i) {
-        lo[i] = static_cast<unsigned char>(i);
-        hi[i] = static_cast<unsigned char>(i >> 8);
-    }
-    std::vector<unsigned int> a(lo.size() / 4), b(lo.size() / 4);
-    eSwizzle8bitTexture(w, h, lo.data(), a.data());
-    eSwizzle8bitTexture(w, h, hi.data(), b.data());
-    const auto *pa = reinterpret_cast<const unsigned char *>(a.data());
-    const auto *pb = reinterpret_cast<const unsigned char *>(b.data());
-    std::vector<uint32_t> palette(256);
-    std::memcpy(palette.data(), t->PaletteData.get(), 1024);
-    eUnSwizzle8bitPalette(palette.data());
-    const auto *image = static_cast<const unsigned char *>(t->ImageData.get());
-    p.Width = w, p.Height = h;
-    p.Rgba.assign(lo.size(), 0);
-    for (size_t i = 0; i < lo.size(); ++i)
-        p.Rgba[static_cast<size_t>(pa[i] | pb[i] << 8)] = palette[image[i]];
+    p.Width = t->Width, p.Height = t->Height;
+    p.Rgba.assign(static_cast<size_t>(t->Width) * static_cast<size_t>(t->Height), 0);
+    EXPECT_TRUE(ReadSkinPixels(t, p.Rgba.data(), static_cast<int>(p.Rgba.size())));
     return p;
 }
 
@@ -655,10 +640,7 @@ TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsIntoA32BitSkin) {
     EXPECT_EQ(r, 2) << "the build finished";
     TextureInfo *skin = GetTextureInfo(skinHash, 0, 0);
     ASSERT_EQ(skin->ImageCompressionType, 0x20);
-    ModelPicture::Picture picture;
-    picture.Width = skin->Width, picture.Height = skin->Height;
-    picture.Rgba.assign(static_cast<size_t>(skin->Width) * static_cast<size_t>(skin->Height), 0);
-    std::memcpy(picture.Rgba.data(), skin->ImageData.get(), picture.Rgba.size() * 4);
+    const ModelPicture::Picture picture = SkinPicture(skin);
     const char *src = std::getenv("TW_SOURCE_DIR");
     const char *update = std::getenv("TW_UPDATE_SCENES");
     EXPECT_EQ(ModelPicture::CompareWithPng(std::string(src) +
@@ -737,10 +719,11 @@ TEST_F(CarLoaderOnDisc, TheHatchsStreetLookWearsItsStripeOverTheWholeSkin) {
         EXPECT_EQ(PixelsHash(read.Pixels.data(), static_cast<int>(read.Pixels.size())),
                   PixelsHash(picture.Rgba.data(), static_cast<int>(picture.Rgba.size())));
     }
-    // The loader's line: the same pixels, read back from the texture.
-    std::vector<uint32_t> read(picture.Rgba.size());
-    ASSERT_TRUE(ReadSkinPixels(skin, read.data(), static_cast<int>(read.size())));
-    EXPECT_EQ(read, picture.Rgba);
+    // Reading refuses a skin that does not fit, or none.
+    std::vector<uint32_t> room(picture.Rgba.size());
+    EXPECT_FALSE(ReadSkinPixels(skin, room.data(), static_cast<int>(room.size()) - 1));
+    EXPECT_FALSE(ReadSkinPixels(nullptr, room.data(), static_cast<int>(room.size())));
+    // The loader's line: the hash of the same pixels.
     char line[160];
     std::snprintf(line, sizeof(line),
                   "CarLoader: %s: skin 0x%08x built from 1 layer(s), 256x256, pixels 0x%08x\n", entry->Name,
