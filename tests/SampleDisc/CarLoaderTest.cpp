@@ -75,6 +75,9 @@ protected:
             TheCarLoader.UnloadRideInfo(r, false);
         }
         TheCarLoader.NumAllocatedRideInfos = 0;
+        // The holds dropped above never gave their skin names back: the
+        // next test starts with every shared skin free.
+        gCarSkinManager.m_DummySkinAllocMan.Reset();
         TheCarLoader.pCallback = nullptr;
         TheCarLoader.NumQueuedCallbacks = 0;
         TheCarLoader.LoadingInProgress = 0;
