@@ -181,7 +181,7 @@ void BM_CopyOfTheTwoRecords(benchmark::State &state) {
 BENCHMARK(BM_CopyOfTheTwoRecords);
 
 // The sample disc mounted with the renderer's tables and the sample cars,
-// the hatch skinnable; null without a disc.
+// the hatch skinnable as on the disc; null without a disc.
 struct DiscCars {
     static DiscCars *Get() {
         static std::unique_ptr<DiscCars> cars;
@@ -201,7 +201,7 @@ struct DiscCars {
         if (!std::filesystem::exists(iso) || !Disc.Mount(iso.string(), "bench_CarLoader"))
             return;
         Text = ReadCar("kestrel");
-        Info = std::make_unique<SampleCarInfo>("\nskinnable 1\n");
+        Info = std::make_unique<SampleCarInfo>();
         InitResourceLoader();
         TheTrackStreamer.InitMemoryPool(6 * 1024 * 1024);
         TheCarLoader.SetMemoryPoolSize(kPoolBytes);

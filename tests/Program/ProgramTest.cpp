@@ -16,6 +16,7 @@
 #include "Support/PngSupport.hpp"
 #include "Support/TrackChunks.hpp"
 #include "Support/WorldSupport.hpp"
+#include "World/CarSkinManager.hpp"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -1002,6 +1003,35 @@ TEST(Program, TheSampleCarsComeFromTheGlobalBundle) {
         EXPECT_EQ(Lines(r.Output, plates).size(), 1u) << plates << "\n" << r.Output;
         EXPECT_LT(Find(r.Output, plates), Find(r.Output, "QuickGame: player 1's car \"kestrel\"")) << plates;
     }
+}
+
+// The hatch of a direct race wears its street look, a stripe over the whole
+// skin: the loader builds that skin while the player-models stage waits,
+// before the car's render connection reports it loaded, and its pixels are
+// those of the loader test's golden.
+TEST(Program, TheDirectRacesHatchWearsTheSkinOfItsStreetLook) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    ProgramRun r =
+        RunProgram("--headless --frames 120 --SkipFE 1 --SkipFEPlayerCar kestrel --disc '" + disc + "'");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    Host::Display::Picture golden;
+    ASSERT_TRUE(TestSupport::ReadPng(std::string(src) + "/tests/SampleDisc/pictures/kestrel_street_skin8.png",
+                                     &golden));
+    char pixels[32];
+    std::snprintf(pixels, sizeof(pixels), "pixels 0x%08x",
+                  PixelsHash(golden.Pixels.data(), static_cast<int>(golden.Pixels.size())));
+    const std::vector<std::string> built = Lines(r.Output, "CarLoader: kestrel(");
+    ASSERT_EQ(built.size(), 1u) << r.Output;
+    EXPECT_NE(built[0].find(std::string("built from 1 layer(s), 256x256, ") + pixels), std::string::npos)
+        << built[0] << "\nexpected " << pixels;
+    const size_t skin = Find(r.Output, "CarLoader: kestrel(");
+    EXPECT_LT(Find(r.Output, "QuickGame: RACESTATE_LOADING_PLAYER_MODELS"), skin) << r.Output;
+    EXPECT_LT(skin, Find(r.Output, "CarRenderConn: loaded car ")) << r.Output;
+    EXPECT_LT(Find(r.Output, "CarRenderConn: loaded car "),
+              Find(r.Output, "QuickGame: RACESTATE_LOADING_ACTIVITIES"))
+        << r.Output;
 }
 
 // The sample track's road network loads when the race's simulation starts,

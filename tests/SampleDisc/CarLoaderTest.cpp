@@ -75,6 +75,9 @@ protected:
             TheCarLoader.UnloadRideInfo(r, false);
         }
         TheCarLoader.NumAllocatedRideInfos = 0;
+        // The holds dropped above never gave their skin names back: the
+        // next test starts with every shared skin free.
+        gCarSkinManager.m_DummySkinAllocMan.Reset();
         TheCarLoader.pCallback = nullptr;
         TheCarLoader.NumQueuedCallbacks = 0;
         TheCarLoader.LoadingInProgress = 0;
@@ -89,9 +92,9 @@ protected:
         SampleStreaming::TearDown();
     }
 
-    // The sample cars, the kestrel's usage replaced when asked (and made
-    // skinnable when asked).
-    void LoadCarTypes(const char *kestrelUsage = "racing", bool kestrelSkinnable = false) {
+    // The sample cars (the kestrel skinnable), the kestrel's usage replaced
+    // when asked.
+    void LoadCarTypes(const char *kestrelUsage = "racing") {
         std::vector<std::pair<std::string, std::string>> texts;
         for (const char *name : {"kestrel", "vantor"}) {
             std::string text = CarText(name);
@@ -100,8 +103,7 @@ protected:
                 const size_t at = text.find("usage racing");
                 ASSERT_NE(at, std::string::npos);
                 text.replace(at, 12, std::string("usage ") + kestrelUsage);
-                if (kestrelSkinnable)
-                    text += "\nskinnable 1\n";
+                ASSERT_NE(text.find("\nskinnable 1\n"), std::string::npos);
             }
             texts.emplace_back(name, text);
         }
@@ -464,29 +466,14 @@ TEST_F(CarLoaderOnDisc, MovedVinylsAreFoundInTheirNewPlace) {
     EXPECT_EQ(VinylSystem::gVinylManager.GetVinyl(hashes[0]), nullptr);
 }
 
-// The 8-bit skin as pictured: each pixel's palette colour, the page
-// swizzle and the palette's order undone.
+// A built skin as pictured, as the loader reads it for its line: 8-bit
+// skins through their palette, the page swizzle and the palette's order
+// undone.
 ModelPicture::Picture SkinPicture(TextureInfo *t) {
     ModelPicture::Picture p;
-    const int w = t->Width, h = t->Height;
-    std::vector<unsigned char> lo(static_cast<size_t>(w * h)), hi(lo.size());
-    for (size_t i = 0; i < lo.size(); ++i) {
-        lo[i] = static_cast<unsigned char>(i);
-        hi[i] = static_cast<unsigned char>(i >> 8);
-    }
-    std::vector<unsigned int> a(lo.size() / 4), b(lo.size() / 4);
-    eSwizzle8bitTexture(w, h, lo.data(), a.data());
-    eSwizzle8bitTexture(w, h, hi.data(), b.data());
-    const auto *pa = reinterpret_cast<const unsigned char *>(a.data());
-    const auto *pb = reinterpret_cast<const unsigned char *>(b.data());
-    std::vector<uint32_t> palette(256);
-    std::memcpy(palette.data(), t->PaletteData.get(), 1024);
-    eUnSwizzle8bitPalette(palette.data());
-    const auto *image = static_cast<const unsigned char *>(t->ImageData.get());
-    p.Width = w, p.Height = h;
-    p.Rgba.assign(lo.size(), 0);
-    for (size_t i = 0; i < lo.size(); ++i)
-        p.Rgba[static_cast<size_t>(pa[i] | pb[i] << 8)] = palette[image[i]];
+    p.Width = t->Width, p.Height = t->Height;
+    p.Rgba.assign(static_cast<size_t>(t->Width) * static_cast<size_t>(t->Height), 0);
+    EXPECT_TRUE(ReadSkinPixels(t, p.Rgba.data(), static_cast<int>(p.Rgba.size())));
     return p;
 }
 
@@ -518,7 +505,7 @@ void WearLook(RideInfo &ride, const CarInfoWriter::CarDescription::Preset &look)
 // takes the same skin and builds nothing.
 TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsItsSkinFromTheDisc) {
     WithCarPool();
-    LoadCarTypes("racing", true);
+    LoadCarTypes();
     CarInfoWriter::CarDescription hatch;
     std::string error;
     ASSERT_TRUE(CarInfoWriter::ReadCar("kestrel", CarText("kestrel"), hatch, error)) << error;
@@ -609,7 +596,7 @@ TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsItsSkinFromTheDisc) {
 // same layers' colours elsewhere.
 TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsIntoA32BitSkin) {
     WithCarPool();
-    LoadCarTypes("racing", true);
+    LoadCarTypes();
     CarInfoWriter::CarDescription hatch;
     std::string error;
     ASSERT_TRUE(CarInfoWriter::ReadCar("kestrel", CarText("kestrel"), hatch, error)) << error;
@@ -656,10 +643,7 @@ TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsIntoA32BitSkin) {
     EXPECT_EQ(r, 2) << "the build finished";
     TextureInfo *skin = GetTextureInfo(skinHash, 0, 0);
     ASSERT_EQ(skin->ImageCompressionType, 0x20);
-    ModelPicture::Picture picture;
-    picture.Width = skin->Width, picture.Height = skin->Height;
-    picture.Rgba.assign(static_cast<size_t>(skin->Width) * static_cast<size_t>(skin->Height), 0);
-    std::memcpy(picture.Rgba.data(), skin->ImageData.get(), picture.Rgba.size() * 4);
+    const ModelPicture::Picture picture = SkinPicture(skin);
     const char *src = std::getenv("TW_SOURCE_DIR");
     const char *update = std::getenv("TW_UPDATE_SCENES");
     EXPECT_EQ(ModelPicture::CompareWithPng(std::string(src) +
@@ -689,12 +673,73 @@ TEST_F(CarLoaderOnDisc, TheHatchsCustomisedLookBuildsIntoA32BitSkin) {
     ReleaseVinylLayers(layers, n);
 }
 
+// The hatch as the direct race builds it: its street preset puts its first
+// vinyl, the stripe, in the vinyl slot, drawn over the whole skin. The
+// 8-bit skin the loader builds matches tests/SampleDisc/pictures/
+// kestrel_street_skin8.png (written again with TW_UPDATE_SCENES=1), and the
+// line the loader prints for it carries the hash of those pixels, which the
+// program's run of the hatch is checked against.
+TEST_F(CarLoaderOnDisc, TheHatchsStreetLookWearsItsStripeOverTheWholeSkin) {
+    WithCarPool();
+    LoadCarTypes();
+    auto ride = StockRide("kestrel");
+    DBCarPart *stripe = CarPartDB.GetCarPart("test", static_cast<int>(ride->Type), CARSLOTID_VECTORVINYL,
+                                             bStringHash("STRIPE"), nullptr, -1);
+    ASSERT_NE(stripe, nullptr);
+    ride->SetPart(CARSLOTID_VECTORVINYL, stripe, true);
+    ASSERT_EQ(ride->GetNumRasterizationLayers(), 1) << "one whole-skin layer, no window mask";
+    PrintCapture printed;
+    const int id = TheCarLoader.Load(ride.get());
+    ASSERT_NE(id, 0);
+    LoadedRideInfo *entry = TheCarLoader.FindLoadedRideInfo(id);
+    ASSERT_NE(entry, nullptr);
+    const uint32_t skinHash = entry->TheRideInfo.GetCompositeSkinNameHash();
+    ASSERT_NE(skinHash, 0u) << "the hatch is skinnable";
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(id) == 1; }));
+    TextureInfo *skin = GetTextureInfo(skinHash, 0, 0);
+    ASSERT_NE(skin, nullptr);
+    ASSERT_EQ(skin->ImageCompressionType, 8);
+    const ModelPicture::Picture picture = SkinPicture(skin);
+    // The stripe's colours over a black base.
+    int black = 0;
+    for (uint32_t c : picture.Rgba)
+        black += (c & 0xFFFFFF) == 0;
+    EXPECT_GT(black, 0);
+    EXPECT_LT(black, static_cast<int>(picture.Rgba.size())) << "the stripe was drawn";
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    const char *update = std::getenv("TW_UPDATE_SCENES");
+    EXPECT_EQ(
+        ModelPicture::CompareWithPng(std::string(src) + "/tests/SampleDisc/pictures/kestrel_street_skin8.png",
+                                     picture, update && *update == '1'),
+        "");
+    // The golden read back gives the same hash (the program's run is
+    // checked through it).
+    {
+        Host::Display::Picture read;
+        ASSERT_TRUE(TestSupport::ReadPng(
+            std::string(src) + "/tests/SampleDisc/pictures/kestrel_street_skin8.png", &read));
+        EXPECT_EQ(PixelsHash(read.Pixels.data(), static_cast<int>(read.Pixels.size())),
+                  PixelsHash(picture.Rgba.data(), static_cast<int>(picture.Rgba.size())));
+    }
+    // Reading refuses a skin that does not fit, or none.
+    std::vector<uint32_t> room(picture.Rgba.size());
+    EXPECT_FALSE(ReadSkinPixels(skin, room.data(), static_cast<int>(room.size()) - 1));
+    EXPECT_FALSE(ReadSkinPixels(nullptr, room.data(), static_cast<int>(room.size())));
+    // The loader's line: the hash of the same pixels.
+    char line[160];
+    std::snprintf(line, sizeof(line),
+                  "CarLoader: %s: skin 0x%08x built from 1 layer(s), 256x256, pixels 0x%08x\n", entry->Name,
+                  skinHash, PixelsHash(picture.Rgba.data(), static_cast<int>(picture.Rgba.size())));
+    EXPECT_NE(printed.Get().find(line), std::string::npos) << printed.Get();
+}
+
 // A vinyl with no room in the car pool is left out with a message and
 // counts as loaded, so the skin does not wait for it; the next
 // BeginLoading gives it another try, which loads it once there is room.
 TEST_F(CarLoaderOnDisc, AVinylWithoutRoomIsLeftOutAndTriedAgain) {
     WithCarPool();
-    LoadCarTypes("racing", true);
+    LoadCarTypes();
     uint32_t hash = bStringHash("STRIPE");
     ASSERT_NE(VinylSystem::gVinylOffsetTable.Find(hash), nullptr);
     LoadedVinylLayer *layer = nullptr;

@@ -2240,6 +2240,17 @@ TEST_F(SampleVaults, VectorVinylsAreNumberedByTheVinylMetadata) {
         DBCarPart back{};
         ASSERT_TRUE(record.GetVinylPart(0, back)) << i;
         EXPECT_EQ(back.GetPartNameHash(), hash) << i;
+        // Installed in the vinyl slot (a preset's whole-skin vinyl), the
+        // part's index is its own, not the list entry's first.
+        uint32_t si = 99, pi = 99, ki = 99;
+        ASSERT_TRUE(CarPartDB.FindPartIndex(part, hatch, si, pi, ki)) << i;
+        EXPECT_EQ(si, static_cast<uint32_t>(s)) << i;
+        EXPECT_EQ(pi, static_cast<uint32_t>(i)) << i;
+        EXPECT_EQ(ki, 0u) << i;
+        ASSERT_TRUE(record.SetInstalledPart(hatch, CARSLOTID_VECTORVINYL, &part)) << i;
+        DBCarPart installed{};
+        ASSERT_TRUE(record.GetInstalledPart(CARSLOTID_VECTORVINYL, hatch, installed)) << i;
+        EXPECT_EQ(installed.GetPartNameHash(), hash) << i;
     }
     DBCarPart none{};
     EXPECT_FALSE(CarPartDB.GetPartByIndex(none, hatch, static_cast<uint32_t>(s), static_cast<uint32_t>(n), 0,

@@ -400,6 +400,10 @@ TexturePackSource BuildCarTextures(const CarDescription &car) {
         if (suffix.rfind("_SKIN", 0) == 0)
             ++skin;
     }
+    // What a skinnable car wears while it has no skin layers: its first
+    // colour, so a stock one looks as it would unskinned.
+    if (car.Type.Skinnable)
+        pack.Textures.push_back(Texture("DEFAULT_SKIN", ColourOf(car, "_SKIN1", 0)));
     return pack;
 }
 

@@ -1007,9 +1007,31 @@ int CarLoader::RasterizeVinyl(LoadedSkin *skin) {
     return 1;
 }
 
+namespace {
+
+// What a finished skin build made, with a hash of its pixels.
+void PrintBuiltSkin(const LoadedSkin *skin) {
+    const LoadedRideInfo *entry = skin->pRideInfo;
+    if (!entry)
+        return;
+    const RideInfo &ride = entry->TheRideInfo;
+    const uint32_t hash = ride.GetCompositeSkinNameHash();
+    const TextureInfo *texture = GetTextureInfo(hash, 0, 0);
+    const int n = texture ? texture->Width * texture->Height : 0;
+    std::vector<uint32_t> pixels(static_cast<size_t>(n > 0 ? n : 0));
+    if (!texture || n <= 0 || !ReadSkinPixels(texture, pixels.data(), n))
+        return;
+    bPrintf("CarLoader: %s: skin 0x%08x built from %d layer(s), %dx%d, pixels 0x%08x\n", entry->Name, hash,
+            ride.GetNumRasterizationLayers(), texture->Width, texture->Height, PixelsHash(pixels.data(), n));
+}
+
+} // namespace
+
 void CarLoader::VinylRasterizedCallback(LoadedSkin *skin) {
     const int status = gCarSkinManager.DoTask();
     if (status == 2 || status <= 0) {
+        if (status == 2)
+            PrintBuiltSkin(skin);
         skin->DoneRasterize = 1;
         LoadingDoneCallback();
         return;

@@ -641,6 +641,19 @@ bool CarPartDatabase::FindPartIndex(const DBCarPart &part, int car_type, uint32_
     uint32_t s = 0;
     for (Attrib::AttributeIterator it(parts); it.Valid(); it.Advance(), ++s) {
         const CCarSlotEntry *e = SlotEntryAt(parts, it.GetKey());
+        // A vinyl list names all its vinyls with one reference: the vinyl's
+        // number is the one GetPartByIndex takes back, not that reference's
+        // position (which would give every vinyl the list's first).
+        if (e && IsVinylList(e) && EntryPart(e, 0) == want) {
+            const int slot = GetCarSlotIDFromName(e->slotName.get() ? e->slotName.get() : "");
+            const int n = FindPartIndexInSlot(car_type, slot, part.GetPartNameHash());
+            if (n < 0)
+                return false;
+            slots_index = s;
+            parts_array_index = static_cast<uint32_t>(n);
+            kit_num = part.kitNum;
+            return true;
+        }
         for (uint32_t j = 0; e && j < e->parts.Length(); ++j)
             if (EntryPart(e, j) == want) {
                 slots_index = s;

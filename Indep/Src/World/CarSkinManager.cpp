@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Lumivex/LumivexE.hpp"
 #include "Lumivex/Texture.hpp"
@@ -928,4 +929,52 @@ int GetTempCarSkinTextures(uint32_t *table, int count, int max, RideInfo *ride) 
         }
     }
     return count;
+}
+
+bool ReadSkinPixels(const TextureInfo *skin, uint32_t *out, int maxPixels) {
+    if (!skin || !skin->ImageData || !out || skin->Width <= 0 || skin->Height <= 0)
+        return false;
+    const int w = skin->Width, h = skin->Height;
+    if (w > maxPixels / h)
+        return false;
+    const int n = w * h;
+    if (skin->ImageCompressionType == 0x20) {
+        std::memcpy(out, skin->ImageData.get(), static_cast<size_t>(n) * 4);
+        return true;
+    }
+    // The position map below holds 16-bit positions.
+    if (skin->ImageCompressionType != 8 || !skin->PaletteData || n % 4 != 0 || n > 65536)
+        return false;
+    // Where each stored index lies: the swizzle of the pixels' own positions
+    // (low and high bytes apart).
+    std::vector<unsigned char> lo(static_cast<size_t>(n)), hi(lo.size());
+    for (int i = 0; i < n; ++i) {
+        lo[static_cast<size_t>(i)] = static_cast<unsigned char>(i);
+        hi[static_cast<size_t>(i)] = static_cast<unsigned char>(i >> 8);
+    }
+    std::vector<unsigned int> a(lo.size() / 4), b(lo.size() / 4);
+    eSwizzle8bitTexture(w, h, lo.data(), a.data());
+    eSwizzle8bitTexture(w, h, hi.data(), b.data());
+    const auto *pa = reinterpret_cast<const unsigned char *>(a.data());
+    const auto *pb = reinterpret_cast<const unsigned char *>(b.data());
+    unsigned int palette[256];
+    std::memcpy(palette, skin->PaletteData.get(), sizeof(palette));
+    eUnSwizzle8bitPalette(palette);
+    const auto *image = static_cast<const unsigned char *>(skin->ImageData.get());
+    for (int i = 0; i < n; ++i) {
+        const int at = pa[i] | pb[i] << 8;
+        if (at < n)
+            out[at] = palette[image[i]];
+    }
+    return true;
+}
+
+uint32_t PixelsHash(const uint32_t *pixels, int count) {
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            h ^= (pixels[i] >> (8 * k)) & 0xFF;
+            h *= 16777619u;
+        }
+    return h;
 }

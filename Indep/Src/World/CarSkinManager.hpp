@@ -186,3 +186,9 @@ uint32_t GetWheelTextureHash(RideInfo *ride, uint32_t wheel);
 uint32_t GetWheelTextureMaskHash(RideInfo *ride, uint32_t wheel);
 bool CopyTexture(TextureInfo *dest, TextureInfo *src);
 bool FillTexture(TextureInfo *texture, VinylSystem::ColorPlat colour);
+// A built skin's pixels as 32-bit colours in row order (8-bit skins through
+// their palette); false for another format or a texture without data.
+bool ReadSkinPixels(const TextureInfo *skin, uint32_t *out, int maxPixels);
+// A 32-bit FNV-1a hash of colours' red, green and blue bytes (alpha left
+// out, as the picture files keep none), to tell pictures apart in a log.
+uint32_t PixelsHash(const uint32_t *pixels, int count);
