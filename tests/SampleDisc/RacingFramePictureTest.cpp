@@ -28,6 +28,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Render/Flares.hpp"
 #include "Render/LensFlare.hpp"
 #include "Render/View.hpp"
 #include "Render/VisualTreatmentPlat.hpp"
@@ -37,6 +38,7 @@
 #include "World/Scenery.hpp"
 #include "World/Sun/Sun.hpp"
 #include "World/SunAndSky.hpp"
+#include "World/VisibleSection.hpp"
 #include "World/WorldRender.hpp"
 #include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
@@ -643,6 +645,107 @@ TEST_F(LensFlarePicture, TheSunsElementsAlongTheirLine) {
             EXPECT_EQ(shown->Pixels[size_t(c.Y) * shown->Width + size_t(c.X)],
                       bare.Pixels[size_t(c.Y) * bare.Width + size_t(c.X)]);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Section A1 with the track bundle's visible sections and flare pack: the
+// lamps' heads and the cat's eyes drawn as the race draws its world flares,
+// the camera on the start straight looking away from the sun.
+class LampFlarePicture : public LensFlarePicture {
+protected:
+    void SetUp() override {
+        LensFlarePicture::SetUp();
+        if (HasFatalFailure())
+            return;
+        bChunkWalker walker(track, track_size);
+        while (bChunk *chunk = walker.Next()) {
+            uint32_t id = 0;
+            std::memcpy(&id, chunk, sizeof(id));
+            if (id == BCHUNK_VISIBLE_SECTIONS) {
+                ASSERT_EQ(LoaderVisibleSections(chunk), 1);
+                visible = chunk;
+            } else if (id == BCHUNK_LIGHT_FLARE_PACK) {
+                ASSERT_EQ(LoaderLightFlares(chunk), 1);
+                flares = chunk;
+            }
+        }
+        ASSERT_NE(visible, nullptr);
+        ASSERT_NE(flares, nullptr);
+        eInitLightFlarePool(); // the flare textures, loaded with the global bundle
+    }
+    void TearDown() override {
+        DrawLightFlares = 1;
+        if (flares)
+            UnloaderLightFlares(flares);
+        if (visible)
+            UnloaderVisibleSections(visible);
+        LensFlarePicture::TearDown();
+    }
+    bChunk *visible = nullptr;
+    bChunk *flares = nullptr;
+};
+
+// Compared with tests/SampleDisc/pictures/sample_track_lamp_flares.png.
+// Each lamp head and cat's eye of the pack in the picture, placed through
+// the view's matrices, lights its point and the pixels round it over the
+// same frame drawn without flares; the lamps' glow is warm.
+TEST_F(LampFlarePicture, TheLampHeadsAndCatsEyesAtTheirPoints) {
+    Aim(Player1Camera, bVector3(65.0f, 0.0f, 3.0f), bVector3(-20.0f, 0.0f, 0.0f), bVector3(0.0f, 0.0f, 1.0f));
+    const Host::Display::Picture p = Frame();
+    EXPECT_EQ(Compare("sample_track_lamp_flares", p), "");
+    DrawLightFlares = 0;
+    const Host::Display::Picture bare = Frame();
+    DrawLightFlares = 1;
+    ASSERT_EQ(bare.Pixels.size(), p.Pixels.size());
+    const auto at = [](const Host::Display::Picture &q, uint32_t x, uint32_t y) {
+        return q.Pixels[size_t(y) * q.Width + x];
+    };
+
+    ASSERT_EQ(NumLightFlarePacks, 1);
+    const eLightFlarePackHeader *pack = LightFlarePackList[0];
+    int lamps = 0, eyes = 0;
+    for (int k = 0; k < pack->NumUsable; ++k) {
+        const eLightFlare &f = pack->Flares.get()[k];
+        if (f.Type != ELF_LAMPPOST && f.Type != ELF_CATSEYE_ORANGE)
+            continue;
+        uint32_t x, y;
+        // In front of the camera (it looks down -x), then in the picture.
+        if (f.PositionX >= 65.0f || !Pixel(bVector3(f.PositionX, f.PositionY, f.PositionZ), &x, &y))
+            continue;
+        SCOPED_TRACE(testing::Message() << "type " << int(f.Type) << " at " << f.PositionX << ","
+                                        << f.PositionY << " (" << x << "," << y << ")");
+        // Nearer than the far end of the straight: big enough to reach round
+        // its point.
+        const float dx = f.PositionX - 65.0f, dy = f.PositionY, dz = f.PositionZ - 3.0f;
+        if (dx * dx + dy * dy + dz * dz > 70.0f * 70.0f)
+            continue;
+        (f.Type == ELF_LAMPPOST ? lamps : eyes) += 1;
+        const uint32_t c = at(p, x, y), b = at(bare, x, y);
+        EXPECT_GT((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF),
+                  (b & 0xFF) + (b >> 8 & 0xFF) + (b >> 16 & 0xFF));
+        if (f.Type == ELF_LAMPPOST) {
+            // Every pixel round the point is lit, and the glow adds more red
+            // than blue (the lamps' colour is 1, 0.85, 0.6).
+            int lit = 0, red = 0, blue = 0;
+            for (uint32_t v = y - 2; v <= y + 2; ++v)
+                for (uint32_t u = x - 2; u <= x + 2; ++u) {
+                    const uint32_t q = at(p, u, v), r = at(bare, u, v);
+                    lit += q != r;
+                    red += int(q & 0xFF) - int(r & 0xFF);
+                    blue += int(q >> 16 & 0xFF) - int(r >> 16 & 0xFF);
+                }
+            EXPECT_EQ(lit, 25);
+            EXPECT_GT(red, blue);
+        }
+    }
+    EXPECT_EQ(lamps, 2); // the lamps at 0 and 40 m
+    EXPECT_GE(eyes, 1);
+    for (uint32_t y : {4u, 300u})
+        for (uint32_t x : {4u, 507u})
+            EXPECT_EQ(at(p, x, y), at(bare, x, y)) << x << "," << y;
 }
 
 } // namespace
