@@ -14,9 +14,11 @@
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eOccludedFlareE.hpp"
+#include "Lumivex/ePassesE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
+#include "Lumivex/eSunE.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eViewMatricesE.hpp"
 #include "Misc/AttribAllocator.hpp"
@@ -746,6 +748,72 @@ TEST_F(LampFlarePicture, TheLampHeadsAndCatsEyesAtTheirPoints) {
     for (uint32_t y : {4u, 300u})
         for (uint32_t x : {4u, 507u})
             EXPECT_EQ(at(p, x, y), at(bare, x, y)) << x << "," << y;
+}
+
+} // namespace
+
+namespace {
+
+// Compared with tests/SampleDisc/pictures/sample_track_tower_sun.png (the
+// hidden sun). Section A1's tower, just left of the road past the last lamp,
+// stands on the low sun's line from 60 m down the straight: from there the
+// frame is the one drawn without the sun and its flare, as the samples round
+// the sun's point all lie on the tower; from the straight's start and from
+// 100 m, looking the same way, the sun's point is nearly white.
+TEST_F(LensFlarePicture, TheTowerHidesTheSunAsTheCameraPasses) {
+    // The tower's texture draws writing depth, which the sun's samples read.
+    TextureInfo *grey = GetTextureInfo(bStringHash("TOWER_GREY"), 0, 0);
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(eGetDrawContext(grey, true) & DRAW_CONTEXT_WRITE_Z, DRAW_CONTEXT_WRITE_Z);
+    Frame(); // the sky's sun from the database
+    const bVector4 sun = *SunAndSky::Get()->GetVisibleSunPosition();
+    const float l = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
+    const bVector3 d(sun.x / l, sun.y / l, sun.z / l);
+    const LensFlare saved = ScreenLensFlare;
+    const int layers = num_sun_layers;
+    // The camera at x on the straight, looking past the sun as the lens-flare
+    // picture does; with or without the sun's layers and the flare's elements.
+    auto from = [&](float x, bool with_sun, int *sx, int *sy) {
+        const bVector3 eye(x, 0.0f, 3.0f);
+        Aim(Player1Camera, eye,
+            bVector3(eye.x + d.x * 100.0f, eye.y + d.y * 100.0f - 30.0f, eye.z + d.z * 100.0f - 15.0f),
+            bVector3(0.0f, 0.0f, 1.0f));
+        if (!with_sun) {
+            num_sun_layers = 0;
+            for (auto &set : ScreenLensFlare.elements)
+                for (LF_element &e : set)
+                    e.active = 0;
+        }
+        const Host::Display::Picture p = Frame();
+        num_sun_layers = layers;
+        ScreenLensFlare = saved;
+        bVector3 at;
+        const bVector3 point(eye.x + sun.x, eye.y + sun.y, eye.z + sun.z);
+        View::GetView(EVIEW_PLAYER1)->GetScreenPosition(&at, &point);
+        *sx = static_cast<int>(at.x), *sy = static_cast<int>(at.y);
+        return p;
+    };
+    for (float x : {0.0f, 60.0f, 100.0f}) {
+        SCOPED_TRACE(testing::Message() << "camera at x " << x);
+        int sx, sy;
+        const Host::Display::Picture shown = from(x, true, &sx, &sy);
+        const Host::Display::Picture bare = from(x, false, &sx, &sy);
+        ASSERT_TRUE(sx >= 0 && sx < 512 && sy >= 0 && sy < 448) << sx << "," << sy;
+        ASSERT_EQ(shown.Pixels.size(), bare.Pixels.size());
+        if (x == 60.0f) {
+            EXPECT_EQ(Compare("sample_track_tower_sun", shown), "");
+            // The tower's grey at the sun's point; the capture leaves only
+            // the frame's alpha changed.
+            EXPECT_LT(Brightness(shown, sx, sy), 3 * 200);
+            int changed = 0;
+            for (size_t i = 0; i < shown.Pixels.size(); ++i)
+                changed += (shown.Pixels[i] & 0xFFFFFF) != (bare.Pixels[i] & 0xFFFFFF);
+            EXPECT_EQ(changed, 0);
+        } else {
+            EXPECT_GT(Brightness(shown, sx, sy), 3 * 230);
+            EXPECT_GT(Brightness(shown, sx, sy), Brightness(bare, sx, sy));
+        }
+    }
 }
 
 } // namespace
