@@ -46,6 +46,7 @@
 #include "tools/lib/ModelPicture.hpp"
 #include "tests/Lumivex/RenderDataSupport.hpp"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -656,7 +657,7 @@ namespace {
 // Section A1 with the track bundle's visible sections and flare pack: the
 // lamps' heads and the cat's eyes drawn as the race draws its world flares,
 // the camera on the start straight looking away from the sun.
-class LampFlarePicture : public LensFlarePicture {
+class LampFlarePictureDeathTest : public LensFlarePicture {
 protected:
     void SetUp() override {
         LensFlarePicture::SetUp();
@@ -676,7 +677,6 @@ protected:
         }
         ASSERT_NE(visible, nullptr);
         ASSERT_NE(flares, nullptr);
-        eInitLightFlarePool(); // the flare textures, loaded with the global bundle
     }
     void TearDown() override {
         DrawLightFlares = 1;
@@ -686,6 +686,7 @@ protected:
             UnloaderVisibleSections(visible);
         LensFlarePicture::TearDown();
     }
+    void LampFlaresAtTheirPoints();
     bChunk *visible = nullptr;
     bChunk *flares = nullptr;
 };
@@ -694,7 +695,10 @@ protected:
 // Each lamp head and cat's eye of the pack in the picture, placed through
 // the view's matrices, lights its point and the pixels round it over the
 // same frame drawn without flares; the lamps' glow is warm.
-TEST_F(LampFlarePicture, TheLampHeadsAndCatsEyesAtTheirPoints) {
+// Drawn in a process of its own: the started flare pool (its textures bound)
+// would stay for the pictures of later tests.
+void LampFlarePictureDeathTest::LampFlaresAtTheirPoints() {
+    eInitLightFlarePool(); // the flare textures, loaded with the global bundle
     Aim(Player1Camera, bVector3(65.0f, 0.0f, 3.0f), bVector3(-20.0f, 0.0f, 0.0f), bVector3(0.0f, 0.0f, 1.0f));
     const Host::Display::Picture p = Frame();
     EXPECT_EQ(Compare("sample_track_lamp_flares", p), "");
@@ -748,6 +752,30 @@ TEST_F(LampFlarePicture, TheLampHeadsAndCatsEyesAtTheirPoints) {
     for (uint32_t y : {4u, 300u})
         for (uint32_t x : {4u, 507u})
             EXPECT_EQ(at(p, x, y), at(bare, x, y)) << x << "," << y;
+}
+
+TEST_F(LampFlarePictureDeathTest, TheLampHeadsAndCatsEyesAtTheirPoints) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The drawing process's failures, told through its error output.
+            testing::TestPartResultArray results;
+            {
+                testing::ScopedFakeTestPartResultReporter catching(
+                    testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+                LampFlaresAtTheirPoints();
+            }
+            int failed = 0;
+            for (int i = 0; i < results.size(); ++i)
+                if (results.GetTestPartResult(i).failed()) {
+                    const testing::TestPartResult &r = results.GetTestPartResult(i);
+                    std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(),
+                                 r.summary());
+                    failed = 1;
+                }
+            std::exit(failed);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
