@@ -253,6 +253,11 @@ TEST_F(Immediate, WorldQuadPacket) {
     EXPECT_EQ(l->Head->Type, EDMA_SET_LOCAL_WORLD);
     EXPECT_EQ(Last(l)->Type, EDMA_POLY3D);
     EXPECT_EQ(Last(l)->QWordSize, 10);
+    // Without a local world the quad is not queued: no other model's matrix
+    // places it.
+    const eDmaData *before = Last(l);
+    dummyView.Render(&p, a, nullptr, 0, 0.0f);
+    EXPECT_EQ(Last(List(a)), before);
 }
 
 TEST_F(Immediate, ScissorsMasksAndBuffers) {

@@ -136,6 +136,10 @@ void DrawInfosOfThreeCameras(bool vectorised, bool flags, std::string &out) {
 
 void ExpectRecord(const std::string &name, const std::string &text) {
     const std::string record_path = SourceDir() + "/tests/Lumivex/" + name;
+    // Written again with TW_UPDATE_SCENES=1, as the pictures are.
+    const char *update = std::getenv("TW_UPDATE_SCENES");
+    if (update && *update == '1')
+        std::ofstream(record_path) << text;
     std::ifstream record(record_path);
     ASSERT_TRUE(record.good()) << "no record " << record_path << "; this run gives:\n" << text;
     std::stringstream expected;

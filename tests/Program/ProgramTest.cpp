@@ -2075,10 +2075,17 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
                   .size(),
               1u)
         << r.Output;
-    EXPECT_EQ(
-        Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (5 solids, 0 of them invalid)")
-            .size(),
-        1u)
+    // One solid for each mesh of the solid list.
+    std::ifstream solids(std::string(source ? source : ".") + "/data/render/GLOBALA.solids");
+    ASSERT_TRUE(solids.good());
+    int meshes = 0;
+    for (std::string line; std::getline(solids, line);)
+        meshes += line.rfind("mesh ", 0) == 0;
+    EXPECT_GE(meshes, 5);
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded solid list \"GLOBAL\\GLOBALA.BUN\" (" +
+                                  std::to_string(meshes) + " solids, 0 of them invalid)")
+                  .size(),
+              1u)
         << r.Output;
     // The loading screen's own pictures come and go with it.
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"LOADING_TEXTURES\" (3 textures").size(), 1u)

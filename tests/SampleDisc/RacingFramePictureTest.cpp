@@ -14,9 +14,11 @@
 #include "Lumivex/eMathE.hpp"
 #include "Lumivex/eModel.hpp"
 #include "Lumivex/eOccludedFlareE.hpp"
+#include "Lumivex/ePassesE.hpp"
 #include "Lumivex/eRenderTargetE.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
+#include "Lumivex/eSunE.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eViewMatricesE.hpp"
 #include "Misc/AttribAllocator.hpp"
@@ -28,6 +30,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Render/Flares.hpp"
 #include "Render/LensFlare.hpp"
 #include "Render/View.hpp"
 #include "Render/VisualTreatmentPlat.hpp"
@@ -37,11 +40,13 @@
 #include "World/Scenery.hpp"
 #include "World/Sun/Sun.hpp"
 #include "World/SunAndSky.hpp"
+#include "World/VisibleSection.hpp"
 #include "World/WorldRender.hpp"
 #include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
 #include "tests/Lumivex/RenderDataSupport.hpp"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -642,6 +647,200 @@ TEST_F(LensFlarePicture, TheSunsElementsAlongTheirLine) {
         for (const Centre &c : {Centre{4, 4}, Centre{507, 4}, Centre{4, 300}, Centre{507, 300}})
             EXPECT_EQ(shown->Pixels[size_t(c.Y) * shown->Width + size_t(c.X)],
                       bare.Pixels[size_t(c.Y) * bare.Width + size_t(c.X)]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Section A1 with the track bundle's visible sections and flare pack: the
+// lamps' heads and the cat's eyes drawn as the race draws its world flares,
+// the camera on the start straight looking away from the sun.
+class LampFlarePictureDeathTest : public LensFlarePicture {
+protected:
+    void SetUp() override {
+        LensFlarePicture::SetUp();
+        if (HasFatalFailure())
+            return;
+        bChunkWalker walker(track, track_size);
+        while (bChunk *chunk = walker.Next()) {
+            uint32_t id = 0;
+            std::memcpy(&id, chunk, sizeof(id));
+            if (id == BCHUNK_VISIBLE_SECTIONS) {
+                ASSERT_EQ(LoaderVisibleSections(chunk), 1);
+                visible = chunk;
+            } else if (id == BCHUNK_LIGHT_FLARE_PACK) {
+                ASSERT_EQ(LoaderLightFlares(chunk), 1);
+                flares = chunk;
+            }
+        }
+        ASSERT_NE(visible, nullptr);
+        ASSERT_NE(flares, nullptr);
+    }
+    void TearDown() override {
+        DrawLightFlares = 1;
+        if (flares)
+            UnloaderLightFlares(flares);
+        if (visible)
+            UnloaderVisibleSections(visible);
+        LensFlarePicture::TearDown();
+    }
+    void LampFlaresAtTheirPoints();
+    bChunk *visible = nullptr;
+    bChunk *flares = nullptr;
+};
+
+// Compared with tests/SampleDisc/pictures/sample_track_lamp_flares.png.
+// Each lamp head and cat's eye of the pack in the picture, placed through
+// the view's matrices, lights its point and the pixels round it over the
+// same frame drawn without flares; the lamps' glow is warm.
+// Drawn in a process of its own: the started flare pool (its textures bound)
+// would stay for the pictures of later tests.
+void LampFlarePictureDeathTest::LampFlaresAtTheirPoints() {
+    eInitLightFlarePool(); // the flare textures, loaded with the global bundle
+    Aim(Player1Camera, bVector3(65.0f, 0.0f, 3.0f), bVector3(-20.0f, 0.0f, 0.0f), bVector3(0.0f, 0.0f, 1.0f));
+    const Host::Display::Picture p = Frame();
+    EXPECT_EQ(Compare("sample_track_lamp_flares", p), "");
+    DrawLightFlares = 0;
+    const Host::Display::Picture bare = Frame();
+    DrawLightFlares = 1;
+    ASSERT_EQ(bare.Pixels.size(), p.Pixels.size());
+    const auto at = [](const Host::Display::Picture &q, uint32_t x, uint32_t y) {
+        return q.Pixels[size_t(y) * q.Width + x];
+    };
+
+    ASSERT_EQ(NumLightFlarePacks, 1);
+    const eLightFlarePackHeader *pack = LightFlarePackList[0];
+    int lamps = 0, eyes = 0;
+    for (int k = 0; k < pack->NumUsable; ++k) {
+        const eLightFlare &f = pack->Flares.get()[k];
+        if (f.Type != ELF_LAMPPOST && f.Type != ELF_CATSEYE_ORANGE)
+            continue;
+        uint32_t x, y;
+        // In front of the camera (it looks down -x), then in the picture.
+        if (f.PositionX >= 65.0f || !Pixel(bVector3(f.PositionX, f.PositionY, f.PositionZ), &x, &y))
+            continue;
+        SCOPED_TRACE(testing::Message() << "type " << int(f.Type) << " at " << f.PositionX << ","
+                                        << f.PositionY << " (" << x << "," << y << ")");
+        // Nearer than the far end of the straight: big enough to reach round
+        // its point.
+        const float dx = f.PositionX - 65.0f, dy = f.PositionY, dz = f.PositionZ - 3.0f;
+        if (dx * dx + dy * dy + dz * dz > 70.0f * 70.0f)
+            continue;
+        (f.Type == ELF_LAMPPOST ? lamps : eyes) += 1;
+        const uint32_t c = at(p, x, y), b = at(bare, x, y);
+        EXPECT_GT((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF),
+                  (b & 0xFF) + (b >> 8 & 0xFF) + (b >> 16 & 0xFF));
+        if (f.Type == ELF_LAMPPOST) {
+            // Every pixel round the point is lit, and the glow adds more red
+            // than blue (the lamps' colour is 1, 0.85, 0.6).
+            int lit = 0, red = 0, blue = 0;
+            for (uint32_t v = y - 2; v <= y + 2; ++v)
+                for (uint32_t u = x - 2; u <= x + 2; ++u) {
+                    const uint32_t q = at(p, u, v), r = at(bare, u, v);
+                    lit += q != r;
+                    red += int(q & 0xFF) - int(r & 0xFF);
+                    blue += int(q >> 16 & 0xFF) - int(r >> 16 & 0xFF);
+                }
+            EXPECT_EQ(lit, 25);
+            EXPECT_GT(red, blue);
+        }
+    }
+    EXPECT_EQ(lamps, 2); // the lamps at 0 and 40 m
+    EXPECT_GE(eyes, 1);
+    for (uint32_t y : {4u, 300u})
+        for (uint32_t x : {4u, 507u})
+            EXPECT_EQ(at(p, x, y), at(bare, x, y)) << x << "," << y;
+}
+
+TEST_F(LampFlarePictureDeathTest, TheLampHeadsAndCatsEyesAtTheirPoints) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The drawing process's failures, told through its error output.
+            testing::TestPartResultArray results;
+            {
+                testing::ScopedFakeTestPartResultReporter catching(
+                    testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+                LampFlaresAtTheirPoints();
+            }
+            int failed = 0;
+            for (int i = 0; i < results.size(); ++i)
+                if (results.GetTestPartResult(i).failed()) {
+                    const testing::TestPartResult &r = results.GetTestPartResult(i);
+                    std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(),
+                                 r.summary());
+                    failed = 1;
+                }
+            std::exit(failed);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+// Compared with tests/SampleDisc/pictures/sample_track_tower_sun.png (the
+// hidden sun). Section A1's tower, just left of the road past the last lamp,
+// stands on the low sun's line from 60 m down the straight: from there the
+// frame is the one drawn without the sun and its flare, as the samples round
+// the sun's point all lie on the tower; from the straight's start and from
+// 100 m, looking the same way, the sun's point is nearly white.
+TEST_F(LensFlarePicture, TheTowerHidesTheSunAsTheCameraPasses) {
+    // The tower's texture draws writing depth, which the sun's samples read.
+    TextureInfo *grey = GetTextureInfo(bStringHash("TOWER_GREY"), 0, 0);
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(eGetDrawContext(grey, true) & DRAW_CONTEXT_WRITE_Z, DRAW_CONTEXT_WRITE_Z);
+    Frame(); // the sky's sun from the database
+    const bVector4 sun = *SunAndSky::Get()->GetVisibleSunPosition();
+    const float l = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
+    const bVector3 d(sun.x / l, sun.y / l, sun.z / l);
+    const LensFlare saved = ScreenLensFlare;
+    const int layers = num_sun_layers;
+    // The camera at x on the straight, looking past the sun as the lens-flare
+    // picture does; with or without the sun's layers and the flare's elements.
+    auto from = [&](float x, bool with_sun, int *sx, int *sy) {
+        const bVector3 eye(x, 0.0f, 3.0f);
+        Aim(Player1Camera, eye,
+            bVector3(eye.x + d.x * 100.0f, eye.y + d.y * 100.0f - 30.0f, eye.z + d.z * 100.0f - 15.0f),
+            bVector3(0.0f, 0.0f, 1.0f));
+        if (!with_sun) {
+            num_sun_layers = 0;
+            for (auto &set : ScreenLensFlare.elements)
+                for (LF_element &e : set)
+                    e.active = 0;
+        }
+        const Host::Display::Picture p = Frame();
+        num_sun_layers = layers;
+        ScreenLensFlare = saved;
+        bVector3 at;
+        const bVector3 point(eye.x + sun.x, eye.y + sun.y, eye.z + sun.z);
+        View::GetView(EVIEW_PLAYER1)->GetScreenPosition(&at, &point);
+        *sx = static_cast<int>(at.x), *sy = static_cast<int>(at.y);
+        return p;
+    };
+    for (float x : {0.0f, 60.0f, 100.0f}) {
+        SCOPED_TRACE(testing::Message() << "camera at x " << x);
+        int sx, sy;
+        const Host::Display::Picture shown = from(x, true, &sx, &sy);
+        const Host::Display::Picture bare = from(x, false, &sx, &sy);
+        ASSERT_TRUE(sx >= 0 && sx < 512 && sy >= 0 && sy < 448) << sx << "," << sy;
+        ASSERT_EQ(shown.Pixels.size(), bare.Pixels.size());
+        if (x == 60.0f) {
+            EXPECT_EQ(Compare("sample_track_tower_sun", shown), "");
+            // The tower's grey at the sun's point; the capture leaves only
+            // the frame's alpha changed.
+            EXPECT_LT(Brightness(shown, sx, sy), 3 * 200);
+            int changed = 0;
+            for (size_t i = 0; i < shown.Pixels.size(); ++i)
+                changed += (shown.Pixels[i] & 0xFFFFFF) != (bare.Pixels[i] & 0xFFFFFF);
+            EXPECT_EQ(changed, 0);
+        } else {
+            EXPECT_GT(Brightness(shown, sx, sy), 3 * 230);
+            EXPECT_GT(Brightness(shown, sx, sy), Brightness(bare, sx, sy));
+        }
     }
 }
 

@@ -316,6 +316,8 @@ void StartOnce() {
     s.Started = true;
     if (!gSharedStringPool.StringTable)
         bInitSharedStringPool(40960);
+    // World quads (flares, skids, sparks) refer to the arena's identity.
+    eMathInit();
     eInitModels();
     eInitTextures();
     eInitSolids();

@@ -144,6 +144,7 @@ TextureInfo MakeTextureInfo(const PlacedTexture &p) {
     info.AlphaBlendType = static_cast<int8_t>(t.AlphaBlend);
     info.ApplyAlphaSorting = static_cast<int8_t>(t.AlphaSort);
     info.TilableUV = static_cast<int8_t>(t.Tilable);
+    info.Flags = static_cast<int8_t>(t.Flags);
     info.ScaleS = info.ScaleT = 256;
     info.DebugNameSize = static_cast<uint8_t>(((static_cast<int>(t.Name.size()) + 5) & ~3) - 1);
     std::memcpy(info.DebugName, t.Name.data(), t.Name.size());

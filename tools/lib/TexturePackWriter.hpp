@@ -32,6 +32,7 @@ struct TextureSource {
     int AlphaBlend = 0;
     int AlphaSort = 0; // drawn in the depth-sorted pass
     int Tilable = 0;   // 1: repeats along s, 2: along t (else clamped)
+    int Flags = 0;     // bit 0: its opaque drawing writes depth
     int ScrollType = 0;
 };
 

@@ -243,6 +243,10 @@ bool ReadTexturePack(const fs::path &description, const fs::path &root, TextureP
                 t.Tilable = 3;
                 continue;
             }
+            if (word == "zwrite") {
+                t.Flags |= 1;
+                continue;
+            }
             if (word == "blend" && words >> t.AlphaBlend)
                 continue;
             static const char *const kOptions[] = {"hash", "format", "stream", "mips", "k", "blend"};

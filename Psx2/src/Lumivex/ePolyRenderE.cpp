@@ -158,7 +158,9 @@ void BuildWorldQuadPacket(uint32_t *w, const ePoly *poly, float bbRad) {
 }
 
 void eViewPlatInterface::Render(ePoly *poly, TextureInfo *texture, bMatrix4 *local_world, int, float bbRad) {
-    if (!poly || !texture)
+    // Without a matrix of its own the quad would be placed by whatever model
+    // the vector unit transformed last.
+    if (!poly || !texture || !local_world)
         return;
     auto *w = static_cast<uint32_t *>(FrameMalloc(160));
     if (!w)
