@@ -15,6 +15,7 @@
 #include "Physics/PhysicsInfo.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/Render.hpp"
+#include "Render/ShaperLights.hpp"
 #include "Render/View.hpp"
 #include "Sim/common/Sim.hpp"
 #include "World/CarLoader.hpp"
@@ -57,6 +58,8 @@ constexpr float kPi = 3.1415927f;
 constexpr float kG = 0.102041f;
 constexpr float kWheelWellHeightScale = 1.2f;
 constexpr float kTireZeroW = 0.3f;
+// A blown-out tyre's own shaking: {Frequency, Amplitude, MinSpeed, MaxSpeed}.
+const RoadNoiseRecord Tweak_BlowOutNoise{4.0f, 1.0f, 0.0f, 10.0f};
 
 template <class T> const T *OpenPacketOf(const Sim::ConnectionData &data) {
     if (!data.pkt || data.pkt->Type() != T::SType())
@@ -666,9 +669,50 @@ void CarRenderConn::UpdateEngineAnimation(const RenderConn::Pkt_Car_Service &pac
     }
 }
 
-void CarRenderConn::UpdateRoadNoise(const RenderConn::Pkt_Car_Service &, float, float) {
-    // The surfaces carry no road-noise records yet: the body feels no road.
+void CarRenderConn::UpdateRoadNoise(const RenderConn::Pkt_Car_Service &packet, float, float carspeed) {
     mRoadNoise = bVector3(0.0f, 0.0f, 0.0f);
+    if (!TestVisibility(Render::RenderModifier * 30.0f) || Tweak_DisableRoadNoise)
+        return;
+    // The roughest surface under a grounded tyre shakes the whole body.
+    const unsigned int grounded = static_cast<unsigned int>(packet.mGroundState) & 15u;
+    RoadNoiseRecord roughest{};
+    for (int i = 0; i < 4; ++i) {
+        if (!(grounded >> i & 1))
+            continue;
+        const RoadNoiseRecord &r =
+            Attrib::Gen::simsurface(packet.mSurfaces[i].GetConstCollection()).RenderNoise();
+        if (r.Frequency * r.Amplitude > roughest.Frequency * roughest.Amplitude)
+            roughest = r;
+    }
+    AddRoadNoise(carspeed, grounded, roughest);
+    AddRoadNoise(carspeed, grounded & static_cast<unsigned int>(packet.mBlowOuts), Tweak_BlowOutNoise);
+    const float sx = std::sin(mRoadNoise.x), sy = std::sin(mRoadNoise.y);
+    mRoadNoise.z = std::fmax(std::fmax(std::fmax(0.0f, mTirePositions[0].x * sy), mTirePositions[3].x * sy),
+                             std::fmax(mTirePositions[0].y * sx, mTirePositions[1].y * sx));
+}
+
+void CarRenderConn::AddRoadNoise(float speed, unsigned int tires, const RoadNoiseRecord &record) {
+    if (record.Frequency * record.Amplitude * record.MaxSpeed <= 0.0f)
+        return;
+    const float range = record.MaxSpeed - record.MinSpeed;
+    const float intensity = range <= 1e-6f ? 0.0f : Clamp((speed - record.MinSpeed) / range, 0.0f, 1.0f);
+    const float frequency = record.Frequency * intensity;
+    const float amplitude = mAttributes.RoadNoise() * record.Amplitude * kDegToRad * intensity;
+    if (!tires)
+        return;
+    float pitch = amplitude * 0.5f * std::sin(kTwoPi * frequency * mAnimTime);
+    // A side with no wheel on the ground can only lift, never dip.
+    if (!(tires & 3u))
+        pitch = std::fabs(pitch);
+    if (!(tires & 12u))
+        pitch = -std::fabs(pitch);
+    float roll = amplitude * std::sin(kTwoPi * frequency * (mAnimTime + 0.33f));
+    if (!(tires & 9u))
+        roll = std::fabs(roll);
+    if (!(tires & 6u))
+        roll = -std::fabs(roll);
+    mRoadNoise.y += pitch;
+    mRoadNoise.x += roll;
 }
 
 void CarRenderConn::UpdateRenderMatrix(float rollMultiplier, float pitchMultiplier, float) {
