@@ -24,6 +24,8 @@
 #include "World/RenderConn.hpp"
 #include "World/WorldConn.hpp"
 #include "Render/ShaperLights.hpp"
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/Texture.hpp"
 
 #include <algorithm>
 
@@ -444,6 +446,37 @@ TEST_F(CarRenderConnTest, RoadNoiseFollowsTheRoughestSurfaceUnderTheWheelsDown) 
         mServices.pop_back();
         ++id;
     }
+}
+
+// The icon above the car is drawn after the car, its matrix in frame
+// memory: a car without an icon asks for none; out of frame memory the icon
+// is left out and the shortfall of one matrix is counted.
+TEST_F(CarRenderConnTest, TheBillboardIconTakesAMatrixOfFrameMemoryAfterTheCar) {
+    ScriptedCar car;
+    CarRenderConn *conn = Open(&car, 47);
+    ASSERT_NE(conn, nullptr);
+    FollowCar(47);
+    mFollow->mCamera.GetCurrentKey().Position = bVector3(0.0f, 8.0f, 2.0f);
+    Frame();
+    ASSERT_TRUE(conn->CanRender());
+    uint8_t *const pos = CurrentBufferPos, *const end = CurrentBufferEnd;
+    static uint8_t none[16];
+    CurrentBufferPos = CurrentBufferEnd = none;
+    FrameMallocFailed = 0;
+    TextureInfo icon{};
+    auto shortfall = [&](TextureInfo *texture) {
+        conn->mIconTexture = texture;
+        const unsigned int before = FrameMallocFailAmount;
+        RenderCars(&View::sViews[EVIEW_PLAYER1], 0, 0);
+        return FrameMallocFailAmount - before;
+    };
+    const unsigned int bare = shortfall(nullptr);
+    EXPECT_EQ(shortfall(&icon) - bare, sizeof(bMatrix4));
+    EXPECT_EQ(FrameMallocFailed, 1);
+    EXPECT_EQ(shortfall(nullptr), bare);
+    conn->mIconTexture = nullptr;
+    CurrentBufferPos = pos, CurrentBufferEnd = end;
+    FrameMallocFailed = 0;
 }
 
 TEST_F(CarRenderConnTest, ACarTypeWithoutTuningUsesFiveSpokesAndAStraightBody) {

@@ -30,6 +30,7 @@
 #include "World/TireState.hpp"
 #include "Frontend/FEngFont.hpp"
 #include "Lumivex/Texture.hpp"
+#include "Lumivex/ePolyE.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Render/Sparks.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -840,6 +841,7 @@ void CarRenderConn::OnRender(View *view, int reflection, unsigned int) {
                         CARPART_LOD_A, CARPART_LOD_A);
     if (view->GetID() < 4)
         mLastVisibleFrame = static_cast<uint32_t>(eFrameCounter);
+    RenderBillboardIcon(view);
 }
 
 // Car effects.
@@ -1010,6 +1012,41 @@ void CarRenderConn::RenderSpeedStreak(View *view) {
         AddXenonEffect(nullptr, Attrib::FindCollection(kStreakClass, kSpeedStreakKey), body, &velocity,
                        intensity);
     }
+}
+
+void CarRenderConn::RenderBillboardIcon(View *view) {
+    const Camera *camera = view ? view->GetCamera() : nullptr;
+    if (!mIconTexture || !camera)
+        return;
+    const bVector4 &p = mPose->mRenderMatrix.v3;
+    const bVector3 at(p.x, p.y, p.z + 1.2f);
+    const bVector3 &c = camera->GetCurrentKey().Position;
+    // Far icons grow so that they stay readable.
+    const float d = std::fabs(c.x - at.x) + std::fabs(c.y - at.y);
+    const float size = (0.15f + 0.3f * Clamp(d * 0.01f, 0.0f, 1.0f)) * (1.0f + mIconScale);
+    ePoly quad;
+    const float corners[4][2] = {{-size, 0.0f}, {size, 0.0f}, {size, 2.0f * size}, {-size, 2.0f * size}};
+    const float uvs[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        quad.Vertices[i] = bVector3(corners[i][0], corners[i][1], 0.0f);
+        quad.UVs[i][0] = uvs[i][0];
+        quad.UVs[i][1] = uvs[i][1];
+        for (int k = 0; k < 4; ++k)
+            quad.Colours[i][k] = static_cast<uint8_t>(mIconColour >> (24 - 8 * k));
+    }
+    // The drawing reads the matrix when the frame is sent: it lives in frame memory.
+    auto *m = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
+    if (!m)
+        return;
+    bVector3 toEye(c.x - at.x, c.y - at.y, c.z - at.z);
+    const float len = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y + toEye.z * toEye.z);
+    if (len > 0.0f)
+        toEye = bVector3(toEye.x / len, toEye.y / len, toEye.z / len);
+    // right = up x toEye, third = up x right, up = world z.
+    const bVector3 right(-toEye.y, toEye.x, 0.0f);
+    *m = bMatrix4{bVector4(right.x, right.y, 0.0f, 0.0f), bVector4(0.0f, 0.0f, 1.0f, 0.0f),
+                  bVector4(-right.y, right.x, 0.0f, 0.0f), bVector4(at.x, at.y, at.z, 1.0f)};
+    view->Render(&quad, mIconTexture, m, 0, 0.0f);
 }
 
 void CarRenderConn::RenderDriverName(View *view) {

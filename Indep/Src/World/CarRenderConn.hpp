@@ -149,6 +149,7 @@ private:
     void UpdateContrails(const RenderConn::Pkt_Car_Service &packet, float dT);
     void UpdateIcon(const RenderConn::Pkt_Car_Service &packet);
     void RenderSpeedStreak(View *view);
+    void RenderBillboardIcon(View *view);
     void StopEffect(Effect *effect);
     // One holder per exhaust and engine position, once the positions are known.
     void MakeEffectHolders();
