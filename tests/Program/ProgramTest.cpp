@@ -676,6 +676,36 @@ TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     }
 }
 
+// The circuit's scripts place the grid at the race's start on its road: the
+// racers stand staggered 4 m apart down the start straight, 3 m either side
+// of its middle, inside the 8 m road. So the player's car starts on the road,
+// and the best-line arrows ahead of it are drawn under the on-road ceiling
+// (72) from the first racing frame, though nobody drives the car.
+TEST(Program, TheCircuitsGridStandsOnTheRoadAndTheArrowsShowAhead) {
+    ProgramRun run = RunProgram("--headless --frames 300 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                "--SkipFENumAICars 3" +
+                                kNoScreenEffects);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const std::vector<std::string> grid = Lines(run.Output, "GRaceStatus: grid ");
+    ASSERT_EQ(grid.size(), 4u) << run.Output;
+    for (size_t i = 0; i < grid.size(); ++i) {
+        const size_t at = grid[i].find(" at (");
+        ASSERT_NE(at, std::string::npos) << grid[i];
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        ASSERT_EQ(std::sscanf(grid[i].c_str() + at, " at (%f, %f, %f)", &x, &y, &z), 3) << grid[i];
+        EXPECT_EQ(x, i % 2 == 0 ? -3.0f : 3.0f) << grid[i];
+        EXPECT_EQ(z, -4.0f * static_cast<float>(i)) << grid[i];
+    }
+    const std::vector<std::string> arrows = Lines(run.Output, "BestLine: ");
+    ASSERT_EQ(arrows.size(), 1u) << run.Output;
+    int seen = 0, alpha = 0;
+    ASSERT_EQ(std::sscanf(arrows[0].c_str(), "%d arrow(s) seen, alpha up to %d", &seen, &alpha), 2)
+        << arrows[0];
+    EXPECT_GT(seen, 1000) << arrows[0];
+    EXPECT_EQ(alpha, 72) << arrows[0];
+    EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+}
+
 // The direct race's computer opponents leave the grid and drive on round the
 // circuit: in two minutes each covers more than the route's first lap (the
 // contacts between them vary from run to run; the least seen is nearly two).

@@ -23,6 +23,11 @@
 #include "World/CarRenderConn.hpp"
 #include "World/RenderConn.hpp"
 #include "World/WorldConn.hpp"
+#include "Render/ShaperLights.hpp"
+#include "Lumivex/Lumivex.hpp"
+#include "Lumivex/Texture.hpp"
+
+#include <algorithm>
 
 extern int eFrameCounter;
 
@@ -39,6 +44,7 @@ type float 4 f32
 type int 4 i32
 type UMath::Vector4 16 f32 f32 f32 f32
 type UMath::Vector3 12 f32 f32 f32
+type RoadNoiseRecord 16 f32 f32 f32 f32
 class ecar
 field IsSkinned bool
 field TireOffsets UMath::Vector4 array
@@ -51,6 +57,7 @@ field WheelWell float
 field MinRideHeight float
 field MaxRideHeight float
 field WheelSpokeCount int
+field RoadNoise float
 collection ecar default
 collection ecar posed
 TireOffsets 1.3 0.8 0.3 0.3 1.3 -0.8 0.3 0.3 -1.3 -0.8 0.3 0.3 -1.3 0.8 0.3 0.3
@@ -62,8 +69,21 @@ BodyRoll 2.5 0.9 14
 WheelWell 30
 MinRideHeight 2
 MaxRideHeight 6
+RoadNoise 2
 collection ecar bare
+class simsurface
+field RenderNoise RoadNoiseRecord
+collection simsurface default
+collection simsurface null parent default
+collection simsurface smooth parent default
+RenderNoise 10 0.5 2 12
+collection simsurface rough parent default
+RenderNoise 6 2 0 10
 )";
+
+SimSurface Surface(const char *name) {
+    return SimSurface(Attrib::FindCollection(SimSurface::ClassKey(), Attrib::StringToKey(name)));
+}
 
 // A car whose render packets a test writes.
 class ScriptedCar : public Sim::IServiceable {
@@ -347,6 +367,116 @@ TEST_F(CarRenderConnTest, TheCarIsInViewOnceDrawnInAPlayerViewAndTheHoodCameraSe
     RenderCars(&View::sViews[EVIEW_PLAYER1], 0, 0);
     EXPECT_EQ(FrameTraceCount(), 1); // only the entry point itself
     gFrameTraceOn = false;
+}
+
+// The body shakes with the roughest surface under a grounded tyre, scaled by
+// the car's own RoadNoise (2), growing with speed over the record's range; a
+// blown-out tyre on the ground adds its own shaking; a side of the car with
+// no wheel down only lifts. The lift follows the tyres' offsets.
+TEST_F(CarRenderConnTest, RoadNoiseFollowsTheRoughestSurfaceUnderTheWheelsDown) {
+    struct Record {
+        float Frequency, Amplitude, MinSpeed, MaxSpeed;
+    };
+    const Record smooth{10, 0.5f, 2, 12}, rough{6, 2, 0, 10}, blowOut{4, 1, 0, 10};
+    struct Case {
+        const char *Name;
+        const char *Surfaces[4];
+        int Grounded, BlownOut;
+        float Speed;
+        int Disabled;
+        std::vector<Record> Want;
+    } cases[] = {
+        {"all down on smooth", {"smooth", "smooth", "smooth", "smooth"}, 15, 0, 7.0f, 0, {smooth}},
+        {"the front on rough", {"rough", "rough", "smooth", "smooth"}, 15, 0, 7.0f, 0, {rough}},
+        {"rough under a wheel in the air", {"rough", "smooth", "smooth", "smooth"}, 14, 0, 7.0f, 0, {smooth}},
+        {"only the rear down", {"smooth", "smooth", "smooth", "smooth"}, 12, 0, 7.0f, 0, {smooth}},
+        {"only the front left down", {"rough", "rough", "rough", "rough"}, 1, 0, 7.0f, 0, {rough}},
+        {"a blow-out down", {"smooth", "smooth", "smooth", "smooth"}, 15, 4, 7.0f, 0, {smooth, blowOut}},
+        {"a blow-out in the air", {"smooth", "smooth", "smooth", "smooth"}, 11, 4, 7.0f, 0, {smooth}},
+        {"slower than the range", {"smooth", "smooth", "smooth", "smooth"}, 15, 0, 1.5f, 0, {}},
+        {"no surface record", {"null", "null", "null", "null"}, 15, 0, 7.0f, 0, {}},
+        {"switched off", {"rough", "rough", "rough", "rough"}, 15, 0, 7.0f, 1, {}},
+    };
+    WUID id = 50;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScriptedCar car;
+        car.mFill = [&](RenderConn::Pkt_Car_Service &p) {
+            p.mGroundState = c.Grounded;
+            p.mBlowOuts = c.BlownOut;
+            for (int i = 0; i < 4; ++i)
+                p.mSurfaces[i] = Surface(c.Surfaces[i]);
+        };
+        CarRenderConn *conn = Open(&car, id);
+        ASSERT_NE(conn, nullptr);
+        FollowCar(id);
+        Body(id)->velocity = bVector3(c.Speed, 0.0f, 0.0f);
+        Tweak_DisableRoadNoise = c.Disabled;
+        bool moved = false;
+        for (int frame = 0; frame < 12; ++frame) {
+            Frame();
+            const float t = conn->mAnimTime;
+            float roll = 0.0f, pitch = 0.0f;
+            for (const Record &r : c.Want) {
+                const float k = std::clamp((c.Speed - r.MinSpeed) / (r.MaxSpeed - r.MinSpeed), 0.0f, 1.0f);
+                const float a = 2.0f * r.Amplitude * kDeg * k, f = r.Frequency * k;
+                const int tires = r.Frequency == blowOut.Frequency ? c.Grounded & c.BlownOut : c.Grounded;
+                float p = a * 0.5f * std::sin(6.2831855f * f * t);
+                float q = a * std::sin(6.2831855f * f * (t + 0.33f));
+                p = !(tires & 3) ? std::fabs(p) : !(tires & 12) ? -std::fabs(p) : p;
+                q = !(tires & 9) ? std::fabs(q) : !(tires & 6) ? -std::fabs(q) : q;
+                pitch += p;
+                roll += q;
+            }
+            ASSERT_NEAR(conn->mRoadNoise.y, pitch, 1e-6f) << frame;
+            ASSERT_NEAR(conn->mRoadNoise.x, roll, 1e-6f) << frame;
+            const float lift = std::fmax(std::fmax(0.0f, 1.3f * std::sin(pitch)),
+                                         std::fmax(-1.3f * std::sin(pitch), 0.8f * std::sin(roll)));
+            ASSERT_NEAR(conn->mRoadNoise.z, std::fmax(lift, -0.8f * std::sin(roll)), 1e-6f) << frame;
+            moved = moved || conn->mRoadNoise.x != 0.0f;
+        }
+        EXPECT_EQ(moved, !c.Want.empty());
+        Tweak_DisableRoadNoise = 0;
+        if (mFollow) {
+            View::sViews[EVIEW_PLAYER1].UnattachGameCameraMover(mFollow.get());
+            View::sViews[EVIEW_PLAYER1].pCamera = nullptr;
+            mFollow.reset();
+        }
+        Sim::CloseService(mServices.back());
+        mServices.pop_back();
+        ++id;
+    }
+}
+
+// The icon above the car is drawn after the car, its matrix in frame
+// memory: a car without an icon asks for none; out of frame memory the icon
+// is left out and the shortfall of one matrix is counted.
+TEST_F(CarRenderConnTest, TheBillboardIconTakesAMatrixOfFrameMemoryAfterTheCar) {
+    ScriptedCar car;
+    CarRenderConn *conn = Open(&car, 47);
+    ASSERT_NE(conn, nullptr);
+    FollowCar(47);
+    mFollow->mCamera.GetCurrentKey().Position = bVector3(0.0f, 8.0f, 2.0f);
+    Frame();
+    ASSERT_TRUE(conn->CanRender());
+    uint8_t *const pos = CurrentBufferPos, *const end = CurrentBufferEnd;
+    static uint8_t none[16];
+    CurrentBufferPos = CurrentBufferEnd = none;
+    FrameMallocFailed = 0;
+    TextureInfo icon{};
+    auto shortfall = [&](TextureInfo *texture) {
+        conn->mIconTexture = texture;
+        const unsigned int before = FrameMallocFailAmount;
+        RenderCars(&View::sViews[EVIEW_PLAYER1], 0, 0);
+        return FrameMallocFailAmount - before;
+    };
+    const unsigned int bare = shortfall(nullptr);
+    EXPECT_EQ(shortfall(&icon) - bare, sizeof(bMatrix4));
+    EXPECT_EQ(FrameMallocFailed, 1);
+    EXPECT_EQ(shortfall(nullptr), bare);
+    conn->mIconTexture = nullptr;
+    CurrentBufferPos = pos, CurrentBufferEnd = end;
+    FrameMallocFailed = 0;
 }
 
 TEST_F(CarRenderConnTest, ACarTypeWithoutTuningUsesFiveSpokesAndAStraightBody) {

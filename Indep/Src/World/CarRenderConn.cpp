@@ -15,6 +15,7 @@
 #include "Physics/PhysicsInfo.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/Render.hpp"
+#include "Render/ShaperLights.hpp"
 #include "Render/View.hpp"
 #include "Sim/common/Sim.hpp"
 #include "World/CarLoader.hpp"
@@ -29,6 +30,7 @@
 #include "World/TireState.hpp"
 #include "Frontend/FEngFont.hpp"
 #include "Lumivex/Texture.hpp"
+#include "Lumivex/ePolyE.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Render/Sparks.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -57,6 +59,8 @@ constexpr float kPi = 3.1415927f;
 constexpr float kG = 0.102041f;
 constexpr float kWheelWellHeightScale = 1.2f;
 constexpr float kTireZeroW = 0.3f;
+// A blown-out tyre's own shaking: {Frequency, Amplitude, MinSpeed, MaxSpeed}.
+const RoadNoiseRecord Tweak_BlowOutNoise{4.0f, 1.0f, 0.0f, 10.0f};
 
 template <class T> const T *OpenPacketOf(const Sim::ConnectionData &data) {
     if (!data.pkt || data.pkt->Type() != T::SType())
@@ -666,9 +670,50 @@ void CarRenderConn::UpdateEngineAnimation(const RenderConn::Pkt_Car_Service &pac
     }
 }
 
-void CarRenderConn::UpdateRoadNoise(const RenderConn::Pkt_Car_Service &, float, float) {
-    // The surfaces carry no road-noise records yet: the body feels no road.
+void CarRenderConn::UpdateRoadNoise(const RenderConn::Pkt_Car_Service &packet, float, float carspeed) {
     mRoadNoise = bVector3(0.0f, 0.0f, 0.0f);
+    if (!TestVisibility(Render::RenderModifier * 30.0f) || Tweak_DisableRoadNoise)
+        return;
+    // The roughest surface under a grounded tyre shakes the whole body.
+    const unsigned int grounded = static_cast<unsigned int>(packet.mGroundState) & 15u;
+    RoadNoiseRecord roughest{};
+    for (int i = 0; i < 4; ++i) {
+        if (!(grounded >> i & 1))
+            continue;
+        const RoadNoiseRecord &r =
+            Attrib::Gen::simsurface(packet.mSurfaces[i].GetConstCollection()).RenderNoise();
+        if (r.Frequency * r.Amplitude > roughest.Frequency * roughest.Amplitude)
+            roughest = r;
+    }
+    AddRoadNoise(carspeed, grounded, roughest);
+    AddRoadNoise(carspeed, grounded & static_cast<unsigned int>(packet.mBlowOuts), Tweak_BlowOutNoise);
+    const float sx = std::sin(mRoadNoise.x), sy = std::sin(mRoadNoise.y);
+    mRoadNoise.z = std::fmax(std::fmax(std::fmax(0.0f, mTirePositions[0].x * sy), mTirePositions[3].x * sy),
+                             std::fmax(mTirePositions[0].y * sx, mTirePositions[1].y * sx));
+}
+
+void CarRenderConn::AddRoadNoise(float speed, unsigned int tires, const RoadNoiseRecord &record) {
+    if (record.Frequency * record.Amplitude * record.MaxSpeed <= 0.0f)
+        return;
+    const float range = record.MaxSpeed - record.MinSpeed;
+    const float intensity = range <= 1e-6f ? 0.0f : Clamp((speed - record.MinSpeed) / range, 0.0f, 1.0f);
+    const float frequency = record.Frequency * intensity;
+    const float amplitude = mAttributes.RoadNoise() * record.Amplitude * kDegToRad * intensity;
+    if (!tires)
+        return;
+    float pitch = amplitude * 0.5f * std::sin(kTwoPi * frequency * mAnimTime);
+    // A side with no wheel on the ground can only lift, never dip.
+    if (!(tires & 3u))
+        pitch = std::fabs(pitch);
+    if (!(tires & 12u))
+        pitch = -std::fabs(pitch);
+    float roll = amplitude * std::sin(kTwoPi * frequency * (mAnimTime + 0.33f));
+    if (!(tires & 9u))
+        roll = std::fabs(roll);
+    if (!(tires & 6u))
+        roll = -std::fabs(roll);
+    mRoadNoise.y += pitch;
+    mRoadNoise.x += roll;
 }
 
 void CarRenderConn::UpdateRenderMatrix(float rollMultiplier, float pitchMultiplier, float) {
@@ -796,6 +841,7 @@ void CarRenderConn::OnRender(View *view, int reflection, unsigned int) {
                         CARPART_LOD_A, CARPART_LOD_A);
     if (view->GetID() < 4)
         mLastVisibleFrame = static_cast<uint32_t>(eFrameCounter);
+    RenderBillboardIcon(view);
 }
 
 // Car effects.
@@ -966,6 +1012,41 @@ void CarRenderConn::RenderSpeedStreak(View *view) {
         AddXenonEffect(nullptr, Attrib::FindCollection(kStreakClass, kSpeedStreakKey), body, &velocity,
                        intensity);
     }
+}
+
+void CarRenderConn::RenderBillboardIcon(View *view) {
+    const Camera *camera = view ? view->GetCamera() : nullptr;
+    if (!mIconTexture || !camera)
+        return;
+    const bVector4 &p = mPose->mRenderMatrix.v3;
+    const bVector3 at(p.x, p.y, p.z + 1.2f);
+    const bVector3 &c = camera->GetCurrentKey().Position;
+    // Far icons grow so that they stay readable.
+    const float d = std::fabs(c.x - at.x) + std::fabs(c.y - at.y);
+    const float size = (0.15f + 0.3f * Clamp(d * 0.01f, 0.0f, 1.0f)) * (1.0f + mIconScale);
+    ePoly quad;
+    const float corners[4][2] = {{-size, 0.0f}, {size, 0.0f}, {size, 2.0f * size}, {-size, 2.0f * size}};
+    const float uvs[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        quad.Vertices[i] = bVector3(corners[i][0], corners[i][1], 0.0f);
+        quad.UVs[i][0] = uvs[i][0];
+        quad.UVs[i][1] = uvs[i][1];
+        for (int k = 0; k < 4; ++k)
+            quad.Colours[i][k] = static_cast<uint8_t>(mIconColour >> (24 - 8 * k));
+    }
+    // The drawing reads the matrix when the frame is sent: it lives in frame memory.
+    auto *m = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
+    if (!m)
+        return;
+    bVector3 toEye(c.x - at.x, c.y - at.y, c.z - at.z);
+    const float len = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y + toEye.z * toEye.z);
+    if (len > 0.0f)
+        toEye = bVector3(toEye.x / len, toEye.y / len, toEye.z / len);
+    // right = up x toEye, third = up x right, up = world z.
+    const bVector3 right(-toEye.y, toEye.x, 0.0f);
+    *m = bMatrix4{bVector4(right.x, right.y, 0.0f, 0.0f), bVector4(0.0f, 0.0f, 1.0f, 0.0f),
+                  bVector4(-right.y, right.x, 0.0f, 0.0f), bVector4(at.x, at.y, at.z, 1.0f)};
+    view->Render(&quad, mIconTexture, m, 0, 0.0f);
 }
 
 void CarRenderConn::RenderDriverName(View *view) {

@@ -136,6 +136,7 @@ private:
     void UpdateBodyAnimation(const RenderConn::Pkt_Car_Service &packet, float dT);
     void UpdateEngineAnimation(const RenderConn::Pkt_Car_Service &packet, float dT);
     void UpdateRoadNoise(const RenderConn::Pkt_Car_Service &packet, float dT, float carspeed);
+    void AddRoadNoise(float speed, unsigned int tires, const RoadNoiseRecord &record);
     void UpdateRenderMatrix(float rollMultiplier, float pitchMultiplier, float dT);
     void UpdateEffects(const RenderConn::Pkt_Car_Service &packet, float dT,
                        const DamageZone::Info &previousDamage, uint32_t changedBrokenLights,
@@ -148,6 +149,7 @@ private:
     void UpdateContrails(const RenderConn::Pkt_Car_Service &packet, float dT);
     void UpdateIcon(const RenderConn::Pkt_Car_Service &packet);
     void RenderSpeedStreak(View *view);
+    void RenderBillboardIcon(View *view);
     void StopEffect(Effect *effect);
     // One holder per exhaust and engine position, once the positions are known.
     void MakeEffectHolders();

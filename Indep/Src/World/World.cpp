@@ -21,6 +21,7 @@
 #include "World/TrackPath.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/WorldDebug.hpp"
+#include "World/WorldRender.hpp"
 
 #include <cstring>
 
@@ -70,6 +71,7 @@ void World_Shutdown() {
     CloseVisibleZones();
     CloseClans();
     SkidSet::CloseSkids();
+    ReportBestLine();
     CloseCarEffects();
     ResetWorldTime();
     // Far past any loop count a new world compares against.

@@ -774,6 +774,9 @@ namespace {
 
 TextureInfo *sBestLineArrows2 = nullptr;
 TextureInfo *sBestLineArrows = nullptr;
+// Arrows drawn with some opacity since the last report, and the most opaque.
+int sArrowsSeen = 0;
+int sArrowsMostAlpha = 0;
 
 bVector3 RenderAxes(const UMath::Vector3 &sim) {
     return bVector3(sim.z, -sim.x, sim.y);
@@ -842,6 +845,12 @@ void ResetBestLine() {
             gbest_line_normal[i].SetNotCached();
         }
     sBestLineArrows2 = sBestLineArrows = nullptr;
+}
+
+void ReportBestLine() {
+    if (sArrowsSeen > 0)
+        bPrintf("BestLine: %d arrow(s) seen, alpha up to %d\n", sArrowsSeen, sArrowsMostAlpha);
+    sArrowsSeen = sArrowsMostAlpha = 0;
 }
 
 void GetDistanceOffRoad(float *distance, bVector3 *position) {
@@ -989,8 +998,13 @@ void RenderBestLine(View *view) {
                                               : 0.0f;
                 const float redness = std::clamp((car_speed - point_speed) / 11.111112f, 0.0f, 1.0f);
                 ePoly poly;
-                MakeBestlinePoly(&poly, cur, prev, side, BestLineAlpha(d, ceiling), redness, 0);
+                const int alpha = BestLineAlpha(d, ceiling);
+                MakeBestlinePoly(&poly, cur, prev, side, alpha, redness, 0);
                 view->Render(&poly, sBestLineArrows2, identity, 0, 0.0f);
+                if (alpha > 0) {
+                    ++sArrowsSeen;
+                    sArrowsMostAlpha = std::max(sArrowsMostAlpha, alpha);
+                }
             }
             prev = cur;
         }

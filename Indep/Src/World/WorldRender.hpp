@@ -194,6 +194,9 @@ void InitBestLine();
 // Forgets every cached normal (each world load).
 void ResetBestLine();
 void RenderBestLine(View *view);
+// Prints how many arrows the race drew that could be seen, and the most
+// opaque of them, and starts the count again (world shutdown).
+void ReportBestLine();
 // How far the first player's car is off the road (0 when it has no
 // driver model), and where it is (left as it was then).
 void GetDistanceOffRoad(float *distance, bVector3 *position);
