@@ -1575,6 +1575,42 @@ TEST(Program, AComputerDrivenRaceReplaysFrameForFrame) {
     EXPECT_EQ(Lines(replay.Output, "torqueway: player 1's car at ("), ended) << replay.Output;
 }
 
+// The one-lap debug race with every car driven by the computer: all four
+// cars cross the finish, the results print, and the replay of its capture
+// matches every frame and prints the same results.
+TEST(Program, TheOneLapDebugRaceFinishesEveryCarAndReplaysWithTheSameResults) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string logs = MakeLogFolder("one-lap-race");
+    ProgramRun capture =
+        RunProgram("--headless --frames 3600 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                   "--SkipFENumAICars 3 --SkipFENumLaps 1 --AIControlPlayerCar 1 --capture '" +
+                   logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(capture.Status, 0) << capture.Output;
+    EXPECT_NE(Find(capture.Output, "1 laps, 1 player car(s), 3 AI cars"), std::string::npos)
+        << capture.Output;
+    const std::vector<std::string> results = Lines(capture.Output, "GRaceStatus: result ");
+    ASSERT_EQ(results.size(), 4u) << capture.Output;
+    float last = 0.0f;
+    std::set<std::string> racers;
+    for (const std::string &r : results) {
+        racers.insert(r.substr(0, r.find(", ")));
+        const size_t at = r.find(", crossed the finish, ");
+        ASSERT_NE(at, std::string::npos) << r;
+        const float t = std::strtof(r.c_str() + at + 22, nullptr);
+        // One lap of about 710 m, in order of time.
+        EXPECT_GT(t, 20.0f) << r;
+        EXPECT_LT(t, 60.0f) << r;
+        EXPECT_GE(t, last) << r;
+        last = t;
+    }
+    EXPECT_EQ(racers.size(), 4u) << "each racer once";
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "the checksums of all 3600 frames matched"), std::string::npos)
+        << replay.Output;
+    EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
+}
+
 // The direct race's four cars, captured with the frames they show and
 // replayed drawing: the replay shows the capture's pictures, frame for
 // frame, and the pictures change as the cars drive off.
