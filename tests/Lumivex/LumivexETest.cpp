@@ -22,6 +22,7 @@
 #include "Host/gs/Gs.hpp"
 #include "Host/vu/StripContract.hpp"
 #include "Host/vu/VuMemory.hpp"
+#include "Misc/GameFlow.hpp"
 #include "Misc/Timer.hpp"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,36 @@ TEST(PlatformViews, FixedViewsGetTheirTargetsCamerasAndEffects) {
 } // namespace
 
 namespace {
+
+// Views made again after frames of either kind are as at start-up (the
+// anti-alias view on): the next frame arranges GS memory for its own kind
+// again, whatever the last frame before them was.
+TEST(PlatformViews, ViewsMadeAgainTakeTheNextFramesArrangement) {
+    Host::Display::SetHeadless(true);
+    InitVRAM();
+    eAllocateFrameMallocBuffers(256 * 1024, 0);
+    ASSERT_TRUE(eBuildMicroCode());
+    const GameFlowState saved = TheGameFlowManager.CurrentGameFlowState;
+    View *aa = View::GetView(EVIEW_ANTI_ALIAS);
+    for (GameFlowState before : {GAMEFLOW_STATE_RACING, GAMEFLOW_STATE_IN_FRONTEND})
+        for (GameFlowState next : {GAMEFLOW_STATE_RACING, GAMEFLOW_STATE_IN_FRONTEND}) {
+            epInitViews();
+            TheGameFlowManager.CurrentGameFlowState = before;
+            eDisplayFrame();
+            eWaitUntilRenderingDone();
+            epInitViews();
+            ASSERT_EQ(aa->Active, 1);
+            TheGameFlowManager.CurrentGameFlowState = next;
+            eDisplayFrame();
+            eWaitUntilRenderingDone();
+            const bool fe = next == GAMEFLOW_STATE_IN_FRONTEND;
+            EXPECT_EQ(aa->Active, fe ? 1 : 0) << before << " then " << next;
+            EXPECT_EQ(RenderTargets[TARGET_FRAMEBUFFER0].ZBufferMode, fe ? PSMZ16S : PSMZ24)
+                << before << " then " << next;
+        }
+    TheGameFlowManager.CurrentGameFlowState = saved;
+    eFreeFrameMallocBuffers();
+}
 
 TEST(DisplaySystem, AModeIsSetOnceWithItsScreenSizeAndOneVifHandler) {
     Host::Display::SetHeadless(true);

@@ -125,6 +125,9 @@ int eInitEnginePlat() {
 
 namespace {
 
+// Which GS memory arrangement was applied last.
+int inFE = 0, inGM = 0;
+
 // The views' effect objects live in the arena with the rest of the game.
 template <class T, class... Args> T *ArenaNew(Args... args) {
     void *p = bMalloc(sizeof(T), bMemoryAlignmentFlags(16));
@@ -179,6 +182,9 @@ void epInitViews() {
     }
     Wire(EVIEW_ANTI_ALIAS, TARGET_FRAMEBUFFER2, &Player1Camera);
     View::GetView(EVIEW_ANTI_ALIAS)->Active = 1;
+    // The views are as the front end's arrangement leaves them: the next
+    // frame applies its own, whichever came before.
+    inFE = inGM = 0;
 }
 
 void RemoveVIFHandler() {
@@ -282,8 +288,6 @@ unsigned int nextframe = 0;
 
 namespace {
 
-// Which GS memory arrangement was applied last.
-int inFE = 0, inGM = 0;
 int wideFlip = 0;
 float ASrat = 1.0f;
 int ovM = -1;
