@@ -141,6 +141,27 @@ TEST_F(RuriRegistry, BindsInEitherPassAndGoesStaleWithItsImage) {
     EXPECT_EQ(c->Valid(), 0);
 }
 
+// A handle whose image has gone is not judged by what now lies where its
+// descriptor was: memory reused with the old key still reads as unbound.
+TEST_F(RuriRegistry, AHandleOfAGoneImageIsUnboundWhateverItsOldPlaceHolds) {
+    uint8_t *audio = Subscribed({"Audio", {"Beep"}, {"PlayFrontEndSample"}, {"Volume"}, {}});
+    auto *f = New<Ruri::FunctionHandle>();
+    auto *c = New<Ruri::ClassHandle>();
+    ASSERT_EQ(f->Set(Id("Audio", "Beep")), 0);
+    ASSERT_EQ(c->Set(Id("Audio", "PlayFrontEndSample")), 0);
+    RuriDef::FunctionDesc *fd = f->mpPrivate.get(), *cd = c->mpPrivate.get();
+    const int32_t fKey = f->mKey, cKey = c->mKey;
+    ASSERT_EQ(Ruri::System::Unsubscribe(audio), 0);
+    // The image's bytes, freed and written again by their next user.
+    fd->u = fKey;
+    cd->u = cKey;
+    EXPECT_EQ(f->Valid(), Ruri::ERROR_UNBOUND);
+    EXPECT_EQ(c->Valid(), Ruri::ERROR_UNBOUND);
+    Ruri::Class *instance = nullptr;
+    EXPECT_EQ(Ruri::Class::CreateInstance(c, nullptr, &instance), Ruri::ERROR_UNBOUND);
+    EXPECT_EQ(instance, nullptr);
+}
+
 TEST_F(RuriRegistry, CallsReachEveryClientNewestFirst) {
     Subscribed({"Audio", {"Beep"}, {}, {}, {}});
     auto *f = New<Ruri::FunctionHandle>();

@@ -131,13 +131,36 @@ bool Remove(bPtr32<ClientLink> &head, ClientRecord *client) {
     return true;
 }
 
+// Whether a descriptor lies in the tables of a system still subscribed. A
+// handle bound to an image that has since gone points into freed memory:
+// it is unbound without reading its old descriptor.
+template <class Desc> bool InLiveSystem(const Desc *d) {
+    const auto within = [d](const auto *table, int count) {
+        if (!table || count <= 0)
+            return false;
+        const auto *first = reinterpret_cast<const unsigned char *>(table);
+        const auto *at = reinterpret_cast<const unsigned char *>(d);
+        return at >= first && at < first + sizeof(*table) * static_cast<size_t>(count);
+    };
+    for (RuriDef::SystemDesc *s = gSystems.get(); s; s = s->linkNode.pnext.get()) {
+        if constexpr (sizeof(Desc) == sizeof(RuriDef::GlobalVariableDesc)) {
+            if (within(s->pGlobalVariableDesc.get(), s->numGlobalVariables))
+                return true;
+        } else {
+            if (within(s->pFunctionDesc.get(), s->numFunctions) || within(s->pClassDesc.get(), s->numClasses))
+                return true;
+        }
+    }
+    return false;
+}
+
 template <class Desc> int Validate(bPtr32<Desc> &entry, int32_t &key) {
     if (key < 0)
         return key;
     Desc *d = entry.get();
     if (!d)
         return ERROR_NOENTRY;
-    if (d->u == key)
+    if (InLiveSystem(d) && d->u == key)
         return 0;
     entry.set(nullptr);
     key = ERROR_UNBOUND;
