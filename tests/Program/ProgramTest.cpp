@@ -69,8 +69,11 @@ struct ProgramRun {
 // A run is killed after a minute; the sanitizer build runs several times slower.
 #ifdef TW_ASAN
 constexpr const char *kRunKill = "timeout -s KILL 300 ";
+constexpr const char *kExampleKill = "timeout -s KILL 300 ";
 #else
 constexpr const char *kRunKill = "timeout -s KILL 60 ";
+// A README example may draw a few hundred frames into pictures.
+constexpr const char *kExampleKill = "timeout -s KILL 120 ";
 #endif
 
 // A card folder of its own for one run: the boot loads what a card holds,
@@ -2542,8 +2545,8 @@ TEST(Program, TheReadmesExamplesRunAsWritten) {
         const std::string cards = FreshCardFolder();
         const std::string shell =
             "cd '" + std::string(source) +
-            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_DATA_HOME='" + cards +
-            "' timeout -s KILL 120 " + command + " 2>&1";
+            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_DATA_HOME='" + cards + "' " +
+            kExampleKill + command + " 2>&1";
         FILE *p = popen(shell.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string output;
