@@ -268,9 +268,18 @@ TEST_F(SampleStreaming, TheTrackBundleKeepsTheMapAndTheStreamCarriesTheSectionsC
         std::memcpy(at, bytes.data() + from, size);
         bChunkWalker walker(at, static_cast<int>(size));
         while (bChunk *c = walker.Next()) {
-            maps += c->GetID() == BCHUNK_WORLD_MAP_DATA;
-            islands += c->GetID() == BCHUNK_WORLD_GRID_ISLAND;
-            if (c->GetID() == 0x0003B801u) {
+            // A chunk may start at any byte: its id is read as bytes.
+            uint32_t id = 0;
+            std::memcpy(&id, c, sizeof(id));
+            maps += id == BCHUNK_WORLD_MAP_DATA;
+            islands += id == BCHUNK_WORLD_GRID_ISLAND;
+            if (id == 0x0003B801u) {
+                // The game reads a pack's chunk where its loader put it, on a word.
+                if (reinterpret_cast<uintptr_t>(c) % 4 != 0) {
+                    ADD_FAILURE() << "a collision pack off its word";
+                    packs.push_back(-1);
+                    continue;
+                }
                 uint32_t left = 0;
                 const bChunkCarpHeader *h = WCollisionPackFormat::Header(c, &left);
                 packs.push_back(h ? static_cast<int>(h->mSectionNumber) : -1);
