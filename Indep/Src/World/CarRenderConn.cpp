@@ -1014,6 +1014,21 @@ void CarRenderConn::RenderSpeedStreak(View *view) {
     }
 }
 
+namespace {
+// A matrix at `at` turned about the world's up axis to face `eye`, scaled.
+bMatrix4 FacingMatrix(const bVector3 &at, const bVector3 &eye, float scale) {
+    bVector3 toEye(eye.x - at.x, eye.y - at.y, eye.z - at.z);
+    const float len = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y + toEye.z * toEye.z);
+    if (len > 0.0f)
+        toEye = bVector3(toEye.x / len, toEye.y / len, toEye.z / len);
+    // right = up x toEye, third = up x right, up = world z.
+    const bVector3 right(-toEye.y, toEye.x, 0.0f);
+    const bVector3 third(-right.y, right.x, 0.0f);
+    return bMatrix4{bVector4(right.x * scale, right.y * scale, 0.0f, 0.0f), bVector4(0.0f, 0.0f, scale, 0.0f),
+                    bVector4(third.x * scale, third.y * scale, 0.0f, 0.0f), bVector4(at.x, at.y, at.z, 1.0f)};
+}
+} // namespace
+
 void CarRenderConn::RenderBillboardIcon(View *view) {
     const Camera *camera = view ? view->GetCamera() : nullptr;
     if (!mIconTexture || !camera)
@@ -1038,14 +1053,7 @@ void CarRenderConn::RenderBillboardIcon(View *view) {
     auto *m = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
     if (!m)
         return;
-    bVector3 toEye(c.x - at.x, c.y - at.y, c.z - at.z);
-    const float len = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y + toEye.z * toEye.z);
-    if (len > 0.0f)
-        toEye = bVector3(toEye.x / len, toEye.y / len, toEye.z / len);
-    // right = up x toEye, third = up x right, up = world z.
-    const bVector3 right(-toEye.y, toEye.x, 0.0f);
-    *m = bMatrix4{bVector4(right.x, right.y, 0.0f, 0.0f), bVector4(0.0f, 0.0f, 1.0f, 0.0f),
-                  bVector4(-right.y, right.x, 0.0f, 0.0f), bVector4(at.x, at.y, at.z, 1.0f)};
+    *m = FacingMatrix(at, c, 1.0f);
     view->Render(&quad, mIconTexture, m, 0, 0.0f);
 }
 
@@ -1068,16 +1076,7 @@ void CarRenderConn::RenderDriverName(View *view) {
     auto *m = static_cast<bMatrix4 *>(FrameMalloc(sizeof(bMatrix4)));
     if (!m)
         return;
-    bVector3 toEye(c.x - at.x, c.y - at.y, c.z - at.z);
-    const float len = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y + toEye.z * toEye.z);
-    if (len > 0.0f)
-        toEye = bVector3(toEye.x / len, toEye.y / len, toEye.z / len);
-    // right = up x toEye, third = up x right, up = world z.
-    const bVector3 right(-toEye.y, toEye.x, 0.0f);
-    const bVector3 third(-right.y, right.x, 0.0f);
-    const float s = 0.015f;
-    *m = bMatrix4{bVector4(right.x * s, right.y * s, right.z * s, 0.0f), bVector4(0.0f, 0.0f, s, 0.0f),
-                  bVector4(third.x * s, third.y * s, third.z * s, 0.0f), bVector4(at.x, at.y, at.z, 1.0f)};
+    *m = FacingMatrix(at, c, 0.015f);
     font->RenderString(view, mDriverName, alpha << 24 | 0x008080u, m);
 }
 
