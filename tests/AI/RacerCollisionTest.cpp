@@ -188,6 +188,7 @@ TEST_F(RacerGates, CutLimitsRampOverAtMostTenGates) {
     auto &gates = ai->GetDriveGates();
     LayStraight(gates, -50.0f, 40, 30.0f);
     // Two cut gates five apart blend linearly; one alone ramps back to the border by j + 11.
+    // Into a cut likewise: from the border ten gates before it, or from the car's own gate.
     gates[3].right = 1.0f;
     gates[8].right = 2.0f;
     gates[20].left = -1.0f;
@@ -199,11 +200,49 @@ TEST_F(RacerGates, CutLimitsRampOverAtMostTenGates) {
         EXPECT_FLOAT_EQ(gates[m].right, 2.0f + (4.0f - 2.0f) * (m - 8) / 11.0f) << m;
     }
     EXPECT_EQ(gates[19].right, 4.0f);
-    EXPECT_EQ(gates[2].right, 4.0f);
+    EXPECT_EQ(gates[0].right, 4.0f);
+    for (int m = 1; m < 3; ++m) {
+        EXPECT_FLOAT_EQ(gates[m].right, 4.0f + (1.0f - 4.0f) * m / 3.0f) << m;
+    }
     for (int m = 21; m < 31; ++m) {
         EXPECT_FLOAT_EQ(gates[m].left, -1.0f + (-4.0f + 1.0f) * (m - 20) / 11.0f) << m;
     }
-    EXPECT_EQ(gates[19].left, -4.0f);
+    EXPECT_EQ(gates[9].left, -4.0f);
+    for (int m = 10; m < 20; ++m) {
+        EXPECT_FLOAT_EQ(gates[m].left, -4.0f + (-1.0f + 4.0f) * (m - 9) / 11.0f) << m;
+    }
+    // No two neighbouring gates differ by more than a tenth of the deepest cut, 3 m.
+    for (std::size_t i = 1; i < gates.size(); ++i) {
+        EXPECT_LE(std::fabs(gates[i].left - gates[i - 1].left), 0.3f + 1e-5f) << i;
+        EXPECT_LE(std::fabs(gates[i].right - gates[i - 1].right), 1.0f + 1e-5f) << i;
+    }
+}
+
+TEST_F(RacerGates, ARampIntoACutFollowsEachGatesBorderAndLeavesTheSlotOpen) {
+    Car car("RaceTestDriver", DRIVER_RACER, STYLE_RACING, "car", UMath::Vector3(0.0f, 0.0f, -50.0f));
+    RaceDriver *ai = Racer(car);
+    ASSERT_NE(ai, nullptr);
+    auto &gates = ai->GetDriveGates();
+    LayStraight(gates, -50.0f, 40, 30.0f);
+    // The road widens to the left before the cut, where the right limit is cut already.
+    for (int m = 10; m < 20; ++m) {
+        gates[m].left = gates[m].leftborder = -4.0f - 0.2f * static_cast<float>(m - 9);
+        gates[m].right = -2.0f;
+    }
+    gates[20].left = 1.0f;
+    gates[20].right = 1.5f;
+    ai->SmoothCutGates();
+    int clamped = 0;
+    for (int m = 10; m < 20; ++m) {
+        const float alpha = static_cast<float>(m - 9) / 11.0f;
+        clamped += gates[m].leftborder + 5.0f * alpha > gates[m].right ? 1 : 0;
+        // Never outside the gate's own border and never across its other limit.
+        EXPECT_FLOAT_EQ(gates[m].left, std::min(gates[m].leftborder + 5.0f * alpha, gates[m].right)) << m;
+        EXPECT_GE(gates[m].left, gates[m].leftborder) << m;
+        EXPECT_LE(gates[m].left, gates[m].right) << m;
+    }
+    EXPECT_GT(clamped, 0);
+    EXPECT_LT(clamped, 10);
 }
 
 class RacerPrediction : public RacerFixture {

@@ -528,4 +528,33 @@ void AIVehicle::SmoothCutGates() {
             j = k;
         }
     }
+    // Into a cut the same way: the first cut gate of a run is reached over at
+    // most ten gates from the border (from the car's own gate when the cut is
+    // nearer), so the line never steps sideways between two gates. What is
+    // blended is the depth of the cut off each gate's own border, and the ramp
+    // stops at the other limit, so a slot stays open.
+    for (int side = 0; side < 2; ++side) {
+        auto limit = [&](int i) -> float & { return side == 0 ? mDriveGates[i].left : mDriveGates[i].right; };
+        auto border = [&](int i) {
+            return side == 0 ? mDriveGates[i].leftborder : mDriveGates[i].rightborder;
+        };
+        auto cut = [&](int i) { return limit(i) != border(i); };
+        for (int k = count - 1; k > 1; --k) {
+            if (!cut(k) || cut(k - 1))
+                continue;
+            int j = k - 1;
+            while (j > 0 && j > k - 11 && !cut(j - 1))
+                --j;
+            if (j > 0 && j > k - 11)
+                --j; // stopped at a cut gate: blend from it
+            const float a = limit(j) - border(j), b = limit(k) - border(k);
+            for (int m = j + 1; m < k; ++m) {
+                const float alpha = static_cast<float>(m - j) / static_cast<float>(k - j);
+                const driveline::road_gate &g = mDriveGates[m];
+                const float v = border(m) + a * (1.0f - alpha) + b * alpha;
+                limit(m) = side == 0 ? std::min(v, g.right) : std::max(v, g.left);
+            }
+            k = j + 1;
+        }
+    }
 }
