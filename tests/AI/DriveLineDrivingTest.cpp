@@ -398,3 +398,36 @@ TEST_F(DriveLineDriving, ARaceWithoutCheckpointsRunsFromItsStartToItsFinish) {
 }
 
 } // namespace
+
+TEST_F(DriveLineDriving, PidThrottleLetsGoOfTheBrakeSoonAfterAOneUpdateDipInTheDriveSpeed) {
+    Car car("DriveLineDriver", DRIVER_RACER, STYLE_RACING, "car", UMath::Vector3(0.0f, 0.0f, -50.0f));
+    Driver *ai = Racer(car);
+    ASSERT_NE(ai, nullptr);
+    AIVehicleControlThrottlePid *gas = Throttle(*ai);
+    ASSERT_NE(gas, nullptr);
+    ai->SetCanStart(true);
+    ai->DoDriving(AIVehicle::kDriveGasBrake);
+    // Away from a slow start (proportional with -1 there), then cruising at 33 m/s
+    // until the plan wants 23 m/s for one update and 33.5 again after it.
+    const int dip = 200;
+    int braked = 0, lastBrake = -1, fullGas = -1;
+    for (int i = 0; i < 260; ++i) {
+        car.SetSpeed(i < 100 ? 5.0f : 33.0f + 0.3f * std::sin(static_cast<float>(i) * 0.2f));
+        ai->SetDriveSpeed(i < 100 ? 8.0f : i == dip ? 23.0f : 33.5f);
+        gas->Update(1.0f / 60.0f);
+        if (i < dip)
+            continue;
+        if (car.input->GetControlBrake() > 0.0f) {
+            ++braked;
+            lastBrake = i;
+        }
+        if (fullGas < 0 && car.input->GetControlGas() == 1.0f)
+            fullGas = i;
+    }
+    EXPECT_EQ(car.input->GetControlBrake(), 0.0f);
+    EXPECT_GT(braked, 0) << "the dip is answered";
+    // The demand climbs back at the proportional rate: the brake is off within a tenth of a second.
+    EXPECT_LE(lastBrake - dip, 6);
+    EXPECT_GT(fullGas, lastBrake);
+    EXPECT_LE(fullGas - dip, 12);
+}

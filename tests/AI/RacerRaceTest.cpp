@@ -3,7 +3,8 @@
 // the grid until the race's messages start them, they all finish, stay on
 // the road and never produce a non-finite value. Each car's speed plan
 // reads its own engine, and the test car pulls as that plan expects.
-// The strongest cuts its gates to pass; the order and contacts are printed.
+// The strongest cuts its gates to pass and they finish in power order (with
+// these draws: TW_SEED picks others); the contacts are printed.
 // Each racer's record takes its finish at the line: the car then drives on
 // round the oval at the finished racers' cruising speed, neither stopping
 // nor racing. TW_RACERS_CSV=prefix writes prefix<car>.csv.
@@ -211,17 +212,21 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
         EXPECT_GT(finish[i], 2.0f * lap / 30.0f) << i;
         EXPECT_LT(std::fabs(finish[i] - finish[0]), 10.0f) << i;
     }
-    // The strongest closes on the others and cuts its gates to pass them.
+    // The strongest closes on the others and cuts its gates to pass them; they finish in power order.
     EXPECT_GT(cutTicks, 0);
+    EXPECT_LT(finish[0], finish[1]);
+    EXPECT_LT(finish[1], finish[2]);
+    EXPECT_GE(passes, 2);
     // A finished racer's limits fall off to 80 km/h, bends included (they are
     // taken at 16 m/s or more): it cruises on, neither stopped nor racing.
     for (int i = 0; i < 3; ++i) {
         EXPECT_LE(cruiseHigh[i], Twk_FinishRaceSpeedLimit + 1.0f) << i;
         EXPECT_GT(cruiseLow[i], 10.0f) << i;
     }
-    // The order, the passes and the contacts are measured, not asserted: they change with the draws.
-    // Within half a metre of the car ahead a faster car drops its cut, the car ahead has no prediction
-    // of one behind it, and the test car drives on through a contact.
+    // The contacts are measured, not asserted. A pass cuts the gates by a weight that grows as the gap
+    // closes, so the line may run inside the other car's lane; within half a metre of the car ahead a
+    // faster car drops its cut, the car ahead has no prediction of one behind it, and the test car,
+    // having no contact response, drives on through a contact.
     printf(
         "finished %.2f %.2f %.2f s; %d passes by the strongest (%d ticks cutting); %d ticks of overlapping "
         "boxes; worst %.2f m off the centre line\n",
