@@ -353,7 +353,7 @@ TEST_F(SampleVaults, RigidBodySpecsDefaults) {
     Attrib::Gen::collisionreactions reactions(Attrib::kDefaultCollectionKey);
     ASSERT_NE(reactions.GetConstCollection(), nullptr);
     EXPECT_FLOAT_EQ(reactions.FRONT_REACTION().MassScale, 1.2f);
-    EXPECT_FLOAT_EQ(reactions.REARSIDE_REACTION().RollHeight, 0.2f);
+    EXPECT_FLOAT_EQ(reactions.REARSIDE_REACTION().Elasticity, 0.1f);
 }
 
 // The computer drivers' tuning: a collection for every race mode and level,
@@ -510,6 +510,45 @@ TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
     EXPECT_EQ(mesh->fNumVerts, 6);
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     EXPECT_EQ(CollisionGeometry::Lookup(UCrc32("vantor")), nullptr);
+    bFree(bundle);
+}
+
+// A car's centre of gravity sits at its roll centre, on the ground under the
+// body; against another car each reaction lifts it to about the middle of the
+// body, so that a knock on the cabin or a bumper (a corner of a box) does not
+// lever the struck car over, and pitch and roll count a heavier inertia there.
+TEST_F(SampleVaults, ACarStruckByAnotherIsPushedNearTheMiddleOfItsBody) {
+    int size = 0;
+    void *bundle = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x1040);
+    ASSERT_NE(bundle, nullptr);
+    bChunk *bounds = BoundsChunk(bundle, size);
+    ASSERT_NE(bounds, nullptr);
+    ASSERT_EQ(LoaderBounds(bounds), 1);
+    const std::vector<Attrib::Key> kinds = {Attrib::kDefaultCollectionKey, Attrib::StringToKeyConst("player"),
+                                            Attrib::StringToKeyConst("stunned_racer")};
+    for (const char *name : {"vantor", "kestrel"}) {
+        const CollisionGeometry::Collection *geometry = CollisionGeometry::Lookup(UCrc32(name));
+        ASSERT_NE(geometry, nullptr) << name;
+        const float halfHeight = geometry->GetRoot()->fHalfDimensions[1] * 0.001f;
+        Attrib::Gen::vehicle car(Attrib::StringToKeyConst(name));
+        ASSERT_NE(car.GetConstCollection(), nullptr) << name;
+        const float ride = std::max(car.RIDE_HEIGHT().Front, car.RIDE_HEIGHT().Rear) * 0.0254f;
+        const float cog = car.ROLL_CENTER() * 0.0254f - (halfHeight + ride);
+        EXPECT_LT(cog, -0.5f) << name << ": the centre of gravity is low in the body";
+        for (Attrib::Key kind : kinds) {
+            Attrib::Gen::collisionreactions r(kind);
+            ASSERT_NE(r.GetConstCollection(), nullptr) << std::hex << kind;
+            for (const CollisionReactionRecord *rec :
+                 {&r.REARSIDE_REACTION(), &r.REAR_REACTION(), &r.FRONTSIDE_REACTION(), &r.FRONT_REACTION()})
+                EXPECT_LT(std::fabs(cog + rec->RollHeight), 0.15f) << name << " " << std::hex << kind;
+        }
+        Attrib::Gen::rigidbodyspecs body(Attrib::StringToKeyConst(name));
+        ASSERT_NE(body.GetConstCollection(), nullptr) << name;
+        EXPECT_GE(body.OBJ_MOMENT_SCALE().x, 2.0f) << name << ": pitch";
+        EXPECT_GE(body.OBJ_MOMENT_SCALE().z, 2.0f) << name << ": roll";
+        EXPECT_FLOAT_EQ(body.OBJ_MOMENT_SCALE().y, 1.0f) << name << ": a knock turns it as before";
+    }
+    EXPECT_EQ(UnloaderBounds(bounds), 1);
     bFree(bundle);
 }
 
