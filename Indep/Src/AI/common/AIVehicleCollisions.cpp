@@ -532,7 +532,7 @@ void AIVehicle::SmoothCutGates() {
     // most ten gates from the border (from the car's own gate when the cut is
     // nearer), so the line never steps sideways between two gates. What is
     // blended is the depth of the cut off each gate's own border, and the ramp
-    // stops at the other limit, so a slot stays open.
+    // never crosses the gate's other limit.
     for (int side = 0; side < 2; ++side) {
         auto limit = [&](int i) -> float & { return side == 0 ? mDriveGates[i].left : mDriveGates[i].right; };
         auto border = [&](int i) {
