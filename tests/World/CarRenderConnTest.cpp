@@ -1,5 +1,5 @@
 // The car render connection: opened through the factory, loaded through the
-// car loader, refused past the table's four; and the pose it draws: body
+// car loader, refused past the table's eight; and the pose it draws: body
 // roll, pitch and ride height from a scripted packet sequence, steering and
 // wheel spin, the wheels kept where the physics put them.
 
@@ -182,22 +182,24 @@ TEST_F(CarRenderConnTest, TheCarLoadsThenShowsOnlyOnServedFrames) {
     EXPECT_EQ(conn->GetServedCount(), 2u);
 }
 
-TEST_F(CarRenderConnTest, AFifthCarIsRefusedWithOneMessageAndTheFourStay) {
-    ScriptedCar cars[5];
-    for (WUID id = 1; id <= 4; ++id)
+TEST_F(CarRenderConnTest, ANinthCarIsRefusedWithOneMessageAndTheEightStay) {
+    constexpr WUID kRoom = VehicleRenderConn::kMaxConnections;
+    static_assert(kRoom == 8, "a race's cars: the benchmark's grid of eight");
+    ScriptedCar cars[kRoom + 1];
+    for (WUID id = 1; id <= kRoom; ++id)
         ASSERT_NE(Open(&cars[id - 1], id), nullptr) << id;
-    const std::string out = CaughtPrints([&] { EXPECT_EQ(Open(&cars[4], 5), nullptr); });
-    EXPECT_EQ(out, "CarRenderConn: refused: the render table holds 4 vehicles\n");
-    EXPECT_EQ(VehicleRenderConn::GetList().size(), 4u);
-    EXPECT_EQ(VehicleRenderConn::Find(5), nullptr);
+    const std::string out = CaughtPrints([&] { EXPECT_EQ(Open(&cars[kRoom], kRoom + 1), nullptr); });
+    EXPECT_EQ(out, "CarRenderConn: refused: the render table holds 8 vehicles\n");
+    EXPECT_EQ(VehicleRenderConn::GetList().size(), kRoom);
+    EXPECT_EQ(VehicleRenderConn::Find(kRoom + 1), nullptr);
     Frame();
-    EXPECT_EQ(cars[4].mCalls, 0);
-    for (WUID id = 1; id <= 4; ++id)
+    EXPECT_EQ(cars[kRoom].mCalls, 0);
+    for (WUID id = 1; id <= kRoom; ++id)
         EXPECT_TRUE(VehicleRenderConn::Find(id)->CanRender()) << id;
     // Room again once one goes.
     Sim::CloseService(mServices.front());
     mServices.erase(mServices.begin());
-    EXPECT_NE(Open(&cars[4], 5), nullptr);
+    EXPECT_NE(Open(&cars[kRoom], kRoom + 1), nullptr);
 }
 
 TEST_F(CarRenderConnTest, AStillCarLeansOnlyByItsDriveshaftAndSitsAtItsRideHeight) {

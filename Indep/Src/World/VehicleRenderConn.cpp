@@ -176,7 +176,7 @@ void VehicleRenderConn::SetAttributes(uint32_t key) {
 }
 
 bool VehicleRenderConn::RefuseWhenFull(const char *className) {
-    if (UTL::Listable<VehicleRenderConn, 4>::Count() < kMaxConnections)
+    if (UTL::Listable<VehicleRenderConn, kMaxConnections>::Count() < kMaxConnections)
         return false;
     bPrintf("%s: refused: the render table holds %u vehicles\n", className,
             static_cast<unsigned>(kMaxConnections));
