@@ -392,6 +392,16 @@ CarRenderUsage VehicleRenderConn::GetUsage() const {
     return mRideInfo ? mRideInfo->GetCarRenderUsage() : CarRenderUsage_Invalid;
 }
 
+void VehicleRenderConn::SetAnimatedDriver(CBasicCharacterAnimEntity *driver,
+                                          CBasicCharacterAnimEntity *passenger) {
+    if (mRenderInfo)
+        mRenderInfo->SetAnimatedDriver(driver, passenger);
+}
+
+CBasicCharacterAnimEntity *VehicleRenderConn::GetAnimatedDriver() const {
+    return mRenderInfo ? mRenderInfo->GetAnimatedDriver() : nullptr;
+}
+
 uint32_t VehicleRenderConn::FindPart(int slot) const {
     return slot >= 0 && mRenderInfo ? mRenderInfo->FindCarPart(slot) : 0;
 }

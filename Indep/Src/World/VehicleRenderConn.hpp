@@ -19,6 +19,7 @@
 #include "World/WorldConn.hpp"
 
 class AcidEffect;
+class CBasicCharacterAnimEntity;
 class CarRenderInfo;
 class RideInfo;
 class View;
@@ -120,6 +121,10 @@ public:
 
     // Part access of cinematics and damage; negative slots are ignored.
     uint32_t FindPart(int slot) const;
+    // The cinematics' animated occupants, kept in the render record;
+    // nothing (null) without one.
+    void SetAnimatedDriver(CBasicCharacterAnimEntity *driver, CBasicCharacterAnimEntity *passenger);
+    CBasicCharacterAnimEntity *GetAnimatedDriver() const;
     virtual void HidePart(int slot) {
         if (slot >= 0 && slot < 256)
             mHiddenParts[slot / 32] |= 1u << (slot % 32);
