@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "AttribSys/VaultFixture.hpp"
+#include "EventSys/EventTestSupport.hpp"
 #include "Camera/Camera.hpp"
 #include "Support/FollowCamera.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -200,6 +201,26 @@ TEST_F(CarRenderConnTest, ANinthCarIsRefusedWithOneMessageAndTheEightStay) {
     Sim::CloseService(mServices.front());
     mServices.erase(mServices.begin());
     EXPECT_NE(Open(&cars[kRoom], kRoom + 1), nullptr);
+}
+
+// A car loaded at once commits the render assets through the event queue;
+// one spooled in does not.
+TEST_F(CarRenderConnTest, OpeningACarPostsOneCommitOfTheRenderAssetsUnlessItIsSpooled) {
+    EventTest::Start();
+    ScriptedCar now, spooled;
+    ASSERT_NE(Open(&now, 21), nullptr);
+    EXPECT_EQ(EventTest::FlushRecorded(0), std::vector<std::string>{"ECommitRenderAssets"});
+    RenderConn::Pkt_Car_Open open;
+    open.mModelHash = bStringHash("posed");
+    open.mWorldID = 22;
+    open.mUsage = CarRenderUsage_AIRacer;
+    open.mSpoolLoad = true;
+    HSIMSERVICE s = Sim::OpenService(UCrc32(RenderConn::kRenderServer), &spooled, &open);
+    ASSERT_NE(s, nullptr);
+    mServices.push_back(s);
+    EXPECT_NE(VehicleRenderConn::Find(22), nullptr);
+    EXPECT_TRUE(EventTest::FlushRecorded(0).empty());
+    EventSys::ClearQueues(-1);
 }
 
 TEST_F(CarRenderConnTest, AStillCarLeansOnlyByItsDriveshaftAndSitsAtItsRideHeight) {

@@ -1,5 +1,7 @@
 #include "World/VehicleRenderConn.hpp"
 
+#include "generated/Events/ECommitRenderAssets.hpp"
+
 #include <cmath>
 #include <cstddef>
 
@@ -220,11 +222,13 @@ bool VehicleRenderConn::Load(uint32_t worldID, CarRenderUsage usage, bool commit
     return true;
 }
 
-void VehicleRenderConn::SetupLoading(bool) {
-    // The render assets are committed by the loader's own pass; nothing
-    // waits on the commit here.
+void VehicleRenderConn::SetupLoading(bool commit) {
     mRideInfo->SetCarLoaderHandle(TheCarLoader.Load(mRideInfo));
     mRideInfo->InstanceIndex = 0;
+    // Without the event system (a viewer drawing cars on their own) there
+    // is no queue to post to; Load's own BeginLoading starts the load.
+    if (commit && EventSys::Internal::GetQueue(ECommitRenderAssets::kQueue))
+        ECommitRenderAssets::Create();
     mState = S_Loading;
 }
 
