@@ -9,7 +9,11 @@
 // cars and the extra, the GS primitives (triangles and sprites) the cars
 // and the extra add, and the fill-rate ceiling of the same run: one layer
 // of large bilinear, depth-tested sprites as many pixels as the frame
-// ("frame_in_layers" is the frame's time in such layers). Run from the
+// ("frame_in_layers" is the frame's time in such layers). And the grid
+// drawn as a race draws it, by the cars' render connections: each pulls a
+// sliding car's packet and runs its pose and tyre states on the sample
+// track's collision world under the grid, which lay skid marks and raise
+// smoke, over the same particle load (goal: 16 ms). Run from the
 // build directory (or with TW_BUILD_DIR), which holds disc.iso, with
 // TW_SOURCE_DIR naming the source tree (the track bundle's description).
 
@@ -20,11 +24,22 @@
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Render/AcidEffect.hpp"
 #include "Render/AcidEmitter.hpp"
 #include "Render/AcidParticleCloud.hpp"
 #include "Render/EmitterSystem.hpp"
+#include "Render/Render.hpp"
 #include "Render/VisualTreatmentPlat.hpp"
+#include "Support/FollowCamera.hpp"
 #include "Support/RaceGrid.hpp"
+#include "Support/WorldSupport.hpp"
+#include "World/CarLoader.hpp"
+#include "World/CarRender.hpp"
+#include "World/CarRenderConn.hpp"
+#include "World/RenderConn.hpp"
+#include "World/TireState.hpp"
+#include "World/WorldConn.hpp"
+#include "World/common/WCollider.hpp"
 #include "World/SkidMaker.hpp"
 #include "World/Clans.hpp"
 #include "World/SunAndSky.hpp"
@@ -33,6 +48,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -282,5 +298,200 @@ void BM_RacingFrameEightCarsTreatment(benchmark::State &state) {
         SwitchTreatment(false);
 }
 BENCHMARK(BM_RacingFrameEightCarsTreatment)->Unit(benchmark::kMillisecond);
+
+// A racing car sliding through a corner on the road: every wheel down,
+// past the edge of its grip, so its tyres mark the road and smoke.
+class SlidingCar final : public Sim::IServiceable {
+public:
+    bool OnService(HSIMSERVICE, Sim::Packet *packet) override {
+        if (!mServes || packet->Type() != RenderConn::Pkt_Car_Service::SType())
+            return false;
+        auto &p = *static_cast<RenderConn::Pkt_Car_Service *>(packet);
+        p.mGroundState = 0xF;
+        p.mSteering[0] = p.mSteering[1] = 0.15f;
+        p.mEnginePower = 0.9f;
+        p.mEngineSpeed = 0.8f;
+        p.mGear = G_THIRD;
+        for (int i = 0; i < 4; ++i) {
+            p.mSurfaces[i] = mRoad;
+            p.mWheelSpeed[i] = 15.0f;
+            p.mTireLoad[i] = 3500.0f;
+            p.mTireSlip[i] = 2.0f;
+            p.mTireSlipRatio[i] = 1.5f;
+            p.mTireToleratedSlipRatio[i] = 0.1f;
+            p.mTireDynamicSlipAngle[i] = 0.3f;
+            p.mTireEdgeOfControlSlipAngleLow[i] = 0.05f;
+            p.mTireEdgeOfControlSlipAngleHigh[i] = 0.2f;
+        }
+        p.mLights = 0x3F;
+        return true;
+    }
+    bool mServes = true;
+    SimSurface mRoad = SimSurface::kNull;
+};
+
+// The grid's cars by their connections, moving along the straight at
+// 15 m/s over 4 m and back, on the sample track's collision world.
+struct ConnectionGrid {
+    std::unique_ptr<LoadedWorld> World;
+    SlidingCar Cars[8];
+    HSIMSERVICE Services[8] = {};
+    CarRenderConn *Conns[8] = {};
+    WorldConn::Server::Body *Bodies[8] = {};
+    // The player view's mover, on the grid's camera: the connections
+    // measure their distance from it, as from a race's camera.
+    std::unique_ptr<FollowCamera> Mover;
+    int Frame = 0;
+};
+
+// Made on first use: its surfaces wait for the surface table.
+ConnectionGrid &Conns() {
+    static ConnectionGrid g;
+    return g;
+}
+
+bool StartConnections(std::string *error) {
+    ConnectionGrid &g = Conns();
+    if (g.World)
+        return true;
+    if (!StartParticles(error))
+        return false;
+    const char *src = std::getenv("TW_SOURCE_DIR");
+    const WorldDescription world = SampleTrackWorld(src ? src : ".", *error);
+    if (!error->empty())
+        return false;
+    g.World = std::make_unique<LoadedWorld>(world);
+    g.Mover = std::make_unique<FollowCamera>(0);
+    g.Mover->pCamera = &Player1Camera;
+    if (!View::sViews[EVIEW_PLAYER1].AttachGameCameraMover(g.Mover.get())) {
+        *error = "no camera mover on the player view";
+        return false;
+    }
+    WorldConn::InitServices();
+    TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
+    const SimSurface road(Attrib::FindCollection(SimSurface::ClassKey(), Attrib::StringToKey("road")));
+    const char *names[2] = {"kestrel", "vantor"};
+    for (int i = 0; i < 8; ++i) {
+        const WUID id = static_cast<WUID>(i + 1);
+        g.Cars[i].mRoad = road;
+        RenderConn::Pkt_Car_Open open;
+        open.mModelHash = bStringHash(names[i % 2]);
+        open.mPhysicsKey = Attrib::StringToKey(names[i % 2]);
+        open.mWorldID = id;
+        open.mUsage = i == 7 ? CarRenderUsage_Player : CarRenderUsage_AIRacer;
+        g.Services[i] = Sim::OpenService(UCrc32(RenderConn::kRenderServer), &g.Cars[i], &open);
+        g.Conns[i] = static_cast<CarRenderConn *>(VehicleRenderConn::Find(id));
+        g.Bodies[i] = WorldConn::_Server ? WorldConn::_Server->Find(id) : nullptr;
+        if (!g.Services[i] || !g.Conns[i] || !g.Bodies[i]) {
+            *error = "no render connection for car " + std::to_string(i + 1);
+            return false;
+        }
+        g.Bodies[i]->matrix = RaceGrid::Grid().Cars[static_cast<size_t>(i)].Place;
+    }
+    const bool loaded = ServeDiscLoads([&] {
+        TheCarLoader.ServiceLoading();
+        RenderConn::UpdateLoading();
+        for (CarRenderConn *c : g.Conns)
+            if (c->mState < VehicleRenderConn::S_Loaded)
+                return false;
+        return true;
+    });
+    if (!loaded) {
+        *error = "the grid's cars did not load through the car loader";
+        return false;
+    }
+    return true;
+}
+
+// The race's render services for one frame: the cars move on, their
+// connections pull their packets and run their tyres.
+void ConnectionServices() {
+    ConnectionGrid &g = Conns();
+    const float along = 0.25f * static_cast<float>(g.Frame++ % 16);
+    for (int i = 0; i < 8; ++i) {
+        const bMatrix4 &place = RaceGrid::Grid().Cars[static_cast<size_t>(i)].Place;
+        // The body's origin at its pivot over the road, as the physics holds it.
+        g.Bodies[i]->matrix.v3 = bVector4(place.v3.x + along, place.v3.y, g.Conns[i]->mModelOffset.z, 1.0f);
+        g.Bodies[i]->velocity = bVector3(15.0f, 0.0f, 0.0f);
+        g.Bodies[i]->acceleration = bVector3(0.0f, 6.0f, 0.0f);
+    }
+    RenderConn::UpdateLoading();
+    CarRender_Service(1.0f / 60.0f);
+}
+
+[[gnu::noinline]] void ConnectionFrame() {
+    ConnectionServices();
+    MeasuredFrame();
+}
+
+double ConnectionFrameMs(int frames) {
+    const Clock::time_point t0 = Clock::now();
+    for (int i = 0; i < frames; ++i)
+        ConnectionFrame();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / frames;
+}
+
+void BM_RacingFrameEightCarsByConnections(benchmark::State &state) {
+    std::string error;
+    if (!RaceGrid::Start(8, &error) || !StartConnections(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ConnectionGrid &g = Conns();
+    RaceGrid::Grid().Draw = false; // the connections draw the cars
+    gEmitterSystem = gParticles.get();
+    SkidSet::DeleteAllSkids();
+    auto serve = [&](bool on) {
+        for (SlidingCar &c : g.Cars)
+            c.mServes = on;
+    };
+    serve(true);
+    for (int i = 0; i < 8; ++i)
+        ConnectionFrame();
+    eWaitUntilRenderingDone();
+    int drawn = 0, grounded = 0;
+    for (CarRenderConn *c : g.Conns) {
+        drawn += c->CanRender();
+        for (TireState *t : c->mTireState)
+            grounded += t && t->HasGround();
+    }
+    if (drawn != 8 || grounded != 32 || SkidSet::NumSkidSets() == 0) {
+        state.SkipWithError(("of the grid " + std::to_string(drawn) + " cars drawn, " +
+                             std::to_string(grounded) + " tyres on the collision world, " +
+                             std::to_string(SkidSet::NumSkidSets()) + " skid marks")
+                                .c_str());
+        return;
+    }
+    FrameMallocFailed = 0;
+    for (auto _ : state)
+        ConnectionFrame();
+    if (FrameMallocFailed)
+        state.SkipWithError("frame memory ran out");
+    int effects = 0;
+    for (AcidEffect *e = gParticles->FirstEffect(); e; e = e->mNext)
+        ++effects;
+    const uint64_t p0 = Host::Gs::PrimitivesDrawn();
+    ConnectionFrame();
+    const uint64_t withCars = Host::Gs::PrimitivesDrawn() - p0;
+    serve(false); // unserved: every car hidden for the frame
+    ConnectionFrame();
+    const uint64_t p1 = Host::Gs::PrimitivesDrawn();
+    ConnectionFrame();
+    const uint64_t bare = Host::Gs::PrimitivesDrawn() - p1;
+    const double bareMs = ConnectionFrameMs(10);
+    serve(true);
+    const double carsMs = ConnectionFrameMs(10);
+    const double layer = FillLayerMs();
+    state.counters["ms_with_cars"] = carsMs;
+    state.counters["ms_without_cars"] = bareMs;
+    state.counters["car_primitives"] = static_cast<double>(withCars - bare);
+    state.counters["skid_marks"] = SkidSet::NumSkidSets();
+    state.counters["tyre_effects"] = effects;
+    state.counters["fill_layer_ms"] = layer;
+    state.counters["frame_in_layers"] = layer > 0 ? carsMs / layer : 0;
+    gEmitterSystem = nullptr;
+    RaceGrid::Grid().Draw = true;
+}
+BENCHMARK(BM_RacingFrameEightCarsByConnections)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,5 @@
 // The car render connection: opened through the factory, loaded through the
-// car loader, refused past the table's four; and the pose it draws: body
+// car loader, refused past the table's eight; and the pose it draws: body
 // roll, pitch and ride height from a scripted packet sequence, steering and
 // wheel spin, the wheels kept where the physics put them.
 
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "AttribSys/VaultFixture.hpp"
+#include "EventSys/EventTestSupport.hpp"
 #include "Camera/Camera.hpp"
 #include "Support/FollowCamera.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -182,22 +183,44 @@ TEST_F(CarRenderConnTest, TheCarLoadsThenShowsOnlyOnServedFrames) {
     EXPECT_EQ(conn->GetServedCount(), 2u);
 }
 
-TEST_F(CarRenderConnTest, AFifthCarIsRefusedWithOneMessageAndTheFourStay) {
-    ScriptedCar cars[5];
-    for (WUID id = 1; id <= 4; ++id)
+TEST_F(CarRenderConnTest, ANinthCarIsRefusedWithOneMessageAndTheEightStay) {
+    constexpr WUID kRoom = VehicleRenderConn::kMaxConnections;
+    static_assert(kRoom == 8, "a race's cars: the benchmark's grid of eight");
+    ScriptedCar cars[kRoom + 1];
+    for (WUID id = 1; id <= kRoom; ++id)
         ASSERT_NE(Open(&cars[id - 1], id), nullptr) << id;
-    const std::string out = CaughtPrints([&] { EXPECT_EQ(Open(&cars[4], 5), nullptr); });
-    EXPECT_EQ(out, "CarRenderConn: refused: the render table holds 4 vehicles\n");
-    EXPECT_EQ(VehicleRenderConn::GetList().size(), 4u);
-    EXPECT_EQ(VehicleRenderConn::Find(5), nullptr);
+    const std::string out = CaughtPrints([&] { EXPECT_EQ(Open(&cars[kRoom], kRoom + 1), nullptr); });
+    EXPECT_EQ(out, "CarRenderConn: refused: the render table holds 8 vehicles\n");
+    EXPECT_EQ(VehicleRenderConn::GetList().size(), kRoom);
+    EXPECT_EQ(VehicleRenderConn::Find(kRoom + 1), nullptr);
     Frame();
-    EXPECT_EQ(cars[4].mCalls, 0);
-    for (WUID id = 1; id <= 4; ++id)
+    EXPECT_EQ(cars[kRoom].mCalls, 0);
+    for (WUID id = 1; id <= kRoom; ++id)
         EXPECT_TRUE(VehicleRenderConn::Find(id)->CanRender()) << id;
     // Room again once one goes.
     Sim::CloseService(mServices.front());
     mServices.erase(mServices.begin());
-    EXPECT_NE(Open(&cars[4], 5), nullptr);
+    EXPECT_NE(Open(&cars[kRoom], kRoom + 1), nullptr);
+}
+
+// A car loaded at once commits the render assets through the event queue;
+// one spooled in does not.
+TEST_F(CarRenderConnTest, OpeningACarPostsOneCommitOfTheRenderAssetsUnlessItIsSpooled) {
+    EventTest::Start();
+    ScriptedCar now, spooled;
+    ASSERT_NE(Open(&now, 21), nullptr);
+    EXPECT_EQ(EventTest::FlushRecorded(0), std::vector<std::string>{"ECommitRenderAssets"});
+    RenderConn::Pkt_Car_Open open;
+    open.mModelHash = bStringHash("posed");
+    open.mWorldID = 22;
+    open.mUsage = CarRenderUsage_AIRacer;
+    open.mSpoolLoad = true;
+    HSIMSERVICE s = Sim::OpenService(UCrc32(RenderConn::kRenderServer), &spooled, &open);
+    ASSERT_NE(s, nullptr);
+    mServices.push_back(s);
+    EXPECT_NE(VehicleRenderConn::Find(22), nullptr);
+    EXPECT_TRUE(EventTest::FlushRecorded(0).empty());
+    EventSys::ClearQueues(-1);
 }
 
 TEST_F(CarRenderConnTest, AStillCarLeansOnlyByItsDriveshaftAndSitsAtItsRideHeight) {

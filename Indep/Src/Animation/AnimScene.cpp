@@ -3,6 +3,7 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALRacer.hpp"
 #include "Nokra/bMatrix.hpp"
+#include "World/WorldModel.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,27 @@ float gTWEAKER_NISLightPosY = 0.0f;
 float gTWEAKER_NISLightPosZ = 0.0f;
 float gFloodLightSize = 0.0f;
 unsigned int gFloodLightColour = 0;
+
+namespace {
+const bMatrix4 kIdentity{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                         bVector4(0, 0, 0, 1)};
+}
+
+CBasicCharacterAnimEntity::CBasicCharacterAnimEntity(WorldModel *model, bool passenger)
+    : mWorldModel(model), mIsPassenger(passenger), mLocalMatrix(kIdentity), mDriverMatrix(kIdentity) {}
+
+void CBasicCharacterAnimEntity::SetCarMatrix(bMatrix4 *matrix) {
+    if (!matrix)
+        return;
+    mDriverMatrix = *matrix;
+    if (!mWorldModel)
+        return;
+    bMatrix4 placed;
+    bMulMatrix(&placed, &mDriverMatrix, &mLocalMatrix);
+    const bool enabled = mWorldModel->IsEnabled();
+    mWorldModel->SetMatrix(&placed);
+    mWorldModel->SetEnabledFlag(enabled);
+}
 
 INIS::INIS(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {
     mInstance = this;

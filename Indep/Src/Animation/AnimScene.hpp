@@ -1,6 +1,7 @@
 #pragma once
 // The running in-game cinematic and its animation scene.
 
+#include "Nokra/bMatrix.hpp"
 #include "Sim/common/SimHandles.hpp"
 #include "UCOM/UCOM.hpp"
 #include "UCOM/UCrc32.hpp"
@@ -10,7 +11,6 @@ class ICEScene;
 class ISimable;
 class IVehicle;
 class WorldModel;
-struct bMatrix4;
 
 class SpaceNode;
 
@@ -25,6 +25,32 @@ public:
     }
     // A random point of its animation (character entities).
     virtual void SetRandomTime() {}
+};
+
+// An animated character: a car's driver or passenger when a cinematic seats
+// it in the car. Seated, its world model is left to the car's renderer,
+// which hands it the car's matrix each time it draws the driver slot and
+// then draws the model itself.
+class CBasicCharacterAnimEntity : public CAnimEntity {
+public:
+    static constexpr int kTypeID = 1; // a basic character among the entity types
+
+    explicit CBasicCharacterAnimEntity(WorldModel *model = nullptr, bool passenger = false);
+    WorldModel *GetWorldModel() const override { return mWorldModel; }
+    int GetTypeID() const override { return kTypeID; }
+    // Keeps the car's matrix and places the rider at its local matrix
+    // followed by it; the model's enabled flag stays as it is.
+    void SetCarMatrix(bMatrix4 *matrix);
+    const bMatrix4 &GetDriverMatrix() const { return mDriverMatrix; }
+    bool IsPassenger() const { return mIsPassenger; }
+    // The rider's place in the car's frame (its record's matrix).
+    void SetLocalMatrix(const bMatrix4 &m) { mLocalMatrix = m; }
+
+private:
+    WorldModel *mWorldModel;
+    bool mIsPassenger;
+    bMatrix4 mLocalMatrix;
+    bMatrix4 mDriverMatrix;
 };
 
 enum eAnimProperty {

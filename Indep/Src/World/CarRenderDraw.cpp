@@ -3,6 +3,7 @@
 
 #include "World/CarRenderInfo.hpp"
 
+#include "Animation/AnimScene.hpp"
 #include "Damage/IAttachmentSystem.hpp"
 
 #include "Camera/Camera.hpp"
@@ -22,6 +23,7 @@
 #include "World/Rain.hpp"
 #include "World/Sun/Sun.hpp"
 #include "World/WorldConnFrame.hpp"
+#include "World/WorldModel.hpp"
 #include "World/common/WCollider.hpp"
 #include "World/common/WWorldPos.hpp"
 #include "Lumivex/LumivexE.hpp"
@@ -350,8 +352,19 @@ void CarRenderInfo::RenderModels(IAttachmentSystem *iattach, const bMatrix4 *, V
         if (slot == CARSLOTID_DRIVER) {
             if (InFrontEnd() || !NISRaceDriverVisible || !DriverPositionMarker)
                 continue;
-            if (bMatrix4 *m = FrameMatrix(Then(DriverPositionMarker->Matrix, *mBiasedLocalWorld)))
-                RenderPart(view, cell, m, ctx, base);
+            bMatrix4 m = Then(DriverPositionMarker->Matrix, *mBiasedLocalWorld);
+            // Animated occupants sit at the car's ride height, as its body does.
+            if (mDriverCharacter || mPassengerCharacter) {
+                const float lo = mAttributes.MinRideHeight(), hi = mAttributes.MaxRideHeight();
+                const float ride = pRideInfo ? pRideInfo->GetRideHeight() : 0.0f;
+                m.v3.z += (lo + ride * (hi - lo)) * 0.0254f;
+            }
+            if (mDriverCharacter)
+                RenderCharacter(view, mDriverCharacter, m);
+            else if (bMatrix4 *fm = FrameMatrix(m))
+                RenderPart(view, cell, fm, ctx, base);
+            if (mPassengerCharacter)
+                RenderCharacter(view, mPassengerCharacter, m);
             continue;
         }
         unsigned int flags = base | slotFlags;
@@ -372,6 +385,12 @@ void CarRenderInfo::RenderModels(IAttachmentSystem *iattach, const bMatrix4 *, V
             model->AttachReplacementTextureTable(&WindowsReplacementTextureTable);
         }
     }
+}
+
+void CarRenderInfo::RenderCharacter(View *view, CBasicCharacterAnimEntity *character, bMatrix4 &carMatrix) {
+    character->SetCarMatrix(&carMatrix);
+    if (WorldModel *model = character->GetWorldModel())
+        model->Render(view, 0);
 }
 
 void CarRenderInfo::RenderExhaust(View *view, unsigned int flags, eLightContext *ctx, int lod) {

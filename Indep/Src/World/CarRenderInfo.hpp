@@ -22,6 +22,7 @@
 class eModel;
 class View;
 class WCollider;
+class CBasicCharacterAnimEntity;
 class IAttachmentSystem;
 struct CarTypeInfo;
 struct ePositionMarker;
@@ -266,6 +267,8 @@ public:
                 CARPART_LOD tireLOD, CARPART_LOD carLOD);
 
     void RenderPart(View *view, CarPartModel *cell, bMatrix4 *matrix, eLightContext *ctx, unsigned int flags);
+    // Hands an animated occupant the car's matrix and draws its model.
+    void RenderCharacter(View *view, CBasicCharacterAnimEntity *character, bMatrix4 &carMatrix);
     // The slot's custom paint materials put on the model; the ride's lookup
     // may add render-flag bits to `extra_render_flags`.
     void SwapSDMaterials(eModel *model, CAR_SLOT_ID model_slot_id, unsigned int &extra_render_flags);
@@ -384,6 +387,14 @@ public:
     ePositionMarker *PlatePositionMarkers[2] = {};
     ePositionMarker *SeatPositionMarkers[2] = {};
     WCollider *mWCollider = nullptr;
+    // Animated occupants a cinematic seats in the car (not owned): with a
+    // driver the driver slot's model gives way to it.
+    CBasicCharacterAnimEntity *mPassengerCharacter = nullptr, *mDriverCharacter = nullptr;
+    void SetAnimatedDriver(CBasicCharacterAnimEntity *driver, CBasicCharacterAnimEntity *passenger) {
+        mDriverCharacter = driver;
+        mPassengerCharacter = passenger;
+    }
+    CBasicCharacterAnimEntity *GetAnimatedDriver() const { return mDriverCharacter; }
     int16_t LastCarPartChanged = -1;
 
     float WheelYRenderOffset[4] = {};

@@ -1,5 +1,7 @@
 #include "World/VehicleRenderConn.hpp"
 
+#include "generated/Events/ECommitRenderAssets.hpp"
+
 #include <cmath>
 #include <cstddef>
 
@@ -176,7 +178,7 @@ void VehicleRenderConn::SetAttributes(uint32_t key) {
 }
 
 bool VehicleRenderConn::RefuseWhenFull(const char *className) {
-    if (UTL::Listable<VehicleRenderConn, 4>::Count() < kMaxConnections)
+    if (UTL::Listable<VehicleRenderConn, kMaxConnections>::Count() < kMaxConnections)
         return false;
     bPrintf("%s: refused: the render table holds %u vehicles\n", className,
             static_cast<unsigned>(kMaxConnections));
@@ -220,11 +222,13 @@ bool VehicleRenderConn::Load(uint32_t worldID, CarRenderUsage usage, bool commit
     return true;
 }
 
-void VehicleRenderConn::SetupLoading(bool) {
-    // The render assets are committed by the loader's own pass; nothing
-    // waits on the commit here.
+void VehicleRenderConn::SetupLoading(bool commit) {
     mRideInfo->SetCarLoaderHandle(TheCarLoader.Load(mRideInfo));
     mRideInfo->InstanceIndex = 0;
+    // Without the event system (a viewer drawing cars on their own) there
+    // is no queue to post to; Load's own BeginLoading starts the load.
+    if (commit && EventSys::Internal::GetQueue(ECommitRenderAssets::kQueue))
+        ECommitRenderAssets::Create();
     mState = S_Loading;
 }
 
@@ -390,6 +394,16 @@ bool VehicleRenderConn::CheckForRain() const {
 
 CarRenderUsage VehicleRenderConn::GetUsage() const {
     return mRideInfo ? mRideInfo->GetCarRenderUsage() : CarRenderUsage_Invalid;
+}
+
+void VehicleRenderConn::SetAnimatedDriver(CBasicCharacterAnimEntity *driver,
+                                          CBasicCharacterAnimEntity *passenger) {
+    if (mRenderInfo)
+        mRenderInfo->SetAnimatedDriver(driver, passenger);
+}
+
+CBasicCharacterAnimEntity *VehicleRenderConn::GetAnimatedDriver() const {
+    return mRenderInfo ? mRenderInfo->GetAnimatedDriver() : nullptr;
 }
 
 uint32_t VehicleRenderConn::FindPart(int slot) const {

@@ -3,8 +3,9 @@
 // found by the vehicle's world id. It owns the vehicle's ride and render
 // record, drives the car loader until the ride is resident, and each frame
 // pulls a packet from the vehicle: a served packet shows the vehicle for
-// that frame, an unserved one hides it. The table holds 4 connections, the
-// simulation's limit of vehicles; a fifth is refused by the factory.
+// that frame, an unserved one hides it. The table holds 8 connections, room
+// for a race's cars (the largest grid has four, a benchmark's eight); a
+// ninth is refused by the factory.
 
 #include <cstdint>
 
@@ -18,14 +19,15 @@
 #include "World/WorldConn.hpp"
 
 class AcidEffect;
+class CBasicCharacterAnimEntity;
 class CarRenderInfo;
 class RideInfo;
 class View;
 class WCollider;
 
-class VehicleRenderConn : public Sim::Connection, public UTL::Listable<VehicleRenderConn, 4> {
+class VehicleRenderConn : public Sim::Connection, public UTL::Listable<VehicleRenderConn, 8> {
 public:
-    static constexpr std::size_t kMaxConnections = 4;
+    static constexpr std::size_t kMaxConnections = 8;
 
     enum EventID {
         E_MISS_SHIFT = 0,
@@ -119,6 +121,10 @@ public:
 
     // Part access of cinematics and damage; negative slots are ignored.
     uint32_t FindPart(int slot) const;
+    // The cinematics' animated occupants, kept in the render record;
+    // nothing (null) without one.
+    void SetAnimatedDriver(CBasicCharacterAnimEntity *driver, CBasicCharacterAnimEntity *passenger);
+    CBasicCharacterAnimEntity *GetAnimatedDriver() const;
     virtual void HidePart(int slot) {
         if (slot >= 0 && slot < 256)
             mHiddenParts[slot / 32] |= 1u << (slot % 32);
