@@ -2165,8 +2165,14 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded solid list \"CARS\\PLATES\\GEOMETRY.BIN\"").size(), 1u)
         << r.Output;
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"PLATES\"").size(), 1u) << r.Output;
+    // The front end's region brings its sky dome.
+    EXPECT_EQ(
+        Lines(r.Output, "Lumivex: loaded solid list \"TRACKS\\L6R_FE.BUN\" (1 solids, 0 of them invalid)")
+            .size(),
+        1u)
+        << r.Output;
     // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 6u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 7u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
