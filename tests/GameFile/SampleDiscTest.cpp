@@ -94,4 +94,31 @@ TEST(SampleDisc, MkdiscFailsWithoutXorriso) {
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/disc.iso"));
 }
 
+// A region's other lighting is built like another description with some
+// of its files swapped: a swap that meets no file of that description, or
+// a line that is no swap, stops the build naming the description and
+// leaves no image.
+TEST(SampleDisc, MkdiscRefusesALightingSwapThatMeetsNoFile) {
+    struct Case {
+        const char *Line, *Message;
+    } cases[] = {
+        {"instead L6R_B.solids L6R_A_Sunset.solids", "L6R_A.BUN.txt names no file \"L6R_B.solids\""},
+        {"sun L6R_A.sun", "L6R_A_Sunset.BUN.txt:2: cannot read \"sun L6R_A.sun\""},
+        {"instead L6R_A.solids", "L6R_A_Sunset.BUN.txt:2: cannot read \"instead L6R_A.solids\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Line);
+        TestSupport::TempDir dir("tw_mkdisc");
+        std::filesystem::copy(TW_DATA_FOLDER, dir.path + "/data", std::filesystem::copy_options::recursive);
+        dir.Write("data/bundles/TRACKS/L6R_A_Sunset.BUN.txt",
+                  std::string("like L6R_A.BUN.txt\n") + c.Line + "\n");
+        const std::string command = std::string("'") + TW_MKDISC_PROGRAM + "' '" + dir.path + "/data' '" +
+                                    dir.path + "/out' > '" + dir.path + "/out.txt' 2>&1";
+        EXPECT_NE(std::system(command.c_str()), 0);
+        const std::string out = ReadText(dir.path + "/out.txt");
+        EXPECT_NE(out.find(c.Message), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(dir.path + "/out/disc.iso"));
+    }
+}
+
 } // namespace

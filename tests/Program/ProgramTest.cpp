@@ -903,6 +903,15 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
     EXPECT_EQ(Lines(race.Output, "Sun: \"MIDDAY\" at (1000.0, 2000.0, 3000.0)").size(), 1u) << race.Output;
     EXPECT_LT(Find(race.Output, "Sun: loaded"), Find(race.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
         << race.Output;
+    // The midday track bundle brings the race's sky dome; the front end's
+    // comes only after the race's region has gone.
+    const std::string dome = "Lumivex: loaded solid list \"TRACKS\\L6R_A.BUN\" (1 solids, 0 of them invalid)";
+    EXPECT_EQ(Lines(race.Output, dome).size(), 1u) << race.Output;
+    EXPECT_LT(Find(race.Output, dome), Find(race.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << race.Output;
+    const std::string fe_dome = "Lumivex: loaded solid list \"TRACKS\\L6R_FE.BUN\"";
+    EXPECT_EQ(Lines(race.Output, fe_dome).size(), 1u) << race.Output;
+    EXPECT_GT(Find(race.Output, fe_dome), Find(race.Output, "GameFlow: GAMEFLOW_STATE_UNLOADING_REGION"))
+        << race.Output;
     // The track's collision world is taken whole.
     EXPECT_EQ(Find(race.Output, "World: "), std::string::npos) << race.Output;
     // The track's spawners stand with their trigger boxes as the race starts.
@@ -2165,8 +2174,14 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded solid list \"CARS\\PLATES\\GEOMETRY.BIN\"").size(), 1u)
         << r.Output;
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"PLATES\"").size(), 1u) << r.Output;
+    // The front end's region brings its sky dome.
+    EXPECT_EQ(
+        Lines(r.Output, "Lumivex: loaded solid list \"TRACKS\\L6R_FE.BUN\" (1 solids, 0 of them invalid)")
+            .size(),
+        1u)
+        << r.Output;
     // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 6u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 7u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {

@@ -36,6 +36,7 @@
 #include "Render/VisualTreatmentPlat.hpp"
 #include "Support/ArenaChunk.hpp"
 #include "Support/SampleScenery.hpp"
+#include "Support/TrackSky.hpp"
 #include "Support/VisualLookVault.hpp"
 #include "World/Scenery.hpp"
 #include "World/Sun/Sun.hpp"
@@ -49,6 +50,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include <cmath>
@@ -368,13 +370,16 @@ protected:
     void SetUp() override {
         RacingFramePicture::SetUp();
         WorldModelsHook = nullptr;
-        NotifySkyLoader();
         std::string error;
+        // The day race's track bundle brings the sky dome.
+        ASSERT_TRUE(sky.Load("L6R_A.BUN", &error)) << error;
+        NotifySkyLoader();
         ASSERT_TRUE(SampleScenery(section, error)) << error;
     }
     void TearDown() override {
         Unload();
         NotifySkyUnloader();
+        sky.Unload();
         RacingFramePicture::TearDown();
     }
     void Load() {
@@ -399,6 +404,7 @@ protected:
     }
     ScenerySectionSource section;
     std::unique_ptr<ArenaChunk> loaded;
+    TrackSky sky;
 };
 
 TEST_F(SampleTrackPicture, ThreeFixedCameras) {
@@ -441,6 +447,59 @@ TEST_F(SampleTrackPicture, ThreeFixedCameras) {
         ASSERT_TRUE(Pixel(sky, &x, &y));
         EXPECT_NE(at(p, x, y) & 0xFFFFFF, 0u) << "sky at " << x << "," << y;
         EXPECT_EQ(at(p, x, y), at(bare, x, y));
+    }
+}
+
+// Each lighting's track bundle brings its own sky dome: from the start
+// camera the sunset bundle's dome (compared with
+// tests/SampleDisc/pictures/sample_track_sunset.png) is warm where the
+// midday one is blue, orange near the horizon, and the section under it is
+// drawn alike; the midday bundle's frame is the start camera's picture.
+TEST_F(SampleTrackPicture, TheSunsetBundleBringsItsSky) {
+    const bVector3 eye(-30, 0, 3), at(80, 0, 0);
+    Aim(Player1Camera, eye, at, bVector3(0.0f, 0.0f, 1.0f));
+    Load();
+    const Host::Display::Picture day = Frame();
+    EXPECT_EQ(Compare("sample_track_start", day), "");
+    const eSolid *day_dome = SkydomeModel ? SkydomeModel->GetSolid() : nullptr;
+    ASSERT_NE(day_dome, nullptr);
+
+    // As a sunset race's region load: the midday bundle goes, the sunset one comes.
+    NotifySkyUnloader();
+    std::string error;
+    ASSERT_TRUE(sky.Load("L6R_A_SUNSET.BUN", &error)) << error;
+    NotifySkyLoader();
+    const eSolid *dome = SkydomeModel->GetSolid();
+    ASSERT_NE(dome, nullptr);
+    EXPECT_EQ(dome, eFindSolid(kSkydomeNameHash)) << "one sky dome is loaded";
+    const Host::Display::Picture sunset = Frame();
+    ASSERT_EQ(sunset.Pixels.size(), day.Pixels.size());
+    EXPECT_EQ(Compare("sample_track_sunset", sunset), "");
+
+    const auto at_pixel = [](const Host::Display::Picture &q, const bVector3 &world) {
+        uint32_t x = 0, y = 0;
+        EXPECT_TRUE(Pixel(world, &x, &y));
+        const uint32_t c = q.Pixels[size_t(y) * q.Width + x];
+        return std::array<int, 3>{int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)};
+    };
+    const bVector3 ahead(at.x - eye.x, at.y - eye.y, 0.0f);
+    // About 8 and 30 degrees up: warm at sunset, blue at midday.
+    for (float up : {150.0f, 600.0f}) {
+        SCOPED_TRACE(up);
+        const bVector3 point(eye.x + ahead.x * 10.0f, eye.y + ahead.y * 10.0f, eye.z + up);
+        const auto d = at_pixel(day, point), s = at_pixel(sunset, point);
+        EXPECT_GT(d[2], d[0]) << "midday sky " << d[0] << " " << d[1] << " " << d[2];
+        EXPECT_GT(s[0], s[2] + 20) << "sunset sky " << s[0] << " " << s[1] << " " << s[2];
+    }
+    // Just over the horizon: orange.
+    const auto low = at_pixel(sunset, bVector3(eye.x + ahead.x * 10.0f, 0.0f, eye.z + 40.0f));
+    EXPECT_GT(low[0], low[1]);
+    EXPECT_GT(low[1], low[2]);
+    // The road's middle and edges are drawn alike under both skies.
+    for (float side : {-5.0f, 0.0f, 5.0f}) {
+        uint32_t x = 0, y = 0;
+        ASSERT_TRUE(Pixel(bVector3(10.0f, side, 0.0f), &x, &y));
+        EXPECT_EQ(sunset.Pixels[size_t(y) * sunset.Width + x], day.Pixels[size_t(y) * day.Width + x]) << side;
     }
 }
 

@@ -153,9 +153,10 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     ASSERT_NE(anim, nullptr);
     EXPECT_EQ(anim->NumFrames, 2);
     EXPECT_EQ(anim->Valid, 1);
-    // The sky renderer's dome and the sun's highlight of the specular passes.
-    EXPECT_NE(eFindSolid(bStringHash("SKYDOME")), nullptr);
+    // The sun's highlight of the specular passes; the sky dome comes with
+    // the track bundle of the lighting loaded.
     EXPECT_NE(eFindSolid(bStringHash("SKY_SPECULAR")), nullptr);
+    EXPECT_EQ(eFindSolid(bStringHash("SKYDOME")), nullptr);
     UnloadChunks(static_cast<bChunk *>(global), size, "GLOBAL\\GLOBALA.BUN");
     bFree(global);
 
@@ -190,7 +191,9 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     ASSERT_EQ(NumLightFlarePacks, 1);
     EXPECT_EQ(LightFlarePackList[0]->NumUsable, 10);
     EXPECT_EQ(LightFlarePackList[0]->Flares.get()[0].Type, ELF_LAMPPOST);
+    EXPECT_NE(eFindSolid(bStringHash("SKYDOME")), nullptr);
     UnloadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN");
+    EXPECT_EQ(eFindSolid(bStringHash("SKYDOME")), nullptr);
     EXPECT_EQ(NumLightPacks, 0);
     EXPECT_EQ(NumLightFlarePacks, 0);
     EXPECT_EQ(elGetLightMaterial(bStringHash("ROAD"), 0), nullptr);

@@ -23,6 +23,7 @@
 #include "Render/View.hpp"
 #include "Support/ArenaChunk.hpp"
 #include "Support/SampleScenery.hpp"
+#include "Support/TrackSky.hpp"
 #include "World/CarInfo.hpp"
 #include "World/CarRenderInfo.hpp"
 #include "World/RideInfo.hpp"
@@ -140,6 +141,12 @@ inline bool Start(int count, std::string *error) {
     static ArenaChunk scenery(w.Bytes());
     if (LoaderScenery(scenery.Chunk()) != 1) {
         why = *error = "the sample scenery did not load";
+        return false;
+    }
+    // The day race's track bundle brings the sky dome (kept to the process's end).
+    static TrackSky *sky = new TrackSky;
+    if (!sky->Load("L6R_A.BUN", error)) {
+        why = *error;
         return false;
     }
     NotifySkyLoader();

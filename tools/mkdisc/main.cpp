@@ -113,7 +113,9 @@ bool ReadBlock(std::istream &in, const char *end_word, int &number, std::vector<
 // "raceline" a racing-line description under <data>/racelines, whose line
 // files go into `archive`. A description whose first word is "like" names
 // another description in its folder and is built from it under its own
-// region name (a region's other lighting: the same sections, its own files).
+// region name (a region's other lighting: the same sections, its own files);
+// its further lines "instead <file> <file>" swap a file that description
+// names for another (the sunset sky's solid list for the midday one).
 // The maps of the regions generated so far, for the track table in GLOBALB.
 std::map<std::string, trackgen::TrackMap> gTrackMaps;
 // The vault packs by disc path ("GLOBAL\\FE_ATTRIB.BIN"), built before the
@@ -121,7 +123,8 @@ std::map<std::string, trackgen::TrackMap> gTrackMaps;
 std::map<std::string, std::vector<uint8_t>> gVaultPacks;
 
 bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uint8_t> &out,
-                   std::map<std::string, std::vector<uint8_t>> &archive, const std::string &regionName = {}) {
+                   std::map<std::string, std::vector<uint8_t>> &archive, const std::string &regionName = {},
+                   std::map<std::string, std::pair<std::string, bool>> *instead = nullptr) {
     std::ifstream in(source);
     if (!in) {
         fprintf(stderr, "mkdisc: cannot read %s\n", source.c_str());
@@ -138,7 +141,31 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                         source.c_str());
                 return false;
             }
-            return CompileBundle(source.parent_path() / other, data, out, archive, ownRegion);
+            // File -> (its replacement, met).
+            std::map<std::string, std::pair<std::string, bool>> swaps;
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                std::istringstream words(line);
+                std::string op, from, to, more;
+                if (!(words >> op) || op[0] == '#')
+                    continue;
+                if (op != "instead" || !(words >> from >> to) || (words >> more) || swaps.count(from)) {
+                    fprintf(stderr, "mkdisc: %s:%d: cannot read \"%s\"\n", source.c_str(), number,
+                            line.c_str());
+                    return false;
+                }
+                swaps[from] = {to, false};
+            }
+            if (!CompileBundle(source.parent_path() / other, data, out, archive, ownRegion, &swaps))
+                return false;
+            // Each swap must have met its file, or the variant would silently keep the original's.
+            for (const auto &swap : swaps)
+                if (!swap.second.second) {
+                    fprintf(stderr, "mkdisc: %s: %s names no file \"%s\"\n", source.c_str(), other.c_str(),
+                            swap.first.c_str());
+                    return false;
+                }
+            return true;
         }
         in.clear();
         in.seekg(0);
@@ -239,6 +266,13 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
         }
         std::string arg;
         words >> arg;
+        if (instead) {
+            const auto swap = instead->find(arg);
+            if (swap != instead->end()) {
+                arg = swap->second.first;
+                swap->second.second = true;
+            }
+        }
         char *end = nullptr;
         unsigned long value = std::strtoul(arg.c_str(), &end, 0);
         bool numberOk = !arg.empty() && end && *end == 0 && value <= 0xFFFFFFFFul;
