@@ -191,8 +191,20 @@ int sceSifFreeIopHeap(void *block) {
 
 unsigned int sceSifSetDma(const sceSifDmaData *transfers, int count) {
     IopState &s = State();
-    std::vector<Watch> arrived;
-    std::vector<std::pair<uint32_t, int>> where;
+    // The arrivals to report, kept on the stack: on the console this side has
+    // its own memory, and a block taken here on the sound thread while a race
+    // loads would land in the pool the main pool then overflows into, moving
+    // where the game's own blocks go by thread timing. Only more arrivals in
+    // one call than fit here take memory.
+    struct Arrival {
+        Watch watch;
+        uint32_t address;
+        int size;
+    };
+    constexpr int kInline = 16;
+    Arrival inlined[kInline];
+    std::vector<Arrival> more;
+    int arrivals = 0;
     unsigned int id = 0;
     {
         std::lock_guard<std::mutex> g(s.lock);
@@ -208,14 +220,20 @@ unsigned int sceSifSetDma(const sceSifDmaData *transfers, int count) {
             std::memcpy(s.ram + address, reinterpret_cast<const void *>(t.data), static_cast<size_t>(t.size));
             for (const Watch &w : s.watches)
                 if (address >= w.address && address < w.address + w.size) {
-                    arrived.push_back(w);
-                    where.push_back({address, t.size});
+                    const Arrival a{w, address, t.size};
+                    if (arrivals < kInline)
+                        inlined[arrivals] = a;
+                    else
+                        more.push_back(a);
+                    ++arrivals;
                 }
         }
         id = ++s.dmaId ? s.dmaId : ++s.dmaId;
     }
-    for (size_t i = 0; i < arrived.size(); ++i)
-        arrived[i].hook(where[i].first, where[i].second, arrived[i].context);
+    for (int i = 0; i < arrivals; ++i) {
+        const Arrival &a = i < kInline ? inlined[i] : more[static_cast<size_t>(i - kInline)];
+        a.watch.hook(a.address, a.size, a.watch.context);
+    }
     return id;
 }
 

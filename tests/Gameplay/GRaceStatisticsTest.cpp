@@ -111,6 +111,39 @@ protected:
     int mSkipFE = 0;
 };
 
+// One local human racing: a player driving a car in a race status (of
+// `race`, when given), its racer record held by an opponent that is the
+// fresh event's only one. Event and opponents go again with it.
+struct LocalRace {
+    explicit LocalRace(const GRaceParameters *race = nullptr) {
+        Fakes::Drive(Player, Car);
+        if (race)
+            Status.SetRaceParameters(race);
+        Racer = Status.AddSimablePlayer(&Car.mSimable);
+        Me = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1);
+        Racer->SetOpponent(Me);
+        GEvent::Get()->AddOpponent(Me);
+    }
+    ~LocalRace() {
+        GEvent::Shutdown();
+        GOpponentManager::sOpponentManager->RemoveAllOpponents();
+    }
+    // The opponents and the event come before the racers.
+    struct Fresh {
+        Fresh() {
+            GOpponentManager::Init();
+            GOpponentManager::sOpponentManager->RemoveAllOpponents();
+            GEvent::Init();
+        }
+    } Started;
+    Fakes::Log Log;
+    Fakes::Car Car{Log};
+    Fakes::PlayerEntity Player{Log, true, 0};
+    GRaceStatus Status;
+    GRacerInfo *Racer = nullptr;
+    GIOpponent *Me = nullptr;
+};
+
 TEST_F(RaceStats, FirstUnlocksFollowEachRacesAttributes) {
     RaceTest::RaceData races(kRaces);
     ASSERT_TRUE(GRaceStatistics::Exists());
@@ -302,20 +335,10 @@ TEST_F(RaceStats, TheCareerCountsADragEventOnceInItsLastHeatByTheTotals) {
     FEStats &stats = *FEStats::sInstance;
     stats.DefaultData(0);
     stats.DefaultData(1);
-    GOpponentManager::Init();
-    GOpponentManager::sOpponentManager->RemoveAllOpponents();
-    GEvent::Init();
-    Fakes::Log log;
-    Fakes::Car car(log);
-    Fakes::PlayerEntity player(log, true, 0);
-    Fakes::Drive(player, car);
-    GRaceStatus status;
-    status.SetRaceParameters(races.Race("drag_race"));
-    GRacerInfo *r = status.AddSimablePlayer(&car.mSimable);
-    GIOpponent *me = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1);
-    r->SetOpponent(me);
+    LocalRace race(races.Race("drag_race"));
+    GRaceStatus &status = race.Status;
+    GIOpponent *me = race.Me;
     GEvent &event = *GEvent::Get();
-    event.AddOpponent(me);
     event.SetHeats(3, true);
     event.Reset();
     GHub hub(Attrib::StringToKey("grip_hub"));
@@ -350,8 +373,6 @@ TEST_F(RaceStats, TheCareerCountsADragEventOnceInItsLastHeatByTheTotals) {
     EXPECT_FLOAT_EQ(stats.GetStat(NUMBER_OF_CAREER_GAMES), 2.0f);
     stats.DefaultData(0);
     stats.DefaultData(1);
-    GEvent::Shutdown();
-    GOpponentManager::sOpponentManager->RemoveAllOpponents();
 }
 
 TEST_F(RaceStats, AFinishedCareerRaceCountsInItsModesRecord) {
@@ -403,20 +424,11 @@ TEST_F(RaceStats, TheCareerCarsActiveBlueprintKeepsEachRacesFigures) {
     const uint32_t handle = owned->Handle;
     const FEBlueprintStats *records = record->mBlueprintStats;
 
-    GOpponentManager::Init();
-    GOpponentManager::sOpponentManager->RemoveAllOpponents();
-    GEvent::Init();
-    Fakes::Log log;
-    Fakes::Car car(log);
-    Fakes::PlayerEntity player(log, true, 0);
-    Fakes::Drive(player, car);
-    GRaceStatus status;
-    status.SetRaceParameters(races.Race("drag_race"));
-    GRacerInfo *r = status.AddSimablePlayer(&car.mSimable);
-    GIOpponent *me = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1);
-    r->SetOpponent(me);
+    LocalRace race(races.Race("drag_race"));
+    GRaceStatus &status = race.Status;
+    GRacerInfo *r = race.Racer;
+    GIOpponent *me = race.Me;
     GEvent &event = *GEvent::Get();
-    event.AddOpponent(me);
     event.SetHeats(1, true);
     event.Reset();
     ASSERT_TRUE(event.IsValidHeat());
@@ -452,8 +464,6 @@ TEST_F(RaceStats, TheCareerCarsActiveBlueprintKeepsEachRacesFigures) {
     DALTest::ClearInt(DAL_CAREER_CAR);
     stable.DeleteAllCars();
     stable.DeleteAllCustomizations();
-    GEvent::Shutdown();
-    GOpponentManager::sOpponentManager->RemoveAllOpponents();
 }
 
 } // namespace
@@ -475,20 +485,12 @@ struct CountedProgression : GProgressionActivityWrapper {
 TEST_F(RaceStats, TheRaceDatabaseRecordsOnlyCareerResults) {
     RaceTest::RaceData races(kRaces);
     GRaceDatabase &db = races.Database();
-    GOpponentManager::Init();
-    GOpponentManager::sOpponentManager->RemoveAllOpponents();
-    GEvent::Init();
-    Fakes::Log log;
-    Fakes::Car car(log);
-    Fakes::PlayerEntity player(log, true, 0);
-    Fakes::Drive(player, car);
-    GRaceStatus status;
-    GRacerInfo *r = status.AddSimablePlayer(&car.mSimable);
-    GIOpponent *me = GOpponentManager::sOpponentManager->CreateLocalHuman("me", 1);
-    me->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&player.mPlayer);
-    r->SetOpponent(me);
+    LocalRace race;
+    GRaceStatus &status = race.Status;
+    GRacerInfo *r = race.Racer;
+    GIOpponent *me = race.Me;
+    me->QueryInterface<GILocalHumanOpponent>()->SetPlayer(&race.Player.mPlayer);
     GEvent &event = *GEvent::Get();
-    event.AddOpponent(me);
     event.StartEventFromKey(Attrib::StringToKey("plain_race"), false);
     GHub hub(Attrib::StringToKey("grip_hub"));
     GameplayTest::StandAloneCareer career(&hub);
@@ -555,6 +557,4 @@ TEST_F(RaceStats, TheRaceDatabaseRecordsOnlyCareerResults) {
     EXPECT_EQ(broken.mGot.size(), 1u);
     EXPECT_EQ(career.mGripTrackRecordCount, 1u);
     EXPECT_EQ(progression.mRefreshes, 2);
-    GEvent::Shutdown();
-    GOpponentManager::sOpponentManager->RemoveAllOpponents();
 }

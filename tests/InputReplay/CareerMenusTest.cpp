@@ -5,6 +5,7 @@
 // a fresh profile), and its race-day row applies the defaults and returns.
 
 #include "InputReplay/CareerMenusCapture.hpp"
+#include "InputReplay/PadRun.hpp"
 #include "InputReplay/ReportingHost.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
@@ -68,40 +69,16 @@ void PrintTable(const char *what) {
 } // namespace
 
 [[noreturn]] void CaptureCareerMenus(const std::string &disc, const std::string &, const std::string &out) {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
-        _exit(10);
-    if (TestSupport::StartHeadlessSDL() != 0)
-        _exit(11);
-    int padIndex = -1;
-    SDL_Joystick *pad = TestSupport::AttachVirtualPad(&padIndex);
-    if (!pad)
-        _exit(12);
-    EnableReleasePrintf = 1;
-    Host::Display::SetHeadless(true);
-    if (!Host::HostFiles::SetRoot(disc.c_str()))
-        _exit(15);
+    SDL_Joystick *pad = PadRun::Start(out);
+    PadRun::UseDisc(disc);
     new ReportingHost();
     std::string program = BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
     StartGame(1, args);
-    const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
-    auto passes = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            RunMainLoop(1, fieldMs, false);
-    };
-    auto waitFor = [&](const char *pkg) {
-        for (int i = 0; i < 60 * 30 && !cFEng::mInstance->IsPackageInControl(pkg); ++i)
-            passes(1);
-        bPrintf("test: in control %s: %s\n", pkg, cFEng::mInstance->IsPackageInControl(pkg) ? "yes" : "no");
-        passes(30);
-    };
-    auto press = [&](SDL_GameControllerButton button) {
-        SDL_JoystickSetVirtualButton(pad, button, 1);
-        passes(4);
-        SDL_JoystickSetVirtualButton(pad, button, 0);
-        passes(4);
-    };
+    const PadRun::Pad run(pad);
+    auto passes = [&](int n) { run.Passes(n); };
+    auto waitFor = [&](const char *pkg) { run.WaitFor(pkg); };
+    auto press = [&](SDL_GameControllerButton button) { run.Press(button); };
     auto down = [&](int n) {
         for (int i = 0; i < n; ++i)
             press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
@@ -164,13 +141,9 @@ namespace {
 
 TEST(CareerMenus, TheHubMapOpensTheStatisticsAndTheRaceDaySettings) {
     const std::string disc = BuildDir() + "/disc";
-    TempFolder folder("tw-career-menus");
-    ASSERT_FALSE(folder.Path.empty());
-    const std::string out = folder.Path + "/capture.txt";
-    const int status = RunCapture(kCaptureCareerMenus, disc, folder.Path, out);
-    const std::string captured = ReadText(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
-                                                               << Tail(captured);
+    const CaptureRun capture(kCaptureCareerMenus, disc, "tw-career-menus");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &captured = capture.Output;
     const std::vector<std::string> control = Lines(captured, "test: in control F");
     for (const std::string &c : control)
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);

@@ -4,6 +4,7 @@
 // replays the log by itself and must take the same path, frame for frame.
 
 #include "InputReplay/DebugRaceCapture.hpp"
+#include "InputReplay/PadRun.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
@@ -66,15 +67,7 @@ bool PlayerHeading(float &x, float &y) {
 // game cannot be shut down again, and starts only in a process that no
 // other test has touched); its exit status says how far it got.
 [[noreturn]] void CaptureDebugRace(const std::string &disc, const std::string &logs, const std::string &out) {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
-        _exit(10);
-    if (TestSupport::StartHeadlessSDL() != 0)
-        _exit(11);
-    SDL_Joystick *pad = TestSupport::AttachVirtualPad();
-    if (!pad)
-        _exit(12);
-    EnableReleasePrintf = 1;
+    SDL_Joystick *pad = PadRun::Start(out);
     EventSys::PrintEvents = 1;
     char problem[256];
     if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||
@@ -82,15 +75,13 @@ bool PlayerHeading(float &x, float &y) {
         _exit(13);
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);
-    Host::Display::SetHeadless(true);
-    if (!Host::HostFiles::SetRoot(disc.c_str()))
-        _exit(15);
+    PadRun::UseDisc(disc);
     // The program's own name, as the program prints it.
     std::string program = BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
     StartGame(1, args);
-    const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
-    auto pass = [&] { RunMainLoop(1, fieldMs, false); };
+    const PadRun::Pad run(pad);
+    auto pass = [&] { run.Passes(1); };
     for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
         pass();
     if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
@@ -133,16 +124,11 @@ ProgramRun Replay(const std::string &disc, const std::string &logs) {
 
 TEST(DebugRace, APadsThrottleAndBrakeReplayInTheProgramWithItsShiftsAndChecksums) {
     const std::string disc = BuildDir() + "/disc";
-    TempFolder folder("tw-debugrace");
-    ASSERT_FALSE(folder.Path.empty());
-    const std::string logs = folder.Path;
-    const std::string out = logs + "/capture.txt";
-
-    const int status = RunCapture(kCaptureDebugRace, disc, logs, out);
-    const std::string captured = ReadText(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "capture ended with " << status << "\n"
-        << captured.substr(captured.size() > 4000 ? captured.size() - 4000 : 0);
+    const CaptureRun capture(kCaptureDebugRace, disc, "tw-debugrace");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &logs = capture.Folder.Path;
+    const std::string &out = capture.Out;
+    const std::string &captured = capture.Output;
 
     // Steering left turned the car left: its heading swung anticlockwise seen
     // from above (the track frame's z is up).

@@ -7,6 +7,7 @@
 // pad, plugged back, presses start.
 
 #include "InputReplay/FrontEndCapture.hpp"
+#include "InputReplay/PadRun.hpp"
 #include "InputReplay/ReportingHost.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
@@ -90,44 +91,24 @@ constexpr int kPressPasses = 4;
 } // namespace
 
 [[noreturn]] void CaptureFrontEnd(const std::string &disc, const std::string &logs, const std::string &out) {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
-        _exit(10);
-    if (TestSupport::StartHeadlessSDL() != 0)
-        _exit(11);
     int padIndex = -1;
-    SDL_Joystick *pad = TestSupport::AttachVirtualPad(&padIndex);
-    if (!pad)
-        _exit(12);
-    EnableReleasePrintf = 1;
+    SDL_Joystick *pad = PadRun::Start(out, &padIndex);
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);
-    Host::Display::SetHeadless(true);
-    if (!Host::HostFiles::SetRoot(disc.c_str()))
-        _exit(15);
+    PadRun::UseDisc(disc);
     new ReportingHost();
     std::string program = BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
     StartGame(1, args);
-    const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
-    auto pass = [&] { RunMainLoop(1, fieldMs, false); };
-    auto passes = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            pass();
-    };
-    for (int i = 0; i < 60 * 30 && !cFEng::mInstance->IsPackageInControl("FeMainMenu.fng"); ++i)
-        pass();
-    if (!cFEng::mInstance->IsPackageInControl("FeMainMenu.fng"))
+    PadRun::Pad run(pad, kPressPasses);
+    auto pass = [&] { run.Passes(1); };
+    auto passes = [&](int n) { run.Passes(n); };
+    if (!run.Reach("FeMainMenu.fng"))
         _exit(16);
     // The menu settles before the player moves.
     passes(30);
     bPrintf("test: in control FeMainMenu.fng at %s\n", MenuState().c_str());
-    auto press = [&](SDL_GameControllerButton button) {
-        SDL_JoystickSetVirtualButton(pad, button, 1);
-        passes(kPressPasses);
-        SDL_JoystickSetVirtualButton(pad, button, 0);
-        passes(kPressPasses);
-    };
+    auto press = [&](SDL_GameControllerButton button) { run.Press(button); };
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     bPrintf("test: down to %s\n", MenuState().c_str());
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
@@ -167,6 +148,7 @@ constexpr int kPressPasses = 4;
     pad = TestSupport::AttachVirtualPad(&padIndex);
     if (!pad)
         _exit(17);
+    run.Joystick = pad;
     passes(10);
     bPrintf("test: after the plug %s, paused %d\n",
             cFEng::mInstance->IsPackagePushed(cFEngJoyInput::kUnpluggedPackage) ? "unplugged screen"
@@ -186,15 +168,10 @@ namespace {
 
 TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsStart) {
     const std::string disc = BuildDir() + "/disc";
-    TempFolder folder("tw-frontend");
-    ASSERT_FALSE(folder.Path.empty());
-    const std::string logs = folder.Path;
-    const std::string out = logs + "/capture.txt";
-
-    const int status = RunCapture(kCaptureFrontEnd, disc, logs, out);
-    const std::string captured = ReadText(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
-                                                               << Tail(captured);
+    const CaptureRun capture(kCaptureFrontEnd, disc, "tw-frontend");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &logs = capture.Folder.Path;
+    const std::string &captured = capture.Output;
 
     // Start-up, loading under the loading screen, the gradient, then the menu in control.
     const std::vector<std::string> pushes = Lines(captured, "FEng: push ");

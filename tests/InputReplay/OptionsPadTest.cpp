@@ -5,6 +5,7 @@
 // leaving the options saves the profile with the new volume in it.
 
 #include "InputReplay/FrontEndCapture.hpp"
+#include "InputReplay/PadRun.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
 #include "Support/WideText.hpp"
@@ -73,39 +74,19 @@ constexpr int kPressPasses = 4;
 
 [[noreturn]] void CaptureOptions(const std::string &disc, const std::string &logs, const std::string &out) {
     (void)logs;
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
-        _exit(10);
-    if (TestSupport::StartHeadlessSDL() != 0)
-        _exit(11);
-    SDL_Joystick *pad = TestSupport::AttachVirtualPad();
-    if (!pad)
-        _exit(12);
-    EnableReleasePrintf = 1;
-    Host::Display::SetHeadless(true);
-    if (!Host::HostFiles::SetRoot(disc.c_str()))
-        _exit(15);
+    SDL_Joystick *pad = PadRun::Start(out);
+    PadRun::UseDisc(disc);
     std::string program = BuildDir() + "/torqueway";
     // The walk watches the save it asks for in memory: no card is in use.
     IsMemcardEnabled = 0;
     char *args[1] = {program.data()};
     StartGame(1, args);
-    const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
-    auto passes = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            RunMainLoop(1, fieldMs, false);
-    };
-    for (int i = 0; i < 60 * 30 && !cFEng::mInstance->IsPackageInControl("FeMainMenu.fng"); ++i)
-        passes(1);
-    if (!cFEng::mInstance->IsPackageInControl("FeMainMenu.fng"))
+    const PadRun::Pad run(pad, kPressPasses);
+    auto passes = [&](int n) { run.Passes(n); };
+    if (!run.Reach("FeMainMenu.fng"))
         _exit(16);
     passes(30);
-    auto press = [&](SDL_GameControllerButton button, int settle = 0) {
-        SDL_JoystickSetVirtualButton(pad, button, 1);
-        passes(kPressPasses);
-        SDL_JoystickSetVirtualButton(pad, button, 0);
-        passes(kPressPasses + settle);
-    };
+    auto press = [&](SDL_GameControllerButton button, int settle = 0) { run.Press(button, settle); };
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     press(SDL_CONTROLLER_BUTTON_A, 30);
@@ -169,13 +150,9 @@ namespace {
 
 TEST(FrontEnd, APadWalksTheOptionsMovesASliderOpensTheControllerOptionsAndSavesOnLeaving) {
     const std::string disc = BuildDir() + "/disc";
-    TempFolder folder("tw-options");
-    ASSERT_FALSE(folder.Path.empty());
-    const std::string out = folder.Path + "/capture.txt";
-    const int status = RunCapture(kCaptureOptions, disc, folder.Path, out);
-    const std::string captured = ReadText(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
-                                                               << Tail(captured);
+    const CaptureRun capture(kCaptureOptions, disc, "tw-options");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &captured = capture.Output;
     // The rows the walk passes, read from the option tree.
     auto first = [](eFEStaticTreeOptionId parent) {
         FETreeDataList rows;

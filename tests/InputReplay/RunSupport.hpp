@@ -5,6 +5,8 @@
 
 #include "Support/ProgramOutput.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -73,6 +75,31 @@ struct TempFolder {
     TempFolder(const TempFolder &) = delete;
     TempFolder &operator=(const TempFolder &) = delete;
     std::string Path;
+};
+
+// A capture run in this program started again, in a fresh folder that
+// holds its logs and its output (capture.txt).
+struct CaptureRun {
+    CaptureRun(const char *flag, const std::string &disc, const char *prefix) : Folder(prefix) {
+        if (Folder.Path.empty())
+            return;
+        Out = Folder.Path + "/capture.txt";
+        Status = RunCapture(flag, disc, Folder.Path, Out);
+        Output = ReadText(Out);
+    }
+    // Whether the run ended with exit status 0; when not, how it ended and
+    // its output's tail.
+    ::testing::AssertionResult Ended() const {
+        if (Folder.Path.empty())
+            return ::testing::AssertionFailure() << "no folder for the capture";
+        if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "capture ended with " << Status << "\n" << Tail(Output);
+    }
+    TempFolder Folder;
+    std::string Out;
+    int Status = -1;
+    std::string Output;
 };
 
 // The number of frames a replay's verdict line says matched, or -1.

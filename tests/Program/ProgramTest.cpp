@@ -1777,6 +1777,41 @@ std::string WithoutRunFolder(std::string line) {
     return line;
 }
 
+// An output with the code-overlay pool's dump at the region's unload
+// reduced to the sizes of its live blocks, in size order. Where in the pool
+// each block sits is not game-visible (no code reads block addresses, and
+// the pool is gone once the region has unloaded), and it follows thread
+// timing: the file system frees an open's name copy on its device thread
+// whenever the open finishes, so a block the main thread takes meanwhile
+// may fit into the gap or not. Which blocks live there, and their sizes,
+// are still compared.
+std::string WithoutOverlayPlacement(const std::string &output) {
+    std::istringstream in(output);
+    std::string out, line;
+    bool inDump = false;
+    std::vector<int> sizes;
+    while (std::getline(in, line)) {
+        if (line == "MemoryPool: \"CodeOverlay\"") {
+            inDump = true;
+            sizes.clear();
+        } else if (inDump && line.find("0x") != std::string::npos) {
+            sizes.push_back(std::atoi(line.c_str() + line.find("0x") + 10));
+            continue;
+        } else if (inDump && line.find("*** FREE ") != std::string::npos) {
+            continue;
+        } else if (inDump && line.rfind("=====", 0) != 0 && line.rfind("AllocationNumber", 0) != 0) {
+            std::sort(sizes.begin(), sizes.end());
+            out += "live blocks:";
+            for (int size : sizes)
+                out += " " + std::to_string(size);
+            out += "\n";
+            inDump = false;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 // The first line where two outputs differ, with its number; empty when none.
 std::string FirstDifference(const std::string &a, const std::string &b) {
     std::istringstream la(a), lb(b);
@@ -1810,7 +1845,8 @@ TEST(Program, TwoHeadlessRunsOfTheCircuitGoTheSameWay) {
     ASSERT_EQ(Lines(one.Output, "GRaceStatus: grid ").size(), 4u) << one.Output;
     EXPECT_GE(Lines(one.Output, "Event: ESimFrameEnd").size(), 3000u);
     EXPECT_FALSE(Lines(one.Output, "Event: EGTriggerInternal").empty());
-    EXPECT_EQ(FirstDifference(one.Output, two.Output), "");
+    EXPECT_NE(WithoutOverlayPlacement(one.Output).find("live blocks: "), std::string::npos) << one.Output;
+    EXPECT_EQ(FirstDifference(WithoutOverlayPlacement(one.Output), WithoutOverlayPlacement(two.Output)), "");
 
     const std::string logsA = MakeLogFolder("same-run-a"), logsB = MakeLogFolder("same-run-b");
     auto [a, b] = RunTwice(race + " --capture '" + logsA + "'", race + " --capture '" + logsB + "'");

@@ -7,7 +7,7 @@
 // connection like the game's cars.
 //
 // The disc's cars stay loaded once loaded: drawn in a process of their own.
-#include "Host/display/Readout.hpp"
+#include "Support/DisplayPicture.hpp"
 #include "Support/RaceGrid.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarRender.hpp"
@@ -39,37 +39,14 @@ public:
 };
 
 Host::Display::Picture Frame() {
-    for (int i = 0; i < 2; ++i) {
+    return DisplayPicture::Shown([] {
         RenderConn::UpdateLoading();
         CarRender_Service(1.0f / 60.0f);
-        eDisplayFrame();
-    }
-    eWaitUntilRenderingDone();
-    Host::Display::Picture p;
-    Host::Display::ReadOutNow(&p);
-    return p;
-}
-
-std::string Compare(const std::string &name, const Host::Display::Picture &p) {
-    ModelPicture::Picture g;
-    g.Width = static_cast<int>(p.Width);
-    g.Height = static_cast<int>(p.Height);
-    g.Rgba = p.Pixels;
-    const char *src = std::getenv("TW_SOURCE_DIR");
-    const char *update = std::getenv("TW_UPDATE_SCENES");
-    return ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" + name +
-                                            ".png",
-                                        g, update && *update == '1');
+    });
 }
 
 int DrawAndCheck() {
-    int failed = 0;
-    auto check = [&](bool ok, const std::string &what) {
-        if (!ok) {
-            ++failed;
-            std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        }
-    };
+    DisplayPicture::Checks check;
     std::string error;
     if (!RaceGrid::Start(2, &error)) {
         std::fprintf(stderr, "FAILED: %s\n", error.c_str());
@@ -110,7 +87,7 @@ int DrawAndCheck() {
     car.mIcon = kCarIcon_Target;
     const Host::Display::Picture p = Frame();
     check(conn->mIconTexture != nullptr, "no texture for the target icon");
-    const std::string golden = Compare("racing_frame_car_icon", p);
+    const std::string golden = DisplayPicture::Compare("racing_frame_car_icon", p);
     check(golden.empty(), golden);
     if (p.Pixels.size() != bare.Pixels.size())
         return 1;
@@ -155,7 +132,7 @@ int DrawAndCheck() {
           std::to_string(yellow) + " of " + std::to_string(inside) + " icon pixels yellow");
     Sim::CloseService(service);
     WorldConn::RestoreServices();
-    return failed ? 1 : 0;
+    return check.Failed ? 1 : 0;
 }
 
 TEST(CarIconPictureDeathTest, ARaceRolesIconOverACarDrawnByItsConnection) {

@@ -20,6 +20,7 @@
 #include "tools/lib/DiscCars.hpp"
 #include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "Support/DisplayPicture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,17 +37,6 @@ constexpr int kWidth = 256, kHeight = 224;
 
 const bMatrix4 kIdentity = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
                             bVector4(0, 0, 0, 1)};
-
-// The failures of the drawing process, printed and counted.
-struct Checks {
-    int Failed = 0;
-    void operator()(bool ok, const std::string &what) {
-        if (!ok) {
-            ++Failed;
-            std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        }
-    }
-};
 
 int Sum(uint32_t c) {
     return static_cast<int>((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF));
@@ -122,17 +112,9 @@ bool Draw(CarRenderInfo &info, const ModelPicture::Camera &camera, bool glows, b
         camera, kWidth, kHeight, p, &error);
 }
 
-std::string Compare(const std::string &name, const ModelPicture::Picture &p) {
-    const char *src = std::getenv("TW_SOURCE_DIR");
-    const char *update = std::getenv("TW_UPDATE_SCENES");
-    return ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" + name +
-                                            ".png",
-                                        p, update && *update == '1');
-}
-
 // Everything, in the drawing process; its exit status is the verdict.
 int DrawAndCheck() {
-    Checks check;
+    DisplayPicture::Checks check;
     Kestrel car;
     std::string error;
     if (!car.Load(&error)) {
@@ -180,7 +162,7 @@ int DrawAndCheck() {
             check(false, name + " is not drawn");
             continue;
         }
-        check(Compare(name, p).empty(), Compare(name, p));
+        check(DisplayPicture::Compare(name, p).empty(), DisplayPicture::Compare(name, p));
         int lit = 0;
         for (uint32_t c : p.Rgba)
             lit += (c & 0xFFFFFF) != 0;
@@ -232,7 +214,8 @@ int DrawAndCheck() {
         ModelPicture::Picture glowing, plain;
         check(Draw(*lamps, c, true, true, &glowing) && Draw(*lamps, c, false, true, &plain),
               "the lit lamps are not drawn");
-        check(Compare("car_kestrel_lights", glowing).empty(), Compare("car_kestrel_lights", glowing));
+        check(DisplayPicture::Compare("car_kestrel_lights", glowing).empty(),
+              DisplayPicture::Compare("car_kestrel_lights", glowing));
         int headlights = 0;
         // (The centre headlight's marker takes no strength: it never glows.)
         for (const eLightFlare &f : lamps->LightFlareList) {
@@ -272,7 +255,8 @@ int DrawAndCheck() {
         DiscCars::CrackAllGlass(*cracked);
         ModelPicture::Picture broken;
         check(Draw(*cracked, shots[0].Camera, false, true, &broken), "the cracked glass is not drawn");
-        check(Compare("car_kestrel_glass", broken).empty(), Compare("car_kestrel_glass", broken));
+        check(DisplayPicture::Compare("car_kestrel_glass", broken).empty(),
+              DisplayPicture::Compare("car_kestrel_glass", broken));
         int paler = 0, darker = 0;
         for (size_t i = 0; i < front.Rgba.size(); ++i) {
             if (front.Rgba[i] == without.Rgba[i])
@@ -350,7 +334,8 @@ int DrawAndCheck() {
         std::unique_ptr<CarRenderInfo> far = car.Info(3);
         ModelPicture::Picture p;
         check(far && Draw(*far, shots[5].Camera, false, true, &p), "the far level is not drawn");
-        check(Compare("car_kestrel_far", p).empty(), Compare("car_kestrel_far", p));
+        check(DisplayPicture::Compare("car_kestrel_far", p).empty(),
+              DisplayPicture::Compare("car_kestrel_far", p));
         uint32_t c = 0;
         check(PixelAt(p, mid, &c) && (c & 0xFFFFFF) != 0, "the far level's middle is the car");
     }

@@ -21,6 +21,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "World/SunAndSky.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "Support/DisplayPicture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -80,26 +81,13 @@ protected:
         system.reset();
     }
     Host::Display::Picture Frame(bool sparks) {
-        for (int i = 0; i < 2; ++i) {
+        return DisplayPicture::Shown([sparks] {
             if (sparks)
                 gParticleList.GeneratePolys();
-            eDisplayFrame();
-        }
-        eWaitUntilRenderingDone();
-        Host::Display::Picture p;
-        Host::Display::ReadOutNow(&p);
-        return p;
+        });
     }
     static std::string Compare(const char *name, const Host::Display::Picture &p) {
-        ModelPicture::Picture g;
-        g.Width = static_cast<int>(p.Width);
-        g.Height = static_cast<int>(p.Height);
-        g.Rgba = p.Pixels;
-        const char *src = std::getenv("TW_SOURCE_DIR");
-        const char *update = std::getenv("TW_UPDATE_SCENES");
-        return ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" +
-                                                name + ".png",
-                                            g, update && *update == '1');
+        return DisplayPicture::Compare(name, p);
     }
     static uint32_t At(const Host::Display::Picture &p, uint32_t x, uint32_t y) {
         return p.Pixels[size_t(y) * p.Width + x] & 0xFFFFFF;

@@ -8,7 +8,7 @@
 //
 // The disc's cars stay loaded once loaded, which other tests of this
 // program load and unload themselves: drawn in a process of their own.
-#include "Host/display/Readout.hpp"
+#include "Support/DisplayPicture.hpp"
 #include "Support/RaceGrid.hpp"
 
 #include <gtest/gtest.h>
@@ -20,38 +20,9 @@
 
 namespace {
 
-struct Checks {
-    int Failed = 0;
-    void operator()(bool ok, const std::string &what) {
-        if (!ok) {
-            ++Failed;
-            std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        }
-    }
-};
-
-// The picture shown after two frames (the first lays the views out).
+// The picture shown after two frames, the cars drawn counted afresh.
 Host::Display::Picture Frame() {
-    for (int i = 0; i < 2; ++i) {
-        RaceGrid::Grid().Drawn = 0;
-        eDisplayFrame();
-    }
-    eWaitUntilRenderingDone();
-    Host::Display::Picture p;
-    Host::Display::ReadOutNow(&p);
-    return p;
-}
-
-std::string Compare(const std::string &name, const Host::Display::Picture &p) {
-    ModelPicture::Picture g;
-    g.Width = static_cast<int>(p.Width);
-    g.Height = static_cast<int>(p.Height);
-    g.Rgba = p.Pixels;
-    const char *src = std::getenv("TW_SOURCE_DIR");
-    const char *update = std::getenv("TW_UPDATE_SCENES");
-    return ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" + name +
-                                            ".png",
-                                        g, update && *update == '1');
+    return DisplayPicture::Shown([] { RaceGrid::Grid().Drawn = 0; });
 }
 
 int Sum(uint32_t c) {
@@ -82,7 +53,7 @@ Box ScreenBox(const bMatrix4 &place) {
 }
 
 int DrawAndCheck() {
-    Checks check;
+    DisplayPicture::Checks check;
     std::string error;
     if (!RaceGrid::Start(4, &error)) {
         std::fprintf(stderr, "FAILED: %s\n", error.c_str());
@@ -113,7 +84,7 @@ int DrawAndCheck() {
             check(false, name + ": the pictures differ in size");
             continue;
         }
-        const std::string golden = Compare(name, glowing);
+        const std::string golden = DisplayPicture::Compare(name, glowing);
         check(golden.empty(), golden);
         const auto at = [](const Host::Display::Picture &q, int x, int y) {
             return q.Pixels[static_cast<size_t>(y) * q.Width + static_cast<size_t>(x)];

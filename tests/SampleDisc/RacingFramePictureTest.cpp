@@ -45,6 +45,7 @@
 #include "World/WorldRender.hpp"
 #include "tools/lib/DiscMount.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "Support/DisplayPicture.hpp"
 #include "tests/Lumivex/RenderDataSupport.hpp"
 
 #include <gtest/gtest-spi.h>
@@ -136,14 +137,7 @@ protected:
     }
     // The picture shown after two frames (the first lays the views out).
     Host::Display::Picture Frame() {
-        for (int i = 0; i < 2; ++i) {
-            gDrawnInto = 0;
-            eDisplayFrame();
-        }
-        eWaitUntilRenderingDone();
-        Host::Display::Picture p;
-        Host::Display::ReadOutNow(&p);
-        return p;
+        return DisplayPicture::Shown([] { gDrawnInto = 0; });
     }
     // Where the mirror is composited over the player's picture, with the
     // pixel its edges may reach around it.
@@ -152,15 +146,7 @@ protected:
         *x0 = 153, *x1 = 361, *y0 = pal ? 22 : 19, *y1 = pal ? 96 : 84;
     }
     static std::string Compare(const char *name, const Host::Display::Picture &p) {
-        ModelPicture::Picture g;
-        g.Width = static_cast<int>(p.Width);
-        g.Height = static_cast<int>(p.Height);
-        g.Rgba = p.Pixels;
-        const char *src = std::getenv("TW_SOURCE_DIR");
-        const char *update = std::getenv("TW_UPDATE_SCENES");
-        return ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" +
-                                                name + ".png",
-                                            g, update && *update == '1');
+        return DisplayPicture::Compare(name, p);
     }
     static int Lit(const Host::Display::Picture &p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
         int n = 0;

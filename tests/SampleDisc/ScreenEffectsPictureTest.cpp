@@ -35,6 +35,7 @@
 #include "World/WorldRender.hpp"
 #include "World/WorldScenery.hpp"
 #include "tools/lib/ModelPicture.hpp"
+#include "Support/DisplayPicture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -180,15 +181,7 @@ protected:
         return nullptr;
     }
     static std::string Compare(const char *name, const Host::Display::Picture &p) {
-        ModelPicture::Picture g;
-        g.Width = static_cast<int>(p.Width);
-        g.Height = static_cast<int>(p.Height);
-        g.Rgba = p.Pixels;
-        const char *src = std::getenv("TW_SOURCE_DIR");
-        const char *update = std::getenv("TW_UPDATE_SCENES");
-        return ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" +
-                                                name + ".png",
-                                            g, update && *update == '1');
+        return DisplayPicture::Compare(name, p);
     }
     static int Differing(const Host::Display::Picture &a, const Host::Display::Picture &b) {
         int n = 0;

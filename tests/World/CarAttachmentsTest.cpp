@@ -22,6 +22,7 @@
 #include "Render/View.hpp"
 #include "World/CarEffects.hpp"
 #include "World/CarRender.hpp"
+#include "World/PlayerViewScene.hpp"
 #include "World/SampleCarRender.hpp"
 #include "World/WorldConnFrame.hpp"
 
@@ -94,35 +95,16 @@ const bMatrix4 kIdentity = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4
                             bVector4(0, 0, 0, 1)};
 
 // A sample car drawn into the first player's view.
-class CarAttachments : public SampleCarRender {
+class CarAttachments : public SampleCarRender, protected PlayerViewScene {
 protected:
     void SetUp() override {
         SampleCarRender::SetUp();
-        saved = TheGameFlowManager.CurrentGameFlowState;
-        TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
-        eAllocateFrameMallocBuffers(256 * 1024, 0);
-        view = View::GetView(EVIEW_PLAYER1);
-        savedCamera = view->pCamera;
-        savedPlat = *view->PlatInfo;
-        savedH = view->H;
-        view->pCamera = &camera;
-        view->PlatInfo->WorldClipGBMatrix = nullptr;
-        view->H = 300.0f;
-        camera.GetCurrentKey().Position = bVector3(-8.0f, 0, 2.0f);
-        camera.GetCurrentKey().Direction = bVector3(1, 0, 0);
+        BeginPlayerView();
         savedTunnel = DrawWindTunnel;
-        FrameTraceClear();
-        gFrameTraceOn = true;
     }
     void TearDown() override {
-        gFrameTraceOn = false;
-        FrameTraceClear();
         DrawWindTunnel = savedTunnel;
-        view->pCamera = savedCamera;
-        *view->PlatInfo = savedPlat;
-        view->H = savedH;
-        eFreeFrameMallocBuffers();
-        TheGameFlowManager.CurrentGameFlowState = saved;
+        EndPlayerView();
         SampleCarRender::TearDown();
     }
     // The models the general pass draws at level A.
@@ -134,18 +116,7 @@ protected:
         info.mBiasedLocalWorld = nullptr;
         return ModelNum - before;
     }
-    int Traced(const char *name) const {
-        int n = 0;
-        for (int i = 0; i < FrameTraceCount(); ++i)
-            n += std::string(FrameTraceEntries()[i].Name) == name;
-        return n;
-    }
-    View *view = nullptr;
-    Camera camera, *savedCamera = nullptr;
-    eViewPlatInfo savedPlat;
-    float savedH = 0.0f;
     int savedTunnel = 1;
-    GameFlowState saved{};
 };
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "World/CarEffects.hpp"
 #include "World/CarRender.hpp"
 #include "World/CarTextureUsage.hpp"
+#include "World/PlayerViewScene.hpp"
 #include "World/SampleCarRender.hpp"
 #include "World/VehicleFX.hpp"
 #include "World/common/WCollider.hpp"
@@ -463,46 +464,14 @@ TEST(CarLampGlows, PoliceLightsFlickerOverTheSimulationClock) {
 
 // The ground shadow.
 
-class CarShadow : public ::testing::Test {
+class CarShadow : public ::testing::Test, protected PlayerViewScene {
 protected:
     void SetUp() override {
-        saved = TheGameFlowManager.CurrentGameFlowState;
-        TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
-        eAllocateFrameMallocBuffers(256 * 1024, 0);
-        view = View::GetView(EVIEW_PLAYER1);
-        savedCamera = view->pCamera;
-        savedPlat = *view->PlatInfo;
-        savedH = view->H;
-        view->pCamera = &camera;
-        view->PlatInfo->WorldClipGBMatrix = nullptr;
-        view->H = 300.0f;
-        camera.GetCurrentKey().Position = bVector3(-8.0f, 0, 2.0f);
-        camera.GetCurrentKey().Direction = bVector3(1, 0, 0);
+        BeginPlayerView();
         info.AABBMin = bVector3(-2.0f, -0.9f, 0.0f);
         info.AABBMax = bVector3(2.0f, 0.9f, 1.3f);
-        FrameTraceClear();
-        gFrameTraceOn = true;
     }
-    void TearDown() override {
-        gFrameTraceOn = false;
-        FrameTraceClear();
-        view->pCamera = savedCamera;
-        *view->PlatInfo = savedPlat;
-        view->H = savedH;
-        eFreeFrameMallocBuffers();
-        TheGameFlowManager.CurrentGameFlowState = saved;
-    }
-    bool Traced(const char *name) const {
-        for (int i = 0; i < FrameTraceCount(); ++i)
-            if (std::string(FrameTraceEntries()[i].Name) == name)
-                return true;
-        return false;
-    }
-    View *view = nullptr;
-    Camera camera, *savedCamera = nullptr;
-    eViewPlatInfo savedPlat;
-    float savedH = 0.0f;
-    GameFlowState saved{};
+    void TearDown() override { EndPlayerView(); }
     CarRenderInfo info;
     bMatrix4 identity = {bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
                          bVector4(0, 0, 0, 1)};

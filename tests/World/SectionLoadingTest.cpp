@@ -238,6 +238,27 @@ protected:
                 out.push_back(a.Section);
         return out;
     }
+    // The sample track's region, its world open so that the sections'
+    // collision packs load with them.
+    struct SampleRegion {
+        trackw::TrackDescription Track;
+        trackgen::Region Region;
+        std::unique_ptr<LoadedWorld> World;
+    };
+    // Builds the sample region in a pool of 4 MiB of this test's own.
+    void StartSampleRegion(SampleRegion &sample) {
+        TheTrackStreamer.CloseMemoryPool();
+        TheTrackStreamer.InitMemoryPool(4 << 20);
+        mOwnPool = true;
+        std::string error;
+        ASSERT_TRUE(SampleTrackRegion(sample.Region, sample.Track, error)) << error;
+        sample.World = std::make_unique<LoadedWorld>(sample.Region.Collision, 0, nullptr, false);
+    }
+    void OpenSampleRegion(const SampleRegion &sample) {
+        ChunkWriter w;
+        trackgen::WriteRegionChunks(w, sample.Region);
+        OpenChunks(w, sample.Region.Stream);
+    }
     int mPoolSize = 1 << 20;
     bool mOwnPool = false;
     std::string mStream;
@@ -546,21 +567,12 @@ std::vector<LapFrame> DriveLap(const std::vector<trackgen::LapStep> &lap) {
 } // namespace
 
 TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwice) {
-    TheTrackStreamer.CloseMemoryPool();
-    TheTrackStreamer.InitMemoryPool(4 << 20);
-    mOwnPool = true;
-    trackw::TrackDescription track;
-    trackgen::Region region;
-    std::string error;
-    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
-    // The region's world is open: the sections' collision packs load with them.
-    LoadedWorld world(region.Collision, 0, nullptr, false);
+    SampleRegion sample;
+    ASSERT_NO_FATAL_FAILURE(StartSampleRegion(sample));
     std::vector<std::vector<LapFrame>> runs;
     for (int run = 0; run < 2; ++run) {
-        ChunkWriter w;
-        trackgen::WriteRegionChunks(w, region);
-        OpenChunks(w, region.Stream);
-        runs.push_back(DriveLap(trackgen::ScriptedLap(track.Generate)));
+        OpenSampleRegion(sample);
+        runs.push_back(DriveLap(trackgen::ScriptedLap(sample.Track.Generate)));
         TheTrackStreamer.CloseRegion();
         mLoaded.reset();
         CloseHost();
@@ -585,14 +597,8 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
 // and features when it activates and takes them when it leaves, and a
 // section moved by hole filling keeps its collision at its new place.
 TEST_F(SectionLoading, EachSampleSectionBringsItsCollisionPackAndTakesItAway) {
-    TheTrackStreamer.CloseMemoryPool();
-    TheTrackStreamer.InitMemoryPool(4 << 20);
-    mOwnPool = true;
-    trackw::TrackDescription track;
-    trackgen::Region region;
-    std::string error;
-    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
-    LoadedWorld world(region.Collision, 0, nullptr, false);
+    SampleRegion sample;
+    ASSERT_NO_FATAL_FAILURE(StartSampleRegion(sample));
     ASSERT_NE(WCollisionAssets::Pack(0), nullptr);
     WCollisionMgr mgr(0);
     float h = 5;
@@ -600,9 +606,7 @@ TEST_F(SectionLoading, EachSampleSectionBringsItsCollisionPackAndTakesItAway) {
     // middle (track (45, -20): half its rise), the ground of A3 and of A1.
     const UMath::Vector3 start(3, 1, 7), ramp(20, 3, 45), a3(140, 1, 140), a1(140, 1, -140);
     EXPECT_FALSE(mgr.GetWorldHeightAtPoint(start, h, nullptr));
-    ChunkWriter w;
-    trackgen::WriteRegionChunks(w, region);
-    OpenChunks(w, region.Stream);
+    OpenSampleRegion(sample);
     auto packInSection = [](int number) {
         const WCollisionPack *pack = WCollisionAssets::Pack(number);
         const TrackStreamingSection *s = TheTrackStreamer.FindSection(number);

@@ -35,17 +35,7 @@ FEHubRootStateManager *FEHubRootStateManager::CreateHubRootStateManager(FEStateM
 }
 
 FEHubRootStateManager::FEHubRootStateManager(FEStateManager *parent) : FEStateManager(parent) {
-    FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
-    mEnteredFromCarSelect = career && career->mHubEnteredFromCarSelect;
-    mIsCustomHub = Value(DALHub::INT_IS_CUSTOM) > 0;
-    mIsCareerHub = Value(DALHub::INT_IS_CAREER) > 0;
-    mIsChallengeHub = Value(DALHub::INT_IS_CHALLENGE) > 0;
-    mIsShowdownHub = Value(DALHub::INT_IS_SHOWDOWN) > 0;
-    mIsFreeStyleHub = Value(DALHub::INT_IS_FREESTYLE) > 0;
-    mIsSplitScreenHub = Value(DALHub::INT_IS_SPLIT_SCREEN) > 0;
-    mIsKingHub = Value(DALHub::INT_IS_KING_HUB) > 0;
-    const int players = Value(DALHub::INT_NUM_PLAYERS);
-    mNumPlayers = players < 1 ? 1 : (players > 2 ? 2 : players);
+    ReadHubKind();
 }
 
 void FEHubRootStateManager::GetGOpponentDamage(int player) {

@@ -4,8 +4,9 @@
 // front end, the main menu or the event.
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubKind.hpp"
 
-class FEHubRootStateManager : public FEStateManager {
+class FEHubRootStateManager : public FEStateManager, protected FEHubKind {
 public:
     enum eFEHubRootState {
         STATE_HUBSTATEMANAGER = 0,
@@ -34,16 +35,7 @@ public:
 protected:
     void Autosave(int state);
 
-    bool mEnteredFromCarSelect = false;
     bool mIsOnlineGame = false;
-    bool mIsCustomHub = false;
-    bool mIsCareerHub = false;
-    bool mIsChallengeHub = false;
-    bool mIsShowdownHub = false;
-    bool mIsFreeStyleHub = false;
-    bool mIsSplitScreenHub = false;
-    bool mIsKingHub = false;
-    int mNumPlayers = 1;
 };
 
 // The console's hub root: the shared root with nothing of its own.

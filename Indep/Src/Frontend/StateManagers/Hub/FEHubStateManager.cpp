@@ -95,18 +95,7 @@ FEHubStateManager::FEHubStateManager(FEStateManager *parent, int entryPoint) : F
     for (auto &type : mCarsBroughtIn)
         for (int &car : type)
             car = kNoCar;
-    FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
-    mEnteredFromCarSelect = career && career->mHubEnteredFromCarSelect;
-    mIsCustomHub = DALFlag(DALHub::INT_IS_CUSTOM);
-    mIsCareerHub = DALFlag(DALHub::INT_IS_CAREER);
-    mIsChallengeHub = DALFlag(DALHub::INT_IS_CHALLENGE);
-    mIsShowdownHub = DALFlag(DALHub::INT_IS_SHOWDOWN);
-    mIsFreeStyleHub = DALFlag(DALHub::INT_IS_FREESTYLE);
-    mIsSplitScreenHub = DALFlag(DALHub::INT_IS_SPLIT_SCREEN);
-    mIsKingHub = DALFlag(DALHub::INT_IS_KING_HUB);
-    // The count indexes two-player arrays: one or two players only.
-    const int players = DALInt(DALHub::INT_NUM_PLAYERS);
-    mNumPlayers = players < 1 ? 1 : (players > kMaxPlayers ? kMaxPlayers : players);
+    ReadHubKind();
     mHubTypeIndex = mIsCareerHub ? FE::Career::HUBTYPE_CAREER : FE::Career::HUBTYPE_NONCAREER;
     HideShadowOptions = true;
     RegisterZODEZEHandlers();

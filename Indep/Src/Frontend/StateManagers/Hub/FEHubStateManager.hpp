@@ -8,6 +8,7 @@
 
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Frontend/StateManagers/FEStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubKind.hpp"
 #include "eventsys/Zodeze.hpp"
 
 class FETreeDataList;
@@ -39,7 +40,7 @@ enum eFEStype { FES_TRACK_RECORD_BROKEN = 0, FES_HUB_WON = 1, FES_HUB_DOMINATED 
 // Practice races go straight to car selection while set.
 extern bool HideShadowOptions;
 
-class FEHubStateManager : public FEStateManager {
+class FEHubStateManager : public FEStateManager, protected FEHubKind {
 public:
     // Values the hub never enters (online lists, leaderboards, shadow cars,
     // repair-all dialogs) keep their numbers only.
@@ -225,15 +226,6 @@ protected:
     int mSelectedCarHandle[kMaxPlayers] = {kNoCar, kNoCar};
     int mCarThatHasBackup[kMaxPlayers] = {kNoCar, kNoCar};
     int mHubExitPoint = EXIT_NONE;
-    bool mEnteredFromCarSelect = false;
-    bool mIsCustomHub = false;
-    bool mIsCareerHub = false;
-    bool mIsChallengeHub = false;
-    bool mIsShowdownHub = false;
-    bool mIsFreeStyleHub = false;
-    bool mIsSplitScreenHub = false;
-    bool mIsKingHub = false;
-    int mNumPlayers = 1;
     ForcedCarRepairData mForcedCarRepairData;
     bool mMarkerScreenDominated = false;
     eFEStype mFEStype = FES_TRACK_RECORD_BROKEN;

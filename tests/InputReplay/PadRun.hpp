@@ -1,0 +1,86 @@
+#pragma once
+// What the pad-driven runs of the whole game in this suite share: the run's
+// output to a file, a headless SDL with a virtual pad, the sample disc's
+// folder as the host's files, and the pad's presses between main-loop
+// passes of one field each.
+
+#include "Support/VirtualPadSupport.hpp"
+
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Host/cdvd/HostFileIo.hpp"
+#include "Host/display/Display.hpp"
+#include "Misc/Startup.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bPrintf.hpp"
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace PadRun {
+
+// The run's output goes to `out` and SDL starts headless with a virtual pad
+// (its device index to `padIndex` when given); exits 10, 11 or 12 when one
+// of them fails.
+inline SDL_Joystick *Start(const std::string &out, int *padIndex = nullptr) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+        _exit(10);
+    if (TestSupport::StartHeadlessSDL() != 0)
+        _exit(11);
+    SDL_Joystick *pad = TestSupport::AttachVirtualPad(padIndex);
+    if (!pad)
+        _exit(12);
+    EnableReleasePrintf = 1;
+    return pad;
+}
+
+// A headless display and the disc folder as the host's files; exits 15
+// when the folder is refused.
+inline void UseDisc(const std::string &disc) {
+    Host::Display::SetHeadless(true);
+    if (!Host::HostFiles::SetRoot(disc.c_str()))
+        _exit(15);
+}
+
+// The started game driven by the pad, a field of the video mode a pass.
+class Pad {
+public:
+    explicit Pad(SDL_Joystick *joystick, int pressPasses = 4)
+        : Joystick(joystick), mPressPasses(pressPasses),
+          mFieldMs(GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f) {}
+
+    void Passes(int n) const {
+        for (int i = 0; i < n; ++i)
+            RunMainLoop(1, mFieldMs, false);
+    }
+    // Up to 30 s of passes for the package to take control: whether it did.
+    bool Reach(const char *package) const {
+        for (int i = 0; i < 60 * 30 && !cFEng::mInstance->IsPackageInControl(package); ++i)
+            Passes(1);
+        return cFEng::mInstance->IsPackageInControl(package);
+    }
+    // Reach, said in the output ("test: in control <package>: yes"), then
+    // 30 passes for the screen to settle.
+    void WaitFor(const char *package) const {
+        const bool reached = Reach(package);
+        bPrintf("test: in control %s: %s\n", package, reached ? "yes" : "no");
+        Passes(30);
+    }
+    // The button held and let go, each for the press's passes, and `settle`
+    // passes more.
+    void Press(SDL_GameControllerButton button, int settle = 0) const {
+        SDL_JoystickSetVirtualButton(Joystick, button, 1);
+        Passes(mPressPasses);
+        SDL_JoystickSetVirtualButton(Joystick, button, 0);
+        Passes(mPressPasses + settle);
+    }
+
+    SDL_Joystick *Joystick;
+
+private:
+    int mPressPasses;
+    float mFieldMs;
+};
+
+} // namespace PadRun
