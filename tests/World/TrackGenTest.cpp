@@ -108,6 +108,44 @@ TEST(TrackGen, EachCellSeesItsNeighboursNearAndTheRestFar) {
                                                "checkpoint A4", "finish SkipFEStartPosition"}));
 }
 
+// Scenery the region carries for a section may stand away from that
+// section's cell: the cells within one cell of it see the section near
+// (with its textures, without its distant version), the others far.
+TEST(TrackGen, ACellSeesNearTheSectionsWhoseSceneryStandsWithinACellOfIt) {
+    trackgen::Region r;
+    std::string error;
+    // Five cells in a row, A1's scenery standing in A5: A3 is two cells from
+    // both A1 and the scenery.
+    ASSERT_TRUE(Generate({"generate 0 0 100 5 1 texture 16", "scenery 101 450 40 460 60"}, r, error))
+        << error;
+    ASSERT_EQ(r.Visible.Drivables.size(), 5u);
+    const struct Case {
+        int Section;
+        bool Near;
+    } cases[] = {{101, true}, {102, true}, {103, false}, {104, true}, {105, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Section);
+        const auto d = std::find_if(r.Visible.Drivables.begin(), r.Visible.Drivables.end(),
+                                    [&](const trackw::VisibleDrivable &v) { return v.Section == c.Section; });
+        ASSERT_NE(d, r.Visible.Drivables.end());
+        const auto has = [&](int n) { return std::count(d->Visible.begin(), d->Visible.end(), n) == 1; };
+        EXPECT_EQ(has(101), c.Near);
+        EXPECT_EQ(has(2501), c.Near);
+        EXPECT_EQ(has(111), !c.Near);
+    }
+
+    // The sample track: A1's scenery lines the start straight, so every cell
+    // the straight runs through, and every cell next to those, sees A1 near.
+    trackgen::Region sample;
+    trackw::TrackDescription track;
+    ASSERT_TRUE(SampleTrackRegion(sample, track, error)) << error;
+    for (const trackw::VisibleDrivable &d : sample.Visible.Drivables) {
+        SCOPED_TRACE(d.Section);
+        EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 101), 1);
+        EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 111), 0);
+    }
+}
+
 TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
     struct Case {
         std::vector<std::string> Lines;
@@ -122,6 +160,9 @@ TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
         {{"generate 0 0 100 3 3", "feature tower T 0 0"}, "a feature is a"},
         {{"generate 0 0 100 3 3", "feature ramp R 5 5 5 5 4 2"}, "two distinct points"},
         {{"generate 0 0 100 3 3", "feature block B 5 5 0 1 0 1 concrete"}, "positive half extents"},
+        {{"generate 0 0 100 3 2", "scenery 107 0 0 10 10"}, "scenery of section 107: no cell"},
+        {{"generate 0 0 100 3 2", "scenery 100 0 0 10 10"}, "scenery of section 100: no cell"},
+        {{"generate 0 0 100 3 2", "scenery 101 10 10 0 0"}, "lower and upper corners"},
     };
     for (const Case &c : cases) {
         trackgen::Region r;

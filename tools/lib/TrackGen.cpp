@@ -362,6 +362,13 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
             "a grid of " + std::to_string(cells) + " cells has more drivable sections than can be numbered";
         return false;
     }
+    for (const trackw::SceneryReach &r : track.Scenery)
+        if (r.Section % 100 < 1 || r.Section % 100 > kCellsPerLetter || r.Section / 100 < 1 ||
+            (r.Section / 100 - 1) * kCellsPerLetter + r.Section % 100 > cells) {
+            error =
+                "scenery of section " + std::to_string(r.Section) + ": no cell of the grid has that number";
+            return false;
+        }
     if (!BuildCollision(track, roads, out.Collision, error))
         return false;
     Built built;
@@ -508,8 +515,10 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         out.Bundles.push_back(b);
     }
 
-    // Visible sections: each cell sees its neighbours near, their textures,
-    // and every other cell far.
+    // Visible sections: each cell sees near its neighbours and the sections
+    // whose region scenery stands on ground within one cell of it (that
+    // scenery is drawn only from where its section is visible), with their
+    // textures, and every other cell far.
     out.Visible = track.Visible;
     out.Visible.LODOffset = kLODOffset;
     for (int c = 0; c < cells; ++c) {
@@ -520,9 +529,16 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         out.Visible.Boundaries.push_back(b);
         trackw::VisibleDrivable d;
         d.Section = DrivableNumber(c);
+        auto sceneryInReach = [&](int section) {
+            for (const trackw::SceneryReach &r : track.Scenery)
+                if (r.Section == section && r.Max.x >= x0 - g.Cell && r.Min.x <= x0 + 2 * g.Cell &&
+                    r.Max.y >= y0 - g.Cell && r.Min.y <= y0 + 2 * g.Cell)
+                    return true;
+            return false;
+        };
         for (int o = 0; o < cells; ++o) {
             const int dc = std::abs(o % g.Cols - c % g.Cols), dr = std::abs(o / g.Cols - c / g.Cols);
-            if (dc <= 1 && dr <= 1) {
+            if ((dc <= 1 && dr <= 1) || sceneryInReach(DrivableNumber(o))) {
                 d.Visible.push_back(DrivableNumber(o));
                 d.Visible.push_back(kFirstTextureSection + o);
             } else {
