@@ -232,7 +232,8 @@ TEST(TrackGen, TheSampleTracksRecordsCarryItsLapAndMapCalibration) {
 }
 
 // Each near drivable section carries one collision pack, of its own number,
-// holding its cell's ground and the ramps and walls whose middle lies in it;
+// holding its cell's ground with its kerb and its stretch of the map's edge
+// walls, and the ramps and walls whose middle lies in it;
 // blocks go to section 0's pack, which stays with the region.
 TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
     std::vector<std::string> lines = kGrid;
@@ -256,7 +257,7 @@ TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
     struct Case {
         int Section;
         size_t Instances, Barriers;
-    } cases[] = {{101, 2, 1}, {102, 1, 0}, {103, 1, 0}, {104, 1, 0}, {105, 2, 0}, {106, 2, 1}};
+    } cases[] = {{101, 2, 3}, {102, 1, 1}, {103, 1, 2}, {104, 1, 2}, {105, 2, 1}, {106, 2, 3}};
     for (size_t i = 0; i < 6; ++i) {
         const WorldPack &p = c.mPacks[i + 1];
         EXPECT_EQ(p.mSection, cases[i].Section);
@@ -265,10 +266,29 @@ TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
         for (const WorldInstance &inst : p.mInstances)
             barriers += inst.mBarriers.size();
         EXPECT_EQ(barriers, cases[i].Barriers) << p.mSection;
-        // The ground first, centred on its cell.
-        EXPECT_EQ(p.mInstances[0].mPos[2], 50.0f + 100.0f * static_cast<float>(i % 3)) << p.mSection;
-        EXPECT_EQ(p.mInstances[0].mPos[0], -50.0f - 100.0f * static_cast<float>(i / 3)) << p.mSection;
+        // The ground first, centred on its cell, with its kerb 5 cm over it.
+        const WorldInstance &ground = p.mInstances[0];
+        EXPECT_EQ(ground.mPos[2], 50.0f + 100.0f * static_cast<float>(i % 3)) << p.mSection;
+        EXPECT_EQ(ground.mPos[0], -50.0f - 100.0f * static_cast<float>(i / 3)) << p.mSection;
+        ASSERT_EQ(ground.mStrips.size(), 2u) << p.mSection;
+        EXPECT_EQ(ground.mSurfaces[ground.mStrips[1].mSurface], "rumble");
+        for (size_t v = 1; v < ground.mStrips[1].mVerts.size(); v += 3)
+            EXPECT_EQ(ground.mStrips[1].mVerts[v], 0.05f);
     }
+    // The map's edge walls, in the cells along it, 3 m high and facing into
+    // the map: A1's south stretch (track y 0, x 100 to 0) and west one
+    // (track x 0, y 0 to 100), in the instance's frame.
+    const WorldInstance &a1 = c.mPacks[1].mInstances[0];
+    ASSERT_EQ(a1.mBarriers.size(), 2u);
+    EXPECT_EQ(std::vector<float>(a1.mBarriers[0].mP0, a1.mBarriers[0].mP0 + 3),
+              (std::vector<float>{50, 0, 50}));
+    EXPECT_EQ(std::vector<float>(a1.mBarriers[0].mP1, a1.mBarriers[0].mP1 + 3),
+              (std::vector<float>{50, 3, -50}));
+    EXPECT_EQ(std::vector<float>(a1.mBarriers[1].mP0, a1.mBarriers[1].mP0 + 3),
+              (std::vector<float>{50, 0, -50}));
+    EXPECT_EQ(std::vector<float>(a1.mBarriers[1].mP1, a1.mBarriers[1].mP1 + 3),
+              (std::vector<float>{-50, 3, -50}));
+    EXPECT_EQ(a1.mSurfaces[a1.mBarriers[0].mSurface], "concrete");
     // The ramp rises along the collision world's z from 0 to 2.
     const WorldInstance &ramp = c.mPacks[5].mInstances[1];
     ASSERT_EQ(ramp.mStrips.size(), 1u);
