@@ -1,6 +1,6 @@
 // A race of the whole game on the sample disc, seen through view 1's
 // driving camera: the sample car at full throttle from a virtual pad for
-// 10 s on the close view, then reset. The run goes in this program started
+// 7 s on the close view, then reset. The run goes in this program started
 // afresh (the game starts once in a process) and prints one line a frame:
 // the car's matrix and the camera's eye. A frame with the sample model
 // drawn at the car's matrix by a world-pass module shows where the model
@@ -35,6 +35,7 @@
 #include "Nokra/bMath.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Render/Flares.hpp"
 #include "Render/LensFlare.hpp"
 #include "Render/View.hpp"
 #include "World/CarRender.hpp"
@@ -61,7 +62,9 @@
 
 namespace {
 
-constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
+// 7 s at 60 fields a second: down the start straight and past its end,
+// about 20 m short of the wall at the map's end (met after 7.5 s).
+constexpr int kThrottleFrames = 420;
 constexpr int kAfterReset = 30;
 // The flyby's passes at most: its take lasts 4 s.
 constexpr int kFlybyLimit = 600;
@@ -211,8 +214,9 @@ void PrintModelShot(const Host::Display::Picture &p) {
         pass();
         PrintFrame("frame", i, *car.GetMatrix());
     }
-    // One frame with the model at the car, on black: no sky, sun or lens
-    // flare behind it, and not the car itself around it.
+    // One frame with the model at the car, on black: no sky, sun, lens
+    // flare, light flares or particles behind it, and not the car itself
+    // around it.
     gShot.Model = model;
     gShot.Car = car.GetMatrix();
     WorldModelsHook = DrawAtTheCar;
@@ -220,8 +224,12 @@ void PrintModelShot(const Host::Display::Picture &p) {
     num_sun_layers = 0;
     ScreenLensFlare.blendModifier = 0.0f;
     DrawCars = 0;
+    DrawLightFlares = 0;
+    EnableParticleSystem = 0;
     pass();
     DrawCars = 1;
+    DrawLightFlares = 1;
+    EnableParticleSystem = 1;
     WorldModelsHook = nullptr;
     DrawSky = 1;
     num_sun_layers = 3;
@@ -435,7 +443,9 @@ TEST_F(CameraRace, AResetSnapsTheEyeBehindTheCar) {
     const Sample &before = frames.back(), &snap = after.front();
     const float dx = snap.Car[0] - before.Car[0], dy = snap.Car[1] - before.Car[1];
     ASSERT_GT(std::sqrt(dx * dx + dy * dy), 10.0f) << "the reset did not move the car";
-    EXPECT_GE(snap.Behind(), 4.0f);
+    // Reset at full speed, the averaged motion of before still pulls the eye
+    // nearer, as for a reset during the run.
+    EXPECT_GE(snap.Behind(), 2.0f);
     EXPECT_LE(snap.Behind(), 6.0f);
     EXPECT_GE(snap.Above(), 1.0f);
     EXPECT_LE(snap.Above(), 2.0f);

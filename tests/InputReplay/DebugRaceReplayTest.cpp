@@ -40,9 +40,11 @@ namespace {
 
 using namespace RunSupport;
 
-constexpr int kThrottleFrames = 600; // 10 s at 60 fields a second
-constexpr int kBrakeFrames = 300;    // 5 s
-constexpr int kSteerFrames = 45;     // half lock to the left as the brake goes on
+// 5 s at 60 fields a second: down the start straight, leaving room to brake
+// before the wall at the map's end.
+constexpr int kThrottleFrames = 300;
+constexpr int kBrakeFrames = 300; // 5 s
+constexpr int kSteerFrames = 45;  // half lock to the left as the brake goes on
 
 // The player's car's heading in the track frame (x along the start straight,
 // y to its left): the simulation's (x, y, z) is the track's (-y, z, x).

@@ -1,6 +1,6 @@
-// Full bodies against the sample track: dropped on its ground until they
-// sleep, pushed into its walls and into its box, and a ground mesh larger
-// than the transform buffer.
+// Full bodies against the sample track: dropped on its ground and kerbs
+// until they sleep, pushed into its walls, the map's edge walls and its
+// box, and a ground mesh larger than the transform buffer.
 
 #include <gtest/gtest.h>
 
@@ -234,6 +234,54 @@ TEST_F(WorldContact, AFloatingBoxSentSquareIntoTheWallAwayFromItsMiddleStopsAtIt
     EXPECT_GT(furthest + 0.55f, 14.9f) << "it reached the wall";
     EXPECT_LE(b->GetLinearVelocity().x, 0.0f) << "and went no further";
     EXPECT_NEAR(b->GetPosition().y, 0.8f, 1e-3f) << "square: nothing moved it up or down";
+}
+
+// The walls round the map stop what is sent into them, along each of the
+// four edges and across the cells' borders; the kerbs carry what rests on
+// them at their height.
+TEST_F(WorldContact, TheMapsEdgeWallsStopABodyAndItsKerbsCarryOne) {
+    // In the collision world's frame: the map spans -210 to 210 in x and z.
+    const struct Case {
+        UMath::Vector3 From, Along;
+    } cases[] = {
+        {UMath::Vector3(0, 0.8f, 205), UMath::Vector3(0, 0, 1)},
+        {UMath::Vector3(205, 0.8f, -100), UMath::Vector3(1, 0, 0)},
+        {UMath::Vector3(-205, 0.8f, 70), UMath::Vector3(-1, 0, 0)},
+        {UMath::Vector3(140, 0.8f, -205), UMath::Vector3(0, 0, -1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.From.x << " " << c.From.z);
+        Thing *t = nullptr;
+        RigidBody *b = Drop("floating", c.From, &t);
+        ASSERT_NE(b, nullptr);
+        Heard heard;
+        Listen(heard, t);
+        auto along = [&](const UMath::Vector3 &v) {
+            return v.x * c.Along.x + v.y * c.Along.y + v.z * c.Along.z;
+        };
+        const float push = 10.0f * 100.0f / Sim::kTickDuration;
+        b->ResolveForce(UMath::Vector3(c.Along.x * push, c.Along.y * push, c.Along.z * push));
+        Ticks(1);
+        float furthest = along(b->GetPosition());
+        for (int i = 0; i < 90; ++i) {
+            Ticks(1);
+            furthest = std::max(furthest, along(b->GetPosition()));
+            ASSERT_LE(along(b->GetPosition()) + 0.55f, 210.0f + 0.02f) << "tick " << i;
+        }
+        Sim::Collision::RemoveListener(&heard);
+        EXPECT_GT(heard.Count(Sim::Collision::WORLD), 0);
+        EXPECT_GT(furthest + 0.55f, 209.9f) << "it reached the wall";
+        EXPECT_LE(along(b->GetLinearVelocity()), 0.0f) << "and went no further";
+    }
+    // The kerb along the lower edge of the middle row's cells, 1 m wide and
+    // 5 cm high: a small box dropped on it rests 5 cm higher than beside it.
+    const UMath::Vector3 half(0.3f, 0.3f, 0.3f);
+    RigidBody *onKerb = Drop("unordered", UMath::Vector3(69.5f, 1.0f, 20), nullptr, half);
+    RigidBody *beside = Drop("unordered", UMath::Vector3(67.5f, 1.0f, 20), nullptr, half);
+    for (int i = 0; i < 600 && !(onKerb->IsSleeping() && beside->IsSleeping()); ++i)
+        Ticks(1);
+    EXPECT_NEAR(onKerb->GetPosition().y, 0.40f, 0.01f);
+    EXPECT_NEAR(beside->GetPosition().y, 0.35f, 0.01f);
 }
 
 TEST_F(WorldContact, PushedIntoTheBoxObjectItStopsAndTheObjectStays) {

@@ -2610,6 +2610,11 @@ TEST(Program, TheReadmesExamplesRunAsWritten) {
         ++ran;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line << "\n" << output;
         EXPECT_EQ(Find(output, "ERROR"), std::string::npos) << line << "\n" << output;
+        // A stream's sections are drawn without their collision: no loader
+        // is handed what the viewer has no world for.
+        if (command.find("lumiview") != std::string::npos && command.find("--stream") != std::string::npos) {
+            EXPECT_EQ(Find(output, "refused"), std::string::npos) << line << "\n" << output;
+        }
         if (said.find("\"Dyno:\"") != std::string::npos) {
             EXPECT_EQ(Lines(output, "Dyno: ").size(), 1u) << line << "\n" << output;
         }

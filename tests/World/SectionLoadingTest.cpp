@@ -555,10 +555,11 @@ std::vector<LapFrame> DriveLap(const std::vector<trackgen::LapStep> &lap) {
         const DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&at);
         const TrackStreamingSection *s = d ? t.FindSection(d->SectionNumber) : nullptr;
         frame.Here = s && s->Status == TrackStreamingSection::ACTIVATED;
-        // In the collision world's frame the track point (x, y) is (-y, height, x).
+        // In the collision world's frame the track point (x, y) is (-y, height, x);
+        // the ground is the road or, where the car crosses a cell's kerb, its top.
         float h = 0;
-        frame.Ground =
-            WCollisionMgr(0).GetWorldHeightAtPoint(UMath::Vector3(-at.y, 1, at.x), h, nullptr) && h == 0.0f;
+        frame.Ground = WCollisionMgr(0).GetWorldHeightAtPoint(UMath::Vector3(-at.y, 1, at.x), h, nullptr) &&
+                       (h == 0.0f || h == 0.05f);
         trace.push_back(frame);
     }
     return trace;

@@ -108,6 +108,44 @@ TEST(TrackGen, EachCellSeesItsNeighboursNearAndTheRestFar) {
                                                "checkpoint A4", "finish SkipFEStartPosition"}));
 }
 
+// Scenery the region carries for a section may stand away from that
+// section's cell: the cells within one cell of it see the section near
+// (with its textures, without its distant version), the others far.
+TEST(TrackGen, ACellSeesNearTheSectionsWhoseSceneryStandsWithinACellOfIt) {
+    trackgen::Region r;
+    std::string error;
+    // Five cells in a row, A1's scenery standing in A5: A3 is two cells from
+    // both A1 and the scenery.
+    ASSERT_TRUE(Generate({"generate 0 0 100 5 1 texture 16", "scenery 101 450 40 460 60"}, r, error))
+        << error;
+    ASSERT_EQ(r.Visible.Drivables.size(), 5u);
+    const struct Case {
+        int Section;
+        bool Near;
+    } cases[] = {{101, true}, {102, true}, {103, false}, {104, true}, {105, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Section);
+        const auto d = std::find_if(r.Visible.Drivables.begin(), r.Visible.Drivables.end(),
+                                    [&](const trackw::VisibleDrivable &v) { return v.Section == c.Section; });
+        ASSERT_NE(d, r.Visible.Drivables.end());
+        const auto has = [&](int n) { return std::count(d->Visible.begin(), d->Visible.end(), n) == 1; };
+        EXPECT_EQ(has(101), c.Near);
+        EXPECT_EQ(has(2501), c.Near);
+        EXPECT_EQ(has(111), !c.Near);
+    }
+
+    // The sample track: A1's scenery lines the start straight, so every cell
+    // the straight runs through, and every cell next to those, sees A1 near.
+    trackgen::Region sample;
+    trackw::TrackDescription track;
+    ASSERT_TRUE(SampleTrackRegion(sample, track, error)) << error;
+    for (const trackw::VisibleDrivable &d : sample.Visible.Drivables) {
+        SCOPED_TRACE(d.Section);
+        EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 101), 1);
+        EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 111), 0);
+    }
+}
+
 TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
     struct Case {
         std::vector<std::string> Lines;
@@ -122,6 +160,9 @@ TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
         {{"generate 0 0 100 3 3", "feature tower T 0 0"}, "a feature is a"},
         {{"generate 0 0 100 3 3", "feature ramp R 5 5 5 5 4 2"}, "two distinct points"},
         {{"generate 0 0 100 3 3", "feature block B 5 5 0 1 0 1 concrete"}, "positive half extents"},
+        {{"generate 0 0 100 3 2", "scenery 107 0 0 10 10"}, "scenery of section 107: no cell"},
+        {{"generate 0 0 100 3 2", "scenery 100 0 0 10 10"}, "scenery of section 100: no cell"},
+        {{"generate 0 0 100 3 2", "scenery 101 10 10 0 0"}, "lower and upper corners"},
     };
     for (const Case &c : cases) {
         trackgen::Region r;
@@ -191,7 +232,8 @@ TEST(TrackGen, TheSampleTracksRecordsCarryItsLapAndMapCalibration) {
 }
 
 // Each near drivable section carries one collision pack, of its own number,
-// holding its cell's ground and the ramps and walls whose middle lies in it;
+// holding its cell's ground with its kerb and its stretch of the map's edge
+// walls, and the ramps and walls whose middle lies in it;
 // blocks go to section 0's pack, which stays with the region.
 TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
     std::vector<std::string> lines = kGrid;
@@ -215,7 +257,7 @@ TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
     struct Case {
         int Section;
         size_t Instances, Barriers;
-    } cases[] = {{101, 2, 1}, {102, 1, 0}, {103, 1, 0}, {104, 1, 0}, {105, 2, 0}, {106, 2, 1}};
+    } cases[] = {{101, 2, 3}, {102, 1, 1}, {103, 1, 2}, {104, 1, 2}, {105, 2, 1}, {106, 2, 3}};
     for (size_t i = 0; i < 6; ++i) {
         const WorldPack &p = c.mPacks[i + 1];
         EXPECT_EQ(p.mSection, cases[i].Section);
@@ -224,10 +266,29 @@ TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
         for (const WorldInstance &inst : p.mInstances)
             barriers += inst.mBarriers.size();
         EXPECT_EQ(barriers, cases[i].Barriers) << p.mSection;
-        // The ground first, centred on its cell.
-        EXPECT_EQ(p.mInstances[0].mPos[2], 50.0f + 100.0f * static_cast<float>(i % 3)) << p.mSection;
-        EXPECT_EQ(p.mInstances[0].mPos[0], -50.0f - 100.0f * static_cast<float>(i / 3)) << p.mSection;
+        // The ground first, centred on its cell, with its kerb 5 cm over it.
+        const WorldInstance &ground = p.mInstances[0];
+        EXPECT_EQ(ground.mPos[2], 50.0f + 100.0f * static_cast<float>(i % 3)) << p.mSection;
+        EXPECT_EQ(ground.mPos[0], -50.0f - 100.0f * static_cast<float>(i / 3)) << p.mSection;
+        ASSERT_EQ(ground.mStrips.size(), 2u) << p.mSection;
+        EXPECT_EQ(ground.mSurfaces[ground.mStrips[1].mSurface], "rumble");
+        for (size_t v = 1; v < ground.mStrips[1].mVerts.size(); v += 3)
+            EXPECT_EQ(ground.mStrips[1].mVerts[v], 0.05f);
     }
+    // The map's edge walls, in the cells along it, 3 m high and facing into
+    // the map: A1's south stretch (track y 0, x 100 to 0) and west one
+    // (track x 0, y 0 to 100), in the instance's frame.
+    const WorldInstance &a1 = c.mPacks[1].mInstances[0];
+    ASSERT_EQ(a1.mBarriers.size(), 2u);
+    EXPECT_EQ(std::vector<float>(a1.mBarriers[0].mP0, a1.mBarriers[0].mP0 + 3),
+              (std::vector<float>{50, 0, 50}));
+    EXPECT_EQ(std::vector<float>(a1.mBarriers[0].mP1, a1.mBarriers[0].mP1 + 3),
+              (std::vector<float>{50, 3, -50}));
+    EXPECT_EQ(std::vector<float>(a1.mBarriers[1].mP0, a1.mBarriers[1].mP0 + 3),
+              (std::vector<float>{50, 0, -50}));
+    EXPECT_EQ(std::vector<float>(a1.mBarriers[1].mP1, a1.mBarriers[1].mP1 + 3),
+              (std::vector<float>{-50, 3, -50}));
+    EXPECT_EQ(a1.mSurfaces[a1.mBarriers[0].mSurface], "concrete");
     // The ramp rises along the collision world's z from 0 to 2.
     const WorldInstance &ramp = c.mPacks[5].mInstances[1];
     ASSERT_EQ(ramp.mStrips.size(), 1u);

@@ -215,6 +215,8 @@ void ToWorld(float x, float y, float z, float out[3]) {
 }
 
 constexpr float kCollisionCellEdge = 10.0f;
+// The kerb along each cell's lower edge and the walls round the map, as drawn.
+constexpr float kKerbWidth = 1.0f, kKerbHeight = 0.05f, kEdgeWallHeight = 3.0f;
 
 // The grid cell holding a track-frame point, -1 outside the grid.
 int CellAt(const trackw::GenerateGrid &g, float x, float y) {
@@ -225,7 +227,8 @@ int CellAt(const trackw::GenerateGrid &g, float x, float y) {
 }
 
 // The collision world of the grid: a pack per drivable cell with its
-// ground and the ramps and walls whose middle lies in it, section 0's pack
+// ground, kerb and stretch of the map's edge walls and the ramps and walls
+// whose middle lies in it, section 0's pack
 // with the blocks, and the one island over the whole map.
 bool BuildCollision(const trackw::TrackDescription &track, const RoadNetworkDescription *roads,
                     WorldDescription &out, std::string &error) {
@@ -252,12 +255,43 @@ bool BuildCollision(const trackw::TrackDescription &track, const RoadNetworkDesc
         WorldInstance ground;
         const float cx = g.MinX + g.Cell * (c % g.Cols + 0.5f), cy = g.MinY + g.Cell * (c / g.Cols + 0.5f);
         ToWorld(cx, cy, 0, ground.mPos);
-        ground.mSurfaces = {"asphalt"};
+        ground.mSurfaces = {"asphalt", "rumble", "concrete"};
+        // The road up to the kerb along the cell's lower edge (track y), then
+        // the kerb's top: faces under one point would leave the ground
+        // contact to whichever it met first.
         WorldStrip strip;
-        const float h = g.Cell / 2;
-        for (const float v : {-h, 0.0f, -h, -h, 0.0f, h, h, 0.0f, -h, h, 0.0f, h})
+        const float h = g.Cell / 2, k = h - kKerbWidth;
+        for (const float v : {-h, 0.0f, -h, -h, 0.0f, h, k, 0.0f, -h, k, 0.0f, h})
             strip.mVerts.push_back(v);
         ground.mStrips.push_back(strip);
+        WorldStrip kerb;
+        kerb.mSurface = 1;
+        for (const float ly : {-h + kKerbWidth, -h})
+            for (const float lx : {-h, h}) {
+                float v[3];
+                ToWorld(lx, ly, kKerbHeight, v);
+                kerb.mVerts.insert(kerb.mVerts.end(), v, v + 3);
+            }
+        ground.mStrips.push_back(kerb);
+        // The parts of the map's edge walls along the cell, facing into the
+        // map; they go with the ground, whose reach covers them, so they add
+        // no instance for the grid to list.
+        const int col = c % g.Cols, row = c / g.Cols;
+        auto edge = [&](float ax, float ay, float bx, float by) {
+            WorldBarrier b;
+            b.mSurface = 2;
+            ToWorld(ax, ay, 0, b.mP0);
+            ToWorld(bx, by, kEdgeWallHeight, b.mP1);
+            ground.mBarriers.push_back(b);
+        };
+        if (row == 0)
+            edge(h, -h, -h, -h);
+        if (col == 0)
+            edge(-h, -h, -h, h);
+        if (row == g.Rows - 1)
+            edge(-h, h, h, h);
+        if (col == g.Cols - 1)
+            edge(h, h, h, -h);
         pack.mInstances.push_back(ground);
         out.mPacks.push_back(pack);
     }
@@ -362,6 +396,13 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
             "a grid of " + std::to_string(cells) + " cells has more drivable sections than can be numbered";
         return false;
     }
+    for (const trackw::SceneryReach &r : track.Scenery)
+        if (r.Section % 100 < 1 || r.Section % 100 > kCellsPerLetter || r.Section / 100 < 1 ||
+            (r.Section / 100 - 1) * kCellsPerLetter + r.Section % 100 > cells) {
+            error =
+                "scenery of section " + std::to_string(r.Section) + ": no cell of the grid has that number";
+            return false;
+        }
     if (!BuildCollision(track, roads, out.Collision, error))
         return false;
     Built built;
@@ -414,10 +455,10 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         walls.Name = prefix + "EDGE_WALLS";
         walls.Textures = {bStringHash((prefix + "CONCRETE").c_str())};
         const float x0 = g.MinX, y0 = g.MinY, x1 = g.MinX + width, y1 = g.MinY + height;
-        AddWall(walls, 0, x0, y0, x1, y0, 3);
-        AddWall(walls, 0, x1, y0, x1, y1, 3);
-        AddWall(walls, 0, x1, y1, x0, y1, 3);
-        AddWall(walls, 0, x0, y1, x0, y0, 3);
+        AddWall(walls, 0, x0, y0, x1, y0, kEdgeWallHeight);
+        AddWall(walls, 0, x1, y0, x1, y1, kEdgeWallHeight);
+        AddWall(walls, 0, x1, y1, x0, y1, kEdgeWallHeight);
+        AddWall(walls, 0, x0, y1, x0, y0, kEdgeWallHeight);
         add(kEdgeGeometry, SolidChunks(prefix + "X0", {walls}, built), mx, my, mapRadius, 0, 0);
         SolidSource terrain;
         terrain.Name = prefix + "TERRAIN";
@@ -445,7 +486,7 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
                 SolidSource kerb;
                 kerb.Name = prefix + SectionName(number) + "_KERB";
                 kerb.Textures = {bStringHash((prefix + "ASPHALT").c_str())};
-                AddGround(kerb, 0, x0, y0, x0 + g.Cell, y0 + 1.0f, 0.05f, 1, 4);
+                AddGround(kerb, 0, x0, y0, x0 + g.Cell, y0 + kKerbWidth, kKerbHeight, 1, 4);
                 solids.push_back(kerb);
             }
             std::vector<uint8_t> bytes = SolidChunks(prefix + SectionName(number), solids, built);
@@ -508,8 +549,10 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         out.Bundles.push_back(b);
     }
 
-    // Visible sections: each cell sees its neighbours near, their textures,
-    // and every other cell far.
+    // Visible sections: each cell sees near its neighbours and the sections
+    // whose region scenery stands on ground within one cell of it (that
+    // scenery is drawn only from where its section is visible), with their
+    // textures, and every other cell far.
     out.Visible = track.Visible;
     out.Visible.LODOffset = kLODOffset;
     for (int c = 0; c < cells; ++c) {
@@ -520,9 +563,16 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         out.Visible.Boundaries.push_back(b);
         trackw::VisibleDrivable d;
         d.Section = DrivableNumber(c);
+        auto sceneryInReach = [&](int section) {
+            for (const trackw::SceneryReach &r : track.Scenery)
+                if (r.Section == section && r.Max.x >= x0 - g.Cell && r.Min.x <= x0 + 2 * g.Cell &&
+                    r.Max.y >= y0 - g.Cell && r.Min.y <= y0 + 2 * g.Cell)
+                    return true;
+            return false;
+        };
         for (int o = 0; o < cells; ++o) {
             const int dc = std::abs(o % g.Cols - c % g.Cols), dr = std::abs(o / g.Cols - c / g.Cols);
-            if (dc <= 1 && dr <= 1) {
+            if ((dc <= 1 && dr <= 1) || sceneryInReach(DrivableNumber(o))) {
                 d.Visible.push_back(DrivableNumber(o));
                 d.Visible.push_back(kFirstTextureSection + o);
             } else {

@@ -10,8 +10,9 @@
 // 128-byte boundaries; each row's drivable sections form a disc bundle.
 // The same description gives the same bytes on every run.
 //
-// The collision world is generated too: each drivable cell's ground and the
-// features standing in it form that section's collision pack, carried in
+// The collision world is generated too: each drivable cell's ground, its
+// kerb, the stretch of the map's edge walls along it and the features
+// standing in it form that section's collision pack, carried in
 // the section's data so that it loads and unloads with the section; the
 // map data (grid, the road network) and the island over the whole map go
 // with the region, as does section 0's pack holding the blocks.

@@ -451,6 +451,13 @@ bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line,
                                 : "\"feature block\" takes a name, a base point, positive half "
                                   "extents and a surface");
             out.Features.push_back(f);
+        } else if (op == "scenery") {
+            SceneryReach r;
+            std::string extra;
+            if (!(words >> r.Section >> r.Min.x >> r.Min.y >> r.Max.x >> r.Max.y) || words >> extra ||
+                r.Min.x > r.Max.x || r.Min.y > r.Max.y)
+                return fail("\"scenery\" takes a section and the lower and upper corners of a box");
+            out.Scenery.push_back(r);
         } else {
             return fail("unknown line");
         }

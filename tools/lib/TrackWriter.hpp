@@ -153,6 +153,8 @@ namespace trackw {
 //                                         a barrier facing the right of its run
 //   feature block <name> <x y z> <half x y z> <surface>
 //                                         a fixed box standing on (x, y, z)
+//   scenery <section> <x0 y0> <x1 y1>     the ground box the region's own scenery
+//                                         of a generated drivable section covers
 // '#' starts a comment line.
 struct GenerateGrid {
     bool Enabled = false;
@@ -172,10 +174,19 @@ struct Feature {
     std::string Surface = "concrete";
 };
 
+// Where the scenery the region bundle carries for one of the generated
+// drivable sections stands (its instances need not lie in that cell): every
+// cell from which that ground can be seen sees the section near.
+struct SceneryReach {
+    int Section = 0;
+    Point Min, Max;
+};
+
 struct TrackDescription {
     std::string World;
     GenerateGrid Generate;
     std::vector<Feature> Features;
+    std::vector<SceneryReach> Scenery;
     std::vector<Zone> Zones;
     std::vector<Marker> Markers;
     std::vector<Box> Boxes;

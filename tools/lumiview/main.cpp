@@ -21,7 +21,8 @@
 // With --stream the sections of that number (the region bundle's section
 // table says where they lie in the stream) are loaded, and the road solid
 // of the last one ("<region>_<section>_ROAD") is drawn unless --model
-// names another, seen from above its centre unless the camera is given.
+// names another, seen from above its centre unless the camera is given;
+// their collision packs are left out (no collision world is opened).
 //
 // Names are the game's (hashed with bStringHash) or hashes written 0x....
 // The bundles of the sample disc are in <build>/bundles after mkdisc; with
@@ -44,6 +45,7 @@
 #include "World/VehicleFX.hpp"
 #include "World/RideInfo.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/common/WCollision.hpp"
 #include "tools/lib/CarGen.hpp"
 #include "tools/lib/CarInfoWriter.hpp"
 #include "tools/lib/DiscCars.hpp"
@@ -131,6 +133,21 @@ bool StreamSectionBytes(const std::vector<uint8_t> &stream, const TrackStreaming
         return false;
     }
     return true;
+}
+
+// The viewer opens no collision world: a section's collision packs become
+// alignment filler, so their loader is not handed packs it has no world for.
+void LeaveOutCollisionPacks(std::vector<uint8_t> &section) {
+    for (size_t at = 0; section.size() - at >= 8;) {
+        uint32_t id, size;
+        std::memcpy(&id, &section[at], sizeof(id));
+        std::memcpy(&size, &section[at + 4], sizeof(size));
+        if (id == WCollisionPackFormat::kChunkID)
+            std::memset(&section[at], 0, sizeof(id));
+        if (size > section.size() - at - 8)
+            break;
+        at += 8 + size;
+    }
 }
 
 bool ParseVector(const char *text, bVector3 *out) {
@@ -331,6 +348,7 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "lumiview: %s: %s\n", stream.c_str(), why.c_str());
                 return 1;
             }
+            LeaveOutCollisionPacks(piece);
             const std::string path =
                 (std::filesystem::temp_directory_path() /
                  ("lumiview_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".bin"))
