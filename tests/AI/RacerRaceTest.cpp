@@ -120,6 +120,9 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
     float time = 0.0f, worstOff = 0.0f;
     bool finite = true, touched = false;
     int overlapTicks = 0;
+    // Overlapping ticks by the rear car's record of the other: none, ignored, braking, passing with
+    // weight 0, with a partial weight, with weight 1.
+    std::array<int, 6> overlapBy{};
     int passes = 0, cutTicks = 0;
     std::array<int, 3> place{};
     const float dt = Sim::kTickDuration;
@@ -191,6 +194,17 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
                                along[i], along[j]);
                     touched = true;
                     ++overlapTicks;
+                    // What the car behind meant to do about the one it overlaps.
+                    const int rear = along[i] < along[j] ? i : j, front = rear == i ? j : i;
+                    const AI::CollisionInfo *c = ai[rear]->GetCollisionInfo(cars[front]->brain);
+                    if (!c)
+                        ++overlapBy[0];
+                    else if (c->passing == AI::IGNORE_VEHICLE)
+                        ++overlapBy[1];
+                    else if (c->passing == AI::BRAKE)
+                        ++overlapBy[2];
+                    else
+                        ++overlapBy[c->weight <= 0.0f ? 3 : (c->weight < 1.0f ? 4 : 5)];
                 }
         // Places by distance run; each change of the strongest car's place is a pass.
         std::array<int, 3> now{};
@@ -226,11 +240,15 @@ TEST_F(RacerRace, ThreeRacersStartedByTheMessagesRaceTwoLapsOnTheRoad) {
     // The contacts are measured, not asserted. A pass cuts the gates by a weight that grows as the gap
     // closes, so the line may run inside the other car's lane; within half a metre of the car ahead a
     // faster car drops its cut, the car ahead has no prediction of one behind it, and the test car,
-    // having no contact response, drives on through a contact.
+    // having no contact response, drives on through a contact. The split by the rear car's record shows
+    // which of these an overlap comes from.
     printf(
         "finished %.2f %.2f %.2f s; %d passes by the strongest (%d ticks cutting); %d ticks of overlapping "
         "boxes; worst %.2f m off the centre line\n",
         finish[0], finish[1], finish[2], passes, cutTicks, overlapTicks, worstOff);
+    printf("overlapping ticks by the rear car's record: none %d, ignored %d, braking %d, passing with weight 0 "
+           "%d, partial %d, 1 %d\n",
+           overlapBy[0], overlapBy[1], overlapBy[2], overlapBy[3], overlapBy[4], overlapBy[5]);
 }
 
 } // namespace
