@@ -9,8 +9,9 @@
 //
 // The disc's cars stay loaded once loaded: drawn in a process of their own.
 #include "Animation/AnimScene.hpp"
-#include "Host/display/Readout.hpp"
 #include "Lumivex/eSolid.hpp"
+#include "Support/DiscCarConnection.hpp"
+#include "Support/DisplayPicture.hpp"
 #include "Support/RaceGrid.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarRender.hpp"
@@ -37,27 +38,10 @@ public:
 };
 
 Host::Display::Picture Frame() {
-    for (int i = 0; i < 2; ++i) {
+    return DisplayPicture::Shown([] {
         RenderConn::UpdateLoading();
         CarRender_Service(1.0f / 60.0f);
-        eDisplayFrame();
-    }
-    eWaitUntilRenderingDone();
-    Host::Display::Picture p;
-    Host::Display::ReadOutNow(&p);
-    return p;
-}
-
-std::string Compare(const std::string &name, const Host::Display::Picture &p) {
-    ModelPicture::Picture g;
-    g.Width = static_cast<int>(p.Width);
-    g.Height = static_cast<int>(p.Height);
-    g.Rgba = p.Pixels;
-    const char *src = std::getenv("TW_SOURCE_DIR");
-    const char *update = std::getenv("TW_UPDATE_SCENES");
-    return ModelPicture::CompareWithPng(std::string(src ? src : ".") + "/tests/SampleDisc/pictures/" + name +
-                                            ".png",
-                                        g, update && *update == '1');
+    });
 }
 
 // The screen box of a world box, a few pixels wider; false when a corner
@@ -83,13 +67,7 @@ uint32_t At(const Host::Display::Picture &q, int x, int y) {
 }
 
 int DrawAndCheck() {
-    int failed = 0;
-    auto check = [&](bool ok, const std::string &what) {
-        if (!ok) {
-            ++failed;
-            std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        }
-    };
+    DisplayPicture::Checks check;
     std::string error;
     if (!RaceGrid::Start(2, &error)) {
         std::fprintf(stderr, "FAILED: %s\n", error.c_str());
@@ -100,30 +78,14 @@ int DrawAndCheck() {
     constexpr WUID kId = 9;
     const bVector3 place(12.0f, 0.0f, 0.0f);
     StillCar car;
-    TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
-    RenderConn::Pkt_Car_Open open;
-    open.mModelHash = bStringHash("kestrel");
-    open.mPhysicsKey = Attrib::StringToKey("kestrel");
-    open.mWorldID = kId;
-    open.mUsage = CarRenderUsage_AIRacer;
-    HSIMSERVICE service = Sim::OpenService(UCrc32(RenderConn::kRenderServer), &car, &open);
-    auto *conn = static_cast<CarRenderConn *>(VehicleRenderConn::Find(kId));
-    WorldConn::Server::Body *body = WorldConn::_Server ? WorldConn::_Server->Find(kId) : nullptr;
-    check(service && conn && body, "no render connection or world record for the kestrel");
-    if (!conn || !body)
+    const DiscCarConnection::Opened opened = DiscCarConnection::OpenKestrel(&car, kId, place, check);
+    CarRenderConn *conn = opened.Conn;
+    if (!conn || !opened.Body)
         return 1;
-    check(ServeDiscLoads([&] {
-              TheCarLoader.ServiceLoading();
-              RenderConn::UpdateLoading();
-              return conn->mState >= VehicleRenderConn::S_Loaded;
-          }),
-          "the kestrel did not load (state " + std::to_string(conn->mState) + ")");
     CarRenderInfo *info = conn->mRenderInfo;
     check(info && info->DriverPositionMarker, "the kestrel has no driver marker");
     if (!info || !info->DriverPositionMarker)
         return 1;
-    body->matrix = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
-                            bVector4(place.x, place.y, place.z, 1)};
     const bMatrix4 &marker = info->DriverPositionMarker->Matrix;
     const bVector3 seat(marker.v3.x, marker.v3.y, marker.v3.z);
     // From above the car's left, looking down at the driver's seat.
@@ -147,7 +109,7 @@ int DrawAndCheck() {
     conn->SetAnimatedDriver(&driver, &passenger);
     check(conn->GetAnimatedDriver() == &driver, "the connection does not hand back its driver");
     const Host::Display::Picture seated = Frame();
-    const std::string golden = Compare("racing_frame_car_driver", seated);
+    const std::string golden = DisplayPicture::Compare("racing_frame_car_driver", seated);
     check(golden.empty(), golden);
     check(!figure->IsEnabled(), "placing the driver switched its world model on");
 
@@ -213,10 +175,10 @@ int DrawAndCheck() {
     conn->SetAnimatedDriver(nullptr, nullptr);
     const Host::Display::Picture back = Frame();
     check(back.Pixels == slot.Pixels, "the driver slot's model did not come back");
-    Sim::CloseService(service);
+    Sim::CloseService(opened.Service);
     WorldConn::RestoreServices();
     delete figure;
-    return failed ? 1 : 0;
+    return check.Failed ? 1 : 0;
 }
 
 TEST(CarDriverPictureDeathTest, AnAnimatedDriverTakesTheDriverSlotsPlaceAtTheRideHeight) {

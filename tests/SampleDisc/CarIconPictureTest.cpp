@@ -7,6 +7,7 @@
 // connection like the game's cars.
 //
 // The disc's cars stay loaded once loaded: drawn in a process of their own.
+#include "Support/DiscCarConnection.hpp"
 #include "Support/DisplayPicture.hpp"
 #include "Support/RaceGrid.hpp"
 #include "World/CarLoader.hpp"
@@ -57,28 +58,10 @@ int DrawAndCheck() {
     constexpr WUID kId = 7;
     const bVector3 place(12.0f, 0.0f, 0.0f);
     IconCar car;
-    TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
-    RenderConn::Pkt_Car_Open open;
-    open.mModelHash = bStringHash("kestrel");
-    open.mPhysicsKey = Attrib::StringToKey("kestrel");
-    open.mWorldID = kId;
-    open.mUsage = CarRenderUsage_AIRacer;
-    HSIMSERVICE service = Sim::OpenService(UCrc32(RenderConn::kRenderServer), &car, &open);
-    auto *conn = static_cast<CarRenderConn *>(VehicleRenderConn::Find(kId));
-    check(service && conn, "no render connection for the kestrel");
-    WorldConn::Server::Body *body = WorldConn::_Server ? WorldConn::_Server->Find(kId) : nullptr;
-    check(body, "no world record for the car");
-    if (!conn || !body)
+    const DiscCarConnection::Opened opened = DiscCarConnection::OpenKestrel(&car, kId, place, check);
+    CarRenderConn *conn = opened.Conn;
+    if (!conn || !opened.Body)
         return 1;
-    // The car's packs come from the disc through the car loader.
-    check(ServeDiscLoads([&] {
-              TheCarLoader.ServiceLoading();
-              RenderConn::UpdateLoading();
-              return conn->mState >= VehicleRenderConn::S_Loaded;
-          }),
-          "the kestrel did not load (state " + std::to_string(conn->mState) + ")");
-    body->matrix = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
-                            bVector4(place.x, place.y, place.z, 1)};
     RaceGrid::Aim(bVector3(0.0f, -4.0f, 2.5f), bVector3(place.x, place.y, 1.0f));
 
     car.mIcon = kCarIcon_None;
@@ -130,7 +113,7 @@ int DrawAndCheck() {
     check(outside <= 8, std::to_string(outside) + " pixels changed outside the icon");
     check(yellow * 2 > inside,
           std::to_string(yellow) + " of " + std::to_string(inside) + " icon pixels yellow");
-    Sim::CloseService(service);
+    Sim::CloseService(opened.Service);
     WorldConn::RestoreServices();
     return check.Failed ? 1 : 0;
 }
