@@ -1,6 +1,6 @@
 // Particles in a racing frame through the whole frame display: a smoke
-// cloud's sprite packet and a shower of spark streaks, on the built disc's
-// particle textures. Compared with tests/SampleDisc/pictures/particles_*.png
+// cloud's sprite packet, a shower of spark streaks, on the built disc's
+// particle textures, and puffs of tyre smoke drawn as the disc's puff model. Compared with tests/SampleDisc/pictures/particles_*.png
 // (written again with TW_UPDATE_SCENES=1) and checked where the particles
 // lie on screen.
 #include "Camera/Camera.hpp"
@@ -171,4 +171,40 @@ TEST_F(ParticlePicture, ASparkShower) {
     EXPECT_GT(warm, 100) << "spark colours: more red than blue";
 }
 
+TEST_F(ParticlePicture, TyreSmokePuffsAreDrawnAsTheDiscsPuffModel) {
+    // Three puffs of radius 0.6 m across the view, as a geometry cloud draws
+    // them (unlit, in the model's own colours).
+    EmitterDataAttribWrapper data(nullptr);
+    data.mStaticData.Life = 1.0f;
+    data.mStaticData.GeometryEmission.mEnum = bStringHash("XP_SMOKEBALL_PUFF");
+    data.mSizeBasis = bVector4(0.0f, 0.0f, 0.0f, 0.6f);
+    AcidParticleCloud *cloud = system->RequestUnusedGeometryCloud(&data);
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_NE(system->GetGeometry(0, data.mStaticData.GeometryEmission.mEnum), nullptr);
+    const float xs[3] = {-3.0f, 0.0f, 3.0f};
+    for (float x : xs) {
+        EmitterParticle p{};
+        p.mPosX = x;
+        p.mLife = 1024;
+        p.SetVariance(false, 0, 1.0f, 1.0f, 1.0f);
+        cloud->AddParticle(p);
+    }
+    const Host::Display::Picture p = Frame(false);
+    ASSERT_EQ(p.Width, 512u);
+    EXPECT_EQ(Compare("particles_smoke_puffs", p), "");
+    // 1.2 m across at 10 m is about 30 pixels; 3 m apart is 76.
+    const uint32_t cy = p.Height / 2;
+    EXPECT_GT(Lit(p, 250, cy - 4, 262, cy + 4), 60) << "the middle puff";
+    EXPECT_GT(Lit(p, 174, cy - 4, 186, cy + 4), 60) << "the left puff";
+    EXPECT_GT(Lit(p, 326, cy - 4, 338, cy + 4), 60) << "the right puff";
+    EXPECT_EQ(Lit(p, 200, cy - 20, 240, cy + 20), 0) << "apart";
+    EXPECT_EQ(Lit(p, 0, 0, 512, cy - 30), 0);
+    EXPECT_EQ(Lit(p, 0, cy + 30, 512, p.Height), 0);
+    const uint32_t centre = At(p, 256, cy);
+    EXPECT_NE(centre, 0u);
+    EXPECT_LE(std::abs(static_cast<int>(Ch(centre, 0)) - static_cast<int>(Ch(centre, 2))), 8) << "grey";
+    system->ReleaseParticleCloud(cloud);
+}
+
 } // namespace
+

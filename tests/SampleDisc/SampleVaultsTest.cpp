@@ -88,6 +88,12 @@
 #include "Nokra/bSharedString.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/LensFlare.hpp"
+#include "Render/AcidEffect.hpp"
+#include "Render/AcidEmitter.hpp"
+#include "Render/AcidForceField.hpp"
+#include "Render/AcidParticleCloud.hpp"
+#include "Render/EmitterSystem.hpp"
+#include "Render/View.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/system/Thread.hpp"
 #include "ovurcore/system/Timer.hpp"
@@ -2633,6 +2639,77 @@ TEST(SampleDatabase, ATrucksTrailerReferenceOutsideTheLayoutLoads) {
 
 // The sample cars' effect tables, and the player's car built from them with
 // its effects and reset behaviours by name.
+// Spinning tyres on the road throw small puffs of smoke as the disc's puff
+// model beside their sprite smoke; the puffs are small enough all their
+// life for a wheel's arch field, which catches them at the wheel's foot.
+TEST_F(SampleVaults, RoadTyreSmokeThrowsPuffsTheWheelArchesCarry) {
+    // The system's own for the test, seen from the origin whatever cameras
+    // other tests left in the player views.
+    EmitterSystem system;
+    struct Scope {
+        EmitterSystem *saved = gEmitterSystem;
+        Camera *cameras[2] = {View::sViews[EVIEW_PLAYER1].pCamera, View::sViews[EVIEW_PLAYER2].pCamera};
+        ~Scope() {
+            while (AcidEffect *e = gEmitterSystem->FirstEffect()) {
+                e->UnSubscribe();
+                delete e;
+            }
+            gEmitterSystem = saved;
+            View::sViews[EVIEW_PLAYER1].pCamera = cameras[0];
+            View::sViews[EVIEW_PLAYER2].pCamera = cameras[1];
+        }
+    } scope;
+    gEmitterSystem = &system;
+    View::sViews[EVIEW_PLAYER1].pCamera = View::sViews[EVIEW_PLAYER2].pCamera = nullptr;
+    system.mInterestPoints[0] = bVector4(0, 0, 0, 1);
+    const Attrib::Collection *puffs =
+        Attrib::FindCollection(StringToKey("emitterdata"), StringToKey("tyre_smokeballs"));
+    ASSERT_NE(puffs, nullptr);
+    EmitterDataAttribWrapper *data = system.GetEmitterData(puffs);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetAttributes().GeometryEmission.mEnum, bStringHash("XP_SMOKEBALL_PUFF"));
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_LE(data->SizeAt(static_cast<float>(i) / 10.0f), 0.2f) << i;
+
+    // An arch over a wheel at the origin, 0.3 m in radius, as a tyre state places it.
+    WheelWellForceField field(8, 0.13f);
+    field.ResetBoundingBox();
+    for (int k = 0; k < 8; ++k) {
+        const float a = (225.0f - 45.0f * static_cast<float>(k)) * 3.14159265f / 180.0f;
+        field.SetPoint(k, bVector3(std::cos(a) * 0.36f, 0.05f, 0.3f + std::sin(a) * 0.36f));
+    }
+    field.SetForce(2.0f);
+    system.AddAcidForceField(&field);
+    struct Unregister {
+        EmitterSystem &system;
+        WheelWellForceField &field;
+        ~Unregister() { system.RemoveAcidForceField(&field); }
+    } unregister{system, field};
+    AcidEffect *smoke = system.CreateAcidEffect(StringToKey("tyre_smoke_road"), 0x40000000u);
+    ASSERT_NE(smoke, nullptr);
+    const bMatrix4 ground{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    smoke->SetLocalWorld(ground);
+    smoke->Enable();
+    smoke->mIntensity = 1.0f;
+    int caught = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        smoke->MoveTo(ground);
+        smoke->Update(1.0f / 30.0f);
+        system.Update(1.0f / 30.0f);
+    }
+    ASSERT_NE(system.InUseGeometryClouds(), nullptr) << "the puffs are a geometry cloud";
+    EXPECT_EQ(system.InUseGeometryClouds()->GetEmitterDataAttribWrapper(), data);
+    unsigned int puffsLive = 0;
+    for (const AcidParticleCloud *c = system.InUseGeometryClouds(); c; c = c->mNext)
+        for (unsigned int i = 0; i < c->GetNumParticles(); ++i, ++puffsLive) {
+            EmitterParticle p;
+            c->GetParticle(i, p);
+            caught += p.mForceFieldData != -1;
+        }
+    EXPECT_GT(puffsLive, 0u);
+    EXPECT_GT(caught, 0) << "of " << puffsLive;
+}
+
 TEST_F(SampleVaults, SampleCarsHaveEffectTablesAndTheReset) {
     const Attrib::Key effects = StringToKey("effects");
     for (const char *name : {"vantor", "kestrel"}) {

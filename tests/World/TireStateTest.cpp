@@ -1,8 +1,10 @@
 // Tyre states of a drawn car on a flat world: a braking, locked wheel lays
 // skid marks; a spinning one builds up smoke time and ramps its smoke;
 // grass raises dust with speed; a ghost makes no smoke; hiding the car ends
-// its marks.
+// its marks; the wheel-arch fields ring the drawn wheels and carry small
+// smoke round them.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -15,6 +17,9 @@
 #include "Support/FollowCamera.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/AcidEffect.hpp"
+#include "Render/AcidEmitter.hpp"
+#include "Render/AcidForceField.hpp"
+#include "Render/AcidParticleCloud.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Render/View.hpp"
 #include "Support/CarInfoSupport.hpp"
@@ -42,7 +47,12 @@ type UMath::Vector3 12 f32 f32 f32
 type Attrib::RefSpec 12
 type TireEffectRecord 36 u32 ref ref f32 f32
 class emitterdata
+field Size UMath::Vector4
+field Life float
 collection emitterdata puff
+collection emitterdata smokeball
+Size 0.1 0.1 0.1 0.1
+Life 4
 class emittergroup
 field Emitters Attrib::RefSpec array
 field FarClip float
@@ -74,8 +84,10 @@ field TireOffsets UMath::Vector4 array
 field TireSkidWidth float array
 field SlipFX float array
 field SkidFX float array
+field ExtraPitch float
 collection ecar default
 collection ecar tyred
+ExtraPitch 3
 TireOffsets 1.3 0.8 0.3 0.3 1.3 -0.8 0.3 0.3 -1.3 -0.8 0.3 0.3 -1.3 0.8 0.3 0.3
 TireSkidWidth 0.2 0.2 0.2 0.2
 SlipFX 1 1
@@ -261,4 +273,239 @@ TEST_F(Tyres, GrassRaisesDustWithSpeed) {
     EXPECT_EQ(tyre.mDriveFX.GetGroup(), nullptr);
 }
 
+bVector3 Minus(const bVector3 &a, const bVector3 &b) {
+    return bVector3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+float Dot3(const bVector3 &a, const bVector3 &b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float Length(const bVector3 &a) {
+    return std::sqrt(Dot3(a, a));
+}
+bVector3 Along(const bVector3 &from, const bVector3 &to, float distance) {
+    const bVector3 d = Minus(to, from);
+    const float l = Length(d);
+    return bVector3(from.x + d.x / l * distance, from.y + d.y / l * distance, from.z + d.z / l * distance);
+}
+float SegmentDistance(const bVector3 &p, const bVector3 &a, const bVector3 &b) {
+    const bVector3 ab = Minus(b, a);
+    const float t = std::clamp(Dot3(Minus(p, a), ab) / Dot3(ab, ab), 0.0f, 1.0f);
+    return Length(Minus(p, bVector3(a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t)));
+}
+
+// The arch of a wheel as the test sees it: eight points from behind and
+// below the wheel up over its top and down in front to under it, 1.2 tyre
+// radii out, 0.05 to the car's left, in the plane of the wheel as drawn.
+struct Arch {
+    bVector3 point[8];
+};
+
+Arch ArchOf(const bVector3 &centre, const bVector3 &ahead, const bVector3 &left, const bVector3 &up,
+            float radius) {
+    Arch a;
+    for (int k = 0; k < 8; ++k) {
+        const float angle = (225.0f - 45.0f * static_cast<float>(k)) * 3.14159265f / 180.0f;
+        const float x = std::cos(angle) * radius * 1.2f, z = std::sin(angle) * radius * 1.2f;
+        a.point[k] = bVector3(centre.x + ahead.x * x + left.x * 0.05f + up.x * z,
+                              centre.y + ahead.y * x + left.y * 0.05f + up.y * z,
+                              centre.z + ahead.z * x + left.z * 0.05f + up.z * z);
+    }
+    return a;
+}
+
+bVector3 Row(const bVector4 &v) {
+    return bVector3(v.x, v.y, v.z);
+}
+
+// The car stands turned a quarter round, its body pitched 3 degrees by its
+// tuning, all four wheels spinning: each wheel's field rings the wheel as
+// it is drawn (where the physics hold it, not tipped with the body), and a
+// small puff of smoke behind the rear left wheel is caught, carried up over
+// the wheel and down its front at the field's speed, then flung off.
+TEST_F(Tyres, WheelArchFieldsRingTheDrawnWheelsAndCarrySmokeRoundTheArch) {
+    ScriptedCar car;
+    const SimSurface road = Surface("road");
+    const float slip = 20.0f;
+    car.mFill = [&](RenderConn::Pkt_Car_Service &p) {
+        OnAllWheels(p, road);
+        for (float &s : p.mTireSlip)
+            s = slip;
+    };
+    CarRenderConn *conn = Open(&car, "road");
+    ASSERT_NE(conn, nullptr);
+    WorldConn::Server::Body *body = WorldConn::_Server->Find(12);
+    ASSERT_NE(body, nullptr);
+    const bVector3 ahead(0.0f, 1.0f, 0.0f), left(-1.0f, 0.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
+    body->matrix.v0 = bVector4(ahead.x, ahead.y, ahead.z, 0.0f);
+    body->matrix.v1 = bVector4(left.x, left.y, left.z, 0.0f);
+    body->matrix.v2 = bVector4(0.0f, 0.0f, 1.0f, 0.0f);
+    Drive(0.0f, 3);
+
+    const CarRenderConn::Pose &pose = conn->GetPose();
+    EXPECT_NEAR(pose.mRenderMatrix.v0.z, -std::sin(3.0f * 0.017453f), 1e-3f) << "the body is drawn pitched";
+    // Car-space wheel centres (x ahead, y left) from the tuning's tyre offsets.
+    const float offsets[4][2] = {{1.3f, 0.8f}, {1.3f, -0.8f}, {-1.3f, -0.8f}, {-1.3f, 0.8f}};
+    Arch arches[4];
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const WheelWellForceField *field = conn->mTireState[i]->mWheelWellForceField;
+        ASSERT_NE(field, nullptr);
+        EXPECT_FLOAT_EQ(field->mForce, slip * 0.1f);
+        // The wheel as drawn: its tyre matrix in the drawn body.
+        bMatrix4 wheel;
+        bMulMatrix(&wheel, &pose.mRenderMatrix, &pose.mTireMatrices[i]);
+        const bVector3 centre = Row(wheel.v3);
+        EXPECT_NEAR(centre.x, -offsets[i][1], 1e-3f);
+        EXPECT_NEAR(centre.y, offsets[i][0], 1e-3f);
+        EXPECT_NEAR(centre.z, 0.3f - 0.03f, 1e-3f) << "the tyre offset's height, the body let down 0.03";
+        EXPECT_NEAR(Dot3(Row(wheel.v1), left), 1.0f, 1e-4f) << "the wheel stands square to the ground";
+        arches[i] = ArchOf(centre, ahead, left, up, 0.3f);
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_NEAR(field->mPoint[k].x, arches[i].point[k].x, 1e-3f) << k;
+            EXPECT_NEAR(field->mPoint[k].y, arches[i].point[k].y, 1e-3f) << k;
+            EXPECT_NEAR(field->mPoint[k].z, arches[i].point[k].z, 1e-3f) << k;
+        }
+        EXPECT_GT(field->mPoint[3].z, centre.z + 0.3f) << "the top of the arch clears the tyre";
+    }
+
+    // A young puff of small smoke 0.1 behind the rear left arch at axle
+    // height (inside the field's box, which is the arch grown by its range).
+    const Arch &arch = arches[3];
+    const bVector3 centre3(-offsets[3][1], offsets[3][0], 0.27f);
+    EmitterDataAttribWrapper *smoke = mSystem.GetEmitterData(
+        Attrib::FindCollection(Attrib::StringToKey("emitterdata"), Attrib::StringToKey("smokeball")));
+    ASSERT_NE(smoke, nullptr);
+    AcidParticleCloud *cloud = mSystem.RequestUnusedGeometryCloud(smoke);
+    ASSERT_NE(cloud, nullptr);
+    EmitterParticle p{};
+    p.mPosX = centre3.x - ahead.x * 0.46f + left.x * 0.05f;
+    p.mPosY = centre3.y - ahead.y * 0.46f + left.y * 0.05f;
+    p.mPosZ = centre3.z;
+    p.mLife = 4 * 1024;
+    p.mForceFieldData = -1;
+    p.SetVariance(false, 0, 1, 1, 1);
+    cloud->AddParticle(p);
+
+    // The path the field should give it: caught onto the first point, then
+    // each frame a step of the field's speed towards the point after the
+    // nearest one, and past the last point thrown from the arch's foot along
+    // its first segment.
+    const float speed = slip * 0.1f, range = 0.13f;
+    const int frame = static_cast<int>(kDt * 1024.0f);
+    bVector3 expect(p.mPosX, p.mPosY, p.mPosZ), velocity(0.0f, 0.0f, 0.0f);
+    int state = -1, carried = 0;
+    float highest = expect.z;
+    for (int tick = 0; tick < 150 && state != -2; ++tick) {
+        SCOPED_TRACE(tick);
+        Drive(0.0f, 1);
+        mSystem.Update(kDt);
+        int nearest = 0;
+        for (int k = 1; k < 8; ++k)
+            if (Length(Minus(expect, arch.point[k])) < Length(Minus(expect, arch.point[nearest])))
+                nearest = k;
+        float dist = 9e9f;
+        if (nearest < 7)
+            dist = std::min(dist, SegmentDistance(expect, arch.point[nearest], arch.point[nearest + 1]));
+        if (nearest > 0)
+            dist = std::min(dist, SegmentDistance(expect, arch.point[nearest - 1], arch.point[nearest]));
+        if (state == -1) {
+            ASSERT_LT(dist, 2.0f * range) << "near enough to be caught";
+            expect = arch.point[0];
+            state = 0;
+        } else if (nearest < 7) {
+            ASSERT_LE(dist, range) << "carried along the arch";
+            expect = Along(expect, arch.point[nearest + 1], speed * kDt);
+            state = nearest;
+            ++carried;
+        } else {
+            const bVector3 out = Minus(Along(arch.point[0], arch.point[1], 1.0f), arch.point[0]);
+            expect = Along(arch.point[0], arch.point[7], 2.0f * range);
+            velocity = bVector3(out.x * speed * 0.1f, out.y * speed * 0.1f, out.z * speed * 0.1f);
+            expect = bVector3(expect.x + velocity.x * 2.0f * kDt, expect.y + velocity.y * 2.0f * kDt,
+                              expect.z + velocity.z * 2.0f * kDt);
+            state = -2;
+        }
+        ASSERT_EQ(cloud->GetNumParticles(), 1u);
+        EmitterParticle now;
+        cloud->GetParticle(0, now);
+        EXPECT_EQ(now.mForceFieldData, state);
+        EXPECT_NEAR(now.mPosX, expect.x, 1e-4f);
+        EXPECT_NEAR(now.mPosY, expect.y, 1e-4f);
+        EXPECT_NEAR(now.mPosZ, expect.z, 1e-4f);
+        if (state >= 0)
+            EXPECT_EQ(now.mLife, 4 * 1024) << "the smoke does not age while it is carried";
+        else
+            EXPECT_EQ(now.mLife, 4 * 1024 - frame);
+        highest = std::max(highest, now.mPosZ);
+    }
+    ASSERT_EQ(state, -2) << "thrown off the arch's end";
+    // Round the arch at the field's speed, cutting its corners: less than
+    // its seven segments, and over the top within a few centimetres of the
+    // tread (0.3 above the centre).
+    const float arc = 7.0f * Length(Minus(arch.point[1], arch.point[0]));
+    EXPECT_LT(static_cast<float>(carried) * speed * kDt, arc);
+    EXPECT_GT(static_cast<float>(carried) * speed * kDt, 0.75f * arc);
+    EXPECT_GT(highest, centre3.z + 0.25f) << "over the top of the tyre";
+    // Released smoke drifts off and no arch catches it again.
+    for (int tick = 0; tick < 30; ++tick) {
+        Drive(0.0f, 1);
+        mSystem.Update(kDt);
+        expect = bVector3(expect.x + velocity.x * kDt, expect.y + velocity.y * kDt, expect.z + velocity.z * kDt);
+    }
+    EmitterParticle last;
+    cloud->GetParticle(0, last);
+    EXPECT_EQ(last.mForceFieldData, -2);
+    EXPECT_NEAR(last.mPosX, expect.x, 1e-3f);
+    EXPECT_NEAR(last.mPosY, expect.y, 1e-3f);
+    EXPECT_NEAR(last.mPosZ, expect.z, 1e-3f);
+    mSystem.ReleaseParticleCloud(cloud);
+}
+
+// A field goes where its wheel goes while it is on, however weak the slip,
+// and is off while its wheel is off the ground.
+TEST_F(Tyres, AWheelArchFieldFollowsItsWheelAndGoesOffWithIt) {
+    ScriptedCar car;
+    const SimSurface road = Surface("road");
+    float slip = 20.0f;
+    bool grounded = true;
+    car.mFill = [&](RenderConn::Pkt_Car_Service &p) {
+        OnAllWheels(p, road);
+        for (float &s : p.mTireSlip)
+            s = slip;
+        if (!grounded)
+            p.mGroundState = 0;
+    };
+    CarRenderConn *conn = Open(&car, "road");
+    ASSERT_NE(conn, nullptr);
+    Drive(0.0f, 2);
+    const WheelWellForceField &field = *conn->mTireState[0]->mWheelWellForceField;
+    auto top = [&] {
+        const CarRenderConn::Pose &pose = conn->GetPose();
+        bMatrix4 wheel;
+        bMulMatrix(&wheel, &pose.mRenderMatrix, &pose.mTireMatrices[0]);
+        return bVector3(wheel.v3.x, wheel.v3.y + 0.05f, wheel.v3.z + 0.36f);
+    };
+    EXPECT_NEAR(Length(Minus(field.mPoint[3], top())), 0.0f, 1e-3f);
+
+    // A slip of 0.5: a weak field, still round the wheel 3 m on.
+    slip = 0.5f;
+    Drive(20.0f, 9);
+    EXPECT_FLOAT_EQ(field.mForce, 0.05f);
+    EXPECT_NEAR(Length(Minus(field.mPoint[3], top())), 0.0f, 1e-3f) << "not left where the wheel was";
+
+    // Off the ground: off, wherever it is.
+    slip = 20.0f;
+    grounded = false;
+    Drive(20.0f, 1);
+    EXPECT_EQ(field.mForce, 0.0f);
+    const bVector3 around[2] = {bVector3(-1e3f, -1e3f, -1e3f), bVector3(1e3f, 1e3f, 1e3f)};
+    EXPECT_FALSE(field.IsWithInField(around));
+    // Back down it is on again at the wheel.
+    grounded = true;
+    Drive(20.0f, 1);
+    EXPECT_FLOAT_EQ(field.mForce, 2.0f);
+    EXPECT_NEAR(Length(Minus(field.mPoint[3], top())), 0.0f, 1e-3f);
+}
+
 } // namespace
+

@@ -158,6 +158,11 @@ void TireState::KillFX() {
     mSkidFX.ReleaseFX();
     mDriveFX.ReleaseFX();
     mSmokeFX.ReleaseFX();
+    // A wheel off the ground, hidden or out of sight is not placing its
+    // field: left on, the field would go on catching particles where the
+    // wheel last was.
+    if (mWheelWellForceField)
+        mWheelWellForceField->SetForce(0.0f);
 }
 
 float TireState::HeightAt(const bVector3 &carPoint) const {
@@ -294,8 +299,14 @@ void TireState::UpdateWheelWellForces(float slip, const bMatrix4 &tirematrix, co
                                       float) {
     if (!mWheelWellForceField)
         return;
+    if (!mTireLocalForceFieldSpline) {
+        mWheelWellForceField->SetForce(0.0f);
+        return;
+    }
     mWheelWellForceField->SetForce(slip * 0.1f);
-    if (!(slip > 1.0f) || !mTireLocalForceFieldSpline)
+    // Placed whenever it is on, weak or strong: a field left where the
+    // wheel was would carry particles round an arch in mid-air.
+    if (!(slip > 0.0f))
         return;
     bMatrix4 world = car_matrix;
     bVector3 at;
