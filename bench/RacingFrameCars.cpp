@@ -10,10 +10,12 @@
 // and the extra add, and the fill-rate ceiling of the same run: one layer
 // of large bilinear, depth-tested sprites as many pixels as the frame
 // ("frame_in_layers" is the frame's time in such layers). And the grid
-// drawn as a race draws it, by the cars' render connections: each pulls a
-// sliding car's packet and runs its pose and tyre states on the sample
-// track's collision world under the grid, which lay skid marks and raise
-// smoke, over the same particle load (goal: 16 ms). Run from the
+// drawn as a race draws it, by the cars' render connections: each loads
+// its car through the car loader, finds its body's bounds in the race
+// bundle, pulls a sliding car's packet and runs its pose and tyre states
+// on the sample track's collision world under the grid, which lay skid
+// marks and raise smoke, over the same particle load (goal: 16 ms); it
+// stops with the reason when a car lacks part models or bounds. Run from the
 // build directory (or with TW_BUILD_DIR), which holds disc.iso, with
 // TW_SOURCE_DIR naming the source tree (the track bundle's description).
 
@@ -23,7 +25,10 @@
 #include "Host/gs/GsState.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Lumivex/eScreenBuffersE.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bChunk.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Physics/CollisionGeometry.hpp"
 #include "Render/AcidEffect.hpp"
 #include "Render/AcidEmitter.hpp"
 #include "Render/AcidParticleCloud.hpp"
@@ -34,8 +39,10 @@
 #include "Support/RaceGrid.hpp"
 #include "Support/WorldSupport.hpp"
 #include "World/CarLoader.hpp"
+#include "World/CarInfo.hpp"
 #include "World/CarRender.hpp"
 #include "World/CarRenderConn.hpp"
+#include "World/CarRenderInfo.hpp"
 #include "World/RenderConn.hpp"
 #include "World/TireState.hpp"
 #include "World/WorldConn.hpp"
@@ -331,7 +338,11 @@ public:
 };
 
 // The grid's cars by their connections, moving along the straight at
-// 15 m/s over 4 m and back, on the sample track's collision world.
+// 15 m/s over 4 m and back, on the sample track's collision world. Opened
+// for the benchmark only: the grid's own eight render records, with every
+// level of detail, and the connections' eight would not fit together in
+// the 1,024 part models of the car pool, so the grid's give theirs back
+// while the connections draw.
 struct ConnectionGrid {
     std::unique_ptr<LoadedWorld> World;
     SlidingCar Cars[8];
@@ -344,6 +355,31 @@ struct ConnectionGrid {
     int Frame = 0;
 };
 
+// The race bundle's collision bounds, as the race's region load brings
+// them: each connection finds its car type's body there (kept to the
+// process's end). False with the reason.
+bool LoadCarBounds(std::string *error) {
+    static void *bundle = nullptr;
+    if (bundle)
+        return true;
+    int size = 0;
+    bundle = bGetFile("TRACKS\\L6R_A.BUN", &size, 0x1040);
+    if (!bundle) {
+        *error = "the disc has no TRACKS\\L6R_A.BUN";
+        return false;
+    }
+    bChunkWalker walker(bundle, size);
+    while (bChunk *c = walker.Next()) {
+        // The bundle's chunks sit at any byte: the id is read as bytes.
+        uint32_t id;
+        std::memcpy(&id, c, sizeof(id));
+        if (id == CollisionGeometry::BCHUNK_BOUNDS && LoaderBounds(c) == 1)
+            return true;
+    }
+    *error = "TRACKS\\L6R_A.BUN has no collision bounds";
+    return false;
+}
+
 // Made on first use: its surfaces wait for the surface table.
 ConnectionGrid &Conns() {
     static ConnectionGrid g;
@@ -352,23 +388,24 @@ ConnectionGrid &Conns() {
 
 bool StartConnections(std::string *error) {
     ConnectionGrid &g = Conns();
-    if (g.World)
-        return true;
-    if (!StartParticles(error))
-        return false;
-    const char *src = std::getenv("TW_SOURCE_DIR");
-    const WorldDescription world = SampleTrackWorld(src ? src : ".", *error);
-    if (!error->empty())
-        return false;
-    g.World = std::make_unique<LoadedWorld>(world);
-    g.Mover = std::make_unique<FollowCamera>(0);
-    g.Mover->pCamera = &Player1Camera;
-    if (!View::sViews[EVIEW_PLAYER1].AttachGameCameraMover(g.Mover.get())) {
-        *error = "no camera mover on the player view";
-        return false;
+    if (!g.World) {
+        if (!StartParticles(error) || !LoadCarBounds(error))
+            return false;
+        const char *src = std::getenv("TW_SOURCE_DIR");
+        const WorldDescription world = SampleTrackWorld(src ? src : ".", *error);
+        if (!error->empty())
+            return false;
+        g.World = std::make_unique<LoadedWorld>(world);
+        g.Mover = std::make_unique<FollowCamera>(0);
+        g.Mover->pCamera = &Player1Camera;
+        if (!View::sViews[EVIEW_PLAYER1].AttachGameCameraMover(g.Mover.get())) {
+            *error = "no camera mover on the player view";
+            return false;
+        }
+        WorldConn::InitServices();
+        TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
     }
-    WorldConn::InitServices();
-    TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
+    RaceGrid::DropCars();
     const SimSurface road(Attrib::FindCollection(SimSurface::ClassKey(), Attrib::StringToKey("road")));
     const char *names[2] = {"kestrel", "vantor"};
     for (int i = 0; i < 8; ++i) {
@@ -400,7 +437,35 @@ bool StartConnections(std::string *error) {
         *error = "the grid's cars did not load through the car loader";
         return false;
     }
+    // A car short of part models would be drawn without them and time less;
+    // one without its body's bounds would sit off its pivot.
+    for (CarRenderConn *c : g.Conns) {
+        const std::string car = "car " + std::to_string(c->GetWorldID());
+        if (const int short_of = c->mRenderInfo ? c->mRenderInfo->GetPoolShortfall() : -1) {
+            *error = car + " is short of " + std::to_string(short_of) + " part models";
+            return false;
+        }
+        const char *type = GetCarTypeName(static_cast<CarType>(c->mCarType));
+        if (!type || !CollisionGeometry::Lookup(UCrc32(stringhash32(type)))) {
+            *error = car + " finds no collision bounds of its car type";
+            return false;
+        }
+    }
     return true;
+}
+
+// The connections close and the grid's own render records come back.
+void CloseConnections() {
+    ConnectionGrid &g = Conns();
+    for (int i = 0; i < 8; ++i) {
+        if (g.Services[i])
+            Sim::CloseService(g.Services[i]);
+        g.Services[i] = {};
+        g.Conns[i] = nullptr;
+        g.Bodies[i] = nullptr;
+    }
+    RaceGrid::RemakeCars();
+    RaceGrid::Grid().Draw = true;
 }
 
 // The race's render services for one frame: the cars move on, their
@@ -434,6 +499,7 @@ double ConnectionFrameMs(int frames) {
 void BM_RacingFrameEightCarsByConnections(benchmark::State &state) {
     std::string error;
     if (!RaceGrid::Start(8, &error) || !StartConnections(&error)) {
+        CloseConnections();
         state.SkipWithError(error.c_str());
         return;
     }
@@ -460,6 +526,8 @@ void BM_RacingFrameEightCarsByConnections(benchmark::State &state) {
                              std::to_string(grounded) + " tyres on the collision world, " +
                              std::to_string(SkidSet::NumSkidSets()) + " skid marks")
                                 .c_str());
+        CloseConnections();
+        gEmitterSystem = nullptr;
         return;
     }
     FrameMallocFailed = 0;
@@ -489,8 +557,8 @@ void BM_RacingFrameEightCarsByConnections(benchmark::State &state) {
     state.counters["tyre_effects"] = effects;
     state.counters["fill_layer_ms"] = layer;
     state.counters["frame_in_layers"] = layer > 0 ? carsMs / layer : 0;
+    CloseConnections(); // the tyres' effects leave the particle system first
     gEmitterSystem = nullptr;
-    RaceGrid::Grid().Draw = true;
 }
 BENCHMARK(BM_RacingFrameEightCarsByConnections)->Unit(benchmark::kMillisecond);
 

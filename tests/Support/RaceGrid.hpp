@@ -64,7 +64,26 @@ inline void DrawGrid(View *view) {
     if (!g.Draw || !view || view->GetID() != EVIEW_PLAYER1)
         return;
     for (Car &c : g.Cars)
-        g.Drawn += DiscCars::Render(*c.Info, view, c.Place, g.Glows);
+        if (c.Info)
+            g.Drawn += DiscCars::Render(*c.Info, view, c.Place, g.Glows);
+}
+
+// A grid car's render record with every level of detail, lamps lit.
+inline void MakeCar(Car &c) {
+    c.Info = std::make_unique<CarRenderInfo>(c.Ride.get());
+    DiscCars::SwitchLampsOn(*c.Info);
+}
+
+// The grid's render records go, giving their part models back to the car
+// pool for cars drawn another way (the rides and places stay), and come back.
+inline void DropCars() {
+    for (Car &c : Grid().Cars)
+        c.Info.reset();
+}
+inline void RemakeCars() {
+    for (Car &c : Grid().Cars)
+        if (!c.Info)
+            MakeCar(c);
 }
 
 // The player camera from `eye` looking at `at`, z up.
@@ -125,8 +144,7 @@ inline bool Start(int count, std::string *error) {
         // Every level of detail the car's size on screen picks.
         c.Ride->mMinLodLevel = CARPART_LOD_A;
         c.Ride->mMaxLodLevel = CARPART_LOD_D;
-        c.Info = std::make_unique<CarRenderInfo>(c.Ride.get());
-        DiscCars::SwitchLampsOn(*c.Info);
+        MakeCar(c);
         c.Place = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
                            bVector4(8.0f * static_cast<float>(rows - 1 - i / 2), i % 2 ? -2.5f : 2.5f, 0, 1)};
         Grid().Cars.push_back(std::move(c));
