@@ -10,12 +10,14 @@
 // and the extra add, and the fill-rate ceiling of the same run: one layer
 // of large bilinear, depth-tested sprites as many pixels as the frame
 // ("frame_in_layers" is the frame's time in such layers). And the grid
-// drawn as a race draws it, by the cars' render connections: each loads
-// its car through the car loader, finds its body's bounds in the race
-// bundle, pulls a sliding car's packet and runs its pose and tyre states
-// on the sample track's collision world under the grid, which lay skid
-// marks and raise smoke, over the same particle load (goal: 16 ms); it
-// stops with the reason when a car lacks part models or bounds. Run from the
+// with its first four cars drawn as a race draws them, by their render
+// connections (the table's room: the simulation's four vehicles), the
+// other four by the frame display's car pass: each connection loads its
+// car through the car loader, finds its body's bounds in the race bundle,
+// pulls a sliding car's packet and runs its pose and tyre states on the
+// sample track's collision world under the grid, which lay skid marks and
+// raise smoke, over the same particle load (goal: 16 ms); it stops with
+// the reason when a car lacks part models or bounds. Run from the
 // build directory (or with TW_BUILD_DIR), which holds disc.iso, with
 // TW_SOURCE_DIR naming the source tree (the track bundle's description).
 
@@ -337,18 +339,18 @@ public:
     SimSurface mRoad = SimSurface::kNull;
 };
 
-// The grid's cars by their connections, moving along the straight at
-// 15 m/s over 4 m and back, on the sample track's collision world. Opened
-// for the benchmark only: the grid's own eight render records, with every
-// level of detail, and the connections' eight would not fit together in
-// the 1,024 part models of the car pool, so the grid's give theirs back
-// while the connections draw.
+// The grid's first four cars by their connections, moving along the
+// straight at 15 m/s over 4 m and back, on the sample track's collision
+// world. Opened for the benchmark only: the grid's own render records of
+// those cars, with every level of detail, give their part models back to
+// the car pool while the connections draw them.
+constexpr int kConnectionCars = static_cast<int>(VehicleRenderConn::kMaxConnections);
 struct ConnectionGrid {
     std::unique_ptr<LoadedWorld> World;
-    SlidingCar Cars[8];
-    HSIMSERVICE Services[8] = {};
-    CarRenderConn *Conns[8] = {};
-    WorldConn::Server::Body *Bodies[8] = {};
+    SlidingCar Cars[kConnectionCars];
+    HSIMSERVICE Services[kConnectionCars] = {};
+    CarRenderConn *Conns[kConnectionCars] = {};
+    WorldConn::Server::Body *Bodies[kConnectionCars] = {};
     // The player view's mover, on the grid's camera: the connections
     // measure their distance from it, as from a race's camera.
     std::unique_ptr<FollowCamera> Mover;
@@ -405,17 +407,17 @@ bool StartConnections(std::string *error) {
         WorldConn::InitServices();
         TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
     }
-    RaceGrid::DropCars();
+    RaceGrid::DropCars(kConnectionCars);
     const SimSurface road(Attrib::FindCollection(SimSurface::ClassKey(), Attrib::StringToKey("road")));
     const char *names[2] = {"kestrel", "vantor"};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kConnectionCars; ++i) {
         const WUID id = static_cast<WUID>(i + 1);
         g.Cars[i].mRoad = road;
         RenderConn::Pkt_Car_Open open;
         open.mModelHash = bStringHash(names[i % 2]);
         open.mPhysicsKey = Attrib::StringToKey(names[i % 2]);
         open.mWorldID = id;
-        open.mUsage = i == 7 ? CarRenderUsage_Player : CarRenderUsage_AIRacer;
+        open.mUsage = i == kConnectionCars - 1 ? CarRenderUsage_Player : CarRenderUsage_AIRacer;
         g.Services[i] = Sim::OpenService(UCrc32(RenderConn::kRenderServer), &g.Cars[i], &open);
         g.Conns[i] = static_cast<CarRenderConn *>(VehicleRenderConn::Find(id));
         g.Bodies[i] = WorldConn::_Server ? WorldConn::_Server->Find(id) : nullptr;
@@ -457,7 +459,7 @@ bool StartConnections(std::string *error) {
 // The connections close and the grid's own render records come back.
 void CloseConnections() {
     ConnectionGrid &g = Conns();
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kConnectionCars; ++i) {
         if (g.Services[i])
             Sim::CloseService(g.Services[i]);
         g.Services[i] = {};
@@ -473,7 +475,7 @@ void CloseConnections() {
 void ConnectionServices() {
     ConnectionGrid &g = Conns();
     const float along = 0.25f * static_cast<float>(g.Frame++ % 16);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kConnectionCars; ++i) {
         const bMatrix4 &place = RaceGrid::Grid().Cars[static_cast<size_t>(i)].Place;
         // The body's origin at its pivot over the road, as the physics holds it.
         g.Bodies[i]->matrix.v3 = bVector4(place.v3.x + along, place.v3.y, g.Conns[i]->mModelOffset.z, 1.0f);
@@ -504,12 +506,14 @@ void BM_RacingFrameEightCarsByConnections(benchmark::State &state) {
         return;
     }
     ConnectionGrid &g = Conns();
-    RaceGrid::Grid().Draw = false; // the connections draw the cars
     gEmitterSystem = gParticles.get();
     SkidSet::DeleteAllSkids();
+    // Unserved, each connection's car is hidden for the frame; the grid's
+    // other four go with them.
     auto serve = [&](bool on) {
         for (SlidingCar &c : g.Cars)
             c.mServes = on;
+        RaceGrid::Grid().Draw = on;
     };
     serve(true);
     for (int i = 0; i < 8; ++i)
@@ -521,8 +525,14 @@ void BM_RacingFrameEightCarsByConnections(benchmark::State &state) {
         for (TireState *t : c->mTireState)
             grounded += t && t->HasGround();
     }
-    if (drawn != 8 || grounded != 32 || SkidSet::NumSkidSets() == 0) {
-        state.SkipWithError(("of the grid " + std::to_string(drawn) + " cars drawn, " +
+    RaceGrid::Grid().Drawn = 0;
+    ConnectionFrame();
+    eWaitUntilRenderingDone();
+    const int byGrid = RaceGrid::Grid().Drawn;
+    if (drawn != kConnectionCars || byGrid != 8 - kConnectionCars || grounded != 4 * kConnectionCars ||
+        SkidSet::NumSkidSets() == 0) {
+        state.SkipWithError(("of the grid " + std::to_string(drawn) + " cars drawn by connections and " +
+                             std::to_string(byGrid) + " by the car pass, " +
                              std::to_string(grounded) + " tyres on the collision world, " +
                              std::to_string(SkidSet::NumSkidSets()) + " skid marks")
                                 .c_str());
@@ -541,7 +551,7 @@ void BM_RacingFrameEightCarsByConnections(benchmark::State &state) {
     const uint64_t p0 = Host::Gs::PrimitivesDrawn();
     ConnectionFrame();
     const uint64_t withCars = Host::Gs::PrimitivesDrawn() - p0;
-    serve(false); // unserved: every car hidden for the frame
+    serve(false); // no car drawn
     ConnectionFrame();
     const uint64_t p1 = Host::Gs::PrimitivesDrawn();
     ConnectionFrame();

@@ -74,11 +74,12 @@ inline void MakeCar(Car &c) {
     DiscCars::SwitchLampsOn(*c.Info);
 }
 
-// The grid's render records go, giving their part models back to the car
-// pool for cars drawn another way (the rides and places stay), and come back.
-inline void DropCars() {
-    for (Car &c : Grid().Cars)
-        c.Info.reset();
+// The first `count` of the grid's render records go, giving their part
+// models back to the car pool for cars drawn another way (the rides and
+// places stay), and come back.
+inline void DropCars(int count) {
+    for (size_t i = 0; i < Grid().Cars.size() && i < static_cast<size_t>(count); ++i)
+        Grid().Cars[i].Info.reset();
 }
 inline void RemakeCars() {
     for (Car &c : Grid().Cars)

@@ -1,5 +1,5 @@
 // The car render connection: opened through the factory, loaded through the
-// car loader, refused past the table's eight; and the pose it draws: body
+// car loader, refused past the table's four; and the pose it draws: body
 // roll, pitch and ride height from a scripted packet sequence, steering and
 // wheel spin, the wheels kept where the physics put them.
 
@@ -183,14 +183,14 @@ TEST_F(CarRenderConnTest, TheCarLoadsThenShowsOnlyOnServedFrames) {
     EXPECT_EQ(conn->GetServedCount(), 2u);
 }
 
-TEST_F(CarRenderConnTest, ANinthCarIsRefusedWithOneMessageAndTheEightStay) {
+TEST_F(CarRenderConnTest, AFifthCarIsRefusedWithOneMessageAndTheFourStay) {
     constexpr WUID kRoom = VehicleRenderConn::kMaxConnections;
-    static_assert(kRoom == 8, "a race's cars: the benchmark's grid of eight");
+    static_assert(kRoom == 4, "the simulation's limit of vehicles");
     ScriptedCar cars[kRoom + 1];
     for (WUID id = 1; id <= kRoom; ++id)
         ASSERT_NE(Open(&cars[id - 1], id), nullptr) << id;
     const std::string out = CaughtPrints([&] { EXPECT_EQ(Open(&cars[kRoom], kRoom + 1), nullptr); });
-    EXPECT_EQ(out, "CarRenderConn: refused: the render table holds 8 vehicles\n");
+    EXPECT_EQ(out, "CarRenderConn: refused: the render table holds 4 vehicles\n");
     EXPECT_EQ(VehicleRenderConn::GetList().size(), kRoom);
     EXPECT_EQ(VehicleRenderConn::Find(kRoom + 1), nullptr);
     Frame();

@@ -3,9 +3,8 @@
 // found by the vehicle's world id. It owns the vehicle's ride and render
 // record, drives the car loader until the ride is resident, and each frame
 // pulls a packet from the vehicle: a served packet shows the vehicle for
-// that frame, an unserved one hides it. The table holds 8 connections, room
-// for a race's cars (the largest grid has four, a benchmark's eight); a
-// ninth is refused by the factory.
+// that frame, an unserved one hides it. The table holds 4 connections, the
+// simulation's limit of vehicles; a fifth is refused by the factory.
 
 #include <cstdint>
 
@@ -25,9 +24,9 @@ class RideInfo;
 class View;
 class WCollider;
 
-class VehicleRenderConn : public Sim::Connection, public UTL::Listable<VehicleRenderConn, 8> {
+class VehicleRenderConn : public Sim::Connection, public UTL::Listable<VehicleRenderConn, 4> {
 public:
-    static constexpr std::size_t kMaxConnections = 8;
+    static constexpr std::size_t kMaxConnections = 4;
 
     enum EventID {
         E_MISS_SHIFT = 0,
