@@ -8,4 +8,5 @@
 
 inline constexpr const char *kCaptureTimeOfDayRun = "--capture-time-of-day-run";
 
-[[noreturn]] void CaptureTimeOfDayRun(const std::string &disc, const std::string &logs, const std::string &out);
+[[noreturn]] void CaptureTimeOfDayRun(const std::string &disc, const std::string &logs,
+                                      const std::string &out);

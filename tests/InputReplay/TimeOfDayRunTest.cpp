@@ -43,7 +43,8 @@ const char *TimeOfDayName() {
 
 } // namespace
 
-[[noreturn]] void CaptureTimeOfDayRun(const std::string &disc, const std::string &logs, const std::string &out) {
+[[noreturn]] void CaptureTimeOfDayRun(const std::string &disc, const std::string &logs,
+                                      const std::string &out) {
     SDL_Joystick *pad = PadRun::Start(out);
     PrintChunkLoading = 1;
     PrintStreaming = 1;
