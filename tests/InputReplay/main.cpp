@@ -5,6 +5,7 @@
 #include "InputReplay/DebugRaceCapture.hpp"
 #include "InputReplay/FrontEndCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
+#include "InputReplay/TimeOfDayRunCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ int main(int argc, char **argv) {
         CaptureCareerMenus(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubRun) == 0)
         CaptureHubRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureTimeOfDayRun) == 0)
+        CaptureTimeOfDayRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
         CaptureOptions(argv[2], argv[3], argv[4]);
     ::testing::InitGoogleTest(&argc, argv);
