@@ -1,6 +1,7 @@
 #include "Host/display/Readout.hpp"
 
 #include "Host/dma/DmaController.hpp"
+#include "Host/gs/GsMemory.hpp"
 #include "Host/gs/GsState.hpp"
 
 #include <algorithm>
@@ -104,19 +105,7 @@ void BlendRow(const uint32_t *top, const uint32_t *lower, const uint32_t *alphas
 
 // Work buffers from the C library: the readout also runs on the frame
 // writers' threads, which must not use the program's new and delete.
-template <class T> struct CAllocator {
-    using value_type = T;
-    CAllocator() = default;
-    template <class U> CAllocator(const CAllocator<U> &) {}
-    T *allocate(size_t n) {
-        if (void *p = std::malloc(n * sizeof(T)))
-            return static_cast<T *>(p);
-        std::abort();
-    }
-    void deallocate(T *p, size_t) { std::free(p); }
-    template <class U> bool operator==(const CAllocator<U> &) const { return true; }
-    template <class U> bool operator!=(const CAllocator<U> &) const { return false; }
-};
+using Host::Gs::CAllocator;
 using Words = std::vector<uint32_t, CAllocator<uint32_t>>;
 
 // One circuit's reads for the picture: for each picture column the buffer

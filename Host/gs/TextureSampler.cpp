@@ -170,7 +170,7 @@ TextureCacheEntry &Lookup(uint64_t tex0, bool retarget) {
     e.TilesShift = Log2(tilesX);
     size_t texels = size_t(e.Width) * e.Height;
     if (e.Capacity < texels) {
-        e.Texels.reset(new uint32_t[texels]);
+        e.Texels = MakeCArray<uint32_t>(texels);
         e.Capacity = texels;
     }
     e.Tiles = tilesY << e.TilesShift;
@@ -358,7 +358,7 @@ const uint32_t *MakeRepeatQuads(TextureCacheEntry &e) {
     if (e.TilesValid != e.Tiles || texels > kMaxTexels)
         return nullptr;
     if (e.QuadCapacity < texels) {
-        e.Quads.reset(new uint32_t[texels * 4]);
+        e.Quads = MakeCArray<uint32_t>(texels * 4);
         e.QuadCapacity = texels;
     }
     const uint32_t mu = e.Width - 1, mv = e.Height - 1, shift = e.WidthShift;
@@ -403,7 +403,7 @@ const uint32_t *MakeRepeatQuads(TextureCacheEntry &e) {
 const uint32_t *MakeRepeatAlphaQuads(TextureCacheEntry &e) {
     const size_t texels = size_t(e.Width) * e.Height;
     if (e.AlphaQuadCapacity < texels) {
-        e.AlphaQuads.reset(new uint32_t[texels]);
+        e.AlphaQuads = MakeCArray<uint32_t>(texels);
         e.AlphaQuadCapacity = texels;
     }
     const uint32_t *q = e.Quads.get();

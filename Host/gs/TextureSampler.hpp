@@ -5,6 +5,7 @@
 // pages under a texture invalidate, so a texture is decoded once however
 // many primitives sample it.
 
+#include "Host/gs/GsMemory.hpp"
 #include "Host/gs/GsState.hpp"
 
 #include <cstdint>
@@ -23,9 +24,9 @@ struct TextureCacheEntry {
     uint32_t Psm = 0, Tbp = 0, Tbw = 0, Cpsm = 0, Csa = 0;
     uint64_t Texa = 0;
     uint32_t Width = 0, Height = 0, WidthShift = 0, TilesShift = 0;
-    std::unique_ptr<uint32_t[]> Texels; // RGBA, R in the low byte; only decoded tiles are set
+    CArray<uint32_t> Texels; // RGBA, R in the low byte; only decoded tiles are set
     size_t Capacity = 0;
-    std::vector<uint64_t> TileValid;
+    std::vector<uint64_t, CAllocator<uint64_t>> TileValid;
     uint32_t TilesValid = 0, Tiles = 0; // when all are valid no tile is looked at
     uint64_t Pages[LOCAL_MEMORY_PAGES / 64] = {};
     uint64_t LastUse = 0;
@@ -36,13 +37,13 @@ struct TextureCacheEntry {
     // For repeating bilinear filtering of a small texture: the 2 x 2 texels
     // from each one (itself, right, below, below right, wrapping around),
     // made from the decoded texels and stale whenever a tile is.
-    std::unique_ptr<uint32_t[]> Quads;
+    CArray<uint32_t> Quads;
     size_t QuadCapacity = 0;
     bool QuadsValid = false;
     // The alphas of the same 2 x 2 texels, a byte each in one word (itself
     // lowest): a detail pass filters only those. Made from the quads, and
     // stale with them.
-    std::unique_ptr<uint32_t[]> AlphaQuads;
+    CArray<uint32_t> AlphaQuads;
     size_t AlphaQuadCapacity = 0;
     bool AlphaQuadsValid = false;
     // A texture of at most 16 texel places (rows of 1 << WidthShift): the

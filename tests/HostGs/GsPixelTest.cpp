@@ -354,7 +354,7 @@ TEST(GsPixel, OneColourSpansClampTheirChannels) {
     StartScene(128, 8);
     TextureCacheEntry texture;
     texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 1, texture.Height = 1;
-    texture.Texels = std::make_unique<uint32_t[]>(1);
+    texture.Texels = MakeCArray<uint32_t>(1);
     texture.Texels[0] = 0x80808080u;
     texture.TileValid.assign(1, 1);
     texture.Tiles = texture.TilesValid = 1;
@@ -403,7 +403,7 @@ TEST(GsPixel, SpansReadTexelsAtTheirOwnShift) {
     TextureCacheEntry texture;
     texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 16, texture.Height = 1,
     texture.WidthShift = 4;
-    texture.Texels = std::make_unique<uint32_t[]>(16);
+    texture.Texels = MakeCArray<uint32_t>(16);
     for (uint32_t i = 0; i < 16; ++i)
         texture.Texels[i] = 0xFF000000u | (i * 0x0F) << 16 | (255 - i * 0x0F) << 8 | (i * 37 & 0xFF);
     texture.TileValid.assign(1, 1);
@@ -456,7 +456,7 @@ TEST(GsPixel, FarOffCoordinatesOfSpansTakeTheTexelAtTheirEnd) {
     TextureCacheEntry texture;
     texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 2, texture.Height = 1, texture.WidthShift = 1;
     const uint32_t texels[2] = {0x11223344u, 0x55667788u};
-    texture.Texels = std::make_unique<uint32_t[]>(2);
+    texture.Texels = MakeCArray<uint32_t>(2);
     std::copy(texels, texels + 2, texture.Texels.get());
     texture.TileValid.assign(1, 1);
     texture.Tiles = texture.TilesValid = 1;
@@ -512,7 +512,7 @@ std::vector<uint32_t> FrameAndDepth() {
 void ScatteredTexture(TextureCacheEntry &texture, uint32_t hash) {
     texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 16, texture.Height = 16,
     texture.WidthShift = 4;
-    texture.Texels = std::make_unique<uint32_t[]>(256);
+    texture.Texels = MakeCArray<uint32_t>(256);
     for (uint32_t i = 0; i < 256; ++i)
         texture.Texels[i] = 0xFF000000u | (i * hash >> 8 & 0xFFFFFF);
     texture.TileValid.assign(1, 1);
@@ -771,7 +771,7 @@ TEST(GsPixel, CallsOverRecentCallsSpansDrawAsEachAlone) {
 TEST(GsPixel, ShortSpanDepthsClampedAtEitherEnd) {
     TextureCacheEntry texture;
     texture.Valid = true, texture.Psm = PSMCT32, texture.Width = 4, texture.Height = 4, texture.WidthShift = 2;
-    texture.Texels = std::make_unique<uint32_t[]>(16);
+    texture.Texels = MakeCArray<uint32_t>(16);
     for (uint32_t i = 0; i < 16; ++i)
         texture.Texels[i] = 0x80000000u | i * 0x0F0F0Fu;
     texture.TileValid.assign(1, 1);

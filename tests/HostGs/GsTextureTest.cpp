@@ -4,6 +4,7 @@
 #include "GsTestSupport.hpp"
 #include "Host/gs/Clut.hpp"
 #include "Host/gs/TextureSampler.hpp"
+#include "Nokra/bMemory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -878,4 +879,33 @@ TEST(GsTexture, MipLevelsThatDifferOnlyInTheirBasesKeepTheirOwnTexels) {
     for (uint32_t level = 0; level <= kMaxMipLevel; ++level)
         EXPECT_EQ(Texel(chain.Level[level], 0, 0), Memory().Read(LayoutOf(PSMCT32), bases[level], 1, 0, 0))
             << "level " << level;
+}
+
+// The texture cache's buffers are the GS's own memory: none comes from the
+// game's pools, which a race's unload may close (the code-overlay pool takes
+// the main pool's overflow while a race loads) before the cache lets go of
+// them.
+TEST(GsTextureCache, SampledTexturesTakeNothingFromTheGamesPools) {
+    StartScene(64, 64);
+    UploadTexture8x8();
+    const uint64_t decal = Tex0(kTexture, 1, PSMCT32, 3, 3, 1, 1);
+    TexturedSprite(decal, 0, 0, 0, 8, 8, 0, 0, 8, 8);
+    ASSERT_EQ(Pixel(3, 2), Texel8x8(3, 2));
+    DrawContext c;
+    c.Tex0 = decal;
+    TextureView view;
+    PrepareTexture(c, &view);
+    ASSERT_NE(view.Entry, nullptr);
+    const TextureCacheEntry &e = *view.Entry;
+    ASSERT_NE(e.Texels.get(), nullptr);
+    ASSERT_FALSE(e.TileValid.empty());
+    // Something the program's new gives does come from a pool.
+    const std::unique_ptr<uint32_t[]> game(new uint32_t[64]);
+    bool gameInPool = false;
+    for (int n = 0; n < NUM_MEMORY_POOLS; ++n) {
+        gameInPool = gameInPool || bIsInMemoryPool(n, game.get());
+        EXPECT_FALSE(bIsInMemoryPool(n, e.Texels.get())) << "texels in pool " << n;
+        EXPECT_FALSE(bIsInMemoryPool(n, e.TileValid.data())) << "tile marks in pool " << n;
+    }
+    EXPECT_TRUE(gameInPool);
 }
