@@ -49,12 +49,12 @@ const char *TimeOfDayName() {
     PrintChunkLoading = 1;
     PrintStreaming = 1;
     char problem[256];
-    // The direct race's steps are the automatic race test's: a quarter of
-    // the passes for the same world time.
     if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||
-        !SetConfigSwitch("SkipFEAutoRaceTest", "1", problem, sizeof(problem)) ||
         !SetConfigSwitch("SkipCareerIntro", "1", problem, sizeof(problem)))
         _exit(13);
+    // The direct race's steps are the automatic race test's (a start-up
+    // global with no switch): a quarter of the passes for the same world time.
+    SkipFEAutoRaceTest = 1;
     PadRun::UseDisc(disc);
     // Nobody sees the frames: as the program's headless run, no pixels.
     Host::Gs::SetDrawPixels(false);

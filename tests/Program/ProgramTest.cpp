@@ -922,21 +922,6 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
         << race.Output;
 }
 
-// The automatic race test's steps of 1/15 s: the fifth minute of world time
-// comes in a quarter of the passes, and with it the time-of-day request.
-TEST(Program, TheAutomaticRaceTestReachesTheTimeOfDayRequestInAQuarterOfThePasses) {
-    const std::string request = "TimeOfDay: sunset requested for the next region load";
-    const std::string args = "--headless --SkipFE 1 --frames 4620" + kNoScreenEffects;
-    ProgramRun quick = RunProgram(args + " --SkipFEAutoRaceTest 1");
-    ASSERT_EQ(quick.Status, 0) << quick.Output;
-    EXPECT_EQ(Lines(quick.Output, request).size(), 1u) << quick.Output;
-    EXPECT_LT(Find(quick.Output, request), Find(quick.Output, "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"))
-        << "asked while racing" << quick.Output;
-    ProgramRun plain = RunProgram(args);
-    ASSERT_EQ(plain.Status, 0) << plain.Output;
-    EXPECT_EQ(Find(plain.Output, "TimeOfDay: "), std::string::npos) << "77 s of world time" << plain.Output;
-}
-
 // The sample track's data (zones, markers, boxes) and its generated
 // sections are in the region bundle; the streamer opens the region with
 // them, and the start's section is read and activated before the race runs.

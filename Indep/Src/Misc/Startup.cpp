@@ -211,8 +211,6 @@ const ConfigSwitch kSwitches[] = {
     {"SkipFEDifficulty", ConfigSwitch::INT, &SkipFEDifficulty,
      "difficulty of the direct race (0 low, 1 medium, 2 high)", 0, 2},
     {"SkipFEBootFlow", ConfigSwitch::BOOL, &SkipFEBootFlow, "run the boot flow when starting directly", 0, 1},
-    {"SkipFEAutoRaceTest", ConfigSwitch::INT, &SkipFEAutoRaceTest,
-     "every real time step is 1/15 s, four times the frame's", 0, 1},
     {"IsSoundEnabled", ConfigSwitch::INT, &IsSoundEnabled, "sound on", 0, 1},
     {"IsAudioStreamingEnabled", ConfigSwitch::INT, &IsAudioStreamingEnabled, "streamed audio on", 0, 1},
     {"IsSpeechEnabled", ConfigSwitch::INT, &IsSpeechEnabled, "speech on", 0, 1},
