@@ -3,6 +3,7 @@
 // hub, a second one is ignored), what each exit state sends the game, the
 // factory's kinds and the bundle the manager loads them in.
 
+#include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
@@ -204,6 +205,9 @@ TEST(PostRaceFactoryTest, OnlyTheRaceResultKindHasAFlowAndTheManagerLoadsItsBund
         EXPECT_EQ(dynamic_cast<FERaceResultStateManager *>(bundle->mpNextStateManager) != nullptr, c.flow)
             << c.reason;
         root.DeleteChildManagers(false);
+        do
+            DALPauseStates::RequestUnPause();
+        while (DALPauseStates::IsPaused());
     }
     EventSys::Flush(0);
 }

@@ -70,7 +70,8 @@ protected:
     void TearDown() override {
         mRoot->DeleteChildManagers(false);
         mRoot.reset();
-        for (int id : {kIsCrashing, static_cast<int>(INT_EVENT_IS_ONLINE), static_cast<int>(INT_EVENT_HAS_DAMAGE)})
+        for (int id :
+             {kIsCrashing, static_cast<int>(INT_EVENT_IS_ONLINE), static_cast<int>(INT_EVENT_HAS_DAMAGE)})
             DALTest::ClearInt(id);
         FEEventMatchup::keTableType = FEEventMatchup::eMode_SingleLine;
         EventSys::Flush(0);
