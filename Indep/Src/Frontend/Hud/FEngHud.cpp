@@ -39,6 +39,27 @@ FEngHud::~FEngHud() {
     delete mActionQ;
 }
 
+namespace {
+
+// The actions the display answers; the others in its configuration are the menus'.
+bool IsHudAction(int id) {
+    switch (id) {
+    case HUDACTION_PAUSEREQUEST:
+    case HUDACTION_ENGAGE_EVENT:
+    case HUDACTION_VOIPACTIVATION:
+    case HUDACTION_VOIPDEACTIVATION:
+    case HUDACTION_TOGGLE_LEADERBOARD:
+    case HUDACTION_TOGGLE_MINIMAP:
+    case HUDACTION_TOGGLE_BESTLINE:
+    case HUDACTION_TOGGLE_ARROWS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void FEngHud::Update(IPlayer *player, float dT) {
     (void)dT;
     JoyHandle(player);
@@ -57,15 +78,21 @@ void FEngHud::JoyHandle(IPlayer *player) {
     if (mActionQ->GetPort() != port)
         mActionQ->SetPort(port);
     mActionQ->SetConfig(config, "FEngHud");
-    if (!mActionQ->IsEmpty() && IsHudVisible()) {
-        ActionRef action = mActionQ->GetAction();
-        if (action.ID() == HUDACTION_PAUSEREQUEST) {
+    // The display's configuration also carries the menus' actions on the
+    // same buttons: the first action of the display's own is handled.
+    while (!mActionQ->IsEmpty() && IsHudVisible()) {
+        const int id = mActionQ->GetAction().ID();
+        mActionQ->PopAction();
+        if (!IsHudAction(id))
+            continue;
+        if (id == HUDACTION_PAUSEREQUEST) {
             int online = 0;
             gTheDALManager.GetInt(INT_EVENT_IS_ONLINE, online, -1, -1, -1);
             // Online, no pause while the hurry-up timer runs.
             if (online == 0 || !GRaceStatus::fObj || !GRaceStatus::fObj->mHurryUpTimer.IsRunning())
                 EPause::Create(mPlayerNumber, false);
         }
+        break;
     }
     while (!mActionQ->IsEmpty())
         mActionQ->PopAction();
