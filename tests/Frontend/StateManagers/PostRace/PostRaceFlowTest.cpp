@@ -11,6 +11,7 @@
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/PostRace/FEPostRaceStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/PracticePostRaceStateManager.hpp"
 #include "FEng/FEPackage.hpp"
 #include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
@@ -177,7 +178,7 @@ TEST_F(PostRaceFlowTest, EachExitStateSendsTheGameOnItsOwnWay) {
     }
 }
 
-TEST(PostRaceFactoryTest, OnlyTheRaceResultKindHasAFlowAndTheManagerLoadsItsBundleFirst) {
+TEST(PostRaceFactoryTest, OnlyTheRaceResultAndPracticeKindsHaveAFlowAndTheManagerLoadsItsBundleFirst) {
     EventTest::Start();
     if (!gTheDALManager.mInited)
         gTheDALManager.Init();
@@ -186,8 +187,11 @@ TEST(PostRaceFactoryTest, OnlyTheRaceResultKindHasAFlowAndTheManagerLoadsItsBund
         Root parent;
         FEStateManager *flow = SimplePostRaceFactory::CreatePostRaceFlow(
             static_cast<FEPostRaceStateManager::eFEPostRaceType>(kind), &parent);
-        EXPECT_EQ(flow != nullptr, kind == FEPostRaceStateManager::MatchupFlow) << kind;
-        EXPECT_EQ(dynamic_cast<FERaceResultStateManager *>(flow) != nullptr, flow != nullptr) << kind;
+        const bool matchup = kind == FEPostRaceStateManager::MatchupFlow;
+        const bool practice = kind == FEPostRaceStateManager::PracticeFlow;
+        EXPECT_EQ(flow != nullptr, matchup || practice) << kind;
+        EXPECT_EQ(dynamic_cast<FERaceResultStateManager *>(flow) != nullptr, matchup) << kind;
+        EXPECT_EQ(dynamic_cast<PracticePostRaceStateManager *>(flow) != nullptr, practice) << kind;
         delete flow;
     }
     struct Case {

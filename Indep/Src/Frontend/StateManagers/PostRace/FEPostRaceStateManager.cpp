@@ -12,6 +12,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/PracticePostRaceStateManager.hpp"
 #include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Generated/Messages/MFreezeCamera.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
@@ -196,9 +197,11 @@ FEStateManager *SimplePostRaceFactory::CreatePostRaceFlow(FEPostRaceStateManager
     switch (type) {
     case FEPostRaceStateManager::MatchupFlow:
         return FERaceResultStateManager::CreateInstance(parent);
+    case FEPostRaceStateManager::PracticeFlow:
+        return PracticePostRaceStateManager::CreateInstance(parent);
     default:
-        // The single, series, split-screen and practice flows are not built:
-        // their kinds get no flow, as the online, spectator and demo kinds.
+        // The single, series and split-screen flows are not built: their
+        // kinds get no flow, as the online, spectator and demo kinds.
         return nullptr;
     }
 }
