@@ -100,12 +100,14 @@
     report("start again");
     press(SDL_CONTROLLER_BUTTON_A); // the first row: quit
     passes(60);
-    bPrintf("test: quit asks: %s\n", cFEng::mInstance->IsPackageInControl("FeDialog.fng") ? "dialog" : "none");
+    bPrintf("test: quit asks: %s\n",
+            cFEng::mInstance->IsPackageInControl("FeDialog.fng") ? "dialog" : "none");
     // To yes, whichever way the dialog lays its buttons out.
     press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     FEObject *current = FE::Button::GetCurrentButton("FeDialog.fng");
-    bPrintf("test: on yes: %s\n", current && current->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
+    bPrintf("test: on yes: %s\n",
+            current && current->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
     press(SDL_CONTROLLER_BUTTON_A);
     passes(60);
     report("quit");
@@ -142,7 +144,8 @@ TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEn
     EXPECT_EQ(Lines(captured, "test: back: "),
               std::vector<std::string>{"test: back: paused 0, pause mode 0, menu away, rows"});
     EXPECT_EQ(Lines(captured, "test: start again: "),
-              std::vector<std::string>{"test: start again: paused 1, pause mode 1, menu in control, rows 47 48 50"});
+              std::vector<std::string>{
+                  "test: start again: paused 1, pause mode 1, menu in control, rows 47 48 50"});
     EXPECT_EQ(Lines(captured, "test: quit asks: "), std::vector<std::string>{"test: quit asks: dialog"});
     EXPECT_EQ(Lines(captured, "test: on yes: "), std::vector<std::string>{"test: on yes: yes"});
     EXPECT_EQ(Lines(captured, "test: quit: "),

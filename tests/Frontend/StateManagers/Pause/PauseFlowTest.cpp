@@ -72,7 +72,8 @@ protected:
     }
     std::vector<int> Rows() {
         std::vector<int> ids;
-        FEAnimMenuLevel *level = FePauseMain::spInstance ? FePauseMain::spInstance->GetCurrentLevel() : nullptr;
+        FEAnimMenuLevel *level =
+            FePauseMain::spInstance ? FePauseMain::spInstance->GetCurrentLevel() : nullptr;
         if (level)
             for (FETreeDataNode *n : level->GetNodes())
                 ids.push_back(n->mId);
@@ -221,7 +222,8 @@ TEST_F(PauseFlowTest, TheRootAndTheFirstOptionsLevelCannotBeReset) {
     EXPECT_EQ(mFlow->GetCurState(), FEPauseStateManager::STATE_LEVEL_1);
     EXPECT_FALSE(mFlow->CanDefaultOption(FEOPTION_OPTIONS_AUDIO));
     mRoot->OnPadStart();
-    EXPECT_EQ(mFlow->GetCurState(), FEPauseStateManager::STATE_LEVEL_1) << "start outside the root does nothing";
+    EXPECT_EQ(mFlow->GetCurState(), FEPauseStateManager::STATE_LEVEL_1)
+        << "start outside the root does nothing";
     mRoot->OnPadBack();
     EXPECT_EQ(mFlow->GetCurState(), FEPauseStateManager::PAUSESTATE_MAIN);
     EXPECT_EQ(mFlow->GetExitPoint(), -1) << "the flow goes on";
