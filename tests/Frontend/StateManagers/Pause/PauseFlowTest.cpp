@@ -1,7 +1,8 @@
 // The pause flow over the sample disc's pause and dialog packages: the
 // root rows each kind of event gets, back and start at the root resuming,
-// the quit and restart questions and what each answer sends the game, and
-// the default button refused where a level cannot be reset.
+// the quit and restart questions and what each answer sends the game, the
+// default button refused where a level cannot be reset, and a pause that
+// is not allowed ending at once.
 
 #include "tests/EventSys/EventTestSupport.hpp"
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
@@ -15,6 +16,7 @@
 #include "Frontend/MenuScreens/Ingame/FePauseMain.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/Pause/FEPauseStateManager.hpp"
+#include "Frontend/StateManagers/PreRace/FEPreRaceMatchupStateManager.hpp"
 #include "Support/DALSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -227,6 +229,19 @@ TEST_F(PauseFlowTest, TheRootAndTheFirstOptionsLevelCannotBeReset) {
     mRoot->OnPadBack();
     EXPECT_EQ(mFlow->GetCurState(), FEPauseStateManager::PAUSESTATE_MAIN);
     EXPECT_EQ(mFlow->GetExitPoint(), -1) << "the flow goes on";
+}
+
+TEST_F(PauseFlowTest, APauseDuringThePreRaceMatchupEndsAtOnceWithResume) {
+    FEngHud::sShouldCreateHUD = false;
+    FEPreRaceMatchupStateManager matchup(nullptr);
+    const size_t pushed = mRig.mEng.mPushed.size();
+    mFlow = FEPauseStateManager::CreateInstance(mRoot.get());
+    mRoot->Enter(mFlow);
+    EXPECT_EQ(mRig.mEng.mPushed.size(), pushed) << "nothing is shown";
+    EXPECT_EQ(mFlow->GetExitPoint(), FEPauseStateManager::PAUSESTATE_NORMAL);
+    EXPECT_TRUE(FEngHud::sShouldCreateHUD);
+    EventSys::Flush(0);
+    EXPECT_FALSE(mRoot->IsGameMode(FE_GAME_MODE_PAUSE));
 }
 
 } // namespace
