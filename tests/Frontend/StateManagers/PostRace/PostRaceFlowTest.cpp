@@ -12,6 +12,7 @@
 #include "Frontend/StateManagers/PostRace/FEPostRaceStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/PracticePostRaceStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/SplitPostRaceStateManager.hpp"
 #include "FEng/FEPackage.hpp"
 #include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
@@ -178,7 +179,7 @@ TEST_F(PostRaceFlowTest, EachExitStateSendsTheGameOnItsOwnWay) {
     }
 }
 
-TEST(PostRaceFactoryTest, OnlyTheRaceResultAndPracticeKindsHaveAFlowAndTheManagerLoadsItsBundleFirst) {
+TEST(PostRaceFactoryTest, TheRaceResultPracticeAndSplitKindsHaveAFlowAndTheManagerLoadsItsBundleFirst) {
     EventTest::Start();
     if (!gTheDALManager.mInited)
         gTheDALManager.Init();
@@ -189,9 +190,11 @@ TEST(PostRaceFactoryTest, OnlyTheRaceResultAndPracticeKindsHaveAFlowAndTheManage
             static_cast<FEPostRaceStateManager::eFEPostRaceType>(kind), &parent);
         const bool matchup = kind == FEPostRaceStateManager::MatchupFlow;
         const bool practice = kind == FEPostRaceStateManager::PracticeFlow;
-        EXPECT_EQ(flow != nullptr, matchup || practice) << kind;
+        const bool split = kind == FEPostRaceStateManager::SplitScreenFlow;
+        EXPECT_EQ(flow != nullptr, matchup || practice || split) << kind;
         EXPECT_EQ(dynamic_cast<FERaceResultStateManager *>(flow) != nullptr, matchup) << kind;
         EXPECT_EQ(dynamic_cast<PracticePostRaceStateManager *>(flow) != nullptr, practice) << kind;
+        EXPECT_EQ(dynamic_cast<SplitPostRaceStateManager *>(flow) != nullptr, split) << kind;
         delete flow;
     }
     struct Case {

@@ -13,6 +13,7 @@
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/PracticePostRaceStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/SplitPostRaceStateManager.hpp"
 #include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Generated/Messages/MFreezeCamera.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
@@ -199,9 +200,11 @@ FEStateManager *SimplePostRaceFactory::CreatePostRaceFlow(FEPostRaceStateManager
         return FERaceResultStateManager::CreateInstance(parent);
     case FEPostRaceStateManager::PracticeFlow:
         return PracticePostRaceStateManager::CreateInstance(parent);
+    case FEPostRaceStateManager::SplitScreenFlow:
+        return SplitPostRaceStateManager::CreateInstance(parent);
     default:
-        // The single, series and split-screen flows are not built: their
-        // kinds get no flow, as the online, spectator and demo kinds.
+        // The single and series flows are not built: their kinds get no
+        // flow, as the online, spectator and demo kinds.
         return nullptr;
     }
 }
