@@ -180,6 +180,10 @@ TEST(FEManagerTest, TheDataLayerGrantsCrashAndSpectatorFlowsAndNamesThePostRaceK
     SkipFEDemo = savedDemo;
     root.DeleteChildManagers(false);
     EventSys::Flush(0);
+    // The granted pauses hold the game: they go with the test.
+    do
+        DALPauseStates::RequestUnPause();
+    while (DALPauseStates::IsPaused());
 }
 
 TEST(FEManagerTest, APostRacePauseInAPostRaceModeAsksForNoFlow) {
@@ -197,7 +201,11 @@ TEST(FEManagerTest, APostRacePauseInAPostRaceModeAsksForNoFlow) {
         root.OnPauseRequest(c.reason, true, 2);
         EXPECT_EQ(root.mPauseFlowsRequested, c.asked ? 1u : 0u) << c.mode << " " << c.reason;
         EXPECT_EQ(root.mPendingPauseReason, c.reason);
+        EXPECT_EQ(DALPauseStates::mPauseOnEndOfRender > 0, c.asked) << "a flow comes with a held game";
         root.DeleteChildManagers(false);
+        do
+            DALPauseStates::RequestUnPause();
+        while (DALPauseStates::IsPaused());
     }
     EventSys::Flush(0);
 }

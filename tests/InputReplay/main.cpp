@@ -5,6 +5,7 @@
 #include "InputReplay/DebugRaceCapture.hpp"
 #include "InputReplay/FrontEndCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
+#include "InputReplay/PauseRaceCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ int main(int argc, char **argv) {
         CaptureTimeOfDayRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
         CaptureOptions(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCapturePauseRace) == 0)
+        CapturePauseRace(argv[2], argv[3], argv[4]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -21,7 +21,11 @@ const char *FEAnyMovieScreen::GetMovieName() {
 int gSkipMovieFromTimeOut = 0;
 
 void FEAnyMovieScreen::PushMovie(const char *name) {
-    SetMovieName(name);
+    // No name replays the stored movie; with none stored nothing is pushed.
+    if (name && name[0])
+        SetMovieName(name);
+    else if (!gMovieName[0])
+        return;
     if (cFEng::mInstance)
         cFEng::mInstance->QueuePackagePush("FEAnyMovie.fng", 0);
 }

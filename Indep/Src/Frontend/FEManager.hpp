@@ -78,6 +78,7 @@ public:
     static constexpr const char *kHubBundle = "GLOBAL\\InGameHub.bun";
     static constexpr const char *kPreRaceMatchupBundle = "GLOBAL\\PreRaceMatchup.bun";
     static constexpr const char *kPostRaceBundle = "GLOBAL\\InGamePostrace.bun";
+    static constexpr const char *kMovieBundle = "GLOBAL\\InGameMovie.bun";
     static constexpr int kHubTrackStreamingSize = 0x600000;
     // The controller port of front-end player 0..3 (-1 none, 4 every port);
     // -1 for player 4 or more.

@@ -50,6 +50,11 @@
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/FEPostRaceStateManager.hpp"
+#include "Frontend/StateManagers/FEMoviesStateManager.hpp"
+#include "Frontend/StateManagers/Pause/FEPauseStateManager.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
+#include "Database/DAL/DALRacerCommands.hpp"
+#include "generated/Events/ESetShouldDeleteHuds.hpp"
 #include "Frontend/StateManagers/Hub/FEHubRootStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -282,7 +287,8 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
         int online = 0;
         gTheDALManager.GetInt(INT_EVENT_IS_ONLINE, online, -1, -1, -1);
         if (online != 0) {
-            // The car-input toggle of the online pause is not there yet.
+            DALRacerCommands::TogglePlayerCarInput toggle;
+            gTheDALManager.HandleCommand(&toggle, -1);
             DALPauseStates::mbOnlinePause = false;
             NotifyMusicFlow();
             CleanupPauseMenu();
@@ -462,11 +468,26 @@ void FEManager::OnPauseRequest(int reason, bool force, int player) {
     mPendingPauseReason = reason;
     mPendingPauseForce = force;
     mPendingPausePlayer = player;
+    int online = 0;
+    gTheDALManager.GetInt(INT_EVENT_IS_ONLINE, online, -1, -1, -1);
     if (reason == 0 && IsGameMode(FE_GAME_MODE_PAUSE))
         return;
-    // The game is not held: the pause flow that would release it is not
-    // there yet, and a post-race flow runs over a race that is over.
-    CreatePauseMenuFlow(reason, force, player);
+    FEngHud::sShouldCreateHUD = false;
+    if (reason == 0 && online != 0 && CanOnlinePause()) {
+        // Online the race goes on under the menu, the car keeping its input.
+        DALRacerCommands::TogglePlayerCarInput toggle;
+        toggle.mbSetting = true;
+        gTheDALManager.HandleCommand(&toggle, -1);
+        DALPauseStates::mbOnlinePause = true;
+        CreatePauseMenuFlow(reason, force, player);
+        return;
+    }
+    // A request that will make no flow holds nothing: no one would let
+    // the game go again.
+    const bool makesFlow = reason == 0 || reason == 4 || reason == 5 || reason == 10 ||
+                           (reason == 3 && !IsGameMode(FE_GAME_MODE_POSTRACE));
+    if (makesFlow && DALPauseStates::RequestPause(force))
+        CreatePauseMenuFlow(reason, force, player);
 }
 
 void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
@@ -474,10 +495,24 @@ void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
     mCurrControllingPlayer = player;
     if (reason == 3 && IsGameMode(FE_GAME_MODE_POSTRACE))
         return;
+    ESetShouldDeleteHuds::Create(true);
     mPauseFlowsRequested += 1;
     int kind = -1;
     int state = FESTATE_POSTRACE;
     switch (reason) {
+    case 0: {
+        auto *bundle = new FEBundleStateManager(this, GetPauseBundleName(), 0);
+        bundle->mpNextStateManager = FEPauseStateManager::CreateInstance(bundle);
+        PushChildManager(bundle, FESTATE_PAUSE);
+        return;
+    }
+    case 10: {
+        // An in-game movie: its name is already with the movie screen.
+        auto *bundle = new FEBundleStateManager(this, kMovieBundle, 0);
+        bundle->mpNextStateManager = new FEMoviesStateManager(bundle, nullptr, false);
+        PushChildManager(bundle, FESTATE_MOVIE);
+        return;
+    }
     case 3:
         kind = FEPostRaceStateManager::MatchupFlow;
         break;
@@ -493,8 +528,6 @@ void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
         break;
     }
     default:
-        // The pause and movie flows are not there yet: their request only
-        // records its reason (mPendingPauseReason).
         return;
     }
     // The post-race flows come with their own bundle, loaded first.

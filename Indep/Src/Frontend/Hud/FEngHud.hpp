@@ -4,6 +4,7 @@
 #include "Frontend/Hud/IHud.hpp"
 #include "UCOM/UCOM.hpp"
 
+class ActionQueue;
 class IPlayer;
 
 enum MESSAGE_MODE {
@@ -38,6 +39,9 @@ public:
     bool IsLoading() const override { return false; }
     ePlayerHudType GetHudType() const override { return mType; }
     void Release() override { delete this; }
+    // Each update ends with the player's pad actions.
+    void Update(IPlayer *player, float dT) override;
+    void JoyHandle(IPlayer *player);
 
     const char *GetPackageName() const { return mPackage; }
     int GetPlayerNumber() const { return mPlayerNumber; }
@@ -70,4 +74,5 @@ private:
     const char *mPackage;
     IPlayer *mPlayer;
     int mPlayerNumber;
+    ActionQueue *mActionQ = nullptr;
 };

@@ -57,6 +57,9 @@ protected:
         mRig.mRoot.SetPlayersJoystickPort(1, 1);
     }
     void TearDown() override {
+        // Flows deleted later (a save's flow when it is done) go now, not
+        // with the next test's emptied queues.
+        EventSys::Flush(0);
         IsMemcardEnabled = mMemcardWas;
         mProfile->mOptionsSettings.Default();
         IOModule::GetIOModule().ReleaseDevices();

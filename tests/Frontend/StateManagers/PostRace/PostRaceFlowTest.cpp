@@ -3,6 +3,7 @@
 // hub, a second one is ignored), what each exit state sends the game, the
 // factory's kinds and the bundle the manager loads them in.
 
+#include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
@@ -10,6 +11,8 @@
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/PostRace/FEPostRaceStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/PracticePostRaceStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/SplitPostRaceStateManager.hpp"
 #include "FEng/FEPackage.hpp"
 #include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
@@ -176,7 +179,7 @@ TEST_F(PostRaceFlowTest, EachExitStateSendsTheGameOnItsOwnWay) {
     }
 }
 
-TEST(PostRaceFactoryTest, OnlyTheRaceResultKindHasAFlowAndTheManagerLoadsItsBundleFirst) {
+TEST(PostRaceFactoryTest, TheRaceResultPracticeAndSplitKindsHaveAFlowAndTheManagerLoadsItsBundleFirst) {
     EventTest::Start();
     if (!gTheDALManager.mInited)
         gTheDALManager.Init();
@@ -185,8 +188,13 @@ TEST(PostRaceFactoryTest, OnlyTheRaceResultKindHasAFlowAndTheManagerLoadsItsBund
         Root parent;
         FEStateManager *flow = SimplePostRaceFactory::CreatePostRaceFlow(
             static_cast<FEPostRaceStateManager::eFEPostRaceType>(kind), &parent);
-        EXPECT_EQ(flow != nullptr, kind == FEPostRaceStateManager::MatchupFlow) << kind;
-        EXPECT_EQ(dynamic_cast<FERaceResultStateManager *>(flow) != nullptr, flow != nullptr) << kind;
+        const bool matchup = kind == FEPostRaceStateManager::MatchupFlow;
+        const bool practice = kind == FEPostRaceStateManager::PracticeFlow;
+        const bool split = kind == FEPostRaceStateManager::SplitScreenFlow;
+        EXPECT_EQ(flow != nullptr, matchup || practice || split) << kind;
+        EXPECT_EQ(dynamic_cast<FERaceResultStateManager *>(flow) != nullptr, matchup) << kind;
+        EXPECT_EQ(dynamic_cast<PracticePostRaceStateManager *>(flow) != nullptr, practice) << kind;
+        EXPECT_EQ(dynamic_cast<SplitPostRaceStateManager *>(flow) != nullptr, split) << kind;
         delete flow;
     }
     struct Case {
@@ -204,6 +212,9 @@ TEST(PostRaceFactoryTest, OnlyTheRaceResultKindHasAFlowAndTheManagerLoadsItsBund
         EXPECT_EQ(dynamic_cast<FERaceResultStateManager *>(bundle->mpNextStateManager) != nullptr, c.flow)
             << c.reason;
         root.DeleteChildManagers(false);
+        do
+            DALPauseStates::RequestUnPause();
+        while (DALPauseStates::IsPaused());
     }
     EventSys::Flush(0);
 }

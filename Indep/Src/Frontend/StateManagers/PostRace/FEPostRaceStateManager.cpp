@@ -6,8 +6,14 @@
 #include "Database/FECareer.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FEManagerTables.hpp"
+#include "Frontend/MenuScreens/Ingame/FePostRaceStats.hpp"
+#include "Database/DAL/DALCareerCommands.hpp"
+#include "Database/DAL/DALPostRaceCommands.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/PracticePostRaceStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/SplitPostRaceStateManager.hpp"
 #include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Generated/Messages/MFreezeCamera.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
@@ -25,6 +31,8 @@ constexpr unsigned int kGameplayPort = 0x20D60DBFu;
 constexpr const char *kCameraPort = "CameraMessagePort";
 // The escape reason the career reads as "left the event".
 constexpr int kEscapedFromEvent = 2;
+// The hub's challenge flag.
+constexpr int kIntIsChallenge = 14018;
 
 int Value(int id, int i1 = -1) {
     int v = 0;
@@ -103,8 +111,7 @@ void FEPostRaceStateManager::HandleFlowDone() {
     case POSTRACESTATE_EXIT_TO_HEAT:
         // No loading screen after the third heat.
         if (Value(INT_EVENT_CURRENT_HEAT) + 1 != 3)
-            ELoadingScreenOn::Create(LoadingMonitor::eLOADING_RACE_OVER,
-                                     LS_LOADING_QUICK_LOAD);
+            ELoadingScreenOn::Create(LoadingMonitor::eLOADING_RACE_OVER, LS_LOADING_QUICK_LOAD);
         MNotifyExitHeat().Post(EventSys::Hash32(kGameplayPort));
         break;
     case POSTRACESTATE_EXIT_AFTER_TOTALING:
@@ -126,14 +133,78 @@ int FEPostRaceStateManager::GetNextPlayerID(int player) {
     return player == 0 ? 1 : 0;
 }
 
+void FEPostRaceStateManager::SetupStatsPage(int player) {
+    FePostRaceStats *screen = FePostRaceStats::sInstance;
+    if (player < 0 || player > 1 || !screen)
+        return;
+    DL_PR_GetStatsList stats;
+    stats.mnPlayerID = player;
+    gTheDALManager.HandleCommand(&stats, -1);
+    screen->SetPlayerName(stats.macPlayerName);
+    screen->ClearData();
+    screen->ShowTotaledArt(false);
+    for (int i = 0; i < stats.GetNumRows(); ++i) {
+        auto *row = new StatDatum();
+        row->SetLabel(stats.GetStatsData(i, 0));
+        row->SetSubLabel(stats.GetStatsData(i, 1));
+        row->SetStat(stats.GetStatsData(i, 2));
+        screen->AddDatum(row);
+    }
+    screen->ShowArrows(Value(INT_EVENT_IS_SPLITSCREEN) != 0);
+    screen->SetNumSlotsVisible(stats.GetNumRows());
+    screen->SetInitialPosition(0, -1);
+    screen->RefreshHeader();
+    screen->ShowAButton(false);
+}
+
+void FEPostRaceStateManager::HandleRestartRequest(DALCareerCommands::CarDamageInfoFromRace *damage) {
+    if (Value(INT_EVENT_HAS_DAMAGE) == 0) {
+        ExitPostRace(POSTRACESTATE_EXIT_RESTART);
+        return;
+    }
+    if (Value(kIntIsChallenge) != 0) {
+        if (damage)
+            damage->Repair(DALCareerCommands::CarDamageInfoFromRace::USE_CASH);
+        ExitPostRace(POSTRACESTATE_EXIT_RESTART);
+        return;
+    }
+    if (!damage || damage->mDamageLevel == 0) {
+        ExitPostRace(POSTRACESTATE_EXIT_RESTART);
+        return;
+    }
+    // The repair flows are not built: a damaged car's restart is refused
+    // as if the repair had been cancelled.
+    bReleasePrintf("PostRace: the car needs a repair before a restart; no repair flow is there\n");
+    ChangeState(POSTRACESTATE_REPAIR_FLOW);
+    if (damage->mDamageLevel == 3)
+        HandleTotaledFixFlowDone(EXIT_CANCEL);
+    else
+        HandleDamagedFixFlowDone(EXIT_CANCEL);
+}
+
+void FEPostRaceStateManager::HandleTotaledFixFlowDone(int result) {
+    if (result == EXIT_RESTART)
+        ExitPostRace(POSTRACESTATE_EXIT_RESTART);
+    else if (result == EXIT_CANCEL)
+        ChangeState(POSTRACESTATE_REWARDS);
+}
+
+void FEPostRaceStateManager::HandleDamagedFixFlowDone(int result) {
+    HandleTotaledFixFlowDone(result);
+}
+
 FEStateManager *SimplePostRaceFactory::CreatePostRaceFlow(FEPostRaceStateManager::eFEPostRaceType type,
                                                           FEStateManager *parent) {
     switch (type) {
     case FEPostRaceStateManager::MatchupFlow:
         return FERaceResultStateManager::CreateInstance(parent);
+    case FEPostRaceStateManager::PracticeFlow:
+        return PracticePostRaceStateManager::CreateInstance(parent);
+    case FEPostRaceStateManager::SplitScreenFlow:
+        return SplitPostRaceStateManager::CreateInstance(parent);
     default:
-        // The single, series, split-screen and practice flows are not built:
-        // their kinds get no flow, as the online, spectator and demo kinds.
+        // The single and series flows are not built: their kinds get no
+        // flow, as the online, spectator and demo kinds.
         return nullptr;
     }
 }

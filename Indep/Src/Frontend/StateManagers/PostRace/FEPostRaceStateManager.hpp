@@ -5,6 +5,10 @@
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
 
+namespace DALCareerCommands {
+class CarDamageInfoFromRace;
+}
+
 class FEPostRaceStateManager : public FEStateManager {
 public:
     enum eFEPostRaceType {
@@ -54,6 +58,10 @@ public:
         POSTRACESTATE_DAMAGE_DIALOG = 31,
     };
     enum ePlayerListState { PLAYERLIST_INTERIM = 0, PLAYERLIST_FINAL = 1 };
+    // A repair child flow runs.
+    static constexpr int POSTRACESTATE_REPAIR_FLOW = 36;
+    // What a repair flow answers its parent.
+    enum eFixCarExitReason { EXIT_RESTART = 0, EXIT_CANCEL = 1 };
 
     static const char *const kpacRewardsScreenName;
     static const char *const kpacStatsScreenName;
@@ -80,6 +88,12 @@ public:
     static bool CanSaveShadow() { return false; }
     // Player 0 gives 1 in split screen; every other case gives 0.
     static int GetNextPlayerID(int player);
+    // Fills the statistics page for player 0 or 1; others change nothing.
+    void SetupStatsPage(int player);
+    // A restart that a damaged car may have to be repaired for first.
+    void HandleRestartRequest(DALCareerCommands::CarDamageInfoFromRace *damage);
+    virtual void HandleTotaledFixFlowDone(int result);
+    virtual void HandleDamagedFixFlowDone(int result);
 
     bool mbUploadedShadow = false;
     bool mbUploadedStats = false;

@@ -1,0 +1,160 @@
+// The pause flow driven from a pad in a run of the whole game on the
+// sample disc: start in the direct race holds the game under the pause
+// menu, back resumes it, and quit, confirmed in its dialog, ends the pause
+// with the loading screen up.
+
+#include "InputReplay/PauseRaceCapture.hpp"
+#include "InputReplay/RunSupport.hpp"
+#include "Support/VirtualPadSupport.hpp"
+
+#include "Database/DAL/DALPauseStates.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
+#include "Frontend/FEPackageData.hpp"
+#include "FEng/FEObject.hpp"
+#include "Frontend/MenuScreens/Ingame/FePauseMain.hpp"
+#include "Frontend/StateManagers/FEGameModes.hpp"
+#include "Host/cdvd/HostFileIo.hpp"
+#include "Host/display/Display.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/Startup.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bPrintf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+[[noreturn]] void CapturePauseRace(const std::string &disc, const std::string &, const std::string &out) {
+    // A run that stalls ends by itself, and the test reports the signal.
+    alarm(240);
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+        _exit(10);
+    if (TestSupport::StartHeadlessSDL() != 0)
+        _exit(11);
+    SDL_Joystick *pad = TestSupport::AttachVirtualPad();
+    if (!pad)
+        _exit(12);
+    EnableReleasePrintf = 1;
+    char problem[256];
+    if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||
+        !SetConfigSwitch("SkipFERaceID", "l6r_circuit", problem, sizeof(problem)))
+        _exit(13);
+    Host::Display::SetHeadless(true);
+    if (!Host::HostFiles::SetRoot(disc.c_str()))
+        _exit(15);
+    std::string program = RunSupport::BuildDir() + "/torqueway";
+    char *args[1] = {program.data()};
+    StartGame(1, args);
+    const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
+    auto passes = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            RunMainLoop(1, fieldMs, false);
+    };
+    auto press = [&](SDL_GameControllerButton button) {
+        SDL_JoystickSetVirtualButton(pad, button, 1);
+        passes(4);
+        SDL_JoystickSetVirtualButton(pad, button, 0);
+        passes(4);
+    };
+    auto report = [&](const char *when) {
+        FePauseMain *menu = FePauseMain::spInstance;
+        FEAnimMenuLevel *level = menu ? menu->GetCurrentLevel() : nullptr;
+        bPrintf("test: %s: paused %d, pause mode %d, menu %s, rows", when, DALPauseStates::IsPaused() ? 1 : 0,
+                FEManager::mInstance && FEManager::mInstance->IsGameMode(FE_GAME_MODE_PAUSE) ? 1 : 0,
+                cFEng::mInstance->IsPackageInControl("FePauseMain.fng") ? "in control" : "away");
+        if (level)
+            for (FETreeDataNode *n : level->GetNodes())
+                bPrintf(" %d", n->mId);
+        bPrintf("\n");
+    };
+    for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
+        passes(1);
+    if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
+        _exit(16);
+    passes(120);
+    report("racing");
+    press(SDL_CONTROLLER_BUTTON_START);
+    passes(60);
+    report("start");
+    const float before = WorldTimeSeconds;
+    passes(60);
+    bPrintf("test: the world clock moved %s while paused\n", WorldTimeSeconds != before ? "on" : "not");
+    press(SDL_CONTROLLER_BUTTON_Y); // back at the root resumes
+    passes(60);
+    report("back");
+    const float resumed = WorldTimeSeconds;
+    passes(60);
+    bPrintf("test: the world clock moved %s after resuming\n", WorldTimeSeconds != resumed ? "on" : "not");
+    press(SDL_CONTROLLER_BUTTON_START);
+    passes(60);
+    report("start again");
+    press(SDL_CONTROLLER_BUTTON_A); // the first row: quit
+    passes(60);
+    bPrintf("test: quit asks: %s\n",
+            cFEng::mInstance->IsPackageInControl("FeDialog.fng") ? "dialog" : "none");
+    // To yes, whichever way the dialog lays its buttons out.
+    press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    FEObject *current = FE::Button::GetCurrentButton("FeDialog.fng");
+    bPrintf("test: on yes: %s\n",
+            current && current->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
+    press(SDL_CONTROLLER_BUTTON_A);
+    passes(60);
+    report("quit");
+    // The race over, the loading screen goes up (a direct race has no race
+    // day to take the player away: the race itself goes on under it).
+    bPrintf("test: after quit: dialog %s, loading screen %s\n",
+            cFEng::mInstance->IsPackagePushed("FeDialog.fng") ? "pushed" : "gone",
+            cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()) ? "up" : "down");
+    std::fflush(stdout);
+    KernelExitProgram(0);
+}
+
+namespace {
+
+using namespace RunSupport;
+
+TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEndsThePause) {
+    const std::string disc = BuildDir() + "/disc";
+    TempFolder folder("tw-pause-race");
+    ASSERT_FALSE(folder.Path.empty());
+    const std::string out = folder.Path + "/capture.txt";
+    const int status = RunCapture(kCapturePauseRace, disc, folder.Path, out);
+    const std::string captured = ReadText(out);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
+                                                               << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: racing: "),
+              std::vector<std::string>{"test: racing: paused 0, pause mode 0, menu away, rows"});
+    EXPECT_EQ(Lines(captured, "test: start: "),
+              std::vector<std::string>{"test: start: paused 1, pause mode 1, menu in control, rows 47 48 50"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: the world clock moved "),
+              (std::vector<std::string>{"test: the world clock moved not while paused",
+                                        "test: the world clock moved on after resuming"}));
+    EXPECT_EQ(Lines(captured, "test: back: "),
+              std::vector<std::string>{"test: back: paused 0, pause mode 0, menu away, rows"});
+    EXPECT_EQ(Lines(captured, "test: start again: "),
+              std::vector<std::string>{
+                  "test: start again: paused 1, pause mode 1, menu in control, rows 47 48 50"});
+    EXPECT_EQ(Lines(captured, "test: quit asks: "), std::vector<std::string>{"test: quit asks: dialog"});
+    EXPECT_EQ(Lines(captured, "test: on yes: "), std::vector<std::string>{"test: on yes: yes"});
+    EXPECT_EQ(Lines(captured, "test: quit: "),
+              std::vector<std::string>{"test: quit: paused 0, pause mode 0, menu away, rows"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: after quit: "),
+              std::vector<std::string>{"test: after quit: dialog gone, loading screen up"});
+    // Each pause pushed the menu once; resuming and the quit popped it.
+    EXPECT_EQ(Lines(captured, "FEng: push FePauseMain.fng").size(), 2u) << Tail(captured);
+}
+
+} // namespace
