@@ -3,10 +3,12 @@
 // loading of the hub's bundle, the hub screen with the race day's name,
 // score bar and events, then the drag race, its normal mode and its car:
 // the hub launches the race (loading screen, the event's messages, the
-// start command) and ends; the race day's track loads and the drag race
-// runs from its scripts to its result; the race-result flow shows its table,
-// continue lets the race day's outro bring the hub back, which saves the
-// career on entry.
+// start command) and ends; the race day's track loads with the player's
+// career car on the grid, the pad drives it and it wins the drag race; the
+// race-result flow shows its table, continue lets the race day's outro
+// bring the hub back over the won race day: the celebration, the marker
+// pick, the won-leave question (stay) and the hub screen, and the career
+// is saved with the win's score and cash.
 
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/ReportingHost.hpp"
@@ -32,12 +34,16 @@
 #include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
 #include "Generated/Messages/MHubEventStart.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/memcard/sceMc.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Misc/Startup.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Timer.hpp"
@@ -46,6 +52,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -169,10 +176,34 @@ int Value(int id, int i1 = -1) {
     // the post-race flow.
     const unsigned flowsBefore = FEManager::mInstance->mPauseFlowsRequested;
     bool raced = false;
+    // The player drives: full throttle from the start, and a shift up
+    // (R1) whenever the car stops gaining speed in its gear.
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    float lastSpeed = 0.0f;
+    int shifts = 0, raceCar = -2;
+    bool drivesIt = false;
     for (int i = 0; i < 60 * 40 && FEManager::mInstance->mPauseFlowsRequested == flowsBefore; ++i) {
         passes(1);
         raced = raced || TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING;
+        if (i % 20 != 0)
+            continue;
+        const IVehicle *car = IVehicle::First(VEHICLE_PLAYERS);
+        const float speed = car ? car->GetSpeed() : 0.0f;
+        if (car && raceCar == -2 && GTorquewayGame::mObj) {
+            // The car the race day made for the player, and whether the player drives it.
+            raceCar = GTorquewayGame::mObj->GetHubVehicleFEHandle(0);
+            drivesIt = car->GetSimable() &&
+                       car->GetSimable()->GetInstanceHandle() == GTorquewayGame::mObj->GetHubVehicle(0);
+        }
+        if (speed > 5.0f && speed < lastSpeed + 0.5f) {
+            press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+            ++shifts;
+        }
+        lastSpeed = speed;
     }
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    bPrintf("test: race car %d (career car %d), the player's %s, shifted up %s\n", raceCar,
+            Value(DAL_CAREER_CAR, 0), drivesIt ? "yes" : "no", shifts > 0 ? "yes" : "no");
     bPrintf("test: raced %s, post-race flows asked %u, reason %d\n", raced ? "yes" : "no",
             FEManager::mInstance->mPauseFlowsRequested - flowsBefore,
             FEManager::mInstance->mPendingPauseReason);
@@ -184,15 +215,46 @@ int Value(int id, int i1 = -1) {
             FEManager::mInstance->GetCurState());
     Catch<MFlowReadyForOutro> outro(EventSys::Hash32("Gameplay"));
     press(SDL_CONTROLLER_BUTTON_A); // continue
-    // The outro brings the hub back over the race day's world; the card
-    // gets the career as the race left it.
-    waitFor(FEHubStateManager::kHubPackage);
+    // The outro brings the race day back over its world with the won race
+    // day's rewards waiting: the celebration plays by itself, the marker
+    // pick takes a choice and a continue, the won-leave question is
+    // declined, and the hub screen comes back.
+    waitFor(FEHubStateManager::kMarkerPackage);
     bPrintf("test: outro messages %d, front-end state %d, game flow %d, hub flow %s, rewards waiting %d %d\n",
             static_cast<int>(outro.mGot.size()), FEManager::mInstance->GetCurState(),
             static_cast<int>(TheGameFlowManager.GetState()),
             FEHubStateManager::mInstance ? "running" : "ended",
             Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_WIN),
             Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_DOMINATE));
+    const int cashBefore = Value(DAL_CAREER_CASH);
+    const size_t markersBefore =
+        FEMarkerManager::sInstance ? FEMarkerManager::sInstance->GetPlayerMarkers().size() : 0u;
+    press(SDL_CONTROLLER_BUTTON_A); // the first marker
+    bPrintf("test: marker chosen, hub state %d, markers %d more, cash %d more\n",
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1,
+            static_cast<int>((FEMarkerManager::sInstance ? FEMarkerManager::sInstance->GetPlayerMarkers().size()
+                                                         : 0u) -
+                             markersBefore),
+            Value(DAL_CAREER_CASH) - cashBefore);
+    press(SDL_CONTROLLER_BUTTON_A); // continue
+    waitFor(FEDialogScreen::kPackageName);
+    bPrintf("test: leave question, hub state %d\n",
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1);
+    press(SDL_CONTROLLER_BUTTON_A); // stay
+    waitFor(FEHubStateManager::kHubPackage);
+    bPrintf("test: back in the hub, state %d, rewards waiting %d %d\n",
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1,
+            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_WIN),
+            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_DOMINATE));
+    // A won race day is saved on its way out, not on the way back in: the
+    // career as the race and the pick left it, in memory.
+    unsigned points = 0;
+    for (const GCareerItemSaveInfo &day : GCareer::sHubData)
+        points += day.mPoints;
+    bPrintf("test: career with %u point(s), cash %d, %d marker(s)\n", points,
+            FE::Career::FECareer::sInstance ? FE::Career::FECareer::sInstance->CurrentCash : -1,
+            FEMarkerManager::sInstance ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
+                                       : -1);
     passes(30);
     Ridero::Save();
     Ridero::StopCapturing();
@@ -212,7 +274,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
                                                                << Tail(captured);
     const std::vector<std::string> control = Lines(captured, "test: in control F");
-    ASSERT_EQ(control.size(), 5u) << Tail(captured);
+    ASSERT_EQ(control.size(), 7u) << Tail(captured);
     for (const std::string &c : control)
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: entering the race day").size(), 1u);
@@ -246,29 +308,91 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_EQ(Lines(captured, "test: raced "),
               std::vector<std::string>{"test: raced yes, post-race flows asked 1, reason 3"})
         << Tail(captured);
+    // The race day made the player's career car for the race, and the pad drove it.
+    const std::vector<std::string> raceCar = Lines(captured, "test: race car ");
+    ASSERT_EQ(raceCar.size(), 1u) << Tail(captured);
+    int made = -2, career = -3;
+    ASSERT_EQ(std::sscanf(raceCar[0].c_str(), "test: race car %d (career car %d)", &made, &career), 2)
+        << raceCar[0];
+    EXPECT_GE(made, 0) << raceCar[0];
+    EXPECT_EQ(made, career) << raceCar[0];
+    EXPECT_NE(raceCar[0].find("the player's yes, shifted up yes"), std::string::npos) << raceCar[0];
+    // The player's racer (racer 0) crossed the line first.
+    const std::vector<std::string> racer0 = Lines(captured, "GRacerInfo: racer 0 \"");
+    ASSERT_FALSE(racer0.empty()) << Tail(captured);
+    const std::string name = racer0[0].substr(0, racer0[0].find('"', std::strlen("GRacerInfo: racer 0 \"")) + 1)
+                                 .substr(std::strlen("GRacerInfo: racer 0 "));
     const std::vector<std::string> result = Lines(captured, "GRaceStatus: result 1: ");
-    EXPECT_EQ(result.size(), 1u) << Tail(captured);
-    // The result's table, continue, the outro and the hub again, in the race.
+    ASSERT_EQ(result.size(), 1u) << Tail(captured);
+    EXPECT_EQ(result[0].rfind("GRaceStatus: result 1: " + name + ", crossed the finish, ", 0), 0u)
+        << result[0] << " (the player is " << name << ")";
+    EXPECT_EQ(Lines(captured, "GRaceStatus: result 2: ").size(), 1u) << Tail(captured);
+    // The result's table, continue, the outro, then the won race day's
+    // celebration, the marker pick, the won-leave question and the hub again.
     EXPECT_EQ(Lines(captured, "test: results flow "),
               std::vector<std::string>{"test: results flow running, front-end state 9"})
         << Tail(captured);
-    EXPECT_EQ(Lines(captured, "FEng: push FeEventMatchup.fng").size(), 1u) << Tail(captured);
-    EXPECT_EQ(Lines(captured, "test: outro messages "),
-              std::vector<std::string>{"test: outro messages 1, front-end state 4, game flow 6, hub flow "
-                                       "running, rewards waiting 0 0"})
-        << "the race day lost (its player has no car in the race) waits for no rewards" << Tail(captured);
-    EXPECT_EQ(Lines(captured, "FEng: push FEHubOnline.fng").size(), 2u) << Tail(captured);
+    const std::vector<std::string> pushes = Lines(captured, "FEng: push ");
+    const auto after = [&](const std::string &package) {
+        return std::find(pushes.begin(), pushes.end(), "FEng: push " + package) - pushes.begin();
+    };
+    for (const char *package : {"FeEventMatchup.fng", "FESdominate.fng", "FEMarkerSelection.fng", "FeDialog.fng"})
+        EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push ") + package), 1) << package;
+    EXPECT_LT(after("FeEventMatchup.fng"), after("FESdominate.fng"));
+    EXPECT_LT(after("FESdominate.fng"), after("FEMarkerSelection.fng"));
+    EXPECT_LT(after("FEMarkerSelection.fng"), after("FeDialog.fng"));
+    EXPECT_EQ(pushes.back(), "FEng: push FEHubOnline.fng") << "the hub screen comes back last";
+    EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push FEHubOnline.fng")), 2);
+    const std::vector<std::string> outro = Lines(captured, "test: outro messages ");
+    ASSERT_EQ(outro.size(), 1u) << Tail(captured);
+    int winWaiting = -1, dominateWaiting = -1;
+    const char *outroFormat =
+        "test: outro messages 1, front-end state 4, game flow 6, hub flow running, rewards waiting %d %d";
+    ASSERT_EQ(std::sscanf(outro[0].c_str(), outroFormat, &winWaiting, &dominateWaiting), 2) << outro[0];
+    EXPECT_GT(winWaiting, 0) << "the won race day's markers wait to be picked: " << outro[0];
+    EXPECT_EQ(dominateWaiting, 0) << "the race day is won, not dominated: " << outro[0];
+    const std::vector<std::string> chosen = Lines(captured, "test: marker chosen, hub state 12, markers ");
+    ASSERT_EQ(chosen.size(), 1u) << Tail(captured);
+    int moreMarkers = -1, moreCash = -1;
+    ASSERT_EQ(std::sscanf(chosen[0].c_str(), "test: marker chosen, hub state 12, markers %d more, cash %d more",
+                          &moreMarkers, &moreCash),
+              2)
+        << chosen[0];
+    EXPECT_GE(moreMarkers, 0) << chosen[0];
+    EXPECT_GE(moreCash, 0) << chosen[0];
+    EXPECT_GT(moreMarkers + moreCash, 0) << "the picked marker gives the career something: " << chosen[0];
+    EXPECT_EQ(Lines(captured, "test: leave question, hub state "),
+              std::vector<std::string>{"test: leave question, hub state 38"})
+        << "the won (not dominated) race day asks whether to leave" << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: back in the hub, state "),
+              std::vector<std::string>{"test: back in the hub, state 1, rewards waiting 0 0"})
+        << Tail(captured);
     // The boot made the profile and the career on the empty card; the visit
     // from car selection saved again on entry, the race day standing in it.
+    // Back from the race the won race day does not save on entry: its save
+    // waits for the way out.
     const std::vector<std::string> saved = Lines(captured, "Memcard: saved the career \"C01\": ");
-    ASSERT_FALSE(saved.empty()) << Tail(captured);
-    EXPECT_NE(saved.back().find(" 10 race day(s)"), std::string::npos) << saved.back();
-    // The visit back from the race saved again on entry (no rewards wait):
-    // the career's score, cash and markers as the race left them.
-    ASSERT_GE(saved.size(), 3u) << Tail(captured);
-    EXPECT_NE(saved.back().find(" with 0 point(s), "), std::string::npos) << saved.back();
-    EXPECT_NE(saved.back().find(", cash 10000, 0 marker(s), repair markers 0 and 0 total"), std::string::npos)
-        << saved.back();
+    ASSERT_EQ(saved.size(), 2u) << Tail(captured);
+    EXPECT_NE(saved.back().find(" 10 race day(s) with 0 point(s), "), std::string::npos) << saved.back();
+    EXPECT_NE(saved.back().find(", cash 10000, 0 marker(s), "), std::string::npos) << saved.back();
+    // The career in the hub again: the win's score (at least the race day's
+    // win mark, short of its dominate mark), the race's and the pick's cash.
+    const std::vector<std::string> bar = Lines(captured, "test: score bar ");
+    ASSERT_EQ(bar.size(), 1u) << Tail(captured);
+    int toReach = -1, dominate = -1, win = -1;
+    ASSERT_EQ(std::sscanf(bar[0].c_str(), "test: score bar %d of %d, win %d", &toReach, &dominate, &win), 3)
+        << bar[0];
+    const std::vector<std::string> careerNow = Lines(captured, "test: career with ");
+    ASSERT_EQ(careerNow.size(), 1u) << Tail(captured);
+    int points = -1, cash = -1, markers = -1;
+    ASSERT_EQ(std::sscanf(careerNow[0].c_str(), "test: career with %d point(s), cash %d, %d marker(s)", &points,
+                          &cash, &markers),
+              3)
+        << careerNow[0];
+    EXPECT_GE(points, win) << careerNow[0] << ", " << bar[0];
+    EXPECT_LT(points, dominate) << careerNow[0] << ", " << bar[0];
+    EXPECT_GE(cash, 10000 + moreCash) << careerNow[0];
+    EXPECT_EQ(markers, moreMarkers) << careerNow[0];
     EXPECT_EQ(Lines(captured, "Memcard: saved the profile \"").size(), saved.size()) << Tail(captured);
 
     // The program replays the log by itself: the same screens every frame.

@@ -59,6 +59,8 @@
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Gameplay/GManager.hpp"
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
@@ -404,11 +406,23 @@ void FEManager::OnQuitToFE(int entryPoint) {
     TheGameFlowManager.UnloadTrack();
 }
 
+namespace {
+
+// The race's gameplay makes its event afresh: the race day's chosen event
+// is started in it, so that the event knows its heats.
+void StartRequestedHubEvent() {
+    if (GHub *hub = GTorquewayGame::CurrentHub())
+        if (const uint32_t key = hub->GetRequestedEventKey())
+            hub->StartEventFromKey(key);
+}
+
+} // namespace
+
 bool FEManager::SetHubEventAsStartupRace(unsigned int eventIndex) {
     GHub *hub = FEHubCurrentHub();
     GRaceDatabase *db = GRaceDatabase::mObj;
-    const GRaceParameters *race =
-        hub && db ? db->GetRaceFromKey(hub->GetEventKey(static_cast<int>(eventIndex), false)) : nullptr;
+    const uint32_t key = hub ? hub->GetEventKey(static_cast<int>(eventIndex), false) : 0;
+    const GRaceParameters *race = hub && db ? db->GetRaceFromKey(key) : nullptr;
     if (!race)
         return false;
     // The region is loaded by the hub's track number: without its track
@@ -423,6 +437,9 @@ bool FEManager::SetHubEventAsStartupRace(unsigned int eventIndex) {
         return false;
     db->SetStartupRace(custom, GRace::kRaceContext_Career);
     db->FreeCustomRace(custom);
+    hub->SetRequestedEventKey(key);
+    if (GManager *gameplay = GManager::Get())
+        gameplay->AddRestartCallback(&StartRequestedHubEvent);
     return true;
 }
 

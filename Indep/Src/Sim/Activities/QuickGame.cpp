@@ -31,6 +31,7 @@
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Input/ActionQueue.hpp"
+#include "Input/IOModule.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IAudible.hpp"
@@ -447,6 +448,22 @@ float QuickGame::OnManageTime(float dT, float current) {
 
 // Players and cars.
 
+namespace {
+
+// The menus let any pad drive a player (port 4); a car is driven from one
+// pad, the one last used in the menus, else the first.
+int RacePort(const FEManager *fe, int player) {
+    if (!fe)
+        return player;
+    const int port = fe->GetPlayersJoystickPort(player);
+    if (port != JOYSTICK_PORT_ALL)
+        return port;
+    const int last = fe->GetLastUsedFeJoyport();
+    return last >= JOYSTICK_PORT1 && last < JOYSTICK_PORT_ALL ? last : JOYSTICK_PORT1;
+}
+
+} // namespace
+
 void QuickGame::CreateOpponents() {
     int count = DALInt(INT_NUM_PLAYERS);
     if (count > kMaxPlayers) {
@@ -474,7 +491,7 @@ void QuickGame::CreateOpponents() {
             human->SetPlayer(player);
             opponent->EnterRace();
         }
-        player->SetControllerPort(fe ? fe->GetPlayersJoystickPort(i) : i);
+        player->SetControllerPort(RacePort(fe, i));
         player->SetSettings(i);
         player->SetRenderPort(i == 0 ? 1 : -1);
         player->ResetHudType();

@@ -1,6 +1,7 @@
 // A flow asks a question over the main menu: its ShowDialog state puts the
 // shared dialog of the sample disc over "FeMainMenu.fng" through the engine,
-// and the pad answers it: the accepted button's hash reaches the flow.
+// and the pad answers it: the accepted button's hash reaches the flow; the
+// flow's leaving takes the dialog away and the menu has control again.
 
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
 
@@ -27,6 +28,8 @@ public:
     void Ask() { ShowDialog(1); }
     void HandleShowDialog() override { FEDialogScreen::ShowYesNo(kQuestion); }
     void OpenMenu() { Push("FeMainMenu.fng", 0); }
+    void LeaveBack(int state) { PopBack(state); }
+    void LeaveForward(int state) { PopForward(state); }
 };
 
 class FEDialogFlowTest : public ::testing::Test {
@@ -81,6 +84,30 @@ TEST_F(FEDialogFlowTest, TheDialogComesUpOverTheMenuAndThePadAnswersIt) {
     Press(4);
     ASSERT_EQ(mFlow.Pressed.size(), 1u);
     EXPECT_EQ(mFlow.Pressed[0], FEDialogScreen::GetButtonHash(1));
+}
+
+TEST_F(FEDialogFlowTest, TheFlowLeavingTheDialogTakesItAwayBackOrForward) {
+    mFlow.OpenMenu();
+    Frame(0);
+    for (const bool back : {true, false}) {
+        mFlow.Ask();
+        for (int i = 0; i < 4; ++i)
+            Frame(0);
+        ASSERT_EQ(mRig.mEng.FindPackageWithControl(), mRig.mEng.FindPackage("FeDialog.fng")) << back;
+        Press(4);
+        ASSERT_FALSE(mFlow.Pressed.empty()) << back;
+        const int next = back ? 2 : 3;
+        if (back)
+            mFlow.LeaveBack(next);
+        else
+            mFlow.LeaveForward(next);
+        for (int i = 0; i < 4; ++i)
+            Frame(0);
+        EXPECT_EQ(mRig.mEng.FindPackage("FeDialog.fng"), nullptr) << "the dialog left, back " << back;
+        EXPECT_EQ(FEDialogScreen::Get(), nullptr) << back;
+        EXPECT_EQ(mRig.mEng.FindPackageWithControl(), mRig.mEng.FindPackage("FeMainMenu.fng")) << back;
+        EXPECT_EQ(mFlow.GetCurState(), next) << "the flow moved on once the dialog was gone, back " << back;
+    }
 }
 
 } // namespace
