@@ -2889,29 +2889,32 @@ std::string LineAt(const std::string &text, size_t at) {
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-TEST(Program, TheCareerARaceLeftOnTheCardIsLoadedAtTheNextBoot) {
+TEST(Program, TheBootsNewCareerIsLoadedAtTheNextBootAndADirectRaceLeavesTheCard) {
     char name[] = "/tmp/tw-saves-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::string saves = name, disc = BuildDir() + "/disc.iso";
     const std::string cards = " --IsMemcardEnabled 1 --save-dir '" + saves + "' --disc '" + disc + "'";
-    // A direct race, then the front end: its boot flow finds no save on the
-    // card and writes a new profile and career, holding what the race left.
+    // A direct race comes back to the front end at the main menu, past the
+    // boot flow: the card is neither read nor written.
     ProgramRun r =
         RunProgram("--headless --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1 --frames 1500 "
                    "--EnableDepthIntoAlpha 0" +
                    cards);
     EXPECT_EQ(r.Status, 0) << r.Output;
-    const size_t finished = Find(r.Output, "GRaceStatus: result 1:");
+    ASSERT_NE(Find(r.Output, "GRaceStatus: result 1:"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Memcard: "), std::string::npos) << r.Output;
+
+    // A boot: its boot flow finds no save on the card and writes a new
+    // profile and career.
+    r = RunProgram("--headless --frames 120" + cards);
+    EXPECT_EQ(r.Status, 0) << r.Output;
     const size_t profile = Find(r.Output, "Memcard: saved the profile \"");
     const size_t career = Find(r.Output, "Memcard: saved the career \"C01\": ");
-    ASSERT_NE(finished, std::string::npos) << r.Output;
     ASSERT_NE(profile, std::string::npos) << r.Output;
     ASSERT_NE(career, std::string::npos) << r.Output;
-    EXPECT_LT(finished, profile) << "saved after the race";
     EXPECT_LT(profile, career) << "the profile first";
     const std::string saved = LineAt(r.Output, career + std::strlen("Memcard: saved"));
-    EXPECT_NE(saved.find(" 1 named gameplay timer(s)"), std::string::npos)
-        << "the race's countdown: " << saved;
     EXPECT_EQ(Lines(r.Output, "Memcard: saved").size(), 2u) << "each file once";
 
     // The next boot reads both back: the same career, and nothing is written.
