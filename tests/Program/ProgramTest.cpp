@@ -2685,7 +2685,7 @@ TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
 }
 
 // The direct race loads under the plain loading screen, which goes when the
-// race is loaded; the way back to the front end has its own.
+// race is loaded; the way back to the front end has a tip screen of its own.
 TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
     ProgramRun r = RunProgram("--headless --frames 120 --SkipFE 1");
     ASSERT_EQ(r.Status, 0) << r.Output;
@@ -2699,7 +2699,13 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
     EXPECT_LT(region, push) << r.Output;
     EXPECT_LT(push, track) << r.Output;
     EXPECT_LT(racing, pop) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "FEng: push Loading_").size(), 0u) << r.Output; // no tip
+    // No tip on the way in; the way back leads to a front end that was not
+    // entered at its first boot (a direct start opens it at the main menu),
+    // so it loads under a tip.
+    const size_t back = Find(r.Output, "GAMEFLOW_STATE_UNLOADING_REGION");
+    ASSERT_NE(back, std::string::npos) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEng: push Loading_").size(), 1u) << r.Output;
+    EXPECT_GT(Find(r.Output, "FEng: push Loading_Tips.fng"), back) << r.Output;
     EXPECT_EQ(Lines(r.Output, "FEng: push Loading.fng").size(),
               Lines(r.Output, "FEng: pop Loading.fng").size())
         << r.Output;
