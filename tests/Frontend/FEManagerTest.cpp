@@ -60,6 +60,24 @@ TEST(FEManagerTest, EntryOnePushesTheBootFlowThenTheMainMenuAndClearsIt) {
     }
 }
 
+// A game started straight into a race opens the front end at the main menu
+// when it first comes; the boot-flow switch leaves that choice alone.
+TEST(FEManagerTest, ADirectRaceStartOpensTheFrontEndAtTheMainMenu) {
+    const int skip = SkipFE, bootFlow = SkipFEBootFlow;
+    struct Case {
+        int skipFE, skipBootFlow, entry;
+    };
+    for (const Case c : {Case{0, 0, FEENTRY_BOOTFLOW}, Case{0, 1, FEENTRY_BOOTFLOW},
+                         Case{1, 0, FEENTRY_MAIN_MENU}, Case{1, 1, FEENTRY_MAIN_MENU}}) {
+        SkipFE = c.skipFE;
+        SkipFEBootFlow = c.skipBootFlow;
+        FEManager root;
+        EXPECT_EQ(root.GetEntryPoint(), c.entry) << c.skipFE << c.skipBootFlow;
+    }
+    SkipFE = skip;
+    SkipFEBootFlow = bootFlow;
+}
+
 // Starting the menus anywhere but at the boot flow tells the music player,
 // in the front end only.
 TEST(FEManagerTest, StartingTheMenusPastTheBootFlowTellsTheMusicPlayerInTheFrontEnd) {

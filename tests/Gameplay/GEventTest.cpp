@@ -1066,6 +1066,64 @@ TEST_F(Events, CarRecordsGiveDriftRatingsNitrousShiftsAndDragTrapSpeeds) {
     Unload(cars);
 }
 
+// Overrides naming an event: the first holds the first nine characters of
+// the disc's long id, the second the whole id, the third a car only.
+constexpr const char *kNamedOverrides = R"(vault named_overrides
+version 1
+type float 4 f32
+type TargetTimeOverrides 28 ref text f32 f32 f32
+class target_time_overrides
+field Overrides TargetTimeOverrides array
+collection target_time_overrides 0x0BADE6F6
+Overrides pvehicle nobody l6r_circu 1 2 0.5 pvehicle nobody l6r_circuit 4 6 7 pvehicle nobody drag_a 8 9 0
+)";
+
+TEST_F(Events, ATargetTimeOverrideNamesTheRacesWholeEventId) {
+    CountingGC gc;
+    LoadedVault overrides = Load(kNamedOverrides, gc);
+    ASSERT_TRUE(overrides.mOk);
+    RaceTest::RaceData races(R"(
+collection gameplay long_id parent race
+Template 0
+Variant 3
+EventID l6r_circuit
+collection gameplay cut_id parent race
+Template 0
+Variant 3
+EventID l6r_circu
+collection gameplay drag_id parent race
+Template 0
+Variant 6
+EventID drag_a
+collection gameplay other_id parent race
+Template 0
+Variant 3
+EventID l6r_circuit2
+)");
+    GIOpponent *me = Manager().CreateLocalHuman("me", 1);
+    ASSERT_NE(me, nullptr);
+    ASSERT_EQ(me->GetVehicleKey(), 0u) << "a car-less opponent matches an event's entry by its id alone";
+    struct Case {
+        const char *race;
+        float min, max, shift;
+    };
+    // -1 marks what no entry replaced; an entry's zero shift keeps the shift.
+    for (const Case &c : {Case{"long_id", 4, 6, 7}, Case{"cut_id", 1, 2, 0.5f}, Case{"drag_id", 8, 9, -1},
+                          Case{"other_id", -1, -1, -1}}) {
+        GRaceParameters *race = races.Race(c.race);
+        ASSERT_NE(race, nullptr) << c.race;
+        GRaceStatus status;
+        status.SetRaceParameters(race);
+        float min = -1, max = -1, shift = -1;
+        status.CheckForTargetTimeOverride(me, min, max, shift);
+        EXPECT_FLOAT_EQ(min, c.min) << c.race;
+        EXPECT_FLOAT_EQ(max, c.max) << c.race;
+        EXPECT_FLOAT_EQ(shift, c.shift) << c.race;
+    }
+    EXPECT_STREQ(races.Race("long_id")->GetEventID(), "l6r_circu") << "the summary keeps the cut id";
+    Unload(overrides);
+}
+
 TEST_F(Events, AWreckedPlayersCarStopsShowsItsAnimationAndFlashesItsName) {
     RaceTest::RaceData races(kRaces);
     GRaceStatus status;

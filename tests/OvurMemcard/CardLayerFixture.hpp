@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Host/display/Display.hpp"
 #include "Host/memcard/sceMc.hpp"
 #include "ovurmemcard/source/lib/ps2/Ps2Interface.hpp"
 
@@ -132,6 +133,9 @@ struct SaveFixture {
 class CardLayer : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The layer's steps as a console with a screen paces them, one a frame.
+        wasHeadless = Host::Display::IsHeadless();
+        Host::Display::SetHeadless(false);
         char name[] = "/tmp/tw-cardlayer-XXXXXX";
         const char *d = mkdtemp(name);
         ASSERT_NE(d, nullptr);
@@ -158,6 +162,7 @@ protected:
         for (const char *f : {"card1", "card1.tmp", "card2", "card2.tmp"})
             std::remove((dir + "/" + f).c_str());
         rmdir(dir.c_str());
+        Host::Display::SetHeadless(wasHeadless);
     }
 
     // Steps the layer until a message of kind done (true) or the bound.
@@ -268,6 +273,7 @@ protected:
     }
 
     std::string dir;
+    bool wasHeadless = true;
     LocaleCallback oldCallback = nullptr;
     CountingAllocator alloc;
     TestMutex mutex;

@@ -6,7 +6,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <random>
+#include <tuple>
+
+#include "Host/display/Display.hpp"
 
 using namespace CardLayerTest;
 
@@ -435,6 +439,62 @@ TEST_F(CardLayer, ANewSaveWritesItsFilesWithIconSysLast) {
     ASSERT_TRUE(Load(g));
     EXPECT_EQ(last.status, STATUS_FILE_CORRUPTED);
     EXPECT_TRUE(Saw(16));
+}
+
+// With no screen a notice is not held on it: the save takes the same steps
+// in the same order, shows the same messages and writes the same files,
+// without waiting seconds of game time behind its notices.
+TEST_F(CardLayer, WithNoScreenASaveIsNotHeldBehindItsNotices) {
+    struct Outcome {
+        std::vector<std::tuple<int, uint32_t, unsigned, int, int>> messages;
+        int steps = 0;
+        std::map<std::string, uint32_t> files;
+        std::vector<uint8_t> read;
+    };
+    elapsed = 16; // a field's milliseconds, as the game hands them over
+    auto save = [&](bool headless, const char *dirName) {
+        Host::Display::SetHeadless(headless);
+        SaveFixture f(dirName, "CAREER", 12000, 0x5A);
+        for (size_t i = 0; i < f.data.size(); ++i)
+            f.data[i] = static_cast<uint8_t>(i * 7 + 3);
+        Outcome o;
+        seen.clear();
+        writeData = &f.data;
+        layer->TrcSaveFile({0, 0}, f.info, SAVETASK_SAVE, 0, 0);
+        bool done = false;
+        for (; o.steps < 2000 && !done; ++o.steps) {
+            const Message *m = layer->GetMessage(elapsed);
+            if (!m)
+                continue;
+            Record(*m);
+            done = m->mMsg == LMSG_TRC_SAVEFILE_DONE && !layer->IsBusy();
+            if (!done)
+                Answer(*m);
+        }
+        EXPECT_TRUE(done) << (headless ? "headless" : "with a screen");
+        EXPECT_EQ(last.result, RESULT_SUCCESS);
+        for (const Seen &s : seen)
+            o.messages.emplace_back(s.kind, s.text, s.options, s.result, s.status);
+        for (const auto &[name, size] : HostListing((std::string("/") + dirName + "/*").c_str()))
+            o.files[name == dirName ? "<marker>" : name] = size;
+        EXPECT_TRUE(Load(f));
+        o.read = readData;
+        EXPECT_EQ(o.read, f.data);
+        Host::Display::SetHeadless(false);
+        return o;
+    };
+    const Outcome shown = save(false, "BATW-00001");
+    const Outcome unseen = save(true, "BATW-00002");
+    EXPECT_TRUE(std::any_of(unseen.messages.begin(), unseen.messages.end(), [](const auto &m) {
+        return std::get<0>(m) == LMSG_TRC && std::get<1>(m) == 24u;
+    })) << "the saving notice is still shown";
+    EXPECT_EQ(unseen.messages, shown.messages) << "the same messages in the same order";
+    EXPECT_EQ(unseen.files, shown.files);
+    EXPECT_EQ(unseen.read, shown.read);
+    // On a screen the saving notice holds three seconds of fields and each
+    // card call takes an update; with none, an update brings a message.
+    EXPECT_GT(shown.steps, 3000 / elapsed);
+    EXPECT_LE(unseen.steps, static_cast<int>(unseen.messages.size()) + 1);
 }
 
 TEST_F(CardLayer, SavingOverASaveAsksAndReplacesEachFile) {

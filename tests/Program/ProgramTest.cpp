@@ -834,9 +834,10 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     std::vector<std::string> measured = Lines(fe.Output, "GManager: \"GLOBAL\\GAMEPLAY.BIN\": ");
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
     // The resident vault's activities include the career's D-Day race; its
-    // objects, the sample drag race's three states and eight handlers and
-    // the sample circuit's three states and seven handlers.
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 45 objects"), std::string::npos)
+    // objects, the sample drag race's three states and eight handlers, the
+    // three-heat drag event's four states and ten handlers and the sample
+    // circuit's three states and seven handlers.
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 60 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -855,8 +856,8 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    // 44 of the vaults and the activities of the career's six custom race-day slots.
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 52 objects and 1 icon(s)",
+    // 59 of the vaults and the activities of the career's six custom race-day slots.
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 67 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))
@@ -2740,7 +2741,7 @@ TEST(Program, ADamagedOrMissingLanguageFileIsReportedAndTheGameGoesOn) {
 }
 
 // The direct race loads under the plain loading screen, which goes when the
-// race is loaded; the way back to the front end has its own.
+// race is loaded; the way back to the front end has a tip screen of its own.
 TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
     ProgramRun r = RunProgram("--headless --frames 120 --SkipFE 1");
     ASSERT_EQ(r.Status, 0) << r.Output;
@@ -2754,7 +2755,13 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
     EXPECT_LT(region, push) << r.Output;
     EXPECT_LT(push, track) << r.Output;
     EXPECT_LT(racing, pop) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "FEng: push Loading_").size(), 0u) << r.Output; // no tip
+    // No tip on the way in; the way back leads to a front end that was not
+    // entered at its first boot (a direct start opens it at the main menu),
+    // so it loads under a tip.
+    const size_t back = Find(r.Output, "GAMEFLOW_STATE_UNLOADING_REGION");
+    ASSERT_NE(back, std::string::npos) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEng: push Loading_").size(), 1u) << r.Output;
+    EXPECT_GT(Find(r.Output, "FEng: push Loading_Tips.fng"), back) << r.Output;
     EXPECT_EQ(Lines(r.Output, "FEng: push Loading.fng").size(),
               Lines(r.Output, "FEng: pop Loading.fng").size())
         << r.Output;
@@ -2945,29 +2952,32 @@ std::string LineAt(const std::string &text, size_t at) {
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-TEST(Program, TheCareerARaceLeftOnTheCardIsLoadedAtTheNextBoot) {
+TEST(Program, TheBootsNewCareerIsLoadedAtTheNextBootAndADirectRaceLeavesTheCard) {
     char name[] = "/tmp/tw-saves-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::string saves = name, disc = BuildDir() + "/disc.iso";
     const std::string cards = " --IsMemcardEnabled 1 --save-dir '" + saves + "' --disc '" + disc + "'";
-    // A direct race, then the front end: its boot flow finds no save on the
-    // card and writes a new profile and career, holding what the race left.
+    // A direct race comes back to the front end at the main menu, past the
+    // boot flow: the card is neither read nor written.
     ProgramRun r =
         RunProgram("--headless --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1 --frames 1500 "
                    "--EnableDepthIntoAlpha 0" +
                    cards);
     EXPECT_EQ(r.Status, 0) << r.Output;
-    const size_t finished = Find(r.Output, "GRaceStatus: result 1:");
+    ASSERT_NE(Find(r.Output, "GRaceStatus: result 1:"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
+    EXPECT_EQ(Find(r.Output, "Memcard: "), std::string::npos) << r.Output;
+
+    // A boot: its boot flow finds no save on the card and writes a new
+    // profile and career.
+    r = RunProgram("--headless --frames 120" + cards);
+    EXPECT_EQ(r.Status, 0) << r.Output;
     const size_t profile = Find(r.Output, "Memcard: saved the profile \"");
     const size_t career = Find(r.Output, "Memcard: saved the career \"C01\": ");
-    ASSERT_NE(finished, std::string::npos) << r.Output;
     ASSERT_NE(profile, std::string::npos) << r.Output;
     ASSERT_NE(career, std::string::npos) << r.Output;
-    EXPECT_LT(finished, profile) << "saved after the race";
     EXPECT_LT(profile, career) << "the profile first";
     const std::string saved = LineAt(r.Output, career + std::strlen("Memcard: saved"));
-    EXPECT_NE(saved.find(" 1 named gameplay timer(s)"), std::string::npos)
-        << "the race's countdown: " << saved;
     EXPECT_EQ(Lines(r.Output, "Memcard: saved").size(), 2u) << "each file once";
 
     // The next boot reads both back: the same career, and nothing is written.

@@ -816,7 +816,7 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     }
     // The sample races, with their summaries.
     GRaceDatabase &db = *GRaceDatabase::mObj;
-    EXPECT_EQ(db.GetStaticRaceCount(), 3u) << "the bin's two and the D-Day race";
+    EXPECT_EQ(db.GetStaticRaceCount(), 4u) << "the bin's three and the D-Day race";
     ASSERT_NE(db.GetBinNumber(1), nullptr);
     EXPECT_EQ(db.GetBinNumber(1)->GetChildVault(), m->FindVault("l6r_bin_01"));
     const GRaceParameters *circuit = db.GetRaceFromHash(Attrib::StringHash32("l6r_circuit"));
@@ -828,6 +828,13 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     EXPECT_TRUE(circuit->GetIsLoopingRace());
     EXPECT_FLOAT_EQ(circuit->GetRaceLengthMeters(), 600.0f) << "two laps of 300 m";
     EXPECT_FLOAT_EQ(drag->GetRaceLengthMeters(), 400.0f);
+    // The same quarter mile as a three-heat event of a race day only.
+    const GRaceParameters *heats = db.GetRaceFromHash(Attrib::StringHash32("l6r_drag_heats"));
+    ASSERT_NE(heats, nullptr);
+    EXPECT_EQ(heats->GetRaceType(), GRace::kRaceType_Drag_Mixed);
+    EXPECT_EQ(heats->GetNumHeats(), 3);
+    EXPECT_EQ(drag->GetNumHeats(), 1);
+    EXPECT_FLOAT_EQ(heats->GetRaceLengthMeters(), 400.0f);
     EXPECT_EQ(circuit->GetTrack(), StringToKey("l6r_a_track"));
     EXPECT_EQ(circuit->GetChildVault(), m->FindVault("l6r_sprint"));
     EXPECT_EQ(circuit->GetRegionVault(), m->FindVault("l6r_region"));
@@ -1033,6 +1040,11 @@ struct ScriptedRaceOutcome {
     unsigned int resets = 0;
     // The event's tally per racer: its totals' race time and finish reason.
     std::vector<std::pair<float, int>> tally;
+    // Per racer the race time of each of the event's heats (three columns),
+    // its total's ranking, and the heat the event stands at at the end.
+    std::vector<std::vector<float>> heatTimes;
+    std::vector<int> rankings;
+    int heat = -1;
     // The race status's context at the end, the post-race screens and
     // outros asked for, and the race's statistics record before and after.
     GRace::Context context = GRace::kRaceContext_QuickRace;
@@ -1041,12 +1053,14 @@ struct ScriptedRaceOutcome {
 };
 
 // A car of racer mRacer ("first" 0, "second" 1) enters the trigger mStep
-// steps into the race; without a trigger the race's end (`MNotifyRaceFinished`
-// {0}, as the message adapter posts it) comes then.
+// steps into the race (into heat mHeat of a multi-heat event); without a
+// trigger the race's end (`MNotifyRaceFinished` {0}, as the message adapter
+// posts it) comes then.
 struct TriggerEntry {
     int mStep;
     int mRacer;
     const char *mTrigger;
+    int mHeat = 0;
 };
 
 constexpr float kScriptStep = 1.0f / 30.0f;
@@ -1114,8 +1128,9 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
     custom->SetNumOpponents(0);
     db.SetStartupRace(custom, context);
     db.FreeCustomRace(custom);
-    const std::vector<std::string> wanted = {"MRaceStateEnter", "MNotifyLapFinished", "MNotifyRacerFinished",
-                                             "MNotifyRaceFinished"};
+    const std::vector<std::string> wanted = {"MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
+                                             "MNotifyRaceFinished", "MNotifyEventReady",  "MNotifyLoadHeat",
+                                             "MNotifyExitEvent"};
     Catch<MEnterPostRaceFlow> postRace(EventSys::Hash32("Gameplay"));
     auto flush = [&] {
         for (int pass = 0; pass < 2; ++pass) {
@@ -1136,21 +1151,29 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
     EXPECT_TRUE(GEvent::Get()->IsValidHeat());
     m->BeginGameplay();
     flush();
-    int racing = -1;
+    int racing = -1, heat = -1;
+    bool wasRacing = false;
     const float clock = Sim::Internal::mTime;
     for (int step = 0; step < steps; ++step) {
         Sim::Internal::mTime += kScriptStep;
         m->Update(kScriptStep);
         flush();
-        if (racing < 0 && status.GetRacerInfo(0) &&
-            status.GetRacerInfo(0)->GetState() == GRacerInfo::kState_Racing)
+        // Each heat starts racing again from its countdown.
+        const bool isRacing =
+            status.GetRacerInfo(0) && status.GetRacerInfo(0)->GetState() == GRacerInfo::kState_Racing;
+        if (isRacing && !wasRacing) {
             racing = step;
+            ++heat;
+        }
+        wasRacing = isRacing;
         if (racing < 0)
             continue;
         if (resetMidRace && step == racing + 100)
             LuaRuntimeBase::mObj->ResetHeap();
         for (const TriggerEntry &e : entries)
-            if (step == racing + e.mStep && !e.mTrigger)
+            if (e.mHeat != heat)
+                continue;
+            else if (step == racing + e.mStep && !e.mTrigger)
                 MNotifyRaceFinished(0).Post("Gameplay");
             else if (step == racing + e.mStep)
                 MTriggerEnter(GCollectionKey(StringToKey(e.mTrigger)), racers[e.mRacer]->mCar.Handle())
@@ -1166,14 +1189,87 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
             out.results.push_back(l);
     out.printed = printed.Get();
     for (GIOpponent *o : opponents)
-        if (const GEvent::HeatStats *total = GEvent::Get()->GetStat(o, 3))
+        if (const GEvent::HeatStats *total = GEvent::Get()->GetStat(o, 3)) {
             out.tally.push_back({total->mRaceTime, static_cast<int>(total->mReason)});
+            out.rankings.push_back(total->mRanking);
+            out.heatTimes.emplace_back();
+            for (int h = 0; h < 3; ++h)
+                out.heatTimes.back().push_back(GEvent::Get()->GetStat(o, h)->mRaceTime);
+        }
+    out.heat = GEvent::Get()->GetCurrentHeat();
     out.resets = LuaRuntimeBase::mObj->GetResetCount();
     out.context = status.GetRaceContext();
     GRaceStatistics::Get()->GetRaceData(hash, out.after);
     db.ClearStartupRace();
     m->EndGameplay();
     return out;
+}
+
+// The three-heat drag event of the race day, from the disc's scripts: each
+// heat counts down and is raced as the drag race is; when it is over it is
+// tallied and the race waits for the message adapter, which loads the next
+// heat (the countdown again) and, after the third, ends the event: then the
+// rewards, the scores and the one post-race flow. The totals keep each
+// racer's best time, and rank by them.
+TEST_F(SampleVaults, TheThreeHeatDragEventRunsItsHeatsOneAfterAnother) {
+    const char *line = "l6r_a_drag_finish";
+    // Heat by heat: the first car is quicker in heats 0 and 2, the second in 1
+    // and with the best time of all.
+    const int arrivals[3][2] = {{30, 40}, {35, 25}, {32, 33}};
+    std::vector<TriggerEntry> entries;
+    for (int h = 0; h < 3; ++h)
+        for (int r = 0; r < 2; ++r)
+            entries.push_back({arrivals[h][r], r, line, h});
+    // The career stands at the first race day, so the offline message
+    // adapter answers each "event ready": the next heat, or the event's end.
+    GHub day(0x055DB9CA);
+    GameplayTest::StandAloneCareer career(&day);
+    const ScriptedRaceOutcome run = RunScriptedRace("l6r_drag_heats", entries, false, 420);
+    ASSERT_EQ(run.heatTimes.size(), 2u) << run.printed;
+    for (int h = 0; h < 3; ++h)
+        for (int r = 0; r < 2; ++r)
+            EXPECT_NEAR(run.heatTimes[r][h], (arrivals[h][r] + 1) * kScriptStep, 1e-3f)
+                << "heat " << h << " racer " << r << "\n"
+                << run.printed;
+    EXPECT_EQ(run.heat, 2) << "the event stands at its last heat";
+    // Ascending results: each total is the racer's best time, and the better
+    // best ranks first.
+    ASSERT_EQ(run.tally.size(), 2u);
+    EXPECT_NEAR(run.tally[0].first, 31 * kScriptStep, 1e-3f);
+    EXPECT_NEAR(run.tally[1].first, 26 * kScriptStep, 1e-3f);
+    EXPECT_EQ(run.rankings, (std::vector<int>{2, 1}));
+    // Each heat counts down, races and finishes both racers as the drag race
+    // does; then the race finishes and the event is ready: the adapter loads
+    // heats 1 and 2 and, after the third, ends the event. The post-race flow
+    // comes once, at the end, with the last heat's results.
+    const std::vector<std::string> heat = {
+        "MRaceStateEnter",      "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
+        "MNotifyRacerFinished", "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
+        "MNotifyRacerFinished", "MNotifyRaceFinished", "MNotifyEventReady"};
+    std::vector<std::string> log;
+    for (const char *next : {"MNotifyLoadHeat", "MNotifyLoadHeat", "MNotifyExitEvent"}) {
+        log.insert(log.end(), heat.begin(), heat.end());
+        log.push_back(next);
+    }
+    log.push_back("MEnterPostRaceFlow");
+    EXPECT_EQ(run.log, log) << run.printed;
+    ASSERT_EQ(run.results.size(), 2u) << run.printed;
+    char first[96], second[96];
+    std::snprintf(first, sizeof first, "GRaceStatus: result 1: \"first\", crossed the finish, %.2f s",
+                  static_cast<double>((arrivals[2][0] + 1) * kScriptStep));
+    std::snprintf(second, sizeof second, "GRaceStatus: result 2: \"second\", crossed the finish, %.2f s",
+                  static_cast<double>((arrivals[2][1] + 1) * kScriptStep));
+    EXPECT_EQ(run.results, (std::vector<std::string>{first, second})) << run.printed;
+    EXPECT_EQ(run.states, (std::vector<int>{9, 9}));
+    EXPECT_EQ(run.printed.find("GHandler"), std::string::npos) << run.printed;
+    // Heap resets 100 steps into each heat (in the next heat's countdown,
+    // and after the event) change nothing.
+    const ScriptedRaceOutcome reset = RunScriptedRace("l6r_drag_heats", entries, true, 420);
+    EXPECT_GT(reset.resets, run.resets) << "the heap was restored";
+    EXPECT_EQ(reset.log, run.log);
+    EXPECT_EQ(reset.heatTimes, run.heatTimes);
+    EXPECT_EQ(reset.tally, run.tally);
+    EXPECT_EQ(reset.results, run.results) << reset.printed;
 }
 
 // The sample drag race from the disc's scripts with two test cars, whose

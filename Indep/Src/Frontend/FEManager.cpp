@@ -9,8 +9,9 @@ FEManager *FEManager::mInstance = nullptr;
 
 FEManager::FEManager() : FEStateManager(nullptr) {
     mInstance = this;
-    // The front end opens with the boot flow, unless start-up skips it.
-    mEntryPoint = SkipFEBootFlow ? FEENTRY_MAIN_MENU : FEENTRY_BOOTFLOW;
+    // The front end opens with the boot flow, unless the game started
+    // straight into a race: then it opens at the main menu when it comes.
+    mEntryPoint = SkipFE ? FEENTRY_MAIN_MENU : FEENTRY_BOOTFLOW;
 }
 
 FEManager::~FEManager() {

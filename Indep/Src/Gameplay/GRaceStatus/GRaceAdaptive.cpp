@@ -314,15 +314,19 @@ void GRaceStatus::CheckForTargetTimeOverride(const GIOpponent *opponent, float &
     const Attrib::Gen::target_time_overrides t(kTargetTimeOverrides);
     const Attrib::Attribute list = t.Get(Attrib::Gen::target_time_overrides::Overrides_Key());
     const unsigned int car = opponent ? opponent->GetVehicleKey() : 0;
-    const char *event = mRaceParms ? mRaceParms->GetEventID() : nullptr;
+    // The race's summary keeps only the first nine characters of its event
+    // id; its event hash is taken over the whole id, so an override naming a
+    // longer id is matched by that.
+    const uint32_t event = mRaceParms ? mRaceParms->GetEventHash() : 0;
     for (uint32_t i = 0, n = list.GetLength(); i < n; ++i) {
         TargetTimeOverrides o;
         if (!list.Get<TargetTimeOverrides>(i, o))
             continue;
         const char *id = o.mEvent.get();
         const bool carMatches = o.mCar.GetCollectionKey() == car;
-        const bool match =
-            (!id || !id[0]) ? carMatches : (event && std::strcmp(id, event) == 0 && (!car || carMatches));
+        const bool match = (!id || !id[0])
+                               ? carMatches
+                               : (mRaceParms && Attrib::StringHash32(id) == event && (!car || carMatches));
         if (!match)
             continue;
         if (o.mMinDelta != 0.0f && o.mMaxDelta != 0.0f) {

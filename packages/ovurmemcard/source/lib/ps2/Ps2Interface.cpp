@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Host/display/Display.hpp"
 #include "Host/iop/sif.hpp"
 
 namespace Ovurmc {
@@ -529,8 +530,19 @@ const Message *PS2Interface::GetMessage(int elapsed) {
         mResultPending = false;
         static_cast<Message &>(mMsg) = mResultMsg;
         mNewMsg = true;
-    } else if (!CheckSyncResult()) {
-        UpdateCurrentTask();
+    } else {
+        // With no screen there is no frame to pace the card's steps by, and
+        // no notice to keep up for its least time: steps that post nothing
+        // run on at once, in their order, up to the next message for the
+        // user or a wait on the user or the game.
+        const bool unpaced = Host::Display::IsHeadless();
+        for (int step = 0; step < (unpaced ? kUnpacedSteps : 1) && !mNewMsg && !mResultPending; ++step) {
+            if (unpaced)
+                mMsgTimer.Stop();
+            if (CheckSyncResult())
+                break;
+            UpdateCurrentTask();
+        }
     }
     UnlockInterfaceMutex();
     if (!mNewMsg)

@@ -436,6 +436,8 @@ public:
     void CheckIopModule(const char *name);
 
     // Console requests.
+    // Steps one update may run when no frame paces them (no screen).
+    static constexpr int kUnpacedSteps = 64;
     bool CheckSyncResult();
     void SceResultToStatus(int command, int result);
     Ps2FileDescriptor *SceOpenFile(const CardID &card, const char *path, int flags);
