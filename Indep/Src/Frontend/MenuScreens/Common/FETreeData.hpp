@@ -47,6 +47,21 @@ public:
     ~FETreeDataList() { DeleteAllElements(); }
     FETreeDataList(const FETreeDataList &) = delete;
     FETreeDataList &operator=(const FETreeDataList &) = delete;
+
+    // Deletes the rows whose id `filtered` answers true for. Walked as plain
+    // nodes: the list's head is no tree node.
+    template <class Filtered> void RemoveIf(Filtered filtered) {
+        bNode *end = EndOfList();
+        for (bNode *at = static_cast<bList *>(this)->GetHead(); at != end;) {
+            bNode *next = at->GetNext();
+            auto *n = static_cast<FETreeDataNode *>(static_cast<bTNode<FETreeDataNode> *>(at));
+            if (filtered(static_cast<unsigned>(n->mId))) {
+                n->Remove();
+                delete n;
+            }
+            at = next;
+        }
+    }
 };
 
 class FETreeOptionItem : public bTNode<FETreeOptionItem> {

@@ -152,19 +152,8 @@ bool FEOptionsStateManager::IsFiltered(unsigned option) const {
 }
 
 void FEOptionsStateManager::FilterOptions(FETreeDataList *list) const {
-    if (!list)
-        return;
-    // Walked as plain nodes: the list's head is no tree node.
-    bNode *end = list->EndOfList();
-    for (bNode *at = static_cast<bList *>(list)->GetHead(); at != end;) {
-        bNode *next = at->GetNext();
-        auto *n = static_cast<FETreeDataNode *>(static_cast<bTNode<FETreeDataNode> *>(at));
-        if (IsFiltered(static_cast<unsigned>(n->mId))) {
-            n->Remove();
-            delete n;
-        }
-        at = next;
-    }
+    if (list)
+        list->RemoveIf([this](unsigned id) { return IsFiltered(id); });
 }
 
 void FEOptionsStateManager::PushMemcard(int entryPoint, int state) {

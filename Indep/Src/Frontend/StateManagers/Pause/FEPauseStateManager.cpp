@@ -188,18 +188,8 @@ bool FEPauseStateManager::IsFiltered(unsigned option) const {
 }
 
 void FEPauseStateManager::FilterOptionsForPauseMenu(FETreeDataList *list) const {
-    if (!list)
-        return;
-    bNode *end = list->EndOfList();
-    for (bNode *at = static_cast<bList *>(list)->GetHead(); at != end;) {
-        bNode *next = at->GetNext();
-        auto *n = static_cast<FETreeDataNode *>(static_cast<bTNode<FETreeDataNode> *>(at));
-        if (IsFiltered(static_cast<unsigned>(n->mId))) {
-            n->Remove();
-            delete n;
-        }
-        at = next;
-    }
+    if (list)
+        list->RemoveIf([this](unsigned id) { return IsFiltered(id); });
 }
 
 bool FEPauseStateManager::NavigationLocked() const {
