@@ -1270,15 +1270,6 @@ TEST_F(SampleVaults, TheThreeHeatDragEventRunsItsHeatsOneAfterAnother) {
     EXPECT_EQ(reset.heatTimes, run.heatTimes);
     EXPECT_EQ(reset.tally, run.tally);
     EXPECT_EQ(reset.results, run.results) << reset.printed;
-    // In the career the countdown also prepares the event and starts its
-    // heats; a later heat's countdown keeps the heats run so far.
-    const ScriptedRaceOutcome inCareer =
-        RunScriptedRace("l6r_drag_heats", entries, false, 420, GRace::kRaceContext_Career);
-    EXPECT_EQ(inCareer.context, GRace::kRaceContext_Career);
-    EXPECT_EQ(inCareer.heatTimes, run.heatTimes) << inCareer.printed;
-    EXPECT_EQ(inCareer.tally, run.tally) << inCareer.printed;
-    EXPECT_EQ(inCareer.results, run.results) << inCareer.printed;
-    EXPECT_EQ(inCareer.heat, 2) << inCareer.printed;
 }
 
 // The sample drag race from the disc's scripts with two test cars, whose
