@@ -448,6 +448,10 @@ TEST_F(ScreenEffectsPicture, FacePixelation) {
 // The front-end blur of the flailer view: the frame shrunk through three
 // targets and mixed back.
 TEST_F(ScreenEffectsPicture, FrontEndBlur) {
+    // The blur's packets alternate halves with the frame count: its shots
+    // start on an even frame whatever the tests before drew.
+    if (eFrameCounter & 1)
+        eDisplayFrame();
     const Shot plain = Frame();
     ScreenEffectDB *fx = View::GetView(EVIEW_PLAYER1)->ScreenEffects;
     ASSERT_NE(fx, nullptr);
