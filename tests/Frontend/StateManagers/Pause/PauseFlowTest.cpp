@@ -90,8 +90,10 @@ protected:
         ASSERT_NE(FEDialogScreen::GetButtonHash(0), FEDialogScreen::GetButtonHash(1));
     }
     // The engine takes the flow's screens down as it leaves them; the events
-    // it sent the game on the way.
+    // it sent the game on the way. The flow is gone once it has left: its
+    // exit point is kept in mLeftAt.
     std::vector<std::string> Leave() {
+        mLeftAt = mFlow ? mFlow->GetExitPoint() : -2;
         EventTest::FlushRecorded(0);
         if (mDialog) {
             mRig.Pop(mDialog);
@@ -101,6 +103,7 @@ protected:
             mRig.Pop(mScreen);
             mScreen = nullptr;
         }
+        mFlow = nullptr;
         return EventTest::FlushRecorded(0);
     }
     static bool Has(const std::vector<std::string> &v, const char *e) {
@@ -110,6 +113,7 @@ protected:
     Rig mRig;
     std::unique_ptr<Root> mRoot;
     FEPauseStateManager *mFlow = nullptr;
+    int mLeftAt = -2; // the flow's exit point as it left
     FEPackage *mScreen = nullptr;
     FEPackage *mDialog = nullptr;
     bool mSavedShouldCreateHud = true;
@@ -160,7 +164,7 @@ TEST_F(PauseFlowTest, BackOrStartAtTheRootResumesAndTheDisplayComesBack) {
             mRoot->OnPadBack();
         EXPECT_FALSE(FEngHud::sShouldCreateHUD) << "not before the menu has gone";
         const std::vector<std::string> sent = Leave();
-        EXPECT_EQ(mFlow->GetExitPoint(), FEPauseStateManager::PAUSESTATE_NORMAL) << start;
+        EXPECT_EQ(mLeftAt, FEPauseStateManager::PAUSESTATE_NORMAL) << start;
         EXPECT_TRUE(FEngHud::sShouldCreateHUD) << start;
         EXPECT_FALSE(Has(sent, "ERestartRace")) << start;
         EXPECT_FALSE(Has(sent, "ELoadingScreenOn")) << start;
@@ -183,7 +187,7 @@ TEST_F(PauseFlowTest, QuitAsksFirstAndYesLeavesForTheHubWhileNoReturnsToTheMenu)
     Dialog();
     mRoot->OnButtonPressed(FEDialogScreen::GetButtonHash(1));
     const std::vector<std::string> sent = Leave();
-    EXPECT_EQ(mFlow->GetExitPoint(), FEPauseStateManager::PAUSESTATE_CONFIRMING_JUMPTO_FE);
+    EXPECT_EQ(mLeftAt, FEPauseStateManager::PAUSESTATE_CONFIRMING_JUMPTO_FE);
     EXPECT_TRUE(Has(sent, "ELoadingScreenOn"));
     EXPECT_TRUE(Has(sent, "EUnPause"));
     EXPECT_FALSE(Has(sent, "EQuitToFE")) << "outside the first day the race day takes the player away";
@@ -210,7 +214,7 @@ TEST_F(PauseFlowTest, ARestartOfAnUndamagedEventRestartsOnceConfirmed) {
     Dialog();
     mRoot->OnButtonPressed(FEDialogScreen::GetButtonHash(1));
     const std::vector<std::string> sent = Leave();
-    EXPECT_EQ(mFlow->GetExitPoint(), FEPauseStateManager::PAUSESTATE_CONFIRMING_RESTART);
+    EXPECT_EQ(mLeftAt, FEPauseStateManager::PAUSESTATE_CONFIRMING_RESTART);
     EXPECT_TRUE(Has(sent, "ERestartRace"));
     EXPECT_FALSE(Has(sent, "EQuitToFE"));
 }
