@@ -3,6 +3,7 @@
 // menu, back resumes it, and quit, confirmed in its dialog, ends the pause
 // with the loading screen up.
 
+#include "InputReplay/PadRun.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
@@ -36,36 +37,18 @@
 [[noreturn]] void CapturePauseRace(const std::string &disc, const std::string &, const std::string &out) {
     // A run that stalls ends by itself, and the test reports the signal.
     alarm(240);
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
-        _exit(10);
-    if (TestSupport::StartHeadlessSDL() != 0)
-        _exit(11);
-    SDL_Joystick *pad = TestSupport::AttachVirtualPad();
-    if (!pad)
-        _exit(12);
-    EnableReleasePrintf = 1;
+    SDL_Joystick *pad = PadRun::Start(out);
     char problem[256];
     if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||
         !SetConfigSwitch("SkipFERaceID", "l6r_circuit", problem, sizeof(problem)))
         _exit(13);
-    Host::Display::SetHeadless(true);
-    if (!Host::HostFiles::SetRoot(disc.c_str()))
-        _exit(15);
+    PadRun::UseDisc(disc);
     std::string program = RunSupport::BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
     StartGame(1, args);
-    const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
-    auto passes = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            RunMainLoop(1, fieldMs, false);
-    };
-    auto press = [&](SDL_GameControllerButton button) {
-        SDL_JoystickSetVirtualButton(pad, button, 1);
-        passes(4);
-        SDL_JoystickSetVirtualButton(pad, button, 0);
-        passes(4);
-    };
+    const PadRun::Pad run(pad);
+    auto passes = [&](int n) { run.Passes(n); };
+    auto press = [&](SDL_GameControllerButton button) { run.Press(button); };
     auto report = [&](const char *when) {
         FePauseMain *menu = FePauseMain::spInstance;
         FEAnimMenuLevel *level = menu ? menu->GetCurrentLevel() : nullptr;

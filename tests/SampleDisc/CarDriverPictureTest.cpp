@@ -37,12 +37,7 @@ public:
     }
 };
 
-Host::Display::Picture Frame() {
-    return DisplayPicture::Shown([] {
-        RenderConn::UpdateLoading();
-        CarRender_Service(1.0f / 60.0f);
-    });
-}
+using DiscCarConnection::Frame;
 
 // The screen box of a world box, a few pixels wider; false when a corner
 // is out of the picture.
@@ -62,19 +57,8 @@ bool ScreenBox(const bVector3 &lo, const bVector3 &hi, Box *b) {
     return true;
 }
 
-uint32_t At(const Host::Display::Picture &q, int x, int y) {
-    return q.Pixels[static_cast<size_t>(y) * q.Width + static_cast<size_t>(x)];
-}
-
 int DrawAndCheck() {
     DisplayPicture::Checks check;
-    std::string error;
-    if (!RaceGrid::Start(2, &error)) {
-        std::fprintf(stderr, "FAILED: %s\n", error.c_str());
-        return 1;
-    }
-    RaceGrid::Grid().Draw = false; // only the connection's car
-    WorldConn::InitServices();
     constexpr WUID kId = 9;
     const bVector3 place(12.0f, 0.0f, 0.0f);
     StillCar car;
@@ -156,7 +140,8 @@ int DrawAndCheck() {
     int slotIn = 0, slotOut = 0, figIn = 0, figOut = 0, orange = 0;
     for (int y = 0; y < static_cast<int>(none.Height); ++y)
         for (int x = 0; x < static_cast<int>(none.Width); ++x) {
-            const uint32_t n = At(none, x, y), s = At(slot, x, y), f = At(seated, x, y);
+            const uint32_t n = DisplayPicture::At(none, x, y), s = DisplayPicture::At(slot, x, y),
+                           f = DisplayPicture::At(seated, x, y);
             if (s != n)
                 (slotBox.In(x, y) ? slotIn : slotOut) += 1;
             if (f != n) {

@@ -39,22 +39,10 @@ public:
     eCarIcon mIcon = kCarIcon_Target;
 };
 
-Host::Display::Picture Frame() {
-    return DisplayPicture::Shown([] {
-        RenderConn::UpdateLoading();
-        CarRender_Service(1.0f / 60.0f);
-    });
-}
+using DiscCarConnection::Frame;
 
 int DrawAndCheck() {
     DisplayPicture::Checks check;
-    std::string error;
-    if (!RaceGrid::Start(2, &error)) {
-        std::fprintf(stderr, "FAILED: %s\n", error.c_str());
-        return 1;
-    }
-    RaceGrid::Grid().Draw = false; // only the connection's car
-    WorldConn::InitServices();
     constexpr WUID kId = 7;
     const bVector3 place(12.0f, 0.0f, 0.0f);
     IconCar car;
@@ -74,9 +62,6 @@ int DrawAndCheck() {
     check(golden.empty(), golden);
     if (p.Pixels.size() != bare.Pixels.size())
         return 1;
-    const auto at = [](const Host::Display::Picture &q, int x, int y) {
-        return q.Pixels[static_cast<size_t>(y) * q.Width + static_cast<size_t>(x)];
-    };
     // The car's body is drawn over the road in both.
     int x = 0, y = 0;
     check(RaceGrid::Pixel(bVector3(place.x, place.y, 0.6f), &x, &y), "the car is out of the picture");
@@ -97,7 +82,7 @@ int DrawAndCheck() {
     int inside = 0, outside = 0, yellow = 0;
     for (int yy = 0; yy < static_cast<int>(p.Height); ++yy)
         for (int xx = 0; xx < static_cast<int>(p.Width); ++xx) {
-            const uint32_t a = at(bare, xx, yy), b = at(p, xx, yy);
+            const uint32_t a = DisplayPicture::At(bare, xx, yy), b = DisplayPicture::At(p, xx, yy);
             if (a == b)
                 continue;
             const bool box = xx >= std::min(lx, hx) - 2 && xx <= std::max(lx, hx) + 2 &&

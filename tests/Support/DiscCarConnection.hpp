@@ -1,10 +1,13 @@
 #pragma once
-// The disc's kestrel opened through the render server for a car the test
-// serves, its packs loaded from the disc through the car loader, its body
-// a world record the test places: the frame display then draws it through
-// the connection like the game's cars.
+// The disc's kestrel alone in the racing frame of the sample grid, opened
+// through the render server for a car the test serves, its packs loaded
+// from the disc through the car loader, its body a world record the test
+// places: the frame display then draws it through the connection like the
+// game's cars.
 
 #include "Support/DisplayPicture.hpp"
+#include "Support/RaceGrid.hpp"
+#include "World/CarRender.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarRenderConn.hpp"
 #include "World/RenderConn.hpp"
@@ -21,10 +24,18 @@ struct Opened {
     WorldConn::Server::Body *Body = nullptr;
 };
 
-// Opened and loaded, the body standing unturned at `place`; a failure goes
-// to `check` and leaves Conn or Body null, or the car not loaded.
+// The grid started with its own cars not drawn, the kestrel opened and
+// loaded, the body standing unturned at `place`; a failure goes to `check`
+// and leaves Conn or Body null, or the car not loaded.
 inline Opened OpenKestrel(Sim::IServiceable *car, WUID id, const bVector3 &place, DisplayPicture::Checks &check) {
     Opened o;
+    std::string error;
+    const bool grid = RaceGrid::Start(2, &error);
+    check(grid, error);
+    if (!grid)
+        return o;
+    RaceGrid::Grid().Draw = false; // only the connection's car
+    WorldConn::InitServices();
     TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
     RenderConn::Pkt_Car_Open open;
     open.mModelHash = bStringHash("kestrel");
@@ -48,6 +59,14 @@ inline Opened OpenKestrel(Sim::IServiceable *car, WUID id, const bVector3 &place
     o.Body->matrix = bMatrix4{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
                               bVector4(place.x, place.y, place.z, 1)};
     return o;
+}
+
+// The picture after two frames of the connections' loading and service.
+inline Host::Display::Picture Frame() {
+    return DisplayPicture::Shown([] {
+        RenderConn::UpdateLoading();
+        CarRender_Service(1.0f / 60.0f);
+    });
 }
 
 } // namespace DiscCarConnection

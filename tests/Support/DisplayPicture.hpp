@@ -8,6 +8,7 @@
 #include "Lumivex/LumivexE.hpp"
 #include "tools/lib/ModelPicture.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -55,6 +56,11 @@ inline std::string Compare(const std::string &name, const Host::Display::Picture
     g.Height = static_cast<int>(p.Height);
     g.Rgba = p.Pixels;
     return Compare(name, g);
+}
+
+// The pixel at (x, y).
+inline uint32_t At(const Host::Display::Picture &p, int x, int y) {
+    return p.Pixels[static_cast<size_t>(y) * p.Width + static_cast<size_t>(x)];
 }
 
 } // namespace DisplayPicture
