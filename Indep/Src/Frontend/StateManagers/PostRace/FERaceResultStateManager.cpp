@@ -156,25 +156,24 @@ void FERaceResultStateManager::HandlePadBack() {
     FESound::PlayId(2);
 }
 
-void FERaceResultStateManager::HandleLTrigger() {
+bool FERaceResultStateManager::ShowNextPlayersStats() {
     if (mCurState != POSTRACESTATE_STATS)
-        return;
+        return false;
     const int next = GetNextPlayerID(static_cast<int>(mnSelectedPlayer));
     if (next == static_cast<int>(mnSelectedPlayer))
-        return;
+        return false;
     mnSelectedPlayer = static_cast<unsigned>(next);
     SetupStatsPage(next);
+    return true;
+}
+
+void FERaceResultStateManager::HandleLTrigger() {
+    ShowNextPlayersStats();
 }
 
 void FERaceResultStateManager::HandleRTrigger() {
-    if (mCurState != POSTRACESTATE_STATS)
-        return;
-    const int next = GetNextPlayerID(static_cast<int>(mnSelectedPlayer));
-    if (next == static_cast<int>(mnSelectedPlayer))
-        return;
-    mnSelectedPlayer = static_cast<unsigned>(next);
-    SetupStatsPage(next);
-    FESound::PlayId(14);
+    if (ShowNextPlayersStats())
+        FESound::PlayId(14);
 }
 
 void FERaceResultStateManager::HandleShowDialog() {

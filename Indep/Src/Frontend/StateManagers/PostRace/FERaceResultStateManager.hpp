@@ -55,6 +55,8 @@ public:
     std::unique_ptr<DALCareerCommands::CarDamageInfoFromRace> mpDamageInfo;
 
 private:
+    // On the statistics page, the next player's statistics: whether it moved.
+    bool ShowNextPlayersStats();
     bool IsCrashing() const;
     // Online, back and button 4 do nothing in the last second.
     bool InputLocked() const;
