@@ -19,6 +19,18 @@ if(TW_COMPRESS_DEBUG)
   add_compile_options(-gz=zlib)
   add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
+# Even compressed, some 250 whole-game copies of it outgrow a CI disk, and
+# nothing there reads it: under CI the release programs are linked without it
+# (the objects keep theirs; the asan build keeps it for its reports).
+if(DEFINED ENV{CI} AND NOT TW_ASAN)
+  set(tw_strip_default ON)
+else()
+  set(tw_strip_default OFF)
+endif()
+option(TW_STRIP_PROGRAMS "Link programs without their debug information" ${tw_strip_default})
+if(TW_STRIP_PROGRAMS)
+  add_link_options(-Wl,-S)
+endif()
 if(TW_ASAN)
   # Optimised, so that the undefined-behaviour checks see what release code
   # does (misaligned loads and bad casts that -O0 hides); asserts stay on.
