@@ -22,6 +22,7 @@
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Misc/bFile.hpp"
+#include "World/TrackStreamer.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -34,6 +35,7 @@
 #include "Misc/Startup.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Sequencer/PrintCapture.hpp"
+#include "Support/CardFileSupport.hpp"
 #include "Support/CareerBodySupport.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameplaySupport.hpp"
@@ -179,64 +181,11 @@ protected:
     RecordingFlow flow;
 };
 
-// Reads a whole file of the card in port 0 through the console's calls.
-std::vector<uint8_t> ReadCardFile(const std::string &path) {
-    int cmd = 0, fd = 0, result = 0;
-    std::vector<uint8_t> bytes;
-    if (sceMcOpen(0, 0, ("/" + path).c_str(), SCE_RDONLY) != 0 || sceMcSync(1, &cmd, &fd) != 1 || fd < 0)
-        return bytes;
-    uint8_t chunk[4096];
-    for (;;) {
-        if (sceMcRead(fd, chunk, sizeof(chunk)) != 0 || sceMcSync(1, &cmd, &result) != 1 || result <= 0)
-            break;
-        bytes.insert(bytes.end(), chunk, chunk + result);
-    }
-    sceMcClose(fd);
-    sceMcSync(1, &cmd, &result);
-    return bytes;
-}
+using CardFileSupport::CardFilesOfSize;
+using CardFileSupport::ReadCardFile;
+using CardFileSupport::WriteCardFile;
 
-// The card's files of `size` bytes, as "directory/file".
-std::vector<std::string> CardFilesOfSize(uint32_t size) {
-    std::vector<std::string> found;
-    int cmd = 0, n = 0;
-    sceMcTblGetDir dirs[32] = {};
-    if (sceMcGetDir(0, 0, "/*", 0, 32, dirs) != 0 || sceMcSync(1, &cmd, &n) != 1)
-        return found;
-    for (int i = 0; i < n; ++i) {
-        const std::string d(reinterpret_cast<const char *>(dirs[i].EntryName));
-        if (d == "." || d == "..")
-            continue;
-        sceMcTblGetDir files[32] = {};
-        int m = 0;
-        if (sceMcGetDir(0, 0, ("/" + d + "/*").c_str(), 0, 32, files) != 0 || sceMcSync(1, &cmd, &m) != 1)
-            continue;
-        for (int k = 0; k < m; ++k)
-            if (files[k].FileSizeByte == size)
-                found.push_back(d + "/" + reinterpret_cast<const char *>(files[k].EntryName));
-    }
-    return found;
-}
-
-// Replaces a file of the card in port 0 through the console's calls.
-bool WriteCardFile(const std::string &path, const std::vector<uint8_t> &bytes) {
-    int cmd = 0, fd = 0, result = 0;
-    sceMcDelete(0, 0, ("/" + path).c_str());
-    sceMcSync(1, &cmd, &result);
-    if (sceMcOpen(0, 0, ("/" + path).c_str(), SCE_RDWR | SCE_CREAT) != 0 || sceMcSync(1, &cmd, &fd) != 1 ||
-        fd < 0)
-        return false;
-    sceMcWrite(fd, bytes.data(), static_cast<int>(bytes.size()));
-    sceMcSync(1, &cmd, &result);
-    const bool written = result == static_cast<int>(bytes.size());
-    sceMcClose(fd);
-    sceMcSync(1, &cmd, &result);
-    return written && result == 0;
-}
-
-uint32_t Word(const std::vector<uint8_t> &b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
+using CardFileSupport::Word;
 
 TEST(MemcardEntryTimes, SecondsSince2000BecomeCalendarTimes) {
     struct Case {
@@ -270,6 +219,33 @@ TEST(MemcardEntryTimes, OrderByDateAndByName) {
     EXPECT_FALSE(MemcardEntry::SortByName(&a, &b));
     const MemcardEntry longName("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 0, 0);
     EXPECT_EQ(std::strlen(longName.mFilename), 30u) << "cut at 30 characters";
+}
+
+// A file dropped while it holds its buffers (a flow ended mid-request)
+// gives both back to where they came from.
+TEST_F(MemcardManagerTest, AFileDroppedWithItsBuffersGivesThemBack) {
+    const auto userMemory = [] { return TheTrackStreamer.CountUserAllocations(nullptr, nullptr); };
+    // A profile's body comes from pool 7, the headers from pool 0.
+    const auto poolsFree = [] { return bCountFreeMemory(0) + bCountFreeMemory(7); };
+    struct Case {
+        const char *what;
+        IMemcardFile *(*make)();
+    } cases[] = {
+        {"profile", [] { return static_cast<IMemcardFile *>(new MemcardProfile); }},
+        {"career", [] { return static_cast<IMemcardFile *>(new MemcardCareer); }},
+    };
+    for (const Case &c : cases) {
+        const int freeBefore = poolsFree(), userBefore = userMemory();
+        IMemcardFile *file = c.make();
+        // (false only says no room could be made beyond the buffers)
+        file->CreateDataBuffers();
+        ASSERT_NE(file->mpDataBuffer, nullptr) << c.what;
+        ASSERT_NE(file->mpHeaderBuffer, nullptr) << c.what;
+        EXPECT_TRUE(poolsFree() < freeBefore || userMemory() > userBefore) << c.what << " took memory";
+        delete file;
+        EXPECT_EQ(poolsFree(), freeBefore) << c.what;
+        EXPECT_EQ(userMemory(), userBefore) << c.what;
+    }
 }
 
 TEST_F(MemcardManagerTest, SaveFindLoadAndDeleteReachTheFlowThroughTheQueue) {

@@ -7,8 +7,10 @@
 // career car on the grid, the pad drives it and it wins the drag race; the
 // race-result flow shows its table, continue lets the race day's outro
 // bring the hub back over the won race day: the celebration, the marker
-// pick, the won-leave question (stay) and the hub screen, and the career
-// is saved with the win's score and cash.
+// pick, the won-leave question (stay) and the hub screen; then the quit
+// row leaves the race day for the main menu, the career is saved on the
+// way out, and the career read back from the card holds the win's score,
+// cash and markers and no race day to come back to.
 
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/ReportingHost.hpp"
@@ -48,7 +50,12 @@
 #include "Misc/Ridero.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Support/CardFileSupport.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Frontend/MemoryCard/MemcardFile.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
+#include "FEng/FEObject.hpp"
+#include "ovurmemcard/source/lib/cmn/OvurmcUtils.hpp"
 
 #include <gtest/gtest.h>
 
@@ -255,9 +262,80 @@ int Value(int id, int i1 = -1) {
             FE::Career::FECareer::sInstance ? FE::Career::FECareer::sInstance->CurrentCash : -1,
             FEMarkerManager::sInstance ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
                                        : -1);
+    // Leaving the won race day: the quit row asks first (the day is not
+    // dominated), confirming leaves, and the race day's flow saves the
+    // career on its way out before the hub map comes back.
+    bPrintf("test: leaving the race day\n");
+    screen = FEHubScreen::spInstance;
+    for (int i = 0; i < 12 && screen && screen->GetCurrentLevel() &&
+                    screen->GetCurrentLevel()->GetHighlightedId() != FEOPTION_HUB_QUIT;
+         ++i)
+        press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    bPrintf("test: quit row %s\n", screen && screen->GetCurrentLevel() &&
+                                           screen->GetCurrentLevel()->GetHighlightedId() == FEOPTION_HUB_QUIT
+                                       ? "highlighted"
+                                       : "missing");
+    press(SDL_CONTROLLER_BUTTON_A);
+    waitFor(FEDialogScreen::kPackageName);
+    bPrintf("test: quit question, hub state %d\n",
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1);
+    press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    const FEObject *button = FE::Button::GetCurrentButton(FEDialogScreen::kPackageName);
+    bPrintf("test: confirm highlighted %s\n",
+            button && button->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
+    press(SDL_CONTROLLER_BUTTON_A); // quit
+    // Leaving a career race day takes the game back to the main menu.
+    waitFor("FeMainMenu.fng");
+    bPrintf("test: left the race day, hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
     passes(30);
     Ridero::Save();
     Ridero::StopCapturing();
+    // The career as the card holds it: the file read back through the
+    // career's own loader into a career emptied first, so that what is
+    // printed comes from the card, not from the game's memory.
+    const std::vector<std::string> careers = CardFileSupport::CardFilesOfSize(
+        OvurmcIface::FileHeader::kSize + Qiv::Memcard::MemcardCareer::kHeaderSize +
+        Qiv::Memcard::MemcardCareer::kSaveSize);
+    bPrintf("test: career files on the card %d\n", static_cast<int>(careers.size()));
+    if (careers.size() == 1) {
+        const std::vector<uint8_t> file = CardFileSupport::ReadCardFile(careers[0]);
+        OvurmcIface::FileHeader header;
+        uint8_t words[OvurmcIface::FileHeader::kSize] = {};
+        if (file.size() >= sizeof words)
+            std::memcpy(words, file.data(), sizeof words);
+        header.Fetch(words);
+        const bool sound = header.IsSound(static_cast<uint32_t>(file.size())) &&
+                           header.mUserHeaderSize == Qiv::Memcard::MemcardCareer::kHeaderSize &&
+                           header.mUserBodySize == Qiv::Memcard::MemcardCareer::kSaveSize &&
+                           file.size() == sizeof words + header.mUserHeaderSize + header.mUserBodySize;
+        for (GCareerItemSaveInfo &day : GCareer::sHubData)
+            day.mPoints = 0;
+        if (FE::Career::FECareer::sInstance)
+            FE::Career::FECareer::sInstance->CurrentCash = 0;
+        if (FEMarkerManager::sInstance)
+            FEMarkerManager::sInstance->ClearPlayerMarkers();
+        // A key that the card's career must replace.
+        GCareer::sCareerSaveInfo.mActiveHubData.mCurrentHub = 0xFFFFFFFFu;
+        Qiv::Memcard::MemcardCareer career;
+        bool loaded = false;
+        if (sound && career.CreateDataBuffers()) {
+            std::memcpy(career.mpHeaderBuffer, file.data() + sizeof words, header.mUserHeaderSize);
+            std::memcpy(career.mpDataBuffer, file.data() + sizeof words + header.mUserHeaderSize,
+                        header.mUserBodySize);
+            career.LoadData();
+            loaded = career.mLoaded;
+        }
+        unsigned cardPoints = 0;
+        for (const GCareerItemSaveInfo &day : GCareer::sHubData)
+            cardPoints += day.mPoints;
+        bPrintf("test: card career %s, file %s, %u point(s), cash %d, %d marker(s), active race day 0x%08X\n",
+                loaded ? "loaded" : "not loaded", sound ? "sound" : "damaged", cardPoints,
+                FE::Career::FECareer::sInstance ? FE::Career::FECareer::sInstance->CurrentCash : -1,
+                FEMarkerManager::sInstance ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
+                                           : -1,
+                GCareer::sCareerSaveInfo.mActiveHubData.mCurrentHub);
+    }
     std::fflush(stdout);
     KernelExitProgram(0);
 }
@@ -274,7 +352,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
                                                                << Tail(captured);
     const std::vector<std::string> control = Lines(captured, "test: in control F");
-    ASSERT_EQ(control.size(), 7u) << Tail(captured);
+    ASSERT_EQ(control.size(), 9u) << Tail(captured);
     for (const std::string &c : control)
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: entering the race day").size(), 1u);
@@ -332,7 +410,11 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_EQ(Lines(captured, "test: results flow "),
               std::vector<std::string>{"test: results flow running, front-end state 9"})
         << Tail(captured);
-    const std::vector<std::string> pushes = Lines(captured, "FEng: push ");
+    // Up to the way out of the race day.
+    const size_t leaving = captured.find("test: leaving the race day");
+    ASSERT_NE(leaving, std::string::npos) << Tail(captured);
+    const std::string visit = captured.substr(0, leaving), way = captured.substr(leaving);
+    const std::vector<std::string> pushes = Lines(visit, "FEng: push ");
     const auto after = [&](const std::string &package) {
         return std::find(pushes.begin(), pushes.end(), "FEng: push " + package) - pushes.begin();
     };
@@ -372,9 +454,10 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     // Back from the race the won race day does not save on entry: its save
     // waits for the way out.
     const std::vector<std::string> saved = Lines(captured, "Memcard: saved the career \"C01\": ");
-    ASSERT_EQ(saved.size(), 2u) << Tail(captured);
-    EXPECT_NE(saved.back().find(" 10 race day(s) with 0 point(s), "), std::string::npos) << saved.back();
-    EXPECT_NE(saved.back().find(", cash 10000, 0 marker(s), "), std::string::npos) << saved.back();
+    ASSERT_EQ(Lines(visit, "Memcard: saved the career \"C01\": ").size(), 2u) << Tail(captured);
+    ASSERT_EQ(saved.size(), 3u) << Tail(captured);
+    EXPECT_NE(saved[1].find(" 10 race day(s) with 0 point(s), "), std::string::npos) << saved[1];
+    EXPECT_NE(saved[1].find(", cash 10000, 0 marker(s), "), std::string::npos) << saved[1];
     // The career in the hub again: the win's score (at least the race day's
     // win mark, short of its dominate mark), the race's and the pick's cash.
     const std::vector<std::string> bar = Lines(captured, "test: score bar ");
@@ -394,6 +477,44 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_GE(cash, 10000 + moreCash) << careerNow[0];
     EXPECT_EQ(markers, moreMarkers) << careerNow[0];
     EXPECT_EQ(Lines(captured, "Memcard: saved the profile \"").size(), saved.size()) << Tail(captured);
+
+    // The way out: the quit row asks whether to retire from the undominated
+    // race day, confirming leaves to the main menu, and the career is saved
+    // on the way (one save, after the rewards were taken).
+    EXPECT_EQ(Lines(way, "test: quit row "), std::vector<std::string>{"test: quit row highlighted"});
+    EXPECT_EQ(Lines(way, "test: quit question, hub state "),
+              std::vector<std::string>{"test: quit question, hub state " +
+                                       std::to_string(FEHubStateManager::STATE_DIALOG_CONFIRM_RETIRE_NOTDOMINATED)})
+        << Tail(captured);
+    EXPECT_EQ(Lines(way, "test: confirm highlighted "), std::vector<std::string>{"test: confirm highlighted yes"});
+    EXPECT_EQ(Lines(way, "test: left the race day, hub flow "),
+              std::vector<std::string>{"test: left the race day, hub flow ended"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(way, "Memcard: saved the career \"C01\": ").size(), 1u) << Tail(captured);
+    // The career on the card, read back into an emptied career: the race's
+    // score, the race's and the pick's cash and markers, as the game held
+    // them, and no race day to come back to.
+    EXPECT_EQ(Lines(way, "test: career files on the card "),
+              std::vector<std::string>{"test: career files on the card 1"})
+        << Tail(captured);
+    const std::vector<std::string> card = Lines(way, "test: card career ");
+    ASSERT_EQ(card.size(), 1u) << Tail(captured);
+    int cardPoints = -1, cardCash = -1, cardMarkers = -1;
+    unsigned activeDay = 1;
+    ASSERT_EQ(std::sscanf(card[0].c_str(),
+                          "test: card career loaded, file sound, %d point(s), cash %d, %d marker(s), "
+                          "active race day 0x%X",
+                          &cardPoints, &cardCash, &cardMarkers, &activeDay),
+              4)
+        << card[0];
+    EXPECT_EQ(cardPoints, points) << card[0] << ", " << careerNow[0];
+    EXPECT_EQ(cardCash, cash) << card[0] << ", " << careerNow[0];
+    EXPECT_EQ(cardMarkers, markers) << card[0] << ", " << careerNow[0];
+    EXPECT_GE(cardPoints, win) << card[0] << ", " << bar[0];
+    EXPECT_LT(cardPoints, dominate) << card[0] << ", " << bar[0];
+    EXPECT_GE(cardCash, 10000 + moreCash) << card[0];
+    EXPECT_EQ(cardMarkers, moreMarkers) << card[0];
+    EXPECT_EQ(activeDay, 0u) << "left after the rewards, the race day's key is cleared: " << card[0];
 
     // The program replays the log by itself: the same screens every frame.
     const ProgramRun replay = RunProgram(

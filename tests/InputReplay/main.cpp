@@ -4,6 +4,7 @@
 #include "InputReplay/CareerMenusCapture.hpp"
 #include "InputReplay/DebugRaceCapture.hpp"
 #include "InputReplay/FrontEndCapture.hpp"
+#include "InputReplay/HubCircuitRunCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
@@ -21,6 +22,8 @@ int main(int argc, char **argv) {
         CaptureCareerMenus(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubRun) == 0)
         CaptureHubRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureHubCircuitRun) == 0)
+        CaptureHubCircuitRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureTimeOfDayRun) == 0)
         CaptureTimeOfDayRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)

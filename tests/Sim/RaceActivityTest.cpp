@@ -15,6 +15,7 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Support/DALSupport.hpp"
 #include "Database/DAL/DALOptions.hpp"
+#include "Frontend/FEManager.hpp"
 #include "Frontend/Hud/IHud.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
@@ -27,6 +28,7 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifySimTick.hpp"
+#include "Input/IOModule.hpp"
 #include "Input/InputGameState.hpp"
 #include "Interfaces/SimActivities/IGameState.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
@@ -300,6 +302,48 @@ TEST_F(RaceActivity, TheFirstPlayerIsNamedByPlayersCareerAndTheCareerPlayersName
         labels.reset();
         DALTest::ClearInt(INT_IS_CAREER);
         DALTest::ClearString(DAL_CAREER_PLAYER_NAME);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A racer's car is driven from one pad: the pad the front end gave the
+// player, or, when the menus let any pad drive it, the pad that last drove
+// the menus (the first when none did, or none is known).
+TEST_F(RaceActivity, APlayerAnyPadDrivesTakesThePadTheMenusLastUsed) {
+    struct Case {
+        const char *what;
+        bool frontEnd;
+        int players;
+        int ports[2];
+        int lastUsed;
+        int want[2];
+    } cases[] = {
+        {"its own pad", true, 1, {JOYSTICK_PORT1 + 2, -1}, JOYSTICK_PORT1 + 1, {JOYSTICK_PORT1 + 2, -1}},
+        {"any pad, the last used", true, 1, {JOYSTICK_PORT_ALL, -1}, JOYSTICK_PORT1 + 3, {JOYSTICK_PORT1 + 3, -1}},
+        {"any pad, none used", true, 1, {JOYSTICK_PORT_ALL, -1}, -1, {JOYSTICK_PORT1, -1}},
+        {"any pad, every pad last", true, 1, {JOYSTICK_PORT_ALL, -1}, JOYSTICK_PORT_ALL, {JOYSTICK_PORT1, -1}},
+        {"two players, the second any pad", true, 2, {JOYSTICK_PORT1, JOYSTICK_PORT_ALL}, JOYSTICK_PORT1 + 2,
+         {JOYSTICK_PORT1, JOYSTICK_PORT1 + 2}},
+        {"no front end", false, 2, {-1, -1}, -1, {0, 1}},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<FEManager> fe = c.frontEnd ? std::make_unique<FEManager>() : nullptr;
+        if (fe) {
+            for (int p = 0; p < 2; ++p)
+                fe->SetPlayersJoystickPort(p, c.ports[p]);
+            fe->SetLastUsedFeJoyport(c.lastUsed);
+        }
+        DALTest::SetInt(INT_NUM_PLAYERS, c.players);
+        Make<Sim::IStateManager>("QuickGame")->OnManageState(Sim::STATE_INITIALIZING);
+        int i = 0;
+        for (IPlayer *p : IPlayer::GetList(PLAYER_LOCAL)) {
+            ASSERT_LT(i, c.players) << c.what;
+            EXPECT_EQ(p->GetControllerPort(), c.want[i]) << c.what << ", player " << i;
+            ++i;
+        }
+        EXPECT_EQ(i, c.players) << c.what;
+        fe.reset();
         TearDown();
         SetUp();
     }

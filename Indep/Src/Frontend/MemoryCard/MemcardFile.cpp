@@ -402,6 +402,9 @@ void IMemcardFile::InitPS2SaveInfo(OvurmcIface::SaveInfo *&info) {
 // ---- Profile
 
 MemcardProfile::~MemcardProfile() {
+    // The body goes back to where this class took it from, which the base
+    // destructor can no longer reach.
+    DeleteDataBuffers();
     DeleteHeader();
 }
 
@@ -463,6 +466,9 @@ bool MemcardProfile::MakeRoom(int size) {
 // ---- Career
 
 MemcardCareer::~MemcardCareer() {
+    // The body goes back to where this class took it from, which the base
+    // destructor can no longer reach.
+    DeleteDataBuffers();
     DeleteHeader();
 }
 

@@ -1,0 +1,266 @@
+// The race day's circuit in a run of the whole game on the sample disc: a
+// pad takes the career to the race day, chooses its first event (the
+// circuit), its normal mode and the career car; the race loads with that
+// car on the grid, the demo driver drives it (the start-up switch the quick
+// race has) round both laps, and the race's result brings the hub back with
+// the race day's score.
+
+#include "InputReplay/HubCircuitRunCapture.hpp"
+#include "InputReplay/PadRun.hpp"
+#include "InputReplay/ReportingHost.hpp"
+#include "InputReplay/RunSupport.hpp"
+
+#include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALRewards.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
+#include "Database/FECareer.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
+#include "Frontend/StateManagers/FEGameModes.hpp"
+#include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Host/memcard/sceMc.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Misc/Ridero.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace RunSupport;
+
+int Value(int id, int i1 = -1) {
+    int v = 0;
+    gTheDALManager.GetInt(id, v, i1);
+    return v;
+}
+
+unsigned RaceDayPoints() {
+    unsigned points = 0;
+    for (const GCareerItemSaveInfo &day : GCareer::sHubData)
+        points += day.mPoints;
+    return points;
+}
+
+} // namespace
+
+[[noreturn]] void CaptureHubCircuitRun(const std::string &disc, const std::string &logs,
+                                       const std::string &out) {
+    SDL_Joystick *pad = PadRun::Start(out);
+    if (!Ridero::StartCapturing(logs.c_str()))
+        _exit(14);
+    PadRun::UseDisc(disc);
+    // Nobody sees the frames: as the program's headless run, no pixels.
+    Host::Gs::SetDrawPixels(false);
+    char problem[256] = {};
+    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
+        _exit(16);
+    Host::Memcard::Mount();
+    // The career's preset cars, and the demo driver in the player's car.
+    if (!SetConfigSwitch("SkipCareerIntro", "1", problem, sizeof problem) ||
+        !SetConfigSwitch("AIControlPlayerCar", "1", problem, sizeof problem))
+        _exit(13);
+    new ReportingHost();
+    std::string program = BuildDir() + "/torqueway";
+    char *args[1] = {program.data()};
+    StartGame(1, args);
+    const PadRun::Pad run(pad);
+    run.WaitFor("FeMainMenu.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
+    run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
+    run.WaitFor("FEHubMap.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+    run.WaitFor(FEHubStateManager::kHubPackage);
+    FEHubScreen *screen = FEHubScreen::spInstance;
+    FEHubStateManager *hub = FEHubStateManager::mInstance;
+    for (int i = 0; i < 12 && screen && screen->GetCurrentLevel() &&
+                    screen->GetCurrentLevel()->GetHighlightedId() != FEOPTION_HUB_RACE;
+         ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // race: the events, the circuit first
+    bPrintf("test: highlighted event %d\n",
+            screen && screen->GetCurrentLevel() ? screen->GetCurrentLevel()->GetHighlightedId() : -1);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the circuit: its modes
+    run.Press(SDL_CONTROLLER_BUTTON_A); // normal: its cars
+    run.Passes(90);                     // the car switch settles
+    bPrintf("test: hub state %d, event %u, car %d\n", hub ? hub->GetCurState() : -1,
+            hub ? hub->GetEventIndex() : 0u, Value(DAL_CAREER_CAR, 0));
+    const unsigned pointsBefore = RaceDayPoints();
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the car: the race
+    run.Passes(60);
+    bPrintf("test: loading state %d, event index %u\n", FEManager::mInstance->mCurrentLoadingState,
+            FEManager::mInstance->mEventIndex);
+    // The race runs to its result. Once racing, the steps are the
+    // automatic race test's (a start-up global with no switch): a quarter
+    // of the passes for the same race time; a replay reads the steps from
+    // its log.
+    const unsigned flowsBefore = FEManager::mInstance->mPauseFlowsRequested;
+    bool raced = false, drivesIt = false;
+    int raceCar = -2;
+    for (int i = 0; i < 15 * 60 * 10 && FEManager::mInstance->mPauseFlowsRequested == flowsBefore; ++i) {
+        run.Passes(1);
+        if (TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING && !raced) {
+            raced = true;
+            SkipFEAutoRaceTest = 1;
+        }
+        const IVehicle *car = IVehicle::First(VEHICLE_PLAYERS);
+        if (car && raceCar == -2 && GTorquewayGame::mObj) {
+            raceCar = GTorquewayGame::mObj->GetHubVehicleFEHandle(0);
+            drivesIt = car->GetSimable() &&
+                       car->GetSimable()->GetInstanceHandle() == GTorquewayGame::mObj->GetHubVehicle(0);
+        }
+    }
+    SkipFEAutoRaceTest = 0;
+    bPrintf("test: race car %d (career car %d), the player's %s\n", raceCar, Value(DAL_CAREER_CAR, 0),
+            drivesIt ? "yes" : "no");
+    bPrintf("test: raced %s, post-race flows asked %u, reason %d\n", raced ? "yes" : "no",
+            FEManager::mInstance->mPauseFlowsRequested - flowsBefore,
+            FEManager::mInstance->mPendingPauseReason);
+    run.WaitFor(FERaceResultStateManager::kMatchupScreenName);
+    bPrintf("test: results flow %s\n",
+            FEManager::mInstance->IsGameMode(FE_GAME_MODE_POSTRACE) ? "running" : "missing");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // continue
+    // Back in the race day: a won day first plays its rewards (the
+    // celebration, the marker pick, the leave question, declined); the hub
+    // screen comes back either way.
+    bool rewards = false;
+    for (int i = 0;
+         i < 60 * 60 && !(FEHubStateManager::mInstance &&
+                          FEHubStateManager::mInstance->GetCurState() == FEHubStateManager::STATE_MAIN &&
+                          cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage));
+         ++i) {
+        run.Passes(1);
+        if (cFEng::mInstance->IsPackageInControl(FEHubStateManager::kMarkerPackage) ||
+            cFEng::mInstance->IsPackageInControl(FEDialogScreen::kPackageName)) {
+            rewards = true;
+            run.Passes(30);
+            run.Press(SDL_CONTROLLER_BUTTON_A); // a marker, its continue, or stay
+        }
+    }
+    run.Passes(30);
+    bPrintf("test: back in the hub %s, state %d, rewards %s, race day points %u more\n",
+            cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage) ? "yes" : "no",
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1,
+            rewards ? "shown" : "none", RaceDayPoints() - pointsBefore);
+    bPrintf("test: score bar %d of %d, win %d\n",
+            FEHubScreen::spInstance && FEHubScreen::spInstance->GetScoreBar()
+                ? FEHubScreen::spInstance->GetScoreBar()->GetScoreToReach()
+                : -1,
+            FEHubScreen::spInstance && FEHubScreen::spInstance->GetScoreBar()
+                ? FEHubScreen::spInstance->GetScoreBar()->GetDominateThreshold()
+                : -1,
+            FEHubScreen::spInstance && FEHubScreen::spInstance->GetScoreBar()
+                ? FEHubScreen::spInstance->GetScoreBar()->GetWinThreshold()
+                : -1);
+    Ridero::Save();
+    Ridero::StopCapturing();
+    std::fflush(stdout);
+    KernelExitProgram(0);
+}
+
+namespace {
+
+TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHub) {
+    const std::string disc = BuildDir() + "/disc";
+    TempFolder folder("tw-hub-circuit");
+    ASSERT_FALSE(folder.Path.empty());
+    const std::string out = folder.Path + "/capture.txt";
+    const int status = RunCapture(kCaptureHubCircuitRun, disc, folder.Path, out);
+    const std::string captured = ReadText(out);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
+                                                               << Tail(captured);
+    for (const std::string &c : Lines(captured, "test: in control "))
+        EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
+    // The circuit is the race day's first event; the pad chose it and the car.
+    EXPECT_EQ(Lines(captured, "test: highlighted event "),
+              std::vector<std::string>{"test: highlighted event 0"});
+    const std::vector<std::string> chosen =
+        Lines(captured, "test: hub state " + std::to_string(FEHubStateManager::STATE_SELECTING_RACE_CAR) +
+                            ", event 0, car ");
+    ASSERT_EQ(chosen.size(), 1u) << Tail(captured);
+    EXPECT_EQ(chosen[0].find("car -1"), std::string::npos) << chosen[0];
+    EXPECT_EQ(Lines(captured, "test: loading state "),
+              std::vector<std::string>{"test: loading state " +
+                                       std::to_string(FEManager::LS_LOADING_EVENT_FROM_HUB) +
+                                       ", event index 0"})
+        << Tail(captured);
+    // The race day made the career car for the race; the player's racer
+    // drives it (the demo driver at its wheel) over the line.
+    const std::vector<std::string> raceCar = Lines(captured, "test: race car ");
+    ASSERT_EQ(raceCar.size(), 1u) << Tail(captured);
+    int made = -2, career = -3;
+    ASSERT_EQ(std::sscanf(raceCar[0].c_str(), "test: race car %d (career car %d)", &made, &career), 2)
+        << raceCar[0];
+    EXPECT_GE(made, 0) << raceCar[0];
+    EXPECT_EQ(made, career) << raceCar[0];
+    EXPECT_NE(raceCar[0].find("the player's yes"), std::string::npos) << raceCar[0];
+    EXPECT_EQ(Lines(captured, "test: raced "),
+              std::vector<std::string>{"test: raced yes, post-race flows asked 1, reason 3"})
+        << Tail(captured);
+    const std::vector<std::string> racer0 = Lines(captured, "GRacerInfo: racer 0 \"");
+    ASSERT_FALSE(racer0.empty()) << Tail(captured);
+    const std::string name = racer0[0]
+                                 .substr(0, racer0[0].find('"', std::strlen("GRacerInfo: racer 0 \"")) + 1)
+                                 .substr(std::strlen("GRacerInfo: racer 0 "));
+    const std::vector<std::string> results = Lines(captured, "GRaceStatus: result ");
+    EXPECT_GE(results.size(), 2u) << Tail(captured);
+    int place = 0;
+    for (size_t i = 0; i < results.size(); ++i)
+        if (results[i].find(": " + name + ", crossed the finish, ") != std::string::npos)
+            place = static_cast<int>(i) + 1;
+    EXPECT_GT(place, 0) << "the player (" << name << ") finished the two laps" << Tail(captured);
+    // The result's table, continue, and the hub again with the race's score.
+    EXPECT_EQ(Lines(captured, "test: results flow "), std::vector<std::string>{"test: results flow running"});
+    const std::vector<std::string> pushes = Lines(captured, "FEng: push ");
+    ASSERT_FALSE(pushes.empty());
+    EXPECT_EQ(pushes.back(), "FEng: push FEHubOnline.fng") << "the hub screen comes back last";
+    EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push FeEventMatchup.fng")), 1);
+    const std::vector<std::string> back = Lines(captured, "test: back in the hub ");
+    ASSERT_EQ(back.size(), 1u) << Tail(captured);
+    char rewards[16] = {};
+    int state = -1;
+    unsigned points = 0;
+    ASSERT_EQ(std::sscanf(back[0].c_str(),
+                          "test: back in the hub yes, state %d, rewards %15[a-z], race day points %u more",
+                          &state, rewards, &points),
+              3)
+        << back[0];
+    EXPECT_EQ(state, FEHubStateManager::STATE_MAIN) << back[0];
+    EXPECT_GT(points, 0u) << "the race's result scores for the race day: " << back[0];
+    const std::vector<std::string> bar = Lines(captured, "test: score bar ");
+    ASSERT_EQ(bar.size(), 1u) << Tail(captured);
+    int toReach = -1, dominate = -1, win = -1;
+    ASSERT_EQ(std::sscanf(bar[0].c_str(), "test: score bar %d of %d, win %d", &toReach, &dominate, &win), 3)
+        << bar[0];
+    EXPECT_EQ(toReach, static_cast<int>(points)) << "the score bar shows the race's score: " << bar[0];
+    // The rewards come exactly when the score reaches the race day's win mark.
+    EXPECT_EQ(std::string(rewards), static_cast<int>(points) >= win ? "shown" : "none")
+        << back[0] << ", " << bar[0];
+
+    // The program replays the log by itself, with the same driver at the wheel.
+    const ProgramRun replay = RunProgram(
+        "timeout -s KILL 120 " + BuildDir() +
+        "/torqueway --headless --SkipCareerIntro 1 --AIControlPlayerCar 1 --replay '" + folder.Path +
+        "' --save-dir '" + folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
+    ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    EXPECT_GE(MatchedFrames(replay.Output), 1000) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "FEng: push "), pushes) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << Tail(replay.Output);
+}
+
+} // namespace
