@@ -21,6 +21,8 @@ int main(int argc, char **argv) {
         CaptureCareerMenus(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubRun) == 0)
         CaptureHubRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureHubQuit) == 0)
+        CaptureHubRun(argv[2], argv[3], argv[4], true);
     if (argc == 5 && std::strcmp(argv[1], kCaptureTimeOfDayRun) == 0)
         CaptureTimeOfDayRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
