@@ -671,6 +671,9 @@ TEST_F(HubFlowTest, AHubWithoutRewardsSavesOnEntryThenStartsTheHub) {
 // (a race left from its pause menu puts one up with the race-over request),
 // whether the hub saves on entry or plays its rewards first.
 TEST_F(HubFlowTest, TheHubsArrivalTakesDownTheLoadingScreenOfTheWayIn) {
+    // The monitor is made for the test when the program has none, and goes with it.
+    const bool hadMonitor = LoadingMonitor::mInstance != nullptr;
+    const uint32_t kept = hadMonitor ? LoadingMonitor::mInstance->mLoadingStatesBitMask : 0u;
     LoadingMonitor::Initialize();
     for (const int rewards : {0, 1}) {
         Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, rewards, FEMarkerManager::BASKET_WIN);
@@ -685,6 +688,12 @@ TEST_F(HubFlowTest, TheHubsArrivalTakesDownTheLoadingScreenOfTheWayIn) {
         EXPECT_FALSE(LoadingMonitor::mInstance->IsLoading()) << rewards;
         EXPECT_EQ(root.GetCurState(), FEHubRootStateManager::STATE_HUBSTATEMANAGER) << rewards;
         EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), rewards == 0 ? 1 : 0) << rewards;
+    }
+    if (hadMonitor) {
+        LoadingMonitor::mInstance->mLoadingStatesBitMask = kept;
+    } else {
+        delete LoadingMonitor::mInstance;
+        LoadingMonitor::mInstance = nullptr;
     }
 }
 
