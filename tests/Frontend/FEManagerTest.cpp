@@ -1,6 +1,7 @@
 // The front-end manager as the root flow: the gradient screen first, then
 // the boot flow for entry point 1 (which ends at once) and the main menu.
 
+#include "Animation/AnimScene.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
@@ -21,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -371,6 +375,77 @@ TEST(FEManagerTest, TheHubComesInItsBundleOnceAndAQuitOutsideARaceKeepsTheFlows)
     EXPECT_EQ(root.GetEntryPoint(), FEENTRY_HUBMAP);
     root.DeleteChildManagers(false);
     EventSys::Flush(0);
+}
+
+} // namespace
+
+namespace {
+
+// A cinematic of a kind, playing or not.
+struct Cinematic : INIS {
+    Cinematic(UCOM::Object *owner, bool playing, int type) : INIS(owner), mPlaying(playing), mType(type) {}
+    CAnimScene *GetAnimScene() const override { return nullptr; }
+    bool IsPlaying() const override { return mPlaying; }
+    int GetType() const override { return mType; }
+    bool mPlaying;
+    int mType;
+};
+
+// Online, only a race intro under way keeps the pause menu away.
+TEST(FEManagerTest, AnOnlinePauseWaitsOnlyForARaceIntroUnderWay) {
+    struct Case {
+        const char *what;
+        bool cinematic, playing;
+        int type;
+        bool canPause;
+    };
+    for (const Case c : {Case{"no cinematic", false, false, 0, true}, Case{"intro playing", true, true, 1, false},
+                         Case{"intro loading", true, false, 1, true}, Case{"ending playing", true, true, 3, true},
+                         Case{"unknown playing", true, true, 0, true}}) {
+        ASSERT_EQ(INIS::mInstance, nullptr);
+        UCOM::Object owner;
+        std::unique_ptr<Cinematic> cinematic;
+        if (c.cinematic)
+            cinematic = std::make_unique<Cinematic>(&owner, c.playing, c.type);
+        FEManager root;
+        EXPECT_EQ(root.CanOnlinePause(), c.canPause) << c.what;
+    }
+}
+
+// The debug boot-car switch starts the menus at the main menu once, with
+// pad 1 driving and the loading screen taken down, whatever the entry.
+TEST(FEManagerTest, TheDebugBootCarSwitchGoesToTheMainMenuOnceWithPadOne) {
+    EventTest::Start();
+    NoCards noCards;
+    for (const int entry : {FEENTRY_BOOTFLOW, FEENTRY_HUBMAP}) {
+        cFEng feng;
+        auto root = std::make_unique<FEManager>();
+        root->OnQuitToFE(entry);
+        FEManager::sDebugBootCar = 1;
+        EventTest::FlushRecorded(0);
+        root->StartFE();
+        root->OnScreenConstructed(nullptr);
+        EXPECT_EQ(FEManager::sDebugBootCar, 0) << entry;
+        EXPECT_EQ(root->GetPlayersJoystickPort(0), 0) << entry;
+        EXPECT_EQ(root->GetCurState(), FESTATE_MAIN_MENU) << entry;
+        ASSERT_NE(root->GetActiveChild(), nullptr);
+        EXPECT_EQ(root->GetActiveChild()->GetEntryPoint(), FEENTRY_MAIN_MENU) << entry;
+        EXPECT_EQ(feng.mPushed.back(), "FeMainMenu.fng") << entry;
+        const std::vector<std::string> events = EventTest::FlushRecorded(0);
+        EXPECT_NE(std::find(events.begin(), events.end(), "ELoadingScreenOff"), events.end()) << entry;
+        // Once: the next start takes the entry's own way (the boot flow,
+        // which clears the entry point, or the main menu with the entry).
+        root->Start();
+        if (entry == FEENTRY_HUBMAP) {
+            ASSERT_NE(root->GetActiveChild(), nullptr);
+            EXPECT_EQ(root->GetActiveChild()->GetEntryPoint(), FEENTRY_HUBMAP);
+        } else {
+            EXPECT_EQ(root->GetEntryPoint(), 0) << "the boot flow ran";
+        }
+        root->DeleteChildManagers(false);
+        root.reset();
+        EventSys::Flush(0);
+    }
 }
 
 } // namespace

@@ -44,6 +44,7 @@
 #include "Host/display/Display.hpp"
 #include "Host/memcard/sceMc.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Frontend/FEPackageData.hpp"
 #include "Misc/Startup.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/GameFlow.hpp"
@@ -78,7 +79,8 @@ int Value(int id, int i1 = -1) {
 
 } // namespace
 
-[[noreturn]] void CaptureHubRun(const std::string &disc, const std::string &logs, const std::string &out) {
+[[noreturn]] void CaptureHubRun(const std::string &disc, const std::string &logs, const std::string &out,
+                                bool quitFromPause) {
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
         _exit(10);
@@ -179,6 +181,35 @@ int Value(int id, int i1 = -1) {
     bPrintf("test: event starts %d, index %u\n", static_cast<int>(started.mGot.size()),
             started.mGot.empty() ? 0u : started.mGot[0].fEventIndex);
     bPrintf("test: hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
+    if (quitFromPause) {
+        // Racing, start brings the pause menu; quit, yes: the race is left
+        // and the race day's hub comes back, within a minute of passes.
+        for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
+            passes(1);
+        passes(240);
+        const bool racing = TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING;
+        press(SDL_CONTROLLER_BUTTON_START);
+        passes(60);
+        bPrintf("test: quit: racing %s, pause menu %s\n", racing ? "yes" : "no",
+                cFEng::mInstance->IsPackageInControl("FePauseMain.fng") ? "yes" : "no");
+        press(SDL_CONTROLLER_BUTTON_A); // the first row: quit
+        passes(60);
+        // To yes, whichever way the dialog lays its buttons out.
+        press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        bPrintf("test: quit: yes\n");
+        press(SDL_CONTROLLER_BUTTON_A);
+        for (int i = 0; i < 60 * 60 && !cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage); ++i)
+            passes(1);
+        passes(60);
+        bPrintf("test: quit: hub %s, loading screen %s, pause menu %s, game flow %s, front-end state %d\n",
+                cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage) ? "in control" : "away",
+                cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()) ? "up" : "down",
+                cFEng::mInstance->IsPackagePushed("FePauseMain.fng") ? "pushed" : "gone",
+                GetGameFlowStateName(TheGameFlowManager.GetState()), FEManager::mInstance->GetCurState());
+        std::fflush(stdout);
+        KernelExitProgram(0);
+    }
     // The race loads and runs its scripts to the finish, which asks for
     // the post-race flow.
     const unsigned flowsBefore = FEManager::mInstance->mPauseFlowsRequested;
@@ -532,6 +563,38 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     const std::string loaded = "Memcard: loaded" + saved.back().substr(std::strlen("Memcard: saved"));
     EXPECT_EQ(Lines(boot.Output, "Memcard: loaded the career "), std::vector<std::string>{loaded})
         << Tail(boot.Output);
+}
+
+// The race day's race quit from its pause menu: the race is left for the
+// race day, whose hub comes back in control over its world with the
+// loading screen that covered the way taken down.
+TEST(HubRun, QuittingTheRaceDaysRaceFromItsPauseMenuBringsTheHubBack) {
+    const std::string disc = BuildDir() + "/disc";
+    TempFolder folder("tw-hub-quit");
+    ASSERT_FALSE(folder.Path.empty());
+    const std::string out = folder.Path + "/capture.txt";
+    const int status = RunCapture(kCaptureHubQuit, disc, folder.Path, out);
+    const std::string captured = ReadText(out);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
+                                                               << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: quit: racing "),
+              std::vector<std::string>{"test: quit: racing yes, pause menu yes"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: quit: hub "),
+              std::vector<std::string>{"test: quit: hub in control, loading screen down, pause menu gone, "
+                                       "game flow GAMEFLOW_STATE_RACING, front-end state 4"})
+        << Tail(captured);
+    // After the yes: the loading screen goes up, comes down, and the hub
+    // screen is pushed again; nothing of the race's end (no result).
+    const size_t yes = captured.find("test: quit: yes");
+    ASSERT_NE(yes, std::string::npos) << Tail(captured);
+    const size_t up = captured.find("(no control, 105)", yes);
+    const size_t down = captured.find("FEng: pop Loading", yes);
+    const size_t hub = captured.find(std::string("FEng: push ") + FEHubStateManager::kHubPackage, yes);
+    EXPECT_LT(up, down) << Tail(captured);
+    EXPECT_LT(down, hub) << Tail(captured);
+    EXPECT_NE(hub, std::string::npos) << Tail(captured);
+    EXPECT_TRUE(Lines(captured, "GRaceStatus: result ").empty()) << Tail(captured);
 }
 
 } // namespace

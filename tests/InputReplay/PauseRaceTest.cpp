@@ -1,7 +1,7 @@
 // The pause flow driven from a pad in a run of the whole game on the
 // sample disc: start in the direct race holds the game under the pause
 // menu, back resumes it, and quit, confirmed in its dialog, ends the pause
-// with the loading screen up.
+// with the loading screen up and leaves the race for the main menu.
 
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
@@ -94,11 +94,19 @@
     press(SDL_CONTROLLER_BUTTON_A);
     passes(60);
     report("quit");
-    // The race over, the loading screen goes up (a direct race has no race
-    // day to take the player away: the race itself goes on under it).
-    bPrintf("test: after quit: dialog %s, loading screen %s\n",
-            cFEng::mInstance->IsPackagePushed("FeDialog.fng") ? "pushed" : "gone",
-            cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()) ? "up" : "down");
+    bPrintf("test: after quit: dialog %s\n", cFEng::mInstance->IsPackagePushed("FeDialog.fng") ? "pushed" : "gone");
+    // A direct race has no race day: the front end comes back at the main
+    // menu, within a minute of passes.
+    int left = 0;
+    for (; left < 60 * 60 && !(TheGameFlowManager.GetState() == GAMEFLOW_STATE_IN_FRONTEND &&
+                               cFEng::mInstance->IsPackageInControl("FeMainMenu.fng"));
+         ++left)
+        passes(1);
+    bPrintf("test: left: game flow %s, main menu %s, loading screen %s, pause menu %s\n",
+            GetGameFlowStateName(TheGameFlowManager.GetState()),
+            cFEng::mInstance->IsPackageInControl("FeMainMenu.fng") ? "in control" : "away",
+            cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()) ? "up" : "down",
+            cFEng::mInstance->IsPackagePushed("FePauseMain.fng") ? "pushed" : "gone");
     std::fflush(stdout);
     KernelExitProgram(0);
 }
@@ -134,8 +142,30 @@ TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEn
     EXPECT_EQ(Lines(captured, "test: quit: "),
               std::vector<std::string>{"test: quit: paused 0, pause mode 0, menu away, rows"})
         << Tail(captured);
-    EXPECT_EQ(Lines(captured, "test: after quit: "),
-              std::vector<std::string>{"test: after quit: dialog gone, loading screen up"});
+    EXPECT_EQ(Lines(captured, "test: after quit: "), std::vector<std::string>{"test: after quit: dialog gone"});
+    // The race is left for the front end, which takes control at the main
+    // menu with the race, the pause menu and the loading screen gone.
+    EXPECT_EQ(Lines(captured, "test: left: "),
+              std::vector<std::string>{"test: left: game flow GAMEFLOW_STATE_IN_FRONTEND, main menu in control, "
+                                       "loading screen down, pause menu gone"})
+        << Tail(captured);
+    // In order after the yes: the loading screen goes up, the race unloads
+    // under it, the front end comes back and takes it down, and the main
+    // menu is pushed (once in the run: a direct race starts past it).
+    const size_t yes = captured.find("test: on yes: ");
+    const size_t up = captured.find("FEng: push Loading.fng", yes);
+    const size_t unloading = captured.find("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", yes);
+    const size_t inFrontEnd = captured.find("GameFlow: GAMEFLOW_STATE_IN_FRONTEND", yes);
+    const size_t down = captured.find("FEng: pop Loading.fng", yes);
+    const size_t menu = captured.find("FEng: push FeMainMenu.fng", yes);
+    ASSERT_NE(yes, std::string::npos);
+    EXPECT_LT(up, unloading) << Tail(captured);
+    EXPECT_LT(unloading, inFrontEnd) << Tail(captured);
+    EXPECT_LT(inFrontEnd, menu) << Tail(captured);
+    EXPECT_LT(up, down) << Tail(captured);
+    EXPECT_NE(down, std::string::npos) << Tail(captured);
+    EXPECT_NE(menu, std::string::npos) << Tail(captured);
+    EXPECT_EQ(Lines(captured, "FEng: push FeMainMenu.fng").size(), 1u) << Tail(captured);
     // Each pause pushed the menu once; resuming and the quit popped it.
     EXPECT_EQ(Lines(captured, "FEng: push FePauseMain.fng").size(), 2u) << Tail(captured);
 }

@@ -61,6 +61,8 @@
 #include "Gameplay/GRaceStatistics.hpp"
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
 #include "Generated/Messages/MNotifyRaceFinished.hpp"
+#include "Generated/Messages/MNotifyEscaped.hpp"
+#include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Sim/common/Sim.hpp"
 #include "Gameplay/GTrigger.hpp"
 #include "Lua/Torqueway/LuaGameObjects.hpp"
@@ -1037,6 +1039,8 @@ struct ScriptedRaceOutcome {
     std::vector<int> states;
     std::string printed;
     size_t postRaceFlows = 0;
+    size_t abandons = 0;
+    bool raced = false;
     unsigned int resets = 0;
     // The event's tally per racer: its totals' race time and finish reason.
     std::vector<std::pair<float, int>> tally;
@@ -1068,9 +1072,12 @@ constexpr float kScriptStep = 1.0f / 30.0f;
 // The sample race by its event id from its scripts, with two test cars
 // whose trigger entries the test raises; with resetMidRace the script heap
 // is restored 100 steps into the race. The race starts in the given context.
+// With escapeStep, the player quits the race from the pause menu (the
+// escape message) that many steps after the gameplay's start.
 ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<TriggerEntry> &entries,
                                     bool resetMidRace, int steps,
-                                    GRace::Context context = GRace::kRaceContext_QuickRace) {
+                                    GRace::Context context = GRace::kRaceContext_QuickRace,
+                                    int escapeStep = -1) {
     ScriptedRaceOutcome out;
     EventTest::Start();
     SampleGameplayManager manager;
@@ -1130,14 +1137,16 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
     db.FreeCustomRace(custom);
     const std::vector<std::string> wanted = {"MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
                                              "MNotifyRaceFinished", "MNotifyEventReady",  "MNotifyLoadHeat",
-                                             "MNotifyExitEvent"};
+                                             "MNotifyExitEvent",    "MNotifyEscaped"};
     Catch<MEnterPostRaceFlow> postRace(EventSys::Hash32("Gameplay"));
+    Catch<MNotifyMusicFlow> abandoned(EventSys::Hash32("Transition"));
     auto flush = [&] {
         for (int pass = 0; pass < 2; ++pass) {
             for (const std::string &e : EventTest::FlushRecorded(0)) {
                 if (std::find(wanted.begin(), wanted.end(), e) != wanted.end())
                     out.log.push_back(e);
-                if (e == "EShowResults" || e == "MFlowReadyForOutro" || e == "MNotifyPinkSlipOutcome")
+                if (e == "EShowResults" || e == "MFlowReadyForOutro" || e == "MNotifyPinkSlipOutcome" ||
+                    e == "EShowHubScreen" || e == "EQuitToFE")
                     out.postRace.push_back(e);
             }
             // Sent at once, not queued.
@@ -1158,6 +1167,8 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
         Sim::Internal::mTime += kScriptStep;
         m->Update(kScriptStep);
         flush();
+        if (step == escapeStep)
+            MNotifyEscaped(2).Post("Gameplay");
         // Each heat starts racing again from its countdown.
         const bool isRacing =
             status.GetRacerInfo(0) && status.GetRacerInfo(0)->GetState() == GRacerInfo::kState_Racing;
@@ -1180,7 +1191,13 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
                     .Post("Gameplay");
     }
     Sim::Internal::mTime = clock;
-    EXPECT_GE(racing, 0) << "the countdown ends\n" << printed.Get();
+    out.raced = racing >= 0;
+    // Abandoning a race sends the music's flow back at once.
+    out.abandons = abandoned.mGot.size();
+    // A race quit in its countdown never starts.
+    if (escapeStep < 0) {
+        EXPECT_GE(racing, 0) << "the countdown ends\n" << printed.Get();
+    }
     for (int i = 0; i < status.GetNumRacers(); ++i)
         out.states.push_back(static_cast<int>(status.GetRacerInfo(i)->GetState()));
     std::istringstream lines(printed.Get());
@@ -1412,6 +1429,64 @@ TEST_F(SampleVaults, TheCircuitsEndExtrapolatesARacerStillOnTheRoadBeforeTheResu
     EXPECT_EQ(reset.log, plain.log);
     EXPECT_EQ(reset.states, plain.states);
     EXPECT_EQ(reset.tally, plain.tally);
+}
+
+// Quitting a sample race from the pause menu (the escape message), during
+// its countdown, while racing, and after its end (as a wrecked car's
+// post-race flow does): before the end the race is abandoned and nothing
+// more of it runs (the cars reaching the line later finish no one); then
+// the race is left, for the race day's hub when one is current, else for
+// the front end. After the end it is only left: it was abandoned when its
+// post-race flow began. Either way it is abandoned once.
+TEST_F(SampleVaults, QuittingARaceAbandonsItAndLeavesForTheHubOrTheFrontEnd) {
+    const std::vector<TriggerEntry> drag = {{150, 0, "l6r_a_drag_finish"}, {180, 1, "l6r_a_drag_finish"}};
+    const std::vector<std::string> started = {"MRaceStateEnter", "MRaceStateEnter"};
+    const std::vector<std::string> raced = {
+        "MRaceStateEnter",      "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
+        "MNotifyRacerFinished", "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
+        "MNotifyRacerFinished", "MNotifyRaceFinished", "MEnterPostRaceFlow"};
+    auto with = [](std::vector<std::string> log, std::initializer_list<const char *> more) {
+        log.insert(log.end(), more.begin(), more.end());
+        return log;
+    };
+    struct Case {
+        const char *what;
+        const char *race;
+        int escapeStep;
+        bool hub;
+        std::vector<std::string> log;
+        std::vector<std::string> left;
+        size_t results;
+    };
+    const Case cases[] = {
+        {"countdown, direct", "l6r_drag", 30, false, {"MRaceStateEnter", "MNotifyEscaped"},
+         {"EQuitToFE"}, 0},
+        {"racing, direct", "l6r_drag", 200, false, with(started, {"MNotifyEscaped"}),
+         {"EQuitToFE"}, 0},
+        {"racing, race day", "l6r_drag", 200, true, with(started, {"MNotifyEscaped"}),
+         {"EShowHubScreen"}, 0},
+        {"circuit racing, direct", "l6r_circuit", 200, false,
+         with(started, {"MNotifyEscaped"}), {"EQuitToFE"}, 0},
+        {"after the end, direct", "l6r_drag", 500, false, with(raced, {"MNotifyEscaped"}),
+         {"EShowResults", "EQuitToFE"}, 2},
+        {"after the end, race day", "l6r_drag", 500, true, with(raced, {"MNotifyEscaped"}),
+         {"EShowResults", "EShowHubScreen"}, 2},
+    };
+    for (const Case &c : cases) {
+        GHub day(0x055DB9CA);
+        std::optional<GameplayTest::StandAloneCareer> career;
+        if (c.hub)
+            career.emplace(&day);
+        const ScriptedRaceOutcome run =
+            RunScriptedRace(c.race, c.race == std::string("l6r_circuit") ? std::vector<TriggerEntry>{} : drag,
+                            false, 600, GRace::kRaceContext_QuickRace, c.escapeStep);
+        EXPECT_EQ(run.log, c.log) << c.what << "\n" << run.printed;
+        EXPECT_EQ(run.postRace, c.left) << c.what << "\n" << run.printed;
+        EXPECT_EQ(run.results.size(), c.results) << c.what << "\n" << run.printed;
+        EXPECT_EQ(run.raced, c.escapeStep > 30) << c.what << ": the countdown ends unless quit in it";
+        EXPECT_EQ(run.abandons, 1u) << c.what << ": abandoned once";
+        EXPECT_EQ(run.printed.find("GHandler"), std::string::npos) << c.what << "\n" << run.printed;
+    }
 }
 
 // The same races in the career: the scripts run them as in a quick race,

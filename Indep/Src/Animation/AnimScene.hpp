@@ -107,6 +107,8 @@ public:
         return nullptr;
     }
     virtual bool IsPlaying() const { return false; }
+    // The scene's kind (1 a race intro); 0 when unknown.
+    virtual int GetType() const { return 0; }
     virtual void Pause() {}
     virtual void UnPause() {}
     virtual void SetDrawHud(bool draw) { (void)draw; }

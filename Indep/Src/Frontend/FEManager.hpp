@@ -80,6 +80,9 @@ public:
     static constexpr const char *kPostRaceBundle = "GLOBAL\\InGamePostrace.bun";
     static constexpr const char *kMovieBundle = "GLOBAL\\InGameMovie.bun";
     static constexpr int kHubTrackStreamingSize = 0x600000;
+    // A development switch: the next start of the menus goes straight to the
+    // main menu with pad 1 driving, once.
+    static inline int sDebugBootCar = 0;
     // The controller port of front-end player 0..3 (-1 none, 4 every port);
     // -1 for player 4 or more.
     virtual int GetPlayersJoystickPort(int player) const {

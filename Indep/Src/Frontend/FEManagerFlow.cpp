@@ -49,7 +49,9 @@
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/CrashFlowStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/FEPostRaceStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/SpectatorViewStateManager.hpp"
 #include "Frontend/StateManagers/FEMoviesStateManager.hpp"
 #include "Frontend/StateManagers/Pause/FEPauseStateManager.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
@@ -244,6 +246,13 @@ void FEManager::Start() {
         cFEng::mInstance->PushNoControlPackage("FeGarageMain.fng", 100, 0);
     if (FeGarageMain::spInstance)
         FeGarageMain::spInstance->ShowRandomCar();
+    if (sDebugBootCar) {
+        sDebugBootCar = 0;
+        SetPlayersJoystickPort(0, 0);
+        ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+        GotoMainMenu(FEENTRY_MAIN_MENU);
+        return;
+    }
     if (entry != FEENTRY_BOOTFLOW) {
         GotoMainMenu(entry != 0 ? entry : FEENTRY_MAIN_MENU);
         // Coming back into the menus starts the licensed music again.
@@ -391,8 +400,9 @@ void FEManager::NotifyMusicFlow() {
 }
 
 bool FEManager::CanOnlinePause() const {
-    // The cinematic's state query is not there yet: a playing one refuses.
-    return !INIS::mInstance || !INIS::mInstance->IsPlaying();
+    // Only a race intro under way keeps the menu away.
+    constexpr int kIntroScene = 1;
+    return !INIS::mInstance || !(INIS::mInstance->IsPlaying() && INIS::mInstance->GetType() == kIntroScene);
 }
 
 void FEManager::OnQuitToFE(int entryPoint) {
@@ -554,22 +564,25 @@ void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
     PushChildManager(bundle, state);
 }
 
-// The crash and spectator flows are not there yet: a granted request is
-// counted with the other in-race flows.
+// A granted request is counted with the other in-race flows.
 void FEManager::OnSpectatorModeRequest(int reason, bool force, int mode) {
     (void)reason, (void)force, (void)mode;
     RequestSpectatorView request;
     gTheDALManager.HandleCommand(&request, -1);
-    if (request.mbIsOk)
-        mPauseFlowsRequested += 1;
+    if (!request.mbIsOk)
+        return;
+    mPauseFlowsRequested += 1;
+    PushChildManager(SpectatorViewStateManager::CreateInstance(this), FESTATE_SPECTATOR);
 }
 
 void FEManager::OnCrashFlowRequest(int reason, bool force, int mode) {
     (void)reason, (void)force, (void)mode;
     RequestCrashMode request;
     gTheDALManager.HandleCommand(&request, -1);
-    if (request.mbIsOk)
-        mPauseFlowsRequested += 1;
+    if (!request.mbIsOk)
+        return;
+    mPauseFlowsRequested += 1;
+    PushChildManager(CrashFlowStateManager::CreateInstance(this), FESTATE_CRASHFLOW);
 }
 
 void FEManager::SetQivTunqSecondButton() {

@@ -30,6 +30,7 @@
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MHubEventChanged.hpp"
 #include "Generated/Messages/MHubEventLoad.hpp"
+#include "Misc/LoadingMonitor.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Support/CareerGameDouble.hpp"
@@ -664,6 +665,36 @@ TEST_F(HubFlowTest, AHubWithoutRewardsSavesOnEntryThenStartsTheHub) {
     EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), 1);
     EXPECT_EQ(root.GetCurState(), FEHubRootStateManager::STATE_HUBSTATEMANAGER);
     EXPECT_EQ(LastPushed(), FEHubStateManager::kHubPackage);
+}
+
+// The hub's arrival takes down the loading screen that covered the way in
+// (a race left from its pause menu puts one up with the race-over request),
+// whether the hub saves on entry or plays its rewards first.
+TEST_F(HubFlowTest, TheHubsArrivalTakesDownTheLoadingScreenOfTheWayIn) {
+    // The monitor is made for the test when the program has none, and goes with it.
+    const bool hadMonitor = LoadingMonitor::mInstance != nullptr;
+    const uint32_t kept = hadMonitor ? LoadingMonitor::mInstance->mLoadingStatesBitMask : 0u;
+    LoadingMonitor::Initialize();
+    for (const int rewards : {0, 1}) {
+        Set(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, rewards, FEMarkerManager::BASKET_WIN);
+        LoadingMonitor::mInstance->SetLoadingFlag(LoadingMonitor::eLOADING_RACE_OVER);
+        LoadingMonitor::mInstance->SetLoadingFlag(LoadingMonitor::eLOADING_GAME_TO_FE);
+        FEMemcardStateManager::ResetSaves();
+        Root root(&mRig.mRoot);
+        EXPECT_TRUE(EventTest::FlushRecorded(0).empty());
+        root.Start();
+        const std::vector<std::string> events = EventTest::FlushRecorded(0);
+        EXPECT_EQ(std::count(events.begin(), events.end(), std::string("ELoadingScreenOff")), 1) << rewards;
+        EXPECT_FALSE(LoadingMonitor::mInstance->IsLoading()) << rewards;
+        EXPECT_EQ(root.GetCurState(), FEHubRootStateManager::STATE_HUBSTATEMANAGER) << rewards;
+        EXPECT_EQ(FEMemcardStateManager::GetNumSaves(), rewards == 0 ? 1 : 0) << rewards;
+    }
+    if (hadMonitor) {
+        LoadingMonitor::mInstance->mLoadingStatesBitMask = kept;
+    } else {
+        delete LoadingMonitor::mInstance;
+        LoadingMonitor::mInstance = nullptr;
+    }
 }
 
 TEST_F(HubFlowTest, AFreeStyleHubLeavesUnsavedToTheRaceDayEntry) {

@@ -15,7 +15,9 @@
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
+#include "generated/Events/ELoadingScreenOff.hpp"
 #include "generated/Events/EQuitToFE.hpp"
+#include "Misc/LoadingMonitor.hpp"
 
 namespace {
 
@@ -36,6 +38,11 @@ FEHubRootStateManager *FEHubRootStateManager::CreateHubRootStateManager(FEStateM
 
 FEHubRootStateManager::FEHubRootStateManager(FEStateManager *parent) : FEStateManager(parent) {
     ReadHubKind();
+}
+
+void FESDHubRootStateManager::Start() {
+    ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+    FEHubRootStateManager::Start();
 }
 
 void FEHubRootStateManager::GetGOpponentDamage(int player) {

@@ -38,8 +38,11 @@ protected:
     bool mIsOnlineGame = false;
 };
 
-// The console's hub root: the shared root with nothing of its own.
+// The console's hub root. Its backdrop is not there yet: the hub starts as
+// if the backdrop had come up at once, taking down the loading screen that
+// covered the way in (from a race left from its pause menu, for one).
 class FESDHubRootStateManager : public FEHubRootStateManager {
 public:
     explicit FESDHubRootStateManager(FEStateManager *parent) : FEHubRootStateManager(parent) {}
+    void Start() override;
 };
