@@ -12,19 +12,28 @@
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "AI/common/AITarget.hpp"
+#include "Gameplay/GCharacter.hpp"
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
+#include "Generated/Messages/MJackKnife.hpp"
 #include "Generated/Messages/MNotifyKnockedOut.hpp"
 #include "Generated/Messages/MNotifyLapFinished.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
+#include "Generated/Messages/MSetTrafficSpeed.hpp"
+#include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/IArticulatedVehicle.hpp"
 #include "Lua/Core/LuaBindery.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/Torqueway/LuaGameBindingData.hpp"
 #include "Lua/Torqueway/LuaGameObjects.hpp"
 #include "Misc/Startup.hpp"
+#include "Physics/PVehicle.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Support/GameFakes.hpp"
+#include "Support/GameplaySupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/RaceSupport.hpp"
+#include "UCOM/UCOMFactory.hpp"
 #include "World/WorldScenery.hpp"
 #include "eventsys/EventSys.hpp"
 
@@ -522,6 +531,121 @@ TEST_F(GameBindings, ThePostRaceFlowOfAQuickRaceIsToldAtOnce) {
     Catch<MEnterPostRaceFlow> flow("Gameplay");
     Call("Game", "EnterPostRaceFlow", 0);
     EXPECT_EQ(flow.mGot.size(), 1u) << "sent, not queued";
+}
+
+// A car's driver with a pursuit target and offset of its own.
+class PursuingDriver : public IVehicleAI {
+public:
+    PursuingDriver(UCOM::Object *o, ISimable *self) : IVehicleAI(o), mTarget(self) {}
+    void SetDriverStyle(DriverStyle) override {}
+    bool GetForceBrakeLightsOn() const override { return false; }
+    AITarget *GetPursuitTarget() const override { return &mTarget; }
+    UMath::Vector3 *GetPursuitOffset() override { return &mOffset; }
+    mutable AITarget mTarget;
+    UMath::Vector3 mOffset{1, 2, 3};
+};
+
+TEST_F(GameBindings, APursuitTargetAndOffsetGoToTheCarsDriver) {
+    Add(false);
+    Add(false);
+    Bind();
+    PursuingDriver driver(&Car(0), &Car(0).mSimable);
+    ASSERT_TRUE(AITarget::Register(&Car(1).mSimable));
+    Call("Game", "SetPursuitTarget", 0, Simable(0), Simable(1));
+    EXPECT_TRUE(driver.mTarget.IsTarget(&Car(1).mSimable));
+    // The offset's x and z; its height stays.
+    Call("Game", "SetPursuitOffset", 0, Simable(0), Num(4), Num(-5));
+    EXPECT_EQ(driver.mOffset.x, 4.0f);
+    EXPECT_EQ(driver.mOffset.y, 2.0f);
+    EXPECT_EQ(driver.mOffset.z, -5.0f);
+    // A car without a driver, or no target, changes nothing.
+    Call("Game", "SetPursuitTarget", 0, Simable(1), Simable(0));
+    Call("Game", "SetPursuitOffset", 0, Simable(1), Num(9), Num(9));
+    Call("Game", "SetPursuitTarget", 0, Simable(0), Nil());
+    EXPECT_TRUE(driver.mTarget.IsTarget(&Car(1).mSimable));
+    EXPECT_EQ(driver.mOffset.x, 4.0f);
+    AITarget::UnRegister(&Car(1).mSimable);
+}
+
+// A character's spawned car, and the trailer it may tow.
+struct TowingCar : Fakes::Car {
+    class Hitch : public IArticulatedVehicle {
+    public:
+        explicit Hitch(UCOM::Object *o) : IArticulatedVehicle(o) {}
+        IVehicle *GetTrailer() const override { return mTrailer; }
+        void SetHitch(bool) override {}
+        bool Pose() override { return false; }
+        bool IsHitched() const override { return mTrailer != nullptr; }
+        IVehicle *mTrailer = nullptr;
+    };
+    TowingCar(Fakes::Log &log, uint32_t worldID) : Car(log, worldID), mHitch(this) {}
+    Hitch mHitch;
+};
+
+Fakes::Log gCharacterLog;
+std::vector<std::unique_ptr<TowingCar>> gCharacterCars;
+
+ISimable *MakeCharacterCar(Sim::Param p) {
+    if (!p.Fetch<VehicleParams>())
+        return nullptr;
+    gCharacterCars.push_back(std::make_unique<TowingCar>(gCharacterLog, 900u + static_cast<uint32_t>(gCharacterCars.size())));
+    return &gCharacterCars.back()->mSimable;
+}
+
+// The character functions reach the car a character has spawned: a jack
+// knife and a traffic speed addressed to its world id on the AI's port, a
+// stimulus to its trailer when it tows one, else to itself. A character
+// with no car, or a value that is no character, reaches nothing.
+TEST_F(GameBindings, ACharactersFunctionsReachItsSpawnedCar) {
+    GameplayTest::GameplayData data("collection gameplay driver parent character\nTemplate 0\nTemplateBinding "
+                                    "4\nCarType vantor\ncollection gameplay idle parent character\nTemplate "
+                                    "0\nTemplateBinding 4\nCarType vantor\n");
+    UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype proto{UCrc32(stringhash32("PVehicle")),
+                                                                 &MakeCharacterCar};
+    data.Manager().BeginGameplay();
+    Bind();
+    GCharacter *driver = data.Get<GCharacter>("driver");
+    GCharacter *idle = data.Get<GCharacter>("idle");
+    ASSERT_TRUE(driver && idle);
+    driver->Spawn(UMath::Vector3(1, 2, 3), UMath::Vector3(0, 0, 1), nullptr, 0.0f);
+    ASSERT_EQ(gCharacterCars.size(), 1u);
+    TowingCar &car = *gCharacterCars[0];
+    auto Character = [this](GCharacter *c) { return [this, c] { LuaBind::PushObject<GRuntimeInstance>(L, c); }; };
+    Catch<MJackKnife> knives("AIAction");
+    Catch<MSetTrafficSpeed> speeds("AIAction");
+    Zodeze::Handler::SetIDFilter(knives.mHandle, false);
+    Zodeze::Handler::SetIDFilter(speeds.mHandle, false);
+    EventSys::ClearQueues(-1);
+    gCharacterLog.clear();
+    for (GCharacter *c : {driver, idle}) {
+        Call("Game", "JackKnife", 0, Character(c));
+        Call("Game", "SetTrafficSpeed", 0, Character(c), Num(30), Num(55));
+        Call("Game", "SendCharacterStimulus", 0, Character(c), Str("horn"));
+    }
+    Call("Game", "JackKnife", 0, Nil());
+    Call("Game", "SetTrafficSpeed", 0, Str("driver"), Num(1), Num(1));
+    EventSys::Flush(0);
+    ASSERT_EQ(knives.mGot.size(), 1u);
+    EXPECT_EQ(knives.mGot[0].GetID(), 900u);
+    ASSERT_EQ(speeds.mGot.size(), 1u);
+    EXPECT_EQ(speeds.mGot[0].GetID(), 900u);
+    EXPECT_EQ(speeds.mGot[0].fSpeedDefault, 30.0f);
+    EXPECT_EQ(speeds.mGot[0].fSpeedHighway, 55.0f);
+    EXPECT_EQ(speeds.mGot[0].fFixSpeed, 1u);
+    const std::string horn = "ProcessStimulus(" + std::to_string(EventSys::Hash32("horn").Value) + ")";
+    EXPECT_EQ(gCharacterLog, (Fakes::Log{horn}));
+    // Towing a trailer, the trailer hears it.
+    Fakes::Log trailerLog;
+    Fakes::Car trailer(trailerLog, 950);
+    car.mHitch.mTrailer = &trailer.mVehicle;
+    gCharacterLog.clear();
+    Call("Game", "SendCharacterStimulus", 0, Character(driver), Str("horn"));
+    EXPECT_TRUE(gCharacterLog.empty());
+    EXPECT_EQ(trailerLog, (Fakes::Log{horn}));
+    car.mHitch.mTrailer = nullptr;
+    EventSys::ClearQueues(-1);
+    data.Manager().EndGameplay();
+    gCharacterCars.clear();
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
 #include "Generated/Messages/MFlowReadyForOutro.hpp"
+#include "Generated/Messages/MJackKnife.hpp"
 #include "Generated/Messages/MNotifyChallengePassed.hpp"
 #include "Generated/Messages/MNotifyFinished.hpp"
 #include "Generated/Messages/MNotifyKnockedOut.hpp"
@@ -40,8 +41,10 @@
 #include "Generated/Messages/MNotifySectorTriggerEnter.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
 #include "Generated/Messages/MSetCopsEnabled.hpp"
+#include "Generated/Messages/MSetTrafficSpeed.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/IArticulatedVehicle.hpp"
 #include "Interfaces/Simables/IChassis.hpp"
 #include "Interfaces/Simables/IEngineDamage.hpp"
 #include "Interfaces/Simables/IInput.hpp"
@@ -957,18 +960,67 @@ void NavigatePlayerTo(GRuntimeInstance *target, GRuntimeInstance *, float deviat
         GPS_Engage(destination, deviation, true);
 }
 
+// The simulated object of a character's spawned car; null while it has none.
+ISimable *SpawnedSimable(GRuntimeInstance *character) {
+    GCharacter *c = CharacterOf(character);
+    IVehicle *v = c ? c->GetSpawnedVehicle() : nullptr;
+    return v ? v->GetSimable() : nullptr;
+}
+
+void JackKnife(GRuntimeInstance *character) {
+    ISimable *s = SpawnedSimable(character);
+    if (!s)
+        return;
+    MJackKnife m;
+    m.SetID(s->GetWorldID());
+    m.Post(EventSys::Hash32("AIAction"));
+}
+
+void SetTrafficSpeed(GRuntimeInstance *character, float speed, float highway) {
+    ISimable *s = SpawnedSimable(character);
+    if (!s)
+        return;
+    MSetTrafficSpeed m(speed, highway, 1);
+    m.SetID(s->GetWorldID());
+    m.Post(EventSys::Hash32("AIAction"));
+}
+
+// A towing car's stimulus goes to its trailer.
+void SendCharacterStimulus(GRuntimeInstance *character, const char *stimulus) {
+    GCharacter *c = CharacterOf(character);
+    IVehicle *v = c ? c->GetSpawnedVehicle() : nullptr;
+    if (!v || !stimulus)
+        return;
+    if (IArticulatedVehicle *a = v->QueryInterface<IArticulatedVehicle>())
+        if (IVehicle *trailer = a->GetTrailer())
+            v = trailer;
+    if (ISimable *s = v->GetSimable())
+        s->ProcessStimulus(EventSys::Hash32(stimulus).Value);
+}
+
+void SetPursuitTarget(ISimable *s, ISimable *target) {
+    IVehicleAI *ai = Find<IVehicleAI>(s);
+    AITarget *t = ai ? ai->GetPursuitTarget() : nullptr;
+    if (t && target)
+        t->Aquire(target);
+}
+
+void SetPursuitOffset(ISimable *s, float x, float z) {
+    IVehicleAI *ai = Find<IVehicleAI>(s);
+    if (UMath::Vector3 *offset = ai ? ai->GetPursuitOffset() : nullptr) {
+        offset->x = x;
+        offset->z = z;
+    }
+}
+
 void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
 void NoEffectFor(GRuntimeInstance *) {}
-void NoEffectForPair(GRuntimeInstance *, const char *) {}
 void NoEffectView(const char *) {}
 void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
 void NoEffectSector(ISimable *, int, int, int) {}
 void NoEffectTrap(GRuntimeInstance *, GRuntimeInstance *, ISimable *, float) {}
 void NoEffectWarp(GRuntimeInstance *, bool) {}
 void NoEffectReset(GRuntimeInstance *, ISimable *) {}
-void NoEffectTraffic(GRuntimeInstance *, float, float) {}
-void NoEffectPursuit(ISimable *, ISimable *) {}
-void NoEffectOffset(ISimable *, float, float) {}
 int ZeroFor() {
     return 0;
 }
@@ -1108,11 +1160,16 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
     BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    BindVoidFunction(L, "SendCharacterStimulus", &SendCharacterStimulus, t);
+    BindVoidFunction(L, "JackKnife", &JackKnife, t);
+    BindVoidFunction(L, "SetTrafficSpeed", &SetTrafficSpeed, t);
+    BindVoidFunction(L, "SetPursuitTarget", &SetPursuitTarget, t);
+    BindVoidFunction(L, "SetPursuitOffset", &SetPursuitOffset, t);
     BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
     // Bound with no effect until the neighbours they reach exist here: the
     // player's car records and bounty, the camera-override profile, the
     // menu-zone entry, sector and speed-trap flashers, drift camera, warps
-    // with streaming, character stimuli and traffic, and pursuit targets.
+    // with streaming.
     BindVoidFunction(L, "AwardPlayerBounty", &NoEffectInt, t);
     BindFunction(L, "GetPlayerBounty", &ZeroFor, t);
     BindVoidFunction(L, "ActivateDefaultCameraOverride", &NoEffectView, t);
@@ -1130,9 +1187,4 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "WarpPlayerToTrigger", &NoEffectFor, t);
     BindVoidFunction(L, "WarpPlayerAndWingmanToMarker", &NoEffectWarp, t);
     BindVoidFunction(L, "ResetPlayerTriggerEntered", &NoEffectReset, t);
-    BindVoidFunction(L, "SendCharacterStimulus", &NoEffectForPair, t);
-    BindVoidFunction(L, "JackKnife", &NoEffectFor, t);
-    BindVoidFunction(L, "SetTrafficSpeed", &NoEffectTraffic, t);
-    BindVoidFunction(L, "SetPursuitTarget", &NoEffectPursuit, t);
-    BindVoidFunction(L, "SetPursuitOffset", &NoEffectOffset, t);
 }
