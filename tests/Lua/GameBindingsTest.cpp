@@ -14,12 +14,14 @@
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "AI/common/AITarget.hpp"
 #include "Gameplay/GCharacter.hpp"
+#include "Gameplay/GIcon.hpp"
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
 #include "Generated/Messages/MJackKnife.hpp"
 #include "Generated/Messages/MNotifyKnockedOut.hpp"
 #include "Generated/Messages/MNotifyLapFinished.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MSetTrafficSpeed.hpp"
+#include "generated/Events/EEnterEngagableTrigger.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IArticulatedVehicle.hpp"
 #include "Lua/Core/LuaBindery.hpp"
@@ -646,6 +648,61 @@ TEST_F(GameBindings, ACharactersFunctionsReachItsSpawnedCar) {
     EventSys::ClearQueues(-1);
     data.Manager().EndGameplay();
     gCharacterCars.clear();
+}
+
+// An engagable trigger queues the event of the race its TargetActivity
+// names; a trigger naming no race queues nothing. A gate is an active menu
+// gate while its icon is shown; any other trigger never is.
+TEST_F(GameBindings, AnEngagableTriggerQueuesItsRaceAndAShownGateIsAnActiveMenuGate) {
+    RaceTest::RaceData data("collection gameplay sprint parent race\nTemplate 0\nEventID sprint\n"
+                            "collection gameplay sprint_gate parent trigger\nTemplate 0\nTemplateBinding 6\n"
+                            "TargetActivity sprint\n"
+                            "collection gameplay lost_gate parent trigger\nTemplate 0\nTemplateBinding 6\n"
+                            "TargetActivity nowhere\n"
+                            "collection gameplay 0x73049919 parent trigger\nTemplate 1\n"
+                            "collection gameplay lot_gate parent 0x73049919\nTemplate 0\nTemplateBinding 6\n"
+                            "Position 5 6 0\n");
+    GManager &m = data.Manager();
+    mRace->mPlayMode = GRaceStatus::kPlayMode_Roaming;
+    m.BeginGameplay();
+    Bind();
+    const GRaceParameters *sprint = data.Race("sprint");
+    GTrigger *gate = data.Data().Get<GTrigger>("sprint_gate");
+    GTrigger *lost = data.Data().Get<GTrigger>("lost_gate");
+    GTrigger *lot = data.Data().Get<GTrigger>("lot_gate");
+    ASSERT_TRUE(sprint && gate && lost && lot);
+    ASSERT_NE(lot->mIcon, nullptr);
+    auto Trigger = [this](GTrigger *t) { return [this, t] { LuaBind::PushObject<GRuntimeInstance>(L, t); }; };
+    EventSys::ClearQueues(-1);
+    Call("Game", "EnterEngagableTrigger", 0, Trigger(gate));
+    Call("Game", "EnterEngagableTrigger", 0, Trigger(lost));
+    Call("Game", "EnterEngagableTrigger", 0, Nil());
+    std::vector<int> entered;
+    for (int i = 0; i < 16 && !EventTest::PeekNext(0).empty(); ++i) {
+        if (EventTest::PeekNext(0) == "EEnterEngagableTrigger")
+            entered.push_back(
+                reinterpret_cast<const EEnterEngagableTrigger *>(EventTest::Q(0).mDeletionPoint)->fEngagableActivityHash);
+        EventSys::Pop(0);
+    }
+    EXPECT_EQ(entered, (std::vector<int>{static_cast<int>(sprint->GetEventHash())}));
+    auto Active = [&](GTrigger *t) {
+        Call("Game", "IsActiveMenuGate", 1, Trigger(t));
+        return PopBool();
+    };
+    lot->mIcon->Hide();
+    m.UpdateTriggerAvailability();
+    m.UpdateIconVisibility();
+    EXPECT_FALSE(Active(lot)) << "its icon hidden";
+    lot->mIcon->Show();
+    m.UpdateTriggerAvailability();
+    m.UpdateIconVisibility();
+    ASSERT_TRUE(m.GetIsIconVisible(lot->mIcon));
+    EXPECT_TRUE(Active(lot));
+    EXPECT_FALSE(Active(gate)) << "no gate";
+    Call("Game", "IsActiveMenuGate", 1, Nil());
+    EXPECT_FALSE(PopBool());
+    EventSys::ClearQueues(-1);
+    m.EndGameplay();
 }
 
 } // namespace

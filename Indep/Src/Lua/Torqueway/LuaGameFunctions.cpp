@@ -64,6 +64,7 @@
 #include "Sim/common/Sim.hpp"
 #include "World/WorldScenery.hpp"
 #include "eventsys/EventHash.hpp"
+#include "generated/Events/EEnterEngagableTrigger.hpp"
 #include "generated/Events/ELoadingScreenOff.hpp"
 #include "generated/Events/ELoadingScreenOn.hpp"
 #include "generated/Events/EPause.hpp"
@@ -1013,6 +1014,21 @@ void SetPursuitOffset(ISimable *s, float x, float z) {
     }
 }
 
+void EnterEngagableTrigger(GTrigger *trigger) {
+    if (const GRaceParameters *race = TargetRace(trigger))
+        EEnterEngagableTrigger::Create(static_cast<int>(race->GetEventHash()));
+}
+
+// A car-lot, custom-shop or safehouse gate whose icon is shown.
+bool IsActiveMenuGate(GTrigger *trigger) {
+    constexpr uint16_t kGates = GTrigger::kFlag_CarLotGate | GTrigger::kFlag_CustomShopGate |
+                                GTrigger::kFlag_SafehouseGate;
+    if (!trigger || !(trigger->mFlags & kGates) || !trigger->mIcon)
+        return false;
+    const GManager *m = GManager::Get();
+    return m && m->GetIsIconVisible(trigger->mIcon);
+}
+
 void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
 void NoEffectFor(GRuntimeInstance *) {}
 void NoEffectView(const char *) {}
@@ -1160,6 +1176,8 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
     BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    BindVoidFunction(L, "EnterEngagableTrigger", &EnterEngagableTrigger, t);
+    BindFunction(L, "IsActiveMenuGate", &IsActiveMenuGate, t);
     BindVoidFunction(L, "SendCharacterStimulus", &SendCharacterStimulus, t);
     BindVoidFunction(L, "JackKnife", &JackKnife, t);
     BindVoidFunction(L, "SetTrafficSpeed", &SetTrafficSpeed, t);
@@ -1168,20 +1186,18 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
     // Bound with no effect until the neighbours they reach exist here: the
     // player's car records and bounty, the camera-override profile, the
-    // menu-zone entry, sector and speed-trap flashers, drift camera, warps
+    // gate zone's entry, sector and speed-trap flashers, drift camera, warps
     // with streaming.
     BindVoidFunction(L, "AwardPlayerBounty", &NoEffectInt, t);
     BindFunction(L, "GetPlayerBounty", &ZeroFor, t);
     BindVoidFunction(L, "ActivateDefaultCameraOverride", &NoEffectView, t);
     BindVoidFunction(L, "DeactivateDefaultCameraOverride", &Nothing, t);
-    BindVoidFunction(L, "EnterEngagableTrigger", &NoEffectFor, t);
     BindVoidFunction(L, "EnterGateZone", &NoEffectGate, t);
     BindVoidFunction(L, "DoZoneMenuAction", &NoEffectFor, t);
     BindVoidFunction(L, "NotifyFailedToPostSectorRecord", &NoEffectSector, t);
     BindVoidFunction(L, "NotifySectorRecordPosted", &NoEffect3, t);
     BindVoidFunction(L, "NotifySpeedTrapTriggered", &NoEffectTrap, t);
     BindFunction(L, "ShouldHideSpeedTrap", &FalseForInstance, t);
-    BindFunction(L, "IsActiveMenuGate", &FalseForInstance, t);
     BindVoidFunction(L, "ActivateDriftCamera", &Nothing, t);
     BindVoidFunction(L, "SetPlayerStartPosition", &NoEffectFor, t);
     BindVoidFunction(L, "WarpPlayerToTrigger", &NoEffectFor, t);
