@@ -590,7 +590,8 @@ std::vector<std::unique_ptr<TowingCar>> gCharacterCars;
 ISimable *MakeCharacterCar(Sim::Param p) {
     if (!p.Fetch<VehicleParams>())
         return nullptr;
-    gCharacterCars.push_back(std::make_unique<TowingCar>(gCharacterLog, 900u + static_cast<uint32_t>(gCharacterCars.size())));
+    gCharacterCars.push_back(
+        std::make_unique<TowingCar>(gCharacterLog, 900u + static_cast<uint32_t>(gCharacterCars.size())));
     return &gCharacterCars.back()->mSimable;
 }
 
@@ -599,9 +600,10 @@ ISimable *MakeCharacterCar(Sim::Param p) {
 // stimulus to its trailer when it tows one, else to itself. A character
 // with no car, or a value that is no character, reaches nothing.
 TEST_F(GameBindings, ACharactersFunctionsReachItsSpawnedCar) {
-    GameplayTest::GameplayData data("collection gameplay driver parent character\nTemplate 0\nTemplateBinding "
-                                    "4\nCarType vantor\ncollection gameplay idle parent character\nTemplate "
-                                    "0\nTemplateBinding 4\nCarType vantor\n");
+    GameplayTest::GameplayData data(
+        "collection gameplay driver parent character\nTemplate 0\nTemplateBinding "
+        "4\nCarType vantor\ncollection gameplay idle parent character\nTemplate "
+        "0\nTemplateBinding 4\nCarType vantor\n");
     UCOM::Factory<Sim::Param, ISimable, UCrc32>::Prototype proto{UCrc32(stringhash32("PVehicle")),
                                                                  &MakeCharacterCar};
     data.Manager().BeginGameplay();
@@ -612,7 +614,9 @@ TEST_F(GameBindings, ACharactersFunctionsReachItsSpawnedCar) {
     driver->Spawn(UMath::Vector3(1, 2, 3), UMath::Vector3(0, 0, 1), nullptr, 0.0f);
     ASSERT_EQ(gCharacterCars.size(), 1u);
     TowingCar &car = *gCharacterCars[0];
-    auto Character = [this](GCharacter *c) { return [this, c] { LuaBind::PushObject<GRuntimeInstance>(L, c); }; };
+    auto Character = [this](GCharacter *c) {
+        return [this, c] { LuaBind::PushObject<GRuntimeInstance>(L, c); };
+    };
     Catch<MJackKnife> knives("AIAction");
     Catch<MSetTrafficSpeed> speeds("AIAction");
     Zodeze::Handler::SetIDFilter(knives.mHandle, false);
@@ -680,8 +684,8 @@ TEST_F(GameBindings, AnEngagableTriggerQueuesItsRaceAndAShownGateIsAnActiveMenuG
     std::vector<int> entered;
     for (int i = 0; i < 16 && !EventTest::PeekNext(0).empty(); ++i) {
         if (EventTest::PeekNext(0) == "EEnterEngagableTrigger")
-            entered.push_back(
-                reinterpret_cast<const EEnterEngagableTrigger *>(EventTest::Q(0).mDeletionPoint)->fEngagableActivityHash);
+            entered.push_back(reinterpret_cast<const EEnterEngagableTrigger *>(EventTest::Q(0).mDeletionPoint)
+                                  ->fEngagableActivityHash);
         EventSys::Pop(0);
     }
     EXPECT_EQ(entered, (std::vector<int>{static_cast<int>(sprint->GetEventHash())}));

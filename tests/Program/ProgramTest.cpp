@@ -834,9 +834,10 @@ TEST(Program, TheSampleDragRaceRunsFromItsScriptsToItsResults) {
 // the event's end and one set of results, and the race is over (the track
 // unloads) before the frames are.
 TEST(Program, TheHeatEventStartedDirectlyRunsAsOneHeatToItsResults) {
-    ProgramRun run = RunProgram(std::string("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_drag_heats "
-                                            "--log-events --SkipFENumAICars 1") +
-                                kNoScreenEffects);
+    ProgramRun run =
+        RunProgram(std::string("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_drag_heats "
+                               "--log-events --SkipFENumAICars 1") +
+                   kNoScreenEffects);
     ASSERT_EQ(run.Status, 0) << run.Output;
     const std::string human = HumanRacer(run.Output);
     ASSERT_FALSE(human.empty()) << run.Output;
@@ -845,11 +846,12 @@ TEST(Program, TheHeatEventStartedDirectlyRunsAsOneHeatToItsResults) {
         if (l.find(human) != std::string::npos)
             seen.push_back(l.substr(l.find("state ")));
     EXPECT_EQ(seen, (std::vector<std::string>{"state 1 -> 7", "state 7 -> 8", "state 8 -> 9"})) << run.Output;
-    const std::vector<std::string> order = {"Event: MRaceStateEnter",     "Event: MRaceStateEnter",
-                                            "Event: MTriggerEnter",       "Event: MNotifyLapFinished",
-                                            "Event: MNotifyRacerFinished", "Event: MNotifyRaceFinished",
-                                            "Event: MNotifyExitEvent",    "GRaceStatus: result 1: ",
-                                            "Event: EShowResults",        "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"};
+    const std::vector<std::string> order = {
+        "Event: MRaceStateEnter",      "Event: MRaceStateEnter",
+        "Event: MTriggerEnter",        "Event: MNotifyLapFinished",
+        "Event: MNotifyRacerFinished", "Event: MNotifyRaceFinished",
+        "Event: MNotifyExitEvent",     "GRaceStatus: result 1: ",
+        "Event: EShowResults",         "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"};
     size_t next = 0;
     std::istringstream lines(run.Output);
     for (std::string l; std::getline(lines, l);)

@@ -11,8 +11,10 @@
 #include <cstring>
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Hud/IHud.hpp"
+#include "Frontend/Localization/FEString.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Animation/AnimScene.hpp"
@@ -1021,19 +1023,45 @@ void EnterEngagableTrigger(GTrigger *trigger) {
 
 // A car-lot, custom-shop or safehouse gate whose icon is shown.
 bool IsActiveMenuGate(GTrigger *trigger) {
-    constexpr uint16_t kGates = GTrigger::kFlag_CarLotGate | GTrigger::kFlag_CustomShopGate |
-                                GTrigger::kFlag_SafehouseGate;
+    constexpr uint16_t kGates =
+        GTrigger::kFlag_CarLotGate | GTrigger::kFlag_CustomShopGate | GTrigger::kFlag_SafehouseGate;
     if (!trigger || !(trigger->mFlags & kGates) || !trigger->mIcon)
         return false;
     const GManager *m = GManager::Get();
     return m && m->GetIsIconVisible(trigger->mIcon);
 }
 
+// The sector record the player missed: by how much, on a line of its own.
+void NotifyFailedToPostSectorRecord(ISimable *s, int, int record, int time) {
+    if (!s || !s->IsPlayer())
+        return;
+    // The flasher's event keeps a pointer to its text.
+    static char line[64], text[128];
+    const char *format = Localize::GetLocalizedString(0xC92D1E93u);
+    FE::String::LocSNPrintf(line, sizeof line, format ? format : "", time - record);
+    FE::String::LocSNPrintf(text, sizeof text, "\n{0:s}", static_cast<const char *>(line));
+    FEngHud::ShowFlasher(text, bStringHash("REDGREEN"), static_cast<MESSAGE_PRIORITY>(2), s->GetPlayer(),
+                         false);
+}
+
+// The points at stake on a sector the player's racer has just posted.
+void NotifySectorRecordPosted(int, int n, int) {
+    GRacerInfo *r = RacerNumber(n);
+    ISimable *s = r ? r->GetSimable() : nullptr;
+    if (!s || !s->IsPlayer())
+        return;
+    static char text[64];
+    const char *format = Localize::GetLocalizedString(0x20F8B2DDu);
+    FE::String::LocSNPrintf(text, sizeof text, format ? format : "", r->GetSectorPointsAtStake());
+    const unsigned int script =
+        bStringHash(DALInt(DAL_OPTIONS_WIDESCREEN) ? "SECTORPOINTS_WIDE" : "SECTORPOINTS");
+    FEngHud::ShowFlasher(text, script, static_cast<MESSAGE_PRIORITY>(2), s->GetPlayer(), false);
+}
+
 void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
 void NoEffectFor(GRuntimeInstance *) {}
 void NoEffectView(const char *) {}
 void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
-void NoEffectSector(ISimable *, int, int, int) {}
 void NoEffectTrap(GRuntimeInstance *, GRuntimeInstance *, ISimable *, float) {}
 void NoEffectWarp(GRuntimeInstance *, bool) {}
 void NoEffectReset(GRuntimeInstance *, ISimable *) {}
@@ -1176,6 +1204,8 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
     BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    BindVoidFunction(L, "NotifyFailedToPostSectorRecord", &NotifyFailedToPostSectorRecord, t);
+    BindVoidFunction(L, "NotifySectorRecordPosted", &NotifySectorRecordPosted, t);
     BindVoidFunction(L, "EnterEngagableTrigger", &EnterEngagableTrigger, t);
     BindFunction(L, "IsActiveMenuGate", &IsActiveMenuGate, t);
     BindVoidFunction(L, "SendCharacterStimulus", &SendCharacterStimulus, t);
@@ -1186,7 +1216,7 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
     // Bound with no effect until the neighbours they reach exist here: the
     // player's car records and bounty, the camera-override profile, the
-    // gate zone's entry, sector and speed-trap flashers, drift camera, warps
+    // gate zone's entry, the speed-trap flasher, drift camera, warps
     // with streaming.
     BindVoidFunction(L, "AwardPlayerBounty", &NoEffectInt, t);
     BindFunction(L, "GetPlayerBounty", &ZeroFor, t);
@@ -1194,8 +1224,6 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "DeactivateDefaultCameraOverride", &Nothing, t);
     BindVoidFunction(L, "EnterGateZone", &NoEffectGate, t);
     BindVoidFunction(L, "DoZoneMenuAction", &NoEffectFor, t);
-    BindVoidFunction(L, "NotifyFailedToPostSectorRecord", &NoEffectSector, t);
-    BindVoidFunction(L, "NotifySectorRecordPosted", &NoEffect3, t);
     BindVoidFunction(L, "NotifySpeedTrapTriggered", &NoEffectTrap, t);
     BindFunction(L, "ShouldHideSpeedTrap", &FalseForInstance, t);
     BindVoidFunction(L, "ActivateDriftCamera", &Nothing, t);
