@@ -709,4 +709,70 @@ TEST_F(GameBindings, AnEngagableTriggerQueuesItsRaceAndAShownGateIsAnActiveMenuG
     m.EndGameplay();
 }
 
+// A zone's menu action: free roam starts at the zone's respawn marker; the
+// safehouse's start too when the player stands in the safehouse's zone, and
+// the zone's menu is selected. With no menu zone on the display only the
+// safehouse's gate gives the safehouse's start; with no player nothing
+// changes.
+TEST_F(GameBindings, AZonesMenuActionSetsWhereFreeRoamStarts) {
+    GameplayTest::GameplayData data("collection gameplay home parent marker\nTemplate 0\nTemplateBinding 5\n"
+                                    "collection gameplay lot parent marker\nTemplate 0\nTemplateBinding 5\n"
+                                    "collection gameplay zone parent trigger\nTemplate 0\nTemplateBinding 6\n"
+                                    "RespawnMarker lot\n"
+                                    "collection gameplay 0x326427BB parent trigger\nTemplate 1\n"
+                                    "collection gameplay home_gate parent 0x326427BB\nTemplate 0\n"
+                                    "TemplateBinding 6\nRespawnMarker home\n");
+    GManager &m = data.Manager();
+    m.BeginGameplay();
+    Bind();
+    GTrigger *zone = data.Get<GTrigger>("zone");
+    GTrigger *gate = data.Get<GTrigger>("home_gate");
+    ASSERT_TRUE(zone && gate && gate->mIcon);
+    const uint32_t home = Attrib::StringToKey("home"), lot = Attrib::StringToKey("lot");
+    auto Act = [this](GTrigger *t) {
+        Call("Game", "DoZoneMenuAction", 0, [this, t] { LuaBind::PushObject<GRuntimeInstance>(L, t); });
+    };
+    auto Selected = [] {
+        int n = 0;
+        for (int i = 0; i < 16 && !EventTest::PeekNext(0).empty(); ++i) {
+            n += EventTest::PeekNext(0) == "ESelectEngagableTrigger";
+            EventSys::Pop(0);
+        }
+        return n;
+    };
+    EventSys::ClearQueues(-1);
+    m.mFreeRoamStartMarker = m.mFreeRoamFromSafeHouseStartMarker = 0;
+    Act(zone);
+    EXPECT_EQ(m.mFreeRoamStartMarker, 0u) << "no player";
+    // A display with a menu zone.
+    Fakes::PlayerEntity player(mLog, true, 0);
+    Fakes::Display display(mLog);
+    player.mPlayer.mHud = &display.mHud;
+    display.mZone.mInside = 2;
+    Act(zone);
+    EXPECT_EQ(m.mFreeRoamStartMarker, lot);
+    EXPECT_EQ(m.mFreeRoamFromSafeHouseStartMarker, lot) << "inside the safehouse's zone";
+    EXPECT_EQ(Selected(), 1);
+    display.mZone.mInside = 0;
+    Act(gate);
+    EXPECT_EQ(m.mFreeRoamStartMarker, home);
+    EXPECT_EQ(m.mFreeRoamFromSafeHouseStartMarker, lot) << "outside it";
+    EXPECT_EQ(Selected(), 1);
+    // A display without one: the safehouse's gate alone.
+    struct BareDisplay : UCOM::Object {
+        explicit BareDisplay(Fakes::Log &log) : mHud(this, log) {}
+        Fakes::Hud mHud;
+    } bare(mLog);
+    player.mPlayer.mHud = &bare.mHud;
+    m.mFreeRoamFromSafeHouseStartMarker = 0;
+    Act(zone);
+    EXPECT_EQ(m.mFreeRoamStartMarker, lot);
+    EXPECT_EQ(m.mFreeRoamFromSafeHouseStartMarker, 0u);
+    Act(gate);
+    EXPECT_EQ(m.mFreeRoamFromSafeHouseStartMarker, home);
+    EXPECT_EQ(Selected(), 0);
+    EventSys::ClearQueues(-1);
+    m.EndGameplay();
+}
+
 } // namespace

@@ -20,6 +20,7 @@
 #include "Animation/AnimScene.hpp"
 #include "Lua/Torqueway/LuaGameTables.hpp"
 #include "Gameplay/GEvent.hpp"
+#include "Gameplay/GIcon.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GOpponentManager.hpp"
@@ -68,6 +69,7 @@
 #include "eventsys/EventHash.hpp"
 #include "generated/Events/EEnterEngagableTrigger.hpp"
 #include "generated/Events/ELoadingScreenOff.hpp"
+#include "generated/Events/ESelectEngagableTrigger.hpp"
 #include "generated/Events/ELoadingScreenOn.hpp"
 #include "generated/Events/EPause.hpp"
 #include "generated/Events/EQuitToFE.hpp"
@@ -1058,6 +1060,23 @@ void NotifySectorRecordPosted(int, int n, int) {
     FEngHud::ShowFlasher(text, script, static_cast<MESSAGE_PRIORITY>(2), s->GetPlayer(), false);
 }
 
+// A zone's menu action: free roam is to start at the zone's respawn marker,
+// and from the safehouse when the player stands in its zone (or, with no
+// menu zone on the display, when the zone is the safehouse's gate).
+void DoZoneMenuAction(GTrigger *zone) {
+    GManager *m = GManager::Get();
+    if (!FirstLocalPlayer() || !zone || !m)
+        return;
+    const uint32_t marker = zone->Get(Attrib::StringToKeyConst("RespawnMarker")).Get<uint32_t>(0);
+    m->mFreeRoamStartMarker = marker;
+    if (IMenuZoneTrigger *menu = PlayerMenuZone()) {
+        if (menu->IsPlayerInsideSafehouseTrigger())
+            m->mFreeRoamFromSafeHouseStartMarker = marker;
+        ESelectEngagableTrigger::Create();
+    } else if (zone->mIcon && zone->mIcon->GetType() == IconKeys::kType_GateSafehouse)
+        m->mFreeRoamFromSafeHouseStartMarker = marker;
+}
+
 void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
 void NoEffectFor(GRuntimeInstance *) {}
 void NoEffectView(const char *) {}
@@ -1204,6 +1223,7 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
     BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    BindVoidFunction(L, "DoZoneMenuAction", &DoZoneMenuAction, t);
     BindVoidFunction(L, "NotifyFailedToPostSectorRecord", &NotifyFailedToPostSectorRecord, t);
     BindVoidFunction(L, "NotifySectorRecordPosted", &NotifySectorRecordPosted, t);
     BindVoidFunction(L, "EnterEngagableTrigger", &EnterEngagableTrigger, t);
@@ -1223,7 +1243,6 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ActivateDefaultCameraOverride", &NoEffectView, t);
     BindVoidFunction(L, "DeactivateDefaultCameraOverride", &Nothing, t);
     BindVoidFunction(L, "EnterGateZone", &NoEffectGate, t);
-    BindVoidFunction(L, "DoZoneMenuAction", &NoEffectFor, t);
     BindVoidFunction(L, "NotifySpeedTrapTriggered", &NoEffectTrap, t);
     BindFunction(L, "ShouldHideSpeedTrap", &FalseForInstance, t);
     BindVoidFunction(L, "ActivateDriftCamera", &Nothing, t);
