@@ -19,6 +19,7 @@
 #include "Generated/Messages/MJackKnife.hpp"
 #include "Generated/Messages/MNotifyKnockedOut.hpp"
 #include "Generated/Messages/MNotifyLapFinished.hpp"
+#include "Generated/Messages/MNotifyPlayerRep.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MSetTrafficSpeed.hpp"
 #include "generated/Events/EEnterEngagableTrigger.hpp"
@@ -31,6 +32,7 @@
 #include "Misc/Startup.hpp"
 #include "Physics/PVehicle.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/GameplaySupport.hpp"
 #include "Support/MessageCatch.hpp"
@@ -773,6 +775,52 @@ TEST_F(GameBindings, AZonesMenuActionSetsWhereFreeRoamStarts) {
     EXPECT_EQ(Selected(), 0);
     EventSys::ClearQueues(-1);
     m.EndGameplay();
+}
+
+// A bounty goes on the career record of the player's current car, and the
+// stable's new total is posted for the player's car; the total is what the
+// script reads. Without a player, or without a current car with a record,
+// nothing changes.
+TEST_F(GameBindings, ABountyGoesOnTheCurrentCarsRecordAndItsTotalIsPosted) {
+    DALTest::EnsureOptions();
+    FE::Career::FECareer::CreateInstance();
+    FEPlayerCarDB &stable = UserProfile::Get(0)->GetCarStable();
+    FECarRecord *car = stable.CreateNewCarRecord();
+    FECareerRecord *record = stable.CreateNewCareerRecord();
+    ASSERT_TRUE(car && record);
+    car->CareerHandle = record->Handle;
+    // A customisable car of the career's region (0xF0002), as the stable counts them.
+    car->FilterBits = 0xF0002;
+    int current = 0;
+    gTheDALManager.GetInt(DAL_CAREER_CAR, current);
+    ASSERT_TRUE(gTheDALManager.SetInt(DAL_CAREER_CAR, static_cast<int>(car->Handle)));
+    const int before = static_cast<int>(stable.GetTotalBounty());
+    Bind();
+    Catch<MNotifyPlayerRep> rep("Gameplay");
+    auto Bounty = [this] {
+        Call("Game", "GetPlayerBounty", 1);
+        return static_cast<int>(PopNumber());
+    };
+    EXPECT_EQ(Bounty(), 0) << "no player";
+    Call("Game", "AwardPlayerBounty", 0, Num(100));
+    Add(true);
+    EXPECT_EQ(Bounty(), before);
+    Call("Game", "AwardPlayerBounty", 0, Num(250));
+    EventSys::Flush(0);
+    EXPECT_EQ(record->Bounty, 250u);
+    ASSERT_EQ(rep.mGot.size(), 1u);
+    EXPECT_EQ(rep.mGot[0].fRacer, Car(0).Handle());
+    EXPECT_EQ(rep.mGot[0].fRepPoints, before + 250);
+    EXPECT_EQ(Bounty(), before + 250);
+    // A current car without a career record.
+    car->CareerHandle = 255;
+    Call("Game", "AwardPlayerBounty", 0, Num(5));
+    EventSys::Flush(0);
+    EXPECT_EQ(rep.mGot.size(), 1u);
+    EXPECT_EQ(record->Bounty, 250u);
+    gTheDALManager.SetInt(DAL_CAREER_CAR, current);
+    record->Handle = 255;
+    car->Handle = FECarRecord::kFree;
 }
 
 } // namespace

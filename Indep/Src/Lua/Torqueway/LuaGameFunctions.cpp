@@ -11,6 +11,9 @@
 #include <cstring>
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALCareerIds.hpp"
+#include "Database/VehicleDB.hpp"
+#include "Database/FEUserProfile.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Hud/IHud.hpp"
@@ -39,6 +42,7 @@
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Generated/Messages/MNotifyPinkSlipOutcome.hpp"
+#include "Generated/Messages/MNotifyPlayerRep.hpp"
 #include "Generated/Messages/MNotifyRaceTimeExpired.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MNotifySectorTriggerEnter.hpp"
@@ -1077,6 +1081,36 @@ void DoZoneMenuAction(GTrigger *zone) {
         m->mFreeRoamFromSafeHouseStartMarker = marker;
 }
 
+// The car stable of a player's profile (by its display slot), for a player
+// whose object is a player.
+FEPlayerCarDB *PlayersStable(IPlayer *p) {
+    ISimable *s = p ? p->GetSimable() : nullptr;
+    UserProfile *profile = s && s->IsPlayer() ? UserProfile::Get(p->GetSettingsIndex()) : nullptr;
+    return profile ? &profile->GetCarStable() : nullptr;
+}
+
+int GetPlayerBounty() {
+    FEPlayerCarDB *stable = PlayersStable(FirstLocalPlayer());
+    return stable ? static_cast<int>(stable->GetTotalBounty()) : 0;
+}
+
+// The bounty goes on the career record of the player's current car.
+void AwardPlayerBounty(int amount) {
+    IPlayer *p = FirstLocalPlayer();
+    FEPlayerCarDB *stable = PlayersStable(p);
+    int handle = 0;
+    if (!stable || !gTheDALManager.GetInt(DAL_CAREER_CAR, handle))
+        return;
+    FECarRecord *car = stable->GetCarRecordByHandle(static_cast<uint32_t>(handle));
+    FECareerRecord *record =
+        car && !car->IsFree() ? stable->GetCareerRecordByHandle(car->CareerHandle) : nullptr;
+    if (!record)
+        return;
+    record->Bounty += static_cast<uint32_t>(amount);
+    MNotifyPlayerRep(p->GetSimable()->GetInstanceHandle(), static_cast<int>(stable->GetTotalBounty()))
+        .Post(GameplayPort());
+}
+
 void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
 void NoEffectFor(GRuntimeInstance *) {}
 void NoEffectView(const char *) {}
@@ -1084,9 +1118,6 @@ void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
 void NoEffectTrap(GRuntimeInstance *, GRuntimeInstance *, ISimable *, float) {}
 void NoEffectWarp(GRuntimeInstance *, bool) {}
 void NoEffectReset(GRuntimeInstance *, ISimable *) {}
-int ZeroFor() {
-    return 0;
-}
 
 } // namespace
 
@@ -1223,6 +1254,8 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
     BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    BindVoidFunction(L, "AwardPlayerBounty", &AwardPlayerBounty, t);
+    BindFunction(L, "GetPlayerBounty", &GetPlayerBounty, t);
     BindVoidFunction(L, "DoZoneMenuAction", &DoZoneMenuAction, t);
     BindVoidFunction(L, "NotifyFailedToPostSectorRecord", &NotifyFailedToPostSectorRecord, t);
     BindVoidFunction(L, "NotifySectorRecordPosted", &NotifySectorRecordPosted, t);
@@ -1235,11 +1268,9 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "SetPursuitOffset", &SetPursuitOffset, t);
     BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
     // Bound with no effect until the neighbours they reach exist here: the
-    // player's car records and bounty, the camera-override profile, the
+    // camera-override profile, the
     // gate zone's entry, the speed-trap flasher, drift camera, warps
     // with streaming.
-    BindVoidFunction(L, "AwardPlayerBounty", &NoEffectInt, t);
-    BindFunction(L, "GetPlayerBounty", &ZeroFor, t);
     BindVoidFunction(L, "ActivateDefaultCameraOverride", &NoEffectView, t);
     BindVoidFunction(L, "DeactivateDefaultCameraOverride", &Nothing, t);
     BindVoidFunction(L, "EnterGateZone", &NoEffectGate, t);
