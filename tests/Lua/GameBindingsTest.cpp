@@ -29,6 +29,8 @@
 #include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/Torqueway/LuaGameBindingData.hpp"
 #include "Lua/Torqueway/LuaGameObjects.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Misc/Startup.hpp"
 #include "Physics/PVehicle.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -821,6 +823,47 @@ TEST_F(GameBindings, ABountyGoesOnTheCurrentCarsRecordAndItsTotalIsPosted) {
     gTheDALManager.SetInt(DAL_CAREER_CAR, current);
     record->Handle = 255;
     car->Handle = FECarRecord::kFree;
+}
+
+// A script's default view: the driving camera before it is kept and comes
+// back when the override ends, unless the player chose a camera in between;
+// a view name the table does not know is only remembered.
+TEST_F(GameBindings, ADefaultCameraOverrideKeepsThePlayersCameraToComeBack) {
+    DALTest::EnsureOptions();
+    Bind();
+    auto Camera = [] {
+        int c = -1;
+        EXPECT_TRUE(gTheDALManager.GetInt(DAL_OPTIONS_CAMERA, c, 0));
+        return c;
+    };
+    int saved = Camera();
+    ASSERT_TRUE(gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, PSC_FAR, 0));
+    Call("Game", "ActivateDefaultCameraOverride", 0, Str("POV_NO_SUCH_VIEW"));
+    EXPECT_EQ(Camera(), PSC_FAR) << "only remembered";
+    gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, PSC_HOOD, 0);
+    Call("Game", "DeactivateDefaultCameraOverride", 0);
+    EXPECT_EQ(Camera(), PSC_FAR) << "back as it was";
+    // A known view the car offers becomes the camera; a player's choice since
+    // is kept when the override ends.
+    struct Case {
+        const char *view;
+        POVTypes pov;
+    } cases[] = {
+        {"POV_BUMPER", POV_BUMPER}, {"POV_HOOD", POV_HOOD}, {"POV_OUTSIDE_CLOSE", POV_OUTSIDE_CLOSE}};
+    int overridden = 0;
+    for (const Case &c : cases) {
+        gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, PSC_FAR, 0);
+        Call("Game", "ActivateDefaultCameraOverride", 0, Str(c.view));
+        const bool offered = IsPlayerCameraSelectable(c.pov);
+        overridden += offered;
+        EXPECT_EQ(Camera(), offered ? GetPlayerCameraFromPOVType(c.pov) : PSC_FAR) << c.view;
+        gCameraChangedAfterDefaultCameraOverride = true;
+        Call("Game", "DeactivateDefaultCameraOverride", 0);
+        EXPECT_EQ(Camera(), offered ? GetPlayerCameraFromPOVType(c.pov) : PSC_FAR) << c.view;
+    }
+    EXPECT_GT(overridden, 0) << "some view is offered";
+    gCameraChangedAfterDefaultCameraOverride = false;
+    gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, saved, 0);
 }
 
 } // namespace

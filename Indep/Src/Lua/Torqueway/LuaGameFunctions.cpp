@@ -83,6 +83,8 @@
 
 // How finely sector points at stake are rounded up.
 float Twk_SectorPointsAtStakeGranularity = 1.0f;
+// The player's driving camera before a script's default view.
+int gDefaultCameraBeforeOverride = 0;
 
 namespace {
 
@@ -1111,9 +1113,37 @@ void AwardPlayerBounty(int amount) {
         .Post(GameplayPort());
 }
 
+// A script's default view for the player's driving camera: the camera
+// before it is kept, to come back when the override ends unless the player
+// chose another in between.
+void ActivateDefaultCameraOverride(const char *view) {
+    int camera = 0;
+    if (gTheDALManager.GetInt(DAL_OPTIONS_CAMERA, camera, 0))
+        gDefaultCameraBeforeOverride = camera;
+    gCameraChangedAfterDefaultCameraOverride = false;
+    static const struct {
+        const char *mName;
+        POVTypes mView;
+    } kViews[] = {{"POV_OUTSIDE_FAR", POV_OUTSIDE_FAR},
+                  {"POV_OUTSIDE_CLOSE", POV_OUTSIDE_CLOSE},
+                  {"POV_HOOD", POV_HOOD},
+                  {"POV_BUMPER", POV_BUMPER},
+                  {"POV_OUTSIDE_TUNING", POV_OUTSIDE_TUNING}};
+    for (const auto &v : kViews)
+        if (view && std::strcmp(view, v.mName) == 0) {
+            if (IsPlayerCameraSelectable(v.mView))
+                gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, GetPlayerCameraFromPOVType(v.mView), 0);
+            return;
+        }
+}
+
+void DeactivateDefaultCameraOverride() {
+    if (!gCameraChangedAfterDefaultCameraOverride)
+        gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, gDefaultCameraBeforeOverride, 0);
+}
+
 void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
 void NoEffectFor(GRuntimeInstance *) {}
-void NoEffectView(const char *) {}
 void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
 void NoEffectTrap(GRuntimeInstance *, GRuntimeInstance *, ISimable *, float) {}
 void NoEffectWarp(GRuntimeInstance *, bool) {}
@@ -1254,6 +1284,8 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
     BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    BindVoidFunction(L, "ActivateDefaultCameraOverride", &ActivateDefaultCameraOverride, t);
+    BindVoidFunction(L, "DeactivateDefaultCameraOverride", &DeactivateDefaultCameraOverride, t);
     BindVoidFunction(L, "AwardPlayerBounty", &AwardPlayerBounty, t);
     BindFunction(L, "GetPlayerBounty", &GetPlayerBounty, t);
     BindVoidFunction(L, "DoZoneMenuAction", &DoZoneMenuAction, t);
@@ -1268,11 +1300,8 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "SetPursuitOffset", &SetPursuitOffset, t);
     BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
     // Bound with no effect until the neighbours they reach exist here: the
-    // camera-override profile, the
-    // gate zone's entry, the speed-trap flasher, drift camera, warps
-    // with streaming.
-    BindVoidFunction(L, "ActivateDefaultCameraOverride", &NoEffectView, t);
-    BindVoidFunction(L, "DeactivateDefaultCameraOverride", &Nothing, t);
+    // gate zone's entry, the speed-trap flasher, drift camera, and warps with
+    // streaming.
     BindVoidFunction(L, "EnterGateZone", &NoEffectGate, t);
     BindVoidFunction(L, "NotifySpeedTrapTriggered", &NoEffectTrap, t);
     BindFunction(L, "ShouldHideSpeedTrap", &FalseForInstance, t);
