@@ -21,8 +21,10 @@
 #include "Generated/Messages/MNotifyLapFinished.hpp"
 #include "Generated/Messages/MNotifyPlayerRep.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
+#include "Generated/Messages/MNotifySpeedTrap.hpp"
 #include "Generated/Messages/MSetTrafficSpeed.hpp"
 #include "generated/Events/EEnterEngagableTrigger.hpp"
+#include "generated/Events/EFlasherGeneric.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IArticulatedVehicle.hpp"
 #include "Lua/Core/LuaBindery.hpp"
@@ -36,6 +38,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
+#include "Support/LanguageSupport.hpp"
 #include "Support/GameplaySupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/RaceSupport.hpp"
@@ -864,6 +867,91 @@ TEST_F(GameBindings, ADefaultCameraOverrideKeepsThePlayersCameraToComeBack) {
     EXPECT_GT(overridden, 0) << "some view is offered";
     gCameraChangedAfterDefaultCameraOverride = false;
     gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, saved, 0);
+}
+
+// A display that shows generic messages.
+struct MessageDisplay : UCOM::Object {
+    class Generic : public IGenericMessage {
+    public:
+        explicit Generic(UCOM::Object *o) : IGenericMessage(o) {}
+        void RequestGenericMessage(const char *, unsigned int, unsigned int, int, int, int) override {}
+        void HideLoopingGenericMessage(int, int) override {}
+    };
+    explicit MessageDisplay(Fakes::Log &log) : mHud(this, log), mGeneric(this) {}
+    Fakes::Hud mHud;
+    Generic mGeneric;
+};
+
+// A speed trap crossed is posted with its activity, the racer and the speed;
+// a player whose display shows generic messages sees the speed in the
+// chosen units. In a top-speed race a trap is hidden once every local human
+// racer has crossed it.
+TEST_F(GameBindings, ASpeedTrapIsPostedFlashedAndHiddenOnceTheLocalHumansCrossedIt) {
+    GameplayTest::GameplayData data(
+        "collection gameplay trap parent activity\nTemplate 0\nTemplateBinding 1\n"
+        "collection gameplay trap_line parent trigger\nTemplate 0\n"
+        "TemplateBinding 6\n");
+    data.Manager().BeginGameplay();
+    DALTest::EnsureOptions();
+    TestSupport::LanguageTable texts({{0x6127965Bu, "KPH"}, {0x61279EDDu, "MPH"}});
+    GRacerInfo &racer = Add(true);
+    MessageDisplay display(mLog);
+    mRacers[0]->mPlayer->mPlayer.mHud = &display.mHud;
+    RaceTest::SummaryRace topSpeed;
+    topSpeed.mIndex.mRaceType = 3;
+    mRace->SetRaceParameters(&topSpeed.mRace);
+    Bind();
+    GRuntimeInstance *trap = data.Get<GActivity>("trap");
+    GRuntimeInstance *line = data.Get<GTrigger>("trap_line");
+    ASSERT_TRUE(trap && line);
+    auto Instance = [this](GRuntimeInstance *i) {
+        return [this, i] { LuaBind::PushObject<GRuntimeInstance>(L, i); };
+    };
+    Catch<MNotifySpeedTrap> posted("Gameplay");
+    const int units = DALInt(INT_DISTANCE_UNITS);
+    int checked = 0;
+    for (int metric : {1, 0}) {
+        gTheDALManager.SetInt(INT_DISTANCE_UNITS, metric);
+        if (DALInt(INT_DISTANCE_UNITS) != metric)
+            continue;
+        EventSys::ClearQueues(-1);
+        posted.mGot.clear();
+        Call("Game", "NotifySpeedTrapTriggered", 0, Instance(trap), Instance(line), Simable(0), Num(180));
+        Call("Game", "NotifySpeedTrapTriggered", 0, Nil(), Instance(line), Simable(0), Num(90));
+        std::vector<std::string> shown;
+        for (int i = 0; i < 16 && !EventTest::PeekNext(0).empty(); ++i) {
+            if (EventTest::PeekNext(0) == "EFlasherGeneric") {
+                const auto *e = reinterpret_cast<const EFlasherGeneric *>(EventTest::Q(0).mDeletionPoint);
+                shown.push_back(e->fString);
+                EXPECT_EQ(static_cast<unsigned>(e->fIconHash), bStringHash("SPEEDTRAP_FLASHER_ICON"));
+                EXPECT_EQ(static_cast<unsigned>(e->fScript), bStringHash("ZOOMIN"));
+                EXPECT_EQ(e->fMessagePriority, 3);
+            }
+            EventSys::Pop(0);
+        }
+        EventSys::Flush(0);
+        ASSERT_EQ(posted.mGot.size(), 1u) << "a trap without its activity is not posted";
+        EXPECT_EQ(posted.mGot[0].fTrapActivity.GetCollectionKey(), trap->GetCollectionKey());
+        EXPECT_EQ(posted.mGot[0].fRacer, Car(0).Handle());
+        EXPECT_EQ(posted.mGot[0].fSpeedKmh, 180.0f);
+        EXPECT_EQ(shown, (std::vector<std::string>{metric ? "180 KPH" : "112 MPH"}));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2) << "both units";
+    gTheDALManager.SetInt(INT_DISTANCE_UNITS, units);
+    auto Hidden = [&] {
+        Call("Game", "ShouldHideSpeedTrap", 1, Instance(line));
+        return PopBool();
+    };
+    racer.mStats.mLocal.mSpeedTrapsCrossed = 0;
+    EXPECT_FALSE(Hidden());
+    racer.mStats.mLocal.mSpeedTrapsCrossed = 1;
+    EXPECT_TRUE(Hidden());
+    topSpeed.mIndex.mRaceType = 1;
+    EXPECT_FALSE(Hidden()) << "not a top-speed race";
+    mRace->SetRaceParameters(nullptr);
+    EventSys::ClearQueues(-1);
+    data.Manager().EndGameplay();
 }
 
 } // namespace

@@ -44,6 +44,7 @@
 #include "Generated/Messages/MNotifyPinkSlipOutcome.hpp"
 #include "Generated/Messages/MNotifyPlayerRep.hpp"
 #include "Generated/Messages/MNotifyRaceTimeExpired.hpp"
+#include "Generated/Messages/MNotifySpeedTrap.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MNotifySectorTriggerEnter.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
@@ -72,6 +73,7 @@
 #include "World/WorldScenery.hpp"
 #include "eventsys/EventHash.hpp"
 #include "generated/Events/EEnterEngagableTrigger.hpp"
+#include "generated/Events/EFlasherGeneric.hpp"
 #include "generated/Events/ELoadingScreenOff.hpp"
 #include "generated/Events/ESelectEngagableTrigger.hpp"
 #include "generated/Events/ELoadingScreenOn.hpp"
@@ -1142,10 +1144,71 @@ void DeactivateDefaultCameraOverride() {
         gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, gDefaultCameraBeforeOverride, 0);
 }
 
+// The speed traps of the running race, in order.
+uint32_t SpeedTrapCount() {
+    const GRaceParameters *race = Race();
+    const Attrib::Gen::gameplay *record = race ? race->GetGameplayObj() : nullptr;
+    return record ? record->Get(Attrib::StringToKeyConst("SpeedTrapList")).GetLength() : 0u;
+}
+uint32_t SpeedTrap(uint32_t i) {
+    return Race()->GetGameplayObj()->Get(Attrib::StringToKeyConst("SpeedTrapList")).Get<uint32_t>(i);
+}
+
+void NotifySpeedTrapTriggered(GRuntimeInstance *trap, GRuntimeInstance *trigger, ISimable *s, float kmh) {
+    if (!trap || !s)
+        return;
+    MNotifySpeedTrap(GCollectionKey(trap->GetCollectionKey()), s->GetInstanceHandle(), kmh)
+        .Post(GameplayPort());
+    if (GManager *m = GManager::Get())
+        m->TrackValue("speedtrap_speed", kmh);
+    const float mps = kmh * 0.27778f;
+    if (GRacerInfo *r = IsTopSpeedRace() && trigger ? RacerOf(s) : nullptr)
+        for (uint32_t i = 0, n = SpeedTrapCount(); i < n; ++i)
+            if (SpeedTrap(i) == trigger->GetCollectionKey())
+                r->NotifySpeedTrapTriggered(static_cast<int>(i), mps);
+    IPlayer *p = s->GetPlayer();
+    IHud *hud = p ? p->GetHud() : nullptr;
+    if (!hud || !hud->QueryInterface<IGenericMessage>())
+        return;
+    const bool metric = DALInt(INT_DISTANCE_UNITS) != 0;
+    const char *unit = Localize::GetLocalizedString(metric ? 0x6127965Bu : 0x61279EDDu);
+    // The flasher's event keeps a pointer to its text.
+    static char text[64];
+    std::snprintf(text, sizeof text, "%0.0f %s", static_cast<double>(mps * (metric ? 3.6f : 2.23699f)),
+                  unit ? unit : "");
+    EFlasherGeneric::Create(p->GetSettingsIndex(), text,
+                            static_cast<int>(bStringHash("SPEEDTRAP_FLASHER_ICON")),
+                            static_cast<int>(bStringHash("ZOOMIN")), 1, 1, 3);
+}
+
+// A trap every local human racer has crossed is hidden.
+bool ShouldHideSpeedTrap(GRuntimeInstance *trigger) {
+    if (!trigger || !IsTopSpeedRace())
+        return false;
+    const uint32_t n = SpeedTrapCount();
+    uint32_t position = n;
+    for (uint32_t i = 0; i < n; ++i)
+        if (SpeedTrap(i) == trigger->GetCollectionKey()) {
+            position = i;
+            break;
+        }
+    const int needed = static_cast<int>(position) + 1;
+    int humans = 0, crossed = 0;
+    for (int i = 0; i < Status()->GetNumRacers(); ++i) {
+        const GRacerInfo *r = Status()->GetRacerInfo(i);
+        ISimable *s = r && r->GetIsHuman() ? r->GetSimable() : nullptr;
+        IPlayer *p = s ? s->GetPlayer() : nullptr;
+        if (!p || !p->IsLocal())
+            continue;
+        ++humans;
+        crossed += r->mStats.mLocal.mSpeedTrapsCrossed >= needed;
+    }
+    return crossed != 0 && crossed == humans;
+}
+
 void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
 void NoEffectFor(GRuntimeInstance *) {}
 void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
-void NoEffectTrap(GRuntimeInstance *, GRuntimeInstance *, ISimable *, float) {}
 void NoEffectWarp(GRuntimeInstance *, bool) {}
 void NoEffectReset(GRuntimeInstance *, ISimable *) {}
 
@@ -1284,6 +1347,8 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
     BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    BindVoidFunction(L, "NotifySpeedTrapTriggered", &NotifySpeedTrapTriggered, t);
+    BindFunction(L, "ShouldHideSpeedTrap", &ShouldHideSpeedTrap, t);
     BindVoidFunction(L, "ActivateDefaultCameraOverride", &ActivateDefaultCameraOverride, t);
     BindVoidFunction(L, "DeactivateDefaultCameraOverride", &DeactivateDefaultCameraOverride, t);
     BindVoidFunction(L, "AwardPlayerBounty", &AwardPlayerBounty, t);
@@ -1300,11 +1365,8 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "SetPursuitOffset", &SetPursuitOffset, t);
     BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
     // Bound with no effect until the neighbours they reach exist here: the
-    // gate zone's entry, the speed-trap flasher, drift camera, and warps with
-    // streaming.
+    // gate zone's entry, the drift camera, and warps with streaming.
     BindVoidFunction(L, "EnterGateZone", &NoEffectGate, t);
-    BindVoidFunction(L, "NotifySpeedTrapTriggered", &NoEffectTrap, t);
-    BindFunction(L, "ShouldHideSpeedTrap", &FalseForInstance, t);
     BindVoidFunction(L, "ActivateDriftCamera", &Nothing, t);
     BindVoidFunction(L, "SetPlayerStartPosition", &NoEffectFor, t);
     BindVoidFunction(L, "WarpPlayerToTrigger", &NoEffectFor, t);
