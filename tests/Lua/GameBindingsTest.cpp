@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "AI/common/AITarget.hpp"
 #include "Gameplay/GCharacter.hpp"
 #include "Gameplay/GIcon.hpp"
+#include "Gameplay/GStartGrid.hpp"
+#include "Gameplay/GMarker.hpp"
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
 #include "Generated/Messages/MJackKnife.hpp"
 #include "Generated/Messages/MNotifyKnockedOut.hpp"
@@ -951,6 +954,68 @@ TEST_F(GameBindings, ASpeedTrapIsPostedFlashedAndHiddenOnceTheLocalHumansCrossed
     EXPECT_FALSE(Hidden()) << "not a top-speed race";
     mRace->SetRaceParameters(nullptr);
     EventSys::ClearQueues(-1);
+    data.Manager().EndGameplay();
+}
+
+bool Near(const UMath::Vector3 &a, const UMath::Vector3 &b) {
+    return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+}
+
+// A start placed at a marker is the player's racer's start; a warp puts the
+// player's car at the marker; a reset while racing puts each local player's
+// car back at its own start, then lifts the loading screen. With two
+// players each racer gets its own place on the grid at the marker.
+TEST_F(GameBindings, StartsWarpsAndResetsPlaceThePlayersCars) {
+    GameplayTest::GameplayData data("collection gameplay spot parent marker\nTemplate 0\nTemplateBinding 5\n"
+                                    "Position 10 0 5\nRotation 90\n");
+    data.Manager().BeginGameplay();
+    GRacerInfo &first = Add(true);
+    Bind();
+    GMarker *spot = data.Get<GMarker>("spot");
+    ASSERT_NE(spot, nullptr);
+    UMath::Vector3 where, facing;
+    ASSERT_TRUE(spot->GetPosition(where) && spot->GetDirection(facing));
+    auto Marker = [this](GMarker *m) { return [this, m] { LuaBind::PushObject<GRuntimeInstance>(L, m); }; };
+    std::vector<UMath::Vector3> &grounded = Car(0).mVehicle.mGroundedAt;
+    Call("Game", "SetPlayerStartPosition", 0, Marker(spot));
+    EXPECT_TRUE(Near(first.mSavedPosition, where));
+    EXPECT_TRUE(Near(first.mSavedDirection, facing));
+    EXPECT_TRUE(grounded.empty()) << "a start moves no car";
+    Call("Game", "WarpPlayerToTrigger", 0, Marker(spot));
+    ASSERT_EQ(grounded.size(), 1u);
+    EXPECT_TRUE(Near(grounded[0], where));
+    Call("Game", "WarpPlayerAndWingmanToMarker", 0, Nil(), Num(1));
+    EXPECT_EQ(grounded.size(), 1u) << "no marker";
+    // A reset comes only while the racer counts down or races.
+    const UMath::Vector3 start(1, 2, 3);
+    first.ForceStartPosition(start, facing);
+    grounded.clear();
+    EventSys::ClearQueues(-1);
+    Call("Game", "ResetPlayerTriggerEntered", 0, Marker(spot), Simable(0));
+    EXPECT_TRUE(grounded.empty()) << "not racing";
+    first.SetState(GRacerInfo::kState_Racing);
+    EventSys::ClearQueues(-1);
+    Call("Game", "ResetPlayerTriggerEntered", 0, Marker(spot), Simable(0));
+    ASSERT_EQ(grounded.size(), 1u);
+    EXPECT_TRUE(Near(grounded[0], start));
+    std::vector<std::string> queued;
+    for (int i = 0; i < 16 && !EventTest::PeekNext(0).empty(); ++i) {
+        queued.push_back(EventTest::PeekNext(0));
+        EventSys::Pop(0);
+    }
+    EXPECT_EQ(queued, std::vector<std::string>{"ELoadingScreenOff"});
+    // Two players: each its own grid place at the marker.
+    GRacerInfo &second = Add(true);
+    grounded.clear();
+    Call("Game", "SetPlayerStartPosition", 0, Marker(spot));
+    ASSERT_EQ(grounded.size(), 1u);
+    ASSERT_EQ(Car(1).mVehicle.mGroundedAt.size(), 1u);
+    EXPECT_TRUE(Near(first.mSavedPosition, grounded[0]));
+    EXPECT_TRUE(Near(second.mSavedPosition, Car(1).mVehicle.mGroundedAt[0]));
+    EXPECT_FALSE(Near(first.mSavedPosition, second.mSavedPosition));
+    UMath::Vector3 place, heading;
+    ASSERT_TRUE(GStartGrid::GetDefault(1, place, heading, spot));
+    EXPECT_TRUE(Near(second.mSavedPosition, place)) << "no road here to snap to";
     data.Manager().EndGameplay();
 }
 

@@ -60,6 +60,12 @@
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "Misc/Startup.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Misc/MainLoop.hpp"
+#include "World/WRoadNetwork/WRoadNetwork.hpp"
+#include "World/WRoadNetwork/WRoadNav.hpp"
+#include "World/TrackStreamer.hpp"
+#include "Gameplay/GStartGrid.hpp"
 #include "AI/common/AITarget.hpp"
 #include "AI/GPS.hpp"
 #include "Frontend/FEManagerTables.hpp"
@@ -1206,11 +1212,104 @@ bool ShouldHideSpeedTrap(GRuntimeInstance *trigger) {
     return crossed != 0 && crossed == humans;
 }
 
+bool MarkerPlace(const GMarker *marker, UMath::Vector3 &position, UMath::Vector3 &direction) {
+    return marker && marker->GetPosition(position) && marker->GetDirection(direction);
+}
+
+// The local players' racers, in racer order.
+template <class F> void ForLocalPlayerRacers(F f) {
+    for (int i = 0; Status() && i < Status()->GetNumRacers(); ++i) {
+        GRacerInfo *r = Status()->GetRacerInfo(i);
+        ISimable *s = r ? r->GetSimable() : nullptr;
+        IPlayer *p = s ? s->GetPlayer() : nullptr;
+        if (p && p->IsLocal())
+            f(*r, s);
+    }
+}
+
+// Each local player's racer on the default grid at the marker, snapped to a
+// lane of the road there when there is one.
+void SplitGrid(const GMarker *marker) {
+    int k = 0;
+    ForLocalPlayerRacers([&](GRacerInfo &r, ISimable *s) {
+        UMath::Vector3 position, direction;
+        MarkerPlace(marker, position, direction);
+        GStartGrid::GetDefault(k++, position, direction, marker);
+        WRoadNav nav;
+        nav.SetNavType(WRoadNav::kTypeDirection);
+        nav.SetLaneType(WRoadNav::kLaneReset);
+        nav.SetRaceFilter(Status()->GetActivelyRacing() && WRoadNetwork::IsRaceFilterValid());
+        nav.SetDecisionFilter(false);
+        nav.InitAtPoint(position, direction, false, 1.0f);
+        nav.SnapToSelectableLane();
+        if (nav.IsValid()) {
+            position = nav.GetPosition();
+            direction = nav.GetForwardVector();
+        }
+        if (IVehicle *v = Find<IVehicle>(s))
+            v->SetVehicleOnGround(position, direction, true);
+        r.ForceStartPosition(position, direction);
+    });
+}
+
+void SetPlayerStartPosition(GMarker *marker) {
+    UMath::Vector3 position, direction;
+    if (!MarkerPlace(marker, position, direction))
+        return;
+    if (Sim::GetNumUsers() >= 2)
+        SplitGrid(marker);
+    else if (GRacerInfo *r = RacerOf(FirstLocalSimable()))
+        r->ForceStartPosition(position, direction);
+}
+
+// The world streams in round the place, under the loading screen while it
+// loads.
+void StreamAround(const UMath::Vector3 &position) {
+    TheTrackStreamer.EnableZoneSwitching();
+    Sim::SetStream(position, false);
+    if (!TheTrackStreamer.IsLoadingInProgress())
+        return;
+    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_WARP, LS_LOADING_FE);
+    while (TheTrackStreamer.IsLoadingInProgress())
+        MiniMainLoop();
+}
+
+void WarpPlayerAndWingmanToMarker(GMarker *marker, bool) {
+    UMath::Vector3 position, direction;
+    if (!MarkerPlace(marker, position, direction))
+        return;
+    StreamAround(position);
+    if (Sim::GetNumCameras() == 2)
+        SplitGrid(marker);
+    else if (IVehicle *v = Find<IVehicle>(FirstLocalSimable()))
+        v->SetVehicleOnGround(position, direction, true);
+}
+
+void WarpPlayerToTrigger(GMarker *marker) {
+    WarpPlayerAndWingmanToMarker(marker, false);
+}
+
+// A racer that left the course goes back: the local players' cars to their
+// own saved starts.
+void ResetPlayerTriggerEntered(GMarker *marker, ISimable *s) {
+    GRacerInfo *r = RacerOf(s);
+    UMath::Vector3 position, direction;
+    if (!r || !MarkerPlace(marker, position, direction))
+        return;
+    const int state = r->GetState();
+    if (state != GRacerInfo::kState_Handicap && state != GRacerInfo::kState_Countdown &&
+        state != GRacerInfo::kState_Racing)
+        return;
+    StreamAround(position);
+    ForLocalPlayerRacers([](GRacerInfo &racer, ISimable *car) {
+        if (IVehicle *v = Find<IVehicle>(car))
+            v->SetVehicleOnGround(racer.mSavedPosition, racer.mSavedDirection, true);
+    });
+    ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+}
+
 void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
-void NoEffectFor(GRuntimeInstance *) {}
 void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
-void NoEffectWarp(GRuntimeInstance *, bool) {}
-void NoEffectReset(GRuntimeInstance *, ISimable *) {}
 
 } // namespace
 
@@ -1347,6 +1446,10 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
     BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    BindVoidFunction(L, "SetPlayerStartPosition", &SetPlayerStartPosition, t);
+    BindVoidFunction(L, "WarpPlayerToTrigger", &WarpPlayerToTrigger, t);
+    BindVoidFunction(L, "WarpPlayerAndWingmanToMarker", &WarpPlayerAndWingmanToMarker, t);
+    BindVoidFunction(L, "ResetPlayerTriggerEntered", &ResetPlayerTriggerEntered, t);
     BindVoidFunction(L, "NotifySpeedTrapTriggered", &NotifySpeedTrapTriggered, t);
     BindFunction(L, "ShouldHideSpeedTrap", &ShouldHideSpeedTrap, t);
     BindVoidFunction(L, "ActivateDefaultCameraOverride", &ActivateDefaultCameraOverride, t);
@@ -1365,11 +1468,7 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "SetPursuitOffset", &SetPursuitOffset, t);
     BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
     // Bound with no effect until the neighbours they reach exist here: the
-    // gate zone's entry, the drift camera, and warps with streaming.
+    // gate zone's entry and the drift camera.
     BindVoidFunction(L, "EnterGateZone", &NoEffectGate, t);
     BindVoidFunction(L, "ActivateDriftCamera", &Nothing, t);
-    BindVoidFunction(L, "SetPlayerStartPosition", &NoEffectFor, t);
-    BindVoidFunction(L, "WarpPlayerToTrigger", &NoEffectFor, t);
-    BindVoidFunction(L, "WarpPlayerAndWingmanToMarker", &NoEffectWarp, t);
-    BindVoidFunction(L, "ResetPlayerTriggerEntered", &NoEffectReset, t);
 }
