@@ -25,6 +25,7 @@
 #include "Generated/Messages/MStateEnter.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Lua/Core/LuaBindery.hpp"
+#include "Lua/Core/LuaMessageBindings.hpp"
 #include "Lua/Core/LuaRuntime.hpp"
 #include "Lua/Torqueway/LuaGameTableData.hpp"
 #include "Misc/Startup.hpp"
@@ -621,6 +622,55 @@ TEST_F(GameTables, RaceOverSpeechFlowsOnlyForARacingLocalPlayer) {
     Speech::Manager::SetPlaying(1, true);
     EXPECT_EQ(Result("Audio", "IsCopSpeechPlaying"), 1.0f);
     Speech::Manager::SetPlaying(1, false);
+}
+
+// A sector record posted shows the points at stake (on the wide screen's
+// flasher when the screen is wide), a record missed shows by how much on a
+// line of its own; each texts' format gets only its one value. Neither
+// shows for a racer that is not the player.
+TEST_F(GameTables, SectorRecordFlashersShowTheirOneValueToThePlayerOnly) {
+    TestSupport::LanguageTable texts(
+        {{0x20F8B2DDu, "{0:d} POINTS AT STAKE {1:s}"}, {0xC92D1E93u, "MISSED BY {0:d} {1:s}"}});
+    Fakes::PlayerEntity &p = LocalPlayer(1);
+    Fakes::Car car(mLog), other(mLog);
+    Fakes::Drive(p, car);
+    GRaceStatus &race = Race();
+    ASSERT_NE(race.AddSimablePlayer(&car.mSimable), nullptr);
+    ASSERT_NE(race.AddSimablePlayer(&other.mSimable), nullptr);
+    EventSys::ClearQueues(-1);
+    ASSERT_EQ(Call("Game", "NotifySectorRecordPosted", {Num(0), Num(1), Num(0)}), 0);
+    ASSERT_EQ(Call("Game", "NotifySectorRecordPosted", {Num(0), Num(2), Num(0)}), 0);
+    ASSERT_EQ(Call("Game", "NotifySectorRecordPosted", {Num(0), Num(9), Num(0)}), 0);
+    auto got = QueuedOf<EFlasherGeneric>();
+    ASSERT_EQ(got.size(), 1u) << "the player's racer only";
+    EXPECT_EQ(got[0]->fPlayerIndex, 1);
+    EXPECT_EQ(std::string(got[0]->fString), "0 POINTS AT STAKE ");
+    EXPECT_EQ(static_cast<unsigned>(got[0]->fScript), bStringHash("SECTORPOINTS"));
+    EXPECT_EQ(got[0]->fMessagePriority, 2);
+    EventSys::ClearQueues(-1);
+    // Game.NotifyFailedToPostSectorRecord(car, sector, record, time)
+    const auto missed = [this](const Fakes::Car &c, float record, float time) {
+        lua_pushstring(L, "Game");
+        lua_gettable(L, LUA_GLOBALSINDEX);
+        lua_pushstring(L, "NotifyFailedToPostSectorRecord");
+        lua_gettable(L, -2);
+        lua_insert(L, -2);
+        lua_pop(L, 1);
+        LuaPushMessageHandle(L, c.Handle());
+        lua_pushnumber(L, 2);
+        lua_pushnumber(L, record);
+        lua_pushnumber(L, time);
+        return lua_pcall(L, 4, 0, 0);
+    };
+    ASSERT_EQ(missed(other, 40, 43), 0);
+    EXPECT_TRUE(QueuedOf<EFlasherGeneric>().empty()) << "not the player";
+    ASSERT_EQ(missed(car, 40, 43), 0);
+    got = QueuedOf<EFlasherGeneric>();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::string(got[0]->fString), "\nMISSED BY 3 ");
+    EXPECT_EQ(static_cast<unsigned>(got[0]->fScript), bStringHash("REDGREEN"));
+    EXPECT_EQ(got[0]->fMessagePriority, 2);
+    EventSys::ClearQueues(-1);
 }
 
 // State the tables switch.

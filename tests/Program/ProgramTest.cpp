@@ -828,6 +828,46 @@ TEST(Program, TheSampleDragRaceRunsFromItsScriptsToItsResults) {
     }
 }
 
+// The three-heat drag event started straight from the start-up switches:
+// such a start runs an event as one heat, and there is no race day to step
+// the heats, so the event ends with its first heat: one countdown, one race,
+// the event's end and one set of results, and the race is over (the track
+// unloads) before the frames are.
+TEST(Program, TheHeatEventStartedDirectlyRunsAsOneHeatToItsResults) {
+    ProgramRun run =
+        RunProgram(std::string("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_drag_heats "
+                               "--log-events --SkipFENumAICars 1") +
+                   kNoScreenEffects);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const std::string human = HumanRacer(run.Output);
+    ASSERT_FALSE(human.empty()) << run.Output;
+    std::vector<std::string> seen;
+    for (const std::string &l : Lines(run.Output, "GRacerInfo: "))
+        if (l.find(human) != std::string::npos)
+            seen.push_back(l.substr(l.find("state ")));
+    EXPECT_EQ(seen, (std::vector<std::string>{"state 1 -> 7", "state 7 -> 8", "state 8 -> 9"})) << run.Output;
+    const std::vector<std::string> order = {
+        "Event: MRaceStateEnter",      "Event: MRaceStateEnter",
+        "Event: MTriggerEnter",        "Event: MNotifyLapFinished",
+        "Event: MNotifyRacerFinished", "Event: MNotifyRaceFinished",
+        "Event: MNotifyExitEvent",     "GRaceStatus: result 1: ",
+        "Event: EShowResults",         "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"};
+    size_t next = 0;
+    std::istringstream lines(run.Output);
+    for (std::string l; std::getline(lines, l);)
+        if (next < order.size() && l.rfind(order[next], 0) == 0)
+            ++next;
+    EXPECT_EQ(next, order.size()) << "stopped before " << (next < order.size() ? order[next] : "") << "\n"
+                                  << run.Output;
+    // No heat is asked for or loaded; one result per racer, one results screen.
+    EXPECT_TRUE(Lines(run.Output, "Event: MNotifyEventReady").empty()) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "Event: MNotifyLoadHeat").empty()) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "GRaceStatus: result ").size(), 2u) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "Event: EShowResults").size(), 1u) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "GHandler ").empty()) << "no script error\n" << run.Output;
+}
+
 TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ProgramRun fe = RunProgram("--headless --frames 10");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
@@ -835,9 +875,9 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     ASSERT_EQ(measured.size(), 1u) << fe.Output;
     // The resident vault's activities include the career's D-Day race; its
     // objects, the sample drag race's three states and eleven handlers, the
-    // three-heat drag event's four states and fourteen handlers and the
+    // three-heat drag event's five states and eighteen handlers and the
     // sample circuit's three states and ten handlers.
-    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 70 objects"), std::string::npos)
+    EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 74 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
     EXPECT_EQ(Lines(fe.Output, "GManager: 2 milestone(s), 1 speed trap(s)").size(), 1u) << fe.Output;
@@ -856,8 +896,8 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
             line.rfind("GameFlow: GAMEFLOW_STATE_RACING", 0) == 0 ||
             line.rfind("GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK", 0) == 0)
             lines.push_back(line);
-    // 69 of the vaults and the activities of the career's six custom race-day slots.
-    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 77 objects and 1 icon(s)",
+    // 73 of the vaults and the activities of the career's six custom race-day slots.
+    EXPECT_EQ(lines, (std::vector<std::string>{"GManager: gameplay begins with 81 objects and 1 icon(s)",
                                                "GameFlow: GAMEFLOW_STATE_RACING",
                                                "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK",
                                                "GManager: gameplay ended, 0 objects left"}))

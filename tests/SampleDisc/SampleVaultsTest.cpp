@@ -1289,6 +1289,59 @@ TEST_F(SampleVaults, TheThreeHeatDragEventRunsItsHeatsOneAfterAnother) {
     EXPECT_EQ(reset.results, run.results) << reset.printed;
 }
 
+// The same event raced in the career, as the race day launches it: the
+// first countdown makes the race day's cars, prepares the event (its field
+// and a clear table) and tells it to run its first heat; the later heats
+// count down in their own state, so the event keeps the heats raced before
+// them. Each heat's times stay in their column and the totals are each
+// racer's best.
+TEST_F(SampleVaults, ACareerHeatEventKeepsEachHeatItRacedThroughTheLaterCountdowns) {
+    const char *line = "l6r_a_drag_finish";
+    const int arrivals[3][2] = {{30, 40}, {35, 25}, {32, 33}};
+    std::vector<TriggerEntry> entries;
+    for (int h = 0; h < 3; ++h)
+        for (int r = 0; r < 2; ++r)
+            entries.push_back({arrivals[h][r], r, line, h});
+    GHub day(0x055DB9CA);
+    GameplayTest::StandAloneCareer career(&day);
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "with heap resets" : "plain");
+        const ScriptedRaceOutcome run =
+            RunScriptedRace("l6r_drag_heats", entries, reset, 420, GRace::kRaceContext_Career);
+        EXPECT_EQ(run.context, GRace::kRaceContext_Career);
+        ASSERT_EQ(run.heatTimes.size(), 2u) << run.printed;
+        for (int h = 0; h < 3; ++h)
+            for (int r = 0; r < 2; ++r)
+                EXPECT_NEAR(run.heatTimes[r][h], (arrivals[h][r] + 1) * kScriptStep, 1e-3f)
+                    << "heat " << h << " racer " << r << "\n"
+                    << run.printed;
+        EXPECT_EQ(run.heat, 2) << "the event stands at its last heat";
+        ASSERT_EQ(run.tally.size(), 2u);
+        EXPECT_NEAR(run.tally[0].first, 31 * kScriptStep, 1e-3f);
+        EXPECT_NEAR(run.tally[1].first, 26 * kScriptStep, 1e-3f);
+        EXPECT_EQ(run.rankings, (std::vector<int>{2, 1}));
+        // As in a quick race, but the first countdown's "event ready" moves
+        // the prepared event to heat 0 (its load comes while the countdown,
+        // which has no handler for it, runs); the later heats count down
+        // with no "event ready" of their own.
+        const std::vector<std::string> heat = {
+            "MRaceStateEnter",      "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
+            "MNotifyRacerFinished", "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
+            "MNotifyRacerFinished", "MNotifyRaceFinished", "MNotifyEventReady"};
+        std::vector<std::string> log;
+        for (const char *next : {"MNotifyLoadHeat", "MNotifyLoadHeat", "MNotifyExitEvent"}) {
+            log.insert(log.end(), heat.begin(), heat.end());
+            log.push_back(next);
+        }
+        log.insert(log.begin(), "MNotifyEventReady");
+        log.insert(log.begin() + 2, "MNotifyLoadHeat");
+        log.push_back("MEnterPostRaceFlow");
+        EXPECT_EQ(run.log, log) << run.printed;
+        EXPECT_EQ(run.states, (std::vector<int>{9, 9}));
+        EXPECT_EQ(run.printed.find("GHandler"), std::string::npos) << run.printed;
+    }
+}
+
 // The sample drag race from the disc's scripts with two test cars, whose
 // arrivals at the finish line the test raises: the scripts count down for
 // three seconds, race, finish each racer at its line and, with both done,

@@ -238,6 +238,11 @@ public:
     void StartCountdown();
     // The start, its speed and heat, for a restart from the grid.
     void SaveStartPosition();
+    // A start placed by the scripts: the one a restart comes back to.
+    void ForceStartPosition(const UMath::Vector3 &position, const UMath::Vector3 &direction) {
+        mSavedPosition = position;
+        mSavedDirection = direction;
+    }
     void StartExtrapolation() {}
     void StopExtrapolation() {}
     void ShowModel(bool show);

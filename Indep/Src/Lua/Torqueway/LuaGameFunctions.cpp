@@ -11,13 +11,19 @@
 #include <cstring>
 
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALCareerIds.hpp"
+#include "Database/VehicleDB.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Hud/IHud.hpp"
+#include "Frontend/Localization/FEString.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
 #include "Animation/AnimScene.hpp"
 #include "Lua/Torqueway/LuaGameTables.hpp"
 #include "Gameplay/GEvent.hpp"
+#include "Gameplay/GIcon.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GMoviePlayer.hpp"
 #include "Gameplay/GOpponentManager.hpp"
@@ -28,6 +34,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
 #include "Generated/Messages/MFlowReadyForOutro.hpp"
+#include "Generated/Messages/MJackKnife.hpp"
 #include "Generated/Messages/MNotifyChallengePassed.hpp"
 #include "Generated/Messages/MNotifyFinished.hpp"
 #include "Generated/Messages/MNotifyKnockedOut.hpp"
@@ -35,13 +42,17 @@
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Generated/Messages/MNotifyPinkSlipOutcome.hpp"
+#include "Generated/Messages/MNotifyPlayerRep.hpp"
 #include "Generated/Messages/MNotifyRaceTimeExpired.hpp"
+#include "Generated/Messages/MNotifySpeedTrap.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MNotifySectorTriggerEnter.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
 #include "Generated/Messages/MSetCopsEnabled.hpp"
+#include "Generated/Messages/MSetTrafficSpeed.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/IArticulatedVehicle.hpp"
 #include "Interfaces/Simables/IChassis.hpp"
 #include "Interfaces/Simables/IEngineDamage.hpp"
 #include "Interfaces/Simables/IInput.hpp"
@@ -49,6 +60,12 @@
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/LoadingMonitor.hpp"
 #include "Misc/Startup.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Misc/MainLoop.hpp"
+#include "World/WRoadNetwork/WRoadNetwork.hpp"
+#include "World/WRoadNetwork/WRoadNav.hpp"
+#include "World/TrackStreamer.hpp"
+#include "Gameplay/GStartGrid.hpp"
 #include "AI/common/AITarget.hpp"
 #include "AI/GPS.hpp"
 #include "Frontend/FEManagerTables.hpp"
@@ -61,7 +78,10 @@
 #include "Sim/common/Sim.hpp"
 #include "World/WorldScenery.hpp"
 #include "eventsys/EventHash.hpp"
+#include "generated/Events/EEnterEngagableTrigger.hpp"
+#include "generated/Events/EFlasherGeneric.hpp"
 #include "generated/Events/ELoadingScreenOff.hpp"
+#include "generated/Events/ESelectEngagableTrigger.hpp"
 #include "generated/Events/ELoadingScreenOn.hpp"
 #include "generated/Events/EPause.hpp"
 #include "generated/Events/EQuitToFE.hpp"
@@ -71,6 +91,8 @@
 
 // How finely sector points at stake are rounded up.
 float Twk_SectorPointsAtStakeGranularity = 1.0f;
+// The player's driving camera before a script's default view.
+int gDefaultCameraBeforeOverride = 0;
 
 namespace {
 
@@ -957,21 +979,337 @@ void NavigatePlayerTo(GRuntimeInstance *target, GRuntimeInstance *, float deviat
         GPS_Engage(destination, deviation, true);
 }
 
-void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
-void NoEffectFor(GRuntimeInstance *) {}
-void NoEffectForPair(GRuntimeInstance *, const char *) {}
-void NoEffectView(const char *) {}
-void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
-void NoEffectSector(ISimable *, int, int, int) {}
-void NoEffectTrap(GRuntimeInstance *, GRuntimeInstance *, ISimable *, float) {}
-void NoEffectWarp(GRuntimeInstance *, bool) {}
-void NoEffectReset(GRuntimeInstance *, ISimable *) {}
-void NoEffectTraffic(GRuntimeInstance *, float, float) {}
-void NoEffectPursuit(ISimable *, ISimable *) {}
-void NoEffectOffset(ISimable *, float, float) {}
-int ZeroFor() {
-    return 0;
+// The simulated object of a character's spawned car; null while it has none.
+ISimable *SpawnedSimable(GRuntimeInstance *character) {
+    GCharacter *c = CharacterOf(character);
+    IVehicle *v = c ? c->GetSpawnedVehicle() : nullptr;
+    return v ? v->GetSimable() : nullptr;
 }
+
+void JackKnife(GRuntimeInstance *character) {
+    ISimable *s = SpawnedSimable(character);
+    if (!s)
+        return;
+    MJackKnife m;
+    m.SetID(s->GetWorldID());
+    m.Post(EventSys::Hash32("AIAction"));
+}
+
+void SetTrafficSpeed(GRuntimeInstance *character, float speed, float highway) {
+    ISimable *s = SpawnedSimable(character);
+    if (!s)
+        return;
+    MSetTrafficSpeed m(speed, highway, 1);
+    m.SetID(s->GetWorldID());
+    m.Post(EventSys::Hash32("AIAction"));
+}
+
+// A towing car's stimulus goes to its trailer.
+void SendCharacterStimulus(GRuntimeInstance *character, const char *stimulus) {
+    GCharacter *c = CharacterOf(character);
+    IVehicle *v = c ? c->GetSpawnedVehicle() : nullptr;
+    if (!v || !stimulus)
+        return;
+    if (IArticulatedVehicle *a = v->QueryInterface<IArticulatedVehicle>())
+        if (IVehicle *trailer = a->GetTrailer())
+            v = trailer;
+    if (ISimable *s = v->GetSimable())
+        s->ProcessStimulus(EventSys::Hash32(stimulus).Value);
+}
+
+void SetPursuitTarget(ISimable *s, ISimable *target) {
+    IVehicleAI *ai = Find<IVehicleAI>(s);
+    AITarget *t = ai ? ai->GetPursuitTarget() : nullptr;
+    if (t && target)
+        t->Aquire(target);
+}
+
+void SetPursuitOffset(ISimable *s, float x, float z) {
+    IVehicleAI *ai = Find<IVehicleAI>(s);
+    if (UMath::Vector3 *offset = ai ? ai->GetPursuitOffset() : nullptr) {
+        offset->x = x;
+        offset->z = z;
+    }
+}
+
+void EnterEngagableTrigger(GTrigger *trigger) {
+    if (const GRaceParameters *race = TargetRace(trigger))
+        EEnterEngagableTrigger::Create(static_cast<int>(race->GetEventHash()));
+}
+
+// A car-lot, custom-shop or safehouse gate whose icon is shown.
+bool IsActiveMenuGate(GTrigger *trigger) {
+    constexpr uint16_t kGates =
+        GTrigger::kFlag_CarLotGate | GTrigger::kFlag_CustomShopGate | GTrigger::kFlag_SafehouseGate;
+    if (!trigger || !(trigger->mFlags & kGates) || !trigger->mIcon)
+        return false;
+    const GManager *m = GManager::Get();
+    return m && m->GetIsIconVisible(trigger->mIcon);
+}
+
+// The sector record the player missed: by how much, on a line of its own.
+void NotifyFailedToPostSectorRecord(ISimable *s, int, int record, int time) {
+    if (!s || !s->IsPlayer())
+        return;
+    // The flasher's event keeps a pointer to its text.
+    static char line[64], text[128];
+    const char *format = Localize::GetLocalizedString(0xC92D1E93u);
+    FE::String::LocSNPrintf(line, sizeof line, format ? format : "", time - record);
+    FE::String::LocSNPrintf(text, sizeof text, "\n{0:s}", static_cast<const char *>(line));
+    FEngHud::ShowFlasher(text, bStringHash("REDGREEN"), static_cast<MESSAGE_PRIORITY>(2), s->GetPlayer(),
+                         false);
+}
+
+// The points at stake on a sector the player's racer has just posted.
+void NotifySectorRecordPosted(int, int n, int) {
+    GRacerInfo *r = RacerNumber(n);
+    ISimable *s = r ? r->GetSimable() : nullptr;
+    if (!s || !s->IsPlayer())
+        return;
+    static char text[64];
+    const char *format = Localize::GetLocalizedString(0x20F8B2DDu);
+    FE::String::LocSNPrintf(text, sizeof text, format ? format : "", r->GetSectorPointsAtStake());
+    const unsigned int script =
+        bStringHash(DALInt(DAL_OPTIONS_WIDESCREEN) ? "SECTORPOINTS_WIDE" : "SECTORPOINTS");
+    FEngHud::ShowFlasher(text, script, static_cast<MESSAGE_PRIORITY>(2), s->GetPlayer(), false);
+}
+
+// A zone's menu action: free roam is to start at the zone's respawn marker,
+// and from the safehouse when the player stands in its zone (or, with no
+// menu zone on the display, when the zone is the safehouse's gate).
+void DoZoneMenuAction(GTrigger *zone) {
+    GManager *m = GManager::Get();
+    if (!FirstLocalPlayer() || !zone || !m)
+        return;
+    const uint32_t marker = zone->Get(Attrib::StringToKeyConst("RespawnMarker")).Get<uint32_t>(0);
+    m->mFreeRoamStartMarker = marker;
+    if (IMenuZoneTrigger *menu = PlayerMenuZone()) {
+        if (menu->IsPlayerInsideSafehouseTrigger())
+            m->mFreeRoamFromSafeHouseStartMarker = marker;
+        ESelectEngagableTrigger::Create();
+    } else if (zone->mIcon && zone->mIcon->GetType() == IconKeys::kType_GateSafehouse)
+        m->mFreeRoamFromSafeHouseStartMarker = marker;
+}
+
+// The car stable of a player's profile (by its display slot), for a player
+// whose object is a player.
+FEPlayerCarDB *PlayersStable(IPlayer *p) {
+    ISimable *s = p ? p->GetSimable() : nullptr;
+    UserProfile *profile = s && s->IsPlayer() ? UserProfile::Get(p->GetSettingsIndex()) : nullptr;
+    return profile ? &profile->GetCarStable() : nullptr;
+}
+
+int GetPlayerBounty() {
+    FEPlayerCarDB *stable = PlayersStable(FirstLocalPlayer());
+    return stable ? static_cast<int>(stable->GetTotalBounty()) : 0;
+}
+
+// The bounty goes on the career record of the player's current car.
+void AwardPlayerBounty(int amount) {
+    IPlayer *p = FirstLocalPlayer();
+    FEPlayerCarDB *stable = PlayersStable(p);
+    int handle = 0;
+    if (!stable || !gTheDALManager.GetInt(DAL_CAREER_CAR, handle))
+        return;
+    FECarRecord *car = stable->GetCarRecordByHandle(static_cast<uint32_t>(handle));
+    FECareerRecord *record =
+        car && !car->IsFree() ? stable->GetCareerRecordByHandle(car->CareerHandle) : nullptr;
+    if (!record)
+        return;
+    record->Bounty += static_cast<uint32_t>(amount);
+    MNotifyPlayerRep(p->GetSimable()->GetInstanceHandle(), static_cast<int>(stable->GetTotalBounty()))
+        .Post(GameplayPort());
+}
+
+// A script's default view for the player's driving camera: the camera
+// before it is kept, to come back when the override ends unless the player
+// chose another in between.
+void ActivateDefaultCameraOverride(const char *view) {
+    int camera = 0;
+    if (gTheDALManager.GetInt(DAL_OPTIONS_CAMERA, camera, 0))
+        gDefaultCameraBeforeOverride = camera;
+    gCameraChangedAfterDefaultCameraOverride = false;
+    static const struct {
+        const char *mName;
+        POVTypes mView;
+    } kViews[] = {{"POV_OUTSIDE_FAR", POV_OUTSIDE_FAR},
+                  {"POV_OUTSIDE_CLOSE", POV_OUTSIDE_CLOSE},
+                  {"POV_HOOD", POV_HOOD},
+                  {"POV_BUMPER", POV_BUMPER},
+                  {"POV_OUTSIDE_TUNING", POV_OUTSIDE_TUNING}};
+    for (const auto &v : kViews)
+        if (view && std::strcmp(view, v.mName) == 0) {
+            if (IsPlayerCameraSelectable(v.mView))
+                gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, GetPlayerCameraFromPOVType(v.mView), 0);
+            return;
+        }
+}
+
+void DeactivateDefaultCameraOverride() {
+    if (!gCameraChangedAfterDefaultCameraOverride)
+        gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, gDefaultCameraBeforeOverride, 0);
+}
+
+// The speed traps of the running race, in order.
+uint32_t SpeedTrapCount() {
+    const GRaceParameters *race = Race();
+    const Attrib::Gen::gameplay *record = race ? race->GetGameplayObj() : nullptr;
+    return record ? record->Get(Attrib::StringToKeyConst("SpeedTrapList")).GetLength() : 0u;
+}
+uint32_t SpeedTrap(uint32_t i) {
+    return Race()->GetGameplayObj()->Get(Attrib::StringToKeyConst("SpeedTrapList")).Get<uint32_t>(i);
+}
+
+void NotifySpeedTrapTriggered(GRuntimeInstance *trap, GRuntimeInstance *trigger, ISimable *s, float kmh) {
+    if (!trap || !s)
+        return;
+    MNotifySpeedTrap(GCollectionKey(trap->GetCollectionKey()), s->GetInstanceHandle(), kmh)
+        .Post(GameplayPort());
+    if (GManager *m = GManager::Get())
+        m->TrackValue("speedtrap_speed", kmh);
+    const float mps = kmh * 0.27778f;
+    if (GRacerInfo *r = IsTopSpeedRace() && trigger ? RacerOf(s) : nullptr)
+        for (uint32_t i = 0, n = SpeedTrapCount(); i < n; ++i)
+            if (SpeedTrap(i) == trigger->GetCollectionKey())
+                r->NotifySpeedTrapTriggered(static_cast<int>(i), mps);
+    IPlayer *p = s->GetPlayer();
+    IHud *hud = p ? p->GetHud() : nullptr;
+    if (!hud || !hud->QueryInterface<IGenericMessage>())
+        return;
+    const bool metric = DALInt(INT_DISTANCE_UNITS) != 0;
+    const char *unit = Localize::GetLocalizedString(metric ? 0x6127965Bu : 0x61279EDDu);
+    // The flasher's event keeps a pointer to its text.
+    static char text[64];
+    std::snprintf(text, sizeof text, "%0.0f %s", static_cast<double>(mps * (metric ? 3.6f : 2.23699f)),
+                  unit ? unit : "");
+    EFlasherGeneric::Create(p->GetSettingsIndex(), text,
+                            static_cast<int>(bStringHash("SPEEDTRAP_FLASHER_ICON")),
+                            static_cast<int>(bStringHash("ZOOMIN")), 1, 1, 3);
+}
+
+// A trap every local human racer has crossed is hidden.
+bool ShouldHideSpeedTrap(GRuntimeInstance *trigger) {
+    if (!trigger || !IsTopSpeedRace())
+        return false;
+    const uint32_t n = SpeedTrapCount();
+    uint32_t position = n;
+    for (uint32_t i = 0; i < n; ++i)
+        if (SpeedTrap(i) == trigger->GetCollectionKey()) {
+            position = i;
+            break;
+        }
+    const int needed = static_cast<int>(position) + 1;
+    int humans = 0, crossed = 0;
+    for (int i = 0; i < Status()->GetNumRacers(); ++i) {
+        const GRacerInfo *r = Status()->GetRacerInfo(i);
+        ISimable *s = r && r->GetIsHuman() ? r->GetSimable() : nullptr;
+        IPlayer *p = s ? s->GetPlayer() : nullptr;
+        if (!p || !p->IsLocal())
+            continue;
+        ++humans;
+        crossed += r->mStats.mLocal.mSpeedTrapsCrossed >= needed;
+    }
+    return crossed != 0 && crossed == humans;
+}
+
+bool MarkerPlace(const GMarker *marker, UMath::Vector3 &position, UMath::Vector3 &direction) {
+    return marker && marker->GetPosition(position) && marker->GetDirection(direction);
+}
+
+// The local players' racers, in racer order.
+template <class F> void ForLocalPlayerRacers(F f) {
+    for (int i = 0; Status() && i < Status()->GetNumRacers(); ++i) {
+        GRacerInfo *r = Status()->GetRacerInfo(i);
+        ISimable *s = r ? r->GetSimable() : nullptr;
+        IPlayer *p = s ? s->GetPlayer() : nullptr;
+        if (p && p->IsLocal())
+            f(*r, s);
+    }
+}
+
+// Each local player's racer on the default grid at the marker, snapped to a
+// lane of the road there when there is one.
+void SplitGrid(const GMarker *marker) {
+    int k = 0;
+    ForLocalPlayerRacers([&](GRacerInfo &r, ISimable *s) {
+        UMath::Vector3 position, direction;
+        MarkerPlace(marker, position, direction);
+        GStartGrid::GetDefault(k++, position, direction, marker);
+        WRoadNav nav;
+        nav.SetNavType(WRoadNav::kTypeDirection);
+        nav.SetLaneType(WRoadNav::kLaneReset);
+        nav.SetRaceFilter(Status()->GetActivelyRacing() && WRoadNetwork::IsRaceFilterValid());
+        nav.SetDecisionFilter(false);
+        nav.InitAtPoint(position, direction, false, 1.0f);
+        nav.SnapToSelectableLane();
+        if (nav.IsValid()) {
+            position = nav.GetPosition();
+            direction = nav.GetForwardVector();
+        }
+        if (IVehicle *v = Find<IVehicle>(s))
+            v->SetVehicleOnGround(position, direction, true);
+        r.ForceStartPosition(position, direction);
+    });
+}
+
+void SetPlayerStartPosition(GMarker *marker) {
+    UMath::Vector3 position, direction;
+    if (!MarkerPlace(marker, position, direction))
+        return;
+    if (Sim::GetNumUsers() >= 2)
+        SplitGrid(marker);
+    else if (GRacerInfo *r = RacerOf(FirstLocalSimable()))
+        r->ForceStartPosition(position, direction);
+}
+
+// The world streams in round the place, under the loading screen while it
+// loads.
+void StreamAround(const UMath::Vector3 &position) {
+    TheTrackStreamer.EnableZoneSwitching();
+    Sim::SetStream(position, false);
+    if (!TheTrackStreamer.IsLoadingInProgress())
+        return;
+    ELoadingScreenOn::Create(LoadingMonitor::eLOADING_WARP, LS_LOADING_FE);
+    while (TheTrackStreamer.IsLoadingInProgress())
+        MiniMainLoop();
+}
+
+void WarpPlayerAndWingmanToMarker(GMarker *marker, bool) {
+    UMath::Vector3 position, direction;
+    if (!MarkerPlace(marker, position, direction))
+        return;
+    StreamAround(position);
+    if (Sim::GetNumCameras() == 2)
+        SplitGrid(marker);
+    else if (IVehicle *v = Find<IVehicle>(FirstLocalSimable()))
+        v->SetVehicleOnGround(position, direction, true);
+}
+
+void WarpPlayerToTrigger(GMarker *marker) {
+    WarpPlayerAndWingmanToMarker(marker, false);
+}
+
+// A racer that left the course goes back: the local players' cars to their
+// own saved starts.
+void ResetPlayerTriggerEntered(GMarker *marker, ISimable *s) {
+    GRacerInfo *r = RacerOf(s);
+    UMath::Vector3 position, direction;
+    if (!r || !MarkerPlace(marker, position, direction))
+        return;
+    const int state = r->GetState();
+    if (state != GRacerInfo::kState_Handicap && state != GRacerInfo::kState_Countdown &&
+        state != GRacerInfo::kState_Racing)
+        return;
+    StreamAround(position);
+    ForLocalPlayerRacers([](GRacerInfo &racer, ISimable *car) {
+        if (IVehicle *v = Find<IVehicle>(car))
+            v->SetVehicleOnGround(racer.mSavedPosition, racer.mSavedDirection, true);
+    });
+    ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+}
+
+void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
+void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
 
 } // namespace
 
@@ -1108,31 +1446,29 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "ShowGPS", &ShowGPS, t);
     BindVoidFunction(L, "NavigatePlayerTo", &NavigatePlayerTo, t);
     BindVoidFunction(L, "SpawnCop", &NoEffectCop, t);
+    BindVoidFunction(L, "SetPlayerStartPosition", &SetPlayerStartPosition, t);
+    BindVoidFunction(L, "WarpPlayerToTrigger", &WarpPlayerToTrigger, t);
+    BindVoidFunction(L, "WarpPlayerAndWingmanToMarker", &WarpPlayerAndWingmanToMarker, t);
+    BindVoidFunction(L, "ResetPlayerTriggerEntered", &ResetPlayerTriggerEntered, t);
+    BindVoidFunction(L, "NotifySpeedTrapTriggered", &NotifySpeedTrapTriggered, t);
+    BindFunction(L, "ShouldHideSpeedTrap", &ShouldHideSpeedTrap, t);
+    BindVoidFunction(L, "ActivateDefaultCameraOverride", &ActivateDefaultCameraOverride, t);
+    BindVoidFunction(L, "DeactivateDefaultCameraOverride", &DeactivateDefaultCameraOverride, t);
+    BindVoidFunction(L, "AwardPlayerBounty", &AwardPlayerBounty, t);
+    BindFunction(L, "GetPlayerBounty", &GetPlayerBounty, t);
+    BindVoidFunction(L, "DoZoneMenuAction", &DoZoneMenuAction, t);
+    BindVoidFunction(L, "NotifyFailedToPostSectorRecord", &NotifyFailedToPostSectorRecord, t);
+    BindVoidFunction(L, "NotifySectorRecordPosted", &NotifySectorRecordPosted, t);
+    BindVoidFunction(L, "EnterEngagableTrigger", &EnterEngagableTrigger, t);
+    BindFunction(L, "IsActiveMenuGate", &IsActiveMenuGate, t);
+    BindVoidFunction(L, "SendCharacterStimulus", &SendCharacterStimulus, t);
+    BindVoidFunction(L, "JackKnife", &JackKnife, t);
+    BindVoidFunction(L, "SetTrafficSpeed", &SetTrafficSpeed, t);
+    BindVoidFunction(L, "SetPursuitTarget", &SetPursuitTarget, t);
+    BindVoidFunction(L, "SetPursuitOffset", &SetPursuitOffset, t);
     BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
     // Bound with no effect until the neighbours they reach exist here: the
-    // player's car records and bounty, the camera-override profile, the
-    // menu-zone entry, sector and speed-trap flashers, drift camera, warps
-    // with streaming, character stimuli and traffic, and pursuit targets.
-    BindVoidFunction(L, "AwardPlayerBounty", &NoEffectInt, t);
-    BindFunction(L, "GetPlayerBounty", &ZeroFor, t);
-    BindVoidFunction(L, "ActivateDefaultCameraOverride", &NoEffectView, t);
-    BindVoidFunction(L, "DeactivateDefaultCameraOverride", &Nothing, t);
-    BindVoidFunction(L, "EnterEngagableTrigger", &NoEffectFor, t);
+    // gate zone's entry and the drift camera.
     BindVoidFunction(L, "EnterGateZone", &NoEffectGate, t);
-    BindVoidFunction(L, "DoZoneMenuAction", &NoEffectFor, t);
-    BindVoidFunction(L, "NotifyFailedToPostSectorRecord", &NoEffectSector, t);
-    BindVoidFunction(L, "NotifySectorRecordPosted", &NoEffect3, t);
-    BindVoidFunction(L, "NotifySpeedTrapTriggered", &NoEffectTrap, t);
-    BindFunction(L, "ShouldHideSpeedTrap", &FalseForInstance, t);
-    BindFunction(L, "IsActiveMenuGate", &FalseForInstance, t);
     BindVoidFunction(L, "ActivateDriftCamera", &Nothing, t);
-    BindVoidFunction(L, "SetPlayerStartPosition", &NoEffectFor, t);
-    BindVoidFunction(L, "WarpPlayerToTrigger", &NoEffectFor, t);
-    BindVoidFunction(L, "WarpPlayerAndWingmanToMarker", &NoEffectWarp, t);
-    BindVoidFunction(L, "ResetPlayerTriggerEntered", &NoEffectReset, t);
-    BindVoidFunction(L, "SendCharacterStimulus", &NoEffectForPair, t);
-    BindVoidFunction(L, "JackKnife", &NoEffectFor, t);
-    BindVoidFunction(L, "SetTrafficSpeed", &NoEffectTraffic, t);
-    BindVoidFunction(L, "SetPursuitTarget", &NoEffectPursuit, t);
-    BindVoidFunction(L, "SetPursuitOffset", &NoEffectOffset, t);
 }
