@@ -166,6 +166,17 @@ std::vector<std::string> Lines(const std::string &text, const std::string &prefi
     return out;
 }
 
+// Empty when the output has lines starting with each of the prefixes in
+// that order; else the first prefix it did not reach.
+std::string FirstMissingInOrder(const std::string &text, const std::vector<std::string> &order) {
+    size_t next = 0;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (next < order.size() && l.rfind(order[next], 0) == 0)
+            ++next;
+    return next < order.size() ? order[next] : std::string();
+}
+
 std::vector<std::string> LinesNaming(const std::string &text, const std::string &name) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -792,13 +803,7 @@ TEST(Program, TheSampleDragRaceRunsFromItsScriptsToItsResults) {
                                                 "Event: EGTriggerInternal",   "Event: MTriggerEnter",
                                                 "Event: MNotifyLapFinished",  "Event: MNotifyRacerFinished",
                                                 "Event: MNotifyRaceFinished", "GRaceStatus: result 1: "};
-        size_t next = 0;
-        std::istringstream lines(run.Output);
-        for (std::string l; std::getline(lines, l);)
-            if (next < order.size() && l.rfind(order[next], 0) == 0)
-                ++next;
-        EXPECT_EQ(next, order.size()) << "stopped before " << (next < order.size() ? order[next] : "") << "\n"
-                                      << run.Output;
+        EXPECT_EQ(FirstMissingInOrder(run.Output, order), "") << "stopped before it\n" << run.Output;
         // The results: one line per racer, the player's finish among them.
         const std::vector<std::string> results = Lines(run.Output, "GRaceStatus: result ");
         ASSERT_EQ(results.size(), static_cast<size_t>(racers)) << run.Output;
@@ -852,13 +857,7 @@ TEST(Program, TheHeatEventStartedDirectlyRunsAsOneHeatToItsResults) {
         "Event: MNotifyRacerFinished", "Event: MNotifyRaceFinished",
         "Event: MNotifyExitEvent",     "GRaceStatus: result 1: ",
         "Event: EShowResults",         "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"};
-    size_t next = 0;
-    std::istringstream lines(run.Output);
-    for (std::string l; std::getline(lines, l);)
-        if (next < order.size() && l.rfind(order[next], 0) == 0)
-            ++next;
-    EXPECT_EQ(next, order.size()) << "stopped before " << (next < order.size() ? order[next] : "") << "\n"
-                                  << run.Output;
+    EXPECT_EQ(FirstMissingInOrder(run.Output, order), "") << "stopped before it\n" << run.Output;
     // No heat is asked for or loaded; one result per racer, one results screen.
     EXPECT_TRUE(Lines(run.Output, "Event: MNotifyEventReady").empty()) << run.Output;
     EXPECT_TRUE(Lines(run.Output, "Event: MNotifyLoadHeat").empty()) << run.Output;

@@ -1222,43 +1222,43 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
     return out;
 }
 
-// The three-heat drag event of the race day, from the disc's scripts: each
-// heat counts down and is raced as the drag race is; when it is over it is
-// tallied and the race waits for the message adapter, which loads the next
-// heat (the countdown again) and, after the third, ends the event: then the
-// rewards, the scores and the one post-race flow. The totals keep each
-// racer's best time, and rank by them.
-TEST_F(SampleVaults, TheThreeHeatDragEventRunsItsHeatsOneAfterAnother) {
-    const char *line = "l6r_a_drag_finish";
-    // Heat by heat: the first car is quicker in heats 0 and 2, the second in 1
-    // and with the best time of all.
-    const int arrivals[3][2] = {{30, 40}, {35, 25}, {32, 33}};
+namespace {
+
+// The three-heat event's entries at the drag race's finish line, heat by
+// heat: the first car is quicker in heats 0 and 2, the second in 1 and with
+// the best time of all.
+constexpr int kHeatArrivals[3][2] = {{30, 40}, {35, 25}, {32, 33}};
+
+std::vector<TriggerEntry> HeatEntries() {
     std::vector<TriggerEntry> entries;
     for (int h = 0; h < 3; ++h)
         for (int r = 0; r < 2; ++r)
-            entries.push_back({arrivals[h][r], r, line, h});
-    // The career stands at the first race day, so the offline message
-    // adapter answers each "event ready": the next heat, or the event's end.
-    GHub day(0x055DB9CA);
-    GameplayTest::StandAloneCareer career(&day);
-    const ScriptedRaceOutcome run = RunScriptedRace("l6r_drag_heats", entries, false, 420);
+            entries.push_back({kHeatArrivals[h][r], r, "l6r_a_drag_finish", h});
+    return entries;
+}
+
+// Each heat's times in its own column, the event at its last heat, and the
+// totals each racer's best time, the better best ranking first.
+void ExpectEachHeatTallied(const ScriptedRaceOutcome &run) {
     ASSERT_EQ(run.heatTimes.size(), 2u) << run.printed;
     for (int h = 0; h < 3; ++h)
         for (int r = 0; r < 2; ++r)
-            EXPECT_NEAR(run.heatTimes[r][h], (arrivals[h][r] + 1) * kScriptStep, 1e-3f)
+            EXPECT_NEAR(run.heatTimes[r][h], (kHeatArrivals[h][r] + 1) * kScriptStep, 1e-3f)
                 << "heat " << h << " racer " << r << "\n"
                 << run.printed;
     EXPECT_EQ(run.heat, 2) << "the event stands at its last heat";
-    // Ascending results: each total is the racer's best time, and the better
-    // best ranks first.
     ASSERT_EQ(run.tally.size(), 2u);
     EXPECT_NEAR(run.tally[0].first, 31 * kScriptStep, 1e-3f);
     EXPECT_NEAR(run.tally[1].first, 26 * kScriptStep, 1e-3f);
     EXPECT_EQ(run.rankings, (std::vector<int>{2, 1}));
-    // Each heat counts down, races and finishes both racers as the drag race
-    // does; then the race finishes and the event is ready: the adapter loads
-    // heats 1 and 2 and, after the third, ends the event. The post-race flow
-    // comes once, at the end, with the last heat's results.
+    EXPECT_EQ(run.states, (std::vector<int>{9, 9}));
+}
+
+// Each heat counts down, races and finishes both racers as the drag race
+// does; then the race finishes and the event is ready: the adapter loads
+// heats 1 and 2 and, after the third, ends the event. The post-race flow
+// comes once, at the end.
+std::vector<std::string> ThreeHeatLog() {
     const std::vector<std::string> heat = {
         "MRaceStateEnter",      "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
         "MNotifyRacerFinished", "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
@@ -1269,15 +1269,34 @@ TEST_F(SampleVaults, TheThreeHeatDragEventRunsItsHeatsOneAfterAnother) {
         log.push_back(next);
     }
     log.push_back("MEnterPostRaceFlow");
-    EXPECT_EQ(run.log, log) << run.printed;
+    return log;
+}
+
+} // namespace
+
+// The three-heat drag event of the race day, from the disc's scripts: each
+// heat counts down and is raced as the drag race is; when it is over it is
+// tallied and the race waits for the message adapter, which loads the next
+// heat (the countdown again) and, after the third, ends the event: then the
+// rewards, the scores and the one post-race flow. The totals keep each
+// racer's best time, and rank by them.
+TEST_F(SampleVaults, TheThreeHeatDragEventRunsItsHeatsOneAfterAnother) {
+    // The career stands at the first race day, so the offline message
+    // adapter answers each "event ready": the next heat, or the event's end.
+    GHub day(0x055DB9CA);
+    GameplayTest::StandAloneCareer career(&day);
+    const std::vector<TriggerEntry> entries = HeatEntries();
+    const ScriptedRaceOutcome run = RunScriptedRace("l6r_drag_heats", entries, false, 420);
+    ExpectEachHeatTallied(run);
+    // The post-race flow has the last heat's results.
+    EXPECT_EQ(run.log, ThreeHeatLog()) << run.printed;
     ASSERT_EQ(run.results.size(), 2u) << run.printed;
     char first[96], second[96];
     std::snprintf(first, sizeof first, "GRaceStatus: result 1: \"first\", crossed the finish, %.2f s",
-                  static_cast<double>((arrivals[2][0] + 1) * kScriptStep));
+                  static_cast<double>((kHeatArrivals[2][0] + 1) * kScriptStep));
     std::snprintf(second, sizeof second, "GRaceStatus: result 2: \"second\", crossed the finish, %.2f s",
-                  static_cast<double>((arrivals[2][1] + 1) * kScriptStep));
+                  static_cast<double>((kHeatArrivals[2][1] + 1) * kScriptStep));
     EXPECT_EQ(run.results, (std::vector<std::string>{first, second})) << run.printed;
-    EXPECT_EQ(run.states, (std::vector<int>{9, 9}));
     EXPECT_EQ(run.printed.find("GHandler"), std::string::npos) << run.printed;
     // Heap resets 100 steps into each heat (in the next heat's countdown,
     // and after the event) change nothing.
@@ -1296,12 +1315,7 @@ TEST_F(SampleVaults, TheThreeHeatDragEventRunsItsHeatsOneAfterAnother) {
 // them. Each heat's times stay in their column and the totals are each
 // racer's best.
 TEST_F(SampleVaults, ACareerHeatEventKeepsEachHeatItRacedThroughTheLaterCountdowns) {
-    const char *line = "l6r_a_drag_finish";
-    const int arrivals[3][2] = {{30, 40}, {35, 25}, {32, 33}};
-    std::vector<TriggerEntry> entries;
-    for (int h = 0; h < 3; ++h)
-        for (int r = 0; r < 2; ++r)
-            entries.push_back({arrivals[h][r], r, line, h});
+    const std::vector<TriggerEntry> entries = HeatEntries();
     GHub day(0x055DB9CA);
     GameplayTest::StandAloneCareer career(&day);
     for (bool reset : {false, true}) {
@@ -1309,35 +1323,15 @@ TEST_F(SampleVaults, ACareerHeatEventKeepsEachHeatItRacedThroughTheLaterCountdow
         const ScriptedRaceOutcome run =
             RunScriptedRace("l6r_drag_heats", entries, reset, 420, GRace::kRaceContext_Career);
         EXPECT_EQ(run.context, GRace::kRaceContext_Career);
-        ASSERT_EQ(run.heatTimes.size(), 2u) << run.printed;
-        for (int h = 0; h < 3; ++h)
-            for (int r = 0; r < 2; ++r)
-                EXPECT_NEAR(run.heatTimes[r][h], (arrivals[h][r] + 1) * kScriptStep, 1e-3f)
-                    << "heat " << h << " racer " << r << "\n"
-                    << run.printed;
-        EXPECT_EQ(run.heat, 2) << "the event stands at its last heat";
-        ASSERT_EQ(run.tally.size(), 2u);
-        EXPECT_NEAR(run.tally[0].first, 31 * kScriptStep, 1e-3f);
-        EXPECT_NEAR(run.tally[1].first, 26 * kScriptStep, 1e-3f);
-        EXPECT_EQ(run.rankings, (std::vector<int>{2, 1}));
+        ExpectEachHeatTallied(run);
         // As in a quick race, but the first countdown's "event ready" moves
         // the prepared event to heat 0 (its load comes while the countdown,
         // which has no handler for it, runs); the later heats count down
         // with no "event ready" of their own.
-        const std::vector<std::string> heat = {
-            "MRaceStateEnter",      "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
-            "MNotifyRacerFinished", "MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
-            "MNotifyRacerFinished", "MNotifyRaceFinished", "MNotifyEventReady"};
-        std::vector<std::string> log;
-        for (const char *next : {"MNotifyLoadHeat", "MNotifyLoadHeat", "MNotifyExitEvent"}) {
-            log.insert(log.end(), heat.begin(), heat.end());
-            log.push_back(next);
-        }
+        std::vector<std::string> log = ThreeHeatLog();
         log.insert(log.begin(), "MNotifyEventReady");
         log.insert(log.begin() + 2, "MNotifyLoadHeat");
-        log.push_back("MEnterPostRaceFlow");
         EXPECT_EQ(run.log, log) << run.printed;
-        EXPECT_EQ(run.states, (std::vector<int>{9, 9}));
         EXPECT_EQ(run.printed.find("GHandler"), std::string::npos) << run.printed;
     }
 }

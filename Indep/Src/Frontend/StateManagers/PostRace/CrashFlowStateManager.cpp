@@ -17,15 +17,8 @@ void CrashFlowStateManager::HandlePadAccept() {
 }
 
 void CrashFlowStateManager::ExitCrashMode(int reason) {
-    if (!mbScreenConstructed) {
-        mbShouldExit = true;
-        return;
-    }
-    if (mbExited)
-        return;
-    ChangeState(reason);
-    Exit(reason, true);
-    mbExited = true;
+    if (EnterExitState(reason))
+        Exit(reason, true);
 }
 
 void CrashFlowStateManager::HandleEnterComplete() {

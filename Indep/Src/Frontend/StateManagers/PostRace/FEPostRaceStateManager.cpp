@@ -66,16 +66,21 @@ bool FEPostRaceStateManager::HandleIsGameMode(int mode) {
     return mode == FE_GAME_MODE_POSTRACE;
 }
 
-void FEPostRaceStateManager::ExitPostRace(int exitState) {
+bool FEPostRaceStateManager::EnterExitState(int state) {
     if (!mbScreenConstructed) {
         mbShouldExit = true;
-        return;
+        return false;
     }
     if (mbExited)
-        return;
-    ChangeState(exitState);
-    Exit(true);
+        return false;
+    ChangeState(state);
     mbExited = true;
+    return true;
+}
+
+void FEPostRaceStateManager::ExitPostRace(int exitState) {
+    if (EnterExitState(exitState))
+        Exit(true);
 }
 
 void FEPostRaceStateManager::HandleEnterComplete() {

@@ -80,6 +80,10 @@ public:
     // Asks for the flow's end in an exit state (8-11); before the first
     // screen is built the wish is kept and becomes an exit to the hub.
     void ExitPostRace(int exitState);
+    // The post-race flows' exit rule: asked before the first screen is
+    // built, the wish waits for the entry's end; the state is entered once.
+    // True when the caller is to leave now.
+    bool EnterExitState(int state);
     static void SetUpExitCameras();
     bool UploadStats() {
         mbUploadedStats = true;

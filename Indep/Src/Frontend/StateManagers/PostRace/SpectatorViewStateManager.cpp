@@ -35,15 +35,8 @@ void SpectatorViewStateManager::HandleRTrigger() {
 }
 
 void SpectatorViewStateManager::ExitSpectator(int reason) {
-    if (!mbScreenConstructed) {
-        mbShouldExit = true;
-        return;
-    }
-    if (mbExited)
-        return;
-    ChangeState(reason);
-    Exit(reason, true);
-    mbExited = true;
+    if (EnterExitState(reason))
+        Exit(reason, true);
 }
 
 void SpectatorViewStateManager::HandleEnterComplete() {
