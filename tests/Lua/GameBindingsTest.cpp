@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Camera/Camera.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GOpponentManager.hpp"
@@ -870,6 +871,32 @@ TEST_F(GameBindings, ADefaultCameraOverrideKeepsThePlayersCameraToComeBack) {
     EXPECT_GT(overridden, 0) << "some view is offered";
     gCameraChangedAfterDefaultCameraOverride = false;
     gTheDALManager.SetInt(DAL_OPTIONS_CAMERA, saved, 0);
+}
+
+// The drift camera is asked for only in a drift race, and stays asked for.
+TEST_F(GameBindings, TheDriftCameraIsAskedForInADriftRaceOnly) {
+    gUsingDriftCam = false;
+    RaceTest::SummaryRace race;
+    mRace->SetRaceParameters(&race.mRace);
+    Bind();
+    // A circuit, the drag races' first and last, the first type past the
+    // drift races, then the drift races' first and last.
+    const struct {
+        int type;
+        bool asked;
+    } cases[] = {{6, false}, {16, false}, {22, false}, {32, false}, {23, true}, {31, true}};
+    for (const auto &c : cases) {
+        race.mIndex.mRaceType = c.type;
+        Call("Game", "ActivateDriftCamera", 0);
+        EXPECT_EQ(gUsingDriftCam, c.asked) << "race type " << c.type;
+    }
+    gUsingDriftCam = false;
+    race.mIndex.mRaceType = 31;
+    Call("Game", "ActivateDriftCamera", 0);
+    race.mIndex.mRaceType = 6;
+    Call("Game", "ActivateDriftCamera", 0);
+    EXPECT_TRUE(gUsingDriftCam) << "a later call outside a drift race keeps it";
+    gUsingDriftCam = false;
 }
 
 // A display that shows generic messages.

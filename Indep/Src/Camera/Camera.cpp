@@ -253,3 +253,5 @@ const bVector3 *Camera::GetUpVec() const {
         up = bVector3(up.x / l, up.y / l, up.z / l);
     return &up;
 }
+
+bool gUsingDriftCam = false;

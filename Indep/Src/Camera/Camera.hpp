@@ -146,6 +146,9 @@ extern const bVector3 CameraRotNoiseSpeedFrequency, CameraRotNoiseSpeedAmplitude
 extern const float Noise2_Frequency[3];
 extern const float Noise2_Amplitude[3];
 
+// A drift race's scripts ask for the drift camera; it stays asked for.
+extern bool gUsingDriftCam;
+
 // The cameras the fixed views are given at start-up, and the debug camera
 // that copies player 1's each frame.
 extern Camera Player1Camera;

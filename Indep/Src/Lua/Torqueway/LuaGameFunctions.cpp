@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALCareerIds.hpp"
 #include "Database/VehicleDB.hpp"
@@ -1310,6 +1311,10 @@ void ResetPlayerTriggerEntered(GMarker *marker, ISimable *s) {
 
 void NoEffectCop(GRuntimeInstance *, const char *, bool, bool) {}
 void NoEffectGate(GRuntimeInstance *, const char *, const char *) {}
+void ActivateDriftCamera() {
+    if (IsDriftRace())
+        gUsingDriftCam = true;
+}
 
 } // namespace
 
@@ -1467,8 +1472,8 @@ void BindGameFunctions(lua_State *L) {
     BindVoidFunction(L, "SetPursuitTarget", &SetPursuitTarget, t);
     BindVoidFunction(L, "SetPursuitOffset", &SetPursuitOffset, t);
     BindVoidFunction(L, "PlayFinishCamera", &PlayFinishCamera, t);
-    // Bound with no effect until the neighbours they reach exist here: the
-    // gate zone's entry and the drift camera.
+    BindVoidFunction(L, "ActivateDriftCamera", &ActivateDriftCamera, t);
+    // No heads-up display offers the menu-zone interface the gate zone's
+    // entry would call.
     BindVoidFunction(L, "EnterGateZone", &NoEffectGate, t);
-    BindVoidFunction(L, "ActivateDriftCamera", &Nothing, t);
 }
