@@ -2,13 +2,15 @@
 // pad takes the career to the race day, chooses its first event (the
 // circuit), its normal mode and the career car; the race loads with that
 // car on the grid, the demo driver drives it (the start-up switch the quick
-// race has) round both laps, and the race's result brings the hub back with
-// the race day's score.
+// race has) round both laps to a second place, which wins the race day: the
+// race's result brings the hub back through the celebration, the marker
+// pick and the won-leave question, with the race day's score.
 
 #include "InputReplay/HubCircuitRunCapture.hpp"
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/ReportingHost.hpp"
 #include "InputReplay/RunSupport.hpp"
+#include "InputReplay/WonRaceDayRun.hpp"
 
 #include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -134,29 +136,9 @@ unsigned RaceDayPoints() {
     run.WaitFor(FERaceResultStateManager::kMatchupScreenName);
     bPrintf("test: results flow %s\n",
             FEManager::mInstance->IsGameMode(FE_GAME_MODE_POSTRACE) ? "running" : "missing");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // continue
-    // Back in the race day: a won day first plays its rewards (the
-    // celebration, the marker pick, the leave question, declined); the hub
-    // screen comes back either way.
-    bool rewards = false;
-    for (int i = 0;
-         i < 60 * 60 && !(FEHubStateManager::mInstance &&
-                          FEHubStateManager::mInstance->GetCurState() == FEHubStateManager::STATE_MAIN &&
-                          cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage));
-         ++i) {
-        run.Passes(1);
-        if (cFEng::mInstance->IsPackageInControl(FEHubStateManager::kMarkerPackage) ||
-            cFEng::mInstance->IsPackageInControl(FEDialogScreen::kPackageName)) {
-            rewards = true;
-            run.Passes(30);
-            run.Press(SDL_CONTROLLER_BUTTON_A); // a marker, its continue, or stay
-        }
-    }
-    run.Passes(30);
-    bPrintf("test: back in the hub %s, state %d, rewards %s, race day points %u more\n",
-            cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage) ? "yes" : "no",
-            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1,
-            rewards ? "shown" : "none", RaceDayPoints() - pointsBefore);
+    // A clean second place wins the race day: its rewards, then the hub.
+    TakeTheWonRaceDaysRewards(run);
+    bPrintf("test: race day points %u more\n", RaceDayPoints() - pointsBefore);
     bPrintf("test: score bar %d of %d, win %d\n",
             FEHubScreen::spInstance && FEHubScreen::spInstance->GetScoreBar()
                 ? FEHubScreen::spInstance->GetScoreBar()->GetScoreToReach()
@@ -224,33 +206,22 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
         if (results[i].find(": " + name + ", crossed the finish, ") != std::string::npos)
             place = static_cast<int>(i) + 1;
     EXPECT_GT(place, 0) << "the player (" << name << ") finished the two laps" << Tail(captured);
-    // The result's table, continue, and the hub again with the race's score.
+    // The result's table, continue, and the won race day's rewards on the
+    // way back to the hub, which shows the race's score.
     EXPECT_EQ(Lines(captured, "test: results flow "), std::vector<std::string>{"test: results flow running"});
-    const std::vector<std::string> pushes = Lines(captured, "FEng: push ");
-    ASSERT_FALSE(pushes.empty());
-    EXPECT_EQ(pushes.back(), "FEng: push FEHubOnline.fng") << "the hub screen comes back last";
-    EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push FeEventMatchup.fng")), 1);
-    const std::vector<std::string> back = Lines(captured, "test: back in the hub ");
-    ASSERT_EQ(back.size(), 1u) << Tail(captured);
-    char rewards[16] = {};
-    int state = -1;
+    WonRaceDayReturn seen;
+    ASSERT_NO_FATAL_FAILURE(ExpectTheWonRaceDaysRewards(captured, seen));
+    const std::vector<std::string> more = Lines(captured, "test: race day points ");
+    ASSERT_EQ(more.size(), 1u) << Tail(captured);
     unsigned points = 0;
-    ASSERT_EQ(std::sscanf(back[0].c_str(),
-                          "test: back in the hub yes, state %d, rewards %15[a-z], race day points %u more",
-                          &state, rewards, &points),
-              3)
-        << back[0];
-    EXPECT_EQ(state, FEHubStateManager::STATE_MAIN) << back[0];
-    EXPECT_GT(points, 0u) << "the race's result scores for the race day: " << back[0];
+    ASSERT_EQ(std::sscanf(more[0].c_str(), "test: race day points %u more", &points), 1) << more[0];
+    EXPECT_EQ(static_cast<int>(points), seen.Points) << "the career's score is the race's: " << more[0];
     const std::vector<std::string> bar = Lines(captured, "test: score bar ");
     ASSERT_EQ(bar.size(), 1u) << Tail(captured);
-    int toReach = -1, dominate = -1, win = -1;
-    ASSERT_EQ(std::sscanf(bar[0].c_str(), "test: score bar %d of %d, win %d", &toReach, &dominate, &win), 3)
-        << bar[0];
-    EXPECT_EQ(toReach, static_cast<int>(points)) << "the score bar shows the race's score: " << bar[0];
-    // The rewards come exactly when the score reaches the race day's win mark.
-    EXPECT_EQ(std::string(rewards), static_cast<int>(points) >= win ? "shown" : "none")
-        << back[0] << ", " << bar[0];
+    int toReach = -1;
+    ASSERT_EQ(std::sscanf(bar[0].c_str(), "test: score bar %d of", &toReach), 1) << bar[0];
+    EXPECT_EQ(toReach, seen.Points) << "the score bar shows the race's score: " << bar[0];
+    const std::vector<std::string> pushes = Lines(captured, "FEng: push ");
 
     // The program replays the log by itself, with the same driver at the wheel.
     const ProgramRun replay = RunProgram(

@@ -13,8 +13,10 @@
 // cash and markers and no race day to come back to.
 
 #include "InputReplay/HubRunCapture.hpp"
+#include "InputReplay/PadRun.hpp"
 #include "InputReplay/ReportingHost.hpp"
 #include "InputReplay/RunSupport.hpp"
+#include "InputReplay/WonRaceDayRun.hpp"
 #include "Support/VirtualPadSupport.hpp"
 #include "Support/WideText.hpp"
 
@@ -79,23 +81,57 @@ int Value(int id, int i1 = -1) {
 
 } // namespace
 
+void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
+    Catch<MFlowReadyForOutro> outro(EventSys::Hash32("Gameplay"));
+    run.Press(SDL_CONTROLLER_BUTTON_A); // continue on the results table
+    // The outro brings the race day back over its world with the won race
+    // day's rewards waiting: the celebration plays by itself, the marker
+    // pick takes a choice and a continue, the won-leave question is
+    // declined, and the hub screen comes back.
+    run.WaitFor(FEHubStateManager::kMarkerPackage);
+    bPrintf("test: outro messages %d, front-end state %d, game flow %d, hub flow %s, rewards waiting %d %d\n",
+            static_cast<int>(outro.mGot.size()), FEManager::mInstance->GetCurState(),
+            static_cast<int>(TheGameFlowManager.GetState()),
+            FEHubStateManager::mInstance ? "running" : "ended",
+            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_WIN),
+            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_DOMINATE));
+    const int cashBefore = Value(DAL_CAREER_CASH);
+    const size_t markersBefore =
+        FEMarkerManager::sInstance ? FEMarkerManager::sInstance->GetPlayerMarkers().size() : 0u;
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the first marker
+    bPrintf("test: marker chosen, hub state %d, markers %d more, cash %d more\n",
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1,
+            static_cast<int>((FEMarkerManager::sInstance ? FEMarkerManager::sInstance->GetPlayerMarkers().size()
+                                                         : 0u) -
+                             markersBefore),
+            Value(DAL_CAREER_CASH) - cashBefore);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // continue
+    run.WaitFor(FEDialogScreen::kPackageName);
+    bPrintf("test: leave question, hub state %d\n",
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // stay
+    run.WaitFor(FEHubStateManager::kHubPackage);
+    bPrintf("test: back in the hub, state %d, rewards waiting %d %d\n",
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1,
+            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_WIN),
+            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_DOMINATE));
+    // A won race day is saved on its way out, not on the way back in: the
+    // career as the race and the pick left it, in memory.
+    unsigned points = 0;
+    for (const GCareerItemSaveInfo &day : GCareer::sHubData)
+        points += day.mPoints;
+    bPrintf("test: career with %u point(s), cash %d, %d marker(s)\n", points,
+            FE::Career::FECareer::sInstance ? FE::Career::FECareer::sInstance->CurrentCash : -1,
+            FEMarkerManager::sInstance ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
+                                       : -1);
+}
+
 [[noreturn]] void CaptureHubRun(const std::string &disc, const std::string &logs, const std::string &out,
                                 bool quitFromPause) {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
-        _exit(10);
-    if (TestSupport::StartHeadlessSDL() != 0)
-        _exit(11);
-    int padIndex = -1;
-    SDL_Joystick *pad = TestSupport::AttachVirtualPad(&padIndex);
-    if (!pad)
-        _exit(12);
-    EnableReleasePrintf = 1;
+    SDL_Joystick *pad = PadRun::Start(out);
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);
-    Host::Display::SetHeadless(true);
-    if (!Host::HostFiles::SetRoot(disc.c_str()))
-        _exit(15);
+    PadRun::UseDisc(disc);
     // An empty card of the run's own: the boot makes the profile and the
     // career on it, the hub's autosave writes the career again.
     char problem[256] = {};
@@ -110,30 +146,14 @@ int Value(int id, int i1 = -1) {
     SkipCareerIntro = 1;
     char *args[1] = {program.data()};
     StartGame(1, args);
-    const float fieldMs = GetVideoMode() == MODE_PAL ? 20.0f : 1000.0f / 60.0f;
-    auto passes = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            RunMainLoop(1, fieldMs, false);
-    };
-    auto waitFor = [&](const char *pkg) {
-        for (int i = 0; i < 60 * 30 && !cFEng::mInstance->IsPackageInControl(pkg); ++i)
-            passes(1);
-        bPrintf("test: in control %s: %s\n", pkg, cFEng::mInstance->IsPackageInControl(pkg) ? "yes" : "no");
-        passes(30);
-    };
-    auto press = [&](SDL_GameControllerButton button) {
-        SDL_JoystickSetVirtualButton(pad, button, 1);
-        passes(4);
-        SDL_JoystickSetVirtualButton(pad, button, 0);
-        passes(4);
-    };
-    waitFor("FeMainMenu.fng");
-    press(SDL_CONTROLLER_BUTTON_A); // career
-    passes(30);
-    press(SDL_CONTROLLER_BUTTON_A); // continue
-    waitFor("FEHubMap.fng");
-    press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
-    waitFor(FEHubStateManager::kHubPackage);
+    const PadRun::Pad run(pad);
+    run.WaitFor("FeMainMenu.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // career
+    run.Passes(30);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // continue
+    run.WaitFor("FEHubMap.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+    run.WaitFor(FEHubStateManager::kHubPackage);
     FEHubScreen *screen = FEHubScreen::spInstance;
     // Localised texts are kept packed.
     unsigned short wide[128] = {};
@@ -160,22 +180,22 @@ int Value(int id, int i1 = -1) {
     while (screen && screen->GetCurrentLevel() &&
            screen->GetCurrentLevel()->GetHighlightedId() != FEOPTION_HUB_RACE &&
            screen->GetCurrentLevel()->GetHighlightedIndex() < 8)
-        press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    press(SDL_CONTROLLER_BUTTON_A); // race: the events
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // race: the events
     bPrintf("test: hub state %d\n", hub ? hub->GetCurState() : -1);
     // The drag race is the second event.
-    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     bPrintf("test: highlighted event %d, icon wanted 0x%08X\n",
             screen && screen->GetCurrentLevel() ? screen->GetCurrentLevel()->GetHighlightedId() : -1,
             FEHubStateManager::mLoadingIcon);
-    press(SDL_CONTROLLER_BUTTON_A); // the event: its modes
-    press(SDL_CONTROLLER_BUTTON_A); // normal: its cars
-    passes(90);                     // the car switch settles
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the event: its modes
+    run.Press(SDL_CONTROLLER_BUTTON_A); // normal: its cars
+    run.Passes(90);                     // the car switch settles
     bPrintf("test: hub state %d, event %u, car %d\n", hub ? hub->GetCurState() : -1,
             hub ? hub->GetEventIndex() : 0u, Value(DAL_CAREER_CAR, 0));
     Catch<MHubEventStart> started(EventSys::Hash32(0x4B505784u));
-    press(SDL_CONTROLLER_BUTTON_A); // the car: the race
-    passes(60);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the car: the race
+    run.Passes(60);
     bPrintf("test: loading state %d, event index %u\n", FEManager::mInstance->mCurrentLoadingState,
             FEManager::mInstance->mEventIndex);
     bPrintf("test: event starts %d, index %u\n", static_cast<int>(started.mGot.size()),
@@ -185,23 +205,23 @@ int Value(int id, int i1 = -1) {
         // Racing, start brings the pause menu; quit, yes: the race is left
         // and the race day's hub comes back, within a minute of passes.
         for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
-            passes(1);
-        passes(240);
+            run.Passes(1);
+        run.Passes(240);
         const bool racing = TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING;
-        press(SDL_CONTROLLER_BUTTON_START);
-        passes(60);
+        run.Press(SDL_CONTROLLER_BUTTON_START);
+        run.Passes(60);
         bPrintf("test: quit: racing %s, pause menu %s\n", racing ? "yes" : "no",
                 cFEng::mInstance->IsPackageInControl("FePauseMain.fng") ? "yes" : "no");
-        press(SDL_CONTROLLER_BUTTON_A); // the first row: quit
-        passes(60);
+        run.Press(SDL_CONTROLLER_BUTTON_A); // the first row: quit
+        run.Passes(60);
         // To yes, whichever way the dialog lays its buttons out.
-        press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-        press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
         bPrintf("test: quit: yes\n");
-        press(SDL_CONTROLLER_BUTTON_A);
+        run.Press(SDL_CONTROLLER_BUTTON_A);
         for (int i = 0; i < 60 * 60 && !cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage); ++i)
-            passes(1);
-        passes(60);
+            run.Passes(1);
+        run.Passes(60);
         bPrintf("test: quit: hub %s, loading screen %s, pause menu %s, game flow %s, front-end state %d\n",
                 cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage) ? "in control" : "away",
                 cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()) ? "up" : "down",
@@ -221,7 +241,7 @@ int Value(int id, int i1 = -1) {
     int shifts = 0, raceCar = -2;
     bool drivesIt = false;
     for (int i = 0; i < 60 * 40 && FEManager::mInstance->mPauseFlowsRequested == flowsBefore; ++i) {
-        passes(1);
+        run.Passes(1);
         raced = raced || TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING;
         if (i % 20 != 0)
             continue;
@@ -234,7 +254,7 @@ int Value(int id, int i1 = -1) {
                        car->GetSimable()->GetInstanceHandle() == GTorquewayGame::mObj->GetHubVehicle(0);
         }
         if (speed > 5.0f && speed < lastSpeed + 0.5f) {
-            press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+            run.Press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
             ++shifts;
         }
         lastSpeed = speed;
@@ -247,52 +267,11 @@ int Value(int id, int i1 = -1) {
             FEManager::mInstance->mPendingPauseReason);
     // The race's result in its table; continue goes back to the race day,
     // whose outro brings the hub back with the race's rewards waiting.
-    waitFor(FERaceResultStateManager::kMatchupScreenName);
+    run.WaitFor(FERaceResultStateManager::kMatchupScreenName);
     bPrintf("test: results flow %s, front-end state %d\n",
             FEManager::mInstance->IsGameMode(FE_GAME_MODE_POSTRACE) ? "running" : "missing",
             FEManager::mInstance->GetCurState());
-    Catch<MFlowReadyForOutro> outro(EventSys::Hash32("Gameplay"));
-    press(SDL_CONTROLLER_BUTTON_A); // continue
-    // The outro brings the race day back over its world with the won race
-    // day's rewards waiting: the celebration plays by itself, the marker
-    // pick takes a choice and a continue, the won-leave question is
-    // declined, and the hub screen comes back.
-    waitFor(FEHubStateManager::kMarkerPackage);
-    bPrintf("test: outro messages %d, front-end state %d, game flow %d, hub flow %s, rewards waiting %d %d\n",
-            static_cast<int>(outro.mGot.size()), FEManager::mInstance->GetCurState(),
-            static_cast<int>(TheGameFlowManager.GetState()),
-            FEHubStateManager::mInstance ? "running" : "ended",
-            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_WIN),
-            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_DOMINATE));
-    const int cashBefore = Value(DAL_CAREER_CASH);
-    const size_t markersBefore =
-        FEMarkerManager::sInstance ? FEMarkerManager::sInstance->GetPlayerMarkers().size() : 0u;
-    press(SDL_CONTROLLER_BUTTON_A); // the first marker
-    bPrintf("test: marker chosen, hub state %d, markers %d more, cash %d more\n",
-            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1,
-            static_cast<int>((FEMarkerManager::sInstance ? FEMarkerManager::sInstance->GetPlayerMarkers().size()
-                                                         : 0u) -
-                             markersBefore),
-            Value(DAL_CAREER_CASH) - cashBefore);
-    press(SDL_CONTROLLER_BUTTON_A); // continue
-    waitFor(FEDialogScreen::kPackageName);
-    bPrintf("test: leave question, hub state %d\n",
-            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1);
-    press(SDL_CONTROLLER_BUTTON_A); // stay
-    waitFor(FEHubStateManager::kHubPackage);
-    bPrintf("test: back in the hub, state %d, rewards waiting %d %d\n",
-            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1,
-            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_WIN),
-            Value(DALRewards::DAL_REWARDS_NUM_FOR_LATER_SELECTION, FEMarkerManager::BASKET_DOMINATE));
-    // A won race day is saved on its way out, not on the way back in: the
-    // career as the race and the pick left it, in memory.
-    unsigned points = 0;
-    for (const GCareerItemSaveInfo &day : GCareer::sHubData)
-        points += day.mPoints;
-    bPrintf("test: career with %u point(s), cash %d, %d marker(s)\n", points,
-            FE::Career::FECareer::sInstance ? FE::Career::FECareer::sInstance->CurrentCash : -1,
-            FEMarkerManager::sInstance ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
-                                       : -1);
+    TakeTheWonRaceDaysRewards(run);
     // Leaving the won race day: the quit row asks first (the day is not
     // dominated), confirming leaves, and the race day's flow saves the
     // career on its way out before the hub map comes back.
@@ -301,25 +280,25 @@ int Value(int id, int i1 = -1) {
     for (int i = 0; i < 12 && screen && screen->GetCurrentLevel() &&
                     screen->GetCurrentLevel()->GetHighlightedId() != FEOPTION_HUB_QUIT;
          ++i)
-        press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     bPrintf("test: quit row %s\n", screen && screen->GetCurrentLevel() &&
                                            screen->GetCurrentLevel()->GetHighlightedId() == FEOPTION_HUB_QUIT
                                        ? "highlighted"
                                        : "missing");
-    press(SDL_CONTROLLER_BUTTON_A);
-    waitFor(FEDialogScreen::kPackageName);
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor(FEDialogScreen::kPackageName);
     bPrintf("test: quit question, hub state %d\n",
             FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1);
-    press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     const FEObject *button = FE::Button::GetCurrentButton(FEDialogScreen::kPackageName);
     bPrintf("test: confirm highlighted %s\n",
             button && button->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
-    press(SDL_CONTROLLER_BUTTON_A); // quit
+    run.Press(SDL_CONTROLLER_BUTTON_A); // quit
     // Leaving a career race day takes the game back to the main menu.
-    waitFor("FeMainMenu.fng");
+    run.WaitFor("FeMainMenu.fng");
     bPrintf("test: left the race day, hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
-    passes(30);
+    run.Passes(30);
     Ridero::Save();
     Ridero::StopCapturing();
     // The career as the card holds it: the file read back through the
@@ -369,6 +348,66 @@ int Value(int id, int i1 = -1) {
     }
     std::fflush(stdout);
     KernelExitProgram(0);
+}
+
+void ExpectTheWonRaceDaysRewards(const std::string &visit, WonRaceDayReturn &seen) {
+    // The result's table, then the celebration, the marker pick and the
+    // won-leave question, each once and in that order, and the hub screen
+    // last (pushed on entry and again on the way back).
+    const std::vector<std::string> pushes = Lines(visit, "FEng: push ");
+    const auto after = [&](const std::string &package) {
+        return std::find(pushes.begin(), pushes.end(), "FEng: push " + package) - pushes.begin();
+    };
+    for (const char *package : {"FeEventMatchup.fng", "FESdominate.fng", "FEMarkerSelection.fng", "FeDialog.fng"})
+        EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push ") + package), 1) << package;
+    EXPECT_LT(after("FeEventMatchup.fng"), after("FESdominate.fng"));
+    EXPECT_LT(after("FESdominate.fng"), after("FEMarkerSelection.fng"));
+    EXPECT_LT(after("FEMarkerSelection.fng"), after("FeDialog.fng"));
+    ASSERT_FALSE(pushes.empty()) << Tail(visit);
+    EXPECT_EQ(pushes.back(), "FEng: push FEHubOnline.fng") << "the hub screen comes back last";
+    EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push FEHubOnline.fng")), 2);
+    const std::vector<std::string> outro = Lines(visit, "test: outro messages ");
+    ASSERT_EQ(outro.size(), 1u) << Tail(visit);
+    int winWaiting = -1, dominateWaiting = -1;
+    const char *outroFormat =
+        "test: outro messages 1, front-end state 4, game flow 6, hub flow running, rewards waiting %d %d";
+    ASSERT_EQ(std::sscanf(outro[0].c_str(), outroFormat, &winWaiting, &dominateWaiting), 2) << outro[0];
+    EXPECT_GT(winWaiting, 0) << "the won race day's markers wait to be picked: " << outro[0];
+    EXPECT_EQ(dominateWaiting, 0) << "the race day is won, not dominated: " << outro[0];
+    const std::vector<std::string> chosen = Lines(visit, "test: marker chosen, hub state 12, markers ");
+    ASSERT_EQ(chosen.size(), 1u) << Tail(visit);
+    ASSERT_EQ(std::sscanf(chosen[0].c_str(), "test: marker chosen, hub state 12, markers %d more, cash %d more",
+                          &seen.MoreMarkers, &seen.MoreCash),
+              2)
+        << chosen[0];
+    EXPECT_GE(seen.MoreMarkers, 0) << chosen[0];
+    EXPECT_GE(seen.MoreCash, 0) << chosen[0];
+    EXPECT_GT(seen.MoreMarkers + seen.MoreCash, 0) << "the picked marker gives the career something: " << chosen[0];
+    EXPECT_EQ(Lines(visit, "test: leave question, hub state "),
+              std::vector<std::string>{"test: leave question, hub state 38"})
+        << "the won (not dominated) race day asks whether to leave" << Tail(visit);
+    EXPECT_EQ(Lines(visit, "test: back in the hub, state "),
+              std::vector<std::string>{"test: back in the hub, state 1, rewards waiting 0 0"})
+        << Tail(visit);
+    // The career in the hub again: the win's score (above the race day's
+    // win mark, short of its dominate mark), the race's and the pick's cash.
+    const std::vector<std::string> bar = Lines(visit, "test: score bar ");
+    ASSERT_EQ(bar.size(), 1u) << Tail(visit);
+    int toReach = -1;
+    ASSERT_EQ(std::sscanf(bar[0].c_str(), "test: score bar %d of %d, win %d", &toReach, &seen.Dominate, &seen.Win),
+              3)
+        << bar[0];
+    const std::vector<std::string> careerNow = Lines(visit, "test: career with ");
+    ASSERT_EQ(careerNow.size(), 1u) << Tail(visit);
+    ASSERT_EQ(std::sscanf(careerNow[0].c_str(), "test: career with %d point(s), cash %d, %d marker(s)",
+                          &seen.Points, &seen.Cash, &seen.Markers),
+              3)
+        << careerNow[0];
+    EXPECT_GT(seen.Win, 0) << bar[0];
+    EXPECT_GT(seen.Points, seen.Win) << careerNow[0] << ", " << bar[0];
+    EXPECT_LT(seen.Points, seen.Dominate) << careerNow[0] << ", " << bar[0];
+    EXPECT_GE(seen.Cash, 10000 + seen.MoreCash) << careerNow[0];
+    EXPECT_EQ(seen.Markers, seen.MoreMarkers) << careerNow[0];
 }
 
 namespace {
@@ -445,41 +484,8 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     const size_t leaving = captured.find("test: leaving the race day");
     ASSERT_NE(leaving, std::string::npos) << Tail(captured);
     const std::string visit = captured.substr(0, leaving), way = captured.substr(leaving);
-    const std::vector<std::string> pushes = Lines(visit, "FEng: push ");
-    const auto after = [&](const std::string &package) {
-        return std::find(pushes.begin(), pushes.end(), "FEng: push " + package) - pushes.begin();
-    };
-    for (const char *package : {"FeEventMatchup.fng", "FESdominate.fng", "FEMarkerSelection.fng", "FeDialog.fng"})
-        EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push ") + package), 1) << package;
-    EXPECT_LT(after("FeEventMatchup.fng"), after("FESdominate.fng"));
-    EXPECT_LT(after("FESdominate.fng"), after("FEMarkerSelection.fng"));
-    EXPECT_LT(after("FEMarkerSelection.fng"), after("FeDialog.fng"));
-    EXPECT_EQ(pushes.back(), "FEng: push FEHubOnline.fng") << "the hub screen comes back last";
-    EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push FEHubOnline.fng")), 2);
-    const std::vector<std::string> outro = Lines(captured, "test: outro messages ");
-    ASSERT_EQ(outro.size(), 1u) << Tail(captured);
-    int winWaiting = -1, dominateWaiting = -1;
-    const char *outroFormat =
-        "test: outro messages 1, front-end state 4, game flow 6, hub flow running, rewards waiting %d %d";
-    ASSERT_EQ(std::sscanf(outro[0].c_str(), outroFormat, &winWaiting, &dominateWaiting), 2) << outro[0];
-    EXPECT_GT(winWaiting, 0) << "the won race day's markers wait to be picked: " << outro[0];
-    EXPECT_EQ(dominateWaiting, 0) << "the race day is won, not dominated: " << outro[0];
-    const std::vector<std::string> chosen = Lines(captured, "test: marker chosen, hub state 12, markers ");
-    ASSERT_EQ(chosen.size(), 1u) << Tail(captured);
-    int moreMarkers = -1, moreCash = -1;
-    ASSERT_EQ(std::sscanf(chosen[0].c_str(), "test: marker chosen, hub state 12, markers %d more, cash %d more",
-                          &moreMarkers, &moreCash),
-              2)
-        << chosen[0];
-    EXPECT_GE(moreMarkers, 0) << chosen[0];
-    EXPECT_GE(moreCash, 0) << chosen[0];
-    EXPECT_GT(moreMarkers + moreCash, 0) << "the picked marker gives the career something: " << chosen[0];
-    EXPECT_EQ(Lines(captured, "test: leave question, hub state "),
-              std::vector<std::string>{"test: leave question, hub state 38"})
-        << "the won (not dominated) race day asks whether to leave" << Tail(captured);
-    EXPECT_EQ(Lines(captured, "test: back in the hub, state "),
-              std::vector<std::string>{"test: back in the hub, state 1, rewards waiting 0 0"})
-        << Tail(captured);
+    WonRaceDayReturn seen;
+    ASSERT_NO_FATAL_FAILURE(ExpectTheWonRaceDaysRewards(visit, seen));
     // The boot made the profile and the career on the empty card; the visit
     // from car selection saved again on entry, the race day standing in it.
     // Back from the race the won race day does not save on entry: its save
@@ -489,24 +495,6 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     ASSERT_EQ(saved.size(), 3u) << Tail(captured);
     EXPECT_NE(saved[1].find(" 10 race day(s) with 0 point(s), "), std::string::npos) << saved[1];
     EXPECT_NE(saved[1].find(", cash 10000, 0 marker(s), "), std::string::npos) << saved[1];
-    // The career in the hub again: the win's score (at least the race day's
-    // win mark, short of its dominate mark), the race's and the pick's cash.
-    const std::vector<std::string> bar = Lines(captured, "test: score bar ");
-    ASSERT_EQ(bar.size(), 1u) << Tail(captured);
-    int toReach = -1, dominate = -1, win = -1;
-    ASSERT_EQ(std::sscanf(bar[0].c_str(), "test: score bar %d of %d, win %d", &toReach, &dominate, &win), 3)
-        << bar[0];
-    const std::vector<std::string> careerNow = Lines(captured, "test: career with ");
-    ASSERT_EQ(careerNow.size(), 1u) << Tail(captured);
-    int points = -1, cash = -1, markers = -1;
-    ASSERT_EQ(std::sscanf(careerNow[0].c_str(), "test: career with %d point(s), cash %d, %d marker(s)", &points,
-                          &cash, &markers),
-              3)
-        << careerNow[0];
-    EXPECT_GE(points, win) << careerNow[0] << ", " << bar[0];
-    EXPECT_LT(points, dominate) << careerNow[0] << ", " << bar[0];
-    EXPECT_GE(cash, 10000 + moreCash) << careerNow[0];
-    EXPECT_EQ(markers, moreMarkers) << careerNow[0];
     EXPECT_EQ(Lines(captured, "Memcard: saved the profile \"").size(), saved.size()) << Tail(captured);
 
     // The way out: the quit row asks whether to retire from the undominated
@@ -538,13 +526,13 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
                           &cardPoints, &cardCash, &cardMarkers, &activeDay),
               4)
         << card[0];
-    EXPECT_EQ(cardPoints, points) << card[0] << ", " << careerNow[0];
-    EXPECT_EQ(cardCash, cash) << card[0] << ", " << careerNow[0];
-    EXPECT_EQ(cardMarkers, markers) << card[0] << ", " << careerNow[0];
-    EXPECT_GE(cardPoints, win) << card[0] << ", " << bar[0];
-    EXPECT_LT(cardPoints, dominate) << card[0] << ", " << bar[0];
-    EXPECT_GE(cardCash, 10000 + moreCash) << card[0];
-    EXPECT_EQ(cardMarkers, moreMarkers) << card[0];
+    EXPECT_EQ(cardPoints, seen.Points) << card[0];
+    EXPECT_EQ(cardCash, seen.Cash) << card[0];
+    EXPECT_EQ(cardMarkers, seen.Markers) << card[0];
+    EXPECT_GT(cardPoints, seen.Win) << card[0] << ", win " << seen.Win << ", dominate " << seen.Dominate;
+    EXPECT_LT(cardPoints, seen.Dominate) << card[0] << ", win " << seen.Win << ", dominate " << seen.Dominate;
+    EXPECT_GE(cardCash, 10000 + seen.MoreCash) << card[0];
+    EXPECT_EQ(cardMarkers, seen.MoreMarkers) << card[0];
     EXPECT_EQ(activeDay, 0u) << "left after the rewards, the race day's key is cleared: " << card[0];
 
     // The program replays the log by itself: the same screens every frame.

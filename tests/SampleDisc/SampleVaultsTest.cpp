@@ -3,12 +3,14 @@
 
 #include "Generated/Messages/MNotifyAudioTransitionDone.hpp"
 #include "Misc/Startup.hpp"
+#include "Gameplay/GEventKeys.hpp"
 #include "Database/DAL/DALRewards.hpp"
 #include "Nokra/bPtr32.hpp"
 #include "Support/MessageCatch.hpp"
 #include "AttribSys/AttribHash.hpp"
 #include "Generated/AttribSys/aggression.hpp"
 #include "Generated/AttribSys/aicurves.hpp"
+#include "Generated/AttribSys/results.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
 #include "Generated/AttribSys/aivehicle.hpp"
 #include "Generated/AttribSys/mistakes.hpp"
@@ -880,6 +882,14 @@ TEST_F(SampleVaults, TheCareersRaceDaysAndTiersAreOnTheDisc) {
     GHub first(0x055DB9CAu);
     EXPECT_EQ(first.GetEventKey(1, false), StringToKey("l6r_drag"));
     EXPECT_LT(first.GetWinThreshold(), first.GetDominateThreshold());
+    // The first race day's win mark against what one race scores (its place
+    // and the no-damage bonus, no time bonus): a clean second place is above
+    // it, a clean third is not.
+    const Attrib::Gen::results scores(EventKeys::kDefault);
+    ASSERT_NE(scores.GetConstCollection(), nullptr);
+    const float clean = scores.MaxNoDamageBonus();
+    EXPECT_GT(scores.RankingScore(1) + clean, static_cast<float>(first.GetWinThreshold()));
+    EXPECT_LE(scores.RankingScore(2) + clean, static_cast<float>(first.GetWinThreshold()));
     EXPECT_LT(first.GetDominateThreshold(), first.GetRecordThreshold());
     EXPECT_TRUE(GHub(0xF73E31D7u).IsCustomHub());
     const Attrib::Gen::gameplay ddayTier(0x7ACAB1AFu), firstTier(0x446F3129u);
