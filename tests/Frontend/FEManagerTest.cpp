@@ -16,6 +16,7 @@
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Misc/GameFlow.hpp"
+#include "World/CrowdManager.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "Support/MessageCatch.hpp"
 #include "tests/EventSys/EventTestSupport.hpp"
@@ -36,6 +37,30 @@ struct NoCards {
     NoCards() { IsMemcardEnabled = 0; }
     ~NoCards() { IsMemcardEnabled = was; }
 };
+
+// The front end draws the crowd's debug graphs after the engine: its
+// timing profile is switched on and off by the tweak as the front end draws.
+TEST(FEManagerTest, DrawingTheFrontEndSwitchesTheCrowdsDebugProfileByItsTweak) {
+    auto map = std::make_unique<Crowd::DistanceMap>();
+    Crowd::DistanceMap *const savedMap = TheCrowdManager.mDistMap;
+    const int savedTweak = Tweak_Crowds_DoDebugProfile, savedDraw = DrawFEng;
+    TheCrowdManager.mDistMap = map.get();
+    FEManager root;
+    DrawFEng = 1;
+    for (int tweak : {1, 0, 1}) {
+        Tweak_Crowds_DoDebugProfile = tweak;
+        root.Render();
+        EXPECT_EQ(dynamic_cast<Crowd::ProfileActive *>(map->mProfile) != nullptr, tweak != 0) << tweak;
+    }
+    // Not drawn, nothing changes.
+    DrawFEng = 0;
+    Tweak_Crowds_DoDebugProfile = 0;
+    root.Render();
+    EXPECT_NE(dynamic_cast<Crowd::ProfileActive *>(map->mProfile), nullptr);
+    Tweak_Crowds_DoDebugProfile = savedTweak;
+    DrawFEng = savedDraw;
+    TheCrowdManager.mDistMap = savedMap;
+}
 
 TEST(FEManagerTest, EntryOnePushesTheBootFlowThenTheMainMenuAndClearsIt) {
     EventTest::Start();

@@ -1,4 +1,5 @@
 #include "Render/FrameTrace.hpp"
+#include "World/CrowdManager.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Misc/Startup.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
@@ -29,6 +30,7 @@ void FEManager::Render() {
     FrameTraceNote("FEManager::Render");
     if (cFEng::mInstance)
         cFEng::mInstance->Render();
+    TheCrowdManager.DoDebugGraphs();
     FinishedRenderingFEngLayer();
 }
 

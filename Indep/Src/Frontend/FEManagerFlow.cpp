@@ -105,6 +105,8 @@ void FEManager::Init() {
         feng->mpEngine->Update(0, 0);
     }
     FESound::Init();
+    // The statistics register in both save files before the profile's records.
+    FE::Stats::FEStats::CreateInstance();
     // The front end's renderer and its render-object pools.
     if (!cFEngRender::mInstance) {
         new cFEngRender();
@@ -112,10 +114,8 @@ void FEManager::Init() {
                 cFEngRender::kNumContexts, bCountTotalSlots(FERenderObjectSlotPool()),
                 bCountTotalSlots(FERenderPolySlotPool()));
     }
-    // The statistics register in both save files before the profile's records.
-    FE::Stats::FEStats::CreateInstance();
-    FEMarkerManager::Init();
     Qiv::Memcard::MemcardManager::Init();
+    FEMarkerManager::Init();
     mInstance->SetGarageType(GARAGETYPE_MAIN_FE);
 }
 
