@@ -159,13 +159,9 @@ namespace {
 
 TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHub) {
     const std::string disc = BuildDir() + "/disc";
-    TempFolder folder("tw-hub-circuit");
-    ASSERT_FALSE(folder.Path.empty());
-    const std::string out = folder.Path + "/capture.txt";
-    const int status = RunCapture(kCaptureHubCircuitRun, disc, folder.Path, out);
-    const std::string captured = ReadText(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
-                                                               << Tail(captured);
+    const CaptureRun capture(kCaptureHubCircuitRun, disc, "tw-hub-circuit");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &captured = capture.Output;
     for (const std::string &c : Lines(captured, "test: in control "))
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
     // The circuit is the race day's first event; the pad chose it and the car.
@@ -226,8 +222,8 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     // The program replays the log by itself, with the same driver at the wheel.
     const ProgramRun replay = RunProgram(
         "timeout -s KILL 120 " + BuildDir() +
-        "/torqueway --headless --SkipCareerIntro 1 --AIControlPlayerCar 1 --replay '" + folder.Path +
-        "' --save-dir '" + folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
+        "/torqueway --headless --SkipCareerIntro 1 --AIControlPlayerCar 1 --replay '" + capture.Folder.Path +
+        "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MatchedFrames(replay.Output), 1000) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), pushes) << Tail(replay.Output);

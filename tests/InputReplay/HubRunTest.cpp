@@ -414,13 +414,9 @@ namespace {
 
 TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     const std::string disc = BuildDir() + "/disc";
-    TempFolder folder("tw-hub-run");
-    ASSERT_FALSE(folder.Path.empty());
-    const std::string out = folder.Path + "/capture.txt";
-    const int status = RunCapture(kCaptureHubRun, disc, folder.Path, out);
-    const std::string captured = ReadText(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
-                                                               << Tail(captured);
+    const CaptureRun capture(kCaptureHubRun, disc, "tw-hub-run");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &captured = capture.Output;
     const std::vector<std::string> control = Lines(captured, "test: in control F");
     ASSERT_EQ(control.size(), 9u) << Tail(captured);
     for (const std::string &c : control)
@@ -538,7 +534,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     // The program replays the log by itself: the same screens every frame.
     const ProgramRun replay = RunProgram(
         "timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --replay '" +
-        folder.Path + "' --save-dir '" + folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
+        capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MatchedFrames(replay.Output), 100) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);
@@ -546,7 +542,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     // The next boot reads the last career saved back from the card.
     const ProgramRun boot =
         RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --frames 120 --save-dir '" +
-                   folder.Path + "/cards' --disc '" + disc + "' 2>&1");
+                   capture.Folder.Path + "/cards' --disc '" + disc + "' 2>&1");
     EXPECT_EQ(boot.Status, 0) << Tail(boot.Output);
     const std::string loaded = "Memcard: loaded" + saved.back().substr(std::strlen("Memcard: saved"));
     EXPECT_EQ(Lines(boot.Output, "Memcard: loaded the career "), std::vector<std::string>{loaded})
@@ -558,13 +554,9 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
 // loading screen that covered the way taken down.
 TEST(HubRun, QuittingTheRaceDaysRaceFromItsPauseMenuBringsTheHubBack) {
     const std::string disc = BuildDir() + "/disc";
-    TempFolder folder("tw-hub-quit");
-    ASSERT_FALSE(folder.Path.empty());
-    const std::string out = folder.Path + "/capture.txt";
-    const int status = RunCapture(kCaptureHubQuit, disc, folder.Path, out);
-    const std::string captured = ReadText(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
-                                                               << Tail(captured);
+    const CaptureRun capture(kCaptureHubQuit, disc, "tw-hub-quit");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &captured = capture.Output;
     EXPECT_EQ(Lines(captured, "test: quit: racing "),
               std::vector<std::string>{"test: quit: racing yes, pause menu yes"})
         << Tail(captured);

@@ -117,13 +117,9 @@ using namespace RunSupport;
 
 TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEndsThePause) {
     const std::string disc = BuildDir() + "/disc";
-    TempFolder folder("tw-pause-race");
-    ASSERT_FALSE(folder.Path.empty());
-    const std::string out = folder.Path + "/capture.txt";
-    const int status = RunCapture(kCapturePauseRace, disc, folder.Path, out);
-    const std::string captured = ReadText(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "capture ended with " << status << "\n"
-                                                               << Tail(captured);
+    const CaptureRun capture(kCapturePauseRace, disc, "tw-pause-race");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &captured = capture.Output;
     EXPECT_EQ(Lines(captured, "test: racing: "),
               std::vector<std::string>{"test: racing: paused 0, pause mode 0, menu away, rows"});
     EXPECT_EQ(Lines(captured, "test: start: "),
