@@ -153,7 +153,8 @@ void BM_TextBoxTyping(benchmark::State &state) {
         benchmark::DoNotOptimize(gKeyboardManager.GetWideString()[kTyped - 1]);
         gKeyboardManager.AcceptInput();
     }
-    f.feng.mGameMessages.clear();
+    // The accepted texts' game messages wait for an engine pass that never comes.
+    f.engine.MsgQ.Purge();
 }
 BENCHMARK(BM_TextBoxTyping);
 

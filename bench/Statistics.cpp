@@ -135,9 +135,10 @@ void BM_RefillingElevenRowsAgainstTheirTexts(benchmark::State &state) {
     constexpr int kBatch = 64;
     double refill = 0, direct = 0;
     for (auto _ : state) {
-        // The front end's record of queued messages is the tests'; keep it small.
-        cFEng::mInstance->mMessages.clear();
-        cFEng::mInstance->mGameMessages.clear();
+        // No engine pass runs here: the messages the screen queues are dropped
+        // so the queue never fills.
+        if (cFEng::mInstance->mpEngine)
+            cFEng::mInstance->mpEngine->MsgQ.Purge();
         refill += SecondsFor(kBatch, [&](int) {
             screen.ClearData();
             for (int r = 0; r < 11; ++r) {

@@ -38,6 +38,7 @@
 #include "World/WorldConn.hpp"
 #include "World/WorldScenery.hpp"
 #include "Support/ArenaText.hpp"
+#include "Support/FengRig.hpp"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(CinematicSceneEvents, LightRigsEditOneLight) {
 }
 
 TEST_F(CinematicSceneEvents, FlasherKindsByCinematicType) {
-    cFEng feng;
+    FengRig::Bridge rig;
     FENISFlasher::mPackageIsLoading = 0;
     FENISFlasher::mCurrentState = 0;
     ENISFlasherOn::Create(NIS::Moment);
@@ -156,21 +157,21 @@ TEST_F(CinematicSceneEvents, FlasherKindsByCinematicType) {
     ENISFlasherOn::Create(NIS::Replay);
     EXPECT_EQ(FENISFlasher::mCurrentState, 4);
     events.Online(false);
-    EXPECT_TRUE(feng.IsPackagePushed("HUD_NISFlashers.fng"));
+    EXPECT_EQ(rig.QueuedPushes(), std::vector<std::string>{"HUD_NISFlashers.fng"});
     ENISFlasherOn::Create(NIS::Intro);
     EXPECT_EQ(FENISFlasher::mCurrentState, 2);
-    EXPECT_EQ(feng.mPushed.size(), 1u);
+    EXPECT_EQ(rig.QueuedPushes().size(), 1u) << "still loading: not pushed twice";
     FENISFlasher::mPackageIsLoading = 0;
 }
 
 TEST_F(CinematicSceneEvents, OverlayMessageAndSceneryGroups) {
-    cFEng feng;
+    FengRig::Bridge rig;
+    rig.Blank({"Overlay.fng"});
+    rig.mEng.PushNoControlPackage("Overlay.fng", 104, 0);
     ArenaText pkg("Overlay.fng"), msg("show_title"), empty(""), group("BRIDGE_A");
     FireAndRun(std::move(StaticBlob(ENISOverlayMessage::kEventID).U(pkg.Offset()).U(msg.Offset())), {});
     FireAndRun(std::move(StaticBlob(ENISOverlayMessage::kEventID).U(pkg.Offset()).U(empty.Offset())), {});
-    ASSERT_EQ(feng.mMessages.size(), 1u);
-    EXPECT_EQ(feng.mMessages[0].mHash, bStringHashUpper("show_title"));
-    EXPECT_EQ(feng.mMessages[0].mPackage, "Overlay.fng");
+    EXPECT_EQ(rig.Messages(), (std::vector<FengRig::Queued>{{bStringHashUpper("show_title"), "Overlay.fng", false}}));
     // The track's groups: the bridge is on until the event switches it off.
     ChunkWriter w;
     WriteSceneryGroups(w, {{"BRIDGE_A", 5, {}}});

@@ -57,6 +57,7 @@
 #include "Support/MessageCatch.hpp"
 #include "Support/LanguageSupport.hpp"
 #include "Support/ScriptedHandlers.hpp"
+#include "Support/FengRig.hpp"
 
 namespace {
 
@@ -117,14 +118,16 @@ TEST_F(FlowEvents, LoadingScreenSoundStates) {
 }
 
 TEST_F(FlowEvents, LoadingScreenComesDownWhenNoRequestRemains) {
-    cFEng feng;
+    FengRig::Bridge rig;
+    rig.Blank({"Loading.fng", "Loading_Controller.fng"});
+    const cFEng &feng = rig.mEng;
     PlayerEntity me(mLog, true, 0);
     FELoadingScreenSelector::Reset(); // the previous tip is none
     ELoadingScreenOn::Create(LoadingMonitor::eLOADING_START_RACE, LS_LOADING_GAME_FROM_FE);
     EXPECT_TRUE(feng.IsPackagePushed("Loading.fng"));
     EXPECT_EQ(mLog, Log{"ReleaseHud(0)"}); // the displays go when the screen comes up
     ELoadingScreenOn::Create(LoadingMonitor::eLOADING_NIS, LS_LOADING_GAME_FROM_FE);
-    EXPECT_EQ(feng.mNoControl.size(), 1u); // never pushed twice
+    EXPECT_EQ(rig.NoControl(), std::vector<std::string>{"Loading.fng"}); // never pushed twice
     ELoadingScreenOff::Create(LoadingMonitor::eLOADING_START_RACE);
     EXPECT_FALSE(IsSoundControlStateActive(SNDSTATE_LOADTRANSITION));
     EXPECT_TRUE(feng.IsPackagePushed("Loading.fng")); // the NIS request is still up
@@ -346,11 +349,15 @@ TEST_F(FlowEvents, GameplayManagerRequests) {
               (Log{"enter initial:1@flow", "left initial:2@flow", "enter done:3@flow"}));
 
     FrontEnd fe(mLog);
-    cFEng feng;
-    feng.mPushed = {"Pause.fng"};
+    FengRig::Bridge rig;
+    rig.Blank({"Pause.fng"});
+    rig.mEng.QueuePackagePush("Pause.fng", 0);
+    rig.Service();
+    ASSERT_EQ(rig.Controlling(), std::vector<std::string>{"Pause.fng"});
     mLog.clear();
     EQuitToFE::Create(3, 0);
-    EXPECT_TRUE(feng.mPushed.empty());
+    rig.Service();
+    EXPECT_TRUE(rig.Controlling().empty());
     EXPECT_TRUE(IsSoundControlStateActive(SNDSTATE_OFF));
     EXPECT_FALSE(gameplay.mStartFreeRoamFromSafeHouse);
     EventSys::Flush(0);
@@ -380,12 +387,16 @@ TEST_F(FlowEvents, ReloadGameOnlyWhileRacing) {
     TheGameFlowManager.CurrentGameFlowState = saved;
 }
 
-TEST_F(FlowEvents, MarketingScreenIsQueuedOnce) {
-    cFEng feng;
+TEST_F(FlowEvents, MarketingScreenIsPushedOnlyWhenNotInControl) {
+    FengRig::Bridge rig;
+    rig.Blank({"Marketing1.fng"});
     FireAndRun(std::move(StaticBlob(EShowMarketingScreen::kEventID).I(30)), {});
-    EXPECT_TRUE(feng.IsPackageInControl("Marketing1.fng"));
+    EXPECT_EQ(rig.QueuedPushes(), std::vector<std::string>{"Marketing1.fng"});
+    rig.Service();
+    EXPECT_TRUE(rig.mEng.IsPackageInControl("Marketing1.fng"));
     FireAndRun(std::move(StaticBlob(EShowMarketingScreen::kEventID).I(30)), {});
-    EXPECT_EQ(feng.mPushed.size(), 1u);
+    EXPECT_TRUE(rig.QueuedPushes().empty());
+    EXPECT_EQ(rig.Controlling(), std::vector<std::string>{"Marketing1.fng"});
 }
 
 struct Flasher : IGenericMessage {

@@ -20,6 +20,7 @@
 #include "QivXSound/SndControlState.hpp"
 #include "Support/MessageCatch.hpp"
 #include "tests/EventSys/EventTestSupport.hpp"
+#include "tests/Support/FengRig.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,24 +67,24 @@ TEST(FEManagerTest, EntryOnePushesTheBootFlowThenTheMainMenuAndClearsIt) {
     EventTest::Start();
     NoCards noCards;
     for (int entry : {1, 0}) {
-        cFEng feng;
+        FengRig::Bridge rig;
         auto root = std::make_unique<FEManager>();
         root->OnQuitToFE(entry);
         root->StartFE();
-        ASSERT_FALSE(feng.mPushed.empty());
-        EXPECT_EQ(feng.mPushed.back(), "FEICEGradient.fng");
+        ASSERT_FALSE(rig.QueuedPushes().empty());
+        EXPECT_EQ(rig.QueuedPushes().back(), "FEICEGradient.fng");
         EXPECT_EQ(root->GetCurState(), FESTATE_ICE_GRADIENT);
         // The gradient screen is constructed: the flows start.
         root->OnScreenConstructed(nullptr);
-        EXPECT_EQ(feng.mPushed.back(), "FeMainMenu.fng") << entry;
+        EXPECT_EQ(rig.QueuedPushes().back(), "FeMainMenu.fng") << entry;
         EXPECT_EQ(root->GetCurState(), FESTATE_MAIN_MENU) << entry;
         EXPECT_EQ(root->GetEntryPoint(), 0) << entry;
         ASSERT_NE(root->GetActiveChild(), nullptr);
         EXPECT_STREQ(root->GetActiveChild()->GetNameOfLastScreenPushed(), "FeMainMenu.fng");
         // A second screen does not start the flows again.
-        const size_t pushed = feng.mPushed.size();
+        const size_t pushed = rig.QueuedPushes().size();
         root->OnScreenConstructed(nullptr);
-        EXPECT_EQ(feng.mPushed.size(), pushed);
+        EXPECT_EQ(rig.QueuedPushes().size(), pushed);
         root.reset();
         EventSys::Flush(0);
     }
@@ -167,7 +168,9 @@ namespace {
 
 TEST(FEManagerTest, PortsBelongToPlayersZeroToThreeAndStartGivesPlayerOneEveryPort) {
     EventTest::Start();
-    cFEng feng;
+    FengRig::Bridge rig;
+    rig.Blank({"FeGarageMain.fng"});
+    const cFEng &feng = rig.mEng;
     FEManager root;
     for (int p = 0; p < 4; ++p)
         EXPECT_EQ(root.GetPlayersJoystickPort(p), -1) << p;
@@ -443,7 +446,7 @@ TEST(FEManagerTest, TheDebugBootCarSwitchGoesToTheMainMenuOnceWithPadOne) {
     EventTest::Start();
     NoCards noCards;
     for (const int entry : {FEENTRY_BOOTFLOW, FEENTRY_HUBMAP}) {
-        cFEng feng;
+        FengRig::Bridge rig;
         auto root = std::make_unique<FEManager>();
         root->OnQuitToFE(entry);
         FEManager::sDebugBootCar = 1;
@@ -455,7 +458,8 @@ TEST(FEManagerTest, TheDebugBootCarSwitchGoesToTheMainMenuOnceWithPadOne) {
         EXPECT_EQ(root->GetCurState(), FESTATE_MAIN_MENU) << entry;
         ASSERT_NE(root->GetActiveChild(), nullptr);
         EXPECT_EQ(root->GetActiveChild()->GetEntryPoint(), FEENTRY_MAIN_MENU) << entry;
-        EXPECT_EQ(feng.mPushed.back(), "FeMainMenu.fng") << entry;
+        ASSERT_FALSE(rig.QueuedPushes().empty()) << entry;
+        EXPECT_EQ(rig.QueuedPushes().back(), "FeMainMenu.fng") << entry;
         const std::vector<std::string> events = EventTest::FlushRecorded(0);
         EXPECT_NE(std::find(events.begin(), events.end(), "ELoadingScreenOff"), events.end()) << entry;
         // Once: the next start takes the entry's own way (the boot flow,

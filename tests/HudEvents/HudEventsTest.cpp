@@ -52,6 +52,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/LanguageSupport.hpp"
+#include "Support/FengRig.hpp"
 
 namespace {
 
@@ -335,7 +336,7 @@ TEST_F(HudEvents, StagingWaitBlocksAndHidesThenRestores) {
     Controls gas(&mine, mLog);
     race.AddSimablePlayer(&ai.mSimable);
     race.AddSimablePlayer(&mine.mSimable);
-    cFEng feng;
+    FengRig::Bridge rig;
     Catch<MHideHUD> hide{EventSys::Hash32(0x4B505784u)};
     Catch<MShowHUD> show{EventSys::Hash32(0x4B505784u)};
     FENISFlasher::mPackageIsLoading = 0;
@@ -345,20 +346,25 @@ TEST_F(HudEvents, StagingWaitBlocksAndHidesThenRestores) {
     ASSERT_EQ(hide.mGot.size(), 1u);
     EXPECT_FALSE(hide.mGot[0].fShowFlashers);
     EXPECT_EQ(hide.mGot[0].fSettingsIndex, 1);
-    EXPECT_TRUE(feng.IsPackagePushed("HUD_NISFlashers.fng"));
+    EXPECT_EQ(rig.QueuedPushes(), std::vector<std::string>{"HUD_NISFlashers.fng"});
     EXPECT_EQ(FENISFlasher::mCurrentState, 0);
     mLog.clear();
     FireAndRun(std::move(StaticBlob(EEnterStagingWait::kEventID).U(1)), {});
     EXPECT_EQ(mLog, (Log{"SetControlGas(0)", "BlockInput(1)"}));
     EXPECT_EQ(FENISFlasher::mCurrentState, 1);
-    EXPECT_EQ(feng.mPushed.size(), 1u); // still loading: not pushed twice
+    EXPECT_EQ(rig.QueuedPushes().size(), 1u); // still loading: not pushed twice
+    rig.Blank({"HUD_NISFlashers.fng"});
+    rig.Service();
+    ASSERT_EQ(rig.Controlling(), std::vector<std::string>{"HUD_NISFlashers.fng"});
     mLog.clear();
     FEngHud::mIsPreStaging = FEngHud::mIsPostStaging = true;
     FireAndRun(std::move(StaticBlob(EExitStagingWait::kEventID).U(1)), {});
     EXPECT_EQ(mLog, (Log{"BlockInput(0)", "SetUseDragStagingCamera(0)"}));
     EXPECT_EQ(show.mGot.size(), 1u);
     EXPECT_FALSE(FEngHud::mIsPreStaging);
-    EXPECT_FALSE(feng.IsPackagePushed("HUD_NISFlashers.fng"));
+    rig.Service();
+    EXPECT_TRUE(rig.Controlling().empty());
+    EXPECT_FALSE(rig.mEng.IsPackagePushed("HUD_NISFlashers.fng"));
     FENISFlasher::mPackageIsLoading = 0;
 }
 

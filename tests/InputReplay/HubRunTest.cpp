@@ -33,6 +33,8 @@
 #include "Frontend/Localization/Localize.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
 #include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
@@ -240,6 +242,7 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
     float lastSpeed = 0.0f;
     int shifts = 0, raceCar = -2;
     bool drivesIt = false;
+    std::string racerName;
     for (int i = 0; i < 60 * 40 && FEManager::mInstance->mPauseFlowsRequested == flowsBefore; ++i) {
         run.Passes(1);
         raced = raced || TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING;
@@ -253,6 +256,10 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
             drivesIt = car->GetSimable() &&
                        car->GetSimable()->GetInstanceHandle() == GTorquewayGame::mObj->GetHubVehicle(0);
         }
+        // The player's place on the grid follows the race's draws: its name is looked up.
+        if (car && racerName.empty() && GRaceStatus::fObj)
+            if (const GRacerInfo *me = GRaceStatus::Get().GetRacerInfo(car->GetSimable()))
+                racerName = me->GetName() ? me->GetName() : "";
         if (speed > 5.0f && speed < lastSpeed + 0.5f) {
             run.Press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
             ++shifts;
@@ -260,6 +267,7 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
         lastSpeed = speed;
     }
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    bPrintf("test: the player races as \"%s\"\n", racerName.c_str());
     bPrintf("test: race car %d (career car %d), the player's %s, shifted up %s\n", raceCar,
             Value(DAL_CAREER_CAR, 0), drivesIt ? "yes" : "no", shifts > 0 ? "yes" : "no");
     bPrintf("test: raced %s, post-race flows asked %u, reason %d\n", raced ? "yes" : "no",
@@ -461,11 +469,11 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_GE(made, 0) << raceCar[0];
     EXPECT_EQ(made, career) << raceCar[0];
     EXPECT_NE(raceCar[0].find("the player's yes, shifted up yes"), std::string::npos) << raceCar[0];
-    // The player's racer (racer 0) crossed the line first.
-    const std::vector<std::string> racer0 = Lines(captured, "GRacerInfo: racer 0 \"");
-    ASSERT_FALSE(racer0.empty()) << Tail(captured);
-    const std::string name = racer0[0].substr(0, racer0[0].find('"', std::strlen("GRacerInfo: racer 0 \"")) + 1)
-                                 .substr(std::strlen("GRacerInfo: racer 0 "));
+    // The player's racer crossed the line first.
+    const std::vector<std::string> racer = Lines(captured, "test: the player races as ");
+    ASSERT_EQ(racer.size(), 1u) << Tail(captured);
+    const std::string name = racer[0].substr(std::strlen("test: the player races as "));
+    ASSERT_NE(name, "\"\"") << "the player has a racer";
     const std::vector<std::string> result = Lines(captured, "GRaceStatus: result 1: ");
     ASSERT_EQ(result.size(), 1u) << Tail(captured);
     EXPECT_EQ(result[0].rfind("GRaceStatus: result 1: " + name + ", crossed the finish, ", 0), 0u)

@@ -4,10 +4,12 @@
 // of unplugged controllers raising its screen.
 
 #include "tests/FEng/FEngTestSupport.hpp"
+#include "tests/Support/FengRig.hpp"
 
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Frontend/FEPackageData.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/IUnplugErrorAllowable.hpp"
 #include "Input/ActionQueue.hpp"
@@ -237,6 +239,58 @@ TEST_F(cFEngBridgeTest, APulledControllerRaisesTheUnpluggedScreenOnceAndOnlyWhen
         EXPECT_FALSE(w);
     mRoot->SetPlayersJoystickPort(0, -1);
     EXPECT_FALSE(mJoy->IsRequiredJoy(0));
+}
+
+// What is pushed and what has control come from the engine alone: a push
+// still queued is neither, names match without case for the one and with
+// case for the other, and while a screen is built only the package
+// manager's packages count.
+TEST(cFEngQueries, PushedAndInControlAnswerFromTheEngine) {
+    FengRig::Bridge rig;
+    rig.Blank({"Menu.fng", "Over.fng"});
+    cFEng &feng = rig.mEng;
+    feng.QueuePackagePush("Menu.fng", 0);
+    EXPECT_FALSE(feng.IsPackagePushed("Menu.fng")) << "queued only";
+    EXPECT_FALSE(feng.IsPackageInControl("Menu.fng")) << "queued only";
+    rig.Service();
+    feng.PushNoControlPackage("Over.fng", 105, 0);
+    // A package on the engine's list that the package manager never gave out.
+    auto *raw = new FEPackage();
+    raw->SetName("Raw.fng");
+    raw->Controllers = 0;
+    rig.mEngine.PackList.AddPackage(raw);
+
+    struct Case {
+        const char *name;
+        int inConstructor;
+        bool pushed, control;
+    } cases[] = {
+        {"Menu.fng", 0, true, true},  {"MENU.FNG", 0, true, false}, {"Over.fng", 0, true, false},
+        {"Raw.fng", 0, true, false},  {"Raw.fng", 1, false, false}, {"Menu.fng", 1, true, true},
+        {"None.fng", 0, false, false}, {nullptr, 0, false, false},
+    };
+    const int saved = FEPackageData::mInScreenConstructor;
+    for (const Case &c : cases) {
+        FEPackageData::mInScreenConstructor = c.inConstructor;
+        const std::string what = std::string(c.name ? c.name : "(null)") + " " + std::to_string(c.inConstructor);
+        EXPECT_EQ(feng.IsPackagePushed(c.name), c.pushed) << what;
+        EXPECT_EQ(feng.IsPackageInControl(c.name), c.control) << what;
+    }
+    FEPackageData::mInScreenConstructor = saved;
+    rig.mEngine.PackList.RemovePackage(raw);
+    delete raw;
+
+    // Popped: gone from both.
+    feng.QueuePackagePop(1);
+    rig.Service();
+    EXPECT_FALSE(feng.IsPackagePushed("Menu.fng"));
+    EXPECT_FALSE(feng.IsPackageInControl("Menu.fng"));
+    EXPECT_TRUE(feng.IsPackagePushed("Over.fng"));
+    {
+        cFEng bare;
+        EXPECT_FALSE(bare.IsPackagePushed("Over.fng")) << "no engine";
+        EXPECT_FALSE(bare.IsPackageInControl("Over.fng")) << "no engine";
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // character) so that text widths are known.
 
 #include "tests/Frontend/DrawingSupport.hpp"
+#include "tests/Support/FengRig.hpp"
 
 #include "FEng/FEHash.hpp"
 #include "FEng/FEPackage.hpp"
@@ -103,14 +104,10 @@ private:
     int mSize = 0;
 };
 
-class Rig {
+class Rig : public FengRig::Bridge {
 public:
     Rig() {
         Drawing::Start();
-        InitFEngMemoryPool();
-        FEPackageManager::Init();
-        mEngine.pInterface = &mHost;
-        mEng.mpEngine = &mEngine;
         if (!FESound::mInstance)
             mSound = std::make_unique<FESound>(FESound::kInitialTemplate);
         mFonts = std::make_unique<Drawing::Loaded>(
@@ -119,33 +116,8 @@ public:
                 Drawing::MonoFont("FONT_BODY", "CONTROLS_FONT_TEX",
                                   " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789*.,@!?")});
     }
-    ~Rig() {
-        while (FEPackage *p = mEngine.PackList.GetFirstPackage())
-            if (!mEngine.UnloadPackage(p))
-                break;
-        for (std::vector<uint32_t> &c : mChunks)
-            FEPackageManager::UnloaderFEngPackage(reinterpret_cast<bChunk *>(c.data()));
-    }
-    Rig(const Rig &) = delete;
-    Rig &operator=(const Rig &) = delete;
+    ~Rig() { Clear(); }
 
-    // A package from its description lines.
-    bool Add(const std::vector<std::string> &lines) {
-        fng::Package pkg;
-        std::string error;
-        if (!fng::ReadPackageDescription(lines, 1, pkg, error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        std::vector<uint8_t> bytes;
-        if (!fng::WritePackageChunk(pkg, false, bytes, error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        mChunks.emplace_back((bytes.size() + 3) / 4);
-        std::memcpy(mChunks.back().data(), bytes.data(), bytes.size());
-        return FEPackageManager::LoaderFEngPackage(reinterpret_cast<bChunk *>(mChunks.back().data())) == 1;
-    }
     // A package of the sample disc (data/frontend/NAME.txt).
     bool AddSample(const std::string &name) {
         const char *source = std::getenv("TW_SOURCE_DIR");
@@ -164,29 +136,13 @@ public:
     FEPackage *Push(const char *name) { return mEngine.PushPackage(name, 0, 0xFF, false); }
     void Pop(FEPackage *p) { mEngine.UnloadPackage(p); }
     MenuScreen *Screen(const char *name) { return FEPackageManager::mInstance->FindScreen(name); }
-    // Messages queued to packages and to the game since the last call.
-    std::vector<unsigned> TakePackageMessages() {
-        std::vector<unsigned> v;
-        for (const cFEng::QueuedMessage &m : mEng.mMessages)
-            v.push_back(m.mHash);
-        mEng.mMessages.clear();
-        return v;
-    }
-    std::vector<unsigned> TakeGameMessages() {
-        std::vector<unsigned> v;
-        for (const cFEng::QueuedMessage &m : mEng.mGameMessages)
-            v.push_back(m.mHash);
-        mEng.mGameMessages.clear();
-        return v;
-    }
+    // Messages the engine was given for packages and for the game since the last call.
+    std::vector<unsigned> TakePackageMessages() { return TakeMessages(false); }
+    std::vector<unsigned> TakeGameMessages() { return TakeMessages(true); }
 
-    FEngine mEngine;
-    cFEngGameInterface mHost;
-    cFEng mEng;
     RecordingRoot mRoot;
     std::unique_ptr<FESound> mSound;
     std::unique_ptr<Drawing::Loaded> mFonts;
-    std::vector<std::vector<uint32_t>> mChunks;
 };
 
 // The text of a package's string object as bytes ("?" when there is none).

@@ -7,6 +7,7 @@
 
 #include "Database/FEUserProfile.hpp"
 #include "tests/Support/DALSupport.hpp"
+#include "tests/Support/FengRig.hpp"
 #include "FEng/FEHash.hpp"
 #include "FEng/FEMessageIds.hpp"
 #include "FEng/FEPackage.hpp"
@@ -120,14 +121,15 @@ TEST_F(FEMenuScreenTest, TheAspectOptionPicksTheMessage) {
     UserProfile &profile = DALTest::EnsureOptions();
     const bool saved = profile.GetOptions().TheVideoSettings.WideScreen;
     for (int wide : {0, 1}) {
-        mEng->mMessages.clear();
+        mEngine.MsgQ.Purge();
         profile.GetOptions().TheVideoSettings.WideScreen = wide != 0;
         TestScreen screen(&mData);
         screen.SetAspectRatio();
-        ASSERT_EQ(mEng->mMessages.size(), 1u);
-        EXPECT_EQ(mEng->mMessages[0].mHash, wide ? MenuScreen::kSetWidescreen : MenuScreen::kSetStandard)
-            << wide;
-        EXPECT_EQ(mEng->mMessages[0].mPackage, "MenuTest.fng");
+        const std::vector<FengRig::Queued> queued = FengRig::QueuedMessages(mEngine);
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].Hash, wide ? MenuScreen::kSetWidescreen : MenuScreen::kSetStandard) << wide;
+        EXPECT_EQ(queued[0].Package, "MenuTest.fng");
+        EXPECT_FALSE(queued[0].ToGame);
     }
     profile.GetOptions().TheVideoSettings.WideScreen = saved;
 }

@@ -54,10 +54,10 @@ TEST_F(MoviesFlowTest, AMovieThatCannotBeShownEndsAtOnceAndPushesNothing) {
     for (const Case c : {Case{"", ""}, Case{"", "race_intro"}, Case{"attract", ""}}) {
         FEAnyMovieScreen::SetMovieName(c.stored);
         mParent.Done.clear();
-        mRig.mEng.mPushed.clear();
+        mRig.TakeQueuedCommands();
         mParent.PushChildManager(new FEMoviesStateManager(&mParent, c.given, false), 1);
         EXPECT_EQ(mParent.Done.size(), 1u) << c.given << "/" << c.stored;
-        EXPECT_TRUE(mRig.mEng.mPushed.empty()) << c.given << "/" << c.stored;
+        EXPECT_TRUE(mRig.QueuedPushes().empty()) << c.given << "/" << c.stored;
         mParent.DeleteChildManagers(false);
     }
 }
@@ -65,11 +65,11 @@ TEST_F(MoviesFlowTest, AMovieThatCannotBeShownEndsAtOnceAndPushesNothing) {
 TEST_F(MoviesFlowTest, APushWithNoNameReplaysTheStoredMovieAndWithNoneStoredPushesNothing) {
     FEAnyMovieScreen::PushMovie("");
     FEAnyMovieScreen::PushMovie(nullptr);
-    EXPECT_TRUE(mRig.mEng.mPushed.empty());
+    EXPECT_TRUE(mRig.QueuedPushes().empty());
     FEAnyMovieScreen::PushMovie("attract");
     FEAnyMovieScreen::PushMovie("");
-    ASSERT_EQ(mRig.mEng.mPushed.size(), 2u);
-    EXPECT_EQ(mRig.mEng.mPushed[1], "FEAnyMovie.fng");
+    ASSERT_EQ(mRig.QueuedPushes().size(), 2u);
+    EXPECT_EQ(mRig.QueuedPushes()[1], "FEAnyMovie.fng");
     EXPECT_STREQ(FEAnyMovieScreen::GetMovieName(), "attract");
 }
 

@@ -8,6 +8,7 @@
 #include "FEng/FEMessageIds.hpp"
 #include "FEng/FEPackage.hpp"
 #include "tests/EventSys/EventTestSupport.hpp"
+#include "tests/Support/FengRig.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,22 +56,30 @@ class FEStateManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EventTest::Start();
-        mEng = std::make_unique<cFEng>();
+        mRig = std::make_unique<FengRig::Bridge>();
+        mRig->Blank({"A.fng", "B.fng", "C.fng", "Next.fng"});
         mRoot = std::make_unique<Recorder>(nullptr, &mLog, "root");
     }
     void TearDown() override {
         mRoot.reset();
         EventSys::Flush(0);
-        mEng.reset();
+        mRig.reset();
     }
     // A screen built and counted on the active chain.
     void Construct(const char *name) {
-        mEng->QueuePackagePush(name, 0);
+        mRig->mEng.QueuePackagePush(name, 0);
+        mRig->Service();
         mRoot->OnScreenConstructed(nullptr);
     }
-    // The engine pops the screen a leave asked for.
-    void DestroyPopped() { mRoot->OnScreenDestructed(); }
-    std::unique_ptr<cFEng> mEng;
+    // The screen in control is told to leave; its leave plays out at once.
+    void FinishLeave(const std::string &screen, unsigned leave = FEStateManager::LEAVE_BACK) {
+        EXPECT_EQ(mRig->Messages(), (std::vector<FengRig::Queued>{{leave, screen, false}, {leave, screen, true}}));
+        mRig->TakeMessages(false);
+        mRig->TakeMessages(true);
+        mRoot->OnExitComplete();
+        mRig->Service();
+    }
+    std::unique_ptr<FengRig::Bridge> mRig;
     std::unique_ptr<Recorder> mRoot;
     std::vector<std::string> mLog;
 };
@@ -78,7 +87,7 @@ protected:
 TEST_F(FEStateManagerTest, ExitWithoutScreensReportsAtOnceAndWithScreensAfterLeavingThem) {
     for (bool popScreens : {false, true}) {
         mLog.clear();
-        mEng->mPushed.clear();
+        mRig->Clear();
         auto *child = new Recorder(mRoot.get(), &mLog, "child");
         mRoot->PushChildManager(child, 1);
         for (const char *s : {"A.fng", "B.fng", "C.fng"})
@@ -87,13 +96,16 @@ TEST_F(FEStateManagerTest, ExitWithoutScreensReportsAtOnceAndWithScreensAfterLea
         child->Exit(7, popScreens);
         if (!popScreens) {
             // Nothing popped: the screens are the parent's now.
-            EXPECT_EQ(mEng->mPushed.size(), 3u);
+            mRig->Service();
+            EXPECT_EQ(mRig->Controlling().size(), 3u);
+            EXPECT_TRUE(mRig->Messages().empty());
             EXPECT_EQ(child->GetSubState(), FEStateManager::FESUBSTATE_INVALID);
         } else {
-            // One screen at a time: no package has control, so each leave completes at once.
+            // One screen at a time, the top one first.
             for (int i = 0; i < 3; ++i) {
                 EXPECT_NE(child->GetSubState(), FEStateManager::FESUBSTATE_INVALID) << i;
-                EXPECT_EQ(mEng->mPushed.size(), static_cast<size_t>(2 - i));
+                FinishLeave(std::string(1, static_cast<char>('C' - i)) + ".fng");
+                EXPECT_EQ(mRig->Controlling().size(), static_cast<size_t>(2 - i));
                 // The screen's destructor, then the package data's report.
                 FEPackage pkg;
                 pkg.OldControllers = 1;
@@ -118,19 +130,23 @@ TEST_F(FEStateManagerTest, ExitWithoutScreensReportsAtOnceAndWithScreensAfterLea
 
 TEST_F(FEStateManagerTest, SwitchForwardLeavesTheGivenNumberOfScreensBeforePushing) {
     for (int numToPop : {0, 1, 2}) {
-        mEng->mPushed.clear();
+        mRig->Clear();
         for (const char *s : {"A.fng", "B.fng", "C.fng"})
             Construct(s);
         mRoot->SwitchForward("Next.fng", 4, numToPop);
-        // The first leave already happened.
+        // The screen in control leaves first.
+        FinishLeave("C.fng", FEStateManager::LEAVE_FORWARD);
         mRoot->OnScreenDestructed();
         if (numToPop == 2) {
-            EXPECT_EQ(mEng->mPushed.size(), 1u);
+            FinishLeave("B.fng");
+            EXPECT_EQ(mRig->Controlling().size(), 1u);
             mRoot->OnScreenDestructed();
         }
-        ASSERT_FALSE(mEng->mPushed.empty());
-        EXPECT_EQ(mEng->mPushed.back(), "Next.fng") << numToPop;
-        EXPECT_EQ(mEng->mPushed.size(), numToPop == 2 ? 2u : 3u) << numToPop;
+        mRig->Service();
+        ASSERT_FALSE(mRig->Controlling().empty());
+        EXPECT_EQ(mRig->Controlling().back(), "Next.fng") << numToPop;
+        EXPECT_EQ(mRig->InControl(), "Next.fng") << numToPop;
+        EXPECT_EQ(mRig->Controlling().size(), numToPop == 2 ? 2u : 3u) << numToPop;
         EXPECT_EQ(mRoot->GetCurState(), 4);
         EXPECT_STREQ(mRoot->GetNameOfLastScreenPushed(), "Next.fng");
     }

@@ -34,12 +34,12 @@ protected:
     void SetUp() override {
         for (const char *p : {"Tutorial_Intro.fng", "Tutorial_Try.fng", "TutorialEndstate.fng"})
             ASSERT_TRUE(mRig.AddSample(p));
-        mRig.mEng.mPushed.clear();
+        mRig.TakeQueuedCommands();
     }
     // The screen the flow asked for last, built as the engine builds it.
     void Build(FETutorialStateManager &flow) {
-        ASSERT_FALSE(mRig.mEng.mPushed.empty());
-        ASSERT_NE(mRig.Push(mRig.mEng.mPushed.back().c_str()), nullptr);
+        ASSERT_FALSE(mRig.QueuedPushes().empty());
+        ASSERT_NE(mRig.Push(mRig.LastQueuedPush().c_str()), nullptr);
         flow.HandleScreenConstructed();
     }
     Rig mRig;
@@ -72,7 +72,7 @@ TEST_F(TutorialTest, ALessonRunsIntroMovieAndTry) {
     FETutorialStateManager flow(&mRig.mRoot, 0, TUTORIAL_GRIP_FINAL);
     EXPECT_EQ(FETutorialStateManager::sInstance, &flow);
     flow.Start();
-    EXPECT_EQ(mRig.mEng.mPushed.back(), "Tutorial_Intro.fng");
+    EXPECT_EQ(mRig.LastQueuedPush(), "Tutorial_Intro.fng");
     Build(flow);
     EXPECT_EQ(Text("Tutorial_Intro.fng", "HEADER"), "PUT IT TOGETHER");
     EXPECT_EQ(Text("Tutorial_Intro.fng", "PRE"), "ALL AT ONCE");
@@ -90,19 +90,19 @@ TEST_F(TutorialTest, ALessonRunsIntroMovieAndTry) {
     EXPECT_EQ(flow.GetCurState(), FETutorialStateManager::STATE_MOVIE_PLAYING);
     EXPECT_TRUE(Has(mRig.TakeGameMessages(), 0xC3960EB9u));
     flow.HandleMovieComplete();
-    EXPECT_EQ(mRig.mEng.mPushed.back(), "Tutorial_Try.fng");
+    EXPECT_EQ(mRig.LastQueuedPush(), "Tutorial_Try.fng");
     EXPECT_EQ(flow.GetCurState(), FETutorialStateManager::STATE_TRY);
 }
 
 TEST_F(TutorialTest, AcceptDuringTheMovieSwitchesToTheTryScreen) {
     FETutorialStateManager flow(&mRig.mRoot, 0, TUTORIAL_DRAG_STAGING);
     flow.Start();
-    EXPECT_EQ(mRig.mEng.mPushed.back(), "Tutorial_Intro.fng");
+    EXPECT_EQ(mRig.LastQueuedPush(), "Tutorial_Intro.fng");
     flow.HandlePadAccept();
     flow.HandlePadAccept();
     // The movie screen leaves first; then the try screen comes.
     flow.OnScreenDestructed();
-    EXPECT_EQ(mRig.mEng.mPushed.back(), "Tutorial_Try.fng");
+    EXPECT_EQ(mRig.LastQueuedPush(), "Tutorial_Try.fng");
     EXPECT_EQ(flow.GetCurState(), FETutorialStateManager::STATE_TRY);
     Build(flow);
     EXPECT_EQ(Text("Tutorial_Try.fng", "POST2"), "STAGE AGAIN");
@@ -112,7 +112,7 @@ TEST_F(TutorialTest, AcceptDuringTheMovieSwitchesToTheTryScreen) {
 TEST_F(TutorialTest, AClosingLessonPagesAndEndsOnAccept) {
     FETutorialStateManager flow(&mRig.mRoot, 0, TUTORIAL_DRAG_FINISHED);
     flow.Start();
-    EXPECT_EQ(mRig.mEng.mPushed.back(), "TutorialEndstate.fng");
+    EXPECT_EQ(mRig.LastQueuedPush(), "TutorialEndstate.fng");
     EXPECT_EQ(flow.GetCurState(), FETutorialStateManager::STATE_POST);
     Build(flow);
     ASSERT_NE(FETutorialPost::sInstance, nullptr);

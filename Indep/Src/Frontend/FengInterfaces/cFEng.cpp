@@ -18,17 +18,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 cFEng *cFEng::mInstance = nullptr;
 
 cFEng::cFEng() {
     mInstance = this;
-    // The records are made at start-up, not in a race's memory.
-    mPushed.reserve(kRecordCapacity);
-    mNoControl.reserve(kRecordCapacity);
-    mMessages.reserve(kRecordCapacity);
-    mGameMessages.reserve(kRecordCapacity);
 }
 
 cFEng::~cFEng() {
@@ -39,9 +33,6 @@ cFEng::~cFEng() {
 void cFEng::QueuePackageEntry(const char *package, int argument, bool switching) {
     if (!package)
         return;
-    if (switching && !mPushed.empty())
-        mPushed.pop_back();
-    mPushed.push_back(package);
     PrepareToEnterAnyPackage(package);
     PrepareToEnterInGamePackage(package);
     FEPackageManager::SetPackageDataArg(package, argument);
@@ -77,28 +68,9 @@ void cFEng::QueuePackagePop(int count) {
             PrepareToExitInGamePackage();
         }
     }
-    if (count <= 0) {
-        mPushed.clear();
-        return;
-    }
-    for (; count > 0 && !mPushed.empty(); --count)
-        mPushed.pop_back();
 }
-
-namespace {
-bool Contains(const std::vector<std::string> &list, const char *package) {
-    if (!package)
-        return false;
-    for (const std::string &p : list)
-        if (strcasecmp(p.c_str(), package) == 0)
-            return true;
-    return false;
-}
-} // namespace
 
 bool cFEng::IsPackagePushed(const char *package) const {
-    if (Contains(mPushed, package) || Contains(mNoControl, package))
-        return true;
     if (!package || !mpEngine)
         return false;
     // A screen being built is not yet on the engine's list.
@@ -110,30 +82,19 @@ bool cFEng::IsPackagePushed(const char *package) const {
 bool cFEng::IsPackageInControl(const char *package) const {
     if (!package)
         return false;
-    if (FEPackage *control = FindPackageWithControl())
-        if (control->GetName() && std::strcmp(control->GetName(), package) == 0)
-            return true;
-    return !mPushed.empty() && strcasecmp(mPushed.back().c_str(), package) == 0;
+    const FEPackage *control = FindPackageWithControl();
+    return control && control->GetName() && std::strcmp(control->GetName(), package) == 0;
 }
 
 void cFEng::PushNoControlPackage(const char *package, int priority, int argument) {
     if (!package)
         return;
-    if (!Contains(mNoControl, package))
-        mNoControl.push_back(package);
     FEPackageManager::SetPackageDataArg(package, argument);
-    // A package the engine cannot load stays a record.
-    if (mpEngine && !mpEngine->FindActivePackage(package) &&
-        mpEngine->PushPackage(package, priority, 0, false))
+    if (mpEngine && mpEngine->PushPackage(package, priority, 0, false))
         bPrintf("FEng: push %s (no control, %d)\n", package, priority);
 }
 
 void cFEng::PopNoControlPackage(const char *package) {
-    for (auto it = mNoControl.begin(); it != mNoControl.end(); ++it)
-        if (package && strcasecmp(it->c_str(), package) == 0) {
-            mNoControl.erase(it);
-            break;
-        }
     FEPackage *pkg =
         package && FEPackageManager::mInstance ? FEPackageManager::mInstance->FindPackage(package) : nullptr;
     // The engine refuses a package that is not active.
@@ -186,7 +147,6 @@ void cFEng::QueueMessage(unsigned int messageHash, const char *package, const FE
 }
 
 void cFEng::QueuePackageMessage(unsigned int messageHash, const char *package, void *target) {
-    mMessages.push_back({messageHash, package ? package : ""});
     QueueMessage(messageHash, package,
                  target ? FEMsgTarget::ToObject(static_cast<FEObject *>(target))
                         : FEMsgTarget::ToSpecial(FETarget_SenderAndTargets),
@@ -194,7 +154,6 @@ void cFEng::QueuePackageMessage(unsigned int messageHash, const char *package, v
 }
 
 void cFEng::QueueGameMessage(unsigned int messageHash, const char *package, unsigned int mask) {
-    mGameMessages.push_back({messageHash, package ? package : ""});
     QueueMessage(messageHash, package, FEMsgTarget::ToSpecial(FETarget_Game), mask);
 }
 

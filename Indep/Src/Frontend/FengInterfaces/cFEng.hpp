@@ -1,9 +1,6 @@
 #pragma once
 // Package control of the interface-package engine.
 
-#include <string>
-#include <vector>
-
 class FEPackage;
 class FEngine;
 class FEObject;
@@ -27,8 +24,10 @@ public:
     FEPackage *FindPackageWithControl() const;
     // 0 pops every package below priority 100.
     virtual void QueuePackagePop(int count);
-    // Names compare without case.
+    // On the engine's active list (names without case); while a screen is
+    // being built, known to the package manager.
     virtual bool IsPackagePushed(const char *package) const;
+    // The package with control has exactly this name.
     virtual bool IsPackageInControl(const char *package) const;
     // A package shown without controller focus at a priority (105 for loading screens).
     virtual void PushNoControlPackage(const char *package, int priority, int argument);
@@ -92,15 +91,4 @@ public:
     // The interface-package engine the game runs (null before start-up).
     FEngine *mpEngine = nullptr;
     double mTickRemainder = 0.0;
-
-    static constexpr size_t kRecordCapacity = 64;
-    // Packages pushed so far, lowest first.
-    std::vector<std::string> mPushed;
-    std::vector<std::string> mNoControl;
-    struct QueuedMessage {
-        unsigned int mHash;
-        std::string mPackage;
-    };
-    std::vector<QueuedMessage> mMessages;
-    std::vector<QueuedMessage> mGameMessages;
 };

@@ -53,9 +53,11 @@ protected:
         FEKeyboard::mbIsConfigured = false;
     }
     // Builds the dialog the way the engine does once the queued push runs.
-    FEDialogScreen *Build() {
-        EXPECT_TRUE(mRig.mEng.IsPackagePushed(kDialog));
-        mRig.mEng.mPushed.clear();
+    FEDialogScreen *Build(bool queued = true) {
+        const std::vector<std::string> commands = mRig.TakeQueuedCommands();
+        if (queued) {
+            EXPECT_TRUE(!commands.empty() && commands.back() == std::string("push ") + kDialog);
+        }
         mPkg = mRig.Push(kDialog);
         EXPECT_NE(mPkg, nullptr);
         auto *d = dynamic_cast<FEDialogScreen *>(mRig.Screen(kDialog));
@@ -219,14 +221,12 @@ TEST_F(FEDialogScreenTest, TheKeyboardReplacesAnOpenDialogAndIsPushedOtherwise) 
     EXPECT_EQ(FEKeyboard::mnMode, MODE_PROFILE_ENTRY);
     EXPECT_EQ(FEKeyboard::mnMaxLength, 12);
     EXPECT_EQ(FEKeyboard::mnAcceptHash, FEKeyboardInput::kAcceptedMessage);
-    ASSERT_EQ(mRig.mEng.mPushed.size(), 1u);
-    EXPECT_EQ(mRig.mEng.mPushed[0], "Keyboard.fng");
+    EXPECT_EQ(mRig.TakeQueuedCommands(), std::vector<std::string>{"push Keyboard.fng"});
 
-    mRig.mEng.mPushed = {kDialog};
+    FEDialogScreen::ShowDialog("Open", "A", nullptr, nullptr, true);
+    ASSERT_NE(Build(), nullptr);
     FEDialogScreen::ShowKeyboard(0, MODE_ALL_KEYS, "", "NAME", 12, false, 0);
-    ASSERT_EQ(mRig.mEng.mPushed.size(), 1u) << "switched, not stacked";
-    EXPECT_EQ(mRig.mEng.mPushed[0], "Keyboard.fng");
-    mRig.mEng.mPushed.clear();
+    EXPECT_EQ(mRig.TakeQueuedCommands(), std::vector<std::string>{"switch Keyboard.fng"}) << "switched, not stacked";
 }
 
 TEST_F(FEDialogScreenTest, ATextEntryRequestCapturesIntoTheField) {
@@ -234,8 +234,7 @@ TEST_F(FEDialogScreenTest, ATextEntryRequestCapturesIntoTheField) {
     c->mIsKeyboard = true;
     c->mpKeyboardInitialString = "abc";
     FEDialogScreen::sConfig = c;
-    mRig.mEng.mPushed = {kDialog};
-    FEDialogScreen *d = Build();
+    FEDialogScreen *d = Build(false);
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(gKeyboardManager.IsCapturing());
     EXPECT_EQ(Shown(kDialog, FEDialogScreen::kTextEntry), "abc");

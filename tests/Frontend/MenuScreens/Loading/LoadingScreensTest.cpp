@@ -26,6 +26,7 @@
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tests/Frontend/SamplePackages.hpp"
+#include "tests/Support/FengRig.hpp"
 #include "FEng/FEMessageIds.hpp"
 
 #include <gtest/gtest.h>
@@ -81,8 +82,8 @@ protected:
     void Tick(LoadingScreenBase *screen) { screen->NotificationMessage(kTick, nullptr, 0, 0); }
     int Prompts() const {
         int n = 0;
-        for (const cFEng::QueuedMessage &m : mFeng.mMessages)
-            n += m.mHash == LoadingScreenBase::kShowAccept;
+        for (const FengRig::Queued &m : FengRig::QueuedMessages(mEngine))
+            n += m.Hash == LoadingScreenBase::kShowAccept;
         return n;
     }
     FEngine mEngine;

@@ -166,7 +166,7 @@ protected:
         Set(INT_TRACKINFO_ICON, 0x2222, 0xB0);
         Set(DAL_CAREER_CAR, kGrip, 0);
         RealTimer = Timer(1000);
-        mRig.mEng.mPushed.clear();
+        mRig.TakeQueuedCommands();
     }
     void TearDown() override {
         IsMemcardEnabled = mMemcardWas;
@@ -181,7 +181,7 @@ protected:
         EventSys::Flush(0);
         EventSys::ClearQueues(-1);
     }
-    std::string LastPushed() const { return mRig.mEng.mPushed.empty() ? "" : mRig.mEng.mPushed.back(); }
+    std::string LastPushed() const { return mRig.QueuedPushes().empty() ? "" : mRig.LastQueuedPush(); }
     // The hub screen over a package without objects.
     FEHubScreen *BuildHubScreen() {
         if (!FEPackageManager::mInstance->FindScreen(FEHubStateManager::kHubPackage)) {
@@ -211,7 +211,7 @@ protected:
     }
     int CountPushed(const std::string &name) const {
         int n = 0;
-        for (const std::string &p : mRig.mEng.mPushed)
+        for (const std::string &p : mRig.QueuedPushes())
             n += p == name;
         return n;
     }
@@ -264,14 +264,14 @@ TEST_F(HubFlowTest, AWonAndDominatedCareerHubPlaysItsRewardsInOrderAndTheDominat
     // Without an exit-after-rewards hub: the dominated-leave dialog, never the won one.
     hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
     EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_DIALOG_DOMINATEHUB_LEAVE_CONFIRM);
-    const size_t pushes = mRig.mEng.mPushed.size();
+    const size_t pushes = mRig.QueuedPushes().size();
     // Declining moves on: the hub screen, and no leave dialog again.
     hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
     EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_INITIALIZING);
     EXPECT_EQ(LastPushed(), FEHubStateManager::kHubPackage);
     hub.Go(FEHubStateManager::STATE_NEXTSTEP_INFLOW);
     EXPECT_EQ(hub.GetCurState(), FEHubStateManager::STATE_INITIALIZING);
-    EXPECT_EQ(mRig.mEng.mPushed.size(), pushes + 2) << "two hub screens, no dialog";
+    EXPECT_EQ(mRig.QueuedPushes().size(), pushes + 2) << "two hub screens, no dialog";
     EXPECT_EQ(CountPushed(FEHubStateManager::kCelebrationPackage), 3) << "each celebration once";
 }
 

@@ -66,8 +66,8 @@ protected:
     void Begin() {
         mFlow = FEPauseStateManager::CreateInstance(mRoot.get());
         mRoot->Enter(mFlow);
-        ASSERT_FALSE(mRig.mEng.mPushed.empty());
-        ASSERT_EQ(mRig.mEng.mPushed.back(), FEPauseStateManager::kPackageName);
+        ASSERT_FALSE(mRig.QueuedPushes().empty());
+        ASSERT_EQ(mRig.LastQueuedPush(), FEPauseStateManager::kPackageName);
         mScreen = mRig.Push(FEPauseStateManager::kPackageName);
         ASSERT_NE(mScreen, nullptr);
         ASSERT_NE(FePauseMain::spInstance, nullptr);
@@ -83,8 +83,8 @@ protected:
     }
     // The flow's dialog is built; its buttons answer.
     void Dialog() {
-        ASSERT_FALSE(mRig.mEng.mPushed.empty());
-        ASSERT_EQ(mRig.mEng.mPushed.back(), "FeDialog.fng");
+        ASSERT_FALSE(mRig.QueuedPushes().empty());
+        ASSERT_EQ(mRig.LastQueuedPush(), "FeDialog.fng");
         mDialog = mRig.Push("FeDialog.fng");
         ASSERT_NE(mDialog, nullptr);
         ASSERT_NE(FEDialogScreen::GetButtonHash(0), FEDialogScreen::GetButtonHash(1));
@@ -238,10 +238,10 @@ TEST_F(PauseFlowTest, TheRootAndTheFirstOptionsLevelCannotBeReset) {
 TEST_F(PauseFlowTest, APauseDuringThePreRaceMatchupEndsAtOnceWithResume) {
     FEngHud::sShouldCreateHUD = false;
     FEPreRaceMatchupStateManager matchup(nullptr);
-    const size_t pushed = mRig.mEng.mPushed.size();
+    const size_t pushed = mRig.QueuedPushes().size();
     mFlow = FEPauseStateManager::CreateInstance(mRoot.get());
     mRoot->Enter(mFlow);
-    EXPECT_EQ(mRig.mEng.mPushed.size(), pushed) << "nothing is shown";
+    EXPECT_EQ(mRig.QueuedPushes().size(), pushed) << "nothing is shown";
     EXPECT_EQ(mFlow->GetExitPoint(), FEPauseStateManager::PAUSESTATE_NORMAL);
     EXPECT_TRUE(FEngHud::sShouldCreateHUD);
     EventSys::Flush(0);

@@ -49,8 +49,8 @@ protected:
     }
     // The engine builds the overlay the flow pushed.
     void BuildOverlay(const char *package) {
-        ASSERT_FALSE(mRig.mEng.mPushed.empty());
-        ASSERT_EQ(mRig.mEng.mPushed.back(), package);
+        ASSERT_FALSE(mRig.QueuedPushes().empty());
+        ASSERT_EQ(mRig.LastQueuedPush(), package);
         mScreen = mRig.Push(package);
         ASSERT_NE(mScreen, nullptr);
     }
@@ -90,8 +90,8 @@ TEST_F(CrashSpectatorFlowTest, EachRequestOpensItsFlowWithItsOverlayAsTheManager
         EXPECT_EQ(dynamic_cast<CrashFlowStateManager *>(child) != nullptr, c.crash);
         EXPECT_EQ(dynamic_cast<SpectatorViewStateManager *>(child) != nullptr, !c.crash);
         EXPECT_TRUE(child->IsGameMode(FE_GAME_MODE_POSTRACE));
-        ASSERT_FALSE(mRig.mEng.mPushed.empty());
-        EXPECT_EQ(mRig.mEng.mPushed.back(), c.package);
+        ASSERT_FALSE(mRig.QueuedPushes().empty());
+        EXPECT_EQ(mRig.LastQueuedPush(), c.package);
         mRoot->DeleteChildManagers(false);
         EventSys::Flush(0);
     }

@@ -19,6 +19,7 @@
 #include "Generated/Messages/MNotifyExitHeat.hpp"
 #include "Support/MessageCatch.hpp"
 #include "tests/EventSys/EventTestSupport.hpp"
+#include "tests/Support/FengRig.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,14 +79,13 @@ protected:
             sent.escapes.push_back(m.fReason);
         return sent;
     }
-    cFEng mEng;
+    FengRig::Bridge mRig;
     Root mRoot;
     FERaceResultStateManager *mFlow = nullptr;
 };
 
 TEST_F(PostRaceFlowTest, TheResultsTablesContinueLeavesForTheHubOnceAndInAPostRaceMode) {
-    ASSERT_FALSE(mEng.mPushed.empty());
-    EXPECT_EQ(mEng.mPushed.back(), "FeEventMatchup.fng");
+    EXPECT_EQ(mRig.QueuedPushes(), std::vector<std::string>{"FeEventMatchup.fng"});
     EXPECT_EQ(mFlow->GetCurState(), FEPostRaceStateManager::POSTRACESTATE_RESULTS);
     EXPECT_TRUE(mRoot.IsGameMode(FE_GAME_MODE_POSTRACE));
     EXPECT_FALSE(mFlow->HandleIsGameMode(FE_GAME_MODE_PAUSE));

@@ -51,8 +51,8 @@ protected:
     void Begin() {
         mFlow = PracticePostRaceStateManager::CreateInstance(mRoot.get());
         mRoot->Enter(mFlow);
-        ASSERT_FALSE(mRig.mEng.mPushed.empty());
-        ASSERT_EQ(mRig.mEng.mPushed.back(), kMenu);
+        ASSERT_FALSE(mRig.QueuedPushes().empty());
+        ASSERT_EQ(mRig.LastQueuedPush(), kMenu);
         mScreen = mRig.Push(kMenu);
         ASSERT_NE(mScreen, nullptr);
         ASSERT_NE(FEPostRacePractice::sInstance, nullptr);

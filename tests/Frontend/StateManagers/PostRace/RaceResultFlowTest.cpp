@@ -81,21 +81,21 @@ protected:
         mFlow = FERaceResultStateManager::CreateInstance(mRoot.get());
         mRoot->Enter(mFlow);
         FEEventMatchup::keTableType = type;
-        ASSERT_FALSE(mRig.mEng.mPushed.empty());
-        mScreen = mRig.Push(mRig.mEng.mPushed.back().c_str());
+        ASSERT_FALSE(mRig.QueuedPushes().empty());
+        mScreen = mRig.Push(mRig.LastQueuedPush().c_str());
         ASSERT_NE(mScreen, nullptr);
     }
     // The engine takes the current screen down and builds the next one.
     void NextScreen() {
         mRig.Pop(mScreen);
-        ASSERT_FALSE(mRig.mEng.mPushed.empty());
-        mScreen = mRig.Push(mRig.mEng.mPushed.back().c_str());
+        ASSERT_FALSE(mRig.QueuedPushes().empty());
+        mScreen = mRig.Push(mRig.LastQueuedPush().c_str());
         ASSERT_NE(mScreen, nullptr);
     }
     // The flow's dialog is built; its buttons answer.
     void Dialog() {
-        ASSERT_FALSE(mRig.mEng.mPushed.empty());
-        ASSERT_EQ(mRig.mEng.mPushed.back(), "FeDialog.fng");
+        ASSERT_FALSE(mRig.QueuedPushes().empty());
+        ASSERT_EQ(mRig.LastQueuedPush(), "FeDialog.fng");
         ASSERT_NE(mRig.Push("FeDialog.fng"), nullptr);
         ASSERT_NE(FEDialogScreen::GetButtonHash(0), FEDialogScreen::GetButtonHash(1));
     }
@@ -167,7 +167,7 @@ TEST_F(RaceResultFlowTest, ButtonFourOpensTheStatisticsPageAndBackReturnsToTheTa
     EXPECT_EQ(p.Id, 11);
     NextScreen();
     EXPECT_EQ(mFlow->GetCurState(), FEPostRaceStateManager::POSTRACESTATE_STATS);
-    EXPECT_EQ(mRig.mEng.mPushed.back(), kStats);
+    EXPECT_EQ(mRig.LastQueuedPush(), kStats);
     ASSERT_NE(FePostRaceStats::sInstance, nullptr);
     EXPECT_FALSE(Visible(kStats, FePostRaceStats::kLTrigger)) << "no player switch outside split screen";
     EXPECT_FALSE(Visible(kStats, FePostRaceStats::kRTrigger));
@@ -184,7 +184,7 @@ TEST_F(RaceResultFlowTest, ButtonFourOpensTheStatisticsPageAndBackReturnsToTheTa
     EXPECT_EQ(p.Id, 2);
     NextScreen();
     EXPECT_EQ(mFlow->GetCurState(), FEPostRaceStateManager::POSTRACESTATE_RESULTS);
-    EXPECT_EQ(mRig.mEng.mPushed.back(), kMatchup);
+    EXPECT_EQ(mRig.LastQueuedPush(), kMatchup);
     p = Play([&] { mRoot->OnPadAccept(); });
     EXPECT_EQ(p.Id, 1);
     EXPECT_EQ(mFlow->GetCurState(), FEPostRaceStateManager::POSTRACESTATE_EXIT_TO_HUB);
@@ -193,7 +193,7 @@ TEST_F(RaceResultFlowTest, ButtonFourOpensTheStatisticsPageAndBackReturnsToTheTa
 TEST_F(RaceResultFlowTest, AWreckedCarGetsTheTotalledPageAndLeavesAfterTotallingWithoutAMarker) {
     DALTest::SetInt(kIsCrashing, 1);
     Begin();
-    EXPECT_EQ(mRig.mEng.mPushed.back(), kStats) << "a wreck starts on the statistics page";
+    EXPECT_EQ(mRig.LastQueuedPush(), kStats) << "a wreck starts on the statistics page";
     EXPECT_EQ(mFlow->GetCurState(), FERaceResultStateManager::STATE_TOTALED_STATS);
     EXPECT_TRUE(Visible(kStats, FePostRaceStats::kTotaledArt[0]));
     EXPECT_TRUE(Visible(kStats, FePostRaceStats::kAButton[0]));

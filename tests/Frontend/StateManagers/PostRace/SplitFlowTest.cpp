@@ -53,8 +53,8 @@ protected:
     void Begin() {
         mFlow = SplitPostRaceStateManager::CreateInstance(mRoot.get());
         mRoot->Enter(mFlow);
-        ASSERT_FALSE(mRig.mEng.mPushed.empty());
-        ASSERT_EQ(mRig.mEng.mPushed.back(), kScreen);
+        ASSERT_FALSE(mRig.QueuedPushes().empty());
+        ASSERT_EQ(mRig.LastQueuedPush(), kScreen);
         mPackage = mRig.Push(kScreen);
         ASSERT_NE(mPackage, nullptr);
         ASSERT_NE(FEPostRaceRewardsSplit::sInstance, nullptr);
@@ -94,7 +94,7 @@ TEST_F(SplitFlowTest, ContinueGoesToTheHubAndBackRestartsAtOnceTheFirstAnswerKep
     for (const Case c : {Case{true, FEPostRaceStateManager::POSTRACESTATE_EXIT_TO_HUB, 1},
                          Case{false, FEPostRaceStateManager::POSTRACESTATE_EXIT_RESTART, 2}}) {
         Begin();
-        const size_t pushed = mRig.mEng.mPushed.size();
+        const size_t pushed = mRig.QueuedPushes().size();
         Played p = Play([&] {
             if (c.accept)
                 mRoot->OnPadAccept();
@@ -104,7 +104,7 @@ TEST_F(SplitFlowTest, ContinueGoesToTheHubAndBackRestartsAtOnceTheFirstAnswerKep
         EXPECT_EQ(p.Id, c.sound) << c.accept;
         EXPECT_EQ(mFlow->GetCurState(), c.state) << c.accept;
         EXPECT_TRUE(mFlow->mbExited);
-        EXPECT_EQ(mRig.mEng.mPushed.size(), pushed) << "no dialog";
+        EXPECT_EQ(mRig.QueuedPushes().size(), pushed) << "no dialog";
         if (c.accept)
             mRoot->OnPadBack();
         else

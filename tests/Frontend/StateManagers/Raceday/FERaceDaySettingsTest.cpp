@@ -59,7 +59,7 @@ protected:
         settings.mMinNumPlayers = 0;
         DALTest::ClearInt(DALHub::INT_IS_FREESTYLE);
         ASSERT_TRUE(mRig.AddSample(kPkg));
-        mRig.mEng.mPushed.clear();
+        mRig.TakeQueuedCommands();
     }
     void TearDown() override {
         // The data layer only ever sets a warning seen; the statistics clear it.
@@ -72,10 +72,10 @@ protected:
     // Starts the flow and builds the screen it pushed.
     FERaceDaySettingsScreen *Open(FERaceDaySettingsStateManager &flow) {
         flow.Start();
-        EXPECT_FALSE(mRig.mEng.mPushed.empty());
-        if (mRig.mEng.mPushed.empty())
+        EXPECT_FALSE(mRig.QueuedPushes().empty());
+        if (mRig.QueuedPushes().empty())
             return nullptr;
-        EXPECT_EQ(mRig.mEng.mPushed.back(), kPkg);
+        EXPECT_EQ(mRig.LastQueuedPush(), kPkg);
         EXPECT_NE(mRig.Push(kPkg), nullptr);
         flow.HandleScreenConstructed();
         return FERaceDaySettingsScreen::spInstance;
@@ -110,7 +110,7 @@ TEST_F(RaceDayTest, ThePlainFormAppliesDefaultsFromTheMapOnlyAndReturnsAtOnce) {
         EXPECT_EQ(DALInt(INT_RACEDAY_MIN_PLAYERS), 2) << c.entry;
         EXPECT_EQ(DALInt(INT_RACEDAY_PRIVATE_RACE), 0) << c.entry;
         EXPECT_EQ(map.GetExitPoint(), 1);
-        EXPECT_TRUE(mRig.mEng.mPushed.empty()) << "no screen";
+        EXPECT_TRUE(mRig.QueuedPushes().empty()) << "no screen";
     }
 
     settings = {true, false, false, 7, true};
@@ -120,7 +120,7 @@ TEST_F(RaceDayTest, ThePlainFormAppliesDefaultsFromTheMapOnlyAndReturnsAtOnce) {
                 settings.mMinNumPlayers == 7 && settings.mPrivateRace)
         << "nothing is written from the hub";
     EXPECT_EQ(hub.GetExitPoint(), 1);
-    EXPECT_TRUE(mRig.mEng.mPushed.empty());
+    EXPECT_TRUE(mRig.QueuedPushes().empty());
 }
 
 TEST_F(RaceDayTest, AFreeStyleHubTakesTheLeadAwayAndLocksEveryRow) {
