@@ -16,6 +16,7 @@
 #include "World/common/WCollision.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "World/TrackInfo.hpp"
+#include "tools/lib/CircuitLine.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
@@ -163,6 +164,8 @@ TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
         {{"generate 0 0 100 3 2", "scenery 107 0 0 10 10"}, "scenery of section 107: no cell"},
         {{"generate 0 0 100 3 2", "scenery 100 0 0 10 10"}, "scenery of section 100: no cell"},
         {{"generate 0 0 100 3 2", "scenery 101 10 10 0 0"}, "lower and upper corners"},
+        {{"generate 0 0 100 3 2", "centreline main start 50 50 0", "straight 100", "arc 20 90", "closes"},
+         "centre line main: ends at"},
     };
     for (const Case &c : cases) {
         trackgen::Region r;
@@ -321,4 +324,42 @@ TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
     for (const char *line :
          {"feature R 150.00 150.00 1.00\n", "feature W 50.00 50.00 3.00\n", "feature B 20.00 30.00 0.00\n"})
         EXPECT_NE(places.find(line), std::string::npos) << line;
+}
+
+// Without a road network given, the map carries the one along the
+// description's centre lines; one given wins over them.
+TEST(TrackGen, TheMapCarriesTheRoadNetworkAlongTheCentreLines) {
+    const std::vector<std::string> lines = {"generate 0 0 100 3 2",
+                                            "centreline main start 60 20 0",
+                                            "straight 150",
+                                            "arc 30 180",
+                                            "straight 150",
+                                            "arc 30 180",
+                                            "closes"};
+    trackgen::Region region;
+    std::string error;
+    trackw::TrackDescription track;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegion("TEST", track, region, error)) << error;
+    trackgen::Circuit circuit;
+    RoadNetworkDescription expected;
+    ASSERT_TRUE(trackgen::PlaceLines(track.Lines, circuit, error)) << error;
+    ASSERT_TRUE(trackgen::CircuitRoads(circuit, expected, error)) << error;
+    const RoadNetworkDescription &got = region.Collision.mRoads;
+    ASSERT_FALSE(got.Empty());
+    ASSERT_EQ(got.mNodes.size(), expected.mNodes.size());
+    ASSERT_EQ(got.mSegments.size(), expected.mSegments.size());
+    for (size_t i = 0; i < got.mNodes.size(); ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(got.mNodes[i].mPos[j], expected.mNodes[i].mPos[j]) << "node " << i;
+
+    RoadNetworkDescription given;
+    given.mProfiles.push_back({1, {{1, 4, 2}}});
+    given.mNodes.push_back({{0, 0, 10}, 0});
+    given.mNodes.push_back({{0, 0, 20}, 0});
+    RoadSegmentDesc s;
+    s.mNode[1] = 1;
+    given.mSegments.push_back(s);
+    ASSERT_TRUE(trackgen::GenerateRegion("TEST", track, region, error, &given)) << error;
+    EXPECT_EQ(region.Collision.mRoads.mNodes.size(), 2u);
 }

@@ -10,6 +10,7 @@
 #include "Nokra/bCrc32.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/TrackStreamer.hpp"
+#include "tools/lib/CircuitLine.hpp"
 #include "tools/lib/EmitterLibraryWriter.hpp"
 #include "tools/lib/SolidListWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
@@ -403,6 +404,15 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
                 "scenery of section " + std::to_string(r.Section) + ": no cell of the grid has that number";
             return false;
         }
+    // Without a road network of its own the map carries the one along the
+    // description's centre lines.
+    RoadNetworkDescription lineRoads;
+    if (!roads && !track.Lines.empty()) {
+        Circuit circuit;
+        if (!PlaceLines(track.Lines, circuit, error) || !CircuitRoads(circuit, lineRoads, error))
+            return false;
+        roads = &lineRoads;
+    }
     if (!BuildCollision(track, roads, out.Collision, error))
         return false;
     Built built;

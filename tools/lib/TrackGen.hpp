@@ -59,7 +59,8 @@ struct Region {
 int DrivableNumber(int cell);
 
 // False with the reason when the grid cannot be numbered or written.
-// `roads`, when given, is the road network the map data carries.
+// `roads`, when given, is the road network the map data carries; else the
+// one built along the description's centre lines, if it has any.
 bool GenerateRegion(const std::string &name, const trackw::TrackDescription &track, Region &out,
                     std::string &error, const RoadNetworkDescription *roads = nullptr);
 
