@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -362,4 +363,45 @@ TEST(TrackGen, TheMapCarriesTheRoadNetworkAlongTheCentreLines) {
     given.mSegments.push_back(s);
     ASSERT_TRUE(trackgen::GenerateRegion("TEST", track, region, error, &given)) << error;
     EXPECT_EQ(region.Collision.mRoads.mNodes.size(), 2u);
+}
+
+// A description whose roads are its centre lines laps along its closed line
+// a step a metre, and its track table's lap is that line's length; one
+// naming a world file still laps round the grid.
+TEST(TrackGen, TheScriptedLapFollowsTheClosedCentreLineOfARegionsOwnRoads) {
+    std::vector<std::string> lines = {"generate 0 0 100 3 2",
+                                      "centreline main start 60 20 0",
+                                      "straight 150",
+                                      "arc 30 180",
+                                      "straight 150",
+                                      "arc 30 180",
+                                      "closes"};
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    trackgen::Circuit circuit;
+    ASSERT_TRUE(trackgen::PlaceLines(track.Lines, circuit, error)) << error;
+    const trackgen::PlacedLine &main = circuit.Lines[0];
+    const std::vector<trackgen::LapStep> lap = trackgen::ScriptedLap(track);
+    ASSERT_EQ(lap.size(), static_cast<size_t>(main.Length));
+    for (size_t i = 0; i < lap.size(); ++i) {
+        const trackgen::LinePoint p = main.At(static_cast<float>(i));
+        ASSERT_NEAR(lap[i].At.x, p.x, 1e-3f) << i;
+        ASSERT_NEAR(lap[i].At.y, p.y, 1e-3f) << i;
+        ASSERT_NEAR(std::hypot(lap[i].Heading.x, lap[i].Heading.y), 1.0f, 1e-4f) << i;
+        if (i > 0) {
+            ASSERT_NEAR(std::hypot(lap[i].At.x - lap[i - 1].At.x, lap[i].At.y - lap[i - 1].At.y), 1.0f, 1e-2f)
+                << i;
+        }
+    }
+    EXPECT_NEAR(static_cast<float>(trackgen::MapOf(track).Length), main.Length, 1.0f);
+
+    lines.push_back("world ELSEWHERE.world");
+    trackw::TrackDescription named;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, named, error)) << error;
+    const std::vector<trackgen::LapStep> grid = trackgen::ScriptedLap(named.Generate),
+                                         got = trackgen::ScriptedLap(named);
+    ASSERT_EQ(got.size(), grid.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_TRUE(got[i].At.x == grid[i].At.x && got[i].At.y == grid[i].At.y) << i;
 }

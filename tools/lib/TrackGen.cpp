@@ -680,10 +680,29 @@ std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &g) {
     return lap;
 }
 
+std::vector<LapStep> ScriptedLap(const trackw::TrackDescription &track) {
+    Circuit circuit;
+    std::string error;
+    if (!track.World.empty() || track.Lines.empty() || !PlaceLines(track.Lines, circuit, error))
+        return ScriptedLap(track.Generate);
+    for (const PlacedLine &l : circuit.Lines) {
+        if (!l.Line->Closes)
+            continue;
+        std::vector<LapStep> lap;
+        for (int d = 0; d < static_cast<int>(l.Length); ++d) {
+            const LinePoint p = l.At(static_cast<float>(d));
+            const float h = p.Heading * 3.14159265f / 180;
+            lap.push_back({{p.x, p.y}, {std::cos(h), std::sin(h)}});
+        }
+        return lap;
+    }
+    return ScriptedLap(track.Generate);
+}
+
 TrackMap MapOf(const trackw::TrackDescription &track) {
     TrackMap map;
     const trackw::GenerateGrid &g = track.Generate;
-    const std::vector<LapStep> lap = ScriptedLap(g);
+    const std::vector<LapStep> lap = ScriptedLap(track);
     double length = 0;
     for (size_t i = 0; i < lap.size(); ++i) {
         const trackw::Point &a = lap[i].At, &b = lap[(i + 1) % lap.size()].At;

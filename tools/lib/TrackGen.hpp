@@ -81,6 +81,10 @@ struct LapStep {
     trackw::Point At, Heading; // Heading of unit length
 };
 std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &grid);
+// A description's scripted lap: along its first closed centre line from its
+// start, a step a metre, when its road network is its centre lines' (it
+// names no world file); else round the grid.
+std::vector<LapStep> ScriptedLap(const trackw::TrackDescription &track);
 
 // What the track table tells of a generated region: the length of its lap
 // and where the map picture lies (north up, its upper-left corner in the
@@ -93,7 +97,7 @@ struct TrackMap {
     uint16_t Rotation = 0, StartLineAngle = 0, FinishLineAngle = 0;
     float ZoomFactor = 1.0f;
 };
-// The lap is the scripted one round the grid; the start line heads as the
+// The lap is the description's scripted one; the start line heads as the
 // marker "SkipFEStartPosition" does (0 without it), and the lap ends where
 // it starts.
 TrackMap MapOf(const trackw::TrackDescription &track);
