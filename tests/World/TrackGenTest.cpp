@@ -212,7 +212,7 @@ TEST(TrackGen, TheSampleTracksRecordsCarryItsLapAndMapCalibration) {
     ASSERT_NE(fe, nullptr);
     EXPECT_STREQ(a->RegionName, "L6R_A");
     EXPECT_GT(a->TrackLength, 0u);
-    EXPECT_EQ(a->TrackLength, trackgen::ScriptedLap(track.Generate).size());
+    EXPECT_EQ(a->TrackLength, trackgen::ScriptedLap(track).size());
     EXPECT_FLOAT_EQ(a->TrackMapCalibrationMapWidthMetres, map.WidthMetres);
     EXPECT_FLOAT_EQ(a->TrackMapZoomFactor, 1.0f);
     // Every drivable section of the grid lies on the map picture, north up.
