@@ -405,3 +405,64 @@ TEST(TrackGen, TheScriptedLapFollowsTheClosedCentreLineOfARegionsOwnRoads) {
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_TRUE(got[i].At.x == grid[i].At.x && got[i].At.y == grid[i].At.y) << i;
 }
+
+// A region whose roads are its centre lines is checked along its lap every
+// 500 m, in lap order and on the line, and places each branch by its middle;
+// with a world file named it keeps the grid's checkpoints.
+TEST(TrackGen, ACircuitsPlacesLieAlongItsLinesInLapOrder) {
+    std::vector<std::string> lines = {"generate -400 -400 300 3 3",
+                                      "marker SkipFEStartPosition 0 0 0 0",
+                                      "centreline main start 0 0 0",
+                                      "straight 200",
+                                      "arc 100 180",
+                                      "straight 400",
+                                      "arc 100 180",
+                                      "straight 200",
+                                      "closes",
+                                      "centreline cut from main 100",
+                                      "arc 100 180",
+                                      "joins main 614.16"};
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    trackgen::Region region;
+    ASSERT_TRUE(trackgen::GenerateRegion("TEST", track, region, error)) << error;
+    trackgen::Circuit circuit;
+    ASSERT_TRUE(trackgen::PlaceLines(track.Lines, circuit, error)) << error;
+    const trackgen::PlacedLine &main = *circuit.Find("main");
+    std::vector<const trackgen::Place *> checkpoints;
+    int starts = 0, finishes = 0, mids = 0;
+    for (const trackgen::Place &p : region.Places) {
+        starts += p.Kind == "start";
+        finishes += p.Kind == "finish";
+        if (p.Kind == "checkpoint")
+            checkpoints.push_back(&p);
+        if (p.Kind == "feature" && p.Name == "cut_mid") {
+            ++mids;
+            const trackgen::LinePoint m = circuit.Find("cut")->At(circuit.Find("cut")->Length / 2);
+            EXPECT_NEAR(p.x, m.x, 0.01f);
+            EXPECT_NEAR(p.y, m.y, 0.01f);
+        }
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(mids, 1);
+    ASSERT_EQ(checkpoints.size(), static_cast<size_t>((main.Length - 1) / 500));
+    for (size_t i = 0; i < checkpoints.size(); ++i) {
+        const trackgen::LinePoint at = main.At(500.0f * static_cast<float>(i + 1));
+        EXPECT_NEAR(checkpoints[i]->x, at.x, 0.01f) << checkpoints[i]->Name;
+        EXPECT_NEAR(checkpoints[i]->y, at.y, 0.01f) << checkpoints[i]->Name;
+        EXPECT_EQ(checkpoints[i]->Name.rfind("main_", 0), 0u) << checkpoints[i]->Name;
+    }
+
+    lines.push_back("world ELSEWHERE.world");
+    trackw::TrackDescription named;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, named, error)) << error;
+    trackgen::Region grid;
+    RoadNetworkDescription none;
+    ASSERT_TRUE(trackgen::GenerateRegion("TEST", named, grid, error, &none)) << error;
+    size_t gridCheckpoints = 0;
+    for (const trackgen::Place &p : grid.Places)
+        gridCheckpoints += p.Kind == "checkpoint";
+    EXPECT_EQ(gridCheckpoints, 8u) << "the rim of a 3 x 3 grid";
+}

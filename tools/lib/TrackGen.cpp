@@ -24,6 +24,7 @@ constexpr int kLODOffset = 10;
 constexpr int kCellsPerLetter = kLODOffset - 1; // indices 1 to 9
 constexpr int kMaxCells = kCellsPerLetter * 10; // letters A to J
 constexpr int kStripsPerCell = 4;
+constexpr int kCheckpointSpacing = 500; // metres along a circuit's lap
 
 uint32_t Mix(uint32_t h) {
     h ^= h >> 16;
@@ -407,9 +408,12 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
     // Without a road network of its own the map carries the one along the
     // description's centre lines.
     RoadNetworkDescription lineRoads;
-    if (!roads && !track.Lines.empty()) {
-        Circuit circuit;
-        if (!PlaceLines(track.Lines, circuit, error) || !CircuitRoads(circuit, lineRoads, error))
+    Circuit circuit;
+    if (!track.Lines.empty() && !PlaceLines(track.Lines, circuit, error))
+        return false;
+    const bool ownRoads = !roads && !track.Lines.empty();
+    if (ownRoads) {
+        if (!CircuitRoads(circuit, lineRoads, error))
             return false;
         roads = &lineRoads;
     }
@@ -592,7 +596,8 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         out.Visible.Drivables.push_back(d);
     }
 
-    // Places: the start marker, the cells' centres round the grid's rim, the finish.
+    // Places: the start marker, the checkpoints (the cells' centres round the
+    // grid's rim, or points along a circuit's lap), the finish.
     for (const trackw::Marker &m : track.Markers)
         out.Places.push_back({m.Name == "SkipFEStartPosition" ? "start" : "feature", m.Name, m.x, m.y, m.z});
     // The features: a ramp's middle on its surface, a wall's middle at its
@@ -604,6 +609,27 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         else
             out.Places.push_back({"feature", f.Name, mx, my, f.Kind == "ramp" ? f.Height / 2 : f.Height});
     }
+    // A region whose roads are its centre lines is checked along its closed
+    // line every 500 m; each branch is placed by its middle.
+    const PlacedLine *lap = nullptr;
+    for (const PlacedLine &l : circuit.Lines)
+        if (ownRoads && !lap && l.Line->Closes)
+            lap = &l;
+    for (const PlacedLine &l : circuit.Lines) {
+        if (!ownRoads)
+            break;
+        if (&l == lap) {
+            for (int d = kCheckpointSpacing; d < static_cast<int>(l.Length); d += kCheckpointSpacing) {
+                char name[32];
+                std::snprintf(name, sizeof(name), "%s_%04d", l.Line->Name.c_str(), d);
+                const LinePoint p = l.At(static_cast<float>(d));
+                out.Places.push_back({"checkpoint", name, p.x, p.y, p.z});
+            }
+        } else if (!l.Line->Closes) {
+            const LinePoint p = l.At(l.Length / 2);
+            out.Places.push_back({"feature", l.Line->Name + "_mid", p.x, p.y, p.z});
+        }
+    }
     std::vector<int> rim;
     for (int c = 0; c < g.Cols; ++c)
         rim.push_back(c);
@@ -613,7 +639,7 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         rim.push_back((g.Rows - 1) * g.Cols + c);
     for (int r = g.Rows - 2; r >= 1 && g.Cols > 1; --r)
         rim.push_back(r * g.Cols);
-    for (int c : rim)
+    for (int c : lap ? std::vector<int>{} : rim)
         out.Places.push_back({"checkpoint", SectionName(DrivableNumber(c)),
                               g.MinX + g.Cell * (c % g.Cols + 0.5f), g.MinY + g.Cell * (c / g.Cols + 0.5f),
                               0});

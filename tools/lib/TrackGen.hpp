@@ -32,8 +32,10 @@ constexpr int kSharedTextures = 2500;      // Y0
 constexpr int kEdgeGeometry = 2400;        // X0
 constexpr int kTerrain = 2600;             // Z0
 
-// Something a race, a prop or a test places by (the start, the grid's
-// section centres in lap order, the finish, the world's features).
+// Something a race, a prop or a test places by (the start, the checkpoints
+// in lap order: the grid's section centres, or every 500 m along the lap of
+// a region whose roads are its centre lines, the finish, the world's
+// features and the middle of each branch line).
 struct Place {
     std::string Kind; // "start", "checkpoint", "finish", "feature"
     std::string Name;
