@@ -466,3 +466,40 @@ TEST(TrackGen, ACircuitsPlacesLieAlongItsLinesInLapOrder) {
         gridCheckpoints += p.Kind == "checkpoint";
     EXPECT_EQ(gridCheckpoints, 8u) << "the rim of a 3 x 3 grid";
 }
+
+// A figure of eight whose second diagonal rises over the first: the places
+// name the upper road over the crossing and the one under it.
+TEST(TrackGen, ACircuitsPlacesNameTheRoadsWhereItCrossesItself) {
+    const std::vector<std::string> lines = {"generate -300 -300 200 3 3",
+                                            "centreline main start -50 0 0",
+                                            "straight 100",
+                                            "arc 50 270",
+                                            "straight 40 6",
+                                            "straight 20",
+                                            "straight 40 0",
+                                            "arc 50 -270",
+                                            "closes"};
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    trackgen::Region region;
+    ASSERT_TRUE(trackgen::GenerateRegion("TEST", track, region, error)) << error;
+    const trackgen::Place *over = nullptr, *under = nullptr;
+    int crossings = 0;
+    for (const trackgen::Place &p : region.Places) {
+        if (p.Name.rfind("bridge_", 0) == 0)
+            ++crossings;
+        if (p.Name == "bridge_1")
+            over = &p;
+        if (p.Name == "under_bridge_1")
+            under = &p;
+    }
+    EXPECT_EQ(crossings, 1);
+    ASSERT_NE(over, nullptr);
+    ASSERT_NE(under, nullptr);
+    // The diagonals cross at the origin, the second 6 m up.
+    EXPECT_LT(std::hypot(over->x, over->y), 1.0f);
+    EXPECT_LT(std::hypot(under->x, under->y), 1.0f);
+    EXPECT_NEAR(over->z, 6.0f, 1e-3f);
+    EXPECT_NEAR(under->z, 0.0f, 1e-3f);
+}

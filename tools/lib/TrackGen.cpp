@@ -25,6 +25,7 @@ constexpr int kCellsPerLetter = kLODOffset - 1; // indices 1 to 9
 constexpr int kMaxCells = kCellsPerLetter * 10; // letters A to J
 constexpr int kStripsPerCell = 4;
 constexpr int kCheckpointSpacing = 500; // metres along a circuit's lap
+constexpr size_t kCrossingGap = 30;     // metres along the lap between two roads that cross
 
 uint32_t Mix(uint32_t h) {
     h ^= h >> 16;
@@ -629,6 +630,28 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
             const LinePoint p = l.At(l.Length / 2);
             out.Places.push_back({"feature", l.Line->Name + "_mid", p.x, p.y, p.z});
         }
+    }
+    // Where the lap crosses itself: the upper road as bridge_<n>, the one
+    // under it as under_bridge_<n>.
+    if (lap) {
+        std::vector<LinePoint> steps;
+        for (int d = 0; d < static_cast<int>(lap->Length); ++d)
+            steps.push_back(lap->At(static_cast<float>(d)));
+        int crossings = 0;
+        size_t lastOver = 0;
+        for (size_t i = 0; i < steps.size(); ++i)
+            for (size_t j = i + kCrossingGap; j < steps.size() && j + kCrossingGap < i + steps.size(); ++j) {
+                if (std::hypot(steps[i].x - steps[j].x, steps[i].y - steps[j].y) >= 1.0f ||
+                    (crossings && i < lastOver + kCrossingGap))
+                    continue;
+                lastOver = i;
+                const LinePoint &over = steps[i].z > steps[j].z ? steps[i] : steps[j];
+                const LinePoint &under = steps[i].z > steps[j].z ? steps[j] : steps[i];
+                const std::string n = std::to_string(++crossings);
+                out.Places.push_back({"feature", "bridge_" + n, over.x, over.y, over.z});
+                out.Places.push_back({"feature", "under_bridge_" + n, under.x, under.y, under.z});
+                break;
+            }
     }
     std::vector<int> rim;
     for (int c = 0; c < g.Cols; ++c)
