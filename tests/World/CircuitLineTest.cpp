@@ -321,5 +321,20 @@ TEST(CircuitLine, TheSampleCircuitCrossesItselfOnlyOnItsBridge) {
     EXPECT_EQ(club->Line->Joins, "main");
     RoadNetworkDescription roads;
     ASSERT_TRUE(trackgen::CircuitRoads(circuit, roads, error)) << error;
-    EXPECT_FALSE(roads.Empty());
+    RoadNetworkItems items;
+    ASSERT_TRUE(BuildRoadNetworkItems(roads, items, error)) << error;
+    // Its wide arcs keep to the lines too, in the records' rounded handles.
+    std::vector<trackgen::LinePoint> samples;
+    for (const trackgen::PlacedLine &l : circuit.Lines)
+        for (float d = 0; d <= l.Length; d += 0.25f)
+            samples.push_back(l.At(d));
+    for (uint32_t k = 0; k < items.mNumSegments; ++k)
+        for (float t = 0.125f; t < 1.0f; t += 0.125f) {
+            float p[3];
+            RoadSegmentPoint(items, k, t, p);
+            float best = 1e9f;
+            for (const trackgen::LinePoint &q : samples)
+                best = std::min(best, std::hypot(std::hypot(q.x - p[2], q.y + p[0]), q.z - p[1]));
+            EXPECT_LT(best, 0.3f) << "segment " << k << " at " << t;
+        }
 }
