@@ -179,7 +179,7 @@ void ScriptedLapFrames(benchmark::State &state) {
             loaded.push_back(c);
     std::vector<double> frames;
     using Clock = std::chrono::steady_clock;
-    const std::vector<trackgen::LapStep> lap = trackgen::ScriptedLap(track.Generate);
+    const std::vector<trackgen::LapStep> lap = trackgen::ScriptedLap(track);
     for (auto _ : state) {
         t.InitRegion("TRACKS\\STREAML6R_A.BUN", false);
         bVector3 at(lap[0].At.x, lap[0].At.y, 0);

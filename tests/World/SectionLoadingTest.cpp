@@ -573,7 +573,7 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     std::vector<std::vector<LapFrame>> runs;
     for (int run = 0; run < 2; ++run) {
         OpenSampleRegion(sample);
-        runs.push_back(DriveLap(trackgen::ScriptedLap(sample.Track.Generate)));
+        runs.push_back(DriveLap(trackgen::ScriptedLap(sample.Track)));
         TheTrackStreamer.CloseRegion();
         mLoaded.reset();
         CloseHost();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "World/common/WCollision.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "World/TrackInfo.hpp"
+#include "tools/lib/CircuitLine.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
@@ -163,6 +165,8 @@ TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
         {{"generate 0 0 100 3 2", "scenery 107 0 0 10 10"}, "scenery of section 107: no cell"},
         {{"generate 0 0 100 3 2", "scenery 100 0 0 10 10"}, "scenery of section 100: no cell"},
         {{"generate 0 0 100 3 2", "scenery 101 10 10 0 0"}, "lower and upper corners"},
+        {{"generate 0 0 100 3 2", "centreline main start 50 50 0", "straight 100", "arc 20 90", "closes"},
+         "centre line main: ends at"},
     };
     for (const Case &c : cases) {
         trackgen::Region r;
@@ -208,7 +212,7 @@ TEST(TrackGen, TheSampleTracksRecordsCarryItsLapAndMapCalibration) {
     ASSERT_NE(fe, nullptr);
     EXPECT_STREQ(a->RegionName, "L6R_A");
     EXPECT_GT(a->TrackLength, 0u);
-    EXPECT_EQ(a->TrackLength, trackgen::ScriptedLap(track.Generate).size());
+    EXPECT_EQ(a->TrackLength, trackgen::ScriptedLap(track).size());
     EXPECT_FLOAT_EQ(a->TrackMapCalibrationMapWidthMetres, map.WidthMetres);
     EXPECT_FLOAT_EQ(a->TrackMapZoomFactor, 1.0f);
     // Every drivable section of the grid lies on the map picture, north up.
@@ -321,4 +325,181 @@ TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
     for (const char *line :
          {"feature R 150.00 150.00 1.00\n", "feature W 50.00 50.00 3.00\n", "feature B 20.00 30.00 0.00\n"})
         EXPECT_NE(places.find(line), std::string::npos) << line;
+}
+
+// Without a road network given, the map carries the one along the
+// description's centre lines; one given wins over them.
+TEST(TrackGen, TheMapCarriesTheRoadNetworkAlongTheCentreLines) {
+    const std::vector<std::string> lines = {"generate 0 0 100 3 2",
+                                            "centreline main start 60 20 0",
+                                            "straight 150",
+                                            "arc 30 180",
+                                            "straight 150",
+                                            "arc 30 180",
+                                            "closes"};
+    trackgen::Region region;
+    std::string error;
+    trackw::TrackDescription track;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegion("TEST", track, region, error)) << error;
+    trackgen::Circuit circuit;
+    RoadNetworkDescription expected;
+    ASSERT_TRUE(trackgen::PlaceLines(track.Lines, circuit, error)) << error;
+    ASSERT_TRUE(trackgen::CircuitRoads(circuit, expected, error)) << error;
+    const RoadNetworkDescription &got = region.Collision.mRoads;
+    ASSERT_FALSE(got.Empty());
+    ASSERT_EQ(got.mNodes.size(), expected.mNodes.size());
+    ASSERT_EQ(got.mSegments.size(), expected.mSegments.size());
+    for (size_t i = 0; i < got.mNodes.size(); ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(got.mNodes[i].mPos[j], expected.mNodes[i].mPos[j]) << "node " << i;
+
+    RoadNetworkDescription given;
+    given.mProfiles.push_back({1, {{1, 4, 2}}});
+    given.mNodes.push_back({{0, 0, 10}, 0});
+    given.mNodes.push_back({{0, 0, 20}, 0});
+    RoadSegmentDesc s;
+    s.mNode[1] = 1;
+    given.mSegments.push_back(s);
+    ASSERT_TRUE(trackgen::GenerateRegion("TEST", track, region, error, &given)) << error;
+    EXPECT_EQ(region.Collision.mRoads.mNodes.size(), 2u);
+}
+
+// A description whose roads are its centre lines laps along its closed line
+// a step a metre, and its track table's lap is that line's length; one
+// naming a world file still laps round the grid.
+TEST(TrackGen, TheScriptedLapFollowsTheClosedCentreLineOfARegionsOwnRoads) {
+    std::vector<std::string> lines = {"generate 0 0 100 3 2",
+                                      "centreline main start 60 20 0",
+                                      "straight 150",
+                                      "arc 30 180",
+                                      "straight 150",
+                                      "arc 30 180",
+                                      "closes"};
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    trackgen::Circuit circuit;
+    ASSERT_TRUE(trackgen::PlaceLines(track.Lines, circuit, error)) << error;
+    const trackgen::PlacedLine &main = circuit.Lines[0];
+    const std::vector<trackgen::LapStep> lap = trackgen::ScriptedLap(track);
+    ASSERT_EQ(lap.size(), static_cast<size_t>(main.Length));
+    for (size_t i = 0; i < lap.size(); ++i) {
+        const trackgen::LinePoint p = main.At(static_cast<float>(i));
+        ASSERT_NEAR(lap[i].At.x, p.x, 1e-3f) << i;
+        ASSERT_NEAR(lap[i].At.y, p.y, 1e-3f) << i;
+        ASSERT_NEAR(std::hypot(lap[i].Heading.x, lap[i].Heading.y), 1.0f, 1e-4f) << i;
+        if (i > 0) {
+            ASSERT_NEAR(std::hypot(lap[i].At.x - lap[i - 1].At.x, lap[i].At.y - lap[i - 1].At.y), 1.0f, 1e-2f)
+                << i;
+        }
+    }
+    EXPECT_NEAR(static_cast<float>(trackgen::MapOf(track).Length), main.Length, 1.0f);
+
+    lines.push_back("world ELSEWHERE.world");
+    trackw::TrackDescription named;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, named, error)) << error;
+    const std::vector<trackgen::LapStep> grid = trackgen::ScriptedLap(named.Generate),
+                                         got = trackgen::ScriptedLap(named);
+    ASSERT_EQ(got.size(), grid.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_TRUE(got[i].At.x == grid[i].At.x && got[i].At.y == grid[i].At.y) << i;
+}
+
+// A region whose roads are its centre lines is checked along its lap every
+// 500 m, in lap order and on the line, and places each branch by its middle;
+// with a world file named it keeps the grid's checkpoints.
+TEST(TrackGen, ACircuitsPlacesLieAlongItsLinesInLapOrder) {
+    std::vector<std::string> lines = {"generate -400 -400 300 3 3",
+                                      "marker SkipFEStartPosition 0 0 0 0",
+                                      "centreline main start 0 0 0",
+                                      "straight 200",
+                                      "arc 100 180",
+                                      "straight 400",
+                                      "arc 100 180",
+                                      "straight 200",
+                                      "closes",
+                                      "centreline cut from main 100",
+                                      "arc 100 180",
+                                      "joins main 614.16"};
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    trackgen::Region region;
+    ASSERT_TRUE(trackgen::GenerateRegion("TEST", track, region, error)) << error;
+    trackgen::Circuit circuit;
+    ASSERT_TRUE(trackgen::PlaceLines(track.Lines, circuit, error)) << error;
+    const trackgen::PlacedLine &main = *circuit.Find("main");
+    std::vector<const trackgen::Place *> checkpoints;
+    int starts = 0, finishes = 0, mids = 0;
+    for (const trackgen::Place &p : region.Places) {
+        starts += p.Kind == "start";
+        finishes += p.Kind == "finish";
+        if (p.Kind == "checkpoint")
+            checkpoints.push_back(&p);
+        if (p.Kind == "feature" && p.Name == "cut_mid") {
+            ++mids;
+            const trackgen::LinePoint m = circuit.Find("cut")->At(circuit.Find("cut")->Length / 2);
+            EXPECT_NEAR(p.x, m.x, 0.01f);
+            EXPECT_NEAR(p.y, m.y, 0.01f);
+        }
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(mids, 1);
+    ASSERT_EQ(checkpoints.size(), static_cast<size_t>((main.Length - 1) / 500));
+    for (size_t i = 0; i < checkpoints.size(); ++i) {
+        const trackgen::LinePoint at = main.At(500.0f * static_cast<float>(i + 1));
+        EXPECT_NEAR(checkpoints[i]->x, at.x, 0.01f) << checkpoints[i]->Name;
+        EXPECT_NEAR(checkpoints[i]->y, at.y, 0.01f) << checkpoints[i]->Name;
+        EXPECT_EQ(checkpoints[i]->Name.rfind("main_", 0), 0u) << checkpoints[i]->Name;
+    }
+
+    lines.push_back("world ELSEWHERE.world");
+    trackw::TrackDescription named;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, named, error)) << error;
+    trackgen::Region grid;
+    RoadNetworkDescription none;
+    ASSERT_TRUE(trackgen::GenerateRegion("TEST", named, grid, error, &none)) << error;
+    size_t gridCheckpoints = 0;
+    for (const trackgen::Place &p : grid.Places)
+        gridCheckpoints += p.Kind == "checkpoint";
+    EXPECT_EQ(gridCheckpoints, 8u) << "the rim of a 3 x 3 grid";
+}
+
+// A figure of eight whose second diagonal rises over the first: the places
+// name the upper road over the crossing and the one under it.
+TEST(TrackGen, ACircuitsPlacesNameTheRoadsWhereItCrossesItself) {
+    const std::vector<std::string> lines = {"generate -300 -300 200 3 3",
+                                            "centreline main start -50 0 0",
+                                            "straight 100",
+                                            "arc 50 270",
+                                            "straight 40 6",
+                                            "straight 20",
+                                            "straight 40 0",
+                                            "arc 50 -270",
+                                            "closes"};
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;
+    trackgen::Region region;
+    ASSERT_TRUE(trackgen::GenerateRegion("TEST", track, region, error)) << error;
+    const trackgen::Place *over = nullptr, *under = nullptr;
+    int crossings = 0;
+    for (const trackgen::Place &p : region.Places) {
+        if (p.Name.rfind("bridge_", 0) == 0)
+            ++crossings;
+        if (p.Name == "bridge_1")
+            over = &p;
+        if (p.Name == "under_bridge_1")
+            under = &p;
+    }
+    EXPECT_EQ(crossings, 1);
+    ASSERT_NE(over, nullptr);
+    ASSERT_NE(under, nullptr);
+    // The diagonals cross at the origin, the second 6 m up.
+    EXPECT_LT(std::hypot(over->x, over->y), 1.0f);
+    EXPECT_LT(std::hypot(under->x, under->y), 1.0f);
+    EXPECT_NEAR(over->z, 6.0f, 1e-3f);
+    EXPECT_NEAR(under->z, 0.0f, 1e-3f);
 }

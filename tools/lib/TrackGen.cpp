@@ -10,6 +10,7 @@
 #include "Nokra/bCrc32.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/TrackStreamer.hpp"
+#include "tools/lib/CircuitLine.hpp"
 #include "tools/lib/EmitterLibraryWriter.hpp"
 #include "tools/lib/SolidListWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
@@ -23,6 +24,8 @@ constexpr int kLODOffset = 10;
 constexpr int kCellsPerLetter = kLODOffset - 1; // indices 1 to 9
 constexpr int kMaxCells = kCellsPerLetter * 10; // letters A to J
 constexpr int kStripsPerCell = 4;
+constexpr int kCheckpointSpacing = 500; // metres along a circuit's lap
+constexpr size_t kCrossingGap = 30;     // metres along the lap between two roads that cross
 
 uint32_t Mix(uint32_t h) {
     h ^= h >> 16;
@@ -403,6 +406,18 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
                 "scenery of section " + std::to_string(r.Section) + ": no cell of the grid has that number";
             return false;
         }
+    // Without a road network of its own the map carries the one along the
+    // description's centre lines.
+    RoadNetworkDescription lineRoads;
+    Circuit circuit;
+    if (!track.Lines.empty() && !PlaceLines(track.Lines, circuit, error))
+        return false;
+    const bool ownRoads = !roads && !track.Lines.empty();
+    if (ownRoads) {
+        if (!CircuitRoads(circuit, lineRoads, error))
+            return false;
+        roads = &lineRoads;
+    }
     if (!BuildCollision(track, roads, out.Collision, error))
         return false;
     Built built;
@@ -582,7 +597,8 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         out.Visible.Drivables.push_back(d);
     }
 
-    // Places: the start marker, the cells' centres round the grid's rim, the finish.
+    // Places: the start marker, the checkpoints (the cells' centres round the
+    // grid's rim, or points along a circuit's lap), the finish.
     for (const trackw::Marker &m : track.Markers)
         out.Places.push_back({m.Name == "SkipFEStartPosition" ? "start" : "feature", m.Name, m.x, m.y, m.z});
     // The features: a ramp's middle on its surface, a wall's middle at its
@@ -594,6 +610,49 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         else
             out.Places.push_back({"feature", f.Name, mx, my, f.Kind == "ramp" ? f.Height / 2 : f.Height});
     }
+    // A region whose roads are its centre lines is checked along its closed
+    // line every 500 m; each branch is placed by its middle.
+    const PlacedLine *lap = nullptr;
+    for (const PlacedLine &l : circuit.Lines)
+        if (ownRoads && !lap && l.Line->Closes)
+            lap = &l;
+    for (const PlacedLine &l : circuit.Lines) {
+        if (!ownRoads)
+            break;
+        if (&l == lap) {
+            for (int d = kCheckpointSpacing; d < static_cast<int>(l.Length); d += kCheckpointSpacing) {
+                char name[32];
+                std::snprintf(name, sizeof(name), "%s_%04d", l.Line->Name.c_str(), d);
+                const LinePoint p = l.At(static_cast<float>(d));
+                out.Places.push_back({"checkpoint", name, p.x, p.y, p.z});
+            }
+        } else if (!l.Line->Closes) {
+            const LinePoint p = l.At(l.Length / 2);
+            out.Places.push_back({"feature", l.Line->Name + "_mid", p.x, p.y, p.z});
+        }
+    }
+    // Where the lap crosses itself: the upper road as bridge_<n>, the one
+    // under it as under_bridge_<n>.
+    if (lap) {
+        std::vector<LinePoint> steps;
+        for (int d = 0; d < static_cast<int>(lap->Length); ++d)
+            steps.push_back(lap->At(static_cast<float>(d)));
+        int crossings = 0;
+        size_t lastOver = 0;
+        for (size_t i = 0; i < steps.size(); ++i)
+            for (size_t j = i + kCrossingGap; j < steps.size() && j + kCrossingGap < i + steps.size(); ++j) {
+                if (std::hypot(steps[i].x - steps[j].x, steps[i].y - steps[j].y) >= 1.0f ||
+                    (crossings && i < lastOver + kCrossingGap))
+                    continue;
+                lastOver = i;
+                const LinePoint &over = steps[i].z > steps[j].z ? steps[i] : steps[j];
+                const LinePoint &under = steps[i].z > steps[j].z ? steps[j] : steps[i];
+                const std::string n = std::to_string(++crossings);
+                out.Places.push_back({"feature", "bridge_" + n, over.x, over.y, over.z});
+                out.Places.push_back({"feature", "under_bridge_" + n, under.x, under.y, under.z});
+                break;
+            }
+    }
     std::vector<int> rim;
     for (int c = 0; c < g.Cols; ++c)
         rim.push_back(c);
@@ -603,7 +662,7 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         rim.push_back((g.Rows - 1) * g.Cols + c);
     for (int r = g.Rows - 2; r >= 1 && g.Cols > 1; --r)
         rim.push_back(r * g.Cols);
-    for (int c : rim)
+    for (int c : lap ? std::vector<int>{} : rim)
         out.Places.push_back({"checkpoint", SectionName(DrivableNumber(c)),
                               g.MinX + g.Cell * (c % g.Cols + 0.5f), g.MinY + g.Cell * (c / g.Cols + 0.5f),
                               0});
@@ -670,10 +729,29 @@ std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &g) {
     return lap;
 }
 
+std::vector<LapStep> ScriptedLap(const trackw::TrackDescription &track) {
+    Circuit circuit;
+    std::string error;
+    if (!track.World.empty() || track.Lines.empty() || !PlaceLines(track.Lines, circuit, error))
+        return ScriptedLap(track.Generate);
+    for (const PlacedLine &l : circuit.Lines) {
+        if (!l.Line->Closes)
+            continue;
+        std::vector<LapStep> lap;
+        for (int d = 0; d < static_cast<int>(l.Length); ++d) {
+            const LinePoint p = l.At(static_cast<float>(d));
+            const float h = p.Heading * 3.14159265f / 180;
+            lap.push_back({{p.x, p.y}, {std::cos(h), std::sin(h)}});
+        }
+        return lap;
+    }
+    return ScriptedLap(track.Generate);
+}
+
 TrackMap MapOf(const trackw::TrackDescription &track) {
     TrackMap map;
     const trackw::GenerateGrid &g = track.Generate;
-    const std::vector<LapStep> lap = ScriptedLap(g);
+    const std::vector<LapStep> lap = ScriptedLap(track);
     double length = 0;
     for (size_t i = 0; i < lap.size(); ++i) {
         const trackw::Point &a = lap[i].At, &b = lap[(i + 1) % lap.size()].At;

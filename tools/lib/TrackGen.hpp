@@ -32,8 +32,10 @@ constexpr int kSharedTextures = 2500;      // Y0
 constexpr int kEdgeGeometry = 2400;        // X0
 constexpr int kTerrain = 2600;             // Z0
 
-// Something a race, a prop or a test places by (the start, the grid's
-// section centres in lap order, the finish, the world's features).
+// Something a race, a prop or a test places by (the start, the checkpoints
+// in lap order: the grid's section centres, or every 500 m along the lap of
+// a region whose roads are its centre lines, the finish, the world's
+// features and the middle of each branch line).
 struct Place {
     std::string Kind; // "start", "checkpoint", "finish", "feature"
     std::string Name;
@@ -59,7 +61,8 @@ struct Region {
 int DrivableNumber(int cell);
 
 // False with the reason when the grid cannot be numbered or written.
-// `roads`, when given, is the road network the map data carries.
+// `roads`, when given, is the road network the map data carries; else the
+// one built along the description's centre lines, if it has any.
 bool GenerateRegion(const std::string &name, const trackw::TrackDescription &track, Region &out,
                     std::string &error, const RoadNetworkDescription *roads = nullptr);
 
@@ -80,6 +83,10 @@ struct LapStep {
     trackw::Point At, Heading; // Heading of unit length
 };
 std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &grid);
+// A description's scripted lap: along its first closed centre line from its
+// start, a step a metre, when its road network is its centre lines' (it
+// names no world file); else round the grid.
+std::vector<LapStep> ScriptedLap(const trackw::TrackDescription &track);
 
 // What the track table tells of a generated region: the length of its lap
 // and where the map picture lies (north up, its upper-left corner in the
@@ -92,7 +99,7 @@ struct TrackMap {
     uint16_t Rotation = 0, StartLineAngle = 0, FinishLineAngle = 0;
     float ZoomFactor = 1.0f;
 };
-// The lap is the scripted one round the grid; the start line heads as the
+// The lap is the description's scripted one; the start line heads as the
 // marker "SkipFEStartPosition" does (0 without it), and the lap ends where
 // it starts.
 TrackMap MapOf(const trackw::TrackDescription &track);

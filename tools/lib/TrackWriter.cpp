@@ -310,6 +310,8 @@ bool ReadSectionList(std::istringstream &words, std::vector<int> &out) {
 bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line, TrackDescription &out,
                           std::string &error) {
     out = TrackDescription{};
+    bool lineOpen = false;
+    int lineStart = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const int number = first_line + static_cast<int>(i);
         std::istringstream words(lines[i]);
@@ -320,7 +322,69 @@ bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line,
             error = "line " + std::to_string(number) + ": " + what;
             return false;
         };
-        if (op == "world") {
+        std::string extra;
+        if (op == "centreline") {
+            if (lineOpen)
+                return fail("a centre line starts before the last one has closed or joined");
+            CentreLine c;
+            std::string how;
+            if (!(words >> c.Name >> how))
+                return fail("\"centreline\" takes a name and \"start\" or \"from\"");
+            for (const CentreLine &o : out.Lines)
+                if (o.Name == c.Name)
+                    return fail("a centre line of that name was given before");
+            bool ok = false;
+            if (how == "start")
+                ok = static_cast<bool>(words >> c.Start.x >> c.Start.y >> c.Heading) &&
+                     std::isfinite(c.Start.x) && std::isfinite(c.Start.y) && std::isfinite(c.Heading);
+            else if (how == "from")
+                ok = static_cast<bool>(words >> c.From >> c.FromDistance) && c.FromDistance >= 0 &&
+                     std::isfinite(c.FromDistance);
+            std::string word;
+            if (ok && words >> word) {
+                c.OneWay = word == "oneway";
+                ok = c.OneWay && !(words >> extra);
+            }
+            if (!ok)
+                return fail("\"centreline\" takes a name, then \"start <x y> <heading>\" or \"from "
+                            "<line> <distance>\", then optionally \"oneway\"");
+            out.Lines.push_back(c);
+            lineOpen = true;
+            lineStart = number;
+        } else if (op == "straight" || op == "arc") {
+            if (!lineOpen)
+                return fail("a piece outside a centre line");
+            LinePiece p;
+            p.Arc = op == "arc";
+            const bool ok =
+                p.Arc ? static_cast<bool>(words >> p.Radius >> p.Turn) && p.Radius > 0 &&
+                            std::isfinite(p.Radius) && p.Turn != 0 && std::fabs(p.Turn) <= 360
+                      : static_cast<bool>(words >> p.Length) && p.Length > 0 && std::isfinite(p.Length);
+            if (!ok)
+                return fail(p.Arc ? "\"arc\" takes a positive radius and a turn of up to 360 degrees "
+                                    "either way"
+                                  : "\"straight\" takes a positive length");
+            if (words >> p.EndHeight)
+                p.HasHeight = true;
+            if (!words.eof() || words >> extra || !std::isfinite(p.EndHeight))
+                return fail("a piece takes at most an end height after its size");
+            out.Lines.back().Pieces.push_back(p);
+        } else if (op == "closes" || op == "joins") {
+            if (!lineOpen || out.Lines.back().Pieces.empty())
+                return fail("a centre line ends before it has a piece");
+            CentreLine &c = out.Lines.back();
+            if (op == "closes") {
+                if (!c.From.empty())
+                    return fail("a branch cannot close on itself");
+                c.Closes = true;
+            } else if (!(words >> c.Joins >> c.JoinDistance) || !(c.JoinDistance >= 0) ||
+                       !std::isfinite(c.JoinDistance)) {
+                return fail("\"joins\" takes a line and a distance along it");
+            }
+            if (words >> extra)
+                return fail("unexpected words after the line's end");
+            lineOpen = false;
+        } else if (op == "world") {
             if (!(words >> out.World))
                 return fail("\"world\" takes a file name");
         } else if (op == "zone") {
@@ -442,7 +506,6 @@ bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line,
                      f.Half[0] > 0 && f.Half[1] > 0 && f.Half[2] > 0;
             else
                 return fail("a feature is a \"ramp\", a \"wall\" or a \"block\"");
-            std::string extra;
             if (!ok || words >> extra)
                 return fail(f.Kind == "ramp"
                                 ? "\"feature ramp\" takes a name, two distinct points, a width and a rise"
@@ -453,7 +516,6 @@ bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line,
             out.Features.push_back(f);
         } else if (op == "scenery") {
             SceneryReach r;
-            std::string extra;
             if (!(words >> r.Section >> r.Min.x >> r.Min.y >> r.Max.x >> r.Max.y) || words >> extra ||
                 r.Min.x > r.Max.x || r.Min.y > r.Max.y)
                 return fail("\"scenery\" takes a section and the lower and upper corners of a box");
@@ -461,6 +523,10 @@ bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line,
         } else {
             return fail("unknown line");
         }
+    }
+    if (lineOpen) {
+        error = "line " + std::to_string(lineStart) + ": the centre line neither closes nor joins";
+        return false;
     }
     return true;
 }

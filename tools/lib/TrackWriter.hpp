@@ -155,6 +155,14 @@ namespace trackw {
 //                                         a fixed box standing on (x, y, z)
 //   scenery <section> <x0 y0> <x1 y1>     the ground box the region's own scenery
 //                                         of a generated drivable section covers
+//   centreline <name> start <x y> <heading> [oneway]
+//   centreline <name> from <line> <distance> [oneway]
+//                                         a road's centre line, from a point or
+//                                         leaving a line given before it
+//   straight <length> [<end height>]      the line's next piece (heights change
+//   arc <radius> <turn> [<end height>]    evenly along a piece; a turn > 0 is left)
+//   closes                                the line ends where it started
+//   joins <line> <distance>               the line ends on another line
 // '#' starts a comment line.
 struct GenerateGrid {
     bool Enabled = false;
@@ -182,8 +190,35 @@ struct SceneryReach {
     Point Min, Max;
 };
 
+// One piece of a centre line: a straight or an arc (turn in degrees,
+// positive to the left), and the height its end reaches when given.
+struct LinePiece {
+    bool Arc = false;
+    float Length = 0;
+    float Radius = 0, Turn = 0;
+    bool HasHeight = false;
+    float EndHeight = 0;
+};
+
+// A road's centre line: a start line begins at a point with a heading; a
+// branch leaves an earlier line at a distance along it. It ends where it
+// started or on another line.
+struct CentreLine {
+    std::string Name;
+    Point Start;
+    float Heading = 0; // degrees from +x towards +y
+    std::string From;
+    float FromDistance = 0;
+    bool OneWay = false;
+    std::vector<LinePiece> Pieces;
+    bool Closes = false;
+    std::string Joins;
+    float JoinDistance = 0;
+};
+
 struct TrackDescription {
     std::string World;
+    std::vector<CentreLine> Lines;
     GenerateGrid Generate;
     std::vector<Feature> Features;
     std::vector<SceneryReach> Scenery;
