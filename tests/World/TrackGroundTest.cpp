@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "Misc/ResourceFile.hpp"
+#include "eventsys/EventSequenceLoader.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Sequencer/PrintCapture.hpp"
 #include "Support/TrackChunks.hpp"
 #include "Support/WorldSupport.hpp"
 #include "World/TrackPath.hpp"
@@ -193,4 +196,168 @@ TEST(TrackGround, WallsLineTheBendsAndTheBridgeAndPiersStandClearOfTheRoadUnder)
         EXPECT_GT(top, 5.0f) << "up to the deck";
     }
     EXPECT_EQ(piers, 2);
+}
+
+namespace {
+
+// The boundary of the cell holding the bridge: the one with a depth section.
+const trackw::VisibleBoundary *StackedBoundary(const trackgen::Region &r) {
+    for (const trackw::VisibleBoundary &b : r.Visible.Boundaries)
+        if (b.DepthSections[0] != 0)
+            return &b;
+    return nullptr;
+}
+
+const trackw::Section *SectionOf(const trackgen::Region &r, int number) {
+    for (const trackw::Section &s : r.Sections)
+        if (s.Number == number)
+            return &s;
+    return nullptr;
+}
+
+} // namespace
+
+// The cell holding the bridge is stacked: the deck and its ramps are a
+// section of their own, found for a car on them by their elevation
+// triangles and for a car on the road under them as the cell; an overpass
+// zone lies under the deck over the start straight. Loaded through the
+// game's loaders.
+TEST(TrackGround, TheBridgesCellStacksItsDeckOverTheRoadBelow) {
+    const Generated &g = Circuit();
+    ASSERT_TRUE(g.Ok) << g.Error;
+    const trackgen::Region &r = g.Region;
+    const trackw::VisibleBoundary *stacked = StackedBoundary(r);
+    ASSERT_NE(stacked, nullptr);
+    const int base = stacked->Section, deck = stacked->DepthSections[0];
+    const uint32_t deckName = bStringHash("L6R_A_DECK");
+    EXPECT_EQ(stacked->DepthNames[0], deckName);
+    EXPECT_EQ(stacked->DepthSections[1], 0);
+    // The bridge's cell (x 512 to 768, y -128 to 128), and a deck number of
+    // the drivable numbering that split screen leaves as it is.
+    EXPECT_EQ(base, trackgen::DrivableNumber(2 * 8 + 4));
+    EXPECT_TRUE(IsDrivableBaseSection(deck));
+    EXPECT_EQ(Get2PlayerSectionNumber(deck), deck);
+    int boundaries = 0;
+    for (const trackw::VisibleBoundary &b : r.Visible.Boundaries)
+        boundaries += b.Section == deck || b.DepthSections[0] != 0;
+    EXPECT_EQ(boundaries, 1) << "one stacked boundary, none of the deck's own";
+
+    ChunkWriter w;
+    trackgen::WriteRegionChunks(w, r);
+    w.AlignChunk(16);
+    trackw::WriteZones(w, r.Zones);
+    LoadedTrackChunks loaded(w);
+    struct Case {
+        const char *What;
+        float x, y, z;
+        int Section;
+    } cases[] = {
+        {"on the deck", 700, 0, 6.2f, deck},
+        {"on the deck's edge", 704.5f, 10, 6.2f, deck},
+        {"under the deck on the start straight", 700, 0, 0.2f, base},
+        {"half way up the north ramp", 700, 70, 3.2f, deck},
+        {"on the grass under the north ramp", 700, 70, 0.2f, base},
+        {"at the foot of the south ramp", 700, -119, 0.2f, deck},
+        {"beside the ramp", 720, 70, 0.2f, base},
+        {"on the start straight before the bridge", 600, 0, 0.2f, base},
+    };
+    for (const Case &c : cases) {
+        const bVector3 at(c.x, c.y, c.z);
+        const DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&at);
+        ASSERT_NE(d, nullptr) << c.What;
+        EXPECT_EQ(d->SectionNumber, c.Section) << c.What;
+        EXPECT_EQ(TheVisibleSectionManager.GetDepthName(&at), c.Section == deck ? deckName : 0u) << c.What;
+    }
+    // The overpass zone: over the start straight under the deck, for what
+    // is 4 m up at most.
+    const bVector2 under(700, 0), beside(700, 40), along(680, 0);
+    const TrackPathZone *z = TheTrackPathManager.FindZone(&under, TRACK_PATH_ZONE_OVERPASS, nullptr);
+    ASSERT_NE(z, nullptr);
+    EXPECT_FLOAT_EQ(z->Elevation, -4.0f);
+    EXPECT_NEAR(z->BBoxMin.x, 690.0f, 0.5f);
+    EXPECT_NEAR(z->BBoxMax.x, 710.0f, 0.5f);
+    EXPECT_NEAR(z->BBoxMin.y, -15.0f, 0.5f);
+    EXPECT_NEAR(z->BBoxMax.y, 15.0f, 0.5f);
+    EXPECT_EQ(TheTrackPathManager.FindZone(&beside, TRACK_PATH_ZONE_OVERPASS, nullptr), nullptr);
+    EXPECT_EQ(TheTrackPathManager.FindZone(&along, TRACK_PATH_ZONE_OVERPASS, nullptr), nullptr);
+
+    // The deck's section carries the raised road's pack, of its own number,
+    // all of it off the ground; the cell's pack keeps only the ground's level.
+    const trackw::Section *s = SectionOf(r, deck);
+    ASSERT_NE(s, nullptr);
+    std::vector<int> packs;
+    bChunkWalker walker(r.Stream.data() + s->FileOffset, s->Size);
+    while (bChunk *chunk = walker.Next())
+        if (chunk->GetID() == 0x0003B801u) {
+            uint32_t room = 0;
+            const bChunkCarpHeader *h = WCollisionPackFormat::Header(chunk, &room);
+            ASSERT_NE(h, nullptr);
+            packs.push_back(static_cast<int>(h->mSectionNumber));
+        }
+    EXPECT_EQ(packs, std::vector<int>{deck});
+    float deckTop = -1, baseTop = -1;
+    size_t deckStrips = 0;
+    for (const WorldPack &p : r.Collision.mPacks)
+        for (const WorldInstance &inst : p.mInstances)
+            for (const WorldStrip &strip : inst.mStrips)
+                for (size_t v = 1; v < strip.mVerts.size(); v += 3) {
+                    if (p.mSection == deck) {
+                        deckTop = std::max(deckTop, strip.mVerts[v]);
+                        deckStrips += v == 1;
+                    }
+                    if (p.mSection == base)
+                        baseTop = std::max(baseTop, strip.mVerts[v]);
+                }
+    EXPECT_GT(deckStrips, 0u);
+    EXPECT_NEAR(deckTop, 6.05f, 0.01f) << "the deck's kerbs";
+    EXPECT_NEAR(baseTop, 0.05f, 0.01f) << "the start straight's kerbs";
+}
+
+// With 64 cells every list keeps within the 80 entries a drivable section
+// may hold: each cell sees its neighbours near with their textures, the
+// deck where its cell is near, and others' distant versions only within
+// three cells; the loader takes every list.
+TEST(TrackGround, EveryVisibleListKeepsWithinWhatTheLoaderTakes) {
+    const Generated &g = Circuit();
+    ASSERT_TRUE(g.Ok) << g.Error;
+    const trackgen::Region &r = g.Region;
+    const trackw::VisibleBoundary *stacked = StackedBoundary(r);
+    ASSERT_NE(stacked, nullptr);
+    const int deck = stacked->DepthSections[0];
+    const int cols = 8, cells = 64;
+    ASSERT_EQ(r.Visible.Drivables.size(), static_cast<size_t>(cells + 1));
+    for (const trackw::VisibleDrivable &d : r.Visible.Drivables) {
+        SCOPED_TRACE(d.Section);
+        EXPECT_LE(d.Visible.size(), 80u);
+        const auto has = [&](int n) { return std::count(d.Visible.begin(), d.Visible.end(), n) == 1; };
+        int cell = -1;
+        for (int c = 0; c < cells; ++c)
+            if (trackgen::DrivableNumber(c) == (d.Section == deck ? stacked->Section : d.Section))
+                cell = c;
+        ASSERT_GE(cell, 0);
+        for (int o = 0; o < cells; ++o) {
+            const int dc = std::abs(o % cols - cell % cols), dr = std::abs(o / cols - cell / cols);
+            const int n = trackgen::DrivableNumber(o);
+            if (dc <= 1 && dr <= 1) {
+                EXPECT_TRUE(has(n)) << n;
+                EXPECT_TRUE(has(trackgen::kFirstTextureSection + o)) << n;
+                EXPECT_FALSE(has(n + 10)) << n;
+                if (n == stacked->Section) {
+                    EXPECT_TRUE(has(deck));
+                }
+            } else if (!has(n)) {
+                EXPECT_EQ(has(n + 10), dc <= 3 && dr <= 3) << n;
+            }
+        }
+    }
+    ChunkWriter w;
+    trackgen::WriteRegionChunks(w, r);
+    PrintCapture print;
+    LoadedTrackChunks loaded(w);
+    EXPECT_EQ(print.Get().find("refused"), std::string::npos) << print.Get();
+    for (const trackw::VisibleDrivable &d : r.Visible.Drivables) {
+        const DrivableScenerySection *s = TheVisibleSectionManager.FindDrivableSection(d.Section);
+        ASSERT_NE(s, nullptr) << d.Section;
+        EXPECT_EQ(s->NumVisibleSections, static_cast<int>(d.Visible.size())) << d.Section;
+    }
 }
