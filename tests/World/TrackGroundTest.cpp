@@ -361,3 +361,43 @@ TEST(TrackGround, EveryVisibleListKeepsWithinWhatTheLoaderTakes) {
         EXPECT_EQ(s->NumVisibleSections, static_cast<int>(d.Visible.size())) << d.Section;
     }
 }
+
+// In split screen a player asks for the two-player number of every section
+// it sees: the region carries each, the same bytes as the one-player
+// section it stands for.
+TEST(TrackGround, EverySectionASplitScreenPlayerAsksForIsInTheTable) {
+    const Generated &g = Circuit();
+    ASSERT_TRUE(g.Ok) << g.Error;
+    const trackgen::Region &r = g.Region;
+    std::set<int> asked;
+    for (const trackw::VisibleDrivable &d : r.Visible.Drivables) {
+        asked.insert(d.Section);
+        asked.insert(d.Visible.begin(), d.Visible.end());
+    }
+    for (const trackw::Section &s : r.Sections)
+        if (s.Number < 1000)
+            asked.insert(s.Number);
+    asked.insert({trackgen::kSharedTextures, trackgen::kEdgeGeometry, trackgen::kTerrain});
+    int renumbered = 0;
+    for (const int n : asked) {
+        const int twoPlayer = Get2PlayerSectionNumber(n);
+        SCOPED_TRACE(std::to_string(n) + " -> " + std::to_string(twoPlayer));
+        const trackw::Section *one = SectionOf(r, n), *two = SectionOf(r, twoPlayer);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+        if (twoPlayer == n)
+            continue;
+        ++renumbered;
+        EXPECT_EQ(Get1PlayerSectionNumber(twoPlayer, "PSX2"), n);
+        EXPECT_EQ(two->Checksum, one->Checksum);
+        ASSERT_EQ(two->Size, one->Size);
+        EXPECT_TRUE(std::equal(r.Stream.begin() + one->FileOffset, r.Stream.begin() + one->FileOffset + one->Size,
+                               r.Stream.begin() + two->FileOffset));
+    }
+    // Y0 to Y64, X0, and the remapped cells near and far (C3 to C5, D7, D8,
+    // E2, E4 to E8: eleven).
+    EXPECT_EQ(renumbered, 65 + 1 + 2 * 11);
+    std::set<int> numbers;
+    for (const trackw::Section &s : r.Sections)
+        EXPECT_TRUE(numbers.insert(s.Number).second) << s.Number;
+}

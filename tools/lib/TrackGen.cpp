@@ -956,6 +956,20 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         error = built.error;
         return false;
     }
+    // In split screen the streamer asks for the two-player numbers of the
+    // texture and geometry sections and of the drivable sections the
+    // remapper renumbers: a region of its own roads carries a copy of each
+    // under that number.
+    if (ownRoads)
+        for (size_t i = 0, n = pending.size(); i < n; ++i) {
+            const int number = pending[i].s.Number, twoPlayer = Get2PlayerSectionNumber(number);
+            if (twoPlayer == number)
+                continue;
+            Pending copy = pending[i];
+            copy.s.Number = twoPlayer;
+            copy.s.Name = SectionName(twoPlayer);
+            pending.push_back(std::move(copy));
+        }
 
     // The stream: every section on a 128-byte boundary.
     for (Pending &p : pending) {
