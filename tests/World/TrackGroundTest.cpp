@@ -132,6 +132,8 @@ TEST(TrackGround, ProbesFindTheRoadTheKerbsAndTheGrassAlongTheLines) {
         {"main", 3000, -4.5f, "rumble", 0.05f}, {"main", 3000, 20, "grass", -0.05f},
         {"club", 107, 0, "asphalt", 0},      {"club", 107, 4.5f, "rumble", 0.05f},
         {"club", 107, -20, "grass", -0.05f}, {"pit", 200, 0, "asphalt", 0},
+        // Where the club's road leaves the start straight, no kerb stands on it.
+        {"main", 70, -4.5f, "asphalt", 0},
         // The bridge's deck over the start straight, its ramp half way up, and
         // the start straight under it.
         {"main", 2706.86f, 0, "asphalt", 0}, {"main", 2706.86f, 4.5f, "rumble", 0.05f},
