@@ -219,6 +219,25 @@ const trackw::Section *SectionOf(const trackgen::Region &r, int number) {
 
 } // namespace
 
+// The circuit's region is the same, byte for byte, on every run.
+TEST(TrackGround, TheCircuitGivesTheSameBytesEveryRun) {
+    const Generated &g = Circuit();
+    ASSERT_TRUE(g.Ok) << g.Error;
+    trackgen::Region again;
+    std::string error;
+    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", g.Track, again, error)) << error;
+    EXPECT_TRUE(again.Stream == g.Region.Stream);
+    ChunkWriter a, b;
+    trackgen::WriteRegionChunks(a, g.Region);
+    trackgen::WriteRegionChunks(b, again);
+    EXPECT_EQ(a.Bytes(), b.Bytes());
+    ChunkWriter wa, wb;
+    std::string ea, eb;
+    ASSERT_TRUE(trackgen::WriteRegionWorld(wa, g.Region, ea)) << ea;
+    ASSERT_TRUE(trackgen::WriteRegionWorld(wb, again, eb)) << eb;
+    EXPECT_EQ(wa.Bytes(), wb.Bytes());
+}
+
 // The cell holding the bridge is stacked: the deck and its ramps are a
 // section of their own, found for a car on them by their elevation
 // triangles and for a car on the road under them as the cell; an overpass
