@@ -509,8 +509,9 @@ SolidSource TrackSolid(const std::string &name, const std::string &prefix, const
         for (size_t i = 0; i < b.Left.size(); ++i) {
             if (i)
                 along += std::hypot(b.Left[i].x - b.Left[i - 1].x, b.Left[i].y - b.Left[i - 1].y) / 8.0f;
-            strip.Vertices.push_back(V(b.Left[i].x, b.Left[i].y, b.Left[i].z, 0, along));
-            strip.Vertices.push_back(V(b.Right[i].x, b.Right[i].y, b.Right[i].z, 1, along));
+            // The asphalt's painted band runs along the road.
+            strip.Vertices.push_back(V(b.Left[i].x, b.Left[i].y, b.Left[i].z, along, 0));
+            strip.Vertices.push_back(V(b.Right[i].x, b.Right[i].y, b.Right[i].z, along, 1));
         }
         solid.Strips.push_back(strip);
     }
