@@ -4,6 +4,7 @@
 // animation of the global pack and the sun of the sample track.
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/VisibleSection.hpp"
 #include "World/common/WWorld.hpp"
 #include "World/common/WCollision.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
@@ -251,7 +252,8 @@ TEST_F(SampleStreaming, TheGlobalTrackTableCarriesTheSampleTracksLapAndMap) {
 
 // On the disc the track bundle keeps the map data, the island and section
 // 0's pack; every other collision pack is in the stream, inside the
-// drivable section of its number, and the stream is the generator's.
+// drivable section of its number (or in that section's split-screen copy),
+// and the stream is the generator's.
 TEST_F(SampleStreaming, TheTrackBundleKeepsTheMapAndTheStreamCarriesTheSectionsCollision) {
     trackgen::Region region;
     trackw::TrackDescription track;
@@ -303,10 +305,13 @@ TEST_F(SampleStreaming, TheTrackBundleKeepsTheMapAndTheStreamCarriesTheSectionsC
         const std::vector<int> packs =
             collision(stream, static_cast<size_t>(s.FileOffset), static_cast<size_t>(s.Size), maps, islands);
         EXPECT_EQ(maps + islands, 0) << s.Name;
+        // A split-screen copy carries its one-player section's pack.
+        const int own = Get1PlayerSectionNumber(s.Number, "PSX2");
         if (!packs.empty()) {
-            EXPECT_EQ(packs, std::vector<int>{s.Number}) << s.Name;
-            ++sectionsWithPacks;
+            EXPECT_EQ(packs, std::vector<int>{own}) << s.Name;
+            sectionsWithPacks += own == s.Number;
         }
     }
+    EXPECT_EQ(sectionsWithPacks, static_cast<int>(region.Collision.mPacks.size()) - 1);
     EXPECT_EQ(sectionsWithPacks, 9);
 }

@@ -167,6 +167,10 @@ TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
         {{"generate 0 0 100 3 2", "scenery 101 10 10 0 0"}, "lower and upper corners"},
         {{"generate 0 0 100 3 2", "centreline main start 50 50 0", "straight 100", "arc 20 90", "closes"},
          "centre line main: ends at"},
+        // Every number of the grid taken: none left for a stacked section of raised road.
+        {{"generate 0 0 100 10 9", "centreline main start 100 100 0", "straight 300 3", "arc 100 180",
+          "straight 300 0", "arc 100 180", "closes"},
+         "leaves no section number for the raised road of cell"},
     };
     for (const Case &c : cases) {
         trackgen::Region r;

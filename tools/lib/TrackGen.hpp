@@ -51,6 +51,9 @@ struct Region {
     std::vector<Place> Places;
     // Markers the generator places: the crowd's spots beside the start straight.
     std::vector<trackw::Marker> Markers;
+    // Zones the generator places: an overpass under each crossing of a
+    // raised road over another.
+    std::vector<trackw::Zone> Zones;
     // Every collision pack (section 0's first, then the drivable sections'
     // in cell order), the grid over the map and its island; the road
     // network when one was given.
