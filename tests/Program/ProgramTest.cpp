@@ -630,7 +630,7 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     // The race's layout has a recorded racing line on the disc.
     const std::vector<std::string> line = Lines(run.Output, "WRaceLine: ");
     ASSERT_EQ(line.size(), 1u) << run.Output;
-    EXPECT_NE(line[0].find("R-L6R_A-dfb8ad4.rcl\": 233 left, 233 right and 233 best point(s) in 1 run(s)"),
+    EXPECT_NE(line[0].find("R-L6R_A-dfb8ad4.rcl\": 286 left, 286 right and 286 best point(s) in 1 run(s)"),
               std::string::npos)
         << line[0];
     // The race is routed once; the player's car races as racer 0 until gameplay ends.
@@ -992,7 +992,8 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     ASSERT_EQ(r.Status, 0) << r.Output;
     const std::string opened =
         "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
-        " section(s), " + std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
+        " section(s), " + std::to_string(track.Zones.size() + region.Zones.size()) +
+        " zone(s), 0 path barrier(s), " +
         std::to_string(track.Markers.size() + region.Markers.size()) + " marker(s), " +
         std::to_string(track.Boxes.size()) + " track box(es), " +
         std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
@@ -1017,11 +1018,11 @@ TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
     trackgen::Region region;
     std::string error;
     ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
-    // The stream ends halfway through the start's own section (A5), which
+    // The stream ends halfway through the start's own section (C1), which
     // is read with the rest of its row as one bundle.
     const trackw::Section *start = nullptr;
     for (const trackw::Section &s : region.Sections)
-        start = s.Number == 105 ? &s : start;
+        start = s.Number == 301 ? &s : start;
     ASSERT_NE(start, nullptr);
 
     const std::string dir = TestPath("damaged-stream");
@@ -1049,7 +1050,7 @@ TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
         failed += static_cast<int>(n);
     }
     EXPECT_GE(failed, 1) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section A5: ").size(), 1u)
+    EXPECT_EQ(Lines(r.Output, "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section C1: ").size(), 1u)
         << r.Output;
     EXPECT_NE(Find(r.Output, "TrackStreamer: Y0 activated"), std::string::npos) << r.Output;
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
@@ -1184,7 +1185,7 @@ TEST(Program, ADirectRaceFollowsThePlayersCarAndEveryFrameFinishes) {
 TEST(Program, TheCarPassingOnTheStraightSetsOffTheSteamVent) {
     ProgramRun r = RunProgram("--headless --SkipFE 1 --AIControlPlayerCar 1 --frames 400");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Particles: a trigger of section 105 fired its effect").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Particles: a trigger of section 301 fired its effect").size(), 1u) << r.Output;
 }
 
 TEST(Program, SkipFERacesAndUnloadsInReverse) {

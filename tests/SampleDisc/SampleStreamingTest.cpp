@@ -172,7 +172,8 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     int line = -1;
     ASSERT_TRUE(WRaceLineManager::mInstance->FindRaceLine(Attrib::StringToKey("l6r_a_layout"), line));
     EXPECT_EQ(WRaceLineManager::mInstance->mInfoTableCount, 1);
-    EXPECT_EQ(WRaceLineManager::mInstance->mRaceLineInfoTable[line].mCountBest, 233u);
+    // The club loop's 857 m, a point every 3 m.
+    EXPECT_EQ(WRaceLineManager::mInstance->mRaceLineInfoTable[line].mCountBest, 286u);
     EXPECT_EQ(NumSunInfo, 2);
     SetCurrentSunInfo();
     ASSERT_NE(SunInfo, nullptr);
@@ -180,9 +181,9 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     SetCurrentSunInfo(bStringHash("SUNSET"));
     ASSERT_NE(SunInfo, nullptr);
     EXPECT_FLOAT_EQ(SunPosition.x, 3000.0f);
-    // The street lamps of section A1 and the track's light materials.
+    // The street lamps of section C1 and the track's light materials.
     ASSERT_EQ(NumLightPacks, 1);
-    EXPECT_EQ(LightPackList[0]->ScenerySectionNumber, 101);
+    EXPECT_EQ(LightPackList[0]->ScenerySectionNumber, 301);
     EXPECT_EQ(LightPackList[0]->NumLights, 6);
     eLightQuery query;
     const bVector3 underLamp(40, 12, 1);
@@ -313,5 +314,5 @@ TEST_F(SampleStreaming, TheTrackBundleKeepsTheMapAndTheStreamCarriesTheSectionsC
         }
     }
     EXPECT_EQ(sectionsWithPacks, static_cast<int>(region.Collision.mPacks.size()) - 1);
-    EXPECT_EQ(sectionsWithPacks, 9);
+    EXPECT_EQ(sectionsWithPacks, 65) << "the 64 cells and the bridge's deck";
 }

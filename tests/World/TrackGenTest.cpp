@@ -136,15 +136,41 @@ TEST(TrackGen, ACellSeesNearTheSectionsWhoseSceneryStandsWithinACellOfIt) {
         EXPECT_EQ(has(111), !c.Near);
     }
 
-    // The sample track: A1's scenery lines the start straight, so every cell
-    // the straight runs through, and every cell next to those, sees A1 near.
+    // The sample track: C1's scenery lines the start straight from C1 into
+    // the cell east of it, so every cell next to those sees C1 near, and the
+    // map's far corners do not see it at all.
     trackgen::Region sample;
     trackw::TrackDescription track;
     ASSERT_TRUE(SampleTrackRegion(sample, track, error)) << error;
-    for (const trackw::VisibleDrivable &d : sample.Visible.Drivables) {
-        SCOPED_TRACE(d.Section);
-        EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 101), 1);
-        EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 111), 0);
+    const trackw::GenerateGrid &g = track.Generate;
+    int nearCount = 0;
+    for (int c = 0; c < g.Cols * g.Rows; ++c) {
+        const int number = trackgen::DrivableNumber(c);
+        SCOPED_TRACE(number);
+        const auto d = std::find_if(sample.Visible.Drivables.begin(), sample.Visible.Drivables.end(),
+                                    [&](const trackw::VisibleDrivable &v) { return v.Section == number; });
+        ASSERT_NE(d, sample.Visible.Drivables.end());
+        const float x0 = g.MinX + g.Cell * static_cast<float>(c % g.Cols),
+                    y0 = g.MinY + g.Cell * static_cast<float>(c / g.Cols);
+        // The straight's scenery runs from x -20 to 180 along y 0.
+        const bool nextToIt = x0 + 2 * g.Cell >= -20 && x0 - g.Cell <= 180 && y0 + 2 * g.Cell >= -6 &&
+                              y0 - g.Cell <= 14;
+        const auto count = [&](int n) { return std::count(d->Visible.begin(), d->Visible.end(), n); };
+        EXPECT_EQ(count(301), nextToIt ? 1 : 0);
+        if (nextToIt) {
+            EXPECT_EQ(count(311), 0);
+            ++nearCount;
+        }
+    }
+    EXPECT_EQ(nearCount, 12) << "the 3 x 4 cells round the straight's two";
+    // The corners more than three cells away do not see it even far.
+    for (const int corner : {g.Cols - 1, g.Cols * (g.Rows - 1), g.Cols * g.Rows - 1}) {
+        const int number = trackgen::DrivableNumber(corner);
+        for (const trackw::VisibleDrivable &d : sample.Visible.Drivables)
+            if (d.Section == number) {
+                EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 301), 0) << number;
+                EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 311), 0) << number;
+            }
     }
 }
 

@@ -1201,7 +1201,7 @@ std::vector<LapStep> ScriptedLap(const trackw::TrackDescription &track) {
         for (int d = 0; d < static_cast<int>(l.Length); ++d) {
             const LinePoint p = l.At(static_cast<float>(d));
             const float h = p.Heading * 3.14159265f / 180;
-            lap.push_back({{p.x, p.y}, {std::cos(h), std::sin(h)}});
+            lap.push_back({{p.x, p.y}, {std::cos(h), std::sin(h)}, p.z});
         }
         return lap;
     }

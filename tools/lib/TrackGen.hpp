@@ -84,6 +84,7 @@ bool GenerateRegionFromFile(const std::string &path, Region &out, std::string &e
 // second: round a square 60 units inside the map's edge, in lap order.
 struct LapStep {
     trackw::Point At, Heading; // Heading of unit length
+    float Height = 0;          // the road's height there (0 round the grid)
 };
 std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &grid);
 // A description's scripted lap: along its first closed centre line from its
