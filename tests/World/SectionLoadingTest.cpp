@@ -194,7 +194,7 @@ protected:
     void Open(const Region &r, const std::vector<uint8_t> *stream = nullptr) {
         OpenChunks(r.Chunks(), stream ? *stream : r.Stream);
     }
-    void OpenChunks(const ChunkWriter &chunks, const std::vector<uint8_t> &bytes) {
+    void OpenChunks(const ChunkWriter &chunks, const std::vector<uint8_t> &bytes, bool splitScreen = false) {
         mStream = "TRACKS/STREAMT" + std::to_string(++sStreams) + ".BUN";
         if (sHost) {
             std::filesystem::create_directories(sHost->Path + "/TRACKS");
@@ -205,7 +205,7 @@ protected:
         mLoaded.reset(new LoadedTrackChunks(chunks));
         std::string name = mStream;
         std::replace(name.begin(), name.end(), '/', '\\');
-        TheTrackStreamer.InitRegion(name.c_str(), false);
+        TheTrackStreamer.InitRegion(name.c_str(), splitScreen);
     }
     std::string StreamPath() const { return sHost->Path + "/" + mStream; }
     // Places player 1 at rest and runs the services until the cycle ends
@@ -591,6 +591,59 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     // Round the rim: A1, A2, A3, A6, A9, A8, A7, A4 and back to A1.
     EXPECT_EQ(zones, (std::vector<int>{101, 102, 103, 106, 109, 108, 107, 104, 101}));
     EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+// In split screen each player's sections are asked for by their
+// two-player numbers: on the 64-cell circuit (its renumbered sections
+// carried again under those numbers) both players' visible sections load
+// and activate, one player at the start and the other on the bridge's deck,
+// and none of the one-player sections the copies stand for is read.
+TEST_F(SectionLoading, InSplitScreenBothPlayersSectionsOfTheCircuitActivate) {
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(16 << 20);
+    mOwnPool = true;
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(SampleCircuitDescription(), 1, track, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
+    LoadedWorld world(region.Collision, 0, nullptr, false);
+    ChunkWriter w;
+    trackgen::WriteRegionChunks(w, region);
+    PrintCapture print;
+    OpenChunks(w, region.Stream, true);
+    TrackStreamer &t = TheTrackStreamer;
+    const bVector3 at[2] = {bVector3(0, 0, 0), bVector3(700, 0, 6.2f)};
+    t.SetStreamingPosition(0, &at[0]);
+    t.SetStreamingPosition(1, &at[1]);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        t.ServiceGameState();
+        t.ServiceNonGameState();
+        ServiceQueuedFiles();
+        if (t.IsLoadingInProgress())
+            bThreadYield(1);
+    } while (t.IsLoadingInProgress() && std::chrono::steady_clock::now() < until);
+    ASSERT_FALSE(t.IsLoadingInProgress()) << "the cycle did not end";
+    int renumbered = 0;
+    for (int p = 0; p < 2; ++p) {
+        const DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&at[p]);
+        ASSERT_NE(d, nullptr) << p;
+        EXPECT_EQ(d->SectionNumber, p ? 802 : 301) << "the start's cell and the deck";
+        for (int i = 0; i < d->NumVisibleSections; ++i) {
+            const int one = d->VisibleSections()[i], two = Get2PlayerSectionNumber(one);
+            SCOPED_TRACE(std::to_string(one) + " -> " + std::to_string(two));
+            const TrackStreamingSection *s = t.FindSection(two);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->Status, TrackStreamingSection::ACTIVATED);
+            if (two != one) {
+                ++renumbered;
+                EXPECT_EQ(Status(one), TrackStreamingSection::UNLOADED);
+            }
+        }
+    }
+    EXPECT_GT(renumbered, 0);
+    EXPECT_EQ(print.Get().find("ERROR"), std::string::npos) << print.Get();
 }
 
 // The sample region's collision comes with its sections: the region keeps

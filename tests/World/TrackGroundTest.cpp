@@ -31,23 +31,6 @@
 
 namespace {
 
-// The sample track's description as it reads once its roads are its centre
-// lines: no world file, and a grid of 8 x 8 cells of 256 m over the 2 km
-// square round the circuit.
-std::vector<std::string> CircuitDescription() {
-    const char *dir = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) {
-        if (l.rfind("world ", 0) == 0)
-            continue;
-        if (l.rfind("generate ", 0) == 0)
-            l = "generate -512 -640 256 8 8 texture 128";
-        lines.push_back(l);
-    }
-    return lines;
-}
-
 struct Generated {
     trackw::TrackDescription Track;
     trackgen::Region Region;
@@ -60,7 +43,7 @@ struct Generated {
 const Generated &Circuit() {
     static const Generated g = [] {
         Generated out;
-        out.Ok = trackw::ReadTrackDescription(CircuitDescription(), 1, out.Track, out.Error) &&
+        out.Ok = trackw::ReadTrackDescription(SampleCircuitDescription(), 1, out.Track, out.Error) &&
                  trackgen::GenerateRegion("L6R_A", out.Track, out.Region, out.Error) &&
                  trackgen::PlaceLines(out.Track.Lines, out.Circuit, out.Error);
         return out;
