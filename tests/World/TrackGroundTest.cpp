@@ -318,9 +318,9 @@ TEST(TrackGround, TheBridgesCellStacksItsDeckOverTheRoadBelow) {
 }
 
 // With 64 cells every list keeps within the 80 entries a drivable section
-// may hold: each cell sees its neighbours near with their textures, the
-// deck where its cell is near, and others' distant versions only within
-// three cells; the loader takes every list.
+// may hold: each cell sees its neighbours near with their textures,
+// others' distant versions only within three cells, and the deck wherever
+// its cell is seen; the loader takes every list.
 TEST(TrackGround, EveryVisibleListKeepsWithinWhatTheLoaderTakes) {
     const Generated &g = Circuit();
     ASSERT_TRUE(g.Ok) << g.Error;
@@ -351,6 +351,9 @@ TEST(TrackGround, EveryVisibleListKeepsWithinWhatTheLoaderTakes) {
                 }
             } else if (!has(n)) {
                 EXPECT_EQ(has(n + 10), dc <= 3 && dr <= 3) << n;
+                if (n == stacked->Section) {
+                    EXPECT_EQ(has(deck), dc <= 3 && dr <= 3) << "the deck wherever its cell is seen";
+                }
             }
         }
     }

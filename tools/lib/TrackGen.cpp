@@ -1044,8 +1044,11 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
                     d.Visible.push_back(deckOf(o));
             } else if (!ownRoads || (dc <= kFarCells && dr <= kFarCells)) {
                 // A region of its own roads sees far only within a few cells:
-                // its lists would pass what a drivable section may hold.
+                // its lists would pass what a drivable section may hold. A
+                // stacked section has no distant version: it is seen as it is.
                 d.Visible.push_back(DrivableNumber(o) + kLODOffset);
+                if (deckOf(o))
+                    d.Visible.push_back(deckOf(o));
             }
         }
         out.Visible.Drivables.push_back(d);
