@@ -105,22 +105,34 @@ TEST(TrackGround, ProbesFindTheRoadTheKerbsAndTheGrassAlongTheLines) {
         const char *Surface;
         float Rise; // over the line's height
     } cases[] = {
-        {"main", 800, 0, "asphalt", 0},      {"main", 800, 4.5f, "rumble", 0.05f},
-        {"main", 800, -4.5f, "rumble", 0.05f}, {"main", 800, -20, "grass", -0.05f},
-        {"main", 1050, 0, "asphalt", 0},     {"main", 1050, 4.5f, "rumble", 0.05f},
-        {"main", 1050, -4.5f, "rumble", 0.05f}, {"main", 1050, 20, "grass", -0.05f},
-        {"main", 1050, -20, "grass", -0.05f}, {"main", 2880, 0, "asphalt", 0},
-        {"main", 2880, 4.5f, "rumble", 0.05f}, {"main", 2880, -4.5f, "rumble", 0.05f},
-        {"main", 2880, 20, "grass", -0.05f}, {"main", 3000, 0, "asphalt", 0},
-        {"main", 3000, -4.5f, "rumble", 0.05f}, {"main", 3000, 20, "grass", -0.05f},
-        {"club", 107, 0, "asphalt", 0},      {"club", 107, 4.5f, "rumble", 0.05f},
-        {"club", 107, -20, "grass", -0.05f}, {"pit", 200, 0, "asphalt", 0},
+        {"main", 800, 0, "asphalt", 0},
+        {"main", 800, 4.5f, "rumble", 0.05f},
+        {"main", 800, -4.5f, "rumble", 0.05f},
+        {"main", 800, -20, "grass", -0.05f},
+        {"main", 1050, 0, "asphalt", 0},
+        {"main", 1050, 4.5f, "rumble", 0.05f},
+        {"main", 1050, -4.5f, "rumble", 0.05f},
+        {"main", 1050, 20, "grass", -0.05f},
+        {"main", 1050, -20, "grass", -0.05f},
+        {"main", 2880, 0, "asphalt", 0},
+        {"main", 2880, 4.5f, "rumble", 0.05f},
+        {"main", 2880, -4.5f, "rumble", 0.05f},
+        {"main", 2880, 20, "grass", -0.05f},
+        {"main", 3000, 0, "asphalt", 0},
+        {"main", 3000, -4.5f, "rumble", 0.05f},
+        {"main", 3000, 20, "grass", -0.05f},
+        {"club", 107, 0, "asphalt", 0},
+        {"club", 107, 4.5f, "rumble", 0.05f},
+        {"club", 107, -20, "grass", -0.05f},
+        {"pit", 200, 0, "asphalt", 0},
         // Where the club's road leaves the start straight, no kerb stands on it.
         {"main", 70, -4.5f, "asphalt", 0},
         // The bridge's deck over the start straight, its ramp half way up, and
         // the start straight under it.
-        {"main", 2706.86f, 0, "asphalt", 0}, {"main", 2706.86f, 4.5f, "rumble", 0.05f},
-        {"main", 2636.86f, 0, "asphalt", 0}, {"main", 700, 0, "asphalt", 0},
+        {"main", 2706.86f, 0, "asphalt", 0},
+        {"main", 2706.86f, 4.5f, "rumble", 0.05f},
+        {"main", 2636.86f, 0, "asphalt", 0},
+        {"main", 700, 0, "asphalt", 0},
         {"main", 700, 4.5f, "rumble", 0.05f},
     };
     for (const Case &c : cases) {
@@ -164,7 +176,8 @@ TEST(TrackGround, WallsLineTheBendsAndTheBridgeAndPiersStandClearOfTheRoadUnder)
         {"along the start straight past the club's fork", 20, -2, 0.5f, 120, -2, 0.5f, false},
     };
     for (const Case &c : cases) {
-        const UMath::Vector4 seg[2] = {UMath::Vector4(-c.y0, c.z0, c.x0, 1), UMath::Vector4(-c.y1, c.z1, c.x1, 1)};
+        const UMath::Vector4 seg[2] = {UMath::Vector4(-c.y0, c.z0, c.x0, 1),
+                                       UMath::Vector4(-c.y1, c.z1, c.x1, 1)};
         WCollisionMgr::WorldCollisionInfo info;
         EXPECT_EQ(mgr.CheckHitWorld(seg, info, 2) != 0, c.Hit) << c.What;
     }
@@ -398,7 +411,8 @@ TEST(TrackGround, EverySectionASplitScreenPlayerAsksForIsInTheTable) {
         EXPECT_EQ(Get1PlayerSectionNumber(twoPlayer, "PSX2"), n);
         EXPECT_EQ(two->Checksum, one->Checksum);
         ASSERT_EQ(two->Size, one->Size);
-        EXPECT_TRUE(std::equal(r.Stream.begin() + one->FileOffset, r.Stream.begin() + one->FileOffset + one->Size,
+        EXPECT_TRUE(std::equal(r.Stream.begin() + one->FileOffset,
+                               r.Stream.begin() + one->FileOffset + one->Size,
                                r.Stream.begin() + two->FileOffset));
     }
     // Y0 to Y64, X0, and the remapped cells near and far (C3 to C5, D7, D8,
