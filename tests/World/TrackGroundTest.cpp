@@ -94,7 +94,8 @@ Probe ProbeAt(float x, float y, float z) {
 // On the line the asphalt at the line's height, 4.5 m off it the kerb (4 to 5 m out) a
 // little over it, 20 m off the grass a little under it: on straights and on
 // bends turning either way, on the main line and on a branch; on the bridge
-// the deck 6 m up, under it the start straight's road.
+// the deck 6 m up (concrete from the kerbs out to its walls), under it the
+// start straight's road.
 TEST(TrackGround, ProbesFindTheRoadTheKerbsAndTheGrassAlongTheLines) {
     const Generated &g = Circuit();
     ASSERT_TRUE(g.Ok) << g.Error;
@@ -131,6 +132,8 @@ TEST(TrackGround, ProbesFindTheRoadTheKerbsAndTheGrassAlongTheLines) {
         // the start straight under it.
         {"main", 2706.86f, 0, "asphalt", 0},
         {"main", 2706.86f, 4.5f, "rumble", 0.05f},
+        {"main", 2706.86f, 5.5f, "concrete", 0.05f},
+        {"main", 2706.86f, -5.5f, "concrete", 0.05f},
         {"main", 2636.86f, 0, "asphalt", 0},
         {"main", 700, 0, "asphalt", 0},
         {"main", 700, 4.5f, "rumble", 0.05f},
@@ -270,7 +273,7 @@ TEST(TrackGround, TheBridgesCellStacksItsDeckOverTheRoadBelow) {
         int Section;
     } cases[] = {
         {"on the deck", 700, 0, 6.2f, deck},
-        {"on the deck's edge", 704.5f, 10, 6.2f, deck},
+        {"on the deck's edge", 705.5f, 10, 6.2f, deck},
         {"under the deck on the start straight", 700, 0, 0.2f, base},
         {"half way up the north ramp", 700, 70, 3.2f, deck},
         {"on the grass under the north ramp", 700, 70, 0.2f, base},

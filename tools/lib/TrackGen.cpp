@@ -364,10 +364,13 @@ LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit
     struct BandKind {
         float Inner, Outer, Rise;
         uint8_t Surface;
+        bool RaisedOnly; // a raised road's deck reaches out to its walls
     };
-    const BandKind kinds[3] = {{-kRoadHalf, kRoadHalf, 0, kSurfaceAsphalt},
-                               {kRoadHalf, kKerbOuter, kKerbHeight, kSurfaceRumble},
-                               {-kRoadHalf, -kKerbOuter, kKerbHeight, kSurfaceRumble}};
+    const BandKind kinds[5] = {{-kRoadHalf, kRoadHalf, 0, kSurfaceAsphalt, false},
+                               {kRoadHalf, kKerbOuter, kKerbHeight, kSurfaceRumble, false},
+                               {-kRoadHalf, -kKerbOuter, kKerbHeight, kSurfaceRumble, false},
+                               {kKerbOuter, kDeckWallOffset, kKerbHeight, kSurfaceConcrete, true},
+                               {-kKerbOuter, -kDeckWallOffset, kKerbHeight, kSurfaceConcrete, true}};
     for (size_t li = 0; li < lines.size(); ++li) {
         const std::vector<RoadSample> &s = lines[li];
         for (const BandKind &kind : kinds) {
@@ -378,6 +381,8 @@ LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit
                 const RoadSample &a = s[i], &b = s[i + 1];
                 const int c = CellAt(g, (a.x + b.x) / 2, (a.y + b.y) / 2);
                 if (c < 0)
+                    continue;
+                if (kind.RaisedOnly && !raised(a, b))
                     continue;
                 const bool deck = deckCell[static_cast<size_t>(c)] && raised(a, b);
                 if (kind.Surface == kSurfaceRumble) {
@@ -403,8 +408,8 @@ LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit
                 ++quads;
                 if (deck) {
                     // The raised road's footprint, a metre under it.
-                    const Vec3 q[4] = {edge(a, kKerbOuter), edge(a, -kKerbOuter), edge(b, kKerbOuter),
-                                       edge(b, -kKerbOuter)};
+                    const Vec3 q[4] = {edge(a, kDeckWallOffset), edge(a, -kDeckWallOffset),
+                                       edge(b, kDeckWallOffset), edge(b, -kDeckWallOffset)};
                     if (kind.Surface == kSurfaceAsphalt)
                         for (const int t : {0, 1})
                             out.Elevations.push_back(
@@ -497,7 +502,8 @@ LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit
 }
 
 // The drawn roads of a cell (its raised road when `deck`): asphalt
-// (texture 0), kerbs and walls (texture 1); only the asphalt when `far`.
+// (texture 0), kerbs, a raised road's edges and walls (texture 1); only the
+// asphalt when `far`.
 SolidSource TrackSolid(const std::string &name, const std::string &prefix, const LineGround &ground, int cell,
                        bool deck, bool far) {
     SolidSource solid;
