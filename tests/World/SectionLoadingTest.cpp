@@ -19,6 +19,7 @@
 
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Lumivex/Texture.hpp"
+#include "Lumivex/eSolid.hpp"
 #include "Misc/LZCompress.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -644,6 +645,53 @@ TEST_F(SectionLoading, InSplitScreenBothPlayersSectionsOfTheCircuitActivate) {
     }
     EXPECT_GT(renumbered, 0);
     EXPECT_EQ(print.Get().find("ERROR"), std::string::npos) << print.Get();
+}
+
+// Streamed in round the circuit's bridge, the drawn parts stand at their
+// heights: the cell's grass a little under the roads, its roads, kerbs,
+// walls and piers under the deck, the stacked section's deck and ramps up to
+// 6 m with their walls over them; in the section's collision the deck is 6 m
+// up over the start straight's road.
+TEST_F(SectionLoading, TheCircuitsBridgeCellDrawsItsRoadOnTheGroundAndItsDeckOverIt) {
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(16 << 20);
+    mOwnPool = true;
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(SampleCircuitDescription(), 1, track, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
+    LoadedWorld world(region.Collision, 0, nullptr, false);
+    ChunkWriter w;
+    trackgen::WriteRegionChunks(w, region);
+    OpenChunks(w, region.Stream);
+    LoadAt(700, 0);
+    ASSERT_EQ(Status(303), TrackStreamingSection::ACTIVATED);
+    ASSERT_EQ(Status(802), TrackStreamingSection::ACTIVATED);
+    ASSERT_EQ(Status(219), TrackStreamingSection::ACTIVATED);
+    struct Case {
+        const char *Solid;
+        float MinZ, MaxZ;
+    } cases[] = {
+        {"L6R_A_C3_ROAD", -0.05f, -0.05f}, // the grass
+        {"L6R_A_C3_TRACK", 0.0f, 5.8f},    // roads and kerbs on the ground, walls, the piers' tops
+        {"L6R_A_H2_DECK", 0.0f, 7.2f},     // the ramps from the ground, the deck's walls' tops
+        // B9's distant version, three cells west: its grass, and its asphalt only.
+        {"L6R_A_B19_FAR", -0.05f, -0.05f},
+        {"L6R_A_B19_TRACK", 0.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        const eSolid *s = eFindSolid(bStringHash(c.Solid));
+        ASSERT_NE(s, nullptr) << c.Solid;
+        EXPECT_NEAR(s->AABBMin[2], c.MinZ, 0.01f) << c.Solid;
+        EXPECT_NEAR(s->AABBMax[2], c.MaxZ, 0.01f) << c.Solid;
+    }
+    float h = 0;
+    WCollisionMgr mgr(0);
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(0, 7, 700), h, nullptr));
+    EXPECT_NEAR(h, 6.0f, 0.01f);
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(0, 1, 700), h, nullptr));
+    EXPECT_NEAR(h, 0.0f, 0.01f);
 }
 
 // The sample region's collision comes with its sections: the region keeps
