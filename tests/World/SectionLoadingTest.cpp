@@ -20,6 +20,7 @@
 
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Lumivex/Texture.hpp"
+#include "Lumivex/eSolid.hpp"
 #include "Misc/LZCompress.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -195,7 +196,7 @@ protected:
     void Open(const Region &r, const std::vector<uint8_t> *stream = nullptr) {
         OpenChunks(r.Chunks(), stream ? *stream : r.Stream);
     }
-    void OpenChunks(const ChunkWriter &chunks, const std::vector<uint8_t> &bytes) {
+    void OpenChunks(const ChunkWriter &chunks, const std::vector<uint8_t> &bytes, bool splitScreen = false) {
         mStream = "TRACKS/STREAMT" + std::to_string(++sStreams) + ".BUN";
         if (sHost) {
             std::filesystem::create_directories(sHost->Path + "/TRACKS");
@@ -206,7 +207,7 @@ protected:
         mLoaded.reset(new LoadedTrackChunks(chunks));
         std::string name = mStream;
         std::replace(name.begin(), name.end(), '/', '\\');
-        TheTrackStreamer.InitRegion(name.c_str(), false);
+        TheTrackStreamer.InitRegion(name.c_str(), splitScreen);
     }
     std::string StreamPath() const { return sHost->Path + "/" + mStream; }
     // Places player 1 at rest and runs the services until the cycle ends
@@ -614,6 +615,106 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
     EXPECT_EQ(std::count(expected.begin(), expected.end(), deck), 1) << "the lap crosses the bridge once";
     EXPECT_EQ(zones, expected);
     EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+// In split screen each player's sections are asked for by their
+// two-player numbers: on the 64-cell circuit (its renumbered sections
+// carried again under those numbers) both players' visible sections load
+// and activate, one player at the start and the other on the bridge's deck,
+// and none of the one-player sections the copies stand for is read.
+TEST_F(SectionLoading, InSplitScreenBothPlayersSectionsOfTheCircuitActivate) {
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(16 << 20);
+    mOwnPool = true;
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(SampleCircuitDescription(), 1, track, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
+    LoadedWorld world(region.Collision, 0, nullptr, false);
+    ChunkWriter w;
+    trackgen::WriteRegionChunks(w, region);
+    PrintCapture print;
+    OpenChunks(w, region.Stream, true);
+    TrackStreamer &t = TheTrackStreamer;
+    const bVector3 at[2] = {bVector3(0, 0, 0), bVector3(700, 0, 6.2f)};
+    t.SetStreamingPosition(0, &at[0]);
+    t.SetStreamingPosition(1, &at[1]);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        t.ServiceGameState();
+        t.ServiceNonGameState();
+        ServiceQueuedFiles();
+        if (t.IsLoadingInProgress())
+            bThreadYield(1);
+    } while (t.IsLoadingInProgress() && std::chrono::steady_clock::now() < until);
+    ASSERT_FALSE(t.IsLoadingInProgress()) << "the cycle did not end";
+    int renumbered = 0;
+    for (int p = 0; p < 2; ++p) {
+        const DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&at[p]);
+        ASSERT_NE(d, nullptr) << p;
+        EXPECT_EQ(d->SectionNumber, p ? 802 : 301) << "the start's cell and the deck";
+        for (int i = 0; i < d->NumVisibleSections; ++i) {
+            const int one = d->VisibleSections()[i], two = Get2PlayerSectionNumber(one);
+            SCOPED_TRACE(std::to_string(one) + " -> " + std::to_string(two));
+            const TrackStreamingSection *s = t.FindSection(two);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->Status, TrackStreamingSection::ACTIVATED);
+            if (two != one) {
+                ++renumbered;
+                EXPECT_EQ(Status(one), TrackStreamingSection::UNLOADED);
+            }
+        }
+    }
+    EXPECT_GT(renumbered, 0);
+    EXPECT_EQ(print.Get().find("ERROR"), std::string::npos) << print.Get();
+}
+
+// Streamed in round the circuit's bridge, the drawn parts stand at their
+// heights: the cell's grass a little under the roads, its roads, kerbs,
+// walls and piers under the deck, the stacked section's deck and ramps up to
+// 6 m with their walls over them; in the section's collision the deck is 6 m
+// up over the start straight's road.
+TEST_F(SectionLoading, TheCircuitsBridgeCellDrawsItsRoadOnTheGroundAndItsDeckOverIt) {
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(16 << 20);
+    mOwnPool = true;
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(SampleCircuitDescription(), 1, track, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
+    LoadedWorld world(region.Collision, 0, nullptr, false);
+    ChunkWriter w;
+    trackgen::WriteRegionChunks(w, region);
+    OpenChunks(w, region.Stream);
+    LoadAt(700, 0);
+    ASSERT_EQ(Status(303), TrackStreamingSection::ACTIVATED);
+    ASSERT_EQ(Status(802), TrackStreamingSection::ACTIVATED);
+    ASSERT_EQ(Status(219), TrackStreamingSection::ACTIVATED);
+    struct Case {
+        const char *Solid;
+        float MinZ, MaxZ;
+    } cases[] = {
+        {"L6R_A_C3_ROAD", -0.05f, -0.05f}, // the grass
+        {"L6R_A_C3_TRACK", 0.0f, 5.8f},    // roads and kerbs on the ground, walls, the piers' tops
+        {"L6R_A_H2_DECK", 0.0f, 7.2f},     // the ramps from the ground, the deck's walls' tops
+        // B9's distant version, three cells west: its grass, and its asphalt only.
+        {"L6R_A_B19_FAR", -0.05f, -0.05f},
+        {"L6R_A_B19_TRACK", 0.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        const eSolid *s = eFindSolid(bStringHash(c.Solid));
+        ASSERT_NE(s, nullptr) << c.Solid;
+        EXPECT_NEAR(s->AABBMin[2], c.MinZ, 0.01f) << c.Solid;
+        EXPECT_NEAR(s->AABBMax[2], c.MaxZ, 0.01f) << c.Solid;
+    }
+    float h = 0;
+    WCollisionMgr mgr(0);
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(0, 7, 700), h, nullptr));
+    EXPECT_NEAR(h, 6.0f, 0.01f);
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(0, 1, 700), h, nullptr));
+    EXPECT_NEAR(h, 0.0f, 0.01f);
 }
 
 // The sample region's collision comes with its sections: the region keeps

@@ -31,23 +31,6 @@
 
 namespace {
 
-// The sample track's description as it reads once its roads are its centre
-// lines: no world file, and a grid of 8 x 8 cells of 256 m over the 2 km
-// square round the circuit.
-std::vector<std::string> CircuitDescription() {
-    const char *dir = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) {
-        if (l.rfind("world ", 0) == 0)
-            continue;
-        if (l.rfind("generate ", 0) == 0)
-            l = "generate -512 -640 256 8 8 texture 128";
-        lines.push_back(l);
-    }
-    return lines;
-}
-
 struct Generated {
     trackw::TrackDescription Track;
     trackgen::Region Region;
@@ -60,7 +43,7 @@ struct Generated {
 const Generated &Circuit() {
     static const Generated g = [] {
         Generated out;
-        out.Ok = trackw::ReadTrackDescription(CircuitDescription(), 1, out.Track, out.Error) &&
+        out.Ok = trackw::ReadTrackDescription(SampleCircuitDescription(), 1, out.Track, out.Error) &&
                  trackgen::GenerateRegion("L6R_A", out.Track, out.Region, out.Error) &&
                  trackgen::PlaceLines(out.Track.Lines, out.Circuit, out.Error);
         return out;
@@ -111,7 +94,8 @@ Probe ProbeAt(float x, float y, float z) {
 // On the line the asphalt at the line's height, 4.5 m off it the kerb (4 to 5 m out) a
 // little over it, 20 m off the grass a little under it: on straights and on
 // bends turning either way, on the main line and on a branch; on the bridge
-// the deck 6 m up, under it the start straight's road.
+// the deck 6 m up (concrete from the kerbs out to its walls), under it the
+// start straight's road.
 TEST(TrackGround, ProbesFindTheRoadTheKerbsAndTheGrassAlongTheLines) {
     const Generated &g = Circuit();
     ASSERT_TRUE(g.Ok) << g.Error;
@@ -122,22 +106,36 @@ TEST(TrackGround, ProbesFindTheRoadTheKerbsAndTheGrassAlongTheLines) {
         const char *Surface;
         float Rise; // over the line's height
     } cases[] = {
-        {"main", 800, 0, "asphalt", 0},      {"main", 800, 4.5f, "rumble", 0.05f},
-        {"main", 800, -4.5f, "rumble", 0.05f}, {"main", 800, -20, "grass", -0.05f},
-        {"main", 1050, 0, "asphalt", 0},     {"main", 1050, 4.5f, "rumble", 0.05f},
-        {"main", 1050, -4.5f, "rumble", 0.05f}, {"main", 1050, 20, "grass", -0.05f},
-        {"main", 1050, -20, "grass", -0.05f}, {"main", 2880, 0, "asphalt", 0},
-        {"main", 2880, 4.5f, "rumble", 0.05f}, {"main", 2880, -4.5f, "rumble", 0.05f},
-        {"main", 2880, 20, "grass", -0.05f}, {"main", 3000, 0, "asphalt", 0},
-        {"main", 3000, -4.5f, "rumble", 0.05f}, {"main", 3000, 20, "grass", -0.05f},
-        {"club", 107, 0, "asphalt", 0},      {"club", 107, 4.5f, "rumble", 0.05f},
-        {"club", 107, -20, "grass", -0.05f}, {"pit", 200, 0, "asphalt", 0},
+        {"main", 800, 0, "asphalt", 0},
+        {"main", 800, 4.5f, "rumble", 0.05f},
+        {"main", 800, -4.5f, "rumble", 0.05f},
+        {"main", 800, -20, "grass", -0.05f},
+        {"main", 1050, 0, "asphalt", 0},
+        {"main", 1050, 4.5f, "rumble", 0.05f},
+        {"main", 1050, -4.5f, "rumble", 0.05f},
+        {"main", 1050, 20, "grass", -0.05f},
+        {"main", 1050, -20, "grass", -0.05f},
+        {"main", 2880, 0, "asphalt", 0},
+        {"main", 2880, 4.5f, "rumble", 0.05f},
+        {"main", 2880, -4.5f, "rumble", 0.05f},
+        {"main", 2880, 20, "grass", -0.05f},
+        {"main", 3000, 0, "asphalt", 0},
+        {"main", 3000, -4.5f, "rumble", 0.05f},
+        {"main", 3000, 20, "grass", -0.05f},
+        {"club", 107, 0, "asphalt", 0},
+        {"club", 107, 4.5f, "rumble", 0.05f},
+        {"club", 107, -20, "grass", -0.05f},
+        {"pit", 200, 0, "asphalt", 0},
         // Where the club's road leaves the start straight, no kerb stands on it.
         {"main", 70, -4.5f, "asphalt", 0},
         // The bridge's deck over the start straight, its ramp half way up, and
         // the start straight under it.
-        {"main", 2706.86f, 0, "asphalt", 0}, {"main", 2706.86f, 4.5f, "rumble", 0.05f},
-        {"main", 2636.86f, 0, "asphalt", 0}, {"main", 700, 0, "asphalt", 0},
+        {"main", 2706.86f, 0, "asphalt", 0},
+        {"main", 2706.86f, 4.5f, "rumble", 0.05f},
+        {"main", 2706.86f, 5.5f, "concrete", 0.05f},
+        {"main", 2706.86f, -5.5f, "concrete", 0.05f},
+        {"main", 2636.86f, 0, "asphalt", 0},
+        {"main", 700, 0, "asphalt", 0},
         {"main", 700, 4.5f, "rumble", 0.05f},
     };
     for (const Case &c : cases) {
@@ -181,7 +179,8 @@ TEST(TrackGround, WallsLineTheBendsAndTheBridgeAndPiersStandClearOfTheRoadUnder)
         {"along the start straight past the club's fork", 20, -2, 0.5f, 120, -2, 0.5f, false},
     };
     for (const Case &c : cases) {
-        const UMath::Vector4 seg[2] = {UMath::Vector4(-c.y0, c.z0, c.x0, 1), UMath::Vector4(-c.y1, c.z1, c.x1, 1)};
+        const UMath::Vector4 seg[2] = {UMath::Vector4(-c.y0, c.z0, c.x0, 1),
+                                       UMath::Vector4(-c.y1, c.z1, c.x1, 1)};
         WCollisionMgr::WorldCollisionInfo info;
         EXPECT_EQ(mgr.CheckHitWorld(seg, info, 2) != 0, c.Hit) << c.What;
     }
@@ -274,7 +273,7 @@ TEST(TrackGround, TheBridgesCellStacksItsDeckOverTheRoadBelow) {
         int Section;
     } cases[] = {
         {"on the deck", 700, 0, 6.2f, deck},
-        {"on the deck's edge", 704.5f, 10, 6.2f, deck},
+        {"on the deck's edge", 705.5f, 10, 6.2f, deck},
         {"under the deck on the start straight", 700, 0, 0.2f, base},
         {"half way up the north ramp", 700, 70, 3.2f, deck},
         {"on the grass under the north ramp", 700, 70, 0.2f, base},
@@ -335,9 +334,9 @@ TEST(TrackGround, TheBridgesCellStacksItsDeckOverTheRoadBelow) {
 }
 
 // With 64 cells every list keeps within the 80 entries a drivable section
-// may hold: each cell sees its neighbours near with their textures, the
-// deck where its cell is near, and others' distant versions only within
-// three cells; the loader takes every list.
+// may hold: each cell sees its neighbours near with their textures,
+// others' distant versions only within three cells, and the deck wherever
+// its cell is seen; the loader takes every list.
 TEST(TrackGround, EveryVisibleListKeepsWithinWhatTheLoaderTakes) {
     const Generated &g = Circuit();
     ASSERT_TRUE(g.Ok) << g.Error;
@@ -368,6 +367,9 @@ TEST(TrackGround, EveryVisibleListKeepsWithinWhatTheLoaderTakes) {
                 }
             } else if (!has(n)) {
                 EXPECT_EQ(has(n + 10), dc <= 3 && dr <= 3) << n;
+                if (n == stacked->Section) {
+                    EXPECT_EQ(has(deck), dc <= 3 && dr <= 3) << "the deck wherever its cell is seen";
+                }
             }
         }
     }
@@ -412,7 +414,8 @@ TEST(TrackGround, EverySectionASplitScreenPlayerAsksForIsInTheTable) {
         EXPECT_EQ(Get1PlayerSectionNumber(twoPlayer, "PSX2"), n);
         EXPECT_EQ(two->Checksum, one->Checksum);
         ASSERT_EQ(two->Size, one->Size);
-        EXPECT_TRUE(std::equal(r.Stream.begin() + one->FileOffset, r.Stream.begin() + one->FileOffset + one->Size,
+        EXPECT_TRUE(std::equal(r.Stream.begin() + one->FileOffset,
+                               r.Stream.begin() + one->FileOffset + one->Size,
                                r.Stream.begin() + two->FileOffset));
     }
     // Y0 to Y64, X0, and the remapped cells near and far (C3 to C5, D7, D8,

@@ -10,6 +10,7 @@
 #include "AttribSys/AttribHash.hpp"
 #include "Nokra/bCrc32.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "World/TrackPath.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/VisibleSection.hpp"
 #include "World/common/WCollision.hpp"
@@ -250,17 +251,17 @@ int CellAt(const trackw::GenerateGrid &g, float x, float y) {
 // along both sides of its raised stretches, piers under those where they
 // cross a road below. Every piece belongs to the cell holding its middle;
 // the raised stretches of a cell go to a stacked section of their own.
-constexpr float kRoadStep = 5.0f;        // metres between road samples
-constexpr float kRoadHalf = 4.0f;        // asphalt each side of the line
-constexpr float kKerbOuter = 5.0f;       // the kerb's outer edge
-constexpr float kGrassBelow = 0.05f;     // the grass under the roads' level
-constexpr float kArcWallOffset = 12.0f;  // walls outside the arcs
-constexpr float kDeckWallOffset = 6.0f;  // walls along the raised stretches
+constexpr float kRoadStep = 5.0f;       // metres between road samples
+constexpr float kRoadHalf = 4.0f;       // asphalt each side of the line
+constexpr float kKerbOuter = 5.0f;      // the kerb's outer edge
+constexpr float kGrassBelow = 0.05f;    // the grass under the roads' level
+constexpr float kArcWallOffset = 12.0f; // walls outside the arcs
+constexpr float kDeckWallOffset = 6.0f; // walls along the raised stretches
 constexpr float kTrackWallHeight = 1.2f;
-constexpr float kRaised = 0.01f;         // above this a stretch is off the ground
-constexpr float kElevationBelow = 1.0f;  // the raised road's elevation triangles under it
-constexpr int kRunQuads = 40;            // keeps a strip's vertices near its centre
-constexpr int kFarCells = 3;             // how far (in cells) a cell sees others' distant versions
+constexpr float kRaised = 0.01f;        // above this a stretch is off the ground
+constexpr float kElevationBelow = 1.0f; // the raised road's elevation triangles under it
+constexpr int kRunQuads = 40;           // keeps a strip's vertices near its centre
+constexpr int kFarCells = 3;            // how far (in cells) a cell sees others' distant versions
 
 enum GroundSurface : uint8_t { kSurfaceAsphalt, kSurfaceRumble, kSurfaceConcrete, kSurfaceGrass };
 
@@ -363,10 +364,13 @@ LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit
     struct BandKind {
         float Inner, Outer, Rise;
         uint8_t Surface;
+        bool RaisedOnly; // a raised road's deck reaches out to its walls
     };
-    const BandKind kinds[3] = {{-kRoadHalf, kRoadHalf, 0, kSurfaceAsphalt},
-                               {kRoadHalf, kKerbOuter, kKerbHeight, kSurfaceRumble},
-                               {-kRoadHalf, -kKerbOuter, kKerbHeight, kSurfaceRumble}};
+    const BandKind kinds[5] = {{-kRoadHalf, kRoadHalf, 0, kSurfaceAsphalt, false},
+                               {kRoadHalf, kKerbOuter, kKerbHeight, kSurfaceRumble, false},
+                               {-kRoadHalf, -kKerbOuter, kKerbHeight, kSurfaceRumble, false},
+                               {kKerbOuter, kDeckWallOffset, kKerbHeight, kSurfaceConcrete, true},
+                               {-kKerbOuter, -kDeckWallOffset, kKerbHeight, kSurfaceConcrete, true}};
     for (size_t li = 0; li < lines.size(); ++li) {
         const std::vector<RoadSample> &s = lines[li];
         for (const BandKind &kind : kinds) {
@@ -378,11 +382,14 @@ LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit
                 const int c = CellAt(g, (a.x + b.x) / 2, (a.y + b.y) / 2);
                 if (c < 0)
                     continue;
+                if (kind.RaisedOnly && !raised(a, b))
+                    continue;
                 const bool deck = deckCell[static_cast<size_t>(c)] && raised(a, b);
                 if (kind.Surface == kSurfaceRumble) {
                     const float mid = (kind.Inner + kind.Outer) / 2;
                     if (nearOther(li, (a.x + b.x) / 2 + mid * (a.lx + b.lx) / 2,
-                                  (a.y + b.y) / 2 + mid * (a.ly + b.ly) / 2, (a.z + b.z) / 2, kKerbOuter, 1.0f))
+                                  (a.y + b.y) / 2 + mid * (a.ly + b.ly) / 2, (a.z + b.z) / 2, kKerbOuter,
+                                  1.0f))
                         continue;
                 }
                 auto edge = [&](const RoadSample &p, float o) {
@@ -401,8 +408,8 @@ LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit
                 ++quads;
                 if (deck) {
                     // The raised road's footprint, a metre under it.
-                    const Vec3 q[4] = {edge(a, kKerbOuter), edge(a, -kKerbOuter), edge(b, kKerbOuter),
-                                       edge(b, -kKerbOuter)};
+                    const Vec3 q[4] = {edge(a, kDeckWallOffset), edge(a, -kDeckWallOffset),
+                                       edge(b, kDeckWallOffset), edge(b, -kDeckWallOffset)};
                     if (kind.Surface == kSurfaceAsphalt)
                         for (const int t : {0, 1})
                             out.Elevations.push_back(
@@ -434,8 +441,8 @@ LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit
                 const float reach = std::fabs(o) - 2.0f;
                 bool blocked = false;
                 for (size_t k = 0; k < lines.size() && !blocked; ++k)
-                    blocked = PlanDistance(lines[k], (p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2, 2.0f) <
-                              reach;
+                    blocked = PlanDistance(lines[k], (p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2,
+                                           2.0f) < reach;
                 if (blocked)
                     continue;
                 // A wall faces the right of its run: the one on the left runs
@@ -481,11 +488,12 @@ LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit
                         out.Piers.push_back(p);
                     }
                     trackw::Zone z;
-                    z.Type = 4; // overpass
+                    z.Type = TRACK_PATH_ZONE_OVERPASS;
                     z.Elevation = -(top - 2.0f);
                     const float ox = std::fabs(ux) > std::fabs(uy) ? 10.0f : 15.0f,
                                 oy = std::fabs(ux) > std::fabs(uy) ? 15.0f : 10.0f;
-                    z.Points = {{px - ox, py - oy}, {px + ox, py - oy}, {px + ox, py + oy}, {px - ox, py + oy}};
+                    z.Points = {
+                        {px - ox, py - oy}, {px + ox, py - oy}, {px + ox, py + oy}, {px - ox, py + oy}};
                     out.Zones.push_back(z);
                 }
             }
@@ -494,7 +502,8 @@ LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit
 }
 
 // The drawn roads of a cell (its raised road when `deck`): asphalt
-// (texture 0), kerbs and walls (texture 1); only the asphalt when `far`.
+// (texture 0), kerbs, a raised road's edges and walls (texture 1); only the
+// asphalt when `far`.
 SolidSource TrackSolid(const std::string &name, const std::string &prefix, const LineGround &ground, int cell,
                        bool deck, bool far) {
     SolidSource solid;
@@ -532,13 +541,7 @@ void AddPier(SolidSource &solid, int texture, const Pier &p) {
     AddGround(solid, texture, x0, y0, x1, y1, top, 1, 1);
 }
 
-// The collision world of the grid: a pack per drivable cell with its
-// ground, kerb and stretch of the map's edge walls and the ramps and walls
-// whose middle lies in it, section 0's pack
-// with the blocks, and the one island over the whole map.
-// A region whose roads are its centre lines has grass for its cells'
-// ground, its roads and walls over it, and a pack for each stacked section
-// (after the cells') holding the raised road in its cell.
+// A road band as a collision strip of the instance at (cx, cy).
 void AddRoadBand(WorldInstance &inst, const RoadBand &b, float cx, float cy) {
     WorldStrip strip;
     strip.mSurface = b.Surface;
@@ -554,6 +557,7 @@ void AddRoadBand(WorldInstance &inst, const RoadBand &b, float cx, float cy) {
     inst.mStrips.push_back(strip);
 }
 
+// A wall as a barrier of the instance at (cx, cy), 1.2 m over its foot.
 void AddTrackWall(WorldInstance &inst, const TrackWall &w, float cx, float cy) {
     WorldBarrier b;
     b.mSurface = kSurfaceConcrete;
@@ -562,6 +566,13 @@ void AddTrackWall(WorldInstance &inst, const TrackWall &w, float cx, float cy) {
     inst.mBarriers.push_back(b);
 }
 
+// The collision world of the grid: a pack per drivable cell with its
+// ground, kerb and stretch of the map's edge walls and the ramps and walls
+// whose middle lies in it, section 0's pack
+// with the blocks, and the one island over the whole map. A region whose
+// roads are its centre lines has grass for its cells' ground with its roads
+// and walls over it, piers among the blocks, and a pack for each stacked
+// section (after the cells') holding the raised road in its cell.
 bool BuildCollision(const trackw::TrackDescription &track, const RoadNetworkDescription *roads,
                     WorldDescription &out, std::string &error, const LineGround *lineGround = nullptr,
                     const std::vector<int> &deckNumbers = {}) {
@@ -595,7 +606,8 @@ bool BuildCollision(const trackw::TrackDescription &track, const RoadNetworkDesc
             WorldStrip grass;
             grass.mSurface = kSurfaceGrass;
             grass.mFaceFlags = kCollisionFaceFlag_kOverlap;
-            for (const float v : {-h, -kGrassBelow, -h, -h, -kGrassBelow, h, h, -kGrassBelow, -h, h, -kGrassBelow, h})
+            for (const float v :
+                 {-h, -kGrassBelow, -h, -h, -kGrassBelow, h, h, -kGrassBelow, -h, h, -kGrassBelow, h})
                 grass.mVerts.push_back(v);
             ground.mStrips.push_back(grass);
             for (const RoadBand &b : lineGround->Bands)
@@ -650,7 +662,8 @@ bool BuildCollision(const trackw::TrackDescription &track, const RoadNetworkDesc
             WorldPack pack;
             pack.mSection = deckNumbers[d];
             WorldInstance deck;
-            const float cx = g.MinX + g.Cell * (c % g.Cols + 0.5f), cy = g.MinY + g.Cell * (c / g.Cols + 0.5f);
+            const float cx = g.MinX + g.Cell * (c % g.Cols + 0.5f),
+                        cy = g.MinY + g.Cell * (c / g.Cols + 0.5f);
             ToWorld(cx, cy, 0, deck.mPos);
             deck.mSurfaces = {"asphalt", "rumble", "concrete"};
             for (const RoadBand &b : lineGround->Bands)
@@ -894,8 +907,8 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
             std::vector<SolidSource> solids = {ground};
             if (ownRoads) {
                 // The roads over the grass (the distant version only their asphalt).
-                SolidSource roadway = TrackSolid(prefix + SectionName(number) + "_TRACK", prefix, lineGround, c,
-                                                 false, pass != 0);
+                SolidSource roadway = TrackSolid(prefix + SectionName(number) + "_TRACK", prefix, lineGround,
+                                                 c, false, pass != 0);
                 if (!pass)
                     for (const Pier &p : lineGround.Piers)
                         if (CellAt(g, p.Base.x, p.Base.y) == c)
@@ -1044,8 +1057,11 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
                     d.Visible.push_back(deckOf(o));
             } else if (!ownRoads || (dc <= kFarCells && dr <= kFarCells)) {
                 // A region of its own roads sees far only within a few cells:
-                // its lists would pass what a drivable section may hold.
+                // its lists would pass what a drivable section may hold. A
+                // stacked section has no distant version: it is seen as it is.
                 d.Visible.push_back(DrivableNumber(o) + kLODOffset);
+                if (deckOf(o))
+                    d.Visible.push_back(deckOf(o));
             }
         }
         out.Visible.Drivables.push_back(d);

@@ -16,6 +16,14 @@
 // the section's data so that it loads and unloads with the section; the
 // map data (grid, the road network) and the island over the whole map go
 // with the region, as does section 0's pack holding the blocks.
+//
+// A region whose roads are its centre lines (no world file) is grass with
+// every line's road over it (asphalt, kerbs, walls outside the bends and
+// along raised stretches, piers under a crossing); the raised road of a cell
+// is a stacked section of its own, found by its elevation triangles, with an
+// overpass zone under each crossing; its cells see distant versions only
+// within three cells; and each section split screen renumbers is carried
+// again under its two-player number.
 
 #include <cstdint>
 #include <string>
