@@ -1947,7 +1947,7 @@ TEST(Program, TheScriptedCircuitsComputerDriversFinishTwoLapsAndTheResultsPrint)
         const size_t finished = l.find(crossedText);
         ASSERT_NE(finished, std::string::npos) << l << "\n" << r.Output;
         const float t = static_cast<float>(std::atof(l.c_str() + finished + crossedText.size()));
-        // Two laps of 1411 m: no car covers them in under 40 s, and none here needs 2 minutes.
+        // Two laps of 1714 m: no car covers them in under 40 s, and none here needs 2 minutes.
         EXPECT_GT(t, 40.0f) << l;
         EXPECT_LT(t, 120.0f) << l;
         EXPECT_GE(t, last) << "the results come in the order of the finish\n" << r.Output;

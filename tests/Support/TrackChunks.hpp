@@ -66,19 +66,13 @@ inline bool SampleTrackRegion(trackgen::Region &region, trackw::TrackDescription
                                             error, &track);
 }
 
-// The sample track's description as it reads once its roads are its centre
-// lines: no world file, and a grid of 8 x 8 cells of 256 m over the 2 km
-// square round the circuit.
+// The sample track's description's lines (its centre lines give its roads;
+// a grid of 8 x 8 cells of 256 m covers the 2 km square round the circuit).
 inline std::vector<std::string> SampleCircuitDescription() {
     const char *dir = std::getenv("TW_SOURCE_DIR");
     std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) {
-        if (l.rfind("world ", 0) == 0)
-            continue;
-        if (l.rfind("generate ", 0) == 0)
-            l = "generate -512 -640 256 8 8 texture 128";
+    for (std::string l; std::getline(in, l);)
         lines.push_back(l);
-    }
     return lines;
 }

@@ -689,19 +689,19 @@ TEST_F(SectionLoading, TheCircuitsBridgeCellDrawsItsRoadOnTheGroundAndItsDeckOve
     trackgen::WriteRegionChunks(w, region);
     OpenChunks(w, region.Stream);
     LoadAt(700, 0);
-    ASSERT_EQ(Status(303), TrackStreamingSection::ACTIVATED);
+    ASSERT_EQ(Status(304), TrackStreamingSection::ACTIVATED);
     ASSERT_EQ(Status(802), TrackStreamingSection::ACTIVATED);
-    ASSERT_EQ(Status(219), TrackStreamingSection::ACTIVATED);
+    ASSERT_EQ(Status(311), TrackStreamingSection::ACTIVATED);
     struct Case {
         const char *Solid;
         float MinZ, MaxZ;
     } cases[] = {
-        {"L6R_A_C3_ROAD", -0.05f, -0.05f}, // the grass
-        {"L6R_A_C3_TRACK", 0.0f, 5.8f},    // roads and kerbs on the ground, walls, the piers' tops
+        {"L6R_A_C4_ROAD", -0.05f, -0.05f}, // the grass
+        {"L6R_A_C4_TRACK", 0.0f, 5.8f},    // roads and kerbs on the ground, walls, the piers' tops
         {"L6R_A_H2_DECK", 0.0f, 7.2f},     // the ramps from the ground, the deck's walls' tops
-        // B9's distant version, three cells west: its grass, and its asphalt only.
-        {"L6R_A_B19_FAR", -0.05f, -0.05f},
-        {"L6R_A_B19_TRACK", 0.0f, 0.0f},
+        // C1's distant version, three cells west: its grass, and its asphalt only.
+        {"L6R_A_C11_FAR", -0.05f, -0.05f},
+        {"L6R_A_C11_TRACK", 0.0f, 0.0f},
     };
     for (const Case &c : cases) {
         const eSolid *s = eFindSolid(bStringHash(c.Solid));

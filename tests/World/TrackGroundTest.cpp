@@ -127,7 +127,7 @@ TEST(TrackGround, ProbesFindTheRoadTheKerbsAndTheGrassAlongTheLines) {
         {"club", 107, -20, "grass", -0.05f},
         {"pit", 200, 0, "asphalt", 0},
         // Where the club's road leaves the start straight, no kerb stands on it.
-        {"main", 70, -4.5f, "asphalt", 0},
+        {"main", 90, -4.5f, "asphalt", 0},
         // The bridge's deck over the start straight, its ramp half way up, and
         // the start straight under it.
         {"main", 2706.86f, 0, "asphalt", 0},
@@ -252,9 +252,9 @@ TEST(TrackGround, TheBridgesCellStacksItsDeckOverTheRoadBelow) {
     const uint32_t deckName = bStringHash("L6R_A_DECK");
     EXPECT_EQ(stacked->DepthNames[0], deckName);
     EXPECT_EQ(stacked->DepthSections[1], 0);
-    // The bridge's cell (x 512 to 768, y -128 to 128), and a deck number of
+    // The bridge's cell (x 640 to 896, y -128 to 128), and a deck number of
     // the drivable numbering that split screen leaves as it is.
-    EXPECT_EQ(base, trackgen::DrivableNumber(2 * 8 + 4));
+    EXPECT_EQ(base, trackgen::DrivableNumber(2 * 8 + 5));
     EXPECT_TRUE(IsDrivableBaseSection(deck));
     EXPECT_EQ(Get2PlayerSectionNumber(deck), deck);
     int boundaries = 0;
@@ -279,7 +279,7 @@ TEST(TrackGround, TheBridgesCellStacksItsDeckOverTheRoadBelow) {
         {"on the grass under the north ramp", 700, 70, 0.2f, base},
         {"at the foot of the south ramp", 700, -119, 0.2f, deck},
         {"beside the ramp", 720, 70, 0.2f, base},
-        {"on the start straight before the bridge", 600, 0, 0.2f, base},
+        {"on the start straight before the bridge", 650, 0, 0.2f, base},
     };
     for (const Case &c : cases) {
         const bVector3 at(c.x, c.y, c.z);
