@@ -1008,6 +1008,62 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     EXPECT_EQ(Find(r.Output, "TrackPath:"), std::string::npos) << r.Output;
 }
 
+// With the demo driver at the wheel and no race named, the player's car
+// sets off round the circuit on its roads: the streamer's zone switches
+// follow the cells the circuit's lap runs through, in its order, over the
+// bridge's deck (its stacked section) and on, and the run ends cleanly.
+TEST(Program, TheDemoDriversCarTakesTheStreamerRoundTheCircuit) {
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    const trackw::GenerateGrid &g = track.Generate;
+    std::set<int> cells;
+    for (int c = 0; c < g.Cols * g.Rows; ++c)
+        cells.insert(trackgen::DrivableNumber(c));
+    int deck = 0;
+    for (const trackw::VisibleDrivable &d : region.Visible.Drivables)
+        deck = cells.count(d.Section) ? deck : d.Section;
+    ASSERT_NE(deck, 0);
+    auto name = [](int section) {
+        return std::string(1, static_cast<char>('A' + section / 100 - 1)) + std::to_string(section % 100);
+    };
+    // The lap's zones: its cells in order, the deck where it is raised.
+    std::vector<std::string> lap;
+    for (const trackgen::LapStep &s : trackgen::ScriptedLap(track)) {
+        const int col = static_cast<int>(std::floor((s.At.x - g.MinX) / g.Cell)),
+                  row = static_cast<int>(std::floor((s.At.y - g.MinY) / g.Cell));
+        const std::string zone = name(s.Height > 0.5f ? deck : trackgen::DrivableNumber(row * g.Cols + col));
+        if (lap.empty() || lap.back() != zone)
+            lap.push_back(zone);
+    }
+
+    ProgramRun r = RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
+                              "--log-streaming" +
+                              kNoScreenEffects);
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    std::vector<std::string> zones;
+    for (const std::string &l : Lines(r.Output, "TrackStreamer: zone ")) {
+        const std::string z = l.substr(0, l.find(':'));
+        if (z != "--" && z.find(' ') == std::string::npos && (zones.empty() || zones.back() != z))
+            zones.push_back(z);
+    }
+    ASSERT_GE(zones.size(), 12u) << r.Output;
+    ASSERT_LE(zones.size(), lap.size()) << ::testing::PrintToString(zones) << " against the lap's "
+                                        << ::testing::PrintToString(lap);
+    EXPECT_EQ(zones, std::vector<std::string>(lap.begin(), lap.begin() + static_cast<long>(zones.size())));
+    EXPECT_NE(std::find(zones.begin(), zones.end(), name(deck)), zones.end()) << "over the bridge";
+    EXPECT_EQ(Find(r.Output, "ERROR"), std::string::npos) << r.Output;
+    // Every zone's sections arrive: none is short of memory or fails.
+    int loaded = 0;
+    for (const std::string &l : Lines(r.Output, "TrackStreamer: zone "))
+        if (l.find(" loaded: ") != std::string::npos) {
+            ++loaded;
+            EXPECT_NE(l.find(" 0 out of memory, 0 failed"), std::string::npos) << l;
+        }
+    EXPECT_GE(loaded, static_cast<int>(zones.size()));
+}
+
 // A damaged stream given under data/archive/ wins over the one mkdisc
 // generates: the sections it cannot deliver fail with one message each,
 // the rest are activated, and the race runs and ends with exit status 0.

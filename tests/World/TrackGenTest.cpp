@@ -4,6 +4,10 @@
 // partners, the places table, and descriptions it refuses.
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <sstream>
+#include <map>
+#include <fstream>
 
 #include <algorithm>
 #include <cmath>
@@ -532,4 +536,83 @@ TEST(TrackGen, ACircuitsPlacesNameTheRoadsWhereItCrossesItself) {
     EXPECT_LT(std::hypot(under->x, under->y), 1.0f);
     EXPECT_NEAR(over->z, 6.0f, 1e-3f);
     EXPECT_NEAR(under->z, 0.0f, 1e-3f);
+}
+
+// The sample races' marks in the gameplay data stand on the circuit's
+// roads, facing along them where they face, and those set at a place of the
+// region's places table stand at it.
+TEST(TrackGen, TheSampleRacesMarksStandOnTheCircuitsRoadsAtItsPlaces) {
+    trackgen::Region region;
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    trackgen::Circuit circuit;
+    ASSERT_TRUE(trackgen::PlaceLines(track.Lines, circuit, error)) << error;
+
+    // Each collection's Position and Rotation in the gameplay data.
+    struct Mark {
+        float x = 0, y = 0, z = 0, rotation = 0;
+        bool faces = false, placed = false;
+    };
+    std::map<std::string, Mark> marks;
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(dir ? dir : ".") + "/data/GLOBAL/GAMEPLAY.vaults");
+    ASSERT_TRUE(in.good());
+    std::string current;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "collection") {
+            std::string kind;
+            words >> kind >> current;
+        } else if (word == "Position" && !current.empty()) {
+            Mark &m = marks[current];
+            m.placed = static_cast<bool>(words >> m.x >> m.y >> m.z);
+        } else if (word == "Rotation" && !current.empty()) {
+            Mark &m = marks[current];
+            m.faces = static_cast<bool>(words >> m.rotation);
+        }
+    }
+    auto place = [&](const std::string &name) -> const trackgen::Place * {
+        for (const trackgen::Place &p : region.Places)
+            if (p.Name == name)
+                return &p;
+        return nullptr;
+    };
+    const struct {
+        const char *Mark, *Place; // the place it stands at, if any
+    } cases[] = {
+        {"l6r_a_grid", "SkipFEStartPosition"}, {"l6r_a_cp1", "main_3500"},   {"l6r_a_cut", "club_mid"},
+        {"l6r_sprint_cp1", "club_mid"},        {"l6r_a_cp2", nullptr},       {"l6r_a_finish", nullptr},
+        {"l6r_a_drag_start", nullptr},         {"l6r_a_drag_finish", nullptr}, {"l6r_sprint_finish", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mark);
+        ASSERT_TRUE(marks.count(c.Mark));
+        const Mark &m = marks[c.Mark];
+        ASSERT_TRUE(m.placed);
+        // The nearest point of any centre line, half a metre apart.
+        float best = 1e9f, heading = 0;
+        for (const trackgen::PlacedLine &l : circuit.Lines)
+            for (float d = 0; d <= l.Length; d += 0.5f) {
+                const trackgen::LinePoint p = l.At(d);
+                const float dist = std::hypot(p.x - m.x, p.y - m.y);
+                if (dist < best) {
+                    best = dist;
+                    heading = p.Heading;
+                }
+            }
+        EXPECT_LT(best, 4.0f) << "on the road";
+        if (m.faces) {
+            const float turn = std::remainder(m.rotation - heading, 360.0f);
+            EXPECT_LT(std::fabs(turn), 5.0f) << "facing along it: " << m.rotation << " against " << heading;
+        }
+        if (c.Place) {
+            const trackgen::Place *p = place(c.Place);
+            ASSERT_NE(p, nullptr) << c.Place;
+            EXPECT_NEAR(m.x, p->x, 0.05f) << c.Place;
+            EXPECT_NEAR(m.y, p->y, 0.05f) << c.Place;
+        }
+    }
 }
