@@ -8,9 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "World/WRoadNetwork/WPathFinder.hpp"
 #include "tests/Support/RoadSupport.hpp"
+#include "tools/lib/CircuitLine.hpp"
+#include "tools/lib/TrackWriter.hpp"
 
 namespace {
 
@@ -41,21 +44,26 @@ void BM_CornerToCorner(benchmark::State &state) {
 }
 BENCHMARK(BM_CornerToCorner)->Unit(benchmark::kMillisecond);
 
-// The road lines of the sample track.
+// The road lines of the sample track: its network as the generator builds
+// it along the description's centre lines.
 std::string SampleTrackRoads() {
     const char *root = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/data/world/L6R_A.world");
-    std::ostringstream out;
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("rprofile", 0) == 0 || line.rfind("rnode", 0) == 0 || line.rfind("rroad", 0) == 0 ||
-            line.rfind("rsegment", 0) == 0)
-            out << line << "\n";
-    return out.str();
+    std::ifstream in(std::string(root ? root : ".") + "/data/tracks/L6R_A.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    trackw::TrackDescription track;
+    trackgen::Circuit circuit;
+    RoadNetworkDescription roads;
+    std::string error;
+    if (!trackw::ReadTrackDescription(lines, 1, track, error) || !trackgen::PlaceLines(track.Lines, circuit, error) ||
+        !trackgen::CircuitRoads(circuit, roads, error))
+        return "";
+    return RoadLines(roads);
 }
 
 void BM_SampleTrackSearches(benchmark::State &state) {
-    RoadWorld w(SampleTrackRoads(), nullptr, 200.0f, 10.0f);
+    RoadWorld w(SampleTrackRoads(), nullptr, 1200.0f, 20.0f);
     if (!w.Start()) {
         state.SkipWithError("set TW_SOURCE_DIR to the source tree");
         return;

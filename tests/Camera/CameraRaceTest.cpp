@@ -442,7 +442,9 @@ TEST_F(CameraRace, AResetSnapsTheEyeBehindTheCar) {
     ASSERT_EQ(after.size(), size_t(kAfterReset)) << Tail(first.Output);
     const Sample &before = frames.back(), &snap = after.front();
     const float dx = snap.Car[0] - before.Car[0], dy = snap.Car[1] - before.Car[1];
-    ASSERT_GT(std::sqrt(dx * dx + dy * dy), 10.0f) << "the reset did not move the car";
+    // Further than the eye's own 2-6 m band behind the car: an eye left
+    // where it was would be out of it.
+    ASSERT_GT(std::sqrt(dx * dx + dy * dy), 6.0f) << "the reset did not move the car";
     // Reset at full speed, the averaged motion of before still pulls the eye
     // nearer, as for a reset during the run.
     EXPECT_GE(snap.Behind(), 2.0f);

@@ -237,17 +237,19 @@ TEST_F(WorldContact, AFloatingBoxSentSquareIntoTheWallAwayFromItsMiddleStopsAtIt
 }
 
 // The walls round the map stop what is sent into them, along each of the
-// four edges and across the cells' borders; the kerbs carry what rests on
-// them at their height.
+// four edges and across the cells' borders; the road's kerbs carry what
+// rests on them at their height.
 TEST_F(WorldContact, TheMapsEdgeWallsStopABodyAndItsKerbsCarryOne) {
-    // In the collision world's frame: the map spans -210 to 210 in x and z.
+    // In the collision world's frame: the map spans -1408 to 640 in x and
+    // -640 to 1408 in z; each case's wall lies `Wall` along its direction.
     const struct Case {
         UMath::Vector3 From, Along;
+        float Wall;
     } cases[] = {
-        {UMath::Vector3(0, 0.8f, 205), UMath::Vector3(0, 0, 1)},
-        {UMath::Vector3(205, 0.8f, -100), UMath::Vector3(1, 0, 0)},
-        {UMath::Vector3(-205, 0.8f, 70), UMath::Vector3(-1, 0, 0)},
-        {UMath::Vector3(140, 0.8f, -205), UMath::Vector3(0, 0, -1)},
+        {UMath::Vector3(0, 0.8f, 1403), UMath::Vector3(0, 0, 1), 1408},
+        {UMath::Vector3(635, 0.8f, -100), UMath::Vector3(1, 0, 0), 640},
+        {UMath::Vector3(-1403, 0.8f, 768), UMath::Vector3(-1, 0, 0), 1408},
+        {UMath::Vector3(140, 0.8f, -635), UMath::Vector3(0, 0, -1), 640},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.From.x << " " << c.From.z);
@@ -266,18 +268,19 @@ TEST_F(WorldContact, TheMapsEdgeWallsStopABodyAndItsKerbsCarryOne) {
         for (int i = 0; i < 90; ++i) {
             Ticks(1);
             furthest = std::max(furthest, along(b->GetPosition()));
-            ASSERT_LE(along(b->GetPosition()) + 0.55f, 210.0f + 0.02f) << "tick " << i;
+            ASSERT_LE(along(b->GetPosition()) + 0.55f, c.Wall + 0.02f) << "tick " << i;
         }
         Sim::Collision::RemoveListener(&heard);
         EXPECT_GT(heard.Count(Sim::Collision::WORLD), 0);
-        EXPECT_GT(furthest + 0.55f, 209.9f) << "it reached the wall";
+        EXPECT_GT(furthest + 0.55f, c.Wall - 0.1f) << "it reached the wall";
         EXPECT_LE(along(b->GetLinearVelocity()), 0.0f) << "and went no further";
     }
-    // The kerb along the lower edge of the middle row's cells, 1 m wide and
-    // 5 cm high: a small box dropped on it rests 5 cm higher than beside it.
+    // The kerb along the right of the start straight, from 4 to 5 m off its
+    // centre line and 5 cm high: a small box dropped on it rests 5 cm higher
+    // than one on the road beside it.
     const UMath::Vector3 half(0.3f, 0.3f, 0.3f);
-    RigidBody *onKerb = Drop("unordered", UMath::Vector3(69.5f, 1.0f, 20), nullptr, half);
-    RigidBody *beside = Drop("unordered", UMath::Vector3(67.5f, 1.0f, 20), nullptr, half);
+    RigidBody *onKerb = Drop("unordered", UMath::Vector3(4.5f, 1.0f, 20), nullptr, half);
+    RigidBody *beside = Drop("unordered", UMath::Vector3(2.5f, 1.0f, 20), nullptr, half);
     for (int i = 0; i < 600 && !(onKerb->IsSleeping() && beside->IsSleeping()); ++i)
         Ticks(1);
     EXPECT_NEAR(onKerb->GetPosition().y, 0.40f, 0.01f);
@@ -323,7 +326,8 @@ TEST_F(WorldContact, APropNeverHitNorPushedMeetsOnlyTheGround) {
         Ticks(1);
     EXPECT_EQ(inWall->GetPosition().x, 14.7f);
     EXPECT_EQ(inBox->GetPosition().z, 28.7f);
-    EXPECT_NEAR(inWall->GetPosition().y, 0.55f, 0.01f) << "but it stands on the ground";
+    // The grass there lies 5 cm under the road.
+    EXPECT_NEAR(inWall->GetPosition().y, 0.50f, 0.01f) << "but it stands on the ground";
     // Once pushed it takes the wall.
     inWall->ResolveForce(UMath::Vector3(0, 0, 1));
     Ticks(2);

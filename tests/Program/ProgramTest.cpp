@@ -630,7 +630,7 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
     // The race's layout has a recorded racing line on the disc.
     const std::vector<std::string> line = Lines(run.Output, "WRaceLine: ");
     ASSERT_EQ(line.size(), 1u) << run.Output;
-    EXPECT_NE(line[0].find("R-L6R_A-dfb8ad4.rcl\": 233 left, 233 right and 233 best point(s) in 1 run(s)"),
+    EXPECT_NE(line[0].find("R-L6R_A-dfb8ad4.rcl\": 286 left, 286 right and 286 best point(s) in 1 run(s)"),
               std::string::npos)
         << line[0];
     // The race is routed once; the player's car races as racer 0 until gameplay ends.
@@ -992,7 +992,8 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     ASSERT_EQ(r.Status, 0) << r.Output;
     const std::string opened =
         "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
-        " section(s), " + std::to_string(track.Zones.size()) + " zone(s), 0 path barrier(s), " +
+        " section(s), " + std::to_string(track.Zones.size() + region.Zones.size()) +
+        " zone(s), 0 path barrier(s), " +
         std::to_string(track.Markers.size() + region.Markers.size()) + " marker(s), " +
         std::to_string(track.Boxes.size()) + " track box(es), " +
         std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
@@ -1007,6 +1008,62 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     EXPECT_EQ(Find(r.Output, "TrackPath:"), std::string::npos) << r.Output;
 }
 
+// With the demo driver at the wheel and no race named, the player's car
+// sets off round the circuit on its roads: the streamer's zone switches
+// follow the cells the circuit's lap runs through, in its order, over the
+// bridge's deck (its stacked section) and on, and the run ends cleanly.
+TEST(Program, TheDemoDriversCarTakesTheStreamerRoundTheCircuit) {
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    const trackw::GenerateGrid &g = track.Generate;
+    std::set<int> cells;
+    for (int c = 0; c < g.Cols * g.Rows; ++c)
+        cells.insert(trackgen::DrivableNumber(c));
+    int deck = 0;
+    for (const trackw::VisibleDrivable &d : region.Visible.Drivables)
+        deck = cells.count(d.Section) ? deck : d.Section;
+    ASSERT_NE(deck, 0);
+    auto name = [](int section) {
+        return std::string(1, static_cast<char>('A' + section / 100 - 1)) + std::to_string(section % 100);
+    };
+    // The lap's zones: its cells in order, the deck where it is raised.
+    std::vector<std::string> lap;
+    for (const trackgen::LapStep &s : trackgen::ScriptedLap(track)) {
+        const int col = static_cast<int>(std::floor((s.At.x - g.MinX) / g.Cell)),
+                  row = static_cast<int>(std::floor((s.At.y - g.MinY) / g.Cell));
+        const std::string zone = name(s.Height > 0.5f ? deck : trackgen::DrivableNumber(row * g.Cols + col));
+        if (lap.empty() || lap.back() != zone)
+            lap.push_back(zone);
+    }
+
+    ProgramRun r = RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
+                              "--log-streaming" +
+                              kNoScreenEffects);
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    std::vector<std::string> zones;
+    for (const std::string &l : Lines(r.Output, "TrackStreamer: zone ")) {
+        const std::string z = l.substr(0, l.find(':'));
+        if (z != "--" && z.find(' ') == std::string::npos && (zones.empty() || zones.back() != z))
+            zones.push_back(z);
+    }
+    ASSERT_GE(zones.size(), 12u) << r.Output;
+    ASSERT_LE(zones.size(), lap.size()) << ::testing::PrintToString(zones) << " against the lap's "
+                                        << ::testing::PrintToString(lap);
+    EXPECT_EQ(zones, std::vector<std::string>(lap.begin(), lap.begin() + static_cast<long>(zones.size())));
+    EXPECT_NE(std::find(zones.begin(), zones.end(), name(deck)), zones.end()) << "over the bridge";
+    EXPECT_EQ(Find(r.Output, "ERROR"), std::string::npos) << r.Output;
+    // Every zone's sections arrive: none is short of memory or fails.
+    int loaded = 0;
+    for (const std::string &l : Lines(r.Output, "TrackStreamer: zone "))
+        if (l.find(" loaded: ") != std::string::npos) {
+            ++loaded;
+            EXPECT_NE(l.find(" 0 out of memory, 0 failed"), std::string::npos) << l;
+        }
+    EXPECT_GE(loaded, static_cast<int>(zones.size()));
+}
+
 // A damaged stream given under data/archive/ wins over the one mkdisc
 // generates: the sections it cannot deliver fail with one message each,
 // the rest are activated, and the race runs and ends with exit status 0.
@@ -1017,11 +1074,11 @@ TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
     trackgen::Region region;
     std::string error;
     ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
-    // The stream ends halfway through the start's own section (A5), which
+    // The stream ends halfway through the start's own section (C1), which
     // is read with the rest of its row as one bundle.
     const trackw::Section *start = nullptr;
     for (const trackw::Section &s : region.Sections)
-        start = s.Number == 105 ? &s : start;
+        start = s.Number == 301 ? &s : start;
     ASSERT_NE(start, nullptr);
 
     const std::string dir = TestPath("damaged-stream");
@@ -1049,7 +1106,7 @@ TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
         failed += static_cast<int>(n);
     }
     EXPECT_GE(failed, 1) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section A5: ").size(), 1u)
+    EXPECT_EQ(Lines(r.Output, "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section C1: ").size(), 1u)
         << r.Output;
     EXPECT_NE(Find(r.Output, "TrackStreamer: Y0 activated"), std::string::npos) << r.Output;
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
@@ -1184,7 +1241,7 @@ TEST(Program, ADirectRaceFollowsThePlayersCarAndEveryFrameFinishes) {
 TEST(Program, TheCarPassingOnTheStraightSetsOffTheSteamVent) {
     ProgramRun r = RunProgram("--headless --SkipFE 1 --AIControlPlayerCar 1 --frames 400");
     ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Particles: a trigger of section 105 fired its effect").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Particles: a trigger of section 301 fired its effect").size(), 1u) << r.Output;
 }
 
 TEST(Program, SkipFERacesAndUnloadsInReverse) {
@@ -1946,7 +2003,7 @@ TEST(Program, TheScriptedCircuitsComputerDriversFinishTwoLapsAndTheResultsPrint)
         const size_t finished = l.find(crossedText);
         ASSERT_NE(finished, std::string::npos) << l << "\n" << r.Output;
         const float t = static_cast<float>(std::atof(l.c_str() + finished + crossedText.size()));
-        // Two laps of 1411 m: no car covers them in under 40 s, and none here needs 2 minutes.
+        // Two laps of 1714 m: no car covers them in under 40 s, and none here needs 2 minutes.
         EXPECT_GT(t, 40.0f) << l;
         EXPECT_LT(t, 120.0f) << l;
         EXPECT_GE(t, last) << "the results come in the order of the finish\n" << r.Output;

@@ -4,6 +4,7 @@
 // animation of the global pack and the sun of the sample track.
 #include "World/WRoadNetwork/WRaceLine.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/VisibleSection.hpp"
 #include "World/common/WWorld.hpp"
 #include "World/common/WCollision.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
@@ -171,7 +172,8 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     int line = -1;
     ASSERT_TRUE(WRaceLineManager::mInstance->FindRaceLine(Attrib::StringToKey("l6r_a_layout"), line));
     EXPECT_EQ(WRaceLineManager::mInstance->mInfoTableCount, 1);
-    EXPECT_EQ(WRaceLineManager::mInstance->mRaceLineInfoTable[line].mCountBest, 233u);
+    // The club loop's 857 m, a point every 3 m.
+    EXPECT_EQ(WRaceLineManager::mInstance->mRaceLineInfoTable[line].mCountBest, 286u);
     EXPECT_EQ(NumSunInfo, 2);
     SetCurrentSunInfo();
     ASSERT_NE(SunInfo, nullptr);
@@ -179,9 +181,9 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     SetCurrentSunInfo(bStringHash("SUNSET"));
     ASSERT_NE(SunInfo, nullptr);
     EXPECT_FLOAT_EQ(SunPosition.x, 3000.0f);
-    // The street lamps of section A1 and the track's light materials.
+    // The street lamps of section C1 and the track's light materials.
     ASSERT_EQ(NumLightPacks, 1);
-    EXPECT_EQ(LightPackList[0]->ScenerySectionNumber, 101);
+    EXPECT_EQ(LightPackList[0]->ScenerySectionNumber, 301);
     EXPECT_EQ(LightPackList[0]->NumLights, 6);
     eLightQuery query;
     const bVector3 underLamp(40, 12, 1);
@@ -251,7 +253,8 @@ TEST_F(SampleStreaming, TheGlobalTrackTableCarriesTheSampleTracksLapAndMap) {
 
 // On the disc the track bundle keeps the map data, the island and section
 // 0's pack; every other collision pack is in the stream, inside the
-// drivable section of its number, and the stream is the generator's.
+// drivable section of its number (or in that section's split-screen copy),
+// and the stream is the generator's.
 TEST_F(SampleStreaming, TheTrackBundleKeepsTheMapAndTheStreamCarriesTheSectionsCollision) {
     trackgen::Region region;
     trackw::TrackDescription track;
@@ -303,10 +306,13 @@ TEST_F(SampleStreaming, TheTrackBundleKeepsTheMapAndTheStreamCarriesTheSectionsC
         const std::vector<int> packs =
             collision(stream, static_cast<size_t>(s.FileOffset), static_cast<size_t>(s.Size), maps, islands);
         EXPECT_EQ(maps + islands, 0) << s.Name;
+        // A split-screen copy carries its one-player section's pack.
+        const int own = Get1PlayerSectionNumber(s.Number, "PSX2");
         if (!packs.empty()) {
-            EXPECT_EQ(packs, std::vector<int>{s.Number}) << s.Name;
-            ++sectionsWithPacks;
+            EXPECT_EQ(packs, std::vector<int>{own}) << s.Name;
+            sectionsWithPacks += own == s.Number;
         }
     }
-    EXPECT_EQ(sectionsWithPacks, 9);
+    EXPECT_EQ(sectionsWithPacks, static_cast<int>(region.Collision.mPacks.size()) - 1);
+    EXPECT_EQ(sectionsWithPacks, 65) << "the 64 cells and the bridge's deck";
 }

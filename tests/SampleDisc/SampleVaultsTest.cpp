@@ -733,7 +733,7 @@ TEST_F(SampleVaults, TheTracksSpawnersStandAndTheBarrelsTriggerMakesItAProp) {
         ASSERT_EQ(Props::SpawnerPack::Loader(pack), 1);
         Props::SpawnerPack *loaded = Props::FirstSpawnerPack();
         ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->ScenerySectionNumber, 101);
+        EXPECT_EQ(loaded->ScenerySectionNumber, 301);
         ASSERT_EQ(loaded->NumSpawners, 5);
         const char *names[] = {"barrel", "barrel", "cone", "cone", "cone"};
         for (int i = 0; i < loaded->NumSpawners; ++i) {
@@ -830,7 +830,7 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     EXPECT_EQ(circuit->GetRaceType(), GRace::kRaceType_Circuit_HeadsUp);
     EXPECT_EQ(drag->GetRaceType(), GRace::kRaceType_Drag_Mixed);
     EXPECT_TRUE(circuit->GetIsLoopingRace());
-    EXPECT_FLOAT_EQ(circuit->GetRaceLengthMeters(), 600.0f) << "two laps of 300 m";
+    EXPECT_FLOAT_EQ(circuit->GetRaceLengthMeters(), 1714.0f) << "two laps of the 857 m club loop";
     EXPECT_FLOAT_EQ(drag->GetRaceLengthMeters(), 400.0f);
     // The same quarter mile as a three-heat event of a race day only.
     const GRaceParameters *heats = db.GetRaceFromHash(Attrib::StringHash32("l6r_drag_heats"));

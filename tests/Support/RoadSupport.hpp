@@ -165,6 +165,28 @@ inline bool AddRoadLines(WorldDescription &world, const std::string &lines, std:
     return world.mRoads.Empty() || BuildRoadNetworkItems(world.mRoads, items, error);
 }
 
+// A network's description as the road lines a world file would give.
+inline std::string RoadLines(const RoadNetworkDescription &net) {
+    std::ostringstream o;
+    o << "rprofile 1  1 4 2  1 4 2\n";
+    for (const RoadNodeDesc &n : net.mNodes)
+        o << "rnode " << n.mPos[0] << " " << n.mPos[1] << " " << n.mPos[2] << " 0\n";
+    for (const RoadDesc &r : net.mRoads)
+        o << "rroad speech " << r.mSpeechId << "\n";
+    for (const RoadSegmentDesc &s : net.mSegments) {
+        o << "rsegment " << s.mNode[0] << " " << s.mNode[1] << " road " << s.mRoad;
+        if (s.mFlags & 0x0040)
+            o << " oneway";
+        if (s.mFlags & 0x0001)
+            o << " decision";
+        if (s.mCurved)
+            o << " curve " << s.mStartHandle[0] << " " << s.mStartHandle[1] << " " << s.mStartHandle[2] << " "
+              << s.mEndHandle[0] << " " << s.mEndHandle[1] << " " << s.mEndHandle[2];
+        o << "\n";
+    }
+    return o.str();
+}
+
 class RoadWorld {
 public:
     using Damage = std::function<void(RoadNetworkItems &)>;

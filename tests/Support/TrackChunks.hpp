@@ -13,6 +13,7 @@
 #include "tools/lib/TrackWriter.hpp"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 class LoadedTrackChunks {
@@ -63,4 +64,15 @@ inline bool SampleTrackRegion(trackgen::Region &region, trackw::TrackDescription
     const char *dir = std::getenv("TW_SOURCE_DIR");
     return trackgen::GenerateRegionFromFile(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt", region,
                                             error, &track);
+}
+
+// The sample track's description's lines (its centre lines give its roads;
+// a grid of 8 x 8 cells of 256 m covers the 2 km square round the circuit).
+inline std::vector<std::string> SampleCircuitDescription() {
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
 }

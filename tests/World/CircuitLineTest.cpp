@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Support/RoadSupport.hpp"
 #include "Support/TrackChunks.hpp"
+#include "World/WRoadNetwork/WPathFinder.hpp"
 #include "tools/lib/CircuitLine.hpp"
 #include "tools/lib/RoadNetworkWriter.hpp"
 #include "tools/lib/TrackWriter.hpp"
@@ -268,6 +271,63 @@ TEST(CircuitLine, TheRoadNetworkFollowsTheLinesAndSplitsAtJunctions) {
             EXPECT_EQ(s.mNode[0], prev.mNode[1]) << "segment " << k;
         else
             EXPECT_TRUE(junctions.count(s.mNode[0])) << "segment " << k << " starts road " << s.mRoad;
+    }
+}
+
+// A race route's path search crosses every junction: from the start it
+// reaches the middle of every segment, on the stadium and on a stadium
+// whose cut is one half turn (the links at its ends are its only other
+// segments, so the search must step from a junction's link onto the road).
+TEST(CircuitLine, ARaceRouteSearchReachesEveryRoadThroughItsJunctions) {
+    const std::vector<std::string> halfTurnCut = {
+        "centreline main start 0 0 0", "straight 200", "arc 50 180", "straight 200", "arc 50 180", "closes",
+        "centreline cut from main 100", "arc 50 180", "joins main " + std::to_string(457.0796327)};
+    for (const std::vector<std::string> *lines : {&kStadium, &halfTurnCut}) {
+        SCOPED_TRACE(lines == &kStadium ? "stadium" : "half-turn cut");
+        trackw::TrackDescription track;
+        trackgen::Circuit circuit;
+        std::string error;
+        ASSERT_TRUE(Place(*lines, track, circuit, error)) << error;
+        RoadNetworkDescription roads;
+        ASSERT_TRUE(trackgen::CircuitRoads(circuit, roads, error)) << error;
+        // A junction's links are short and lead on to a plain segment.
+        for (const RoadSegmentDesc &s : roads.mSegments) {
+            if (!(s.mFlags & 0x0001))
+                continue;
+            const float *a = roads.mNodes[static_cast<size_t>(s.mNode[0])].mPos,
+                        *b = roads.mNodes[static_cast<size_t>(s.mNode[1])].mPos;
+            EXPECT_LE(std::hypot(a[0] - b[0], a[2] - b[2]), 8.01f);
+        }
+        RoadWorld w(RoadLines(roads), nullptr, 400.0f, 20.0f);
+        ASSERT_TRUE(w.Start()) << w.mError;
+        PathFinder *finder = static_cast<PathFinder *>(PathFinder::Construct(Sim::Param()));
+        // Every segment but the one leading into the start (node 0), which
+        // lies behind where the search starts.
+        int reached = 0, goals = 0;
+        for (uint32_t g = 0; g < WRoadNetwork::GetNumSegments(); ++g) {
+            if (roads.mSegments[g].mNode[1] == 0)
+                continue;
+            ++goals;
+            UMath::Vector3 a, b;
+            WRoadNetwork::GetSegmentEndPoints(*WRoadNetwork::GetSegment(static_cast<int>(g)), a, b);
+            const UMath::Vector3 goal((a.x + b.x) * 0.5f, 0.0f, (a.z + b.z) * 0.5f);
+            WRoadNav nav;
+            nav.SetNavType(WRoadNav::kTypeDirection);
+            nav.SetDecisionFilter(true);
+            nav.SetPathType(WRoadNav::kPathRaceRoute);
+            // The start: 10 m along the main line, heading along it.
+            nav.InitAtPoint(UMath::Vector3(0, 0, 10), UMath::Vector3(0, 0, 1), true, 0.0f);
+            ASSERT_TRUE(nav.IsValid());
+            char allowed[32];
+            for (char &c : allowed)
+                c = 1;
+            const bool found = nav.FindPathNow(&goal, nullptr, allowed);
+            EXPECT_TRUE(found) << "segment " << g;
+            reached += found;
+        }
+        EXPECT_EQ(reached, goals);
+        EXPECT_EQ(goals + 1, static_cast<int>(WRoadNetwork::GetNumSegments()));
+        delete finder;
     }
 }
 

@@ -663,8 +663,28 @@ TEST(RoadNetwork, TheSampleTrackHasALoopAForkAShortcutRoadAndAOneWayStreet) {
     }
     EXPECT_GE(oneWay, 1);
     EXPECT_GE(forks, 1);
-    // From the start, once round the loop and back, by the road or by the shortcut.
-    for (const UMath::Vector3 to : {UMath::Vector3(0, 0, 0), UMath::Vector3(1, 0, -1)}) {
+    // The infield cut's road and the pit lane's, found by where they run
+    // (halfway along each, the simulation point of the track's (140, -90)
+    // and (346.2, 21.4)).
+    auto roadAt = [](const UMath::Vector3 &p) {
+        WRoadNav probe;
+        probe.InitAtPoint(p, UMath::Vector3(0, 0, 1), false, 1.0f);
+        return probe.IsValid() ? static_cast<int>(probe.GetSegment()->fRoadID) : -1;
+    };
+    const int cut = roadAt(UMath::Vector3(90, 0, 140)), pit = roadAt(UMath::Vector3(-21.4f, 0, 346.2f));
+    ASSERT_GE(cut, 0);
+    ASSERT_GE(pit, 0);
+    ASSERT_NE(cut, pit);
+    // From the start, once round and back: leaning right at the forks by
+    // the infield cut (the short club loop); leaning nowhere, on the drive
+    // segments round the whole circuit, past the cut and the pit lane.
+    const struct {
+        UMath::Vector3 to;
+        bool byCut;
+        int within;
+    } cases[] = {{UMath::Vector3(1, 0, -1), true, 1000}, {UMath::Vector3(0, 0, 0), false, 4500}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.byCut ? "by the cut" : "round the circuit");
         WRoadNavWithCookies nav;
         nav.SetNavType(WRoadNav::kTypeDirection);
         nav.InitAtPoint(UMath::Vector3(0, 0, 0), UMath::Vector3(0, 0, 1), false, 1.0f);
@@ -672,9 +692,9 @@ TEST(RoadNetwork, TheSampleTrackHasALoopAForkAShortcutRoadAndAOneWayStreet) {
         const short start = nav.GetSegmentInd();
         std::vector<int> roads;
         bool left = false, back = false;
-        for (int step = 0; step < 1000 && !back; ++step) {
-            nav.IncNavPosition(1.0f, to, 0.0f, false);
-            ASSERT_FALSE(nav.HitDeadEnd());
+        for (int step = 0; step < c.within && !back; ++step) {
+            nav.IncNavPosition(1.0f, c.to, 0.0f, false);
+            ASSERT_FALSE(nav.HitDeadEnd()) << "step " << step;
             const int road = nav.GetSegment()->fRoadID;
             if (std::find(roads.begin(), roads.end(), road) == roads.end())
                 roads.push_back(road);
@@ -682,10 +702,9 @@ TEST(RoadNetwork, TheSampleTrackHasALoopAForkAShortcutRoadAndAOneWayStreet) {
             back = left && nav.GetSegmentInd() == start;
         }
         EXPECT_TRUE(back) << "round the loop";
-        // The shortcut's road is taken only toward it.
-        const bool shortcut = std::find(roads.begin(), roads.end(), 1) != roads.end();
-        EXPECT_EQ(shortcut, to.x != 0.0f);
-        EXPECT_NE(std::find(roads.begin(), roads.end(), 2), roads.end()) << "the one-way street";
+        EXPECT_EQ(std::find(roads.begin(), roads.end(), cut) != roads.end(), c.byCut);
+        EXPECT_EQ(std::find(roads.begin(), roads.end(), pit), roads.end()) << "the one-way pit lane is left alone";
+        EXPECT_EQ(roads.size(), c.byCut ? 2u : 4u) << "the start's road and the cut's; or the main line's four";
     }
     WRoadNetwork::Shutdown();
 }

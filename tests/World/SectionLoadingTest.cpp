@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Lumivex/Texture.hpp"
+#include "Lumivex/eSolid.hpp"
 #include "Misc/LZCompress.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -194,7 +196,7 @@ protected:
     void Open(const Region &r, const std::vector<uint8_t> *stream = nullptr) {
         OpenChunks(r.Chunks(), stream ? *stream : r.Stream);
     }
-    void OpenChunks(const ChunkWriter &chunks, const std::vector<uint8_t> &bytes) {
+    void OpenChunks(const ChunkWriter &chunks, const std::vector<uint8_t> &bytes, bool splitScreen = false) {
         mStream = "TRACKS/STREAMT" + std::to_string(++sStreams) + ".BUN";
         if (sHost) {
             std::filesystem::create_directories(sHost->Path + "/TRACKS");
@@ -205,7 +207,7 @@ protected:
         mLoaded.reset(new LoadedTrackChunks(chunks));
         std::string name = mStream;
         std::replace(name.begin(), name.end(), '/', '\\');
-        TheTrackStreamer.InitRegion(name.c_str(), false);
+        TheTrackStreamer.InitRegion(name.c_str(), splitScreen);
     }
     std::string StreamPath() const { return sHost->Path + "/" + mStream; }
     // Places player 1 at rest and runs the services until the cycle ends
@@ -524,17 +526,18 @@ struct LapFrame {
     }
 };
 
-// Round the sample region's grid at 60 units a second (1 unit a frame),
-// the camera predicting from the car; each frame's reads complete before
-// the next frame, so the trace depends on nothing but the data.
+// Round the sample region's lap at 60 units a second (1 unit a frame) at
+// the road's height, the camera predicting from the car; each frame's reads
+// complete before the next frame, so the trace depends on nothing but the
+// data.
 std::vector<LapFrame> DriveLap(const std::vector<trackgen::LapStep> &lap) {
     TrackStreamer &t = TheTrackStreamer;
     std::vector<LapFrame> trace;
-    bVector3 at(lap[0].At.x, lap[0].At.y, 0);
+    bVector3 at(lap[0].At.x, lap[0].At.y, lap[0].Height);
     t.SetStreamingPosition(0, &at);
     t.BlockUntilLoadingComplete();
     for (const trackgen::LapStep &step : lap) {
-        at = bVector3(step.At.x, step.At.y, 0);
+        at = bVector3(step.At.x, step.At.y, step.Height);
         const bVector3 dir(step.Heading.x, step.Heading.y, 0), vel(60 * dir.x, 60 * dir.y, 0);
         t.PredictStreamingPosition(0, &at, &vel, &dir, true);
         t.ServiceGameState();
@@ -556,10 +559,10 @@ std::vector<LapFrame> DriveLap(const std::vector<trackgen::LapStep> &lap) {
         const TrackStreamingSection *s = d ? t.FindSection(d->SectionNumber) : nullptr;
         frame.Here = s && s->Status == TrackStreamingSection::ACTIVATED;
         // In the collision world's frame the track point (x, y) is (-y, height, x);
-        // the ground is the road or, where the car crosses a cell's kerb, its top.
+        // the ground a metre under the probe is the road at the lap's height.
         float h = 0;
-        frame.Ground = WCollisionMgr(0).GetWorldHeightAtPoint(UMath::Vector3(-at.y, 1, at.x), h, nullptr) &&
-                       (h == 0.0f || h == 0.05f);
+        frame.Ground = WCollisionMgr(0).GetWorldHeightAtPoint(UMath::Vector3(-at.y, at.z + 1, at.x), h, nullptr) &&
+                       std::fabs(h - at.z) < 0.01f;
         trace.push_back(frame);
     }
     return trace;
@@ -579,7 +582,9 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
         CloseHost();
     }
     const std::vector<LapFrame> &lap = runs[0];
-    ASSERT_EQ(lap.size(), 1200u);
+    const std::vector<trackgen::LapStep> steps = trackgen::ScriptedLap(sample.Track);
+    ASSERT_EQ(lap.size(), steps.size());
+    ASSERT_GT(lap.size(), 3800u) << "the circuit's lap, a step a metre";
     std::vector<int> zones;
     for (size_t f = 0; f < lap.size(); ++f) {
         EXPECT_TRUE(lap[f].Here) << "frame " << f;
@@ -588,9 +593,128 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
         if (zones.empty() || zones.back() != lap[f].Zone)
             zones.push_back(lap[f].Zone);
     }
-    // Round the rim: A1, A2, A3, A6, A9, A8, A7, A4 and back to A1.
-    EXPECT_EQ(zones, (std::vector<int>{101, 102, 103, 106, 109, 108, 107, 104, 101}));
+    // The zones are the cells the lap runs through, in its order, but for
+    // the bridge: on its deck and ramps the car is in the deck's stacked
+    // section (the one section of the region that is no cell).
+    const trackw::GenerateGrid &g = sample.Track.Generate;
+    std::set<int> cells;
+    for (int c = 0; c < g.Cols * g.Rows; ++c)
+        cells.insert(trackgen::DrivableNumber(c));
+    int deck = 0;
+    for (const trackw::VisibleDrivable &d : sample.Region.Visible.Drivables)
+        deck = cells.count(d.Section) ? deck : d.Section;
+    ASSERT_NE(deck, 0);
+    std::vector<int> expected;
+    for (const trackgen::LapStep &s : steps) {
+        const int col = static_cast<int>(std::floor((s.At.x - g.MinX) / g.Cell)),
+                  row = static_cast<int>(std::floor((s.At.y - g.MinY) / g.Cell));
+        const int zone = s.Height > 0.5f ? deck : trackgen::DrivableNumber(row * g.Cols + col);
+        if (expected.empty() || expected.back() != zone)
+            expected.push_back(zone);
+    }
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), deck), 1) << "the lap crosses the bridge once";
+    EXPECT_EQ(zones, expected);
     EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+// In split screen each player's sections are asked for by their
+// two-player numbers: on the 64-cell circuit (its renumbered sections
+// carried again under those numbers) both players' visible sections load
+// and activate, one player at the start and the other on the bridge's deck,
+// and none of the one-player sections the copies stand for is read.
+TEST_F(SectionLoading, InSplitScreenBothPlayersSectionsOfTheCircuitActivate) {
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(16 << 20);
+    mOwnPool = true;
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(SampleCircuitDescription(), 1, track, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
+    LoadedWorld world(region.Collision, 0, nullptr, false);
+    ChunkWriter w;
+    trackgen::WriteRegionChunks(w, region);
+    PrintCapture print;
+    OpenChunks(w, region.Stream, true);
+    TrackStreamer &t = TheTrackStreamer;
+    const bVector3 at[2] = {bVector3(0, 0, 0), bVector3(700, 0, 6.2f)};
+    t.SetStreamingPosition(0, &at[0]);
+    t.SetStreamingPosition(1, &at[1]);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        t.ServiceGameState();
+        t.ServiceNonGameState();
+        ServiceQueuedFiles();
+        if (t.IsLoadingInProgress())
+            bThreadYield(1);
+    } while (t.IsLoadingInProgress() && std::chrono::steady_clock::now() < until);
+    ASSERT_FALSE(t.IsLoadingInProgress()) << "the cycle did not end";
+    int renumbered = 0;
+    for (int p = 0; p < 2; ++p) {
+        const DrivableScenerySection *d = TheVisibleSectionManager.FindDrivableSection(&at[p]);
+        ASSERT_NE(d, nullptr) << p;
+        EXPECT_EQ(d->SectionNumber, p ? 802 : 301) << "the start's cell and the deck";
+        for (int i = 0; i < d->NumVisibleSections; ++i) {
+            const int one = d->VisibleSections()[i], two = Get2PlayerSectionNumber(one);
+            SCOPED_TRACE(std::to_string(one) + " -> " + std::to_string(two));
+            const TrackStreamingSection *s = t.FindSection(two);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->Status, TrackStreamingSection::ACTIVATED);
+            if (two != one) {
+                ++renumbered;
+                EXPECT_EQ(Status(one), TrackStreamingSection::UNLOADED);
+            }
+        }
+    }
+    EXPECT_GT(renumbered, 0);
+    EXPECT_EQ(print.Get().find("ERROR"), std::string::npos) << print.Get();
+}
+
+// Streamed in round the circuit's bridge, the drawn parts stand at their
+// heights: the cell's grass a little under the roads, its roads, kerbs,
+// walls and piers under the deck, the stacked section's deck and ramps up to
+// 6 m with their walls over them; in the section's collision the deck is 6 m
+// up over the start straight's road.
+TEST_F(SectionLoading, TheCircuitsBridgeCellDrawsItsRoadOnTheGroundAndItsDeckOverIt) {
+    TheTrackStreamer.CloseMemoryPool();
+    TheTrackStreamer.InitMemoryPool(16 << 20);
+    mOwnPool = true;
+    trackw::TrackDescription track;
+    trackgen::Region region;
+    std::string error;
+    ASSERT_TRUE(trackw::ReadTrackDescription(SampleCircuitDescription(), 1, track, error)) << error;
+    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
+    LoadedWorld world(region.Collision, 0, nullptr, false);
+    ChunkWriter w;
+    trackgen::WriteRegionChunks(w, region);
+    OpenChunks(w, region.Stream);
+    LoadAt(700, 0);
+    ASSERT_EQ(Status(304), TrackStreamingSection::ACTIVATED);
+    ASSERT_EQ(Status(802), TrackStreamingSection::ACTIVATED);
+    ASSERT_EQ(Status(311), TrackStreamingSection::ACTIVATED);
+    struct Case {
+        const char *Solid;
+        float MinZ, MaxZ;
+    } cases[] = {
+        {"L6R_A_C4_ROAD", -0.05f, -0.05f}, // the grass
+        {"L6R_A_C4_TRACK", 0.0f, 5.8f},    // roads and kerbs on the ground, walls, the piers' tops
+        {"L6R_A_H2_DECK", 0.0f, 7.2f},     // the ramps from the ground, the deck's walls' tops
+        // C1's distant version, three cells west: its grass, and its asphalt only.
+        {"L6R_A_C11_FAR", -0.05f, -0.05f},
+        {"L6R_A_C11_TRACK", 0.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        const eSolid *s = eFindSolid(bStringHash(c.Solid));
+        ASSERT_NE(s, nullptr) << c.Solid;
+        EXPECT_NEAR(s->AABBMin[2], c.MinZ, 0.01f) << c.Solid;
+        EXPECT_NEAR(s->AABBMax[2], c.MaxZ, 0.01f) << c.Solid;
+    }
+    float h = 0;
+    WCollisionMgr mgr(0);
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(0, 7, 700), h, nullptr));
+    EXPECT_NEAR(h, 6.0f, 0.01f);
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(0, 1, 700), h, nullptr));
+    EXPECT_NEAR(h, 0.0f, 0.01f);
 }
 
 // The sample region's collision comes with its sections: the region keeps
@@ -603,9 +727,24 @@ TEST_F(SectionLoading, EachSampleSectionBringsItsCollisionPackAndTakesItAway) {
     ASSERT_NE(WCollisionAssets::Pack(0), nullptr);
     WCollisionMgr mgr(0);
     float h = 5;
-    // In the collision world's frame: the ground at the start, the ramp's
-    // middle (track (45, -20): half its rise), the ground of A3 and of A1.
-    const UMath::Vector3 start(3, 1, 7), ramp(20, 3, 45), a3(140, 1, 140), a1(140, 1, -140);
+    const trackw::GenerateGrid &g = sample.Track.Generate;
+    auto cellAt = [&](float x, float y) {
+        return static_cast<int>(std::floor((y - g.MinY) / g.Cell)) * g.Cols +
+               static_cast<int>(std::floor((x - g.MinX) / g.Cell));
+    };
+    // The cells within one of a cell (its near neighbours), by number.
+    auto around = [&](int cell) {
+        std::vector<int> out;
+        for (int c = 0; c < g.Cols * g.Rows; ++c)
+            if (std::abs(c % g.Cols - cell % g.Cols) <= 1 && std::abs(c / g.Cols - cell / g.Cols) <= 1)
+                out.push_back(trackgen::DrivableNumber(c));
+        return out;
+    };
+    // In the collision world's frame (track (x, y) is (-y, height, x)): the
+    // road at the start, the ramp's middle (track (45, -20): half its rise),
+    // grass two cells east of the start and grass two cells west of it.
+    const UMath::Vector3 start(3, 1, 7), ramp(20, 3, 45), east(-100, 1, 600), west(0, 1, -500);
+    const int startCell = cellAt(0, 0), westCell = cellAt(-500, 0);
     EXPECT_FALSE(mgr.GetWorldHeightAtPoint(start, h, nullptr));
     OpenSampleRegion(sample);
     auto packInSection = [](int number) {
@@ -618,27 +757,29 @@ TEST_F(SectionLoading, EachSampleSectionBringsItsCollisionPackAndTakesItAway) {
         return at >= base && at < base + s->LoadedSize;
     };
 
-    // The start cell sees every cell near: all nine packs, in their sections.
+    // The start cell sees its neighbours near: their nine packs, in their
+    // sections; a cell two away is seen only far and brings no ground.
     LoadAt(0, 0);
-    for (int c = 0; c < 9; ++c)
-        EXPECT_TRUE(packInSection(trackgen::DrivableNumber(c))) << trackgen::DrivableNumber(c);
+    for (int n : around(startCell))
+        EXPECT_TRUE(packInSection(n)) << n;
     ASSERT_TRUE(mgr.GetWorldHeightAtPoint(start, h, nullptr));
     EXPECT_EQ(h, 0.0f);
     ASSERT_TRUE(mgr.GetWorldHeightAtPoint(ramp, h, nullptr));
     EXPECT_NEAR(h, 1.0f, 0.01f);
-    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(a3, h, nullptr));
+    EXPECT_EQ(WCollisionAssets::Pack(trackgen::DrivableNumber(cellAt(600, 100))), nullptr);
+    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(east, h, nullptr));
 
-    // From A1 the far corner A3 is seen only far: its pack goes with it.
-    LoadAt(-140, -140);
-    EXPECT_EQ(WCollisionAssets::Pack(103), nullptr);
-    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(a3, h, nullptr));
-    EXPECT_TRUE(packInSection(101));
-    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(a1, h, nullptr));
-    EXPECT_TRUE(packInSection(105));
+    // Two cells west the start's own cell is seen only far: its pack goes
+    // with it, and the ground there comes.
+    LoadAt(-500, 0);
+    EXPECT_EQ(WCollisionAssets::Pack(trackgen::DrivableNumber(startCell)), nullptr);
+    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(start, h, nullptr));
+    EXPECT_TRUE(packInSection(trackgen::DrivableNumber(westCell)));
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(west, h, nullptr));
 
     // Packing the pool moves activated sections through their loaders: their
     // packs follow and the ground is still found.
-    const std::vector<int> kept = {101, 102, 104, 105};
+    const std::vector<int> kept = around(westCell);
     std::vector<const void *> was;
     for (int n : kept)
         was.push_back(WCollisionAssets::Pack(n) ? WCollisionAssets::Pack(n)->mCarpChunkHeader : nullptr);
@@ -655,14 +796,12 @@ TEST_F(SectionLoading, EachSampleSectionBringsItsCollisionPackAndTakesItAway) {
         moved += pack && pack->mCarpChunkHeader != was[i];
     }
     EXPECT_GT(moved, 0) << "no drivable section moved";
-    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(ramp, h, nullptr));
-    EXPECT_NEAR(h, 1.0f, 0.01f);
-    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(a1, h, nullptr));
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(west, h, nullptr));
     TheTrackStreamer.NumSectionsMoved = 0;
 
     // Closing the region takes every streamed pack; section 0's stays with the world.
     TheTrackStreamer.CloseRegion();
-    for (int c = 0; c < 9; ++c)
+    for (int c = 0; c < g.Cols * g.Rows; ++c)
         EXPECT_EQ(WCollisionAssets::Pack(trackgen::DrivableNumber(c)), nullptr);
     EXPECT_NE(WCollisionAssets::Pack(0), nullptr);
     EXPECT_FALSE(mgr.GetWorldHeightAtPoint(start, h, nullptr));

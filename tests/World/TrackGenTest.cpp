@@ -4,6 +4,10 @@
 // partners, the places table, and descriptions it refuses.
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <sstream>
+#include <map>
+#include <fstream>
 
 #include <algorithm>
 #include <cmath>
@@ -136,15 +140,41 @@ TEST(TrackGen, ACellSeesNearTheSectionsWhoseSceneryStandsWithinACellOfIt) {
         EXPECT_EQ(has(111), !c.Near);
     }
 
-    // The sample track: A1's scenery lines the start straight, so every cell
-    // the straight runs through, and every cell next to those, sees A1 near.
+    // The sample track: C1's scenery lines the start straight from C1 into
+    // the cell east of it, so every cell next to those sees C1 near, and the
+    // map's far corners do not see it at all.
     trackgen::Region sample;
     trackw::TrackDescription track;
     ASSERT_TRUE(SampleTrackRegion(sample, track, error)) << error;
-    for (const trackw::VisibleDrivable &d : sample.Visible.Drivables) {
-        SCOPED_TRACE(d.Section);
-        EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 101), 1);
-        EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 111), 0);
+    const trackw::GenerateGrid &g = track.Generate;
+    int nearCount = 0;
+    for (int c = 0; c < g.Cols * g.Rows; ++c) {
+        const int number = trackgen::DrivableNumber(c);
+        SCOPED_TRACE(number);
+        const auto d = std::find_if(sample.Visible.Drivables.begin(), sample.Visible.Drivables.end(),
+                                    [&](const trackw::VisibleDrivable &v) { return v.Section == number; });
+        ASSERT_NE(d, sample.Visible.Drivables.end());
+        const float x0 = g.MinX + g.Cell * static_cast<float>(c % g.Cols),
+                    y0 = g.MinY + g.Cell * static_cast<float>(c / g.Cols);
+        // The straight's scenery runs from x -20 to 180 along y 0.
+        const bool nextToIt = x0 + 2 * g.Cell >= -20 && x0 - g.Cell <= 180 && y0 + 2 * g.Cell >= -6 &&
+                              y0 - g.Cell <= 14;
+        const auto count = [&](int n) { return std::count(d->Visible.begin(), d->Visible.end(), n); };
+        EXPECT_EQ(count(301), nextToIt ? 1 : 0);
+        if (nextToIt) {
+            EXPECT_EQ(count(311), 0);
+            ++nearCount;
+        }
+    }
+    EXPECT_EQ(nearCount, 12) << "the 3 x 4 cells round the straight's two";
+    // The corners more than three cells away do not see it even far.
+    for (const int corner : {g.Cols - 1, g.Cols * (g.Rows - 1), g.Cols * g.Rows - 1}) {
+        const int number = trackgen::DrivableNumber(corner);
+        for (const trackw::VisibleDrivable &d : sample.Visible.Drivables)
+            if (d.Section == number) {
+                EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 301), 0) << number;
+                EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 311), 0) << number;
+            }
     }
 }
 
@@ -167,6 +197,10 @@ TEST(TrackGen, DescriptionsItCannotGenerateAreRefused) {
         {{"generate 0 0 100 3 2", "scenery 101 10 10 0 0"}, "lower and upper corners"},
         {{"generate 0 0 100 3 2", "centreline main start 50 50 0", "straight 100", "arc 20 90", "closes"},
          "centre line main: ends at"},
+        // Every number of the grid taken: none left for a stacked section of raised road.
+        {{"generate 0 0 100 10 9", "centreline main start 100 100 0", "straight 300 3", "arc 100 180",
+          "straight 300 0", "arc 100 180", "closes"},
+         "leaves no section number for the raised road of cell"},
     };
     for (const Case &c : cases) {
         trackgen::Region r;
@@ -502,4 +536,83 @@ TEST(TrackGen, ACircuitsPlacesNameTheRoadsWhereItCrossesItself) {
     EXPECT_LT(std::hypot(under->x, under->y), 1.0f);
     EXPECT_NEAR(over->z, 6.0f, 1e-3f);
     EXPECT_NEAR(under->z, 0.0f, 1e-3f);
+}
+
+// The sample races' marks in the gameplay data stand on the circuit's
+// roads, facing along them where they face, and those set at a place of the
+// region's places table stand at it.
+TEST(TrackGen, TheSampleRacesMarksStandOnTheCircuitsRoadsAtItsPlaces) {
+    trackgen::Region region;
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
+    trackgen::Circuit circuit;
+    ASSERT_TRUE(trackgen::PlaceLines(track.Lines, circuit, error)) << error;
+
+    // Each collection's Position and Rotation in the gameplay data.
+    struct Mark {
+        float x = 0, y = 0, z = 0, rotation = 0;
+        bool faces = false, placed = false;
+    };
+    std::map<std::string, Mark> marks;
+    const char *dir = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(dir ? dir : ".") + "/data/GLOBAL/GAMEPLAY.vaults");
+    ASSERT_TRUE(in.good());
+    std::string current;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "collection") {
+            std::string kind;
+            words >> kind >> current;
+        } else if (word == "Position" && !current.empty()) {
+            Mark &m = marks[current];
+            m.placed = static_cast<bool>(words >> m.x >> m.y >> m.z);
+        } else if (word == "Rotation" && !current.empty()) {
+            Mark &m = marks[current];
+            m.faces = static_cast<bool>(words >> m.rotation);
+        }
+    }
+    auto place = [&](const std::string &name) -> const trackgen::Place * {
+        for (const trackgen::Place &p : region.Places)
+            if (p.Name == name)
+                return &p;
+        return nullptr;
+    };
+    const struct {
+        const char *Mark, *Place; // the place it stands at, if any
+    } cases[] = {
+        {"l6r_a_grid", "SkipFEStartPosition"}, {"l6r_a_cp1", "main_3500"},   {"l6r_a_cut", "club_mid"},
+        {"l6r_sprint_cp1", "club_mid"},        {"l6r_a_cp2", nullptr},       {"l6r_a_finish", nullptr},
+        {"l6r_a_drag_start", nullptr},         {"l6r_a_drag_finish", nullptr}, {"l6r_sprint_finish", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mark);
+        ASSERT_TRUE(marks.count(c.Mark));
+        const Mark &m = marks[c.Mark];
+        ASSERT_TRUE(m.placed);
+        // The nearest point of any centre line, half a metre apart.
+        float best = 1e9f, heading = 0;
+        for (const trackgen::PlacedLine &l : circuit.Lines)
+            for (float d = 0; d <= l.Length; d += 0.5f) {
+                const trackgen::LinePoint p = l.At(d);
+                const float dist = std::hypot(p.x - m.x, p.y - m.y);
+                if (dist < best) {
+                    best = dist;
+                    heading = p.Heading;
+                }
+            }
+        EXPECT_LT(best, 4.0f) << "on the road";
+        if (m.faces) {
+            const float turn = std::remainder(m.rotation - heading, 360.0f);
+            EXPECT_LT(std::fabs(turn), 5.0f) << "facing along it: " << m.rotation << " against " << heading;
+        }
+        if (c.Place) {
+            const trackgen::Place *p = place(c.Place);
+            ASSERT_NE(p, nullptr) << c.Place;
+            EXPECT_NEAR(m.x, p->x, 0.05f) << c.Place;
+            EXPECT_NEAR(m.y, p->y, 0.05f) << c.Place;
+        }
+    }
 }

@@ -193,6 +193,9 @@ TEST(WorldCollider, AFullTableRefusesTheNext) {
         WCollider::Destroy(c);
 }
 
+// The sample track's grass lies 5 cm under its roads.
+constexpr float kGrass = -0.05f;
+
 class SampleTrack : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -201,7 +204,7 @@ protected:
     }
     void TearDown() override { mWorld.reset(); }
     // The chunk of the start section's pack, which holds the ramp and the walls.
-    ArenaImage &StartPack() { return mWorld->Chunk(PackChunkIndex(mDescription, 105)); }
+    ArenaImage &StartPack() { return mWorld->Chunk(PackChunkIndex(mDescription, 301)); }
     WorldDescription mDescription;
     std::unique_ptr<LoadedWorld> mWorld;
 };
@@ -214,19 +217,20 @@ TEST_F(SampleTrack, GroundHeightAndNormal) {
     EXPECT_EQ(h, 0.0f);
     EXPECT_EQ(n.x, 0.0f);
     EXPECT_EQ(n.y, 0.9999f);
-    // 0.02 below the face finds it; 0.03 below only the rigorous form does.
-    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(3, -0.02f, 7), h, nullptr));
-    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(UMath::Vector3(3, -0.03f, 7), h, nullptr));
+    // 0.02 below a face finds it; 0.03 below only the rigorous form does (on
+    // the grass beside the road, 5 cm under it, with nothing below).
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(30, kGrass - 0.02f, 7), h, nullptr));
+    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(UMath::Vector3(30, kGrass - 0.03f, 7), h, nullptr));
     h = 5.0f;
-    EXPECT_TRUE(mgr.GetWorldHeightAtPointRigorous(UMath::Vector3(3, -0.03f, 7), h, &n));
-    EXPECT_NEAR(h, 0.0f, 1e-5f);
+    EXPECT_TRUE(mgr.GetWorldHeightAtPointRigorous(UMath::Vector3(30, kGrass - 0.03f, 7), h, &n));
+    EXPECT_NEAR(h, kGrass, 1e-5f);
     EXPECT_LT(n.y, 0.0f); // struck from below
     // Half way up the ramp (y 0 at z 40 to 2 at z 50, at x 18..22).
     ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(20, 3, 45), h, &n));
     EXPECT_NEAR(h, 1.0f, 0.01f);
     EXPECT_LT(n.z, 0.0f);
     // Nothing beyond the map.
-    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(UMath::Vector3(500, 1, 0), h, nullptr));
+    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(UMath::Vector3(700, 1, 0), h, nullptr));
 }
 
 TEST_F(SampleTrack, UpdateGivesThePlane) {
@@ -238,10 +242,10 @@ TEST_F(SampleTrack, UpdateGivesThePlane) {
     // Over the same face the search stops early and the plane stays.
     EXPECT_TRUE(pos.Update(UMath::Vector3(4, 2, 7), plane, true, nullptr, false));
     EXPECT_NEAR(plane.w, -1.9998f, 1e-5f);
-    EXPECT_NEAR(pos.HeightAtPoint(UMath::Vector3(50, 0, 50)), 0.0f, 1e-6f);
+    EXPECT_NEAR(pos.HeightAtPoint(UMath::Vector3(0, 0, 50)), 0.0f, 1e-6f);
     // Off the map: kept only when asked.
-    EXPECT_TRUE(pos.Update(UMath::Vector3(500, 1, 0), plane, true, nullptr, true));
-    EXPECT_FALSE(pos.Update(UMath::Vector3(500, 1, 0), plane, true, nullptr, false));
+    EXPECT_TRUE(pos.Update(UMath::Vector3(700, 1, 0), plane, true, nullptr, true));
+    EXPECT_FALSE(pos.Update(UMath::Vector3(700, 1, 0), plane, true, nullptr, false));
     EXPECT_EQ(plane.w, -1.0f);
 }
 
@@ -256,8 +260,8 @@ TEST_F(SampleTrack, SegmentsMeetTheNearerOfBarrierAndFace) {
     };
     const std::vector<Case> cases = {
         {"wall before the ground", {10, 2, 0, 1}, {20, -0.5f, 0, 1}, 3, 2, 15.0f, 0.0f},
-        {"ground before the wall", {10, 1, 0, 1}, {20, -9, 0, 1}, 3, 1, 11.0f, 0.0f},
-        {"faces only", {10, 2, 0, 1}, {20, -0.5f, 0, 1}, 1, 1, 18.0f, 0.0f},
+        {"ground before the wall", {10, 1, 0, 1}, {20, -9, 0, 1}, 3, 1, 11.0f, kGrass},
+        {"faces only", {10, 2, 0, 1}, {20, -0.5f, 0, 1}, 1, 1, 18.0f, kGrass},
         {"barriers only, ground below", {10, 1, 0, 1}, {10, -1, 0, 1}, 2, 0, 0.0f, 0.0f},
         {"over the wall", {10, 5, 0, 1}, {20, 4, 0, 1}, 2, 0, 0.0f, 0.0f},
     };
@@ -663,25 +667,30 @@ TEST(WorldGrid, AnIslandOfItsOwnSection) {
     const char *dir = std::getenv("TW_SOURCE_DIR");
     WorldDescription sample = ::SampleTrackWorld(dir ? dir : ".", error);
     ASSERT_EQ(error, "");
-    // Its south-west quarter as an island of its own.
+    // The 200 m square at the grid's first corner (the map's north-west
+    // corner: the track's (-640, 1208) to (-440, 1408)) as an island of its own.
     sample.mIslands.push_back({1, 0, 0, 20, 20});
+    const UMath::Vector3 inside(-1300, 1, -540);
     LoadedWorld world(sample, 1);
     const WGrid *grid = WGridMaker::Grid();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->fNumCols, 20u);
     WCollisionMgr mgr(0);
     float h = 0;
-    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(-50, 1, -50), h, nullptr));
-    // Outside the island a point falls into a border cell: the ground that
-    // cell holds, not the ramp beyond it.
-    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(20, 3, 45), h, nullptr));
-    EXPECT_EQ(h, 0.0f);
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(inside, h, nullptr));
+    // Outside the island a point falls into a border cell: it finds the
+    // ground that cell holds (the corner cell's grass, which reaches 20 m
+    // past the island's edge), and nothing of the map beyond (the ramp by
+    // the start).
+    ASSERT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(-1300, 1, -420), h, nullptr));
+    EXPECT_NEAR(h, kGrass, 1e-5f);
+    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(UMath::Vector3(20, 3, 45), h, nullptr));
     // Switching the island away and back rebuilds the grid.
     LoadedWorld::Unload(world.Chunk(1));
     EXPECT_EQ(WGridMaker::Grid() && WGridMaker::Grid()->fNodesPopulated, false);
-    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(UMath::Vector3(-50, 1, -50), h, nullptr));
+    EXPECT_FALSE(mgr.GetWorldHeightAtPoint(inside, h, nullptr));
     LoadedWorld::Load(world.Chunk(1));
-    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(UMath::Vector3(-50, 1, -50), h, nullptr));
+    EXPECT_TRUE(mgr.GetWorldHeightAtPoint(inside, h, nullptr));
 }
 
 TEST(WorldChunks, AMovedMapIsRelocated) {

@@ -14,6 +14,9 @@ constexpr float kSame = 1e-3f;       // distances along a line closer than this 
 constexpr float kEndGap = 0.05f;     // how far a line may end from where it should (metres)
 constexpr float kEndHeading = 0.1f;  // and how far its heading may turn from there (degrees)
 constexpr double kMaxCurveTurn = 90; // the widest turn one cubic curve follows closely
+// A junction's roads meet through short links of this length: the path
+// search steps over a link onto the plain segment beyond it.
+constexpr float kJunctionLink = 8.0f;
 
 double PieceLength(const trackw::LinePiece &p) {
     return p.Arc ? p.Radius * std::fabs(p.Turn) * kPi / 180 : p.Length;
@@ -167,12 +170,32 @@ bool CircuitRoads(const Circuit &circuit, RoadNetworkDescription &out, std::stri
             begin = end;
         }
     }
+    // Each road at a junction reaches it through a short link: the piece
+    // leaving a fork and the piece reaching a join (on the branch and on
+    // its host alike) are cut off as links, so a link always leads on to a
+    // plain segment.
+    auto link = [&](size_t line, float distance) {
+        const PlacedLine &l = circuit.Lines[line];
+        const float step = std::min(kJunctionLink, l.Length / 4);
+        if (l.Line->Closes)
+            distance = std::fmod(distance + l.Length, l.Length);
+        else
+            distance = std::clamp(distance, step, l.Length - step);
+        cuts[line].push_back(distance);
+    };
     for (size_t i = 0; i < n; ++i) {
         const trackw::CentreLine &c = *circuit.Lines[i].Line;
-        if (!c.From.empty())
+        const float step = std::min(kJunctionLink, circuit.Lines[i].Length / 4);
+        if (!c.From.empty()) {
             cuts[indexOf(c.From)].push_back(c.FromDistance);
-        if (!c.Joins.empty())
+            link(indexOf(c.From), c.FromDistance + step);
+            link(i, step);
+        }
+        if (!c.Joins.empty()) {
             cuts[indexOf(c.Joins)].push_back(c.JoinDistance);
+            link(indexOf(c.Joins), c.JoinDistance - step);
+            link(i, circuit.Lines[i].Length - step);
+        }
     }
     for (std::vector<float> &c : cuts) {
         std::sort(c.begin(), c.end());

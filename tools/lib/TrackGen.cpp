@@ -1,5 +1,6 @@
 #include "tools/lib/TrackGen.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +10,10 @@
 #include "AttribSys/AttribHash.hpp"
 #include "Nokra/bCrc32.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "World/TrackPath.hpp"
 #include "World/TrackStreamer.hpp"
+#include "World/VisibleSection.hpp"
+#include "World/common/WCollision.hpp"
 #include "tools/lib/CircuitLine.hpp"
 #include "tools/lib/EmitterLibraryWriter.hpp"
 #include "tools/lib/SolidListWriter.hpp"
@@ -114,6 +118,17 @@ void AddWall(SolidSource &solid, int texture, float x0, float y0, float x1, floa
     const float length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) / 8.0f;
     strip.Vertices = {V(x0, y0, 0, 0, 0), V(x0, y0, height, 0, 1), V(x1, y1, 0, length, 0),
                       V(x1, y1, height, length, 1)};
+    solid.Strips.push_back(strip);
+}
+
+// An upright wall on a sloping foot from (x0, y0, z0) to (x1, y1, z1).
+void AddWallAt(SolidSource &solid, int texture, float x0, float y0, float z0, float x1, float y1, float z1,
+               float height) {
+    StripSource strip;
+    strip.TextureNumber = texture;
+    const float length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) / 8.0f;
+    strip.Vertices = {V(x0, y0, z0, 0, 0), V(x0, y0, z0 + height, 0, 1), V(x1, y1, z1, length, 0),
+                      V(x1, y1, z1 + height, length, 1)};
     solid.Strips.push_back(strip);
 }
 
@@ -229,12 +244,338 @@ int CellAt(const trackw::GenerateGrid &g, float x, float y) {
     return static_cast<int>(r) * g.Cols + static_cast<int>(c);
 }
 
+// A region whose roads are its centre lines: grass over every cell a little
+// below the roads, so that where they overlap the road's face is the higher
+// one and the ground contact finds it; along every line the road sampled
+// every few metres (asphalt, a kerb each side), walls outside its arcs and
+// along both sides of its raised stretches, piers under those where they
+// cross a road below. Every piece belongs to the cell holding its middle;
+// the raised stretches of a cell go to a stacked section of their own.
+constexpr float kRoadStep = 5.0f;       // metres between road samples
+constexpr float kRoadHalf = 4.0f;       // asphalt each side of the line
+constexpr float kKerbOuter = 5.0f;      // the kerb's outer edge
+constexpr float kGrassBelow = 0.05f;    // the grass under the roads' level
+constexpr float kArcWallOffset = 12.0f; // walls outside the arcs
+constexpr float kDeckWallOffset = 6.0f; // walls along the raised stretches
+constexpr float kTrackWallHeight = 1.2f;
+constexpr float kRaised = 0.01f;        // above this a stretch is off the ground
+constexpr float kElevationBelow = 1.0f; // the raised road's elevation triangles under it
+constexpr int kRunQuads = 40;           // keeps a strip's vertices near its centre
+constexpr int kFarCells = 3;            // how far (in cells) a cell sees others' distant versions
+
+enum GroundSurface : uint8_t { kSurfaceAsphalt, kSurfaceRumble, kSurfaceConcrete, kSurfaceGrass };
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+};
+
+// One band of a road (asphalt or a kerb) through one cell: its left and
+// right edges, sample by sample.
+struct RoadBand {
+    int Cell = 0;
+    bool Deck = false;
+    uint8_t Surface = kSurfaceAsphalt;
+    std::vector<Vec3> Left, Right;
+};
+
+struct TrackWall {
+    int Cell = 0;
+    bool Deck = false;
+    Vec3 From, To; // along its foot; it faces the right of its run
+};
+
+struct Pier {
+    Vec3 Base;
+    float Half[3] = {}; // along track x, y, z
+};
+
+struct LineGround {
+    std::vector<RoadBand> Bands;
+    std::vector<TrackWall> Walls;
+    std::vector<Pier> Piers;
+    std::vector<int> DeckCells; // cells holding raised road, in cell order
+    std::vector<trackw::ElevationTriangle> Elevations;
+    std::vector<trackw::Zone> Zones;
+};
+
+struct RoadSample {
+    float x, y, z, lx, ly; // the centre and the unit normal to its left
+};
+
+// A line's samples: every piece's ends and points at most kRoadStep apart between.
+std::vector<RoadSample> SampleLine(const PlacedLine &l) {
+    std::vector<RoadSample> out;
+    float begin = 0;
+    auto push = [&](float d) {
+        const LinePoint p = l.At(d);
+        const float h = p.Heading * 3.14159265f / 180;
+        out.push_back({p.x, p.y, p.z, -std::sin(h), std::cos(h)});
+    };
+    push(0);
+    for (const float end : l.PieceEnds) {
+        const int n = std::max(1, static_cast<int>(std::ceil((end - begin) / kRoadStep)));
+        for (int i = 1; i <= n; ++i)
+            push(begin + (end - begin) * static_cast<float>(i) / static_cast<float>(n));
+        begin = end;
+    }
+    return out;
+}
+
+// The distance in plan from (x, y) to the nearest stretch of `line` within
+// `dz` of height z (a large number when none is).
+float PlanDistance(const std::vector<RoadSample> &line, float x, float y, float z, float dz) {
+    float best = 1e30f;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const RoadSample &a = line[i], &b = line[i + 1];
+        const float ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey;
+        float t = len2 > 0 ? ((x - a.x) * ex + (y - a.y) * ey) / len2 : 0;
+        t = std::clamp(t, 0.0f, 1.0f);
+        if (std::fabs(a.z + (b.z - a.z) * t - z) > dz)
+            continue;
+        best = std::min(best, std::hypot(a.x + ex * t - x, a.y + ey * t - y));
+    }
+    return best;
+}
+
+LineGround BuildLineGround(const trackw::GenerateGrid &g, const Circuit &circuit, uint32_t deckName) {
+    LineGround out;
+    std::vector<std::vector<RoadSample>> lines;
+    for (const PlacedLine &l : circuit.Lines)
+        lines.push_back(SampleLine(l));
+    auto raised = [](const RoadSample &a, const RoadSample &b) { return a.z > kRaised || b.z > kRaised; };
+    std::vector<bool> deckCell(static_cast<size_t>(g.Cols * g.Rows), false);
+    for (const std::vector<RoadSample> &s : lines)
+        for (size_t i = 0; i + 1 < s.size(); ++i) {
+            const int c = CellAt(g, (s[i].x + s[i + 1].x) / 2, (s[i].y + s[i + 1].y) / 2);
+            if (c >= 0 && raised(s[i], s[i + 1]))
+                deckCell[static_cast<size_t>(c)] = true;
+        }
+    for (int c = 0; c < g.Cols * g.Rows; ++c)
+        if (deckCell[static_cast<size_t>(c)])
+            out.DeckCells.push_back(c);
+    // Near another line at its level (a junction) a kerb would stand on that
+    // line's road: it is left out there.
+    auto nearOther = [&](size_t self, float x, float y, float z, float reach, float dz) {
+        for (size_t k = 0; k < lines.size(); ++k)
+            if (k != self && PlanDistance(lines[k], x, y, z, dz) < reach)
+                return true;
+        return false;
+    };
+    struct BandKind {
+        float Inner, Outer, Rise;
+        uint8_t Surface;
+        bool RaisedOnly; // a raised road's deck reaches out to its walls
+    };
+    const BandKind kinds[5] = {{-kRoadHalf, kRoadHalf, 0, kSurfaceAsphalt, false},
+                               {kRoadHalf, kKerbOuter, kKerbHeight, kSurfaceRumble, false},
+                               {-kRoadHalf, -kKerbOuter, kKerbHeight, kSurfaceRumble, false},
+                               {kKerbOuter, kDeckWallOffset, kKerbHeight, kSurfaceConcrete, true},
+                               {-kKerbOuter, -kDeckWallOffset, kKerbHeight, kSurfaceConcrete, true}};
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const std::vector<RoadSample> &s = lines[li];
+        for (const BandKind &kind : kinds) {
+            RoadBand *run = nullptr;
+            size_t last = 0;
+            int quads = 0;
+            for (size_t i = 0; i + 1 < s.size(); ++i) {
+                const RoadSample &a = s[i], &b = s[i + 1];
+                const int c = CellAt(g, (a.x + b.x) / 2, (a.y + b.y) / 2);
+                if (c < 0)
+                    continue;
+                if (kind.RaisedOnly && !raised(a, b))
+                    continue;
+                const bool deck = deckCell[static_cast<size_t>(c)] && raised(a, b);
+                if (kind.Surface == kSurfaceRumble) {
+                    const float mid = (kind.Inner + kind.Outer) / 2;
+                    if (nearOther(li, (a.x + b.x) / 2 + mid * (a.lx + b.lx) / 2,
+                                  (a.y + b.y) / 2 + mid * (a.ly + b.ly) / 2, (a.z + b.z) / 2, kKerbOuter,
+                                  1.0f))
+                        continue;
+                }
+                auto edge = [&](const RoadSample &p, float o) {
+                    return Vec3{p.x + o * p.lx, p.y + o * p.ly, p.z + kind.Rise};
+                };
+                if (!run || run->Cell != c || run->Deck != deck || last != i || quads >= kRunQuads) {
+                    out.Bands.push_back({c, deck, kind.Surface, {}, {}});
+                    run = &out.Bands.back();
+                    run->Left.push_back(edge(a, std::max(kind.Inner, kind.Outer)));
+                    run->Right.push_back(edge(a, std::min(kind.Inner, kind.Outer)));
+                    quads = 0;
+                }
+                run->Left.push_back(edge(b, std::max(kind.Inner, kind.Outer)));
+                run->Right.push_back(edge(b, std::min(kind.Inner, kind.Outer)));
+                last = i + 1;
+                ++quads;
+                if (deck) {
+                    // The raised road's footprint, a metre under it.
+                    const Vec3 q[4] = {edge(a, kDeckWallOffset), edge(a, -kDeckWallOffset),
+                                       edge(b, kDeckWallOffset), edge(b, -kDeckWallOffset)};
+                    if (kind.Surface == kSurfaceAsphalt)
+                        for (const int t : {0, 1})
+                            out.Elevations.push_back(
+                                {deckName,
+                                 {{q[t].x, q[t].y, q[t].z - kind.Rise - kElevationBelow},
+                                  {q[t + 1].x, q[t + 1].y, q[t + 1].z - kind.Rise - kElevationBelow},
+                                  {q[t + 2].x, q[t + 2].y, q[t + 2].z - kind.Rise - kElevationBelow}}});
+                }
+            }
+        }
+        // Walls: outside every arc, and both sides of the raised stretches;
+        // none where another road at the wall's level passes close by.
+        for (size_t i = 0; i + 1 < s.size(); ++i) {
+            const RoadSample &a = s[i], &b = s[i + 1];
+            const int c = CellAt(g, (a.x + b.x) / 2, (a.y + b.y) / 2);
+            if (c < 0)
+                continue;
+            std::vector<float> sides;
+            if (raised(a, b)) {
+                sides = {kDeckWallOffset, -kDeckWallOffset};
+            } else {
+                // The quad is on an arc when the normals turn between its ends.
+                const float turn = a.lx * b.ly - a.ly * b.lx;
+                if (std::fabs(turn) > 1e-4f)
+                    sides = {turn > 0 ? -kArcWallOffset : kArcWallOffset};
+            }
+            for (const float o : sides) {
+                const Vec3 p{a.x + o * a.lx, a.y + o * a.ly, a.z}, q{b.x + o * b.lx, b.y + o * b.ly, b.z};
+                const float reach = std::fabs(o) - 2.0f;
+                bool blocked = false;
+                for (size_t k = 0; k < lines.size() && !blocked; ++k)
+                    blocked = PlanDistance(lines[k], (p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2,
+                                           2.0f) < reach;
+                if (blocked)
+                    continue;
+                // A wall faces the right of its run: the one on the left runs
+                // forwards, the one on the right backwards, both facing the road.
+                const bool deck = deckCell[static_cast<size_t>(c)] && raised(a, b);
+                out.Walls.push_back(o > 0 ? TrackWall{c, deck, p, q} : TrackWall{c, deck, q, p});
+            }
+        }
+    }
+    // Piers beside a road where a raised one crosses over it, clear of its
+    // asphalt and kerbs; an overpass zone under the crossing.
+    for (size_t up = 0; up < lines.size(); ++up)
+        for (size_t i = 0; i + 1 < lines[up].size(); ++i) {
+            const RoadSample &a = lines[up][i], &b = lines[up][i + 1];
+            const float mz = (a.z + b.z) / 2;
+            if (mz < 3.0f)
+                continue;
+            for (size_t lo = 0; lo < lines.size(); ++lo) {
+                const std::vector<RoadSample> &low = lines[lo];
+                for (size_t j = 0; j + 1 < low.size(); ++j) {
+                    const RoadSample &c = low[j], &d = low[j + 1];
+                    if (std::max(c.z, d.z) > mz - 3.0f)
+                        continue;
+                    // The crossing point of the two centre segments.
+                    const float rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+                    const float den = rx * sy - ry * sx;
+                    if (std::fabs(den) < 1e-6f)
+                        continue;
+                    const float t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / den,
+                                u = ((c.x - a.x) * ry - (c.y - a.y) * rx) / den;
+                    if (t < 0 || t >= 1 || u < 0 || u >= 1)
+                        continue;
+                    const float px = a.x + rx * t, py = a.y + ry * t;
+                    const float lz = c.z + (d.z - c.z) * u, top = a.z + (b.z - a.z) * t;
+                    const float along = std::hypot(sx, sy), ux = sx / along, uy = sy / along;
+                    const float across = kKerbOuter + 3.0f;
+                    for (const float side : {1.0f, -1.0f}) {
+                        Pier p;
+                        p.Base = {px - uy * across * side, py + ux * across * side, lz};
+                        // Square piers under the raised road's asphalt.
+                        p.Half[0] = p.Half[1] = 1.0f;
+                        p.Half[2] = (top - lz - 0.2f) / 2;
+                        out.Piers.push_back(p);
+                    }
+                    trackw::Zone z;
+                    z.Type = TRACK_PATH_ZONE_OVERPASS;
+                    z.Elevation = -(top - 2.0f);
+                    const float ox = std::fabs(ux) > std::fabs(uy) ? 10.0f : 15.0f,
+                                oy = std::fabs(ux) > std::fabs(uy) ? 15.0f : 10.0f;
+                    z.Points = {
+                        {px - ox, py - oy}, {px + ox, py - oy}, {px + ox, py + oy}, {px - ox, py + oy}};
+                    out.Zones.push_back(z);
+                }
+            }
+        }
+    return out;
+}
+
+// The drawn roads of a cell (its raised road when `deck`): asphalt
+// (texture 0), kerbs, a raised road's edges and walls (texture 1); only the
+// asphalt when `far`.
+SolidSource TrackSolid(const std::string &name, const std::string &prefix, const LineGround &ground, int cell,
+                       bool deck, bool far) {
+    SolidSource solid;
+    solid.Name = name;
+    solid.Textures = {bStringHash((prefix + "ASPHALT").c_str()), bStringHash((prefix + "CONCRETE").c_str())};
+    for (const RoadBand &b : ground.Bands) {
+        if (b.Cell != cell || b.Deck != deck || (far && b.Surface != kSurfaceAsphalt))
+            continue;
+        StripSource strip;
+        strip.TextureNumber = b.Surface == kSurfaceAsphalt ? 0 : 1;
+        float along = 0;
+        for (size_t i = 0; i < b.Left.size(); ++i) {
+            if (i)
+                along += std::hypot(b.Left[i].x - b.Left[i - 1].x, b.Left[i].y - b.Left[i - 1].y) / 8.0f;
+            // The asphalt's painted band runs along the road.
+            strip.Vertices.push_back(V(b.Left[i].x, b.Left[i].y, b.Left[i].z, along, 0));
+            strip.Vertices.push_back(V(b.Right[i].x, b.Right[i].y, b.Right[i].z, along, 1));
+        }
+        solid.Strips.push_back(strip);
+    }
+    for (const TrackWall &w : ground.Walls)
+        if (!far && w.Cell == cell && w.Deck == deck)
+            AddWallAt(solid, 1, w.From.x, w.From.y, w.From.z, w.To.x, w.To.y, w.To.z, kTrackWallHeight);
+    return solid;
+}
+
+// A pier's four sides and its top.
+void AddPier(SolidSource &solid, int texture, const Pier &p) {
+    const float x0 = p.Base.x - p.Half[0], x1 = p.Base.x + p.Half[0], y0 = p.Base.y - p.Half[1],
+                y1 = p.Base.y + p.Half[1], z = p.Base.z, top = p.Base.z + 2 * p.Half[2];
+    AddWallAt(solid, texture, x0, y0, z, x1, y0, z, top - z);
+    AddWallAt(solid, texture, x1, y0, z, x1, y1, z, top - z);
+    AddWallAt(solid, texture, x1, y1, z, x0, y1, z, top - z);
+    AddWallAt(solid, texture, x0, y1, z, x0, y0, z, top - z);
+    AddGround(solid, texture, x0, y0, x1, y1, top, 1, 1);
+}
+
+// A road band as a collision strip of the instance at (cx, cy).
+void AddRoadBand(WorldInstance &inst, const RoadBand &b, float cx, float cy) {
+    WorldStrip strip;
+    strip.mSurface = b.Surface;
+    // Faces of the generated ground overlap: the contact search weighs every
+    // face under a point and keeps the nearest below it.
+    strip.mFaceFlags = kCollisionFaceFlag_kOverlap;
+    for (size_t i = 0; i < b.Left.size(); ++i)
+        for (const Vec3 &p : {b.Left[i], b.Right[i]}) {
+            float v[3];
+            ToWorld(p.x - cx, p.y - cy, p.z, v);
+            strip.mVerts.insert(strip.mVerts.end(), v, v + 3);
+        }
+    inst.mStrips.push_back(strip);
+}
+
+// A wall as a barrier of the instance at (cx, cy), 1.2 m over its foot.
+void AddTrackWall(WorldInstance &inst, const TrackWall &w, float cx, float cy) {
+    WorldBarrier b;
+    b.mSurface = kSurfaceConcrete;
+    ToWorld(w.From.x - cx, w.From.y - cy, std::min(w.From.z, w.To.z), b.mP0);
+    ToWorld(w.To.x - cx, w.To.y - cy, std::max(w.From.z, w.To.z) + kTrackWallHeight, b.mP1);
+    inst.mBarriers.push_back(b);
+}
+
 // The collision world of the grid: a pack per drivable cell with its
 // ground, kerb and stretch of the map's edge walls and the ramps and walls
 // whose middle lies in it, section 0's pack
-// with the blocks, and the one island over the whole map.
+// with the blocks, and the one island over the whole map. A region whose
+// roads are its centre lines has grass for its cells' ground with its roads
+// and walls over it, piers among the blocks, and a pack for each stacked
+// section (after the cells') holding the raised road in its cell.
 bool BuildCollision(const trackw::TrackDescription &track, const RoadNetworkDescription *roads,
-                    WorldDescription &out, std::string &error) {
+                    WorldDescription &out, std::string &error, const LineGround *lineGround = nullptr,
+                    const std::vector<int> &deckNumbers = {}) {
     const trackw::GenerateGrid &g = track.Generate;
     const float width = g.Cell * g.Cols, height = g.Cell * g.Rows;
     out = WorldDescription{};
@@ -259,23 +600,40 @@ bool BuildCollision(const trackw::TrackDescription &track, const RoadNetworkDesc
         const float cx = g.MinX + g.Cell * (c % g.Cols + 0.5f), cy = g.MinY + g.Cell * (c / g.Cols + 0.5f);
         ToWorld(cx, cy, 0, ground.mPos);
         ground.mSurfaces = {"asphalt", "rumble", "concrete"};
-        // The road up to the kerb along the cell's lower edge (track y), then
-        // the kerb's top: faces under one point would leave the ground
-        // contact to whichever it met first.
-        WorldStrip strip;
         const float h = g.Cell / 2, k = h - kKerbWidth;
-        for (const float v : {-h, 0.0f, -h, -h, 0.0f, h, k, 0.0f, -h, k, 0.0f, h})
-            strip.mVerts.push_back(v);
-        ground.mStrips.push_back(strip);
-        WorldStrip kerb;
-        kerb.mSurface = 1;
-        for (const float ly : {-h + kKerbWidth, -h})
-            for (const float lx : {-h, h}) {
-                float v[3];
-                ToWorld(lx, ly, kKerbHeight, v);
-                kerb.mVerts.insert(kerb.mVerts.end(), v, v + 3);
-            }
-        ground.mStrips.push_back(kerb);
+        if (lineGround) {
+            ground.mSurfaces.push_back("grass");
+            WorldStrip grass;
+            grass.mSurface = kSurfaceGrass;
+            grass.mFaceFlags = kCollisionFaceFlag_kOverlap;
+            for (const float v :
+                 {-h, -kGrassBelow, -h, -h, -kGrassBelow, h, h, -kGrassBelow, -h, h, -kGrassBelow, h})
+                grass.mVerts.push_back(v);
+            ground.mStrips.push_back(grass);
+            for (const RoadBand &b : lineGround->Bands)
+                if (b.Cell == c && !b.Deck)
+                    AddRoadBand(ground, b, cx, cy);
+            for (const TrackWall &w : lineGround->Walls)
+                if (w.Cell == c && !w.Deck)
+                    AddTrackWall(ground, w, cx, cy);
+        } else {
+            // The road up to the kerb along the cell's lower edge (track y), then
+            // the kerb's top: faces under one point would leave the ground
+            // contact to whichever it met first.
+            WorldStrip strip;
+            for (const float v : {-h, 0.0f, -h, -h, 0.0f, h, k, 0.0f, -h, k, 0.0f, h})
+                strip.mVerts.push_back(v);
+            ground.mStrips.push_back(strip);
+            WorldStrip kerb;
+            kerb.mSurface = 1;
+            for (const float ly : {-h + kKerbWidth, -h})
+                for (const float lx : {-h, h}) {
+                    float v[3];
+                    ToWorld(lx, ly, kKerbHeight, v);
+                    kerb.mVerts.insert(kerb.mVerts.end(), v, v + 3);
+                }
+            ground.mStrips.push_back(kerb);
+        }
         // The parts of the map's edge walls along the cell, facing into the
         // map; they go with the ground, whose reach covers them, so they add
         // no instance for the grid to list.
@@ -297,6 +655,35 @@ bool BuildCollision(const trackw::TrackDescription &track, const RoadNetworkDesc
             edge(h, h, h, -h);
         pack.mInstances.push_back(ground);
         out.mPacks.push_back(pack);
+    }
+    if (lineGround) {
+        for (size_t d = 0; d < lineGround->DeckCells.size() && d < deckNumbers.size(); ++d) {
+            const int c = lineGround->DeckCells[d];
+            WorldPack pack;
+            pack.mSection = deckNumbers[d];
+            WorldInstance deck;
+            const float cx = g.MinX + g.Cell * (c % g.Cols + 0.5f),
+                        cy = g.MinY + g.Cell * (c / g.Cols + 0.5f);
+            ToWorld(cx, cy, 0, deck.mPos);
+            deck.mSurfaces = {"asphalt", "rumble", "concrete"};
+            for (const RoadBand &b : lineGround->Bands)
+                if (b.Cell == c && b.Deck)
+                    AddRoadBand(deck, b, cx, cy);
+            for (const TrackWall &w : lineGround->Walls)
+                if (w.Cell == c && w.Deck)
+                    AddTrackWall(deck, w, cx, cy);
+            pack.mInstances.push_back(deck);
+            out.mPacks.push_back(pack);
+        }
+        for (const Pier &p : lineGround->Piers) {
+            WorldObject o;
+            ToWorld(p.Base.x, p.Base.y, p.Base.z, o.mBase);
+            o.mHalf[0] = p.Half[1];
+            o.mHalf[1] = p.Half[2];
+            o.mHalf[2] = p.Half[0];
+            o.mSurface = "concrete";
+            out.mPacks[0].mObjects.push_back(o);
+        }
     }
     for (const trackw::Feature &f : track.Features) {
         if (f.Kind == "block") {
@@ -418,7 +805,28 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
             return false;
         roads = &lineRoads;
     }
-    if (!BuildCollision(track, roads, out.Collision, error))
+    // A region of its own roads is grass with the roads over it; each cell
+    // holding raised road gets a stacked section numbered after the cells'
+    // (skipping numbers split screen renumbers) for it.
+    LineGround lineGround;
+    std::vector<int> deckNumbers;
+    const uint32_t deckName = bStringHash((name + "_DECK").c_str());
+    if (ownRoads) {
+        lineGround = BuildLineGround(g, circuit, deckName);
+        int next = cells;
+        for (size_t d = 0; d < lineGround.DeckCells.size(); ++d) {
+            while (next < kMaxCells && Get2PlayerSectionNumber(DrivableNumber(next)) != DrivableNumber(next))
+                ++next;
+            if (next >= kMaxCells) {
+                error = "the grid leaves no section number for the raised road of cell " +
+                        SectionName(DrivableNumber(lineGround.DeckCells[d]));
+                return false;
+            }
+            deckNumbers.push_back(DrivableNumber(next++));
+        }
+        out.Zones = lineGround.Zones;
+    }
+    if (!BuildCollision(track, roads, out.Collision, error, ownRoads ? &lineGround : nullptr, deckNumbers))
         return false;
     Built built;
     struct Pending {
@@ -494,9 +902,20 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
             ground.Name = prefix + SectionName(number) + (pass ? "_FAR" : "_ROAD");
             ground.Textures = {bStringHash((prefix + "GROUND_" + std::to_string(c + 1)).c_str()),
                                bStringHash((prefix + "ASPHALT").c_str())};
-            AddGround(ground, 0, x0, y0, x0 + g.Cell, y0 + g.Cell, 0, pass ? 1 : kStripsPerCell, 8);
+            AddGround(ground, 0, x0, y0, x0 + g.Cell, y0 + g.Cell, ownRoads ? -kGrassBelow : 0,
+                      pass ? 1 : kStripsPerCell, 8);
             std::vector<SolidSource> solids = {ground};
-            if (!pass) {
+            if (ownRoads) {
+                // The roads over the grass (the distant version only their asphalt).
+                SolidSource roadway = TrackSolid(prefix + SectionName(number) + "_TRACK", prefix, lineGround,
+                                                 c, false, pass != 0);
+                if (!pass)
+                    for (const Pier &p : lineGround.Piers)
+                        if (CellAt(g, p.Base.x, p.Base.y) == c)
+                            AddPier(roadway, 1, p);
+                if (!roadway.Strips.empty())
+                    solids.push_back(roadway);
+            } else if (!pass) {
                 // A kerb along the cell's lower edge.
                 SolidSource kerb;
                 kerb.Name = prefix + SectionName(number) + "_KERB";
@@ -530,10 +949,41 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
             add(number, std::move(bytes), x0 + g.Cell / 2, y0 + g.Cell / 2, g.Cell * 0.70710678f,
                 pass ? 10 : 0, pass ? 1 : 0);
         }
+    // The stacked sections: the raised road of their cells, drawn and collided.
+    for (size_t d = 0; d < deckNumbers.size() && built.ok; ++d) {
+        const int c = lineGround.DeckCells[d];
+        const float x0 = g.MinX + g.Cell * (c % g.Cols), y0 = g.MinY + g.Cell * (c / g.Cols);
+        ChunkWriter pack;
+        pack.MutableBytes() = SolidChunks(
+            prefix + SectionName(deckNumbers[d]),
+            {TrackSolid(prefix + SectionName(deckNumbers[d]) + "_DECK", prefix, lineGround, c, true, false)},
+            built);
+        pack.AlignChunk(16);
+        const std::vector<uint8_t> chunk =
+            WorldPackChunk(out.Collision.mPacks[static_cast<size_t>(cells) + 1 + d], error);
+        if (chunk.empty())
+            return false;
+        pack.Write(chunk.data(), chunk.size());
+        add(deckNumbers[d], pack.Bytes(), x0 + g.Cell / 2, y0 + g.Cell / 2, g.Cell * 0.70710678f, 0, 0);
+    }
     if (!built.ok) {
         error = built.error;
         return false;
     }
+    // In split screen the streamer asks for the two-player numbers of the
+    // texture and geometry sections and of the drivable sections the
+    // remapper renumbers: a region of its own roads carries a copy of each
+    // under that number.
+    if (ownRoads)
+        for (size_t i = 0, n = pending.size(); i < n; ++i) {
+            const int number = pending[i].s.Number, twoPlayer = Get2PlayerSectionNumber(number);
+            if (twoPlayer == number)
+                continue;
+            Pending copy = pending[i];
+            copy.s.Number = twoPlayer;
+            copy.s.Name = SectionName(twoPlayer);
+            pending.push_back(std::move(copy));
+        }
 
     // The stream: every section on a 128-byte boundary.
     for (Pending &p : pending) {
@@ -570,11 +1020,24 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
     // textures, and every other cell far.
     out.Visible = track.Visible;
     out.Visible.LODOffset = kLODOffset;
+    out.Visible.Elevations.insert(out.Visible.Elevations.end(), lineGround.Elevations.begin(),
+                                  lineGround.Elevations.end());
+    auto deckOf = [&](int cell) {
+        for (size_t d = 0; d < deckNumbers.size(); ++d)
+            if (lineGround.DeckCells[d] == cell)
+                return deckNumbers[d];
+        return 0;
+    };
     for (int c = 0; c < cells; ++c) {
         const float x0 = g.MinX + g.Cell * (c % g.Cols), y0 = g.MinY + g.Cell * (c / g.Cols);
         trackw::VisibleBoundary b;
         b.Section = DrivableNumber(c);
         b.Points = {{x0, y0}, {x0 + g.Cell, y0}, {x0 + g.Cell, y0 + g.Cell}, {x0, y0 + g.Cell}};
+        const int deck = deckOf(c);
+        if (deck) {
+            b.DepthSections[0] = deck;
+            b.DepthNames[0] = deckName;
+        }
         out.Visible.Boundaries.push_back(b);
         trackw::VisibleDrivable d;
         d.Section = DrivableNumber(c);
@@ -590,11 +1053,24 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
             if ((dc <= 1 && dr <= 1) || sceneryInReach(DrivableNumber(o))) {
                 d.Visible.push_back(DrivableNumber(o));
                 d.Visible.push_back(kFirstTextureSection + o);
-            } else {
+                if (deckOf(o))
+                    d.Visible.push_back(deckOf(o));
+            } else if (!ownRoads || (dc <= kFarCells && dr <= kFarCells)) {
+                // A region of its own roads sees far only within a few cells:
+                // its lists would pass what a drivable section may hold. A
+                // stacked section has no distant version: it is seen as it is.
                 d.Visible.push_back(DrivableNumber(o) + kLODOffset);
+                if (deckOf(o))
+                    d.Visible.push_back(deckOf(o));
             }
         }
         out.Visible.Drivables.push_back(d);
+        // A stacked section sees what its cell sees.
+        if (deckOf(c)) {
+            trackw::VisibleDrivable deck = d;
+            deck.Section = deckOf(c);
+            out.Visible.Drivables.push_back(deck);
+        }
     }
 
     // Places: the start marker, the checkpoints (the cells' centres round the
@@ -741,7 +1217,7 @@ std::vector<LapStep> ScriptedLap(const trackw::TrackDescription &track) {
         for (int d = 0; d < static_cast<int>(l.Length); ++d) {
             const LinePoint p = l.At(static_cast<float>(d));
             const float h = p.Heading * 3.14159265f / 180;
-            lap.push_back({{p.x, p.y}, {std::cos(h), std::sin(h)}});
+            lap.push_back({{p.x, p.y}, {std::cos(h), std::sin(h)}, p.z});
         }
         return lap;
     }

@@ -16,6 +16,14 @@
 // the section's data so that it loads and unloads with the section; the
 // map data (grid, the road network) and the island over the whole map go
 // with the region, as does section 0's pack holding the blocks.
+//
+// A region whose roads are its centre lines (no world file) is grass with
+// every line's road over it (asphalt, kerbs, walls outside the bends and
+// along raised stretches, piers under a crossing); the raised road of a cell
+// is a stacked section of its own, found by its elevation triangles, with an
+// overpass zone under each crossing; its cells see distant versions only
+// within three cells; and each section split screen renumbers is carried
+// again under its two-player number.
 
 #include <cstdint>
 #include <string>
@@ -51,6 +59,9 @@ struct Region {
     std::vector<Place> Places;
     // Markers the generator places: the crowd's spots beside the start straight.
     std::vector<trackw::Marker> Markers;
+    // Zones the generator places: an overpass under each crossing of a
+    // raised road over another.
+    std::vector<trackw::Zone> Zones;
     // Every collision pack (section 0's first, then the drivable sections'
     // in cell order), the grid over the map and its island; the road
     // network when one was given.
@@ -81,6 +92,7 @@ bool GenerateRegionFromFile(const std::string &path, Region &out, std::string &e
 // second: round a square 60 units inside the map's edge, in lap order.
 struct LapStep {
     trackw::Point At, Heading; // Heading of unit length
+    float Height = 0;          // the road's height there (0 round the grid)
 };
 std::vector<LapStep> ScriptedLap(const trackw::GenerateGrid &grid);
 // A description's scripted lap: along its first closed centre line from its

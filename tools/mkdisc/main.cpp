@@ -378,6 +378,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 trackw::TrackDescription rest = track;
                 rest.Visible = {};
                 rest.Markers.insert(rest.Markers.end(), generated.Markers.begin(), generated.Markers.end());
+                rest.Zones.insert(rest.Zones.end(), generated.Zones.begin(), generated.Zones.end());
                 trackw::WriteTrackChunks(w, rest);
                 trackgen::WriteRegionChunks(w, generated);
                 gTrackMaps[region] = trackgen::MapOf(track);
