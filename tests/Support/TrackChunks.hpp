@@ -66,13 +66,3 @@ inline bool SampleTrackRegion(trackgen::Region &region, trackw::TrackDescription
                                             error, &track);
 }
 
-// The sample track's description's lines (its centre lines give its roads;
-// a grid of 8 x 8 cells of 256 m covers the 2 km square round the circuit).
-inline std::vector<std::string> SampleCircuitDescription() {
-    const char *dir = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
-}

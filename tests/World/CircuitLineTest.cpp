@@ -50,6 +50,25 @@ const std::vector<std::string> kStadium = {
     "joins main " + std::to_string(300 + 50 * 3.14159265358979),
 };
 
+// Every eighth of every segment of a network lies within 0.3 m of one of
+// the circuit's lines (sampled `step` metres apart).
+void ExpectCurvesOnTheLines(const trackgen::Circuit &circuit, const RoadNetworkItems &items, float step) {
+    std::vector<trackgen::LinePoint> samples;
+    for (const trackgen::PlacedLine &l : circuit.Lines)
+        for (float d = 0; d <= l.Length; d += step)
+            samples.push_back(l.At(d));
+    for (uint32_t s = 0; s < items.mNumSegments; ++s)
+        for (float t = 0; t <= 1.0f; t += 0.125f) {
+            float p[3];
+            RoadSegmentPoint(items, s, t, p);
+            const float x = p[2], y = -p[0], z = p[1];
+            float best = 1e9f;
+            for (const trackgen::LinePoint &q : samples)
+                best = std::min(best, std::hypot(std::hypot(q.x - x, q.y - y), q.z - z));
+            EXPECT_LT(best, 0.3f) << "segment " << s << " at " << t;
+        }
+}
+
 } // namespace
 
 TEST(CircuitLine, PiecesLeadWhereTheirGeometryDoes) {
@@ -206,20 +225,7 @@ TEST(CircuitLine, TheRoadNetworkFollowsTheLinesAndSplitsAtJunctions) {
     ASSERT_TRUE(BuildRoadNetworkItems(roads, items, error)) << error;
 
     // Every point of every segment lies on one of the lines.
-    std::vector<trackgen::LinePoint> samples;
-    for (const trackgen::PlacedLine &l : circuit.Lines)
-        for (float d = 0; d <= l.Length; d += 0.1f)
-            samples.push_back(l.At(d));
-    for (uint32_t s = 0; s < items.mNumSegments; ++s)
-        for (float t = 0; t <= 1.0f; t += 0.125f) {
-            float p[3];
-            RoadSegmentPoint(items, s, t, p);
-            const float x = p[2], y = -p[0], z = p[1];
-            float best = 1e9f;
-            for (const trackgen::LinePoint &q : samples)
-                best = std::min(best, std::hypot(std::hypot(q.x - x, q.y - y), q.z - z));
-            EXPECT_LT(best, 0.3f) << "segment " << s << " at " << t;
-        }
+    ExpectCurvesOnTheLines(circuit, items, 0.1f);
 
     // Forks: nodes two segments leave; joins: nodes two segments reach.
     std::vector<int> leaving(roads.mNodes.size(), 0), reaching(roads.mNodes.size(), 0);
@@ -384,17 +390,5 @@ TEST(CircuitLine, TheSampleCircuitCrossesItselfOnlyOnItsBridge) {
     RoadNetworkItems items;
     ASSERT_TRUE(BuildRoadNetworkItems(roads, items, error)) << error;
     // Its wide arcs keep to the lines too, in the records' rounded handles.
-    std::vector<trackgen::LinePoint> samples;
-    for (const trackgen::PlacedLine &l : circuit.Lines)
-        for (float d = 0; d <= l.Length; d += 0.25f)
-            samples.push_back(l.At(d));
-    for (uint32_t k = 0; k < items.mNumSegments; ++k)
-        for (float t = 0.125f; t < 1.0f; t += 0.125f) {
-            float p[3];
-            RoadSegmentPoint(items, k, t, p);
-            float best = 1e9f;
-            for (const trackgen::LinePoint &q : samples)
-                best = std::min(best, std::hypot(std::hypot(q.x - p[2], q.y + p[0]), q.z - p[1]));
-            EXPECT_LT(best, 0.3f) << "segment " << k << " at " << t;
-        }
+    ExpectCurvesOnTheLines(circuit, items, 0.25f);
 }

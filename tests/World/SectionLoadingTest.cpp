@@ -247,19 +247,19 @@ protected:
         trackgen::Region Region;
         std::unique_ptr<LoadedWorld> World;
     };
-    // Builds the sample region in a pool of 4 MiB of this test's own.
-    void StartSampleRegion(SampleRegion &sample) {
+    // Builds the sample region in a pool of this test's own (4 MiB unless given).
+    void StartSampleRegion(SampleRegion &sample, int poolSize = 4 << 20) {
         TheTrackStreamer.CloseMemoryPool();
-        TheTrackStreamer.InitMemoryPool(4 << 20);
+        TheTrackStreamer.InitMemoryPool(poolSize);
         mOwnPool = true;
         std::string error;
         ASSERT_TRUE(SampleTrackRegion(sample.Region, sample.Track, error)) << error;
         sample.World = std::make_unique<LoadedWorld>(sample.Region.Collision, 0, nullptr, false);
     }
-    void OpenSampleRegion(const SampleRegion &sample) {
+    void OpenSampleRegion(const SampleRegion &sample, bool splitScreen = false) {
         ChunkWriter w;
         trackgen::WriteRegionChunks(w, sample.Region);
-        OpenChunks(w, sample.Region.Stream);
+        OpenChunks(w, sample.Region.Stream, splitScreen);
     }
     int mPoolSize = 1 << 20;
     bool mOwnPool = false;
@@ -623,19 +623,10 @@ TEST_F(SectionLoading, AScriptedLapOfTheSampleRegionNeverWaitsAndRunsTheSameTwic
 // and activate, one player at the start and the other on the bridge's deck,
 // and none of the one-player sections the copies stand for is read.
 TEST_F(SectionLoading, InSplitScreenBothPlayersSectionsOfTheCircuitActivate) {
-    TheTrackStreamer.CloseMemoryPool();
-    TheTrackStreamer.InitMemoryPool(16 << 20);
-    mOwnPool = true;
-    trackw::TrackDescription track;
-    trackgen::Region region;
-    std::string error;
-    ASSERT_TRUE(trackw::ReadTrackDescription(SampleCircuitDescription(), 1, track, error)) << error;
-    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
-    LoadedWorld world(region.Collision, 0, nullptr, false);
-    ChunkWriter w;
-    trackgen::WriteRegionChunks(w, region);
+    SampleRegion sample;
+    ASSERT_NO_FATAL_FAILURE(StartSampleRegion(sample, 16 << 20));
     PrintCapture print;
-    OpenChunks(w, region.Stream, true);
+    OpenSampleRegion(sample, true);
     TrackStreamer &t = TheTrackStreamer;
     const bVector3 at[2] = {bVector3(0, 0, 0), bVector3(700, 0, 6.2f)};
     t.SetStreamingPosition(0, &at[0]);
@@ -676,18 +667,9 @@ TEST_F(SectionLoading, InSplitScreenBothPlayersSectionsOfTheCircuitActivate) {
 // 6 m with their walls over them; in the section's collision the deck is 6 m
 // up over the start straight's road.
 TEST_F(SectionLoading, TheCircuitsBridgeCellDrawsItsRoadOnTheGroundAndItsDeckOverIt) {
-    TheTrackStreamer.CloseMemoryPool();
-    TheTrackStreamer.InitMemoryPool(16 << 20);
-    mOwnPool = true;
-    trackw::TrackDescription track;
-    trackgen::Region region;
-    std::string error;
-    ASSERT_TRUE(trackw::ReadTrackDescription(SampleCircuitDescription(), 1, track, error)) << error;
-    ASSERT_TRUE(trackgen::GenerateRegion("L6R_A", track, region, error)) << error;
-    LoadedWorld world(region.Collision, 0, nullptr, false);
-    ChunkWriter w;
-    trackgen::WriteRegionChunks(w, region);
-    OpenChunks(w, region.Stream);
+    SampleRegion sample;
+    ASSERT_NO_FATAL_FAILURE(StartSampleRegion(sample, 16 << 20));
+    OpenSampleRegion(sample);
     LoadAt(700, 0);
     ASSERT_EQ(Status(304), TrackStreamingSection::ACTIVATED);
     ASSERT_EQ(Status(802), TrackStreamingSection::ACTIVATED);

@@ -361,16 +361,17 @@ TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
         EXPECT_NE(places.find(line), std::string::npos) << line;
 }
 
+// A 3 x 2 grid of 100 m cells with an oval of two 150 m straights and two
+// half turns of 30 m as its roads.
+const std::vector<std::string> kOvalCircuit = {"generate 0 0 100 3 2", "centreline main start 60 20 0",
+                                               "straight 150",        "arc 30 180",
+                                               "straight 150",        "arc 30 180",
+                                               "closes"};
+
 // Without a road network given, the map carries the one along the
 // description's centre lines; one given wins over them.
 TEST(TrackGen, TheMapCarriesTheRoadNetworkAlongTheCentreLines) {
-    const std::vector<std::string> lines = {"generate 0 0 100 3 2",
-                                            "centreline main start 60 20 0",
-                                            "straight 150",
-                                            "arc 30 180",
-                                            "straight 150",
-                                            "arc 30 180",
-                                            "closes"};
+    const std::vector<std::string> lines = kOvalCircuit;
     trackgen::Region region;
     std::string error;
     trackw::TrackDescription track;
@@ -403,13 +404,7 @@ TEST(TrackGen, TheMapCarriesTheRoadNetworkAlongTheCentreLines) {
 // a step a metre, and its track table's lap is that line's length; one
 // naming a world file still laps round the grid.
 TEST(TrackGen, TheScriptedLapFollowsTheClosedCentreLineOfARegionsOwnRoads) {
-    std::vector<std::string> lines = {"generate 0 0 100 3 2",
-                                      "centreline main start 60 20 0",
-                                      "straight 150",
-                                      "arc 30 180",
-                                      "straight 150",
-                                      "arc 30 180",
-                                      "closes"};
+    std::vector<std::string> lines = kOvalCircuit;
     trackw::TrackDescription track;
     std::string error;
     ASSERT_TRUE(trackw::ReadTrackDescription(lines, 1, track, error)) << error;

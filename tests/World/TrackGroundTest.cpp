@@ -43,8 +43,7 @@ struct Generated {
 const Generated &Circuit() {
     static const Generated g = [] {
         Generated out;
-        out.Ok = trackw::ReadTrackDescription(SampleCircuitDescription(), 1, out.Track, out.Error) &&
-                 trackgen::GenerateRegion("L6R_A", out.Track, out.Region, out.Error) &&
+        out.Ok = SampleTrackRegion(out.Region, out.Track, out.Error) &&
                  trackgen::PlaceLines(out.Track.Lines, out.Circuit, out.Error);
         return out;
     }();

@@ -105,18 +105,24 @@ bool PlaceLines(const std::vector<trackw::CentreLine> &lines, Circuit &out, std:
             error = "centre line " + line.Name + ": " + why;
             return false;
         };
+        // The point `distance` along an earlier line, which this one leaves or joins.
+        std::string hostError;
+        auto hostPoint = [&](const std::string &name, float distance, const char *verb, LinePoint &at) {
+            const PlacedLine *host = out.Find(name);
+            if (!host)
+                hostError = std::string(verb) + " line " + name + ", which is not given before it";
+            else if (distance > host->Length + kSame)
+                hostError = std::string(verb) + " line " + name + " past its end";
+            else
+                at = host->At(distance);
+            return hostError.empty();
+        };
         PlacedLine placed;
         placed.Line = &line;
-        if (line.From.empty()) {
+        if (line.From.empty())
             placed.Start = {line.Start.x, line.Start.y, 0, line.Heading};
-        } else {
-            const PlacedLine *host = out.Find(line.From);
-            if (!host)
-                return fail("leaves line " + line.From + ", which is not given before it");
-            if (line.FromDistance > host->Length + kSame)
-                return fail("leaves line " + line.From + " past its end");
-            placed.Start = host->At(line.FromDistance);
-        }
+        else if (!hostPoint(line.From, line.FromDistance, "leaves", placed.Start))
+            return fail(hostError);
         double total = 0;
         for (const trackw::LinePiece &p : line.Pieces) {
             total += PieceLength(p);
@@ -131,12 +137,10 @@ bool PlaceLines(const std::vector<trackw::CentreLine> &lines, Circuit &out, std:
             if (!Meets(end, placed.Start, "its start", why))
                 return fail(why);
         } else {
-            const PlacedLine *host = out.Find(line.Joins);
-            if (!host)
-                return fail("joins line " + line.Joins + ", which is not given before it");
-            if (line.JoinDistance > host->Length + kSame)
-                return fail("joins line " + line.Joins + " past its end");
-            if (!Meets(end, host->At(line.JoinDistance), "line " + line.Joins, why))
+            LinePoint joint;
+            if (!hostPoint(line.Joins, line.JoinDistance, "joins", joint))
+                return fail(hostError);
+            if (!Meets(end, joint, "line " + line.Joins, why))
                 return fail(why);
         }
         out.Lines.push_back(placed);
