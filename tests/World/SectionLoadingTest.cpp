@@ -247,10 +247,11 @@ protected:
         trackgen::Region Region;
         std::unique_ptr<LoadedWorld> World;
     };
-    // Builds the sample region in a pool of 4 MiB of this test's own.
+    // Builds the sample region in a pool of this test's own the size of the
+    // game's track share of pool 7 (with sound).
     void StartSampleRegion(SampleRegion &sample) {
         TheTrackStreamer.CloseMemoryPool();
-        TheTrackStreamer.InitMemoryPool(4 << 20);
+        TheTrackStreamer.InitMemoryPool(8499200);
         mOwnPool = true;
         std::string error;
         ASSERT_TRUE(SampleTrackRegion(sample.Region, sample.Track, error)) << error;
