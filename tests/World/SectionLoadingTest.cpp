@@ -247,8 +247,9 @@ protected:
         trackgen::Region Region;
         std::unique_ptr<LoadedWorld> World;
     };
-    // Builds the sample region in a pool of this test's own (4 MiB unless given).
-    void StartSampleRegion(SampleRegion &sample, int poolSize = 4 << 20) {
+    // Builds the sample region in a pool of this test's own, by default the
+    // size of the game's track share of pool 7 (with sound).
+    void StartSampleRegion(SampleRegion &sample, int poolSize = 8499200) {
         TheTrackStreamer.CloseMemoryPool();
         TheTrackStreamer.InitMemoryPool(poolSize);
         mOwnPool = true;

@@ -49,6 +49,14 @@ void DiscArchiveWriter::Build() {
         int32_t FileNumber, Local, Size;
         size_t Copy;
     };
+    // Each archive at its final size at once: a large disc grown piece by
+    // piece would need room for two copies of it.
+    std::vector<size_t> sizes(static_cast<size_t>(count), 0);
+    for (const Stored &s : mStored)
+        sizes[static_cast<size_t>(s.Archive)] +=
+            (mData[s.Data].size() + kSectorSize - 1) / kSectorSize * kSectorSize;
+    for (size_t n = 0; n < sizes.size(); ++n)
+        mArchives[n].reserve(sizes[n]);
     std::vector<Record> records;
     for (size_t i = 0; i < mStored.size(); ++i) {
         const Stored &s = mStored[i];

@@ -31,6 +31,8 @@ public:
     const std::string &Names() const { return mNames; }
     int NumArchives() const { return static_cast<int>(mArchives.size()); }
     const std::vector<uint8_t> &Archive(int n) const { return mArchives[static_cast<size_t>(n)]; }
+    // The n-th archive's bytes handed over (the writer keeps an empty one).
+    std::vector<uint8_t> TakeArchive(int n) { return std::move(mArchives[static_cast<size_t>(n)]); }
     std::string ArchiveName(int n) const;
 
     // Byte offset in Directory() of the record of the n-th stored copy (in

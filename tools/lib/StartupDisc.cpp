@@ -411,21 +411,24 @@ Files MakeFiles(const std::vector<uint8_t> &carInfoChunks,
     return f;
 }
 
-Files DiscLayout(const Files &files) {
+Files DiscLayout(Files files) {
     Files layout;
     DiscArchiveWriter archive;
-    for (const auto &[name, bytes] : files) {
+    // The files' bytes move on into the layout and the archive: a disc's
+    // worth of copies would not fit beside them.
+    for (auto &[name, bytes] : files) {
         if (InJyxFolder(name))
-            layout[name] = bytes;
+            layout[name] = std::move(bytes);
         else
-            archive.AddFile(name, bytes);
+            archive.AddFile(name, std::move(bytes));
     }
+    files.clear();
     archive.Build();
     layout["JYX/ZDIR.BIN"] = archive.Directory();
     const std::string &names = archive.Names();
     layout["JYX/NAMES.HOO"] = std::vector<uint8_t>(names.begin(), names.end());
     for (int n = 0; n < archive.NumArchives(); ++n)
-        layout["JYX/" + archive.ArchiveName(n)] = archive.Archive(n);
+        layout["JYX/" + archive.ArchiveName(n)] = archive.TakeArchive(n);
     return layout;
 }
 

@@ -57,7 +57,7 @@ Files MakeFiles(const std::vector<uint8_t> &carInfoChunks = {},
 // of the disc; every other file goes into the disc archive (JYX/ZDIR.BIN,
 // JYX/NAMES.HOO and its archive file), since the disc device sees only the
 // JYX folder.
-Files DiscLayout(const Files &files);
+Files DiscLayout(Files files);
 // An ISO 9660 image of a disc layout.
 std::vector<uint8_t> IsoImageOf(const Files &layout);
 // Writes the files under a directory (created as needed); false on failure

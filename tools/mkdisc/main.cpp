@@ -788,7 +788,7 @@ int main(int argc, char **argv) {
     }
     for (const auto &[name, contents] : archive)
         files[name] = contents;
-    const StartupDisc::Files layout = StartupDisc::DiscLayout(files);
+    const StartupDisc::Files layout = StartupDisc::DiscLayout(std::move(files));
     for (const auto &[name, contents] : layout)
         if (!WriteFile(disc / name, contents)) {
             fprintf(stderr, "mkdisc: cannot write %s\n", name.c_str());
