@@ -1009,9 +1009,10 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
 }
 
 // With the demo driver at the wheel and no race named, the player's car
-// sets off round the circuit on its roads: the streamer's zone switches
+// drives round the circuit on its roads: the streamer's zone switches
 // follow the cells the circuit's lap runs through, in its order, over the
-// bridge's deck (its stacked section) and on, and the run ends cleanly.
+// bridge's deck (its stacked section), back to the start and on into the
+// next lap, and the run ends cleanly.
 TEST(Program, TheDemoDriversCarTakesTheStreamerRoundTheCircuit) {
     trackw::TrackDescription track;
     trackgen::Region region;
@@ -1048,10 +1049,14 @@ TEST(Program, TheDemoDriversCarTakesTheStreamerRoundTheCircuit) {
         if (z != "--" && z.find(' ') == std::string::npos && (zones.empty() || zones.back() != z))
             zones.push_back(z);
     }
-    ASSERT_GE(zones.size(), 12u) << r.Output;
-    ASSERT_LE(zones.size(), lap.size()) << ::testing::PrintToString(zones) << " against the lap's "
-                                        << ::testing::PrintToString(lap);
-    EXPECT_EQ(zones, std::vector<std::string>(lap.begin(), lap.begin() + static_cast<long>(zones.size())));
+    // Two laps' worth of zones: the second starts where the first ends.
+    ASSERT_EQ(lap.front(), lap.back());
+    std::vector<std::string> laps = lap;
+    laps.insert(laps.end(), lap.begin() + 1, lap.end());
+    ASSERT_GT(zones.size(), lap.size()) << "round the whole lap: " << ::testing::PrintToString(zones)
+                                        << " against the lap's " << ::testing::PrintToString(lap);
+    ASSERT_LE(zones.size(), laps.size()) << ::testing::PrintToString(zones);
+    EXPECT_EQ(zones, std::vector<std::string>(laps.begin(), laps.begin() + static_cast<long>(zones.size())));
     EXPECT_NE(std::find(zones.begin(), zones.end(), name(deck)), zones.end()) << "over the bridge";
     EXPECT_EQ(Find(r.Output, "ERROR"), std::string::npos) << r.Output;
     // Every zone's sections arrive: none is short of memory or fails.

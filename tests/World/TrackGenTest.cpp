@@ -246,7 +246,11 @@ TEST(TrackGen, TheSampleTracksRecordsCarryItsLapAndMapCalibration) {
     ASSERT_NE(fe, nullptr);
     EXPECT_STREQ(a->RegionName, "L6R_A");
     EXPECT_GT(a->TrackLength, 0u);
-    EXPECT_EQ(a->TrackLength, trackgen::ScriptedLap(track).size());
+    // The scripted lap steps a metre: the lap is as many metres, and less
+    // than one more.
+    const size_t steps = trackgen::ScriptedLap(track).size();
+    EXPECT_GE(a->TrackLength, steps);
+    EXPECT_LE(a->TrackLength, steps + 1);
     EXPECT_FLOAT_EQ(a->TrackMapCalibrationMapWidthMetres, map.WidthMetres);
     EXPECT_FLOAT_EQ(a->TrackMapZoomFactor, 1.0f);
     // Every drivable section of the grid lies on the map picture, north up.
