@@ -9,6 +9,7 @@
 #include "Nokra/bMemory.hpp"
 #include "World/TrackStreamer.hpp"
 #include "tools/lib/ChunkWriter.hpp"
+#include "tools/lib/CircuitLine.hpp"
 #include "tools/lib/TrackGen.hpp"
 #include "tools/lib/TrackWriter.hpp"
 
@@ -64,5 +65,12 @@ inline bool SampleTrackRegion(trackgen::Region &region, trackw::TrackDescription
     const char *dir = std::getenv("TW_SOURCE_DIR");
     return trackgen::GenerateRegionFromFile(std::string(dir ? dir : ".") + "/data/tracks/L6R_A.txt", region,
                                             error, &track);
+}
+
+// The sample region and its circuit's centre lines placed (the circuit
+// points into `track`, which must outlive it).
+inline bool SampleTrackCircuit(trackgen::Region &region, trackw::TrackDescription &track, trackgen::Circuit &circuit,
+                               std::string &error) {
+    return SampleTrackRegion(region, track, error) && trackgen::PlaceLines(track.Lines, circuit, error);
 }
 

@@ -345,9 +345,8 @@ TEST(CircuitLine, TheSampleCircuitCrossesItselfOnlyOnItsBridge) {
     trackgen::Region region;
     trackw::TrackDescription track;
     std::string error;
-    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
     trackgen::Circuit circuit;
-    ASSERT_TRUE(trackgen::PlaceLines(track.Lines, circuit, error)) << error;
+    ASSERT_TRUE(SampleTrackCircuit(region, track, circuit, error)) << error;
     const trackgen::PlacedLine *main = circuit.Find("main");
     ASSERT_NE(main, nullptr);
     EXPECT_GT(main->Length, 3800.0f);

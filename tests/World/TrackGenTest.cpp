@@ -544,9 +544,8 @@ TEST(TrackGen, TheSampleRacesMarksStandOnTheCircuitsRoadsAtItsPlaces) {
     trackgen::Region region;
     trackw::TrackDescription track;
     std::string error;
-    ASSERT_TRUE(SampleTrackRegion(region, track, error)) << error;
     trackgen::Circuit circuit;
-    ASSERT_TRUE(trackgen::PlaceLines(track.Lines, circuit, error)) << error;
+    ASSERT_TRUE(SampleTrackCircuit(region, track, circuit, error)) << error;
 
     // Each collection's Position and Rotation in the gameplay data.
     struct Mark {
