@@ -21,6 +21,20 @@ public:
             mPlaying[module] = playing;
     }
     static inline bool mPlaying[kNumSpeechModules] = {};
+
+    // The game audio's calls: the speech mode of the world entered (0 once
+    // destroyed); the speech itself comes with the speech manager.
+    static void Init(int mode) { mMode = mode; }
+    static void Destroy() { mMode = 0; }
+    static void Deduce() {}
+    static void Update(float) {}
+    static void ClearPlayback() {}
+    static void AttachSFXOBJ(int module, int type, void *object) {
+        (void)module;
+        (void)type;
+        (void)object;
+    }
+    static inline int mMode = 0;
 };
 
 } // namespace Speech
