@@ -9,6 +9,13 @@ namespace Speech {
 
 constexpr int kNumSpeechModules = 2;
 
+// The speech mode of the world the game audio enters.
+enum SPEECH_MODE {
+    SPEECH_GAME_MODE = 1,
+    SPEECH_FRONTEND_MODE = 2,
+    SPEECH_SPLITSCREEN_MODE = 3,
+};
+
 // The speech modules' streams (module 1 is the cop speech). The streams are
 // not built: a module plays only while its owner says so.
 class Manager {

@@ -494,17 +494,21 @@ void QivXDaruManager::InitialiseWaitingObjects() {
         if (found < 0)
             return;
         const stSndAssetQueue entry = mWaitForResolve[found];
-        bool needsMore = false;
-        for (int i = 0; i < mWaitForResolve.Count(); ++i)
-            if (i != found && mWaitForResolve[i].pThis == entry.pThis &&
-                mWaitForResolve[i].Asset.FileName.mHash32 != entry.Asset.FileName.mHash32)
-                needsMore = true;
+        const bool needsMore = AssetNeedsInit(entry);
         for (int i = mWaitForResolve.Count() - 1; i >= 0; --i)
             if (mWaitForResolve[i] == entry)
                 mWaitForResolve.RemoveAt(i);
         if (entry.pThis && !needsMore)
             entry.pThis->InitSFX();
     }
+}
+
+bool QivXDaruManager::AssetNeedsInit(const stSndAssetQueue &entry) const {
+    for (int i = 0; i < mWaitForResolve.Count(); ++i)
+        if (mWaitForResolve.mItems[i].pThis == entry.pThis &&
+            mWaitForResolve.mItems[i].Asset.FileName.mHash32 != entry.Asset.FileName.mHash32)
+            return true;
+    return false;
 }
 
 void QivXDaruManager::DropWaitersOf(uint32_t hash) {

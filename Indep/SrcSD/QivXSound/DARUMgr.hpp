@@ -257,6 +257,8 @@ public:
 
 private:
     void InitialiseWaitingObjects();
+    // Another asset the entry's object still waits for.
+    bool AssetNeedsInit(const stSndAssetQueue &entry) const;
     void DropWaitersOf(uint32_t hash);
     void StartAsyncResolve(stSndDataLoadParams *record);
     bool LoggedResolve(stSndDataLoadParams *record);

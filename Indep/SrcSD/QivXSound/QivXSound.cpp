@@ -188,7 +188,7 @@ void QivXSound::InitializeFrontEnd() {
         mLocalAttr = NewView(mAttributes->Locales(0));
     // The one-shot players come with the menu sounds.
     RefreshLocalAttr();
-    Speech::Manager::Init(2);
+    Speech::Manager::Init(Speech::SPEECH_FRONTEND_MODE);
     SoundRandomSeed = FreshSoundSeed();
     if (gDARUMgr)
         gDARUMgr->InitializeSlots();

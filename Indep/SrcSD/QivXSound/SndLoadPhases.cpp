@@ -54,6 +54,9 @@ void QueueNamed(const Attrib::StringKey &name, eSNDDATAPATH path, eSNDDATATYPE t
     g_LoadSndAsset(name, path, type);
 }
 
+// The reverb presets of the in-game load.
+const char *const (&csfxedit)[12] = kFxEditPresets;
+
 // The reverb presets' patches, kept by the reverb object.
 void *sFXEditPatch[12] = {};
 
@@ -180,7 +183,7 @@ void QivXSound::LoadInGameSoundBanks(void (*callback)(void *), void *param) {
     for (stSndDataLoadParams &r : g_SndAssetList)
         r.Clear();
     RefreshLocalAttr();
-    Speech::Manager::Init(split ? 3 : 1);
+    Speech::Manager::Init(split ? Speech::SPEECH_SPLITSCREEN_MODE : Speech::SPEECH_GAME_MODE);
     LoadCommonIngameFiles();
     if (gDARUMgr) {
         gDARUMgr->m_ExternalLoadCallback = callback;
@@ -204,7 +207,7 @@ void LoadCommonIngameFiles() {
         QueueNamed(a.DARU_StitchBanks(i), SNDPATH_INGAME, SDT_DARU_ASYNCSPUMEM);
     QueueNamed(SndAssetKey("FX_SCRAPE.abk"), SNDPATH_DAMAGE, SDT_DARU_ASYNCSPU);
     QueueNamed(a.DARU_WNBanks(0), SNDPATH_INGAME, SDT_DARU_ASYNCSPUMEM);
-    for (const char *preset : kFxEditPresets)
+    for (const char *preset : csfxedit)
         QueueNamed(SndAssetKey(preset), SNDPATH_FXEDIT, SDT_GENERIC_DATA);
     QueueNamed(a.DARU_SkidBanks(0), SNDPATH_SKIDS, SDT_DARU_ASYNCSPUMEM);
     QueueNamed(a.ROUTEWEAVER_MapFile(0), SNDPATH_ROUTEWEAVER, SDT_GENERIC_DATA);
