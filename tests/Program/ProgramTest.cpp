@@ -659,7 +659,8 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
 TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     for (const char *asked : {"3", "10"}) {
         ProgramRun run =
-            RunProgram(std::string("--headless --frames 300 --SkipFE 1 --SkipFERaceID l6r_circuit "
+            // The in-game audio load reads its banks one file at a time.
+            RunProgram(std::string("--headless --frames 360 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                    "--SkipFENumAICars ") +
                        asked + kNoScreenEffects);
         ASSERT_EQ(run.Status, 0) << run.Output;
@@ -993,9 +994,8 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     const std::string opened =
         "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
         " section(s), " + std::to_string(track.Zones.size() + region.Zones.size()) +
-        " zone(s), 0 path barrier(s), " +
-        std::to_string(track.Markers.size() + region.Markers.size()) + " marker(s), " +
-        std::to_string(track.Boxes.size()) + " track box(es), " +
+        " zone(s), 0 path barrier(s), " + std::to_string(track.Markers.size() + region.Markers.size()) +
+        " marker(s), " + std::to_string(track.Boxes.size()) + " track box(es), " +
         std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
     EXPECT_EQ(Lines(r.Output, opened).size(), 1u) << r.Output;
     const size_t racing = Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING");
@@ -1039,9 +1039,10 @@ TEST(Program, TheDemoDriversCarTakesTheStreamerRoundTheCircuit) {
             lap.push_back(zone);
     }
 
-    ProgramRun r = RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
-                              "--log-streaming" +
-                              kNoScreenEffects);
+    ProgramRun r =
+        RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
+                   "--log-streaming" +
+                   kNoScreenEffects);
     ASSERT_EQ(r.Status, 0) << r.Output;
     std::vector<std::string> zones;
     for (const std::string &l : Lines(r.Output, "TrackStreamer: zone ")) {
