@@ -225,7 +225,7 @@ TEST_F(AssetManager, AOnePlayerRaceTakesItsSlotsFromTheTopOfSoundRam) {
 }
 
 TEST_F(AssetManager, AFortyNinthRecordIsRefusedAndItsObjectNeverStarts) {
-    static char names[49][16];
+    static char names[49][24];
     for (int i = 0; i < 48; ++i) {
         std::snprintf(names[i], sizeof(names[i]), "X%02d.dat", i);
         stSndAssetQueue q = Request(names[i], SNDPATH_FXEDIT, nullptr, SDT_GENERIC_DATA);

@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-enum eSndAudioMode {
+// A fixed type: the stored option may lie outside 0-2.
+enum eSndAudioMode : int32_t {
     AUDIO_MODE_MONO = 0,
     AUDIO_MODE_STEREO = 1,
     AUDIO_MODE_PROLOGIC = 2,
