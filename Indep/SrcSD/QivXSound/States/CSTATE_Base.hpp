@@ -164,3 +164,6 @@ class QivXCar : public CSTATE_Base {
 public:
     static const StateInfo s_StateInfo;
 };
+
+// A player's car sound state.
+class QivXTunerCar : public QivXCar {};
