@@ -8,6 +8,7 @@
 #include "AttribSys/AttribStringKey.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/Dynamic_Mixer/DMixIO.hpp"
+#include "QivXSound/SndTypeIndexes.hpp"
 #include "QivXSound/memory/AudioMemBase.hpp"
 
 #include <cstdint>
@@ -41,6 +42,7 @@ public:
 
     SndBase();
     ~SndBase() override;
+    static const TypeInfo *GetStaticTypeInfo() { return &s_TypeInfo; }
     virtual const TypeInfo *GetTypeInfo() const { return &s_TypeInfo; }
     virtual const char *GetTypeName() const { return "SndBase"; }
     // The index of the i-th controller the object needs; -1 after the last.
@@ -105,6 +107,7 @@ enum eDaruUpgradeLevel {
 
 class SFXCTL : public SndBase {
 public:
+    static const TypeInfo *GetStaticTypeInfo() { return &s_TypeInfo; }
     const TypeInfo *GetTypeInfo() const override { return &s_TypeInfo; }
     const char *GetTypeName() const override { return "SFXCTL"; }
     // Controllers never switch a mix output on.

@@ -5,12 +5,30 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 bPList<SndBase::TypeInfo> CSTATEMGR_Base::m_SFXClassList;
 bPList<SndBase::TypeInfo> CSTATEMGR_Base::m_SFXCTRLClassList;
 bPList<CSTATE_Base::StateInfo> CSTATEMGR_Base::m_STATEClassList;
 
 namespace {
+
+constexpr int Bits(std::initializer_list<int> indexes) {
+    int m = 0;
+    for (int i : indexes)
+        m |= 1 << i;
+    return m;
+}
+static_assert(Bits({SFXOBJ_SPEECH, SFXOBJ_AMBIENCE, SFXOBJ_MOVIES, SFXOBJ_COMMON, SFXOBJ_NISPROJ_STRMS,
+                    SFXOBJ_FEHUD}) == 0x5F);
+static_assert(Bits({SFXCTL_MASTER_VOLUME, SFXCTL_GAME_STATE, SFXCTL_GAMEFLOW}) == 0x13);
+static_assert(Bits({eCARSFX_DUAL_SLIVRA, eCARSFX_TURBOS, eCARSFX_NITRO, eSFXOBJ_SPUTTER, eSFXOBJ_SKIDS_NG,
+                    eCARSFX_ROADNZ, eSFXOBJ_WINDNOISE, eSFXOBJ_WINDWEATHER, eSFXOBJ_REVERB,
+                    eCARSFX_PRECOLWOOSH, eSFXOBJ_DRIVETRAIN, eSFXOBJ_DAMAGE, eSFXOBJ_BODYFX}) == 0x767BC);
+static_assert((0x767BC & ~Bits({eCARSFX_DUAL_SLIVRA})) + Bits({eCARSFX_SINGLE_SLIVRA}) == 0x767BA);
+static_assert(Bits({SFXCTL_3DREAR}) == 0x40 && Bits({SFXCTL_TUNNEL, SFXCTL_3DCARPOS}) == 0x30);
+static_assert(Bits({eCARSFX_DARU_ENGINE, eCARSFX_SKIDS}) == 0x41 &&
+              Bits({eCARSFX_SINGLE_SLIVRA, eCARSFX_SKIDS}) == 0x42);
 
 #define SND_STATE_REF_0(name) &SndStates::name
 #define SND_STATE_REF_1(name) const_cast<CSTATE_Base::StateInfo *>(&name::s_StateInfo)
