@@ -22,9 +22,9 @@ struct Fixture {
         for (int m = 0; m < 8; ++m) {
             QivXSound::m_pStateMgr[m] = &managers[m];
             for (int s = 0; s < 4; ++s) {
-                managers[m].mStates[s] = &states[m][s];
+                managers[m].AddState(s, &states[m][s]);
                 for (int o = 0; o < 8; ++o)
-                    states[m][s].mObjects[o] = &objects[m][s][o];
+                    states[m][s].AddObject(o, &objects[m][s][o]);
             }
         }
     }

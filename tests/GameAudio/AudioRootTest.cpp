@@ -22,11 +22,11 @@ TEST(AudioRoot, IdsResolveByKindSlotStateAndIndex) {
     State state0, state3;
     Object nis, engine;
     SFXCTL controller;
-    state0.mObjects[4] = &nis;
-    state0.mControllers[4] = &controller;
-    state3.mObjects[9] = &engine;
-    main.mStates[0] = &state0;
-    cars.mStates[3] = &state3;
+    main.AddState(0, &state0);
+    cars.AddState(3, &state3);
+    state0.AddObject(4, &nis);
+    state0.AddController(4, &controller);
+    state3.AddObject(9, &engine);
     QivXSound::m_pStateMgr[eMM_MAIN] = &main;
     QivXSound::m_pStateMgr[eMM_PLAYERCAR] = &cars;
     struct Case {
@@ -165,7 +165,7 @@ TEST(AudioRoot, RuriNamesNameTheObject) {
     Object o;
     o.objectID = 0x20180;
     QivXSound::SetRuriName(&o);
-    EXPECT_STREQ(g_pcsRURIAllocString, " SFX_Base, 0x20180 ");
+    EXPECT_STREQ(g_pcsRURIAllocString, " SndBase, 0x20180 ");
     char name[] = "CSISSOUND";
     QivXSound::SetRuriName(name);
     EXPECT_STREQ(g_pcsRURIAllocString, "CSISSOUND");

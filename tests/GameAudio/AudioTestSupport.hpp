@@ -21,20 +21,27 @@ inline std::vector<std::string> &Calls() {
     return calls;
 }
 
-// A state holding given objects and controllers by index.
+// A state holding given objects and controllers by index (the test owns them).
 class State : public CSTATE_Base {
 public:
-    SFX_Base *GetSFXObject(int i) override { return i >= 0 && i < 128 ? mObjects[i] : nullptr; }
-    SFXCTL *GetSFXCTLObject(int i) override { return i >= 0 && i < 128 ? mControllers[i] : nullptr; }
-    SFX_Base *mObjects[128] = {};
-    SFXCTL *mControllers[128] = {};
+    ~State() override { m_pHeadSFXObj = m_pHeadSFXCTL = nullptr; }
+    void AddObject(int index, SndBase *o) { Add(m_pHeadSFXObj, index, o); }
+    void AddController(int index, SndBase *c) { Add(m_pHeadSFXCTL, index, c); }
+
+private:
+    void Add(SndBase *&head, int index, SndBase *o) {
+        o->objectID = m_eStateType << 16 | m_InstNum << 11 | index << 4;
+        o->m_pStateBase = this;
+        Append(head, o);
+    }
 };
 
-// A manager that says when it is driven.
+// A manager that says when it is driven; its states are the test's.
 class Manager : public CSTATEMGR_Base {
 public:
-    explicit Manager(int slot) : mSlot(slot) {}
-    void EnterWorld(int mode) override {
+    explicit Manager(int slot) : mSlot(slot) { m_eStateType = static_cast<eMAINMAPSTATES>(slot); }
+    ~Manager() override { m_pHeadStateObj = nullptr; }
+    void EnterWorld(eSndGameMode mode) override {
         Calls().push_back("enter " + std::to_string(mSlot) + " " + std::to_string(mode));
     }
     void ExitWorld() override { Calls().push_back("exit " + std::to_string(mSlot)); }
@@ -44,9 +51,17 @@ public:
             mOnParams();
     }
     void ProcessUpdate() override { Calls().push_back("process " + std::to_string(mSlot)); }
-    CSTATE_Base *GetStateObj(int i) override { return i >= 0 && i < 32 ? mStates[i] : nullptr; }
+    // Adds a state of the test's as state `index` (before its objects are added).
+    void AddState(int index, CSTATE_Base *s) {
+        s->m_InstNum = index;
+        s->m_eStateType = mSlot;
+        s->m_pStateMgr = this;
+        CSTATE_Base **at = &m_pHeadStateObj;
+        while (*at)
+            at = &(*at)->m_pNextState;
+        *at = s;
+    }
     int mSlot;
-    CSTATE_Base *mStates[32] = {};
     std::function<void()> mOnParams;
 };
 

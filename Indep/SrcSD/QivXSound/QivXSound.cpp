@@ -126,6 +126,13 @@ QivXSound::QivXSound() {
 }
 
 QivXSound::~QivXSound() {
+    if (mOwnsStateMgrs)
+        for (CSTATEMGR_Base *&m : m_pStateMgr) {
+            if (m)
+                m->ExitWorld();
+            delete m;
+            m = nullptr;
+        }
     DeleteView(mAttributes);
     DeleteView(mLocalAttr);
     delete m_pQivXSND8Wrapper;
@@ -144,10 +151,18 @@ void QivXSound::InitializeDriver() {
     }
     if (gDARUMgr)
         gDARUMgr->InitSPUram();
-    // The state managers come with the sound states; their slots stay empty
-    // until then (slot 4 always does).
+    // Slot 4 stays empty; the environment, collision and drive-by managers
+    // come with their sounds.
     for (CSTATEMGR_Base *&m : m_pStateMgr)
         m = nullptr;
+    mOwnsStateMgrs = true;
+    m_pStateMgr[eMM_MAIN] = new ("AUD:CSTATEMGR_Main") CSTATEMGR_Main();
+    m_pStateMgr[eMM_MUSIC] = new ("AUD:CSTATEMGR_Music") CSTATEMGR_Music();
+    m_pStateMgr[eMM_PLAYERCAR] = new ("AUD:CSTATEMGR_PlayerCar") CSTATEMGR_PlayerCar();
+    m_pStateMgr[eMM_AIRACECAR] = new ("AUD:CSTATEMGR_AICar") CSTATEMGR_AICar();
+    for (int slot = 0; slot < eMM_MAX_MAIN_MIXSTATES; ++slot)
+        if (m_pStateMgr[slot])
+            m_pStateMgr[slot]->Initialize(static_cast<eMAINMAPSTATES>(slot));
     Tarvel::IDynamicMixer::MAP_CREATE_PARAMS params;
     params.mPrintSelect = 0;
     params.NumMixStates = eMM_MAX_MAIN_MIXSTATES;
@@ -194,7 +209,7 @@ void QivXSound::InitializeFrontEnd() {
         gDARUMgr->InitializeSlots();
     for (int slot = eMM_MAIN; slot <= eMM_MUSIC; ++slot)
         if (m_pStateMgr[slot])
-            m_pStateMgr[slot]->EnterWorld(m_eSndGameMode);
+            m_pStateMgr[slot]->EnterWorld(GetSndGameMode());
     InitQIVTUNQ();
 }
 
@@ -204,7 +219,7 @@ void QivXSound::InitializeInGame() {
     SoundRandomSeed = FreshSoundSeed();
     for (CSTATEMGR_Base *m : m_pStateMgr)
         if (m)
-            m->EnterWorld(m_eSndGameMode);
+            m->EnterWorld(GetSndGameMode());
 }
 
 bool QivXSound::StartNewGamePlay() {

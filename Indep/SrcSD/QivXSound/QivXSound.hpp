@@ -199,6 +199,8 @@ public:
     Attrib::Gen::audiosystem *mLocalAttr = nullptr;
     void *mmsgMRestartRace = nullptr;
     uint32_t m_restartAnimId = 0;
+    // The managers in the slots were made by this root (and are deleted with it).
+    bool mOwnsStateMgrs = false;
 
     static CSTATEMGR_Base *m_pStateMgr[eMM_MAX_MAIN_MIXSTATES];
     static int *m_pMixMap;

@@ -4,6 +4,8 @@
 #include "AttribSys/AttribStringKey.hpp"
 #include "Nokra/bVector.hpp"
 
+class QivXTunerCar;
+
 class SndCamera {
 public:
     static constexpr int kMaxPlayers = 2;
@@ -12,6 +14,10 @@ public:
     static bVector3 m_v3WorldCarPos[kMaxPlayers];
     static bVector3 m_v3WorldCarDir[kMaxPlayers];
     static float m_WorldCarVel[kMaxPlayers]; // speed
+    // Each view's listener position, and its player's car sound state (null
+    // when there is none).
+    static bVector3 m_CurCamPos[kMaxPlayers];
+    static QivXTunerCar *m_PLayerCars[kMaxPlayers];
     // Each view's listener camera state; kJumpCam while the jump camera plays.
     static constexpr int kJumpCam = 3;
     static int m_CurCamState[kMaxPlayers];

@@ -1,11 +1,14 @@
 #pragma once
-// The AI-car sound state manager: the race's computer cars. Its states come
-// with the car sound states; what the race start asks of it is here.
+// The AI-car sound state manager: the race's computer cars, connected by
+// distance to the listener.
 
-#include "QivXSound/States/Managers/CSTATEMGR_Base.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_CarState.hpp"
 
-class CSTATEMGR_AICar : public CSTATEMGR_Base {
+class CSTATEMGR_AICar : public CSTATEMGR_CarState {
 public:
+    CSTATEMGR_AICar();
+    void EnterWorld(eSndGameMode mode) override;
+    void UpdateParams(float dt) override { CSTATEMGR_CarState::UpdateParams(dt); }
     // Before the bank slots are sized: one DARU engine slot per AI car state
     // in a one-player game.
     static void QueueSlots();
