@@ -68,6 +68,7 @@ void InitializeQivTunq(bool reset, int start);
 extern int gQivTunqRebuilds;
 
 enum eSNDPAUSE_REASON {
+    eSNDPAUSE_MOVIE = 6,
     eSNDPAUSE_PHOTOFINISH = 10,
 };
 
