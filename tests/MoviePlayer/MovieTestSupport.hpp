@@ -51,6 +51,10 @@ struct Player {
         av = RCMP::New<RCMP::AV_PLAYER>("", reinterpret_cast<const char *>(movie.p), buffer, RCMP::FROM_MEM,
                                         sound);
     }
+    // Exactly `size` bytes, with no end chunk behind them.
+    Player(const uint8_t *movie, int size, RCMP::SOUND_ENUM sound = RCMP::SOUND_OFF) {
+        av = RCMP::New<RCMP::AV_PLAYER>("", static_cast<const void *>(movie), size, 409600, sound);
+    }
     ~Player() { RCMP::Delete(av); }
     Player(const Player &) = delete;
     Player &operator=(const Player &) = delete;

@@ -43,6 +43,7 @@
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/SoundStreamWriter.hpp"
 #include "tools/lib/ModuleBankWriter.hpp"
+#include "tools/lib/MovieWriter.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
@@ -737,6 +738,27 @@ int main(int argc, char **argv) {
         }
         files[Upper(target.generic_string())] = bytes;
         ++described;
+    }
+    // Movies: data/movies/<NAME>.txt, as MOVIES/<NAME>_<LANGUAGE>_PAL.MPC for
+    // each language of the disc (the pictures and the tone are the same).
+    for (const fs::path &f : FilesBelow(data / "movies")) {
+        if (f.extension() != ".txt")
+            continue;
+        std::ifstream in(f);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        MovieWriter::Options options;
+        std::string error;
+        if (!MovieWriter::ParseDescription(lines, options, error) ||
+            !MovieWriter::Write(options, bytes, error)) {
+            fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+            return 1;
+        }
+        for (const char *language : {"ENGLISH", "RUSSIAN"}) {
+            files[Upper("MOVIES/" + f.stem().string() + "_" + language + "_pal.mpc")] = bytes;
+            ++described;
+        }
     }
     for (SampleVaultPack &p : packs) {
         std::string name = Upper(p.mPath);

@@ -16,10 +16,11 @@
 #include "World/TrackStreamer.hpp"
 
 #include <cstring>
+#include <new>
 
 unsigned int *RCMPDecodeBuffer = nullptr;
-TextureInfo MovieTextureInfo;
-TextureInfoPlatInfo MovieTextureInfoPlatInfo;
+TextureInfo *MovieTextureInfo = nullptr;
+TextureInfoPlatInfo *MovieTextureInfoPlatInfo = nullptr;
 ShapeMemoryAllocator gShapeMemoryAllocator;
 
 namespace {
@@ -56,6 +57,23 @@ void FillFromYv12(unsigned int *buffer, const uint8_t *yv12, int w, int h) {
 bool gInUpdate = false;
 
 } // namespace
+
+TextureInfo *GetMovieTextureInfo() {
+    if (!MovieTextureInfo) {
+        void *t = bMalloc(static_cast<int>(sizeof(TextureInfo)), bMemoryAlignmentFlags(16));
+        void *p = bMalloc(static_cast<int>(sizeof(TextureInfoPlatInfo)), bMemoryAlignmentFlags(16));
+        if (!t || !p) {
+            bFree(t);
+            bFree(p);
+            return nullptr;
+        }
+        std::memset(t, 0, sizeof(TextureInfo));
+        std::memset(p, 0, sizeof(TextureInfoPlatInfo));
+        MovieTextureInfo = new (t) TextureInfo();
+        MovieTextureInfoPlatInfo = static_cast<TextureInfoPlatInfo *>(p);
+    }
+    return MovieTextureInfo;
+}
 
 // ---- memory hooks
 
@@ -195,7 +213,7 @@ MoviePlayer::STATUS MoviePlayerRcmp::Play(const char *) {
         RCMPDecodeBuffer = static_cast<unsigned int *>(
             RCMP_PlayerAllocAlign("RCMPDecodeBuffer", t->mWidth * t->mHeight * 4, 128, 0, 0));
     if (RCMPDecodeBuffer)
-        FillInTextureInfo(RCMPDecodeBuffer, &MovieTextureInfo, CurFrame->m_Shp);
+        FillInTextureInfo(RCMPDecodeBuffer, GetMovieTextureInfo(), CurFrame->m_Shp);
     SubTitler::NotifyFirstFrame();
     if (FEManager::mInstance)
         FEManager::mInstance->OnMovieStarted();
@@ -232,7 +250,7 @@ void MoviePlayerRcmp::UpdateFunction() {
     if (!CurFrame)
         finished = fPlayer->IsAudioFinished();
     else if (fresh && RCMPDecodeBuffer)
-        FillInTextureInfo(RCMPDecodeBuffer, &MovieTextureInfo, CurFrame->m_Shp);
+        FillInTextureInfo(RCMPDecodeBuffer, GetMovieTextureInfo(), CurFrame->m_Shp);
     HandleFatalError();
     if (finished) {
         eWaitUntilRenderingDone();
@@ -261,9 +279,12 @@ void MoviePlayerRcmp::FillInTextureInfo(unsigned int *buffer, TextureInfo *textu
                     std::memcpy(dst + static_cast<ptrdiff_t>(r) * w, block + r * 64, 64);
             }
     }
-    texture->SetPlatInfo(&MovieTextureInfoPlatInfo);
+    GetMovieTextureInfo();
+    if (!MovieTextureInfoPlatInfo)
+        return;
+    texture->SetPlatInfo(MovieTextureInfoPlatInfo);
     texture->Setup("MovieTexture", buffer, w, h, TEXCOMP_32BIT, nullptr, 0, 0, 0, 0);
-    TextureInfoPlatInfo &p = MovieTextureInfoPlatInfo;
+    TextureInfoPlatInfo &p = *MovieTextureInfoPlatInfo;
     std::memset(&p, 0, sizeof(p));
     p.MMag = 1;
     p.MMin = 2;
@@ -306,8 +327,8 @@ void MoviePlayerRcmp::Shutdown() {
 }
 
 TextureInfo *MoviePlayerRcmp::GetTexture(int) {
-    if (fStatus == MoviePlayer::ePLAYING)
-        return &MovieTextureInfo;
+    if (fStatus == MoviePlayer::ePLAYING && GetMovieTextureInfo())
+        return MovieTextureInfo;
     return GetTextureInfo(0, 1, 0);
 }
 

@@ -60,8 +60,11 @@ public:
 };
 
 extern unsigned int *RCMPDecodeBuffer;
-extern TextureInfo MovieTextureInfo;
-extern TextureInfoPlatInfo MovieTextureInfoPlatInfo;
+// The texture the front end draws and its platform record: in the arena,
+// where the renderer's 32-bit references reach them (made on first use).
+extern TextureInfo *MovieTextureInfo;
+extern TextureInfoPlatInfo *MovieTextureInfoPlatInfo;
+TextureInfo *GetMovieTextureInfo();
 extern ShapeMemoryAllocator gShapeMemoryAllocator;
 
 void *RCMP_PlayerAllocAlign(const char *name, int size, int alignment, int alignmentOffset, int memClass);

@@ -71,6 +71,10 @@ AV_PLAYER::AV_PLAYER(const char *file, int bufferSize, LOAD_ENUM load, SOUND_ENU
     Init(file, 0, bufferSize, 0, nullptr, 0, 0, 0, load, sound);
 }
 
+AV_PLAYER::AV_PLAYER(const void *movie, int size, int bufferSize, SOUND_ENUM sound) {
+    Init(static_cast<const char *>(movie), size, bufferSize, 0, nullptr, 0, 0, 0, FROM_MEM, sound);
+}
+
 void AV_PLAYER::Init(const char *videoFile, int videoMemSize, int videoBufferSize, int videoOffset,
                      const char *audioFile, int audioMemSize, int audioBufferSize, int audioOffset,
                      LOAD_ENUM load, SOUND_ENUM sound) {

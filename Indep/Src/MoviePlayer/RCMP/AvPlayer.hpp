@@ -31,6 +31,8 @@ public:
 class AV_PLAYER {
 public:
     AV_PLAYER(const char *file, int bufferSize, LOAD_ENUM load, SOUND_ENUM sound);
+    // A movie of `size` bytes in memory.
+    AV_PLAYER(const void *movie, int size, int bufferSize, SOUND_ENUM sound);
     ~AV_PLAYER();
     void Init(const char *videoFile, int videoMemSize, int videoBufferSize, int videoOffset,
               const char *audioFile, int audioMemSize, int audioBufferSize, int audioOffset, LOAD_ENUM load,
