@@ -993,9 +993,8 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     const std::string opened =
         "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
         " section(s), " + std::to_string(track.Zones.size() + region.Zones.size()) +
-        " zone(s), 0 path barrier(s), " +
-        std::to_string(track.Markers.size() + region.Markers.size()) + " marker(s), " +
-        std::to_string(track.Boxes.size()) + " track box(es), " +
+        " zone(s), 0 path barrier(s), " + std::to_string(track.Markers.size() + region.Markers.size()) +
+        " marker(s), " + std::to_string(track.Boxes.size()) + " track box(es), " +
         std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
     EXPECT_EQ(Lines(r.Output, opened).size(), 1u) << r.Output;
     const size_t racing = Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING");
@@ -1039,9 +1038,10 @@ TEST(Program, TheDemoDriversCarTakesTheStreamerRoundTheCircuit) {
             lap.push_back(zone);
     }
 
-    ProgramRun r = RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
-                              "--log-streaming" +
-                              kNoScreenEffects);
+    ProgramRun r =
+        RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
+                   "--log-streaming" +
+                   kNoScreenEffects);
     ASSERT_EQ(r.Status, 0) << r.Output;
     std::vector<std::string> zones;
     for (const std::string &l : Lines(r.Output, "TrackStreamer: zone ")) {
@@ -2879,13 +2879,13 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 17u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 19u) << fe.Output;
     for (const char *row :
          {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)", "(Loading.fng)",
           "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
-          "(ControllerUnplugged.fng)", "(FeGarageMain.fng)", "(FePCOptions.fng)", "(FeEventRecords.fng)",
-          "(Tutorial_Intro.fng)", "(Tutorial_Try.fng)", "(TutorialEndstate.fng)",
-          "(FE_RaceDayEventSettings_New.fng)", "(FE_ShareRaceDayPreview.fng)"})
+          "(ControllerUnplugged.fng)", "(FEAnyMovie.fng)", "(FESubtitler.fng)", "(FeGarageMain.fng)",
+          "(FePCOptions.fng)", "(FeEventRecords.fng)", "(Tutorial_Intro.fng)", "(Tutorial_Try.fng)",
+          "(TutorialEndstate.fng)", "(FE_RaceDayEventSettings_New.fng)", "(FE_ShareRaceDayPreview.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     for (const char *row :
          {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)", "0x83123EF0 (FEHubMap.fng)"})

@@ -44,6 +44,7 @@
 #include "tools/lib/SoundStreamWriter.hpp"
 #include "tools/lib/ModuleBankWriter.hpp"
 #include "tools/lib/MovieWriter.hpp"
+#include "tools/lib/SubtitleWriter.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
@@ -759,6 +760,23 @@ int main(int argc, char **argv) {
             files[Upper("MOVIES/" + f.stem().string() + "_" + language + "_pal.mpc")] = bytes;
             ++described;
         }
+    }
+    // Subtitles: data/subtitles/<NAME>[_<LANGUAGE>].txt as SUBTITLES/<same>.SUB.
+    for (const fs::path &f : FilesBelow(data / "subtitles")) {
+        if (f.extension() != ".txt")
+            continue;
+        std::ifstream in(f);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::vector<SubtitleWriter::Entry> entries;
+        std::string error;
+        if (!SubtitleWriter::ParseDescription(lines, entries, error)) {
+            fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+            return 1;
+        }
+        files[Upper("SUBTITLES/" + f.stem().string() + ".SUB")] = SubtitleWriter::Write(entries);
+        ++described;
     }
     for (SampleVaultPack &p : packs) {
         std::string name = Upper(p.mPath);
