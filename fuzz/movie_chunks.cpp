@@ -16,6 +16,7 @@
 #include "fuzz/support/FuzzCheck.hpp"
 #include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/MovieWriter.hpp"
+#include "tools/lib/Vp6KeyFrameWriter.hpp"
 
 namespace {
 #define Check(ok) TwFuzzCheckAt((ok), "movie_chunks", __LINE__)
@@ -61,5 +62,11 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
         if (MovieWriter::Write(o, movie, error))
             add(movie.data(), movie.size());
     }
+    MovieWriter::Options o;
+    o.width = 32, o.height = 16, o.frames = 3, o.sampleRate = 8000;
+    std::vector<uint8_t> vp6;
+    std::string error;
+    if (Vp6KeyFrameWriter::Write(o, 2, vp6, nullptr, error))
+        add(vp6.data(), vp6.size());
     TwAddKeptInputs("movie_chunks", add);
 }

@@ -266,8 +266,9 @@ bool ParseDescription(const std::vector<std::string> &lines, Options &o, std::st
         bool ok = true;
         if (key == "codec") {
             std::string c;
-            ok = static_cast<bool>(in >> c) && (c == "mpeg1" || c == "mpeg2");
+            ok = static_cast<bool>(in >> c) && (c == "mpeg1" || c == "mpeg2" || c == "vp6");
             o.mpeg2 = c == "mpeg2";
+            o.vp6 = c == "vp6";
         } else if (key == "size") {
             ok = static_cast<bool>(in >> o.width >> o.height);
         } else if (key == "frames") {
@@ -281,7 +282,8 @@ bool ParseDescription(const std::vector<std::string> &lines, Options &o, std::st
         } else if (key == "quantiser") {
             ok = static_cast<bool>(in >> o.quantiser);
         } else if (key == "gop") {
-            ok = static_cast<bool>(in >> o.gop);
+            ok = static_cast<bool>(in >> o.gop) && o.gop > 0;
+            o.keyEvery = o.gop;
         } else if (key == "tone") {
             std::string v;
             ok = static_cast<bool>(in >> v);

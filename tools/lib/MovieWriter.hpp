@@ -15,6 +15,8 @@ constexpr int kMostPayload = 204784;
 
 struct Options {
     bool mpeg2 = true;
+    bool vp6 = false; // key frames of the VP6 key-frame writer instead
+    int keyEvery = 10;
     int width = 320;
     int height = 240;
     int frames = 60;
@@ -51,8 +53,8 @@ bool Write(const Options &options, std::vector<uint8_t> &movie, std::string &err
 std::vector<int16_t> Tone(const Options &options);
 
 // A description, one setting a line ('#' starts a comment):
-//   codec mpeg1|mpeg2, size W H, frames N, rate NUM [DEN], interlaced 0|1,
-//   quantiser Q, gop N, tone HZ|off
+//   codec mpeg1|mpeg2|vp6, size W H, frames N, rate NUM [DEN], interlaced 0|1,
+//   quantiser Q, gop N (vp6: "MV0K" chunks this far apart), tone HZ|off
 bool ParseDescription(const std::vector<std::string> &lines, Options &options, std::string &error);
 
 } // namespace MovieWriter

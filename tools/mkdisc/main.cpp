@@ -44,6 +44,7 @@
 #include "tools/lib/SoundStreamWriter.hpp"
 #include "tools/lib/ModuleBankWriter.hpp"
 #include "tools/lib/MovieWriter.hpp"
+#include "tools/lib/Vp6KeyFrameWriter.hpp"
 #include "tools/lib/SubtitleWriter.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"

@@ -2,6 +2,7 @@
 //
 //   mkmovie DESCRIPTION.txt OUT.mpc
 #include "tools/lib/MovieWriter.hpp"
+#include "tools/lib/Vp6KeyFrameWriter.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -24,7 +25,9 @@ int main(int argc, char **argv) {
     MovieWriter::Options options;
     std::string error;
     std::vector<uint8_t> movie;
-    if (!MovieWriter::ParseDescription(lines, options, error) || !MovieWriter::Write(options, movie, error)) {
+    const bool parsed = MovieWriter::ParseDescription(lines, options, error);
+    if (!parsed || !(options.vp6 ? Vp6KeyFrameWriter::Write(options, options.keyEvery, movie, nullptr, error)
+                                 : MovieWriter::Write(options, movie, error))) {
         std::fprintf(stderr, "mkmovie: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
