@@ -1,2 +1,2 @@
-# The subtitle tests read their timing files from a disc built in memory.
+# The subtitle and movie tests read their files from a disc built in memory.
 target_sources(${TW_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/GameFile/GameFileTestSupport.cpp)
