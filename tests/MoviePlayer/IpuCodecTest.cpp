@@ -184,3 +184,31 @@ TEST_F(IpuCodec, APayloadIsPaddedToSixteenBytesWithZerosBehindIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The row conversion gives every texel exactly as the single-texel one.
+TEST(Bt601, RowsGiveTheSameTexelsAsOneAtATime) {
+    std::vector<uint8_t> y(256), cb(128), cr(128);
+    uint32_t s = 5;
+    std::vector<uint32_t> row(256);
+    for (int round = 0; round < 400; ++round) {
+        for (auto *plane : {&y, &cb, &cr})
+            for (uint8_t &v : *plane) {
+                s = s * 1103515245u + 12345u;
+                v = static_cast<uint8_t>(s >> 16);
+            }
+        // The extremes of every sample.
+        if (round < 4) {
+            std::fill(y.begin(), y.end(), round & 1 ? 255 : 0);
+            std::fill(cb.begin(), cb.end(), round & 2 ? 255 : 0);
+            std::fill(cr.begin(), cr.end(), round & 1 ? 0 : 255);
+        }
+        const int width = 249 + round % 7; // rows whose end is not a multiple of 8
+        Bt601::Row(row.data(), y.data(), cb.data(), cr.data(), width, 1);
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(row[x], Bt601::Texel(Bt601::GetTables(), y[x], cb[x / 2], cr[x / 2])) << x;
+    }
+}
+
+} // namespace
