@@ -5,10 +5,14 @@
 #include "MovieTestSupport.hpp"
 
 #include "GameFile/GameFileTestSupport.hpp"
+#include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
 #include "MoviePlayer/RCMP/AudioPlayer.hpp"
 #include "Snd/SndTestSupport.hpp"
 #include "snd/source/library/cmn/sndstream.hpp"
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -52,7 +56,7 @@ protected:
         SndTest::Stop();
     }
     // Plays the movie through the facade, one main-loop pass a field.
-    MovieRun Play(bool loop = false, int fields = 200) {
+    MovieRun Play(bool loop = false, int fields = 200, bool sound = true) {
         MovieRun r;
         ResetRealTime();
         SndTest::Capture capture;
@@ -75,7 +79,7 @@ protected:
                 r.endField = f;
             // The sound driver's ticks of one field.
             const uint64_t due = base + static_cast<uint64_t>((f + 1) * field * 93.75f);
-            if (due > granted) {
+            if (due > granted && sound) {
                 SndTest::Ticks(static_cast<int>(due - granted));
                 granted = due;
             }
@@ -142,6 +146,26 @@ TEST_F(MovieSound, ALoopingMovieStartsAgainAndSkippedMoviesDoNotPlay) {
     const MovieRun skipped = Play(false, 10);
     EXPECT_EQ(skipped.firstPictureField, -1) << "nothing decoded";
     EXPECT_EQ(FirstLoud(skipped.samples), SIZE_MAX);
+}
+
+TEST_F(MovieSound, AReplayEndsTheMovieOnTheRecordedField) {
+    const std::string dir = ::testing::TempDir() + "movie-replay-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(Ridero::StartCapturing(dir.c_str()));
+    const MovieRun recorded = Play();
+    Ridero::StopCapturing();
+    Ridero::Save();
+    ASSERT_GT(recorded.endField, 0);
+    // Without the sound driver the movie would wait for its tone for ever;
+    // the replay ends it where the recording did.
+    const MovieRun silent = Play(false, 200, false);
+    EXPECT_EQ(silent.endField, -1);
+    MoviePlayer::Shutdown();
+    ASSERT_TRUE(Ridero::StartReplaying(dir.c_str()));
+    const MovieRun replayed = Play(false, 200, false);
+    Ridero::StopReplaying();
+    EXPECT_EQ(replayed.endField, recorded.endField);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MovieSound, ASecondInitializeTakesTheFirstPlayerDown) {

@@ -5,6 +5,7 @@
 
 #include "Lumivex/Texture.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "World/CarLoader.hpp"
 
 namespace {
 
@@ -35,6 +36,30 @@ TEST(MoviePlayerRcmp, HooksPlaceBlocksAndTheirNamesAndFreeThem) {
     RCMP_PlayerFree(a);
     RCMP_PlayerFree(b);
     RCMP_PlayerFree(nullptr);
+}
+
+TEST(MoviePlayerRcmp, LargeBlocksGoToTheCarPoolOnlyWhileItHasRoomToSpare) {
+    struct Case {
+        int poolBytes, size;
+        bool inCarPool;
+    };
+    const int saved = CarLoaderMemoryPoolNumber;
+    for (const Case c :
+         {Case{2 << 20, 921601, true}, Case{2 << 20, 921600, false}, Case{1024000, 921601, false}}) {
+        SCOPED_TRACE(std::to_string(c.poolBytes) + " / " + std::to_string(c.size));
+        void *memory = bMalloc(c.poolBytes, bMemoryAlignmentFlags(128));
+        const int pool = bGetFreeMemoryPoolNum();
+        ASSERT_GE(pool, 0);
+        bInitMemoryPool(pool, memory, c.poolBytes, "car pool");
+        CarLoaderMemoryPoolNumber = pool;
+        void *p = RCMP_PlayerAllocAlign("RCMP::mpegbuff", c.size, 16, 0, 0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(bGetMallocPool(p) == pool, c.inCarPool);
+        RCMP_PlayerFree(p);
+        CarLoaderMemoryPoolNumber = saved;
+        bCloseMemoryPool(pool);
+        bFree(memory);
+    }
 }
 
 TEST(MoviePlayerRcmp, TheTextureIsTheMoviesOnlyWhileItPlays) {

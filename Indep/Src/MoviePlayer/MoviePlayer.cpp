@@ -88,7 +88,9 @@ void MoviePlayer::Update() {
             finished = false;
         } else {
             // The recording ended the movie on this frame: so does the replay.
-            for (int guard = 0; !finished && p->fLiveStatus != eCOMPLETED && guard < 1000000; ++guard)
+            // Within one pass the movie's clock stands still, so a picture
+            // stream that is not over yet is not waited for long.
+            for (int guard = 0; !finished && p->fLiveStatus != eCOMPLETED && guard < 8; ++guard)
                 p->Update();
             finished = true;
         }
