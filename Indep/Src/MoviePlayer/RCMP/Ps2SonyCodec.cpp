@@ -132,9 +132,10 @@ int PS2_SONY_CODEC_INTERNAL::NoData(sceMpeg *mp, sceMpegCbData *, void *user) {
         }
     }
     if (!chunk) {
-        static const uint8_t kEnd[4] = {0x00, 0x00, 0x01, 0xB7};
+        // Four sequence_end_code start codes tell the library the sequence is over.
+        static const uint8_t sequence_end_code[4] = {0x00, 0x00, 0x01, 0xB7};
         for (int i = 0; i < 4; ++i)
-            std::memcpy(c->m_ChunkBuff + 4 * i, kEnd, 4);
+            std::memcpy(c->m_ChunkBuff + 4 * i, sequence_end_code, 4);
         block = 16;
     }
     c->m_CurrentChunkNumber += 1;
