@@ -72,7 +72,9 @@ AV_PLAYER::AV_PLAYER(const char *file, int bufferSize, LOAD_ENUM load, SOUND_ENU
 }
 
 AV_PLAYER::AV_PLAYER(const void *movie, int size, int bufferSize, SOUND_ENUM sound) {
-    Init(static_cast<const char *>(movie), size, bufferSize, 0, nullptr, 0, 0, 0, FROM_MEM, sound);
+    // A size of 0 would read up to an end chunk wherever one is: no movie.
+    Init(size > 0 ? static_cast<const char *>(movie) : nullptr, size, bufferSize, 0, nullptr, 0, 0, 0,
+         FROM_MEM, sound);
 }
 
 void AV_PLAYER::Init(const char *videoFile, int videoMemSize, int videoBufferSize, int videoOffset,
