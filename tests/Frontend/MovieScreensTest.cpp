@@ -16,6 +16,8 @@
 #include "MoviePlayer/SubTitler.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "Support/DALSupport.hpp"
+#include "FEng/FEString.hpp"
+#include "Nokra/bString.hpp"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,43 @@ TEST_F(MovieScreens, ASwitchWithNoNameReplaysTheStoredMovie) {
     EXPECT_STREQ(FEAnyMovieScreen::GetMovieName(), "Attract");
     EXPECT_TRUE(FEAnyMovieScreen::sIsMoviePlaying);
     FEAnyMovieScreen::sIsMoviePlaying = false;
+}
+
+TEST_F(MovieScreens, ASubtitleShowsItsTextOverItsBackingAndNullOrEmptyHideIt) {
+    Texts texts(
+        {LanguageWriter::MakeLabel(0x5001u, u"the square leads"), LanguageWriter::MakeLabel(0x5002u, u"")});
+    FESubtitler::SetMovieName("RaceIntro");
+    FEPackage *p = mRig.Push("FESubtitler.fng");
+    auto *screen = static_cast<FESubtitler *>(mRig.Screen("FESubtitler.fng"));
+    ASSERT_NE(screen, nullptr);
+    // The sequence has no timing file: the text and backing are looked up
+    // as a loaded one would.
+    auto *s = dynamic_cast<GenericSubTitler *>(screen->GetSubtitler());
+    ASSERT_NE(s, nullptr);
+    bSafeStrCpy(s->m_PackageName, "FESubtitler.fng");
+    s->OnLoad("RaceIntro");
+    ASSERT_NE(s->m_pString, nullptr);
+    ASSERT_NE(s->m_pBacking, nullptr);
+    EXPECT_EQ(s->m_pString->Flags & 1u, 1u) << "hidden until a subtitle comes";
+    auto backingTop = [&] {
+        float x = 0, y = 0;
+        FE::Object::GetTopLeft(s->m_pBacking, x, y);
+        return y;
+    };
+    s->OnKeyFrameUpdate(0x5001u);
+    EXPECT_EQ(s->m_pString->LabelHash, 0x5001u);
+    EXPECT_EQ(s->m_pString->Flags & 1u, 0u) << "visible";
+    float sx = 0, sy = 0;
+    FE::Object::GetTopLeft(s->m_pString, sx, sy);
+    EXPECT_FLOAT_EQ(backingTop(), sy) << "the backing stands under the text";
+    for (unsigned key : {SubTitler::kNullKey, 0x5002u}) {
+        SCOPED_TRACE(key);
+        s->OnKeyFrameUpdate(0x5001u);
+        s->OnKeyFrameUpdate(key);
+        EXPECT_EQ(s->m_pString->Flags & 1u, 1u) << "invisible";
+        EXPECT_FLOAT_EQ(backingTop(), 6000.0f);
+    }
+    mRig.Pop(p);
 }
 
 TEST_F(MovieScreens, TheSubtitleScreenStartsItsClockAtOnce) {
