@@ -10,6 +10,13 @@
 #include "MoviePlayer/RCMP/AudioPlayer.hpp"
 #include "Snd/SndTestSupport.hpp"
 #include "snd/source/library/cmn/sndstream.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "tools/lib/SoundStreamWriter.hpp"
+#include "tools/lib/SoundSynth.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <unistd.h>
@@ -166,6 +173,46 @@ TEST_F(MovieSound, AReplayEndsTheMovieOnTheRecordedField) {
     Ridero::StopReplaying();
     EXPECT_EQ(replayed.endField, recorded.endField);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(MovieSound, AStreamThatStallsEndsThePicturesAfterFiveSeconds) {
+    // Ten seconds of held sound ahead of the pictures fill the stream's
+    // buffer: no picture chunk can come.
+    MovieWriter::Options o = Sample();
+    o.tone = false;
+    std::vector<uint8_t> bytes;
+    SoundStream::Format format;
+    format.samplerate = 22050;
+    format.samplerep = 8;
+    bytes = SoundStream::Request(format, {SoundSynth::Tone(440.0, 22050, 220500, 8000)}, 2205);
+    const std::vector<uint8_t> pictures = Movie(o);
+    bytes.insert(bytes.end(), pictures.begin(), pictures.end());
+    ArenaMovie movie(bytes);
+    UsePlayerHooks();
+    Player p(movie, RCMP::SOUND_ON);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) {
+            std::fprintf(stderr, "the stalled stream was waited for over 20 s\n");
+            std::abort();
+        }
+    });
+    const int printing = EnableReleasePrintf;
+    EnableReleasePrintf = 1;
+    testing::internal::CaptureStdout();
+    const auto start = std::chrono::steady_clock::now();
+    RCMP::FRAME *f = p.av->GetFirstFrame(1, 32);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EnableReleasePrintf = printing;
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(f, nullptr);
+    EXPECT_GE(waited, 4.9);
+    EXPECT_NE(out.find("no picture data for 5 s"), std::string::npos) << out;
+    EXPECT_EQ(p.av->GetFrame(1.0f), nullptr) << "and it is not waited for again";
 }
 
 TEST_F(MovieSound, ASecondInitializeTakesTheFirstPlayerDown) {
