@@ -134,6 +134,20 @@ TEST_F(IpuCodec, AGoalAheadDecodesAndDropsAndAGoalBehindStillDecodesOne) {
     EXPECT_GE(Psnr(ToRaster(f), Expected(o, 7), o.width, o.height), 35.0);
 }
 
+TEST_F(IpuCodec, WithEveryFrameOutAskingAgainGivesNoPictureAndKeepsTheCurrentOne) {
+    MovieWriter::Options o;
+    o.width = 64, o.height = 32, o.frames = 4, o.tone = false;
+    ArenaMovie movie(Movie(o));
+    Player p(movie);
+    RCMP::FRAME *f = p.av->GetFirstFrame(1, 32);
+    ASSERT_NE(f, nullptr);
+    const Raster before = ToRaster(f);
+    EXPECT_EQ(p.av->GetFrame(2.0f), nullptr) << "the one frame is still out";
+    EXPECT_EQ(ToRaster(f).texels, before.texels) << "the picture shown is untouched";
+    p.av->GetDecoder()->ReleaseFrame(f);
+    EXPECT_NE(p.av->GetFrame(3.0f), nullptr) << "once it is back the pictures go on";
+}
+
 // A decoder that hands out the chunks it holds.
 struct ChunkFeed {
     std::vector<std::vector<uint8_t>> chunks;

@@ -112,6 +112,15 @@ TEST_F(StreamPlayer, TheClockRunsOnTheMainLoopsStepAndStandsWhilePaused) {
     }
 }
 
+TEST_F(StreamPlayer, TheClocksMillisecondsHoldPastAThousandSeconds) {
+    // 1,000 x the ticks of 1,100 s at 4,000 a second is past 32 bits.
+    for (uint32_t seconds : {1u, 1073u, 1100u, 20000u}) {
+        RCMP::AV_MS_TIMER t(0);
+        t.Update(seconds * RCMP::AV_MS_TIMER::kFrequency);
+        EXPECT_EQ(t.GetMs(), seconds * 1000u) << seconds;
+    }
+}
+
 TEST_F(StreamPlayer, TheClockIsPulledTowardTheSoundOnlyOnceTheFilteredErrorReaches265) {
     RCMP::AV_PLAYER p(nullptr, 0, RCMP::FROM_MEM, RCMP::SOUND_OFF);
     struct Step {
@@ -153,6 +162,13 @@ TEST_F(StreamPlayer, DamagedMoviesEndWithOneMessage) {
              return Join(c);
          },
          5, "is not a size a chunk can have"},
+        {"a payload too large for the bitstream buffer",
+         [](std::vector<std::vector<uint8_t>> c) {
+             std::vector<uint8_t> big(204800, 0);
+             c.insert(c.begin() + 4, MovieWriter::Chunk("MPCd", big.data(), big.size()));
+             return Join(c);
+         },
+         4, "is larger than the 204800-byte buffer"},
         {"a chunk past the end",
          [](std::vector<std::vector<uint8_t>> c) {
              std::vector<uint8_t> bytes = Join(c);
