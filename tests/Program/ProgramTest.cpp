@@ -659,7 +659,8 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
 TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     for (const char *asked : {"3", "10"}) {
         ProgramRun run =
-            RunProgram(std::string("--headless --frames 300 --SkipFE 1 --SkipFERaceID l6r_circuit "
+            // The in-game audio load reads its banks one file at a time.
+            RunProgram(std::string("--headless --frames 360 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                    "--SkipFENumAICars ") +
                        asked + kNoScreenEffects);
         ASSERT_EQ(run.Status, 0) << run.Output;

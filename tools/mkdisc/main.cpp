@@ -677,8 +677,13 @@ int main(int argc, char **argv) {
         }
         fs::path target = f;
         target.replace_extension();
-        if (stream || ruri || modbank)
-            target.replace_extension(stream ? ".STR" : ruri ? ".RRI" : ".DMB");
+        // NAME.EXT.kind.txt keeps its own extension (the banks a phase
+        // names, "FX_SCRAPE.abk"); NAME.kind.txt takes the kind's.
+        if (stream || ruri || modbank) {
+            target.replace_extension();
+            if (!target.has_extension())
+                target.replace_extension(stream ? ".STR" : ruri ? ".RRI" : ".DMB");
+        }
         const std::string name = Upper(("sound" / fs::relative(target, data / "sound")).generic_string());
         files[name] = bytes;
         // Also as a file of its own, for the sound player.

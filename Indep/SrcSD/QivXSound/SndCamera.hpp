@@ -17,6 +17,9 @@ public:
     static int m_CurCamState[kMaxPlayers];
     // The camera action each player view runs (its name key; 0 for none).
     static unsigned int m_CurCamAction[kMaxPlayers];
+    // Once a frame from the audio root; the cameras' states come with the
+    // sound cameras.
+    static void UpdateCameras() {}
 };
 
 // Tells the sound camera of player view 1 or 2 which camera action runs;
