@@ -3,6 +3,7 @@
 // skip after five seconds, and the subtitle screen's clock.
 
 #include "tests/EventSys/EventTestSupport.hpp"
+#include "tests/GameAudio/AudioTestSupport.hpp"
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
 
 #include "Database/DAL/DALOptions.hpp"
@@ -75,6 +76,10 @@ TEST_F(MovieScreens, TheAspectScriptFollowsTheWidescreenOptionAndTheMovie) {
 }
 
 TEST_F(MovieScreens, TheScreenHidesTheGarageAndHoldsTheMovieSoundStateWhileItLives) {
+    // Game audio follows the control states once its root is there.
+    AudioTest::Rig audio;
+    QivXSound *const savedRoot = g_pQivXSound;
+    g_pQivXSound = &audio.mRoot;
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
     FEPackage *garagePackage = mRig.Push("FeGarageMain.fng");
     ASSERT_NE(FeGarageMain::spInstance, nullptr);
@@ -100,6 +105,7 @@ TEST_F(MovieScreens, TheScreenHidesTheGarageAndHoldsTheMovieSoundStateWhileItLiv
                 mRig.mEngine.FindActivePackage("QIV_TUNQ.fng") != nullptr)
         << "the music control's package comes back on leaving in the front end";
     mRig.Pop(garagePackage);
+    g_pQivXSound = savedRoot;
 }
 
 TEST_F(MovieScreens, AMovieFlowCanBeSkippedOnlyAfterFiveSeconds) {
