@@ -99,7 +99,9 @@ TEST(MoviePlayerRcmp, FillInTextureInfoSetsUpAThirtyTwoBitTextureOverTheBuffer) 
     EXPECT_EQ(plat->MMin, 2);
     EXPECT_EQ(plat->ImageInfos[0].Width, 96);
     EXPECT_EQ(plat->ImageInfos[0].TBW, 2) << "128 / 64";
-    EXPECT_EQ(plat->ImageVramBlocksRequired, MoviePlayerRcmp::GetPS2VramSize(96, 64, 32));
+    // Counted at the buffer's width: 128 x 64 texels, every row of which the GS fills.
+    EXPECT_EQ(plat->ImageVramBlocksRequired, MoviePlayerRcmp::GetPS2VramSize(128, 64, 32));
+    EXPECT_GE(plat->ImageVramBlocksRequired * 256, 128 * 64 * 4);
     EXPECT_EQ(static_cast<uint8_t>(plat->AlphaFix), 128);
     bFree(arena);
 }

@@ -298,9 +298,12 @@ void MoviePlayerRcmp::FillInTextureInfo(unsigned int *buffer, TextureInfo *textu
     p.ImageInfos[0].Width = static_cast<int16_t>(w);
     p.ImageInfos[0].Height = static_cast<int16_t>(h);
     p.ImageInfos[0].TBP = 0;
-    p.ImageInfos[0].TBW = static_cast<int8_t>(NextPowerOfTwo(w) / 64);
+    // The GS lays the image out at the buffer width: its video memory is
+    // counted at that width, or rows past it would fall on the next texture.
+    const int tbw = NextPowerOfTwo(w) / 64 > 0 ? NextPowerOfTwo(w) / 64 : 1;
+    p.ImageInfos[0].TBW = static_cast<int8_t>(tbw);
     p.ImageInfos[0].IsSwizzled = 0;
-    p.ImageVramBlocksRequired = static_cast<int16_t>(GetPS2VramSize(w, h, 32));
+    p.ImageVramBlocksRequired = static_cast<int16_t>(GetPS2VramSize(tbw * 64, h, 32));
     p.PaletteVramBlocksRequired = 0;
     p.ImageVramAddress = 0;
     p.PaletteVramAddress = 0;
