@@ -89,8 +89,9 @@ void BM_IpuPictureAndReorder(benchmark::State &state) {
         }
         sceMpegDelete(&mp);
     }
-    state.counters["ms_per_picture"] = benchmark::Counter(
-        static_cast<double>(pictures) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per picture.
+    state.counters["per_picture"] = benchmark::Counter(
+        static_cast<double>(pictures), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_IpuPictureAndReorder)->Unit(benchmark::kMillisecond);
 
@@ -119,8 +120,9 @@ void BM_LibavcodecPictureAlone(benchmark::State &state) {
         av_packet_free(&p);
         avcodec_free_context(&c);
     }
-    state.counters["ms_per_picture"] = benchmark::Counter(
-        static_cast<double>(pictures) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per picture.
+    state.counters["per_picture"] = benchmark::Counter(
+        static_cast<double>(pictures), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LibavcodecPictureAlone)->Unit(benchmark::kMillisecond);
 
