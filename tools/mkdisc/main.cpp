@@ -43,6 +43,9 @@
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/SoundStreamWriter.hpp"
 #include "tools/lib/ModuleBankWriter.hpp"
+#include "tools/lib/MovieWriter.hpp"
+#include "tools/lib/Vp6KeyFrameWriter.hpp"
+#include "tools/lib/SubtitleWriter.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
@@ -741,6 +744,44 @@ int main(int argc, char **argv) {
             target.replace_extension(".loc");
         }
         files[Upper(target.generic_string())] = bytes;
+        ++described;
+    }
+    // Movies: data/movies/<NAME>.txt, as MOVIES/<NAME>_<LANGUAGE>_PAL.MPC for
+    // each language of the disc (the pictures and the tone are the same).
+    for (const fs::path &f : FilesBelow(data / "movies")) {
+        if (f.extension() != ".txt")
+            continue;
+        std::ifstream in(f);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        MovieWriter::Options options;
+        std::string error;
+        if (!MovieWriter::ParseDescription(lines, options, error) ||
+            !MovieWriter::Write(options, bytes, error)) {
+            fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+            return 1;
+        }
+        for (const char *language : {"ENGLISH", "RUSSIAN"}) {
+            files[Upper("MOVIES/" + f.stem().string() + "_" + language + "_pal.mpc")] = bytes;
+            ++described;
+        }
+    }
+    // Subtitles: data/subtitles/<NAME>[_<LANGUAGE>].txt as SUBTITLES/<same>.SUB.
+    for (const fs::path &f : FilesBelow(data / "subtitles")) {
+        if (f.extension() != ".txt")
+            continue;
+        std::ifstream in(f);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::vector<SubtitleWriter::Entry> entries;
+        std::string error;
+        if (!SubtitleWriter::ParseDescription(lines, entries, error)) {
+            fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+            return 1;
+        }
+        files[Upper("SUBTITLES/" + f.stem().string() + ".SUB")] = SubtitleWriter::Write(entries);
         ++described;
     }
     for (SampleVaultPack &p : packs) {

@@ -177,7 +177,7 @@ void FEManager::Update() {
     } else {
         FEPackageManager::Tick();
         if (MoviePlayer::gPlayer)
-            MoviePlayer::gPlayer->Update();
+            MoviePlayer::Update();
         // The hub follows once the loading screen has gone.
         if (mCurState == FESTATE_WAITING_FOR_HUB && cFEng::mInstance &&
             !cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()))
