@@ -369,9 +369,8 @@ TW_RECORD(int, GetNumOpponents, static_cast<int>(RecordLength(kOpponents)), kOpp
 
 GRace::HandicapMode GRaceParameters::GetHandicapMode() const {
     EnsureLoaded();
-    // Group, and a number no mode has, race without a handicap.
     const int32_t mode = Record<int32_t>(kHandicapMode);
-    return mode == GRace::kHandicap_Performance ? GRace::kHandicap_Performance : GRace::kHandicap_None;
+    return mode == GRace::kHandicap_Group ? GRace::kHandicap_None : static_cast<GRace::HandicapMode>(mode);
 }
 
 GRace::Difficulty GRaceParameters::GetDifficulty() const {
