@@ -304,18 +304,6 @@ uint32_t DynamicLoader::SectionOffset(unsigned int index) const {
     return handle->sections[index].sh_voffset.Offset;
 }
 
-// The symbol's value S as an arena offset: imports carry their address,
-// defined symbols their section's offset plus the value.
-uint32_t DynamicLoader::SymbolValue(const ELF32_Sym &symbol) const {
-    if ((symbol.st_info & 0xF) >= 4)
-        return 0;
-    if (IsImportMarker(symbol.st_other) || symbol.st_other == kMarkAbsolute)
-        return symbol.st_value;
-    if (symbol.st_shndx >= 1 && symbol.st_shndx < handle->e->e_shnum)
-        return SectionOffset(symbol.st_shndx) + symbol.st_value;
-    return symbol.st_value;
-}
-
 bool DynamicLoader::FindExternal(const char *name, const char *type, uint32_t &address, uint8_t &marker) {
     for (HashPointer *h = hashhead; h; h = h->next) {
         if (h == handle)
@@ -671,8 +659,9 @@ void DynamicLoader::Resolve() {
         return;
     handle->resolved = true;
     const unsigned int shnum = handle->e->e_shnum;
+    const ELFSectionHeader *sections = handle->sections;
     for (unsigned int i = 0; i < shnum; ++i) {
-        const ELFSectionHeader &s = handle->sections[i];
+        const ELFSectionHeader &s = sections[i];
         if (s.sh_type != SHT_REL)
             continue;
         const ELF32_Rel *rel = reinterpret_cast<const ELF32_Rel *>(s.sh_voffset.get());
@@ -682,8 +671,19 @@ void DynamicLoader::Resolve() {
         for (uint32_t r = 0; r < count; ++r) {
             const unsigned int index = rel[r].r_info >> 8;
             ELF32_Sym &symbol = symbols[index];
-            ResolveExternal(index, symbol);
-            const uint32_t S = SymbolValue(symbol);
+            if (mImportState && IsImportMarker(mImportState[index]))
+                ResolveExternal(index, symbol);
+            // S: imports carry their address, defined symbols their
+            // section's offset plus the value.
+            uint32_t S;
+            if ((symbol.st_info & 0xF) >= 4)
+                S = 0;
+            else if (IsImportMarker(symbol.st_other) || symbol.st_other == kMarkAbsolute)
+                S = symbol.st_value;
+            else if (symbol.st_shndx >= 1 && symbol.st_shndx < shnum)
+                S = sections[symbol.st_shndx].sh_voffset.Offset + symbol.st_value;
+            else
+                S = symbol.st_value;
             uint8_t *P = patched + rel[r].r_offset;
             switch (rel[r].r_info & 0xFF) {
             case R_MIPS_32:
@@ -735,12 +735,42 @@ void DynamicLoader::Release() {
     mIsResolved = false;
 }
 
+namespace {
+
+// The constructor pool answers a type it lacks only after a full round of
+// its slots; the types of one image repeat, so the last few are kept.
+class TypeCache {
+public:
+    Constructor Find(const char *type) {
+        for (int i = 0; i < mCount; ++i)
+            if (std::strcmp(mEntries[i].type, type) == 0)
+                return mEntries[i].constructor;
+        const Constructor c = DynamicLoader::gConsPool.FindConstructor(type);
+        mEntries[mNext] = {type, c};
+        mNext = (mNext + 1) % kSize;
+        if (mCount < kSize)
+            ++mCount;
+        return c;
+    }
+
+private:
+    static constexpr int kSize = 8;
+    struct Entry {
+        const char *type;
+        Constructor constructor;
+    } mEntries[kSize];
+    int mCount = 0, mNext = 0;
+};
+
+} // namespace
+
 void DynamicLoader::RunConstructors() {
     const int n = GetCount();
+    TypeCache types;
     int count = 0;
     for (int i = 0; i < n; ++i) {
         const Symbol s = GetSymbol(i);
-        if (s.isInternalRef && gConsPool.FindConstructor(s.type))
+        if (s.isInternalRef && types.Find(s.type))
             ++count;
     }
     if (count == 0)
@@ -756,7 +786,7 @@ void DynamicLoader::RunConstructors() {
         const Symbol s = GetSymbol(i);
         if (!s.isInternalRef)
             continue;
-        if (Constructor make = gConsPool.FindConstructor(s.type)) {
+        if (Constructor make = types.Find(s.type)) {
             make(s.data, this, s.name);
             destructors[nDestructors++] = {gConsPool.FindDestructor(s.type), s.data};
         }

@@ -179,7 +179,6 @@ private:
     bool CheckLayout(const QivGL4Tool::ELFSectionHeader *sections, uint32_t shnum, uint32_t shoff);
     bool Fail(const char *format, ...) __attribute__((format(printf, 2, 3)));
     uint32_t SectionOffset(unsigned int index) const;
-    uint32_t SymbolValue(const QivGL4Tool::ELF32_Sym &symbol) const;
     bool FindExternal(const char *name, const char *type, uint32_t &address, uint8_t &marker);
     void ResolveExternal(unsigned int index, QivGL4Tool::ELF32_Sym &symbol);
 

@@ -103,7 +103,10 @@ bool FnDeltaChanBase::CheckRecord(const AnimMemoryMap *map) const {
 }
 
 void FnDeltaChanBase::Bind(AnimMemoryMap *map) {
-    mPrevFrame = -1;
+    if (mKeyed)
+        mPrevKey = -1;
+    else
+        mPrevFrame = -1;
     ForgetMask();
     if (!map || !CheckRecord(map)) {
         mpAnim = nullptr;
@@ -283,23 +286,23 @@ void FnKeyDeltaChan::SetAnimMemoryMap(AnimMemoryMap *map) {
 
 void FnKeyDeltaChan::EvalToPrevValues(int key) {
     const DeltaCompressedData *data = Data();
-    data->DecompressValues(0, data->mNumDofs, mPrevFrame, key, mPrevValues, mPrevValues);
-    mPrevFrame = key;
+    data->DecompressValues(0, data->mNumDofs, mPrevKey, key, mPrevValues, mPrevValues);
+    mPrevKey = key;
 }
 
 void FnKeyDeltaChan::EvalToPrevValues(int key, int numDofPerBone, int, uint16_t *) {
-    Data()->DecompressValues(numDofPerBone, mPrevFrame, key, mPrevValues, mPrevValues, mNumDofs, mDofMask);
-    mPrevFrame = key;
+    Data()->DecompressValues(numDofPerBone, mPrevKey, key, mPrevValues, mPrevValues, mNumDofs, mDofMask);
+    mPrevKey = key;
 }
 
-int FnKeyDeltaChan::FindLowerKey(float time) const {
+int FnKeyDeltaChan::FindLowerKey(float currTime) const {
     const KeyDeltaChan *r = Record();
     const uint16_t *times = r->mKeyTimes.get();
     const int K = r->mNumKeys;
-    const int T = bFloatToInt(time);
-    if (time < static_cast<float>(times[0]))
+    const int T = bFloatToInt(currTime);
+    if (currTime < static_cast<float>(times[0]))
         return 0;
-    int i = mPrevFrame <= 0 ? 0 : mPrevFrame - 1;
+    int i = mPrevKey <= 0 ? 0 : mPrevKey - 1;
     if (T < times[i]) {
         if (i == 0)
             return 1;
@@ -319,10 +322,10 @@ bool FnKeyDeltaChan::EvalKeys(float time, float *sqt, const BoneMask *mask) {
     if (mask && mask != mBoneMask) {
         ForgetMask();
         mBoneMask = mask;
-        mPrevFrame = -1;
+        mPrevKey = -1;
     } else if (!mask && mBoneMask) {
         ForgetMask();
-        mPrevFrame = -1;
+        mPrevKey = -1;
     }
     if (mask && !BuildDofMask(mask))
         return false;

@@ -66,7 +66,11 @@ protected:
     const uint16_t *Indices() const;
     int NumEntries() const; // index-list entries
 
-    int mPrevFrame = -1; // frame (or key) the cache holds
+    // The frame (key channels: the key) the cache holds; -1 for none.
+    union {
+        int mPrevFrame = -1;
+        int mPrevKey;
+    };
     float *mPrevValues = nullptr;
     int mNumDofs = 0; // entries of mDofMask
     uint16_t *mDofMask = nullptr;
@@ -96,20 +100,20 @@ class FnDeltaLerpChan : public FnDeltaChan {
 public:
     FnDeltaLerpChan() : FnDeltaChan(1) {}
     ~FnDeltaLerpChan() override {}
-    void Eval(float previousTime, float time, float *dofs) override;
-    bool EvalSQT(float time, float *sqt, const BoneMask *mask) override;
+    void Eval(float previousTime, float currentTime, float *dofs) override;
+    bool EvalSQT(float currentTime, float *sqt, const BoneMask *boneMask) override;
     bool EvalVel2D(float time, float *velocity) override;
     bool EvalWeights(float time, float *weights) override;
-    bool EvalSQTMask(float time, float *sqt, const BoneMask *mask);
+    bool EvalSQTMask(float currentTime, float *sqt, const BoneMask *boneMask);
 };
 
 class FnDeltaQuatChan : public FnDeltaChan {
 public:
     FnDeltaQuatChan() : FnDeltaChan(4) {}
     ~FnDeltaQuatChan() override {}
-    void Eval(float previousTime, float time, float *dofs) override;
-    bool EvalSQT(float time, float *sqt, const BoneMask *mask) override;
-    bool EvalSQTMask(float time, float *sqt, const BoneMask *mask);
+    void Eval(float previousTime, float currentTime, float *dofs) override;
+    bool EvalSQT(float currentTime, float *sqt, const BoneMask *boneMask) override;
+    bool EvalSQTMask(float currentTime, float *sqt, const BoneMask *boneMask);
 };
 
 class FnKeyDeltaChan : public FnDeltaChanBase {
@@ -120,12 +124,13 @@ public:
 
     void EvalToPrevValues(int key);
     void EvalToPrevValues(int key, int numDofPerBone, int, uint16_t *);
-    int FindLowerKey(float time) const;
+    int FindLowerKey(float currTime) const;
 
 protected:
     explicit FnKeyDeltaChan(int valuesPerIndex) {
         mValuesPerIndex = valuesPerIndex;
         mKeyed = true;
+        mPrevKey = -1;
     }
     const KeyDeltaChan *Record() const { return reinterpret_cast<const KeyDeltaChan *>(mpAnim); }
     bool EvalKeys(float time, float *sqt, const BoneMask *mask);
@@ -135,18 +140,18 @@ class FnKeyLerpChan : public FnKeyDeltaChan {
 public:
     FnKeyLerpChan() : FnKeyDeltaChan(1) {}
     ~FnKeyLerpChan() override {}
-    void Eval(float previousTime, float time, float *dofs) override;
-    bool EvalSQT(float time, float *sqt, const BoneMask *mask) override;
-    bool EvalSQTMask(float time, float *sqt, const BoneMask *mask);
+    void Eval(float previousTime, float currentTime, float *dofs) override;
+    bool EvalSQT(float currentTime, float *sqt, const BoneMask *boneMask) override;
+    bool EvalSQTMask(float currentTime, float *sqt, const BoneMask *boneMask);
 };
 
 class FnKeyQuatChan : public FnKeyDeltaChan {
 public:
     FnKeyQuatChan() : FnKeyDeltaChan(4) {}
     ~FnKeyQuatChan() override {}
-    void Eval(float previousTime, float time, float *dofs) override;
-    bool EvalSQT(float time, float *sqt, const BoneMask *mask) override;
-    bool EvalSQTMask(float time, float *sqt, const BoneMask *mask);
+    void Eval(float previousTime, float currentTime, float *dofs) override;
+    bool EvalSQT(float currentTime, float *sqt, const BoneMask *boneMask) override;
+    bool EvalSQTMask(float currentTime, float *sqt, const BoneMask *boneMask);
 };
 
 } // namespace QivGL4Anim

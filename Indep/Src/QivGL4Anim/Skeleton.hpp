@@ -45,10 +45,15 @@ struct BoneData {
 };
 static_assert(sizeof(BoneData) == 112);
 
-// Bank data: the bones follow.
-struct SkeletonData {
+// Bank data: what animations are made for, named by its check-sum.
+struct AnimationTarget {
     uint16_t mCheckSum;
     uint16_t mNumDofs;
+};
+static_assert(sizeof(AnimationTarget) == 4);
+
+// Bank data: the bones follow.
+struct SkeletonData : AnimationTarget {
     uint16_t mCoreSkelCheckSum;
     uint16_t mFlags;
     int32_t mNumBones;
