@@ -247,6 +247,13 @@ TEST_F(DynamicLoaderTest, EachDamageRefusesTheImageWithItsFaultAndLeavesItUntouc
          "links section 40"},
         {"relocations patch a section past the last", [](Object &o) { o.Put32(o.Section(2, 7), 6); },
          "patches section 6"},
+        {"relocations patch a section of no type, placed outside",
+         [](Object &o) {
+             o.Put32(o.Section(2, 7), 0);
+             o.Put32(o.Section(0, 4), 0xFFFFF0);
+             o.Put32(o.Section(0, 5), 64);
+         },
+         "patches section 0, which has no bytes"},
         {"relocations link no symbol table", [](Object &o) { o.Put32(o.Section(2, 6), 1); },
          "not the symbol table"},
         {"a relocation names a symbol past the table",

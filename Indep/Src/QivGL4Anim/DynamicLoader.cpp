@@ -481,7 +481,7 @@ bool DynamicLoader::Check() {
         if (symtab < 0 || s.sh_link != static_cast<uint32_t>(symtab))
             return Fail("relocation section %u links section %u, not the symbol table", i, s.sh_link);
         const ELFSectionHeader &patched = sections[s.sh_info];
-        if (patched.sh_type == SHT_NOBITS)
+        if (patched.sh_type == SHT_NOBITS || patched.sh_type == 0)
             return Fail("relocation section %u patches section %u, which has no bytes in the image", i,
                         s.sh_info);
         const ELF32_Rel *rel = reinterpret_cast<const ELF32_Rel *>(image + s.sh_offset);
