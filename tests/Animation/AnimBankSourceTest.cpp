@@ -94,6 +94,8 @@ TEST(AnimBankSourceTest, ACompiledBankLinksToTheContentsTheObjectWriterGives) {
     ElfObject::Writer w;
     std::vector<uint32_t> records;
     for (const AnimChannel::Channel &c : channels) {
+        // Each channel is one object of the source, on a 16-byte boundary.
+        w.Align(16);
         records.push_back(AnimChannel::Write(w, c));
         w.Define(c.name, records.back());
     }

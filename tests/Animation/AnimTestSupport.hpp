@@ -3,6 +3,7 @@
 // bank and skeleton images in the arena (linked directly or through their
 // chunk loaders), and a bank of named animations around channel records.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,8 +13,10 @@
 #include "Animation/AnimBanks.hpp"
 #include "Animation/AnimEngineManager.hpp"
 #include "Nokra/bChunk.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "QivGL4Anim/AnimBank.hpp"
 #include "QivGL4Anim/DynamicLoader.hpp"
+#include "QivGL4Anim/MemoryPoolManager.hpp"
 #include "QivGL4Anim/Skeleton.hpp"
 #include "tests/Support/ArenaChunk.hpp"
 #include "tools/lib/ChunkWriter.hpp"
@@ -198,5 +201,46 @@ inline uint32_t WriteBank(ElfObject::Writer &w, const std::string &name,
     w.DefineObject("AnimationBank", name, at, 28);
     return at;
 }
+
+// An evaluator given back to the pool when it goes.
+struct FnDeleter {
+    void operator()(QivGL4Anim::FnAnim *fn) const { QivGL4Anim::MemoryPoolManager::DeleteFnAnim(fn); }
+};
+typedef std::unique_ptr<QivGL4Anim::FnAnim, FnDeleter> Fn;
+
+// A linked bank of named records (names sorted here), its animations
+// prepared as the game's banks are; records by name.
+struct TestBank {
+    template <class Write> explicit TestBank(Write write) {
+        ElfObject::Writer w;
+        std::vector<std::pair<std::string, uint32_t>> anims = write(w);
+        std::sort(anims.begin(), anims.end());
+        WriteBank(w, "test", anims);
+        image = std::make_unique<Linked>(w.Build());
+        offsets = anims;
+    }
+    QivGL4Anim::AnimMemoryMap *Anim(const std::string &name) const {
+        for (const auto &a : offsets)
+            if (a.first == name)
+                return At(a.second);
+        return nullptr;
+    }
+    QivGL4Anim::AnimMemoryMap *At(uint32_t offset) const {
+        return reinterpret_cast<QivGL4Anim::AnimMemoryMap *>(image->image.Data() +
+                                                             ElfObject::Writer::kDataOffset + offset);
+    }
+    bool Linked_() const { return image->loader->IsResolved(); }
+    std::unique_ptr<Linked> image;
+    std::vector<std::pair<std::string, uint32_t>> offsets;
+};
+
+// A loaded skeleton of n bones, each 0.5 above its parent, for the test's life.
+struct LoadedSkeleton {
+    LoadedSkeleton(uint16_t checkSum, int bones)
+        : chunk(BCHUNK_QIVGL_SKELETONS, ChainSkeleton(checkSum, bones, "test"), LoaderQivGLSkeletons,
+                UnloaderQivGLSkeletons) {}
+    QivGL4Anim::Skeleton *Get() const { return GetSkeletonFromList(bStringHash("test"))->m_pSkeleton; }
+    LoadedChunk chunk;
+};
 
 } // namespace AnimTest

@@ -30,11 +30,6 @@ AnimChannel::Channel Lerp(std::vector<uint16_t> places, float base, int frames =
     return c;
 }
 
-struct Deleter {
-    void operator()(FnAnim *fn) const { MemoryPoolManager::DeleteFnAnim(fn); }
-};
-typedef std::unique_ptr<FnAnim, Deleter> Fn;
-
 class CompoundChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -187,11 +187,6 @@ AnimChannel::Channel Channel(uint16_t type, int bits, std::vector<uint16_t> plac
     return c;
 }
 
-struct Deleter {
-    void operator()(FnAnim *fn) const { MemoryPoolManager::DeleteFnAnim(fn); }
-};
-typedef std::unique_ptr<FnAnim, Deleter> Fn;
-
 TEST_F(DeltaChannelTest, FrameChannelsCopyWholeFramesBlendBetweenThemAndHoldAtTheEnds) {
     Build({Channel(AnimChannel::DeltaQuat, 8, {4, 16, 28}, Turns(12, 3, 0.3f)),
            Channel(AnimChannel::DeltaLerp, 16, {8, 9, 10}, Curves(12, 3, 9))});
@@ -231,6 +226,30 @@ TEST_F(DeltaChannelTest, FrameChannelsCopyWholeFramesBlendBetweenThemAndHoldAtTh
     EXPECT_EQ(pose[7], -1.0f);
     EXPECT_EQ(pose[11], -1.0f);
     EXPECT_NE(pose[9], -1.0f);
+}
+
+TEST_F(DeltaChannelTest, AVelocityIsTwoFloatsAndARecordWritingPastThemAnswersNone) {
+    AnimChannel::Channel f1 = Channel(AnimChannel::DeltaF1, 16, {0, 1}, Curves(8, 2, 3));
+    f1.binPower = 2;
+    AnimChannel::Channel f1far = f1;
+    f1far.places = {1, 2};
+    AnimChannel::Channel f3 = Channel(AnimChannel::DeltaF3, 16, {0}, Curves(8, 3, 3));
+    Build({Channel(AnimChannel::DeltaLerp, 16, {0, 1}, Curves(8, 2, 3)),
+           Channel(AnimChannel::DeltaLerp, 16, {8, 9, 10}, Curves(8, 3, 9)), f1, f1far, f3});
+    struct Case {
+        int channel;
+        bool answers;
+    };
+    for (Case c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{3, false}, Case{4, false}}) {
+        Fn fn(Make(c.channel));
+        ASSERT_NE(fn, nullptr) << c.channel;
+        float velocity[2] = {-1.0f, -1.0f};
+        EXPECT_EQ(fn->EvalVel2D(2.5f, velocity), c.answers) << c.channel;
+        std::vector<float> pose(48, 0.0f);
+        fn->EvalSQT(2.5f, pose.data(), nullptr);
+        EXPECT_EQ(velocity[0], c.answers ? pose[0] : -1.0f) << c.channel;
+        EXPECT_EQ(velocity[1], c.answers ? pose[1] : -1.0f) << c.channel;
+    }
 }
 
 TEST_F(DeltaChannelTest, KeyChannelsFindTheirKeyFromAnyCachedKeyAndBlendOnTheShorterArc) {

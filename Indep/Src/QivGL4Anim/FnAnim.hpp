@@ -115,6 +115,9 @@ public:
 void QuatBlendF4(float t, const float *a, const float *b, float *out);
 void FastQuatBlendF4(float t, const float *a, const float *b, float *out);
 
+// The floats EvalVel2D writes: a 2D velocity (x, z).
+constexpr int kVelocityFloats = 2;
+
 // The attribute block of a record's field, checked against its image: null
 // when it is null, and `ok` false when it does not fit.
 const AttributeBlock *CheckedAttributes(const AnimMemoryMap *map, const bPtr32<AttributeBlock> &field,

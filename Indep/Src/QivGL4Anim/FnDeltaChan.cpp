@@ -250,6 +250,13 @@ bool FnDeltaLerpChan::EvalSQTMask(float time, float *sqt, const BoneMask *mask) 
 }
 
 bool FnDeltaLerpChan::EvalVel2D(float time, float *velocity) {
+    // A velocity is two floats (x, z): a record writing past them answers none.
+    if (!mpAnim)
+        return false;
+    const uint16_t *places = Indices();
+    for (int i = 0, n = NumEntries(); i < n; ++i)
+        if (places[i] >= kVelocityFloats)
+            return false;
     return EvalAll(time, velocity);
 }
 
