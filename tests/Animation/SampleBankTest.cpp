@@ -2,15 +2,19 @@
 // bank of GLOBAL\INGAMEA.BUN and the track's bank, loaded from the built
 // bundles through their chunk loaders. The idle clip's model transforms
 // are those the test computes from the keys the bank holds, and those keys
-// lie within a quantisation step of the keys data/animation describes.
+// lie within a quantisation step of the keys data/animation describes; its
+// footsteps fire as playback passes them. The wave's arm and forearm and
+// the test pose give the rotations their descriptions give.
 #include "tests/Animation/AnimTestSupport.hpp"
 
 #include "Misc/ResourceLoader.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivGL4Anim/DeltaCompressedData.hpp"
+#include "QivGL4Anim/FnEventChannel.hpp"
 #include "QivGL4Anim/FnCompoundChannel.hpp"
 #include "QivGL4Anim/FnDeltaChan.hpp"
 #include "QivGL4Anim/MemoryPoolManager.hpp"
+#include "QivGL4Anim/QuatMath.hpp"
 #include "tests/Support/ProgramOutput.hpp"
 #include "tools/lib/AnimChannelWriter.hpp"
 
@@ -54,6 +58,9 @@ struct Bundle {
     std::string file;
     int animationChunks = 0;
 };
+
+// ROOT: the hip, spine and head in a chain, and two arms of two bones.
+constexpr int kBones = 7;
 
 class SampleBankTest : public ::testing::Test {
 protected:
@@ -103,7 +110,7 @@ TEST_F(SampleBankTest, TheIdleClipsTransformsAreThoseOfTheKeysItsBankHolds) {
     CAnimSkeleton *root = GetSkeletonFromList(skel_ROOT_hash);
     ASSERT_NE(root, nullptr);
     Skeleton *skeleton = root->m_pSkeleton;
-    ASSERT_EQ(skeleton->GetNumBones(), 3);
+    ASSERT_EQ(skeleton->GetNumBones(), kBones);
     AnimBank *bank = nullptr;
     int index = -1;
     ASSERT_TRUE(GetAnimFromBankByNamehash(bStringHash("idle"), bank, index));
@@ -115,17 +122,20 @@ TEST_F(SampleBankTest, TheIdleClipsTransformsAreThoseOfTheKeysItsBankHolds) {
     EXPECT_FLOAT_EQ(length, 1.0f); // 30 frames at 30 a second
     idle->UseFPS(false);
 
-    // The two channels as the bank holds them.
+    // The channels as the bank holds them: the chain's rotations, the hip's
+    // height, the arms and the footsteps.
     const CompoundChannel *clip = reinterpret_cast<const CompoundChannel *>(bank->GetAnim(index));
-    ASSERT_EQ(clip->mNumChannels, 2);
+    ASSERT_EQ(clip->mNumChannels, 4);
     const DeltaChan *rot = reinterpret_cast<const DeltaChan *>(clip->GetChannels()[0].get());
     const DeltaChan *hip = reinterpret_cast<const DeltaChan *>(clip->GetChannels()[1].get());
     ASSERT_EQ(rot->mHeader.mAnimTypeId, AnimTypeId::ANIM_DELTAQUAT);
     ASSERT_EQ(hip->mHeader.mAnimTypeId, AnimTypeId::ANIM_DELTALERP);
+    EXPECT_EQ(clip->GetChannels()[2].get()->mAnimTypeId, AnimTypeId::ANIM_DELTAQFAST);
+    EXPECT_EQ(clip->GetChannels()[3].get()->mAnimTypeId, AnimTypeId::ANIM_RAWEVENT);
 
     // Its keys lie within half a step of those described.
     const std::vector<AnimChannel::Channel> described = Described("idle.chan");
-    ASSERT_EQ(described.size(), 2u);
+    ASSERT_EQ(described.size(), 4u);
     for (int c = 0; c < 2; ++c) {
         const DeltaCompressedData *d = (c ? hip : rot)->mData.get();
         for (size_t f = 0; f < described[static_cast<size_t>(c)].values.size(); ++f)
@@ -137,10 +147,10 @@ TEST_F(SampleBankTest, TheIdleClipsTransformsAreThoseOfTheKeysItsBankHolds) {
     }
 
     for (float t : {0.0f, 15.5f, 29.0f}) {
-        std::vector<float> pose(36);
+        std::vector<float> pose(12 * kBones);
         skeleton->GetStillPose(pose.data(), nullptr);
         ASSERT_TRUE(idle->EvalSQT(t, pose.data(), nullptr));
-        QivGL4::Transform transforms[3];
+        QivGL4::Transform transforms[kBones];
         skeleton->PoseSQTToGlobal(pose.data(), transforms, nullptr);
         double global[3][4][4];
         for (int b = 0; b < 3; ++b) {
@@ -165,14 +175,99 @@ TEST_F(SampleBankTest, TheIdleClipsTransformsAreThoseOfTheKeysItsBankHolds) {
                 }
         }
     }
+
+    // A footstep (id 1) at frames 7 and 22, its parameter the foot.
+    struct Steps : EventHandler {
+        std::vector<std::pair<float, float>> got;
+        void HandleEvent(float, const Event &e, void *) override {
+            got.push_back({e.triggerTime, e.parameter});
+        }
+    } steps;
+    EventHandler *handlers[kNumEventHandlers] = {};
+    handlers[1] = &steps;
+    EXPECT_TRUE(idle->EvalEvent(0.0f, 15.0f, handlers, nullptr));
+    EXPECT_EQ(steps.got, (std::vector<std::pair<float, float>>{{7.0f, 0.0f}}));
+    idle->EvalEvent(15.0f, 29.0f, handlers, nullptr);
+    EXPECT_EQ(steps.got, (std::vector<std::pair<float, float>>{{7.0f, 0.0f}, {22.0f, 1.0f}}));
     MemoryPoolManager::DeleteFnAnim(idle);
 }
 
-TEST_F(SampleBankTest, TheNodAndTheTracksMarshalPlayOnTheRootSkeleton) {
+// A rotation about Z by `degrees`.
+std::vector<float> AboutZ(float degrees) {
+    const float h = degrees * 3.14159265f / 360.0f;
+    return {0.0f, 0.0f, std::sin(h), std::cos(h)};
+}
+
+void ExpectRotation(const std::vector<float> &pose, int bone, const std::vector<float> &want, float step,
+                    const std::string &what) {
+    // q and -q are the same rotation.
+    const float *q = pose.data() + 12 * bone + 4;
+    const float sign = q[0] * want[0] + q[1] * want[1] + q[2] * want[2] + q[3] * want[3] < 0 ? -1.0f : 1.0f;
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_NEAR(sign * q[c], want[static_cast<size_t>(c)], step)
+            << what << " bone " << bone << " [" << c << "]";
+    }
+}
+
+TEST_F(SampleBankTest, TheWaveRaisesTheRightArmAndTheTestPoseReadsItsFrames) {
+    Bundle global("GLOBAL/INGAMEA.BUN");
+    ASSERT_EQ(global.animationChunks, 2) << "the sample disc is not built";
+    AnimBank *bank = nullptr;
+    int index = -1;
+    ASSERT_TRUE(GetAnimFromBankByNamehash(bStringHash("wave"), bank, index));
+    FnAnim *wave = bank->NewFnAnim(index);
+    ASSERT_NE(wave, nullptr);
+    float length = 0;
+    ASSERT_TRUE(wave->GetLength(length));
+    EXPECT_EQ(length, 60.0f);
+    struct Case {
+        float frame;
+        float arm, forearm; // the right upper arm's and forearm's turns about Z
+    };
+    // Keys of the arm at 0, 5, 10, 50, 55 and 59: 80, 5, -70, -70, 5, 80
+    // degrees; the forearm waves by -35 sin(2 pi (f - 10) / 20) from 10 to 50.
+    for (Case c : {Case{0, 80, 0}, Case{10, -70, 0}, Case{15, -70, -35}, Case{25, -70, 35}, Case{30, -70, 0},
+                   Case{59, 80, 0}}) {
+        std::vector<float> pose(12 * kBones, 0.0f);
+        ASSERT_TRUE(wave->EvalSQT(c.frame, pose.data(), nullptr));
+        const std::string what = "wave at " + std::to_string(c.frame);
+        // Stateless keys are halves of floats, one part in 256.
+        ExpectRotation(pose, 5, AboutZ(c.arm), 0.004f, what);
+        ExpectRotation(pose, 3, AboutZ(-80), 0.004f, what); // the left arm hangs still
+        ExpectRotation(pose, 4, AboutZ(-10), 0.004f, what);
+        ExpectRotation(pose, 6, AboutZ(c.forearm), 0.01f, what);
+    }
+    MemoryPoolManager::DeleteFnAnim(wave);
+
+    ASSERT_TRUE(GetAnimFromBankByNamehash(bStringHash("pose"), bank, index));
+    FnAnim *pose = bank->NewFnAnim(index);
+    ASSERT_NE(pose, nullptr);
+    ASSERT_TRUE(pose->GetLength(length));
+    EXPECT_EQ(length, 2.0f);
+    std::vector<float> rest(12 * kBones, 0.0f), bowed(12 * kBones, 0.0f), between(12 * kBones, 0.0f);
+    ASSERT_TRUE(pose->EvalSQT(0.0f, rest.data(), nullptr));
+    ASSERT_TRUE(pose->EvalSQT(1.0f, bowed.data(), nullptr));
+    ASSERT_TRUE(pose->EvalSQT(0.5f, between.data(), nullptr));
+    for (int b = 0; b < kBones; ++b)
+        ExpectRotation(rest, b, {0, 0, 0, 1}, 1e-6f, "rest");
+    EXPECT_FLOAT_EQ(rest[9], 0.9f);
+    EXPECT_FLOAT_EQ(bowed[9], 0.9f);
+    ExpectRotation(bowed, 2, {std::sin(10 * 3.14159265f / 180), 0, 0, std::cos(10 * 3.14159265f / 180)},
+                   1e-5f, "bowed");
+    ExpectRotation(bowed, 3, AboutZ(-80), 1e-5f, "bowed");
+    ExpectRotation(bowed, 6, AboutZ(10), 1e-5f, "bowed");
+    // Half-way: half the bow (the normalised blend of the two frames).
+    ExpectRotation(between, 2, {std::sin(5 * 3.14159265f / 180), 0, 0, std::cos(5 * 3.14159265f / 180)},
+                   1e-5f, "half-way");
+    ExpectRotation(between, 5, AboutZ(40), 1e-5f, "half-way");
+    MemoryPoolManager::DeleteFnAnim(pose);
+}
+
+TEST_F(SampleBankTest, TheNormalisedClipsAndTheTracksMarshalPlayUnitRotationsOnTheRootSkeleton) {
     Bundle global("GLOBAL/INGAMEA.BUN");
     Bundle track("TRACKS/L6R_A.BUN");
     ASSERT_EQ(track.animationChunks, 1) << "the sample disc is not built";
-    for (const char *name : {"nod", "marshal_wave"}) {
+    for (const char *name : {"idle", "nod", "pose", "marshal_wave"}) {
         AnimBank *bank = nullptr;
         int index = -1;
         ASSERT_TRUE(GetAnimFromBankByNamehash(bStringHash(name), bank, index)) << name;
@@ -181,9 +276,9 @@ TEST_F(SampleBankTest, TheNodAndTheTracksMarshalPlayOnTheRootSkeleton) {
         float length = 0;
         ASSERT_TRUE(fn->GetLength(length));
         for (float t = 0; t < length; t += 0.75f) {
-            std::vector<float> pose(36, 0.0f);
+            std::vector<float> pose(12 * kBones, 0.0f);
             ASSERT_TRUE(fn->EvalSQT(t, pose.data(), nullptr)) << name;
-            for (int b = 0; b < 3; ++b) {
+            for (int b = 0; b < kBones; ++b) {
                 const float *q = pose.data() + 12 * b + 4;
                 const float n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
                 if (n != 0.0f) {

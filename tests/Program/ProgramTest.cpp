@@ -993,9 +993,8 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     const std::string opened =
         "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
         " section(s), " + std::to_string(track.Zones.size() + region.Zones.size()) +
-        " zone(s), 0 path barrier(s), " +
-        std::to_string(track.Markers.size() + region.Markers.size()) + " marker(s), " +
-        std::to_string(track.Boxes.size()) + " track box(es), " +
+        " zone(s), 0 path barrier(s), " + std::to_string(track.Markers.size() + region.Markers.size()) +
+        " marker(s), " + std::to_string(track.Boxes.size()) + " track box(es), " +
         std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
     EXPECT_EQ(Lines(r.Output, opened).size(), 1u) << r.Output;
     const size_t racing = Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING");
@@ -1039,9 +1038,10 @@ TEST(Program, TheDemoDriversCarTakesTheStreamerRoundTheCircuit) {
             lap.push_back(zone);
     }
 
-    ProgramRun r = RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
-                              "--log-streaming" +
-                              kNoScreenEffects);
+    ProgramRun r =
+        RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
+                   "--log-streaming" +
+                   kNoScreenEffects);
     ASSERT_EQ(r.Status, 0) << r.Output;
     std::vector<std::string> zones;
     for (const std::string &l : Lines(r.Output, "TrackStreamer: zone ")) {
@@ -1133,7 +1133,7 @@ TEST(Program, ADamagedAnimationBankIsRefusedWithOneMessageAndTheRaceRuns) {
     std::stringstream read;
     read << std::ifstream(bank).rdbuf();
     std::string text = read.str();
-    const std::string table = "= {0, 2, 0, 0, anims, names, 0};";
+    const std::string table = "= {0, 4, 0, 0, anims, names, 0};";
     const size_t at = text.find(table);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, table.size(), "= {0, 100000, 0, 0, anims, names, 0};");
@@ -1141,14 +1141,19 @@ TEST(Program, ADamagedAnimationBankIsRefusedWithOneMessageAndTheRaceRuns) {
     const std::string mkdisc =
         "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
     ASSERT_EQ(std::system(mkdisc.c_str()), 0);
-    ProgramRun r = RunProgram("--headless --SkipFE 1 --frames 40 --log-chunks --disc '" + dir + "/build/disc.iso'");
+    ProgramRun r =
+        RunProgram("--headless --SkipFE 1 --frames 40 --log-chunks --disc '" + dir + "/build/disc.iso'");
     EXPECT_EQ(r.Status, 0) << r.Output;
     const std::vector<std::string> refused = LinesNaming(r.Output, "refused");
     ASSERT_EQ(refused.size(), 1u) << r.Output;
-    EXPECT_EQ(refused[0], "LoaderQivGLAnimations: bank chunk of \"Global\\InGameA.bun\" refused: its animation or "
-                          "name table lies outside the image");
-    EXPECT_EQ(Lines(r.Output, "LoaderQivGLSkeletons: \"Global\\InGameA.bun\": skeleton \"ROOT\" linked").size(), 1u);
-    EXPECT_EQ(Lines(r.Output, "LoaderQivGLAnimations: \"TRACKS\\L6R_A.BUN\": bank \"L6R_A\" linked").size(), 1u)
+    EXPECT_EQ(refused[0],
+              "LoaderQivGLAnimations: bank chunk of \"Global\\InGameA.bun\" refused: its animation or "
+              "name table lies outside the image");
+    EXPECT_EQ(
+        Lines(r.Output, "LoaderQivGLSkeletons: \"Global\\InGameA.bun\": skeleton \"ROOT\" linked").size(),
+        1u);
+    EXPECT_EQ(Lines(r.Output, "LoaderQivGLAnimations: \"TRACKS\\L6R_A.BUN\": bank \"L6R_A\" linked").size(),
+              1u)
         << r.Output;
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
     Remove(dir);
