@@ -279,6 +279,14 @@ TEST_F(StatelessRawPoseTest, APoseAnimationEasesBetweenThePosesOfItsKeys) {
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(AnimBank::NewFnAnim(map), fn);
     EXPECT_EQ(fn->GetTargetCheckSum(), kCheck);
+    // The palette bank suits the skeleton and evaluators of its check-sum only.
+    LoadedChunk other(BCHUNK_QIVGL_SKELETONS, ChainSkeleton(kCheck + 1, 2, "other"), LoaderQivGLSkeletons,
+                      UnloaderQivGLSkeletons);
+    EXPECT_TRUE(poses->IsSkelCompatible(mSkeleton->Get()));
+    EXPECT_FALSE(poses->IsSkelCompatible(GetSkeletonFromList(bStringHash("other"))->m_pSkeleton));
+    EXPECT_FALSE(poses->IsSkelCompatible(nullptr));
+    EXPECT_TRUE(poses->IsAnimCompatible(fn));
+    EXPECT_FALSE(poses->IsAnimCompatible(nullptr));
     float length = 1;
     EXPECT_TRUE(fn->GetLength(length));
     EXPECT_EQ(length, 0.0f);

@@ -18,19 +18,14 @@ constexpr float k2Over65535 = 2.0f / 65535.0f;
 constexpr float k1Over127 = 1.0f / 127.0f;
 constexpr float k1Over255 = 1.0f / 255.0f;
 
-uint16_t Get16(const uint8_t *p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
 // x, y, z of a physical entry into q; its w's sign bit.
 bool Physical(const uint8_t *p, float *q) {
-    const uint16_t xw = Get16(p);
-    q[0] = static_cast<float>(xw >> 1) * k2Over32767 - 1.0f;
-    q[1] = static_cast<float>(Get16(p + 2)) * k2Over65535 - 1.0f;
-    q[2] = static_cast<float>(Get16(p + 4)) * k2Over65535 - 1.0f;
-    return xw & 1;
+    DeltaQ::DeltaQPhysical e;
+    std::memcpy(&e, p, sizeof(e));
+    q[0] = static_cast<float>(e.mX) * k2Over32767 - 1.0f;
+    q[1] = static_cast<float>(e.mY) * k2Over65535 - 1.0f;
+    q[2] = static_cast<float>(e.mZ) * k2Over65535 - 1.0f;
+    return e.mW;
 }
 
 // w from x, y, z and a sign; outside the unit ball x, y, z are normalised.
@@ -64,10 +59,12 @@ MinRange Unquantise(const DeltaQ::DeltaQMinRange &r) {
 
 // The delta of an entry; its sign bit of w.
 bool Delta(const uint8_t *p, const MinRange &m, float *d) {
-    d[0] = m.min[0] + m.range[0] * (static_cast<float>(p[0] >> 1) * k1Over127);
-    d[1] = m.min[1] + m.range[1] * (static_cast<float>(p[1]) * k1Over255);
-    d[2] = m.min[2] + m.range[2] * (static_cast<float>(p[2]) * k1Over255);
-    return p[0] & 1;
+    DeltaQ::DeltaQDelta e;
+    std::memcpy(&e, p, sizeof(e));
+    d[0] = m.min[0] + m.range[0] * (static_cast<float>(e.mX) * k1Over127);
+    d[1] = m.min[1] + m.range[1] * (static_cast<float>(e.mY) * k1Over255);
+    d[2] = m.min[2] + m.range[2] * (static_cast<float>(e.mZ) * k1Over255);
+    return e.mW;
 }
 
 } // namespace

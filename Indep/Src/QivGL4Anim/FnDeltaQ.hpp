@@ -19,6 +19,20 @@ struct DeltaQ {
         uint16_t mMin[3];
         uint16_t mRange[3];
     };
+    // A bin's first sample of a bone: x in 15 bits beside the sign of w, y, z.
+    struct DeltaQPhysical {
+        uint16_t mW : 1; // 1: w is negative
+        uint16_t mX : 15;
+        uint16_t mY;
+        uint16_t mZ;
+    };
+    // A step to the next sample: x in 7 bits beside the sign of that sample's w.
+    struct DeltaQDelta {
+        uint8_t mW : 1;
+        uint8_t mX : 7;
+        uint8_t mY;
+        uint8_t mZ;
+    };
     AnimMemoryMap mHeader;
     uint16_t mNumKeys;
     uint8_t mNumBones;
@@ -36,7 +50,8 @@ struct DeltaQ {
     const uint8_t *GetConstBoneIdx() const;
     const uint8_t *GetConstPhysical() const;
 };
-static_assert(sizeof(DeltaQ) == 20 && sizeof(DeltaQ::DeltaQMinRange) == 12);
+static_assert(sizeof(DeltaQ) == 20 && sizeof(DeltaQ::DeltaQMinRange) == 12 &&
+              sizeof(DeltaQ::DeltaQPhysical) == 6 && sizeof(DeltaQ::DeltaQDelta) == 3);
 
 struct DeltaQMinRangef {
     float mMin[3];

@@ -500,10 +500,12 @@ bool FnDeltaSingleQ::Evaluate(float time, float *sqt, const BoneMask *mask) {
         if (restart)
             physical(bin, b, prev);
         float v = prev[a], w = prev[3];
+        const DeltaSingleQ::DeltaSingleQDelta *steps =
+            reinterpret_cast<const DeltaSingleQ::DeltaSingleQDelta *>(bin + 2 * B) + b;
         for (int j = from; j < offset; ++j) {
-            const uint8_t d = bin[2 * B + j * B + b];
-            v = v + (kNibble[d >> 4] * axisRange + axisMin);
-            w = w + (kNibble[d & 0xF] * wRange + wMin);
+            const DeltaSingleQ::DeltaSingleQDelta d = steps[j * B];
+            v = v + (kNibble[d.mV] * axisRange + axisMin);
+            w = w + (kNibble[d.mW] * wRange + wMin);
         }
         prev[a] = v;
         prev[3] = w;
@@ -516,9 +518,9 @@ bool FnDeltaSingleQ::Evaluate(float time, float *sqt, const BoneMask *mask) {
                 cv = static_cast<float>(ph.mV) * k2Over255 - 1.0f;
                 cw = static_cast<float>(ph.mW) * k2Over255 - 1.0f;
             } else {
-                const uint8_t d = bin[2 * B + offset * B + b];
-                cv = v + (kNibble[d >> 4] * axisRange + axisMin);
-                cw = w + (kNibble[d & 0xF] * wRange + wMin);
+                const DeltaSingleQ::DeltaSingleQDelta d = steps[offset * B];
+                cv = v + (kNibble[d.mV] * axisRange + axisMin);
+                cw = w + (kNibble[d.mW] * wRange + wMin);
             }
             v = v + (cv - v) * key.weight;
             w = w + (cw - w) * key.weight;

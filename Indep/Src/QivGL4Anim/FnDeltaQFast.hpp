@@ -113,6 +113,11 @@ struct DeltaSingleQ {
         uint8_t mV;
         uint8_t mW;
     };
+    // A step to the next key: w's nibble, then the axis component's.
+    struct DeltaSingleQDelta {
+        uint8_t mW : 4;
+        uint8_t mV : 4;
+    };
 
     AnimMemoryMap mHeader;
     uint16_t mNumKeys;
@@ -128,7 +133,8 @@ struct DeltaSingleQ {
     int GetBinSize() const;
 };
 static_assert(sizeof(DeltaSingleQ) == 16 && sizeof(DeltaSingleQ::DeltaSingleQMinRange) == 14 &&
-              sizeof(DeltaSingleQ::DeltaSingleQPhysical) == 2);
+              sizeof(DeltaSingleQ::DeltaSingleQPhysical) == 2 &&
+              sizeof(DeltaSingleQ::DeltaSingleQDelta) == 1);
 
 struct DeltaSingleQMinRangef {
     float mConst0, mConst1; // radians

@@ -8,6 +8,7 @@
 // caller's table (of kNumEventHandlers entries; a null one listens to
 // nothing).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "QivGL4Anim/FnAnim.hpp"
@@ -44,12 +45,11 @@ struct RuriDictionary {
     int32_t mNumRuri;
     bPtr32<int32_t> mParamStartValue;
     bPtr32<uint8_t> mParamNumBits;
+    RuriMetaData mMetaData[]; // mNumRuri of them
 
-    const RuriMetaData *GetMetaData() const {
-        return reinterpret_cast<const RuriMetaData *>(reinterpret_cast<const uint8_t *>(this) + 12);
-    }
+    const RuriMetaData *GetMetaData() const { return mMetaData; }
 };
-static_assert(sizeof(RuriDictionary) == 12);
+static_assert(sizeof(RuriDictionary) == 12 && offsetof(RuriDictionary, mMetaData) == 12);
 
 struct RuriEvent {
     uint16_t mGlobalIndex;

@@ -66,6 +66,16 @@ void TranF3Interp(float w, const float *&data0, const float *&data1, float *out)
     data1 += 3;
 }
 
+// ---- pose palette banks ----
+
+bool PosePaletteBank::IsSkelCompatible(const Skeleton *skeleton) const {
+    return skeleton && skeleton->mCheckSum == mSkelCheckSum;
+}
+
+bool PosePaletteBank::IsAnimCompatible(const FnAnim *anim) const {
+    return anim && anim->GetTargetCheckSum() == mSkelCheckSum;
+}
+
 // ---- raw pose channels ----
 
 bool RawPoseChannel::Check(const AnimMemoryMap *map, const Skeleton *skeleton, bool report) {

@@ -96,6 +96,10 @@ struct PosePaletteBank {
     const bPtr32<PosePalette> *GetPalettes() const {
         return reinterpret_cast<const bPtr32<PosePalette> *>(reinterpret_cast<const uint8_t *>(this) + 8);
     }
+    // Whether the poses suit a skeleton, or an evaluator's target: the
+    // skeleton check-sums agree. Evaluation itself asks neither.
+    bool IsSkelCompatible(const Skeleton *skeleton) const;
+    bool IsAnimCompatible(const FnAnim *anim) const;
 };
 static_assert(sizeof(PosePaletteBank) == 8);
 

@@ -8,6 +8,7 @@
 // A state record is checked when bound: every field is read inside its key
 // and written inside the 80-byte state.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "QivGL4Anim/FnAnim.hpp"
@@ -22,10 +23,9 @@ struct RawStateChan {
     uint16_t mNumKeys;
     uint8_t mNumFields;
     uint8_t mKeySize;
+    uint16_t mDecodeData[]; // a descriptor per field
 
-    const uint16_t *GetDecodeData() const {
-        return reinterpret_cast<const uint16_t *>(reinterpret_cast<const uint8_t *>(this) + 10);
-    }
+    const uint16_t *GetDecodeData() const { return mDecodeData; }
     const uint8_t *GetKey(int k) const {
         const uintptr_t keys = reinterpret_cast<uintptr_t>(GetDecodeData() + mNumFields);
         return reinterpret_cast<const uint8_t *>((keys + 3) & ~uintptr_t(3)) +
@@ -34,7 +34,7 @@ struct RawStateChan {
     float GetStartTime(int k) const;
     void Decode(const uint8_t *keyData, State *state) const;
 };
-static_assert(sizeof(RawStateChan) == 10);
+static_assert(sizeof(RawStateChan) == 10 && offsetof(RawStateChan, mDecodeData) == 10);
 
 // Bank data: the cycles and then the samples follow at byte 10.
 struct PhaseChan {
