@@ -57,12 +57,17 @@ TEST_F(StatelessRawPoseTest, PackedComponentsUnpackAsTheirBitsSay) {
 }
 
 TEST_F(StatelessRawPoseTest, KeysAreFoundAroundTheTimeFromAnyCachedKeyAndTheEvaluatorIsTheBanks) {
+    // The side table took its room when the library started: a bank linked
+    // later takes none.
+    const int capacity = InBankEvaluators::Capacity();
+    EXPECT_GE(capacity, 64);
     TestBank bank([](ElfObject::Writer &w) {
         return std::vector<std::pair<std::string, uint32_t>>{
             {"timed", AnimChannel::Write(w, StatelessQ(4, {10, 20, 30}))},
             {"frames", AnimChannel::Write(w, StatelessQ(4))}};
     });
     ASSERT_TRUE(bank.Linked_());
+    EXPECT_EQ(InBankEvaluators::Capacity(), capacity);
     FnAnim *timed = AnimBank::NewFnAnim(bank.Anim("timed"));
     ASSERT_NE(timed, nullptr);
     EXPECT_EQ(AnimBank::NewFnAnim(bank.Anim("timed")), timed); // the same, rebound

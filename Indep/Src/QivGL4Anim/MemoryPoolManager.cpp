@@ -318,6 +318,14 @@ int InBankEvaluators::Count() {
     return gLive;
 }
 
+bool InBankEvaluators::Reserve() {
+    return gCapacity > 0 || Grow();
+}
+
+int InBankEvaluators::Capacity() {
+    return gCapacity;
+}
+
 // ---- scratch buffers ----
 
 ScratchBuffer &ScratchBuffer::GetScratchBuffer(int i) {
@@ -350,6 +358,7 @@ void Initializer::InitInternal(unsigned int poolSize, bool flag) {
     manager->InitAux(poolSize);
     QivGL4::DynamicLoader::gConsPool.AddType(QivGL4::DynamicLoader::AnimBankType, AnimBank::Constructor,
                                              AnimBank::Destructor);
+    InBankEvaluators::Reserve();
     // The reserved description's name lives in the arena like a bank's.
     if (char *name = static_cast<char *>(QivGL4Internal::QivGL4Malloc(4, "QivGL4Anim FPS"))) {
         std::memcpy(name, "FPS", 4);

@@ -83,6 +83,10 @@ public:
     // Destroys and forgets every evaluator made for owner.
     static void RemoveOwner(const void *owner);
     static int Count();
+    // Takes the table's first room (32 evaluators) when the library starts,
+    // so banks linked later take none while the main pool lends from another.
+    static bool Reserve();
+    static int Capacity();
     // The bank being prepared (owner of what is added meanwhile).
     static const void *gCurrentOwner;
 };
