@@ -145,6 +145,11 @@ void GManager::InitializeVaults() {
 
 void GManager::PostClearSessionData() {
     TheTrackStreamer.RemoveSectionActivateCallback(&GManager::NotifyCollisionPackLoaded);
+    // The race and its activity were made for this session; a restart makes
+    // them again from mRestartEventHash.
+    if (GRaceDatabase *db = GRaceDatabase::mObj)
+        db->ClearStartupRace();
+    mOverrideFreeRoamStartMarker = 0;
     ApplyTimeOfDayTickOver();
 }
 

@@ -37,13 +37,74 @@ constexpr Attrib::Key kFrontEndClassKey = 0x85885722;
 constexpr Attrib::Key kFECamerasClassKey = 0x38417B1B;
 constexpr int kTrackStreamerPool = 7;
 
-std::map<uint32_t, FileRecord> &FileRecords() {
-    static std::map<uint32_t, FileRecord> records;
+// The registry's map nodes come from a store of their own and go back to
+// it, never to the pools: a race's vaults are registered while the race
+// loads, when the main pool overflows into the code overlay's pool, and
+// stay registered after the race, past the closing of that pool. The
+// start-up pass registers every vault of the packs at once, so the store
+// is sized for that; only beyond it do nodes come from the pools.
+template <class T> class RegistryNodes {
+public:
+    using value_type = T;
+    RegistryNodes() = default;
+    template <class U> RegistryNodes(const RegistryNodes<U> &) {}
+
+    T *allocate(std::size_t n) {
+        if (n == 1) {
+            Store &s = TheStore();
+            if (Free *f = s.mFree) {
+                s.mFree = f->mNext;
+                return reinterpret_cast<T *>(f);
+            }
+            if (s.mUsed < kStoreNodes)
+                return reinterpret_cast<T *>(&s.mNodes[s.mUsed++]);
+        }
+        return static_cast<T *>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T *p, std::size_t n) {
+        Store &s = TheStore();
+        Node *node = reinterpret_cast<Node *>(p);
+        if (n != 1 || node < s.mNodes || node >= s.mNodes + kStoreNodes) {
+            ::operator delete(p);
+            return;
+        }
+        Free *f = reinterpret_cast<Free *>(p);
+        f->mNext = s.mFree;
+        s.mFree = f;
+    }
+    template <class U> bool operator==(const RegistryNodes<U> &) const { return true; }
+    template <class U> bool operator!=(const RegistryNodes<U> &) const { return false; }
+
+private:
+    static constexpr std::size_t kStoreNodes = 1024;
+    struct Free {
+        Free *mNext;
+    };
+    union Node {
+        Free mFree;
+        alignas(T) unsigned char mBytes[sizeof(T)];
+    };
+    struct Store {
+        Node mNodes[kStoreNodes];
+        std::size_t mUsed = 0;
+        Free *mFree = nullptr;
+    };
+    static Store &TheStore() {
+        static Store store;
+        return store;
+    }
+};
+
+template <class V>
+using Registry = std::map<uint32_t, V, std::less<uint32_t>, RegistryNodes<std::pair<const uint32_t, V>>>;
+
+Registry<FileRecord> &FileRecords() {
+    static Registry<FileRecord> records;
     return records;
 }
 
-std::map<uint32_t, Attrib::Vault *> &Vaults() {
-    static std::map<uint32_t, Attrib::Vault *> vaults;
+Registry<Attrib::Vault *> &Vaults() {
+    static Registry<Attrib::Vault *> vaults;
     return vaults;
 }
 
