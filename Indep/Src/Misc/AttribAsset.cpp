@@ -143,11 +143,17 @@ void CollectGarbage() {
 
 } // namespace
 
-// Checks the whole pack once: the entry table inside the pack, the string
-// block inside the pack and every name inside it, both parts of every vault
-// readable for their sizes rounded up to 16 and aligned, and the names in
-// byte order (vaults are found by binary search).
-bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
+namespace {
+
+// Checks the whole pack once: the entry table inside the pack, every name a
+// NUL-terminated string that starts after the entry table and ends before
+// the pack does, both parts of every vault inside the pack and aligned.
+// Registration reads no more than that (not the name block's size, word 12).
+// A pack that is streamed piecewise also has its name block inside the pack
+// and each name within that block (the block is copied), both parts
+// readable for their sizes rounded up to 16, and the names in byte order
+// (vaults are found by binary search).
+bool CheckPack(const void *pack, uint32_t packSize, const char *packName, bool streamed) {
     const char *label = packName ? packName : "vault pack";
     if (!pack || packSize < sizeof(AttribVaultPackHeader)) {
         ReportFileProblem("Attrib", label, "refused: %u bytes is too small for a pack header", packSize);
@@ -162,32 +168,38 @@ bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
                           packSize);
         return false;
     }
-    if (h.mNumEntries && uint64_t(h.mStringBlockOffset) + h.mStringBlockSize > packSize) {
+    if (streamed && h.mNumEntries && uint64_t(h.mStringBlockOffset) + h.mStringBlockSize > packSize) {
         ReportFileProblem("Attrib", label, "refused: the name block (%u bytes at %u) lies outside the pack",
                           h.mStringBlockSize, h.mStringBlockOffset);
         return false;
     }
     const uint8_t *base = static_cast<const uint8_t *>(pack);
-    const char *strings = reinterpret_cast<const char *>(base + h.mStringBlockOffset);
-    auto rounded = [](uint32_t n) { return (uint64_t(n) + 15) & ~uint64_t(15); };
+    auto rounded = [streamed](uint32_t n) {
+        return streamed ? (uint64_t(n) + 15) & ~uint64_t(15) : uint64_t(n);
+    };
     const char *previous = nullptr;
     for (uint32_t i = 0; i < h.mNumEntries; ++i) {
         AttribVaultPackEntry e;
         std::memcpy(&e, base + sizeof(AttribVaultPackHeader) + uint64_t(i) * sizeof(e), sizeof(e));
         const char *problem = nullptr;
-        const bool named =
-            e.mVaultNameOffset < h.mStringBlockSize &&
-            std::memchr(strings + e.mVaultNameOffset, 0, h.mStringBlockSize - e.mVaultNameOffset);
-        const char *name = named ? strings + e.mVaultNameOffset : nullptr;
+        const uint64_t at = uint64_t(h.mStringBlockOffset) + e.mVaultNameOffset;
+        bool named;
+        if (streamed)
+            named = e.mVaultNameOffset < h.mStringBlockSize &&
+                    std::memchr(base + at, 0, h.mStringBlockSize - e.mVaultNameOffset);
+        else
+            named = at >= tableEnd && at < packSize && std::memchr(base + at, 0, packSize - at);
+        const char *name = named ? reinterpret_cast<const char *>(base + at) : nullptr;
         if (!named)
-            problem = "name lies outside the name block";
+            problem =
+                streamed ? "name lies outside the name block" : "name lies outside the pack or has no end";
         else if (uint64_t(e.mBinOffset) + rounded(e.mBinSize) > packSize)
             problem = "dependency data lies outside the pack";
         else if (uint64_t(e.mVltOffset) + rounded(e.mVltSize) > packSize)
             problem = "vault image lies outside the pack";
         else if (e.mBinOffset % ATTRIB_PACK_DATA_ALIGNMENT || e.mVltOffset % ATTRIB_PACK_DATA_ALIGNMENT)
             problem = "data is not aligned";
-        else if (previous && std::strcmp(previous, name) >= 0)
+        else if (streamed && previous && std::strcmp(previous, name) >= 0)
             problem = "names are not in order";
         if (problem) {
             ReportFileProblem("Attrib", label, "refused: entry %u: %s", i, problem);
@@ -196,6 +208,16 @@ bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
         previous = name;
     }
     return true;
+}
+
+} // namespace
+
+bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
+    return CheckPack(pack, packSize, packName, false);
+}
+
+bool VerifyStreamedPack(const void *pack, uint32_t packSize, const char *packName) {
+    return CheckPack(pack, packSize, packName, true);
 }
 
 namespace {
