@@ -57,9 +57,6 @@ struct Sample {
         mHavePart = slot >= 0 && CarPartDB.GetPartByIndex(mPart, mType, static_cast<uint32_t>(slot), 0, 0,
                                                           CARSLOTID_EXHAUST);
         mRecord = std::make_unique<FECustomizationRecord>();
-        std::memset(static_cast<void *>(mRecord.get()), 0, sizeof(FECustomizationRecord));
-        mRecord->FirstCarPartRecordIndex = FECarPartRecord::kEnd;
-        mRecord->Default();
         mRecord->SetCarType(mType);
     }
     SampleDb mVaults;

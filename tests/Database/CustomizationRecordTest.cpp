@@ -23,10 +23,9 @@ namespace {
 // A record as the stable hands one out: defaulted, with its handle.
 std::unique_ptr<FECustomizationRecord> NewRecord(int carType) {
     auto r = std::make_unique<FECustomizationRecord>();
-    std::memset(static_cast<void *>(r.get()), 0, sizeof(*r));
-    r->FirstCarPartRecordIndex = FECarPartRecord::kEnd;
+    EXPECT_EQ(r->GetHandle(), 255) << "made free";
+    EXPECT_EQ(r->FirstCarPartRecordIndex, FECarPartRecord::kEnd);
     r->SetHandle(7);
-    r->Default();
     r->SetCarType(carType);
     return r;
 }

@@ -2578,9 +2578,6 @@ TEST_F(SampleVaults, ACustomisationRecordsLayersOnTheSampleVinyls) {
     for (bool decal : {false, true}) {
         SCOPED_TRACE(decal ? "decals" : "vinyls");
         auto r = std::make_unique<FECustomizationRecord>();
-        std::memset(static_cast<void *>(r.get()), 0, sizeof(*r));
-        r->FirstCarPartRecordIndex = FECarPartRecord::kEnd;
-        r->Default();
         r->SetCarType(hatch);
         DBCarPart &a = vinyls[0], &b = vinyls[1], &c = vinyls[2];
         EXPECT_TRUE(r->SetInstalledVinyl(0, 0, &a, decal));

@@ -215,6 +215,14 @@ void FECustomizationRecord::ResetBlueprint(uint32_t bp, bool keepMode) {
     mBlueprintStats[bp].Reset();
 }
 
+FECustomizationRecord::FECustomizationRecord() {
+    std::memset(static_cast<void *>(this), 0, sizeof(*this));
+    FirstCarPartRecordIndex = FECarPartRecord::kEnd;
+    FirstVinylRecordIndex = FECarPartRecord::kEnd;
+    Handle = 255;
+    Default();
+}
+
 void FECustomizationRecord::Default() {
     mType = 0;
     if (FEPlayerCarDB *stable = ProfileStable();
@@ -849,12 +857,6 @@ BluePrintType FECarRecord::GetMode() const {
 // ---- The stable
 
 FEPlayerCarDB::FEPlayerCarDB() {
-    for (FECustomizationRecord &c : Customizations) {
-        std::memset(static_cast<void *>(&c), 0, sizeof(c));
-        c.Handle = 255;
-        c.FirstCarPartRecordIndex = FECarPartRecord::kEnd;
-        c.Default();
-    }
     CarParts.Default();
     SoldHistoryBounty = 0;
     SoldHistoryNumEvadedPursuits = 0;

@@ -278,6 +278,8 @@ struct FECustomizationRecord {
     uint8_t mBlueprintTier[kNumBlueprints];
     uint8_t Pad6107;
 
+    // Free (handle 255) and defaulted, owning no part list.
+    FECustomizationRecord();
     // Every blueprint cleared; the handle is kept.
     void Default();
     void Release() {

@@ -33,6 +33,7 @@ namespace {
 
 constexpr const char *kCarsPackName = "GLOBAL\\cars_vault.BIN";
 constexpr const char *kFrontEndPackName = "GLOBAL\\FE_ATTRIB.BIN";
+// The front-end vault's two classes, "frontend" and "fecameras".
 constexpr Attrib::Key kFrontEndClassKey = 0x85885722;
 constexpr Attrib::Key kFECamerasClassKey = 0x38417B1B;
 constexpr int kTrackStreamerPool = 7;
