@@ -571,7 +571,12 @@ int Snd::System::VectorToOvur6() {
     sndgs.sso.vec.abortmsg = SNDOVUR6_abortmsg;
     if (!systemtaskadded) {
         systemtaskadded = true;
-        SYNCTASK_add(SNDOVUR6_systemtask, 0, 1, nullptr);
+        // The timer's ticks fall by the clock: where runs must repeat, the
+        // service must not depend on where they fell.
+        if (gRunsRepeat)
+            SYNCTASK_add(SNDOVUR6_systemtask, -1, 0, nullptr);
+        else
+            SYNCTASK_add(SNDOVUR6_systemtask, 0, 1, nullptr);
     }
     SYSTEM_addexit(SNDOVUR_exithandler);
     return 0;
