@@ -22,7 +22,6 @@ uint32_t Dma::sLastQueueID = 0;
 int Dma::sDmaThreadSema = -1;
 int Dma::sDmaThreadID = -1;
 sceSifDmaData Dma::sSpuDmaDataTemp;
-int gRunsRepeat = 0;
 
 namespace {
 
