@@ -133,6 +133,8 @@ extern unsigned int milliseconds;
 extern char bankservice;
 extern const char *mutexlockers[32];
 extern unsigned int mutexlocktime;
+// The words of the random generator, from its constants; nothing reseeds them.
+extern uint32_t randomwords[6];
 
 } // namespace Path
 
@@ -207,7 +209,6 @@ int PATHI_beatinfo(PATHTRACK *t, PATHBEATINFO *info);
 int PATHI_calcwaitbeat(int every, int note, int offset, const PATHBEATINFO *info);
 int PATHI_timeremaining(PATHTRACK *t);
 uint32_t PATHI_random();
-void PATHI_resetrandom();
 
 // The event queue.
 uint8_t *PATHI_eventptr(PATHEVENTREF ref);

@@ -74,15 +74,20 @@ int PathTrackSndBank::Play(int node, unsigned int offset, int beat, int, unsigne
 }
 
 void PathTrackSndBank::CheckStatus() {
-    std::memset(&mStatus, 0, sizeof(mStatus));
-    mStatus.currentrequest = -1;
-    mStatus.currentnode = -1;
-    mStatus.playingnode = -1;
-    mStatus.timeremaining = -1;
-    mStatus.readyforrequest = 1;
-    if (mHandle < 0)
+    auto clear = [this] {
+        std::memset(&mStatus, 0, sizeof(mStatus));
+        mStatus.currentrequest = -1;
+        mStatus.currentnode = -1;
+        mStatus.playingnode = -1;
+        mStatus.timeremaining = -1;
+        mStatus.readyforrequest = 1;
+    };
+    if (mHandle < 0) {
+        clear();
         return;
+    }
     PathSndCritical critical;
+    clear();
     if (mPatchNum >= 0 && mRequest.requesthandle >= 0) {
         SNDSAMPLEFORMAT format{};
         SNDSAMPLEATTR attr{};

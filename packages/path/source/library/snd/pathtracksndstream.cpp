@@ -94,16 +94,23 @@ int PathTrackSndStream::Play(int node, unsigned int offset, int beat, int flags,
     return r;
 }
 
+// In the critical section while a stream plays: the timer pass checks on
+// the driver's thread, a caller of PATH_trackstatus on its own.
 void PathTrackSndStream::CheckStatus() {
+    if (mHandle < 0) {
+        std::memset(&mStatus, 0, sizeof(mStatus));
+        mStatus.playingnode = -1;
+        mStatus.currentrequest = -1;
+        mStatus.currentnode = -1;
+        return;
+    }
+    PathSndCritical critical;
     std::memset(&mStatus, 0, sizeof(mStatus));
     mStatus.playingnode = -1;
     mStatus.currentrequest = -1;
     mStatus.currentnode = -1;
-    if (mHandle < 0)
-        return;
     mStatus.readyforrequest = 1;
     mUpdateStatus = 1;
-    PathSndCritical critical;
     SNDSTREAMSTATUS stream{};
     if (SNDSTRM_status(mHandle, &stream) >= 0 && stream.outstandingrequests >= mMaxRequests)
         mStatus.readyforrequest = 0;
