@@ -10,6 +10,7 @@
 #include "path/source/library/cmn/pathi.hpp"
 #include "path/source/library/ovur/pathtoovur.hpp"
 #include "path/source/library/snd/pathtosnd.hpp"
+#include "path/source/library/snd/pathtracksnd.hpp"
 #include "tools/lib/MusicProjectWriter.hpp"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,59 @@ inline MusicProject::Project Loop(int nodes = 3, int projectID = 0, int generate
     return p;
 }
 
+// A track implementation whose state the test sets and whose requests it reads.
+class FakeTrack : public Path::PathTrackSnd {
+public:
+    struct Request {
+        int node;
+        unsigned int offset;
+        int beat;
+        unsigned int duration;
+    };
+    FakeTrack() : PathTrackSnd(6) { mStatus.readyforrequest = 1; }
+    int Stop() override {
+        ++stops;
+        return 0;
+    }
+    void CheckStatus() override { mUpdateStatus = 0; }
+    int ReadyForNewRequest() override { return ready; }
+    int TimeRemaining(int k) override { return k <= 0 ? remaining : -1; }
+    int TimeBuffered() override { return buffered; }
+    int Play(int node, unsigned int offset, int beat, int, unsigned int duration) override {
+        plays.push_back({node, offset, beat, duration});
+        return result < 0 ? result : next++;
+    }
+    int SetChannelsVolume(short, int, int, int, int) override { return 0; }
+    int SetChannelsPosition(short, int, int, int, int) override { return 0; }
+    int Pause(int on) override {
+        pauses.push_back(on);
+        return PathTrackSnd::Pause(on);
+    }
+    std::vector<Request> plays;
+    std::vector<int> pauses;
+    int ready = 1;
+    int remaining = 0;
+    int buffered = 0;
+    int result = 0;
+    int next = 100;
+    int stops = 0;
+};
+
+// The pass clock, in milliseconds (10 ms a pass).
+inline void SetClock(uint64_t ms) {
+    Path::PathToOvur6::sPasses = ms / 10;
+}
+
+// The lock held and a slot's project current, for the engine's inner routines.
+struct Current {
+    explicit Current(int slot = 0) {
+        PATHI_lock("test", 0x7FFFFFFF);
+        Path::rwstate = Path::rwstates[slot];
+        Path::milliseconds = PATH_milliseconds();
+    }
+    ~Current() { PATHI_unlock(); }
+};
+
 class Engine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,6 +158,16 @@ protected:
         return PATH_addmapfile(images.back()->p);
     }
     uint8_t *Image(size_t i) { return images[i]->p; }
+    // A track of a loaded project on a fake implementation.
+    FakeTrack *Fake(uint32_t handle, int latency = 1000) {
+        EXPECT_EQ(PATH_createstreamtrack(static_cast<int>(handle), "MUSIC.MUS", latency), 0);
+        PATHTRACK *t = PATHI_gettrackptr(handle);
+        if (!t)
+            return nullptr;
+        auto *fake = new FakeTrack();
+        t->trackimp = fake;
+        return fake;
+    }
     CountingAllocator alloc;
     std::vector<std::unique_ptr<ArenaImage>> images;
 };
