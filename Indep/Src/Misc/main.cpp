@@ -27,6 +27,7 @@
 #include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "Frontend/MemoryCard/MemcardThread.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "snd/source/library/cmn/snd.hpp"
 
 #include "eventsys/EventSys.hpp"
@@ -84,6 +85,8 @@ void PrintHelp() {
                 "                     missing (default $XDG_DATA_HOME/torqueway)\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --log-events       print every event the event queues run, with its fields\n"
+                "  --log-sound        print what game audio does: the music library's start, its\n"
+                "                     project and the music events it is sent\n"
                 "  --log-streaming    print the track streamer's regions with their track data\n"
                 "  --log-memcard      print the memory-card manager's and save files' trace lines\n"
                 "  --list-registrations\n"
@@ -224,6 +227,8 @@ Options ParseCommandLine(int argc, char **argv) {
             PrintChunkLoading = 1;
         } else if (a == "--log-events") {
             EventSys::PrintEvents = 1;
+        } else if (a == "--log-sound") {
+            PrintSound = 1;
         } else if (a == "--log-streaming") {
             PrintStreaming = 1;
         } else if (a == "--log-memcard") {

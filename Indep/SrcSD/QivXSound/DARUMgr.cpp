@@ -4,6 +4,8 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/QivXSound.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_Music.hpp"
+#include "QivXSound/Stream/QivXS_StreamManager.hpp"
 #include "ovurcore/filesys/syncfile.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "snd/source/library/cmn/sndaems.hpp"
@@ -108,6 +110,31 @@ void Release(DaruLoad &load) {
 
 DaruLoad sFrontEnd;
 DaruLoad sInGame;
+
+// A world's sound: its stream manager and the music state.
+void EnterWorld(eGAMEMODE streams, int mode) {
+    QivXSound *root = g_pQivXSound;
+    if (!root || !Snd::System::IsInited())
+        return;
+    root->m_prevSndGameMode = root->m_eSndGameMode;
+    root->m_eSndGameMode = mode;
+    delete root->m_pStreamManager;
+    root->m_pStreamManager = new QivXS_StreamManager();
+    root->m_pStreamManager->InitializeStreams(streams);
+    if (!root->m_pMusicStateMgr)
+        root->m_pMusicStateMgr = new CSTATEMGR_Music();
+    root->m_pMusicStateMgr->EnterWorld(mode);
+}
+
+void ExitWorld() {
+    QivXSound *root = g_pQivXSound;
+    if (!root)
+        return;
+    if (root->m_pMusicStateMgr)
+        root->m_pMusicStateMgr->ExitWorld();
+    delete root->m_pStreamManager;
+    root->m_pStreamManager = nullptr;
+}
 void Complete(DaruLoad &load) {
     if (!load.Pending)
         return;
@@ -159,10 +186,12 @@ void InitializeSoundDriver() {
 void InitializeSoundLoad() {}
 
 void LoadDaruFrontEnd(DaruLoadCallback callback, void *param) {
+    EnterWorld(SNDGM_FRONTEND, SND_FRONTEND);
     Begin(sFrontEnd, callback, param);
 }
 
 void UnloadDaruFrontEnd() {
+    ExitWorld();
     Release(sFrontEnd);
     const DaruLoad files = sFrontEnd;
     sFrontEnd = DaruLoad();
@@ -171,10 +200,12 @@ void UnloadDaruFrontEnd() {
 }
 
 void LoadDaruInGame(DaruLoadCallback callback, void *param) {
+    EnterWorld(SNDGM_FREEROAM, SND_STREETRACE);
     Begin(sInGame, callback, param);
 }
 
 void UnloadDaruInGame() {
+    ExitWorld();
     Release(sInGame);
     const DaruLoad files = sInGame;
     sInGame = DaruLoad();
@@ -201,8 +232,12 @@ bool IsDaruInGameLoaded() {
     return sInGame.Loaded;
 }
 
-void QivXSound::Update(float) {
+void QivXSound::Update(float seconds) {
     DaruServiceLoads();
+    if (m_pMusicStateMgr) {
+        m_pMusicStateMgr->UpdateParams(seconds);
+        m_pMusicStateMgr->ProcessUpdate();
+    }
 }
 
 void QivXSound::StartSND11() {

@@ -2,6 +2,8 @@
 
 #include "Misc/Startup.hpp"
 #include "QivXSound/QivXSND8Wrapper.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_Music.hpp"
+#include "QivXSound/Stream/QivXS_StreamManager.hpp"
 #include "Nokra/bMemory.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 
@@ -9,12 +11,15 @@
 #include <cstring>
 
 QivXSound *g_pQivXSound = nullptr;
+int PrintSound = 0;
 
 QivXSound::QivXSound() {
     g_pQivXSound = this;
 }
 
 QivXSound::~QivXSound() {
+    delete m_pMusicStateMgr;
+    delete m_pStreamManager;
     delete m_pQivXSND8Wrapper;
     if (g_pQivXSound == this)
         g_pQivXSound = nullptr;

@@ -7,8 +7,13 @@
 #include "UTL/UTLListable.hpp"
 
 enum eSndGameMode {
+    SND_FRONTEND = 1,
+    SND_STREETRACE = 5,
     SND_PURSUITBREAKER = 10,
 };
+
+class QivXS_StreamManager;
+class CSTATEMGR_Music;
 
 #include "QivXSound/QivXSND8Wrapper.hpp"
 
@@ -31,6 +36,10 @@ public:
 
     int m_eSndGameMode = 0;
     int m_prevSndGameMode = 0;
+    // The stream manager of the world whose sound is loaded.
+    QivXS_StreamManager *m_pStreamManager = nullptr;
+    // The music slot's state manager (eMM_MUSIC), while the other slots' are not there.
+    CSTATEMGR_Music *m_pMusicStateMgr = nullptr;
     bool bPlayCameraSnapShot = false; // the camera snapshot sound
     // The audio root is paused; the front end clears it when the music goes on.
     bool mPaused = false;
@@ -77,6 +86,9 @@ extern unsigned int g_SoundPauseReasons;
 
 // The audio root; null while game audio is not running.
 extern QivXSound *g_pQivXSound;
+
+// --log-sound: game audio prints what it does ("Sound:" lines).
+extern int PrintSound;
 
 // Sound state of one car, listed while the car's sound exists.
 class QivX_CarState : public UTL::Listable<QivX_CarState, 8> {

@@ -1,0 +1,101 @@
+#pragma once
+// The music sound object: decides which music plays (the composed score of
+// the music project, its ambience, or licensed songs) and follows the game
+// from the front end into races, posting the music project's events
+// through the music controller's library.
+
+#include "QivXSound/SFXCTL/SFXCTL_Music.hpp"
+
+#include "Nokra/bAllocator.hpp"
+#include "eventsys/Zodeze.hpp"
+
+#include <cstdint>
+
+enum eMUSIC_TYPE {
+    eRW_TYPE_SPLASH = 0,
+    eRW_TYPE_AMBIENCE = 1,
+    eRW_TYPE_LICENSED = 2,
+    eRW_TYPE_INTERACTIVE = 3,
+    eRW_TYPE_PURSUIT = 4,
+};
+
+enum eMUSIC_STATE {
+    MUSIC_OFF = 0,
+    MUSIC_FE = 1,
+    MUSIC_HUB = 2,
+    MUSIC_PRE_RACE = 3,
+    MUSIC_IN_RACE = 4,
+    MUSIC_POST_RACE = 5,
+};
+
+enum eMUSIC_FLAGS : uint32_t {
+    NIS321_SET = 0x1,
+    IS_SPLITSCREEN = 0x2,
+    IS_PATH_INITED = 0x4,
+    INTERACTIVE_DONE = 0x8,
+    LOAD_INTERACTIVE = 0x10,
+    MOVIE_ACTIVE = 0x20,
+    CHYRON_SERVICED = 0x40,
+    FADE_TRIGGERED = 0x80,
+    WAIT_4_COMPOSED = 0x100,
+    NIS_ISPLAYING = 0x200,
+    IS_PATH_PAUSED = 0x400,
+    XENON_USERTUNES = 0x800,
+    X360_UIOVERRIDE = 0x1000,
+    X360_UI_ISUP = 0x2000,
+    SPLASH_SCREEN = 0x4000,
+    RACE_ABANDONED = 0x8000,
+    NO_SONGS_FOUND = 0x10000,
+    QIVTUNQ_ON = 0x20000,
+    INTERACTIVE_ON = 0x40000,
+    JUKESCREEN_UP = 0x80000,
+    EVENT_PENDING = 0x100000,
+    RESTRICTED = 0x200000,
+};
+
+enum eQIVTUNQSTATES {
+    QIVTUNQ_UNINIT = -2,
+    QIVTUNQ_OFF = -1,
+    QIVTUNQ_FE = 0,
+    QIVTUNQ_IG = 1,
+};
+
+// The allocator the music library is given: audio memory.
+class RW_Allocator : public Qiv::Allocator::IAllocator {
+public:
+    void *Alloc(size_t size, const Qiv::Allocator::TagValuePair *tags) override;
+    void Free(void *p, size_t size) override;
+    int AddRef() override { return ++mRefcount; }
+    int Release() override;
+    int mRefcount = 1;
+};
+
+extern RW_Allocator gRW_MemoryAllocator;
+
+class SFXObj_Music {
+public:
+    SFXObj_Music();
+    virtual ~SFXObj_Music();
+    virtual void SetupSFX(void *state);
+    virtual void InitSFX();
+    virtual void AttachController(SFXCTL_Music *controller) { m_pSFXCTL_Music = controller; }
+    virtual SFXCTL_Music *GetController(int index) { return index == 0 ? m_pSFXCTL_Music : nullptr; }
+
+    stRWParms m_RWParms;
+    SFXCTL_Music *m_pSFXCTL_Music = nullptr;
+    uint32_t m_Flags = CHYRON_SERVICED;
+    bool m_bSkipUpdate = false;
+    bool m_bClearSkipUpdate = false;
+    bool m_bPathFAILED = false;
+    uint32_t m_CurPathEvent = 0xFFFFFFFFu;
+    uint32_t m_PrevPathEvent = 0xFFFFFFFFu;
+    uint32_t m_PendingPathEvent = 0xFFFFFFFFu;
+    eMUSIC_TYPE m_MusicType = eRW_TYPE_SPLASH;
+    eMUSIC_TYPE m_PrevMusicType = eRW_TYPE_SPLASH;
+    eQIVTUNQSTATES m_QivTunqState = QIVTUNQ_UNINIT;
+    eMUSIC_STATE mMusicState = MUSIC_OFF;
+
+private:
+    // The project image, read whole: kept while the library may read it.
+    uint8_t *mProject = nullptr;
+};

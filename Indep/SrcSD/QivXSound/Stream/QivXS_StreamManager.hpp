@@ -1,0 +1,109 @@
+#pragma once
+// Stream channels: one sound-library stream with its buffer per kind of
+// long sound (speech, music, cut-scene sound), owned by the stream manager
+// that the audio root makes with each world's sound.
+
+#include <cstdint>
+
+struct SNDSTREAMSTATUS;
+struct SNDREQUESTSTATUS;
+
+enum eSTRMTYPE {
+    STYPE_NONE = -1,
+    STYPE_PA_SPEECH = 0,
+    STYPE_MUSIC = 1,
+    STYPE_NISSFX = 2,
+    STYPE_UCAPSPEECH = 3,
+    STYPE_MAX = 4,
+};
+
+enum eGAMEMODE {
+    SNDGM_FREEROAM = 0,
+    SNDGM_RACE = 1,
+    SNDGM_FRONTEND = 2,
+    SNDGM_SPLITSCREEN = 3,
+};
+
+// The owner of one sound-library stream and its memory.
+class SndStrmWrapper {
+public:
+    virtual ~SndStrmWrapper();
+    // a: packets, b: requests, size: bytes of stream data.
+    int Create(int a, int b, int size);
+    int CreateStream(int a, int b, char *buffer, int size, void *options);
+    void DestroyStream();
+    int Stop();
+    int PurgeStream();
+    int GetStatus(SNDSTREAMSTATUS *status);
+    int GetRequestStatus(int id, SNDREQUESTSTATUS *status);
+
+    int m_StreamID = 0;
+    int m_OvurStreamBuffer = 0;
+    unsigned int m_OvurStrmHandle = 0;
+    char *m_buffer = nullptr;
+    int m_BufferSize = 0;
+    int m_handle = -1;
+    int m_vol = 0;
+    float m_fvol = 0.0f;
+};
+
+class QivXS_StreamManager;
+
+struct StreamChannelParams {
+    eSTRMTYPE StrmType;
+    int StrmState;
+    int StrmHandle;
+    int StrmRequests;
+    int NumStrmParts;
+    int MinStarveTime;
+    int BufferSize;
+    int DataRate;
+    int StrmOffsets[16];
+    unsigned int StrmStartTicks[16];
+    char StrmFileName[64];
+    char *StrmFile;
+};
+
+class QivXS_StreamChannel : public SndStrmWrapper {
+public:
+    ~QivXS_StreamChannel() override;
+    virtual int InitChannel(int, int, char *, int, eSTRMTYPE) { return 0; }
+    virtual void ProcessTrackStreamerOn() { m_bIsTrackStreamerOn = true; }
+    virtual void ProcessTrackStreamerOff() { m_bIsTrackStreamerOn = false; }
+    virtual void SetQueueReqInitiated(bool) {}
+
+    void InitParams(QivXS_StreamManager *manager);
+    // The stream (a packets, b requests, size bytes of data); its handle or the error.
+    int InitChannel(int a, int b, int size, eSTRMTYPE type);
+
+    QivXS_StreamManager *m_pStrmMgr = nullptr;
+    StreamChannelParams m_SChP{};
+    int m_nBigFileOffset = 0;
+    int m_nStreamOffset = 0;
+    char m_StreamFileName[64] = {};
+    char *m_pStrmFileName = nullptr;
+    bool m_bPlayPosted = false;
+    bool m_bIsTrackStreamerOn = false;
+};
+
+class QivXS_StreamManager {
+public:
+    QivXS_StreamManager() = default;
+    ~QivXS_StreamManager();
+    QivXS_StreamManager(const QivXS_StreamManager &) = delete;
+    QivXS_StreamManager &operator=(const QivXS_StreamManager &) = delete;
+
+    void InitializeStreams(eGAMEMODE mode);
+    QivXS_StreamChannel *GetStreamChannel(int type);
+    void AddStreamChannel(QivXS_StreamChannel *channel, eSTRMTYPE type);
+    void RemoveStreamChannel(eSTRMTYPE) {}
+
+    int m_nTickStartZoneChange = 0;
+    int m_nNumStreamsAdded = 0;
+    int m_nWDRCount = 0;
+    bool m_bIsWDRStreaming = false;
+    bool m_bWasWDRStreaming = false;
+    QivXS_StreamChannel *m_pStrmCh[STYPE_MAX] = {};
+};
+
+extern QivXS_StreamManager *gpQivXS_StrmMgr;
