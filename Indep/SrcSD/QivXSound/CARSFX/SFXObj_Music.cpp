@@ -1,7 +1,30 @@
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
 
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/audiosystem.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
+#include "Generated/Messages/MEnterPostRaceFlow.hpp"
+#include "Generated/Messages/MHubEntered.hpp"
+#include "Generated/Messages/MNISComplete.hpp"
+#include "Generated/Messages/MNotifyRaceStarted.hpp"
+#include "Generated/Messages/MNotifyRacerFinished.hpp"
+#include "Generated/Messages/MNotifyRacerReady.hpp"
+#include "Generated/Messages/MNotifyRacerStarted.hpp"
+#include "Generated/Messages/MNotifyRoamStarted.hpp"
+#include "Generated/Messages/MPlayJukeboxSong.hpp"
+#include "Generated/Messages/MRaceDone.hpp"
+#include "Generated/Messages/MRestartRace.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
 #include "Misc/Startup.hpp"
+#include "QivXSound/SndControlState.hpp"
+#include "snd/source/library/cmn/snd.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/QivXSound.hpp"
@@ -27,17 +50,91 @@ int RW_Allocator::Release() {
     return mRefcount > 0 ? --mRefcount : 0;
 }
 
+namespace {
+
+// Sound-control states during which the music stops: a movie, a load's
+// transition, a cinematic's load.
+constexpr unsigned int kMusicStopStates = 0x500800;
+
+constexpr uint32_t kNoEvent = 0xFFFFFFFFu;
+constexpr uint32_t kFrontEndAmbience = 23319795;
+constexpr uint32_t kRaceAmbience = 16986457;
+constexpr uint32_t kTotalled = 19603181;
+constexpr uint32_t kRaceDoneComposed = 21508531;
+
+template <class M>
+Zodeze::HHANDLER On(SFXObj_Music *that, void (SFXObj_Music::*member)(const M &), const char *port) {
+    return Zodeze::Handler::MemberHandler<M, SFXObj_Music>(that, member)._AddToPort(EventSys::Hash32(port));
+}
+
+int Option(int id) {
+    return DALInt(id);
+}
+
+float OptionFloat(int id) {
+    float v = 0.0f;
+    gTheDALManager.GetFloat(id, v, -1, -1, -1);
+    return v;
+}
+
+const GRaceParameters *RaceParameters() {
+    return GRaceStatus::Exists() ? GRaceStatus::Get().GetRaceParameters() : nullptr;
+}
+
+// The organisation of the current hub as the music project numbers it.
+void SetOrgID() {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    const int body = hub ? hub->GetOrgBody() : -1;
+    PATH_setnamedvalue(-1, "OrgID", body >= 0 && body <= 6 ? 7 - body : 1);
+}
+
+} // namespace
+
 SFXObj_Music::SFXObj_Music() {
+    mMsgControlRW5 = On<MControlRouteweaver>(this, &SFXObj_Music::MessageStartRouteweaver, "Routeweaver5");
+    mMsgSendPathEvent = On<MControlRouteweaver>(this, &SFXObj_Music::MessageSendPathEvent, "Event");
+    mMsgJuke = On<MControlRouteweaver>(this, &SFXObj_Music::MessageJuke, "Juke");
+    mMsgRestartRace = On<MRestartRace>(this, &SFXObj_Music::MessageRestart, "Gameplay");
+    mMsgRoamStarted = On<MNotifyRoamStarted>(this, &SFXObj_Music::MessageRoamStart, "Gameplay");
+    mMsgLoadEvent = On<MControlRouteweaver>(this, &SFXObj_Music::MessageLoadAndPlay, "LoadEvent");
+    mMsgRaceStarted = On<MNotifyRaceStarted>(this, &SFXObj_Music::MessageRaceStarted, "Gameplay");
+    mMsgRacerStarted = On<MNotifyRacerStarted>(this, &SFXObj_Music::MessageRacerStarted, "Gameplay");
+    mMsgEnterHub = On<MHubEntered>(this, &SFXObj_Music::MessageEnterHub, "Frontend");
+    mMsgPlayerTotalled =
+        On<MControlRouteweaver>(this, &SFXObj_Music::MessagePlayerTotalled, "PlayerTotalled");
+    mMsgNISComplete = On<MNISComplete>(this, &SFXObj_Music::MessageNISComplete, "Gameplay");
+    mMsgRaceFinished = On<MEnterPostRaceFlow>(this, &SFXObj_Music::MessageRaceFinished, "Gameplay");
+    mMsgSongAboutToStop =
+        On<MControlRouteweaver>(this, &SFXObj_Music::MessageSongAboutToStop, "SongAboutToStop");
+    mMsgPlayerFinishedRace =
+        On<MNotifyRacerFinished>(this, &SFXObj_Music::MessagePlayerFinishedRace, "Gameplay");
+    mMsgMatchupScreen = On<MControlRouteweaver>(this, &SFXObj_Music::MessageMatchupScreen, "MatchupScreen");
+    mMsgPlayJukeboxSong = On<MPlayJukeboxSong>(this, &SFXObj_Music::MessagePlayJukeboxSong, "Frontend");
+    mMsgRacerReady = On<MNotifyRacerReady>(this, &SFXObj_Music::MessageRacerReady, "Gameplay");
+    mMsgFrontendScreen =
+        On<MControlRouteweaver>(this, &SFXObj_Music::MessageFrontendScreen, "FrontendScreen");
+    mMsgRaceDone = On<MRaceDone>(this, &SFXObj_Music::MessageRaceDone, "Gameplay");
     m_MusicType = eRW_TYPE_SPLASH;
     m_PrevMusicType = eRW_TYPE_SPLASH;
     mMusicState = MUSIC_OFF;
-    m_CurPathEvent = 0xFFFFFFFFu;
-    m_PrevPathEvent = 0xFFFFFFFFu;
-    m_PendingPathEvent = 0xFFFFFFFFu;
+    m_CurPathEvent = kNoEvent;
+    m_PrevPathEvent = kNoEvent;
+    m_PendingPathEvent = kNoEvent;
     m_Flags = CHYRON_SERVICED;
+    if (Option(DAL_OPTIONS_QIV_TUNQ_MODE))
+        m_Flags |= QIVTUNQ_ON;
+    if (Option(DAL_OPTIONS_INTERACTIVE_MUSIC_MODE))
+        m_Flags |= INTERACTIVE_ON;
 }
 
 SFXObj_Music::~SFXObj_Music() {
+    for (Zodeze::HHANDLER h :
+         {mMsgControlRW5, mMsgSendPathEvent, mMsgJuke, mMsgRestartRace, mMsgRoamStarted, mMsgLoadEvent,
+          mMsgRaceStarted, mMsgRacerStarted, mMsgEnterHub, mMsgPlayerTotalled, mMsgNISComplete,
+          mMsgRaceFinished, mMsgSongAboutToStop, mMsgPlayerFinishedRace, mMsgMatchupScreen,
+          mMsgPlayJukeboxSong, mMsgRacerReady, mMsgFrontendScreen, mMsgRaceDone})
+        Zodeze::Handler::Destroy(h);
+    Destroy();
     if (mProject)
         bFree(mProject);
 }
@@ -115,5 +212,395 @@ void SFXObj_Music::InitSFX() {
                 Path::MapGetBits(mProject, Path::kHeader_projectID),
                 Path::MapGetBits(mProject, Path::kHeader_numnodes),
                 Path::MapGetBits(mProject, Path::kHeader_numevents));
+    }
+}
+
+void SFXObj_Music::Destroy() {
+    if (!IsAudioStreamingEnabled)
+        return;
+    SNDSYS_entercritical();
+    PATH_shutdown();
+    SNDSYS_leavecritical();
+    m_QivTunqState = QIVTUNQ_UNINIT;
+    m_RWParms.queue_next = 0;
+    Detach();
+    SNDSYS_service();
+    m_Flags &= ~IS_PATH_INITED;
+}
+
+void SFXObj_Music::Detach() {
+    m_CurPathEvent = kNoEvent;
+    m_PrevPathEvent = kNoEvent;
+    m_PendingPathEvent = kNoEvent;
+}
+
+float SFXObj_Music::MusicVolume() const {
+    return OptionFloat(InFrontEnd() ? DAL_OPTIONS_MASTERED_FE_MUSIC_VOL : DAL_OPTIONS_MASTERED_IG_MUSIC_VOL);
+}
+
+bool SFXObj_Music::IsPlayersRacer(HSIMABLE racer) const {
+    const ISimable *s = FindSimable(racer);
+    return s && s->IsPlayer();
+}
+
+bool SFXObj_Music::RouteweaverIsPlaying() {
+    PATHSTATUS s{};
+    return PATH_status(m_RWParms.PATH_TRACK, &s) >= 0 && s.timeleftinnode != 0;
+}
+
+void SFXObj_Music::Stop() {
+    m_QivTunqState = QIVTUNQ_OFF;
+    PATH_clearallevents(0xF000000);
+    if (SFXCTL_Music::m_pRWParms && m_pSFXCTL_Music)
+        SFXCTL_Music::m_pRWParms->b_PathEventPosted = false;
+    PATH_stop(m_RWParms.PATH_TRACK);
+    m_RWParms.queue_next = 0;
+}
+
+void SFXObj_Music::SendPathEvent(uint32_t event, bool force, bool stopFirst) {
+    stRWParms *parms = SFXCTL_Music::m_pRWParms;
+    if (!IsAudioStreamingEnabled || (parms && parms->b_PathEventPosted))
+        return;
+    if (MusicVolume() <= 0.0f && m_MusicType != eRW_TYPE_AMBIENCE)
+        return;
+    if (!force && event == m_CurPathEvent)
+        return;
+    if (stopFirst) {
+        if (parms && m_pSFXCTL_Music)
+            parms->b_PathEventPosted = false;
+        PATH_stop(-1);
+        PATH_clearallevents(0xF000000);
+    }
+    if (parms)
+        parms->b_PathEventPosted = true;
+    const int r = PATH_event(m_RWParms.PATH_TRACK, event);
+    if (PrintSound)
+        bPrintf("Sound: music event %u: %d (%u ms)\n", event, r, PATH_milliseconds());
+    if (r == 0) {
+        PATH_gain(m_RWParms.PATH_TRACK, 0.0f);
+        m_RWParms.PATH_EVENTID = event;
+        m_PrevPathEvent = m_CurPathEvent;
+        m_CurPathEvent = event;
+        m_RWParms.queue_next = 0;
+    } else if (r == -9999) {
+        m_RWParms.queue_next = 0;
+    } else {
+        m_PrevPathEvent = 0;
+        m_bPathFAILED = true;
+    }
+}
+
+// Without a licensed-music playlist no song is ever found: the jukebox's own
+// event plays, nothing else does.
+int SFXObj_Music::StartLicensedMusic(unsigned int pathEvent) {
+    if (MusicVolume() <= 0.0f)
+        return -1;
+    if (pathEvent)
+        return static_cast<int>(pathEvent);
+    m_Flags |= NO_SONGS_FOUND;
+    return -1;
+}
+
+int SFXObj_Music::GetTrackID() {
+    // The track numbers follow the career hubs' tracks; a race of no hub is track 0.
+    if (!GRaceStatus::Exists() || !GTorquewayGame::CurrentHub())
+        return 0;
+    return 0;
+}
+
+void SFXObj_Music::SongAboutToStop() {
+    if (SFXCTL_Music::m_pRWParms)
+        SFXCTL_Music::m_pRWParms->songAboutToStop = false;
+    if (mMusicState == MUSIC_FE) {
+        m_PendingPathEvent = static_cast<uint32_t>(StartLicensedMusic(0));
+        m_MusicType = eRW_TYPE_LICENSED;
+    } else if (InRace() && m_MusicType == eRW_TYPE_LICENSED) {
+        m_PendingPathEvent = static_cast<uint32_t>(StartLicensedMusic(0));
+    }
+}
+
+void SFXObj_Music::NotifyChyron() {
+    if (SFXCTL_Music::m_pRWParms)
+        SFXCTL_Music::m_pRWParms->notifyChyron = false;
+}
+
+void SFXObj_Music::UpdateParams(float) {
+    if (g_ActiveCtlStates & kMusicStopStates)
+        return;
+    m_Flags = Option(DAL_OPTIONS_QIV_TUNQ_MODE) ? m_Flags | QIVTUNQ_ON : m_Flags & ~QIVTUNQ_ON;
+    m_Flags &= ~INTERACTIVE_ON;
+    stRWParms *parms = SFXCTL_Music::m_pRWParms;
+    switch (m_MusicType) {
+    case eRW_TYPE_AMBIENCE:
+        if (InFrontEnd() && MusicVolume() > 0.0f) {
+            const int song = StartLicensedMusic(0);
+            if (song != -1) {
+                PATH_clearallevents(0xF000000);
+                if (parms)
+                    parms->b_PathEventPosted = false;
+                m_MusicType = eRW_TYPE_LICENSED;
+                SendPathEvent(static_cast<uint32_t>(song), true, false);
+                m_bSkipUpdate = true;
+                m_bClearSkipUpdate = false;
+            }
+        } else if (InFrontEnd()) {
+            if (!RouteweaverIsPlaying() && mMusicState != MUSIC_HUB)
+                SendPathEvent(kFrontEndAmbience, true, true);
+        } else if (InRace() && MusicVolume() > 0.0f) {
+            InitializeQivTunq(false, 1);
+            const int song = StartLicensedMusic(0);
+            if (song != -1) {
+                m_MusicType = eRW_TYPE_LICENSED;
+                SendPathEvent(static_cast<uint32_t>(song), false, true);
+            }
+        }
+        break;
+    case eRW_TYPE_SPLASH:
+    case eRW_TYPE_LICENSED:
+    case eRW_TYPE_INTERACTIVE:
+        if (InFrontEnd()) {
+            if (m_Flags & JUKESCREEN_UP)
+                break;
+            if (MusicVolume() <= 0.0f || (m_Flags & NO_SONGS_FOUND)) {
+                m_MusicType = eRW_TYPE_AMBIENCE;
+                if (mMusicState != MUSIC_HUB)
+                    SendPathEvent(kFrontEndAmbience, true, true);
+            } else if (mMusicState == MUSIC_HUB && !RouteweaverIsPlaying() && parms &&
+                       !parms->b_PathEventPosted) {
+                PATH_clearallevents(0xF000000);
+                const int song = StartLicensedMusic(0);
+                if (song != -1) {
+                    m_MusicType = eRW_TYPE_LICENSED;
+                    SendPathEvent(static_cast<uint32_t>(song), true, false);
+                }
+            }
+        } else if (InRace()) {
+            if (MusicVolume() > 0.0f && !((m_Flags & NO_SONGS_FOUND) && m_MusicType == eRW_TYPE_LICENSED))
+                break;
+            PATH_setnamedvalue(-1, "TrackID", GetTrackID());
+            m_MusicType = eRW_TYPE_AMBIENCE;
+            SendPathEvent(kRaceAmbience, true, true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SFXObj_Music::ProcessUpdate() {
+    if (!IsAudioStreamingEnabled || !(m_Flags & IS_PATH_INITED))
+        return;
+    stRWParms *parms = SFXCTL_Music::m_pRWParms;
+    if ((g_ActiveCtlStates & kMusicStopStates) && RouteweaverIsPlaying()) {
+        if (parms && m_pSFXCTL_Music)
+            parms->b_PathEventPosted = false;
+        PATH_stop(-1);
+        PATH_clearallevents(0xF000000);
+        m_PendingPathEvent = kNoEvent;
+        m_PrevPathEvent = m_CurPathEvent;
+        m_CurPathEvent = kNoEvent;
+        return;
+    }
+    // The dynamic mixer is not there: the music's outputs read full scale.
+    const int output = mMusicState == MUSIC_OFF ? 0 : 32767;
+    const int gain = (output + 255) / 258;
+    PATH_gain(m_RWParms.PATH_TRACK, static_cast<float>(gain) * 0.01f);
+    if (parms && parms->songAboutToStop)
+        SongAboutToStop();
+    if (parms && parms->notifyChyron) {
+        if (m_MusicType == eRW_TYPE_LICENSED)
+            NotifyChyron();
+        else
+            parms->notifyChyron = false;
+    }
+    if (m_PendingPathEvent != kNoEvent && !RouteweaverIsPlaying()) {
+        SendPathEvent(m_PendingPathEvent, true, false);
+        m_PendingPathEvent = kNoEvent;
+    }
+    SNDSYS_service();
+}
+
+void SFXObj_Music::MessageStartRouteweaver(const MControlRouteweaver &m) {
+    if (!IsAudioStreamingEnabled || !(m_Flags & IS_PATH_INITED) || m.fPathEvent != 0)
+        return;
+    mMusicState = MUSIC_FE;
+    if (SFXCTL_Music::m_pRWParms)
+        SFXCTL_Music::m_pRWParms->b_PathEventPosted = false;
+    PATH_clearallevents(0xF000000);
+    InitializeQivTunq(false, 1);
+    const int song = StartLicensedMusic(0);
+    if (song != -1) {
+        m_MusicType = eRW_TYPE_LICENSED;
+        SendPathEvent(static_cast<uint32_t>(song), false, true);
+    }
+    m_bSkipUpdate = true;
+    m_bClearSkipUpdate = false;
+}
+
+void SFXObj_Music::MessageSendPathEvent(const MControlRouteweaver &m) {
+    if (!IsAudioStreamingEnabled)
+        return;
+    if (!(m_Flags & IS_PATH_INITED) || m.fPathEvent == 1 || m.fPathEvent == 2) {
+        SendPathEvent(kNoEvent, false, true);
+    } else if (m.fPathEvent == 0) {
+        InitializeQivTunq(false, 1);
+        mMusicState = MUSIC_FE;
+        const int song = StartLicensedMusic(0);
+        if (song != -1) {
+            m_MusicType = eRW_TYPE_LICENSED;
+            SendPathEvent(static_cast<uint32_t>(song), false, true);
+        } else {
+            SendPathEvent(kNoEvent, false, true);
+        }
+    }
+}
+
+// The jukebox screen's part comes with the licensed-music playlist; only
+// whether the screen is up is kept here.
+void SFXObj_Music::MessageJuke(const MControlRouteweaver &m) {
+    if (!IsAudioStreamingEnabled)
+        return;
+    m_Flags = m.fLicenced ? m_Flags | JUKESCREEN_UP : m_Flags & ~JUKESCREEN_UP;
+}
+
+void SFXObj_Music::MessagePlayJukeboxSong(const MPlayJukeboxSong &) {}
+
+void SFXObj_Music::MessageRestart(const MRestartRace &) {
+    if (!IsAudioStreamingEnabled)
+        return;
+    m_Flags &= ~(INTERACTIVE_DONE | WAIT_4_COMPOSED);
+    m_CurPathEvent = 0;
+}
+
+void SFXObj_Music::MessageRacerReady(const MNotifyRacerReady &m) {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (!IsAudioStreamingEnabled || !GRaceStatus::Exists() || !hub || !hub->GetPracticeMode() ||
+        !IsPlayersRacer(m.fRacer) || !(m_Flags & IS_PATH_INITED))
+        return;
+    mMusicState = MUSIC_IN_RACE;
+    const int song = StartLicensedMusic(0);
+    if (song != -1) {
+        m_MusicType = eRW_TYPE_LICENSED;
+        SendPathEvent(static_cast<uint32_t>(song), false, true);
+    }
+}
+
+void SFXObj_Music::MessageRacerStarted(const MNotifyRacerStarted &m) {
+    if (!IsAudioStreamingEnabled || !IsPlayersRacer(m.fRacer) || !(m_Flags & IS_PATH_INITED) ||
+        !GRaceStatus::Exists())
+        return;
+    const GRaceParameters *parms = RaceParameters();
+    if (const GHub *hub = GTorquewayGame::CurrentHub()) {
+        if (!hub->GetPracticeMode() && (!parms || !parms->GetIsDDayRace()))
+            return;
+        if (RouteweaverIsPlaying())
+            return;
+        mMusicState = MUSIC_IN_RACE;
+    } else {
+        const int mode = parms ? GRaceParameters::GetRaceMode(parms->GetRaceType()) : GRace::kRaceMode_Grip;
+        if (mode != GRace::kRaceMode_Grip && mode != GRace::kRaceMode_HighSpeedChallenge)
+            return;
+        InitializeQivTunq(false, 1);
+        m_Flags |= QIVTUNQ_ON;
+        mMusicState = MUSIC_IN_RACE;
+    }
+    const int song = StartLicensedMusic(0);
+    if (song != -1) {
+        m_MusicType = eRW_TYPE_LICENSED;
+        SendPathEvent(static_cast<uint32_t>(song), false, true);
+    }
+}
+
+void SFXObj_Music::MessagePlayerTotalled(const MControlRouteweaver &) {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (!IsAudioStreamingEnabled || Option(DAL_OPTIONS_QIV_TUNQ_MODE) || !(m_Flags & IS_PATH_INITED) ||
+        !hub || hub->GetPracticeMode())
+        return;
+    SetOrgID();
+    mMusicState = MUSIC_IN_RACE;
+    m_MusicType = eRW_TYPE_INTERACTIVE;
+    SendPathEvent(kTotalled, false, false);
+}
+
+// The won and lost stingers of career races come with their results; a
+// race of no hub keeps its loop.
+void SFXObj_Music::MessagePlayerFinishedRace(const MNotifyRacerFinished &m) {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (!IsAudioStreamingEnabled || Option(DAL_OPTIONS_QIV_TUNQ_MODE) || !IsPlayersRacer(m.fRacer) ||
+        !(m_Flags & IS_PATH_INITED) || !GRaceStatus::Exists() || !hub || hub->GetPracticeMode() ||
+        !RaceParameters())
+        return;
+    SetOrgID();
+    if ((m.fReason & GRacerInfo::kReason_Totalled) == GRacerInfo::kReason_Totalled ||
+        (m.fReason & GRacerInfo::kReason_EngineBlown) == GRacerInfo::kReason_EngineBlown) {
+        if (m_CurPathEvent == kTotalled)
+            return;
+        mMusicState = MUSIC_IN_RACE;
+        m_MusicType = eRW_TYPE_INTERACTIVE;
+        SendPathEvent(kTotalled, false, false);
+    }
+}
+
+void SFXObj_Music::MessageMatchupScreen(const MControlRouteweaver &) {
+    if (!IsAudioStreamingEnabled || !(m_Flags & IS_PATH_INITED) || RouteweaverIsPlaying())
+        return;
+    InitializeQivTunq(false, 1);
+    mMusicState = MUSIC_IN_RACE;
+    if (m_MusicType == eRW_TYPE_AMBIENCE)
+        return;
+    const int song = StartLicensedMusic(0);
+    if (song != -1) {
+        m_MusicType = eRW_TYPE_LICENSED;
+        SendPathEvent(static_cast<uint32_t>(song), false, true);
+    }
+}
+
+void SFXObj_Music::MessageFrontendScreen(const MControlRouteweaver &m) {
+    if (!IsAudioStreamingEnabled)
+        return;
+    switch (m.fPathControl) {
+    case 1:
+        mMusicState = MUSIC_PRE_RACE;
+        break;
+    case 2:
+    case 3:
+    case 4:
+    case 8:
+        mMusicState = MUSIC_HUB;
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+        mMusicState = MUSIC_FE;
+        break;
+    default:
+        break;
+    }
+    if (!(m_Flags & IS_PATH_INITED) || RouteweaverIsPlaying())
+        return;
+    InitializeQivTunq(false, 1);
+    const int song = StartLicensedMusic(0);
+    if (song != -1) {
+        m_MusicType = eRW_TYPE_LICENSED;
+        SendPathEvent(static_cast<uint32_t>(song), false, true);
+    }
+}
+
+void SFXObj_Music::MessageRaceDone(const MRaceDone &) {
+    if (!IsAudioStreamingEnabled)
+        return;
+    mMusicState = MUSIC_POST_RACE;
+    if (Option(DAL_OPTIONS_QIV_TUNQ_MODE)) {
+        if (m_MusicType == eRW_TYPE_LICENSED) {
+            const int song = StartLicensedMusic(0);
+            if (song != -1) {
+                InitializeQivTunq(false, 1);
+                m_PendingPathEvent = static_cast<uint32_t>(song);
+            }
+        }
+    } else {
+        m_MusicType = eRW_TYPE_INTERACTIVE;
+        m_PendingPathEvent = kRaceDoneComposed;
     }
 }

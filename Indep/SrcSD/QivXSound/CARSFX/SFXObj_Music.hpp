@@ -7,6 +7,7 @@
 #include "QivXSound/SFXCTL/SFXCTL_Music.hpp"
 
 #include "Nokra/bAllocator.hpp"
+#include "Sim/common/SimHandles.hpp"
 #include "eventsys/Zodeze.hpp"
 
 #include <cstdint>
@@ -72,6 +73,19 @@ public:
 
 extern RW_Allocator gRW_MemoryAllocator;
 
+class MControlRouteweaver;
+class MRestartRace;
+class MNotifyRoamStarted;
+class MNotifyRaceStarted;
+class MNotifyRacerStarted;
+class MHubEntered;
+class MNISComplete;
+class MEnterPostRaceFlow;
+class MNotifyRacerFinished;
+class MPlayJukeboxSong;
+class MNotifyRacerReady;
+class MRaceDone;
+
 class SFXObj_Music {
 public:
     SFXObj_Music();
@@ -80,6 +94,42 @@ public:
     virtual void InitSFX();
     virtual void AttachController(SFXCTL_Music *controller) { m_pSFXCTL_Music = controller; }
     virtual SFXCTL_Music *GetController(int index) { return index == 0 ? m_pSFXCTL_Music : nullptr; }
+    virtual void UpdateParams(float dt);
+    virtual void ProcessUpdate();
+    virtual void Destroy();
+    virtual void Detach();
+
+    void Stop();
+    void RestartRace() {}
+    bool RouteweaverIsPlaying();
+    void SendPathEvent(uint32_t event, bool force, bool stopFirst);
+
+    // The licensed-music playlist's part: this game has no songs, so every
+    // search finds none (NO_SONGS_FOUND) and ambience plays.
+    int StartLicensedMusic(unsigned int pathEvent);
+    int GetTrackID();
+    void SongAboutToStop();
+    void NotifyChyron();
+
+    void MessageStartRouteweaver(const MControlRouteweaver &m);
+    void MessageSendPathEvent(const MControlRouteweaver &m);
+    void MessageJuke(const MControlRouteweaver &m);
+    void MessageRestart(const MRestartRace &m);
+    void MessageRoamStart(const MNotifyRoamStarted &) {}
+    void MessageLoadAndPlay(const MControlRouteweaver &) {}
+    void MessageRaceStarted(const MNotifyRaceStarted &) {}
+    void MessageRacerStarted(const MNotifyRacerStarted &m);
+    void MessageEnterHub(const MHubEntered &) {}
+    void MessagePlayerTotalled(const MControlRouteweaver &m);
+    void MessageNISComplete(const MNISComplete &) {}
+    void MessageRaceFinished(const MEnterPostRaceFlow &) {}
+    void MessageSongAboutToStop(const MControlRouteweaver &) {}
+    void MessagePlayerFinishedRace(const MNotifyRacerFinished &m);
+    void MessageMatchupScreen(const MControlRouteweaver &m);
+    void MessagePlayJukeboxSong(const MPlayJukeboxSong &m);
+    void MessageRacerReady(const MNotifyRacerReady &m);
+    void MessageFrontendScreen(const MControlRouteweaver &m);
+    void MessageRaceDone(const MRaceDone &m);
 
     stRWParms m_RWParms;
     SFXCTL_Music *m_pSFXCTL_Music = nullptr;
@@ -94,8 +144,18 @@ public:
     eMUSIC_TYPE m_PrevMusicType = eRW_TYPE_SPLASH;
     eQIVTUNQSTATES m_QivTunqState = QIVTUNQ_UNINIT;
     eMUSIC_STATE mMusicState = MUSIC_OFF;
+    Zodeze::HHANDLER mMsgControlRW5{}, mMsgSendPathEvent{}, mMsgJuke{}, mMsgRestartRace{}, mMsgRoamStarted{},
+        mMsgLoadEvent{}, mMsgRaceStarted{}, mMsgRacerStarted{}, mMsgEnterHub{}, mMsgPlayerTotalled{},
+        mMsgNISComplete{}, mMsgRaceFinished{}, mMsgSongAboutToStop{}, mMsgPlayerFinishedRace{},
+        mMsgMatchupScreen{}, mMsgPlayJukeboxSong{}, mMsgRacerReady{}, mMsgFrontendScreen{}, mMsgRaceDone{};
 
 private:
+    bool InFrontEnd() const { return mMusicState == MUSIC_FE || mMusicState == MUSIC_HUB; }
+    bool InRace() const { return mMusicState >= MUSIC_PRE_RACE; }
+    // The music volume of where the game is: the front end's or the race's.
+    float MusicVolume() const;
+    bool IsPlayersRacer(HSIMABLE racer) const;
+
     // The project image, read whole: kept while the library may read it.
     uint8_t *mProject = nullptr;
 };

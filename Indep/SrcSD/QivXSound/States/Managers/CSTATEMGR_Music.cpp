@@ -22,10 +22,14 @@ void CSTATEMGR_Music::EnterWorld(int) {
 void CSTATEMGR_Music::UpdateParams(float dt) {
     if (!bIsInitialized)
         return;
+    mMusic->UpdateParams(dt);
     mController->UpdateParams(dt);
 }
 
-void CSTATEMGR_Music::ProcessUpdate() {}
+void CSTATEMGR_Music::ProcessUpdate() {
+    if (bIsInitialized)
+        mMusic->ProcessUpdate();
+}
 
 // The controller goes first: it destroys the track with the object's record
 // and shuts the library down.
