@@ -158,7 +158,11 @@ namespace {
 uint8_t *ReadProject(std::string &path, uint32_t &size) {
     const Attrib::Gen::audiosystem system(Attrib::StringToKey("torqueway"));
     const Attrib::StringKey &name = system.ROUTEWEAVER_MapFile(0);
-    path = std::string("sound\\RWData\\") + (name.GetString() ? name.GetString() : "");
+    if (!name.GetString() || !name.GetString()[0]) {
+        bPrintf("AUD: the audio system names no music project; the game has no music\n");
+        return nullptr;
+    }
+    path = std::string("sound\\RWData\\") + name.GetString();
     const int file = FILESYS_opensync(path.c_str(), 1, 100);
     if (!file) {
         bPrintf("AUD: the music project %s is missing; the game has no music\n", path.c_str());
