@@ -111,7 +111,9 @@ void Release(DaruLoad &load) {
 DaruLoad sFrontEnd;
 DaruLoad sInGame;
 
-// A world's sound: its stream manager and the music state.
+// A world's sound: its stream manager and the music state, made at the
+// world's load and gone at its unload, so that nothing made in a load's
+// memory outlives the world.
 void EnterWorld(eGAMEMODE streams, int mode) {
     QivXSound *root = g_pQivXSound;
     if (!root || !Snd::System::IsInited())
@@ -121,8 +123,8 @@ void EnterWorld(eGAMEMODE streams, int mode) {
     delete root->m_pStreamManager;
     root->m_pStreamManager = new QivXS_StreamManager();
     root->m_pStreamManager->InitializeStreams(streams);
-    if (!root->m_pMusicStateMgr)
-        root->m_pMusicStateMgr = new CSTATEMGR_Music();
+    delete root->m_pMusicStateMgr;
+    root->m_pMusicStateMgr = new CSTATEMGR_Music();
     root->m_pMusicStateMgr->EnterWorld(mode);
 }
 
@@ -132,6 +134,8 @@ void ExitWorld() {
         return;
     if (root->m_pMusicStateMgr)
         root->m_pMusicStateMgr->ExitWorld();
+    delete root->m_pMusicStateMgr;
+    root->m_pMusicStateMgr = nullptr;
     delete root->m_pStreamManager;
     root->m_pStreamManager = nullptr;
 }
