@@ -139,6 +139,48 @@ TEST_F(PathImage, TheCheckRefusesEveryTableOrRecordOutsideTheImage) {
     EXPECT_EQ(Add(whole), 0);
 }
 
+// Named values are written where the image holds them: a table of them laid
+// over any other record would let a value set change what the check passed
+// (a router's entries, say, sending the walk outside the image).
+TEST_F(PathImage, NamedValuesThatShareAnotherRecordsBytesAreRefused) {
+    const std::vector<uint8_t> whole = Build(Full());
+    auto at = [&](MapField f) { return HeaderField(whole, f); };
+    auto firstAt = [&](MapField table) { return 4u * MapU16(whole.data() + at(table)); };
+    const struct {
+        const char *name;
+        uint32_t named;
+    } cases[] = {
+        {"the header", 40},
+        {"the node table", at(kHeader_nodeoffsets) - 2},
+        {"a node", firstAt(kHeader_nodeoffsets) + 4},
+        {"an event", firstAt(kHeader_eventoffsets)},
+        {"the router table", at(kHeader_noderouters) - 6},
+        {"the track table", at(kHeader_trackoffsets)},
+        {"a track", 4u * MapU32(whole.data() + at(kHeader_trackoffsets) + 4)},
+        {"the sample table", at(kHeader_sampleoffsets) - 4},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> bytes = whole;
+        MapSet(bytes.data(), kHeader_namedvars, static_cast<int32_t>(c.named));
+        char problem[200] = "";
+        EXPECT_EQ(
+            PATHI_checkmapfile(bytes.data(), static_cast<uint32_t>(bytes.size()), problem, sizeof(problem)),
+            -1)
+            << c.name;
+        EXPECT_NE(std::string(problem).find("named values share"), std::string::npos)
+            << c.name << ": " << problem;
+        EXPECT_EQ(Add(bytes), -1) << c.name;
+    }
+    // Apart from every other record, the values are set and nothing else changes.
+    ASSERT_EQ(Add(whole), 0);
+    PATH_setnamedvalue(-1, "trackid", 0x7FFFFFFF);
+    const uint8_t *image = Image(std::size(cases));
+    const uint32_t value = at(kHeader_namedvars) + 16;
+    EXPECT_EQ(MapU32(image + value), 0x7FFFFFFFu);
+    EXPECT_EQ(std::memcmp(image, whole.data(), value), 0);
+    EXPECT_EQ(std::memcmp(image + value + 4, whole.data() + value + 4, whole.size() - value - 4), 0);
+}
+
 TEST_F(PathImage, TheWriterNamesTheFieldsOfTheFormat) {
     MusicProject::Project p = Loop();
     p.nodes[0].fields.Set("no_such_field", 1);

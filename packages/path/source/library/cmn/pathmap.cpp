@@ -45,16 +45,34 @@ int PATHI_checkmapfile(const void *image, uint32_t bytes, char *problem, int pro
                       static_cast<unsigned long long>(len), bytes);
     auto within = [len](uint64_t at, uint64_t size) { return at <= len && size <= len - at; };
 
+    // The named values are the one table the engine writes: no other record
+    // it reads may share their bytes, or a value set would change what was
+    // checked here.
+    const uint32_t numnamed = Header(m, kHeader_numnamedvars);
+    const uint64_t named = Header(m, kHeader_namedvars);
+    const uint64_t namedEnd = named + static_cast<uint64_t>(kSize_PATHNAMEDVAR) * numnamed;
+    if (numnamed && !within(named, namedEnd - named))
+        return Refuse(problem, problemSize, "its %u named values lie outside it", numnamed);
+    auto apart = [&](uint64_t at, uint64_t size) {
+        return numnamed == 0 || size == 0 || at + size <= named || at >= namedEnd;
+    };
+    if (!apart(0, kSize_ROUTEWEAVEHEADER))
+        return Refuse(problem, problemSize, "its named values share the header's bytes");
+
     const uint64_t samples = Header(m, kHeader_sampleoffsets);
     if (samples > len)
         return Refuse(problem, problemSize, "its sample table starts at %llu, past its end",
                       static_cast<unsigned long long>(samples));
+    if (!apart(samples, len - samples))
+        return Refuse(problem, problemSize, "its named values share the sample table's bytes");
     const uint64_t numsamples = (len - samples) / kSize_ROUTEWEAVESAMPLE;
 
     const uint32_t numnodes = Header(m, kHeader_numnodes);
     const uint64_t nodeoffsets = Header(m, kHeader_nodeoffsets);
     if (numnodes && !within(nodeoffsets, 2ull * numnodes))
         return Refuse(problem, problemSize, "its table of %u nodes lies outside it", numnodes);
+    if (!apart(nodeoffsets, 2ull * numnodes))
+        return Refuse(problem, problemSize, "its named values share the node table's bytes");
     const uint64_t routers = Header(m, kHeader_noderouters);
     for (uint32_t n = 0; n < numnodes; ++n) {
         const uint64_t at = 4ull * MapU16(m + nodeoffsets + 2 * n);
@@ -64,6 +82,8 @@ int PATHI_checkmapfile(const void *image, uint32_t bytes, char *problem, int pro
         const uint32_t branches = MapGetBits(node, kNode_numbranches);
         if (!within(at, kSize_ROUTEWEAVENODE + 4ull * branches))
             return Refuse(problem, problemSize, "the %u branches of node %u run past its end", branches, n);
+        if (!apart(at, kSize_ROUTEWEAVENODE + 4ull * branches))
+            return Refuse(problem, problemSize, "its named values share the bytes of node %u", n);
         const int index = MapGet(node, kNode_index);
         if (index >= 1 && static_cast<uint64_t>(index) > numsamples)
             return Refuse(problem, problemSize, "node %u plays sample %d of %llu", n, index,
@@ -73,17 +93,24 @@ int PATHI_checkmapfile(const void *image, uint32_t bytes, char *problem, int pro
             continue;
         if (!within(routers, 4ull * (router + 1)))
             return Refuse(problem, problemSize, "router %u of node %u lies outside it", router, n);
+        if (!apart(routers + 4ull * (router - 1), 8))
+            return Refuse(problem, problemSize, "its named values share the bytes of router %u", router);
         const int32_t first = static_cast<int32_t>(MapU32(m + routers + 4 * (router - 1)));
         const int32_t end = static_cast<int32_t>(MapU32(m + routers + 4 * router));
         if (first < end && (first < 0 || !within(4ull * static_cast<uint32_t>(first),
                                                  4ull * static_cast<uint32_t>(end - first))))
             return Refuse(problem, problemSize, "the entries of router %u lie outside it", router);
+        if (first < end &&
+            !apart(4ull * static_cast<uint32_t>(first), 4ull * static_cast<uint32_t>(end - first)))
+            return Refuse(problem, problemSize, "its named values share the entries of router %u", router);
     }
 
     const uint32_t numevents = Header(m, kHeader_numevents);
     const uint64_t eventoffsets = Header(m, kHeader_eventoffsets);
     if (numevents && !within(eventoffsets, 2ull * numevents))
         return Refuse(problem, problemSize, "its table of %u events lies outside it", numevents);
+    if (!apart(eventoffsets, 2ull * numevents))
+        return Refuse(problem, problemSize, "its named values share the event table's bytes");
     for (uint32_t e = 0; e < numevents; ++e) {
         const uint64_t at = 4ull * MapU16(m + eventoffsets + 2 * e);
         if (!within(at, kSize_PATHEVENT))
@@ -91,17 +118,16 @@ int PATHI_checkmapfile(const void *image, uint32_t bytes, char *problem, int pro
         const uint32_t actions = MapGetBits(m + at, kEvent_numactions);
         if (!within(at, kSize_PATHEVENT + static_cast<uint64_t>(kSize_PATHACTION) * actions))
             return Refuse(problem, problemSize, "the %u actions of event %u run past its end", actions, e);
+        if (!apart(at, kSize_PATHEVENT + static_cast<uint64_t>(kSize_PATHACTION) * actions))
+            return Refuse(problem, problemSize, "its named values share the bytes of event %u", e);
     }
-
-    const uint32_t numnamed = Header(m, kHeader_numnamedvars);
-    if (numnamed &&
-        !within(Header(m, kHeader_namedvars), static_cast<uint64_t>(kSize_PATHNAMEDVAR) * numnamed))
-        return Refuse(problem, problemSize, "its %u named values lie outside it", numnamed);
 
     const uint32_t numtracks = Header(m, kHeader_numtracks);
     const uint64_t trackoffsets = Header(m, kHeader_trackoffsets);
     if (numtracks && !within(trackoffsets, 4ull * numtracks))
         return Refuse(problem, problemSize, "its table of %u tracks lies outside it", numtracks);
+    if (!apart(trackoffsets, 4ull * numtracks))
+        return Refuse(problem, problemSize, "its named values share the track table's bytes");
     for (uint32_t t = 0; t < numtracks; ++t) {
         const uint64_t at = 4ull * MapU32(m + trackoffsets + 4 * t);
         if (!within(at, kSize_PATHTRACKINFO))
@@ -109,6 +135,8 @@ int PATHI_checkmapfile(const void *image, uint32_t bytes, char *problem, int pro
         const uint32_t subbanks = MapGetBits(m + at, kTrackInfo_numsubbanks);
         if (!within(at, kSize_PATHTRACKINFO + static_cast<uint64_t>(kSize_PATHSUBBANKINFO) * subbanks))
             return Refuse(problem, problemSize, "the %u sub-banks of track %u run past its end", subbanks, t);
+        if (!apart(at, kSize_PATHTRACKINFO + static_cast<uint64_t>(kSize_PATHSUBBANKINFO) * subbanks))
+            return Refuse(problem, problemSize, "its named values share the bytes of track %u", t);
         if (MapGetBits(m + at, kTrackInfo_startingsample) > numsamples)
             return Refuse(problem, problemSize, "track %u starts at sample %u of %llu", t,
                           MapGetBits(m + at, kTrackInfo_startingsample),
