@@ -526,15 +526,47 @@ void SFXObj_Music::MessagePlayerTotalled(const MControlRouteweaver &) {
     SendPathEvent(kTotalled, false, false);
 }
 
-// The won and lost stingers of career races come with their results; a
-// race of no hub keeps its loop.
+bool SFXObj_Music::DidPlayerBeatOpponents(uint32_t group, int ranking) {
+    if (!GRaceStatus::Exists())
+        return true;
+    const GRaceStatus &status = GRaceStatus::Get();
+    for (int i = 0; i < status.GetNumRacers(); ++i) {
+        const GRacerInfo *racer = status.GetRacerInfo(i);
+        if (!racer || racer->GetIsHuman() || racer->mStats.mLocal.mRacerGroup != group)
+            continue;
+        if (racer->GetOpponent() && racer->GetOpponent()->IsHidden())
+            continue;
+        if (racer->GetRanking() < ranking)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The first local player's racer of the race, or null.
+const GRacerInfo *FirstLocalRacer() {
+    const GRaceStatus &status = GRaceStatus::Get();
+    for (int i = 0; i < status.GetNumRacers(); ++i)
+        if (const GRacerInfo *racer = status.GetRacerInfo(i))
+            if (racer->GetIsLocalPlayer())
+                return racer;
+    return nullptr;
+}
+
+} // namespace
+
+// Only career races (a hub, not in practice) end in a stinger; a race of no
+// hub keeps its loop.
 void SFXObj_Music::MessagePlayerFinishedRace(const MNotifyRacerFinished &m) {
     const GHub *hub = GTorquewayGame::CurrentHub();
     if (!IsAudioStreamingEnabled || Option(DAL_OPTIONS_QIV_TUNQ_MODE) || !IsPlayersRacer(m.fRacer) ||
         !(m_Flags & IS_PATH_INITED) || !GRaceStatus::Exists() || !hub || hub->GetPracticeMode() ||
         !RaceParameters())
         return;
+    const GRaceParameters *parms = RaceParameters();
     SetOrgID();
+    const int mode = GRaceParameters::GetRaceMode(parms->GetRaceType());
     if ((m.fReason & GRacerInfo::kReason_Totalled) == GRacerInfo::kReason_Totalled ||
         (m.fReason & GRacerInfo::kReason_EngineBlown) == GRacerInfo::kReason_EngineBlown) {
         if (m_CurPathEvent == kTotalled)
@@ -542,6 +574,63 @@ void SFXObj_Music::MessagePlayerFinishedRace(const MNotifyRacerFinished &m) {
         mMusicState = MUSIC_IN_RACE;
         m_MusicType = eRW_TYPE_INTERACTIVE;
         SendPathEvent(kTotalled, false, false);
+    } else if (m.fReason == GRacerInfo::kReason_FalseStart) {
+        uint32_t event = kNoEvent;
+        switch (mode) {
+        case GRace::kRaceMode_Grip:
+            event = 24515652;
+            break;
+        case GRace::kRaceMode_HighSpeedChallenge:
+            event = 17018322;
+            break;
+        case GRace::kRaceMode_Drag:
+            event = 18693230;
+            break;
+        case GRace::kRaceMode_Drift:
+            event = 18223902;
+            break;
+        default:
+            break;
+        }
+        mMusicState = MUSIC_IN_RACE;
+        m_MusicType = eRW_TYPE_INTERACTIVE;
+        SendPathEvent(event, true, true);
+    } else if (m.fReason == GRacerInfo::kReason_CrossedFinish) {
+        const GRacerInfo *player = FirstLocalRacer();
+        const bool won =
+            !player || DidPlayerBeatOpponents(player->mStats.mLocal.mRacerGroup, player->GetRanking());
+        uint32_t event = kNoEvent;
+        switch (mode) {
+        case GRace::kRaceMode_HighSpeedChallenge:
+            event = won ? 27433251 : 17018322;
+            break;
+        case GRace::kRaceMode_Grip:
+            if (won && parms->GetIsDDayRace()) {
+                event = kNoEvent;
+                if (RouteweaverIsPlaying()) {
+                    if (SFXCTL_Music::m_pRWParms && m_pSFXCTL_Music)
+                        SFXCTL_Music::m_pRWParms->b_PathEventPosted = false;
+                    PATH_stop(-1);
+                    PATH_clearallevents(0xF000000);
+                    m_PrevPathEvent = m_CurPathEvent;
+                    m_CurPathEvent = kNoEvent;
+                }
+            } else {
+                event = won ? 22904235 : 24515652;
+            }
+            break;
+        case GRace::kRaceMode_Drag:
+            event = won ? 18368349 : 18693230;
+            break;
+        case GRace::kRaceMode_Drift:
+            event = won ? 32653029 : 18223902;
+            break;
+        default:
+            break;
+        }
+        mMusicState = MUSIC_POST_RACE;
+        m_MusicType = eRW_TYPE_INTERACTIVE;
+        SendPathEvent(event, true, true);
     }
 }
 

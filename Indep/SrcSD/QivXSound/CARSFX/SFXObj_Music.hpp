@@ -103,6 +103,9 @@ public:
     void RestartRace() {}
     bool RouteweaverIsPlaying();
     void SendPathEvent(uint32_t event, bool force, bool stopFirst);
+    // Whether no computer-driven racer of the group, its opponent shown, is
+    // ranked ahead of the ranking; true without a race.
+    bool DidPlayerBeatOpponents(uint32_t group, int ranking);
 
     // The licensed-music playlist's part: this game has no songs, so every
     // search finds none (NO_SONGS_FOUND) and ambience plays.
