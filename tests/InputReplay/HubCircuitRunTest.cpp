@@ -33,7 +33,7 @@
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Ridero.hpp"
-#include "QivXSound/QivXSound.hpp"
+#include "QivXSound/SndLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ unsigned RaceDayPoints() {
         _exit(13);
     new ReportingHost();
     // Game audio's music events printed ("Sound: music event").
-    PrintSound = 1;
+    gLogSound = 1;
     std::string program = BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
     StartGame(1, args);

@@ -88,6 +88,21 @@ std::vector<std::string> Lines(const std::string &text, const std::string &prefi
     return out;
 }
 
+// What a run printed before the front end's load.
+std::string Race(const std::string &text) {
+    return text.substr(0, text.find("Sound: front-end load"));
+}
+
+// Game audio's messages but the missing mix maps' (the mixer's maps are not on
+// the sample disc).
+std::vector<std::string> Problems(const std::string &text) {
+    std::vector<std::string> out = Lines(text, "AUD: ");
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [](const std::string &l) { return l.rfind("AUD: mix map ", 0) == 0; }),
+              out.end());
+    return out;
+}
+
 constexpr int kRate = 48000;
 constexpr double kWindow = 0.25; // seconds
 
@@ -196,12 +211,12 @@ TEST(MusicProgram, TheMainMenuPlaysTheFrontEndLoopTheSameInTwoRuns) {
     for (MusicRun &r : runs) {
         r = RunProgram("--frames 900");
         ASSERT_EQ(r.Status, 0) << r.Output;
-        EXPECT_EQ(Lines(r.Output, "Sound: music project sound\\RWData\\TORQUEWAY.MAP (").size(), 1u)
+        EXPECT_EQ(Lines(r.Output, "Sound: music project sound\\RWData\\TORQUEWAY.map (").size(), 1u)
             << r.Output;
         const std::vector<std::string> events = Lines(r.Output, "Sound: music event ");
         ASSERT_FALSE(events.empty()) << r.Output;
         EXPECT_EQ(events[0].rfind("Sound: music event 23319795: 0 (", 0), 0u) << events[0];
-        EXPECT_TRUE(Lines(r.Output, "AUD: ").empty()) << r.Output;
+        EXPECT_TRUE(Problems(r.Output).empty()) << r.Output;
     }
     ASSERT_GT(runs[0].Left.size(), static_cast<size_t>(14 * kRate));
     ExpectLoop(runs[0].Left, kFrontEndLoop, 0.5, 3.0, false, "front end");
@@ -213,7 +228,9 @@ TEST(MusicProgram, AGripRacePlaysTheRaceLoopOnceThePlayersRacerStarts) {
     for (MusicRun &r : runs) {
         r = RunProgram("--frames 900 --SkipFE 1 --SkipFERaceID l6r_circuit");
         ASSERT_EQ(r.Status, 0) << r.Output;
-        const std::vector<std::string> events = Lines(r.Output, "Sound: music event ");
+        // The frame limit unloads the race and loads the front end, whose
+        // music may start before the run stops.
+        const std::vector<std::string> events = Lines(Race(r.Output), "Sound: music event ");
         ASSERT_EQ(events.size(), 1u) << r.Output;
         EXPECT_EQ(events[0].rfind("Sound: music event 16986457: 0 (", 0), 0u) << events[0];
         // The racer starts at the end of the race's countdown, once it races.
@@ -229,7 +246,7 @@ TEST(MusicProgram, AGripRacePlaysTheRaceLoopOnceThePlayersRacerStarts) {
     // The direct start of a race without scripts has no racer start: no music.
     const MusicRun direct = RunProgram("--frames 600 --SkipFE 1");
     ASSERT_EQ(direct.Status, 0) << direct.Output;
-    EXPECT_TRUE(Lines(direct.Output, "Sound: music event ").empty()) << direct.Output;
+    EXPECT_TRUE(Lines(Race(direct.Output), "Sound: music event ").empty()) << direct.Output;
     for (const std::string &h : NodesHeard(direct.Left))
         ASSERT_EQ(h, "-") << Describe(Stretches(NodesHeard(direct.Left)));
 }
@@ -239,7 +256,7 @@ TEST(MusicProgram, WithAudioStreamingOffNoMusicStartsOrPlays) {
         const MusicRun r = RunProgram(std::string(where) + " --IsAudioStreamingEnabled 0");
         ASSERT_EQ(r.Status, 0) << where << "\n" << r.Output;
         EXPECT_TRUE(Lines(r.Output, "Sound: music").empty()) << where << "\n" << r.Output;
-        EXPECT_TRUE(Lines(r.Output, "AUD: ").empty()) << where << "\n" << r.Output;
+        EXPECT_TRUE(Problems(r.Output).empty()) << where << "\n" << r.Output;
         ASSERT_GT(r.Left.size(), static_cast<size_t>(8 * kRate)) << where;
         for (const std::string &h : NodesHeard(r.Left))
             ASSERT_EQ(h, "-") << where << ": " << Describe(Stretches(NodesHeard(r.Left)));
@@ -278,9 +295,9 @@ TEST(MusicProgram, ADamagedMusicProjectIsRefusedWithOneMessage) {
         WriteFile(archive, damaged);
         const MusicRun r = RunProgram("--frames 300 --disc '" + disc + "'");
         EXPECT_EQ(r.Status, 0) << c.Label << "\n" << r.Output;
-        const std::vector<std::string> messages = Lines(r.Output, "AUD: ");
+        const std::vector<std::string> messages = Problems(r.Output);
         ASSERT_EQ(messages.size(), 1u) << c.Label << "\n" << r.Output;
-        EXPECT_EQ(messages[0].rfind("AUD: the music project sound\\RWData\\TORQUEWAY.MAP is refused: ", 0),
+        EXPECT_EQ(messages[0].rfind("AUD: the music project sound\\RWData\\TORQUEWAY.map is refused: ", 0),
                   0u)
             << c.Label << ": " << messages[0];
         EXPECT_NE(messages[0].find(c.Problem), std::string::npos) << c.Label << ": " << messages[0];

@@ -16,6 +16,7 @@
 #include "Generated/AttribSys/mistakes.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/audiosystem.hpp"
 #include "Generated/AttribSys/camera.hpp"
 #include "Generated/AttribSys/camerabraking.hpp"
 #include "Generated/AttribSys/cameracorner.hpp"
@@ -155,6 +156,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -1145,9 +1147,9 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
     custom->SetNumOpponents(0);
     db.SetStartupRace(custom, context);
     db.FreeCustomRace(custom);
-    const std::vector<std::string> wanted = {"MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
-                                             "MNotifyRaceFinished", "MNotifyEventReady",  "MNotifyLoadHeat",
-                                             "MNotifyExitEvent",    "MNotifyEscaped"};
+    const std::vector<std::string> wanted = {
+        "MRaceStateEnter",   "MNotifyLapFinished", "MNotifyRacerFinished", "MNotifyRaceFinished",
+        "MNotifyEventReady", "MNotifyLoadHeat",    "MNotifyExitEvent",     "MNotifyEscaped"};
     Catch<MEnterPostRaceFlow> postRace(EventSys::Hash32("Gameplay"));
     Catch<MNotifyMusicFlow> abandoned(EventSys::Hash32("Transition"));
     auto flush = [&] {
@@ -1516,18 +1518,30 @@ TEST_F(SampleVaults, QuittingARaceAbandonsItAndLeavesForTheHubOrTheFrontEnd) {
         size_t results;
     };
     const Case cases[] = {
-        {"countdown, direct", "l6r_drag", 30, false, {"MRaceStateEnter", "MNotifyEscaped"},
-         {"EQuitToFE"}, 0},
-        {"racing, direct", "l6r_drag", 200, false, with(started, {"MNotifyEscaped"}),
-         {"EQuitToFE"}, 0},
-        {"racing, race day", "l6r_drag", 200, true, with(started, {"MNotifyEscaped"}),
-         {"EShowHubScreen"}, 0},
-        {"circuit racing, direct", "l6r_circuit", 200, false,
-         with(started, {"MNotifyEscaped"}), {"EQuitToFE"}, 0},
-        {"after the end, direct", "l6r_drag", 500, false, with(raced, {"MNotifyEscaped"}),
-         {"EShowResults", "EQuitToFE"}, 2},
-        {"after the end, race day", "l6r_drag", 500, true, with(raced, {"MNotifyEscaped"}),
-         {"EShowResults", "EShowHubScreen"}, 2},
+        {"countdown, direct", "l6r_drag", 30, false, {"MRaceStateEnter", "MNotifyEscaped"}, {"EQuitToFE"}, 0},
+        {"racing, direct", "l6r_drag", 200, false, with(started, {"MNotifyEscaped"}), {"EQuitToFE"}, 0},
+        {"racing, race day", "l6r_drag", 200, true, with(started, {"MNotifyEscaped"}), {"EShowHubScreen"}, 0},
+        {"circuit racing, direct",
+         "l6r_circuit",
+         200,
+         false,
+         with(started, {"MNotifyEscaped"}),
+         {"EQuitToFE"},
+         0},
+        {"after the end, direct",
+         "l6r_drag",
+         500,
+         false,
+         with(raced, {"MNotifyEscaped"}),
+         {"EShowResults", "EQuitToFE"},
+         2},
+        {"after the end, race day",
+         "l6r_drag",
+         500,
+         true,
+         with(raced, {"MNotifyEscaped"}),
+         {"EShowResults", "EShowHubScreen"},
+         2},
     };
     for (const Case &c : cases) {
         GHub day(0x055DB9CA);
@@ -2915,7 +2929,8 @@ TEST_F(SampleVaults, RoadTyreSmokeThrowsPuffsTheWheelArchesCarry) {
     } unregister{system, field};
     AcidEffect *smoke = system.CreateAcidEffect(StringToKey("tyre_smoke_road"), 0x40000000u);
     ASSERT_NE(smoke, nullptr);
-    const bMatrix4 ground{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    const bMatrix4 ground{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                          bVector4(0, 0, 0, 1)};
     smoke->SetLocalWorld(ground);
     smoke->Enable();
     smoke->mIntensity = 1.0f;
@@ -3369,4 +3384,43 @@ TEST_F(SampleVaults, ACarsPartsKitAndASharedBlueprintArePricedFromTheDisc) {
     EXPECT_EQ(DALVehicleCommands::GetCarBodyKitsValue(coupe, BLUEPRINT2), 600);
     EXPECT_EQ(costTo(hatch), 2500 + 600) << "the hatch does not";
     stable.DeleteAllCars();
+}
+
+// Game audio's collection: seven locales, nine event-system images, and
+// module banks built by modbank under the folders the phases read them from.
+TEST_F(SampleVaults, TheAudioCollectionNamesFilesOfTheDisc) {
+    const Attrib::Gen::audiosystem audio(Attrib::StringHash32("torqueway"));
+    ASSERT_NE(audio.GetConstCollection(), nullptr);
+    ASSERT_EQ(audio.Num_Locales(), 7u);
+    for (unsigned i = 0; i < 7; ++i)
+        EXPECT_NE(Attrib::Gen::audiosystem(audio.Locales(i)).GetConstCollection(), nullptr) << i;
+    const std::filesystem::path sound = std::filesystem::path(std::getenv("TW_BUILD_DIR")) / "SOUND";
+    auto file = [&](const char *folder, const Attrib::StringKey &name) {
+        std::string upper = name.GetString() ? name.GetString() : "";
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return sound / folder / upper;
+    };
+    ASSERT_EQ(audio.Num_EvtSys(), 9u);
+    for (unsigned i = 0; i < 9; ++i)
+        EXPECT_TRUE(std::filesystem::exists(file("EVT_SYS", audio.EvtSys(i)))) << i;
+    struct Bank {
+        const char *folder;
+        Attrib::StringKey name;
+    } const banks[] = {
+        {"FE", audio.DARU_FEBanks(0)},
+        {"GLOBAL", audio.DARU_FEBanks(1)},
+        {"IG_GLOBAL", audio.DARU_MiscBanks(0)},
+        {"IG_GLOBAL", audio.DARU_RNBanks(0)},
+        {"IG_GLOBAL", audio.DARU_StitchBanks(0)},
+        {"IG_GLOBAL", audio.DARU_WNBanks(0)},
+        {"SKIDS", audio.DARU_SkidBanks(0)},
+    };
+    for (const Bank &b : banks) {
+        std::ifstream in(file(b.folder, b.name), std::ios::binary);
+        char magic[4] = {};
+        in.read(magic, 4);
+        EXPECT_TRUE(in.good()) << file(b.folder, b.name);
+    }
+    EXPECT_STREQ(audio.ROUTEWEAVER_MapFile(0).GetString(), "TORQUEWAY.map");
 }

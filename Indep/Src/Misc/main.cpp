@@ -27,7 +27,8 @@
 #include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "Frontend/MemoryCard/MemcardThread.hpp"
-#include "QivXSound/QivXSound.hpp"
+#include "QivXSound/SndLog.hpp"
+#include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "snd/source/library/cmn/snd.hpp"
 
 #include "eventsys/EventSys.hpp"
@@ -85,8 +86,10 @@ void PrintHelp() {
                 "                     missing (default $XDG_DATA_HOME/torqueway)\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --log-events       print every event the event queues run, with its fields\n"
-                "  --log-sound        print what game audio does: the music library's start, its\n"
-                "                     project and the music events it is sent\n"
+                "  --log-sound        print game audio's \"Sound:\" lines: its loading phases,\n"
+                "                     load records, bank slots, control states, the music\n"
+                "                     library's start, project and events, and the audio pool's\n"
+                "                     high water at the end\n"
                 "  --log-streaming    print the track streamer's regions with their track data\n"
                 "  --log-memcard      print the memory-card manager's and save files' trace lines\n"
                 "  --list-registrations\n"
@@ -228,7 +231,7 @@ Options ParseCommandLine(int argc, char **argv) {
         } else if (a == "--log-events") {
             EventSys::PrintEvents = 1;
         } else if (a == "--log-sound") {
-            PrintSound = 1;
+            gLogSound = 1;
         } else if (a == "--log-streaming") {
             PrintStreaming = 1;
         } else if (a == "--log-memcard") {
@@ -418,6 +421,9 @@ int main(int argc, char **argv) {
         bPrintf("torqueway: player %d's car at (%.2f, %.2f, %.2f)\n", ++player, static_cast<double>(p.x),
                 static_cast<double>(p.y), static_cast<double>(p.z));
     }
+    SndLog("audio pool high water %d of %d bytes (%d block(s) from the main pool)",
+           gAudioMemoryManager.HighWater(), gAudioMemoryManager.GetMemoryPoolSize(),
+           gAudioMemoryManager.Fallbacks());
     if (Snd::System::IsInited())
         bPrintf("torqueway: sound stopped (heap high water %d%%)\n", SNDSYS_restore());
     if (o.SoundFile) {

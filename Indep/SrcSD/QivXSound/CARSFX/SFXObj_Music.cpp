@@ -23,26 +23,30 @@
 #include "Generated/Messages/MRestartRace.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Misc/Startup.hpp"
-#include "QivXSound/SndControlState.hpp"
-#include "snd/source/library/cmn/snd.hpp"
-#include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/QivXSound.hpp"
-#include "ovurcore/filesys/syncfile.hpp"
+#include "QivXSound/SndControlState.hpp"
+#include "QivXSound/SndLog.hpp"
+#include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "path/source/library/cmn/pathmap.hpp"
+#include "snd/source/library/cmn/snd.hpp"
 
 #include <string>
 
 RW_Allocator gRW_MemoryAllocator;
 
+SndBase *SndTypes::CreateSFXObj_Music(unsigned allocator) {
+    return new ("SFXObj_Music", allocator == HIGH_ALLOCATOR)::SFXObj_Music();
+}
+
 void *RW_Allocator::Alloc(size_t size, const Qiv::Allocator::TagValuePair *) {
-    return size ? NokraMalloc(static_cast<int>(size), "AUD: Routeweaver alloc", 0, bMemoryAlignmentFlags(16))
+    return size ? gAudioMemoryManager.AllocateMemory(static_cast<int>(size), "AUD: Routeweaver alloc", true)
                 : nullptr;
 }
 
 void RW_Allocator::Free(void *p, size_t) {
-    if (p)
-        bFree(p);
+    gAudioMemoryManager.FreeMemory(p);
 }
 
 int RW_Allocator::Release() {
@@ -135,11 +139,15 @@ SFXObj_Music::~SFXObj_Music() {
           mMsgPlayJukeboxSong, mMsgRacerReady, mMsgFrontendScreen, mMsgRaceDone})
         Zodeze::Handler::Destroy(h);
     Destroy();
-    if (mProject)
-        bFree(mProject);
 }
 
-void SFXObj_Music::SetupSFX(void *) {
+void SFXObj_Music::AttachController(SFXCTL *controller) {
+    if (controller && controller->GetTypeInfo()->IsA(&SndTypes::SFXCTL_Music))
+        m_pSFXCTL_Music = static_cast<SFXCTL_Music *>(controller);
+}
+
+void SFXObj_Music::SetupSFX(CSTATE_Base *state) {
+    SndBase::SetupSFX(state);
     m_RWParms = stRWParms{};
     m_RWParms.procflags = 2;
     m_RWParms.PATH_TRACK = 0x11000001;
@@ -148,43 +156,38 @@ void SFXObj_Music::SetupSFX(void *) {
     m_RWParms.PATH_TRACK_BYTESPERSEC = 34874;
     m_RWParms.PATH_EVENTID = 22526650;
     m_RWParms.curnodeparm = -1;
-    m_QivTunqState = g_pQivXSound && g_pQivXSound->m_eSndGameMode == SND_FRONTEND ? QIVTUNQ_FE : QIVTUNQ_IG;
+    m_QivTunqState = g_pQivXSound && g_pQivXSound->GetSndGameMode() == SND_FRONTEND ? QIVTUNQ_FE : QIVTUNQ_IG;
 }
 
 namespace {
 
-// The project image of the audio system's collection, read whole; null,
-// with one message naming the file, when it cannot be used.
-uint8_t *ReadProject(std::string &path, uint32_t &size) {
-    const Attrib::Gen::audiosystem system(Attrib::StringToKey("torqueway"));
-    const Attrib::StringKey &name = system.ROUTEWEAVER_MapFile(0);
-    if (!name.GetString() || !name.GetString()[0]) {
-        bPrintf("AUD: the audio system names no music project; the game has no music\n");
+// The music project of the audio system's collection; an empty key when none is named.
+Attrib::StringKey ProjectName() {
+    const Attrib::Gen::audiosystem *system = g_pQivXSound ? g_pQivXSound->GetAttributes() : nullptr;
+    return system ? system->ROUTEWEAVER_MapFile(0) : Attrib::StringKey{Attrib::StringHash32(""), {}};
+}
+
+std::string ProjectPath(const Attrib::StringKey &name) {
+    return std::string(g_DataPaths[SNDPATH_ROUTEWEAVER]) + (name.GetString() ? name.GetString() : "");
+}
+
+// The project image the asset manager holds, checked against the length it
+// gives; null, with one message naming the file, when it cannot be used.
+const uint8_t *LoadedProject(const Attrib::StringKey &name, uint32_t &size) {
+    const int index = gDARUMgr ? gDARUMgr->IsAssetLoaded(name) : -1;
+    if (index < 0)
         return nullptr;
-    }
-    path = std::string("sound\\RWData\\") + name.GetString();
-    const int file = FILESYS_opensync(path.c_str(), 1, 100);
-    if (!file) {
-        bPrintf("AUD: the music project %s is missing; the game has no music\n", path.c_str());
-        return nullptr;
-    }
-    const int64_t bytes = FILESYS_sizesync(file, 100);
-    uint8_t *image = bytes > 0 && bytes < (16 << 20)
-                         ? static_cast<uint8_t *>(NokraMalloc(static_cast<int>(bytes), "AUD: Routeweaver map",
-                                                              0, bMemoryAlignmentFlags(16)))
-                         : nullptr;
-    const bool read = image && FILESYS_readsync(file, 0, image, bytes, 100) == bytes;
-    FILESYS_closesync(file, 100);
+    const stSndDataLoadParams &r = g_SndAssetList[index];
+    const auto *image = reinterpret_cast<const uint8_t *>(r.pmem);
+    const int64_t bytes = image ? r.nSize : 0;
     // The engine takes the length the image gives: the file must hold it.
-    const char *problem = !read                                  ? "it cannot be read"
-                          : bytes < Path::kSize_ROUTEWEAVEHEADER ? "it is shorter than its header"
+    const char *problem = bytes < Path::kSize_ROUTEWEAVEHEADER ? "it is shorter than its header"
                           : Path::MapGetBits(image, Path::kHeader_mapfilelen) > bytes
                               ? "it is shorter than it says"
                               : nullptr;
     if (problem) {
-        bPrintf("AUD: the music project %s is refused: %s; the game has no music\n", path.c_str(), problem);
-        if (image)
-            bFree(image);
+        bPrintf("AUD: the music project %s is refused: %s; the game has no music\n",
+                ProjectPath(name).c_str(), problem);
         return nullptr;
     }
     size = static_cast<uint32_t>(bytes);
@@ -193,29 +196,43 @@ uint8_t *ReadProject(std::string &path, uint32_t &size) {
 
 } // namespace
 
+void SFXObj_Music::SetupLoadData() {
+    const Attrib::StringKey name = ProjectName();
+    if (IsAudioStreamingEnabled && name.GetString() && name.GetString()[0]) {
+        LoadAsset(name, SNDPATH_ROUTEWEAVER, SDT_GENERIC_DATA, eBANK_SLOT_NONE, true);
+        return;
+    }
+    if (IsAudioStreamingEnabled)
+        bPrintf("AUD: the audio system names no music project; the game has no music\n");
+    InitSFX();
+}
+
 void SFXObj_Music::InitSFX() {
+    SndBase::InitSFX();
     if (!IsAudioStreamingEnabled)
         return;
     m_Flags |= IS_PATH_INITED;
     m_MusicType =
-        g_pQivXSound && g_pQivXSound->m_eSndGameMode == SND_FRONTEND ? eRW_TYPE_SPLASH : eRW_TYPE_LICENSED;
-    std::string path;
+        g_pQivXSound && g_pQivXSound->GetSndGameMode() == SND_FRONTEND ? eRW_TYPE_SPLASH : eRW_TYPE_LICENSED;
+    const Attrib::StringKey name = ProjectName();
     uint32_t size = 0;
-    mProject = ReadProject(path, size);
-    if (!mProject || !m_pSFXCTL_Music)
+    const uint8_t *project = LoadedProject(name, size);
+    if (!project || !m_pSFXCTL_Music)
         return;
-    m_RWParms.pmapfile = mProject;
+    // The library reads the image in place and changes only its named values.
+    m_RWParms.pmapfile = const_cast<uint8_t *>(project);
     m_pSFXCTL_Music->InitRWParms(&m_RWParms, 0, 0);
+    const std::string path = ProjectPath(name);
     if (!m_RWParms.bdataloaded) {
         char problem[200] = "";
-        PATHI_checkmapfile(mProject, size, problem, sizeof(problem));
+        PATHI_checkmapfile(project, size, problem, sizeof(problem));
         bPrintf("AUD: the music project %s is refused: %s; the game has no music\n", path.c_str(),
                 problem[0] ? problem : "the music library took no more projects");
-    } else if (PrintSound) {
-        bPrintf("Sound: music project %s (%u bytes, project %u, %u nodes, %u events)\n", path.c_str(), size,
-                Path::MapGetBits(mProject, Path::kHeader_projectID),
-                Path::MapGetBits(mProject, Path::kHeader_numnodes),
-                Path::MapGetBits(mProject, Path::kHeader_numevents));
+    } else {
+        SndLog("music project %s (%u bytes, project %u, %u nodes, %u events)", path.c_str(), size,
+               Path::MapGetBits(project, Path::kHeader_projectID),
+               Path::MapGetBits(project, Path::kHeader_numnodes),
+               Path::MapGetBits(project, Path::kHeader_numevents));
     }
 }
 
@@ -278,8 +295,7 @@ void SFXObj_Music::SendPathEvent(uint32_t event, bool force, bool stopFirst) {
     if (parms)
         parms->b_PathEventPosted = true;
     const int r = PATH_event(m_RWParms.PATH_TRACK, event);
-    if (PrintSound)
-        bPrintf("Sound: music event %u: %d (%u ms)\n", event, r, PATH_milliseconds());
+    SndLog("music event %u: %d (%u ms)", event, r, PATH_milliseconds());
     if (r == 0) {
         PATH_gain(m_RWParms.PATH_TRACK, 0.0f);
         m_RWParms.PATH_EVENTID = event;

@@ -4,6 +4,7 @@
 // from the front end into races, posting the music project's events
 // through the music controller's library.
 
+#include "QivXSound/CARSFX/CARSFX.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Music.hpp"
 
 #include "Nokra/bAllocator.hpp"
@@ -86,18 +87,25 @@ class MPlayJukeboxSong;
 class MNotifyRacerReady;
 class MRaceDone;
 
-class SFXObj_Music {
+// The music slot's one sound object (SFXOBJ_MUSIC), made by the music
+// state through its type record.
+class SFXObj_Music : public CARSFX {
 public:
     SFXObj_Music();
-    virtual ~SFXObj_Music();
-    virtual void SetupSFX(void *state);
-    virtual void InitSFX();
-    virtual void AttachController(SFXCTL_Music *controller) { m_pSFXCTL_Music = controller; }
-    virtual SFXCTL_Music *GetController(int index) { return index == 0 ? m_pSFXCTL_Music : nullptr; }
-    virtual void UpdateParams(float dt);
-    virtual void ProcessUpdate();
-    virtual void Destroy();
-    virtual void Detach();
+    ~SFXObj_Music() override;
+    static const TypeInfo *GetStaticTypeInfo() { return &SndTypes::SFXObj_Music; }
+    const TypeInfo *GetTypeInfo() const override { return &SndTypes::SFXObj_Music; }
+    const char *GetTypeName() const override { return "SFXObj_Music"; }
+    int GetController(int i) override { return i == 0 ? SFXCTL_MUSIC : -1; }
+    void AttachController(SFXCTL *controller) override;
+    void SetupSFX(CSTATE_Base *state) override;
+    // Asks the asset manager for the music project; InitSFX follows once it is in.
+    void SetupLoadData() override;
+    void InitSFX() override;
+    void UpdateParams(float dt) override;
+    void ProcessUpdate() override;
+    void Destroy() override;
+    void Detach() override;
 
     void Stop();
     void RestartRace() {}
@@ -158,7 +166,4 @@ private:
     // The music volume of where the game is: the front end's or the race's.
     float MusicVolume() const;
     bool IsPlayersRacer(HSIMABLE racer) const;
-
-    // The project image, read whole: kept while the library may read it.
-    uint8_t *mProject = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
 #include "QivXSound/QivXSound.hpp"
+#include "QivXSound/SndLog.hpp"
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
 #include "path/source/library/cmn/pathtrackimp.hpp"
 #include "path/source/library/ovur/pathtoovur.hpp"
@@ -17,6 +18,10 @@
 
 SFXCTL_Music *g_pSFXCTL_Music = nullptr;
 stRWParms *SFXCTL_Music::m_pRWParms = nullptr;
+
+SndBase *SndTypes::CreateSFXCTL_Music(unsigned allocator) {
+    return new ("SFXCTL_Music", allocator == HIGH_ALLOCATOR)::SFXCTL_Music();
+}
 
 SFXCTL_Music::SFXCTL_Music() {
     g_pSFXCTL_Music = nullptr;
@@ -37,7 +42,7 @@ SFXCTL_Music::~SFXCTL_Music() {
         g_pSFXCTL_Music = nullptr;
 }
 
-void SFXCTL_Music::SetupSFX(void *) {
+void SFXCTL_Music::SetupSFX(CSTATE_Base *) {
     g_pSFXCTL_Music = this;
 }
 
@@ -60,8 +65,8 @@ void SFXCTL_Music::InitSFX() {
     PATH_setdebugchannels(0, 0);
     if (Path::IPathToOvur::ovurimp)
         Path::IPathToOvur::ovurimp->SetDebugPrintFunc(MyPATHDebugPrintFunc);
-    if (PrintSound)
-        bPrintf("Sound: music library started (clock %u ms)\n", PATH_milliseconds());
+    SndLog("music library started (clock %u ms)", PATH_milliseconds());
+    SFXCTL::InitSFX();
 }
 
 int SFXCTL_Music::InitRWParms(stRWParms *parms, int project, int track) {
@@ -85,16 +90,15 @@ int SFXCTL_Music::InitRWParms(stRWParms *parms, int project, int track) {
 void SFXCTL_Music::CreateTrack(int) {
     if (!IsAudioStreamingEnabled || !m_pRWParms || !m_pRWParms->bdataloaded)
         return;
-    const Attrib::Gen::audiosystem system(Attrib::StringToKey("torqueway"));
-    const Attrib::StringKey &file = system.ROUTEWEAVER_MusFile();
-    const std::string path = std::string("sound\\RWData\\") + (file.GetString() ? file.GetString() : "");
+    const Attrib::Gen::audiosystem *system = g_pQivXSound ? g_pQivXSound->GetAttributes() : nullptr;
+    const char *file = system ? system->ROUTEWEAVER_MusFile().GetString() : nullptr;
+    const std::string path = std::string("sound\\RWData\\") + (file ? file : "");
     if (PATH_createstreamtrack(m_pRWParms->PATH_TRACK, path.c_str(), 2500) == 0) {
         m_RWStrmImp = PATH_createstreamimp(m_pRWParms->PATH_TRACK, 3, 0.0f);
         AttachStreamInstance(m_pRWParms);
     }
-    if (PrintSound)
-        bPrintf("Sound: music track 0x%08X on %s%s\n", static_cast<unsigned int>(m_pRWParms->PATH_TRACK),
-                path.c_str(), m_pRWParms->bAttached ? ", on the music stream" : ", without a stream");
+    SndLog("music track 0x%08X on %s%s", static_cast<unsigned int>(m_pRWParms->PATH_TRACK), path.c_str(),
+           m_pRWParms->bAttached ? ", on the music stream" : ", without a stream");
 }
 
 void SFXCTL_Music::AttachStreamInstance(stRWParms *parms) {
@@ -151,8 +155,7 @@ void SFXCTL_Music::SongProgressCallback(int track, int node) {
         m_pRWParms->songAboutToStop = true;
     else
         m_pRWParms->notifyChyron = true;
-    if (PrintSound)
-        bPrintf("Sound: music at node %d (%u ms)\n", node, PATH_milliseconds());
+    SndLog("music at node %d (%u ms)", node, PATH_milliseconds());
 }
 
 void SFXCTL_Music::EventReleaseCallback(void *, PATHEVENTRESULT) {}

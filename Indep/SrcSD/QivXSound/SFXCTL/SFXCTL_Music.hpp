@@ -5,6 +5,7 @@
 // song-progress reports in the parameter block it shares with the music
 // object.
 
+#include "QivXSound/SndBase.hpp"
 #include "path/source/library/cmn/path.hpp"
 
 #include <cstdint>
@@ -37,22 +38,21 @@ struct stRWParms {
     PATHSTATUS pathstatus{};
 };
 
-enum eSFXCTL_MUSIC_TYPES {
-    SFXCTL_MUSIC = 0,
-};
-
-// The controller's framework base (sound-object ids, type records) comes
-// with the sound-object framework; this is the music family's controller.
-class SFXCTL_Music {
+// The music family's controller (SFXCTL_MUSIC of the music slot), made by
+// the music state through its type record.
+class SFXCTL_Music : public SFXCTL {
 public:
     SFXCTL_Music();
-    virtual ~SFXCTL_Music();
-    virtual void SetupSFX(void *state);
-    virtual void InitSFX();
-    virtual void UpdateParams(float dt);
-    virtual int GetController(int) { return -1; }
-    virtual void AttachController(void *) {}
-    virtual void UpdateMixerOutputs() {}
+    ~SFXCTL_Music() override;
+    static const TypeInfo *GetStaticTypeInfo() { return &SndTypes::SFXCTL_Music; }
+    const TypeInfo *GetTypeInfo() const override { return &SndTypes::SFXCTL_Music; }
+    const char *GetTypeName() const override { return "SFXCTL_Music"; }
+    void SetupSFX(CSTATE_Base *state) override;
+    void InitSFX() override;
+    void UpdateParams(float dt) override;
+    int GetController(int) override { return -1; }
+    void AttachController(SFXCTL *) override {}
+    void UpdateMixerOutputs() override {}
 
     int InitRWParms(stRWParms *parms, int project, int track);
     void CreateTrack(int i);

@@ -1,19 +1,14 @@
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
 
-#include "Nokra/bMemory.hpp"
+#include "Misc/Startup.hpp"
+#include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "ovurcore/system/SyncTask.hpp"
 #include "snd/source/library/cmn/snd.hpp"
 #include "snd/source/library/cmn/sndstream.hpp"
 
-#include <cstring>
-
 QivXS_StreamManager *gpQivXS_StrmMgr = nullptr;
 
 namespace {
-
-// The boot switch INCREASE_MUSICSTREAM_BLOCKS at its default: the music
-// stream's 32 KB blocks beyond its 160 KB.
-constexpr int kIncreaseMusicStreamBlocks = 2;
 
 struct Critical {
     Critical() { SNDSYS_entercritical(); }
@@ -25,8 +20,7 @@ struct Critical {
 SndStrmWrapper::~SndStrmWrapper() {
     if (m_handle >= 0)
         DestroyStream();
-    if (m_buffer)
-        bFree(m_buffer);
+    gAudioMemoryManager.FreeMemory(m_buffer);
     m_buffer = nullptr;
 }
 
@@ -37,7 +31,7 @@ int SndStrmWrapper::Create(int a, int b, int size) {
     opts.fxlevel0 = 0;
     // The stream takes its records from the front of the block it is given.
     const int bytes = SNDSTRM_overhead(b, a) + size;
-    auto *buffer = static_cast<char *>(NokraMalloc(bytes, "AUD:Stream buffer", 0, bMemoryAlignmentFlags(64)));
+    char *buffer = gAudioMemoryManager.AllocateMemoryChar(bytes, "AUD:Stream buffer", false);
     if (!buffer)
         return -6;
     return CreateStream(a, b, buffer, bytes, &opts);
@@ -52,18 +46,32 @@ int SndStrmWrapper::CreateStream(int a, int b, char *buffer, int size, void *opt
         Critical critical;
         SNDSTRM_autovol(m_handle, 0, 0);
     } else {
-        bFree(m_buffer);
+        gAudioMemoryManager.FreeMemory(m_buffer);
         m_buffer = nullptr;
     }
     return m_handle;
 }
 
 int SndStrmWrapper::Stop() {
-    return SNDSTRM_purge(m_handle) < 0 ? -3 : 0;
+    return m_handle >= 0 && SNDSTRM_purge(m_handle) >= 0 ? 0 : -3;
 }
 
 int SndStrmWrapper::PurgeStream() {
     return Stop();
+}
+
+void SndStrmWrapper::Pause() {
+    if (m_handle < 0)
+        return;
+    Critical critical;
+    SNDSTRM_pitchmult(m_handle, 0);
+}
+
+void SndStrmWrapper::Resume() {
+    if (m_handle < 0)
+        return;
+    Critical critical;
+    SNDSTRM_pitchmult(m_handle, 4096);
 }
 
 void SndStrmWrapper::DestroyStream() {
@@ -107,7 +115,8 @@ int QivXS_StreamChannel::InitChannel(int a, int b, int size, eSTRMTYPE type) {
     if (handle >= 0) {
         m_SChP.StrmType = type;
         m_SChP.StrmState = 0;
-        m_pStrmMgr->AddStreamChannel(this, type);
+        if (m_pStrmMgr)
+            m_pStrmMgr->AddStreamChannel(this, type);
     } else {
         m_SChP.StrmType = STYPE_NONE;
         m_SChP.StrmState = -1;
@@ -127,19 +136,20 @@ QivXS_StreamManager::~QivXS_StreamManager() {
 // The music channel; the speech and cut-scene channels come with their users.
 void QivXS_StreamManager::InitializeStreams(eGAMEMODE) {
     gpQivXS_StrmMgr = this;
-    auto *music = new QivXS_StreamChannel();
+    if (m_pStrmCh[STYPE_MUSIC])
+        return;
+    auto *music = new ("AUD:Music stream channel") QivXS_StreamChannel();
     music->InitParams(this);
-    if (music->InitChannel(8, 32, 163840 + kIncreaseMusicStreamBlocks * 32768, STYPE_MUSIC) < 0)
+    const int blocks = INCREASE_MUSICSTREAM_BLOCKS > 0 ? INCREASE_MUSICSTREAM_BLOCKS : 0;
+    if (music->InitChannel(8, 32, 163840 + blocks * 32768, STYPE_MUSIC) < 0)
         delete music;
 }
 
-QivXS_StreamChannel *QivXS_StreamManager::GetStreamChannel(int type) {
-    return type >= 0 && type < STYPE_MAX ? m_pStrmCh[type] : nullptr;
-}
-
 void QivXS_StreamManager::AddStreamChannel(QivXS_StreamChannel *channel, eSTRMTYPE type) {
-    if (type >= 0 && type < STYPE_MAX && !m_pStrmCh[type]) {
-        m_pStrmCh[type] = channel;
-        ++m_nNumStreamsAdded;
-    }
+    if (!channel || type < 0 || type >= STYPE_MAX || m_pStrmCh[type])
+        return;
+    m_pStrmCh[type] = channel;
+    channel->m_pStrmMgr = this;
+    channel->mType = type;
+    ++m_nNumStreamsAdded;
 }

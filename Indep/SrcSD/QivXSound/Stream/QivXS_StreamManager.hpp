@@ -1,7 +1,11 @@
 #pragma once
-// Stream channels: one sound-library stream with its buffer per kind of
-// long sound (speech, music, cut-scene sound), owned by the stream manager
-// that the audio root makes with each world's sound.
+// The stream manager: up to four stream channels (speech, music, cut-scene
+// sound, in-car speech), one sound-library stream with its buffer each,
+// made with each world's sound. The music channel is made here; the speech
+// and cut-scene channels come with their users, and until then those users
+// find null.
+
+#include "QivXSound/memory/AudioMemBase.hpp"
 
 #include <cstdint>
 
@@ -24,16 +28,18 @@ enum eGAMEMODE {
     SNDGM_SPLITSCREEN = 3,
 };
 
-// The owner of one sound-library stream and its memory.
-class SndStrmWrapper {
+// The owner of one sound-library stream and its buffer (in audio memory).
+class SndStrmWrapper : public AudioMemBase {
 public:
-    virtual ~SndStrmWrapper();
+    ~SndStrmWrapper() override;
     // a: packets, b: requests, size: bytes of stream data.
     int Create(int a, int b, int size);
     int CreateStream(int a, int b, char *buffer, int size, void *options);
-    void DestroyStream();
     int Stop();
     int PurgeStream();
+    void Pause();
+    void Resume();
+    void DestroyStream();
     int GetStatus(SNDSTREAMSTATUS *status);
     int GetRequestStatus(int id, SNDREQUESTSTATUS *status);
 
@@ -77,6 +83,7 @@ public:
     int InitChannel(int a, int b, int size, eSTRMTYPE type);
 
     QivXS_StreamManager *m_pStrmMgr = nullptr;
+    eSTRMTYPE mType = STYPE_NONE;
     StreamChannelParams m_SChP{};
     int m_nBigFileOffset = 0;
     int m_nStreamOffset = 0;
@@ -86,15 +93,17 @@ public:
     bool m_bIsTrackStreamerOn = false;
 };
 
-class QivXS_StreamManager {
+class QivXS_StreamManager : public AudioMemBase {
 public:
     QivXS_StreamManager() = default;
-    ~QivXS_StreamManager();
+    ~QivXS_StreamManager() override;
     QivXS_StreamManager(const QivXS_StreamManager &) = delete;
     QivXS_StreamManager &operator=(const QivXS_StreamManager &) = delete;
 
     void InitializeStreams(eGAMEMODE mode);
-    QivXS_StreamChannel *GetStreamChannel(int type);
+    QivXS_StreamChannel *GetStreamChannel(int type) const {
+        return type >= 0 && type < STYPE_MAX ? m_pStrmCh[type] : nullptr;
+    }
     void AddStreamChannel(QivXS_StreamChannel *channel, eSTRMTYPE type);
     void RemoveStreamChannel(eSTRMTYPE) {}
 
