@@ -1989,7 +1989,9 @@ TEST(Program, TwoHeadlessRunsOfTheCircuitGoTheSameWay) {
     ASSERT_EQ(Lines(one.Output, "GRaceStatus: grid ").size(), 4u) << one.Output;
     EXPECT_GE(Lines(one.Output, "Event: ESimFrameEnd").size(), 3000u);
     EXPECT_FALSE(Lines(one.Output, "Event: EGTriggerInternal").empty());
-    EXPECT_NE(WithoutOverlayPlacement(one.Output).find("live blocks: "), std::string::npos) << one.Output;
+    // The race leaves nothing in the code overlay's pool (a block left there
+    // would be listed with the leak).
+    EXPECT_TRUE(Lines(one.Output, "CodeOverlay: ").empty()) << one.Output;
     EXPECT_EQ(FirstDifference(WithoutOverlayPlacement(one.Output), WithoutOverlayPlacement(two.Output)), "");
 
     const std::string logsA = MakeLogFolder("same-run-a"), logsB = MakeLogFolder("same-run-b");
