@@ -7,8 +7,10 @@
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GHubKeys.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/audiosystem.hpp"
+#include "Generated/AttribSys/gameplay.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
 #include "Generated/Messages/MHubEntered.hpp"
@@ -321,10 +323,50 @@ int SFXObj_Music::StartLicensedMusic(unsigned int pathEvent) {
     return -1;
 }
 
+namespace {
+
+constexpr uint32_t kTrackRegion = Attrib::StringToKeyConst("TrackRegion");
+
+// The music project's track number of each track location (eLocationName).
+struct TrackMusic {
+    int Location;
+    int Number;
+};
+constexpr TrackMusic kTrackMusic[] = {
+    {6000, 5},  // kInfineon
+    {6010, 0},  // kLeipzig
+    {6022, 0},  // kSilverState
+    {6030, 0},  // kLaguna_Seca
+    {6050, 8},  // kPortland
+    {6071, 7},  // kNevada_Drift
+    {6080, 11}, // kWillow_Springs
+    {6090, 10}, // kTexas_Speedway
+    {6100, 6},  // kModello_Park
+    {6111, 1},  // kAutobahn_Drift
+    {6131, 9},  // kShuto_Drift
+    {6140, 2},  // kAutopolis
+    {6150, 4},  // kEbisu
+    {6170, 3},  // kChicago_Airfield
+};
+
+} // namespace
+
+// The career track's number; a race of no career hub is track 0.
 int SFXObj_Music::GetTrackID() {
-    // The track numbers follow the career hubs' tracks; a race of no hub is track 0.
-    if (!GRaceStatus::Exists() || !GTorquewayGame::CurrentHub())
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (!GRaceStatus::Exists() || !hub || hub->GetHubType() != GHub::kType_Career)
         return 0;
+    const auto *track =
+        static_cast<const uint32_t *>(hub->GetGameplayObj().GetAttributePointer(HubKeys::kTrack, 0));
+    if (!track || !*track)
+        return 0;
+    const Attrib::Gen::gameplay collection(*track);
+    const auto *region = static_cast<const int32_t *>(collection.GetAttributePointer(kTrackRegion, 0));
+    if (!region)
+        return 0;
+    for (const TrackMusic &t : kTrackMusic)
+        if (t.Location == *region)
+            return t.Number;
     return 0;
 }
 

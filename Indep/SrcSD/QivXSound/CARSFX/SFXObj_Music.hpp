@@ -118,7 +118,8 @@ public:
     // The licensed-music playlist's part: this game has no songs, so every
     // search finds none (NO_SONGS_FOUND) and ambience plays.
     int StartLicensedMusic(unsigned int pathEvent);
-    int GetTrackID();
+    // The music project's number of the career race day's track; 0 when none.
+    static int GetTrackID();
     void SongAboutToStop();
     void NotifyChyron();
 
