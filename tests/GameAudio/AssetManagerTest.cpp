@@ -10,6 +10,7 @@
 #include "Misc/Startup.hpp"
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
+#include "path/source/library/cmn/pathi.hpp"
 #include "path/source/library/cmn/pathtrackimp.hpp"
 #include "path/source/library/snd/pathtracksnd.hpp"
 #include "snd/source/library/cmn/sndstream.hpp"
@@ -542,4 +543,45 @@ TEST_F(MusicState, TheInGameUnloadTakesTheMusicObjectsWithTheStreamAndProjectAnd
     object = MusicObject(mRig.mRoot);
     ASSERT_NE(object, nullptr);
     EXPECT_TRUE(object->m_RWParms.bdataloaded && object->m_RWParms.bAttached);
+}
+
+// The music's level is the mixer output of where the game is and what plays;
+// without a mix map, full scale.
+TEST_F(MusicState, TheMusicLevelIsTheMixerOutputOfTheMusicStateAndType) {
+    mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+    Drain();
+    SFXObj_Music *object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->m_Flags & IS_PATH_INITED, 0u);
+    const PATHTRACK *track = PATHI_gettrackptr(object->m_RWParms.PATH_TRACK);
+    ASSERT_NE(track, nullptr);
+    Tarvel::DMixIO *const before = object->m_pDMixIO;
+    // Output n of the block reads 2,580 × (n + 1): a gain of 0.1 × (n + 1).
+    int block[16] = {};
+    for (int n = 0; n < 8; ++n)
+        block[n / 2] |= (2580 * (n + 1) - 255) << (n % 2 ? 16 : 0);
+    Tarvel::DMixIO mixer;
+    mixer.SetDMixOutputPtr(block);
+    struct Case {
+        eMUSIC_STATE State;
+        eMUSIC_TYPE Type;
+        bool Mixer;
+        float Gain;
+    };
+    const Case cases[] = {
+        {MUSIC_FE, eRW_TYPE_AMBIENCE, true, 0.5f},         {MUSIC_FE, eRW_TYPE_LICENSED, true, 0.1f},
+        {MUSIC_HUB, eRW_TYPE_AMBIENCE, true, 0.3f},        {MUSIC_PRE_RACE, eRW_TYPE_AMBIENCE, true, 0.6f},
+        {MUSIC_IN_RACE, eRW_TYPE_INTERACTIVE, true, 0.2f}, {MUSIC_POST_RACE, eRW_TYPE_LICENSED, true, 0.2f},
+        {MUSIC_OFF, eRW_TYPE_AMBIENCE, true, 0.0f},        {MUSIC_FE, eRW_TYPE_AMBIENCE, false, 1.0f},
+        {MUSIC_OFF, eRW_TYPE_AMBIENCE, false, 0.0f},
+    };
+    for (const Case &c : cases) {
+        object->m_pDMixIO = c.Mixer ? &mixer : nullptr;
+        object->mMusicState = c.State;
+        object->m_MusicType = c.Type;
+        object->ProcessUpdate();
+        EXPECT_NEAR(track->gain, c.Gain, 1e-4f)
+            << "state " << c.State << " type " << c.Type << (c.Mixer ? " with a mixer" : " without");
+    }
+    object->m_pDMixIO = before;
 }

@@ -261,6 +261,28 @@ float SFXObj_Music::MusicVolume() const {
     return OptionFloat(InFrontEnd() ? DAL_OPTIONS_MASTERED_FE_MUSIC_VOL : DAL_OPTIONS_MASTERED_IG_MUSIC_VOL);
 }
 
+int SFXObj_Music::MusicOutput() {
+    const bool ambience = m_MusicType == eRW_TYPE_AMBIENCE;
+    int channel = -1;
+    switch (mMusicState) {
+    case MUSIC_OFF:
+        return 0;
+    case MUSIC_FE:
+        channel = ambience ? eVOL_FE_AMBIENCE : eVOL_FE_LICENSED;
+        break;
+    case MUSIC_HUB:
+        channel = eVOL_HUB_MUSIC;
+        break;
+    default:
+        channel = ambience ? eVOL_IG_AMBIENCE : eVOL_IG_LICENSED;
+        break;
+    }
+    // Without a mix map the music object has no mixer outputs: full scale.
+    if (!m_pDMixIO || !m_pDMixIO->m_pDMixOutputBlock)
+        return 32767;
+    return GetDMixOutput(channel, Tarvel::DMixIO::DMX_VOL);
+}
+
 bool SFXObj_Music::IsPlayersRacer(HSIMABLE racer) const {
     const ISimable *s = FindSimable(racer);
     return s && s->IsPlayer();
@@ -463,9 +485,7 @@ void SFXObj_Music::ProcessUpdate() {
         m_CurPathEvent = kNoEvent;
         return;
     }
-    // The dynamic mixer is not there: the music's outputs read full scale.
-    const int output = mMusicState == MUSIC_OFF ? 0 : 32767;
-    const int gain = (output + 255) / 258;
+    const int gain = (MusicOutput() + 255) / 258;
     PATH_gain(m_RWParms.PATH_TRACK, static_cast<float>(gain) * 0.01f);
     if (parms && parms->songAboutToStop)
         SongAboutToStop();
@@ -710,19 +730,19 @@ void SFXObj_Music::MessageFrontendScreen(const MControlRouteweaver &m) {
     if (!IsAudioStreamingEnabled)
         return;
     switch (m.fPathControl) {
-    case 1:
+    case eFE_SCREEN_PRERACE_MATCHUP:
         mMusicState = MUSIC_PRE_RACE;
         break;
-    case 2:
-    case 3:
-    case 4:
-    case 8:
+    case eFE_SCREEN_TRACK_RECORD_BROKEN:
+    case eFE_SCREEN_HUB_WON:
+    case eFE_SCREEN_HUB_DOMINATED:
+    case eFE_SCREEN_ENTER_HUB:
         mMusicState = MUSIC_HUB;
         break;
-    case 5:
-    case 6:
-    case 7:
-    case 9:
+    case eFE_SCREEN_CAR_BLUEPRINTS:
+    case eFE_SCREEN_CAR_SELECT:
+    case eFE_SCREEN_MAIN_MENU:
+    case eFE_SCREEN_FE_MAPSCREEN:
         mMusicState = MUSIC_FE;
         break;
     default:

@@ -55,6 +55,31 @@ enum eMUSIC_FLAGS : uint32_t {
     RESTRICTED = 0x200000,
 };
 
+// The front-end screens a music-control message reports in fPathControl.
+enum eMUSIC_FE_SCREEN {
+    eFE_SCREEN_NONE = 0,
+    eFE_SCREEN_PRERACE_MATCHUP = 1,
+    eFE_SCREEN_TRACK_RECORD_BROKEN = 2,
+    eFE_SCREEN_HUB_WON = 3,
+    eFE_SCREEN_HUB_DOMINATED = 4,
+    eFE_SCREEN_CAR_BLUEPRINTS = 5,
+    eFE_SCREEN_CAR_SELECT = 6,
+    eFE_SCREEN_MAIN_MENU = 7,
+    eFE_SCREEN_ENTER_HUB = 8,
+    eFE_SCREEN_FE_MAPSCREEN = 9,
+};
+
+// The music object's mixer outputs.
+enum eVOL_MUSIC {
+    eVOL_FE_LICENSED = 0,
+    eVOL_IG_LICENSED = 1,
+    eVOL_HUB_MUSIC = 2,
+    eVOL_IG_COMPOSED = 3,
+    eVOL_FE_AMBIENCE = 4,
+    eVOL_IG_AMBIENCE = 5,
+    eFLT_MUSIC_FILTER = 6,
+};
+
 enum eQIVTUNQSTATES {
     QIVTUNQ_UNINIT = -2,
     QIVTUNQ_OFF = -1,
@@ -166,5 +191,7 @@ private:
     bool InRace() const { return mMusicState >= MUSIC_PRE_RACE; }
     // The music volume of where the game is: the front end's or the race's.
     float MusicVolume() const;
+    // The mixer's music level of where the game is, 0 to 32767.
+    int MusicOutput();
     bool IsPlayersRacer(HSIMABLE racer) const;
 };
