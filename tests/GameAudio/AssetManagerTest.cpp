@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -582,6 +583,22 @@ TEST_F(MusicState, TheMusicLevelIsTheMixerOutputOfTheMusicStateAndType) {
         object->ProcessUpdate();
         EXPECT_NEAR(track->gain, c.Gain, 1e-4f)
             << "state " << c.State << " type " << c.Type << (c.Mixer ? " with a mixer" : " without");
+    }
+    // The mixer hears which kind of music plays.
+    int inputs[16] = {};
+    mixer.SetDMixInputPtr(inputs);
+    object->m_pDMixIO = &mixer;
+    object->mMusicState = MUSIC_OFF;
+    const std::pair<eMUSIC_TYPE, std::array<int, 3>> kinds[] = {
+        {eRW_TYPE_LICENSED, {32767, 0, 0}},
+        {eRW_TYPE_INTERACTIVE, {0, 32767, 0}},
+        {eRW_TYPE_AMBIENCE, {0, 0, 32767}},
+        {eRW_TYPE_SPLASH, {0, 0, 0}},
+    };
+    for (const auto &[type, want] : kinds) {
+        object->m_MusicType = type;
+        object->UpdateParams(0.0f);
+        EXPECT_EQ((std::array<int, 3>{inputs[0], inputs[1], inputs[2]}), want) << "type " << type;
     }
     object->m_pDMixIO = before;
 }

@@ -1,5 +1,6 @@
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
 
+#include "Animation/AnimScene.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Gameplay/GOpponentManager.hpp"
@@ -293,6 +294,10 @@ bool SFXObj_Music::RouteweaverIsPlaying() {
     return PATH_status(m_RWParms.PATH_TRACK, &s) >= 0 && s.timeleftinnode != 0;
 }
 
+int SFXObj_Music::NISFinished() {
+    return INIS::mInstance ? INIS::mInstance->GetType() : 0;
+}
+
 void SFXObj_Music::Stop() {
     m_QivTunqState = QIVTUNQ_OFF;
     PATH_clearallevents(0xF000000);
@@ -413,6 +418,15 @@ void SFXObj_Music::UpdateParams(float) {
         return;
     m_Flags = Option(DAL_OPTIONS_QIV_TUNQ_MODE) ? m_Flags | QIVTUNQ_ON : m_Flags & ~QIVTUNQ_ON;
     m_Flags &= ~INTERACTIVE_ON;
+    // The mixer hears which kind of music plays: licensed 0, composed 1, ambience 2.
+    for (int i = 0; i < 3; ++i)
+        SetDMIX_Input(i, 0);
+    if (m_MusicType == eRW_TYPE_LICENSED)
+        SetDMIX_Input(0, 32767);
+    else if (m_MusicType == eRW_TYPE_INTERACTIVE)
+        SetDMIX_Input(1, 32767);
+    else if (m_MusicType == eRW_TYPE_AMBIENCE)
+        SetDMIX_Input(2, 32767);
     stRWParms *parms = SFXCTL_Music::m_pRWParms;
     switch (m_MusicType) {
     case eRW_TYPE_AMBIENCE:

@@ -134,6 +134,8 @@ public:
 
     void Stop();
     void RestartRace() {}
+    // The kind of the running cinematic, 0 without one.
+    int NISFinished();
     bool RouteweaverIsPlaying();
     void SendPathEvent(uint32_t event, bool force, bool stopFirst);
     // Whether no computer-driven racer of the group, its opponent shown, is
