@@ -83,13 +83,15 @@ inline std::string Preset(const std::string &name, const std::string &car, int f
            std::to_string(filter) + "\nCollectionName " + name + "\n";
 }
 
+// The collections loaded under the given types and classes (by default the
+// stable's).
 class Loaded {
 public:
-    explicit Loaded(const std::string &collections) {
+    explicit Loaded(const std::string &collections, const std::string &classes = Classes()) {
         AttribAlloc::Init();
         std::vector<uint8_t> pack;
         std::string error;
-        if (!WriteVaultPack({Classes() + collections}, pack, error) || pack.empty()) {
+        if (!WriteVaultPack({classes + collections}, pack, error) || pack.empty()) {
             mError = error;
             return;
         }

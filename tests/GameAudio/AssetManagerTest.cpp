@@ -4,7 +4,16 @@
 
 #include "AudioTestSupport.hpp"
 
+#include "Database/CarDatabaseSupport.hpp"
 #include "GameFile/GameFileTestSupport.hpp"
+#include "Generated/AttribSys/audiosystem.hpp"
+#include "Misc/Startup.hpp"
+#include "QivXSound/CARSFX/SFXObj_Music.hpp"
+#include "QivXSound/Stream/QivXS_StreamManager.hpp"
+#include "path/source/library/cmn/pathi.hpp"
+#include "path/source/library/cmn/pathtrackimp.hpp"
+#include "path/source/library/snd/pathtracksnd.hpp"
+#include "snd/source/library/cmn/sndstream.hpp"
 #include "QivXSound/SndLog.hpp"
 #include "Speech/SoundAI.hpp"
 #include "Support/DALSupport.hpp"
@@ -20,9 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace AudioTest;
 namespace fs = std::filesystem;
@@ -381,3 +392,213 @@ TEST_F(Wrapper, TheInGameLoadQueuesNinePresetsAndTakesTheSplitScreenMix) {
 }
 
 } // namespace
+
+namespace {
+
+std::string SourceDir() {
+    const char *d = std::getenv("TW_SOURCE_DIR");
+    return d ? d : ".";
+}
+
+bool InAudioPool(const void *p) {
+    const auto *start = static_cast<const char *>(gAudioMemoryManager.GetMemoryPoolStart());
+    const auto *at = static_cast<const char *>(p);
+    return start && at >= start && at < start + gAudioMemoryManager.GetMemoryPoolSize();
+}
+
+// The value types and the audiosystem class as the sample database has
+// them, so that the generated accessor reads this test's collection.
+std::string AudioClasses() {
+    std::ifstream in(fs::path(SourceDir()) / "data" / "GLOBAL" / "ATTRIBUTES.vaults");
+    std::string out, line;
+    bool audio = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("class ", 0) == 0)
+            audio = line == "class audiosystem";
+        else if (line.rfind("field ", 0) != 0)
+            audio = false;
+        if (audio || line.rfind("vault ", 0) == 0 || line.rfind("version ", 0) == 0 ||
+            line.rfind("type ", 0) == 0)
+            out += line + "\n";
+    }
+    return out;
+}
+
+SFXObj_Music *MusicObject(QivXSound &root) {
+    return dynamic_cast<SFXObj_Music *>(root.GetSFXBase_Object(0x40010000u));
+}
+
+} // namespace
+
+// The music slot on the sample disc's music project and stream, named by an
+// audio collection "torqueway" of the test's database.
+class MusicState : public AssetManager {
+protected:
+    void SetUp() override {
+        AssetManager::SetUp();
+        if (HasFatalFailure())
+            return;
+        mDb.emplace("collection audiosystem torqueway\nROUTEWEAVER_MapFile TORQUEWAY.map\n"
+                    "ROUTEWEAVER_MusFile TORQUEWAY.MUS\n",
+                    AudioClasses());
+        ASSERT_TRUE(mDb->Ok()) << mDb->mError;
+        ASSERT_NE(QivXSound::GetStateMgr(eMM_MUSIC), nullptr);
+        // The boot load: the audio attributes and the type records.
+        mRig.mRoot.InitializeSoundBootLoad();
+        ASSERT_NE(mRig.mRoot.GetAttributes()->GetConstCollection(), nullptr);
+    }
+    void TearDown() override {
+        mRig.mRoot.UnloadFrontEndSoundBanks();
+        // The root's views of the collection go before the database does.
+        for (Attrib::Gen::audiosystem **view : {&mRig.mRoot.mAttributes, &mRig.mRoot.mLocalAttr})
+            if (*view) {
+                (*view)->~audiosystem();
+                gAudioMemoryManager.FreeMemory(*view);
+                *view = nullptr;
+            }
+        mDb.reset();
+        AssetManager::TearDown();
+    }
+    std::optional<CarDatabase::Loaded> mDb;
+};
+
+TEST_F(MusicState, TheFrontEndMakesTheMusicObjectsByRecordAndPlaysTheProjectOnTheMusicStream) {
+    mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+    Drain();
+    CSTATEMGR_Base *music = QivXSound::GetStateMgr(eMM_MUSIC);
+    ASSERT_EQ(music->GetStateObjCount(), 1);
+    SFXObj_Music *object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->objectID, 0x10000);
+    SFXCTL *controller = music->GetStateObj(0)->GetSFXCTLObject(SFXCTL_MUSIC);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_STREQ(controller->GetTypeName(), "SFXCTL_Music");
+    EXPECT_EQ(object->m_pSFXCTL_Music, controller);
+    EXPECT_EQ(g_pSFXCTL_Music, controller);
+    EXPECT_TRUE(InAudioPool(object));
+    EXPECT_TRUE(InAudioPool(controller));
+    // The project is the asset manager's copy, added to the library; its
+    // stream track plays on the music channel, whose buffer is audio memory.
+    const int record = gDARUMgr->IsAssetLoaded(SndAssetKey("TORQUEWAY.map"));
+    ASSERT_GE(record, 0);
+    EXPECT_EQ(object->m_RWParms.pmapfile, g_SndAssetList[record].pmem);
+    EXPECT_EQ(SFXCTL_Music::m_pRWParms, &object->m_RWParms);
+    EXPECT_TRUE(object->m_RWParms.bdataloaded);
+    EXPECT_TRUE(object->m_RWParms.bAttached);
+    EXPECT_NE(object->m_Flags & IS_PATH_INITED, 0u);
+    EXPECT_EQ(object->m_MusicType, eRW_TYPE_SPLASH);
+    QivXS_StreamChannel *channel = mRig.mRoot.GetStreamManager()->GetStreamChannel(STYPE_MUSIC);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_GE(channel->m_handle, 0);
+    EXPECT_EQ(channel->m_BufferSize, SNDSTRM_overhead(32, 8) + 163840 + INCREASE_MUSICSTREAM_BLOCKS * 32768);
+    EXPECT_TRUE(InAudioPool(channel->m_buffer));
+    const auto *track =
+        static_cast<Path::PathTrackSndStream *>(PATH_gettrackimp(object->m_RWParms.PATH_TRACK));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->mBuffer, channel->m_buffer);
+
+    // Entered again, the slot holds one music state, whose new object has the project.
+    music->EnterWorld(SND_FRONTEND);
+    Drain();
+    EXPECT_EQ(music->GetStateObjCount(), 1);
+    object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(SFXCTL_Music::m_pRWParms, &object->m_RWParms);
+    EXPECT_TRUE(object->m_RWParms.bdataloaded && object->m_RWParms.bAttached);
+
+    mRig.mRoot.UnloadFrontEndSoundBanks();
+    EXPECT_EQ(music->GetStateObjCount(), 0);
+    EXPECT_EQ(MusicObject(mRig.mRoot), nullptr);
+    EXPECT_EQ(SFXCTL_Music::m_pRWParms, nullptr);
+    EXPECT_EQ(g_pSFXCTL_Music, nullptr);
+}
+
+TEST_F(MusicState, TheInGameUnloadTakesTheMusicObjectsWithTheStreamAndProjectAndLeavesTheirState) {
+    mRig.mRoot.LoadInGameSoundBanks(nullptr, nullptr);
+    Drain();
+    mRig.mRoot.InitializeInGame();
+    Drain();
+    CSTATEMGR_Base *music = QivXSound::GetStateMgr(eMM_MUSIC);
+    SFXObj_Music *object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->m_MusicType, eRW_TYPE_LICENSED);
+    EXPECT_TRUE(object->m_RWParms.bdataloaded && object->m_RWParms.bAttached) << "the bulk load's project";
+    int listed = 0;
+    for (int i = 0; i < gDARUMgr->m_nEndOfList; ++i)
+        listed += g_SndAssetList[i].AssetDescription.DataPath == SNDPATH_ROUTEWEAVER;
+    EXPECT_EQ(listed, 1);
+
+    mRig.mRoot.UnLoadInGameSoundBanks();
+    EXPECT_TRUE(music->bIsInitialized) << "the music slot stays in its world";
+    ASSERT_EQ(music->GetStateObjCount(), 1);
+    EXPECT_EQ(music->GetStateObj(0)->GetHeadSFXOBJ(), nullptr);
+    EXPECT_EQ(music->GetStateObj(0)->GetSFXCTLObject(SFXCTL_MUSIC), nullptr);
+    EXPECT_EQ(SFXCTL_Music::m_pRWParms, nullptr);
+    EXPECT_EQ(mRig.mRoot.GetStreamManager(), nullptr);
+    EXPECT_EQ(gDARUMgr->m_nEndOfList, 0);
+
+    // The front end after the race makes the music afresh, once.
+    mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+    Drain();
+    EXPECT_EQ(music->GetStateObjCount(), 1);
+    object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->m_RWParms.bdataloaded && object->m_RWParms.bAttached);
+}
+
+// The music's level is the mixer output of where the game is and what plays;
+// without a mix map, full scale.
+TEST_F(MusicState, TheMusicLevelIsTheMixerOutputOfTheMusicStateAndType) {
+    mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+    Drain();
+    SFXObj_Music *object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->m_Flags & IS_PATH_INITED, 0u);
+    const PATHTRACK *track = PATHI_gettrackptr(object->m_RWParms.PATH_TRACK);
+    ASSERT_NE(track, nullptr);
+    Tarvel::DMixIO *const before = object->m_pDMixIO;
+    // Output n of the block reads 2,580 × (n + 1): a gain of 0.1 × (n + 1).
+    int block[16] = {};
+    for (int n = 0; n < 8; ++n)
+        block[n / 2] |= (2580 * (n + 1) - 255) << (n % 2 ? 16 : 0);
+    Tarvel::DMixIO mixer;
+    mixer.SetDMixOutputPtr(block);
+    struct Case {
+        eMUSIC_STATE State;
+        eMUSIC_TYPE Type;
+        bool Mixer;
+        float Gain;
+    };
+    const Case cases[] = {
+        {MUSIC_FE, eRW_TYPE_AMBIENCE, true, 0.5f},         {MUSIC_FE, eRW_TYPE_LICENSED, true, 0.1f},
+        {MUSIC_HUB, eRW_TYPE_AMBIENCE, true, 0.3f},        {MUSIC_PRE_RACE, eRW_TYPE_AMBIENCE, true, 0.6f},
+        {MUSIC_IN_RACE, eRW_TYPE_INTERACTIVE, true, 0.2f}, {MUSIC_POST_RACE, eRW_TYPE_LICENSED, true, 0.2f},
+        {MUSIC_OFF, eRW_TYPE_AMBIENCE, true, 0.0f},        {MUSIC_FE, eRW_TYPE_AMBIENCE, false, 1.0f},
+        {MUSIC_OFF, eRW_TYPE_AMBIENCE, false, 0.0f},
+    };
+    for (const Case &c : cases) {
+        object->m_pDMixIO = c.Mixer ? &mixer : nullptr;
+        object->mMusicState = c.State;
+        object->m_MusicType = c.Type;
+        object->ProcessUpdate();
+        EXPECT_NEAR(track->gain, c.Gain, 1e-4f)
+            << "state " << c.State << " type " << c.Type << (c.Mixer ? " with a mixer" : " without");
+    }
+    // The mixer hears which kind of music plays.
+    int inputs[16] = {};
+    mixer.SetDMixInputPtr(inputs);
+    object->m_pDMixIO = &mixer;
+    object->mMusicState = MUSIC_OFF;
+    const std::pair<eMUSIC_TYPE, std::array<int, 3>> kinds[] = {
+        {eRW_TYPE_LICENSED, {32767, 0, 0}},
+        {eRW_TYPE_INTERACTIVE, {0, 32767, 0}},
+        {eRW_TYPE_AMBIENCE, {0, 0, 32767}},
+        {eRW_TYPE_SPLASH, {0, 0, 0}},
+    };
+    for (const auto &[type, want] : kinds) {
+        object->m_MusicType = type;
+        object->UpdateParams(0.0f);
+        EXPECT_EQ((std::array<int, 3>{inputs[0], inputs[1], inputs[2]}), want) << "type " << type;
+    }
+    object->m_pDMixIO = before;
+}

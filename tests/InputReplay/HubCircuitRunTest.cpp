@@ -33,6 +33,7 @@
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Ridero.hpp"
+#include "QivXSound/SndLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,8 @@ unsigned RaceDayPoints() {
         !SetConfigSwitch("AIControlPlayerCar", "1", problem, sizeof problem))
         _exit(13);
     new ReportingHost();
+    // Game audio's music events printed ("Sound: music event").
+    gLogSound = 1;
     std::string program = BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
     StartGame(1, args);
@@ -202,6 +205,17 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
         if (results[i].find(": " + name + ", crossed the finish, ") != std::string::npos)
             place = static_cast<int>(i) + 1;
     EXPECT_GT(place, 0) << "the player (" << name << ") finished the two laps" << Tail(captured);
+    // At the line the music plays the grip race's stinger: won when no
+    // computer driver came in ahead, else lost.
+    const std::string stinger = place == 1 ? "22904235" : "24515652";
+    const std::vector<std::string> music = Lines(captured, "Sound: music event ");
+    EXPECT_EQ(std::count_if(music.begin(), music.end(),
+                            [&](const std::string &l) {
+                                return l.rfind("Sound: music event " + stinger + ": 0 (", 0) == 0;
+                            }),
+              1)
+        << "place " << place << "\n"
+        << ::testing::PrintToString(music);
     // The result's table, continue, and the won race day's rewards on the
     // way back to the hub, which shows the race's score.
     EXPECT_EQ(Lines(captured, "test: results flow "), std::vector<std::string>{"test: results flow running"});

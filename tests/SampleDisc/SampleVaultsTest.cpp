@@ -3503,4 +3503,8 @@ TEST_F(SampleVaults, TheAudioCollectionNamesFilesOfTheDisc) {
         EXPECT_TRUE(in.good()) << file(b.folder, b.name);
     }
     EXPECT_STREQ(audio.ROUTEWEAVER_MapFile(0).GetString(), "TORQUEWAY.map");
+    // The music project and its stream, read after the paths of the layout.
+    EXPECT_STREQ(audio.ROUTEWEAVER_MusFile().GetString(), "TORQUEWAY.MUS");
+    for (const Attrib::StringKey &music : {audio.ROUTEWEAVER_MapFile(0), audio.ROUTEWEAVER_MusFile()})
+        EXPECT_GT(std::filesystem::file_size(file("RWDATA", music)), 72u) << music.GetString();
 }

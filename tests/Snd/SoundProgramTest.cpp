@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -248,7 +249,13 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     // The common files: seven module banks, nine presets and the music map.
     EXPECT_EQ(count("type 4 slot none size"), 2 * 7u) << "each bank loaded and unloaded";
     EXPECT_EQ(count("sound\\FXEdit\\"), 2 * 9u) << r.output;
-    EXPECT_EQ(count("sound\\RWData\\TORQUEWAY.map type 5 slot none size 8: loaded"), 1u) << r.output;
+    // The music project, once for the race and once for the front end's music.
+    const auto project = std::filesystem::file_size(BuildDir() + "/SOUND/RWDATA/TORQUEWAY.MAP");
+    ASSERT_GT(project, 72u) << "the sample disc's music project";
+    EXPECT_EQ(
+        count("sound\\RWData\\TORQUEWAY.map type 5 slot none size " + std::to_string(project) + ": loaded"),
+        2u)
+        << r.output;
     EXPECT_EQ(count("Sound: loads done: 17 record(s); phase callback"), 1u) << r.output;
     EXPECT_EQ(count("Sound: class handles refreshed: 29 of 29 bound"), 2u) << r.output;
     // A one-player race: the player's slots and three AI engine slots, each race start anew.
@@ -258,7 +265,7 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     EXPECT_EQ(count("Sound: in-game unloaded"), 1u) << r.output;
     EXPECT_EQ(count("Sound: front-end load"), 1u) << r.output;
     EXPECT_LT(r.output.find("Sound: in-game unloaded"), r.output.find("Sound: front-end load"));
-    EXPECT_EQ(count("Sound: loads done: 0 record(s); phase callback"), 1u) << r.output;
+    EXPECT_EQ(count("Sound: loads done: 1 record(s); phase callback"), 1u) << r.output;
     EXPECT_EQ(count("Sound: audio pool high water"), 1u) << r.output;
     // Every file a phase queues is on the disc (the mix maps come with the mixer).
     EXPECT_EQ(count("not loaded"), 0u) << r.output;

@@ -41,6 +41,7 @@
 #include "tools/lib/VinylDataWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
+#include "tools/lib/MusicProjectWriter.hpp"
 #include "tools/lib/SoundStreamWriter.hpp"
 #include "tools/lib/ModuleBankWriter.hpp"
 #include "tools/lib/MovieWriter.hpp"
@@ -668,9 +669,47 @@ int main(int argc, char **argv) {
     for (const auto &[name, contents] : files)
         if (name.rfind("TRACKS/STREAM", 0) == 0)
             WriteFile(build / "bundles" / name, contents);
+    // Music projects: data/sound/music/NAME.txt is the image SOUND/RWDATA/NAME.MAP
+    // and its stream SOUND/RWDATA/NAME.MUS; NAME.mus.txt describes the sound
+    // bank of the sub-bank file SOUND/RWDATA/NAME.MUS.
+    for (const fs::path &f : FilesBelow(data / "sound" / "music")) {
+        if (f.extension() != ".txt")
+            continue;
+        std::ifstream in(f);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::string error;
+        const std::string stem = Upper(f.stem().stem().string());
+        const bool subbank = f.stem().extension() == ".mus";
+        std::vector<uint8_t> image, stream;
+        if (subbank) {
+            std::vector<uint8_t> bank;
+            if (!in.eof() || !SoundBank::CompileBankDescription(lines, bank, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(),
+                        error.empty() ? "cannot be read" : error.c_str());
+                return 1;
+            }
+            if (!archive.count("SOUND/RWDATA/" + stem + ".MUS"))
+                files["SOUND/RWDATA/" + stem + ".MUS"] = MusicProject::SubBankFile(bank, 0);
+        } else {
+            if (!in.eof() || !MusicProject::CompileDescription(lines, image, stream, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(),
+                        error.empty() ? "cannot be read" : error.c_str());
+                return 1;
+            }
+            for (const auto &[name, bytes] :
+                 {std::pair{stem + ".MAP", &image}, std::pair{stem + ".MUS", &stream}})
+                if (!archive.count("SOUND/RWDATA/" + name))
+                    files["SOUND/RWDATA/" + name] = *bytes;
+            WriteFile(build / "SOUND" / "RWDATA" / (stem + ".MAP"), image);
+            WriteFile(build / "SOUND" / "RWDATA" / (stem + ".MUS"), stream);
+        }
+        ++described;
+    }
     // Sample banks and effect descriptions: data/sound/<disc path>.txt.
     for (const fs::path &f : FilesBelow(data / "sound")) {
-        if (f.extension() != ".txt")
+        if (f.extension() != ".txt" || f.parent_path() == data / "sound" / "music")
             continue;
         std::ifstream in(f);
         std::vector<std::string> lines;

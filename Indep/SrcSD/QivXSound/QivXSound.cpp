@@ -12,6 +12,7 @@
 #include "Nokra/bMath.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "QivXSound/CARSFX/SFXObj_Music.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/Dynamic_Mixer/JyxDMixAllocator.hpp"
 #include "QivXSound/SndBase.hpp"
@@ -497,8 +498,8 @@ void QivXSound::SetRuriName(SndBase *object) {
     g_pcsRURIAllocString = csCSISdebug;
 }
 
-// The cut-scene stream object (0x40000040) and the music object
-// (0x40010000) come with their own parts; until then none is found.
+// The cut-scene stream object (0x40000040) comes with its own part; until
+// then none is found.
 void QivXSound::QueueNISButtonThrough(unsigned int, int) {
     if (!IsSoundEnabled || !IsNISAudioEnabled)
         return;
@@ -523,8 +524,11 @@ void QivXSound::PlayNIS() {
 void QivXSound::NISFinished() {
     for (eSNDCTLSTATE s : {SNDSTATE_NIS_STORY, SNDSTATE_NIS_INTRO, SNDSTATE_NIS_BLK, SNDSTATE_NIS_ARREST})
         SetSoundControlState(false, s, "QivXSound::NISFinished");
-    if (IsSoundEnabled && IsAudioStreamingEnabled)
+    if (IsSoundEnabled && IsAudioStreamingEnabled) {
+        if (auto *music = dynamic_cast<SFXObj_Music *>(GetSFXBase_Object(kMusicObject)))
+            music->NISFinished();
         SoundPause(false, eSNDPAUSE_NISON);
+    }
 }
 
 eSndAudioMode QivXSound::SetAudioRenderMode(eSndAudioMode mode) {

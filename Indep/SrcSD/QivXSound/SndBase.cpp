@@ -10,13 +10,18 @@ const SndBase::TypeInfo SndBase::s_TypeInfo = {-1, "SndBase", nullptr, nullptr};
 const SndBase::TypeInfo SFXCTL::s_TypeInfo = {-1, "SFXCTL", &SndBase::s_TypeInfo, nullptr};
 
 namespace SndTypes {
-#define SND_OBJECT(name, id, base, built) SndBase::TypeInfo name = {id, #name, base, nullptr};
-#define SND_CONTROLLER(name, id, base, built) SndBase::TypeInfo name = {id, #name, base, nullptr};
+#define SND_CREATOR_0(name) nullptr
+#define SND_CREATOR_1(name) &Create##name
+#define SND_OBJECT(name, id, base, built)                                                                    \
+    SndBase::TypeInfo name = {id, #name, base, SND_CREATOR_##built(name)};
+#define SND_CONTROLLER(name, id, base, built) SND_OBJECT(name, id, base, built)
 SndBase::TypeInfo SFXCTL_3DObjPos = {0x20080, "SFXCTL_3DObjPos", &SFXCTL::s_TypeInfo, nullptr};
 #include "QivXSound/SndTypeRecords.inc"
 SndBase::TypeInfo SFXCTL_3DFrontPos = {0x20070, "SFXCTL_3DFrontPos", &SFXCTL_3DCarPos, nullptr};
 #undef SND_OBJECT
 #undef SND_CONTROLLER
+#undef SND_CREATOR_0
+#undef SND_CREATOR_1
 } // namespace SndTypes
 
 #define SND_OBJECT(name, id, base, built) &SndTypes::name,

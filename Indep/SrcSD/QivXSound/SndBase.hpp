@@ -123,14 +123,21 @@ public:
     static const TypeInfo s_TypeInfo;
 };
 
-// The records of the classes that are registered (or are bases of registered
-// ones) but not built yet: they have no creator, so no state creates them.
+// The records of the registered classes and their bases. A class that is
+// built has a creator, Create<name>, defined beside it; the records of the
+// others have none, so no state creates them.
 namespace SndTypes {
-#define SND_OBJECT(name, id, base, built) extern SndBase::TypeInfo name;
-#define SND_CONTROLLER(name, id, base, built) extern SndBase::TypeInfo name;
+#define SND_CREATOR_DECL_0(name)
+#define SND_CREATOR_DECL_1(name) SndBase *Create##name(unsigned allocator);
+#define SND_OBJECT(name, id, base, built)                                                                    \
+    extern SndBase::TypeInfo name;                                                                           \
+    SND_CREATOR_DECL_##built(name)
+#define SND_CONTROLLER(name, id, base, built) SND_OBJECT(name, id, base, built)
 #include "QivXSound/SndTypeRecords.inc"
 #undef SND_OBJECT
 #undef SND_CONTROLLER
+#undef SND_CREATOR_DECL_0
+#undef SND_CREATOR_DECL_1
 extern SndBase::TypeInfo SFXCTL_3DObjPos;
 extern SndBase::TypeInfo SFXCTL_3DFrontPos;
 } // namespace SndTypes

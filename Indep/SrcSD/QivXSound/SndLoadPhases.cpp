@@ -221,6 +221,10 @@ void QivXSound::UnLoadInGameSoundBanks() {
     SYNCTASK_run();
     if (m_pStateMgr[eMM_MAIN])
         m_pStateMgr[eMM_MAIN]->ExitWorld();
+    // The music state stays in its world, but its objects hold the music
+    // project and the music stream channel, which go below: they go first.
+    if (CSTATE_Base *music = m_pStateMgr[eMM_MUSIC] ? m_pStateMgr[eMM_MUSIC]->GetStateObj(0) : nullptr)
+        music->Destroy();
     mGameDMixImp.DestroyMap();
     gAudioMemoryManager.FreeMemory(m_pMixMap);
     m_pMixMap = nullptr;

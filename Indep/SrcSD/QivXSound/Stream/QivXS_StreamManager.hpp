@@ -1,12 +1,16 @@
 #pragma once
 // The stream manager: up to four stream channels (speech, music, cut-scene
-// sound, in-car speech), one sound-library stream each. The channels and
-// their streams come with the stream channels; until then a manager holds
-// none and every user finds null.
+// sound, in-car speech), one sound-library stream with its buffer each,
+// made with each world's sound. The music channel is made here; the speech
+// and cut-scene channels come with their users, and until then those users
+// find null.
 
 #include "QivXSound/memory/AudioMemBase.hpp"
 
 #include <cstdint>
+
+struct SNDSTREAMSTATUS;
+struct SNDREQUESTSTATUS;
 
 enum eSTRMTYPE {
     STYPE_NONE = -1,
@@ -24,15 +28,20 @@ enum eGAMEMODE {
     SNDGM_SPLITSCREEN = 3,
 };
 
-// A thin owner of one sound-library stream and its buffer.
+// The owner of one sound-library stream and its buffer (in audio memory).
 class SndStrmWrapper : public AudioMemBase {
 public:
     ~SndStrmWrapper() override;
+    // a: packets, b: requests, size: bytes of stream data.
+    int Create(int a, int b, int size);
+    int CreateStream(int a, int b, char *buffer, int size, void *options);
     int Stop();
     int PurgeStream();
     void Pause();
     void Resume();
     void DestroyStream();
+    int GetStatus(SNDSTREAMSTATUS *status);
+    int GetRequestStatus(int id, SNDREQUESTSTATUS *status);
 
     int m_StreamID = 0;
     int m_OvurStreamBuffer = 0;
@@ -46,15 +55,51 @@ public:
 
 class QivXS_StreamManager;
 
+struct StreamChannelParams {
+    eSTRMTYPE StrmType;
+    int StrmState;
+    int StrmHandle;
+    int StrmRequests;
+    int NumStrmParts;
+    int MinStarveTime;
+    int BufferSize;
+    int DataRate;
+    int StrmOffsets[16];
+    unsigned int StrmStartTicks[16];
+    char StrmFileName[64];
+    char *StrmFile;
+};
+
 class QivXS_StreamChannel : public SndStrmWrapper {
 public:
+    ~QivXS_StreamChannel() override;
+    virtual int InitChannel(int, int, char *, int, eSTRMTYPE) { return 0; }
+    virtual void ProcessTrackStreamerOn() { m_bIsTrackStreamerOn = true; }
+    virtual void ProcessTrackStreamerOff() { m_bIsTrackStreamerOn = false; }
+    virtual void SetQueueReqInitiated(bool) {}
+
+    void InitParams(QivXS_StreamManager *manager);
+    // The stream (a packets, b requests, size bytes of data); its handle or the error.
+    int InitChannel(int a, int b, int size, eSTRMTYPE type);
+
     QivXS_StreamManager *m_pStrmMgr = nullptr;
     eSTRMTYPE mType = STYPE_NONE;
+    StreamChannelParams m_SChP{};
+    int m_nBigFileOffset = 0;
+    int m_nStreamOffset = 0;
+    char m_StreamFileName[64] = {};
+    char *m_pStrmFileName = nullptr;
+    bool m_bPlayPosted = false;
+    bool m_bIsTrackStreamerOn = false;
 };
 
 class QivXS_StreamManager : public AudioMemBase {
 public:
+    QivXS_StreamManager() = default;
     ~QivXS_StreamManager() override;
+    QivXS_StreamManager(const QivXS_StreamManager &) = delete;
+    QivXS_StreamManager &operator=(const QivXS_StreamManager &) = delete;
+
     void InitializeStreams(eGAMEMODE mode);
     QivXS_StreamChannel *GetStreamChannel(int type) const {
         return type >= 0 && type < STYPE_MAX ? m_pStrmCh[type] : nullptr;

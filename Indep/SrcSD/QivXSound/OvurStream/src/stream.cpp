@@ -1,5 +1,6 @@
 #include "QivXSound/OvurStream/src/stream.hpp"
 
+#include "Misc/bFile.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "ovurcore/filesys/syncfile.hpp"
 #include "ovurcore/system/SyncTask.hpp"
@@ -317,12 +318,30 @@ void StartNextRequest(STREAMHEADER *s, int priority) {
     RestartStream(s, priority);
 }
 
-// Collects finished file operations and carries on from them.
+// Waits for a file operation without running the synchronous tasks: the
+// stream's lock is held.
+int WaitOp(int op) {
+    for (;;) {
+        const uint32_t seen = FILESYS_activity();
+        const int status = FILESYS_opstatus(op);
+        if (status != FILESYS_STATUS_PENDING)
+            return status;
+        FILESYS_waitactivity(seen);
+    }
+}
+
+// Collects finished file operations and carries on from them. When the file
+// system hands reads back in a fixed pass (headless runs), the main thread
+// waits for them here, so what a stream has read when the main thread asks
+// does not depend on the devices' timing.
 void Pump(STREAMHEADER *s) {
     for (int guard = 0; s->fop && guard < 64; ++guard) {
-        const int status = FILESYS_opstatus(s->fop);
-        if (status == FILESYS_STATUS_PENDING)
-            return;
+        int status = FILESYS_opstatus(s->fop);
+        if (status == FILESYS_STATUS_PENDING) {
+            if (!bFileServiceWaitsForReads || !THREAD_iscurrent(nullptr))
+                return;
+            status = WaitOp(s->fop);
+        }
         const int result = FILESYS_completeop(s->fop);
         const int8_t kind = s->fopkind;
         s->fop = 0;

@@ -290,6 +290,10 @@ void CSTATEMGR_Main::EnterWorld(eSndGameMode mode) {
 }
 
 void CSTATEMGR_Music::EnterWorld(eSndGameMode mode) {
+    // One music object and controller drive the one music library: a pool
+    // left from an earlier world (the in-game unload keeps it) goes first.
+    if (bIsInitialized || m_pHeadStateObj)
+        ExitWorld();
     CreateStates(1, 0x1, 0);
     if (m_pHeadStateObj)
         m_pHeadStateObj->Attach(nullptr);
