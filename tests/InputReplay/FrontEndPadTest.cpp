@@ -268,7 +268,7 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
     // The program replays the log by itself: the same screens every frame.
     const ProgramRun replay =
         RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --replay '" + logs +
-                   "' --disc '" + disc + "' 2>&1");
+                   "' --disc '" + disc + "' --log-sound 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     const int frames = MatchedFrames(replay.Output);
     ASSERT_GE(frames, 0) << Tail(replay.Output);
@@ -278,6 +278,16 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
         if (p.find(cFEngJoyInput::kUnpluggedPackage) == std::string::npos)
             capturedPushes.push_back(p);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), capturedPushes);
+
+    // Each press played its menu sound through the common player: the two
+    // moves the same sound, the accept another.
+    const std::vector<std::string> oneShots = Lines(replay.Output, "Sound: one-shot ");
+    ASSERT_EQ(oneShots.size(), 3u) << Tail(replay.Output);
+    auto trigger = [](const std::string &line) { return line.substr(0, line.find(':', 16)); };
+    EXPECT_EQ(trigger(oneShots[0]), trigger(oneShots[1]));
+    EXPECT_NE(trigger(oneShots[1]), trigger(oneShots[2]));
+    for (const std::string &line : oneShots)
+        EXPECT_NE(line.find(": common, sample "), std::string::npos) << line;
 }
 
 } // namespace

@@ -245,8 +245,9 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     for (int e = 0; e < 9; ++e)
         EXPECT_EQ(count("Sound: event system " + std::to_string(e) + " subscribed"), 1u) << e << r.output;
     EXPECT_EQ(count("Sound: in-game load (one-player mix)"), 1u) << r.output;
-    // The common files: seven module banks, nine presets and the music map.
-    EXPECT_EQ(count("type 4 slot none size"), 2 * 7u) << "each bank loaded and unloaded";
+    // The common files: seven module banks, nine presets and the music map;
+    // then the front end's two banks, asked for by its common object.
+    EXPECT_EQ(count("type 4 slot none size"), 2 * 7u + 2) << "each race bank loaded and unloaded";
     EXPECT_EQ(count("sound\\FXEdit\\"), 2 * 9u) << r.output;
     EXPECT_EQ(count("sound\\RWData\\TORQUEWAY.map type 5 slot none size 8: loaded"), 1u) << r.output;
     EXPECT_EQ(count("Sound: loads done: 17 record(s); phase callback"), 1u) << r.output;
@@ -258,7 +259,11 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     EXPECT_EQ(count("Sound: in-game unloaded"), 1u) << r.output;
     EXPECT_EQ(count("Sound: front-end load"), 1u) << r.output;
     EXPECT_LT(r.output.find("Sound: in-game unloaded"), r.output.find("Sound: front-end load"));
-    EXPECT_EQ(count("Sound: loads done: 0 record(s); phase callback"), 1u) << r.output;
+    EXPECT_EQ(count("Sound: loads done: 2 record(s); phase callback"), 1u) << r.output;
+    const size_t frontEnd = r.output.find("Sound: front-end load");
+    EXPECT_NE(r.output.find("sound\\FE\\FE_MODULES.DMB type 4 slot none size", frontEnd), std::string::npos);
+    EXPECT_NE(r.output.find("sound\\Global\\CMN_MODULES.abk type 4 slot none size", frontEnd),
+              std::string::npos);
     EXPECT_EQ(count("Sound: audio pool high water"), 1u) << r.output;
     // Every file a phase queues is on the disc (the mix maps come with the mixer).
     EXPECT_EQ(count("not loaded"), 0u) << r.output;

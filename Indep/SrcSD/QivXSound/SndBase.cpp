@@ -1,7 +1,9 @@
 #include "QivXSound/SndBase.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "QivXSound/CARSFX/SFXObj_FEHUD.hpp"
 #include "QivXSound/Dynamic_Mixer/JyxMixShape.hpp"
+#include "QivXSound/SFX_Common.hpp"
 #include "QivXSound/States/CSTATE_Base.hpp"
 
 float SndBase::m_fRunningTime = 0.0f;
@@ -9,9 +11,12 @@ float SndBase::m_fDeltaTime = 0.0f;
 const SndBase::TypeInfo SndBase::s_TypeInfo = {-1, "SndBase", nullptr, nullptr};
 const SndBase::TypeInfo SFXCTL::s_TypeInfo = {-1, "SFXCTL", &SndBase::s_TypeInfo, nullptr};
 
+// A record of a built class is the class's own; the others have no creator.
 namespace SndTypes {
-#define SND_OBJECT(name, id, base, built) SndBase::TypeInfo name = {id, #name, base, nullptr};
-#define SND_CONTROLLER(name, id, base, built) SndBase::TypeInfo name = {id, #name, base, nullptr};
+#define SND_TYPE_DEF_0(name, id, base) SndBase::TypeInfo name = {id, #name, base, nullptr};
+#define SND_TYPE_DEF_1(name, id, base)
+#define SND_OBJECT(name, id, base, built) SND_TYPE_DEF_##built(name, id, base)
+#define SND_CONTROLLER(name, id, base, built) SND_TYPE_DEF_##built(name, id, base)
 SndBase::TypeInfo SFXCTL_3DObjPos = {0x20080, "SFXCTL_3DObjPos", &SFXCTL::s_TypeInfo, nullptr};
 #include "QivXSound/SndTypeRecords.inc"
 SndBase::TypeInfo SFXCTL_3DFrontPos = {0x20070, "SFXCTL_3DFrontPos", &SFXCTL_3DCarPos, nullptr};
@@ -19,12 +24,15 @@ SndBase::TypeInfo SFXCTL_3DFrontPos = {0x20070, "SFXCTL_3DFrontPos", &SFXCTL_3DC
 #undef SND_CONTROLLER
 } // namespace SndTypes
 
-#define SND_OBJECT(name, id, base, built) &SndTypes::name,
+#define SND_TYPE_REF_0(name) &SndTypes::name
+#define SND_TYPE_REF_1(name) const_cast<SndBase::TypeInfo *>(&name::s_TypeInfo)
+#define SND_TYPE_REF(name, built) SND_TYPE_REF_##built(name)
+#define SND_OBJECT(name, id, base, built) SND_TYPE_REF(name, built),
 SndBase::TypeInfo *const g_SFXTypeRecords[25] = {
 #include "QivXSound/SndTypeRecords.inc"
 };
 #undef SND_OBJECT
-#define SND_CONTROLLER(name, id, base, built) &SndTypes::name,
+#define SND_CONTROLLER(name, id, base, built) SND_TYPE_REF(name, built),
 SndBase::TypeInfo *const g_SFXCTLTypeRecords[26] = {
 #include "QivXSound/SndTypeRecords.inc"
 };

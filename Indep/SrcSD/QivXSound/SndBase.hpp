@@ -126,11 +126,15 @@ public:
 // The records of the classes that are registered (or are bases of registered
 // ones) but not built yet: they have no creator, so no state creates them.
 namespace SndTypes {
-#define SND_OBJECT(name, id, base, built) extern SndBase::TypeInfo name;
-#define SND_CONTROLLER(name, id, base, built) extern SndBase::TypeInfo name;
+#define SND_TYPE_DECL_0(name) extern SndBase::TypeInfo name;
+#define SND_TYPE_DECL_1(name)
+#define SND_OBJECT(name, id, base, built) SND_TYPE_DECL_##built(name)
+#define SND_CONTROLLER(name, id, base, built) SND_TYPE_DECL_##built(name)
 #include "QivXSound/SndTypeRecords.inc"
 #undef SND_OBJECT
 #undef SND_CONTROLLER
+#undef SND_TYPE_DECL_0
+#undef SND_TYPE_DECL_1
 extern SndBase::TypeInfo SFXCTL_3DObjPos;
 extern SndBase::TypeInfo SFXCTL_3DFrontPos;
 } // namespace SndTypes
