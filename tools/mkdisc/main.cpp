@@ -47,6 +47,7 @@
 #include "tools/lib/Vp6KeyFrameWriter.hpp"
 #include "tools/lib/SubtitleWriter.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
+#include "tools/lib/MixMapWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
 #include "tools/lib/IceTakeWriter.hpp"
@@ -656,6 +657,24 @@ int main(int argc, char **argv) {
     for (const fs::path &f : FilesBelow(data / "sound")) {
         if (f.extension() != ".txt")
             continue;
+        // Mix maps: data/sound/mixmaps/NAME.txt becomes SOUND\MixMaps\NAME.mxb.
+        if (f.parent_path() == data / "sound" / "mixmaps") {
+            std::ifstream in(f);
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            std::string error;
+            if (!in.eof() || !MixMap::Compile(lines, bytes, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(),
+                        error.empty() ? "cannot be read" : error.c_str());
+                return 1;
+            }
+            const std::string name = Upper("SOUND/MixMaps/" + f.stem().string() + ".mxb");
+            files[name] = bytes;
+            WriteFile(build / name, bytes);
+            ++described;
+            continue;
+        }
         std::ifstream in(f);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)

@@ -14,6 +14,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/Dynamic_Mixer/JyxDMixAllocator.hpp"
+#include "QivXSound/Dynamic_Mixer/JyxMixMapFile.hpp"
 #include "QivXSound/QivXCommon.hpp"
 #include "QivXSound/QivXFrontEnd.hpp"
 #include "QivXSound/SndBase.hpp"
@@ -297,6 +298,7 @@ bool QivXSound::StartNewGamePlay() {
         InitializeInGame();
         DMixLoadFile(szMixMapFiles[map], nullptr);
         mGameDMixImp.InitMap(m_pMixMap);
+        mGameDMixImp.LogMap(szMixMapFiles[map]);
         MixMapReadyCallback();
     }
     gbHasStartNewGamePlayBeenProcessed = true;
@@ -395,6 +397,8 @@ bool QivXSound::AreResourceLoadsPending() const {
 }
 
 int *QivXSound::DMixLoadFile(const char *path, void (*)(int *)) {
+    // A map still prepared on the old image goes with it.
+    mGameDMixImp.DestroyMap();
     FreeMixMap();
     m_pMixMapfileloadcb = nullptr;
     const int size = bFileSize(path);
@@ -409,7 +413,18 @@ int *QivXSound::DMixLoadFile(const char *path, void (*)(int *)) {
         if (read != size) {
             bPrintf("AUD: mix map \"%s\": %d of %d bytes read; audio runs without a map\n", path, read, size);
             FreeMixMap();
+            return nullptr;
         }
+    } else {
+        bPrintf("AUD: mix map \"%s\" does not open; audio runs without a map\n", path);
+        FreeMixMap();
+        return nullptr;
+    }
+    char problem[200];
+    if (!JyxMixMapCheck(m_pMixMap, size, problem, sizeof(problem))) {
+        bPrintf("AUD: mix map \"%s\" refused: %s; audio runs without a map\n", path, problem);
+        FreeMixMap();
+        return nullptr;
     }
     SndLog("mix map %s: %d bytes", path, size);
     return m_pMixMap;

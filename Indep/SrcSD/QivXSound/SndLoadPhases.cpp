@@ -140,6 +140,7 @@ void QivXSound::LoadFrontEndSoundBanks(void (*callback)(void *), void *param) {
         m_pFESnd->Initialize();
     DMixLoadFile(szMixMapFiles[0], nullptr);
     mGameDMixImp.InitMap(m_pMixMap);
+    mGameDMixImp.LogMap(szMixMapFiles[0]);
     MixMapReadyCallback();
     if (gDARUMgr) {
         gDARUMgr->m_ExternalLoadCallback = callback;

@@ -1,6 +1,14 @@
 /* The common sound module: the menu and heads-up-display sounds heard
- * everywhere, played as the front end's module plays its own. */
+ * everywhere, short tones of the front end's sample bank: moves (the up,
+ * down and side ids) the move tone (1), the others the select tone (2). */
 #include "menusamples.h"
+
+static const struct {
+    int32_t numentries;
+    SampleEntry entries[20];
+} sSamples = {20, {E(1), E(1), E(2), E(2), E(1), E(2), E(1), E(1), E(2), E(2),
+                   E(1), E(1), E(1), E(1), E(2), E(2), E(2), E(2), E(2), E(2)}};
+
 #include "samplemodule.h"
 
 SAMPLE_MODULE(PlayCommonSample, 2)
