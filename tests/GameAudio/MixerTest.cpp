@@ -8,6 +8,9 @@
 #include "QivXSound/Dynamic_Mixer/JyxMixTables.hpp"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace MixerTest;
 
@@ -404,6 +407,43 @@ TEST(MixerInterface, RecordsConvertTheirValuesAndTheFacadeIsSafeWithoutAMap) {
     mixer.InitMap(nullptr);
     mixer.ProcessMixMap(0.016f);
     EXPECT_FALSE(mixer.mMixMaster->m_bMapReady);
+}
+
+} // namespace
+
+namespace {
+
+// Every output a registered object reads has a master channel in both
+// sample maps: (type, preset kind, output).
+TEST(MixerSampleMaps, BothMapsFeedEveryOutputTheObjectsRead) {
+    struct Read {
+        const char *type;
+        int slot;
+    } const reads[] = {
+        {"SFXObj_FEHUD", 1}, // the common one-shots' level (QivXCommon)
+        {"SFXObj_FEHUD", 2}, // the front end's one-shots' level (QivXFrontEnd)
+        {"SFXObj_FEHUD", 3}, // the drift scores' one-shots
+        {"SFX_Common", 0},   // the camera shot
+        {"SFX_Common", 2},   // the UVES sweep
+        {"SFX_Common", 3},   // pursuit-breaker start
+        {"SFX_Common", 4},   // pursuit-breaker end
+    };
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    for (const char *name : {"MAPOUTPUTCIRCUIT", "MAPOUTPUTTWOCIRC"}) {
+        std::ifstream in(std::string(root ? root : ".") + "/data/sound/mixmaps/" + name + ".txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << name;
+        Rig rig(text);
+        rig.Install();
+        ASSERT_NE(rig.mixer.Map(), nullptr) << name;
+        rig.mixer.Frames(1);
+        for (const Read &r : reads) {
+            Tarvel::DMixIO *io = rig.mixer.Record(r.type);
+            ASSERT_NE(io, nullptr) << name << ": " << r.type;
+            EXPECT_NE(io->GetDMixOutput(r.slot, Tarvel::DMixIO::DMX_VOL), 0)
+                << name << ": " << r.type << " " << r.slot;
+        }
+    }
 }
 
 } // namespace
