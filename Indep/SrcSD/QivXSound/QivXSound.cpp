@@ -408,7 +408,11 @@ int *QivXSound::DMixLoadFile(const char *path, void (*)(int *)) {
     }
     m_pMixMap = static_cast<int *>(gAudioMemoryManager.AllocateMemory(size, "Main Dyn MixMap", false));
     if (bFile *f = bOpen(path, 1, 1)) {
-        const int read = bRead(f, m_pMixMap, size);
+        // bRead answers 1 whatever arrived: the count comes with the callback.
+        int read = 0;
+        bReadAsyncWithResult(
+            f, m_pMixMap, size, [](void *count, int n) { *static_cast<int *>(count) = n; }, &read);
+        bWaitUntilAsyncDone(f);
         bClose(f);
         if (read != size) {
             bPrintf("AUD: mix map \"%s\": %d of %d bytes read; audio runs without a map\n", path, read, size);
