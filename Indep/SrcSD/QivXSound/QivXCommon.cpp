@@ -46,7 +46,7 @@ int QivXCommon::Play(eMenuSoundTriggers t) {
     const int32_t values[5] = {Clamp(t, 0, 2000), Clamp(volume, 0, 32767), 4096, 0, 0};
     SndLog("one-shot %d: common, sample %d, volume %d, field %u", static_cast<int>(t), values[0], values[1],
            static_cast<unsigned>(FrameCounter));
-    QivXPlayOneShot("PlayCommonSample", values);
+    QivXPlayOneShot(m_pPlayCommonSampleHandle, values);
     return 0;
 }
 
@@ -61,6 +61,6 @@ int QivXCommon::Play(void *params) {
     const int32_t values[5] = {Clamp(p[0], 0, 2000), Clamp((int64_t{p[1]} * output) >> 15, 0, 32767),
                                Clamp(p[2], 0, 8191), Clamp(p[3], 0, 65535), 0};
     // Answers 0 once it has played (-1 is for a play that does nothing).
-    QivXPlayOneShot("PlayCommonSample", values);
+    QivXPlayOneShot(m_pPlayCommonSampleHandle, values);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndBase.hpp"
 #include "QivXSound/SndLog.hpp"
+#include "QivXSound/SND_GEN/SoundModuleClasses.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 
 namespace {
@@ -14,24 +15,32 @@ int Clamp(int64_t v, int lo, int hi) {
     return static_cast<int>(v < lo ? lo : v > hi ? hi : v);
 }
 
+// One play: a wrapper made from the values, its instance created (the
+// module plays it out), then the wrapper let go at once.
+template <class Wrapper, class Data> bool PlayOnce(Wrapper *&slot, const int32_t values[5]) {
+    Data data;
+    data.Id = values[0];
+    data.Volume = values[1];
+    data.Pitch = values[2];
+    data.Azimuth = values[3];
+    data.Destroy = values[4];
+    slot = new Wrapper(data);
+    const bool played = slot && slot->mpClass;
+    delete slot;
+    slot = nullptr;
+    return played;
+}
+
 } // namespace
 
-bool QivXPlayOneShot(const char *name, const int32_t values[5]) {
-    Ruri::ClassHandle *handle = DaruClassHandle(name);
-    if (!Ruri::System::IsInited() || !handle)
-        return false;
-    Ruri::Parameter data[5];
-    for (int i = 0; i < 5; ++i)
-        data[i].intVal = values[i];
-    Ruri::Class *instance = nullptr;
-    int r = Ruri::Class::CreateInstance(handle, data, &instance);
-    if (r < 0) {
-        handle->Set(DaruClassId(name));
-        r = Ruri::Class::CreateInstance(handle, data, &instance);
-    }
-    if (instance)
-        instance->Release();
-    return r >= 0;
+bool QivXPlayOneShot(Ruri::PlayCommonSample *&slot, const int32_t values[5]) {
+    return Ruri::System::IsInited() &&
+           PlayOnce<Ruri::PlayCommonSample, Ruri::PlayCommonSampleStruct>(slot, values);
+}
+
+bool QivXPlayOneShot(Ruri::PlayFrontEndSample *&slot, const int32_t values[5]) {
+    return Ruri::System::IsInited() &&
+           PlayOnce<Ruri::PlayFrontEndSample, Ruri::PlayFrontEndSampleStruct>(slot, values);
 }
 
 QivXFrontEnd::~QivXFrontEnd() {}
@@ -52,7 +61,7 @@ int QivXFrontEnd::Play(eMenuSoundTriggers t) {
     const int32_t values[5] = {Clamp(t, 0, 2000), Clamp(volume, 0, 32767), 4096, 0, 0};
     SndLog("one-shot %d: front end, sample %d, volume %d, field %u", static_cast<int>(t), values[0],
            values[1], static_cast<unsigned>(FrameCounter));
-    QivXPlayOneShot("PlayFrontEndSample", values);
+    QivXPlayOneShot(m_pPlayFrontEndSampleHandle, values);
     return 0;
 }
 
@@ -67,6 +76,6 @@ int QivXFrontEnd::Play(void *params) {
     QivXSound::SetRuriName(m_pSFXOBJ_FEHUD);
     const int32_t values[5] = {Clamp(p[0], 0, 2000), Clamp((int64_t{p[1]} * output) >> 15, 0, 32767),
                                Clamp(p[2], 0, 8191), Clamp(p[3], 0, 65535), 0};
-    QivXPlayOneShot("PlayFrontEndSample", values);
+    QivXPlayOneShot(m_pPlayFrontEndSampleHandle, values);
     return 0;
 }

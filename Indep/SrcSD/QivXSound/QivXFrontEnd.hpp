@@ -13,6 +13,7 @@
 class SFX_Base;
 namespace Ruri {
 class PlayFrontEndSample;
+class PlayCommonSample;
 } // namespace Ruri
 
 class QivXFrontEnd {
@@ -35,7 +36,10 @@ public:
     SFX_Base *m_pSFXOBJ_FEHUD = nullptr;
 };
 
-// Creates one instance of the one-shot class `name` with its five values
-// (Id, Volume, Pitch, Azimuth, Destroy) and releases it; the handle is bound
-// once more when the first creation fails. Whether an instance was made.
-bool QivXPlayOneShot(const char *name, const int32_t values[5]);
+// One one-shot through the player's wrapper slot: a wrapper of its class
+// made from the five values (Id, Volume, Pitch, Azimuth, Destroy), its
+// instance created (the handle bound once more when the first creation
+// fails), and the wrapper let go, so the slot is null between plays.
+// Whether an instance was made.
+bool QivXPlayOneShot(Ruri::PlayCommonSample *&slot, const int32_t values[5]);
+bool QivXPlayOneShot(Ruri::PlayFrontEndSample *&slot, const int32_t values[5]);

@@ -9,6 +9,9 @@ static const struct {
 } sSamples = {20, {E(1), E(1), E(2), E(2), E(1), E(2), E(1), E(1), E(2), E(2),
                    E(1), E(1), E(1), E(1), E(2), E(2), E(2), E(2), E(2), E(2)}};
 
+/* The member data the game sends, from the game's own class table. */
+#include "SoundModuleClasses.h"
+#define SAMPLE_VALUES PlayCommonSampleStruct
 #include "samplemodule.h"
 
 SAMPLE_MODULE(PlayCommonSample, 2)

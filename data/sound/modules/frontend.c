@@ -11,6 +11,9 @@ static const struct {
 } sSamples = {20, {E(0), E(1), E(2), E(3), E(1), E(1), E(1), E(1), E(1), E(1),
                    E(1), E(1), E(1), E(2), E(2), E(2), E(2), E(2), E(2), E(2)}};
 
+/* The member data the game sends, from the game's own class table. */
+#include "SoundModuleClasses.h"
+#define SAMPLE_VALUES PlayFrontEndSampleStruct
 #include "samplemodule.h"
 
 SAMPLE_MODULE(PlayFrontEndSample, 1)
