@@ -9,6 +9,12 @@
 
 namespace Ruri {
 
+// The kinds of one-shot FX_SHIFTING_01 plays (its member `type`).
+enum FXSHIFTING01TypeType {
+    FXSHIFTING01TYPETYPE_SHIFT = 0,
+    FXSHIFTING01TYPETYPE_ATTACK_ = 1,
+};
+
 // A class's interface id, made on first use with its name in audio memory
 // (the registry reads the name through an arena offset); it stays for the run.
 struct SoundModuleId {
