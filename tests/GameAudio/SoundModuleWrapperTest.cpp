@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -211,37 +210,50 @@ TEST(SoundModuleHeaders, TheModulesCHeaderAndTheGamesStructsLayTheMembersOutAlik
     EXPECT_EQ(fromC, fromCpp);
 }
 
-// Every class of the table is a class of one of the nine event-system
-// images on the sample disc.
+// The sample disc's nine event-system images hold every class of the table
+// in the image of its system, and the front end's interface image its
+// system's classes: each image subscribes and binds those classes by name.
 TEST(SoundModuleHeaders, TheSampleDiscsEventSystemsHoldEveryClassOfTheTable) {
     const char *source = std::getenv("TW_SOURCE_DIR");
+    const char *build = std::getenv("TW_BUILD_DIR");
     ASSERT_NE(source, nullptr);
+    ASSERT_NE(build, nullptr);
     std::vector<SoundModuleTable::Class> classes;
     std::string error;
     ASSERT_TRUE(SoundModuleTable::Read(
         std::string(source) + "/Indep/SrcSD/QivXSound/SND_GEN/SoundModuleClasses.tbl", classes, error))
         << error;
-    std::map<std::string, std::string> systemOf;
-    int images = 0;
-    for (const auto &f : std::filesystem::directory_iterator(std::string(source) + "/data/sound/evt_sys")) {
-        std::ifstream in(f.path());
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);)
-            lines.push_back(l);
-        std::vector<uint8_t> image;
-        ASSERT_TRUE(RuriImage::CompileDescription(lines, image, error)) << f.path() << ": " << error;
-        ++images;
-        std::string system;
-        for (const std::string &l : lines) {
-            if (l.rfind("system ", 0) == 0)
-                system = l.substr(7);
-            if (l.rfind("class ", 0) == 0)
-                systemOf[l.substr(6)] = system;
+    AudioTest::Rig rig;
+    Blocks alloc;
+    std::vector<std::string> paths;
+    for (const auto &f : std::filesystem::directory_iterator(std::string(build) + "/SOUND/EVT_SYS"))
+        paths.push_back(f.path().string());
+    EXPECT_EQ(paths.size(), 9u);
+    paths.push_back(std::string(build) + "/SOUND/FE/FE_AUDIO.RRI");
+    // Each image alone: the classes of the table it binds by name.
+    std::set<std::string> bound, boundByFrontEnd;
+    for (const std::string &path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << path;
+        Ruri::System::Shutdown();
+        ASSERT_EQ(Ruri::System::SetAllocator(&alloc), 0);
+        ASSERT_EQ(Ruri::System::Init(), 0);
+        void *image = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(16));
+        std::memcpy(image, bytes.data(), bytes.size());
+        ASSERT_EQ(Ruri::System::Subscribe(image, static_cast<int>(bytes.size())), 0) << path;
+        const bool frontEnd = path.find("FE_AUDIO") != std::string::npos;
+        for (const SoundModuleTable::Class &k : classes) {
+            Ruri::ClassHandle handle;
+            if (handle.Set(Ruri::FindSoundModuleClass(k.name.c_str())->id->Get()) == 0)
+                (frontEnd ? boundByFrontEnd : bound).insert(k.name);
         }
+        Ruri::System::Shutdown();
+        bFree(image);
     }
-    EXPECT_EQ(images, 9);
     for (const SoundModuleTable::Class &k : classes)
-        EXPECT_TRUE(systemOf.count(k.name)) << k.name << " is in no event system";
+        EXPECT_TRUE(bound.count(k.name)) << k.name << " is in no event system";
+    EXPECT_EQ(boundByFrontEnd, (std::set<std::string>{"PlayCommonSample", "PlayFrontEndSample"}));
 }
 
 } // namespace

@@ -674,8 +674,9 @@ int main(int argc, char **argv) {
     // The modules' header of the member data the game sends each class
     // (SoundModuleClasses.h), from the table the game's wrappers come from.
     const fs::path moduleHeaders = build / "modules";
+    std::vector<SoundModuleTable::Class> moduleClasses;
     {
-        std::vector<SoundModuleTable::Class> classes;
+        std::vector<SoundModuleTable::Class> &classes = moduleClasses;
         std::string error;
         fs::create_directories(moduleHeaders);
         if (!SoundModuleTable::Read(TW_SOUND_MODULE_TABLE, classes, error) ||
@@ -713,7 +714,8 @@ int main(int argc, char **argv) {
             lines.push_back(line);
         std::string error;
         // NAME.fx.txt describes an effect, NAME.stream.txt a sound stream,
-        // NAME.ruri.txt an interface image, NAME.modbank.txt a module bank,
+        // NAME.ruri.txt an interface image (with the class table's classes of
+        // its system), NAME.modbank.txt a module bank,
         // any other a sample bank.
         const std::string kind = f.stem().extension().string();
         const bool fx = kind == ".fx", stream = kind == ".stream", ruri = kind == ".ruri",
@@ -721,7 +723,8 @@ int main(int argc, char **argv) {
         if (!in.eof() ||
             !(fx        ? Fx::CompileDescription(lines, bytes, error)
               : stream  ? SoundStream::CompileStreamDescription(lines, bytes, error)
-              : ruri    ? RuriImage::CompileDescription(lines, bytes, error)
+              : ruri    ? RuriImage::CompileDescription(SoundModuleTable::WithClasses(lines, moduleClasses),
+                                                        bytes, error)
               : modbank ? MakeModuleBank(lines, data / "sound", build, moduleHeaders, bytes, error)
                         : SoundBank::CompileBankDescription(lines, bytes, error))) {
             fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.empty() ? "cannot be read" : error.c_str());
