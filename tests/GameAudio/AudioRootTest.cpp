@@ -5,6 +5,7 @@
 
 #include "Database/DAL/DALManager.hpp"
 #include "QivXSound/Dynamic_Mixer/GameDMixImp.hpp"
+#include "QivXSound/Dynamic_Mixer/JyxDMixAllocator.hpp"
 #include "QivXSound/SndIdFields.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
 
@@ -124,6 +125,7 @@ TEST(AudioRoot, AnUpdateRunsItsStepsInOrder) {
         if (i != eMM_COPCAR)
             QivXSound::m_pStateMgr[i] = &managers[i];
     Tarvel::IDynamicMixer::MAP_CREATE_PARAMS params;
+    params.MixerAllocator = &g_DMixCoreAllocator;
     rig.mRoot.mGameDMixImp.CreateMixer(params);
     // The mixer runs after every manager's parameters and before any processing.
     int framesAtParams = -1;

@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -268,7 +269,7 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
     // The program replays the log by itself: the same screens every frame.
     const ProgramRun replay =
         RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --replay '" + logs +
-                   "' --disc '" + disc + "' 2>&1");
+                   "' --disc '" + disc + "' --log-sound --capture-sound '" + logs + "/menu.wav' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     const int frames = MatchedFrames(replay.Output);
     ASSERT_GE(frames, 0) << Tail(replay.Output);
@@ -278,6 +279,35 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
         if (p.find(cFEngJoyInput::kUnpluggedPackage) == std::string::npos)
             capturedPushes.push_back(p);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), capturedPushes);
+
+    // Each press played its menu sound through the common player: the two
+    // moves the same sound, the accept another.
+    const std::vector<std::string> oneShots = Lines(replay.Output, "Sound: one-shot ");
+    ASSERT_EQ(oneShots.size(), 3u) << Tail(replay.Output);
+    auto trigger = [](const std::string &line) { return line.substr(0, line.find(':', 16)); };
+    EXPECT_EQ(trigger(oneShots[0]), trigger(oneShots[1]));
+    EXPECT_NE(trigger(oneShots[1]), trigger(oneShots[2]));
+    for (const std::string &line : oneShots)
+        EXPECT_NE(line.find(": common, sample "), std::string::npos) << line;
+    // And is heard: the capture holds sound where each was played (a field
+    // is 960 samples of the 48 kHz capture).
+    const std::string wav = ReadText(logs + "/menu.wav");
+    ASSERT_GT(wav.size(), 44u);
+    auto rms = [&](long from, long to) {
+        double e = 0;
+        long n = 0;
+        for (long f = from < 0 ? 0 : from; f < to && 44 + 4 * f + 2 <= static_cast<long>(wav.size());
+             ++f, ++n) {
+            int16_t v;
+            std::memcpy(&v, wav.data() + 44 + 4 * f, 2);
+            e += double(v) * v;
+        }
+        return n ? std::sqrt(e / static_cast<double>(n)) : 0.0;
+    };
+    for (const std::string &line : oneShots) {
+        const long field = std::atol(line.substr(line.rfind("field ") + 6).c_str());
+        EXPECT_GT(rms((field - 2) * 960, (field + 6) * 960), 1000.0) << line;
+    }
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "Support/SystemTestSupport.hpp"
 #include "ovurcore/filesys/filesys.hpp"
 #include "Misc/Startup.hpp"
+#include "QivXSound/CARSFX/SFXObj_FEHUD.hpp"
+#include "QivXSound/QivXCommon.hpp"
+#include "QivXSound/QivXFrontEnd.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
@@ -98,10 +101,11 @@ protected:
         for (void *b : mBlocks)
             bFree(b);
     }
-    DaruDef::ModuleBank *Loaded(int *handle) {
-        auto *image =
-            static_cast<uint8_t *>(bMalloc(static_cast<int>(mBankBytes.size()), bMemoryAlignmentFlags(64)));
-        std::memcpy(image, mBankBytes.data(), mBankBytes.size());
+    // The front end's bank, or another bank's bytes.
+    DaruDef::ModuleBank *Loaded(int *handle, const std::vector<uint8_t> *bytes = nullptr) {
+        const std::vector<uint8_t> &b = bytes ? *bytes : mBankBytes;
+        auto *image = static_cast<uint8_t *>(bMalloc(static_cast<int>(b.size()), bMemoryAlignmentFlags(64)));
+        std::memcpy(image, b.data(), b.size());
         mBlocks.push_back(image);
         *handle = SNDAEMS_addmodulebank(reinterpret_cast<DaruDef::ModuleBank *>(image), nullptr, 0, Relocate);
         EXPECT_GE(*handle, 1);
@@ -139,7 +143,7 @@ TEST_F(SndModule, TheFrontEndBankPlaysAPatchAsTheBankDoes) {
     DaruDef::ModuleBank *bank = Loaded(&handle);
     ASSERT_NE(bank, nullptr);
     ASSERT_GE(bank->sfxbhandle, 0);
-    EXPECT_EQ(bank->nummodules, 2);
+    EXPECT_EQ(bank->nummodules, 1);
     auto *cls = static_cast<Ruri::ClassHandle *>(bMalloc(sizeof(Ruri::ClassHandle), 0));
     *cls = Ruri::ClassHandle();
     mBlocks.push_back(cls);
@@ -201,28 +205,46 @@ TEST_F(SndModule, TheFrontEndBankPlaysAPatchAsTheBankDoes) {
 }
 
 TEST_F(SndModule, MenuSoundsPlayThroughTheModules) {
-    int handle = 0;
-    DaruDef::ModuleBank *bank = Loaded(&handle);
+    // The common sounds are the common bank's, the front end's its own bank's.
+    const std::vector<uint8_t> commonBytes = ReadFile(BuildDir() + "/SOUND/GLOBAL/CMN_MODULES.ABK");
+    int handle = 0, commonHandle = 0;
+    DaruDef::ModuleBank *bank = Loaded(&handle), *commonBank = Loaded(&commonHandle, &commonBytes);
     ASSERT_NE(bank, nullptr);
-    DaruDef::Module *common = ModuleById(bank, 2), *frontEnd = ModuleById(bank, 1);
+    ASSERT_NE(commonBank, nullptr);
+    EXPECT_EQ(commonBank->nummodules, 1);
+    DaruDef::Module *common = ModuleById(commonBank, 2), *frontEnd = ModuleById(bank, 1);
     const int enabled = IsSoundEnabled;
     IsSoundEnabled = 1;
     {
         QivXSound root;
+        root.m_pCmnSnd = new QivXCommon();
+        root.m_pFESnd = new QivXFrontEnd();
+        // The front-end/HUD object's mixer outputs at full level.
+        int outputs[16] = {};
+        outputs[0] = 0x7FFF0000;
+        outputs[1] = 0x7FFF;
+        Tarvel::DMixIO io;
+        io.SetDMixOutputPtr(outputs);
+        SFXObj_FEHUD *hud = static_cast<SFXObj_FEHUD *>(SFXObj_FEHUD::CreateObject(0));
+        hud->SetDMixIOPtr(&io);
+        hud->InitSFX();
         FESound::PlayTrigger(17);
         EXPECT_EQ(common->curinstances, 1);
-        EXPECT_EQ(root.PlayUISoundFX(250), 0);
+        EXPECT_EQ(frontEnd->curinstances, 0);
+        EXPECT_EQ(root.PlayUISoundFX(static_cast<eMenuSoundTriggers>(250)), 0);
         EXPECT_EQ(frontEnd->curinstances, 1);
-        EXPECT_EQ(root.PlayUISoundFX(399), -1);
-        EXPECT_EQ(root.PlayUISoundFX(420), -1);
+        EXPECT_EQ(root.PlayUISoundFX(UISND_FRONTEND_MAX_NUM), -1);
+        EXPECT_EQ(root.PlayUISoundFX(UISND_DRIFT_MAX_NUM), -1);
         ModuleTicks(2);
         EXPECT_GT(Busy(), 0);
         // The short select tone plays out and its instance goes.
         ModuleTicks(40);
         EXPECT_EQ(common->curinstances, 0);
+        delete hud;
     }
     IsSoundEnabled = enabled;
     EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
+    EXPECT_EQ(SNDAEMS_removemodulebank(commonHandle), 0);
 }
 
 TEST_F(SndModule, ABankSetUpFromMemoryInTheBackground) {

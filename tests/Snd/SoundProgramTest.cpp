@@ -246,8 +246,9 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     for (int e = 0; e < 9; ++e)
         EXPECT_EQ(count("Sound: event system " + std::to_string(e) + " subscribed"), 1u) << e << r.output;
     EXPECT_EQ(count("Sound: in-game load (one-player mix)"), 1u) << r.output;
-    // The common files: seven module banks, nine presets and the music map.
-    EXPECT_EQ(count("type 4 slot none size"), 2 * 7u) << "each bank loaded and unloaded";
+    // The common files: seven module banks, nine presets and the music map;
+    // then the front end's two banks, asked for by its common object.
+    EXPECT_EQ(count("type 4 slot none size"), 2 * 7u + 2) << "each race bank loaded and unloaded";
     EXPECT_EQ(count("sound\\FXEdit\\"), 2 * 9u) << r.output;
     // The music project, once for the race and once for the front end's music.
     const auto project = std::filesystem::file_size(BuildDir() + "/SOUND/RWDATA/TORQUEWAY.MAP");
@@ -265,9 +266,20 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     EXPECT_EQ(count("Sound: in-game unloaded"), 1u) << r.output;
     EXPECT_EQ(count("Sound: front-end load"), 1u) << r.output;
     EXPECT_LT(r.output.find("Sound: in-game unloaded"), r.output.find("Sound: front-end load"));
-    EXPECT_EQ(count("Sound: loads done: 1 record(s); phase callback"), 1u) << r.output;
+    // The music project and the front end's two banks.
+    EXPECT_EQ(count("Sound: loads done: 3 record(s); phase callback"), 1u) << r.output;
+    const size_t frontEnd = r.output.find("Sound: front-end load");
+    EXPECT_NE(r.output.find("sound\\FE\\FE_MODULES.DMB type 4 slot none size", frontEnd), std::string::npos);
+    EXPECT_NE(r.output.find("sound\\Global\\CMN_MODULES.abk type 4 slot none size", frontEnd),
+              std::string::npos);
     EXPECT_EQ(count("Sound: audio pool high water"), 1u) << r.output;
-    // Every file a phase queues is on the disc (the mix maps come with the mixer).
+    // The one-player mix map, loaded and prepared at the race's start and at the front end's load.
+    const std::string map = "Sound: mix map SOUND\\MixMaps\\MAPOUTPUTCIRCUIT.mxb loaded: 8 states, copies [";
+    EXPECT_GE(count(map), 2u) << r.output;
+    EXPECT_NE(r.output.find(map, frontEnd), std::string::npos) << r.output;
+    EXPECT_LT(r.output.find(map), r.output.find("Sound: in-game unloaded")) << r.output;
+    EXPECT_NE(r.output.find("master channels; 2 objects connected", frontEnd), std::string::npos) << r.output;
+    // Every file a phase queues is on the disc.
     EXPECT_EQ(count("not loaded"), 0u) << r.output;
     EXPECT_EQ(count("refused"), 0u) << r.output;
     // With sound off nothing of it is printed and every load calls back at once.
@@ -277,4 +289,38 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     ASSERT_EQ(off.status, 0) << off.output;
     EXPECT_EQ(off.output.find("Sound:"), std::string::npos) << off.output;
     EXPECT_NE(off.output.find("GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << off.output;
+}
+
+// A copy of the sample disc whose one-player mix map claims 26 states: the
+// map is refused with one message naming the file, section and field, and
+// the game reaches the front end and ends normally, with no map.
+TEST(SoundProgram, ADamagedMixMapIsRefusedAndTheGameGoesOn) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string dir = Temp("damaged-mixmap");
+    const std::string copy = "rm -rf '" + dir + "' && mkdir -p '" + dir +
+                             "/data/archive/SOUND/MIXMAPS' && cp -r '" + source + "/data/.' '" + dir +
+                             "/data/'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::vector<uint8_t> map = Read(BuildDir() + "/SOUND/MIXMAPS/MAPOUTPUTCIRCUIT.MXB");
+    ASSERT_GT(map.size(), 16u);
+    map[4] = 26;
+    std::ofstream(dir + "/data/archive/SOUND/MIXMAPS/MAPOUTPUTCIRCUIT.MXB", std::ios::binary)
+        .write(reinterpret_cast<const char *>(map.data()), static_cast<std::streamsize>(map.size()));
+    const ProgramRun made = Program("'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const ProgramRun r = Program(BuildDir() +
+                                 "/torqueway --headless --frames 200 --IsMemcardEnabled 0 --log-sound "
+                                 "--disc '" +
+                                 dir + "/build/disc.iso'");
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string refused =
+        "AUD: mix map \"SOUND\\MixMaps\\MAPOUTPUTCIRCUIT.mxb\" refused: header, NumStates: 26";
+    const size_t at = r.output.find(refused);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(refused, at + 1), std::string::npos) << "one message";
+    EXPECT_EQ(r.output.find("MAPOUTPUTCIRCUIT.mxb loaded"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("torqueway: stopped in GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos)
+        << r.output;
 }

@@ -56,12 +56,15 @@ std::string Quote(const std::string &s) {
 
 } // namespace
 
-bool Compile(const std::string &source, const std::string &object, std::string &error) {
+bool Compile(const std::string &source, const std::string &object, std::string &error,
+             const std::string &includeDir) {
     const std::string log = object + ".log";
-    const std::string command = std::string(kCompiler) + " " + kFlags + " -c '" + source + "' -o '" + object +
-                                "' > '" + log + "' 2>&1";
+    const std::string include = includeDir.empty() ? "" : " -I'" + includeDir + "'";
+    const std::string command = std::string(kCompiler) + " " + kFlags + include + " -c '" + source +
+                                "' -o '" + object + "' > '" + log + "' 2>&1";
     // The names come from our own data folder; a quote would break the command.
-    if (source.find('\'') != std::string::npos || object.find('\'') != std::string::npos) {
+    if (source.find('\'') != std::string::npos || object.find('\'') != std::string::npos ||
+        includeDir.find('\'') != std::string::npos) {
         error = Quote(source) + ": a file name with a quote";
         return false;
     }

@@ -17,9 +17,10 @@ namespace ModuleBank {
 extern const char *const kCompiler;
 extern const char *const kFlags;
 
-// Compiles `source` into the object file `object`; false with the
-// compiler's complaint.
-bool Compile(const std::string &source, const std::string &object, std::string &error);
+// Compiles `source` into the object file `object`, with `includeDir` (when
+// given) searched for headers; false with the compiler's complaint.
+bool Compile(const std::string &source, const std::string &object, std::string &error,
+             const std::string &includeDir = {});
 
 // Lays out a bank from the bytes of a compiled object file (named `name` in
 // messages). Each module NAME of it has NAME_info, NAME_update and

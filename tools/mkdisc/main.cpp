@@ -49,6 +49,8 @@
 #include "tools/lib/SubtitleWriter.hpp"
 #include "tools/lib/AnimBankSource.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
+#include "tools/lib/MixMapWriter.hpp"
+#include "tools/sndgen/SoundModuleTable.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
 #include "tools/lib/IceTakeWriter.hpp"
@@ -522,7 +524,7 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
 // A module bank description: "source FILE.c", "system NAME" and
 // "sfxbank DESCRIPTION" (a sample bank description), paths below data/sound.
 bool MakeModuleBank(const std::vector<std::string> &lines, const fs::path &sound, const fs::path &build,
-                    std::vector<uint8_t> &out, std::string &error) {
+                    const fs::path &headers, std::vector<uint8_t> &out, std::string &error) {
     std::string source, system, sfx;
     for (const std::string &line : lines) {
         std::istringstream words(line.substr(0, line.find('#')));
@@ -552,7 +554,7 @@ bool MakeModuleBank(const std::vector<std::string> &lines, const fs::path &sound
     }
     const fs::path object = build / "modules.o";
     std::vector<uint8_t> elf;
-    if (!ModuleBank::Compile((sound / source).string(), object.string(), error))
+    if (!ModuleBank::Compile((sound / source).string(), object.string(), error, headers.string()))
         return false;
     const bool read = ReadFile(object, elf);
     fs::remove(object);
@@ -708,25 +710,62 @@ int main(int argc, char **argv) {
         ++described;
     }
     // Sample banks and effect descriptions: data/sound/<disc path>.txt.
+    // The modules' header of the member data the game sends each class
+    // (SoundModuleClasses.h), from the table the game's wrappers come from.
+    const fs::path moduleHeaders = build / "modules";
+    std::vector<SoundModuleTable::Class> moduleClasses;
+    {
+        std::vector<SoundModuleTable::Class> &classes = moduleClasses;
+        std::string error;
+        fs::create_directories(moduleHeaders);
+        if (!SoundModuleTable::Read(TW_SOUND_MODULE_TABLE, classes, error) ||
+            !SoundModuleTable::WriteIfChanged((moduleHeaders / "SoundModuleClasses.h").string(),
+                                              SoundModuleTable::CHeader(classes))) {
+            fprintf(stderr, "mkdisc: %s\n",
+                    error.empty() ? "the modules' header cannot be written" : error.c_str());
+            return 1;
+        }
+    }
     for (const fs::path &f : FilesBelow(data / "sound")) {
         if (f.extension() != ".txt" || f.parent_path() == data / "sound" / "music")
             continue;
+        // Mix maps: data/sound/mixmaps/NAME.txt becomes SOUND\MixMaps\NAME.mxb.
+        if (f.parent_path() == data / "sound" / "mixmaps") {
+            std::ifstream in(f);
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            std::string error;
+            if (!in.eof() || !MixMap::Compile(lines, bytes, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(),
+                        error.empty() ? "cannot be read" : error.c_str());
+                return 1;
+            }
+            const std::string name = Upper("SOUND/MixMaps/" + f.stem().string() + ".mxb");
+            files[name] = bytes;
+            WriteFile(build / name, bytes);
+            ++described;
+            continue;
+        }
         std::ifstream in(f);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         std::string error;
         // NAME.fx.txt describes an effect, NAME.stream.txt a sound stream,
-        // NAME.ruri.txt an interface image, NAME.modbank.txt a module bank,
+        // NAME.ruri.txt an interface image (with the class table's classes of
+        // its system), NAME.modbank.txt a module bank,
         // any other a sample bank.
         const std::string kind = f.stem().extension().string();
         const bool fx = kind == ".fx", stream = kind == ".stream", ruri = kind == ".ruri",
                    modbank = kind == ".modbank";
-        if (!in.eof() || !(fx        ? Fx::CompileDescription(lines, bytes, error)
-                           : stream  ? SoundStream::CompileStreamDescription(lines, bytes, error)
-                           : ruri    ? RuriImage::CompileDescription(lines, bytes, error)
-                           : modbank ? MakeModuleBank(lines, data / "sound", build, bytes, error)
-                                     : SoundBank::CompileBankDescription(lines, bytes, error))) {
+        if (!in.eof() ||
+            !(fx        ? Fx::CompileDescription(lines, bytes, error)
+              : stream  ? SoundStream::CompileStreamDescription(lines, bytes, error)
+              : ruri    ? RuriImage::CompileDescription(SoundModuleTable::WithClasses(lines, moduleClasses),
+                                                        bytes, error)
+              : modbank ? MakeModuleBank(lines, data / "sound", build, moduleHeaders, bytes, error)
+                        : SoundBank::CompileBankDescription(lines, bytes, error))) {
             fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.empty() ? "cannot be read" : error.c_str());
             return 1;
         }

@@ -8,11 +8,13 @@
 
 #include "snd/source/library/cmn/sndi.hpp"
 #include "tools/lib/ModuleBankWriter.hpp"
+#include "tools/sndgen/SoundModuleTable.hpp"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,8 +66,23 @@ int main(int argc, char **argv) {
     }
     const std::string object = out + ".o." + std::to_string(getpid());
     std::string error;
+    // The modules' header of the member data the game sends
+    // (SoundModuleClasses.h), from the game's class table, beside the object.
+    const std::string headers = object + ".h";
+    std::vector<SoundModuleTable::Class> classes;
+    if (mkdir(headers.c_str(), 0755) != 0 || !SoundModuleTable::Read(TW_SOUND_MODULE_TABLE, classes, error) ||
+        !SoundModuleTable::WriteIfChanged(headers + "/SoundModuleClasses.h",
+                                          SoundModuleTable::CHeader(classes))) {
+        std::fprintf(stderr, "modbank: %s\n",
+                     error.empty() ? "the modules' header cannot be written" : error.c_str());
+        std::remove((headers + "/SoundModuleClasses.h").c_str());
+        rmdir(headers.c_str());
+        return 1;
+    }
     std::vector<uint8_t> built;
-    bool ok = ModuleBank::Compile(source, object, error);
+    bool ok = ModuleBank::Compile(source, object, error, headers);
+    std::remove((headers + "/SoundModuleClasses.h").c_str());
+    rmdir(headers.c_str());
     if (ok) {
         bool read = false;
         const std::vector<uint8_t> elf = ReadFile(object, &read);

@@ -99,7 +99,7 @@ void FESound::PlayTrigger(int trigger) {
     sLastTrigger = trigger;
     ++sTriggerCount;
     if (g_pQivXSound)
-        g_pQivXSound->PlayUISoundFX(trigger);
+        g_pQivXSound->PlayUISoundFX(static_cast<eMenuSoundTriggers>(trigger));
 }
 
 void FESound::Play(int soundId) {

@@ -1,4 +1,5 @@
 #include "QivXSound/DARUMgr.hpp"
+#include "QivXSound/SND_GEN/SoundModuleWrapper.hpp"
 
 #include "Generated/AttribSys/audiosystem.hpp"
 #include "Host/audio/Audio.hpp"
@@ -119,6 +120,21 @@ Ruri::InterfaceId *MakeInterfaceId(const char *name) {
     return id;
 }
 
+// A class with a generated wrapper is bound through the wrapper's handle
+// and id; the others through their own.
+Ruri::ClassHandle *HandleOf(int i) {
+    const Ruri::SoundModuleClassRecord *g = Ruri::FindSoundModuleClass(kRefreshedSoundClasses[i]);
+    return g ? g->handle : &sClasses[i].handle;
+}
+
+const Ruri::InterfaceId *IdOf(int i) {
+    if (const Ruri::SoundModuleClassRecord *g = Ruri::FindSoundModuleClass(kRefreshedSoundClasses[i]))
+        return g->id->Get();
+    if (!sClasses[i].id)
+        sClasses[i].id = MakeInterfaceId(kRefreshedSoundClasses[i]);
+    return sClasses[i].id;
+}
+
 int ClassIndex(const char *name) {
     for (int i = 0; i < 29; ++i)
         if (std::strcmp(kRefreshedSoundClasses[i], name) == 0)
@@ -131,10 +147,8 @@ void RefreshClassHandles() {
         return;
     int bound = 0;
     for (int i = 0; i < 29; ++i) {
-        RefreshedClass &c = sClasses[i];
-        if (!c.id)
-            c.id = MakeInterfaceId(kRefreshedSoundClasses[i]);
-        if (c.id && c.handle.Set(c.id) >= 0)
+        const Ruri::InterfaceId *id = IdOf(i);
+        if (id && HandleOf(i)->Set(id) >= 0)
             ++bound;
     }
     SndLog("class handles refreshed: %d of 29 bound", bound);
@@ -181,16 +195,12 @@ void ReleaseSlot(stSndDataLoadParams &r) {
 
 Ruri::ClassHandle *DaruClassHandle(const char *name) {
     const int i = ClassIndex(name);
-    return i < 0 ? nullptr : &sClasses[i].handle;
+    return i < 0 ? nullptr : HandleOf(i);
 }
 
 const Ruri::InterfaceId *DaruClassId(const char *name) {
     const int i = ClassIndex(name);
-    if (i < 0)
-        return nullptr;
-    if (!sClasses[i].id)
-        sClasses[i].id = MakeInterfaceId(kRefreshedSoundClasses[i]);
-    return sClasses[i].id;
+    return i < 0 ? nullptr : IdOf(i);
 }
 
 void stAssetDescription::Clear() {

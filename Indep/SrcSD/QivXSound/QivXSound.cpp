@@ -15,6 +15,9 @@
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/Dynamic_Mixer/JyxDMixAllocator.hpp"
+#include "QivXSound/Dynamic_Mixer/JyxMixMapFile.hpp"
+#include "QivXSound/QivXCommon.hpp"
+#include "QivXSound/QivXFrontEnd.hpp"
 #include "QivXSound/SndBase.hpp"
 #include "QivXSound/SndCamera.hpp"
 #include "QivXSound/SndIdFields.hpp"
@@ -136,6 +139,10 @@ QivXSound::~QivXSound() {
         }
     DeleteView(mAttributes);
     DeleteView(mLocalAttr);
+    delete m_pCmnSnd;
+    m_pCmnSnd = nullptr;
+    delete m_pFESnd;
+    m_pFESnd = nullptr;
     delete m_pQivXSND8Wrapper;
     m_pQivXSND8Wrapper = nullptr;
     if (g_pQivXSound == this)
@@ -202,7 +209,10 @@ void QivXSound::InitializeFrontEnd() {
         mAttributes = NewAttributes(Attrib::StringHash32("torqueway"));
     if (!mLocalAttr)
         mLocalAttr = NewView(mAttributes->Locales(0));
-    // The one-shot players come with the menu sounds.
+    delete m_pCmnSnd;
+    delete m_pFESnd;
+    m_pCmnSnd = new QivXCommon();
+    m_pFESnd = new QivXFrontEnd();
     RefreshLocalAttr();
     Speech::Manager::Init(Speech::SPEECH_FRONTEND_MODE);
     SoundRandomSeed = FreshSoundSeed();
@@ -217,6 +227,9 @@ void QivXSound::InitializeFrontEnd() {
 void QivXSound::InitializeInGame() {
     if (!IsSoundEnabled)
         return;
+    delete m_pCmnSnd;
+    m_pCmnSnd = new QivXCommon();
+    m_pCmnSnd->Initialize();
     SoundRandomSeed = FreshSoundSeed();
     for (CSTATEMGR_Base *m : m_pStateMgr)
         if (m)
@@ -227,6 +240,8 @@ bool QivXSound::StartNewGamePlay() {
     if (!IsSoundEnabled)
         return true;
     if (bHasStartNewGameOccured) {
+        delete m_pCmnSnd;
+        m_pCmnSnd = nullptr;
         for (int type : {STYPE_PA_SPEECH, STYPE_NISSFX, STYPE_UCAPSPEECH})
             if (QivXS_StreamChannel *c =
                     m_pStreamManager ? m_pStreamManager->GetStreamChannel(type) : nullptr) {
@@ -284,6 +299,7 @@ bool QivXSound::StartNewGamePlay() {
         InitializeInGame();
         DMixLoadFile(szMixMapFiles[map], nullptr);
         mGameDMixImp.InitMap(m_pMixMap);
+        mGameDMixImp.LogMap(szMixMapFiles[map]);
         MixMapReadyCallback();
     }
     gbHasStartNewGamePlayBeenProcessed = true;
@@ -334,9 +350,11 @@ void QivXSound::Update(float dt) {
     SndCamera::UpdateCameras();
     if (m_pQivXSND8Wrapper)
         m_pQivXSND8Wrapper->Update();
-    // The cut-scene rev manager, the stitched-sample player and the one-shot
-    // players come with their own parts; their steps wait for them.
+    // The cut-scene rev manager and the stitched-sample player come with
+    // their own parts; their steps wait for them.
     Speech::Manager::Update(dt);
+    if (m_pFESnd)
+        m_pFESnd->Update(nullptr);
     SndBase::m_fDeltaTime = dt;
     SndBase::m_fRunningTime += dt;
     const float t = g_QivXIsPaused() ? 0.0f : dt;
@@ -348,6 +366,8 @@ void QivXSound::Update(float dt) {
     for (CSTATEMGR_Base *m : m_pStateMgr)
         if (m)
             m->ProcessUpdate();
+    if (m_pCmnSnd)
+        m_pCmnSnd->Update(nullptr);
     m_prevSndGameMode = m_eSndGameMode;
     if (!AreResourceLoadsPending())
         for (CarSoundConn *c : CarSoundConn::GetList())
@@ -378,6 +398,8 @@ bool QivXSound::AreResourceLoadsPending() const {
 }
 
 int *QivXSound::DMixLoadFile(const char *path, void (*)(int *)) {
+    // A map still prepared on the old image goes with it.
+    mGameDMixImp.DestroyMap();
     FreeMixMap();
     m_pMixMapfileloadcb = nullptr;
     const int size = bFileSize(path);
@@ -387,12 +409,27 @@ int *QivXSound::DMixLoadFile(const char *path, void (*)(int *)) {
     }
     m_pMixMap = static_cast<int *>(gAudioMemoryManager.AllocateMemory(size, "Main Dyn MixMap", false));
     if (bFile *f = bOpen(path, 1, 1)) {
-        const int read = bRead(f, m_pMixMap, size);
+        // bRead answers 1 whatever arrived: the count comes with the callback.
+        int read = 0;
+        bReadAsyncWithResult(
+            f, m_pMixMap, size, [](void *count, int n) { *static_cast<int *>(count) = n; }, &read);
+        bWaitUntilAsyncDone(f);
         bClose(f);
         if (read != size) {
             bPrintf("AUD: mix map \"%s\": %d of %d bytes read; audio runs without a map\n", path, read, size);
             FreeMixMap();
+            return nullptr;
         }
+    } else {
+        bPrintf("AUD: mix map \"%s\" does not open; audio runs without a map\n", path);
+        FreeMixMap();
+        return nullptr;
+    }
+    char problem[200];
+    if (!JyxMixMapCheck(m_pMixMap, size, problem, sizeof(problem))) {
+        bPrintf("AUD: mix map \"%s\" refused: %s; audio runs without a map\n", path, problem);
+        FreeMixMap();
+        return nullptr;
     }
     SndLog("mix map %s: %d bytes", path, size);
     return m_pMixMap;
@@ -426,10 +463,14 @@ SndBase *QivXSound::GetSndBase_Object(uint32_t id) {
 void QivXSound::SetSFXBaseObject(SFX_Base *object, eMAINMAPSTATES slot, int type, int) {
     if (slot != eMM_MAIN)
         return;
-    if (type == 0)
+    if (type == SFXOBJ_SPEECH)
         Speech::Manager::AttachSFXOBJ(1, 0, object);
-    // Type 6 (the front-end and HUD object) goes to the one-shot players,
-    // which come with the menu sounds.
+    if (type == SFXOBJ_FEHUD) {
+        if (m_pFESnd)
+            m_pFESnd->AttachSFXOBJ(object, SFXOBJ_FEHUD);
+        if (m_pCmnSnd)
+            m_pCmnSnd->AttachSFXOBJ(object, SFXOBJ_FEHUD);
+    }
 }
 
 CSTATE_Base *QivXSound::GetPlayerTunerCar(int i) {
@@ -553,39 +594,13 @@ void InitializeQivTunq(bool, int) {
     ++gQivTunqRebuilds;
 }
 
-namespace {
-
-// A menu sound: an instance of the module class, released at once (the
-// module plays the sample on).
-int CreateAndRelease(const char *name, int trigger) {
-    Ruri::ClassHandle *handle = DaruClassHandle(name);
-    if (!Ruri::System::IsInited() || !handle)
-        return -1;
-    Ruri::Parameter data[5];
-    data[0].intVal = trigger < 0 ? 0 : trigger > 2000 ? 2000 : trigger; // Id
-    data[1].intVal = 32767;                                             // Volume
-    data[2].intVal = 4096;                                              // Pitch
-    data[3].intVal = 0;                                                 // Azimuth
-    data[4].intVal = 0;                                                 // Destroy
-    Ruri::Class *instance = nullptr;
-    int r = Ruri::Class::CreateInstance(handle, data, &instance);
-    if (r < 0) {
-        handle->Set(DaruClassId(name));
-        r = Ruri::Class::CreateInstance(handle, data, &instance);
-    }
-    if (instance)
-        instance->Release();
-    return r < 0 ? -1 : 0;
-}
-
-} // namespace
-
-int QivXSound::PlayUISoundFX(int trigger) {
+int QivXSound::PlayUISoundFX(eMenuSoundTriggers trigger) {
     if (!IsSoundEnabled)
         return -1;
-    if (trigger < 199 || (trigger >= 400 && trigger <= 419))
-        return CreateAndRelease("PlayCommonSample", trigger);
-    if (trigger >= 200 && trigger <= 398)
-        return CreateAndRelease("PlayFrontEndSample", trigger);
+    if (trigger < UISND_COMMON_MAX_NUM ||
+        (trigger >= UISND_COMMON_DRIFT_NICE && trigger < UISND_DRIFT_MAX_NUM))
+        return m_pCmnSnd ? m_pCmnSnd->Play(trigger) : -1;
+    if (trigger > UISND_COMMON_MAX_NUM && trigger < UISND_FRONTEND_MAX_NUM)
+        return m_pFESnd ? m_pFESnd->Play(trigger) : -1;
     return -1;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "QivXSound/Dynamic_Mixer/GameDMixImp.hpp"
+#include "QivXSound/MenuSoundTriggers.hpp"
 #include "QivXSound/QivXSND8Wrapper.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "QivXSound/memory/AudioMemBase.hpp"
@@ -71,13 +72,6 @@ enum eMasterMixChannel {
     eCOLLISION_VOL = 9,
 };
 
-// Menu sound triggers of the front end (the hub's map menu uses 351 and 352).
-enum eMenuSoundTriggers {
-    UISND_NONE = -1,
-    UISND_MAIN_MAP_MENU_APPEAR = 351,
-    UISND_MAIN_MAP_MENU_DISAPPEAR = 352,
-};
-
 class QivXSound : public AudioMemBase {
 public:
     QivXSound();
@@ -128,10 +122,10 @@ public:
     void PlayNIS();
     void NISFinished();
 
-    // Plays a menu sound: an instance of the front-end module's class
-    // "PlayCommonSample" (triggers below 199 and 400-419) or
-    // "PlayFrontEndSample" (200-398), released at once. 0 when played.
-    int PlayUISoundFX(int trigger);
+    // Plays a menu sound through the common player (triggers below 199 and
+    // 400-419) or the front-end player (200-398): the player's answer, -1
+    // when no player takes it.
+    int PlayUISoundFX(eMenuSoundTriggers trigger);
 
     // The output mode of the audio settings, forwarded to the wrapper.
     static eSndAudioMode SetAudioModeFromMemoryCard(eSndAudioMode mode);

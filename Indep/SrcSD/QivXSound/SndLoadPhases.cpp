@@ -11,6 +11,8 @@
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/DARUMgrTables.hpp"
+#include "QivXSound/QivXCommon.hpp"
+#include "QivXSound/QivXFrontEnd.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndLog.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_Base.hpp"
@@ -132,8 +134,13 @@ void QivXSound::LoadFrontEndSoundBanks(void (*callback)(void *), void *param) {
     m_pStreamManager = new ("AUD:QivXS_StreamManager") QivXS_StreamManager();
     m_pStreamManager->InitializeStreams(SNDGM_FRONTEND);
     InitializeFrontEnd();
+    if (m_pCmnSnd)
+        m_pCmnSnd->Initialize();
+    if (m_pFESnd)
+        m_pFESnd->Initialize();
     DMixLoadFile(szMixMapFiles[0], nullptr);
     mGameDMixImp.InitMap(m_pMixMap);
+    mGameDMixImp.LogMap(szMixMapFiles[0]);
     MixMapReadyCallback();
     if (gDARUMgr) {
         gDARUMgr->m_ExternalLoadCallback = callback;
@@ -156,6 +163,10 @@ void QivXSound::UnloadFrontEndSoundBanks() {
     mGameDMixImp.DestroyMap();
     gAudioMemoryManager.FreeMemory(m_pMixMap);
     m_pMixMap = nullptr;
+    delete m_pFESnd;
+    m_pFESnd = nullptr;
+    delete m_pCmnSnd;
+    m_pCmnSnd = nullptr;
     UnloadEveryRecord();
     if (gDARUMgr) {
         gDARUMgr->DestroySlots();
@@ -232,6 +243,8 @@ void QivXSound::UnLoadInGameSoundBanks() {
         gAudioMemoryManager.FreeMemory(patch);
         patch = nullptr;
     }
+    delete m_pCmnSnd;
+    m_pCmnSnd = nullptr;
     UnloadEveryRecord();
     if (gDARUMgr) {
         gDARUMgr->DestroySlots();

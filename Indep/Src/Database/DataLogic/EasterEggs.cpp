@@ -21,7 +21,7 @@ constexpr int kNumRows = static_cast<int>(std::size(kEasterEggRows));
 EasterEggsData gTable[kNumRows];
 
 // The front-end sound of an activated egg.
-constexpr int kActivatedSoundTrigger = 2;
+constexpr eMenuSoundTriggers kActivatedSoundTrigger = UISND_COMMON_SELECT;
 
 } // namespace
 

@@ -1,8 +1,9 @@
 #pragma once
 // The dynamic mixer's facade and the game's implementation of it: the audio
 // root creates the mixer at driver start, installs a mix map whenever a world
-// is entered and runs it every frame. The map's preparation and processing
-// come with the mixer; until then an installed map is kept and not run.
+// is entered and runs it every frame; the game's side finds the sound
+// object or controller of each connection record and counts the sound
+// states of each manager.
 
 #include "Nokra/bAllocator.hpp"
 
@@ -27,6 +28,10 @@ enum eCamStates {
     MAX_DMIX_CAMS = 7,
 };
 
+enum eDMXDEBUGPRINT {
+    DMX_PRINT_NONE = 0,
+};
+
 class IDynamicMixer {
 public:
     struct MAP_CREATE_PARAMS {
@@ -35,33 +40,43 @@ public:
         Qiv::Allocator::ICoreAllocator *MixerAllocator = nullptr;
     };
 
-    virtual ~IDynamicMixer() {}
-    virtual void ConnectDMixIO(DMixIO *io) = 0;
-    virtual int GetStateCount(int slot) = 0;
-    virtual void DMixPrintf(const char *format, ...) = 0;
+    IDynamicMixer() {}
+    virtual ~IDynamicMixer();
+    virtual int ConnectDMixIO(DMixIO *io) = 0;
+    virtual int GetStateCount(int state) = 0;
+    virtual int DMixPrintf(const char *format, ...) = 0;
+    // The map's record is going: the object that holds it lets it go.
+    virtual void DisconnectDMixIO(DMixIO *) {}
 
     void CreateMixer(MAP_CREATE_PARAMS &params);
     void InitMap(int *mapImage);
     void ProcessMixMap(float dt);
     void DestroyMap();
     void SetCameraState(int state) { miCamState = state; }
+    // Snapshot data and switches for the snapshot mixer.
+    int InitSnapshots(void *data);
+    void SetSnapshot(int snapshot, bool on);
+    void SetSnapshotTimed(int snapshot, float seconds);
+    DMixIO *GetDMixIO(int state, int copy, int object, int input);
+    void SetDebugPrintStatus(int mask) { mCreateParams.mPrintSelect = mask; }
 
     int miCamState = -1;
     JyxMixMaster *mMixMaster = nullptr;
     MAP_CREATE_PARAMS mCreateParams;
     SnapshotMixer *mpSnapshot = nullptr;
 
-    // The installed map image and the frames run since the mixer was made.
-    int *mpMapImage = nullptr;
+    // Frames run since the mixer was made (for the trace).
     int mFramesProcessed = 0;
-    bool mCreated = false;
 };
 
 } // namespace Tarvel
 
 class GameDMixImp : public Tarvel::IDynamicMixer {
 public:
-    void ConnectDMixIO(Tarvel::DMixIO *io) override;
-    int GetStateCount(int slot) override;
-    void DMixPrintf(const char *format, ...) override;
+    int ConnectDMixIO(Tarvel::DMixIO *io) override;
+    int GetStateCount(int state) override;
+    int DMixPrintf(const char *format, ...) override;
+    void DisconnectDMixIO(Tarvel::DMixIO *io) override;
+    // The trace's line of the installed map: states, copies, records.
+    void LogMap(const char *name);
 };

@@ -1,7 +1,8 @@
 #pragma once
-// The mixer's unit conversions and curve shapes. The table-driven forms come
-// with the mix-map processing; until then pitch is computed directly and only
-// the Q15 forms of the shapes are given.
+// The mixer's unit conversions (hundredths of a decibel, Q15 gains, cents
+// and pitch multipliers) and its ten curve shapes, all integer and table
+// driven. Arguments outside their domains (which sound objects' inputs can
+// carry) are limited to the domain first.
 
 enum eMIXTABLEID {
     SHAPE_DWN_EQPWR = 0,
@@ -19,10 +20,22 @@ enum eMIXTABLEID {
 
 class JyxMixShape {
 public:
+    // h hundredths of a decibel (0 full, -10000 silence) as a Q15 gain.
+    static int GetQ15FromHundredthsdB(int h);
+    // A Q15 gain as hundredths of a decibel, -10000 for 0.
+    static int GetdBFromQ15(int q);
+    static float GetFloatFromHundredthsdB(int h);
     static float GetPitchMultFromCents(int cents);
     // The sound library's pitch multiplier (4096 = 1.0) of v taken as signed
     // 16-bit cents.
     static int GetIntPitchMultFromCents(int v);
-    // The shape's Q15 value at x (0..32767); 0 for an unknown shape.
+    static int GetCentsFromPitchMult(float mult);
+    // The shape's Q15 value at x (0..32767), or with bdBOut its level in
+    // hundredths of a decibel; 0 for shape 10 and above.
     static int GetCurveOutput(eMIXTABLEID shape, int nQ15Ratio, bool bdBOut);
+    static float GetFloatCurveOutput(eMIXTABLEID shape, float f);
+    // A crossfade by angle p (0..16383, a quarter turn) from the start
+    // shape at distance fraction pdistances[0] to the end shape at
+    // pdistances[1].
+    static int GetAzimShapeOutput(eMIXTABLEID etable1, eMIXTABLEID etable2, int *pdistances, int nmixratio);
 };

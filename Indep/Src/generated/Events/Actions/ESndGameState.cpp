@@ -3,8 +3,6 @@
 #include "generated/Events/GameFlowSndState.hpp"
 #include "Nokra/bDebug.hpp"
 
-int GameFlowSndState[kNumGameFlowSndStates];
-
 void ESndGameState::OnProcess() {
     // The index comes from scripts and cinematics: refuse one outside the table.
     if (!bAssert(fState >= 0 && fState < kNumGameFlowSndStates))
