@@ -14,8 +14,11 @@ SlotPool *gAnimPartSlotPool = nullptr;
 } // namespace
 
 void *CAnimPart::operator new(std::size_t size) noexcept {
-    if (!gAnimPartSlotPool)
+    if (!gAnimPartSlotPool) {
         gAnimPartSlotPool = bNewSlotPool(static_cast<int>(size), kPartSlots, "AnimPartSlotPool", 0);
+        if (gAnimPartSlotPool)
+            gAnimPartSlotPool->ClearFlags(SLOTPOOL_FLAG_OVERFLOW_IF_FULL);
+    }
     return gAnimPartSlotPool ? bOMalloc(gAnimPartSlotPool) : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "Misc/Startup.hpp"
 
+#include "Animation/AnimCtrl.hpp"
 #include "Camera/Actions/CDActionDebug.hpp"
 #include "Camera/Actions/CDActionIce.hpp"
 
@@ -716,6 +717,7 @@ void InitializeEverything(int argc, char **argv) {
     Render::Init();
     DynamicSurface::Init();
     InitSpaceNodes();
+    InitAnimCtrls();
     InitWorldModels();
     Step("resource loader");
     InitResourceLoader();
