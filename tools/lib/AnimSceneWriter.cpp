@@ -243,6 +243,10 @@ bool ReadWorldAnimDescription(const std::vector<std::string> &lines, int firstLi
                     n.Matrix[12] = x;
                     n.Matrix[13] = y;
                     n.Matrix[14] = z;
+                } else if (key == "scale") {
+                    if (std::sscanf(value.c_str(), "%f,%f,%f", &n.Matrix[0], &n.Matrix[5], &n.Matrix[10]) !=
+                        3)
+                        return fail("scale needs x,y,z");
                 } else if (key == "speeds") {
                     if (std::sscanf(value.c_str(), "%f,%f,%f", &n.RotateSpeed[0], &n.RotateSpeed[1],
                                     &n.RotateSpeed[2]) != 3)
@@ -289,5 +293,80 @@ bool ReadWorldAnimDescription(const std::vector<std::string> &lines, int firstLi
     }
     if (out.Trees.empty())
         return fail("no tree");
+    return true;
+}
+
+bool ReadAnimDirectoryDescription(const std::vector<std::string> &lines, std::vector<AnimDirectoryScene> &out,
+                                  std::string &error) {
+    int number = 0;
+    for (const std::string &line : lines) {
+        ++number;
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        AnimDirectoryScene s;
+        if (op != "scene" || !(words >> s.Name)) {
+            error = "line " + std::to_string(number) + ": expected \"scene NAME [cars] FILE ...\"";
+            return false;
+        }
+        for (std::string w; words >> w;) {
+            if (w == "cars")
+                s.Cars = true;
+            else if (w.size() < 64)
+                s.Files.push_back(w);
+            else {
+                error = "line " + std::to_string(number) + ": a file name is longer than 63 characters";
+                return false;
+            }
+        }
+        out.push_back(s);
+    }
+    return true;
+}
+
+bool ReadAnimSceneDescription(const std::vector<std::string> &lines, AnimSceneSource &out,
+                              std::string &error) {
+    int number = 0;
+    bool haveScene = false;
+    for (const std::string &line : lines) {
+        ++number;
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == '#')
+            continue;
+        bool ok = true;
+        if (op == "scene") {
+            std::string cars;
+            ok = static_cast<bool>(words >> out.Name >> out.Type >> out.VanishFrame) && out.Name.size() < 20;
+            if (words >> cars)
+                out.HaveCarAnimation = cars == "cars";
+            haveScene = ok;
+        } else if (op == "prop") {
+            std::string name, model;
+            float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            ok = static_cast<bool>(words >> name >> model >> m[12] >> m[13] >> m[14]);
+            const uint32_t models[4] = {bStringHash(model.c_str()), 0, 0, 0};
+            if (ok)
+                out.Entities.push_back(AnimPropRecord(bStringHash(name.c_str()), m, models));
+        } else if (op == "clip") {
+            std::string entity;
+            unsigned a = 0, b = 0, c = 0;
+            ok = static_cast<bool>(words >> entity >> a >> b >> c) && a < 65536 && b < 65536 && c < 65536;
+            if (ok)
+                out.Clips.push_back({bStringHash(entity.c_str()), static_cast<uint16_t>(a),
+                                     static_cast<uint16_t>(b), static_cast<uint16_t>(c)});
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+            return false;
+        }
+    }
+    if (!haveScene) {
+        error = "no \"scene\" line";
+        return false;
+    }
     return true;
 }

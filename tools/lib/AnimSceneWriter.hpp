@@ -91,3 +91,11 @@ void WriteWorldAnimSection(ChunkWriter &w, const WorldAnimSectionSource &section
 // per node "node key value ..." lines and "key x y z" lines of its path.
 bool ReadWorldAnimDescription(const std::vector<std::string> &lines, int firstLine,
                               WorldAnimSectionSource &out, std::string &error);
+
+// A directory description: "scene NAME [cars] FILE ..." lines.
+bool ReadAnimDirectoryDescription(const std::vector<std::string> &lines, std::vector<AnimDirectoryScene> &out,
+                                  std::string &error);
+// A scene description: "scene NAME TYPE VANISH [cars]", then "prop NAME
+// MODEL X Y Z" and "clip ENTITY CLIPSTART SCENESTART DURATION" lines.
+bool ReadAnimSceneDescription(const std::vector<std::string> &lines, AnimSceneSource &out,
+                              std::string &error);

@@ -1,6 +1,7 @@
 #include "Misc/Startup.hpp"
 
 #include "Animation/AnimCtrl.hpp"
+#include "Animation/WorldAnim.hpp"
 #include "Camera/Actions/CDActionDebug.hpp"
 #include "Camera/Actions/CDActionIce.hpp"
 
@@ -719,6 +720,7 @@ void InitializeEverything(int argc, char **argv) {
     InitSpaceNodes();
     InitAnimCtrls();
     InitWorldModels();
+    InitWorldAnims();
     Step("resource loader");
     InitResourceLoader();
     InitTrackLoaders();
