@@ -639,6 +639,7 @@ void LoadTree(bChunk *chunk) {
     }
     anim->m_node_ix = slot;
     anim->mSectionNumber = tree->m_NodePtrArray[0] ? tree->m_NodePtrArray[0]->section_number : section;
+    anim->mHeader = gCurrentHeader;
     anim->Init(section * kNumWorldAnimTrees + static_cast<uint32_t>(slot));
 }
 
@@ -697,7 +698,7 @@ int WorldAnimUnLoader(bChunk *chunk) {
     }
     for (int i = 0; i < kNumWorldAnimTrees; ++i)
         if (WorldAnim *a = g_WorldAnimTrees.g_WorldAnimTrees[i])
-            if (a->mSectionNumber == header->mSectionNumber)
+            if (a->mSectionNumber == header->mSectionNumber || a->mHeader == header)
                 DestroyGroup(i);
     return 1;
 }

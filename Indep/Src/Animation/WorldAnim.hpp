@@ -190,8 +190,11 @@ public:
     WorldAnimNodeInterface *mInterfaces[MAX_NUM_NODES] = {};
     ProcAnim m_ProcAnim[MAX_NUM_NODES];
     bool bInstanceLoaded = false;
-    // The section the group came with (node 0's).
+    // The section the group came with (node 0's), and the header it was
+    // loaded under: either unloading takes the group, so that no group
+    // outlives the chunks it reads.
     unsigned int mSectionNumber = 0;
+    const BBGAnimHeader *mHeader = nullptr;
 };
 
 struct WorldAnimTreePool {
