@@ -183,7 +183,7 @@ int CAnimCtrl::UpdateAnimPose(bool force) {
     if (Anim_Apply_Trans && m_pFnAnim[0])
         m_pFnAnim[0]->EvalSQT(m_fframe, m_animPart.m_pSQTs, nullptr);
     skeleton->PoseSQTToGlobal(m_animPart.m_pSQTs, m_animPart.m_pGlobalMatrices, nullptr);
-    if (m_flags & ANIMCTRL_CORRECT_CHARACTERS) {
+    if (m_flags & CorrectCharacters) {
         const QivGL4Anim::BoneData *bones = skeleton->GetBones();
         for (int i = 0; i < m_animPart.m_numGlobalMatrices; ++i) {
             const float *inv = bones[i].mInvBaseMatrix;

@@ -27,7 +27,7 @@ enum eAnimCtrlPlayState { eACPS_ERROR = -1, eACPS_STOPPED = 0, eACPS_PLAYING = 1
 
 // Play flags.
 enum {
-    ANIMCTRL_CORRECT_CHARACTERS = 1, // skinning transforms from the posed ones
+    CorrectCharacters = 1, // skinning transforms from the posed ones
     ANIMCTRL_FORWARD = 8,
     ANIMCTRL_PINGPONG = 16,
     ANIMCTRL_LOOP = 32,

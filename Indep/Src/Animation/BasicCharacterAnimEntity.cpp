@@ -82,7 +82,7 @@ void CBasicCharacterAnimEntity::StartGroundPlacement() {
 
 bool CBasicCharacterAnimEntity::Skinned() const {
     const CAnimCtrl *ctrl = GetAnimCtrl();
-    return ctrl && (ctrl->m_flags & ANIMCTRL_CORRECT_CHARACTERS);
+    return ctrl && (ctrl->m_flags & CorrectCharacters);
 }
 
 CAnimCtrl *CBasicCharacterAnimEntity::GetAnimCtrl() const {
@@ -126,7 +126,7 @@ bool CBasicCharacterAnimEntity::Init(const CAnimEntityData *data, SpaceNode *par
         ctrl->m_timeScale = r.mTimeScale != 0.0f ? r.mTimeScale : 1.0f;
         const uint32_t f = ControllerFlags(r.mPlayFlags);
         const bool named = r.mSkeletonNameHash != 0;
-        const uint32_t kind = named ? static_cast<uint32_t>(ANIMCTRL_CORRECT_CHARACTERS) : 2u;
+        const uint32_t kind = named ? static_cast<uint32_t>(CorrectCharacters) : 2u;
         ctrl->m_flags = f ? (f | kind) : (ANIMCTRL_FORWARD | ANIMCTRL_LOOP | kind);
         ctrl->m_animPart.Init(skeleton);
         if (named && r.mAltTranslationAnimHash) {
