@@ -66,6 +66,11 @@ int LoaderAnimSceneData(bChunk *chunk) {
         bChunk *child = walker.Next();
         if (!child)
             break;
+        // Children are read in place.
+        if (!bChunkIsAligned(child, 4)) {
+            fault = "a child is not on a 4-byte boundary";
+            break;
+        }
         const unsigned int id = child->GetID();
         if (id == BCHUNK_ANIM_SCENE_HEADER) {
             if (child->GetSize() < static_cast<int>(sizeof(NisScene))) {

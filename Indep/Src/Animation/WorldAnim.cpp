@@ -495,11 +495,14 @@ namespace {
 
 // The chunk after `chunk` when it lies inside the chunks being loaded.
 bChunk *Following(bChunk *chunk, const char *end) {
-    const char *next = reinterpret_cast<const char *>(chunk) + 8 + chunk->GetSize();
-    if (!end || next + 8 > end)
+    const char *here = reinterpret_cast<const char *>(chunk);
+    if (!end || chunk->GetSize() < 0 || chunk->GetSize() > end - here - 8)
+        return nullptr;
+    const char *next = here + 8 + chunk->GetSize();
+    if (end - next < 8 || !bChunkIsAligned(next, 4))
         return nullptr;
     bChunk *c = reinterpret_cast<bChunk *>(const_cast<char *>(next));
-    if (c->GetSize() < 0 || c->GetSize() > end - next - 8 || !bChunkIsAligned(c, 4))
+    if (c->GetSize() < 0 || c->GetSize() > end - next - 8)
         return nullptr;
     return c;
 }
