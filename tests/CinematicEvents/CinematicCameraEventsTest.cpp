@@ -3,7 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Animation/AnimDriverManager.hpp"
+#include "Animation/AnimEntity.hpp"
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/CameraAI.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Support/GameFakes.hpp"
@@ -31,7 +34,7 @@ using namespace Fakes;
 using EventSys::Hash32;
 
 struct Scene : CAnimScene {
-    CAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
+    IAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
     void EnableAICarControl(IVehicle *) override {}
 };
 struct Cinematic : INIS {

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Animation/AnimEntity.hpp"
 #include "Animation/AnimScene.hpp"
+#include "Animation/CopDoorAnim.hpp"
+#include "Animation/NIS.hpp"
 #include "Animation/NISActivity.hpp"
 #include "Support/GameFakes.hpp"
 #include "generated/Events/ENISAeroDynamics.hpp"
@@ -213,12 +216,18 @@ TEST_F(CinematicCarEvents, HidePartOnceTheRenderDataIsLoaded) {
 struct Scene : CAnimScene {
     Log &mLog;
     WorldModel mModel;
-    struct Entity : CAnimEntity {
+    struct Entity : IAnimEntity {
         WorldModel *mModel;
+        bool Init(const CAnimEntityData *, SpaceNode *) override { return true; }
+        void Purge() override {}
+        unsigned int GetInstanceNameHash() const override { return 0; }
+        SpaceNode *GetSpaceNode() const override { return nullptr; }
+        void SetTime(float) override {}
+        void UpdateTimeStep(float) override {}
         WorldModel *GetWorldModel() const override { return mModel; }
     } mEntity;
     explicit Scene(Log &log) : mLog(log) { mEntity.mModel = &mModel; }
-    CAnimEntity *GetAnimEntityWithModelName(const char *n) const override {
+    IAnimEntity *GetAnimEntityWithModelName(const char *n) const override {
         return std::strcmp(n, "driver") == 0 ? const_cast<Entity *>(&mEntity) : nullptr;
     }
     void EnableAICarControl(IVehicle *) override { mLog.push_back("EnableAICarControl"); }

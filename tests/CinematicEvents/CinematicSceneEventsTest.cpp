@@ -6,7 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Animation/AnimEntity.hpp"
+#include "Animation/AnimLocator.hpp"
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "AttribSys/VaultFixture.hpp"
 #include "Support/GameFakes.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -46,7 +49,7 @@ using namespace Fakes;
 using EventSys::Hash32;
 
 struct Scene : CAnimScene {
-    CAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
+    IAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
     void EnableAICarControl(IVehicle *) override {}
 };
 
@@ -171,7 +174,8 @@ TEST_F(CinematicSceneEvents, OverlayMessageAndSceneryGroups) {
     ArenaText pkg("Overlay.fng"), msg("show_title"), empty(""), group("BRIDGE_A");
     FireAndRun(std::move(StaticBlob(ENISOverlayMessage::kEventID).U(pkg.Offset()).U(msg.Offset())), {});
     FireAndRun(std::move(StaticBlob(ENISOverlayMessage::kEventID).U(pkg.Offset()).U(empty.Offset())), {});
-    EXPECT_EQ(rig.Messages(), (std::vector<FengRig::Queued>{{bStringHashUpper("show_title"), "Overlay.fng", false}}));
+    EXPECT_EQ(rig.Messages(),
+              (std::vector<FengRig::Queued>{{bStringHashUpper("show_title"), "Overlay.fng", false}}));
     // The track's groups: the bridge is on until the event switches it off.
     ChunkWriter w;
     WriteSceneryGroups(w, {{"BRIDGE_A", 5, {}}});
@@ -201,14 +205,12 @@ TEST_F(CinematicSceneEvents, PlayEffectAndNukeInTheSimulationFrame) {
     FireAndRun(play(none.Offset()), {});
     FireAndRun(play(boom.Offset()), {});
     // Scene space: the scene is placed 100 along the renderer's x.
-    bMatrix4 first = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {100, 0, 0, 1}};
-    bMatrix4 second = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    CAnimLocator::SetInitialAnimMatricies(&first, &second);
+    CAnimLocator::SetAnimOriginPosition(bVector3(100, 0, 0), 0x4000);
     FireAndRun(
         std::move(
             StaticBlob(ENISPlayEffect::kEventID).U(boom.Offset()).Fl(1).Fl(2).Fl(3).Fl(4).Fl(5).Fl(6).I(1)),
         {});
-    CAnimLocator::Clear();
+    CAnimLocator::SetAnimOriginPosition(bVector3(0, 0, 0), 0);
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(V(packets[0].mPosition), "(-2,3,1)");
     EXPECT_EQ(V(packets[0].mMagnitude), "(-5,6,4)");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Actions/CDActionDrive.hpp"
 #include "Camera/Camera.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "EventSys/EventTestSupport.hpp"

@@ -2,6 +2,7 @@
 // the boot flow for entry point 1 (which ends at once) and the main menu.
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"

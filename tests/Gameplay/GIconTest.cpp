@@ -18,6 +18,7 @@
 #include "Misc/Startup.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Generated/Messages/MNotifyMilestoneProgress.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/GameplaySupport.hpp"

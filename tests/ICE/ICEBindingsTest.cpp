@@ -7,7 +7,9 @@
 #include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
 #include "Nokra/bChunk.hpp"
 #include "World/WorldRender.hpp"
+#include "Animation/AnimEntity.hpp"
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "ICEFakes.hpp"
 
@@ -126,7 +128,7 @@ TEST(ICEBindings, LoaderTakesOnlyTheCameraChunk) {
 namespace {
 
 struct NoScene : CAnimScene {
-    CAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
+    IAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
     void EnableAICarControl(IVehicle *) override {}
 };
 

@@ -3,7 +3,9 @@
 // scene's freeze-frame and the smoke switches.
 #include "Camera/ICE/runtime/Jyx/ICEUserChannels.hpp"
 
+#include "Animation/AnimEntity.hpp"
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
@@ -26,7 +28,7 @@ using namespace icetest;
 using icetake::Take;
 
 struct Scene : CAnimScene {
-    CAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
+    IAnimEntity *GetAnimEntityWithModelName(const char *) const override { return nullptr; }
     void EnableAICarControl(IVehicle *) override {}
 };
 

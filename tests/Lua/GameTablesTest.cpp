@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Animation/AnimChooser.hpp"
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Gameplay/GActivity.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"

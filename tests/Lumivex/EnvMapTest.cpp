@@ -1,7 +1,6 @@
 // The environment map: face bindings, the redraw schedule, the face
 // cameras, the sphere-map positions and the face mesh packets.
 
-#include "Animation/AnimScene.hpp"
 #include "Camera/Camera.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/eDmaE.hpp"

@@ -20,6 +20,7 @@
 #include "RenderDataSupport.hpp"
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Support/DALSupport.hpp"
 #include "Database/DAL/DALOptions.hpp"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "EngineSupport.hpp"
 
 namespace {

@@ -944,9 +944,10 @@ TEST(Program, TheFrontEndStreamsItsEnvironmentMapAndARaceLoadsItsSun) {
     EXPECT_EQ(Lines(race.Output, "Sun: \"MIDDAY\" at (1000.0, 2000.0, 3000.0)").size(), 1u) << race.Output;
     EXPECT_LT(Find(race.Output, "Sun: loaded"), Find(race.Output, "GameFlow: GAMEFLOW_STATE_RACING"))
         << race.Output;
-    // The midday track bundle brings the race's sky dome; the front end's
-    // comes only after the race's region has gone.
-    const std::string dome = "Lumivex: loaded solid list \"TRACKS\\L6R_A.BUN\" (1 solids, 0 of them invalid)";
+    // The midday track bundle brings the race's sky dome (and its world
+    // animations' sign and barrel); the front end's comes only after the
+    // race's region has gone.
+    const std::string dome = "Lumivex: loaded solid list \"TRACKS\\L6R_A.BUN\" (3 solids, 0 of them invalid)";
     EXPECT_EQ(Lines(race.Output, dome).size(), 1u) << race.Output;
     EXPECT_LT(Find(race.Output, dome), Find(race.Output, "GameFlow: GAMEFLOW_STATE_RACING")) << race.Output;
     const std::string fe_dome = "Lumivex: loaded solid list \"TRACKS\\L6R_FE.BUN\"";
@@ -1972,6 +1973,46 @@ std::string FirstDifference(const std::string &a, const std::string &b) {
 }
 
 } // namespace
+
+// The start straight's world animations in the direct race's pictures: the
+// sign hanging over the road swings (its checker board, the only one above
+// the horizon, changes its screen box from frame to frame while the intro's
+// camera looks down the straight), and two runs give the same pictures.
+TEST(Program, TheStartStraightsSignSwingsInTheSamePicturesEachRun) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string a = MakeLogFolder("world-anim-a"), b = MakeLogFolder("world-anim-b");
+    const std::string race = "--headless --frames 170 --SkipFE 1 --disc '" + disc + "'";
+    auto [one, two] =
+        RunTwice(race + " --capture-frames '" + a + "'", race + " --capture-frames '" + b + "'");
+    ASSERT_EQ(one.Status, 0) << one.Output;
+    ASSERT_EQ(two.Status, 0) << two.Output;
+    EXPECT_EQ(Find(one.Output, "WorldAnimLoader:"), std::string::npos) << one.Output;
+    std::set<std::vector<uint32_t>> boxes;
+    for (int i = 1; i <= 170; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
+        const std::vector<uint8_t> first = ReadFile(a + name);
+        ASSERT_GT(first.size(), 24u) << name;
+        EXPECT_EQ(ReadFile(b + name), first) << name;
+        if (i < 130)
+            continue;
+        Host::Display::Picture p;
+        ASSERT_TRUE(TestSupport::ReadPng(a + name, &p)) << name;
+        // The board's light checker squares: pink, above the road's horizon.
+        uint32_t x0 = p.Width, y0 = p.Height, x1 = 0, y1 = 0;
+        for (uint32_t y = 0; y < p.Height / 3; ++y)
+            for (uint32_t x = 0; x < p.Width / 2; ++x) {
+                const uint32_t c = p.Pixels[y * p.Width + x];
+                const int r = c & 255, g = (c >> 8) & 255, bl = (c >> 16) & 255;
+                if (r > g + 12 && bl > g + 12 && std::abs(r - bl) < 16 && r > 100) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+            }
+        if (x1 > x0)
+            boxes.insert({x0, y0, x1, y1});
+    }
+    EXPECT_GT(boxes.size(), 5u) << "the sign does not move on the screen";
+}
 
 // Nothing measured reaches a headless run: two plain runs of the circuit
 // with four computer-driven cars give the same grid, the same events with

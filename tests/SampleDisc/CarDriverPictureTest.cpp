@@ -8,7 +8,7 @@
 // driver.
 //
 // The disc's cars stay loaded once loaded: drawn in a process of their own.
-#include "Animation/AnimScene.hpp"
+#include "Animation/BasicCharacterAnimEntity.hpp"
 #include "Lumivex/eSolid.hpp"
 #include "Support/DiscCarConnection.hpp"
 #include "Support/DisplayPicture.hpp"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Support/DALSupport.hpp"
@@ -320,10 +321,24 @@ TEST_F(RaceActivity, APlayerAnyPadDrivesTakesThePadTheMenusLastUsed) {
         int want[2];
     } cases[] = {
         {"its own pad", true, 1, {JOYSTICK_PORT1 + 2, -1}, JOYSTICK_PORT1 + 1, {JOYSTICK_PORT1 + 2, -1}},
-        {"any pad, the last used", true, 1, {JOYSTICK_PORT_ALL, -1}, JOYSTICK_PORT1 + 3, {JOYSTICK_PORT1 + 3, -1}},
+        {"any pad, the last used",
+         true,
+         1,
+         {JOYSTICK_PORT_ALL, -1},
+         JOYSTICK_PORT1 + 3,
+         {JOYSTICK_PORT1 + 3, -1}},
         {"any pad, none used", true, 1, {JOYSTICK_PORT_ALL, -1}, -1, {JOYSTICK_PORT1, -1}},
-        {"any pad, every pad last", true, 1, {JOYSTICK_PORT_ALL, -1}, JOYSTICK_PORT_ALL, {JOYSTICK_PORT1, -1}},
-        {"two players, the second any pad", true, 2, {JOYSTICK_PORT1, JOYSTICK_PORT_ALL}, JOYSTICK_PORT1 + 2,
+        {"any pad, every pad last",
+         true,
+         1,
+         {JOYSTICK_PORT_ALL, -1},
+         JOYSTICK_PORT_ALL,
+         {JOYSTICK_PORT1, -1}},
+        {"two players, the second any pad",
+         true,
+         2,
+         {JOYSTICK_PORT1, JOYSTICK_PORT_ALL},
+         JOYSTICK_PORT1 + 2,
          {JOYSTICK_PORT1, JOYSTICK_PORT1 + 2}},
         {"no front end", false, 2, {-1, -1}, -1, {0, 1}},
     };

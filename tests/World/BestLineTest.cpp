@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Lumivex/ePolyE.hpp"

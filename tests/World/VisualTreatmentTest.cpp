@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "AttribSys/VaultFixture.hpp"
 #include "Generated/AttribSys/visuallook.hpp"
 #include "Generated/AttribSys/visuallookeffect.hpp"

@@ -48,6 +48,7 @@
 #include "tools/lib/Vp6KeyFrameWriter.hpp"
 #include "tools/lib/SubtitleWriter.hpp"
 #include "tools/lib/AnimBankSource.hpp"
+#include "tools/lib/AnimSceneWriter.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
 #include "tools/lib/MixMapWriter.hpp"
 #include "tools/sndgen/SoundModuleTable.hpp"
@@ -504,6 +505,40 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             }
             w.AlignPayload(16);
             w.AddChunk(op == "animbank" ? 0x00E34010u : 0x00E34009u, image);
+        } else if ((op == "worldanim" || op == "animscene" || op == "animdirectory") && !arg.empty() &&
+                   w.Depth() == 0) {
+            // World animations, a scene container or the scene directory from
+            // their descriptions in data/animation/.
+            const fs::path file = data / "animation" / arg;
+            std::ifstream desc(file);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(desc, l);)
+                lines.push_back(l);
+            std::string error;
+            bool ok = desc.eof();
+            if (ok && op == "worldanim") {
+                WorldAnimSectionSource section;
+                ok = ReadWorldAnimDescription(lines, 1, section, error);
+                if (ok) {
+                    w.AlignChunk(16);
+                    WriteWorldAnimSection(w, section);
+                }
+            } else if (ok && op == "animscene") {
+                AnimSceneSource scene;
+                ok = ReadAnimSceneDescription(lines, scene, error);
+                if (ok)
+                    WriteAnimSceneContainer(w, scene);
+            } else if (ok) {
+                std::vector<AnimDirectoryScene> scenes;
+                ok = ReadAnimDirectoryDescription(lines, scenes, error);
+                if (ok)
+                    WriteAnimDirectory(w, scenes);
+            }
+            if (!ok) {
+                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(),
+                        error.empty() ? "cannot read" : error.c_str());
+                return false;
+            }
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"

@@ -8,7 +8,9 @@
 #include "Camera/Movers/DrivingCameraMover.hpp"
 #include "Render/View.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/AnimChooser.hpp"
+#include "Animation/AnimDriverManager.hpp"
+#include "Animation/NIS.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Generated/Messages/MGamePlayMoment.hpp"
 #include "Generated/Messages/MICECameraFinished.hpp"

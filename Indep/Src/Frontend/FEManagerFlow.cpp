@@ -15,7 +15,7 @@
 #include "Input/IOModule.hpp"
 #include "Input/SteeringWheelDevice.hpp"
 #include "Sim/common/Sim.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Timer.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"

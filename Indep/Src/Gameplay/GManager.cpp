@@ -24,7 +24,7 @@
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GPresentationController.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Generated/Messages/MNotifyMilestoneProgress.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IArticulatedVehicle.hpp"

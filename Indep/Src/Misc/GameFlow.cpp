@@ -1,5 +1,6 @@
 #include "Misc/GameFlow.hpp"
 
+#include "Animation/WorldAnim.hpp"
 #include "Database/DataLogic/EasterEggs.hpp"
 #include "Frontend/Localization/Localize.hpp"
 
@@ -538,6 +539,8 @@ void RegionLoader::Unload() {
     pResourceRegion = pResourceInGameB = pResourceInGameA = nullptr;
     TheTrackStreamer.MakeSpaceInPool(1, true, FORCE_DEFRAG_TOP);
     Localize::LoadLanguageResources(true, false, false, false);
+    DeInitWorldAnims();
+    VerifyWorldAnimCtrls();
     TrackInfo::LoadedTrackInfo = TrackInfo::GetTrackInfo(0);
     CodeOverlayUnloadingGame();
     bFileFlushCachedFiles();

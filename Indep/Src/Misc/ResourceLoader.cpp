@@ -18,6 +18,7 @@ unsigned int IdOf(const bChunk *chunk) {
 }
 
 const char *sCurrentChunkFile = nullptr;
+const char *sCurrentChunkEnd = nullptr;
 
 // Names the file for the loaders while its chunks are handed over.
 struct CurrentChunkFile {
@@ -67,6 +68,10 @@ const char *GetCurrentChunkFileName() {
     return NameOf(sCurrentChunkFile);
 }
 
+const void *GetCurrentChunksEnd() {
+    return sCurrentChunkEnd;
+}
+
 bool CallChunkLoader(bChunk *chunk) {
     return CallLoader(chunk, true) == Dispatch::Handled;
 }
@@ -86,6 +91,8 @@ bool LoadChunks(bChunk *chunks, int size, const char *name) {
     if (!EndianSwapChunksIfNeeded(chunks, size, name))
         return false;
     CurrentChunkFile current(name);
+    const char *previousEnd = sCurrentChunkEnd;
+    sCurrentChunkEnd = reinterpret_cast<const char *>(chunks) + size;
     bool ok = true;
     bChunkWalker walker(chunks, size);
     while (bChunk *chunk = walker.Next()) {
@@ -98,6 +105,7 @@ bool LoadChunks(bChunk *chunks, int size, const char *name) {
                            IdOf(chunk), OffsetOf(chunk, chunks));
         ok = ok && d == Dispatch::Handled;
     }
+    sCurrentChunkEnd = previousEnd;
     return ok;
 }
 

@@ -15,6 +15,9 @@ bool UnloadChunks(bChunk *chunks, int size, const char *name);
 // The file whose chunks are being loaded or unloaded, for the loaders'
 // messages; "(unnamed)" outside LoadChunks and UnloadChunks.
 const char *GetCurrentChunkFileName();
+// The end of the chunks LoadChunks is handing over (their verified range),
+// for loaders that read the chunks after their own; null outside it.
+const void *GetCurrentChunksEnd();
 bool CallChunkLoader(bChunk *chunk);
 // One chunk of the file `name`, which the loaders' messages name.
 bool CallChunkLoader(bChunk *chunk, const char *name);

@@ -3,6 +3,7 @@
 
 #include "Animation/AnimBanks.hpp"
 #include "Animation/AnimDirectory.hpp"
+#include "Animation/AnimSceneData.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/FEngFont.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -89,6 +90,7 @@ const FixedLoader kFixedLoaders[] = {
     {"LoaderWeatherMan", LoaderWeatherMan, UnloaderWeatherMan},
     {"LoaderQivGLAnimations", LoaderQivGLAnimations, UnloaderQivGLAnimations},
     {"LoaderQivGLSkeletons", LoaderQivGLSkeletons, UnloaderQivGLSkeletons},
+    {"LoaderAnimSceneData", LoaderAnimSceneData, UnloaderAnimSceneData},
     {"LoaderAnimDirectoryData", LoaderAnimDirectoryData, UnloaderAnimDirectoryData},
 };
 

@@ -1,5 +1,7 @@
 #include "Misc/Startup.hpp"
 
+#include "Animation/AnimCtrl.hpp"
+#include "Animation/WorldAnim.hpp"
 #include "Camera/Actions/CDActionDebug.hpp"
 #include "Camera/Actions/CDActionIce.hpp"
 
@@ -716,7 +718,9 @@ void InitializeEverything(int argc, char **argv) {
     Render::Init();
     DynamicSurface::Init();
     InitSpaceNodes();
+    InitAnimCtrls();
     InitWorldModels();
+    InitWorldAnims();
     Step("resource loader");
     InitResourceLoader();
     InitTrackLoaders();

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Damage/IAttachmentSystem.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Interfaces/Simables/IAI.hpp"

@@ -12,7 +12,7 @@
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMath.hpp"
 #include "Nokra/bPrintf.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Render/Flares.hpp"
 #include "Render/View.hpp"
 #include "World/Rain.hpp"

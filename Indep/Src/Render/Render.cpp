@@ -1,7 +1,7 @@
 #include "Render/Render.hpp"
 
 #include "Animation/AnimEngineManager.hpp"
-#include "Animation/AnimScene.hpp"
+
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Lumivex/Lumivex.hpp"

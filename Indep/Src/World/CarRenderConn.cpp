@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/vehicle.hpp"

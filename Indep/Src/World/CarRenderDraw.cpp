@@ -3,7 +3,7 @@
 
 #include "World/CarRenderInfo.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/BasicCharacterAnimEntity.hpp"
 #include "Damage/IAttachmentSystem.hpp"
 
 #include "Camera/Camera.hpp"

@@ -1,5 +1,7 @@
 #include "World/CrowdManager.hpp"
 
+#include "Animation/AnimEntity.hpp"
+#include "Animation/AnimPlayer.hpp"
 #include "Animation/AnimScene.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -106,7 +108,7 @@ int DistanceMap::BucketCount(int bucket) const {
     return static_cast<int>((mBucketcounts[bucket / 16] >> (4 * (bucket % 16))) & 0xF);
 }
 
-void DistanceMap::AddAnim(CAnimEntity *entity, float x, float y) {
+void DistanceMap::AddAnim(IAnimEntity *entity, float x, float y) {
     if (mNumAnims >= kMaxAnims)
         return;
     Anim &a = mAnimArray[mNumAnims++];
@@ -225,7 +227,7 @@ void DistanceMap::SetModel(Anim &a, int look, int level) {
     const int code = look * 2 + level;
     if (a.character != code) {
         if (a.e)
-            a.e->SetupWorldModel(gCrowdLodHashes[look][std::min(level, 1)][0], mRenderFlags, false);
+            a.e->SetupWorldModel(gCrowdLodHashes[look][std::min(level, 1)], mRenderFlags, false);
         a.character = static_cast<uint8_t>(code);
     }
     if (!a.enabled) {
@@ -353,7 +355,7 @@ void CrowdManager::DoLoading() {
     const int most = Tweak_Crowds_MaxHighPoly + Tweak_Crowds_MaxLowPoly;
     for (int i = 0; i < scene->GetNumInstancedEntities() && static_cast<int>(mDistMap->mNumAnims) < most;
          ++i) {
-        CAnimEntity *e = scene->GetInstancedEntity(i);
+        IAnimEntity *e = scene->GetInstancedEntity(i);
         if (!e)
             continue;
         if (WorldModel *model = e->GetWorldModel())

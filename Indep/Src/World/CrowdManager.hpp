@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class CAnimEntity;
+class IAnimEntity;
 class CAnimScene;
 struct TrackPositionMarker;
 
@@ -37,7 +37,7 @@ struct Marker {
 
 struct Anim {
     float x, y;
-    CAnimEntity *e;
+    IAnimEntity *e;
     uint16_t assigned;
     uint8_t character; // look x 2 + detail level; 255: none
     uint8_t enabled;
@@ -107,7 +107,7 @@ public:
     void FindExisting();
     void PlaceRemaining();
     int BucketCount(int bucket) const;
-    void AddAnim(CAnimEntity *entity, float x, float y);
+    void AddAnim(IAnimEntity *entity, float x, float y);
 
     Marker mMarkerArray[kMaxMarkers];
     Marker mMarkerExtras[kMaxExtras];

@@ -1,6 +1,6 @@
 #include "World/RenderConn.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/AnimPlayer.hpp"
 #include "Render/EmitterSystem.hpp"
 
 #include "World/CarRender.hpp"

@@ -10,7 +10,7 @@
 #include "Render/AcidForceField.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Render/Render.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Sim/common/Sim.hpp"
 #include "World/common/WCollider.hpp"
 

@@ -6,7 +6,8 @@
 #include <cstddef>
 
 #include "AttribSys/AttribSys.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/BasicCharacterAnimEntity.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"

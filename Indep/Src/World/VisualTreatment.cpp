@@ -1,6 +1,6 @@
 #include "World/VisualTreatment.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "Generated/AttribSys/visuallook.hpp"
 #include "Generated/AttribSys/visuallookeffect.hpp"

@@ -1,7 +1,7 @@
 #include "World/World.hpp"
 #include "World/Rain.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/CameraAI.hpp"
 #include "Gameplay/GManager.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"

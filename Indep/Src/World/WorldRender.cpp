@@ -35,7 +35,7 @@
 #include "World/VectorizedCulling.hpp"
 #include "Lumivex/eVectorizedCulling.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/ISimable.hpp"

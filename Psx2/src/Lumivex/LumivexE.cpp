@@ -29,7 +29,7 @@
 #include "Lumivex/TextureInfoPlat.hpp"
 #include "Lumivex/eViewMatricesE.hpp"
 #include "Lumivex/eViewPlat.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Misc/GameFlow.hpp"

@@ -1,6 +1,6 @@
 #include "Lumivex/eEnvEffectsE.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "Host/dma/Bus.hpp"
 #include "Lumivex/Lumivex.hpp"

@@ -1,6 +1,6 @@
 #include "Lumivex/eEnvMapE.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eDmaE.hpp"

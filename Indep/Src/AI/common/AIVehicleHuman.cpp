@@ -4,7 +4,7 @@
 
 #include "AI/DriveLine/DriveLineSpeed.hpp"
 #include "AI/common/AITarget.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Camera/Actions/CDActionDrive.hpp"
 #include "Camera/Camera.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FEPackageData.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"

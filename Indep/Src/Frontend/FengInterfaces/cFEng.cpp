@@ -9,7 +9,7 @@
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Gameplay/GMoviePlayer.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "generated/Events/ECommitAudioAssets.hpp"
 #include "World/common/WCollisionMgr.hpp"

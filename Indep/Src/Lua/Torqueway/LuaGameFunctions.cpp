@@ -21,7 +21,7 @@
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/AnimChooser.hpp"
 #include "Lua/Torqueway/LuaGameTables.hpp"
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GIcon.hpp"

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/AnimChooser.hpp"
+#include "Animation/NIS.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Gameplay/GActivity.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Generated/AttribSys/table_data.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Input/ISteeringWheel.hpp"

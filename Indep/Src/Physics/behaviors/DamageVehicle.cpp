@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Damage/IAttachmentSystem.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"

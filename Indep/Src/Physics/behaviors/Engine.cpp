@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IAI.hpp"

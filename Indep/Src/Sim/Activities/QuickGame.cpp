@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"

@@ -1,6 +1,6 @@
 #include "Sim/Entities/LocalPlayer.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Database/DAL/DALPauseStates.hpp"

@@ -4,7 +4,7 @@
 
 #include "AI/common/AIPlane.hpp"
 #include "AI/common/AIVehicle.hpp"
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/AttribSys/aggression.hpp"
 #include "Generated/AttribSys/mistakes.hpp"

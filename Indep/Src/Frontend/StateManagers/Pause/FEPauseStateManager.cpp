@@ -1,6 +1,6 @@
 #include "Frontend/StateManagers/Pause/FEPauseStateManager.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Database/DAL/DALCareerIds.hpp"
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALManager.hpp"

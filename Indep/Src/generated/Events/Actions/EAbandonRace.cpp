@@ -1,6 +1,6 @@
 #include "generated/Events/EAbandonRace.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/AnimPlayer.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "generated/Events/ELoadingScreenOn.hpp"

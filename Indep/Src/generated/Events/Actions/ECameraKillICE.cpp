@@ -1,6 +1,7 @@
 #include "generated/Events/ECameraKillICE.hpp"
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 
 void ECameraKillICE::OnProcess() {
     CAnimScene *scene =

@@ -1,6 +1,6 @@
 #include "generated/Events/ENISCopCarDoors.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/CopDoorAnim.hpp"
 
 void ENISCopCarDoors::OnConstruct() {
     if (static_cast<unsigned int>(fCarDoor) <= 3)

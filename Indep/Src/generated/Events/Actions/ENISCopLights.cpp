@@ -1,6 +1,6 @@
 #include "generated/Events/ENISCopLights.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 
 void ENISCopLights::OnConstruct() {
     gTWEAKER_NISLightEnabled = fEnable != 0 ? 1 : 0;

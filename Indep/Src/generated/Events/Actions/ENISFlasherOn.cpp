@@ -1,6 +1,6 @@
 #include "generated/Events/ENISFlasherOn.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Ingame/FENISFlasher.hpp"

@@ -1,6 +1,6 @@
 #include "generated/Events/ENISFreeze.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 
 void ENISFreeze::OnConstruct() {
     if (!INIS::mInstance)

@@ -1,6 +1,6 @@
 #include "generated/Events/ENISPlayEffect.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/AnimLocator.hpp"
 #include "AttribSys/AttribHash.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Nokra/bMatrix.hpp"

@@ -1,6 +1,6 @@
 #include "generated/Events/ENISReattach.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/AnimatedCars.hpp"
 #include "Interfaces/Simables/IDamageable.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"

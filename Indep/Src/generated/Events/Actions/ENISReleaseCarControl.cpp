@@ -1,6 +1,7 @@
 #include "generated/Events/ENISReleaseCarControl.hpp"
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Generated/Messages/MCommandRacerStart.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"

@@ -1,6 +1,6 @@
 #include "generated/Events/ENISShowHud.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 
 void ENISShowHud::OnProcess() {
     if (INIS::mInstance)

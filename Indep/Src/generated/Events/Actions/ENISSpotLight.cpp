@@ -1,6 +1,6 @@
 #include "generated/Events/ENISSpotLight.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 
 void ENISSpotLight::OnConstruct() {
     gFloodLightSize = fRadius;

@@ -1,6 +1,6 @@
 #include "generated/Events/ENISStartCountdown.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 
 void ENISStartCountdown::OnConstruct() {
     if (INIS::mInstance)

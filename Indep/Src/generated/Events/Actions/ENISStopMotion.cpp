@@ -1,6 +1,7 @@
 #include "generated/Events/ENISStopMotion.hpp"
 
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 
 void ENISStopMotion::OnProcess() {
     CAnimScene *scene = INIS::mInstance ? INIS::mInstance->GetAnimScene() : nullptr;

@@ -1,6 +1,7 @@
 #include "generated/Events/EPlayDriverNIS.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/AnimDriverManager.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/CameraAI.hpp"
 #include "Generated/Messages/MDriverNISComplete.hpp"
 

@@ -12,6 +12,7 @@
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 
+#include "Animation/AnimChooser.hpp"
 #include "generated/Events/Actions/RaceNIS.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "QivXSound/QivXSound.hpp"

@@ -1,5 +1,6 @@
 #include "generated/Events/EPlayRecordedNIS.hpp"
 
+#include "Animation/AnimChooser.hpp"
 #include "generated/Events/Actions/RaceNIS.hpp"
 
 using namespace EventActions;

@@ -1,6 +1,6 @@
 #include "generated/Events/EQuitToFE.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/AnimPlayer.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Gameplay/Core/GManagerBase.hpp"

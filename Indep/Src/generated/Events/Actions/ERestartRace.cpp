@@ -1,6 +1,6 @@
 #include "generated/Events/ERestartRace.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/AnimPlayer.hpp"
 #include "Camera/CameraAI.hpp"
 #include "Misc/CameraShake.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"

@@ -1,6 +1,6 @@
 #include "generated/Events/EShowTotalledAnim.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "generated/Events/ENISFlasherOn.hpp"
 
 void EShowTotalledAnim::OnConstruct() {

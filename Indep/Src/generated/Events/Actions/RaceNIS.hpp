@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"

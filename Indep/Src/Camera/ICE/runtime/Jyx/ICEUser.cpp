@@ -1,6 +1,6 @@
 #include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Camera/Camera.hpp"
 #include "Camera/ICE/runtime/Jyx/ICEUserChannels.hpp"

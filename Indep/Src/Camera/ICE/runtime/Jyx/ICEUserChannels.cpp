@@ -1,6 +1,8 @@
 #include "Camera/ICE/runtime/Jyx/ICEUserChannels.hpp"
 
+#include "Animation/AnimDriverManager.hpp"
 #include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "Camera/CameraAI.hpp"
 #include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
