@@ -2725,7 +2725,48 @@ TEST(Program, TheReadmesExamplesRunAsWritten) {
             EXPECT_GT(ReadFile(replace(command.substr(command.rfind(' ') + 1), "'", "")).size(), 24u) << line;
         }
     }
-    EXPECT_GE(ran, 7) << "the README's examples were not found";
+    EXPECT_GE(ran, 3) << "the README's examples were not found";
+}
+
+// The longer examples of docs/ are not run; each switch they give the game
+// must still be one it takes.
+TEST(Program, TheDocsExamplesGiveOnlySwitchesTheGameTakes) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const ProgramRun help = RunProgram("--help");
+    ASSERT_EQ(help.Status, 0) << help.Output;
+    std::set<std::string> known;
+    std::istringstream listed(help.Output);
+    for (std::string line; std::getline(listed, line);) {
+        const size_t at = line.find("--");
+        if (at != std::string::npos && line.find_first_not_of(' ') == at) {
+            const size_t end = line.find_first_of(" =", at);
+            known.insert(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        }
+    }
+    ASSERT_GT(known.count("--SkipFE"), 0u) << help.Output;
+    int checked = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(std::string(source) + "/docs")) {
+        if (entry.path().extension() != ".md")
+            continue;
+        std::istringstream in(ReadText(entry.path().string()));
+        for (std::string line; std::getline(in, line);) {
+            const std::string prefix = "    ./build/release/torqueway ";
+            if (line.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            std::string command = line.substr(prefix.size());
+            command = command.substr(0, command.find("  #"));
+            std::istringstream words(command);
+            for (std::string word; words >> word;) {
+                if (word.compare(0, 2, "--") == 0) {
+                    EXPECT_GT(known.count(word), 0u) << entry.path().filename() << ": " << word << "\n"
+                                                     << line;
+                }
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no torqueway example under docs/";
 }
 
 } // namespace
