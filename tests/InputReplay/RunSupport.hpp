@@ -115,4 +115,23 @@ inline int MatchedFrames(const std::string &output) {
     return frames;
 }
 
+// Each screen a walk looked at ("look: <where>: ..." lines of PadRun::Screen)
+// showed no missing-text marker, no strings drawn over each other and, on a
+// menu, one highlighted row with the highlight bar beside it.
+inline void ExpectCleanScreens(const std::string &output, const std::vector<std::string> &screens) {
+    for (const std::string &where : screens) {
+        const std::vector<std::string> lines = Lines(output, "look: " + where + ": ");
+        std::string all;
+        for (const std::string &l : lines)
+            all += l + "\n";
+        ASSERT_FALSE(lines.empty()) << "the walk did not look at " << where;
+        const std::string &summary = lines[0];
+        EXPECT_NE(summary.find(": placeholders 0, "), std::string::npos) << all;
+        EXPECT_NE(summary.find(", overlaps 0, "), std::string::npos) << all;
+        EXPECT_NE(summary.find(", highlighted 1 of "), std::string::npos) << all;
+        EXPECT_EQ(summary.find(", highlighted 1 of 1,"), std::string::npos) << "a menu of one row? " << all;
+        EXPECT_NE(summary.find(", bar ok"), std::string::npos) << all;
+    }
+}
+
 } // namespace RunSupport
