@@ -141,6 +141,16 @@ constexpr int kPressPasses = 4;
     press(SDL_CONTROLLER_BUTTON_DPAD_UP);
     press(SDL_CONTROLLER_BUTTON_DPAD_UP, 30);
     PadRun::Screen("career row", "FeMainMenu.fng");
+    // Into the audio level and straight back out, then up twice: one row lit.
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    press(SDL_CONTROLLER_BUTTON_A, 30);
+    press(SDL_CONTROLLER_BUTTON_A, 30);
+    press(SDL_CONTROLLER_BUTTON_Y, 30);
+    press(SDL_CONTROLLER_BUTTON_Y, 30);
+    press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    press(SDL_CONTROLLER_BUTTON_DPAD_UP, 30);
+    PadRun::Screen("back from audio and up", "FeMainMenu.fng");
     // The saved body holds the new volume: a later change is undone by loading it.
     const float saved = SoundEffects();
     gTheDALManager.SetFloat(DAL_OPTIONS_SOUND_EFFECTS_VOL, 0.0f, 0, -1, -1);
@@ -210,8 +220,8 @@ TEST(FrontEnd, APadWalksTheOptionsMovesASliderOpensTheControllerOptionsAndSavesO
     EXPECT_EQ(garage[0].find("garage: 0 "), std::string::npos) << garage[0];
     EXPECT_EQ(garage[0].find("garage: -"), std::string::npos) << garage[0];
     // What each screen drew: readable texts, one layer of them, one row lit.
-    ExpectCleanScreens(captured,
-                       {"main menu", "options", "audio", "options again", "main menu again", "career row"});
+    ExpectCleanScreens(captured, {"main menu", "options", "audio", "options again", "main menu again",
+                                  "career row", "back from audio and up"});
 }
 
 } // namespace

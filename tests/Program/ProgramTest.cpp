@@ -2319,8 +2319,10 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
             .size(),
         1u)
         << r.Output;
+    // The front end's bundle brings the menus' pictures.
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"FRONTB1_TEXTURES\"").size(), 1u) << r.Output;
     // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 7u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 8u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
@@ -3022,9 +3024,11 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     ASSERT_GT(last.size(), 24u);
     EXPECT_NE(first, last);
     // Colours at fixed points of the last frame. The menu's rows stand 30
-    // units apart from -110: the main root's four plates are drawn with dark
-    // gaps between them and no fifth row; the highlight bar stands at the
-    // left of the first plate only; the preview column holds text.
+    // units apart from -110 over the menu's backdrop: the main root's four
+    // plates stand out from the gaps between them and there is no fifth
+    // row; the highlight bar stands at the left of the first plate only; the
+    // preview column holds light text; the garage's floor band lies across
+    // the bottom.
     Host::Display::Picture picture;
     ASSERT_TRUE(TestSupport::ReadPng(frames + "/frame-00090.png", &picture));
     ASSERT_GT(picture.Width, 0u);
@@ -3034,24 +3038,27 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
         const uint32_t py = static_cast<uint32_t>((y / 480.0f + 0.5f) * static_cast<float>(picture.Height));
         return picture.Pixels[size_t(py) * picture.Width + px] & 0xFFFFFFu;
     };
+    auto apart = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            d += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+        return d;
+    };
     auto row = [](int n) { return -110.0f + 30.0f * static_cast<float>(n - 1); };
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= 4; ++n)
         for (float x : {-225.0f, -60.0f})
-            EXPECT_NE(at(x, row(n)), 0u) << "row " << n << " at " << x;
-        EXPECT_EQ(at(-60.0f, row(n) + 15.0f), 0u) << "gap under row " << n;
-    }
-    EXPECT_EQ(at(-60.0f, row(5)), 0u) << "no fifth row";
-    EXPECT_EQ(at(-280.0f, row(1)), 0u) << "beside the rows";
-    EXPECT_NE(at(-238.0f, row(1)), at(-247.0f, row(1))) << "the bar on the first row";
+            EXPECT_GT(apart(at(x, row(n)), at(x, row(n) + 15.0f)), 40) << "row " << n << " at " << x;
+    EXPECT_LT(apart(at(-60.0f, row(5)), at(-60.0f, row(5) + 15.0f)), 24) << "no fifth row";
+    EXPECT_LT(apart(at(-280.0f, row(1)), at(-280.0f, row(1) + 15.0f)), 24) << "beside the rows";
+    EXPECT_GT(apart(at(-248.0f, row(1)), at(-236.0f, row(1))), 40) << "the bar on the first row";
     for (int n = 2; n <= 4; ++n)
-        EXPECT_EQ(at(-238.0f, row(n)), at(-247.0f, row(n))) << "no bar on row " << n;
+        EXPECT_LT(apart(at(-248.0f, row(n)), at(-236.0f, row(n))), 16) << "no bar on row " << n;
     int preview = 0;
     for (float x = 60.0f; x < 260.0f; x += 2.0f)
         for (float y = row(1) - 10.0f; y < row(1) + 10.0f; y += 2.0f)
-            preview += at(x, y) != 0u;
+            preview += (at(x, y) & 0xFF) > 150;
     EXPECT_GT(preview, 10) << "the first row's preview";
-    EXPECT_NE(at(0.0f, 150.0f), 0u) << "the garage floor";
-    EXPECT_EQ(at(0.0f, 150.0f), at(-300.0f, 200.0f)) << "one floor colour";
+    EXPECT_LT(apart(at(0.0f, 220.0f), at(-300.0f, 220.0f)), 16) << "one floor colour";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
 }
 
