@@ -1119,6 +1119,39 @@ TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
     Remove(dir);
 }
 
+// A copy of the sample disc whose main menu's package has a version the
+// reader refuses: the refusal names the package, and start-up ends with
+// a message and exit status 1 in place of an empty screen.
+TEST(Program, ARefusedMainMenuPackageEndsTheProgramWithItsReason) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string dir = TestPath("refused-main-menu");
+    Remove(dir);
+    const std::string copy = "mkdir -p '" + dir + "' && cp -r '" + source + "/data' '" + dir + "/data'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    const std::string menu = dir + "/data/frontend/FeMainMenu.fng.txt";
+    std::stringstream read;
+    read << std::ifstream(menu).rdbuf();
+    std::string text = read.str();
+    const size_t file = text.find("\nfile C:FeMainMenu.fng\n");
+    ASSERT_NE(file, std::string::npos);
+    text.insert(file + 1, "version 0x10000\n");
+    std::ofstream(menu) << text;
+    const std::string mkdisc =
+        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    ASSERT_EQ(std::system(mkdisc.c_str()), 0);
+    ProgramRun r =
+        RunProgram("--headless --frames 600 --IsMemcardEnabled 0 --disc '" + dir + "/build/disc.iso'");
+    EXPECT_EQ(r.Status, 1) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEPackageReader: package FeMainMenu.fng: \"PkHd\" version 0x10000").size(), 1u)
+        << r.Output;
+    EXPECT_NE(Find(r.Output, "torqueway: ERROR: the main menu's package \"FeMainMenu.fng\" was refused"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "(unnamed)"), std::string::npos) << r.Output;
+    Remove(dir);
+}
+
 // A copy of the sample disc whose characters' bank claims more animations
 // than its image holds: the bank's chunk is refused with one message naming
 // the bundle and the fault, the skeleton and the track's bank beside it are
