@@ -351,12 +351,34 @@ void cFEngRender::RemoveCachedRender(FEObject *object) {
     }
 }
 
+// Each image a package asks for that no texture pack holds is said once,
+// with the package and the file it names: it draws with the default texture.
+void cFEngRender::ReportMissingImage(const FEObject *object) {
+    static uint32_t reported[64];
+    static int count = 0;
+    for (int i = 0; i < count; ++i)
+        if (reported[i] == object->Handle)
+            return;
+    if (count == static_cast<int>(sizeof reported / sizeof reported[0]))
+        return;
+    reported[count++] = object->Handle;
+    const char *file = mPackage && object->ResourceIndex < mPackage->NumRequests && mPackage->pRequests
+                           ? mPackage->pRequests[object->ResourceIndex].pFilename
+                           : nullptr;
+    bPrintf("FEngRender: package %s asks for image \"%s\" (0x%08X), which no texture pack holds; it draws "
+            "with the default texture\n",
+            mPackage && mPackage->GetName() ? mPackage->GetName() : "(none)", file ? file : "?",
+            object->Handle);
+}
+
 cFEngRender::ImageDraw cFEngRender::BeginImage(FEObject *object, FERenderObject *cached) {
     ImageDraw draw;
     bMatrix4 m;
     MakeRenderMatrix(object->GetObjData(), &m, draw.Colour, object->RenderContext, 1.0f);
     ToScreen(m);
     draw.Texture = GetTextureInfo(object->Handle, 1, 0);
+    if (object->Handle != 0 && !GetTextureInfo(object->Handle, 0, 1))
+        ReportMissingImage(object);
     if (!cached)
         cached = CreateCachedRender(object, draw.Texture);
     else

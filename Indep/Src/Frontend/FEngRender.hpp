@@ -121,6 +121,7 @@ private:
     uint32_t mLayersClosed = 0;
     bool mContextReported = false;
     FEPackage *mPackage = nullptr;
+    void ReportMissingImage(const FEObject *object);
     FEDrawnObject *mDrawn[2] = {nullptr, nullptr};
     int mNumDrawn[2] = {0, 0};
     int mLastFrame = 1;
