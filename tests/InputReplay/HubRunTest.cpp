@@ -446,6 +446,8 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     for (const std::string &c : control)
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: entering the race day").size(), 1u);
+    // What each screen of the way drew: readable texts, one layer, one row lit.
+    ExpectCleanScreens(captured, {"career", "hub map", "hub", "events", "modes", "cars"}, {"cars"});
     const std::vector<std::string> screen = Lines(captured, "test: hub screen ");
     ASSERT_EQ(screen.size(), 1u) << Tail(captured);
     EXPECT_EQ(screen[0].rfind("test: hub screen built, title \"", 0), 0u) << screen[0];

@@ -52,7 +52,7 @@ bool TextureSize(const FEObject *obj, float &w, float &h) {
 constexpr int kTextChars = 1024;
 void StringText(const FEString *s, short *out, bool ownOnly) {
     out[0] = 0;
-    if (!ownOnly && !(s->Flags & FEString::FF_GameText) &&
+    if (!ownOnly && !(s->Flags & FEString::FF_GameText) && s->LabelHash != 0xFFFFFFFFu &&
         Localize::GetLocalizedWideString(out, kTextChars, s->LabelHash) > 0)
         return;
     int n = 0;

@@ -486,7 +486,9 @@ void cFEngRender::GetStringToRender(short *out, FEString *string, int maxChars) 
     scratch[0] = 0;
     const bool gameText = (string->Flags & FEString::FF_GameText) != 0;
     int found = 0;
-    if (!gameText)
+    // A string without a label (hash 0xFFFFFFFF) shows its own text only.
+    const bool labelled = string->LabelHash != kNoLabel;
+    if (!gameText && labelled)
         found = Localize::GetLocalizedWideString(scratch, kScratchChars, string->LabelHash);
     if (!found) {
         const int limit = maxChars < kScratchChars ? maxChars : kScratchChars;
@@ -496,7 +498,7 @@ void cFEngRender::GetStringToRender(short *out, FEString *string, int maxChars) 
                 scratch[n] = own[n];
         scratch[n] = 0;
         // Text that should be localised but is missing shows the marker.
-        if (n > 0 && !gameText)
+        if (n > 0 && !gameText && labelled)
             Localize::GetLocalizedWideString(scratch, kScratchChars, kDebugUnlocalized);
     }
     scratch[kScratchChars - 1] = 0;
