@@ -97,7 +97,8 @@ inline void Screen(const char *where, const char *menu) {
     const ScreenChecks::Report r = ScreenChecks::Look(menu);
     bPrintf("look: %s: %s\n", where, ScreenChecks::Summary(r).c_str());
     std::string more = ScreenChecks::Details(r);
-    if (!r.Placeholders.empty() || !r.Overlaps.empty() || !r.Bar.empty() || r.Highlighted.size() != 1)
+    if (!r.Placeholders.empty() || !r.Overlaps.empty() || !r.Overflows.empty() || !r.Bar.empty() ||
+        r.Highlighted.size() != 1)
         more += r.Listing;
     for (size_t at = 0; at < more.size();) {
         const size_t end = more.find('\n', at);

@@ -137,6 +137,7 @@ inline void ExpectCleanScreens(const std::string &output, const std::vector<std:
         EXPECT_EQ(summary.find(", highlighted 1 of 1,") != std::string::npos, single)
             << (single ? "the menu of one row has more: " : "a menu of one row? ") << all;
         EXPECT_NE(summary.find(", bar ok"), std::string::npos) << all;
+        EXPECT_NE(summary.find(", overflows 0"), std::string::npos) << all;
     }
 }
 

@@ -25,6 +25,8 @@ namespace ScreenChecks {
 struct Report {
     std::vector<std::string> Placeholders;
     std::vector<std::string> Overlaps;
+    // Texts of the menu package wider than the row plate they stand on.
+    std::vector<std::string> Overflows;
     // Rows of the menu package drawn highlighted, and the drawn rows.
     std::vector<std::string> Highlighted;
     int Rows = 0;
@@ -79,7 +81,7 @@ inline Report Look(const char *menu) {
         cFEngRender::mInstance ? cFEngRender::mInstance->GetDrawnObjects(n) : nullptr;
     const uint32_t menuHash = menu ? FEHashUpper(menu) : 0;
     const FEDrawnObject *bar = nullptr;
-    std::vector<const FEDrawnObject *> lit;
+    std::vector<const FEDrawnObject *> lit, plates;
     for (int i = 0; i < n; ++i) {
         const FEDrawnObject &d = drawn[i];
         r.Listing += "  " + Describe(d) + "\n";
@@ -113,9 +115,21 @@ inline Report Look(const char *menu) {
         if (!ScriptColour(o, "HIGHLIGHT", on) || !ScriptColour(o, "UNHIGHLIGHT", off) || on == off)
             continue;
         r.Rows += 1;
+        plates.push_back(&d);
         if (Near(d.Colour, on) && !Near(d.Colour, off)) {
             r.Highlighted.push_back(Describe(d));
             lit.push_back(&d);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const FEDrawnObject &d = drawn[i];
+        if (d.Type != FE_String || !d.Text[0] || !Visible(d) || d.PackageHash != menuHash)
+            continue;
+        const float y = (d.Top + d.Bottom) * 0.5f;
+        for (const FEDrawnObject *p : plates) {
+            const bool on = y >= p->Top && y <= p->Bottom && d.Right > p->Left && d.Left < p->Right;
+            if (on && (d.Left < p->Left - 1 || d.Right > p->Right + 1))
+                r.Overflows.push_back(Describe(d) + " is wider than its plate " + Describe(*p));
         }
     }
     if (bar && Visible(*bar)) {
@@ -129,12 +143,12 @@ inline Report Look(const char *menu) {
     return r;
 }
 
-// One line for the test's output: "placeholders 0, overlaps 0, highlighted 1 of 4, bar ok".
+// One line for the test's output: "placeholders 0, overlaps 0, highlighted 1 of 4, bar ok, overflows 0".
 inline std::string Summary(const Report &r) {
     char s[128];
-    std::snprintf(s, sizeof s, "placeholders %zu, overlaps %zu, highlighted %zu of %d, bar %s",
+    std::snprintf(s, sizeof s, "placeholders %zu, overlaps %zu, highlighted %zu of %d, bar %s, overflows %zu",
                   r.Placeholders.size(), r.Overlaps.size(), r.Highlighted.size(), r.Rows,
-                  r.Bar.empty() ? "ok" : "astray");
+                  r.Bar.empty() ? "ok" : "astray", r.Overflows.size());
     return s;
 }
 
@@ -145,6 +159,8 @@ inline std::string Details(const Report &r) {
         s += "  placeholder: " + p + "\n";
     for (const std::string &o : r.Overlaps)
         s += "  overlap: " + o + "\n";
+    for (const std::string &o : r.Overflows)
+        s += "  overflow: " + o + "\n";
     for (const std::string &h : r.Highlighted)
         s += "  highlighted: " + h + "\n";
     if (!r.Bar.empty())
