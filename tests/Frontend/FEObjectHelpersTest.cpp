@@ -206,6 +206,16 @@ TEST_F(FEObjectHelpersTest, BoundedFormattersNeverWritePastTheirOutput) {
     char *end = FE::String::SNMakeHidden(hidden, sizeof hidden, text);
     EXPECT_STREQ(hidden, "**");
     EXPECT_EQ(end, hidden + 2);
+
+    // LocSPrintf is bounded by its array: the guard bytes after it stay.
+    struct {
+        char Out[6];
+        char Guard[4];
+    } into;
+    std::memset(&into, '#', sizeof into);
+    FE::String::LocSPrintf(into.Out, "{0:s}-{1:d}", "abcdef", 42);
+    EXPECT_STREQ(into.Out, "abcde");
+    EXPECT_EQ(std::string(into.Guard, 4), "####");
 }
 
 TEST_F(FEObjectHelpersTest, LastButtonRecordsAreFiftyAndAFullTableStoresNothing) {

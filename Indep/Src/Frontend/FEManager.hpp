@@ -80,6 +80,7 @@ public:
     bool CanOnlinePause() const;
     // Nothing on this console.
     void SetRichPresence(int presence) { (void)presence; }
+    void UpdateVisualEffects() {}
     static constexpr const char *kHubBundle = "GLOBAL\\InGameHub.bun";
     static constexpr const char *kPreRaceMatchupBundle = "GLOBAL\\PreRaceMatchup.bun";
     static constexpr const char *kPostRaceBundle = "GLOBAL\\InGamePostrace.bun";

@@ -166,6 +166,7 @@ void FEManager::Update() {
         SteeringWheels_StopAllForces();
     if (cFEngJoyInput::mInstance)
         cFEngJoyInput::mInstance->HandleJoy();
+    UpdateVisualEffects();
     if (cFEng::mInstance)
         cFEng::mInstance->Service();
     if (cFEngJoyInput::mInstance)
