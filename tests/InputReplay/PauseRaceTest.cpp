@@ -69,6 +69,7 @@
     press(SDL_CONTROLLER_BUTTON_START);
     passes(60);
     report("start");
+    PadRun::Screen("pause", "FePauseMain.fng");
     const float before = WorldTimeSeconds;
     passes(60);
     bPrintf("test: the world clock moved %s while paused\n", WorldTimeSeconds != before ? "on" : "not");
@@ -126,6 +127,8 @@ TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEn
     EXPECT_EQ(Lines(captured, "test: start: "),
               std::vector<std::string>{"test: start: paused 1, pause mode 1, menu in control, rows 47 48 50"})
         << Tail(captured);
+    // The pause menu as drawn: readable rows on their plates, one of them lit.
+    ExpectCleanScreens(captured, {"pause"});
     EXPECT_EQ(Lines(captured, "test: the world clock moved "),
               (std::vector<std::string>{"test: the world clock moved not while paused",
                                         "test: the world clock moved on after resuming"}));
