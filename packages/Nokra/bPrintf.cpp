@@ -713,6 +713,66 @@ int HandleUserPutString(int channel, const char *text) {
 }
 } // namespace
 
+namespace {
+
+// A character sequence begun at the end of one piece of text and finished
+// in the next: pieces are cut by length, not by character.
+char PendingSequence[4];
+int PendingBytes = 0;
+
+// The length of the UTF-8 sequence a lead byte starts, 0 for a byte that
+// starts none.
+int SequenceLength(unsigned char lead) {
+    return lead >= 0xC2 && lead <= 0xDF   ? 2
+           : lead >= 0xE0 && lead <= 0xEF ? 3
+           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                          : 0;
+}
+
+// The console gets text only: UTF-8 characters, printable ASCII, line
+// breaks and tabs as they are, every other byte as \xNN, so that a name or
+// a file's bytes cannot reach the terminal raw.
+void WriteText(const char *text) {
+    char out[4 * 128 + 8];
+    int n = 0;
+    auto flush = [&] {
+        std::fwrite(out, 1, static_cast<size_t>(n), stdout);
+        n = 0;
+    };
+    auto escape = [&](unsigned char b) { n += std::snprintf(out + n, 5, "\\x%02X", b); };
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+        if (n > static_cast<int>(sizeof(out)) - 8)
+            flush();
+        const unsigned char b = *p;
+        if (PendingBytes > 0) {
+            const int want = SequenceLength(static_cast<unsigned char>(PendingSequence[0]));
+            if ((b & 0xC0) == 0x80) {
+                PendingSequence[PendingBytes++] = static_cast<char>(b);
+                if (PendingBytes == want) {
+                    std::memcpy(out + n, PendingSequence, static_cast<size_t>(want));
+                    n += want;
+                    PendingBytes = 0;
+                }
+                continue;
+            }
+            for (int i = 0; i < PendingBytes; ++i)
+                escape(static_cast<unsigned char>(PendingSequence[i]));
+            PendingBytes = 0;
+        }
+        if (b == '\n' || b == '\t' || b == '\r' || (b >= 0x20 && b < 0x7F)) {
+            out[n++] = static_cast<char>(b);
+        } else if (SequenceLength(b)) {
+            PendingSequence[0] = static_cast<char>(b);
+            PendingBytes = 1;
+        } else {
+            escape(b);
+        }
+    }
+    flush();
+}
+
+} // namespace
+
 void bReleasePutString(int channel, const char *text) {
     if (!EnableReleasePrintf || !text)
         return;
@@ -723,7 +783,7 @@ void bReleasePutString(int channel, const char *text) {
         return;
     }
     int previous = bDisableInterrupts();
-    std::fputs(text, stdout);
+    WriteText(text);
     std::fflush(stdout);
     bRestoreInterrupts(previous);
 }

@@ -9,6 +9,7 @@
 #include "FEng/FETypeLibTable.hpp"
 #include "tools/lib/FngWriter.hpp"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -298,7 +299,8 @@ TEST_F(FEPackageReaderTest, VersionTypeSizesAndObjectlessScripts) {
     Bytes b = TwoObjectPackage();
     uint32_t v = 0x1FFFF;
     std::memcpy(b.data() + 16, &v, 4);
-    EXPECT_NE(Refusal(b).find("version 0x1FFFF"), std::string::npos);
+    // Refused by the package's own name.
+    EXPECT_EQ(Refusal(b).find("Two.fng: \"PkHd\" version 0x1FFFF"), 0u) << Refusal(b);
     v = 0x20000;
     std::memcpy(b.data() + 16, &v, 4);
     EXPECT_EQ(Refusal(b), "");
@@ -379,12 +381,22 @@ TEST_F(FEPackageReaderTest, FailedLoadGivesBackTheLibrariesItTook) {
     EXPECT_EQ(engine->GetFirstLibrary(), nullptr);
     EXPECT_EQ(FEngPoolAllocations(), poolBefore);
 
-    // A library loading itself through its own list nests until refused.
+    // A library loop (a package needing itself, or A needing B needing A)
+    // is refused once, with one message, before any nesting to the limit.
     host.Packages["Loop.fng"] = Build({"package Loop.fng", "file C:Loop.fng", "library Loop.fng"});
-    EXPECT_NE(Refusal(host.Packages["Loop.fng"]).find("cannot be loaded"), std::string::npos);
-    EXPECT_EQ(engine->GetFirstLibrary(), nullptr);
-    EXPECT_EQ(FEPackageReader::GetLoadDepth(), 0);
-    EXPECT_EQ(FEngPoolAllocations(), poolBefore);
+    host.Packages["A.fng"] = Build({"package A.fng", "file C:A.fng", "library B.fng"});
+    host.Packages["B.fng"] = Build({"package B.fng", "file C:B.fng", "library A.fng"});
+    for (const char *name : {"Loop.fng", "A.fng"}) {
+        testing::internal::CaptureStdout();
+        const std::string refusal = Refusal(host.Packages[name]);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(refusal.find(std::string(name) + ": "), std::string::npos) << refusal;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("a library loop"), std::string::npos) << said;
+        EXPECT_EQ(engine->GetFirstLibrary(), nullptr) << name;
+        EXPECT_EQ(FEPackageReader::GetLoadDepth(), 0) << name;
+        EXPECT_EQ(FEngPoolAllocations(), poolBefore) << name;
+    }
 }
 
 TEST_F(FEPackageReaderTest, DamagedPackagesAreRefusedWithTheirReason) {

@@ -131,9 +131,32 @@ TEST_F(FEPackageTest, InvisibleObjectsEvaluateOnlyTheirColour) {
     EXPECT_FLOAT_EQ(Data(obj)->Pos.x, 60.0f);
     EXPECT_NE(obj->Flags & FF_DirtyTransform, 0u);
     EXPECT_NE(obj->Flags & FF_Dirty, 0u);
-    // The constant colour track was written once.
+    // The constant colour track was written once: a change in that update
+    // only.
     EXPECT_TRUE(s->pTracks[0].IsWritten());
+    EXPECT_NE(obj->Flags & FF_DirtyColor, 0u);
+    pkg->Update(engine, 10);
     EXPECT_EQ(obj->Flags & FF_DirtyColor, 0u);
+}
+
+// A highlight script of one colour key: the update that writes the colour
+// marks the object dirty, so the renderer draws it anew; then it is clean.
+TEST_F(FEPackageTest, AOneKeyColourScriptDirtiesTheObjectInTheUpdateThatWritesIt) {
+    FEObject *obj = MakeObject();
+    FEScript *off = AddScript(obj, "UNHIGHLIGHT", 1, AT_Once, 1);
+    SetTrack(off, 0, FETrack_Color, PT_Color).BaseKey.SetVal(FEColor(60, 60, 60, 255));
+    FEScript *on = AddScript(obj, "HIGHLIGHT", 1, AT_Once, 1);
+    SetTrack(on, 0, FETrack_Color, PT_Color).BaseKey.SetVal(FEColor(20, 140, 255, 255));
+    pkg->AddObject(obj);
+    for (FEScript *script : {off, on, off}) {
+        obj->SetScript(script, true);
+        pkg->Update(engine, 1);
+        EXPECT_EQ(Data(obj)->Col.r, script == on ? 255 : 60);
+        EXPECT_NE(obj->Flags & FF_Dirty, 0u) << "the new colour is drawn";
+        pkg->Update(engine, 1);
+        pkg->Update(engine, 1);
+        EXPECT_EQ(obj->Flags & FF_Dirty, 0u) << "then the cached drawing serves";
+    }
 }
 
 TEST_F(FEPackageTest, HoldMaskKeepsEveryDirtyBit) {

@@ -481,4 +481,36 @@ TEST(FEManagerTest, TheDebugBootCarSwitchGoesToTheMainMenuOnceWithPadOne) {
     }
 }
 
+// The career's entry points, and the main menu's flow made by the manager's
+// own hook, which a derived manager may give another.
+TEST(FEManagerTest, TheCareersEntryPointsAndTheMainMenusFlowComesFromItsHook) {
+    const std::vector<int> career = {5, 6, 8, 10, 11, 12, 13, 14, 15, 21, 22};
+    for (int entry = 1; entry <= FEENTRY_HUBMAP_KING_INTRO_GRIP; ++entry) {
+        FEManager root;
+        root.OnQuitToFE(entry);
+        EXPECT_EQ(root.IsEntryPointCareer(), std::find(career.begin(), career.end(), entry) != career.end())
+            << entry;
+    }
+    EventTest::Start();
+    NoCards noCards;
+    struct Hooked : FEManager {
+        std::vector<int> Asked;
+        FEStateManager *CreateMainMenuStateManager(int entry) override {
+            Asked.push_back(entry);
+            return FEManager::CreateMainMenuStateManager(entry);
+        }
+    };
+    {
+        FengRig::Bridge rig;
+        auto root = std::make_unique<Hooked>();
+        root->GotoMainMenu(FEENTRY_HUBMAP);
+        EXPECT_EQ(root->Asked, std::vector<int>{FEENTRY_HUBMAP});
+        EXPECT_EQ(root->GetCurState(), FESTATE_MAIN_MENU);
+        ASSERT_NE(root->GetActiveChild(), nullptr);
+        EXPECT_EQ(root->GetActiveChild()->GetEntryPoint(), FEENTRY_HUBMAP);
+        root->DeleteChildManagers(false);
+    }
+    EventSys::Flush(0);
+}
+
 } // namespace

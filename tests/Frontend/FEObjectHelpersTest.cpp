@@ -130,6 +130,72 @@ TEST_F(FEObjectHelpersTest, PrintfKeepsWhatTheStringsBufferHolds) {
     }
 }
 
+// The group callbacks change the string children only, each child cut to
+// its own buffer, and go on over every child.
+TEST_F(FEObjectHelpersTest, GroupCallbacksSetTextsOnEveryStringChildOnly) {
+    std::unique_ptr<FEGroup> group(Make<FEGroup>(sizeof(FEObjData)));
+    FEString *small = MakeString(0, "...");
+    FEImage *image = Make<FEImage>(sizeof(FEImageData));
+    FEString *large = MakeString(0, "..........");
+    group->AddObject(small);
+    group->AddObject(image);
+    group->AddObject(large);
+    auto text = [](FEString *s) {
+        std::string got;
+        for (const short *c = s->GetString(); c && *c; ++c)
+            got.push_back(static_cast<char>(*c));
+        return got;
+    };
+    FEngGroupFEPrintf printf("abcdefg");
+    group->ForAllChildren(&printf);
+    EXPECT_EQ(text(small), "abc");
+    EXPECT_EQ(text(large), "abcdefg") << "a short child does not cut the text for the next";
+    EXPECT_NE(large->Flags & FEString::FF_GameText, 0u);
+    const short wide[] = {'W', 'x', 0};
+    FEngSetGroupString set(wide);
+    group->ForAllChildren(&set);
+    EXPECT_EQ(text(small), "Wx");
+    EXPECT_EQ(text(large), "Wx");
+    FEngSetGroupLanguageHash label(0x12345678u);
+    group->ForAllChildren(&label);
+    for (FEString *s : {small, large}) {
+        EXPECT_EQ(s->LabelHash, 0x12345678u);
+        EXPECT_EQ(s->Flags & FEString::FF_GameText, 0u);
+    }
+    EXPECT_EQ(image->Type, static_cast<uint32_t>(FE_Image));
+}
+
+// A multi-image's layers: three textures and mask corners, nothing beyond.
+TEST_F(FEObjectHelpersTest, MultiImageLayersHoldTheirTexturesAndMaskCorners) {
+    std::unique_ptr<FEMultiImage> mi(Make<FEMultiImage>(sizeof(FEMultiImageData)));
+    mi->hTexture[0] = 11;
+    mi->hTexture[2] = 33;
+    EXPECT_EQ(mi->GetTexture(0), 11u);
+    EXPECT_EQ(mi->GetTexture(2), 33u);
+    EXPECT_EQ(mi->GetTexture(3), 0xFFFFFFFFu);
+    EXPECT_EQ(mi->GetTexture(-1), 0xFFFFFFFFu);
+    for (int layer = 0; layer < 3; ++layer)
+        mi->SetUVs(layer, {0.1f * layer, 0.2f}, {0.5f, 0.6f + 0.1f * layer});
+    const auto *d = reinterpret_cast<const FEMultiImageData *>(mi->pData);
+    EXPECT_FLOAT_EQ(d->TopLeftUV[2].x, 0.2f);
+    EXPECT_FLOAT_EQ(d->BottomRightUV[1].y, 0.7f);
+    FEVector2 ul{-1, -1}, lr{-1, -1};
+    mi->GetUVs(1, ul, lr);
+    EXPECT_FLOAT_EQ(ul.x, 0.1f);
+    EXPECT_FLOAT_EQ(lr.y, 0.7f);
+    // Layer 3 is ignored both ways; the block is left as it was.
+    mi->SetUVs(3, {9, 9}, {9, 9});
+    FEVector2 untouched{-1, -1}, untouched2{-1, -1};
+    mi->GetUVs(3, untouched, untouched2);
+    EXPECT_FLOAT_EQ(untouched.x, -1.0f);
+    EXPECT_FLOAT_EQ(d->BottomRightUV[2].y, 0.8f);
+    // A data block too small for the layers is never written.
+    std::unique_ptr<FEMultiImage> small(Make<FEMultiImage>(sizeof(FEImageData)));
+    small->SetUVs(0, {9, 9}, {9, 9});
+    small->GetUVs(0, untouched, untouched2);
+    EXPECT_FLOAT_EQ(untouched.x, -1.0f);
+}
+
 TEST_F(FEObjectHelpersTest, BoundedFormattersNeverWritePastTheirOutput) {
     const std::string longText(1000, 'q');
     EXPECT_EQ(FE::String::HashString("%s", longText.c_str()), bStringHash(std::string(399, 'q').c_str()));
@@ -140,6 +206,16 @@ TEST_F(FEObjectHelpersTest, BoundedFormattersNeverWritePastTheirOutput) {
     char *end = FE::String::SNMakeHidden(hidden, sizeof hidden, text);
     EXPECT_STREQ(hidden, "**");
     EXPECT_EQ(end, hidden + 2);
+
+    // LocSPrintf is bounded by its array: the guard bytes after it stay.
+    struct {
+        char Out[6];
+        char Guard[4];
+    } into;
+    std::memset(&into, '#', sizeof into);
+    FE::String::LocSPrintf(into.Out, "{0:s}-{1:d}", "abcdef", 42);
+    EXPECT_STREQ(into.Out, "abcde");
+    EXPECT_EQ(std::string(into.Guard, 4), "####");
 }
 
 TEST_F(FEObjectHelpersTest, LastButtonRecordsAreFiftyAndAFullTableStoresNothing) {

@@ -181,12 +181,18 @@ TEST_F(FEngRenderTest, ImagesAreUnitQuadsThroughTheirMatrixOnTheScreenCentre) {
     // r 64, g 128, b 255, a 255 at half intensity.
     EXPECT_EQ(polys[0]->m_Colours[0], 32u | 64u << 8 | 127u << 16 | 127u << 24);
     EXPECT_EQ(FEngColorToEpolyColor(FEColor(255, 255, 255, 255)), 0x7F7F7F7Fu);
-    // An unknown texture draws with the default one.
+    // An unknown texture draws with the default one, and is said once.
     std::unique_ptr<FEImage> unknown(Make<FEImage>(sizeof(FEImageData)));
     unknown->Handle = 0x12345678;
+    RenderData::Printed printed;
     render->RenderObject(unknown.get());
     ASSERT_NE(unknown->Cached, nullptr);
     EXPECT_EQ(unknown->Cached->mpobTexture.GetTextureInfo(), GetTextureInfo(0x12345678, 1, 0));
+    unknown->Flags |= FF_Dirty;
+    render->RenderObject(unknown.get());
+    render->RenderObject(image.get());
+    EXPECT_EQ(printed.Count("(0x12345678), which no texture pack holds"), 1);
+    EXPECT_EQ(printed.Count("no texture pack holds"), 1) << "a loaded texture is not said";
 }
 
 TEST_F(FEngRenderTest, ACleanObjectDrawsFromItsCacheAndADirtyOneIsRebuilt) {

@@ -103,9 +103,9 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
     run.Press(SDL_CONTROLLER_BUTTON_A); // the first marker
     bPrintf("test: marker chosen, hub state %d, markers %d more, cash %d more\n",
             FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1,
-            static_cast<int>((FEMarkerManager::sInstance ? FEMarkerManager::sInstance->GetPlayerMarkers().size()
-                                                         : 0u) -
-                             markersBefore),
+            static_cast<int>(
+                (FEMarkerManager::sInstance ? FEMarkerManager::sInstance->GetPlayerMarkers().size() : 0u) -
+                markersBefore),
             Value(DAL_CAREER_CASH) - cashBefore);
     run.Press(SDL_CONTROLLER_BUTTON_A); // continue
     run.WaitFor(FEDialogScreen::kPackageName);
@@ -124,8 +124,9 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
         points += day.mPoints;
     bPrintf("test: career with %u point(s), cash %d, %d marker(s)\n", points,
             FE::Career::FECareer::sInstance ? FE::Career::FECareer::sInstance->CurrentCash : -1,
-            FEMarkerManager::sInstance ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
-                                       : -1);
+            FEMarkerManager::sInstance
+                ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
+                : -1);
 }
 
 [[noreturn]] void CaptureHubRun(const std::string &disc, const std::string &logs, const std::string &out,
@@ -152,10 +153,13 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
     run.WaitFor("FeMainMenu.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // career
     run.Passes(30);
+    PadRun::Screen("career", "FeMainMenu.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // continue
     run.WaitFor("FEHubMap.fng");
+    PadRun::Screen("hub map", "FEHubMap.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
     run.WaitFor(FEHubStateManager::kHubPackage);
+    PadRun::Screen("hub", FEHubStateManager::kHubPackage);
     FEHubScreen *screen = FEHubScreen::spInstance;
     // Localised texts are kept packed.
     unsigned short wide[128] = {};
@@ -185,14 +189,19 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
         run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     run.Press(SDL_CONTROLLER_BUTTON_A); // race: the events
     bPrintf("test: hub state %d\n", hub ? hub->GetCurState() : -1);
+    run.Passes(30);
+    PadRun::Screen("events", FEHubStateManager::kHubPackage);
     // The drag race is the second event.
     run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     bPrintf("test: highlighted event %d, icon wanted 0x%08X\n",
             screen && screen->GetCurrentLevel() ? screen->GetCurrentLevel()->GetHighlightedId() : -1,
             FEHubStateManager::mLoadingIcon);
     run.Press(SDL_CONTROLLER_BUTTON_A); // the event: its modes
+    run.Passes(30);
+    PadRun::Screen("modes", FEHubStateManager::kHubPackage);
     run.Press(SDL_CONTROLLER_BUTTON_A); // normal: its cars
     run.Passes(90);                     // the car switch settles
+    PadRun::Screen("cars", FEHubStateManager::kHubPackage);
     bPrintf("test: hub state %d, event %u, car %d\n", hub ? hub->GetCurState() : -1,
             hub ? hub->GetEventIndex() : 0u, Value(DAL_CAREER_CAR, 0));
     Catch<MHubEventStart> started(EventSys::Hash32(0x4B505784u));
@@ -221,7 +230,8 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
         run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
         bPrintf("test: quit: yes\n");
         run.Press(SDL_CONTROLLER_BUTTON_A);
-        for (int i = 0; i < 60 * 60 && !cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage); ++i)
+        for (int i = 0; i < 60 * 60 && !cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage);
+             ++i)
             run.Passes(1);
         run.Passes(60);
         bPrintf("test: quit: hub %s, loading screen %s, pause menu %s, game flow %s, front-end state %d\n",
@@ -350,8 +360,9 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
         bPrintf("test: card career %s, file %s, %u point(s), cash %d, %d marker(s), active race day 0x%08X\n",
                 loaded ? "loaded" : "not loaded", sound ? "sound" : "damaged", cardPoints,
                 FE::Career::FECareer::sInstance ? FE::Career::FECareer::sInstance->CurrentCash : -1,
-                FEMarkerManager::sInstance ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
-                                           : -1,
+                FEMarkerManager::sInstance
+                    ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
+                    : -1,
                 GCareer::sCareerSaveInfo.mActiveHubData.mCurrentHub);
     }
     std::fflush(stdout);
@@ -366,8 +377,10 @@ void ExpectTheWonRaceDaysRewards(const std::string &visit, WonRaceDayReturn &see
     const auto after = [&](const std::string &package) {
         return std::find(pushes.begin(), pushes.end(), "FEng: push " + package) - pushes.begin();
     };
-    for (const char *package : {"FeEventMatchup.fng", "FESdominate.fng", "FEMarkerSelection.fng", "FeDialog.fng"})
-        EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push ") + package), 1) << package;
+    for (const char *package :
+         {"FeEventMatchup.fng", "FESdominate.fng", "FEMarkerSelection.fng", "FeDialog.fng"})
+        EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push ") + package), 1)
+            << package;
     EXPECT_LT(after("FeEventMatchup.fng"), after("FESdominate.fng"));
     EXPECT_LT(after("FESdominate.fng"), after("FEMarkerSelection.fng"));
     EXPECT_LT(after("FEMarkerSelection.fng"), after("FeDialog.fng"));
@@ -384,13 +397,15 @@ void ExpectTheWonRaceDaysRewards(const std::string &visit, WonRaceDayReturn &see
     EXPECT_EQ(dominateWaiting, 0) << "the race day is won, not dominated: " << outro[0];
     const std::vector<std::string> chosen = Lines(visit, "test: marker chosen, hub state 12, markers ");
     ASSERT_EQ(chosen.size(), 1u) << Tail(visit);
-    ASSERT_EQ(std::sscanf(chosen[0].c_str(), "test: marker chosen, hub state 12, markers %d more, cash %d more",
+    ASSERT_EQ(std::sscanf(chosen[0].c_str(),
+                          "test: marker chosen, hub state 12, markers %d more, cash %d more",
                           &seen.MoreMarkers, &seen.MoreCash),
               2)
         << chosen[0];
     EXPECT_GE(seen.MoreMarkers, 0) << chosen[0];
     EXPECT_GE(seen.MoreCash, 0) << chosen[0];
-    EXPECT_GT(seen.MoreMarkers + seen.MoreCash, 0) << "the picked marker gives the career something: " << chosen[0];
+    EXPECT_GT(seen.MoreMarkers + seen.MoreCash, 0)
+        << "the picked marker gives the career something: " << chosen[0];
     EXPECT_EQ(Lines(visit, "test: leave question, hub state "),
               std::vector<std::string>{"test: leave question, hub state 38"})
         << "the won (not dominated) race day asks whether to leave" << Tail(visit);
@@ -402,8 +417,9 @@ void ExpectTheWonRaceDaysRewards(const std::string &visit, WonRaceDayReturn &see
     const std::vector<std::string> bar = Lines(visit, "test: score bar ");
     ASSERT_EQ(bar.size(), 1u) << Tail(visit);
     int toReach = -1;
-    ASSERT_EQ(std::sscanf(bar[0].c_str(), "test: score bar %d of %d, win %d", &toReach, &seen.Dominate, &seen.Win),
-              3)
+    ASSERT_EQ(
+        std::sscanf(bar[0].c_str(), "test: score bar %d of %d, win %d", &toReach, &seen.Dominate, &seen.Win),
+        3)
         << bar[0];
     const std::vector<std::string> careerNow = Lines(visit, "test: career with ");
     ASSERT_EQ(careerNow.size(), 1u) << Tail(visit);
@@ -430,6 +446,8 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     for (const std::string &c : control)
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: entering the race day").size(), 1u);
+    // What each screen of the way drew: readable texts, one layer, one row lit.
+    ExpectCleanScreens(captured, {"career", "hub map", "hub", "events", "modes", "cars"}, {"cars"});
     const std::vector<std::string> screen = Lines(captured, "test: hub screen ");
     ASSERT_EQ(screen.size(), 1u) << Tail(captured);
     EXPECT_EQ(screen[0].rfind("test: hub screen built, title \"", 0), 0u) << screen[0];
@@ -505,11 +523,13 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     // race day, confirming leaves to the main menu, and the career is saved
     // on the way (one save, after the rewards were taken).
     EXPECT_EQ(Lines(way, "test: quit row "), std::vector<std::string>{"test: quit row highlighted"});
-    EXPECT_EQ(Lines(way, "test: quit question, hub state "),
-              std::vector<std::string>{"test: quit question, hub state " +
-                                       std::to_string(FEHubStateManager::STATE_DIALOG_CONFIRM_RETIRE_NOTDOMINATED)})
+    EXPECT_EQ(
+        Lines(way, "test: quit question, hub state "),
+        std::vector<std::string>{"test: quit question, hub state " +
+                                 std::to_string(FEHubStateManager::STATE_DIALOG_CONFIRM_RETIRE_NOTDOMINATED)})
         << Tail(captured);
-    EXPECT_EQ(Lines(way, "test: confirm highlighted "), std::vector<std::string>{"test: confirm highlighted yes"});
+    EXPECT_EQ(Lines(way, "test: confirm highlighted "),
+              std::vector<std::string>{"test: confirm highlighted yes"});
     EXPECT_EQ(Lines(way, "test: left the race day, hub flow "),
               std::vector<std::string>{"test: left the race day, hub flow ended"})
         << Tail(captured);
@@ -540,9 +560,10 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_EQ(activeDay, 0u) << "left after the rewards, the race day's key is cleared: " << card[0];
 
     // The program replays the log by itself: the same screens every frame.
-    const ProgramRun replay = RunProgram(
-        "timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --replay '" +
-        capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
+    const ProgramRun replay =
+        RunProgram("timeout -s KILL 120 " + BuildDir() +
+                   "/torqueway --headless --SkipCareerIntro 1 --replay '" + capture.Folder.Path +
+                   "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MatchedFrames(replay.Output), 100) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);

@@ -86,13 +86,16 @@ constexpr int kPressPasses = 4;
     if (!run.Reach("FeMainMenu.fng"))
         _exit(16);
     passes(30);
+    PadRun::Screen("main menu", "FeMainMenu.fng");
     auto press = [&](SDL_GameControllerButton button, int settle = 0) { run.Press(button, settle); };
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     press(SDL_CONTROLLER_BUTTON_A, 30);
     bPrintf("test: options at %s\n", Where().c_str());
+    PadRun::Screen("options", "FeMainMenu.fng");
     press(SDL_CONTROLLER_BUTTON_A, 30);
     bPrintf("test: audio at %s\n", Where().c_str());
+    PadRun::Screen("audio", "FeMainMenu.fng");
     bPrintf("test: volume %.2f shown \"%s\"\n", static_cast<double>(SoundEffects()),
             Text("FeMainMenu.fng", "OPTION_DATA_1").c_str());
     press(SDL_CONTROLLER_BUTTON_A, 10);
@@ -103,6 +106,7 @@ constexpr int kPressPasses = 4;
     press(SDL_CONTROLLER_BUTTON_A, 10);
     press(SDL_CONTROLLER_BUTTON_Y, 30);
     bPrintf("test: back at %s\n", Where().c_str());
+    PadRun::Screen("options again", "FeMainMenu.fng");
     for (int i = 0; i < 3; ++i)
         press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     bPrintf("test: controls row at %s\n", Where().c_str());
@@ -132,6 +136,21 @@ constexpr int kPressPasses = 4;
             FeGarageMain::spInstance ? FeGarageMain::spInstance->mCamerasFinished - shots : -1);
     press(SDL_CONTROLLER_BUTTON_Y, 30);
     bPrintf("test: left at %s, %d save(s)\n", Where().c_str(), FEMemcardStateManager::GetNumSaves());
+    PadRun::Screen("main menu again", "FeMainMenu.fng");
+    // Up twice from the options row: to the career row, the only one lit.
+    press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    press(SDL_CONTROLLER_BUTTON_DPAD_UP, 30);
+    PadRun::Screen("career row", "FeMainMenu.fng");
+    // Into the audio level and straight back out, then up twice: one row lit.
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    press(SDL_CONTROLLER_BUTTON_A, 30);
+    press(SDL_CONTROLLER_BUTTON_A, 30);
+    press(SDL_CONTROLLER_BUTTON_Y, 30);
+    press(SDL_CONTROLLER_BUTTON_Y, 30);
+    press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    press(SDL_CONTROLLER_BUTTON_DPAD_UP, 30);
+    PadRun::Screen("back from audio and up", "FeMainMenu.fng");
     // The saved body holds the new volume: a later change is undone by loading it.
     const float saved = SoundEffects();
     gTheDALManager.SetFloat(DAL_OPTIONS_SOUND_EFFECTS_VOL, 0.0f, 0, -1, -1);
@@ -200,6 +219,9 @@ TEST(FrontEnd, APadWalksTheOptionsMovesASliderOpensTheControllerOptionsAndSavesO
     ASSERT_EQ(garage.size(), 1u) << Tail(captured);
     EXPECT_EQ(garage[0].find("garage: 0 "), std::string::npos) << garage[0];
     EXPECT_EQ(garage[0].find("garage: -"), std::string::npos) << garage[0];
+    // What each screen drew: readable texts, one layer of them, one row lit.
+    ExpectCleanScreens(captured, {"main menu", "options", "audio", "options again", "main menu again",
+                                  "career row", "back from audio and up"});
 }
 
 } // namespace

@@ -4,15 +4,18 @@
 // folder as the host's files, and the pad's presses between main-loop
 // passes of one field each.
 
+#include "Support/ScreenChecks.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
+#include "Host/display/FrameCapture.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -36,9 +39,13 @@ inline SDL_Joystick *Start(const std::string &out, int *padIndex = nullptr) {
 }
 
 // A headless display and the disc folder as the host's files; exits 15
-// when the folder is refused.
+// when the folder is refused. With TW_WALK_FRAMES=DIR the walk's frames are
+// written there as PNG files, to look at.
 inline void UseDisc(const std::string &disc) {
     Host::Display::SetHeadless(true);
+    if (const char *frames = std::getenv("TW_WALK_FRAMES"))
+        if (Host::Display::StartCapture(frames, 0))
+            std::atexit([] { Host::Display::StopCapture(); });
     if (!Host::HostFiles::SetRoot(disc.c_str()))
         _exit(15);
 }
@@ -82,5 +89,23 @@ private:
     int mPressPasses;
     float mFieldMs;
 };
+
+// What the last frame showed, said in the output: "look: <where>:
+// <summary>", then a line for each fault and, with faults, every object
+// drawn. `menu` is the package whose highlighted rows are counted.
+inline void Screen(const char *where, const char *menu) {
+    const ScreenChecks::Report r = ScreenChecks::Look(menu);
+    bPrintf("look: %s: %s\n", where, ScreenChecks::Summary(r).c_str());
+    std::string more = ScreenChecks::Details(r);
+    if (!r.Placeholders.empty() || !r.Overlaps.empty() || !r.Overflows.empty() || !r.Bar.empty() ||
+        r.Highlighted.size() != 1)
+        more += r.Listing;
+    for (size_t at = 0; at < more.size();) {
+        const size_t end = more.find('\n', at);
+        bPrintf("look: %s: %s\n", where,
+                more.substr(at, end == std::string::npos ? std::string::npos : end - at).c_str());
+        at = end == std::string::npos ? more.size() : end + 1;
+    }
+}
 
 } // namespace PadRun

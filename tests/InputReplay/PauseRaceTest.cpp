@@ -69,6 +69,7 @@
     press(SDL_CONTROLLER_BUTTON_START);
     passes(60);
     report("start");
+    PadRun::Screen("pause", "FePauseMain.fng");
     const float before = WorldTimeSeconds;
     passes(60);
     bPrintf("test: the world clock moved %s while paused\n", WorldTimeSeconds != before ? "on" : "not");
@@ -94,7 +95,8 @@
     press(SDL_CONTROLLER_BUTTON_A);
     passes(60);
     report("quit");
-    bPrintf("test: after quit: dialog %s\n", cFEng::mInstance->IsPackagePushed("FeDialog.fng") ? "pushed" : "gone");
+    bPrintf("test: after quit: dialog %s\n",
+            cFEng::mInstance->IsPackagePushed("FeDialog.fng") ? "pushed" : "gone");
     // A direct race has no race day: the front end comes back at the main
     // menu, within a minute of passes.
     int left = 0;
@@ -125,6 +127,8 @@ TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEn
     EXPECT_EQ(Lines(captured, "test: start: "),
               std::vector<std::string>{"test: start: paused 1, pause mode 1, menu in control, rows 47 48 50"})
         << Tail(captured);
+    // The pause menu as drawn: readable rows on their plates, one of them lit.
+    ExpectCleanScreens(captured, {"pause"});
     EXPECT_EQ(Lines(captured, "test: the world clock moved "),
               (std::vector<std::string>{"test: the world clock moved not while paused",
                                         "test: the world clock moved on after resuming"}));
@@ -138,12 +142,14 @@ TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEn
     EXPECT_EQ(Lines(captured, "test: quit: "),
               std::vector<std::string>{"test: quit: paused 0, pause mode 0, menu away, rows"})
         << Tail(captured);
-    EXPECT_EQ(Lines(captured, "test: after quit: "), std::vector<std::string>{"test: after quit: dialog gone"});
+    EXPECT_EQ(Lines(captured, "test: after quit: "),
+              std::vector<std::string>{"test: after quit: dialog gone"});
     // The race is left for the front end, which takes control at the main
     // menu with the race, the pause menu and the loading screen gone.
-    EXPECT_EQ(Lines(captured, "test: left: "),
-              std::vector<std::string>{"test: left: game flow GAMEFLOW_STATE_IN_FRONTEND, main menu in control, "
-                                       "loading screen down, pause menu gone"})
+    EXPECT_EQ(
+        Lines(captured, "test: left: "),
+        std::vector<std::string>{"test: left: game flow GAMEFLOW_STATE_IN_FRONTEND, main menu in control, "
+                                 "loading screen down, pause menu gone"})
         << Tail(captured);
     // In order after the yes: the loading screen goes up, the race unloads
     // under it, the front end comes back and takes it down, and the main

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,31 @@ inline int MatchedFrames(const std::string &output) {
         std::sscanf(verdict[0].c_str() + all, "the checksums of all %d frames matched", &frames) != 1)
         return -1;
     return frames;
+}
+
+// Each screen a walk looked at ("look: <where>: ..." lines of PadRun::Screen)
+// showed no missing-text marker, no strings drawn over each other and, on a
+// menu, one highlighted row with the highlight bar beside it.
+// `oneRow` names the screens whose menu has a single row by the data (a
+// career with one car), where one lit row of one is right.
+inline void ExpectCleanScreens(const std::string &output, const std::vector<std::string> &screens,
+                               const std::vector<std::string> &oneRow = {}) {
+    for (const std::string &where : screens) {
+        const bool single = std::find(oneRow.begin(), oneRow.end(), where) != oneRow.end();
+        const std::vector<std::string> lines = Lines(output, "look: " + where + ": ");
+        std::string all;
+        for (const std::string &l : lines)
+            all += l + "\n";
+        ASSERT_FALSE(lines.empty()) << "the walk did not look at " << where;
+        const std::string &summary = lines[0];
+        EXPECT_NE(summary.find(": placeholders 0, "), std::string::npos) << all;
+        EXPECT_NE(summary.find(", overlaps 0, "), std::string::npos) << all;
+        EXPECT_NE(summary.find(", highlighted 1 of "), std::string::npos) << all;
+        EXPECT_EQ(summary.find(", highlighted 1 of 1,") != std::string::npos, single)
+            << (single ? "the menu of one row has more: " : "a menu of one row? ") << all;
+        EXPECT_NE(summary.find(", bar ok"), std::string::npos) << all;
+        EXPECT_NE(summary.find(", overflows 0"), std::string::npos) << all;
+    }
 }
 
 } // namespace RunSupport

@@ -222,6 +222,37 @@ TEST(Printf, TerminalGoesThroughTheUserHook) {
     EnableReleasePrintf = 0;
 }
 
+// The console gets text: bytes that are no UTF-8 character (a packed
+// localised text, a file's bytes) are written escaped, characters as they
+// are even when a long line cuts one in two.
+TEST(Printf, TheConsoleEscapesBytesThatAreNotText) {
+    EnableReleasePrintf = 1;
+    struct Case {
+        std::string In, Out;
+    };
+    const std::vector<Case> cases = {
+        {"A[\x8B\x8D\x91]\n", "A[\\x8B\\x8D\\x91]\n"},
+        {"\xD0\x9A\xD0\xB0\xD1\x80 \t\r\n", "\xD0\x9A\xD0\xB0\xD1\x80 \t\r\n"},
+        {"bell\x07 \x1B[31m", "bell\\x07 \\x1B[31m"},
+        {"\xD0 cut", "\\xD0 cut"},
+        {"\xFF\xFE", "\\xFF\\xFE"},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStdout();
+        bReleasePrintf("%s", c.In.c_str());
+        bReleasePrintf("\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Out + "\n") << c.In;
+    }
+    // A Cyrillic line longer than a piece: no character is cut.
+    std::string cyrillic;
+    for (int i = 0; i < 200; ++i)
+        cyrillic += "\xD0\x96";
+    testing::internal::CaptureStdout();
+    bReleasePrintf("a%s\n", cyrillic.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "a" + cyrillic + "\n");
+    EnableReleasePrintf = 0;
+}
+
 TEST(Printf, StatisticsCountCalls) {
     int before = bVSPrintfCount.load();
     char buffer[8];

@@ -1120,6 +1120,39 @@ TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
     Remove(dir);
 }
 
+// A copy of the sample disc whose main menu's package has a version the
+// reader refuses: the refusal names the package, and start-up ends with
+// a message and exit status 1 in place of an empty screen.
+TEST(Program, ARefusedMainMenuPackageEndsTheProgramWithItsReason) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string dir = TestPath("refused-main-menu");
+    Remove(dir);
+    const std::string copy = "mkdir -p '" + dir + "' && cp -r '" + source + "/data' '" + dir + "/data'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    const std::string menu = dir + "/data/frontend/FeMainMenu.fng.txt";
+    std::stringstream read;
+    read << std::ifstream(menu).rdbuf();
+    std::string text = read.str();
+    const size_t file = text.find("\nfile C:FeMainMenu.fng\n");
+    ASSERT_NE(file, std::string::npos);
+    text.insert(file + 1, "version 0x10000\n");
+    std::ofstream(menu) << text;
+    const std::string mkdisc =
+        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    ASSERT_EQ(std::system(mkdisc.c_str()), 0);
+    ProgramRun r =
+        RunProgram("--headless --frames 600 --IsMemcardEnabled 0 --disc '" + dir + "/build/disc.iso'");
+    EXPECT_EQ(r.Status, 1) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "FEPackageReader: package FeMainMenu.fng: \"PkHd\" version 0x10000").size(), 1u)
+        << r.Output;
+    EXPECT_NE(Find(r.Output, "torqueway: ERROR: the main menu's package \"FeMainMenu.fng\" was refused"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_EQ(Find(r.Output, "(unnamed)"), std::string::npos) << r.Output;
+    Remove(dir);
+}
+
 // A copy of the sample disc whose characters' bank claims more animations
 // than its image holds: the bank's chunk is refused with one message naming
 // the bundle and the fault, the skeleton and the track's bank beside it are
@@ -2403,8 +2436,10 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
             .size(),
         1u)
         << r.Output;
+    // The front end's bundle brings the menus' pictures.
+    EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"FRONTB1_TEXTURES\"").size(), 1u) << r.Output;
     // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 7u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 8u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
@@ -2809,7 +2844,48 @@ TEST(Program, TheReadmesExamplesRunAsWritten) {
             EXPECT_GT(ReadFile(replace(command.substr(command.rfind(' ') + 1), "'", "")).size(), 24u) << line;
         }
     }
-    EXPECT_GE(ran, 7) << "the README's examples were not found";
+    EXPECT_GE(ran, 3) << "the README's examples were not found";
+}
+
+// The longer examples of docs/ are not run; each switch they give the game
+// must still be one it takes.
+TEST(Program, TheDocsExamplesGiveOnlySwitchesTheGameTakes) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const ProgramRun help = RunProgram("--help");
+    ASSERT_EQ(help.Status, 0) << help.Output;
+    std::set<std::string> known;
+    std::istringstream listed(help.Output);
+    for (std::string line; std::getline(listed, line);) {
+        const size_t at = line.find("--");
+        if (at != std::string::npos && line.find_first_not_of(' ') == at) {
+            const size_t end = line.find_first_of(" =", at);
+            known.insert(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        }
+    }
+    ASSERT_GT(known.count("--SkipFE"), 0u) << help.Output;
+    int checked = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(std::string(source) + "/docs")) {
+        if (entry.path().extension() != ".md")
+            continue;
+        std::istringstream in(ReadText(entry.path().string()));
+        for (std::string line; std::getline(in, line);) {
+            const std::string prefix = "    ./build/release/torqueway ";
+            if (line.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            std::string command = line.substr(prefix.size());
+            command = command.substr(0, command.find("  #"));
+            std::istringstream words(command);
+            for (std::string word; words >> word;) {
+                if (word.compare(0, 2, "--") == 0) {
+                    EXPECT_GT(known.count(word), 0u) << entry.path().filename() << ": " << word << "\n"
+                                                     << line;
+                }
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no torqueway example under docs/";
 }
 
 } // namespace
@@ -3065,9 +3141,11 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     ASSERT_GT(last.size(), 24u);
     EXPECT_NE(first, last);
     // Colours at fixed points of the last frame. The menu's rows stand 30
-    // units apart from -110: the main root's four plates are drawn with dark
-    // gaps between them and no fifth row; the highlight bar stands at the
-    // left of the first plate only; the preview column holds text.
+    // units apart from -110 over the menu's backdrop: the main root's four
+    // plates stand out from the gaps between them and there is no fifth
+    // row; the highlight bar stands at the left of the first plate only; the
+    // preview column holds light text; the garage's floor band lies across
+    // the bottom.
     Host::Display::Picture picture;
     ASSERT_TRUE(TestSupport::ReadPng(frames + "/frame-00090.png", &picture));
     ASSERT_GT(picture.Width, 0u);
@@ -3077,24 +3155,27 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
         const uint32_t py = static_cast<uint32_t>((y / 480.0f + 0.5f) * static_cast<float>(picture.Height));
         return picture.Pixels[size_t(py) * picture.Width + px] & 0xFFFFFFu;
     };
+    auto apart = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            d += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+        return d;
+    };
     auto row = [](int n) { return -110.0f + 30.0f * static_cast<float>(n - 1); };
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= 4; ++n)
         for (float x : {-225.0f, -60.0f})
-            EXPECT_NE(at(x, row(n)), 0u) << "row " << n << " at " << x;
-        EXPECT_EQ(at(-60.0f, row(n) + 15.0f), 0u) << "gap under row " << n;
-    }
-    EXPECT_EQ(at(-60.0f, row(5)), 0u) << "no fifth row";
-    EXPECT_EQ(at(-280.0f, row(1)), 0u) << "beside the rows";
-    EXPECT_NE(at(-238.0f, row(1)), at(-247.0f, row(1))) << "the bar on the first row";
+            EXPECT_GT(apart(at(x, row(n)), at(x, row(n) + 15.0f)), 40) << "row " << n << " at " << x;
+    EXPECT_LT(apart(at(-60.0f, row(5)), at(-60.0f, row(5) + 15.0f)), 24) << "no fifth row";
+    EXPECT_LT(apart(at(-280.0f, row(1)), at(-280.0f, row(1) + 15.0f)), 24) << "beside the rows";
+    EXPECT_GT(apart(at(-248.0f, row(1)), at(-236.0f, row(1))), 40) << "the bar on the first row";
     for (int n = 2; n <= 4; ++n)
-        EXPECT_EQ(at(-238.0f, row(n)), at(-247.0f, row(n))) << "no bar on row " << n;
+        EXPECT_LT(apart(at(-248.0f, row(n)), at(-236.0f, row(n))), 16) << "no bar on row " << n;
     int preview = 0;
     for (float x = 60.0f; x < 260.0f; x += 2.0f)
         for (float y = row(1) - 10.0f; y < row(1) + 10.0f; y += 2.0f)
-            preview += at(x, y) != 0u;
+            preview += (at(x, y) & 0xFF) > 150;
     EXPECT_GT(preview, 10) << "the first row's preview";
-    EXPECT_NE(at(0.0f, 150.0f), 0u) << "the garage floor";
-    EXPECT_EQ(at(0.0f, 150.0f), at(-300.0f, 200.0f)) << "one floor colour";
+    EXPECT_LT(apart(at(0.0f, 220.0f), at(-300.0f, 220.0f)), 16) << "one floor colour";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
 }
 

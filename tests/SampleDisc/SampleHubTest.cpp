@@ -86,7 +86,9 @@ TEST_F(SampleHub, TheMarkersPicturesStreamAndTheHubTextsAreInBothLanguages) {
             << picture;
     eUnloadStreamingTexturePack("GLOBAL\\DYNTEX.BIN");
 
-    for (const char *file : {"LANGUAGES\\ENGLISH_FRONTEND.BIN", "LANGUAGES\\RUSSIAN_FRONTEND.BIN"}) {
+    // The hub is up in a race's world as well as in the front end: its
+    // texts are in the global files, which both keep loaded.
+    for (const char *file : {"LANGUAGES\\ENGLISH_GLOBAL.BIN", "LANGUAGES\\RUSSIAN_GLOBAL.BIN"}) {
         SCOPED_TRACE(file);
         int size = 0;
         void *texts = bGetFile(file, &size, 0x2000);

@@ -74,7 +74,11 @@ UserProfile::UserProfile() = default;
 
 void UserProfile::Default() {
     mEasterEggs = 0;
-    SetName(Localize::GetLocalizedString(kDefaultProfileNameKey));
+    // Without the text the name stays empty: the missing-text marker is
+    // never a player's name, nor written into a save.
+    SetName(Localize::DoesStringExist(kDefaultProfileNameKey)
+                ? Localize::GetLocalizedString(kDefaultProfileNameKey)
+                : "");
     mOptionsSettings.Default();
     InitPlaylist();
 }

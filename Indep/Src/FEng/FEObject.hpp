@@ -199,6 +199,30 @@ public:
         }
     }
     FEObject *Clone(bool bReference) override { return new FEMultiImage(*this, bReference); }
+
+    // The texture handle of layer 0-2; -1 beyond.
+    uint32_t GetTexture(int layer) const { return layer >= 0 && layer < 3 ? hTexture[layer] : 0xFFFFFFFFu; }
+    // A layer's mask corners in the data block; a layer of 3 or more, or a
+    // block too small for them, is left alone.
+    void SetUVs(int layer, const FEVector2 &ul, const FEVector2 &lr) {
+        if (FEMultiImageData *d = MultiData(layer)) {
+            d->TopLeftUV[layer] = ul;
+            d->BottomRightUV[layer] = lr;
+        }
+    }
+    void GetUVs(int layer, FEVector2 &ul, FEVector2 &lr) const {
+        if (const FEMultiImageData *d = MultiData(layer)) {
+            ul = d->TopLeftUV[layer];
+            lr = d->BottomRightUV[layer];
+        }
+    }
+
+private:
+    FEMultiImageData *MultiData(int layer) const {
+        return layer >= 0 && layer < 3 && DataSize >= sizeof(FEMultiImageData)
+                   ? reinterpret_cast<FEMultiImageData *>(pData)
+                   : nullptr;
+    }
 };
 
 struct FEObjectListEntry {

@@ -302,11 +302,15 @@ void FEPackage::UpdateObjectTracks(FEObject *obj, FEScript *script) {
         if (!track.FitsIn(obj->DataSize))
             return false;
         unsigned char *out = data + track.LongOffset * 4;
+        // A track is still changing until its value is written for good: a
+        // track of one key writes once, and that write must reach the
+        // screen, so it counts as a change in the update that makes it.
+        const bool changing = !track.IsWritten();
         if (bExecuting)
             FEKeyInterpFast(&track, t, out);
         else
             FEKeyInterp(&track, t, out);
-        return !track.IsWritten();
+        return changing;
     };
     FEKeyTrack *first = script->TrackCount ? &script->pTracks[0] : nullptr;
     if (first && first->LongOffset == 0) {

@@ -20,6 +20,7 @@
 #include <cstring>
 
 int FEPackageReader::sLoadDepth = 0;
+uint32_t FEPackageReader::sLoading[FEPackageReader::MAX_LIBRARY_DEPTH] = {};
 
 namespace {
 
@@ -178,6 +179,7 @@ void FEPackageReader::Reset() {
     mNumTaken = 0;
     mWhere = "";
     mError[0] = 0;
+    mQuiet = false;
 }
 
 bool FEPackageReader::Fail(const char *format, ...) {
@@ -190,8 +192,12 @@ bool FEPackageReader::Fail(const char *format, ...) {
     va_end(args);
     const char *name = pPack && pPack->GetName() ? pPack->GetName() : "(unnamed)";
     std::snprintf(mError, sizeof mError, "%s: %s", name, what);
-    EnableReleasePrintf = 1;
-    bReleasePrintf("FEPackageReader: package %s refused\n", mError);
+    // A package refused because a library it loads was refused is not said
+    // again at each level: the library's refusal names the fault.
+    if (!mQuiet) {
+        EnableReleasePrintf = 1;
+        bReleasePrintf("FEPackageReader: package %s refused\n", mError);
+    }
     return false;
 }
 
@@ -295,8 +301,6 @@ bool FEPackageReader::ReadHeaderChunk() {
     if (hd.n < 24)
         return Fail("\"PkHd\" of %u bytes is too short", hd.n);
     uint32_t version = U32(hd.p);
-    if (version < FEPackageMinVersion)
-        return Fail("\"PkHd\" version 0x%X is below 0x%X", version, FEPackageMinVersion);
     FEByteSpan names{hd.p + 24, hd.n - 24};
     const char *name = TextIn(names, 0);
     uint32_t fileOffset = U32(hd.p + 16);
@@ -306,6 +310,9 @@ bool FEPackageReader::ReadHeaderChunk() {
     pPack = new FEPackage();
     pPack->pCurrentButton = nullptr;
     pPack->SetName(name);
+    // Refused by its name: the package is known from here on.
+    if (version < FEPackageMinVersion)
+        return Fail("\"PkHd\" version 0x%X is below 0x%X", version, FEPackageMinVersion);
     pPack->SetFilename(file);
     pPack->VersionNumber = version;
     pPack->pEnginePtr = pEngine;
@@ -332,6 +339,11 @@ bool FEPackageReader::ReadTypeSizes() {
 }
 
 bool FEPackageReader::ReadReferencedPackagesChunk() {
+    // Known as a library by its file's name, as FindLibraryPackage finds it.
+    if (sLoadDepth >= 1 && sLoadDepth <= MAX_LIBRARY_DEPTH)
+        sLoading[sLoadDepth - 1] = pPack->pFilename && std::strlen(pPack->pFilename) >= 2
+                                       ? FEHashUpper(pPack->pFilename + 2)
+                                       : pPack->GetNameHash();
     FEByteSpan l = FindChild(pChunk, FEChunk_LibraryList);
     if (!l.p)
         return true;
@@ -359,6 +371,13 @@ bool FEPackageReader::ReadReferencedPackagesChunk() {
             mTaken[mNumTaken++] = lib;
             continue;
         }
+        // A library that is loading further out needs this package in turn:
+        // a loop, refused here once rather than nested to the depth limit.
+        const uint32_t wanted = FEHashUpper(node->GetName());
+        for (int level = 0; level < sLoadDepth && level < MAX_LIBRARY_DEPTH; ++level)
+            if (sLoading[level] == wanted)
+                return Fail("library \"%s\" is loading already and needs this package (a library loop)",
+                            node->GetName());
         unsigned char *data = nullptr;
         bool release = false;
         unsigned int bytes = 0;
@@ -369,8 +388,10 @@ bool FEPackageReader::ReadReferencedPackagesChunk() {
         FEPackage *lib = pEngine->LoadPackage(got, bytes, true);
         if (release)
             delete[] data;
-        if (!lib)
+        if (!lib) {
+            mQuiet = true;
             return Fail("library \"%s\" cannot be loaded", node->GetName());
+        }
         if (pInterface)
             pInterface->PackageWasLoaded(lib);
         lib->Priority = 1;

@@ -115,5 +115,9 @@ private:
     int mNumTaken = 0;
     const char *mWhere = "";
     char mError[256] = {};
+    // The refusal is already said by a library's own load.
+    bool mQuiet = false;
     static int sLoadDepth;
+    // The name hashes of the packages loading, outermost first.
+    static uint32_t sLoading[MAX_LIBRARY_DEPTH];
 };

@@ -6,6 +6,7 @@
 #include "FEng/FEngine.hpp"
 #include "FEng/FEHash.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -282,6 +283,11 @@ void FEngine::ProcessPackageCommands() {
                 poppedParent->Controllers = poppedParent->OldControllers;
             } else if (!isSwitch && c->pPackage && IsPackageActive(c->pPackage)) {
                 c->pPackage->Controllers = c->pPackage->OldControllers;
+            }
+            if (!fresh && pInterface && c->name) {
+                char text[160];
+                std::snprintf(text, sizeof text, "package \"%s\" cannot be pushed", c->name);
+                pInterface->OutputWarning(text, FEng_HardWarning);
             }
         }
         if ((c->iCommand & (FEPackageCommand::ToParent | FEPackageCommand::ToChild)) && pkg) {

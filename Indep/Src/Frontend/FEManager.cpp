@@ -1,6 +1,7 @@
 #include "Render/FrameTrace.hpp"
 #include "World/CrowdManager.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Frontend/FEngRender.hpp"
 #include "Misc/Startup.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 
@@ -28,8 +29,12 @@ void FEManager::Render() {
     if (!DrawFEng)
         return;
     FrameTraceNote("FEManager::Render");
+    if (cFEngRender::mInstance)
+        cFEngRender::mInstance->BeginFrame();
     if (cFEng::mInstance)
         cFEng::mInstance->Render();
+    if (cFEngRender::mInstance)
+        cFEngRender::mInstance->EndFrame();
     TheCrowdManager.DoDebugGraphs();
     FinishedRenderingFEngLayer();
 }

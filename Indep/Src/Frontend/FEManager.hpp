@@ -31,7 +31,12 @@ public:
     void Start() override;
     void HandleScreenConstructed() override;
     void HandleChildFlowDone(int exitPoint) override;
+    // Pushes the main menu's flow (CreateMainMenuStateManager) as child state 3.
     void GotoMainMenu(int entryPoint);
+    // The flow the main menu runs: the main state manager for that entry.
+    virtual FEStateManager *CreateMainMenuStateManager(int entryPoint);
+    // True when the front end starts at one of the career's entry points.
+    bool IsEntryPointCareer() const;
 
     // A pause request (reasons used by events: 0 pause, 1 safehouse, 2 car
     // lot, 8 and 9 messages, 10 movie); the screen comes up on the next update.
@@ -75,6 +80,7 @@ public:
     bool CanOnlinePause() const;
     // Nothing on this console.
     void SetRichPresence(int presence) { (void)presence; }
+    void UpdateVisualEffects() {}
     static constexpr const char *kHubBundle = "GLOBAL\\InGameHub.bun";
     static constexpr const char *kPreRaceMatchupBundle = "GLOBAL\\PreRaceMatchup.bun";
     static constexpr const char *kPostRaceBundle = "GLOBAL\\InGamePostrace.bun";

@@ -166,6 +166,7 @@ void FEManager::Update() {
         SteeringWheels_StopAllForces();
     if (cFEngJoyInput::mInstance)
         cFEngJoyInput::mInstance->HandleJoy();
+    UpdateVisualEffects();
     if (cFEng::mInstance)
         cFEng::mInstance->Service();
     if (cFEngJoyInput::mInstance)
@@ -339,8 +340,31 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
     }
 }
 
+FEStateManager *FEManager::CreateMainMenuStateManager(int entryPoint) {
+    return FEMainStateManager::CreateMainStateManager(this, entryPoint);
+}
+
 void FEManager::GotoMainMenu(int entryPoint) {
-    PushChildManager(FEMainStateManager::CreateMainStateManager(this, entryPoint), FESTATE_MAIN_MENU);
+    PushChildManager(CreateMainMenuStateManager(entryPoint), FESTATE_MAIN_MENU);
+}
+
+bool FEManager::IsEntryPointCareer() const {
+    switch (mEntryPoint) {
+    case FEENTRY_CAR_CLASS_SELECT:
+    case FEENTRY_CAR_LOT:
+    case FEENTRY_CAREER_MAIN:
+    case FEENTRY_CAREER_CAR_SELECT:
+    case FEENTRY_CAREER_BUSTED:
+    case FEENTRY_CAREER_NEW_WINGMAN:
+    case FEENTRY_CAREER_NEW_WINGMAN_JUST_MOVIE:
+    case FEENTRY_CAREER_CREW_TUTORIAL:
+    case FEENTRY_BOSS_DEFEATED:
+    case FEENTRY_WINGMAN_SELECT_FROM_INGAME:
+    case FEENTRY_GAME_WON:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FEManager::StopFE() {

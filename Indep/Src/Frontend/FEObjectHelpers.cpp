@@ -52,7 +52,7 @@ bool TextureSize(const FEObject *obj, float &w, float &h) {
 constexpr int kTextChars = 1024;
 void StringText(const FEString *s, short *out, bool ownOnly) {
     out[0] = 0;
-    if (!ownOnly && !(s->Flags & FEString::FF_GameText) &&
+    if (!ownOnly && !(s->Flags & FEString::FF_GameText) && s->LabelHash != 0xFFFFFFFFu &&
         Localize::GetLocalizedWideString(out, kTextChars, s->LabelHash) > 0)
         return;
     int n = 0;
@@ -92,23 +92,6 @@ FEObject *LastButtonWithHash(FEPackage *pkg, unsigned int hash) {
         if (FEObject *b = pkg->ButtonMap.GetButton(i); b && b->NameHash == hash)
             found = b;
     return found;
-}
-
-template <class F> class ForEachString : public FEObjectCallback {
-public:
-    explicit ForEachString(F f) : mF(f) {}
-    bool Callback(FEObject *obj) override {
-        if (obj->Type == FE_String)
-            mF(static_cast<FEString *>(obj));
-        return true;
-    }
-
-private:
-    F mF;
-};
-template <class F> void ApplyToStrings(FEObject *group, F f) {
-    ForEachString<F> cb(f);
-    static_cast<FEGroup *>(group)->ForAllChildren(&cb);
 }
 
 } // namespace
@@ -637,8 +620,10 @@ void SetLanguageHash(FEObject *obj, unsigned int hash) {
         return;
     if (obj->Type == FE_String)
         SetLanguageHash(static_cast<FEString *>(obj), hash);
-    else if (obj->IsGroup())
-        ApplyToStrings(obj, [hash](FEString *s) { SetLanguageHash(s, hash); });
+    else if (obj->IsGroup()) {
+        FEngSetGroupLanguageHash each(hash);
+        static_cast<FEGroup *>(obj)->ForAllChildren(&each);
+    }
 }
 void SetLanguageHash(const char *package, unsigned int hash, unsigned int languageHash) {
     SetLanguageHash(Object::FindObject(package, hash), languageHash);
@@ -652,7 +637,8 @@ void SetString(FEObject *obj, const short *text) {
         s->SetString(text);
         s->Flags |= FEString::FF_GameText;
     } else if (obj->IsGroup()) {
-        ApplyToStrings(obj, [text](FEString *s) { SetString(s, text); });
+        FEngSetGroupString each(text);
+        static_cast<FEGroup *>(obj)->ForAllChildren(&each);
     }
 }
 void SetString(const char *package, unsigned int hash, const short *text) {
@@ -691,12 +677,10 @@ int PrintfText(FEObject *obj, const char *text) {
     copy[sizeof copy - 1] = 0;
     if (obj->Type == FE_String)
         return DoFEngPrintf(static_cast<FEString *>(obj), copy, static_cast<int>(std::strlen(copy)));
-    if (obj->IsGroup())
-        ApplyToStrings(obj, [&copy](FEString *s) {
-            char each[kPrintfBufferSize];
-            std::memcpy(each, copy, sizeof each);
-            DoFEngPrintf(s, each, static_cast<int>(std::strlen(each)));
-        });
+    if (obj->IsGroup()) {
+        FEngGroupFEPrintf each(copy);
+        static_cast<FEGroup *>(obj)->ForAllChildren(&each);
+    }
     return 0;
 }
 
@@ -788,3 +772,26 @@ void SetMovieName(const char *package, unsigned int hash, const char *name) {
 } // namespace Movie
 
 } // namespace FE
+
+bool FEngGroupFEPrintf::Callback(FEObject *obj) {
+    if (obj && obj->Type == FE_String && string) {
+        // The text is cut to each child's buffer in place: a copy each.
+        char each[FE::String::kPrintfBufferSize];
+        std::strncpy(each, string, sizeof each - 1);
+        each[sizeof each - 1] = 0;
+        FE::String::DoFEngPrintf(static_cast<FEString *>(obj), each, 0);
+    }
+    return true;
+}
+
+bool FEngSetGroupString::Callback(FEObject *obj) {
+    if (obj && obj->Type == FE_String)
+        FE::String::SetString(obj, string);
+    return true;
+}
+
+bool FEngSetGroupLanguageHash::Callback(FEObject *obj) {
+    if (obj && obj->Type == FE_String)
+        FE::String::SetLanguageHash(static_cast<FEString *>(obj), Hash);
+    return true;
+}

@@ -158,3 +158,28 @@ void SetMovieName(const char *package, unsigned int hash, const char *name);
 } // namespace Movie
 
 } // namespace FE
+
+// Callbacks a group applies to every child (FEGroup::ForAllChildren); each
+// changes the string children only and goes on over all of them.
+// The 8-bit text, as FE::String::DoFEngPrintf puts it (each child gets the
+// whole text, cut to its own buffer).
+class FEngGroupFEPrintf : public FEObjectCallback {
+public:
+    explicit FEngGroupFEPrintf(const char *text) : string(text) {}
+    bool Callback(FEObject *obj) override;
+    const char *string;
+};
+// The 16-bit text (FE::String::SetString).
+class FEngSetGroupString : public FEObjectCallback {
+public:
+    explicit FEngSetGroupString(const short *text) : string(text) {}
+    bool Callback(FEObject *obj) override;
+    const short *string;
+};
+// The language text of a label hash (FE::String::SetLanguageHash).
+class FEngSetGroupLanguageHash : public FEObjectCallback {
+public:
+    explicit FEngSetGroupLanguageHash(unsigned int hash) : Hash(hash) {}
+    bool Callback(FEObject *obj) override;
+    unsigned int Hash;
+};

@@ -2,6 +2,7 @@
 
 #include "FEng/FEGroup.hpp"
 #include "FEng/FEObject.hpp"
+#include "FEng/FEPackage.hpp"
 #include "FEng/FEString.hpp"
 #include "FEng/FETypeLib.hpp"
 #include "Frontend/FERenderObject.hpp"
@@ -102,12 +103,87 @@ void rotate_uvs(bVector2 *uv, float radians, float cx, float cy) {
 cFEngRender::cFEngRender() {
     std::memset(static_cast<void *>(RContexts), 0, sizeof(RContexts));
     FERenderObject::Initialize();
+    for (FEDrawnObject *&frame : mDrawn)
+        frame = new FEDrawnObject[kMaxDrawn];
     mInstance = this;
 }
 
 cFEngRender::~cFEngRender() {
+    for (FEDrawnObject *frame : mDrawn)
+        delete[] frame;
     if (mInstance == this)
         mInstance = nullptr;
+}
+
+void cFEngRender::BeginFrame() {
+    mNumDrawn[mLastFrame ^ 1] = 0;
+    mInFrame = true;
+}
+
+void cFEngRender::EndFrame() {
+    if (!mInFrame)
+        return;
+    mInFrame = false;
+    mLastFrame ^= 1;
+}
+
+void cFEngRender::NoteDrawn(FEObject *object) {
+    const int frame = mLastFrame ^ 1;
+    FERenderObject *cached = object->Cached;
+    if (!mInFrame || !cached || !cached->IsRendered() || mNumDrawn[frame] >= kMaxDrawn ||
+        cached->mobPolyList.IsEmpty())
+        return;
+    FEDrawnObject &d = mDrawn[frame][mNumDrawn[frame]];
+    d.PackageHash = mPackage ? mPackage->GetNameHash() : 0;
+    d.ObjectHash = object->NameHash;
+    d.ObjectGUID = object->GUID;
+    d.Type = object->Type;
+    const FEObjData *data = object->GetObjData();
+    const RenderContext *context = object->RenderContext ? GetRenderContext(object->RenderContext) : nullptr;
+    d.ParentGUID = context && context->group ? context->group->GUID : 0;
+    d.X = data ? data->Pos.x : 0.0f;
+    d.Y = data ? data->Pos.y : 0.0f;
+    // The colour the quads carry (halved channels, r in the low byte).
+    const uint32_t c = cached->mobPolyList.GetHead()->m_Colours[0];
+    const auto full = [c](int shift) {
+        return static_cast<uint32_t>(Clamp255(static_cast<int>(c >> shift & 0xFF) * 2));
+    };
+    d.Colour = full(24) << 24 | full(0) << 16 | full(8) << 8 | full(16);
+    float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
+    int alpha = 0;
+    for (FERenderPoly *p = cached->mobPolyList.GetHead(); p != cached->mobPolyList.EndOfList();
+         p = p->GetNext())
+        for (int i = 0; i < 4; ++i) {
+            const float x = static_cast<float>(p->m_Vertices[i][0]) * Vert_Decomp;
+            const float y = static_cast<float>(p->m_Vertices[i][1]) * Vert_Decomp;
+            l = x < l ? x : l;
+            t = y < t ? y : t;
+            r = x > r ? x : r;
+            b = y > b ? y : b;
+            // Corner colours are halved: 128 is opaque.
+            const int a = static_cast<int>(p->m_Colours[i] >> 24 & 0xFF) * 2;
+            alpha = a > alpha ? a : alpha;
+        }
+    d.Left = l;
+    d.Top = t;
+    d.Right = r;
+    d.Bottom = b;
+    d.Alpha = alpha > 255 ? 255 : alpha;
+    d.Placeholder = false;
+    d.Text[0] = 0;
+    if (object->Type == FE_String) {
+        short text[kScratchChars];
+        GetStringToRender(text, static_cast<FEString *>(object), kScratchChars);
+        int n = 0;
+        for (; n < FEDrawnObject::kTextChars - 1 && text[n]; ++n)
+            d.Text[n] = text[n];
+        d.Text[n] = 0;
+        short marker[kScratchChars];
+        d.Placeholder = Localize::GetLocalizedWideString(marker, kScratchChars, kDebugUnlocalized) &&
+                        marker[0] && std::memcmp(marker, text, sizeof(short) * static_cast<size_t>(n)) == 0 &&
+                        (n == FEDrawnObject::kTextChars - 1 || marker[n] == 0);
+    }
+    mNumDrawn[frame] += 1;
 }
 
 RenderContext *cFEngRender::GetRenderContext(unsigned short index) {
@@ -145,6 +221,7 @@ void cFEngRender::GenerateRenderContext(unsigned short index, FEObject *group) {
 }
 
 void cFEngRender::PrepForPackage(FEPackage *package) {
+    mPackage = package;
     ObjectSortLastZ = -999999.0f;
     ObjectSortRenderingPackage = package;
 }
@@ -196,6 +273,8 @@ void cFEngRender::AddToRenderList(FEObject *object) {
         FinishedRenderingFEngLayer();
     }
     RenderObject(object);
+    if (!(object->Flags & 8) && !(object->Flags & 4))
+        NoteDrawn(object);
 }
 
 void cFEngRender::RenderObject(FEObject *object) {
@@ -272,12 +351,34 @@ void cFEngRender::RemoveCachedRender(FEObject *object) {
     }
 }
 
+// Each image a package asks for that no texture pack holds is said once,
+// with the package and the file it names: it draws with the default texture.
+void cFEngRender::ReportMissingImage(const FEObject *object) {
+    static uint32_t reported[64];
+    static int count = 0;
+    for (int i = 0; i < count; ++i)
+        if (reported[i] == object->Handle)
+            return;
+    if (count == static_cast<int>(sizeof reported / sizeof reported[0]))
+        return;
+    reported[count++] = object->Handle;
+    const char *file = mPackage && object->ResourceIndex < mPackage->NumRequests && mPackage->pRequests
+                           ? mPackage->pRequests[object->ResourceIndex].pFilename
+                           : nullptr;
+    bPrintf("FEngRender: package %s asks for image \"%s\" (0x%08X), which no texture pack holds; it draws "
+            "with the default texture\n",
+            mPackage && mPackage->GetName() ? mPackage->GetName() : "(none)", file ? file : "?",
+            object->Handle);
+}
+
 cFEngRender::ImageDraw cFEngRender::BeginImage(FEObject *object, FERenderObject *cached) {
     ImageDraw draw;
     bMatrix4 m;
     MakeRenderMatrix(object->GetObjData(), &m, draw.Colour, object->RenderContext, 1.0f);
     ToScreen(m);
     draw.Texture = GetTextureInfo(object->Handle, 1, 0);
+    if (object->Handle != 0 && !GetTextureInfo(object->Handle, 0, 1))
+        ReportMissingImage(object);
     if (!cached)
         cached = CreateCachedRender(object, draw.Texture);
     else
@@ -385,7 +486,9 @@ void cFEngRender::GetStringToRender(short *out, FEString *string, int maxChars) 
     scratch[0] = 0;
     const bool gameText = (string->Flags & FEString::FF_GameText) != 0;
     int found = 0;
-    if (!gameText)
+    // A string without a label (hash 0xFFFFFFFF) shows its own text only.
+    const bool labelled = string->LabelHash != kNoLabel;
+    if (!gameText && labelled)
         found = Localize::GetLocalizedWideString(scratch, kScratchChars, string->LabelHash);
     if (!found) {
         const int limit = maxChars < kScratchChars ? maxChars : kScratchChars;
@@ -395,7 +498,7 @@ void cFEngRender::GetStringToRender(short *out, FEString *string, int maxChars) 
                 scratch[n] = own[n];
         scratch[n] = 0;
         // Text that should be localised but is missing shows the marker.
-        if (n > 0 && !gameText)
+        if (n > 0 && !gameText && labelled)
             Localize::GetLocalizedWideString(scratch, kScratchChars, kDebugUnlocalized);
     }
     scratch[kScratchChars - 1] = 0;

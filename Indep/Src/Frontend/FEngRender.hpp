@@ -24,6 +24,25 @@ struct FEImageData;
 struct FEObjData;
 struct TextureInfo;
 
+// One object drawn in a frame, as the renderer handed it on: where its
+// quads lie on the 640 x 480 view, how opaque the most opaque of them is,
+// where the package placed it (its group and its own position), and for a
+// string the text it showed.
+struct FEDrawnObject {
+    static constexpr int kTextChars = 64;
+    uint32_t PackageHash;
+    uint32_t ObjectHash;
+    uint32_t ObjectGUID;
+    uint32_t ParentGUID; // 0 at the package's top
+    float X, Y;
+    uint32_t Type;
+    float Left, Top, Right, Bottom;
+    uint32_t Colour;  // the colour its first quad is drawn in, 0xAARRGGBB
+    int Alpha;        // 0-255 over its quads
+    bool Placeholder; // a string showing the missing-text marker
+    short Text[kTextChars];
+};
+
 struct RenderContext {
     bMatrix4 matrix;
     FEObject *group;
@@ -72,6 +91,17 @@ public:
     // Layers closed since construction (each a FinishedRenderingFEngLayer).
     uint32_t GetLayersClosed() const { return mLayersClosed; }
 
+    // What a frame drew, object by object in drawing order: the frame being
+    // drawn gathers between BeginFrame and EndFrame, the last whole frame
+    // stays readable (at most kMaxDrawn objects a frame are kept).
+    static constexpr int kMaxDrawn = 1024;
+    void BeginFrame();
+    void EndFrame();
+    const FEDrawnObject *GetDrawnObjects(int &count) const {
+        count = mNumDrawn[mLastFrame];
+        return mDrawn[mLastFrame];
+    }
+
 private:
     // The image kinds' common start: matrix, texture, emptied cache, fit,
     // the matrix colour on every corner; and their end: the quad over the
@@ -86,8 +116,16 @@ private:
     ImageDraw BeginImage(FEObject *object, FERenderObject *cached);
     void EndImage(ImageDraw &draw, const FEImageData *data);
 
+    void NoteDrawn(FEObject *object);
+
     uint32_t mLayersClosed = 0;
     bool mContextReported = false;
+    FEPackage *mPackage = nullptr;
+    void ReportMissingImage(const FEObject *object);
+    FEDrawnObject *mDrawn[2] = {nullptr, nullptr};
+    int mNumDrawn[2] = {0, 0};
+    int mLastFrame = 1;
+    bool mInFrame = false;
 };
 
 // The renderer's colour of an engine colour: channels halved (255 becomes

@@ -14,5 +14,7 @@ constexpr uint32_t kTerritory2 = 0x666CDECB;
 constexpr uint32_t kScaledFont = 0x9583AA1A;
 // The label of the text shown where a localised text is missing.
 constexpr uint32_t kDebugUnlocalized = 0x136E857F;
+// The label hash of a string that has none.
+constexpr uint32_t kNoLabel = 0xFFFFFFFFu;
 
 } // namespace FEngRenderTables

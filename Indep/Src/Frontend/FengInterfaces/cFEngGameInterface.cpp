@@ -10,7 +10,9 @@
 #include "Frontend/FEngRender.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "PSX2Platform.hpp"
 
 #include <cctype>
 #include <cstring>
@@ -208,4 +210,13 @@ void cFEngGameInterface::HackClearCache(FEPackage *package) {
     RenderObjectDisconnect disconnect;
     if (package)
         package->ForAllObjects(&disconnect);
+}
+
+void cFEngGameInterface::OutputWarning(const char *text, FEng_WarningLevel level) {
+    if (!text || level == FEng_NonWarning)
+        return;
+    bPrintf("FEng: %s\n", text);
+    if (level == FEng_HardWarning && std::strstr(text, "\"FeMainMenu.fng\" cannot be pushed"))
+        PlatformAbort("the main menu's package \"FeMainMenu.fng\" was refused (the reason is above); the "
+                      "front end cannot go on without it");
 }

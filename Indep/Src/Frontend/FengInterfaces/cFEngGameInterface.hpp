@@ -42,7 +42,9 @@ public:
     void GetMouseInfo(FEMouseInfo &) override {}
     bool DoesPointTouchObject(float x, float y, FEObject *object) override;
     bool IsFEObjectVisible(FEObject *object) override;
-    void OutputWarning(const char *, FEng_WarningLevel) override {}
+    // Said in the log; a main menu that cannot be pushed ends the program,
+    // which has no screen without it.
+    void OutputWarning(const char *text, FEng_WarningLevel level) override;
 
     // The part of path after its last '/' or '\' and before its last '.'
     // (a '.' at index 0 does not count); empty when that '.' is in a folder

@@ -19,6 +19,11 @@ template <class... Args> int LocSNPrintf(char *buffer, int size, const char *for
     return Localize::FormatStringExplicit(buffer, size, kept, list, static_cast<int>(sizeof...(Args)));
 }
 
+// The same into an array, bounded by the array's own size.
+template <int N, class... Args> int LocSPrintf(char (&out)[N], const char *format, Args... args) {
+    return LocSNPrintf(out, N, format, args...);
+}
+
 // The string hash of the text printf would make of the arguments.
 unsigned int HashString(const char *format, ...);
 

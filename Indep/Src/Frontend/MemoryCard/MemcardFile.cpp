@@ -352,21 +352,39 @@ OvurmcIface::SaveInfo *IMemcardFile::GetCopyOfSaveInfo() {
     return info;
 }
 
+void MemcardPlainText(char *out, int size, const char *packed) {
+    if (!out || size <= 0)
+        return;
+    out[0] = 0;
+    Qiv::Localizer::LocalizerManager &localizer = Localize::GetLocalizer();
+    if (!packed || packed == localizer.GetPackedString(localizer.GetDefaultStringHash(), false))
+        return;
+    unsigned short wide[128] = {};
+    Localize::PackedStringToWideString(wide, 128, packed);
+    int n = 0;
+    for (int i = 0; i < 128 && wide[i] && n < size - 1; ++i)
+        if (wide[i] >= 0x20 && wide[i] < 0x7F)
+            out[n++] = static_cast<char>(wide[i]);
+    out[n] = 0;
+}
+
 void IMemcardFile::InitPS2SaveInfo(OvurmcIface::SaveInfo *&info) {
     info = new OvurmcIface::SaveInfo();
     uint8_t *icon = reinterpret_cast<uint8_t *>(new char[kIconSysSize]());
     std::memcpy(icon, "PS2D", 4);
     Put32(icon, 12, 0x60);
 
+    // The titles are plain letters: the card's converter takes no others.
     IFEMemcard *fe = GameInterface();
-    const char *title = fe ? fe->MemcardGameTitleShort() : "";
+    char title[48], type[48];
+    MemcardPlainText(title, sizeof(title), fe ? fe->MemcardGameTitleShort() : nullptr);
+    MemcardPlainText(type, sizeof(type), GetSaveTypeName());
     char text[128];
-    std::snprintf(text, sizeof(text), "%s %s %s", title ? title : "", GetSaveTypeName(),
-                  GetNonPrefixFilename());
+    std::snprintf(text, sizeof(text), "%s %s %s", title, type, GetNonPrefixFilename());
     unsigned short sjis[34];
     MemcardManager::ConvertAsciiToSjisString(text, sjis, 34);
     std::memcpy(icon + 192, sjis, sizeof(sjis));
-    const size_t titleLength = title ? std::strlen(title) : 0;
+    const size_t titleLength = std::strlen(title);
     icon[6] = static_cast<uint8_t>(2 * titleLength);
     icon[7] = static_cast<uint8_t>((2 * titleLength) >> 8);
 

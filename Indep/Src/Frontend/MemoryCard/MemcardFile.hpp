@@ -76,6 +76,12 @@ public:
 static_assert(MemcardCareerHeader::kPercentOffset == IMemcardHeader::kCommonSize);
 static_assert(MemcardCareerHeader::kLocationHashOffset + 4 == MemcardCareerHeader::kSize);
 
+// A localised (packed) text as the card's names and titles take it: its
+// printable ASCII characters only (others are left out), and nothing for
+// the missing-text marker, so that the marker never reaches a file name or
+// a save. Always terminates out.
+void MemcardPlainText(char *out, int size, const char *packed);
+
 class IMemcardFile {
 public:
     static constexpr int kFilenameSize = 31;

@@ -9,6 +9,7 @@
 #include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceStatistics.hpp"
@@ -298,9 +299,12 @@ void FEMemcardStateManager::AutoLoadStart() {
 // as profile creation at boot does once the card has been searched.
 void FEMemcardStateManager::CreateFile(IMemcardFile *file) {
     if (file->GetSaveType() == 0) {
+        // The default name becomes the file's name: its plain letters only,
+        // and never the missing-text marker.
         char name[UserProfile::kNameSize + 1] = {};
-        Localize::GetLocalizedString(name, static_cast<unsigned int>(Manager()->GetMaxFilenameLength()),
-                                     kDefaultProfileNameHash);
+        const int room = Manager()->GetMaxFilenameLength();
+        MemcardPlainText(name, room < static_cast<int>(sizeof(name)) ? room : static_cast<int>(sizeof(name)),
+                         Localize::GetLocalizedString(kDefaultProfileNameHash));
         UserProfile *user = UserProfile::spUserProfiles[0];
         // Without a default text the player's name stays: a file needs one.
         if (!name[0] && user)
