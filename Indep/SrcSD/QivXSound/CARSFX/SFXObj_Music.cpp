@@ -1,6 +1,6 @@
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Gameplay/GOpponentManager.hpp"
