@@ -99,7 +99,7 @@ void MainLoop(int hardware_ms_fix) {
     }
     MainLoopBreakpoint();
     PrepareRealTimestep(static_cast<float>(hardware_ms_fix) / 65536.0f * 0.001f);
-    SYNCTASK_run();
+    bSyncTaskRun();
     IOModule::GetIOModule().Update();
     float step = RealTimeElapsed;
     if (Tweak_LockSimStep)

@@ -563,7 +563,7 @@ void bServiceFileSystem() {
     bFileMutex.Unlock();
     if (!pending)
         return;
-    SYNCTASK_run();
+    bSyncTaskRun();
     // The device threads' timing must not decide in which pass a read is
     // handed back.
     while (bFileServiceWaitsForReads) {
@@ -574,7 +574,7 @@ void bServiceFileSystem() {
         if (!inFlight)
             break;
         FILESYS_waitactivity(seen);
-        SYNCTASK_run();
+        bSyncTaskRun();
     }
     bFileMutex.Lock();
     while (!bFile::CompletedCallbackList.IsEmpty()) {

@@ -390,7 +390,7 @@ void QivXSound::CloseSound() {
     }
     mGameDMixImp.DestroyMap();
     FreeMixMap();
-    SYNCTASK_run();
+    bSyncTaskRun();
 }
 
 bool QivXSound::AreResourceLoadsPending() const {

@@ -124,7 +124,7 @@ void QivXSound::LoadFrontEndSoundBanks(void (*callback)(void *), void *param) {
         g_PrevActiveCtlStates = 0;
         g_PrevActiveSFXStates = 0;
     }
-    SYNCTASK_run();
+    bSyncTaskRun();
     gnHasStartLoadFEBeenProcessed = 2;
     SetSndGameMode(SND_FRONTEND);
     SndLog("front-end load");
@@ -147,7 +147,7 @@ void QivXSound::LoadFrontEndSoundBanks(void (*callback)(void *), void *param) {
         gDARUMgr->m_ExternalLoadCallbackParam = param;
     }
     ReInitMasterVolumes();
-    SYNCTASK_run();
+    bSyncTaskRun();
 }
 
 void QivXSound::UnloadFrontEndSoundBanks() {
@@ -173,7 +173,7 @@ void QivXSound::UnloadFrontEndSoundBanks() {
         gDARUMgr->ResetBankLoadParams();
     }
     SndLog("front-end unloaded");
-    SYNCTASK_run();
+    bSyncTaskRun();
 }
 
 void QivXSound::LoadInGameSoundBanks(void (*callback)(void *), void *param) {
@@ -229,7 +229,7 @@ void QivXSound::UnLoadInGameSoundBanks() {
         return;
     DrainPendingLoads(this);
     Speech::Manager::Destroy();
-    SYNCTASK_run();
+    bSyncTaskRun();
     if (m_pStateMgr[eMM_MAIN])
         m_pStateMgr[eMM_MAIN]->ExitWorld();
     // The music state stays in its world, but its objects hold the music
@@ -253,5 +253,5 @@ void QivXSound::UnLoadInGameSoundBanks() {
     delete m_pStreamManager;
     m_pStreamManager = nullptr;
     SndLog("in-game unloaded");
-    SYNCTASK_run();
+    bSyncTaskRun();
 }

@@ -20,6 +20,8 @@ extern unsigned int lastsystemtask;
 SYSTEMTASKSUB *SYNCTASK_add(SYNCTASKFUNC function, int period, int delay, void *data);
 void SYNCTASK_del(SYNCTASKFUNC function);
 void SYNCTASK_run();
+// The game's own name for one run of the synchronous tasks.
+inline void bSyncTaskRun() { SYNCTASK_run(); }
 // From any thread: the next SYNCTASK_run runs every task, due or not (a
 // device thread that needs the main thread's help asks this way).
 void SYNCTASK_wake();
