@@ -993,9 +993,8 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     const std::string opened =
         "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
         " section(s), " + std::to_string(track.Zones.size() + region.Zones.size()) +
-        " zone(s), 0 path barrier(s), " +
-        std::to_string(track.Markers.size() + region.Markers.size()) + " marker(s), " +
-        std::to_string(track.Boxes.size()) + " track box(es), " +
+        " zone(s), 0 path barrier(s), " + std::to_string(track.Markers.size() + region.Markers.size()) +
+        " marker(s), " + std::to_string(track.Boxes.size()) + " track box(es), " +
         std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
     EXPECT_EQ(Lines(r.Output, opened).size(), 1u) << r.Output;
     const size_t racing = Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING");
@@ -1039,9 +1038,10 @@ TEST(Program, TheDemoDriversCarTakesTheStreamerRoundTheCircuit) {
             lap.push_back(zone);
     }
 
-    ProgramRun r = RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
-                              "--log-streaming" +
-                              kNoScreenEffects);
+    ProgramRun r =
+        RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
+                   "--log-streaming" +
+                   kNoScreenEffects);
     ASSERT_EQ(r.Status, 0) << r.Output;
     std::vector<std::string> zones;
     for (const std::string &l : Lines(r.Output, "TrackStreamer: zone ")) {
@@ -2366,21 +2366,56 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     EXPECT_NE(Find(replay.Output, "frames matched"), std::string::npos) << replay.Output;
 }
 
-TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
+// The smallest script pool the program takes, and the state changes and
+// results of the world activity and the drag race in it and in the
+// default pool: restores change nothing a run shows.
+TEST(Program, TheSampleScriptsRunTheSameInTheSmallestScriptPoolAsInTheDefault) {
     const std::string disc = BuildDir() + "/disc.iso";
-    ProgramRun r = RunProgram("--headless --frames 1800 --SkipFE 1 --DebugStartWorldActivities 1"
-                              " --ScriptPoolSize 110592 --ScriptPoolResetReserve 8192" +
-                              kNoScreenEffects + " --disc '" + disc + "'");
-    ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
-    EXPECT_EQ(Find(r.Output, "leaked"), std::string::npos) << r.Output;
-    const std::vector<std::string> restores = Lines(r.Output, "LuaRuntime: ");
-    ASSERT_EQ(restores.size(), 1u) << r.Output;
-    unsigned count = 0, pool = 0;
-    ASSERT_EQ(std::sscanf(restores[0].c_str(), "%u heap restore(s) in a pool of %u bytes", &count, &pool), 2)
-        << restores[0];
-    EXPECT_EQ(pool, 110592u);
-    EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
+    const std::string reserve = " --ScriptPoolResetReserve 8192";
+    ProgramRun refused =
+        RunProgram("--headless --frames 2 --ScriptPoolSize 16384" + reserve + " --disc '" + disc + "'");
+    ASSERT_EQ(refused.Status, 1) << refused.Output;
+    const std::vector<std::string> error = Lines(refused.Output, "torqueway: ERROR: ");
+    ASSERT_EQ(error.size(), 1u) << refused.Output;
+    const size_t at = error[0].find("needs at least ");
+    ASSERT_NE(at, std::string::npos) << error[0];
+    const unsigned smallest = static_cast<unsigned>(std::stoul(error[0].substr(at + 15)));
+    struct Seen {
+        std::vector<std::string> States, Results;
+        unsigned Restores = 0, Pool = 0;
+    };
+    auto run = [&](const std::string &what, const std::string &pool) {
+        ProgramRun r =
+            RunProgram(what + " --log-events" + pool + kNoScreenEffects + " --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 0) << r.Output;
+        EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
+        Seen seen;
+        seen.States = Lines(r.Output, "Event: EChangeState ");
+        seen.Results = Lines(r.Output, "GRaceStatus: result ");
+        const std::vector<std::string> restores = Lines(r.Output, "LuaRuntime: ");
+        EXPECT_EQ(restores.size(), 1u) << r.Output;
+        if (!restores.empty()) {
+            EXPECT_EQ(std::sscanf(restores[0].c_str(), "%u heap restore(s) in a pool of %u bytes",
+                                  &seen.Restores, &seen.Pool),
+                      2)
+                << restores[0];
+        }
+        return seen;
+    };
+    const std::string small = " --ScriptPoolSize " + std::to_string(smallest) + reserve;
+    const std::string roam = "--headless --frames 1200 --SkipFE 1 --DebugStartWorldActivities 1";
+    const Seen roamSmall = run(roam, small), roamDefault = run(roam, "");
+    EXPECT_EQ(roamSmall.Pool, smallest);
+    EXPECT_GT(roamSmall.Restores, 0u) << "the pool is small enough to be restored";
+    // The world activity goes back and forth between its two states.
+    EXPECT_GE(roamDefault.States.size(), 8u);
+    EXPECT_EQ(roamSmall.States, roamDefault.States);
+    const std::string drag = "--headless --frames 900 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1";
+    const Seen dragSmall = run(drag, small), dragDefault = run(drag, "");
+    EXPECT_GT(dragSmall.Restores, 0u);
+    EXPECT_EQ(dragDefault.Results.size(), 2u);
+    EXPECT_EQ(dragSmall.Results, dragDefault.Results);
+    EXPECT_EQ(dragSmall.States, dragDefault.States);
 }
 
 TEST(Program, AScriptPoolTooSmallForTheBoundGameIsRefusedAtStartUp) {
