@@ -750,8 +750,8 @@ void GRacerInfo::UpdatePctComplete() {
     local.mDistToNextCheckpoint = distToNext;
     if (race && race->fRaceLength > 0.0f) {
         const bool looping = race->IsLoopingRace();
-        int lap = mStats.mArbitrated.mLapsCompleted - (looping ? 1 : 0);
-        if (lap >= 1 && local.mCheckpointsHitThisLap == 0 && race->GetRouteCheckpointCount() > 0 &&
+        int lap = mStats.mArbitrated.mLapsCompleted;
+        if (looping && lap >= 1 && local.mCheckpointsHitThisLap == 0 && race->GetRouteCheckpointCount() > 0 &&
             race->mNumRaceSegments - k == 2)
             --lap;
         float before = 0.0f;
