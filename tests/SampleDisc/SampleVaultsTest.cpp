@@ -820,7 +820,7 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     }
     // The sample races, with their summaries.
     GRaceDatabase &db = *GRaceDatabase::mObj;
-    EXPECT_EQ(db.GetStaticRaceCount(), 4u) << "the bin's three and the D-Day race";
+    EXPECT_EQ(db.GetStaticRaceCount(), 5u) << "the bin's four and the D-Day race";
     ASSERT_NE(db.GetBinNumber(1), nullptr);
     EXPECT_EQ(db.GetBinNumber(1)->GetChildVault(), m->FindVault("l6r_bin_01"));
     const GRaceParameters *circuit = db.GetRaceFromHash(Attrib::StringHash32("l6r_circuit"));
@@ -832,6 +832,14 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     EXPECT_TRUE(circuit->GetIsLoopingRace());
     EXPECT_FLOAT_EQ(circuit->GetRaceLengthMeters(), 1714.0f) << "two laps of the 857 m club loop";
     EXPECT_FLOAT_EQ(drag->GetRaceLengthMeters(), 400.0f);
+    // Three laps of the whole circuit, raced by the club circuit's scripts
+    // round its own checkpoints.
+    const GRaceParameters *full = db.GetRaceFromHash(Attrib::StringHash32("l6r_full"));
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->GetRaceType(), GRace::kRaceType_Circuit_HeadsUp);
+    EXPECT_TRUE(full->GetIsLoopingRace());
+    EXPECT_FLOAT_EQ(full->GetRaceLengthMeters(), 3.0f * 4018.0f);
+    EXPECT_EQ(full->GetNumCheckpoints(), 4u);
     // The same quarter mile as a three-heat event of a race day only.
     const GRaceParameters *heats = db.GetRaceFromHash(Attrib::StringHash32("l6r_drag_heats"));
     ASSERT_NE(heats, nullptr);
@@ -1145,9 +1153,9 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
     custom->SetNumOpponents(0);
     db.SetStartupRace(custom, context);
     db.FreeCustomRace(custom);
-    const std::vector<std::string> wanted = {"MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
-                                             "MNotifyRaceFinished", "MNotifyEventReady",  "MNotifyLoadHeat",
-                                             "MNotifyExitEvent",    "MNotifyEscaped"};
+    const std::vector<std::string> wanted = {
+        "MRaceStateEnter",   "MNotifyLapFinished", "MNotifyRacerFinished", "MNotifyRaceFinished",
+        "MNotifyEventReady", "MNotifyLoadHeat",    "MNotifyExitEvent",     "MNotifyEscaped"};
     Catch<MEnterPostRaceFlow> postRace(EventSys::Hash32("Gameplay"));
     Catch<MNotifyMusicFlow> abandoned(EventSys::Hash32("Transition"));
     auto flush = [&] {
@@ -1516,18 +1524,30 @@ TEST_F(SampleVaults, QuittingARaceAbandonsItAndLeavesForTheHubOrTheFrontEnd) {
         size_t results;
     };
     const Case cases[] = {
-        {"countdown, direct", "l6r_drag", 30, false, {"MRaceStateEnter", "MNotifyEscaped"},
-         {"EQuitToFE"}, 0},
-        {"racing, direct", "l6r_drag", 200, false, with(started, {"MNotifyEscaped"}),
-         {"EQuitToFE"}, 0},
-        {"racing, race day", "l6r_drag", 200, true, with(started, {"MNotifyEscaped"}),
-         {"EShowHubScreen"}, 0},
-        {"circuit racing, direct", "l6r_circuit", 200, false,
-         with(started, {"MNotifyEscaped"}), {"EQuitToFE"}, 0},
-        {"after the end, direct", "l6r_drag", 500, false, with(raced, {"MNotifyEscaped"}),
-         {"EShowResults", "EQuitToFE"}, 2},
-        {"after the end, race day", "l6r_drag", 500, true, with(raced, {"MNotifyEscaped"}),
-         {"EShowResults", "EShowHubScreen"}, 2},
+        {"countdown, direct", "l6r_drag", 30, false, {"MRaceStateEnter", "MNotifyEscaped"}, {"EQuitToFE"}, 0},
+        {"racing, direct", "l6r_drag", 200, false, with(started, {"MNotifyEscaped"}), {"EQuitToFE"}, 0},
+        {"racing, race day", "l6r_drag", 200, true, with(started, {"MNotifyEscaped"}), {"EShowHubScreen"}, 0},
+        {"circuit racing, direct",
+         "l6r_circuit",
+         200,
+         false,
+         with(started, {"MNotifyEscaped"}),
+         {"EQuitToFE"},
+         0},
+        {"after the end, direct",
+         "l6r_drag",
+         500,
+         false,
+         with(raced, {"MNotifyEscaped"}),
+         {"EShowResults", "EQuitToFE"},
+         2},
+        {"after the end, race day",
+         "l6r_drag",
+         500,
+         true,
+         with(raced, {"MNotifyEscaped"}),
+         {"EShowResults", "EShowHubScreen"},
+         2},
     };
     for (const Case &c : cases) {
         GHub day(0x055DB9CA);
@@ -2915,7 +2935,8 @@ TEST_F(SampleVaults, RoadTyreSmokeThrowsPuffsTheWheelArchesCarry) {
     } unregister{system, field};
     AcidEffect *smoke = system.CreateAcidEffect(StringToKey("tyre_smoke_road"), 0x40000000u);
     ASSERT_NE(smoke, nullptr);
-    const bMatrix4 ground{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    const bMatrix4 ground{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                          bVector4(0, 0, 0, 1)};
     smoke->SetLocalWorld(ground);
     smoke->Enable();
     smoke->mIntensity = 1.0f;
