@@ -227,7 +227,7 @@ TEST_F(RaceStatusTest, ADragRacerThatCreptMoreThan35CentimetresFalseStarts) {
         mRacers.clear();
         Race().mRaceParms = drag.Get();
         GRacerInfo &r = Add(true);
-        Catch<MNotifyRacerFinished> adapter("Adapter");
+        Catch<MNotifyRacerFinished> scripts("Gameplay");
         // Staging: 0.5 s creeping forward.
         for (int i = 0; i < 30; ++i) {
             Car(0).Step(moved * 2.0f, kTick);
@@ -237,9 +237,9 @@ TEST_F(RaceStatusTest, ADragRacerThatCreptMoreThan35CentimetresFalseStarts) {
         r.StartRace();
         EventSys::Flush(0);
         EXPECT_NEAR(r.mStats.mLocal.mDistanceDriven, moved, 1e-4f);
-        EXPECT_EQ(adapter.mGot.size(), moved > 0.35f ? 1u : 0u) << moved;
-        if (!adapter.mGot.empty()) {
-            EXPECT_EQ(adapter.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_FalseStart));
+        EXPECT_EQ(scripts.mGot.size(), moved > 0.35f ? 1u : 0u) << moved;
+        if (!scripts.mGot.empty()) {
+            EXPECT_EQ(scripts.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_FalseStart));
         }
     }
 }
@@ -375,24 +375,24 @@ TEST_F(RaceStatusTest, AFinishedWheeliesFlasherTextOutlivesTheUpdate) {
 TEST_F(RaceStatusTest, AComputerCarIsTotalledAtOnceAHumanAfterItSettlesAndTwoSecondsMore) {
     GRacerInfo &human = Add(true);
     GRacerInfo &ai = Add(false);
-    Catch<MNotifyRacerFinished> adapter("Adapter");
+    Catch<MNotifyRacerFinished> scripts("Gameplay");
     Catch<MNotifyVehicleDestroyed> destroyed("Gameplay");
     human.TotalVehicle();
     ai.TotalVehicle();
     Car(0).mSimable.mVelocity = UMath::Vector3(0, 0, 5); // still sliding
     Tick();
-    ASSERT_EQ(adapter.mGot.size(), 1u) << "the computer car in its crash's tick";
-    EXPECT_EQ(adapter.mGot[0].fRacer, Car(1).Handle());
-    EXPECT_EQ(adapter.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_Totalled));
+    ASSERT_EQ(scripts.mGot.size(), 1u) << "the computer car in its crash's tick";
+    EXPECT_EQ(scripts.mGot[0].fRacer, Car(1).Handle());
+    EXPECT_EQ(scripts.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_Totalled));
     EXPECT_EQ(destroyed.mGot.size(), 1u);
     float t = kTick;
-    for (; t < 10.0f && adapter.mGot.size() < 2; t += kTick) {
+    for (; t < 10.0f && scripts.mGot.size() < 2; t += kTick) {
         if (t > 4.0f)
             Car(0).mSimable.mVelocity = UMath::Vector3(0, 0, 0); // settled at 4 s
         Tick();
     }
-    ASSERT_EQ(adapter.mGot.size(), 2u);
-    EXPECT_EQ(adapter.mGot[1].fRacer, Car(0).Handle());
+    ASSERT_EQ(scripts.mGot.size(), 2u);
+    EXPECT_EQ(scripts.mGot[1].fRacer, Car(0).Handle());
     EXPECT_NEAR(t, 6.0f, 0.05f) << "settled after 4 s, two seconds more";
 }
 
@@ -433,7 +433,7 @@ TEST_F(RaceStatusTest, TimeRunsOutOnlyForRacersStillRacingAndRemainingTimeNeverG
             b.mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_CrossedFinish;
         }
         Catch<MNotifyRaceTimeExpired> expired("Gameplay");
-        Catch<MNotifyRacerFinished> adapter("Adapter");
+        Catch<MNotifyRacerFinished> scripts("Gameplay");
         Race().StartMasterTimer();
         EXPECT_FLOAT_EQ(Race().GetRaceTimeRemaining(), 60.0f);
         Sim::Internal::mTime = 59.0f;
@@ -445,7 +445,7 @@ TEST_F(RaceStatusTest, TimeRunsOutOnlyForRacersStillRacingAndRemainingTimeNeverG
         EXPECT_EQ(Race().GetRaceTimeRemaining(), 0.0f);
         EXPECT_EQ(expired.mGot.size(), allDone ? 0u : 1u) << allDone;
         // The human still racing is stopped as not finished, once.
-        EXPECT_EQ(adapter.mGot.size(), allDone ? 0u : 1u);
+        EXPECT_EQ(scripts.mGot.size(), allDone ? 0u : 1u);
         Race().AwardBonusTime(20.0f);
         EXPECT_NEAR(Race().GetRaceTimeRemaining(), 60.0f + 20.0f - Sim::Internal::mTime, 1e-3f);
     }

@@ -536,7 +536,7 @@ void GRaceStatus::Update(float dT) {
                         continue;
                     r.ForceStop();
                     MNotifyRacerFinished(r.GetSimableHandle(), GRacerInfo::kReason_DidNotFinish)
-                        .Post(EventSys::Hash32("Adapter"));
+                        .Post(GameplayPort());
                 }
             }
         }

@@ -416,7 +416,7 @@ void GRacerInfo::CheckForFalseStart() {
     if (mStats.mLocal.mDistanceDriven <= kFalseStartDistance)
         return;
     FEngHud::ShowFlasher(0x38809A24u, bStringHash("ZOOMINWHITE"), MESSAGE_PRIORITY_ONE, GetPlayer(), false);
-    MNotifyRacerFinished(mhSimable, kReason_FalseStart).Post(EventSys::Hash32("Adapter"));
+    MNotifyRacerFinished(mhSimable, kReason_FalseStart).Post(GameplayPort());
 }
 
 // Laps and checkpoints.
@@ -869,7 +869,7 @@ void GRacerInfo::Update(float dT) {
         if (mPostCrashTimer.GetTime() >= kPostCrash || !human) {
             mPostCrashTimer.Stop();
             mPostCrashTimer.Reset(0.0f);
-            MNotifyRacerFinished(mhSimable, kReason_Totalled).Post(EventSys::Hash32("Adapter"));
+            MNotifyRacerFinished(mhSimable, kReason_Totalled).Post(GameplayPort());
             MNotifyVehicleDestroyed(mhSimable).Post(GameplayPort());
             return;
         }

@@ -221,12 +221,12 @@ int GRacerInfo::ZeroDriftPoints(int reason) {
 
 void GRacerInfo::KnockOut() {
     if (GetIsLocalRacer())
-        MNotifyRacerFinished(mhSimable, kReason_KnockedOut).Post(EventSys::Hash32("Adapter"));
+        MNotifyRacerFinished(mhSimable, kReason_KnockedOut).Post(EventSys::Hash32("Gameplay"));
 }
 
 void GRacerInfo::ChallengeComplete() {
     if (GetIsLocalRacer())
-        MNotifyRacerFinished(mhSimable, kReason_ChallengeCompleted).Post(EventSys::Hash32("Adapter"));
+        MNotifyRacerFinished(mhSimable, kReason_ChallengeCompleted).Post(EventSys::Hash32("Gameplay"));
 }
 
 void GRacerInfo::StoreRaceResults() {
