@@ -13,6 +13,7 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GTrigger.hpp"
+#include "Generated/Messages/MLoadingComplete.hpp"
 #include "Generated/Messages/MNotifyRaceFinished.hpp"
 #include "Generated/Messages/MNotifyRaceTimeExpired.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
@@ -30,7 +31,9 @@
 #include "Support/MessageCatch.hpp"
 #include "Support/RaceSupport.hpp"
 #include "Support/RoadSupport.hpp"
+#include "World/CarLoader.hpp"
 #include "World/WRoadNetwork/WPathFinder.hpp"
+#include "World/WorldModel.hpp"
 #include "eventsys/EventSys.hpp"
 #include "generated/Events/EFlasherGeneric.hpp"
 
@@ -951,6 +954,59 @@ TEST(RaceRoute, PlaneDistancesAndShortcutLookups) {
     EXPECT_EQ(race.GetShortcutPair(32), 255);
     EXPECT_TRUE(race.IsRevealed(0)) << "shortcuts are revealed until a race hides them";
     GRaceStatus::fObj = saved;
+}
+
+} // namespace
+
+namespace {
+
+// The marker at the next checkpoint: shown at the trigger, in the render
+// axes, for a race whose checkpoints are visible; taken down with no trigger
+// or in a race that hides them. The loading check waits for the car loader.
+TEST_F(RaceStatusTest, TheNextCheckpointsMarkerStandsAtItsTriggerWhereTheRaceShowsCheckpoints) {
+    RaceTest::RaceData races("collection gameplay shown parent race\nTemplate 0\nTemplateBinding 1\n"
+                             "CheckpointsVisible 1\n"
+                             "collection gameplay hidden parent race\nTemplate 0\nTemplateBinding 1\n"
+                             "collection gameplay gate parent trigger\nTemplate 0\nTemplateBinding 6\n"
+                             "Position 10 20 3\nWidth 8\n");
+    races.Manager().BeginGameplay();
+    GTrigger *gate = FindObject<GTrigger>(Attrib::StringToKey("gate"));
+    ASSERT_NE(gate, nullptr);
+    Race().mRaceParms = races.Race("shown");
+    ASSERT_NE(Race().mRaceParms, nullptr);
+    Race().SetNextCheckpointPos(gate);
+    EXPECT_EQ(Race().GetNextCheckpoint(), gate);
+    ASSERT_NE(Race().mCheckpointModel, nullptr);
+    const bMatrix4 *m = Race().mCheckpointModel->GetMatrix();
+    ASSERT_NE(m, nullptr);
+    EXPECT_FLOAT_EQ(m->v3.x, 10.0f);
+    EXPECT_FLOAT_EQ(m->v3.y, 20.0f);
+    EXPECT_FLOAT_EQ(m->v3.z, 3.0f);
+    EXPECT_FLOAT_EQ(m->v0.x, 1.0f);
+    WorldModel *first = Race().mCheckpointModel;
+    Race().SetNextCheckpointPos(gate);
+    EXPECT_EQ(Race().mCheckpointModel, first) << "made once";
+    Race().SetNextCheckpointPos(nullptr);
+    EXPECT_EQ(Race().mCheckpointModel, nullptr);
+    EXPECT_EQ(Race().GetNextCheckpoint(), nullptr);
+    Race().mRaceParms = races.Race("hidden");
+    Race().SetNextCheckpointPos(gate);
+    EXPECT_EQ(Race().mCheckpointModel, nullptr);
+    EXPECT_EQ(Race().GetNextCheckpoint(), gate);
+
+    // A script waiting for the load hears of its end once the car loader is done too.
+    Catch<MLoadingComplete> loaded("Gameplay");
+    Race().NotifyScriptWhenLoaded();
+    TheCarLoader.LoadingInProgress = 1;
+    Tick();
+    EXPECT_TRUE(loaded.mGot.empty());
+    EXPECT_TRUE(Race().GetIsScriptWaitingForLoading());
+    TheCarLoader.LoadingInProgress = 0;
+    Tick();
+    EXPECT_EQ(loaded.mGot.size(), 1u);
+    EXPECT_FALSE(Race().GetIsScriptWaitingForLoading());
+    mRace.reset();
+    races.Manager().EndGameplay();
 }
 
 } // namespace

@@ -25,6 +25,8 @@ class gameplay;
 }
 class GTrigger;
 class ISimable;
+class AcidEffect;
+class WorldModel;
 struct NavCookie;
 class WRoadNav;
 
@@ -226,6 +228,8 @@ public:
     GTrigger *GetCheckpoint(int i) const;
     GTrigger *GetNextCheckpoint() const { return mNextCheckpoint; }
     void SetNextCheckpointPos(GTrigger *trigger);
+    // Takes the marker and its effect down.
+    void ClearCheckpointMarker();
 
     // Racer states: who 1 selects humans, 2 computer racers.
     void StateOverrideAll(int s);
@@ -382,6 +386,9 @@ public:
     bool mScriptWaitingForLoad = false;
     bool mRefreshBinAfterRace = false;
     bool mWaitForMusicTransition = false;
+    // The marker shown at the next checkpoint and the effect that follows it.
+    WorldModel *mCheckpointModel = nullptr;
+    AcidEffect *mCheckpointEmitter = nullptr;
     std::vector<GTrigger *> mCheckpoints;
     GTrigger *mNextCheckpoint = nullptr;
     GTrigger *mEncounterFinish = nullptr;
