@@ -12,7 +12,10 @@
 
 #include "Database/DAL/DALManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GCharacter.hpp"
+#include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GTrigger.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "Generated/Messages/MLoadingComplete.hpp"
 #include "Generated/Messages/MNotifyRaceFinished.hpp"
 #include "Generated/Messages/MNotifyRaceTimeExpired.hpp"
@@ -28,6 +31,7 @@
 #include "Generated/Messages/MWheelieStart.hpp"
 #include "Sim/common/Sim.hpp"
 #include "Support/GameFakes.hpp"
+#include "Support/LanguageSupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/RaceSupport.hpp"
 #include "Support/RoadSupport.hpp"
@@ -1007,6 +1011,112 @@ TEST_F(RaceStatusTest, TheNextCheckpointsMarkerStandsAtItsTriggerWhereTheRaceSho
     EXPECT_FALSE(Race().GetIsScriptWaitingForLoading());
     mRace.reset();
     races.Manager().EndGameplay();
+}
+
+} // namespace
+
+namespace {
+
+// A racer's driver that keeps what the race hands it, and a human driver
+// that counts its resets.
+class PreparedDriver : public IRacer {
+public:
+    explicit PreparedDriver(UCOM::Object *o) : IRacer(o) {}
+    void PrepareForRace(const RacePreparationInfo &info) override { mGot.push_back(info); }
+    void StartRace(DriverStyle) override {}
+    void QuitRace() override {}
+    std::vector<RacePreparationInfo> mGot;
+};
+class HumanDriver : public IHumanAI {
+public:
+    explicit HumanDriver(UCOM::Object *o) : IHumanAI(o) {}
+    bool GetAiControl() const override { return false; }
+    void ResetVehicle() override { ++mResets; }
+    int mResets = 0;
+};
+struct DrivenCar : Fakes::TraceCar {
+    explicit DrivenCar(Fakes::Log &log) : Fakes::TraceCar(log), mDriver(this), mHuman(this) {}
+    PreparedDriver mDriver;
+    HumanDriver mHuman;
+};
+
+// A restart hands the saved start to the car's driver; a reset puts a local
+// human's car back at its last place on the road, and nobody else's.
+TEST_F(RaceStatusTest, ARestartHandsTheStartToTheDriverAndAResetGoesBackToTheRoad) {
+    Fakes::Log log;
+    DrivenCar car(log);
+    GRaceStatus &race = Race();
+    GRacerInfo *r = race.AddSimablePlayer(&car.mSimable);
+    ASSERT_NE(r, nullptr);
+    r->ForceStartPosition(UMath::Vector3(1, 2, 3), UMath::Vector3(0, 0, 1));
+    r->mSavedSpeed = 12.0f;
+    r->mSavedHeatLevel = 2.5f;
+    r->RestoreStartPosition();
+    ASSERT_EQ(car.mDriver.mGot.size(), 1u);
+    const RacePreparationInfo &got = car.mDriver.mGot[0];
+    EXPECT_EQ(got.Position.y, 2.0f);
+    EXPECT_EQ(got.Direction.z, 1.0f);
+    EXPECT_EQ(got.Speed, 12.0f);
+    EXPECT_EQ(got.HeatLevel, 2.5f);
+    EXPECT_EQ(got.Flags, 1u);
+
+    r->mLastOnRoadPosition = UMath::Vector3(4, 0, 5);
+    r->mLastOnRoadDirection = UMath::Vector3(1, 0, 0);
+    r->ResetToRoad();
+    EXPECT_EQ(car.mHuman.mResets, 0) << "a racer of no local opponent";
+    GOpponentManager::sOpponentManager->RemoveAllOpponents();
+    r->SetOpponent(GOpponentManager::sOpponentManager->CreateLocalHuman("me", 0));
+    log.clear();
+    r->ResetToRoad();
+    EXPECT_EQ(car.mHuman.mResets, 1);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].rfind("SetResetPosition", 0), 0u) << log[0];
+    r->SetOpponent(nullptr);
+    GOpponentManager::sOpponentManager->RemoveAllOpponents();
+}
+
+// Racers added without a name get one: their character's in a career race,
+// else a random racer name that no other racer has, else a numbered debug name.
+TEST_F(RaceStatusTest, ARacerWithoutANameTakesItsCharactersOrARandomOne) {
+    RaceTest::RaceData data("collection gameplay rival parent character\nTemplate 0\nTemplateBinding 4\n"
+                            "RacerName RIVAL_NAME\n");
+    data.Manager().BeginGameplay();
+    GCharacter *rival = FindObject<GCharacter>(Attrib::StringToKey("rival"));
+    ASSERT_NE(rival, nullptr);
+    // No racer names among the texts: numbered names, 1 to 15 and round again.
+    std::vector<std::string> debug;
+    for (int i = 0; i < 16; ++i) {
+        GRaceStatus status;
+        debug.push_back(status.AddRacer(nullptr)->GetName());
+    }
+    const int first = std::atoi(debug[0].c_str() + std::strlen("debug racer "));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(debug[static_cast<size_t>(i)], "debug racer " + std::to_string((first - 1 + i) % 15 + 1));
+    std::vector<TestSupport::LanguageText> texts = {{bStringHash("RIVAL_NAME"), "Rival"}};
+    for (int i = 0; i < 162; ++i) {
+        char label[16];
+        std::snprintf(label, sizeof label, "RACERNAME_%03d", i);
+        texts.push_back({bStringHash(label), "Name " + std::to_string(i % 3)});
+    }
+    TestSupport::LanguageTable table(texts);
+    {
+        GRaceStatus status;
+        status.SetRaceContext(GRace::kRaceContext_Career);
+        EXPECT_STREQ(status.AddRacer(rival)->GetName(), "Rival");
+        // Three names for the other three racers, one each.
+        std::vector<std::string> names;
+        for (int i = 0; i < 3; ++i)
+            names.push_back(status.AddRacer(nullptr)->GetName());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Name 0", "Name 1", "Name 2"}));
+    }
+    {
+        GRaceStatus status;
+        status.SetRaceContext(GRace::kRaceContext_QuickRace);
+        EXPECT_EQ(std::string(status.AddRacer(rival)->GetName()).rfind("Name ", 0), 0u)
+            << "a quick race names no character";
+    }
+    data.Manager().EndGameplay();
 }
 
 } // namespace

@@ -715,8 +715,7 @@ void RestoreStartPositions() {
     GRaceStatus *status = Status();
     for (int i = 0; status && i < status->GetNumRacers(); ++i) {
         GRacerInfo *r = status->GetRacerInfo(i);
-        if (IVehicle *v = VehicleOf(r))
-            v->SetVehicleOnGround(r->mSavedPosition, r->mSavedDirection, true);
+        r->RestoreStartPosition();
         r->Reset();
     }
 }
@@ -758,7 +757,10 @@ void ForceGridPlacement() {
 }
 
 // Racers have no reset to the road yet.
-void ResetTriggerEntered(ISimable *) {}
+void ResetTriggerEntered(ISimable *s) {
+    if (GRacerInfo *r = RacerOf(s))
+        r->ResetToRoad();
+}
 
 void SetVehicleOnGround(ISimable *s, float x, float y, float z, float dx, float dy, float dz) {
     if (IVehicle *v = Find<IVehicle>(s))
