@@ -268,6 +268,9 @@ public:
     // Finishing and results.
     using FinishResolver = int (GRacerInfo::*)(int reason);
     enum ResolverTable { kResolve_Extrapolate = 0, kResolve_NoFinish = 1 };
+    // The same for every record: kept once for the class.
+    static const FinishResolver mExtrapolateFinishFuncs[4];
+    static const FinishResolver mNoFinishFuncs[4];
     void FinishRace(int reason);
     void ExtrapolateFinish();
     int ResolveRace(ResolverTable table, int reason);
