@@ -447,14 +447,14 @@ void AIVehicle::SetAggressionLevel(GRace::AI_AggressionLevel level) {
     mAggressionLevel = level;
     delete mAggressionAttributes;
     mAggressionAttributes = new Attrib::Gen::aggression(
-        LevelCollection(Attrib::Gen::aggression::ClassKey(), kAggressionKeyNames, static_cast<int>(level)));
+        LevelCollection(Attrib::Gen::aggression::ClassKey(), aggressionKeylist, static_cast<int>(level)));
 }
 
 void AIVehicle::SetMistakeLevel(GRace::AI_MistakeLevel level) {
     mMistakeLevel = level;
     delete mMistakesAttributes;
     mMistakesAttributes = new Attrib::Gen::mistakes(
-        LevelCollection(Attrib::Gen::mistakes::ClassKey(), kMistakesKeyNames, static_cast<int>(level)));
+        LevelCollection(Attrib::Gen::mistakes::ClassKey(), mistakesKeylist, static_cast<int>(level)));
 }
 
 float AIVehicle::GetGateCurvature(unsigned int idx, float maximumCurvatureRadius) const {
