@@ -1309,7 +1309,29 @@ TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
     ASSERT_EQ(race.Status, 0) << race.Output;
     EXPECT_NE(Find(race.Output, "1 player car(s), 0 AI cars"), std::string::npos) << race.Output;
     EXPECT_NE(Find(race.Output, "QuickGame: 1 car(s) at the start"), std::string::npos) << race.Output;
+    // Computer cars start in a race, every car counted; a direct race
+    // without one has none to put them in, and says so.
+    struct Counted {
+        std::string args, refused;
+        int cars;
+    };
+    for (const Counted &c : {Counted{"--SkipFERaceID l6r_drag --SkipFENumAICars 1", "", 2},
+                             Counted{"--SkipFENumAICars 3", "3 computer car(s) refused", 1}}) {
+        ProgramRun r = RunProgram("--headless --frames 120 --SkipFE 1 " + c.args + kNoScreenEffects +
+                                  " --disc '" + disc + "'");
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        EXPECT_EQ(Lines(r.Output, "QuickGame: " + std::to_string(c.cars) + " car(s) at the start").size(), 1u)
+            << c.args << "\n"
+            << r.Output;
+        const std::vector<std::string> refused = LinesNaming(r.Output, "computer car(s) refused");
+        EXPECT_EQ(refused.size(), c.refused.empty() ? 0u : 1u) << c.args;
+        if (!refused.empty()) {
+            EXPECT_NE(refused[0].find("QuickGame: " + c.refused), std::string::npos) << refused[0];
+        }
+    }
     const ProgramRun help = RunProgram("--help");
+    EXPECT_NE(Find(help.Output, "of --SkipFERaceID (without a race they are refused"), std::string::npos)
+        << help.Output;
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"SkipFENumPlayerCars 2", "split-screen race"},
         {"SkipFENumPlayerCars 4", "split-screen race"},
@@ -2333,7 +2355,6 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     const std::vector<std::string> race = {"RACESTATE_LOADING_WORLD",
                                            "RACESTATE_LOADING_PLAYERS",
                                            "player 1's car \"vantor\" at (0.00, 1.00, 0.00)",
-                                           "1 car(s) at the start",
                                            "RACESTATE_LOADING_PLAYER_AUDIO",
                                            "RACESTATE_LOADING_PLAYER_MODELS",
                                            "RACESTATE_LOADING_ACTIVITIES",
@@ -2344,6 +2365,7 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
                                            "RACESTATE_LOADING_WAIT_FOR_USER_INPUT",
                                            "RACESTATE_LOADING_NIS",
                                            "RACESTATE_READY",
+                                           "1 car(s) at the start",
                                            "simulation active"};
     EXPECT_EQ(Lines(capture.Output, "QuickGame: "), race) << capture.Output;
     // Under gravity the car comes down onto the ground and stays on it.
