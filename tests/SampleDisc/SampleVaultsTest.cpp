@@ -517,7 +517,31 @@ TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
     EXPECT_EQ(car->GetChild(hood, 0u)->fFlags, 0x4E);
     const CollisionGeometry::PCloud *mesh = car->GetPointCloud(car->GetChild(root, 9u));
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->fNumVerts, 6);
+    EXPECT_EQ(mesh->fNumVerts, 10);
+    // The chassis boxes do not meet the ground: the ground mesh reaches from
+    // the floor to the top of the chassis top, so a car on its roof rests on it.
+    for (const char *name : {"vantor", "kestrel"}) {
+        const CollisionGeometry::Collection *c = CollisionGeometry::Lookup(UCrc32(name));
+        ASSERT_NE(c, nullptr) << name;
+        const CollisionGeometry::Bounds *r = c->GetRoot();
+        float roof = -1e9f, low = 1e9f, high = -1e9f;
+        const CollisionGeometry::PCloud *cloud = nullptr;
+        for (unsigned i = 0; i < r->fNumChildren; ++i) {
+            const CollisionGeometry::Bounds *b = c->GetChild(r, i);
+            if (b->fFlags & CollisionGeometry::kBounds_MeshVsGround)
+                cloud = c->GetPointCloud(b);
+            else if (b->HasFlags(CollisionGeometry::kBounds_Box) &&
+                     !b->HasFlags(CollisionGeometry::kBounds_Internal))
+                roof = std::max(roof, b->GetPosition().y + b->GetHalfDimensions().y);
+        }
+        ASSERT_NE(cloud, nullptr) << name;
+        for (int v = 0; v < cloud->fNumVerts; ++v) {
+            low = std::min(low, cloud->fPList.get()[v].y);
+            high = std::max(high, cloud->fPList.get()[v].y);
+        }
+        EXPECT_LT(low, 0.2f) << name << ": the floor";
+        EXPECT_GE(high, roof - 0.01f) << name << ": the roof";
+    }
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     EXPECT_EQ(CollisionGeometry::Lookup(UCrc32("vantor")), nullptr);
     bFree(bundle);
