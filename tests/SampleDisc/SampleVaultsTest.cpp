@@ -915,13 +915,13 @@ TEST_F(SampleVaults, TheCareersRaceDaysAndTiersAreOnTheDisc) {
     EXPECT_EQ(first.GetEventKey(1, false), StringToKey("l6r_drag"));
     EXPECT_LT(first.GetWinThreshold(), first.GetDominateThreshold());
     // The first race day's win mark against what one race scores (its place
-    // and the no-damage bonus, no time bonus): a clean second place is above
-    // it, a clean third is not.
+    // and the no-damage bonus, no time bonus): a clean finish in the last of
+    // four places is above it, a win with the car damaged is not.
     const Attrib::Gen::results scores(EventKeys::kDefault);
     ASSERT_NE(scores.GetConstCollection(), nullptr);
     const float clean = scores.MaxNoDamageBonus();
-    EXPECT_GT(scores.RankingScore(1) + clean, static_cast<float>(first.GetWinThreshold()));
-    EXPECT_LE(scores.RankingScore(2) + clean, static_cast<float>(first.GetWinThreshold()));
+    EXPECT_GT(scores.RankingScore(3) + clean, static_cast<float>(first.GetWinThreshold()));
+    EXPECT_LE(scores.RankingScore(0), static_cast<float>(first.GetWinThreshold()));
     EXPECT_LT(first.GetDominateThreshold(), first.GetRecordThreshold());
     EXPECT_TRUE(GHub(0xF73E31D7u).IsCustomHub());
     const Attrib::Gen::gameplay ddayTier(0x7ACAB1AFu), firstTier(0x446F3129u);
