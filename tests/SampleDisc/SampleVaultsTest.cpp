@@ -1824,8 +1824,11 @@ TEST_F(SampleVaults, CarperfPrintsEverySampleCarsFiguresLevelsAndTiers) {
         }
         EXPECT_EQ(t, want.size()) << line;
     }
+    // The road's traffic and pursuit cars are the sample cars' models: the
+    // hatchback's once more, the coupe's twice.
     std::sort(cars.begin(), cars.end());
-    EXPECT_EQ(cars, (std::vector<std::string>{"0x35138539", "kestrel", "vantor"}));
+    EXPECT_EQ(cars,
+              (std::vector<std::string>{"0x35138539", "kestrel", "kestrel", "vantor", "vantor", "vantor"}));
 }
 
 // The sample parts on a sample car: the engine and tyres at their top kits
