@@ -1,5 +1,6 @@
 // The suite's tests, or, asked by one of them, the debug race's, the front
-// end's, the career menus' or the options' capture in a process of its own.
+// end's, the career menus', the options', the paused race's or the post-race
+// capture in a process of its own.
 
 #include "InputReplay/CareerMenusCapture.hpp"
 #include "InputReplay/DebugRaceCapture.hpp"
@@ -7,6 +8,7 @@
 #include "InputReplay/HubCircuitRunCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
+#include "InputReplay/PostRaceCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,8 @@ int main(int argc, char **argv) {
         CaptureOptions(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePauseRace) == 0)
         CapturePauseRace(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCapturePostRace) == 0)
+        CapturePostRace(argv[2], argv[3], argv[4]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

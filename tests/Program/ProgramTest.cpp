@@ -836,8 +836,9 @@ TEST(Program, TheSampleDragRaceRunsFromItsScriptsToItsResults) {
 // The three-heat drag event started straight from the start-up switches:
 // such a start runs an event as one heat, and there is no race day to step
 // the heats, so the event ends with its first heat: one countdown, one race,
-// the event's end and one set of results, and the race is over (the track
-// unloads) before the frames are.
+// the event's end and one set of results in their table, which then waits
+// for the player (the post-race pad run presses its buttons); the frame
+// limit's unload that ends this run is no part of the race.
 TEST(Program, TheHeatEventStartedDirectlyRunsAsOneHeatToItsResults) {
     ProgramRun run =
         RunProgram(std::string("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_drag_heats "
@@ -852,11 +853,10 @@ TEST(Program, TheHeatEventStartedDirectlyRunsAsOneHeatToItsResults) {
             seen.push_back(l.substr(l.find("state ")));
     EXPECT_EQ(seen, (std::vector<std::string>{"state 1 -> 7", "state 7 -> 8", "state 8 -> 9"})) << run.Output;
     const std::vector<std::string> order = {
-        "Event: MRaceStateEnter",      "Event: MRaceStateEnter",
-        "Event: MTriggerEnter",        "Event: MNotifyLapFinished",
-        "Event: MNotifyRacerFinished", "Event: MNotifyRaceFinished",
-        "Event: MNotifyExitEvent",     "GRaceStatus: result 1: ",
-        "Event: EShowResults",         "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"};
+        "Event: MRaceStateEnter",       "Event: MRaceStateEnter",      "Event: MTriggerEnter",
+        "Event: MNotifyLapFinished",    "Event: MNotifyRacerFinished", "Event: MNotifyRaceFinished",
+        "Event: MNotifyExitEvent",      "GRaceStatus: result 1: ",     "Event: EShowResults",
+        "FEng: push FeEventMatchup.fng"};
     EXPECT_EQ(FirstMissingInOrder(run.Output, order), "") << "stopped before it\n" << run.Output;
     // No heat is asked for or loaded; one result per racer, one results screen.
     EXPECT_TRUE(Lines(run.Output, "Event: MNotifyEventReady").empty()) << run.Output;
@@ -1298,6 +1298,41 @@ TEST(Program, TheRaceSwitchesReachTheDirectRace) {
         << r.Output;
 }
 
+// One lap of the club loop with a computer racer, traffic at full density
+// (the race allows it under the traffic tweak) and one pursuit car, the
+// helicopter asked for too: a traffic car appears ahead of the player and a
+// pursuit car behind, within the budget's four cars; the helicopter is
+// refused with a message; both racers finish.
+TEST(Program, TheClubRaceRunsToItsResultsWithTrafficAndAPursuitCar) {
+    ProgramRun run = RunProgram(std::string("--headless --frames 3300 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                            "--SkipFENumAICars 1 --SkipFENumLaps 1 --AIControlPlayerCar 1 "
+                                            "--SkipFETrafficDensity 1 --Tweak_TrafficAllowInRace 1 "
+                                            "--SkipFEMaxCops 1 --SkipFEHelicopter 1") +
+                                kNoScreenEffects);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "AICopManager: no helicopter joins the pursuit").size(), 1u) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "QuickGame: 2 car(s) at the start").size(), 1u) << run.Output;
+    const std::vector<std::string> traffic = Lines(run.Output, "AITrafficManager: traffic car 1 \"traffic_");
+    const std::vector<std::string> cops = Lines(run.Output, "AICopManager: pursuit car 1 \"pursuit_vantor\"");
+    ASSERT_EQ(traffic.size(), 1u) << run.Output;
+    ASSERT_EQ(cops.size(), 1u) << run.Output;
+    EXPECT_NE(traffic[0].find(", 250 m ahead, 14.0 m/s"), std::string::npos) << traffic[0];
+    EXPECT_NE(cops[0].find(", 120 m behind \"vantor\""), std::string::npos) << cops[0];
+    // Four cars at most: the second traffic car the density asks for never comes.
+    EXPECT_TRUE(Lines(run.Output, "AITrafficManager: traffic car 2 ").empty()) << run.Output;
+    // The racers finish, with the pursuit car on the player's tail the whole
+    // way (it is never lost).
+    const std::vector<std::string> results = Lines(run.Output, "GRaceStatus: result ");
+    ASSERT_EQ(results.size(), 2u) << run.Output;
+    for (const std::string &r : results)
+        EXPECT_NE(r.find(", crossed the finish, "), std::string::npos) << r;
+    EXPECT_GT(Find(run.Output, "GRaceStatus: result 1: "), Find(run.Output, cops[0])) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "AICopManager: pursuit car \"pursuit_vantor\" leaves the road").empty())
+        << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "GHandler ").empty()) << "no script error\n" << run.Output;
+}
+
 // The cars the race starter prints are the cars that start; counts the game
 // cannot start yet are refused before start-up, saying what is missing, as
 // the help says.
@@ -1718,7 +1753,7 @@ TEST(Program, TheOneLapDebugRaceFinishesEveryCarAndReplaysWithTheSameResults) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("one-lap-race");
     ProgramRun capture =
-        RunProgram("--headless --frames 3600 --SkipFE 1 --SkipFERaceID l6r_circuit "
+        RunProgram("--headless --frames 3300 --SkipFE 1 --SkipFERaceID l6r_circuit "
                    "--SkipFENumAICars 3 --SkipFENumLaps 1 --AIControlPlayerCar 1 --capture '" +
                    logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
@@ -1742,7 +1777,7 @@ TEST(Program, TheOneLapDebugRaceFinishesEveryCarAndReplaysWithTheSameResults) {
     EXPECT_EQ(racers.size(), 4u) << "each racer once";
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 3600 frames matched"), std::string::npos)
+    EXPECT_NE(Find(replay.Output, "the checksums of all 3300 frames matched"), std::string::npos)
         << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
 }
@@ -1808,7 +1843,7 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
 TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("circuit-race-logs");
-    ProgramRun capture = RunProgram("--headless --frames 3600 --SkipFE 1 --SkipFERaceID l6r_circuit "
+    ProgramRun capture = RunProgram("--headless --frames 3300 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                     "--SkipFENumAICars 3 --AIControlPlayerCar 1 --log-events" +
                                     kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
@@ -1853,7 +1888,7 @@ TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
     EXPECT_TRUE(Lines(capture.Output, "Assert: ").empty()) << capture.Output;
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "' --log-events");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 3600 frames matched"), std::string::npos)
+    EXPECT_NE(Find(replay.Output, "the checksums of all 3300 frames matched"), std::string::npos)
         << replay.Output;
     EXPECT_EQ(raceLines(replay.Output), race);
 }
@@ -3115,15 +3150,15 @@ TEST(Program, TheBootsNewCareerIsLoadedAtTheNextBootAndADirectRaceLeavesTheCard)
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::string saves = name, disc = BuildDir() + "/disc.iso";
     const std::string cards = " --IsMemcardEnabled 1 --save-dir '" + saves + "' --disc '" + disc + "'";
-    // A direct race comes back to the front end at the main menu, past the
-    // boot flow: the card is neither read nor written.
+    // A direct race, past the boot flow, to its results (the frame limit
+    // ends the run while they wait for the player): the card is neither read
+    // nor written.
     ProgramRun r =
         RunProgram("--headless --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1 --frames 1500 "
                    "--EnableDepthIntoAlpha 0" +
                    cards);
     EXPECT_EQ(r.Status, 0) << r.Output;
     ASSERT_NE(Find(r.Output, "GRaceStatus: result 1:"), std::string::npos) << r.Output;
-    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
     EXPECT_EQ(Find(r.Output, "Memcard: "), std::string::npos) << r.Output;
 
     // A boot: its boot flow finds no save on the card and writes a new
