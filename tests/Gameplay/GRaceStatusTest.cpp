@@ -1094,7 +1094,7 @@ TEST_F(RaceStatusTest, ARacerWithoutANameTakesItsCharactersOrARandomOne) {
         EXPECT_EQ(debug[static_cast<size_t>(i)], "debug racer " + std::to_string((first - 1 + i) % 15 + 1));
     std::vector<TestSupport::LanguageText> texts = {{bStringHash("RIVAL_NAME"), "Rival"}};
     for (int i = 0; i < 162; ++i) {
-        char label[16];
+        char label[32];
         std::snprintf(label, sizeof label, "RACERNAME_%03d", i);
         texts.push_back({bStringHash(label), "Name " + std::to_string(i % 3)});
     }
