@@ -36,11 +36,11 @@ eVehicleCacheResult AITrafficManager::OnQueryVehicleCache(const IVehicle *vehicl
 int AITrafficManager::WantedCars() const {
     const GRaceStatus *status = GRaceStatus::fObj;
     if (!status || status->GetPlayMode() != GRaceStatus::kPlayMode_Racing || !status->GetActivelyRacing() ||
-        status->mTrafficDensity <= 0 || mSettings.TrafficCars.empty())
+        status->GetTrafficDensity() <= 0 || mSettings.TrafficCars.empty())
         return 0;
     if (status->GetRaceTimeElapsed() < mSettings.StartDelay)
         return 0;
-    const int density = std::min(status->mTrafficDensity, 100);
+    const int density = std::min(status->GetTrafficDensity(), 100);
     return (mSettings.MaxTraffic * density + 99) / 100;
 }
 

@@ -150,6 +150,16 @@ public:
     float GetTaskTime() const { return mTaskTime; }
     bool GetIsScriptWaitingForLoading() const { return mScriptWaitingForLoad; }
     void WarpWhenInFreeRoam(uint32_t key) { mWarpWhenInFreeRoam = key; }
+    void SetTrafficDensity(int density) { mTrafficDensity = density; }
+    int GetTrafficDensity() const { return mTrafficDensity; }
+    void SetTrafficPattern(uint32_t pattern) { mTrafficPattern = pattern; }
+    uint32_t GetTrafficPattern() const { return mTrafficPattern; }
+    void ClearTrafficPattern() { mTrafficPattern = 0; }
+    const UMath::Vector3 &GetSavedEngagePos() const { return mSavedEngagePos; }
+    void SetSavedEngagePos(const UMath::Vector3 &position) { mSavedEngagePos = position; }
+    float GetStartTimeOfBestLap() const { return mStartTimeOfBestLap; }
+    void SetStartTimeOfBestLap(float time) { mStartTimeOfBestLap = time; }
+    bool RefreshBinAfterRace() const { return mRefreshBinAfterRace; }
 
     // Racers. Indices outside the racers in use give null.
     GRacerInfo *GetRacerInfo(int index);

@@ -187,9 +187,12 @@ void StartRace(GActivity *activity) {
     const char *id = race ? race->GetEventID() : nullptr;
     const bool allowed = Tweak_TrafficAllowInRace != 0 ||
                          (id && (std::strcmp(id, "1.escape") == 0 || std::strcmp(id, "en.proto") == 0));
-    status->mTrafficDensity = allowed && !IsDragRace() ? density : 0;
+    status->SetTrafficDensity(allowed && !IsDragRace() ? density : 0);
     const char *pattern = race ? race->GetTrafficPattern() : nullptr;
-    status->mTrafficPattern = pattern && *pattern ? Attrib::StringToLowerCaseKey(pattern) : 0u;
+    if (pattern && *pattern)
+        status->SetTrafficPattern(Attrib::StringToLowerCaseKey(pattern));
+    else
+        status->ClearTrafficPattern();
     if (GPresentationController *pc = GPresentationController::mObj)
         pc->UpdateSelectionSets(true);
     status->DetermineRaceLength();
