@@ -1375,6 +1375,23 @@ TEST(Program, TheClubRaceRunsToItsResultsWithTrafficAndAPursuitCar) {
     EXPECT_TRUE(Lines(run.Output, "GHandler ").empty()) << "no script error\n" << run.Output;
 }
 
+// Without traffic or pursuers, the club race's two racers leave room in the
+// vehicle budget for the track's two parked cars, which stand at their
+// pit-lane markers in the sample order once the race has run a while.
+TEST(Program, TheClubRaceParksTheTracksCarsInThePitLane) {
+    ProgramRun run = RunProgram(std::string("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                            "--SkipFENumAICars 1 --SkipFENumLaps 1 --AIControlPlayerCar 1") +
+                                kNoScreenEffects);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "AIParkedCarSpawner: parked car "),
+              (std::vector<std::string>{"1 \"traffic_vantor\" at (-18, 300)",
+                                        "2 \"traffic_kestrel\" at (-18, 310)"}))
+        << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "AITrafficManager: ").empty()) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "AICopManager: ").empty()) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+}
+
 // The cars the race starter prints are the cars that start; counts the game
 // cannot start yet are refused before start-up, saying what is missing, as
 // the help says.
