@@ -36,8 +36,9 @@ constexpr const char *kRaceDay = "FEHubOnline.fng";
 } // namespace
 
 [[noreturn]] void CapturePostRace(const std::string &disc, const std::string &, const std::string &out) {
-    // A run that stalls ends by itself, and the test reports the signal.
-    alarm(240);
+    // A run that stalls ends by itself, and the test reports the signal (the
+    // sanitizers' build on a loaded machine takes minutes).
+    alarm(600);
     SDL_Joystick *pad = PadRun::Start(out);
     char problem[256];
     if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||
