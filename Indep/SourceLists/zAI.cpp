@@ -11,6 +11,10 @@
 #include "AI/actions/AIActionNone.hpp"
 #include "AI/actions/AIActionRace.hpp"
 #include "AI/actions/AIActionRecovery.hpp"
+#include "AI/actions/AIActionRoad.hpp"
+#include "AI/activities/AICopManager.hpp"
+#include "AI/activities/AIParkedCarSpawner.hpp"
+#include "AI/activities/AITrafficManager.hpp"
 #include "AI/activities/AvoidableManager.hpp"
 #include "AI/common/AIGoal.hpp"
 #include "AI/common/AIRegistration.hpp"
@@ -32,6 +36,13 @@ namespace AIRegistration {
 
 const Name kNames[kNumNames] = {
 #include "AI/common/AIRegisteredNames.inc"
+};
+
+const Name kRoadNames[kNumRoadNames] = {
+    {"AITrafficManager", kFamilyActivity},   {"AICopManager", kFamilyActivity},
+    {"AIParkedCarSpawner", kFamilyActivity}, {"AIActionTraffic", kFamilyAction},
+    {"AIActionPursuit", kFamilyAction},      {"AIGoalTraffic", kFamilyGoal},
+    {"AIGoalPursuit", kFamilyGoal},
 };
 
 } // namespace AIRegistration
@@ -59,8 +70,9 @@ template <class Fn> struct Built {
 };
 
 const Built<Sim::ActivityFactory::Constructor> kActivities[] = {
-    {"AvoidableManager", &AvoidableManager::Construct},
-    {"Gps", &Gps::Construct},
+    {"AvoidableManager", &AvoidableManager::Construct},     {"Gps", &Gps::Construct},
+    {"AITrafficManager", &AITrafficManager::Construct},     {"AICopManager", &AICopManager::Construct},
+    {"AIParkedCarSpawner", &AIParkedCarSpawner::Construct},
 };
 const Built<AIAction::Constructor> kActions[] = {
     {"AIActionNone", &AIActionNone::Construct},
@@ -73,6 +85,8 @@ const Built<AIAction::Constructor> kActions[] = {
     {"AIActionRace", &AIActionRace::Construct},
     {"AIActionDragRaceStage", &AIActionDragRaceStage::Construct},
     {"AIActionSteeringTest", &AIActionSteeringTest::Construct},
+    {"AIActionTraffic", &AIActionTraffic::Construct},
+    {"AIActionPursuit", &AIActionPursuit::Construct},
 };
 const Built<AIStrategy::Constructor> kStrategies[] = {
     {"AIGripStrategy", &AIGripStrategy::Construct},
@@ -120,6 +134,8 @@ const Built<AIGoal::Constructor> kGoals[] = {
     {"AIGoalRacer", &AIGoalRacer::Construct},
     {"AIGoalDragRaceStage", &AIGoalDragRaceStage::Construct},
     {"AIGoalSteeringTest", &AIGoalSteeringTest::Construct},
+    {"AIGoalTraffic", &AIGoalTraffic::Construct},
+    {"AIGoalPursuit", &AIGoalPursuit::Construct},
 };
 
 template <class Fn, std::size_t N> Fn Find(const Built<Fn> (&built)[N], const char *name) {
@@ -132,7 +148,8 @@ template <class Fn, std::size_t N> Fn Find(const Built<Fn> (&built)[N], const ch
 // Records live for the program's life, one slot per name.
 template <class Factory> void Register(int slot, const char *name, typename Factory::Constructor construct) {
     typedef typename Factory::Prototype Record;
-    alignas(Record) static unsigned char storage[AIRegistration::kNumNames][sizeof(Record)];
+    alignas(Record) static unsigned char storage[AIRegistration::kNumNames + AIRegistration::kNumRoadNames]
+                                                [sizeof(Record)];
     if (construct)
         new (storage[slot]) Record(UCrc32(stringhash32(name)), construct);
 }
@@ -199,6 +216,8 @@ void InitzAI() {
     VelocityErrorModelGraph = Graph(vVelocityErrorModelData, 9);
     for (int i = 0; i < AIRegistration::kNumNames; ++i)
         RegisterName(i, AIRegistration::kNames[i]);
+    for (int i = 0; i < AIRegistration::kNumRoadNames; ++i)
+        RegisterName(AIRegistration::kNumNames + i, AIRegistration::kRoadNames[i]);
     AdaptiveSkillUpTable = Table(Tweak_AdaptiveSkillUp, 3, 0.0f, 1.0f);
     AdaptiveSkillDownTable = Table(Tweak_AdaptiveSkillDown, 3, 0.0f, 1.0f);
 }

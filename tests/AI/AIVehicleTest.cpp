@@ -1,7 +1,7 @@
 // The AI behaviour on the point-mass car: what it builds by driver class and
 // style, the shared heap, goals, the think tick (landing, heading, glue),
-// the driving queries, the driver levels, the simple controls, and a drive
-// along the oval.
+// the driving queries, the navigator kept to its route's way, the driver
+// levels, the simple controls, and a drive along the oval.
 
 #include <cmath>
 #include <functional>
@@ -182,7 +182,7 @@ TEST_F(AIVehicleTest, TheSameGoalNameKeepsTheGoalAndItsReactions) {
     EXPECT_NE(ai->GetGoal(), nullptr);
     EXPECT_EQ(body.last, Attrib::StringToKey("default"));
     // A goal name nothing is registered under is kept, without a goal.
-    const UCrc32 traffic(stringhash32("AIGoalTraffic"));
+    const UCrc32 traffic(stringhash32("AIGoalPatrol"));
     ai->SetGoal(traffic);
     EXPECT_EQ(ai->GetGoal(), nullptr);
     EXPECT_EQ(ai->GetGoalName(), traffic);
@@ -491,6 +491,28 @@ TEST_F(AIVehicleTest, TheNavigatorIsPlacedOnTheRoadAtTheCar) {
     ASSERT_GT(ai->GetTopSpeed(), 0.0f);
     EXPECT_EQ(ai->GetAcceleration(-10.0f), ai->GetAcceleration(10.0f));
     EXPECT_GT(ai->GetAcceleration(0.0f), 0.0f);
+}
+
+TEST_F(AIVehicleTest, ACarTurnedRoundGoesOnTheWayItsRouteWent) {
+    // On the first straight, which runs along +z, facing along it.
+    Car car("AIVehicle", DRIVER_TRAFFIC, STYLE_TRAFFIC, "car", UMath::Vector3(2.0f, 0.0f, -10.0f));
+    IVehicleAI *ai = car.brain;
+    ai->ResetDriveToNav(SELECT_VALID_LANE);
+    WRoadNav *nav = ai->GetDriveToNav();
+    ASSERT_TRUE(nav->IsValid());
+    EXPECT_GT(nav->GetForwardVector().z, 0.9f);
+    // A spin leaves it facing back down the straight: its route still runs on.
+    car.Face(0.0f, -1.0f);
+    ai->ResetDriveToNav(SELECT_VALID_LANE);
+    ASSERT_TRUE(nav->IsValid());
+    EXPECT_GT(nav->GetForwardVector().z, 0.9f);
+    // A car whose navigator was never placed goes the way it faces.
+    Car other("AIVehicle", DRIVER_TRAFFIC, STYLE_TRAFFIC, "car", UMath::Vector3(-2.0f, 0.0f, 10.0f));
+    other.Face(0.0f, -1.0f);
+    ASSERT_FALSE(other.brain->GetDriveToNav()->IsValid());
+    other.brain->ResetDriveToNav(SELECT_VALID_LANE);
+    ASSERT_TRUE(other.brain->GetDriveToNav()->IsValid());
+    EXPECT_LT(other.brain->GetDriveToNav()->GetForwardVector().z, -0.9f);
 }
 
 // Controls of the simple controller, run straight after the drive intent.

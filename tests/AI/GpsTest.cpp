@@ -211,6 +211,33 @@ TEST_F(GpsWorld, TheArrowIsDrawnOnlyInTheFirstPlayerViewWithTheDrivingCameraAndN
     ++DALPauseStates::mPauseRequest;
     EXPECT_EQ(draws(one), 0) << "paused";
     --DALPauseStates::mPauseRequest;
+    {
+        // Not while a player's display shows that the route is reconnecting.
+        struct Screen : UCOM::Object {
+            Screen(Log &log) : mHud(this, log), mMessages(this) {}
+            struct Messages : IGenericMessage {
+                explicit Messages(UCOM::Object *o) : IGenericMessage(o) {}
+                void RequestGenericMessage(const char *text, unsigned int, unsigned int, int, int,
+                                           int) override {
+                    mShowing = text;
+                }
+                void HideLoopingGenericMessage(int, int) override {}
+                bool IsGenericMessageShowing(const char *text) const override { return mShowing == text; }
+                std::string mShowing;
+            };
+            Hud mHud;
+            Messages mMessages;
+        } screen(mCar.mLog);
+        PlayerEntity player(mCar.mLog, true, 0);
+        player.mPlayer.mHud = &screen.mHud;
+        EXPECT_EQ(draws(one), 1);
+        EGPSLost::Create(1);
+        EventSys::Flush(0);
+        EXPECT_EQ(screen.mMessages.mShowing, "HUD_GPS_CONNECTION_LOST_RECONNECTING");
+        EXPECT_EQ(draws(one), 0) << "reconnecting";
+        screen.mMessages.mShowing = "HUD_GPS_CONNECTION_LOST";
+        EXPECT_EQ(draws(one), 1);
+    }
     GPS_Disengage();
     EXPECT_EQ(draws(one), 0) << "down";
     one.UnattachGameCameraMover(&drive);

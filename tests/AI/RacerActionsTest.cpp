@@ -206,6 +206,16 @@ TEST_F(RacerActions, TheStartWaitsForTheCarsOwnMessagesAndTheCountdown) {
     MNotifyRacerStarted(car->thing->GetInstanceHandle()).Send(kGameplay);
     EXPECT_TRUE(ai->CanStart());
     EXPECT_EQ(race->GetCountDownTimer(), 0.0f);
+    // Its racing-line merge record: no lines yet, a cubic of 20 points to fit.
+    const VehicleRacingLine &line = race->GetVehicleRacingLine();
+    EXPECT_TRUE(line.mRacingLine.empty());
+    EXPECT_TRUE(line.mMergeLine.empty());
+    EXPECT_EQ(line.mIndexInSmoothedMergeLine, 0);
+    EXPECT_FALSE(line.mJustRecomputedMergeLine);
+    EXPECT_EQ(line.mCurve.p, 3);
+    EXPECT_EQ(line.mCurve.n, 20);
+    EXPECT_EQ(line.mCurve.m, 24);
+    EXPECT_FLOAT_EQ(line.mLineSmoother.MTOL, 1e-7f);
 }
 
 TEST_F(RacerActions, TheRacingUpdateAimsAlongTheGatesOrAtTheNavigatorWhileStaging) {

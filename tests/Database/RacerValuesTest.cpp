@@ -134,9 +134,9 @@ TEST(RacerValues, LapsAndTopSpeedsComeFromTheCarsRun) {
         EXPECT_LE(a.mStats.mLocal.mPctRaceComplete, 100.0f);
     }
     EXPECT_EQ(v, 5);
-    EXPECT_EQ(a.GetLapsCompleted(), 6) << "the run-up and five laps";
+    EXPECT_EQ(a.GetLapsCompleted(), 5) << "five laps: the crossing off the grid starts the first";
     EXPECT_TRUE(GetI(DAL_RACER_LAPS_COMPLETED, v, 0));
-    EXPECT_EQ(v, 6);
+    EXPECT_EQ(v, 5);
     EXPECT_FLOAT_EQ(a.mStats.mLocal.mPctRaceComplete, 100.0f);
     EXPECT_NEAR(a.mStats.mLocal.mLastLapTime, HudRace::OvalRace::kLap / 30.0f, 0.05f);
     EXPECT_TRUE(GetF(DAL_RACER_TOP_SPEED_RAW, f, 0));

@@ -1261,3 +1261,53 @@ TEST_F(Events, OnlineTheSelectedEventDecidesWhetherRidesMustDoWheelies) {
 }
 
 } // namespace
+
+namespace {
+
+// An opponent whose three performance levels a test sets.
+class LevelledOpponent : public GOpponent {
+public:
+    LevelledOpponent(float min, float current, float max) : GOpponent(0, 77, 0), mLevels{min, current, max} {}
+    float GetPerformanceLevel(PerformanceLevel level) const override {
+        return mLevels[static_cast<int>(level)];
+    }
+    float mLevels[3];
+};
+
+constexpr const char *kEasyDeltas = R"(vault easy_deltas
+version 1
+type float 4 f32
+class target_time_overrides
+field HubDifficulty_Easy_MinDelta float
+field HubDifficulty_Easy_MaxDelta float
+collection target_time_overrides 0x0BADE6F6
+HubDifficulty_Easy_MinDelta 2
+HubDifficulty_Easy_MaxDelta 6
+)";
+
+// The target delta follows the opponent from its minimum to its maximum
+// performance; a car whose minimum and maximum are the same sits at its
+// minimum's delta rather than dividing by nothing.
+TEST_F(Events, ATargetDeltaRunsFromTheMinimumToTheMaximumPerformanceAndEqualLevelsTakeTheMinimum) {
+    CountingGC gc;
+    LoadedVault deltas = Load(kEasyDeltas, gc);
+    ASSERT_TRUE(deltas.mOk);
+    RaceTest::RaceData races(kRaces);
+    GRaceStatus status;
+    status.SetRaceParameters(races.Race("grip_race"));
+    struct Case {
+        float min, current, max, delta;
+    };
+    for (const Case &c :
+         {Case{0.2f, 0.2f, 0.6f, 2.0f}, Case{0.2f, 0.4f, 0.6f, 4.0f}, Case{0.2f, 0.6f, 0.6f, 6.0f},
+          Case{0.2f, 0.9f, 0.6f, 6.0f}, Case{0.4f, 0.4f, 0.4f, 2.0f}, Case{0.4f, 0.7f, 0.4f, 2.0f},
+          Case{0.0f, 0.0f, 0.0f, 2.0f}}) {
+        const LevelledOpponent o(c.min, c.current, c.max);
+        const float delta = status.GetTargetDelta(&o);
+        EXPECT_TRUE(std::isfinite(delta)) << c.min << " " << c.current << " " << c.max;
+        EXPECT_FLOAT_EQ(delta, c.delta) << c.min << " " << c.current << " " << c.max;
+    }
+    Unload(deltas);
+}
+
+} // namespace

@@ -12,7 +12,11 @@
 
 #include "Database/DAL/DALManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GCharacter.hpp"
+#include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GTrigger.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Generated/Messages/MLoadingComplete.hpp"
 #include "Generated/Messages/MNotifyRaceFinished.hpp"
 #include "Generated/Messages/MNotifyRaceTimeExpired.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
@@ -27,10 +31,13 @@
 #include "Generated/Messages/MWheelieStart.hpp"
 #include "Sim/common/Sim.hpp"
 #include "Support/GameFakes.hpp"
+#include "Support/LanguageSupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Support/RaceSupport.hpp"
 #include "Support/RoadSupport.hpp"
+#include "World/CarLoader.hpp"
 #include "World/WRoadNetwork/WPathFinder.hpp"
+#include "World/WorldModel.hpp"
 #include "eventsys/EventSys.hpp"
 #include "generated/Events/EFlasherGeneric.hpp"
 
@@ -227,7 +234,7 @@ TEST_F(RaceStatusTest, ADragRacerThatCreptMoreThan35CentimetresFalseStarts) {
         mRacers.clear();
         Race().mRaceParms = drag.Get();
         GRacerInfo &r = Add(true);
-        Catch<MNotifyRacerFinished> adapter("Adapter");
+        Catch<MNotifyRacerFinished> scripts("Gameplay");
         // Staging: 0.5 s creeping forward.
         for (int i = 0; i < 30; ++i) {
             Car(0).Step(moved * 2.0f, kTick);
@@ -237,9 +244,9 @@ TEST_F(RaceStatusTest, ADragRacerThatCreptMoreThan35CentimetresFalseStarts) {
         r.StartRace();
         EventSys::Flush(0);
         EXPECT_NEAR(r.mStats.mLocal.mDistanceDriven, moved, 1e-4f);
-        EXPECT_EQ(adapter.mGot.size(), moved > 0.35f ? 1u : 0u) << moved;
-        if (!adapter.mGot.empty()) {
-            EXPECT_EQ(adapter.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_FalseStart));
+        EXPECT_EQ(scripts.mGot.size(), moved > 0.35f ? 1u : 0u) << moved;
+        if (!scripts.mGot.empty()) {
+            EXPECT_EQ(scripts.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_FalseStart));
         }
     }
 }
@@ -375,24 +382,24 @@ TEST_F(RaceStatusTest, AFinishedWheeliesFlasherTextOutlivesTheUpdate) {
 TEST_F(RaceStatusTest, AComputerCarIsTotalledAtOnceAHumanAfterItSettlesAndTwoSecondsMore) {
     GRacerInfo &human = Add(true);
     GRacerInfo &ai = Add(false);
-    Catch<MNotifyRacerFinished> adapter("Adapter");
+    Catch<MNotifyRacerFinished> scripts("Gameplay");
     Catch<MNotifyVehicleDestroyed> destroyed("Gameplay");
     human.TotalVehicle();
     ai.TotalVehicle();
     Car(0).mSimable.mVelocity = UMath::Vector3(0, 0, 5); // still sliding
     Tick();
-    ASSERT_EQ(adapter.mGot.size(), 1u) << "the computer car in its crash's tick";
-    EXPECT_EQ(adapter.mGot[0].fRacer, Car(1).Handle());
-    EXPECT_EQ(adapter.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_Totalled));
+    ASSERT_EQ(scripts.mGot.size(), 1u) << "the computer car in its crash's tick";
+    EXPECT_EQ(scripts.mGot[0].fRacer, Car(1).Handle());
+    EXPECT_EQ(scripts.mGot[0].fReason, static_cast<int>(GRacerInfo::kReason_Totalled));
     EXPECT_EQ(destroyed.mGot.size(), 1u);
     float t = kTick;
-    for (; t < 10.0f && adapter.mGot.size() < 2; t += kTick) {
+    for (; t < 10.0f && scripts.mGot.size() < 2; t += kTick) {
         if (t > 4.0f)
             Car(0).mSimable.mVelocity = UMath::Vector3(0, 0, 0); // settled at 4 s
         Tick();
     }
-    ASSERT_EQ(adapter.mGot.size(), 2u);
-    EXPECT_EQ(adapter.mGot[1].fRacer, Car(0).Handle());
+    ASSERT_EQ(scripts.mGot.size(), 2u);
+    EXPECT_EQ(scripts.mGot[1].fRacer, Car(0).Handle());
     EXPECT_NEAR(t, 6.0f, 0.05f) << "settled after 4 s, two seconds more";
 }
 
@@ -433,7 +440,7 @@ TEST_F(RaceStatusTest, TimeRunsOutOnlyForRacersStillRacingAndRemainingTimeNeverG
             b.mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_CrossedFinish;
         }
         Catch<MNotifyRaceTimeExpired> expired("Gameplay");
-        Catch<MNotifyRacerFinished> adapter("Adapter");
+        Catch<MNotifyRacerFinished> scripts("Gameplay");
         Race().StartMasterTimer();
         EXPECT_FLOAT_EQ(Race().GetRaceTimeRemaining(), 60.0f);
         Sim::Internal::mTime = 59.0f;
@@ -445,7 +452,7 @@ TEST_F(RaceStatusTest, TimeRunsOutOnlyForRacersStillRacingAndRemainingTimeNeverG
         EXPECT_EQ(Race().GetRaceTimeRemaining(), 0.0f);
         EXPECT_EQ(expired.mGot.size(), allDone ? 0u : 1u) << allDone;
         // The human still racing is stopped as not finished, once.
-        EXPECT_EQ(adapter.mGot.size(), allDone ? 0u : 1u);
+        EXPECT_EQ(scripts.mGot.size(), allDone ? 0u : 1u);
         Race().AwardBonusTime(20.0f);
         EXPECT_NEAR(Race().GetRaceTimeRemaining(), 60.0f + 20.0f - Sim::Internal::mTime, 1e-3f);
     }
@@ -951,6 +958,165 @@ TEST(RaceRoute, PlaneDistancesAndShortcutLookups) {
     EXPECT_EQ(race.GetShortcutPair(32), 255);
     EXPECT_TRUE(race.IsRevealed(0)) << "shortcuts are revealed until a race hides them";
     GRaceStatus::fObj = saved;
+}
+
+} // namespace
+
+namespace {
+
+// The marker at the next checkpoint: shown at the trigger, in the render
+// axes, for a race whose checkpoints are visible; taken down with no trigger
+// or in a race that hides them. The loading check waits for the car loader.
+TEST_F(RaceStatusTest, TheNextCheckpointsMarkerStandsAtItsTriggerWhereTheRaceShowsCheckpoints) {
+    RaceTest::RaceData races("collection gameplay shown parent race\nTemplate 0\nTemplateBinding 1\n"
+                             "CheckpointsVisible 1\n"
+                             "collection gameplay hidden parent race\nTemplate 0\nTemplateBinding 1\n"
+                             "collection gameplay gate parent trigger\nTemplate 0\nTemplateBinding 6\n"
+                             "Position 10 20 3\nWidth 8\n");
+    races.Manager().BeginGameplay();
+    GTrigger *gate = FindObject<GTrigger>(Attrib::StringToKey("gate"));
+    ASSERT_NE(gate, nullptr);
+    Race().mRaceParms = races.Race("shown");
+    ASSERT_NE(Race().mRaceParms, nullptr);
+    Race().SetNextCheckpointPos(gate);
+    EXPECT_EQ(Race().GetNextCheckpoint(), gate);
+    ASSERT_NE(Race().mCheckpointModel, nullptr);
+    const bMatrix4 *m = Race().mCheckpointModel->GetMatrix();
+    ASSERT_NE(m, nullptr);
+    EXPECT_FLOAT_EQ(m->v3.x, 10.0f);
+    EXPECT_FLOAT_EQ(m->v3.y, 20.0f);
+    EXPECT_FLOAT_EQ(m->v3.z, 3.0f);
+    EXPECT_FLOAT_EQ(m->v0.x, 1.0f);
+    WorldModel *first = Race().mCheckpointModel;
+    Race().SetNextCheckpointPos(gate);
+    EXPECT_EQ(Race().mCheckpointModel, first) << "made once";
+    Race().SetNextCheckpointPos(nullptr);
+    EXPECT_EQ(Race().mCheckpointModel, nullptr);
+    EXPECT_EQ(Race().GetNextCheckpoint(), nullptr);
+    Race().mRaceParms = races.Race("hidden");
+    Race().SetNextCheckpointPos(gate);
+    EXPECT_EQ(Race().mCheckpointModel, nullptr);
+    EXPECT_EQ(Race().GetNextCheckpoint(), gate);
+
+    // A script waiting for the load hears of its end once the car loader is done too.
+    Catch<MLoadingComplete> loaded("Gameplay");
+    Race().NotifyScriptWhenLoaded();
+    TheCarLoader.LoadingInProgress = 1;
+    Tick();
+    EXPECT_TRUE(loaded.mGot.empty());
+    EXPECT_TRUE(Race().GetIsScriptWaitingForLoading());
+    TheCarLoader.LoadingInProgress = 0;
+    Tick();
+    EXPECT_EQ(loaded.mGot.size(), 1u);
+    EXPECT_FALSE(Race().GetIsScriptWaitingForLoading());
+    mRace.reset();
+    races.Manager().EndGameplay();
+}
+
+} // namespace
+
+namespace {
+
+// A racer's driver that keeps what the race hands it, and a human driver
+// that counts its resets.
+class PreparedDriver : public IRacer {
+public:
+    explicit PreparedDriver(UCOM::Object *o) : IRacer(o) {}
+    void PrepareForRace(const RacePreparationInfo &info) override { mGot.push_back(info); }
+    void StartRace(DriverStyle) override {}
+    void QuitRace() override {}
+    std::vector<RacePreparationInfo> mGot;
+};
+class HumanDriver : public IHumanAI {
+public:
+    explicit HumanDriver(UCOM::Object *o) : IHumanAI(o) {}
+    bool GetAiControl() const override { return false; }
+    void ResetVehicle() override { ++mResets; }
+    int mResets = 0;
+};
+struct DrivenCar : Fakes::TraceCar {
+    explicit DrivenCar(Fakes::Log &log) : Fakes::TraceCar(log), mDriver(this), mHuman(this) {}
+    PreparedDriver mDriver;
+    HumanDriver mHuman;
+};
+
+// A restart hands the saved start to the car's driver; a reset puts a local
+// human's car back at its last place on the road, and nobody else's.
+TEST_F(RaceStatusTest, ARestartHandsTheStartToTheDriverAndAResetGoesBackToTheRoad) {
+    Fakes::Log log;
+    DrivenCar car(log);
+    GRaceStatus &race = Race();
+    GRacerInfo *r = race.AddSimablePlayer(&car.mSimable);
+    ASSERT_NE(r, nullptr);
+    r->ForceStartPosition(UMath::Vector3(1, 2, 3), UMath::Vector3(0, 0, 1));
+    r->mSavedSpeed = 12.0f;
+    r->mSavedHeatLevel = 2.5f;
+    r->RestoreStartPosition();
+    ASSERT_EQ(car.mDriver.mGot.size(), 1u);
+    const RacePreparationInfo &got = car.mDriver.mGot[0];
+    EXPECT_EQ(got.Position.y, 2.0f);
+    EXPECT_EQ(got.Direction.z, 1.0f);
+    EXPECT_EQ(got.Speed, 12.0f);
+    EXPECT_EQ(got.HeatLevel, 2.5f);
+    EXPECT_EQ(got.Flags, 1u);
+
+    r->mLastOnRoadPosition = UMath::Vector3(4, 0, 5);
+    r->mLastOnRoadDirection = UMath::Vector3(1, 0, 0);
+    r->ResetToRoad();
+    EXPECT_EQ(car.mHuman.mResets, 0) << "a racer of no local opponent";
+    GOpponentManager::sOpponentManager->RemoveAllOpponents();
+    r->SetOpponent(GOpponentManager::sOpponentManager->CreateLocalHuman("me", 0));
+    log.clear();
+    r->ResetToRoad();
+    EXPECT_EQ(car.mHuman.mResets, 1);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].rfind("SetResetPosition", 0), 0u) << log[0];
+    r->SetOpponent(nullptr);
+    GOpponentManager::sOpponentManager->RemoveAllOpponents();
+}
+
+// Racers added without a name get one: their character's in a career race,
+// else a random racer name that no other racer has, else a numbered debug name.
+TEST_F(RaceStatusTest, ARacerWithoutANameTakesItsCharactersOrARandomOne) {
+    RaceTest::RaceData data("collection gameplay rival parent character\nTemplate 0\nTemplateBinding 4\n"
+                            "RacerName RIVAL_NAME\n");
+    data.Manager().BeginGameplay();
+    GCharacter *rival = FindObject<GCharacter>(Attrib::StringToKey("rival"));
+    ASSERT_NE(rival, nullptr);
+    // No racer names among the texts: numbered names, 1 to 15 and round again.
+    std::vector<std::string> debug;
+    for (int i = 0; i < 16; ++i) {
+        GRaceStatus status;
+        debug.push_back(status.AddRacer(nullptr)->GetName());
+    }
+    const int first = std::atoi(debug[0].c_str() + std::strlen("debug racer "));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(debug[static_cast<size_t>(i)], "debug racer " + std::to_string((first - 1 + i) % 15 + 1));
+    std::vector<TestSupport::LanguageText> texts = {{bStringHash("RIVAL_NAME"), "Rival"}};
+    for (int i = 0; i < 162; ++i) {
+        char label[32];
+        std::snprintf(label, sizeof label, "RACERNAME_%03d", i);
+        texts.push_back({bStringHash(label), "Name " + std::to_string(i % 3)});
+    }
+    TestSupport::LanguageTable table(texts);
+    {
+        GRaceStatus status;
+        status.SetRaceContext(GRace::kRaceContext_Career);
+        EXPECT_STREQ(status.AddRacer(rival)->GetName(), "Rival");
+        // Three names for the other three racers, one each.
+        std::vector<std::string> names;
+        for (int i = 0; i < 3; ++i)
+            names.push_back(status.AddRacer(nullptr)->GetName());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Name 0", "Name 1", "Name 2"}));
+    }
+    {
+        GRaceStatus status;
+        status.SetRaceContext(GRace::kRaceContext_QuickRace);
+        EXPECT_EQ(std::string(status.AddRacer(rival)->GetName()).rfind("Name ", 0), 0u)
+            << "a quick race names no character";
+    }
+    data.Manager().EndGameplay();
 }
 
 } // namespace

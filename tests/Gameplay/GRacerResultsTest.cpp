@@ -17,6 +17,7 @@
 #include "Nokra/bMath.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
+#include "Support/HudRaceSupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Support/RaceSupport.hpp"
@@ -95,6 +96,33 @@ TEST_F(RacerResults, AnExtrapolatedRacerNeverBeatsAFinishedHuman) {
         EXPECT_GE(ai->GetRaceTime(), 100.0f);
         EXPECT_LT(ai->GetRaceTime(), 100.0f + spread / 2.0f);
     }
+}
+
+// A car driven at a steady 25 m/s round three laps of the oval, its time
+// extrapolated on every lap from where it is: the time the rest of the
+// route takes at its pace, and a car 50 m from the line on its last lap
+// finishes two seconds on.
+TEST_F(RacerResults, AnExtrapolatedTimeIsTheCarsOwnPaceOverTheRouteLeft) {
+    HudRace::OvalRace race(GRace::kRaceType_Circuit_HeadsUp, 2, 1, 3);
+    ASSERT_TRUE(race.Routed());
+    // From the grid, 20 m behind the line, round three laps.
+    const float speed = 25.0f, length = 20.0f + 3.0f * HudRace::OvalRace::kLap;
+    ASSERT_GT(race.Status().GetRaceLength(), 3.0f * HudRace::OvalRace::kLap);
+    GRacerInfo &car = race.Racer(1);
+    float last = 0.0f;
+    for (float at : {250.0f, 500.0f, 800.0f, 1100.0f, 1400.0f, length - 50.0f}) {
+        while (race.Along(1) - HudRace::OvalRace::kGrid < at)
+            race.Tick({30.0f, speed});
+        const float pct = car.mStats.mLocal.mPctRaceComplete;
+        EXPECT_GT(pct, last) << at;
+        last = pct;
+        const float now = car.GetRaceTime(), left = (length - at) / speed;
+        car.ExtrapolateTime(GRacerInfo::kReason_CrossedFinish);
+        EXPECT_NEAR(car.GetRaceTime(), now + left, 0.03f * (now + left) + 0.5f)
+            << at << " m round, " << pct << " % of the race";
+        car.SetRaceTime(now);
+    }
+    EXPECT_NEAR(last, 100.0f * (length - 50.0f) / length, 1.0f);
 }
 
 TEST_F(RacerResults, DragFalseStartsFollowTheirChance) {

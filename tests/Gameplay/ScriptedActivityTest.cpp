@@ -438,6 +438,57 @@ TEST_F(ScriptedActivity, ASmallPoolRestoresOftenAndKeepsTheVariables) {
     EXPECT_GT(LuaRuntimeBase::mObj->GetResetCount(), resets);
 }
 
+// A two-state activity that a message sends back and forth: a restore that
+// falls between leaving one state and entering the next (forced by the exit
+// handler, or where a small pool runs low) must not take the change back.
+TEST_F(ScriptedActivity, AStateChangeSurvivesARestoreBetweenTheExitAndTheEnter) {
+    auto data = [](bool forced) {
+        std::vector<Call> exit = {Log("exit")};
+        if (forced)
+            exit.push_back({"Lua.ResetHeap", {}});
+        return Activity("swing") +
+               Handler("s_go", "swing_initial", "swing", kRestart, {{"ChangeState", {T("done")}}}) +
+               Handler("s_back", "swing_done", "swing", kRestart, {{"ChangeState", {T("initial")}}}) +
+               Handler("s_exit", "swing_initial", "swing", kExit, exit) +
+               Handler("s_in", "swing_initial", "swing", kEnter, {Log("initial")}) +
+               Handler("s_done", "swing_done", "swing", kEnter, {Log("done")});
+    };
+    // The states entered and the restores made over 60 changes.
+    auto run = [&](bool forced, unsigned int pool) {
+        Session s(data(forced), pool, 8192);
+        GActivity *swing = s.Get<GActivity>("swing");
+        swing->Run();
+        EventSys::Flush(0);
+        const unsigned int resets = LuaRuntimeBase::mObj->GetResetCount();
+        for (int i = 0; i < 60; ++i) {
+            s.Send(MRestartRace());
+            EventSys::Flush(0);
+        }
+        Lines states;
+        for (const std::string &l : s.Log())
+            states.push_back(l.substr(0, l.find(':')));
+        return std::make_pair(states, LuaRuntimeBase::mObj->GetResetCount() - resets);
+    };
+    unsigned int bound = 0;
+    {
+        Session probe(data(false), 0x40000, 8192);
+        bound = LuaRuntimeBase::mObj->GetSnapshotSize();
+    }
+    ASSERT_GT(bound, 0u);
+    const auto [expected, none] = run(false, 204800);
+    ASSERT_EQ(expected.size(), 91u) << "60 enters and 30 exits besides the first enter";
+    EXPECT_EQ(expected[1], "exit");
+    EXPECT_EQ(expected[2], "done");
+    EXPECT_EQ(expected.back(), "initial");
+    EXPECT_EQ(none, 0u);
+    const auto [forced, forcedRestores] = run(true, 204800);
+    EXPECT_EQ(forced, expected);
+    EXPECT_EQ(forcedRestores, 30u);
+    const auto [small, smallRestores] = run(false, bound + 8192 + 4096);
+    EXPECT_EQ(small, expected);
+    EXPECT_GT(smallRestores, 0u) << "the pool is small enough to be restored";
+}
+
 TEST_F(ScriptedActivity, APoolThatCannotHoldTheBoundGameTakesNoSnapshotAndNeverRestores) {
     // The bound game spills past pools of these sizes; a restore would free
     // what the snapshot points to.

@@ -139,7 +139,7 @@ unsigned RaceDayPoints() {
     run.WaitFor(FERaceResultStateManager::kMatchupScreenName);
     bPrintf("test: results flow %s\n",
             FEManager::mInstance->IsGameMode(FE_GAME_MODE_POSTRACE) ? "running" : "missing");
-    // A clean second place wins the race day: its rewards, then the hub.
+    // A clean finish wins the first race day: its rewards, then the hub.
     TakeTheWonRaceDaysRewards(run);
     bPrintf("test: race day points %u more\n", RaceDayPoints() - pointsBefore);
     bPrintf("test: score bar %d of %d, win %d\n",

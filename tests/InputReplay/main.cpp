@@ -1,5 +1,6 @@
 // The suite's tests, or, asked by one of them, the debug race's, the front
-// end's, the career menus' or the options' capture in a process of its own.
+// end's, the career menus', the options', the paused race's or the post-race
+// capture, or the race rounds, in a process of its own.
 
 #include "InputReplay/CareerMenusCapture.hpp"
 #include "InputReplay/DebugRaceCapture.hpp"
@@ -7,6 +8,7 @@
 #include "InputReplay/HubCircuitRunCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
+#include "InputReplay/PostRaceCapture.hpp"
 #include "InputReplay/RaceCyclesCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
 
@@ -34,6 +36,8 @@ int main(int argc, char **argv) {
         CaptureOptions(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePauseRace) == 0)
         CapturePauseRace(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCapturePostRace) == 0)
+        CapturePostRace(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
         RunRaceCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 3);
     ::testing::InitGoogleTest(&argc, argv);

@@ -290,6 +290,33 @@ TEST_F(GameTables, ShowMessageQueuesTheKeyWithoutItsLanguagePrefixOnTheFirstLoca
     }
 }
 
+// The flasher reads its text when the queue is flushed, after the script's
+// string may have been collected: the event holds a copy, not the string.
+TEST_F(GameTables, FlasherMessagesHoldACopyOfTheScriptsText) {
+    LocalPlayer(0);
+    RaceTest::SummaryRace race(0);
+    Race().SetRaceParameters(&race.mRace);
+    for (const char *function : {"ShowMessage", "ShowScreenMessage"}) {
+        const char *table = function[4] == 'M' ? "HUD" : "Debug";
+        lua_pushstring(L, table);
+        lua_gettable(L, LUA_GLOBALSINDEX);
+        lua_pushstring(L, function);
+        lua_gettable(L, -2);
+        lua_pushstring(L, "LANGUAGE_GO_FASTER");
+        const char *script = lua_tostring(L, -1);
+        lua_pushnumber(L, 1);
+        ASSERT_EQ(lua_pcall(L, 2, 0, 0), 0) << function;
+        lua_pop(L, 1);
+        const auto got = QueuedOf<EFlasherGeneric>();
+        ASSERT_EQ(got.size(), 1u) << function;
+        const char *text = got[0]->fString;
+        ASSERT_NE(text, nullptr) << function;
+        EXPECT_TRUE(text < script || text > script + std::strlen("LANGUAGE_GO_FASTER")) << function;
+        EXPECT_STREQ(text, function[4] == 'M' ? "GO_FASTER" : "LANGUAGE_GO_FASTER") << function;
+        EventSys::ClearQueues(-1);
+    }
+}
+
 TEST_F(GameTables, HudFunctionsDoNothingWithoutALocalPlayer) {
     ASSERT_EQ(Call("HUD", "ShowMessage", {Str("KEY")}), 0);
     ASSERT_EQ(Call("HUD", "ShowLoopingMessage", {Str("KEY"), Num(3)}), 0);

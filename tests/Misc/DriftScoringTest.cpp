@@ -277,3 +277,18 @@ TEST_F(DriftScoringTest, TheRacerTakesTheScaledTotalInADriftRace) {
 }
 
 } // namespace
+
+// Four sections keep a maximum score each; a section outside them changes
+// nothing, and the first one's is the maximum score.
+TEST_F(DriftScoringTest, SectionMaximaAreKeptForTheFourSectionsOnly) {
+    for (int s = 0; s < DriftScoring::kMaxSections; ++s)
+        DriftScoring::SetMaxScoreForSection(s, 1000 + s);
+    for (int s : {-1, 4, 5, -100, 1 << 30})
+        DriftScoring::SetMaxScoreForSection(s, 7);
+    for (int s = 0; s < DriftScoring::kMaxSections; ++s)
+        EXPECT_EQ(DriftScoring::mSectionMaxScores[s], 1000 + s) << s;
+    EXPECT_EQ(DriftScoring::GetMaxScore(), 1000);
+    DriftScoring::SetMaxScoreForSection(3, 4000);
+    EXPECT_EQ(DriftScoring::mSectionMaxScores[3], 4000);
+    EXPECT_EQ(DriftScoring::GetMaxScore(), 1000) << "the first section's";
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -387,7 +388,59 @@ TEST(CollisionGeometry, RandomPairsGiveThePinnedContacts) {
     }
     EXPECT_GT(hits, 600);
     EXPECT_LT(hits, 2400);
-    EXPECT_EQ(d.h, 0xdcc2411180cc58c5ull) << std::hex << d.h << std::dec << " with " << hits << " hits";
+    EXPECT_EQ(d.h, 0x67010386e5c83a6bull) << std::hex << d.h << std::dec << " with " << hits << " hits";
+}
+
+// How deep two boxes overlap along the fifteen separating axes of the
+// pair: the smallest overlap, negative when some axis separates them.
+float Overlap(const Geometry &a, const Geometry &b) {
+    const UVector3 r = Xyz(a.mPosition) - Xyz(b.mPosition);
+    float least = 1e9f;
+    auto along = [&](UVector3 u) {
+        const float l2 = u.Dot(u);
+        if (l2 < 1e-6f)
+            return;
+        u = u * (1.0f / std::sqrt(l2));
+        float reach = 0.0f;
+        for (int k = 0; k < 3; ++k)
+            reach += (&a.mDimension.x)[k] * std::fabs(u.Dot(Xyz(a.mNormal[k]))) +
+                     (&b.mDimension.x)[k] * std::fabs(u.Dot(Xyz(b.mNormal[k])));
+        least = std::min(least, reach - std::fabs(r.Dot(u)));
+    };
+    for (int i = 0; i < 3; ++i) {
+        along(Xyz(a.mNormal[i]));
+        along(Xyz(b.mNormal[i]));
+        for (int j = 0; j < 3; ++j)
+            along(UVector3(Xyz(a.mNormal[i])).Cross(Xyz(b.mNormal[j])));
+    }
+    return least;
+}
+
+// Boxes the size of cars, one run into the other at random turns, places
+// and speeds: every pair that overlaps gives a contact, and moving the
+// result's box by its separation makes the overlap smaller.
+TEST(CollisionGeometry, OverlappingBoxesAlwaysMeetAndTheirSeparationPartsThem) {
+    Draw r;
+    const UMath::Vector3 car(0.85f, 0.7f, 1.95f);
+    int overlapping = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const Geometry a(r.Turn(), r.Vec(-0.2f, 0.2f), car, Sim::Collision::SHAPE_BOX, r.Vec(-0.6f, 0.6f));
+        const Geometry b(r.Turn(), r.Vec(-3.0f, 3.0f), car, Sim::Collision::SHAPE_BOX, r.Vec(-0.6f, 0.6f));
+        const float depth = Overlap(a, b);
+        if (depth <= 0.01f)
+            continue;
+        ++overlapping;
+        for (const bool intoA : {true, false}) {
+            Geometry x = a, y = b;
+            Geometry *result = intoA ? &x : &y;
+            ASSERT_TRUE(Geometry::FindIntersection(&x, &y, result)) << i << ": overlapping by " << depth;
+            EXPECT_LE(result->mOverlap, 0.0f) << i;
+            result->Move(Xyz(result->mCollision_normal) * -result->mOverlap);
+            EXPECT_LT(Overlap(x, y), depth)
+                << i << ": overlapping by " << depth << ", moved by " << -result->mOverlap;
+        }
+    }
+    EXPECT_GT(overlapping, 1000);
 }
 
 // A body of random turn, mass, inertia, centre of gravity and motion, drawn

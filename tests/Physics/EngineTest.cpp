@@ -491,8 +491,11 @@ TEST_F(Engines, MatchSpeedPlacesTheGearbox) {
     car.engine->MatchSpeed(-3.0f);
     EXPECT_EQ(car.engine->GetGear(), G_REVERSE);
     // A car settled on its springs at the start creeps back a fraction of a
-    // millimetre a second: it stands, in first, not reverse.
+    // millimetre a second, one let go on a career race's grid some 13 cm a
+    // second: each stands, in first, not reverse.
     car.engine->MatchSpeed(-3.839e-4f);
+    EXPECT_EQ(car.engine->GetGear(), G_FIRST);
+    car.engine->MatchSpeed(-0.126f);
     EXPECT_EQ(car.engine->GetGear(), G_FIRST);
     car.engine->MatchSpeed(-0.5f);
     EXPECT_EQ(car.engine->GetGear(), G_REVERSE) << "rolling back at walking pace";

@@ -476,8 +476,8 @@ TEST_F(RigidBodies, APileEndsWhereItAlwaysHas) {
         end.Body(b->GetState());
     EXPECT_GT(touching, 400) << "the pile stayed in contact";
     EXPECT_GT(heard.count, 200);
-    EXPECT_EQ(end.h, 0x6b782f3643028e5cull) << std::hex << end.h;
-    EXPECT_EQ(heard.digest.h, 0x41782f5ed444778dull)
+    EXPECT_EQ(end.h, 0x3fa7202fa4817e07ull) << std::hex << end.h;
+    EXPECT_EQ(heard.digest.h, 0x7a8e655cba28e975ull)
         << std::hex << heard.digest.h << std::dec << " of " << heard.count;
     Sim::Collision::RemoveListener(&heard);
     for (Thing *t : things)
@@ -500,7 +500,7 @@ TEST_F(RigidBodies, AYardWithoutSpecsEndsWhereItAlwaysHas) {
     for (RigidBody *b : bodies)
         end.Body(b->GetState());
     EXPECT_GT(contacts, 20);
-    EXPECT_EQ(end.h, 0xf74192faa5bebd7bull)
+    EXPECT_EQ(end.h, 0x2aaa283dcdf65105ull)
         << std::hex << end.h << std::dec << " after " << contacts << " contacts";
 }
 

@@ -837,8 +837,9 @@ TEST(Program, TheSampleDragRaceRunsFromItsScriptsToItsResults) {
 // The three-heat drag event started straight from the start-up switches:
 // such a start runs an event as one heat, and there is no race day to step
 // the heats, so the event ends with its first heat: one countdown, one race,
-// the event's end and one set of results, and the race is over (the track
-// unloads) before the frames are.
+// the event's end and one set of results in their table, which then waits
+// for the player (the post-race pad run presses its buttons); the frame
+// limit's unload that ends this run is no part of the race.
 TEST(Program, TheHeatEventStartedDirectlyRunsAsOneHeatToItsResults) {
     ProgramRun run =
         RunProgram(std::string("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_drag_heats "
@@ -853,11 +854,10 @@ TEST(Program, TheHeatEventStartedDirectlyRunsAsOneHeatToItsResults) {
             seen.push_back(l.substr(l.find("state ")));
     EXPECT_EQ(seen, (std::vector<std::string>{"state 1 -> 7", "state 7 -> 8", "state 8 -> 9"})) << run.Output;
     const std::vector<std::string> order = {
-        "Event: MRaceStateEnter",      "Event: MRaceStateEnter",
-        "Event: MTriggerEnter",        "Event: MNotifyLapFinished",
-        "Event: MNotifyRacerFinished", "Event: MNotifyRaceFinished",
-        "Event: MNotifyExitEvent",     "GRaceStatus: result 1: ",
-        "Event: EShowResults",         "GameFlow: GAMEFLOW_STATE_UNLOADING_TRACK"};
+        "Event: MRaceStateEnter",       "Event: MRaceStateEnter",      "Event: MTriggerEnter",
+        "Event: MNotifyLapFinished",    "Event: MNotifyRacerFinished", "Event: MNotifyRaceFinished",
+        "Event: MNotifyExitEvent",      "GRaceStatus: result 1: ",     "Event: EShowResults",
+        "FEng: push FeEventMatchup.fng"};
     EXPECT_EQ(FirstMissingInOrder(run.Output, order), "") << "stopped before it\n" << run.Output;
     // No heat is asked for or loaded; one result per racer, one results screen.
     EXPECT_TRUE(Lines(run.Output, "Event: MNotifyEventReady").empty()) << run.Output;
@@ -1374,6 +1374,58 @@ TEST(Program, TheRaceSwitchesReachTheDirectRace) {
         << r.Output;
 }
 
+// One lap of the club loop with a computer racer, traffic at full density
+// (the race allows it under the traffic tweak) and one pursuit car, the
+// helicopter asked for too: a traffic car appears ahead of the player and a
+// pursuit car behind, within the budget's four cars; the helicopter is
+// refused with a message; both racers finish.
+TEST(Program, TheClubRaceRunsToItsResultsWithTrafficAndAPursuitCar) {
+    ProgramRun run = RunProgram(std::string("--headless --frames 3300 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                            "--SkipFENumAICars 1 --SkipFENumLaps 1 --AIControlPlayerCar 1 "
+                                            "--SkipFETrafficDensity 1 --Tweak_TrafficAllowInRace 1 "
+                                            "--SkipFEMaxCops 1 --SkipFEHelicopter 1") +
+                                kNoScreenEffects);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "AICopManager: no helicopter joins the pursuit").size(), 1u) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "QuickGame: 2 car(s) at the start").size(), 1u) << run.Output;
+    const std::vector<std::string> traffic = Lines(run.Output, "AITrafficManager: traffic car 1 \"traffic_");
+    const std::vector<std::string> cops = Lines(run.Output, "AICopManager: pursuit car 1 \"pursuit_vantor\"");
+    ASSERT_EQ(traffic.size(), 1u) << run.Output;
+    ASSERT_EQ(cops.size(), 1u) << run.Output;
+    EXPECT_NE(traffic[0].find(", 250 m ahead, 14.0 m/s"), std::string::npos) << traffic[0];
+    EXPECT_NE(cops[0].find(", 120 m behind \"vantor\""), std::string::npos) << cops[0];
+    // Four cars at most: the second traffic car the density asks for never comes.
+    EXPECT_TRUE(Lines(run.Output, "AITrafficManager: traffic car 2 ").empty()) << run.Output;
+    // The racers finish, with the pursuit car on the player's tail the whole
+    // way (it is never lost).
+    const std::vector<std::string> results = Lines(run.Output, "GRaceStatus: result ");
+    ASSERT_EQ(results.size(), 2u) << run.Output;
+    for (const std::string &r : results)
+        EXPECT_NE(r.find(", crossed the finish, "), std::string::npos) << r;
+    EXPECT_GT(Find(run.Output, "GRaceStatus: result 1: "), Find(run.Output, cops[0])) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "AICopManager: pursuit car \"pursuit_vantor\" leaves the road").empty())
+        << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "GHandler ").empty()) << "no script error\n" << run.Output;
+}
+
+// Without traffic or pursuers, the club race's two racers leave room in the
+// vehicle budget for the track's two parked cars, which stand at their
+// pit-lane markers in the sample order once the race has run a while.
+TEST(Program, TheClubRaceParksTheTracksCarsInThePitLane) {
+    ProgramRun run = RunProgram(std::string("--headless --frames 1500 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                            "--SkipFENumAICars 1 --SkipFENumLaps 1 --AIControlPlayerCar 1") +
+                                kNoScreenEffects);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    EXPECT_EQ(Lines(run.Output, "AIParkedCarSpawner: parked car "),
+              (std::vector<std::string>{"1 \"traffic_vantor\" at (-18, 300)",
+                                        "2 \"traffic_kestrel\" at (-18, 310)"}))
+        << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "AITrafficManager: ").empty()) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "AICopManager: ").empty()) << run.Output;
+    EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+}
+
 // The cars the race starter prints are the cars that start; counts the game
 // cannot start yet are refused before start-up, saying what is missing, as
 // the help says.
@@ -1385,7 +1437,29 @@ TEST(Program, TheCarSwitchesAreTheCarsThatStartOrAreRefused) {
     ASSERT_EQ(race.Status, 0) << race.Output;
     EXPECT_NE(Find(race.Output, "1 player car(s), 0 AI cars"), std::string::npos) << race.Output;
     EXPECT_NE(Find(race.Output, "QuickGame: 1 car(s) at the start"), std::string::npos) << race.Output;
+    // Computer cars start in a race, every car counted; a direct race
+    // without one has none to put them in, and says so.
+    struct Counted {
+        std::string args, refused;
+        int cars;
+    };
+    for (const Counted &c : {Counted{"--SkipFERaceID l6r_drag --SkipFENumAICars 1", "", 2},
+                             Counted{"--SkipFENumAICars 3", "3 computer car(s) refused", 1}}) {
+        ProgramRun r = RunProgram("--headless --frames 120 --SkipFE 1 " + c.args + kNoScreenEffects +
+                                  " --disc '" + disc + "'");
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        EXPECT_EQ(Lines(r.Output, "QuickGame: " + std::to_string(c.cars) + " car(s) at the start").size(), 1u)
+            << c.args << "\n"
+            << r.Output;
+        const std::vector<std::string> refused = LinesNaming(r.Output, "computer car(s) refused");
+        EXPECT_EQ(refused.size(), c.refused.empty() ? 0u : 1u) << c.args;
+        if (!refused.empty()) {
+            EXPECT_NE(refused[0].find("QuickGame: " + c.refused), std::string::npos) << refused[0];
+        }
+    }
     const ProgramRun help = RunProgram("--help");
+    EXPECT_NE(Find(help.Output, "of --SkipFERaceID (without a race they are refused"), std::string::npos)
+        << help.Output;
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"SkipFENumPlayerCars 2", "split-screen race"},
         {"SkipFENumPlayerCars 4", "split-screen race"},
@@ -1772,7 +1846,7 @@ TEST(Program, TheOneLapDebugRaceFinishesEveryCarAndReplaysWithTheSameResults) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("one-lap-race");
     ProgramRun capture =
-        RunProgram("--headless --frames 3600 --SkipFE 1 --SkipFERaceID l6r_circuit "
+        RunProgram("--headless --frames 3300 --SkipFE 1 --SkipFERaceID l6r_circuit "
                    "--SkipFENumAICars 3 --SkipFENumLaps 1 --AIControlPlayerCar 1 --capture '" +
                    logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
@@ -1796,7 +1870,7 @@ TEST(Program, TheOneLapDebugRaceFinishesEveryCarAndReplaysWithTheSameResults) {
     EXPECT_EQ(racers.size(), 4u) << "each racer once";
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 3600 frames matched"), std::string::npos)
+    EXPECT_NE(Find(replay.Output, "the checksums of all 3300 frames matched"), std::string::npos)
         << replay.Output;
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
 }
@@ -1862,7 +1936,7 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
 TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("circuit-race-logs");
-    ProgramRun capture = RunProgram("--headless --frames 3600 --SkipFE 1 --SkipFERaceID l6r_circuit "
+    ProgramRun capture = RunProgram("--headless --frames 3300 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                     "--SkipFENumAICars 3 --AIControlPlayerCar 1 --log-events" +
                                     kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
@@ -1907,7 +1981,7 @@ TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
     EXPECT_TRUE(Lines(capture.Output, "Assert: ").empty()) << capture.Output;
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "' --log-events");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 3600 frames matched"), std::string::npos)
+    EXPECT_NE(Find(replay.Output, "the checksums of all 3300 frames matched"), std::string::npos)
         << replay.Output;
     EXPECT_EQ(raceLines(replay.Output), race);
 }
@@ -2453,7 +2527,6 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     const std::vector<std::string> race = {"RACESTATE_LOADING_WORLD",
                                            "RACESTATE_LOADING_PLAYERS",
                                            "player 1's car \"vantor\" at (0.00, 1.00, 0.00)",
-                                           "1 car(s) at the start",
                                            "RACESTATE_LOADING_PLAYER_AUDIO",
                                            "RACESTATE_LOADING_PLAYER_MODELS",
                                            "RACESTATE_LOADING_ACTIVITIES",
@@ -2464,6 +2537,7 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
                                            "RACESTATE_LOADING_WAIT_FOR_USER_INPUT",
                                            "RACESTATE_LOADING_NIS",
                                            "RACESTATE_READY",
+                                           "1 car(s) at the start",
                                            "simulation active"};
     EXPECT_EQ(Lines(capture.Output, "QuickGame: "), race) << capture.Output;
     // Under gravity the car comes down onto the ground and stays on it.
@@ -2486,21 +2560,56 @@ TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
     EXPECT_NE(Find(replay.Output, "frames matched"), std::string::npos) << replay.Output;
 }
 
-TEST(Program, TheSampleWorldActivityRunsItsScriptsThroughHeapRestores) {
+// The smallest script pool the program takes, and the state changes and
+// results of the world activity and the drag race in it and in the
+// default pool: restores change nothing a run shows.
+TEST(Program, TheSampleScriptsRunTheSameInTheSmallestScriptPoolAsInTheDefault) {
     const std::string disc = BuildDir() + "/disc.iso";
-    ProgramRun r = RunProgram("--headless --frames 1800 --SkipFE 1 --DebugStartWorldActivities 1"
-                              " --ScriptPoolSize 110592 --ScriptPoolResetReserve 8192" +
-                              kNoScreenEffects + " --disc '" + disc + "'");
-    ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
-    EXPECT_EQ(Find(r.Output, "leaked"), std::string::npos) << r.Output;
-    const std::vector<std::string> restores = Lines(r.Output, "LuaRuntime: ");
-    ASSERT_EQ(restores.size(), 1u) << r.Output;
-    unsigned count = 0, pool = 0;
-    ASSERT_EQ(std::sscanf(restores[0].c_str(), "%u heap restore(s) in a pool of %u bytes", &count, &pool), 2)
-        << restores[0];
-    EXPECT_EQ(pool, 110592u);
-    EXPECT_GT(count, 0u) << "the pool is small enough to be restored";
+    const std::string reserve = " --ScriptPoolResetReserve 8192";
+    ProgramRun refused =
+        RunProgram("--headless --frames 2 --ScriptPoolSize 16384" + reserve + " --disc '" + disc + "'");
+    ASSERT_EQ(refused.Status, 1) << refused.Output;
+    const std::vector<std::string> error = Lines(refused.Output, "torqueway: ERROR: ");
+    ASSERT_EQ(error.size(), 1u) << refused.Output;
+    const size_t at = error[0].find("needs at least ");
+    ASSERT_NE(at, std::string::npos) << error[0];
+    const unsigned smallest = static_cast<unsigned>(std::stoul(error[0].substr(at + 15)));
+    struct Seen {
+        std::vector<std::string> States, Results;
+        unsigned Restores = 0, Pool = 0;
+    };
+    auto run = [&](const std::string &what, const std::string &pool) {
+        ProgramRun r =
+            RunProgram(what + " --log-events" + pool + kNoScreenEffects + " --disc '" + disc + "'");
+        EXPECT_EQ(r.Status, 0) << r.Output;
+        EXPECT_EQ(Find(r.Output, "script error"), std::string::npos) << r.Output;
+        Seen seen;
+        seen.States = Lines(r.Output, "Event: EChangeState ");
+        seen.Results = Lines(r.Output, "GRaceStatus: result ");
+        const std::vector<std::string> restores = Lines(r.Output, "LuaRuntime: ");
+        EXPECT_EQ(restores.size(), 1u) << r.Output;
+        if (!restores.empty()) {
+            EXPECT_EQ(std::sscanf(restores[0].c_str(), "%u heap restore(s) in a pool of %u bytes",
+                                  &seen.Restores, &seen.Pool),
+                      2)
+                << restores[0];
+        }
+        return seen;
+    };
+    const std::string small = " --ScriptPoolSize " + std::to_string(smallest) + reserve;
+    const std::string roam = "--headless --frames 1200 --SkipFE 1 --DebugStartWorldActivities 1";
+    const Seen roamSmall = run(roam, small), roamDefault = run(roam, "");
+    EXPECT_EQ(roamSmall.Pool, smallest);
+    EXPECT_GT(roamSmall.Restores, 0u) << "the pool is small enough to be restored";
+    // The world activity goes back and forth between its two states.
+    EXPECT_GE(roamDefault.States.size(), 8u);
+    EXPECT_EQ(roamSmall.States, roamDefault.States);
+    const std::string drag = "--headless --frames 900 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1";
+    const Seen dragSmall = run(drag, small), dragDefault = run(drag, "");
+    EXPECT_GT(dragSmall.Restores, 0u);
+    EXPECT_EQ(dragDefault.Results.size(), 2u);
+    EXPECT_EQ(dragSmall.Results, dragDefault.Results);
+    EXPECT_EQ(dragSmall.States, dragDefault.States);
 }
 
 TEST(Program, AScriptPoolTooSmallForTheBoundGameIsRefusedAtStartUp) {
@@ -3224,15 +3333,15 @@ TEST(Program, TheBootsNewCareerIsLoadedAtTheNextBootAndADirectRaceLeavesTheCard)
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::string saves = name, disc = BuildDir() + "/disc.iso";
     const std::string cards = " --IsMemcardEnabled 1 --save-dir '" + saves + "' --disc '" + disc + "'";
-    // A direct race comes back to the front end at the main menu, past the
-    // boot flow: the card is neither read nor written.
+    // A direct race, past the boot flow, to its results (the frame limit
+    // ends the run while they wait for the player): the card is neither read
+    // nor written.
     ProgramRun r =
         RunProgram("--headless --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1 --frames 1500 "
                    "--EnableDepthIntoAlpha 0" +
                    cards);
     EXPECT_EQ(r.Status, 0) << r.Output;
     ASSERT_NE(Find(r.Output, "GRaceStatus: result 1:"), std::string::npos) << r.Output;
-    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << r.Output;
     EXPECT_EQ(Find(r.Output, "Memcard: "), std::string::npos) << r.Output;
 
     // A boot: its boot flow finds no save on the card and writes a new

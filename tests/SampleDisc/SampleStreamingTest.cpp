@@ -171,9 +171,11 @@ TEST_F(SampleStreaming, TheGlobalPackAnimatesAndTheTrackHasItsSun) {
     ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(track), size, "TRACKS\\L6R_A.BUN"));
     int line = -1;
     ASSERT_TRUE(WRaceLineManager::mInstance->FindRaceLine(Attrib::StringToKey("l6r_a_layout"), line));
-    EXPECT_EQ(WRaceLineManager::mInstance->mInfoTableCount, 1);
-    // The club loop's 857 m, a point every 3 m.
+    EXPECT_EQ(WRaceLineManager::mInstance->mInfoTableCount, 2);
+    // The club loop's 857 m, a point every 3 m, and the whole circuit's 4,018 m.
     EXPECT_EQ(WRaceLineManager::mInstance->mRaceLineInfoTable[line].mCountBest, 286u);
+    ASSERT_TRUE(WRaceLineManager::mInstance->FindRaceLine(Attrib::StringToKey("l6r_a_full_layout"), line));
+    EXPECT_EQ(WRaceLineManager::mInstance->mRaceLineInfoTable[line].mCountBest, 1340u);
     EXPECT_EQ(NumSunInfo, 2);
     SetCurrentSunInfo();
     ASSERT_NE(SunInfo, nullptr);

@@ -520,7 +520,31 @@ TEST_F(SampleVaults, TheRaceBundleHasTheCarsCollisionBounds) {
     EXPECT_EQ(car->GetChild(hood, 0u)->fFlags, 0x4E);
     const CollisionGeometry::PCloud *mesh = car->GetPointCloud(car->GetChild(root, 9u));
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->fNumVerts, 6);
+    EXPECT_EQ(mesh->fNumVerts, 10);
+    // The chassis boxes do not meet the ground: the ground mesh reaches from
+    // the floor to the top of the chassis top, so a car on its roof rests on it.
+    for (const char *name : {"vantor", "kestrel"}) {
+        const CollisionGeometry::Collection *c = CollisionGeometry::Lookup(UCrc32(name));
+        ASSERT_NE(c, nullptr) << name;
+        const CollisionGeometry::Bounds *r = c->GetRoot();
+        float roof = -1e9f, low = 1e9f, high = -1e9f;
+        const CollisionGeometry::PCloud *cloud = nullptr;
+        for (unsigned i = 0; i < r->fNumChildren; ++i) {
+            const CollisionGeometry::Bounds *b = c->GetChild(r, i);
+            if (b->fFlags & CollisionGeometry::kBounds_MeshVsGround)
+                cloud = c->GetPointCloud(b);
+            else if (b->HasFlags(CollisionGeometry::kBounds_Box) &&
+                     !b->HasFlags(CollisionGeometry::kBounds_Internal))
+                roof = std::max(roof, b->GetPosition().y + b->GetHalfDimensions().y);
+        }
+        ASSERT_NE(cloud, nullptr) << name;
+        for (int v = 0; v < cloud->fNumVerts; ++v) {
+            low = std::min(low, cloud->fPList.get()[v].y);
+            high = std::max(high, cloud->fPList.get()[v].y);
+        }
+        EXPECT_LT(low, 0.2f) << name << ": the floor";
+        EXPECT_GE(high, roof - 0.01f) << name << ": the roof";
+    }
     EXPECT_EQ(UnloaderBounds(bounds), 1);
     EXPECT_EQ(CollisionGeometry::Lookup(UCrc32("vantor")), nullptr);
     bFree(bundle);
@@ -823,7 +847,7 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     }
     // The sample races, with their summaries.
     GRaceDatabase &db = *GRaceDatabase::mObj;
-    EXPECT_EQ(db.GetStaticRaceCount(), 4u) << "the bin's three and the D-Day race";
+    EXPECT_EQ(db.GetStaticRaceCount(), 5u) << "the bin's four and the D-Day race";
     ASSERT_NE(db.GetBinNumber(1), nullptr);
     EXPECT_EQ(db.GetBinNumber(1)->GetChildVault(), m->FindVault("l6r_bin_01"));
     const GRaceParameters *circuit = db.GetRaceFromHash(Attrib::StringHash32("l6r_circuit"));
@@ -835,6 +859,14 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     EXPECT_TRUE(circuit->GetIsLoopingRace());
     EXPECT_FLOAT_EQ(circuit->GetRaceLengthMeters(), 1714.0f) << "two laps of the 857 m club loop";
     EXPECT_FLOAT_EQ(drag->GetRaceLengthMeters(), 400.0f);
+    // Three laps of the whole circuit, raced by the club circuit's scripts
+    // round its own checkpoints.
+    const GRaceParameters *full = db.GetRaceFromHash(Attrib::StringHash32("l6r_full"));
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->GetRaceType(), GRace::kRaceType_Circuit_HeadsUp);
+    EXPECT_TRUE(full->GetIsLoopingRace());
+    EXPECT_FLOAT_EQ(full->GetRaceLengthMeters(), 3.0f * 4018.0f);
+    EXPECT_EQ(full->GetNumCheckpoints(), 4u);
     // The same quarter mile as a three-heat event of a race day only.
     const GRaceParameters *heats = db.GetRaceFromHash(Attrib::StringHash32("l6r_drag_heats"));
     ASSERT_NE(heats, nullptr);
@@ -886,13 +918,13 @@ TEST_F(SampleVaults, TheCareersRaceDaysAndTiersAreOnTheDisc) {
     EXPECT_EQ(first.GetEventKey(1, false), StringToKey("l6r_drag"));
     EXPECT_LT(first.GetWinThreshold(), first.GetDominateThreshold());
     // The first race day's win mark against what one race scores (its place
-    // and the no-damage bonus, no time bonus): a clean second place is above
-    // it, a clean third is not.
+    // and the no-damage bonus, no time bonus): a clean finish in the last of
+    // four places is above it, a win with the car damaged is not.
     const Attrib::Gen::results scores(EventKeys::kDefault);
     ASSERT_NE(scores.GetConstCollection(), nullptr);
     const float clean = scores.MaxNoDamageBonus();
-    EXPECT_GT(scores.RankingScore(1) + clean, static_cast<float>(first.GetWinThreshold()));
-    EXPECT_LE(scores.RankingScore(2) + clean, static_cast<float>(first.GetWinThreshold()));
+    EXPECT_GT(scores.RankingScore(3) + clean, static_cast<float>(first.GetWinThreshold()));
+    EXPECT_LE(scores.RankingScore(0), static_cast<float>(first.GetWinThreshold()));
     EXPECT_LT(first.GetDominateThreshold(), first.GetRecordThreshold());
     EXPECT_TRUE(GHub(0xF73E31D7u).IsCustomHub());
     const Attrib::Gen::gameplay ddayTier(0x7ACAB1AFu), firstTier(0x446F3129u);
@@ -1795,8 +1827,11 @@ TEST_F(SampleVaults, CarperfPrintsEverySampleCarsFiguresLevelsAndTiers) {
         }
         EXPECT_EQ(t, want.size()) << line;
     }
+    // The road's traffic and pursuit cars are the sample cars' models: the
+    // hatchback's once more, the coupe's twice.
     std::sort(cars.begin(), cars.end());
-    EXPECT_EQ(cars, (std::vector<std::string>{"0x35138539", "kestrel", "vantor"}));
+    EXPECT_EQ(cars,
+              (std::vector<std::string>{"0x35138539", "kestrel", "kestrel", "vantor", "vantor", "vantor"}));
 }
 
 // The sample parts on a sample car: the engine and tyres at their top kits

@@ -211,8 +211,9 @@ private:
         for (int c : {1, 2})
             if (r.mStats.mLocal.mCheckpointsHitThisLap == c - 1 && s > kLine && lapped >= kCheckpoints[c - 1])
                 r.CheckpointReached(c);
+        // The crossing just off the grid starts the first lap; each later one ends a lap.
         int &laps = mLaps[static_cast<size_t>(i)];
-        const int crossed = s < kLine ? 0 : static_cast<int>(std::floor((s - kLine) / kLap)) + 1;
+        const int crossed = s < kLine ? 0 : static_cast<int>(std::floor((s - kLine) / kLap));
         if (crossed > laps) {
             laps = crossed;
             Status().SetLapTime(r.GetLapsCompleted(), i, r.mLapTimer.GetTime());

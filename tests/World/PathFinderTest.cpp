@@ -138,6 +138,31 @@ bool Connected(const WRoadNav &nav, float &length) {
     return true;
 }
 
+// Whether each segment after the first is driven the way the rules let it:
+// entered at the node the one before it was left by, from its start node
+// (forward) or its end node; "" when all are, else what is wrong.
+std::string DrivenTheWayTheyMayBe(const WRoadNav &nav, const Rules &rules) {
+    const unsigned short *p = nav.GetPathSegments();
+    const int n = nav.GetNumPathSegments();
+    if (n < 2)
+        return "";
+    const WRoadSegment &first = *WRoadNetwork::GetSegment(p[0]);
+    const WRoadSegment &second = *WRoadNetwork::GetSegment(p[1]);
+    int node = first.fNodeIndex[1] == second.fNodeIndex[0] || first.fNodeIndex[1] == second.fNodeIndex[1]
+                   ? first.fNodeIndex[1]
+                   : first.fNodeIndex[0];
+    for (int i = 1; i < n; ++i) {
+        const WRoadSegment &s = *WRoadNetwork::GetSegment(p[i]);
+        if (s.fNodeIndex[0] != node && s.fNodeIndex[1] != node)
+            return "segment " + std::to_string(p[i]) + " does not start at node " + std::to_string(node);
+        const bool forward = s.fNodeIndex[0] == node;
+        if (!rules.Allowed(s, forward))
+            return "segment " + std::to_string(p[i]) + (forward ? " forward" : " backward");
+        node = Far(s, node);
+    }
+    return "";
+}
+
 } // namespace
 
 TEST(PathFinder, FoundPathsAreAsShortAsAnIndependentSearchOverTheSegmentsForEveryPathType) {
@@ -211,10 +236,7 @@ TEST(PathFinder, FoundPathsAreAsShortAsAnIndependentSearchOverTheSegmentsForEver
             EXPECT_NEAR(length, want, 0.25f * static_cast<float>(nav.GetNumPathSegments())) << what;
             EXPECT_EQ(nav.GetNavType(), WRoadNav::kTypePath) << what;
             EXPECT_TRUE(nav.OnPath()) << what;
-            for (int i = 1; i < nav.GetNumPathSegments(); ++i) {
-                const WRoadSegment &s = *WRoadNetwork::GetSegment(nav.GetPathSegments()[i]);
-                EXPECT_TRUE(rules.Allowed(s, true) || rules.Allowed(s, false)) << what;
-            }
+            EXPECT_EQ(DrivenTheWayTheyMayBe(nav, rules), "") << what;
         }
     }
     WRoadNetwork::SetRaceFilterValid(false);

@@ -8,6 +8,9 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
+#include "Frontend/Hud/IHud.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
@@ -213,6 +216,25 @@ void Gps::Update(float dT) {
     }
 }
 
+namespace {
+
+// Whether some player's display shows the route's reconnecting message (as
+// the flasher event puts it up: its localised text, else the label).
+bool ReconnectingShown() {
+    static const char *const kReconnecting = "HUD_GPS_CONNECTION_LOST_RECONNECTING";
+    const unsigned int label = bStringHash(kReconnecting);
+    const char *text = Localize::DoesStringExist(label) ? Localize::GetLocalizedString(label) : kReconnecting;
+    for (IPlayer *player : IPlayer::GetList(PLAYER_ALL)) {
+        IHud *hud = player->GetHud();
+        const IGenericMessage *message = hud ? hud->QueryInterface<IGenericMessage>() : nullptr;
+        if (message && message->IsGenericMessageShowing(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void Gps::Render(eView *view) {
     if (!view || view->GetID() != EVIEW_PLAYER1 || mState == GPS_DOWN)
         return;
@@ -223,6 +245,8 @@ void Gps::Render(eView *view) {
     int rearView = 0;
     gTheDALManager.GetInt(DAL_OPTIONS_REARVIEW_ON, rearView, -1, -1, -1);
     const bool mirror = ViewMode::GetCurrent() == EVIEWMODE_ONE_RVM && rearView != 0;
+    if (ReconnectingShown())
+        return;
 
     const float elapsed = RealTimeElapsed;
     if (mState == GPS_SEARCHING) {

@@ -177,7 +177,9 @@ void GActivity::DeserializeVars() {
     uint16_t count;
     std::memcpy(&hash, block, 4);
     std::memcpy(&count, block + 6, 2);
-    if (hash != 0)
+    // The saved state is taken only by an activity that has none (a load): a
+    // heap restore in the middle of a state change must not undo the change.
+    if (hash != 0 && !mCurrentState)
         for (const auto &entry : mStateHandlers)
             if (StateNameHash(entry.first) == hash) {
                 mCurrentState = entry.first;

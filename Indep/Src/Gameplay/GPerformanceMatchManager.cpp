@@ -5,6 +5,11 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/performancematch.hpp"
 #include "Nokra/bMath.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "Physics/CorrectedPerformance.hpp"
 
 GPerformanceMatchManager GPerformanceMatchManager::mObj;
 GPerformanceMatchManager::GPerformanceState GPerformanceMatchManager::sState;
@@ -77,4 +82,21 @@ void GPerformanceMatchManager::ClampPerformance(GRace::Difficulty difficulty, fl
         value = c.min;
     if (value > c.max)
         value = c.max;
+}
+
+bool Tweak_ShowGridPerformance = false;
+
+void GPerformanceMatchManager::ShowGridPerformance() const {
+    if (!Tweak_ShowGridPerformance)
+        return;
+    const GRaceStatus *status = GRaceStatus::fObj;
+    const auto blueprint = static_cast<BluePrintType>(status ? status->GetAppropriateBlueprintType() : 0);
+    const auto measure = [&](const ISimable *s) {
+        if (const IVehicle *v = s ? s->QueryInterface<IVehicle>() : nullptr)
+            (void)Physics::Info::CorrectedPerformance(v->GetVehicleAttributes(), blueprint);
+    };
+    for (IPlayer *player : IPlayer::GetList(PLAYER_ALL))
+        measure(player->GetSimable());
+    for (int i = 0; status && i < status->GetNumRacers(); ++i)
+        measure(status->GetRacerInfo(i)->GetSimable());
 }

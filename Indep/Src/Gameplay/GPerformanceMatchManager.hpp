@@ -6,6 +6,8 @@
 
 #include "Gameplay/GRaceParameters.hpp"
 
+extern bool Tweak_ShowGridPerformance;
+
 class GPerformanceMatchManager {
 public:
     struct GPerformanceState {
@@ -39,7 +41,9 @@ public:
     // difficulty reads as Easy.
     int32_t GetShift(GRace::Difficulty difficulty, GRace::OpponentType type, unsigned int place);
     void ClampPerformance(GRace::Difficulty difficulty, float &value) const;
-    void ShowGridPerformance() const {}
+    // Development display, off unless Tweak_ShowGridPerformance: works out the
+    // players' and racers' corrected performances and shows nothing.
+    void ShowGridPerformance() const;
 
 private:
     static GPerformanceState sState;

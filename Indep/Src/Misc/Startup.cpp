@@ -199,7 +199,10 @@ const ConfigSwitch kSwitches[] = {
      "the player's car is driven by the computer", 0, 1},
     {"SkipFENumPlayerCars", ConfigSwitch::INT, &SkipFENumPlayerCars, "players in the direct race", 1, 4},
     // The players start behind the computer cars, at positions that must fit a signed byte.
-    {"SkipFENumAICars", ConfigSwitch::INT, &SkipFENumAICars, "computer opponents in the direct race", 0, 125},
+    {"SkipFENumAICars", ConfigSwitch::INT, &SkipFENumAICars,
+     "computer opponents in the direct race of --SkipFERaceID (without a race they are refused, with a "
+     "message)",
+     0, 125},
     {"SkipFEAICars", ConfigSwitch::TEXT, SkipFEAICars,
      "cars of the direct race's computer opponents (names split by blanks or commas)", 0, 0},
     {"SkipFEDoAIPerformanceMatching", ConfigSwitch::BOOL, &SkipFEDoAIPerformanceMatching,

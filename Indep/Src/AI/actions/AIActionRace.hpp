@@ -5,6 +5,7 @@
 // countdown allows it, and stops, coasts or pulls aside after the finish.
 
 #include "AI/common/AIAction.hpp"
+#include "AI/common/VehicleRacingLine.hpp"
 #include "Misc/Debugable.hpp"
 #include "Sim/common/SimTask.hpp"
 #include "UMath/UMath.hpp"
@@ -37,6 +38,7 @@ public:
     float GetCountDownTimer() const { return mCountDownTimer; }
     HSIMTASK GetResetTask() const { return mResetTask; }
     WRoadNav::ELaneType GetLaneType() const { return mLaneType; }
+    const VehicleRacingLine &GetVehicleRacingLine() const { return mVehicleRacingLine; }
     // The look-ahead distance of the drive target at a speed.
     static float GetLookAhead(float speed, bool simplePhysics);
 
@@ -57,6 +59,7 @@ protected:
     IPerpetrator *mPerpetrator;
     WRoadNav::ELaneType mLaneType;
     HSIMTASK mResetTask;
+    VehicleRacingLine mVehicleRacingLine;
     Zodeze::HHANDLER hRacerReadyCallback;
     Zodeze::HHANDLER hRacerStartedCallback;
     float mCountDownTimer;

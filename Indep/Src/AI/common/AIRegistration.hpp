@@ -26,6 +26,10 @@ struct Name {
 
 constexpr int kNumNames = 48;
 extern const Name kNames[kNumNames];
+// The managers of traffic, pursuit cars and parked cars, and the goals and
+// actions their cars drive with, registered after the names above.
+constexpr int kNumRoadNames = 7;
+extern const Name kRoadNames[kNumRoadNames];
 // Whether the name has a class built in this program.
 bool IsBuilt(const char *name);
 

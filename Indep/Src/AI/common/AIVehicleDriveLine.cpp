@@ -236,7 +236,9 @@ bool AIVehicle::CheckOffPath(bool ishuman) {
     }
     ResetDriveToNav(SELECT_VALID_LANE);
     mDriveToNav->SetNavType(WRoadNav::kTypeDirection);
-    mDriveToNav->IncNavPosition(200.0f, heading, 0.0f, false);
+    // On along the route's way, which the reset kept.
+    const UMath::Vector3 way = mDriveToNav->IsValid() ? mDriveToNav->GetForwardVector() : heading;
+    mDriveToNav->IncNavPosition(200.0f, way, 0.0f, false);
     mDriveToNav->UpdateOccludedPosition(true, true);
     WRoadNav::Trail *trail = mDriveToNav->GetCookieTrail();
     if (!trail)

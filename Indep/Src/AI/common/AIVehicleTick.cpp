@@ -238,6 +238,28 @@ void AIVehicle::ResetDriveToNav(eLaneSelection lane_selection) {
     if (mDriveToNav && body && mVehicle) {
         UMath::Vector3 heading(0.0f, 0.0f, 1.0f);
         mVehicle->ComputeHeading(&heading);
+        // A car turned round (a spin, a crash, backing out of a jam) goes on
+        // the way its route went, not the way it happens to point: the
+        // route's direction at the car is that of its cross-section on the
+        // navigator's trail, or of the navigator itself, whichever lies near.
+        if (mDriveToNav->IsValid()) {
+            const UMath::Vector3 &p = body->GetPosition();
+            auto near = [&](float x, float z) {
+                return (x - p.x) * (x - p.x) + (z - p.z) * (z - p.z) < 40.0f * 40.0f;
+            };
+            const WRoadNav::Trail *trail =
+                mDriveToNav->HasCookieTrail() ? mDriveToNav->GetCookieTrail() : nullptr;
+            const NavCookie &at = mDriveToNav->GetCurrentCookie();
+            const UMath::Vector3 &n = mDriveToNav->GetPosition();
+            UMath::Vector3 route = heading;
+            if (trail && !trail->IsEmpty() && near(at.Centre.x, at.Centre.z))
+                route = UMath::Vector3(at.Forward.x, 0.0f, at.Forward.y);
+            else if (near(n.x, n.z))
+                route = mDriveToNav->GetForwardVector();
+            const float len = std::sqrt(route.x * route.x + route.z * route.z);
+            if (len > 0.0f && route.x * heading.x + route.z * heading.z < 0.0f)
+                heading = UMath::Vector3(route.x / len, 0.0f, route.z / len);
+        }
         mDriveToNav->InitAtPoint(body->GetPosition(), heading, lane_selection == SELECT_CENTER_LANE, 1.0f);
         mDriveToNav->CancelPathFinding();
         if (lane_selection == SELECT_VALID_LANE)
@@ -447,14 +469,14 @@ void AIVehicle::SetAggressionLevel(GRace::AI_AggressionLevel level) {
     mAggressionLevel = level;
     delete mAggressionAttributes;
     mAggressionAttributes = new Attrib::Gen::aggression(
-        LevelCollection(Attrib::Gen::aggression::ClassKey(), kAggressionKeyNames, static_cast<int>(level)));
+        LevelCollection(Attrib::Gen::aggression::ClassKey(), aggressionKeylist, static_cast<int>(level)));
 }
 
 void AIVehicle::SetMistakeLevel(GRace::AI_MistakeLevel level) {
     mMistakeLevel = level;
     delete mMistakesAttributes;
     mMistakesAttributes = new Attrib::Gen::mistakes(
-        LevelCollection(Attrib::Gen::mistakes::ClassKey(), kMistakesKeyNames, static_cast<int>(level)));
+        LevelCollection(Attrib::Gen::mistakes::ClassKey(), mistakesKeylist, static_cast<int>(level)));
 }
 
 float AIVehicle::GetGateCurvature(unsigned int idx, float maximumCurvatureRadius) const {

@@ -53,6 +53,11 @@ public:
     virtual void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int mode,
                                        int placement, int priority) = 0;
     virtual void HideLoopingGenericMessage(int placement, int priority) = 0;
+    // Whether the display shows this message text now.
+    virtual bool IsGenericMessageShowing(const char *text) const {
+        (void)text;
+        return false;
+    }
 };
 
 class ICountdown : public UCOM::IUnknown {

@@ -65,6 +65,8 @@ GRacerInfo *GRaceStatus::AddRacer(GRuntimeInstance *instance) {
                                 : nullptr;
     r.SetGameCharacter(character);
     r.SetIndex(mRacerCount++);
+    if (!r.GetName()[0] && !r.ChooseRacerName())
+        r.ChooseRandomName();
     if (mRaceContext == GRace::kRaceContext_Career && instance) {
         const void *skill = instance->GetAttributePointer(Attrib::StringToKey("SkillLevel"), 0);
         r.mStats.mLocal.mSkillLevel = skill ? *static_cast<const int32_t *>(skill) : 0;

@@ -8,6 +8,7 @@
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GMarker.hpp"
 #include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GPerformanceMatchManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GStartGrid.hpp"
 #include "Gameplay/GTrigger.hpp"
@@ -31,8 +32,11 @@
 #include "Nokra/bDebug.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Sim/common/SimAttachable.hpp"
+#include "World/CarLoader.hpp"
 #include "World/TrackStreamer.hpp"
 #include "QivXSound/QivXSound.hpp"
+#include "Render/AcidEffect.hpp"
+#include "World/WorldModel.hpp"
 #include "eventsys/EventHash.hpp"
 #include "generated/Events/ETurnIndicatorOff.hpp"
 #include "generated/Events/ETurnIndicatorOn.hpp"
@@ -47,6 +51,8 @@ GRaceStatus *gMadeByInit = nullptr;
 
 constexpr float kDragHurryUpAt = 30.0f;
 constexpr float kFinishFlareNear = 10.0f;
+// The model the marker at the next checkpoint shows.
+constexpr unsigned int kCheckpointModelHash = 0x738B1F9Bu;
 
 EventSys::Hash32 GameplayPort() {
     return EventSys::Hash32("Gameplay");
@@ -96,6 +102,7 @@ GRaceStatus::~GRaceStatus() {
                 static_cast<double>(r.mStats.mArbitrated.mTopSpeed),
                 static_cast<double>(r.mStats.mLocal.mPctRaceComplete));
     }
+    ClearCheckpointMarker();
     if (fObj == this)
         fObj = nullptr;
 }
@@ -322,8 +329,32 @@ GTrigger *GRaceStatus::GetCheckpoint(int i) const {
 }
 
 void GRaceStatus::SetNextCheckpointPos(GTrigger *trigger) {
-    // The marker model and its effect come with the world models.
     mNextCheckpoint = trigger;
+    if (trigger && mRaceParms && mRaceParms->GetCheckpointsVisible()) {
+        if (!mCheckpointModel)
+            mCheckpointModel = new WorldModel(kCheckpointModelHash, nullptr, false, false);
+        UMath::Vector3 p;
+        trigger->GetPosition(p);
+        // An identity rotation at the trigger, in render axes.
+        bMatrix4 m{bVector4(1.0f, 0.0f, 0.0f, 0.0f), bVector4(0.0f, 1.0f, 0.0f, 0.0f),
+                   bVector4(0.0f, 0.0f, 1.0f, 0.0f), bVector4(p.z, -p.x, p.y, 1.0f)};
+        if (mCheckpointModel)
+            mCheckpointModel->SetMatrix(&m);
+        if (mCheckpointEmitter)
+            mCheckpointEmitter->SetLocalWorld(m);
+        return;
+    }
+    ClearCheckpointMarker();
+}
+
+void GRaceStatus::ClearCheckpointMarker() {
+    delete mCheckpointModel;
+    mCheckpointModel = nullptr;
+    if (mCheckpointEmitter) {
+        mCheckpointEmitter->UnSubscribe();
+        delete mCheckpointEmitter;
+        mCheckpointEmitter = nullptr;
+    }
 }
 
 // Racer states.
@@ -471,6 +502,9 @@ bool GRaceStatus::IsLoading() const {
 void GRaceStatus::OnLoadComplete() {
     MLoadingComplete().Post(GameplayPort());
     mScriptWaitingForLoad = false;
+    // The rides no car uses go, and what stays is packed together.
+    TheCarLoader.UnloadUnallocatedRideInfos(0);
+    TheCarLoader.DefragmentPool();
 }
 
 // The per-tick step.
@@ -536,17 +570,19 @@ void GRaceStatus::Update(float dT) {
                         continue;
                     r.ForceStop();
                     MNotifyRacerFinished(r.GetSimableHandle(), GRacerInfo::kReason_DidNotFinish)
-                        .Post(EventSys::Hash32("Adapter"));
+                        .Post(GameplayPort());
                 }
             }
         }
     }
-    if (mScriptWaitingForLoad && !IsLoading() && !TheTrackStreamer.IsLoadingInProgress())
+    if (mScriptWaitingForLoad && !IsLoading() && !TheTrackStreamer.IsLoadingInProgress() &&
+        !TheCarLoader.LoadingInProgress)
         OnLoadComplete();
     if (mWaitForMusicTransition && !(g_pQivXSound && g_pQivXSound->AreResourceLoadsPending())) {
         mWaitForMusicTransition = false;
         MNotifyAudioTransitionDone().Post(GameplayPort());
     }
+    GPerformanceMatchManager::mObj.ShowGridPerformance();
 }
 
 void GRaceStatus::UpdateFinishFlareVisibility() {

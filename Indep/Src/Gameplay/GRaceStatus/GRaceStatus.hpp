@@ -25,6 +25,8 @@ class gameplay;
 }
 class GTrigger;
 class ISimable;
+class AcidEffect;
+class WorldModel;
 struct NavCookie;
 class WRoadNav;
 
@@ -148,6 +150,16 @@ public:
     float GetTaskTime() const { return mTaskTime; }
     bool GetIsScriptWaitingForLoading() const { return mScriptWaitingForLoad; }
     void WarpWhenInFreeRoam(uint32_t key) { mWarpWhenInFreeRoam = key; }
+    void SetTrafficDensity(int density) { mTrafficDensity = density; }
+    int GetTrafficDensity() const { return mTrafficDensity; }
+    void SetTrafficPattern(uint32_t pattern) { mTrafficPattern = pattern; }
+    uint32_t GetTrafficPattern() const { return mTrafficPattern; }
+    void ClearTrafficPattern() { mTrafficPattern = 0; }
+    const UMath::Vector3 &GetSavedEngagePos() const { return mSavedEngagePos; }
+    void SetSavedEngagePos(const UMath::Vector3 &position) { mSavedEngagePos = position; }
+    float GetStartTimeOfBestLap() const { return mStartTimeOfBestLap; }
+    void SetStartTimeOfBestLap(float time) { mStartTimeOfBestLap = time; }
+    bool RefreshBinAfterRace() const { return mRefreshBinAfterRace; }
 
     // Racers. Indices outside the racers in use give null.
     GRacerInfo *GetRacerInfo(int index);
@@ -226,6 +238,8 @@ public:
     GTrigger *GetCheckpoint(int i) const;
     GTrigger *GetNextCheckpoint() const { return mNextCheckpoint; }
     void SetNextCheckpointPos(GTrigger *trigger);
+    // Takes the marker and its effect down.
+    void ClearCheckpointMarker();
 
     // Racer states: who 1 selects humans, 2 computer racers.
     void StateOverrideAll(int s);
@@ -382,6 +396,9 @@ public:
     bool mScriptWaitingForLoad = false;
     bool mRefreshBinAfterRace = false;
     bool mWaitForMusicTransition = false;
+    // The marker shown at the next checkpoint and the effect that follows it.
+    WorldModel *mCheckpointModel = nullptr;
+    AcidEffect *mCheckpointEmitter = nullptr;
     std::vector<GTrigger *> mCheckpoints;
     GTrigger *mNextCheckpoint = nullptr;
     GTrigger *mEncounterFinish = nullptr;

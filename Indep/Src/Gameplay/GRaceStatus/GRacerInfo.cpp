@@ -12,7 +12,9 @@
 #include "Damage/IAttachmentSystem.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
+#include "Frontend/Localization/Localize.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Gameplay/GCharacter.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GStatsImpl.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
@@ -30,10 +32,12 @@
 #include "Interfaces/Simables/IChassis.hpp"
 #include "Interfaces/Simables/IEngine.hpp"
 #include "Interfaces/Simables/IInput.hpp"
+#include "Interfaces/Simables/IResetable.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/ITransmission.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "Nokra/bMath.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Sim/common/Sim.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -137,6 +141,65 @@ void GRacerInfo::SetSimable(ISimable *simable) {
 
 void GRacerInfo::SetName(const char *name) {
     std::snprintf(mName, sizeof(mName), "%s", name ? name : "");
+}
+
+namespace {
+
+// Shared by every racer, 1 to 15.
+int lastNameUsed = 1;
+
+// A localised text as a racer's plain (UTF-8) name.
+void LocalizedName(unsigned int hash, char (&name)[32]) {
+    char packed[64] = {};
+    Localize::GetLocalizedString(packed, sizeof packed, hash);
+    unsigned short wide[32] = {};
+    name[0] = '\0';
+    if (Localize::PackedStringToWideString(wide, 32, packed)) {
+        wide[31] = 0;
+        Localize::WideToUtf8(name, sizeof name, wide);
+    }
+    name[31] = '\0';
+}
+
+} // namespace
+
+bool GRacerInfo::ChooseRacerName() {
+    const GRaceStatus *race = GRaceStatus::fObj;
+    if (!race || race->GetRaceContext() != GRace::kRaceContext_Career || !mGameCharacter)
+        return false;
+    const uint32_t label = mGameCharacter->GetName();
+    if (!label)
+        return false;
+    char name[32];
+    LocalizedName(label, name);
+    SetName(name);
+    return true;
+}
+
+void GRacerInfo::ChooseRandomName() {
+    if (!Localize::DoesStringExist(bStringHash("RACERNAME_000"))) {
+        char name[32];
+        std::snprintf(name, sizeof name, "debug racer %d", lastNameUsed);
+        lastNameUsed = lastNameUsed >= 15 ? 1 : lastNameUsed + 1;
+        SetName(name);
+        return;
+    }
+    const GRaceStatus *race = GRaceStatus::fObj;
+    char name[32];
+    // A race holds four racers: among 162 names a free one comes up soon.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char label[16];
+        std::snprintf(label, sizeof label, "RACERNAME_%03d", bRandom(162));
+        LocalizedName(bStringHash(label), name);
+        bool taken = false;
+        for (int i = 0; race && i < race->GetNumRacers(); ++i) {
+            const GRacerInfo *other = race->GetRacerInfo(i);
+            taken |= other != this && std::strcmp(other->GetName(), name) == 0;
+        }
+        if (!taken)
+            break;
+    }
+    SetName(name);
 }
 
 void GRacerInfo::SetGroupName(const char *name) {
@@ -312,6 +375,33 @@ void GRacerInfo::TotalVehicle() {
     }
 }
 
+void GRacerInfo::RestoreStartPosition() {
+    ISimable *s = GetSimable();
+    IRacer *racer = s ? s->QueryInterface<IRacer>() : nullptr;
+    if (!racer)
+        return;
+    const RacePreparationInfo info{mSavedPosition, mSavedSpeed, mSavedDirection, mSavedHeatLevel, 1u};
+    racer->PrepareForRace(info);
+}
+
+void GRacerInfo::RestoreStartSpeed() {
+    if (IVehicle *v = GetVehicle())
+        v->SetSpeed(mSavedSpeed);
+}
+
+void GRacerInfo::ResetToRoad() {
+    ISimable *s = GetSimable();
+    if (!s || !GetIsLocalRacer())
+        return;
+    IHumanAI *human = s->QueryInterface<IHumanAI>();
+    IResetable *reset = s->QueryInterface<IResetable>();
+    if (!human)
+        return;
+    if (reset)
+        reset->SetResetPosition(mLastOnRoadPosition, mLastOnRoadDirection);
+    human->ResetVehicle();
+}
+
 void GRacerInfo::SaveCrashPosition() {
     mCrashPosition = UMath::Vector3(0, 0, 0);
     mCrashDirection = UMath::Vector3(0, 0, 1);
@@ -364,7 +454,7 @@ void GRacerInfo::SetStaging(bool staging) {
             body->GetForwardVector(forward);
             v->SetVehicleOnGround(body->GetPosition(), forward, true);
         }
-        v->SetSpeed(mSavedSpeed);
+        RestoreStartSpeed();
     } else {
         v->SetStaging(staging);
     }
@@ -416,7 +506,7 @@ void GRacerInfo::CheckForFalseStart() {
     if (mStats.mLocal.mDistanceDriven <= kFalseStartDistance)
         return;
     FEngHud::ShowFlasher(0x38809A24u, bStringHash("ZOOMINWHITE"), MESSAGE_PRIORITY_ONE, GetPlayer(), false);
-    MNotifyRacerFinished(mhSimable, kReason_FalseStart).Post(EventSys::Hash32("Adapter"));
+    MNotifyRacerFinished(mhSimable, kReason_FalseStart).Post(GameplayPort());
 }
 
 // Laps and checkpoints.
@@ -750,8 +840,8 @@ void GRacerInfo::UpdatePctComplete() {
     local.mDistToNextCheckpoint = distToNext;
     if (race && race->fRaceLength > 0.0f) {
         const bool looping = race->IsLoopingRace();
-        int lap = mStats.mArbitrated.mLapsCompleted - (looping ? 1 : 0);
-        if (lap >= 1 && local.mCheckpointsHitThisLap == 0 && race->GetRouteCheckpointCount() > 0 &&
+        int lap = mStats.mArbitrated.mLapsCompleted;
+        if (looping && lap >= 1 && local.mCheckpointsHitThisLap == 0 && race->GetRouteCheckpointCount() > 0 &&
             race->mNumRaceSegments - k == 2)
             --lap;
         float before = 0.0f;
@@ -869,7 +959,7 @@ void GRacerInfo::Update(float dT) {
         if (mPostCrashTimer.GetTime() >= kPostCrash || !human) {
             mPostCrashTimer.Stop();
             mPostCrashTimer.Reset(0.0f);
-            MNotifyRacerFinished(mhSimable, kReason_Totalled).Post(EventSys::Hash32("Adapter"));
+            MNotifyRacerFinished(mhSimable, kReason_Totalled).Post(GameplayPort());
             MNotifyVehicleDestroyed(mhSimable).Post(GameplayPort());
             return;
         }

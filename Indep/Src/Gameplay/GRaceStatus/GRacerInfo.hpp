@@ -155,6 +155,11 @@ public:
     void SetIndex(int index) { mIndex = index; }
     void SetGameCharacter(GCharacter *character) { mGameCharacter = character; }
     void SetName(const char *name);
+    // In a career race, the localised name of the racer's character; false
+    // when the race or the character gives none.
+    bool ChooseRacerName();
+    // A random localised racer name no other racer has, or a numbered debug name.
+    void ChooseRandomName();
     void SetGroupName(const char *name);
     void SetRanking(int ranking);
     void AddToPointTotal(float points);
@@ -238,6 +243,11 @@ public:
     void StartCountdown();
     // The start, its speed and heat, for a restart from the grid.
     void SaveStartPosition();
+    // The saved start handed to the racer's driver, which puts the car there.
+    void RestoreStartPosition();
+    void RestoreStartSpeed();
+    // A local human's car goes back to the last road position it had.
+    void ResetToRoad();
     // A start placed by the scripts: the one a restart comes back to.
     void ForceStartPosition(const UMath::Vector3 &position, const UMath::Vector3 &direction) {
         mSavedPosition = position;
@@ -258,6 +268,9 @@ public:
     // Finishing and results.
     using FinishResolver = int (GRacerInfo::*)(int reason);
     enum ResolverTable { kResolve_Extrapolate = 0, kResolve_NoFinish = 1 };
+    // The same for every record: kept once for the class.
+    static const FinishResolver mExtrapolateFinishFuncs[4];
+    static const FinishResolver mNoFinishFuncs[4];
     void FinishRace(int reason);
     void ExtrapolateFinish();
     int ResolveRace(ResolverTable table, int reason);

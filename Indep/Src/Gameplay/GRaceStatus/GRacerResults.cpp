@@ -65,17 +65,20 @@ float Draw(float range) {
 
 } // namespace
 
+// By race kind: grip and speed challenge, drag time, drag wheelie, drift.
+const GRacerInfo::FinishResolver GRacerInfo::mExtrapolateFinishFuncs[4] = {
+    &GRacerInfo::ExtrapolateTime, &GRacerInfo::ExtrapolateDragTime, &GRacerInfo::ExtrapolateDragWheelie,
+    &GRacerInfo::ExtrapolateDriftPoints};
+const GRacerInfo::FinishResolver GRacerInfo::mNoFinishFuncs[4] = {
+    &GRacerInfo::ZeroTime, &GRacerInfo::ZeroDragTime, &GRacerInfo::ZeroDragWheelie,
+    &GRacerInfo::ZeroDriftPoints};
+
 int GRacerInfo::ResolveRace(ResolverTable table, int reason) {
-    static constexpr FinishResolver kExtrapolate[] = {
-        &GRacerInfo::ExtrapolateTime, &GRacerInfo::ExtrapolateDragTime, &GRacerInfo::ExtrapolateDragWheelie,
-        &GRacerInfo::ExtrapolateDriftPoints};
-    static constexpr FinishResolver kNoFinish[] = {&GRacerInfo::ZeroTime, &GRacerInfo::ZeroDragTime,
-                                                   &GRacerInfo::ZeroDragWheelie,
-                                                   &GRacerInfo::ZeroDriftPoints};
     const int t = RaceType();
     const int i = ResolverIndex(t);
     if (i >= 0)
-        reason = (this->*(table == kResolve_Extrapolate ? kExtrapolate : kNoFinish)[i])(reason);
+        reason =
+            (this->*(table == kResolve_Extrapolate ? mExtrapolateFinishFuncs : mNoFinishFuncs)[i])(reason);
     if (In(t, 12, 14) && (reason & (2 | 8)) == 0 && mStats.mArbitrated.mBestLapTime < 0.0f)
         reason = kReason_DidNotFinish;
     return reason;
@@ -221,12 +224,12 @@ int GRacerInfo::ZeroDriftPoints(int reason) {
 
 void GRacerInfo::KnockOut() {
     if (GetIsLocalRacer())
-        MNotifyRacerFinished(mhSimable, kReason_KnockedOut).Post(EventSys::Hash32("Adapter"));
+        MNotifyRacerFinished(mhSimable, kReason_KnockedOut).Post(EventSys::Hash32("Gameplay"));
 }
 
 void GRacerInfo::ChallengeComplete() {
     if (GetIsLocalRacer())
-        MNotifyRacerFinished(mhSimable, kReason_ChallengeCompleted).Post(EventSys::Hash32("Adapter"));
+        MNotifyRacerFinished(mhSimable, kReason_ChallengeCompleted).Post(EventSys::Hash32("Gameplay"));
 }
 
 void GRacerInfo::StoreRaceResults() {

@@ -187,9 +187,12 @@ void StartRace(GActivity *activity) {
     const char *id = race ? race->GetEventID() : nullptr;
     const bool allowed = Tweak_TrafficAllowInRace != 0 ||
                          (id && (std::strcmp(id, "1.escape") == 0 || std::strcmp(id, "en.proto") == 0));
-    status->mTrafficDensity = allowed && !IsDragRace() ? density : 0;
+    status->SetTrafficDensity(allowed && !IsDragRace() ? density : 0);
     const char *pattern = race ? race->GetTrafficPattern() : nullptr;
-    status->mTrafficPattern = pattern && *pattern ? Attrib::StringToLowerCaseKey(pattern) : 0u;
+    if (pattern && *pattern)
+        status->SetTrafficPattern(Attrib::StringToLowerCaseKey(pattern));
+    else
+        status->ClearTrafficPattern();
     if (GPresentationController *pc = GPresentationController::mObj)
         pc->UpdateSelectionSets(true);
     status->DetermineRaceLength();
@@ -715,8 +718,7 @@ void RestoreStartPositions() {
     GRaceStatus *status = Status();
     for (int i = 0; status && i < status->GetNumRacers(); ++i) {
         GRacerInfo *r = status->GetRacerInfo(i);
-        if (IVehicle *v = VehicleOf(r))
-            v->SetVehicleOnGround(r->mSavedPosition, r->mSavedDirection, true);
+        r->RestoreStartPosition();
         r->Reset();
     }
 }
@@ -758,7 +760,10 @@ void ForceGridPlacement() {
 }
 
 // Racers have no reset to the road yet.
-void ResetTriggerEntered(ISimable *) {}
+void ResetTriggerEntered(ISimable *s) {
+    if (GRacerInfo *r = RacerOf(s))
+        r->ResetToRoad();
+}
 
 void SetVehicleOnGround(ISimable *s, float x, float y, float z, float dx, float dy, float dz) {
     if (IVehicle *v = Find<IVehicle>(s))

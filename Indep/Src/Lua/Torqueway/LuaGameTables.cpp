@@ -72,6 +72,20 @@ const char *FlasherKey(const char *key) {
     return std::strncmp(key, kPrefix, sizeof kPrefix - 1) == 0 ? key + sizeof kPrefix - 1 : key;
 }
 
+// A flasher's event keeps a pointer to its text, read when the queue is
+// flushed and while the message shows: a script's string may be collected
+// before then, so the event gets one of a ring of copies instead.
+const char *FlasherText(const char *text) {
+    static constexpr int kCopies = 64;
+    static constexpr size_t kChars = 256;
+    static char copies[kCopies][kChars];
+    static int next = 0;
+    char *copy = copies[next];
+    next = (next + 1) % kCopies;
+    std::snprintf(copy, kChars, "%s", text);
+    return copy;
+}
+
 // Posts MNISComplete with its own copy of the name: the script's string may
 // be collected before the queue is flushed.
 void PostNISComplete(const char *name, int type) {
@@ -93,8 +107,9 @@ bool IsDebugScriptActive() {
 
 void ShowScreenMessage(const char *text, float) {
     if (IPlayer *player = FirstLocalPlayer())
-        EFlasherGeneric::Create(player->GetSettingsIndex(), text, 0, static_cast<int>(bStringHash("ZOOMIN")),
-                                MESSAGE_MODE_ONE_OFF, MESSAGE_PLACEMENT_SECONDARY, MESSAGE_PRIORITY_ONE);
+        EFlasherGeneric::Create(player->GetSettingsIndex(), text ? FlasherText(text) : nullptr, 0,
+                                static_cast<int>(bStringHash("ZOOMIN")), MESSAGE_MODE_ONE_OFF,
+                                MESSAGE_PLACEMENT_SECONDARY, MESSAGE_PRIORITY_ONE);
 }
 
 // --- Activity -----------------------------------------------------------
@@ -225,8 +240,9 @@ void ShowMessage(const char *key) {
         return;
     const GRaceParameters *race = RaceParameters();
     const char *script = race && race->GetIsTutorialRace() ? "ZOOMINTUTORIAL" : "ZOOMIN";
-    EFlasherGeneric::Create(player->GetSettingsIndex(), key, 0, static_cast<int>(bStringHash(script)),
-                            MESSAGE_MODE_ONE_OFF, MESSAGE_PLACEMENT_PRIMARY, MESSAGE_PRIORITY_ONE);
+    EFlasherGeneric::Create(player->GetSettingsIndex(), FlasherText(key), 0,
+                            static_cast<int>(bStringHash(script)), MESSAGE_MODE_ONE_OFF,
+                            MESSAGE_PLACEMENT_PRIMARY, MESSAGE_PRIORITY_ONE);
 }
 
 void ShowLoopingMessage(const char *key, float seconds) {

@@ -22,8 +22,10 @@ constexpr float kRpmToRad = 0.10471976f;
 constexpr float kRadToRpm = 9.549296f;
 constexpr float kSportShiftHold = 1.25f;
 constexpr float kAutoShiftWait = 0.5f;
-// Slower than this backwards, a car stands (m/s).
-constexpr float kRollingBack = 0.01f;
+// Slower than this backwards, a car stands (m/s): one settling on its
+// springs, or rolling back a hand's breadth a second as it is let go on the
+// grid, starts a race in a forward gear.
+constexpr float kRollingBack = 0.25f;
 constexpr int kWheelieDragMin = 19;
 constexpr int kWheelieDragMax = 22;
 
@@ -322,8 +324,8 @@ Rpm Engine::GuessRPM(float speed, int gear) const {
 }
 
 GearID Engine::GuessGear(float speed) const {
-    // A car settled on its springs creeps back a fraction of a millimetre a
-    // second: it stands, and starts in a forward gear.
+    // A car settled on its springs, or let go on the grid, rolls back a
+    // little: it stands, and starts in a forward gear.
     if (speed < -kRollingBack)
         return G_REVERSE;
     int gear = Style() == STYLE_DRAG ? G_NEUTRAL : G_FIRST;

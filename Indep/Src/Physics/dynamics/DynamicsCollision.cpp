@@ -248,6 +248,83 @@ bool ParallelContact(const Face &f, Geometry *result) {
     return true;
 }
 
+// Whether two boxes overlap on all fifteen separating axes: the faces of
+// each and the crossings of their edges.
+bool BoxesOverlap(const Geometry *a, const Geometry *b) {
+    const UVector3 r = P(a) - P(b);
+    auto apart = [&](const UVector3 &u) {
+        float reach = 0.0f;
+        for (int k = 0; k < 3; ++k)
+            reach += D(a, k) * std::fabs(u.Dot(A(a, k))) + D(b, k) * std::fabs(u.Dot(A(b, k)));
+        return std::fabs(r.Dot(u)) > reach;
+    };
+    for (int i = 0; i < 3; ++i)
+        if (apart(A(a, i)) || apart(A(b, i)))
+            return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            UVector3 u = A(a, i).Cross(A(b, j));
+            const float l2 = u.Dot(u);
+            if (l2 > 1e-6f && apart(u * (1.0f / std::sqrt(l2))))
+                return false;
+        }
+    return true;
+}
+
+// Two boxes that overlap although no point of the penetrating box lies on
+// the face the step's start chose (a corner past the face's rectangle with
+// no edge across its side): they are pushed apart through the face of the
+// least penetration now, at the deepest point of the other box cut to that
+// face. Without it overlapping cars would keep sinking into each other.
+bool LeastPenetrationContact(const Geometry *a, const Geometry *b, Geometry *result) {
+    if (!BoxesOverlap(a, b))
+        return false;
+    float best = Geometry::kNoOverlap;
+    const Geometry *K = nullptr, *L = nullptr;
+    int j = 0;
+    UVector3 n;
+    for (int pass = 0; pass < 2; ++pass) {
+        const Geometry *X = pass ? b : a;
+        const Geometry *Y = pass ? a : b;
+        const UVector3 r = P(X) - P(Y);
+        for (int i = 0; i < 3; ++i) {
+            UVector3 m = A(X, i);
+            if (r.Dot(m) < 0.0f)
+                m = -m;
+            float sep = r.Dot(m) - D(X, i);
+            for (int k = 0; k < 3; ++k)
+                sep -= std::fabs(m.Dot(E(Y, k)));
+            if (sep > best) {
+                best = sep;
+                K = X;
+                L = Y;
+                j = i;
+                n = m;
+            }
+        }
+    }
+    if (!K)
+        return false;
+    UVector3 c = P(L);
+    for (int k = 0; k < 3; ++k)
+        c += E(L, k) * Sign(n.Dot(E(L, k)));
+    static const int kSides[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    for (int p : kSides[j]) {
+        const float q = (c - P(K)).Dot(A(K, p));
+        const float limit = D(K, p);
+        if (q > limit)
+            c -= A(K, p) * (q - limit);
+        else if (q < -limit)
+            c += A(K, p) * (-limit - q);
+    }
+    result->mOverlap = best > 0.0f ? 0.0f : best;
+    SetPoint(result, c);
+    const bool onK = result == K;
+    SetNormal(result, onK ? n : -n);
+    result->mPenetratesOther = onK ? 0 : 1;
+    return true;
+}
+
 // x, y and z of v with the w that r already holds.
 Sse::V KeepW(Sse::V v, const UMath::Vector4 &r) {
     const Sse::V w = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
@@ -336,7 +413,7 @@ bool Geometry::BoxVsBox(const Geometry *a, const Geometry *b, Geometry *result) 
         if (CrossingEdge(f, p, m, u, result))
             return true;
     }
-    return passed == 2 || ParallelContact(f, result);
+    return passed == 2 || ParallelContact(f, result) || LeastPenetrationContact(a, b, result);
 }
 
 bool Geometry::SphereVsBox(const Geometry *S, const Geometry *B, Geometry *result) {

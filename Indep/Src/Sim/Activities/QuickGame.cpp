@@ -387,6 +387,9 @@ void QuickGame::OnBeginState() {
             ECinematicMoment::Create(kCountdownCamera, 0, kGenericCameraContext);
             StartStartupRace();
         }
+        // The players' cars and the racers the race put on its grid.
+        if (SkipFE)
+            bPrintf("QuickGame: %d car(s) at the start\n", CountCarsAtStart());
         break;
     default:
         break;
@@ -580,7 +583,15 @@ void QuickGame::CreateCars(const UMath::Vector3 &start) {
         delete ride;
         ++i;
     }
-    bPrintf("QuickGame: %d car(s) at the start\n", static_cast<int>(IVehicle::Count(VEHICLE_PLAYERS)));
+}
+
+int QuickGame::CountCarsAtStart() {
+    int n = 0;
+    for (IVehicle *vehicle : IVehicle::GetList(VEHICLE_ALL))
+        n += vehicle->IsActive() &&
+             (vehicle->GetSimable()->IsPlayer() ||
+              (GRaceStatus::fObj && GRaceStatus::fObj->GetRacerInfo(vehicle->GetSimable())));
+    return n;
 }
 
 void QuickGame::CreateActivities() {
@@ -592,6 +603,10 @@ void QuickGame::CreateActivities() {
 
 void QuickGame::HandleSkipFEOptions() {
     GRaceDatabase *db = GRaceDatabase::mObj;
+    if (SkipFE && !SkipFERaceID[0] && SkipFENumAICars > 0 && !(db && db->GetStartupRace()))
+        bPrintf("QuickGame: %d computer car(s) refused: a direct race without --SkipFERaceID has no race to "
+                "put them in\n",
+                SkipFENumAICars);
     if (!SkipFE || !db || db->GetStartupRace() || !SkipFERaceID[0])
         return;
     const GRaceParameters *race = db->GetRaceFromHash(Attrib::StringHash32(SkipFERaceID));

@@ -87,6 +87,8 @@ private:
     void HandleSkipFEOptions();
     void CreateOpponents();
     void CreateCars(const UMath::Vector3 &start);
+    // The active cars that start: the players' and the race's racers.
+    static int CountCarsAtStart();
     static bool FindSkipFECar(const char *name, Attrib::Gen::pvehicle &car, RideInfo &ride);
     void CreateActivities();
     static bool AllPlayerVehiclesAudible();
