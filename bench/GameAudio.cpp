@@ -64,7 +64,7 @@ BENCHMARK(BM_TwoArrayReads);
 // (the waits done), updated with nothing left to do.
 void BM_DaruManagerUpdate(benchmark::State &state) {
     Rig rig;
-    static char names[48][16];
+    static char names[48][24];
     Object objects[32];
     for (int i = 0; i < 48; ++i) {
         std::snprintf(names[i], sizeof(names[i]), "R%02d.abk", i);

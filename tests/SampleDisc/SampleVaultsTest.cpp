@@ -42,6 +42,7 @@
 #include "Generated/AttribSys/presetride.hpp"
 #include "Render/LightMaterial.hpp"
 #include "World/VehicleCustomizations.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/rigidbodyspecs.hpp"
 #include "Generated/AttribSys/simsurface.hpp"
@@ -2550,6 +2551,85 @@ TEST_F(SampleVaults, VectorVinylsAreNumberedByTheVinylMetadata) {
     EXPECT_EQ(VinylSystem::VinylMetadataUnloader(metadata), 1);
     EXPECT_EQ(CarPartDB.FindPartIndexInSlot(hatch, CARSLOTID_VECTORVINYL, records[0].vinylNameHash), -1)
         << "no metadata, no numbers";
+}
+
+// A customisation record's vinyl and decal layers on the sample car's
+// vector vinyls, as the garage edits them: a part for a layer past the
+// last is a new layer at the end, one for an existing layer replaces its
+// part, and layers move with their mirror bits.
+TEST_F(SampleVaults, ACustomisationRecordsLayersOnTheSampleVinyls) {
+    const std::vector<SampleCar> cars = SampleCars();
+    LoadedCarInfo info(CompileSampleCars(cars));
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/data/vinyls/tables/METADATA.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<VinylSystem::VinylMetadata> records;
+    std::string error;
+    ASSERT_TRUE(ParseVinylMetadataText(text.str(), &records, &error)) << error;
+    ChunkWriter w;
+    WriteVinylMetadataChunk(w, records);
+    std::vector<uint8_t> bytes = w.Bytes();
+    bChunk *metadata = nullptr;
+    bChunkWalker walk(bytes.data(), static_cast<int>(bytes.size()));
+    while (bChunk *c = walk.Next())
+        if (c->GetID() == VinylSystem::kVinylMetadataID)
+            metadata = c;
+    ASSERT_NE(metadata, nullptr);
+    ASSERT_EQ(VinylSystem::VinylMetadataLoader(metadata), 1);
+
+    const int hatch = static_cast<int>(bStringHash("kestrel"));
+    const int s = CarPartDB.GetSlotIndex(hatch, CARSLOTID_VECTORVINYL);
+    ASSERT_GE(s, 0);
+    std::vector<DBCarPart> vinyls;
+    for (uint32_t i = 0; i < records.size() && vinyls.size() < 3; ++i) {
+        DBCarPart part{};
+        if (CarPartDB.GetPartByIndex(part, hatch, static_cast<uint32_t>(s), i, 0, CARSLOTID_VECTORVINYL))
+            vinyls.push_back(part);
+    }
+    ASSERT_EQ(vinyls.size(), 3u);
+    for (bool decal : {false, true}) {
+        SCOPED_TRACE(decal ? "decals" : "vinyls");
+        auto r = std::make_unique<FECustomizationRecord>();
+        r->SetCarType(hatch);
+        DBCarPart &a = vinyls[0], &b = vinyls[1], &c = vinyls[2];
+        EXPECT_TRUE(r->SetInstalledVinyl(0, 0, &a, decal));
+        EXPECT_TRUE(r->SetInstalledVinyl(0, 7, &b, decal));
+        EXPECT_EQ(r->GetNumVinylSlots(0, decal), 2);
+        EXPECT_TRUE(r->SetInstalledVinyl(0, 0, &c, decal));
+        EXPECT_EQ(r->GetNumVinylSlots(0, decal), 2);
+        DBCarPart got{};
+        ASSERT_TRUE(r->GetInstalledVinyl(0, 0, got, decal));
+        EXPECT_EQ(got.GetPartNameHash(), c.GetPartNameHash());
+        ASSERT_TRUE(r->GetInstalledVinyl(0, 1, got, decal));
+        EXPECT_EQ(got.GetPartNameHash(), b.GetPartNameHash());
+        EXPECT_EQ(r->GetNumVinylSlots(0, !decal), 0) << "the other kind stays empty";
+        EXPECT_EQ(r->GetNumVinylSlots(1, decal), 0) << "another blueprint stays empty";
+
+        r->SetVinylMirror(0, 0, true, decal);
+        EXPECT_TRUE(r->MoveVinylLayer(0, true, 0, decal));
+        EXPECT_FALSE(r->MoveVinylLayer(0, true, 1, decal)) << "the top layer up";
+        ASSERT_TRUE(r->GetInstalledVinyl(0, 1, got, decal));
+        EXPECT_EQ(got.GetPartNameHash(), c.GetPartNameHash());
+        EXPECT_TRUE(decal ? r->mBluePrint[0].GetDecalMirror(1) : r->mBluePrint[0].GetVinylMirror(1))
+            << "the mirror moves with its layer";
+
+        VinylSystem::VinylTransformPacked t{};
+        t.scaleX = 40;
+        EXPECT_TRUE(r->SetVinylTransform(0, 1, &t, decal));
+        VinylSystem::VinylTransformPacked back{};
+        ASSERT_TRUE(decal ? r->mBluePrint[0].GetDecalTransform(1, back)
+                          : r->mBluePrint[0].GetVinylTransform(1, back));
+        EXPECT_EQ(back.scaleX, 40);
+
+        EXPECT_TRUE(r->DeleteVinylSlot(0, 0, decal));
+        EXPECT_EQ(r->GetNumVinylSlots(0, decal), 1);
+        ASSERT_TRUE(r->GetInstalledVinyl(0, 0, got, decal));
+        EXPECT_EQ(got.GetPartNameHash(), c.GetPartNameHash());
+        EXPECT_FALSE(r->DeleteVinylSlot(0, 1, decal));
+    }
+    EXPECT_EQ(VinylSystem::VinylMetadataUnloader(metadata), 1);
 }
 
 // The sample cars' ecar records say they take no composited skin; a car

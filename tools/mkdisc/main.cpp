@@ -46,6 +46,7 @@
 #include "tools/lib/MovieWriter.hpp"
 #include "tools/lib/Vp6KeyFrameWriter.hpp"
 #include "tools/lib/SubtitleWriter.hpp"
+#include "tools/lib/AnimBankSource.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
@@ -124,6 +125,8 @@ std::map<std::string, trackgen::TrackMap> gTrackMaps;
 // The vault packs by disc path ("GLOBAL\\FE_ATTRIB.BIN"), built before the
 // bundles: a bundle may carry the front-end vault ("fevault").
 std::map<std::string, std::vector<uint8_t>> gVaultPacks;
+// Where animation sources are compiled ("animbank" and "skeleton" lines).
+fs::path gAnimationWork;
 
 bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uint8_t> &out,
                    std::map<std::string, std::vector<uint8_t>> &archive, const std::string &regionName = {},
@@ -486,6 +489,18 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 WriteVinylMetadataChunk(w, metadata);
             else
                 WriteSkinRegionChunk(w, regions);
+        } else if ((op == "animbank" || op == "skeleton") && !arg.empty() && w.Depth() == 0) {
+            // A bank or skeleton image from its C source in data/animation/,
+            // linked in place from the payload's 16-byte boundary.
+            std::vector<uint8_t> image;
+            std::string error;
+            if (!AnimBankSource::Build((data / "animation" / arg).string(), gAnimationWork.string(), image,
+                                       error)) {
+                fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
+                return false;
+            }
+            w.AlignPayload(16);
+            w.AddChunk(op == "animbank" ? 0x00E34010u : 0x00E34009u, image);
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);
@@ -567,6 +582,7 @@ int main(int argc, char **argv) {
     fs::remove_all(disc, ec);
     fs::create_directories(disc);
 
+    gAnimationWork = build / "animation";
     std::string scriptError;
     std::vector<luasm::HandlerChunk> handlers;
     const int scripts =

@@ -363,8 +363,10 @@ int main(int argc, char **argv) {
             PlatformAbort("--capture-sound: %s", problem);
     }
     // A headless run takes no measured time, so the same command runs the
-    // same way: loads come back in a fixed pass, searches count their steps.
+    // same way: loads come back in a fixed pass, sample transfers in a fixed
+    // sound tick, searches count their steps.
     bFileServiceWaitsForReads = Host::Display::IsHeadless() ? 1 : 0;
+    Snd::gRunsRepeat = Host::Display::IsHeadless() ? 1 : 0;
     AStarSearch::CountedStepMs = Host::Display::IsHeadless() ? 0.00025f : 0.0f;
     InsertDisc(o);
     MountMemoryCards(o);
