@@ -327,6 +327,7 @@ TEST_F(RenderConns, ACarsDynamicLightsFollowItsBody) {
     EXPECT_FLOAT_EQ(r->DynamicLightsTable[0].Light.PositionY, 22.2f);
     // No object, no part model.
     EXPECT_EQ(GetCarPartEModel(nullptr, CARSLOTID_BASE), nullptr);
+    EXPECT_EQ(conn->GetBasePaintColor(), r->GetBodyPaint());
 }
 
 } // namespace

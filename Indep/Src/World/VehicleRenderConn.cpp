@@ -327,7 +327,8 @@ void VehicleRenderConn::UpdateDynamicLights() {
         if (!c->CanRender() || !c->mRenderInfo || !body)
             continue;
         CarRenderInfo &r = *c->mRenderInfo;
-        for (int i = 0; i < kNumCarDynamicLights; ++i) {
+        constexpr int lastlight = kNumCarDynamicLights;
+        for (int i = 0; i < lastlight; ++i) {
             eLight &l = r.DynamicLightsTable[i].Light;
             // The head light shines ahead, the tail light behind.
             const float sign = i == 0 ? 1.0f : -1.0f;
@@ -431,6 +432,10 @@ void VehicleRenderConn::SetAnimatedDriver(CBasicCharacterAnimEntity *driver,
                                           CBasicCharacterAnimEntity *passenger) {
     if (mRenderInfo)
         mRenderInfo->SetAnimatedDriver(driver, passenger);
+}
+
+uint32_t VehicleRenderConn::GetBasePaintColor() const {
+    return mRenderInfo ? mRenderInfo->GetBodyPaint() : 0;
 }
 
 CBasicCharacterAnimEntity *VehicleRenderConn::GetAnimatedDriver() const {

@@ -127,6 +127,9 @@ public:
     // nothing (null) without one.
     void SetAnimatedDriver(CBasicCharacterAnimEntity *driver, CBasicCharacterAnimEntity *passenger);
     CBasicCharacterAnimEntity *GetAnimatedDriver() const;
+    // The body colour (bytes R, G, B, A from the lowest up); 0 without a
+    // render record or a body paint.
+    uint32_t GetBasePaintColor() const;
     virtual void HidePart(int slot) {
         if (slot >= 0 && slot < 256)
             mHiddenParts[slot / 32] |= 1u << (slot % 32);
