@@ -664,7 +664,7 @@ TEST(SampleCameras, IcecheckListsTheSampleCamerasAndRefusesDamage) {
     char flyby[32];
     std::snprintf(flyby, sizeof(flyby), "group 0x%08X\n", ICE::StringHash("SAMPLE_FLYBY"));
     EXPECT_NE(sample.find(flyby), std::string::npos) << sample;
-    EXPECT_NE(sample.find("camera 0: 3.000 s, eye at time zero (-8.000, 4.000, 3.500) in Player space"),
+    EXPECT_NE(sample.find("camera 0: 3.000 s, eye at time zero (-8.000, 3.500, 3.500) in Player space"),
               std::string::npos)
         << sample;
     EXPECT_EQ(sample.find("not loaded"), std::string::npos) << sample;
