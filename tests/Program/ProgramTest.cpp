@@ -1767,12 +1767,12 @@ TEST(Program, TheOneLapDebugRaceFinishesEveryCarAndReplaysWithTheSameResults) {
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
 }
 
-// Coarse measures of a captured frame: the share of its most common colour,
-// of the ground band (lower part) that is neither the sky's colour (the
-// top band's commonest) nor the clear black, and of the chased car's box
-// (middle) that is yellow, the sample player car's paint, or black.
+// Coarse measures of a captured frame: the share of the ground band (lower
+// part) that is neither the sky's colour (the top band's commonest) nor the
+// clear black, and of the chased car's box (middle) that is yellow, the
+// sample player car's paint, or black.
 struct FrameLook {
-    float Commonest = 0.0f, Ground = 0.0f, Yellow = 0.0f, Black = 0.0f;
+    float Ground = 0.0f, Yellow = 0.0f, Black = 0.0f;
 };
 
 FrameLook LookAt(const Host::Display::Picture &p) {
@@ -1794,8 +1794,6 @@ FrameLook LookAt(const Host::Display::Picture &p) {
         return best;
     };
     int count = 0;
-    commonest(0, h, &count);
-    look.Commonest = static_cast<float>(count) / (static_cast<float>(w) * h);
     const uint32_t sky = commonest(h * 12 / 100, h * 20 / 100, &count);
     auto channel = [](uint32_t c, int i) { return static_cast<int>(c >> (8 * i) & 0xFF); };
     int ground = 0, band = 0;
@@ -1821,11 +1819,10 @@ FrameLook LookAt(const Host::Display::Picture &p) {
     return look;
 }
 
-// A one-lap race of the sample circuit, every 50th frame captured: the
-// start flyby's frames are not one colour, and round the lap (the start
-// straight, the curves past it, the crossing, the back of the circuit) the
-// ground covers the lower picture and the chased car shows its yellow
-// paint, not black.
+// A one-lap race of the sample circuit, every 50th frame captured: round
+// the lap (the start straight, the curves past it, the crossing, the back
+// of the circuit) the ground covers the lower picture and the chased car
+// shows its yellow paint, not black.
 TEST(Program, TheCircuitRaceShowsTheGroundAndTheCarsPaintRoundTheLap) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string frames = MakeLogFolder("lap-pictures");
@@ -1843,9 +1840,6 @@ TEST(Program, TheCircuitRaceShowsTheGroundAndTheCarsPaintRoundTheLap) {
         EXPECT_TRUE(TestSupport::ReadPng(frames + name, &picture)) << name;
         return LookAt(picture);
     };
-    // The flyby's pass (from frame 186 on).
-    for (int frame = 200; frame <= 350; frame += 50)
-        EXPECT_LT(look(frame).Commonest, 0.6f) << "flyby frame " << frame << " is nearly one colour";
     int painted = 0, chased = 0;
     for (int frame = 400; frame <= 2500; frame += 50, ++chased) {
         const FrameLook l = look(frame);

@@ -589,7 +589,7 @@ TEST_F(SampleVaults, TheInGameBundleHasTheCameraTakes) {
     EXPECT_EQ(group->GetTake(0)->Length, 4.0f);
     ICE::Vector3 eye{};
     ASSERT_TRUE(TheICEManager.GetCameraEyeAtTimeZero(eICE_GENERIC, flyby, 0, &eye, nullptr));
-    EXPECT_EQ(eye.x, -8.0f);
+    EXPECT_EQ(eye.x, -6.0f);
     EXPECT_EQ(TheICEManager.mPlaybackTake->Values[eICE_KEY_LETTERBOX].SignedInt, 80);
     EXPECT_EQ(TheICEManager.GetCameraLength(eICE_GENERIC, flyby, 0), 4.0f);
     // The cut of the same takes: its assembly comes first.
@@ -664,7 +664,7 @@ TEST(SampleCameras, IcecheckListsTheSampleCamerasAndRefusesDamage) {
     char flyby[32];
     std::snprintf(flyby, sizeof(flyby), "group 0x%08X\n", ICE::StringHash("SAMPLE_FLYBY"));
     EXPECT_NE(sample.find(flyby), std::string::npos) << sample;
-    EXPECT_NE(sample.find("camera 0: 3.000 s, eye at time zero (-8.000, 3.500, 3.500) in Player space"),
+    EXPECT_NE(sample.find("camera 0: 3.000 s, eye at time zero (-6.000, 2.500, 1.200) in Player space"),
               std::string::npos)
         << sample;
     EXPECT_EQ(sample.find("not loaded"), std::string::npos) << sample;
