@@ -178,6 +178,8 @@ void ScriptedLapFrames(benchmark::State &state) {
         if (bChunkLoader *l = bChunkLoader::FindLoader(c->GetID()); l && l->GetLoaderFunction()(c))
             loaded.push_back(c);
     std::vector<double> frames;
+    double longestRead = 0;
+    int highWater = 0;
     using Clock = std::chrono::steady_clock;
     const std::vector<trackgen::LapStep> lap = trackgen::ScriptedLap(track);
     for (auto _ : state) {
@@ -194,8 +196,14 @@ void ScriptedLapFrames(benchmark::State &state) {
             t.ServiceNonGameState();
             ServiceQueuedFiles();
             frames.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-            // The frame's reads land while it is drawn (not counted).
+            // The frame's reads land while it is drawn (not counted in its
+            // time, but the longest wait on them is the read a zone switch waits on).
+            const Clock::time_point read = Clock::now();
             BlockWhileQueuedFileBusy();
+            longestRead =
+                std::max(longestRead, std::chrono::duration<double, std::milli>(Clock::now() - read).count());
+            const TSMemoryPool *pool = t.GetMemoryPool();
+            highWater = std::max(highWater, pool->GetTotalSize() - pool->GetAmountFree());
         }
         t.CloseRegion();
     }
@@ -221,6 +229,9 @@ void ScriptedLapFrames(benchmark::State &state) {
     state.counters["largest_copy_us"] = copy;
     state.counters["max_over_copy"] = copy > 0 ? frames.back() / copy : 0;
     state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["longest_read_ms"] = longestRead;
+    state.counters["pool_high_water_KB"] = highWater / 1024.0;
+    state.counters["stream_KB"] = static_cast<double>(region.Stream.size()) / 1024.0;
 }
 // Five filler methods (2 to 6) planned on a full 192-node pool of movable
 // blocks with a hole after each (goal: at most 100 us for the five).

@@ -1,5 +1,6 @@
 #include "Host/display/FrameCapture.hpp"
 
+#include "Host/display/Display.hpp"
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/Gs.hpp"
 
@@ -144,6 +145,8 @@ struct Capture {
     std::atomic<bool> Failed{false};
     char Directory[4096] = "";
     int Limit = 0;
+    int Every = 1;
+    int Shown = 0;             // frames shown since the capture started
     std::atomic<int> Taken{0}; // frames handed over (by the main loop alone)
     std::atomic<int> NextToEncode{1};
     std::atomic<int> NextToWrite{1}; // the frame whose file is written next
@@ -199,7 +202,7 @@ void *WriteFrames(void *) {
             c.NextToWrite.wait(turn);
         if (!c.Failed.load()) {
             char path[4096 + 32];
-            std::snprintf(path, sizeof(path), "%s/frame-%05d.png", c.Directory, number);
+            std::snprintf(path, sizeof(path), "%s/frame-%05d.png", c.Directory, number * c.Every);
             if (WriteEncoded(path, encoded, bytes)) {
                 c.Written.fetch_add(1);
             } else {
@@ -230,6 +233,14 @@ void JoinWriters(Capture &c) {
             munmap(s.Image, kImageBytes);
         s = Slot();
     }
+}
+
+int gEvery = 1;
+
+// With a stride, pixels are drawn only for the two frames before a written one.
+void DrawPixelsFor(const Capture &c) {
+    if (c.Every > 1 && IsHeadless())
+        Host::Gs::SetDrawPixels((c.Shown + 1) % c.Every == 0 || (c.Shown + 2) % c.Every == 0);
 }
 
 int WriterCount() {
@@ -272,6 +283,8 @@ bool StartCapture(const char *directory, int limit) {
     std::snprintf(c.Directory, sizeof(c.Directory), "%s", directory);
     c.Failed.store(false);
     c.Limit = limit < 0 ? 0 : limit;
+    c.Every = gEvery;
+    c.Shown = 0;
     c.Taken.store(0);
     c.Written.store(0);
     c.NextToEncode.store(1);
@@ -284,7 +297,12 @@ bool StartCapture(const char *directory, int limit) {
         return false;
     }
     c.On.store(true);
+    DrawPixelsFor(c);
     return true;
+}
+
+void SetCaptureEvery(int every) {
+    gEvery = every < 1 ? 1 : every;
 }
 
 void StopCapture() {
@@ -300,6 +318,10 @@ bool IsCapturing() {
 void CaptureFrame() {
     Capture &c = TheCapture();
     if (!c.On.load())
+        return;
+    c.Shown += 1;
+    DrawPixelsFor(c);
+    if (c.Shown % c.Every != 0)
         return;
     const int number = c.Taken.load() + 1;
     if (c.Limit > 0 && number > c.Limit) {

@@ -16,6 +16,11 @@ bool WritePng(const char *path, const Picture &picture);
 // (made with its parents when missing) as frame-00001.png, frame-00002.png, ...; false with
 // a message when the directory cannot be used.
 bool StartCapture(const char *directory, int limit);
+// From the next capture on, only every `every`th shown frame is written
+// (1: each one), named by its shown frame (frame-00050.png, frame-00100.png,
+// ... for 50); with more than 1 the GS draws pixels only for the two frames
+// before each written one, so that the frames in between cost no drawing.
+void SetCaptureEvery(int every);
 // Ends the capture once every frame handed over is written.
 void StopCapture();
 bool IsCapturing();

@@ -214,13 +214,14 @@ void PrintModelShot(const Host::Display::Picture &p) {
         pass();
         PrintFrame("frame", i, *car.GetMatrix());
     }
-    // One frame with the model at the car, on black: no sky, sun, lens
-    // flare, light flares or particles behind it, and not the car itself
-    // around it.
+    // One frame with the model at the car, on black: no sky, scenery, sun,
+    // lens flare, light flares or particles behind it, and not the car
+    // itself around it.
     gShot.Model = model;
     gShot.Car = car.GetMatrix();
     WorldModelsHook = DrawAtTheCar;
     DrawSky = 0;
+    DrawWorld = 0;
     num_sun_layers = 0;
     ScreenLensFlare.blendModifier = 0.0f;
     DrawCars = 0;
@@ -232,6 +233,7 @@ void PrintModelShot(const Host::Display::Picture &p) {
     EnableParticleSystem = 1;
     WorldModelsHook = nullptr;
     DrawSky = 1;
+    DrawWorld = 1;
     num_sun_layers = 3;
     ScreenLensFlare.blendModifier = 1.0f;
     eWaitUntilRenderingDone();

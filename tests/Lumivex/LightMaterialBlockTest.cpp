@@ -5,6 +5,8 @@
 
 #include "Lumivex/eLightE.hpp"
 #include "Nokra/bSlotPool.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "tools/lib/LightWriter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,39 @@ TEST_F(LightMaterialBlock, ZeroClampsGiveZeroInverses) {
     std::memcpy(&w37, &Words(m)[37], 4);
     EXPECT_EQ(w17, 0u);
     EXPECT_EQ(w37, 0u);
+}
+
+// A track's material line gives a material that light reaches: the strip
+// program's diffuse factor is clamp(light x word 17) to the power of word
+// 18, so full light gives the full colour over the floor, and lit strips
+// are opaque. Lines that ask for what cannot be are refused.
+TEST_F(LightMaterialBlock, DescribedMaterialsAreLitFromTheirFloorToFullColour) {
+    LightsDescription d;
+    std::string error;
+    ASSERT_TRUE(
+        ReadLightsDescription({"material DEFAULT 1 8 0.5 floor 0.3", "material ROAD 1 2 0"}, 1, d, error))
+        << error;
+    ASSERT_EQ(d.Materials.size(), 2u);
+    for (const auto &[name, data] : d.Materials) {
+        eLightMaterial m(bStringHash(name.c_str()));
+        m.feData = data;
+        m.BuildData();
+        const float *w = Words(m);
+        const float floor = name == "DEFAULT" ? 0.3f : 0.0f;
+        EXPECT_FLOAT_EQ(w[17], 1.0f) << name << ": full light saturates the diffuse factor";
+        EXPECT_FLOAT_EQ(w[18], 1.0f) << name;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(w[k], 128.0f * floor) << name << " channel " << k;
+            EXPECT_FLOAT_EQ(w[k] + w[4 + k], 128.0f) << name << " channel " << k;
+        }
+        EXPECT_FLOAT_EQ(w[3], 128.0f) << name;
+        EXPECT_FLOAT_EQ(w[3] + w[7], 128.0f) << name;
+    }
+    for (const char *bad :
+         {"material M 1 8 0.5 floor 2", "material M 1 8 0.5 floor", "material M 1 8 0.5 glow 1"}) {
+        LightsDescription out;
+        EXPECT_FALSE(ReadLightsDescription({bad}, 1, out, error)) << bad;
+    }
 }
 
 TEST_F(LightMaterialBlock, BlocksComeZeroedAndReturnToThePool) {

@@ -1875,6 +1875,89 @@ TEST(Program, TheOneLapDebugRaceFinishesEveryCarAndReplaysWithTheSameResults) {
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << replay.Output;
 }
 
+// Coarse measures of a captured frame: the share of the ground band (lower
+// part) that is neither the sky's colour (the top band's commonest) nor the
+// clear black, and of the chased car's box (middle) that is yellow, the
+// sample player car's paint, or black.
+struct FrameLook {
+    float Ground = 0.0f, Yellow = 0.0f, Black = 0.0f;
+};
+
+FrameLook LookAt(const Host::Display::Picture &p) {
+    FrameLook look;
+    const int w = static_cast<int>(p.Width), h = static_cast<int>(p.Height);
+    if (w <= 0 || h <= 0)
+        return look;
+    auto at = [&](int x, int y) { return p.Pixels[static_cast<size_t>(y) * p.Width + x] & 0xFFFFFFu; };
+    auto commonest = [&](int y0, int y1, int *count) {
+        std::map<uint32_t, int> n;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x)
+                n[at(x, y)] += 1;
+        uint32_t best = 0;
+        *count = 0;
+        for (const auto &[c, k] : n)
+            if (k > *count)
+                best = c, *count = k;
+        return best;
+    };
+    int count = 0;
+    const uint32_t sky = commonest(h * 12 / 100, h * 20 / 100, &count);
+    auto channel = [](uint32_t c, int i) { return static_cast<int>(c >> (8 * i) & 0xFF); };
+    int ground = 0, band = 0;
+    for (int y = h * 62 / 100; y < h * 88 / 100; ++y)
+        for (int x = 0; x < w; ++x, ++band) {
+            const uint32_t c = at(x, y);
+            int d = 0, sum = 0;
+            for (int i = 0; i < 3; ++i)
+                d += std::abs(channel(c, i) - channel(sky, i)), sum += channel(c, i);
+            ground += d > 30 && sum > 45;
+        }
+    look.Ground = static_cast<float>(ground) / static_cast<float>(band);
+    int yellow = 0, black = 0, box = 0;
+    for (int y = h * 38 / 100; y < h * 62 / 100; ++y)
+        for (int x = w * 35 / 100; x < w * 65 / 100; ++x, ++box) {
+            const uint32_t c = at(x, y);
+            const int r = channel(c, 0), g = channel(c, 1), b = channel(c, 2);
+            yellow += r > 100 && g > 70 && b * 10 < g * 6;
+            black += r + g + b < 40;
+        }
+    look.Yellow = static_cast<float>(yellow) / static_cast<float>(box);
+    look.Black = static_cast<float>(black) / static_cast<float>(box);
+    return look;
+}
+
+// A one-lap race of the sample circuit, every 50th frame captured: round
+// the lap (the start straight, the curves past it, the crossing, the back
+// of the circuit) the ground covers the lower picture and the chased car
+// shows its yellow paint, not black.
+TEST(Program, TheCircuitRaceShowsTheGroundAndTheCarsPaintRoundTheLap) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string frames = MakeLogFolder("lap-pictures");
+    ProgramRun run =
+        RunProgram("--headless --frames 2500 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                   "--SkipFENumAICars 3 --SkipFENumLaps 1 --AIControlPlayerCar 1 --capture-every 50 "
+                   "--capture-frames '" +
+                   frames + "' --disc '" + disc + "'");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    EXPECT_NE(Find(run.Output, "Display: 50 frames written"), std::string::npos) << run.Output;
+    auto look = [&](int frame) {
+        Host::Display::Picture picture;
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", frame);
+        EXPECT_TRUE(TestSupport::ReadPng(frames + name, &picture)) << name;
+        return LookAt(picture);
+    };
+    int painted = 0, chased = 0;
+    for (int frame = 400; frame <= 2500; frame += 50, ++chased) {
+        const FrameLook l = look(frame);
+        EXPECT_GT(l.Ground, 0.6f) << "frame " << frame << ": the ground covers too little";
+        EXPECT_LT(l.Black, 0.3f) << "frame " << frame << ": the car is black";
+        painted += l.Yellow > 0.1f;
+    }
+    EXPECT_GE(painted * 10, chased * 8) << painted << " of " << chased << " frames show the yellow car";
+}
+
 // The direct race's four cars, captured with the frames they show and
 // replayed drawing: the replay shows the capture's pictures, frame for
 // frame, and the pictures change as the cars drive off.

@@ -1,7 +1,8 @@
 #pragma once
-// The sample track's section A1 scenery as the track bundle's description
-// gives it (the lines between "scenery" and "endscenery" of
-// data/bundles/TRACKS/L6R_A.BUN.txt under TW_SOURCE_DIR).
+// The sample track's section C1 scenery as the track description gives it
+// (the lines between "scenery 301" and "endscenery" of
+// data/tracks/L6R_A.txt under TW_SOURCE_DIR), which trackgen writes in front
+// of what it places in that section.
 
 #include "tools/lib/SceneryWriter.hpp"
 
@@ -10,12 +11,12 @@
 #include <string>
 #include <vector>
 
-// The lines between "scenery" and "endscenery" of the track bundle's description.
+// The lines of the section's own scenery block in the track description.
 inline bool SampleScenery(ScenerySectionSource &out, std::string &error) {
     const char *source = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") + "/data/bundles/TRACKS/L6R_A.BUN.txt");
+    std::ifstream in(std::string(source ? source : ".") + "/data/tracks/L6R_A.txt");
     if (!in) {
-        error = "no data/bundles/TRACKS/L6R_A.BUN.txt under TW_SOURCE_DIR";
+        error = "no data/tracks/L6R_A.txt under TW_SOURCE_DIR";
         return false;
     }
     std::vector<std::string> lines;
@@ -24,14 +25,16 @@ inline bool SampleScenery(ScenerySectionSource &out, std::string &error) {
     bool inside = false;
     while (std::getline(in, line)) {
         ++number;
-        if (line == "scenery") {
+        if (line == "scenery 301") {
             inside = true;
             first = number + 1;
-        } else if (line == "endscenery") {
+        } else if (inside && line == "endscenery") {
             break;
         } else if (inside) {
             lines.push_back(line);
         }
     }
+    out = ScenerySectionSource{};
+    out.Section = 301;
     return ReadSceneryDescription(lines, first, out, error);
 }

@@ -15,6 +15,8 @@
 #include "Support/CarInfoSupport.hpp"
 #include "World/CarRender.hpp"
 #include "World/CarRenderConn.hpp"
+#include "World/CarRenderInfo.hpp"
+#include "Render/LightMaterial.hpp"
 #include "World/HeliRenderConn.hpp"
 #include "World/RenderConn.hpp"
 #include "World/Scenery.hpp"
@@ -247,10 +249,85 @@ TEST_F(RenderConns, AFragmentWaitsForItsCarAndGoesInertWhenTheSlotHoldsNoModel) 
     carOpen.mModelHash = bStringHash("donor");
     carOpen.mWorldID = 80;
     ASSERT_NE(Open(&car, &carOpen), nullptr);
+    // The car loads while the fragment is not served; its skin named then
+    // is what the fragment copies.
+    piece.mServes = false;
+    CarRender_Service(1.0f / 60.0f);
+    auto *carConn = VehicleRenderConn::Find(80);
+    ASSERT_NE(carConn, nullptr);
+    CarRenderInfo *r = carConn->GetRenderInfo();
+    ASSERT_NE(r, nullptr);
+    r->BodyReplacementTextureTable.SetOldNameHash(0, 0x1111u);
+    r->BodyReplacementTextureTable.SetNewNameHash(0, 0x2222u);
+    r->BodyReplacementTextureTable.SetNewNameHash(1, 0x3333u);
+    eLightMaterial skin(0x4444u);
+    r->LightMaterial_CarSkin = &skin;
+    piece.mServes = true;
     CarRender_Service(1.0f / 60.0f);
     EXPECT_EQ(fragment->GetPartSlot(), -1);
+    const eReplacementTextures *table = fragment->GetReplacementTextureTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetNumEntries(), 2);
+    EXPECT_EQ(table->GetOldNameHash(0), 0x1111u);
+    EXPECT_EQ(table->GetNewNameHash(0), 0x2222u);
+    EXPECT_EQ(table->GetNewNameHash(1), 0x3333u);
+    EXPECT_EQ(fragment->GetLightMaterial(), &skin);
+    // The copy is the fragment's own.
+    r->BodyReplacementTextureTable.SetNewNameHash(0, 0x5555u);
+    EXPECT_EQ(table->GetNewNameHash(0), 0x2222u);
     CarRender_Service(1.0f / 60.0f);
     EXPECT_EQ(fragment->GetModel(), nullptr);
+    r->LightMaterial_CarSkin = nullptr;
+}
+
+// Each drawn car's head light shines ahead of it and its tail light behind,
+// in the car's light colours; a car not drawn keeps its lights where they were.
+TEST_F(RenderConns, ACarsDynamicLightsFollowItsBody) {
+    LoadedCarInfo types(
+        std::vector<CarTypeInfo>{CarInfoWriter::MakeCarType("donor", CAR_USAGE_TYPE_RACING, "")});
+    Client<RenderConn::Pkt_Car_Service> car;
+    RenderConn::Pkt_Car_Open open;
+    open.mModelHash = bStringHash("donor");
+    open.mWorldID = 90;
+    ASSERT_NE(Open(&car, &open), nullptr);
+    CarRender_Service(1.0f / 60.0f);
+    CarRender_Service(1.0f / 60.0f);
+    auto *conn = VehicleRenderConn::Find(90);
+    ASSERT_NE(conn, nullptr);
+    ASSERT_TRUE(conn->CanRender());
+    // Facing +y from (10, 20, 3).
+    Body(90)->matrix =
+        bMatrix4{bVector4(0, 1, 0, 0), bVector4(-1, 0, 0, 0), bVector4(0, 0, 1, 0), bVector4(10, 20, 3, 1)};
+    VehicleRenderConn::UpdateDynamicLights();
+    CarRenderInfo *r = conn->GetRenderInfo();
+    ASSERT_NE(r, nullptr);
+    struct Want {
+        float y, dy, size, farEnd;
+        uint32_t colour;
+    } want[kNumCarDynamicLights] = {{22.2f, 1.0f, 90.0f, 12288.0f, r->HeadlightColour},
+                                    {17.8f, -1.0f, 10.0f, 16384.0f, 0x00000090u}};
+    for (int i = 0; i < kNumCarDynamicLights; ++i) {
+        const eLight &l = r->DynamicLightsTable[i].Light;
+        EXPECT_FLOAT_EQ(l.PositionX, 10.0f) << i;
+        EXPECT_FLOAT_EQ(l.PositionY, want[i].y) << i;
+        EXPECT_FLOAT_EQ(l.PositionZ, 3.0f) << i;
+        EXPECT_FLOAT_EQ(l.DirectionY, want[i].dy) << i;
+        EXPECT_FLOAT_EQ(l.DirectionX, 0.0f) << i;
+        EXPECT_EQ(l.Colour, want[i].colour) << i;
+        EXPECT_EQ(l.Size, want[i].size) << i;
+        EXPECT_EQ(l.FarEnd, want[i].farEnd) << i;
+        EXPECT_EQ(l.Falloff, 10.0f) << i;
+    }
+    EXPECT_EQ(r->HeadlightColour, 0x80605050u);
+    car.mServes = false;
+    CarRender_Service(1.0f / 60.0f);
+    ASSERT_FALSE(conn->CanRender());
+    Body(90)->matrix.v3 = bVector4(0, 0, 0, 1);
+    VehicleRenderConn::UpdateDynamicLights();
+    EXPECT_FLOAT_EQ(r->DynamicLightsTable[0].Light.PositionY, 22.2f);
+    // No object, no part model.
+    EXPECT_EQ(GetCarPartEModel(nullptr, CARSLOTID_BASE), nullptr);
+    EXPECT_EQ(conn->GetBasePaintColor(), r->GetBodyPaint());
 }
 
 } // namespace

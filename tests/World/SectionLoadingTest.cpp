@@ -387,7 +387,8 @@ TEST_F(SectionLoading, DamagedStreamsFailTheirSectionWithOneMessageAndTheCycleEn
          TrackStreamingSection::UNLOADED},
         {"packed bytes that do not unpack", 2, "section S102: its packed bytes do not unpack to its size",
          TrackStreamingSection::UNLOADED},
-        {"a chunk running past its section", 3, ".BUN section S102", TrackStreamingSection::ACTIVATED},
+        {"a chunk running past its section", 3, "section S102: its chunks are refused",
+         TrackStreamingSection::UNLOADED},
         {"no stream file", 4, "section S102: the read failed or came short", TrackStreamingSection::UNLOADED},
     };
     for (const Case &c : cases) {
@@ -562,8 +563,9 @@ std::vector<LapFrame> DriveLap(const std::vector<trackgen::LapStep> &lap) {
         // In the collision world's frame the track point (x, y) is (-y, height, x);
         // the ground a metre under the probe is the road at the lap's height.
         float h = 0;
-        frame.Ground = WCollisionMgr(0).GetWorldHeightAtPoint(UMath::Vector3(-at.y, at.z + 1, at.x), h, nullptr) &&
-                       std::fabs(h - at.z) < 0.01f;
+        frame.Ground =
+            WCollisionMgr(0).GetWorldHeightAtPoint(UMath::Vector3(-at.y, at.z + 1, at.x), h, nullptr) &&
+            std::fabs(h - at.z) < 0.01f;
         trace.push_back(frame);
     }
     return trace;

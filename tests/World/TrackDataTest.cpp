@@ -125,7 +125,7 @@ TEST(TrackData, DiscBundlesResolveTheirMembersAndOnesThatDoNotFitLoseThem) {
     bundles[4] = {"MANY", 0, 768, {}};
     for (int i = 0; i < 33; ++i)
         bundles[4].Members.push_back({101, 0});
-    bundles[5] = {"TWICE", 0, 768, {{101, 0}, {102, 2}, {101, 4}}};
+    bundles[5] = {"TW\x01\"CE", 0, 768, {{101, 0}, {102, 2}, {101, 4}}}; // a damaged name
     ChunkWriter w;
     trackw::WriteSections(w, sections);
     trackw::WriteDiscBundles(w, bundles);
@@ -157,8 +157,12 @@ TEST(TrackData, DiscBundlesResolveTheirMembersAndOnesThatDoNotFitLoseThem) {
     EXPECT_EQ(seen, 6);
     for (const char *text :
          {"\"SHORT\" has a member past the end", "\"FAR\" has a range past the end of the stream",
-          "\"MANY\" has more than 32 members", "\"TWICE\" has a section named twice"})
-        EXPECT_NE(print.Get().find(text), std::string::npos) << text << "\n" << print.Get();
+          "\"MANY\" has more than 32 members", "\"TW\\x01\\x22CE\" has a section named twice"}) {
+        // Told once, though each of the three chunks resolves the bundles.
+        const size_t at = print.Get().find(text);
+        EXPECT_NE(at, std::string::npos) << text << "\n" << print.Get();
+        EXPECT_EQ(print.Get().find(text, at + 1), std::string::npos) << text << "\n" << print.Get();
+    }
 }
 
 TEST(TrackData, ABundleRunningPastItsChunkEndsTheRunThere) {

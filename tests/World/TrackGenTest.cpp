@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <set>
 #include <string>
@@ -21,6 +22,10 @@
 #include "World/common/WCollision.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "World/TrackInfo.hpp"
+#include "Lumivex/eSolid.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "World/Scenery.hpp"
+#include "World/VisibleSection.hpp"
 #include "tools/lib/CircuitLine.hpp"
 #include "tools/lib/StartupDisc.hpp"
 #include "tools/lib/TrackGen.hpp"
@@ -99,10 +104,11 @@ TEST(TrackGen, EachCellSeesItsNeighboursNearAndTheRestFar) {
     ASSERT_TRUE(Generate(kGrid, r, error)) << error;
     ASSERT_EQ(r.Visible.Boundaries.size(), 6u);
     ASSERT_EQ(r.Visible.Drivables.size(), 6u);
-    // A1 (corner) sees A1, A2, A4, A5 near with their textures, A3 and A6 far.
+    // A1 (corner) sees A1, A2, A4, A5 near with their textures, A3 and A6 far,
+    // and the map's edge walls.
     std::vector<int> a1 = r.Visible.Drivables[0].Visible;
     std::sort(a1.begin(), a1.end());
-    EXPECT_EQ(a1, (std::vector<int>{101, 102, 104, 105, 113, 116, 2501, 2502, 2504, 2505}));
+    EXPECT_EQ(a1, (std::vector<int>{101, 102, 104, 105, 113, 116, 2400, 2501, 2502, 2504, 2505}));
     for (const trackw::VisibleBoundary &b : r.Visible.Boundaries)
         EXPECT_LE(b.Points.size(), 16u);
     // Start, finish and the rim's checkpoints in lap order.
@@ -157,8 +163,8 @@ TEST(TrackGen, ACellSeesNearTheSectionsWhoseSceneryStandsWithinACellOfIt) {
         const float x0 = g.MinX + g.Cell * static_cast<float>(c % g.Cols),
                     y0 = g.MinY + g.Cell * static_cast<float>(c / g.Cols);
         // The straight's scenery runs from x -20 to 180 along y 0.
-        const bool nextToIt = x0 + 2 * g.Cell >= -20 && x0 - g.Cell <= 180 && y0 + 2 * g.Cell >= -6 &&
-                              y0 - g.Cell <= 14;
+        const bool nextToIt =
+            x0 + 2 * g.Cell >= -20 && x0 - g.Cell <= 180 && y0 + 2 * g.Cell >= -6 && y0 - g.Cell <= 14;
         const auto count = [&](int n) { return std::count(d->Visible.begin(), d->Visible.end(), n); };
         EXPECT_EQ(count(301), nextToIt ? 1 : 0);
         if (nextToIt) {
@@ -367,9 +373,12 @@ TEST(TrackGen, EachDrivableSectionCarriesTheCollisionPackOfItsCell) {
 
 // A 3 x 2 grid of 100 m cells with an oval of two 150 m straights and two
 // half turns of 30 m as its roads.
-const std::vector<std::string> kOvalCircuit = {"generate 0 0 100 3 2", "centreline main start 60 20 0",
-                                               "straight 150",        "arc 30 180",
-                                               "straight 150",        "arc 30 180",
+const std::vector<std::string> kOvalCircuit = {"generate 0 0 100 3 2",
+                                               "centreline main start 60 20 0",
+                                               "straight 150",
+                                               "arc 30 180",
+                                               "straight 150",
+                                               "arc 30 180",
                                                "closes"};
 
 // Without a road network given, the map carries the one along the
@@ -581,8 +590,8 @@ TEST(TrackGen, TheSampleRacesMarksStandOnTheCircuitsRoadsAtItsPlaces) {
     const struct {
         const char *Mark, *Place; // the place it stands at, if any
     } cases[] = {
-        {"l6r_a_grid", "SkipFEStartPosition"}, {"l6r_a_cp1", "main_3500"},   {"l6r_a_cut", "club_mid"},
-        {"l6r_sprint_cp1", "club_mid"},        {"l6r_a_cp2", nullptr},       {"l6r_a_finish", nullptr},
+        {"l6r_a_grid", "SkipFEStartPosition"}, {"l6r_a_cp1", "main_3500"},     {"l6r_a_cut", "club_mid"},
+        {"l6r_sprint_cp1", "club_mid"},        {"l6r_a_cp2", nullptr},         {"l6r_a_finish", nullptr},
         {"l6r_a_drag_start", nullptr},         {"l6r_a_drag_finish", nullptr}, {"l6r_sprint_finish", nullptr},
     };
     for (const auto &c : cases) {
@@ -612,5 +621,160 @@ TEST(TrackGen, TheSampleRacesMarksStandOnTheCircuitsRoadsAtItsPlaces) {
             EXPECT_NEAR(m.x, p->x, 0.05f) << c.Place;
             EXPECT_NEAR(m.y, p->y, 0.05f) << c.Place;
         }
+    }
+}
+
+namespace {
+
+// The solids a section's solid lists hold and the scenery sections it
+// carries, by the chunks of its stream bytes.
+struct SectionContents {
+    std::set<uint32_t> Solids;
+    std::vector<const ScenerySectionHeader *> Headers;
+    std::vector<std::vector<SceneryInfo>> Infos;
+    std::vector<std::vector<SceneryInstance>> Instances;
+};
+
+SectionContents Contents(const trackgen::Region &r, const trackw::Section &s) {
+    SectionContents out;
+    bChunkWalker walker(r.Stream.data() + s.FileOffset, s.Size);
+    while (bChunk *chunk = walker.Next()) {
+        bChunkWalker inner = walker.Children(chunk);
+        if (chunk->GetID() == BCHUNK_SOLID_LIST) {
+            while (bChunk *part = inner.Next()) {
+                if (part->GetID() != BCHUNK_SOLID_LIST_HEADER)
+                    continue;
+                bChunkWalker header = inner.Children(part);
+                while (bChunk *index = header.Next())
+                    if (index->GetID() == BCHUNK_SOLID_LIST_INDEX)
+                        for (int i = 0; i + 8 <= index->GetSize(); i += 8) {
+                            uint32_t hash;
+                            std::memcpy(&hash, index->GetData() + i, 4);
+                            out.Solids.insert(hash);
+                        }
+            }
+        } else if (chunk->GetID() == BCHUNK_SCENERY_SECTION) {
+            out.Infos.emplace_back();
+            out.Instances.emplace_back();
+            while (bChunk *part = inner.Next()) {
+                if (part->GetID() == BCHUNK_SCENERY_SECTION_HEADER)
+                    out.Headers.push_back(
+                        reinterpret_cast<const ScenerySectionHeader *>(part->GetAlignedData(16)));
+                else if (part->GetID() == BCHUNK_SCENERY_INFOS)
+                    for (int i = 0; i + static_cast<int>(sizeof(SceneryInfo)) <= part->GetSize();
+                         i += static_cast<int>(sizeof(SceneryInfo))) {
+                        SceneryInfo info;
+                        std::memcpy(&info, part->GetData() + i, sizeof(info));
+                        out.Infos.back().push_back(info);
+                    }
+                else if (part->GetID() == BCHUNK_SCENERY_INSTANCES)
+                    for (int i = 0; i + static_cast<int>(sizeof(SceneryInstance)) <= part->GetAlignedSize(16);
+                         i += static_cast<int>(sizeof(SceneryInstance))) {
+                        SceneryInstance in;
+                        std::memcpy(&in, part->GetAlignedData(16) + i, sizeof(in));
+                        out.Instances.back().push_back(in);
+                    }
+            }
+        }
+    }
+    EXPECT_FALSE(walker.Failed()) << s.Name;
+    return out;
+}
+
+} // namespace
+
+// Every section the generator streams carries one scenery section of its
+// own number that places each solid it brings in world space (so that the
+// renderer draws the whole circuit as it streams in), with a low model in
+// the near versions and the deck; a texture section's places nothing. C1
+// starts with the track description's own scenery, whose ground every cell
+// next to it sees near.
+TEST(TrackGen, EverySectionCarriesTheSceneryThatPlacesItsSolids) {
+    trackgen::Region r;
+    trackw::TrackDescription track;
+    std::string error;
+    ASSERT_TRUE(SampleTrackRegion(r, track, error)) << error;
+    int withLow = 0;
+    for (const trackw::Section &s : r.Sections) {
+        SCOPED_TRACE(s.Name);
+        const SectionContents c = Contents(r, s);
+        ASSERT_EQ(c.Headers.size(), 1u);
+        // Two-player copies carry their one-player section's bytes.
+        const int one = Get1PlayerSectionNumber(s.Number, "PSX2");
+        EXPECT_EQ(c.Headers[0]->SectionNumber, one);
+        const char letter = static_cast<char>(one / 100 + '@');
+        if (letter == 'Y') {
+            EXPECT_TRUE(c.Instances[0].empty());
+            continue;
+        }
+        // Every solid placed, every placed model one of the section's own
+        // (C1's own scenery aside, whose models are global).
+        const size_t own = one == 301 ? 6 : 0;
+        ASSERT_GT(c.Instances[0].size(), own);
+        std::set<uint32_t> placed;
+        for (size_t i = own; i < c.Instances[0].size(); ++i) {
+            const SceneryInstance &in = c.Instances[0][i];
+            EXPECT_EQ(in.InstanceFlags & 0x400u, 0x400u) << "world space";
+            EXPECT_EQ(in.SceneryGUID, static_cast<uint32_t>(one * 1000 + static_cast<int>(i)));
+            const SceneryInfo &info = c.Infos[0][static_cast<size_t>(in.SceneryInfoNumber)];
+            ASSERT_NE(info.NameHash[SCENERY_DETAIL_HIGH], 0u);
+            ASSERT_NE(info.NameHash[SCENERY_DETAIL_LOW], 0u);
+            EXPECT_EQ(info.NameHash[SCENERY_DETAIL_REFLECTION], info.NameHash[SCENERY_DETAIL_LOW]);
+            withLow += info.NameHash[SCENERY_DETAIL_LOW] != info.NameHash[SCENERY_DETAIL_HIGH];
+            for (int d : {SCENERY_DETAIL_HIGH, SCENERY_DETAIL_LOW}) {
+                EXPECT_EQ(c.Solids.count(info.NameHash[d]), 1u) << d;
+                placed.insert(info.NameHash[d]);
+            }
+            // The box holds the model, with room for the views to test flat ground.
+            for (int a = 0; a < 3; ++a)
+                EXPECT_GE(in.BBoxMax[a] - in.BBoxMin[a], 1.0f);
+        }
+        EXPECT_EQ(placed, c.Solids);
+    }
+    EXPECT_GT(withLow, 64) << "the near versions' ground and roads, the deck";
+    // C1: the road, the lamps' boxes and the tower first, as the track
+    // description gives them.
+    const auto c1 = std::find_if(r.Sections.begin(), r.Sections.end(),
+                                 [](const trackw::Section &s) { return s.Number == 301; });
+    ASSERT_NE(c1, r.Sections.end());
+    const SectionContents c = Contents(r, *c1);
+    ASSERT_GE(c.Instances[0].size(), 6u);
+    const uint32_t expected[6] = {bStringHash("ROAD_A1"),    bStringHash("SAMPLE_BOX"),
+                                  bStringHash("SAMPLE_BOX"), bStringHash("SAMPLE_BOX"),
+                                  bStringHash("SAMPLE_BOX"), bStringHash("SAMPLE_TOWER")};
+    for (size_t i = 0; i < 6; ++i) {
+        const SceneryInstance &in = c.Instances[0][i];
+        EXPECT_EQ(c.Infos[0][static_cast<size_t>(in.SceneryInfoNumber)].NameHash[0], expected[i]) << i;
+        EXPECT_EQ(in.InstanceFlags & 0x400u, 0u) << i;
+    }
+    EXPECT_NEAR(c.Instances[0][0].Position[2], 0.02f, 1e-6f) << "the road over the asphalt";
+
+    // A section's own scenery reaches its instances' ground, and is refused
+    // when it cannot be written.
+    trackgen::Region grid;
+    ASSERT_TRUE(Generate({"generate 0 0 100 5 1 texture 16", "scenery 101", "info post POST",
+                          "instance post 455 50 0 half 5 10 1", "endscenery"},
+                         grid, error))
+        << error;
+    for (const trackw::VisibleDrivable &d : grid.Visible.Drivables)
+        EXPECT_EQ(std::count(d.Visible.begin(), d.Visible.end(), 101), d.Section == 103 ? 0 : 1) << d.Section;
+    const struct Bad {
+        std::vector<std::string> Lines;
+        const char *Message;
+    } bad[] = {
+        {{"generate 0 0 100 3 1", "scenery 101", "info post POST"}, "not closed with \"endscenery\""},
+        {{"generate 0 0 100 3 1", "scenery 101", "info post POST", "endscenery"}, "it places nothing"},
+        {{"generate 0 0 100 3 1", "scenery 101", "instance post 0 0 0", "endscenery"}, "no info \"post\""},
+        {{"generate 0 0 100 3 1", "scenery 101", "section 102", "info post POST", "instance post 0 0 0",
+          "endscenery"},
+         "names another section"},
+        {{"generate 0 0 100 3 1", "scenery 101", "info post POST", "instance post 0 0 0", "endscenery",
+          "scenery 101", "info post POST", "instance post 0 0 0", "endscenery"},
+         "is given twice"},
+    };
+    for (const Bad &b : bad) {
+        trackgen::Region out;
+        EXPECT_FALSE(Generate(b.Lines, out, error)) << b.Message;
+        EXPECT_NE(error.find(b.Message), std::string::npos) << error;
     }
 }

@@ -119,6 +119,21 @@ void AddMarker(SolidSource &solid, const char *name, float x, float y, float z) 
     AddMarker(solid, bStringHash(name), x, y, z);
 }
 
+// A lamp's marker: its z axis is the lamp's beam, ahead of the car or behind
+// it, which is the way its glow faces.
+void AddLampMarker(SolidSource &solid, uint32_t hash, float x, float y, float z, bool ahead) {
+    const float d = ahead ? 1.0f : -1.0f;
+    PositionMarkerSource m;
+    m.NameHash = hash;
+    m.Matrix =
+        bMatrix4{bVector4(0, 0, -d, 0), bVector4(0, 1, 0, 0), bVector4(d, 0, 0, 0), bVector4(x, y, z, 1)};
+    solid.Markers.push_back(m);
+}
+
+void AddLampMarker(SolidSource &solid, const char *name, float x, float y, float z, bool ahead) {
+    AddLampMarker(solid, bStringHash(name), x, y, z, ahead);
+}
+
 // The marker an effect position is found by.
 uint32_t FXMarker(CarEffectPosition p) {
     return kFXMarkerNameHashMappings[p].Hashes[0];
@@ -163,7 +178,7 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
     case CARSLOTID_BUMPER_FRONT:
         AddBox(s, skin, 0.9f * L, 0, sill + 0.12f, 0.1f * L, W * 0.95f, 0.16f);
         AddMarker(s, "FRONT_LICENSE_PLATE", L + 0.01f, 0, sill + 0.12f);
-        AddMarker(s, kCarFlareMarkers[2].NameHash, L + 0.02f, 0, sill + 0.25f); // the fog lamp
+        AddLampMarker(s, kCarFlareMarkers[2].NameHash, L + 0.02f, 0, sill + 0.25f, true); // the fog lamp
         break;
     case CARSLOTID_BUMPER_REAR:
         AddBox(s, skin, -0.9f * L, 0, sill + 0.12f, 0.1f * L, W * 0.95f, 0.16f);
@@ -189,7 +204,7 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
             AddBox(s, skin, -0.85f * L, 0.6f * W, belt + 0.1f, 0.02f * L, 0.02f, 0.1f);
             AddBox(s, skin, -0.85f * L, -0.6f * W, belt + 0.1f, 0.02f * L, 0.02f, 0.1f);
         }
-        AddMarker(s, "BRAKELIGHT_CENTRE", -0.85f * L - 0.09f * L, 0, belt + 0.2f);
+        AddLampMarker(s, "BRAKELIGHT_CENTRE", -0.85f * L - 0.09f * L, 0, belt + 0.2f, false);
         break;
     case CARSLOTID_DOOR_LEFT:
     case CARSLOTID_DOOR_RIGHT: {
@@ -239,8 +254,8 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
         if (!low)
             AddBox(s, tex("%s_KIT00_HEADLIGHT_GLASS_ON"), 0.8f * L + 0.025f, side * 0.65f * W, belt - 0.1f,
                    0.005f, 0.16f, 0.06f);
-        AddMarker(s, side > 0 ? "HEADLIGHT_LEFT" : "HEADLIGHT_RIGHT", 0.8f * L + 0.03f, side * 0.65f * W,
-                  belt - 0.1f);
+        AddLampMarker(s, side > 0 ? "HEADLIGHT_LEFT" : "HEADLIGHT_RIGHT", 0.8f * L + 0.03f, side * 0.65f * W,
+                      belt - 0.1f, true);
         AddMarker(s, FXMarker(side > 0 ? CARFXPOS_HEADLIGHT_LEFT : CARFXPOS_HEADLIGHT_RIGHT),
                   0.8f * L + 0.03f, side * 0.65f * W, belt - 0.1f);
         break;
@@ -253,15 +268,15 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
         if (!low)
             AddBox(s, tex("%s_KIT00_BRAKELIGHT_GLASS_OFF"), -0.8f * L - 0.025f, side * 0.7f * W, belt - 0.1f,
                    0.005f, 0.13f, 0.06f);
-        AddMarker(s, side > 0 ? "BRAKELIGHT_LEFT" : "BRAKELIGHT_RIGHT", -0.8f * L - 0.03f, side * 0.7f * W,
-                  belt - 0.1f);
-        AddMarker(s, side > 0 ? "REVERSE_LEFT" : "REVERSE_RIGHT", -0.8f * L - 0.03f, side * 0.55f * W,
-                  belt - 0.1f);
+        AddLampMarker(s, side > 0 ? "BRAKELIGHT_LEFT" : "BRAKELIGHT_RIGHT", -0.8f * L - 0.03f,
+                      side * 0.7f * W, belt - 0.1f, false);
+        AddLampMarker(s, side > 0 ? "REVERSE_LEFT" : "REVERSE_RIGHT", -0.8f * L - 0.03f, side * 0.55f * W,
+                      belt - 0.1f, false);
         // The extra lamps beside it (the two naming schemes of the art).
-        AddMarker(s, kCarFlareMarkers[side > 0 ? 6 : 7].NameHash, -0.8f * L - 0.03f, side * 0.82f * W,
-                  belt - 0.1f);
-        AddMarker(s, kCarFlareMarkers[side > 0 ? 8 : 9].NameHash, -0.8f * L - 0.03f, side * 0.7f * W,
-                  belt - 0.16f);
+        AddLampMarker(s, kCarFlareMarkers[side > 0 ? 6 : 7].NameHash, -0.8f * L - 0.03f, side * 0.82f * W,
+                      belt - 0.1f, false);
+        AddLampMarker(s, kCarFlareMarkers[side > 0 ? 8 : 9].NameHash, -0.8f * L - 0.03f, side * 0.7f * W,
+                      belt - 0.16f, false);
         break;
     }
     case CARSLOTID_SEAT_LEFT:

@@ -118,8 +118,21 @@ bool ReadLightsDescription(const std::vector<std::string> &lines, int first_line
             eLightMaterialData d{};
             if (!(words >> name >> d.DiffusePower >> d.SpecularPower >> d.EnvmapPower))
                 return fail("\"material\" takes a name and three powers");
-            d.DiffuseMaxScale = d.SpecularMaxScale = d.EnvmapMaxScale = 1.0f;
+            // The diffuse range runs from the floor (faces turned from every
+            // light) to full colour at full light; without a clamp the lit
+            // strips would show only the floor, and without alpha they would
+            // be see-through.
+            d.DiffuseClamp = 1.0f;
+            d.DiffuseMinScale = d.DiffuseMaxScale = d.SpecularMaxScale = d.EnvmapMaxScale = 1.0f;
             d.DiffuseMaxR = d.DiffuseMaxG = d.DiffuseMaxB = 1.0f;
+            d.DiffuseMinA = d.DiffuseMaxA = 1.0f;
+            std::string word;
+            if (words >> word) {
+                float floor = 0.0f;
+                if (word != "floor" || !(words >> floor) || floor < 0.0f || floor > 1.0f)
+                    return fail("a material's extra is \"floor <0 to 1>\"");
+                d.DiffuseMinR = d.DiffuseMinG = d.DiffuseMinB = floor;
+            }
             out.Materials.emplace_back(name, d);
         } else {
             return fail("unknown line");

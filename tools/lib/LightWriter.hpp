@@ -38,7 +38,7 @@ struct LightPackSource {
 //   section <number>
 //   omni|spot|ambient <name> <x> <y> <z> <size> <far start> <colour 0xBBGGRR>
 //        [dir <x> <y> <z> cone <radians>]
-//   material <name> <diffuse power> <specular power> <envmap power>
+//   material <name> <diffuse power> <specular power> <envmap power> [floor <0-1>]
 //   flare <type 0-31> <x> <y> <z> [two-sided]
 // A section's light-flare pack (0x80135100): header and flare records.
 struct FlareSource {

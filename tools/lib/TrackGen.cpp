@@ -16,6 +16,7 @@
 #include "World/common/WCollision.hpp"
 #include "tools/lib/CircuitLine.hpp"
 #include "tools/lib/EmitterLibraryWriter.hpp"
+#include "tools/lib/SceneryWriter.hpp"
 #include "tools/lib/SolidListWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
 #include "tools/lib/WorldEventWriter.hpp"
@@ -57,7 +58,7 @@ TextureSource MakeTexture(const std::string &name, int size, const uint8_t base[
         for (int x = 0; x < size; ++x) {
             const uint32_t n = Mix(seed ^ static_cast<uint32_t>(y * size + x) * 0x9E3779B9u);
             const int d = static_cast<int>(n % 41) - 20;
-            const bool paint = stripe && (y * 8 / size) == 3;
+            const bool paint = stripe && (y * 32 / size) == 16; // a line down the middle
             uint8_t *p = &level[(static_cast<size_t>(y) * size + x) * 4];
             for (int c = 0; c < 3; ++c) {
                 const int v = (paint ? 220 : base[c]) + d;
@@ -163,6 +164,68 @@ std::vector<uint8_t> TextureChunks(const std::string &name, std::vector<TextureS
         b.error = name + ": " + error;
     }
     return w.Bytes();
+}
+
+// What a section's scenery places: a model drawn in world space (its
+// vertices are the track's), with a cheaper one for the distance and for
+// reflections when it has one.
+struct Placement {
+    std::string Name;
+    uint32_t High = 0, Low = 0;
+    float Min[3] = {1e30f, 1e30f, 1e30f}, Max[3] = {-1e30f, -1e30f, -1e30f};
+};
+
+Placement PlaceSolid(const SolidSource &high, const SolidSource *low = nullptr) {
+    Placement p;
+    p.Name = high.Name;
+    p.High = bStringHash(high.Name.c_str());
+    p.Low = low ? bStringHash(low->Name.c_str()) : p.High;
+    for (const StripSource &strip : high.Strips)
+        for (const StripVertex &v : strip.Vertices) {
+            const float at[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) {
+                p.Min[a] = std::min(p.Min[a], at[a]);
+                p.Max[a] = std::max(p.Max[a], at[a]);
+            }
+        }
+    return p;
+}
+
+// Placed models are drawn in every view kind (the mirror's and the
+// reflections', which take the low model) without an instance matrix.
+constexpr uint32_t kPlacedFlags = 0x400 | 0x200 | 0x80 | 0x40;
+
+// A section's scenery (0x80034100): its own scenery first when it has some
+// (the track description's), then one instance for each placement. Every
+// section carries one, a texture section an empty one.
+void AddScenery(ChunkWriter &w, int section, const ScenerySectionSource *own,
+                const std::vector<Placement> &placed) {
+    ScenerySectionSource src = own ? *own : ScenerySectionSource{};
+    src.Section = section;
+    for (const Placement &p : placed) {
+        if (p.Min[0] > p.Max[0])
+            continue; // nothing drawn
+        SceneryInfoSource info;
+        info.Name = p.Name.substr(0, 23);
+        info.Models[SCENERY_DETAIL_HIGH] = p.High;
+        info.Models[SCENERY_DETAIL_LOW] = info.Models[SCENERY_DETAIL_REFLECTION] = p.Low;
+        SceneryInstanceSource in;
+        float r2 = 0;
+        for (int a = 0; a < 3; ++a) {
+            in.Position[a] = (p.Min[a] + p.Max[a]) / 2;
+            // Flat ground still has a box the views can test.
+            in.HalfSize[a] = std::max((p.Max[a] - p.Min[a]) / 2, 0.5f);
+            r2 += in.HalfSize[a] * in.HalfSize[a];
+        }
+        info.Radius = std::sqrt(r2);
+        in.Info = static_cast<int>(src.Infos.size());
+        in.Flags = kPlacedFlags;
+        in.GUID = static_cast<uint32_t>(section * 1000 + static_cast<int>(src.Instances.size()));
+        src.Infos.push_back(info);
+        src.Instances.push_back(in);
+    }
+    w.AlignChunk(16);
+    WriteScenerySection(w, src);
 }
 
 std::string SectionName(int number) {
@@ -786,13 +849,50 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
             "a grid of " + std::to_string(cells) + " cells has more drivable sections than can be numbered";
         return false;
     }
-    for (const trackw::SceneryReach &r : track.Scenery)
+    // A section's own scenery reaches as far as its instances' boxes.
+    std::vector<trackw::SceneryReach> reaches = track.Scenery;
+    std::vector<std::pair<int, ScenerySectionSource>> ownScenery;
+    for (trackw::SceneryReach &r : reaches) {
         if (r.Section % 100 < 1 || r.Section % 100 > kCellsPerLetter || r.Section / 100 < 1 ||
             (r.Section / 100 - 1) * kCellsPerLetter + r.Section % 100 > cells) {
             error =
                 "scenery of section " + std::to_string(r.Section) + ": no cell of the grid has that number";
             return false;
         }
+        if (r.Lines.empty())
+            continue;
+        for (const auto &own : ownScenery)
+            if (own.first == r.Section) {
+                error = "scenery of section " + std::to_string(r.Section) + " is given twice";
+                return false;
+            }
+        ScenerySectionSource own;
+        own.Section = r.Section;
+        if (!ReadSceneryDescription(r.Lines, r.FirstLine, own, error)) {
+            error = "scenery of section " + std::to_string(r.Section) + ": " + error;
+            return false;
+        }
+        if (own.Section != r.Section || own.Instances.empty()) {
+            error = "scenery of section " + std::to_string(r.Section) +
+                    (own.Instances.empty() ? ": it places nothing" : ": it names another section");
+            return false;
+        }
+        r.Min = {1e30f, 1e30f};
+        r.Max = {-1e30f, -1e30f};
+        for (const SceneryInstanceSource &in : own.Instances) {
+            r.Min = {std::min(r.Min.x, in.Position[0] - in.HalfSize[0]),
+                     std::min(r.Min.y, in.Position[1] - in.HalfSize[1])};
+            r.Max = {std::max(r.Max.x, in.Position[0] + in.HalfSize[0]),
+                     std::max(r.Max.y, in.Position[1] + in.HalfSize[1])};
+        }
+        ownScenery.emplace_back(r.Section, own);
+    }
+    auto ownOf = [&](int section) -> const ScenerySectionSource * {
+        for (const auto &own : ownScenery)
+            if (own.first == section)
+                return &own.second;
+        return nullptr;
+    };
     // Without a road network of its own the map carries the one along the
     // description's centre lines.
     RoadNetworkDescription lineRoads;
@@ -853,24 +953,38 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
     const float mx = g.MinX + width / 2, my = g.MinY + height / 2;
     const float mapRadius = std::sqrt(width * width + height * height) / 2;
     const std::string prefix = name + "_";
+    // A section's chunks followed by its scenery.
+    auto withScenery = [&](std::vector<uint8_t> bytes, int number, const std::vector<Placement> &placed) {
+        ChunkWriter w;
+        w.MutableBytes() = std::move(bytes);
+        AddScenery(w, number, ownOf(number), placed);
+        return w.Bytes();
+    };
 
-    // Shared textures, then each cell's own.
+    // Shared textures, then each cell's own (a region of its own roads has
+    // grass between them, a grid its ground's grey).
     add(kSharedTextures,
-        TextureChunks(prefix + "Y0",
-                      {MakeTexture(prefix + "ASPHALT", g.TextureSize, kAsphalt, 1, true),
-                       MakeTexture(prefix + "GRASS", g.TextureSize, kGrass, 2, false),
-                       MakeTexture(prefix + "CONCRETE", g.TextureSize, kConcrete, 3, false)},
-                      built),
+        withScenery(TextureChunks(prefix + "Y0",
+                                  {MakeTexture(prefix + "ASPHALT", g.TextureSize, kAsphalt, 1, true),
+                                   MakeTexture(prefix + "GRASS", g.TextureSize, kGrass, 2, false),
+                                   MakeTexture(prefix + "CONCRETE", g.TextureSize, kConcrete, 3, false)},
+                                  built),
+                    kSharedTextures, {}),
         mx, my, mapRadius, 0, 0);
     for (int c = 0; c < cells && built.ok; ++c) {
-        const uint8_t tint[3] = {static_cast<uint8_t>(60 + 8 * (c % 4)),
+        const uint8_t grey[3] = {static_cast<uint8_t>(60 + 8 * (c % 4)),
                                  static_cast<uint8_t>(66 + 6 * (c % 3)), 76};
+        const uint8_t grass[3] = {static_cast<uint8_t>(kGrass[0] - 6 + 4 * (c % 4)),
+                                  static_cast<uint8_t>(kGrass[1] - 8 + 6 * (c % 3)), kGrass[2]};
         const float cx = g.MinX + g.Cell * (c % g.Cols + 0.5f), cy = g.MinY + g.Cell * (c / g.Cols + 0.5f);
-        add(kFirstTextureSection + c,
-            TextureChunks(prefix + SectionName(kFirstTextureSection + c),
-                          {MakeTexture(prefix + "GROUND_" + std::to_string(c + 1), g.TextureSize, tint,
-                                       100 + static_cast<uint32_t>(c), false)},
-                          built),
+        const int number = kFirstTextureSection + c;
+        add(number,
+            withScenery(
+                TextureChunks(prefix + SectionName(number),
+                              {MakeTexture(prefix + "GROUND_" + std::to_string(c + 1), g.TextureSize,
+                                           ownRoads ? grass : grey, 100 + static_cast<uint32_t>(c), false)},
+                              built),
+                number, {}),
             cx, cy, g.Cell, 0, 0);
     }
     {
@@ -882,7 +996,9 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         AddWall(walls, 0, x1, y0, x1, y1, kEdgeWallHeight);
         AddWall(walls, 0, x1, y1, x0, y1, kEdgeWallHeight);
         AddWall(walls, 0, x0, y1, x0, y0, kEdgeWallHeight);
-        add(kEdgeGeometry, SolidChunks(prefix + "X0", {walls}, built), mx, my, mapRadius, 0, 0);
+        add(kEdgeGeometry,
+            withScenery(SolidChunks(prefix + "X0", {walls}, built), kEdgeGeometry, {PlaceSolid(walls)}), mx,
+            my, mapRadius, 0, 0);
         SolidSource terrain;
         terrain.Name = prefix + "TERRAIN";
         terrain.Textures = {bStringHash((prefix + "GRASS").c_str())};
@@ -891,39 +1007,69 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         AddGround(terrain, 0, x0 - width, y1, x1 + width, y1 + height, -0.5f, 2, 16);
         AddGround(terrain, 0, x0 - width, y0, x0, y1, -0.5f, 2, 16);
         AddGround(terrain, 0, x1, y0, x1 + width, y1, -0.5f, 2, 16);
-        add(kTerrain, SolidChunks(prefix + "Z0", {terrain}, built), mx, my, 3 * mapRadius, 0, 1);
+        add(kTerrain,
+            withScenery(SolidChunks(prefix + "Z0", {terrain}, built), kTerrain, {PlaceSolid(terrain)}), mx,
+            my, 3 * mapRadius, 0, 1);
     }
     // Near versions row by row (each row a disc bundle), then the distant ones.
     for (int pass = 0; pass < 2 && built.ok; ++pass)
         for (int c = 0; c < cells && built.ok; ++c) {
             const int number = DrivableNumber(c) + (pass ? kLODOffset : 0);
             const float x0 = g.MinX + g.Cell * (c % g.Cols), y0 = g.MinY + g.Cell * (c / g.Cols);
-            SolidSource ground;
-            ground.Name = prefix + SectionName(number) + (pass ? "_FAR" : "_ROAD");
-            ground.Textures = {bStringHash((prefix + "GROUND_" + std::to_string(c + 1)).c_str()),
+            // The near version's ground in the cell's own texture, with a
+            // plain one for the distance and reflections; the distant
+            // version's in the shared texture, as it is seen from cells that
+            // do not load this cell's.
+            const std::string base = prefix + SectionName(number);
+            SolidSource ground, groundLow;
+            ground.Name = base + (pass ? "_FAR" : "_ROAD");
+            const uint32_t shared = bStringHash((prefix + (ownRoads ? "GRASS" : "ASPHALT")).c_str());
+            ground.Textures = {pass ? shared
+                                    : bStringHash((prefix + "GROUND_" + std::to_string(c + 1)).c_str()),
                                bStringHash((prefix + "ASPHALT").c_str())};
-            AddGround(ground, 0, x0, y0, x0 + g.Cell, y0 + g.Cell, ownRoads ? -kGrassBelow : 0,
-                      pass ? 1 : kStripsPerCell, 8);
+            const float groundZ = ownRoads ? -kGrassBelow : 0;
+            AddGround(ground, 0, x0, y0, x0 + g.Cell, y0 + g.Cell, groundZ, pass ? 1 : kStripsPerCell, 8);
+            groundLow = ground;
+            groundLow.Name = base + "_ROAD_LOW";
+            groundLow.Strips.clear();
+            AddGround(groundLow, 0, x0, y0, x0 + g.Cell, y0 + g.Cell, groundZ, 1, 8);
             std::vector<SolidSource> solids = {ground};
+            std::vector<Placement> placed;
+            if (pass) {
+                placed.push_back(PlaceSolid(ground));
+            } else {
+                solids.push_back(groundLow);
+                placed.push_back(PlaceSolid(ground, &groundLow));
+            }
             if (ownRoads) {
-                // The roads over the grass (the distant version only their asphalt).
-                SolidSource roadway = TrackSolid(prefix + SectionName(number) + "_TRACK", prefix, lineGround,
-                                                 c, false, pass != 0);
+                // The roads over the grass (the distant version only their
+                // asphalt, as is the near one's low model).
+                SolidSource roadway = TrackSolid(base + "_TRACK", prefix, lineGround, c, false, pass != 0);
                 if (!pass)
                     for (const Pier &p : lineGround.Piers)
                         if (CellAt(g, p.Base.x, p.Base.y) == c)
                             AddPier(roadway, 1, p);
-                if (!roadway.Strips.empty())
+                if (!roadway.Strips.empty()) {
                     solids.push_back(roadway);
+                    if (pass) {
+                        placed.push_back(PlaceSolid(roadway));
+                    } else {
+                        SolidSource low = TrackSolid(base + "_TRACK_LOW", prefix, lineGround, c, false, true);
+                        if (!low.Strips.empty())
+                            solids.push_back(low);
+                        placed.push_back(PlaceSolid(roadway, low.Strips.empty() ? nullptr : &low));
+                    }
+                }
             } else if (!pass) {
                 // A kerb along the cell's lower edge.
                 SolidSource kerb;
-                kerb.Name = prefix + SectionName(number) + "_KERB";
+                kerb.Name = base + "_KERB";
                 kerb.Textures = {bStringHash((prefix + "ASPHALT").c_str())};
                 AddGround(kerb, 0, x0, y0, x0 + g.Cell, y0 + kKerbWidth, kKerbHeight, 1, 4);
                 solids.push_back(kerb);
+                placed.push_back(PlaceSolid(kerb));
             }
-            std::vector<uint8_t> bytes = SolidChunks(prefix + SectionName(number), solids, built);
+            std::vector<uint8_t> bytes = withScenery(SolidChunks(base, solids, built), number, placed);
             for (const trackw::Marker &m : track.Markers)
                 if (!pass && m.Name == "SkipFEStartPosition" && m.x >= x0 && m.x < x0 + g.Cell && m.y >= y0 &&
                     m.y < y0 + g.Cell) {
@@ -953,11 +1099,12 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
     for (size_t d = 0; d < deckNumbers.size() && built.ok; ++d) {
         const int c = lineGround.DeckCells[d];
         const float x0 = g.MinX + g.Cell * (c % g.Cols), y0 = g.MinY + g.Cell * (c / g.Cols);
+        const std::string base = prefix + SectionName(deckNumbers[d]);
+        const SolidSource deck = TrackSolid(base + "_DECK", prefix, lineGround, c, true, false),
+                          deckLow = TrackSolid(base + "_DECK_LOW", prefix, lineGround, c, true, true);
         ChunkWriter pack;
-        pack.MutableBytes() = SolidChunks(
-            prefix + SectionName(deckNumbers[d]),
-            {TrackSolid(prefix + SectionName(deckNumbers[d]) + "_DECK", prefix, lineGround, c, true, false)},
-            built);
+        pack.MutableBytes() = withScenery(SolidChunks(base, {deck, deckLow}, built), deckNumbers[d],
+                                          {PlaceSolid(deck, &deckLow)});
         pack.AlignChunk(16);
         const std::vector<uint8_t> chunk =
             WorldPackChunk(out.Collision.mPacks[static_cast<size_t>(cells) + 1 + d], error);
@@ -1042,7 +1189,7 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
         trackw::VisibleDrivable d;
         d.Section = DrivableNumber(c);
         auto sceneryInReach = [&](int section) {
-            for (const trackw::SceneryReach &r : track.Scenery)
+            for (const trackw::SceneryReach &r : reaches)
                 if (r.Section == section && r.Max.x >= x0 - g.Cell && r.Min.x <= x0 + 2 * g.Cell &&
                     r.Max.y >= y0 - g.Cell && r.Min.y <= y0 + 2 * g.Cell)
                     return true;
@@ -1064,6 +1211,8 @@ bool GenerateRegion(const std::string &name, const trackw::TrackDescription &tra
                     d.Visible.push_back(deckOf(o));
             }
         }
+        // The map's edge walls are seen from everywhere.
+        d.Visible.push_back(kEdgeGeometry);
         out.Visible.Drivables.push_back(d);
         // A stacked section sees what its cell sees.
         if (deckOf(c)) {

@@ -516,8 +516,28 @@ bool ReadTrackDescription(const std::vector<std::string> &lines, int first_line,
             out.Features.push_back(f);
         } else if (op == "scenery") {
             SceneryReach r;
-            if (!(words >> r.Section >> r.Min.x >> r.Min.y >> r.Max.x >> r.Max.y) || words >> extra ||
-                r.Min.x > r.Max.x || r.Min.y > r.Max.y)
+            if (!(words >> r.Section))
+                return fail("\"scenery\" takes a section and the lower and upper corners of a box");
+            if (!(words >> r.Min.x)) {
+                // The section's own scenery follows, to "endscenery".
+                r.FirstLine = number + 1;
+                size_t end = i + 1;
+                for (; end < lines.size(); ++end) {
+                    std::istringstream inner(lines[end]);
+                    std::string word;
+                    if (inner >> word && word == "endscenery")
+                        break;
+                }
+                if (end == lines.size())
+                    return fail("\"scenery\" is not closed with \"endscenery\"");
+                r.Lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                               lines.begin() + static_cast<std::ptrdiff_t>(end));
+                i = end;
+                out.Scenery.push_back(r);
+                continue;
+            }
+            if (!(words >> r.Min.y >> r.Max.x >> r.Max.y) || words >> extra || r.Min.x > r.Max.x ||
+                r.Min.y > r.Max.y)
                 return fail("\"scenery\" takes a section and the lower and upper corners of a box");
             out.Scenery.push_back(r);
         } else {

@@ -155,6 +155,10 @@ namespace trackw {
 //                                         a fixed box standing on (x, y, z)
 //   scenery <section> <x0 y0> <x1 y1>     the ground box the region's own scenery
 //                                         of a generated drivable section covers
+//   scenery <section>                     a generated drivable section's own scenery,
+//   ...                                   "info" and "instance" lines as bundles give
+//   endscenery                            them (tools/lib/SceneryWriter), written in
+//                                         front of what the generator places there
 //   centreline <name> start <x y> <heading> [oneway]
 //   centreline <name> from <line> <distance> [oneway]
 //                                         a road's centre line, from a point or
@@ -182,12 +186,15 @@ struct Feature {
     std::string Surface = "concrete";
 };
 
-// Where the scenery the region bundle carries for one of the generated
-// drivable sections stands (its instances need not lie in that cell): every
-// cell from which that ground can be seen sees the section near.
+// Where scenery of one of the generated drivable sections stands (its
+// instances need not lie in that cell): every cell from which that ground
+// can be seen sees the section near. With lines, the scenery is the
+// section's own, and the ground is what its instances' boxes cover.
 struct SceneryReach {
     int Section = 0;
     Point Min, Max;
+    std::vector<std::string> Lines;
+    int FirstLine = 0;
 };
 
 // One piece of a centre line: a straight or an arc (turn in degrees,

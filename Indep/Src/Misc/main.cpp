@@ -55,6 +55,7 @@ struct Options {
     const char *CaptureDir = nullptr;
     const char *ReplayDir = nullptr;
     const char *FramesDir = nullptr;
+    int CaptureEvery = 1;
     const char *SoundFile = nullptr;
     const char *SaveDir = nullptr;
 };
@@ -80,6 +81,9 @@ void PrintHelp() {
                 "                     --frames N) as DIR/frame-00001.png, frame-00002.png, ...\n"
                 "                     (DIR and its parents are made when missing); a headless run\n"
                 "                     without it draws no pixels, as nobody sees them\n"
+                "  --capture-every N  with --capture-frames, write only every Nth frame, named by\n"
+                "                     its frame (frame-000N.png, ...); a headless run draws\n"
+                "                     pixels only for the frames written\n"
                 "  --capture-sound FILE\n"
                 "                     write the sound (48,000 Hz, 16-bit) to the WAV file FILE\n"
                 "  --save-dir DIR     the memory cards' files (card1, card2) in DIR, made when\n"
@@ -222,6 +226,16 @@ Options ParseCommandLine(int argc, char **argv) {
             o.ReplayDir = value();
         } else if (a == "--capture-frames") {
             o.FramesDir = value();
+        } else if (a == "--capture-every") {
+            const char *text = value();
+            double n = 0;
+            if (!ParseSwitchNumber(text, true, 1, 100000, &n)) {
+                char problem[160];
+                std::snprintf(problem, sizeof(problem),
+                              "--capture-every: \"%s\" is not a whole number from 1 to 100000", text);
+                UsageProblem(problem);
+            }
+            o.CaptureEvery = static_cast<int>(n);
         } else if (a == "--capture-sound") {
             o.SoundFile = value();
         } else if (a == "--save-dir") {
@@ -385,7 +399,9 @@ int main(int argc, char **argv) {
             bPrintf("torqueway: headless run without --frames: stopping after %d frames\n", frames);
         }
     }
-    if (o.FramesDir && !Host::Display::StartCapture(o.FramesDir, frames))
+    Host::Display::SetCaptureEvery(o.CaptureEvery);
+    if (o.FramesDir &&
+        !Host::Display::StartCapture(o.FramesDir, frames > 0 ? frames / o.CaptureEvery : frames))
         PlatformAbort("the frame directory \"%s\" cannot be used", o.FramesDir);
     // Nobody sees a headless run's frames unless they are written.
     if (Host::Display::IsHeadless() && !o.FramesDir) {

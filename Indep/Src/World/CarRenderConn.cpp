@@ -38,6 +38,7 @@
 #include "Physics/CollisionGeometry.hpp"
 #include "World/CarPart.hpp"
 #include "World/CarInfo.hpp"
+#include "World/CarRenderInfo.hpp"
 #include "UMath/UMath.hpp"
 #include <vector>
 
@@ -52,6 +53,8 @@ Sim::ConnectionFactory::Prototype gVehicleFragmentConn(UCrc32(stringhash32("Vehi
 
 #include "World/CarEffectsTables.inc"
 
+// The name hash of the car body's paint material.
+constexpr uint32_t kCarSkinMaterialHash = 0xD6D6080Au;
 constexpr float kDegToRad = 0.017453f;
 constexpr float kRadToAngle = 10430.378f;
 constexpr float kTwoPi = 6.2831855f;
@@ -1099,6 +1102,8 @@ VehicleFragmentConn::VehicleFragmentConn(const Sim::ConnectionData &data,
 VehicleFragmentConn::~VehicleFragmentConn() {
     delete mModel;
     mModel = nullptr;
+    delete mReplacementTextureTable;
+    mReplacementTextureTable = nullptr;
     mTarget.Unlock();
 }
 
@@ -1141,6 +1146,20 @@ void VehicleFragmentConn::UpdateModel() {
         VehicleRenderConn *car = VehicleRenderConn::Find(mVehicleWorldID);
         if (!car || car->mState < VehicleRenderConn::S_Loaded)
             return;
+        if (const CarRenderInfo *r = car->GetRenderInfo()) {
+            // Painted like the car it came from.
+            if (!mReplacementTextureTable) {
+                mReplacementTextureTable = new eReplacementTextureTable<2>;
+                const eReplacementTextures &body = r->BodyReplacementTextureTable;
+                for (int i = 0; i < mReplacementTextureTable->GetNumEntries() && i < body.GetNumEntries();
+                     ++i) {
+                    mReplacementTextureTable->SetOldNameHash(i, body.GetOldNameHash(i));
+                    mReplacementTextureTable->SetNewNameHash(i, body.GetNewNameHash(i));
+                }
+            }
+            if (!mLightMaterial)
+                mLightMaterial = r->LightMaterial_CarSkin;
+        }
         mModelHash = car->FindPart(mPartSlot);
         const char *name = GetCarTypeName(static_cast<CarType>(car->mCarType));
         const CollisionGeometry::Collection *geometry =
@@ -1174,6 +1193,10 @@ void VehicleFragmentConn::UpdateModel() {
     bMatrix4 m = Mul(mModelOffset, mRenderMatrix);
     if (!mModel) {
         mModel = new WorldModel(mModelHash, &m, true, true);
+        if (mModel && mReplacementTextureTable)
+            mModel->AttachReplacementTextureTable(mReplacementTextureTable);
+        if (mModel && mLightMaterial)
+            mModel->AttachLightMaterial(kCarSkinMaterialHash, mLightMaterial);
         return;
     }
     mModel->SetEnabledFlag(true);

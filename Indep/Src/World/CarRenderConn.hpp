@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "Lumivex/Texture.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
 #include "World/RenderConn.hpp"
@@ -19,6 +20,7 @@
 class TireState;
 struct TextureInfo;
 class WorldModel;
+class eLightMaterial;
 
 class CarRenderConn : public VehicleRenderConn {
 public:
@@ -187,6 +189,8 @@ public:
     uint32_t GetModelHash() const { return mModelHash; }
     WorldModel *GetModel() const { return mModel; }
     const bMatrix4 &GetModelOffset() const { return mModelOffset; }
+    const eReplacementTextures *GetReplacementTextureTable() const { return mReplacementTextureTable; }
+    eLightMaterial *GetLightMaterial() const { return mLightMaterial; }
     bool IsHidden() const { return mHide; }
 
 protected:
@@ -204,5 +208,10 @@ private:
     WorldModel *mModel = nullptr;
     bMatrix4 mModelOffset;
     bMatrix4 mRenderMatrix;
+    // The car's body replacement textures, copied when the part is resolved
+    // (the fragment outlives its car's render record); owned.
+    eReplacementTextureTable<2> *mReplacementTextureTable = nullptr;
+    // The car's body paint (the car's render record owns it).
+    eLightMaterial *mLightMaterial = nullptr;
     bool mHide = true;
 };

@@ -149,6 +149,16 @@ CarRenderInfo::CarRenderInfo(RideInfo *ride) : pRideInfo(ride) {
                             ? ride->GetArtIndexForKit(ride->GetKitTypeInstalled(), ride->GetKitNumInstalled())
                             : 0;
         mKitNumber = kit < 0 ? 0 : kit;
+        // Each painted slot's material, then the ones the passes use.
+        for (int slot = 0; slot < CARSLOTID_MODEL_NUM; ++slot) {
+            const auto id = static_cast<CAR_SLOT_ID>(slot);
+            for (uint32_t e = 0, n = RideInfo::GetNumPaintEntriesForPartSlot(id); e < n; ++e)
+                ride->ProcessLightMaterialForSlot(id, e);
+        }
+        LightMaterial_CarSkin = ride->GetMaterialForCustomPaintSlot(CUSTOM_PAINT_SLOT_BODY);
+        LightMaterial_WindowTint = ride->GetMaterialForCustomPaintSlot(CUSTOM_PAINT_SLOT_WINDOW_TINT);
+        LightMaterial_WheelRim = ride->GetMaterialForCustomPaintSlot(CUSTOM_PAINT_SLOT_RIMS_FRONT);
+        LightMaterial_RollCage = ride->GetMaterialForCustomPaintSlot(CUSTOM_PAINT_SLOT_ROLLCAGE);
     }
     CarTimebaseStart = bRandom(1.0f);
     HeadlightColour = 0x80605050u;

@@ -142,8 +142,24 @@ extern int EnableEnvMap;
 constexpr int kNumCarDynamicLights = 2;
 extern const char *const CarLightName[kNumCarDynamicLights];
 extern float CarLightOffsets[kNumCarDynamicLights];
+// The head light takes its colour from the render record (0 here).
+extern const uint32_t CarLightColours[kNumCarDynamicLights];
+extern const float CarLightSize[kNumCarDynamicLights];
+extern const float CarLightFarStart[kNumCarDynamicLights];
+extern const uint16_t CarLightAngles[kNumCarDynamicLights];
+extern const float CarLightFalloff[kNumCarDynamicLights];
 
 const char *GetCarRenderUsageString(CarRenderUsage usage);
+class ISimable;
+class IAttachmentSystem;
+class CarRenderInfo;
+// The model of a slot of a simulated car's parts at its most detailed
+// level loaded (the cinematics attach props to it); null for a null object,
+// a car without a render connection or render record, or an empty slot.
+eModel *GetCarPartEModel(ISimable *object, CAR_SLOT_ID slot);
+// The damage system's hook on a part's matrix: the matrix as it is.
+bMatrix4 *Damage_UpdateMatrix(IAttachmentSystem *attach, CarRenderInfo *info, const bMatrix4 *matrix,
+                              int slot, bMatrix4 *out);
 
 // One cell of the part grid: the arena offset of a part model from
 // "CarPartModelPool" with two flag bits in its low bits (bit 0: hidden).
@@ -353,6 +369,32 @@ public:
     RideInfo *GetRideInfo() const { return pRideInfo; }
     CARPART_LOD GetMinLodLevel() const { return mMinLodLevel; }
     CARPART_LOD GetMaxLodLevel() const { return mMaxLodLevel; }
+    CARPART_LOD GetMinReflectionLodLevel() const { return mMinReflectionLodLevel; }
+    void SetRadius(float radius) { mRadius = radius; }
+    float GetRadius() const { return mRadius; }
+    void SetDeltaTime(float dT) { mDeltaTime = dT; }
+    float GetDeltaTime() const { return mDeltaTime; }
+    void SetAnimationTime(float t) { AnimTime = t; }
+    void SetCollider(WCollider *collider) { mWCollider = collider; }
+    void SetFEHeight(float height) { mFEHeight = height; }
+    void SetSpecialFX(int fx) { SpecialFX = fx; }
+    int GetSpecialFX() const { return SpecialFX; }
+    void SetFlashing(bool flashing) { mFlashing = flashing; }
+    // Per wheel (0 front left, 1 front right, 2 rear right, 3 rear left);
+    // other wheels are ignored (false).
+    void SetWheelWobble(int wheel, bool on) {
+        if (wheel >= 0 && wheel < 4)
+            mWheelWobbleEnabled[wheel] = on;
+    }
+    bool GetWheelWobble(int wheel) const { return wheel >= 0 && wheel < 4 && mWheelWobbleEnabled[wheel]; }
+    // The last frame's world matrices of the parts drawn on markers; index
+    // outside the parts' count gives the first.
+    const bMatrix4 *GetExhaustLocalWorld(int i) const {
+        return &mExhaustLocalWorldCopy[i >= 0 && i < 3 ? i : 0];
+    }
+    const bMatrix4 *GetTireLocalWorld(int i) const { return &mTireLocalWorldCopy[i >= 0 && i < 4 ? i : 0]; }
+    const bMatrix4 *GetSpoilerLocalWorld() const { return &mSpoilerLocalWorldCopy; }
+    const bMatrix4 *GetRoofScoopLocalWorld() const { return &mRoofScoopLocalWorldCopy; }
     void SetCarRenderFlags(unsigned int flags, int solid, int alpha) {
         AAflags = flags;
         AAdraw_solid = solid;
@@ -416,6 +458,12 @@ public:
     eDynamicLight DynamicLightsTable[kNumCarDynamicLights];
     uint32_t HeadlightColour = 0x80605050u;
     eDynamicLightContext *Car_light_context = nullptr;
+    // Material overrides of the passes; the caliper, spoiler and roof ones
+    // stay null (the skin's is used).
+    eLightMaterial *LightMaterial_CarSkin = nullptr, *LightMaterial_Carbon = nullptr,
+                   *LightMaterial_WindowTint = nullptr, *LightMaterial_WheelRim = nullptr,
+                   *LightMaterial_Caliper = nullptr, *LightMaterial_Spoiler = nullptr,
+                   *LightMaterial_Roof = nullptr, *LightMaterial_RollCage = nullptr;
     UsedCarTextureInfo mUsedTextureInfos = {};
     eReplacementTextureTable<REPLACETEXGENERAL_NUM> GeneralReplacementTextureTable;
     eReplacementTextureTable<REPLACETEXBODY_NUM> BodyReplacementTextureTable;

@@ -56,13 +56,14 @@ CarEffectParameter CarEffectParameters[29] = {};
 const char *const CarLightName[kNumCarDynamicLights] = {"HEADLIGHT", "TAILLIGHT"};
 float CarLightOffsets[kNumCarDynamicLights] = {2.2f, 2.2f};
 
+const uint32_t CarLightColours[kNumCarDynamicLights] = {0x00000000u, 0x00000090u};
+const float CarLightSize[kNumCarDynamicLights] = {90.0f, 10.0f};
+const float CarLightFarStart[kNumCarDynamicLights] = {0.0f, 0.0f};
+const uint16_t CarLightAngles[kNumCarDynamicLights] = {0x3000, 0x4000};
+const float CarLightFalloff[kNumCarDynamicLights] = {10.0f, 10.0f};
+
 namespace {
 constexpr uint8_t kCarLightType[kNumCarDynamicLights] = {5, 3};
-constexpr uint32_t CarLightColours[kNumCarDynamicLights] = {0x80605050u, 0x00000090u};
-constexpr float CarLightSize[kNumCarDynamicLights] = {90.0f, 10.0f};
-constexpr float CarLightFarStart[kNumCarDynamicLights] = {0.0f, 0.0f};
-constexpr uint16_t CarLightAngles[kNumCarDynamicLights] = {0x3000, 0x4000};
-constexpr float CarLightFalloff[kNumCarDynamicLights] = {10.0f, 10.0f};
 int copCounter = 0;
 } // namespace
 

@@ -22,6 +22,7 @@
 #include "Nokra/bSanitize.hpp"
 #include "Nokra/bMath.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstring>
@@ -320,6 +321,26 @@ const char *SectionFault(const TrackStreamingSection &t) {
     return nullptr;
 }
 
+// A name from the file as text: printable bytes as they are, the others
+// (and the backslash and quote) as \xNN, up to its first zero. `out` holds
+// 4 bytes a byte and the end.
+void EscapeName(const char *bytes, size_t size, char *out) {
+    char *o = out;
+    for (size_t i = 0; i < size && bytes[i]; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            *o++ = static_cast<char>(c);
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            *o++ = '\\';
+            *o++ = 'x';
+            *o++ = kHex[c >> 4];
+            *o++ = kHex[c & 15];
+        }
+    }
+    *o = 0;
+}
+
 } // namespace
 
 void TrackStreamer::ResolveDiscBundles() {
@@ -346,13 +367,17 @@ void TrackStreamer::ResolveDiscBundles() {
         }
         if (!fault)
             continue;
-        char name[sizeof(b->SectionName) + 1] = {};
-        std::memcpy(name, b->SectionName, sizeof(b->SectionName));
-        bReleasePrintf("ERROR: TrackStreamer: disc bundle \"%s\" has %s; its sections load singly\n", name,
-                       fault);
         // Every member the record holds (the run check put them all inside the chunk).
         for (int m = 0; m < b->NumMembers; ++m)
             b->Members[m].pSection.Offset = 0;
+        const std::pair<const DiscBundleSection *, const char *> told(b, fault);
+        if (std::find(mToldBundleFaults.begin(), mToldBundleFaults.end(), told) != mToldBundleFaults.end())
+            continue;
+        mToldBundleFaults.push_back(told);
+        char name[sizeof(b->SectionName) * 4 + 1];
+        EscapeName(b->SectionName, sizeof(b->SectionName), name);
+        bReleasePrintf("ERROR: TrackStreamer: disc bundle \"%s\" has %s; its sections load singly\n", name,
+                       fault);
     }
 }
 
@@ -421,6 +446,7 @@ int TrackStreamer::Loader(bChunk *chunk) {
             }
             at += b->GetMemoryImageSize();
         }
+        mToldBundleFaults.clear();
         pDiscBundleSections = at > data ? reinterpret_cast<DiscBundleSection *>(data) : nullptr;
         pLastDiscBundleSection = at > data ? reinterpret_cast<DiscBundleSection *>(at) : nullptr;
         ResolveDiscBundles();
@@ -449,6 +475,7 @@ int TrackStreamer::Unloader(bChunk *chunk) {
         NumTrackStreamingSections = 0;
         return 1;
     case BCHUNK_TRACKSTREAMER_DISC_BUNDLES:
+        mToldBundleFaults.clear();
         pDiscBundleSections = nullptr;
         pLastDiscBundleSection = nullptr;
         return 1;
@@ -1225,6 +1252,15 @@ void TrackStreamer::SectionLoadedCallback(TrackStreamingSection *s, int result) 
 }
 
 void TrackStreamer::ActivateSection(TrackStreamingSection *s) {
+    // Chunks that do not fit their section load nothing: the section fails
+    // as a bad read does, rather than standing activated with nothing in it.
+    if (s->pMemory.get() && s->LoadedSize > 0 &&
+        !EndianSwapChunksIfNeeded(static_cast<bChunk *>(s->pMemory.get()), s->LoadedSize,
+                                  SectionMessageName(*this, s))) {
+        --NumSectionsLoaded;
+        FailSection(s, "its chunks are refused");
+        return;
+    }
     ++NumSectionsActivated;
     ++AllowDuplicateSolids;
     const int warnings = DuplicateTextureWarningEnabled;

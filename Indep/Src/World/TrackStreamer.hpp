@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "Nokra/bList.hpp"
 #include "Nokra/bPtr32.hpp"
@@ -363,6 +365,8 @@ public:
     int NumTrackStreamingSections = 0;
     DiscBundleSection *pDiscBundleSections = nullptr;
     DiscBundleSection *pLastDiscBundleSection = nullptr; // end of the run
+    // Each bundle's fault is told once, however often the bundles are resolved.
+    std::vector<std::pair<const DiscBundleSection *, const char *>> mToldBundleFaults;
     TrackStreamingInfo *pInfo = nullptr;
     int NumBarriers = 0;
     TrackStreamingBarrier *pBarriers = nullptr;

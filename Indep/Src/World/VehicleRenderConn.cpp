@@ -22,6 +22,9 @@
 #include "World/CarInfo.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarRender.hpp"
+#include "World/CarRenderInfo.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Render/Light.hpp"
 #include "World/Rain.hpp"
 #include "World/RideInfo.hpp"
 #include "World/VehicleCustomizations.hpp"
@@ -319,17 +322,46 @@ void VehicleRenderConn::RenderAll(View *view, int reflection, unsigned int rende
     RenderNames(view);
 }
 
-void VehicleRenderConn::RenderFlares(View *view, int, int) {
-    // The lights and flares are the car renderer's; each car's matrix is
-    // still taken so the pass costs what it will.
+void VehicleRenderConn::UpdateDynamicLights() {
+    for (VehicleRenderConn *c : GetList()) {
+        const bMatrix4 *body = c->GetBodyMatrix();
+        if (!c->CanRender() || !c->mRenderInfo || !body)
+            continue;
+        CarRenderInfo &r = *c->mRenderInfo;
+        constexpr int lastlight = kNumCarDynamicLights;
+        for (int i = 0; i < lastlight; ++i) {
+            eLight &l = r.DynamicLightsTable[i].Light;
+            // The head light shines ahead, the tail light behind.
+            const float sign = i == 0 ? 1.0f : -1.0f;
+            const bVector3 d(sign * body->v0.x, sign * body->v0.y, sign * body->v0.z);
+            l.Colour = i == 0 ? r.HeadlightColour : CarLightColours[i];
+            l.Size = CarLightSize[i];
+            l.DirectionX = d.x, l.DirectionY = d.y, l.DirectionZ = d.z;
+            l.PositionX = body->v3.x + CarLightOffsets[i] * d.x;
+            l.PositionY = body->v3.y + CarLightOffsets[i] * d.y;
+            l.PositionZ = body->v3.z + CarLightOffsets[i] * d.z;
+            l.FarStart = CarLightFarStart[i];
+            l.FarEnd = static_cast<float>(CarLightAngles[i]);
+            l.Falloff = CarLightFalloff[i];
+            l.ScenerySectionNumber = 0;
+        }
+    }
+}
+
+void VehicleRenderConn::RenderFlares(View *view, int reflection, int renderFlareFlags) {
+    UpdateDynamicLights();
     for (VehicleRenderConn *c : GetList()) {
         if (!c->CanRender() || !c->mRenderInfo)
             continue;
         bMatrix4 m;
         c->GetRenderMatrix(&m);
+        // A point of view inside the car (bumper, hood) sees none of its lamps.
         const CameraMover *mover = FirstMover(view);
         if (mover && !const_cast<CameraMover *>(mover)->IsRenderCarPOV() && c->IsAnchorOf(view))
             continue;
+        const bVector3 at(m.v3.x, m.v3.y, m.v3.z);
+        c->mRenderInfo->RenderFlaresOnCar(view, &at, &m, 0, reflection, renderFlareFlags,
+                                          c->GetUsage() != CarRenderUsage_Player);
     }
 }
 
@@ -403,8 +435,24 @@ void VehicleRenderConn::SetAnimatedDriver(CBasicCharacterAnimEntity *driver,
         mRenderInfo->SetAnimatedDriver(driver, passenger);
 }
 
+uint32_t VehicleRenderConn::GetBasePaintColor() const {
+    return mRenderInfo ? mRenderInfo->GetBodyPaint() : 0;
+}
+
 CBasicCharacterAnimEntity *VehicleRenderConn::GetAnimatedDriver() const {
     return mRenderInfo ? mRenderInfo->GetAnimatedDriver() : nullptr;
+}
+
+eModel *GetCarPartEModel(ISimable *object, CAR_SLOT_ID slot) {
+    if (!object)
+        return nullptr;
+    const VehicleRenderConn *c = VehicleRenderConn::Find(object->GetWorldID());
+    const CarRenderInfo *r = c ? c->GetRenderInfo() : nullptr;
+    return r ? r->GetModel(slot, 0, r->GetMinLodLevel()) : nullptr;
+}
+
+bMatrix4 *Damage_UpdateMatrix(IAttachmentSystem *, CarRenderInfo *, const bMatrix4 *, int, bMatrix4 *out) {
+    return out;
 }
 
 uint32_t VehicleRenderConn::FindPart(int slot) const {

@@ -89,7 +89,10 @@ public:
     // Lets every connection pull this frame's packet, in table order.
     static void FetchData(float dT);
     static void RenderAll(View *view, int reflection, unsigned int renderFlags);
+    // Each drawn car's lamps' glows, after its dynamic lights follow it.
     static void RenderFlares(View *view, int reflection, int renderFlareFlags);
+    // The head and tail light of every drawn car placed on its body.
+    static void UpdateDynamicLights();
     static void RenderNames(View *view);
     static void FireOneShotEffect(const bMatrix4 &localWorldMatrix, unsigned int emitterkey,
                                   float emitter_intensity, const bVector3 *inherit_velocity);
@@ -124,6 +127,9 @@ public:
     // nothing (null) without one.
     void SetAnimatedDriver(CBasicCharacterAnimEntity *driver, CBasicCharacterAnimEntity *passenger);
     CBasicCharacterAnimEntity *GetAnimatedDriver() const;
+    // The body colour (bytes R, G, B, A from the lowest up); 0 without a
+    // render record or a body paint.
+    uint32_t GetBasePaintColor() const;
     virtual void HidePart(int slot) {
         if (slot >= 0 && slot < 256)
             mHiddenParts[slot / 32] |= 1u << (slot % 32);
