@@ -3,6 +3,7 @@
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/GsState.hpp"
 #include "Host/gs/Rasterizer.hpp"
+#include "Host/gs/Undrawn.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -146,12 +147,23 @@ bool KeepsHeld(uint32_t address) {
     case 0x3:
         WriteRegister(REG_UV, (w[0] & 0x3FFF) | uint64_t(w[1] & 0x3FFF) << 16);
         break;
-    // Vertices go straight into the queue, as XYZF2/XYZF3 and XYZ2/XYZ3 put them.
+    // Vertices go straight into the queue, as XYZF2/XYZF3 and XYZ2/XYZ3 put
+    // them; without pixels they only leave their pages undrawn.
     case 0x4:
+        if (!gDrawPixels) {
+            if (!((w[3] >> 15) & 1))
+                LeaveUndrawn(s);
+            break;
+        }
         AddVertex(s, w[0] & 0xFFFF, w[1] & 0xFFFF, (w[2] >> 4) & 0xFFFFFF, (w[3] >> 4) & 0xFF,
                   !((w[3] >> 15) & 1));
         break;
     case 0x5:
+        if (!gDrawPixels) {
+            if (!((w[3] >> 15) & 1))
+                LeaveUndrawn(s);
+            break;
+        }
         AddVertex(s, w[0] & 0xFFFF, w[1] & 0xFFFF, w[2], Bits(s.Fog, 56, 8), !((w[3] >> 15) & 1));
         break;
     case 0xA:
@@ -235,6 +247,17 @@ void RegListRun(GifPath &p, const uint8_t *data, size_t n) {
     GsState &s = State();
     uint32_t index = p.RegIndex, loops = p.LoopLeft;
     size_t k = 0;
+    if (index == 0 && SpriteList(p) && !gDrawPixels) {
+        // Without pixels the list leaves its last UV and its pages undrawn.
+        const size_t writes = std::min(n * 2, size_t(loops) * p.Nreg);
+        if (writes >= 2)
+            LeaveUndrawn(s);
+        if (writes > 0)
+            std::memcpy(&s.Uv, data + ((writes - 1) & ~size_t(1)) * 8, 8);
+        p.RegIndex = static_cast<uint32_t>(writes % p.Nreg);
+        p.LoopLeft = loops - static_cast<uint32_t>(writes / p.Nreg);
+        return;
+    }
     if (index == 0 && SpriteList(p)) {
         // Whole sprites of whole loops, two quadwords each.
         const size_t sprites = std::min(n / 2, size_t(loops) * p.Nreg / 4);

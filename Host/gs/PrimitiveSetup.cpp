@@ -341,9 +341,7 @@ template <class SetupOf>
     }
     if (++s.QueueCount < needed)
         return;
-    if (draw && !gDrawPixels) {
-        LeaveUndrawn(s, Bits(s.PrModeCont ? s.Prim : s.PrMode, 9, 1));
-    } else if (draw) {
+    if (draw) {
         const DrawSetup &d = setup();
         switch (type) {
         case PRIM_TRIANGLE:
@@ -389,6 +387,13 @@ template <class SetupOf>
 } // namespace
 
 void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool draw) {
+    // Without pixels no primitive is set up: what the vertex may draw is
+    // left undrawn.
+    if (__builtin_expect(!gDrawPixels, 0)) {
+        if (draw)
+            LeaveUndrawn(s);
+        return;
+    }
     QueueVertex(s, RegistersOf(s), x, y, z, f, draw, [&]() -> const DrawSetup & { return CurrentSetup(s); });
 }
 
@@ -767,8 +772,7 @@ template <bool kWide>
         r.Rgbaq = PackedRgba(w) | uint64_t(q) << 32;
         std::memcpy(w, at + 32, 16);
     };
-    // Without pixels a vertex costs its place in the queue alone.
-    if (gDrawPixels && (r.Type == PRIM_TRISTRIP || r.Type == PRIM_TRIFAN) && s.QueueCount < 3) {
+    if ((r.Type == PRIM_TRISTRIP || r.Type == PRIM_TRIFAN) && s.QueueCount < 3) {
         // Strips, the most of what comes this way, and fans (the clipped
         // triangles): the queue as QueueVertex leaves it, its count and
         // order kept here until the last loop. A strip from its first vertex
@@ -885,6 +889,19 @@ __attribute__((target("avx2"))) void WideStripVertices(GsState &s, const uint8_t
 } // namespace
 
 void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
+    if (__builtin_expect(!gDrawPixels, 0)) {
+        // No primitive set up: the registers as the last loop leaves them.
+        if (loops > 0) {
+            LeaveUndrawn(s);
+            uint32_t w[4];
+            const uint8_t *last = data + (loops - 1) * 48;
+            std::memcpy(w, last, 16);
+            WritePackedSt(s, w);
+            std::memcpy(w, last + 16, 16);
+            WritePackedRgbaq(s, w);
+        }
+        return;
+    }
     if (gWideKernels)
         WideStripVertices(s, data, loops);
     else

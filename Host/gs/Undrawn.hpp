@@ -10,20 +10,22 @@ namespace Host::Gs {
 
 // Formats primitives draw into; others draw as 32-bit.
 bool IsDrawablePsm(uint32_t psm);
-// False while the GS draws no pixels (SetDrawPixels): primitives are taken,
-// counted and their registers kept, but write nothing.
+// False while the GS draws no pixels (SetDrawPixels): registers, transfers
+// and readbacks are kept, but no primitive is set up and the VU1 runs no
+// program whose only output is primitives.
 inline bool gDrawPixels = true;
-// A primitive of context `ctxt` that was taken without its pixels: the pages
-// its frame and depth buffers hold inside the scissor become undrawn (worked
-// out again only when the registers may have changed).
+// A primitive of context `ctxt` was left undrawn: the pages its frame and
+// depth buffers hold inside the scissor become undrawn (worked out again
+// only when the registers may have changed).
 void MarkUndrawn(const GsState &s, uint32_t ctxt);
 struct UndrawnMarked {
     uint64_t Generation = ~0ull;
     uint32_t Ctxt = ~0u;
 };
 inline UndrawnMarked gUndrawnMarked;
-inline void LeaveUndrawn(GsState &s, uint32_t ctxt) {
-    s.Primitives += 1;
+// Vertex data that may complete a primitive came without pixels.
+inline void LeaveUndrawn(const GsState &s) {
+    const uint32_t ctxt = Bits(s.PrModeCont ? s.Prim : s.PrMode, 9, 1);
     if (gUndrawnMarked.Generation != s.SetupGeneration || gUndrawnMarked.Ctxt != ctxt)
         MarkUndrawn(s, ctxt);
 }

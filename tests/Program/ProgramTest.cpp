@@ -993,9 +993,8 @@ TEST(Program, TheSampleTrackDataLoadsWithItsRegion) {
     const std::string opened =
         "TrackStreamer: region \"TRACKS\\STREAML6R_A.BUN\": " + std::to_string(region.Sections.size()) +
         " section(s), " + std::to_string(track.Zones.size() + region.Zones.size()) +
-        " zone(s), 0 path barrier(s), " +
-        std::to_string(track.Markers.size() + region.Markers.size()) + " marker(s), " +
-        std::to_string(track.Boxes.size()) + " track box(es), " +
+        " zone(s), 0 path barrier(s), " + std::to_string(track.Markers.size() + region.Markers.size()) +
+        " marker(s), " + std::to_string(track.Boxes.size()) + " track box(es), " +
         std::to_string(region.Visible.Drivables.size()) + " drivable section(s)";
     EXPECT_EQ(Lines(r.Output, opened).size(), 1u) << r.Output;
     const size_t racing = Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING");
@@ -1039,9 +1038,10 @@ TEST(Program, TheDemoDriversCarTakesTheStreamerRoundTheCircuit) {
             lap.push_back(zone);
     }
 
-    ProgramRun r = RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
-                              "--log-streaming" +
-                              kNoScreenEffects);
+    ProgramRun r =
+        RunProgram("--SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 --headless --frames 9000 "
+                   "--log-streaming" +
+                   kNoScreenEffects);
     ASSERT_EQ(r.Status, 0) << r.Output;
     std::vector<std::string> zones;
     for (const std::string &l : Lines(r.Output, "TrackStreamer: zone ")) {
@@ -2625,17 +2625,20 @@ Seen RunSeeing(const std::string &args, const std::string &reads) {
 }
 
 // A headless run that writes no frames draws no pixels and gives the game
-// what a run that draws them does: a race captured drawing replays without
-// pixels with every frame's checksums matching, and a front end captured
-// without pixels replays drawing; the events and every value read back
-// from the hardware are the same bits.
+// what a run that draws them does: the four-car race captured drawing
+// replays without pixels with every frame's checksums matching, and a front
+// end captured without pixels replays drawing; the events and every value
+// read back from the hardware are the same bits. Without pixels no
+// primitive is set up and no strip program runs.
 TEST(Program, ARunWithoutPixelsGivesTheGameWhatARunWithThemDoes) {
     const std::string disc = BuildDir() + "/disc.iso";
     const struct {
         const char *Name, *Args;
         bool CaptureDraws;
     } runs[] = {
-        {"race", " --SkipFE 1 --frames 240", true},
+        {"race",
+         " --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 --AIControlPlayerCar 1 --frames 240",
+         true},
         {"frontend", " --frames 150", false},
     };
     for (const auto &run : runs) {
@@ -2658,6 +2661,21 @@ TEST(Program, ARunWithoutPixelsGivesTheGameWhatARunWithThemDoes) {
             << run.Name << ": a readback needed pixels\n"
             << none.Run.Output;
         EXPECT_GT(ReadFile(frames + "/frame-00100.png").size(), 24u) << run.Name;
+        const std::string said = "torqueway: the GS set up ";
+        EXPECT_EQ(Lines(none.Run.Output, said),
+                  std::vector<std::string>{"0 primitive(s), the VU1 ran 0 strip program(s)"})
+            << run.Name;
+        unsigned long long primitives = 0, strips = 0;
+        const std::vector<std::string> drawnWork = Lines(pixels.Run.Output, said);
+        ASSERT_EQ(drawnWork.size(), 1u) << run.Name;
+        EXPECT_EQ(std::sscanf(drawnWork[0].c_str(), "%llu primitive(s), the VU1 ran %llu strip", &primitives,
+                              &strips),
+                  2)
+            << drawnWork[0];
+        EXPECT_GT(primitives, 10000u) << run.Name;
+        if (run.CaptureDraws) {
+            EXPECT_GT(strips, 1000u) << run.Name;
+        }
         ASSERT_FALSE(captured.Events.empty()) << run.Name;
         EXPECT_EQ(captured.Events, replayed.Events) << run.Name;
         // The frame display's fields and interrupts read their registers.

@@ -8,6 +8,7 @@
 #include "Host/display/FrameCapture.hpp"
 #include "Host/display/Window.hpp"
 #include "Host/gs/Gs.hpp"
+#include "Host/vu/VuPrograms.hpp"
 #include "Generated/Messages/MDynoResults.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Host/memcard/sceMc.hpp"
@@ -359,6 +360,12 @@ int main(int argc, char **argv) {
     // same way: loads come back in a fixed pass, searches count their steps.
     bFileServiceWaitsForReads = Host::Display::IsHeadless() ? 1 : 0;
     AStarSearch::CountedStepMs = Host::Display::IsHeadless() ? 0.00025f : 0.0f;
+    // Nobody sees a headless run's frames unless they are written, from
+    // the start-up's on.
+    if (Host::Display::IsHeadless() && !o.FramesDir) {
+        Host::Gs::SetDrawPixels(false);
+        bPrintf("Display: headless without --capture-frames: the GS draws no pixels\n");
+    }
     InsertDisc(o);
     MountMemoryCards(o);
     StartGame(argc, argv);
@@ -377,11 +384,6 @@ int main(int argc, char **argv) {
     }
     if (o.FramesDir && !Host::Display::StartCapture(o.FramesDir, frames))
         PlatformAbort("the frame directory \"%s\" cannot be used", o.FramesDir);
-    // Nobody sees a headless run's frames unless they are written.
-    if (Host::Display::IsHeadless() && !o.FramesDir) {
-        Host::Gs::SetDrawPixels(false);
-        bPrintf("Display: headless without --capture-frames: the GS draws no pixels\n");
-    }
     const bool recording = Ridero::IsCapturing() || Ridero::IsReplaying();
     MainLoopEnd end = RunMainLoop(frames, Host::Display::IsHeadless() ? fieldMs : 0.0f, !recording);
     int status = 0;
@@ -397,6 +399,10 @@ int main(int argc, char **argv) {
         Ridero::Save();
         Ridero::StopCapturing();
     }
+    // What the drawing cost in work: none of it without pixels.
+    bPrintf("torqueway: the GS set up %llu primitive(s), the VU1 ran %llu strip program(s)\n",
+            static_cast<unsigned long long>(Host::Gs::PrimitivesDrawn()),
+            static_cast<unsigned long long>(Host::Vu::PixelProgramsRun()));
     const char *state = GetGameFlowStateName(TheGameFlowManager.GetState());
     const unsigned int fields = FrameCounter;
     if (end == MAINLOOP_END_SIGNAL) {
