@@ -3,6 +3,7 @@
 // told apart from one of pixels that are all there.
 
 #include "Host/dma/DmaController.hpp"
+#include "Host/gs/DrawWorkers.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
 #include "Host/gs/PageSet.hpp"
@@ -48,7 +49,6 @@ bool IsDrawablePsm(uint32_t psm) {
 }
 
 void MarkUndrawn(const GsState &s, uint32_t ctxt) {
-    gUndrawnMarked = UndrawnMarked{s.SetupGeneration, ctxt};
     const DrawContext &c = s.Context[ctxt & 1];
     const Marked m{c.Frame, c.Zbuf, c.Scissor};
     for (const Marked &k : gMarked)
@@ -96,13 +96,16 @@ void ReadingBack(const char *what, const PsmLayout &l, uint32_t bp, uint32_t bw,
                  "GS: %s reads pixels of block %u that were not drawn (a run without pixels); primitives "
                  "draw their pixels from here on\n",
                  what, bp);
+    // Drawn here, from the registers as they stand.
     gDrawPixels = true;
+    gFeedMode = FEED_DRAWS;
+    gNoted = NotedState{};
 }
 
 void SetDrawPixels(bool draw) {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
-    DrawAnyHeldSpans();
     gDrawPixels = draw;
+    UpdateFeedMode();
 }
 
 bool DrawsPixels() {
@@ -120,7 +123,7 @@ void ForgetUndrawn() {
     for (Marked &k : gMarked)
         k = Marked{};
     gNextMarked = 0;
-    gUndrawnMarked = UndrawnMarked{};
+    gNoted = NotedState{};
 }
 
 } // namespace Host::Gs
