@@ -31,3 +31,8 @@ if(tw_pixel_sources)
   set_property(TARGET ${TW_TARGET}_pixels PROPERTY JOB_POOL_COMPILE tw_pixel_compile)
   message(STATUS "GS pixel files: ${tw_pixel_jobs} compile(s) at a time (${tw_memory_mib} MiB of memory)")
 endif()
+
+# The movie decoders (Host/ipu, Host/vp6) hand pictures to libavcodec.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
+target_link_libraries(${TW_TARGET} PUBLIC PkgConfig::AVCODEC)

@@ -202,12 +202,27 @@ function(tw_add_tests)
     else()
       target_link_libraries(${exe} PRIVATE GTest::gtest)
     endif()
-    add_test(NAME ${label} COMMAND ${exe} --gtest_brief=1)
-    set_tests_properties(${label} PROPERTIES LABELS ${label} TIMEOUT ${tw_suite_timeout}
-      ENVIRONMENT "TW_SOURCE_DIR=${CMAKE_SOURCE_DIR};TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    # A suite's test.cmake may set TW_SHARDS: its tests then run as that many
+    # CTest tests (GoogleTest shards), so that slow whole-program suites
+    # spread over the test jobs instead of running on one.
+    set(TW_SHARDS 1)
     if(EXISTS ${d}/test.cmake)
       set(TW_TARGET ${exe})
       include(${d}/test.cmake)
+    endif()
+    set(env "TW_SOURCE_DIR=${CMAKE_SOURCE_DIR};TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    if(TW_SHARDS GREATER 1)
+      math(EXPR last "${TW_SHARDS} - 1")
+      foreach(i RANGE ${last})
+        add_test(NAME ${label}-${i} COMMAND ${exe} --gtest_brief=1)
+        # Started first: they are the longest.
+        set_tests_properties(${label}-${i} PROPERTIES LABELS ${label} TIMEOUT ${tw_suite_timeout} COST 1000
+          ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${TW_SHARDS};GTEST_SHARD_INDEX=${i}")
+      endforeach()
+    else()
+      add_test(NAME ${label} COMMAND ${exe} --gtest_brief=1)
+      set_tests_properties(${label} PROPERTIES LABELS ${label} TIMEOUT ${tw_suite_timeout}
+        ENVIRONMENT "${env}")
     endif()
   endforeach()
 endfunction()

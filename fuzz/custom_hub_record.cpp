@@ -36,11 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         text[i] = static_cast<char>(*p++);
     r.SetSaveName(text);
     r.SetGUID(text);
-    r.mPlayMode = static_cast<ePlayMode>(Word(p, end) & 0xFF);
+    // Modes come as the game's readers pass them: a number outside the enum
+    // is dropped before it becomes one.
+    if (const uint32_t play = Word(p, end) & 0xFF; play <= PLAY_MODE_MULTIPLAYER)
+        r.SetPlayMode(static_cast<ePlayMode>(play));
     r.SetIsShared(static_cast<int>(Word(p, end)));
-    for (int m = 0; m < 7; ++m)
+    for (int m = CARMODE_GRIP; m < NUM_CARMODES; ++m)
         r.SetCarForMode(static_cast<eCarMode>(m), Word(p, end));
-    r.SetBackupCarMode(static_cast<eCarMode>(Word(p, end) & 0xFF));
+    if (const uint32_t backup = Word(p, end) & 0xFF; backup <= CARMODE_INVALID)
+        r.SetBackupCarMode(static_cast<eCarMode>(backup));
     if (std::strlen(r.GetSaveName()) > 30 || std::strlen(r.GetGUID()) > 20)
         __builtin_trap();
     if (r.GetBackupCarMode() == CARMODE_BACKUP)
@@ -83,7 +87,7 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
         const char name[48] = "a race day of mine, named at length";
         s.insert(s.end(), name, name + 47);
         put(0), put(1);
-        for (int m = 0; m < 7; ++m)
+        for (int m = 0; m < 5; ++m)
             put(0);
         put(3);
         for (uint8_t op : {1, 0, 1, 1})

@@ -40,7 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     while (bChunk *c = walker.Next()) {
         unsigned int id;
         std::memcpy(&id, c, sizeof(id));
-        if ((id == BCHUNK_EMITTER_LIBRARY || id == BCHUNK_EMITTER_PACK) && EmitterSystem::Loader(c))
+        if (id != BCHUNK_EMITTER_LIBRARY && id != BCHUNK_EMITTER_PACK)
+            continue;
+        // The game's dispatcher hands a loader only chunks on the boundary it registered.
+        const bChunkLoader *loader = bChunkLoader::FindLoader(id);
+        if (!bChunkIsAligned(c, loader ? loader->GetAlignment() : kChunkHeaderAlignment))
+            continue;
+        if (EmitterSystem::Loader(c))
             loaded.push_back(c);
     }
     for (const EmitterSystem::LibEntry &e : system.Libs()) {

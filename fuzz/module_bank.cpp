@@ -10,6 +10,7 @@
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "snd/source/library/cmn/sndaems.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -117,4 +118,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     header[24] = 92;
     header[28] = 92;
     add(header.data(), header.size());
+    TwAddKeptInputs("module_bank", add);
 }

@@ -9,6 +9,7 @@
 #include "Nokra/bMemory.hpp"
 #include "eventsys/EventSys.hpp"
 #include "fuzz/support/GameplayStart.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/LZWriter.hpp"
 #include "tools/lib/MemoryFileWriter.hpp"
 #include "tools/lib/StartupDisc.hpp"
@@ -128,6 +129,7 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     StartupDisc::AddGameplayPack(files, kRaces);
     const std::vector<uint8_t> &pack = files["GLOBAL/GAMEPLAY.BIN"];
     add(pack.data(), pack.size());
+    TwAddKeptInputs("race_database", add);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -14,6 +14,7 @@
 #include "Nokra/bSharedString.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Render/LightMaterial.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/SolidListWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
 
@@ -95,7 +96,10 @@ void TouchSolids() {
             eStripDataE strip(data);
             const int n = strip.GetNumVerts();
             Check(eStripData::Layout(strip.GetCompression(), n).End <= 16 * e->DataQWordSize);
-            // Rewriting every vertex stays inside the strip.
+            // Rewriting every vertex stays inside the strip, for the strips
+            // the game rewrites (the others may share their bytes).
+            if (!(e->Flags & STRIP_FLAG_REWRITABLE))
+                continue;
             for (int v = 0; v < e->NumVerts; ++v) {
                 solid->SetSmoothVertex(static_cast<unsigned int>(i) | static_cast<unsigned int>(v) << 16, 0,
                                        0, 1);
@@ -209,4 +213,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     std::memcpy(bytes.data() + layout.HeaderPayload + offsetof(TexturePackHeader, pTexturePack), &stale, 4);
     std::memcpy(bytes.data() + layout.IndexPayload, &big, 4);
     add(bytes.data(), bytes.size());
+    TwAddKeptInputs("render_data", add);
 }

@@ -12,6 +12,7 @@
 #include "eventsys/EventSeqData.hpp"
 #include "eventsys/EventSequencer.hpp"
 #include "eventsys/EventSys.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/SequencerWriter.hpp"
 
 namespace {
@@ -106,6 +107,7 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     carp.AddData(child, 0x63690001, ci, true);
     bytes = carp.Bytes();
     add(bytes.data(), bytes.size());
+    TwAddKeptInputs("tagged_image", add);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -126,7 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint32_t engines = root->DataCountType(EventSys::Data::kTagEngine);
     for (uint32_t i = 0; i < engines && i < 8; ++i) {
         EventSys::Pipe::Data *d = root->DataLocateTag(EventSys::Data::kTagEngineIndexed + i);
-        if (!d || d == root->DataEnd())
+        // As the sequencer takes them: only engine records had their names
+        // checked, and a plain record may carry an engine's tag.
+        if (!d || d == root->DataEnd() || d->GetType() != EventSys::Data::kTagEngine ||
+            d->GetBytes() < sizeof(EventSys::Data::EventSeqEngine))
             continue;
         const auto *rec = static_cast<const EventSys::Data::EventSeqEngine *>(d->GetData());
         const char *name = rec ? rec->mName.get() : nullptr;

@@ -6,6 +6,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Generated/AttribSys/AttribTypes.hpp"
 #include "Physics/Core/Curve.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/VaultWriter.hpp"
 
 #include <cstdint>
@@ -128,6 +129,7 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     seed.insert(seed.end(), im.mVault.begin(), im.mVault.end());
     seed.insert(seed.end(), im.mBin.begin(), im.mBin.end());
     add(seed.data(), seed.size());
+    TwAddKeptInputs("vault_load", add);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

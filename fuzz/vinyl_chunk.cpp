@@ -8,6 +8,7 @@
 #include "Misc/ResourceFile.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "VinylSystem/VinylData.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/VinylDataWriter.hpp"
 
 namespace {
@@ -73,4 +74,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
             if (c->GetID() == VinylSystem::kVinylChunkID)
                 add(reinterpret_cast<const uint8_t *>(c->GetData()), static_cast<size_t>(c->GetSize()));
     }
+    TwAddKeptInputs("vinyl_chunk", add);
 }

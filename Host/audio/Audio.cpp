@@ -194,6 +194,10 @@ void SetTickFunction(TickFunction tick, void *context) {
     std::lock_guard<std::mutex> g(s.lock);
     s.tick = tick;
     s.tickContext = context;
+    // The tick thread starts with the driver, so that its state is made
+    // while start-up runs and not later in a pool that a load closes again.
+    if (tick)
+        StartLocked(s);
 }
 
 void OnField() {

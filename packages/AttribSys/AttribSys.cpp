@@ -135,7 +135,10 @@ void Array::Destroy() {
 }
 
 void Array::ReleaseElements() {
-    ITypeHandler *h = GetHandler();
+    ReleaseElements(GetHandler());
+}
+
+void Array::ReleaseElements(ITypeHandler *h) {
     if (!h)
         return;
     for (uint32_t i = 0; i < mCount; ++i)
@@ -1016,7 +1019,7 @@ bool ResizeArray(Node *node, Array *&array, uint32_t n) {
         for (uint32_t i = old; i < n; ++i)
             reinterpret_cast<bPtr32<void> *>(array->GetBase())[i].Offset = 0;
     } else {
-        ITypeHandler *h = array->GetHandler();
+        ITypeHandler *h = TypeOfIndex(node->mTypeIndex).mHandler;
         for (uint32_t i = n; i < old; ++i) {
             void *e = array->GetData(i);
             if (h)
@@ -1136,8 +1139,10 @@ void FreeNodeData(bool isArray, void *data, bool ownsStorage, const TypeDesc &ty
             FreeBlock(data, type.mSize, "Attrib::Value");
         return;
     }
+    // A layout array shadowed by a table keeps the type its file gave it:
+    // its elements are released as the node's type, which the load checked.
     Array *a = static_cast<Array *>(data);
-    a->ReleaseElements();
+    a->ReleaseElements(type.mHandler);
     if (ownsStorage)
         FreeBlock(a, a->GetStorageBytes(), "Attrib::Array");
 }
@@ -1190,9 +1195,7 @@ void CleanValue(const Node *node, void *data) {
         return;
     if (node->IsArray()) {
         Array *a = static_cast<Array *>(data);
-        ITypeHandler *h = a->GetHandler();
-        if (!h)
-            h = TypeOfIndex(node->mTypeIndex).mHandler;
+        ITypeHandler *h = TypeOfIndex(node->mTypeIndex).mHandler;
         if (h)
             for (uint32_t i = 0; i < a->mCount; ++i)
                 if (void *e = a->GetData(i))

@@ -148,6 +148,9 @@ public:
     void Destroy();
     // Releases every element in use through the handler.
     void ReleaseElements();
+    // With the given type's handler: the node's type, which the load
+    // checked the elements as, whatever the header says.
+    void ReleaseElements(ITypeHandler *handler);
 };
 static_assert(sizeof(Array) == 8);
 

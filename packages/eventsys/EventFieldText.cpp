@@ -29,6 +29,10 @@ void FieldText::UInt(const char *name, unsigned int value) {
     Put("%s%s=%u", mUsed ? " " : "", name, value);
 }
 
+void FieldText::UInt64(const char *name, uint64_t value) {
+    Put("%s%s=%llu", mUsed ? " " : "", name, static_cast<unsigned long long>(value));
+}
+
 void FieldText::Hex(const char *name, uint32_t value) {
     Put("%s%s=0x%08X", mUsed ? " " : "", name, static_cast<unsigned int>(value));
 }
@@ -56,6 +60,13 @@ void FieldText::Floats(const char *name, const float *values, int count) {
     Put("%s%s=(", mUsed ? " " : "", name);
     for (int i = 0; i < count; ++i)
         Put("%s%g", i ? "," : "", static_cast<double>(values[i]));
+    Put(")");
+}
+
+void FieldText::Bytes(const char *name, const uint8_t *values, int count) {
+    Put("%s%s=(", mUsed ? " " : "", name);
+    for (int i = 0; values && i < count; ++i)
+        Put("%s%u", i ? "," : "", static_cast<unsigned int>(values[i]));
     Put(")");
 }
 

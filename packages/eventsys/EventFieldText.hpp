@@ -13,6 +13,7 @@ public:
 
     void Int(const char *name, int value);
     void UInt(const char *name, unsigned int value);
+    void UInt64(const char *name, uint64_t value);
     // Keys and hashes.
     void Hex(const char *name, uint32_t value);
     void Bool(const char *name, bool value);
@@ -21,6 +22,8 @@ public:
     void Text(const char *name, const char *value);
     // (x,y,z) or (x,y,z,w); "null" without values.
     void Floats(const char *name, const float *values, int count);
+    // (a,b,...) of small numbers; "()" for none.
+    void Bytes(const char *name, const uint8_t *values, int count);
     // "null" or "set": an address differs from run to run (a replay prints
     // the capture's lines), and what it points at may be gone by the print.
     void Pointer(const char *name, const void *value);

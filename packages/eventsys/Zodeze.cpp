@@ -365,6 +365,10 @@ const char *EPostman::GetEventName() const {
     return def && def->Name ? def->Name : "Zodeze::EPostman";
 }
 
+void EPostman::Describe(char *out, size_t size) const {
+    Registry::DescribeMessage(mMessage, out, size);
+}
+
 EPostman *EPostman::Create(const Message *message, int queue) {
     void *mem = EventSys::Event::Allocate(sizeof(EPostman), queue);
     return new (mem) EPostman(message, queue);

@@ -211,6 +211,8 @@ public:
     ~EPostman() override;
     const void *Print() const override;
     const char *GetEventName() const override;
+    // The carried message's fields.
+    void Describe(char *out, size_t size) const override;
 
     static EPostman *Create(const Message *message, int queue);
     // The same, with the texts at the offsets copied behind the record.

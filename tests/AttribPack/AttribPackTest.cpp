@@ -12,6 +12,7 @@
 #include "Nokra/bSharedString.hpp"
 #include "tools/lib/VaultPackWriter.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -291,6 +292,65 @@ TEST_F(AttribPackTest, PacksWithBadEntriesAreRefused) {
     void *tiny = ArenaCopy(good);
     EXPECT_EQ(InitializeSingleAttributeVault(tiny, 12, "db", nullptr, 0, true, "tiny"), nullptr);
     bFree(tiny);
+}
+
+// Registering reads each name where it lies in the pack, never the name
+// block's size (word 12), nor the order of the names.
+TEST_F(AttribPackTest, EveryEntryRegistersWhateverTheNameBlocksSizeSays) {
+    const std::vector<uint8_t> good = Pack({kDbVault, kFrontEndVault});
+    const size_t e0 = PackLayout::kEntry0, e1 = PackLayout::kEntry0 + 20;
+    struct Case {
+        const char *what;
+        std::function<void(std::vector<uint8_t> &)> change;
+    };
+    const Case cases[] = {
+        {"word 12 zero", [](std::vector<uint8_t> &v) { Write32(v, 12, 0); }},
+        {"word 12 junk", [](std::vector<uint8_t> &v) { Write32(v, 12, 0xFFFFFFFFu); }},
+        {"entries swapped",
+         [&](std::vector<uint8_t> &v) { std::swap_ranges(v.begin() + e0, v.begin() + e1, v.begin() + e1); }},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.change(bytes);
+        EXPECT_TRUE(VerifyPack(bytes.data(), Size(bytes), c.what)) << c.what;
+        void *pack = ArenaCopy(bytes);
+        void *dbData = nullptr, *feData = nullptr;
+        Attrib::Vault *db = InitializeSingleAttributeVault(pack, Size(bytes), "db", &dbData, 0, true, c.what);
+        Attrib::Vault *fe =
+            InitializeSingleAttributeVault(pack, Size(bytes), "frontend", &feData, 0, true, c.what);
+        bFree(pack);
+        ASSERT_NE(db, nullptr) << c.what;
+        ASSERT_NE(fe, nullptr) << c.what;
+        EXPECT_NE(Attrib::FindCollection(StringToKey("frontend"), StringToKey("pause")), nullptr) << c.what;
+        UnloadPackVault(fe, "frontend");
+        UnloadPackVault(db, "db");
+        bFree(feData);
+        bFree(dbData);
+    }
+    // What a name must be: a string that starts after the entry table and
+    // ends within the pack.
+    const uint32_t strings = Read32(good, 8);
+    const Case refused[] = {
+        {"name in the header", [&](std::vector<uint8_t> &v) { Write32(v, e0, 0u - strings); }},
+        {"name in the entry table", [&](std::vector<uint8_t> &v) { Write32(v, e0, e1 - strings); }},
+        {"name at the pack's end",
+         [&](std::vector<uint8_t> &v) { Write32(v, e0, static_cast<uint32_t>(v.size()) - strings); }},
+    };
+    for (const Case &c : refused) {
+        std::vector<uint8_t> bytes = good;
+        c.change(bytes);
+        EXPECT_FALSE(VerifyPack(bytes.data(), Size(bytes), c.what)) << c.what;
+        void *pack = ArenaCopy(bytes);
+        EXPECT_EQ(InitializeSingleAttributeVault(pack, Size(bytes), "db", nullptr, 0, true, c.what), nullptr)
+            << c.what;
+        EXPECT_EQ(FindDepFile("db.bin"), nullptr) << c.what;
+        bFree(pack);
+    }
+    // A streamed pack reads its name block whole: there word 12 counts.
+    std::vector<uint8_t> unsized = good;
+    Write32(unsized, 12, 0);
+    EXPECT_TRUE(VerifyStreamedPack(good.data(), Size(good), "sized"));
+    EXPECT_FALSE(VerifyStreamedPack(unsized.data(), Size(unsized), "unsized"));
 }
 
 TEST_F(AttribPackTest, DamagedVaultImageInAPackIsUndone) {

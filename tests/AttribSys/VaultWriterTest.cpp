@@ -193,11 +193,13 @@ TEST(VaultPackWriter, EntriesAreInNameOrderAndTheCheckInsistsOnIt) {
     ASSERT_TRUE(WriteVaultPack({"vault zeta\n", "vault alpha\n", "vault Mid\n", "vault mid\n"}, pack, error))
         << error;
     EXPECT_EQ(EntryNames(pack), (std::vector<std::string>{"Mid", "alpha", "mid", "zeta"}));
-    EXPECT_TRUE(VerifyPack(pack.data(), static_cast<uint32_t>(pack.size()), "sorted pack"));
+    EXPECT_TRUE(VerifyStreamedPack(pack.data(), static_cast<uint32_t>(pack.size()), "sorted pack"));
     // Two entries swapped.
     std::vector<uint8_t> swapped = pack;
     std::swap_ranges(swapped.begin() + 16, swapped.begin() + 36, swapped.begin() + 36);
-    EXPECT_FALSE(VerifyPack(swapped.data(), static_cast<uint32_t>(swapped.size()), "swapped pack"));
+    EXPECT_FALSE(VerifyStreamedPack(swapped.data(), static_cast<uint32_t>(swapped.size()), "swapped pack"));
+    // Registering finds its vaults by name, in any order.
+    EXPECT_TRUE(VerifyPack(swapped.data(), static_cast<uint32_t>(swapped.size()), "swapped pack"));
 }
 
 TEST(VaultPackWriter, LinesBeforeTheFirstVaultAreEveryVaults) {

@@ -172,7 +172,6 @@ TEST_F(RaceNISEvents, CliffFinishOnlyDetachesTheCamera) {
     EXPECT_TRUE(mLog.empty());
     EXPECT_TRUE(racer.IsFlagSet(GRacerInfo::kFlag_CameraDetached));
     EXPECT_EQ(racer.mFlags, static_cast<unsigned int>(GRacerInfo::kFlag_CameraDetached));
-    EXPECT_EQ(sound.mOverCliff, 1);
     EXPECT_TRUE(gActivities.empty());
 }
 

@@ -46,6 +46,7 @@ field PresetCar int
 field PresetCarPVehicle Attrib::RefSpec
 field Cost int
 field default_preset_car Attrib::RefSpec
+field performance_detuning_factor float
 class car
 field name char*
 field parts Attrib::RefSpec

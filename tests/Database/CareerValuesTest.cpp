@@ -2,6 +2,7 @@
 // of the cart, flags, names, tips, repair markers, damage and its price,
 // the progression figure over a career of race days and tiers, and leaving
 // a career hub.
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@
 #include "Support/CareerGameDouble.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameplaySupport.hpp"
+#include "Support/LanguageSupport.hpp"
+#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "World/TrackInfo.hpp"
 
 using Attrib::StringToKey;
@@ -376,6 +379,28 @@ TEST_F(CareerCommands, ProgressionCountsTiersKingsAndBodiesWithinZeroToOneHundre
     EXPECT_EQ(full.mCareerProgression, 100);
 }
 
+// The career file's header and its name on the card carry the progress
+// figure of a career with race days won.
+TEST_F(CareerCommands, TheCareerSaveCarriesTheProgressOfItsWonRaceDays) {
+    for (const char *n : {"r1", "s1", "g1"})
+        Dominate(n);
+    DALCareerCommands::CalcCareerProgression p;
+    gTheDALManager.HandleCommand(&p, -1);
+    ASSERT_GT(p.mCareerProgression, 0);
+    const TestSupport::LanguageTable texts({{Qiv::Memcard::MemcardCareer::kProgressFormatHash, "{0:f.0} %"}});
+    Qiv::Memcard::MemcardCareer &file = Qiv::Memcard::JyxMemcardInterface::sInstance->mCareer;
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
+    file.InitFileNameWithSlot(1);
+    // No card to write to here; the save's header is built all the same.
+    file.SaveData();
+    ASSERT_NE(file.mpHeaderBuffer, nullptr);
+    uint32_t percent = 0;
+    std::memcpy(&percent, file.mpHeaderBuffer + 20, 4);
+    EXPECT_EQ(percent, static_cast<uint32_t>(p.mCareerProgression));
+    EXPECT_EQ(std::string(file.GetSavePostFix()), " - " + std::to_string(p.mCareerProgression) + " %");
+    file.OnExitFlow();
+}
+
 TEST_F(CareerCommands, RepairPricesAndTheKingsMakeThemFree) {
     CountingGC gc;
     LoadedVault tuning =
@@ -401,12 +426,25 @@ TEST_F(CareerCommands, RepairPricesAndTheKingsMakeThemFree) {
     gTheDALManager.HandleCommand(&cost, -1);
     EXPECT_EQ(cost.RepairCost, 370);
     EXPECT_EQ(Int(INT_CAREER_ALL_KINGS_DEFEATED), 0);
+    // A garage car's stored repair cost, as the hub's repair screen reads it.
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    FECarRecord *car = stable.CreateNewCarRecord();
+    FECareerRecord *record = stable.CreateNewCareerRecord();
+    ASSERT_TRUE(car && record);
+    car->CareerHandle = record->Handle;
+    record->DamageCost = 500;
+    EXPECT_EQ(Int(DAL_CAREER_DAMAGE_COST_CARHANDLE, static_cast<int>(car->Handle)), 500);
     for (uint32_t key : {0xB1C976EFu, 0x882A5A72u, 0xD8243C7Cu, 0xFA5D360Au, 0xB417E552u, 0x258D62FCu})
         Dominate(key);
     EXPECT_EQ(Int(INT_CAREER_ALL_KINGS_DEFEATED), 1);
     DALCareerCommands::GetCarRepairCost free(0x77, 2.5f, 0);
     gTheDALManager.HandleCommand(&free, -1);
     EXPECT_EQ(free.RepairCost, 0);
+    EXPECT_EQ(record->GetCareerRecordDamageCost(), 0) << "every king defeated: repairs are free";
+    EXPECT_EQ(Int(DAL_CAREER_DAMAGE_COST_CARHANDLE, static_cast<int>(car->Handle)), 0);
+    EXPECT_EQ(record->DamageCost, 500) << "the stored cost stays";
+    car->CareerHandle = 255;
+    stable.Default();
     Unload(tuning);
 }
 

@@ -122,6 +122,16 @@ TEST_F(Options, TheEdgesOfReadingAndChanging) {
              float v = -1.0f;
              return gTheDALManager.GetFloat(DAL_OPTIONS_MASTERED_CAR_VOL, v) && v == 0.25f;
          }},
+        {"the mastered speech volume scales the speech volume, not the audio quality below it",
+         [](OptionsSettings &o) {
+             o.TheAudioSettings.MasterVol = 0.5f;
+             o.TheAudioSettings.SpeechVol = 0.5f;
+             o.TheAudioSettings.AudioQuality = 3;
+         },
+         [](OptionsSettings &) {
+             float v = -1.0f;
+             return gTheDALManager.GetFloat(DAL_OPTIONS_MASTERED_SPEECH_VOL, v) && v == 0.25f;
+         }},
         {"a negative force-feedback scale stores 0 and sets the gain",
          [](OptionsSettings &) { EXPECT_TRUE(gTheDALManager.SetFloat(DAL_OPTIONS_FF_SCALE, -0.3f)); },
          [](OptionsSettings &o) {

@@ -124,13 +124,12 @@ TEST(RacerValues, LapsAndTopSpeedsComeFromTheCarsRun) {
         EXPECT_EQ(f, 40.0f * 2.23699f * 1.60931f);
         EXPECT_NEAR(f, 144.0004f, 1e-3f);
     }
-    int v = 0, last = 0, crossings = 0;
+    int v = 0, last = 0;
     while (race.Along(0) - HudRace::OvalRace::kGrid < 20.0f + 5.0f * HudRace::OvalRace::kLap + 10.0f) {
         race.Tick({30.0f, 25.0f});
         ASSERT_TRUE(GetI(DAL_RACER_CURR_LAP_NUM, v, 0));
         EXPECT_LE(v, 5);
         EXPECT_GE(v, last);
-        crossings += v > last;
         last = v;
         EXPECT_LE(a.mStats.mLocal.mPctRaceComplete, 100.0f);
     }

@@ -52,6 +52,7 @@
 #include "Misc/LoadingMonitor.hpp"
 #include "AI/GPS.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "World/WorldProps.hpp"
 #include "Support/MessageCatch.hpp"
@@ -94,6 +95,8 @@ protected:
         LoadingMonitor::mInstance->mLoadingStatesBitMask = 0;
     }
     Log mLog;
+    // Control states switch only while the audio root exists.
+    QivXSound mSound;
 };
 
 TEST_F(FlowEvents, LoadingScreenSoundStates) {

@@ -17,6 +17,7 @@
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Misc/GameFlow.hpp"
 #include "World/CrowdManager.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "Support/MessageCatch.hpp"
 #include "tests/EventSys/EventTestSupport.hpp"
@@ -288,6 +289,7 @@ struct Held {
 
 TEST(FEManagerTest, FlowsEndingTellTheGameplayPortAndLetTheMusicGoOn) {
     EventTest::Start();
+    QivXSound sound;
     cFEng feng;
     const EventSys::Hash32 gameplay(0x20D60DBFu);
     struct Case {
@@ -427,9 +429,10 @@ TEST(FEManagerTest, AnOnlinePauseWaitsOnlyForARaceIntroUnderWay) {
         int type;
         bool canPause;
     };
-    for (const Case c : {Case{"no cinematic", false, false, 0, true}, Case{"intro playing", true, true, 1, false},
-                         Case{"intro loading", true, false, 1, true}, Case{"ending playing", true, true, 3, true},
-                         Case{"unknown playing", true, true, 0, true}}) {
+    for (const Case c :
+         {Case{"no cinematic", false, false, 0, true}, Case{"intro playing", true, true, 1, false},
+          Case{"intro loading", true, false, 1, true}, Case{"ending playing", true, true, 3, true},
+          Case{"unknown playing", true, true, 0, true}}) {
         ASSERT_EQ(INIS::mInstance, nullptr);
         UCOM::Object owner;
         std::unique_ptr<Cinematic> cinematic;

@@ -5,6 +5,7 @@
 
 #include "FEng/FEHash.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"
+#include "Support/MovieSupport.hpp"
 
 #include <cmath>
 
@@ -227,13 +228,13 @@ TEST_F(FEngRenderTest, AMovieIsDirtyEveryFrameAndDrawsOnlyWhileOnePlays) {
     render->RenderObject(movie.get());
     EXPECT_NE(movie->Flags & FF_Dirty, 0u);
     EXPECT_EQ(movie->Cached, nullptr);
-    MoviePlayer player;
+    FakeMoviePlayer player;
     player.fStatus = MoviePlayer::ePLAYING;
-    player.fFrameTexture = GetTextureInfo(bStringHash("MOVIE_FRAME"), 0, 0);
-    ASSERT_NE(player.fFrameTexture, nullptr);
+    player.texture = GetTextureInfo(bStringHash("MOVIE_FRAME"), 0, 0);
+    ASSERT_NE(player.texture, nullptr);
     MoviePlayer::gPlayer = &player;
     for (VIDEO_FORMAT format : {eMPC, eVP6}) {
-        player.fVideoFormat = format;
+        player.mSettings.type = format;
         movie->Flags &= ~FF_Dirty;
         render->RenderObject(movie.get());
         auto polys = Polys(movie->Cached);

@@ -128,24 +128,26 @@ TEST(CarLoaderPool, IsCarvedFromTheTrackStreamingPoolAndReleased) {
     TheTrackStreamer.CloseMemoryPool();
 }
 
-TEST(DaruLoads, WithTheAudioRootALoadCompletesAtItsNextUpdate) {
+TEST(DaruLoads, WithTheAudioRootTheFrontEndLoadCallsBackAtTheThirdUpdate) {
     InitDARUMgr();
-    QivXSound *root = new QivXSound();
+    QivXSound *root = new ("AUD:QivXSound") QivXSound();
     gCallbacks = 0;
     int marker = 0;
     LoadDaruFrontEnd(CountCallback, &marker);
-    EXPECT_EQ(gCallbacks, 0);
-    EXPECT_TRUE(root->AreResourceLoadsPending());
+    // The first two updates after a front-end load are skipped.
+    for (int update = 1; update <= 2; ++update) {
+        root->Update(0.016f);
+        EXPECT_EQ(gCallbacks, 0) << update;
+    }
     root->Update(0.016f);
     EXPECT_EQ(gCallbacks, 1);
     EXPECT_EQ(gCallbackParam, &marker);
     EXPECT_FALSE(root->AreResourceLoadsPending());
-    EXPECT_TRUE(IsDaruFrontEndLoaded());
-    // A second update calls nobody again.
+    // A further update calls nobody again.
     root->Update(0.016f);
     EXPECT_EQ(gCallbacks, 1);
     UnloadDaruFrontEnd();
-    EXPECT_FALSE(IsDaruFrontEndLoaded());
+    EXPECT_EQ(root->GetStreamManager(), nullptr);
     delete root;
     EXPECT_EQ(g_pQivXSound, nullptr);
 }
@@ -156,8 +158,7 @@ TEST(DaruLoads, WithoutTheAudioRootALoadCompletesAtOnce) {
     gCallbacks = 0;
     LoadDaruInGame(CountCallback, nullptr);
     EXPECT_EQ(gCallbacks, 1);
-    EXPECT_TRUE(IsDaruInGameLoaded());
     EXPECT_FALSE(DaruLoadsPending());
     UnloadDaruInGame();
-    EXPECT_FALSE(IsDaruInGameLoaded());
+    EXPECT_EQ(gDARUMgr->m_nEndOfList, 0);
 }

@@ -1173,7 +1173,7 @@ TEST_F(Events, PreparationShowsTheLoadingScreenAndCommitsAssetsOnlyForTheCareer)
         status.SetRaceParameters(races.Race("circuit_race"));
         status.SetRaceContext(context);
         EventSys::ClearQueues(-1);
-        const int sessions = sound.mGamePlayStarts;
+        bHasStartNewGameOccured = false;
         status.Prepare();
         std::vector<std::string> posted = EventTest::FlushRecorded(0);
         ASSERT_FALSE(posted.empty());
@@ -1181,7 +1181,7 @@ TEST_F(Events, PreparationShowsTheLoadingScreenAndCommitsAssetsOnlyForTheCareer)
         const bool career = context == GRace::kRaceContext_Career;
         EXPECT_EQ(std::count(posted.begin(), posted.end(), "ECommitAudioAssets"), career ? 1 : 0);
         EXPECT_EQ(std::count(posted.begin(), posted.end(), "ECommitRenderAssets"), career ? 1 : 0);
-        EXPECT_EQ(sound.mGamePlayStarts, sessions + 1);
+        EXPECT_TRUE(bHasStartNewGameOccured) << "the race start reached the audio root";
         Manager().RemoveAllOpponents();
     }
 }
@@ -1189,11 +1189,12 @@ TEST_F(Events, PreparationShowsTheLoadingScreenAndCommitsAssetsOnlyForTheCareer)
 TEST_F(Events, GameplayTellsTheSoundAGameplaySessionBegins) {
     QivXSound sound;
     GameplayTest::GameplayData data(kCast);
-    const int sessions = sound.mGamePlayStarts;
+    bHasStartNewGameOccured = false;
     data.Manager().BeginGameplay();
-    EXPECT_EQ(sound.mGamePlayStarts, sessions + 1);
+    EXPECT_TRUE(bHasStartNewGameOccured);
+    bHasStartNewGameOccured = false;
     data.Manager().EndGameplay();
-    EXPECT_EQ(sound.mGamePlayStarts, sessions + 1) << "ending starts nothing";
+    EXPECT_FALSE(bHasStartNewGameOccured) << "ending starts nothing";
 }
 
 // A local human's car is the career car of its player, looked up in the

@@ -547,6 +547,12 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_GE(MatchedFrames(replay.Output), 100) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "Memcard: saved the career "), saved) << Tail(replay.Output);
+    // Back at the main menu the race's region is gone, and the code
+    // overlay's pool closed with nothing left in it.
+    for (const std::string *run : {&captured, &replay.Output}) {
+        EXPECT_FALSE(Lines(*run, "GameFlow: GAMEFLOW_STATE_UNLOADING_REGION").empty()) << Tail(*run);
+        EXPECT_TRUE(Lines(*run, "CodeOverlay: ").empty()) << Tail(*run);
+    }
     // The next boot reads the last career saved back from the card.
     const ProgramRun boot =
         RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --frames 120 --save-dir '" +

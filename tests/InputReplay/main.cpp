@@ -7,10 +7,12 @@
 #include "InputReplay/HubCircuitRunCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
+#include "InputReplay/RaceCyclesCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char **argv) {
@@ -32,6 +34,8 @@ int main(int argc, char **argv) {
         CaptureOptions(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePauseRace) == 0)
         CapturePauseRace(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
+        RunRaceCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 3);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

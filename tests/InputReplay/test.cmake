@@ -1,3 +1,5 @@
+# Its whole-program runs are slow: spread them over the test jobs.
+set(TW_SHARDS 8)
 # The debug-race test replays its capture in the built program on the sample disc.
 if(TARGET torqueway)
   add_dependencies(${TW_TARGET} torqueway sample_disc)

@@ -31,6 +31,7 @@
 #include "Misc/Startup.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "Render/EmitterSystem.hpp"
 #include "Speech/SoundAI.hpp"
@@ -205,6 +206,8 @@ protected:
     std::unique_ptr<GRaceStatus> mRace;
     GRaceStatus *mSavedRace = nullptr;
     int mSavedSound = 0;
+    // Control states switch only while the audio root exists.
+    QivXSound mSound;
 };
 
 // Binding.
@@ -738,6 +741,7 @@ TEST_F(GameTables, MovieTrackAndEffectSwitches) {
 TEST(GameTablesFromHandlers, AnActivitysHandlerPlaysItsCinematicSetsAFlagAndSuspendsItself) {
     using namespace ScriptedHandlers;
     EventTest::Start();
+    QivXSound sound;
     const uint32_t enter = MStateEnter::_GetKind().Value;
     GameplayTest::GameplayData data(
         "collection gameplay walker_t parent activity\ncollection gameplay walker parent walker_t\nName "

@@ -29,6 +29,7 @@
 #include "Host/vu/StripContract.hpp"
 #include "Misc/GameFlow.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"
+#include "Support/MovieSupport.hpp"
 #include "Render/FrameTrace.hpp"
 #include "Render/View.hpp"
 #include "World/Rain.hpp"
@@ -225,7 +226,7 @@ TEST_F(FrameOrder, SplitScreen) {
 TEST_F(FrameOrder, PlayingMovie) {
     State(GAMEFLOW_STATE_RACING);
     ViewMode::TweakerViewMode = EVIEWMODE_ONE;
-    MoviePlayer movie;
+    FakeMoviePlayer movie;
     movie.fStatus = MoviePlayer::ePLAYING;
     MoviePlayer::gPlayer = &movie;
     const std::vector<std::string> expected = {
@@ -349,7 +350,7 @@ TEST_F(FrameOrder, PacingAndTheFrameCounter) {
         EXPECT_EQ(fields(6), plain + 6);
     }
     EXPECT_EQ(INIS::mInstance, nullptr);
-    MoviePlayer movie;
+    FakeMoviePlayer movie;
     movie.fStatus = MoviePlayer::ePLAYING;
     MoviePlayer::gPlayer = &movie;
     fields(3);

@@ -659,7 +659,8 @@ TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
 TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     for (const char *asked : {"3", "10"}) {
         ProgramRun run =
-            RunProgram(std::string("--headless --frames 300 --SkipFE 1 --SkipFERaceID l6r_circuit "
+            // The in-game audio load reads its banks one file at a time.
+            RunProgram(std::string("--headless --frames 360 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                    "--SkipFENumAICars ") +
                        asked + kNoScreenEffects);
         ASSERT_EQ(run.Status, 0) << run.Output;
@@ -1114,6 +1115,47 @@ TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
     EXPECT_EQ(Lines(r.Output, "ERROR: TrackStreamer: TRACKS\\STREAML6R_A.BUN section C1: ").size(), 1u)
         << r.Output;
     EXPECT_NE(Find(r.Output, "TrackStreamer: Y0 activated"), std::string::npos) << r.Output;
+    EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
+    Remove(dir);
+}
+
+// A copy of the sample disc whose characters' bank claims more animations
+// than its image holds: the bank's chunk is refused with one message naming
+// the bundle and the fault, the skeleton and the track's bank beside it are
+// linked, and the race runs.
+TEST(Program, ADamagedAnimationBankIsRefusedWithOneMessageAndTheRaceRuns) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string dir = TestPath("damaged-bank");
+    Remove(dir);
+    const std::string copy = "mkdir -p '" + dir + "' && cp -r '" + source + "/data' '" + dir + "/data'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    const std::string bank = dir + "/data/animation/characters.c";
+    std::stringstream read;
+    read << std::ifstream(bank).rdbuf();
+    std::string text = read.str();
+    const std::string table = "= {0, 4, 0, 0, anims, names, 0};";
+    const size_t at = text.find(table);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, table.size(), "= {0, 100000, 0, 0, anims, names, 0};");
+    std::ofstream(bank) << text;
+    const std::string mkdisc =
+        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    ASSERT_EQ(std::system(mkdisc.c_str()), 0);
+    ProgramRun r =
+        RunProgram("--headless --SkipFE 1 --frames 40 --log-chunks --disc '" + dir + "/build/disc.iso'");
+    EXPECT_EQ(r.Status, 0) << r.Output;
+    const std::vector<std::string> refused = LinesNaming(r.Output, "refused");
+    ASSERT_EQ(refused.size(), 1u) << r.Output;
+    EXPECT_EQ(refused[0],
+              "LoaderQivGLAnimations: bank chunk of \"Global\\InGameA.bun\" refused: its animation or "
+              "name table lies outside the image");
+    EXPECT_EQ(
+        Lines(r.Output, "LoaderQivGLSkeletons: \"Global\\InGameA.bun\": skeleton \"ROOT\" linked").size(),
+        1u);
+    EXPECT_EQ(Lines(r.Output, "LoaderQivGLAnimations: \"TRACKS\\L6R_A.BUN\": bank \"L6R_A\" linked").size(),
+              1u)
+        << r.Output;
     EXPECT_NE(Find(r.Output, "GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << r.Output;
     Remove(dir);
 }
@@ -1947,7 +1989,9 @@ TEST(Program, TwoHeadlessRunsOfTheCircuitGoTheSameWay) {
     ASSERT_EQ(Lines(one.Output, "GRaceStatus: grid ").size(), 4u) << one.Output;
     EXPECT_GE(Lines(one.Output, "Event: ESimFrameEnd").size(), 3000u);
     EXPECT_FALSE(Lines(one.Output, "Event: EGTriggerInternal").empty());
-    EXPECT_NE(WithoutOverlayPlacement(one.Output).find("live blocks: "), std::string::npos) << one.Output;
+    // The race leaves nothing in the code overlay's pool (a block left there
+    // would be listed with the leak).
+    EXPECT_TRUE(Lines(one.Output, "CodeOverlay: ").empty()) << one.Output;
     EXPECT_EQ(FirstDifference(WithoutOverlayPlacement(one.Output), WithoutOverlayPlacement(two.Output)), "");
 
     const std::string logsA = MakeLogFolder("same-run-a"), logsB = MakeLogFolder("same-run-b");
@@ -2897,13 +2941,13 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 17u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 19u) << fe.Output;
     for (const char *row :
          {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)", "(Loading.fng)",
           "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
-          "(ControllerUnplugged.fng)", "(FeGarageMain.fng)", "(FePCOptions.fng)", "(FeEventRecords.fng)",
-          "(Tutorial_Intro.fng)", "(Tutorial_Try.fng)", "(TutorialEndstate.fng)",
-          "(FE_RaceDayEventSettings_New.fng)", "(FE_ShareRaceDayPreview.fng)"})
+          "(ControllerUnplugged.fng)", "(FEAnyMovie.fng)", "(FESubtitler.fng)", "(FeGarageMain.fng)",
+          "(FePCOptions.fng)", "(FeEventRecords.fng)", "(Tutorial_Intro.fng)", "(Tutorial_Try.fng)",
+          "(TutorialEndstate.fng)", "(FE_RaceDayEventSettings_New.fng)", "(FE_ShareRaceDayPreview.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     for (const char *row :
          {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)", "0x83123EF0 (FEHubMap.fng)"})

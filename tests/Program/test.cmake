@@ -1,3 +1,5 @@
+# Its whole-program runs are slow: spread them over the test jobs.
+set(TW_SHARDS 8)
 # The suite runs the built program; one more test runs it on the sample disc.
 if(TARGET torqueway)
   add_dependencies(${TW_TARGET} torqueway sample_disc carperf)
@@ -13,6 +15,15 @@ if(TARGET torqueway)
   set_tests_properties(ProgramOnSampleDiscLoadsBounds PROPERTIES LABELS Program TIMEOUT 120
     PASS_REGULAR_EXPRESSION "Bounds: loaded 4 collections"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|Bounds: bounds chunk")
+endif()
+if(TARGET torqueway)
+  # The race's bundles link the sample skeleton and the characters' and the
+  # track's animation banks.
+  add_test(NAME ProgramOnSampleDiscLinksTheAnimationBanks
+    COMMAND torqueway --headless --frames 30 --log-chunks --SkipFE 1)
+  set_tests_properties(ProgramOnSampleDiscLinksTheAnimationBanks PROPERTIES LABELS Program TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "LoaderQivGLSkeletons: \"Global.InGameA.bun\": skeleton \"ROOT\" linked, 7 bone\\(s\\)\nLoaderQivGLAnimations: \"Global.InGameA.bun\": bank \"characters\" linked, [0-9]+ bytes, 4 animation\\(s\\).*LoaderQivGLAnimations: \"TRACKS.L6R_A.BUN\": bank \"L6R_A\" linked, [0-9]+ bytes, 1 animation"
+    FAIL_REGULAR_EXPRESSION "torqueway: ERROR|refused")
 endif()
 if(TARGET torqueway)
   # The profile's car stable is built from the sample disc's cars, presets

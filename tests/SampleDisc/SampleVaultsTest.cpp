@@ -16,6 +16,7 @@
 #include "Generated/AttribSys/mistakes.hpp"
 #include "AttribSys/AttribInstance.hpp"
 #include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/audiosystem.hpp"
 #include "Generated/AttribSys/camera.hpp"
 #include "Generated/AttribSys/camerabraking.hpp"
 #include "Generated/AttribSys/cameracorner.hpp"
@@ -41,6 +42,7 @@
 #include "Generated/AttribSys/presetride.hpp"
 #include "Render/LightMaterial.hpp"
 #include "World/VehicleCustomizations.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
 #include "Generated/AttribSys/rigidbodyspecs.hpp"
 #include "Generated/AttribSys/simsurface.hpp"
@@ -155,6 +157,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -1145,9 +1148,9 @@ ScriptedRaceOutcome RunScriptedRace(const char *raceName, const std::vector<Trig
     custom->SetNumOpponents(0);
     db.SetStartupRace(custom, context);
     db.FreeCustomRace(custom);
-    const std::vector<std::string> wanted = {"MRaceStateEnter",     "MNotifyLapFinished", "MNotifyRacerFinished",
-                                             "MNotifyRaceFinished", "MNotifyEventReady",  "MNotifyLoadHeat",
-                                             "MNotifyExitEvent",    "MNotifyEscaped"};
+    const std::vector<std::string> wanted = {
+        "MRaceStateEnter",   "MNotifyLapFinished", "MNotifyRacerFinished", "MNotifyRaceFinished",
+        "MNotifyEventReady", "MNotifyLoadHeat",    "MNotifyExitEvent",     "MNotifyEscaped"};
     Catch<MEnterPostRaceFlow> postRace(EventSys::Hash32("Gameplay"));
     Catch<MNotifyMusicFlow> abandoned(EventSys::Hash32("Transition"));
     auto flush = [&] {
@@ -1516,18 +1519,30 @@ TEST_F(SampleVaults, QuittingARaceAbandonsItAndLeavesForTheHubOrTheFrontEnd) {
         size_t results;
     };
     const Case cases[] = {
-        {"countdown, direct", "l6r_drag", 30, false, {"MRaceStateEnter", "MNotifyEscaped"},
-         {"EQuitToFE"}, 0},
-        {"racing, direct", "l6r_drag", 200, false, with(started, {"MNotifyEscaped"}),
-         {"EQuitToFE"}, 0},
-        {"racing, race day", "l6r_drag", 200, true, with(started, {"MNotifyEscaped"}),
-         {"EShowHubScreen"}, 0},
-        {"circuit racing, direct", "l6r_circuit", 200, false,
-         with(started, {"MNotifyEscaped"}), {"EQuitToFE"}, 0},
-        {"after the end, direct", "l6r_drag", 500, false, with(raced, {"MNotifyEscaped"}),
-         {"EShowResults", "EQuitToFE"}, 2},
-        {"after the end, race day", "l6r_drag", 500, true, with(raced, {"MNotifyEscaped"}),
-         {"EShowResults", "EShowHubScreen"}, 2},
+        {"countdown, direct", "l6r_drag", 30, false, {"MRaceStateEnter", "MNotifyEscaped"}, {"EQuitToFE"}, 0},
+        {"racing, direct", "l6r_drag", 200, false, with(started, {"MNotifyEscaped"}), {"EQuitToFE"}, 0},
+        {"racing, race day", "l6r_drag", 200, true, with(started, {"MNotifyEscaped"}), {"EShowHubScreen"}, 0},
+        {"circuit racing, direct",
+         "l6r_circuit",
+         200,
+         false,
+         with(started, {"MNotifyEscaped"}),
+         {"EQuitToFE"},
+         0},
+        {"after the end, direct",
+         "l6r_drag",
+         500,
+         false,
+         with(raced, {"MNotifyEscaped"}),
+         {"EShowResults", "EQuitToFE"},
+         2},
+        {"after the end, race day",
+         "l6r_drag",
+         500,
+         true,
+         with(raced, {"MNotifyEscaped"}),
+         {"EShowResults", "EShowHubScreen"},
+         2},
     };
     for (const Case &c : cases) {
         GHub day(0x055DB9CA);
@@ -2538,6 +2553,85 @@ TEST_F(SampleVaults, VectorVinylsAreNumberedByTheVinylMetadata) {
         << "no metadata, no numbers";
 }
 
+// A customisation record's vinyl and decal layers on the sample car's
+// vector vinyls, as the garage edits them: a part for a layer past the
+// last is a new layer at the end, one for an existing layer replaces its
+// part, and layers move with their mirror bits.
+TEST_F(SampleVaults, ACustomisationRecordsLayersOnTheSampleVinyls) {
+    const std::vector<SampleCar> cars = SampleCars();
+    LoadedCarInfo info(CompileSampleCars(cars));
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/data/vinyls/tables/METADATA.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<VinylSystem::VinylMetadata> records;
+    std::string error;
+    ASSERT_TRUE(ParseVinylMetadataText(text.str(), &records, &error)) << error;
+    ChunkWriter w;
+    WriteVinylMetadataChunk(w, records);
+    std::vector<uint8_t> bytes = w.Bytes();
+    bChunk *metadata = nullptr;
+    bChunkWalker walk(bytes.data(), static_cast<int>(bytes.size()));
+    while (bChunk *c = walk.Next())
+        if (c->GetID() == VinylSystem::kVinylMetadataID)
+            metadata = c;
+    ASSERT_NE(metadata, nullptr);
+    ASSERT_EQ(VinylSystem::VinylMetadataLoader(metadata), 1);
+
+    const int hatch = static_cast<int>(bStringHash("kestrel"));
+    const int s = CarPartDB.GetSlotIndex(hatch, CARSLOTID_VECTORVINYL);
+    ASSERT_GE(s, 0);
+    std::vector<DBCarPart> vinyls;
+    for (uint32_t i = 0; i < records.size() && vinyls.size() < 3; ++i) {
+        DBCarPart part{};
+        if (CarPartDB.GetPartByIndex(part, hatch, static_cast<uint32_t>(s), i, 0, CARSLOTID_VECTORVINYL))
+            vinyls.push_back(part);
+    }
+    ASSERT_EQ(vinyls.size(), 3u);
+    for (bool decal : {false, true}) {
+        SCOPED_TRACE(decal ? "decals" : "vinyls");
+        auto r = std::make_unique<FECustomizationRecord>();
+        r->SetCarType(hatch);
+        DBCarPart &a = vinyls[0], &b = vinyls[1], &c = vinyls[2];
+        EXPECT_TRUE(r->SetInstalledVinyl(0, 0, &a, decal));
+        EXPECT_TRUE(r->SetInstalledVinyl(0, 7, &b, decal));
+        EXPECT_EQ(r->GetNumVinylSlots(0, decal), 2);
+        EXPECT_TRUE(r->SetInstalledVinyl(0, 0, &c, decal));
+        EXPECT_EQ(r->GetNumVinylSlots(0, decal), 2);
+        DBCarPart got{};
+        ASSERT_TRUE(r->GetInstalledVinyl(0, 0, got, decal));
+        EXPECT_EQ(got.GetPartNameHash(), c.GetPartNameHash());
+        ASSERT_TRUE(r->GetInstalledVinyl(0, 1, got, decal));
+        EXPECT_EQ(got.GetPartNameHash(), b.GetPartNameHash());
+        EXPECT_EQ(r->GetNumVinylSlots(0, !decal), 0) << "the other kind stays empty";
+        EXPECT_EQ(r->GetNumVinylSlots(1, decal), 0) << "another blueprint stays empty";
+
+        r->SetVinylMirror(0, 0, true, decal);
+        EXPECT_TRUE(r->MoveVinylLayer(0, true, 0, decal));
+        EXPECT_FALSE(r->MoveVinylLayer(0, true, 1, decal)) << "the top layer up";
+        ASSERT_TRUE(r->GetInstalledVinyl(0, 1, got, decal));
+        EXPECT_EQ(got.GetPartNameHash(), c.GetPartNameHash());
+        EXPECT_TRUE(decal ? r->mBluePrint[0].GetDecalMirror(1) : r->mBluePrint[0].GetVinylMirror(1))
+            << "the mirror moves with its layer";
+
+        VinylSystem::VinylTransformPacked t{};
+        t.scaleX = 40;
+        EXPECT_TRUE(r->SetVinylTransform(0, 1, &t, decal));
+        VinylSystem::VinylTransformPacked back{};
+        ASSERT_TRUE(decal ? r->mBluePrint[0].GetDecalTransform(1, back)
+                          : r->mBluePrint[0].GetVinylTransform(1, back));
+        EXPECT_EQ(back.scaleX, 40);
+
+        EXPECT_TRUE(r->DeleteVinylSlot(0, 0, decal));
+        EXPECT_EQ(r->GetNumVinylSlots(0, decal), 1);
+        ASSERT_TRUE(r->GetInstalledVinyl(0, 0, got, decal));
+        EXPECT_EQ(got.GetPartNameHash(), c.GetPartNameHash());
+        EXPECT_FALSE(r->DeleteVinylSlot(0, 1, decal));
+    }
+    EXPECT_EQ(VinylSystem::VinylMetadataUnloader(metadata), 1);
+}
+
 // The sample cars' ecar records say they take no composited skin; a car
 // type without a record, or an ecar key without a collection, is not skinned.
 TEST_F(SampleVaults, SampleCarsAreNotSkinned) {
@@ -2915,7 +3009,8 @@ TEST_F(SampleVaults, RoadTyreSmokeThrowsPuffsTheWheelArchesCarry) {
     } unregister{system, field};
     AcidEffect *smoke = system.CreateAcidEffect(StringToKey("tyre_smoke_road"), 0x40000000u);
     ASSERT_NE(smoke, nullptr);
-    const bMatrix4 ground{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0), bVector4(0, 0, 0, 1)};
+    const bMatrix4 ground{bVector4(1, 0, 0, 0), bVector4(0, 1, 0, 0), bVector4(0, 0, 1, 0),
+                          bVector4(0, 0, 0, 1)};
     smoke->SetLocalWorld(ground);
     smoke->Enable();
     smoke->mIntensity = 1.0f;
@@ -3369,4 +3464,43 @@ TEST_F(SampleVaults, ACarsPartsKitAndASharedBlueprintArePricedFromTheDisc) {
     EXPECT_EQ(DALVehicleCommands::GetCarBodyKitsValue(coupe, BLUEPRINT2), 600);
     EXPECT_EQ(costTo(hatch), 2500 + 600) << "the hatch does not";
     stable.DeleteAllCars();
+}
+
+// Game audio's collection: seven locales, nine event-system images, and
+// module banks built by modbank under the folders the phases read them from.
+TEST_F(SampleVaults, TheAudioCollectionNamesFilesOfTheDisc) {
+    const Attrib::Gen::audiosystem audio(Attrib::StringHash32("torqueway"));
+    ASSERT_NE(audio.GetConstCollection(), nullptr);
+    ASSERT_EQ(audio.Num_Locales(), 7u);
+    for (unsigned i = 0; i < 7; ++i)
+        EXPECT_NE(Attrib::Gen::audiosystem(audio.Locales(i)).GetConstCollection(), nullptr) << i;
+    const std::filesystem::path sound = std::filesystem::path(std::getenv("TW_BUILD_DIR")) / "SOUND";
+    auto file = [&](const char *folder, const Attrib::StringKey &name) {
+        std::string upper = name.GetString() ? name.GetString() : "";
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return sound / folder / upper;
+    };
+    ASSERT_EQ(audio.Num_EvtSys(), 9u);
+    for (unsigned i = 0; i < 9; ++i)
+        EXPECT_TRUE(std::filesystem::exists(file("EVT_SYS", audio.EvtSys(i)))) << i;
+    struct Bank {
+        const char *folder;
+        Attrib::StringKey name;
+    } const banks[] = {
+        {"FE", audio.DARU_FEBanks(0)},
+        {"GLOBAL", audio.DARU_FEBanks(1)},
+        {"IG_GLOBAL", audio.DARU_MiscBanks(0)},
+        {"IG_GLOBAL", audio.DARU_RNBanks(0)},
+        {"IG_GLOBAL", audio.DARU_StitchBanks(0)},
+        {"IG_GLOBAL", audio.DARU_WNBanks(0)},
+        {"SKIDS", audio.DARU_SkidBanks(0)},
+    };
+    for (const Bank &b : banks) {
+        std::ifstream in(file(b.folder, b.name), std::ios::binary);
+        char magic[4] = {};
+        in.read(magic, 4);
+        EXPECT_TRUE(in.good()) << file(b.folder, b.name);
+    }
+    EXPECT_STREQ(audio.ROUTEWEAVER_MapFile(0).GetString(), "TORQUEWAY.map");
 }

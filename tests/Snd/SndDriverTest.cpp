@@ -4,6 +4,7 @@
 #include "SndTestSupport.hpp"
 
 #include "Host/iop/sif.hpp"
+#include "Host/kernel/Kernel.hpp"
 #include "Nokra/bPtr32.hpp"
 
 #include <atomic>
@@ -18,6 +19,7 @@ namespace {
 class SndDriver : public ::testing::Test {
 protected:
     void TearDown() override {
+        Snd::gRunsRepeat = 0;
         while (sndgs.incritical > 0)
             SNDSYS_leavecritical();
         SndTest::Stop();
@@ -200,6 +202,52 @@ TEST_F(SndDriver, ARequestWithNoFreeRecordIsRefusedInTime) {
         r.changed.notify_all();
     }
     EXPECT_TRUE(r.WaitFor(Snd::Dma::MAX_DMA_REQUESTS));
+    bFree(source);
+}
+
+// Where runs must repeat, a transfer still on its way when it is asked about
+// is waited for, so that the tick it is seen done in does not depend on how
+// the transfer thread is scheduled. One that is never answered is given up
+// on in time, and none is waited for with interrupts masked: its answer
+// needs them.
+TEST_F(SndDriver, WhereRunsRepeatATransferAskedAboutIsWaitedForInBounds) {
+    ASSERT_EQ(SndTest::Start(), 0);
+    Snd::gRunsRepeat = 1;
+    uint8_t *source = static_cast<uint8_t *>(bMalloc(4096, 0));
+    auto release = [](Recorder &r) {
+        std::lock_guard<std::mutex> g(r.lock);
+        r.released = true;
+        r.changed.notify_all();
+    };
+    {
+        Recorder r;
+        r.hold = true;
+        Host::Iop::SetCommandReceiver(0, Recorder::Receive, &r);
+        const CmnRequestHandle h = SNDPLATFORM_downloadNew(SNDMEMLOC_SPU, source, 0x6000, 100, 0, 0);
+        ASSERT_TRUE(r.WaitFor(1)); // on the link, unanswered
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            release(r);
+        });
+        EXPECT_EQ(SNDPLATFORM_downloadcompleteNew(h), 1) << "the late answer was not waited for";
+        late.join();
+    }
+    Recorder r;
+    r.hold = true;
+    Host::Iop::SetCommandReceiver(0, Recorder::Receive, &r);
+    const CmnRequestHandle h = SNDPLATFORM_downloadNew(SNDMEMLOC_SPU, source, 0x6000, 100, 0, 0);
+    ASSERT_TRUE(r.WaitFor(1));
+    auto before = std::chrono::steady_clock::now();
+    const int was = KernelDisableInterrupts();
+    EXPECT_EQ(SNDPLATFORM_downloadcompleteNew(h), 0);
+    if (was)
+        KernelEnableInterrupts();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    before = std::chrono::steady_clock::now();
+    EXPECT_EQ(SNDPLATFORM_downloadcompleteNew(h), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+    release(r);
+    EXPECT_EQ(SNDPLATFORM_downloadcompleteNew(h), 1);
     bFree(source);
 }
 

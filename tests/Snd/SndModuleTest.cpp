@@ -287,6 +287,17 @@ TEST_F(SndModule, DamagedBanksAreRefusedNamingTheFault) {
          "total size", true},
         {"an interface name outside",
          [&](auto &b) { put(b, static_cast<size_t>(l.interfaceOffset) + 8, 0x7FFFFFF0u); }, "name"},
+        // What the load rewrites after the check must stay out of the header
+        // and the module records it reads again.
+        {"a fix-up into the header", [&](auto &b) { put(b, static_cast<size_t>(l.funcfixupoffset) + 4, 8); },
+         "fix-up 0 at 8 lands in the header"},
+        {"a relocation into a module record",
+         [&](auto &b) { put(b, static_cast<size_t>(l.staticdatafixupoffset) + 4, 92 + 40); },
+         "relocation 0 at 132 lands in the header or a module record"},
+        {"a handle over the list links",
+         [&](auto &b) { put(b, static_cast<size_t>(l.interfaceOffset) + 4, 80); }, "handle at 80 lands"},
+        {"a template over the module records", [&](auto &b) { put(b, 92 + 44, 92); },
+         "covers a module record"},
         {"code past the resident part",
          [&](auto &b) { put(b, 92 + 40, static_cast<uint32_t>(l.residentsize) + 64); }, "code"},
     };

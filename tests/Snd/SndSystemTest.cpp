@@ -5,6 +5,8 @@
 
 #include "Host/iop/sif.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "ovurcore/system/SyncTask.hpp"
+#include "ovurcore/system/Thread.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -309,6 +311,28 @@ TEST_F(SndSystem, ClientListsHoldSixAndUserDataFour) {
     served = 0;
     SNDSYS_service();
     EXPECT_EQ(served, 111101);
+}
+
+// The timer's ticks fall by the clock. Where runs must repeat, the
+// library's system task serves the library at every synchronous-task run,
+// not only at those a tick came before.
+TEST_F(SndSystem, WhereRunsRepeatTheSystemTaskServesAtEverySyncTaskRun) {
+    THREAD_init();
+    ASSERT_EQ(SndTest::Start(), 0);
+    static int served = 0;
+    served = 0;
+    const SNDSERVERCLIENT count = [] { served += 1; };
+    ASSERT_EQ(iSNDserveraddclient(count), 0);
+    Snd::gRunsRepeat = 1;
+    Snd::System::VectorToOvur6();
+    for (int i = 0; i < 5; ++i)
+        SYNCTASK_run();
+    EXPECT_EQ(served, 5);
+    // Back as a window has it, then gone, so that no other test sees it.
+    Snd::gRunsRepeat = 0;
+    Snd::System::VectorToOvur6();
+    SYNCTASK_del(Snd::SNDOVUR6_systemtask);
+    iSNDserverremoveclient(count);
 }
 
 TEST_F(SndSystem, VariableTimerClientsRunOncePerTickAdvance) {

@@ -130,7 +130,8 @@ struct Capture {
         if (channels)
             *channels = bytes[22];
         std::vector<int16_t> samples((bytes.size() - 44) / 2);
-        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+        if (!samples.empty())
+            std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
         return samples;
     }
 };

@@ -227,3 +227,47 @@ TEST(SoundProgram, SndplayMixesThroughAnEffectAndStretchesATone) {
 }
 
 } // namespace
+
+// One race and the front end after it, with the audio trace: the event
+// systems at boot, the in-game bulk load of the disc's banks and files, the
+// race's bank slots, the unloads and the front end's phase.
+TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
+    const ProgramRun r =
+        Program(BuildDir() + "/torqueway --headless --frames 300 --IsMemcardEnabled 0 --log-sound "
+                             "--SkipFE 1 --SkipFETrackNumber 6000");
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto count = [&](const std::string &text) {
+        size_t n = 0;
+        for (size_t at = r.output.find(text); at != std::string::npos; at = r.output.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    for (int e = 0; e < 9; ++e)
+        EXPECT_EQ(count("Sound: event system " + std::to_string(e) + " subscribed"), 1u) << e << r.output;
+    EXPECT_EQ(count("Sound: in-game load (one-player mix)"), 1u) << r.output;
+    // The common files: seven module banks, nine presets and the music map.
+    EXPECT_EQ(count("type 4 slot none size"), 2 * 7u) << "each bank loaded and unloaded";
+    EXPECT_EQ(count("sound\\FXEdit\\"), 2 * 9u) << r.output;
+    EXPECT_EQ(count("sound\\RWData\\TORQUEWAY.map type 5 slot none size 8: loaded"), 1u) << r.output;
+    EXPECT_EQ(count("Sound: loads done: 17 record(s); phase callback"), 1u) << r.output;
+    EXPECT_EQ(count("Sound: class handles refreshed: 29 of 29 bound"), 2u) << r.output;
+    // A one-player race: the player's slots and three AI engine slots, each race start anew.
+    EXPECT_GE(count("Sound: slot eBANK_SLOT_PLAYER_"), 9u) << r.output;
+    EXPECT_EQ(count("Sound: slot eBANK_SLOT_AI_DARU_ENGINE") % 3, 0u) << r.output;
+    EXPECT_GE(count("Sound: slot eBANK_SLOT_AI_DARU_ENGINE"), 3u) << r.output;
+    EXPECT_EQ(count("Sound: in-game unloaded"), 1u) << r.output;
+    EXPECT_EQ(count("Sound: front-end load"), 1u) << r.output;
+    EXPECT_LT(r.output.find("Sound: in-game unloaded"), r.output.find("Sound: front-end load"));
+    EXPECT_EQ(count("Sound: loads done: 0 record(s); phase callback"), 1u) << r.output;
+    EXPECT_EQ(count("Sound: audio pool high water"), 1u) << r.output;
+    // Every file a phase queues is on the disc (the mix maps come with the mixer).
+    EXPECT_EQ(count("not loaded"), 0u) << r.output;
+    EXPECT_EQ(count("refused"), 0u) << r.output;
+    // With sound off nothing of it is printed and every load calls back at once.
+    const ProgramRun off =
+        Program(BuildDir() + "/torqueway --headless --frames 300 --IsMemcardEnabled 0 "
+                             "--log-sound --IsSoundEnabled 0 --SkipFE 1 --SkipFETrackNumber 6000");
+    ASSERT_EQ(off.status, 0) << off.output;
+    EXPECT_EQ(off.output.find("Sound:"), std::string::npos) << off.output;
+    EXPECT_NE(off.output.find("GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << off.output;
+}

@@ -16,7 +16,8 @@ struct ArenaChunk {
     explicit ArenaChunk(const std::vector<uint8_t> &bytes)
         : block(new uint8_t[bytes.size() + 16]), size(bytes.size()) {
         at = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(block.get()) + 15) & ~uintptr_t(15));
-        std::memcpy(at, bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(at, bytes.data(), bytes.size());
     }
     bChunk *Chunk() { return reinterpret_cast<bChunk *>(at); }
     std::unique_ptr<uint8_t[]> block;

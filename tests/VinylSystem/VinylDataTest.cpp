@@ -168,6 +168,37 @@ TEST_F(VinylData, DamagedVinylChunksAreRefusedWithOneMessageEach) {
     EXPECT_EQ(gVinylManager.GetNumLoadedVinyls(), 0);
 }
 
+TEST_F(VinylData, TableSlotsNoPathSetFilledReachNothing) {
+    // A count of three with two path sets: the third slot keeps what the file
+    // put there, here a misaligned offset into the chunk itself.
+    VinylChunkOptions o;
+    o.NameHash = 0x1234;
+    o.NumPathSetsOverride = 3;
+    ChunkBytes bytes(VinylBytes(TwoSets(), o));
+    bChunk *chunk = bytes.Find(kVinylChunkID);
+    ASSERT_NE(chunk, nullptr);
+    bChunk *table = nullptr;
+    bChunkWalker walker(chunk->GetData(), chunk->GetSize());
+    while (bChunk *sub = walker.Next())
+        if (sub->GetID() == kVinylPathSetTableID)
+            table = sub;
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetSize(), 12);
+    const uint32_t stale = bArenaOffset(table->GetData()) + 2;
+    std::memcpy(table->GetData() + 8, &stale, 4);
+    Vinyl *v = Vinyl::Load(chunk);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(v->GetPathSet(1), nullptr);
+    EXPECT_EQ(v->GetPathSet(2), nullptr);
+    Vinyl::Unload(chunk);
+    // Through the loader it is refused once, before anything converts it.
+    std::memcpy(table->GetData() + 8, &stale, 4);
+    PrintCapture capture;
+    EXPECT_EQ(LoaderVinyl(chunk), 0);
+    EXPECT_EQ(Count(capture.Get(), "fewer path sets"), 1) << capture.Get();
+    EXPECT_EQ(gVinylManager.GetNumLoadedVinyls(), 0);
+}
+
 TEST_F(VinylData, AMovedVinylChunkIsReResolvedWithoutSecondVerification) {
     std::vector<ChunkBytes> chunks;
     for (uint32_t h : {10u, 11u, 12u}) {

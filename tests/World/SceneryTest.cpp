@@ -4,6 +4,7 @@
 // and groups (mirroring once, race-specific sections, the enabled table).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -159,6 +160,61 @@ TEST(ScenerySections, DamagedSectionsAreRefusedNamingSectionAndRecord) {
     Loaded cut(bytes);
     EXPECT_NE(Load(cut.Chunk()).find("refused"), std::string::npos);
     EXPECT_EQ(NumScenerySections, 0);
+}
+
+// The first part of the given kind in a loaded-in-place section.
+template <class T> T *PartOf(Loaded &chunk, unsigned int id) {
+    bChunkWalker walker(chunk.Chunk()->GetData(), chunk.Chunk()->GetSize());
+    while (bChunk *sub = walker.Next())
+        if (sub->GetID() == id)
+            return reinterpret_cast<T *>(sub->GetAlignedData(16));
+    return nullptr;
+}
+
+TEST(ScenerySections, CullingRecordsAreCheckedWhateverTheFileSaysWasLoaded) {
+    // A file that claims its records were resolved already still has them checked.
+    {
+        Loaded chunk(Bytes(Section()));
+        PartOf<ScenerySectionHeader>(chunk, BCHUNK_SCENERY_SECTION_HEADER)->ChunksLoaded = 1;
+        PartOf<eVectorizedInstanceInfo>(chunk, BCHUNK_VECTORIZED_INSTANCE_INFOS)[1].mSceneryInstance = 9;
+        const std::string printed = Load(chunk.Chunk());
+        EXPECT_NE(printed.find("section 101 refused: culling record 1"), std::string::npos) << printed;
+        EXPECT_EQ(NumScenerySections, 0);
+        UnloaderScenery(chunk.Chunk());
+    }
+    // A moved section's records must still name its own instances once shifted.
+    Loaded chunk(Bytes(Section()));
+    EXPECT_EQ(Load(chunk.Chunk()), "");
+    for (uint32_t shift : {4u, 1u << 20}) {
+        SCOPED_TRACE(shift);
+        Loaded moved(std::vector<uint8_t>(chunk.at, chunk.at + chunk.size));
+        PartOf<eVectorizedInstanceInfo>(moved, BCHUNK_VECTORIZED_INSTANCE_INFOS)[2].mSceneryInstance += shift;
+        ChunkMovementOffset = reinterpret_cast<intptr_t>(moved.at) - reinterpret_cast<intptr_t>(chunk.at);
+        const std::string printed = Load(moved.Chunk());
+        ChunkMovementOffset = 0;
+        EXPECT_NE(printed.find("section 101 refused: culling record 2"), std::string::npos) << printed;
+        EXPECT_EQ(NumScenerySections, 1) << "the section where it was stays";
+    }
+    EXPECT_EQ(UnloaderScenery(chunk.Chunk()), 1);
+    EXPECT_EQ(NumScenerySections, 0);
+}
+
+TEST(ScenerySections, ViewListCountsThatOverflowCostOnlyTheVectorisedCulling) {
+    const int32_t counts[][2] = {{INT32_MIN, -1}, {-8, 0}, {5, INT32_MAX}, {0x100000, 0x7FFFF000}};
+    for (const auto &c : counts) {
+        SCOPED_TRACE(testing::Message() << c[0] << " + " << c[1]);
+        Loaded chunk(Bytes(Section()));
+        auto *lists = PartOf<eVectorizedCullHeader>(chunk, BCHUNK_VECTORIZED_CULL_HEADER);
+        ASSERT_NE(lists, nullptr);
+        lists->mViewCullInfo[7].mCount = c[0];
+        lists->mViewCullInfo[7].mPadCount = c[1];
+        const std::string printed = Load(chunk.Chunk());
+        EXPECT_NE(printed.find("view 7's culling list runs past its records"), std::string::npos) << printed;
+        ScenerySectionHeader *h = GetScenerySectionHeader(101);
+        ASSERT_NE(h, nullptr) << "the scenery itself loads";
+        EXPECT_EQ(h->pVectorizedInfo.get(), nullptr);
+        EXPECT_EQ(UnloaderScenery(chunk.Chunk()), 1);
+    }
 }
 
 TEST(SceneryGroups, MirroredOnceRaceSpecificSectionsAndTheTable) {

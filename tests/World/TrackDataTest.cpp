@@ -105,11 +105,19 @@ TEST(TrackData, ASectionWhoseBytesCannotExistRefusesTheTableWithAMessage) {
         EXPECT_NE(print.Get().find("section 102 has " + std::string(c.message)), std::string::npos)
             << c.what << ": " << print.Get();
     }
+    // Sizes each possible but adding up past what the amounts to load can count.
+    ChunkWriter w;
+    trackw::WriteSections(w, {Sec(101, 0, 0x40000000), Sec(102, 0, 0x40000000), Sec(103, 0, 0x100)});
+    PrintCapture print;
+    LoadedTrackChunks loaded(w);
+    EXPECT_EQ(TheTrackStreamer.NumTrackStreamingSections, 0);
+    EXPECT_NE(print.Get().find("sizes add up to 2147483904 bytes, past 2 GB"), std::string::npos)
+        << print.Get();
 }
 
 TEST(TrackData, DiscBundlesResolveTheirMembersAndOnesThatDoNotFitLoseThem) {
     std::vector<trackw::Section> sections = {Sec(101, 0, 256), Sec(102, 256, 256), Sec(103, 512, 256)};
-    std::vector<trackw::DiscBundle> bundles(5);
+    std::vector<trackw::DiscBundle> bundles(6);
     bundles[0] = {"EMPTY", 0, 0, {}};
     bundles[1] = {"GOOD", 0, 512, {{101, 0}, {102, 2}, {999, 0}}};
     bundles[2] = {"SHORT", 256, 256, {{102, 0}, {103, 1}}}; // 103 ends at 384 > 256
@@ -117,10 +125,17 @@ TEST(TrackData, DiscBundlesResolveTheirMembersAndOnesThatDoNotFitLoseThem) {
     bundles[4] = {"MANY", 0, 768, {}};
     for (int i = 0; i < 33; ++i)
         bundles[4].Members.push_back({101, 0});
+    bundles[5] = {"TWICE", 0, 768, {{101, 0}, {102, 2}, {101, 4}}};
     ChunkWriter w;
     trackw::WriteSections(w, sections);
     trackw::WriteDiscBundles(w, bundles);
     trackw::WriteStreamInfo(w, 0, 1024);
+    // What the file holds in the run-time words of the refused bundle's
+    // members, past the 32 it may have too.
+    std::vector<uint8_t> &bytes = w.MutableBytes();
+    const size_t many = std::string(bytes.begin(), bytes.end()).find("MANY") - 8;
+    for (int m = 0; m < 33; ++m)
+        std::memset(bytes.data() + many + 20 + 8 * m + 4, 0x11, 4);
     PrintCapture print;
     LoadedTrackChunks loaded(w);
     // A bundle without members is 20 bytes and the next follows at once.
@@ -139,10 +154,10 @@ TEST(TrackData, DiscBundlesResolveTheirMembersAndOnesThatDoNotFitLoseThem) {
         for (int m = 0; m < b->NumMembers; ++m)
             EXPECT_EQ(b->Members[m].pSection.Offset, 0u) << b->SectionName;
     }
-    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(seen, 6);
     for (const char *text :
          {"\"SHORT\" has a member past the end", "\"FAR\" has a range past the end of the stream",
-          "\"MANY\" has more than 32 members"})
+          "\"MANY\" has more than 32 members", "\"TWICE\" has a section named twice"})
         EXPECT_NE(print.Get().find(text), std::string::npos) << text << "\n" << print.Get();
 }
 

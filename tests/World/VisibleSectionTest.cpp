@@ -336,6 +336,33 @@ TEST(VisibleSections, RecordsRunningPastTheirChunkAreRefused) {
     }
 }
 
+TEST(VisibleSections, ASubChunkOffItsBoundaryIsRefusedWhateverItsKind) {
+    // Two sub-chunks of no kind the loader knows close the container, the
+    // second one byte past a 4-byte boundary.
+    ChunkWriter w = Written(TwoSquares());
+    std::vector<uint8_t> &b = w.MutableBytes();
+    size_t container = 0;
+    for (; container + 8 <= b.size(); container += 4) {
+        uint32_t word;
+        std::memcpy(&word, &b[container], 4);
+        if (word == BCHUNK_VISIBLE_SECTIONS)
+            break;
+    }
+    int32_t size;
+    std::memcpy(&size, &b[container + 4], 4);
+    ASSERT_EQ(container + 8 + static_cast<size_t>(size), b.size()) << "the container ends the file";
+    const uint8_t tail[] = {0x45, 0x23, 0x01, 0x00, 1, 0, 0, 0, 0xAB, 0x46, 0x23, 0x01, 0x00, 0, 0, 0, 0};
+    b.insert(b.end(), std::begin(tail), std::end(tail));
+    size += static_cast<int32_t>(sizeof(tail));
+    std::memcpy(&b[container + 4], &size, 4);
+    PrintCapture print;
+    LoadedTrackChunks loaded(w);
+    EXPECT_EQ(TheVisibleSectionManager.pInfo, nullptr);
+    EXPECT_TRUE(TheVisibleSectionManager.DrivableSectionList.IsEmpty());
+    EXPECT_NE(print.Get().find("sub-chunk 0x00012346 is not on a 4-byte boundary"), std::string::npos)
+        << print.Get();
+}
+
 TEST(VisibleSections, OverlaysOfTooManyEntriesOrPastTheirChunkAreRefused) {
     std::vector<trackw::OverlayChange> many(VisibleSectionOverlay::kMaxEntries + 1);
     ChunkWriter w;

@@ -8,11 +8,15 @@
 #include "Generated/Messages/MCommandRacerStart.hpp"
 #include "Generated/Messages/MDriverNISComplete.hpp"
 #include "Generated/Messages/MICECarAttach.hpp"
+#include "Generated/Messages/MNotifyCarDamage.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
+#include "Generated/Messages/MNotifyFinished.hpp"
 #include "Generated/Messages/MNotifySurfaceFX.hpp"
 #include "Generated/Messages/MNotifyTimer.hpp"
+#include "Generated/Messages/MPlayJukeboxSong.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
 #include "Generated/Messages/MSetTrafficSpeed.hpp"
+#include "Generated/Messages/MSpawnCop.hpp"
 #include "Generated/Messages/MessageRegistry.hpp"
 #include "eventsys/ZodezeSystem.hpp"
 
@@ -159,6 +163,55 @@ TEST_F(ZodezeTest, PostmanOfUnknownKindHasTheRuntimeName) {
     ASSERT_NE(Registry::LookupMessage(MRestartRace::_GetKind()), nullptr);
     EXPECT_STREQ(Registry::LookupMessage(MRestartRace::_GetKind())->Name, "MRestartRace");
     EXPECT_EQ(EventSys::Flush(0), 1);
+}
+
+// What the event log prints of a queued message: each field's value by
+// its kind; nothing for a message without fields, a kind no class has, or
+// a record shorter than its class (whose fields it does not hold).
+std::string QueuedFields(const Message &m) {
+    EPostman::Create(&m, 0);
+    auto *postman = reinterpret_cast<EventSys::Event *>(EventTest::Q(0).mDeletionPoint);
+    char text[1024];
+    postman->Describe(text, sizeof(text));
+    EventSys::ClearQueues(0);
+    return text;
+}
+
+TEST_F(ZodezeTest, AQueuedMessageDescribesItsFields) {
+    const MNotifyTimer timer("sample");
+    const MNotifyTimer unnamed(nullptr);
+    const MSetTrafficSpeed traffic(12.5f, 30.0f, 4u);
+    const MSpawnCop cop(UMath::Vector3(1.0f, 2.0f, 3.0f), UMath::Vector3(0.0f, 0.0f, 1.0f), "cop", true,
+                        false);
+    const MNotifyFinished finished(GCollectionKey(0xABCD1234u));
+    const MPlayJukeboxSong song(0x123456789ull);
+    AttachDamageInfoList parts;
+    parts.mIndex[0] = 4;
+    parts.mIndex[1] = 9;
+    parts.mCount = 2;
+    const MNotifyCarDamage damage(static_cast<HSIMABLE>(7), parts, 0x30u, 2.5f,
+                                  UMath::Vector3(1.0f, -2.0f, 0.5f));
+    const MRestartRace restart;
+    const Unknown unknown;
+    MNotifyEscaped shortened(3);
+    shortened.mSize = sizeof(Message);
+    const struct {
+        const Message *mMessage;
+        const char *mFields;
+    } cases[] = {
+        {&timer, "fName=\"sample\""},
+        {&unnamed, "fName=null"},
+        {&traffic, "fSpeedDefault=12.5 fSpeedHighway=30 fFixSpeed=4"},
+        {&cop, "fInitialPos=(1,2,3) fInitialVec=(0,0,1) fVehicleName=\"cop\" fInPursuit=1 fRoadBlock=0"},
+        {&finished, "fSender=0xABCD1234"},
+        {&song, "fAttribKey=4886718345"},
+        {&damage, "fRacer=7 fInfo=(4,9) fDamageDirectionFlag=48 fTotalImpulse=2.5 fPosition=(1,-2,0.5)"},
+        {&restart, ""},
+        {&unknown, ""},
+        {&shortened, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QueuedFields(*c.mMessage), c.mFields) << c.mFields;
 }
 
 TEST_F(ZodezeTest, PrintNamesEachHandlersMessage) {

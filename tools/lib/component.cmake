@@ -3,3 +3,5 @@
 # of it); the game never does.
 find_package(Freetype REQUIRED)
 target_include_directories(${TW_TARGET} PRIVATE ${FREETYPE_INCLUDE_DIRS})
+# The movie writer encodes pictures with libavcodec.
+target_link_libraries(${TW_TARGET} PUBLIC PkgConfig::AVCODEC)

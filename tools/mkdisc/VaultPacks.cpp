@@ -104,8 +104,9 @@ bool BuildVaultPacks(const fs::path &folder, std::vector<SampleVaultPack> &packs
     for (const luasm::HandlerChunk &h : handlers)
         extra["gameplay " + h.name].push_back({"bytecode", Hex(h.bytecode)});
     for (const auto &[collection, script] : shared) {
+        const std::string &name = script; // clang 14 lambdas capture no structured binding
         const auto found = std::find_if(handlers.begin(), handlers.end(),
-                                        [&](const luasm::HandlerChunk &h) { return h.name == script; });
+                                        [&](const luasm::HandlerChunk &h) { return h.name == name; });
         std::string error;
         luasm::HandlerChunk chunk;
         if (found == handlers.end()) {

@@ -43,6 +43,10 @@
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/SoundStreamWriter.hpp"
 #include "tools/lib/ModuleBankWriter.hpp"
+#include "tools/lib/MovieWriter.hpp"
+#include "tools/lib/Vp6KeyFrameWriter.hpp"
+#include "tools/lib/SubtitleWriter.hpp"
+#include "tools/lib/AnimBankSource.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
@@ -121,6 +125,8 @@ std::map<std::string, trackgen::TrackMap> gTrackMaps;
 // The vault packs by disc path ("GLOBAL\\FE_ATTRIB.BIN"), built before the
 // bundles: a bundle may carry the front-end vault ("fevault").
 std::map<std::string, std::vector<uint8_t>> gVaultPacks;
+// Where animation sources are compiled ("animbank" and "skeleton" lines).
+fs::path gAnimationWork;
 
 bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uint8_t> &out,
                    std::map<std::string, std::vector<uint8_t>> &archive, const std::string &regionName = {},
@@ -483,6 +489,18 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                 WriteVinylMetadataChunk(w, metadata);
             else
                 WriteSkinRegionChunk(w, regions);
+        } else if ((op == "animbank" || op == "skeleton") && !arg.empty() && w.Depth() == 0) {
+            // A bank or skeleton image from its C source in data/animation/,
+            // linked in place from the payload's 16-byte boundary.
+            std::vector<uint8_t> image;
+            std::string error;
+            if (!AnimBankSource::Build((data / "animation" / arg).string(), gAnimationWork.string(), image,
+                                       error)) {
+                fprintf(stderr, "mkdisc: %s:%d: %s\n", source.c_str(), number, error.c_str());
+                return false;
+            }
+            w.AlignPayload(16);
+            w.AddChunk(op == "animbank" ? 0x00E34010u : 0x00E34009u, image);
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);
@@ -564,6 +582,7 @@ int main(int argc, char **argv) {
     fs::remove_all(disc, ec);
     fs::create_directories(disc);
 
+    gAnimationWork = build / "animation";
     std::string scriptError;
     std::vector<luasm::HandlerChunk> handlers;
     const int scripts =
@@ -674,8 +693,13 @@ int main(int argc, char **argv) {
         }
         fs::path target = f;
         target.replace_extension();
-        if (stream || ruri || modbank)
-            target.replace_extension(stream ? ".STR" : ruri ? ".RRI" : ".DMB");
+        // NAME.EXT.kind.txt keeps its own extension (the banks a phase
+        // names, "FX_SCRAPE.abk"); NAME.kind.txt takes the kind's.
+        if (stream || ruri || modbank) {
+            target.replace_extension();
+            if (!target.has_extension())
+                target.replace_extension(stream ? ".STR" : ruri ? ".RRI" : ".DMB");
+        }
         const std::string name = Upper(("sound" / fs::relative(target, data / "sound")).generic_string());
         files[name] = bytes;
         // Also as a file of its own, for the sound player.
@@ -736,6 +760,44 @@ int main(int argc, char **argv) {
             target.replace_extension(".loc");
         }
         files[Upper(target.generic_string())] = bytes;
+        ++described;
+    }
+    // Movies: data/movies/<NAME>.txt, as MOVIES/<NAME>_<LANGUAGE>_PAL.MPC for
+    // each language of the disc (the pictures and the tone are the same).
+    for (const fs::path &f : FilesBelow(data / "movies")) {
+        if (f.extension() != ".txt")
+            continue;
+        std::ifstream in(f);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        MovieWriter::Options options;
+        std::string error;
+        if (!MovieWriter::ParseDescription(lines, options, error) ||
+            !MovieWriter::Write(options, bytes, error)) {
+            fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+            return 1;
+        }
+        for (const char *language : {"ENGLISH", "RUSSIAN"}) {
+            files[Upper("MOVIES/" + f.stem().string() + "_" + language + "_pal.mpc")] = bytes;
+            ++described;
+        }
+    }
+    // Subtitles: data/subtitles/<NAME>[_<LANGUAGE>].txt as SUBTITLES/<same>.SUB.
+    for (const fs::path &f : FilesBelow(data / "subtitles")) {
+        if (f.extension() != ".txt")
+            continue;
+        std::ifstream in(f);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::vector<SubtitleWriter::Entry> entries;
+        std::string error;
+        if (!SubtitleWriter::ParseDescription(lines, entries, error)) {
+            fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.c_str());
+            return 1;
+        }
+        files[Upper("SUBTITLES/" + f.stem().string() + ".SUB")] = SubtitleWriter::Write(entries);
         ++described;
     }
     for (SampleVaultPack &p : packs) {

@@ -261,8 +261,6 @@ public:
 };
 
 inline CAnimPlayer TheAnimPlayer;
-// The animation engine's start-up; it keeps no state before a scene loads.
-inline void InitJyxAnimEngine() {}
 
 struct bMatrix4;
 

@@ -11,30 +11,27 @@ struct FECarPartRecord {
     static constexpr uint16_t kEnd = 0x7FFF;
 
     uint16_t mValue = kFree;
-    uint16_t mCarbonNext = kEnd << 1;
+    // One little-endian word: bit 0 the carbon bit, bits 1-15 the next element.
+    uint16_t mCarbon : 1 = 0;
+    uint16_t mNextElement : 15 = kEnd;
 
     FECarPartRecord() = default;
     FECarPartRecord(uint16_t value, int carbon)
-        : mValue(value), mCarbonNext(static_cast<uint16_t>(kEnd << 1)) {
-        SetCarbon(carbon);
-    }
+        : mValue(value), mCarbon(carbon ? 1 : 0), mNextElement(kEnd) {}
     void Default() {
         mValue = kFree;
-        mCarbonNext = kEnd << 1;
+        mCarbon = 0;
+        mNextElement = kEnd;
     }
     bool IsDefault() const { return mValue == kFree; }
-    int GetCarbon() const { return mCarbonNext & 1; }
-    void SetCarbon(int carbon) {
-        mCarbonNext = static_cast<uint16_t>((mCarbonNext & ~1u) | (carbon ? 1u : 0u));
-    }
-    uint16_t GetNextElement() const { return static_cast<uint16_t>(mCarbonNext >> 1); }
-    void SetNextElement(uint16_t next) {
-        mCarbonNext = static_cast<uint16_t>((mCarbonNext & 1u) | (static_cast<unsigned>(next & kEnd) << 1));
-    }
+    int GetCarbon() const { return mCarbon; }
+    void SetCarbon(int carbon) { mCarbon = carbon ? 1 : 0; }
+    uint16_t GetNextElement() const { return mNextElement; }
+    void SetNextElement(uint16_t next) { mNextElement = next & kEnd; }
     // Copies value and carbon bit; the link stays.
     FECarPartRecord &operator=(const FECarPartRecord &o) {
         mValue = o.mValue;
-        SetCarbon(o.GetCarbon());
+        mCarbon = o.mCarbon;
         return *this;
     }
     FECarPartRecord(const FECarPartRecord &) = default;

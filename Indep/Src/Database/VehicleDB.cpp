@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "AttribSys/AttribHash.hpp"
+#include "Database/DAL/DALCareerIds.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "FEng/FEHash.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/MenuScreens/Customize/FeColourChooser.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Misc/BuildRegion.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -188,6 +190,13 @@ void FECareerRecord::Default() {
     Handle = handle;
 }
 
+int FECareerRecord::GetCareerRecordDamageCost() const {
+    int allKings = 0;
+    if (gTheDALManager.GetInt(INT_CAREER_ALL_KINGS_DEFEATED, allKings, -1, -1, -1) && allKings != 0)
+        return 0;
+    return DamageCost;
+}
+
 // ---- Customisation records
 
 void FECustomizationRecord::ResetBlueprint(uint32_t bp, bool keepMode) {
@@ -204,6 +213,14 @@ void FECustomizationRecord::ResetBlueprint(uint32_t bp, bool keepMode) {
     mBlueprintIsLocked[bp] = 0;
     mBlueprintUsed[bp] = 0;
     mBlueprintStats[bp].Reset();
+}
+
+FECustomizationRecord::FECustomizationRecord() {
+    std::memset(static_cast<void *>(this), 0, sizeof(*this));
+    FirstCarPartRecordIndex = FECarPartRecord::kEnd;
+    FirstVinylRecordIndex = FECarPartRecord::kEnd;
+    Handle = 255;
+    Default();
 }
 
 void FECustomizationRecord::Default() {
@@ -275,11 +292,22 @@ bool FECustomizationRecord::SetBlueprintToStock(uint32_t bp) {
     return SetBlueprintToStockFast(bp, &ride);
 }
 
+bool FECustomizationRecord::SetActiveBlueprint(uint32_t bp) {
+    if (bp >= 3)
+        return false;
+    mActiveBlueprint = bp;
+    return true;
+}
+
 bool FECustomizationRecord::SetBlueprintLocked(uint32_t bp, bool locked) {
     if (bp >= 3)
         return false;
     mBlueprintIsLocked[bp] = locked ? 1 : 0;
     return true;
+}
+
+bool FECustomizationRecord::IsBodykitInstalled(uint32_t bp, uint32_t type, uint32_t num) const {
+    return bp < 3 && installedType[bp] == type && installedKitNum[bp] == num;
 }
 
 bool FECustomizationRecord::SetBodykitInstalled(uint32_t bp, uint32_t type, uint32_t num) {
@@ -313,6 +341,10 @@ bool FECustomizationRecord::GetInstalledBodykit(uint32_t bp, uint32_t &type, uin
 
 bool FECustomizationRecord::GetInstalledPart(int slot, uint32_t bp, DBCarPart &part) const {
     return bp < 3 && mBluePrint[bp].GetInstalledPart(static_cast<CAR_SLOT_ID>(slot), mType, part);
+}
+
+bool FECustomizationRecord::SetInstalledPart(int slot, DBCarPart *part, uint32_t bp) {
+    return bp < 3 && mBluePrint[bp].SetInstalledPart(mType, static_cast<CAR_SLOT_ID>(slot), part);
 }
 
 namespace {
@@ -350,7 +382,118 @@ bool FECustomizationRecord::SetPaintSV(uint32_t bp, int slot, uint8_t s, uint8_t
     if (bp >= 3 || slot < 0 || slot >= kNumPaints)
         return false;
     mPaint[bp][slot] = FEPaintSV{s, v};
+    mBluePrint[bp].SetPaintSV(slot, 1.0f - static_cast<float>(s) / 13.0f,
+                              1.0f - static_cast<float>(v) / 8.0f);
     return true;
+}
+
+namespace {
+// A paint's saturation and value as the record's steps: 13 of saturation, 8 of value.
+FEPaintSV PaintSteps(float saturation, float value) {
+    return FEPaintSV{static_cast<uint8_t>(static_cast<int>((1.0f - saturation) * 13.0f)),
+                     static_cast<uint8_t>(static_cast<int>((1.0f - value) * 8.0f))};
+}
+} // namespace
+
+// ---- Vinyls and decals
+
+bool FECustomizationRecord::SetInstalledVinyl(uint32_t bp, int layer, DBCarPart *part, bool decal) {
+    if (bp >= 3 || !part || layer < 0)
+        return false;
+    VehicleCustomizations &b = mBluePrint[bp];
+    if (decal)
+        return layer < b.GetNumDecals() ? b.SetDecalPart(layer, part) : b.InsertDecalLayer(layer, part);
+    return layer < b.GetNumVinyls() ? b.SetVinylPart(layer, part) : b.InsertVinylLayer(layer, part);
+}
+
+bool FECustomizationRecord::SetVinylTransform(uint32_t bp, int layer,
+                                              const VinylSystem::VinylTransformPacked *transform,
+                                              bool decal) {
+    if (bp >= 3 || !transform)
+        return false;
+    return decal ? mBluePrint[bp].SetDecalTransform(layer, transform)
+                 : mBluePrint[bp].SetVinylTransform(layer, transform);
+}
+
+bool FECustomizationRecord::SetVinylSlotColour(uint32_t bp, int layer, FeCust::VINYL_AREAS area,
+                                               const FeCust::ColourPartData &colour, bool decal) {
+    if (bp >= 3)
+        return false;
+    uint8_t s = 0, b = 0;
+    FeCust::ColourPartData::ConvertFromFEToRendering(colour.s, colour.b, s, b);
+    DBCarPart hue = colour.hue;
+    return decal ? mBluePrint[bp].SetDecalColor(layer, area, &hue, s, b)
+                 : mBluePrint[bp].SetVinylColor(layer, area, &hue, s, b);
+}
+
+bool FECustomizationRecord::GetInstalledVinyl(uint32_t bp, int layer, DBCarPart &part, bool decal) const {
+    if (bp >= 3)
+        return false;
+    return decal ? mBluePrint[bp].GetDecalPart(layer, part) : mBluePrint[bp].GetVinylPart(layer, part);
+}
+
+int FECustomizationRecord::GetNumVinylSlots(uint32_t bp, bool decal) const {
+    if (bp >= 3)
+        return 0;
+    return decal ? mBluePrint[bp].GetNumDecals() : mBluePrint[bp].GetNumVinyls();
+}
+
+bool FECustomizationRecord::MoveVinylLayer(uint32_t bp, bool up, int layer, bool decal) {
+    if (bp >= 3)
+        return false;
+    return decal ? mBluePrint[bp].MoveDecalLayer(up, layer) : mBluePrint[bp].MoveVinylLayer(up, layer);
+}
+
+void FECustomizationRecord::SetVinylMirror(uint32_t bp, int layer, bool mirror, bool decal) {
+    if (bp >= 3)
+        return;
+    if (decal)
+        mBluePrint[bp].SetDecalMirror(layer, mirror);
+    else
+        mBluePrint[bp].SetVinylMirror(layer, mirror);
+}
+
+bool FECustomizationRecord::DeleteVinylSlot(uint32_t bp, int layer, bool decal) {
+    if (bp >= 3)
+        return false;
+    return decal ? mBluePrint[bp].DeleteDecalLayer(layer) : mBluePrint[bp].DeleteVinylLayer(layer);
+}
+
+// ---- Sculpting, tuning and ride height
+
+void FECustomizationRecord::SetSculptZoneAmount(uint32_t bp, int zone, int index, float amount) {
+    if (bp < 3)
+        mBluePrint[bp].SetSculptZoneAmount(zone, index, amount);
+}
+
+float FECustomizationRecord::GetSculptZoneAmount(uint32_t bp, int zone, int index) const {
+    return bp < 3 ? mBluePrint[bp].GetSculptZoneAmount(zone, index) : 0.0f;
+}
+
+void FECustomizationRecord::SetTuning(uint32_t bp, const Attrib::RefSpec &ref, float value) {
+    if (bp < 3)
+        mBluePrint[bp].SetTuningValue(ref, value);
+}
+
+float FECustomizationRecord::GetTuning(uint32_t bp, const Attrib::RefSpec &ref) const {
+    return bp < 3 ? mBluePrint[bp].GetTuningValue(ref) : 0.0f;
+}
+
+void FECustomizationRecord::SetRideHeight(uint32_t bp, float height) {
+    if (bp < 3)
+        mBluePrint[bp].RideHeight = height;
+}
+
+float FECustomizationRecord::GetRideHeight(uint32_t bp) const {
+    return bp < 3 ? mBluePrint[bp].RideHeight : 0.0f;
+}
+
+void FECustomizationRecord::SetPerformanceDelta(uint32_t bp, float delta) {
+    if (bp >= 3 || !(delta > 0.0f))
+        return;
+    const Attrib::Gen::frontend fe(Attrib::StringToKey("customization"));
+    if (fe.GetConstCollection())
+        mPerformanceDetuning[bp] += delta * fe.performance_detuning_factor();
 }
 
 void FECustomizationRecord::WriteRecordIntoRide(uint32_t bp, RideInfo *ride) const {
@@ -367,15 +510,36 @@ void FECustomizationRecord::WriteRideIntoRecord(const RideInfo *ride, uint32_t b
     SetBodykitInstalled(bp, static_cast<uint32_t>(ride->GetKitTypeInstalled()), ride->GetKitNumInstalled());
     AddBodykitToInventory(static_cast<uint32_t>(ride->GetKitTypeInstalled()), ride->GetKitNumInstalled());
     mBluePrint[bp].ReadFrom(ride);
-    // Paints as steps: 13 of saturation, 8 of value.
     RideInfo &r = const_cast<RideInfo &>(*ride);
     for (int p = 0; p < kNumPaints; ++p) {
         float saturation = 0.0f, value = 0.0f;
-        if (!r.GetCustomPaint(static_cast<uint8_t>(p), saturation, value))
-            continue;
-        mPaint[bp][p] = FEPaintSV{static_cast<uint8_t>(static_cast<int>((1.0f - saturation) * 13.0f)),
-                                  static_cast<uint8_t>(static_cast<int>((1.0f - value) * 8.0f))};
+        if (r.GetCustomPaint(static_cast<uint8_t>(p), saturation, value))
+            mPaint[bp][p] = PaintSteps(saturation, value);
     }
+}
+
+void FECustomizationRecord::GetDefaultBlueprintName(char *out, int size, int bp) const {
+    if (!out || size <= 0)
+        return;
+    const BluePrintType mode = GetMode();
+    const uint32_t modeKey = mode == BLUEPRINT_DRIFT             ? 0x3D9D71EE
+                             : mode == BLUEPRINT_DRAG            ? 0xAC88A553
+                             : mode == BLUEPRINT_SPEED_CHALLENGE ? 0x3EABB786
+                                                                 : 0xAC8A4B87;
+    FE::String::LocSNPrintf(out, size, Localize::GetLocalizedString(0xFA83F672),
+                            Localize::GetLocalizedString(modeKey), bp + 1);
+}
+
+void FECustomizationRecord::GetLockedBlueprintName(char *out, int size) const {
+    if (!out || size <= 0)
+        return;
+    const BluePrintType mode = GetMode();
+    const uint32_t key = mode == BLUEPRINT_DRIFT             ? 0x1E423B3D
+                         : mode == BLUEPRINT_DRAG            ? 0x5E0200C2
+                         : mode == BLUEPRINT_SPEED_CHALLENGE ? 0x1F5080D5
+                                                             : 0x5E03A6F6;
+    bStrNCpy(out, Localize::GetLocalizedString(key), size);
+    out[size - 1] = '\0';
 }
 
 bool FECustomizationRecord::GetBlueprintName(uint32_t bp, char *out, int size) const {
@@ -383,22 +547,10 @@ bool FECustomizationRecord::GetBlueprintName(uint32_t bp, char *out, int size) c
         return false;
     const int room = size < 64 ? size : 64;
     const uint32_t which = bp < 3 ? bp : mActiveBlueprint;
-    const BluePrintType mode = GetMode();
-    if (which < 3 && mBlueprintIsLocked[which]) {
-        const uint32_t key = mode == BLUEPRINT_DRIFT             ? 0x1E423B3D
-                             : mode == BLUEPRINT_DRAG            ? 0x5E0200C2
-                             : mode == BLUEPRINT_SPEED_CHALLENGE ? 0x1F5080D5
-                                                                 : 0x5E03A6F6;
-        bStrNCpy(out, Localize::GetLocalizedString(key), room);
-        out[room - 1] = '\0';
-        return true;
-    }
-    const uint32_t modeKey = mode == BLUEPRINT_DRIFT             ? 0x3D9D71EE
-                             : mode == BLUEPRINT_DRAG            ? 0xAC88A553
-                             : mode == BLUEPRINT_SPEED_CHALLENGE ? 0x3EABB786
-                                                                 : 0xAC8A4B87;
-    FE::String::LocSNPrintf(out, room, Localize::GetLocalizedString(0xFA83F672),
-                            Localize::GetLocalizedString(modeKey), static_cast<int>(which + 1));
+    if (which < 3 && mBlueprintIsLocked[which])
+        GetLockedBlueprintName(out, room);
+    else
+        GetDefaultBlueprintName(out, room, static_cast<int>(which));
     return true;
 }
 
@@ -413,6 +565,8 @@ void FECustomizationRecord::WriteGameToRecord(uint32_t bp, const VehicleCustomiz
     std::memcpy(static_cast<void *>(&mBluePrint[bp]), vc, sizeof(VehicleCustomizations));
     SetBodykitInstalled(bp, vc->kitType, vc->kitNum);
     AddBodykitToInventory(vc->kitType, vc->kitNum);
+    for (int p = 0; p < kNumPaints; ++p)
+        mPaint[bp][p] = PaintSteps(vc->customPaints[p].saturation, vc->customPaints[p].variance);
 }
 
 void FECustomizationRecord::UpdateBlueprintTier(uint32_t bp, const Attrib::Gen::pvehicle &vehicle) {
@@ -638,7 +792,7 @@ const FECustomizationRecord *FECarRecord::GetCustomizationRec() const {
 
 uint32_t FECarRecord::GetActiveBlueprint() const {
     const FECustomizationRecord *rec = GetCustomizationRec();
-    return rec ? rec->mActiveBlueprint : BLUEPRINT_MAX;
+    return rec ? rec->GetActiveBlueprint() : BLUEPRINT_MAX;
 }
 
 bool FECarRecord::SetMode(BluePrintType mode) {
@@ -655,6 +809,46 @@ void FECarRecord::UpdateCarTier() {
         rec->UpdateBlueprintTier(VehicleKey, false);
 }
 
+bool FECarRecord::GetBlueprintName(uint32_t bp, char *out, int size) const {
+    const FECustomizationRecord *rec = GetCustomizationRec();
+    return rec && rec->GetBlueprintName(bp, out, size);
+}
+
+bool FECarRecord::SetActiveBlueprint(uint32_t bp) {
+    FECustomizationRecord *rec = GetCustomizationRec();
+    return rec && rec->SetActiveBlueprint(bp);
+}
+
+bool FECarRecord::IsBlueprintUsed(uint32_t bp) const {
+    const FECustomizationRecord *rec = GetCustomizationRec();
+    return rec && rec->IsBlueprintUsed(bp);
+}
+
+bool FECarRecord::GetBlueprintLocked(uint32_t bp) const {
+    const FECustomizationRecord *rec = GetCustomizationRec();
+    return rec && rec->GetBlueprintLocked(bp);
+}
+
+bool FECarRecord::ClearBlueprint(uint32_t bp) {
+    FECustomizationRecord *rec = GetCustomizationRec();
+    return rec && rec->ClearBlueprint(bp);
+}
+
+bool FECarRecord::SetBlueprintToStock(uint32_t bp) {
+    FECustomizationRecord *rec = GetCustomizationRec();
+    return rec && rec->SetBlueprintToStock(bp);
+}
+
+float FECarRecord::GetTuning(uint32_t bp, const Attrib::RefSpec &ref) const {
+    const FECustomizationRecord *rec = GetCustomizationRec();
+    return rec ? rec->GetTuning(bp, ref) : 0.0f;
+}
+
+float FECarRecord::GetRideHeight(uint32_t bp) const {
+    const FECustomizationRecord *rec = GetCustomizationRec();
+    return rec ? rec->GetRideHeight(bp) : 0.0f;
+}
+
 BluePrintType FECarRecord::GetMode() const {
     const FECustomizationRecord *rec = GetCustomizationRec();
     return rec ? rec->GetMode() : BLUEPRINT_GRIP;
@@ -663,12 +857,6 @@ BluePrintType FECarRecord::GetMode() const {
 // ---- The stable
 
 FEPlayerCarDB::FEPlayerCarDB() {
-    for (FECustomizationRecord &c : Customizations) {
-        std::memset(static_cast<void *>(&c), 0, sizeof(c));
-        c.Handle = 255;
-        c.FirstCarPartRecordIndex = FECarPartRecord::kEnd;
-        c.Default();
-    }
     CarParts.Default();
     SoldHistoryBounty = 0;
     SoldHistoryNumEvadedPursuits = 0;
@@ -768,9 +956,8 @@ int FEPlayerCarDB::GetTotalNumInfractions(bool unserved) {
 }
 
 int FEPlayerCarDB::GetNumInfraction(int type, bool unserved) {
-    return Sum(*this, [type, unserved](const FECareerRecord &r) {
-        return static_cast<int>((unserved ? r.UnservedInfractions : r.ServedInfractions).GetValue(type));
-    });
+    return Sum(*this,
+               [type, unserved](const FECareerRecord &r) { return r.GetNumInfraction(type, unserved); });
 }
 
 int FEPlayerCarDB::GetNumCareerCarsWithARecord() {

@@ -16,9 +16,19 @@
 
 class RideInfo;
 struct DBCarPart;
-namespace Attrib::Gen {
+namespace Attrib {
+class RefSpec;
+namespace Gen {
 class pvehicle;
 }
+} // namespace Attrib
+namespace VinylSystem {
+struct VinylTransformPacked;
+}
+namespace FeCust {
+enum VINYL_AREAS : int;
+struct ColourPartData;
+} // namespace FeCust
 
 enum FEPlayerCarDBFilterBits : uint32_t {
     FE_CAR_FILTER_LIST_STOCK = 0x1,
@@ -42,6 +52,7 @@ enum eCarDamageLevel { DAMAGE_REPAIRED = 0, DAMAGE_LEVEL1 = 1, DAMAGE_LEVEL2 = 2
 }
 
 enum BLUEPRINT_NUMBER : uint32_t { BLUEPRINT1 = 0, BLUEPRINT2 = 1, BLUEPRINT3 = 2, BLUEPRINT_MAX = 3 };
+enum eCustomTuningType : uint32_t { CTT_SETTING_1 = 0, CTT_SETTING_2 = 1, CTT_SETTING_3 = 2 };
 enum KIT_TYPE : uint32_t {
     KIT_TYPE_BASE = 0,
     KIT_TYPE_STOCK = 1,
@@ -113,6 +124,15 @@ struct FECarRecord {
     BluePrintType GetMode() const;
     // Every blueprint's tier from the car's vehicle.
     void UpdateCarTier();
+    // The customisation record's answers; false, 0 or 0.0 without a record.
+    bool GetBlueprintName(uint32_t bp, char *out, int size) const;
+    bool SetActiveBlueprint(uint32_t bp);
+    bool IsBlueprintUsed(uint32_t bp) const;
+    bool GetBlueprintLocked(uint32_t bp) const;
+    bool ClearBlueprint(uint32_t bp);
+    bool SetBlueprintToStock(uint32_t bp);
+    float GetTuning(uint32_t bp, const Attrib::RefSpec &ref) const;
+    float GetRideHeight(uint32_t bp) const;
 };
 static_assert(sizeof(FECarRecord) == 24);
 static_assert(offsetof(FECarRecord, FilterBits) == 16 && offsetof(FECarRecord, Customization) == 20);
@@ -124,11 +144,42 @@ struct FEPaintSV {
 static_assert(sizeof(FEPaintSV) == 2);
 
 struct FEBlueprintStats {
+    // What Content holds follows the blueprint's mode.
+    enum ArrayIndices {
+        GripFastest0to60 = 0,
+        GripFastest0to100 = 1,
+        DragFastest60ft = 0,
+        DragFastestQuarterMile = 1,
+        DragHigestTrapSpeed = 2,
+        DragLongestWheelie = 3,
+        DriftHighestNumDrifts = 0,
+        DriftHigestDriftScore = 1,
+        SpeedHighestTopSpeed = 0,
+        SpeedHighestRecordedSpeed = 1,
+        SpeedFastest0to100 = 2,
+        SpeedFastest70to150 = 3,
+    };
+    static constexpr int kNumContent = 4;
+
     int32_t NumRaces;
     int32_t NumWins;
     int32_t NumTotaled;
-    float Content[4];
+    float Content[kNumContent];
     void Reset() { *this = FEBlueprintStats{}; }
+    // An index outside Content reads 0.0 and writes nothing.
+    void Set(int index, float value) {
+        if (index >= 0 && index < kNumContent)
+            Content[index] = value;
+    }
+    float Get(int index) const { return index >= 0 && index < kNumContent ? Content[index] : 0.0f; }
+    void SetIfGreater(int index, float value) {
+        if (index >= 0 && index < kNumContent && value > Content[index])
+            Content[index] = value;
+    }
+    void SetIfLesser(int index, float value) {
+        if (index >= 0 && index < kNumContent && value < Content[index])
+            Content[index] = value;
+    }
 };
 static_assert(sizeof(FEBlueprintStats) == 28);
 
@@ -158,6 +209,9 @@ struct FEImpoundData {
         if (mMaxBusted < 5)
             ++mMaxBusted;
     }
+    int GetMaxBusted() const { return mMaxBusted; }
+    int GetTimesBusted() const { return mTimesBusted; }
+    void IncTimesBusted() { mTimesBusted = static_cast<int8_t>(mTimesBusted + 1); }
 };
 static_assert(sizeof(FEImpoundData) == 4);
 
@@ -177,12 +231,20 @@ struct FECareerRecord {
     FEInfractionsData ServedInfractions;
 
     void Default();
+    void SetVehicleHeat(float heat) { VehicleHeat = heat; }
+    float GetVehicleHeat() const { return VehicleHeat; }
     int GetCostToReduceHeat() const { return VehicleHeat != 0.0f ? 1000 : 0; }
     void ReduceVehicleHeat() {
         VehicleHeat -= 1.0f;
         if (VehicleHeat < 0.0f)
             VehicleHeat = 0.0f;
     }
+    // The counter of one infraction type in the unserved or the served set.
+    int GetNumInfraction(int type, bool unserved) const {
+        return (unserved ? UnservedInfractions : ServedInfractions).GetValue(type);
+    }
+    // Repairs are free once every king is defeated.
+    int GetCareerRecordDamageCost() const;
 };
 static_assert(sizeof(FECareerRecord) == 64);
 static_assert(offsetof(FECareerRecord, TheImpoundData) == 2 && offsetof(FECareerRecord, VehicleHeat) == 8);
@@ -216,15 +278,23 @@ struct FECustomizationRecord {
     uint8_t mBlueprintTier[kNumBlueprints];
     uint8_t Pad6107;
 
+    // Free (handle 255) and defaulted, owning no part list.
+    FECustomizationRecord();
     // Every blueprint cleared; the handle is kept.
     void Default();
     void Release() {
         Default();
         Handle = 255;
     }
+    void SetHandle(uint8_t handle) { Handle = handle; }
+    uint8_t GetHandle() const { return Handle; }
     void SetCarType(int type);
+    int GetCarType() const { return mType; }
     BluePrintType GetMode() const { return mBluePrint[0].bluePrintType; }
     void SetMode(BluePrintType mode);
+    // Blueprint numbers above 2 are refused (the image keeps a blueprint).
+    bool SetActiveBlueprint(uint32_t bp);
+    uint32_t GetActiveBlueprint() const { return mActiveBlueprint; }
     bool ClearBlueprint(uint32_t bp);
     bool SetBlueprintToStockFast(uint32_t bp, const RideInfo *ride);
     // The same with a ride of the record's car type with its stock parts.
@@ -236,11 +306,13 @@ struct FECustomizationRecord {
         if (bp < 3)
             mBlueprintUsed[bp] = used ? 1 : 0;
     }
+    bool IsBodykitInstalled(uint32_t bp, uint32_t type, uint32_t num) const;
     bool SetBodykitInstalled(uint32_t bp, uint32_t type, uint32_t num);
     // The kit type and number of blueprint bp; false (untouched) for bp above 2.
     bool GetInstalledBodykit(uint32_t bp, uint32_t &type, uint32_t &num) const;
     // The part installed in a slot of blueprint bp, for the record's car type.
     bool GetInstalledPart(int slot, uint32_t bp, DBCarPart &part) const;
+    bool SetInstalledPart(int slot, DBCarPart *part, uint32_t bp);
     // The car's part inventory; a part the database cannot place is neither
     // added nor found.
     bool AddPartToInventory(int slot, const DBCarPart *part);
@@ -248,7 +320,38 @@ struct FECustomizationRecord {
     bool AddBodykitToInventory(uint32_t type, uint32_t n);
     bool IsBodykitInInventory(uint32_t type, uint32_t n) const;
     bool GetPaintSV(uint32_t bp, int slot, uint8_t &s, uint8_t &v) const;
+    // The steps, and the blueprint's paint at 1 - s/13 and 1 - v/8.
     bool SetPaintSV(uint32_t bp, int slot, uint8_t s, uint8_t v);
+    void SetDefaultPaint() {}
+
+    // Vinyl layers, or decal layers when decal is set. A part given for a
+    // layer past the last is a new layer at the end.
+    bool SetInstalledVinyl(uint32_t bp, int layer, DBCarPart *part, bool decal);
+    bool SetVinylTransform(uint32_t bp, int layer, const VinylSystem::VinylTransformPacked *transform,
+                           bool decal);
+    // The colour's steps turned into rendering bytes, with its hue part.
+    bool SetVinylSlotColour(uint32_t bp, int layer, FeCust::VINYL_AREAS area,
+                            const FeCust::ColourPartData &colour, bool decal);
+    bool GetInstalledVinyl(uint32_t bp, int layer, DBCarPart &part, bool decal) const;
+    int GetNumVinylSlots(uint32_t bp, bool decal) const;
+    bool MoveVinylLayer(uint32_t bp, bool up, int layer, bool decal);
+    void SetVinylMirror(uint32_t bp, int layer, bool mirror, bool decal);
+    bool DeleteVinylSlot(uint32_t bp, int layer, bool decal);
+    void SetFastVinyl(bool fast) { mFastVinyl = fast ? 1 : 0; }
+
+    // Sculpting (amounts 0 to 1), tuning sliders and ride height of a
+    // blueprint; a blueprint above 2 changes nothing and reads 0.0.
+    void SetSculptZoneAmount(uint32_t bp, int zone, int index, float amount);
+    float GetSculptZoneAmount(uint32_t bp, int zone, int index) const;
+    void SetTuning(uint32_t bp, const Attrib::RefSpec &ref, float value);
+    float GetTuning(uint32_t bp, const Attrib::RefSpec &ref) const;
+    void SetRideHeight(uint32_t bp, float height);
+    float GetRideHeight(uint32_t bp) const;
+    // A gain in performance (delta above 0) detunes the blueprint by the
+    // front end's detuning factor.
+    void SetPerformanceDelta(uint32_t bp, float delta);
+    // Records made here have no creator.
+    const char *GetCreatorName(uint32_t) const { return nullptr; }
     void WriteToGame(uint32_t bp, VehicleCustomizations *vc) const;
     // The blueprint into a ride set up for the record's car (nothing for a
     // null ride), and a ride's set-up into the blueprint.
@@ -257,6 +360,8 @@ struct FECustomizationRecord {
     // The blueprint's name: its locked name, or "<mode> <n>" (at most 64
     // characters); false for bp above 3.
     bool GetBlueprintName(uint32_t bp, char *out, int size) const;
+    void GetDefaultBlueprintName(char *out, int size, int bp) const;
+    void GetLockedBlueprintName(char *out, int size) const;
     void WriteGameToRecord(uint32_t bp, const VehicleCustomizations *vc);
     // A blueprint's performance tier in the record's mode: of a vehicle
     // already carrying it, or of the vehicle vehicleKey with the blueprint

@@ -177,7 +177,7 @@ void FEManager::Update() {
     } else {
         FEPackageManager::Tick();
         if (MoviePlayer::gPlayer)
-            MoviePlayer::gPlayer->Update();
+            MoviePlayer::Update();
         // The hub follows once the loading screen has gone.
         if (mCurState == FESTATE_WAITING_FOR_HUB && cFEng::mInstance &&
             !cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()))
@@ -393,7 +393,7 @@ void FEManager::SetWheelControllerConfigValidity() {
 
 void FEManager::NotifyMusicFlow() {
     if (g_pQivXSound)
-        g_pQivXSound->mPaused = false;
+        g_pQivXSound->m_bIsPaused = false;
     SetSoundControlState(false, SNDSTATE_PAUSE, "FEManager::NotifyMusicFlow");
     SetSoundControlState(false, SNDSTATE_FMV, "FEManager::NotifyMusicFlow");
     MNotifyMusicFlow(-1, -1).Send(EventSys::Hash32("PostRaceFlow"));

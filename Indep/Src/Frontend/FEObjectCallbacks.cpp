@@ -51,8 +51,19 @@ bool FEngMovieStarter::Callback(FEObject *obj) {
     }
     if (language != eLANGUAGE_ENGLISH && !bFileExists(file))
         CalculateMovieFilename(file, sizeof file, name, eLANGUAGE_ENGLISH);
-    // No movie player plays files yet: a movie screen never waits for one.
-    QueueMovieFinished(pPackage);
+    // A movie that is not on the disc is over at once; the screen hears it
+    // once it is built.
+    if (!bFileExists(file)) {
+        bReleasePrintf("FEngMovieStarter: %s is not on the disc; the movie ends at once\n", file);
+        QueueMovieFinished(pPackage);
+        return false;
+    }
+    MoviePlayer::Settings settings;
+    settings.type = eMPC;
+    settings.pal = BuildRegion::IsPal();
+    bSNPrintf(settings.filename, sizeof settings.filename, "%s", file);
+    MoviePlayer::Initialize(settings, 0);
+    MoviePlayer::Play(GetLanguageStreamFilter(static_cast<eLanguages>(language)));
     return false;
 }
 
@@ -60,8 +71,7 @@ bool FEngMovieStopper::Callback(FEObject *obj) {
     if (obj->Type != FE_Movie)
         return true;
     // A package with a movie that goes takes the playing movie with it.
-    if (MoviePlayer::gPlayer)
-        MoviePlayer::gPlayer->Shutdown();
+    MoviePlayer::Shutdown();
     return false;
 }
 

@@ -143,8 +143,24 @@ void GManager::InitializeVaults() {
         bPrintf("GManager: %u milestone(s), %u speed trap(s)\n", mNumMilestones, mNumSpeedTraps);
 }
 
+void GManager::PreDestroyGameplayObjects() {
+    UnspawnAllCharacters();
+    ClearStockCars();
+    // The start-up race outlives the objects (it goes as the session's data
+    // is cleared): its activity lets go of their handlers and triggers now.
+    if (GRaceDatabase *db = GRaceDatabase::mObj)
+        if (GRaceCustom *race = db->GetStartupRace())
+            if (GActivity *activity = race->GetRaceActivity())
+                activity->Suspend();
+}
+
 void GManager::PostClearSessionData() {
     TheTrackStreamer.RemoveSectionActivateCallback(&GManager::NotifyCollisionPackLoaded);
+    // The race and its activity were made for this session; a restart makes
+    // them again from mRestartEventHash.
+    if (GRaceDatabase *db = GRaceDatabase::mObj)
+        db->ClearStartupRace();
+    mOverrideFreeRoamStartMarker = 0;
     ApplyTimeOfDayTickOver();
 }
 

@@ -150,10 +150,7 @@ public:
     uint32_t GetRespawnMarker();
     void GetRespawnLocation(UMath::Vector3 &position, UMath::Vector3 &direction);
 
-    void PreDestroyGameplayObjects() override {
-        UnspawnAllCharacters();
-        ClearStockCars();
-    }
+    void PreDestroyGameplayObjects() override;
 
     // Spawned characters, oldest first.
     void AttachCharacter(GCharacter *character);

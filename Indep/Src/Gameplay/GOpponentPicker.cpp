@@ -96,6 +96,14 @@ const Attrib::Gen::gameplay *GOfflineOpponentPicker::CurrentHub() {
     return hub ? &hub->GetGameplayObj() : nullptr;
 }
 
+GOfflineOpponentPicker::GOfflineOpponentPicker() {
+    mMandatoryOpponents.reserve(kOpponentPickerListRoom);
+    mRivalOpponents.reserve(kOpponentPickerListRoom);
+    mHubOpponents.reserve(kOpponentPickerListRoom);
+    mExcludedOpponentRides.reserve(kOpponentPickerListRoom);
+    mRaceOpponents.reserve(kOpponentPickerListRoom);
+}
+
 bool GOfflineOpponentPicker::Contains(const std::vector<unsigned int> &list, unsigned int key) {
     return std::find(list.begin(), list.end(), key) != list.end();
 }

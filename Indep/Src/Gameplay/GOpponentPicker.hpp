@@ -4,6 +4,7 @@
 // difficulty band suits it; ordered for the next race and kept when they own a
 // car fit for it.
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -11,8 +12,15 @@ namespace Attrib::Gen {
 class gameplay;
 }
 
+// The lists outlive the race they are made for (they are the race day's
+// cast), so their room is taken once when the picker is made: filled while
+// a race loads, they would otherwise sit in the pool that the load
+// overflows into, which closes with the race.
+constexpr std::size_t kOpponentPickerListRoom = 128;
+
 class GOfflineOpponentPicker {
 public:
+    GOfflineOpponentPicker();
     virtual ~GOfflineOpponentPicker() {}
 
     // The collection of the career's current race day, or null.
@@ -42,6 +50,7 @@ private:
 
 class GOnlineOpponentPicker {
 public:
+    GOnlineOpponentPicker() { mHubOpponents.reserve(kOpponentPickerListRoom); }
     virtual ~GOnlineOpponentPicker() {}
     void SetupHubOpponents(const Attrib::Gen::gameplay *hub);
     std::vector<unsigned int> GetHubOpponents() const { return mHubOpponents; }

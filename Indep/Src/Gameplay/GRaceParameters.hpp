@@ -144,7 +144,9 @@ enum Context {
     kRaceContext_Career = 3,
     kRaceContext_Count = 4,
 };
-enum HandicapMode {
+// Races store numbers past the named modes (any of them races by class):
+// every int32 is a value of the type.
+enum HandicapMode : int32_t {
     kHandicap_None = 0,
     kHandicap_Performance = 1,
     kHandicap_Group = 2,

@@ -248,6 +248,13 @@ void InternalLoadVRAMDataChunks(bChunk *chunk) {
         eReportBadData("texture pixel data", "", "it lacks its header or its pixel chunk; not used");
         return;
     }
+    // The header is written to (its list links): a container there would
+    // have a child's header overwritten.
+    if (!first->IsDataChunk()) {
+        eReportBadData("texture pixel data", "", "its header chunk 0x%08X holds chunks, not data; not used",
+                       first->GetID());
+        return;
+    }
     auto *header = reinterpret_cast<TextureVRAMDataHeader *>(first->GetData());
     if (header->EndianSwapped == 0)
         header->EndianSwapped = 1;
@@ -261,7 +268,7 @@ void InternalLoadVRAMDataChunks(bChunk *chunk) {
 void InternalUnloadVRAMDataChunks(bChunk *chunk) {
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     bChunk *first = walker.Next();
-    if (!first || first->GetSize() < static_cast<int>(sizeof(TextureVRAMDataHeader)))
+    if (!first || !first->IsDataChunk() || first->GetSize() < static_cast<int>(sizeof(TextureVRAMDataHeader)))
         return;
     auto *header = reinterpret_cast<TextureVRAMDataHeader *>(first->GetData());
     if (TextureVRAMDataHeaderList.IsInList(header))

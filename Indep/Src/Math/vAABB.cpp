@@ -114,6 +114,10 @@ const char *vReadTreePackParts(bChunk *chunk, unsigned int header_id, int header
             return "its first part is not the pack header";
         first = false;
         if (id == header_id) {
+            // The unloader finds the pack by its first part: a second header
+            // would be loaded where it never looks.
+            if (parts.Header)
+                return "it has a second header";
             if (size < header_bytes)
                 return "its header is cut short";
             parts.Header = data;

@@ -33,17 +33,79 @@ namespace {
 
 constexpr const char *kCarsPackName = "GLOBAL\\cars_vault.BIN";
 constexpr const char *kFrontEndPackName = "GLOBAL\\FE_ATTRIB.BIN";
+// The front-end vault's two classes, "frontend" and "fecameras".
 constexpr Attrib::Key kFrontEndClassKey = 0x85885722;
 constexpr Attrib::Key kFECamerasClassKey = 0x38417B1B;
 constexpr int kTrackStreamerPool = 7;
 
-std::map<uint32_t, FileRecord> &FileRecords() {
-    static std::map<uint32_t, FileRecord> records;
+// The registry's map nodes come from a store of their own and go back to
+// it, never to the pools: a race's vaults are registered while the race
+// loads, when the main pool overflows into the code overlay's pool, and
+// stay registered after the race, past the closing of that pool. The
+// start-up pass registers every vault of the packs at once, so the store
+// is sized for that; only beyond it do nodes come from the pools.
+template <class T> class RegistryNodes {
+public:
+    using value_type = T;
+    RegistryNodes() = default;
+    template <class U> RegistryNodes(const RegistryNodes<U> &) {}
+
+    T *allocate(std::size_t n) {
+        if (n == 1) {
+            Store &s = TheStore();
+            if (Free *f = s.mFree) {
+                s.mFree = f->mNext;
+                return reinterpret_cast<T *>(f);
+            }
+            if (s.mUsed < kStoreNodes)
+                return reinterpret_cast<T *>(&s.mNodes[s.mUsed++]);
+        }
+        return static_cast<T *>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T *p, std::size_t n) {
+        Store &s = TheStore();
+        Node *node = reinterpret_cast<Node *>(p);
+        if (n != 1 || node < s.mNodes || node >= s.mNodes + kStoreNodes) {
+            ::operator delete(p);
+            return;
+        }
+        Free *f = reinterpret_cast<Free *>(p);
+        f->mNext = s.mFree;
+        s.mFree = f;
+    }
+    template <class U> bool operator==(const RegistryNodes<U> &) const { return true; }
+    template <class U> bool operator!=(const RegistryNodes<U> &) const { return false; }
+
+private:
+    static constexpr std::size_t kStoreNodes = 1024;
+    struct Free {
+        Free *mNext;
+    };
+    union Node {
+        Free mFree;
+        alignas(T) unsigned char mBytes[sizeof(T)];
+    };
+    struct Store {
+        Node mNodes[kStoreNodes];
+        std::size_t mUsed = 0;
+        Free *mFree = nullptr;
+    };
+    static Store &TheStore() {
+        static Store store;
+        return store;
+    }
+};
+
+template <class V>
+using Registry = std::map<uint32_t, V, std::less<uint32_t>, RegistryNodes<std::pair<const uint32_t, V>>>;
+
+Registry<FileRecord> &FileRecords() {
+    static Registry<FileRecord> records;
     return records;
 }
 
-std::map<uint32_t, Attrib::Vault *> &Vaults() {
-    static std::map<uint32_t, Attrib::Vault *> vaults;
+Registry<Attrib::Vault *> &Vaults() {
+    static Registry<Attrib::Vault *> vaults;
     return vaults;
 }
 
@@ -82,11 +144,17 @@ void CollectGarbage() {
 
 } // namespace
 
-// Checks the whole pack once: the entry table inside the pack, the string
-// block inside the pack and every name inside it, both parts of every vault
-// readable for their sizes rounded up to 16 and aligned, and the names in
-// byte order (vaults are found by binary search).
-bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
+namespace {
+
+// Checks the whole pack once: the entry table inside the pack, every name a
+// NUL-terminated string that starts after the entry table and ends before
+// the pack does, both parts of every vault inside the pack and aligned.
+// Registration reads no more than that (not the name block's size, word 12).
+// A pack that is streamed piecewise also has its name block inside the pack
+// and each name within that block (the block is copied), both parts
+// readable for their sizes rounded up to 16, and the names in byte order
+// (vaults are found by binary search).
+bool CheckPack(const void *pack, uint32_t packSize, const char *packName, bool streamed) {
     const char *label = packName ? packName : "vault pack";
     if (!pack || packSize < sizeof(AttribVaultPackHeader)) {
         ReportFileProblem("Attrib", label, "refused: %u bytes is too small for a pack header", packSize);
@@ -101,32 +169,38 @@ bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
                           packSize);
         return false;
     }
-    if (h.mNumEntries && uint64_t(h.mStringBlockOffset) + h.mStringBlockSize > packSize) {
+    if (streamed && h.mNumEntries && uint64_t(h.mStringBlockOffset) + h.mStringBlockSize > packSize) {
         ReportFileProblem("Attrib", label, "refused: the name block (%u bytes at %u) lies outside the pack",
                           h.mStringBlockSize, h.mStringBlockOffset);
         return false;
     }
     const uint8_t *base = static_cast<const uint8_t *>(pack);
-    const char *strings = reinterpret_cast<const char *>(base + h.mStringBlockOffset);
-    auto rounded = [](uint32_t n) { return (uint64_t(n) + 15) & ~uint64_t(15); };
+    auto rounded = [streamed](uint32_t n) {
+        return streamed ? (uint64_t(n) + 15) & ~uint64_t(15) : uint64_t(n);
+    };
     const char *previous = nullptr;
     for (uint32_t i = 0; i < h.mNumEntries; ++i) {
         AttribVaultPackEntry e;
         std::memcpy(&e, base + sizeof(AttribVaultPackHeader) + uint64_t(i) * sizeof(e), sizeof(e));
         const char *problem = nullptr;
-        const bool named =
-            e.mVaultNameOffset < h.mStringBlockSize &&
-            std::memchr(strings + e.mVaultNameOffset, 0, h.mStringBlockSize - e.mVaultNameOffset);
-        const char *name = named ? strings + e.mVaultNameOffset : nullptr;
+        const uint64_t at = uint64_t(h.mStringBlockOffset) + e.mVaultNameOffset;
+        bool named;
+        if (streamed)
+            named = e.mVaultNameOffset < h.mStringBlockSize &&
+                    std::memchr(base + at, 0, h.mStringBlockSize - e.mVaultNameOffset);
+        else
+            named = at >= tableEnd && at < packSize && std::memchr(base + at, 0, packSize - at);
+        const char *name = named ? reinterpret_cast<const char *>(base + at) : nullptr;
         if (!named)
-            problem = "name lies outside the name block";
+            problem =
+                streamed ? "name lies outside the name block" : "name lies outside the pack or has no end";
         else if (uint64_t(e.mBinOffset) + rounded(e.mBinSize) > packSize)
             problem = "dependency data lies outside the pack";
         else if (uint64_t(e.mVltOffset) + rounded(e.mVltSize) > packSize)
             problem = "vault image lies outside the pack";
         else if (e.mBinOffset % ATTRIB_PACK_DATA_ALIGNMENT || e.mVltOffset % ATTRIB_PACK_DATA_ALIGNMENT)
             problem = "data is not aligned";
-        else if (previous && std::strcmp(previous, name) >= 0)
+        else if (streamed && previous && std::strcmp(previous, name) >= 0)
             problem = "names are not in order";
         if (problem) {
             ReportFileProblem("Attrib", label, "refused: entry %u: %s", i, problem);
@@ -135,6 +209,16 @@ bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
         previous = name;
     }
     return true;
+}
+
+} // namespace
+
+bool VerifyPack(const void *pack, uint32_t packSize, const char *packName) {
+    return CheckPack(pack, packSize, packName, false);
+}
+
+bool VerifyStreamedPack(const void *pack, uint32_t packSize, const char *packName) {
+    return CheckPack(pack, packSize, packName, true);
 }
 
 namespace {

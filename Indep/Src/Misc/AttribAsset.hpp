@@ -39,9 +39,14 @@ struct AttribVaultPackImage {
 constexpr uint32_t ATTRIB_PACK_DATA_ALIGNMENT = 16;
 constexpr unsigned int ATTRIB_FE_VAULT_CHUNK_ID = 0x3B701;
 
-// Whether the pack's header, entries, names and parts are sound (a problem is
-// reported against packName).
+// Whether the pack's header, entries, names and parts are sound for
+// registering its vaults (a problem is reported against packName); the name
+// block's size is not read.
 bool VerifyPack(const void *pack, uint32_t packSize, const char *packName);
+// The same for a pack whose vaults are streamed from it: its name block lies
+// in the pack and holds every name, parts are read in 16-byte steps and the
+// names are sorted.
+bool VerifyStreamedPack(const void *pack, uint32_t packSize, const char *packName);
 
 // The entry with exactly that name, null when the pack has none or is
 // damaged (then a message names the pack and the fault).

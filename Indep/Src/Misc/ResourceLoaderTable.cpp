@@ -1,6 +1,8 @@
 // The fixed loaders owned by the resource loader, and the fixed table of
 // other subsystems' loaders behind the chunk-loader registry.
 
+#include "Animation/AnimBanks.hpp"
+#include "Animation/AnimDirectory.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/FEngFont.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -85,6 +87,9 @@ const FixedLoader kFixedLoaders[] = {
     {"LoaderFEngPackage", FEPackageManager::LoaderFEngPackage, FEPackageManager::UnloaderFEngPackage},
     {"LoaderFEngFont", LoaderFEngFont, UnloaderFEngFont},
     {"LoaderWeatherMan", LoaderWeatherMan, UnloaderWeatherMan},
+    {"LoaderQivGLAnimations", LoaderQivGLAnimations, UnloaderQivGLAnimations},
+    {"LoaderQivGLSkeletons", LoaderQivGLSkeletons, UnloaderQivGLSkeletons},
+    {"LoaderAnimDirectoryData", LoaderAnimDirectoryData, UnloaderAnimDirectoryData},
 };
 
 int CallFixedLoaders(bChunk *chunk, bool load) {

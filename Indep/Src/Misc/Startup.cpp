@@ -133,6 +133,9 @@ int IsSoundEnabled = 1;
 int IsAudioStreamingEnabled = 1;
 int IsSpeechEnabled = 1;
 int IsNISAudioEnabled = 1;
+int INCREASE_MUSICSTREAM_BLOCKS = 2;
+int INCREASE_NISSFXSTRM_BLOCKS = 2;
+int SkipFELanguage = 0;
 int SkipMovies = 0;
 int IsMemcardEnabled = 1;
 int AllContentUnlocked = 0;
@@ -215,6 +218,11 @@ const ConfigSwitch kSwitches[] = {
     {"IsAudioStreamingEnabled", ConfigSwitch::INT, &IsAudioStreamingEnabled, "streamed audio on", 0, 1},
     {"IsSpeechEnabled", ConfigSwitch::INT, &IsSpeechEnabled, "speech on", 0, 1},
     {"IsNISAudioEnabled", ConfigSwitch::INT, &IsNISAudioEnabled, "cinematic audio on", 0, 1},
+    {"INCREASE_MUSICSTREAM_BLOCKS", ConfigSwitch::INT, &INCREASE_MUSICSTREAM_BLOCKS,
+     "extra 32 KiB blocks of the music stream", 0, 16},
+    {"INCREASE_NISSFXSTRM_BLOCKS", ConfigSwitch::INT, &INCREASE_NISSFXSTRM_BLOCKS,
+     "extra 32 KiB blocks of the cinematic sound stream", 0, 16},
+    {"SkipFELanguage", ConfigSwitch::INT, &SkipFELanguage, "language of a direct start's audio", 0, 17},
     {"SkipMovies", ConfigSwitch::INT, &SkipMovies, "movies are skipped", 0, 1},
     {"IsMemcardEnabled", ConfigSwitch::INT, &IsMemcardEnabled, "memory card in use", 0, 1},
     {"SkipMovies", ConfigSwitch::INT, &SkipMovies, "movies are skipped", 0, 1},

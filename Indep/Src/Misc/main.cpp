@@ -28,6 +28,8 @@
 #include "Sim/common/SimSubSystem.hpp"
 #include "UCOM/UCOMFactory.hpp"
 #include "Frontend/MemoryCard/MemcardThread.hpp"
+#include "QivXSound/SndLog.hpp"
+#include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "snd/source/library/cmn/snd.hpp"
 
 #include "eventsys/EventSys.hpp"
@@ -85,6 +87,9 @@ void PrintHelp() {
                 "                     missing (default $XDG_DATA_HOME/torqueway)\n"
                 "  --log-chunks       print every chunk handed to a loader or unloader\n"
                 "  --log-events       print every event the event queues run, with its fields\n"
+                "  --log-sound        print game audio's \"Sound:\" lines: its loading phases,\n"
+                "                     load records, bank slots and control states, and the audio\n"
+                "                     pool's high water at the end\n"
                 "  --log-streaming    print the track streamer's regions with their track data\n"
                 "  --log-memcard      print the memory-card manager's and save files' trace lines\n"
                 "  --list-registrations\n"
@@ -225,6 +230,8 @@ Options ParseCommandLine(int argc, char **argv) {
             PrintChunkLoading = 1;
         } else if (a == "--log-events") {
             EventSys::PrintEvents = 1;
+        } else if (a == "--log-sound") {
+            gLogSound = 1;
         } else if (a == "--log-streaming") {
             PrintStreaming = 1;
         } else if (a == "--log-memcard") {
@@ -357,8 +364,10 @@ int main(int argc, char **argv) {
             PlatformAbort("--capture-sound: %s", problem);
     }
     // A headless run takes no measured time, so the same command runs the
-    // same way: loads come back in a fixed pass, searches count their steps.
+    // same way: loads come back in a fixed pass, sample transfers in a fixed
+    // sound tick, searches count their steps.
     bFileServiceWaitsForReads = Host::Display::IsHeadless() ? 1 : 0;
+    Snd::gRunsRepeat = Host::Display::IsHeadless() ? 1 : 0;
     AStarSearch::CountedStepMs = Host::Display::IsHeadless() ? 0.00025f : 0.0f;
     // Nobody sees a headless run's frames unless they are written, from
     // the start-up's on.
@@ -419,6 +428,9 @@ int main(int argc, char **argv) {
         bPrintf("torqueway: player %d's car at (%.2f, %.2f, %.2f)\n", ++player, static_cast<double>(p.x),
                 static_cast<double>(p.y), static_cast<double>(p.z));
     }
+    SndLog("audio pool high water %d of %d bytes (%d block(s) from the main pool)",
+           gAudioMemoryManager.HighWater(), gAudioMemoryManager.GetMemoryPoolSize(),
+           gAudioMemoryManager.Fallbacks());
     if (Snd::System::IsInited())
         bPrintf("torqueway: sound stopped (heap high water %d%%)\n", SNDSYS_restore());
     if (o.SoundFile) {

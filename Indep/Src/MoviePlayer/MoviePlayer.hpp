@@ -1,9 +1,11 @@
 #pragma once
-// The movie player: which movie plays and how far. Its decoder is not
-// built; the frame display only asks whether a movie is playing, and the
-// front end's renderer draws the frame texture of a playing movie.
+// The movie player: the one place through which the game plays a movie.
+// At most one player object lives at a time; the facade starts it, steps it
+// once a frame, tells the front end when the movie starts and ends, keeps a
+// replayed run in step and restarts a looping movie.
 
 struct TextureInfo;
+class MoviePlayerImplBase;
 
 enum VIDEO_FORMAT {
     eVP6 = 0,
@@ -14,30 +16,45 @@ enum VIDEO_FORMAT {
 
 class MoviePlayer {
 public:
-    enum Status {
-        eSTOPPED = 0,
+    enum STATUS {
+        eCOMPLETED = 0,
+        eINTERRUPTED = 1,
+        eERROR = 2,
+        eSTARTINGUP = 3,
+        eSHUTTINGDOWN = 4,
         ePLAYING = 5,
     };
-    static MoviePlayer *gPlayer;
-    // True while the player exists and plays.
-    static bool IsMoviePlaying() { return gPlayer && gPlayer->fStatus == ePLAYING; }
-    // The texture holding the current frame (index 0) of the current
-    // player, null without one.
-    static TextureInfo *GetTexture(int index) {
-        return gPlayer && index == 0 ? gPlayer->fFrameTexture : nullptr;
-    }
-    static VIDEO_FORMAT GetVideoFormat() { return gPlayer ? gPlayer->fVideoFormat : eMPC; }
-    // Advances the movie once a pass; without a decoder no frame comes.
-    void Update() {}
-    // Stops the movie; the player stays until its owner deletes it.
-    void Shutdown() { fStatus = eSTOPPED; }
-    // Asks for the track to be refreshed when the current movie ends; the
-    // request outlives the player, since scripts make it before one starts.
-    static void SetRefreshTrackWhenDone(bool refresh) { mRefreshTrackWhenDone = refresh; }
-    static bool GetRefreshTrackWhenDone() { return mRefreshTrackWhenDone; }
-    static inline bool mRefreshTrackWhenDone = false;
 
-    int fStatus = eSTOPPED;
-    TextureInfo *fFrameTexture = nullptr;
-    VIDEO_FORMAT fVideoFormat = eMPC;
+    struct Settings {
+        Settings();
+        Settings(const Settings &other) { *this = other; }
+        Settings &operator=(const Settings &other);
+
+        unsigned int volume;
+        unsigned int bufferSize;
+        unsigned int activeController;
+        VIDEO_FORMAT type;
+        int movieId;
+        bool preload;
+        bool sound;
+        bool loop;
+        bool pal;
+        char filename[256];
+    };
+
+    static void Initialize(const Settings &settings, int memClass);
+    static void Play(const char *languageFilter);
+    static void Update();
+    static void Shutdown();
+    static TextureInfo *GetTexture(int index);
+    static VIDEO_FORMAT GetVideoFormat();
+    static bool IsMoviePlaying();
+    static void SetLooping(bool loop);
+    static void SetRefreshTrackWhenDone(bool refresh) { sRefreshTrackWhenDone = refresh; }
+    static bool GetRefreshTrackWhenDone() { return sRefreshTrackWhenDone; }
+
+    static MoviePlayerImplBase *gPlayer;
+    static Settings sSettings;
+    static int sMemClass;
+    static bool sRefreshTrackWhenDone;
 };

@@ -1,5 +1,6 @@
 #include "Render/Render.hpp"
 
+#include "Animation/AnimEngineManager.hpp"
 #include "Animation/AnimScene.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"

@@ -9,6 +9,13 @@ namespace Speech {
 
 constexpr int kNumSpeechModules = 2;
 
+// The speech mode of the world the game audio enters.
+enum SPEECH_MODE {
+    SPEECH_GAME_MODE = 1,
+    SPEECH_FRONTEND_MODE = 2,
+    SPEECH_SPLITSCREEN_MODE = 3,
+};
+
 // The speech modules' streams (module 1 is the cop speech). The streams are
 // not built: a module plays only while its owner says so.
 class Manager {
@@ -21,6 +28,20 @@ public:
             mPlaying[module] = playing;
     }
     static inline bool mPlaying[kNumSpeechModules] = {};
+
+    // The game audio's calls: the speech mode of the world entered (0 once
+    // destroyed); the speech itself comes with the speech manager.
+    static void Init(int mode) { mMode = mode; }
+    static void Destroy() { mMode = 0; }
+    static void Deduce() {}
+    static void Update(float) {}
+    static void ClearPlayback() {}
+    static void AttachSFXOBJ(int module, int type, void *object) {
+        (void)module;
+        (void)type;
+        (void)object;
+    }
+    static inline int mMode = 0;
 };
 
 } // namespace Speech

@@ -63,7 +63,10 @@ PathSet *FindHeader(bChunk *chunk) {
         return nullptr;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *sub = walker.Next())
-        if (IDOf(sub) == kPathSetHeaderID && bChunkIsAligned(sub, 4))
+        // As the check takes it: a header of any other size was never
+        // loaded, and clearing it would write past it.
+        if (IDOf(sub) == kPathSetHeaderID && bChunkIsAligned(sub, 4) &&
+            sub->GetSize() == static_cast<int>(sizeof(PathSet)))
             return reinterpret_cast<PathSet *>(sub->GetData());
     return nullptr;
 }

@@ -104,6 +104,10 @@ Vinyl *Vinyl::Load(bChunk *chunk) {
     while (bChunk *sub = walker.Next()) {
         const unsigned int id = IDOf(sub);
         if (id == kVinylHeaderID) {
+            if (vinyl) {
+                VinylProblem(id, "second vinyl record");
+                return nullptr;
+            }
             if (!bChunkIsAligned(sub, 4) || sub->GetSize() != static_cast<int>(sizeof(Vinyl))) {
                 VinylProblem(id, "the vinyl record is not 32 bytes on a 4-byte boundary");
                 return nullptr;
@@ -151,6 +155,11 @@ Vinyl *Vinyl::Load(bChunk *chunk) {
         VinylProblem(walker.GetErrorID(), "sub-chunk does not fit in the vinyl chunk");
         return nullptr;
     }
+    // Slots no path set filled keep what the file held there: cleared, so
+    // that nothing reaches through them.
+    if (bPtr32<PathSet> *table = vinyl ? vinyl->m_PathSets.get() : nullptr)
+        for (uint32_t i = next; i < tableSlots; ++i)
+            table[i].Offset = 0;
     if (!vinyl)
         VinylProblem(kVinylHeaderID, "no vinyl record");
     return vinyl;
@@ -325,13 +334,14 @@ int LoaderVinyl(bChunk *chunk) {
         gVinylManager.MoveVinyl(vinyl, ChunkMovementOffset);
         return 1;
     }
-    if (!moved) {
-        vinyl->PlatEndianSwap();
-        vinyl->PlatConvertColors();
-    }
+    // Checked before anything converts what the path sets hold.
     if (!Vinyl::Verify(chunk)) {
         Vinyl::Unload(chunk);
         return 0;
+    }
+    if (!moved) {
+        vinyl->PlatEndianSwap();
+        vinyl->PlatConvertColors();
     }
     gVinylManager.AddVinyl(vinyl);
     if (PrintChunkLoading)

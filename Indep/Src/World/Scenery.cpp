@@ -119,6 +119,23 @@ struct SectionParts {
     char *BBs = nullptr;
 };
 
+// A section loaded before whose bytes moved: its culling records already
+// hold offsets, which move with it.
+bool SectionMoved(const ScenerySectionHeader *h) {
+    return ChunkMovementOffset != 0 && h->ChunksLoaded != 0;
+}
+
+// A culling record's field names one of `count` records at `table`: as a
+// number, or (moved) as the offset the load gave it plus the movement.
+template <class T> bool InSection(uint32_t field, const T *table, int count, bool moved) {
+    if (!moved)
+        return field < static_cast<uint32_t>(count);
+    if (!table || count <= 0)
+        return false;
+    const uint32_t at = field + static_cast<uint32_t>(ChunkMovementOffset) - bArenaOffset(table);
+    return at % sizeof(T) == 0 && at / sizeof(T) < static_cast<uint32_t>(count);
+}
+
 // Every view list the vectorised culler would read lies inside the
 // section's four-instance and instance records; -1 when so, else the first
 // view whose list does not.
@@ -127,9 +144,12 @@ int BadVectorizedView(const SectionParts &p) {
         return -1;
     for (int v = 0; v < eVectorizedCullHeader::kNumViews; ++v) {
         const eVectorizedViewCullInfo &e = p.CullHeader->mViewCullInfo[v];
-        if (static_cast<int64_t>(e.mCount) + e.mPadCount < 4)
+        // The culler adds the two counts in 32 bits: both are bounded first.
+        if (e.mCount < 0 || e.mCount > 0x100000 || e.mPadCount < 0 || e.mPadCount > 0x100000)
+            return v;
+        if (e.mCount + e.mPadCount < 4)
             continue; // never read
-        if (e.mCount < 0 || e.mCount > 0x100000 || e.mCullInfoOffset < 0 || e.mInstanceInfosOffset < 0)
+        if (e.mCullInfoOffset < 0 || e.mInstanceInfosOffset < 0)
             return v;
         const int64_t entries = e.EntriesRead();
         if (e.mCullInfoOffset + entries / 4 > p.NumCullInfos4 ||
@@ -295,13 +315,16 @@ bool ReadSection(bChunk *chunk, SectionParts &p) {
             Refuse(section, "override hookup", i, "names an instance or override outside its table");
             return false;
         }
-    if (p.Header->ChunksLoaded == 0)
-        for (int i = 0; i < p.NumVectorized; ++i)
-            if (p.Vectorized[i].mSceneryInstance >= static_cast<uint32_t>(p.NumInstances) ||
-                p.Vectorized[i].mSceneryInfo >= static_cast<uint32_t>(p.NumInfos)) {
-                Refuse(section, "culling record", i, "names an instance or info outside the section");
-                return false;
-            }
+    // Culling records hold numbers, or in a section being moved the offsets
+    // of its earlier load, shifted here: either way they must name this
+    // section's instances and infos, whatever the file's flag says.
+    const bool moved = SectionMoved(p.Header);
+    for (int i = 0; i < p.NumVectorized; ++i)
+        if (!InSection(p.Vectorized[i].mSceneryInstance, p.Instances, p.NumInstances, moved) ||
+            !InSection(p.Vectorized[i].mSceneryInfo, p.Infos, p.NumInfos, moved)) {
+            Refuse(section, "culling record", i, "names an instance or info outside the section");
+            return false;
+        }
     // A bad view list costs the section its vectorised culling, not its scenery.
     const int bad_view = BadVectorizedView(p);
     if (bad_view >= 0) {
@@ -368,7 +391,7 @@ int LoadSection(bChunk *chunk) {
         Refuse(h->SectionNumber, "section list of", kMaxScenerySections, "is full");
         return 1;
     }
-    const bool moved = ChunkMovementOffset != 0 && h->ChunksLoaded != 0;
+    const bool moved = SectionMoved(h);
     if (VisibleSectionUserInfo *info = TheVisibleSectionManager.AllocateUserInfo(h->SectionNumber))
         info->pScenerySectionHeader = h;
     if (h->SectionNumber / 100 + 64 == 'Z') {

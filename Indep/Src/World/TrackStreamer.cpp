@@ -298,6 +298,13 @@ void TrackStreamer::UnloadEverything() {
 
 namespace {
 
+// A player's amounts keep adding while its zone stays: they stop at the
+// largest int.
+int AddSizes(int sum, int size) {
+    const int64_t total = static_cast<int64_t>(sum) + size;
+    return total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
+}
+
 // A section whose numbers cannot describe bytes of a stream.
 const char *SectionFault(const TrackStreamingSection &t) {
     if (t.FileType < 0 || t.FileType >= NUM_TRACK_STREAMING_FILE_TYPES)
@@ -331,6 +338,10 @@ void TrackStreamer::ResolveDiscBundles() {
             if (member.FileOffset < 0 ||
                 (t && member.FileOffset * 128 + static_cast<int64_t>(t->Size) > b->FileSize))
                 fault = "a member past the end of the bundle";
+            // Each member gets its own block: one section twice would lose the first.
+            for (int k = 0; t && !fault && k < m; ++k)
+                if (b->Members[k].pSection.get() == t)
+                    fault = "a section named twice";
             member.pSection.set(t);
         }
         if (!fault)
@@ -339,7 +350,8 @@ void TrackStreamer::ResolveDiscBundles() {
         std::memcpy(name, b->SectionName, sizeof(b->SectionName));
         bReleasePrintf("ERROR: TrackStreamer: disc bundle \"%s\" has %s; its sections load singly\n", name,
                        fault);
-        for (int m = 0; m < b->NumMembers && m < DiscBundleSection::kMaxMembers; ++m)
+        // Every member the record holds (the run check put them all inside the chunk).
+        for (int m = 0; m < b->NumMembers; ++m)
             b->Members[m].pSection.Offset = 0;
     }
 }
@@ -359,12 +371,23 @@ int TrackStreamer::Loader(bChunk *chunk) {
         ClearWantedList();
         TrackStreamingSection *sections = reinterpret_cast<TrackStreamingSection *>(data);
         const int count = size / static_cast<int>(sizeof(TrackStreamingSection));
-        for (int i = 0; i < count; ++i)
+        int64_t total = 0;
+        for (int i = 0; i < count; ++i) {
             if (const char *fault = SectionFault(sections[i])) {
                 bReleasePrintf("ERROR: TrackStreamer: section %d has %s; the section table is refused\n",
                                sections[i].SectionNumber, fault);
                 return 1;
             }
+            total += sections[i].Size;
+        }
+        // The amounts to load add sizes up in an int.
+        if (total > 0x7FFFFFFF) {
+            bReleasePrintf(
+                "ERROR: TrackStreamer: the sections' sizes add up to %lld bytes, past 2 GB; the section "
+                "table is refused\n",
+                static_cast<long long>(total));
+            return 1;
+        }
         for (int i = 0; i < count; ++i) {
             // The run-time half belongs to the streamer, whatever the file holds.
             TrackStreamingSection &t = sections[i];
@@ -787,7 +810,8 @@ void TrackStreamer::AddCurrentStreamingSections(int *list, int count, int player
             s->CurrentlyVisible = static_cast<int8_t>(s->CurrentlyVisible | bit);
             if (s->Status < TrackStreamingSection::LOADED) {
                 ++StreamingPositions[player].NumSectionsToLoad;
-                StreamingPositions[player].AmountToLoad += s->Size;
+                StreamingPositions[player].AmountToLoad =
+                    AddSizes(StreamingPositions[player].AmountToLoad, s->Size);
             }
         }
     }
@@ -1195,7 +1219,7 @@ void TrackStreamer::SectionLoadedCallback(TrackStreamingSection *s, int result) 
     for (int p = 0; p < kNumPlayers; ++p)
         if (s->CurrentlyVisible & (1 << p)) {
             ++StreamingPositions[p].NumSectionsLoaded;
-            StreamingPositions[p].AmountLoaded += s->Size;
+            StreamingPositions[p].AmountLoaded = AddSizes(StreamingPositions[p].AmountLoaded, s->Size);
         }
     CalculateLoadingBacklog();
 }
@@ -1584,9 +1608,8 @@ bool TrackStreamer::ChooseWindowMerge(int largest_free, int total, TSMemoryNode 
     for (int w = 0; w + 1 < numHoles; ++w) {
         TSMemoryNode *blocks[kMaxWindowBlocks];
         int n = 0, middle = 0;
-        for (TSMemoryNode *b = pool.GetNextAllocatedNode(true, holes[w]); b && b != holes[w + 1] &&
-                                                                          n < kMaxWindowBlocks;
-             b = pool.GetNextNode(true, b)) {
+        for (TSMemoryNode *b = pool.GetNextAllocatedNode(true, holes[w]);
+             b && b != holes[w + 1] && n < kMaxWindowBlocks; b = pool.GetNextNode(true, b)) {
             blocks[n++] = b;
             middle += b->Size;
         }

@@ -190,6 +190,14 @@ bool VisibleSectionManager::CheckContainer(bChunk *chunk) {
         int size;
         std::memcpy(&id, sub, sizeof(id));
         std::memcpy(&size, reinterpret_cast<char *>(sub) + 4, sizeof(size));
+        // Every sub-chunk is read through its header in place, whatever its kind.
+        if (!bChunkIsAligned(sub, 4)) {
+            bReleasePrintf(
+                "ERROR: VisibleSections: sub-chunk 0x%08X is not on a 4-byte boundary; the visible "
+                "sections are refused\n",
+                id);
+            return false;
+        }
         if (id == BCHUNK_VISIBLE_SECTION_INFO) {
             if (!bChunkIsAligned(sub, 4) || size < static_cast<int>(sizeof(VisibleSectionManagerInfo)))
                 what = "the info record is short or misplaced";

@@ -1,10 +1,15 @@
 #pragma once
-// The game's contact with the sound library's start-up: its limits (banks,
-// streams, voices, sample rates, heap) and the speaker output mode.
+// The game's one contact with the start-up and reconfiguration of the sound
+// library and its interface registry: the library's limits (banks, streams,
+// voices, sample rates, heap), the speaker output mode chosen from the
+// player's audio option, and the re-initialisation when the option changes.
+
+#include "QivXSound/memory/AudioMemBase.hpp"
 
 #include <cstdint>
 
-enum eSndAudioMode {
+// A fixed type: the stored option may lie outside 0-2.
+enum eSndAudioMode : int32_t {
     AUDIO_MODE_MONO = 0,
     AUDIO_MODE_STEREO = 1,
     AUDIO_MODE_PROLOGIC = 2,
@@ -15,17 +20,23 @@ enum eSndAudioMode {
 // Output sample rate of the main device.
 extern int MAIN_SAMPLERATE;
 
-class QivXSND8Wrapper {
+class QivXSND8Wrapper : public AudioMemBase {
 public:
     QivXSND8Wrapper();
-    ~QivXSND8Wrapper();
+    ~QivXSND8Wrapper() override;
 
     // Starts the library; false (with speech, cut-scene audio and streaming
-    // off) when sound is disabled.
+    // off) when sound is disabled or the library does not start.
     bool Initialize();
+    void ReInit();
+    // Once a frame: a changed audio option re-initialises the library.
+    void Update();
+    bool HasAudioModeChanged();
     eSndAudioMode SetAudioRenderMode(eSndAudioMode mode);
     eSndAudioMode SetSnd8RenderMode(eSndAudioMode mode);
-    eSndAudioMode GetDefaultPlatformAudioMode();
+    // Records the mode of the loaded settings without applying it.
+    eSndAudioMode SetAudioModeFromMemoryCard(eSndAudioMode mode);
+    static eSndAudioMode GetDefaultPlatformAudioMode() { return AUDIO_MODE_STEREO; }
 
     char *m_pSoundHeap;
     char *m_pSoundHardwareHeap;

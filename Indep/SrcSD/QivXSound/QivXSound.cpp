@@ -1,21 +1,142 @@
 #include "QivXSound/QivXSound.hpp"
 
+#include "Database/DAL/DALManager.hpp"
+#include "Frontend/Localization/Localize.hpp"
+#include "Generated/AttribSys/audiosystem.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Misc/QueuedFile.hpp"
 #include "Misc/Startup.hpp"
-#include "QivXSound/QivXSND8Wrapper.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bMath.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "QivXSound/DARUMgr.hpp"
+#include "QivXSound/Dynamic_Mixer/JyxDMixAllocator.hpp"
+#include "QivXSound/SndBase.hpp"
+#include "QivXSound/SndCamera.hpp"
+#include "QivXSound/SndIdFields.hpp"
+#include "QivXSound/SndLog.hpp"
+#include "QivXSound/SoundConn.hpp"
+#include "QivXSound/States/CSTATE_Base.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_AICar.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_Base.hpp"
+#include "QivXSound/Stream/QivXS_StreamManager.hpp"
+#include "QivXSound/memory/AudioMemoryManager.hpp"
+#include "QivXSound/memory/bRuriCoreAllocator.hpp"
+#include "Sim/common/Sim.hpp"
+#include "Speech/SoundAI.hpp"
+#include "ovurcore/system/SyncTask.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
+#include "snd/source/library/cmn/snd.hpp"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 QivXSound *g_pQivXSound = nullptr;
+uint32_t SoundRandomSeed = 0;
+int gnHasStartLoadFEBeenProcessed = 0;
+bool gbHasStartNewGamePlayBeenProcessed = false;
+bool bHasStartNewGameOccured = false;
+bool bIsMapInQueuedFileLoad = false;
+const char *const szMixMapFiles[2] = {"SOUND\\MixMaps\\MAPOUTPUTCIRCUIT.mxb",
+                                      "SOUND\\MixMaps\\MAPOUTPUTTWOCIRC.mxb"};
+char csCSISdebug[32] = {};
+
+CSTATEMGR_Base *QivXSound::m_pStateMgr[eMM_MAX_MAIN_MIXSTATES] = {};
+int *QivXSound::m_pMixMap = nullptr;
+void (*QivXSound::m_pMixMapfileloadcb)(int *) = nullptr;
+JyxMixMaster *QivXSound::m_pMixMaster = nullptr;
+bool QivXSound::m_bMixMapReady = false;
+bool QivXSound::m_bAreInGameBanksLoaded = false;
+
+namespace {
+
+constexpr uint32_t kNISStreamObject = SndId::MakeObject(eMM_MAIN, 0, 4);
+constexpr uint32_t kMusicObject = SndId::MakeObject(eMM_MUSIC, 0, 0);
+static_assert(kNISStreamObject == 0x40000040u && kMusicObject == 0x40010000u);
+
+// The sizes of 64-bit objects: the object part of the pool is raised over
+// what the console needed (the high water of a race with every bank in is
+// printed with --log-sound).
+constexpr int kEnabledPoolBase = 0x158000 * 2;
+constexpr int kDisabledPoolBase = 0x4000;
+
+// Attribute views live in audio memory for the run (not in whatever pool a
+// loading phase has made current).
+template <class... A> Attrib::Gen::audiosystem *NewView(const A &...args) {
+    void *p = gAudioMemoryManager.AllocateMemory(sizeof(Attrib::Gen::audiosystem), "AUD:Attributes", false);
+    return ::new (p) Attrib::Gen::audiosystem(args...);
+}
+
+void DeleteView(Attrib::Gen::audiosystem *&view) {
+    if (!view)
+        return;
+    view->~audiosystem();
+    gAudioMemoryManager.FreeMemory(view);
+    view = nullptr;
+}
+
+Attrib::Gen::audiosystem *NewAttributes(Attrib::Key key) {
+    return NewView(Attrib::FindCollection(Attrib::Gen::audiosystem::ClassKey(), key));
+}
+
+int LocaleIndex(int language) {
+    switch (language) {
+    case Localize::eLANGUAGE_FRENCH:
+        return 1;
+    case Localize::eLANGUAGE_GERMAN:
+        return 2;
+    case Localize::eLANGUAGE_ITALIAN:
+        return 3;
+    case Localize::eLANGUAGE_SPANISH:
+        return 4;
+    case Localize::eLANGUAGE_JAPANESE:
+        return 5;
+    case Localize::eLANGUAGE_RUSSIAN:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+// A fresh word for audio's own generator, drawn from a copy of the global
+// seed: the game's own random sequence stays as it was without audio.
+uint32_t FreshSoundSeed() {
+    uint32_t seed = bDefaultSeed;
+    return static_cast<uint32_t>(bRandom(-1, &seed));
+}
+
+void FreeMixMap() {
+    gAudioMemoryManager.FreeMemory(QivXSound::m_pMixMap);
+    QivXSound::m_pMixMap = nullptr;
+}
+
+} // namespace
+
+int AudioPoolSize() {
+    return (IsSoundEnabled ? kEnabledPoolBase : kDisabledPoolBase) +
+           (INCREASE_MUSICSTREAM_BLOCKS + INCREASE_NISSFXSTRM_BLOCKS) * 32768;
+}
 
 QivXSound::QivXSound() {
     g_pQivXSound = this;
 }
 
 QivXSound::~QivXSound() {
+    if (mOwnsStateMgrs)
+        for (CSTATEMGR_Base *&m : m_pStateMgr) {
+            if (m)
+                m->ExitWorld();
+            delete m;
+            m = nullptr;
+        }
+    DeleteView(mAttributes);
+    DeleteView(mLocalAttr);
     delete m_pQivXSND8Wrapper;
+    m_pQivXSND8Wrapper = nullptr;
     if (g_pQivXSound == this)
         g_pQivXSound = nullptr;
 }
@@ -23,16 +144,387 @@ QivXSound::~QivXSound() {
 void QivXSound::InitializeDriver() {
     if (!IsSoundEnabled)
         return;
-    m_pQivXSND8Wrapper = new QivXSND8Wrapper();
-    if (!m_pQivXSND8Wrapper->Initialize())
+    m_pQivXSND8Wrapper = new ("AUD:QivXSND8Wrapper") QivXSND8Wrapper();
+    if (!m_pQivXSND8Wrapper->Initialize()) {
         IsSoundEnabled = 0;
+        return;
+    }
+    if (gDARUMgr)
+        gDARUMgr->InitSPUram();
+    // Slot 4 stays empty; the environment, collision and drive-by managers
+    // come with their sounds.
+    for (CSTATEMGR_Base *&m : m_pStateMgr)
+        m = nullptr;
+    mOwnsStateMgrs = true;
+    m_pStateMgr[eMM_MAIN] = new ("AUD:CSTATEMGR_Main") CSTATEMGR_Main();
+    m_pStateMgr[eMM_MUSIC] = new ("AUD:CSTATEMGR_Music") CSTATEMGR_Music();
+    m_pStateMgr[eMM_PLAYERCAR] = new ("AUD:CSTATEMGR_PlayerCar") CSTATEMGR_PlayerCar();
+    m_pStateMgr[eMM_AIRACECAR] = new ("AUD:CSTATEMGR_AICar") CSTATEMGR_AICar();
+    for (int slot = 0; slot < eMM_MAX_MAIN_MIXSTATES; ++slot)
+        if (m_pStateMgr[slot])
+            m_pStateMgr[slot]->Initialize(static_cast<eMAINMAPSTATES>(slot));
+    Tarvel::IDynamicMixer::MAP_CREATE_PARAMS params;
+    params.mPrintSelect = 0;
+    params.NumMixStates = eMM_MAX_MAIN_MIXSTATES;
+    params.MixerAllocator = &g_DMixCoreAllocator;
+    mGameDMixImp.CreateMixer(params);
 }
 
-unsigned int g_SoundPauseReasons = 0;
+void QivXSound::InitializeSoundBootLoad() {
+    if (!IsSoundEnabled)
+        return;
+    DeleteView(mAttributes);
+    mAttributes = NewAttributes(Attrib::StringHash32("torqueway"));
+    if (!mAttributes->GetConstCollection())
+        bPrintf("AUD: the audiosystem collection \"torqueway\" is missing; audio reads default values\n");
+    RefreshLocalAttr();
+    if (gDARUMgr)
+        gDARUMgr->Init();
+    CSTATEMGR_Base::ClearClassLists();
+    RegisterStates();
+    RegisterSFX();
+}
 
-void SoundPause(bool pause, eSNDPAUSE_REASON reason) {
-    unsigned int bit = 1u << (static_cast<unsigned int>(reason) & 31u);
-    g_SoundPauseReasons = pause ? (g_SoundPauseReasons | bit) : (g_SoundPauseReasons & ~bit);
+void QivXSound::RefreshLocalAttr() {
+    DeleteView(mLocalAttr);
+    const int language = SkipFE ? SkipFELanguage : static_cast<int>(Localize::GetCurrentLanguage());
+    const unsigned int index = static_cast<unsigned int>(LocaleIndex(language));
+    if (!mAttributes)
+        return;
+    mLocalAttr = NewView(mAttributes->Locales(index));
+}
+
+void QivXSound::InitializeFrontEnd() {
+    if (!IsSoundEnabled)
+        return;
+    if (!mAttributes)
+        mAttributes = NewAttributes(Attrib::StringHash32("torqueway"));
+    if (!mLocalAttr)
+        mLocalAttr = NewView(mAttributes->Locales(0));
+    // The one-shot players come with the menu sounds.
+    RefreshLocalAttr();
+    Speech::Manager::Init(Speech::SPEECH_FRONTEND_MODE);
+    SoundRandomSeed = FreshSoundSeed();
+    if (gDARUMgr)
+        gDARUMgr->InitializeSlots();
+    for (int slot = eMM_MAIN; slot <= eMM_MUSIC; ++slot)
+        if (m_pStateMgr[slot])
+            m_pStateMgr[slot]->EnterWorld(GetSndGameMode());
+    InitQIVTUNQ();
+}
+
+void QivXSound::InitializeInGame() {
+    if (!IsSoundEnabled)
+        return;
+    SoundRandomSeed = FreshSoundSeed();
+    for (CSTATEMGR_Base *m : m_pStateMgr)
+        if (m)
+            m->EnterWorld(GetSndGameMode());
+}
+
+bool QivXSound::StartNewGamePlay() {
+    if (!IsSoundEnabled)
+        return true;
+    if (bHasStartNewGameOccured) {
+        for (int type : {STYPE_PA_SPEECH, STYPE_NISSFX, STYPE_UCAPSPEECH})
+            if (QivXS_StreamChannel *c =
+                    m_pStreamManager ? m_pStreamManager->GetStreamChannel(type) : nullptr) {
+                c->Stop();
+                c->PurgeStream();
+            }
+        for (CSTATEMGR_Base *m : m_pStateMgr)
+            if (m)
+                m->ExitWorld();
+        mGameDMixImp.DestroyMap();
+        FreeMixMap();
+        if (gDARUMgr)
+            gDARUMgr->DestroySlots();
+    }
+    CSTATEMGR_AICar::QueueSlots();
+    int *required = QivXDaruManager::m_RequiredSlots;
+    const int users = Sim::GetNumUsers();
+    if (users < 2) {
+        for (int t :
+             {eBANK_SLOT_PLAYER_DARU_ENGINE, eBANK_SLOT_PLAYER_SLVA_ENGINE, eBANK_SLOT_PLAYER_SLVD_ENGINE,
+              eBANK_SLOT_PLAYER_SWTN, eBANK_SLOT_PLAYER_GEARS, eBANK_SLOT_PLAYER_FORCEDINDUCTION})
+            required[t] += 1;
+    } else {
+        for (int t : {eBANK_SLOT_PLAYER_DARU_ENGINE, eBANK_SLOT_PLAYER_SLVA_ENGINE, eBANK_SLOT_PLAYER_SWTN,
+                      eBANK_SLOT_PLAYER_GEARS})
+            required[t] += 2;
+        required[eBANK_SLOT_PLAYER_FORCEDINDUCTION] += 1;
+    }
+    for (int t : {eBANK_SLOT_PLAYER_NOS, eBANK_SLOT_PLAYER_DAMAGE, eBANK_SLOT_PLAYER_RAD_DAMAGE})
+        required[t] += 1;
+    if (gDARUMgr)
+        gDARUMgr->InitializeSlots();
+    bHasStartNewGameOccured = true;
+    if (!bIsMapInQueuedFileLoad) {
+        bIsMapInQueuedFileLoad = true;
+        const bool race =
+            GRaceStatus::Exists() && GRaceStatus::Get().GetPlayMode() != GRaceStatus::kPlayMode_Roaming;
+        const GRaceParameters *parms = nullptr;
+        if (race) {
+            parms = GRaceStatus::Get().GetRaceParameters();
+            if (!parms && GRaceDatabase::mObj)
+                parms = GRaceDatabase::mObj->GetStartupRace();
+        }
+        int map = 0;
+        if (race && parms && GRaceParameters::GetRaceMode(parms->GetRaceType()) == GRace::kRaceMode_Drag) {
+            SetSndGameMode(SND_DRAGRACE);
+        } else if (race) {
+            SetSndGameMode(SND_STREETRACE);
+            map = users >= 2 ? 1 : 0;
+        } else {
+            SetSndGameMode(SND_FREEROAM);
+            map = users >= 2 ? 1 : 0;
+        }
+        SndLog("race start: mode %d, mix map %s", m_eSndGameMode, szMixMapFiles[map]);
+        InitializeInGame();
+        DMixLoadFile(szMixMapFiles[map], nullptr);
+        mGameDMixImp.InitMap(m_pMixMap);
+        MixMapReadyCallback();
+    }
+    gbHasStartNewGamePlayBeenProcessed = true;
+    return true;
+}
+
+void QivXSound::MixMapReadyCallback() {
+    bIsMapInQueuedFileLoad = false;
+    for (CSTATEMGR_Base *m : m_pStateMgr)
+        if (m)
+            m->SafeConnectOrphanObjects();
+    AttachPlayerCars();
+}
+
+void QivXSound::AttachPlayerCars() {
+    CSTATEMGR_Base *players = m_pStateMgr[eMM_PLAYERCAR];
+    const int users = Sim::GetNumUsers();
+    int count = 0;
+    for (QivX_CarState *car : QivX_CarState::GetList()) {
+        if (car->mContext != Sound::CONTEXT_PLAYER)
+            continue;
+        ++count;
+        CSTATE_Base *state = players ? players->GetFreeState(car) : nullptr;
+        if (state) {
+            state->Attach(car);
+            if (count >= users)
+                return;
+        }
+    }
+}
+
+void QivXSound::Update(float dt) {
+    if (!IsSoundEnabled || dt < 0.0f)
+        return;
+    if (gnHasStartLoadFEBeenProcessed) {
+        if (--gnHasStartLoadFEBeenProcessed < 0)
+            gnHasStartLoadFEBeenProcessed = 0;
+        return;
+    }
+    if (gbHasStartNewGamePlayBeenProcessed) {
+        gbHasStartNewGamePlayBeenProcessed = false;
+        return;
+    }
+    if (IsSoundControlStateActive(SNDSTATE_FE_SMS_MESSAGE))
+        Speech::Manager::Deduce();
+    if (gDARUMgr)
+        gDARUMgr->Update();
+    SndCamera::UpdateCameras();
+    if (m_pQivXSND8Wrapper)
+        m_pQivXSND8Wrapper->Update();
+    // The cut-scene rev manager, the stitched-sample player and the one-shot
+    // players come with their own parts; their steps wait for them.
+    Speech::Manager::Update(dt);
+    SndBase::m_fDeltaTime = dt;
+    SndBase::m_fRunningTime += dt;
+    const float t = g_QivXIsPaused() ? 0.0f : dt;
+    for (CSTATEMGR_Base *m : m_pStateMgr)
+        if (m)
+            m->UpdateParams(t);
+    mGameDMixImp.SetCameraState(SndCamera::m_CurCamState[0]);
+    mGameDMixImp.ProcessMixMap(dt);
+    for (CSTATEMGR_Base *m : m_pStateMgr)
+        if (m)
+            m->ProcessUpdate();
+    m_prevSndGameMode = m_eSndGameMode;
+    if (!AreResourceLoadsPending())
+        for (CarSoundConn *c : CarSoundConn::GetList())
+            CarSoundConn::SetAssetsLoaded(c);
+    SNDSYS_service();
+}
+
+void QivXSound::CommitAssets() {
+    for (CarSoundConn *c : CarSoundConn::GetList())
+        c->SetConnected();
+}
+
+void QivXSound::CloseSound() {
+    for (CSTATEMGR_Base *m : m_pStateMgr)
+        if (m)
+            m->ExitWorld();
+    for (int n = 0; AreResourceLoadsPending() && n < 200000; ++n) {
+        Update(0.1f);
+        ServiceQueuedFiles();
+    }
+    mGameDMixImp.DestroyMap();
+    FreeMixMap();
+    SYNCTASK_run();
+}
+
+bool QivXSound::AreResourceLoadsPending() const {
+    return gDARUMgr && gDARUMgr->AreResourceLoadsPending();
+}
+
+int *QivXSound::DMixLoadFile(const char *path, void (*)(int *)) {
+    FreeMixMap();
+    m_pMixMapfileloadcb = nullptr;
+    const int size = bFileSize(path);
+    if (size < 1) {
+        bPrintf("AUD: mix map \"%s\" is missing or empty; audio runs without a map\n", path);
+        return nullptr;
+    }
+    m_pMixMap = static_cast<int *>(gAudioMemoryManager.AllocateMemory(size, "Main Dyn MixMap", false));
+    if (bFile *f = bOpen(path, 1, 1)) {
+        const int read = bRead(f, m_pMixMap, size);
+        bClose(f);
+        if (read != size) {
+            bPrintf("AUD: mix map \"%s\": %d of %d bytes read; audio runs without a map\n", path, read, size);
+            FreeMixMap();
+        }
+    }
+    SndLog("mix map %s: %d bytes", path, size);
+    return m_pMixMap;
+}
+
+SFX_Base *QivXSound::GetSFXBase_Object(uint32_t id) {
+    if (SndId::Kind(id) != SndId::kKindObject)
+        return nullptr;
+    return static_cast<SFX_Base *>(GetSndBase_Object(id));
+}
+
+SndBase *QivXSound::GetSndBase_Object(uint32_t id) {
+    const uint32_t slot = SndId::Slot(id);
+    if (slot >= eMM_MAX_MAIN_MIXSTATES || !m_pStateMgr[slot])
+        return nullptr;
+    CSTATE_Base *state = m_pStateMgr[slot]->GetStateObj(static_cast<int>(SndId::State(id)));
+    if (!state)
+        return nullptr;
+    const int index = static_cast<int>(SndId::Index(id));
+    switch (SndId::Kind(id)) {
+    case SndId::kKindObject:
+        return reinterpret_cast<SndBase *>(state->GetSFXObject(index));
+    case SndId::kKindController:
+    case SndId::kKindController2:
+        return reinterpret_cast<SndBase *>(state->GetSFXCTLObject(index));
+    default:
+        return nullptr;
+    }
+}
+
+void QivXSound::SetSFXBaseObject(SFX_Base *object, eMAINMAPSTATES slot, int type, int) {
+    if (slot != eMM_MAIN)
+        return;
+    if (type == 0)
+        Speech::Manager::AttachSFXOBJ(1, 0, object);
+    // Type 6 (the front-end and HUD object) goes to the one-shot players,
+    // which come with the menu sounds.
+}
+
+CSTATE_Base *QivXSound::GetPlayerTunerCar(int i) {
+    CSTATEMGR_Base *m = m_pStateMgr[eMM_PLAYERCAR];
+    return m ? m->GetStateObj(i) : nullptr;
+}
+
+void QivXSound::DestroyQivXCar(QivX_CarState *car) {
+    if (!IsSoundEnabled || !car)
+        return;
+    int slot = -1;
+    switch (car->mContext) {
+    case Sound::CONTEXT_PLAYER:
+        slot = eMM_PLAYERCAR;
+        break;
+    case Sound::CONTEXT_AIRACER:
+        slot = eMM_AIRACECAR;
+        break;
+    case Sound::CONTEXT_COP:
+        slot = eMM_COPCAR;
+        break;
+    default:
+        break;
+    }
+    if (slot >= 0 && m_pStateMgr[slot])
+        if (CSTATE_Base *state = m_pStateMgr[slot]->GetStateObj(static_cast<void *>(car)))
+            state->Detach();
+    // The car-state manager's bank bookkeeping comes with the car states.
+}
+
+float QivXSound::GetCurMusicVolume() {
+    float v = 0.0f;
+    gTheDALManager.GetFloat(m_eSndGameMode == SND_FRONTEND ? 5012 : 5014, v);
+    return v;
+}
+
+int QivXSound::GetMasterVolume(eMasterMixChannel channel) {
+    static constexpr int kChannelIds[10] = {0, 5010, 5014, 5012, 5016, 5018, 5020, 5022, 5024, 0};
+    float master = 0.0f;
+    gTheDALManager.GetFloat(5007, master);
+    float volume = 1.0f;
+    if (channel > eMASTER_VOL && channel < eCOLLISION_VOL) {
+        volume = 0.0f;
+        gTheDALManager.GetFloat(kChannelIds[channel], volume);
+    }
+    return static_cast<int>(volume * master * 32767.0f);
+}
+
+int QivXSound::Random(int n) {
+    return bRandom(n, &SoundRandomSeed);
+}
+
+float QivXSound::Random(float f) {
+    return bRandom(f, &SoundRandomSeed);
+}
+
+void QivXSound::SetRuriName(char *name) {
+    g_pcsRURIAllocString = name;
+}
+
+void QivXSound::SetRuriName(SndBase *object) {
+    if (!object)
+        return;
+    std::snprintf(csCSISdebug, sizeof(csCSISdebug), " %s, 0x%x ", object->GetTypeName(),
+                  static_cast<unsigned int>(object->objectID));
+    g_pcsRURIAllocString = csCSISdebug;
+}
+
+// The cut-scene stream object (0x40000040) and the music object
+// (0x40010000) come with their own parts; until then none is found.
+void QivXSound::QueueNISButtonThrough(unsigned int, int) {
+    if (!IsSoundEnabled || !IsNISAudioEnabled)
+        return;
+    Speech::Manager::ClearPlayback();
+}
+
+void QivXSound::QueueNISStream(unsigned int, int, void (*)(unsigned int, int)) {}
+
+bool QivXSound::IsNISStreamQueued() {
+    if (!IsSoundEnabled || !IsNISAudioEnabled)
+        return true;
+    // Without a cut-scene stream object there is nothing to wait for.
+    return true;
+}
+
+void QivXSound::PlayNIS() {
+    if (!IsSoundEnabled || !IsNISAudioEnabled)
+        return;
+    SoundPause(true, eSNDPAUSE_NISON);
+}
+
+void QivXSound::NISFinished() {
+    for (eSNDCTLSTATE s : {SNDSTATE_NIS_STORY, SNDSTATE_NIS_INTRO, SNDSTATE_NIS_BLK, SNDSTATE_NIS_ARREST})
+        SetSoundControlState(false, s, "QivXSound::NISFinished");
+    if (IsSoundEnabled && IsAudioStreamingEnabled)
+        SoundPause(false, eSNDPAUSE_NISON);
 }
 
 eSndAudioMode QivXSound::SetAudioRenderMode(eSndAudioMode mode) {
@@ -42,15 +534,13 @@ eSndAudioMode QivXSound::SetAudioRenderMode(eSndAudioMode mode) {
 }
 
 eSndAudioMode QivXSound::SetAudioModeFromMemoryCard(eSndAudioMode mode) {
-    if (mode < AUDIO_MODE_MIN || mode > AUDIO_MODE_MAX)
-        mode = GetDefaultPlatformAudioMode();
-    return SetAudioRenderMode(mode);
+    if (g_pQivXSound && g_pQivXSound->m_pQivXSND8Wrapper)
+        return g_pQivXSound->m_pQivXSND8Wrapper->SetAudioModeFromMemoryCard(mode);
+    return mode;
 }
 
 eSndAudioMode QivXSound::GetDefaultPlatformAudioMode() {
-    if (g_pQivXSound && g_pQivXSound->m_pQivXSND8Wrapper)
-        return g_pQivXSound->m_pQivXSND8Wrapper->GetDefaultPlatformAudioMode();
-    return AUDIO_MODE_STEREO;
+    return QivXSND8Wrapper::GetDefaultPlatformAudioMode();
 }
 
 int gQivTunqRebuilds = 0;
@@ -61,30 +551,12 @@ void InitializeQivTunq(bool, int) {
 
 namespace {
 
-// A class of the front end's audio interface, bound on first use and again
-// after its image went stale.
-struct SampleClass {
-    const char *name;
-    Ruri::ClassHandle handle;
-    Ruri::InterfaceId *id = nullptr;
-};
-SampleClass gPlayCommonSample{"PlayCommonSample", {}};
-SampleClass gPlayFrontEndSample{"PlayFrontEndSample", {}};
-
-int CreateAndRelease(SampleClass &c, int trigger) {
-    if (!Ruri::System::IsInited())
+// A menu sound: an instance of the module class, released at once (the
+// module plays the sample on).
+int CreateAndRelease(const char *name, int trigger) {
+    Ruri::ClassHandle *handle = DaruClassHandle(name);
+    if (!Ruri::System::IsInited() || !handle)
         return -1;
-    if (!c.id) {
-        // The id's name is an arena offset: it lives in the arena.
-        c.id = static_cast<Ruri::InterfaceId *>(bMalloc(sizeof(Ruri::InterfaceId) + 32, 0));
-        if (!c.id)
-            return -1;
-        char *text = reinterpret_cast<char *>(c.id + 1);
-        std::snprintf(text, 32, "%s", c.name);
-        c.id->pString.set(text);
-        c.id->systemCrc = Ruri::NameCrc("FrontEnd");
-        c.id->interfaceCrc = Ruri::NameCrc(c.name);
-    }
     Ruri::Parameter data[5];
     data[0].intVal = trigger < 0 ? 0 : trigger > 2000 ? 2000 : trigger; // Id
     data[1].intVal = 32767;                                             // Volume
@@ -92,12 +564,11 @@ int CreateAndRelease(SampleClass &c, int trigger) {
     data[3].intVal = 0;                                                 // Azimuth
     data[4].intVal = 0;                                                 // Destroy
     Ruri::Class *instance = nullptr;
-    int r = Ruri::Class::CreateInstance(&c.handle, data, &instance);
+    int r = Ruri::Class::CreateInstance(handle, data, &instance);
     if (r < 0) {
-        c.handle.Set(c.id);
-        r = Ruri::Class::CreateInstance(&c.handle, data, &instance);
+        handle->Set(DaruClassId(name));
+        r = Ruri::Class::CreateInstance(handle, data, &instance);
     }
-    // The module plays the sample on; the game's handle goes at once.
     if (instance)
         instance->Release();
     return r < 0 ? -1 : 0;
@@ -109,8 +580,8 @@ int QivXSound::PlayUISoundFX(int trigger) {
     if (!IsSoundEnabled)
         return -1;
     if (trigger < 199 || (trigger >= 400 && trigger <= 419))
-        return CreateAndRelease(gPlayCommonSample, trigger);
+        return CreateAndRelease("PlayCommonSample", trigger);
     if (trigger >= 200 && trigger <= 398)
-        return CreateAndRelease(gPlayFrontEndSample, trigger);
+        return CreateAndRelease("PlayFrontEndSample", trigger);
     return -1;
 }

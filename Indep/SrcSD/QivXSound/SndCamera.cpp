@@ -4,6 +4,8 @@ int SndCamera::NumPlayers = 0;
 bVector3 SndCamera::m_v3WorldCarPos[kMaxPlayers];
 bVector3 SndCamera::m_v3WorldCarDir[kMaxPlayers];
 float SndCamera::m_WorldCarVel[kMaxPlayers];
+bVector3 SndCamera::m_CurCamPos[kMaxPlayers];
+QivXTunerCar *SndCamera::m_PLayerCars[kMaxPlayers];
 int SndCamera::m_CurCamState[kMaxPlayers];
 unsigned int SndCamera::m_CurCamAction[kMaxPlayers];
 

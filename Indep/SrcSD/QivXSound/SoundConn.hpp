@@ -150,6 +150,12 @@ public:
 
     void UpdateState(float dT);
     QivX_CarState *GetState() const { return mState; }
+    // Game audio: the race's banks are committed, and every asset is in.
+    void SetConnected() { mConnected = true; }
+    static void SetAssetsLoaded(CarSoundConn *conn) {
+        if (conn && conn->mState)
+            conn->mState->mAssetsLoaded = true;
+    }
     WUID GetWorldID() const { return mWorldID; }
     // The last packet the car filled and the updates it served.
     const SoundConn::Pkt_Car_Service &GetLastService() const { return mLast; }

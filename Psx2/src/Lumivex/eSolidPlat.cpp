@@ -9,8 +9,10 @@
 #include "Nokra/bMath.hpp"
 #include "Nokra/bPrintf.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,30 @@ const char *CheckStrips(const PlatChunks &c, const eSolid *solid, char *buffer, 
             bSNPrintf(buffer, size, "strip %d uses second texture %u (at most 3)", i, e.MultiTextureIndex);
             return buffer;
         }
+    }
+    // A strip the game rewrites (smoothing, morphing) shares no byte with
+    // another, whose header it would change under it.
+    struct Range {
+        uint32_t Begin, End;
+        bool Rewritable;
+        int Strip;
+    };
+    std::vector<Range> ranges;
+    for (int i = 0; i < info->NumStrips; ++i) {
+        const eStripEntry &e = c.Strips[i];
+        ranges.push_back({16u * e.DataQWordOffset, 16u * e.DataQWordOffset + 16u * e.DataQWordSize,
+                          (e.Flags & STRIP_FLAG_REWRITABLE) != 0, i});
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.Begin < b.Begin; });
+    uint32_t anyEnd = 0, rewritableEnd = 0;
+    for (const Range &r : ranges) {
+        if ((r.Rewritable && anyEnd > r.Begin) || rewritableEnd > r.Begin) {
+            bSNPrintf(buffer, size, "strip %d shares its data with a strip the game rewrites", r.Strip);
+            return buffer;
+        }
+        anyEnd = std::max(anyEnd, r.End);
+        if (r.Rewritable)
+            rewritableEnd = std::max(rewritableEnd, r.End);
     }
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"
+#include "Support/MovieSupport.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "tests/Frontend/DrawingSupport.hpp"
 
@@ -62,18 +63,18 @@ TEST(cFEngGameInterfaceTest, APackageThatGoesStopsThePlayingMovieAtItsMovieObjec
     FEObject text, movie;
     text.Type = FE_String;
     movie.Type = FE_Movie;
-    MoviePlayer player;
-    player.fStatus = MoviePlayer::ePLAYING;
-    MoviePlayer *const saved = MoviePlayer::gPlayer;
+    auto *player = new FakeMoviePlayer();
+    player->fStatus = MoviePlayer::ePLAYING;
+    MoviePlayerImplBase *const saved = MoviePlayer::gPlayer;
     FEngMovieStopper stop;
     MoviePlayer::gPlayer = nullptr;
     EXPECT_FALSE(stop.Callback(&movie));
-    MoviePlayer::gPlayer = &player;
+    MoviePlayer::gPlayer = player;
     EXPECT_TRUE(stop.Callback(&text));
     EXPECT_TRUE(MoviePlayer::IsMoviePlaying());
     EXPECT_FALSE(stop.Callback(&movie));
     EXPECT_FALSE(MoviePlayer::IsMoviePlaying());
-    EXPECT_EQ(player.fStatus, MoviePlayer::eSTOPPED);
+    EXPECT_EQ(MoviePlayer::gPlayer, nullptr) << "the player was shut down and deleted";
     MoviePlayer::gPlayer = saved;
 }
 

@@ -1,5 +1,5 @@
-// The movie flow when its movie cannot be shown (no name, no movie screen,
-// no movie player): it ends at once, so a race held for an in-game movie
+// The movie flow when its movie cannot be shown (no name, no movie screen):
+// it ends at once, so a race held for an in-game movie
 // goes on. And the movie screen's push with no name: it replays the stored
 // movie, and with none stored pushes nothing.
 
@@ -34,7 +34,6 @@ protected:
         EventTest::Start();
         mSavedName = FEAnyMovieScreen::GetMovieName();
         FEAnyMovieScreen::SetMovieName("");
-        ASSERT_EQ(MoviePlayer::gPlayer, nullptr) << "these cases are about a game with no movie player";
     }
     void TearDown() override {
         mParent.DeleteChildManagers(false);

@@ -473,7 +473,7 @@ bool DALCareer::GetInt(int id, int &out, int i1, int i2, int) {
         return GetDamageLevel(static_cast<uint32_t>(i1), player, out);
     case DAL_CAREER_DAMAGE_COST_CARHANDLE: {
         const FECareerRecord *r = CareerRecordOf(static_cast<uint32_t>(i1));
-        out = r ? r->DamageCost : 0;
+        out = r ? r->GetCareerRecordDamageCost() : 0;
         return r != nullptr;
     }
     case INT_CAREER_START_CAR: {

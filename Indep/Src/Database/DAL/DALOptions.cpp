@@ -268,9 +268,13 @@ bool IsMute(int id) {
     return id >= DAL_MUTE_PLAYER_1 && id <= DAL_MUTE_PLAYER_12;
 }
 
-bool IsMastered(int id) {
+// The volume a mastered volume scales, 0 for any other identifier. Each
+// sits just below its mastered form but speech's, which has the audio
+// quality between them.
+int MasteredVolume(int id) {
     switch (id) {
     case DAL_OPTIONS_MASTERED_SPEECH_VOL:
+        return DAL_OPTIONS_SPEECH_VOL;
     case DAL_OPTIONS_MASTERED_FE_MUSIC_VOL:
     case DAL_OPTIONS_MASTERED_IG_MUSIC_VOL:
     case DAL_OPTIONS_MASTERED_SOUND_EFFECTS_VOL:
@@ -278,9 +282,9 @@ bool IsMastered(int id) {
     case DAL_OPTIONS_MASTERED_CAR_VOL:
     case DAL_OPTIONS_MASTERED_AMBIENT_VOL:
     case DAL_OPTIONS_MASTERED_SPEED_VOL:
-        return true;
+        return id - 1;
     default:
-        return false;
+        return 0;
     }
 }
 
@@ -318,8 +322,10 @@ bool DALOptions::GetFloat(int id, float &out, int i1, int, int) {
     if (!IsInterfaceValid(id, -1, -1, -1))
         return false;
     OptionsSettings &o = *Options();
-    if (IsMastered(id)) {
-        const FieldRef f = Field(o, id - 1, -1);
+    if (const int volume = MasteredVolume(id)) {
+        const FieldRef f = Field(o, volume, -1);
+        if (!f.IsFloat())
+            return false;
         out = *static_cast<float *>(f.mPtr) * o.TheAudioSettings.MasterVol;
         return true;
     }

@@ -385,7 +385,7 @@ void ChangeCarMode::Execute() {
     if (!record)
         return;
     record->SetBlueprintToStock(BLUEPRINT1);
-    record->mActiveBlueprint = BLUEPRINT1;
+    record->SetActiveBlueprint(BLUEPRINT1);
     record->ClearBlueprint(BLUEPRINT2);
     record->ClearBlueprint(BLUEPRINT3);
     // The tier first, then the mode.
@@ -441,8 +441,8 @@ void GetCarsForHub::Execute() {
             gTheDALManager.HandleCommand(&own, -1);
             for (const CarInfo &row : own.mVector) {
                 const FECustomizationRecord *record = RecordOf(FindCar(row.handle));
-                if (record && record->mActiveBlueprint < 3 &&
-                    record->mBlueprintTier[record->mActiveBlueprint] <= maxTier)
+                if (record && record->GetActiveBlueprint() < 3 &&
+                    record->mBlueprintTier[record->GetActiveBlueprint()] <= maxTier)
                     Append(row, kHubCarType_Career);
             }
         }
@@ -578,7 +578,7 @@ void GetBlueprintInfo::Execute() {
         row.name[sizeof(row.name) - 1] = '\0';
         row.used = record->IsBlueprintUsed(bp);
         row.locked = record->GetBlueprintLocked(bp);
-        row.active = static_cast<int8_t>(bp) == static_cast<int8_t>(record->mActiveBlueprint);
+        row.active = static_cast<int8_t>(bp) == static_cast<int8_t>(record->GetActiveBlueprint());
         mVector.push_back(row);
     }
 }
@@ -596,31 +596,26 @@ void GetActiveBlueprintNumber::Execute() {
 }
 
 void SetActiveBlueprint::Execute() {
-    FECustomizationRecord *record = RecordOf(FindCar(mHandle));
-    result = false;
-    if (!record || !ValidBlueprint(mBlueprintNumber))
-        return;
-    record->mActiveBlueprint = static_cast<uint32_t>(mBlueprintNumber);
-    result = true;
+    FECarRecord *car = FindCar(mHandle);
+    result = car && ValidBlueprint(mBlueprintNumber) &&
+             car->SetActiveBlueprint(static_cast<uint32_t>(mBlueprintNumber));
 }
 
 void SetBlueprintToStock::Execute() {
     FECarRecord *car = FindCar(mHandle);
-    FECustomizationRecord *record = RecordOf(car);
     result = false;
-    if (!record || !ValidBlueprint(mBlueprintNumber))
+    if (!car || !ValidBlueprint(mBlueprintNumber))
         return;
     const auto bp = static_cast<uint32_t>(mBlueprintNumber);
-    result = record->SetBlueprintToStock(bp);
-    record->UpdateBlueprintTier(bp, car->VehicleKey);
+    result = car->SetBlueprintToStock(bp);
+    if (FECustomizationRecord *record = RecordOf(car))
+        record->UpdateBlueprintTier(bp, car->VehicleKey);
 }
 
 void ClearBlueprint::Execute() {
-    FECustomizationRecord *record = RecordOf(FindCar(mHandle));
-    result = false;
-    if (!record || !ValidBlueprint(mBlueprintNumber))
-        return;
-    result = record->ClearBlueprint(static_cast<uint32_t>(mBlueprintNumber));
+    FECarRecord *car = FindCar(mHandle);
+    result = car && ValidBlueprint(mBlueprintNumber) &&
+             car->ClearBlueprint(static_cast<uint32_t>(mBlueprintNumber));
 }
 
 void GetPurchaseBlueprintCost::Execute() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Database/DAL/DALCareerCommands.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -59,9 +60,11 @@ void ToWide(char16_t *out, int chars, const char *text) {
     out[n - 1] = 0;
 }
 
-// The career record is not built yet: no progress to report.
+// The career's progress in percent, as the data layer works it out.
 int CareerProgression() {
-    return 0;
+    DALCareerCommands::CalcCareerProgression progression;
+    gTheDALManager.HandleCommand(&progression, -1);
+    return progression.mCareerProgression;
 }
 
 constexpr const char *kIconFilePath = "memcard";

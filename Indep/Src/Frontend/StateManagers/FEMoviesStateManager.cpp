@@ -2,8 +2,8 @@
 
 #include "Frontend/FEAnyMovieScreen.hpp"
 #include "Frontend/FEPackageManager.hpp"
-#include "MoviePlayer/MoviePlayer.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Nokra/bString.hpp"
 #include "QivXSound/SndControlState.hpp"
 
 #include <cstdio>
@@ -11,7 +11,7 @@
 FEMoviesStateManager::FEMoviesStateManager(FEStateManager *parent, const char *movie, bool canSkip)
     : FEStateManager(parent) {
     mCanSkipMovie = canSkip;
-    std::snprintf(mMovieName, sizeof mMovieName, "%s", movie ? movie : "");
+    bSafeStrCpy(mMovieName, movie ? movie : "");
 }
 
 void FEMoviesStateManager::Start() {
@@ -21,11 +21,9 @@ void FEMoviesStateManager::Start() {
     const char *name = mMovieName[0] ? mMovieName : FEAnyMovieScreen::GetMovieName();
     const bool package = FEPackageManager::mInstance &&
                          FEPackageManager::mInstance->GetPackageData("FEAnyMovie.fng") != nullptr;
-    if (!name[0] || !package || !MoviePlayer::gPlayer) {
+    if (!name[0] || !package) {
         bReleasePrintf("FEMovies: movie \"%s\" cannot be shown (%s); it ends at once\n", name,
-                       !name[0]   ? "no movie named"
-                       : !package ? "no movie screen"
-                                  : "no movie player");
+                       !name[0] ? "no movie named" : "no movie screen");
         ChangeState(MOVIESTATE_COMPLETE);
         return;
     }

@@ -12,6 +12,7 @@ public:
     static constexpr int kMovieNameSize = 64;
 
     FEMoviesStateManager(FEStateManager *parent, const char *movie, bool canSkip);
+    ~FEMoviesStateManager() override {}
 
     void Start() override;
     void HandlePadAccept() override;

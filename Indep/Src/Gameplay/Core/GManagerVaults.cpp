@@ -90,7 +90,7 @@ void GManagerBase::InitializeVaults() {
 }
 
 bool GManagerBase::BuildVaultTable(uint8_t *image, uint32_t size) {
-    if (!VerifyPack(image, size, mVaultPackFileName))
+    if (!VerifyStreamedPack(image, size, mVaultPackFileName))
         return false;
     AttribVaultPackHeader header;
     std::memcpy(&header, image, sizeof(header));

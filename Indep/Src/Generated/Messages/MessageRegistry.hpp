@@ -2,6 +2,7 @@
 // Definitions of the message classes, found by message kind. The tables are
 // generated from Messages.tbl and are constant: nothing registers at run time.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "eventsys/EventHash.hpp"
@@ -13,6 +14,7 @@ struct FieldDef;
 namespace Zodeze {
 
 struct StaticData;
+class Message;
 
 struct MessageDef {
     enum MessageProperties : uint32_t {
@@ -43,6 +45,10 @@ extern const MessageDef *const gMessageDefs[kNumMessages];
 
 // Null when no message class has that kind.
 const MessageDef *LookupMessage(EventSys::Hash32 kind);
+
+// The message's fields as "name=value ..." for the event log; empty for a
+// kind no class has, or a record shorter than its class.
+void DescribeMessage(const Message *message, char *out, size_t size);
 
 } // namespace Registry
 } // namespace Zodeze

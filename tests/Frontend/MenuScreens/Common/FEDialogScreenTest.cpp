@@ -11,6 +11,7 @@
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndControlState.hpp"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,8 @@ protected:
         return Play([d, msg] { d->NotificationMessage(msg, nullptr, 1, 0); }).Count;
     }
 
+    // Control states switch only while the audio root exists.
+    QivXSound mSound;
     Rig mRig;
     FEPackage *mPkg = nullptr;
 };
@@ -226,7 +229,8 @@ TEST_F(FEDialogScreenTest, TheKeyboardReplacesAnOpenDialogAndIsPushedOtherwise) 
     FEDialogScreen::ShowDialog("Open", "A", nullptr, nullptr, true);
     ASSERT_NE(Build(), nullptr);
     FEDialogScreen::ShowKeyboard(0, MODE_ALL_KEYS, "", "NAME", 12, false, 0);
-    EXPECT_EQ(mRig.TakeQueuedCommands(), std::vector<std::string>{"switch Keyboard.fng"}) << "switched, not stacked";
+    EXPECT_EQ(mRig.TakeQueuedCommands(), std::vector<std::string>{"switch Keyboard.fng"})
+        << "switched, not stacked";
 }
 
 TEST_F(FEDialogScreenTest, ATextEntryRequestCapturesIntoTheField) {

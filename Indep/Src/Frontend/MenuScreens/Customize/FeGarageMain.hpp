@@ -20,6 +20,15 @@ public:
     // front end's calls change nothing.
     void ShowRandomCar() {}
     void Update() {}
+    void CancelCarLoad() { ++mCarLoadsCancelled; }
+    // The black fade polygon goes (a movie shows through).
+    void HideBlackPoly();
+    // A movie hides the garage and shows it again afterwards.
+    void NotificationMessage(unsigned msg, FEObject *obj, unsigned param1, unsigned param2) override;
+    static constexpr unsigned kHideForMovie = 0x0AD4BBDC;
+    static constexpr unsigned kShowAfterMovie = 0x18883F75;
+    bool mHiddenForMovie = false;
+    int mCarLoadsCancelled = 0;
 
     // Where the car stands on the garage stage.
     void GetTrackPosition(bVector3 &out) const { out = mTrackPosition; }

@@ -4,6 +4,7 @@
 #include "ovurcore/filesys/syncfile.hpp"
 #include "ovurcore/system/SyncTask.hpp"
 #include "ovurcore/system/Thread.hpp"
+#include "Nokra/bPrintf.hpp"
 
 #include <cstring>
 #include <new>
@@ -97,6 +98,15 @@ void DecBufferUsage(STREAMHEADER *s, int n) {
 void RestartStream(STREAMHEADER *s, int priority);
 void StartNextRequest(STREAMHEADER *s, int priority);
 
+// One message for a damaged chunk: where it is and what is wrong; the
+// request ends there.
+void Refused(STREAMHEADER *s, uint8_t *at, uint32_t size, const char *problem) {
+    const REQUESTSTRUCT *r = s->curreq.get();
+    const long offset = static_cast<long>(s->foffset) - static_cast<long>(s->dataend.get() - at);
+    bReleasePrintf("STREAM: %s: the chunk at offset %ld (size %u) %s; the stream ends there\n",
+                   r && r->type == FILEREAD ? r->fname : "data in memory", offset, size, problem);
+}
+
 // Routes the chunks read so far; 1 once the request's end chunk went by.
 int ParseChunks(STREAMHEADER *s) {
     REQUESTSTRUCT *r = s->curreq.get();
@@ -112,6 +122,7 @@ int ParseChunks(STREAMHEADER *s) {
         STREAMCHUNKHDR *c = Chunk(at);
         // A size off the 4-byte grid would leave every later header unaligned.
         if (c->size >= kMaxChunk || c->size < 8 || c->size % 4 != 0 || c->size > largest) {
+            Refused(s, at, c->size, "is not a size a chunk can have");
             c->type = endid;
             c->size = 8;
         }
@@ -167,6 +178,9 @@ void ReadCallback(STREAMHEADER *s, int n, bool isShort) {
         RestartStream(s, s->priorityhigh - 1);
         return;
     }
+    // A chunk that runs past the end of its source is dropped with the rest.
+    if (!ended && s->dataend.get() - s->datatail.get() >= 8)
+        Refused(s, s->datatail.get(), Chunk(s->datatail.get())->size, "runs past the end of the data");
     r->state = STREAMREQUEST_COMPLETED;
     StartNextRequest(s, s->priorityhigh);
 }
@@ -280,6 +294,7 @@ void StartNextRequest(STREAMHEADER *s, int priority) {
     r->datastart.set(s->datatail.get());
     s->dataend.set(s->datatail.get());
     if (r->type == MEMREAD) {
+        s->foffset = 0;
         RestartStream(s, 0);
         return;
     }

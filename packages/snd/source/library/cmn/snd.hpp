@@ -237,6 +237,11 @@ extern OutputMode outputmode;
 extern float gMasterVol;
 extern int gMaxFxBuses;
 extern uint8_t gTotalOutputChannels;
+// Set (before the library starts) where a run must repeat exactly: a
+// transfer to device memory that is asked about is waited for (bounded), and
+// the library's system task runs at every synchronous-task run rather than
+// on the timer's ticks.
+extern int gRunsRepeat;
 
 class System {
 public:

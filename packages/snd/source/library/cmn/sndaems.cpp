@@ -9,9 +9,11 @@
 
 #include "ovurcore/filesys/filesys.hpp"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 int SNDAEMSalmbcurrentpriority = 100;
 
@@ -46,7 +48,19 @@ struct Tables {
     int64_t from, to;    // the load-time part
 };
 
-bool CheckTables(const ModuleBank &h, const uint8_t *resident, const Tables &t, char *problem, int size) {
+// Where the header and the module records lie: the load reads them again
+// after the fix-ups, so no fix-up, relocation or handle may land there.
+struct Records {
+    std::vector<int64_t> starts; // each record's offset, ascending
+    int64_t end = 0;             // past the last record
+    bool Overlap(int64_t at, int64_t bytes) const {
+        return at < 92 || (!starts.empty() && at < end && at + bytes > starts.front());
+    }
+    bool IsClassHandle(int64_t at) const { return std::binary_search(starts.begin(), starts.end(), at - 4); }
+};
+
+bool CheckTables(const ModuleBank &h, const uint8_t *resident, const Tables &t, const Records &records,
+                 char *problem, int size) {
     const int64_t rs = h.residentsize;
     auto table = [&](int64_t at, int64_t entry, const char *what, int32_t *count) {
         if (at < t.from || at + 4 > t.to)
@@ -64,6 +78,9 @@ bool CheckTables(const ModuleBank &h, const uint8_t *resident, const Tables &t, 
         const int32_t at = Word(t.base + h.funcfixupoffset + 4 + 4 * i);
         if (at < 0 || at % 4 != 0 || at + 4 > rs)
             return Problem(problem, size, "function fix-up %d at %d lies outside the resident part", i, at);
+        if (records.Overlap(at, 4))
+            return Problem(problem, size, "function fix-up %d at %d lands in the header or a module record",
+                           i, at);
         const int fn = Word(resident + at) & 0xFFFF;
         if (fn >= SNDAEMS_NUMFUNCS)
             return Problem(problem, size, "function fix-up %d names runtime function %d (of %d)", i, fn,
@@ -75,6 +92,9 @@ bool CheckTables(const ModuleBank &h, const uint8_t *resident, const Tables &t, 
         const int32_t at = Word(t.base + h.staticdatafixupoffset + 4 + 4 * i);
         if (at < 0 || at % 4 != 0 || at + 4 > rs)
             return Problem(problem, size, "data relocation %d at %d lies outside the resident part", i, at);
+        if (records.Overlap(at, 4))
+            return Problem(problem, size, "data relocation %d at %d lands in the header or a module record",
+                           i, at);
         const int32_t value = Word(resident + at);
         if (value < 0 || value >= rs)
             return Problem(problem, size, "data relocation %d holds %d, outside the resident part", i, value);
@@ -90,6 +110,11 @@ bool CheckTables(const ModuleBank &h, const uint8_t *resident, const Tables &t, 
                            r.handleOffset);
         if (r.type > FUNCTION)
             return Problem(problem, size, "interface reference %d has type %d", i, r.type);
+        // A module's own class handle is the one place in a record it may bind.
+        if (records.Overlap(r.handleOffset, 8) && !(r.type == CLASS && records.IsClassHandle(r.handleOffset)))
+            return Problem(problem, size,
+                           "interface reference %d's handle at %d lands in the header or a module record", i,
+                           r.handleOffset);
         if (r.IDOffset < t.from || r.IDOffset + 5 > t.to ||
             !std::memchr(t.base + r.IDOffset + 4, 0, static_cast<size_t>(t.to - r.IDOffset - 4)))
             return Problem(problem, size, "interface reference %d's name lies outside the load-time part", i);
@@ -97,8 +122,9 @@ bool CheckTables(const ModuleBank &h, const uint8_t *resident, const Tables &t, 
     return true;
 }
 
-bool CheckResident(const ModuleBank &h, const uint8_t *resident, char *problem, int size) {
+bool CheckResident(const ModuleBank &h, const uint8_t *resident, Records &records, char *problem, int size) {
     const int64_t rs = h.residentsize;
+    records.starts.clear();
     if (rs < 92 || rs % 4 != 0)
         return Problem(problem, size, "a resident part of %d bytes", h.residentsize);
     int64_t at = h.moduleoffset;
@@ -113,6 +139,7 @@ bool CheckResident(const ModuleBank &h, const uint8_t *resident, char *problem, 
         const int64_t record = ModuleRecordSize(m);
         if (at + record > rs)
             return Problem(problem, size, "module %d's node offsets run past the resident part", i);
+        records.starts.push_back(at);
         if (m.pcode % 4 != 0 || m.pcode < 92 || m.pcode >= rs)
             return Problem(problem, size, "module %d's code at %u lies outside the resident part", i,
                            m.pcode);
@@ -135,6 +162,16 @@ bool CheckResident(const ModuleBank &h, const uint8_t *resident, char *problem, 
                                node);
         }
         at += record;
+    }
+    records.end = at;
+    // The templates are written at load (the player nodes): none may cover
+    // the header or a record.
+    for (size_t i = 0; i < records.starts.size(); ++i) {
+        Module m;
+        std::memcpy(&m, resident + records.starts[i], 60);
+        if (records.Overlap(m.pdata, m.datasize))
+            return Problem(problem, size, "module %zu's instance template at %u covers a module record", i,
+                           m.pdata);
     }
     return true;
 }
@@ -185,8 +222,10 @@ int SNDAEMSI_checkmodulebank(const ModuleBank *image, int bytes, char *problem, 
     ModuleBank h;
     std::memcpy(&h, image, sizeof(h));
     const auto *base = reinterpret_cast<const uint8_t *>(image);
-    if (!CheckHeader(h, bytes, problem, problemSize) || !CheckResident(h, base, problem, problemSize) ||
-        !CheckTables(h, base, Tables{base, h.funcfixupoffset, h.totalsize}, problem, problemSize))
+    Records records;
+    if (!CheckHeader(h, bytes, problem, problemSize) ||
+        !CheckResident(h, base, records, problem, problemSize) ||
+        !CheckTables(h, base, Tables{base, h.funcfixupoffset, h.totalsize}, records, problem, problemSize))
         return -7;
     char bank[160];
     const int32_t parts[2][2] = {{h.sfxbankoffset, h.sfxbanksizepadded},
@@ -204,15 +243,17 @@ int SNDAEMSI_checkparts(const ModuleBank *resident, const uint8_t *loadtime, int
         problem[0] = 0;
     ModuleBank h;
     std::memcpy(&h, resident, sizeof(h));
+    Records records;
     if (!CheckHeader(h, -1, problem, problemSize) ||
-        !CheckResident(h, reinterpret_cast<const uint8_t *>(resident), problem, problemSize))
+        !CheckResident(h, reinterpret_cast<const uint8_t *>(resident), records, problem, problemSize))
         return -7;
     if (loadtimebytes < h.totalsize - h.funcfixupoffset)
         return Problem(problem, problemSize, "the load-time part holds %d of its %d bytes", loadtimebytes,
                        h.totalsize - h.funcfixupoffset),
                -7;
     const Tables t{loadtime - h.funcfixupoffset, h.funcfixupoffset, h.totalsize};
-    return CheckTables(h, reinterpret_cast<const uint8_t *>(resident), t, problem, problemSize) ? 0 : -7;
+    return CheckTables(h, reinterpret_cast<const uint8_t *>(resident), t, records, problem, problemSize) ? 0
+                                                                                                         : -7;
 }
 
 int SNDAEMSI_createmodulebankhandle() {

@@ -25,6 +25,7 @@ OutputMode outputmode = OUTPUTMODE_PROLOGIC2;
 float gMasterVol = 1.0f;
 int gMaxFxBuses = 1;
 uint8_t gTotalOutputChannels = 0;
+int gRunsRepeat = 0;
 bool System::bLockcallstoqueuefile = false;
 void (*gMutexLockFn)() = DefaultMutexLockFn;
 void (*gMutexUnlockFn)() = DefaultMutexUnlockFn;
@@ -49,7 +50,7 @@ namespace {
 
 bool gotcaps = false;
 int capsresult = 0;
-bool systemtaskadded = false;
+int systemtaskfor = -1; // gRunsRepeat as the system task was added
 uint32_t lastvariabletick = 0;
 
 void ClearPending() {
@@ -569,9 +570,14 @@ void SNDOVUR_exithandler() {
 
 int Snd::System::VectorToOvur6() {
     sndgs.sso.vec.abortmsg = SNDOVUR6_abortmsg;
-    if (!systemtaskadded) {
-        systemtaskadded = true;
-        SYNCTASK_add(SNDOVUR6_systemtask, 0, 1, nullptr);
+    if (systemtaskfor != gRunsRepeat) {
+        systemtaskfor = gRunsRepeat;
+        // The timer's ticks fall by the clock: where runs must repeat, the
+        // service must not depend on where they fell.
+        if (gRunsRepeat)
+            SYNCTASK_add(SNDOVUR6_systemtask, -1, 0, nullptr);
+        else
+            SYNCTASK_add(SNDOVUR6_systemtask, 0, 1, nullptr);
     }
     SYSTEM_addexit(SNDOVUR_exithandler);
     return 0;

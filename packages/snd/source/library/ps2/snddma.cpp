@@ -94,6 +94,25 @@ bool WaitForRecords(int needed) {
     return true;
 }
 
+// Waits, nudging the thread, until the request's last piece is answered;
+// false after the bound.
+bool WaitForRequest(DmaRequestHandle h) {
+    const uint64_t until = KernelGetTimerSystemTime() + kRecordWait;
+    for (;;) {
+        const int was = KernelDisableInterrupts();
+        const bool finished = h.pRequest->handle != h.handle;
+        if (was)
+            KernelEnableInterrupts();
+        if (finished)
+            return true;
+        if (!Active())
+            Signal();
+        if (KernelGetTimerSystemTime() > until || Dma::sDmaThreadSema <= 0)
+            return false;
+        KernelRotateThreadReadyQueue(0);
+    }
+}
+
 } // namespace
 
 int Dma::Init() {
@@ -195,6 +214,15 @@ int Dma::IsComplete(DmaRequestHandle h) {
         KernelEnableInterrupts();
     if (finished)
         return 1;
+    // The transfer thread's timing must not decide in which tick a transfer
+    // is seen done. Not with interrupts masked: the answer needs them.
+    if (gRunsRepeat && was) {
+        if (WaitForRequest(h))
+            return 1;
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            SNDI_message("a transfer to device memory was not done in a second; it is looked at again later");
+    }
     // A stalled thread gets a nudge after five seconds without progress.
     if (std::atomic_ref<uint32_t>(sndgs.audiotick).load() - sTransferedAt > 500)
         Signal();

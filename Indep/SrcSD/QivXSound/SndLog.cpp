@@ -1,0 +1,20 @@
+#include "QivXSound/SndLog.hpp"
+
+#include "Misc/Startup.hpp"
+#include "Nokra/bPrintf.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+
+int gLogSound = 0;
+
+void SndLog(const char *format, ...) {
+    if (!gLogSound || !IsSoundEnabled)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    bPrintf("Sound: %s\n", text);
+}

@@ -1,0 +1,15 @@
+/* The in-game miscellaneous modules: the camera and weather sounds. */
+#include "daru.h"
+
+/* Ids 0-7 are the in-game bank's patches 0-7. */
+#define E(p) {0, 50, {0, 0}, p, 0}
+static const struct {
+    int32_t numentries;
+    SampleEntry entries[8];
+} sSamples = {8, {E(0), E(1), E(2), E(3), E(4), E(5), E(6), E(7)}};
+
+#include "samplemodule.h"
+
+SAMPLE_MODULE(FX_Camera, 1)
+SAMPLE_MODULE(FX_UVES, 2)
+SAMPLE_MODULE(FX_Weather, 3)

@@ -1,0 +1,383 @@
+// The asset manager on a disc of the sample disc's banks and images (made by
+// tools/modbank and the interface-image writer), read through the game's
+// file layer from a host folder.
+
+#include "AudioTestSupport.hpp"
+
+#include "GameFile/GameFileTestSupport.hpp"
+#include "QivXSound/SndLog.hpp"
+#include "Speech/SoundAI.hpp"
+#include "Support/DALSupport.hpp"
+#include "Host/audio/Audio.hpp"
+#include "Host/iop/snddrv.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "Nokra/bMemory.hpp"
+#include "QivXSound/DARUMgrTables.hpp"
+#include "World/TrackStreamer.hpp"
+#include "ruri/source/library/cmn/ruri.hpp"
+#include "snd/source/library/cmn/snd.hpp"
+#include "snd/source/library/cmn/sndaems.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace AudioTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string BuildDir() {
+    const char *d = std::getenv("TW_BUILD_DIR");
+    return d ? d : ".";
+}
+
+stSndAssetQueue Request(const char *name, eSNDDATAPATH path, SndBase *object,
+                        eSNDDATATYPE type = SDT_DARU_ASYNCSPUMEM) {
+    stSndAssetQueue q;
+    q.Asset.eDataType = type;
+    q.Asset.FileName = SndAssetKey(name);
+    q.Asset.DataPath = path;
+    q.pThis = object;
+    return q;
+}
+
+class AssetManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The sample disc's sound folder as the host folder's.
+        const fs::path from = fs::path(BuildDir()) / "SOUND";
+        ASSERT_TRUE(fs::exists(from / "GLOBAL" / "CMN_MODULES.ABK")) << "the sample disc is built";
+        fs::copy(from, fs::path(mDir.Path) / "sound", fs::copy_options::recursive);
+        std::ofstream(fs::path(mDir.Path) / "sound" / "IG_GLOBAL" / "BROKEN.ABK") << "not a module bank";
+        InitQueuedFiles();
+        if (!TheTrackStreamer.GetMemoryPoolSize())
+            TheTrackStreamer.InitMemoryPool(2 << 20);
+        Ruri::System::Shutdown();
+        Host::Iop::StartSoundDriverModule();
+        mRig.mRoot.InitializeDriver();
+        gLogSound = std::getenv("TW_LOG_SOUND") != nullptr;
+        ASSERT_TRUE(Snd::System::IsInited());
+    }
+    void TearDown() override {
+        if (gDARUMgr) {
+            while (gDARUMgr->m_nEndOfList > 0)
+                gDARUMgr->UnloadSndData(0);
+            gDARUMgr->DestroySlots();
+        }
+        BlockWhileQueuedFileBusy();
+        SNDSYS_restore();
+        // The registry's blocks go back to the slot pool before the wrapper deletes it.
+        Ruri::System::Shutdown();
+        delete mRig.mRoot.m_pQivXSND8Wrapper;
+        mRig.mRoot.m_pQivXSND8Wrapper = nullptr;
+    }
+    // Services the file reads and the manager until nothing is pending.
+    void Drain(const std::function<void()> &each = nullptr) {
+        for (int n = 0; n < 2000 && gDARUMgr->AreResourceLoadsPending(); ++n) {
+            ServiceQueuedFiles();
+            gDARUMgr->Update();
+            SNDSYS_service();
+            Host::Audio::AdvanceTicks(1);
+            if (each)
+                each();
+        }
+        gDARUMgr->Update();
+        ASSERT_FALSE(gDARUMgr->AreResourceLoadsPending())
+            << "current " << gDARUMgr->m_pCurLoadSDLP << " reading " << gDARUMgr->m_IsWaitingForFileCB
+            << " pending " << gDARUMgr->m_ItemsPendingAsyncResolve << " at "
+            << gDARUMgr->m_nCurLoadedBankIndex << " of " << gDARUMgr->m_nEndOfList << " size "
+            << g_SndAssetList[0].nSize << " handle " << g_SndAssetList[0].Handle << " async "
+            << g_SndAssetList[0].bResolvedAsync << " done " << SNDAEMS_asyncloadmodulebankmemdone()
+            << " location " << g_SndAssetList[0].MemLocation;
+    }
+    Rig mRig;
+    GameFileTest::HostDirectory mDir;
+};
+
+TEST_F(AssetManager, OneRecordServesTwoWaitersAndAnObjectWaitsForAllItsAssets) {
+    Object a, b, both;
+    stSndAssetQueue q = Request("CMN_MODULES.abk", SNDPATH_GLOBAL, &a);
+    gDARUMgr->QueueFileLoad(q, eBANK_SLOT_NONE);
+    q.pThis = &b;
+    gDARUMgr->QueueFileLoad(q, eBANK_SLOT_NONE);
+    q.pThis = &both;
+    gDARUMgr->QueueFileLoad(q, eBANK_SLOT_NONE);
+    stSndAssetQueue second = Request("MISC_MODULES.abk", SNDPATH_INGAME, &both);
+    gDARUMgr->QueueFileLoad(second, eBANK_SLOT_NONE);
+    EXPECT_EQ(gDARUMgr->m_nEndOfList, 2);
+    bool sawFirstAlone = false;
+    Drain([&] {
+        if (gDARUMgr->IsAssetLoaded(q.Asset.FileName) >= 0 &&
+            gDARUMgr->IsAssetLoaded(second.Asset.FileName) < 0) {
+            sawFirstAlone = true;
+            EXPECT_EQ(both.mInits, 0);
+        }
+    });
+    EXPECT_TRUE(sawFirstAlone);
+    EXPECT_EQ(a.mInits, 1);
+    EXPECT_EQ(b.mInits, 1);
+    EXPECT_EQ(both.mInits, 1);
+    EXPECT_EQ(gDARUMgr->mWaitForResolve.Count(), 0);
+    const stSndDataLoadParams &r = g_SndAssetList[0];
+    EXPECT_TRUE(r.bResolvedSync);
+    EXPECT_GT(r.Handle, 0);
+    EXPECT_EQ(r.pmem, nullptr) << "the read buffer goes once the bank is resident";
+}
+
+TEST_F(AssetManager, AMissingFileOrARefusedBankDropsItsRecordAndItsWaiters) {
+    Object first, missing, refused, last;
+    stSndAssetQueue q = Request("CMN_MODULES.abk", SNDPATH_GLOBAL, &first);
+    gDARUMgr->QueueFileLoad(q, eBANK_SLOT_NONE);
+    stSndAssetQueue gone = Request("NO_SUCH.abk", SNDPATH_INGAME, &missing);
+    gDARUMgr->QueueFileLoad(gone, eBANK_SLOT_NONE);
+    // The object waiting for the missing file also waits for a file that is there.
+    stSndAssetQueue alsoThere = Request("RN_MODULES.abk", SNDPATH_INGAME, &missing);
+    gDARUMgr->QueueFileLoad(alsoThere, eBANK_SLOT_NONE);
+    stSndAssetQueue broken = Request("BROKEN.abk", SNDPATH_INGAME, &refused);
+    gDARUMgr->QueueFileLoad(broken, eBANK_SLOT_NONE);
+    stSndAssetQueue tail = Request("Hills.fx", SNDPATH_FXEDIT, &last, SDT_GENERIC_DATA);
+    gDARUMgr->QueueFileLoad(tail, eBANK_SLOT_NONE);
+    Drain();
+    EXPECT_EQ(first.mInits, 1);
+    EXPECT_EQ(missing.mInits, 0);
+    EXPECT_EQ(refused.mInits, 0);
+    EXPECT_EQ(last.mInits, 1);
+    EXPECT_EQ(gDARUMgr->IsAssetInList(gone.Asset.FileName), -1);
+    EXPECT_EQ(gDARUMgr->IsAssetInList(broken.Asset.FileName), -1);
+    EXPECT_GE(gDARUMgr->IsAssetLoaded(alsoThere.Asset.FileName), 0);
+    EXPECT_EQ(gDARUMgr->m_nEndOfList, 3);
+    // Plain data stays where it was read.
+    const int fx = gDARUMgr->IsAssetLoaded(tail.Asset.FileName);
+    ASSERT_GE(fx, 0);
+    EXPECT_NE(g_SndAssetList[fx].pmem, nullptr);
+    EXPECT_GT(g_SndAssetList[fx].nSize, 0);
+}
+
+TEST_F(AssetManager, BulkModeReadsTheNextFileWhileABankResolves) {
+    gDARUMgr->m_bBulkLoad = true;
+    for (const char *name : {"MISC_MODULES.abk", "RN_MODULES.abk", "STITCH_MODULES.abk"}) {
+        stSndAssetQueue q = Request(name, SNDPATH_INGAME, nullptr);
+        gDARUMgr->QueueFileLoad(q, eBANK_SLOT_NONE);
+    }
+    bool overlapped = false;
+    Drain([&] { overlapped |= gDARUMgr->m_ItemsPendingAsyncResolve > 0 && gDARUMgr->m_IsWaitingForFileCB; });
+    EXPECT_TRUE(overlapped);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(g_SndAssetList[i].bResolvedSync) << i;
+        EXPECT_EQ(g_SndAssetList[i].pmem, nullptr) << i;
+    }
+    EXPECT_EQ(gDARUMgr->m_ItemsPendingAsyncResolve, 0);
+}
+
+TEST_F(AssetManager, AOnePlayerRaceTakesItsSlotsFromTheTopOfSoundRam) {
+    int *required = QivXDaruManager::m_RequiredSlots;
+    for (int t : {eBANK_SLOT_PLAYER_DARU_ENGINE, eBANK_SLOT_PLAYER_SLVA_ENGINE, eBANK_SLOT_PLAYER_SLVD_ENGINE,
+                  eBANK_SLOT_PLAYER_SWTN, eBANK_SLOT_PLAYER_GEARS, eBANK_SLOT_PLAYER_FORCEDINDUCTION,
+                  eBANK_SLOT_PLAYER_NOS, eBANK_SLOT_PLAYER_DAMAGE, eBANK_SLOT_PLAYER_RAD_DAMAGE})
+        required[t] = 1;
+    required[eBANK_SLOT_AI_DARU_ENGINE] = 3;
+    gDARUMgr->InitializeSlots();
+    const int top = gDARUMgr->m_SPU_UpperAddress;
+    ASSERT_GT(top, 141000);
+    BankSlotSystem &slots = gDARUMgr->mBankSlots;
+    ASSERT_EQ(slots.Count(), 12);
+    int below = top;
+    int ai = 0;
+    for (int i = 0; i < slots.Count(); ++i) {
+        const stBankSlot &s = slots[i];
+        if (s.BANKMemSize == 0)
+            continue;
+        // Each slot with sound RAM lies below the one registered before it.
+        EXPECT_EQ(s.BANKmemLocation + s.BANKMemSize, below) << QivXDaruManager::GetSlotName(s.Type);
+        below = s.BANKmemLocation;
+        if (s.Type == eBANK_SLOT_AI_DARU_ENGINE) {
+            EXPECT_GE(s.BANKmemLocation, top - 141000);
+            ++ai;
+        } else {
+            EXPECT_LT(s.BANKmemLocation, top - 141000);
+        }
+    }
+    EXPECT_EQ(ai, 3);
+    EXPECT_EQ(gDARUMgr->m_SPUMainAllocsEnd, below);
+    // A bank in a slot takes its resident part from the slot's main part.
+    stSndAssetQueue q = Request("SKID_MODULES.abk", SNDPATH_SKIDS, nullptr);
+    gDARUMgr->QueueFileLoad(q, eBANK_SLOT_PLAYER_DARU_ENGINE);
+    stBankSlot *slot = g_SndAssetList[0].mBankSlot;
+    ASSERT_NE(slot, nullptr);
+    Drain();
+    EXPECT_TRUE(g_SndAssetList[0].bResolvedSync);
+    EXPECT_GT(slot->pLastAlloc, slot->MAINmemLocation);
+    EXPECT_EQ(g_SndAssetList[0].resallocs.mCount, 0);
+    // A second request for the only slot of a type is dropped.
+    Object late;
+    stSndAssetQueue other = Request("WN_MODULES.abk", SNDPATH_INGAME, &late);
+    gDARUMgr->QueueFileLoad(other, eBANK_SLOT_PLAYER_DARU_ENGINE);
+    EXPECT_EQ(gDARUMgr->IsAssetInList(other.Asset.FileName), -1);
+    gDARUMgr->UnloadSndData(q.Asset.FileName);
+    EXPECT_EQ(slot->pAssetParams, nullptr);
+    EXPECT_EQ(slot->pLastAlloc, slot->MAINmemLocation);
+    gDARUMgr->DestroySlots();
+    EXPECT_EQ(gDARUMgr->mBankSlots.Count(), 0);
+    EXPECT_EQ(QivXDaruManager::m_RequiredSlots[eBANK_SLOT_AI_DARU_ENGINE], 0);
+}
+
+TEST_F(AssetManager, AFortyNinthRecordIsRefusedAndItsObjectNeverStarts) {
+    static char names[49][24];
+    for (int i = 0; i < 48; ++i) {
+        std::snprintf(names[i], sizeof(names[i]), "X%02d.dat", i);
+        stSndAssetQueue q = Request(names[i], SNDPATH_FXEDIT, nullptr, SDT_GENERIC_DATA);
+        gDARUMgr->QueueFileLoad(q, eBANK_SLOT_NONE);
+    }
+    EXPECT_EQ(gDARUMgr->m_nEndOfList, 48);
+    Object extra;
+    stSndAssetQueue mine = Request("Hills.fx", SNDPATH_FXEDIT, &extra, SDT_GENERIC_DATA);
+    gDARUMgr->QueueFileLoad(mine, eBANK_SLOT_NONE);
+    EXPECT_EQ(gDARUMgr->m_nEndOfList, 48);
+    EXPECT_EQ(gDARUMgr->mWaitForResolve.Count(), 48);
+    // None of the 48 exists: each is dropped in turn, and nothing waits.
+    Drain();
+    EXPECT_EQ(gDARUMgr->m_nEndOfList, 0);
+    EXPECT_EQ(extra.mInits, 0);
+}
+
+TEST_F(AssetManager, ResolvingWithNoPendingRecordClearsTheCount) {
+    gDARUMgr->m_bBulkLoad = true;
+    gDARUMgr->m_ItemsPendingAsyncResolve = 2;
+    gDARUMgr->ResolvePendingAsyncLoads();
+    EXPECT_EQ(gDARUMgr->m_ItemsPendingAsyncResolve, 0);
+    EXPECT_FALSE(gDARUMgr->AreResourceLoadsPending());
+}
+
+TEST_F(AssetManager, APathLongerThanItsBufferIsRefused) {
+    static char longName[200];
+    std::memset(longName, 'a', sizeof(longName) - 1);
+    Object o;
+    stSndAssetQueue q = Request(longName, SNDPATH_INGAME, &o);
+    gDARUMgr->QueueFileLoad(q, eBANK_SLOT_NONE);
+    Drain();
+    EXPECT_EQ(gDARUMgr->m_nEndOfList, 0);
+    EXPECT_EQ(o.mInits, 0);
+    EXPECT_LT(std::strlen(gDARUMgr->m_csTemp1), sizeof(gDARUMgr->m_csTemp1));
+}
+
+// An object whose initialisation asks for an unload: the unload waits for
+// the update's end instead of waiting inside it.
+class Unloader : public Object {
+public:
+    void InitSFX() override {
+        Object::InitSFX();
+        gDARUMgr->UnloadSndData(mKey);
+        mListedDuringInit = gDARUMgr->IsAssetInList(mKey) >= 0;
+    }
+    Attrib::StringKey mKey{};
+    bool mListedDuringInit = false;
+};
+
+TEST_F(AssetManager, AnUnloadAskedForInsideAnUpdateWaitsForItsEnd) {
+    Unloader o;
+    stSndAssetQueue q = Request("Hills.fx", SNDPATH_FXEDIT, &o, SDT_GENERIC_DATA);
+    o.mKey = q.Asset.FileName;
+    gDARUMgr->QueueFileLoad(q, eBANK_SLOT_NONE);
+    Drain();
+    EXPECT_EQ(o.mInits, 1);
+    EXPECT_TRUE(o.mListedDuringInit);
+    EXPECT_EQ(gDARUMgr->IsAssetInList(q.Asset.FileName), -1);
+}
+
+// The wrapper and the loading phases, on the same disc.
+class Wrapper : public AssetManager {};
+
+TEST_F(Wrapper, AChangedAudioOptionReinitialisesTheLibraryUnderTheErrorState) {
+    QivXSND8Wrapper &w = *mRig.mRoot.m_pQivXSND8Wrapper;
+    EXPECT_EQ(Snd::outputmode, Snd::OUTPUTMODE_PROLOGIC2);
+    struct Step {
+        int option;
+        bool reinit;
+        Snd::OutputMode mode;
+    } const steps[] = {
+        {1, false, Snd::OUTPUTMODE_PROLOGIC2}, // the default: nothing changed
+        {0, true, Snd::OUTPUTMODE_MONO},       // mono
+        {1, true, Snd::OUTPUTMODE_PROLOGIC2},  // stereo maps to Pro Logic II
+        {2, true, Snd::OUTPUTMODE_PROLOGIC2},  // Pro Logic after stereo re-initialises too
+        {7, true, Snd::OUTPUTMODE_PROLOGIC2},  // outside 0-2: stored, no mode call
+    };
+    for (const Step &s : steps) {
+        DALTest::SetInt(5066, s.option);
+        g_PrevActiveCtlStates = 0;
+        w.Update();
+        EXPECT_EQ(Snd::outputmode, s.mode) << s.option;
+        EXPECT_EQ(w.m_eCurrentAudioMode, s.option) << s.option;
+        EXPECT_EQ(w.m_eLastAudioMode, s.option) << s.option;
+        EXPECT_EQ((g_PrevActiveCtlStates >> SNDSTATE_ERROR & 1u) != 0, s.reinit) << s.option;
+        EXPECT_FALSE(IsSoundControlStateActive(SNDSTATE_ERROR)) << s.option;
+    }
+    // The memory card's mode alone changes nothing.
+    DALTest::SetInt(5066, 1);
+    w.Update();
+    EXPECT_EQ(QivXSound::SetAudioModeFromMemoryCard(AUDIO_MODE_MONO), AUDIO_MODE_MONO);
+    EXPECT_EQ(w.m_eCurrentAudioMode, AUDIO_MODE_MONO);
+    g_PrevActiveCtlStates = 0;
+    w.Update();
+    EXPECT_EQ(Snd::outputmode, Snd::OUTPUTMODE_PROLOGIC2);
+    EXPECT_EQ(g_PrevActiveCtlStates, 0u);
+    DALTest::ClearInt(5066);
+}
+
+TEST_F(Wrapper, TheFrontEndLoadKeepsTheStatesUnderTheSystemHudAndClearsThemOtherwise) {
+    for (const bool hud : {true, false}) {
+        if (hud)
+            SetSoundControlState(true, SNDSTATE_SYSTEM_HUD, "test");
+        SetSoundControlState(true, SNDSTATE_PAUSE, "test");
+        const uint32_t before = g_ActiveCtlStates;
+        mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+        EXPECT_EQ(g_ActiveCtlStates, hud ? before : 0u);
+        EXPECT_EQ(g_ActiveSFXStates, hud ? 0xFFFFFFFFu : 0u);
+        EXPECT_EQ(mRig.mRoot.GetSndGameMode(), SND_FRONTEND);
+        EXPECT_EQ(gnHasStartLoadFEBeenProcessed, 2);
+        EXPECT_NE(mRig.mRoot.GetStreamManager(), nullptr);
+        mRig.mRoot.UnloadFrontEndSoundBanks();
+        EXPECT_EQ(mRig.mRoot.GetStreamManager(), nullptr);
+        SetSoundControlState(false, SNDSTATE_SYSTEM_HUD, "test");
+        SetSoundControlState(false, SNDSTATE_PAUSE, "test");
+    }
+}
+
+TEST_F(Wrapper, TheInGameLoadQueuesNinePresetsAndTakesTheSplitScreenMix) {
+    Manager main(0), music(1);
+    QivXSound::m_pStateMgr[eMM_MAIN] = &main;
+    QivXSound::m_pStateMgr[eMM_MUSIC] = &music;
+    for (const int split : {0, 1}) {
+        DALTest::SetInt(3035, split);
+        int called = 0;
+        mRig.mRoot.LoadInGameSoundBanks([](void *p) { ++*static_cast<int *>(p); }, &called);
+        EXPECT_EQ(mRig.mRoot.GetPlayerMixMode(), split ? QivXS3D_TWO_PLAYER_MIX : QivXS3D_SINGLE_PLAYER_MIX);
+        EXPECT_EQ(Speech::Manager::mMode, split ? 3 : 1);
+        EXPECT_EQ(mRig.mRoot.GetSndGameMode(), SND_STREETRACE);
+        EXPECT_TRUE(gDARUMgr->m_bBulkLoad);
+        int presets = 0;
+        for (int i = 0; i < gDARUMgr->m_nEndOfList; ++i)
+            presets += g_SndAssetList[i].AssetDescription.DataPath == SNDPATH_FXEDIT;
+        std::string listed;
+        for (int i = 0; i < gDARUMgr->m_nEndOfList; ++i)
+            listed += std::to_string(g_SndAssetList[i].AssetDescription.DataPath) + ":" +
+                      (g_SndAssetList[i].AssetDescription.FileName.GetString()
+                           ? g_SndAssetList[i].AssetDescription.FileName.GetString()
+                           : "?") +
+                      " ";
+        EXPECT_EQ(presets, 9) << "twelve names, three of them repeated: " << listed;
+        Drain();
+        EXPECT_EQ(called, 1);
+        EXPECT_FALSE(gDARUMgr->m_bBulkLoad);
+        Calls().clear();
+        mRig.mRoot.UnLoadInGameSoundBanks();
+        EXPECT_EQ(Calls(), std::vector<std::string>{"exit 0"}) << "only the main manager leaves its world";
+        EXPECT_EQ(gDARUMgr->m_nEndOfList, 0);
+        EXPECT_EQ(mRig.mRoot.GetStreamManager(), nullptr);
+    }
+    DALTest::ClearInt(3035);
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// Rounds from the front end to a race and back run in this test program
+// started again with kRaceCycles and its three paths: the disc, a folder
+// and the file the output goes to; a fourth argument gives the number of
+// rounds (3 without it).
+
+#include <string>
+
+inline constexpr const char *kRaceCycles = "--race-cycles";
+
+[[noreturn]] void RunRaceCycles(const std::string &disc, const std::string &folder, const std::string &out,
+                                int rounds);
