@@ -2728,6 +2728,53 @@ TEST(Program, ARunWithoutPixelsGivesTheGameWhatARunWithThemDoes) {
     }
 }
 
+// The GS's drawing workers draw the pictures one thread draws, bit for bit:
+// the four-car race with its particles and screen treatment, and the front
+// end, each captured at once with one worker and with four; every frame's
+// file is the same bytes, and the frames change as the run goes (else the
+// comparison would hold little).
+TEST(Program, DrawingWorkersCaptureTheFramesOneThreadDraws) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const struct {
+        const char *Name, *Args;
+        int Frames, Changes;
+    } runs[] = {
+        {"race", " --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 --AIControlPlayerCar 1", 260,
+         80},
+        {"frontend", "", 120, 5},
+    };
+    for (const auto &run : runs) {
+        const std::string one = MakeLogFolder(std::string("workers-1-") + run.Name);
+        const std::string four = MakeLogFolder(std::string("workers-4-") + run.Name);
+        const std::string args =
+            "--headless --frames " + std::to_string(run.Frames) + run.Args + " --disc '" + disc + "'";
+        auto first = std::async(std::launch::async, [&] {
+            return RunProgram(args + " --capture-frames '" + one + "'", "TW_GS_THREADS=1 ");
+        });
+        const ProgramRun b = RunProgram(args + " --capture-frames '" + four + "'", "TW_GS_THREADS=4 ");
+        const ProgramRun a = first.get();
+        ASSERT_EQ(a.Status, 0) << a.Output;
+        ASSERT_EQ(b.Status, 0) << b.Output;
+        const std::string written = "Display: " + std::to_string(run.Frames) + " frames written";
+        ASSERT_NE(Find(a.Output, written), std::string::npos) << a.Output;
+        ASSERT_NE(Find(b.Output, written), std::string::npos) << b.Output;
+        std::vector<uint8_t> previous;
+        int changes = 0;
+        for (int i = 1; i <= run.Frames; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
+            const std::vector<uint8_t> single = ReadFile(one + name);
+            ASSERT_GT(single.size(), 24u) << run.Name << name;
+            ASSERT_TRUE(ReadFile(four + name) == single) << run.Name << name << " differs with four workers";
+            changes += single != previous;
+            previous = single;
+        }
+        EXPECT_GE(changes, run.Changes) << run.Name;
+        Remove(one);
+        Remove(four);
+    }
+}
+
 // The README's example commands run as they are written, one after another
 // (the capture before its replay), on a machine without a display; their
 // folders lie under the test's own, which none of them has made yet.
