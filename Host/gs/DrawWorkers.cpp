@@ -146,6 +146,7 @@ struct Pages {
     uint32_t Key[LOCAL_MEMORY_PAGES] = {};
     uint64_t LastReadShared[LOCAL_MEMORY_PAGES] = {};               // read by every worker (bands)
     uint64_t LastReadBy[LOCAL_MEMORY_PAGES][kMostDrawWorkers] = {}; // by one alone
+    bool ReadAlone[LOCAL_MEMORY_PAGES] = {};                        // any of LastReadBy
     uint64_t Invalidated[LOCAL_MEMORY_PAGES] = {};
     // The last primitives weighed, while records of their state follow.
     struct Weighed {
@@ -412,17 +413,11 @@ void Mark() {
     written(w.Depth, w.DepthKey);
     ForEachPage(w.Read, [&](uint32_t p) {
         if (w.Alone >= 0)
-            t.LastReadBy[p][w.Alone] = std::max(t.LastReadBy[p][w.Alone], last);
+            t.LastReadBy[p][w.Alone] = std::max(t.LastReadBy[p][w.Alone], last), t.ReadAlone[p] = true;
         else
             t.LastReadShared[p] = std::max(t.LastReadShared[p], last);
     });
     w.Marked = last;
-}
-
-// The workers that drew what a page holds, and the record that did.
-void WritersOf(const Pages &t, uint32_t p, uint16_t &mask) {
-    const uint32_t key = t.Key[p];
-    mask = IsAlone(key) ? static_cast<uint16_t>(1u << (key & 0xFFFF)) : AllWorkers();
 }
 
 // The pixels sprites between 12.4 corners cover after an offset (from the
@@ -723,8 +718,10 @@ void Record::CloseNoted() {
         return;
     }
     Mark();
-    // One worker alone, in turns by the first page drawn, where it must be
-    // or where the rows are one band's anyway.
+    // One worker alone, where it must be, by the first page drawn: runs of
+    // pages go to one worker in turn, so that a pass over a buffer page by
+    // page (whose primitives read the pages next to their own) waits for
+    // another worker only where its runs meet.
     int alone = -1;
     if (touched.Alone) {
         uint32_t first = 0;
@@ -733,37 +730,49 @@ void Record::CloseNoted() {
                 first = i * 64 + static_cast<uint32_t>(__builtin_ctzll(touched.Frame.Words[i]));
                 break;
             }
-        alone = static_cast<int>(first % static_cast<uint32_t>(gPool.Count));
+        const uint32_t count = static_cast<uint32_t>(gPool.Count), run = std::max(1u, 128u / count);
+        alone = static_cast<int>(first / run % count);
     }
     const uint32_t frameKey = alone >= 0 ? kAloneKey | uint32_t(alone) : touched.FrameKey;
     const uint32_t depthKey = alone >= 0 ? kAloneKey | uint32_t(alone) : touched.DepthKey;
-    Needs needs;
+    // The least record each worker must have drawn, gathered page by page
+    // (for every worker, and for each on its own) and added once.
+    uint64_t ofAll = 0, ofOne[kMostDrawWorkers] = {};
+    const int count = gPool.Count;
+    auto written = [&](uint32_t p) {
+        const uint32_t k = t.Key[p];
+        if (IsAlone(k))
+            ofOne[k & 0xFFFF] = std::max(ofOne[k & 0xFFFF], t.LastWrite[p]);
+        else
+            ofAll = std::max(ofAll, t.LastWrite[p]);
+    };
     PageSet invalid;
     ForEachPage(touched.Read, [&](uint32_t p) {
         // What a worker drew alone it samples alone, in order.
         if (alone >= 0 && t.Key[p] == frameKey)
             return;
-        uint16_t mask;
-        WritersOf(t, p, mask);
-        needs.Add(mask, t.LastWrite[p]);
+        written(p);
         if (t.LastWrite[p] > t.Invalidated[p])
             invalid.Words[p >> 6] |= 1ull << (p & 63);
     });
     auto drawn = [&](const PageSet &pages, uint32_t key) {
         ForEachPage(pages, [&](uint32_t p) {
-            if (t.Key[p] != key) {
-                uint16_t mask;
-                WritersOf(t, p, mask);
-                needs.Add(mask, t.LastWrite[p]);
-            }
-            needs.Add(AllWorkers(), t.LastReadShared[p]);
-            for (int i = 0; i < gPool.Count; ++i)
-                if (i != alone)
-                    needs.Add(static_cast<uint16_t>(1u << i), t.LastReadBy[p][i]);
+            if (t.Key[p] != key)
+                written(p);
+            ofAll = std::max(ofAll, t.LastReadShared[p]);
+            if (!t.ReadAlone[p])
+                return;
+            const uint64_t *by = t.LastReadBy[p];
+            for (int i = 0; i < count; ++i)
+                ofOne[i] = i == alone ? ofOne[i] : std::max(ofOne[i], by[i]);
         });
     };
     drawn(touched.Frame, frameKey);
     drawn(touched.Depth, depthKey);
+    Needs needs;
+    needs.Add(AllWorkers(), ofAll);
+    for (int i = 0; i < count; ++i)
+        needs.Add(static_cast<uint16_t>(1u << i), ofOne[i]);
     // A wait for primitives taken before these in the record being made
     // splits it there.
     bool inRecord = false;
