@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -1071,9 +1072,15 @@ int DefaultDrawWorkers() {
         std::fprintf(stderr, "GS: TW_GS_THREADS \"%s\" is not a count of 1 to %d; the machine's is taken\n",
                      asked, kMostDrawWorkers);
     }
-    // The game's main thread and its sound keep a processor each busy.
+    // The game's main thread and its sound keep a processor each busy, and
+    // what else the machine runs keeps its share: a worker that waits for
+    // another that has no processor costs more than it draws.
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<int>(std::clamp<long>(processors - 2, 1, 8));
+    double load = 0;
+    if (getloadavg(&load, 1) != 1 || !(load >= 0))
+        load = 0;
+    const long busy = std::lround(std::min(load, double(processors)));
+    return static_cast<int>(std::clamp<long>(processors - 2 - busy, 1, 8));
 }
 
 void ChooseDrawWorkers() {

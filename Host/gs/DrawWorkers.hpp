@@ -54,7 +54,7 @@ void UpdateFeedMode();
 void SetDrawWorkers(int workers);
 int DrawWorkers();
 // TW_GS_THREADS, else the machine's processors less the game's own busy
-// threads (at most 8).
+// threads and the machine's load (1 to 8).
 int DefaultDrawWorkers();
 // The host's choice, made once (a full reset of the GS at start-up).
 void ChooseDrawWorkers();

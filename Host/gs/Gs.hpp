@@ -94,7 +94,7 @@ uint64_t PrimitivesDrawn();
 void SetDrawWorkers(int workers);
 int DrawWorkers();
 // TW_GS_THREADS (1 to 16), else the machine's processors less the game's
-// own busy threads, at most 8.
+// own busy threads and the load the machine already carries, 1 to 8.
 int DefaultDrawWorkers();
 
 // Full reset of the GS as the power-up leaves it, local memory cleared
