@@ -265,7 +265,9 @@ void RegListRun(GifPath &p, const uint8_t *data, size_t n, size_t first = 0, siz
         // lie, their corners and UVs.
         const size_t writes = std::min(end, size_t(loops) * p.Nreg);
         RecordAt(0, 0, index, loops);
-        if (writes >= 2 && Bits(s.Prim, 0, 3) == PRIM_SPRITE) {
+        // Where the sprites lie matters only to the workers; without them the
+        // pages of the scissor are left undrawn.
+        if (writes >= 2 && Recording() && Bits(s.Prim, 0, 3) == PRIM_SPRITE) {
             FedVertex &v = gFedVertex;
             NotedBox box;
             box.Uv = true;
