@@ -68,12 +68,15 @@ struct RunPayload {
 static_assert(sizeof(RunPayload) == 32);
 
 // A thread's wait for others: a short spin, then a futex. A change is
-// published with a plain store and a look at the sleepers; a sleeper that
-// looked just before the store wakes by itself soon after.
+// published with a store, a full fence and a look at the sleepers; the
+// futex's time is only a guard.
 struct Signal {
     std::atomic<uint32_t> Count{0};
     std::atomic<uint32_t> Sleepers{0};
     void Notify() {
+        // The change stored before is seen by a sleeper counted after, or
+        // the sleeper is seen here: else both miss and it sleeps its time.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (Sleepers.load(std::memory_order_relaxed) == 0)
             return;
         Count.fetch_add(1, std::memory_order_relaxed);
@@ -820,6 +823,8 @@ void PublishDone(Worker &w, uint64_t seq) {
     if (w.Done.load(std::memory_order_relaxed) == seq)
         return;
     w.Done.store(seq, std::memory_order_release);
+    // As in Signal::Notify: the sleeper's wish, or it sees the store.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     const uint64_t wanted = gPool.Wanted.load(std::memory_order_relaxed);
     if (gPool.Progress.Sleepers.load(std::memory_order_relaxed) && seq >= wanted) {
         gPool.Wanted.store(~0ull, std::memory_order_relaxed);
