@@ -349,7 +349,7 @@ void CaptureFrame() {
         // The pages, not the picture: the writers read the picture out.
         std::lock_guard<std::recursive_mutex> hardware(Host::Dma::HardwareLock());
         slot.Settings = Host::Gs::GetDisplaySettings();
-        CopyShownPages(slot.Settings, Host::Gs::Memory(), slot.Image);
+        CopyShownPages(slot.Settings, Host::Gs::DrawnMemory(), slot.Image);
     }
     c.Taken.store(number);
     Wake(c);

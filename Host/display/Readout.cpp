@@ -321,7 +321,7 @@ void ReadOut(const Host::Gs::DisplaySettings &s, const Host::Gs::LocalMemory &m,
 
 void ReadOutNow(Picture *out) {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
-    ReadOut(Host::Gs::GetDisplaySettings(), Host::Gs::Memory(), out);
+    ReadOut(Host::Gs::GetDisplaySettings(), Host::Gs::DrawnMemory(), out);
 }
 
 } // namespace Host::Display

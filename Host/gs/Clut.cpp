@@ -32,10 +32,15 @@ uint32_t EntryAt(bool eightBit, uint32_t x, uint32_t y) {
 
 // The units of a CSM1 CLUT's entries, its base at block 0, made once for
 // each layout and size: a base only adds its units to them.
+struct Csm1Tables {
+    uint32_t Units[64][2][256];
+    bool UnitsMade[64][2];
+};
+
 const uint32_t *Csm1Units(const PsmLayout &l, bool eightBit) {
-    static uint32_t units[64][2][256];
-    static bool made[64][2];
-    uint32_t *u = units[l.Psm & 63][eightBit];
+    Csm1Tables &t = Mine<struct Csm1UnitsTag, Csm1Tables>::Get();
+    auto &made = t.UnitsMade;
+    uint32_t *u = t.Units[l.Psm & 63][eightBit];
     if (!made[l.Psm & 63][eightBit]) {
         const uint32_t width = eightBit ? 16 : 8, count = eightBit ? 256 : 16;
         for (uint32_t y = 0; y < count / width; ++y) {
@@ -55,10 +60,15 @@ struct ByteSpan {
     uint32_t Begin = 0, End = 0;
 };
 
+struct Csm1Spans {
+    ByteSpan Spans[64][2];
+    bool Made[64][2];
+};
+
 const ByteSpan &Csm1Span(const PsmLayout &l, bool eightBit) {
-    static ByteSpan spans[64][2];
-    static bool made[64][2];
-    ByteSpan &b = spans[l.Psm & 63][eightBit];
+    Csm1Spans &t = Mine<struct Csm1SpansTag, Csm1Spans>::Get();
+    auto &made = t.Made;
+    ByteSpan &b = t.Spans[l.Psm & 63][eightBit];
     if (!made[l.Psm & 63][eightBit]) {
         const uint32_t *u = Csm1Units(l, eightBit);
         const uint32_t count = eightBit ? 256 : 16;
@@ -83,7 +93,9 @@ struct LastLoad {
     }
 };
 
-LastLoad gLastLoad;
+[[gnu::always_inline]] inline LastLoad &TheLastLoad() {
+    return Mine<struct LastLoadTag, LastLoad>::Get();
+}
 
 } // namespace
 
@@ -135,7 +147,7 @@ void LoadClutForTex0(uint64_t tex0) {
     // The same CSM1 load as the last, from bytes that have not changed onto
     // slots that have not: nothing to do.
     const uint8_t *bytes = s.Memory.Bytes();
-    LastLoad &last = gLastLoad;
+    LastLoad &last = TheLastLoad();
     const ByteSpan *span = csm == 0 ? &Csm1Span(l, eightBit) : nullptr;
     const uint32_t begin = span ? (cbp << l.UnitShift) * (l.UnitBits / 8) + span->Begin : 0;
     const bool keepable = span && span->End - span->Begin <= LastLoad::kMostBytes &&

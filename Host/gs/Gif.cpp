@@ -1,8 +1,10 @@
 #include "Host/gs/Gif.hpp"
 
 #include "Host/dma/DmaController.hpp"
+#include "Host/gs/DrawWorkers.hpp"
 #include "Host/gs/GsState.hpp"
 #include "Host/gs/Rasterizer.hpp"
+#include "Host/gs/Undrawn.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -146,12 +148,21 @@ bool KeepsHeld(uint32_t address) {
     case 0x3:
         WriteRegister(REG_UV, (w[0] & 0x3FFF) | uint64_t(w[1] & 0x3FFF) << 16);
         break;
-    // Vertices go straight into the queue, as XYZF2/XYZF3 and XYZ2/XYZ3 put them.
+    // Vertices go straight into the queue, as XYZF2/XYZF3 and XYZ2/XYZ3 put
+    // them; without pixels they only leave their pages undrawn.
     case 0x4:
+        if (!SetsUp()) {
+            NoteVertex(s, w[0] & 0xFFFF, w[1] & 0xFFFF, !((w[3] >> 15) & 1));
+            break;
+        }
         AddVertex(s, w[0] & 0xFFFF, w[1] & 0xFFFF, (w[2] >> 4) & 0xFFFFFF, (w[3] >> 4) & 0xFF,
                   !((w[3] >> 15) & 1));
         break;
     case 0x5:
+        if (!SetsUp()) {
+            NoteVertex(s, w[0] & 0xFFFF, w[1] & 0xFFFF, !((w[3] >> 15) & 1));
+            break;
+        }
         AddVertex(s, w[0] & 0xFFFF, w[1] & 0xFFFF, w[2], Bits(s.Fog, 56, 8), !((w[3] >> 15) & 1));
         break;
     case 0xA:
@@ -184,12 +195,21 @@ bool KeepsHeld(uint32_t address) {
 }
 
 // Quadwords of a PACKED tag's data, all in this transfer.
+// A run's quadwords relative to the start of the data the record takes
+// (PackedRun's and RegListRun's `data`): where the feeding thread is, for
+// a wait to split the record there.
+[[gnu::always_inline]] inline void RecordAt(size_t k, uint32_t half, uint32_t index, uint32_t loops) {
+    if (Recording())
+        Record::At(k, half, index, loops);
+}
+
 void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
     uint32_t index = p.RegIndex;
     size_t k = 0;
     if (index == 0 && p.Nreg == 3 && p.Regs[0] == 0x2 && p.Regs[1] == 0x1 && p.Regs[2] == 0x4) {
         // The strips' vertices: ST, RGBAQ, XYZF2, loop after loop.
         const size_t loops = n / 3;
+        RecordAt(0, 0, 0, p.LoopLeft);
         AddStripVertices(State(), data, loops);
         p.LoopLeft -= static_cast<uint32_t>(loops);
         k = loops * 3;
@@ -200,6 +220,7 @@ void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
             uint64_t w[2];
             std::memcpy(w, data + k * 16, 16);
             const uint32_t address = w[1] & 0xFF;
+            RecordAt(k, 0, 0, p.LoopLeft);
             if (!KeepsHeld(address))
                 DrawHeldSpansBefore(address, w[0]);
             WriteRegister(address, w[0]);
@@ -212,6 +233,7 @@ void PackedRun(GifPath &p, const uint8_t *data, size_t n) {
     for (; k < n; ++k) {
         uint32_t w[4];
         std::memcpy(w, data + k * 16, 16);
+        RecordAt(k, 0, index, p.LoopLeft);
         WritePacked(s, p.Regs[index], w);
         if (++index == p.Nreg) {
             index = 0;
@@ -230,20 +252,63 @@ bool SpriteList(const GifPath &p) {
 }
 
 // Quadwords of a REGLIST tag's data, all in this transfer: two writes in
-// each, none after the tag's last loop.
-void RegListRun(GifPath &p, const uint8_t *data, size_t n) {
+// each, none after the tag's last loop; from the write `first` (the second
+// half of the first quadword, for a record that starts there) to the one
+// before `end`.
+void RegListRun(GifPath &p, const uint8_t *data, size_t n, size_t first = 0, size_t end = SIZE_MAX) {
     GsState &s = State();
     uint32_t index = p.RegIndex, loops = p.LoopLeft;
-    size_t k = 0;
-    if (index == 0 && SpriteList(p)) {
+    size_t k = first;
+    end = std::min(end, n * 2);
+    if (index == 0 && first == 0 && SpriteList(p) && !SetsUp()) {
+        // Not drawn here: the list leaves its last UV and where its sprites
+        // lie, their corners and UVs.
+        const size_t writes = std::min(end, size_t(loops) * p.Nreg);
+        RecordAt(0, 0, index, loops);
+        // Where the sprites lie matters only to the workers; without them the
+        // pages of the scissor are left undrawn.
+        if (writes >= 2 && Recording() && Bits(s.Prim, 0, 3) == PRIM_SPRITE) {
+            FedVertex &v = gFedVertex;
+            NotedBox box;
+            box.Uv = true;
+            bool any = false;
+            for (size_t k = 1; k < writes; k += 2) {
+                uint64_t uv, xyz;
+                std::memcpy(&uv, data + (k - 1) * 8, 8);
+                std::memcpy(&xyz, data + k * 8, 8);
+                const uint32_t x = Bits(xyz, 0, 16), y = Bits(xyz, 16, 16);
+                if (!v.Waiting) {
+                    v = FedVertex{x, y, uv, true};
+                    continue;
+                }
+                v.Waiting = false;
+                box.AddCorner(v.X, v.Y);
+                box.AddCorner(x, y);
+                box.AddUv(v.Uv);
+                box.AddUv(uv);
+                any = true;
+            }
+            if (any)
+                NotePrimitives(s, &box);
+        } else if (writes >= 2) {
+            NotePrimitives(s);
+        }
+        if (writes > 0)
+            std::memcpy(&s.Uv, data + ((writes - 1) & ~size_t(1)) * 8, 8);
+        p.RegIndex = static_cast<uint32_t>(writes % p.Nreg);
+        p.LoopLeft = loops - static_cast<uint32_t>(writes / p.Nreg);
+        return;
+    }
+    if (index == 0 && first == 0 && SpriteList(p)) {
         // Whole sprites of whole loops, two quadwords each.
-        const size_t sprites = std::min(n / 2, size_t(loops) * p.Nreg / 4);
+        const size_t sprites = std::min({n / 2, size_t(loops) * p.Nreg / 4, end / 4});
         const size_t done = AddSpriteListVertices(s, data, sprites);
         loops -= static_cast<uint32_t>(done * 4 / p.Nreg);
         k = done * 4;
     }
-    for (; k < n * 2 && loops > 0; ++k) {
+    for (; k < end && loops > 0; ++k) {
         const uint32_t reg = p.Regs[index];
+        RecordAt(k / 2, static_cast<uint32_t>(k & 1), index, loops);
         uint64_t v;
         std::memcpy(&v, data + k * 8, 8);
         // A sprite list's UV and XYZ2 stored as WriteRegister stores them.
@@ -303,17 +368,34 @@ void RegListRun(GifPath &p, const uint8_t *data, size_t n) {
     p.InTag = true;
 }
 
+// The data of a tag as a record for the workers, while recording.
+struct RecordedRun {
+    bool On;
+    RecordedRun(Record::Kind kind, const GifPath &p, const uint8_t *data, size_t qw) : On(Recording()) {
+        if (On)
+            Record::BeginRun(kind, p.Nreg, p.Regs, p.RegIndex, p.LoopLeft, data, qw);
+    }
+    ~RecordedRun() {
+        if (On)
+            Record::EndRun();
+    }
+};
+
 void ReadData(GifPath &p, const uint32_t w[4], const uint8_t *bytes) {
     switch (p.Flg) {
-    case FLG_PACKED:
+    case FLG_PACKED: {
+        const RecordedRun run(Record::REC_RUN_PACKED, p, bytes, 1);
         WritePacked(State(), p.Regs[p.RegIndex], w);
         if (++p.RegIndex == p.Nreg) {
             p.RegIndex = 0;
             p.LoopLeft -= 1;
         }
         break;
-    case FLG_REGLIST:
+    }
+    case FLG_REGLIST: {
+        const RecordedRun run(Record::REC_RUN_REGLIST, p, bytes, 1);
         for (int half = 0; half < 2 && p.LoopLeft > 0; ++half) {
+            RecordAt(0, static_cast<uint32_t>(half), p.RegIndex, p.LoopLeft);
             uint32_t reg = p.Regs[p.RegIndex];
             if (reg < 0xE)
                 WriteRegister(reg, uint64_t(w[half * 2]) | uint64_t(w[half * 2 + 1]) << 32);
@@ -323,6 +405,7 @@ void ReadData(GifPath &p, const uint32_t w[4], const uint8_t *bytes) {
             }
         }
         break;
+    }
     default:
         WriteImageData(bytes, 16);
         p.LoopLeft -= 1;
@@ -422,7 +505,10 @@ size_t Feed(int path, const uint8_t *data, size_t qw, bool one_packet) {
             // The tag's triangles are drawn together, before anything else
             // may look at the memory.
             HoldTriangleSpans(true);
-            PackedRun(p, data + i * 16, n);
+            {
+                const RecordedRun run(Record::REC_RUN_PACKED, p, data + i * 16, n);
+                PackedRun(p, data + i * 16, n);
+            }
             HoldTriangleSpans(false);
             p.UnitLeft -= static_cast<uint32_t>(n);
             i += n - 1;
@@ -435,7 +521,10 @@ size_t Feed(int path, const uint8_t *data, size_t qw, bool one_packet) {
             DrawAnyHeldSpans();
             const size_t left = (size_t(p.LoopLeft) * p.Nreg - p.RegIndex + 1) / 2;
             const size_t n = std::min({qw - i, size_t(p.UnitLeft), left});
-            RegListRun(p, data + i * 16, n);
+            {
+                const RecordedRun run(Record::REC_RUN_REGLIST, p, data + i * 16, n);
+                RegListRun(p, data + i * 16, n);
+            }
             p.UnitLeft -= static_cast<uint32_t>(n);
             i += n - 1;
             if (p.LoopLeft == 0)
@@ -556,19 +645,28 @@ void KickNow(const uint8_t *vuData, uint32_t address, uint32_t memoryQw) {
         p.InPacket = true;
         // The state never moves once made: found once, not by a call a kick.
         static GsState &s = State();
-        if ((w[1] >> 14) & 1)
+        if ((w[1] >> 14) & 1) {
             WritePrim(s, (w[1] >> 15) & 0x7FF);
+            if (!SetsUp())
+                gFedVertex.Waiting = false;
+            if (Recording())
+                Record::Simple(Record::REC_PRIM, (w[1] >> 15) & 0x7FF);
+        }
         p.TagNeeds = quadwords;
         p.LoopLeft = loops;
         p.RegIndex = 0;
         p.InTag = true;
         HoldTriangleSpans(true);
-        // The strips' loops as PackedRun runs them, without its choice.
-        if (strip) {
-            AddStripVertices(s, at + 16, loops);
-            p.LoopLeft = 0;
-        } else {
-            PackedRun(p, at + 16, loops);
+        {
+            // The workers take it as PackedRun does.
+            const RecordedRun run(Record::REC_RUN_PACKED, p, at + 16, quadwords);
+            // The strips' loops as PackedRun runs them, without its choice.
+            if (strip) {
+                AddStripVertices(s, at + 16, loops);
+                p.LoopLeft = 0;
+            } else {
+                PackedRun(p, at + 16, loops);
+            }
         }
         HoldTriangleSpans(false);
         p.UnitLeft -= quadwords;
@@ -697,6 +795,20 @@ void GifPath3OnePacket(bool one) {
 bool GifPath3PacketDone() {
     KicksDone();
     return TheGif().Path3PacketDone;
+}
+
+void ReplayRun(Record::Kind kind, const uint8_t *regs, uint32_t nreg, uint32_t index, uint32_t loops,
+               const uint8_t *data, size_t qw, size_t firstHalf, size_t halves) {
+    GifPath p;
+    p.Flg = kind == Record::REC_RUN_PACKED ? FLG_PACKED : FLG_REGLIST;
+    p.Nreg = nreg;
+    std::memcpy(p.Regs, regs, sizeof(p.Regs));
+    p.RegIndex = index;
+    p.LoopLeft = loops;
+    if (kind == Record::REC_RUN_PACKED)
+        PackedRun(p, data, qw);
+    else
+        RegListRun(p, data, qw, firstHalf, firstHalf + halves);
 }
 
 } // namespace Host::Gs

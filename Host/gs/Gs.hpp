@@ -60,7 +60,10 @@ struct DisplaySettings {
 };
 DisplaySettings GetDisplaySettings();
 
+// Local memory, every pixel drawn (for a caller that may write it too).
 LocalMemory &Memory();
+// The same, to be read only (the display's readout).
+const LocalMemory &DrawnMemory();
 
 // Host-to-local and local-to-host transfers as the transfer registers do them
 // (w x h pixels of `psm` at (x, y) of the buffer at block bp, width bw).
@@ -84,6 +87,15 @@ uint32_t UndrawnPages();
 
 // Primitives drawn since start.
 uint64_t PrimitivesDrawn();
+
+// Threads that draw the primitives, each its band of rows (1: the thread
+// that feeds the GS draws them). The game's first full reset of the GS
+// (sceGsResetGraph) takes DefaultDrawWorkers() unless a count was set.
+void SetDrawWorkers(int workers);
+int DrawWorkers();
+// TW_GS_THREADS (1 to 16), else the machine's processors less the game's
+// own busy threads and the load the machine already carries, 1 to 8.
+int DefaultDrawWorkers();
 
 // Full reset of the GS as the power-up leaves it, local memory cleared
 // (tests start from here); with `clear_memory` false local memory keeps its

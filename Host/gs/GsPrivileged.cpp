@@ -3,6 +3,7 @@
 
 #include "Host/display/Display.hpp"
 #include "Host/dma/DmaController.hpp"
+#include "Host/gs/DrawWorkers.hpp"
 #include "Host/gs/Gif.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
@@ -103,11 +104,24 @@ DisplaySettings GetDisplaySettings() {
 }
 
 LocalMemory &Memory() {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    // What is read there is drawn first; what is written there the
+    // workers' texels know nothing of.
+    WaitForDrawing();
+    if (Recording())
+        Record::HostMayWriteAnywhere();
+    return State().Memory;
+}
+
+const LocalMemory &DrawnMemory() {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    WaitForDrawing();
     return State().Memory;
 }
 
 uint64_t PrimitivesDrawn() {
-    return State().Primitives;
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    return State().Primitives + WorkersPrimitives();
 }
 
 void PowerOnReset(bool clear_memory) {
@@ -122,6 +136,13 @@ void PowerOnReset(bool clear_memory) {
     GsState &s = State();
     s.Priv = Privileged{};
     s.Clut = ClutBuffer{};
+    if (Recording()) {
+        Record::Simple(Record::REC_POWER_ON);
+        if (clear_memory) {
+            WaitForDrawing();
+            Record::ForgetPages();
+        }
+    }
     if (clear_memory) {
         s.Memory.Clear();
         ForgetUndrawn();
@@ -145,6 +166,8 @@ void sceGsResetGraph(short mode, short inter, short omode, short ffmode) {
     p.Csr = 0;
     gPal = omode == 3;
     Host::Display::SetFieldRate(gPal ? 50 : 60);
+    // The host's choice of drawing workers, at the game's first full reset.
+    ChooseDrawWorkers();
 }
 
 sceGsGParam *sceGsGetGParam() {

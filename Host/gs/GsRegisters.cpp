@@ -1,6 +1,7 @@
 // General register writes: the one place that decides what each address
 // does; drawing, CLUT loads and transfers start from here.
 
+#include "Host/gs/DrawWorkers.hpp"
 #include "Host/gs/GsState.hpp"
 
 #include <cstddef>
@@ -10,10 +11,22 @@ namespace Host::Gs {
 
 namespace {
 
-// The one state, inline for the register writes (one call each).
+// Local memory and the state the GIF feeds, made together as one block.
+struct FedGs {
+    LocalMemory Memory;
+    GsState State{Memory};
+};
+
+[[gnu::noinline]] GsState *TheFedState() {
+    static FedGs *fed = new FedGs();
+    tState = &fed->State;
+    return tState;
+}
+
+// The thread's state, inline for the register writes (one call each).
 [[gnu::always_inline]] inline GsState &TheState() {
-    static GsState *state = new GsState();
-    return *state;
+    GsState *s = tState;
+    return __builtin_expect(s != nullptr, 1) ? *s : *TheFedState();
 }
 
 } // namespace
@@ -38,11 +51,18 @@ void WriteTex1(GsState &s, DrawContext &c, uint64_t value) {
         Keep(s, c.Tex1, value);
 }
 
-void WriteTex2(DrawContext &c, uint64_t value) {
+// A CLUT load; the workers load theirs from the same pixels.
+void ClutLoad(const GsState &s, uint64_t tex0) {
+    if (Recording())
+        Record::ClutRead(tex0, s.TexClut);
+    LoadClutForTex0(tex0);
+}
+
+void WriteTex2(const GsState &s, DrawContext &c, uint64_t value) {
     // Only the format and the CLUT fields change.
     const uint64_t keep = ~((0x3Full << 20) | (~0ull << 37));
     c.Tex0 = (c.Tex0 & keep) | (value & ~keep);
-    LoadClutForTex0(c.Tex0);
+    ClutLoad(s, c.Tex0);
 }
 
 } // namespace
@@ -51,6 +71,10 @@ void WriteTex2(DrawContext &c, uint64_t value) {
 // which would be taken to a different case each time.
 void WritePrim(uint64_t value) {
     WritePrim(TheState(), value);
+    if (!SetsUp())
+        gFedVertex.Waiting = false;
+    if (Recording() && !Record::InRun())
+        Record::Simple(Record::REC_PRIM, value);
 }
 
 void WriteRegister(uint32_t address, uint64_t value) {
@@ -60,6 +84,8 @@ void WriteRegister(uint32_t address, uint64_t value) {
     switch (address) {
     case REG_PRIM:
         WritePrim(s, value);
+        if (!SetsUp())
+            gFedVertex.Waiting = false;
         break;
     // Plain stores (the GIF's PACKED writes make these two directly).
     case REG_RGBAQ:
@@ -94,9 +120,9 @@ void WriteRegister(uint32_t address, uint64_t value) {
         const uint32_t clut = s.Clut.Generation;
         if (address <= REG_TEX0_2) {
             c.Tex0 = value;
-            LoadClutForTex0(value);
+            ClutLoad(s, value);
         } else {
-            WriteTex2(c, value);
+            WriteTex2(s, c, value);
         }
         if (c.Tex0 != was || s.Clut.Generation != clut)
             s.SetupGeneration += 1;
@@ -188,16 +214,19 @@ void WriteRegister(uint32_t address, uint64_t value) {
         s.TrxReg = value;
         s.SetupGeneration += 1;
         break;
+    // Transfers and events are the feeding thread's: a worker leaves them.
     case REG_TRXDIR:
         s.TrxDir = value & 3;
         s.SetupGeneration += 1;
-        StartTransfer();
+        if (!tWorker)
+            StartTransfer();
         break;
     case REG_HWREG: {
         uint8_t bytes[8];
         std::memcpy(bytes, &value, 8);
         s.SetupGeneration += 1;
-        WriteImageData(bytes, 8);
+        if (!tWorker)
+            WriteImageData(bytes, 8);
         break;
     }
     case REG_SIGNAL:
@@ -219,9 +248,14 @@ void WriteRegister(uint32_t address, uint64_t value) {
         s.SetupGeneration += 1;
         break;
     }
+    // A write from outside a tag's data (a tag's is recorded with it).
+    if (Recording() && !Record::InRun())
+        Record::Register(address, value);
 }
 
 void ResetDrawing() {
+    if (Recording())
+        Record::Simple(Record::REC_RESET_DRAWING);
     GsState &s = State();
     for (DrawContext &c : s.Context)
         c = DrawContext{};

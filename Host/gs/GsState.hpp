@@ -4,6 +4,7 @@
 // sampling, pixel pipeline, display registers) each work on it.
 
 #include "Host/gs/LocalMemory.hpp"
+#include "Host/gs/PerThread.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -126,7 +127,9 @@ struct Privileged {
 };
 
 struct GsState {
-    LocalMemory Memory;
+    // The one local memory, which every thread's state draws in.
+    LocalMemory &Memory;
+    explicit GsState(LocalMemory &memory) : Memory(memory) {}
     DrawContext Context[2];
     uint64_t Prim = 0, PrModeCont = 1, PrMode = 0;
     uint64_t Rgbaq = 0, St = 0, Uv = 0, Fog = 0;
@@ -136,6 +139,11 @@ struct GsState {
     uint64_t Signal = 0, Label = 0;
     Vertex Queue[3];
     uint32_t QueueCount = 0;
+    // The queue's slots in the order of its vertices, the oldest first: a
+    // primitive that keeps vertices for the next one reorders the slots
+    // instead of copying vertices (a vertex just stored field by field would
+    // be copied only once the stores have gone).
+    uint8_t Order[3] = {0, 1, 2};
     ClutBuffer Clut;
     TransferState Transfer;
     Privileged Priv;
@@ -154,6 +162,9 @@ struct GsState {
     uint64_t SetupBuilds = 0;
 };
 
+// The state of the calling thread: a worker's own, else the one the GIF
+// feeds (made on first use).
+inline TW_GS_THREAD_LOCAL GsState *tState = nullptr;
 GsState &State();
 
 // Register writes as they come from the GIF.

@@ -101,8 +101,8 @@ inline __m128i TwoTexels(uint32_t a, uint32_t b) {
 // straddle the end of memory), as in a 32-bit frame. The answer for the
 // last layout asked is kept.
 bool SideBySide(const PsmLayout &l) {
-    static const PsmLayout *asked = nullptr;
-    static bool answer = false;
+    static TW_GS_THREAD_LOCAL const PsmLayout *asked = nullptr;
+    static TW_GS_THREAD_LOCAL bool answer = false;
     if (asked == &l)
         return answer;
     bool paired = l.UnitShift > 0 && l.PageWidth % 2 == 0;
@@ -116,8 +116,8 @@ bool SideBySide(const PsmLayout &l) {
 // units 0 1 4 5 8 9 12 13 on from the first's, as in a 32-bit frame. The
 // answer for the last layout asked is kept.
 bool InEights(const PsmLayout &l) {
-    static const PsmLayout *asked = nullptr;
-    static bool answer = false;
+    static TW_GS_THREAD_LOCAL const PsmLayout *asked = nullptr;
+    static TW_GS_THREAD_LOCAL bool answer = false;
     if (asked == &l)
         return answer;
     static constexpr uint16_t kAt[8] = {0, 1, 4, 5, 8, 9, 12, 13};
@@ -432,12 +432,12 @@ void DrawCentredRun(const Indexed &x, const Span &sp, int32_t first, int32_t n, 
 // after the last eight. Without FBA, the weights come from the sources'
 // alphas (as Under works them out) rather than from their table.
 template <bool WeightsOfSources>
-__attribute__((target("avx2"), noinline)) uint32_t BlendEightsWide(uint8_t *frame, const uint16_t *row, uint32_t g,
-                                                                    uint32_t b, ptrdiff_t toIndex,
-                                                                    const BlendPalette &bp) {
+__attribute__((target("avx2"), noinline)) uint32_t BlendEightsWide(uint8_t *frame, const uint16_t *row,
+                                                                   uint32_t g, uint32_t b, ptrdiff_t toIndex,
+                                                                   const BlendPalette &bp) {
     // Entries a, b, c and d of a table, a quarter each.
     const auto four = [&](const uint64_t *t, size_t a, size_t b, size_t c, size_t d)
-                          __attribute__((target("avx2"), always_inline)) {
+        __attribute__((target("avx2"), always_inline)) {
         const auto two = [&](size_t p, size_t q) {
             return _mm_castps_si128(
                 _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(t + p))),
@@ -446,19 +446,20 @@ __attribute__((target("avx2"), noinline)) uint32_t BlendEightsWide(uint8_t *fram
         return _mm256_inserti128_si256(_mm256_castsi128_si256(two(a, b)), two(c, d), 1);
     };
     // Each pixel's alpha lane in all four of its lanes.
-    const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6,
+                                            7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
     // The pairs at `to` and `to + 16`, blended, not yet packed.
     const auto pairs = [&](const uint8_t *to, size_t e0, size_t e1, size_t e2, size_t e3)
-                           __attribute__((target("avx2"), always_inline)) {
+        __attribute__((target("avx2"), always_inline)) {
         const __m128i old = _mm_castps_si128(
             _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(to))),
                          reinterpret_cast<const __m64 *>(to + 16)));
         const __m256i cd = _mm256_cvtepu8_epi16(old);
         const __m256i cs = four(bp.Source, e0, e1, e2, e3);
-        const __m256i k = WeightsOfSources ? _mm256_blend_epi16(_mm256_slli_epi16(_mm256_shuffle_epi8(cs, alphas), 7),
-                                                                 _mm256_set1_epi16(128 << 7), 0x88)
-                                           : four(bp.Weight, e0, e1, e2, e3);
+        const __m256i k = WeightsOfSources
+                              ? _mm256_blend_epi16(_mm256_slli_epi16(_mm256_shuffle_epi8(cs, alphas), 7),
+                                                   _mm256_set1_epi16(128 << 7), 0x88)
+                              : four(bp.Weight, e0, e1, e2, e3);
         return _mm256_add_epi16(_mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(cs, cd), 2), k), cd);
     };
     for (; g + 8 <= b; g += 8) {
@@ -487,8 +488,9 @@ __attribute__((target("avx2"), noinline)) uint32_t BlendEightsWide(uint8_t *fram
 // number of pages on, so that no page is asked about, and the frame lies
 // in eights. With Wide, whole eights go to the 256-bit kernel.
 template <bool Masked, bool Whole = false, bool Wide = false>
-__attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const Span &sp, int32_t x0, int32_t x1,
-                                                         const BlendPalette &bp, const RowAddress &frameRow) {
+__attribute__((always_inline)) inline void DrawOwnPlaces(const Indexed &x, const Span &sp, int32_t x0,
+                                                         int32_t x1, const BlendPalette &bp,
+                                                         const RowAddress &frameRow) {
     const __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(static_cast<int>(x.Mask));
     const uint32_t pageUnits = 1u << frameRow.PageUnitShift, mask = frameRow.Mask;
     // Entries a and b of a table, one in each half.
@@ -634,19 +636,23 @@ inline bool OwnPlaces(const Indexed &x, const Span &sp) {
 // steps, the texel centres within 1/256 of (X0, Y), a step of one texel
 // across and none down, the columns and row inside the clamp.
 inline bool FlatAtOwnPlaces(const Indexed &x, const Span &sp) {
-    static_assert(offsetof(Span, X0) == 4 && offsetof(Span, X1) == 8 && offsetof(Span, dA) == offsetof(Span, dR) + 12 &&
+    static_assert(offsetof(Span, X0) == 4 && offsetof(Span, X1) == 8 &&
+                  offsetof(Span, dA) == offsetof(Span, dR) + 12 &&
                   offsetof(Span, V) == offsetof(Span, U) + 4 && offsetof(Span, dU) == offsetof(Span, U) + 8 &&
                   offsetof(Span, dV) == offsetof(Span, U) + 12);
-    const auto load = [](const int32_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+    const auto load = [](const int32_t *at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    };
     const __m128i head = load(&sp.Y); // Y X0 X1 R
     const __m128i evens = _mm_set_epi32(0, -1, 0, -1), odds = _mm_set_epi32(-1, 0, -1, 0);
-    const __m128i xy = _mm_and_si128(_mm_shuffle_epi32(head, _MM_SHUFFLE(3, 3, 0, 1)), _mm_set_epi32(0, 0, -1, -1));
+    const __m128i xy =
+        _mm_and_si128(_mm_shuffle_epi32(head, _MM_SHUFFLE(3, 3, 0, 1)), _mm_set_epi32(0, 0, -1, -1));
     const __m128i want = _mm_add_epi32(_mm_slli_epi32(xy, 16), _mm_set_epi32(0, 0x10000, 0x8000, 0x8000));
     const __m128i off = _mm_and_si128(_mm_sub_epi32(load(&sp.U), want), _mm_set_epi32(-1, -1, ~0xFF, ~0xFF));
     // (ULo > X0, X1 > UHi + 1, VLo > Y, Y > VHi)
-    const __m128i outside =
-        _mm_cmpgt_epi32(_mm_or_si128(_mm_and_si128(_mm_shuffle_epi32(head, _MM_SHUFFLE(0, 0, 2, 2)), odds), x.Below),
-                        _mm_or_si128(_mm_and_si128(_mm_shuffle_epi32(head, _MM_SHUFFLE(0, 0, 1, 1)), evens), x.Above));
+    const __m128i outside = _mm_cmpgt_epi32(
+        _mm_or_si128(_mm_and_si128(_mm_shuffle_epi32(head, _MM_SHUFFLE(0, 0, 2, 2)), odds), x.Below),
+        _mm_or_si128(_mm_and_si128(_mm_shuffle_epi32(head, _MM_SHUFFLE(0, 0, 1, 1)), evens), x.Above));
     const __m128i bad = _mm_or_si128(_mm_or_si128(off, load(&sp.dR)), outside);
     return _mm_movemask_epi8(_mm_cmpeq_epi32(bad, _mm_setzero_si128())) == 0xFFFF;
 }
@@ -773,7 +779,7 @@ bool TextureApartFromFrame(const DrawSetup &d) {
         int32_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
         bool Apart = false;
     };
-    static Asked last;
+    Asked &last = Mine<struct AskedTag, Asked>::Get();
     const TextureCacheEntry &e = *d.Tex.Entry;
     if (last.Entry == &e && std::memcmp(last.Key, e.Key, sizeof(e.Key)) == 0 && last.Frame == d.Frame &&
         last.Fbp == d.Fbp && last.Fbw == d.Fbw && last.X0 == d.ScX0 && last.X1 == d.ScX1 &&
@@ -807,7 +813,7 @@ bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
         return false;
     Indexed x(d);
     if (x.S.Known == Kind::Common && x.AlikeRows && x.FramePaired) {
-        static BlendPalette own;
+        BlendPalette &own = Mine<struct OwnPaletteTag, BlendPalette>::Get();
         own.From(x.E.Palette, d.Fba ? 0x80 : 0);
         x.Own = &own;
     }
@@ -823,7 +829,7 @@ bool DrawIndexedSpans(const DrawSetup &d, const Span *spans, int count) {
               : DrawAll<true, false>(x, spans, count, dropped);
     else
         whole ? (gWideKernels ? DrawAll<false, true, true>(x, spans, count, dropped)
-                             : DrawAll<false, true>(x, spans, count, dropped))
+                              : DrawAll<false, true>(x, spans, count, dropped))
               : DrawAll<false, false>(x, spans, count, dropped);
     return true;
 }

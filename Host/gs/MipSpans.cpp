@@ -95,16 +95,22 @@ void Build(Ranges &r, const MipChain *chain, float k, uint32_t l) {
 // The ranges of the last few set-ups: a frame's materials take turns.
 // Made before the program starts: no guard to test on every call.
 constexpr int kKept = 4;
-Ranges gKept[kKept];
-int gNextKept = 0;
+struct KeptRanges {
+    Ranges Of[kKept];
+    int Next = 0;
+};
+[[gnu::always_inline]] inline KeptRanges &TheKeptRanges() {
+    return Mine<struct KeptRangesTag, KeptRanges>::Get();
+}
 
 const Ranges &RangesOf(const DrawSetup &d) {
     const uint64_t key = KeyOf(d);
-    for (const Ranges &r : gKept)
+    KeptRanges &kept = TheKeptRanges();
+    for (const Ranges &r : kept.Of)
         if (r.Key == key)
             return r;
-    Ranges &r = gKept[gNextKept];
-    gNextKept = (gNextKept + 1) % kKept;
+    Ranges &r = kept.Of[kept.Next];
+    kept.Next = (kept.Next + 1) % kKept;
     Build(r, d.Mips, d.Tex.K, d.Tex.L);
     r.Key = key;
     return r;
@@ -185,13 +191,16 @@ QBounds BoundsOfAll(const Span *spans, int count) {
     const __m128 signs = _mm_set1_ps(-0.0f), four = _mm_set1_ps(4.0f), limit = _mm_set1_ps(1e37f);
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 lo = infinity, largest = _mm_setzero_ps(), fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    static_assert(offsetof(Span, X1) == offsetof(Span, X0) + 4 && offsetof(Span, dQ) == offsetof(Span, Q) + 12);
+    static_assert(offsetof(Span, X1) == offsetof(Span, X0) + 4 &&
+                  offsetof(Span, dQ) == offsetof(Span, Q) + 12);
     // Four spans' X0, X1 and Q, dQ come in one load each, turned into
     // columns. A span taken twice changes none of the bounds, so a last
     // group of fewer than four takes spans before it (or the last again).
-    auto group = [&](const Span &s0, const Span &s1, const Span &s2, const Span &s3) __attribute__((always_inline)) {
+    auto group = [&](const Span &s0, const Span &s1, const Span &s2, const Span &s3)
+        __attribute__((always_inline)) {
         auto ends = [](const Span &s) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&s.X0)); };
-        const __m128i e01 = _mm_unpacklo_epi32(ends(s0), ends(s1)), e23 = _mm_unpacklo_epi32(ends(s2), ends(s3));
+        const __m128i e01 = _mm_unpacklo_epi32(ends(s0), ends(s1)),
+                      e23 = _mm_unpacklo_epi32(ends(s2), ends(s3));
         const __m128i wi = _mm_sub_epi32(_mm_unpackhi_epi64(e01, e23), _mm_unpacklo_epi64(e01, e23));
         auto steps = [](const Span &s) { return _mm_loadu_ps(&s.Q); };
         const __m128 t0 = steps(s0), t1 = steps(s1), t2 = steps(s2), t3 = steps(s3);
@@ -228,8 +237,9 @@ QBounds BoundsOfAll(const Span *spans, int count) {
 // Spans a and b in the two halves of a register: X0, X1 (and R, G), or Q
 // to dQ.
 __attribute__((target("avx2"))) inline __m256i EndsOf(const Span &a, const Span &b) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&a.X0))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(&b.X0)), 1);
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&a.X0))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(&b.X0)), 1);
 }
 __attribute__((target("avx2"))) inline __m256 StepsOf(const Span &a, const Span &b) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&a.Q)), _mm_loadu_ps(&b.Q), 1);
@@ -241,20 +251,23 @@ __attribute__((target("avx2"))) QBounds BoundsOfAllWide(const Span *spans, int c
     const __m256 signs = _mm256_set1_ps(-0.0f), four = _mm256_set1_ps(4.0f), limit = _mm256_set1_ps(1e37f);
     const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
     __m256 lo = infinity, largest = _mm256_setzero_ps(), fits = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-    auto group = [&](const Span &s0, const Span &s1, const Span &s2, const Span &s3, const Span &s4, const Span &s5,
-                     const Span &s6, const Span &s7) __attribute__((target("avx2"), always_inline)) {
+    auto group = [&](const Span &s0, const Span &s1, const Span &s2, const Span &s3, const Span &s4,
+                     const Span &s5, const Span &s6, const Span &s7)
+        __attribute__((target("avx2"), always_inline)) {
         const __m256i e01 = _mm256_unpacklo_epi32(EndsOf(s0, s4), EndsOf(s1, s5));
         const __m256i e23 = _mm256_unpacklo_epi32(EndsOf(s2, s6), EndsOf(s3, s7));
         const __m256i wi = _mm256_sub_epi32(_mm256_unpackhi_epi64(e01, e23), _mm256_unpacklo_epi64(e01, e23));
         const __m256 t04 = StepsOf(s0, s4), t15 = StepsOf(s1, s5);
         const __m256 t26 = StepsOf(s2, s6), t37 = StepsOf(s3, s7);
         const __m256 some = _mm256_castsi256_ps(_mm256_cmpgt_epi32(wi, _mm256_setzero_si256()));
-        const __m256 q = _mm256_and_ps(
-            _mm256_shuffle_ps(_mm256_unpacklo_ps(t04, t15), _mm256_unpacklo_ps(t26, t37), _MM_SHUFFLE(1, 0, 1, 0)),
-            some);
-        const __m256 d = _mm256_and_ps(
-            _mm256_shuffle_ps(_mm256_unpackhi_ps(t04, t15), _mm256_unpackhi_ps(t26, t37), _MM_SHUFFLE(3, 2, 3, 2)),
-            some);
+        const __m256 q =
+            _mm256_and_ps(_mm256_shuffle_ps(_mm256_unpacklo_ps(t04, t15), _mm256_unpacklo_ps(t26, t37),
+                                            _MM_SHUFFLE(1, 0, 1, 0)),
+                          some);
+        const __m256 d =
+            _mm256_and_ps(_mm256_shuffle_ps(_mm256_unpackhi_ps(t04, t15), _mm256_unpackhi_ps(t26, t37),
+                                            _MM_SHUFFLE(3, 2, 3, 2)),
+                          some);
         const __m256 w = _mm256_cvtepi32_ps(wi);
         const __m256 a = _mm256_andnot_ps(signs, q);
         const __m256 e = _mm256_mul_ps(_mm256_andnot_ps(signs, d), _mm256_add_ps(w, four));
@@ -310,7 +323,8 @@ constexpr int kGroup = 64;
 // The set-up a choice other than kBlend draws under: a level's, or the
 // base's under one filter. Kept with d where the primitive set-up keeps d
 // (made once), else made into `alone` unless it was made for that choice.
-const DrawSetup &SetupOfChoice(const DrawSetup &d, ChoiceSetups *kept, DrawSetup &alone, int &made, int choice) {
+const DrawSetup &SetupOfChoice(const DrawSetup &d, ChoiceSetups *kept, DrawSetup &alone, int &made,
+                               int choice) {
     const bool level = choice <= static_cast<int>(kMaxMipLevel);
     auto make = [&](DrawSetup &one) {
         one = d;
@@ -336,7 +350,7 @@ template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *span
     // Kept from call to call: made afresh it would cost more than most
     // primitives' pixels (the GS draws one primitive at a time). A set-up
     // the primitive set-up keeps has its choices' kept with it.
-    static DrawSetup alone;
+    DrawSetup &alone = Mine<struct AloneTag, DrawSetup>::Get();
     ChoiceSetups *const kept = ChoiceSetupsOf(d);
     int made = kBlend; // the choice `alone` was made for in this call
     auto flush = [&](int begin, int end, int choice) {
@@ -383,7 +397,10 @@ template <class Draw> void DrawMipSpansWith(const DrawSetup &d, const Span *span
 
 void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, SpanDrawer draw) {
     // The spans of a level as copies that carry its shift.
-    static Span group[kGroup];
+    struct Group {
+        Span Of[kGroup];
+    };
+    Span *const group = Mine<struct GroupTag, Group>::Get().Of;
     DrawMipSpansWith(d, spans, count, [&](const DrawSetup &under, const Span *s, int n, uint32_t shift) {
         if (shift == 0) {
             draw(under, s, n);
@@ -401,8 +418,8 @@ void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, ShiftedSpanD
     DrawMipSpansWith(d, spans, count, draw);
 }
 
-bool SetupsOfSpans(const DrawSetup *const *d, int setups, const Span *spans, int count, const DrawSetup **under,
-                   uint32_t *shift) {
+bool SetupsOfSpans(const DrawSetup *const *d, int setups, const Span *spans, int count,
+                   const DrawSetup **under, uint32_t *shift) {
     // The spans' bounds of Q, found for the first set-up that needs them.
     QBounds bounds;
     bool found = false;
@@ -425,7 +442,7 @@ bool SetupsOfSpans(const DrawSetup *const *d, int setups, const Span *spans, int
         if (choice == kBlend)
             return false;
         // Never made into: the set-up is a kept one.
-        static DrawSetup alone;
+        DrawSetup &alone = Mine<struct AloneTag, DrawSetup>::Get();
         int made = kBlend;
         under[k] = &SetupOfChoice(*d[k], kept, alone, made, choice);
         shift[k] = ShiftOfChoice(choice);

@@ -23,8 +23,8 @@ void DrawMipSpans(const DrawSetup &d, const Span *spans, int count, ShiftedSpanD
 // primitive set-up keeps (or of one whose level does not vary by pixel) to
 // one set-up and shift, those (the spans' S and T are not read; their Q is
 // looked at once for all); false elsewhere.
-bool SetupsOfSpans(const DrawSetup *const *d, int setups, const Span *spans, int count, const DrawSetup **under,
-                   uint32_t *shift);
+bool SetupsOfSpans(const DrawSetup *const *d, int setups, const Span *spans, int count,
+                   const DrawSetup **under, uint32_t *shift);
 
 namespace MipDetail {
 
@@ -52,11 +52,18 @@ ChoiceSetups *ChoiceSetupsOf(const DrawSetup &d);
 // them, and a count of the times one of the set-ups was made: while it
 // stays, the bytes at each of their places stay too (a choice's is made
 // only after its set-up, before anything reads it).
-inline uintptr_t gKeptSetupsAt = 0;
-inline size_t gKeptSetupsSize = 0;
-inline uint64_t gKeptSetupsMade = 0;
+// Each drawing thread's own (PerThread.hpp).
+struct KeptSetups {
+    uintptr_t At = 0;
+    size_t Size = 0;
+    uint64_t Made = 0;
+};
+[[gnu::always_inline]] inline KeptSetups &TheKeptSetups() {
+    return Mine<struct KeptSetupsTag, KeptSetups>::Get();
+}
 inline bool IsKeptSetup(const DrawSetup &d) {
-    return reinterpret_cast<uintptr_t>(&d) - gKeptSetupsAt < gKeptSetupsSize;
+    const KeptSetups &k = TheKeptSetups();
+    return reinterpret_cast<uintptr_t>(&d) - k.At < k.Size;
 }
 
 } // namespace MipDetail

@@ -1047,19 +1047,26 @@ __attribute__((noinline)) void Make(Plan &p, const DrawSetup &d) {
 Plan &PlanOf(const DrawSetup &d) {
     constexpr int kKept = 4; // a power of two: the turns wrap with a mask
     static_assert((kKept & (kKept - 1)) == 0);
-    static Plan plans[kKept];
-    static int last = 0, next = 0;
-    // For each plan, a kept set-up's place found to hold its key, while
-    // MipDetail::gKeptSetupsMade is `made`: that set-up needs no compare.
-    static struct {
-        const DrawSetup *At = nullptr;
-        uint64_t Made = 0;
-    } seen[kKept];
+    struct Plans {
+        Plan Of[kKept];
+        int Last = 0, Next = 0;
+        // For each plan, a kept set-up's place found to hold its key, while
+        // the kept set-ups' Made is `made`: that set-up needs no compare.
+        struct {
+            const DrawSetup *At = nullptr;
+            uint64_t Made = 0;
+        } Seen[kKept];
+    };
+    Plans &own = Mine<struct PlansTag, Plans>::Get();
+    Plan *const plans = own.Of;
+    int &last = own.Last, &next = own.Next;
+    auto *const seen = own.Seen;
+    const uint64_t made = MipDetail::TheKeptSetups().Made;
     const bool kept = MipDetail::IsKeptSetup(d);
     if (kept)
         for (int i = 0; i < kKept; ++i) {
             const int k = (last + i) & (kKept - 1);
-            if (seen[k].At == &d && seen[k].Made == MipDetail::gKeptSetupsMade) {
+            if (seen[k].At == &d && seen[k].Made == made) {
                 last = k;
                 return plans[k];
             }
@@ -1073,12 +1080,12 @@ Plan &PlanOf(const DrawSetup &d) {
             std::memcmp(&key, &d, sizeof(DrawSetup)) == 0) {
             last = k;
             if (kept)
-                seen[k].At = &d, seen[k].Made = MipDetail::gKeptSetupsMade;
+                seen[k].At = &d, seen[k].Made = made;
             return plans[k];
         }
     }
     Plan &p = plans[next];
-    seen[next].At = kept ? &d : nullptr, seen[next].Made = MipDetail::gKeptSetupsMade;
+    seen[next].At = kept ? &d : nullptr, seen[next].Made = made;
     last = next, next = (next + 1) % kKept;
     Make(p, d);
     return p;
@@ -1401,7 +1408,10 @@ template <int32_t Slack> struct RecentPlaces {
     RunPlaces<Slack> Places[2];
     int Next = 0;
 };
-template <int32_t Slack> RecentPlaces<Slack> recentPlaces;
+// The drawing thread's own (PerThread.hpp).
+template <int32_t Slack> RecentPlaces<Slack> &TheRecentPlaces() {
+    return Mine<RecentPlaces<Slack>, RecentPlaces<Slack>>::Get();
+}
 
 // Coordinates for the whole of a short span (Coordinates from its start).
 // Steady: the span takes STQ and its Q stays (tested over the call's spans).
@@ -1531,7 +1541,7 @@ int DrawShortSpans(const DrawSetup &d, const Plan &p, const Span *spans, int cou
     // as they are (its lines have come in too). The first span tells most
     // calls apart; the others are compared, or kept, in the scan below.
     using RunPlaces = Gs::RunPlaces<kShortSlack<Wide>>;
-    auto &recentPlaces = Gs::recentPlaces<kShortSlack<Wide>>;
+    auto &recentPlaces = TheRecentPlaces<kShortSlack<Wide>>();
     RunPlaces *same = nullptr;
     for (RunPlaces &k : recentPlaces.Places)
         if (k.StartsAs(d, spans[0])) {

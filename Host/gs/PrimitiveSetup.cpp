@@ -2,12 +2,14 @@
 // XYZ3/XYZF3 (no drawing) fill, and the per-primitive state taken from the
 // drawing context that PRIM (or PRMODE) selects.
 
+#include "Host/gs/DrawWorkers.hpp"
 #include "Host/gs/GsState.hpp"
 #include "Host/gs/Undrawn.hpp"
 #include "Host/gs/MipSpans.hpp"
 #include "Host/gs/Rasterizer.hpp"
 #include "Host/gs/Wide.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -118,8 +120,9 @@ void Setup(const GsState &s, DrawSetup &d, TextureViews &t) {
     d.OfY = static_cast<int32_t>(Bits(c.XyOffset, 32, 16));
     d.ScX0 = static_cast<int32_t>(Bits(c.Scissor, 0, 11));
     d.ScX1 = static_cast<int32_t>(Bits(c.Scissor, 16, 11));
-    d.ScY0 = static_cast<int32_t>(Bits(c.Scissor, 32, 11));
-    d.ScY1 = static_cast<int32_t>(Bits(c.Scissor, 48, 11));
+    // A worker draws the rows of its band.
+    d.ScY0 = std::max(static_cast<int32_t>(Bits(c.Scissor, 32, 11)), tBandY0);
+    d.ScY1 = std::min(static_cast<int32_t>(Bits(c.Scissor, 48, 11)), tBandY1);
     d.ColumnLo = _mm_set1_pd(double(d.ScX0)), d.ColumnHi = _mm_set1_pd(double(d.ScX1) + 1.0);
     d.Ate = Bits(c.Test, 0, 1), d.Atst = Bits(c.Test, 1, 3), d.Aref = Bits(c.Test, 4, 8);
     d.Afail = Bits(c.Test, 12, 2), d.Date = Bits(c.Test, 14, 1), d.Datm = Bits(c.Test, 15, 1);
@@ -148,7 +151,7 @@ struct CachedSetup {
     // The keys of the texture cache entries the views point at: a set-up
     // worked out since for another kind may have made them other textures.
     uint64_t Keys[kMaxMipLevel + 1][3] = {};
-    // gTextureEntriesChanged when the views were last found to be the keys'.
+    // TheTextureCounts().EntriesChanged when the views were last found to be the keys'.
     uint64_t EntriesSeen = ~0ull;
     // The context's TEX1 the views' K came from.
     uint64_t Tex1 = ~0ull;
@@ -168,37 +171,46 @@ struct CachedSetup {
         return Generation == s.SetupGeneration && Attributes == attributes;
     }
     bool SameTextures() {
-        if (EntriesSeen == gTextureEntriesChanged)
+        if (EntriesSeen == TheTextureCounts().EntriesChanged)
             return true;
         bool same = true;
         ForEachView([&](const TextureView &v, const uint64_t *key) {
             same = same && v.Entry->Valid && std::memcmp(v.Entry->Key, key, sizeof(v.Entry->Key)) == 0;
         });
         if (same)
-            EntriesSeen = gTextureEntriesChanged;
+            EntriesSeen = TheTextureCounts().EntriesChanged;
         return same;
     }
 };
 
 constexpr int kCachedSetups = 4;
-CachedSetup *const gCached = [] {
-    auto *const c = new CachedSetup[kCachedSetups];
-    MipDetail::gKeptSetupsAt = reinterpret_cast<uintptr_t>(c);
-    MipDetail::gKeptSetupsSize = sizeof(CachedSetup) * kCachedSetups;
-    return c;
-}();
 
-CachedSetup *gLast = nullptr; // the set-up of the last primitive
-uint64_t gClock = 0;
+// A drawing thread's kept set-ups (PerThread.hpp).
+struct KeptSetups {
+    CachedSetup Cached[kCachedSetups];
+    CachedSetup *Last = nullptr; // the set-up of the last primitive
+    uint64_t Clock = 0;
+    KeptSetups() {
+        MipDetail::KeptSetups &k = MipDetail::TheKeptSetups();
+        k.At = reinterpret_cast<uintptr_t>(Cached);
+        k.Size = sizeof(Cached);
+    }
+};
+
+[[gnu::always_inline]] inline KeptSetups &Kept() {
+    return Mine<struct SetupsTag, KeptSetups>::Get();
+}
 
 // The set-up of another kind of primitive than the last, or of one under
 // changed registers. The context's TEX1 is part of what a kept set-up is
 // found by: a model's strips take turns with two K values, and each finds
 // its own kept rather than bringing one set-up up to date strip by strip.
 [[gnu::noinline]] const DrawSetup &OtherSetup(const GsState &s, uint64_t attributes) {
-    CachedSetup *const cached = gCached;
+    KeptSetups &kept = Kept();
+    CachedSetup *const cached = kept.Cached;
+    CachedSetup *&last = kept.Last;
     const uint64_t tex1 = s.Context[Bits(attributes, 9, 1)].Tex1;
-    CachedSetup *c = gLast && gLast->Fits(s, attributes) && gLast->Tex1 == tex1 ? gLast : nullptr;
+    CachedSetup *c = last && last->Fits(s, attributes) && last->Tex1 == tex1 ? last : nullptr;
     // One kept under another K: the same views, which only need K.
     CachedSetup *other = nullptr;
     for (int i = 0; i < kCachedSetups && !c; ++i) {
@@ -231,30 +243,31 @@ uint64_t gClock = 0;
             c->ForEachView([](const TextureView &v, uint64_t *key) {
                 std::memcpy(key, v.Entry->Key, sizeof(v.Entry->Key));
             });
-            c->EntriesSeen = gTextureEntriesChanged;
+            c->EntriesSeen = TheTextureCounts().EntriesChanged;
         }
         c->Generation = s.SetupGeneration;
         c->Attributes = attributes;
         c->Tex1 = tex1;
         c->Choices.Made = 0;
-        MipDetail::gKeptSetupsMade += 1;
+        MipDetail::TheKeptSetups().Made += 1;
         State().SetupBuilds += 1;
     }
     // Only K changed, and this set-up is the one kept for it (or the other
     // context's K changed): it stays as it is.
     c->Lod = s.LodGeneration;
-    c->Use = ++gClock;
-    gLast = c;
+    c->Use = ++kept.Clock;
+    last = c;
     return c->D;
 }
 
 } // namespace
 
 MipDetail::ChoiceSetups *MipDetail::ChoiceSetupsOf(const DrawSetup &d) {
-    const auto at = reinterpret_cast<uintptr_t>(&d) - reinterpret_cast<uintptr_t>(gCached);
+    CachedSetup *const cached = Kept().Cached;
+    const auto at = reinterpret_cast<uintptr_t>(&d) - reinterpret_cast<uintptr_t>(cached);
     if (at >= sizeof(CachedSetup) * kCachedSetups)
         return nullptr;
-    CachedSetup &c = gCached[at / sizeof(CachedSetup)];
+    CachedSetup &c = cached[at / sizeof(CachedSetup)];
     return &c.D == &d ? &c.Choices : nullptr;
 }
 
@@ -263,22 +276,14 @@ namespace {
 const DrawSetup &CurrentSetup(const GsState &s) {
     const uint64_t attributes = (s.PrModeCont ? s.Prim : s.PrMode) & 0x7F8;
     // No texture is looked up between two primitives of the same kind.
-    if (gLast && gLast->Fits(s, attributes) && gLast->Lod == s.LodGeneration) {
-        gLast->Use = ++gClock;
-        return gLast->D;
+    KeptSetups &kept = Kept();
+    CachedSetup *const last = kept.Last;
+    if (last && last->Fits(s, attributes) && last->Lod == s.LodGeneration) {
+        last->Use = ++kept.Clock;
+        return last->D;
     }
     return OtherSetup(s, attributes);
 }
-
-} // namespace
-
-namespace {
-
-// The queue's slots in the order of its vertices, the oldest first: a
-// primitive that keeps vertices for the next one reorders the slots
-// instead of copying vertices (a vertex just stored field by field would
-// be copied only once the stores have gone).
-uint8_t gOrder[3] = {0, 1, 2};
 
 } // namespace
 
@@ -330,10 +335,10 @@ template <class SetupOf>
     // Below the count a primitive needs: a slot is always free. Built in
     // place: a copy of a vertex just stored field by field waits for the
     // stores.
-    PlaceVertex(s.Queue[gOrder[s.QueueCount]], r, x, y, z, f);
+    PlaceVertex(s.Queue[s.Order[s.QueueCount]], r, x, y, z, f);
     const uint32_t type = r.Type;
     Vertex *q = s.Queue;
-    uint8_t *o = gOrder;
+    uint8_t *o = s.Order;
     const uint32_t needed = kNeeded[type];
     if (needed == 0) {
         s.QueueCount = 0;
@@ -341,9 +346,7 @@ template <class SetupOf>
     }
     if (++s.QueueCount < needed)
         return;
-    if (draw && !gDrawPixels) {
-        LeaveUndrawn(s, Bits(s.PrModeCont ? s.Prim : s.PrMode, 9, 1));
-    } else if (draw) {
+    if (draw) {
         const DrawSetup &d = setup();
         switch (type) {
         case PRIM_TRIANGLE:
@@ -389,6 +392,12 @@ template <class SetupOf>
 } // namespace
 
 void AddVertex(GsState &s, uint32_t x, uint32_t y, uint32_t z, uint32_t f, bool draw) {
+    // Without pixels no primitive is set up: what the vertex may draw is
+    // left undrawn.
+    if (__builtin_expect(!SetsUp(), 0)) {
+        NoteVertex(s, x, y, draw);
+        return;
+    }
     QueueVertex(s, RegistersOf(s), x, y, z, f, draw, [&]() -> const DrawSetup & { return CurrentSetup(s); });
 }
 
@@ -503,7 +512,9 @@ struct HeldStrip {
     } Keys[kBatchVertices];
     TakenBounds Bounds[kBatchVertices];
 };
-HeldStrip gHeldStrip;
+[[gnu::always_inline]] inline HeldStrip &TheHeldStrip() {
+    return Mine<struct HeldStripTag, HeldStrip>::Get();
+}
 
 // Whether the spans of the triangles in `draw` (a bit each) followed one
 // another, none drawn before the last's end: else the later ones took the
@@ -541,7 +552,7 @@ template <bool kWide, class Place, class SetupOf>
     // Strips drawn by the copy for AVX2 processors are compared with the
     // last one (HeldStrip).
     constexpr bool kAgain = kWide;
-    HeldStrip &last = gHeldStrip;
+    HeldStrip &last = TheHeldStrip();
     const size_t triangles = loops - 2;
     auto drawn = [&](size_t t) {
         uint32_t w3;
@@ -739,12 +750,13 @@ template <bool kWide, class Place, class SetupOf>
     // The slots as the vertices one by one leave them (padding too): a
     // strip's turn by one for each triangle.
     static constexpr uint8_t kTurns[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
-    const uint8_t o[3] = {gOrder[0], gOrder[1], gOrder[2]}, *turn = kTurns[triangles % 3];
+    uint8_t *const order = s.Order;
+    const uint8_t o[3] = {order[0], order[1], order[2]}, *turn = kTurns[triangles % 3];
     const uint8_t o0 = o[turn[0]], o1 = o[turn[1]], o2 = o[turn[2]];
     std::memcpy(&s.Queue[o0], &vertex(loops - 2), sizeof(Vertex));
     std::memcpy(&s.Queue[o1], &vertex(loops - 1), sizeof(Vertex));
     std::memcpy(&s.Queue[o2], &vertex(loops - 3), sizeof(Vertex));
-    gOrder[0] = o0, gOrder[1] = o1, gOrder[2] = o2;
+    order[0] = o0, order[1] = o1, order[2] = o2;
 }
 
 template <bool kWide>
@@ -767,8 +779,7 @@ template <bool kWide>
         r.Rgbaq = PackedRgba(w) | uint64_t(q) << 32;
         std::memcpy(w, at + 32, 16);
     };
-    // Without pixels a vertex costs its place in the queue alone.
-    if (gDrawPixels && (r.Type == PRIM_TRISTRIP || r.Type == PRIM_TRIFAN) && s.QueueCount < 3) {
+    if ((r.Type == PRIM_TRISTRIP || r.Type == PRIM_TRIFAN) && s.QueueCount < 3) {
         // Strips, the most of what comes this way, and fans (the clipped
         // triangles): the queue as QueueVertex leaves it, its count and
         // order kept here until the last loop. A strip from its first vertex
@@ -803,7 +814,7 @@ template <bool kWide>
             data += loops * 48;
             count = 2;
         } else {
-            uint8_t o0 = gOrder[0], o1 = gOrder[1], o2 = gOrder[2];
+            uint8_t o0 = s.Order[0], o1 = s.Order[1], o2 = s.Order[2];
             size_t k = 0;
             // The strip's first two vertices draw nothing; a packet mostly
             // starts a strip.
@@ -847,8 +858,8 @@ template <bool kWide>
                 run(std::true_type{});
             else
                 run(std::false_type{});
-            gOrder[0] = static_cast<uint8_t>(v0 - queue), gOrder[1] = static_cast<uint8_t>(v1 - queue);
-            gOrder[2] = static_cast<uint8_t>(v2 - queue);
+            s.Order[0] = static_cast<uint8_t>(v0 - queue), s.Order[1] = static_cast<uint8_t>(v1 - queue);
+            s.Order[2] = static_cast<uint8_t>(v2 - queue);
         }
         s.QueueCount = count;
         // The registers as the last loop leaves them.
@@ -885,6 +896,27 @@ __attribute__((target("avx2"))) void WideStripVertices(GsState &s, const uint8_t
 } // namespace
 
 void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
+    if (__builtin_expect(!SetsUp(), 0)) {
+        // No primitive set up: the registers as the last loop leaves them.
+        if (loops > 0) {
+            if (Bits(s.Prim, 0, 3) == PRIM_SPRITE) {
+                for (size_t k = 0; k < loops; ++k) {
+                    uint32_t xy[4];
+                    std::memcpy(xy, data + k * 48 + 32, 16);
+                    NoteVertex(s, xy[0] & 0xFFFF, xy[1] & 0xFFFF, !((xy[3] >> 15) & 1));
+                }
+            } else {
+                NotePrimitives(s);
+            }
+            uint32_t w[4];
+            const uint8_t *last = data + (loops - 1) * 48;
+            std::memcpy(w, last, 16);
+            WritePackedSt(s, w);
+            std::memcpy(w, last + 16, 16);
+            WritePackedRgbaq(s, w);
+        }
+        return;
+    }
     if (gWideKernels)
         WideStripVertices(s, data, loops);
     else
@@ -893,7 +925,7 @@ void AddStripVertices(GsState &s, const uint8_t *data, size_t loops) {
 
 size_t AddSpriteListVertices(GsState &s, const uint8_t *data, size_t sprites) {
     // Without pixels the writes one by one cost less than the set-up.
-    if (sprites == 0 || Bits(s.Prim, 0, 3) != PRIM_SPRITE || s.QueueCount != 0 || !gDrawPixels)
+    if (sprites == 0 || Bits(s.Prim, 0, 3) != PRIM_SPRITE || s.QueueCount != 0 || !SetsUp())
         return 0;
     // Vertex data changes nothing a set-up reads: one look-up for the list.
     const DrawSetup &d = CurrentSetup(s);
@@ -915,8 +947,8 @@ size_t AddSpriteListVertices(GsState &s, const uint8_t *data, size_t sprites) {
     }
     // As the writes leave the registers and the queue.
     s.Uv = w[2];
-    s.Queue[gOrder[0]] = v[0];
-    s.Queue[gOrder[1]] = v[1];
+    s.Queue[s.Order[0]] = v[0];
+    s.Queue[s.Order[1]] = v[1];
     return sprites;
 }
 

@@ -1,5 +1,7 @@
 #include "Host/gs/Rasterizer.hpp"
 
+#include "Host/gs/DrawWorkers.hpp"
+
 #include "Host/gs/IndexedSpans.hpp"
 #include "Host/gs/SpriteRun.hpp"
 #include "Host/gs/Wide.hpp"
@@ -71,8 +73,7 @@ constexpr int64_t CeilDiv16(int64_t v) {
 // AVX2 processors (kRound), the floor is one rounding instruction: the
 // clamped value is whole below 2^53 or NaN, whose floor converts as the
 // truncation does.
-template <bool kRound = false>
-[[gnu::always_inline]] inline int64_t Fix16Z(__m128d v) {
+template <bool kRound = false> [[gnu::always_inline]] inline int64_t Fix16Z(__m128d v) {
     __m128d f = _mm_add_sd(_mm_mul_sd(v, _mm_set_sd(65536.0)), _mm_set_sd(0.5));
     f = _mm_min_sd(_mm_set_sd(1.0e15), _mm_max_sd(_mm_set_sd(-1.0e15), f));
     if constexpr (kRound) {
@@ -335,8 +336,8 @@ struct Held {
         uint32_t Stamp = 0;
     } Rows[kRows];
     static_assert(sizeof(Row) == 8);
-    uint32_t Stamp = 1; // rows of another stamp hold nothing
-    uint64_t Writes = 0; // triangles held (HeldWrites)
+    uint32_t Stamp = 1;     // rows of another stamp hold nothing
+    uint64_t Writes = 0;    // triangles held (HeldWrites)
     uint32_t RowsStamp = 0; // Stamp as a triangle's rows begin
     uint64_t *Primitives = &State().Primitives;
     // What TexturesApart found for the last few set-ups, while no set-up has
@@ -351,7 +352,7 @@ struct Held {
     } Apartness[4];
     uint32_t NextKept = 0;
     // Whether the pages F0 to F1 and Z0 to Z1 held decoded tiles, as found
-    // for the last two sets of pages, while gDecodedPagesChanged stays Seen:
+    // for the last two sets of pages, while TheTextureCounts().DecodedPagesChanged stays Seen:
     // a strip's passes (with depth and without) take turns.
     struct LetGo {
         uint64_t Seen = ~0ull;
@@ -365,9 +366,6 @@ struct Held {
     bool NoneHeld() const { return End == S && Boxes == 0 && Sprites == 0; }
 };
 
-// Made before the program starts: no guard to test on every triangle.
-Held gHeld;
-
 // The spans of a model's first pass held last, put off while the detail
 // pass that draws them again comes: their set-up (null: none put off),
 // their count, and the S, T and steps of those the detail pass has written
@@ -379,14 +377,19 @@ struct PutOff {
     const DrawSetup *D = nullptr;
     int Count = 0;
     SpanSt St[Held::kSpans];
-} gPutOff;
+};
+
+// The drawing thread's own (PerThread.hpp).
+[[gnu::always_inline]] inline PutOff &ThePutOff() {
+    return Mine<struct PutOffTag, PutOff>::Get();
+}
 
 inline bool Held::Any() const {
-    return End != S || Boxes > 0 || Sprites > 0 || gPutOff.D;
+    return End != S || Boxes > 0 || Sprites > 0 || ThePutOff().D;
 }
 
 [[gnu::always_inline]] inline Held &TheHeld() {
-    return gHeld;
+    return Mine<struct HeldTag, Held>::Get();
 }
 
 void DrawHeldSprites();
@@ -455,7 +458,7 @@ bool TexturesApart(const DrawSetup &d, Held &h) {
 [[gnu::always_inline]] inline bool Holds(Held &h, const DrawSetup &d, bool keepDeferred = false) {
     if (!h.Open)
         return false;
-    if (gPutOff.D && !keepDeferred) [[unlikely]]
+    if (ThePutOff().D && !keepDeferred) [[unlikely]]
         DrawHeldSpans();
     if (h.D != &d) {
         // Another set-up, itself unchanged.
@@ -580,8 +583,8 @@ inline void OneColour(Span &s, int32_t rgba) {
 // A triangle's corners top to bottom (12.4, after the offset), its rows
 // inside the scissor and the first corner (in the order sent) in pixels.
 struct Corners {
-    __m128d C[3]; // (x, y) in 12.4
-    int64_t Y1;   // the middle corner's y
+    __m128d C[3];   // (x, y) in 12.4
+    int64_t Y1;     // the middle corner's y
     bool ShortLeft; // the short edges left of the long one
     int64_t First, Last;
     int32_t Left, Right; // the columns the corners span inside the scissor
@@ -777,10 +780,9 @@ struct CornerSteps {
 // (kWide: the one for AVX2 processors; kTaken: the corners' values taken
 // already, in `taken`).
 template <bool kWide, bool kTaken = false>
-[[gnu::always_inline]] inline HeldRows TriangleOf(const DrawSetup &d, const Vertex &va, const Vertex &vb,
-                                              const Vertex &vc, TriangleRowRange rows,
-                                              const TakenCorner *const *taken = nullptr,
-                                              TakenBounds bounds = {}) {
+[[gnu::always_inline]] inline HeldRows
+TriangleOf(const DrawSetup &d, const Vertex &va, const Vertex &vb, const Vertex &vc, TriangleRowRange rows,
+           const TakenCorner *const *taken = nullptr, TakenBounds bounds = {}) {
     Box box;
     // The corners as (x, y) pairs, in 12.4: X and Y read as one word, the
     // offset taken from both at once.
@@ -1227,7 +1229,7 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
     Held &held = TheHeld();
     // Held spans are kept to be drawn again only where they are held; a
     // first pass put off stays so while the strip writes its spans again.
-    const bool again = draw != 0 && Holds(held, d, gPutOff.D && held.NoneHeld());
+    const bool again = draw != 0 && Holds(held, d, ThePutOff().D && held.NoneHeld());
     for (; draw != 0; draw &= draw - 1) {
         const int t = __builtin_ctzll(draw);
         const TakenCorner &ta = v[t], &tb = v[t + 1], &tc = v[t + 2];
@@ -1259,13 +1261,13 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
                 const __m128d x = _mm_unpacklo_pd(o, o), y2 = _mm_unpackhi_pd(o, o);
                 return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(at0, _mm_mul_pd(atX, x)), _mm_mul_pd(atY, y2)));
             };
-            auto write = [&](Span &out, __m128 st) __attribute__((always_inline)) {
+            auto write = [&](Span & out, __m128 st) __attribute__((always_inline)) {
                 _mm_storel_pi(reinterpret_cast<__m64 *>(&out.S), st);
                 _mm_storel_pi(reinterpret_cast<__m64 *>(&out.dS), steps);
             };
             Span *end = r.To;
             const uint32_t stamp = held.Stamp;
-            if (gPutOff.D) {
+            if (ThePutOff().D) {
                 // Over spans put off, written where they lie, the rows are
                 // not looked at (whatever else would be held draws those
                 // spans first: Holds); the first pass's S, T and steps are
@@ -1273,7 +1275,7 @@ __attribute__((target("avx2"))) void DrawStripRows(const DrawSetup &d, const Tak
                 static_assert(offsetof(Span, T) == offsetof(Span, S) + 4 &&
                               offsetof(Span, dT) == offsetof(Span, dS) + 4 &&
                               offsetof(SpanSt, dS) == offsetof(SpanSt, S) + 8);
-                SpanSt *kept = gPutOff.St + (r.From - held.S);
+                SpanSt *kept = ThePutOff().St + (r.From - held.S);
                 for (Span *at = r.From; at != r.To; ++at, ++kept) {
                     std::memcpy(&kept->S, &at->S, 8);
                     std::memcpy(&kept->dS, &at->dS, 8);
@@ -1318,7 +1320,14 @@ void DrawTriangleRows(const DrawSetup &d, const Vertex &va, const Vertex &vb, co
         DrawTriangleRowsNarrow(d, va, vb, vc, rows);
 }
 
+// The feeding thread, recording, holds nothing: the workers hold what it
+// would (outside a tag's data, which the workers run as it is).
 void HoldTriangleSpans(bool hold) {
+    if (Recording()) {
+        if (!Record::InRun())
+            Record::Simple(Record::REC_HOLD, hold);
+        return;
+    }
     Held &h = TheHeld();
     // With nothing held no row holds anything either.
     if (!hold && !h.Across && h.Any())
@@ -1327,14 +1336,28 @@ void HoldTriangleSpans(bool hold) {
 }
 
 void KeepHeldSpans(bool keep) {
+    if (Recording()) {
+        if (!Record::InRun())
+            Record::Simple(Record::REC_KEEP, keep);
+        return;
+    }
     TheHeld().Across = keep;
     if (!keep)
         DrawAnyHeldSpans();
 }
 
 void DrawAnyHeldSpans() {
+    if (Recording()) {
+        if (!Record::InRun())
+            Record::Simple(Record::REC_DRAW_HELD);
+        return;
+    }
     if (TheHeld().Any())
         DrawHeldSpans();
+}
+
+bool AnyHeldSpans() {
+    return TheHeld().Any();
 }
 
 namespace {
@@ -1343,13 +1366,14 @@ namespace {
 // draw in.
 [[gnu::always_inline]] inline bool DecodedWhereDrawn(Held &h) {
     for (const Held::LetGo &c : h.LetGoes)
-        if (c.Seen == gDecodedPagesChanged && c.F0 == h.F0 && c.F1 == h.F1 && c.Z0 == h.Z0 && c.Z1 == h.Z1)
+        if (c.Seen == TheTextureCounts().DecodedPagesChanged && c.F0 == h.F0 && c.F1 == h.F1 &&
+            c.Z0 == h.Z0 && c.Z1 == h.Z1)
             return c.Any;
     Held::LetGo &c = h.LetGoes[h.NextLetGo];
     h.NextLetGo ^= 1;
     c.Any = TextureTilesDecoded() &&
             (TexturePagesCached(h.F0, h.F1) || (h.Z0 <= h.Z1 && TexturePagesCached(h.Z0, h.Z1)));
-    c.Seen = gDecodedPagesChanged, c.F0 = h.F0, c.F1 = h.F1, c.Z0 = h.Z0, c.Z1 = h.Z1;
+    c.Seen = TheTextureCounts().DecodedPagesChanged, c.F0 = h.F0, c.F1 = h.F1, c.Z0 = h.Z0, c.Z1 = h.Z1;
     return c.Any;
 }
 
@@ -1368,10 +1392,10 @@ void Emptied(Held &h) {
 // both in one go where the pixel pipeline can (true: the held spans are
 // drawn). Else alone, its S and T put back in its spans for it.
 bool DrawDeferred(Held &h) {
-    const DrawSetup &first = *gPutOff.D;
-    const int count = gPutOff.Count;
-    gPutOff.D = nullptr;
-    if (h.Count() == count && h.D != &first && DrawSpansTwice(first, gPutOff.St, *h.D, h.S, count))
+    const DrawSetup &first = *ThePutOff().D;
+    const int count = ThePutOff().Count;
+    ThePutOff().D = nullptr;
+    if (h.Count() == count && h.D != &first && DrawSpansTwice(first, ThePutOff().St, *h.D, h.S, count))
         return true;
     // Only the spans written again hold the detail's S and T (all that are
     // held: any other triangle draws the first pass before it is held).
@@ -1385,14 +1409,14 @@ bool DrawDeferred(Held &h) {
             sp.S = from[i].S, sp.T = from[i].T, sp.dS = from[i].dS, sp.dT = from[i].dT;
         }
     };
-    swap(gPutOff.St, now);
+    swap(ThePutOff().St, now);
     DrawSpans(first, h.S, count);
     swap(now, nullptr);
     return false;
 }
 
 [[gnu::noinline]] void DrawWhatIsHeld(Held &h, bool setupChanges) {
-    const bool drawn = gPutOff.D && DrawDeferred(h);
+    const bool drawn = ThePutOff().D && DrawDeferred(h);
     if (h.Sprites > 0)
         DrawHeldSprites();
     if (h.End != h.S && !drawn)
@@ -1415,7 +1439,8 @@ bool OtherContextsOnly(uint32_t address, uint64_t value, uint32_t ctxt) {
     static_assert(REG_TEX0_1 % 2 == 0 && REG_TEX0_2 == REG_TEX0_1 + 1 && REG_CLAMP_1 % 2 == 0 &&
                   REG_CLAMP_2 == REG_CLAMP_1 + 1 && REG_TEX1_1 % 2 == 0 && REG_TEX1_2 == REG_TEX1_1 + 1 &&
                   REG_MIPTBP1_1 % 2 == 0 && REG_MIPTBP1_2 == REG_MIPTBP1_1 + 1 && REG_MIPTBP2_1 % 2 == 0 &&
-                  REG_MIPTBP2_2 == REG_MIPTBP2_1 + 1 && REG_ALPHA_1 % 2 == 0 && REG_ALPHA_2 == REG_ALPHA_1 + 1);
+                  REG_MIPTBP2_2 == REG_MIPTBP2_1 + 1 && REG_ALPHA_1 % 2 == 0 &&
+                  REG_ALPHA_2 == REG_ALPHA_1 + 1);
     if ((address & 1) == ctxt)
         return false;
     switch (address) {
@@ -1444,18 +1469,18 @@ void DrawHeldSpansBefore(uint32_t address, uint64_t value) {
     Held &h = TheHeld();
     if (!h.Any())
         return;
-    const DrawSetup *under = gPutOff.D ? gPutOff.D : h.D;
+    const DrawSetup *under = ThePutOff().D ? ThePutOff().D : h.D;
     if (OtherContextsOnly(address, value, under ? under->Ctxt : 0)) {
         // The held spans put off for a detail pass to draw them again (its
         // set-up's registers come first; DrawStripRows keeps their S and T
         // as it writes its own over them). Boxes whose pages hold decoded
         // textures are let go of as they are drawn: those are drawn now.
-        if (!gPutOff.D && h.Sprites == 0 && h.End != h.S && !(h.Boxes > 0 && DecodedWhereDrawn(h))) {
-            gPutOff.D = h.D, gPutOff.Count = h.Count();
+        if (!ThePutOff().D && h.Sprites == 0 && h.End != h.S && !(h.Boxes > 0 && DecodedWhereDrawn(h))) {
+            ThePutOff().D = h.D, ThePutOff().Count = h.Count();
             Emptied(h);
             return;
         }
-        if (gPutOff.D && h.NoneHeld())
+        if (ThePutOff().D && h.NoneHeld())
             return;
     }
     DrawHeldSpans();
@@ -1568,11 +1593,13 @@ struct LastRowsV {
     int32_t V[2048];
 };
 
-LastRowsV gLastRowsV;
+[[gnu::always_inline]] inline LastRowsV &TheLastRowsV() {
+    return Mine<struct LastRowsVTag, LastRowsV>::Get();
+}
 
 // Whether the kept rows' V are those of a sprite's rows.
 bool RowsVKept(const SpriteGeometry &g, int64_t y0) {
-    const LastRowsV &k = gLastRowsV;
+    const LastRowsV &k = TheLastRowsV();
     uint64_t t0, dt;
     std::memcpy(&t0, &g.T0, sizeof t0), std::memcpy(&dt, &g.dT, sizeof dt);
     return k.Valid && k.Uv == g.Uv && k.V0 == g.V0 && k.V1 == g.V1 && k.Y0 == g.Y0 && k.Y1 == g.Y1 &&
@@ -1580,7 +1607,7 @@ bool RowsVKept(const SpriteGeometry &g, int64_t y0) {
 }
 
 const int32_t *KeptRowsV(const SpriteGeometry &g, int64_t y0) {
-    LastRowsV &k = gLastRowsV;
+    LastRowsV &k = TheLastRowsV();
     if (!RowsVKept(g, y0)) {
         uint64_t t0, dt;
         std::memcpy(&t0, &g.T0, sizeof t0), std::memcpy(&dt, &g.dT, sizeof dt);
@@ -1609,7 +1636,9 @@ struct KeptSprites {
 };
 
 // Zero until used: no set-up at start.
-KeptSprites gKeptSprites;
+[[gnu::always_inline]] inline KeptSprites &TheKeptSprites() {
+    return Mine<struct KeptSpritesTag, KeptSprites>::Get();
+}
 
 inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
     __m128i diff = _mm_setzero_si128();
@@ -1651,7 +1680,7 @@ inline bool SameSpriteKey(const int32_t *a, const int32_t *b) {
         static_cast<uint32_t>(key[2]) + static_cast<uint32_t>(key[3]) * 0x165667B1u;
     hash = (hash ^ (hash >> 16)) * 0x7FEB352Du;
     const uint32_t set = (hash ^ (hash >> 15)) >> (32 - kKeptSpriteSetBits);
-    KeptSprites &kept = gKeptSprites;
+    KeptSprites &kept = TheKeptSprites();
     KeptSprite *k = nullptr;
     for (int i = 0; i < 2 && !k; ++i)
         if (SameSpriteKey(kept.Way[set][i].Key, key)) {
@@ -1716,11 +1745,13 @@ struct HeldSprites {
     RunPiece Starts[kMost];
 };
 
-HeldSprites gHeldSprites;
+[[gnu::always_inline]] inline HeldSprites &TheHeldSprites() {
+    return Mine<struct HeldSpritesTag, HeldSprites>::Get();
+}
 
 void DrawHeldSprites() {
     Held &h = TheHeld();
-    HeldSprites &hs = gHeldSprites;
+    HeldSprites &hs = TheHeldSprites();
     const int count = h.Sprites;
     h.Sprites = 0;
     const DrawSetup &d = *hs.D;
@@ -1741,7 +1772,7 @@ void DrawHeldSprites() {
 // Holds a sprite that continues the held ones; false when it does not.
 [[gnu::always_inline]] inline bool JoinHeld(Held &h, const DrawSetup &d, const Vertex &vb,
                                             const SpriteGeometry &g, int64_t x0, int64_t y0) {
-    HeldSprites &hs = gHeldSprites;
+    HeldSprites &hs = TheHeldSprites();
     if (&d != hs.D || h.Sprites == HeldSprites::kMost || !RowsVKept(g, y0))
         return false;
     const SpriteRows rows = RowsWith(g, x0, vb, hs.Rows.V);
@@ -1781,9 +1812,10 @@ void DrawHeldSprites() {
         const bool hold = mayHold && h.Open;
         if (DrawSpriteRun(d, rows, hold ? &held : nullptr)) {
             if (held) {
-                gHeldSprites.D = &d, gHeldSprites.Rows = rows;
-                gHeldSprites.Pieces[0] = HeldSprites::Piece{g, x0, y0, vb};
-                gHeldSprites.Starts[0] = RunPiece{0, rows.U};
+                HeldSprites &hs = TheHeldSprites();
+                hs.D = &d, hs.Rows = rows;
+                hs.Pieces[0] = HeldSprites::Piece{g, x0, y0, vb};
+                hs.Starts[0] = RunPiece{0, rows.U};
                 h.Sprites = 1;
                 return;
             }
@@ -1832,12 +1864,17 @@ void DrawHeldSprites() {
 void DrawSprite(const DrawSetup &d, const Vertex &va, const Vertex &vb) {
     // Passes draw sprite after sprite with no spans held.
     Held &h = TheHeld();
-    if (h.End != h.S || h.Boxes > 0 || gPutOff.D)
+    if (h.End != h.S || h.Boxes > 0 || ThePutOff().D)
         DrawHeldSpans();
     const int64_t x0 = int64_t(va.X) - d.OfX, y0 = int64_t(va.Y) - d.OfY;
     const int64_t x1 = int64_t(vb.X) - d.OfX, y1 = int64_t(vb.Y) - d.OfY;
 
     if (x0 == x1 || y0 == y1) {
+        Finish(d, Box{});
+        return;
+    }
+    // None of its rows in a worker's band: nothing to work out there.
+    if (tWorker && (CeilDiv16(std::min(y0, y1)) > d.ScY1 || CeilDiv16(std::max(y0, y1)) - 1 < d.ScY0)) {
         Finish(d, Box{});
         return;
     }

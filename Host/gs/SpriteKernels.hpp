@@ -1895,7 +1895,7 @@ static uint32_t ReadBits(TexelKind k, uint32_t unit, const PsmLayout &l) {
 // Whether the place of every texel of a format in its word is that of its
 // column (in page row 0) plus that of its row (in page column 0).
 inline bool PlacesAdd(const PsmLayout &l, uint32_t place) {
-    static int8_t known[64] = {};
+    static TW_GS_THREAD_LOCAL int8_t known[64] = {};
     int8_t &k = known[l.Psm & 63];
     if (k == 0) {
         bool adds = true;
@@ -2213,8 +2213,7 @@ static void NearestColumns(KeptColumns *kept, const TextureView &tv, const PsmLa
 }
 
 [[gnu::always_inline]] inline Work &TheWork() {
-    static Work *w = new Work();
-    return *w;
+    return Mine<struct WorkTag, Work>::Get();
 }
 
 static void Prepare(const DrawSetup &d, uint32_t colour, uint32_t z, Prepared &p) {

@@ -1,6 +1,7 @@
 #include "Host/gs/TextureSampler.hpp"
 
 #include "Host/gs/Clut.hpp"
+#include "Host/gs/DrawWorkers.hpp"
 
 #include <cstring>
 
@@ -23,14 +24,13 @@ struct TextureCache {
     uint64_t Decoded[LOCAL_MEMORY_PAGES / 64] = {};
 };
 
-TextureCache &Cache() {
-    static TextureCache *cache = new TextureCache();
-    return *cache;
+[[gnu::always_inline]] inline TextureCache &Cache() {
+    return Mine<struct TextureCacheTag, TextureCache>::Get();
 }
 
 // The decoded pages again from the entries that hold decoded tiles.
 void GatherDecodedPages(TextureCache &cache) {
-    gDecodedPagesChanged += 1;
+    TheTextureCounts().DecodedPagesChanged += 1;
     std::memset(cache.Decoded, 0, sizeof(cache.Decoded));
     for (const TextureCacheEntry &e : cache.Entries)
         if (e.Valid && e.TilesValid > 0)
@@ -100,7 +100,7 @@ void RotatePages(uint64_t *pages, uint32_t by) {
 // follow the base.
 void Retarget(TextureCacheEntry &e, const uint64_t *key, uint32_t tbp, uint64_t texa) {
     const uint32_t from = e.Tbp;
-    gTextureEntriesChanged += 1;
+    TheTextureCounts().EntriesChanged += 1;
     std::memcpy(e.Key, key, sizeof(e.Key));
     e.Tbp = tbp;
     e.Texa = texa;
@@ -154,7 +154,7 @@ TextureCacheEntry &Lookup(uint64_t tex0, bool retarget) {
     }
     TextureCacheEntry &e = *victim;
     const bool hadTiles = e.Valid && e.TilesValid > 0;
-    gTextureEntriesChanged += 1;
+    TheTextureCounts().EntriesChanged += 1;
     e.Valid = true;
     std::memcpy(e.Key, key, sizeof(key));
     e.Psm = psm;
@@ -204,7 +204,7 @@ TextureCacheEntry &Lookup(uint64_t tex0, bool retarget) {
 void NoteDecoded(TextureCacheEntry &e, uint32_t tiles) {
     TextureCache &cache = Cache();
     if (e.TilesValid == 0 || !cache.AnyDecoded)
-        gDecodedPagesChanged += 1;
+        TheTextureCounts().DecodedPagesChanged += 1;
     if (e.TilesValid == 0)
         for (uint32_t i = 0; i < LOCAL_MEMORY_PAGES / 64; ++i)
             cache.Decoded[i] |= e.Pages[i];
@@ -395,7 +395,8 @@ const uint32_t *MakeRepeatQuads(TextureCacheEntry &e) {
         for (uint32_t c = 0; c < 4; ++c)
             for (uint32_t at = 0; at < 16; ++at)
                 // Places past a row's texels are never looked up.
-                e.QuadColumns[c][at] = at < places && (at & ((1u << shift) - 1)) <= mu ? e.Quads[size_t(at) * 4 + c] : 0;
+                e.QuadColumns[c][at] =
+                    at < places && (at & ((1u << shift) - 1)) <= mu ? e.Quads[size_t(at) * 4 + c] : 0;
     e.QuadsValid = true;
     return e.Quads.get();
 }
@@ -537,6 +538,9 @@ uint32_t SampleMip(const MipChain &chain, float lod, int32_t u, int32_t t) {
 }
 
 void InvalidatePage(uint32_t page, void *) {
+    // Written by the feeding thread: the workers' texels of it go too.
+    if (Recording())
+        Record::Invalidated(page);
     TextureCache &cache = Cache();
     if (!cache.AnyDecoded || !cache.AnyValid || !(cache.Decoded[page >> 6] >> (page & 63) & 1))
         return;
@@ -554,14 +558,16 @@ void InvalidatePage(uint32_t page, void *) {
 }
 
 void InvalidateAllTextures() {
+    if (Recording())
+        Record::Simple(Record::REC_INVALIDATE_ALL);
     State().SetupGeneration += 1;
     TextureCache &cache = Cache();
-    gTextureEntriesChanged += 1;
+    TheTextureCounts().EntriesChanged += 1;
     for (TextureCacheEntry &e : cache.Entries)
         e.Valid = false;
     cache.AnyValid = false;
     cache.AnyDecoded = false;
-    gDecodedPagesChanged += 1;
+    TheTextureCounts().DecodedPagesChanged += 1;
     std::memset(cache.Decoded, 0, sizeof(cache.Decoded));
 }
 

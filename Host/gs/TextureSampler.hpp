@@ -66,13 +66,19 @@ struct TextureView {
     uint32_t Tfx = 0;
 };
 
-// Counts the times an entry came to hold another texture or was let go: a
-// view found to be what it was stays so while this stays.
-inline uint64_t gTextureEntriesChanged = 0;
-// Counts the times the pages of decoded tiles (TexturePagesCached, and
-// TextureTilesDecoded) may have changed: an answer of theirs stays while
-// this stays.
-inline uint64_t gDecodedPagesChanged = 0;
+// The drawing thread's texture cache's counts (PerThread.hpp).
+struct TextureCounts {
+    // The times an entry came to hold another texture or was let go: a
+    // view found to be what it was stays so while this stays.
+    uint64_t EntriesChanged = 0;
+    // The times the pages of decoded tiles (TexturePagesCached, and
+    // TextureTilesDecoded) may have changed: an answer of theirs stays while
+    // this stays.
+    uint64_t DecodedPagesChanged = 0;
+};
+[[gnu::always_inline]] inline TextureCounts &TheTextureCounts() {
+    return Mine<struct TextureCountsTag, TextureCounts>::Get();
+}
 
 // TEX1's K, the level of detail's constant, in levels.
 inline float LodConstant(uint64_t tex1) {

@@ -4,6 +4,7 @@
 
 #include "Host/dma/DmaController.hpp"
 #include "Host/dma/Registers.hpp"
+#include "Host/gs/DrawWorkers.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
 #include "Host/gs/Undrawn.hpp"
@@ -101,9 +102,19 @@ void MoveUnits(LocalMemory &m, const PsmLayout &l, uint32_t bits, const uint32_t
 
 // Moves pixels between `bytes` and the transfer rectangle; `toMemory` picks
 // the direction. Returns the bytes used.
+// The pages of a transfer's rectangle.
+PageSet PagesOf(const TransferState &t) {
+    PageSet pages;
+    pages.AddRect(LayoutOf(t.Psm), t.Bp, t.Bw, t.X0, t.Y0, t.X0 + t.Width - 1, t.Y0 + t.Height - 1);
+    return pages;
+}
+
 uint32_t MovePixels(TransferState &t, uint8_t *bytes, uint32_t count, bool toMemory) {
     GsState &s = State();
     const PsmLayout &l = LayoutOf(t.Psm);
+    // What the workers draw or sample there comes first.
+    if (Recording() && t.Active)
+        toMemory ? Record::HostWrites(PagesOf(t)) : Record::HostReads(PagesOf(t));
     uint32_t bits = TransferBits(t.Psm);
     uint64_t nibbles = uint64_t(count) * 2;
     uint64_t at = 0; // in nibbles
@@ -130,6 +141,8 @@ uint32_t MovePixels(TransferState &t, uint8_t *bytes, uint32_t count, bool toMem
     }
     if (toMemory && t.Y >= firstRow)
         InvalidateRows(t, firstRow, t.Active ? t.Y : t.Height - 1);
+    if (toMemory && Recording())
+        Record::FlushInvalidated();
     return static_cast<uint32_t>((at + 1) / 2);
 }
 
@@ -145,6 +158,15 @@ void CopyLocal(GsState &s) {
         return;
     if (HoldsUndrawn(src, sbp, sbw, sx, sy, sx + w - 1, sy + h - 1))
         SpreadUndrawn(dst, dbp, dbw, dx, dy, dx + w - 1, dy + h - 1);
+    if (Recording()) {
+        // The workers' pixels of the source first, and their use of the
+        // destination's.
+        PageSet from, to;
+        from.AddRect(src, sbp, sbw, sx, sy, sx + w - 1, sy + h - 1);
+        to.AddRect(dst, dbp, dbw, dx, dy, dx + w - 1, dy + h - 1);
+        Record::HostReads(from);
+        Record::HostWrites(to);
+    }
     // The direction matters when source and destination overlap.
     bool up = dir == 1 || dir == 3, left = dir == 2 || dir == 3;
     for (uint32_t j = 0; j < h; ++j) {
@@ -156,6 +178,8 @@ void CopyLocal(GsState &s) {
         }
     }
     ForEachPage(dst, dbp, dbw, dx, dy, dx + w - 1, dy + h - 1, InvalidatePage, nullptr);
+    if (Recording())
+        Record::FlushInvalidated();
 }
 
 } // namespace

@@ -3,12 +3,13 @@
 // told apart from one of pixels that are all there.
 
 #include "Host/dma/DmaController.hpp"
+#include "Host/gs/DrawWorkers.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/gs/GsState.hpp"
-#include "Host/gs/Undrawn.hpp"
+#include "Host/gs/PageSet.hpp"
 #include "Host/gs/Rasterizer.hpp"
+#include "Host/gs/Undrawn.hpp"
 
-#include <bitset>
 #include <cstdio>
 #include <mutex>
 
@@ -16,21 +17,18 @@ namespace Host::Gs {
 
 namespace {
 
-std::bitset<LOCAL_MEMORY_PAGES> gUndrawn;
+PageSet gUndrawn;
 
-// What a context's primitives write, as last marked: FRAME, ZBUF and SCISSOR.
+// What primitives wrote, as marked since memory was last cleared: FRAME,
+// ZBUF and SCISSOR. A frame's passes take turns with a few buffers and
+// scissors, whose pages are marked once.
 struct Marked {
     uint64_t Frame = ~0ull, Zbuf = ~0ull, Scissor = ~0ull;
+    bool operator==(const Marked &) const = default;
 };
-Marked gMarked[2];
-
-void Mark(uint32_t page, void *) {
-    gUndrawn.set(page);
-}
-
-void Test(uint32_t page, void *any) {
-    *static_cast<bool *>(any) = *static_cast<bool *>(any) || gUndrawn.test(page);
-}
+constexpr int kMarked = 16;
+Marked gMarked[kMarked];
+int gNextMarked = 0;
 
 } // namespace
 
@@ -51,12 +49,13 @@ bool IsDrawablePsm(uint32_t psm) {
 }
 
 void MarkUndrawn(const GsState &s, uint32_t ctxt) {
-    gUndrawnMarked = UndrawnMarked{s.SetupGeneration, ctxt};
     const DrawContext &c = s.Context[ctxt & 1];
-    Marked &m = gMarked[ctxt & 1];
-    if (m.Frame == c.Frame && m.Zbuf == c.Zbuf && m.Scissor == c.Scissor)
-        return;
-    m = Marked{c.Frame, c.Zbuf, c.Scissor};
+    const Marked m{c.Frame, c.Zbuf, c.Scissor};
+    for (const Marked &k : gMarked)
+        if (k == m)
+            return;
+    gMarked[gNextMarked] = m;
+    gNextMarked = (gNextMarked + 1) % kMarked;
     const uint32_t x0 = Bits(c.Scissor, 0, 11), x1 = Bits(c.Scissor, 16, 11);
     const uint32_t y0 = Bits(c.Scissor, 32, 11), y1 = Bits(c.Scissor, 48, 11);
     if (x1 < x0 || y1 < y0)
@@ -67,26 +66,26 @@ void MarkUndrawn(const GsState &s, uint32_t ctxt) {
     if (!IsDrawablePsm(framePsm))
         framePsm = PSMCT32;
     if (Bits(c.Frame, 32, 32) != 0xFFFFFFFFu)
-        ForEachPage(LayoutOf(framePsm), Bits(c.Frame, 0, 9) * 32, fbw, x0, y0, x1, y1, Mark, nullptr);
+        gUndrawn.AddRect(LayoutOf(framePsm), Bits(c.Frame, 0, 9) * 32, fbw, x0, y0, x1, y1);
     uint32_t zPsm = Bits(c.Zbuf, 24, 4) | 0x30;
     if (!IsDrawablePsm(zPsm))
         zPsm = PSMZ32;
     if (!Bits(c.Zbuf, 32, 1))
-        ForEachPage(LayoutOf(zPsm), Bits(c.Zbuf, 0, 9) * 32, fbw, x0, y0, x1, y1, Mark, nullptr);
+        gUndrawn.AddRect(LayoutOf(zPsm), Bits(c.Zbuf, 0, 9) * 32, fbw, x0, y0, x1, y1);
 }
 
 bool HoldsUndrawn(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint32_t y0, uint32_t x1,
                   uint32_t y1) {
-    if (gUndrawn.none())
+    if (gUndrawn.Empty())
         return false;
-    bool any = false;
-    ForEachPage(l, bp, bw, x0, y0, x1, y1, Test, &any);
-    return any;
+    PageSet read;
+    read.AddRect(l, bp, bw, x0, y0, x1, y1);
+    return gUndrawn.Intersects(read);
 }
 
 void SpreadUndrawn(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint32_t y0, uint32_t x1,
                    uint32_t y1) {
-    ForEachPage(l, bp, bw, x0, y0, x1, y1, Mark, nullptr);
+    gUndrawn.AddRect(l, bp, bw, x0, y0, x1, y1);
 }
 
 void ReadingBack(const char *what, const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint32_t y0,
@@ -97,13 +96,16 @@ void ReadingBack(const char *what, const PsmLayout &l, uint32_t bp, uint32_t bw,
                  "GS: %s reads pixels of block %u that were not drawn (a run without pixels); primitives "
                  "draw their pixels from here on\n",
                  what, bp);
+    // Drawn here, from the registers as they stand.
     gDrawPixels = true;
+    gFeedMode = FEED_DRAWS;
+    gNoted = NotedState{};
 }
 
 void SetDrawPixels(bool draw) {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
-    DrawAnyHeldSpans();
     gDrawPixels = draw;
+    UpdateFeedMode();
 }
 
 bool DrawsPixels() {
@@ -112,14 +114,16 @@ bool DrawsPixels() {
 
 uint32_t UndrawnPages() {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
-    return static_cast<uint32_t>(gUndrawn.count());
+    return gUndrawn.Count();
 }
 
 // Cleared memory holds no undrawn pixels.
 void ForgetUndrawn() {
-    gUndrawn.reset();
-    gMarked[0] = gMarked[1] = Marked{};
-    gUndrawnMarked = UndrawnMarked{};
+    gUndrawn.Clear();
+    for (Marked &k : gMarked)
+        k = Marked{};
+    gNextMarked = 0;
+    gNoted = NotedState{};
 }
 
 } // namespace Host::Gs

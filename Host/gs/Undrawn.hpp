@@ -10,23 +10,14 @@ namespace Host::Gs {
 
 // Formats primitives draw into; others draw as 32-bit.
 bool IsDrawablePsm(uint32_t psm);
-// False while the GS draws no pixels (SetDrawPixels): primitives are taken,
-// counted and their registers kept, but write nothing.
+// False while the GS draws no pixels (SetDrawPixels): registers, transfers
+// and readbacks are kept, but no primitive is set up and the VU1 runs no
+// program whose only output is primitives (DrawWorkers.hpp's feed mode).
 inline bool gDrawPixels = true;
-// A primitive of context `ctxt` that was taken without its pixels: the pages
-// its frame and depth buffers hold inside the scissor become undrawn (worked
-// out again only when the registers may have changed).
+// A primitive of context `ctxt` was left undrawn: the pages its frame and
+// depth buffers hold inside the scissor become undrawn (NotePrimitive asks
+// again only when the registers may have changed).
 void MarkUndrawn(const GsState &s, uint32_t ctxt);
-struct UndrawnMarked {
-    uint64_t Generation = ~0ull;
-    uint32_t Ctxt = ~0u;
-};
-inline UndrawnMarked gUndrawnMarked;
-inline void LeaveUndrawn(GsState &s, uint32_t ctxt) {
-    s.Primitives += 1;
-    if (gUndrawnMarked.Generation != s.SetupGeneration || gUndrawnMarked.Ctxt != ctxt)
-        MarkUndrawn(s, ctxt);
-}
 // Whether a rectangle of a buffer lies on undrawn pages.
 bool HoldsUndrawn(const PsmLayout &l, uint32_t bp, uint32_t bw, uint32_t x0, uint32_t y0, uint32_t x1,
                   uint32_t y1);

@@ -1209,6 +1209,8 @@ void RegisterStripPrograms() {
         const uint64_t sig = Signature(e.Address);
         RegisterVuProgram(1, e.Address / 8, &sig, 1, e.Name, e.Fn);
     }
+    // The strip program's only output is the strips' GS packets.
+    SetPixelsOnly(1, ENTRY_STRIP / 8, Ret(ENTRY_STRIP));
 }
 
 } // namespace Host::Vu

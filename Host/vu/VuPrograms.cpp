@@ -89,6 +89,22 @@ bool RegisterVuProgram(int unit, uint32_t microAddress, const uint64_t *signatur
     return false;
 }
 
+bool SetPixelsOnly(int unit, uint32_t microAddress, uint32_t stopsAt) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    unit = unit ? 1 : 0;
+    if (!Find(unit, microAddress))
+        return false;
+    VuProgramSlot &s = gVuProgramSlots[unit][microAddress];
+    s.PixelsOnly = true;
+    s.StopsAt = stopsAt;
+    return true;
+}
+
+uint64_t PixelProgramsRun() {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    return gPixelProgramsRun;
+}
+
 void UnregisterVuPrograms() {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
     Registry &r = TheRegistry();

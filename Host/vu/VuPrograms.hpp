@@ -7,6 +7,7 @@
 // instructions lack the signature, is refused with a message.
 
 #include "Host/gs/Gif.hpp"
+#include "Host/gs/Undrawn.hpp"
 #include "Host/vu/VuMemory.hpp"
 
 #include <cstdint>
@@ -42,6 +43,13 @@ typedef uint32_t (*VuProgram)(VuContext &ctx);
 bool RegisterVuProgram(int unit, uint32_t microAddress, const uint64_t *signature, uint32_t signatureWords,
                        const char *name, VuProgram program);
 void UnregisterVuPrograms();
+// The program registered at the address gives the GS primitives and
+// nothing else: while the GS draws no pixels and its packets go to the GIF,
+// a call is not run but stops at `stopsAt`, where the program would.
+// False when no program is registered there.
+bool SetPixelsOnly(int unit, uint32_t microAddress, uint32_t stopsAt);
+// Runs of such programs since start (a run without pixels has none).
+uint64_t PixelProgramsRun();
 
 // Runs the program at a micro address (MSCAL, MSCALF, MSCNT, VCALLMS);
 // false when refused.
@@ -56,6 +64,8 @@ struct VuProgramSlot {
     uint64_t First = 0; // the signature's first word
     uint32_t Words = 0; // of the signature
     const void *Program = nullptr;
+    bool PixelsOnly = false;
+    uint32_t StopsAt = 0;
 };
 constexpr uint32_t kVuProgramSlots = 2048;
 extern VuProgramSlot gVuProgramSlots[2][kVuProgramSlots];
@@ -68,6 +78,7 @@ inline const VuProgramSlot *VuProgramAt(const VuUnit &u, uint32_t microAddress) 
     return s.Program && s.Words == 1 && u.Micro[microAddress] == s.First ? &s : nullptr;
 }
 extern KickReceiver gKickReceiver;
+inline uint64_t gPixelProgramsRun = 0;
 // Runs the program of a slot VuProgramAt found, as RunVuProgram does. A
 // program only kicks between its packets: their triangles are drawn
 // together, all before it returns. Nothing is held when it starts (the GIF
@@ -77,6 +88,14 @@ extern KickReceiver gKickReceiver;
     u.Paused = false;
     const KickReceiver receiver = gKickReceiver;
     const bool keep = receiver == Host::Gs::GifKickPath1;
+    if (slot.PixelsOnly) {
+        // Primitives nobody draws: nothing to compute.
+        if (keep && !Host::Gs::gDrawPixels) {
+            u.Tpc = slot.StopsAt & (u.MicroWords - 1);
+            return;
+        }
+        gPixelProgramsRun += 1;
+    }
     VuContext ctx{u, u.Top, u.Itop, receiver, !keep};
     u.Tpc = slot.Fn(ctx) & (u.MicroWords - 1);
     if (keep && ctx.Keeping)

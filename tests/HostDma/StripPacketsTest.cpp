@@ -7,6 +7,7 @@
 
 #include "Host/dma/DmaController.hpp"
 #include "Host/gs/Gs.hpp"
+#include "Host/gs/GsState.hpp"
 #include "Host/vu/StripContract.hpp"
 #include "Host/vu/VuMemory.hpp"
 #include "Host/vu/VuPrograms.hpp"
@@ -87,7 +88,8 @@ void StartVu1() {
 // the pack's depth shift; then the program's matrix entry.
 void LoadMatrices(const float (&localWorld)[4][4], const float (&worldClip)[4][4], float depthOffset,
                   float depthShift) {
-    const float clipScreen[4][4] = {{256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, depthOffset, 1}};
+    const float clipScreen[4][4] = {
+        {256, 0, 0, 0}, {0, 256, 0, 0}, {0, 0, 1, 0}, {2048, 2048, depthOffset, 1}};
     for (int i = 0; i < 4; ++i) {
         Quad(Strip::kLocalWorld[0] + i, localWorld[i]);
         Quad(Strip::kMatrixPack[0] + i, worldClip[i]);
@@ -102,10 +104,11 @@ void LoadMatrices(const float (&localWorld)[4][4], const float (&worldClip)[4][4
 // perspective, clip to a 512 x 512 screen.
 void RandomMatrices(Rng &r) {
     const float a = r.Between(-0.6f, 0.6f), b = r.Between(-0.6f, 0.6f), scale = r.Between(0.5f, 1.5f);
-    const float localWorld[4][4] = {{scale, a, 0, 0},
-                                    {-a, scale, b, 0},
-                                    {0, -b, scale, 0},
-                                    {r.Between(-0.3f, 0.3f), r.Between(-0.3f, 0.3f), r.Between(-0.3f, 0.3f), 1}};
+    const float localWorld[4][4] = {
+        {scale, a, 0, 0},
+        {-a, scale, b, 0},
+        {0, -b, scale, 0},
+        {r.Between(-0.3f, 0.3f), r.Between(-0.3f, 0.3f), r.Between(-0.3f, 0.3f), 1}};
     const float worldClip[4][4] = {{1.2f, 0, 0, 0}, {0, 1.2f, 0, 0}, {0, 0, 1.1f, 0.5f}, {0, 0, 0.2f, 1}};
     const float shift = r.Below(2) ? 7.0f : 0.0f;
     LoadMatrices(localWorld, worldClip, 3, shift);
@@ -205,7 +208,8 @@ constexpr uint32_t kRecordedKicks = 1365, kRecordedBytes = 370160;
 // Sets of random strips kicked into gPackets, `matrices(set)` loading each
 // set's matrices, before its environment; `noColours` lets some strips go
 // without their colours.
-template <class Matrices> void KickRandomSets(Rng &r, int sets, int strips, bool noColours, Matrices matrices) {
+template <class Matrices>
+void KickRandomSets(Rng &r, int sets, int strips, bool noColours, Matrices matrices) {
     StartVu1();
     gPackets.clear();
     gKicks = gClipped = gStrips = 0;
@@ -355,7 +359,8 @@ TEST(StripPackets, PcaScalesTheColoursOfUnlitStrips) {
     const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     LoadMatrices(identity, identity, 3, 0);
     const float means[3] = {1.5f, 0.25f, 0.9f};
-    const float weights[3][4] = {{0.1f, -0.2f, 0.05f, 0.3f}, {0.5f, 0.0f, -0.1f, 0.2f}, {-0.3f, 0.1f, 0.1f, 0.0f}};
+    const float weights[3][4] = {
+        {0.1f, -0.2f, 0.05f, 0.3f}, {0.5f, 0.0f, -0.1f, 0.2f}, {-0.3f, 0.1f, 0.1f, 0.0f}};
     for (uint32_t k = 0; k < 3; ++k) {
         const float mean[4] = {means[k], 0, 0, 0};
         Quad(Strip::kPcaMeans + k, mean);
@@ -363,7 +368,8 @@ TEST(StripPackets, PcaScalesTheColoursOfUnlitStrips) {
     }
     const uint32_t colours[3][4] = {{200, 100, 50, 77}, {10, 255, 128, 128}, {255, 0, 180, 3}};
     int clampedHigh = 0;
-    for (const uint32_t param : {uint32_t(Strip::PARAM_PCA), uint32_t(Strip::PARAM_PCA | Strip::PARAM_NO_COLOURS)}) {
+    for (const uint32_t param :
+         {uint32_t(Strip::PARAM_PCA), uint32_t(Strip::PARAM_PCA | Strip::PARAM_NO_COLOURS)}) {
         const uint32_t top = 200;
         std::memset(vu.Quadword(top), 0, 16 * 110);
         Words(top + Strip::kHeader, 0, 0, 3, 0);
@@ -392,7 +398,8 @@ TEST(StripPackets, PcaScalesTheColoursOfUnlitStrips) {
                 const uint32_t was = own ? colours[v][k] : 128u;
                 uint32_t want = was;
                 if (k < 3) {
-                    const float scale = means[k] + weights[k][0] + weights[k][1] + weights[k][2] + weights[k][3];
+                    const float scale =
+                        means[k] + weights[k][0] + weights[k][1] + weights[k][2] + weights[k][3];
                     const float x = static_cast<float>(was) * scale;
                     want = x < 0.0f ? 0u : (x > 255.0f ? 255u : static_cast<uint32_t>(x));
                     clampedHigh += x > 255.0f;
@@ -583,3 +590,57 @@ TEST(StripPackets, AnEntryPastTheEndOfDataMemoryReadsOnFromItsStart) {
 }
 
 } // namespace
+
+// The strip program's only output is its strips' primitives: while the GS
+// draws no pixels a call of it is not run (no primitive is set up), stops
+// where the program stops, and leaves the registers the texture
+// environment set; a receiver of its packets other than the GIF still has
+// them made.
+TEST(StripPackets, WithoutPixelsTheStripProgramIsNotRun) {
+    std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
+    struct Seen {
+        uint64_t Runs, Primitives, Tex0;
+        uint32_t Tpc;
+    };
+    auto run = [](bool pixels) {
+        Rng r{0x5EED1ull};
+        StartVu1();
+        Host::Gs::SetDrawPixels(pixels);
+        RandomMatrices(r);
+        RandomEnvironment(r);
+        Host::Vu::VuUnit &vu = VuOf(1);
+        const uint64_t runs = Host::Vu::PixelProgramsRun(), primitives = Host::Gs::PrimitivesDrawn();
+        for (int k = 0; k < 20; ++k) {
+            RandomStrip(r, 200);
+            vu.Top = 200;
+            vu.Itop = 0;
+            Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+        }
+        const Seen s{Host::Vu::PixelProgramsRun() - runs, Host::Gs::PrimitivesDrawn() - primitives,
+                     Host::Gs::State().Context[0].Tex0, vu.Tpc};
+        Host::Gs::SetDrawPixels(true);
+        return s;
+    };
+    const Seen drawn = run(true), undrawn = run(false);
+    EXPECT_EQ(drawn.Runs, 20u);
+    EXPECT_GT(drawn.Primitives, 20u);
+    EXPECT_EQ(undrawn.Runs, 0u);
+    EXPECT_EQ(undrawn.Primitives, 0u);
+    EXPECT_EQ(undrawn.Tpc, drawn.Tpc);
+    EXPECT_EQ(undrawn.Tex0, drawn.Tex0);
+
+    Rng r{0x5EED2ull};
+    KickRandomSets(r, 1, 0, false, [&](int) { RandomMatrices(r); });
+    Host::Gs::SetDrawPixels(false);
+    gPackets.clear();
+    Host::Vu::SetKickReceiver(Capture);
+    for (int k = 0; k < 20; ++k) {
+        RandomStrip(r, 200);
+        VuOf(1).Top = 200;
+        VuOf(1).Itop = 0;
+        Host::Vu::RunVuProgram(1, Strip::ENTRY_STRIP / 8);
+    }
+    Host::Vu::SetKickReceiver(nullptr);
+    Host::Gs::SetDrawPixels(true);
+    EXPECT_FALSE(gPackets.empty()) << "a receiver of the packets has them made";
+}

@@ -147,12 +147,15 @@ Seen Drawn(Between what, bool kicked, bool detailRegisters) {
         GifKeepKickedTriangles(true);
     send(Strip(3, false));
     // The strip is held (else the case would test nothing): not drawn yet.
-    if (kicked) {
+    // Drawing workers hold it too, but draw it whenever memory is looked
+    // at (they have nothing after it).
+    const bool seenHeld = kicked && DrawWorkers() == 1;
+    if (seenHeld) {
         EXPECT_EQ(MemoryDigest(4u << 20), gUntouched) << "the kicked strip was drawn at once";
     }
     if (detailRegisters) {
         send(DetailRegisters());
-        if (kicked) {
+        if (seenHeld) {
             EXPECT_EQ(MemoryDigest(4u << 20), gUntouched) << "the kicked strip was drawn at the registers";
         }
     }
@@ -181,8 +184,10 @@ TEST(GsKickedHeld, WhatLooksAtMemoryFindsTheKickedTrianglesDrawn) {
     gUntouched = MemoryDigest(4u << 20);
     for (const auto &c : cases)
         for (const bool detailRegisters : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.Name << (detailRegisters ? ", after a detail pass's registers" : ""));
-            const Seen one = Drawn(c.What, false, detailRegisters), held = Drawn(c.What, true, detailRegisters);
+            SCOPED_TRACE(testing::Message()
+                         << c.Name << (detailRegisters ? ", after a detail pass's registers" : ""));
+            const Seen one = Drawn(c.What, false, detailRegisters),
+                       held = Drawn(c.What, true, detailRegisters);
             EXPECT_EQ(held.Digest, one.Digest);
             EXPECT_EQ(held.Read, one.Read);
             // The strip draws something (all of memory is cleared by the reset).

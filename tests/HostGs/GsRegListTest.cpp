@@ -137,7 +137,7 @@ struct ListDrawn {
 
 ListDrawn DrawList(const ListCase &c, bool asList) {
     StartScene(64, 32, kListZPage);
-    const uint64_t before = State().Primitives;
+    const uint64_t before = PrimitivesDrawn();
     Rng r{0x5EED1234u + c.Regs.size() * 7 + c.Prim};
     const PsmLayout &ct32 = LayoutOf(PSMCT32);
     for (uint32_t y = 0; y < 32; ++y)
@@ -204,7 +204,7 @@ ListDrawn DrawList(const ListCase &c, bool asList) {
             EXPECT_EQ(GifFeed(GIF_PATH2, bytes + at * 16, std::min(piece, total - at)),
                       std::min(piece, total - at));
     }
-    ListDrawn d{0, State().Uv, State().Primitives - before, State().QueueCount};
+    ListDrawn d{0, State().Uv, PrimitivesDrawn() - before, State().QueueCount};
     // A vertex after the list pairs with what the queue holds.
     w.Add(REG_XYZ2, Xyz(40, 24, 0x2000));
     w.Add(REG_XYZ2, Xyz(48, 30, 0x2000));

@@ -16,10 +16,30 @@
 
 namespace GsTest {
 
+namespace {
+
+// TW_GS_THREADS set: every test draws on that many workers, held to the
+// pictures and memory the feeding thread draws on its own.
+class DrawWorkersEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (const char *asked = std::getenv("TW_GS_THREADS"); asked && *asked)
+            Host::Gs::SetDrawWorkers(Host::Gs::DefaultDrawWorkers());
+    }
+    void TearDown() override { Host::Gs::SetDrawWorkers(1); }
+};
+const ::testing::Environment *const kDrawWorkers =
+    ::testing::AddGlobalTestEnvironment(new DrawWorkersEnvironment);
+
+} // namespace
+
 void SendPath2(const Packet &p) {
     std::lock_guard<std::recursive_mutex> g(Host::Dma::HardwareLock());
     Host::Gs::GifBeginUnit(Host::Gs::GIF_PATH2, static_cast<uint32_t>(p.Quadwords()));
     Host::Gs::GifFeed(Host::Gs::GIF_PATH2, reinterpret_cast<const uint8_t *>(p.Q.data()), p.Quadwords());
+    // Drawn by the time it returns, with drawing workers too: the tests
+    // read memory through pointers they hold.
+    Host::Gs::DrawnMemory();
 }
 
 void SendThroughVif1(const Packet &p) {
@@ -32,6 +52,7 @@ void SendThroughVif1(const Packet &p) {
     vif1->chcr.TTE = 1;
     sceDmaSend(vif1, chain);
     sceDmaSync(vif1, 0, 0);
+    Host::Gs::DrawnMemory();
     bFree(chain);
 }
 

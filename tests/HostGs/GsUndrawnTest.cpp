@@ -1,7 +1,6 @@
-// Drawing without pixels: primitives are taken and counted and the GS's
-// registers and transfers stay as they are when drawing, but no pixel is
-// written; reading back pixels that were left undrawn (directly or through
-// a local copy) turns drawing on again, and reading others does not.
+// Drawing without pixels: the GS's registers and transfers stay as they
+// are when drawing, but no primitive is set up and no pixel is written; reading back pixels that were left
+// undrawn (directly or through a local copy) turns drawing on again, and reading others does not.
 
 #include "GsTestSupport.hpp"
 
@@ -53,7 +52,7 @@ struct Undrawn : ::testing::Test {
 };
 
 // What a primitive leaves that the program can see, drawn and undrawn.
-TEST_F(Undrawn, APrimitiveKeepsItsCountAndRegistersButWritesNoPixel) {
+TEST_F(Undrawn, APrimitiveKeepsItsRegistersButIsNotSetUpNorWritesAPixel) {
     struct Seen {
         uint64_t Primitives, Csr, Prim, Rgbaq;
         std::vector<uint32_t> Frame;
@@ -73,8 +72,8 @@ TEST_F(Undrawn, APrimitiveKeepsItsCountAndRegistersButWritesNoPixel) {
     const Seen undrawn = run(false);
     EXPECT_FALSE(DrawsPixels());
     EXPECT_GT(UndrawnPages(), 0u);
-    EXPECT_EQ(undrawn.Primitives, drawn.Primitives);
-    EXPECT_EQ(undrawn.Primitives, 1u);
+    EXPECT_EQ(drawn.Primitives, 1u);
+    EXPECT_EQ(undrawn.Primitives, 0u);
     EXPECT_EQ(undrawn.Csr, drawn.Csr);
     EXPECT_EQ(undrawn.Prim, drawn.Prim);
     EXPECT_EQ(undrawn.Rgbaq, drawn.Rgbaq);

@@ -2937,17 +2937,20 @@ Seen RunSeeing(const std::string &args, const std::string &reads) {
 }
 
 // A headless run that writes no frames draws no pixels and gives the game
-// what a run that draws them does: a race captured drawing replays without
-// pixels with every frame's checksums matching, and a front end captured
-// without pixels replays drawing; the events and every value read back
-// from the hardware are the same bits.
+// what a run that draws them does: the four-car race captured drawing
+// replays without pixels with every frame's checksums matching, and a front
+// end captured without pixels replays drawing; the events and every value
+// read back from the hardware are the same bits. Without pixels no
+// primitive is set up and no strip program runs.
 TEST(Program, ARunWithoutPixelsGivesTheGameWhatARunWithThemDoes) {
     const std::string disc = BuildDir() + "/disc.iso";
     const struct {
         const char *Name, *Args;
         bool CaptureDraws;
     } runs[] = {
-        {"race", " --SkipFE 1 --frames 240", true},
+        {"race",
+         " --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 --AIControlPlayerCar 1 --frames 240",
+         true},
         {"frontend", " --frames 150", false},
     };
     for (const auto &run : runs) {
@@ -2970,11 +2973,73 @@ TEST(Program, ARunWithoutPixelsGivesTheGameWhatARunWithThemDoes) {
             << run.Name << ": a readback needed pixels\n"
             << none.Run.Output;
         EXPECT_GT(ReadFile(frames + "/frame-00100.png").size(), 24u) << run.Name;
+        const std::string said = "torqueway: the GS set up ";
+        EXPECT_EQ(Lines(none.Run.Output, said),
+                  std::vector<std::string>{"0 primitive(s), the VU1 ran 0 strip program(s)"})
+            << run.Name;
+        unsigned long long primitives = 0, strips = 0;
+        const std::vector<std::string> drawnWork = Lines(pixels.Run.Output, said);
+        ASSERT_EQ(drawnWork.size(), 1u) << run.Name;
+        EXPECT_EQ(std::sscanf(drawnWork[0].c_str(), "%llu primitive(s), the VU1 ran %llu strip", &primitives,
+                              &strips),
+                  2)
+            << drawnWork[0];
+        EXPECT_GT(primitives, 10000u) << run.Name;
+        if (run.CaptureDraws) {
+            EXPECT_GT(strips, 1000u) << run.Name;
+        }
         ASSERT_FALSE(captured.Events.empty()) << run.Name;
         EXPECT_EQ(captured.Events, replayed.Events) << run.Name;
         // The frame display's fields and interrupts read their registers.
         EXPECT_GT(std::count(captured.Reads.begin(), captured.Reads.end(), '\n'), 200) << run.Name;
         EXPECT_EQ(captured.Reads, replayed.Reads) << run.Name;
+    }
+}
+
+// The GS's drawing workers draw the pictures one thread draws, bit for bit:
+// the four-car race with its particles and screen treatment, and the front
+// end, each captured at once with one worker and with four; every frame's
+// file is the same bytes, and the frames change as the run goes (else the
+// comparison would hold little).
+TEST(Program, DrawingWorkersCaptureTheFramesOneThreadDraws) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const struct {
+        const char *Name, *Args;
+        int Frames, Changes;
+    } runs[] = {
+        {"race", " --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 --AIControlPlayerCar 1", 260,
+         80},
+        {"frontend", "", 120, 5},
+    };
+    for (const auto &run : runs) {
+        const std::string one = MakeLogFolder(std::string("workers-1-") + run.Name);
+        const std::string four = MakeLogFolder(std::string("workers-4-") + run.Name);
+        const std::string args =
+            "--headless --frames " + std::to_string(run.Frames) + run.Args + " --disc '" + disc + "'";
+        auto first = std::async(std::launch::async, [&] {
+            return RunProgram(args + " --capture-frames '" + one + "'", "TW_GS_THREADS=1 ");
+        });
+        const ProgramRun b = RunProgram(args + " --capture-frames '" + four + "'", "TW_GS_THREADS=4 ");
+        const ProgramRun a = first.get();
+        ASSERT_EQ(a.Status, 0) << a.Output;
+        ASSERT_EQ(b.Status, 0) << b.Output;
+        const std::string written = "Display: " + std::to_string(run.Frames) + " frames written";
+        ASSERT_NE(Find(a.Output, written), std::string::npos) << a.Output;
+        ASSERT_NE(Find(b.Output, written), std::string::npos) << b.Output;
+        std::vector<uint8_t> previous;
+        int changes = 0;
+        for (int i = 1; i <= run.Frames; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
+            const std::vector<uint8_t> single = ReadFile(one + name);
+            ASSERT_GT(single.size(), 24u) << run.Name << name;
+            ASSERT_TRUE(ReadFile(four + name) == single) << run.Name << name << " differs with four workers";
+            changes += single != previous;
+            previous = single;
+        }
+        EXPECT_GE(changes, run.Changes) << run.Name;
+        Remove(one);
+        Remove(four);
     }
 }
 

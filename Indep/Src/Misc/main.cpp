@@ -8,6 +8,7 @@
 #include "Host/display/FrameCapture.hpp"
 #include "Host/display/Window.hpp"
 #include "Host/gs/Gs.hpp"
+#include "Host/vu/VuPrograms.hpp"
 #include "Generated/Messages/MDynoResults.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Host/memcard/sceMc.hpp"
@@ -383,6 +384,12 @@ int main(int argc, char **argv) {
     bFileServiceWaitsForReads = Host::Display::IsHeadless() ? 1 : 0;
     Snd::gRunsRepeat = Host::Display::IsHeadless() ? 1 : 0;
     AStarSearch::CountedStepMs = Host::Display::IsHeadless() ? 0.00025f : 0.0f;
+    // Nobody sees a headless run's frames unless they are written, from
+    // the start-up's on.
+    if (Host::Display::IsHeadless() && !o.FramesDir) {
+        Host::Gs::SetDrawPixels(false);
+        bPrintf("Display: headless without --capture-frames: the GS draws no pixels\n");
+    }
     InsertDisc(o);
     MountMemoryCards(o);
     StartGame(argc, argv);
@@ -403,11 +410,6 @@ int main(int argc, char **argv) {
     if (o.FramesDir &&
         !Host::Display::StartCapture(o.FramesDir, frames > 0 ? frames / o.CaptureEvery : frames))
         PlatformAbort("the frame directory \"%s\" cannot be used", o.FramesDir);
-    // Nobody sees a headless run's frames unless they are written.
-    if (Host::Display::IsHeadless() && !o.FramesDir) {
-        Host::Gs::SetDrawPixels(false);
-        bPrintf("Display: headless without --capture-frames: the GS draws no pixels\n");
-    }
     const bool recording = Ridero::IsCapturing() || Ridero::IsReplaying();
     MainLoopEnd end = RunMainLoop(frames, Host::Display::IsHeadless() ? fieldMs : 0.0f, !recording);
     int status = 0;
@@ -423,6 +425,10 @@ int main(int argc, char **argv) {
         Ridero::Save();
         Ridero::StopCapturing();
     }
+    // What the drawing cost in work: none of it without pixels.
+    bPrintf("torqueway: the GS set up %llu primitive(s), the VU1 ran %llu strip program(s)\n",
+            static_cast<unsigned long long>(Host::Gs::PrimitivesDrawn()),
+            static_cast<unsigned long long>(Host::Vu::PixelProgramsRun()));
     const char *state = GetGameFlowStateName(TheGameFlowManager.GetState());
     const unsigned int fields = FrameCounter;
     if (end == MAINLOOP_END_SIGNAL) {
