@@ -24,6 +24,8 @@
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Host/gs/Gs.hpp"
@@ -117,12 +119,18 @@ unsigned RaceDayPoints() {
     const unsigned flowsBefore = FEManager::mInstance->mPauseFlowsRequested;
     bool raced = false, drivesIt = false;
     int raceCar = -2;
+    std::string playersRacer;
     for (int i = 0; i < 15 * 60 * 10 && FEManager::mInstance->mPauseFlowsRequested == flowsBefore; ++i) {
         run.Passes(1);
         if (TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING && !raced) {
             raced = true;
             SkipFEAutoRaceTest = 1;
         }
+        if (playersRacer.empty() && GRaceStatus::Exists())
+            for (int r = 0; r < GRaceStatus::Get().GetNumRacers(); ++r)
+                if (const GRacerInfo *racer = GRaceStatus::Get().GetRacerInfo(r))
+                    if (racer->GetIsHuman())
+                        playersRacer = racer->GetName();
         const IVehicle *car = IVehicle::First(VEHICLE_PLAYERS);
         if (car && raceCar == -2 && GTorquewayGame::mObj) {
             raceCar = GTorquewayGame::mObj->GetHubVehicleFEHandle(0);
@@ -131,6 +139,7 @@ unsigned RaceDayPoints() {
         }
     }
     SkipFEAutoRaceTest = 0;
+    bPrintf("test: the player's racer \"%s\"\n", playersRacer.c_str());
     bPrintf("test: race car %d (career car %d), the player's %s\n", raceCar, Value(DAL_CAREER_CAR, 0),
             drivesIt ? "yes" : "no");
     bPrintf("test: raced %s, post-race flows asked %u, reason %d\n", raced ? "yes" : "no",
@@ -193,11 +202,11 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     EXPECT_EQ(Lines(captured, "test: raced "),
               std::vector<std::string>{"test: raced yes, post-race flows asked 1, reason 3"})
         << Tail(captured);
-    const std::vector<std::string> racer0 = Lines(captured, "GRacerInfo: racer 0 \"");
-    ASSERT_FALSE(racer0.empty()) << Tail(captured);
-    const std::string name = racer0[0]
-                                 .substr(0, racer0[0].find('"', std::strlen("GRacerInfo: racer 0 \"")) + 1)
-                                 .substr(std::strlen("GRacerInfo: racer 0 "));
+    // The player's racer is wherever the grid put it.
+    const std::vector<std::string> players = Lines(captured, "test: the player's racer ");
+    ASSERT_EQ(players.size(), 1u) << Tail(captured);
+    const std::string name = players[0].substr(std::strlen("test: the player's racer "));
+    ASSERT_NE(name, "\"\"") << Tail(captured);
     const std::vector<std::string> results = Lines(captured, "GRaceStatus: result ");
     EXPECT_GE(results.size(), 2u) << Tail(captured);
     int place = 0;
