@@ -57,7 +57,8 @@ TEST(HudMasks, TheRaceModeTable) {
     std::vector<Case> cases = {
         {"grip, 4 racers", mode(1, 4), base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)},
         {"grip, 5 racers", mode(1, 5), base | B(HudElement::kLeaderboard) | B(HudElement::kSplitTime)},
-        {"sector shootout", mode(1, 4, 21), base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSectorDisplay)},
+        {"sector shootout", mode(1, 4, 21),
+         base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSectorDisplay)},
         {"drift", mode(2), base | B(HudElement::kDriftScores)},
         {"drag", mode(3), 0xFFFFFFFFFFBF5763ULL},
         {"speed, 5 racers", mode(4, 5), base | B(HudElement::kLeaderboard) | B(HudElement::kSplitTime)},
@@ -78,20 +79,24 @@ TEST(HudMasks, TheRaceModeTable) {
     cases.push_back({"before GO, drag", beforeDrag, 0x100701});
     In practice = mode(1);
     practice.practice = true;
-    cases.push_back({"practice", practice, (base | B(HudElement::kSplitTime)) & ~B(HudElement::kPositionIndicator)});
+    cases.push_back(
+        {"practice", practice, (base | B(HudElement::kSplitTime)) & ~B(HudElement::kPositionIndicator)});
     In noNos = mode(1);
     noNos.nosEnabled = false;
-    cases.push_back({"no NOS", noNos,
-                     (base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)) & ~B(HudElement::kNitrous)});
+    cases.push_back(
+        {"no NOS", noNos,
+         (base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)) & ~B(HudElement::kNitrous)});
     In split = mode(1);
     split.splitScreen = true;
-    cases.push_back({"split screen", split,
-                     (base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)) & ~B(HudElement::kMinimap)});
+    cases.push_back(
+        {"split screen", split,
+         (base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)) & ~B(HudElement::kMinimap)});
     In debugNoRace = mode(1);
     debugNoRace.debugStart = true;
     debugNoRace.emptyRaceId = true;
-    cases.push_back({"debug start without a race id", debugNoRace,
-                     (base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)) & ~B(HudElement::kMinimap)});
+    cases.push_back(
+        {"debug start without a race id", debugNoRace,
+         (base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)) & ~B(HudElement::kMinimap)});
     In hidden = mode(1);
     hidden.hideAll = true;
     cases.push_back({"hidden", hidden, 0});
@@ -107,9 +112,10 @@ TEST(HudTicks, TemplatesAndTicksStayOnTheBar) {
         float maxRpm, redline;
         int rpmTemplate, redlineTick, cutoffTick;
     };
-    for (const Case &c : {Case{41, 7500.0f, 7000.0f, 8000, 36, 39}, Case{41, 8001.0f, 7500.0f, 10000, 31, 33},
-                          Case{41, 13000.0f, 12500.0f, 12000, 41, 41}, Case{55, 13000.0f, 14000.0f, 12000, 55, 55},
-                          Case{41, 8000.0f, 9000.0f, 8000, 41, 41}, Case{41, 6000.0f, NAN, 8000, 0, 31}}) {
+    for (const Case &c :
+         {Case{41, 7500.0f, 7000.0f, 8000, 36, 39}, Case{41, 8001.0f, 7500.0f, 10000, 31, 33},
+          Case{41, 13000.0f, 12500.0f, 12000, 41, 41}, Case{55, 13000.0f, 14000.0f, 12000, 55, 55},
+          Case{41, 8000.0f, 9000.0f, 8000, 41, 41}, Case{41, 6000.0f, NAN, 8000, 0, 31}}) {
         const DigitalTachometer::TickLayout l = DigitalTachometer::LayOutTicks(c.ticks, c.maxRpm, c.redline);
         EXPECT_EQ(l.rpmTemplate, c.rpmTemplate) << c.maxRpm;
         EXPECT_EQ(l.redlineTick, c.redlineTick) << c.maxRpm;
@@ -181,8 +187,8 @@ TEST_F(HudPackage, EveryElementFindsItsObjects) {
     DigitalTachometer tach(kPackage, 0);
     for (int i = 0; i < 41; ++i)
         EXPECT_NE(tach.mRpmTicks[i], nullptr) << i;
-    for (FEObject *o : {tach.mTachGroup, tach.mGearString, tach.mSpeedString, tach.mSpeedUnits, tach.mAssistABS,
-                        tach.mAssistESC, tach.mAssistTCS})
+    for (FEObject *o : {tach.mTachGroup, tach.mGearString, tach.mSpeedString, tach.mSpeedUnits,
+                        tach.mAssistABS, tach.mAssistESC, tach.mAssistTCS})
         EXPECT_NE(o, nullptr);
     NitrousGauge nos(kPackage, 0);
     EXPECT_NE(nos.mNosGroup, nullptr);
@@ -207,8 +213,8 @@ TEST_F(HudPackage, EveryElementFindsItsObjects) {
     EXPECT_NE(position.mDataTotalPostions, nullptr);
     RaceInformation info(kPackage, 0);
     for (FEObject *o : {info.mPrimaryProgressLeftString, info.mPrimaryProgressRightString,
-                        info.mSecondaryProgressLeftString, info.mSecondaryProgressRightString, info.mPrimaryScoreString,
-                        info.mSecondaryScoreString, info.mTertiaryScoreString})
+                        info.mSecondaryProgressLeftString, info.mSecondaryProgressRightString,
+                        info.mPrimaryScoreString, info.mSecondaryScoreString, info.mTertiaryScoreString})
         EXPECT_NE(o, nullptr);
     SectorDisplay sectors(kPackage, 0);
     for (int i = 0; i < SectorDisplay::kSectors; ++i)
@@ -232,8 +238,9 @@ TEST_F(HudPackage, EveryElementFindsItsObjects) {
     for (FEObject *o : stats.mValue)
         EXPECT_NE(o, nullptr);
     DriftScores drift(kPackage, &owner);
-    for (FEObject *o : {drift.mCurrDriftMultiplierGroup, drift.mCurrDriftMultiplierHeaderGroup, drift.mCurrDriftMultiplier,
-                        drift.mCurrDriftBonusZoneString, drift.mCurrDriftAngle, drift.mCurrDistToFriend})
+    for (FEObject *o :
+         {drift.mCurrDriftMultiplierGroup, drift.mCurrDriftMultiplierHeaderGroup, drift.mCurrDriftMultiplier,
+          drift.mCurrDriftBonusZoneString, drift.mCurrDriftAngle, drift.mCurrDistToFriend})
         EXPECT_NE(o, nullptr);
     EXPECT_NE(drift.mSpeedMultiImage, nullptr);
     Minimap map(kPackage, 0);
@@ -248,8 +255,9 @@ TEST_F(HudPackage, EveryElementFindsItsObjects) {
     // The flasher scripts the game raises are in the flasher groups.
     FEObject *primary = Find("GENERICMESSAGEPRIMARY1");
     ASSERT_NE(primary, nullptr);
-    for (unsigned int script : {bStringHash("ZOOMINWHITE"), bStringHash("REDGREEN"), bStringHash("GREENRED"),
-                                bStringHash("OVERHEATING"), 0xA6797F23u, 0x75A0BDB0u, 0x8AB83EDBu, 0xA2B7D07Cu})
+    for (unsigned int script :
+         {bStringHash("ZOOMINWHITE"), bStringHash("REDGREEN"), bStringHash("GREENRED"),
+          bStringHash("OVERHEATING"), 0xA6797F23u, 0x75A0BDB0u, 0x8AB83EDBu, 0xA2B7D07Cu})
         EXPECT_NE(FE::Object::GetScript(primary, script), nullptr) << std::hex << script;
 }
 
@@ -393,10 +401,10 @@ TEST(MinimapOffsets, DamagedLinesAreRefused) {
         const char *offsets;
         bool ok;
     };
-    for (const Case &c : {Case{"MAP_A: 1 2 30 4", true}, Case{"MAP_A: 1 2 30", false}, Case{"MAP_A: 1 two 30 4", false},
-                          Case{"MAP_A: 1 2 30 0", false}, Case{"MAP_A: 1 2 30 -1", false},
-                          Case{"MAP_A: 1 2 30 nan", false}, Case{"MAP_A: 1 2 inf 4", false},
-                          Case{"MAP_B: 1 2 30 4", false}, Case{"", false}}) {
+    for (const Case &c :
+         {Case{"MAP_A: 1 2 30 4", true}, Case{"MAP_A: 1 2 30", false}, Case{"MAP_A: 1 two 30 4", false},
+          Case{"MAP_A: 1 2 30 0", false}, Case{"MAP_A: 1 2 30 -1", false}, Case{"MAP_A: 1 2 30 nan", false},
+          Case{"MAP_A: 1 2 inf 4", false}, Case{"MAP_B: 1 2 30 4", false}, Case{"", false}}) {
         Scripts s(c.offsets);
         EXPECT_EQ(map.LoadMapOffsets("MAP_A", s.mOffsets, &s.mFlip), c.ok) << c.offsets;
     }
@@ -423,9 +431,10 @@ TEST(MinimapProjection, HandComputedPoints) {
         bVector2 in, out;
     };
     // v = (z, -x): p = (-v.y - 10, v.x - 20), turned, divided by 2, y flipped, moved by the corner.
-    for (const Case &c : {Case{0.0f, {30.0f, -14.0f}, {102.0f, 45.0f}}, Case{90.0f, {30.0f, -14.0f}, {95.0f, 48.0f}},
-                          Case{30.0f, {20.0f, -10.0f}, {100.0f, 50.0f}},
-                          Case{30.0f, {20.0f, -14.0f}, {101.7320508f, 49.0f}}}) {
+    for (const Case &c :
+         {Case{0.0f, {30.0f, -14.0f}, {102.0f, 45.0f}}, Case{90.0f, {30.0f, -14.0f}, {95.0f, 48.0f}},
+          Case{30.0f, {20.0f, -10.0f}, {100.0f, 50.0f}},
+          Case{30.0f, {20.0f, -14.0f}, {101.7320508f, 49.0f}}}) {
         map.mMinimapWorldRotation = c.rotation;
         bVector2 v = c.in;
         map.WorldSpaceToMapSpace(v);
