@@ -20,6 +20,7 @@
 #include "Frontend/Hud/HudElements.hpp"
 #include "Frontend/Hud/HudResourceManager.hpp"
 #include "Frontend/Hud/Minimap.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MCountdownDone.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/KavoScript.hpp"
@@ -447,6 +448,19 @@ TEST(MinimapProjection, HandComputedPoints) {
         map.AddCheckpoint(bVector2(static_cast<float>(i), 0.0f), bVector2(1.0f, 0.0f));
     EXPECT_EQ(Minimap::mCheckpointsCount, Minimap::kNumCheckpoints);
     EXPECT_EQ(Minimap::mCheckpointsPos[15].x, 15.0f);
+}
+
+TEST(HudDisplay, WithoutARaceTheDisplayStaysUnbuiltAndShowsNothing) {
+    ASSERT_EQ(GRaceStatus::fObj, nullptr);
+    FEngHud hud(PHT_STANDARD, kPackage, nullptr, 0);
+    EXPECT_FALSE(hud.WasInitialized());
+    EXPECT_FALSE(hud.IsLoading());
+    hud.Update(nullptr, 0.016f);
+    hud.StartNewMode(nullptr);
+    EXPECT_FALSE(hud.IsHudVisible());
+    EXPECT_EQ(hud.GetElement(HudElement::k321Go), nullptr);
+    EXPECT_FALSE(hud.IsActive());
+    EXPECT_FALSE(FEngHud::ShouldRearViewMirrorBeVisible(0));
 }
 
 TEST(HudResources, TheSecondSplitDisplayCountsTheFirstOnesPack) {

@@ -142,8 +142,10 @@ FEngHud::FEngHud(ePlayerHudType type, const char *package, IPlayer *player, int 
         return;
     }
     mHideHUDTillGo = !race->GetActivelyRacing();
-    if (!IsSplitTwo(type))
+    if (!IsSplitTwo(type)) {
         TheHudResourceManager.LoadRequiredResources(type, package);
+        mTexturesRequested = true;
+    }
     LoadBundleFile();
     if (player) {
         const int index = player->GetSettingsIndex();
@@ -164,7 +166,7 @@ FEngHud::~FEngHud() {
     if (mPackagePushed && cFEng::mInstance)
         cFEng::mInstance->PopNoControlPackage(mpPackageName);
     mPackagePushed = false;
-    if (!IsSplitTwo(mPlayerHudType) && GRaceStatus::fObj)
+    if (mTexturesRequested)
         TheHudResourceManager.UnloadRequiredResources(mPlayerHudType);
     UnloadBundleFile();
     delete mActionQ;

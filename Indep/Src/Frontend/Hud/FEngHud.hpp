@@ -175,6 +175,7 @@ private:
     bool mHideHUDTillGo = false;
     bool mShowFlashers = false;
     bool mPackagePushed = false;
+    bool mTexturesRequested = false;
 };
 
 // Hides every display in the list of displays.

@@ -77,6 +77,15 @@ void SnapToRoad(UMath::Vector3 &pos, const UMath::Vector3 &dir) {
         pos = nav.GetPosition();
 }
 
+// A car's position and heading as map vectors.
+void GetVehicleVectors(ISimable *simable, bVector2 &pos, bVector2 &dir) {
+    UMath::Vector3 forward(0.0f, 0.0f, 1.0f);
+    if (ICollisionBody *body = simable->QueryInterface<ICollisionBody>())
+        forward = body->GetForwardVector();
+    pos = MapVector(simable->GetPosition());
+    dir = MapVector(forward);
+}
+
 FEObject *CloneInto(FEObject *templ, FEObject *group) {
     if (!templ || !group || group->Type != FE_Group)
         return nullptr;
@@ -299,15 +308,8 @@ void Minimap::Update(IPlayer *player) {
     ISimable *simable = player ? player->GetSimable() : nullptr;
     if (!mIsVisible || !race || !race->GetRaceParameters() || !simable || !mMinimapVisibleToggle)
         return;
-    auto vectors = [](ISimable *s, bVector2 &pos, bVector2 &dir) {
-        UMath::Vector3 forward(0.0f, 0.0f, 1.0f);
-        if (ICollisionBody *body = s->QueryInterface<ICollisionBody>())
-            forward = body->GetForwardVector();
-        pos = MapVector(s->GetPosition());
-        dir = MapVector(forward);
-    };
     bVector2 pos(0.0f, 0.0f), dir(0.0f, 0.0f);
-    vectors(simable, pos, dir);
+    GetVehicleVectors(simable, pos, dir);
     UpdateElementArt(pos, dir, mPlayerIcon);
     GRacerInfo *mine = race->GetRacerInfo(simable);
     if (mShowOtherRacers) {
@@ -328,7 +330,7 @@ void Minimap::Update(IPlayer *player) {
             else if (mine && r->mStats.mLocal.mRacerGroup != mine->mStats.mLocal.mRacerGroup)
                 colour = mOtherClassColour;
             FE::Object::SetColor(icon, colour);
-            vectors(other, pos, dir);
+            GetVehicleVectors(other, pos, dir);
             UpdateElementArt(pos, dir, icon);
         }
     }
