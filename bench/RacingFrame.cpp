@@ -10,6 +10,7 @@
 
 #include "Camera/Camera.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
+#include "Support/MirrorHud.hpp"
 #include "Host/display/Display.hpp"
 #include "Lumivex/Lumivex.hpp"
 #include "Lumivex/LumivexE.hpp"
@@ -75,7 +76,9 @@ bool Start() {
     gModel = &model;
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
     ViewMode::TweakerViewMode = EVIEWMODE_ONE_RVM;
-    FEngHud::sRvmVisible = true;
+    // The first local player's display shows the mirror.
+    static TestSupport::MirrorPlayer mirror;
+    mirror.Show(true);
     CameraParams &key = Player1Camera.GetCurrentKey();
     eCreateLookAtMatrix(&key.Matrix, bVector3(0.0f, 6.0f, -6.0f), bVector3(0.0f, 0.0f, 60.0f),
                         bVector3(0.0f, 1.0f, 0.0f));

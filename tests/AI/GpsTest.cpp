@@ -13,6 +13,7 @@
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
+#include "Support/MirrorHud.hpp"
 #include "Support/LanguageSupport.hpp"
 #include "generated/Events/EEnterCareerZone.hpp"
 #include "generated/Events/EFlasherGeneric.hpp"
@@ -246,7 +247,8 @@ TEST_F(GpsWorld, TheArrowIsDrawnOnlyInTheFirstPlayerViewWithTheDrivingCameraAndN
 
 TEST_F(GpsWorld, TheCareerZoneFlasherSeesGuidanceEngaged) {
     TestSupport::LanguageTable texts({{0xE4EFFECD, "entering %s of %s"}});
-    FEngHud::sRvmVisible = true;
+    TestSupport::MirrorPlayer mirror;
+    mirror.Show(true);
     // The flasher's script for a zone entered now.
     auto script = [&] {
         EEnterCareerZone::Create("docks", "east", 0);
@@ -262,5 +264,4 @@ TEST_F(GpsWorld, TheCareerZoneFlasherSeesGuidanceEngaged) {
     EXPECT_NE(engaged, down) << "with the mirror shown and guidance on, the other layout";
     GPS_Disengage();
     EXPECT_EQ(script(), down);
-    FEngHud::sRvmVisible = false;
 }

@@ -130,7 +130,7 @@ struct Display : UCOM::Object {
     };
     struct Fade : IFadeToBlack {
         using IFadeToBlack::IFadeToBlack;
-        void BeginFadeToBlack() override {}
+        bool BeginFadeToBlack() override { return true; }
         void EndFadeToBlack() override {}
         bool IsFading() const override { return mFading; }
         bool mFading = false;

@@ -167,10 +167,9 @@ TEST_F(FlowEvents, RestartRaceActsAtOnceAndWhenProcessed) {
     CameraAI::SetCarHandleOverride(EVIEW_PLAYER1, HSIMABLE{42});
     ASSERT_EQ(CameraAI::GetCarHandleOverride(EVIEW_PLAYER1), HSIMABLE{42});
     Catch<MRestartRace> gameplay("Gameplay");
-    int resets = FEngHud::sCountdownResets, restores = World_GetRestoreCount();
+    int restores = World_GetRestoreCount();
     int cameraResets = CameraAI::GetResetCount();
     ERestartRace::Create();
-    EXPECT_EQ(FEngHud::sCountdownResets, resets + 1);
     EXPECT_EQ(mLog, Log{"Adaptive(5,1)"});
     EXPECT_TRUE(LoadingMonitor::mInstance->IsLoading());
     EXPECT_EQ(World_GetRestoreCount(), restores);
@@ -404,10 +403,11 @@ TEST_F(FlowEvents, MarketingScreenIsPushedOnlyWhenNotInControl) {
 
 struct Flasher : IGenericMessage {
     Flasher(UCOM::Object *o, Log &log) : IGenericMessage(o), mLog(log) {}
-    void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int, int,
+    bool RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int, int,
                                int p) override {
         mLog.push_back(std::string(text) + "|" + std::to_string(icon) + "|" + std::to_string(script) + "|" +
                        std::to_string(p));
+        return true;
     }
     void HideLoopingGenericMessage(int, int) override {}
     Log &mLog;

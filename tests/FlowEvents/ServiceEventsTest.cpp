@@ -120,9 +120,12 @@ TEST_F(ServiceEvents, AchievementsMinimapAndDDay) {
         EventSys::Flush(0);
         EXPECT_EQ(updated.mGot.size(), 1u);
     }
-    int loads = TheHudResourceManager.mMinimapLoads;
+    // The minimap's resources come with the display's pack: the event loads nothing.
+    const HudResourceLoadStates state = TheHudResourceManager.mHudResourcesState;
+    ResourceFile *const textures = TheHudResourceManager.mHudTextures;
     FireAndRun(StaticBlob(ELoadMinimapResources::kEventID), {});
-    EXPECT_EQ(TheHudResourceManager.mMinimapLoads, loads + 1);
+    EXPECT_EQ(TheHudResourceManager.mHudResourcesState, state);
+    EXPECT_EQ(TheHudResourceManager.mHudTextures, textures);
     const bool had = GMoviePlayer::Exists();
     GMoviePlayer::Initialize();
     GMoviePlayer::Get()->Reset();
@@ -141,8 +144,9 @@ TEST_F(ServiceEvents, AchievementsMinimapAndDDay) {
 
 struct Flasher : IGenericMessage {
     Flasher(UCOM::Object *o, Log &log) : IGenericMessage(o), mLog(log) {}
-    void RequestGenericMessage(const char *text, unsigned int, unsigned int, int, int, int) override {
+    bool RequestGenericMessage(const char *text, unsigned int, unsigned int, int, int, int) override {
         mLog.push_back(text);
+        return true;
     }
     void HideLoopingGenericMessage(int, int) override {}
     Log &mLog;

@@ -61,11 +61,12 @@ using EventSys::Hash32;
 
 struct Flasher : IGenericMessage {
     Flasher(UCOM::Object *o, Log &log, int who) : IGenericMessage(o), mLog(log), mWho(who) {}
-    void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int mode,
+    bool RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int mode,
                                int placement, int priority) override {
         mLog.push_back(std::to_string(mWho) + ":Flash(" + text + "," + std::to_string(icon) + "," +
                        std::to_string(script) + "," + std::to_string(mode) + "," + std::to_string(placement) +
                        "," + std::to_string(priority) + ")");
+        return true;
     }
     void HideLoopingGenericMessage(int placement, int priority) override {
         mLog.push_back(std::to_string(mWho) + ":HideLooping(" + std::to_string(placement) + "," +
@@ -81,8 +82,9 @@ struct Countdown : ICountdown {
 };
 struct RaceOver : IRaceOverMessage {
     RaceOver(UCOM::Object *o, Log &log) : IRaceOverMessage(o), mLog(log) {}
-    void RequestRaceOverMessage(IPlayer *, bool f) override {
+    bool RequestRaceOverMessage(IPlayer *, bool f) override {
         mLog.push_back("RequestRaceOverMessage(" + std::to_string(f) + ")");
+        return true;
     }
     Log &mLog;
 };
@@ -95,7 +97,10 @@ struct TimeExtension : ITimeExtension {
 };
 struct FadeToBlack : IFadeToBlack {
     FadeToBlack(UCOM::Object *o, Log &log) : IFadeToBlack(o), mLog(log) {}
-    void BeginFadeToBlack() override { mLog.push_back("BeginFadeToBlack"); }
+    bool BeginFadeToBlack() override {
+        mLog.push_back("BeginFadeToBlack");
+        return true;
+    }
     void EndFadeToBlack() override { mLog.push_back("EndFadeToBlack"); }
     Log &mLog;
 };

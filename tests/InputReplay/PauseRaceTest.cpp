@@ -1,7 +1,8 @@
 // The pause flow driven from a pad in a run of the whole game on the
 // sample disc: start in the direct race holds the game under the pause
 // menu, back resumes it, and quit, confirmed in its dialog, ends the pause
-// with the loading screen up and leaves the race for the main menu.
+// with the loading screen up and leaves the race for the main menu, from
+// which another race starts with its heads-up display.
 
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
@@ -16,16 +17,19 @@
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/FEPackageData.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "FEng/FEObject.hpp"
 #include "Frontend/MenuScreens/Ingame/FePauseMain.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "World/RaceStarter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +56,9 @@
     auto report = [&](const char *when) {
         FePauseMain *menu = FePauseMain::spInstance;
         FEAnimMenuLevel *level = menu ? menu->GetCurrentLevel() : nullptr;
-        bPrintf("test: %s: paused %d, pause mode %d, menu %s, rows", when, DALPauseStates::IsPaused() ? 1 : 0,
+        IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+        bPrintf("test: %s: display %s, paused %d, pause mode %d, menu %s, rows", when,
+                player && player->GetHud() ? "up" : "none", DALPauseStates::IsPaused() ? 1 : 0,
                 FEManager::mInstance && FEManager::mInstance->IsGameMode(FE_GAME_MODE_PAUSE) ? 1 : 0,
                 cFEng::mInstance->IsPackageInControl("FePauseMain.fng") ? "in control" : "away");
         if (level)
@@ -64,7 +70,14 @@
         passes(1);
     if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
         _exit(16);
-    passes(120);
+    // Start pauses once the display shows (not under the start's flyby).
+    auto shown = [] {
+        IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+        return player && player->GetHud() && player->GetHud()->IsHudVisible();
+    };
+    for (int i = 0; i < 60 * 20 && !shown(); ++i)
+        passes(1);
+    passes(30);
     report("racing");
     press(SDL_CONTROLLER_BUTTON_START);
     passes(60);
@@ -109,6 +122,14 @@
             cFEng::mInstance->IsPackageInControl("FeMainMenu.fng") ? "in control" : "away",
             cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()) ? "up" : "down",
             cFEng::mInstance->IsPackagePushed("FePauseMain.fng") ? "pushed" : "gone");
+    // The direct race again from the front end: its player has a heads-up
+    // display.
+    SkipFE = 1;
+    RaceStarter::StartSkipFERace();
+    for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
+        passes(1);
+    passes(120);
+    report("second race");
     std::fflush(stdout);
     KernelExitProgram(0);
 }
@@ -123,9 +144,10 @@ TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEn
     ASSERT_TRUE(capture.Ended());
     const std::string &captured = capture.Output;
     EXPECT_EQ(Lines(captured, "test: racing: "),
-              std::vector<std::string>{"test: racing: paused 0, pause mode 0, menu away, rows"});
+              std::vector<std::string>{"test: racing: display up, paused 0, pause mode 0, menu away, rows"});
     EXPECT_EQ(Lines(captured, "test: start: "),
-              std::vector<std::string>{"test: start: paused 1, pause mode 1, menu in control, rows 47 48 50"})
+              std::vector<std::string>{
+                  "test: start: display none, paused 1, pause mode 1, menu in control, rows 47 48 50"})
         << Tail(captured);
     // The pause menu as drawn: readable rows on their plates, one of them lit.
     ExpectCleanScreens(captured, {"pause"});
@@ -133,17 +155,22 @@ TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEn
               (std::vector<std::string>{"test: the world clock moved not while paused",
                                         "test: the world clock moved on after resuming"}));
     EXPECT_EQ(Lines(captured, "test: back: "),
-              std::vector<std::string>{"test: back: paused 0, pause mode 0, menu away, rows"});
+              std::vector<std::string>{"test: back: display up, paused 0, pause mode 0, menu away, rows"});
     EXPECT_EQ(Lines(captured, "test: start again: "),
               std::vector<std::string>{
-                  "test: start again: paused 1, pause mode 1, menu in control, rows 47 48 50"});
+                  "test: start again: display none, paused 1, pause mode 1, menu in control, rows 47 48 50"});
     EXPECT_EQ(Lines(captured, "test: quit asks: "), std::vector<std::string>{"test: quit asks: dialog"});
     EXPECT_EQ(Lines(captured, "test: on yes: "), std::vector<std::string>{"test: on yes: yes"});
-    EXPECT_EQ(Lines(captured, "test: quit: "),
-              std::vector<std::string>{"test: quit: paused 0, pause mode 0, menu away, rows"})
-        << Tail(captured);
+    const std::vector<std::string> quit = Lines(captured, "test: quit: ");
+    ASSERT_EQ(quit.size(), 1u) << Tail(captured);
+    EXPECT_NE(quit[0].find(", paused 0, pause mode 0, menu away, rows"), std::string::npos) << Tail(captured);
     EXPECT_EQ(Lines(captured, "test: after quit: "),
               std::vector<std::string>{"test: after quit: dialog gone"});
+    // The race after the quit makes its display again.
+    EXPECT_EQ(
+        Lines(captured, "test: second race: "),
+        std::vector<std::string>{"test: second race: display up, paused 0, pause mode 0, menu away, rows"})
+        << Tail(captured);
     // The race is left for the front end, which takes control at the main
     // menu with the race, the pause menu and the loading screen gone.
     EXPECT_EQ(

@@ -904,7 +904,9 @@ struct MessageDisplay : UCOM::Object {
     class Generic : public IGenericMessage {
     public:
         explicit Generic(UCOM::Object *o) : IGenericMessage(o) {}
-        void RequestGenericMessage(const char *, unsigned int, unsigned int, int, int, int) override {}
+        bool RequestGenericMessage(const char *, unsigned int, unsigned int, int, int, int) override {
+            return true;
+        }
         void HideLoopingGenericMessage(int, int) override {}
     };
     explicit MessageDisplay(Fakes::Log &log) : mHud(this, log), mGeneric(this) {}

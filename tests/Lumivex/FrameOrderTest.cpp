@@ -26,6 +26,7 @@
 #include "Database/DAL/DALOptions.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
+#include "Support/MirrorHud.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/vu/StripContract.hpp"
 #include "Misc/GameFlow.hpp"
@@ -60,6 +61,7 @@ std::string Join(const std::vector<std::string> &v) {
 }
 
 struct FrameOrder : ::testing::Test {
+    TestSupport::MirrorPlayer mMirror;
     void SetUp() override {
         Host::Display::SetHeadless(true);
         static bool views = false;
@@ -81,7 +83,7 @@ struct FrameOrder : ::testing::Test {
     void TearDown() override {
         gFrameTraceOn = false;
         FrameTraceClear();
-        FEngHud::sRvmVisible = false;
+        mMirror.Show(false);
         MoviePlayer::gPlayer = nullptr;
         INIS::mInstance = nullptr;
         LockTo30FPS = 0;
@@ -160,7 +162,7 @@ TEST_F(FrameOrder, FrontEnd) {
 TEST_F(FrameOrder, OnePlayerRacingWithTheMirror) {
     State(GAMEFLOW_STATE_RACING);
     ViewMode::TweakerViewMode = EVIEWMODE_ONE_RVM;
-    FEngHud::sRvmVisible = true;
+    mMirror.Show(true);
     const std::vector<std::string> expected = {
         "UpdateEnvironmentMapCameras",
         PlayerWorldModels(1, false),
@@ -253,7 +255,7 @@ TEST_F(FrameOrder, SplitScreenSwitchesLodAndEnvironmentMapping) {
 TEST_F(FrameOrder, HiddenMirrorDrawsNothing) {
     State(GAMEFLOW_STATE_RACING);
     ViewMode::TweakerViewMode = EVIEWMODE_ONE_RVM;
-    FEngHud::sRvmVisible = false;
+    mMirror.Show(false);
     for (const std::string &call : SettledTrace())
         EXPECT_EQ(call.find("v3"), std::string::npos) << call;
     eRenderStageQueue *queue = IdleRenderStageQueue;
@@ -262,7 +264,7 @@ TEST_F(FrameOrder, HiddenMirrorDrawsNothing) {
     eSetZWriteState(0);
     eRenderRVMirror(&queue->DataDmaChain, &queue->TextureDmaChain, nullptr);
     EXPECT_EQ(eGetZWriteState(), 0);
-    FEngHud::sRvmVisible = true;
+    mMirror.Show(true);
     eRenderRVMirror(&queue->DataDmaChain, &queue->TextureDmaChain, nullptr);
     EXPECT_EQ(eGetZWriteState(), 1);
 }

@@ -1960,12 +1960,14 @@ TEST(Program, TheCircuitRaceShowsTheGroundAndTheCarsPaintRoundTheLap) {
 
 // The direct race's four cars, captured with the frames they show and
 // replayed drawing: the replay shows the capture's pictures, frame for
-// frame, and the pictures change as the cars drive off.
+// frame, and the pictures change as the cars drive off. Over the race the
+// heads-up display shows the rev bar lit and the car's icon moving on the
+// minimap.
 TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("four-car-pictures");
     const std::string race =
-        "--headless --frames 240 --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 "
+        "--headless --frames 560 --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 "
         "--AIControlPlayerCar 1";
     ProgramRun capture = RunProgram(race + " --capture '" + logs + "' --capture-frames '" + logs +
                                     "/captured' --disc '" + disc + "'");
@@ -1975,10 +1977,10 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --capture-frames '" + logs +
                                    "/replayed' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 240 frames matched"), std::string::npos)
+    EXPECT_NE(Find(replay.Output, "the checksums of all 560 frames matched"), std::string::npos)
         << replay.Output;
     std::set<std::vector<uint8_t>> seen;
-    for (int i = 1; i <= 240; ++i) {
+    for (int i = 1; i <= 560; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
         const std::vector<uint8_t> captured = ReadFile(logs + "/captured" + name);
@@ -1988,6 +1990,41 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     }
     // The countdown's frames are alike; once the cars drive off each differs.
     EXPECT_GT(seen.size(), 50u) << "the race's pictures hardly change";
+
+    // The display over the race: the rev bar's first segment lit (blue), the
+    // car's icon (amber) inside the minimap, moving between two frames.
+    struct Rgb {
+        int r, g, b;
+    };
+    auto pixel = [](const Host::Display::Picture &p, float x, float y) {
+        // Package units: 640 x 480 about the screen's centre.
+        const uint32_t px = static_cast<uint32_t>((x / 640.0f + 0.5f) * static_cast<float>(p.Width));
+        const uint32_t py = static_cast<uint32_t>((y / 480.0f + 0.5f) * static_cast<float>(p.Height));
+        const uint32_t c = p.Pixels[size_t(py) * p.Width + px];
+        return Rgb{int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)};
+    };
+    // Where the amber icon is on the map picture (package units), or none.
+    auto icon = [&](const Host::Display::Picture &p, float &x, float &y) {
+        for (float v = 112.0f; v < 230.0f; v += 1.0f)
+            for (float u = -308.0f; u < -192.0f; u += 1.0f) {
+                const Rgb c = pixel(p, u, v);
+                if (c.r > 200 && c.g > 140 && c.g < 230 && c.b < 110) {
+                    x = u, y = v;
+                    return true;
+                }
+            }
+        return false;
+    };
+    Host::Display::Picture early, late;
+    ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured/frame-00480.png", &early));
+    ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured/frame-00560.png", &late));
+    const Rgb segment = pixel(late, 130.0f, 150.0f);
+    EXPECT_GT(segment.b, 180) << "the first rev segment lit";
+    EXPECT_GT(segment.b, segment.r + 60) << "the first rev segment lit";
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    ASSERT_TRUE(icon(early, x0, y0)) << "the car's icon on the minimap";
+    ASSERT_TRUE(icon(late, x1, y1)) << "the car's icon on the minimap";
+    EXPECT_GT(std::fabs(x1 - x0) + std::fabs(y1 - y0), 2.0f) << "the icon moves as the car drives";
 }
 
 // The sample drag race run by its scripts, captured and replayed: the

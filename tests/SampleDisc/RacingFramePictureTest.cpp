@@ -7,6 +7,7 @@
 #include "AttribSys/VaultFixture.hpp"
 #include "Camera/Camera.hpp"
 #include "Frontend/Hud/FEngHud.hpp"
+#include "Support/MirrorHud.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/display/Readout.hpp"
 #include "Lumivex/Lumivex.hpp"
@@ -98,6 +99,7 @@ void Aim(Camera &camera, const bVector3 &eye, const bVector3 &at,
 
 class RacingFramePicture : public ::testing::Test {
 protected:
+    TestSupport::MirrorPlayer mMirror;
     static void SetUpTestSuite() {
         ASSERT_NE(std::getenv("TW_BUILD_DIR"), nullptr);
         std::string skipped, error;
@@ -127,7 +129,7 @@ protected:
     }
     void TearDown() override {
         WorldModelsHook = nullptr;
-        FEngHud::sRvmVisible = false;
+        mMirror.Show(false);
         ViewMode::TweakerViewMode = 0;
         TheGameFlowManager.CurrentGameFlowState = saved_state;
         eWaitUntilRenderingDone();
@@ -160,7 +162,7 @@ protected:
 };
 
 TEST_F(RacingFramePicture, TheWorldPassAndTheMirror) {
-    FEngHud::sRvmVisible = true;
+    mMirror.Show(true);
     const Host::Display::Picture with_mirror = Frame();
     // The world pass drew the model into the player view and the mirror.
     EXPECT_EQ(gDrawnInto, 1 << EVIEW_PLAYER1 | 1 << EVIEW_PLAYER1_RVM);
@@ -173,7 +175,7 @@ TEST_F(RacingFramePicture, TheWorldPassAndTheMirror) {
     EXPECT_GT(Lit(with_mirror, 0, 200, 512, with_mirror.Height), 15000);
     EXPECT_GT(Lit(with_mirror, x0, y0, x1, y1), 1000);
 
-    FEngHud::sRvmVisible = false;
+    mMirror.Show(false);
     const Host::Display::Picture without = Frame();
     EXPECT_EQ(gDrawnInto, 1 << EVIEW_PLAYER1);
     // Only the mirror's rectangle differs.
@@ -195,7 +197,7 @@ TEST_F(RacingFramePicture, TheWorldPassAndTheMirror) {
 // The sample disc's mirror image covers the mirror; without it the
 // composited mirror shows the model as the mirror's camera sees it.
 TEST_F(RacingFramePicture, TheMirrorShowsTheWorldPass) {
-    FEngHud::sRvmVisible = true;
+    mMirror.Show(true);
     TextureRVMInfo.SetNameHash(0);
     const Host::Display::Picture p = Frame();
     eInitViewOverlays();
@@ -296,7 +298,7 @@ std::string NamedAddresses(const std::string &dump) {
 }
 
 TEST_F(RacingFramePicture, TheFramesChainsDumpAsRecorded) {
-    FEngHud::sRvmVisible = true;
+    mMirror.Show(true);
     // Lens-flare sets read by an earlier test would add their sprites.
     const auto saved_flare = std::make_unique<LensFlare>(ScreenLensFlare);
     for (auto &set : ScreenLensFlare.elements)

@@ -228,6 +228,8 @@ TEST_F(LocalPlayerTest, TheDisplayFollowsTheRaceVariantAndThePlayers) {
             EXPECT_EQ(b->GetHud() ? b->GetHud()->GetHudType() : PHT_NONE, c.second);
         }
         TearDown();
+        // A display still loading its bundle goes with its player.
+        EXPECT_EQ(IHud::Count(), 0u) << c.variant << " " << c.players;
         SetUp();
     }
 }

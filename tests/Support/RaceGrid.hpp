@@ -171,7 +171,6 @@ inline bool Start(int count, std::string *error) {
     NotifySkyLoader();
     TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
     ViewMode::TweakerViewMode = 0;
-    FEngHud::sRvmVisible = false;
     Aim(bVector3(-9.0f, 0.0f, 2.2f), bVector3(30.0f, 0.0f, 0.0f));
     WorldModelsHook = DrawGrid;
     started = 1;

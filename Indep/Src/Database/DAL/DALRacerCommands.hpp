@@ -77,6 +77,8 @@ public:
     const char *GetMessageStr();
     uint32_t GetStringHash() const { return mStringHash; }
     uint32_t GetScriptHash() const { return mScriptHash; }
+    // A shown message is not shown again.
+    void ClearStringHash() { mStringHash = 0; }
 
 private:
     IPlayer *mPlayer = nullptr;

@@ -8,6 +8,7 @@
 #include "Frontend/FEPackageData.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
 #include "Animation/NIS.hpp"
 #include "Misc/GameFlow.hpp"
@@ -190,6 +191,7 @@ void cFEng::PauseAllSystems(const char *) {
     DALPauseStates::RequestPause(true);
     if (INIS::mInstance)
         INIS::mInstance->Pause();
+    HideEverySingleHud();
     SoundPause(true, static_cast<eSNDPAUSE_REASON>(-1));
     SetSoundControlState(true, SNDSTATE_ERROR, "cFEng::PauseAllSystems");
 }
@@ -212,8 +214,9 @@ void cFEng::PrepareToEnterAnyPackage(const char *) {
 }
 
 void cFEng::PrepareToEnterInGamePackage(const char *) {
-    // The in-race displays hide behind a package while racing; they come
-    // with the heads-up display's own flow.
+    // The in-race displays hide behind a package while racing.
+    if (TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING)
+        HideEverySingleHud();
 }
 
 void cFEng::PrepareToExitAnyPackage() {

@@ -1,11 +1,21 @@
 #pragma once
-// The heads-up display's flasher helper.
+// A local player's heads-up display: one interface package over the race,
+// up to 24 elements switched every frame by 64-bit feature masks, and the
+// pad actions through which the player toggles options or asks for pause.
 
+#include "Frontend/Hud/HudElement.hpp"
 #include "Frontend/Hud/IHud.hpp"
 #include "UCOM/UCOM.hpp"
+#include "eventsys/Zodeze.hpp"
 
 class ActionQueue;
+class FEObject;
 class IPlayer;
+class MHideHUD;
+class MShowHUD;
+class ResourceFile;
+class GameplayDebug;
+class Minimap;
 
 enum MESSAGE_MODE {
     MESSAGE_MODE_NONE = 0,
@@ -26,41 +36,113 @@ enum MESSAGE_PRIORITY {
     MESSAGE_PRIORITY_ONE = 3,
 };
 
-// A player's heads-up display on its interface package. Its element groups
-// come with the in-race presentation; the package counts as loaded at once.
-class FEngHud : public UCOM::Object, public IHud {
+// The menu sounds the display plays.
+enum eHudSounds {
+    UISND_HUD_COUNTDOWN = 80,
+    UISND_HUD_COUNTDOWN_GO = 83,
+    UISND_HUD_BURNOUT_RATING_IN = 88,
+    UISND_HUD_DRAG_COUNTDOWN = 92,
+    UISND_HUD_DRAG_COUNTDOWN_GO = 93,
+    UISND_COMMON_DRIFT_MULTIPLIER = 403,
+    UISND_COMMON_DRIFT_PERFECT_ENTRY = 405,
+};
+
+// The game-flow ports the display listens and sends on.
+inline constexpr unsigned int kHudFrontendPort = 0x4B505784u;
+inline constexpr unsigned int kHudGameplayPort = 0x20D60DBFu;
+
+class FEngHud : public UCOM::Object, public IHud, public ICountdown {
 public:
+    // The base race mask: every element but the boards, split, sector,
+    // time-bonus, drift and drag ones.
+    static constexpr HudFeaturesType kBaseRaceFeatures = 0xFFFFFFFFFFAF5F63ULL;
+    static constexpr HudFeaturesType kAllFeatures = ~0ULL;
+
     FEngHud(ePlayerHudType type, const char *package, IPlayer *player, int playerNumber);
     ~FEngHud() override;
 
-    void FadeAllForSpeedBreaker(bool) override {}
-    void FadeAll(bool) override {}
-    void StartNewMode(IPlayer *) override {}
-    bool IsLoading() const override { return false; }
-    ePlayerHudType GetHudType() const override { return mType; }
-    void Release() override { delete this; }
-    // Each update ends with the player's pad actions.
+    // IHud
     void Update(IPlayer *player, float dT) override;
-    void JoyHandle(IPlayer *player);
+    void Release() override { delete this; }
+    void HideAll() override { SetHudFeatures(0); }
+    void FadeAllForSpeedBreaker(bool fade) override;
+    void FadeAll(bool fade) override;
+    bool AreResourcesLoaded() const override;
+    bool IsHudVisible() const override { return mCurrentHudFeatures != 0; }
+    bool IsRvmVisible() const override { return false; }
+    void JoyEnable() override;
+    void JoyDisable() override;
+    void RefreshMiniMapItems() override;
+    void StartNewMode(IPlayer *player) override;
+    bool ShouldDeleteHUD() const override { return mShouldDeleteHUD; }
+    void SetShouldDeleteHUD(bool on) override { mShouldDeleteHUD = on; }
+    float GetRearViewMirrorAlpha() const override;
+    void SetDebugText(int line, const char *text) override;
+    ePlayerHudType GetHudType() const override { return mPlayerHudType; }
+    void ShowGO() override;
+    bool WasInitialized() const override { return mWasInitialized; }
+    bool IsLoading() const override { return mIsLoading; }
 
-    const char *GetPackageName() const { return mPackage; }
+    // ICountdown, forwarded to the countdown element.
+    void BeginCountdown(bool hidden) override;
+    bool IsActive() const override;
+    float GetSecondsBeforeRaceStart() const override;
+
+    void JoyHandle(IPlayer *player);
+    void Init();
+    void LoadBundleFile();
+    void UnloadBundleFile();
+    static void BundleLoadedCallback(void *hud);
+
+    void SetHudFeatures(HudFeaturesType mask);
+    HudFeaturesType DetermineHudFeatures(IPlayer *player);
+    static HudFeaturesType GetGameflowHudSettings(IPlayer *player, int playerNumber);
+    HudFeaturesType GetDebugHudFeatures() const;
+    // What the race mode's mask depends on, read from the data layer.
+    struct RaceModeInputs {
+        bool staging = false;
+        bool hasMode = false;
+        int mode = 0;
+        int eventType = -1;
+        int sameClass = 0;
+        bool debugStart = false;
+        bool practice = false;
+        bool nosEnabled = true;
+        bool emptyRaceId = false;
+        bool splitScreen = false;
+        bool hideAll = false;
+        bool showFlashers = false;
+        bool hideTillGo = false;
+    };
+    static HudFeaturesType RaceModeHudFeatures(const RaceModeInputs &in);
+    void UpdateRaceModeHudFeatures();
+    void UpdateOptionsHudFeatures();
+    void SetWideScreenMode();
+    void UpdateShake();
+    void OnShowHUD(const MShowHUD &message);
+    void OnHideHUD(const MHideHUD &message);
+
+    const char *GetPackageName() const { return mpPackageName; }
     int GetPlayerNumber() const { return mPlayerNumber; }
     IPlayer *GetPlayer() const { return mPlayer; }
+    HudElement *GetElement(HudElement::eHudElementIds id) const {
+        return id >= 0 && id < HudElement::kMaxHudElements ? mHudElements[id] : nullptr;
+    }
+    HudFeaturesType GetCurrentHudFeatures() const { return mCurrentHudFeatures; }
+    HudFeaturesType GetRaceHudFeatures() const { return mRaceHudFeatures; }
+    HudFeaturesType GetOptionsHudFeatures() const { return mOptionsHudFeatures; }
 
     static bool sShouldCreateHUD;
     static bool mIsPreStaging;
     static bool mIsPostStaging;
+    // Shows the development element (off at start).
+    static bool HUD_ShowDebugHudElement;
 
-    static void ResetCountdowns() { ++sCountdownResets; }
+    // Every live display's countdown back to none.
+    static void ResetCountdowns();
     static void ResetHudElements() {}
-    // The first local player's display shows its mirror (no display has
-    // one until the heads-up display is built); the view is not consulted.
-    static bool ShouldRearViewMirrorBeVisible(int view) {
-        (void)view;
-        return sRvmVisible;
-    }
-    static inline bool sRvmVisible = false;
-    static int sCountdownResets;
+    // The first local player's display decides.
+    static bool ShouldRearViewMirrorBeVisible(int view);
 
     // For a local player posts EFlasherGeneric with the localised text.
     static void ShowFlasher(unsigned int textHash, unsigned int script, MESSAGE_PRIORITY priority,
@@ -70,9 +152,31 @@ public:
                             const IPlayer *player, bool loop);
 
 private:
-    ePlayerHudType mType;
-    const char *mPackage;
+    ePlayerHudType mPlayerHudType;
     IPlayer *mPlayer;
     int mPlayerNumber;
     ActionQueue *mActionQ = nullptr;
+    bool mShouldDeleteHUD = false;
+    ResourceFile *mpHudBundleFile = nullptr;
+    const char *mpPackageName;
+    FEObject *mFEObjMainGroup = nullptr;
+    FEObject *mFEObjRvmGroup = nullptr;
+    HudElement *mHudElements[HudElement::kMaxHudElements] = {};
+    HudFeaturesType mCurrentHudFeatures = 0;
+    HudFeaturesType mRaceHudFeatures = 0;
+    HudFeaturesType mOptionsHudFeatures = 0;
+    HudFeaturesType mEventDrivenHudFeatures = 0;
+    bool mWasInitialized = false;
+    bool mIsLoading = false;
+    bool mCurrentWidescreenSetting = false;
+    Zodeze::HHANDLER mMsgShowHUD{};
+    Zodeze::HHANDLER mMsgHideHUD{};
+    bool mHideAll = false;
+    bool mHideHUDTillGo = false;
+    bool mShowFlashers = false;
+    bool mPackagePushed = false;
+    bool mTexturesRequested = false;
 };
+
+// Hides every display in the list of displays.
+void HideEverySingleHud();

@@ -22,25 +22,33 @@ public:
 
     explicit IHud(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
 
+    virtual void Update(IPlayer *player, float dT) { (void)player, (void)dT; }
+    // Deletes the display.
+    virtual void Release() {}
+    virtual void HideAll() {}
     // Queues the activate or deactivate messages of the speed-breaker look.
     virtual void FadeAllForSpeedBreaker(bool fade) = 0;
     // True fades the element groups out, false in.
     virtual void FadeAll(bool fadeOut) = 0;
-    virtual void StartNewMode(IPlayer *player) = 0;
-    // True while its resources load.
-    virtual bool IsLoading() const = 0;
+    virtual bool AreResourcesLoaded() const { return !IsLoading(); }
     // Whether the display is shown.
     virtual bool IsHudVisible() const { return true; }
-    virtual ePlayerHudType GetHudType() const { return PHT_NONE; }
-    virtual bool WasInitialized() const { return true; }
-    // The start sign of a launch.
-    virtual void ShowGO() {}
-    virtual bool AreResourcesLoaded() const { return !IsLoading(); }
-    virtual void Update(IPlayer *player, float dT) { (void)player, (void)dT; }
+    virtual bool IsRvmVisible() const { return false; }
+    virtual void JoyEnable() {}
+    virtual void JoyDisable() {}
+    virtual void RefreshMiniMapItems() {}
+    virtual void StartNewMode(IPlayer *player) = 0;
     // The display asks its player to release it.
     virtual bool ShouldDeleteHUD() const { return false; }
-    // Deletes the display.
-    virtual void Release() {}
+    virtual void SetShouldDeleteHUD(bool on) { (void)on; }
+    virtual float GetRearViewMirrorAlpha() const { return 0.0f; }
+    virtual void SetDebugText(int line, const char *text) { (void)line, (void)text; }
+    virtual ePlayerHudType GetHudType() const { return PHT_NONE; }
+    // The start sign of a launch.
+    virtual void ShowGO() {}
+    virtual bool WasInitialized() const { return true; }
+    // True while its resources load.
+    virtual bool IsLoading() const = 0;
 };
 
 // The display's flasher: text with an icon and an animating script.
@@ -50,9 +58,19 @@ public:
 
     explicit IGenericMessage(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
 
-    virtual void RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int mode,
+    // False when no slot takes the message.
+    virtual bool RequestGenericMessage(const char *text, unsigned int icon, unsigned int script, int mode,
                                        int placement, int priority) = 0;
     virtual void HideLoopingGenericMessage(int placement, int priority) = 0;
+    virtual bool AreAnyGenericMessagesVisible(int placement) const {
+        (void)placement;
+        return false;
+    }
+    virtual bool IsGenericMessageVisible(int placement, const char *text) const {
+        (void)placement, (void)text;
+        return false;
+    }
+    virtual void FlushGenericMessages(int placement) { (void)placement; }
     // Whether the display shows this message text now.
     virtual bool IsGenericMessageShowing(const char *text) const {
         (void)text;
@@ -69,6 +87,7 @@ public:
     virtual void BeginCountdown(bool hidden) = 0;
     // The start countdown runs.
     virtual bool IsActive() const { return false; }
+    virtual float GetSecondsBeforeRaceStart() const { return 0.0f; }
 };
 
 class IRaceOverMessage : public UCOM::IUnknown {
@@ -77,7 +96,7 @@ public:
 
     explicit IRaceOverMessage(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
 
-    virtual void RequestRaceOverMessage(IPlayer *player, bool followWithResults) = 0;
+    virtual bool RequestRaceOverMessage(IPlayer *player, bool followWithResults) = 0;
 };
 
 class ITimeExtension : public UCOM::IUnknown {
@@ -95,9 +114,18 @@ public:
 
     explicit IFadeToBlack(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
 
-    virtual void BeginFadeToBlack() = 0;
+    virtual bool BeginFadeToBlack() = 0;
     virtual void EndFadeToBlack() = 0;
     virtual bool IsFading() const { return false; }
+};
+
+class IDriftScores : public UCOM::IUnknown {
+public:
+    UCOM_DECLARE_INTERFACE(IDriftScores)
+
+    explicit IDriftScores(UCOM::Object *owner) : UCOM::IUnknown(owner, _IID) {}
+
+    virtual bool ShowPerfectEntryFlasher() = 0;
 };
 
 // No display of the game offers it.

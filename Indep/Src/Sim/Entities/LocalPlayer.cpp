@@ -79,6 +79,11 @@ LocalPlayer::~LocalPlayer() {
     SetGameBreaker(false);
     RemoveTask(mHudTask);
     ReleaseHud();
+    // A display still loading goes with its player: kept, it would outlive it.
+    if (mHud) {
+        mHud->Release();
+        mHud = nullptr;
+    }
     if (mSpeech)
         mSpeech->Release();
     Sim::Collision::RemoveListener(this);

@@ -1,10 +1,21 @@
 #pragma once
-// The staging flasher screen, built from "HUD_NISFlashers.fng".
+// The cinematic flashers, built from "HUD_NISFlashers.fng": a one-shot card of
+// texts over the race (before and after drag staging, over the intro and
+// finish cinematics and the totalled car) whose scripts play it and end it.
 
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
+#include "Physics/PerformanceTypes.hpp"
+
+class GRacerInfo;
+class IPlayer;
+class IVehicle;
 
 // Flasher kinds; the crash flasher is the one the pause rules ask about.
 enum eNISFlasherState {
+    ePreStagingNIS = 0,
+    ePostStagingNIS = 1,
+    eIntroNIS = 2,
+    eOutroNIS = 3,
     eCrashNIS = 4,
 };
 
@@ -16,6 +27,27 @@ public:
 
     explicit FENISFlasher(ScreenConstructorData *data = nullptr);
     ~FENISFlasher() override;
-    // Prepares the screen for the current kind.
-    virtual void Init() {}
+    // Fills the card of the current kind and starts it.
+    virtual void Init();
+
+    static const char *GetShortCarName(IVehicle *vehicle);
+    static float GetHorsepower(IVehicle *vehicle, BluePrintType blueprint);
+    // The grade text of a launch's drag boost.
+    static unsigned int LaunchGrade(float boost);
+
+    IPlayer *mPlayer1 = nullptr;
+    IPlayer *mPlayer2 = nullptr;
+    int mRaceVariant = -1;
+    GRacerInfo *mRacerInfo = nullptr;
+    int mRacerIndex = -1;
+    bool mIsSplitScreen = false;
+
+private:
+    void SetupPreStaging();
+    void SetupPostStaging();
+    void SetupIntro();
+    void SetupOutro();
+    void SetupCrash();
+    void SetupMatchup(int heat);
+    const char *Package() const;
 };

@@ -492,6 +492,9 @@ void FEPauseStateManager::HandleFlowDone() {
         ERestartRace::Create();
         break;
     case PAUSESTATE_CONFIRMING_JUMPTO_FE:
+        // The pause that held the displays back ends with the race: the
+        // next race makes its displays again.
+        FEngHud::sShouldCreateHUD = true;
         if (Value(INT_EVENT_IS_DDAY) == 1) {
             if (FE::Career::FECareer *career = FE::Career::FECareer::sInstance)
                 career->ssEventIndexToBeLocked = -1;

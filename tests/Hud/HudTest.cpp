@@ -1,0 +1,483 @@
+// The heads-up display's elements over the sample disc's HUD package: the
+// race-mode masks, the rev bar's ticks, the boards' rows, the countdown's
+// steps, the flasher queue and the minimap's calibration and projection.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FEng/FEHash.hpp"
+#include "FEng/FEObject.hpp"
+#include "FEng/FEScript.hpp"
+#include "FEng/FEString.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
+#include "Frontend/Hud/HudElements.hpp"
+#include "Frontend/Hud/HudResourceManager.hpp"
+#include "Frontend/Hud/Minimap.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Generated/Messages/MCountdownDone.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/KavoScript.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Support/FengRig.hpp"
+#include "Support/MessageCatch.hpp"
+#include "EventSys/EventTestSupport.hpp"
+#include "eventsys/EventSys.hpp"
+
+namespace {
+
+constexpr const char *kPackage = "HUD_SingleRace.fng";
+
+using Bits = HudFeaturesType;
+constexpr Bits B(HudElement::eHudElementIds id) {
+    return HudBit(id);
+}
+
+TEST(HudMasks, TheRaceModeTable) {
+    using In = FEngHud::RaceModeInputs;
+    auto mode = [](int m, int sameClass = 4, int type = 1) {
+        In in;
+        in.hasMode = true;
+        in.mode = m;
+        in.sameClass = sameClass;
+        in.eventType = type;
+        return in;
+    };
+    const Bits base = 0xFFFFFFFFFFAF5F63ULL;
+    struct Case {
+        const char *what;
+        In in;
+        Bits mask;
+    };
+    std::vector<Case> cases = {
+        {"grip, 4 racers", mode(1, 4), base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)},
+        {"grip, 5 racers", mode(1, 5), base | B(HudElement::kLeaderboard) | B(HudElement::kSplitTime)},
+        {"sector shootout", mode(1, 4, 21),
+         base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSectorDisplay)},
+        {"drift", mode(2), base | B(HudElement::kDriftScores)},
+        {"drag", mode(3), 0xFFFFFFFFFFBF5763ULL},
+        {"speed, 5 racers", mode(4, 5), base | B(HudElement::kLeaderboard) | B(HudElement::kSplitTime)},
+    };
+    In none;
+    cases.push_back({"no event", none, 0});
+    none.debugStart = true;
+    cases.push_back({"no event, debug start", none, base});
+    In staging = mode(3);
+    staging.staging = true;
+    staging.hideTillGo = true;
+    cases.push_back({"drag staging", staging, 0x405000});
+    In before = mode(1);
+    before.hideTillGo = true;
+    cases.push_back({"before GO", before, 0x701});
+    In beforeDrag = mode(3);
+    beforeDrag.hideTillGo = true;
+    cases.push_back({"before GO, drag", beforeDrag, 0x100701});
+    In practice = mode(1);
+    practice.practice = true;
+    cases.push_back(
+        {"practice", practice, (base | B(HudElement::kSplitTime)) & ~B(HudElement::kPositionIndicator)});
+    In noNos = mode(1);
+    noNos.nosEnabled = false;
+    cases.push_back(
+        {"no NOS", noNos,
+         (base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)) & ~B(HudElement::kNitrous)});
+    In split = mode(1);
+    split.splitScreen = true;
+    cases.push_back(
+        {"split screen", split,
+         (base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)) & ~B(HudElement::kMinimap)});
+    In debugNoRace = mode(1);
+    debugNoRace.debugStart = true;
+    debugNoRace.emptyRaceId = true;
+    cases.push_back(
+        {"debug start without a race id", debugNoRace,
+         (base | B(HudElement::kLeaderboard4Up) | B(HudElement::kSplitTime)) & ~B(HudElement::kMinimap)});
+    In hidden = mode(1);
+    hidden.hideAll = true;
+    cases.push_back({"hidden", hidden, 0});
+    hidden.showFlashers = true;
+    cases.push_back({"hidden, flashers kept", hidden, B(HudElement::kGenericMessage)});
+    for (const Case &c : cases)
+        EXPECT_EQ(FEngHud::RaceModeHudFeatures(c.in), c.mask) << c.what;
+}
+
+TEST(HudTicks, TemplatesAndTicksStayOnTheBar) {
+    struct Case {
+        int ticks;
+        float maxRpm, redline;
+        int rpmTemplate, redlineTick, cutoffTick;
+    };
+    for (const Case &c :
+         {Case{41, 7500.0f, 7000.0f, 8000, 36, 39}, Case{41, 8001.0f, 7500.0f, 10000, 31, 33},
+          Case{41, 13000.0f, 12500.0f, 12000, 41, 41}, Case{55, 13000.0f, 14000.0f, 12000, 55, 55},
+          Case{41, 8000.0f, 9000.0f, 8000, 41, 41}, Case{41, 6000.0f, NAN, 8000, 0, 31}}) {
+        const DigitalTachometer::TickLayout l = DigitalTachometer::LayOutTicks(c.ticks, c.maxRpm, c.redline);
+        EXPECT_EQ(l.rpmTemplate, c.rpmTemplate) << c.maxRpm;
+        EXPECT_EQ(l.redlineTick, c.redlineTick) << c.maxRpm;
+        EXPECT_EQ(l.cutoffTick, c.cutoffTick) << c.maxRpm;
+    }
+    // The shift zone of a drag bar: low by floor, high by ceiling.
+    EXPECT_EQ(HudTickFloor(55, 6900.0f, 10000.0f), 37);
+    EXPECT_EQ(HudTickCeil(55, 7100.0f, 10000.0f), 40);
+    EXPECT_EQ(HudTickTruncate(41, 1e30f, 8000.0f), 1000000);
+}
+
+TEST(HudBoards, TheEmptyRowAfterTheRacersOnlyWhileTheBoardHasOne) {
+    EXPECT_EQ(LeaderBoard::RowsShown(8, false), 9);
+    EXPECT_EQ(LeaderBoard::RowsShown(8, true), 8);
+    EXPECT_EQ(LeaderBoard::RowsShown(11, false), 12);
+    EXPECT_EQ(LeaderBoard::RowsShown(12, false), 12);
+    EXPECT_EQ(LeaderBoard::RowsShown(12, true), 12);
+}
+
+// The sample disc's single-race package, pushed on a real engine.
+class HudPackage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventTest::Start();
+        const char *source = std::getenv("TW_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        std::ifstream in(std::string(source) + "/data/frontend/HUD_SingleRace.fng.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_GT(lines.size(), 100u);
+        ASSERT_TRUE(mRig.Add(lines));
+        cFEng::mInstance->PushNoControlPackage(kPackage, 102, 0);
+        mRig.Service();
+        ASSERT_NE(FE::Object::FindObject(kPackage, FEHashUpper("MAIN_GROUP")), nullptr);
+        mSavedTimer = WorldTimer;
+        WorldTimer.PackedTime = 4000;
+    }
+    void TearDown() override {
+        WorldTimer = mSavedTimer;
+        mRig.Clear();
+        EventSys::ClearQueues(-1);
+    }
+    void Advance(float seconds) { WorldTimer.PackedTime += static_cast<int32_t>(seconds * 4000.0f); }
+    static std::string Text(FEObject *o) {
+        std::string s;
+        if (o && o->Type == FE_String)
+            if (const short *w = static_cast<FEString *>(o)->GetString())
+                for (; *w; ++w)
+                    s += static_cast<char>(*w);
+        return s;
+    }
+    static FEObject *Find(const char *name) { return FE::Object::FindObject(kPackage, bStringHash(name)); }
+    // The running script of an object ends.
+    static void EndScript(FEObject *o) {
+        ASSERT_NE(o->pCurrentScript, nullptr);
+        o->pCurrentScript->CurTime = o->pCurrentScript->Length + 1;
+    }
+
+    FengRig::Bridge mRig;
+    Timer mSavedTimer;
+};
+
+TEST_F(HudPackage, EveryElementFindsItsObjects) {
+    UCOM::Object owner(8);
+    Countdown countdown(kPackage, 0);
+    EXPECT_NE(countdown.pMessageGroup, nullptr);
+    EXPECT_NE(countdown.pMessage, nullptr);
+    DigitalTachometer tach(kPackage, 0);
+    for (int i = 0; i < 41; ++i)
+        EXPECT_NE(tach.mRpmTicks[i], nullptr) << i;
+    for (FEObject *o : {tach.mTachGroup, tach.mGearString, tach.mSpeedString, tach.mSpeedUnits,
+                        tach.mAssistABS, tach.mAssistESC, tach.mAssistTCS})
+        EXPECT_NE(o, nullptr);
+    NitrousGauge nos(kPackage, 0);
+    EXPECT_NE(nos.mNosGroup, nullptr);
+    EXPECT_NE(nos.mNosNumCharges, nullptr);
+    EXPECT_NE(nos.mNosChargeBar, nullptr);
+    BoostGauge boost(kPackage, 0);
+    for (FEObject *o : boost.mTicks)
+        EXPECT_NE(o, nullptr);
+    LeaderBoard board(kPackage, 0);
+    for (int i = 0; i < LeaderBoard::kMaxRows; ++i) {
+        EXPECT_NE(board.mRacerGroup[i], nullptr) << i;
+        EXPECT_NE(board.mDataRacerName[i], nullptr) << i;
+        EXPECT_NE(board.mDataRacerNum[i], nullptr) << i;
+        EXPECT_NE(board.mVoipIcon[i], nullptr) << i;
+    }
+    LeaderBoard4Up four(kPackage, 0);
+    for (int i = 0; i < LeaderBoard4Up::kRows; ++i)
+        EXPECT_NE(four.mDataRacerScore[i], nullptr) << i;
+    PositionIndicator position(kPackage, 0);
+    EXPECT_NE(position.mPositionIndicatorGroup, nullptr);
+    EXPECT_NE(position.mDataPlayerPostion, nullptr);
+    EXPECT_NE(position.mDataTotalPostions, nullptr);
+    RaceInformation info(kPackage, 0);
+    for (FEObject *o : {info.mPrimaryProgressLeftString, info.mPrimaryProgressRightString,
+                        info.mSecondaryProgressLeftString, info.mSecondaryProgressRightString,
+                        info.mPrimaryScoreString, info.mSecondaryScoreString, info.mTertiaryScoreString})
+        EXPECT_NE(o, nullptr);
+    SectorDisplay sectors(kPackage, 0);
+    for (int i = 0; i < SectorDisplay::kSectors; ++i)
+        EXPECT_NE(sectors.mSectorText[i], nullptr) << i;
+    EXPECT_GT(sectors.mArrowScrollingExtents, 0.0f);
+    WrongWIndi wrong(kPackage, 0);
+    EXPECT_NE(wrong.mWrongWayData, nullptr);
+    TurnIndicator turn(kPackage, &owner);
+    EXPECT_NE(turn.mArrow, nullptr);
+    EXPECT_NE(turn.mArrowInner, nullptr);
+    FeFadeToBlack fade(kPackage, &owner);
+    EXPECT_NE(fade.mFadeToBlackPoly, nullptr);
+    GameplayDebug debug(kPackage, 0);
+    for (FEObject *o : debug.mLines)
+        EXPECT_NE(o, nullptr);
+    DragStagingMeter staging(kPackage, 0);
+    for (FEObject *o : staging.mRpmTicks)
+        EXPECT_NE(o, nullptr);
+    EXPECT_NE(staging.mGripWindowGrowth, nullptr);
+    DragStats stats(kPackage, 0);
+    for (FEObject *o : stats.mValue)
+        EXPECT_NE(o, nullptr);
+    DriftScores drift(kPackage, &owner);
+    for (FEObject *o :
+         {drift.mCurrDriftMultiplierGroup, drift.mCurrDriftMultiplierHeaderGroup, drift.mCurrDriftMultiplier,
+          drift.mCurrDriftBonusZoneString, drift.mCurrDriftAngle, drift.mCurrDistToFriend})
+        EXPECT_NE(o, nullptr);
+    EXPECT_NE(drift.mSpeedMultiImage, nullptr);
+    Minimap map(kPackage, 0);
+    EXPECT_NE(map.mTrackBase, nullptr);
+    EXPECT_NE(map.mPlayerIcon, nullptr);
+    EXPECT_NE(map.mMasterIconGrp, nullptr);
+    EXPECT_NE(map.mRaceRouteFinishLine, nullptr);
+    for (FEObject *o : map.mIcons)
+        EXPECT_NE(o, nullptr);
+    for (FEObject *o : map.mCheckpointIcons)
+        EXPECT_NE(o, nullptr);
+    // The flasher scripts the game raises are in the flasher groups.
+    FEObject *primary = Find("GENERICMESSAGEPRIMARY1");
+    ASSERT_NE(primary, nullptr);
+    for (unsigned int script :
+         {bStringHash("ZOOMINWHITE"), bStringHash("REDGREEN"), bStringHash("GREENRED"),
+          bStringHash("OVERHEATING"), 0xA6797F23u, 0x75A0BDB0u, 0x8AB83EDBu, 0xA2B7D07Cu})
+        EXPECT_NE(FE::Object::GetScript(primary, script), nullptr) << std::hex << script;
+}
+
+TEST_F(HudPackage, TheCountdownStepsEachSecondAndEndsSixSecondsAfterGo) {
+    Countdown countdown(kPackage, 0);
+    Catch<MCountdownDone> done(EventSys::Hash32("Gameplay"));
+    countdown.BeginCountdown(0);
+    EXPECT_EQ(countdown.GetSecondsBeforeRaceStart(), 3.0f);
+    struct Step {
+        int number;
+        unsigned int script;
+        const char *text;
+    };
+    countdown.Update(nullptr); // without a cut-scene stream the wait at 4 ends at once
+    for (const Step &s : {Step{3, 0x03C3C2F7u, "3"}, Step{2, 0x0000E479u, "2"}, Step{1, 0x0000CE01u, "1"}}) {
+        EXPECT_EQ(countdown.GetCountdown(), s.number);
+        EXPECT_TRUE(FE::Object::IsScriptSet(countdown.pMessageGroup, s.script)) << s.number;
+        EXPECT_EQ(Text(countdown.pMessage), s.text);
+        Advance(0.5f);
+        countdown.Update(nullptr);
+        EXPECT_EQ(countdown.GetCountdown(), s.number) << "half a second on";
+        EXPECT_NEAR(countdown.GetSecondsBeforeRaceStart(), s.number - 0.5f, 1e-3f);
+        Advance(0.5f);
+        countdown.Update(nullptr);
+    }
+    EXPECT_EQ(countdown.GetCountdown(), RACE_COUNTDOWN_NUMBER_GO);
+    EventSys::Flush(0);
+    EXPECT_EQ(done.mGot.size(), 1u);
+    Advance(5.9f);
+    countdown.Update(nullptr);
+    EXPECT_EQ(countdown.GetCountdown(), RACE_COUNTDOWN_NUMBER_GO);
+    Advance(0.2f);
+    countdown.Update(nullptr);
+    EXPECT_EQ(countdown.GetCountdown(), RACE_COUNTDOWN_NUMBER_NONE);
+    EXPECT_TRUE(FE::Object::IsScriptSet(countdown.pMessageGroup, FEHashUpper("HIDE")));
+    Advance(10.0f);
+    countdown.Update(nullptr);
+    EventSys::Flush(0);
+    EXPECT_EQ(done.mGot.size(), 1u) << "done once";
+    // A restart mid-count puts it back to none; the next count starts at 4.
+    countdown.BeginCountdown(0);
+    countdown.Update(nullptr);
+    countdown.Reset();
+    EXPECT_EQ(countdown.GetCountdown(), RACE_COUNTDOWN_NUMBER_NONE);
+    EXPECT_FALSE(countdown.mSecondTimer.IsSet());
+    countdown.BeginCountdown(0);
+    EXPECT_EQ(countdown.GetCountdown(), RACE_COUNTDOWN_NUMBER_4);
+}
+
+TEST_F(HudPackage, TheFlasherQueue) {
+    UCOM::Object owner(4);
+    GenericMessage flasher(kPackage, &owner);
+    EXPECT_EQ(flasher.IGenericMessage::QueryInterface<IGenericMessage>(), &flasher);
+    FEObject *group = Find("GENERICMESSAGEPRIMARY1");
+    FEObject *header = Find("HEADER1");
+    const unsigned int zoom = bStringHash("ZOOMINWHITE");
+    constexpr int P = MESSAGE_PLACEMENT_PRIMARY, ONE = MESSAGE_MODE_ONE_OFF, LOOP = MESSAGE_MODE_LOOP;
+    GenericMessageData *slots = flasher.GetSlots(P);
+
+    // A request at least as urgent replaces the running message at once.
+    ASSERT_TRUE(flasher.RequestGenericMessage("first", 0, zoom, ONE, P, MESSAGE_PRIORITY_TWO));
+    flasher.Update(nullptr);
+    EXPECT_EQ(slots[0].mState, MESSAGE_STATE_RUNNING);
+    EXPECT_EQ(Text(header), "first");
+    ASSERT_TRUE(flasher.RequestGenericMessage("second", 0, zoom, ONE, P, MESSAGE_PRIORITY_TWO));
+    EXPECT_EQ(slots[0].mState, MESSAGE_STATE_PENDING);
+    EXPECT_EQ(slots[1].mState, MESSAGE_STATE_NONE);
+    flasher.Update(nullptr);
+    EXPECT_EQ(Text(header), "second");
+    EXPECT_TRUE(flasher.IsGenericMessageVisible(P, "second"));
+
+    // A less urgent one waits in the free slot until the running one ends.
+    ASSERT_TRUE(flasher.RequestGenericMessage("later", 0, zoom, ONE, P, MESSAGE_PRIORITY_THREE));
+    flasher.Update(nullptr);
+    EXPECT_EQ(slots[1].mState, MESSAGE_STATE_PENDING);
+    EXPECT_EQ(Text(header), "second");
+    EndScript(group);
+    flasher.Update(nullptr);
+    EXPECT_EQ(slots[0].mState, MESSAGE_STATE_NONE);
+    EXPECT_EQ(slots[1].mState, MESSAGE_STATE_RUNNING);
+    EXPECT_EQ(Text(header), "later");
+
+    // Both slots more urgent: refused.
+    flasher.FlushGenericMessages(P);
+    EXPECT_FALSE(flasher.AreAnyGenericMessagesVisible(P));
+    ASSERT_TRUE(flasher.RequestGenericMessage("a", 0, zoom, ONE, P, MESSAGE_PRIORITY_ONE));
+    flasher.Update(nullptr);
+    ASSERT_TRUE(flasher.RequestGenericMessage("b", 0, zoom, ONE, P, MESSAGE_PRIORITY_TWO));
+    EXPECT_EQ(slots[1].mState, MESSAGE_STATE_PENDING);
+    EXPECT_FALSE(flasher.RequestGenericMessage("d", 0, zoom, ONE, P, MESSAGE_PRIORITY_THREE));
+
+    // A loop's text is replaced in place; an urgent one-off takes its slot.
+    flasher.FlushGenericMessages(P);
+    ASSERT_TRUE(flasher.RequestGenericMessage("10", 0, 0xA6797F23u, LOOP, P, MESSAGE_PRIORITY_TWO));
+    flasher.Update(nullptr);
+    EXPECT_EQ(slots[0].mState, MESSAGE_STATE_LOOPING);
+    ASSERT_TRUE(flasher.RequestGenericMessage("9", 0, 0xA6797F23u, LOOP, P, MESSAGE_PRIORITY_TWO));
+    flasher.Update(nullptr);
+    EXPECT_EQ(slots[0].mState, MESSAGE_STATE_LOOPING);
+    EXPECT_EQ(slots[1].mState, MESSAGE_STATE_NONE);
+    EXPECT_EQ(Text(header), "9");
+    EXPECT_FALSE(flasher.RequestGenericMessage("lower", 0, zoom, ONE, P, MESSAGE_PRIORITY_THREE));
+    ASSERT_TRUE(flasher.RequestGenericMessage("urgent", 0, zoom, ONE, P, MESSAGE_PRIORITY_ONE));
+    flasher.Update(nullptr);
+    EXPECT_EQ(Text(header), "urgent");
+    EXPECT_FALSE(flasher.IsGenericMessageVisible(P, "9"));
+    flasher.HideLoopingGenericMessage(P, MESSAGE_PRIORITY_TWO);
+
+    // Newline and caret cut the text into header and bodies.
+    struct Split {
+        const char *text, *head, *body1, *body2;
+    };
+    for (const Split &s : {Split{"one\ntwo^three", "one", "two", "three"}, Split{"one^two", "one", "two", ""},
+                           Split{"whole", "whole", "", ""}, Split{"\nlap\n1:02.00", "", "lap", "1:02.00"}}) {
+        flasher.FlushGenericMessages(P);
+        ASSERT_TRUE(flasher.RequestGenericMessage(s.text, 0, zoom, ONE, P, MESSAGE_PRIORITY_ONE));
+        flasher.Update(nullptr);
+        EXPECT_EQ(Text(header), s.head) << s.text;
+        EXPECT_EQ(Text(Find("SUBHEADER_1")), s.body1) << s.text;
+        EXPECT_EQ(Text(Find("SUBHEADER_2")), s.body2) << s.text;
+    }
+    // The text is cut to 95 characters.
+    flasher.FlushGenericMessages(P);
+    const std::string longText(200, 'x');
+    ASSERT_TRUE(flasher.RequestGenericMessage(longText.c_str(), 0, zoom, ONE, P, MESSAGE_PRIORITY_ONE));
+    EXPECT_EQ(std::string(slots[0].mText).size(), 95u);
+}
+
+// Offsets given as text to the minimap's reader.
+struct Scripts {
+    explicit Scripts(const std::string &offsets, const std::string &flip = "") {
+        mOffsets.Init("MinimapOffsets.moo", offsets.c_str(), static_cast<int>(offsets.size()));
+        mFlip.Init("MinimapFlip.hoo", flip.c_str(), static_cast<int>(flip.size()));
+    }
+    KavoScript mOffsets, mFlip;
+};
+
+TEST(MinimapOffsets, DamagedLinesAreRefused) {
+    Minimap map("NO_PACKAGE.fng", 0);
+    struct Case {
+        const char *offsets;
+        bool ok;
+    };
+    for (const Case &c :
+         {Case{"MAP_A: 1 2 30 4", true}, Case{"MAP_A: 1 2 30", false}, Case{"MAP_A: 1 two 30 4", false},
+          Case{"MAP_A: 1 2 30 0", false}, Case{"MAP_A: 1 2 30 -1", false}, Case{"MAP_A: 1 2 30 nan", false},
+          Case{"MAP_A: 1 2 inf 4", false}, Case{"MAP_B: 1 2 30 4", false}, Case{"", false}}) {
+        Scripts s(c.offsets);
+        EXPECT_EQ(map.LoadMapOffsets("MAP_A", s.mOffsets, &s.mFlip), c.ok) << c.offsets;
+    }
+    const std::string longName(64, 'M');
+    Scripts s(longName + ": 1 2 30 4");
+    EXPECT_FALSE(map.LoadMapOffsets(longName.c_str(), s.mOffsets, &s.mFlip));
+    EXPECT_FALSE(map.LoadMapOffsets(nullptr, s.mOffsets, &s.mFlip));
+    Scripts good("MAP_A: 10 -20 90 2.5", "MAP_A:");
+    ASSERT_TRUE(map.LoadMapOffsets("MAP_A", good.mOffsets, &good.mFlip));
+    EXPECT_EQ(map.mMinimapWorldPos.x, 10.0f);
+    EXPECT_EQ(map.mMinimapWorldPos.y, -20.0f);
+    EXPECT_EQ(map.mMinimapWorldRotation, 90.0f);
+    EXPECT_EQ(map.mMinimapWorldScale, 2.5f);
+    EXPECT_TRUE(map.mMinimapFlip);
+}
+
+TEST(MinimapProjection, HandComputedPoints) {
+    Minimap map("NO_PACKAGE.fng", 0);
+    map.mMinimapPos = bVector2(100.0f, 50.0f);
+    map.mMinimapWorldPos = bVector2(10.0f, 20.0f);
+    map.mMinimapWorldScale = 2.0f;
+    struct Case {
+        float rotation;
+        bVector2 in, out;
+    };
+    // v = (z, -x): p = (-v.y - 10, v.x - 20), turned, divided by 2, y flipped, moved by the corner.
+    for (const Case &c :
+         {Case{0.0f, {30.0f, -14.0f}, {102.0f, 45.0f}}, Case{90.0f, {30.0f, -14.0f}, {95.0f, 48.0f}},
+          Case{30.0f, {20.0f, -10.0f}, {100.0f, 50.0f}},
+          Case{30.0f, {20.0f, -14.0f}, {101.7320508f, 49.0f}}}) {
+        map.mMinimapWorldRotation = c.rotation;
+        bVector2 v = c.in;
+        map.WorldSpaceToMapSpace(v);
+        EXPECT_NEAR(v.x, c.out.x, 1e-4f) << c.rotation;
+        EXPECT_NEAR(v.y, c.out.y, 1e-4f) << c.rotation;
+    }
+    // At most 16 checkpoints are kept.
+    Minimap::mCheckpointsCount = 0;
+    for (int i = 0; i < 17; ++i)
+        map.AddCheckpoint(bVector2(static_cast<float>(i), 0.0f), bVector2(1.0f, 0.0f));
+    EXPECT_EQ(Minimap::mCheckpointsCount, Minimap::kNumCheckpoints);
+    EXPECT_EQ(Minimap::mCheckpointsPos[15].x, 15.0f);
+}
+
+TEST(HudDisplay, WithoutARaceTheDisplayStaysUnbuiltAndShowsNothing) {
+    ASSERT_EQ(GRaceStatus::fObj, nullptr);
+    FEngHud hud(PHT_STANDARD, kPackage, nullptr, 0);
+    EXPECT_FALSE(hud.WasInitialized());
+    EXPECT_FALSE(hud.IsLoading());
+    hud.Update(nullptr, 0.016f);
+    hud.StartNewMode(nullptr);
+    EXPECT_FALSE(hud.IsHudVisible());
+    EXPECT_EQ(hud.GetElement(HudElement::k321Go), nullptr);
+    EXPECT_FALSE(hud.IsActive());
+    EXPECT_FALSE(FEngHud::ShouldRearViewMirrorBeVisible(0));
+}
+
+TEST(HudResources, TheSecondSplitDisplayCountsTheFirstOnesPack) {
+    HudResourceManager m;
+    m.mHudResourcesState = HRM_LOADED;
+    m.mLoadingResourcesForHudType = PHT_SPLIT1;
+    EXPECT_TRUE(m.AreResourcesLoaded(PHT_SPLIT1));
+    EXPECT_TRUE(m.AreResourcesLoaded(PHT_SPLIT2));
+    EXPECT_FALSE(m.AreResourcesLoaded(PHT_STANDARD));
+    m.mLoadingResourcesForHudType = PHT_DRAG_SPLIT1;
+    EXPECT_TRUE(m.AreResourcesLoaded(PHT_DRAG_SPLIT2));
+    m.mHudResourcesState = HRM_LOADING_IN_PROGRESS;
+    EXPECT_FALSE(m.AreResourcesLoaded(PHT_DRAG_SPLIT1));
+    EXPECT_STREQ(HudResourceManager::GetHudFengName(PHT_DRAG_SPLIT2), "HUD_Player2.fng");
+    EXPECT_STREQ(HudResourceManager::GetHudTexPackFilename(PHT_SPLIT2), "GLOBAL\\HUDTEXSPLIT.BIN");
+    EXPECT_STREQ(HudResourceManager::GetHudTexPackFilename(PHT_DRAG), "GLOBAL\\HUDTEXRACE.BIN");
+    EXPECT_EQ(HudResourceManager::GetHudTexPackFilename(PHT_NONE), nullptr);
+}
+
+} // namespace
