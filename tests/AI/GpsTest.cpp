@@ -218,9 +218,10 @@ TEST_F(GpsWorld, TheArrowIsDrawnOnlyInTheFirstPlayerViewWithTheDrivingCameraAndN
             Screen(Log &log) : mHud(this, log), mMessages(this) {}
             struct Messages : IGenericMessage {
                 explicit Messages(UCOM::Object *o) : IGenericMessage(o) {}
-                void RequestGenericMessage(const char *text, unsigned int, unsigned int, int, int,
+                bool RequestGenericMessage(const char *text, unsigned int, unsigned int, int, int,
                                            int) override {
                     mShowing = text;
+                    return true;
                 }
                 void HideLoopingGenericMessage(int, int) override {}
                 bool IsGenericMessageShowing(const char *text) const override { return mShowing == text; }

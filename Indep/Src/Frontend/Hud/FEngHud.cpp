@@ -1,6 +1,6 @@
 #include "Frontend/Hud/FEngHud.hpp"
 
-#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALManager.hpp"

@@ -5,6 +5,7 @@
 
 #include "Frontend/Hud/HudElement.hpp"
 #include "Frontend/Hud/IHud.hpp"
+#include "QivXSound/MenuSoundTriggers.hpp"
 #include "UCOM/UCOM.hpp"
 #include "eventsys/Zodeze.hpp"
 
@@ -34,17 +35,6 @@ enum MESSAGE_PRIORITY {
     MESSAGE_PRIORITY_THREE = 1,
     MESSAGE_PRIORITY_TWO = 2,
     MESSAGE_PRIORITY_ONE = 3,
-};
-
-// The menu sounds the display plays.
-enum eHudSounds {
-    UISND_HUD_COUNTDOWN = 80,
-    UISND_HUD_COUNTDOWN_GO = 83,
-    UISND_HUD_BURNOUT_RATING_IN = 88,
-    UISND_HUD_DRAG_COUNTDOWN = 92,
-    UISND_HUD_DRAG_COUNTDOWN_GO = 93,
-    UISND_COMMON_DRIFT_MULTIPLIER = 403,
-    UISND_COMMON_DRIFT_PERFECT_ENTRY = 405,
 };
 
 // The game-flow ports the display listens and sends on.
