@@ -174,6 +174,15 @@ std::string Describe(const std::vector<Stretch> &s) {
     return out;
 }
 
+// Whether no music node is heard: a node's region sounds for 2 s, so a
+// node's tones in one window alone are a menu or display sound's.
+bool NoMusicHeard(const std::vector<int16_t> &left) {
+    for (const Stretch &x : Stretches(NodesHeard(left)))
+        if (x.Node != "-" && x.Windows > 1)
+            return false;
+    return true;
+}
+
 // Silence, then the loop's nodes in order round and round, each for its 2 s
 // (8 windows, one more or less where a window straddles two nodes), with no
 // silence between them; until the capture ends or, with stopsBeforeTheEnd,
@@ -247,8 +256,7 @@ TEST(MusicProgram, AGripRacePlaysTheRaceLoopOnceThePlayersRacerStarts) {
     const MusicRun direct = RunProgram("--frames 600 --SkipFE 1");
     ASSERT_EQ(direct.Status, 0) << direct.Output;
     EXPECT_TRUE(Lines(Race(direct.Output), "Sound: music event ").empty()) << direct.Output;
-    for (const std::string &h : NodesHeard(direct.Left))
-        ASSERT_EQ(h, "-") << Describe(Stretches(NodesHeard(direct.Left)));
+    EXPECT_TRUE(NoMusicHeard(direct.Left)) << Describe(Stretches(NodesHeard(direct.Left)));
 }
 
 TEST(MusicProgram, WithAudioStreamingOffNoMusicStartsOrPlays) {
@@ -258,8 +266,7 @@ TEST(MusicProgram, WithAudioStreamingOffNoMusicStartsOrPlays) {
         EXPECT_TRUE(Lines(r.Output, "Sound: music").empty()) << where << "\n" << r.Output;
         EXPECT_TRUE(Problems(r.Output).empty()) << where << "\n" << r.Output;
         ASSERT_GT(r.Left.size(), static_cast<size_t>(8 * kRate)) << where;
-        for (const std::string &h : NodesHeard(r.Left))
-            ASSERT_EQ(h, "-") << where << ": " << Describe(Stretches(NodesHeard(r.Left)));
+        EXPECT_TRUE(NoMusicHeard(r.Left)) << where << ": " << Describe(Stretches(NodesHeard(r.Left)));
     }
 }
 
@@ -303,8 +310,7 @@ TEST(MusicProgram, ADamagedMusicProjectIsRefusedWithOneMessage) {
         EXPECT_NE(messages[0].find(c.Problem), std::string::npos) << c.Label << ": " << messages[0];
         EXPECT_TRUE(Lines(r.Output, "Sound: music project").empty()) << c.Label << "\n" << r.Output;
         EXPECT_NE(r.Output.find("GameFlow: GAMEFLOW_STATE_IN_FRONTEND"), std::string::npos) << c.Label;
-        for (const std::string &h : NodesHeard(r.Left))
-            ASSERT_EQ(h, "-") << c.Label << ": " << Describe(Stretches(NodesHeard(r.Left)));
+        EXPECT_TRUE(NoMusicHeard(r.Left)) << c.Label << ": " << Describe(Stretches(NodesHeard(r.Left)));
     }
     EXPECT_EQ(std::system(("rm -rf '" + disc + "'").c_str()), 0);
 }
