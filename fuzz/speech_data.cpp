@@ -109,6 +109,21 @@ void Database(uint8_t *image, int size) {
         for (int e = 0; e < d->numEvents; ++e)
             Ruri::Function::Call(&recs[e].handle, params);
     }
+    // Choose and play what was queued against the seed's bank.
+    static std::vector<uint8_t> bank = SeedBank();
+    static VoxBankInfo table[2];
+    SPCH_InitBankMem(2, table);
+    auto *header = static_cast<uint8_t *>(bMalloc(static_cast<int>(bank.size()), bMemoryAlignmentFlags(16)));
+    std::memcpy(header, bank.data(), bank.size());
+    SPCH_AddBank(header, static_cast<int>(bank.size()));
+    for (int e = 0; e < d->numEvents; ++e) {
+        const auto *ev = reinterpret_cast<const VoxEvent *>(image + 4u * iSPCH_EventTable(d)[e]);
+        SPCH_AddEventV(SPCH_MakeEventSpec(d->projectID, d->datID, ev->ID), 3, 0xFFu, 0xFFu, 1u);
+    }
+    for (int i = 0; i < 20 && SPCH_Play(0) > 0; ++i) {
+    }
+    SPCH_Init(nullptr, 0, 4410);
+    bFree(header);
 }
 
 void Bank(uint8_t *header, int size) {

@@ -308,12 +308,16 @@ TEST_F(Spch, DatabasesBindByRevisionIdsAndSlots) {
     uint8_t *gm = iSPCH_GlobalMatchParms(SPCH_MakeEventSpec(1, 2, 0), &n);
     ASSERT_EQ(n, 3);
     EXPECT_EQ(gm[0], 0xFF);
-    // A call reaches the library's client, which builds a block of
-    // numParms + 1 words (the queue then refuses it and it is freed).
-    const int frees = gFrees;
+    // A call reaches the library's client, which queues a block of
+    // numParms + 1 words on the database's channel.
     EXPECT_EQ(Call("Hello", {3, 4}), 0);
     EXPECT_EQ(gLastAllocSize, 12);
-    EXPECT_EQ(gFrees, frees + 1);
+    ASSERT_EQ(gSpch.pending.numPending[3], 1);
+    const VoxEventItem &item = gSpch.pending.items[gSpch.pending.lastAddedEvent[3]];
+    ASSERT_NE(item.memParms, nullptr);
+    EXPECT_EQ(item.memParms[0], SPCH_MakeEventSpec(1, 2, 7));
+    EXPECT_EQ(item.memParms[1], 3u);
+    EXPECT_EQ(item.memParms[2], 4u);
 
     // The same ids again: refused, nothing reset.
     gm[0] = 4;
@@ -406,10 +410,12 @@ TEST_F(Spch, DamagedDatabasesAreRefused) {
 TEST_F(Spch, RegistryClientCopiesNoMoreThanTheStructure) {
     Interface({"Wide"});
     ASSERT_EQ(Bind(SpeechData::Build(OneEventDb(6, 6, "Wide", 9)), 0), 1);
-    const int frees = gFrees;
     EXPECT_EQ(Call("Wide", {1, 2, 3, 4}), 0);
     EXPECT_EQ(gLastAllocSize, 40);
-    EXPECT_EQ(gFrees, frees + 1);
+    const VoxEventItem &item = gSpch.pending.items[gSpch.pending.lastAddedEvent[0]];
+    ASSERT_NE(item.memParms, nullptr);
+    const std::vector<uint32_t> words(item.memParms + 1, item.memParms + 10);
+    EXPECT_EQ(words, (std::vector<uint32_t>{1, 2, 3, 4, 0, 0, 0, 0, 0}));
     gFailAlloc = true;
     EXPECT_EQ(Call("Wide", {1, 2, 3, 4}), 0) << "a failed allocation drops the call";
     gFailAlloc = false;

@@ -42,6 +42,8 @@ int SPCH_Init(SPCH_RequestFn request, uint32_t gameNumber, int dataRate) {
     gSpch.dataRate = dataRate;
     gSpch.gameNumber = gameNumber;
     iSPCH_InitRandom(gameNumber);
+    for (int c = 0; c < SPCH_NUM_CHANNELS; ++c)
+        iSPCH_ClearChoice(c);
     SPCH_SetPreLoadTicks(0);
     for (EventDatInfo &d : gSpch.dat)
         d = EventDatInfo{nullptr, 0, 0};
@@ -51,6 +53,7 @@ int SPCH_Init(SPCH_RequestFn request, uint32_t gameNumber, int dataRate) {
     gSpch.bankCapacity = 0;
     gSpch.bankCount = 0;
     gSpch.nextHandle = 0;
+    iSPCH_ResetQueue();
     gSpch.lastTick = 0;
     gSpch.lastSubTick = 0;
     gSpch.marker = SPCH_INIT_MARKER;

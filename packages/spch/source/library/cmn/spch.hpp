@@ -93,3 +93,9 @@ void SPCH_InitBankMem(int numBanks, void *memory);
 // `size` is the header image's size; -1 for a refused or duplicate bank.
 int SPCH_AddBank(void *header, int size);
 int SPCH_CheckBank(const void *header, int size, char *problem, int problemSize);
+
+// Events, choice and playback.
+int SPCH_AddEventV(EventSpec spec, int numArgs, ...);
+int SPCH_Choose(int channel);
+int SPCH_Play(int channel);
+void SPCH_PlayLastEvent(int channel);

@@ -80,6 +80,10 @@ int SPCH_CheckBank(const void *header, int size, char *problem, int problemSize)
     return 1;
 }
 
+VOXBANKHDR *iSPCH_BankHeader(int index) {
+    return Header(index);
+}
+
 int SPCH_GetBankPtrMemSize(int numBanks) {
     return numBanks * static_cast<int>(sizeof(VoxBankInfo));
 }

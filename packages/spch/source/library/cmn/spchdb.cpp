@@ -183,7 +183,7 @@ void RuriClient(Ruri::Parameter *params, void *data) {
         constexpr int kMaxStructWords = 4;
         for (int k = 0; k < n; ++k)
             block[1 + k] = (params && k < kMaxStructWords) ? static_cast<uint32_t>(params[k].intVal) : 0;
-        if (!iSPCH_QueueEvent(block))
+        if (!iSPCH_AddEvent(block, n + 1))
             gSpch.release(block);
         return;
     }
@@ -284,4 +284,51 @@ uint8_t *iSPCH_GlobalMatchParms(EventSpec spec, int *count) {
     if (count)
         *count = d->numGlobalMatchParms;
     return reinterpret_cast<uint8_t *>(d) + GlobalMatchOffset(d);
+}
+
+EventParts iSPCH_EventParts(const VoxEvent *e) {
+    EventParts p{};
+    const auto *base = reinterpret_cast<const uint8_t *>(e);
+    uint32_t at = 12;
+    p.sentences = reinterpret_cast<const uint16_t *>(base + at);
+    at += Pad4(2u * e->numSentences);
+    p.rules = base + at;
+    at += Pad4(3u * e->numRules);
+    p.ruleBytes = (e->numRules + 7u) / 8u;
+    p.settings = base + at;
+    p.flags = base + at + e->numSentences * p.ruleBytes;
+    at += Pad4(2u * e->numSentences * p.ruleBytes);
+    p.numRowContexts = e->numRowContexts >> 4;
+    p.rowContexts = base + at;
+    at += Pad4(3u * static_cast<uint32_t>(p.numRowContexts));
+    if (e->flags & kEventFlag_ExactMatch) {
+        std::memcpy(&p.exactTypes, base + at, 4);
+        p.exactMasks = base + at + 4;
+        at += Pad4(4 + 2u * e->numSentences);
+    }
+    if (e->flags & kEventFlag_Follow) {
+        p.followCount = base[at];
+        p.follow = base + at + 2;
+    }
+    return p;
+}
+
+VoxSentence *iSPCH_Sentence(VoxEvent *e, int s) {
+    const EventParts p = iSPCH_EventParts(e);
+    uint16_t off;
+    std::memcpy(&off, p.sentences + s, 2);
+    return reinterpret_cast<VoxSentence *>(reinterpret_cast<uint8_t *>(e) + 4u * off);
+}
+
+VoxPhrase *iSPCH_Phrase(VoxSentence *s, int i) {
+    auto *base = reinterpret_cast<uint8_t *>(s);
+    return reinterpret_cast<VoxPhrase *>(base + 4u * base[8 + i]);
+}
+
+uint32_t *iSPCH_SentenceContexts(VoxSentence *s) {
+    return reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(s) + 8 + Pad4(s->bitField >> 2));
+}
+
+uint32_t *iSPCH_SentenceMatchParms(VoxSentence *s) {
+    return iSPCH_SentenceContexts(s) + s->numContexts;
 }

@@ -137,6 +137,43 @@ struct SpchRandom {
     int recent;
 };
 
+constexpr int SPCH_MAX_PHRASES = 12;
+constexpr int SPCH_NUM_SLOTS = 16;
+
+struct PhraseChoice {
+    int32_t bankHandle;
+    uint32_t subBankIndex;
+    int16_t bankIndex;
+    uint16_t sampleIndex;
+};
+
+struct EventChoice {
+    VoxEvent *event;
+    VoxSentence *sentence;
+    uint8_t sentenceNum;
+    uint8_t validChoice;
+    uint8_t numPhrases;
+    uint32_t *memParms;
+    int numParmWords;
+    PhraseChoice phrases[SPCH_MAX_PHRASES];
+};
+
+struct VoxEventItem {
+    uint32_t entryTime;
+    uint16_t subTicks;
+    uint8_t pending;
+    uint8_t channel;
+    VoxEvent *event;
+    uint32_t *memParms;
+    int numParmWords;
+};
+
+struct VoxPendingEvents {
+    int numPending[SPCH_NUM_CHANNELS];
+    int lastAddedEvent[SPCH_NUM_CHANNELS];
+    VoxEventItem items[SPCH_NUM_SLOTS];
+};
+
 struct SpchGlobals {
     SPCH_AllocFn alloc;
     SPCH_FreeFn release;
@@ -152,6 +189,9 @@ struct SpchGlobals {
     EventDatInfo dat[SPCH_NUM_DATABASES];
     VOXINGAME inGame[SPCH_NUM_CHANNELS];
     SpchRandom random;
+    VoxPendingEvents pending;
+    EventChoice choice[SPCH_NUM_CHANNELS];
+    bool adding, playing;
 };
 extern SpchGlobals gSpch;
 
@@ -168,9 +208,40 @@ VoxEvent *iSPCH_FindEvent(EventSpec spec);
 int iSPCH_ChannelOfSpec(EventSpec spec);
 uint8_t *iSPCH_GlobalMatchParms(EventSpec spec, int *count);
 const uint16_t *iSPCH_EventTable(const VoxData *d);
-// Takes a parameter block allocated through the memory callbacks; 1 when
-// queued (the library then owns it), 0 when the caller must free it.
-int iSPCH_QueueEvent(uint32_t *parms);
+// Takes a parameter block of `numWords` words allocated through the memory
+// callbacks; 1 when queued (the library then owns it), 0 when the caller
+// must free it.
+int iSPCH_AddEvent(uint32_t *parms, int numWords);
+void iSPCH_ClearSlot(int slot);
+void iSPCH_ClearChoice(int channel);
+void iSPCH_ResetQueue();
+
+// The variable parts of an event and of a sentence (checked at binding).
+struct EventParts {
+    const uint16_t *sentences;
+    const uint8_t *rules;
+    uint32_t ruleBytes;
+    const uint8_t *settings;
+    const uint8_t *flags;
+    int numRowContexts;
+    const uint8_t *rowContexts;
+    uint32_t exactTypes;
+    const uint8_t *exactMasks;
+    int followCount;
+    const uint8_t *follow;
+};
+EventParts iSPCH_EventParts(const VoxEvent *e);
+VoxSentence *iSPCH_Sentence(VoxEvent *e, int s);
+VoxPhrase *iSPCH_Phrase(VoxSentence *s, int i);
+inline PhraseParmInfo *iSPCH_Filters(VoxPhrase *p) {
+    return reinterpret_cast<PhraseParmInfo *>(p + 1);
+}
+uint32_t *iSPCH_SentenceContexts(VoxSentence *s);
+uint32_t *iSPCH_SentenceMatchParms(VoxSentence *s);
+
+// Sentence and sample picking.
+int iSPCH_ChooseSingleSentence(int slot);
+int iSPCH_ChooseSentence(uint32_t *parms, int numWords);
 
 // Banks.
 struct BankLayout {
@@ -183,6 +254,7 @@ int iSPCH_FindBankByType(uint16_t type, int *handle);
 int iSPCH_FindBankByTypeAndSub(uint16_t type, uint32_t subID, int *handle);
 bool iSPCH_SubBankValid(int index, uint32_t subBank);
 int iSPCH_BankIndexOfHandle(int handle);
+VOXBANKHDR *iSPCH_BankHeader(int index);
 const uint8_t *iSPCH_SampleParms(int index, int i);
 bool iSPCH_SampleSize(int index, int i, uint32_t subBank, int32_t *offset, int32_t *bytes);
 bool iSPCH_BankHasUsableSamples(const VoxPhrase *phrase, int index, const uint32_t *parms, int numWords);
