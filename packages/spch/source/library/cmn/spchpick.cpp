@@ -106,12 +106,33 @@ int ChooseSamples(Trial &t, SentencePickInfo &pick, PhrasePickInfo &pp, VoxPhras
     if (!iSPCH_BankHasUsableSamples(phrase, index, t.parms, t.numWords))
         return 0;
     const bool posts = HasPostFilter(phrase);
+    // The bank's layout and the ages of its queued samples, once per phrase.
+    BankLayout l;
+    iSPCH_BankLayout(h, &l);
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(h);
+    uint8_t ages[256] = {};
+    if (h->sampleRepeat) {
+        const uint8_t *q = bytes + l.repeatOffset;
+        const int n = h->sampleRepeat;
+        int at = q[0] < n ? q[0] : 0;
+        for (int age = 1; age <= n; ++age) {
+            at = at == 0 ? n - 1 : at - 1;
+            if (ages[q[1 + at]] == 0)
+                ages[q[1 + at]] = static_cast<uint8_t>(age);
+        }
+    }
+    const bool sub = pp.subBankIndex != kNoSubBank;
+    const uint32_t stride = static_cast<uint32_t>(l.numParms) + 2;
     int added = 0, fallback = -1, fallbackAge = 0;
     for (int i = 0; i < h->numSamples; ++i) {
-        const uint8_t *p = iSPCH_SampleParms(index, i);
-        if (!MatchSample(t, phrase, p) || !iSPCH_SampleExists(index, i, pp.subBankIndex))
+        const uint8_t *p = bytes + 16 + stride * static_cast<uint32_t>(i) + 2;
+        if (!MatchSample(t, phrase, p))
             continue;
-        const int age = iSPCH_RepeatAge(index, i);
+        if (sub || l.cycles) {
+            if (!iSPCH_SampleExists(index, i, pp.subBankIndex))
+                continue;
+        }
+        const int age = ages[i];
         if (age == 0) {
             if (pick.pickIndex < 255) {
                 pick.validSamples[pick.pickIndex++] = static_cast<uint8_t>(i);
