@@ -175,10 +175,10 @@ TEST_F(SpchPick, KeptEventsSurviveAndPlayCountsInARow) {
         ASSERT_EQ(Add(1), 1);
         ASSERT_EQ(SPCH_Play(0), 1);
     }
-    EXPECT_EQ(gSpch.inGame[0].timesInRow, 3);
+    EXPECT_EQ(gSpch.inGame[0].numEventTimes, 3);
     ASSERT_EQ(Add(2), 1);
     ASSERT_EQ(SPCH_Play(0), 1);
-    EXPECT_EQ(gSpch.inGame[0].timesInRow, 1);
+    EXPECT_EQ(gSpch.inGame[0].numEventTimes, 1);
 }
 
 TEST_F(SpchPick, RequestsCarryBankOffsetAndSizeAndInterruptsPlayAtOnce) {

@@ -97,6 +97,14 @@ enum ParmType {
     kParmType_Context = 4,
     kParmType_Match = 5
 };
+enum ExactMatchType { kExactMatch_NoCompare = 0, kExactMatch_GameValue = 1, kExactMatch_BankID = 2 };
+// Short-rule status of a sentence: 1 and 3 keep it from ever being used.
+enum RuleStatus {
+    kRuleStatus_Usable = 0,
+    kRuleStatus_Never = 1,
+    kRuleStatus_UsableToo = 2,
+    kRuleStatus_NeverToo = 3
+};
 enum BankType { kBankType_Single = 0, kBankType_Multi = 1, kBankType_Array = 2 };
 enum {
     kEventFlag_Kept = 1 << 2,
@@ -122,8 +130,8 @@ struct VoxBankInfo {
 static_assert(sizeof(VoxBankInfo) == 8);
 
 struct VOXINGAME {
-    EventSpec lastSpec;
-    int timesInRow;
+    EventSpec lastEventSpec;
+    int numEventTimes;
 };
 
 struct RandHandle {
@@ -172,6 +180,11 @@ struct VoxPendingEvents {
     int numPending[SPCH_NUM_CHANNELS];
     int lastAddedEvent[SPCH_NUM_CHANNELS];
     VoxEventItem items[SPCH_NUM_SLOTS];
+};
+
+struct SPCHType_FollowData {
+    int count;
+    const uint8_t *ids; // count little-endian u16 event ids
 };
 
 struct SpchGlobals {

@@ -53,7 +53,7 @@ inline bool IsLocal(uint8_t m) {
     return m != 255 && (m & 0x80);
 }
 
-bool MatchSample(const Trial &t, VoxPhrase *phrase, const uint8_t *p) {
+bool iSPCH_MatchSample(const Trial &t, VoxPhrase *phrase, const uint8_t *p) {
     PhraseParmInfo *f = iSPCH_Filters(phrase);
     for (int j = 0; j < phrase->numFilters; ++j) {
         const uint8_t v = p[j];
@@ -98,7 +98,7 @@ bool HasPostFilter(VoxPhrase *phrase) {
     return false;
 }
 
-int ChooseSamples(Trial &t, SentencePickInfo &pick, PhrasePickInfo &pp, VoxPhrase *phrase) {
+int iSPCH_ChooseSamples(Trial &t, SentencePickInfo &pick, PhrasePickInfo &pp, VoxPhrase *phrase) {
     const int index = pp.bankIndex;
     const VOXBANKHDR *h = iSPCH_BankHeader(index);
     if (!h || !FiltersFit(phrase, index))
@@ -126,7 +126,7 @@ int ChooseSamples(Trial &t, SentencePickInfo &pick, PhrasePickInfo &pp, VoxPhras
     int added = 0, fallback = -1, fallbackAge = 0;
     for (int i = 0; i < h->numSamples; ++i) {
         const uint8_t *p = bytes + 16 + stride * static_cast<uint32_t>(i) + 2;
-        if (!MatchSample(t, phrase, p))
+        if (!iSPCH_MatchSample(t, phrase, p))
             continue;
         if (sub || l.cycles) {
             if (!iSPCH_SampleExists(index, i, pp.subBankIndex))
@@ -193,7 +193,7 @@ bool WaitsForLocal(const Trial &t, VoxPhrase *phrase) {
     return false;
 }
 
-bool GetChoices(Trial &t, SentencePickInfo &pick) {
+bool iSPCH_SentenceGetChoices(Trial &t, SentencePickInfo &pick) {
     const int n = t.sentence->bitField >> 2;
     if (n > SPCH_MAX_PHRASES)
         return false;
@@ -217,7 +217,7 @@ bool GetChoices(Trial &t, SentencePickInfo &pick) {
             pp.pickStart = static_cast<uint8_t>(pick.pickIndex);
             if (!BankOfPhrase(t, phrase, pp))
                 return false;
-            const int added = ChooseSamples(t, pick, pp, phrase);
+            const int added = iSPCH_ChooseSamples(t, pick, pp, phrase);
             if (added == 0)
                 return false;
             pp.numPicks = static_cast<uint8_t>(added);
@@ -246,7 +246,7 @@ void PostGlobal(Trial &t, const SentencePickInfo &pick) {
     }
 }
 
-bool TestMatchParms(Trial &t, SentencePickInfo &pick) {
+bool iSPCH_TestMatchParms(Trial &t, SentencePickInfo &pick) {
     for (int i = 0; i < t.numLocal; ++i)
         t.local[i] = 0;
     for (int i = 0; i < pick.numPhrases; ++i)
@@ -288,7 +288,7 @@ bool TestMatchParms(Trial &t, SentencePickInfo &pick) {
     return false;
 }
 
-bool MakeChoice(Trial &t, SentencePickInfo &pick) {
+bool iSPCH_SentenceMakeChoice(Trial &t, SentencePickInfo &pick) {
     const int n = pick.numPhrases;
     if (t.sentence->numMatchParms == 0) {
         for (int i = 0; i < n; ++i) {
@@ -315,7 +315,7 @@ bool MakeChoice(Trial &t, SentencePickInfo &pick) {
     }
     bool found = false;
     while (!found) {
-        if (TestMatchParms(t, pick)) {
+        if (iSPCH_TestMatchParms(t, pick)) {
             found = true;
             break;
         }
@@ -333,8 +333,8 @@ bool MakeChoice(Trial &t, SentencePickInfo &pick) {
     return found;
 }
 
-void SaveChosen(int channel, VoxEvent *event, VoxSentence *sentence, int num, const uint32_t *parms,
-                int numWords, const SentencePickInfo &pick) {
+void iSPCH_SaveChosenSentence(int channel, VoxEvent *event, VoxSentence *sentence, int num,
+                              const uint32_t *parms, int numWords, const SentencePickInfo &pick) {
     iSPCH_ClearChoice(channel);
     const int words = event->numParms + 1;
     auto *copy = static_cast<uint32_t *>(gSpch.alloc ? gSpch.alloc(4 * words) : nullptr);
@@ -366,6 +366,36 @@ uint32_t RuleWord(const uint8_t *bytes, uint32_t ruleBytes) {
     return w;
 }
 
+// A weighted random order of the event's sentences without repetition,
+// zero weights last; answers the count.
+int iSPCH_OrderSentences(VoxEvent *event, uint8_t *order) {
+    const int numSentences = event->numSentences;
+    uint32_t weight[255];
+    uint32_t sum = 0;
+    for (int s = 0; s < numSentences; ++s) {
+        const uint8_t e = iSPCH_Sentence(event, s)->expWeight;
+        weight[s] = (e & 31u) << (2 * (e >> 5));
+        sum += weight[s];
+    }
+    int count = 0;
+    while (sum > 0) {
+        int64_t d = iSPCH_Random(sum, -1);
+        for (int s = 0; s < numSentences; ++s) {
+            d -= weight[s];
+            if (d < 0) {
+                order[count++] = static_cast<uint8_t>(s);
+                sum -= weight[s];
+                weight[s] = 0;
+                break;
+            }
+        }
+    }
+    for (int s = 0; s < numSentences; ++s)
+        if ((iSPCH_Sentence(event, s)->expWeight & 31) == 0)
+            order[count++] = static_cast<uint8_t>(s);
+    return count;
+}
+
 } // namespace
 
 void iSPCH_ClearChoice(int channel) {
@@ -389,7 +419,7 @@ int iSPCH_ChooseSentence(uint32_t *parms, int numWords) {
         return 0;
     const VOXINGAME &g = gSpch.inGame[channel];
     const int limit = event->numRowContexts & 15;
-    if (event->ID == SPCH_SpecEventID(g.lastSpec) && limit > 0 && g.timesInRow >= limit)
+    if (event->ID == SPCH_SpecEventID(g.lastEventSpec) && limit > 0 && g.numEventTimes >= limit)
         return 0;
     const EventParts parts = iSPCH_EventParts(event);
     const int datID = SPCH_SpecDatID(spec);
@@ -418,29 +448,7 @@ int iSPCH_ChooseSentence(uint32_t *parms, int numWords) {
     // A weighted order without repetition, zero weights last.
     const int numSentences = event->numSentences;
     uint8_t order[255];
-    uint32_t weight[255];
-    uint32_t sum = 0;
-    for (int s = 0; s < numSentences; ++s) {
-        const uint8_t e = iSPCH_Sentence(event, s)->expWeight;
-        weight[s] = (e & 31u) << (2 * (e >> 5));
-        sum += weight[s];
-    }
-    int count = 0;
-    while (sum > 0) {
-        int64_t d = iSPCH_Random(sum, -1);
-        for (int s = 0; s < numSentences; ++s) {
-            d -= weight[s];
-            if (d < 0) {
-                order[count++] = static_cast<uint8_t>(s);
-                sum -= weight[s];
-                weight[s] = 0;
-                break;
-            }
-        }
-    }
-    for (int s = 0; s < numSentences; ++s)
-        if ((iSPCH_Sentence(event, s)->expWeight & 31) == 0)
-            order[count++] = static_cast<uint8_t>(s);
+    const int count = iSPCH_OrderSentences(event, order);
     if (numSentences == 0)
         return -1;
 
@@ -449,7 +457,7 @@ int iSPCH_ChooseSentence(uint32_t *parms, int numWords) {
         for (int k = 0; k < 16; ++k) {
             const uint32_t type = (parts.exactTypes >> (2 * k)) & 3;
             const uint32_t w = t.Parm(k + 1);
-            if ((type == 1 && w != 0) || (type == 2 && w != 0xFFFFFFFFu))
+            if ((type == kExactMatch_GameValue && w != 0) || (type == kExactMatch_BankID && w != 0xFFFFFFFFu))
                 validMask |= 1u << k;
         }
 
@@ -478,15 +486,16 @@ int iSPCH_ChooseSentence(uint32_t *parms, int numWords) {
             if (m != validMask)
                 continue;
         }
-        if ((sentence->bitField & 3) == 1 || (sentence->bitField & 3) == 3)
+        const RuleStatus status = static_cast<RuleStatus>(sentence->bitField & 3);
+        if (status == kRuleStatus_Never || status == kRuleStatus_NeverToo)
             continue;
         SentencePickInfo pick;
         t.sentence = sentence;
         t.local = iSPCH_SentenceMatchParms(sentence);
         t.numLocal = sentence->numMatchParms;
-        if (!GetChoices(t, pick) || !MakeChoice(t, pick))
+        if (!iSPCH_SentenceGetChoices(t, pick) || !iSPCH_SentenceMakeChoice(t, pick))
             continue;
-        SaveChosen(channel, event, sentence, s, parms, numWords, pick);
+        iSPCH_SaveChosenSentence(channel, event, sentence, s, parms, numWords, pick);
         return 1;
     }
     return 0;

@@ -35,7 +35,7 @@ int FindSlot(int priority, int channel) {
     return -1;
 }
 
-int Search(int channel, int followCount, const uint8_t *follow) {
+int Search(int channel, const SPCHType_FollowData *follow) {
     const uint32_t now = SPCHEXT_gettick() + gSpch.preloadTicks;
     int best = -1;
     for (int i = 0; i < SPCH_NUM_SLOTS; ++i) {
@@ -48,8 +48,8 @@ int Search(int channel, int followCount, const uint8_t *follow) {
         }
         if (follow) {
             bool listed = false;
-            for (int k = 0; k < followCount && !listed; ++k)
-                listed = (follow[2 * k] | follow[2 * k + 1] << 8) == it.event->ID;
+            for (int k = 0; k < follow->count && !listed; ++k)
+                listed = (follow->ids[2 * k] | follow->ids[2 * k + 1] << 8) == it.event->ID;
             if (!listed)
                 continue;
         }
@@ -75,18 +75,19 @@ int Search(int channel, int followCount, const uint8_t *follow) {
     return best;
 }
 
-int ChooseEvent(int channel) {
+int iSPCH_ChooseEvent(int channel) {
     const VOXINGAME &g = gSpch.inGame[channel];
-    if (SPCH_SpecEventID(g.lastSpec) != 0xFFFF) {
-        const VoxEvent *last = iSPCH_FindEvent(g.lastSpec);
+    if (SPCH_SpecEventID(g.lastEventSpec) != 0xFFFF) {
+        const VoxEvent *last = iSPCH_FindEvent(g.lastEventSpec);
         if (last && (last->flags & kEventFlag_Follow)) {
             const EventParts p = iSPCH_EventParts(last);
-            const int found = Search(channel, p.followCount, p.follow);
+            const SPCHType_FollowData follow{p.followCount, p.follow};
+            const int found = Search(channel, &follow);
             if (found >= 0)
                 return found;
         }
     }
-    return Search(channel, 0, nullptr);
+    return Search(channel, nullptr);
 }
 
 bool UsesParm(VoxSentence *s, int k) {
@@ -102,16 +103,7 @@ bool UsesParm(VoxSentence *s, int k) {
     return false;
 }
 
-int PlayChosen(int channel) {
-    if (channel < 0 || channel >= SPCH_NUM_CHANNELS)
-        return 0;
-    EventChoice &c = gSpch.choice[channel];
-    if (!c.validChoice) {
-        iSPCH_ClearChoice(channel);
-        return 0;
-    }
-    const EventSpec spec = c.memParms[0];
-    const int datID = SPCH_SpecDatID(spec);
+void iSPCH_RuleSet(EventChoice &c, EventSpec spec, int datID) {
     const EventParts parts = iSPCH_EventParts(c.event);
     auto parm = [&](int k) { return k >= 0 && k < c.numParmWords ? c.memParms[k] : 0u; };
     if (gSpch.callbacks.setRule) {
@@ -123,6 +115,12 @@ int PlayChosen(int channel) {
                 gSpch.callbacks.setRule(&s, rule[0], parm(rule[1]), datID);
             }
         }
+    }
+}
+
+void iSPCH_ConstantRuleSet(EventChoice &c, EventSpec spec, int datID) {
+    const EventParts parts = iSPCH_EventParts(c.event);
+    if (gSpch.callbacks.setRule) {
         for (int i = 0; i < c.numPhrases; ++i) {
             VoxPhrase *ph = iSPCH_Phrase(c.sentence, i);
             const int index = iSPCH_BankIndexOfHandle(c.phrases[i].bankHandle);
@@ -135,6 +133,9 @@ int PlayChosen(int channel) {
                 }
         }
     }
+}
+
+void iSPCH_MakeSampleRequests(EventChoice &c, int channel, EventSpec spec, int datID) {
     if (gSpch.callbacks.request && iSPCH_FindDat(spec) >= 0) {
         bool gone = false;
         for (int i = 0; i < c.numPhrases; ++i) {
@@ -166,12 +167,27 @@ int PlayChosen(int channel) {
             iSPCH_RepeatAdd(pc.bankIndex, pc.sampleIndex);
         }
     }
+}
+
+int iSPCH_PlayChosen(int channel) {
+    if (channel < 0 || channel >= SPCH_NUM_CHANNELS)
+        return 0;
+    EventChoice &c = gSpch.choice[channel];
+    if (!c.validChoice) {
+        iSPCH_ClearChoice(channel);
+        return 0;
+    }
+    const EventSpec spec = c.memParms[0];
+    const int datID = SPCH_SpecDatID(spec);
+    iSPCH_RuleSet(c, spec, datID);
+    iSPCH_ConstantRuleSet(c, spec, datID);
+    iSPCH_MakeSampleRequests(c, channel, spec, datID);
     VOXINGAME &g = gSpch.inGame[channel];
-    if (SPCH_SpecEventID(spec) == SPCH_SpecEventID(g.lastSpec)) {
-        g.timesInRow += 1;
+    if (SPCH_SpecEventID(spec) == SPCH_SpecEventID(g.lastEventSpec)) {
+        g.numEventTimes += 1;
     } else {
-        g.lastSpec = spec;
-        g.timesInRow = 1;
+        g.lastEventSpec = spec;
+        g.numEventTimes = 1;
     }
     const int phrases = gSpch.choice[channel].numPhrases;
     iSPCH_ClearChoice(channel);
@@ -269,7 +285,7 @@ int SPCH_Choose(int channel) {
     if (channel < 0 || channel >= SPCH_NUM_CHANNELS || Q().numPending[channel] <= 0)
         return 0;
     for (;;) {
-        const int slot = ChooseEvent(channel);
+        const int slot = iSPCH_ChooseEvent(channel);
         if (slot < 0)
             return 0;
         VoxEventItem &it = Q().items[slot];
@@ -305,7 +321,7 @@ int SPCH_Play(int channel) {
         gSpch.playing = false;
         return 0;
     }
-    const int phrases = PlayChosen(channel);
+    const int phrases = iSPCH_PlayChosen(channel);
     gSpch.playing = false;
     return phrases;
 }
@@ -319,6 +335,6 @@ void SPCH_PlayLastEvent(int channel) {
     const int chosen = iSPCH_ChooseSingleSentence(slot);
     iSPCH_ClearSlot(slot);
     if (chosen)
-        PlayChosen(channel);
+        iSPCH_PlayChosen(channel);
     gSpch.playing = false;
 }
