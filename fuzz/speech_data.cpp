@@ -87,6 +87,8 @@ void Start() {
 }
 
 void Database(uint8_t *image, int size) {
+    // Handles of an image that came resolved were never set by the library.
+    const bool subscribes = size > 11 && image[11] == 0;
     if (!SPCH_AddEventDB(image, size, 0))
         return;
     const auto *d = reinterpret_cast<const VoxData *>(image);
@@ -103,7 +105,7 @@ void Database(uint8_t *image, int size) {
     const uint8_t *gm = iSPCH_GlobalMatchParms(SPCH_MakeEventSpec(d->projectID, d->datID, 0), &n);
     for (int i = 0; i < n; ++i)
         Expect(gm[i] == 0xFF);
-    if (d->ruriOffset) {
+    if (d->ruriOffset && subscribes) {
         auto *recs = reinterpret_cast<RURI_Data *>(image + d->ruriOffset);
         uint32_t params[4] = {1, 2, 3, 4};
         for (int e = 0; e < d->numEvents; ++e)
