@@ -1,0 +1,96 @@
+#pragma once
+// Writes speech event databases (revision 0x1503: events, sentences,
+// phrases, filters, rules, row contexts, match values and the binding table)
+// and speech bank headers (samples, value masks, cycle bits, repeat queue,
+// template bits).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SpeechData {
+
+struct Filter {
+    uint32_t matchValues = 0xFFFFFFFFu;
+    uint8_t eventParmIndex = 0;
+    uint8_t ruleIndex = 255;
+    uint8_t matchParmIndex = 255;
+};
+
+struct Phrase {
+    uint16_t bankID = 0;
+    uint8_t bankIDIndex = 0;
+    uint8_t bankType = 0;
+    std::vector<Filter> filters;
+};
+
+struct Sentence {
+    uint8_t expWeight = 1;
+    uint8_t frequency = 100;
+    uint8_t ruleStatus = 0;
+    uint8_t numMatchParms = 0;
+    std::vector<Phrase> phrases;
+    std::vector<uint32_t> contexts; // one per row context of the event
+    uint8_t ruleSettings[4] = {};
+    uint8_t ruleFlags[4] = {};
+    uint16_t exactMask = 0;
+};
+
+struct Rule {
+    uint8_t id = 0;
+    uint8_t parmIndex = 0;
+    uint8_t type = 0;
+};
+
+struct Event {
+    uint16_t id = 0;
+    uint16_t expiryTime = 0;
+    uint16_t priority = 0;
+    uint8_t repeatLimit = 0;
+    std::vector<uint8_t> rowContexts; // parameter index of each
+    int8_t frequency = 100;
+    uint8_t flags = 0;
+    int8_t numParms = 0;
+    std::vector<Rule> rules;
+    std::vector<Sentence> sentences;
+    uint32_t exactTypes = 0;
+    std::vector<uint16_t> follow;
+    std::string name;         // registry function name; empty: none
+    int16_t interfaceCrc = 0; // 0: the checksum of the name
+};
+
+struct Database {
+    uint16_t revision = 0x1503;
+    uint8_t projectID = 0;
+    uint8_t datID = 0;
+    uint8_t numGlobalMatchParms = 0;
+    bool bindings = true; // write the binding table
+    std::string system = "Speech";
+    int16_t systemCrc = 0; // 0: the checksum of the system name
+    std::vector<Event> events;
+};
+
+std::vector<uint8_t> Build(const Database &d);
+
+struct Sample {
+    uint16_t start = 0; // in data units
+    std::vector<uint8_t> parms;
+};
+
+struct Bank {
+    uint16_t type = 0;
+    uint32_t subID = 0;
+    int numParms = 0;
+    bool cycles = false;
+    uint8_t cycleLength = 0;
+    uint8_t sampleRepeat = 0;
+    uint8_t blockSize = 7; // 2048-byte units
+    uint16_t bankBlocks = 0;
+    uint16_t numSubBanks = 0xFFFF;
+    std::vector<Sample> samples;
+    std::vector<bool> templateBits; // sub-bank x numSamples + i
+};
+
+std::vector<uint8_t> BuildBank(const Bank &b);
+
+} // namespace SpeechData
