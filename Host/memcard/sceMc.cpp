@@ -36,9 +36,15 @@ struct File {
     std::vector<uint8_t> data;
 };
 
+// A save is known by its icon.sys, written last: a directory goes to the
+// card file only once one is closed in it (sealed), and leaves it when a
+// file of it is deleted, so a save cut off while made or deleted is absent.
+constexpr char kSealName[] = "icon.sys";
+
 struct Dir {
     std::string name;
     uint16_t attr = kDirAttr;
+    bool sealed = true;
     sceMcStDateTime created{}, modified{};
     std::vector<File> files;
 };
@@ -195,6 +201,8 @@ uint32_t FreeClusters(const Card &c) {
 std::vector<uint8_t> Serialise(const Card &c) {
     size_t total = kHeaderSize + 4;
     for (const Dir &d : c.dirs) {
+        if (!d.sealed)
+            continue;
         total += 1 + d.name.size() + kEntryFixed;
         for (const File &f : d.files)
             total += 2 + d.name.size() + f.name.size() + kEntryFixed + f.data.size();
@@ -208,7 +216,8 @@ std::vector<uint8_t> Serialise(const Card &c) {
     Put32(o, c.formatted ? 1 : 0);
     uint32_t count = 0;
     for (const Dir &d : c.dirs)
-        count += 1 + static_cast<uint32_t>(d.files.size());
+        if (d.sealed)
+            count += 1 + static_cast<uint32_t>(d.files.size());
     Put32(o, count);
     auto entry = [&](const std::string &path, uint16_t attr, const sceMcStDateTime &cr,
                      const sceMcStDateTime &mo, const std::vector<uint8_t> *data) {
@@ -222,6 +231,8 @@ std::vector<uint8_t> Serialise(const Card &c) {
             o.insert(o.end(), data->begin(), data->end());
     };
     for (const Dir &d : c.dirs) {
+        if (!d.sealed)
+            continue;
         entry(d.name, d.attr, d.created, d.modified, nullptr);
         for (const File &f : d.files)
             entry(d.name + "/" + f.name, f.attr, f.created, f.modified, &f.data);
@@ -525,9 +536,13 @@ int CloseLocked(int fd) {
         if (f) {
             // A file written over with the same bytes changes nothing on
             // the card: a save over an unchanged icon costs no commit.
-            const bool changed = h->created || f->data != h->data;
+            bool changed = h->created || f->data != h->data;
             f->data.swap(h->data);
             f->modified = Now();
+            if (!d->sealed) {
+                changed = h->name == kSealName;
+                d->sealed = changed;
+            }
             if (changed && !Commit(h->port))
                 r = sceMcResFailReplace;
         } else {
@@ -620,9 +635,10 @@ int MkdirLocked(int port, int slot, const char *name) {
         return sceMcResFullDevice;
     Dir d;
     d.name = dir;
+    d.sealed = false;
     d.created = d.modified = Now();
     c->dirs.push_back(std::move(d));
-    return Commit(port) ? 0 : sceMcResFailReplace;
+    return 0;
 }
 
 int DeleteLocked(int port, int slot, const char *path) {
@@ -641,7 +657,10 @@ int DeleteLocked(int port, int slot, const char *path) {
             return sceMcResNotEmpty;
         if (c->current == dirName)
             c->current.clear();
+        const bool sealed = d->sealed;
         c->dirs.erase(c->dirs.begin() + (d - c->dirs.data()));
+        if (!sealed)
+            return 0;
     } else {
         File *f = FindFile(*d, name);
         if (!f)
@@ -650,6 +669,9 @@ int DeleteLocked(int port, int slot, const char *path) {
             if (h.used && h.port == port && h.dir == dirName && h.name == name)
                 return sceMcResDeniedPermit;
         d->files.erase(d->files.begin() + (f - d->files.data()));
+        if (!d->sealed)
+            return 0;
+        d->sealed = false;
     }
     return Commit(port) ? 0 : sceMcResFailReplace;
 }
@@ -809,6 +831,14 @@ void MountPort(int port) {
             "; the slot reads as no card and the file is left as it is (move it away to use the slot)";
         return;
     }
+    // A directory with no icon.sys is a save cut off by an older build of
+    // this card: absent, so the next save makes it again.
+    c.dirs.erase(std::remove_if(c.dirs.begin(), c.dirs.end(),
+                                [](const Dir &d) {
+                                    return std::none_of(d.files.begin(), d.files.end(),
+                                                        [](const File &f) { return f.name == kSealName; });
+                                }),
+                 c.dirs.end());
     c.present = true;
 }
 
