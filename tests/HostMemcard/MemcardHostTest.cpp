@@ -93,6 +93,41 @@ std::vector<uint8_t> LoadFile(const char *path, int max = 1 << 20) {
     return out;
 }
 
+// A card file as the first format wrote it: one checksum over the whole
+// file. Entries are paths ("DIR" or "DIR/FILE") with their bytes.
+std::vector<uint8_t>
+FirstFormatCard(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &entries) {
+    std::vector<uint8_t> o = {'T', 'W', 'C', 'A', 'R', 'D', 0, 0};
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            o.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put32(1);
+    put32(0x1234);
+    put32(Host::Memcard::kFormattedCapacity);
+    put32(1);
+    put32(static_cast<uint32_t>(entries.size()));
+    for (const auto &e : entries) {
+        const bool dir = e.first.find('/') == std::string::npos;
+        o.push_back(static_cast<uint8_t>(e.first.size()));
+        o.insert(o.end(), e.first.begin(), e.first.end());
+        const uint16_t attr = dir ? 0x27 : 0x07;
+        o.push_back(static_cast<uint8_t>(attr));
+        o.push_back(0);
+        o.insert(o.end(), 16, 0);
+        put32(static_cast<uint32_t>(e.second.size()));
+        o.insert(o.end(), e.second.begin(), e.second.end());
+    }
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint8_t b : o) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    put32(c ^ 0xFFFFFFFFu);
+    return o;
+}
+
 int FreeClusters(int port = 0) {
     int type = 0, free = -1, format = 0;
     Call([&] { return sceMcGetInfo(port, 0, &type, &free, &format); });
@@ -402,12 +437,12 @@ TEST_F(MemcardHost, ADamagedCardFileIsRefusedAndNeverWritten) {
         const char *fault;
     };
     std::vector<uint8_t> flipped = good, cut = good, magic = good;
-    flipped[flipped.size() / 2] ^= 0x10;
-    cut.resize(cut.size() - 7);
+    flipped[40] ^= 0x10; // in the entry table
+    cut.resize(60);
     magic[0] = 'X';
     const std::vector<Case> cases = {
-        {"one byte flipped", flipped, "checksum"},
-        {"cut short", cut, "checksum"},
+        {"a byte of the entry table flipped", flipped, "checksum"},
+        {"cut short in the table", cut, "past the end"},
         {"four bytes", {1, 2, 3, 4}, "shorter than"},
         {"wrong magic", magic, "magic"},
     };
@@ -430,6 +465,73 @@ TEST_F(MemcardHost, ADamagedCardFileIsRefusedAndNeverWritten) {
     }
     char problem[128] = "";
     EXPECT_TRUE(Host::Memcard::ParseCardFile(good.data(), good.size(), problem, sizeof(problem))) << problem;
+}
+
+TEST_F(MemcardHost, ADamagedSaveIsLeftOutAndTheOthersLoad) {
+    for (const char *name : {"FIRST", "KEEP", "LAST"}) {
+        ASSERT_EQ(Result([&] { return sceMcMkdir(0, 0, name); }), 0);
+        SaveFile((std::string(name) + "/data").c_str(),
+                 std::vector<uint8_t>(3000, static_cast<uint8_t>(name[0])));
+        Seal(name);
+    }
+    const std::vector<uint8_t> good = ReadBytes(Card());
+    auto find = [&](uint8_t b) {
+        for (size_t i = good.size(); i-- > 3;)
+            if (good[i] == b && good[i - 1] == b && good[i - 2] == b)
+                return i - 1500;
+        return size_t{0};
+    };
+    struct Case {
+        const char *what;
+        size_t at;
+        bool cut;
+        const char *lost;
+    };
+    const Case cases[] = {
+        {"a byte of one save's data", find('K'), false, "KEEP"},
+        {"a byte of the first save's data", find('F'), false, "FIRST"},
+        {"the file cut short in the last save", good.size() - 7, true, "LAST"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        if (c.cut)
+            bytes.resize(c.at);
+        else
+            bytes[c.at] ^= 0x40;
+        WriteBytes(Card(), bytes);
+        Host::Memcard::Mount();
+        ASSERT_STREQ(Host::Memcard::GetRefusal(0), "");
+        for (const char *name : {"FIRST", "KEEP", "LAST"}) {
+            const std::vector<uint8_t> data = LoadFile((std::string(name) + "/data").c_str());
+            if (std::strcmp(name, c.lost) == 0)
+                EXPECT_TRUE(data.empty()) << name;
+            else
+                EXPECT_EQ(data, std::vector<uint8_t>(3000, static_cast<uint8_t>(name[0]))) << name;
+        }
+        char text[512];
+        Host::Memcard::Describe(0, text, sizeof(text));
+        EXPECT_NE(std::string(text).find("2 saves; save \"" + std::string(c.lost) + "\" left out"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(ReadBytes(Card()), bytes) << "the mount alone writes nothing";
+    }
+}
+
+TEST_F(MemcardHost, ACardInTheFirstFormatIsReadAndRewritten) {
+    const std::vector<uint8_t> data(5000, 6), sys(964, 3);
+    WriteBytes(Card(), FirstFormatCard({{"SAVE", {}}, {"SAVE/DATA", data}, {"SAVE/icon.sys", sys}}));
+    Host::Memcard::Mount();
+    ASSERT_STREQ(Host::Memcard::GetRefusal(0), "");
+    EXPECT_EQ(Host::Memcard::GetSerial(0), 0x1234u);
+    const std::vector<uint8_t> now = ReadBytes(Card());
+    ASSERT_GT(now.size(), 12u);
+    EXPECT_EQ(now[8], 2) << "rewritten in the current format";
+    Host::Memcard::Mount();
+    EXPECT_EQ(LoadFile("SAVE/DATA"), data);
+    EXPECT_EQ(LoadFile("SAVE/icon.sys"), sys);
+    char problem[128] = "";
+    EXPECT_TRUE(Host::Memcard::ParseCardFile(now.data(), now.size(), problem, sizeof(problem))) << problem;
 }
 
 TEST_F(MemcardHost, AnUnusableSaveFolderIsRefused) {
@@ -568,41 +670,6 @@ TEST_F(MemcardHost, ANewSaveKilledAtAnyMomentIsAbsentOrWhole) {
     }
     EXPECT_GT(whole, 0);
     EXPECT_GT(absent, 0);
-}
-
-// A card file as the first format wrote it: one checksum over the whole
-// file. Entries are paths ("DIR" or "DIR/FILE") with their bytes.
-std::vector<uint8_t>
-FirstFormatCard(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &entries) {
-    std::vector<uint8_t> o = {'T', 'W', 'C', 'A', 'R', 'D', 0, 0};
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            o.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put32(1);
-    put32(0x1234);
-    put32(Host::Memcard::kFormattedCapacity);
-    put32(1);
-    put32(static_cast<uint32_t>(entries.size()));
-    for (const auto &e : entries) {
-        const bool dir = e.first.find('/') == std::string::npos;
-        o.push_back(static_cast<uint8_t>(e.first.size()));
-        o.insert(o.end(), e.first.begin(), e.first.end());
-        const uint16_t attr = dir ? 0x27 : 0x07;
-        o.push_back(static_cast<uint8_t>(attr));
-        o.push_back(0);
-        o.insert(o.end(), 16, 0);
-        put32(static_cast<uint32_t>(e.second.size()));
-        o.insert(o.end(), e.second.begin(), e.second.end());
-    }
-    uint32_t c = 0xFFFFFFFFu;
-    for (uint8_t b : o) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k)
-            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    put32(c ^ 0xFFFFFFFFu);
-    return o;
 }
 
 TEST_F(MemcardHost, ASaveCutOffOnAnOlderCardIsAbsentAndMadeAgain) {
