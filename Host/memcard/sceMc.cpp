@@ -18,7 +18,8 @@ namespace Host::Memcard {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'W', 'C', 'A', 'R', 'D', 0, 0};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kFirstVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr size_t kHeaderSize = 8 + 4 * 5;
 constexpr size_t kEntryFixed = 2 + 8 + 8 + 4;
 constexpr size_t kMaxNameLength = 31;
@@ -36,9 +37,15 @@ struct File {
     std::vector<uint8_t> data;
 };
 
+// A save is known by its icon.sys, written last: a directory goes to the
+// card file only once one is closed in it (sealed), and leaves it when a
+// file of it is deleted, so a save cut off while made or deleted is absent.
+constexpr char kSealName[] = "icon.sys";
+
 struct Dir {
     std::string name;
     uint16_t attr = kDirAttr;
+    bool sealed = true;
     sceMcStDateTime created{}, modified{};
     std::vector<File> files;
 };
@@ -55,6 +62,10 @@ struct Card {
     std::vector<Dir> dirs;
     std::string current; // "" = the root
     std::string refusal;
+    // Saves left out at the mount for damage, and whether the file was in
+    // the first format (rewritten in this one at once).
+    std::vector<std::string> damaged;
+    bool firstFormat = false;
     // Directory listing cursor (mode 1 continues it).
     std::vector<sceMcTblGetDir> listing;
     size_t listed = 0;
@@ -192,12 +203,17 @@ uint32_t FreeClusters(const Card &c) {
     return used >= c.capacity ? 0 : c.capacity - used;
 }
 
+// The card file: a header, a table of entries (each a path with the place,
+// length and checksum of its bytes) and one checksum over header and
+// table; then each entry's bytes. A damaged entry loses its save only.
 std::vector<uint8_t> Serialise(const Card &c) {
     size_t total = kHeaderSize + 4;
     for (const Dir &d : c.dirs) {
-        total += 1 + d.name.size() + kEntryFixed;
+        if (!d.sealed)
+            continue;
+        total += 1 + d.name.size() + 12 + kEntryFixed;
         for (const File &f : d.files)
-            total += 2 + d.name.size() + f.name.size() + kEntryFixed + f.data.size();
+            total += 2 + d.name.size() + f.name.size() + 12 + kEntryFixed + f.data.size();
     }
     std::vector<uint8_t> o;
     o.reserve(total);
@@ -208,25 +224,52 @@ std::vector<uint8_t> Serialise(const Card &c) {
     Put32(o, c.formatted ? 1 : 0);
     uint32_t count = 0;
     for (const Dir &d : c.dirs)
-        count += 1 + static_cast<uint32_t>(d.files.size());
+        if (d.sealed)
+            count += 1 + static_cast<uint32_t>(d.files.size());
     Put32(o, count);
-    auto entry = [&](const std::string &path, uint16_t attr, const sceMcStDateTime &cr,
-                     const sceMcStDateTime &mo, const std::vector<uint8_t> *data) {
-        o.push_back(static_cast<uint8_t>(path.size()));
-        o.insert(o.end(), path.begin(), path.end());
-        Put16(o, attr);
-        PutTime(o, cr);
-        PutTime(o, mo);
-        Put32(o, data ? static_cast<uint32_t>(data->size()) : 0);
-        if (data)
-            o.insert(o.end(), data->begin(), data->end());
+    struct Entry {
+        std::string path;
+        uint16_t attr;
+        sceMcStDateTime cr, mo;
+        const std::vector<uint8_t> *data;
     };
+    std::vector<Entry> entries;
+    entries.reserve(count);
     for (const Dir &d : c.dirs) {
-        entry(d.name, d.attr, d.created, d.modified, nullptr);
+        if (!d.sealed)
+            continue;
+        entries.push_back({d.name, d.attr, d.created, d.modified, nullptr});
         for (const File &f : d.files)
-            entry(d.name + "/" + f.name, f.attr, f.created, f.modified, &f.data);
+            entries.push_back({d.name + "/" + f.name, f.attr, f.created, f.modified, &f.data});
     }
-    Put32(o, Crc32(o.data(), o.size()));
+    // The table first, its places filled in as the bodies are laid out.
+    std::vector<size_t> slots;
+    for (const Entry &e : entries) {
+        o.push_back(static_cast<uint8_t>(e.path.size()));
+        o.insert(o.end(), e.path.begin(), e.path.end());
+        slots.push_back(o.size());
+        o.insert(o.end(), 12, 0);
+    }
+    const size_t tableEnd = o.size();
+    Put32(o, 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry &e = entries[i];
+        const size_t start = o.size();
+        Put16(o, e.attr);
+        PutTime(o, e.cr);
+        PutTime(o, e.mo);
+        Put32(o, e.data ? static_cast<uint32_t>(e.data->size()) : 0);
+        if (e.data)
+            o.insert(o.end(), e.data->begin(), e.data->end());
+        const uint32_t v[3] = {static_cast<uint32_t>(start), static_cast<uint32_t>(o.size() - start),
+                               Crc32(o.data() + start, o.size() - start)};
+        for (int k = 0; k < 3; ++k)
+            for (int b = 0; b < 4; ++b)
+                o[slots[i] + 4 * k + b] = static_cast<uint8_t>(v[k] >> (8 * b));
+    }
+    const uint32_t crc = Crc32(o.data(), tableEnd);
+    for (int b = 0; b < 4; ++b)
+        o[tableEnd + b] = static_cast<uint8_t>(crc >> (8 * b));
     return o;
 }
 
@@ -236,19 +279,26 @@ bool Fail(char *problem, size_t size, const char *text) {
     return false;
 }
 
-bool Parse(const uint8_t *p, size_t n, Card &c, char *problem, size_t size) {
-    if (n < kHeaderSize + 4)
-        return Fail(problem, size, "shorter than a card header");
-    if (std::memcmp(p, kMagic, 8) != 0)
-        return Fail(problem, size, "not a card file (wrong magic)");
-    if (Get32(p + 8) != kVersion)
-        return Fail(problem, size, "unknown card file version");
+// One entry of the table, its bytes checked.
+struct Listed {
+    std::string path;
+    uint16_t attr = 0;
+    sceMcStDateTime cr{}, mo{};
+    const uint8_t *data = nullptr;
+    uint32_t bytes = 0;
+    bool damaged = false;
+};
+
+// The first format: the entries one after another, one checksum over the
+// whole file, so that any damage refuses the card.
+bool ParseFirstFormat(const uint8_t *p, size_t n, Card &c, std::vector<Listed> &list, char *problem,
+                      size_t size) {
     if (Crc32(p, n - 4) != Get32(p + n - 4))
         return Fail(problem, size, "checksum mismatch (the file is damaged)");
     c.serial = Get32(p + 12);
     c.capacity = Get32(p + 16);
-    uint32_t formatted = Get32(p + 20);
-    uint32_t count = Get32(p + 24);
+    const uint32_t formatted = Get32(p + 20);
+    const uint32_t count = Get32(p + 24);
     if (c.capacity == 0 || c.capacity > kMaxCapacity)
         return Fail(problem, size, "card capacity out of range");
     if (formatted > 1)
@@ -256,39 +306,59 @@ bool Parse(const uint8_t *p, size_t n, Card &c, char *problem, size_t size) {
     c.formatted = formatted == 1;
     if (!c.formatted && count)
         return Fail(problem, size, "an unformatted card holds entries");
+    if (count > n / (1 + kEntryFixed))
+        return Fail(problem, size, "entry count out of range");
     const size_t end = n - 4;
     size_t at = kHeaderSize;
-    c.dirs.clear();
+    list.assign(count, Listed{});
     for (uint32_t i = 0; i < count; ++i) {
+        Listed &e = list[i];
         if (at + 1 > end)
             return Fail(problem, size, "entry table runs past the end");
-        size_t len = p[at++];
+        const size_t len = p[at++];
         if (len > end - at || kEntryFixed > end - at - len)
             return Fail(problem, size, "entry runs past the end");
-        std::string path(reinterpret_cast<const char *>(p + at), len);
+        e.path.assign(reinterpret_cast<const char *>(p + at), len);
         at += len;
-        uint16_t attr = Get16(p + at);
-        sceMcStDateTime cr = GetTime(p + at + 2), mo = GetTime(p + at + 10);
-        uint32_t bytes = Get32(p + at + 18);
+        e.attr = Get16(p + at);
+        e.cr = GetTime(p + at + 2);
+        e.mo = GetTime(p + at + 10);
+        e.bytes = Get32(p + at + 18);
         at += kEntryFixed;
-        if (bytes > end - at)
+        if (e.bytes > end - at)
             return Fail(problem, size, "file data runs past the end");
-        size_t slash = path.find('/');
+        e.data = p + at;
+        at += e.bytes;
+    }
+    if (at != end)
+        return Fail(problem, size, "bytes after the last entry");
+    return true;
+}
+
+// Builds the card from its entries: a damaged entry takes its whole save
+// (directory) off the card and names it in damaged.
+bool Assemble(const std::vector<Listed> &list, Card &c, char *problem, size_t size) {
+    c.dirs.clear();
+    c.damaged.clear();
+    std::vector<std::string> lost;
+    for (const Listed &e : list) {
+        const size_t slash = e.path.find('/');
+        const std::string dir = e.path.substr(0, slash);
         if (slash == std::string::npos) {
-            if (!ValidName(path) || !(attr & sceMcFileAttrSubdir) || bytes)
+            if (!ValidName(e.path) || (!e.damaged && (!(e.attr & sceMcFileAttrSubdir) || e.bytes)))
                 return Fail(problem, size, "bad directory entry");
             for (const Dir &d : c.dirs)
-                if (d.name == path)
+                if (d.name == e.path)
                     return Fail(problem, size, "directory listed twice");
             Dir d;
-            d.name = path;
-            d.attr = attr;
-            d.created = cr;
-            d.modified = mo;
+            d.name = e.path;
+            d.attr = e.attr;
+            d.created = e.cr;
+            d.modified = e.mo;
             c.dirs.push_back(std::move(d));
         } else {
-            std::string dir = path.substr(0, slash), name = path.substr(slash + 1);
-            if (!ValidName(name) || (attr & sceMcFileAttrSubdir) || c.dirs.empty() ||
+            const std::string name = e.path.substr(slash + 1);
+            if (!ValidName(name) || (!e.damaged && (e.attr & sceMcFileAttrSubdir)) || c.dirs.empty() ||
                 c.dirs.back().name != dir)
                 return Fail(problem, size, "bad file entry");
             for (const File &f : c.dirs.back().files)
@@ -296,19 +366,92 @@ bool Parse(const uint8_t *p, size_t n, Card &c, char *problem, size_t size) {
                     return Fail(problem, size, "file listed twice");
             File f;
             f.name = name;
-            f.attr = attr;
-            f.created = cr;
-            f.modified = mo;
-            f.data.assign(p + at, p + at + bytes);
+            f.attr = e.attr;
+            f.created = e.cr;
+            f.modified = e.mo;
+            if (e.data)
+                f.data.assign(e.data, e.data + e.bytes);
             c.dirs.back().files.push_back(std::move(f));
         }
-        at += bytes;
+        if (e.damaged && (lost.empty() || lost.back() != dir))
+            lost.push_back(dir);
     }
-    if (at != end)
-        return Fail(problem, size, "bytes after the last entry");
+    for (const std::string &name : lost) {
+        c.dirs.erase(
+            std::remove_if(c.dirs.begin(), c.dirs.end(), [&](const Dir &d) { return d.name == name; }),
+            c.dirs.end());
+        c.damaged.push_back(name);
+    }
     if (UsedClusters(c) > c.capacity)
         return Fail(problem, size, "entries exceed the card's capacity");
     return true;
+}
+
+bool Parse(const uint8_t *p, size_t n, Card &c, char *problem, size_t size) {
+    if (n < kHeaderSize + 4)
+        return Fail(problem, size, "shorter than a card header");
+    if (std::memcmp(p, kMagic, 8) != 0)
+        return Fail(problem, size, "not a card file (wrong magic)");
+    const uint32_t version = Get32(p + 8);
+    c.firstFormat = version == kFirstVersion;
+    if (c.firstFormat) {
+        std::vector<Listed> list;
+        return ParseFirstFormat(p, n, c, list, problem, size) && Assemble(list, c, problem, size);
+    }
+    if (version != kVersion)
+        return Fail(problem, size, "unknown card file version");
+    c.serial = Get32(p + 12);
+    c.capacity = Get32(p + 16);
+    const uint32_t formatted = Get32(p + 20);
+    const uint32_t count = Get32(p + 24);
+    if (count > n / 13)
+        return Fail(problem, size, "entry count out of range");
+    // The table and its checksum.
+    std::vector<Listed> list(count);
+    std::vector<uint32_t> where(count * 3);
+    size_t at = kHeaderSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (at + 1 > n)
+            return Fail(problem, size, "entry table runs past the end");
+        const size_t len = p[at++];
+        if (len > n - at || 12 > n - at - len)
+            return Fail(problem, size, "entry table runs past the end");
+        list[i].path.assign(reinterpret_cast<const char *>(p + at), len);
+        at += len;
+        for (int k = 0; k < 3; ++k)
+            where[i * 3 + k] = Get32(p + at + 4 * k);
+        at += 12;
+    }
+    if (at + 4 > n)
+        return Fail(problem, size, "entry table runs past the end");
+    if (Crc32(p, at) != Get32(p + at))
+        return Fail(problem, size, "checksum mismatch in the entry table (the file is damaged)");
+    const size_t bodies = at + 4;
+    if (c.capacity == 0 || c.capacity > kMaxCapacity)
+        return Fail(problem, size, "card capacity out of range");
+    if (formatted > 1)
+        return Fail(problem, size, "bad formatted flag");
+    c.formatted = formatted == 1;
+    if (!c.formatted && count)
+        return Fail(problem, size, "an unformatted card holds entries");
+    for (uint32_t i = 0; i < count; ++i) {
+        Listed &e = list[i];
+        const size_t off = where[i * 3], len = where[i * 3 + 1];
+        if (off < bodies || off > n || len > n - off || len < kEntryFixed ||
+            Crc32(p + off, len) != where[i * 3 + 2]) {
+            e.damaged = true;
+            continue;
+        }
+        const uint8_t *b = p + off;
+        e.attr = Get16(b);
+        e.cr = GetTime(b + 2);
+        e.mo = GetTime(b + 10);
+        e.bytes = Get32(b + 18);
+        if (e.bytes != len - kEntryFixed)
+            return Fail(problem, size, "entry length does not match its data");
+        e.data = b + kEntryFixed;
+    }
+    return Assemble(list, c, problem, size);
 }
 
 std::string CardPath(int port) {
@@ -525,9 +668,13 @@ int CloseLocked(int fd) {
         if (f) {
             // A file written over with the same bytes changes nothing on
             // the card: a save over an unchanged icon costs no commit.
-            const bool changed = h->created || f->data != h->data;
+            bool changed = h->created || f->data != h->data;
             f->data.swap(h->data);
             f->modified = Now();
+            if (!d->sealed) {
+                changed = h->name == kSealName;
+                d->sealed = changed;
+            }
             if (changed && !Commit(h->port))
                 r = sceMcResFailReplace;
         } else {
@@ -620,9 +767,10 @@ int MkdirLocked(int port, int slot, const char *name) {
         return sceMcResFullDevice;
     Dir d;
     d.name = dir;
+    d.sealed = false;
     d.created = d.modified = Now();
     c->dirs.push_back(std::move(d));
-    return Commit(port) ? 0 : sceMcResFailReplace;
+    return 0;
 }
 
 int DeleteLocked(int port, int slot, const char *path) {
@@ -641,7 +789,10 @@ int DeleteLocked(int port, int slot, const char *path) {
             return sceMcResNotEmpty;
         if (c->current == dirName)
             c->current.clear();
+        const bool sealed = d->sealed;
         c->dirs.erase(c->dirs.begin() + (d - c->dirs.data()));
+        if (!sealed)
+            return 0;
     } else {
         File *f = FindFile(*d, name);
         if (!f)
@@ -650,6 +801,9 @@ int DeleteLocked(int port, int slot, const char *path) {
             if (h.used && h.port == port && h.dir == dirName && h.name == name)
                 return sceMcResDeniedPermit;
         d->files.erase(d->files.begin() + (f - d->files.data()));
+        if (!d->sealed)
+            return 0;
+        d->sealed = false;
     }
     return Commit(port) ? 0 : sceMcResFailReplace;
 }
@@ -809,7 +963,18 @@ void MountPort(int port) {
             "; the slot reads as no card and the file is left as it is (move it away to use the slot)";
         return;
     }
+    // A directory with no icon.sys is a save cut off by an older build of
+    // this card: absent, so the next save makes it again.
+    c.dirs.erase(std::remove_if(c.dirs.begin(), c.dirs.end(),
+                                [](const Dir &d) {
+                                    return std::none_of(d.files.begin(), d.files.end(),
+                                                        [](const File &f) { return f.name == kSealName; });
+                                }),
+                 c.dirs.end());
     c.present = true;
+    if (c.firstFormat && !Commit(port))
+        std::fprintf(stderr, "Memcard: \"%s\" could not be rewritten in the current format\n", path.c_str());
+    c.firstFormat = false;
 }
 
 } // namespace
@@ -903,6 +1068,13 @@ void Describe(int port, char *text, size_t size) {
         if (freeKb < 1000)
             std::snprintf(text, size, "%s, formatted, %u KB free, %zu save%s", CardPath(port).c_str(), freeKb,
                           c.dirs.size(), c.dirs.size() == 1 ? "" : "s");
+    }
+    // The saves lost to damage, named once.
+    for (const std::string &name : c.damaged) {
+        const size_t used = std::strlen(text);
+        if (used + 1 < size)
+            std::snprintf(text + used, size - used,
+                          "; save \"%s\" left out: its checksum does not match (damaged)", name.c_str());
     }
 }
 

@@ -31,6 +31,11 @@ int RoundSlotSize(int slotSize) {
     return (slotSize + SLOT_LINK_SIZE - 1) & ~(SLOT_LINK_SIZE - 1);
 }
 
+// The bytes of a slot its user may touch: at least its link.
+size_t UsableSize(const SlotPool *p) {
+    return static_cast<size_t>(p->AskedSize > SLOT_LINK_SIZE ? p->AskedSize : SLOT_LINK_SIZE);
+}
+
 // Free slots are poisoned in the sanitizer build; their links are read and
 // written through these.
 SlotPoolEntry *NextFree(const SlotPoolEntry *e) {
@@ -85,7 +90,8 @@ SlotPool *SlotPool::NewSlotPool(int slotSize, int numSlots, const char *name, in
     p->NumSlots = numSlots;
     p->SlotSize = slotSize;
     p->TotalNumSlots = numSlots;
-    p->Pad[0] = p->Pad[1] = p->Pad[2] = 0;
+    p->AskedSize = slotSize;
+    p->Pad[0] = p->Pad[1] = 0;
     p->Flush();
     return p;
 }
@@ -115,6 +121,8 @@ bool SlotPool::ExpandSlotPool(int n) {
         return false;
     SlotPool *p = NewSlotPool(SlotSize, n, DebugName, MemoryPool);
     // A failed growth leaves the chain as it was; the caller gets no slot.
+    if (p)
+        p->AskedSize = AskedSize;
     if (!p)
         return false;
     p->Flags = Flags;
@@ -134,7 +142,7 @@ void *SlotPool::FastMalloc() {
     if (!e)
         return nullptr;
     FreeSlots = NextFree(e);
-    bUnpoisonMemory(e, static_cast<size_t>(SlotSize));
+    bUnpoisonMemory(e, UsableSize(this));
     NumAllocatedSlots++;
     return e;
 }
@@ -146,10 +154,10 @@ void *SlotPool::Malloc() {
     if (!e)
         return nullptr;
     FreeSlots = NextFree(e);
-    bUnpoisonMemory(e, static_cast<size_t>(SlotSize));
+    bUnpoisonMemory(e, UsableSize(this));
     NumAllocatedSlots++;
     if (Flags & SLOTPOOL_FLAG_ZERO_ALLOCATED_MEMORY)
-        std::memset(e, 0, static_cast<size_t>(SlotSize));
+        std::memset(e, 0, UsableSize(this));
     return e;
 }
 
@@ -175,14 +183,14 @@ void *SlotPool::Malloc(int n, void **last) {
     FreeSlots = NextFree(e);
     SetNextFree(e, nullptr);
     for (SlotPoolEntry *s = first; s; s = s->Next)
-        bUnpoisonMemory(s, static_cast<size_t>(SlotSize));
+        bUnpoisonMemory(s, UsableSize(this));
     if (last)
         *last = e;
     NumAllocatedSlots += n;
     if (Flags & SLOTPOOL_FLAG_ZERO_ALLOCATED_MEMORY) {
         for (SlotPoolEntry *s = first; s; s = s->Next)
             std::memset(reinterpret_cast<uint8_t *>(s) + SLOT_LINK_SIZE, 0,
-                        static_cast<size_t>(SlotSize - SLOT_LINK_SIZE));
+                        UsableSize(this) - SLOT_LINK_SIZE);
     }
     return first;
 }
@@ -281,6 +289,8 @@ void SlotPool::CleanupExpandedSlotPools() {
 
 SlotPool *SlotPoolManager::NewSlotPool(int slotSize, int numSlots, const char *name, int memoryPoolFlags) {
     SlotPool *p = SlotPool::NewSlotPool(RoundSlotSize(slotSize), numSlots, name, memoryPoolFlags);
+    if (p)
+        p->AskedSize = slotSize;
     if (p && Initialized)
         SlotPoolList.AddTail(p);
     return p;

@@ -28,7 +28,10 @@ struct SlotPool : public bTNode<SlotPool> {
     int NumSlots;
     int SlotSize;
     int TotalNumSlots;
-    int Pad[3];
+    // The size asked for: the sanitizer build keeps the rounding tail
+    // after it poisoned, so that an overrun by a single byte is reported.
+    int AskedSize;
+    int Pad[2];
 
     static SlotPool *NewSlotPool(int slotSize, int numSlots, const char *name, int memoryPoolFlags);
     uint8_t *GetSlotStorage() { return reinterpret_cast<uint8_t *>(this) + sizeof(SlotPool); }

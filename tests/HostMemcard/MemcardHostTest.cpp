@@ -75,6 +75,13 @@ void SaveFile(const char *path, const std::vector<uint8_t> &bytes) {
     ASSERT_EQ(Result([&] { return sceMcClose(fd); }), 0);
 }
 
+// A save is on the card file once its icon.sys is written.
+void Seal(const std::string &dir) {
+    const int fd = OpenFile((dir + "/icon.sys").c_str(), SCE_WRONLY | SCE_CREAT);
+    ASSERT_GE(fd, 0) << dir;
+    ASSERT_EQ(Result([&] { return sceMcClose(fd); }), 0);
+}
+
 std::vector<uint8_t> LoadFile(const char *path, int max = 1 << 20) {
     std::vector<uint8_t> out(static_cast<size_t>(max));
     int fd = OpenFile(path, SCE_RDONLY);
@@ -84,6 +91,41 @@ std::vector<uint8_t> LoadFile(const char *path, int max = 1 << 20) {
     Result([&] { return sceMcClose(fd); });
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
+}
+
+// A card file as the first format wrote it: one checksum over the whole
+// file. Entries are paths ("DIR" or "DIR/FILE") with their bytes.
+std::vector<uint8_t>
+FirstFormatCard(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &entries) {
+    std::vector<uint8_t> o = {'T', 'W', 'C', 'A', 'R', 'D', 0, 0};
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            o.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put32(1);
+    put32(0x1234);
+    put32(Host::Memcard::kFormattedCapacity);
+    put32(1);
+    put32(static_cast<uint32_t>(entries.size()));
+    for (const auto &e : entries) {
+        const bool dir = e.first.find('/') == std::string::npos;
+        o.push_back(static_cast<uint8_t>(e.first.size()));
+        o.insert(o.end(), e.first.begin(), e.first.end());
+        const uint16_t attr = dir ? 0x27 : 0x07;
+        o.push_back(static_cast<uint8_t>(attr));
+        o.push_back(0);
+        o.insert(o.end(), 16, 0);
+        put32(static_cast<uint32_t>(e.second.size()));
+        o.insert(o.end(), e.second.begin(), e.second.end());
+    }
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint8_t b : o) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    put32(c ^ 0xFFFFFFFFu);
+    return o;
 }
 
 int FreeClusters(int port = 0) {
@@ -342,6 +384,8 @@ TEST_F(MemcardHost, ChangesAreCommittedAndMountedAgain) {
     EXPECT_FALSE(Exists(Card())) << "a fresh card is written at its first change";
     ASSERT_EQ(Result([] { return sceMcMkdir(0, 0, "KEEP"); }), 0);
     SaveFile("KEEP/data", std::vector<uint8_t>(5000, 9));
+    EXPECT_FALSE(Exists(Card())) << "a save without its icon.sys is not on the card file";
+    Seal("KEEP");
     EXPECT_TRUE(Exists(Card()));
     EXPECT_FALSE(Exists(Card() + ".tmp"));
     const uint32_t serial = Host::Memcard::GetSerial(0);
@@ -364,6 +408,7 @@ TEST_F(MemcardHost, ChangesAreCommittedAndMountedAgain) {
 
 TEST_F(MemcardHost, AFileClosedUnchangedCostsNoCommitButANewOneIsWritten) {
     ASSERT_EQ(Result([] { return sceMcMkdir(0, 0, "SAME"); }), 0);
+    Seal("SAME");
     SaveFile("SAME/data", std::vector<uint8_t>(3000, 4));
     uint64_t before = Host::Memcard::BytesCommitted();
     SaveFile("SAME/data", std::vector<uint8_t>(3000, 4));
@@ -384,6 +429,7 @@ TEST_F(MemcardHost, AFileClosedUnchangedCostsNoCommitButANewOneIsWritten) {
 TEST_F(MemcardHost, ADamagedCardFileIsRefusedAndNeverWritten) {
     ASSERT_EQ(Result([] { return sceMcMkdir(0, 0, "KEEP"); }), 0);
     SaveFile("KEEP/data", std::vector<uint8_t>(300, 5));
+    Seal("KEEP");
     const std::vector<uint8_t> good = ReadBytes(Card());
     struct Case {
         const char *what;
@@ -391,12 +437,12 @@ TEST_F(MemcardHost, ADamagedCardFileIsRefusedAndNeverWritten) {
         const char *fault;
     };
     std::vector<uint8_t> flipped = good, cut = good, magic = good;
-    flipped[flipped.size() / 2] ^= 0x10;
-    cut.resize(cut.size() - 7);
+    flipped[40] ^= 0x10; // in the entry table
+    cut.resize(60);
     magic[0] = 'X';
     const std::vector<Case> cases = {
-        {"one byte flipped", flipped, "checksum"},
-        {"cut short", cut, "checksum"},
+        {"a byte of the entry table flipped", flipped, "checksum"},
+        {"cut short in the table", cut, "past the end"},
         {"four bytes", {1, 2, 3, 4}, "shorter than"},
         {"wrong magic", magic, "magic"},
     };
@@ -419,6 +465,73 @@ TEST_F(MemcardHost, ADamagedCardFileIsRefusedAndNeverWritten) {
     }
     char problem[128] = "";
     EXPECT_TRUE(Host::Memcard::ParseCardFile(good.data(), good.size(), problem, sizeof(problem))) << problem;
+}
+
+TEST_F(MemcardHost, ADamagedSaveIsLeftOutAndTheOthersLoad) {
+    for (const char *name : {"FIRST", "KEEP", "LAST"}) {
+        ASSERT_EQ(Result([&] { return sceMcMkdir(0, 0, name); }), 0);
+        SaveFile((std::string(name) + "/data").c_str(),
+                 std::vector<uint8_t>(3000, static_cast<uint8_t>(name[0])));
+        Seal(name);
+    }
+    const std::vector<uint8_t> good = ReadBytes(Card());
+    auto find = [&](uint8_t b) {
+        for (size_t i = good.size(); i-- > 3;)
+            if (good[i] == b && good[i - 1] == b && good[i - 2] == b)
+                return i - 1500;
+        return size_t{0};
+    };
+    struct Case {
+        const char *what;
+        size_t at;
+        bool cut;
+        const char *lost;
+    };
+    const Case cases[] = {
+        {"a byte of one save's data", find('K'), false, "KEEP"},
+        {"a byte of the first save's data", find('F'), false, "FIRST"},
+        {"the file cut short in the last save", good.size() - 7, true, "LAST"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        if (c.cut)
+            bytes.resize(c.at);
+        else
+            bytes[c.at] ^= 0x40;
+        WriteBytes(Card(), bytes);
+        Host::Memcard::Mount();
+        ASSERT_STREQ(Host::Memcard::GetRefusal(0), "");
+        for (const char *name : {"FIRST", "KEEP", "LAST"}) {
+            const std::vector<uint8_t> data = LoadFile((std::string(name) + "/data").c_str());
+            if (std::strcmp(name, c.lost) == 0)
+                EXPECT_TRUE(data.empty()) << name;
+            else
+                EXPECT_EQ(data, std::vector<uint8_t>(3000, static_cast<uint8_t>(name[0]))) << name;
+        }
+        char text[512];
+        Host::Memcard::Describe(0, text, sizeof(text));
+        EXPECT_NE(std::string(text).find("2 saves; save \"" + std::string(c.lost) + "\" left out"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(ReadBytes(Card()), bytes) << "the mount alone writes nothing";
+    }
+}
+
+TEST_F(MemcardHost, ACardInTheFirstFormatIsReadAndRewritten) {
+    const std::vector<uint8_t> data(5000, 6), sys(964, 3);
+    WriteBytes(Card(), FirstFormatCard({{"SAVE", {}}, {"SAVE/DATA", data}, {"SAVE/icon.sys", sys}}));
+    Host::Memcard::Mount();
+    ASSERT_STREQ(Host::Memcard::GetRefusal(0), "");
+    EXPECT_EQ(Host::Memcard::GetSerial(0), 0x1234u);
+    const std::vector<uint8_t> now = ReadBytes(Card());
+    ASSERT_GT(now.size(), 12u);
+    EXPECT_EQ(now[8], 2) << "rewritten in the current format";
+    Host::Memcard::Mount();
+    EXPECT_EQ(LoadFile("SAVE/DATA"), data);
+    EXPECT_EQ(LoadFile("SAVE/icon.sys"), sys);
+    char problem[128] = "";
+    EXPECT_TRUE(Host::Memcard::ParseCardFile(now.data(), now.size(), problem, sizeof(problem))) << problem;
 }
 
 TEST_F(MemcardHost, AnUnusableSaveFolderIsRefused) {
@@ -457,6 +570,8 @@ TEST_F(MemcardHost, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewSave) {
     ASSERT_EQ(Result([] { return sceMcMkdir(0, 0, "CAREER"); }), 0);
     SaveFile("PROFILE/data", Generation(0, kProfile));
     SaveFile("CAREER/data", Generation(0, kCareer));
+    Seal("PROFILE");
+    Seal("CAREER");
     std::mt19937 rng(12345);
     for (int round = 0; round < 200; ++round) {
         pid_t child = fork();
@@ -485,6 +600,97 @@ TEST_F(MemcardHost, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewSave) {
         EXPECT_NE(GenerationOf(LoadFile("PROFILE/data"), kProfile), ~0u) << "round " << round;
         EXPECT_NE(GenerationOf(LoadFile("CAREER/data"), kCareer), ~0u) << "round " << round;
     }
+}
+
+// The save flow's calls, the card's results left unread as a killed game
+// leaves them.
+void Unread(int (*call)()) {
+    int cmd = 0, r = 0;
+    call();
+    sceMcSync(1, &cmd, &r);
+}
+
+void WriteWhole(const std::string &path, const std::vector<uint8_t> &bytes) {
+    int fd = -1, r = 0, cmd = 0;
+    sceMcOpen(0, 0, path.c_str(), SCE_WRONLY | SCE_CREAT);
+    sceMcSync(1, &cmd, &fd);
+    sceMcWrite(fd, bytes.data(), static_cast<int>(bytes.size()));
+    sceMcSync(1, &cmd, &r);
+    sceMcClose(fd);
+    sceMcSync(1, &cmd, &r);
+}
+
+TEST_F(MemcardHost, ANewSaveKilledAtAnyMomentIsAbsentOrWhole) {
+    // The save flow's order: the directory, the icon, the data, icon.sys.
+    const std::vector<std::pair<std::string, size_t>> files = {
+        {"NEW/icon.ico", 3000}, {"NEW/DATA", 40000}, {"NEW/icon.sys", 964}};
+    std::mt19937 rng(777);
+    int whole = 0, absent = 0;
+    for (int round = 0; round < 120; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A first save, an overwrite, a delete in the delete flow's
+            // order and, every third pass, a format.
+            for (uint32_t g = 1;; g = g % 200 + 1) {
+                Unread([] { return sceMcMkdir(0, 0, "NEW"); });
+                for (const auto &f : files)
+                    WriteWhole(f.first, Generation(g, f.second));
+                for (const auto &f : files)
+                    WriteWhole(f.first, Generation(g + 1, f.second));
+                if (g % 3 == 0) {
+                    Unread([] { return sceMcFormat(0, 0); });
+                    continue;
+                }
+                for (const auto &f : files) {
+                    int cmd = 0, r = 0;
+                    sceMcDelete(0, 0, f.first.c_str());
+                    sceMcSync(1, &cmd, &r);
+                }
+                Unread([] { return sceMcDelete(0, 0, "/NEW"); });
+            }
+        }
+        usleep(static_cast<useconds_t>(rng() % 15000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        Host::Memcard::Mount();
+        ASSERT_STREQ(Host::Memcard::GetRefusal(0), "") << "round " << round;
+        sceMcTblGetDir table[8];
+        const int n = Result([&] { return sceMcGetDir(0, 0, "/NEW/*", 0, 8, table); });
+        if (n == sceMcResNoEntry) {
+            ++absent;
+            continue;
+        }
+        ++whole;
+        EXPECT_EQ(n, 2 + static_cast<int>(files.size())) << "round " << round << ": a half save";
+        for (const auto &f : files)
+            EXPECT_NE(GenerationOf(LoadFile(f.first.c_str()), f.second), ~0u)
+                << "round " << round << " " << f.first;
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(absent, 0);
+}
+
+TEST_F(MemcardHost, ASaveCutOffOnAnOlderCardIsAbsentAndMadeAgain) {
+    const std::vector<uint8_t> icon(100, 1), sys(964, 3);
+    WriteBytes(Card(), FirstFormatCard({{"HALF", {}},
+                                        {"HALF/icon.ico", icon},
+                                        {"KEEP", {}},
+                                        {"KEEP/DATA", std::vector<uint8_t>(500, 7)},
+                                        {"KEEP/icon.sys", sys}}));
+    Host::Memcard::Mount();
+    ASSERT_STREQ(Host::Memcard::GetRefusal(0), "");
+    sceMcTblGetDir table[4];
+    EXPECT_EQ(Result([&] { return sceMcGetDir(0, 0, "HALF", 0, 4, table); }), 0) << "the half save is absent";
+    EXPECT_EQ(Result([&] { return sceMcGetDir(0, 0, "KEEP", 0, 4, table); }), 1);
+    EXPECT_EQ(LoadFile("KEEP/DATA"), std::vector<uint8_t>(500, 7));
+    ASSERT_EQ(Result([] { return sceMcMkdir(0, 0, "HALF"); }), 0) << "made again";
+    SaveFile("HALF/icon.ico", std::vector<uint8_t>(100, 2));
+    Seal("HALF");
+    Host::Memcard::Mount();
+    EXPECT_EQ(LoadFile("HALF/icon.ico"), std::vector<uint8_t>(100, 2));
+    EXPECT_EQ(LoadFile("KEEP/DATA"), std::vector<uint8_t>(500, 7));
 }
 
 TEST(IopModules, AreFoundByNameWithoutTheirEnding) {

@@ -97,7 +97,9 @@ TEST(SanitizerDeathTest, WriteOnePastADonatedPieceIsReported) {
 }
 
 TEST(SanitizerDeathTest, WriteOnePastASlotIsReported) {
-    for (int size : {8, 32, 48}) {
+    // 20 and 41 leave a rounding tail in the slot: the first byte after the
+    // size asked for is reported there too.
+    for (int size : {8, 20, 32, 41, 48}) {
         EXPECT_DEATH(
             {
                 SlotPool *pool = bNewSlotPool(size, 8, "Guarded", 0);
@@ -105,6 +107,17 @@ TEST(SanitizerDeathTest, WriteOnePastASlotIsReported) {
                 uint8_t *q = static_cast<uint8_t *>(bOMalloc(pool));
                 q[0] = 1;
                 Touch(p + size);
+            },
+            "use-after-poison")
+            << size;
+        // Slots handed out several at a time.
+        EXPECT_DEATH(
+            {
+                SlotPool *pool = bNewSlotPool(size, 8, "Guarded", 0);
+                void *last = nullptr;
+                uint8_t *p = static_cast<uint8_t *>(pool->Malloc(3, &last));
+                Touch(static_cast<uint8_t *>(last) + size);
+                (void)p;
             },
             "use-after-poison")
             << size;
@@ -116,21 +129,27 @@ TEST(SanitizerDeathTest, WriteOnePastASlotIsReported) {
 TEST(Sanitizer, AllocatedBytesAreUsable) {
     FastMem mem(nullptr, 64 * 1024, "Usable", 0, 0);
     SlotPool *pool = bNewSlotPool(24, 4, "Usable", 0);
+    SlotPool *tails = bNewSlotPool(20, 4, "Tails", 0);
     for (int round = 0; round < 3; round++) {
         uint8_t *p = static_cast<uint8_t *>(bMalloc(41, 0));
         uint8_t *q = static_cast<uint8_t *>(mem.Alloc(33, "test"));
         uint8_t *s = static_cast<uint8_t *>(bOMalloc(pool));
+        uint8_t *t = static_cast<uint8_t *>(bOMalloc(tails));
         EXPECT_EQ(__asan_region_is_poisoned(p, 41), nullptr);
         EXPECT_EQ(__asan_region_is_poisoned(q, 33), nullptr);
         EXPECT_EQ(__asan_region_is_poisoned(s, 24), nullptr);
+        EXPECT_EQ(__asan_region_is_poisoned(t, 20), nullptr);
+        EXPECT_TRUE(__asan_address_is_poisoned(t + 20));
         EXPECT_TRUE(__asan_address_is_poisoned(p - 1));
         EXPECT_TRUE(__asan_address_is_poisoned(p + 41));
         EXPECT_TRUE(__asan_address_is_poisoned(q + 33));
         bFree(p);
         mem.Free(q, 33, "test");
         bFree(pool, s);
+        bFree(tails, t);
     }
     bDeleteSlotPool(pool);
+    bDeleteSlotPool(tails);
 }
 
 // The leak checker looks into the arena: what the C library gave, known

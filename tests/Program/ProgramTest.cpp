@@ -3577,7 +3577,8 @@ TEST(Program, StartUpListsTheCardsSavesThroughTheCardLayer) {
     char problem[256];
     ASSERT_TRUE(Host::Memcard::SetSaveDirectory(saves.c_str(), problem, sizeof(problem))) << problem;
     Host::Memcard::Mount();
-    // A whole save, and one cut short before its icon.sys.
+    // A whole save, and one cut short before its icon.sys: the card never
+    // holds the cut one, so it is not listed.
     const std::vector<std::pair<const char *, size_t>> files[] = {{{"icon.sys", 964}, {"BATW-WHOLE", 3000}},
                                                                   {{"BATW-CUT", 3000}}};
     const char *dirs[] = {"BATW-WHOLE", "BATW-CUT"};
@@ -3595,8 +3596,7 @@ TEST(Program, StartUpListsTheCardsSavesThroughTheCardLayer) {
     Host::Memcard::Reset();
     ProgramRun r = RunProgram("--headless --frames 2 --save-dir '" + saves + "' --disc '" + disc + "'");
     EXPECT_EQ(r.Status, 0) << r.Output;
-    EXPECT_NE(Find(r.Output, "Memory card 1: 2 saves listed by the card layer: BATW-WHOLE (7 blocks), "
-                             "BATW-CUT (6 blocks, damaged)"),
+    EXPECT_NE(Find(r.Output, "Memory card 1: 1 save listed by the card layer: BATW-WHOLE (7 blocks)\n"),
               std::string::npos)
         << r.Output;
     EXPECT_EQ(Find(r.Output, "Memory card 2: 0 saves"), std::string::npos) << "no card, no listing";

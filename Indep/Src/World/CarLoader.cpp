@@ -82,12 +82,23 @@ int VectorDataOffsetTable::Build(const char *filename, int file_size,
     constexpr int kSector = 2048;
     m_NumEntries = 0;
     uint8_t sector[kSector];
+    std::vector<uint8_t> piece;
+    // After a piece whose length cannot be trusted, the next one is looked
+    // for a sector at a time; the damaged stretch is reported once.
+    bool searching = false;
     for (int offset = 0; file_size > 0 && offset < file_size;) {
         const int n = std::min(kSector, file_size - offset);
         if (!read(ctx, offset, n, sector)) {
             bReleasePrintf("CarLoader: \"%s\": cannot read the vinyl piece at offset %d\n", filename, offset);
             break;
         }
+        auto lost = [&](const char *problem) {
+            if (!searching)
+                bReleasePrintf("CarLoader: \"%s\": the piece at offset %d is refused: %s\n", filename, offset,
+                               problem);
+            searching = true;
+            offset += kSector;
+        };
         // The piece's first chunk (after alignment padding) must be a vinyl
         // whose record lies in the first sector.
         int at = 0;
@@ -100,24 +111,31 @@ int VectorDataOffsetTable::Build(const char *filename, int file_size,
             at += 8 + static_cast<int>(pad);
         }
         if (at + 8 > n) {
-            bReleasePrintf("CarLoader: \"%s\": the piece at offset %d holds no vinyl chunk\n", filename,
-                           offset);
-            break;
+            lost("it holds no vinyl chunk");
+            continue;
         }
         const uint32_t id = bChunkID(sector + at);
+        if (id != kVinylChunkID) {
+            lost("it holds no vinyl chunk");
+            continue;
+        }
         int64_t chunkEnd = static_cast<int64_t>(at) + 8 + bChunkSize(sector + at);
+        if (offset + chunkEnd > static_cast<int64_t>(file_size)) {
+            lost("its vinyl chunk runs past the end of the file");
+            continue;
+        }
         // Padding after the vinyl may run into the next sector.
         uint8_t tail[8];
         if (chunkEnd % kSector != 0 && offset + chunkEnd + 8 <= file_size &&
             read(ctx, static_cast<int>(offset + chunkEnd), 8, tail) && bChunkID(tail) == 0)
             chunkEnd += 8 + static_cast<int64_t>(bChunkSize(tail));
-        const int64_t pieceSize = (chunkEnd + kSector - 1) / kSector * kSector;
-        if (id != kVinylChunkID || bChunkSize(sector + at) > 0x7FFFFFFF - 8 ||
-            offset + pieceSize > static_cast<int64_t>(file_size) + kSector - 1) {
-            bReleasePrintf("CarLoader: \"%s\": the piece at offset %d is %s\n", filename, offset,
-                           id != kVinylChunkID ? "no vinyl chunk" : "longer than the file");
-            break;
+        if (offset + chunkEnd > static_cast<int64_t>(file_size)) {
+            lost("its padding runs past the end of the file");
+            continue;
         }
+        searching = false;
+        const int64_t pieceSize = (chunkEnd + kSector - 1) / kSector * kSector;
+        const int next = offset + static_cast<int>(pieceSize);
         // Its vinyl record: the first sub-chunk with the vinyl header.
         uint32_t hash = 0;
         const int subEnd = static_cast<int>(std::min<int64_t>(chunkEnd, n));
@@ -132,17 +150,42 @@ int VectorDataOffsetTable::Build(const char *filename, int file_size,
             }
             s += 8 + static_cast<int>(ssize);
         }
-        const int next = offset + static_cast<int>(pieceSize);
+        // The bytes the race loads for it must walk as chunks to the last
+        // one, or the load would stop the game.
+        const int loaded = static_cast<int>(std::min<int64_t>(pieceSize, file_size - offset));
+        piece.resize(static_cast<size_t>(loaded));
+        unsigned int badID = 0;
+        int badOffset = 0;
+        const char *badText = "";
+        const bool readWhole = read(ctx, offset, loaded, piece.data());
+        // A piece refused for what it holds may not be as long as it says:
+        // the next one is looked for from its second sector.
         if (hash == 0) {
             bReleasePrintf(
                 "CarLoader: \"%s\": the piece at offset %d has no vinyl record in its first sector\n",
                 filename, offset);
-        } else if (Find(hash) || [&] {
-                       for (int i = 0; i < m_NumEntries; ++i)
-                           if (m_TableEntries[i].hash == hash)
-                               return true;
-                       return false;
-                   }()) {
+            searching = true;
+            offset += kSector;
+            continue;
+        }
+        if (!readWhole || !bVerifyChunks(piece.data(), loaded, &badID, &badOffset, &badText)) {
+            if (!readWhole)
+                bReleasePrintf("CarLoader: \"%s\": vinyl 0x%08x (the piece at offset %d) cannot be read\n",
+                               filename, hash, offset);
+            else
+                bReleasePrintf("CarLoader: \"%s\": vinyl 0x%08x (the piece at offset %d) is refused: chunk "
+                               "0x%08X at offset 0x%X %s\n",
+                               filename, hash, offset, badID, badOffset, badText ? badText : "does not fit");
+            searching = true;
+            offset += kSector;
+            continue;
+        }
+        if (Find(hash) || [&] {
+                for (int i = 0; i < m_NumEntries; ++i)
+                    if (m_TableEntries[i].hash == hash)
+                        return true;
+                return false;
+            }()) {
             bReleasePrintf("CarLoader: \"%s\": the piece at offset %d repeats vinyl 0x%08x\n", filename,
                            offset, hash);
         } else if (m_NumEntries >= kMaxEntries) {
