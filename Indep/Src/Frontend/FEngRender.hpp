@@ -66,7 +66,11 @@ public:
     RenderContext *GetRenderContext(unsigned short index);
     void GenerateRenderContext(unsigned short index, FEObject *group);
     void PrepForPackage(FEPackage *package);
-    void PackageFinished(FEPackage *) {}
+    // A package may go once drawn: the renderer keeps no pointer to it.
+    void PackageFinished(FEPackage *package) {
+        if (mPackage == package)
+            mPackage = nullptr;
+    }
     void AddToRenderList(FEObject *object);
     void RenderObject(FEObject *object);
 
