@@ -37,6 +37,12 @@ struct SunDraw : ::testing::Test {
         savedRain = view->Precipitation;
         view->pCamera = &camera;
         view->Precipitation = nullptr;
+        // An earlier test's frame may leave the view pointing at its own
+        // per-frame matrix, freed since; the sun is placed by SunPosX/Y here.
+        if (view->PlatInfo) {
+            savedScreen = view->PlatInfo->WorldScreenMatrix;
+            view->PlatInfo->WorldScreenMatrix = &screenMatrix;
+        }
         savedDraw = MainDraw0Context;
         std::memset(static_cast<void *>(&draw), 0, sizeof draw);
         draw.ScissorW = 512, draw.ScissorH = 448, draw.ZMax = 65535.0f;
@@ -67,6 +73,8 @@ struct SunDraw : ::testing::Test {
         SunPosX = SunPosY = 0.0f;
         view->pCamera = savedCamera;
         view->Precipitation = savedRain;
+        if (view->PlatInfo)
+            view->PlatInfo->WorldScreenMatrix = savedScreen;
         MainDraw0Context = savedDraw;
         SunInfoTable = savedTable, NumSunInfo = savedCount, SunInfo = savedInfo;
         std::memcpy(SunTextures, savedTextures, sizeof(savedTextures));
@@ -81,6 +89,8 @@ struct SunDraw : ::testing::Test {
     Camera camera;
     Camera *savedCamera = nullptr;
     Rain *savedRain = nullptr;
+    bMatrix4 screenMatrix = *eGetIdentityMatrix();
+    bMatrix4 *savedScreen = nullptr;
     eRenderTarget draw{};
     eRenderTarget *savedDraw = nullptr;
     SunChunkInfo suns[2];

@@ -45,7 +45,12 @@ struct PhaseChan {
     uint8_t mNumCycles;
     uint8_t mCycles[2]; // at least two reserved
 
-    const uint8_t *GetSamples() const { return mCycles + (mNumCycles > 2 ? mNumCycles : 2); }
+    // The cycles may run past the two declared: step over them from the
+    // record's bytes, not by indexing the array.
+    const uint8_t *GetSamples() const {
+        return reinterpret_cast<const uint8_t *>(this) + offsetof(PhaseChan, mCycles) +
+               (mNumCycles > 2 ? mNumCycles : 2);
+    }
 };
 static_assert(sizeof(PhaseChan) == 12);
 
