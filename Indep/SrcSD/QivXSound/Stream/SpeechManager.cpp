@@ -1,0 +1,500 @@
+#include "QivXSound/Stream/SpeechManager.hpp"
+
+#include "QivXSound/QivXSound.hpp"
+#include "QivXSound/SndLog.hpp"
+#include "QivXSound/Stream/SpeechModule.hpp"
+#include "QivXSound/memory/AudioMemoryManager.hpp"
+#include "QivXSound/memory/bRuriCoreAllocator.hpp"
+#include "Speech/PersistantSpeechData.hpp"
+
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Gameplay/Adapters/GIMessageAdapter.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Generated/Messages/MNotifySpeechStatus.hpp"
+#include "Misc/Startup.hpp"
+#include "eventsys/EventHash.hpp"
+#include "eventsys/Zodeze.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace Speech {
+
+PersistantSpeechData &Manager::mPersistantSpeechData = PersistantSpeechData::sInstance;
+Manager::EventQueue Manager::mEvents[MAX_SPCHEVT_TYPES] = {};
+Manager::SampleEntry Manager::mSampleIndex[kSampleSlots] = {};
+
+namespace {
+
+// The event pool: fixed slots sized by the event, never grown.
+alignas(ScheduledSpeechEvent) unsigned char gEventSlots[Manager::kEventSlots][sizeof(ScheduledSpeechEvent)];
+bool gEventUsed[Manager::kEventSlots];
+int gEventsInUse = 0;
+bool gEventPoolMade = false;
+
+void *SpeechAlloc(int size) {
+    if (size <= 0)
+        return nullptr;
+    return g_RURICoreAllocator.Alloc(static_cast<size_t>(size), g_pcsRURIAllocString, 0);
+}
+
+void SpeechFree(void *p) {
+    if (p)
+        g_RURICoreAllocator.Free(p, 0);
+}
+
+bool RemoveFromQueue(Manager::EventQueue &q, ScheduledSpeechEvent *ev) {
+    for (int i = 0; i < q.count; ++i)
+        if (q.items[i] == ev) {
+            std::memmove(&q.items[i], &q.items[i + 1],
+                         sizeof(q.items[0]) * static_cast<size_t>(q.count - i - 1));
+            --q.count;
+            return true;
+        }
+    return false;
+}
+
+// The speech event of a career race day: scheduling needs one.
+bool CareerRaceDay() {
+    if (!GRaceStatus::Exists() || !GTorquewayGame::mObj)
+        return false;
+    GHub *hub = GTorquewayGame::mObj->GetCurrentHub();
+    return hub && hub->IsCareerHub() && !hub->GetPracticeMode() && !hub->IsCustomHub() &&
+           !GIMessageAdapter::IsOnlineIntended();
+}
+
+float SpeechVolume() {
+    float v = 1.0f;
+    if (!gTheDALManager.GetFloat(DAL_OPTIONS_SPEECH_VOL, v, -1, -1, -1))
+        v = 1.0f;
+    return v;
+}
+
+const char *EventName(const Ruri::InterfaceId *iid) {
+    const SpeechEventRecord *r = Manager::FindEvent(iid);
+    return r ? r->name : "?";
+}
+
+} // namespace
+
+// Scheduled events.
+
+ScheduledSpeechEvent::ScheduledSpeechEvent(const Ruri::InterfaceId *i, Ruri::FunctionHandle *f)
+    : iid(i), fh(f), entry_time(WorldTimer), playback_time(WorldTimer), finish_time(0),
+      frameindex(Manager::m_frameindex++) {}
+
+ScheduledSpeechEvent::~ScheduledSpeechEvent() {
+    if (Manager::mCurrentEvent == this)
+        Manager::mCurrentEvent = nullptr;
+    for (SpeechSampleData *&s : assoc_samples) {
+        if (s)
+            s->lock = false;
+        s = nullptr;
+    }
+    assoc_samples_prep = 0;
+    curndx = 0;
+}
+
+void *ScheduledSpeechEvent::operator new(std::size_t size) noexcept {
+    if (!gEventPoolMade || size > sizeof(gEventSlots[0]))
+        return nullptr;
+    for (int i = 0; i < Manager::kEventSlots; ++i)
+        if (!gEventUsed[i]) {
+            gEventUsed[i] = true;
+            ++gEventsInUse;
+            return gEventSlots[i];
+        }
+    return nullptr;
+}
+
+void ScheduledSpeechEvent::operator delete(void *p) {
+    for (int i = 0; p && i < Manager::kEventSlots; ++i)
+        if (gEventSlots[i] == p && gEventUsed[i]) {
+            gEventUsed[i] = false;
+            --gEventsInUse;
+        }
+}
+
+void ScheduledSpeechEvent::AddSample(SpeechSampleData *sample, unsigned char index) {
+    if (!sample)
+        return;
+    const int at = index == 255 ? curndx++ : index;
+    if (at < 0 || at >= kMaxSamples)
+        return;
+    sample->lock = true;
+    assoc_samples[at] = sample;
+}
+
+// Lifecycle.
+
+void Manager::Init(int mode) {
+    if (!IsSoundEnabled || !IsSpeechEnabled)
+        return;
+    for (EventQueue &q : mEvents)
+        q.count = 0;
+    for (SampleEntry &e : mSampleIndex)
+        e = SampleEntry{};
+    mSampleCount = 0;
+    mCurrentEvent = nullptr;
+    m_numberSpeechBanks = 0;
+    m_speechMode = mode;
+    m_gameSpeechInitted = 0;
+    gEventPoolMade = true;
+    const int rate = SPCH_GetSampleDataRate(22050, 16, kSPCH_Compression_Quellar);
+    SPCHType_ExtVecs *ext = SPCH_GetExtVecs();
+    ext->spchAbortMessage = SpchLibAbort;
+    ext->spchGetTick = GetTicker;
+    // The game number: the audio root's random number on the first start,
+    // one more on each start after.
+    m_seed = m_seeded ? m_seed + 1 : QivXSound::Random(-1);
+    m_seeded = true;
+    SPCH_SetMemCallbacks(SpeechAlloc, SpeechFree);
+    SPCH_Init(SampleRequestCallback,
+              static_cast<uint32_t>(m_seed < 0 ? -static_cast<int64_t>(m_seed) : m_seed), rate);
+    SPCH_InitRuleCallbacks(TestSentenceRuleCallback, SetSentenceRuleCallback);
+    SPCH_InitEventRuleCallback(EventRuleCallback);
+    SPCH_InitReparmCallback(ReparmCallback);
+    SndLog("speech library started: mode %d, game number %u, %d bytes a second", mode, SPCH_GetGameNumber(),
+           rate);
+    if (mode == SPEECH_GAME_MODE) {
+        auto *speech = new ("AUD:GameSpeech") GameSpeech();
+        m_SpeechModule[PA_SPEECH_MODULE] = speech;
+        if (speech)
+            speech->Init(0);
+    }
+}
+
+void Manager::Init2() {
+    if (!IsSoundEnabled || !IsSpeechEnabled)
+        return;
+    Module *m = m_SpeechModule[PA_SPEECH_MODULE];
+    if (m_speechMode == SPEECH_GAME_MODE && m && m->IsDataLoaded() && m_gameSpeechInitted == 0) {
+        m_numberSpeechBanks += m->GetNumBanks();
+        // The interface ids name their functions through the arena.
+        if (!mNames) {
+            int bytes = 0;
+            for (const SpeechEventRecord &r : kSpeechEvents)
+                bytes += static_cast<int>(std::strlen(r.name)) + 1;
+            mNames = gAudioMemoryManager.AllocateMemoryChar(bytes, "AUD: Speech event names", false);
+            char *at = mNames;
+            for (const SpeechEventRecord &r : kSpeechEvents) {
+                if (!at)
+                    break;
+                std::strcpy(at, r.name);
+                r.iid->pString.set(at);
+                at += std::strlen(r.name) + 1;
+            }
+        }
+        const int subscribed = GameSpeech::m_ruriSubscribed
+                                   ? 0
+                                   : Ruri::System::Subscribe(m->GetCSIptr(), GameSpeech::m_ruriDataSize);
+        if (subscribed == 0)
+            GameSpeech::m_ruriSubscribed = true;
+        int bound = 0;
+        for (const SpeechEventRecord &r : kSpeechEvents)
+            bound += r.handle->Set(r.iid) == 0;
+        const int added = SPCH_AddEventDB(m->GetEventDat(), GameSpeech::m_eventDatSize, m->GetChannel());
+        SndLog("speech data bound: interface image %s, %d of %d events bound, event database %s",
+               subscribed == 0 ? "subscribed" : "refused", bound, kNumSpeechEvents,
+               added ? "added" : "refused");
+        m_gameSpeechInitted = 1;
+    }
+    if (m_speechMode == SPEECH_GAME_MODE && m && m_gameSpeechInitted == 0)
+        return;
+    const int bytes = SPCH_GetBankPtrMemSize(m_numberSpeechBanks);
+    if (m_SPEECH_bankPtrMem)
+        gAudioMemoryManager.FreeMemory(m_SPEECH_bankPtrMem);
+    m_SPEECH_bankPtrMem = reinterpret_cast<uint8_t *>(
+        gAudioMemoryManager.AllocateMemoryChar(bytes > 0 ? bytes : 8, "AUD:Speech Bank Ptrs", false));
+    SPCH_InitBankMem(m_numberSpeechBanks, m_SPEECH_bankPtrMem);
+    if (m_speechMode == SPEECH_GAME_MODE && m)
+        m->LoadBanks();
+    m_SPEECH_initted = true;
+}
+
+void Manager::Destroy() {
+    ClearPlayback();
+    if (m_speechMode == SPEECH_GAME_MODE || m_SpeechModule[PA_SPEECH_MODULE]) {
+        delete m_SpeechModule[PA_SPEECH_MODULE];
+        m_SpeechModule[PA_SPEECH_MODULE] = nullptr;
+    }
+    if (m_SPEECH_bankPtrMem)
+        gAudioMemoryManager.FreeMemory(m_SPEECH_bankPtrMem);
+    m_SPEECH_bankPtrMem = nullptr;
+    // The library forgets its banks and databases before their memory goes.
+    if (SPCH_IsInited()) {
+        SPCH_InitBankMem(0, nullptr);
+        SPCH_Init(SampleRequestCallback, SPCH_GetGameNumber(), SPCH_GetDataRate());
+    }
+    for (const SpeechEventRecord &r : kSpeechEvents) {
+        *r.handle = Ruri::FunctionHandle{};
+        r.iid->pString.set(nullptr);
+    }
+    if (mNames)
+        gAudioMemoryManager.FreeMemory(mNames);
+    mNames = nullptr;
+    for (SampleEntry &e : mSampleIndex)
+        e = SampleEntry{};
+    mSampleCount = 0;
+    m_SPEECH_initted = false;
+    m_gameSpeechInitted = 0;
+    m_numberSpeechBanks = 0;
+    m_speechMode = SPEECH_NONE_MODE;
+    gEventPoolMade = false;
+}
+
+void Manager::Update(float dt) {
+    m_frameindex = 0;
+    m_timestep = dt;
+}
+
+// The least of the per-frame decision: each requested event is handed to the
+// speech library in turn, which chooses and starts its sentence; nothing
+// plays it yet, so it is then let go.
+void Manager::Deduce() {
+    while (mEvents[kRequests].count > 0) {
+        ScheduledSpeechEvent *ev = mEvents[kRequests].items[0];
+        RemoveFromQueue(mEvents[kRequests], ev);
+        const int r = IndirectSpeechEvent(ev, false);
+        SndLog("speech event %s played: %d, %d sample(s)", EventName(ev->iid), r, ev->assoc_samples_count);
+        delete ev;
+    }
+}
+
+void Manager::ClearPlayback() {
+    for (EventQueue &q : mEvents) {
+        while (q.count > 0) {
+            ScheduledSpeechEvent *ev = q.items[--q.count];
+            delete ev;
+        }
+    }
+    mCurrentEvent = nullptr;
+}
+
+void Manager::AttachSFXOBJ(int module, int type, void *object) {
+    if (Module *m = GetSpeechModule(module))
+        m->AttachSFXOBJ(object, type);
+}
+
+Module *Manager::GetSpeechModule(int n) {
+    return n >= 0 && n < NUM_SPEECH_MODULES ? m_SpeechModule[n] : nullptr;
+}
+
+int Manager::GetNumQueued(int queue) {
+    return queue >= 0 && queue < MAX_SPCHEVT_TYPES ? mEvents[queue].count : 0;
+}
+
+const SpeechEventRecord *Manager::FindEvent(const Ruri::InterfaceId *iid) {
+    for (const SpeechEventRecord &r : kSpeechEvents)
+        if (r.iid == iid)
+            return &r;
+    return nullptr;
+}
+
+// Scheduling.
+
+ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, void *data,
+                                                       const Ruri::InterfaceId &iid, Ruri::FunctionHandle &fh,
+                                                       VoiceActor *actor) {
+    ScheduleSpeechReturnCode rc = eSUCCESSFULLY_SCHEDULED_EVENT;
+    const SpeechEventRecord *record = FindEvent(&iid);
+    if (!CareerRaceDay())
+        rc = eNO_RACE_STATUS;
+    else if (!IsSpeechEnabled || m_speechMode == SPEECH_SPLITSCREEN_MODE || !g_pQivXSound ||
+             SpeechVolume() == 0.0f || !gEventPoolMade)
+        rc = eSPEECH_DISABLED;
+    else if (gEventsInUse >= kEventSlots)
+        rc = eSPEECH_SLOTS_FULL;
+    else if (!data || dataSize > ScheduledSpeechEvent::kDataBytes)
+        rc = eINVALID_SED_PARAM;
+    else {
+        const auto *words = static_cast<const uint32_t *>(data);
+        for (unsigned int i = 0; i < dataSize / 4; ++i)
+            if (words[i] == 0)
+                rc = eINVALID_SED_PARAM;
+    }
+    const SPCHType_1_EventID id = record ? record->id : kSPCH1_EventID_MaxEventID;
+    if (rc == eSUCCESSFULLY_SCHEDULED_EVENT) {
+        // The same event queued already: refreshed, not queued twice.
+        for (EventQueue &q : mEvents)
+            for (int i = 0; i < q.count && rc == eSUCCESSFULLY_SCHEDULED_EVENT; ++i) {
+                ScheduledSpeechEvent *ev = q.items[i];
+                if (ev->ID != id)
+                    continue;
+                if ((!actor && !ev->actor) || (actor && ev->actor && ev->actor != actor)) {
+                    ev->actor = actor;
+                    ev->entry_time = WorldTimer;
+                    if (dataSize)
+                        std::memcpy(ev->mData, data, dataSize);
+                }
+                rc = eREDUNDANT_EVENT_UPDATED;
+            }
+    }
+    if (rc == eSUCCESSFULLY_SCHEDULED_EVENT) {
+        auto *ev = new ScheduledSpeechEvent(&iid, &fh);
+        if (!ev)
+            rc = eNO_EVENT_CREATED;
+        else {
+            ev->ID = id;
+            ev->actor = actor;
+            std::memcpy(ev->mData, data, dataSize);
+            EventQueue &q = mEvents[kRequests];
+            q.items[q.count++] = ev;
+        }
+    }
+    SndLog("speech event %s scheduled: %d", record ? record->name : "?", static_cast<int>(rc));
+    return rc;
+}
+
+int Manager::IndirectSpeechEvent(ScheduledSpeechEvent *ev, bool chooseOnly) {
+    if (!IsSpeechEnabled || m_speechMode == SPEECH_SPLITSCREEN_MODE || !ev)
+        return -2;
+    int r = Ruri::Function::Call(ev->fh, ev->mData);
+    if (r < 0) {
+        ev->fh->Set(ev->iid);
+        r = Ruri::Function::Call(ev->fh, ev->mData);
+    }
+    mCurrentEvent = ev;
+    Module *m = m_SpeechModule[PA_SPEECH_MODULE];
+    const int channel = m ? m->GetChannel() : 0;
+    if (!SPCH_Choose(channel)) {
+        r = -5;
+        MNotifySpeechStatus(ev).Send(EventSys::Hash32("NoSentence"));
+    } else if (!chooseOnly) {
+        const int count = SPCH_Play(channel);
+        ev->assoc_samples_count = static_cast<uint8_t>(count);
+        if (count == 0)
+            r = -2;
+    }
+    if (r < 0)
+        mCurrentEvent = nullptr;
+    return r;
+}
+
+// Banks.
+
+int Manager::LoadSpeechBank(CLUMP_IDX_FILEtag *idx, int size, int type, int number, SPEECH_BANK *out) {
+    *out = SPEECH_BANK{nullptr, -1, 0};
+    if (!idx || size < static_cast<int>(sizeof(CLUMP_IDX_FILEtag)))
+        return -1;
+    const uint32_t key = (static_cast<uint32_t>(type) << 24) + static_cast<uint32_t>(number);
+    auto *items = reinterpret_cast<CLUMP_ITEMtag *>(idx + 1);
+    int lo = 0, hi = static_cast<int>(idx->count) - 1;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        if (items[mid].key < key)
+            lo = mid + 1;
+        else if (items[mid].key > key)
+            hi = mid - 1;
+        else {
+            if (items[mid].size == 0)
+                return -1;
+            out->mem = reinterpret_cast<uint8_t *>(idx) + items[mid].header;
+            out->bank = static_cast<int>(items[mid].size);
+            out->offset = static_cast<int>(items[mid].sample);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int Manager::AddHeaders(char **block, SPEECH_BANK *banks, int n, Module *) {
+    int total = 0;
+    for (int i = 0; i < n; ++i)
+        if (banks[i].mem)
+            total += (banks[i].bank + 3) & ~3;
+    *block = total > 0 ? gAudioMemoryManager.AllocateMemoryChar(total, "AUD: Speech bank headers", false)
+                       : nullptr;
+    char *at = *block;
+    for (int i = 0; i < n; ++i) {
+        if (!banks[i].mem || !at)
+            continue;
+        const int bytes = banks[i].bank;
+        std::memcpy(at, banks[i].mem, static_cast<size_t>(bytes));
+        banks[i].mem = reinterpret_cast<uint8_t *>(at);
+        banks[i].bank = SPCH_AddBank(at, bytes);
+        if (banks[i].bank < 0)
+            SndLog("speech bank %d refused", i);
+        at += (bytes + 3) & ~3;
+    }
+    return 0;
+}
+
+// Samples.
+
+uint64_t Manager::GenUniqueKey(int bankNum, int sampleOffset) {
+    uint64_t key = 0;
+    for (int b = 0; b < 32; ++b) {
+        key |= static_cast<uint64_t>((static_cast<uint32_t>(bankNum) >> b) & 1u) << (2 * b);
+        key |= static_cast<uint64_t>((static_cast<uint32_t>(sampleOffset) >> b) & 1u) << (2 * b + 1);
+    }
+    return key + 1;
+}
+
+SpeechSampleData *Manager::GetUncachedSample(Module *module, SPCHType_SampleRequestData *req) {
+    const uint64_t key = GenUniqueKey(req->bankNum, req->sampleOffset);
+    const int home = static_cast<int>(static_cast<uint32_t>(key) % kSampleSlots);
+    for (int probe = 0; probe < kSampleSlots; ++probe) {
+        SampleEntry &e = mSampleIndex[(home + probe) % kSampleSlots];
+        if (e.key == key)
+            return &e.data;
+        if (e.key != 0)
+            continue;
+        e.key = key;
+        e.data = SpeechSampleData{};
+        e.data.size = static_cast<uint32_t>(req->numBytes);
+        e.data.ready = true;
+        e.data.t_req = WorldTimer;
+        const int base = module ? module->GetBankOffset(req->bankNum) : 0;
+        e.data.dataoffset = static_cast<uint32_t>(base + req->sampleOffset);
+        ++mSampleCount;
+        return &e.data;
+    }
+    return nullptr;
+}
+
+void Manager::SampleRequestCallback(SPCHType_SampleRequestData *req) {
+    if (!req || m_speechDisable || req->channel != 0)
+        return;
+    SndLog("speech sample request: bank %d, offset %d, %d bytes", req->bankNum, req->sampleOffset,
+           req->numBytes);
+    if (!mCurrentEvent)
+        return;
+    if (!mSampleReqTimer.IsSet())
+        mSampleReqTimer = RealTimer;
+    mCurrentEvent->AddSample(GetUncachedSample(m_SpeechModule[PA_SPEECH_MODULE], req), 255);
+}
+
+int Manager::TestSentenceRuleCallback(EventSpec *, int, uint32_t, int) {
+    return 0;
+}
+
+void Manager::SetSentenceRuleCallback(EventSpec *, int, uint32_t, int) {}
+
+SPCHType_EventRuleResult Manager::EventRuleCallback(EventSpec *) {
+    return kSPCH_EventRule_OK;
+}
+
+int Manager::ReparmCallback(int, uint32_t *) {
+    return 0;
+}
+
+uint32_t Manager::GetTicker() {
+    const float ms = static_cast<float>(RealTimeFrames) * (1.0f / 60.0f) * 1000.0f;
+    m_clock_in_ms = ms;
+    return static_cast<uint32_t>(ms);
+}
+
+void Manager::SpchLibAbort(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(mAbortText, sizeof(mAbortText), format, args);
+    va_end(args);
+}
+
+} // namespace Speech
