@@ -15,13 +15,12 @@ struct Description {
     std::vector<std::string> classes;
     std::vector<std::string> globals;
     std::vector<int32_t> globalValues; // initial values, 0 where missing
-    // Checksums given by the interface's owner instead of those of the names
-    // (-1 or missing: the name's).
-    int32_t systemCrc = -1;
-    std::vector<int32_t> functionCrcs;
 };
 
 std::vector<uint8_t> Build(const Description &d);
+// With checksums given by the interface's owner in place of those of the
+// names (-1 or missing: the name's).
+std::vector<uint8_t> Build(const Description &d, int32_t systemCrc, const std::vector<int32_t> &functionCrcs);
 
 // Compiles a description, one entry a line ('#' starts a comment):
 //   system NAME | function NAME | class NAME | global NAME [VALUE]

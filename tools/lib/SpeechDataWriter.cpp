@@ -383,12 +383,12 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
 
     RuriImage::Description ruri;
     ruri.system = db.system;
-    ruri.systemCrc = table.systemCrc;
+    std::vector<int32_t> crcs;
     for (const SpeechEventTable::Event &e : table.events) {
         ruri.functions.push_back(e.name);
-        ruri.functionCrcs.push_back(e.interfaceCrc);
+        crcs.push_back(e.interfaceCrc);
     }
-    out.ruri = RuriImage::Build(ruri);
+    out.ruri = RuriImage::Build(ruri, table.systemCrc, crcs);
     return true;
 }
 
