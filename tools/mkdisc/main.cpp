@@ -772,10 +772,13 @@ int main(int argc, char **argv) {
                 return 1;
             }
             const std::string stem = "SOUND/SPEECH/" + Upper(f.stem().string());
-            files[stem + ".EVT"] = speech.events;
-            files[stem + ".IDX"] = speech.index;
-            files[stem + ".CSI"] = speech.ruri;
-            files[stem + ".BIG"] = speech.speech;
+            for (const auto &[ext, bytes] :
+                 {std::pair{".EVT", &speech.events}, std::pair{".IDX", &speech.index},
+                  std::pair{".CSI", &speech.ruri}, std::pair{".BIG", &speech.speech}}) {
+                files[stem + ext] = *bytes;
+                // Beside the disc too, for the tests that damage a copy.
+                WriteFile(build / (stem + ext), *bytes);
+            }
             ++described;
         }
     }

@@ -384,7 +384,8 @@ int Manager::LoadSpeechBank(CLUMP_IDX_FILEtag *idx, int size, int type, int numb
         return -1;
     const uint32_t key = (static_cast<uint32_t>(type) << 24) + static_cast<uint32_t>(number);
     auto *items = reinterpret_cast<CLUMP_ITEMtag *>(idx + 1);
-    int lo = 0, hi = static_cast<int>(idx->count) - 1;
+    const uint32_t fit = (static_cast<uint32_t>(size) - sizeof(CLUMP_IDX_FILEtag)) / sizeof(CLUMP_ITEMtag);
+    int lo = 0, hi = static_cast<int>(idx->count < fit ? idx->count : fit) - 1;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
         if (items[mid].key < key)
@@ -392,7 +393,8 @@ int Manager::LoadSpeechBank(CLUMP_IDX_FILEtag *idx, int size, int type, int numb
         else if (items[mid].key > key)
             hi = mid - 1;
         else {
-            if (items[mid].size == 0)
+            if (items[mid].size == 0 || items[mid].header > static_cast<uint32_t>(size) ||
+                items[mid].size > static_cast<uint32_t>(size) - items[mid].header)
                 return -1;
             out->mem = reinterpret_cast<uint8_t *>(idx) + items[mid].header;
             out->bank = static_cast<int>(items[mid].size);
