@@ -180,16 +180,14 @@ TEST_F(SpeechManagerTest, ACountdownsSamplesFollowTheGameNumber) {
             run2.push_back(s);
     EXPECT_EQ(run1, run2);
     EXPECT_EQ(run1.front(), seven.front());
-    bool differs = false;
-    for (int g = 8; g < 16 && !differs; ++g) {
-        ASSERT_NE(Start(g), nullptr);
-        std::vector<std::pair<uint32_t, uint32_t>> other;
-        for (int i = 0; i < 4; ++i)
-            for (const auto &s : CountDown())
-                other.push_back(s);
-        differs = other != run1;
-    }
-    EXPECT_TRUE(differs);
+    // The next game's list is another.
+    ASSERT_NE(Start(8), nullptr);
+    std::vector<std::pair<uint32_t, uint32_t>> eight;
+    for (int i = 0; i < 4; ++i)
+        for (const auto &s : CountDown())
+            eight.push_back(s);
+    EXPECT_EQ(eight.size(), run1.size());
+    EXPECT_NE(eight, run1);
 }
 
 TEST_F(SpeechManagerTest, TheSecondStageAnswersInItsOrder) {

@@ -26,8 +26,13 @@
 namespace Speech {
 
 PersistantSpeechData &Manager::mPersistantSpeechData = PersistantSpeechData::sInstance;
-Manager::EventQueue Manager::mEvents[MAX_SPCHEVT_TYPES] = {};
-Manager::SampleEntry Manager::mSampleIndex[kSampleSlots] = {};
+// Made empty at static start-up, before the persistent speech data.
+SchedSpchEvents Manager::mEvents[MAX_SPCHEVT_TYPES] = {};
+SPCHEventList Manager::mEvtHistory = {};
+SpeechHashIDMap Manager::mHashMap = {};
+EventHistory Manager::mGlobalHistory = {};
+SampleReqList Manager::mSampleRequests = {};
+SpchSampleMap Manager::mSampleIndex = {};
 
 namespace {
 
@@ -48,7 +53,7 @@ void SpeechFree(void *p) {
         g_RURICoreAllocator.Free(p, 0);
 }
 
-bool RemoveFromQueue(Manager::EventQueue &q, ScheduledSpeechEvent *ev) {
+bool RemoveFromQueue(SchedSpchEvents &q, ScheduledSpeechEvent *ev) {
     for (int i = 0; i < q.count; ++i)
         if (q.items[i] == ev) {
             std::memmove(&q.items[i], &q.items[i + 1],
@@ -135,11 +140,11 @@ void ScheduledSpeechEvent::AddSample(SpeechSampleData *sample, unsigned char ind
 void Manager::Init(int mode) {
     if (!IsSoundEnabled || !IsSpeechEnabled)
         return;
-    for (EventQueue &q : mEvents)
+    for (SchedSpchEvents &q : mEvents)
         q.count = 0;
-    for (SampleEntry &e : mSampleIndex)
-        e = SampleEntry{};
-    mSampleCount = 0;
+    mSampleIndex = SpchSampleMap{};
+    mSampleRequests.count = 0;
+    mEvtHistory.count = 0;
     mCurrentEvent = nullptr;
     m_numberSpeechBanks = 0;
     m_speechMode = mode;
@@ -238,9 +243,9 @@ void Manager::Destroy() {
     if (mNames)
         gAudioMemoryManager.FreeMemory(mNames);
     mNames = nullptr;
-    for (SampleEntry &e : mSampleIndex)
-        e = SampleEntry{};
-    mSampleCount = 0;
+    mSampleIndex = SpchSampleMap{};
+    mSampleRequests.count = 0;
+    mEvtHistory.count = 0;
     m_SPEECH_initted = false;
     m_gameSpeechInitted = 0;
     m_numberSpeechBanks = 0;
@@ -267,7 +272,7 @@ void Manager::Deduce() {
 }
 
 void Manager::ClearPlayback() {
-    for (EventQueue &q : mEvents) {
+    for (SchedSpchEvents &q : mEvents) {
         while (q.count > 0) {
             ScheduledSpeechEvent *ev = q.items[--q.count];
             delete ev;
@@ -321,7 +326,7 @@ ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, vo
     const SPCHType_1_EventID id = record ? record->id : kSPCH1_EventID_MaxEventID;
     if (rc == eSUCCESSFULLY_SCHEDULED_EVENT) {
         // The same event queued already: refreshed, not queued twice.
-        for (EventQueue &q : mEvents)
+        for (SchedSpchEvents &q : mEvents)
             for (int i = 0; i < q.count && rc == eSUCCESSFULLY_SCHEDULED_EVENT; ++i) {
                 ScheduledSpeechEvent *ev = q.items[i];
                 if (ev->ID != id)
@@ -343,7 +348,7 @@ ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, vo
             ev->ID = id;
             ev->actor = actor;
             std::memcpy(ev->mData, data, dataSize);
-            EventQueue &q = mEvents[kRequests];
+            SchedSpchEvents &q = mEvents[kRequests];
             q.items[q.count++] = ev;
         }
     }
@@ -442,7 +447,7 @@ SpeechSampleData *Manager::GetUncachedSample(Module *module, SPCHType_SampleRequ
     const uint64_t key = GenUniqueKey(req->bankNum, req->sampleOffset);
     const int home = static_cast<int>(static_cast<uint32_t>(key) % kSampleSlots);
     for (int probe = 0; probe < kSampleSlots; ++probe) {
-        SampleEntry &e = mSampleIndex[(home + probe) % kSampleSlots];
+        SpchSampleMap::Entry &e = mSampleIndex.slots[(home + probe) % kSampleSlots];
         if (e.key == key)
             return &e.data;
         if (e.key != 0)
@@ -454,7 +459,7 @@ SpeechSampleData *Manager::GetUncachedSample(Module *module, SPCHType_SampleRequ
         e.data.t_req = WorldTimer;
         const int base = module ? module->GetBankOffset(req->bankNum) : 0;
         e.data.dataoffset = static_cast<uint32_t>(base + req->sampleOffset);
-        ++mSampleCount;
+        ++mSampleIndex.count;
         return &e.data;
     }
     return nullptr;

@@ -126,6 +126,68 @@ struct CLUMP_IDX_FILEtag {
 };
 static_assert(sizeof(CLUMP_ITEMtag) == 16 && sizeof(CLUMP_IDX_FILEtag) == 88);
 
+// The containers of the manager, fixed in size and made empty before main.
+constexpr int kMaxSpeechEvents = kSPCH1_EventID_MaxEventID;
+
+// A queue of scheduled events.
+struct SchedSpchEvents {
+    ScheduledSpeechEvent *items[200];
+    int count;
+};
+
+// The last completed event ids, newest first.
+struct SPCHEventList {
+    SPCHType_1_EventID ids[11];
+    int count;
+};
+
+struct SpeechEventPair {
+    uint32_t hash;
+    SPCHType_1_EventID id;
+};
+// Collection key to event id, sorted by id.
+struct SpeechHashIDMap {
+    SpeechEventPair pairs[kMaxSpeechEvents];
+    int count;
+};
+
+struct History {
+    Timer time;
+    uint16_t count;
+    uint16_t speakers;
+};
+struct HistoryPair {
+    SPCHType_1_EventID id;
+    History history;
+};
+// Completions of every event, sorted by id.
+struct EventHistory {
+    HistoryPair pairs[kMaxSpeechEvents];
+    int count;
+};
+
+struct SPCHSampleRequest {
+    SPCHType_SampleRequestData data;
+    ScheduledSpeechEvent *owner;
+    uint32_t offset;
+    uint8_t sample_index;
+};
+// Pending sample requests.
+struct SampleReqList {
+    SPCHSampleRequest items[20];
+    int count;
+};
+
+// The sample cache: records by the sample's key, probed from its home slot.
+struct SpchSampleMap {
+    struct Entry {
+        uint64_t key;
+        SpeechSampleData data;
+    };
+    Entry slots[150];
+    int count;
+};
+
 class Manager {
 public:
     static void Init(int mode);
@@ -195,18 +257,12 @@ public:
     // Fixed pools: scheduled events and sample records.
     static constexpr int kEventSlots = 200;
     static constexpr int kSampleSlots = 150;
-    static constexpr int kQueueCapacity = kEventSlots;
-    struct EventQueue {
-        ScheduledSpeechEvent *items[kQueueCapacity];
-        int count;
-    };
-    static EventQueue mEvents[MAX_SPCHEVT_TYPES];
-    struct SampleEntry {
-        uint64_t key;
-        SpeechSampleData data;
-    };
-    static SampleEntry mSampleIndex[kSampleSlots];
-    static inline int mSampleCount = 0;
+    static SchedSpchEvents mEvents[MAX_SPCHEVT_TYPES];
+    static SPCHEventList mEvtHistory;
+    static SpeechHashIDMap mHashMap;
+    static EventHistory mGlobalHistory;
+    static SampleReqList mSampleRequests;
+    static SpchSampleMap mSampleIndex;
     static inline Timer mSampleReqTimer{};
     static inline char *mNames = nullptr; // the interface names, while bound
 };
