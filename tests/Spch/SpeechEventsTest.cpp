@@ -333,3 +333,43 @@ TEST(SpeechClasses, FlowsActorsAndTheAnnouncer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SpeechTypes, IdMapAndHistoryKeepIdOrderAndFindTheFirst) {
+    static Speech::SpeechHashIDMap map{};
+    map.count = 0;
+    map.Add(0xA, kSPCH1_EventID_Pst_Winner);
+    map.Add(0xB, kSPCH1_EventID_CountDown_);
+    map.Add(0xC, kSPCH1_EventID_Pst_Winner); // the same id: after the first
+    map.Add(0xD, kSPCH1_EventID_Hub_Aa_);
+    ASSERT_EQ(map.count, 4);
+    EXPECT_EQ(map.pairs[0].id, kSPCH1_EventID_Hub_Aa_);
+    EXPECT_EQ(map.pairs[2].hash, 0xAu);
+    EXPECT_EQ(map.pairs[3].hash, 0xCu);
+    EXPECT_EQ(map.GetID(0xB), kSPCH1_EventID_CountDown_);
+    EXPECT_EQ(map.GetID(0xE), kSPCH1_EventID_MaxEventID);
+    EXPECT_EQ(map.GetHash(kSPCH1_EventID_Pst_Winner), 0xAu);
+    EXPECT_EQ(map.GetHash(kSPCH1_EventID_In_Start), 0u);
+
+    static Speech::EventHistory history{};
+    history.count = 0;
+    ASSERT_TRUE(history.Insert(kSPCH1_EventID_Pst_Winner));
+    ASSERT_TRUE(history.Insert(kSPCH1_EventID_CountDown_));
+    ASSERT_TRUE(history.Insert(kSPCH1_EventID_Pst_Winner));
+    EXPECT_EQ(history.GetCount(kSPCH1_EventID_In_Start), -1) << "no entry";
+    EXPECT_EQ(history.GetTime(kSPCH1_EventID_In_Start).PackedTime, 0);
+    EXPECT_EQ(history.Touch(kSPCH1_EventID_In_Start, 1), nullptr);
+    EXPECT_EQ(history.Find(kSPCH1_EventID_Pst_Winner), &history.pairs[1].history) << "the first of two";
+    history.Touch(kSPCH1_EventID_Pst_Winner, 2);
+    history.Touch(kSPCH1_EventID_Pst_Winner, 5);
+    const Speech::History *h = history.Find(kSPCH1_EventID_Pst_Winner);
+    EXPECT_EQ(h->count, 2);
+    EXPECT_EQ(h->speakers, 1u << 2) << "speaker 5 leaves the speakers";
+    EXPECT_EQ(history.pairs[2].history.count, 0);
+    history.Reset();
+    EXPECT_EQ(history.GetCount(kSPCH1_EventID_Pst_Winner), 0);
+    EXPECT_EQ(history.Find(kSPCH1_EventID_Pst_Winner)->speakers, 0);
+}
+
+} // namespace

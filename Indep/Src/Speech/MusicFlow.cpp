@@ -7,9 +7,6 @@ namespace Speech {
 
 namespace {
 
-// The game's common message port.
-constexpr EventSys::Hash32 kGameplayPort(0x20D60DBFu);
-
 template <class M, class C>
 Zodeze::HHANDLER On(C *that, void (C::*member)(const M &), EventSys::Hash32 port) {
     return Zodeze::Handler::MemberHandler<M, C>(that, member)._AddToPort(port);

@@ -135,6 +135,99 @@ void ScheduledSpeechEvent::AddSample(SpeechSampleData *sample, unsigned char ind
     assoc_samples[at] = sample;
 }
 
+bool ScheduledSpeechEvent::sort_nested_priority(const ScheduledSpeechEvent *a,
+                                                const ScheduledSpeechEvent *b) {
+    if (a->priority != b->priority)
+        return a->priority > b->priority;
+    if (a->entry_time.PackedTime != b->entry_time.PackedTime)
+        return a->entry_time.PackedTime < b->entry_time.PackedTime;
+    return a->frameindex < b->frameindex;
+}
+
+// The id tables.
+
+void SpeechHashIDMap::Add(unsigned int hash, SPCHType_1_EventID id) {
+    if (count >= kMaxSpeechEvents)
+        return;
+    int at = count;
+    while (at > 0 && static_cast<int>(pairs[at - 1].id) > static_cast<int>(id))
+        --at;
+    std::memmove(&pairs[at + 1], &pairs[at], sizeof(pairs[0]) * static_cast<size_t>(count - at));
+    pairs[at] = SpeechEventPair{hash, id};
+    ++count;
+}
+
+SPCHType_1_EventID SpeechHashIDMap::GetID(unsigned int hash) const {
+    for (int i = 0; i < count; ++i)
+        if (pairs[i].hash == hash)
+            return pairs[i].id;
+    return kSPCH1_EventID_MaxEventID;
+}
+
+namespace {
+
+template <class P> int LowerBound(const P *pairs, int count, SPCHType_1_EventID id) {
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (static_cast<int>(pairs[mid].id) < static_cast<int>(id))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+} // namespace
+
+unsigned int SpeechHashIDMap::GetHash(SPCHType_1_EventID id) const {
+    const int at = LowerBound(pairs, count, id);
+    return at < count && pairs[at].id == id ? pairs[at].hash : 0;
+}
+
+bool EventHistory::Insert(SPCHType_1_EventID id) {
+    if (count >= kMaxSpeechEvents)
+        return false;
+    int at = count;
+    while (at > 0 && static_cast<int>(pairs[at - 1].id) > static_cast<int>(id))
+        --at;
+    std::memmove(&pairs[at + 1], &pairs[at], sizeof(pairs[0]) * static_cast<size_t>(count - at));
+    pairs[at] = HistoryPair{id, History{}};
+    ++count;
+    return true;
+}
+
+History *EventHistory::Find(SPCHType_1_EventID id) {
+    const int at = LowerBound(pairs, count, id);
+    return at < count && pairs[at].id == id ? &pairs[at].history : nullptr;
+}
+
+int EventHistory::GetCount(SPCHType_1_EventID id) {
+    const History *h = Find(id);
+    return h ? h->count : -1;
+}
+
+Timer EventHistory::GetTime(SPCHType_1_EventID id) {
+    const History *h = Find(id);
+    return h ? h->time : Timer(0);
+}
+
+History *EventHistory::Touch(SPCHType_1_EventID id, unsigned short speaker) {
+    History *h = Find(id);
+    if (!h)
+        return nullptr;
+    h->time = WorldTimer;
+    ++h->count;
+    if (speaker < 5)
+        h->speakers = static_cast<uint16_t>(h->speakers | (1u << speaker));
+    return h;
+}
+
+void EventHistory::Reset() {
+    for (int i = 0; i < count; ++i)
+        pairs[i].history = History{};
+}
+
 // Lifecycle.
 
 void Manager::Init(int mode) {

@@ -87,6 +87,9 @@ public:
         return mData;
     }
     void AddSample(SpeechSampleData *sample, unsigned char index);
+    // The playback order: higher priority, then the earlier entry, then the
+    // earlier made in the frame.
+    static bool sort_nested_priority(const ScheduledSpeechEvent *a, const ScheduledSpeechEvent *b);
 
     const Ruri::InterfaceId *iid;
     Ruri::FunctionHandle *fh;
@@ -147,6 +150,14 @@ struct SpeechEventPair {
 };
 // Collection key to event id, sorted by id.
 struct SpeechHashIDMap {
+    // After every pair of an equal or smaller id.
+    void Add(unsigned int hash, SPCHType_1_EventID id);
+    // kSPCH1_EventID_MaxEventID when absent.
+    SPCHType_1_EventID GetID(unsigned int hash) const;
+    // The first pair's hash of that id, else 0.
+    unsigned int GetHash(SPCHType_1_EventID id) const;
+    bool empty() const { return count == 0; }
+
     SpeechEventPair pairs[kMaxSpeechEvents];
     int count;
 };
@@ -154,7 +165,7 @@ struct SpeechHashIDMap {
 struct History {
     Timer time;
     uint16_t count;
-    uint16_t speakers;
+    uint16_t speakers; // bit n: speaker n (below 5) has said it
 };
 struct HistoryPair {
     SPCHType_1_EventID id;
@@ -162,6 +173,16 @@ struct HistoryPair {
 };
 // Completions of every event, sorted by id.
 struct EventHistory {
+    // An entry for the event (after those of an equal or smaller id); false
+    // when the table is full.
+    bool Insert(SPCHType_1_EventID id);
+    History *Find(SPCHType_1_EventID id);
+    // -1 without an entry.
+    int GetCount(SPCHType_1_EventID id);
+    Timer GetTime(SPCHType_1_EventID id);
+    History *Touch(SPCHType_1_EventID id, unsigned short speaker);
+    void Reset();
+
     HistoryPair pairs[kMaxSpeechEvents];
     int count;
 };
