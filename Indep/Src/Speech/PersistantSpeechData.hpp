@@ -12,7 +12,9 @@ public:
     PersistantSpeechData() : IMemcardSavable("SPEECH DATA", 1) {}
     void SaveData(int) override {}
     bool LoadData(int) override { return true; }
-    void DefaultData(int) override {}
+    void DefaultData(int) override { Default(); }
+    // Back to a new career's history (nothing is kept yet).
+    void Default() {}
 
     static PersistantSpeechData sInstance;
 };

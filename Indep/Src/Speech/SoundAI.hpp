@@ -16,6 +16,20 @@ namespace Speech {
 class Observer;
 class MusicFlow;
 constexpr int kNumSpeechModules = NUM_SPEECH_MODULES;
+
+// The watcher's voice actors by simulated object, and the voices in use.
+struct VoiceActorPair {
+    HSIMABLE hsimable;
+    VoiceActor *actor;
+};
+struct VoiceActorMap {
+    VoiceActorPair items[20];
+    int count;
+};
+struct VoiceUsage {
+    int ids[8];
+    int count;
+};
 } // namespace Speech
 
 class SoundAI : public Sim::Activity {
@@ -52,6 +66,8 @@ public:
     Speech::Observer *mObserver = nullptr;
     Speech::MusicFlow *mMusicFlow = nullptr;
     float mPlayerSpeed = 0.0f;
+    Speech::VoiceActorMap mActors{};
+    Speech::VoiceUsage mUsage{};
     Zodeze::HHANDLER mMsgRestartRace{};
     Zodeze::HHANDLER mMsgTireBlown{};
 };

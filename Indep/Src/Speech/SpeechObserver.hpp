@@ -33,6 +33,11 @@ class PAAnnouncer;
 
 namespace Speech {
 
+// What the observer has noticed (kept empty here).
+struct observations {
+    int count;
+};
+
 class Observer {
 public:
     Observer();
@@ -96,6 +101,7 @@ public:
     Zodeze::HHANDLER mMsgRaceDone{};
     Zodeze::HHANDLER mMsgPlayerDriftProgress{};
 
+    observations mObservations{};
     // How often each handler was reached (what the tests and the log see).
     int mEventsStarted = 0, mEventsCompleted = 0, mEventsFailed = 0;
 };

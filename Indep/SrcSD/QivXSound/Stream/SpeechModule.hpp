@@ -57,6 +57,12 @@ public:
     bool m_bIsStreamQueued = false;
 };
 
+// The samples handed to the stream, at most one sentence's.
+struct SpeechSampleVec {
+    SpeechSampleData *items[ScheduledSpeechEvent::kMaxSamples];
+    int count;
+};
+
 enum eGameSpeechCallbackCodes { GAMESPEECH_DAT_LOAD = 0, GAMESPEECH_IDX_LOAD = 1, GAMESPEECH_CSI_LOAD = 2 };
 
 class GameSpeech : public Module {
@@ -84,6 +90,9 @@ public:
     bool IsDataLoaded() override { return (m_flags & kFlag_DataLoaded) != 0; }
 
     static void LoadingCallback(void *code, int result);
+
+    SpeechSampleVec m_pendingList{};
+    ScheduledSpeechEvent *m_currEvent = nullptr;
 
     // The files' images, shared by the announcer's module, with their sizes
     // (the library and the registry check each image against its size).
