@@ -96,7 +96,7 @@ TEST(SpeechProgram, TheInGameLoadBindsTheSpeechAndTheAnnouncerSchedules) {
     EXPECT_EQ(scheduled[0], "Sound: speech event In_Start scheduled: -1");
     EXPECT_GT(r.Output.find(scheduled[0]), r.Output.find("GameFlow: GAMEFLOW_STATE_RACING"));
     EXPECT_TRUE(Lines(r.Output, "SPCH: ").empty()) << r.Output;
-    EXPECT_TRUE(Lines(r.Output, "AUD: speech").empty()) << r.Output;
+    EXPECT_TRUE(Lines(r.Output, "AUD: the speech").empty()) << r.Output;
 }
 
 // A copy of the sample disc whose speech event database or clump index is
@@ -109,8 +109,14 @@ TEST(SpeechProgram, ADamagedSpeechFileIsRefusedWithOneMessage) {
         const char *Message;
     };
     const Case cases[] = {
-        {"GAMESPCH.EVT", 0, 0x04, "SPCH: speech database refused: revision 0x1504, not 0x1503"},
-        {"GAMESPCH.IDX", 0, 21, "AUD: speech clump index refused: it claims 21 bank types (at most 20)"},
+        {"GAMESPCH.EVT", 0, 0x04,
+         "AUD: the speech event database sound\\Speech\\GAMESPCH.EVT is refused: revision 0x1504, not "
+         "0x1503"},
+        {"GAMESPCH.IDX", 0, 21,
+         "AUD: the speech clump index sound\\Speech\\GAMESPCH.IDX is refused: it claims 21 bank types (at "
+         "most 20)"},
+        {"GAMESPCH.CSI", 11, 0x7F,
+         "AUD: the speech interface image sound\\Speech\\GAMESPCH.CSI is refused: "},
     };
     const std::string disc = Temp("disc");
     for (const Case &c : cases) {
@@ -128,10 +134,12 @@ TEST(SpeechProgram, ADamagedSpeechFileIsRefusedWithOneMessage) {
         const RaceRun r = RunRace("--disc '" + disc + "'");
         EXPECT_EQ(r.Status, 0) << c.File << "\n" << r.Output;
         std::vector<std::string> messages = Lines(r.Output, "SPCH: ");
-        for (const std::string &l : Lines(r.Output, "AUD: speech"))
+        for (const std::string &l : Lines(r.Output, "Ruri: "))
+            messages.push_back(l);
+        for (const std::string &l : Lines(r.Output, "AUD: the speech"))
             messages.push_back(l);
         ASSERT_EQ(messages.size(), 1u) << c.File << "\n" << r.Output;
-        EXPECT_EQ(messages[0], c.Message) << c.File;
+        EXPECT_EQ(messages[0].rfind(c.Message, 0), 0u) << c.File << ": " << messages[0];
         EXPECT_NE(r.Output.find("GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << c.File;
         EXPECT_EQ(Lines(r.Output, "Sound: speech event In_Start scheduled: -1").size(), 1u) << c.File;
     }

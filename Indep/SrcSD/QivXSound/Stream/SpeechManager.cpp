@@ -15,6 +15,7 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/Messages/MNotifySpeechStatus.hpp"
 #include "Misc/Startup.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "eventsys/EventHash.hpp"
 #include "eventsys/Zodeze.hpp"
 
@@ -260,6 +261,8 @@ void Manager::Init(int mode) {
     SndLog("speech library started: mode %d, game number %u, %d bytes a second", mode, SPCH_GetGameNumber(),
            rate);
     if (mode == SPEECH_GAME_MODE) {
+        // A start without a Destroy before it: the old module goes first.
+        delete m_SpeechModule[PA_SPEECH_MODULE];
         auto *speech = new ("AUD:GameSpeech") GameSpeech();
         m_SpeechModule[PA_SPEECH_MODULE] = speech;
         if (speech)
@@ -288,15 +291,29 @@ void Manager::Init2() {
                 at += std::strlen(r.name) + 1;
             }
         }
-        const int subscribed = GameSpeech::m_ruriSubscribed
-                                   ? 0
-                                   : Ruri::System::Subscribe(m->GetCSIptr(), GameSpeech::m_ruriDataSize);
+        // Each image is checked first, so that a refusal names its file.
+        char problem[128] = {};
+        int subscribed = 0;
+        if (!GameSpeech::m_ruriSubscribed) {
+            subscribed =
+                Ruri::System::Check(m->GetCSIptr(), GameSpeech::m_ruriDataSize, problem, sizeof(problem));
+            if (subscribed < 0)
+                bPrintf("AUD: the speech interface image %s is refused: %s\n",
+                        GameSpeech::m_paths[GAMESPEECH_CSI_LOAD], problem);
+            else
+                subscribed = Ruri::System::Subscribe(m->GetCSIptr(), GameSpeech::m_ruriDataSize);
+        }
         if (subscribed == 0)
             GameSpeech::m_ruriSubscribed = true;
         int bound = 0;
         for (const SpeechEventRecord &r : kSpeechEvents)
             bound += r.handle->Set(r.iid) == 0;
-        const int added = SPCH_AddEventDB(m->GetEventDat(), GameSpeech::m_eventDatSize, m->GetChannel());
+        int added = 0;
+        if (!SPCH_CheckEventDB(m->GetEventDat(), GameSpeech::m_eventDatSize, problem, sizeof(problem)))
+            bPrintf("AUD: the speech event database %s is refused: %s\n",
+                    GameSpeech::m_paths[GAMESPEECH_DAT_LOAD], problem);
+        else
+            added = SPCH_AddEventDB(m->GetEventDat(), GameSpeech::m_eventDatSize, m->GetChannel());
         SndLog("speech data bound: interface image %s, %d of %d events bound, event database %s",
                subscribed == 0 ? "subscribed" : "refused", bound, kNumSpeechEvents,
                added ? "added" : "refused");

@@ -83,8 +83,9 @@ int GameSpeech::Init(int channel) {
                            {a->IDXPath(), GAMESPEECH_IDX_LOAD},
                            {a->CSIPath(), GAMESPEECH_CSI_LOAD}};
     for (const File &f : files) {
-        char path[128];
-        if (!SpeechPath(path, sizeof(path), f.key)) {
+        char *path = m_paths[f.code];
+        path[0] = 0;
+        if (!SpeechPath(path, sizeof(m_paths[0]), f.key)) {
             SndLog("speech data: file %d not named in the audio attributes", f.code);
             continue;
         }
@@ -118,8 +119,10 @@ void GameSpeech::LoadingCallback(void *param, int result) {
     if (!m)
         return;
     const int code = static_cast<int>(reinterpret_cast<intptr_t>(param));
+    if (code < 0 || code > GAMESPEECH_CSI_LOAD)
+        return;
     if (result != 0) {
-        SndLog("speech data file %d could not be read", code);
+        bPrintf("AUD: the speech file %s could not be read; game speech stays silent\n", m_paths[code]);
         return;
     }
     if (code == GAMESPEECH_IDX_LOAD) {
@@ -128,8 +131,7 @@ void GameSpeech::LoadingCallback(void *param, int result) {
         // The index is checked whole before a bank count comes from it.
         char problem[128] = {};
         if (!CheckClumpIndex(m_clumpIdx, m_clumpIdxSize, problem, sizeof(problem))) {
-            SndLog("speech clump index refused: %s", problem);
-            bPrintf("AUD: speech clump index refused: %s\n", problem);
+            bPrintf("AUD: the speech clump index %s is refused: %s\n", m_paths[code], problem);
             bFree(m_clumpIdx);
             m_clumpIdx = nullptr;
             m_clumpIdxSize = 0;

@@ -105,6 +105,8 @@ public:
     static inline int m_clumpIdxSize = 0;
     static inline char *m_tempCharPtr = nullptr;
     static inline GameSpeech *sLoading = nullptr;
+    // The files' names by eGameSpeechCallbackCodes, for the messages.
+    static inline char m_paths[3][128] = {};
     static inline bool m_ruriSubscribed = false;
 };
 
