@@ -5,6 +5,8 @@
 
 #include "AudioTestSupport.hpp"
 
+#include "AttribSys/VaultFixture.hpp"
+
 #include "Database/DAL/DALManager.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
@@ -268,6 +270,41 @@ TEST_F(SpeechManagerTest, TheWatcherIsMadeByName) {
     EXPECT_EQ(SoundAI::mRefCount, 2);
     delete SoundAI::mInstance;
     EXPECT_EQ(SoundAI::mInstance, nullptr);
+}
+
+// The speech tuning of the events: their ids through the id map, the
+// history's entries, and the priority, interrupt and delay of a new event.
+TEST_F(SpeechManagerTest, TheTuningGivesIdsPrioritiesAndHistory) {
+    CountingGC gc;
+    LoadedVault vault = Load("vault speech\ntype int 4 i32\ntype unsigned_short 2 u16\ntype bool 1 u8\n"
+                             "type float 4 f32\nclass speech\nfield SpeechID int\n"
+                             "field priority unsigned_short\nfield interrupt bool\nfield InitDelay float\n"
+                             "collection speech countdown_\nSpeechID 477\npriority 7\ninterrupt 1\n"
+                             "InitDelay 0.5\ncollection speech in_start\nSpeechID 509\npriority 300\n",
+                             gc);
+    ASSERT_TRUE(vault.mOk);
+    Speech::Manager::mHashMap.count = 0;
+    ASSERT_NE(Start(7), nullptr);
+    EXPECT_EQ(Speech::Manager::mHashMap.GetID(Attrib::StringToLowerCaseKey("CountDown_")),
+              kSPCH1_EventID_CountDown_);
+    EXPECT_EQ(Speech::Manager::mGlobalHistory.GetCount(kSPCH1_EventID_CountDown_), 0);
+    EXPECT_EQ(Speech::Manager::mGlobalHistory.GetCount(kSPCH1_EventID_Pst_Winner), -1) << "no collection";
+    PAAnnouncer announcer(2);
+    EXPECT_EQ(announcer.Play_CountDown(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    EXPECT_EQ(announcer.StartRace(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    EXPECT_EQ(announcer.Play_PstWinner(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    ASSERT_EQ(Speech::Manager::GetNumQueued(Speech::kRequests), 3);
+    const Speech::ScheduledSpeechEvent *countdown = Speech::Manager::mEvents[Speech::kRequests].items[0];
+    EXPECT_EQ(countdown->priority, 107) << "an interrupt: its priority + 100";
+    EXPECT_EQ(countdown->flags & Speech::DELAYED, Speech::DELAYED);
+    EXPECT_EQ(Speech::Manager::mEvents[Speech::kRequests].items[1]->priority, 300 & 0xFF) << "the low 8 bits";
+    EXPECT_EQ(Speech::Manager::mEvents[Speech::kRequests].items[2]->ID, kSPCH1_EventID_Pst_Winner)
+        << "without a collection the event table's id";
+    EXPECT_EQ(Speech::Manager::mEvents[Speech::kRequests].items[2]->priority, 0);
+    Speech::Manager::ClearPlayback();
+    Speech::Manager::Destroy();
+    Unload(vault);
+    Speech::Manager::mHashMap.count = 0;
 }
 
 } // namespace

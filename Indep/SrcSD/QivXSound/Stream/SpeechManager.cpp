@@ -9,7 +9,9 @@
 
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
+#include "AttribSys/AttribSys.hpp"
 #include "Gameplay/Adapters/GIMessageAdapter.hpp"
+#include "Generated/AttribSys/speech.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
@@ -224,6 +226,31 @@ History *EventHistory::Touch(SPCHType_1_EventID id, unsigned short speaker) {
     return h;
 }
 
+namespace {
+
+template <class F> void EachSpeechCollection(F f) {
+    const Attrib::Class *c = Attrib::Database::sThis
+                                 ? Attrib::Database::sThis->GetClass(Attrib::Gen::speech::ClassKey())
+                                 : nullptr;
+    if (c)
+        c->ForEachCollection([&](Attrib::Key key, const Attrib::Collection *col) {
+            const Attrib::Gen::speech tune(col);
+            f(key, static_cast<SPCHType_1_EventID>(tune.SpeechID()));
+        });
+}
+
+} // namespace
+
+void EventHistory::Init() {
+    EachSpeechCollection([this](Attrib::Key, SPCHType_1_EventID id) { Insert(id); });
+    Reset();
+}
+
+void Manager::PopulateHashMap() {
+    if (mHashMap.empty())
+        EachSpeechCollection([](Attrib::Key key, SPCHType_1_EventID id) { mHashMap.Add(key, id); });
+}
+
 void EventHistory::Reset() {
     for (int i = 0; i < count; ++i)
         pairs[i].history = History{};
@@ -239,6 +266,7 @@ void Manager::Init(int mode) {
     mSampleIndex = SpchSampleMap{};
     mSampleRequests.count = 0;
     mEvtHistory.count = 0;
+    mGlobalHistory.count = 0;
     mCurrentEvent = nullptr;
     m_numberSpeechBanks = 0;
     m_speechMode = mode;
@@ -268,6 +296,8 @@ void Manager::Init(int mode) {
         if (speech)
             speech->Init(0);
     }
+    PopulateHashMap();
+    mGlobalHistory.Init();
 }
 
 void Manager::Init2() {
@@ -433,7 +463,14 @@ ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, vo
             if (words[i] == 0)
                 rc = eINVALID_SED_PARAM;
     }
-    const SPCHType_1_EventID id = record ? record->id : kSPCH1_EventID_MaxEventID;
+    // The event's tuning: the speech collection of its interface's name.
+    const char *name = iid.pString.get() ? iid.pString.get() : (record ? record->name : nullptr);
+    const Attrib::Key key = name ? Attrib::StringToLowerCaseKey(name) : 0;
+    SPCHType_1_EventID id = mHashMap.GetID(key);
+    // An event without its collection keeps the id of the event table.
+    if (id == kSPCH1_EventID_MaxEventID && record)
+        id = record->id;
+    const Attrib::Gen::speech tune(Attrib::FindCollectionWithDefault(Attrib::Gen::speech::ClassKey(), key));
     if (rc == eSUCCESSFULLY_SCHEDULED_EVENT) {
         // The same event queued already: refreshed, not queued twice.
         for (SchedSpchEvents &q : mEvents)
@@ -457,6 +494,9 @@ ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, vo
         else {
             ev->ID = id;
             ev->actor = actor;
+            ev->priority = static_cast<uint8_t>((tune.priority() & 0xFF) + (tune.interrupt() ? 100 : 0));
+            if (tune.InitDelay() > 0.0f)
+                ev->flags = static_cast<int16_t>(ev->flags | DELAYED);
             std::memcpy(ev->mData, data, dataSize);
             SchedSpchEvents &q = mEvents[kRequests];
             q.items[q.count++] = ev;

@@ -176,6 +176,8 @@ struct EventHistory {
     // An entry for the event (after those of an equal or smaller id); false
     // when the table is full.
     bool Insert(SPCHType_1_EventID id);
+    // An entry for every collection of the speech class, then Reset.
+    void Init();
     History *Find(SPCHType_1_EventID id);
     // -1 without an entry.
     int GetCount(SPCHType_1_EventID id);
@@ -238,6 +240,8 @@ public:
                                                          Ruri::FunctionHandle &fh, VoiceActor *actor);
     static int IndirectSpeechEvent(ScheduledSpeechEvent *ev, bool chooseOnly);
 
+    // The id map from the speech class's collections, when it is empty.
+    static void PopulateHashMap();
     static int LoadSpeechBank(CLUMP_IDX_FILEtag *idx, int size, int type, int number, SPEECH_BANK *out);
     static int AddHeaders(char **block, SPEECH_BANK *banks, int n, Module *module);
 
