@@ -196,20 +196,20 @@ TEST_F(SpeechManagerTest, TheSecondStageAnswersInItsOrder) {
     ASSERT_NE(Start(7), nullptr);
     PAAnnouncer announcer(2), other(3);
     // A zero word: refused before the queue and the library.
-    Ruri::Hub_Pnk_Struct pink{2, Ruri::Type_PinkSlipWinLose_won_a_car, Ruri::Type_Name_Player,
-                              Ruri::Invalid_Type_ConsecPink};
-    EXPECT_EQ(Speech::Manager::ScheduleSpeech(pink, Ruri::Hub_Pnk_Id, Ruri::gHub_Pnk_Handle, &announcer),
+    Ruri::Hub_PnkStruct pink{2, Ruri::Type_PinkSlipWinLose_won_a_car, Ruri::Type_Name_Player,
+                             Ruri::Invalid_Type_ConsecPink};
+    EXPECT_EQ(Speech::Manager::ScheduleSpeech(pink, Ruri::Hub_PnkId, Ruri::gHub_PnkHandle, &announcer),
               Speech::eINVALID_SED_PARAM);
     EXPECT_EQ(Speech::Manager::GetNumQueued(Speech::kRequests), 0);
     EXPECT_EQ(gSpch.pending.numPending[0], 0);
-    Ruri::Pst_DisqC_Struct disq{0};
-    EXPECT_EQ(Speech::Manager::ScheduleSpeech(disq, Ruri::Pst_DisqC_Id, Ruri::gPst_DisqC_Handle, nullptr),
+    Ruri::Pst_DisqCStruct disq{0};
+    EXPECT_EQ(Speech::Manager::ScheduleSpeech(disq, Ruri::Pst_DisqCId, Ruri::gPst_DisqCHandle, nullptr),
               Speech::eINVALID_SED_PARAM)
         << "a 4-byte structure whose speaker is 0";
     disq.SpkrID = 2;
-    EXPECT_EQ(Speech::Manager::ScheduleSpeech(disq, Ruri::Pst_DisqC_Id, Ruri::gPst_DisqC_Handle, nullptr),
+    EXPECT_EQ(Speech::Manager::ScheduleSpeech(disq, Ruri::Pst_DisqCId, Ruri::gPst_DisqCHandle, nullptr),
               Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
-    EXPECT_EQ(Speech::Manager::ScheduleSpeech(disq, Ruri::Pst_DisqC_Id, Ruri::gPst_DisqC_Handle, nullptr),
+    EXPECT_EQ(Speech::Manager::ScheduleSpeech(disq, Ruri::Pst_DisqCId, Ruri::gPst_DisqCHandle, nullptr),
               Speech::eREDUNDANT_EVENT_UPDATED);
     EXPECT_EQ(Speech::Manager::GetNumQueued(Speech::kRequests), 1);
     // Another actor takes the queued event over; the same actor changes nothing.
@@ -250,8 +250,8 @@ TEST_F(SpeechManagerTest, TheObserverHearsSpeechStatusOnItsPorts) {
     EXPECT_EQ(observer.mEventsCompleted + observer.mEventsFailed, 2);
     // A sentence the library cannot choose is said on "NoSentence".
     ASSERT_NE(Start(7), nullptr);
-    Ruri::Pre_KingA_Struct king{2, Ruri::Type_FirstSub_first, Ruri::Type_Name_Player};
-    EXPECT_EQ(Speech::Manager::ScheduleSpeech(king, Ruri::Pre_KingA_Id, Ruri::gPre_KingA_Handle, nullptr),
+    Ruri::Pre_KingAStruct king{2, Ruri::Type_FirstSub_first, Ruri::Type_Name_Player};
+    EXPECT_EQ(Speech::Manager::ScheduleSpeech(king, Ruri::Pre_KingAId, Ruri::gPre_KingAHandle, nullptr),
               Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
     Speech::ScheduledSpeechEvent *ev = Speech::Manager::mEvents[Speech::kRequests].items[0];
     EXPECT_EQ(Speech::Manager::IndirectSpeechEvent(ev, false), -5);

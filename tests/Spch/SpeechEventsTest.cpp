@@ -64,7 +64,7 @@ TEST(SpeechEvents, GeneratedInterfaceHoldsTheTablesRows) {
     EXPECT_EQ(Speech::kNumSpeechParameterTypes, 55);
     EXPECT_EQ(kSPCH1_EventID_MaxEventID, 569);
     EXPECT_EQ(kSPCH1_EventID_In_CrA, 556);
-    static_assert(sizeof(Ruri::Pst_DisqC_Struct) == 4 && sizeof(Ruri::Hub_Pnk_Struct) == 16);
+    static_assert(sizeof(Ruri::Pst_DisqCStruct) == 4 && sizeof(Ruri::Hub_PnkStruct) == 16);
     EXPECT_EQ(Ruri::Invalid_Type_ConsecPink, 0);
     EXPECT_EQ(Ruri::Type_Burnout_none, 1);
     EXPECT_EQ(Ruri::Type_Burnout_too_much, 16);
@@ -197,8 +197,8 @@ protected:
         std::vector<std::vector<int>> lines;
         for (int i = 0; i < times; ++i) {
             gRequests.clear();
-            Ruri::CountDown__Struct s{2, Ruri::Type_GirlOrLight_Light_tree, Ruri::Type_NumberOfCars_Two};
-            EXPECT_EQ(Ruri::Function::Call(&Ruri::gCountDown__Handle, &s), 0);
+            Ruri::CountDown_Struct s{2, Ruri::Type_GirlOrLight_Light_tree, Ruri::Type_NumberOfCars_Two};
+            EXPECT_EQ(Ruri::Function::Call(&Ruri::gCountDown_Handle, &s), 0);
             EXPECT_EQ(SPCH_Choose(0), 1);
             EXPECT_EQ(SPCH_Play(0), 1);
             for (const SPCHType_SampleRequestData &r : gRequests)
@@ -232,10 +232,10 @@ TEST_F(SampleSpeech, CountdownRequestsFollowTheGameNumber) {
 
 TEST_F(SampleSpeech, AnEventWithoutDataIsNotChosen) {
     Start(7);
-    Ruri::Pre_KingA_Struct s{2, Ruri::Type_FirstSub_first, Ruri::Type_Name_Player};
+    Ruri::Pre_KingAStruct s{2, Ruri::Type_FirstSub_first, Ruri::Type_Name_Player};
     // Bound, but the sample database has no such event: nobody listens.
-    EXPECT_EQ(Ruri::gPre_KingA_Handle.Valid(), 0);
-    EXPECT_LT(Ruri::Function::Call(&Ruri::gPre_KingA_Handle, &s), 0);
+    EXPECT_EQ(Ruri::gPre_KingAHandle.Valid(), 0);
+    EXPECT_LT(Ruri::Function::Call(&Ruri::gPre_KingAHandle, &s), 0);
     EXPECT_EQ(SPCH_Choose(0), 0);
     EXPECT_TRUE(gRequests.empty());
 }
@@ -243,9 +243,9 @@ TEST_F(SampleSpeech, AnEventWithoutDataIsNotChosen) {
 TEST(SpeechManager, SchedulingOutsideACareerRaceDayIsRefused) {
     // No race status and no hub: refused before anything else is looked at,
     // whatever the structure holds.
-    Ruri::Hub_Pnk_Struct pink{2, Ruri::Type_PinkSlipWinLose_won_a_car, Ruri::Type_Name_Player,
-                              Ruri::Invalid_Type_ConsecPink};
-    EXPECT_EQ(Speech::Manager::ScheduleSpeech(pink, Ruri::Hub_Pnk_Id, Ruri::gHub_Pnk_Handle, nullptr),
+    Ruri::Hub_PnkStruct pink{2, Ruri::Type_PinkSlipWinLose_won_a_car, Ruri::Type_Name_Player,
+                             Ruri::Invalid_Type_ConsecPink};
+    EXPECT_EQ(Speech::Manager::ScheduleSpeech(pink, Ruri::Hub_PnkId, Ruri::gHub_PnkHandle, nullptr),
               Speech::eNO_RACE_STATUS);
     PAAnnouncer announcer(2);
     EXPECT_EQ(announcer.Play_PstDisqC(), Speech::eNO_RACE_STATUS);

@@ -155,11 +155,11 @@ inline std::string CppHeader(const Table &t) {
     }
     h << "\n";
     for (const Event &e : t.events) {
-        h << "struct " << e.name << "_Struct {\n    int32_t SpkrID;\n";
+        h << "struct " << e.name << "Struct {\n    int32_t SpkrID;\n";
         for (const std::string &f : e.fields)
             h << "    Type_" << f << " " << f << ";\n";
-        h << "};\nstatic_assert(sizeof(" << e.name << "_Struct) == " << e.bytes << ");\n";
-        h << "extern InterfaceId " << e.name << "_Id;\nextern FunctionHandle g" << e.name << "_Handle;\n";
+        h << "};\nstatic_assert(sizeof(" << e.name << "Struct) == " << e.bytes << ");\n";
+        h << "extern InterfaceId " << e.name << "Id;\nextern FunctionHandle g" << e.name << "Handle;\n";
     }
     h << "\nconstexpr int16_t kSpeechSystemCrc = static_cast<int16_t>(" << Hex(t.systemCrc) << ");\n\n"
       << "} // namespace Ruri\n\nenum SPCHType_1_EventID : int32_t {\n";
@@ -184,21 +184,21 @@ inline std::string CppSource(const Table &t) {
          "#include \"QivXSound/Stream/SpeechManager.hpp\"\n\nnamespace Ruri {\n\n";
     // The names are set once the speech manager has memory for them.
     for (const Event &e : t.events)
-        s << "InterfaceId " << e.name << "_Id = {{0}, kSpeechSystemCrc, static_cast<int16_t>("
-          << Hex(e.interfaceCrc) << ")};\nFunctionHandle g" << e.name << "_Handle;\n";
+        s << "InterfaceId " << e.name << "Id = {{0}, kSpeechSystemCrc, static_cast<int16_t>("
+          << Hex(e.interfaceCrc) << ")};\nFunctionHandle g" << e.name << "Handle;\n";
     s << "\n} // namespace Ruri\n\nnamespace Speech {\n\nconst SpeechEventRecord "
          "kSpeechEvents[kNumSpeechEvents] = {\n";
     for (const Event &e : t.events)
         s << "    {\"" << e.name << "\", kSPCH1_EventID_" << e.name << ", " << e.bytes
-          << ", static_cast<int16_t>(" << Hex(e.interfaceCrc) << "), &Ruri::" << e.name << "_Id, &Ruri::g"
-          << e.name << "_Handle, " << (e.raisedBy.empty() ? std::string("nullptr") : "\"" + e.raisedBy + "\"")
+          << ", static_cast<int16_t>(" << Hex(e.interfaceCrc) << "), &Ruri::" << e.name << "Id, &Ruri::g"
+          << e.name << "Handle, " << (e.raisedBy.empty() ? std::string("nullptr") : "\"" + e.raisedBy + "\"")
           << "},\n";
     s << "};\n\n";
     for (const Event &e : t.events)
         if (!e.raisedBy.empty())
             s << "template ScheduleSpeechReturnCode Manager::ScheduleSpeech<Ruri::" << e.name
-              << "_Struct>(Ruri::" << e.name
-              << "_Struct &, const Ruri::InterfaceId &, Ruri::FunctionHandle &, VoiceActor *);\n";
+              << "Struct>(Ruri::" << e.name
+              << "Struct &, const Ruri::InterfaceId &, Ruri::FunctionHandle &, VoiceActor *);\n";
     s << "\n} // namespace Speech\n";
     return s.str();
 }

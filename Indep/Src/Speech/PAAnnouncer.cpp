@@ -22,42 +22,42 @@ int PAAnnouncer::GetRuriRaceMode() const {
 }
 
 int PAAnnouncer::Play_CountDown() {
-    Ruri::CountDown__Struct s{};
+    Ruri::CountDown_Struct s{};
     s.SpkrID = GetSpeakerID();
     s.GirlOrLight = static_cast<Ruri::Type_GirlOrLight>(GetRuriGirlOrLight());
     s.NumberOfCars = static_cast<Ruri::Type_NumberOfCars>(GetRuriNumRacers());
-    return Manager::ScheduleSpeech(s, Ruri::CountDown__Id, Ruri::gCountDown__Handle, this);
+    return Manager::ScheduleSpeech(s, Ruri::CountDown_Id, Ruri::gCountDown_Handle, this);
 }
 
 int PAAnnouncer::Play_DragTree() {
-    Ruri::DragTree__Struct s{};
+    Ruri::DragTree_Struct s{};
     s.SpkrID = GetSpeakerID();
     s.GirlOrLight = static_cast<Ruri::Type_GirlOrLight>(GetRuriGirlOrLight());
-    return Manager::ScheduleSpeech(s, Ruri::DragTree__Id, Ruri::gDragTree__Handle, this);
+    return Manager::ScheduleSpeech(s, Ruri::DragTree_Id, Ruri::gDragTree_Handle, this);
 }
 
 int PAAnnouncer::StartRace() {
     mPlayerDriftProgress = 0;
     if (!GRaceStatus::Exists())
         return Speech::eNO_RACE_STATUS;
-    Ruri::In_Start_Struct s{};
+    Ruri::In_StartStruct s{};
     s.SpkrID = GetSpeakerID();
     s.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
     s.NumberOfCars = static_cast<Ruri::Type_NumberOfCars>(GetRuriNumRacers());
-    return Manager::ScheduleSpeech(s, Ruri::In_Start_Id, Ruri::gIn_Start_Handle, this);
+    return Manager::ScheduleSpeech(s, Ruri::In_StartId, Ruri::gIn_StartHandle, this);
 }
 
 int PAAnnouncer::Play_PstWinner() {
-    Ruri::Pst_Winner_Struct s{};
+    Ruri::Pst_WinnerStruct s{};
     s.SpkrID = GetSpeakerID();
     s.Name = Ruri::Type_Name_Player;
-    return Manager::ScheduleSpeech(s, Ruri::Pst_Winner_Id, Ruri::gPst_Winner_Handle, this);
+    return Manager::ScheduleSpeech(s, Ruri::Pst_WinnerId, Ruri::gPst_WinnerHandle, this);
 }
 
 int PAAnnouncer::Play_PstDisqC() {
-    Ruri::Pst_DisqC_Struct s{};
+    Ruri::Pst_DisqCStruct s{};
     s.SpkrID = GetSpeakerID();
-    return Manager::ScheduleSpeech(s, Ruri::Pst_DisqC_Id, Ruri::gPst_DisqC_Handle, this);
+    return Manager::ScheduleSpeech(s, Ruri::Pst_DisqCId, Ruri::gPst_DisqCHandle, this);
 }
 
 void PAAnnouncer::NISFlagGirlStart() {
