@@ -1,7 +1,10 @@
 // The speech library's choice of a sentence and its samples for an event
 // of 8 sentences of 4 phrases over banks of 200 samples, and a registry
-// call that queues an event.
+// call that queues an event; the announcer's "SPEECH DATA" record saved and
+// loaded, and a sample-cache lookup.
 #include "Nokra/bMemory.hpp"
+#include "QivXSound/Stream/SpeechManager.hpp"
+#include "Speech/PersistantSpeechData.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "spch/source/library/cmn/spchi.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
@@ -112,5 +115,43 @@ void RegistryCallQueues(benchmark::State &state) {
     state.counters["pending"] = gSpch.pending.numPending[0];
 }
 BENCHMARK(RegistryCallQueues);
+
+// The record with full lists, saved into a body and loaded back.
+void SpeechDataSaveAndLoad(benchmark::State &state) {
+    Speech::PersistantSpeechData data;
+    for (int i = 0; i < 7; ++i) {
+        data.hubNoOrgBodies.push_back(i + 1);
+        data.hubCrrKingsDefeated.push_back(i + 2);
+        data.hubSDInviteRepPointValue.push_back(i + 3);
+        data.hubEliteInvtRepPointValue.push_back(i + 4);
+    }
+    alignas(16) static char buffer[1024];
+    for (auto _ : state) {
+        char *end = data.SaveToBuffer(buffer, buffer + sizeof(buffer), 0);
+        data.LoadFromBuffer(buffer, end, 0);
+        benchmark::DoNotOptimize(data.hubNoOrgBodies.size());
+    }
+}
+BENCHMARK(SpeechDataSaveAndLoad);
+
+// A request for a sample the cache holds (100 records in its 150 slots).
+void SampleCacheLookup(benchmark::State &state) {
+    Speech::Manager::mSampleIndex = Speech::SpchSampleMap{};
+    SPCHType_SampleRequestData req{};
+    for (int i = 0; i < 100; ++i) {
+        req.bankNum = i % 4;
+        req.sampleOffset = 2048 * i;
+        Speech::Manager::GetUncachedSample(nullptr, &req);
+    }
+    int i = 0;
+    for (auto _ : state) {
+        req.bankNum = i % 4;
+        req.sampleOffset = 2048 * i;
+        benchmark::DoNotOptimize(Speech::Manager::GetUncachedSample(nullptr, &req));
+        i = (i + 1) % 100;
+    }
+    state.counters["records"] = Speech::Manager::mSampleIndex.count;
+}
+BENCHMARK(SampleCacheLookup);
 
 } // namespace

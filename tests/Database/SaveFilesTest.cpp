@@ -15,6 +15,7 @@
 #include "Misc/GameFlow.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Sequencer/PrintCapture.hpp"
+#include "Speech/PersistantSpeechData.hpp"
 #include "Support/DALSupport.hpp"
 #include "ovurmemcard/source/lib/ps2/Sjis.hpp"
 
@@ -289,6 +290,35 @@ TEST_F(ProfileLoads, ADeletedEntryDefaultsOnlyTheCurrentProfile) {
     file.OnDeleteDone("AMarlo");
     EXPECT_FALSE(file.mLoaded);
     EXPECT_FALSE(file.mSaved);
+}
+
+} // namespace
+
+namespace {
+
+// The announcer's per-hub lists ride the career body out and back; what is
+// not on the card stays as the game left it.
+TEST_F(SaveFiles, TheSpeechDataRidesTheCareerBody) {
+    Speech::PersistantSpeechData &speech = Speech::PersistantSpeechData::sInstance;
+    speech.Default();
+    for (int v : {5, 0, 7})
+        speech.hubNoOrgBodies.push_back(v);
+    speech.hubEliteInvtRepPointValue.push_back(3);
+    MemcardCareer &file = mFiles->mCareer;
+    std::vector<char> raw(MemcardCareer::kSaveSize + 16);
+    char *body = raw.data() + ((16 - (reinterpret_cast<uintptr_t>(raw.data()) & 15)) & 15);
+    const int size = file.GenerateSavableData(body);
+    ASSERT_GT(size, 0);
+    speech.Default();
+    speech.numConsecutiveWins = 3;
+    file.LoadSavableData(body, size);
+    EXPECT_FALSE(IMemcardSavable::sAbortLoad);
+    EXPECT_EQ(std::vector<int>(speech.hubNoOrgBodies.begin(), speech.hubNoOrgBodies.end()),
+              (std::vector<int>{5, 7}));
+    EXPECT_EQ(speech.hubEliteInvtRepPointValue.size(), 1u);
+    EXPECT_TRUE(speech.hubCrrKingsDefeated.empty());
+    EXPECT_EQ(speech.numConsecutiveWins, 3);
+    speech.Default();
 }
 
 } // namespace

@@ -91,14 +91,16 @@ TEST_F(ServiceEvents, EachReachesItsSingletonOnlyWhenItExists) {
     Hub hub(mLog);
     mCareer.StandAt(&hub);
     Speech speech(mLog);
-    Announcer announcer(mLog);
+    auto *announcer = new Announcer(mLog);
     FrontEnd fe(mLog);
     EmitterSystem emitters;
     gEmitterSystem = &emitters;
     FireAndRun(std::move(StaticBlob(EUpdateSelectionSets::kEventID).U(1)), {});
     FireAndRun(StaticBlob(EEnterHubSelect::kEventID), {});
     FireAndRun(std::move(StaticBlob(ENISSoundEvent::kEventID).I(4)), {});
-    speech.mPAAnnouncer = &announcer;
+    // The watcher owns its announcer.
+    delete speech.mPAAnnouncer;
+    speech.mPAAnnouncer = announcer;
     FireAndRun(std::move(StaticBlob(ENISSoundEvent::kEventID).I(4)), {});
     FireAndRun(StaticBlob(EJumpToStrategyFlow::kEventID), {});
     EUserSignedIn::Create();

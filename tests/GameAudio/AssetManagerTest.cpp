@@ -365,7 +365,7 @@ TEST_F(Wrapper, TheInGameLoadQueuesNinePresetsAndTakesTheSplitScreenMix) {
         int called = 0;
         mRig.mRoot.LoadInGameSoundBanks([](void *p) { ++*static_cast<int *>(p); }, &called);
         EXPECT_EQ(mRig.mRoot.GetPlayerMixMode(), split ? QivXS3D_TWO_PLAYER_MIX : QivXS3D_SINGLE_PLAYER_MIX);
-        EXPECT_EQ(Speech::Manager::mMode, split ? 3 : 1);
+        EXPECT_EQ(Speech::Manager::m_speechMode, split ? 3 : 1);
         EXPECT_EQ(mRig.mRoot.GetSndGameMode(), SND_STREETRACE);
         EXPECT_TRUE(gDARUMgr->m_bBulkLoad);
         int presets = 0;

@@ -3044,7 +3044,8 @@ TEST(Program, DrawingWorkersCaptureTheFramesOneThreadDraws) {
         const char *Name, *Args;
         int Frames, Changes;
     } runs[] = {
-        {"race", " --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 --AIControlPlayerCar 1", 260,
+        // The in-game load reads the three speech files too, a frame each.
+        {"race", " --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 --AIControlPlayerCar 1", 263,
          80},
         {"frontend", "", 120, 5},
     };

@@ -34,22 +34,25 @@ TEST(SimUnit, ThePlayerAndTheActivitiesAreFoundByNameBeforeMain) {
     const State &s = Get();
     EXPECT_EQ(s.mGameplayActivity, reinterpret_cast<const void *>(&GameplayActivity::Construct));
     EXPECT_EQ(s.mLocalPlayer, reinterpret_cast<const void *>(&LocalPlayer::Construct));
-    // Each record went in front of the list: the unit's last one leads.
-    const char *order[] = {"FESimActivity", "GameplayActivity", "NISActivity", "CareerGame", "QuickGame"};
-    ASSERT_GE(s.mActivityKeys.size(), 5u);
-    for (size_t i = 0; i < 5; ++i)
+    // Each record went in front of the list: the speech unit's watcher, made
+    // after the simulation unit, leads; then the simulation unit's last one.
+    const char *order[] = {"SoundAI",     "FESimActivity", "GameplayActivity",
+                           "NISActivity", "CareerGame",    "QuickGame"};
+    ASSERT_GE(s.mActivityKeys.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(s.mActivityKeys[i], stringhash32(order[i])) << order[i];
 }
 
 TEST(SimUnit, TheCareerGameIsTheRaceActivityUnderAnotherName) {
     const State &s = Get();
-    ASSERT_GE(s.mActivityKeys.size(), 5u);
-    EXPECT_NE(s.mActivityKeys[3], s.mActivityKeys[4]);
-    const Sim::ActivityFactory::Prototype *career = Sim::ActivityFactory::mHead->mTail->mTail->mTail;
+    ASSERT_GE(s.mActivityKeys.size(), 6u);
+    EXPECT_NE(s.mActivityKeys[4], s.mActivityKeys[5]);
+    const Sim::ActivityFactory::Prototype *fe = Sim::ActivityFactory::mHead->mTail;
+    const Sim::ActivityFactory::Prototype *career = fe->mTail->mTail->mTail;
     EXPECT_EQ(career->mConstructor, &CareerGame::Construct);
     EXPECT_EQ(career->mTail->mConstructor, &QuickGame::Construct);
-    EXPECT_EQ(Sim::ActivityFactory::mHead->mTail->mTail->mConstructor, &NISActivity::Construct);
-    EXPECT_EQ(Sim::ActivityFactory::mHead->mConstructor, &FESimActivity::Construct);
+    EXPECT_EQ(fe->mTail->mTail->mConstructor, &NISActivity::Construct);
+    EXPECT_EQ(fe->mConstructor, &FESimActivity::Construct);
 }
 
 } // namespace

@@ -23,6 +23,11 @@ void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
 } // namespace
 
 std::vector<uint8_t> Build(const Description &d) {
+    return Build(d, -1, {});
+}
+
+std::vector<uint8_t> Build(const Description &d, int32_t systemCrc,
+                           const std::vector<int32_t> &functionCrcs) {
     const size_t nf = d.functions.size(), nc = d.classes.size(), ng = d.globals.size();
     std::vector<uint8_t> image(40 + 12 * (nf + nc) + 16 * ng, 0);
     std::memcpy(image.data(), "RURI", 4);
@@ -30,7 +35,7 @@ std::vector<uint8_t> Build(const Description &d) {
     Put16(image, 10, static_cast<uint32_t>(nf));
     Put16(image, 12, static_cast<uint32_t>(nc));
     Put16(image, 14, static_cast<uint32_t>(ng));
-    Put16(image, 16, static_cast<uint16_t>(Ruri::NameCrc(d.system.c_str())));
+    Put16(image, 16, static_cast<uint16_t>(systemCrc >= 0 ? systemCrc : Ruri::NameCrc(d.system.c_str())));
     auto name = [&](const std::string &n) {
         const size_t at = image.size();
         image.insert(image.end(), n.begin(), n.end());
@@ -39,10 +44,12 @@ std::vector<uint8_t> Build(const Description &d) {
     };
     size_t at = 40;
     for (const std::vector<std::string> *list : {&d.functions, &d.classes})
-        for (const std::string &n : *list) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            const std::string &n = (*list)[i];
             const uint32_t s = name(n);
+            const bool given = list == &d.functions && i < functionCrcs.size() && functionCrcs[i] >= 0;
             Put32(image, at + 4, s);
-            Put32(image, at + 8, static_cast<uint16_t>(Ruri::NameCrc(n.c_str())));
+            Put32(image, at + 8, static_cast<uint16_t>(given ? functionCrcs[i] : Ruri::NameCrc(n.c_str())));
             at += 12;
         }
     for (size_t i = 0; i < ng; ++i) {

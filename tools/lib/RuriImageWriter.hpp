@@ -18,6 +18,9 @@ struct Description {
 };
 
 std::vector<uint8_t> Build(const Description &d);
+// With checksums given by the interface's owner in place of those of the
+// names (-1 or missing: the name's).
+std::vector<uint8_t> Build(const Description &d, int32_t systemCrc, const std::vector<int32_t> &functionCrcs);
 
 // Compiles a description, one entry a line ('#' starts a comment):
 //   system NAME | function NAME | class NAME | global NAME [VALUE]

@@ -226,3 +226,170 @@ std::vector<uint8_t> BuildBank(const Bank &b) {
 }
 
 } // namespace SpeechData
+
+#include "tools/lib/RuriImageWriter.hpp"
+#include "tools/lib/SoundStreamWriter.hpp"
+#include "tools/spchgen/SpeechEventTable.hpp"
+
+#include <cmath>
+#include <sstream>
+
+namespace SpeechData {
+
+std::vector<int16_t> VoiceTone(double hz, int rate, int frames) {
+    std::vector<int16_t> out(static_cast<size_t>(frames > 0 ? frames : 0));
+    const double weights[5] = {1.0, 0.6, 0.45, 0.25, 0.12};
+    double phase = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double f = hz * (1.0 + 0.02 * std::sin(2.0 * M_PI * 5.5 * t));
+        phase += 2.0 * M_PI * f / rate;
+        double v = 0.0;
+        for (int h = 0; h < 5; ++h)
+            v += weights[h] * std::sin((h + 1) * phase);
+        // Two syllables: rise, hold, fall.
+        const double x = static_cast<double>(i) / frames;
+        const double env = std::sin(M_PI * std::fmod(x * 2.0, 1.0));
+        out[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(9000.0 * env * v / 2.42));
+    }
+    return out;
+}
+
+bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable::Table &table,
+                   SpeechFiles &out, std::string &error) {
+    struct BankSrc {
+        std::vector<double> tones;
+    };
+    std::vector<BankSrc> banks;
+    Database db;
+    db.projectID = 0;
+    db.datID = 1;
+    db.systemCrc = static_cast<int16_t>(table.systemCrc);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        std::istringstream words(lines[n].substr(0, lines[n].find('#')));
+        std::string kind;
+        if (!(words >> kind))
+            continue;
+        const std::string at = "line " + std::to_string(n + 1) + ": ";
+        if (kind == "bank") {
+            int number = 0;
+            BankSrc b;
+            if (!(words >> number) || number != static_cast<int>(banks.size()) + 1) {
+                error = at + "banks are numbered 1, 2, ... in order";
+                return false;
+            }
+            for (double hz; words >> hz;)
+                b.tones.push_back(hz);
+            if (b.tones.empty() || b.tones.size() > 255) {
+                error = at + "a bank holds 1 to 255 tones";
+                return false;
+            }
+            banks.push_back(b);
+        } else if (kind == "event") {
+            std::string name;
+            int bank = 0;
+            if (!(words >> name >> bank) || bank < 1 || bank > static_cast<int>(banks.size())) {
+                error = at + "expected \"event EVENT BANK\" with a bank given above";
+                return false;
+            }
+            const SpeechEventTable::Event *te = nullptr;
+            for (const SpeechEventTable::Event &e : table.events)
+                if (e.name == name)
+                    te = &e;
+            if (!te) {
+                error = at + "event " + name + " is not in the speech event table";
+                return false;
+            }
+            Event e;
+            e.id = static_cast<uint16_t>(te->id);
+            e.priority = 5;
+            e.expiryTime = 4000;
+            e.numParms = static_cast<int8_t>(te->bytes / 4);
+            e.name = te->name;
+            e.interfaceCrc = static_cast<int16_t>(te->interfaceCrc);
+            for (std::string opt; words >> opt;) {
+                const size_t eq = opt.find('=');
+                const int v = eq == std::string::npos ? -1 : std::atoi(opt.c_str() + eq + 1);
+                if (opt.rfind("priority=", 0) == 0 && v >= 0 && v < 65536)
+                    e.priority = static_cast<uint16_t>(v);
+                else if (opt.rfind("expiry=", 0) == 0 && v >= 0 && v < 65536)
+                    e.expiryTime = static_cast<uint16_t>(v);
+                else {
+                    error = at + "unknown option \"" + opt + "\"";
+                    return false;
+                }
+            }
+            Sentence s;
+            Phrase p;
+            p.bankID = static_cast<uint16_t>(bank);
+            s.phrases.push_back(p);
+            e.sentences.push_back(s);
+            db.events.push_back(e);
+        } else {
+            error = at + "unknown entry \"" + kind + "\"";
+            return false;
+        }
+    }
+    if (db.events.empty()) {
+        error = "the description has no event";
+        return false;
+    }
+    out.events = Build(db);
+
+    // Samples: each tone a stream, its start and length in 2048-byte units.
+    constexpr uint32_t kUnit = 2048;
+    const SoundStream::Format format{22050, 8, false};
+    std::vector<std::vector<uint8_t>> headers;
+    std::vector<uint32_t> offsets;
+    out.speech.clear();
+    for (size_t b = 0; b < banks.size(); ++b) {
+        offsets.push_back(static_cast<uint32_t>(out.speech.size()));
+        Bank bank;
+        bank.type = static_cast<uint16_t>(b + 1);
+        bank.blockSize = 7;
+        uint32_t units = 0;
+        for (double hz : banks[b].tones) {
+            std::vector<uint8_t> stream =
+                SoundStream::Request(format, {VoiceTone(hz, 22050, 22050 * 3 / 4)}, 4096);
+            stream.resize((stream.size() + kUnit - 1) / kUnit * kUnit, 0);
+            bank.samples.push_back({static_cast<uint16_t>(units), {}});
+            units += static_cast<uint32_t>(stream.size() / kUnit);
+            out.speech.insert(out.speech.end(), stream.begin(), stream.end());
+        }
+        bank.bankBlocks = static_cast<uint16_t>(units);
+        headers.push_back(BuildBank(bank));
+    }
+
+    // The clump index: one type (1), a bank a number, headers after the items.
+    Out idx;
+    idx.U32(1);
+    for (int t = 0; t < 20; ++t)
+        idx.U32(t == 0 ? static_cast<uint32_t>(banks.size()) : 0);
+    idx.U32(static_cast<uint32_t>(banks.size()));
+    uint32_t header = static_cast<uint32_t>(88 + 16 * banks.size());
+    for (size_t b = 0; b < banks.size(); ++b) {
+        idx.U32((1u << 24) + static_cast<uint32_t>(b));
+        idx.U32(static_cast<uint32_t>(headers[b].size()));
+        idx.U32(header);
+        idx.U32(offsets[b]);
+        header += static_cast<uint32_t>((headers[b].size() + 3) / 4 * 4);
+    }
+    for (const std::vector<uint8_t> &h : headers) {
+        const size_t from = idx.At();
+        idx.b.insert(idx.b.end(), h.begin(), h.end());
+        idx.Pad(from);
+    }
+    out.index = idx.b;
+
+    RuriImage::Description ruri;
+    ruri.system = db.system;
+    std::vector<int32_t> crcs;
+    for (const SpeechEventTable::Event &e : table.events) {
+        ruri.functions.push_back(e.name);
+        crcs.push_back(e.interfaceCrc);
+    }
+    out.ruri = RuriImage::Build(ruri, table.systemCrc, crcs);
+    return true;
+}
+
+} // namespace SpeechData

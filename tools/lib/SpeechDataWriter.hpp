@@ -94,3 +94,31 @@ struct Bank {
 std::vector<uint8_t> BuildBank(const Bank &b);
 
 } // namespace SpeechData
+
+namespace SpeechEventTable {
+struct Table;
+}
+
+namespace SpeechData {
+
+// The game speech files of the sample disc.
+struct SpeechFiles {
+    std::vector<uint8_t> events; // the event database
+    std::vector<uint8_t> index;  // the clump index with the bank headers
+    std::vector<uint8_t> ruri;   // the speech interface image (every event of the table)
+    std::vector<uint8_t> speech; // the speech file: each sample a stream of 2048-byte units
+};
+
+// Compiles a speech description, one entry a line ('#' starts a comment):
+//   bank NUMBER HZ...          a bank of type NUMBER, one voice-like tone a sample
+//   event EVENT BANK [priority=P] [expiry=MS]
+//                              an event of the table, one sentence of one phrase
+// Banks are numbered 1, 2, ... in order. False with the problem.
+bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable::Table &table,
+                   SpeechFiles &out, std::string &error);
+
+// One voice-like tone: a pitch with a few vowel-like harmonics, vibrato and
+// a syllable envelope.
+std::vector<int16_t> VoiceTone(double hz, int rate, int frames);
+
+} // namespace SpeechData

@@ -50,6 +50,8 @@
 #include "tools/lib/AnimBankSource.hpp"
 #include "tools/lib/AnimSceneWriter.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
+#include "tools/lib/SpeechDataWriter.hpp"
+#include "tools/spchgen/SpeechEventTable.hpp"
 #include "tools/lib/MixMapWriter.hpp"
 #include "tools/sndgen/SoundModuleTable.hpp"
 #include "tools/lib/ChunkWriter.hpp"
@@ -743,6 +745,42 @@ int main(int argc, char **argv) {
             WriteFile(build / "SOUND" / "RWDATA" / (stem + ".MUS"), stream);
         }
         ++described;
+    }
+    // The announcer's speech: data/speech/NAME.txt makes the game speech files
+    // SOUND/SPEECH/NAME.EVT (event database), .IDX (clump index and bank
+    // headers), .CSI (speech interface image) and .BIG (the samples).
+    {
+        SpeechEventTable::Table speechTable;
+        std::string error;
+        bool tableRead = false;
+        for (const fs::path &f : FilesBelow(data / "speech")) {
+            if (f.extension() != ".txt")
+                continue;
+            if (!tableRead && !SpeechEventTable::Read(TW_SPEECH_EVENT_TABLE, speechTable, error)) {
+                fprintf(stderr, "mkdisc: %s\n", error.c_str());
+                return 1;
+            }
+            tableRead = true;
+            std::ifstream in(f);
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            SpeechData::SpeechFiles speech;
+            if (!in.eof() || !SpeechData::CompileSpeech(lines, speechTable, speech, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(),
+                        error.empty() ? "cannot be read" : error.c_str());
+                return 1;
+            }
+            const std::string stem = "SOUND/SPEECH/" + Upper(f.stem().string());
+            for (const auto &[ext, bytes] :
+                 {std::pair{".EVT", &speech.events}, std::pair{".IDX", &speech.index},
+                  std::pair{".CSI", &speech.ruri}, std::pair{".BIG", &speech.speech}}) {
+                files[stem + ext] = *bytes;
+                // Beside the disc too, for the tests that damage a copy.
+                WriteFile(build / (stem + ext), *bytes);
+            }
+            ++described;
+        }
     }
     // Sample banks and effect descriptions: data/sound/<disc path>.txt.
     // The modules' header of the member data the game sends each class

@@ -1,72 +1,73 @@
 #pragma once
-// The speech situation watcher and its announcer.
+// The speech situation watcher: the activity that follows the player's race
+// for the speech system. It owns the announcer, the speech observer and the
+// music flow, and runs the speech manager's decision on its observation task.
 
-namespace UCOM {
-class IUnknown;
-}
+#include "QivXSound/Stream/SpeechManager.hpp"
+#include "Speech/PAAnnouncer.hpp"
+
+#include "Sim/common/SimActivity.hpp"
+#include "eventsys/Zodeze.hpp"
+
+class MRestartRace;
+class MGamePlayMoment;
 
 namespace Speech {
+class Observer;
+class MusicFlow;
+constexpr int kNumSpeechModules = NUM_SPEECH_MODULES;
 
-constexpr int kNumSpeechModules = 2;
-
-// The speech mode of the world the game audio enters.
-enum SPEECH_MODE {
-    SPEECH_GAME_MODE = 1,
-    SPEECH_FRONTEND_MODE = 2,
-    SPEECH_SPLITSCREEN_MODE = 3,
+// The watcher's voice actors by simulated object, and the voices in use.
+struct VoiceActorPair {
+    HSIMABLE hsimable;
+    VoiceActor *actor;
 };
-
-// The speech modules' streams (module 1 is the cop speech). The streams are
-// not built: a module plays only while its owner says so.
-class Manager {
-public:
-    static bool IsPlaying(int module) {
-        return module >= 0 && module < kNumSpeechModules && mPlaying[module];
-    }
-    static void SetPlaying(int module, bool playing) {
-        if (module >= 0 && module < kNumSpeechModules)
-            mPlaying[module] = playing;
-    }
-    static inline bool mPlaying[kNumSpeechModules] = {};
-
-    // The game audio's calls: the speech mode of the world entered (0 once
-    // destroyed); the speech itself comes with the speech manager.
-    static void Init(int mode) { mMode = mode; }
-    static void Destroy() { mMode = 0; }
-    static void Deduce() {}
-    static void Update(float) {}
-    static void ClearPlayback() {}
-    static void AttachSFXOBJ(int module, int type, void *object) {
-        (void)module;
-        (void)type;
-        (void)object;
-    }
-    static inline int mMode = 0;
+struct VoiceActorMap {
+    VoiceActorPair items[20];
+    int count;
 };
-
+struct VoiceUsage {
+    int ids[8];
+    int count;
+};
 } // namespace Speech
 
-class PAAnnouncer {
-public:
-    virtual ~PAAnnouncer() {}
-    virtual void TriggerNISSpeech(int speechEventID) { (void)speechEventID; }
-};
-
-class SoundAI {
+class SoundAI : public Sim::Activity {
 public:
     // The single watcher, or null.
     static inline SoundAI *mInstance = nullptr;
+    static inline int mRefCount = 0;
 
-    SoundAI() { mInstance = this; }
-    virtual ~SoundAI() {
-        if (mInstance == this)
-            mInstance = nullptr;
-    }
+    SoundAI();
+    ~SoundAI() override;
+
+    // The activity factory's constructor for "SoundAI": the watcher shared by
+    // every caller, none when sound is off.
+    static Sim::IActivity *Construct(Sim::Param params);
+    void Release() override;
+    bool OnTask(HSIMTASK task, float dT) override;
+
     virtual void NISStartTrigger() {}
-    // The AI cars it follows.
-    virtual void Attach(UCOM::IUnknown *) {}
-    virtual void Detach(UCOM::IUnknown *) {}
+    void MessageRestart(const MRestartRace &message);
+    void MessageTireBlown(const MGamePlayMoment &message);
 
+    void EnableAI() { ModifyTask(mMainUpdate, 0.1f); }
+    void EnableObservations() { ModifyTask(mProcessObservations, 0.25f); }
+    void Enable() {
+        EnableAI();
+        EnableObservations();
+    }
+    int GetSpeakerID() const;
+
+    HSIMTASK mMainUpdate{};
+    HSIMTASK mProcessObservations{};
     int mFocus = 0;
     PAAnnouncer *mPAAnnouncer = nullptr;
+    Speech::Observer *mObserver = nullptr;
+    Speech::MusicFlow *mMusicFlow = nullptr;
+    float mPlayerSpeed = 0.0f;
+    Speech::VoiceActorMap mActors{};
+    Speech::VoiceUsage mUsage{};
+    Zodeze::HHANDLER mMsgRestartRace{};
+    Zodeze::HHANDLER mMsgTireBlown{};
 };

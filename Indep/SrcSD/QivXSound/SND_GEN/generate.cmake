@@ -19,3 +19,20 @@ add_custom_command(
 add_custom_target(tw_sndgen_generated DEPENDS ${_sg_out}/SndGen.stamp)
 target_sources(${TW_TARGET} PRIVATE ${_sg_out}/SoundModuleClasses.cpp)
 add_dependencies(${TW_TARGET} tw_sndgen_generated)
+
+# The speech event interface, generated from SpeechEvents.tbl by tools/spchgen
+# (mkdisc makes the speech interface image from the same table).
+set(_spg_table ${_sg_dir}/SpeechEvents.tbl)
+if(NOT TARGET tw_spchgen)
+  add_executable(tw_spchgen ${CMAKE_SOURCE_DIR}/tools/spchgen/SpchGen.cpp)
+endif()
+add_custom_command(
+  OUTPUT ${_sg_out}/SpchGen.stamp
+  BYPRODUCTS ${_sg_out}/SpeechEvents.hpp ${_sg_out}/SpeechEvents.cpp
+  COMMAND tw_spchgen ${_spg_table} ${_sg_out} ${_sg_out}/SpchGen.stamp
+  DEPENDS tw_spchgen ${_spg_table} ${CMAKE_SOURCE_DIR}/tools/spchgen/SpeechEventTable.hpp
+  COMMENT "Generating the speech event interface"
+  VERBATIM)
+add_custom_target(tw_spchgen_generated DEPENDS ${_sg_out}/SpchGen.stamp)
+target_sources(${TW_TARGET} PRIVATE ${_sg_out}/SpeechEvents.cpp)
+add_dependencies(${TW_TARGET} tw_spchgen_generated)
