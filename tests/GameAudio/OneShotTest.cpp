@@ -79,7 +79,7 @@ protected:
         mRig.mRoot.m_pFESnd = new QivXFrontEnd();
         mIO.SetDMixInputPtr(mInputs);
         mIO.SetDMixOutputPtr(mOutputs);
-        mHud = static_cast<SFXObj_FEHUD *>(SFXObj_FEHUD::CreateObject(0));
+        mHud = static_cast<SFXObj_FEHUD *>(SndTypes::CreateSFXObj_FEHUD(0));
         mHud->SetDMixIOPtr(&mIO);
         gMade.clear();
     }

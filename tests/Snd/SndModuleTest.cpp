@@ -225,7 +225,7 @@ TEST_F(SndModule, MenuSoundsPlayThroughTheModules) {
         outputs[1] = 0x7FFF;
         Tarvel::DMixIO io;
         io.SetDMixOutputPtr(outputs);
-        SFXObj_FEHUD *hud = static_cast<SFXObj_FEHUD *>(SFXObj_FEHUD::CreateObject(0));
+        SFXObj_FEHUD *hud = static_cast<SFXObj_FEHUD *>(SndTypes::CreateSFXObj_FEHUD(0));
         hud->SetDMixIOPtr(&io);
         hud->InitSFX();
         FESound::PlayTrigger(17);
