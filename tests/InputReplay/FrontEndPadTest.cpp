@@ -269,9 +269,12 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
     EXPECT_EQ(Lines(captured, "FEng: pop error package").size(), 1u) << Tail(captured);
 
     // The program replays the log by itself: the same screens every frame.
-    const ProgramRun replay = RunProgram(
-        "timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --replay '" + logs + "' --disc '" +
-        disc + "' --IsAudioStreamingEnabled 0 --log-sound --capture-sound '" + logs + "/menu.wav' 2>&1");
+    auto replayTo = [&](const char *wav) {
+        return RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --replay '" + logs +
+                          "' --disc '" + disc + "' --log-sound --capture-sound '" + logs + "/" + wav +
+                          "' 2>&1");
+    };
+    const ProgramRun replay = replayTo("menu.wav");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     const int frames = MatchedFrames(replay.Output);
     ASSERT_GE(frames, 0) << Tail(replay.Output);
@@ -295,6 +298,9 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
     // is 960 samples of the 48 kHz capture).
     const std::string wav = ReadText(logs + "/menu.wav");
     ASSERT_GT(wav.size(), 44u);
+    // A second replay sounds the same to the sample.
+    ASSERT_EQ(replayTo("again.wav").Status, 0);
+    EXPECT_TRUE(ReadText(logs + "/again.wav") == wav) << "two replays of one log sound different";
     auto rms = [&](long from, long to) {
         double e = 0;
         long n = 0;
