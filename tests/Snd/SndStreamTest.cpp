@@ -3,6 +3,8 @@
 
 #include "SndTestSupport.hpp"
 
+#include "Nokra/bPrintf.hpp"
+
 #include "QivXSound/OvurStream/src/stream.hpp"
 #include "snd/source/library/cmn/sndpktplay.hpp"
 #include "snd/source/library/cmn/sndstream.hpp"
@@ -382,6 +384,85 @@ TEST_F(SndStream, EngineHandsChunksToItsTapAndRefusesBadHandles) {
     STREAM_destroy(h);
     EXPECT_EQ(STREAM_state(h), 0);
     EXPECT_EQ(STREAM_queuemem(h, src.p, 0, 0), 0);
+}
+
+// A chunk header as damaged data may carry it: type and size as given,
+// then `payload` bytes.
+std::vector<uint8_t> RawChunk(int32_t type, uint32_t size, size_t payload) {
+    std::vector<uint8_t> out(8 + payload, 0);
+    std::memcpy(out.data(), &type, 4);
+    std::memcpy(out.data() + 4, &size, 4);
+    return out;
+}
+
+TEST_F(SndStream, ADamagedChunkEndsItsRequestAndASizeWalkWithoutItsEndIsRefused) {
+    const int bytes = STREAM_overhead(4, 1, 1) + 16384;
+    std::vector<uint8_t> block(static_cast<size_t>(bytes));
+    ArenaBytes mem(block);
+    const int h = STREAM_create(4, 1, 1, mem.p, mem.size);
+    ASSERT_NE(h, 0);
+    const int32_t kEnd = 0x6C454353;
+    const std::vector<uint8_t> payload(100, 7);
+    // The refusals are release messages.
+    const int printing = EnableReleasePrintf;
+    EnableReleasePrintf = 1;
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bad;
+    } const cases[] = {
+        {"a chunk of 4 bytes", RawChunk(0x41414141, 4, 8)},
+        {"a chunk of the wrap mark's type", RawChunk(-1, 16, 8)},
+        {"a chunk of the consumed type", RawChunk(-2, 16, 8)},
+        {"a chunk larger than the whole buffer", RawChunk(0x41414141, 20000, 8)},
+    };
+    for (const Case &c : cases) {
+        const std::vector<uint8_t> data =
+            Join({SoundStream::Chunk("ABCD", payload), c.bad, SoundStream::Chunk("LATE", payload),
+                  SoundStream::Chunk("SCEl", {})});
+        ArenaBytes src(data);
+        ::testing::internal::CaptureStdout();
+        ASSERT_NE(STREAM_queuemem(h, src.p, src.size, kEnd), 0) << c.what;
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("STREAM: data in memory: the chunk at offset 108"), std::string::npos)
+            << c.what << out;
+        STREAMCHUNKHDR *first = STREAM_get(h);
+        ASSERT_NE(first, nullptr) << c.what;
+        EXPECT_EQ(first->type, 0x44434241) << c.what;
+        STREAMCHUNKHDR *end = STREAM_get(h);
+        ASSERT_NE(end, nullptr) << c.what;
+        EXPECT_EQ(end->type, kEnd) << c.what << ": the request ends at the damaged chunk";
+        EXPECT_EQ(STREAM_get(h), nullptr) << c.what;
+        STREAM_release(h, first);
+        STREAM_release(h, end);
+        EXPECT_EQ(Engine(h)->bufferusage, 0) << c.what;
+        EXPECT_EQ(STREAM_state(h), STREAM_IDLE) << c.what;
+    }
+    // Measured by its chunks, data whose end chunk never comes is refused:
+    // a damaged chunk on the way, or none within 16 MiB of chunks.
+    for (const std::vector<uint8_t> &data :
+         {Join({SoundStream::Chunk("ABCD", payload), RawChunk(0x41414141, 4, 8),
+                SoundStream::Chunk("SCEl", {})}),
+          Join({SoundStream::Chunk("ABCD", payload), SoundStream::Chunk("LATE", payload)})}) {
+        ArenaBytes src(data);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(STREAM_queuemem(h, src.p, 0, kEnd), 0);
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find("no end chunk"), std::string::npos);
+        EXPECT_EQ(STREAM_state(h), STREAM_IDLE);
+    }
+    {
+        // 16 MiB of well-formed chunks and no end: the walk stops there.
+        std::vector<uint8_t> big(static_cast<size_t>(17) << 20, 0);
+        for (size_t at = 0; at + (1 << 20) <= big.size(); at += 1 << 20) {
+            const std::vector<uint8_t> c = RawChunk(0x41414141, 1 << 20, 0);
+            std::memcpy(big.data() + at, c.data(), 8);
+        }
+        ArenaBytes src(big);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(STREAM_queuemem(h, src.p, 0, kEnd), 0);
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find("within 16 MiB"), std::string::npos);
+    }
+    EnableReleasePrintf = printing;
+    STREAM_destroy(h);
 }
 
 } // namespace

@@ -126,6 +126,13 @@ int ParseChunks(STREAMHEADER *s) {
             Refused(s, at, c->size, "is not a size a chunk can have");
             c->type = endid;
             c->size = 8;
+        } else if (c->type == -1 || c->type == -2) {
+            // The buffer's own wrap and consumed marks: taken as data they
+            // would send the taps and the reader through the buffer wrongly.
+            Refused(s, at, c->size,
+                    c->type == -1 ? "has the type of a wrap mark" : "has the type of a consumed chunk");
+            c->type = endid;
+            c->size = 8;
         }
         uint32_t size = c->size;
         if (static_cast<uint32_t>(s->dataend.get() - at) < size)
@@ -574,16 +581,26 @@ int STREAM_queuemem(int handle, void *address, int size, int endchunkid) {
         return 0;
     const uint32_t available = bGetArenaSize() - bArenaOffset(p);
     if (size == 0) {
-        // Walk the chunks up to and including the end chunk, inside the arena.
+        // Walk the chunks up to and including the end chunk, inside the arena
+        // and the largest source a request can have; without its end chunk
+        // there the data has no size, and the request is refused.
+        const uint32_t limit = available < kMaxChunk ? available : kMaxChunk;
         uint32_t at = 0;
-        while (at + 8 <= available) {
+        bool ended = false;
+        while (!ended && at + 8 <= limit) {
             const STREAMCHUNKHDR *c = Chunk(p + at);
             const uint32_t n = c->size;
-            if (n < 8 || n % 4 != 0 || n >= kMaxChunk || n > available - at)
+            if (n < 8 || n % 4 != 0 || n >= kMaxChunk || n > limit - at || c->type == -1 || c->type == -2)
                 break;
             at += n;
-            if (c->type == endchunkid)
-                break;
+            ended = c->type == endchunkid;
+        }
+        if (!ended) {
+            bReleasePrintf(
+                "STREAM: data in memory: no end chunk 0x%08X %s (at offset %u); the request is refused\n",
+                static_cast<unsigned>(endchunkid),
+                at + 8 <= limit ? "before a damaged chunk" : "within 16 MiB", at);
+            return 0;
         }
         size = static_cast<int>(at);
     } else if (static_cast<uint32_t>(size) > available) {
