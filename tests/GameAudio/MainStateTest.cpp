@@ -60,7 +60,9 @@ struct Blocks : Qiv::Allocator::ICoreAllocator {
 
 void OnConstruct(Ruri::Class *c, Ruri::Parameter *p, void *data) {
     Made m{static_cast<const char *>(data), c, {}};
-    for (int i = 0; i < 8; ++i)
+    // The class's own member count: FX_Camera has eight, FX_UVES six.
+    const int members = m.cls == "FX_Camera" ? 8 : 6;
+    for (int i = 0; i < members; ++i)
         m.values[i] = p ? p[i].intVal : -1;
     ++c->mRefCount; // the module's own reference
     gMade.push_back(m);
