@@ -465,4 +465,45 @@ TEST_F(SndStream, ADamagedChunkEndsItsRequestAndASizeWalkWithoutItsEndIsRefused)
     STREAM_destroy(h);
 }
 
+// Filters route by the chunk type: a chunk sent to the null or abort tap,
+// or left to the catch-all's null tap, is consumed where it lies and never
+// counts as buffered data; the tap sees only its own chunks.
+TEST_F(SndStream, ChunksForNoTapAreConsumedOutsideTheBufferUsage) {
+    const int bytes = STREAM_overhead(4, 3, 1) + 16384;
+    std::vector<uint8_t> block(static_cast<size_t>(bytes));
+    ArenaBytes mem(block);
+    const int h = STREAM_create(4, 3, 1, mem.p, mem.size);
+    ASSERT_NE(h, 0);
+    auto type = [](const char *t) {
+        int32_t v;
+        std::memcpy(&v, t, 4);
+        return v;
+    };
+    STREAM_setfilter(h, 1, -1, type("SKIP"), STREAM_ABORTTAP);
+    STREAM_setfilter(h, 2, -1, type("ABCD"), 1);
+    STREAM_setfilter(h, 3, 5, 0, 1); // refused: the last filter stays a catch-all
+    STREAM_setfilter(h, 3, 0, 0, STREAM_NULLTAP);
+    EXPECT_EQ(Engine(h)->filter.get()[2].tapnum, STREAM_NULLTAP);
+    const std::vector<uint8_t> payload(52, 3);
+    ArenaBytes src(Join({SoundStream::Chunk("ABCD", payload), SoundStream::Chunk("SKIP", payload),
+                         SoundStream::Chunk("OTHR", payload), SoundStream::Chunk("ABCD", payload),
+                         SoundStream::Chunk("SCEl", {})}));
+    ASSERT_NE(STREAM_queuemem(h, src.p, 0, type("SCEl")), 0);
+    EXPECT_EQ(Engine(h)->bufferusage, 2 * 60) << "only the two chunks of the tap";
+    EXPECT_EQ(STREAM_gettable(h), 2 * 60);
+    EXPECT_EQ(STREAM_isendofstream(h), 0) << "the tap still has data";
+    STREAMCHUNKHDR *a = STREAM_get(h);
+    STREAMCHUNKHDR *b = STREAM_get(h);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->type, type("ABCD"));
+    EXPECT_EQ(b->type, type("ABCD"));
+    EXPECT_EQ(STREAM_get(h), nullptr);
+    STREAM_release(h, a);
+    STREAM_release(h, b);
+    EXPECT_EQ(Engine(h)->bufferusage, 0);
+    EXPECT_EQ(STREAM_isendofstream(h), 1);
+    STREAM_destroy(h);
+}
+
 } // namespace
