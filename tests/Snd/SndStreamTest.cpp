@@ -443,7 +443,7 @@ TEST_F(SndStream, ADamagedChunkEndsItsRequestAndASizeWalkWithoutItsEndIsRefused)
          {Join({SoundStream::Chunk("ABCD", payload), RawChunk(0x41414141, 4, 8),
                 SoundStream::Chunk("SCEl", {})}),
           Join({SoundStream::Chunk("ABCD", payload), SoundStream::Chunk("LATE", payload)})}) {
-        ArenaBytes src(data);
+        ArenaBytes src(data, 64); // zeros after: the walk ends on them, inside the block
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(STREAM_queuemem(h, src.p, 0, kEnd), 0);
         EXPECT_NE(::testing::internal::GetCapturedStdout().find("no end chunk"), std::string::npos);
