@@ -506,4 +506,58 @@ TEST_F(SndStream, ChunksForNoTapAreConsumedOutsideTheBufferUsage) {
     STREAM_destroy(h);
 }
 
+// A canceled request's chunks still waiting on the tap are given back; the
+// tap goes on with the next request's; a second cancel or an id of no
+// request does nothing.
+TEST_F(SndStream, ACanceledRequestGivesBackItsWaitingChunks) {
+    const int bytes = STREAM_overhead(4, 1, 1) + 16384;
+    std::vector<uint8_t> block(static_cast<size_t>(bytes));
+    ArenaBytes mem(block);
+    const int h = STREAM_create(4, 1, 1, mem.p, mem.size);
+    ASSERT_NE(h, 0);
+    const int32_t kEnd = 0x6C454353;
+    const std::vector<uint8_t> payload(52, 5);
+    ArenaBytes a(Join({SoundStream::Chunk("AAAA", payload), SoundStream::Chunk("AAAA", payload),
+                       SoundStream::Chunk("SCEl", {})}));
+    ArenaBytes b(Join({SoundStream::Chunk("BBBB", payload), SoundStream::Chunk("SCEl", {})}));
+    const int first = STREAM_queuemem(h, a.p, 0, kEnd);
+    ASSERT_NE(first, 0);
+    const int firstBytes = STREAM_gettable(h);
+    const int second = STREAM_queuemem(h, b.p, 0, kEnd);
+    ASSERT_NE(second, 0);
+    const int secondBytes = STREAM_gettable(h) - firstBytes;
+    ASSERT_GT(secondBytes, 0);
+    STREAM_cancelrequest(h, first);
+    EXPECT_EQ(STREAM_gettable(h), secondBytes);
+    EXPECT_EQ(Engine(h)->bufferusage, secondBytes);
+    STREAM_cancelrequest(h, first);
+    STREAM_cancelrequest(h, 0x7FFFFF01);
+    EXPECT_EQ(STREAM_gettable(h), secondBytes) << "nothing more given back";
+    STREAMCHUNKHDR *c = STREAM_get(h);
+    ASSERT_NE(c, nullptr);
+    int32_t want;
+    std::memcpy(&want, "BBBB", 4);
+    EXPECT_EQ(c->type, want) << "the tap goes on with the second request";
+    STREAM_release(h, c);
+    STREAMCHUNKHDR *end = STREAM_get(h);
+    ASSERT_NE(end, nullptr);
+    STREAM_release(h, end);
+    EXPECT_EQ(Engine(h)->bufferusage, 0);
+    EXPECT_EQ(STREAM_isendofstream(h), 1);
+    // Canceling the later request while the earlier one's chunks wait keeps those.
+    const int again = STREAM_queuemem(h, a.p, 0, kEnd);
+    const int later = STREAM_queuemem(h, b.p, 0, kEnd);
+    ASSERT_NE(again, 0);
+    ASSERT_NE(later, 0);
+    STREAM_cancelrequest(h, later);
+    EXPECT_EQ(STREAM_gettable(h), firstBytes);
+    EXPECT_EQ(Engine(h)->bufferusage, firstBytes);
+    int32_t early;
+    std::memcpy(&early, "AAAA", 4);
+    STREAMCHUNKHDR *kept = STREAM_get(h);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->type, early);
+    STREAM_destroy(h);
+}
+
 } // namespace

@@ -609,6 +609,89 @@ int STREAM_queuemem(int handle, void *address, int size, int endchunkid) {
     return Queue(s, MEMREAD, nullptr, p, size, endchunkid);
 }
 
+namespace {
+
+// The next chunk after p in buffer order (past a wrap mark), or null at the
+// end of the parsed data or at a chunk that cannot be walked.
+uint8_t *NextChunk(STREAMHEADER *s, uint8_t *p) {
+    const uint32_t size = ChunkSize(Chunk(p));
+    if (size < 8)
+        return nullptr;
+    p += size;
+    if (p != s->datatail.get() && Chunk(p)->type == -1)
+        p = s->bufferstart.get();
+    return p == s->datatail.get() ? nullptr : p;
+}
+
+// Gives back, in place, the chunks of tap t that lie in [from, to); the
+// tap then waits on its first chunk after the range when its next one was
+// inside it.
+void ReleaseTapRange(STREAMHEADER *s, TAPSTRUCT &t, uint8_t *from, uint8_t *to) {
+    bool nextWasInside = false;
+    uint8_t *p = from;
+    if (p != s->datatail.get() && Chunk(p)->type == -1)
+        p = s->bufferstart.get();
+    for (int guard = 0; p && p != to && p != s->datatail.get() && guard < 1 << 20; ++guard) {
+        STREAMCHUNKHDR *c = Chunk(p);
+        uint8_t *next = NextChunk(s, p);
+        if (c->type != -2 && static_cast<int>(c->size >> 24) == t.tapnum) {
+            nextWasInside |= t.getptr.get() == c;
+            const int size = static_cast<int>(ChunkSize(c));
+            c->type = -2;
+            c->size = static_cast<uint32_t>(size);
+            t.gettable -= size;
+            DecBufferUsage(s, size);
+        }
+        p = next;
+    }
+    if (t.gettable <= 0) {
+        t.gettable = 0;
+        t.getptr.set(nullptr);
+        return;
+    }
+    if (!nextWasInside)
+        return;
+    t.getptr.set(nullptr);
+    for (int guard = 0; p && guard < 1 << 20; ++guard, p = NextChunk(s, p)) {
+        STREAMCHUNKHDR *c = Chunk(p);
+        if (c->type != -2 && c->type != -1 && static_cast<int>(c->size >> 24) == t.tapnum) {
+            t.getptr.set(c);
+            return;
+        }
+    }
+    t.gettable = 0;
+}
+
+} // namespace
+
+void STREAM_cancelrequest(int handle, int id) {
+    STREAMHEADER *s = Stream(handle);
+    if (!s || id == 0)
+        return;
+    Locked lock(s);
+    Pump(s);
+    const int index = id & 0xFF;
+    if (index >= s->requests)
+        return;
+    REQUESTSTRUCT *r = s->request.get() + index;
+    if (r->id != static_cast<uint32_t>(id) || r->state == STREAMREQUEST_FREE ||
+        r->state == STREAMREQUEST_CANCELED)
+        return;
+    if (r->state == STREAMREQUEST_PENDING) {
+        FreeRequest(s, r);
+        return;
+    }
+    r->state = STREAMREQUEST_CANCELED;
+    uint8_t *from = r == s->firstreq.get() ? s->datastart.get() : r->datastart.get();
+    const REQUESTSTRUCT *next = r->next.get();
+    uint8_t *to = next && next->state != STREAMREQUEST_PENDING ? next->datastart.get() : s->datatail.get();
+    for (int i = 0; i < s->taps; ++i) {
+        TAPSTRUCT &t = s->tap.get()[i];
+        if (t.gettable > 0 && t.getptr)
+            ReleaseTapRange(s, t, from, to);
+    }
+}
+
 void STREAM_kill(int handle) {
     STREAMHEADER *s = Stream(handle);
     if (!s)
