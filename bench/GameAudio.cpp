@@ -1,8 +1,18 @@
 // Game audio's root and asset manager. Goals: GetSndBase_Object at 100 M
 // lookups/s or more (with its ratio to two plain array reads); an asset
 // manager update with 48 resident records and 32 waiters within 2 us;
-// SetSoundControlState on then off at 5 M pairs/s.
+// SetSoundControlState on then off at 5 M pairs/s; the main state's
+// controllers and objects for one frame within 2 us and at most twice a
+// plain loop writing the same 36 inputs.
 #include "GameAudio/AudioTestSupport.hpp"
+
+#include "QivXSound/CARSFX/SFXObj_Ambience.hpp"
+#include "QivXSound/CARSFX/SFXObj_FEHUD.hpp"
+#include "QivXSound/CARSFX/SFXObj_Speech.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_MasterVol.hpp"
+#include "QivXSound/SFX_Common.hpp"
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -109,5 +119,63 @@ void BM_SetSoundControlStatePair(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SetSoundControlStatePair);
+
+// The main state of a race as the managers drive it each frame: the
+// master-volume, game-state and game-flow controllers and the speech,
+// ambience, common and front-end/HUD objects, each with its mixer blocks.
+void BM_MainStateFrame(benchmark::State &state) {
+    Rig rig;
+    State main;
+    const int controllers[] = {SFXCTL_MASTER_VOLUME, SFXCTL_GAME_STATE, SFXCTL_GAMEFLOW};
+    const int objects[] = {SFXOBJ_SPEECH, SFXOBJ_AMBIENCE, SFXOBJ_COMMON, SFXOBJ_FEHUD};
+    std::unique_ptr<SndBase> made[7] = {std::unique_ptr<SndBase>(SndTypes::CreateSFXCTL_MasterVol(0)),
+                                        std::unique_ptr<SndBase>(SndTypes::CreateSFXCTL_GameState(0)),
+                                        std::unique_ptr<SndBase>(SndTypes::CreateSFXCTL_GameFlow(0)),
+                                        std::unique_ptr<SndBase>(SndTypes::CreateSFXObj_Speech(0)),
+                                        std::unique_ptr<SndBase>(SndTypes::CreateSFXObj_Ambience(0)),
+                                        std::unique_ptr<SndBase>(SndTypes::CreateSFX_Common(0)),
+                                        std::unique_ptr<SndBase>(SndTypes::CreateSFXObj_FEHUD(0))};
+    Tarvel::DMixIO io[7];
+    int blocks[7][2][16] = {};
+    for (int i = 0; i < 7; ++i) {
+        io[i].SetDMixInputPtr(blocks[i][0]);
+        io[i].SetDMixOutputPtr(blocks[i][1]);
+        made[i]->SetDMixIOPtr(&io[i]);
+        if (i < 3)
+            main.AddController(controllers[i], made[i].get());
+        else
+            main.AddObject(objects[i - 3], made[i].get());
+    }
+    main.bIsAttached = 1;
+    for (auto _ : state) {
+        main.UpdateParams(1.0f / 60.0f);
+        main.ProcessUpdate();
+        benchmark::ClobberMemory();
+    }
+    main.m_pHeadSFXObj = main.m_pHeadSFXCTL = nullptr;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MainStateFrame);
+
+// The floor: the same 36 inputs (15 master-volume, 15 game-state, 6
+// game-flow) written from plain values.
+void BM_Write36Inputs(benchmark::State &state) {
+    int blocks[3][16] = {};
+    int values[36];
+    for (int i = 0; i < 36; ++i)
+        values[i] = i * 911 & 0x7FFF;
+    for (auto _ : state) {
+        for (int i = 0; i < 15; ++i)
+            blocks[0][i] = values[i];
+        for (int i = 0; i < 15; ++i)
+            blocks[1][i] = values[15 + i];
+        for (int i = 0; i < 6; ++i)
+            blocks[2][i] = values[30 + i];
+        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(blocks);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Write36Inputs);
 
 } // namespace

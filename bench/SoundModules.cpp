@@ -2,10 +2,16 @@
 // at 100 M guest instructions/s or more on module-like code (with its ratio
 // to the same loop built natively); a variable-timer tick of 32 module
 // instances within 200 us; Ruri::Function::Call to four clients at 10 M/s;
-// a stream service pass over 8 streams within 20 us.
+// a stream service pass over 8 streams within 20 us; a menu one-shot
+// (PlayUISoundFX: instance created, module started, handle released) within
+// 20 us, with the interpreter's share.
+#include "GameAudio/AudioTestSupport.hpp"
 #include "Host/ee/Interpreter.hpp"
 #include "Host/iop/snddrv.hpp"
+#include "Misc/Startup.hpp"
 #include "Nokra/bMemory.hpp"
+#include "QivXSound/CARSFX/SFXObj_FEHUD.hpp"
+#include "QivXSound/QivXCommon.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "snd/source/library/cmn/sndaems.hpp"
@@ -19,6 +25,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -151,7 +158,7 @@ void BM_ModuleTick32Instances(benchmark::State &state) {
     }
     auto *id = static_cast<Ruri::InterfaceId *>(bMalloc(sizeof(Ruri::InterfaceId) + 32, 0));
     char *name = reinterpret_cast<char *>(id + 1);
-    std::strcpy(name, "PlayCommonSample");
+    std::strcpy(name, "PlayFrontEndSample");
     id->pString.set(name);
     id->systemCrc = Ruri::NameCrc("FrontEnd");
     id->interfaceCrc = Ruri::NameCrc(name);
@@ -246,5 +253,70 @@ void BM_StreamService8Streams(benchmark::State &state) {
     SNDSYS_restore();
 }
 BENCHMARK(BM_StreamService8Streams)->Unit(benchmark::kMicrosecond);
+
+// A menu sound through the common player on the disc's common module bank:
+// its instance made and let go, then the tick that starts the module's
+// voice (the interpreter's share, reported apart). Every 16 plays the bank
+// is added again, untimed, so that instances never pile up.
+void BM_PlayUISoundFX(benchmark::State &state) {
+    if (!StartSound(8)) {
+        state.SkipWithError("no sound");
+        return;
+    }
+    std::ifstream in(BuildDir() + "/SOUND/GLOBAL/CMN_MODULES.ABK", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> iface =
+        RuriImage::Build({"FrontEnd", {}, {"PlayCommonSample", "PlayFrontEndSample"}, {}, {}});
+    auto *image = static_cast<uint8_t *>(bMalloc(static_cast<int>(iface.size()), 16));
+    std::memcpy(image, iface.data(), iface.size());
+    Ruri::System::Subscribe(image, static_cast<int>(iface.size()));
+    auto *bank = static_cast<uint8_t *>(bMalloc(static_cast<int>(bytes.size()) + 4, 64));
+    auto add = [&] {
+        std::memcpy(bank, bytes.data(), bytes.size());
+        return bytes.size() > 92 ? SNDAEMS_addmodulebank(reinterpret_cast<DaruDef::ModuleBank *>(bank),
+                                                         nullptr, 0, Relocate)
+                                 : -1;
+    };
+    int h = add();
+    if (h <= 0) {
+        state.SkipWithError("the disc's common module bank did not load (build the sample disc)");
+        return;
+    }
+    const int enabled = IsSoundEnabled;
+    IsSoundEnabled = 1;
+    {
+        AudioTest::Rig rig;
+        rig.mRoot.m_pCmnSnd = new QivXCommon();
+        int outputs[16] = {0x7FFF0000, 0x7FFF};
+        Tarvel::DMixIO io;
+        io.SetDMixOutputPtr(outputs);
+        std::unique_ptr<SndBase> hud(SndTypes::CreateSFXObj_FEHUD(0));
+        hud->SetDMixIOPtr(&io);
+        rig.mRoot.m_pCmnSnd->AttachSFXOBJ(static_cast<SFX_Base *>(hud.get()), SFXOBJ_FEHUD);
+        double tickSeconds = 0;
+        int n = 0;
+        for (auto _ : state) {
+            if (rig.mRoot.PlayUISoundFX(UISND_COMMON_UP) != 0)
+                state.SkipWithError("the one-shot was refused");
+            const auto t = Clock::now();
+            SNDSYS_entercritical();
+            SNDAEMSI_timerupdate(nullptr);
+            SNDSYS_leavecritical();
+            tickSeconds += std::chrono::duration<double>(Clock::now() - t).count();
+            if (++n % 16 == 0) {
+                state.PauseTiming();
+                SNDAEMS_removemodulebank(h);
+                h = add();
+                state.ResumeTiming();
+            }
+        }
+        state.counters["tick_us"] = tickSeconds / static_cast<double>(state.iterations()) * 1e6;
+        rig.mRoot.m_pCmnSnd->AttachSFXOBJ(nullptr, SFXOBJ_FEHUD);
+    }
+    IsSoundEnabled = enabled;
+    SNDAEMS_removemodulebank(h);
+    SNDSYS_restore();
+}
+BENCHMARK(BM_PlayUISoundFX)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "Database/CarDatabaseSupport.hpp"
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Generated/AttribSys/audiosystem.hpp"
+#include "Support/RaceSupport.hpp"
+#include "QivXSound/SFX_Common.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Misc/Startup.hpp"
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
@@ -33,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 using namespace AudioTest;
@@ -601,4 +605,87 @@ TEST_F(MusicState, TheMusicLevelIsTheMixerOutputOfTheMusicStateAndType) {
         EXPECT_EQ((std::array<int, 3>{inputs[0], inputs[1], inputs[2]}), want) << "type " << type;
     }
     object->m_pDMixIO = before;
+}
+
+// The common one-shot object's banks by the audio collection's three common
+// banks: the front end's only in the front end, the drift race's only in a
+// drift race (into the computer cars' DARU-engine slot), the one heard
+// everywhere always.
+class CommonBanks : public AssetManager {
+protected:
+    void SetUp() override {
+        AssetManager::SetUp();
+        if (HasFatalFailure())
+            return;
+        mDb.emplace("collection audiosystem torqueway\n0x9849F8DF FE.DMB ALWAYS.abk DRIFT.abk\n",
+                    AudioClasses());
+        ASSERT_TRUE(mDb->Ok()) << mDb->mError;
+        mRig.mRoot.InitializeSoundBootLoad();
+        mSaved = g_pQivXSound;
+        g_pQivXSound = &mRig.mRoot;
+    }
+    void TearDown() override {
+        g_pQivXSound = mSaved;
+        for (Attrib::Gen::audiosystem **view : {&mRig.mRoot.mAttributes, &mRig.mRoot.mLocalAttr})
+            if (*view) {
+                (*view)->~audiosystem();
+                gAudioMemoryManager.FreeMemory(*view);
+                *view = nullptr;
+            }
+        mDb.reset();
+        AssetManager::TearDown();
+    }
+    std::optional<CarDatabase::Loaded> mDb;
+    QivXSound *mSaved = nullptr;
+};
+
+TEST_F(CommonBanks, TheDriftBankGoesToTheAICarsSlotAndTheFrontEndsOnlyToTheFrontEnd) {
+    RaceTest::SummaryRace race;
+    struct Case {
+        const char *what;
+        eSndGameMode mode;
+        int raceType; // -1: no race status; -2: a race status without parameters
+        bool fe, drift;
+    } const cases[] = {
+        {"front end", SND_FRONTEND, -1, true, false},
+        {"grip race", SND_STREETRACE, 6, false, false},
+        {"drift race", SND_DRIFTRACE, 23, false, true},
+        {"drag race", SND_DRAGRACE, 16, false, false},
+        {"race status without parameters", SND_STREETRACE, -2, false, false},
+    };
+    for (const Case &c : cases) {
+        InitDARUMgr();
+        stBankSlot ai;
+        ai.Type = eBANK_SLOT_AI_DARU_ENGINE;
+        ASSERT_TRUE(gDARUMgr->mBankSlots.Append(ai));
+        mRig.mRoot.SetSndGameMode(c.mode);
+        if (c.raceType != -1) {
+            GRaceStatus::Init();
+            race.mIndex.mRaceType = static_cast<int8_t>(c.raceType);
+            GRaceStatus::Get().SetRaceParameters(c.raceType >= 0 ? &race.mRace : nullptr);
+        }
+        std::unique_ptr<SndBase> common(SndTypes::CreateSFX_Common(0));
+        common->SetupLoadData();
+        EXPECT_GE(gDARUMgr->IsAssetInList(SndAssetKey("ALWAYS.abk")), 0) << c.what;
+        EXPECT_EQ(gDARUMgr->IsAssetInList(SndAssetKey("FE.DMB")) >= 0, c.fe) << c.what;
+        const int drift = gDARUMgr->IsAssetInList(SndAssetKey("DRIFT.abk"));
+        EXPECT_EQ(drift >= 0, c.drift) << c.what;
+        if (drift >= 0) {
+            ASSERT_NE(g_SndAssetList[drift].mBankSlot, nullptr);
+            EXPECT_EQ(g_SndAssetList[drift].mBankSlot->Type, eBANK_SLOT_AI_DARU_ENGINE);
+        }
+        for (const char *name : {"ALWAYS.abk", "FE.DMB"}) {
+            const int i = gDARUMgr->IsAssetInList(SndAssetKey(name));
+            if (i >= 0) {
+                EXPECT_EQ(g_SndAssetList[i].mBankSlot, nullptr) << c.what << ": " << name;
+            }
+        }
+        common.reset();
+        if (c.raceType != -1) {
+            GRaceStatus::Get().SetRaceParameters(nullptr);
+            GRaceStatus::Shutdown();
+        }
+        gDARUMgr->DestroySlots();
+    }
+    InitDARUMgr();
 }

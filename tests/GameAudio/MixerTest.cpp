@@ -446,4 +446,49 @@ TEST(MixerSampleMaps, BothMapsFeedEveryOutputTheObjectsRead) {
     }
 }
 
+// The main state of the sample maps: the sound-effects option sets the
+// one-shots' level through its curve, and pause lowers the game's effects
+// (drift scores, the common object's) but not the menus'.
+TEST(MixerSampleMaps, TheSoundEffectsOptionAndPauseShapeTheOneShots) {
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    auto dB = [](int q) { return 20.0 * std::log10(q / 32767.0); };
+    for (const char *name : {"MAPOUTPUTCIRCUIT", "MAPOUTPUTTWOCIRC"}) {
+        std::ifstream in(std::string(root ? root : ".") + "/data/sound/mixmaps/" + name + ".txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Rig rig(text);
+        rig.Install();
+        Tarvel::DMixIO *master = rig.mixer.Record("SFXCTL_MasterVol");
+        Tarvel::DMixIO *hud = rig.mixer.Record("SFXObj_FEHUD");
+        Tarvel::DMixIO *common = rig.mixer.Record("SFX_Common");
+        ASSERT_NE(master, nullptr) << name;
+        ASSERT_NE(hud, nullptr) << name;
+        ASSERT_NE(common, nullptr) << name;
+        // The master-volume controller's input for the option at 0.5 and the master at full.
+        const float m =
+            static_cast<float>(JyxMixShape::GetCurveOutput(SHAPE_UP_EQPWR, 32767, false)) * 3.051851e-5f;
+        const int half = static_cast<int>((1.0f - 0.5f * m) * 32767.0f);
+        const int want =
+            JyxMixShape::GetdBFromQ15(JyxMixShape::GetCurveOutput(SHAPE_DWN_LINEAR, half, false));
+        master->SetDMixInput(3, half);
+        rig.mixer.Frames(1);
+        for (int slot : {1, 2, 3}) {
+            const int out = hud->GetDMixOutput(slot, Tarvel::DMixIO::DMX_VOL);
+            EXPECT_NEAR(dB(out), want / 100.0, 0.2) << name << " output " << slot;
+            EXPECT_NEAR(dB(out), -6.02, 0.2) << name << " output " << slot << ": half the option's gain";
+        }
+        EXPECT_NEAR(dB(common->GetDMixOutput(0, Tarvel::DMixIO::DMX_VOL)), want / 100.0, 0.2) << name;
+        // Paused at the full option: the menus keep their level, the game's effects sink 12 dB.
+        master->SetDMixInput(3, 0);
+        master->SetDMixInput(6, 32767);
+        rig.mixer.Frames(1);
+        for (int slot : {1, 2})
+            EXPECT_NEAR(dB(hud->GetDMixOutput(slot, Tarvel::DMixIO::DMX_VOL)), 0.0, 0.2)
+                << name << " " << slot;
+        EXPECT_NEAR(dB(hud->GetDMixOutput(3, Tarvel::DMixIO::DMX_VOL)), -12.0, 0.2) << name;
+        for (int slot : {0, 2, 3, 4})
+            EXPECT_NEAR(dB(common->GetDMixOutput(slot, Tarvel::DMixIO::DMX_VOL)), -12.0, 0.2)
+                << name << " " << slot;
+    }
+}
+
 } // namespace

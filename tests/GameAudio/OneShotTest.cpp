@@ -79,7 +79,7 @@ protected:
         mRig.mRoot.m_pFESnd = new QivXFrontEnd();
         mIO.SetDMixInputPtr(mInputs);
         mIO.SetDMixOutputPtr(mOutputs);
-        mHud = static_cast<SFXObj_FEHUD *>(SFXObj_FEHUD::CreateObject(0));
+        mHud = static_cast<SFXObj_FEHUD *>(SndTypes::CreateSFXObj_FEHUD(0));
         mHud->SetDMixIOPtr(&mIO);
         gMade.clear();
     }
@@ -221,9 +221,14 @@ TEST_F(OneShots, AParameterisedPlayScalesByTheOutputAndClampsEveryValue) {
     EXPECT_EQ(gMade[0].cls, "PlayFrontEndSample");
     EXPECT_EQ(gMade[0].values[1], (20000 * 32767) >> 15);
     EXPECT_EQ(mRig.mRoot.m_pCmnSnd->Play(nullptr), -1);
+    // No instance can be made (the registry is down): the play answers -1.
+    Ruri::System::Shutdown();
+    gMade.clear();
+    EXPECT_EQ(mRig.mRoot.m_pCmnSnd->Play(static_cast<void *>(params)), -1);
+    EXPECT_EQ(mRig.mRoot.m_pFESnd->Play(static_cast<void *>(params)), -1);
+    EXPECT_TRUE(gMade.empty());
     // No input block: nothing plays, and that is no failure.
     mIO.SetDMixInputPtr(nullptr);
-    gMade.clear();
     EXPECT_EQ(mRig.mRoot.m_pCmnSnd->Play(static_cast<void *>(params)), 0);
     EXPECT_TRUE(gMade.empty());
 }

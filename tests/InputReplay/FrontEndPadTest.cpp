@@ -40,11 +40,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -267,9 +269,12 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
     EXPECT_EQ(Lines(captured, "FEng: pop error package").size(), 1u) << Tail(captured);
 
     // The program replays the log by itself: the same screens every frame.
-    const ProgramRun replay =
-        RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --replay '" + logs +
-                   "' --disc '" + disc + "' --log-sound --capture-sound '" + logs + "/menu.wav' 2>&1");
+    auto replayTo = [&](const char *wav) {
+        return RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --replay '" + logs +
+                          "' --disc '" + disc + "' --log-sound --capture-sound '" + logs + "/" + wav +
+                          "' 2>&1");
+    };
+    const ProgramRun replay = replayTo("menu.wav");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     const int frames = MatchedFrames(replay.Output);
     ASSERT_GE(frames, 0) << Tail(replay.Output);
@@ -293,6 +298,9 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
     // is 960 samples of the 48 kHz capture).
     const std::string wav = ReadText(logs + "/menu.wav");
     ASSERT_GT(wav.size(), 44u);
+    // A second replay sounds the same to the sample.
+    ASSERT_EQ(replayTo("again.wav").Status, 0);
+    EXPECT_TRUE(ReadText(logs + "/again.wav") == wav) << "two replays of one log sound different";
     auto rms = [&](long from, long to) {
         double e = 0;
         long n = 0;
@@ -307,6 +315,51 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
     for (const std::string &line : oneShots) {
         const long field = std::atol(line.substr(line.rfind("field ") + 6).c_str());
         EXPECT_GT(rms((field - 2) * 960, (field + 6) * 960), 1000.0) << line;
+    }
+    // Each sound starts within 25 ms of its field and is its patch's tone:
+    // the tone's own frequency rises far above what the menu's music leaves
+    // there, and outweighs the other menu tones' (those above the music's
+    // notes, which lie below 520 Hz).
+    std::map<int, double> hz;
+    for (const std::string &l :
+         Lines(ReadText(std::string(source) + "/data/sound/Global/CMN_SOUNDS.BNK.txt"), "patch "))
+        hz[std::atoi(l.c_str() + 6)] = std::atof(l.c_str() + l.find("hz=") + 3);
+    const long wavFrames = (static_cast<long>(wav.size()) - 44) / 4;
+    auto left = [&](long f) {
+        int16_t v;
+        std::memcpy(&v, wav.data() + 44 + 4 * f, 2);
+        return static_cast<double>(v);
+    };
+    // The power at f of the n samples from `from`.
+    auto power = [&](long from, long n, double f) {
+        double re = 0, im = 0;
+        for (long i = 0; i < n && from + i >= 0 && from + i < wavFrames; ++i) {
+            re += left(from + i) * std::cos(2 * M_PI * f * i / 48000.0);
+            im += left(from + i) * std::sin(2 * M_PI * f * i / 48000.0);
+        }
+        return re * re + im * im;
+    };
+    for (const std::string &line : oneShots) {
+        const long field = std::atol(line.substr(line.rfind("field ") + 6).c_str());
+        const int sample = std::atoi(line.c_str() + line.find("sample ") + 7);
+        const double tone = hz.count(sample) ? hz[sample] : hz[500];
+        const long before = (field - 3) * 960;
+        double quiet = 0;
+        for (long f = (field - 5) * 960; f < (field - 2) * 960; f += 240)
+            quiet = std::max(quiet, power(f, 480, tone));
+        long onset = -1;
+        for (long f = (field - 2) * 960; f < (field + 3) * 960 && onset < 0; f += 48)
+            if (power(f, 480, tone) > 20 * quiet + 1e11)
+                onset = f;
+        ASSERT_GE(onset, 0) << line << ": its tone never rises";
+        EXPECT_LE(std::labs(onset - field * 960), 1200) << line << ": onset at sample " << onset;
+        const double own = power(onset, 960, tone) - power(before, 960, tone);
+        for (const auto &other : hz) {
+            if (std::fabs(other.second - tone) <= 100 || other.second < 520)
+                continue;
+            EXPECT_GT(own, 4 * (power(onset, 960, other.second) - power(before, 960, other.second)))
+                << line << ": " << tone << " Hz against " << other.second << " Hz";
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "SndTestSupport.hpp"
 
 #include "snd/source/library/cmn/sndglobalfx.hpp"
+#include "snd/source/library/cmn/sndi.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/SoundSynth.hpp"
 
@@ -214,7 +215,8 @@ TEST(SndDiscBanks, TheSampleDiscsBanksPassTheirChecksAndPlay) {
     const char *build = std::getenv("TW_BUILD_DIR");
     ASSERT_NE(build, nullptr) << "TW_BUILD_DIR is not set";
     ASSERT_EQ(SndTest::Start(), 0);
-    for (const char *name : {"SOUND/FE/FE_SOUNDS.BNK", "SOUND/IG_GLOBAL/IG_ENGINE.BNK"}) {
+    for (const char *name :
+         {"SOUND/FE/FE_SOUNDS.BNK", "SOUND/IG_GLOBAL/IG_ENGINE.BNK", "SOUND/GLOBAL/CMN_SOUNDS.BNK"}) {
         std::ifstream in(std::string(build) + "/" + name, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
@@ -228,8 +230,14 @@ TEST(SndDiscBanks, TheSampleDiscsBanksPassTheirChecksAndPlay) {
         SndTest::Capture capture;
         SNDPLAYOPTS o;
         SNDplaysetdef(&o);
+        // Every patch the bank holds plays (a bank's patch numbers may have gaps).
+        int played = 0;
         for (int patch = 0; patch < bank.bank->numpatches; ++patch)
-            EXPECT_GE(SNDBANK_play(handle, patch, &o), 0) << name << " " << patch;
+            if (SNDBANKI_getppatch(bank.bank, patch)) {
+                EXPECT_GE(SNDBANK_play(handle, patch, &o), 0) << name << " " << patch;
+                ++played;
+            }
+        EXPECT_GE(played, 5) << name;
         SndTest::Ticks(10);
         EXPECT_GT(SndTest::Rms(SndTest::Channel(capture.Finish(), 0)), 500.0) << name;
         EXPECT_EQ(SNDbankremove(handle), 0);

@@ -11,6 +11,7 @@
 #include "ovurcore/filesys/filesys.hpp"
 #include "Misc/Startup.hpp"
 #include "QivXSound/CARSFX/SFXObj_FEHUD.hpp"
+#include "QivXSound/Dynamic_Mixer/JyxMixShape.hpp"
 #include "QivXSound/QivXCommon.hpp"
 #include "QivXSound/QivXFrontEnd.hpp"
 #include "QivXSound/QivXSound.hpp"
@@ -19,7 +20,9 @@
 #include "snd/source/library/cmn/sndaems.hpp"
 #include "tools/lib/ModuleBankWriter.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -225,7 +228,7 @@ TEST_F(SndModule, MenuSoundsPlayThroughTheModules) {
         outputs[1] = 0x7FFF;
         Tarvel::DMixIO io;
         io.SetDMixOutputPtr(outputs);
-        SFXObj_FEHUD *hud = static_cast<SFXObj_FEHUD *>(SFXObj_FEHUD::CreateObject(0));
+        SFXObj_FEHUD *hud = static_cast<SFXObj_FEHUD *>(SndTypes::CreateSFXObj_FEHUD(0));
         hud->SetDMixIOPtr(&io);
         hud->InitSFX();
         FESound::PlayTrigger(17);
@@ -245,6 +248,113 @@ TEST_F(SndModule, MenuSoundsPlayThroughTheModules) {
     IsSoundEnabled = enabled;
     EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
     EXPECT_EQ(SNDAEMS_removemodulebank(commonHandle), 0);
+}
+
+// The common bank's one-shot at a mixer level: its peak falls by that
+// level (the sound-effects option at 0.5 gives the front-end/HUD object the
+// output its map's curve makes of it) within 0.2 dB.
+TEST_F(SndModule, ACommonOneShotsPeakFallsByItsMixerLevel) {
+    const std::vector<uint8_t> commonBytes = ReadFile(BuildDir() + "/SOUND/GLOBAL/CMN_MODULES.ABK");
+    int handle = 0;
+    ASSERT_NE(Loaded(&handle, &commonBytes), nullptr);
+    Ruri::ClassHandle *cls = new (bMalloc(sizeof(Ruri::ClassHandle), 0)) Ruri::ClassHandle();
+    mBlocks.push_back(cls);
+    ASSERT_EQ(cls->Set(Id("FrontEnd", "PlayCommonSample")), 0);
+    const float m =
+        static_cast<float>(JyxMixShape::GetCurveOutput(SHAPE_UP_EQPWR, 32767, false)) * 3.051851e-5f;
+    const int input = static_cast<int>((1.0f - 0.5f * m) * 32767.0f);
+    const int level = JyxMixShape::GetdBFromQ15(JyxMixShape::GetCurveOutput(SHAPE_DWN_LINEAR, input, false));
+    auto peak = [&](int volume) {
+        SndTest::Capture capture;
+        Ruri::Parameter p[5] = {};
+        p[0].intVal = UISND_COMMON_SELECT;
+        p[1].intVal = volume;
+        p[2].intVal = 4096;
+        Ruri::Class *instance = nullptr;
+        EXPECT_EQ(Ruri::Class::CreateInstance(cls, p, &instance), 0);
+        if (instance)
+            instance->Release();
+        ModuleTicks(40);
+        double most = 0;
+        for (double v : SndTest::Channel(capture.Finish(), 0))
+            most = std::max(most, std::fabs(v));
+        return most;
+    };
+    const double full = peak(32767);
+    const double option = peak(JyxMixShape::GetQ15FromHundredthsdB(level));
+    ASSERT_GT(full, 1000.0);
+    EXPECT_NEAR(20.0 * std::log10(option / full), level / 100.0, 0.2) << "the map's level " << level;
+    EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
+}
+
+// The in-game common effects: the camera's shutter plays out and its
+// instance goes; the UVES sweep rises in pitch until its stop; the
+// pursuit breaker's start and end are their own sounds.
+TEST_F(SndModule, TheCommonEffectsPlayAndEnd) {
+    const std::vector<uint8_t> iface = ReadFile(BuildDir() + "/SOUND/EVT_SYS/MAIN.RRI");
+    ASSERT_GT(iface.size(), 40u);
+    auto *copy = static_cast<uint8_t *>(bMalloc(static_cast<int>(iface.size()), bMemoryAlignmentFlags(16)));
+    mBlocks.push_back(copy);
+    std::memcpy(copy, iface.data(), iface.size());
+    ASSERT_EQ(Ruri::System::Subscribe(copy, static_cast<int>(iface.size())), 0);
+    const std::vector<uint8_t> bytes = ReadFile(BuildDir() + "/SOUND/IG_GLOBAL/MISC_MODULES.ABK");
+    int handle = 0;
+    DaruDef::ModuleBank *bank = Loaded(&handle, &bytes);
+    ASSERT_NE(bank, nullptr);
+    DaruDef::Module *camera = ModuleById(bank, 1), *uves = ModuleById(bank, 2);
+    auto handleOf = [&](const char *name) {
+        auto *h = new (bMalloc(sizeof(Ruri::ClassHandle), 0)) Ruri::ClassHandle();
+        mBlocks.push_back(h);
+        EXPECT_EQ(h->Set(Id("Main", name)), 0) << name;
+        return h;
+    };
+    Ruri::ClassHandle *cameraClass = handleOf("FX_Camera"), *uvesClass = handleOf("FX_UVES");
+    // The shot: made and let go at once, it plays its shutter and goes.
+    Ruri::Parameter shot[8] = {};
+    shot[1].intVal = 32767;
+    Ruri::Class *instance = nullptr;
+    ASSERT_EQ(Ruri::Class::CreateInstance(cameraClass, shot, &instance), 0);
+    instance->Release();
+    ModuleTicks(2);
+    EXPECT_EQ(camera->curinstances, 1);
+    EXPECT_EQ(Busy(), 1);
+    ModuleTicks(40);
+    EXPECT_EQ(camera->curinstances, 0);
+    EXPECT_EQ(Busy(), 0);
+    // The sweep, held as the common object holds it: its pitch climbs while it plays.
+    Ruri::Parameter sweep[6] = {};
+    sweep[1].intVal = 32767;
+    ASSERT_EQ(Ruri::Class::CreateInstance(uvesClass, sweep, &instance), 0);
+    ModuleTicks(2);
+    ASSERT_EQ(Busy(), 1);
+    auto pitch = [&] {
+        for (int v = 0; v < sndgs.voicestotal; ++v)
+            if (sndgs.chan[v].status != 0)
+                return static_cast<int>(sndgs.chan[v].progpitch);
+        return -1;
+    };
+    const int early = pitch();
+    ModuleTicks(10);
+    EXPECT_GT(pitch(), early) << "the sweep rises";
+    sweep[5].intVal = 1; // stop
+    ASSERT_EQ(instance->SetMemberData(sweep), 0);
+    ModuleTicks(3);
+    EXPECT_EQ(Busy(), 0) << "stop ends it";
+    EXPECT_EQ(uves->curinstances, 0);
+    instance->Release();
+    // The breaker's start and end: each plays and goes by itself.
+    for (int id : {2, 1}) {
+        Ruri::Parameter breaker[6] = {};
+        breaker[0].intVal = id;
+        breaker[1].intVal = 32767;
+        ASSERT_EQ(Ruri::Class::CreateInstance(uvesClass, breaker, &instance), 0);
+        instance->Release();
+        ModuleTicks(2);
+        EXPECT_EQ(Busy(), 1) << id;
+        ModuleTicks(80);
+        EXPECT_EQ(uves->curinstances, 0) << id;
+    }
+    EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
 }
 
 TEST_F(SndModule, ABankSetUpFromMemoryInTheBackground) {

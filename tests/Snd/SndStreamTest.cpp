@@ -3,6 +3,8 @@
 
 #include "SndTestSupport.hpp"
 
+#include "Nokra/bPrintf.hpp"
+
 #include "QivXSound/OvurStream/src/stream.hpp"
 #include "snd/source/library/cmn/sndpktplay.hpp"
 #include "snd/source/library/cmn/sndstream.hpp"
@@ -382,6 +384,180 @@ TEST_F(SndStream, EngineHandsChunksToItsTapAndRefusesBadHandles) {
     STREAM_destroy(h);
     EXPECT_EQ(STREAM_state(h), 0);
     EXPECT_EQ(STREAM_queuemem(h, src.p, 0, 0), 0);
+}
+
+// A chunk header as damaged data may carry it: type and size as given,
+// then `payload` bytes.
+std::vector<uint8_t> RawChunk(int32_t type, uint32_t size, size_t payload) {
+    std::vector<uint8_t> out(8 + payload, 0);
+    std::memcpy(out.data(), &type, 4);
+    std::memcpy(out.data() + 4, &size, 4);
+    return out;
+}
+
+TEST_F(SndStream, ADamagedChunkEndsItsRequestAndASizeWalkWithoutItsEndIsRefused) {
+    const int bytes = STREAM_overhead(4, 1, 1) + 16384;
+    std::vector<uint8_t> block(static_cast<size_t>(bytes));
+    ArenaBytes mem(block);
+    const int h = STREAM_create(4, 1, 1, mem.p, mem.size);
+    ASSERT_NE(h, 0);
+    const int32_t kEnd = 0x6C454353;
+    const std::vector<uint8_t> payload(100, 7);
+    // The refusals are release messages.
+    const int printing = EnableReleasePrintf;
+    EnableReleasePrintf = 1;
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bad;
+    } const cases[] = {
+        {"a chunk of 4 bytes", RawChunk(0x41414141, 4, 8)},
+        {"a chunk of the wrap mark's type", RawChunk(-1, 16, 8)},
+        {"a chunk of the consumed type", RawChunk(-2, 16, 8)},
+        {"a chunk larger than the whole buffer", RawChunk(0x41414141, 20000, 8)},
+    };
+    for (const Case &c : cases) {
+        const std::vector<uint8_t> data =
+            Join({SoundStream::Chunk("ABCD", payload), c.bad, SoundStream::Chunk("LATE", payload),
+                  SoundStream::Chunk("SCEl", {})});
+        ArenaBytes src(data);
+        ::testing::internal::CaptureStdout();
+        ASSERT_NE(STREAM_queuemem(h, src.p, src.size, kEnd), 0) << c.what;
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("STREAM: data in memory: the chunk at offset 108"), std::string::npos)
+            << c.what << out;
+        STREAMCHUNKHDR *first = STREAM_get(h);
+        ASSERT_NE(first, nullptr) << c.what;
+        EXPECT_EQ(first->type, 0x44434241) << c.what;
+        STREAMCHUNKHDR *end = STREAM_get(h);
+        ASSERT_NE(end, nullptr) << c.what;
+        EXPECT_EQ(end->type, kEnd) << c.what << ": the request ends at the damaged chunk";
+        EXPECT_EQ(STREAM_get(h), nullptr) << c.what;
+        STREAM_release(h, first);
+        STREAM_release(h, end);
+        EXPECT_EQ(Engine(h)->bufferusage, 0) << c.what;
+        EXPECT_EQ(STREAM_state(h), STREAM_IDLE) << c.what;
+    }
+    // Measured by its chunks, data whose end chunk never comes is refused:
+    // a damaged chunk on the way, or none within 16 MiB of chunks.
+    for (const std::vector<uint8_t> &data :
+         {Join({SoundStream::Chunk("ABCD", payload), RawChunk(0x41414141, 4, 8),
+                SoundStream::Chunk("SCEl", {})}),
+          Join({SoundStream::Chunk("ABCD", payload), SoundStream::Chunk("LATE", payload)})}) {
+        ArenaBytes src(data, 64); // zeros after: the walk ends on them, inside the block
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(STREAM_queuemem(h, src.p, 0, kEnd), 0);
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find("no end chunk"), std::string::npos);
+        EXPECT_EQ(STREAM_state(h), STREAM_IDLE);
+    }
+    {
+        // 16 MiB of well-formed chunks and no end: the walk stops there.
+        std::vector<uint8_t> big(static_cast<size_t>(17) << 20, 0);
+        for (size_t at = 0; at + (1 << 20) <= big.size(); at += 1 << 20) {
+            const std::vector<uint8_t> c = RawChunk(0x41414141, 1 << 20, 0);
+            std::memcpy(big.data() + at, c.data(), 8);
+        }
+        ArenaBytes src(big);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(STREAM_queuemem(h, src.p, 0, kEnd), 0);
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find("within 16 MiB"), std::string::npos);
+    }
+    EnableReleasePrintf = printing;
+    STREAM_destroy(h);
+}
+
+// Filters route by the chunk type: a chunk sent to the null or abort tap,
+// or left to the catch-all's null tap, is consumed where it lies and never
+// counts as buffered data; the tap sees only its own chunks.
+TEST_F(SndStream, ChunksForNoTapAreConsumedOutsideTheBufferUsage) {
+    const int bytes = STREAM_overhead(4, 3, 1) + 16384;
+    std::vector<uint8_t> block(static_cast<size_t>(bytes));
+    ArenaBytes mem(block);
+    const int h = STREAM_create(4, 3, 1, mem.p, mem.size);
+    ASSERT_NE(h, 0);
+    auto type = [](const char *t) {
+        int32_t v;
+        std::memcpy(&v, t, 4);
+        return v;
+    };
+    STREAM_setfilter(h, 1, -1, type("SKIP"), STREAM_ABORTTAP);
+    STREAM_setfilter(h, 2, -1, type("ABCD"), 1);
+    STREAM_setfilter(h, 3, 5, 0, 1); // refused: the last filter stays a catch-all
+    STREAM_setfilter(h, 3, 0, 0, STREAM_NULLTAP);
+    EXPECT_EQ(Engine(h)->filter.get()[2].tapnum, STREAM_NULLTAP);
+    const std::vector<uint8_t> payload(52, 3);
+    ArenaBytes src(Join({SoundStream::Chunk("ABCD", payload), SoundStream::Chunk("SKIP", payload),
+                         SoundStream::Chunk("OTHR", payload), SoundStream::Chunk("ABCD", payload),
+                         SoundStream::Chunk("SCEl", {})}));
+    ASSERT_NE(STREAM_queuemem(h, src.p, 0, type("SCEl")), 0);
+    EXPECT_EQ(Engine(h)->bufferusage, 2 * 60) << "only the two chunks of the tap";
+    EXPECT_EQ(STREAM_gettable(h), 2 * 60);
+    EXPECT_EQ(STREAM_isendofstream(h), 0) << "the tap still has data";
+    STREAMCHUNKHDR *a = STREAM_get(h);
+    STREAMCHUNKHDR *b = STREAM_get(h);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->type, type("ABCD"));
+    EXPECT_EQ(b->type, type("ABCD"));
+    EXPECT_EQ(STREAM_get(h), nullptr);
+    STREAM_release(h, a);
+    STREAM_release(h, b);
+    EXPECT_EQ(Engine(h)->bufferusage, 0);
+    EXPECT_EQ(STREAM_isendofstream(h), 1);
+    STREAM_destroy(h);
+}
+
+// A canceled request's chunks still waiting on the tap are given back; the
+// tap goes on with the next request's; a second cancel or an id of no
+// request does nothing.
+TEST_F(SndStream, ACanceledRequestGivesBackItsWaitingChunks) {
+    const int bytes = STREAM_overhead(4, 1, 1) + 16384;
+    std::vector<uint8_t> block(static_cast<size_t>(bytes));
+    ArenaBytes mem(block);
+    const int h = STREAM_create(4, 1, 1, mem.p, mem.size);
+    ASSERT_NE(h, 0);
+    const int32_t kEnd = 0x6C454353;
+    const std::vector<uint8_t> payload(52, 5);
+    ArenaBytes a(Join({SoundStream::Chunk("AAAA", payload), SoundStream::Chunk("AAAA", payload),
+                       SoundStream::Chunk("SCEl", {})}));
+    ArenaBytes b(Join({SoundStream::Chunk("BBBB", payload), SoundStream::Chunk("SCEl", {})}));
+    const int first = STREAM_queuemem(h, a.p, 0, kEnd);
+    ASSERT_NE(first, 0);
+    const int firstBytes = STREAM_gettable(h);
+    const int second = STREAM_queuemem(h, b.p, 0, kEnd);
+    ASSERT_NE(second, 0);
+    const int secondBytes = STREAM_gettable(h) - firstBytes;
+    ASSERT_GT(secondBytes, 0);
+    STREAM_cancelrequest(h, first);
+    EXPECT_EQ(STREAM_gettable(h), secondBytes);
+    EXPECT_EQ(Engine(h)->bufferusage, secondBytes);
+    STREAM_cancelrequest(h, first);
+    STREAM_cancelrequest(h, 0x7FFFFF01);
+    EXPECT_EQ(STREAM_gettable(h), secondBytes) << "nothing more given back";
+    STREAMCHUNKHDR *c = STREAM_get(h);
+    ASSERT_NE(c, nullptr);
+    int32_t want;
+    std::memcpy(&want, "BBBB", 4);
+    EXPECT_EQ(c->type, want) << "the tap goes on with the second request";
+    STREAM_release(h, c);
+    STREAMCHUNKHDR *end = STREAM_get(h);
+    ASSERT_NE(end, nullptr);
+    STREAM_release(h, end);
+    EXPECT_EQ(Engine(h)->bufferusage, 0);
+    EXPECT_EQ(STREAM_isendofstream(h), 1);
+    // Canceling the later request while the earlier one's chunks wait keeps those.
+    const int again = STREAM_queuemem(h, a.p, 0, kEnd);
+    const int later = STREAM_queuemem(h, b.p, 0, kEnd);
+    ASSERT_NE(again, 0);
+    ASSERT_NE(later, 0);
+    STREAM_cancelrequest(h, later);
+    EXPECT_EQ(STREAM_gettable(h), firstBytes);
+    EXPECT_EQ(Engine(h)->bufferusage, firstBytes);
+    int32_t early;
+    std::memcpy(&early, "AAAA", 4);
+    STREAMCHUNKHDR *kept = STREAM_get(h);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->type, early);
+    STREAM_destroy(h);
 }
 
 } // namespace

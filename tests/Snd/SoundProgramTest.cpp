@@ -278,7 +278,7 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     EXPECT_GE(count(map), 2u) << r.output;
     EXPECT_NE(r.output.find(map, frontEnd), std::string::npos) << r.output;
     EXPECT_LT(r.output.find(map), r.output.find("Sound: in-game unloaded")) << r.output;
-    EXPECT_NE(r.output.find("master channels; 2 objects connected", frontEnd), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("master channels; 3 objects connected", frontEnd), std::string::npos) << r.output;
     // Every file a phase queues is on the disc.
     EXPECT_EQ(count("not loaded"), 0u) << r.output;
     EXPECT_EQ(count("refused"), 0u) << r.output;

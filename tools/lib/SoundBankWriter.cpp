@@ -480,6 +480,8 @@ bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<u
                 SoundSynth::Noise(static_cast<uint32_t>(v["seed"]), frames + frames / 7, amp, v["smoothing"]);
         else if (kind == "jingle")
             pcm = SoundSynth::Jingle(rate);
+        else if (kind == "click")
+            pcm = SoundSynth::Click(hz, rate, frames, amp);
         else
             return fail("unknown kind \"" + kind + "\"");
         if (loop)

@@ -80,10 +80,10 @@ Timbre SpuTimbre(int sample, int frames, int rate, bool loop, int loopStart = kL
 // Compiles a bank description, one patch a line ('#' starts a comment):
 //   patch N KIND [key=value ...]
 // KIND tone (hz, seconds, amp, loop), engine (hz, seconds, amp, loop),
-// noise (seconds, amp, smoothing, seed, loop) or jingle; every kind also
-// takes rate (Hz), vol, pan and priority, and mixer=1 (a main-processor
-// voice of QivXA samples, render mode 4) with stretch=W (a time-stretch
-// side band of window W). False with the line's problem.
+// noise (seconds, amp, smoothing, seed, loop), click (hz, seconds, amp) or
+// jingle; every kind also takes rate (Hz), vol, pan and priority, and
+// mixer=1 (a main-processor voice of QivXA samples, render mode 4) with
+// stretch=W (a time-stretch side band of window W). False with the line's problem.
 bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &bank,
                             std::string &error);
 

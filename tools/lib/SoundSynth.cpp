@@ -95,6 +95,17 @@ std::vector<int16_t> Noise(uint32_t seed, int frames, int amplitude, double smoo
     return out;
 }
 
+std::vector<int16_t> Click(double hz, int rate, int frames, int amplitude) {
+    std::vector<int16_t> out(static_cast<size_t>(frames > 0 ? frames : 0));
+    const int attack = rate / 1000 > 0 ? rate / 1000 : 1;
+    for (int i = 0; i < frames; ++i) {
+        const double rise = i < attack ? static_cast<double>(i) / attack : 1.0;
+        const double fall = std::exp(-4.6 * i / frames);
+        out[static_cast<size_t>(i)] = Sample(amplitude * rise * fall * Sin(2 * kPi * hz * i / rate));
+    }
+    return out;
+}
+
 std::vector<int16_t> Jingle(int rate) {
     static const double notes[4] = {523.25, 659.25, 783.99, 1046.5};
     const int note = rate / 6;

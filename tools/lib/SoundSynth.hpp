@@ -21,6 +21,9 @@ std::vector<int16_t> Engine(double hz, int rate, int frames, int amplitude);
 // Noise, smoothed by `smoothing` (0 white .. 0.99 dull), that loops
 // without a step: its end is blended into its start.
 std::vector<int16_t> Noise(uint32_t seed, int frames, int amplitude, double smoothing);
+// A click: a tone of `hz` struck at `amplitude` that dies away within
+// `frames` (a quick attack, then an exponential fall to about 1 percent).
+std::vector<int16_t> Click(double hz, int rate, int frames, int amplitude);
 // A short rising jingle of four notes.
 std::vector<int16_t> Jingle(int rate);
 

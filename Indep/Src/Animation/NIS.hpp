@@ -77,6 +77,8 @@ public:
     virtual void StartLocationInRenderCoords(const UMath::Vector3 &position, unsigned short angle) {
         (void)position, (void)angle;
     }
+    // The pre-race match-up scene plays (the game-flow sound reads it).
+    virtual bool InPreRaceMatchUp() const { return false; }
 };
 
 namespace NIS {

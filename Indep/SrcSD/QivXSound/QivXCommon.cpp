@@ -60,7 +60,8 @@ int QivXCommon::Play(void *params) {
     QivXSound::SetRuriName(m_pSFXOBJ_FEHUD);
     const int32_t values[5] = {Clamp(p[0], 0, 2000), Clamp((int64_t{p[1]} * output) >> 15, 0, 32767),
                                Clamp(p[2], 0, 8191), Clamp(p[3], 0, 65535), 0};
-    // Answers 0 once it has played (-1 is for a play that does nothing).
-    QivXPlayOneShot(m_pPlayCommonSampleHandle, values);
-    return 0;
+    // 0 once it has played; -1 when no instance could be made.
+    SndLog("one-shot of parameters: common, sample %d, volume %d, field %u", values[0], values[1],
+           static_cast<unsigned>(FrameCounter));
+    return QivXPlayOneShot(m_pPlayCommonSampleHandle, values) ? 0 : -1;
 }

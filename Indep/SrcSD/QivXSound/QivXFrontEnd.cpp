@@ -76,6 +76,7 @@ int QivXFrontEnd::Play(void *params) {
     QivXSound::SetRuriName(m_pSFXOBJ_FEHUD);
     const int32_t values[5] = {Clamp(p[0], 0, 2000), Clamp((int64_t{p[1]} * output) >> 15, 0, 32767),
                                Clamp(p[2], 0, 8191), Clamp(p[3], 0, 65535), 0};
-    QivXPlayOneShot(m_pPlayFrontEndSampleHandle, values);
-    return 0;
+    SndLog("one-shot of parameters: front end, sample %d, volume %d, field %u", values[0], values[1],
+           static_cast<unsigned>(FrameCounter));
+    return QivXPlayOneShot(m_pPlayFrontEndSampleHandle, values) ? 0 : -1;
 }

@@ -8,11 +8,7 @@
 int GameFlowSndState[eMAX_GAMEFLOW_SND_STATES] = {};
 
 SndBase *SndTypes::CreateSFXObj_FEHUD(unsigned allocator) {
-    return SFXObj_FEHUD::CreateObject(allocator);
-}
-
-SndBase *SFXObj_FEHUD::CreateObject(unsigned allocator) {
-    return new (SndTypes::SFXObj_FEHUD.typeName, allocator != 0) SFXObj_FEHUD();
+    return new (SndTypes::SFXObj_FEHUD.typeName, allocator != 0)::SFXObj_FEHUD();
 }
 
 SFXObj_FEHUD::~SFXObj_FEHUD() {

@@ -23,6 +23,4 @@ public:
     const char *GetTypeName() const override { return SndTypes::SFXObj_FEHUD.typeName; }
     void InitSFX() override;
     void UpdateMixerOutputs() override;
-
-    static SndBase *CreateObject(unsigned allocator);
 };

@@ -126,6 +126,13 @@ int ParseChunks(STREAMHEADER *s) {
             Refused(s, at, c->size, "is not a size a chunk can have");
             c->type = endid;
             c->size = 8;
+        } else if (c->type == -1 || c->type == -2) {
+            // The buffer's own wrap and consumed marks: taken as data they
+            // would send the taps and the reader through the buffer wrongly.
+            Refused(s, at, c->size,
+                    c->type == -1 ? "has the type of a wrap mark" : "has the type of a consumed chunk");
+            c->type = endid;
+            c->size = 8;
         }
         uint32_t size = c->size;
         if (static_cast<uint32_t>(s->dataend.get() - at) < size)
@@ -574,22 +581,115 @@ int STREAM_queuemem(int handle, void *address, int size, int endchunkid) {
         return 0;
     const uint32_t available = bGetArenaSize() - bArenaOffset(p);
     if (size == 0) {
-        // Walk the chunks up to and including the end chunk, inside the arena.
+        // Walk the chunks up to and including the end chunk, inside the arena
+        // and the largest source a request can have; without its end chunk
+        // there the data has no size, and the request is refused.
+        const uint32_t limit = available < kMaxChunk ? available : kMaxChunk;
         uint32_t at = 0;
-        while (at + 8 <= available) {
+        bool ended = false;
+        while (!ended && at + 8 <= limit) {
             const STREAMCHUNKHDR *c = Chunk(p + at);
             const uint32_t n = c->size;
-            if (n < 8 || n % 4 != 0 || n >= kMaxChunk || n > available - at)
+            if (n < 8 || n % 4 != 0 || n >= kMaxChunk || n > limit - at || c->type == -1 || c->type == -2)
                 break;
             at += n;
-            if (c->type == endchunkid)
-                break;
+            ended = c->type == endchunkid;
+        }
+        if (!ended) {
+            bReleasePrintf(
+                "STREAM: data in memory: no end chunk 0x%08X %s (at offset %u); the request is refused\n",
+                static_cast<unsigned>(endchunkid),
+                at + 8 <= limit ? "before a damaged chunk" : "within 16 MiB", at);
+            return 0;
         }
         size = static_cast<int>(at);
     } else if (static_cast<uint32_t>(size) > available) {
         return 0;
     }
     return Queue(s, MEMREAD, nullptr, p, size, endchunkid);
+}
+
+namespace {
+
+// The next chunk after p in buffer order (past a wrap mark), or null at the
+// end of the parsed data or at a chunk that cannot be walked.
+uint8_t *NextChunk(STREAMHEADER *s, uint8_t *p) {
+    const uint32_t size = ChunkSize(Chunk(p));
+    if (size < 8)
+        return nullptr;
+    p += size;
+    if (p != s->datatail.get() && Chunk(p)->type == -1)
+        p = s->bufferstart.get();
+    return p == s->datatail.get() ? nullptr : p;
+}
+
+// Gives back, in place, the chunks of tap t that lie in [from, to); the
+// tap then waits on its first chunk after the range when its next one was
+// inside it.
+void ReleaseTapRange(STREAMHEADER *s, TAPSTRUCT &t, uint8_t *from, uint8_t *to) {
+    bool nextWasInside = false;
+    uint8_t *p = from;
+    if (p != s->datatail.get() && Chunk(p)->type == -1)
+        p = s->bufferstart.get();
+    for (int guard = 0; p && p != to && p != s->datatail.get() && guard < 1 << 20; ++guard) {
+        STREAMCHUNKHDR *c = Chunk(p);
+        uint8_t *next = NextChunk(s, p);
+        if (c->type != -2 && static_cast<int>(c->size >> 24) == t.tapnum) {
+            nextWasInside |= t.getptr.get() == c;
+            const int size = static_cast<int>(ChunkSize(c));
+            c->type = -2;
+            c->size = static_cast<uint32_t>(size);
+            t.gettable -= size;
+            DecBufferUsage(s, size);
+        }
+        p = next;
+    }
+    if (t.gettable <= 0) {
+        t.gettable = 0;
+        t.getptr.set(nullptr);
+        return;
+    }
+    if (!nextWasInside)
+        return;
+    t.getptr.set(nullptr);
+    for (int guard = 0; p && guard < 1 << 20; ++guard, p = NextChunk(s, p)) {
+        STREAMCHUNKHDR *c = Chunk(p);
+        if (c->type != -2 && c->type != -1 && static_cast<int>(c->size >> 24) == t.tapnum) {
+            t.getptr.set(c);
+            return;
+        }
+    }
+    t.gettable = 0;
+}
+
+} // namespace
+
+void STREAM_cancelrequest(int handle, int id) {
+    STREAMHEADER *s = Stream(handle);
+    if (!s || id == 0)
+        return;
+    Locked lock(s);
+    Pump(s);
+    const int index = id & 0xFF;
+    if (index >= s->requests)
+        return;
+    REQUESTSTRUCT *r = s->request.get() + index;
+    if (r->id != static_cast<uint32_t>(id) || r->state == STREAMREQUEST_FREE ||
+        r->state == STREAMREQUEST_CANCELED)
+        return;
+    if (r->state == STREAMREQUEST_PENDING) {
+        FreeRequest(s, r);
+        return;
+    }
+    r->state = STREAMREQUEST_CANCELED;
+    uint8_t *from = r == s->firstreq.get() ? s->datastart.get() : r->datastart.get();
+    const REQUESTSTRUCT *next = r->next.get();
+    uint8_t *to = next && next->state != STREAMREQUEST_PENDING ? next->datastart.get() : s->datatail.get();
+    for (int i = 0; i < s->taps; ++i) {
+        TAPSTRUCT &t = s->tap.get()[i];
+        if (t.gettable > 0 && t.getptr)
+            ReleaseTapRange(s, t, from, to);
+    }
 }
 
 void STREAM_kill(int handle) {

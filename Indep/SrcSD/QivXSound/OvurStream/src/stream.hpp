@@ -105,6 +105,9 @@ void STREAM_setgreedystate(int handle, int on);
 int STREAM_taphandle(int handle, int tapnum);
 int STREAM_queuefile(int handle, const char *name, int position, int endchunkid);
 int STREAM_queuemem(int handle, void *address, int size, int endchunkid);
+// Cancels a queued request (freed) or one that is reading or read (its
+// chunks still waiting on their taps are given back); others are ignored.
+void STREAM_cancelrequest(int handle, int id);
 void STREAM_kill(int handle);
 STREAMCHUNKHDR *STREAM_get(int tap);
 void STREAM_release(int tap, STREAMCHUNKHDR *chunk);
