@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -166,6 +169,42 @@ TEST_F(FileSysCore, FailedOpenReportsMinusTwo) {
     EXPECT_EQ(log.lastResult.load(), -2);
     // An unknown device fails the same way.
     EXPECT_EQ(FILESYS_opensync("nosuch:A.BIN", OvurFile::OPEN_READONLY, 10), 0);
+}
+
+// A callback set on a finished operation runs at once, without the device's
+// lock: it may wait on a thread that needs the device (its owner's lock held
+// by a thread queueing a read there), as the game's file layer does.
+TEST_F(FileSysCore, ACallbackOnAFinishedOperationRunsWithoutTheDevicesLock) {
+    int h = OpenSync("mem:SMALL.BIN");
+    ASSERT_NE(h, 0);
+    std::vector<uint8_t> buf(100);
+    struct Probe {
+        int handle;
+        uint8_t *buf;
+        std::promise<int> queued;
+        std::future<int> result;
+        std::thread other;
+        bool otherThreadGotIn = false;
+    } probe{h, buf.data(), {}, {}, {}, false};
+    probe.result = probe.queued.get_future();
+    int id = FILESYS_read(h, 0, buf.data(), 100, 10, &probe);
+    ASSERT_EQ(FILESYS_waitop(id), FILESYS_STATUS_DONE);
+    FILESYS_callbackop(id, [](int, int, void *userdata) {
+        Probe *p = static_cast<Probe *>(userdata);
+        p->other =
+            std::thread([p] { p->queued.set_value(FILESYS_read(p->handle, 0, p->buf, 10, 10, nullptr)); });
+        // Not waited for without end: held here, the other thread would only
+        // get in once this callback returns.
+        p->otherThreadGotIn = p->result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    });
+    probe.other.join();
+    EXPECT_TRUE(probe.otherThreadGotIn) << "the other thread waited on the device while the callback ran";
+    int id2 = probe.result.get();
+    ASSERT_NE(id2, 0);
+    EXPECT_EQ(FILESYS_waitop(id2), FILESYS_STATUS_DONE);
+    EXPECT_EQ(FILESYS_completeop(id2), 10);
+    EXPECT_EQ(FILESYS_completeop(id), 100);
+    FILESYS_closesync(h, 10);
 }
 
 TEST_F(FileSysCore, ReadPastEndIsAShortSuccess) {

@@ -918,11 +918,18 @@ void FILESYS_callbackop(int id, FILESYS_CALLBACK callback) {
     dev->mutex.Lock();
     FindResult where;
     FILEOPERATION *op = FindOp(dev, id, where);
-    if (where == FINISHED)
-        callback(id, op->cancelled ? -1 : op->status, op->userdata);
-    else if (op)
-        op->callback = callback;
+    if (where != FINISHED) {
+        if (op)
+            op->callback = callback;
+        dev->mutex.Unlock();
+        return;
+    }
+    const int result = op->cancelled ? -1 : op->status;
+    void *userdata = op->userdata;
     dev->mutex.Unlock();
+    // Called without the device's lock, as the device thread calls it: a
+    // callback takes its owner's locks, and that owner may be waiting here.
+    callback(id, result, userdata);
 }
 
 void FILESYS_priorityop(int id, int priority) {
