@@ -614,7 +614,7 @@ TEST(Program, ADamagedGameplayPackStopsStartUpNamingIt) {
 // reports the player's car. The race's scripts count down for three seconds
 // and start it.
 TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
-    ProgramRun run = RunProgram("--headless --frames 300 --SkipFE 1 --SkipFEEnableDebugActivity 1 "
+    ProgramRun run = RunProgram("--headless --frames 540 --SkipFE 1 --SkipFEEnableDebugActivity 1 "
                                 "--SkipFERaceID l6r_circuit --log-events" +
                                 kNoScreenEffects);
     ASSERT_EQ(run.Status, 0) << run.Output;
@@ -660,7 +660,7 @@ TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     for (const char *asked : {"3", "10"}) {
         ProgramRun run =
             // The in-game audio load reads its banks one file at a time.
-            RunProgram(std::string("--headless --frames 360 --SkipFE 1 --SkipFERaceID l6r_circuit "
+            RunProgram(std::string("--headless --frames 600 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                    "--SkipFENumAICars ") +
                        asked + kNoScreenEffects);
         ASSERT_EQ(run.Status, 0) << run.Output;
@@ -1380,7 +1380,7 @@ TEST(Program, TheRaceSwitchesReachTheDirectRace) {
 // pursuit car behind, within the budget's four cars; the helicopter is
 // refused with a message; both racers finish.
 TEST(Program, TheClubRaceRunsToItsResultsWithTrafficAndAPursuitCar) {
-    ProgramRun run = RunProgram(std::string("--headless --frames 3300 --SkipFE 1 --SkipFERaceID l6r_circuit "
+    ProgramRun run = RunProgram(std::string("--headless --frames 3540 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                             "--SkipFENumAICars 1 --SkipFENumLaps 1 --AIControlPlayerCar 1 "
                                             "--SkipFETrafficDensity 1 --Tweak_TrafficAllowInRace 1 "
                                             "--SkipFEMaxCops 1 --SkipFEHelicopter 1") +
@@ -1967,7 +1967,7 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("four-car-pictures");
     const std::string race =
-        "--headless --frames 560 --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 "
+        "--headless --frames 800 --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 "
         "--AIControlPlayerCar 1";
     ProgramRun capture = RunProgram(race + " --capture '" + logs + "' --capture-frames '" + logs +
                                     "/captured' --disc '" + disc + "'");
@@ -1977,10 +1977,10 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --capture-frames '" + logs +
                                    "/replayed' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 560 frames matched"), std::string::npos)
+    EXPECT_NE(Find(replay.Output, "the checksums of all 800 frames matched"), std::string::npos)
         << replay.Output;
     std::set<std::vector<uint8_t>> seen;
-    for (int i = 1; i <= 560; ++i) {
+    for (int i = 1; i <= 800; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
         const std::vector<uint8_t> captured = ReadFile(logs + "/captured" + name);
@@ -2016,8 +2016,8 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
         return false;
     };
     Host::Display::Picture early, late;
-    ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured/frame-00480.png", &early));
-    ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured/frame-00560.png", &late));
+    ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured/frame-00720.png", &early));
+    ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured/frame-00800.png", &late));
     const Rgb segment = pixel(late, 130.0f, 150.0f);
     EXPECT_GT(segment.b, 180) << "the first rev segment lit";
     EXPECT_GT(segment.b, segment.r + 60) << "the first rev segment lit";
@@ -2056,7 +2056,7 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
 TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("circuit-race-logs");
-    ProgramRun capture = RunProgram("--headless --frames 3300 --SkipFE 1 --SkipFERaceID l6r_circuit "
+    ProgramRun capture = RunProgram("--headless --frames 3540 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                     "--SkipFENumAICars 3 --AIControlPlayerCar 1 --log-events" +
                                     kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
@@ -2101,7 +2101,7 @@ TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
     EXPECT_TRUE(Lines(capture.Output, "Assert: ").empty()) << capture.Output;
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "' --log-events");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 3300 frames matched"), std::string::npos)
+    EXPECT_NE(Find(replay.Output, "the checksums of all 3540 frames matched"), std::string::npos)
         << replay.Output;
     EXPECT_EQ(raceLines(replay.Output), race);
 }
@@ -2724,7 +2724,8 @@ TEST(Program, TheSampleScriptsRunTheSameInTheSmallestScriptPoolAsInTheDefault) {
     // The world activity goes back and forth between its two states.
     EXPECT_GE(roamDefault.States.size(), 8u);
     EXPECT_EQ(roamSmall.States, roamDefault.States);
-    const std::string drag = "--headless --frames 900 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1";
+    const std::string drag =
+        "--headless --frames 1140 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1";
     const Seen dragSmall = run(drag, small), dragDefault = run(drag, "");
     EXPECT_GT(dragSmall.Restores, 0u);
     EXPECT_EQ(dragDefault.Results.size(), 2u);
