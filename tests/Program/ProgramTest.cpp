@@ -2025,6 +2025,28 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     ASSERT_TRUE(icon(early, x0, y0)) << "the car's icon on the minimap";
     ASSERT_TRUE(icon(late, x1, y1)) << "the car's icon on the minimap";
     EXPECT_GT(std::fabs(x1 - x0) + std::fabs(y1 - y0), 2.0f) << "the icon moves as the car drives";
+
+    // After the flyby, behind the car: 3, 2 and 1 in amber on the
+    // countdown's dark plate above the car, a second each.
+    std::vector<std::vector<bool>> digits;
+    for (const char *frame :
+         {"/captured/frame-00400.png", "/captured/frame-00460.png", "/captured/frame-00500.png"}) {
+        Host::Display::Picture p;
+        ASSERT_TRUE(TestSupport::ReadPng(logs + frame, &p)) << frame;
+        std::vector<bool> amber;
+        int dark = 0;
+        for (float v = -80.0f; v < 0.0f; v += 1.0f)
+            for (float u = -60.0f; u < 40.0f; u += 1.0f) {
+                const Rgb c = pixel(p, u, v);
+                amber.push_back(c.r > 200 && c.g > 140 && c.b < 110);
+                dark += c.r < 40 && c.g < 50 && c.b > c.r;
+            }
+        EXPECT_GT(std::count(amber.begin(), amber.end(), true), 40) << frame << ": no digit on the plate";
+        EXPECT_GT(dark, 2000) << frame << ": no countdown plate";
+        digits.push_back(amber);
+    }
+    EXPECT_NE(digits[0], digits[1]) << "3 and 2 look the same";
+    EXPECT_NE(digits[1], digits[2]) << "2 and 1 look the same";
 }
 
 // The sample drag race run by its scripts, captured and replayed: the
