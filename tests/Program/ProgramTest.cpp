@@ -2069,6 +2069,44 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: grid "), Lines(capture.Output, "GRaceStatus: grid "));
 }
 
+// The sample drag race after its flyby: the racers stage at the line and
+// the display shows only the staging meter (its bar of blue segments low in
+// the middle), not the tachometer's dark panel at the lower right; after
+// the start the tachometer is back.
+TEST(Program, TheDragRaceStagesUnderTheStagingMeter) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string frames = MakeLogFolder("drag-staging");
+    ProgramRun run =
+        RunProgram("--headless --frames 600 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1 "
+                   "--capture-every 150 --capture-frames '" +
+                   frames + "' --disc '" + disc + "'");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    struct Look {
+        int Bar = 0, Panel = 0;
+    };
+    auto look = [&](const char *name) {
+        Look l;
+        Host::Display::Picture p;
+        EXPECT_TRUE(TestSupport::ReadPng(frames + name, &p)) << name;
+        for (uint32_t y = 0; y < p.Height; ++y)
+            for (uint32_t x = 0; x < p.Width; ++x) {
+                const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
+                const int r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255;
+                if (y >= p.Height * 76 / 100 && y < p.Height * 86 / 100 && x >= p.Width / 4 &&
+                    x < p.Width * 6 / 10)
+                    l.Bar += b > 180 && g > 140 && r < 150;
+                if (y >= p.Height * 85 / 100 && x >= p.Width * 68 / 100)
+                    l.Panel += r < 40 && g < 50 && b < 80;
+            }
+        return l;
+    };
+    const Look staging = look("/frame-00450.png"), racing = look("/frame-00600.png");
+    EXPECT_GT(staging.Bar, 60) << "no staging meter while the racers stage";
+    EXPECT_LT(staging.Panel, 200) << "the tachometer shows while the racers stage";
+    EXPECT_EQ(racing.Bar, 0) << "the staging meter stays after the start";
+    EXPECT_GT(racing.Panel, 2000) << "no tachometer after the start";
+}
+
 // The sample circuit run by its scripts with four computer-driven cars,
 // captured and replayed: the racers count down and race, the route line
 // comes as the scripts start the race, every car crosses the line just off
@@ -2747,7 +2785,7 @@ TEST(Program, TheSampleScriptsRunTheSameInTheSmallestScriptPoolAsInTheDefault) {
     EXPECT_GE(roamDefault.States.size(), 8u);
     EXPECT_EQ(roamSmall.States, roamDefault.States);
     const std::string drag =
-        "--headless --frames 1140 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1";
+        "--headless --frames 1400 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1";
     const Seen dragSmall = run(drag, small), dragDefault = run(drag, "");
     EXPECT_GT(dragSmall.Restores, 0u);
     EXPECT_EQ(dragDefault.Results.size(), 2u);
