@@ -2,15 +2,30 @@
 // two players in one update of a four-racer race (goal at most 5 times one
 // race-status update of that race), and a racer value read through the
 // data layer (goal at least 20 M a second) beside a direct read of the
-// racer record.
+// racer record. Then the display itself over the sample disc's package
+// (run with TW_SOURCE_DIR set to the source tree): one player's update with
+// every element of the race shown, its commands included (goal at least
+// 20,000 a second), beside that player's commands alone; and the minimap's
+// 20 icons and 16 checkpoints placed (goal at least 100,000 a second).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Database/DAL/DALRacer.hpp"
 #include "Database/DAL/DALRacerCommands.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "eventsys/EventSys.hpp"
+#include "Frontend/Hud/FEngHud.hpp"
+#include "Frontend/Hud/HudElements.hpp"
+#include "Frontend/Hud/Minimap.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/KavoScript.hpp"
+#include "Support/FengRig.hpp"
 #include "Support/HudRaceSupport.hpp"
 
 namespace {
@@ -126,5 +141,106 @@ void BM_RacerValueFromTheRecord(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RacerValueFromTheRecord);
+
+void BM_HudCommandsOfOnePlayer(benchmark::State &state) {
+    HudRace::Race &race = TheRace();
+    PlayerHud one(race.Player(0));
+    for (auto _ : state) {
+        one.Update();
+        benchmark::DoNotOptimize(one.mInfo.mPrimaryScoreString[0]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HudCommandsOfOnePlayer);
+
+constexpr const char *kPackage = "HUD_SingleRace.fng";
+
+// The sample single-race package on a real engine, for the display's
+// benchmarks.
+FengRig::Bridge *ThePackage(benchmark::State &state) {
+    static FengRig::Bridge *rig = nullptr;
+    if (rig)
+        return rig;
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/data/frontend/HUD_SingleRace.fng.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    rig = new FengRig::Bridge;
+    if (lines.size() < 100 || !rig->Add(lines)) {
+        state.SkipWithError("set TW_SOURCE_DIR to the source tree (the HUD package's description)");
+        return nullptr;
+    }
+    cFEng::mInstance->PushNoControlPackage(kPackage, 102, 0);
+    rig->Service();
+    return rig;
+}
+
+void BM_HudUpdateOfOnePlayer(benchmark::State &state) {
+    HudRace::Race &race = TheRace();
+    FengRig::Bridge *rig = ThePackage(state);
+    if (!rig)
+        return;
+    WorldTimer.PackedTime = 4000;
+    race.Status().SetActivelyRacing(true);
+    FEngHud hud(PHT_STANDARD, kPackage, race.Player(0), 0);
+    hud.Init();
+    hud.StartNewMode(race.Player(0));
+    // Outside the game no driving camera or texture pack lets the display
+    // show: the update's own steps are run as it runs them with every
+    // element shown (the mask worked out, then each element's update).
+    std::vector<HudElement *> elements;
+    for (int i = 0; i < HudElement::kMaxHudElements; ++i)
+        if (HudElement *e = hud.GetElement(static_cast<HudElement::eHudElementIds>(i)))
+            elements.push_back(e);
+    const int shown = static_cast<int>(elements.size());
+    int step = 0;
+    for (auto _ : state) {
+        WorldTimer.PackedTime += 67;
+        benchmark::DoNotOptimize(hud.DetermineHudFeatures(race.Player(0)));
+        for (HudElement *e : elements)
+            e->Update(race.Player(0));
+        benchmark::ClobberMemory();
+        // What the elements post is not part of the update.
+        if (++step % 8 == 0) {
+            state.PauseTiming();
+            EventSys::ClearQueues(-1);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["shown"] = shown;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HudUpdateOfOnePlayer);
+
+void BM_MinimapTwentyIconsSixteenCheckpoints(benchmark::State &state) {
+    TheRace();
+    if (!ThePackage(state))
+        return;
+    Minimap map(kPackage, 0);
+    const std::string text = "L6R_A: 10 -20 30 2.5";
+    KavoScript offsets;
+    offsets.Init("MinimapOffsets.moo", text.c_str(), static_cast<int>(text.size()));
+    if (!map.LoadMapOffsets("L6R_A", offsets, nullptr)) {
+        state.SkipWithError("the map's offsets are refused");
+        return;
+    }
+    bVector2 pos[Minimap::kNumIcons + Minimap::kNumCheckpoints],
+        dir[Minimap::kNumIcons + Minimap::kNumCheckpoints];
+    for (int i = 0; i < Minimap::kNumIcons + Minimap::kNumCheckpoints; ++i) {
+        pos[i] = bVector2(40.0f * static_cast<float>(i), -25.0f * static_cast<float>(i % 7));
+        dir[i] = bVector2(std::cos(0.3f * static_cast<float>(i)), std::sin(0.3f * static_cast<float>(i)));
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < Minimap::kNumIcons; ++i)
+            map.UpdateElementArt(pos[i], dir[i], map.mIcons[i]);
+        for (int i = 0; i < Minimap::kNumCheckpoints; ++i)
+            map.UpdateElementArt(pos[Minimap::kNumIcons + i], dir[Minimap::kNumIcons + i],
+                                 map.mCheckpointIcons[i]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MinimapTwentyIconsSixteenCheckpoints);
 
 } // namespace

@@ -22,10 +22,13 @@
 #include "Frontend/Hud/Minimap.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MCountdownDone.hpp"
+#include "Generated/Messages/MHideHUD.hpp"
+#include "Generated/Messages/MShowHUD.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/KavoScript.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Support/FengRig.hpp"
+#include "Support/HudRaceSupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "eventsys/EventSys.hpp"
@@ -448,6 +451,41 @@ TEST(MinimapProjection, HandComputedPoints) {
         map.AddCheckpoint(bVector2(static_cast<float>(i), 0.0f), bVector2(1.0f, 0.0f));
     EXPECT_EQ(Minimap::mCheckpointsCount, Minimap::kNumCheckpoints);
     EXPECT_EQ(Minimap::mCheckpointsPos[15].x, 15.0f);
+}
+
+// The hide message of the player's own settings index hides its display
+// (its flashers kept when the message asks); one for another settings
+// index leaves it; the show message brings it back.
+TEST_F(HudPackage, HideMessagesActOnTheirPlayersDisplayOnly) {
+    HudRace::Race race(GRace::kRaceType_Circuit_HeadsUp, 4, 2, 1);
+    IPlayer *player = race.Player(0);
+    FEngHud hud(PHT_STANDARD, kPackage, player, 0);
+    hud.Init();
+    const Bits shown = hud.GetRaceHudFeatures();
+    ASSERT_NE(shown, 0u);
+    ASSERT_NE(shown, B(HudElement::kGenericMessage));
+    const int mine = player->GetSettingsIndex(), other = race.Player(1)->GetSettingsIndex();
+    ASSERT_NE(mine, other);
+    const EventSys::Hash32 port(kHudFrontendPort);
+    struct Step {
+        const char *what;
+        bool hide, flashers;
+        int index;
+        Bits mask;
+    };
+    for (const Step &s :
+         {Step{"another player's hide", true, false, other, shown},
+          Step{"its own hide", true, false, mine, 0}, Step{"show", false, false, mine, shown},
+          Step{"its own hide, flashers kept", true, true, mine, B(HudElement::kGenericMessage)},
+          Step{"another player's hide, flashers kept", true, true, other, B(HudElement::kGenericMessage)},
+          Step{"show again", false, false, other, shown}}) {
+        if (s.hide)
+            MHideHUD(s.flashers, s.index).Post(port);
+        else
+            MShowHUD().Post(port);
+        EventSys::Flush(0);
+        EXPECT_EQ(hud.GetRaceHudFeatures(), s.mask) << s.what;
+    }
 }
 
 TEST(HudDisplay, WithoutARaceTheDisplayStaysUnbuiltAndShowsNothing) {

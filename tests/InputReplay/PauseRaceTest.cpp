@@ -70,10 +70,13 @@
         passes(1);
     if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
         _exit(16);
-    // Start pauses once the display shows (not under the start's flyby).
+    // Start pauses once the display shows (not under the start's flyby)
+    // and its 3-2-1 is over.
     auto shown = [] {
         IPlayer *player = IPlayer::First(PLAYER_LOCAL);
-        return player && player->GetHud() && player->GetHud()->IsHudVisible();
+        IHud *hud = player ? player->GetHud() : nullptr;
+        const ICountdown *countdown = hud ? hud->QueryInterface<ICountdown>() : nullptr;
+        return hud && hud->IsHudVisible() && countdown && !countdown->IsActive();
     };
     for (int i = 0; i < 60 * 20 && !shown(); ++i)
         passes(1);

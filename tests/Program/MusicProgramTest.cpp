@@ -196,6 +196,12 @@ void ExpectLoop(const std::vector<int16_t> &left, const std::vector<std::string>
         EXPECT_LE(s.back().Windows, 4) << label << ": " << Describe(s);
         s.pop_back();
     }
+    // Before the music, a display sound's one window (the start's 3-2-1
+    // beeps) belongs to the silence.
+    while (s.size() > 2 && s[0].Node == "-" && s[1].Windows == 1 && s[2].Node == "-") {
+        s[0].Windows += s[1].Windows + s[2].Windows;
+        s.erase(s.begin() + 1, s.begin() + 3);
+    }
     ASSERT_GE(s.size(), loop.size() + 2) << label << ": " << Describe(s);
     ASSERT_EQ(s[0].Node, "-") << label << ": " << Describe(s);
     const double start = s[0].Windows * kWindow;
@@ -249,7 +255,8 @@ TEST(MusicProgram, AGripRacePlaysTheRaceLoopOnceThePlayersRacerStarts) {
     }
     ASSERT_GT(runs[0].Left.size(), static_cast<size_t>(14 * kRate));
     // The race is unloaded at the frame limit, which stops its music.
-    ExpectLoop(runs[0].Left, kRaceLoop, 2.0, 8.0, true, "race");
+    // After the flyby's 4 s and the count's 3 s.
+    ExpectLoop(runs[0].Left, kRaceLoop, 6.0, 12.0, true, "race");
     EXPECT_TRUE(runs[0].Left == runs[1].Left) << "two runs captured different music";
 
     // The direct start of a race without scripts has no racer start: no music.

@@ -614,7 +614,7 @@ TEST(Program, ADamagedGameplayPackStopsStartUpNamingIt) {
 // reports the player's car. The race's scripts count down for three seconds
 // and start it.
 TEST(Program, ADirectStartFindsTheSampleRaceAndTheGridTriggerSeesTheCar) {
-    ProgramRun run = RunProgram("--headless --frames 300 --SkipFE 1 --SkipFEEnableDebugActivity 1 "
+    ProgramRun run = RunProgram("--headless --frames 540 --SkipFE 1 --SkipFEEnableDebugActivity 1 "
                                 "--SkipFERaceID l6r_circuit --log-events" +
                                 kNoScreenEffects);
     ASSERT_EQ(run.Status, 0) << run.Output;
@@ -660,7 +660,7 @@ TEST(Program, TheDirectRacesFieldIsToppedUpToFourOnTheGrid) {
     for (const char *asked : {"3", "10"}) {
         ProgramRun run =
             // The in-game audio load reads its banks one file at a time.
-            RunProgram(std::string("--headless --frames 360 --SkipFE 1 --SkipFERaceID l6r_circuit "
+            RunProgram(std::string("--headless --frames 600 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                    "--SkipFENumAICars ") +
                        asked + kNoScreenEffects);
         ASSERT_EQ(run.Status, 0) << run.Output;
@@ -1380,7 +1380,7 @@ TEST(Program, TheRaceSwitchesReachTheDirectRace) {
 // pursuit car behind, within the budget's four cars; the helicopter is
 // refused with a message; both racers finish.
 TEST(Program, TheClubRaceRunsToItsResultsWithTrafficAndAPursuitCar) {
-    ProgramRun run = RunProgram(std::string("--headless --frames 3300 --SkipFE 1 --SkipFERaceID l6r_circuit "
+    ProgramRun run = RunProgram(std::string("--headless --frames 3540 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                             "--SkipFENumAICars 1 --SkipFENumLaps 1 --AIControlPlayerCar 1 "
                                             "--SkipFETrafficDensity 1 --Tweak_TrafficAllowInRace 1 "
                                             "--SkipFEMaxCops 1 --SkipFEHelicopter 1") +
@@ -1967,7 +1967,7 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("four-car-pictures");
     const std::string race =
-        "--headless --frames 560 --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 "
+        "--headless --frames 800 --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 "
         "--AIControlPlayerCar 1";
     ProgramRun capture = RunProgram(race + " --capture '" + logs + "' --capture-frames '" + logs +
                                     "/captured' --disc '" + disc + "'");
@@ -1977,10 +1977,10 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --capture-frames '" + logs +
                                    "/replayed' --disc '" + disc + "'");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 560 frames matched"), std::string::npos)
+    EXPECT_NE(Find(replay.Output, "the checksums of all 800 frames matched"), std::string::npos)
         << replay.Output;
     std::set<std::vector<uint8_t>> seen;
-    for (int i = 1; i <= 560; ++i) {
+    for (int i = 1; i <= 800; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
         const std::vector<uint8_t> captured = ReadFile(logs + "/captured" + name);
@@ -2016,8 +2016,8 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
         return false;
     };
     Host::Display::Picture early, late;
-    ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured/frame-00480.png", &early));
-    ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured/frame-00560.png", &late));
+    ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured/frame-00720.png", &early));
+    ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured/frame-00800.png", &late));
     const Rgb segment = pixel(late, 130.0f, 150.0f);
     EXPECT_GT(segment.b, 180) << "the first rev segment lit";
     EXPECT_GT(segment.b, segment.r + 60) << "the first rev segment lit";
@@ -2025,6 +2025,28 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     ASSERT_TRUE(icon(early, x0, y0)) << "the car's icon on the minimap";
     ASSERT_TRUE(icon(late, x1, y1)) << "the car's icon on the minimap";
     EXPECT_GT(std::fabs(x1 - x0) + std::fabs(y1 - y0), 2.0f) << "the icon moves as the car drives";
+
+    // After the flyby, behind the car: 3, 2 and 1 in amber on the
+    // countdown's dark plate above the car, a second each.
+    std::vector<std::vector<bool>> digits;
+    for (const char *frame :
+         {"/captured/frame-00400.png", "/captured/frame-00460.png", "/captured/frame-00500.png"}) {
+        Host::Display::Picture p;
+        ASSERT_TRUE(TestSupport::ReadPng(logs + frame, &p)) << frame;
+        std::vector<bool> amber;
+        int dark = 0;
+        for (float v = -80.0f; v < 0.0f; v += 1.0f)
+            for (float u = -60.0f; u < 40.0f; u += 1.0f) {
+                const Rgb c = pixel(p, u, v);
+                amber.push_back(c.r > 200 && c.g > 140 && c.b < 110);
+                dark += c.r < 40 && c.g < 50 && c.b > c.r;
+            }
+        EXPECT_GT(std::count(amber.begin(), amber.end(), true), 40) << frame << ": no digit on the plate";
+        EXPECT_GT(dark, 2000) << frame << ": no countdown plate";
+        digits.push_back(amber);
+    }
+    EXPECT_NE(digits[0], digits[1]) << "3 and 2 look the same";
+    EXPECT_NE(digits[1], digits[2]) << "2 and 1 look the same";
 }
 
 // The sample drag race run by its scripts, captured and replayed: the
@@ -2047,6 +2069,44 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: grid "), Lines(capture.Output, "GRaceStatus: grid "));
 }
 
+// The sample drag race after its flyby: the racers stage at the line and
+// the display shows only the staging meter (its bar of blue segments low in
+// the middle), not the tachometer's dark panel at the lower right; after
+// the start the tachometer is back.
+TEST(Program, TheDragRaceStagesUnderTheStagingMeter) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string frames = MakeLogFolder("drag-staging");
+    ProgramRun run =
+        RunProgram("--headless --frames 600 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1 "
+                   "--capture-every 150 --capture-frames '" +
+                   frames + "' --disc '" + disc + "'");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    struct Look {
+        int Bar = 0, Panel = 0;
+    };
+    auto look = [&](const char *name) {
+        Look l;
+        Host::Display::Picture p;
+        EXPECT_TRUE(TestSupport::ReadPng(frames + name, &p)) << name;
+        for (uint32_t y = 0; y < p.Height; ++y)
+            for (uint32_t x = 0; x < p.Width; ++x) {
+                const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
+                const int r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255;
+                if (y >= p.Height * 76 / 100 && y < p.Height * 86 / 100 && x >= p.Width / 4 &&
+                    x < p.Width * 6 / 10)
+                    l.Bar += b > 180 && g > 140 && r < 150;
+                if (y >= p.Height * 85 / 100 && x >= p.Width * 68 / 100)
+                    l.Panel += r < 40 && g < 50 && b < 80;
+            }
+        return l;
+    };
+    const Look staging = look("/frame-00450.png"), racing = look("/frame-00600.png");
+    EXPECT_GT(staging.Bar, 60) << "no staging meter while the racers stage";
+    EXPECT_LT(staging.Panel, 200) << "the tachometer shows while the racers stage";
+    EXPECT_EQ(racing.Bar, 0) << "the staging meter stays after the start";
+    EXPECT_GT(racing.Panel, 2000) << "no tachometer after the start";
+}
+
 // The sample circuit run by its scripts with four computer-driven cars,
 // captured and replayed: the racers count down and race, the route line
 // comes as the scripts start the race, every car crosses the line just off
@@ -2056,7 +2116,7 @@ TEST(Program, TheScriptedDragRaceReplaysWithTheSameResults) {
 TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("circuit-race-logs");
-    ProgramRun capture = RunProgram("--headless --frames 3300 --SkipFE 1 --SkipFERaceID l6r_circuit "
+    ProgramRun capture = RunProgram("--headless --frames 3540 --SkipFE 1 --SkipFERaceID l6r_circuit "
                                     "--SkipFENumAICars 3 --AIControlPlayerCar 1 --log-events" +
                                     kNoScreenEffects + " --capture '" + logs + "' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
@@ -2101,7 +2161,7 @@ TEST(Program, TheScriptedCircuitCountsNoLapOffTheGridAndReplays) {
     EXPECT_TRUE(Lines(capture.Output, "Assert: ").empty()) << capture.Output;
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --disc '" + disc + "' --log-events");
     ASSERT_EQ(replay.Status, 0) << replay.Output;
-    EXPECT_NE(Find(replay.Output, "the checksums of all 3300 frames matched"), std::string::npos)
+    EXPECT_NE(Find(replay.Output, "the checksums of all 3540 frames matched"), std::string::npos)
         << replay.Output;
     EXPECT_EQ(raceLines(replay.Output), race);
 }
@@ -2724,7 +2784,8 @@ TEST(Program, TheSampleScriptsRunTheSameInTheSmallestScriptPoolAsInTheDefault) {
     // The world activity goes back and forth between its two states.
     EXPECT_GE(roamDefault.States.size(), 8u);
     EXPECT_EQ(roamSmall.States, roamDefault.States);
-    const std::string drag = "--headless --frames 900 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1";
+    const std::string drag =
+        "--headless --frames 1400 --SkipFE 1 --SkipFERaceID l6r_drag --SkipFENumAICars 1";
     const Seen dragSmall = run(drag, small), dragDefault = run(drag, "");
     EXPECT_GT(dragSmall.Restores, 0u);
     EXPECT_EQ(dragDefault.Results.size(), 2u);

@@ -60,13 +60,15 @@ int DrawAndCheck() {
         return 1;
     }
     RaceGrid::State &grid = RaceGrid::Grid();
+    // Lamps glow along their beams: from the side no lamp faces the eye.
     const struct Shot {
         const char *Name;
         bVector3 Eye, At;
+        bool FacesLamps;
     } shots[] = {
-        {"racing_frame_four_cars_behind", {-12, 0, 3}, {8, 0, 0.5f}},
-        {"racing_frame_four_cars_side", {4, -16, 4}, {4, 0, 0.5f}},
-        {"racing_frame_four_cars_ahead", {22, 6, 3}, {2, 0, 0.5f}},
+        {"racing_frame_four_cars_behind", {-12, 0, 3}, {8, 0, 0.5f}, true},
+        {"racing_frame_four_cars_side", {4, -16, 4}, {4, 0, 0.5f}, false},
+        {"racing_frame_four_cars_ahead", {22, 6, 3}, {2, 0, 0.5f}, true},
     };
     for (const Shot &s : shots) {
         const std::string name = s.Name;
@@ -123,8 +125,9 @@ int DrawAndCheck() {
             const int before = Sum(p.Pixels[i]), after = Sum(glowing.Pixels[i]);
             brighter += after > before, darker += after < before;
         }
-        check(brighter > 50 && darker == 0, name + ": the glows brighten " + std::to_string(brighter) +
-                                                " pixels and darken " + std::to_string(darker));
+        check((brighter > 50) == s.FacesLamps && darker == 0,
+              name + ": the glows brighten " + std::to_string(brighter) + " pixels and darken " +
+                  std::to_string(darker));
     }
     return check.Failed ? 1 : 0;
 }

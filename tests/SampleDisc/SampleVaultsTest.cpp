@@ -1331,7 +1331,7 @@ TEST_F(SampleVaults, TheThreeHeatDragEventRunsItsHeatsOneAfterAnother) {
     GHub day(0x055DB9CA);
     GameplayTest::StandAloneCareer career(&day);
     const std::vector<TriggerEntry> entries = HeatEntries();
-    const ScriptedRaceOutcome run = RunScriptedRace("l6r_drag_heats", entries, false, 420);
+    const ScriptedRaceOutcome run = RunScriptedRace("l6r_drag_heats", entries, false, 900);
     ExpectEachHeatTallied(run);
     // The post-race flow has the last heat's results.
     EXPECT_EQ(run.log, ThreeHeatLog()) << run.printed;
@@ -1345,7 +1345,7 @@ TEST_F(SampleVaults, TheThreeHeatDragEventRunsItsHeatsOneAfterAnother) {
     EXPECT_EQ(run.printed.find("GHandler"), std::string::npos) << run.printed;
     // Heap resets 100 steps into each heat (in the next heat's countdown,
     // and after the event) change nothing.
-    const ScriptedRaceOutcome reset = RunScriptedRace("l6r_drag_heats", entries, true, 420);
+    const ScriptedRaceOutcome reset = RunScriptedRace("l6r_drag_heats", entries, true, 900);
     EXPECT_GT(reset.resets, run.resets) << "the heap was restored";
     EXPECT_EQ(reset.log, run.log);
     EXPECT_EQ(reset.heatTimes, run.heatTimes);
@@ -1366,7 +1366,7 @@ TEST_F(SampleVaults, ACareerHeatEventKeepsEachHeatItRacedThroughTheLaterCountdow
     for (bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "with heap resets" : "plain");
         const ScriptedRaceOutcome run =
-            RunScriptedRace("l6r_drag_heats", entries, reset, 420, GRace::kRaceContext_Career);
+            RunScriptedRace("l6r_drag_heats", entries, reset, 900, GRace::kRaceContext_Career);
         EXPECT_EQ(run.context, GRace::kRaceContext_Career);
         ExpectEachHeatTallied(run);
         // As in a quick race, but the first countdown's "event ready" moves
@@ -1552,11 +1552,11 @@ TEST_F(SampleVaults, QuittingARaceAbandonsItAndLeavesForTheHubOrTheFrontEnd) {
     };
     const Case cases[] = {
         {"countdown, direct", "l6r_drag", 30, false, {"MRaceStateEnter", "MNotifyEscaped"}, {"EQuitToFE"}, 0},
-        {"racing, direct", "l6r_drag", 200, false, with(started, {"MNotifyEscaped"}), {"EQuitToFE"}, 0},
-        {"racing, race day", "l6r_drag", 200, true, with(started, {"MNotifyEscaped"}), {"EShowHubScreen"}, 0},
+        {"racing, direct", "l6r_drag", 300, false, with(started, {"MNotifyEscaped"}), {"EQuitToFE"}, 0},
+        {"racing, race day", "l6r_drag", 300, true, with(started, {"MNotifyEscaped"}), {"EShowHubScreen"}, 0},
         {"circuit racing, direct",
          "l6r_circuit",
-         200,
+         300,
          false,
          with(started, {"MNotifyEscaped"}),
          {"EQuitToFE"},
@@ -1587,7 +1587,8 @@ TEST_F(SampleVaults, QuittingARaceAbandonsItAndLeavesForTheHubOrTheFrontEnd) {
         EXPECT_EQ(run.log, c.log) << c.what << "\n" << run.printed;
         EXPECT_EQ(run.postRace, c.left) << c.what << "\n" << run.printed;
         EXPECT_EQ(run.results.size(), c.results) << c.what << "\n" << run.printed;
-        EXPECT_EQ(run.raced, c.escapeStep > 30) << c.what << ": the countdown ends unless quit in it";
+        // The flyby's 4 s and the count's 3 s: racing from step 210.
+        EXPECT_EQ(run.raced, c.escapeStep > 210) << c.what << ": the countdown ends unless quit in it";
         EXPECT_EQ(run.abandons, 1u) << c.what << ": abandoned once";
         EXPECT_EQ(run.printed.find("GHandler"), std::string::npos) << c.what << "\n" << run.printed;
     }

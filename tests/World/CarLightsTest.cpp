@@ -105,8 +105,14 @@ TEST_F(SampleCarRender, EachLampMarkerGivesOneGlowOfItsType) {
         EXPECT_EQ(static_cast<int>(info.LightFlareList.size()), expected)
             << car.Name << ": nothing else glows";
     }
-    for (const Lamp &lamp : lamps)
-        EXPECT_TRUE(everyType[lamp.type]) << "no sample car carries a " << lamp.name << " glow";
+    // The amber police lamp is always lit, so no sample car wears one: it
+    // would glow over a racing car all race.
+    for (const Lamp &lamp : lamps) {
+        if (lamp.type != ELF_CAR_COPLIGHTORANGE) {
+            EXPECT_TRUE(everyType[lamp.type]) << "no sample car carries a " << lamp.name << " glow";
+        }
+    }
+    EXPECT_FALSE(everyType[ELF_CAR_COPLIGHTORANGE]) << "a sample car wears the always-lit amber lamp";
 }
 
 TEST_F(SampleCarRender, TheCarsDynamicLightsJoinTheLightQueriesAndLeaveWithTheCar) {

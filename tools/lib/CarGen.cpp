@@ -192,8 +192,11 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
         AddBox(s, skin, 0.5f * L, 0, belt + 0.01f, 0.3f * L, W * 0.85f, 0.02f);
         AddMarker(s, FXMarker(CARFXPOS_ENGINE), 0.5f * L, 0, belt - 0.1f);
         if (car.LightBar) {
-            // Police lamps along the roof: every one the flare table knows.
-            for (int i = 0; i < 6; ++i)
+            // Police lamps along the roof: the five that light only while
+            // the police lights are on. The amber lamp glows whenever the
+            // car is drawn, so a racing car carrying the bar would wear it
+            // through every race: the bar has none.
+            for (int i = 0; i < 5; ++i)
                 AddMarker(s, kCarFlareMarkers[12 + i].NameHash, -0.05f * L, W * 0.5f * (1.0f - 0.4f * i),
                           H + 0.02f);
         }

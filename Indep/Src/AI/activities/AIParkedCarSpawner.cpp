@@ -1,7 +1,9 @@
 #include "AI/activities/AIParkedCarSpawner.hpp"
 
+#include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Misc/Startup.hpp"
 #include "Nokra/bMath.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Sim/common/Sim.hpp"
@@ -24,6 +26,17 @@ Sim::IActivity *AIParkedCarSpawner::Construct(Sim::Param params) {
     return spawner ? static_cast<Sim::IActivity *>(spawner) : nullptr;
 }
 
+// A race that allows police parks no car until its pursuit car has come: a
+// parked car of the pursuer's kind stays when the budget is full (the two
+// share the car's resources), which would leave the pursuit no room.
+bool AIParkedCarSpawner::KeepsRoomForPursuit() const {
+    const GRaceStatus *status = GRaceStatus::fObj;
+    const GRaceParameters *race = status ? status->GetRaceParameters() : nullptr;
+    const int pursuers = SkipFE ? SkipFEMaxCops : mSettings.RaceCops;
+    return race && (race->GetCopsEnabled() || race->GetScriptedCopsInRace()) && pursuers > 0 &&
+           !mSettings.CopCars.empty() && !AIRoadCars::HasCarOf("AICopManager");
+}
+
 eVehicleCacheResult AIParkedCarSpawner::OnQueryVehicleCache(const IVehicle *vehicle,
                                                             const IVehicleCache *requester) const {
     return requester == this && mCars.Has(vehicle) ? VCR_WANT : VCR_DONTCARE;
@@ -38,7 +51,7 @@ bool AIParkedCarSpawner::OnTask(HSIMTASK task, float) {
         return true;
     // Each marker once, in the track's order, while there is room.
     const TrackPositionMarker *marker = GetTrackPositionMarker("ParkedCar", mParked);
-    if (!marker || !AIRoadCars::HasRoom())
+    if (!marker || !AIRoadCars::HasRoom() || KeepsRoomForPursuit())
         return true;
     // Track axes (x, y, z) are the simulation's (-y, z, x).
     const UMath::Vector3 at(-marker->Position.y, marker->Position.z, marker->Position.x);

@@ -28,6 +28,7 @@ public:
     int GetNumParked() const { return mParked; }
 
 private:
+    bool KeepsRoomForPursuit() const;
     HSIMTASK mTask;
     AIRoadCars::Settings mSettings;
     mutable AIRoadCars::Fleet mCars;

@@ -67,15 +67,17 @@ bool HasRoom() {
     return static_cast<int>(IVehicle::GetList(VEHICLE_ALL).size()) < kMaxVehicles;
 }
 
-bool HasRoomOrParkedCar() {
-    if (HasRoom())
-        return true;
+bool HasCarOf(const char *cacheName) {
     for (IVehicle *v : IVehicle::GetList(VEHICLE_ALL)) {
         const char *cache = v->GetCacheName();
-        if (cache && std::strcmp(cache, "AIParkedCarSpawner") == 0)
+        if (cache && std::strcmp(cache, cacheName) == 0)
             return true;
     }
     return false;
+}
+
+bool HasRoomOrParkedCar() {
+    return HasRoom() || HasCarOf("AIParkedCarSpawner");
 }
 
 IVehicle *LeadPlayer() {

@@ -38,6 +38,8 @@ constexpr int kMaxVehicles = 4;
 // Whether another vehicle fits in the budget without removing any.
 bool HasRoom();
 // The same, or a parked car stands that a request for room removes.
+// Whether a car of the vehicle cache of that name is on the road.
+bool HasCarOf(const char *cacheName);
 bool HasRoomOrParkedCar();
 
 // The first local player's car, null for none.
