@@ -13,6 +13,8 @@ struct FakePartState {
     bool LastReset = false;
     FECustomizationRecord *LastRecord = nullptr;
     BLUEPRINT_NUMBER LastBlueprint = BLUEPRINT_MAX;
+    int RecordInstalls = 0;
+    int RideInstalls = 0;
 };
 
 class FakeSelectablePart : public ISelectablePart {
@@ -21,6 +23,29 @@ public:
     ~FakeSelectablePart() override { ++mState.Deleted; }
 
     uint32_t CartComparisonValue() override { return Kind; }
+    ISelectablePart *CopyPart() override {
+        auto *copy = new FakeSelectablePart(mState, Kind);
+        copy->Name = Name;
+        copy->Price = Price;
+        copy->Stock = Stock;
+        copy->HasPart = HasPart;
+        copy->Part = Part;
+        copy->Slot = Slot;
+        copy->InstallResult = InstallResult;
+        return copy;
+    }
+    bool Install(FECustomizationRecord *record, BLUEPRINT_NUMBER) override {
+        ++mState.RecordInstalls;
+        mState.LastRecord = record;
+        return InstallResult;
+    }
+    bool Install(RideInfo *) override {
+        ++mState.RideInstalls;
+        return InstallResult;
+    }
+    uint32_t GetCategoryHash() override { return 0; }
+    int GetPrice() override { return Price; }
+    uint32_t GetUniquePartID() override { return Name; }
     void Preview(bool reset) override {
         ++mState.Previews;
         mState.LastReset = reset;
@@ -50,6 +75,8 @@ public:
     uint32_t Name = 0x1234u;
     uint32_t Action = 0;
     int Tier = 1;
+    int Price = 0;
+    bool InstallResult = true;
     bool Unlocked = true;
     bool Stock = false;
     bool Inventory = false;

@@ -8,6 +8,9 @@
 class AutosculptSelectablePart : public StandardSelectablePart {
 public:
     using StandardSelectablePart::StandardSelectablePart;
+    explicit AutosculptSelectablePart(AutosculptSelectablePart *other) : StandardSelectablePart(other) {}
+    ISelectablePart *CopyPart() override { return new AutosculptSelectablePart(this); }
+    void Preview(bool reset) override { PreviewCopy(CopyPart(), reset); }
     // The slot's parts as sculptable choices, each with the car's part
     // slots (numSlots) to reshape.
     static void GetPartsList(CAR_SLOT_ID slot, bTList<ISelectablePart> &list, int unused, int carType,

@@ -8,15 +8,33 @@
 class StandardSelectablePart : public ISelectablePart {
 public:
     StandardSelectablePart(const DBCarPart &part, CAR_SLOT_ID slot) : mPart(part), mSlot(slot) {}
+    explicit StandardSelectablePart(StandardSelectablePart *other);
 
     // Appends a new choice for each part the database has for the slot and
     // car type; the list's owner deletes them.
     static void GetPartsList(CAR_SLOT_ID slot, bTList<ISelectablePart> &list, int unused, int carType);
 
     uint32_t CartComparisonValue() override { return static_cast<uint32_t>(mSlot); }
-    // The garage car that shows a choice comes with the customisation screens.
-    void Preview(bool) override {}
-    uint32_t GetHALIDHash() override { return mPart.GetPartNameHash(); }
+    ISelectablePart *CopyPart() override { return new StandardSelectablePart(this); }
+    bool Install(FECustomizationRecord *record, BLUEPRINT_NUMBER blueprint) override;
+    bool Install(RideInfo *ride) override;
+    void Preview(bool reset) override { PreviewCopy(CopyPart(), reset); }
+    uint32_t GetHALIDHash() override;
+    uint32_t GetCategoryHash() override;
+    // Nothing for a part the car already owns.
+    int GetPrice() override;
+    uint32_t GetUniquePartID() override { return mPart.GetPartNameHash(); }
+    // Without the parts' front-end data every mode may take the part.
+    bool IsValidForMode(BluePrintType) override { return true; }
+    bool IsCarbon() override { return (mPart.materialFlags & 1) != 0; }
+    bool SetCarbon(bool carbon);
+    bool IsBodyKit() { return GetSlotId() == CARSLOTID_BODY; }
+    // Only the wheels take a matching part for the other axle.
+    bool SetSecondarySlot(CAR_SLOT_ID slot);
+    CAR_SLOT_ID GetSecondarySlot() const { return mSecondSlot; }
+    void ClearSecondarySlot() { mSecondSlot = CARSLOTID_NUM; }
+    void SetSlotId(CAR_SLOT_ID slot) { mSlot = slot; }
+    DBCarPart *GetSecondaryPart() { return &mSecondPart; }
     int GetTier() override { return mPart.GetUpgradeLevel(); }
     bool GetIsStock() override { return mPart.GetUpgradeLevel() == 0; }
     bool GetIsInInventory(FECustomizationRecord *record) override;
@@ -58,4 +76,6 @@ protected:
 
     DBCarPart mPart;
     CAR_SLOT_ID mSlot;
+    CAR_SLOT_ID mSecondSlot = CARSLOTID_NUM;
+    DBCarPart mSecondPart{};
 };
