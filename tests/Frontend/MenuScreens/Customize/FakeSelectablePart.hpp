@@ -6,6 +6,7 @@
 #include "World/CarPart.hpp"
 
 #include <cstdint>
+#include <vector>
 
 struct FakePartState {
     int Deleted = 0;
@@ -15,6 +16,8 @@ struct FakePartState {
     BLUEPRINT_NUMBER LastBlueprint = BLUEPRINT_MAX;
     int RecordInstalls = 0;
     int RideInstalls = 0;
+    // The kinds of the parts installed into a ride or a record, in order.
+    std::vector<uint32_t> InstallOrder;
 };
 
 class FakeSelectablePart : public ISelectablePart {
@@ -36,11 +39,13 @@ public:
     }
     bool Install(FECustomizationRecord *record, BLUEPRINT_NUMBER) override {
         ++mState.RecordInstalls;
+        mState.InstallOrder.push_back(Kind);
         mState.LastRecord = record;
         return InstallResult;
     }
     bool Install(RideInfo *) override {
         ++mState.RideInstalls;
+        mState.InstallOrder.push_back(Kind);
         return InstallResult;
     }
     uint32_t GetCategoryHash() override { return 0; }

@@ -162,7 +162,9 @@ void CarCustomizeManager::ResetPreview(bool delay_load) {
     if (!FeGarageMain::spInstance)
         return;
     StartPartLoadDelay();
-    UpdateGarageRideInfo(!delay_load);
+    // A delayed preview waits for the garage's own frames to run it down.
+    if (!delay_load)
+        UpdateGarageRideInfo(true);
 }
 
 void CarCustomizeManager::UpdateGarageRideInfo(bool force) {
