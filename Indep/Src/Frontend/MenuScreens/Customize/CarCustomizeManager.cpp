@@ -15,6 +15,7 @@
 #include "Misc/Timer.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Nokra/bTempHeap.hpp"
+#include "World/AutoSculpt.hpp"
 #include "World/RideInfo.hpp"
 
 #include <cmath>
@@ -48,6 +49,7 @@ void CarCustomizeManager::Activate(uint32_t carHandle, BLUEPRINT_NUMBER blueprin
     TuningCar = profile ? profile->GetCarStable().GetCarRecordByHandle(carHandle) : nullptr;
     mBluePrintNumber = blueprint;
     isCustomizeManagerActive = true;
+    ThePVehicle = Attrib::Gen::pvehicle(TuningCar ? TuningCar->VehicleKey : 0u);
     mDecal = false;
     mCurrentEditingLayer = -1;
 }
@@ -295,6 +297,27 @@ bool CarCustomizeManager::IsThereEnoughVinylRoom(int n) {
         return false;
     CreatePreviewRideInfo(ride.get());
     return ride->GetNumVinylLayers() + n <= RideInfo::GetMaxVinylLayers();
+}
+
+void CarCustomizeManager::EnableAutosculptHighlighting(bool on) {
+    if (FeGarageMain::spInstance)
+        AutoSculpt::mHighlightEnabled = on;
+}
+
+void CarCustomizeManager::EnableAllHoodHighlights(bool on) {
+    if (!FeGarageMain::spInstance)
+        return;
+    AutoSculpt::SetHighlightSelection(RegionHoods, AutoSculptRegion::SculptZone0);
+    AutoSculpt::mHighlightRenderAllEnabled = on;
+}
+
+void CarCustomizeManager::SetFastSculpting(bool on) {
+    AutoSculpt::SetFastSculptOnOff(on);
+}
+
+void CarCustomizeManager::ResetAutosculptRegion(int, PlayerNumbers player) {
+    if (ISelectablePart *top = GetTopPart(player))
+        top->ResetAutosculptValues();
 }
 
 ISelectablePart *CarCustomizeManager::GetTopPart(PlayerNumbers player) {

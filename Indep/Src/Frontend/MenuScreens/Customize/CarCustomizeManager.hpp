@@ -7,6 +7,7 @@
 #include "Database/VehicleDB.hpp"
 #include "World/CarPart.hpp"
 #include "World/CarSlotID.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Misc/Timer.hpp"
 
 #include <cstdint>
@@ -91,6 +92,12 @@ public:
     bool IsPreviewPartPaintable(CAR_SLOT_ID slot);
     // Room for n more vinyl layers on the previewed car.
     bool IsThereEnoughVinylRoom(int n);
+    // The garage car's sculpt highlighting (all hoods at once for the hood list).
+    void EnableAutosculptHighlighting(bool on);
+    void EnableAllHoodHighlights(bool on);
+    void SetFastSculpting(bool on);
+    // Every region of the player's previewed part back to its default shape.
+    void ResetAutosculptRegion(int region, PlayerNumbers player);
 
     int GetCurrentEditingLayer() const { return mCurrentEditingLayer; }
     void SetCurrentEditingLayer(int layer, bool decal) {
@@ -106,6 +113,8 @@ public:
 
     FECarRecord *TuningCar = nullptr;
     BLUEPRINT_NUMBER mBluePrintNumber = BLUEPRINT1;
+    // The edited car's vehicle collection (the default data without one).
+    Attrib::Gen::pvehicle ThePVehicle{static_cast<const Attrib::Collection *>(nullptr)};
 
 private:
     static bool Valid(PlayerNumbers player) { return player >= PLAYER_1 && player < NUM_CART_PLAYERS; }
@@ -175,4 +184,5 @@ public:
 
 private:
     std::vector<ShoppingCartItem *> mVector;
+    PlayerNumbers mPlayerNum = PLAYER_1;
 };

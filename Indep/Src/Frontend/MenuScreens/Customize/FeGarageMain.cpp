@@ -37,6 +37,7 @@
 #include "World/CarPartDatabase.hpp"
 #include "World/CarRender.hpp"
 #include "World/RideInfo.hpp"
+#include "World/ScreenEffects.hpp"
 #include "generated/Events/ECinematicMoment.hpp"
 #include "generated/Events/ELoadingScreenOff.hpp"
 
@@ -50,6 +51,8 @@ static_assert(Attrib::Gen::fecameras::ClassKey() == 0x38417B1Bu);
 static_assert(Attrib::Gen::feicecameras::ClassKey() == 0x68AC8891u);
 
 int DoVehicleDBPoolStats = 0;
+// Set when the car types' table changes (a development reload).
+int CarTypeInfoArrayUpdated = 0;
 int MaxOutCarParts = 0;
 int MaxOutVinyls = 0;
 float CarSelectTireSteerAngle = 0.0f;
@@ -58,10 +61,10 @@ namespace {
 
 constexpr const char *kGaragePackage = "FeGarageMain.fng";
 constexpr const char *kMainMarker = "CarPosition_Main";
-constexpr const char *kICEFECameraPrefix = "FEICECAM_";
+constexpr const char *ICEFECameraPrefix = "FEICECAM_";
 
-const unsigned kICECamStartEnterAnim = FEHashUpper("START_ENTER");
-const unsigned kICECamFinishMessage = FEHashUpper("ICE_CAMERA_DONE");
+const unsigned ICECamStartEnterAnim = FEHashUpper("START_ENTER");
+const unsigned ICECamFinishMessage = FEHashUpper("ICE_CAMERA_DONE");
 
 const struct {
     const char *Name;
@@ -190,6 +193,9 @@ FeGarageMain::~FeGarageMain() {
 void FeGarageMain::NotificationMessage(unsigned msg, FEObject *obj, unsigned param1, unsigned param2) {
     switch (msg) {
     case 0xC98356BA: // the tick
+        HandleMouseInput();
+        HandleJoyEvents();
+        break;
     case 0xD0678849:
         HandleJoyEvents();
         break;
@@ -292,6 +298,10 @@ void FeGarageMain::HandleTick() {
         mOrbitH = 0.0f;
         mScreenKeyCamIsSetTo = 0;
     }
+    if (View *view = View::GetView(ViewID))
+        if (view->ScreenEffects)
+            view->ScreenEffects->AddScreenEffect(SE_FE_BLUR, Attrib::Gen::fecameras(mCameraKey).cam_blur(),
+                                                 1.0f, 1.0f, 1.0f);
     if (mOrbitH != 0.0f && !bUserRotate && !CarGuysCamera && mpCameraMover)
         mpCameraMover->SetHRotateSpeed(mOrbitH, false);
     if (mCarRotateSpeed != 0.0f) {
@@ -560,6 +570,8 @@ void FeGarageMain::UpdateRenderingCarParameters(FrontEndRenderingCar *car) {
         DisableCarRendering();
         return;
     }
+    if (CarTypeInfoArrayUpdated)
+        CarTypeInfoArrayUpdated = 0;
     bVector4 wheels[4];
     float radii[4];
     float sumR = 0.0f, sumZ = 0.0f;
@@ -624,7 +636,7 @@ bool FeGarageMain::TryToPlayICECam(uint32_t hash) {
     for (Attrib::Key key = cls->GetFirstCollection(); key; key = cls->GetNextCollection(key)) {
         const Attrib::Gen::feicecameras cam(cls->GetCollection(key));
         char name[128];
-        std::snprintf(name, sizeof name, "%s%s", kICEFECameraPrefix,
+        std::snprintf(name, sizeof name, "%s%s", ICEFECameraPrefix,
                       cam.ECinematicMoment() ? cam.ECinematicMoment() : "");
         for (char *p = name; *p; ++p)
             *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
@@ -661,7 +673,7 @@ void FeGarageMain::HandleICE() {
     if (mTimeToStartFEngEnter != 0.0f && t >= mTimeToStartFEngEnter) {
         mTimeToStartFEngEnter = 0.0f;
         if (cFEng::mInstance)
-            cFEng::mInstance->QueuePackageMessage(kICECamStartEnterAnim, nullptr, nullptr);
+            cFEng::mInstance->QueuePackageMessage(ICECamStartEnterAnim, nullptr, nullptr);
     }
 }
 
@@ -682,12 +694,12 @@ void FeGarageMain::ICECamFinished() {
     FEPackage *control = cFEng::mInstance ? cFEng::mInstance->FindPackageWithControl() : nullptr;
     const char *name = control ? control->GetName() : nullptr;
     if (cFEng::mInstance && name) {
-        cFEng::mInstance->QueuePackageMessage(kICECamFinishMessage, name, nullptr);
+        cFEng::mInstance->QueuePackageMessage(ICECamFinishMessage, name, nullptr);
     }
     if (mTimeToStartFEngEnter != 0.0f) {
         mTimeToStartFEngEnter = 0.0f;
         if (cFEng::mInstance && name)
-            cFEng::mInstance->QueuePackageMessage(kICECamStartEnterAnim, name, nullptr);
+            cFEng::mInstance->QueuePackageMessage(ICECamStartEnterAnim, name, nullptr);
     }
     ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
 }

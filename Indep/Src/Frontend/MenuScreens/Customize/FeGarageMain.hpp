@@ -90,6 +90,8 @@ public:
     uint32_t FindSafehouseCameraInfo(uint32_t key) const;
     uint32_t FindSafehouseInfo() const;
     bool HaveAttributesChanged() const { return false; }
+    // The mouse does not move the garage's camera.
+    void HandleMouseInput() {}
 
     FrontEndRenderingCar *mRenderingCar = nullptr;
     GarageCarLoader *mGarageCarLoader = nullptr;

@@ -1,6 +1,11 @@
 #include "Frontend/MenuScreens/Customize/SelectableParts/StandardSelectablePart.hpp"
 
 #include "AttribSys/AttribSys.hpp"
+#include "Misc/Startup.hpp"
+#include "Generated/AttribSys/car_part.hpp"
+#include "Generated/AttribSys/part_fedata.hpp"
+#include "Lumivex/eStreamingPack.hpp"
+#include "World/CarInfo.hpp"
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "World/RideInfo.hpp"
@@ -22,9 +27,91 @@ void StandardSelectablePart::GetPartsList(CAR_SLOT_ID slot, bTList<ISelectablePa
     ListParts<StandardSelectablePart>(slot, list, carType);
 }
 
+const FEPartData *StandardSelectablePart::FEPartDataOf(const Attrib::Collection *partCollection,
+                                                       uint32_t kit) {
+    if (!partCollection)
+        return nullptr;
+    // Parts and kits alike begin their layout with the reference.
+    const Attrib::Gen::car_part part(partCollection);
+    const Attrib::Collection *data = part.fe_data().GetCollection();
+    if (!data)
+        return nullptr;
+    const Attrib::Gen::part_fedata fe(data);
+    Attrib::Attribute entries;
+    fe.partData(entries);
+    static const Attrib::Type kType = Attrib::TypeDesc::NameToType("FEPartData");
+    // A list of another record type is not this one's.
+    if (!entries.IsValid() || entries.GetType() != kType)
+        return nullptr;
+    return &fe.partData(kit);
+}
+
+const FEPartData *StandardSelectablePart::GetFEPartData() const {
+    return mPart.isValid ? FEPartDataOf(mPart.partAttributes.get(), mPart.kitNum) : nullptr;
+}
+
+// Without front-end data, or with data that names nothing (0, as the
+// disc's shared price lists), a part goes by its own name, which the data
+// layer's marker awards look parts up by.
 uint32_t StandardSelectablePart::GetHALIDHash() {
-    const uint32_t h = mPart.GetPartNameHash();
+    const FEPartData *d = GetFEPartData();
+    uint32_t h = d ? (IsCarbon() ? d->CF_HAL_ID : d->HAL_ID) : 0;
+    if (h == 0)
+        h = mPart.GetPartNameHash();
     return h == 0 || h == 0xFFFFFFFFu ? kNamelessPart : h;
+}
+
+int StandardSelectablePart::GetTier() {
+    const FEPartData *d = GetFEPartData();
+    return d ? d->tier : mPart.GetUpgradeLevel();
+}
+
+uint32_t StandardSelectablePart::GetBrandNameHash() {
+    const FEPartData *d = GetFEPartData();
+    return d ? d->BrandHALId : 0;
+}
+
+uint32_t StandardSelectablePart::GetLogoHash() {
+    const FEPartData *d = GetFEPartData();
+    return d ? d->LogoTextureId : 0;
+}
+
+uint32_t StandardSelectablePart::GetDetailHash() {
+    const FEPartData *d = GetFEPartData();
+    return d ? d->DetailHash : 0;
+}
+
+const void *StandardSelectablePart::GetPartDetails() {
+    const FEPartData *d = GetFEPartData();
+    return d ? d->PartDetails.get() : nullptr;
+}
+
+// Without front-end data every mode may take the part.
+bool StandardSelectablePart::IsValidForMode(BluePrintType mode) {
+    const FEPartData *d = GetFEPartData();
+    if (!d)
+        return true;
+    switch (static_cast<int>(mode)) {
+    case 0:
+        return d->grip != 0;
+    case 1:
+        return d->drift != 0;
+    case 2:
+        return d->drag != 0;
+    case 3:
+        return d->speed != 0;
+    default:
+        return false;
+    }
+}
+
+// Tiers 0 to 3 are always there; tier 4 once owned, or with everything unlocked.
+bool StandardSelectablePart::GetIsUnlocked() {
+    if (AllContentUnlocked)
+        return true;
+    if (GetTier() < 4)
+        return true;
+    return gCarCustomizeManager.IsPartInInventory(this);
 }
 
 uint32_t StandardSelectablePart::GetCategoryHash() {
@@ -32,10 +119,11 @@ uint32_t StandardSelectablePart::GetCategoryHash() {
     return FE::String::HashString("CART_ITEM_DESC_%s", name ? name : "");
 }
 
-// The parts' front-end data (price, names, tier) is not on the disc, so a
-// part that is not owned has no price either.
 int StandardSelectablePart::GetPrice() {
-    return 0;
+    if (gCarCustomizeManager.IsPartInInventory(this))
+        return 0;
+    const FEPartData *d = GetFEPartData();
+    return d ? d->price : 0;
 }
 
 bool StandardSelectablePart::SetCarbon(bool carbon) {
@@ -142,6 +230,45 @@ bool StandardSelectablePart::SetSecondarySlot(CAR_SLOT_ID slot) {
     mSecondPart = found;
     mSecondSlot = slot;
     return true;
+}
+
+int StandardSelectablePart::ResolveCarType(int carType) {
+    if (carType != 0)
+        return carType;
+    return gCarCustomizeManager.TuningCar ? static_cast<int>(gCarCustomizeManager.TuningCar->GetType()) : 0;
+}
+
+bool StandardSelectablePart::KnownCarType(int carType) {
+    return GetCarTypeName(static_cast<CarType>(carType)) != nullptr;
+}
+
+bool StandardSelectablePart::FirstOfListedPart(int carType, int slot, uint32_t previous, DBCarPart &first,
+                                               int &kitMin, int &kitMax, uint32_t &slotsIndex,
+                                               uint32_t &partIndex, bool &streamed) {
+    if (!CarPartDB.GetCarPart(first, "GetPartsList", carType, slot, -1, previous) || !first.isValid ||
+        !first.partAttributes.get())
+        return false;
+    const Attrib::Gen::car_part attrs(first.partAttributes.get());
+    kitMin = attrs.kit_min() < 0 ? 0 : attrs.kit_min();
+    kitMax = attrs.kit_max() > 0xFFFF ? 0xFFFF : attrs.kit_max();
+    if (attrs.kit_max() < attrs.kit_min())
+        return false;
+    uint32_t kit = 0;
+    if (!CarPartDB.FindPartIndex(first, carType, slotsIndex, partIndex, kit))
+        return false;
+    static const Attrib::Key kPartArt = 0x5726A0B8u;
+    const Attrib::RefSpec &art = attrs.art();
+    streamed = art.GetClassKey() == kPartArt && art.GetCollection();
+    return true;
+}
+
+// Before any geometry pack's headers are in, nothing can be found missing
+// from them: the part is offered.
+bool StandardSelectablePart::IsModelStreamed(const DBCarPart &part) {
+    if (StreamingSolidPackLoader.NumLoadedStreamingPacks == 0)
+        return true;
+    const uint32_t model = part.GetModelNameHash(0, 0, 0);
+    return model != 0 && StreamingSolidPackLoader.GetStreamingEntry(model) != nullptr;
 }
 
 uint32_t StandardSelectablePart::CollectionKeyOf(const Attrib::Collection *c) {
