@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+static_assert(Attrib::Gen::car_part::windtunnel_Key() == 0x623426DFu);
+
 namespace {
 
 const struct {
@@ -227,10 +229,8 @@ bool AutosculptSelectablePart::IsWindTunnelable(FeCust::SELECTABLE_REGION region
     }
     if (!collection)
         return false;
-    static const Attrib::Key kWindTunnel = 0x623426DFu;
-    const Attrib::Instance part(collection, 0);
-    const auto *ref = static_cast<const Attrib::RefSpec *>(part.GetAttributePointer(kWindTunnel, 0));
-    return ref && ref->GetCollection();
+    const Attrib::Gen::car_part part(collection);
+    return part.Get(Attrib::Gen::car_part::windtunnel_Key()).IsValid() && part.windtunnel().GetCollection();
 }
 
 // The sculpt camera lists are not on the disc; a list's entries are read

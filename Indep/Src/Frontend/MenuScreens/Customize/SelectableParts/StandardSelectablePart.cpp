@@ -3,6 +3,7 @@
 #include "AttribSys/AttribSys.hpp"
 #include "Misc/Startup.hpp"
 #include "Generated/AttribSys/car_part.hpp"
+#include "Generated/AttribSys/part_art.hpp"
 #include "Generated/AttribSys/part_fedata.hpp"
 #include "Lumivex/eStreamingPack.hpp"
 #include "World/CarInfo.hpp"
@@ -10,15 +11,22 @@
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "World/RideInfo.hpp"
 
+static_assert(Attrib::Gen::part_art::ClassKey() == 0x5726A0B8u);
+
 namespace {
 
 constexpr uint16_t kCarbonFlag = 1;
-constexpr uint16_t kPaintSubPart0 = 1u << 12;
+// The car's paint sub-part index flags, counted from bit 12 of a part's
+// material flags; an install keeps the first.
+constexpr uint16_t PaintSubPartIndexMask[4] = {1, 2, 4, 8};
+constexpr uint16_t PaintSubPartIndexShift[4] = {0, 1, 2, 3};
+constexpr uint16_t kPaintSubPart0 =
+    static_cast<uint16_t>((PaintSubPartIndexMask[0] << PaintSubPartIndexShift[0]) << 12);
 
 } // namespace
 
 StandardSelectablePart::StandardSelectablePart(StandardSelectablePart *other)
-    : mPart(*other->GetPart()), mSlot(other->GetSlotId()), mSecondSlot(other->mSecondSlot),
+    : mPart(*other->GetPart()), mSlotId(other->GetSlotId()), mSecondSlot(other->mSecondSlot),
       mSecondPart(other->mSecondPart) {
     SetOverrideNameHash(other->GetOverrideNameHash());
 }
@@ -115,7 +123,7 @@ bool StandardSelectablePart::GetIsUnlocked() {
 }
 
 uint32_t StandardSelectablePart::GetCategoryHash() {
-    const char *name = GetCarSlotNameFromID(mSlot);
+    const char *name = GetCarSlotNameFromID(mSlotId);
     return FE::String::HashString("CART_ITEM_DESC_%s", name ? name : "");
 }
 
@@ -148,7 +156,7 @@ bool StandardSelectablePart::GetIsInstalled(FECustomizationRecord *record, BLUEP
     if (IsBodyKit())
         return record->IsBodykitInstalled(blueprint, mPart.materialFlags, mPart.kitNum);
     DBCarPart installed{};
-    return record->GetInstalledPart(mSlot, blueprint, installed) && installed == mPart;
+    return record->GetInstalledPart(mSlotId, blueprint, installed) && installed == mPart;
 }
 
 bool StandardSelectablePart::Install(FECustomizationRecord *record, BLUEPRINT_NUMBER blueprint) {
@@ -159,8 +167,8 @@ bool StandardSelectablePart::Install(FECustomizationRecord *record, BLUEPRINT_NU
         const bool owned = record->AddBodykitToInventory(mPart.materialFlags, mPart.kitNum);
         return installed && owned;
     }
-    const bool set = record->SetInstalledPart(mSlot, &mPart, blueprint);
-    const bool added = record->AddPartToInventory(mSlot, &mPart);
+    const bool set = record->SetInstalledPart(mSlotId, &mPart, blueprint);
+    const bool added = record->AddPartToInventory(mSlotId, &mPart);
     bool ok = set && added;
     if (mSecondSlot != CARSLOTID_NUM && mSecondPart.isValid) {
         const bool set2 = record->SetInstalledPart(mSecondSlot, &mSecondPart, blueprint);
@@ -205,7 +213,7 @@ bool StandardSelectablePart::Install(RideInfo *ride) {
                 part.materialFlags = static_cast<uint16_t>(part.materialFlags | kPaintSubPart0);
         ride->SetPart(slot, &part, true);
     };
-    put(mSlot, mPart);
+    put(mSlotId, mPart);
     if (mSecondSlot != CARSLOTID_NUM && mSecondPart.isValid)
         put(mSecondSlot, mSecondPart);
     return true;
@@ -256,9 +264,8 @@ bool StandardSelectablePart::FirstOfListedPart(int carType, int slot, uint32_t p
     uint32_t kit = 0;
     if (!CarPartDB.FindPartIndex(first, carType, slotsIndex, partIndex, kit))
         return false;
-    static const Attrib::Key kPartArt = 0x5726A0B8u;
     const Attrib::RefSpec &art = attrs.art();
-    streamed = art.GetClassKey() == kPartArt && art.GetCollection();
+    streamed = art.GetClassKey() == Attrib::Gen::part_art::ClassKey() && art.GetCollection();
     return true;
 }
 

@@ -8,14 +8,14 @@
 
 class StandardSelectablePart : public ISelectablePart {
 public:
-    StandardSelectablePart(const DBCarPart &part, CAR_SLOT_ID slot) : mPart(part), mSlot(slot) {}
+    StandardSelectablePart(const DBCarPart &part, CAR_SLOT_ID slot) : mPart(part), mSlotId(slot) {}
     explicit StandardSelectablePart(StandardSelectablePart *other);
 
     // Appends a new choice for each part the database has for the slot and
     // car type; the list's owner deletes them.
     static void GetPartsList(CAR_SLOT_ID slot, bTList<ISelectablePart> &list, int unused, int carType);
 
-    uint32_t CartComparisonValue() override { return static_cast<uint32_t>(mSlot); }
+    uint32_t CartComparisonValue() override { return static_cast<uint32_t>(mSlotId); }
     ISelectablePart *CopyPart() override { return new StandardSelectablePart(this); }
     bool Install(FECustomizationRecord *record, BLUEPRINT_NUMBER blueprint) override;
     bool Install(RideInfo *ride) override;
@@ -45,13 +45,13 @@ public:
     bool SetSecondarySlot(CAR_SLOT_ID slot);
     CAR_SLOT_ID GetSecondarySlot() const { return mSecondSlot; }
     void ClearSecondarySlot() { mSecondSlot = CARSLOTID_NUM; }
-    void SetSlotId(CAR_SLOT_ID slot) { mSlot = slot; }
+    void SetSlotId(CAR_SLOT_ID slot) { mSlotId = slot; }
     DBCarPart *GetSecondaryPart() { return &mSecondPart; }
     bool GetIsStock() override { return GetTier() == 0; }
     bool GetIsInInventory(FECustomizationRecord *record) override;
     bool GetIsInstalled(FECustomizationRecord *record, BLUEPRINT_NUMBER blueprint) override;
     DBCarPart *GetPart() override { return &mPart; }
-    CAR_SLOT_ID GetSlotId() override { return mSlot; }
+    CAR_SLOT_ID GetSlotId() override { return mSlotId; }
 
 protected:
     // A new choice of kind Part for each kit from kit_min to kit_max of each
@@ -117,7 +117,7 @@ protected:
     static uint32_t CollectionKeyOf(const Attrib::Collection *c);
 
     DBCarPart mPart;
-    CAR_SLOT_ID mSlot;
+    CAR_SLOT_ID mSlotId;
     CAR_SLOT_ID mSecondSlot = CARSLOTID_NUM;
     DBCarPart mSecondPart{};
 };
