@@ -143,6 +143,28 @@ TEST_F(GarageCustomization, TwoPreviewsAShortTimeApartRebuildTheCarOnceAfterTheS
     EXPECT_EQ(gCarCustomizeManager.mPreviewRebuilds, before + 2) << "an undelayed preview rebuilds at once";
 }
 
+// A previewed part that adds vinyl layers to the ride it is installed in.
+class LayersPart : public FakeSelectablePart {
+public:
+    LayersPart(FakePartState &state, int layers) : FakeSelectablePart(state, 9), mLayers(layers) {}
+    bool Install(RideInfo *ride) override {
+        for (int i = 0; i < mLayers; ++i)
+            ride->InsertVinylLayer(0);
+        return true;
+    }
+    int mLayers;
+};
+
+// Room for more layers is what the previewed car leaves below the maximum.
+TEST_F(GarageCustomization, VinylRoomIsWhatThePreviewLeaves) {
+    const int max = RideInfo::GetMaxVinylLayers();
+    EXPECT_TRUE(gCarCustomizeManager.IsThereEnoughVinylRoom(max));
+    EXPECT_FALSE(gCarCustomizeManager.IsThereEnoughVinylRoom(max + 1));
+    gCarCustomizeManager.ReplaceTopPart(new LayersPart(mState, max - 1), PLAYER_1);
+    EXPECT_TRUE(gCarCustomizeManager.IsThereEnoughVinylRoom(1));
+    EXPECT_FALSE(gCarCustomizeManager.IsThereEnoughVinylRoom(2));
+}
+
 TEST_F(GarageCustomization, GroupsReplaceByKindInstallInOrderAndStopAtAFailure) {
     GroupSelectablePart group(0xB398F39Au);
     FakeSelectablePart first(mState, 1), again(mState, 1), other(mState, 2), third(mState, 3);
