@@ -42,6 +42,11 @@ class PricedPart : public ISelectablePart {
 public:
     explicit PricedPart(int price) : mPrice(price) {}
     uint32_t CartComparisonValue() override { return 1; }
+    ISelectablePart *CopyPart() override { return new PricedPart(mPrice); }
+    bool Install(FECustomizationRecord *, BLUEPRINT_NUMBER) override { return true; }
+    bool Install(RideInfo *) override { return true; }
+    uint32_t GetCategoryHash() override { return 0; }
+    uint32_t GetUniquePartID() override { return 1; }
     void Preview(bool) override {}
     uint32_t GetHALIDHash() override { return 1; }
     int GetPrice() override { return mPrice; }

@@ -248,9 +248,14 @@ TEST_F(FEPackageManagerTest, TheGarageIsToldOfEachNewScreenAndRefreshWhileItIsUp
     Load("FeGarageMain.fng", 100);
     FeGarageMain *garage = FeGarageMain::spInstance;
     ASSERT_NE(garage, nullptr);
+    // A pending enter animation is started by the first.
+    garage->mTimeToStartFEngEnter = 1.0f;
     root.FEManager::OnScreenConstructed(nullptr);
+    EXPECT_EQ(garage->mTimeToStartFEngEnter, 0.0f);
+    garage->mTimeToStartFEngEnter = 1.0f;
+    garage->mICECamPlaying = true;
     root.OnRefresh();
-    EXPECT_EQ(garage->mCamerasFinished, 2);
+    EXPECT_EQ(garage->mTimeToStartFEngEnter, 1.0f) << "kept while a shot plays";
     mgr->CloseAllPackages(1);
     EXPECT_EQ(FeGarageMain::spInstance, nullptr);
     root.OnRefresh();

@@ -86,8 +86,8 @@ TEST_F(MovieScreens, TheScreenHidesTheGarageAndHoldsTheMovieSoundStateWhileItLiv
     FEAnyMovieScreen::SetMovieName("Attract");
     mRig.TakeQueuedCommands();
     FEPackage *p = mRig.Push(FEAnyMovieScreen::kPackage);
-    EXPECT_TRUE(FeGarageMain::spInstance->mHiddenForMovie);
-    EXPECT_EQ(FeGarageMain::spInstance->mCarLoadsCancelled, 1);
+    EXPECT_TRUE(FeGarageMain::spInstance->HideEntireScreen);
+    EXPECT_EQ(FeGarageMain::spInstance->mCarHandle, FeGarageMain::kNoCar) << "the car load was forgotten";
     EXPECT_TRUE(IsSoundControlStateActive(SNDSTATE_FMV));
     auto *screen = static_cast<FEAnyMovieScreen *>(mRig.Screen(FEAnyMovieScreen::kPackage));
     ASSERT_NE(screen, nullptr);
@@ -95,7 +95,7 @@ TEST_F(MovieScreens, TheScreenHidesTheGarageAndHoldsTheMovieSoundStateWhileItLiv
     EXPECT_NE(screen->GetSubtitler(), nullptr);
     EXPECT_EQ(SubTitler::s_pCurrentSubtitler, screen->GetSubtitler());
     mRig.Pop(p);
-    EXPECT_FALSE(FeGarageMain::spInstance->mHiddenForMovie) << "shown again";
+    EXPECT_FALSE(FeGarageMain::spInstance->HideEntireScreen) << "shown again";
     EXPECT_FALSE(IsSoundControlStateActive(SNDSTATE_FMV));
     EXPECT_STREQ(FEAnyMovieScreen::GetMovieName(), "");
     EXPECT_FALSE(FEAnyMovieScreen::sIsMoviePlaying);

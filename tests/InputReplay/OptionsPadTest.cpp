@@ -110,7 +110,6 @@ constexpr int kPressPasses = 4;
     for (int i = 0; i < 3; ++i)
         press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     bPrintf("test: controls row at %s\n", Where().c_str());
-    const int shots = FeGarageMain::spInstance ? FeGarageMain::spInstance->mCamerasFinished : -1;
     press(SDL_CONTROLLER_BUTTON_A);
     for (int i = 0; i < 120 && !cFEng::mInstance->IsPackageInControl("FEControllerConfig.fng"); ++i)
         passes(1);
@@ -132,8 +131,9 @@ constexpr int kPressPasses = 4;
         passes(1);
     passes(30);
     bPrintf("test: menu again at %s\n", Where().c_str());
-    bPrintf("garage: %d camera shot(s) finished while the menu came back\n",
-            FeGarageMain::spInstance ? FeGarageMain::spInstance->mCamerasFinished - shots : -1);
+    bPrintf("garage: camera shot %s when the menu came back\n",
+            FeGarageMain::spInstance ? (FeGarageMain::spInstance->mICECamPlaying ? "playing" : "finished")
+                                     : "-");
     press(SDL_CONTROLLER_BUTTON_Y, 30);
     bPrintf("test: left at %s, %d save(s)\n", Where().c_str(), FEMemcardStateManager::GetNumSaves());
     PadRun::Screen("main menu again", "FeMainMenu.fng");

@@ -3319,10 +3319,10 @@ TEST(Program, StartUpMakesTheFrontEndRendererAndTheFontsTheirTexturesStream) {
     // pack; the in-game one waits for a race.
     for (const char *hash : {"0x94AF4029", "0x2AB5F1C2", "0x2BD9F6BD", "0x94C02EF1"})
         EXPECT_EQ(LinesNaming(fe.Output, std::string(hash) + ", ").size(), 1u) << hash << "\n" << fe.Output;
-    // The car parts' shared textures stream with the cars that use them,
-    // not with the global data.
+    // The car parts' textures stream with the cars that use them, not with
+    // the global data: here with the garage's car behind the main menu.
     const size_t shared = LinesNaming(fe.Output, "from \"CARS\\").size();
-    EXPECT_EQ(shared, 0u) << fe.Output;
+    EXPECT_GT(shared, 0u) << fe.Output;
     EXPECT_EQ(LinesNaming(fe.Output, "TextureStreaming: streamed ").size(), 5u + shared)
         << fe.Output; // and the car-select map
     EXPECT_EQ(Find(fe.Output, "0xEA23AE36, "), std::string::npos) << fe.Output;
@@ -3497,7 +3497,7 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     ASSERT_GT(last.size(), 24u);
     EXPECT_NE(first, last);
     // Colours at fixed points of the last frame. The menu's rows stand 30
-    // units apart from -110 over the menu's backdrop: the main root's four
+    // units apart from -110 over the garage's stage: the main root's four
     // plates stand out from the gaps between them and there is no fifth
     // row; the highlight bar stands at the left of the first plate only; the
     // preview column holds light text; the garage's floor band lies across
@@ -3520,7 +3520,7 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     auto row = [](int n) { return -110.0f + 30.0f * static_cast<float>(n - 1); };
     for (int n = 1; n <= 4; ++n)
         for (float x : {-225.0f, -60.0f})
-            EXPECT_GT(apart(at(x, row(n)), at(x, row(n) + 15.0f)), 40) << "row " << n << " at " << x;
+            EXPECT_GT(apart(at(x, row(n)), at(x, row(n) + 15.0f)), 14) << "row " << n << " at " << x;
     EXPECT_LT(apart(at(-60.0f, row(5)), at(-60.0f, row(5) + 15.0f)), 24) << "no fifth row";
     EXPECT_LT(apart(at(-280.0f, row(1)), at(-280.0f, row(1) + 15.0f)), 24) << "beside the rows";
     EXPECT_GT(apart(at(-248.0f, row(1)), at(-236.0f, row(1))), 40) << "the bar on the first row";

@@ -8,6 +8,7 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Lumivex/eStreamingPack.hpp"
+#include "AttribSys/AttribSys.hpp"
 #include "Misc/AttribAsset.hpp"
 #include "Misc/ResourceLoader.hpp"
 #include "Misc/bFile.hpp"
@@ -21,6 +22,22 @@
 #include <string>
 
 namespace {
+
+// Lets a vault of the test go, with its files and what it made.
+void UnloadPackVault(Attrib::Vault *&vault, const char *name) {
+    if (!vault)
+        return;
+    vault->Clean();
+    vault->Deinitialize();
+    if (Attrib::Database::sThis)
+        Attrib::Database::sThis->CollectGarbage();
+    vault->Release();
+    vault = nullptr;
+    RemoveDepFile((std::string(name) + ".bin").c_str());
+    RemoveVault((std::string(name) + ".vlt").c_str());
+    if (Attrib::Database::sThis)
+        Attrib::Database::sThis->CollectGarbage();
+}
 
 class SampleHub : public SampleStreaming {
 protected:
@@ -63,6 +80,16 @@ TEST_F(SampleHub, TheHubBundleBringsTheFrontEndVaultAndTakesItAway) {
         ++loads;
         made += ok ? 1 : 0;
     });
+    // The front-end vault fills the database's classes: the database first.
+    int dbSize = 0;
+    void *dbPack = bGetFile("GLOBAL\\ATTRIBUTES.BIN", &dbSize, 0x1040);
+    ASSERT_NE(dbPack, nullptr);
+    void *dbData = nullptr;
+    Attrib::Vault *const savedDb = gDatabaseVault;
+    gDatabaseVault = InitializeSingleAttributeVault(dbPack, static_cast<uint32_t>(dbSize), "db", &dbData, 0,
+                                                    true, "GLOBAL\\ATTRIBUTES.BIN");
+    bFree(dbPack);
+    ASSERT_NE(gDatabaseVault, nullptr);
     int size = 0;
     const char *name = "GLOBAL\\InGameHub.bun";
     void *bundle = bGetFile(name, &size, 0x2000);
@@ -75,6 +102,10 @@ TEST_F(SampleHub, TheHubBundleBringsTheFrontEndVaultAndTakesItAway) {
     EXPECT_EQ(sFrontEndVault, nullptr) << "no vault is left over freed bytes";
     bFree(bundle);
     SetFEVaultLoadCallback(previous);
+    UnloadPackVault(gDatabaseVault, "db");
+    if (dbData)
+        bFree(dbData);
+    gDatabaseVault = savedDb;
 }
 
 TEST_F(SampleHub, TheMarkersPicturesStreamAndTheHubTextsAreInBothLanguages) {

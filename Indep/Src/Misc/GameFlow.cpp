@@ -4,6 +4,7 @@
 #include "Database/DataLogic/EasterEggs.hpp"
 #include "Frontend/Localization/Localize.hpp"
 
+#include "Frontend/FECarLoader.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingScreenBase.hpp"
 #include "Lumivex/Lumivex.hpp"
@@ -274,6 +275,8 @@ void BeginGameFlowUnloadingFrontEnd(int) {
     eWaitUntilRenderingDone();
     if (FEManager::mInstance)
         FEManager::mInstance->StopFE();
+    // The garage's cars go with the front end.
+    GarageCarLoader::Destroy();
     eRemoveFEEnvMapPlat();
     while (TheTrackStreamer.PermFileLoading)
         MiniMainLoop();

@@ -37,13 +37,14 @@ TEST_F(GarageAction, DeclinesWithoutAGarageOrAPlayerWithSettings) {
     FeGarageMain garage(nullptr);
     mMe.mPlayer.mPlayerSettings = nullptr;
     EXPECT_EQ(CDActionFE::Construct(&mDirector), nullptr) << "no settings";
-    EXPECT_EQ(garage.GetCameraMover(), nullptr);
+    EXPECT_NE(garage.GetCameraMover(), nullptr) << "the garage has its orbit camera from the start";
 }
 
 // The view's camera looks from (-5, 3, 2.5) toward the car's point, rolled
 // a little: the orbit camera starts on the same pose and holds it.
 TEST_F(GarageAction, TheOrbitCameraStartsWhereTheLastCameraWasAndHolds) {
     FeGarageMain garage(nullptr);
+    garage.mICECamPlaying = true;
     garage.mTrackPosition = bVector3(1, 1, 0);
     const bVector3 eye(-5, 3, 2.5f), look(1, 1, 0.5f);
     float rolls[2] = {0, 0};
@@ -60,7 +61,7 @@ TEST_F(GarageAction, TheOrbitCameraStartsWhereTheLastCameraWasAndHolds) {
         SelectCarCameraMover *orbit = garage.GetCameraMover();
         ASSERT_NE(orbit, nullptr);
         EXPECT_EQ(action->GetMover(), orbit);
-        EXPECT_EQ(garage.mCamerasFinished, side + 1);
+        EXPECT_FALSE(garage.mICECamPlaying) << "the shot has handed back";
         EXPECT_EQ(orbit->ControlMode, SelectCarCameraMover::kMoving);
         const SelectCarCameraData current = orbit->CurrentCameraData;
         EXPECT_NEAR(current.FOV, 45.0f, 0.01f);

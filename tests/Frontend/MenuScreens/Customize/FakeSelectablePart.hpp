@@ -6,6 +6,7 @@
 #include "World/CarPart.hpp"
 
 #include <cstdint>
+#include <vector>
 
 struct FakePartState {
     int Deleted = 0;
@@ -13,6 +14,10 @@ struct FakePartState {
     bool LastReset = false;
     FECustomizationRecord *LastRecord = nullptr;
     BLUEPRINT_NUMBER LastBlueprint = BLUEPRINT_MAX;
+    int RecordInstalls = 0;
+    int RideInstalls = 0;
+    // The kinds of the parts installed into a ride or a record, in order.
+    std::vector<uint32_t> InstallOrder;
 };
 
 class FakeSelectablePart : public ISelectablePart {
@@ -21,6 +26,31 @@ public:
     ~FakeSelectablePart() override { ++mState.Deleted; }
 
     uint32_t CartComparisonValue() override { return Kind; }
+    ISelectablePart *CopyPart() override {
+        auto *copy = new FakeSelectablePart(mState, Kind);
+        copy->Name = Name;
+        copy->Price = Price;
+        copy->Stock = Stock;
+        copy->HasPart = HasPart;
+        copy->Part = Part;
+        copy->Slot = Slot;
+        copy->InstallResult = InstallResult;
+        return copy;
+    }
+    bool Install(FECustomizationRecord *record, BLUEPRINT_NUMBER) override {
+        ++mState.RecordInstalls;
+        mState.InstallOrder.push_back(Kind);
+        mState.LastRecord = record;
+        return InstallResult;
+    }
+    bool Install(RideInfo *) override {
+        ++mState.RideInstalls;
+        mState.InstallOrder.push_back(Kind);
+        return InstallResult;
+    }
+    uint32_t GetCategoryHash() override { return 0; }
+    int GetPrice() override { return Price; }
+    uint32_t GetUniquePartID() override { return Name; }
     void Preview(bool reset) override {
         ++mState.Previews;
         mState.LastReset = reset;
@@ -50,6 +80,8 @@ public:
     uint32_t Name = 0x1234u;
     uint32_t Action = 0;
     int Tier = 1;
+    int Price = 0;
+    bool InstallResult = true;
     bool Unlocked = true;
     bool Stock = false;
     bool Inventory = false;

@@ -1,7 +1,26 @@
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 
+#include "Database/DAL/DALCareerIds.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALVehicleCommands.hpp"
 #include "Database/FEUserProfile.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/GroupSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/StandardSelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/TuningSelectablePart.hpp"
+#include "Frontend/StateManagers/FEGameModes.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Nokra/bTempHeap.hpp"
+#include "World/AutoSculpt.hpp"
+#include "World/RideInfo.hpp"
+
+#include <cmath>
+
+int g_bTestCareerCustomization = 0;
 
 bool CarCustomizeManager::isCustomizeManagerActive = false;
 CarCustomizeManager gCarCustomizeManager;
@@ -30,8 +49,48 @@ void CarCustomizeManager::Activate(uint32_t carHandle, BLUEPRINT_NUMBER blueprin
     TuningCar = profile ? profile->GetCarStable().GetCarRecordByHandle(carHandle) : nullptr;
     mBluePrintNumber = blueprint;
     isCustomizeManagerActive = true;
+    ThePVehicle = Attrib::Gen::pvehicle(TuningCar ? TuningCar->VehicleKey : 0u);
     mDecal = false;
     mCurrentEditingLayer = -1;
+}
+
+bool CarCustomizeManager::IsCareerMode() {
+    return (FEManager::mInstance && FEManager::mInstance->IsGameMode(FE_GAME_MODE_CAREER)) ||
+           g_bTestCareerCustomization;
+}
+
+bool CarCustomizeManager::GetInstalledPart(CAR_SLOT_ID slot, DBCarPart &out) {
+    FECustomizationRecord *record = GetTuningCarRecord();
+    return record && record->GetInstalledPart(slot, mBluePrintNumber, out);
+}
+
+float CarCustomizeManager::GetInstalledRegionSculptValue(int region, int zone) {
+    FECustomizationRecord *record = UserProfile::Get(0) ? GetTuningCarRecord() : nullptr;
+    return record ? record->GetSculptZoneAmount(mBluePrintNumber, region, zone) : -1.0f;
+}
+
+uint32_t CarCustomizeManager::GetCarPartNameHashFromRecord(FECustomizationRecord *record,
+                                                           BLUEPRINT_NUMBER blueprint, CAR_SLOT_ID slot) {
+    DBCarPart part{};
+    if (!record || !record->GetInstalledPart(slot, blueprint, part) || !part.isValid)
+        return 0;
+    static const uint32_t kLanguageHash = bStringHash("LANGUAGEHASH");
+    const uint32_t hash = part.GetAppliedAttributeUParam(kLanguageHash, 0);
+    return hash == 0 || hash == 0xFFFFFFFFu ? ISelectablePart::kNamelessPart : hash;
+}
+
+uint32_t CarCustomizeManager::GetActualInstalledCarPartHash(CAR_SLOT_ID slot) {
+    return GetCarPartNameHashFromRecord(GetTuningCarRecord(), mBluePrintNumber, slot);
+}
+
+uint32_t CarCustomizeManager::GetPartHashToSelect(CAR_SLOT_ID slot, PlayerNumbers player) {
+    if (ISelectablePart *top = GetTopPart(player))
+        if (top->GetSlotId() == slot)
+            return top->GetHALIDHash();
+    if (Valid(player))
+        if (ShoppingCartItem *item = ShoppingCart::sCarts[player].IsPartTypeInCart(slot))
+            return item->GetBuyingPart()->GetHALIDHash();
+    return GetActualInstalledCarPartHash(slot);
 }
 
 void CarCustomizeManager::DeActivate() {
@@ -78,6 +137,189 @@ void CarCustomizeManager::PopPart(PlayerNumbers player) {
     mPreviewPartStack[player].pop_back();
 }
 
+bool CarCustomizeManager::ReplaceTopPart(ISelectablePart *part, PlayerNumbers player) {
+    if (!Valid(player))
+        return false;
+    std::vector<ISelectablePart *> &stack = mPreviewPartStack[player];
+    if (!stack.empty() && stack.back() == part)
+        return true;
+    PopPart(player);
+    return PushPart(part, player);
+}
+
+ISelectablePart *CarCustomizeManager::PopTopPart(PlayerNumbers player) {
+    if (!Valid(player) || mPreviewPartStack[player].empty())
+        return nullptr;
+    ISelectablePart *top = mPreviewPartStack[player].back();
+    mPreviewPartStack[player].pop_back();
+    return top;
+}
+
+bool CarCustomizeManager::PushClonePart(PlayerNumbers player) {
+    ISelectablePart *top = GetTopPart(player);
+    return top && PushPart(top->CopyPart(), player);
+}
+
+void CarCustomizeManager::ResetPreview(bool delay_load) {
+    if (!FeGarageMain::spInstance)
+        return;
+    StartPartLoadDelay();
+    // A delayed preview waits for the garage's own frames to run it down.
+    if (!delay_load)
+        UpdateGarageRideInfo(true);
+}
+
+void CarCustomizeManager::UpdateGarageRideInfo(bool force) {
+    if (!isCustomizeManagerActive)
+        return;
+    bool due = force;
+    if (mPartLoadDelay.IsSet()) {
+        // Real time, in 1/4000 s ticks.
+        mPartLoadDelay.PackedTime -= static_cast<int32_t>(RealTimeElapsed * 4000.0f);
+        if (mPartLoadDelay.PackedTime <= 0)
+            due = true;
+    }
+    if (!due)
+        return;
+    RenderCustomCar();
+    mPartLoadDelay.UnSet();
+}
+
+void CarCustomizeManager::FastSculptPreviewCurrentPart() {
+    ISelectablePart *parts[] = {
+        mCurrentPartHelper.mStandardSelectablePart, mCurrentPartHelper.mPaintSelectablePart,
+        mCurrentPartHelper.mVinylSelectablePart, mCurrentPartHelper.mAutosculptSelectablePart};
+    for (ISelectablePart *p : parts)
+        if (p) {
+            p->Preview(false);
+            return;
+        }
+}
+
+void CarCustomizeManager::CreateShoppingCartRideInfo(RideInfo *ride) {
+    if (!ride)
+        return;
+    if (FECustomizationRecord *record = GetTuningCarRecord()) {
+        if (TuningCar)
+            ride->Init(static_cast<int>(TuningCar->GetType()), CarRenderUsage_Player, 0, 0, 0, nullptr);
+        record->WriteRecordIntoRide(mBluePrintNumber, ride);
+    }
+    ShoppingCart::sCarts[PLAYER_1].InstallAllItems(ride);
+}
+
+void CarCustomizeManager::CreatePreviewRideInfo(RideInfo *ride) {
+    if (!ride)
+        return;
+    CreateShoppingCartRideInfo(ride);
+    if (ISelectablePart *top = GetTopPart(PLAYER_1))
+        top->Install(ride);
+}
+
+void CarCustomizeManager::RenderCustomCar() {
+    ++mPreviewRebuilds;
+    bTempHeapObject<RideInfo> ride;
+    if (!ride.get())
+        return;
+    CreatePreviewRideInfo(ride.get());
+    ride->SetWindTunnelParts();
+    if (mCurrentEditingLayer >= 0) {
+        if (mDecal)
+            ride->OpenDecalLayer(mCurrentEditingLayer);
+        else
+            ride->OpenVinylLayer(mCurrentEditingLayer);
+    }
+    if (FeGarageMain::spInstance)
+        FeGarageMain::spInstance->SetRideInfo(ride.get(), nullptr, BLUEPRINT1);
+}
+
+ISelectablePart *CarCustomizeManager::GetGroupSelectablePart(uint32_t groupHash) {
+    ISelectablePart *top = GetTopPart(PLAYER_1);
+    if (top && top->CartComparisonValue() == groupHash)
+        return top;
+    GroupSelectablePart probe(groupHash);
+    ShoppingCartItem *item = ShoppingCart::sCarts[PLAYER_1].IsPartTypeInCart(&probe);
+    if (!item || !dynamic_cast<GroupSelectablePart *>(item->GetBuyingPart()))
+        return nullptr;
+    item->GetBuyingPart()->Preview(true);
+    return GetTopPart(PLAYER_1);
+}
+
+TuningSelectablePart *CarCustomizeManager::InitTuningSliders() {
+    TuningSelectablePart fresh(TuningCar, mBluePrintNumber);
+    ShoppingCart &cart = ShoppingCart::sCarts[PLAYER_1];
+    if (!cart.IsPartTypeInCart(&fresh)) {
+        fresh.Preview(false);
+        cart.AddCurrentPartToCart();
+    }
+    ShoppingCartItem *item = cart.IsPartTypeInCart(&fresh);
+    auto *inCart = item ? dynamic_cast<TuningSelectablePart *>(item->GetBuyingPart()) : nullptr;
+    if (!inCart)
+        return nullptr;
+    auto *copy = static_cast<TuningSelectablePart *>(inCart->CopyPart());
+    bTempHeapObject<RideInfo> ride;
+    if (ride.get()) {
+        CreateShoppingCartRideInfo(ride.get());
+        copy->SetRanges(ride.get());
+    }
+    return copy;
+}
+
+namespace {
+
+// The part of the slot: previewed, in the cart, then installed.
+template <class F> bool ForPreviewPartOfSlot(CarCustomizeManager &m, CAR_SLOT_ID slot, F f) {
+    ISelectablePart *top = m.GetTopPart(PLAYER_1);
+    if (top && top->GetSlotId() == slot)
+        return f(top);
+    if (ShoppingCartItem *item = ShoppingCart::sCarts[PLAYER_1].IsPartTypeInCart(slot))
+        return f(item->GetBuyingPart());
+    DBCarPart installed{};
+    if (!m.GetInstalledPart(slot, installed) || !installed.isValid)
+        return false;
+    StandardSelectablePart wrapped(installed, slot);
+    return f(&wrapped);
+}
+
+} // namespace
+
+bool CarCustomizeManager::IsPreviewPartCarbon(CAR_SLOT_ID slot) {
+    return ForPreviewPartOfSlot(*this, slot, [](ISelectablePart *p) { return p->IsCarbon(); });
+}
+
+bool CarCustomizeManager::IsPreviewPartPaintable(CAR_SLOT_ID slot) {
+    return ForPreviewPartOfSlot(
+        *this, slot, [](ISelectablePart *p) { return p->GetPart() && p->GetPart()->IsNotPaintable(); });
+}
+
+bool CarCustomizeManager::IsThereEnoughVinylRoom(int n) {
+    bTempHeapObject<RideInfo> ride;
+    if (!ride.get())
+        return false;
+    CreatePreviewRideInfo(ride.get());
+    return ride->GetNumVinylLayers() + n <= RideInfo::GetMaxVinylLayers();
+}
+
+void CarCustomizeManager::EnableAutosculptHighlighting(bool on) {
+    if (FeGarageMain::spInstance)
+        AutoSculpt::mHighlightEnabled = on;
+}
+
+void CarCustomizeManager::EnableAllHoodHighlights(bool on) {
+    if (!FeGarageMain::spInstance)
+        return;
+    AutoSculpt::SetHighlightSelection(RegionHoods, AutoSculptRegion::SculptZone0);
+    AutoSculpt::mHighlightRenderAllEnabled = on;
+}
+
+void CarCustomizeManager::SetFastSculpting(bool on) {
+    AutoSculpt::SetFastSculptOnOff(on);
+}
+
+void CarCustomizeManager::ResetAutosculptRegion(int, PlayerNumbers player) {
+    if (ISelectablePart *top = GetTopPart(player))
+        top->ResetAutosculptValues();
+}
+
 ISelectablePart *CarCustomizeManager::GetTopPart(PlayerNumbers player) {
     return Valid(player) && !mPreviewPartStack[player].empty() ? mPreviewPartStack[player].back() : nullptr;
 }
@@ -105,6 +347,95 @@ void ShoppingCart::AddPartToCart(ISelectablePart *part, bool replace) {
         }
         delete older;
     }
+}
+
+void ShoppingCart::AddCurrentPartToCart() {
+    AddPartToCart(gCarCustomizeManager.PopTopPart(PLAYER_1), true);
+}
+
+bool ShoppingCart::RemoveFromCart(ShoppingCartItem *item) {
+    if (!item)
+        return false;
+    for (auto it = mVector.begin(); it != mVector.end(); ++it) {
+        if (*it == item) {
+            mVector.erase(it);
+            delete item;
+            return true;
+        }
+    }
+    return false;
+}
+
+ShoppingCartItem *ShoppingCart::IsPartTypeInCart(CAR_SLOT_ID slot) {
+    for (ShoppingCartItem *item : mVector)
+        if (item->GetBuyingPart() && item->GetBuyingPart()->GetSlotId() == slot)
+            return item;
+    return nullptr;
+}
+
+ShoppingCartItem *ShoppingCart::IsPartSlotInPackage(CAR_SLOT_ID slot) {
+    for (ShoppingCartItem *item : mVector)
+        if (item->GetBuyingPart() && item->GetBuyingPart()->IsSlotInPackage(slot))
+            return item;
+    return nullptr;
+}
+
+bool ShoppingCart::InstallAllItems(RideInfo *ride) {
+    for (ShoppingCartItem *item : mVector)
+        if (item->IsActive() && item->GetBuyingPart())
+            item->GetBuyingPart()->Install(ride);
+    return true;
+}
+
+namespace {
+
+float PerformanceOf(uint32_t handle, BLUEPRINT_NUMBER blueprint, BluePrintType mode) {
+    UserProfile *profile = UserProfile::Get(0);
+    FECarRecord *car = profile ? profile->GetCarStable().GetCarRecordByHandle(handle) : nullptr;
+    if (!car)
+        return 0.0f;
+    bTempHeapObject<RideInfo> ride;
+    if (!ride.get())
+        return 0.0f;
+    profile->GetCarStable().BuildRideForPlayer(handle, 0, ride.get(), blueprint);
+    Attrib::Gen::pvehicle vehicle(car->VehicleKey);
+    if (!vehicle.GetConstCollection())
+        return 0.0f;
+    vehicle.Modify(Attrib::Instance::GUKeyInternal(Attrib::Gen::pvehicle::ClassKey(), "DynamicPhysicsForFE"),
+                   0);
+    ride->WriteTo(vehicle, true);
+    DALVehicleCommands::GetVehiclePerformance command(ride.get(), vehicle,
+                                                      static_cast<DALVehicleCommands::RaceMode>(mode));
+    gTheDALManager.HandleCommand(&command);
+    return command.Performance;
+}
+
+} // namespace
+
+void ShoppingCart::Checkout() {
+    CarCustomizeManager &m = gCarCustomizeManager;
+    if (!CarCustomizeManager::IsCustomizeManagerActive())
+        return;
+    FECustomizationRecord *record = m.GetTuningCarRecord();
+    if (!record || !m.TuningCar)
+        return;
+    const BLUEPRINT_NUMBER bp = m.mBluePrintNumber;
+    const BluePrintType mode = record->GetMode();
+    const uint32_t handle = m.TuningCar->Handle;
+    const float before = PerformanceOf(handle, bp, mode);
+    const bool career = m.IsCareerMode();
+    for (ShoppingCartItem *item : mVector) {
+        ISelectablePart *part = item->GetBuyingPart();
+        if (!item->IsActive() || !part)
+            continue;
+        if (career)
+            gTheDALManager.IncrementInt(DAL_CAREER_CASH, -part->GetPrice());
+        part->Install(record, bp);
+    }
+    DeleteCartElements();
+    const float after = PerformanceOf(handle, bp, mode);
+    record->SetPerformanceDelta(bp, after - before);
+    record->UpdateBlueprintTier(bp, m.TuningCar->VehicleKey);
 }
 
 ShoppingCartItem *ShoppingCart::IsPartTypeInCart(ISelectablePart *part) {

@@ -5,12 +5,16 @@
 // The screens ask both whether a part is owned, installed or in the cart.
 
 #include "Database/VehicleDB.hpp"
+#include "World/CarPart.hpp"
+#include "World/CarSlotID.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Misc/Timer.hpp"
 
 #include <cstdint>
 #include <vector>
 
 class ISelectablePart;
+struct RideInfo;
 
 enum PlayerNumbers { PLAYER_1 = 0, PLAYER_2 = 1, PLAYER_3 = 2, PLAYER_4 = 3, NUM_CART_PLAYERS = 4 };
 
@@ -45,14 +49,72 @@ public:
     // In the first cart, or installed on the edited blueprint.
     bool IsPartInstalled(ISelectablePart *part);
 
+    bool IsCareerMode();
+    bool GetInstalledPart(CAR_SLOT_ID slot, DBCarPart &out);
+    // The installed sculpt amount of the edited blueprint; -1 without a record.
+    float GetInstalledRegionSculptValue(int region, int zone);
+    uint32_t GetActualInstalledCarPartHash(CAR_SLOT_ID slot);
+    static uint32_t GetCarPartNameHashFromRecord(FECustomizationRecord *record, BLUEPRINT_NUMBER blueprint,
+                                                 CAR_SLOT_ID slot);
+    // The current choice of a slot: the previewed part, else the cart's,
+    // else the installed one.
+    uint32_t GetPartHashToSelect(CAR_SLOT_ID slot, PlayerNumbers player);
+
     // The preview stack owns its parts; newest on top.
     bool PushPart(ISelectablePart *part, PlayerNumbers player);
     void PopPart(PlayerNumbers player);
+    // The part itself on top changes nothing; else the old top goes.
+    bool ReplaceTopPart(ISelectablePart *part, PlayerNumbers player);
+    // The top, handed to the caller (who then owns it).
+    ISelectablePart *PopTopPart(PlayerNumbers player);
     ISelectablePart *GetTopPart(PlayerNumbers player);
     void ClearPreviewPartStack(PlayerNumbers player);
+    bool PushClonePart(PlayerNumbers player);
+
+    // Rebuilds the garage car now, or after the part-load delay.
+    void ResetPreview(bool delay_load);
+    void StartPartLoadDelay() { mPartLoadDelay.PackedTime = kPartLoadDelayTicks; }
+    // Each frame: the delay runs down in real time; the car is rebuilt
+    // when it has run out (or when forced).
+    void UpdateGarageRideInfo(bool force);
+    void FastSculptPreviewCurrentPart();
+    // The stored configuration with the cart's active parts.
+    void CreateShoppingCartRideInfo(RideInfo *ride);
+    // What the garage shows: stored, then cart, then the part under the cursor.
+    void CreatePreviewRideInfo(RideInfo *ride);
+    void RenderCustomCar();
+    // The group part of that name: on top, or taken from the cart; else null.
+    ISelectablePart *GetGroupSelectablePart(uint32_t groupHash);
+    // A fresh tuning choice of the edited car (moved to the cart when none is
+    // there) and a copy of the cart's with its ranges; the caller owns it.
+    class TuningSelectablePart *InitTuningSliders();
+    bool IsPreviewPartCarbon(CAR_SLOT_ID slot);
+    bool IsPreviewPartPaintable(CAR_SLOT_ID slot);
+    // Room for n more vinyl layers on the previewed car.
+    bool IsThereEnoughVinylRoom(int n);
+    // The garage car's sculpt highlighting (all hoods at once for the hood list).
+    void EnableAutosculptHighlighting(bool on);
+    void EnableAllHoodHighlights(bool on);
+    void SetFastSculpting(bool on);
+    // Every region of the player's previewed part back to its default shape.
+    void ResetAutosculptRegion(int region, PlayerNumbers player);
+
+    int GetCurrentEditingLayer() const { return mCurrentEditingLayer; }
+    void SetCurrentEditingLayer(int layer, bool decal) {
+        mCurrentEditingLayer = layer;
+        mDecal = decal;
+    }
+    CurrentPartHelper &GetCurrentPartHelper() { return mCurrentPartHelper; }
+    int32_t GetPartLoadDelay() const { return mPartLoadDelay.PackedTime; }
+    // Times the garage car was rebuilt (what the garage was handed).
+    int mPreviewRebuilds = 0;
+
+    static constexpr int32_t kPartLoadDelayTicks = 2400; // 0.6 s
 
     FECarRecord *TuningCar = nullptr;
     BLUEPRINT_NUMBER mBluePrintNumber = BLUEPRINT1;
+    // The edited car's vehicle collection (the default data without one).
+    Attrib::Gen::pvehicle ThePVehicle{static_cast<const Attrib::Collection *>(nullptr)};
 
 private:
     static bool Valid(PlayerNumbers player) { return player >= PLAYER_1 && player < NUM_CART_PLAYERS; }
@@ -95,7 +157,20 @@ public:
 
     // Takes the part; with replace, an older item of the same kind goes.
     void AddPartToCart(ISelectablePart *part, bool replace);
+    // The first player's previewed part moves into the cart.
+    void AddCurrentPartToCart();
+    // False for an item that is not in the cart.
+    bool RemoveFromCart(ShoppingCartItem *item);
     ShoppingCartItem *IsPartTypeInCart(ISelectablePart *part);
+    ShoppingCartItem *IsPartTypeInCart(CAR_SLOT_ID slot);
+    ShoppingCartItem *IsPartSlotInPackage(CAR_SLOT_ID slot);
+    bool InstallAllItems(RideInfo *ride);
+    // Charges (in a career) and installs the active items into the edited
+    // blueprint, then stores its performance change and tier.
+    void Checkout();
+    ShoppingCartItem *GetItem(int i) const {
+        return i >= 0 && i < GetNumItems() ? mVector[static_cast<size_t>(i)] : nullptr;
+    }
     // The part itself, or a package in the cart that holds its database part.
     bool IsPartInShoppingCart(ISelectablePart *part);
     void DeleteCartElements();
@@ -109,4 +184,5 @@ public:
 
 private:
     std::vector<ShoppingCartItem *> mVector;
+    PlayerNumbers mPlayerNum = PLAYER_1;
 };

@@ -1,24 +1,48 @@
 #pragma once
-// A set of statistic bars of a package ("STATS_BAR_%d" inside
-// "STATS_BACKING_%d", with "STATS_LEVEL_%d" and "STATS_HEADER_%d",
-// numbered from 1), each showing a value with its header and level.
+// The rating bars of the car screens: per bar a stretched image inside its
+// backing ("STATS_BAR_%d" in "STATS_BACKING_%d"), a level number
+// ("STATS_LEVEL_%d") and a heading ("STATS_HEADER_%d"), numbered from 1.
+// The car variant adds the car's name, its race mode with icon, its tier
+// badge and a signed change figure beside each bar ("STATS_DELTA_%d").
 
+#include "Database/DAL/DALVehicleCommands.hpp"
 #include "Frontend/MenuScreens/Common/FEStatsBar.hpp"
 
-#include <vector>
+class FEString;
 
 class FECustomizeStatsWidget {
 public:
-    FECustomizeStatsWidget(const char *package, int count, float min, float max);
+    FECustomizeStatsWidget(const char *package, int numBars, float min, float max);
     ~FECustomizeStatsWidget();
     FECustomizeStatsWidget(const FECustomizeStatsWidget &) = delete;
     FECustomizeStatsWidget &operator=(const FECustomizeStatsWidget &) = delete;
 
-    // Bar index (from 0); an index without a bar is ignored.
-    void SetValue(unsigned index, unsigned headerHash, unsigned level, float value);
-    int GetNumBars() const { return static_cast<int>(mBars.size()); }
+    // Bar index (from 0): its level's colour, the level as "1" to "4", the
+    // value within the level and the heading text; an index without a bar
+    // is ignored.
+    virtual void SetValue(unsigned index, unsigned nameHash, unsigned level, float value);
+    int GetNumBars() const { return mNumStatsBars; }
+
+protected:
+    int mNumStatsBars;
+    FEStatsBar **mpBars;
+    FEString **mpTexts;
+    FEString **mpHeaders;
+};
+
+class FECustomizeCarStatsWidget : public FECustomizeStatsWidget {
+public:
+    FECustomizeCarStatsWidget(const char *package, int numBars, float min, float max);
+
+    using FECustomizeStatsWidget::SetValue;
+    // The bar with its change figure: ceil(|delta| x 400), one level being 100.
+    virtual void SetValue(unsigned index, unsigned nameHash, unsigned level, float value, float delta);
+    void Setup(const DALVehicleCommands::CarInfo &car);
+    void SetTier(unsigned char tier);
+
+    // The change figure's text of a rating change.
+    static void FormatDelta(float delta, char (&out)[8]);
 
 private:
-    const char *mPackage;
-    std::vector<FEStatsBar *> mBars;
+    char mPackageName[128];
 };

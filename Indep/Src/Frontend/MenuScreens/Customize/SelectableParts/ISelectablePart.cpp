@@ -1,6 +1,7 @@
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
 
 #include "Database/DataLogic/EasterEggs.hpp"
+#include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/CarPart.hpp"
 
@@ -13,6 +14,11 @@ bool ISelectablePart::IsEqualTo(ISelectablePart *other) {
         return false;
     return GetSlotId() == other->GetSlotId() && GetHALIDHash() == other->GetHALIDHash() &&
            mine->kitNum == theirs->kitNum && GetTier() == other->GetTier();
+}
+
+void ISelectablePart::PreviewCopy(ISelectablePart *copy, bool reset) {
+    gCarCustomizeManager.ReplaceTopPart(copy, PLAYER_1);
+    gCarCustomizeManager.ResetPreview(reset);
 }
 
 bool ISelectablePart::CheckOnlineParts(DBCarPart *part) {
