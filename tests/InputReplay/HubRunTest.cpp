@@ -21,6 +21,8 @@
 #include "Support/WideText.hpp"
 
 #include "Database/DAL/DALHub.hpp"
+#include "Frontend/Hud/IHud.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Database/DAL/DALRewards.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
@@ -31,6 +33,7 @@
 #include "Database/FECareer.hpp"
 #include "FEng/FEString.hpp"
 #include "Frontend/Localization/Localize.hpp"
+#include "Frontend/FEAnyMovieScreen.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
@@ -54,6 +57,7 @@
 #include "Misc/GameFlow.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Timer.hpp"
+#include "MoviePlayer/MoviePlayer.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Support/CardFileSupport.hpp"
 #include "Support/MessageCatch.hpp"
@@ -127,6 +131,36 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
             FEMarkerManager::sInstance
                 ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
                 : -1);
+}
+
+bool HudIsVisible() {
+    const IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+    const IHud *hud = player ? player->GetHud() : nullptr;
+    return hud && hud->IsHudVisible();
+}
+
+// The drag race names the drag lesson's movie: once its countdown is over,
+// the first time a career races it, the race pauses under the movie and
+// goes on when the movie ends. Prints the movie's name, how many passes it
+// took, how many of them showed a picture and whether the player's car
+// stood still meanwhile.
+void WaitOutTheLessonMovie(const PadRun::Pad &run) {
+    for (int i = 0; i < 60 * 60 && !FEAnyMovieScreen::sIsMoviePlaying; ++i)
+        run.Passes(1);
+    const std::string name = FEAnyMovieScreen::GetMovieName();
+    const IVehicle *car = IVehicle::First(VEHICLE_PLAYERS);
+    const UMath::Vector3 at = car ? car->GetPosition() : UMath::Vector3{};
+    int passes = 0, pictures = 0;
+    for (; FEAnyMovieScreen::sIsMoviePlaying && passes < 60 * 30; ++passes) {
+        run.Passes(1);
+        if (MoviePlayer::IsMoviePlaying() && MoviePlayer::GetTexture(0))
+            ++pictures;
+    }
+    car = IVehicle::First(VEHICLE_PLAYERS);
+    const UMath::Vector3 now = car ? car->GetPosition() : UMath::Vector3{};
+    const bool still = car && now.x == at.x && now.y == at.y && now.z == at.z;
+    bPrintf("test: lesson movie \"%s\": %d passes, %d with a picture, the car %s\n", name.c_str(), passes,
+            pictures, still ? "held" : "moved");
 }
 
 [[noreturn]] void CaptureHubRun(const std::string &disc, const std::string &logs, const std::string &out,
@@ -212,12 +246,17 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
     bPrintf("test: event starts %d, index %u\n", static_cast<int>(started.mGot.size()),
             started.mGot.empty() ? 0u : started.mGot[0].fEventIndex);
     bPrintf("test: hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
+    WaitOutTheLessonMovie(run);
     if (quitFromPause) {
         // Racing, start brings the pause menu; quit, yes: the race is left
         // and the race day's hub comes back, within a minute of passes.
         for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
             run.Passes(1);
-        run.Passes(240);
+        // The lesson's movie came at the countdown's end, in the start's
+        // flyby: once the flyby is over the display is back and takes start.
+        for (int i = 0; i < 60 * 10 && !HudIsVisible(); ++i)
+            run.Passes(1);
+        run.Passes(10);
         const bool racing = TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING;
         run.Press(SDL_CONTROLLER_BUTTON_START);
         run.Passes(60);
@@ -436,6 +475,28 @@ void ExpectTheWonRaceDaysRewards(const std::string &visit, WonRaceDayReturn &see
 
 namespace {
 
+// The drag lesson's movie over the paused race: the sample movie (three
+// seconds, 90 pictures at 30 a second) on the movie screen, a picture on
+// nearly every field of it, the player's car held where it stood.
+void ExpectTheLessonMovie(const std::string &captured) {
+    const std::vector<std::string> movie = Lines(captured, "test: lesson movie ");
+    ASSERT_EQ(movie.size(), 1u) << Tail(captured);
+    int passes = -1, pictures = -1;
+    ASSERT_EQ(std::sscanf(movie[0].c_str(), "test: lesson movie \"Attract\": %d passes, %d with a picture",
+                          &passes, &pictures),
+              2)
+        << movie[0];
+    EXPECT_GE(passes, 150) << movie[0];
+    EXPECT_LE(passes, 200) << movie[0];
+    EXPECT_GE(pictures, passes - 10) << movie[0];
+    EXPECT_NE(movie[0].find("the car held"), std::string::npos) << movie[0];
+    EXPECT_EQ(Lines(captured, "FEng: push FEAnyMovie.fng").size(), 1u) << Tail(captured);
+    // The movie's pause took the display down; the race's handler of the
+    // movie's end brings it back.
+    const size_t shown = captured.find("FEng: push FEAnyMovie.fng");
+    EXPECT_NE(captured.find("FEng: push HUD_SingleRaceDrag.fng", shown), std::string::npos) << Tail(captured);
+}
+
 TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     const std::string disc = BuildDir() + "/disc";
     const CaptureRun capture(kCaptureHubRun, disc, "tw-hub-run");
@@ -474,6 +535,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
               std::vector<std::string>{"test: event starts 1, index 1"})
         << Tail(captured);
     EXPECT_EQ(Lines(captured, "test: hub flow "), std::vector<std::string>{"test: hub flow ended"});
+    ExpectTheLessonMovie(captured);
     // The race: loaded, run by its scripts to the result, then the post-race flow.
     EXPECT_EQ(Lines(captured, "test: raced "),
               std::vector<std::string>{"test: raced yes, post-race flows asked 1, reason 3"})
@@ -592,6 +654,7 @@ TEST(HubRun, QuittingTheRaceDaysRaceFromItsPauseMenuBringsTheHubBack) {
     const CaptureRun capture(kCaptureHubQuit, disc, "tw-hub-quit");
     ASSERT_TRUE(capture.Ended());
     const std::string &captured = capture.Output;
+    ExpectTheLessonMovie(captured);
     EXPECT_EQ(Lines(captured, "test: quit: racing "),
               std::vector<std::string>{"test: quit: racing yes, pause menu yes"})
         << Tail(captured);
