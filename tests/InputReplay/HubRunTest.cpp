@@ -61,6 +61,8 @@
 #include "Nokra/bPrintf.hpp"
 #include "Support/CardFileSupport.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/PngSupport.hpp"
+#include "Support/ProgramOutput.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "FEng/FEObject.hpp"
@@ -69,6 +71,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -475,6 +479,65 @@ void ExpectTheWonRaceDaysRewards(const std::string &visit, WonRaceDayReturn &see
 
 namespace {
 
+// Captured frames that show the sample movie's eight colour bars across
+// the top of the screen.
+int MovieBarsFrames(const std::string &dir) {
+    // White, yellow, cyan, green, magenta, red, blue, black: on (1) or off (0) per channel.
+    static const int kBars[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
+                                    {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        Host::Display::Picture p;
+        if (!TestSupport::ReadPng(entry.path().string(), &p) || p.Width < 64 || p.Height < 64)
+            continue;
+        bool bars = true;
+        for (int i = 0; i < 8 && bars; ++i) {
+            const uint32_t c = p.Pixels[size_t(p.Height / 20) * p.Width + (2 * i + 1) * p.Width / 16];
+            for (int ch = 0; ch < 3 && bars; ++ch) {
+                const int v = (c >> (8 * ch)) & 0xFF;
+                bars = kBars[i][ch] ? v > 160 : v < 90;
+            }
+        }
+        count += bars;
+    }
+    return count;
+}
+
+// The 20-ms windows of a captured WAV's left channel (48,000 Hz stereo)
+// that hold mostly one frequency: how many, the first and the last.
+struct ToneSpan {
+    int Windows = 0, First = -1, Last = -1;
+};
+
+ToneSpan FindTone(const std::string &path, double hz) {
+    ToneSpan span;
+    const std::string bytes = TestSupport::ReadText(path);
+    if (bytes.size() <= 44)
+        return span;
+    const size_t n = (bytes.size() - 44) / 4, window = 960;
+    const double k = 2.0 * std::cos(2.0 * M_PI * hz / 48000.0);
+    for (size_t w = 0; (w + 1) * window <= n; ++w) {
+        double a = 0, b = 0, energy = 0;
+        for (size_t i = w * window; i < (w + 1) * window; ++i) {
+            int16_t v;
+            std::memcpy(&v, bytes.data() + 44 + 4 * i, 2);
+            const double x = v, next = x + k * a - b;
+            b = a;
+            a = next;
+            energy += x * x;
+        }
+        // A pure tone's power at its frequency is about half the window's energy.
+        const double power = (a * a + b * b - k * a * b) * 2.0 / window;
+        if (energy > window * 1000.0 * 1000.0 && power > 0.6 * energy) {
+            span.Windows += 1;
+            if (span.First < 0)
+                span.First = static_cast<int>(w);
+            span.Last = static_cast<int>(w);
+        }
+    }
+    return span;
+}
+
 // The drag lesson's movie over the paused race: the sample movie (three
 // seconds, 90 pictures at 30 a second) on the movie screen, a picture on
 // nearly every field of it, the player's car held where it stood.
@@ -621,12 +684,19 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_EQ(cardMarkers, seen.MoreMarkers) << card[0];
     EXPECT_EQ(activeDay, 0u) << "left after the rewards, the race day's key is cleared: " << card[0];
 
-    // The program replays the log by itself: the same screens every frame.
-    const ProgramRun replay =
-        RunProgram("timeout -s KILL 120 " + BuildDir() +
-                   "/torqueway --headless --SkipCareerIntro 1 --replay '" + capture.Folder.Path +
-                   "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
+    // The program replays the log by itself: the same screens every frame,
+    // with the lesson's movie in its pictures and its tone in its sound.
+    const std::string frames = capture.Folder.Path + "/replay-frames";
+    const std::string wav = capture.Folder.Path + "/replay.wav";
+    const ProgramRun replay = RunProgram(
+        "timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --replay '" +
+        capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc +
+        "' --capture-every 10 --capture-frames '" + frames + "' --capture-sound '" + wav + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    EXPECT_GE(MovieBarsFrames(frames), 10) << "about 15 of the movie's 153 fields are captured";
+    const ToneSpan tone = FindTone(wav, 440.0);
+    EXPECT_GE(tone.Windows, 140) << "the movie's tone, 20-ms windows";
+    EXPECT_LE(tone.Last - tone.First, 160) << "in one piece";
     EXPECT_GE(MatchedFrames(replay.Output), 100) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "Memcard: saved the career "), saved) << Tail(replay.Output);
