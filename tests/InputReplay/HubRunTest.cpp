@@ -21,6 +21,7 @@
 #include "Support/WideText.hpp"
 
 #include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
 #include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Database/DAL/DALRewards.hpp"
@@ -144,18 +145,19 @@ bool HudIsVisible() {
 }
 
 // The drag race names the drag lesson's movie: once its countdown is over,
-// the first time a career races it, the race pauses under the movie and
-// goes on when the movie ends. Prints the movie's name, how many passes it
-// took, how many of them showed a picture and whether the player's car
+// the first time a career races it, the race pauses for the movie and goes
+// on when the movie ends. Prints the movie's name, how many passes the race
+// was held, how many of them showed a picture and whether the player's car
 // stood still meanwhile.
 void WaitOutTheLessonMovie(const PadRun::Pad &run) {
-    for (int i = 0; i < 60 * 60 && !FEAnyMovieScreen::sIsMoviePlaying; ++i)
+    const unsigned before = FEManager::mInstance->mPauseFlowsRequested;
+    for (int i = 0; i < 60 * 60 && FEManager::mInstance->mPauseFlowsRequested == before; ++i)
         run.Passes(1);
     const std::string name = FEAnyMovieScreen::GetMovieName();
     const IVehicle *car = IVehicle::First(VEHICLE_PLAYERS);
     const UMath::Vector3 at = car ? car->GetPosition() : UMath::Vector3{};
     int passes = 0, pictures = 0;
-    for (; FEAnyMovieScreen::sIsMoviePlaying && passes < 60 * 30; ++passes) {
+    for (; (DALPauseStates::IsPaused() || FEAnyMovieScreen::sIsMoviePlaying) && passes < 60 * 30; ++passes) {
         run.Passes(1);
         if (MoviePlayer::IsMoviePlaying() && MoviePlayer::GetTexture(0))
             ++pictures;
@@ -185,6 +187,8 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     // come with the career's skipped introduction.
     // (as --SkipCareerIntro 1 sets it).
     SkipCareerIntro = 1;
+    // The quitting run skips the movies, as --SkipMovies 1 does.
+    SkipMovies = quitFromPause ? 1 : 0;
     char *args[1] = {program.data()};
     StartGame(1, args);
     const PadRun::Pad run(pad);
@@ -724,7 +728,17 @@ TEST(HubRun, QuittingTheRaceDaysRaceFromItsPauseMenuBringsTheHubBack) {
     const CaptureRun capture(kCaptureHubQuit, disc, "tw-hub-quit");
     ASSERT_TRUE(capture.Ended());
     const std::string &captured = capture.Output;
-    ExpectTheLessonMovie(captured);
+    // Skipped movies: the lesson's movie holds the race for a few passes
+    // and shows nothing.
+    const std::vector<std::string> movie = Lines(captured, "test: lesson movie ");
+    ASSERT_EQ(movie.size(), 1u) << Tail(captured);
+    int passes = -1, pictures = -1;
+    ASSERT_EQ(std::sscanf(movie[0].c_str(), "test: lesson movie \"Attract\": %d passes, %d with a picture",
+                          &passes, &pictures),
+              2)
+        << movie[0];
+    EXPECT_LE(passes, 10) << movie[0];
+    EXPECT_EQ(pictures, 0) << movie[0];
     EXPECT_EQ(Lines(captured, "test: quit: racing "),
               std::vector<std::string>{"test: quit: racing yes, pause menu yes"})
         << Tail(captured);
