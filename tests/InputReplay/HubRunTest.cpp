@@ -21,6 +21,9 @@
 #include "Support/WideText.hpp"
 
 #include "Database/DAL/DALHub.hpp"
+#include "Database/DAL/DALPauseStates.hpp"
+#include "Frontend/Hud/IHud.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Database/DAL/DALRewards.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
@@ -31,6 +34,7 @@
 #include "Database/FECareer.hpp"
 #include "FEng/FEString.hpp"
 #include "Frontend/Localization/Localize.hpp"
+#include "Frontend/FEAnyMovieScreen.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
@@ -54,9 +58,12 @@
 #include "Misc/GameFlow.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Timer.hpp"
+#include "MoviePlayer/MoviePlayer.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Support/CardFileSupport.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/PngSupport.hpp"
+#include "Support/ProgramOutput.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "FEng/FEObject.hpp"
@@ -65,6 +72,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -129,6 +138,37 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
                 : -1);
 }
 
+bool HudIsVisible() {
+    const IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+    const IHud *hud = player ? player->GetHud() : nullptr;
+    return hud && hud->IsHudVisible();
+}
+
+// The drag race names the drag lesson's movie: once its countdown is over,
+// the first time a career races it, the race pauses for the movie and goes
+// on when the movie ends. Prints the movie's name, how many passes the race
+// was held, how many of them showed a picture and whether the player's car
+// stood still meanwhile.
+void WaitOutTheLessonMovie(const PadRun::Pad &run) {
+    const unsigned before = FEManager::mInstance->mPauseFlowsRequested;
+    for (int i = 0; i < 60 * 60 && FEManager::mInstance->mPauseFlowsRequested == before; ++i)
+        run.Passes(1);
+    const std::string name = FEAnyMovieScreen::GetMovieName();
+    const IVehicle *car = IVehicle::First(VEHICLE_PLAYERS);
+    const UMath::Vector3 at = car ? car->GetPosition() : UMath::Vector3{};
+    int passes = 0, pictures = 0;
+    for (; (DALPauseStates::IsPaused() || FEAnyMovieScreen::sIsMoviePlaying) && passes < 60 * 30; ++passes) {
+        run.Passes(1);
+        if (MoviePlayer::IsMoviePlaying() && MoviePlayer::GetTexture(0))
+            ++pictures;
+    }
+    car = IVehicle::First(VEHICLE_PLAYERS);
+    const UMath::Vector3 now = car ? car->GetPosition() : UMath::Vector3{};
+    const bool still = car && now.x == at.x && now.y == at.y && now.z == at.z;
+    bPrintf("test: lesson movie \"%s\": %d passes, %d with a picture, the car %s\n", name.c_str(), passes,
+            pictures, still ? "held" : "moved");
+}
+
 [[noreturn]] void CaptureHubRun(const std::string &disc, const std::string &logs, const std::string &out,
                                 bool quitFromPause) {
     SDL_Joystick *pad = PadRun::Start(out);
@@ -147,6 +187,8 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
     // come with the career's skipped introduction.
     // (as --SkipCareerIntro 1 sets it).
     SkipCareerIntro = 1;
+    // The quitting run skips the movies, as --SkipMovies 1 does.
+    SkipMovies = quitFromPause ? 1 : 0;
     char *args[1] = {program.data()};
     StartGame(1, args);
     const PadRun::Pad run(pad);
@@ -212,12 +254,17 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
     bPrintf("test: event starts %d, index %u\n", static_cast<int>(started.mGot.size()),
             started.mGot.empty() ? 0u : started.mGot[0].fEventIndex);
     bPrintf("test: hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
+    WaitOutTheLessonMovie(run);
     if (quitFromPause) {
         // Racing, start brings the pause menu; quit, yes: the race is left
         // and the race day's hub comes back, within a minute of passes.
         for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
             run.Passes(1);
-        run.Passes(240);
+        // The lesson's movie came at the countdown's end, in the start's
+        // flyby: once the flyby is over the display is back and takes start.
+        for (int i = 0; i < 60 * 10 && !HudIsVisible(); ++i)
+            run.Passes(1);
+        run.Passes(10);
         const bool racing = TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING;
         run.Press(SDL_CONTROLLER_BUTTON_START);
         run.Passes(60);
@@ -436,6 +483,87 @@ void ExpectTheWonRaceDaysRewards(const std::string &visit, WonRaceDayReturn &see
 
 namespace {
 
+// Captured frames that show the sample movie's eight colour bars across
+// the top of the screen.
+int MovieBarsFrames(const std::string &dir) {
+    // White, yellow, cyan, green, magenta, red, blue, black: on (1) or off (0) per channel.
+    static const int kBars[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
+                                    {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        Host::Display::Picture p;
+        if (!TestSupport::ReadPng(entry.path().string(), &p) || p.Width < 64 || p.Height < 64)
+            continue;
+        bool bars = true;
+        for (int i = 0; i < 8 && bars; ++i) {
+            const uint32_t c = p.Pixels[size_t(p.Height / 20) * p.Width + (2 * i + 1) * p.Width / 16];
+            for (int ch = 0; ch < 3 && bars; ++ch) {
+                const int v = (c >> (8 * ch)) & 0xFF;
+                bars = kBars[i][ch] ? v > 160 : v < 90;
+            }
+        }
+        count += bars;
+    }
+    return count;
+}
+
+// The 20-ms windows of a captured WAV's left channel (48,000 Hz stereo)
+// that hold mostly one frequency: how many, the first and the last.
+struct ToneSpan {
+    int Windows = 0, First = -1, Last = -1;
+};
+
+ToneSpan FindTone(const std::string &path, double hz) {
+    ToneSpan span;
+    const std::string bytes = TestSupport::ReadText(path);
+    if (bytes.size() <= 44)
+        return span;
+    const size_t n = (bytes.size() - 44) / 4, window = 960;
+    const double k = 2.0 * std::cos(2.0 * M_PI * hz / 48000.0);
+    for (size_t w = 0; (w + 1) * window <= n; ++w) {
+        double a = 0, b = 0, energy = 0;
+        for (size_t i = w * window; i < (w + 1) * window; ++i) {
+            int16_t v;
+            std::memcpy(&v, bytes.data() + 44 + 4 * i, 2);
+            const double x = v, next = x + k * a - b;
+            b = a;
+            a = next;
+            energy += x * x;
+        }
+        // A pure tone's power at its frequency is about half the window's energy.
+        const double power = (a * a + b * b - k * a * b) * 2.0 / window;
+        if (energy > window * 1000.0 * 1000.0 && power > 0.6 * energy) {
+            span.Windows += 1;
+            if (span.First < 0)
+                span.First = static_cast<int>(w);
+            span.Last = static_cast<int>(w);
+        }
+    }
+    return span;
+}
+
+// The drag lesson's movie over the paused race: the sample movie (three
+// seconds, 90 pictures at 30 a second) on the movie screen, a picture on
+// nearly every field of it, the player's car held where it stood.
+void ExpectTheLessonMovie(const std::string &captured) {
+    const std::vector<std::string> movie = Lines(captured, "test: lesson movie ");
+    ASSERT_EQ(movie.size(), 1u) << Tail(captured);
+    int passes = -1, pictures = -1;
+    ASSERT_EQ(std::sscanf(movie[0].c_str(), "test: lesson movie \"Attract\": %d passes, %d with a picture",
+                          &passes, &pictures),
+              2)
+        << movie[0];
+    EXPECT_GE(passes, 150) << movie[0];
+    EXPECT_LE(passes, 200) << movie[0];
+    EXPECT_GE(pictures, passes - 10) << movie[0];
+    EXPECT_NE(movie[0].find("the car held"), std::string::npos) << movie[0];
+    EXPECT_EQ(Lines(captured, "FEng: push FEAnyMovie.fng").size(), 1u) << Tail(captured);
+    // The movie's pause took the display down; the race's handler of the
+    // movie's end brings it back.
+    const size_t shown = captured.find("FEng: push FEAnyMovie.fng");
+    EXPECT_NE(captured.find("FEng: push HUD_SingleRaceDrag.fng", shown), std::string::npos) << Tail(captured);
+}
+
 TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     const std::string disc = BuildDir() + "/disc";
     const CaptureRun capture(kCaptureHubRun, disc, "tw-hub-run");
@@ -474,6 +602,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
               std::vector<std::string>{"test: event starts 1, index 1"})
         << Tail(captured);
     EXPECT_EQ(Lines(captured, "test: hub flow "), std::vector<std::string>{"test: hub flow ended"});
+    ExpectTheLessonMovie(captured);
     // The race: loaded, run by its scripts to the result, then the post-race flow.
     EXPECT_EQ(Lines(captured, "test: raced "),
               std::vector<std::string>{"test: raced yes, post-race flows asked 1, reason 3"})
@@ -559,12 +688,19 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_EQ(cardMarkers, seen.MoreMarkers) << card[0];
     EXPECT_EQ(activeDay, 0u) << "left after the rewards, the race day's key is cleared: " << card[0];
 
-    // The program replays the log by itself: the same screens every frame.
-    const ProgramRun replay =
-        RunProgram("timeout -s KILL 120 " + BuildDir() +
-                   "/torqueway --headless --SkipCareerIntro 1 --replay '" + capture.Folder.Path +
-                   "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
+    // The program replays the log by itself: the same screens every frame,
+    // with the lesson's movie in its pictures and its tone in its sound.
+    const std::string frames = capture.Folder.Path + "/replay-frames";
+    const std::string wav = capture.Folder.Path + "/replay.wav";
+    const ProgramRun replay = RunProgram(
+        "timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --replay '" +
+        capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc +
+        "' --capture-every 10 --capture-frames '" + frames + "' --capture-sound '" + wav + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    EXPECT_GE(MovieBarsFrames(frames), 10) << "about 15 of the movie's 153 fields are captured";
+    const ToneSpan tone = FindTone(wav, 440.0);
+    EXPECT_GE(tone.Windows, 140) << "the movie's tone, 20-ms windows";
+    EXPECT_LE(tone.Last - tone.First, 160) << "in one piece";
     EXPECT_GE(MatchedFrames(replay.Output), 100) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "Memcard: saved the career "), saved) << Tail(replay.Output);
@@ -592,6 +728,17 @@ TEST(HubRun, QuittingTheRaceDaysRaceFromItsPauseMenuBringsTheHubBack) {
     const CaptureRun capture(kCaptureHubQuit, disc, "tw-hub-quit");
     ASSERT_TRUE(capture.Ended());
     const std::string &captured = capture.Output;
+    // Skipped movies: the lesson's movie holds the race for a few passes
+    // and shows nothing.
+    const std::vector<std::string> movie = Lines(captured, "test: lesson movie ");
+    ASSERT_EQ(movie.size(), 1u) << Tail(captured);
+    int passes = -1, pictures = -1;
+    ASSERT_EQ(std::sscanf(movie[0].c_str(), "test: lesson movie \"Attract\": %d passes, %d with a picture",
+                          &passes, &pictures),
+              2)
+        << movie[0];
+    EXPECT_LE(passes, 10) << movie[0];
+    EXPECT_EQ(pictures, 0) << movie[0];
     EXPECT_EQ(Lines(captured, "test: quit: racing "),
               std::vector<std::string>{"test: quit: racing yes, pause menu yes"})
         << Tail(captured);
