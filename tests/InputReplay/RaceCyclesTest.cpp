@@ -18,6 +18,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "World/RaceStarter.hpp"
+#include "Frontend/FECarLoader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,17 @@ bool ReachState(const PadRun::Pad &run, GameFlowState state) {
         TheGameFlowManager.UnloadTrack();
         const bool back = ReachState(run, GAMEFLOW_STATE_IN_FRONTEND);
         run.Passes(30);
+        // The garage behind the menu shows a random car: the round is
+        // measured once it has come, and names it.
+        const GarageCarLoader *garage = GarageCarLoader::mGarageCarLoader;
+        for (int i = 0; i < 60 * 60 && garage && (garage->IsLoadingRide || garage->IsPendingRide); ++i)
+            run.Passes(1);
+        const int car = garage && garage->IsCurrentRide ? static_cast<int>(garage->CurrentRideInfo.Type) : -1;
         bPrintf("test: round %d: raced %s, front end %s, overlay pool %s, %d block(s) left in it, "
-                "main pool %d byte(s) free\n",
+                "main pool %d byte(s) free, garage car %d\n",
                 round, raced ? "yes" : "no", back ? "yes" : "no",
                 CodeOverlayMemoryPoolNumber == 0 ? "closed" : "open", CodeOverlayLeakedBlocks,
-                bCountFreeMemory(0));
+                bCountFreeMemory(0), car);
         if (round < rounds)
             RaceStarter::StartSkipFERace();
     }
@@ -79,6 +86,7 @@ struct Round {
     std::string Flow;
     int Left = -1;
     int Free = -1;
+    int Car = -2;
 };
 
 std::vector<Round> Rounds(const std::string &output) {
@@ -88,8 +96,10 @@ std::vector<Round> Rounds(const std::string &output) {
         const size_t pool = line.find(", overlay pool");
         r.Flow = line.substr(0, pool);
         if (pool != std::string::npos)
-            std::sscanf(line.c_str() + pool, ", overlay pool closed, %d block(s) left in it, main pool %d",
-                        &r.Left, &r.Free);
+            std::sscanf(
+                line.c_str() + pool,
+                ", overlay pool closed, %d block(s) left in it, main pool %d byte(s) free, garage car %d",
+                &r.Left, &r.Free, &r.Car);
         rounds.push_back(r);
     }
     return rounds;
@@ -100,15 +110,25 @@ TEST(RaceCycles, EachRoundClosesTheOverlayPoolEmptyAndTheMainPoolComesBackToItsL
     const CaptureRun run(kRaceCycles, disc, "tw-race-cycles");
     ASSERT_TRUE(run.Ended());
     const std::vector<Round> rounds = Rounds(run.Output);
-    ASSERT_EQ(rounds.size(), 3u) << Tail(run.Output);
+    ASSERT_EQ(rounds.size(), 5u) << Tail(run.Output);
     for (size_t i = 0; i < rounds.size(); ++i) {
         EXPECT_EQ(rounds[i].Flow, "test: round " + std::to_string(i + 1) + ": raced yes, front end yes")
             << Tail(run.Output);
         EXPECT_EQ(rounds[i].Left, 0) << Tail(run.Output);
     }
     // What the first round loads for good (the front end's first load), the
-    // later rounds take no more of.
-    EXPECT_EQ(rounds[2].Free, rounds[1].Free) << Tail(run.Output);
+    // later rounds take no more of. What the garage's random car holds
+    // depends on which car it is, so rounds are compared with the same car
+    // (of the four later rounds, two show the same of the sample's cars).
+    int compared = 0;
+    for (size_t i = 2; i < rounds.size(); ++i)
+        for (size_t j = 1; j < i; ++j)
+            if (rounds[i].Car == rounds[j].Car) {
+                EXPECT_EQ(rounds[i].Free, rounds[j].Free) << "rounds " << j + 1 << " and " << i + 1 << "\n"
+                                                          << Tail(run.Output);
+                ++compared;
+            }
+    EXPECT_GT(compared, 0) << Tail(run.Output);
     EXPECT_TRUE(Lines(run.Output, "CodeOverlay: ").empty()) << Tail(run.Output);
 }
 
