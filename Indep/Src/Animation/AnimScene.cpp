@@ -49,6 +49,7 @@ CAnimScene::CAnimScene(CAnimSceneData *data, int cameraTrack)
       mSceneRotationMatrix(kIdentity), mSceneTranslationMatrix(kIdentity), mSceneTransformMatrix(kIdentity),
       mSpaceNode(nullptr), mSceneHeight(0.0f), mCmdManager(nullptr), mPseudoSceneFinished(false),
       hasAssertedOnce(false), mICEOrientation{}, mICEPosition{}, mShortName{} {
+    Next = Prev = this;
     // A scene made without data stands for one already running.
     if (!data)
         mControllingCamera = true;
@@ -387,9 +388,4 @@ void RenderAnimSceneEffects(eView *view, int flags) {
     CAnimScene *scene = INIS::mInstance ? INIS::mInstance->GetAnimScene() : TheAnimPlayer.GetGlobalScene();
     if (scene)
         scene->RenderEffects(view, flags & 0x1000);
-}
-
-void CAnimPlayer::BreakFlagGirlLoop() {
-    if (mGlobalScene)
-        mGlobalScene->BreakFlagGirlLoop();
 }

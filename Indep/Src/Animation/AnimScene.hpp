@@ -7,6 +7,7 @@
 
 #include "Animation/AnimEntity.hpp"
 #include "ICE/runtime/common/ICEServices.hpp"
+#include "Nokra/bList.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Sim/common/SimHandles.hpp"
 
@@ -31,7 +32,7 @@ struct CAnimProperty {
 
 enum ePlayStatus { ePS_STOPPED = 0, ePS_PAUSED = 1, ePS_PLAYING = 2 };
 
-class CAnimScene : public ICEScene {
+class CAnimScene : public ICEScene, public bTNode<CAnimScene> {
 public:
     static constexpr int kMaxEntities = 64;
     static constexpr int kMaxProperties = 8;
