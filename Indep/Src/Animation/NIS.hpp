@@ -81,14 +81,24 @@ public:
 
 namespace NIS {
 enum eNIS_TYPE {
+    Unknown = 0,
     Intro = 1,
+    Arrest = 2,
+    Ending = 3,
+    World = 4,
     Moment = 5,
+    PIP = 6,
     UcapPIP = 7,
+    Ucap = 8,
     Countdown = 9,
+    Career = 10,
     MomentDynamic = 11,
     FinishCam = 12,
     HUB = 13,
     Replay = 14,
+    HUB_Challenge = 15,
+    HUB_Pinkslip = 16,
+    Crowd = 17,
 };
 }
 
