@@ -5,14 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Animation/AnimChooser.hpp"
 #include "Animation/AnimCtrl.hpp"
 #include "Animation/AnimDirectory.hpp"
 #include "Animation/AnimDriverManager.hpp"
 #include "Animation/AnimPlayer.hpp"
 #include "Animation/AnimSceneData.hpp"
+#include "Animation/NISActivity.hpp"
+#include "Generated/Messages/MNISComplete.hpp"
+#include "Generated/Messages/MNISFlagGirlStart.hpp"
+#include "Generated/Messages/MNISLoaded.hpp"
+#include "Generated/Messages/MNotifyHudLoaded.hpp"
+#include "Misc/Timer.hpp"
+#include "World/WorldScenery.hpp"
 #include "AnimTestSupport.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "GameFile/GameFileTestSupport.hpp"
@@ -238,6 +247,165 @@ TEST(DriverAnimations, EveryRequestCompletesAtOnce) {
     CAnimDriverManager::Service(0.1f); // disabled: nothing changes
     EXPECT_EQ(CAnimDriverManager::mAnimDriverDataStatus, CAnimDriverManager::kLoading);
     CAnimDriverManager::mAnimDriverDataStatus = 0;
+}
+
+// ---- the cinematic activity ----
+
+struct Activity : Player {
+    void SetUp() override {
+        EventTest::Start();
+        Mount({{"INTRO.BUN", SceneBundle("IntroT")}}, {{"IntroT", {"NIS\\INTRO.BUN"}}});
+        RealTimeElapsed = 1.0f / 30.0f;
+    }
+    void TearDown() override {
+        if (INIS::mInstance)
+            static_cast<NISActivity *>(INIS::mInstance)->Release();
+        Sim::Activity::GetGC().Collect();
+        EventSys::Flush(0);
+        TheAnimPlayer.ResetGlobalAnims();
+        TheAnimPlayer.Unload(bStringHash("IntroT"));
+        SkipNISs = 0;
+        Player::TearDown();
+    }
+    static NISActivity *Make() {
+        Sim::IActivity *a = Sim::IActivity::CreateInstance(UCrc32(stringhash32("NISActivity")), Sim::Param());
+        INIS *nis = a ? a->QueryInterface<INIS>() : nullptr;
+        return nis ? static_cast<NISActivity *>(nis) : nullptr;
+    }
+    // Services the loads (and the loader) until the state leaves `from`.
+    static void LoadPast(NISActivity *nis, int from) {
+        for (int i = 0; i < 200 && nis->mState == from; ++i) {
+            nis->ServiceLoads();
+            WaitForResourceLoadingComplete();
+        }
+    }
+    static void Tick(NISActivity *nis, int n = 1) {
+        for (int i = 0; i < n; ++i)
+            nis->OnTask(nis->mUpdate, 1.0f / 30.0f);
+    }
+};
+
+TEST_F(Activity, OneAtATime) {
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    EXPECT_EQ(INIS::mInstance, nis);
+    EXPECT_EQ(Make(), nullptr);
+    EXPECT_STREQ(nis->GetCacheName(), "NISActivity");
+    EXPECT_EQ(nis->mDefault_MaxTicksPerTimestep, 4.0f);
+    EXPECT_TRUE(nis->mStartPlayingNow);
+}
+
+// An intro: preloading, loading, loaded and settling, the matchup until the
+// heads-up display is there, playing, done; the starter girl's start is
+// announced at the release and the end at the destruction.
+TEST_F(Activity, AnIntroRunsThroughItsStates) {
+    Catch<MNISLoaded> loaded("Gameplay");
+    Catch<MNISFlagGirlStart> girl("Gameplay");
+    Catch<MNISComplete> complete("Gameplay");
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    const float ticks = MaxTicksPerTimestep;
+    const int precipitation = PrecipitationEnable;
+    nis->Load(NIS::Intro, "IntroT", 0, true);
+    std::vector<int> states{nis->mState};
+    auto note = [&] {
+        if (states.back() != nis->mState)
+            states.push_back(nis->mState);
+    };
+    EXPECT_TRUE(nis->mNonSkipableNIS) << "every scene but a replay";
+    LoadPast(nis, NISACTIVITY_STATE_PRELOADING);
+    note();
+    LoadPast(nis, NISACTIVITY_STATE_LOADING);
+    note();
+    ASSERT_EQ(nis->mState, NISACTIVITY_STATE_LOADED);
+    ASSERT_NE(nis->GetAnimScene(), nullptr);
+    EXPECT_TRUE(nis->GetAnimScene()->IsPaused());
+    Tick(nis, 30);
+    EXPECT_EQ(nis->mState, NISACTIVITY_STATE_LOADED) << "settling for 31 ticks";
+    Tick(nis, 2);
+    note();
+    ASSERT_EQ(nis->mState, NISACTIVITY_STATE_MATCHUP);
+    EXPECT_FALSE(nis->SkipOverNIS());
+    nis->mNonSkipableNIS = false;
+    EXPECT_FALSE(nis->SkipOverNIS()) << "never in the matchup";
+    nis->mNonSkipableNIS = true;
+    Tick(nis);
+    EXPECT_EQ(nis->GetAnimScene()->GetTimeElapsed(), 0.0f);
+    MNotifyHudLoaded().Send(EventSys::Hash32("Gameplay"));
+    note();
+    Tick(nis);
+    note();
+    ASSERT_EQ(nis->mState, NISACTIVITY_STATE_PLAYING);
+    EXPECT_EQ(MaxTicksPerTimestep, 15.0f);
+    EventSys::Flush(0);
+    EXPECT_EQ(loaded.mGot.size(), 1u);
+    // A step longer than the tick's plus a quarter second is dropped.
+    const float before = nis->GetAnimScene()->GetTimeElapsed();
+    RealTimeElapsed = 0.5f;
+    nis->UpdatePlaying(0.25f);
+    EXPECT_EQ(nis->GetAnimScene()->GetTimeElapsed(), before);
+    RealTimeElapsed = 0.25f;
+    nis->UpdatePlaying(0.25f);
+    EXPECT_FLOAT_EQ(nis->GetAnimScene()->GetTimeElapsed(), before + 0.25f);
+    RealTimeElapsed = 1.0f / 30.0f;
+    EXPECT_FALSE(nis->SkipOverNIS()) << "not skippable";
+    PrecipitationEnable = precipitation + 1;
+    for (int i = 0; i < 100 && INIS::mInstance; ++i) {
+        Tick(nis);
+        note();
+        Sim::Activity::GetGC().Collect();
+    }
+    EXPECT_EQ(INIS::mInstance, nullptr);
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 5, 3, 6, 8}));
+    EXPECT_EQ(MaxTicksPerTimestep, ticks);
+    EXPECT_EQ(PrecipitationEnable, precipitation);
+    EventSys::Flush(0);
+    EXPECT_EQ(girl.mGot.size(), 1u);
+    // No starter girl: the scene does not stay, the end is announced.
+    EXPECT_EQ(complete.mGot.size(), 1u);
+    EXPECT_EQ(TheAnimPlayer.GetGlobalScene(), nullptr);
+}
+
+TEST_F(Activity, SkipNISsSkipsASkippableSceneOnItsFirstPlayingFrame) {
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    nis->Load(NIS::Career, "IntroT", 0, true);
+    nis->mNonSkipableNIS = false;
+    LoadPast(nis, NISACTIVITY_STATE_PRELOADING);
+    LoadPast(nis, NISACTIVITY_STATE_LOADING);
+    ASSERT_EQ(nis->mState, NISACTIVITY_STATE_LOADED);
+    SkipNISs = 1;
+    Tick(nis, 32);
+    EXPECT_EQ(nis->mState, NISACTIVITY_STATE_DONE);
+    EXPECT_TRUE(nis->HasSkipped());
+}
+
+TEST_F(Activity, UnknownOrDisabledScenesEndQuietly) {
+    for (const char *scene : {"Nowhere", "IntroT"}) {
+        AnimCfg_DisableAnimations = std::strcmp(scene, "IntroT") == 0;
+        NISActivity *nis = Make();
+        ASSERT_NE(nis, nullptr);
+        nis->Load(NIS::Intro, scene, 0, true);
+        EXPECT_EQ(nis->mState, NISACTIVITY_STATE_DONE) << scene;
+        Tick(nis);
+        Sim::Activity::GetGC().Collect();
+        EXPECT_EQ(INIS::mInstance, nullptr) << scene;
+    }
+    AnimCfg_DisableAnimations = 0;
+}
+
+TEST_F(Activity, AvatarsAreNamedByIndex) {
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    const struct {
+        int index;
+        const char *name;
+    } cases[] = {{0, "PLAYER"}, {1, "RIVAL"}, {2, "POLE"}, {3, "CAR1"}, {5, "CAR3"}};
+    for (const auto &c : cases)
+        EXPECT_STREQ(nis->GetAvatarName(c.index), c.name);
+    EXPECT_EQ(nis->GetAvatarCount(), 3);
+    bMatrix4 m{};
+    EXPECT_FALSE(nis->GetAvatarMatrix(0, m, false));
 }
 
 } // namespace
