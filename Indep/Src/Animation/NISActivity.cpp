@@ -127,7 +127,7 @@ NISActivity::NISActivity() : Sim::Activity(3), INIS(this), IVehicleCache(this) {
             ._AddToPort(kGameplayPort);
     mIsPrecipitationEnable = PrecipitationEnable;
     mFinishCamStartTime = GetDebugRealTime();
-    mUpdate = AddTask(Schedule::WorldUpdate, 0.0f, 0.0f, Sim::TASK_FRAME_VARIABLE);
+    mUpdate = AddTask(Schedule::WorldUpdate, 1.0f, 0.0f, Sim::TASK_FRAME_FIXED);
     Sim::ProfileTask(mUpdate, "NIS");
 }
 
