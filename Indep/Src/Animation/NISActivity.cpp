@@ -34,6 +34,7 @@
 #include "MoviePlayer/MoviePlayer.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/QivXSound.hpp"
+#include "Sim/common/Sim.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "Speech/SoundAI.hpp"
 #include "World/CarLoader.hpp"
@@ -68,6 +69,9 @@ constexpr int eNIS_Busted = 2;
 constexpr float kMaxTicksWhilePlaying = 15.0f;
 constexpr float kStepSlack = 0.249999f;
 const char kOverlayTextures[] = "GLOBAL\\NISOverlayTextures.BIN";
+const char kCrowdGroup[] = "SCENERY_GROUP_CROWD_DEFAULT";
+// While these scenes play the scenery pre-culler is off.
+const char *const NisNamesToDisablePreculler[] = {"IntroNisBL09"};
 
 const char *const kDriftScenes[] = {"Intro03HDK1B",  "Intro03HDK1B2", "Intro03HDS2B", "Intro03HDS2B2",
                                     "Intro04HDK1A",  "Intro04HDK1A2", "Intro04HDS2A", "Intro04HDS2A2",
@@ -221,9 +225,17 @@ void NISActivity::Load(int type, const char *scene, int cameratrack, bool PlayAs
     const Attrib::Gen::nis attributes(mSceneKey);
     mNonSkipableNIS = IsNonSkippableNIS(mSceneKey, type);
     mUseCrowd = attributes.EnableCrowd() || type == NIS::Intro;
-    if (AnimCfg_DisableAnimations || !TheAnimDirectory || !TheAnimDirectory->DoesNISExist(mNISNAME)) {
+    if (AnimCfg_DisableAnimations || !IsMultiplayerCapableNIS(type) || !TheAnimDirectory ||
+        !TheAnimDirectory->DoesNISExist(mNISNAME)) {
         mState = NISACTIVITY_STATE_DONE;
         return;
+    }
+    const char *selection = attributes.SelectionSet();
+    if (selection && selection[0]) {
+        CloseTopologyAndSceneryGroups();
+        EnableScenery(selection);
+    } else if (type == NIS::Intro) {
+        EnableScenery(kCrowdGroup);
     }
     if (type == NIS::Moment && !Tweak_EnableNISMomements) {
         mState = NISACTIVITY_STATE_DONE;
@@ -246,6 +258,17 @@ void NISActivity::Load(int type, const char *scene, int cameratrack, bool PlayAs
         mSequencerID = UCrc32(stringhash32(mNISNAME));
     }
     mState = NISACTIVITY_STATE_PRELOADING;
+}
+
+bool NISActivity::IsMultiplayerCapableNIS(int type) {
+    return Sim::GetNumUsers() < 2 || (type != NIS::FinishCam && type != NIS::Replay);
+}
+
+void NISActivity::EnableScenery(const char *name) {
+    if (!TheVisibleSectionManager.GetGroupInfo(name))
+        return;
+    TheVisibleSectionManager.EnableGroup(bStringHash(name));
+    mSceneryEnabled = true;
 }
 
 void NISActivity::PrepareVehicles() {
@@ -449,6 +472,10 @@ void NISActivity::Play() {
     MNISLoaded().Post(kGameplayPort);
     if (!IsHubType(mNISType))
         ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+    if (mSceneHash == bStringHash(NisNamesToDisablePreculler[0])) {
+        ++DisablePrecullerCounter;
+        mPrecullerRaised = true;
+    }
     mDefault_MaxTicksPerTimestep = MaxTicksPerTimestep;
     MaxTicksPerTimestep = kMaxTicksWhilePlaying;
     mMaxTicksSaved = true;
@@ -545,7 +572,7 @@ void NISActivity::StartRaceCountdown(bool) {
         bool circuit = false;
         for (unsigned int i = 0; i < start.Num_race_type(); ++i)
             circuit = circuit || start.race_type(i) == 6 || start.race_type(i) == 7;
-        if (circuit && start.style() == 0)
+        if (circuit && start.style() == STREET)
             TheAnimPlayer.SetFlagGirlLoop();
     }
     if (!mNISHasSkipped)
@@ -561,6 +588,14 @@ void NISActivity::Release() {
     if (mMaxTicksSaved) {
         MaxTicksPerTimestep = mDefault_MaxTicksPerTimestep;
         mMaxTicksSaved = false;
+    }
+    if (mSceneryEnabled) {
+        InitTopologyAndSceneryGroups();
+        mSceneryEnabled = false;
+    }
+    if (mPrecullerRaised) {
+        --DisablePrecullerCounter;
+        mPrecullerRaised = false;
     }
     if (mNISType != NIS::Moment && mNISType != NIS::FinishCam && mNISType != NIS::PIP && mUseNISAudio)
         SoundPause(false, eSNDPAUSE_NISON);
@@ -720,6 +755,10 @@ void NISActivity::HandBackCars() {
             if (car->mCreatedJustForNIS && s) {
                 vehicle->SetDriverClass(DRIVER_NIS);
                 s->Kill();
+            } else {
+                // A race car the scene took but had no path for was left
+                // without physics: the race needs it back.
+                vehicle->Activate();
             }
             vehicle->SetAnimating(false);
         }

@@ -33,6 +33,9 @@ enum eNISACTIVITY_STATE {
     NISACTIVITY_STATE_DONE = 8,
 };
 
+// The race-start scenes' styles (nis_data_race_start's "style").
+enum eNIS_STYLE { STREET = 0, TRACK = 1, COMMON_STYLE = 2 };
+
 // A car of the scene on one channel.
 struct NISCar {
     IVehicle *mIVehiclePtr = nullptr;
@@ -113,6 +116,10 @@ public:
     void UpdatePlaying(float dt);
     void JoyHandle(IPlayer *player);
     bool IsNonSkippableNIS(unsigned int key, int type) const;
+    // Finish cameras and replays play for a single player only.
+    static bool IsMultiplayerCapableNIS(int type);
+    // Shows a known scenery group for the scene (and its crowd).
+    void EnableScenery(const char *name);
 
     void OnMovieComplete(const MNotifyMovieFinished &message);
     void OnMatchupScreenEntered(const MNotifyMatchupEntered &message);
@@ -170,6 +177,7 @@ public:
     bool mSubtitlerPushed = false;
     bool mPrecullerRaised = false;
     bool mMaxTicksSaved = false;
+    bool mSceneryEnabled = false;
 
 private:
     void UpdatePreloading();
