@@ -19,6 +19,7 @@
 #include "World/TrackStreamer.hpp"
 #include "World/VehicleRenderConn.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 unsigned int CAnimMarker::mMarkerHash_StartCountdown = 0;
@@ -137,8 +138,7 @@ CAnimPlayer::CAnimPlayer() {
 CAnimPlayer::~CAnimPlayer() {
     // The list holds no ownership at exit: scenes are made and destroyed
     // by their callers.
-    while (!mInstancedAnimSceneList.IsEmpty())
-        mInstancedAnimSceneList.RemoveHead();
+    mInstancedAnimSceneList.clear();
 }
 
 bool CAnimPlayer::Load(unsigned int hash, int, eMemType memType, bool) {
@@ -197,8 +197,7 @@ bool CAnimPlayer::Unload(unsigned int hash) {
     if (!CAnimSceneData::FindAnimSceneData(hash))
         return false;
     // The instance reads the block: it must go first.
-    for (CAnimScene *s = mInstancedAnimSceneList.GetHead(); s != mInstancedAnimSceneList.EndOfList();
-         s = s->GetNext())
+    for (CAnimScene *s : mInstancedAnimSceneList)
         if (s->GetSceneHash() == hash) {
             bReleasePrintf("CAnimPlayer: scene 0x%08X not unloaded: an instance of it still plays\n", hash);
             return false;
@@ -255,7 +254,7 @@ int CAnimPlayer::CreateAnimScene(CAnimSceneData *data, int cameraTrack) {
         delete scene;
         return 0;
     }
-    mInstancedAnimSceneList.AddTail(scene);
+    mInstancedAnimSceneList.push_back(scene);
     return scene->GetHandle();
 }
 
@@ -267,7 +266,8 @@ bool CAnimPlayer::DestroyAnimScene(int handle) {
         mGlobalAnimScene = nullptr;
         mLoopingGlobalAnim = false;
     }
-    mInstancedAnimSceneList.Remove(scene);
+    mInstancedAnimSceneList.erase(
+        std::find(mInstancedAnimSceneList.begin(), mInstancedAnimSceneList.end(), scene));
     delete scene;
     return true;
 }
@@ -280,15 +280,14 @@ int CAnimPlayer::CreateAndPlayAnim(unsigned int hash, int cameraTrack) {
 }
 
 CAnimScene *CAnimPlayer::FindAnimScene(int handle) const {
-    for (CAnimScene *s = mInstancedAnimSceneList.GetHead(); s != mInstancedAnimSceneList.EndOfList();
-         s = s->GetNext())
+    for (CAnimScene *s : mInstancedAnimSceneList)
         if (s->GetHandle() == handle)
             return s;
     return nullptr;
 }
 
 int CAnimPlayer::GetNumInstances() const {
-    return mInstancedAnimSceneList.CountElements();
+    return static_cast<int>(mInstancedAnimSceneList.size());
 }
 
 bool CAnimPlayer::Play(int handle) {

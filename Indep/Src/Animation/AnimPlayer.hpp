@@ -10,6 +10,8 @@
 #include "Animation/CopDoorAnim.hpp"
 #include "Nokra/bList.hpp"
 
+#include <vector>
+
 class CAnimSceneData;
 class ResourceFile;
 
@@ -90,8 +92,9 @@ public:
 
     static bool m_audioQueued;
 
-    // Scene instances live in it from CreateAnimScene to DestroyAnimScene.
-    bTList<CAnimScene> mInstancedAnimSceneList;
+    // Scene instances live in it from CreateAnimScene to DestroyAnimScene,
+    // in the order they were made.
+    std::vector<CAnimScene *> mInstancedAnimSceneList;
     CAnimScene *mGlobalAnimScene = nullptr;
     bool mLoopingGlobalAnim = false;
 };

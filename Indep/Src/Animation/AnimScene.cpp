@@ -49,7 +49,6 @@ CAnimScene::CAnimScene(CAnimSceneData *data, int cameraTrack)
       mSceneRotationMatrix(kIdentity), mSceneTranslationMatrix(kIdentity), mSceneTransformMatrix(kIdentity),
       mSpaceNode(nullptr), mSceneHeight(0.0f), mCmdManager(nullptr), mPseudoSceneFinished(false),
       hasAssertedOnce(false), mICEOrientation{}, mICEPosition{}, mShortName{} {
-    Next = Prev = this;
     // A scene made without data stands for one already running.
     if (!data)
         mControllingCamera = true;

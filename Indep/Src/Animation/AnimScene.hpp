@@ -7,7 +7,6 @@
 
 #include "Animation/AnimEntity.hpp"
 #include "ICE/runtime/common/ICEServices.hpp"
-#include "Nokra/bList.hpp"
 #include "Nokra/bMatrix.hpp"
 #include "Sim/common/SimHandles.hpp"
 
@@ -32,7 +31,7 @@ struct CAnimProperty {
 
 enum ePlayStatus { ePS_STOPPED = 0, ePS_PAUSED = 1, ePS_PLAYING = 2 };
 
-class CAnimScene : public ICEScene, public bTNode<CAnimScene> {
+class CAnimScene : public ICEScene {
 public:
     static constexpr int kMaxEntities = 64;
     static constexpr int kMaxProperties = 8;
