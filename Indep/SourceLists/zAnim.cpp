@@ -2,6 +2,7 @@
 // world animations' chunk loaders, one registration per identifier in the
 // unit's order.
 
+#include "Animation/NISActivity.hpp"
 #include "Animation/NISListenerActivity.hpp"
 #include "Animation/WorldAnim.hpp"
 #include "Nokra/bChunk.hpp"
@@ -9,6 +10,7 @@
 
 namespace {
 
+Sim::ActivityFactory::Prototype _NISActivity(UCrc32(stringhash32("NISActivity")), &NISActivity::Construct);
 Sim::ActivityFactory::Prototype _NISListenerActivity(UCrc32(stringhash32("NISListenerActivity")),
                                                      &NISListenerActivity::Construct);
 

@@ -106,7 +106,7 @@ double Value(const DeltaCompressedData *d, int dof, double t) {
 
 TEST_F(SampleBankTest, TheIdleClipsTransformsAreThoseOfTheKeysItsBankHolds) {
     Bundle global("GLOBAL/INGAMEA.BUN");
-    ASSERT_EQ(global.animationChunks, 2) << "the sample disc is not built";
+    ASSERT_EQ(global.animationChunks, 3) << "the sample disc is not built";
     CAnimSkeleton *root = GetSkeletonFromList(skel_ROOT_hash);
     ASSERT_NE(root, nullptr);
     Skeleton *skeleton = root->m_pSkeleton;
@@ -211,7 +211,7 @@ void ExpectRotation(const std::vector<float> &pose, int bone, const std::vector<
 
 TEST_F(SampleBankTest, TheWaveRaisesTheRightArmAndTheTestPoseReadsItsFrames) {
     Bundle global("GLOBAL/INGAMEA.BUN");
-    ASSERT_EQ(global.animationChunks, 2) << "the sample disc is not built";
+    ASSERT_EQ(global.animationChunks, 3) << "the sample disc is not built";
     AnimBank *bank = nullptr;
     int index = -1;
     ASSERT_TRUE(GetAnimFromBankByNamehash(bStringHash("wave"), bank, index));

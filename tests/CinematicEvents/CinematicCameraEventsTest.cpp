@@ -129,13 +129,13 @@ TEST_F(CinematicCameraEvents, DriverNISRefusalIsReported) {
     EventSys::Flush(0);
     EXPECT_FALSE(CAnimDriverManager::mEnableCameraCut);
     EXPECT_EQ(CameraAI::GetCarHandleOverride(1), HSIMABLE{});
+    EXPECT_EQ(gameplay.mGot.size(), 3u); // the cut's end is reported
     EPlayDriverNIS::Create("drv", 3, 0, 7, car.Handle(), 0x99);
     EventSys::Flush(0);
     EXPECT_EQ(CameraAI::GetCarHandleOverride(1), car.Handle());
-    EXPECT_STREQ(CAnimDriverManager::mLastScene, "drv");
-    EXPECT_EQ(CAnimDriverManager::mLastCameraTrack, 3);
-    EXPECT_EQ(CAnimDriverManager::mLastAudio, 0x99u);
-    EXPECT_EQ(gameplay.mGot.size(), 2u);
+    // No driver scene is loaded: the request completes at once, no cut.
+    EXPECT_FALSE(CAnimDriverManager::mEnableCameraCut);
+    EXPECT_EQ(gameplay.mGot.size(), 4u);
     EXPECT_EQ(gameplay.mGot[0].mSize, 24u);
     EXPECT_EQ(gameplay.mGot[0].GetNISName(), nullptr);
     CameraAI::SetCarHandleOverride(1, HSIMABLE{});

@@ -5,7 +5,7 @@
 
 #include "Animation/AnimEntity.hpp"
 #include "Animation/AnimScene.hpp"
-#include "Animation/CopDoorAnim.hpp"
+#include "Animation/AnimPlayer.hpp"
 #include "Animation/NIS.hpp"
 #include "Animation/NISActivity.hpp"
 #include "Support/GameFakes.hpp"
@@ -176,13 +176,18 @@ TEST_F(CinematicCarEvents, SteeringTurnsDegreesIntoTurns) {
 TEST_F(CinematicCarEvents, AeroDynamicsAndCopDoors) {
     FireAndRun(std::move(StaticBlob(ENISAeroDynamics::kEventID).Fl(0.75f)), {});
     EXPECT_EQ(gNIS_AeroDynamics, 0.75f);
+    for (int i = 0; i < kNumCopCarDoors; ++i)
+        CAnimPlayer::StartCopDoorAnim(i, 0, 0, 0);
     for (int door : {-1, 4})
         FireAndRun(std::move(StaticBlob(ENISCopCarDoors::kEventID).I(door).Fl(1).Fl(2).Fl(3)), {});
-    for (int i = 0; i < kNumCopDoors; ++i)
-        EXPECT_FALSE(GetCopDoorAnim(i)->mActive);
+    for (int i = 0; i < kNumCopCarDoors; ++i)
+        EXPECT_EQ(gCopCarDoorAnim_AnimLength[i], 0.0f);
     FireAndRun(std::move(StaticBlob(ENISCopCarDoors::kEventID).I(3).Fl(1).Fl(2).Fl(3)), {});
-    EXPECT_TRUE(GetCopDoorAnim(3)->mActive);
-    EXPECT_EQ(GetCopDoorAnim(3)->mEnd, 3.0f);
+    EXPECT_EQ(gCopCarDoorAnim_AnimLength[3], 2.0f);
+    EXPECT_EQ(NISCopCarDoorOpenAmount[3], 1.0f);
+    CAnimPlayer::UpdateCopDoorPositions(1.0f);
+    EXPECT_EQ(NISCopCarDoorOpenAmount[3], 2.0f); // halfway from 1 to 3
+    CAnimPlayer::StartCopDoorAnim(3, 0, 0, 0);
 }
 
 // A text field of authored data holds the arena offset of its text.

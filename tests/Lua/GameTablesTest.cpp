@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Animation/AnimChooser.hpp"
+#include "Animation/AnimDirectory.hpp"
 #include "Animation/AnimScene.hpp"
 #include "Animation/NIS.hpp"
 #include "Gameplay/GActivity.hpp"
@@ -38,6 +40,9 @@
 #include "Render/EmitterSystem.hpp"
 #include "Speech/SoundAI.hpp"
 #include "Database/DAL/DALRacer.hpp"
+#include "Support/ArenaChunk.hpp"
+#include "tools/lib/AnimSceneWriter.hpp"
+#include "tools/lib/ChunkWriter.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/GameplaySupport.hpp"
@@ -435,7 +440,29 @@ TEST_F(GameTables, AGenericCameraIsQueuedAndTheChallengeCameraAlsoSendsItsMoment
 
 // Cinematics.
 
+namespace {
+// A scene directory listing the named scenes, so the chooser keeps them.
+struct ListedScenes {
+    explicit ListedScenes(std::initializer_list<std::string> names) {
+        std::vector<AnimDirectoryScene> scenes;
+        for (const std::string &n : names)
+            scenes.push_back({n, {"NIS\\SCENE.BUN"}});
+        ChunkWriter w;
+        WriteAnimDirectory(w, scenes);
+        mChunk = std::make_unique<ArenaChunk>(w.Bytes());
+        LoaderAnimDirectoryData(Chunk());
+    }
+    ~ListedScenes() { UnloaderAnimDirectoryData(Chunk()); }
+    bChunk *Chunk() {
+        bChunk *first = reinterpret_cast<bChunk *>(mChunk->at);
+        return first->GetID() == 0 ? first->GetNext() : first;
+    }
+    std::unique_ptr<ArenaChunk> mChunk;
+};
+} // namespace
+
 TEST_F(GameTables, PlayingANamedSceneQueuesItsEventWithTheMarkersKey) {
+    ListedScenes listed{"IntroScene", std::string(CAnimChooser::kSceneNameSize - 1, 'n')};
     ASSERT_EQ(Call("NIS", "Play", {kNil, Str("IntroScene"), Str("Intro"), Num(3), Str("pre"), Str("post")}),
               0);
     const auto got = QueuedOf<EPlayRaceNIS>();
@@ -459,6 +486,7 @@ TEST_F(GameTables, PlayingANamedSceneQueuesItsEventWithTheMarkersKey) {
 // The finish camera plays the winner's scene while the data layer places
 // the first racer first, or places no racer, and the loser's otherwise.
 TEST_F(GameTables, TheFinishCameraPlaysTheWinnersOrTheLosersScene) {
+    ListedScenes listed{"Won", "Lost"};
     const struct {
         int position; // 0: the data layer answers nothing
         const char *scene;
@@ -507,6 +535,7 @@ TEST_F(GameTables, AnEmptyOrDisabledSceneCompletesAtOnceAndAnUnchosenCountdownSt
     EXPECT_TRUE(complete.mGot.empty());
 
     // A linked countdown is played with its camera.
+    ListedScenes listed{"Count01"};
     std::strcpy(TheAnimChooser.mLinkedCountdown, "Count01");
     TheAnimChooser.mLinkedCountdownCamera = 2;
     ASSERT_EQ(Call("NIS", "Play", {kNil, Str("(Automatic)"), Str("Countdown"), Num(4), Str(""), Str("")}), 0);
@@ -783,6 +812,7 @@ TEST(GameTablesFromHandlers, AnActivitysHandlerPlaysItsCinematicSetsAFlagAndSusp
                  {"NIS.Play", {P(0), T("WalkIntro"), T("Intro"), N(1), T(""), T("")}},
                  {"Activity.Suspend", {P(0)}}}));
     ScriptHost host;
+    ListedScenes listed{"WalkIntro"};
     data.Manager().BeginGameplay();
     EventSys::ClearQueues(-1);
     g_ActiveCtlStates = 0;

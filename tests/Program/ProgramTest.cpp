@@ -876,7 +876,7 @@ TEST(Program, TheGameplayPackIsMeasuredAtStartUpAndItsObjectsLiveWithGameplay) {
     // The resident vault's activities include the career's D-Day race; its
     // objects, the sample drag race's three states and twelve handlers, the
     // three-heat drag event's five states and eighteen handlers and the
-    // sample circuit's three states and ten handlers.
+    // sample circuit's three states and eleven handlers (the starter girl's flag among them).
     EXPECT_NE(measured[0].find("5 vaults; \"gpcore\" resident with 75 objects"), std::string::npos)
         << measured[0];
     // The career's progress records come from the resident vault.
@@ -1486,7 +1486,7 @@ TEST(Program, TheSampleCameraTakesReachTheirLoader) {
     const std::vector<std::string> loaded = Lines(r.Output, "LoaderICECameras: ");
     ASSERT_EQ(loaded.size(), 1u) << r.Output;
     EXPECT_NE(loaded[0].find("InGameA"), std::string::npos) << loaded[0];
-    EXPECT_NE(loaded[0].find("5 camera group(s) added"), std::string::npos) << loaded[0];
+    EXPECT_NE(loaded[0].find("6 camera group(s) added"), std::string::npos) << loaded[0];
     EXPECT_EQ(Lines(r.Output, "UnloaderICECameras: ").size(), 1u) << r.Output;
     EXPECT_EQ(Find(r.Output, "ICE: "), std::string::npos) << r.Output;
 }
@@ -2047,6 +2047,69 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     }
     EXPECT_NE(digits[0], digits[1]) << "3 and 2 look the same";
     EXPECT_NE(digits[1], digits[2]) << "2 and 1 look the same";
+}
+
+// The sample circuit opened by its intro, captured and replayed drawing:
+// letterboxed pictures of the starter girl (the orange sample figure ahead
+// of the grid), taller as the camera pushes towards her, then the countdown;
+// the replay shows the capture's pictures frame for frame.
+TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string logs = MakeLogFolder("intro-pictures");
+    const std::string race = "--headless --frames 330 --SkipFE 1 --SkipFERaceID l6r_circuit_intro";
+    ProgramRun capture = RunProgram(race + " --capture '" + logs + "' --capture-frames '" + logs +
+                                    "/captured' --disc '" + disc + "'");
+    ASSERT_EQ(capture.Status, 0) << capture.Output;
+    ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --capture-frames '" + logs +
+                                   "/replayed' --disc '" + disc + "'");
+    ASSERT_EQ(replay.Status, 0) << replay.Output;
+    EXPECT_NE(Find(replay.Output, "the checksums of all 330 frames matched"), std::string::npos)
+        << replay.Output;
+    int first = 0, last = 0;
+    bool ended = false;
+    uint32_t firstHeight = 0, lastHeight = 0;
+    for (int i = 1; i <= 330; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
+        const std::vector<uint8_t> captured = ReadFile(logs + "/captured" + name);
+        ASSERT_GT(captured.size(), 24u) << name;
+        EXPECT_EQ(ReadFile(logs + "/replayed" + name), captured) << name;
+        Host::Display::Picture p;
+        ASSERT_TRUE(TestSupport::ReadPng(logs + "/captured" + name, &p)) << name;
+        // Letterboxed: black bars above and below a picture.
+        bool bars = true, picture = false;
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            bars = bars && (p.Pixels[10 * p.Width + x] & 0xF0F0F0u) == 0;
+            picture = picture || (p.Pixels[(p.Height / 2) * p.Width + x] & 0xF0F0F0u) != 0;
+        }
+        // The intro is the first letterboxed run (the countdown's flyby has bars too).
+        if (!bars || !picture) {
+            ended = ended || first != 0;
+            continue;
+        }
+        if (ended)
+            continue;
+        uint32_t top = p.Height, bottom = 0;
+        for (uint32_t y = 0; y < p.Height; ++y)
+            for (uint32_t x = 0; x < p.Width; ++x) {
+                const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
+                const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+                if (r > 120 && r > g + 50 && g > b + 10)
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        ASSERT_GT(bottom, top) << name << ": the starter girl is not in the intro's picture";
+        if (!first)
+            first = i, firstHeight = bottom - top;
+        last = i, lastHeight = bottom - top;
+    }
+    EXPECT_GE(last - first, 60) << "the intro's three seconds";
+    EXPECT_GT(lastHeight, firstHeight) << "the camera does not push towards the starter girl";
+    const size_t take = Find(capture.Output, "CameraAI: view 1 plays a cinematic take of 3.00 s");
+    const size_t countdown = Find(capture.Output, "state 1 -> 7");
+    ASSERT_NE(take, std::string::npos) << capture.Output;
+    ASSERT_NE(countdown, std::string::npos) << capture.Output;
+    EXPECT_LT(take, countdown) << "the countdown starts before the intro";
+    Remove(logs);
 }
 
 // The sample drag race run by its scripts, captured and replayed: the

@@ -17,12 +17,12 @@ if(TARGET torqueway)
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|Bounds: bounds chunk")
 endif()
 if(TARGET torqueway)
-  # The race's bundles link the sample skeleton and the characters' and the
-  # track's animation banks.
+  # The race's bundles link the sample skeleton, the starter girl's and the
+  # characters' and the track's animation banks.
   add_test(NAME ProgramOnSampleDiscLinksTheAnimationBanks
     COMMAND torqueway --headless --frames 30 --log-chunks --SkipFE 1)
   set_tests_properties(ProgramOnSampleDiscLinksTheAnimationBanks PROPERTIES LABELS Program TIMEOUT 120
-    PASS_REGULAR_EXPRESSION "LoaderQivGLSkeletons: \"Global.InGameA.bun\": skeleton \"ROOT\" linked, 7 bone\\(s\\)\nLoaderQivGLAnimations: \"Global.InGameA.bun\": bank \"characters\" linked, [0-9]+ bytes, 4 animation\\(s\\).*LoaderQivGLAnimations: \"TRACKS.L6R_A.BUN\": bank \"L6R_A\" linked, [0-9]+ bytes, 1 animation"
+    PASS_REGULAR_EXPRESSION "LoaderQivGLSkeletons: \"Global.InGameA.bun\": skeleton \"ROOT\" linked, 7 bone\\(s\\)\nLoaderQivGLSkeletons: \"Global.InGameA.bun\": skeleton \"FGirl3Askl\" linked, 7 bone\\(s\\)\nLoaderQivGLAnimations: \"Global.InGameA.bun\": bank \"characters\" linked, [0-9]+ bytes, 4 animation\\(s\\).*LoaderQivGLAnimations: \"TRACKS.L6R_A.BUN\": bank \"L6R_A\" linked, [0-9]+ bytes, 1 animation"
     FAIL_REGULAR_EXPRESSION "torqueway: ERROR|refused")
 endif()
 if(TARGET torqueway)

@@ -847,7 +847,8 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     }
     // The sample races, with their summaries.
     GRaceDatabase &db = *GRaceDatabase::mObj;
-    EXPECT_EQ(db.GetStaticRaceCount(), 5u) << "the bin's four and the D-Day race";
+    EXPECT_EQ(db.GetStaticRaceCount(), 6u)
+        << "the bin's four, the circuit opened by the intro and the D-Day race";
     ASSERT_NE(db.GetBinNumber(1), nullptr);
     EXPECT_EQ(db.GetBinNumber(1)->GetChildVault(), m->FindVault("l6r_bin_01"));
     const GRaceParameters *circuit = db.GetRaceFromHash(Attrib::StringHash32("l6r_circuit"));

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -113,7 +114,7 @@ void WriteAnimDirectory(ChunkWriter &w, const std::vector<AnimDirectoryScene> &s
             d.push_back(static_cast<uint8_t>(files.size()));
             d.push_back(0);
             d.push_back(scenes[i].Cars ? 1 : 0);
-            Put16(d, 0);
+            Put16(d, static_cast<uint16_t>(scenes[i].Context));
             for (const std::string &f : scenes[i].Files)
                 files.push_back(f);
         } else {
@@ -313,6 +314,8 @@ bool ReadAnimDirectoryDescription(const std::vector<std::string> &lines, std::ve
         for (std::string w; words >> w;) {
             if (w == "cars")
                 s.Cars = true;
+            else if (w.rfind("context=", 0) == 0)
+                s.Context = std::atoi(w.c_str() + 8);
             else if (w.size() < 64)
                 s.Files.push_back(w);
             else {
@@ -349,6 +352,19 @@ bool ReadAnimSceneDescription(const std::vector<std::string> &lines, AnimSceneSo
             const uint32_t models[4] = {bStringHash(model.c_str()), 0, 0, 0};
             if (ok)
                 out.Entities.push_back(AnimPropRecord(bStringHash(name.c_str()), m, models));
+        } else if (op == "character") {
+            std::string name, skeleton, model, anim, alt;
+            AnimCharacterSource c;
+            ok = static_cast<bool>(words >> name >> skeleton >> model >> anim >> alt >> c.Matrix[12] >>
+                                   c.Matrix[13] >> c.Matrix[14]);
+            if (ok) {
+                c.InstanceHash = bStringHash(name.c_str());
+                c.Skeleton = bStringHash(skeleton.c_str());
+                c.Models[0] = bStringHash(model.c_str());
+                c.Translation = c.Rotation = bStringHash(anim.c_str());
+                c.AltTranslation = alt == "-" ? 0 : bStringHash(alt.c_str());
+                out.Entities.push_back(AnimCharacterRecord(c));
+            }
         } else if (op == "clip") {
             std::string entity;
             unsigned a = 0, b = 0, c = 0;

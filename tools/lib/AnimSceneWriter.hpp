@@ -51,6 +51,7 @@ struct AnimDirectoryScene {
     std::string Name;
     std::vector<std::string> Files;
     bool Cars = false;
+    int Context = 0; // the shot engine's camera context of the scene
 };
 void WriteAnimDirectory(ChunkWriter &w, const std::vector<AnimDirectoryScene> &scenes);
 
@@ -92,10 +93,12 @@ void WriteWorldAnimSection(ChunkWriter &w, const WorldAnimSectionSource &section
 bool ReadWorldAnimDescription(const std::vector<std::string> &lines, int firstLine,
                               WorldAnimSectionSource &out, std::string &error);
 
-// A directory description: "scene NAME [cars] FILE ..." lines.
+// A directory description: "scene NAME [cars] [context=N] FILE ..." lines.
 bool ReadAnimDirectoryDescription(const std::vector<std::string> &lines, std::vector<AnimDirectoryScene> &out,
                                   std::string &error);
 // A scene description: "scene NAME TYPE VANISH [cars]", then "prop NAME
-// MODEL X Y Z" and "clip ENTITY CLIPSTART SCENESTART DURATION" lines.
+// MODEL X Y Z", "character NAME SKELETON MODEL ANIM ALTANIM X Y Z" (ANIM
+// plays on the translation and rotation channels; ALTANIM "-" for none)
+// and "clip ENTITY CLIPSTART SCENESTART DURATION" lines.
 bool ReadAnimSceneDescription(const std::vector<std::string> &lines, AnimSceneSource &out,
                               std::string &error);

@@ -388,8 +388,3 @@ void RenderAnimSceneEffects(eView *view, int flags) {
     if (scene)
         scene->RenderEffects(view, flags & 0x1000);
 }
-
-void CAnimPlayer::BreakFlagGirlLoop() {
-    if (mGlobalScene)
-        mGlobalScene->BreakFlagGirlLoop();
-}

@@ -483,3 +483,14 @@ void CAnimScene::EnableAICarControl(IVehicle *vehicle) {
         if (gCarAnimationStates[i].CarIndex >= 0 && gCarAnimationStates[i].GetVehicle() == vehicle)
             ClearCarAnimationController(i);
 }
+
+void CAnimScene::SortCarListForHub(HSIMABLE **cars, int count) {
+    if (!cars)
+        return;
+    for (int i = 0; i < count && i < kNumCarAnimationStates; ++i) {
+        if (!cars[i])
+            continue;
+        gCarAnimationStates[i].mSimable = *cars[i];
+        SetRideHeight(&gCarAnimationStates[i]);
+    }
+}

@@ -1,15 +1,40 @@
+#include "Animation/AnimPlayer.hpp"
 #include "Animation/CopDoorAnim.hpp"
 
-namespace {
-CopDoorAnim gCopDoors[kNumCopDoors];
-} // namespace
+float gCopCarDoorAnim_CurrentTime[kNumCopCarDoors];
+float gCopCarDoorAnim_AnimLength[kNumCopCarDoors];
+float gCopCarDoorAnim_Delta[kNumCopCarDoors];
+float gCopCarDoorAnim_StartPos[kNumCopCarDoors];
+float NISCopCarDoorOpenAmount[kNumCopCarDoors];
 
-void StartCopDoorAnim(int car, float position, float length, float end) {
-    if (car < 0 || car >= kNumCopDoors)
+void CAnimPlayer::StartCopDoorAnim(int door, float startPos, float AnimLength, float endPos) {
+    if (door < 0 || door >= kNumCopCarDoors)
         return;
-    gCopDoors[car] = {true, position, length, end};
+    gCopCarDoorAnim_CurrentTime[door] = 0.0f;
+    if (AnimLength > 0.0f) {
+        gCopCarDoorAnim_AnimLength[door] = AnimLength;
+        gCopCarDoorAnim_Delta[door] = endPos - startPos;
+        gCopCarDoorAnim_StartPos[door] = startPos;
+    } else {
+        gCopCarDoorAnim_AnimLength[door] = 0.0f;
+    }
+    NISCopCarDoorOpenAmount[door] = startPos;
 }
 
-const CopDoorAnim *GetCopDoorAnim(int car) {
-    return car >= 0 && car < kNumCopDoors ? &gCopDoors[car] : nullptr;
+void CAnimPlayer::UpdateCopDoorPositions(float dt) {
+    for (int door = kNumCopCarDoors - 1; door >= 0; --door) {
+        const float length = gCopCarDoorAnim_AnimLength[door];
+        if (length == 0.0f)
+            continue;
+        const float t = gCopCarDoorAnim_CurrentTime[door] += dt;
+        if (t <= 0.0f) {
+            NISCopCarDoorOpenAmount[door] = gCopCarDoorAnim_StartPos[door];
+        } else if (t < length) {
+            NISCopCarDoorOpenAmount[door] =
+                gCopCarDoorAnim_StartPos[door] + t / length * gCopCarDoorAnim_Delta[door];
+        } else {
+            gCopCarDoorAnim_AnimLength[door] = 0.0f;
+            NISCopCarDoorOpenAmount[door] = gCopCarDoorAnim_StartPos[door] + gCopCarDoorAnim_Delta[door];
+        }
+    }
 }

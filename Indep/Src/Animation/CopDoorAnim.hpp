@@ -1,13 +1,11 @@
 #pragma once
-// The door animations of the cinematic's police cars.
+// The doors of the cinematic's police cars, moved by CAnimPlayer's
+// StartCopDoorAnim and UpdateCopDoorPositions.
 
-constexpr int kNumCopDoors = 4;
-
-struct CopDoorAnim {
-    bool mActive;
-    float mPosition, mLength, mEnd;
-};
-
-// Door animation of cop car 0 to 3; other cars are ignored.
-void StartCopDoorAnim(int car, float position, float length, float end);
-const CopDoorAnim *GetCopDoorAnim(int car);
+// The police cars' doors (cars 0 to 3); the opening is read by their renderer.
+constexpr int kNumCopCarDoors = 4;
+extern float gCopCarDoorAnim_CurrentTime[kNumCopCarDoors];
+extern float gCopCarDoorAnim_AnimLength[kNumCopCarDoors];
+extern float gCopCarDoorAnim_Delta[kNumCopCarDoors];
+extern float gCopCarDoorAnim_StartPos[kNumCopCarDoors];
+extern float NISCopCarDoorOpenAmount[kNumCopCarDoors];

@@ -1,9 +1,160 @@
 #include "Animation/NISActivity.hpp"
 
+#include "Animation/AnimChooser.hpp"
+#include "Animation/AnimDirectory.hpp"
+#include "Animation/AnimDriverManager.hpp"
+#include "Animation/AnimLocator.hpp"
+#include "Animation/AnimPlayer.hpp"
+#include "Animation/AnimScene.hpp"
+#include "Animation/BasicCharacterAnimEntity.hpp"
+#include "AttribSys/AttribSys.hpp"
+#include "Camera/Camera.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "Generated/AttribSys/nis.hpp"
+#include "Generated/AttribSys/nis_data_race_start.hpp"
+#include "Generated/Messages/MNISComplete.hpp"
+#include "Generated/Messages/MNISFailed.hpp"
+#include "Generated/Messages/MNISFlagGirlStart.hpp"
+#include "Generated/Messages/MNISLoaded.hpp"
+#include "Generated/Messages/MNotifyExitMatchup.hpp"
+#include "Generated/Messages/MNotifyHudLoaded.hpp"
+#include "Generated/Messages/MNotifyMatchupEntered.hpp"
+#include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Interfaces/Simables/INISCar.hpp"
-#include "Interfaces/Simables/IVehicle.hpp"
+#include "Interfaces/Simables/IRenderable.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Misc/GlobalLoads.hpp"
+#include "Misc/Startup.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Misc/LoadingMonitor.hpp"
+#include "Misc/MainLoop.hpp"
+#include "Misc/Timer.hpp"
+#include "MoviePlayer/MoviePlayer.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "QivXSound/QivXSound.hpp"
+#include "Sim/common/Sim.hpp"
+#include "QivXSound/SndControlState.hpp"
+#include "Speech/SoundAI.hpp"
+#include "World/CarLoader.hpp"
+#include "World/CrowdManager.hpp"
+#include "World/TrackStreamer.hpp"
+#include "World/VehicleRenderConn.hpp"
+#include "World/VisibleSection.hpp"
+#include "World/WorldScenery.hpp"
+#include "generated/Events/EEnterPreRaceMatchup.hpp"
+#include "generated/Events/ELoadingScreenOff.hpp"
+#include "generated/Events/ELoadingScreenOn.hpp"
+#include "generated/Events/ENISFlasherOn.hpp"
+#include "generated/Events/EPlayRaceMovie.hpp"
+#include "generated/Events/ERefreshHud.hpp"
+#include "generated/Events/ESndGameState.hpp"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+int SkipNISs = 0;
+int Tweak_EnableNISMomements = 1;
+int NISActivity::mElapsedmsAudioTime = -1;
+
+namespace {
+
+const EventSys::Hash32 kGameplayPort("Gameplay");
+constexpr unsigned int kMatchupPort = 0x353D9A44u;
+constexpr int kIntroFlasher = 1;
+constexpr int eLOAD_BustedLoading = 1;
+constexpr int eNIS_Busted = 2;
+constexpr float kMaxTicksWhilePlaying = 15.0f;
+constexpr float kStepSlack = 0.249999f;
+const char kOverlayTextures[] = "GLOBAL\\NISOverlayTextures.BIN";
+const char kCrowdGroup[] = "SCENERY_GROUP_CROWD_DEFAULT";
+// While these scenes play the scenery pre-culler is off.
+const char *const NisNamesToDisablePreculler[] = {"IntroNisBL09"};
+
+const char *const kDriftScenes[] = {"Intro03HDK1B",  "Intro03HDK1B2", "Intro03HDS2B", "Intro03HDS2B2",
+                                    "Intro04HDK1A",  "Intro04HDK1A2", "Intro04HDS2A", "Intro04HDS2A2",
+                                    "Intro03SD",     "Intro03SD2",    "Intro04SD",    "Intro04SD2",
+                                    "IntroKing04HD", "IntroKing04SD"};
+
+// Simulation (x, y, z) is render (-y, z, x).
+bVector3 ToRender(const UMath::Vector3 &v) {
+    return bVector3(v.z, -v.x, v.y);
+}
+UMath::Vector3 ToSimulation(const bVector3 &v) {
+    return UMath::Vector3(-v.y, v.z, v.x);
+}
+
+UCrc32 Channel(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "car%d", n);
+    return UCrc32(stringhash32(name));
+}
+
+bool UsesLoadingScreen(int type) {
+    return type == NIS::Countdown || type == NIS::Intro || type == NIS::Career || type == NIS::Arrest ||
+           type == NIS::Ending || type == NIS::HUB;
+}
+
+bool IsHubType(int type) {
+    return type == NIS::HUB || type == NIS::HUB_Challenge || type == NIS::HUB_Pinkslip;
+}
+
+unsigned int SceneKeyOf(const char *name) {
+    char lower[32];
+    size_t i = 0;
+    for (; name[i] && i < sizeof lower - 1; ++i)
+        lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    lower[i] = 0;
+    return Attrib::StringToKey(lower);
+}
+
+} // namespace
+
+float NISStepSeconds() {
+    return RealTimeElapsed;
+}
+
+NISActivity::NISActivity() : Sim::Activity(3), INIS(this), IVehicleCache(this) {
+    mMsgMovieComplete =
+        Zodeze::Handler::MemberHandler<MNotifyMovieFinished, NISActivity>(this, &NISActivity::OnMovieComplete)
+            ._AddToPort(kGameplayPort);
+    mMsgMatchupScreenFinished = Zodeze::Handler::MemberHandler<MNotifyExitMatchup, NISActivity>(
+                                    this, &NISActivity::OnMatchupScreenComplete)
+                                    ._AddToPort(kGameplayPort);
+    mMsgMatchupScreenEntered = Zodeze::Handler::MemberHandler<MNotifyMatchupEntered, NISActivity>(
+                                   this, &NISActivity::OnMatchupScreenEntered)
+                                   ._AddToPort(kGameplayPort);
+    mMsgHudLoaded =
+        Zodeze::Handler::MemberHandler<MNotifyHudLoaded, NISActivity>(this, &NISActivity::OnHudLoaded)
+            ._AddToPort(kGameplayPort);
+    mIsPrecipitationEnable = PrecipitationEnable;
+    mFinishCamStartTime = GetDebugRealTime();
+    mUpdate = AddTask(Schedule::WorldUpdate, 1.0f, 0.0f, Sim::TASK_FRAME_FIXED);
+    Sim::ProfileTask(mUpdate, "NIS");
+}
+
+NISActivity::~NISActivity() {
+    Zodeze::Handler::Destroy(mMsgMovieComplete);
+    Zodeze::Handler::Destroy(mMsgMatchupScreenFinished);
+    Zodeze::Handler::Destroy(mMsgMatchupScreenEntered);
+    Zodeze::Handler::Destroy(mMsgHudLoaded);
+    RemoveTask(mUpdate);
+    Unload();
+    if (mUseNISAudio && g_pQivXSound)
+        g_pQivXSound->NISFinished();
+    HandBackCars();
+    ESndGameState::Create(eNIS_Busted, false);
+    if (mLeaveAnimationPlaying)
+        mLeaveAnimationPlaying = false;
+    else
+        MNISComplete(nullptr, mNISType).Post(kGameplayPort);
+}
 
 Sim::IActivity *NISActivity::Construct(Sim::Param) {
+    if (INIS::mInstance)
+        return nullptr;
     NISActivity *activity = new NISActivity;
     return activity ? static_cast<Sim::IActivity *>(activity) : nullptr;
 }
@@ -12,4 +163,606 @@ void NISActivity::ResetCars() {
     for (IVehicle *vehicle : IVehicle::GetList(VEHICLE_ALL))
         if (INISCarControl *control = vehicle->QueryInterface<INISCarControl>())
             control->RestoreState();
+}
+
+// ---- start locations ----
+
+void NISActivity::StartLocation(const UMath::Vector3 &position, float turns) {
+    mStartLocation = position;
+    mNISPosition = ToRender(position);
+    mNISDirection = turns;
+    CAnimLocator::SetAnimOriginPosition(mNISPosition,
+                                        static_cast<unsigned short>(static_cast<int>(turns * 65536.0f)));
+}
+
+void NISActivity::StartLocationInRenderCoords(const UMath::Vector3 &position, unsigned short angle) {
+    mNISPosition = bVector3(position.x, position.y, position.z);
+    mStartLocation = ToSimulation(mNISPosition);
+    mNISDirection = static_cast<float>(angle) / 65536.0f;
+    CAnimLocator::SetAnimOriginPosition(mNISPosition, angle);
+}
+
+const UMath::Vector3 &NISActivity::GetStartCameraLocation() {
+    if (mLoadAttemptCount == 0)
+        mStartCameraLocation = mStartLocation;
+    return mStartCameraLocation;
+}
+
+void NISActivity::SetPreMovie(const char *movie) {
+    mPreMovie[0] = 0;
+    if (movie && movie[0])
+        std::snprintf(mPreMovie, sizeof mPreMovie, "%s", movie);
+}
+
+void NISActivity::SetPostMovie(const char *movie) {
+    mPostMovie[0] = 0;
+    if (movie && movie[0])
+        std::snprintf(mPostMovie, sizeof mPostMovie, "%s", movie);
+}
+
+bool NISActivity::IsNonSkippableNIS(unsigned int, int type) const {
+    if (mNonSkipableNIS && !SkipMovies)
+        return false;
+    return type != NIS::Replay;
+}
+
+// ---- loading ----
+
+void NISActivity::Load(int type, const char *scene, int cameratrack, bool PlayAsSoonAsLoaded) {
+    std::snprintf(mNISNAME, sizeof mNISNAME, "%s", scene ? scene : "");
+    if (UsesLoadingScreen(type))
+        ELoadingScreenOn::Create(LoadingMonitor::eLOADING_NIS, LS_LOADING_FROM_NIS);
+    for (const char *drift : kDriftScenes)
+        if (std::strcmp(mNISNAME, drift) == 0)
+            mDriftNIS = true;
+    mNISType = type;
+    loadStartTime = GetDebugRealTime();
+    mSceneHash = bStringHash(mNISNAME);
+    mbWaitingToStartAudioStream = false;
+    SetDrawHud(false);
+    TheAnimPlayer.ResetGlobalAnims();
+    mSceneKey = SceneKeyOf(mNISNAME);
+    const Attrib::Gen::nis attributes(mSceneKey);
+    mNonSkipableNIS = IsNonSkippableNIS(mSceneKey, type);
+    mUseCrowd = attributes.EnableCrowd() || type == NIS::Intro;
+    if (AnimCfg_DisableAnimations || !IsMultiplayerCapableNIS(type) || !TheAnimDirectory ||
+        !TheAnimDirectory->DoesNISExist(mNISNAME)) {
+        mState = NISACTIVITY_STATE_DONE;
+        return;
+    }
+    const char *selection = attributes.SelectionSet();
+    if (selection && selection[0]) {
+        CloseTopologyAndSceneryGroups();
+        EnableScenery(selection);
+    } else if (type == NIS::Intro) {
+        EnableScenery(kCrowdGroup);
+    }
+    if (type == NIS::Moment && !Tweak_EnableNISMomements) {
+        mState = NISACTIVITY_STATE_DONE;
+        return;
+    }
+    mStartPlayingNow = PlayAsSoonAsLoaded;
+    TheTrackStreamer.EnableZoneSwitching();
+    bStreamingPositionFromICE = true;
+    CAnimDriverManager::Disable();
+    mStartWithMovie = mPreMovie[0] != 0;
+    mShowMatchup = type == NIS::Intro;
+    if (mNISNAME[0]) {
+        if (type != NIS::FinishCam)
+            PrepareVehicles();
+        if ((type == NIS::Arrest || type == NIS::Ending) && !mPreMovie[0]) {
+            mUsingFEngOverlay = true;
+            ESndGameState::Create(eLOAD_BustedLoading, true);
+        }
+        mCameraTrackNumber = cameratrack;
+        mSequencerID = UCrc32(stringhash32(mNISNAME));
+    }
+    mState = NISACTIVITY_STATE_PRELOADING;
+}
+
+bool NISActivity::IsMultiplayerCapableNIS(int type) {
+    return Sim::GetNumUsers() < 2 || (type != NIS::FinishCam && type != NIS::Replay);
+}
+
+void NISActivity::EnableScenery(const char *name) {
+    if (!TheVisibleSectionManager.GetGroupInfo(name))
+        return;
+    TheVisibleSectionManager.EnableGroup(bStringHash(name));
+    mSceneryEnabled = true;
+}
+
+void NISActivity::PrepareVehicles() {
+    // Scenes that animate no cars use the race's own.
+    const AnimSceneLoadInfo *info =
+        TheAnimDirectory ? TheAnimDirectory->GetSceneLoadInfoByHash(mSceneHash) : nullptr;
+    if (info && !(info->mSceneFlags & 1))
+        return;
+}
+
+void NISActivity::ServiceLoads() {
+    if (mState == NISACTIVITY_STATE_PRELOADING) {
+        if (!TheTrackStreamer.IsLoadingInProgress())
+            UpdatePreloading();
+    } else if (mState == NISACTIVITY_STATE_LOADING || mState == NISACTIVITY_STATE_LOADED) {
+        UpdateLoading();
+    }
+}
+
+void NISActivity::UpdatePreloading() {
+    if (!TheCrowdManager.IsReady())
+        return;
+    if (!mSceneHash) {
+        mState = NISACTIVITY_STATE_DONE;
+        return;
+    }
+    if (!TheAnimPlayer.DoesSceneExist(mSceneHash)) {
+        ELoadingScreenOff::Create(LoadingMonitor::eLOADING_NIS);
+        mState = NISACTIVITY_STATE_DONE;
+        MNISFailed(mNISType).Post(kGameplayPort);
+        return;
+    }
+    if (!TheAnimPlayer.Load(mSceneHash, mCameraTrackNumber, CAnimPlayer::TRACK, false))
+        return;
+    if (mUseNISAudio && g_pQivXSound)
+        g_pQivXSound->QueueNISStream(mSceneKey, mCameraTrackNumber, &NISActivity::NISStreamTimeCallback);
+    mState = NISACTIVITY_STATE_LOADING;
+}
+
+bool NISActivity::LoadOverlayTextures() {
+    if (mNISType != NIS::Intro && mNISType != NIS::Arrest && mNISType != NIS::Ending &&
+        mNISType != NIS::Career)
+        return true;
+    if (!mOverlayTextures)
+        mOverlayTextures = LoadResourceFile(kOverlayTextures, RESOURCE_FILE_NIS, 0, nullptr, nullptr, 0, 0);
+    return mOverlayTextures->IsLoaded();
+}
+
+bool NISActivity::IsAudioStreamQueued() const {
+    return !mUseNISAudio || !g_pQivXSound || g_pQivXSound->IsNISStreamQueued();
+}
+
+bool NISActivity::IsCarListLoaded() const {
+    if (TheCarLoader.LoadingInProgress)
+        return false;
+    for (const auto &[channel, car] : mVehicleTable) {
+        const IRenderable *r = car->mIVehiclePtr ? car->mIVehiclePtr->QueryInterface<IRenderable>() : nullptr;
+        if (r && !r->IsRenderable())
+            return false;
+    }
+    return true;
+}
+
+void NISActivity::UpdateLoading() {
+    GetStartCameraLocation();
+    ++mLoadAttemptCount;
+    const bool loaded = TheAnimPlayer.IsLoaded(mSceneHash);
+    const bool sections = !TheTrackStreamer.IsLoadingInProgress();
+    if (loaded && sections && !mPause && LoadOverlayTextures() && !mAnimScene) {
+        mAnimHandle = TheAnimPlayer.CreateAndPlayAnim(mSceneHash, mCameraTrackNumber);
+        mAnimScene = TheAnimPlayer.FindAnimScene(mAnimHandle);
+        if (mAnimScene) {
+            mAnimScene->Pause();
+            if (mNISType == NIS::HUB)
+                mAnimScene->mLooping = true;
+        }
+    }
+    if (!loaded || !IsCarListLoaded() || !mAnimScene || !IsAudioStreamQueued() || !sections)
+        return;
+    CBasicCharacterAnimEntity::LinkCharacterParts(mAnimScene->mInstancedAnimEntityList,
+                                                  mAnimScene->mNumEntities);
+    if (mNISType == NIS::Arrest) {
+        if (mUseNISAudio)
+            Speech::Manager::ClearPlayback();
+        if (GetDebugRealTime() - loadStartTime < 2.0f)
+            return;
+    }
+    mState = NISACTIVITY_STATE_LOADED;
+}
+
+void NISActivity::Unload() {
+    if (mOverlayTextures) {
+        UnloadResourceFile(mOverlayTextures);
+        mOverlayTextures = nullptr;
+    }
+    if (!mLeaveAnimationPlaying) {
+        if (mAnimHandle)
+            TheAnimPlayer.Stop(mAnimHandle, true);
+        if (mSceneHash)
+            TheAnimPlayer.Unload(mSceneHash);
+        mAnimHandle = 0;
+        mAnimScene = nullptr;
+    }
+}
+
+ICEScene *NISActivity::GetScene() const {
+    return mMomentScene ? mMomentScene : GetAnimScene();
+}
+
+CAnimScene *NISActivity::GetAnimScene() const {
+    if (!IsLoaded() || !mAnimHandle)
+        return nullptr;
+    return TheAnimPlayer.FindAnimScene(mAnimHandle);
+}
+
+void NISActivity::StartPlayingNow() {
+    if (IsLoaded() && !mStartPlayingNow)
+        mStartPlayingNow = true;
+}
+
+void NISActivity::NISStreamTimeCallback(unsigned int, int ms) {
+    mElapsedmsAudioTime = ms;
+}
+
+// ---- messages ----
+
+void NISActivity::OnMovieComplete(const MNotifyMovieFinished &) {
+    if (mState == NISACTIVITY_STATE_PRE_MOVIE) {
+        mStartWithMovie = false;
+        mState = NISACTIVITY_STATE_LOADING;
+        return;
+    }
+    if (mState == NISACTIVITY_STATE_POST_MOVIE)
+        ELoadingScreenOn::Create(LoadingMonitor::eLOADING_MOVIE_FINISHED, LS_LOADING_FE);
+    mState = NISACTIVITY_STATE_DONE;
+    Release();
+}
+
+void NISActivity::OnMatchupScreenEntered(const MNotifyMatchupEntered &) {
+    EEnterPreRaceMatchup::Create();
+}
+
+void NISActivity::OnMatchupScreenComplete(const MNotifyExitMatchup &) {
+    if (mState != NISACTIVITY_STATE_MATCHUP)
+        return;
+    gFramesToSkip = 2;
+    ERefreshHud::Create();
+}
+
+void NISActivity::OnHudLoaded(const MNotifyHudLoaded &) {
+    if (mState != NISACTIVITY_STATE_MATCHUP)
+        return;
+    mShowMatchup = false;
+    mState = NISACTIVITY_STATE_LOADED;
+}
+
+// ---- the task ----
+
+bool NISActivity::OnTask(HSIMTASK task, float dt) {
+    if (task != mUpdate)
+        return Sim::Activity::OnTask(task, dt);
+    switch (mState) {
+    case NISACTIVITY_STATE_LOADED:
+        if (!mStartPlayingNow || mPause || mSuspensionSettle < 31) {
+            ++mSuspensionSettle;
+            if (mAnimScene)
+                mAnimScene->UpdateTime(0.0f);
+            break;
+        }
+        if (mStartWithMovie) {
+            mUsingFEngOverlay = true;
+            ELoadingScreenOff::Create(LoadingMonitor::eLOADING_NIS);
+            EPlayRaceMovie::Create(mPreMovie);
+            mState = NISACTIVITY_STATE_PRE_MOVIE;
+        } else if (mShowMatchup) {
+            mState = NISACTIVITY_STATE_MATCHUP;
+            MNotifyMatchupEntered().Post(EventSys::Hash32(kMatchupPort));
+        } else {
+            Play();
+        }
+        break;
+    case NISACTIVITY_STATE_MATCHUP:
+        if (mAnimScene)
+            mAnimScene->UpdateTime(0.0f);
+        break;
+    case NISACTIVITY_STATE_PLAYING:
+        UpdatePlaying(dt);
+        break;
+    case NISACTIVITY_STATE_DONE:
+        Tweak_FullSpeedMode = 0;
+        MoviePlayer::SetRefreshTrackWhenDone(true);
+        Release();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void NISActivity::Play() {
+    MNISLoaded().Post(kGameplayPort);
+    if (!IsHubType(mNISType))
+        ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+    if (mSceneHash == bStringHash(NisNamesToDisablePreculler[0])) {
+        ++DisablePrecullerCounter;
+        mPrecullerRaised = true;
+    }
+    mDefault_MaxTicksPerTimestep = MaxTicksPerTimestep;
+    MaxTicksPerTimestep = kMaxTicksWhilePlaying;
+    mMaxTicksSaved = true;
+    bStreamingPositionFromICE = false;
+    mNISElapsedTime = 0.0f;
+    mState = NISACTIVITY_STATE_PLAYING;
+    StartEvents();
+    if (mUseNISAudio && mNISType != NIS::Moment) {
+        if (mCareerNIS || mNISType == NIS::Intro || mNISType == NIS::FinishCam || mNISType == NIS::Career) {
+            if (mBlackListNIS)
+                SetSoundControlState(true, SNDSTATE_NIS_BLK, "NIS Play BLK");
+            else if (mCareerNIS)
+                SetSoundControlState(true, SNDSTATE_NIS_STORY, "NIS Play Story");
+            else
+                SetSoundControlState(true, SNDSTATE_NIS_INTRO, "NIS Play Intro");
+        } else if (mNISType == NIS::Arrest) {
+            SetSoundControlState(true, SNDSTATE_NIS_ARREST, "NIS Play Arrest");
+        }
+        if (g_pQivXSound)
+            g_pQivXSound->PlayNIS();
+    }
+    if (mAnimScene)
+        mAnimScene->Play();
+    UpdatePlaying(1.0f / 60.0f);
+}
+
+void NISActivity::UpdatePlaying(float dt) {
+    float step = NISStepSeconds();
+    if (step > dt + kStepSlack)
+        step = 0.0f;
+    if (mPause)
+        step = 0.0f;
+    mNISElapsedTime += step;
+    if (mUsingFEngOverlay) {
+        mUsingFEngOverlay = false;
+        ELoadingScreenOff::Create(LoadingMonitor::eLOADING_MOVIE_FINISHED);
+    }
+    if (!mMomentScene) {
+        CAnimScene *scene = GetAnimScene();
+        if (scene && !scene->IsFinished()) {
+            if (scene->IsPaused())
+                scene->AnimatedCars_Update(0.0f);
+            else
+                scene->UpdateTime(step);
+        } else {
+            if (mPostMovie[0]) {
+                gFramesToSkip = 4;
+                EPlayRaceMovie::Create(mPostMovie);
+                mState = NISACTIVITY_STATE_POST_MOVIE;
+            } else {
+                mState = NISACTIVITY_STATE_DONE;
+                Release();
+            }
+            return;
+        }
+    }
+    if (SkipNISs)
+        SkipOverNIS();
+}
+
+void NISActivity::JoyHandle(IPlayer *) {}
+
+bool NISActivity::SkipOverNIS() {
+    if (mNonSkipableNIS || mState == NISACTIVITY_STATE_MATCHUP)
+        return false;
+    mState = NISACTIVITY_STATE_DONE;
+    if (mUseNISAudio) {
+        if (g_pQivXSound)
+            g_pQivXSound->QueueNISButtonThrough(mSceneKey, 0);
+        Speech::Manager::ClearPlayback();
+    }
+    CAnimScene *scene = GetAnimScene();
+    if (!scene)
+        return true;
+    mNISHasSkipped = true;
+    if (mLeaveAnimationPlaying)
+        scene->SkipOverNIS();
+    else
+        scene->JumpToEnd();
+    return true;
+}
+
+void NISActivity::StartRaceCountdown(bool) {
+    ELoadingScreenOff::Create(LoadingMonitor::eLOADING_NIS);
+    MNISFlagGirlStart().Post(kGameplayPort);
+    mState = NISACTIVITY_STATE_DONE;
+    CAnimScene *scene = GetAnimScene();
+    if (!scene)
+        return;
+    if (scene->FlagGirlExists()) {
+        TheAnimPlayer.SetGlobalAnim(scene);
+        mLeaveAnimationPlaying = true;
+        const Attrib::Gen::nis_data_race_start start(mSceneKey);
+        bool circuit = false;
+        for (unsigned int i = 0; i < start.Num_race_type(); ++i)
+            circuit = circuit || start.race_type(i) == 6 || start.race_type(i) == 7;
+        if (circuit && start.style() == STREET)
+            TheAnimPlayer.SetFlagGirlLoop();
+    }
+    if (!mNISHasSkipped)
+        scene->UnBindToGame();
+}
+
+void NISActivity::Release() {
+    gTWEAKER_NISLightEnabled = 0;
+    CAnimDriverManager::Enable();
+    PrecipitationEnable = mIsPrecipitationEnable;
+    if (mUsingFEngOverlay)
+        mUsingFEngOverlay = false;
+    if (mMaxTicksSaved) {
+        MaxTicksPerTimestep = mDefault_MaxTicksPerTimestep;
+        mMaxTicksSaved = false;
+    }
+    if (mSceneryEnabled) {
+        InitTopologyAndSceneryGroups();
+        mSceneryEnabled = false;
+    }
+    if (mPrecullerRaised) {
+        --DisablePrecullerCounter;
+        mPrecullerRaised = false;
+    }
+    if (mNISType != NIS::Moment && mNISType != NIS::FinishCam && mNISType != NIS::PIP && mUseNISAudio)
+        SoundPause(false, eSNDPAUSE_NISON);
+    if (mNISType == NIS::Intro)
+        StartRaceCountdown(false);
+    else if (mNISType == NIS::Ending || IsHubType(mNISType))
+        ELoadingScreenOn::Create(LoadingMonitor::eLOADING_NIS, LS_LOADING_FE);
+    Sim::Activity::Release();
+}
+
+// ---- cars ----
+
+NISCar *NISActivity::AddCar(UCrc32 channel, IVehicle *vehicle, bool createdForNIS) {
+    if (!vehicle || !Attach(vehicle))
+        return nullptr;
+    vehicle->SetAnimating(true);
+    vehicle->CommitBehaviorOverrides();
+    vehicle->SetSpeed(0.0f);
+    auto it = mVehicleTable.find(channel.GetValue());
+    if (it != mVehicleTable.end()) {
+        delete it->second;
+        mVehicleTable.erase(it);
+    }
+    NISCar *car = new NISCar;
+    car->mIVehiclePtr = vehicle;
+    car->mCreatedJustForNIS = createdForNIS;
+    car->mPlayerCar = vehicle == IVehicle::First(VEHICLE_PLAYERS);
+    mVehicleTable[channel.GetValue()] = car;
+    return car;
+}
+
+void NISActivity::RemoveCar(IVehicle *vehicle) {
+    for (auto it = mVehicleTable.begin(); it != mVehicleTable.end(); ++it)
+        if (it->second->mIVehiclePtr == vehicle) {
+            vehicle->SetAnimating(false);
+            delete it->second;
+            mVehicleTable.erase(it);
+            return;
+        }
+}
+
+void NISActivity::OnDetached(IAttachable *other) {
+    if (IVehicle *vehicle = other ? other->QueryInterface<IVehicle>() : nullptr)
+        RemoveCar(vehicle);
+    Sim::Activity::OnDetached(other);
+}
+
+ISimable *NISActivity::GetCar(UCrc32 channel) const {
+    auto it = mVehicleTable.find(channel.GetValue());
+    return it == mVehicleTable.end() || !it->second->mIVehiclePtr ? nullptr
+                                                                  : it->second->mIVehiclePtr->GetSimable();
+}
+
+void NISActivity::AddRaceCars(int type, const char *) {
+    int added = 0;
+    if (GRaceStatus::Exists() && GRaceStatus::Get().GetNumRacers() > 0 && type != NIS::HUB &&
+        type != NIS::Career) {
+        GRaceStatus &race = GRaceStatus::Get();
+        const unsigned int group = AnimChooser_GetPlayersGroup();
+        for (int i = 0; i < race.GetNumRacers(); ++i) {
+            GRacerInfo *r = race.GetRacerInfo(i);
+            if (!r || (r->GetOpponent() && r->GetOpponent()->IsHidden()))
+                continue;
+            if (r->mStats.mLocal.mRacerGroup + 1 < group)
+                continue;
+            ISimable *s = r->GetSimable();
+            IVehicle *vehicle = s ? s->QueryInterface<IVehicle>() : nullptr;
+            if (!vehicle || vehicle->GetDriverClass() == DRIVER_GHOST)
+                continue;
+            if (AddCar(Channel(added + 1), vehicle, false))
+                ++added;
+        }
+    }
+    if (added)
+        return;
+    int p = 0;
+    for (IVehicle *vehicle : IVehicle::GetList(VEHICLE_ALL)) {
+        ++p;
+        if (vehicle->GetDriverClass() != DRIVER_GHOST)
+            AddCar(Channel(p), vehicle, false);
+    }
+}
+
+void NISActivity::UpdateCarList(HSIMABLE **cars, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!cars[i] || *cars[i] == HSIMABLE{})
+            continue;
+        ISimable *s = ISimable::FindInstance(*cars[i]);
+        IVehicle *vehicle = s ? s->QueryInterface<IVehicle>() : nullptr;
+        if (!vehicle)
+            continue;
+        auto it = mVehicleTable.find(Channel(i + 1).GetValue());
+        if (it == mVehicleTable.end())
+            AddCar(Channel(i + 1), vehicle, false);
+        else
+            it->second->mIVehiclePtr = vehicle;
+    }
+    if (CAnimScene *scene = GetAnimScene())
+        scene->SortCarListForHub(cars, count);
+}
+
+eVehicleCacheResult NISActivity::OnQueryVehicleCache(const IVehicle *vehicle, const IVehicleCache *) const {
+    for (const auto &[channel, car] : mVehicleTable)
+        if (car->mIVehiclePtr == vehicle)
+            return VCR_WANT;
+    return VCR_DONTCARE;
+}
+
+const char *NISActivity::GetAvatarName(int index) const {
+    static char name[16];
+    if (index == 0)
+        return "PLAYER";
+    if (index == 1)
+        return "RIVAL";
+    if (index == 2)
+        return "POLE";
+    std::snprintf(name, sizeof name, "CAR%d", index - 2);
+    return name;
+}
+
+bool NISActivity::GetAvatarMatrix(int index, bMatrix4 &matrix, bool lockToRenderCar) const {
+    const IVehicle *player = IVehicle::First(VEHICLE_PLAYERS);
+    const NISCar *car = nullptr;
+    if (index == 0) {
+        for (const auto &[channel, c] : mVehicleTable)
+            if (c->mIVehiclePtr == player && !car)
+                car = c;
+    } else if (index == 1) {
+        for (const auto &[channel, c] : mVehicleTable)
+            if (c->mIVehiclePtr != player && !car)
+                car = c;
+    } else if (index == 2) {
+        car = mVehicleTable.empty() ? nullptr : mVehicleTable.begin()->second;
+    } else if (index - 3 < static_cast<int>(mVehicleTable.size())) {
+        auto it = mVehicleTable.find(Channel(index - 2).GetValue());
+        car = it == mVehicleTable.end() ? nullptr : it->second;
+    }
+    ISimable *s = car && car->mIVehiclePtr ? car->mIVehiclePtr->GetSimable() : nullptr;
+    VehicleRenderConn *conn = s ? VehicleRenderConn::Find(s->GetWorldID()) : nullptr;
+    if (!conn || conn->GetState() <= 1)
+        return false;
+    if (lockToRenderCar) {
+        conn->GetRenderMatrix(&matrix);
+    } else if (const bMatrix4 *body = conn->GetBodyMatrix()) {
+        matrix = *body;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void NISActivity::HandBackCars() {
+    for (auto &[channel, car] : mVehicleTable) {
+        IVehicle *vehicle = car->mIVehiclePtr;
+        if (vehicle) {
+            ISimable *s = vehicle->GetSimable();
+            if (car->mCreatedJustForNIS && s) {
+                vehicle->SetDriverClass(DRIVER_NIS);
+                s->Kill();
+            } else {
+                // A race car the scene took but had no path for was left
+                // without physics: the race needs it back.
+                vehicle->Activate();
+            }
+            vehicle->SetAnimating(false);
+        }
+        delete car;
+    }
+    mVehicleTable.clear();
 }

@@ -1,14 +1,193 @@
 #pragma once
-// The in-game cinematic's activity. Cinematics come with the animation
-// subsystem; until then the activity exists by name and plays nothing (it
-// offers no INIS, so no cinematic is ever running).
+// The in-game cinematic's activity: loads the scene's data through the
+// animation player, gathers the cars on the scene's channels, waits for
+// scene, cars, sections and audio, shows the matchup or a pre-movie, plays
+// the scene with its camera take, lets the player skip, hands the starter
+// girl to the race start and undoes every change when it is released.
 
+#include <map>
+
+#include "Animation/NIS.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Nokra/bVector.hpp"
 #include "Sim/common/SimActivity.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+#include "eventsys/Zodeze.hpp"
 
-class NISActivity : public Sim::Activity {
+class CAnimMomentScene;
+class IPlayer;
+class MNotifyExitMatchup;
+class MNotifyHudLoaded;
+class MNotifyMatchupEntered;
+class MNotifyMovieFinished;
+
+enum eNISACTIVITY_STATE {
+    NISACTIVITY_STATE_NONE = 0,
+    NISACTIVITY_STATE_PRELOADING = 1,
+    NISACTIVITY_STATE_LOADING = 2,
+    NISACTIVITY_STATE_LOADED = 3,
+    NISACTIVITY_STATE_PRE_MOVIE = 4,
+    NISACTIVITY_STATE_MATCHUP = 5,
+    NISACTIVITY_STATE_PLAYING = 6,
+    NISACTIVITY_STATE_POST_MOVIE = 7,
+    NISACTIVITY_STATE_DONE = 8,
+};
+
+// The race-start scenes' styles (nis_data_race_start's "style").
+enum eNIS_STYLE { STREET = 0, TRACK = 1, COMMON_STYLE = 2 };
+
+// A car of the scene on one channel.
+struct NISCar {
+    IVehicle *mIVehiclePtr = nullptr;
+    UCrc32 mChannelName;
+    bool mCreatedJustForNIS = false;
+    bool mPlayerCar = false;
+};
+
+// Development switches, read where they act.
+extern int SkipNISs;
+extern int Tweak_EnableNISMomements;
+
+class NISActivity : public Sim::Activity, public INIS, public IVehicleCache {
 public:
-    NISActivity() : Sim::Activity(0) {}
+    NISActivity();
+    ~NISActivity() override;
+    // Null while a cinematic exists.
     static Sim::IActivity *Construct(Sim::Param params);
     // Puts the controls of every car a cinematic can drive back to neutral.
     static void ResetCars();
+
+    // INIS
+    void AddRaceCars(int type, const char *scene) override;
+    ISimable *GetCar(UCrc32 channel) const override;
+    void StartLocation(const UMath::Vector3 &position, float turns) override;
+    void StartLocationInRenderCoords(const UMath::Vector3 &position, unsigned short angle) override;
+    const UMath::Vector3 &GetStartLocation() const override { return mStartLocation; }
+    const UMath::Vector3 &GetStartCameraLocation() override;
+    void SetPreMovie(const char *movie) override;
+    void SetPostMovie(const char *movie) override;
+    int GetType() const override { return mNISType; }
+    void Load(int type, const char *scene, int cameraTrack, bool PlayAsSoonAsLoaded) override;
+    bool SkipOverNIS() override;
+    bool HasSkipped() const override { return mNISHasSkipped; }
+    void Pause() override { mPause = true; }
+    void UnPause() override { mPause = false; }
+    bool IsLoaded() const override { return mState > NISACTIVITY_STATE_LOADING; }
+    bool IsPlaying() const override { return mState == NISACTIVITY_STATE_PLAYING; }
+    bool GetDrawHud() const override { return mDrawHud; }
+    void SetDrawHud(bool draw) override { mDrawHud = draw; }
+    bool InMovie() const override {
+        return mState == NISACTIVITY_STATE_PRE_MOVIE || mState == NISACTIVITY_STATE_POST_MOVIE;
+    }
+    bool InPreRaceMatchUp() const override { return mState == NISACTIVITY_STATE_MATCHUP; }
+    void ServiceLoads() override;
+    ICEScene *GetScene() const override;
+    CAnimScene *GetAnimScene() const override;
+    unsigned int GetSceneKey() const override { return mSceneKey; }
+    void Release() override;
+    void UpdateCarList(HSIMABLE **cars, int count) override;
+    void StartEvents() override {}
+    void FireEventTag(unsigned int tag) override { (void)tag; }
+    void ResetEvents(float) override { ResetCars(); }
+    void StartPlayingNow() override;
+    bool IsWorldMomement() const override { return mNISType == NIS::Moment; }
+    void StartRaceCountdown(bool withClock) override;
+    bool UseNISAudio() const override { return mUseNISAudio; }
+    int GetGameCarCount() const override { return static_cast<int>(mVehicleTable.size()); }
+    void Unload() override;
+    int GetAvatarCount() const override { return static_cast<int>(mVehicleTable.size()) + 3; }
+    const char *GetAvatarName(int index) const override;
+    bool GetAvatarMatrix(int index, bMatrix4 &matrix, bool lockToRenderCar) const override;
+
+    // IVehicleCache
+    const char *GetCacheName() const override { return "NISActivity"; }
+    eVehicleCacheResult OnQueryVehicleCache(const IVehicle *vehicle,
+                                            const IVehicleCache *requester) const override;
+    void OnRemovedVehicleCache(IVehicle *) override {}
+
+    // Cars (the scene's channels).
+    NISCar *AddCar(UCrc32 channel, IVehicle *vehicle, bool createdForNIS);
+    void RemoveCar(IVehicle *vehicle);
+    bool IsCarListLoaded() const;
+    void OnDetached(IAttachable *other) override;
+
+    bool OnTask(HSIMTASK task, float dt) override;
+    void Play();
+    void UpdatePlaying(float dt);
+    void JoyHandle(IPlayer *player);
+    bool IsNonSkippableNIS(unsigned int key, int type) const;
+    // Finish cameras and replays play for a single player only.
+    static bool IsMultiplayerCapableNIS(int type);
+    // Shows a known scenery group for the scene (and its crowd).
+    void EnableScenery(const char *name);
+
+    void OnMovieComplete(const MNotifyMovieFinished &message);
+    void OnMatchupScreenEntered(const MNotifyMatchupEntered &message);
+    void OnMatchupScreenComplete(const MNotifyExitMatchup &message);
+    void OnHudLoaded(const MNotifyHudLoaded &message);
+
+    static void NISStreamTimeCallback(unsigned int id, int ms);
+    static int mElapsedmsAudioTime;
+
+    char mNISNAME[32] = {};
+    HSIMTASK mUpdate{};
+    float mNISElapsedTime = 0.0f;
+    eNISACTIVITY_STATE mState = NISACTIVITY_STATE_NONE;
+    Zodeze::HHANDLER mMsgMovieComplete{}, mMsgMatchupScreenFinished{}, mMsgMatchupScreenEntered{},
+        mMsgHudLoaded{};
+    int mNISType = 0;
+    bVector3 mNISPosition;
+    float mNISDirection = 0.0f;
+    char mPreMovie[64] = {};
+    char mPostMovie[64] = {};
+    unsigned int mSceneHash = 0;
+    UCrc32 mSequencerID;
+    unsigned int mSceneKey = 0;
+    CAnimScene *mAnimScene = nullptr;
+    int mAnimHandle = 0;
+    int mCameraTrackNumber = 0;
+    float mDefault_MaxTicksPerTimestep = 4.0f;
+    std::map<unsigned int, NISCar *> mVehicleTable;
+    UMath::Vector3 mStartLocation{};
+    UMath::Vector3 mStartCameraLocation{};
+    bool mStartPlayingNow = true;
+    bool mStartWithMovie = false;
+    bool mRunningThroughICE = false;
+    bool mShowMatchup = false;
+    int mLoadAttemptCount = 0;
+    int mSuspensionSettle = 0;
+    ICEScene *mMomentScene = nullptr;
+    bool mUsingFEngOverlay = false;
+    bool mCareerNIS = false, mDriftNIS = false, mBlackListNIS = false;
+    bool mNonSkipableNIS = false;
+    char mSkipToNIS[20] = {};
+    bool mNISSkipped = false;
+    bool mNISHasSkipped = false;
+    float mNISNoSkipTime = 0.0f;
+    int mIsPrecipitationEnable = 0;
+    bool mPause = false;
+    float loadStartTime = 0.0f;
+    bool mDrawHud = false;
+    bool mbWaitingToStartAudioStream = false;
+    float mFinishCamStartTime = 0.0f;
+    bool mLeaveAnimationPlaying = false;
+    bool mUseNISAudio = true;
+    ResourceFile *mOverlayTextures = nullptr;
+    bool mUseCrowd = false;
+    bool mSubtitlerPushed = false;
+    bool mPrecullerRaised = false;
+    bool mMaxTicksSaved = false;
+    bool mSceneryEnabled = false;
+
+private:
+    void UpdatePreloading();
+    void UpdateLoading();
+    bool LoadOverlayTextures();
+    bool IsAudioStreamQueued() const;
+    void PrepareVehicles();
+    void HandBackCars();
 };
+
+// The cinematic's clock: the main loop's step (measured in a window, the
+// field step headless, recorded and replayed with the run).
+float NISStepSeconds();

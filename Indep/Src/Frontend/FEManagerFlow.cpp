@@ -67,6 +67,7 @@
 #include "World/TrackInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
+#include "Generated/Messages/MNotifyHudLoaded.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "QivXSound/QivXSound.hpp"
@@ -495,8 +496,10 @@ void FEManager::OnHubScreenRequest() {
 }
 
 void FEManager::OnPreRaceMatchupRequest() {
-    // The matchup flow is not there yet: its bundle manager holds none.
-    PushChildManager(new FEBundleStateManager(this, kPreRaceMatchupBundle, 0), FESTATE_PRERACE);
+    // There is no matchup screen: it ends at once, as a skipped one does
+    // (the cinematic refreshes the heads-up display on the exit).
+    MNotifyExitMatchup().Post(EventSys::Hash32(kGameplayPort));
+    MNotifyHudLoaded().Post(EventSys::Hash32(kGameplayPort));
 }
 
 void FEManager::OnUnpauseRequest() {

@@ -1,5 +1,6 @@
 #include "Misc/GameFlow.hpp"
 
+#include "Animation/AnimPlayer.hpp"
 #include "Animation/WorldAnim.hpp"
 #include "Database/DataLogic/EasterEggs.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -529,6 +530,9 @@ void RegionLoader::Unload() {
     TheGameFlowManager.SetState(GAMEFLOW_STATE_UNLOADING_REGION);
     while (IsQueuedFileBusy())
         ServiceQueuedFiles();
+    // A starter girl still standing goes with the world she stands in, before
+    // her skeleton and scene data do.
+    TheAnimPlayer.ResetGlobalAnims();
     TheTrackStreamer.CloseRegion();
     WWorld::Close();
     while (g_pQivXSound && g_pQivXSound->AreResourceLoadsPending()) {

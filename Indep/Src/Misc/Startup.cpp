@@ -1,6 +1,8 @@
 #include "Misc/Startup.hpp"
 
+#include "Animation/AnimChooser.hpp"
 #include "Animation/AnimCtrl.hpp"
+#include "Animation/NISActivity.hpp"
 #include "Animation/WorldAnim.hpp"
 #include "Camera/Actions/CDActionDebug.hpp"
 #include "Camera/Actions/CDActionIce.hpp"
@@ -277,6 +279,11 @@ const ConfigSwitch kSwitches[] = {
      "the dynamometer stops once it has sent its results", 0, 1},
     {"Tweak_Crowds_Load", ConfigSwitch::INT, &Tweak_Crowds_Load,
      "load the trackside crowd's scene (\"TracksideCharHD\") for a race", 0, 1},
+    {"SkipNISs", ConfigSwitch::INT, &SkipNISs, "skippable cinematics are skipped as they start", 0, 1},
+    {"AnimCfg_DisableAnimations", ConfigSwitch::INT, &AnimCfg_DisableAnimations,
+     "no cinematic is chosen or played", 0, 1},
+    {"Tweak_EnableNISMomements", ConfigSwitch::INT, &Tweak_EnableNISMomements,
+     "short world-moment cinematics are played", 0, 1},
     {"Tweak_Crowds_UpdateLOD", ConfigSwitch::INT, &Tweak_Crowds_UpdateLOD,
      "place the loaded crowd's characters on the markers in front of the camera", 0, 1},
     {"EnableDepthIntoAlpha", ConfigSwitch::INT, &EnableDepthIntoAlpha,

@@ -184,6 +184,8 @@ public:
     // The pool.
     void SetMemoryPoolSize(int bytes);
     bool MakeSpaceInPool(int bytes);
+    // A block another loader took from the pool (a cinematic's scene files).
+    void FreeUserMemory(void *p);
     bool DefragmentPool();
     bool MakeSpaceInCarMemoryPool(int bytes, int min_free, bool defrag_check);
     bool RemoveSomethingFromCarMemoryPool(bool allow_skins_and_defrag, bool allow_permanent_skins);

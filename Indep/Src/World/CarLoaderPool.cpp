@@ -99,6 +99,10 @@ void CarLoader::SetMemoryPoolSize(int bytes) {
     bSetMemoryPoolTopDirection(pool, !MemoryPoolInfoTable[pool].TopMeansLargerAddress);
 }
 
+void CarLoader::FreeUserMemory(void *p) {
+    bFree(p);
+}
+
 bool CarLoader::MakeSpaceInPool(int bytes) {
     bool waited = false;
     while (LoadingInProgress != 0) {

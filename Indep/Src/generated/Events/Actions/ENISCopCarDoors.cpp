@@ -1,8 +1,8 @@
 #include "generated/Events/ENISCopCarDoors.hpp"
 
-#include "Animation/CopDoorAnim.hpp"
+#include "Animation/AnimPlayer.hpp"
 
 void ENISCopCarDoors::OnConstruct() {
     if (static_cast<unsigned int>(fCarDoor) <= 3)
-        StartCopDoorAnim(fCarDoor, fCarDoorPos, fCarDoorAnimLength, fCarDoorEndPos);
+        CAnimPlayer::StartCopDoorAnim(fCarDoor, fCarDoorPos, fCarDoorAnimLength, fCarDoorEndPos);
 }

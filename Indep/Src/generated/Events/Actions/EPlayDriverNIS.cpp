@@ -23,5 +23,5 @@ void EPlayDriverNIS::OnProcess() {
     if (fPIP == 0)
         CameraAI::SetCarHandleOverride(1, fhSimable);
     if (fSceneType == kNISUcapPIP)
-        CAnimDriverManager::TriggerAnim(fSceneName, fCameraTrack, fAudio);
+        CAnimDriverManager::TriggerAnim(fSceneName, fCameraTrack, fPIP);
 }

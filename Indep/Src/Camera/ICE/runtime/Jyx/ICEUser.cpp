@@ -1,5 +1,6 @@
 #include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
 
+#include "Animation/AnimDirectory.hpp"
 #include "Animation/NIS.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Camera/Camera.hpp"
@@ -181,13 +182,15 @@ const ICE::Vector3 *User_ICESceneManager::GetAvatarPosition(int avatar, bool loc
     return &result;
 }
 
-// No animation directory is loaded: no scenes.
+// The scenes are those of the region's scene directory.
 unsigned int User_ICESceneManager::GetSceneCount() {
-    return 0;
+    return TheAnimDirectory ? TheAnimDirectory->mAnimSceneCount : 0;
 }
 
-unsigned int User_ICESceneManager::GetSceneHash(unsigned int) {
-    return 0;
+unsigned int User_ICESceneManager::GetSceneHash(unsigned int index) {
+    return TheAnimDirectory && index < GetSceneCount() && index < AnimDirectory::kMaxScenes
+               ? TheAnimDirectory->mAnimSceneLoadInfo[index].mAnimSceneHash
+               : 0;
 }
 
 void User_ICESceneManager::GetNameOfSceneHash(unsigned int sceneHash, char *buffer, int size) {
@@ -215,8 +218,10 @@ void User_ICESceneManager::ReleaseScene() {
         INIS::mInstance->Release();
 }
 
-int User_ICESceneManager::GetSceneContext(unsigned int) {
-    return 0;
+int User_ICESceneManager::GetSceneContext(unsigned int sceneHash) {
+    const AnimSceneLoadInfo *info =
+        TheAnimDirectory ? TheAnimDirectory->GetSceneLoadInfoByHash(sceneHash) : nullptr;
+    return info ? info->mICEContext : 0;
 }
 
 void User_ICESceneManager::PeekCameraAnchorMatrix(ICE::Matrix4 *m, unsigned int, int) {
