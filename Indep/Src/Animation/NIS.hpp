@@ -77,6 +77,8 @@ public:
     virtual void StartLocationInRenderCoords(const UMath::Vector3 &position, unsigned short angle) {
         (void)position, (void)angle;
     }
+    // The cinematic plays its own car sounds.
+    virtual bool UseNISAudio() const { return false; }
 };
 
 namespace NIS {
