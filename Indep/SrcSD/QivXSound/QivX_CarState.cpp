@@ -48,17 +48,19 @@ template <class T> void Free(T *&held) {
     held = nullptr;
 }
 
-// The part's own sound: its kit number when its audio and physics lists
-// are of one length, at most the last audio entry; 0 brings none.
-unsigned int SoundIndex(const Attrib::Gen::car_part &part, unsigned int kit) {
+} // namespace
+
+unsigned int QivX_CarState::PartSoundIndex(const Attrib::Gen::car_part &part, unsigned int kit) {
     const unsigned int audio = part.Num_audio();
-    unsigned int index = audio && audio == part.Num_physics() ? kit : 0;
-    if (audio && index > audio - 1)
-        index = audio - 1;
-    return audio ? index : 0;
+    if (!audio)
+        return 0;
+    const unsigned int index = audio == part.Num_physics() ? kit : 0;
+    return index < audio - 1 ? index : audio - 1;
 }
 
-} // namespace
+bool QivX_CarState::WhineEnabled(unsigned int kit, int kitMax) {
+    return kitMax > 0 && static_cast<float>(kit) / static_cast<float>(kitMax) >= 0.8f;
+}
 
 void Sound::Wheel::Reset() {
     mTerrainType = SimSurface::kNull;
@@ -150,28 +152,27 @@ void QivX_CarState::ChooseFromParts(bool &engine, bool &turbo, bool &nitrous) {
     unsigned int kit = 0;
     if (part(CARSLOTID_ENGINE_PACKAGE, p, kit)) {
         engine = true;
-        if (const unsigned int i = SoundIndex(p, kit))
+        if (const unsigned int i = PartSoundIndex(p, kit))
             Choose(mCarAudioInfo, p.audio(i));
         else
             engine = false;
     }
     if (!SkipFE && part(CARSLOTID_FORCED_INDUCTION_PACKAGE, p, kit)) {
         turbo = true;
-        if (const unsigned int i = SoundIndex(p, kit))
+        if (const unsigned int i = PartSoundIndex(p, kit))
             Choose(mBlowerInfo, p.audio(i));
         else
             turbo = false;
     }
     if (part(CARSLOTID_NITROUS_PACKAGE, p, kit)) {
         nitrous = true;
-        if (const unsigned int i = SoundIndex(p, kit))
+        if (const unsigned int i = PartSoundIndex(p, kit))
             Choose(mNOSInfo, p.audio(i));
         else
             nitrous = false;
     }
     if (part(CARSLOTID_DRIVETRAIN_PACKAGE, p, kit)) {
-        const int max = p.kit_max();
-        if (max > 0 && static_cast<float>(kit) / static_cast<float>(max) >= 0.8f)
+        if (WhineEnabled(kit, p.kit_max()))
             mDriveline.mWhineEnabled = true;
     }
 }

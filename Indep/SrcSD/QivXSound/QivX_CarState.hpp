@@ -19,6 +19,7 @@ namespace Attrib {
 class Collection;
 class Instance;
 namespace Gen {
+class car_part;
 class caraudio;
 class engineaudio;
 class nosfx;
@@ -142,6 +143,11 @@ public:
 
     static QivX_CarState *Find(unsigned int worldID);
     static QivX_CarState *FindHSIMABLE(HSIMABLE handle);
+    // The sound an installed part brings: its kit number when its audio and
+    // physics lists are of one length, at most the last audio entry; 0 none.
+    static unsigned int PartSoundIndex(const Attrib::Gen::car_part &part, unsigned int kit);
+    // A drivetrain package of at least 80 % of its kits whines.
+    static bool WhineEnabled(unsigned int kit, int kitMax);
     // The key of a held collection; 0 for none.
     static uint32_t KeyOf(const Attrib::Instance *instance);
 
