@@ -13,6 +13,7 @@
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/Startup.hpp"
+#include "Nokra/bFloatToInt.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Physics/CorrectedPerformance.hpp"
 #include "Physics/PhysicsInfo.hpp"
@@ -20,6 +21,8 @@
 #include "World/CarPart.hpp"
 #include "World/CarSlotID.hpp"
 #include "World/VehicleCustomizations.hpp"
+
+#include <cmath>
 
 namespace {
 
@@ -115,6 +118,16 @@ QivX_CarState *QivX_CarState::FindHSIMABLE(HSIMABLE handle) {
 
 uint32_t QivX_CarState::KeyOf(const Attrib::Instance *instance) {
     return instance ? instance->GetCollection() : 0;
+}
+
+bAngle QivX_CarState::GetYaw() const {
+    const float turns = std::atan2(mMatrix.v0.y, mMatrix.v0.x) * (65536.0f / 6.2831853f);
+    return static_cast<bAngle>(bFloatToInt(turns));
+}
+
+float QivX_CarState::GetWheelTractionUsage(int w) const {
+    const Sound::Wheel &wheel = mWheel[w & 3];
+    return wheel.mToleratedSlipRatio > 0.0f ? wheel.mSlipRatio / wheel.mToleratedSlipRatio : 0.0f;
 }
 
 int QivX_CarState::GetWheelsOnGround() const {

@@ -28,6 +28,31 @@ class turbosfx;
 } // namespace Gen
 } // namespace Attrib
 
+// The gears as the car's sound inputs number them (the drivetrain's GearID
+// numbering, with the shifting modes below it).
+enum Gear {
+    SPORT_SHIFT = -2,
+    AUTOMATIC = -1,
+    REVERSE = 0,
+    NEUTRAL = 1,
+    FIRST_GEAR = 2,
+    SECOND_GEAR = 3,
+    THIRD_GEAR = 4,
+    FOURTH_GEAR = 5,
+    FIFTH_GEAR = 6,
+    SIXTH_GEAR = 7,
+    SEVENTH_GEAR = 8,
+};
+static_assert(static_cast<int>(NEUTRAL) == static_cast<int>(G_NEUTRAL) &&
+              static_cast<int>(SEVENTH_GEAR) == static_cast<int>(G_SEVENTH));
+
+// The engine-sound groups the bank resolution pairs engines by.
+enum eENGINE_GROUP {
+    eENGINE_V4 = 0,
+    eENGINE_V6 = 1,
+    eENGINE_V8 = 2,
+};
+
 namespace Sound {
 
 enum Context {
@@ -116,7 +141,7 @@ struct Engine {
 
 struct Driveline {
     int mGearShiftFlag = 0; // 1 in the update in which the gear changed
-    int mGear = G_NEUTRAL;
+    int mGear = NEUTRAL;
     float mClutchPos = 0.0f;
     ClutchState mClutchState = CLUTCH_STATE_ENGAGED;
     float mShiftTimeLeft = 0.0f;
@@ -163,6 +188,11 @@ public:
     bool IsAICar() const { return mContext == Sound::CONTEXT_AIRACER; }
     bool IsCopCar() const { return mContext == Sound::CONTEXT_COP; }
     bool IsOnlineCar() const { return mContext == Sound::CONTEXT_ONLINE; }
+    Sound::ControlSource GetDriver() const { return mControlSource; }
+    // The heading of the forward vector in the ground plane.
+    bAngle GetYaw() const;
+    // The slip ratio as a share of the tolerated one; 0 without a tolerance.
+    float GetWheelTractionUsage(int w) const;
     const bVector3 *GetForwardVector() const { return reinterpret_cast<const bVector3 *>(&mMatrix.v0); }
     const bVector3 *GetLeftVector() const { return reinterpret_cast<const bVector3 *>(&mMatrix.v1); }
     const bVector3 *GetUpVector() const { return reinterpret_cast<const bVector3 *>(&mMatrix.v2); }

@@ -48,7 +48,7 @@ public:
     float mBrakePercent = 0.0f;
     float mEBrakePercent = 0.0f;
     float mSteering = 0.0f; // radians
-    int mGear = G_NEUTRAL;
+    int mGear = NEUTRAL;
     float mSlipAngle = 0.0f;
     SimSurface mWheelTerrain[4]{SimSurface::kNull, SimSurface::kNull, SimSurface::kNull, SimSurface::kNull};
     float mAudibleRPMPct = 0.0f;

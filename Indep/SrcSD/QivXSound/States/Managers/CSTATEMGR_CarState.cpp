@@ -39,8 +39,8 @@ const Attrib::Gen::engineaudio Engine(uint32_t key) {
         Attrib::FindCollectionWithDefault(Attrib::Gen::engineaudio::ClassKey(), key), 0);
 }
 
-int GroupOf(uint32_t key) {
-    return Engine(key).EngType();
+eENGINE_GROUP GroupOf(uint32_t key) {
+    return static_cast<eENGINE_GROUP>(Engine(key).EngType());
 }
 
 bool Contains(const Engines &list, uint32_t key) {
