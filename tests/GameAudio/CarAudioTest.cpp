@@ -15,6 +15,9 @@
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/QivX_CarState.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_3DObjPos.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_Drivetrain.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_Engine.hpp"
+#include "Misc/Timer.hpp"
 #include "QivXSound/SndCamera.hpp"
 #include "QivXSound/SoundConn.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_AICar.hpp"
@@ -82,8 +85,10 @@ std::string Collections() {
     s += Engine("v4a", 4, 0) + Engine("v4b", 3, 0) + Engine("v6", 2, 1) + Engine("v8", 1, 2);
     for (const char *cop : {"0xF6A7F776", "0x6F1563C2", "0xEFF995DD", "0x7A947AB6"})
         s += Engine(cop, 9, 2);
-    s += "collection shiftpattern default\ncollection shiftpattern sp\ncollection turbosfx default\n"
-         "collection turbosfx tsmall\ncollection nosfx default\n";
+    s += "collection shiftpattern default\ncollection shiftpattern sp\nPostShiftDuration 0.15 0.1\n"
+         "TPosDelta 0.3\ncollection turbosfx default\ncollection turbosfx tsmall\nLag 0.5 0.5\n"
+         "SpoolTime 1 1\nBlowoffIntensityThreshold 0.4 0.8\nLoadThreshold 0.6 0.2\nThrottleThreshold 0.3\n"
+         "MinRPMThreshold 0.1\ncollection nosfx default\n";
     s += "collection caraudio default\nShiftPat shiftpattern default\nexhaustaudio engineaudio default\n";
     s += CarAudio("ca_v4a", "v4a") + CarAudio("ca_v4b", "v4b") + CarAudio("ca_v6", "v6") +
          CarAudio("ca_v8", "v8");
@@ -860,6 +865,147 @@ TEST_F(CarManager, APoliceCarCountsButGetsNoState) {
     EXPECT_NE(StateOf(cars[2]), nullptr);
     EXPECT_EQ(StateOf(cars[3]), nullptr) << "the police car took the third place";
     EXPECT_EQ(mAI.GetAttachedStateCount(), 2);
+}
+
+// ---- Drivetrain and induction
+
+// A controller on a player's car, with mixer inputs the test reads.
+template <class T> struct OnCar {
+    explicit OnCar(QivX_CarState *car) : state(-1) {
+        std::memset(inputs, 0, sizeof(inputs));
+        io.m_pDMixInputBlock = inputs;
+        ctl.SetDMixIOPtr(&io);
+        ctl.SetupSFX(&state);
+        state.m_pCar = car;
+        ctl.InitSFX();
+    }
+    ~OnCar() { state.m_pCar = nullptr; }
+    // One update at world time t.
+    void At(float t) {
+        WorldTimer.SetTime(t);
+        ctl.UpdateParams(1.0f / 60.0f);
+    }
+    int inputs[16];
+    Tarvel::DMixIO io;
+    TestTunerCar state;
+    T ctl;
+};
+
+class Drivetrain : public CarAudio {
+protected:
+    void SetUp() override {
+        CarAudio::SetUp();
+        mSavedTime = WorldTimer;
+        mCar.emplace(PVehicle("v4a"), Sound::CONTEXT_PLAYER, 120, false, HSIMABLE{});
+    }
+    void TearDown() override {
+        mCar.reset();
+        WorldTimer = mSavedTime;
+        CarAudio::TearDown();
+    }
+    Timer mSavedTime;
+    std::optional<QivX_CarState> mCar;
+};
+
+TEST_F(Drivetrain, AShiftIsTrackedUntilItsPostShiftTimeHasPassed) {
+    OnCar<SFXCTL_Drivetrain> d(&*mCar);
+    mCar->mDriveline.mShiftDuration = 0.2f; // + 0.15 after an upshift
+    struct Step {
+        float t;
+        ClutchState clutch;
+        bool up, down, engage;
+        int upActive, downActive;
+    } const steps[] = {
+        {1.0f, CLUTCH_STATE_ENGAGED, false, false, false, 0, 0},
+        {1.1f, CLUTCH_STATE_UPSHIFT, true, false, false, 32767, 0},
+        {1.2f, CLUTCH_STATE_ENGAGED, true, false, false, 32767, 0}, // the clutch is back: still sounding
+        {1.4f, CLUTCH_STATE_ENGAGED, true, false, false, 32767, 0},
+        {1.5f, CLUTCH_STATE_ENGAGED, false, false, true, 32767, 0}, // 0.4 s > 0.35 s
+        {2.0f, CLUTCH_STATE_DOWNSHIFT, false, true, true, 0, 32767},
+        {2.1f, CLUTCH_STATE_UPSHIFT, true, false, true, 32767, 0}, // an upshift cancels the downshift
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.t);
+        mCar->mDriveline.mClutchState = st.clutch;
+        d.At(st.t);
+        EXPECT_EQ(d.ctl.IsSet(tracking_upshift), st.up);
+        EXPECT_EQ(d.ctl.IsSet(tracking_downshift), st.down);
+        EXPECT_EQ(d.ctl.IsSet(trigger_sfx_engage), st.engage);
+        EXPECT_EQ(d.inputs[eCTLOUT_UPSHIFT_ACTIVE], st.upActive);
+        EXPECT_EQ(d.inputs[eCTLOUT_DOWNSHIFT_ACTIVE], st.downActive);
+    }
+    EXPECT_NEAR(d.ctl.mShiftDuration, 0.35f, 1e-6f);
+}
+
+TEST_F(Drivetrain, StabsBrakeMashesAndGearsAreEachCarsOwn) {
+    QivX_CarState other(PVehicle("v4a"), Sound::CONTEXT_PLAYER, 121, false, HSIMABLE{});
+    OnCar<SFXCTL_Drivetrain> d(&*mCar), e(&other);
+    mCar->mVel0 = bVector3(10.0f, 0.0f, 0.0f);
+    struct Step {
+        float throttle, brake;
+        int gear;
+        bool stab, mash, up;
+    } const steps[] = {
+        {0.0f, 0.0f, 1, false, false, false}, {0.2f, 0.0f, 2, false, false, true},
+        {0.2f, 0.0f, 2, false, false, false}, // a rise of 0.2 is below TPosDelta
+        {0.6f, 1.0f, 2, false, true, false},  {1.0f, 1.0f, 2, false, false, false},
+        {1.0f, 1.0f, 2, true, false, false}, // the rise of 0.8 ends: a stab
+        {1.0f, 1.0f, 3, true, false, true},  // the brake held: one mash only
+    };
+    float t = 5.0f;
+    for (const Step &st : steps) {
+        SCOPED_TRACE(t);
+        mCar->mEngine.mThrottle = st.throttle;
+        mCar->mBrake = st.brake;
+        mCar->mDriveline.mGear = st.gear;
+        d.At(t);
+        e.At(t);
+        t += 0.5f;
+        EXPECT_EQ(d.ctl.IsSet(trigger_tpos_lfo), st.stab);
+        EXPECT_EQ(d.ctl.IsSet(trigger_sfx_brakemash), st.mash);
+        EXPECT_EQ(d.ctl.IsSet(trigger_sfx_upshift), st.up);
+        EXPECT_EQ(e.ctl.mFlags & (trigger_tpos_lfo | trigger_sfx_brakemash), 0u) << "the other car's pedals";
+    }
+    EXPECT_NEAR(d.ctl.mThrottlePosDelta, 0.8f, 1e-6f);
+    mCar->mDriveline.mGear = REVERSE;
+    d.At(t);
+    EXPECT_TRUE(d.ctl.IsSet(trigger_sfx_whine));
+    EXPECT_TRUE(d.ctl.IsSet(trigger_sfx_downshift));
+}
+
+TEST_F(Drivetrain, ABlowerReleasedInItsLagHasNoBlowOffAndAfterFullBoostClassThree) {
+    mCar.reset();
+    mCar.emplace(PVehicle("v6"), Sound::CONTEXT_PLAYER, 122, false, HSIMABLE{});
+    ASSERT_NE(mCar->mBlowerInfo, nullptr);
+    OnCar<SFXCTL_Induction> b(&*mCar);
+    SFXCTL_Engine engine;
+    b.ctl.AttachController(&engine);
+    ASSERT_EQ(b.ctl.mEngineCTL, &engine);
+    engine.mLoad = 0.8f;
+    engine.mRPMRatio[1] = 0.5f;
+    engine.mThrottle = 1.0f;
+    b.At(10.0f);
+    EXPECT_EQ(b.ctl.mFlags & SFXCTL_Induction::kActive, SFXCTL_Induction::kActive);
+    b.At(10.2f);
+    EXPECT_NE(b.ctl.mFlags & SFXCTL_Induction::kInLag, 0);
+    EXPECT_GT(b.ctl.mBoost, 0.0f);
+    EXPECT_LE(b.ctl.mBoost, 0.12f);
+    engine.mThrottle = 0.0f; // released in the lag
+    b.At(10.3f);
+    EXPECT_EQ(b.ctl.mFlags, 0);
+    EXPECT_EQ(b.ctl.mBlowoffControl, 0);
+    engine.mThrottle = 1.0f;
+    b.At(20.0f);
+    b.At(20.6f); // past the 0.5 s lag: spooling
+    EXPECT_NE(b.ctl.mFlags & SFXCTL_Induction::kBoostReached, 0);
+    b.At(27.0f); // full boost for more than 5 s
+    EXPECT_FLOAT_EQ(b.ctl.mBoost, 1.0f);
+    EXPECT_EQ(b.inputs[eCTLOUT_SPOOLING_FOR_5SEC], 32767);
+    engine.mThrottle = 0.0f;
+    b.At(27.1f);
+    EXPECT_EQ(b.ctl.mBlowoffControl, 3);
+    EXPECT_EQ(b.ctl.mBoost, 0.0f);
+    EXPECT_EQ(b.inputs[eCTLOUT_SPOOLING_FOR_5SEC], 0);
 }
 
 } // namespace
