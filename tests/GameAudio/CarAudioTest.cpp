@@ -783,6 +783,17 @@ TEST_F(CarAudio, DestroyingTheLastCarOfAnEngineTakesItsMappingsButNeverThePolice
     Close(c);
 }
 
+TEST_F(CarAudio, WithSoundOffAGoneCarIsForgottenAllTheSame) {
+    CarSoundConn *a = Open("v4a", Sound::CONTEXT_AIRACER, 96, false);
+    CSTATEMGR_CarState::ResolveCarBanks();
+    ASSERT_EQ(CSTATEMGR_CarState::EngineToCarMapping.size(), 1u);
+    const int enabled = IsSoundEnabled;
+    IsSoundEnabled = 0;
+    Close(a);
+    IsSoundEnabled = enabled;
+    EXPECT_TRUE(CSTATEMGR_CarState::EngineToCarMapping.empty());
+}
+
 TEST_F(CarAudio, AFullEngineListRefusesWithOneMessageAndTheCarKeepsTheNearestEngine) {
     for (int i = 0; i < CSTATEMGR_CarState::kMaxEngines; ++i)
         CSTATEMGR_CarState::FinalEngines.push_back(i == 0 ? StringToKey("v4b") : 1000u + i);

@@ -487,8 +487,14 @@ CSTATE_Base *QivXSound::GetPlayerTunerCar(int i) {
 }
 
 void QivXSound::DestroyQivXCar(QivX_CarState *car) {
-    if (!IsSoundEnabled || !car)
+    if (!car)
         return;
+    // The bank bookkeeping forgets the car even with sound off: the commit
+    // noted it all the same, and a later car may take its address.
+    if (!IsSoundEnabled) {
+        CSTATEMGR_CarState::DestroyCar(car);
+        return;
+    }
     int slot = -1;
     switch (car->mContext) {
     case Sound::CONTEXT_PLAYER:
