@@ -17,6 +17,7 @@
 #include "QivXSound/SFXCTL/SFXCTL_3DObjPos.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Drivetrain.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Engine.hpp"
+#include "Generated/AttribSys/shiftpattern.hpp"
 #include "Misc/Timer.hpp"
 #include "QivXSound/SndCamera.hpp"
 #include "QivXSound/SoundConn.hpp"
@@ -28,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -86,7 +89,8 @@ std::string Collections() {
     for (const char *cop : {"0xF6A7F776", "0x6F1563C2", "0xEFF995DD", "0x7A947AB6"})
         s += Engine(cop, 9, 2);
     s += "collection shiftpattern default\ncollection shiftpattern sp\nPostShiftDuration 0.15 0.1\n"
-         "TPosDelta 0.3\ncollection turbosfx default\ncollection turbosfx tsmall\nLag 0.5 0.5\n"
+         "TPosDelta 0.3\nBogLFO 2 4 0.2 0.1 0\nMaxBogRPMRatio 0.3\nMinLoadBog 0.5\nMaxLFO_RPMRatio 0.5\n"
+         "ThrottleLFO 3 6 0.1 0.05 1\ncollection turbosfx default\ncollection turbosfx tsmall\nLag 0.5 0.5\n"
          "SpoolTime 1 1\nBlowoffIntensityThreshold 0.4 0.8\nLoadThreshold 0.6 0.2\nThrottleThreshold 0.3\n"
          "MinRPMThreshold 0.1\ncollection nosfx default\n";
     s += "collection caraudio default\nShiftPat shiftpattern default\nexhaustaudio engineaudio default\n";
@@ -1017,6 +1021,102 @@ TEST_F(Drivetrain, ABlowerReleasedInItsLagHasNoBlowOffAndAfterFullBoostClassThre
     EXPECT_EQ(b.ctl.mBlowoffControl, 3);
     EXPECT_EQ(b.ctl.mBoost, 0.0f);
     EXPECT_EQ(b.inputs[eCTLOUT_SPOOLING_FOR_5SEC], 0);
+}
+
+// ---- The engine controller
+
+// A player's car with its drivetrain and engine controllers wired.
+struct EngineRig {
+    explicit EngineRig(QivX_CarState *car) : drivetrain(car), engine(car) {
+        engine.ctl.AttachController(&drivetrain.ctl);
+        drivetrain.ctl.mAttrib = car->mShiftInfo;
+    }
+    void At(float t) {
+        WorldTimer.SetTime(t);
+        drivetrain.ctl.UpdateParams(1.0f / 60.0f);
+        engine.ctl.UpdateParams(1.0f / 60.0f);
+    }
+    OnCar<SFXCTL_Drivetrain> drivetrain;
+    OnCar<SFXCTL_Engine> engine;
+};
+
+TEST_F(Drivetrain, TheEngineShapesItsInputsFromTheCar) {
+    EngineRig rig(&*mCar);
+    SFXCTL_Engine &e = rig.engine.ctl;
+    const int *in = rig.engine.inputs;
+    ASSERT_EQ(e.mDrivetrain, &rig.drivetrain.ctl);
+    mCar->mComputedTopSpeed = 100.0f;
+    struct Step {
+        float throttle, rpm, mph;
+        bool full;
+        int deltaRPM, top5;
+    } const steps[] = {
+        // exactly 0.95 is not full throttle; the rpm change is smoothed over two frames
+        {0.95f, 0.50f, 90.0f, false, 32767, 0},
+        {0.96f, 0.60f, 96.0f, true, 32767, 6553},
+        {0.96f, 0.55f, 94.0f, true, 32767, 0},   // (-0.05 + 0.1) / 2 still rises
+        {0.20f, 0.55f, 120.0f, false, 0, 32767}, // a falling rpm writes 0; beyond the top speed
+    };
+    float t = 1.0f;
+    for (const Step &st : steps) {
+        SCOPED_TRACE(t);
+        mCar->mEngine.mThrottle = st.throttle;
+        mCar->mEngine.mRPMPct = st.rpm;
+        mCar->mVel0 = bVector3(st.mph / 2.23699f, 0.0f, 0.0f);
+        rig.At(t);
+        t += 0.5f;
+        EXPECT_EQ(e.IsSet(full_throttle), st.full);
+        EXPECT_EQ(in[eCTLOUT_DELTARPM], st.deltaRPM);
+        EXPECT_NEAR(in[eCTLOUT_TOP5PERCENT_SPEED], st.top5, 2);
+        EXPECT_EQ(in[eCTLOUT_RPM], static_cast<int>(st.rpm * 32767.0f));
+        EXPECT_FLOAT_EQ(e.mOldDARU_RPM, st.rpm * 9000.0f + 1000.0f);
+    }
+    EXPECT_GT(e.mTimeFullThrottle, 0.4f) << "held after the release";
+    // During a tracked shift the rpm change keeps its value; in neutral the
+    // shift pattern leaves the rpm alone.
+    rig.engine.inputs[eCTLOUT_DELTARPM] = 1234;
+    mCar->mDriveline.mClutchState = CLUTCH_STATE_UPSHIFT;
+    mCar->mDriveline.mGear = NEUTRAL;
+    mCar->mEngine.mRPMPct = 0.8f;
+    rig.At(t);
+    EXPECT_EQ(in[eCTLOUT_DELTARPM], 1234);
+    EXPECT_FLOAT_EQ(e.mRPMRatio[1], 0.8f);
+    // The emitter sits 0.2 m ahead of a car seen from outside.
+    EXPECT_NEAR(e.vCarPos.x, mCar->mMatrix.v3.x + 0.2f, 1e-5f);
+}
+
+TEST_F(Drivetrain, ABogRaisesTheRpmOnItsPositiveHalfOnlyUntilTheLoadDrops) {
+    EngineRig rig(&*mCar);
+    SFXCTL_Engine &e = rig.engine.ctl;
+    mCar->mEngine.mRPMPct = 0.09f;
+    mCar->mEngineLoad = 0.8f;
+    mCar->mEngine.mThrottle = 1.0f;
+    mCar->mDriveline.mGear = THIRD_GEAR;
+    mCar->mVel0 = bVector3(5.0f / 2.23699f, 0.0f, 0.0f);
+    bool raised = false, quieter = false;
+    for (int i = 0; i < 60; ++i) {
+        rig.At(3.0f + static_cast<float>(i) / 60.0f);
+        ASSERT_TRUE(e.IsSet(bog_lfo)) << i;
+        EXPECT_GE(e.mRPMRatio[1], 0.09f) << i;
+        raised = raised || e.mRPMRatio[1] > 0.1f;
+        quieter = quieter || e.mLFOVolOffset < 0.0f;
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(quieter) << "the volume swings both ways";
+    EXPECT_TRUE(e.IsSet(trigger_knock));
+    mCar->mEngineLoad = 0.4f; // below MinLoadBog
+    rig.At(4.5f);
+    EXPECT_FALSE(e.IsSet(bog_lfo));
+    EXPECT_EQ(e.mLFOVolOffset, 0.0f);
+    // A pattern without a bog range shapes nothing (it divided by zero).
+    const Attrib::Gen::shiftpattern flat(Attrib::StringToKey("default"));
+    rig.drivetrain.ctl.mAttrib = &flat;
+    mCar->mEngineLoad = 0.8f;
+    mCar->mEngine.mRPMPct = 0.0f;
+    rig.At(5.0f);
+    EXPECT_FALSE(e.IsSet(bog_lfo));
+    EXPECT_EQ(e.mRPMRatio[1], 0.0f);
+    EXPECT_TRUE(std::isfinite(e.mLFOVolOffset));
 }
 
 } // namespace
