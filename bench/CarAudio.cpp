@@ -56,7 +56,7 @@ std::string Collections() {
     return s;
 }
 
-class Client : public Sim::IServiceable {
+class Client final : public Sim::IServiceable {
 public:
     bool OnService(HSIMSERVICE, Sim::Packet *packet) override {
         auto &p = *static_cast<SoundConn::Pkt_Car_Service *>(packet);

@@ -138,7 +138,7 @@ uint32_t EngineKey(const QivX_CarState *car) {
 }
 
 // A car the test fills the service packets of.
-class Client : public Sim::IServiceable {
+class Client final : public Sim::IServiceable {
 public:
     bool OnService(HSIMSERVICE, Sim::Packet *packet) override {
         if (!mSimulated)

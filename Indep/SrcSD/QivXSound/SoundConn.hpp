@@ -123,6 +123,10 @@ public:
     void LogInputs() const;
 
 protected:
+    // Kept for the engine sounds; nothing here moves them.
+    float mRPMPct_1 = 0.0f;
+    float mRPMPct_2 = 0.0f;
+
     // Says how many updates the car was heard from, then goes.
     void OnClose() override;
     int OnStatusCheck() override {
@@ -137,8 +141,6 @@ private:
     bool mConnected;
     QivX_CarState *mState;
     WorldConn::Reference mTarget;
-    float mRPMPct_1 = 0.0f;
-    float mRPMPct_2 = 0.0f;
     SoundConn::Pkt_Car_Service mLast;
     unsigned int mUpdates = 0;
     unsigned int mServed = 0;
