@@ -109,7 +109,7 @@ TEST_F(CameraDirector, DirectorsComeAndGoWithThePlayersOfTheirViews) {
     ASSERT_NE(CameraAI::FindDirector(EVIEW_PLAYER1), nullptr);
     EXPECT_EQ(CameraAI::FindDirector(EVIEW_PLAYER2), nullptr);
     EXPECT_EQ(NameOf(*CameraAI::FindDirector(EVIEW_PLAYER1)), kDrive);
-    EXPECT_EQ(SndCamera::m_CurCamAction[0], CameraAI::ActionKey(kDrive).mHash32);
+    EXPECT_EQ(SndCamera::m_NewCamAction[0].mHash32, CameraAI::ActionKey(kDrive).mHash32);
     {
         PlayerEntity two(mLog, true, 1);
         two.mPlayer.SetRenderPort(EVIEW_PLAYER2);

@@ -7,6 +7,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/SndCamera.hpp"
 #include "QivXSound/SndUtilities.hpp"
+#include "QivXSound/States/QivXCar.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_AICar.hpp"
 
 #include <gtest/gtest.h>
@@ -260,7 +261,8 @@ TEST(SoundUtilities, LinesAndSlopes) {
 
 TEST(SoundUtilities, TheClosestPlayerCarPrefersPlayerZeroOnATie) {
     QivXTunerCar cars[2];
-    QivX_CarState a(1), b(2);
+    QivX_CarState a(nullptr, Sound::CONTEXT_PLAYER, 1, false, HSIMABLE{}),
+        b(nullptr, Sound::CONTEXT_PLAYER, 2, false, HSIMABLE{});
     cars[0].m_pCar = &a;
     cars[1].m_pCar = &b;
     SndCamera::m_PLayerCars[0] = &cars[0];
@@ -460,9 +462,8 @@ TEST(SoundStateManagers, AnAICarStateBorrowsThePlayerCarsControllers) {
     EXPECT_EQ(borrowed->GetTypeInfo(), &gCtlRec[5]);
     EXPECT_EQ(borrowed->objectID, 3 << 16 | 1 << 11 | 5 << 4);
     delete borrowed;
-    // Until the car states exist the car managers hold no states.
     ai.EnterWorld(SND_STREETRACE);
-    EXPECT_EQ(ai.GetStateObjCount(), 0);
+    EXPECT_EQ(ai.GetStateObjCount(), 3);
     EXPECT_TRUE(ai.IsDataLoaded());
     CSTATEMGR_Main player;
     player.Initialize(eMM_PLAYERCAR);

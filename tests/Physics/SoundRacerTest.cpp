@@ -3,6 +3,7 @@
 // the sound side.
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "Generated/Messages/MNotifyCarRepaired.hpp"
 #include "Physics/PresentationSupport.hpp"
 #include "Physics/behaviors/SoundCar.hpp"
+#include "QivXSound/QivXSound.hpp"
+#include "World/WorldConn.hpp"
 
 namespace {
 
@@ -21,9 +24,28 @@ constexpr float kDegree = 3.14159265f / 180.0f;
 
 class SoundRacers : public Fixture {
 protected:
-    SoundRacer *Hear(Car &car) {
-        return static_cast<SoundRacer *>(car.Load(BEHAVIOR_MECHANIC_AUDIO, "SoundRacer"));
+    // The world follows the cars' bodies; the audio root hears them.
+    void SetUp() override {
+        Fixture::SetUp();
+        WorldConn::InitServices();
+        mAudio.emplace();
     }
+    void TearDown() override {
+        mAudio.reset();
+        WorldConn::RestoreServices();
+        Fixture::TearDown();
+    }
+    // Loads the car's sound, committed and with its assets in, as the audio
+    // root leaves it before the race.
+    SoundRacer *Hear(Car &car) {
+        auto *sound = static_cast<SoundRacer *>(car.Load(BEHAVIOR_MECHANIC_AUDIO, "SoundRacer"));
+        if (CarSoundConn *c = car.SoundConnection()) {
+            c->SetConnected();
+            CarSoundConn::SetAssetsLoaded(c);
+        }
+        return sound;
+    }
+    std::optional<QivXSound> mAudio;
     const SoundConn::Pkt_Car_Service &Served(const Car &car) {
         const CarSoundConn *c = car.SoundConnection();
         EXPECT_NE(c, nullptr);

@@ -3729,4 +3729,33 @@ TEST(Program, StartUpListsTheCardsSavesThroughTheCardLayer) {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
+// Game audio hears the direct race's four cars: each connects, the commit
+// chooses each car's engine, the player's car sound state attaches at the
+// race start and the computer cars' as they come within 135 m; every third
+// frame the cars' inputs are traced. Two runs trace the same.
+TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
+    std::vector<std::string> traces[2];
+    for (std::vector<std::string> &trace : traces) {
+        ProgramRun run = RunProgram("--headless --frames 600 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                    "--SkipFENumAICars 3 --AIControlPlayerCar 1 --log-sound");
+        ASSERT_EQ(run.Status, 0) << run.Output;
+        const std::vector<std::string> connects = LinesNaming(run.Output, " connects: context ");
+        ASSERT_EQ(connects.size(), 4u) << run.Output;
+        EXPECT_NE(connects[0].find("context 0"), std::string::npos) << connects[0];
+        for (size_t i = 1; i < connects.size(); ++i)
+            EXPECT_NE(connects[i].find("context 1"), std::string::npos) << connects[i];
+        const std::vector<std::string> commits = Lines(run.Output, "Sound: commit: car ");
+        ASSERT_EQ(commits.size(), 4u) << run.Output;
+        for (const std::string &c : commits)
+            EXPECT_EQ(c.find(" engine 0x00000000"), std::string::npos) << c;
+        EXPECT_FALSE(LinesNaming(run.Output, "QivXTunerCar attached").empty()) << run.Output;
+        EXPECT_EQ(LinesNaming(run.Output, " attaches at ").size(), 3u) << run.Output;
+        const std::vector<std::string> inputs = LinesNaming(run.Output, " inputs: rpm ");
+        EXPECT_GT(inputs.size(), 4u * 120u) << run.Output;
+        EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
+        trace = Lines(run.Output, "Sound: ");
+    }
+    EXPECT_TRUE(traces[0] == traces[1]) << "two runs traced the cars differently";
+}
+
 } // namespace

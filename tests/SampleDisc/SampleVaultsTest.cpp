@@ -12,6 +12,11 @@
 #include "Generated/AttribSys/aicurves.hpp"
 #include "Generated/AttribSys/results.hpp"
 #include "Generated/AttribSys/vehicle.hpp"
+#include "Generated/AttribSys/car_part.hpp"
+#include "Generated/AttribSys/caraudio.hpp"
+#include "Generated/AttribSys/engineaudio.hpp"
+#include "QivXSound/QivX_CarState.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_CarState.hpp"
 #include "Generated/AttribSys/aivehicle.hpp"
 #include "Generated/AttribSys/mistakes.hpp"
 #include "AttribSys/AttribInstance.hpp"
@@ -2010,6 +2015,48 @@ std::vector<uint8_t> CompileSampleCars(const std::vector<SampleCar> &cars) {
     std::string error;
     EXPECT_TRUE(CarInfoWriter::CompileCars(described, bytes, error)) << error;
     return bytes;
+}
+
+// The sample cars' sounds: each car's car audio names its engine and shift
+// pattern, the stock blowers and nitrous have sounds, the engine package's
+// three kits bring sounds of their own from the second, and the police V8s
+// are engines of the V8 group.
+TEST_F(SampleVaults, TheCarsHaveTheirSoundCollections) {
+    const auto has = [](Attrib::Key classKey, const char *name) {
+        return Attrib::FindCollection(classKey, Attrib::StringToKey(name)) != nullptr;
+    };
+    for (const char *name : {"default", "vantor", "kestrel"}) {
+        SCOPED_TRACE(name);
+        for (const char *cls : {"caraudio", "engineaudio", "nosfx", "turbosfx", "shiftpattern"})
+            EXPECT_TRUE(has(Attrib::StringToKey(cls), name)) << cls;
+        const Attrib::Gen::caraudio audio(
+            Attrib::FindCollection(Attrib::Gen::caraudio::ClassKey(), Attrib::StringToKey(name)), 0);
+        EXPECT_EQ(audio.exhaustaudio().GetCollectionKey(), Attrib::StringToKey(name));
+        EXPECT_EQ(audio.ShiftPat().GetCollectionKey(), Attrib::StringToKey(name));
+    }
+    for (const char *car : {"vantor", "kestrel"}) {
+        SCOPED_TRACE(car);
+        const Attrib::Collection *pvehicle =
+            Attrib::FindCollection(Attrib::StringToKey("pvehicle"), Attrib::StringToKey(car));
+        ASSERT_NE(pvehicle, nullptr);
+        QivX_CarState state(pvehicle, Sound::CONTEXT_AIRACER, 1, false, HSIMABLE{});
+        EXPECT_EQ(QivX_CarState::KeyOf(reinterpret_cast<const Attrib::Instance *>(state.mEngineInfo)),
+                  Attrib::StringToKey(car));
+        EXPECT_NE(state.mShiftInfo, nullptr);
+        EXPECT_NE(state.mNOSInfo, nullptr) << "two nitrous stages";
+    }
+    const Attrib::Gen::car_part engine(Attrib::StringToKey("engine"));
+    ASSERT_EQ(engine.Num_audio(), 3u);
+    EXPECT_EQ(engine.Num_physics(), 3u);
+    EXPECT_EQ(QivX_CarState::PartSoundIndex(engine, 0), 0u);
+    EXPECT_EQ(QivX_CarState::PartSoundIndex(engine, 2), 2u);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_NE(engine.audio(static_cast<unsigned>(i)).GetCollection(), nullptr) << i;
+    for (uint32_t key : CSTATEMGR_CarState::V8CopEngines) {
+        const Attrib::Collection *c = Attrib::FindCollection(Attrib::Gen::engineaudio::ClassKey(), key);
+        ASSERT_NE(c, nullptr) << std::hex << key;
+        EXPECT_EQ(Attrib::Gen::engineaudio(c, 0).EngType(), 2) << std::hex << key;
+    }
 }
 
 } // namespace

@@ -510,7 +510,8 @@ TEST_F(VehicleEvents, EmptyNitrousMarksTheCarsSoundState) {
     Car car(mLog, 900);
     PlayerEntity me(mLog, true, 0);
     Drive(me, car);
-    QivX_CarState state(900), other(901);
+    QivX_CarState state(nullptr, Sound::CONTEXT_PLAYER, 900, false, HSIMABLE{}),
+        other(nullptr, Sound::CONTEXT_AIRACER, 901, false, HSIMABLE{});
     car.mEngine.mNOS = 0.5f;
     EPlayerTriggeredNOS::Create(car.Handle());
     EventSys::Flush(0);

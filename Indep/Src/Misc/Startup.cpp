@@ -123,6 +123,7 @@ float SkipFEPlayerPerformance = -1.0f;
 int SkipFEPlayerBluePrintType = 0;
 int SkipFENumAICars = 0;
 char SkipFEAICars[kSkipFENameSize] = "";
+char SkipFETurboSFX[kSkipFENameSize] = "";
 int SkipFEDoAIPerformanceMatching = 1;
 int SkipFENumLaps = 2;
 int SkipFEPracticeMode = 0;
@@ -335,6 +336,8 @@ const ConfigSwitch kSwitches[] = {
      255},
     {"mToggleCarList", ConfigSwitch::INT, &mToggleCarList,
      "vehicle list the watch-car camera takes its car from", 0, 11},
+    {"SkipFETurboSFX", ConfigSwitch::TEXT, SkipFETurboSFX,
+     "turbo or supercharger sound (turbosfx collection) of the direct race's cars", 0, 0},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 

@@ -38,6 +38,7 @@ extern int EmergencySaveMemory;
 constexpr int kSkipFENameSize = 64;
 extern char SkipFERaceID[kSkipFENameSize];
 extern char SkipFEAICars[kSkipFENameSize];
+extern char SkipFETurboSFX[kSkipFENameSize];
 extern char SkipFEPlayerCar[kSkipFENameSize];
 extern char SkipFEPlayer2Car[kSkipFENameSize];
 extern char SkipFEPlayer3Car[kSkipFENameSize];

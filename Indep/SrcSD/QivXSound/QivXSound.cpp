@@ -26,6 +26,7 @@
 #include "QivXSound/States/CSTATE_Base.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_AICar.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_Base.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_CarState.hpp"
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
@@ -376,8 +377,15 @@ void QivXSound::Update(float dt) {
 }
 
 void QivXSound::CommitAssets() {
-    for (CarSoundConn *c : CarSoundConn::GetList())
+    CSTATEMGR_CarState::ResolveCarBanks();
+    for (CarSoundConn *c : CarSoundConn::GetList()) {
+        if (c->IsConnected())
+            continue;
         c->SetConnected();
+        if (const QivX_CarState *car = c->GetState())
+            SndLog("commit: car %u context %d engine 0x%08X", car->mWorldID, static_cast<int>(car->mContext),
+                   QivX_CarState::KeyOf(reinterpret_cast<const Attrib::Instance *>(car->mEngineInfo)));
+    }
 }
 
 void QivXSound::CloseSound() {
@@ -479,8 +487,14 @@ CSTATE_Base *QivXSound::GetPlayerTunerCar(int i) {
 }
 
 void QivXSound::DestroyQivXCar(QivX_CarState *car) {
-    if (!IsSoundEnabled || !car)
+    if (!car)
         return;
+    // The bank bookkeeping forgets the car even with sound off: the commit
+    // noted it all the same, and a later car may take its address.
+    if (!IsSoundEnabled) {
+        CSTATEMGR_CarState::DestroyCar(car);
+        return;
+    }
     int slot = -1;
     switch (car->mContext) {
     case Sound::CONTEXT_PLAYER:
@@ -498,7 +512,7 @@ void QivXSound::DestroyQivXCar(QivX_CarState *car) {
     if (slot >= 0 && m_pStateMgr[slot])
         if (CSTATE_Base *state = m_pStateMgr[slot]->GetStateObj(static_cast<void *>(car)))
             state->Detach();
-    // The car-state manager's bank bookkeeping comes with the car states.
+    CSTATEMGR_CarState::DestroyCar(car);
 }
 
 float QivXSound::GetCurMusicVolume() {

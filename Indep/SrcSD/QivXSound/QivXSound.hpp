@@ -2,13 +2,14 @@
 // The game-audio root: one instance, made at start-up and updated once a
 // frame. It owns the sound-library wrapper, the stream manager and the
 // mixer's game hooks, and holds the eight state-manager slots through which
-// every sound object is found by its 32-bit id. Also the per-car sound state.
+// every sound object is found by its 32-bit id.
 
 #include <cstdint>
 
 #include "QivXSound/Dynamic_Mixer/GameDMixImp.hpp"
 #include "QivXSound/MenuSoundTriggers.hpp"
 #include "QivXSound/QivXSND8Wrapper.hpp"
+#include "QivXSound/QivX_CarState.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "QivXSound/memory/AudioMemBase.hpp"
 #include "Sim/common/SimHandles.hpp"
@@ -226,24 +227,3 @@ extern const char *const szMixMapFiles[2];
 extern char csCSISdebug[32];
 // Size of the audio pool for the start-up switches in force.
 int AudioPoolSize();
-
-// Sound state of one car, listed while the car's sound exists.
-class QivX_CarState : public UTL::Listable<QivX_CarState, 8> {
-public:
-    explicit QivX_CarState(uint32_t worldID) : mWorldID(worldID) {}
-    // handle: the car's simulated-object handle; context: its Sound::Context.
-    QivX_CarState(uint32_t worldID, HSIMABLE handle, int context)
-        : mWorldID(worldID), mHandle(handle), mContext(context) {}
-
-    uint32_t mWorldID;
-    int mNosEmptyFlag = 0;
-    HSIMABLE mHandle = HSIMABLE{};
-    int mContext = 1;
-    // The car's overall damage, 0 to 1 (a third of the attachment damage).
-    float mDamageLevel = 0.0f;
-    bool mAssetsLoaded = false;
-    // The car served its last sound update.
-    bool mSimUpdating = false;
-    // The engine speed the car is heard at, 0 (idle) to 1 (top).
-    float mVisualRPM = 0.0f;
-};

@@ -9,6 +9,7 @@
 #include "Misc/QueuedFile.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_CarState.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/DARUMgrTables.hpp"
 #include "QivXSound/QivXCommon.hpp"
@@ -191,6 +192,7 @@ void QivXSound::LoadInGameSoundBanks(void (*callback)(void *), void *param) {
     SndLog("in-game load (%s mix)", split ? "two-player" : "one-player");
     if (gDARUMgr)
         gDARUMgr->ResetBankLoadParams();
+    CSTATEMGR_CarState::ResetCarBanks();
     for (stSndDataLoadParams &r : g_SndAssetList)
         r.Clear();
     RefreshLocalAttr();

@@ -2,7 +2,7 @@
 
 #include "QivXSound/Dynamic_Mixer/JyxMixShape.hpp"
 #include "QivXSound/SndCamera.hpp"
-#include "QivXSound/States/CSTATE_Base.hpp"
+#include "QivXSound/States/QivXCar.hpp"
 
 #include <cmath>
 

@@ -9,7 +9,8 @@
 #include <cstdint>
 
 #include "Interfaces/Simables/IEngine.hpp"
-#include "QivXSound/QivXSound.hpp"
+#include "QivXSound/QivX_CarState.hpp"
+#include "World/WorldConn.hpp"
 #include "Sim/common/SimHandles.hpp"
 #include "Sim/common/SimPacket.hpp"
 #include "Sim/common/SimSurface.hpp"
@@ -18,57 +19,6 @@
 namespace Attrib {
 class Collection;
 }
-
-namespace Sound {
-
-enum Context {
-    CONTEXT_PLAYER = 0,
-    CONTEXT_AIRACER = 1,
-    CONTEXT_COP = 2,
-    CONTEXT_ONLINE = 3,
-    CONTEXT_MAX = 4,
-};
-
-enum ControlSource {
-    CONTROL_NONE = 0,
-    CONTROL_HUMAN = 1,
-    CONTROL_AI = 2,
-    CONTROL_NIS = 3,
-    CONTROL_ONLINE = 4,
-};
-
-enum WheelConfig {
-    QivX4WD_FL = 0,
-    QivX4WD_FR = 1,
-    QivX4WD_RR = 2,
-    QivX4WD_RL = 3,
-    MAX_QIVX4WD = 4,
-};
-
-enum BlowerFlags : uint32_t {
-    BLOWOFF_PRESENT = 1,
-    BYPASS_PRESENT = 2,
-    BLOWOFF_OPEN = 4,
-    WASTEGATE_OPEN = 8,
-};
-
-enum WheelFlags : uint8_t {
-    SFX_TIRE_PUNCTURED = 1,
-    SFX_TIRE_BLOWN = 2,
-    SFX_WHEEL_BENT = 4,
-};
-
-struct Blower {
-    eInductionType mType = INDUCTION_NONE;
-    float mSpool = 0.0f;
-    float mBoost = 0.0f;
-    float mMaxBoost = 0.0f;
-    float mRelTorqueGain = 0.0f;
-    float mBypassPos = 0.0f;
-    uint32_t mFlags = 0;
-};
-
-} // namespace Sound
 
 namespace SoundConn {
 
@@ -98,7 +48,7 @@ public:
     float mBrakePercent = 0.0f;
     float mEBrakePercent = 0.0f;
     float mSteering = 0.0f; // radians
-    int mGear = G_NEUTRAL;
+    int mGear = NEUTRAL;
     float mSlipAngle = 0.0f;
     SimSurface mWheelTerrain[4]{SimSurface::kNull, SimSurface::kNull, SimSurface::kNull, SimSurface::kNull};
     float mAudibleRPMPct = 0.0f;
@@ -135,12 +85,18 @@ public:
 
 // Pulls every car's packet into its sound state, in list order.
 void UpdateServices(float dT);
+// Around region loads; nothing to do.
+void InitServices();
+void RestoreServices();
 
 } // namespace SoundConn
 
 class CarSoundConn : public Sim::Connection, public UTL::Listable<CarSoundConn, 4> {
 public:
-    // The factory function of "CarSoundConn".
+    static constexpr int kMaxConnections = 4;
+
+    // The factory function of "CarSoundConn". A fifth car is refused (no
+    // connection, one message naming it): the lists hold four.
     static Sim::Connection *Construct(const Sim::ConnectionData &data);
     CarSoundConn(const Sim::ConnectionData &data, const SoundConn::Pkt_Car_Open &open);
     ~CarSoundConn() override;
@@ -148,31 +104,43 @@ public:
     static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *p, std::size_t size);
 
+    // Takes this frame's packet into the car state.
     void UpdateState(float dT);
     QivX_CarState *GetState() const { return mState; }
-    // Game audio: the race's banks are committed, and every asset is in.
+    WUID GetWorldID() const { return mTarget.GetWorldID(); }
+    bool IsConnected() const { return mConnected; }
+    // The audio root's commit: the race's banks are chosen for this car.
     void SetConnected() { mConnected = true; }
     static void SetAssetsLoaded(CarSoundConn *conn) {
-        if (conn && conn->mState)
+        if (conn && conn->mConnected && conn->mState)
             conn->mState->mAssetsLoaded = true;
     }
-    WUID GetWorldID() const { return mWorldID; }
     // The last packet the car filled and the updates it served.
     const SoundConn::Pkt_Car_Service &GetLastService() const { return mLast; }
     unsigned int GetUpdateCount() const { return mUpdates; }
     unsigned int GetServedCount() const { return mServed; }
+    // rpm, gear, throttle, speed and load to the sound trace.
+    void LogInputs() const;
 
 protected:
+    // Kept for the engine sounds; nothing here moves them.
+    float mRPMPct_1 = 0.0f;
+    float mRPMPct_2 = 0.0f;
+
     // Says how many updates the car was heard from, then goes.
     void OnClose() override;
     int OnStatusCheck() override {
-        return mConnected && mState ? Sim::CONNSTATUS_READY : Sim::CONNSTATUS_CONNECTING;
+        return mConnected && mState && mState->mAssetsLoaded ? Sim::CONNSTATUS_READY
+                                                             : Sim::CONNSTATUS_CONNECTING;
     }
 
 private:
+    void NotSimulated();
+    void TakePacket(const SoundConn::Pkt_Car_Service &packet, float dT);
+
     bool mConnected;
     QivX_CarState *mState;
-    WUID mWorldID;
+    WorldConn::Reference mTarget;
     SoundConn::Pkt_Car_Service mLast;
     unsigned int mUpdates = 0;
     unsigned int mServed = 0;

@@ -12,7 +12,6 @@
 
 const CSTATE_Base::StateInfo CSTATE_Base::s_StateInfo = {0, "CSTATE_Base", nullptr,
                                                          &CSTATE_Base::CreateState};
-const CSTATE_Base::StateInfo QivXCar::s_StateInfo = {0x20000, "QivXCar", nullptr, nullptr};
 const CSTATE_Base::StateInfo CSTATE_Main::s_StateInfo = {0x0, "CSTATE_Main", &CSTATE_Base::s_StateInfo,
                                                          &CSTATE_Main::CreateState};
 const CSTATE_Base::StateInfo CSTATE_Music::s_StateInfo = {

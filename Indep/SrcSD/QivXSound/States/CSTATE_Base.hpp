@@ -158,12 +158,3 @@ public:
 
     void *mSndAttachment = nullptr;
 };
-
-// The car sound states' root record (the car states come with the cars).
-class QivXCar : public CSTATE_Base {
-public:
-    static const StateInfo s_StateInfo;
-};
-
-// A player's car sound state.
-class QivXTunerCar : public QivXCar {};

@@ -9,7 +9,7 @@ bool CSTATEMGR_AICar::bUsingSlivra = false;
 
 CSTATEMGR_AICar::CSTATEMGR_AICar() {
     m_CarContext = Sound::CONTEXT_AIRACER;
-    m_fConnectDistanceSqrd = 18225.0f; // 135 m
+    m_fConnectDistanceSqrd = kConnectDistanceSqrd;
 }
 
 void CSTATEMGR_AICar::QueueSlots() {
