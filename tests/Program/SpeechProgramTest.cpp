@@ -53,7 +53,7 @@ struct RaceRun {
 RaceRun RunRace(const std::string &args = "") {
     const std::string cards = Temp("cards");
     const std::string cmd = "XDG_DATA_HOME='" + cards + "' " + kKill + BuildDir() +
-                            "/torqueway --headless --IsMemcardEnabled 0 --log-sound --frames 400 --SkipFE 1 "
+                            "/torqueway --headless --IsMemcardEnabled 0 --log-sound --frames 700 --SkipFE 1 "
                             "--SkipFERaceID l6r_circuit " +
                             args + " 2>&1";
     RaceRun r{-1, ""};
@@ -90,10 +90,12 @@ TEST(SpeechProgram, TheInGameLoadBindsTheSpeechAndTheAnnouncerSchedules) {
     // The player's watcher, with the race (the frame limit then loads the front end).
     const std::string race = r.Output.substr(0, r.Output.find("Sound: front-end load"));
     EXPECT_EQ(Lines(race, "Sound: speech watcher made: announcer speaker 2").size(), 1u) << r.Output;
-    // The direct race is no career race day: the start line is refused.
+    // The direct race is no career race day: the start line is refused, asked
+    // for at the countdown's end and again as the player's racer starts.
     const std::vector<std::string> scheduled = Lines(r.Output, "Sound: speech event ");
-    ASSERT_EQ(scheduled.size(), 1u) << r.Output;
-    EXPECT_EQ(scheduled[0], "Sound: speech event In_Start scheduled: -1");
+    ASSERT_EQ(scheduled.size(), 2u) << r.Output;
+    for (const std::string &l : scheduled)
+        EXPECT_EQ(l, "Sound: speech event In_Start scheduled: -1");
     EXPECT_GT(r.Output.find(scheduled[0]), r.Output.find("GameFlow: GAMEFLOW_STATE_RACING"));
     EXPECT_TRUE(Lines(r.Output, "SPCH: ").empty()) << r.Output;
     EXPECT_TRUE(Lines(r.Output, "AUD: the speech").empty()) << r.Output;
@@ -141,7 +143,7 @@ TEST(SpeechProgram, ADamagedSpeechFileIsRefusedWithOneMessage) {
         ASSERT_EQ(messages.size(), 1u) << c.File << "\n" << r.Output;
         EXPECT_EQ(messages[0].rfind(c.Message, 0), 0u) << c.File << ": " << messages[0];
         EXPECT_NE(r.Output.find("GameFlow: GAMEFLOW_STATE_RACING"), std::string::npos) << c.File;
-        EXPECT_EQ(Lines(r.Output, "Sound: speech event In_Start scheduled: -1").size(), 1u) << c.File;
+        EXPECT_EQ(Lines(r.Output, "Sound: speech event In_Start scheduled: -1").size(), 2u) << c.File;
     }
     EXPECT_EQ(std::system(("rm -rf '" + disc + "'").c_str()), 0);
 }
