@@ -263,7 +263,11 @@ template <class F> void EachSpeechCollection(F f) {
 } // namespace
 
 void EventHistory::Init() {
-    EachSpeechCollection([this](Attrib::Key, SPCHType_1_EventID id) { Insert(id); });
+    int refused = 0;
+    EachSpeechCollection([this, &refused](Attrib::Key, SPCHType_1_EventID id) { refused += !Insert(id); });
+    if (refused > 0)
+        bPrintf("AUD: %d speech collections past the %d the speech tables hold are refused\n", refused,
+                kMaxSpeechEvents);
     Reset();
 }
 
@@ -928,7 +932,11 @@ ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, vo
             Append(mEvents[kRequests], ev);
         }
     }
-    SndLog("speech event %s scheduled: %d", record ? record->name : "?", static_cast<int>(rc));
+    if (actor)
+        SndLog("speech event %s scheduled: %d (speaker %d)", record ? record->name : "?",
+               static_cast<int>(rc), actor->GetSpeakerID());
+    else
+        SndLog("speech event %s scheduled: %d", record ? record->name : "?", static_cast<int>(rc));
     return rc;
 }
 
