@@ -574,4 +574,24 @@ TEST_F(SpeechTuneTest, VoiceActorsComeFromTheWatchersPool) {
     delete SoundAI::mInstance;
 }
 
+// More speech collections than the id tables hold: the rest are refused
+// and the tables stay in bounds.
+TEST_F(SpeechManagerTest, CollectionsPastTheTablesAreRefused) {
+    CountingGC gc;
+    std::string text = "vault speech\ntype int 4 i32\nclass speech\nfield SpeechID int\n";
+    for (int i = 0; i < Speech::kMaxSpeechEvents + 5; ++i)
+        text += "collection speech c" + std::to_string(i) + "\nSpeechID " + std::to_string(i % 91) + "\n";
+    LoadedVault vault = Load(text, gc);
+    ASSERT_TRUE(vault.mOk);
+    Speech::Manager::mHashMap.count = 0;
+    Speech::Manager::mGlobalHistory.count = 0;
+    Speech::Manager::PopulateHashMap();
+    Speech::Manager::mGlobalHistory.Init();
+    EXPECT_EQ(Speech::Manager::mHashMap.count, Speech::kMaxSpeechEvents);
+    EXPECT_EQ(Speech::Manager::mGlobalHistory.count, Speech::kMaxSpeechEvents);
+    Speech::Manager::mHashMap.count = 0;
+    Speech::Manager::mGlobalHistory.count = 0;
+    Unload(vault);
+}
+
 } // namespace
