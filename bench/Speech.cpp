@@ -4,6 +4,7 @@
 // loaded, and a sample-cache lookup.
 #include "Nokra/bMemory.hpp"
 #include "QivXSound/Stream/SpeechManager.hpp"
+#include "Misc/Startup.hpp"
 #include "Speech/PersistantSpeechData.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "spch/source/library/cmn/spchi.hpp"
@@ -153,5 +154,37 @@ void SampleCacheLookup(benchmark::State &state) {
     state.counters["records"] = Speech::Manager::mSampleIndex.count;
 }
 BENCHMARK(SampleCacheLookup);
+
+// The manager's per-frame decision with 20 events in each of its four
+// queues. Split-screen mode answers every start with -2 at once, so what is
+// timed is the validation and the queues' moves, without the speech
+// library's choice; the events come back to the requests (an interrupt
+// that cannot start is tried first next frame) and are dealt out again to
+// 20 in each queue before each frame.
+void DeduceTwentyInEachQueue(benchmark::State &state) {
+    IsSoundEnabled = IsSpeechEnabled = 1;
+    Speech::Manager::Init(Speech::SPEECH_SPLITSCREEN_MODE);
+    using Speech::Manager;
+    for (int q = 0; q < Speech::MAX_SPCHEVT_TYPES; ++q)
+        for (int i = 0; i < 20; ++i) {
+            auto *ev = new Speech::ScheduledSpeechEvent(&Ruri::In_IdleId, &Ruri::gIn_IdleHandle);
+            ev->priority = static_cast<uint8_t>(i);
+            Manager::mEvents[q].items[Manager::mEvents[q].count++] = ev;
+        }
+    for (auto _ : state) {
+        Manager::Deduce();
+        state.PauseTiming();
+        Speech::SchedSpchEvents &requests = Manager::mEvents[Speech::kRequests];
+        for (int q : {Speech::kFiltered, Speech::kInterrupts})
+            while (Manager::mEvents[q].count < 20 && requests.count > 20)
+                Manager::mEvents[q].items[Manager::mEvents[q].count++] = requests.items[--requests.count];
+        state.ResumeTiming();
+    }
+    state.counters["playback"] = Manager::GetNumQueued(Speech::kPlayback);
+    state.counters["requests"] = Manager::GetNumQueued(Speech::kRequests);
+    Manager::ClearPlayback();
+    Manager::Destroy();
+}
+BENCHMARK(DeduceTwentyInEachQueue);
 
 } // namespace

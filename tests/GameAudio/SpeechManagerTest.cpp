@@ -8,6 +8,8 @@
 #include "AttribSys/VaultFixture.hpp"
 
 #include "Database/DAL/DALManager.hpp"
+#include "Support/DALSupport.hpp"
+#include "QivXSound/SndControlState.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifySpeechStatus.hpp"
@@ -28,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <utility>
@@ -305,6 +309,289 @@ TEST_F(SpeechManagerTest, TheTuningGivesIdsPrioritiesAndHistory) {
     Speech::Manager::Destroy();
     Unload(vault);
     Speech::Manager::mHashMap.count = 0;
+}
+
+// The tuning of the scheduling tests: two interrupts (the countdown holds
+// a second of dead air after it), a winner never said (MaxPlayback 0) that
+// needs two seconds of dead air, and a disqualification heard between 5 and
+// 50 from the player.
+std::string kTuneVault = "vault speech\ntype int 4 i32\ntype unsigned_short 2 u16\ntype bool 1 u8\n"
+                         "type float 4 f32\nclass speech\nfield SpeechID int\nfield priority unsigned_short\n"
+                         "field interrupt bool\nfield expiry float\nfield MaxPlayback int\n"
+                         "field MaxPlayerSpeed float\nfield EnforceDeadAir float\nfield DeadAir float\n"
+                         "field CullingRange float array\n"
+                         "collection speech countdown_\nSpeechID 477\npriority 7\ninterrupt 1\nexpiry 10\n"
+                         "MaxPlayback -1\nMaxPlayerSpeed 1000\nEnforceDeadAir 1\n"
+                         "collection speech in_start\nSpeechID 509\npriority 5\ninterrupt 1\nexpiry 10\n"
+                         "MaxPlayback -1\nMaxPlayerSpeed 1000\n"
+                         "collection speech pst_winner\nSpeechID 545\npriority 5\nexpiry 10\nMaxPlayback 0\n"
+                         "MaxPlayerSpeed 1000\nDeadAir 2\n"
+                         "collection speech pst_disqc\nSpeechID 532\nexpiry 10\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\nCullingRange 50 5\n";
+
+class SpeechTuneTest : public SpeechManagerTest {
+protected:
+    void SetUp() override {
+        SpeechManagerTest::SetUp();
+        mVault = Load(kTuneVault, mGC);
+        ASSERT_TRUE(mVault.mOk);
+        Speech::Manager::mHashMap.count = 0;
+        mSavedTime = WorldTimer;
+        WorldTimer = Timer(4000);
+        ASSERT_NE(mModule = Start(7), nullptr);
+    }
+    void TearDown() override {
+        Speech::Manager::ClearPlayback();
+        Speech::Manager::Destroy();
+        Unload(mVault);
+        Speech::Manager::mHashMap.count = 0;
+        g_ActiveCtlStates = 0;
+        WorldTimer = mSavedTime;
+        SpeechManagerTest::TearDown();
+    }
+    static Speech::ScheduledSpeechEvent *Queued(int queue, int i = 0) {
+        return Speech::Manager::mEvents[queue].items[i];
+    }
+    CountingGC mGC;
+    LoadedVault mVault;
+    Timer mSavedTime;
+    Speech::GameSpeech *mModule = nullptr;
+};
+
+TEST_F(SpeechTuneTest, SchedulingAnswersAndValidationByTheTuning) {
+    PAAnnouncer announcer(2);
+    // A block over 64 bytes is refused.
+    uint32_t big[17];
+    std::fill(std::begin(big), std::end(big), 1u);
+    EXPECT_EQ(Speech::Manager::ScheduleSpeechPartII(sizeof(big), big, Ruri::Pst_DisqCId,
+                                                    Ruri::gPst_DisqCHandle, nullptr),
+              Speech::eINVALID_SED_PARAM);
+    // Speech volume 0.
+    UserProfile &profile = DALTest::EnsureOptions();
+    profile.mOptionsSettings.TheAudioSettings.SpeechVol = 0.0f;
+    EXPECT_EQ(announcer.Play_CountDown(), Speech::eSPEECH_DISABLED);
+    profile.mOptionsSettings.TheAudioSettings.SpeechVol = 1.0f;
+    // A full event pool.
+    std::vector<Speech::ScheduledSpeechEvent *> held;
+    while (auto *ev = new Speech::ScheduledSpeechEvent(&Ruri::In_IdleId, &Ruri::gIn_IdleHandle))
+        held.push_back(ev);
+    EXPECT_EQ(held.size(), static_cast<size_t>(Speech::Manager::kEventSlots));
+    EXPECT_EQ(announcer.Play_CountDown(), Speech::eSPEECH_SLOTS_FULL);
+    for (auto *ev : held)
+        delete ev;
+    EXPECT_EQ(announcer.Play_CountDown(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+
+    // MaxPlayback 0: never said; -1: no limit, whatever the count.
+    ASSERT_EQ(announcer.Play_PstWinner(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    Speech::ScheduledSpeechEvent *winner = Queued(Speech::kRequests, 1);
+    EXPECT_EQ(Speech::Manager::PostValidate(winner, Speech::MAXPLAY), Speech::kDitchEvt);
+    Speech::ScheduledSpeechEvent *countdown = Queued(Speech::kRequests, 0);
+    for (int i = 0; i < 5; ++i)
+        Speech::Manager::mGlobalHistory.Touch(kSPCH1_EventID_CountDown_, 2);
+    EXPECT_EQ(Speech::Manager::PostValidate(countdown, Speech::MAXPLAY), Speech::kKeepEvt);
+
+    // Range: an empty CullingRange defers any actor farther than 0; two
+    // entries keep the actor between them.
+    struct RangeCase {
+        Speech::ScheduledSpeechEvent *Event;
+        float Distance;
+        Speech::SpeechValRtnType Want;
+    };
+    ASSERT_EQ(announcer.Play_PstDisqC(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    Speech::ScheduledSpeechEvent *disq = Queued(Speech::kRequests, 2);
+    const RangeCase ranges[] = {{countdown, 0.0f, Speech::kKeepEvt},
+                                {countdown, 0.5f, Speech::kDeferEvt},
+                                {disq, 20.0f, Speech::kKeepEvt},
+                                {disq, 60.0f, Speech::kDeferEvt},
+                                {disq, 2.0f, Speech::kDeferEvt}};
+    for (const RangeCase &c : ranges) {
+        announcer.mDistance = c.Distance;
+        EXPECT_EQ(Speech::Manager::PostValidate(c.Event, Speech::RANGE), c.Want) << c.Distance;
+    }
+    announcer.mDistance = 0.0f;
+
+    // Dead air: the winner needs 2 s; paused, the dead air is 65535.
+    Speech::Manager::m_deadair = 1.0f;
+    EXPECT_EQ(Speech::Manager::PostValidate(winner, Speech::DEADAIR), Speech::kDeferEvt);
+    g_ActiveCtlStates = 1u; // a pausing state
+    ASSERT_TRUE(g_QivXIsPaused());
+    Speech::Manager::Update(1.0f / 60.0f);
+    EXPECT_EQ(Speech::Manager::GetDeadAir(), 65535.0f);
+    EXPECT_EQ(Speech::Manager::PostValidate(winner, Speech::DEADAIR), Speech::kKeepEvt);
+    g_ActiveCtlStates = 0;
+    // Expiry: ten seconds after its entry the winner is let go.
+    WorldTimer = Timer(WorldTimer.PackedTime + 11 * 4000);
+    EXPECT_EQ(Speech::Manager::PostValidate(winner, Speech::EXPIRY), Speech::kDitchEvt);
+}
+
+TEST_F(SpeechTuneTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
+    PAAnnouncer announcer(2);
+    ASSERT_EQ(announcer.Play_CountDown(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    ASSERT_EQ(announcer.StartRace(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    Speech::Manager::Deduce();
+    // The countdown (the first slot) was started; the start line waits.
+    ASSERT_EQ(Speech::Manager::GetNumQueued(Speech::kPlayback), 1);
+    EXPECT_EQ(Queued(Speech::kPlayback)->ID, kSPCH1_EventID_CountDown_);
+    EXPECT_EQ(Speech::Manager::GetNumQueued(Speech::kInterrupts), 0);
+    ASSERT_EQ(Speech::Manager::GetNumQueued(Speech::kRequests), 1);
+    EXPECT_EQ(Queued(Speech::kRequests)->ID, kSPCH1_EventID_In_Start);
+
+    // The module plays it: the stream is handed its samples, then runs dry.
+    mModule->Update();
+    ASSERT_NE(mModule->m_currEvent, nullptr);
+    EXPECT_EQ(mModule->m_currEvent->ID, kSPCH1_EventID_CountDown_);
+    EXPECT_EQ(Speech::Manager::GetNumQueued(Speech::kPlayback), 0) << "taken out of the queue";
+    EXPECT_TRUE(Speech::Manager::IsCopSpeechPlaying(kSPCH1_EventID_CountDown_));
+    mModule->Update();
+    EXPECT_EQ(mModule->m_flags & Speech::GameSpeech::kFlag_StreamBusy, Speech::GameSpeech::kFlag_StreamBusy);
+    // Dry: recorded once, then the second of dead air is held.
+    for (int i = 0; i < 3; ++i) {
+        mModule->Update();
+        EXPECT_EQ(Speech::Manager::mGlobalHistory.GetCount(kSPCH1_EventID_CountDown_), 1) << i;
+        EXPECT_NE(mModule->m_flags & Speech::GameSpeech::kFlag_DeadAirHold, 0u) << i;
+        EXPECT_NE(mModule->m_currEvent, nullptr);
+    }
+    EXPECT_EQ(Speech::Manager::mEvtHistory.count, 1);
+    EXPECT_EQ(Speech::Manager::mEvtHistory.ids[0], kSPCH1_EventID_CountDown_);
+    EXPECT_EQ(Speech::Manager::GetLastSpeakerID(), 2);
+    WorldTimer = Timer(WorldTimer.PackedTime + 2 * 4000);
+    mModule->Update();
+    EXPECT_EQ(mModule->m_currEvent, nullptr);
+    EXPECT_EQ(mModule->m_flags &
+                  (Speech::GameSpeech::kFlag_DeadAirHold | Speech::GameSpeech::kFlag_StreamBusy),
+              0u);
+    EXPECT_EQ(Speech::Manager::mGlobalHistory.GetCount(kSPCH1_EventID_CountDown_), 1);
+    EXPECT_EQ(Speech::Manager::mSampleIndex.count, 0) << "the played sample left the cache";
+}
+
+TEST_F(SpeechTuneTest, AnEventMissingASampleIsAnnouncedAndDropped) {
+    EventTest::Start();
+    Speech::Observer observer;
+    auto *ev = new Speech::ScheduledSpeechEvent(&Ruri::In_StartId, &Ruri::gIn_StartHandle);
+    ASSERT_NE(ev, nullptr);
+    ev->ID = kSPCH1_EventID_In_Start;
+    Speech::SpeechSampleData sample{};
+    sample.ready = true;
+    ev->AddSample(&sample, 0);
+    ev->assoc_samples_count = 2;
+    Speech::Manager::mEvents[Speech::kPlayback].items[0] = ev;
+    Speech::Manager::mEvents[Speech::kPlayback].count = 1;
+    mModule->IssuePlayback(ev);
+    EXPECT_EQ(observer.mEventsStarted, 1);
+    EXPECT_EQ(observer.mEventsCompleted, 1) << "announced on the general port";
+    EXPECT_EQ(mModule->m_currEvent, nullptr);
+    EXPECT_EQ(Speech::Manager::GetNumQueued(Speech::kPlayback), 0);
+    EXPECT_FALSE(sample.lock);
+}
+
+TEST_F(SpeechTuneTest, AnInterruptAtTheFrontKeepsItsPlace) {
+    Speech::SpeechSampleData sample{};
+    sample.ready = true;
+    const uint8_t priorities[] = {107, 3, 9};
+    for (uint8_t p : priorities) {
+        auto *ev = new Speech::ScheduledSpeechEvent(&Ruri::In_IdleId, &Ruri::gIn_IdleHandle);
+        ASSERT_NE(ev, nullptr);
+        ev->priority = p;
+        ev->AddSample(&sample, 0);
+        ev->assoc_samples_count = 1;
+        Speech::SchedSpchEvents &q = Speech::Manager::mEvents[Speech::kPlayback];
+        q.items[q.count++] = ev;
+    }
+    EXPECT_EQ(Speech::Manager::GetNextEvent(), Queued(Speech::kPlayback, 0));
+    EXPECT_EQ(Queued(Speech::kPlayback, 0)->priority, 107);
+    EXPECT_EQ(Queued(Speech::kPlayback, 1)->priority, 3) << "not sorted behind a placed interrupt";
+    Speech::ScheduledSpeechEvent *front = Queued(Speech::kPlayback, 0);
+    Speech::Manager::Expire(front);
+    delete front;
+    EXPECT_EQ(Speech::Manager::GetNextEvent()->priority, 9) << "sorted by priority";
+    EXPECT_EQ(Queued(Speech::kPlayback, 1)->priority, 3);
+    Speech::Manager::ClearPlayback();
+}
+
+TEST_F(SpeechTuneTest, TheSampleCacheKeepsItsChainsAndRefusesUnknownBanks) {
+    // Three keys of one home slot.
+    std::vector<SPCHType_SampleRequestData> chain;
+    for (int offset = 0; chain.size() < 3 && offset < 100000; ++offset)
+        if (static_cast<uint32_t>(Speech::Manager::GenUniqueKey(0, offset)) % Speech::Manager::kSampleSlots ==
+            7) {
+            SPCHType_SampleRequestData r{};
+            r.sampleOffset = offset;
+            r.numBytes = 10;
+            chain.push_back(r);
+        }
+    ASSERT_EQ(chain.size(), 3u);
+    Speech::SpeechSampleData *records[3];
+    for (int i = 0; i < 3; ++i)
+        records[i] = Speech::Manager::GetUncachedSample(nullptr, &chain[i]);
+    EXPECT_EQ(Speech::Manager::GetUncachedSample(nullptr, &chain[0]), records[0]) << "one record per key";
+    Speech::Manager::DropSample(records[1]);
+    EXPECT_EQ(Speech::Manager::mSampleIndex.count, 2);
+    EXPECT_EQ(Speech::Manager::GetUncachedSample(nullptr, &chain[2]), records[2]) << "behind the dropped one";
+    EXPECT_EQ(Speech::Manager::GetUncachedSample(nullptr, &chain[0]), records[0]);
+    EXPECT_EQ(Speech::Manager::mSampleIndex.count, 2);
+    Speech::Manager::DropSample(records[1]); // gone already: nothing happens
+    EXPECT_EQ(Speech::Manager::mSampleIndex.count, 2);
+    // A bank the module does not have: no record.
+    SPCHType_SampleRequestData unknown{};
+    unknown.bankNum = 99;
+    EXPECT_EQ(Speech::Manager::GetUncachedSample(mModule, &unknown), nullptr);
+    EXPECT_EQ(Speech::Manager::mSampleIndex.count, 2);
+    // No current event: the library's request makes no record.
+    SPCHType_SampleRequestData req{};
+    req.sampleOffset = 12345;
+    Speech::Manager::SampleRequestCallback(&req);
+    EXPECT_EQ(Speech::Manager::mSampleIndex.count, 2);
+}
+
+TEST_F(SpeechTuneTest, VoiceActorsComeFromTheWatchersPool) {
+    Sim::IActivity *a = Sim::IActivity::CreateInstance(UCrc32(stringhash32("SoundAI")), Sim::Param());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(SoundAI::mInstance->mPAAnnouncer, nullptr) << "the announcer takes a slot";
+    std::vector<VoiceActor *> actors;
+    for (int i = 0; i < 19; ++i) {
+        actors.push_back(new VoiceActor(3, HSIMABLE{}));
+        ASSERT_NE(actors.back(), nullptr) << i;
+    }
+    EXPECT_EQ(new VoiceActor(3, HSIMABLE{}), nullptr) << "a 21st actor";
+    EXPECT_EQ(actors[0]->GetHealth(), 1.0f);
+    actors[0]->Reset();
+    EXPECT_EQ(actors[0]->GetHealth(), 0.0f);
+    // A destroyed actor leaves the queued and the playing event.
+    Ruri::Pst_DisqCStruct disq{2};
+    ASSERT_EQ(Speech::Manager::ScheduleSpeech(disq, Ruri::Pst_DisqCId, Ruri::gPst_DisqCHandle, actors[1]),
+              Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    auto *playing = new Speech::ScheduledSpeechEvent(&Ruri::In_IdleId, &Ruri::gIn_IdleHandle);
+    ASSERT_NE(playing, nullptr);
+    playing->actor = actors[1];
+    mModule->m_currEvent = playing;
+    delete actors[1];
+    actors.erase(actors.begin() + 1);
+    EXPECT_EQ(Queued(Speech::kRequests)->actor, nullptr);
+    EXPECT_EQ(playing->actor, nullptr);
+    EXPECT_NE(new VoiceActor(3, HSIMABLE{}), nullptr) << "its slot is free again";
+    for (VoiceActor *actor : actors)
+        delete actor;
+    delete SoundAI::mInstance;
+}
+
+// More speech collections than the id tables hold: the rest are refused
+// and the tables stay in bounds.
+TEST_F(SpeechManagerTest, CollectionsPastTheTablesAreRefused) {
+    CountingGC gc;
+    std::string text = "vault speech\ntype int 4 i32\nclass speech\nfield SpeechID int\n";
+    for (int i = 0; i < Speech::kMaxSpeechEvents + 5; ++i)
+        text += "collection speech c" + std::to_string(i) + "\nSpeechID " + std::to_string(i % 91) + "\n";
+    LoadedVault vault = Load(text, gc);
+    ASSERT_TRUE(vault.mOk);
+    Speech::Manager::mHashMap.count = 0;
+    Speech::Manager::mGlobalHistory.count = 0;
+    Speech::Manager::PopulateHashMap();
+    Speech::Manager::mGlobalHistory.Init();
+    EXPECT_EQ(Speech::Manager::mHashMap.count, Speech::kMaxSpeechEvents);
+    EXPECT_EQ(Speech::Manager::mGlobalHistory.count, Speech::kMaxSpeechEvents);
+    Speech::Manager::mHashMap.count = 0;
+    Speech::Manager::mGlobalHistory.count = 0;
+    Unload(vault);
 }
 
 } // namespace

@@ -225,6 +225,19 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
               1)
         << "place " << place << "\n"
         << ::testing::PrintToString(music);
+    // A career race day: the announcer's start line is scheduled, chosen,
+    // played and ended, once.
+    const std::vector<std::string> speech = Lines(captured, "Sound: speech event In_Start ");
+    for (const char *step :
+         {"scheduled: 0 (speaker ", "chosen: 0, 1 sample(s)", "playback start: 1 sample(s)", "ended"})
+        EXPECT_EQ(std::count_if(speech.begin(), speech.end(),
+                                [&](const std::string &l) {
+                                    return l.rfind(std::string("Sound: speech event In_Start ") + step, 0) ==
+                                           0;
+                                }),
+                  1)
+            << step << "\n"
+            << ::testing::PrintToString(Lines(captured, "Sound: speech"));
     // The result's table, continue, and the won race day's rewards on the
     // way back to the hub, which shows the race's score.
     EXPECT_EQ(Lines(captured, "test: results flow "), std::vector<std::string>{"test: results flow running"});

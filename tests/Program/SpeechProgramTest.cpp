@@ -95,7 +95,7 @@ TEST(SpeechProgram, TheInGameLoadBindsTheSpeechAndTheAnnouncerSchedules) {
     const std::vector<std::string> scheduled = Lines(r.Output, "Sound: speech event ");
     ASSERT_EQ(scheduled.size(), 2u) << r.Output;
     for (const std::string &l : scheduled)
-        EXPECT_EQ(l, "Sound: speech event In_Start scheduled: -1");
+        EXPECT_EQ(l, "Sound: speech event In_Start scheduled: -1 (speaker 2)");
     EXPECT_GT(r.Output.find(scheduled[0]), r.Output.find("GameFlow: GAMEFLOW_STATE_RACING"));
     EXPECT_TRUE(Lines(r.Output, "SPCH: ").empty()) << r.Output;
     EXPECT_TRUE(Lines(r.Output, "AUD: the speech").empty()) << r.Output;

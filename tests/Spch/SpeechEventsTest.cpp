@@ -305,16 +305,21 @@ TEST(SpeechManager, DamagedClumpIndexesAreRefused) {
 
 struct Flow : Speech::SpeechFlow {
     void Update() override {}
-    bool TestTransition() override { return false; }
-    void ChangeStateTo(int state) override {
+    bool IsTransitionable() override { return false; }
+    int ChangeStateTo(int state) override {
         asked = state;
-        SpeechFlow::ChangeStateTo(state);
+        return SpeechFlow::ChangeStateTo(state);
     }
     int asked = 0;
 };
 
 TEST(SpeechClasses, FlowsActorsAndTheAnnouncer) {
     Flow f;
+    EXPECT_EQ(f.mLastState, -1);
+    EXPECT_EQ(f.ChangeStateTo(4), 0);
+    EXPECT_EQ(f.mLastState, 0);
+    EXPECT_EQ(f.ChangeStateTo(4), 4);
+    EXPECT_EQ(f.mLastState, 0) << "the same state keeps the last one";
     f.mBusy = 2;
     EXPECT_TRUE(f.IsBusy());
     f.Reset();

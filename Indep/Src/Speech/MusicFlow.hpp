@@ -15,7 +15,7 @@ public:
     MusicFlow(const MusicFlow &) = delete;
     MusicFlow &operator=(const MusicFlow &) = delete;
     void Update() override {}
-    bool TestTransition() override { return false; }
+    bool IsTransitionable() override { return false; }
 
     void MessageNewPart(const MNotifyMusicFlow &message);
     void MessageInitFlow(const MNotifyMusicFlow &message);

@@ -9,6 +9,8 @@
 #include "Generated/Messages/MGamePlayMoment.hpp"
 #include "Generated/Messages/MRestartRace.hpp"
 #include "Misc/Startup.hpp"
+#include "Nokra/bSlotPool.hpp"
+#include "Sim/common/Sim.hpp"
 #include "QivXSound/SndLog.hpp"
 #include "eventsys/EventHash.hpp"
 
@@ -26,7 +28,12 @@ SoundAI::SoundAI() : Sim::Activity(1) {
     mMsgTireBlown = Zodeze::Handler::MemberHandler<MGamePlayMoment, SoundAI>(this, &SoundAI::MessageTireBlown)
                         ._AddToPort(EventSys::Hash32("TireBlo"));
     mRefCount = 1;
+    mActorPool = bNewSlotPool(kActorSlotSize, kActorSlots, "VoiceActors slotpool", 0);
+    if (mActorPool)
+        mActorPool->ClearFlags(SLOTPOOL_FLAG_OVERFLOW_IF_FULL | SLOTPOOL_FLAG_WARN_IF_OVERFLOW);
     mPAAnnouncer = new PAAnnouncer(GetSpeakerID());
+    if (!mPAAnnouncer)
+        SndLog("speech watcher: no slot for the announcer");
     mObserver = new Speech::Observer();
     mMusicFlow = new Speech::MusicFlow();
     SndLog("speech watcher made: announcer speaker %d", mPAAnnouncer ? mPAAnnouncer->GetSpeakerID() : -1);
@@ -39,6 +46,10 @@ SoundAI::~SoundAI() {
     if (mProcessObservations != HSIMTASK{})
         RemoveTask(mProcessObservations);
     delete mPAAnnouncer;
+    mPAAnnouncer = nullptr;
+    if (mActorPool)
+        bDeleteSlotPool(mActorPool);
+    mActorPool = nullptr;
     delete mObserver;
     delete mMusicFlow;
     Zodeze::Handler::Destroy(mMsgRestartRace);
@@ -48,7 +59,8 @@ SoundAI::~SoundAI() {
 }
 
 Sim::IActivity *SoundAI::Construct(Sim::Param) {
-    if (!IsSoundEnabled)
+    // Split screen has no announcer.
+    if (!IsSoundEnabled || Sim::GetNumCameras() >= 2)
         return nullptr;
     if (mInstance) {
         ++mRefCount;
@@ -98,3 +110,4 @@ int SoundAI::GetSpeakerID() const {
         return 0;
     }
 }
+static_assert(sizeof(PAAnnouncer) <= SoundAI::kActorSlotSize, "an announcer fits an actor slot");

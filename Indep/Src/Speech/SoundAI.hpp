@@ -10,6 +10,7 @@
 #include "eventsys/Zodeze.hpp"
 
 class MRestartRace;
+struct SlotPool;
 class MGamePlayMoment;
 
 namespace Speech {
@@ -66,6 +67,11 @@ public:
     Speech::Observer *mObserver = nullptr;
     Speech::MusicFlow *mMusicFlow = nullptr;
     float mPlayerSpeed = 0.0f;
+    UMath::Vector3 mPlayerPos{0.0f, 0.0f, 0.0f};
+    // "VoiceActors slotpool": 20 slots that neither grow nor warn.
+    static constexpr int kActorSlots = 20;
+    static constexpr int kActorSlotSize = 160;
+    SlotPool *mActorPool = nullptr;
     Speech::VoiceActorMap mActors{};
     Speech::VoiceUsage mUsage{};
     Zodeze::HHANDLER mMsgRestartRace{};

@@ -21,7 +21,19 @@
 #include "eventsys/EventHash.hpp"
 #include "eventsys/Zodeze.hpp"
 
+#include "QivXSound/SndControlState.hpp"
+#include "Interfaces/Simables/IRenderable.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Math/SimRandom.hpp"
+#include "Sim/common/Sim.hpp"
+#include "World/TrackStreamer.hpp"
+#include "Speech/SoundAI.hpp"
+#include "Speech/VoiceActor.hpp"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -38,6 +50,9 @@ SampleReqList Manager::mSampleRequests = {};
 SpchSampleMap Manager::mSampleIndex = {};
 
 namespace {
+
+// The game's common message port, where scripts listen.
+constexpr EventSys::Hash32 kGameplayPort(0x20D60DBFu);
 
 // The event pool: fixed slots sized by the event, never grown.
 alignas(ScheduledSpeechEvent) unsigned char gEventSlots[Manager::kEventSlots][sizeof(ScheduledSpeechEvent)];
@@ -99,6 +114,12 @@ ScheduledSpeechEvent::ScheduledSpeechEvent(const Ruri::InterfaceId *i, Ruri::Fun
 ScheduledSpeechEvent::~ScheduledSpeechEvent() {
     if (Manager::mCurrentEvent == this)
         Manager::mCurrentEvent = nullptr;
+    SampleReqList &list = Manager::mSampleRequests;
+    int kept = 0;
+    for (int i = 0; i < list.count; ++i)
+        if (list.items[i].owner != this)
+            list.items[kept++] = list.items[i];
+    list.count = kept;
     for (SpeechSampleData *&s : assoc_samples) {
         if (s)
             s->lock = false;
@@ -242,7 +263,11 @@ template <class F> void EachSpeechCollection(F f) {
 } // namespace
 
 void EventHistory::Init() {
-    EachSpeechCollection([this](Attrib::Key, SPCHType_1_EventID id) { Insert(id); });
+    int refused = 0;
+    EachSpeechCollection([this, &refused](Attrib::Key, SPCHType_1_EventID id) { refused += !Insert(id); });
+    if (refused > 0)
+        bPrintf("AUD: %d speech collections past the %d the speech tables hold are refused\n", refused,
+                kMaxSpeechEvents);
     Reset();
 }
 
@@ -396,19 +421,371 @@ void Manager::Destroy() {
 void Manager::Update(float dt) {
     m_frameindex = 0;
     m_timestep = dt;
+    Module *m = m_SpeechModule[PA_SPEECH_MODULE];
+    if (m_speechMode != SPEECH_GAME_MODE || !m || !IsSpeechEnabled)
+        return;
+    m_deadair =
+        g_QivXIsPaused() ? 65535.0f : (WorldTimer - GetTimeSinceLastEvent(PA_SPEECH_MODULE)).GetSeconds();
+    CalcProbPlayback();
+    if (mSampleRequests.count > 0 && TheTrackStreamer.LoadingBacklog < TRACKSTREAMER_BACKLOG_THRESH) {
+        for (SchedSpchEvents &q : mEvents)
+            for (int i = 0; i < q.count; ++i)
+                q.items[i]->flags = static_cast<int16_t>(q.items[i]->flags & ~BW_DEFERRED);
+        m->SampleRequestCallback(nullptr);
+    }
+    m->Update();
 }
 
-// The least of the per-frame decision: each requested event is handed to the
-// speech library in turn, which chooses and starts its sentence; nothing
-// plays it yet, so it is then let go.
-void Manager::Deduce() {
-    while (mEvents[kRequests].count > 0) {
-        ScheduledSpeechEvent *ev = mEvents[kRequests].items[0];
-        RemoveFromQueue(mEvents[kRequests], ev);
-        const int r = IndirectSpeechEvent(ev, false);
-        SndLog("speech event %s played: %d, %d sample(s)", EventName(ev->iid), r, ev->assoc_samples_count);
+// Validation reads an event's tuning from its speech collection.
+unsigned int Manager::TuneKey(const ScheduledSpeechEvent *ev) {
+    return ev ? mHashMap.GetHash(ev->ID) : 0;
+}
+
+namespace {
+
+Attrib::Gen::speech TuneOf(const ScheduledSpeechEvent *ev) {
+    return Attrib::Gen::speech(
+        Attrib::FindCollectionWithDefault(Attrib::Gen::speech::ClassKey(), Manager::TuneKey(ev)));
+}
+
+float AgeOf(const Timer &t) {
+    return (WorldTimer - t).GetSeconds();
+}
+
+void Append(SchedSpchEvents &q, ScheduledSpeechEvent *ev) {
+    if (q.count < static_cast<int>(sizeof(q.items) / sizeof(q.items[0])))
+        q.items[q.count++] = ev;
+    else
+        delete ev; // never reached: the pool holds no more events than a queue
+}
+
+void InsertFront(SchedSpchEvents &q, ScheduledSpeechEvent *ev) {
+    if (q.count >= static_cast<int>(sizeof(q.items) / sizeof(q.items[0]))) {
         delete ev;
+        return;
     }
+    std::memmove(&q.items[1], &q.items[0], sizeof(q.items[0]) * static_cast<size_t>(q.count));
+    q.items[0] = ev;
+    ++q.count;
+}
+
+bool ByAddress(const ScheduledSpeechEvent *a, const ScheduledSpeechEvent *b) {
+    return std::less<const ScheduledSpeechEvent *>()(a, b);
+}
+
+GameSpeech *Announcer() {
+    return static_cast<GameSpeech *>(Manager::m_SpeechModule[PA_SPEECH_MODULE]);
+}
+
+bool JustTotalled() {
+    const PersistantSpeechData &d = Manager::mPersistantSpeechData;
+    return d.playerJustTotalled || d.aiRacerJustTotalled;
+}
+
+// The delay test of both validations: true while the event waits.
+bool Delayed(ScheduledSpeechEvent *ev, const Attrib::Gen::speech &tune) {
+    if (!(ev->flags & DELAYED))
+        return false;
+    if (AgeOf(ev->entry_time) < tune.InitDelay())
+        return true;
+    ev->entry_time = WorldTimer;
+    ev->flags = static_cast<int16_t>(ev->flags & ~DELAYED);
+    return false;
+}
+
+} // namespace
+
+bool Manager::CanPlayback(const Attrib::Gen::speech &tune) {
+    const int count = mGlobalHistory.GetCount(static_cast<SPCHType_1_EventID>(tune.SpeechID()));
+    if (count == 0)
+        return true;
+    return static_cast<float>(Sim::GetRandom().SimRandom_Generate()) * (1.0f / 65536.0f) <= mProbPlayback;
+}
+
+SpeechValRtnType Manager::PreValidate(ScheduledSpeechEvent *ev) {
+    if (!ev)
+        return kDitchEvt;
+    if (ev->flags & BW_DEFERRED)
+        return kDeferEvt;
+    const Attrib::Gen::speech tune = TuneOf(ev);
+    if (Delayed(ev, tune))
+        return kDeferEvt;
+    if (!tune.interrupt())
+        return kKeepEvt;
+    const SpeechValRtnType r = PostValidate(ev, ALL);
+    return r == kKeepEvt ? kIntEvt : r;
+}
+
+SpeechValRtnType Manager::PostValidate(ScheduledSpeechEvent *ev, unsigned int mask) {
+    if (!ev)
+        return kDitchEvt;
+    const Attrib::Gen::speech tune = TuneOf(ev);
+    if (Delayed(ev, tune))
+        return kDeferEvt;
+    if ((mask & EXPIRY) && AgeOf(ev->entry_time) > tune.expiry())
+        return kDitchEvt;
+    if ((mask & MAXPLAY) && tune.MaxPlayback() >= 0 && mGlobalHistory.GetCount(ev->ID) >= tune.MaxPlayback())
+        return kDitchEvt;
+    if ((mask & DEADAIR) && tune.DeadAir() > 0.0f && m_deadair < tune.DeadAir())
+        return kDeferEvt;
+    if (mask & INTERVAL) {
+        const bool crash = ev->ID == kSPCH1_EventID_In_CrA || ev->ID == kSPCH1_EventID_In_CrB ||
+                           ev->ID == kSPCH1_EventID_In_CrR;
+        if ((!crash || !JustTotalled()) && mGlobalHistory.GetCount(ev->ID) > 0 &&
+            AgeOf(mGlobalHistory.GetTime(ev->ID)) < tune.Interval())
+            return kDeferEvt;
+    }
+    if ((mask & RANGE) && ev->actor) {
+        const unsigned int n = tune.Num_CullingRange();
+        const float d = ev->actor->GetDistance();
+        if (d > (n > 0 ? tune.CullingRange(0) : 0.0f))
+            return kDeferEvt;
+        if (n == 2 && d < tune.CullingRange(1))
+            return kDeferEvt;
+    }
+    if ((mask & DEPENDANCY) && tune.Num_DepFollow() > 0) {
+        bool met = false;
+        for (unsigned int i = 0; i < tune.Num_DepFollow() && !met; ++i) {
+            const Attrib::Gen::speech dep(Attrib::FindCollectionWithDefault(
+                Attrib::Gen::speech::ClassKey(), tune.DepFollow(i).GetCollectionKey()));
+            const auto id = static_cast<SPCHType_1_EventID>(dep.SpeechID());
+            if (IsCopSpeechPlaying(id))
+                met = true;
+            else if (tune.BackTime() > 0.0f)
+                met = mGlobalHistory.GetCount(id) > 0 && AgeOf(mGlobalHistory.GetTime(id)) < tune.BackTime();
+            else
+                met = mEvtHistory.count > 0 && mEvtHistory.ids[0] == id;
+        }
+        if (!met)
+            return kDeferEvt;
+    }
+    if ((mask & RENDERED) && tune.OnScreenOnly() && ev->actor) {
+        ISimable *s = FindSimable(ev->actor->GetHandle());
+        const IRenderable *r = s ? s->QueryInterface<IRenderable>() : nullptr;
+        if (r && !r->InView())
+            return kDeferEvt;
+    }
+    if ((mask & LOS) && tune.reqLOS() && ev->actor && !ev->actor->HasLOS())
+        return kDeferEvt;
+    const float speed = SoundAI::mInstance ? std::fabs(SoundAI::mInstance->mPlayerSpeed) : 0.0f;
+    if (speed >= tune.MinPlayerSpeed() && speed <= tune.MaxPlayerSpeed())
+        return kKeepEvt;
+    return (mask & SPEED) ? kDeferEvt : kKeepEvt;
+}
+
+// The per-frame decision: requests are validated, the plain ones started in
+// slot order, then the interrupts one at a time until one is placed.
+void Manager::Deduce() {
+    SchedSpchEvents &requests = mEvents[kRequests];
+    static SchedSpchEvents deferred;
+    deferred.count = 0;
+    for (int i = 0; i < requests.count; ++i) {
+        ScheduledSpeechEvent *ev = requests.items[i];
+        switch (PreValidate(ev)) {
+        case kKeepEvt:
+            Append(mEvents[kFiltered], ev);
+            break;
+        case kIntEvt:
+            Append(mEvents[kInterrupts], ev);
+            break;
+        case kDeferEvt:
+            Append(deferred, ev);
+            break;
+        default:
+            SndLog("speech event %s dropped", EventName(ev->iid));
+            delete ev;
+        }
+    }
+    requests.count = 0;
+    for (int i = 0; i < deferred.count; ++i) {
+        ScheduledSpeechEvent *ev = deferred.items[i];
+        if (PostValidate(ev, EXPIRY) == kDitchEvt) {
+            SndLog("speech event %s expired", EventName(ev->iid));
+            delete ev;
+        } else if (!TuneOf(ev).interrupt())
+            InsertFront(requests, ev);
+        else
+            Append(mEvents[kInterrupts], ev);
+    }
+    deferred.count = 0;
+    ServiceFilteredEvents();
+    while (!ServiceInterruptEvents()) {
+    }
+}
+
+void Manager::ServiceFilteredEvents() {
+    SchedSpchEvents &q = mEvents[kFiltered];
+    if (q.count == 0)
+        return;
+    std::sort(q.items, q.items + q.count, ByAddress);
+    for (int i = 0; i < q.count; ++i) {
+        ScheduledSpeechEvent *ev = q.items[i];
+        const int r = IndirectSpeechEvent(ev, false);
+        SndLog("speech event %s chosen: %d, %d sample(s)", EventName(ev->iid), r, ev->assoc_samples_count);
+        if (r == -2) {
+            if (PostValidate(ev, EXPIRY) == kDitchEvt)
+                delete ev;
+            else
+                InsertFront(mEvents[kRequests], ev);
+        } else if (r == -5)
+            delete ev;
+        else
+            Append(mEvents[kPlayback], ev);
+    }
+    q.count = 0;
+}
+
+bool Manager::ServiceInterruptEvents() {
+    SchedSpchEvents &q = mEvents[kInterrupts];
+    if (q.count == 0)
+        return true;
+    if (q.count >= 2)
+        std::sort(q.items, q.items + q.count, ByAddress);
+    ScheduledSpeechEvent *candidate = q.items[0];
+    GameSpeech *m = Announcer();
+    ScheduledSpeechEvent *current = m ? m->m_currEvent : nullptr;
+    bool allowed = !current;
+    if (current) {
+        const Attrib::Gen::speech cur = TuneOf(current);
+        allowed = cur.Interruptable() || (m->m_flags & GameSpeech::kFlag_DeadAirHold) ||
+                  (cur.interrupt() && current->priority < candidate->priority);
+    }
+    if (!allowed) {
+        for (int i = 0; i < q.count; ++i)
+            Append(mEvents[kRequests], q.items[i]);
+        q.count = 0;
+        return true;
+    }
+    const int r = IndirectSpeechEvent(candidate, false);
+    SndLog("speech interrupt %s chosen: %d, %d sample(s)", EventName(candidate->iid), r,
+           candidate->assoc_samples_count);
+    if (r == -2) {
+        RemoveFromQueue(q, candidate);
+        if (PostValidate(candidate, EXPIRY) != kDitchEvt) {
+            InsertFront(mEvents[kRequests], candidate);
+            return true;
+        }
+        delete candidate;
+        return false;
+    }
+    if (r == -5) {
+        RemoveFromQueue(q, candidate);
+        delete candidate;
+        return false;
+    }
+    SchedSpchEvents &playback = mEvents[kPlayback];
+    for (int i = 0; i < playback.count;) {
+        ScheduledSpeechEvent *ev = playback.items[i];
+        if (ev != candidate && !(ev->flags & DELAYED) && TuneOf(ev).interrupt()) {
+            RemoveFromQueue(playback, ev);
+            delete ev;
+        } else
+            ++i;
+    }
+    RemoveFromQueue(q, candidate);
+    InsertFront(playback, candidate);
+    // The interrupts still waiting are tried again next frame, never lost.
+    for (int i = 0; i < q.count; ++i)
+        Append(mEvents[kRequests], q.items[i]);
+    q.count = 0;
+    return true;
+}
+
+ScheduledSpeechEvent *Manager::GetNextEvent() {
+    SchedSpchEvents &q = mEvents[kPlayback];
+    if (q.count == 0)
+        return nullptr;
+    if (q.count >= 2 && q.items[0]->priority < 101)
+        std::stable_sort(q.items, q.items + q.count, ScheduledSpeechEvent::sort_nested_priority);
+    for (int i = 0; i < q.count; ++i) {
+        ScheduledSpeechEvent *ev = q.items[i];
+        if (ev->assoc_samples_prep == 0) {
+            int ready = 0;
+            for (int k = 0; k < ev->assoc_samples_count && k < ScheduledSpeechEvent::kMaxSamples; ++k)
+                ready += ev->assoc_samples[k] && ev->assoc_samples[k]->ready;
+            if (ev->assoc_samples_count != 0 && ready == ev->assoc_samples_count) {
+                ev->assoc_samples_prep = 1;
+                if (!(ev->flags & DELAYED))
+                    ev->entry_time = WorldTimer;
+            } else {
+                if (ev->assoc_samples_count == 0 || PostValidate(ev, EXPIRY) == kDitchEvt) {
+                    RemoveFromQueue(q, ev);
+                    delete ev;
+                }
+                return nullptr;
+            }
+        }
+        const SpeechValRtnType r = PostValidate(ev, ALL);
+        if (r == kDitchEvt) {
+            RemoveFromQueue(q, ev);
+            SndLog("speech event %s dropped before playback", EventName(ev->iid));
+            delete ev;
+            return nullptr;
+        }
+        if (r == kKeepEvt)
+            return ev;
+    }
+    return nullptr;
+}
+
+float Manager::IsEventDead(ScheduledSpeechEvent *ev) {
+    if (!ev)
+        return -1.0f;
+    const float hold = TuneOf(ev).EnforceDeadAir();
+    if (hold <= 0.0f)
+        return -1.0f;
+    const float passed = AgeOf(ev->finish_time);
+    return passed >= hold ? -1.0f : hold - passed;
+}
+
+void Manager::NotifyEventCompletion(ScheduledSpeechEvent *ev, bool notifyOnly) {
+    if (!ev)
+        return;
+    const auto speaker = static_cast<uint16_t>(ev->actor ? ev->actor->GetSpeakerID() : 0);
+    if (speaker >= 2)
+        mLastSpeakerID = static_cast<int16_t>(speaker);
+    if (notifyOnly) {
+        MNotifySpeechStatus(ev).Send(kGameplayPort);
+        return;
+    }
+    mGlobalHistory.Touch(ev->ID, speaker);
+    std::memmove(&mEvtHistory.ids[1], &mEvtHistory.ids[0], sizeof(mEvtHistory.ids[0]) * 10);
+    mEvtHistory.ids[0] = ev->ID;
+    if (mEvtHistory.count < 11)
+        ++mEvtHistory.count;
+    if (mEvtHistory.count == 11)
+        --mEvtHistory.count;
+}
+
+void Manager::Expire(ScheduledSpeechEvent *ev) {
+    RemoveFromQueue(mEvents[kPlayback], ev);
+}
+
+bool Manager::IsQueued(SPCHType_1_EventID id, int queue) {
+    for (int q = 0; q < MAX_SPCHEVT_TYPES; ++q) {
+        if (queue != MAX_SPCHEVT_TYPES && q != queue)
+            continue;
+        for (int i = 0; i < mEvents[q].count; ++i)
+            if (mEvents[q].items[i]->ID == id)
+                return true;
+    }
+    return false;
+}
+
+bool Manager::RecallSpeechEvent(SPCHType_1_EventID id) {
+    bool found = false;
+    for (SchedSpchEvents &q : mEvents)
+        for (int i = 0; i < q.count;) {
+            ScheduledSpeechEvent *ev = q.items[i];
+            if (ev->ID != id) {
+                ++i;
+                continue;
+            }
+            RemoveFromQueue(q, ev);
+            delete ev;
+            found = true;
+        }
+    return found;
 }
 
 void Manager::ClearPlayback() {
@@ -418,7 +795,48 @@ void Manager::ClearPlayback() {
             delete ev;
         }
     }
+    mSampleRequests.count = 0;
     mCurrentEvent = nullptr;
+}
+
+void Manager::ResetGlobalHistory() {
+    mGlobalHistory.Reset();
+    mEvtHistory.count = 0;
+}
+
+int Manager::FlushSpeechForActor(VoiceActor *actor) {
+    GameSpeech *m = Announcer();
+    if (!actor || !m)
+        return 0;
+    int n = 0;
+    for (SchedSpchEvents &q : mEvents)
+        for (int i = 0; i < q.count; ++i)
+            if (q.items[i]->actor == actor) {
+                q.items[i]->actor = nullptr;
+                ++n;
+            }
+    if (mCurrentEvent && mCurrentEvent->actor == actor)
+        mCurrentEvent->actor = nullptr;
+    if (m->m_currEvent && m->m_currEvent->actor == actor)
+        m->m_currEvent->actor = nullptr;
+    return n;
+}
+
+bool Manager::IsCopSpeechPlaying(SPCHType_1_EventID id) {
+    const GameSpeech *m = Announcer();
+    return m && m->m_currEvent && m->m_currEvent->ID == id;
+}
+
+bool Manager::IsCopSpeechBusy() {
+    GameSpeech *m = Announcer();
+    return m && ((m->m_flags & GameSpeech::kFlag_StreamBusy) || !m->DonePlaying());
+}
+
+Timer Manager::GetTimeSinceLastEvent(int n) {
+    Module *m = GetSpeechModule(n);
+    if (!m || IsPlaying(n))
+        return WorldTimer;
+    return m->mLastEventTimestamp;
 }
 
 void Manager::AttachSFXOBJ(int module, int type, void *object) {
@@ -471,6 +889,9 @@ ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, vo
     if (id == kSPCH1_EventID_MaxEventID && record)
         id = record->id;
     const Attrib::Gen::speech tune(Attrib::FindCollectionWithDefault(Attrib::Gen::speech::ClassKey(), key));
+    // A crash just after a car was totalled: the crash line goes first.
+    if (rc == eSUCCESSFULLY_SCHEDULED_EVENT && id == kSPCH1_EventID_In_CrA && JustTotalled())
+        ClearPlayback();
     if (rc == eSUCCESSFULLY_SCHEDULED_EVENT) {
         // The same event queued already: refreshed, not queued twice.
         for (SchedSpchEvents &q : mEvents)
@@ -487,6 +908,16 @@ ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, vo
                 rc = eREDUNDANT_EVENT_UPDATED;
             }
     }
+    if (rc == eSUCCESSFULLY_SCHEDULED_EVENT && !tune.DoNotDropout() && !CanPlayback(tune))
+        rc = eDROPOUT_EVENT;
+    if (rc == eSUCCESSFULLY_SCHEDULED_EVENT)
+        for (unsigned int i = 0; i < tune.Num_RecallList(); ++i) {
+            const Attrib::Gen::speech recall(Attrib::FindCollectionWithDefault(
+                Attrib::Gen::speech::ClassKey(), tune.RecallList(i).GetCollectionKey()));
+            const auto rid = static_cast<SPCHType_1_EventID>(recall.SpeechID());
+            if (IsQueued(rid, MAX_SPCHEVT_TYPES))
+                RecallSpeechEvent(rid);
+        }
     if (rc == eSUCCESSFULLY_SCHEDULED_EVENT) {
         auto *ev = new ScheduledSpeechEvent(&iid, &fh);
         if (!ev)
@@ -498,11 +929,14 @@ ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, vo
             if (tune.InitDelay() > 0.0f)
                 ev->flags = static_cast<int16_t>(ev->flags | DELAYED);
             std::memcpy(ev->mData, data, dataSize);
-            SchedSpchEvents &q = mEvents[kRequests];
-            q.items[q.count++] = ev;
+            Append(mEvents[kRequests], ev);
         }
     }
-    SndLog("speech event %s scheduled: %d", record ? record->name : "?", static_cast<int>(rc));
+    if (actor)
+        SndLog("speech event %s scheduled: %d (speaker %d)", record ? record->name : "?",
+               static_cast<int>(rc), actor->GetSpeakerID());
+    else
+        SndLog("speech event %s scheduled: %d", record ? record->name : "?", static_cast<int>(rc));
     return rc;
 }
 
@@ -593,26 +1027,74 @@ uint64_t Manager::GenUniqueKey(int bankNum, int sampleOffset) {
     return key + 1;
 }
 
+namespace {
+// A dropped record's slot: passed over by lookups, taken again by a new key.
+// Records stay where they are, since events and the stream hold them by address.
+constexpr uint64_t kDroppedKey = ~0ull;
+} // namespace
+
 SpeechSampleData *Manager::GetUncachedSample(Module *module, SPCHType_SampleRequestData *req) {
     const uint64_t key = GenUniqueKey(req->bankNum, req->sampleOffset);
     const int home = static_cast<int>(static_cast<uint32_t>(key) % kSampleSlots);
+    SpchSampleMap::Entry *free = nullptr;
     for (int probe = 0; probe < kSampleSlots; ++probe) {
         SpchSampleMap::Entry &e = mSampleIndex.slots[(home + probe) % kSampleSlots];
-        if (e.key == key)
+        if (e.key == key && key != kDroppedKey)
             return &e.data;
+        if (e.key == kDroppedKey) {
+            if (!free)
+                free = &e;
+            continue;
+        }
         if (e.key != 0)
             continue;
-        e.key = key;
-        e.data = SpeechSampleData{};
-        e.data.size = static_cast<uint32_t>(req->numBytes);
-        e.data.ready = true;
-        e.data.t_req = WorldTimer;
-        const int base = module ? module->GetBankOffset(req->bankNum) : 0;
-        e.data.dataoffset = static_cast<uint32_t>(base + req->sampleOffset);
-        ++mSampleIndex.count;
-        return &e.data;
+        if (!free)
+            free = &e;
+        break;
     }
-    return nullptr;
+    if (!free)
+        return nullptr;
+    int base = 0;
+    if (module) {
+        base = module->GetBankOffset(req->bankNum);
+        if (base < 0) {
+            bPrintf("AUD: speech sample of unknown bank %d (offset %d) refused\n", req->bankNum,
+                    req->sampleOffset);
+            return nullptr;
+        }
+    }
+    free->key = key;
+    free->data = SpeechSampleData{};
+    free->data.size = static_cast<uint32_t>(req->numBytes);
+    free->data.ready = true;
+    free->data.t_req = WorldTimer;
+    free->data.dataoffset = static_cast<uint32_t>(base + req->sampleOffset);
+    ++mSampleIndex.count;
+    return &free->data;
+}
+
+void Manager::DropSample(SpeechSampleData *sample) {
+    for (SpchSampleMap::Entry &e : mSampleIndex.slots) {
+        if (e.key == 0 || e.key == kDroppedKey || &e.data != sample)
+            continue;
+        // No event keeps the record it no longer owns.
+        auto forget = [sample](ScheduledSpeechEvent *ev) {
+            for (SpeechSampleData *&s : ev->assoc_samples)
+                if (s == sample)
+                    s = nullptr;
+        };
+        for (SchedSpchEvents &q : mEvents)
+            for (int i = 0; i < q.count; ++i)
+                forget(q.items[i]);
+        if (GameSpeech *m = Announcer(); m && m->m_currEvent)
+            forget(m->m_currEvent);
+        if (mCurrentEvent)
+            forget(mCurrentEvent);
+        e.key = kDroppedKey;
+        e.data = SpeechSampleData{};
+        --mSampleIndex.count;
+        return;
+    }
 }
 
 void Manager::SampleRequestCallback(SPCHType_SampleRequestData *req) {
@@ -622,8 +1104,10 @@ void Manager::SampleRequestCallback(SPCHType_SampleRequestData *req) {
            req->numBytes);
     if (!mCurrentEvent)
         return;
-    if (!mSampleReqTimer.IsSet())
+    if (mSampleRequests.count == 0)
         mSampleReqTimer = RealTimer;
+    if (TheTrackStreamer.LoadingBacklog >= TRACKSTREAMER_BACKLOG_THRESH)
+        mCurrentEvent->flags = static_cast<int16_t>(mCurrentEvent->flags | BW_DEFERRED);
     mCurrentEvent->AddSample(GetUncachedSample(m_SpeechModule[PA_SPEECH_MODULE], req), 255);
 }
 

@@ -12,6 +12,9 @@
 #include <cstdint>
 
 class VoiceActor;
+namespace Attrib::Gen {
+class speech;
+}
 
 namespace Speech {
 
@@ -34,6 +37,9 @@ enum SpeechModuleIndex {
 };
 enum SPEECH_CHANNEL { GAME_CHANNEL = 0, FRONTEND_CHANNEL = 1, NISSFX_CHANNEL = 2, UCAP_CHANNEL = 3 };
 
+// Seconds of track loading behind which speech samples wait.
+inline float TRACKSTREAMER_BACKLOG_THRESH = 1.0f;
+
 // Answers of the second scheduling stage.
 enum ScheduleSpeechReturnCode {
     eINVALID_SED_PARAM = -7,
@@ -54,6 +60,30 @@ enum SchedSpeechEventTypes {
     MAX_SPCHEVT_TYPES = 4
 };
 enum SpeechEventFlags { BW_DEFERRED = 1, DELAYED = 2 };
+
+enum SpeechValRtnType {
+    kKeepEvt = 0,
+    kIntEvt = 1,
+    kDitchEvt = 2,
+    kEvtNotFound = 3,
+    kDeferEvt = 4,
+    MAX_RETURN_TYPES = 5
+};
+
+// The tests of PostValidate.
+enum FilterMask : unsigned int {
+    EXPIRY = 1,
+    MAXPLAY = 2,
+    DEADAIR = 4,
+    INTERVAL = 8,
+    RANGE = 16,
+    DEPENDANCY = 32,
+    RENDERED = 64,
+    LOS = 128,
+    HEAT = 256,
+    SPEED = 512,
+    ALL = 0xFFFFFFFFu
+};
 
 // One cached speech sample: where it lies in the speech file.
 struct SpeechSampleData {
@@ -221,6 +251,35 @@ public:
     static void ClearPlayback();
     static void AttachSFXOBJ(int module, int type, void *object);
     static Module *GetSpeechModule(int n);
+    static void ResetGlobalHistory();
+    // Clears the actor from every queued event and the playing one.
+    static int FlushSpeechForActor(VoiceActor *actor);
+    static bool IsCopSpeechPlaying(SPCHType_1_EventID id);
+    static bool IsCopSpeechBusy();
+    // Now while module n is absent or playing, else when it last finished.
+    static Timer GetTimeSinceLastEvent(int n);
+    static float GetDeadAir() { return m_deadair; }
+    static float GetStep() { return m_timestep; }
+    static int16_t GetLastSpeakerID() { return mLastSpeakerID; }
+    static EventHistory &GetHistory() { return mGlobalHistory; }
+    static SpeechHashIDMap &GetHashIDMap() { return mHashMap; }
+    static void CalcProbPlayback() { mProbPlayback = 1.0f; }
+
+    // Validation and the queues' steps.
+    static bool CanPlayback(const Attrib::Gen::speech &tune);
+    static SpeechValRtnType PreValidate(ScheduledSpeechEvent *ev);
+    static SpeechValRtnType PostValidate(ScheduledSpeechEvent *ev, unsigned int mask);
+    static void ServiceFilteredEvents();
+    static bool ServiceInterruptEvents();
+    static ScheduledSpeechEvent *GetNextEvent();
+    static float IsEventDead(ScheduledSpeechEvent *ev);
+    static void NotifyEventCompletion(ScheduledSpeechEvent *ev, bool notifyOnly);
+    static void Expire(ScheduledSpeechEvent *ev);
+    // queue 4: all four.
+    static bool IsQueued(SPCHType_1_EventID id, int queue);
+    static bool RecallSpeechEvent(SPCHType_1_EventID id);
+    // The collection key of an event's tuning.
+    static unsigned int TuneKey(const ScheduledSpeechEvent *ev);
     // The module's stream plays (set by its owner while no stream is built).
     static bool IsPlaying(int module) {
         return module >= 0 && module < NUM_SPEECH_MODULES && mPlaying[module];
@@ -256,6 +315,8 @@ public:
 
     static SpeechSampleData *GetUncachedSample(Module *module, SPCHType_SampleRequestData *req);
     static uint64_t GenUniqueKey(int bankNum, int sampleOffset);
+    // Takes the record out of the cache; the other keys stay reachable.
+    static void DropSample(SpeechSampleData *sample);
 
     static ScheduledSpeechEvent *GetCurrentSpeechEvent() { return mCurrentEvent; }
     static int GetNumQueued(int queue);
@@ -273,6 +334,9 @@ public:
     static inline int m_gameSpeechInitted = 0;
     static inline float m_clock_in_ms = 0.0f;
     static inline float m_timestep = 0.0f;
+    static inline float m_deadair = 0.0f;
+    static inline float mProbPlayback = 1.0f;
+    static inline int16_t mLastSpeakerID = 0;
     static inline bool m_seeded = false;
     static inline int m_seed = 0;
     static inline ScheduledSpeechEvent *mCurrentEvent = nullptr;

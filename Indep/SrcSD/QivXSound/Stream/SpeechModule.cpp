@@ -7,6 +7,10 @@
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 
 #include "Generated/AttribSys/audiosystem.hpp"
+#include "Generated/AttribSys/speech.hpp"
+#include "Generated/Messages/MNotifySpeechStatus.hpp"
+#include "Speech/VoiceActor.hpp"
+#include "eventsys/EventHash.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/bFile.hpp"
@@ -25,9 +29,26 @@ int Module::GetBankOffset(int bank) {
     return -1;
 }
 
+void Module::AttachSFXOBJ(void *obj, int type) {
+    m_enable = true;
+    void **slot = type == 0   ? &m_pSFXOBJ_Speech
+                  : type == 4 ? &m_pSFXOBJ_NISStream
+                  : type == 5 ? &m_pSFXOBJ_Moment
+                  : type == 7 ? &m_pSFXOBJ_UCAPStream
+                              : nullptr;
+    if (slot)
+        *slot = obj;
+}
+
+bool Module::DonePlaying() {
+    return true;
+}
+
 GameSpeech::GameSpeech() {}
 
 GameSpeech::~GameSpeech() {
+    ClearCompletedRequests();
+    Manager::SetPlaying(PA_SPEECH_MODULE, false);
     if (sLoading == this)
         sLoading = nullptr;
     if (m_bankHeaders)
@@ -169,6 +190,171 @@ void GameSpeech::LoadBanks() {
     bFree(m_clumpIdx);
     m_clumpIdx = nullptr;
     m_clumpIdxSize = 0;
+}
+
+// Playback. No announcer stream channel is built yet: a line's samples are
+// handed out and its stream runs dry on the next frame, so the queues, the
+// history and the completion messages move as they will with the stream.
+
+int GameSpeech::ReadOutstanding() {
+    const int n = mIssued;
+    mIssued = 0;
+    return n;
+}
+
+void GameSpeech::Update() {
+    if (!IsSpeechEnabled)
+        return;
+    const int outstanding = ReadOutstanding();
+    if (mOutstanding < 0)
+        mOutstanding = outstanding;
+    if (outstanding == 0) {
+        if (mOutstanding == 0) {
+            CheckNextEvent();
+        } else if (!m_currEvent) {
+            mOutstanding = 0;
+            m_flags &= ~(kFlag_DeadAirHold | kFlag_StreamBusy);
+        } else {
+            ScheduledSpeechEvent *ev = m_currEvent;
+            if (!ev->finish_time.IsSet())
+                ev->finish_time = WorldTimer;
+            if (!(m_flags & kFlag_Recorded)) {
+                Manager::NotifyEventCompletion(ev, false);
+                m_flags |= kFlag_Recorded;
+            }
+            Manager::NotifyEventCompletion(ev, true);
+            if (Manager::IsEventDead(ev) >= 0.0f) {
+                m_flags |= kFlag_DeadAirHold | kFlag_StreamBusy;
+                CheckNextEvent();
+            } else {
+                SndLog("speech event %s ended",
+                       Manager::FindEvent(ev->iid) ? Manager::FindEvent(ev->iid)->name : "?");
+                mOutstanding = 0;
+                mLastEventTimestamp = WorldTimer;
+                delete m_currEvent;
+                m_currEvent = nullptr;
+                for (int i = 0; i < m_pendingList.count; ++i)
+                    if (m_pendingList.items[i])
+                        m_pendingList.items[i]->lock = false;
+                m_pendingList.count = 0;
+                m_flags &= ~(kFlag_DeadAirHold | kFlag_StreamBusy);
+            }
+        }
+    } else {
+        m_flags |= kFlag_StreamBusy;
+        mOutstanding = outstanding;
+        // The stream played the samples out: each leaves the pending list.
+        int kept = 0;
+        for (int i = 0; i < m_pendingList.count; ++i) {
+            SpeechSampleData *rec = m_pendingList.items[i];
+            if (rec) {
+                rec->lock = false;
+                rec->t_play = WorldTimer;
+            }
+            if (rec && !Unlocked(rec))
+                m_pendingList.items[kept++] = rec;
+        }
+        m_pendingList.count = kept;
+        mLastEventTimestamp = WorldTimer;
+    }
+    Manager::SetPlaying(PA_SPEECH_MODULE, m_currEvent != nullptr);
+}
+
+void GameSpeech::CheckNextEvent() {
+    ScheduledSpeechEvent *ev = Manager::GetNextEvent();
+    if (!ev)
+        return;
+    if (ev->priority >= 101) {
+        ReleaseResource();
+        IssuePlayback(ev);
+    } else if (!(m_flags & kFlag_StreamBusy))
+        IssuePlayback(ev);
+}
+
+void GameSpeech::IssuePlayback(ScheduledSpeechEvent *ev) {
+    const Attrib::Gen::speech tune(
+        Attrib::FindCollectionWithDefault(Attrib::Gen::speech::ClassKey(), Manager::TuneKey(ev)));
+    if (m_pSFXOBJ_Speech)
+        m_currEventClarity = static_cast<int>(tune.Clarity() * 0.1f * 32767.0f);
+    MNotifySpeechStatus(ev).Send(EventSys::Hash32("PlayStart"));
+    if (tune.Pan())
+        m_flags |= kFlag_Panned;
+    else
+        m_flags &= ~kFlag_Panned;
+    bool missing = false;
+    for (int i = 0; i < ev->assoc_samples_count; ++i) {
+        SpeechSampleData *rec = i < ScheduledSpeechEvent::kMaxSamples ? ev->assoc_samples[i] : nullptr;
+        if (!rec) {
+            missing = true;
+            continue;
+        }
+        rec->lock = true;
+        rec->t_load = WorldTimer;
+        if (m_pendingList.count < ScheduledSpeechEvent::kMaxSamples)
+            m_pendingList.items[m_pendingList.count++] = rec;
+        rec->HSTRM = ++mIssued;
+        m_flags |= kFlag_StreamBusy;
+    }
+    m_currEventTime = 0;
+    m_flags &= ~kFlag_Recorded;
+    const SpeechEventRecord *r = Manager::FindEvent(ev->iid);
+    Manager::Expire(ev);
+    if (missing) {
+        bPrintf("AUD: speech event %s is missing a sample and is dropped\n", r ? r->name : "?");
+        MNotifySpeechStatus(ev).Send(EventSys::Hash32(0x20D60DBFu));
+        delete ev;
+        m_currEvent = nullptr;
+        mIssued = 0;
+        for (int i = 0; i < m_pendingList.count; ++i)
+            m_pendingList.items[i]->lock = false;
+        m_pendingList.count = 0;
+        m_flags &= ~kFlag_StreamBusy;
+    } else {
+        m_currEvent = ev;
+        SndLog("speech event %s playback start: %d sample(s) from %s", r ? r->name : "?",
+               ev->assoc_samples_count, GetFilename());
+    }
+    m_currEventSpeakerID =
+        static_cast<int16_t>(m_currEvent && m_currEvent->actor ? m_currEvent->actor->GetSpeakerID() : 0);
+}
+
+void GameSpeech::IssueSampleRequests() {
+    SampleReqList &list = Manager::mSampleRequests;
+    if (!IsSpeechEnabled || list.count == 0)
+        return;
+    for (int i = 0; i < list.count; ++i) {
+        SPCHSampleRequest &req = list.items[i];
+        if (req.owner)
+            req.owner->AddSample(Manager::GetUncachedSample(this, &req.data), req.sample_index);
+    }
+    list.count = 0;
+}
+
+void GameSpeech::ReleaseResource() {
+    ClearCompletedRequests();
+}
+
+bool GameSpeech::Unlocked(SpeechSampleData *s) {
+    if (s->cached)
+        return !s->lock;
+    Manager::DropSample(s);
+    return true;
+}
+
+void GameSpeech::ClearCompletedRequests() {
+    int kept = 0;
+    for (int i = 0; i < m_pendingList.count; ++i) {
+        SpeechSampleData *rec = m_pendingList.items[i];
+        if (rec && !Unlocked(rec))
+            m_pendingList.items[kept++] = rec;
+    }
+    for (int i = 0; i < kept; ++i)
+        m_pendingList.items[i]->lock = false;
+    m_pendingList.count = 0;
+    delete m_currEvent;
+    m_currEvent = nullptr;
+    mIssued = 0;
+    m_flags &= ~(kFlag_DeadAirHold | kFlag_StreamBusy | kFlag_Recorded);
 }
 
 bool CheckClumpIndex(const CLUMP_IDX_FILEtag *idx, int size, char *problem, int problemSize) {

@@ -37,11 +37,12 @@ public:
     virtual bool PlayStream(int) { return true; }
     virtual void ReleaseResource() {}
 
-    void AttachSFXOBJ(void *obj, int type) {
-        (void)obj;
-        (void)type;
-        m_enable = true;
-    }
+    // Stores the speech object by kind (0 speech, 4 cut-scene, 5 moment, 7
+    // capture); only objects of the first sound-object manager are kept.
+    void AttachSFXOBJ(void *obj, int type);
+    // The stream is near its end (true without a stream).
+    bool DonePlaying();
+    void PurgeSpeech() { ReleaseResource(); }
 
     bool m_enable = false;
     int m_datID = 0, m_projID = 0;
@@ -54,6 +55,8 @@ public:
     QivXS_StreamChannel *m_strm = nullptr;
     char m_filename[64] = {};
     Timer mLastEventTimestamp{};
+    void *m_pSFXOBJ_Speech = nullptr, *m_pSFXOBJ_Moment = nullptr, *m_pSFXOBJ_NISStream = nullptr,
+         *m_pSFXOBJ_UCAPStream = nullptr;
     bool m_bIsStreamQueued = false;
 };
 
@@ -69,6 +72,10 @@ class GameSpeech : public Module {
 public:
     enum {
         kFlag_DataLoaded = 0x1,
+        kFlag_DeadAirHold = 0x4,
+        kFlag_StreamBusy = 0x8,
+        kFlag_Recorded = 0x10,
+        kFlag_Panned = 0x20,
         kFlag_RuriLoaded = 0x40,
         kFlag_EventsLoaded = 0x80,
         kFlag_IndexLoaded = 0x100,
@@ -82,8 +89,21 @@ public:
     int TestSentenceRuleCallback(int, int, int) override { return 0; }
     int SetSentenceRuleCallback(int, int, int) override { return 0; }
     int EventRuleCallback(int) override { return 1; }
-    void Update() override {}
-    int SampleRequestCallback(SPCHType_SampleRequestData *) override { return 1; }
+    void Update() override;
+    int SampleRequestCallback(SPCHType_SampleRequestData *) override {
+        IssueSampleRequests();
+        return 1;
+    }
+    void ReleaseResource() override;
+    void IssueSampleRequests();
+    void CheckNextEvent();
+    void IssuePlayback(ScheduledSpeechEvent *ev);
+    void ClearCompletedRequests();
+    // A record the stream is done with leaves the cache.
+    static bool Unlocked(SpeechSampleData *s);
+    // Stands in for the stream channel's status while none is built: the
+    // requests issued and not yet run dry.
+    int ReadOutstanding();
     void *GetCSIptr() override { return m_ruriData; }
     int GetChannel() override { return m_channel; }
     void *GetEventDat() override { return m_eventDat; }
@@ -93,6 +113,12 @@ public:
 
     SpeechSampleVec m_pendingList{};
     ScheduledSpeechEvent *m_currEvent = nullptr;
+    uint32_t m_currEventTime = 0;
+    int m_currEventClarity = 0;
+    int16_t m_currEventSpeakerID = 0;
+    // Outstanding stream requests seen last frame: per module, never shared.
+    int mOutstanding = -1;
+    int mIssued = 0;
 
     // The files' images, shared by the announcer's module, with their sizes
     // (the library and the registry check each image against its size).
