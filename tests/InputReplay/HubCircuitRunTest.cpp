@@ -226,7 +226,8 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
         << "place " << place << "\n"
         << ::testing::PrintToString(music);
     // A career race day: the announcer's start line is scheduled, chosen,
-    // played and ended, once.
+    // played and ended, for each of its two asks: the countdown's end and
+    // the player's racer starting.
     const std::vector<std::string> speech = Lines(captured, "Sound: speech event In_Start ");
     for (const char *step :
          {"scheduled: 0 (speaker ", "chosen: 0, 1 sample(s)", "playback start: 1 sample(s)", "ended"})
@@ -235,7 +236,7 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
                                     return l.rfind(std::string("Sound: speech event In_Start ") + step, 0) ==
                                            0;
                                 }),
-                  1)
+                  2)
             << step << "\n"
             << ::testing::PrintToString(Lines(captured, "Sound: speech"));
     // The result's table, continue, and the won race day's rewards on the

@@ -2,7 +2,7 @@
 // Rounds from the front end to a race and back run in this test program
 // started again with kRaceCycles and its three paths: the disc, a folder
 // and the file the output goes to; a fourth argument gives the number of
-// rounds (5 without it).
+// rounds (7 without it).
 
 #include <string>
 

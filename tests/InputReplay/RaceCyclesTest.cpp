@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,19 +111,26 @@ TEST(RaceCycles, EachRoundClosesTheOverlayPoolEmptyAndTheMainPoolComesBackToItsL
     const CaptureRun run(kRaceCycles, disc, "tw-race-cycles");
     ASSERT_TRUE(run.Ended());
     const std::vector<Round> rounds = Rounds(run.Output);
-    ASSERT_EQ(rounds.size(), 5u) << Tail(run.Output);
+    ASSERT_EQ(rounds.size(), 7u) << Tail(run.Output);
     for (size_t i = 0; i < rounds.size(); ++i) {
         EXPECT_EQ(rounds[i].Flow, "test: round " + std::to_string(i + 1) + ": raced yes, front end yes")
             << Tail(run.Output);
         EXPECT_EQ(rounds[i].Left, 0) << Tail(run.Output);
     }
     // What the first round loads for good (the front end's first load), the
-    // later rounds take no more of. What the garage's random car holds
-    // depends on which car it is, so rounds are compared with the same car
-    // (of the four later rounds, two show the same of the sample's cars).
+    // later rounds take no more of. The garage shows a random car, and the
+    // first showing of each car keeps a little of it for good; once every
+    // car shown has been shown before, rounds with the same car are alike.
+    std::vector<int> seen;
+    size_t settled = 1;
+    for (size_t i = 0; i < rounds.size(); ++i)
+        if (std::find(seen.begin(), seen.end(), rounds[i].Car) == seen.end()) {
+            seen.push_back(rounds[i].Car);
+            settled = std::max<size_t>(settled, i + 1);
+        }
     int compared = 0;
-    for (size_t i = 2; i < rounds.size(); ++i)
-        for (size_t j = 1; j < i; ++j)
+    for (size_t i = settled + 1; i < rounds.size(); ++i)
+        for (size_t j = settled; j < i; ++j)
             if (rounds[i].Car == rounds[j].Car) {
                 EXPECT_EQ(rounds[i].Free, rounds[j].Free) << "rounds " << j + 1 << " and " << i + 1 << "\n"
                                                           << Tail(run.Output);

@@ -39,7 +39,7 @@ int main(int argc, char **argv) {
     if (argc == 5 && std::strcmp(argv[1], kCapturePostRace) == 0)
         CapturePostRace(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
-        RunRaceCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 5);
+        RunRaceCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 7);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
