@@ -6,6 +6,7 @@
 #include "Host/iop/snddrv.hpp"
 #include "Misc/Startup.hpp"
 #include "QivXSound/OvurStream/src/stream.hpp"
+#include "QivXSound/SFXCTL/NIS_RevManager.hpp"
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
 #include "World/CarLoader.hpp"
 #include "World/TrackStreamer.hpp"
@@ -200,6 +201,22 @@ TEST_F(StreamChannels, AnAudioStreamPausesWhileWorldDataLoadsAndGoesOnAfter) {
             bFree(block);
     }
     bFree(source);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StreamChannels, TheRootMakesOneCutSceneRevManagerThatRevsNothing) {
+    NIS_RevManager *rev = g_pNISRevMgr;
+    ASSERT_NE(rev, nullptr);
+    EXPECT_TRUE(InAudioPool(rev));
+    rev->OpenNISRevData(1);
+    rev->StartNISReving();
+    rev->Update(0.1f);
+    EXPECT_FALSE(rev->IsInitialized);
+    EXPECT_EQ(rev->RecordingCount, 0);
+    EXPECT_EQ(rev->pRevData, nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "Nokra/bPtr32.hpp"
 #include "QivXSound/OvurStream/src/stream.hpp"
+#include "QivXSound/SndLog.hpp"
 #include "World/CarLoader.hpp"
 #include "World/TrackStreamer.hpp"
 #include "ovurcore/system/SyncTask.hpp"
@@ -236,7 +237,10 @@ void MakeChannel(QivXS_StreamManager *manager, const char *name, int packets, in
         return;
     auto *channel = new (name) QivXS_StreamChannel();
     channel->InitParams(manager);
-    if (channel->InitChannel(packets, requests, size, type) < 0)
+    const int handle = channel->InitChannel(packets, requests, size, type);
+    SndLog("stream channel %d: %s (%d bytes of data), stream %d\n", type, handle >= 0 ? "made" : "not made",
+           size, handle);
+    if (handle < 0)
         delete channel;
 }
 
