@@ -596,12 +596,6 @@ eSndAudioMode QivXSound::GetDefaultPlatformAudioMode() {
     return QivXSND8Wrapper::GetDefaultPlatformAudioMode();
 }
 
-int gQivTunqRebuilds = 0;
-
-void InitializeQivTunq(bool, int) {
-    ++gQivTunqRebuilds;
-}
-
 int QivXSound::PlayUISoundFX(eMenuSoundTriggers trigger) {
     if (!IsSoundEnabled)
         return -1;
