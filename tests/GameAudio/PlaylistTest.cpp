@@ -1,11 +1,15 @@
 // The licensed-music shuffle built from the first profile's playlist.
 
 #include "Database/FEUserProfile.hpp"
+#include "Frontend/MenuScreens/Ingame/FeMusicChyron.hpp"
+#include "Misc/GameFlow.hpp"
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "Support/DALSupport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -59,6 +63,25 @@ TEST_F(Playlist, EnabledSongsOfTheFirstEntriesAreMaskedByTheirSongIndex) {
     InitializeQivTunq(true, 1);
     EXPECT_EQ(q.TunqMask, mask & ~(1ull << 5));
     EXPECT_EQ(q.NumEnabledSongs, 3u);
+}
+
+TEST(MusicChyron, OnlyTheFrontEndQueuesTheSongsTextsAndKeepsItsOwnCopies) {
+    const GameFlowState saved = TheGameFlowManager.CurrentGameFlowState;
+    FeMusicChyron::mPending = false;
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+    FeMusicChyron::QueueChyronMessage("Night Drive", "The Gears", "Redline");
+    EXPECT_FALSE(FeMusicChyron::mPending) << "in a race nothing changes";
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
+    char title[16] = "Night Drive";
+    const std::string longArtist(400, 'a');
+    FeMusicChyron::QueueChyronMessage(title, longArtist.c_str(), nullptr);
+    title[0] = 'X';
+    EXPECT_TRUE(FeMusicChyron::mPending);
+    EXPECT_STREQ(FeMusicChyron::mTitle, "Night Drive") << "a copy, not the caller's buffer";
+    EXPECT_EQ(std::string(FeMusicChyron::mArtist), std::string(255, 'a'));
+    EXPECT_STREQ(FeMusicChyron::mAlbum, "");
+    FeMusicChyron::mPending = false;
+    TheGameFlowManager.CurrentGameFlowState = saved;
 }
 
 } // namespace

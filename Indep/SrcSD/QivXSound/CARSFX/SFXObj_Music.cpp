@@ -12,6 +12,9 @@
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/audiosystem.hpp"
 #include "Database/FEUserProfile.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/MenuScreens/Ingame/FeMusicChyron.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
 #include "Generated/AttribSys/music.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
@@ -602,8 +605,31 @@ void SFXObj_Music::SongAboutToStop() {
 }
 
 void SFXObj_Music::NotifyChyron() {
+    const stQivTunqParms &q = m_QivTunq;
+    const Jukebox *list = Playlist();
+    const int entries = list ? list->size() : 0;
+    if (q.PlayTrackIndex == kNone || q.PlayTrackIndex > static_cast<uint64_t>(entries))
+        return;
     if (SFXCTL_Music::m_pRWParms)
         SFXCTL_Music::m_pRWParms->notifyChyron = false;
+    for (int i = 0; i < entries; ++i) {
+        const JukeboxEntry &e = (*list)[i];
+        if (e.SongIndex != q.PlayTrackIndex)
+            continue;
+        gTheDALManager.SetInt(DAL_QIVTUNQ_CURRENT_SONG, static_cast<int>(e.SongKey), -1, -1, -1);
+        const Attrib::Gen::music song(e.SongKey);
+        const auto *hal = static_cast<const Attrib::StringKey *>(
+            song.GetAttributePointer(Attrib::StringToKeyConst("HalId"), 0));
+        const char *halId = hal && hal->GetString() ? hal->GetString() : "";
+        const unsigned h = bStringHash(halId);
+        const char *title = Localize::GetLocalizedString(bStringHash("_TITLE", h));
+        const char *artist = Localize::GetLocalizedString(bStringHash("_ARTIST", h));
+        const char *album = Localize::GetLocalizedString(bStringHash("_ALBUM", h));
+        SndLog("chyron for song %u: %s, %s, %s\n", e.SongIndex, title ? title : "", artist ? artist : "",
+               album ? album : "");
+        FeMusicChyron::QueueChyronMessage(title, artist, album);
+        break;
+    }
 }
 
 void SFXObj_Music::UpdateParams(float) {
