@@ -23,6 +23,7 @@
 #include "QivXSound/SndIdFields.hpp"
 #include "QivXSound/SndLog.hpp"
 #include "QivXSound/SoundConn.hpp"
+#include "QivXSound/SFXCTL/NIS_RevManager.hpp"
 #include "QivXSound/States/CSTATE_Base.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_AICar.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_Base.hpp"
@@ -147,6 +148,8 @@ QivXSound::~QivXSound() {
     delete m_pQivXSND8Wrapper;
     m_pQivXSND8Wrapper = nullptr;
     if (g_pQivXSound == this)
+        delete g_pNISRevMgr;
+    if (g_pQivXSound == this)
         g_pQivXSound = nullptr;
 }
 
@@ -160,6 +163,8 @@ void QivXSound::InitializeDriver() {
     }
     if (gDARUMgr)
         gDARUMgr->InitSPUram();
+    if (!g_pNISRevMgr)
+        new ("AUD:NIS_RevManager") NIS_RevManager();
     // Slot 4 stays empty; the environment, collision and drive-by managers
     // come with their sounds.
     for (CSTATEMGR_Base *&m : m_pStateMgr)
@@ -351,8 +356,9 @@ void QivXSound::Update(float dt) {
     SndCamera::UpdateCameras();
     if (m_pQivXSND8Wrapper)
         m_pQivXSND8Wrapper->Update();
-    // The cut-scene rev manager and the stitched-sample player come with
-    // their own parts; their steps wait for them.
+    if (g_pNISRevMgr)
+        g_pNISRevMgr->Update(dt);
+    // The stitched-sample player comes with its own part; its step waits for it.
     Speech::Manager::Update(dt);
     if (m_pFESnd)
         m_pFESnd->Update(nullptr);
@@ -398,6 +404,8 @@ void QivXSound::CloseSound() {
     }
     mGameDMixImp.DestroyMap();
     FreeMixMap();
+    if (g_pNISRevMgr)
+        g_pNISRevMgr->CloseNIS();
     bSyncTaskRun();
 }
 
@@ -600,12 +608,6 @@ eSndAudioMode QivXSound::SetAudioModeFromMemoryCard(eSndAudioMode mode) {
 
 eSndAudioMode QivXSound::GetDefaultPlatformAudioMode() {
     return QivXSND8Wrapper::GetDefaultPlatformAudioMode();
-}
-
-int gQivTunqRebuilds = 0;
-
-void InitializeQivTunq(bool, int) {
-    ++gQivTunqRebuilds;
 }
 
 int QivXSound::PlayUISoundFX(eMenuSoundTriggers trigger) {

@@ -205,11 +205,9 @@ public:
     static bool m_bAreInGameBanksLoaded;
 };
 
-// Rebuilds the music player's playlist state from the first profile's
-// jukebox; the licensed-music player is not there yet, so only the number
-// of rebuilds is kept.
-void InitializeQivTunq(bool reset, int start);
-extern int gQivTunqRebuilds;
+// Rebuilds the licensed-music shuffle from the first profile's playlist:
+// the front end starts a new cycle, elsewhere the cycle is trimmed.
+void InitializeQivTunq(bool frontEnd, int mode);
 
 // The audio root; null while game audio is not running.
 extern QivXSound *g_pQivXSound;

@@ -11,7 +11,12 @@
 #include "Gameplay/Torqueway/GHubKeys.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/audiosystem.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/MenuScreens/Ingame/FeMusicChyron.hpp"
+#include "Nokra/bStringHash.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
+#include "Generated/AttribSys/music.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
 #include "Generated/Messages/MHubEntered.hpp"
@@ -159,7 +164,7 @@ void SFXObj_Music::SetupSFX(CSTATE_Base *state) {
     m_RWParms.PATH_TRACK_BYTESPERSEC = 34874;
     m_RWParms.PATH_EVENTID = 22526650;
     m_RWParms.curnodeparm = -1;
-    m_QivTunqState = g_pQivXSound && g_pQivXSound->GetSndGameMode() == SND_FRONTEND ? QIVTUNQ_FE : QIVTUNQ_IG;
+    m_QivTunqState = GenQivTunqState();
 }
 
 namespace {
@@ -339,15 +344,206 @@ void SFXObj_Music::SendPathEvent(uint32_t event, bool force, bool stopFirst) {
     }
 }
 
-// Without a licensed-music playlist no song is ever found: the jukebox's own
-// event plays, nothing else does.
+stQivTunqParms SFXObj_Music::m_QivTunq;
+
+namespace {
+
+constexpr uint64_t kNone = ~0ull;
+constexpr uint32_t kSongHubs = 1560177428u;
+constexpr uint32_t kSongHubEvent = 1042095043u;
+
+Jukebox *Playlist() {
+    UserProfile *profile = UserProfile::spUserProfiles[0];
+    return profile ? &profile->mPlaylist : nullptr;
+}
+
+int ConsideredSongs(const Jukebox &list) {
+    const int n = g_MaxSongs < list.size() ? g_MaxSongs : list.size();
+    return n > 0 ? n : 0;
+}
+
+uint64_t Bit(uint64_t index) {
+    return 1ull << (index % 64);
+}
+
+// The licensed-music song list, in playlist order.
+Attrib::Gen::audiosystem LicensedSongs() {
+    const Attrib::Gen::audiosystem system(Attrib::StringToKey("Torqueway"));
+    return Attrib::Gen::audiosystem(system._LicensedMusic(0));
+}
+
+// Whether a song may play in the career races of an organisation body.
+bool SongPlaysForBody(uint32_t songKey, int body) {
+    const Attrib::Gen::music song(songKey);
+    const unsigned n = song.Get(kSongHubs).GetLength();
+    for (unsigned i = 0; i < n; ++i) {
+        const auto *b = static_cast<const int32_t *>(song.GetAttributePointer(kSongHubs, i));
+        if (b && *b == body)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void InitializeQivTunq(bool frontEnd, int mode) {
+    stQivTunqParms &q = SFXObj_Music::m_QivTunq;
+    q.PBMode = mode;
+    q.TunqMask = 0;
+    q.NumEnabledSongs = 0;
+    if (const Jukebox *list = Playlist())
+        for (int i = 0; i < ConsideredSongs(*list); ++i) {
+            const JukeboxEntry &e = (*list)[i];
+            if (e.PlayabilityField >= ePLAY_MENU && e.PlayabilityField <= ePLAY_ALL) {
+                q.TunqMask |= Bit(e.SongIndex);
+                ++q.NumEnabledSongs;
+            }
+        }
+    if (frontEnd)
+        q.PlayBits = q.TunqMask;
+    else
+        q.PlayBits &= q.TunqMask;
+    // The song just heard is not the first of the new cycle.
+    if (q.LastPlaylistSong != kNone)
+        q.PlayBits &= ~Bit(q.LastPlaylistSong);
+}
+
+eQIVTUNQSTATES SFXObj_Music::GenQivTunqState() {
+    if (OptionFloat(DAL_OPTIONS_MASTER_VOL) <= 0.0f)
+        return QIVTUNQ_OFF;
+    return g_pQivXSound && g_pQivXSound->GetSndGameMode() == SND_FRONTEND ? QIVTUNQ_FE : QIVTUNQ_IG;
+}
+
+uint32_t SFXObj_Music::GenNextMusicTrackID() {
+    stQivTunqParms &q = m_QivTunq;
+    const Jukebox *list = Playlist();
+    const int songs = g_MaxSongs < 64 ? g_MaxSongs : 64;
+    for (int pass = 0; pass < 2; ++pass) {
+        q.PlayTrackIndex = kNone;
+        if (m_QivTunqState == QIVTUNQ_OFF)
+            return 0;
+        int count = 0;
+        for (int i = 0; i < songs; ++i)
+            count += (q.PlayBits >> i) & 1 ? 1 : 0;
+        // Drawn from the sound generator, so a replayed run picks the same songs.
+        const int r = count > 0 ? QivXSound::Random(count) : 0;
+        if (!q.PlayBits && q.NumEnabledSongs) {
+            q.PlayBits = q.TunqMask;
+            m_Flags &= ~NO_SONGS_FOUND;
+            continue;
+        }
+        int seen = 0;
+        for (int i = 0; i < songs; ++i) {
+            if (!((q.PlayBits >> i) & 1) || seen++ != r)
+                continue;
+            q.PlayTrackIndex = static_cast<uint64_t>(i);
+            q.PlayBits &= ~Bit(static_cast<uint64_t>(i));
+            if (list)
+                for (int e = 0; e < list->size(); ++e)
+                    if ((*list)[e].SongIndex == static_cast<uint32_t>(i)) {
+                        m_Flags &= ~NO_SONGS_FOUND;
+                        SndLog("song %d chosen (collection 0x%08X)\n", i, (*list)[e].SongKey);
+                        return (*list)[e].SongKey;
+                    }
+            break;
+        }
+        m_Flags |= NO_SONGS_FOUND;
+        return 0;
+    }
+    m_Flags |= NO_SONGS_FOUND;
+    return 0;
+}
+
 int SFXObj_Music::StartLicensedMusic(unsigned int pathEvent) {
+    stQivTunqParms &q = m_QivTunq;
     if (MusicVolume() <= 0.0f)
         return -1;
-    if (pathEvent)
-        return static_cast<int>(pathEvent);
-    m_Flags |= NO_SONGS_FOUND;
-    return -1;
+    const bool on = mMusicState == MUSIC_FE || Option(DAL_OPTIONS_QIV_TUNQ_MODE) != 0;
+    const int mode = g_pQivXSound ? g_pQivXSound->GetSndGameMode() : SND_MODE_NONE;
+    // Where no song can start, the callers play the project's ambience.
+    if (mode != SND_FRONTEND && mode != SND_STREETRACE && mode != SND_FREEROAM) {
+        m_Flags |= NO_SONGS_FOUND;
+        return -1;
+    }
+    if (!on && !GRaceStatus::Exists()) {
+        m_Flags |= NO_SONGS_FOUND;
+        return -1;
+    }
+    if (q.PlayTrackIndex != kNone)
+        q.LastPlaylistSong = q.PlayTrackIndex;
+    const Attrib::Gen::audiosystem list = LicensedSongs();
+    const unsigned listed = list.GetConstCollection() ? list.Num_RWMapping() : 0;
+    int result = -1;
+    if (pathEvent) {
+        bool matched = false;
+        for (unsigned i = 0; i < listed; ++i) {
+            const Attrib::Gen::music song(list._RWMapping(i));
+            if (static_cast<uint32_t>(song.PathEvent()) != pathEvent)
+                continue;
+            matched = true;
+            q.PlayTrackIndex = i;
+            m_PrevPathEvent = 0;
+            m_Flags &= ~CHYRON_SERVICED;
+        }
+        if (!matched) {
+            q.PlayTrackIndex = 0;
+            q.PlayBits ^= 1;
+        }
+        result = static_cast<int>(pathEvent);
+    } else {
+        if (GRaceStatus::Exists() && !on) {
+            // A career race plays only the songs of its hub's organisation.
+            const Jukebox *songs = Playlist();
+            const GHub *hub = GTorquewayGame::CurrentHub();
+            if (hub && songs) {
+                const int body = hub->GetOrgBody();
+                for (int i = 0; i < songs->size(); ++i) {
+                    const JukeboxEntry &e = (*songs)[i];
+                    const uint64_t bit = Bit(e.SongIndex);
+                    if (SongPlaysForBody(e.SongKey, body))
+                        continue;
+                    if ((q.TunqMask & bit) && q.NumEnabledSongs)
+                        --q.NumEnabledSongs;
+                    q.TunqMask &= ~bit;
+                    q.PlayBits &= ~bit;
+                }
+            }
+            m_Flags |= RESTRICTED;
+        } else if (on && (m_Flags & RESTRICTED)) {
+            InitializeQivTunq(false, 1);
+            m_Flags &= ~RESTRICTED;
+        }
+        const uint32_t key = GenNextMusicTrackID();
+        if (q.PlayTrackIndex != kNone) {
+            const Attrib::Gen::music song(key);
+            if (mMusicState == MUSIC_HUB) {
+                const auto *e = static_cast<const int32_t *>(song.GetAttributePointer(kSongHubEvent, 0));
+                result = e ? *e : song.PathEvent();
+            } else {
+                result = song.PathEvent();
+            }
+            m_PrevPathEvent = 0;
+            m_Flags &= ~CHYRON_SERVICED;
+        }
+    }
+    if (result != -1) {
+        // Events still queued give way to the song; with none to start, the
+        // ambience the caller posted stays.
+        PATH_clearallevents(0xF000000);
+        if (stRWParms *parms = SFXCTL_Music::m_pRWParms) {
+            parms->b_PathEventPosted = false;
+            parms->queue_next = 1;
+            if (parms->track_status == 3)
+                PATH_pause(parms->PATH_TRACK, 0);
+        }
+        if (m_CurPathEvent != m_PrevPathEvent) {
+            m_bSkipUpdate = true;
+            m_bClearSkipUpdate = false;
+        }
+    }
+    if (q.PlayTrackIndex != kNone)
+        q.LastPlaylistSong = q.PlayTrackIndex;
+    return result;
 }
 
 namespace {
@@ -409,8 +605,31 @@ void SFXObj_Music::SongAboutToStop() {
 }
 
 void SFXObj_Music::NotifyChyron() {
+    const stQivTunqParms &q = m_QivTunq;
+    const Jukebox *list = Playlist();
+    const int entries = list ? list->size() : 0;
+    if (q.PlayTrackIndex == kNone || q.PlayTrackIndex > static_cast<uint64_t>(entries))
+        return;
     if (SFXCTL_Music::m_pRWParms)
         SFXCTL_Music::m_pRWParms->notifyChyron = false;
+    for (int i = 0; i < entries; ++i) {
+        const JukeboxEntry &e = (*list)[i];
+        if (e.SongIndex != q.PlayTrackIndex)
+            continue;
+        gTheDALManager.SetInt(DAL_QIVTUNQ_CURRENT_SONG, static_cast<int>(e.SongKey), -1, -1, -1);
+        const Attrib::Gen::music song(e.SongKey);
+        const auto *hal = static_cast<const Attrib::StringKey *>(
+            song.GetAttributePointer(Attrib::StringToKeyConst("HalId"), 0));
+        const char *halId = hal && hal->GetString() ? hal->GetString() : "";
+        const unsigned h = bStringHash(halId);
+        const char *title = Localize::GetLocalizedString(bStringHash("_TITLE", h));
+        const char *artist = Localize::GetLocalizedString(bStringHash("_ARTIST", h));
+        const char *album = Localize::GetLocalizedString(bStringHash("_ALBUM", h));
+        SndLog("chyron for song %u: %s, %s, %s\n", e.SongIndex, title ? title : "", artist ? artist : "",
+               album ? album : "");
+        FeMusicChyron::QueueChyronMessage(title, artist, album);
+        break;
+    }
 }
 
 void SFXObj_Music::UpdateParams(float) {

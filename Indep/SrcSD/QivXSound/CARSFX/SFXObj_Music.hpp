@@ -114,6 +114,16 @@ class MRaceDone;
 
 // The music slot's one sound object (SFXOBJ_MUSIC), made by the music
 // state through its type record.
+// The playlist's shuffle state: bits are song indices mod 64.
+struct stQivTunqParms {
+    uint64_t TunqMask = 0;
+    uint64_t PlayBits = 0;
+    uint32_t NumEnabledSongs = 0;
+    uint64_t LastPlaylistSong = ~0ull;
+    uint64_t PlayTrackIndex = ~0ull;
+    int PBMode = 0;
+};
+
 class SFXObj_Music : public CARSFX {
 public:
     SFXObj_Music();
@@ -142,8 +152,12 @@ public:
     // ranked ahead of the ranking; true without a race.
     bool DidPlayerBeatOpponents(uint32_t group, int ranking);
 
-    // The licensed-music playlist's part: this game has no songs, so every
-    // search finds none (NO_SONGS_FOUND) and ambience plays.
+    // The shared shuffle of the licensed-music playlist.
+    static stQivTunqParms m_QivTunq;
+    eQIVTUNQSTATES GenQivTunqState();
+    // The next song's collection key, 0 when none (NO_SONGS_FOUND).
+    uint32_t GenNextMusicTrackID();
+    // The path event of the next song (or the jukebox's), -1 when none can start.
     int StartLicensedMusic(unsigned int pathEvent);
     // The music project's number of the career race day's track; 0 when none.
     static int GetTrackID();

@@ -1,9 +1,7 @@
 #pragma once
 // The stream manager: up to four stream channels (speech, music, cut-scene
 // sound, in-car speech), one sound-library stream with its buffer each,
-// made with each world's sound. The music channel is made here; the speech
-// and cut-scene channels come with their users, and until then those users
-// find null.
+// made with each world's sound. Split screen has no announcer speech.
 
 #include "QivXSound/memory/AudioMemBase.hpp"
 
@@ -35,6 +33,19 @@ public:
     // a: packets, b: requests, size: bytes of stream data.
     int Create(int a, int b, int size);
     int CreateStream(int a, int b, char *buffer, int size, void *options);
+    // Request ids, or the library's error.
+    int AddToStream(const char *name, long offset, int size);
+    int AddToStream(int a, void *address, int b, int c);
+    int ModifyHold(int stream, int hold);
+    // vol on 0..127 (ramped over 250 ms: 0..100).
+    void SetVol(int vol, bool ramp);
+    // vol on 0..100; -5 for a negative time, -3 when the library refuses.
+    int RampVol(int vol, int ms);
+    void SetAz(int az);
+    void SetLowPass(int cutoff);
+    int GetTimeBuffered();
+    bool IsPlaying();
+    bool AlmostDone();
     int Stop();
     int PurgeStream();
     void Pause();
@@ -81,6 +92,8 @@ public:
     void InitParams(QivXS_StreamManager *manager);
     // The stream (a packets, b requests, size bytes of data); its handle or the error.
     int InitChannel(int a, int b, int size, eSTRMTYPE type);
+    void SetupBigFileStuff(const char *name, long offset);
+    int AddToStrmReq(const char *name, long offset, int size);
 
     QivXS_StreamManager *m_pStrmMgr = nullptr;
     eSTRMTYPE mType = STYPE_NONE;
@@ -116,3 +129,8 @@ public:
 };
 
 extern QivXS_StreamManager *gpQivXS_StrmMgr;
+
+// Whether an audio stream (its tap table's handle) gives way to world data
+// being read; streams outside the audio pool never do.
+bool IsWorldDataStreaming(unsigned int handle);
+bool AssignAudioStreamHandle(unsigned int handle);

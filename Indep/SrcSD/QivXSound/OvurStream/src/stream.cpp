@@ -6,6 +6,7 @@
 #include "ovurcore/system/SyncTask.hpp"
 #include "ovurcore/system/Thread.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "QivXSound/Stream/QivXS_StreamManager.hpp"
 
 #include <cstring>
 #include <new>
@@ -87,17 +88,20 @@ void FreeRequest(STREAMHEADER *s, REQUESTSTRUCT *r) {
     s->freereq.set(r);
 }
 
-void DecBufferUsage(STREAMHEADER *s, int n) {
+void decbufferusage(STREAMHEADER *s, int n) {
     const bool wasAbove = s->bufferusage >= s->greedylevel;
     s->bufferusage -= n;
     if (s->bufferusage < 0)
         s->bufferusage = 0;
-    if (wasAbove && s->bufferusage < s->greedylevel)
+    if (wasAbove && s->bufferusage < s->greedylevel) {
         s->greedystate = 1;
+        if (s->state == STREAM_RUNNING && s->fop && s->fopkind == FOP_READ)
+            FILESYS_priorityop(s->fop, s->priorityhigh);
+    }
 }
 
-void RestartStream(STREAMHEADER *s, int priority);
-void StartNextRequest(STREAMHEADER *s, int priority);
+void restartstream(STREAMHEADER *s, int priority);
+void startnextrequest(STREAMHEADER *s, int priority);
 
 // One message for a damaged chunk: where it is and what is wrong; the
 // request ends there.
@@ -109,7 +113,7 @@ void Refused(STREAMHEADER *s, uint8_t *at, uint32_t size, const char *problem) {
 }
 
 // Routes the chunks read so far; 1 once the request's end chunk went by.
-int ParseChunks(STREAMHEADER *s) {
+int parsechunks(STREAMHEADER *s) {
     REQUESTSTRUCT *r = s->curreq.get();
     const int32_t endid = r ? r->endchunkid : 0;
     const uint32_t bufferBytes = static_cast<uint32_t>(s->bufferend.get() - s->actualbufferstart.get());
@@ -170,7 +174,7 @@ int ParseChunks(STREAMHEADER *s) {
     return 0;
 }
 
-void ReadCallback(STREAMHEADER *s, int n, bool isShort) {
+void readcallback(STREAMHEADER *s, int n, bool isShort) {
     s->foffset += n;
     s->dataend.set(s->dataend.get() + n);
     REQUESTSTRUCT *r = s->curreq.get();
@@ -178,19 +182,19 @@ void ReadCallback(STREAMHEADER *s, int n, bool isShort) {
         return;
     if (r->state == STREAMREQUEST_CANCELED) {
         FreeRequest(s, r);
-        StartNextRequest(s, s->priorityhigh);
+        startnextrequest(s, s->priorityhigh);
         return;
     }
-    const int ended = ParseChunks(s);
+    const int ended = parsechunks(s);
     if (!isShort && !ended) {
-        RestartStream(s, s->priorityhigh - 1);
+        restartstream(s, s->priorityhigh - 1);
         return;
     }
     // A chunk that runs past the end of its source is dropped with the rest.
     if (!ended && s->dataend.get() - s->datatail.get() >= 8)
         Refused(s, s->datatail.get(), Chunk(s->datatail.get())->size, "runs past the end of the data");
     r->state = STREAMREQUEST_COMPLETED;
-    StartNextRequest(s, s->priorityhigh);
+    startnextrequest(s, s->priorityhigh);
 }
 
 bool Live(STREAMHEADER *s, uint8_t *p) {
@@ -199,7 +203,7 @@ bool Live(STREAMHEADER *s, uint8_t *p) {
     return a <= b ? (p >= a && p < b) : (p >= a || p < b);
 }
 
-void RestartStream(STREAMHEADER *s, int priority) {
+void restartstream(STREAMHEADER *s, int priority) {
     REQUESTSTRUCT *r = s->curreq.get();
     if (!r || s->fop)
         return;
@@ -253,6 +257,13 @@ void RestartStream(STREAMHEADER *s, int priority) {
             }
         }
     }
+    // Audio gives the drive to world data unless it is running short.
+    s->yielded = 0;
+    if (!s->greedystate && priority > s->priorityhigh && IsWorldDataStreaming(bArenaOffset(s->tap.get()))) {
+        s->state = STREAM_STOPPED;
+        s->yielded = 1;
+        return;
+    }
     if (free < s->readblocksize) {
         s->state = STREAM_STOPPED;
         return;
@@ -264,7 +275,7 @@ void RestartStream(STREAMHEADER *s, int priority) {
         r->address.set(r->address.get() + n);
         r->parm -= n;
         s->readsize = n;
-        ReadCallback(s, n, r->parm == 0);
+        readcallback(s, n, r->parm == 0);
         return;
     }
     s->readsize = static_cast<int>(free / s->readblocksize) * s->readblocksize;
@@ -272,7 +283,7 @@ void RestartStream(STREAMHEADER *s, int priority) {
     s->fopkind = FOP_READ;
     if (!s->fop) {
         s->fopkind = FOP_NONE;
-        ReadCallback(s, 0, true);
+        readcallback(s, 0, true);
     }
 }
 
@@ -284,11 +295,11 @@ void OpenFile(STREAMHEADER *s, int priority) {
         s->fname[0] = 0;
         if (REQUESTSTRUCT *r = s->curreq.get())
             FreeRequest(s, r);
-        StartNextRequest(s, s->priorityhigh);
+        startnextrequest(s, s->priorityhigh);
     }
 }
 
-void StartNextRequest(STREAMHEADER *s, int priority) {
+void startnextrequest(STREAMHEADER *s, int priority) {
     REQUESTSTRUCT *r = s->curreq.get();
     if (r && r->state != STREAMREQUEST_PENDING)
         r = r->next.get();
@@ -303,7 +314,7 @@ void StartNextRequest(STREAMHEADER *s, int priority) {
     s->dataend.set(s->datatail.get());
     if (r->type == MEMREAD) {
         s->foffset = 0;
-        RestartStream(s, 0);
+        restartstream(s, 0);
         return;
     }
     s->foffset = r->parm;
@@ -322,7 +333,31 @@ void StartNextRequest(STREAMHEADER *s, int priority) {
         }
         return;
     }
-    RestartStream(s, priority);
+    restartstream(s, priority);
+}
+
+// The old file is shut: the new one opens.
+void closecallback(STREAMHEADER *s, REQUESTSTRUCT *r) {
+    if (r)
+        OpenFile(s, s->priorityhigh);
+}
+
+void opencallback(STREAMHEADER *s, REQUESTSTRUCT *r, int handle) {
+    if (handle > 0) {
+        s->fhandle = handle;
+        if (r && r->state == STREAMREQUEST_CANCELED) {
+            FreeRequest(s, r);
+            startnextrequest(s, s->priorityhigh);
+        } else {
+            restartstream(s, s->priorityhigh);
+        }
+        return;
+    }
+    // A file that does not open skips its request.
+    s->fname[0] = 0;
+    if (r)
+        FreeRequest(s, r);
+    startnextrequest(s, s->greedystate ? s->priorityhigh : s->prioritylow);
 }
 
 // Waits for a file operation without running the synchronous tasks: the
@@ -342,6 +377,14 @@ int WaitOp(int op) {
 // waits for them here, so what a stream has read when the main thread asks
 // does not depend on the devices' timing.
 void Pump(STREAMHEADER *s) {
+    // A stream that gave way with nothing on its taps would never see a
+    // release: it goes on once world data has finished.
+    if (s->yielded && s->state == STREAM_STOPPED && !s->fop &&
+        !IsWorldDataStreaming(bArenaOffset(s->tap.get()))) {
+        s->yielded = 0;
+        s->state = STREAM_RUNNING;
+        restartstream(s, s->priorityhigh);
+    }
     for (int guard = 0; s->fop && guard < 64; ++guard) {
         int status = FILESYS_opstatus(s->fop);
         if (status == FILESYS_STATUS_PENDING) {
@@ -356,29 +399,14 @@ void Pump(STREAMHEADER *s) {
         REQUESTSTRUCT *r = s->curreq.get();
         switch (kind) {
         case FOP_CLOSE:
-            if (r)
-                OpenFile(s, s->priorityhigh);
+            closecallback(s, r);
             break;
         case FOP_OPEN:
-            if (status == FILESYS_STATUS_DONE && result > 0) {
-                s->fhandle = result;
-                if (r && r->state == STREAMREQUEST_CANCELED) {
-                    FreeRequest(s, r);
-                    StartNextRequest(s, s->priorityhigh);
-                } else {
-                    RestartStream(s, s->priorityhigh);
-                }
-            } else {
-                // A file that does not open skips its request.
-                s->fname[0] = 0;
-                if (r)
-                    FreeRequest(s, r);
-                StartNextRequest(s, s->greedystate ? s->priorityhigh : s->prioritylow);
-            }
+            opencallback(s, r, status == FILESYS_STATUS_DONE && result > 0 ? result : 0);
             break;
         case FOP_READ: {
             const int n = status == FILESYS_STATUS_DONE && result > 0 ? result : 0;
-            ReadCallback(s, n > s->readsize ? s->readsize : n, n < s->readsize);
+            readcallback(s, n > s->readsize ? s->readsize : n, n < s->readsize);
             break;
         }
         default:
@@ -560,7 +588,7 @@ int Queue(STREAMHEADER *s, int type, const char *name, uint8_t *address, int par
         s->curreq.set(r);
     if (s->state == STREAM_IDLE && !s->fop) {
         s->state = STREAM_RUNNING;
-        StartNextRequest(s, type == MEMREAD ? 0 : s->greedystate ? s->priorityhigh : s->prioritylow);
+        startnextrequest(s, type == MEMREAD ? 0 : s->greedystate ? s->priorityhigh : s->prioritylow);
     }
     return static_cast<int>(r->id);
 }
@@ -640,7 +668,7 @@ void ReleaseTapRange(STREAMHEADER *s, TAPSTRUCT &t, uint8_t *from, uint8_t *to) 
             c->type = -2;
             c->size = static_cast<uint32_t>(size);
             t.gettable -= size;
-            DecBufferUsage(s, size);
+            decbufferusage(s, size);
         }
         p = next;
     }
@@ -773,10 +801,10 @@ void STREAM_release(int handle, STREAMCHUNKHDR *chunk) {
         chunk->type == -2)
         return;
     chunk->type = -2;
-    DecBufferUsage(s, static_cast<int>(ChunkSize(chunk)));
+    decbufferusage(s, static_cast<int>(ChunkSize(chunk)));
     if (s->state == STREAM_STOPPED) {
         s->state = STREAM_RUNNING;
-        RestartStream(s, s->greedystate ? s->priorityhigh : s->prioritylow);
+        restartstream(s, s->greedystate ? s->priorityhigh : s->prioritylow);
     }
 }
 

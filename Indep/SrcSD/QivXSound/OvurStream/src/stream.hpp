@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+using MUTEX = OvurSystem::Mutex;
+
 struct STREAMCHUNKHDR {
     int32_t type; // -1 wrap marker, -2 consumed or skipped
     uint32_t size;
@@ -61,7 +63,7 @@ static_assert(sizeof(TAPSTRUCT) == 16);
 
 struct STREAMHEADER {
     int32_t id;
-    OvurSystem::Mutex mutex;
+    MUTEX mutex;
     bPtr32<REQUESTSTRUCT> request;
     int32_t requests;
     bPtr32<FILTERSTRUCT> filter;
@@ -73,7 +75,8 @@ struct STREAMHEADER {
     bPtr32<uint8_t> bufferend;
     int8_t state;
     int8_t fopkind; // what the outstanding file operation is
-    int16_t pad;
+    int8_t yielded; // stopped to let world data read
+    int8_t pad;
     int32_t prioritylow;
     int32_t priorityhigh;
     int32_t greedylevel;
