@@ -74,6 +74,8 @@ void PS2MemcardManager::InitEntryNamePatterns() {
 }
 
 void PS2MemcardManager::FindOldEntries(const char *titleId) {
+    if (HoldRequest([this, titleId] { FindOldEntries(titleId); }))
+        return;
     mNumEntries = 0;
     if (!titleId) {
         FindEntriesDone(STATUS_OK);

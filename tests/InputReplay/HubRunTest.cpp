@@ -150,7 +150,7 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
     char *args[1] = {program.data()};
     StartGame(1, args);
     const PadRun::Pad run(pad);
-    run.WaitFor("FeMainMenu.fng");
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // career
     run.Passes(30);
     PadRun::Screen("career", "FeMainMenu.fng");
@@ -314,7 +314,7 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
             button && button->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
     run.Press(SDL_CONTROLLER_BUTTON_A); // quit
     // Leaving a career race day takes the game back to the main menu.
-    run.WaitFor("FeMainMenu.fng");
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
     bPrintf("test: left the race day, hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
     run.Passes(30);
     Ridero::Save();
