@@ -462,7 +462,21 @@ TEST_F(MemcardFlowsTest, AnEmptyNameGoesBackToTheKeyboard) {
     for (int i = 0; i < 20; ++i)
         gKeyboardManager.NotifyChar(8);
     ASSERT_NE(FEKeyboard::mpInstance, nullptr);
-    FEKeyboard::mpInstance->NotificationMessage(PAD_START, nullptr, 1, 0);
+    // Start on the pad accepts the name.
+    struct StartPad : cFEngGameInterface {
+        unsigned int GetJoyPadMask(unsigned char pad) override { return pad == 0 ? bits : 0; }
+        unsigned int bits = 0;
+    } pad;
+    pad.pEngine = &mRig.mEngine;
+    FEGameInterface *host = mRig.mEngine.pInterface;
+    mRig.mEngine.pInterface = &pad;
+    mRig.mEngine.SetNumJoyPads(1);
+    Frame(5);
+    pad.bits = 1u << 6;
+    Frame(2);
+    pad.bits = 0;
+    Frame(2);
+    mRig.mEngine.pInterface = host;
     Frame(6);
     EXPECT_EQ(Dialog(), "EMPTY NAME");
     Press(0);

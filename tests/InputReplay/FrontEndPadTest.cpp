@@ -8,6 +8,7 @@
 
 #include "InputReplay/FrontEndCapture.hpp"
 #include "InputReplay/PadRun.hpp"
+#include "Host/memcard/sceMc.hpp"
 #include "InputReplay/ReportingHost.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
@@ -97,6 +98,11 @@ constexpr int kPressPasses = 4;
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);
     PadRun::UseDisc(disc);
+    // An empty card of the run's own: the boot's creation dialogs come first.
+    char problem[256] = {};
+    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
+        _exit(17);
+    Host::Memcard::Mount();
     new ReportingHost();
     std::string program = BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
@@ -104,7 +110,7 @@ constexpr int kPressPasses = 4;
     PadRun::Pad run(pad, kPressPasses);
     auto pass = [&] { run.Passes(1); };
     auto passes = [&](int n) { run.Passes(n); };
-    if (!run.Reach("FeMainMenu.fng"))
+    if (!run.ReachThroughCardDialogs("FeMainMenu.fng"))
         _exit(16);
     // The menu settles before the player moves.
     passes(30);

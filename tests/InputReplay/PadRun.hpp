@@ -9,6 +9,8 @@
 
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Common/feKeyboardInput.hpp"
+#include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"
@@ -85,9 +87,10 @@ public:
     bool ReachThroughCardDialogs(const char *package) const {
         int dialogPasses = 0;
         for (int i = 0; i < 60 * 60 && !cFEng::mInstance->IsPackageInControl(package); ++i) {
-            const bool keyboard = cFEng::mInstance->IsPackageInControl("Keyboard.fng");
-            const bool dialog = cFEng::mInstance->IsPackageInControl("FeDialog.fng");
+            const bool keyboard = FEKeyboard::mpInstance && gKeyboardManager.IsCapturing() &&
+                                  cFEng::mInstance->IsPackageInControl("Keyboard.fng");
             const FEDialogScreen *screen = FEDialogScreen::Get();
+            const bool dialog = screen && cFEng::mInstance->IsPackageInControl("FeDialog.fng");
             if ((!keyboard && !dialog) || (dialog && (!screen || screen->GetNumButtons() == 0))) {
                 dialogPasses = 0;
                 Passes(1);
