@@ -226,7 +226,7 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
     for (const std::string &m : moves)
         if (m.rfind("test: game message", 0) != 0 && m.rfind("test: before", 0) != 0 &&
             m.rfind("test: after", 0) != 0 && m.rfind("test: unplugged", 0) != 0 &&
-            m.rfind("test: language", 0) != 0)
+            m.rfind("test: language", 0) != 0 && m.rfind("test: card dialog", 0) != 0)
             got.push_back(m);
     EXPECT_EQ(got, want) << Tail(captured);
     char accepted[80];

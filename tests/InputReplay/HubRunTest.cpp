@@ -374,13 +374,16 @@ void ExpectTheWonRaceDaysRewards(const std::string &visit, WonRaceDayReturn &see
     // won-leave question, each once and in that order, and the hub screen
     // last (pushed on entry and again on the way back).
     const std::vector<std::string> pushes = Lines(visit, "FEng: push ");
+    // The race day's screens from its matchup on (the boot's card dialogs
+    // come before).
+    const std::vector<std::string> day(
+        std::find(pushes.begin(), pushes.end(), "FEng: push FeEventMatchup.fng"), pushes.end());
     const auto after = [&](const std::string &package) {
-        return std::find(pushes.begin(), pushes.end(), "FEng: push " + package) - pushes.begin();
+        return std::find(day.begin(), day.end(), "FEng: push " + package) - day.begin();
     };
     for (const char *package :
          {"FeEventMatchup.fng", "FESdominate.fng", "FEMarkerSelection.fng", "FeDialog.fng"})
-        EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push ") + package), 1)
-            << package;
+        EXPECT_EQ(std::count(day.begin(), day.end(), std::string("FEng: push ") + package), 1) << package;
     EXPECT_LT(after("FeEventMatchup.fng"), after("FESdominate.fng"));
     EXPECT_LT(after("FESdominate.fng"), after("FEMarkerSelection.fng"));
     EXPECT_LT(after("FEMarkerSelection.fng"), after("FeDialog.fng"));

@@ -51,6 +51,9 @@ public:
 // in place of the library.
 class IJoyHelper {
 public:
+    // Set while the manager answers a request itself, alike live and in a
+    // replay: nothing of it goes to the log.
+    static inline bool sQuiet = false;
     // The replay's scratch storage: the text or entry name, then four choice slots.
     static constexpr int kScratchSize = 1024;
     static constexpr int kTextSlotSize = 824;
@@ -177,6 +180,7 @@ public:
 private:
     // Hands a command to the memory-card queue.
     static void Queue(DLCommandObject *command);
+    static void KeepCardStatus(OvurmcIface::CardStatus status);
 };
 
 } // namespace Qiv::Memcard

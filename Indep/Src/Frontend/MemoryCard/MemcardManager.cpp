@@ -294,8 +294,14 @@ void MemcardManager::Update(unsigned int elapsedMs) {
 // request records in the input log at once (the entries cleared) then lies
 // where a replay reads it.
 bool MemcardManager::HoldRequest(std::function<void()> request) {
-    if (mRunningHeld || !mHoldRequests || !IsMemcardEnabled())
+    if (!mHoldRequests || !IsMemcardEnabled())
         return false;
+    // The held request itself goes now; one a flow makes in answer to a
+    // callback the request brought at once waits, as in a replay.
+    if (mRunningHeld && !mInHeldRequest) {
+        mInHeldRequest = true;
+        return false;
+    }
     mHeldRequests.push_back(std::move(request));
     return true;
 }
@@ -304,8 +310,11 @@ void MemcardManager::RunHeldRequests() {
     std::vector<std::function<void()>> held;
     held.swap(mHeldRequests);
     mRunningHeld = true;
-    for (std::function<void()> &request : held)
+    for (std::function<void()> &request : held) {
+        mInHeldRequest = false;
         request();
+    }
+    mInHeldRequest = false;
     mRunningHeld = false;
 }
 

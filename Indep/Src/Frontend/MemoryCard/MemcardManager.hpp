@@ -218,6 +218,7 @@ public:
     // Requests waiting for the next update, held while a card flow runs.
     std::vector<std::function<void()>> mHeldRequests;
     bool mRunningHeld = false;
+    bool mInHeldRequest = false;
     bool mHoldRequests = false;
     // The library (or a replayed log) is making its callbacks.
     bool mInLibraryStep = false;
