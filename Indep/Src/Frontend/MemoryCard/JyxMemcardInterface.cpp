@@ -442,6 +442,9 @@ void JyxMemcardInterface::OnSetAutosaveDone(TaskResult result, CardStatus status
     status = static_cast<CardStatus>(JLogValue(status, w[1]));
     KeepCardStatus(status);
     state = static_cast<AutosaveState>(JLogValue(static_cast<unsigned int>(state), w[2]));
+    // The manager keeps the recorded autosave state too.
+    if (Ridero::IsReplaying() && MemcardManager::spInstance)
+        MemcardManager::spInstance->mAutosaveEnabled = state == AUTOSAVE_ENABLE;
     Queue(new OnSetAutosaveDoneTask(result, status, state));
 }
 
