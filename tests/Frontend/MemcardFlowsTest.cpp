@@ -566,7 +566,7 @@ TEST_F(MemcardFlowsTest, TheAutoLoadCreatesLoadsOrOffersTheTree) {
     flow->OnFindEntriesDone(STATUS_OK);
     EXPECT_EQ(rec.Take(), "monitor-off");
     flow->OnSetMonitorDone(STATUS_OK, MONITOR_OFF);
-    EXPECT_EQ(rec.Take(), "load AMarlo");
+    EXPECT_EQ(rec.Take(), "load-silent AMarlo") << "the boot's load shows no completion notice";
     profile->mLoaded = true;
     IMemcardSavable::sGameVersion = jyx->GetGameVersion();
     flow->OnLoadDone("AMarlo");

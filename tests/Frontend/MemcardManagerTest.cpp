@@ -944,8 +944,7 @@ TEST_F(MemcardFlowTest, TheBootLoadCreatesWhatTheCardLacksAndTheNextBootReadsItB
               std::string::npos)
         << again.Get();
     EXPECT_EQ(again.Get().find("Memcard: saved"), std::string::npos) << "a load writes nothing";
-    for (const std::string &a : asked)
-        EXPECT_EQ(a.rfind("card", 0), 0u) << "only the card's notices: " << Asked();
+    EXPECT_TRUE(asked.empty()) << "no question: " << Asked();
     ASSERT_EQ(GCareer::sHubData.size(), 1u);
     EXPECT_EQ(GCareer::sHubData[0].mPoints, 9100u);
     EXPECT_EQ(GCareer::sCareerSaveInfo.mDDayFlowDone, 1u);

@@ -58,6 +58,7 @@
 #include "Support/CardFileSupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "FEng/FEObject.hpp"
 #include "ovurmemcard/source/lib/cmn/OvurmcUtils.hpp"
@@ -317,14 +318,22 @@ void TakeTheWonRaceDaysRewards(const PadRun::Pad &run) {
     run.WaitThroughCardDialogs("FeMainMenu.fng");
     bPrintf("test: left the race day, hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
     run.Passes(30);
+    // The way out's save may still be writing: the card is read once it is done.
+    for (int i = 0; i < 60 * 30 && FEMemcardStateManager::IsRunning(); ++i)
+        run.Passes(1);
     Ridero::Save();
     Ridero::StopCapturing();
     // The career as the card holds it: the file read back through the
     // career's own loader into a career emptied first, so that what is
     // printed comes from the card, not from the game's memory.
-    const std::vector<std::string> careers = CardFileSupport::CardFilesOfSize(
-        OvurmcIface::FileHeader::kSize + Qiv::Memcard::MemcardCareer::kHeaderSize +
-        Qiv::Memcard::MemcardCareer::kSaveSize);
+    // (The card layer may be busy with its own check for a moment: asked again.)
+    const uint32_t careerSize = OvurmcIface::FileHeader::kSize + Qiv::Memcard::MemcardCareer::kHeaderSize +
+                                Qiv::Memcard::MemcardCareer::kSaveSize;
+    std::vector<std::string> careers = CardFileSupport::CardFilesOfSize(careerSize);
+    for (int i = 0; i < 300 && careers.size() != 1; ++i) {
+        run.Passes(1);
+        careers = CardFileSupport::CardFilesOfSize(careerSize);
+    }
     bPrintf("test: career files on the card %d\n", static_cast<int>(careers.size()));
     if (careers.size() == 1) {
         const std::vector<uint8_t> file = CardFileSupport::ReadCardFile(careers[0]);

@@ -74,8 +74,10 @@ void FEMemcardAutoLoadStateManager::LoadFirstEntry() {
         return;
     }
     mpFile->InitFilename(manager->GetEntries()[0]->mFilename);
+    // Read silently: the card's completion notice would hold a boot that
+    // nobody asked for until a player confirms it; its errors still show.
     PushMCChildManager(
-        FEMemcardLoadStateManager::CreateInstance(this, mpFile, FEMemcardLoadStateManager::ENTRY_DEFAULT),
+        FEMemcardLoadStateManager::CreateInstance(this, mpFile, FEMemcardLoadStateManager::ENTRY_SILENT_LOAD),
         MEMSTATE_IN_LOAD_FLOW);
 }
 
