@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Misc/BuildRegion.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -74,9 +75,14 @@ void PS2MemcardManager::InitEntryNamePatterns() {
 }
 
 void PS2MemcardManager::FindOldEntries(const char *titleId) {
+    if (HoldRequest([this, titleId] { FindOldEntries(titleId); }))
+        return;
     mNumEntries = 0;
     if (!titleId) {
+        // Made alike in a replay: the input log does not carry it.
+        IJoyHelper::sQuiet = true;
         FindEntriesDone(STATUS_OK);
+        IJoyHelper::sQuiet = false;
         return;
     }
     MEMCARD_SAFE_DELETE(mpTitleInfo);

@@ -36,6 +36,5 @@ public:
 
 } // namespace Qiv::Memcard
 
-// The boot flow checks for a controller; the card flow confirms autosave overwrites.
+// The boot flow checks for a controller.
 constexpr bool PS2BootFlowDoControllerCheck = true;
-constexpr bool PS2MemcardShowAutosaveOverwriteConfirmDialog = true;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "tests/Frontend/MenuScreens/ControlsRig.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +17,15 @@
 #include <vector>
 
 #include "Database/DAL/DALMemcardCommands.hpp"
+#include "Database/FECareer.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
+#include "FEng/FEMessageIds.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Misc/bFile.hpp"
 #include "World/TrackStreamer.hpp"
@@ -140,12 +146,18 @@ protected:
         ASSERT_NE(manager->mpIMemcard, nullptr) << "the first language started the library";
         jyx = JyxMemcardInterface::sInstance;
         jyx->RegisterInterface(&flow);
+        // A request a card flow of another test left behind goes.
+        manager->mHeldRequests.clear();
+        manager->mHoldRequests = false;
         UserProfile::spUserProfiles[0]->SetName("Marlo");
         manager->SetMessage(MESSAGE_HIDE, ID_ALLMESSAGES);
     }
     void TearDown() override {
         Ridero::StopCapturing();
         Ridero::StopReplaying();
+        // A request a flow left for the next update goes with the test.
+        manager->mHeldRequests.clear();
+        manager->mHoldRequests = false;
         manager->OnExitFlow();
         jyx->RegisterInterface(nullptr);
         auto *queue =
@@ -689,8 +701,8 @@ TEST_F(MemcardManagerTest, ACapturedFindReplaysToTheFlowWithoutTheCard) {
                 ++i;
     }
     EXPECT_EQ(closed, frames);
-    EXPECT_EQ(events,
-              (std::vector<int>{MJ_ClearEntries, MJ_ClearEntries, MJ_FoundEntry, MJ_FindEntriesDone}));
+    // The search's clears are not logged: a replay makes them itself.
+    EXPECT_EQ(events, (std::vector<int>{MJ_FoundEntry, MJ_FindEntriesDone}));
     EXPECT_EQ(status, 0u);
     EXPECT_GT(blocks, 0u);
     EXPECT_EQ(userSize, 64u + 10240u);
@@ -746,8 +758,20 @@ TEST_F(MemcardManagerTest, ReplayedTextsAreCutToTheirSlots) {
 
 namespace {
 
-// The memory-card flow on the interface's own two files, stepped like the
-// front end steps the manager until the flow has ended (bounded).
+// The memory-card flows on the interface's own two files and a host card,
+// stepped like the front end steps them: the card manager's update, then
+// the front-end engine's, with a player answering the dialogs the flows
+// put up (the shared dialog and keyboard of the sample disc).
+class Root : public Controls::RecordingRoot {
+public:
+    void Begin(FEStateManager *flow) {
+        exit = -1;
+        PushChildManager(flow, 99);
+    }
+    void HandleChildFlowDone(int e) override { exit = e; }
+    int exit = -1;
+};
+
 class MemcardFlowTest : public MemcardManagerTest {
 protected:
     void SetUp() override {
@@ -755,6 +779,8 @@ protected:
         if (HasFatalFailure())
             return;
         EventTest::Start();
+        for (const char *p : {"FeSharedLib.fng", "FeDialog.fng", "Keyboard.fng"})
+            ASSERT_TRUE(rig.AddSample(p)) << p;
         // The game's own files carry the disc's icon: a memory file stands in.
         if (!gSharedStringPool.StringTable)
             bInitSharedStringPool(64 * 1024);
@@ -767,15 +793,29 @@ protected:
         gTheDALManager.GetInt(DAL_OPTIONS_AUTOSAVE_ON, autosave, -1, -1, -1);
         for (IMemcardFile *file : {jyx->GetCurrentlyActiveProfile(), Career()}) {
             file->mLoaded = false;
+            file->mSaved = false;
             file->mJustSaved = false;
             file->ResetAutosaveTrackingVars();
         }
         jyx->SetDidJustLoad(false);
+        FE::Career::FECareer::sInstance->GetCareerName(careerName, sizeof(careerName));
     }
     void TearDown() override {
+        rig.Clear();
+        // The library's autosave goes back off, as the next test expects it.
+        IsMemcardEnabled = 1;
+        jyx->RegisterInterface(&flow);
+        manager->mHeldRequests.clear();
+        manager->mHoldRequests = false;
+        manager->SetAutosave(AUTOSAVE_DISABLE);
+        EXPECT_TRUE(Run());
+        FE::Career::FECareer::sInstance->SetCareerName(careerName);
+        root.DeleteChildManagers(false);
+        EventTest::FlushRecorded(0);
         gTheDALManager.SetInt(DAL_OPTIONS_AUTOSAVE_ON, autosave, -1, -1, -1);
         for (IMemcardFile *file : {jyx->GetCurrentlyActiveProfile(), Career()}) {
             file->mLoaded = false;
+            file->mSaved = false;
             file->mJustSaved = false;
         }
         GCareer::sHubData.clear();
@@ -788,43 +828,109 @@ protected:
         MemcardManagerTest::TearDown();
     }
     IMemcardFile *Career() { return jyx->GetCurrentlyActiveCareer(); }
-    // Runs a flow of the entry point to its end: its exit point, -1 when it
-    // did not end.
-    int RunFlow(int entry) {
-        FEMemcardStateManager flow(nullptr, entry);
-        flow.Start();
-        for (int i = 0; i < 3000 && FEMemcardStateManager::IsRunning(); ++i) {
+    // Runs a top flow of the entry point to its end: its exit point, -1
+    // when it did not end, -2 when a dialog waited with no answer left.
+    // Answers: "bN" presses button N, "back" backs out, "name:X" types X on
+    // the keyboard and accepts it. A library question is answered with its
+    // affirmative (second) button and noted as "card".
+    int RunFlow(int entry, std::vector<std::string> answers = {}) {
+        asked.clear();
+        root.Begin(FEMemcardStateManager::CreateInstance(&root, entry));
+        size_t next = 0;
+        int settle = 0;
+        int result = -1;
+        for (int i = 0; i < 4000 && root.exit == -1; ++i) {
             manager->Update(1000);
-            flow.Update();
+            rig.mEngine.Update(20, 0);
+            EventTest::FlushRecorded(0);
+            auto *deep = dynamic_cast<MCStateManager *>(root.GetDeepest());
+            const bool keyboard = FEKeyboard::mpInstance && gKeyboardManager.IsCapturing();
+            if (!deep || !deep->IsWaitingForInput() || (!keyboard && !FEDialogScreen::Get())) {
+                settle = 0;
+                continue;
+            }
+            if (++settle < 3)
+                continue;
+            settle = 0;
+            if (!keyboard && deep->IsWaitingForLibraryInput()) {
+                std::string text;
+                if (const FEString *str =
+                        FE::String::FindString(FEDialogScreen::kPackageName, FEDialogScreen::kMainString))
+                    for (const short *p = str->GetString(); p && *p; ++p)
+                        text.push_back(static_cast<char>(*p));
+                asked.push_back("card: " + text);
+                root.OnButtonPressed(
+                    FEDialogScreen::GetButtonHash(FEDialogScreen::Get()->GetNumButtons() > 1));
+                continue;
+            }
+            if (next >= answers.size()) {
+                asked.push_back(keyboard ? "keyboard" : "dialog " + std::to_string(deep->GetCurState()));
+                result = -2;
+                break;
+            }
+            const std::string &a = answers[next++];
+            asked.push_back(a);
+            if (keyboard) {
+                for (int k = 0; k < 40; ++k)
+                    gKeyboardManager.NotifyChar(8);
+                for (char c : a.substr(a.find(':') + 1))
+                    gKeyboardManager.NotifyChar(static_cast<unsigned char>(c));
+                FEKeyboard::mpInstance->NotificationMessage(PAD_START, nullptr, 1, 0);
+            } else if (a == "back") {
+                root.OnPadBack();
+            } else {
+                root.OnButtonPressed(FEDialogScreen::GetButtonHash(a[1] - '0'));
+            }
         }
-        const bool ended = !FEMemcardStateManager::IsRunning();
+        if (root.exit == -1 && result != -2)
+            if (auto *deep = dynamic_cast<MCStateManager *>(root.GetDeepest()))
+                asked.push_back(std::string("stuck in ") + typeid(*deep).name() + " state " +
+                                std::to_string(deep->GetCurState()));
         // The test fixture's recorder hears the card again.
         jyx->RegisterInterface(&this->flow);
-        return ended ? flow.GetExitPoint() : -1;
+        rig.Clear();
+        return result == -2 ? -2 : root.exit;
     }
+    std::string Asked() const { return ::testing::PrintToString(asked); }
+    Controls::Rig rig;
+    Root root;
+    std::vector<std::string> asked;
     int autosave = 0;
     void *icon = nullptr;
+    char careerName[64] = {};
 };
 
-TEST_F(MemcardFlowTest, TheBootLoadMakesWhatTheCardLacksAndTheNextBootReadsItBack) {
+// The boot on an empty card: the player confirms the profile, reads the
+// autosave warnings, types the name and picks the assists; the career
+// follows without a question of the game's own (the card's notices are
+// confirmed). The next boot reads both back without a question.
+TEST_F(MemcardFlowTest, TheBootLoadCreatesWhatTheCardLacksAndTheNextBootReadsItBack) {
     // The career's race days travel in the gameplay block.
     GameplayTest::GameplayData data("");
-    GCareer::sHubData = {{0x055DB9CAu, 2, 9100}};
-    GCareer::sCareerSaveInfo.mDDayFlowDone = 1;
     PrintCapture print;
-    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL)
-        << print.Get();
+    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD, {"b1", "b0", "b0", "name:MARLO", "b1"}),
+              FEMemcardStateManager::EXIT_SUCCESSFUL)
+        << Asked() << print.Get();
     const std::string made = print.Get();
-    EXPECT_NE(made.find("no profile on the card, a new one is made"), std::string::npos) << made;
-    EXPECT_NE(made.find("no career on the card, a new one is made"), std::string::npos) << made;
-    EXPECT_NE(made.find("Memcard: saved the career \"C01\": 1 race day(s) with 9100 point(s)"),
-              std::string::npos)
-        << made;
+    EXPECT_NE(made.find("Memcard: saved the profile \"AMARLO\""), std::string::npos) << made;
+    EXPECT_NE(made.find("Memcard: saved the career \"C01\""), std::string::npos) << made;
     EXPECT_LT(made.find("saved the profile"), made.find("saved the career")) << "the profile first";
     EXPECT_EQ(CardFilesOfSize(460856).size(), 1u) << "one career file on the card";
-    int on = 0;
+    char name[UserProfile::kNameSize + 1] = {};
+    UserProfile::spUserProfiles[0]->GetName(name, sizeof(name));
+    EXPECT_STREQ(name, "MARLO");
+    int on = 0, assist = -1;
     gTheDALManager.GetInt(DAL_OPTIONS_AUTOSAVE_ON, on, -1, -1, -1);
+    gTheDALManager.GetInt(DAL_OPTIONS_ASSIST_LEVEL, assist, 0, -1, -1);
     EXPECT_EQ(on, 1) << "a new profile autosaves";
+    EXPECT_EQ(assist, 1) << "the second assist button";
+
+    // A race day later the autosave writes the career.
+    GCareer::sHubData = {{0x055DB9CAu, 2, 9100}};
+    GCareer::sCareerSaveInfo.mDDayFlowDone = 1;
+    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOSAVE_CAREER), FEMemcardStateManager::EXIT_SUCCESSFUL)
+        << Asked();
+    EXPECT_TRUE(asked.empty()) << "an autosave asks nothing: " << Asked();
 
     // The next boot: the files are not loaded yet, the career is the card's.
     GCareer::ResetCareerData();
@@ -832,16 +938,16 @@ TEST_F(MemcardFlowTest, TheBootLoadMakesWhatTheCardLacksAndTheNextBootReadsItBac
         file->mLoaded = false;
     PrintCapture again;
     ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL)
-        << again.Get();
-    EXPECT_NE(again.Get().find("Memcard: loaded the profile"), std::string::npos) << again.Get();
+        << Asked() << again.Get();
+    EXPECT_NE(again.Get().find("Memcard: loaded the profile \"AMARLO\""), std::string::npos) << again.Get();
     EXPECT_NE(again.Get().find("Memcard: loaded the career \"C01\": 1 race day(s) with 9100 point(s)"),
               std::string::npos)
         << again.Get();
     EXPECT_EQ(again.Get().find("Memcard: saved"), std::string::npos) << "a load writes nothing";
+    EXPECT_TRUE(asked.empty()) << "no question: " << Asked();
     ASSERT_EQ(GCareer::sHubData.size(), 1u);
     EXPECT_EQ(GCareer::sHubData[0].mPoints, 9100u);
     EXPECT_EQ(GCareer::sCareerSaveInfo.mDDayFlowDone, 1u);
-    EXPECT_TRUE(Career()->IsLoaded());
 
     // Both loaded: a third start has nothing to do.
     PrintCapture third;
@@ -852,33 +958,54 @@ TEST_F(MemcardFlowTest, TheBootLoadMakesWhatTheCardLacksAndTheNextBootReadsItBac
 TEST_F(MemcardFlowTest, AnAutosaveWritesTheProfileThenTheCareerOnlyWhenItMay) {
     // The career's race days travel in the gameplay block.
     GameplayTest::GameplayData data("");
-    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL);
+    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD, {"b1", "b0", "b0", "name:MARLO", "b1"}),
+              FEMemcardStateManager::EXIT_SUCCESSFUL)
+        << Asked();
     GCareer::sHubData = {{0x055DB9CAu, 2, 4321}};
     struct Case {
         const char *what;
         int entry;
         bool autosaveOn, justLoaded;
+        std::vector<std::string> answers;
         std::vector<std::string> saved;
     } cases[] = {
         {"after a race",
          FEMemcardStateManager::ENTRY_AUTOSAVE,
          true,
          false,
+         {},
          {"profile", "career \"C01\": 1 race day(s) with 4321"}},
-        {"the career alone", FEMemcardStateManager::ENTRY_AUTOSAVE_CAREER, true, false, {"career \"C01\""}},
-        {"autosave off", FEMemcardStateManager::ENTRY_AUTOSAVE, false, false, {}},
-        {"right after a load", FEMemcardStateManager::ENTRY_AUTOSAVE, true, true, {}},
+        {"the career alone",
+         FEMemcardStateManager::ENTRY_AUTOSAVE_CAREER,
+         true,
+         false,
+         {},
+         {"career \"C01\""}},
+        {"autosave off", FEMemcardStateManager::ENTRY_AUTOSAVE, false, false, {}, {}},
+        {"right after a load", FEMemcardStateManager::ENTRY_AUTOSAVE, true, true, {}, {}},
+        // Both files are on the card: each save asks before it overwrites.
         {"saving changes with autosave off",
          FEMemcardStateManager::ENTRY_SAVE_CHANGES,
          false,
          false,
+         {"b1", "b1"},
          {"profile", "career"}},
+        {"saving changes, the overwrite declined",
+         FEMemcardStateManager::ENTRY_SAVE_CHANGES,
+         false,
+         false,
+         {"b0"},
+         {}},
     };
     for (const Case &c : cases) {
         gTheDALManager.SetInt(DAL_OPTIONS_AUTOSAVE_ON, c.autosaveOn ? 1 : 0, -1, -1, -1);
         jyx->SetDidJustLoad(c.justLoaded);
         PrintCapture print;
-        EXPECT_EQ(RunFlow(c.entry), FEMemcardStateManager::EXIT_SUCCESSFUL) << c.what << "\n" << print.Get();
+        const int exit = RunFlow(c.entry, c.answers);
+        EXPECT_EQ(exit, c.answers.size() == 1 ? FEMemcardStateManager::EXIT_FAILED
+                                              : FEMemcardStateManager::EXIT_SUCCESSFUL)
+            << c.what << " " << Asked() << "\n"
+            << print.Get();
         const std::string out = print.Get();
         size_t at = 0;
         for (const std::string &file : c.saved) {
@@ -896,15 +1023,16 @@ TEST_F(MemcardFlowTest, AnAutosaveWritesTheProfileThenTheCareerOnlyWhenItMay) {
     GCareer::ResetCareerData();
     Career()->mLoaded = false;
     jyx->GetCurrentlyActiveProfile()->mLoaded = true;
-    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL);
+    ASSERT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL)
+        << Asked();
     ASSERT_EQ(GCareer::sHubData.size(), 1u);
     EXPECT_EQ(GCareer::sHubData[0].mPoints, 4321u);
 }
 
-TEST_F(MemcardFlowTest, EntriesNotBuiltFailAndNoCardEndsAtOnce) {
+TEST_F(MemcardFlowTest, EntriesNotHandledFailAndNoCardEndsAtOnce) {
     PrintCapture print;
-    EXPECT_EQ(RunFlow(FEMemcardStateManager::ENTRY_TREE_HUB), FEMemcardStateManager::EXIT_FAILED);
-    EXPECT_NE(print.Get().find("entry 28 is not handled"), std::string::npos) << print.Get();
+    EXPECT_EQ(RunFlow(FEMemcardStateManager::ENTRY_LOAD_SHADOW), FEMemcardStateManager::EXIT_FAILED);
+    EXPECT_NE(print.Get().find("entry 11 is not handled"), std::string::npos) << print.Get();
     IsMemcardEnabled = 0;
     EXPECT_EQ(RunFlow(FEMemcardStateManager::ENTRY_AUTOLOAD), FEMemcardStateManager::EXIT_SUCCESSFUL);
     EXPECT_FALSE(Career()->mLoaded) << "nothing was read";

@@ -6,6 +6,7 @@
 
 #include "InputReplay/CareerMenusCapture.hpp"
 #include "InputReplay/PadRun.hpp"
+#include "Host/memcard/sceMc.hpp"
 #include "InputReplay/ReportingHost.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
@@ -68,9 +69,15 @@ void PrintTable(const char *what) {
 
 } // namespace
 
-[[noreturn]] void CaptureCareerMenus(const std::string &disc, const std::string &, const std::string &out) {
+[[noreturn]] void CaptureCareerMenus(const std::string &disc, const std::string &logs,
+                                     const std::string &out) {
     SDL_Joystick *pad = PadRun::Start(out);
     PadRun::UseDisc(disc);
+    // An empty card of the run's own: the boot's creation dialogs come first.
+    char problem[256] = {};
+    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
+        _exit(17);
+    Host::Memcard::Mount();
     new ReportingHost();
     std::string program = BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
@@ -83,7 +90,7 @@ void PrintTable(const char *what) {
         for (int i = 0; i < n; ++i)
             press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     };
-    waitFor("FeMainMenu.fng");
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
     press(SDL_CONTROLLER_BUTTON_A); // career
     passes(30);
     press(SDL_CONTROLLER_BUTTON_A); // continue

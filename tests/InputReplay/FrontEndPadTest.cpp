@@ -8,6 +8,7 @@
 
 #include "InputReplay/FrontEndCapture.hpp"
 #include "InputReplay/PadRun.hpp"
+#include "Host/memcard/sceMc.hpp"
 #include "InputReplay/ReportingHost.hpp"
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
@@ -99,6 +100,11 @@ constexpr int kPressPasses = 4;
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);
     PadRun::UseDisc(disc);
+    // An empty card of the run's own: the boot's creation dialogs come first.
+    char problem[256] = {};
+    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
+        _exit(17);
+    Host::Memcard::Mount();
     new ReportingHost();
     std::string program = BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
@@ -106,7 +112,7 @@ constexpr int kPressPasses = 4;
     PadRun::Pad run(pad, kPressPasses);
     auto pass = [&] { run.Passes(1); };
     auto passes = [&](int n) { run.Passes(n); };
-    if (!run.Reach("FeMainMenu.fng"))
+    if (!run.ReachThroughCardDialogs("FeMainMenu.fng"))
         _exit(16);
     // The menu settles before the player moves.
     passes(30);
@@ -222,7 +228,7 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
     for (const std::string &m : moves)
         if (m.rfind("test: game message", 0) != 0 && m.rfind("test: before", 0) != 0 &&
             m.rfind("test: after", 0) != 0 && m.rfind("test: unplugged", 0) != 0 &&
-            m.rfind("test: language", 0) != 0)
+            m.rfind("test: language", 0) != 0 && m.rfind("test: card dialog", 0) != 0)
             got.push_back(m);
     EXPECT_EQ(got, want) << Tail(captured);
     char accepted[80];

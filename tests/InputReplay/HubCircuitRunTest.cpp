@@ -87,7 +87,7 @@ unsigned RaceDayPoints() {
     char *args[1] = {program.data()};
     StartGame(1, args);
     const PadRun::Pad run(pad);
-    run.WaitFor("FeMainMenu.fng");
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
     run.WaitFor("FEHubMap.fng");

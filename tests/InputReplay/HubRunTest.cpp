@@ -65,6 +65,7 @@
 #include "Support/PngSupport.hpp"
 #include "Support/ProgramOutput.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "FEng/FEObject.hpp"
 #include "ovurmemcard/source/lib/cmn/OvurmcUtils.hpp"
@@ -192,7 +193,7 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     char *args[1] = {program.data()};
     StartGame(1, args);
     const PadRun::Pad run(pad);
-    run.WaitFor("FeMainMenu.fng");
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // career
     run.Passes(30);
     PadRun::Screen("career", "FeMainMenu.fng");
@@ -361,17 +362,25 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
             button && button->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
     run.Press(SDL_CONTROLLER_BUTTON_A); // quit
     // Leaving a career race day takes the game back to the main menu.
-    run.WaitFor("FeMainMenu.fng");
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
     bPrintf("test: left the race day, hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
     run.Passes(30);
+    // The way out's save may still be writing: the card is read once it is done.
+    for (int i = 0; i < 60 * 30 && FEMemcardStateManager::IsRunning(); ++i)
+        run.Passes(1);
     Ridero::Save();
     Ridero::StopCapturing();
     // The career as the card holds it: the file read back through the
     // career's own loader into a career emptied first, so that what is
     // printed comes from the card, not from the game's memory.
-    const std::vector<std::string> careers = CardFileSupport::CardFilesOfSize(
-        OvurmcIface::FileHeader::kSize + Qiv::Memcard::MemcardCareer::kHeaderSize +
-        Qiv::Memcard::MemcardCareer::kSaveSize);
+    // (The card layer may be busy with its own check for a moment: asked again.)
+    const uint32_t careerSize = OvurmcIface::FileHeader::kSize + Qiv::Memcard::MemcardCareer::kHeaderSize +
+                                Qiv::Memcard::MemcardCareer::kSaveSize;
+    std::vector<std::string> careers = CardFileSupport::CardFilesOfSize(careerSize);
+    for (int i = 0; i < 300 && careers.size() != 1; ++i) {
+        run.Passes(1);
+        careers = CardFileSupport::CardFilesOfSize(careerSize);
+    }
     bPrintf("test: career files on the card %d\n", static_cast<int>(careers.size()));
     if (careers.size() == 1) {
         const std::vector<uint8_t> file = CardFileSupport::ReadCardFile(careers[0]);
@@ -421,13 +430,16 @@ void ExpectTheWonRaceDaysRewards(const std::string &visit, WonRaceDayReturn &see
     // won-leave question, each once and in that order, and the hub screen
     // last (pushed on entry and again on the way back).
     const std::vector<std::string> pushes = Lines(visit, "FEng: push ");
+    // The race day's screens from its matchup on (the boot's card dialogs
+    // come before).
+    const std::vector<std::string> day(
+        std::find(pushes.begin(), pushes.end(), "FEng: push FeEventMatchup.fng"), pushes.end());
     const auto after = [&](const std::string &package) {
-        return std::find(pushes.begin(), pushes.end(), "FEng: push " + package) - pushes.begin();
+        return std::find(day.begin(), day.end(), "FEng: push " + package) - day.begin();
     };
     for (const char *package :
          {"FeEventMatchup.fng", "FESdominate.fng", "FEMarkerSelection.fng", "FeDialog.fng"})
-        EXPECT_EQ(std::count(pushes.begin(), pushes.end(), std::string("FEng: push ") + package), 1)
-            << package;
+        EXPECT_EQ(std::count(day.begin(), day.end(), std::string("FEng: push ") + package), 1) << package;
     EXPECT_LT(after("FeEventMatchup.fng"), after("FESdominate.fng"));
     EXPECT_LT(after("FESdominate.fng"), after("FEMarkerSelection.fng"));
     EXPECT_LT(after("FEMarkerSelection.fng"), after("FeDialog.fng"));

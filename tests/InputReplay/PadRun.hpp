@@ -8,6 +8,9 @@
 #include "Support/VirtualPadSupport.hpp"
 
 #include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Common/feKeyboardInput.hpp"
+#include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"
@@ -71,6 +74,49 @@ public:
     // 30 passes for the screen to settle.
     void WaitFor(const char *package) const {
         const bool reached = Reach(package);
+        bPrintf("test: in control %s: %s\n", package, reached ? "yes" : "no");
+        Passes(30);
+    }
+    // Up to a minute of passes for the package to take control, answering
+    // the memory card's dialogs on the way as a player going on would: a
+    // question with its affirmative (second) button, a notice or a choice
+    // with the button that is current, the name keyboard with Start.
+    // Whether it took control; each answer is said in the output as
+    // "test: card dialog <buttons>". WaitThroughCardDialogs says it as
+    // WaitFor does.
+    bool ReachThroughCardDialogs(const char *package) const {
+        int dialogPasses = 0;
+        for (int i = 0; i < 60 * 60 && !cFEng::mInstance->IsPackageInControl(package); ++i) {
+            const bool keyboard = FEKeyboard::mpInstance && gKeyboardManager.IsCapturing() &&
+                                  cFEng::mInstance->IsPackageInControl("Keyboard.fng");
+            const FEDialogScreen *screen = FEDialogScreen::Get();
+            const bool dialog = screen && cFEng::mInstance->IsPackageInControl("FeDialog.fng");
+            if ((!keyboard && !dialog) || (dialog && (!screen || screen->GetNumButtons() == 0))) {
+                dialogPasses = 0;
+                Passes(1);
+                continue;
+            }
+            // The dialog's entry runs before it takes a button.
+            if (++dialogPasses < 30) {
+                Passes(1);
+                continue;
+            }
+            dialogPasses = 0;
+            if (keyboard) {
+                bPrintf("test: card dialog keyboard\n");
+                Press(SDL_CONTROLLER_BUTTON_START, 10);
+            } else {
+                const int buttons = screen->GetNumButtons();
+                bPrintf("test: card dialog %d button(s)\n", buttons);
+                if (buttons == 2)
+                    Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 4);
+                Press(SDL_CONTROLLER_BUTTON_A, 10);
+            }
+        }
+        return cFEng::mInstance->IsPackageInControl(package);
+    }
+    void WaitThroughCardDialogs(const char *package) const {
+        const bool reached = ReachThroughCardDialogs(package);
         bPrintf("test: in control %s: %s\n", package, reached ? "yes" : "no");
         Passes(30);
     }

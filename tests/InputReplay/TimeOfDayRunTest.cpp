@@ -73,7 +73,7 @@ const char *TimeOfDayName() {
     // Back to the front end's main menu, as the pause menu's quit does.
     EQuitToFE::Create(FEENTRY_MAIN_MENU, 0);
     SkipFEAutoRaceTest = 0;
-    run.WaitFor("FeMainMenu.fng");
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
     bPrintf("test: in the front end: time of day %s\n", TimeOfDayName());
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue

@@ -3451,15 +3451,15 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 // The sample disc's interface packages reach the package manager from
 // their bundles: the gradient, the disc-error screen, the music banner, the
 // shared library, the loading screens, the black screen, the
-// controller-unplugged error and the compressed shared dialog and on-screen
-// keyboard from the global bundle, the compressed main menu and hub map, the
+// controller-unplugged error, the autosave icon and the compressed shared
+// dialog and on-screen keyboard from the global bundle, the compressed main menu and hub map, the
 // garage, the statistics table, the tutorial's screens, the race-day
 // settings and preview, the compressed controller options and the display
 // settings from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 19u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 20u) << fe.Output;
     for (const char *row :
          {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)", "(Loading.fng)",
           "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
@@ -3632,13 +3632,7 @@ TEST(Program, StartUpMountsTheMemoryCardsOfTheSaveFolder) {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
-// The rest of the line that starts at `at`.
-std::string LineAt(const std::string &text, size_t at) {
-    const size_t end = text.find('\n', at);
-    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-TEST(Program, TheBootsNewCareerIsLoadedAtTheNextBootAndADirectRaceLeavesTheCard) {
+TEST(Program, TheBootAsksBeforeItMakesAProfileAndADirectRaceLeavesTheCard) {
     char name[] = "/tmp/tw-saves-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::string saves = name, disc = BuildDir() + "/disc.iso";
@@ -3654,30 +3648,24 @@ TEST(Program, TheBootsNewCareerIsLoadedAtTheNextBootAndADirectRaceLeavesTheCard)
     ASSERT_NE(Find(r.Output, "GRaceStatus: result 1:"), std::string::npos) << r.Output;
     EXPECT_EQ(Find(r.Output, "Memcard: "), std::string::npos) << r.Output;
 
-    // A boot: its boot flow finds no save on the card and writes a new
-    // profile and career.
-    r = RunProgram("--headless --frames 120" + cards);
-    EXPECT_EQ(r.Status, 0) << r.Output;
-    const size_t profile = Find(r.Output, "Memcard: saved the profile \"");
-    const size_t career = Find(r.Output, "Memcard: saved the career \"C01\": ");
-    ASSERT_NE(profile, std::string::npos) << r.Output;
-    ASSERT_NE(career, std::string::npos) << r.Output;
-    EXPECT_LT(profile, career) << "the profile first";
-    const std::string saved = LineAt(r.Output, career + std::strlen("Memcard: saved"));
-    EXPECT_EQ(Lines(r.Output, "Memcard: saved").size(), 2u) << "each file once";
-
-    // The next boot reads both back: the same career, and nothing is written.
-    r = RunProgram("--headless --frames 120" + cards);
-    EXPECT_EQ(r.Status, 0) << r.Output;
-    EXPECT_NE(Find(r.Output, "Memory card 1: 2 saves listed by the card layer"), std::string::npos)
-        << r.Output;
-    const size_t loadedProfile = Find(r.Output, "Memcard: loaded the profile \"");
-    const size_t loadedCareer = Find(r.Output, "Memcard: loaded" + saved);
-    EXPECT_NE(loadedProfile, std::string::npos) << r.Output;
-    EXPECT_NE(loadedCareer, std::string::npos) << saved << "\n" << r.Output;
-    EXPECT_LT(loadedProfile, loadedCareer);
-    EXPECT_EQ(Find(r.Output, "Memcard: saved"), std::string::npos) << r.Output;
-    EXPECT_EQ(Find(r.Output, "a new one is made"), std::string::npos) << r.Output;
+    // A boot on the empty card: the boot check, then the auto-load finds no
+    // profile and asks the player whether to make one. A run without a
+    // player ends at its frame limit with the question up and nothing
+    // written; the next boot asks again. (A boot that loads the card's saves
+    // is run by the hub runs, whose pad answers the questions.)
+    for (int boot = 0; boot < 2; ++boot) {
+        r = RunProgram("--headless --frames 120" + cards);
+        EXPECT_EQ(r.Status, 0) << r.Output;
+        // The card's message without buttons, then the question with two.
+        const std::vector<std::string> dialogs = Lines(r.Output, "FEDialog: ");
+        ASSERT_EQ(dialogs.size(), 2u) << r.Output;
+        EXPECT_EQ(dialogs[0].substr(dialogs[0].size() - 3), " []") << dialogs[0];
+        EXPECT_NE(dialogs[1].find(" | "), std::string::npos) << dialogs[1];
+        EXPECT_EQ(Find(r.Output, "Memcard: saved"), std::string::npos) << r.Output;
+        EXPECT_EQ(Find(r.Output, "Memcard: loaded"), std::string::npos) << r.Output;
+        EXPECT_NE(Find(r.Output, "Memory card 1: 0 saves listed by the card layer"), std::string::npos)
+            << r.Output;
+    }
 
     // Cards switched off: the boot neither reads nor writes them.
     r = RunProgram("--headless --frames 120 --IsMemcardEnabled 0 --save-dir '" + saves + "' --disc '" + disc +

@@ -30,6 +30,7 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/StateManagers/FEBootFlowStateManager.hpp"
 #include "Frontend/StateManagers/FEMainStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardAutoStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/FengInterfaces/cFEngGameInterface.hpp"
@@ -157,10 +158,6 @@ void FEManager::InitICE() {
 
 void FEManager::Update() {
     mUpdateCount += 1;
-    // The card flow's request goes first: what the card answers at once is
-    // then recorded, and replayed, within the manager's update of the frame.
-    if (FEMemcardStateManager::IsRunning())
-        FEMemcardStateManager::sInstance->Update();
     gTheDALManager.SetInt(DAL_MEMCARD_UPDATE, static_cast<int>(RealTimeElapsed * 1000.0f));
     // A wheel stops pushing back while nothing is driven.
     if (!Sim::Exists() || Sim::GetState() != Sim::STATE_ACTIVE || INIS::mInstance)
@@ -534,6 +531,11 @@ void FEManager::OnPauseRequest(int reason, bool force, int player) {
         gTheDALManager.HandleCommand(&toggle, -1);
         DALPauseStates::mbOnlinePause = true;
         CreatePauseMenuFlow(reason, force, player);
+        return;
+    }
+    // A card dialog during a race holds the game; the card flow lets it go.
+    if (reason == FEMemcardAutoSaveStateManager::AUTOSAVE_ERROR) {
+        DALPauseStates::RequestPause(force);
         return;
     }
     // A request that will make no flow holds nothing: no one would let

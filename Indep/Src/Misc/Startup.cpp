@@ -825,9 +825,10 @@ namespace {
 bool GameFlowSettled() {
     GameFlowState state = TheGameFlowManager.GetState();
     // A card flow under way finishes too: a run does not end between the
-    // saves of the profile and the career.
+    // saves of the profile and the career. One waiting for the player's
+    // answer is settled: nobody else will answer it.
     bool busy = TheGameFlowManager.pSingleFunction || TheGameFlowManager.WaitingForCallback ||
-                FEMemcardStateManager::IsRunning();
+                FEMemcardStateManager::IsBusy();
     return !busy && (state == GAMEFLOW_STATE_NONE || state == GAMEFLOW_STATE_IN_FRONTEND ||
                      state == GAMEFLOW_STATE_RACING);
 }

@@ -58,6 +58,13 @@ JyxMemcardInterface::~JyxMemcardInterface() {
         MEMCARD_SAFE_DELETE(header);
 }
 
+// A replayed callback's status is the recorded one: the manager keeps it as
+// it kept the library's.
+void JyxMemcardInterface::KeepCardStatus(CardStatus status) {
+    if (Ridero::IsReplaying() && MemcardManager::spInstance)
+        MemcardManager::spInstance->SetCardStatus(status);
+}
+
 void JyxMemcardInterface::TaskDone() {
     gTheDALManager.CancelCommand(nullptr, DAL_MEMCARD_COMMAND);
 }
@@ -219,7 +226,7 @@ void JyxMemcardInterface::OnShowSystemUtility(bool show) {
 // ---- The input log
 
 void IJoyHelper::JLog(int event) {
-    if (Ridero::IsCapturing())
+    if (Ridero::IsCapturing() && !sQuiet)
         Ridero::AddData(static_cast<unsigned int>(event), 8, RIDERO_CHANNEL_MEMORY_CARD);
 }
 
@@ -228,6 +235,8 @@ void IJoyHelper::CaptureJoyOp(int event) {
 }
 
 unsigned int IJoyHelper::JLogValue(unsigned int value, int bits) {
+    if (sQuiet)
+        return value;
     return Ridero::AddOrGetData(value, bits, RIDERO_CHANNEL_MEMORY_CARD);
 }
 
@@ -325,6 +334,7 @@ void JyxMemcardInterface::OnClearMessage() {
 void JyxMemcardInterface::OnBootupCheckDone(CardStatus status, BootupCheckResults results) {
     JLog(MJ_BootupCheckDone);
     status = static_cast<CardStatus>(JLogValue(status, Widths(MJ_BootupCheckDone)[0]));
+    KeepCardStatus(status);
     Queue(new OnBootupCheckDoneTask(status, results));
 }
 
@@ -375,18 +385,21 @@ void JyxMemcardInterface::OnFoundEntry(const EntryInfo *info) {
 void JyxMemcardInterface::OnFindEntriesDone(CardStatus status) {
     JLog(MJ_FindEntriesDone);
     status = static_cast<CardStatus>(JLogValue(status, Widths(MJ_FindEntriesDone)[0]));
+    KeepCardStatus(status);
     Queue(new OnFindEntriesDoneTask(status));
 }
 
 void JyxMemcardInterface::OnRetry(CardStatus status) {
     JLog(MJ_Retry);
     status = static_cast<CardStatus>(JLogValue(status, Widths(MJ_Retry)[0]));
+    KeepCardStatus(status);
     Queue(new OnRetryTask(status));
 }
 
 void JyxMemcardInterface::OnFailed(TaskResult result, CardStatus status) {
     JLog(MJ_Failed);
     status = static_cast<CardStatus>(JLogValue(status, Widths(MJ_Failed)[0]));
+    KeepCardStatus(status);
     result = static_cast<TaskResult>(JLogValue(static_cast<unsigned int>(result), Widths(MJ_Failed)[1]));
     Queue(new OnFailedTask(result, status));
 }
@@ -427,7 +440,11 @@ void JyxMemcardInterface::OnSetAutosaveDone(TaskResult result, CardStatus status
     const int *w = Widths(MJ_SetAutosaveDone);
     result = static_cast<TaskResult>(JLogValue(static_cast<unsigned int>(result), w[0]));
     status = static_cast<CardStatus>(JLogValue(status, w[1]));
+    KeepCardStatus(status);
     state = static_cast<AutosaveState>(JLogValue(static_cast<unsigned int>(state), w[2]));
+    // The manager keeps the recorded autosave state too.
+    if (Ridero::IsReplaying() && MemcardManager::spInstance)
+        MemcardManager::spInstance->mAutosaveEnabled = state == AUTOSAVE_ENABLE;
     Queue(new OnSetAutosaveDoneTask(result, status, state));
 }
 
@@ -436,6 +453,7 @@ void JyxMemcardInterface::OnSetActiveCardDone(TaskResult result, CardStatus stat
     const int *w = Widths(MJ_SetActiveCardDone);
     result = static_cast<TaskResult>(JLogValue(static_cast<unsigned int>(result), w[0]));
     status = static_cast<CardStatus>(JLogValue(status, w[1]));
+    KeepCardStatus(status);
     Queue(new OnSetActiveCardDoneTask(result, status));
 }
 
@@ -443,6 +461,7 @@ void JyxMemcardInterface::OnSetMonitorDone(CardStatus status, MonitorState state
     JLog(MJ_SetMonitorDone);
     const int *w = Widths(MJ_SetMonitorDone);
     status = static_cast<CardStatus>(JLogValue(status, w[0]));
+    KeepCardStatus(status);
     state = static_cast<MonitorState>(JLogValue(static_cast<unsigned int>(state), w[1]));
     Queue(new OnSetMonitorDoneTask(status, state));
 }

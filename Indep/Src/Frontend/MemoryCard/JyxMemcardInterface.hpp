@@ -8,49 +8,13 @@
 #include "Frontend/MemoryCard/IFEMemcard.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
+#include "Frontend/StateManagers/Memcard/MCStateManager.hpp"
 #include "Gameplay/GSaveBlockKeys.hpp"
 #include "ovurmemcard/source/lib/cmn/OvurmcIface.hpp"
 
 class DLCommandObject;
 
 namespace Qiv::Memcard {
-
-// The front end's memory-card flow: one handler per card event; each calls
-// JyxMemcardInterface::TaskDone once it has finished with the event.
-class MCStateManager {
-public:
-    // How a memory-card flow ended, as its parent sees it.
-    enum eExitPoints {
-        EXIT_NONE = 0,
-        EXIT_SUCCESSFUL = 1,
-        EXIT_FAILED = 2,
-        EXIT_CREATE_NO_MEMCARD = 3,
-        EXIT_CONTINUE_CAREER = 4,
-        EXIT_NEW_CAREER = 5,
-        EXIT_CARD_REMOVED = 6,
-        EXIT_USER_BACKED_OUT = 7,
-    };
-    virtual ~MCStateManager() = default;
-    virtual void OnBootupCheckDone(OvurmcIface::CardStatus, const OvurmcIface::BootupCheckResults &) {}
-    virtual void OnCardChanged(OvurmcIface::TaskResult, OvurmcIface::CardStatus) {}
-    virtual void OnCardChecked(const OvurmcIface::CardInfo *) {}
-    virtual void OnCardRemoved() {}
-    virtual void OnDeleteDone(const char *) {}
-    virtual void OnFailed(OvurmcIface::TaskResult, OvurmcIface::CardStatus) {}
-    virtual void OnFindEntriesDone(OvurmcIface::CardStatus) {}
-    virtual void OnLoadDone(const char *) {}
-    virtual void OnRetry(OvurmcIface::CardStatus) {}
-    virtual void OnSaveDone(const char *) {}
-    virtual void OnSaveCheckDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus) {}
-    virtual void OnSetActiveCardDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus) {}
-    virtual void OnSetAutosaveDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus,
-                                   OvurmcIface::AutosaveState) {}
-    virtual void OnSetMonitorDone(OvurmcIface::CardStatus, OvurmcIface::MonitorState) {}
-    virtual void OnShowMessage(const char16_t *, unsigned int, const char16_t *const *) {}
-    virtual void OnClearMessage() {}
-    virtual void PushBackdrop() {}
-    virtual void PopBackdrop() {}
-};
 
 // The gameplay save block, written in place into one raw chunk; a block the
 // serializer cannot write fails the save.
@@ -87,6 +51,9 @@ public:
 // in place of the library.
 class IJoyHelper {
 public:
+    // Set while the manager answers a request itself, alike live and in a
+    // replay: nothing of it goes to the log.
+    static inline bool sQuiet = false;
     // The replay's scratch storage: the text or entry name, then four choice slots.
     static constexpr int kScratchSize = 1024;
     static constexpr int kTextSlotSize = 824;
@@ -213,6 +180,7 @@ public:
 private:
     // Hands a command to the memory-card queue.
     static void Queue(DLCommandObject *command);
+    static void KeepCardStatus(OvurmcIface::CardStatus status);
 };
 
 } // namespace Qiv::Memcard

@@ -266,10 +266,13 @@ void MemcardManager::Update(unsigned int elapsedMs) {
         mAutosaveRequested = false;
         mpFeInterface->OnAutosave();
     }
+    RunHeldRequests();
+    mInLibraryStep = true;
     if (mpFeInterface->IsLogReplaying()) {
         // The log holds the failure as it holds every callback.
         mSaveBuildFailed = false;
         mpFeInterface->OnUpdateLogReplay();
+        mInLibraryStep = false;
         return;
     }
     if (mSaveBuildFailed) {
@@ -278,11 +281,42 @@ void MemcardManager::Update(unsigned int elapsedMs) {
     }
     if (mpIMemcard)
         mpIMemcard->Update(elapsedMs);
+    mInLibraryStep = false;
     if (mpFeInterface->IsCapturing())
         mpFeInterface->OnUpdateCapture();
 }
 
 // ---- Requests
+
+// While a card flow runs, a request waits for the next update, where it
+// goes to the library just before the library's step: the library takes a
+// new request only once it has closed the one that answered, and what a
+// request records in the input log at once (the entries cleared) then lies
+// where a replay reads it.
+bool MemcardManager::HoldRequest(std::function<void()> request) {
+    if (!mHoldRequests || !IsMemcardEnabled())
+        return false;
+    // The held request itself goes now; one a flow makes in answer to a
+    // callback the request brought at once waits, as in a replay.
+    if (mRunningHeld && !mInHeldRequest) {
+        mInHeldRequest = true;
+        return false;
+    }
+    mHeldRequests.push_back(std::move(request));
+    return true;
+}
+
+void MemcardManager::RunHeldRequests() {
+    std::vector<std::function<void()>> held;
+    held.swap(mHeldRequests);
+    mRunningHeld = true;
+    for (std::function<void()> &request : held) {
+        mInHeldRequest = false;
+        request();
+    }
+    mInHeldRequest = false;
+    mRunningHeld = false;
+}
 
 void MemcardManager::MakeNamePattern(int index, IMemcardFile *file) {
     file->InitFilename(MemcardInterface::GetFilterForAllEntries());
@@ -349,6 +383,8 @@ void MemcardManager::CleanUpBootParam() {
 }
 
 void MemcardManager::BootupCheck() {
+    if (HoldRequest([this] { BootupCheck(); }))
+        return;
     // A check still waiting for its answer keeps its own parameters.
     CleanUpBootParam();
     mpBootupParams = new BootupCheckParams();
@@ -361,11 +397,15 @@ void MemcardManager::BootupCheck() {
 }
 
 void MemcardManager::CheckCard(CardId card) {
+    if (HoldRequest([this, card] { CheckCard(card); }))
+        return;
     if (OvurmcIface::MemcardInterface *library = Library())
         library->CheckCard(card);
 }
 
 void MemcardManager::Delete(IMemcardFile *file) {
+    if (HoldRequest([this, file] { Delete(file); }))
+        return;
     mpCurFile = file;
     if (!file)
         return;
@@ -374,6 +414,8 @@ void MemcardManager::Delete(IMemcardFile *file) {
 }
 
 void MemcardManager::FindAllEntries(IMemcardFile *file, bool) {
+    if (HoldRequest([this, file] { FindAllEntries(file, false); }))
+        return;
     mpCurFile = file;
     if (!file)
         return;
@@ -382,6 +424,8 @@ void MemcardManager::FindAllEntries(IMemcardFile *file, bool) {
 }
 
 void MemcardManager::FindEntries(IMemcardFile *file, bool) {
+    if (HoldRequest([this, file] { FindEntries(file, false); }))
+        return;
     mpCurFile = file;
     if (!file)
         return;
@@ -392,6 +436,8 @@ void MemcardManager::FindEntries(IMemcardFile *file, bool) {
 }
 
 void MemcardManager::Load(IMemcardFile *file, bool silent) {
+    if (HoldRequest([this, file, silent] { Load(file, silent); }))
+        return;
     IMemcardSavable::sAbortLoad = false;
     mpCurFile = file;
     if (!file)
@@ -406,11 +452,15 @@ void MemcardManager::Load(IMemcardFile *file, bool silent) {
 }
 
 void MemcardManager::MessageDone(MessageChoices choice) {
+    if (HoldRequest([this, choice] { MessageDone(choice); }))
+        return;
     if (OvurmcIface::MemcardInterface *library = Library())
         library->MessageDone(choice);
 }
 
 void MemcardManager::Save(IMemcardFile *file, bool silent) {
+    if (HoldRequest([this, file, silent] { Save(file, silent); }))
+        return;
     mpCurFile = file;
     if (!file)
         return;
@@ -430,26 +480,36 @@ void MemcardManager::Save(IMemcardFile *file, bool silent) {
 }
 
 void MemcardManager::SetActiveCard(CardId card) {
+    if (HoldRequest([this, card] { SetActiveCard(card); }))
+        return;
     if (OvurmcIface::MemcardInterface *library = Library())
         library->SetActiveCard(card);
 }
 
 void MemcardManager::SetAutosave(AutosaveState state) {
+    if (HoldRequest([this, state] { SetAutosave(state); }))
+        return;
     if (OvurmcIface::MemcardInterface *library = Library())
         library->SetAutosave(state, 0, nullptr, nullptr, CARD_UNKNOWN);
 }
 
 void MemcardManager::SetMessage(MessageState state, unsigned int ids) {
+    if (HoldRequest([this, state, ids] { SetMessage(state, ids); }))
+        return;
     if (OvurmcIface::MemcardInterface *library = Library())
         library->SetMessage(state, ids);
 }
 
 void MemcardManager::SetMonitor(MonitorState state) {
+    if (HoldRequest([this, state] { SetMonitor(state); }))
+        return;
     if (OvurmcIface::MemcardInterface *library = Library())
         library->SetMonitor(state);
 }
 
 void MemcardManager::ShowMessages(bool show) {
+    if (HoldRequest([this, show] { ShowMessages(show); }))
+        return;
     if (OvurmcIface::MemcardInterface *library = Library())
         library->SetMessage(show ? MESSAGE_SHOW : MESSAGE_HIDE, ID_ALLMESSAGES);
     HideMessagesByDefault();
@@ -596,7 +656,9 @@ void MemcardManager::OnClearEntries() {
         mpEntries.pop_back();
     }
     mNumEntries = 0;
-    if (mpFeInterface)
+    // Only the library's own clear goes to the input log: the manager's
+    // (a new search, a flow's end) happens in a replay as it did live.
+    if (mpFeInterface && mInLibraryStep)
         mpFeInterface->OnClearEntries();
 }
 

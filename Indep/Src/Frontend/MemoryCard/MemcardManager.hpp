@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Frontend/Localization/Localize.hpp"
@@ -214,7 +215,18 @@ public:
     // as the library would report a failure.
     bool mSaveBuildFailed = false;
 
+    // Requests waiting for the next update, held while a card flow runs.
+    std::vector<std::function<void()>> mHeldRequests;
+    bool mRunningHeld = false;
+    bool mInHeldRequest = false;
+    bool mHoldRequests = false;
+    // The library (or a replayed log) is making its callbacks.
+    bool mInLibraryStep = false;
+
 protected:
+    // True when the request is held for the next update.
+    bool HoldRequest(std::function<void()> request);
+    void RunHeldRequests();
     bool Replaying() const { return mpFeInterface && mpFeInterface->IsLogReplaying(); }
     // The library for a request: none while a log replays or memory cards are off.
     OvurmcIface::MemcardInterface *Library() const {

@@ -1,6 +1,6 @@
 #pragma once
-// The boot flow. Of its list only the auto-load is built: it loads the
-// profile and the career from the card, then the main menu follows.
+// The boot flow. Of its list the card's steps are built: the boot check,
+// then the auto-load of the profile and the career; the main menu follows.
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
@@ -9,7 +9,13 @@
 
 class FEBootFlowStateManager : public FEStateManager {
 public:
-    enum eFEBootFlowState { STATE_TERMINAL_STATE = -1, STATE_AUTOLOAD = 1, STATE_DO_AUTOLOAD = 12 };
+    enum eFEBootFlowState {
+        STATE_TERMINAL_STATE = -1,
+        STATE_AUTOLOAD = 1,
+        STATE_BOOTCHECK = 2,
+        STATE_DO_AUTOLOAD = 12,
+        STATE_DO_BOOTCHECK = 13,
+    };
     explicit FEBootFlowStateManager(FEStateManager *parent) : FEStateManager(parent) {}
     static FEBootFlowStateManager *CreateInstance(FEStateManager *parent) {
         return new FEBootFlowStateManager(parent);
@@ -18,12 +24,20 @@ public:
     // it down.
     void Start() override {
         ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
-        ChangeState(STATE_AUTOLOAD);
-        PushChildManager(FEMemcardStateManager::CreateInstance(this, FEMemcardStateManager::ENTRY_AUTOLOAD),
-                         STATE_DO_AUTOLOAD);
+        ChangeState(STATE_BOOTCHECK);
+        PushChildManager(FEMemcardStateManager::CreateInstance(this, FEMemcardStateManager::ENTRY_BOOTCHECK),
+                         STATE_DO_BOOTCHECK);
     }
-    // The auto-load was the last entry: whatever it answered, the flow ends.
+    // Whatever the check found, the auto-load follows; after it the flow
+    // ends.
     void HandleChildFlowDone(int) override {
+        if (mCurState == STATE_DO_BOOTCHECK) {
+            ChangeState(STATE_AUTOLOAD);
+            PushChildManager(
+                FEMemcardStateManager::CreateInstance(this, FEMemcardStateManager::ENTRY_AUTOLOAD),
+                STATE_DO_AUTOLOAD);
+            return;
+        }
         ChangeState(STATE_TERMINAL_STATE);
         Exit(0, false);
     }

@@ -12,11 +12,13 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "Frontend/StateManagers/FEStateManager.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/SndControlState.hpp"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 const unsigned int FEDialogScreen::sSmallButtonHashes[3] = {0xD93FE803u, 0x263A24C4u, 0x73346185u};
@@ -46,6 +48,25 @@ std::vector<unsigned short> ToWide(const char *packed) {
     if (packed)
         Localize::PackedStringToWideString(wide.data(), static_cast<int>(wide.size()), packed);
     return wide;
+}
+
+// A wide text as UTF-8, for the log.
+std::string Utf8(const unsigned short *text) {
+    std::string out;
+    for (; text && *text; ++text) {
+        const unsigned c = *text;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
 }
 
 FEString *FindString(FEPackage *pkg, unsigned hash) {
@@ -257,6 +278,13 @@ void FEDialogScreen::Setup() {
     std::snprintf(pos, sizeof pos, "POS%d", static_cast<int>(c->mNumButtons));
     FE::Object::SetScript(pkg, kPositionCarrier, FEHashUpper(pos), true);
     mNumButtons = c->mNumButtons;
+    if (!c->mIsKeyboard) {
+        // A run without a window shows what is asked in its log.
+        std::string buttons;
+        for (int i = 0; i < c->mNumButtons && i < 3; ++i)
+            buttons += (i ? " | " : "") + Utf8(c->mButtonTextStrings[i]);
+        bPrintf("FEDialog: \"%s\" [%s]\n", Utf8(c->mpMsg).c_str(), buttons.c_str());
+    }
     DeleteConfig();
 }
 

@@ -7,29 +7,31 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALOptions.hpp"
 #include "Database/FECareer.hpp"
-#include "Database/FEUserProfile.hpp"
-#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardAutoStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardCreateStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardSaveStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardTreeStateManager.hpp"
 #include "Gameplay/GManager.hpp"
 #include "Gameplay/GRaceStatistics.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
-#include "Nokra/bString.hpp"
 
 using namespace Qiv::Memcard;
-
-namespace {
-// The default name of a profile made at boot.
-constexpr unsigned int kDefaultProfileNameHash = 0xDE2F0F6Fu;
-} // namespace
+using namespace OvurmcIface;
 
 std::vector<char> FEMemcardStateManager::sLastProfile;
 int FEMemcardStateManager::sNumSaves = 0;
 int FEMemcardStateManager::sLastEntryPoint = -1;
 
 FEMemcardStateManager::FEMemcardStateManager(FEStateManager *parent, int entryPoint)
-    : FEStateManager(parent, entryPoint) {
+    : MCStateManager(parent, entryPoint) {
     sInstance = this;
     // Card events reach the flow that exists last.
     if (JyxMemcardInterface::sInstance)
@@ -37,14 +39,11 @@ FEMemcardStateManager::FEMemcardStateManager(FEStateManager *parent, int entryPo
 }
 
 FEMemcardStateManager::~FEMemcardStateManager() {
-    if (sInstance == this)
+    if (sInstance == this) {
         sInstance = nullptr;
-    if (JyxMemcardInterface::sInstance && JyxMemcardInterface::sInstance->GetMCStateManager() == this)
-        JyxMemcardInterface::sInstance->RegisterInterface(nullptr);
-}
-
-FEMemcardStateManager *FEMemcardStateManager::CreateInstance(FEStateManager *parent, int entryPoint) {
-    return new FEMemcardStateManager(parent, entryPoint);
+        if (Manager())
+            Manager()->mHoldRequests = false;
+    }
 }
 
 void FEMemcardStateManager::ResetSaves() {
@@ -53,8 +52,13 @@ void FEMemcardStateManager::ResetSaves() {
     sLastEntryPoint = -1;
 }
 
-MemcardManager *FEMemcardStateManager::Manager() {
-    return MemcardManager::spInstance;
+bool FEMemcardStateManager::IsBusy() {
+    if (!IsRunning())
+        return false;
+    const MCStateManager *flow = sInstance;
+    while (flow->GetMCChild() && flow->GetMCChild() == flow->GetChildManager())
+        flow = flow->GetMCChild();
+    return !flow->IsWaitingForInput();
 }
 
 // Cards in use: switched on, with a manager, its game interface and a
@@ -75,17 +79,8 @@ IMemcardFile *FEMemcardStateManager::Career() const {
     return JyxMemcardInterface::sInstance->GetCurrentlyActiveCareer();
 }
 
-const char *FEMemcardStateManager::Kind(const IMemcardFile *file) {
-    return file && file->GetSaveType() == 0 ? "profile" : "career";
-}
-
-bool FEMemcardStateManager::AutosaveOn() {
-    int on = 0;
-    return gTheDALManager.GetInt(DAL_OPTIONS_AUTOSAVE_ON, on, -1, -1, -1) && on != 0;
-}
-
 // One line: what a career file carries of the player's progress.
-void FEMemcardStateManager::PrintCareer(const char *what, const IMemcardFile *file) {
+void MemcardReportFile(const char *what, const IMemcardFile *file) {
     if (!file || file->GetSaveType() != 1) {
         bPrintf("Memcard: %s the profile \"%s\"\n", what, file ? file->mFilename : "");
         return;
@@ -150,6 +145,8 @@ void FEMemcardStateManager::SaveWithoutCard() {
 
 void FEMemcardStateManager::Start() {
     sLastEntryPoint = mEntryPoint;
+    mExitPoint = EXIT_SUCCESSFUL;
+    bVerifyPoolIntegrity(0);
     if (!CardInUse()) {
         // Without a card the flow ends as if it had done its work.
         if (mEntryPoint == ENTRY_AUTOLOAD || mEntryPoint == ENTRY_BOOTCHECK) {
@@ -160,356 +157,258 @@ void FEMemcardStateManager::Start() {
         }
         return;
     }
-    mExitPoint = EXIT_SUCCESSFUL;
     JyxMemcardInterface::sInstance->RegisterInterface(this);
+    Manager()->mHoldRequests = true;
     Manager()->OnStartFlow();
+    ShowLibraryMessages();
     ProcessEntryPoint();
 }
 
-// A request waits for the next frame: the library takes a new request only
-// once it has closed the one that answered, and a request made at a fixed
-// point of the frame keeps a recorded run replayable.
-void FEMemcardStateManager::Update() {
-    MemcardManager *manager = Manager();
-    if (mEnded || !manager)
-        return;
-    if (mAnswer) {
-        // The first question of a request is confirmed (its second choice,
-        // as a player would go on); later ones take the first choice, so a
-        // card that keeps failing is not retried for ever.
-        mAnswer = false;
-        manager->MessageDone(mQuestions == 1 && mChoices >= 2 ? OvurmcIface::CHOICE_OPTION2
-                                                              : OvurmcIface::CHOICE_OPTION1);
-    }
-    const Request request = mRequest;
-    IMemcardFile *file = mpRequestFile;
-    mRequest = REQUEST_NONE;
-    mpRequestFile = nullptr;
-    switch (request) {
-    case REQUEST_FIND:
-        manager->FindAllEntries(file, false);
-        break;
-    case REQUEST_LOAD:
-        manager->Load(file, true);
-        break;
-    case REQUEST_SAVE:
-    case REQUEST_SAVE_SILENT:
-        manager->Save(file, request == REQUEST_SAVE_SILENT);
-        break;
-    case REQUEST_NONE:
-        break;
-    }
+void FEMemcardStateManager::PushCreate(IMemcardFile *file, int state) {
+    PushMCChildManager(
+        FEMemcardCreateStateManager::CreateInstance(this, file, FEMemcardCreateStateManager::ENTRY_DEFAULT),
+        state);
 }
 
-void FEMemcardStateManager::Ask(Request request, IMemcardFile *file) {
-    mQuestions = 0;
-    mRequest = request;
-    mpRequestFile = file;
+void FEMemcardStateManager::StartSaveChanges() {
+    IMemcardFile *profile = Profile();
+    if (!profile->IsLoaded()) {
+        if (TheGameFlowManager.GetState() == GAMEFLOW_STATE_IN_FRONTEND)
+            PushCreate(profile, MEMSTATE_IN_CREATE_FLOW_PROFILE);
+        else
+            ExitFlow(EXIT_FAILED);
+        return;
+    }
+    if (MemcardAutosaveOptionOn()) {
+        if (mEntryPoint == ENTRY_SAVE_CHANGES)
+            PushMCChildManager(FEMemcardAutoSaveStateManager::CreateInstance(
+                                   this, nullptr, FEMemcardAutoSaveStateManager::ENTRY_DEFAULT),
+                               MEMSTATE_IN_AUTOSAVE_FLOW);
+        else
+            PushMCChildManager(FEMemcardAutoSaveStateManager::CreateInstance(
+                                   this, profile, FEMemcardAutoSaveStateManager::ENTRY_AUTOSAVE_PROFILE),
+                               MEMSTATE_IN_AUTOSAVE_FLOW);
+        return;
+    }
+    PushMCChildManager(
+        FEMemcardSaveStateManager::CreateInstance(this, profile, FEMemcardSaveStateManager::ENTRY_DEFAULT),
+        MEMSTATE_IN_SAVING_FLOW_PROFILE);
 }
 
 void FEMemcardStateManager::ProcessEntryPoint() {
     IMemcardFile *profile = Profile();
+    IMemcardFile *career = Career();
+    MemcardManager *manager = Manager();
+    using Save = FEMemcardSaveStateManager;
+    using AutoSave = FEMemcardAutoSaveStateManager;
+    using Tree = FEMemcardTreeStateManager;
     switch (mEntryPoint) {
-    case ENTRY_AUTOLOAD:
-        ChangeState(MEMSTATE_IN_AUTOLOAD_FLOW);
-        AutoLoadStart();
+    case ENTRY_AUTOLOAD: {
+        MCStateManager *child = FEMemcardAutoLoadStateManager::CreateInstance(
+            this, nullptr, FEMemcardAutoLoadStateManager::ENTRY_AUTO_LOAD_BOTH);
+        // Pushed, not switched: the boot's backdrop is the screen up, and it
+        // stays under the auto-load's dialogs.
+        PushMCChildManager(child, MEMSTATE_IN_AUTOLOAD_FLOW);
         return;
+    }
     case ENTRY_AUTOSAVE:
+        PushMCChildManager(AutoSave::CreateInstance(this, nullptr, AutoSave::ENTRY_DEFAULT),
+                           MEMSTATE_IN_AUTOSAVE_FLOW);
+        return;
     case ENTRY_AUTOSAVE_CAREER:
+        PushMCChildManager(AutoSave::CreateInstance(this, career, AutoSave::ENTRY_AUTOSAVE_CAREER),
+                           MEMSTATE_IN_AUTOSAVE_FLOW);
+        return;
     case ENTRY_AUTOSAVE_PROFILE:
-        mpAutosaveFile = mEntryPoint == ENTRY_AUTOSAVE_CAREER    ? Career()
-                         : mEntryPoint == ENTRY_AUTOSAVE_PROFILE ? profile
-                                                                 : nullptr;
-        ChangeState(MEMSTATE_IN_AUTOSAVE_FLOW);
-        AutoSaveStart();
+        PushMCChildManager(AutoSave::CreateInstance(this, profile, AutoSave::ENTRY_AUTOSAVE_PROFILE),
+                           MEMSTATE_IN_AUTOSAVE_FLOW);
         return;
     case ENTRY_BOOTCHECK:
         ChangeState(MEMSTATE_BOOTCHECK);
-        Manager()->BootupCheck();
         return;
-    case ENTRY_SAVE_CAREER:
-        ChangeState(MEMSTATE_IN_SAVING_FLOW_CAREER);
-        SaveFile(Career(), false);
+    case ENTRY_ENABLE_AUTOSAVE_OPTION:
+        PushMCChildManager(FEMemcardEnableAutosaveStateManager::CreateInstance(
+                               this, profile, FEMemcardEnableAutosaveStateManager::ENTRY_ENABLE),
+                           MEMSTATE_ENABLE_AUTOSAVE_FLOW);
         return;
-    case ENTRY_SAVE_PROFILE:
-        ChangeState(MEMSTATE_IN_SAVING_FLOW_PROFILE);
-        SaveFile(profile, false);
+    case ENTRY_FIND_NUM_ALIAS:
+        FEDialogScreen::ShowDialog(kFindingProfilesHash, 0, 0, 0, 0, true);
+        if (manager)
+            manager->FindAllEntries(profile, false);
         return;
-    case ENTRY_SAVE_CHANGES_CAREER_ONLY:
-        if (AutosaveOn()) {
-            mEntryPoint = ENTRY_AUTOSAVE;
-            mpAutosaveFile = Career();
-            ChangeState(MEMSTATE_IN_AUTOSAVE_FLOW);
-            AutoSaveStart();
-        } else {
-            ChangeState(MEMSTATE_IN_SAVING_FLOW_CAREER);
-            SaveFile(Career(), false);
-        }
+    case ENTRY_FIND_NUM_CAREER:
+        if (manager)
+            manager->FindAllEntries(career, false);
+        return;
+    case ENTRY_NEW_ALIAS:
+        PushCreate(profile, MEMSTATE_IN_CREATE_FLOW_PROFILE);
+        return;
+    case ENTRY_NEW_CAREER:
+        PushCreate(career, MEMSTATE_IN_CREATE_FLOW_CAREER);
         return;
     case ENTRY_SAVE_AUTOLOGIN:
     case ENTRY_SAVE_CHANGES:
     case ENTRY_SAVE_CHANGES_PROFILE_ONLY:
-        if (!profile->IsLoaded()) {
-            // Making a profile asks the player: not in this flow yet.
-            ExitFlow(EXIT_FAILED);
-        } else if (AutosaveOn()) {
-            mpAutosaveFile = mEntryPoint == ENTRY_SAVE_CHANGES ? nullptr : profile;
-            ChangeState(MEMSTATE_IN_AUTOSAVE_FLOW);
-            AutoSaveStart();
+        StartSaveChanges();
+        return;
+    case ENTRY_SAVE_CHANGES_CAREER_ONLY:
+        if (MemcardAutosaveOptionOn()) {
+            mEntryPoint = ENTRY_AUTOSAVE;
+            PushMCChildManager(AutoSave::CreateInstance(this, career, AutoSave::ENTRY_AUTOSAVE_CAREER),
+                               MEMSTATE_IN_AUTOSAVE_FLOW);
         } else {
-            ChangeState(MEMSTATE_IN_SAVING_FLOW_PROFILE);
-            SaveFile(profile, false);
+            PushMCChildManager(Save::CreateInstance(this, career, Save::ENTRY_DEFAULT),
+                               MEMSTATE_IN_SAVING_FLOW_CAREER);
         }
         return;
+    case ENTRY_SAVE_CAREER:
+        PushMCChildManager(Save::CreateInstance(this, career, Save::ENTRY_DEFAULT),
+                           MEMSTATE_IN_SAVING_FLOW_CAREER);
+        return;
+    case ENTRY_SAVE_PROFILE:
+        PushMCChildManager(Save::CreateInstance(this, profile, Save::ENTRY_DEFAULT),
+                           MEMSTATE_IN_SAVING_FLOW_PROFILE);
+        return;
+    case ENTRY_SET_ACTIVE_CARD:
+        ChangeState(MEMSTATE_SET_ACTIVE_CARD);
+        return;
+    case ENTRY_TREE_CAREER:
+        PushMCChildManager(Tree::CreateInstance(this, career, Tree::ENTRY_CAREER),
+                           MEMSTATE_IN_TREE_FLOW_CAREER_HUB);
+        return;
+    case ENTRY_TREE_SAVE_ALIAS:
+        PushMCChildManager(Save::CreateInstance(this, profile, Save::ENTRY_DEFAULT),
+                           MEMSTATE_IN_TREE_FLOW_ALIAS);
+        return;
+    case ENTRY_TREE_LOAD_ALIAS:
+        PushMCChildManager(Tree::CreateInstance(this, profile, Tree::ENTRY_LOAD),
+                           MEMSTATE_IN_TREE_FLOW_ALIAS);
+        return;
+    case ENTRY_TREE_SAVE_CAREER:
+        PushMCChildManager(Tree::CreateInstance(this, career, Tree::ENTRY_SAVE), MEMSTATE_IN_TREE_FLOW_ALIAS);
+        return;
+    case ENTRY_TREE_LOAD_CAREER:
+        PushMCChildManager(Tree::CreateInstance(this, career, Tree::ENTRY_LOAD), MEMSTATE_IN_TREE_FLOW_ALIAS);
+        return;
+    case ENTRY_TREE_HUB:
+        PushMCChildManager(Tree::CreateInstance(this, career, Tree::ENTRY_HUB),
+                           MEMSTATE_IN_TREE_FLOW_CAREER_HUB);
+        return;
     default:
-        // The tree, create, shadow, find and autosave-switch flows are not
-        // here: the caller sees a failure.
         bPrintf("Memcard: entry %d is not handled, the flow ends as failed\n", mEntryPoint);
         ExitFlow(EXIT_FAILED);
         return;
     }
 }
 
-void FEMemcardStateManager::ExitFlow() {
-    if (mEnded)
-        return;
-    mEnded = true;
-    mStep = STEP_NONE;
-    if (MemcardManager *manager = Manager())
-        manager->OnExitFlow();
-    Exit(false);
-}
-
-// ---- Auto-load: the profile, then the career.
-
-void FEMemcardStateManager::AutoLoadStart() {
-    mpFile = Profile();
-    if (mpFile->IsLoaded()) {
-        mpFile = Career();
-        if (mpFile->IsLoaded()) {
-            ExitFlow(EXIT_SUCCESSFUL);
-            return;
-        }
-    }
-    mStep = STEP_FINDING;
-    Ask(REQUEST_FIND, mpFile);
-}
-
-// The file the card does not have yet: made with its defaults and written,
-// as profile creation at boot does once the card has been searched.
-void FEMemcardStateManager::CreateFile(IMemcardFile *file) {
-    if (file->GetSaveType() == 0) {
-        // The default name becomes the file's name: its plain letters only,
-        // and never the missing-text marker.
-        char name[UserProfile::kNameSize + 1] = {};
-        const int room = Manager()->GetMaxFilenameLength();
-        MemcardPlainText(name, room < static_cast<int>(sizeof(name)) ? room : static_cast<int>(sizeof(name)),
-                         Localize::GetLocalizedString(kDefaultProfileNameHash));
-        UserProfile *user = UserProfile::spUserProfiles[0];
-        // Without a default text the player's name stays: a file needs one.
-        if (!name[0] && user)
-            user->GetName(name, static_cast<int>(sizeof(name)));
-        else if (user)
-            user->SetName(name);
-        file->InitFilename(name);
-        gTheDALManager.SetInt(DAL_OPTIONS_AUTOSAVE_ON, 1, -1, -1, -1);
-    } else {
-        auto *career = static_cast<MemcardCareer *>(file);
-        if (!career->InitCareerFileName()) {
-            bPrintf("Memcard: no free career slot on the card\n");
-            ExitFlow(EXIT_FAILED);
-            return;
-        }
-        if (FE::Career::FECareer::sInstance)
-            FE::Career::FECareer::sInstance->SetCareerName(career->GetNonPrefixFilename());
-    }
-    file->mLoaded = true;
-    file->ResetAutosaveTrackingVars();
-    bPrintf("Memcard: no %s on the card, a new one is made\n", Kind(file));
-    mStep = STEP_CREATING;
-    Ask(REQUEST_SAVE_SILENT, file);
-}
-
-void FEMemcardStateManager::OnFindEntriesDone(OvurmcIface::CardStatus status) {
-    JyxMemcardInterface::TaskDone();
-    if (mEnded)
-        return;
+void FEMemcardStateManager::HandleStateChange() {
     MemcardManager *manager = Manager();
-    if (GetCurState() == MEMSTATE_IN_AUTOSAVE_FLOW && mStep == STEP_SAVING) {
-        if (manager->GetNumEntries() && mpFile)
-            mpFile->mAutosaveEntryFound = true;
-        return;
-    }
-    if (GetCurState() != MEMSTATE_IN_AUTOLOAD_FLOW || mStep != STEP_FINDING) {
-        ExitFlow(EXIT_SUCCESSFUL);
-        return;
-    }
-    if (status != OvurmcIface::STATUS_OK && status != OvurmcIface::STATUS_ENTRY_NOT_FOUND) {
-        bPrintf("Memcard: the card could not be searched for the %s (card status %d)\n", Kind(mpFile),
-                static_cast<int>(status));
-        ExitFlow(EXIT_FAILED);
-        return;
-    }
-    if (manager->GetNumEntries() == 0 || manager->GetEntries().empty()) {
-        CreateFile(mpFile);
-        return;
-    }
-    // Several careers would be offered to the player; the first is taken.
-    mpFile->InitFilename(manager->GetEntries()[0]->mFilename);
-    mStep = STEP_LOADING;
-    Ask(REQUEST_LOAD, mpFile);
-}
-
-void FEMemcardStateManager::OnLoadDone(const char *) {
-    JyxMemcardInterface::TaskDone();
-    if (mEnded || mStep != STEP_LOADING)
-        return;
-    if (!mpFile->IsLoaded()) {
-        bPrintf("Memcard: the %s \"%s\" could not be read, its defaults stay\n", Kind(mpFile),
-                mpFile->mFilename);
-        ExitFlow(EXIT_FAILED);
-        return;
-    }
-    PrintCareer("loaded", mpFile);
-    AutoLoadStart();
-}
-
-// ---- Autosave: the profile, then the career, each only once.
-
-void FEMemcardStateManager::AutoSaveStart() {
-    JyxMemcardInterface *fe = JyxMemcardInterface::sInstance;
-    if (fe->GetDidJustLoad()) {
-        // Nothing is written right after a load.
-        fe->SetDidJustLoad(false);
+    switch (mCurState) {
+    case MEMSTATE_BOOTCHECK:
+        if (manager)
+            manager->BootupCheck();
+        break;
+    case MEMSTATE_FIND_CAREERS:
+        if (manager)
+            manager->FindAllEntries(Career(), false);
+        break;
+    case MEMSTATE_POP_TO_EXIT:
         ExitFlow();
-        return;
-    }
-    IMemcardFile *file = mpAutosaveFile;
-    if (!file) {
-        file = Profile();
-        if (file->mJustSaved && file->IsLoaded()) {
-            file = Career();
-            if (file->mJustSaved && file->IsLoaded()) {
-                ExitFlow();
-                return;
-            }
-        }
-    } else if (file->mJustSaved) {
-        ExitFlow();
-        return;
-    }
-    if (!AutosaveOn() || !file->IsLoaded()) {
-        ExitFlow();
-        return;
-    }
-    SaveFile(file, true);
-}
-
-void FEMemcardStateManager::SaveFile(IMemcardFile *file, bool silent) {
-    mpFile = file;
-    mStep = STEP_SAVING;
-    Ask(silent ? REQUEST_SAVE_SILENT : REQUEST_SAVE, file);
-}
-
-void FEMemcardStateManager::SavingDone() {
-    switch (GetCurState()) {
-    case MEMSTATE_IN_AUTOSAVE_FLOW:
-        if (mpFile->mAutosaveEntryFound)
-            mpFile->mAutosaveOverwriteConfirmed = true;
-        AutoSaveStart();
-        return;
-    case MEMSTATE_IN_SAVING_FLOW_PROFILE:
-        if (mEntryPoint == ENTRY_SAVE_CHANGES) {
-            ChangeState(MEMSTATE_IN_SAVING_FLOW_CAREER);
-            SaveFile(Career(), false);
-            return;
-        }
-        ExitFlow(EXIT_SUCCESSFUL);
-        return;
+        break;
     default:
+        break;
+    }
+}
+
+void FEMemcardStateManager::HandleBootupCheckDone(CardStatus status, const BootupCheckResults &) {
+    if (mCurState != MEMSTATE_BOOTCHECK)
+        return;
+    if (status != STATUS_OK) {
+        bPrintf("Memcard: the boot check found card status %d\n", static_cast<int>(status));
+        mExitPoint = EXIT_FAILED;
+    }
+    ExitFlow();
+}
+
+void FEMemcardStateManager::HandleSetActiveCardDone(TaskResult, CardStatus) {
+    if (mCurState != MEMSTATE_SET_ACTIVE_CARD)
+        return;
+    PopPauseError();
+    ExitFlow(EXIT_SUCCESSFUL);
+}
+
+void FEMemcardStateManager::HandleFindEntriesDone(CardStatus) {
+    MemcardManager *manager = Manager();
+    if (mCurState == MEMSTATE_FIND_CAREERS && manager && manager->GetNumEntries() == 0) {
+        PushCreate(Career(), MEMSTATE_IN_CREATE_FLOW_CAREER);
+        return;
+    }
+    if (mCurState == MEMSTATE_FIND_CAREERS)
+        ExitFlow();
+    else
         ExitFlow(EXIT_SUCCESSFUL);
-        return;
-    }
 }
 
-void FEMemcardStateManager::OnSaveDone(const char *) {
-    JyxMemcardInterface::TaskDone();
-    if (mEnded)
-        return;
-    if (mStep == STEP_CREATING) {
-        PrintCareer("saved", mpFile);
-        AutoLoadStart();
-        return;
-    }
-    if (mStep != STEP_SAVING)
-        return;
-    PrintCareer("saved", mpFile);
-    SavingDone();
-}
-
-// ---- The rest of the card's answers.
-
-void FEMemcardStateManager::OnBootupCheckDone(OvurmcIface::CardStatus status,
-                                              const OvurmcIface::BootupCheckResults &) {
-    JyxMemcardInterface::TaskDone();
-    if (mEnded || GetCurState() != MEMSTATE_BOOTCHECK)
-        return;
-    ExitFlow(status == OvurmcIface::STATUS_OK ? mExitPoint : static_cast<int>(EXIT_FAILED));
-}
-
-void FEMemcardStateManager::OnFailed(OvurmcIface::TaskResult result, OvurmcIface::CardStatus status) {
-    JyxMemcardInterface::TaskDone();
-    if (mEnded)
-        return;
-    bPrintf("Memcard: the %s could not be %s (result %d, card status %d)\n", Kind(mpFile),
-            mStep == STEP_LOADING   ? "loaded"
-            : mStep == STEP_FINDING ? "found"
-                                    : "saved",
-            static_cast<int>(result), static_cast<int>(status));
+void FEMemcardStateManager::HandleFailed(TaskResult result, CardStatus status) {
+    bPrintf("Memcard: entry %d failed (result %d, card status %d)\n", mEntryPoint, static_cast<int>(result),
+            static_cast<int>(status));
+    PopPauseError();
     ExitFlow(EXIT_FAILED);
 }
 
-// No dialog shows the library's question: the answer goes at the next frame.
-void FEMemcardStateManager::OnShowMessage(const char16_t *, unsigned int count, const char16_t *const *) {
-    JyxMemcardInterface::TaskDone();
-    if (count > 0) {
-        mAnswer = true;
-        mChoices = count;
-        ++mQuestions;
+void FEMemcardStateManager::HandleChildFlowDone(int exitPoint) {
+    mpChild = nullptr;
+    const bool madeOrSaved = exitPoint == EXIT_SUCCESSFUL || exitPoint == EXIT_CREATE_NO_MEMCARD;
+    switch (mCurState) {
+    case MEMSTATE_IN_CREATE_FLOW_PROFILE:
+        if (!madeOrSaved) {
+            ExitFlow(EXIT_FAILED);
+        } else if (mEntryPoint == ENTRY_NEW_ALIAS) {
+            if (Career()->IsLoaded())
+                ExitFlow(exitPoint);
+            else
+                ChangeState(MEMSTATE_FIND_CAREERS);
+        } else if (mEntryPoint == ENTRY_SAVE_AUTOLOGIN || mEntryPoint == ENTRY_SAVE_CHANGES) {
+            if (Career()->IsLoaded())
+                ExitFlow(exitPoint);
+            else
+                PushCreate(Career(), MEMSTATE_IN_CREATE_FLOW_CAREER);
+        } else {
+            ExitFlow(exitPoint);
+        }
+        break;
+    case MEMSTATE_IN_SAVING_FLOW_PROFILE:
+        if (exitPoint != EXIT_SUCCESSFUL)
+            ExitFlow(EXIT_FAILED);
+        else if (mEntryPoint == ENTRY_SAVE_CHANGES)
+            PushMCChildManager(FEMemcardSaveStateManager::CreateInstance(
+                                   this, Career(), FEMemcardSaveStateManager::ENTRY_DEFAULT),
+                               MEMSTATE_IN_SAVING_FLOW_CAREER);
+        else
+            ExitFlow(EXIT_SUCCESSFUL);
+        break;
+    default:
+        ExitFlow(exitPoint);
+        break;
     }
 }
 
-void FEMemcardStateManager::OnClearMessage() {
-    JyxMemcardInterface::TaskDone();
+void FEMemcardStateManager::HandleButtonPressed(unsigned int buttonHash) {
+    mWaitingForInput = false;
+    OnMessageDone(buttonHash);
 }
 
-void FEMemcardStateManager::OnRetry(OvurmcIface::CardStatus) {
-    JyxMemcardInterface::TaskDone();
-}
-
-// Events this flow does not act on still end their task, so the next one runs.
-void FEMemcardStateManager::OnCardChanged(OvurmcIface::TaskResult, OvurmcIface::CardStatus) {
-    JyxMemcardInterface::TaskDone();
-}
-void FEMemcardStateManager::OnCardChecked(const OvurmcIface::CardInfo *) {
-    JyxMemcardInterface::TaskDone();
-}
-void FEMemcardStateManager::OnCardRemoved() {
-    JyxMemcardInterface::TaskDone();
-}
-void FEMemcardStateManager::OnDeleteDone(const char *) {
-    JyxMemcardInterface::TaskDone();
-}
-void FEMemcardStateManager::OnSaveCheckDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus) {
-    JyxMemcardInterface::TaskDone();
-}
-void FEMemcardStateManager::OnSetActiveCardDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus) {
-    JyxMemcardInterface::TaskDone();
-}
-void FEMemcardStateManager::OnSetAutosaveDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus,
-                                              OvurmcIface::AutosaveState) {
-    JyxMemcardInterface::TaskDone();
-}
-void FEMemcardStateManager::OnSetMonitorDone(OvurmcIface::CardStatus, OvurmcIface::MonitorState) {
-    JyxMemcardInterface::TaskDone();
+void FEMemcardStateManager::ExitFlow() {
+    if (mEnded || mWaitingForInput)
+        return;
+    if (FEDialogScreen::sInstance) {
+        PopBack(MEMSTATE_POP_TO_EXIT);
+        return;
+    }
+    mEnded = true;
+    if (MemcardManager *manager = Manager()) {
+        manager->mHoldRequests = false;
+        manager->OnExitFlow();
+    }
+    Exit(true);
 }

@@ -1,27 +1,23 @@
 #pragma once
 // The top memory-card flow, the one the rest of the front end starts: its
-// entry point names the card operation. This is its least form: the boot
-// check, the boot-time auto-load (profile, then career; a file the card does
-// not have yet is created and written at once) and the saves (autosave and
-// plain save of the profile and the career) run in this flow itself, without
-// dialogs of their own; a library question is answered as a player going on
-// would, once per request. The other
-// entry points end the flow as failed. With no card in use it writes the
-// profile through the savable records into a body of its own and ends at
-// once (exit point 1 saved, 0 not), as callers that only need a save's body
-// rely on.
+// entry point names the card operation. It runs the boot check itself and
+// starts the child flows for the rest (auto-load, autosave, save, load,
+// create, the save-slot tree, the autosave switch), chains profile before
+// career, and ends with an exit point for its parent. With no card in use
+// it writes the profile through the savable records into a body of its own
+// and ends at once (exit point 1 saved, 0 not), as callers that only need a
+// save's body rely on.
 
-#include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
-#include "Frontend/StateManagers/FEStateManager.hpp"
+#include "Frontend/IUnplugErrorAllowable.hpp"
+#include "Frontend/StateManagers/Memcard/MCStateManager.hpp"
 
 #include <vector>
 
 namespace Qiv::Memcard {
 class IMemcardFile;
-class MemcardManager;
 } // namespace Qiv::Memcard
 
-class FEMemcardStateManager : public FEStateManager, public Qiv::Memcard::MCStateManager {
+class FEMemcardStateManager : public Qiv::Memcard::MCStateManager, public IUnplugErrorAllowable {
 public:
     enum eEntryPoints {
         ENTRY_AUTOLOAD = 0,
@@ -60,12 +56,26 @@ public:
         MEMSTATE_IN_AUTOSAVE_FLOW = 2,
         MEMSTATE_IN_CREATE_FLOW_CAREER = 3,
         MEMSTATE_IN_CREATE_FLOW_PROFILE = 4,
+        MEMSTATE_IN_DELETE_SHADOW_FLOW = 5,
+        MEMSTATE_IN_LOAD_FLOW = 6,
+        MEMSTATE_IN_SAVE_FLOW = 7,
         MEMSTATE_IN_SAVING_FLOW_PROFILE = 8,
         MEMSTATE_IN_SAVING_FLOW_CAREER = 9,
+        MEMSTATE_IN_SHADOW_FLOW = 10,
+        MEMSTATE_IN_TREE_FLOW_ALIAS = 11,
+        MEMSTATE_IN_TREE_FLOW_BOOT = 12,
+        MEMSTATE_IN_TREE_FLOW_CAREER = 13,
+        MEMSTATE_IN_TREE_FLOW_CAREER_HUB = 14,
+        MEMSTATE_REENABLE_AUTOSAVE_FLOW = 15,
+        MEMSTATE_ENABLE_AUTOSAVE_FLOW = 16,
+        MEMSTATE_SET_ACTIVE_CARD = 17,
+        MEMSTATE_FIND_CAREERS = 18,
         MEMSTATE_POP_TO_EXIT = 19,
+        MEMSTATE_NUM_STATES = 20,
     };
-    // The states of the landed least form with no card in use.
-    enum { STATE_SAVING = 1, STATE_DONE = 2 };
+    // The states of the flow with no card in use.
+    enum { STATE_SAVING = 100, STATE_DONE = 101 };
+    static constexpr unsigned int kFindingProfilesHash = 0x1F2BF631u;
 
     FEMemcardStateManager(FEStateManager *parent, int entryPoint);
     ~FEMemcardStateManager() override;
@@ -74,34 +84,27 @@ public:
     static FEMemcardStateManager *CreateInstance(FEStateManager *parent, int entryPoint);
     // A card flow has started and not ended yet.
     static bool IsRunning() { return sInstance && !sInstance->mEnded; }
+    // A running card flow that is not waiting for the player's answer.
+    static bool IsBusy();
     void Start() override;
-    // Once per front-end frame, before the manager's update.
-    void Update();
     virtual void ProcessEntryPoint();
-    virtual void ExitFlow();
-    void ExitFlow(int exitPoint) {
+    virtual bool ShowAutosaveOverwriteConfirmDialog() const { return false; }
+    void ExitFlow() override;
+    void ExitFlow(int exitPoint) override {
         mExitPoint = exitPoint;
         ExitFlow();
     }
+    bool IsUnplugMessageAllowed() override { return OnUnplugMessageAllowed(); }
 
-    // Card events (each ends its task once handled).
-    void OnBootupCheckDone(OvurmcIface::CardStatus status, const OvurmcIface::BootupCheckResults &) override;
-    void OnFindEntriesDone(OvurmcIface::CardStatus status) override;
-    void OnLoadDone(const char *name) override;
-    void OnSaveDone(const char *name) override;
-    void OnFailed(OvurmcIface::TaskResult result, OvurmcIface::CardStatus status) override;
-    void OnShowMessage(const char16_t *text, unsigned int count, const char16_t *const *choices) override;
-    void OnClearMessage() override;
-    void OnRetry(OvurmcIface::CardStatus status) override;
-    void OnCardChanged(OvurmcIface::TaskResult, OvurmcIface::CardStatus) override;
-    void OnCardChecked(const OvurmcIface::CardInfo *) override;
-    void OnCardRemoved() override;
-    void OnDeleteDone(const char *) override;
-    void OnSaveCheckDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus) override;
-    void OnSetActiveCardDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus) override;
-    void OnSetAutosaveDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus,
-                           OvurmcIface::AutosaveState) override;
-    void OnSetMonitorDone(OvurmcIface::CardStatus, OvurmcIface::MonitorState) override;
+    void HandleStateChange() override;
+    void HandleChildFlowDone(int exitPoint) override;
+    void HandleButtonPressed(unsigned int buttonHash) override;
+    void HandleBootupCheckDone(OvurmcIface::CardStatus status,
+                               const OvurmcIface::BootupCheckResults &) override;
+    void HandleSetActiveCardDone(OvurmcIface::TaskResult, OvurmcIface::CardStatus) override;
+    void HandleFindEntriesDone(OvurmcIface::CardStatus status) override;
+    void HandleFailed(OvurmcIface::TaskResult result, OvurmcIface::CardStatus status) override;
+    void HandleCardChecked(const OvurmcIface::CardInfo *) override {}
 
     // The body of the last profile saved without a card (empty before any),
     // and how many such saves ran.
@@ -111,42 +114,19 @@ public:
     static void ResetSaves();
 
 private:
-    // What the flow is doing with mpFile while its state is an auto-load,
-    // autosave or save state.
-    enum Step { STEP_NONE, STEP_FINDING, STEP_LOADING, STEP_CREATING, STEP_SAVING };
-
-    enum Request { REQUEST_NONE, REQUEST_FIND, REQUEST_LOAD, REQUEST_SAVE, REQUEST_SAVE_SILENT };
-    void Ask(Request request, Qiv::Memcard::IMemcardFile *file);
-
-    static Qiv::Memcard::MemcardManager *Manager();
     static bool CardInUse();
     void SaveWithoutCard();
     Qiv::Memcard::IMemcardFile *Profile() const;
     Qiv::Memcard::IMemcardFile *Career() const;
-    static const char *Kind(const Qiv::Memcard::IMemcardFile *file);
-    static bool AutosaveOn();
-    static void PrintCareer(const char *what, const Qiv::Memcard::IMemcardFile *file);
+    void StartSaveChanges();
+    void PushCreate(Qiv::Memcard::IMemcardFile *file, int state);
 
-    void AutoLoadStart();
-    void CreateFile(Qiv::Memcard::IMemcardFile *file);
-    void AutoSaveStart();
-    void SaveFile(Qiv::Memcard::IMemcardFile *file, bool silent);
-    // One save flow (profile or career) ended successfully.
-    void SavingDone();
-
-    Qiv::Memcard::IMemcardFile *mpFile = nullptr;
-    Step mStep = STEP_NONE;
-    // The file named by an autosave entry point; null: profile and career.
-    Qiv::Memcard::IMemcardFile *mpAutosaveFile = nullptr;
     bool mEnded = false;
-    Request mRequest = REQUEST_NONE;
-    Qiv::Memcard::IMemcardFile *mpRequestFile = nullptr;
-    // A library question waits for its answer.
-    bool mAnswer = false;
-    unsigned int mChoices = 0;
-    int mQuestions = 0;
-
     static std::vector<char> sLastProfile;
     static int sNumSaves;
     static int sLastEntryPoint;
 };
+
+// One line per save file the card flows wrote or read: what a career file
+// carries of the player's progress.
+void MemcardReportFile(const char *what, const Qiv::Memcard::IMemcardFile *file);
