@@ -43,8 +43,20 @@ void Refuse(const char *what, uint32_t section, const char *why) {
                    file ? file : "(no file)", why);
 }
 
+// Only the low 16 bits of an angle count: a value past an int's range
+// (a file's speed may be anything) keeps those bits, one that is no number
+// counts as 0.
+int LowBitsOf(float v) {
+    if (!std::isfinite(v))
+        return 0;
+    double d = v;
+    if (d >= 2147483648.0 || d < -2147483648.0)
+        d = std::fmod(d, 65536.0);
+    return static_cast<int>(d);
+}
+
 float To16(float degrees) {
-    return static_cast<float>(static_cast<int16_t>(static_cast<int>(degrees * 65536.0f / 360.0f)));
+    return static_cast<float>(static_cast<int16_t>(LowBitsOf(degrees * 65536.0f / 360.0f)));
 }
 
 void Identity(bMatrix4 *m) {
@@ -55,7 +67,7 @@ void Identity(bMatrix4 *m) {
 }
 
 unsigned short Angle(float a) {
-    return static_cast<unsigned short>(static_cast<int>(a) & 0xFFFF);
+    return static_cast<unsigned short>(LowBitsOf(a) & 0xFFFF);
 }
 
 // m = Rx Ry Rz m, each rotation left out when its angle is 0.
