@@ -700,6 +700,10 @@ TEST_F(SpawnerPacks, AnimatedPropsFollowTheirAnimatorAndHandlesJoinBothSides) {
         handles.push_back(Props::SetAnimator(id, &animator));
     EXPECT_EQ(Props::SetAnimator(65, &animator), nullptr);
     EXPECT_EQ(Props::SetAnimator(64, &animator), handles.back());
+    // Another animator asking for a held prop gets nothing: the holder's
+    // release would free the handle under it.
+    Animator other;
+    EXPECT_EQ(Props::SetAnimator(64, &other), nullptr);
     for (Props::AnimHandle *h : handles)
         h->ReleaseAnimator();
     EXPECT_EQ(Props::AnimHandle::Count(), 0u);

@@ -102,7 +102,8 @@ void RuriEventChannel::HandleEvents(int event, float time, EventHandler **handle
     block.mNumParams = m.mNumParams;
     block.mParams = block.mValues;
     // The parameters' bits, least significant first, carried from one to the next.
-    const uint8_t *bits = mRuriData.get() + mRuriDataIndex.get()[e.mLocalIndex];
+    // No data is bound only when no parameter has a bit.
+    const uint8_t *bits = mRuriData.get() ? mRuriData.get() + mRuriDataIndex.get()[e.mLocalIndex] : nullptr;
     int bit = 0;
     for (int k = 0; k < m.mNumParams; ++k) {
         const int n = dict->mParamNumBits.get()[m.mParamIdx + k];
@@ -159,7 +160,10 @@ void FnRuriEventChannel::SetAnimMemoryMap(AnimMemoryMap *map) {
             return fail("an event's id is past the handler table");
         if (m.mNumParams > RuriEventParameters::kMaxParams)
             return fail("an event has more than 256 parameters");
-        if (m.mParamIdx < 0 || !image.HoldsArray(dict->mParamStartValue.get() + m.mParamIdx, m.mNumParams) ||
+        // A table the record does not point at is refused before any index
+        // is added to it.
+        if (m.mParamIdx < 0 || !dict->mParamStartValue.get() || !dict->mParamNumBits.get() || !dataIndex ||
+            !image.HoldsArray(dict->mParamStartValue.get() + m.mParamIdx, m.mNumParams) ||
             !image.HoldsArray(dict->mParamNumBits.get() + m.mParamIdx, m.mNumParams) ||
             !image.HoldsArray(dataIndex + e.mLocalIndex, 1))
             return fail("an event's parameter slots lie outside its bank");
@@ -170,7 +174,7 @@ void FnRuriEventChannel::SetAnimMemoryMap(AnimMemoryMap *map) {
                 return fail("a parameter is wider than 32 bits");
             total += static_cast<size_t>(n);
         }
-        if (total && !image.Holds(data + dataIndex[e.mLocalIndex], (total + 7) / 8))
+        if (total && (!data || !image.Holds(data + dataIndex[e.mLocalIndex], (total + 7) / 8)))
             return fail("an event's parameter bits lie outside its bank");
     }
     mpAnim = map;

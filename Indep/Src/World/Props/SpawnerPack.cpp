@@ -202,6 +202,10 @@ AnimHandle *AnimHandle::Lock(uint32_t id, Spawner *spawner, IAnimator *animator)
     if (id == 0)
         return nullptr;
     AnimHandle *handle = Find(id);
+    // One animator moves a prop: a second one asking for it gets nothing,
+    // so that the first one's release cannot leave it holding a freed handle.
+    if (handle && animator && handle->mAnimator && handle->mAnimator != animator)
+        return nullptr;
     if (!handle) {
         if (gNumHandles >= kMaxHandles)
             return nullptr;
