@@ -11,7 +11,7 @@
 
 #include "ICE/runtime/common/ICEServices.hpp"
 
-struct bFile;
+class bFile;
 
 // Development switches, off by default.
 extern int Tweak_ICERecordingOn;

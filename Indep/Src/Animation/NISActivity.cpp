@@ -63,7 +63,7 @@ namespace {
 
 const EventSys::Hash32 kGameplayPort("Gameplay");
 constexpr unsigned int kMatchupPort = 0x353D9A44u;
-constexpr int kIntroFlasher = 1;
+[[maybe_unused]] constexpr int kIntroFlasher = 1;
 constexpr int eLOAD_BustedLoading = 1;
 constexpr int eNIS_Busted = 2;
 constexpr float kMaxTicksWhilePlaying = 15.0f;

@@ -14,7 +14,7 @@
 #include <vector>
 
 class ISelectablePart;
-struct RideInfo;
+class RideInfo;
 
 enum PlayerNumbers { PLAYER_1 = 0, PLAYER_2 = 1, PLAYER_3 = 2, PLAYER_4 = 3, NUM_CART_PLAYERS = 4 };
 
@@ -184,5 +184,5 @@ public:
 
 private:
     std::vector<ShoppingCartItem *> mVector;
-    PlayerNumbers mPlayerNum = PLAYER_1;
+    [[maybe_unused]] PlayerNumbers mPlayerNum = PLAYER_1;
 };

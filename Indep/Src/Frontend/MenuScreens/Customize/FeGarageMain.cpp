@@ -59,7 +59,7 @@ float CarSelectTireSteerAngle = 0.0f;
 
 namespace {
 
-constexpr const char *kGaragePackage = "FeGarageMain.fng";
+[[maybe_unused]] constexpr const char *kGaragePackage = "FeGarageMain.fng";
 constexpr const char *kMainMarker = "CarPosition_Main";
 constexpr const char *ICEFECameraPrefix = "FEICECAM_";
 

@@ -18,7 +18,7 @@ class AutoSculpt;
 class FrontEndRenderingCar;
 class GarageCarLoader;
 class SelectCarCameraMover;
-struct RideInfo;
+class RideInfo;
 
 enum eGarageCarState { GARAGE_CAR_WAITING_FOR_LOAD = 0, GARAGE_CAR_NONE = 1 };
 

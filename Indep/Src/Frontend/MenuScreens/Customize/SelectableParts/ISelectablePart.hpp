@@ -12,7 +12,7 @@
 #include <cstdint>
 
 struct DBCarPart;
-struct RideInfo;
+class RideInfo;
 
 namespace FeCust {
 // The sculpt regions of one part: front, rear and skirt (or the two wheels).
