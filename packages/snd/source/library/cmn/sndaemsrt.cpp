@@ -1096,8 +1096,12 @@ void SNDAEMSI_destroyinstance(Module *m, MODULEINSTANCE *mi) {
     ListRemove(sndaems.timerclient, block + offsetof(MODULEINSTANCE, timerclient));
     Inputs in;
     WalkInputs(*m, block + sizeof(MODULEINSTANCE), end, &in);
+    // Only the destructor and member-data clients hold a reference on the
+    // owner: without them it may be gone already, and is not looked at.
     auto *destroy = Ptr<DESTROYSTATE>(block + static_cast<uint32_t>(m->destroydataoffset));
-    Ruri::Class *owner = NodeClass(Scope{block, end, 0, 0}, destroy->pClass, &m->classHandle);
+    Ruri::Class *owner = in.destructor || in.classData
+                             ? NodeClass(Scope{block, end, 0, 0}, destroy->pClass, &m->classHandle)
+                             : nullptr;
     if (in.destructor && owner)
         owner->UnsubscribeDestructorFast(&Ptr<ClassDestructorState>(in.destructor)->client);
     for (int i = 0; i < in.numGlobals; ++i) {
