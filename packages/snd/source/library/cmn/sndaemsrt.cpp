@@ -1048,6 +1048,14 @@ void SNDAEMSI_CreateModuleInstance(Ruri::Class *instance, Ruri::Parameter *, voi
     }
     std::memcpy(memory, At(m->pdata), static_cast<size_t>(m->datasize));
     const uint32_t block = bArenaOffset(memory);
+    Inputs fit;
+    if (!WalkInputs(*m, block + sizeof(MODULEINSTANCE), block + static_cast<uint32_t>(m->datasize), &fit)) {
+        SNDI_message("module bank %d, module %d: its inputs run past its %d bytes of node data",
+                     bank->modulebankhandle, m->id, m->datasize);
+        SNDMEMI_free(memory);
+        SNDSYS_leavecritical();
+        return;
+    }
     auto *mi = static_cast<MODULEINSTANCE *>(memory);
     std::memset(mi, 0, sizeof(*mi));
     auto *destroy = Ptr<DESTROYSTATE>(block + static_cast<uint32_t>(m->destroydataoffset));
@@ -1173,7 +1181,14 @@ void SNDAEMSI_timerupdate(void *) {
         const uint32_t bankAt = bArenaOffset(bank);
         const uint32_t end = block + static_cast<uint32_t>(m->datasize);
         Inputs in;
-        WalkInputs(*m, block + sizeof(MODULEINSTANCE), end, &in);
+        // Without its inputs' end the routine's windows are unknown: it does not run.
+        if (!WalkInputs(*m, block + sizeof(MODULEINSTANCE), end, &in)) {
+            SNDI_message("module bank %d, module %d: its inputs run past its %d bytes of node data",
+                         bank->modulebankhandle, m->id, m->datasize);
+            SNDAEMSI_destroyinstance(m, Ptr<MODULEINSTANCE>(block));
+            tc = next;
+            continue;
+        }
         Run run{m,      Ptr<MODULEINSTANCE>(block),
                 block,  end,
                 bankAt, bankAt + static_cast<uint32_t>(bank->residentsize),
