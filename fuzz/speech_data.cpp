@@ -4,6 +4,7 @@
 // is taken has every sample sized, judged and queued.
 #include "Nokra/bMemory.hpp"
 #include "fuzz/support/FuzzCheck.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "spch/source/library/cmn/spchi.hpp"
 #include "tools/lib/SpeechDataWriter.hpp"
@@ -156,6 +157,7 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
         seed.insert(seed.begin(), static_cast<uint8_t>(kind));
         add(seed.data(), seed.size());
     }
+    TwAddKeptInputs("speech_data", add);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -201,7 +201,7 @@ TEST_F(SndStream, SameFormatRequestsJoinAndANewRateRestartsAfterTheFirstPlayedOu
 }
 
 TEST_F(SndStream, DataChunksAreCheckedAgainstTheChunk) {
-    const Format f{22050, 8, false};
+    const Format f{22050, 8, false}, mt{22050, 4, false};
     auto pcm = [](int frames) { return std::vector<uint8_t>(static_cast<size_t>(frames) * 2, 0x11); };
     std::vector<uint8_t> pastEnd = SoundStream::DataChunk(false, 64, {pcm(64)});
     pastEnd[12] = 0x40; // channel 0 starts 64 bytes further on
@@ -222,6 +222,11 @@ TEST_F(SndStream, DataChunksAreCheckedAgainstTheChunk) {
          256},
         {"three channels", SoundStream::HeaderChunk(f, 3, 64),
          SoundStream::DataChunk(false, 64, {pcm(64), pcm(64), pcm(64)}), 0},
+        // MT is measured by no fixed bytes a frame, but its decoder's bound is four a frame.
+        {"an MT chunk", SoundStream::HeaderChunk(mt, 1, 640), SoundStream::DataChunk(false, 640, {pcm(64)}),
+         640},
+        {"MT frames past the decoder's count", SoundStream::HeaderChunk(mt, 1, 0x3D000118),
+         SoundStream::DataChunk(false, 0x3D000118, {pcm(64)}), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -568,6 +568,8 @@ TEST_F(Spch, DamagedBankHeadersAreRefused) {
         {"sub-banks", [](std::vector<uint8_t> &b) { b[12] = 0xF0, b[13] = 0x0F; }},
         {"sample past data", [](std::vector<uint8_t> &b) { b[16 + 4 * 5 + 1] = 30; }},
         {"data past 2 GiB", [](std::vector<uint8_t> &b) { b[9] = 0xFF, b[10] = 0xFF, b[11] = 0xFF; }},
+        {"data past 2 GiB with no sub-banks",
+         [](std::vector<uint8_t> &b) { b[9] = 0xFF, b[10] = 0xFF, b[11] = 0xFF, b[12] = 0, b[13] = 0; }},
         {"samples out of order", [](std::vector<uint8_t> &b) { b[16 + 4 * 2 + 1] = 1; }},
     };
     for (const Damage &d : damages) {

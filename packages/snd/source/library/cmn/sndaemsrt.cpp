@@ -1048,6 +1048,14 @@ void SNDAEMSI_CreateModuleInstance(Ruri::Class *instance, Ruri::Parameter *, voi
     }
     std::memcpy(memory, At(m->pdata), static_cast<size_t>(m->datasize));
     const uint32_t block = bArenaOffset(memory);
+    Inputs fit;
+    if (!WalkInputs(*m, block + sizeof(MODULEINSTANCE), block + static_cast<uint32_t>(m->datasize), &fit)) {
+        SNDI_message("module bank %d, module %d: its inputs run past its %d bytes of node data",
+                     bank->modulebankhandle, m->id, m->datasize);
+        SNDMEMI_free(memory);
+        SNDSYS_leavecritical();
+        return;
+    }
     auto *mi = static_cast<MODULEINSTANCE *>(memory);
     std::memset(mi, 0, sizeof(*mi));
     auto *destroy = Ptr<DESTROYSTATE>(block + static_cast<uint32_t>(m->destroydataoffset));
@@ -1096,8 +1104,12 @@ void SNDAEMSI_destroyinstance(Module *m, MODULEINSTANCE *mi) {
     ListRemove(sndaems.timerclient, block + offsetof(MODULEINSTANCE, timerclient));
     Inputs in;
     WalkInputs(*m, block + sizeof(MODULEINSTANCE), end, &in);
+    // Only the destructor and member-data clients hold a reference on the
+    // owner: without them it may be gone already, and is not looked at.
     auto *destroy = Ptr<DESTROYSTATE>(block + static_cast<uint32_t>(m->destroydataoffset));
-    Ruri::Class *owner = NodeClass(Scope{block, end, 0, 0}, destroy->pClass, &m->classHandle);
+    Ruri::Class *owner = in.destructor || in.classData
+                             ? NodeClass(Scope{block, end, 0, 0}, destroy->pClass, &m->classHandle)
+                             : nullptr;
     if (in.destructor && owner)
         owner->UnsubscribeDestructorFast(&Ptr<ClassDestructorState>(in.destructor)->client);
     for (int i = 0; i < in.numGlobals; ++i) {
@@ -1169,7 +1181,14 @@ void SNDAEMSI_timerupdate(void *) {
         const uint32_t bankAt = bArenaOffset(bank);
         const uint32_t end = block + static_cast<uint32_t>(m->datasize);
         Inputs in;
-        WalkInputs(*m, block + sizeof(MODULEINSTANCE), end, &in);
+        // Without its inputs' end the routine's windows are unknown: it does not run.
+        if (!WalkInputs(*m, block + sizeof(MODULEINSTANCE), end, &in)) {
+            SNDI_message("module bank %d, module %d: its inputs run past its %d bytes of node data",
+                         bank->modulebankhandle, m->id, m->datasize);
+            SNDAEMSI_destroyinstance(m, Ptr<MODULEINSTANCE>(block));
+            tc = next;
+            continue;
+        }
         Run run{m,      Ptr<MODULEINSTANCE>(block),
                 block,  end,
                 bankAt, bankAt + static_cast<uint32_t>(bank->residentsize),

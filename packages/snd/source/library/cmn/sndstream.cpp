@@ -212,6 +212,14 @@ void ParseData(SNDSTREAMCHANNEL *s, STREAMCHUNKHDR *chunk) {
         STREAM_release(s->streamhandle, chunk);
         return;
     }
+    // The MT unpacker bounds its decoder by four bytes a frame, counted in an int.
+    const int rep = s->cursf.samplerep;
+    if ((rep == 4 || rep == 22) && frames > (0x7FFFFFFFu - 1) / 4) {
+        char problem[96];
+        std::snprintf(problem, sizeof(problem), "MT data of %u frames, more than a chunk can hold", frames);
+        Refuse(s, chunk, problem);
+        return;
+    }
     const int64_t dataStart = 12 + 4 * channels;
     void *samples[6] = {};
     int64_t starts[6];

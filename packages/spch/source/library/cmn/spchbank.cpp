@@ -66,8 +66,11 @@ int SPCH_CheckBank(const void *header, int size, char *problem, int problemSize)
     if (l.end > static_cast<uint32_t>(size))
         return fail("its tables need %ld bytes, more than the header holds", l.end);
     // Offsets and sizes of requests are signed 32-bit.
+    // One sub-bank's data is what a sample without a sub-bank is measured
+    // in, so it counts even when the bank names no sub-banks.
     const uint64_t unit = (h->blockSize + 1u) * 256u;
-    const uint64_t data = unit * h->bankBlocks * (h->numSubBanks != 0xFFFF ? h->numSubBanks : 1u);
+    const uint64_t subBanks = h->numSubBanks != 0xFFFF && h->numSubBanks > 1 ? h->numSubBanks : 1u;
+    const uint64_t data = unit * h->bankBlocks * subBanks;
     if (data > 0x7FFFFFFFu)
         return fail("its sample data of %ld bytes is too large", static_cast<long>(data));
     uint32_t prev = 0;
