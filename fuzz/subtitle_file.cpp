@@ -39,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::memcpy(block, data, size);
     const int entries = CountSubtitleEntries("fuzz.sub", static_cast<const uint8_t *>(block), n);
     Check(entries >= 0 && entries * 8 <= n);
+    // A fresh clock each run, as near its wrap as a long-running game's:
+    // the 80 s of ticks below cross it.
+    ResetRealTime();
+    RealTimer = Timer(Timer::kUnset - 40 * 4000);
     Counter s;
     if (entries > 0)
         s.Take(block, entries);

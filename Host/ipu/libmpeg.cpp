@@ -19,7 +19,10 @@ struct MpegDecoderState {
     AVCodecParserContext *parser = nullptr;
     AVPacket *packet = nullptr;
     std::deque<AVFrame *> ready;
-    std::vector<uint8_t> input; // blocks not yet parsed
+    // Blocks not yet parsed: `end` bytes, then the zero padding the parser
+    // reads past its input's end.
+    std::vector<uint8_t> input;
+    size_t end = 0;
     size_t parsed = 0;
     MpegSequenceInfo info;
     bool started = false; // the sequence header was read
@@ -48,8 +51,7 @@ void Release(MpegDecoderState *s) {
 
 bool Start(MpegDecoderState *s) {
     // The sequence header picks the decoder.
-    if (!ReadMpegSequenceHeader(s->input.data() + s->parsed, static_cast<int>(s->input.size() - s->parsed),
-                                &s->info))
+    if (!ReadMpegSequenceHeader(s->input.data() + s->parsed, static_cast<int>(s->end - s->parsed), &s->info))
         return false;
     s->codec = avcodec_find_decoder(s->info.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
     s->ctx = s->codec ? avcodec_alloc_context3(s->codec) : nullptr;
@@ -97,7 +99,7 @@ void Fill(sceMpeg *mp, MpegDecoderState *s) {
             s->ended = true;
             break;
         }
-        const size_t left = s->input.size() - s->parsed;
+        const size_t left = s->end - s->parsed;
         if (!s->started && left > 0 && Start(s))
             continue;
         if (s->started && left > 0) {
@@ -110,12 +112,12 @@ void Fill(sceMpeg *mp, MpegDecoderState *s) {
             if (used > 0)
                 s->parsed += static_cast<size_t>(used);
             else if (outSize <= 0)
-                s->parsed = s->input.size();
+                s->parsed = s->end;
             if (outSize > 0)
                 Send(s, out, outSize);
-            if (s->parsed == s->input.size()) {
+            if (s->parsed == s->end) {
                 s->input.clear();
-                s->parsed = 0;
+                s->end = s->parsed = 0;
             }
             continue;
         }
@@ -132,13 +134,13 @@ void Fill(sceMpeg *mp, MpegDecoderState *s) {
             s->ended = true;
             break;
         }
-        const size_t before = s->input.size() + (s->sawEnd ? 1 : 0);
+        const size_t before = s->end + (s->sawEnd ? 1 : 0);
         if (s->nodata) {
             sceMpegCbData cb{sceMpegCbNodata};
             s->nodata(mp, &cb, s->nodataUser);
         }
         // A caller that gives nothing, again and again, has no more to give.
-        if (s->input.size() + (s->sawEnd ? 1 : 0) == before && ++idle >= 64)
+        if (s->end + (s->sawEnd ? 1 : 0) == before && ++idle >= 64)
             s->sawEnd = true;
     }
 }
@@ -241,7 +243,10 @@ int sceMpegAddBs(sceMpeg *mp, uint8_t *bs, int bsSize) {
             break;
         }
     }
+    s->input.resize(s->end);
     s->input.insert(s->input.end(), bs, bs + keep);
+    s->end += static_cast<size_t>(keep);
+    s->input.resize(s->end + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     return 0;
 }
 

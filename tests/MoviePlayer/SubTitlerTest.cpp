@@ -78,6 +78,23 @@ TEST_F(Subtitles, EntriesComeOneATickOnceTheirTimeHasCome) {
     EXPECT_EQ(s.Keys.size(), 4u) << "the end entry is never shown";
 }
 
+TEST_F(Subtitles, TheClockKeepsCountingWhereRealTimePassesItsTop) {
+    Mount({{"SUBTITLES\\Late.sub", File({{10, 1}, {30, 2}})}});
+    // A game that has run for some 149 hours: the real clock wraps 2 s in.
+    RealTimer = Timer(Timer::kUnset - 2 * 4000);
+    Recorder s;
+    s.Load("Late", nullptr);
+    s.Start();
+    s.Tick(1.0f);
+    EXPECT_EQ(s.Keys, (std::vector<unsigned>{1}));
+    s.Tick(1.5f);
+    EXPECT_LT(RealTimer.GetPackedTime(), 0) << "the clock has wrapped";
+    EXPECT_EQ(s.Keys.size(), 1u) << "2.5 s";
+    s.Tick(0.5f);
+    EXPECT_EQ(s.Keys, (std::vector<unsigned>{1, 2}));
+    EXPECT_FLOAT_EQ(s.GetElapsedTime(), 3.0f);
+}
+
 TEST_F(Subtitles, TheLanguagesFileWinsOverThePlainOneAndNeitherGivesNone) {
     Mount({{"SUBTITLES\\Both_ENGLISH.sub", File({{0, 1}})},
            {"SUBTITLES\\Both.sub", File({{0, 2}})},

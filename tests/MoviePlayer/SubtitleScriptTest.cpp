@@ -75,6 +75,22 @@ TEST_F(SubtitleScript, CellsReadAsTheReaderDoes) {
     }
 }
 
+TEST_F(SubtitleScript, NumbersPastTheRangeGiveItsLimitAsStrtolDoes) {
+    // The long limits keep their low 32 bits: LONG_MAX all ones, LONG_MIN none.
+    const std::string many(40, '9');
+    Read("FRAME\tX\tY\tSTRINGID\n" + many + "\t-" + many + "\t-9223372036854775808\t9223372036854775807\n");
+    ASSERT_EQ(mArray.mNumberOfSubtitle, 1u);
+    const AV_SUBTITLE &a = mArray.mSubTitle[0];
+    EXPECT_EQ(a.mFrameNumber, 0xFFFFFFFFu);
+    EXPECT_EQ(a.mPosX, 0);
+    EXPECT_EQ(a.mPosY, 0);
+    EXPECT_EQ(a.mStrID, 0xFFFFFFFFu);
+    Read("X\tY\n-4294967297\t4294967298\n");
+    ASSERT_EQ(mArray.mNumberOfSubtitle, 1u);
+    EXPECT_EQ(mArray.mSubTitle[0].mPosX, -1);
+    EXPECT_EQ(mArray.mSubTitle[0].mPosY, 2);
+}
+
 TEST_F(SubtitleScript, ATextWithoutKeywordsOrRowsGivesNoSubtitles) {
     for (const char *text : {"", "frame\tstring\n1\t2\n", "\n\n", "FRAME\n"}) {
         SCOPED_TRACE(text);

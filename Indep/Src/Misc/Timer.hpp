@@ -31,11 +31,17 @@ public:
     void PrintToString(char *buffer, int size, int flags) const;
     bool CountDown(float seconds);
 
+    // Real time runs from start-up and passes the top after some 149 hours:
+    // sums and differences wrap round, as the clock's readers expect.
     Timer &operator+=(const Timer &t) {
-        PackedTime += t.PackedTime;
+        PackedTime =
+            static_cast<int32_t>(static_cast<uint32_t>(PackedTime) + static_cast<uint32_t>(t.PackedTime));
         return *this;
     }
-    Timer operator-(const Timer &t) const { return Timer(PackedTime - t.PackedTime); }
+    Timer operator-(const Timer &t) const {
+        return Timer(
+            static_cast<int32_t>(static_cast<uint32_t>(PackedTime) - static_cast<uint32_t>(t.PackedTime)));
+    }
 };
 
 // Formats the fields of a time; the front end's localised formatter is not

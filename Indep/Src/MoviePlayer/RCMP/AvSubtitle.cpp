@@ -51,13 +51,14 @@ bool Number(const uint8_t *t, unsigned int from, unsigned int to, long &value) {
         negative = t[from++] == '-';
     if (from >= to || t[from] < '0' || t[from] > '9')
         return false;
-    long long v = 0;
-    for (; from < to && t[from] >= '0' && t[from] <= '9'; ++from)
-        if (v <= static_cast<long long>(LONG_MAX))
-            v = v * 10 + (t[from] - '0');
-    if (v > static_cast<long long>(LONG_MAX))
-        v = static_cast<long long>(LONG_MAX) + (negative ? 1 : 0);
-    value = negative ? static_cast<long>(-v) : static_cast<long>(v);
+    // Past the range strtol gives its limit; the digits are still read.
+    const unsigned long limit = negative ? 0ul - static_cast<unsigned long>(LONG_MIN) : LONG_MAX;
+    unsigned long v = 0;
+    for (; from < to && t[from] >= '0' && t[from] <= '9'; ++from) {
+        const unsigned long digit = t[from] - '0';
+        v = v > (limit - digit) / 10 ? limit : v * 10 + digit;
+    }
+    value = negative ? (v == limit ? LONG_MIN : -static_cast<long>(v)) : static_cast<long>(v);
     return true;
 }
 
