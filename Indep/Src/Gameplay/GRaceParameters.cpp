@@ -27,7 +27,9 @@ bool Loaded(const GVault *vault) {
 
 // A transient vault named by a collection's `gameplayvault`, else null.
 GVault *TransientVaultNamed(const Attrib::Instance &instance) {
-    const char *text = GRaceParameters::TextOf(instance, kgameplayvault);
+    const auto *name =
+        static_cast<const bPtr32<const char> *>(instance.GetAttributePointer(kgameplayvault, 0));
+    const char *text = name ? name->get() : nullptr;
     if (!text || !*text || !GManagerBase::mObj)
         return nullptr;
     GVault *vault = GManagerBase::mObj->FindVault(text);
@@ -184,15 +186,7 @@ bool GRaceParameters::RecordFlag(uint32_t key) const {
 }
 
 const char *GRaceParameters::RecordText(uint32_t key, uint32_t index) const {
-    return mRaceRecord ? TextOf(*mRaceRecord, key, index) : nullptr;
-}
-
-const char *GRaceParameters::TextOf(const Attrib::Instance &instance, uint32_t key, uint32_t index) {
-    static const Attrib::Type kText = Attrib::StringToTypeID("char*");
-    if (instance.Get(key).GetType() != kText)
-        return nullptr;
-    const auto *text = static_cast<const bPtr32<const char> *>(instance.GetAttributePointer(key, index));
-    return text ? text->get() : nullptr;
+    return Record<bPtr32<const char>>(key, index).get();
 }
 
 bool GRaceParameters::SummaryFlag(uint32_t flag, uint32_t key) const {
@@ -525,7 +519,8 @@ const char *GRaceParameters::GetEnabledSelectionSetName(unsigned int index) cons
         index -= enabled;
         key = kSectorSelectionSet;
     }
-    return TextOf(track, key, index);
+    const auto *text = static_cast<const bPtr32<const char> *>(track.GetAttributePointer(key, index));
+    return text ? text->get() : nullptr;
 }
 
 unsigned int GRaceParameters::GetBarrierCount() const {
@@ -553,7 +548,9 @@ BarrierRef Barrier(uint32_t layout, unsigned int index) {
         b.number = n ? *n : 0;
         return b;
     }
-    b.text = GRaceParameters::TextOf(track, kBarriersExtra, index - splines);
+    const auto *t =
+        static_cast<const bPtr32<const char> *>(track.GetAttributePointer(kBarriersExtra, index - splines));
+    b.text = t ? t->get() : nullptr;
     return b;
 }
 
