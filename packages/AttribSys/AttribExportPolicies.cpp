@@ -696,6 +696,10 @@ public:
             return Fail("mNumEntries past the record");
         if (ld.mTableReserve > kMaxHashTableSize || ld.mNumEntries > kMaxHashTableSize)
             return Fail("table too large");
+        // The class registers a collection before its parent is looked up,
+        // so its own key would make it hold itself and never be freed.
+        if (ld.mParent && ld.mParent == ld.mKey)
+            return Fail("collection is its own parent");
         const ClassInfo *ci = FindClass(ld.mClass);
         if (!ci)
             return true; // not created: its class is not loaded

@@ -36,8 +36,9 @@ public:
             mStarts[i] = start;
             start += mSizes[i];
         }
+        mImageBytes = start;
         const uint8_t *r = reinterpret_cast<const uint8_t *>(root);
-        mSpans.push_back({r, r + sizeof(UGroup)});
+        AddSpan(r, r + sizeof(UGroup));
         if (!Group(root, 0, 0, false))
             return nullptr;
         std::sort(mSpans.begin(), mSpans.end(), [](const Span &a, const Span &b) { return a.lo < b.lo; });
@@ -66,6 +67,20 @@ private:
     bool mMoved;
     std::vector<uint64_t> mStarts;
     std::vector<Span> mSpans;
+    uint64_t mImageBytes = 0;
+    uint64_t mSpanBytes = 0;
+
+    // Spans that do not overlap fit in the image; more bytes than that can
+    // only come from links shared between records, which could otherwise
+    // make the walk revisit one array exponentially often.
+    bool AddSpan(const uint8_t *lo, const uint8_t *hi) {
+        mSpanBytes += static_cast<uint64_t>(hi - lo);
+        if (mSpanBytes > mImageBytes)
+            return Fail(nullptr, "records or payloads overlap: they cover more than the image's %llu bytes",
+                        static_cast<unsigned long long>(mImageBytes));
+        mSpans.push_back({lo, hi});
+        return true;
+    }
 
     bool Fail(const uint32_t *tag, const char *format, ...) {
         if (mError && mErrorSize) {
@@ -145,7 +160,8 @@ private:
             // A group's array must lie after it, so the walk always ends.
             if (!mMoved && arrayVp <= vp)
                 return Fail(&g->fTag, "array does not follow its group");
-            mSpans.push_back({array, array + n * 16});
+            if (!AddSpan(array, array + n * 16))
+                return false;
         }
         if (write) {
             g->fPointer = bArenaOffset(array);
@@ -167,8 +183,8 @@ private:
             if (write) {
                 d->fPointer = bArenaOffset(payload);
                 d->fBits &= ~2u;
-            } else if (payload) {
-                mSpans.push_back({payload, payload + d->GetBytes()});
+            } else if (payload && !AddSpan(payload, payload + d->GetBytes())) {
+                return false;
             }
         }
         return true;

@@ -66,6 +66,12 @@ const Damage kDamages[] = {
          im.mVault[rec + 32 + 4 * typesLen + 12 * 1 + 10] = Node::kByValue;
      },
      "by-value entry larger than 4 bytes"},
+    {"collection its own parent",
+     [](VaultImages &im) {
+         uint32_t rec = U32(im.mVault, ExportData(im.mVault, kCollectionLoadDataType, 1) + 12);
+         SetU32(im.mVault, rec + 8, U32(im.mVault, rec));
+     },
+     "collection is its own parent"},
     {"handled type declared too small",
      [](VaultImages &im) {
          uint32_t rec = U32(im.mVault, ExportData(im.mVault, kDatabaseLoadDataType) + 12);

@@ -230,6 +230,27 @@ TEST(TaggedData, DeepNestingIsRefused) {
     EXPECT_NE(error.find("nest deeper"), std::string::npos) << error;
 }
 
+// Pairs of groups that share one child array at every level: a walk that
+// followed each link would visit 2^levels groups before finding the overlap.
+TEST(TaggedData, SharedChildArraysAreRefusedEarly) {
+    const uint32_t E = 2;
+    const int levels = 40;
+    std::vector<uint32_t> words = {1, E | (2u << 5), 0, 1};
+    for (int l = 1; l < levels; ++l) {
+        const uint32_t bits = E | ((l + 1 < levels ? 2u : 0u) << 5);
+        const uint32_t first = l + 1 < levels ? 2 : 0, second = l + 1 < levels ? 1 : 0;
+        for (uint32_t w : {uint32_t(l), bits, 0u, first, uint32_t(l), bits, 0u, second})
+            words.push_back(w);
+    }
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    ArenaImage image(bytes);
+    std::string error;
+    EXPECT_EQ(Resolve(image, &error), nullptr);
+    EXPECT_NE(error.find("overlap"), std::string::npos) << error;
+    EXPECT_EQ(std::memcmp(image.Data(), bytes.data(), bytes.size()), 0);
+}
+
 TEST(TaggedData, ImageOutsideTheArenaIsRefused) {
     alignas(16) static uint8_t outside[64];
     std::vector<uint8_t> b = Words({1, 2, 1, 1, 9, 2 | (16u << 8), 1, 16, 0, 0, 0, 0, 0, 0, 0, 0});
