@@ -161,6 +161,11 @@ protected:
         mSkipFE = SkipFE;
         SkipFE = 0;
         CSTATEMGR_CarState::ResetCarBanks();
+        // Other suites leave the listeners where their tests put them.
+        SndCamera::NumPlayers = 0;
+        SndCamera::m_PLayerCars[0] = SndCamera::m_PLayerCars[1] = nullptr;
+        SndCamera::m_pCams[0] = SndCamera::m_pCams[1] = nullptr;
+        SndCamera::m_CurCamPos[0] = SndCamera::m_CurCamPos[1] = bVector3(0, 0, 0);
     }
     void TearDown() override {
         for (CarSoundConn *c : mConns)
@@ -819,6 +824,11 @@ class CarManager : public CarAudio {
 protected:
     void SetUp() override {
         CarAudio::SetUp();
+        // The game's own state, object and controller types, as the audio
+        // root registers them (another suite's root may have cleared them).
+        CSTATEMGR_Base::ClearClassLists();
+        RegisterStates();
+        RegisterSFX();
         mAI.Initialize(eMM_AIRACECAR);
         mAI.EnterWorld(SND_STREETRACE);
         SndCamera::NumPlayers = 1;

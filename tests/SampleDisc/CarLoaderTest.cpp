@@ -64,7 +64,26 @@ protected:
         ASSERT_TRUE(ServeUntil([] { return TheCarLoader.LoadingInProgress == 0; }));
         ASSERT_EQ(TheCarLoader.NumLoadedRideInfos, 0) << "a test before this one left the car loader in use";
         TheCarLoader.SetLoadingMode(MODE_IN_GAME, 0);
+        mPacksBefore.clear();
+        for (eStreamingPack *p : StreamingSolidPackLoader.LoadedStreamingPackList)
+            mPacksBefore.push_back(p->Filename);
     }
+    // The geometry packs the cars brought stay loaded in the game; later
+    // tests (the parts the garage offers look in them) start without them.
+    void UnloadPacksTheCarsBrought() {
+        for (int guard = 0; guard < 64; ++guard) {
+            const char *extra = nullptr;
+            for (eStreamingPack *p : StreamingSolidPackLoader.LoadedStreamingPackList)
+                if (std::find(mPacksBefore.begin(), mPacksBefore.end(), std::string(p->Filename)) ==
+                    mPacksBefore.end())
+                    extra = p->Filename;
+            if (!extra)
+                return;
+            const std::string name = extra;
+            StreamingSolidPackLoader.DeleteStreamingPack(name.c_str());
+        }
+    }
+    std::vector<std::string> mPacksBefore;
     static void EmptyLoader() {
         TheCarLoader.UnloadEverything();
         // Entries still held by a test go with their holds.
@@ -85,6 +104,7 @@ protected:
     }
     void TearDown() override {
         EmptyLoader();
+        UnloadPacksTheCarsBrought();
         TheCarLoader.SetMemoryPoolSize(0);
         if (TheTrackStreamer.GetMemoryPoolSize() > 0)
             TheTrackStreamer.CloseMemoryPool();
