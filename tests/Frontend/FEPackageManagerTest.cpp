@@ -1,5 +1,6 @@
 // Package records, the screen factory and the package manager over package
 // chunks made by the package writer.
+#include "tests/EventSys/EventTestSupport.hpp"
 #include "FEng/FEHash.hpp"
 #include "FEng/FEPackage.hpp"
 #include "FEng/FEngStandard.hpp"
@@ -244,6 +245,7 @@ TEST_F(FEPackageManagerTest, StoppingTheFrontEndClosesItsPackagesAndForgetsItsOp
 // Each screen the front end builds, and each refresh, ends the garage's
 // camera shot; the garage is known only while its package is up.
 TEST_F(FEPackageManagerTest, TheGarageIsToldOfEachNewScreenAndRefreshWhileItIsUp) {
+    EventTest::Start(); // the garage posts to the game's queue as it comes up
     Add("FeGarageMain.fng");
     Load("FeGarageMain.fng", 100);
     FeGarageMain *garage = FeGarageMain::spInstance;

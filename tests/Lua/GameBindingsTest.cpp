@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/NIS.hpp"
 #include "Camera/Camera.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GEvent.hpp"
@@ -704,6 +705,10 @@ TEST_F(GameBindings, AnEngagableTriggerQueuesItsRaceAndAShownGateIsAnActiveMenuG
         Call("Game", "IsActiveMenuGate", 1, Trigger(t));
         return PopBool();
     };
+    // No cinematic plays here (a cinematic shows no icons), whatever an
+    // earlier test left.
+    INIS *const nis = INIS::mInstance;
+    INIS::mInstance = nullptr;
     lot->mIcon->Hide();
     m.UpdateTriggerAvailability();
     m.UpdateIconVisibility();
@@ -711,7 +716,9 @@ TEST_F(GameBindings, AnEngagableTriggerQueuesItsRaceAndAShownGateIsAnActiveMenuG
     lot->mIcon->Show();
     m.UpdateTriggerAvailability();
     m.UpdateIconVisibility();
-    ASSERT_TRUE(m.GetIsIconVisible(lot->mIcon));
+    const bool visible = m.GetIsIconVisible(lot->mIcon);
+    INIS::mInstance = nis;
+    ASSERT_TRUE(visible);
     EXPECT_TRUE(Active(lot));
     EXPECT_FALSE(Active(gate)) << "no gate";
     Call("Game", "IsActiveMenuGate", 1, Nil());

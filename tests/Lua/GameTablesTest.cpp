@@ -548,6 +548,12 @@ TEST_F(GameTables, AnEmptyOrDisabledSceneCompletesAtOnceAndAnUnchosenCountdownSt
 }
 
 TEST_F(GameTables, EndingReleasesAPlayingCinematicOrCompletesWhenNoneRuns) {
+    // None runs, whatever cinematic an earlier test's events made.
+    struct NoCinematic {
+        INIS *saved = INIS::mInstance;
+        NoCinematic() { INIS::mInstance = nullptr; }
+        ~NoCinematic() { INIS::mInstance = saved; }
+    } none;
     PortCatch<MNISComplete> complete(Hash32("Gameplay"));
     ASSERT_EQ(Call("NIS", "End"), 0);
     EventSys::Flush(0);
