@@ -7,6 +7,7 @@
 #include "Lumivex/eMathE.hpp"
 #include "Database/FEOptions.hpp"
 #include "Support/GameFakes.hpp"
+#include "tests/EventSys/EventTestSupport.hpp"
 
 #include "../CameraTestSupport.hpp"
 
@@ -22,6 +23,7 @@ using namespace Fakes;
 class GarageAction : public ::testing::Test {
 protected:
     void SetUp() override {
+        EventTest::Start(); // a garage posts to the game's queue as it comes up
         mMe.mPlayer.SetRenderPort(EVIEW_PLAYER1);
         mMe.mPlayer.mPlayerSettings = &mSettings;
     }
