@@ -232,6 +232,9 @@ protected:
     AudioSettings &Audio() { return mProfile->mOptionsSettings.TheAudioSettings; }
 
     UserProfile *mProfile = nullptr;
+    // The controllers subscribe to their messages as they are made: the
+    // event runtime comes first.
+    bool mEventsStarted = (EventTest::Start(), true);
     SFXCTL_MasterVol mMaster;
     SFXCTL_GameState mState;
     SFXCTL_GameFlow mFlow;
