@@ -54,14 +54,11 @@ namespace {
 // The game's common message port, where scripts listen.
 constexpr EventSys::Hash32 kGameplayPort(0x20D60DBFu);
 
-// The event pool: fixed slots sized by the event, never grown. The slots
-// are one heap block made with the first pool and kept for the process: as
-// static storage the optimiser takes the pool's own delete for a free of a
-// static object and warns.
+// The event pool: fixed slots sized by the event, never grown.
 struct alignas(ScheduledSpeechEvent) EventSlot {
     unsigned char bytes[sizeof(ScheduledSpeechEvent)];
 };
-EventSlot *gEventSlots = nullptr;
+EventSlot gEventSlots[Manager::kEventSlots];
 bool gEventUsed[Manager::kEventSlots];
 int gEventsInUse = 0;
 bool gEventPoolMade = false;
@@ -136,19 +133,23 @@ ScheduledSpeechEvent::~ScheduledSpeechEvent() {
 }
 
 void *ScheduledSpeechEvent::operator new(std::size_t size) noexcept {
-    if (!gEventPoolMade || !gEventSlots || size > sizeof(EventSlot))
+    if (!gEventPoolMade || size > sizeof(EventSlot))
         return nullptr;
     for (int i = 0; i < Manager::kEventSlots; ++i)
         if (!gEventUsed[i]) {
             gEventUsed[i] = true;
             ++gEventsInUse;
-            return gEventSlots[i].bytes;
+            // Hidden from the optimiser: seeing a static slot, it takes the
+            // pool's own delete for a free of static storage and warns.
+            void *slot = gEventSlots[i].bytes;
+            asm("" : "+r"(slot));
+            return slot;
         }
     return nullptr;
 }
 
 void ScheduledSpeechEvent::operator delete(void *p) {
-    for (int i = 0; p && gEventSlots && i < Manager::kEventSlots; ++i)
+    for (int i = 0; p && i < Manager::kEventSlots; ++i)
         if (gEventSlots[i].bytes == p && gEventUsed[i]) {
             gEventUsed[i] = false;
             --gEventsInUse;
@@ -302,8 +303,6 @@ void Manager::Init(int mode) {
     m_numberSpeechBanks = 0;
     m_speechMode = mode;
     m_gameSpeechInitted = 0;
-    if (!gEventSlots)
-        gEventSlots = new EventSlot[Manager::kEventSlots];
     gEventPoolMade = true;
     const int rate = SPCH_GetSampleDataRate(22050, 16, kSPCH_Compression_Quellar);
     SPCHType_ExtVecs *ext = SPCH_GetExtVecs();
