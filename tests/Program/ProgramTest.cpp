@@ -1877,10 +1877,12 @@ TEST(Program, TheOneLapDebugRaceFinishesEveryCarAndReplaysWithTheSameResults) {
 
 // Coarse measures of a captured frame: the share of the ground band (lower
 // part) that is neither the sky's colour (the top band's commonest) nor the
-// clear black, and of the chased car's box (middle) that is yellow, the
-// sample player car's paint, or black.
+// clear black, of the chased car's box (middle) that is yellow, the
+// sample player car's paint, or black, and of the road just behind the car
+// (low in the middle, between the minimap and the tachometer) that is
+// grass green.
 struct FrameLook {
-    float Ground = 0.0f, Yellow = 0.0f, Black = 0.0f;
+    float Ground = 0.0f, Yellow = 0.0f, Black = 0.0f, Grass = 0.0f;
 };
 
 FrameLook LookAt(const Host::Display::Picture &p) {
@@ -1924,13 +1926,22 @@ FrameLook LookAt(const Host::Display::Picture &p) {
         }
     look.Yellow = static_cast<float>(yellow) / static_cast<float>(box);
     look.Black = static_cast<float>(black) / static_cast<float>(box);
+    int grass = 0, road = 0;
+    for (int y = h * 82 / 100; y < h * 98 / 100; ++y)
+        for (int x = w * 25 / 100; x < w * 62 / 100; ++x, ++road) {
+            const uint32_t c = at(x, y);
+            const int r = channel(c, 0), g = channel(c, 1), b = channel(c, 2);
+            grass += g > r + 15 && g > b + 15;
+        }
+    look.Grass = static_cast<float>(grass) / static_cast<float>(road);
     return look;
 }
 
 // A one-lap race of the sample circuit, every 50th frame captured: round
 // the lap (the start straight, the curves past it, the crossing, the back
-// of the circuit) the ground covers the lower picture and the chased car
-// shows its yellow paint, not black.
+// of the circuit) the ground covers the lower picture, the road behind the
+// car is drawn over the grass under it, and the chased car shows its yellow
+// paint, not black.
 TEST(Program, TheCircuitRaceShowsTheGroundAndTheCarsPaintRoundTheLap) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string frames = MakeLogFolder("lap-pictures");
@@ -1953,6 +1964,7 @@ TEST(Program, TheCircuitRaceShowsTheGroundAndTheCarsPaintRoundTheLap) {
         const FrameLook l = look(frame);
         EXPECT_GT(l.Ground, 0.6f) << "frame " << frame << ": the ground covers too little";
         EXPECT_LT(l.Black, 0.3f) << "frame " << frame << ": the car is black";
+        EXPECT_LT(l.Grass, 0.5f) << "frame " << frame << ": grass where the car drives";
         painted += l.Yellow > 0.1f;
     }
     EXPECT_GE(painted * 10, chased * 8) << painted << " of " << chased << " frames show the yellow car";

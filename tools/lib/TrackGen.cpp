@@ -50,6 +50,9 @@ TextureSource MakeTexture(const std::string &name, int size, const uint8_t base[
     t.Width = t.Height = size;
     t.Compression = 32;
     t.Tilable = 3;
+    // The track is opaque: without depth writes whichever solid draws last
+    // covers the road, the ground under it included.
+    t.Flags = 1;
     t.MipLevels = 0;
     for (int s = size; s >= 2 && t.MipLevels < 7; s /= 2)
         ++t.MipLevels;
