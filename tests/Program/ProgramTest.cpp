@@ -3736,8 +3736,10 @@ TEST(Program, StartUpListsTheCardsSavesThroughTheCardLayer) {
 TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
     std::vector<std::string> traces[2];
     for (std::vector<std::string> &trace : traces) {
-        ProgramRun run = RunProgram("--headless --frames 600 --SkipFE 1 --SkipFERaceID l6r_circuit "
-                                    "--SkipFENumAICars 3 --AIControlPlayerCar 1 --log-sound");
+        // The player's car waits on the grid while the computer's cars
+        // drive off: each is heard until it is 135 m from the camera.
+        ProgramRun run = RunProgram("--headless --frames 1100 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                    "--SkipFENumAICars 3 --log-sound");
         ASSERT_EQ(run.Status, 0) << run.Output;
         const std::vector<std::string> connects = LinesNaming(run.Output, " connects: context ");
         ASSERT_EQ(connects.size(), 4u) << run.Output;
@@ -3750,6 +3752,13 @@ TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
             EXPECT_EQ(c.find(" engine 0x00000000"), std::string::npos) << c;
         EXPECT_FALSE(LinesNaming(run.Output, "QivXTunerCar attached").empty()) << run.Output;
         EXPECT_EQ(LinesNaming(run.Output, " attaches at ").size(), 3u) << run.Output;
+        const std::vector<std::string> detaches = LinesNaming(run.Output, " detaches at ");
+        EXPECT_EQ(detaches.size(), 3u) << run.Output;
+        for (const std::string &d : detaches) {
+            const float metres = std::strtof(d.c_str() + d.find(" detaches at ") + 13, nullptr);
+            EXPECT_GE(metres, 135.0f) << d;
+            EXPECT_LT(metres, 140.0f) << d;
+        }
         const std::vector<std::string> inputs = LinesNaming(run.Output, " inputs: rpm ");
         EXPECT_GT(inputs.size(), 4u * 120u) << run.Output;
         EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
