@@ -133,6 +133,8 @@ protected:
         return mConnected && mState && mState->mAssetsLoaded ? Sim::CONNSTATUS_READY
                                                              : Sim::CONNSTATUS_CONNECTING;
     }
+    // The car sends audio nothing beyond its service packets.
+    void OnReceive(Sim::Packet *) override {}
 
 private:
     void NotSimulated();

@@ -82,6 +82,8 @@ protected:
     // A connection class may delete itself here.
     virtual void OnClose() = 0;
     virtual int OnStatusCheck() = 0;
+    // A packet the simulation sends the connection's owner; none by default.
+    virtual void OnReceive(Packet *) {}
 
     IServiceable *mClient;
     bool mClosed;
