@@ -170,7 +170,7 @@ void BM_ModuleTick32Instances(benchmark::State &state) {
     p[2].intVal = 4096;
     for (int i = 0; i < 32; ++i) {
         Ruri::Class *instance = nullptr;
-        if (Ruri::Class::CreateInstance(&handle, p, &instance) == 0 && instance)
+        if (Ruri::Class::CreateInstance(&handle, p, 5, &instance) == 0 && instance)
             instance->Release();
     }
     SNDSYS_entercritical();

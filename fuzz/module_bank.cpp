@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 p[1].intVal = 32767;
                 p[2].intVal = 4096;
                 Ruri::Class *instance = nullptr;
-                if (Ruri::Class::CreateInstance(handle, p, &instance) == 0 && instance)
+                if (Ruri::Class::CreateInstance(handle, p, 5, &instance) == 0 && instance)
                     instance->Release();
             }
             for (int t = 0; t < 4; ++t) {

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (handles->SetFast(id) == 0) {
                 Ruri::Class *instance = nullptr;
                 Ruri::Parameter p[4] = {};
-                if (Ruri::Class::CreateInstanceFast(handles, p, &instance) == 0)
+                if (Ruri::Class::CreateInstanceFast(handles, p, 4, &instance) == 0)
                     instance->ReleaseFast();
             }
         }

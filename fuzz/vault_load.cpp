@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,12 +60,13 @@ void ReadEverything() {
                         for (uint32_t j = 0; j < e.parts.Length(); ++j)
                             (void)e.parts.Data()[j].GetCollection();
                     }
-                // A stock paint's two references resolve or not, inside the data.
+                // A stock paint's two references are read by key, as the car's
+                // paint reads them: its type has no handler to drop a cached one.
                 if (a.GetType() == Attrib::StringToTypeID("CarStockPaint") && size >= sizeof(CarStockPaint))
                     for (uint32_t i = 0; i < a.GetLength() && i < 64; ++i) {
                         const CarStockPaint &e = a.Get<CarStockPaint>(i);
-                        (void)e.group.GetCollection();
-                        (void)e.swatch.GetCollection();
+                        (void)e.group.GetCollectionKey();
+                        (void)e.swatch.GetCollectionKey();
                     }
                 // A loaded curve reads only the knots its arrays hold.
                 if (a.GetType() == Attrib::StringToTypeID("Curve") && size >= sizeof(Curve))
@@ -132,13 +134,13 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
     TwAddKeptInputs("vault_load", add);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 4 || size > (1u << 20))
-        return 0;
+namespace {
+
+void LoadAndUnload(const uint8_t *data, size_t size) {
     uint32_t vltSize;
     std::memcpy(&vltSize, data, 4);
     if (vltSize > size - 4)
-        return 0;
+        return;
     const uint8_t *vlt = data + 4;
     const uint8_t *bin = vlt + vltSize;
     size_t binSize = size - 4 - vltSize;
@@ -163,5 +165,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Attrib::Database::sThis->CollectGarbage();
     bFree(image);
     bFree(dep);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 4 || size > (1u << 20))
+        return 0;
+    // Twice: the first load fills the caches that stay, so whatever the
+    // second keeps outlived its vault and would fill the pool in the game.
+    LoadAndUnload(data, size);
+    const int freeBefore = bCountFreeMemory(0);
+    LoadAndUnload(data, size);
+    const int kept = freeBefore - bCountFreeMemory(0);
+    if (kept > 1024) {
+        std::fprintf(stderr, "vault_load: %d bytes outlived the vault\n", kept);
+        std::abort();
+    }
+    if (Attrib::Database::sThis) {
+        std::fprintf(stderr, "vault_load: the database outlived its vault (%u classes)\n",
+                     Attrib::Database::sThis->GetNumClasses());
+        std::abort();
+    }
     return 0;
 }

@@ -1067,10 +1067,13 @@ TEST_F(Events, CarRecordsGiveDriftRatingsNitrousShiftsAndDragTrapSpeeds) {
 }
 
 // Overrides naming an event: the first holds the first nine characters of
-// the disc's long id, the second the whole id, the third a car only.
+// the disc's long id, the second the whole id, the third a car only. The
+// vault makes the database, so it declares the text type as the disc's
+// database does: the race's texts are read only from attributes of it.
 constexpr const char *kNamedOverrides = R"(vault named_overrides
 version 1
 type float 4 f32
+type char* 4 text
 type TargetTimeOverrides 28 ref text f32 f32 f32
 class target_time_overrides
 field Overrides TargetTimeOverrides array

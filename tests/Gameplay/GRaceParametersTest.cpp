@@ -156,6 +156,41 @@ TEST_F(GRaces, BarriersAreNamedAndFlippedAndNamesAreCutToTheBuffer) {
     EXPECT_EQ(small[4], 'x') << "nothing written past the size given";
 }
 
+// A pack whose vault declares the barrier lists of other types than the
+// database's class does: a byte is no spline number and an int no text
+// pointer, so neither list counts.
+TEST_F(GRaces, BarrierListsOfAnotherTypeCountForNothing) {
+    std::string classText = StartupDisc::kGameplayClassText;
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"field Barriers short array",
+                                                                       "field Barriers unsigned_char array"},
+                                   {"field BarriersExtra char* array", "field BarriersExtra int array"}}) {
+        const size_t at = classText.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        classText.replace(at, from.size(), to);
+    }
+    std::string text = classText + "vault gpcore\nversion 1\ndatabase no\n";
+    for (const char *kind :
+         {"activity", "messagehandler", "state", "character", "trigger", "marker", "track_layout"})
+        text += std::string("collection gameplay ") + kind + "\nTemplate 1\n";
+    text += RaceTest::kRaceTemplates + Race("r", "TrackLayout bl\n") +
+            "collection gameplay bl parent track_layout\nTemplate 0\nBarriers 7 12 3\nBarriersExtra 5 6\n";
+    std::vector<uint8_t> pack;
+    std::string error;
+    ASSERT_TRUE(WriteVaultPackFromFile(text, pack, error)) << error;
+    RaceData races(pack);
+    const GRaceParameters *r = races.Race("r");
+    ASSERT_NE(r, nullptr);
+    const Attrib::Gen::gameplay layout(StringToKey("bl"));
+    ASSERT_EQ(layout.Get(RaceKeys::kBarriers).GetLength(), 3u) << "the layout and its lists are loaded";
+    ASSERT_EQ(layout.Get(RaceKeys::kBarriersExtra).GetLength(), 2u);
+    EXPECT_EQ(r->GetBarrierCount(), 0u);
+    char name[64];
+    std::memset(name, 'x', sizeof(name));
+    r->GetBarrierName(0, name, sizeof(name));
+    EXPECT_STREQ(name, "");
+    EXPECT_FALSE(r->GetBarrierIsFlipped(0));
+}
+
 TEST_F(GRaces, SectorShootoutsAddTheirSectorSelectionSets) {
     const std::string layout = "collection gameplay sl parent track_layout\nTemplate 0\n"
                                "EnableSelectionSet a b\nSectorSelectionSet s1 s2 s3\n";

@@ -130,7 +130,7 @@ TEST_F(RuriRegistry, BindsInEitherPassAndGoesStaleWithItsImage) {
     EXPECT_EQ(c->mpPrivate.Offset, 0u);
     EXPECT_EQ(c->Valid(), Ruri::ERROR_UNBOUND);
     Ruri::Class *instance = nullptr;
-    EXPECT_EQ(Ruri::Class::CreateInstance(c, nullptr, &instance), Ruri::ERROR_UNBOUND);
+    EXPECT_EQ(Ruri::Class::CreateInstance(c, nullptr, 0, &instance), Ruri::ERROR_UNBOUND);
     EXPECT_EQ(instance, nullptr);
     EXPECT_EQ(
         Ruri::System::Subscribe(
@@ -158,7 +158,7 @@ TEST_F(RuriRegistry, AHandleOfAGoneImageIsUnboundWhateverItsOldPlaceHolds) {
     EXPECT_EQ(f->Valid(), Ruri::ERROR_UNBOUND);
     EXPECT_EQ(c->Valid(), Ruri::ERROR_UNBOUND);
     Ruri::Class *instance = nullptr;
-    EXPECT_EQ(Ruri::Class::CreateInstance(c, nullptr, &instance), Ruri::ERROR_UNBOUND);
+    EXPECT_EQ(Ruri::Class::CreateInstance(c, nullptr, 0, &instance), Ruri::ERROR_UNBOUND);
     EXPECT_EQ(instance, nullptr);
 }
 
@@ -217,7 +217,7 @@ TEST_F(RuriRegistry, InstancesLiveAsLongAsTheirClients) {
     const int allocsBefore = mAlloc.allocs;
     Ruri::Parameter params[1];
     params[0].intVal = 3;
-    ASSERT_EQ(Ruri::Class::CreateInstance(c, params, &instance), 0);
+    ASSERT_EQ(Ruri::Class::CreateInstance(c, params, 1, &instance), 0);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(mAlloc.allocs, allocsBefore + 1);
     EXPECT_EQ(constructed.calls, 1) << "constructed once; its destructor client not yet told";
@@ -226,7 +226,13 @@ TEST_F(RuriRegistry, InstancesLiveAsLongAsTheirClients) {
     EXPECT_EQ(count, 2);
     Ruri::FunctionClient *m = Client(&member);
     ASSERT_EQ(instance->SubscribeMemberData(m), 0);
-    instance->SetMemberData(params);
+    EXPECT_EQ(instance->SetMemberData(params, 1), 0);
+    EXPECT_EQ(member.last, 3);
+    // A block shorter than the one the instance was made from reaches no client:
+    // they copy as many values as it was made with.
+    Ruri::Parameter none[1];
+    none[0].intVal = 8;
+    EXPECT_EQ(instance->SetMemberData(none, 0), Ruri::ERROR_SHORTDATA);
     EXPECT_EQ(member.last, 3);
     instance->UnsubscribeMemberData(m);
     const int freesBefore = mAlloc.frees;

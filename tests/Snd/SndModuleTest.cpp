@@ -164,7 +164,7 @@ TEST_F(SndModule, TheFrontEndBankPlaysAPatchAsTheBankDoes) {
         for (int i = 0; i < 5; ++i)
             params[i].intVal = values[i];
         Ruri::Class *instance = nullptr;
-        ASSERT_EQ(Ruri::Class::CreateInstance(cls, params, &instance), 0);
+        ASSERT_EQ(Ruri::Class::CreateInstance(cls, params, 5, &instance), 0);
         EXPECT_EQ(module->curinstances, 1);
         instance->Release(); // the game lets go at once; the module plays on
         ModuleTicks(40);
@@ -271,7 +271,7 @@ TEST_F(SndModule, ACommonOneShotsPeakFallsByItsMixerLevel) {
         p[1].intVal = volume;
         p[2].intVal = 4096;
         Ruri::Class *instance = nullptr;
-        EXPECT_EQ(Ruri::Class::CreateInstance(cls, p, &instance), 0);
+        EXPECT_EQ(Ruri::Class::CreateInstance(cls, p, 5, &instance), 0);
         if (instance)
             instance->Release();
         ModuleTicks(40);
@@ -313,7 +313,7 @@ TEST_F(SndModule, TheCommonEffectsPlayAndEnd) {
     Ruri::Parameter shot[8] = {};
     shot[1].intVal = 32767;
     Ruri::Class *instance = nullptr;
-    ASSERT_EQ(Ruri::Class::CreateInstance(cameraClass, shot, &instance), 0);
+    ASSERT_EQ(Ruri::Class::CreateInstance(cameraClass, shot, 8, &instance), 0);
     instance->Release();
     ModuleTicks(2);
     EXPECT_EQ(camera->curinstances, 1);
@@ -324,7 +324,7 @@ TEST_F(SndModule, TheCommonEffectsPlayAndEnd) {
     // The sweep, held as the common object holds it: its pitch climbs while it plays.
     Ruri::Parameter sweep[6] = {};
     sweep[1].intVal = 32767;
-    ASSERT_EQ(Ruri::Class::CreateInstance(uvesClass, sweep, &instance), 0);
+    ASSERT_EQ(Ruri::Class::CreateInstance(uvesClass, sweep, 6, &instance), 0);
     ModuleTicks(2);
     ASSERT_EQ(Busy(), 1);
     auto pitch = [&] {
@@ -337,7 +337,7 @@ TEST_F(SndModule, TheCommonEffectsPlayAndEnd) {
     ModuleTicks(10);
     EXPECT_GT(pitch(), early) << "the sweep rises";
     sweep[5].intVal = 1; // stop
-    ASSERT_EQ(instance->SetMemberData(sweep), 0);
+    ASSERT_EQ(instance->SetMemberData(sweep, 6), 0);
     ModuleTicks(3);
     EXPECT_EQ(Busy(), 0) << "stop ends it";
     EXPECT_EQ(uves->curinstances, 0);
@@ -347,7 +347,7 @@ TEST_F(SndModule, TheCommonEffectsPlayAndEnd) {
         Ruri::Parameter breaker[6] = {};
         breaker[0].intVal = id;
         breaker[1].intVal = 32767;
-        ASSERT_EQ(Ruri::Class::CreateInstance(uvesClass, breaker, &instance), 0);
+        ASSERT_EQ(Ruri::Class::CreateInstance(uvesClass, breaker, 6, &instance), 0);
         instance->Release();
         ModuleTicks(2);
         EXPECT_EQ(Busy(), 1) << id;
@@ -472,7 +472,7 @@ TEST_F(SndModule, ARoutineThatFaultsIsStoppedAndItsInstanceDestroyed) {
     ASSERT_EQ(cls->Set(id), 0);
     Ruri::Parameter params[5] = {};
     Ruri::Class *instance = nullptr;
-    ASSERT_EQ(Ruri::Class::CreateInstance(cls, params, &instance), 0);
+    ASSERT_EQ(Ruri::Class::CreateInstance(cls, params, 5, &instance), 0);
     ASSERT_EQ(module->curinstances, 1);
     testing::internal::CaptureStdout();
     ModuleTicks(3);

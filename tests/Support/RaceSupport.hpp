@@ -37,6 +37,8 @@ public:
     explicit RaceData(const std::string &core, const std::vector<std::string> &others = {},
                       GManager *manager = nullptr)
         : mData(kRaceTemplates + core, others, Options(manager)) {}
+    // Races of a pack written by the test (its first vault holds the templates).
+    explicit RaceData(const std::vector<uint8_t> &pack) : mData(pack, Options(nullptr)) {}
     ~RaceData() { GRaceDatabase::Shutdown(); }
     RaceData(const RaceData &) = delete;
     RaceData &operator=(const RaceData &) = delete;

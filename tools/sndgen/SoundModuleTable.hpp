@@ -132,8 +132,8 @@ inline std::string CppHeader(const std::vector<Class> &classes) {
         o << "class " << n << " : public SoundModuleWrapper {\npublic:\n"
           << "    // Creates the instance from `data`, binding the handle once when the first try fails.\n"
           << "    explicit " << n << "(const " << n << "Struct &data = {}) : mData(data) { Create(&g" << n
-          << "Handle, " << n << "Id, &mData); }\n"
-          << "    void CommitMemberData() { Commit(&mData); }\n";
+          << "Handle, " << n << "Id, &mData, " << c.members.size() << "); }\n"
+          << "    void CommitMemberData() { Commit(&mData, " << c.members.size() << "); }\n";
         for (const std::string &m : c.members) {
             std::string cap = m;
             cap[0] = static_cast<char>(cap[0] >= 'a' && cap[0] <= 'z' ? cap[0] - 32 : cap[0]);

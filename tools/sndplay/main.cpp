@@ -249,7 +249,7 @@ int main(int argc, char **argv) {
         for (int k = 0; k < 5; ++k)
             data[k].intVal = values[k];
         Ruri::Class *instance = nullptr;
-        if (Ruri::Class::CreateInstance(&cls, data, &instance) != 0 || !instance)
+        if (Ruri::Class::CreateInstance(&cls, data, 5, &instance) != 0 || !instance)
             Fail("no instance of \"" + className + "\"");
         instance->Release();
         std::printf("sndplay: %s %d of \"%s\" playing for %.2f s\n", className.c_str(),

@@ -42,9 +42,7 @@ GRaceBin::GRaceBin(uint32_t collectionKey)
     : mChildVault(nullptr), mGameplayRecord(new Attrib::Gen::gameplay(collectionKey)) {
     if (!mGameplayRecord)
         return;
-    const auto *name =
-        static_cast<const bPtr32<const char> *>(mGameplayRecord->GetAttributePointer(kgameplayvault, 0));
-    const char *text = name ? name->get() : nullptr;
+    const char *text = GRaceParameters::TextOf(*mGameplayRecord, kgameplayvault);
     if (text && *text && GManagerBase::mObj)
         mChildVault = GManagerBase::mObj->FindVault(text);
     if (mChildVault && mGameplayRecord->Get(GameplayKeys::kChildren).GetLength() > 0)
@@ -194,9 +192,8 @@ void GRaceDatabase::MarkTrackVaults() {
         const uint32_t parent = ParentKeyOf(c);
         if (parent != kTemplate_track_layout && parent != kTemplate_race_track)
             continue;
-        const auto *name = static_cast<const bPtr32<const char> *>(
-            Attrib::Gen::gameplay(c).GetAttributePointer(kgameplayvault, 0));
-        GVault *vault = name && name->get() ? GManagerBase::mObj->FindVault(name->get()) : nullptr;
+        const char *name = GRaceParameters::TextOf(Attrib::Gen::gameplay(c), kgameplayvault);
+        GVault *vault = name ? GManagerBase::mObj->FindVault(name) : nullptr;
         if (!vault || !vault->IsTransient())
             continue;
         if (parent == kTemplate_track_layout)

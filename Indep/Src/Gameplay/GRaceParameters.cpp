@@ -27,9 +27,7 @@ bool Loaded(const GVault *vault) {
 
 // A transient vault named by a collection's `gameplayvault`, else null.
 GVault *TransientVaultNamed(const Attrib::Instance &instance) {
-    const auto *name =
-        static_cast<const bPtr32<const char> *>(instance.GetAttributePointer(kgameplayvault, 0));
-    const char *text = name ? name->get() : nullptr;
+    const char *text = GRaceParameters::TextOf(instance, kgameplayvault);
     if (!text || !*text || !GManagerBase::mObj)
         return nullptr;
     GVault *vault = GManagerBase::mObj->FindVault(text);
@@ -186,7 +184,15 @@ bool GRaceParameters::RecordFlag(uint32_t key) const {
 }
 
 const char *GRaceParameters::RecordText(uint32_t key, uint32_t index) const {
-    return Record<bPtr32<const char>>(key, index).get();
+    return mRaceRecord ? TextOf(*mRaceRecord, key, index) : nullptr;
+}
+
+const char *GRaceParameters::TextOf(const Attrib::Instance &instance, uint32_t key, uint32_t index) {
+    static const Attrib::Type kText = Attrib::StringToTypeID("char*");
+    if (instance.Get(key).GetType() != kText)
+        return nullptr;
+    const auto *text = static_cast<const bPtr32<const char> *>(instance.GetAttributePointer(key, index));
+    return text ? text->get() : nullptr;
 }
 
 bool GRaceParameters::SummaryFlag(uint32_t flag, uint32_t key) const {
@@ -519,15 +525,21 @@ const char *GRaceParameters::GetEnabledSelectionSetName(unsigned int index) cons
         index -= enabled;
         key = kSectorSelectionSet;
     }
-    const auto *text = static_cast<const bPtr32<const char> *>(track.GetAttributePointer(key, index));
-    return text ? text->get() : nullptr;
-}
-
-unsigned int GRaceParameters::GetBarrierCount() const {
-    return LayoutLength(kBarriers) + LayoutLength(kBarriersExtra);
+    return TextOf(track, key, index);
 }
 
 namespace {
+
+// A barrier list counts only when of its type: another type's elements are
+// no spline numbers (and may be narrower) or text pointers.
+unsigned int BarrierLength(const Attrib::Gen::gameplay &track, uint32_t key, const char *type) {
+    const Attrib::Attribute a = track.Get(key);
+    return a.GetType() == Attrib::StringToTypeID(type) ? a.GetLength() : 0;
+}
+
+unsigned int SplineBarriers(const Attrib::Gen::gameplay &track) {
+    return BarrierLength(track, kBarriers, "short");
+}
 
 // Barrier i: a spline number, or past those a text.
 struct BarrierRef {
@@ -541,20 +553,26 @@ BarrierRef Barrier(uint32_t layout, unsigned int index) {
     if (!layout)
         return b;
     const Attrib::Gen::gameplay track(layout);
-    const unsigned int splines = track.Get(kBarriers).GetLength();
+    const unsigned int splines = SplineBarriers(track);
     if (index < splines) {
         const auto *n = static_cast<const int16_t *>(track.GetAttributePointer(kBarriers, index));
         b.spline = true;
         b.number = n ? *n : 0;
         return b;
     }
-    const auto *t =
-        static_cast<const bPtr32<const char> *>(track.GetAttributePointer(kBarriersExtra, index - splines));
-    b.text = t ? t->get() : nullptr;
+    b.text = GRaceParameters::TextOf(track, kBarriersExtra, index - splines);
     return b;
 }
 
 } // namespace
+
+unsigned int GRaceParameters::GetBarrierCount() const {
+    const uint32_t layout = GetTrackLayout();
+    if (!layout)
+        return 0;
+    const Attrib::Gen::gameplay track(layout);
+    return SplineBarriers(track) + BarrierLength(track, kBarriersExtra, "char*");
+}
 
 void GRaceParameters::GetBarrierName(unsigned int index, char *buffer, unsigned int size) const {
     if (!buffer || size == 0)

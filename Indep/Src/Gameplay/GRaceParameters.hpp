@@ -441,6 +441,9 @@ public:
     // (0, 0, 1) turned about the vertical by -(Rotation + angleOffset) degrees.
     static void ExtractDirection(const Attrib::Gen::gameplay &instance, UMath::Vector3 &out,
                                  float angleOffset);
+    // Element `index` of a text attribute; null when absent or when the
+    // attribute is of another type (its bytes are no text pointer).
+    static const char *TextOf(const Attrib::Instance &instance, uint32_t key, uint32_t index = 0);
 
 protected:
     // An element of an attribute of the race record (0 when absent).

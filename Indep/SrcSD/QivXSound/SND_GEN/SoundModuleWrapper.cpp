@@ -36,21 +36,21 @@ int SoundModuleWrapper::GetRefCount() const {
     return count;
 }
 
-void SoundModuleWrapper::Create(ClassHandle *handle, SoundModuleId &id, void *data) {
+void SoundModuleWrapper::Create(ClassHandle *handle, SoundModuleId &id, void *data, int numMembers) {
     if (!System::IsInited())
         return;
-    if (Class::CreateInstance(handle, data, &mpClass) < 0) {
+    if (Class::CreateInstance(handle, data, numMembers, &mpClass) < 0) {
         mpClass = nullptr;
         if (const InterfaceId *i = id.Get())
             handle->Set(i);
-        if (Class::CreateInstance(handle, data, &mpClass) < 0)
+        if (Class::CreateInstance(handle, data, numMembers, &mpClass) < 0)
             mpClass = nullptr;
     }
 }
 
-void SoundModuleWrapper::Commit(void *data) {
+void SoundModuleWrapper::Commit(void *data, int numMembers) {
     if (mpClass)
-        mpClass->SetMemberData(data);
+        mpClass->SetMemberData(data, numMembers);
 }
 
 const SoundModuleClassRecord *FindSoundModuleClass(const char *name) {

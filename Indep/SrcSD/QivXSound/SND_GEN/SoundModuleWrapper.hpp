@@ -36,10 +36,11 @@ public:
     Class *mpClass = nullptr;
 
 protected:
-    // The instance of the handle's class from `data`; when that fails the
-    // handle is bound to the class's id and creation tried once more.
-    void Create(ClassHandle *handle, SoundModuleId &id, void *data);
-    void Commit(void *data);
+    // The instance of the handle's class from `data` (`numMembers` values);
+    // when that fails the handle is bound to the class's id and creation
+    // tried once more.
+    void Create(ClassHandle *handle, SoundModuleId &id, void *data, int numMembers);
+    void Commit(void *data, int numMembers);
 };
 
 // The generated classes by name, for the asset manager's binding.

@@ -533,7 +533,7 @@ int ClassData::SendParameters(Parameter *params) {
     return 0;
 }
 
-int Class::CreateInstanceFast(ClassHandle *handle, void *params, Class **out) {
+int Class::CreateInstanceFast(ClassHandle *handle, void *params, int numMembers, Class **out) {
     if (out)
         *out = nullptr;
     if (const int v = handle->Valid())
@@ -547,6 +547,7 @@ int Class::CreateInstanceFast(ClassHandle *handle, void *params, Class **out) {
     std::memset(static_cast<void *>(c), 0, sizeof(*c));
     c->mpClassDesc.set(handle->mpPrivate.get());
     c->mRefCount = 1;
+    c->mNumMembers = params && numMembers > 0 ? numMembers : 0;
     for (ClientLink *k = handle->mpPrivate->clients.get(); k;) {
         ClientLink *next = k->next.get();
         ClientRecord *r = Record(k);
@@ -560,9 +561,9 @@ int Class::CreateInstanceFast(ClassHandle *handle, void *params, Class **out) {
     return 0;
 }
 
-int Class::CreateInstance(ClassHandle *handle, void *params, Class **out) {
+int Class::CreateInstance(ClassHandle *handle, void *params, int numMembers, Class **out) {
     Locked lock;
-    return CreateInstanceFast(handle, params, out);
+    return CreateInstanceFast(handle, params, numMembers, out);
 }
 
 int Class::SubscribeConstructorFast(ClassHandle *handle, ClassConstructorClient *client) {
@@ -606,13 +607,15 @@ int Class::GetRefCount(int *count) {
     return 0;
 }
 
-int Class::SetMemberDataFast(void *params) {
+int Class::SetMemberDataFast(void *params, int numMembers) {
+    if (params && numMembers < mNumMembers)
+        return ERROR_SHORTDATA;
     return SendParameters(static_cast<Parameter *>(params));
 }
 
-int Class::SetMemberData(void *params) {
+int Class::SetMemberData(void *params, int numMembers) {
     Locked lock;
-    return SetMemberDataFast(params);
+    return SetMemberDataFast(params, numMembers);
 }
 
 int Class::SubscribeDestructorFast(ClassDestructorClient *client) {

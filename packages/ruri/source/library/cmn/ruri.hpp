@@ -119,6 +119,7 @@ enum Error {
     ERROR_NOTFOUND = -5,
     ERROR_NOENTRY = -6,
     ERROR_INITED = -7,
+    ERROR_SHORTDATA = -8,
 };
 
 struct HandleData {
@@ -191,22 +192,27 @@ public:
     int32_t mRefCount;
     bPtr32<ClientLink> mUpdateClients;
     bPtr32<ClientLink> mDestroyClients;
+    // The values in the member-data block the instance was made from; every
+    // later block holds at least as many, so a client copies no more.
+    int32_t mNumMembers;
     int SendParameters(Parameter *params);
 };
-static_assert(sizeof(ClassData) == 16);
+static_assert(sizeof(ClassData) == 20);
 
 class Class : public ClassData {
 public:
-    static int CreateInstance(ClassHandle *handle, void *params, Class **out);
-    static int CreateInstanceFast(ClassHandle *handle, void *params, Class **out);
+    // `params` holds `numMembers` values (the class's member data).
+    static int CreateInstance(ClassHandle *handle, void *params, int numMembers, Class **out);
+    static int CreateInstanceFast(ClassHandle *handle, void *params, int numMembers, Class **out);
     static int SubscribeConstructorFast(ClassHandle *handle, ClassConstructorClient *client);
     static int UnsubscribeConstructor(ClassHandle *handle, ClassConstructorClient *client);
     static int UnsubscribeConstructorFast(ClassHandle *handle, ClassConstructorClient *client);
     int Release();
     int ReleaseFast();
     int GetRefCount(int *count);
-    int SetMemberData(void *params);
-    int SetMemberDataFast(void *params);
+    // ERROR_SHORTDATA when `params` holds fewer values than the instance was made from.
+    int SetMemberData(void *params, int numMembers);
+    int SetMemberDataFast(void *params, int numMembers);
     int SubscribeDestructor(ClassDestructorClient *client);
     int SubscribeDestructorFast(ClassDestructorClient *client);
     int UnsubscribeDestructor(ClassDestructorClient *client);
@@ -216,7 +222,7 @@ public:
     int UnsubscribeMemberData(FunctionClient *client);
     int UnsubscribeMemberDataFast(FunctionClient *client);
 };
-static_assert(sizeof(Class) == 16);
+static_assert(sizeof(Class) == 20);
 
 class GlobalVariable {
 public:

@@ -88,7 +88,6 @@ ModuleBank *LoadedBank(uint32_t offset) {
 
 // Player nodes.
 
-
 void ApplyOption(SNDPLAYOPTS *o, int type, int32_t v) {
     switch (type) {
     case 0:
@@ -292,8 +291,9 @@ void ProgramSegment(float *seg, float *remaining, float *delta, float output, fl
 // A Ruri class instance named by a node: refused unless it is an instance
 // of the node's class living outside the instance block.
 Ruri::Class *NodeClass(const Scope &s, uint32_t pClass, const Ruri::ClassHandle *handle) {
-    if (!pClass || !bArenaContains(At(pClass)) || pClass % 4 != 0 || pClass > bGetArenaSize() - 16 ||
-        (pClass + 16 > s.begin && pClass < s.end))
+    if (!pClass || !bArenaContains(At(pClass)) || pClass % 4 != 0 ||
+        pClass > bGetArenaSize() - sizeof(Ruri::Class) ||
+        (pClass + sizeof(Ruri::Class) > s.begin && pClass < s.end))
         return nullptr;
     auto *c = Ptr<Ruri::Class>(pClass);
     if (c->mRefCount <= 0 || c->mpClassDesc.Offset != handle->mpPrivate.Offset)
@@ -884,13 +884,13 @@ bool SNDAEMSI_callnode(uint32_t n, uint32_t state, uint32_t blockBegin, uint32_t
             if (!c) {
                 clampAll();
                 Ruri::Class *made = nullptr;
-                if (Ruri::Class::CreateInstanceFast(handle, params, &made) == 0 && made)
+                if (Ruri::Class::CreateInstanceFast(handle, params, static_cast<int>(np), &made) == 0 && made)
                     *w(2) = static_cast<int32_t>(bArenaOffset(made));
                 c = made;
             }
         } else if (c) {
             clampAll();
-            c->SetMemberDataFast(params);
+            c->SetMemberDataFast(params, static_cast<int>(np));
         }
         int count = 0;
         if (c && *w(2))
@@ -1052,6 +1052,17 @@ void SNDAEMSI_CreateModuleInstance(Ruri::Class *instance, Ruri::Parameter *, voi
     if (!WalkInputs(*m, block + sizeof(MODULEINSTANCE), block + static_cast<uint32_t>(m->datasize), &fit)) {
         SNDI_message("module bank %d, module %d: its inputs run past its %d bytes of node data",
                      bank->modulebankhandle, m->id, m->datasize);
+        SNDMEMI_free(memory);
+        SNDSYS_leavecritical();
+        return;
+    }
+    // The member-data input copies its values from every block the instance
+    // is sent, which holds only as many as the class's creator gave.
+    if (fit.classData && Ptr<ClassDataState>(fit.classData)->numOutputs > instance->mNumMembers) {
+        SNDI_message("module bank %d, module %d: its member data takes %d values, more than the %d its "
+                     "instance was made with",
+                     bank->modulebankhandle, m->id, Ptr<ClassDataState>(fit.classData)->numOutputs,
+                     instance->mNumMembers);
         SNDMEMI_free(memory);
         SNDSYS_leavecritical();
         return;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,9 +25,30 @@ struct Checker {
     char *problem;
     int problemSize;
     mutable uint32_t recordsEnd; // end of the furthest record: the bindings follow it
+    // The bytes the library reads as records, and the sentence-local match
+    // words it writes while choosing: a write may land on no record.
+    mutable std::vector<uint8_t> read;
+    mutable std::vector<uint32_t> written; // offset, length pairs
     void Reach(uint32_t end) const {
         if (end > recordsEnd)
             recordsEnd = end;
+    }
+    void Record(uint32_t off, uint32_t len) const {
+        if (read.size() != size)
+            read.assign(size, 0);
+        std::memset(read.data() + off, 1, len);
+    }
+    // The first written range that covers a record byte, or -1.
+    long Overlap() const {
+        if (read.empty())
+            return -1;
+        std::vector<uint32_t> marked(size + 1, 0);
+        for (uint32_t i = 0; i < size; ++i)
+            marked[i + 1] = marked[i] + read[i];
+        for (size_t k = 0; k < written.size(); k += 2)
+            if (marked[written[k] + written[k + 1]] != marked[written[k]])
+                return static_cast<long>(written[k]);
+        return -1;
     }
 
     bool Fail(const char *what, long a, long b = 0) const {
@@ -46,6 +68,12 @@ bool CheckSentence(const Checker &c, uint32_t at, int e, int s) {
     if (!c.Fits(at, len))
         return c.Fail("event %ld sentence %ld runs past the image's end", e, s);
     c.Reach(at + len);
+    const uint32_t words = 4u * sen->numMatchParms;
+    c.Record(at, len - words);
+    if (words) {
+        c.written.push_back(at + len - words);
+        c.written.push_back(words);
+    }
     for (uint32_t i = 0; i < numPhrases; ++i) {
         const uint32_t ph = at + 4u * c.base[at + 8 + i];
         if (!c.Fits(ph, 8))
@@ -54,6 +82,7 @@ bool CheckSentence(const Checker &c, uint32_t at, int e, int s) {
         if (phrase->numFilters < 0 || !c.Fits(ph + 8, 8u * static_cast<uint32_t>(phrase->numFilters)))
             return c.Fail("event %ld sentence %ld has a phrase whose filters run past the image", e, s);
         c.Reach(ph + 8 + 8u * static_cast<uint32_t>(phrase->numFilters));
+        c.Record(ph, 8 + 8u * static_cast<uint32_t>(phrase->numFilters));
     }
     return true;
 }
@@ -81,6 +110,7 @@ bool CheckEvent(const Checker &c, uint32_t at, int e) {
         p += Pad4(2 + 2u * c.base[p]);
     }
     c.Reach(p);
+    c.Record(at, p - at);
     for (int s = 0; s < ev->numSentences; ++s) {
         const uint32_t off = at + 4u * Read<uint16_t>(c.base + sentenceTable + 2u * s);
         if (!CheckSentence(c, off, e, s))
@@ -102,8 +132,13 @@ static uint32_t GlobalMatchOffset(const VoxData *d) {
 int SPCH_CheckEventDB(const void *image, int size, char *problem, int problemSize) {
     if (problem && problemSize > 0)
         problem[0] = 0;
-    Checker c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size < 0 ? 0 : size), problem,
-              problemSize, 0};
+    Checker c{static_cast<const uint8_t *>(image),
+              static_cast<uint32_t>(size < 0 ? 0 : size),
+              problem,
+              problemSize,
+              0,
+              {},
+              {}};
     if (!image || size < 24)
         return c.Fail("the image of %ld bytes is shorter than its header", size), 0;
     if (reinterpret_cast<uintptr_t>(image) & 3)
@@ -124,6 +159,8 @@ int SPCH_CheckEventDB(const void *image, int size, char *problem, int problemSiz
         if (!CheckEvent(c, at, e))
             return 0;
     }
+    if (const long w = c.Overlap(); w >= 0)
+        return c.Fail("a sentence's match words at %ld lie over a record", w), 0;
     if (d->ruriOffset != 0 && !d->ruriResolved) {
         const uint32_t ruri = static_cast<uint32_t>(d->ruriOffset);
         if (ruri < c.recordsEnd || (ruri & 3) || !c.Fits(ruri, 32u * d->numEvents))
