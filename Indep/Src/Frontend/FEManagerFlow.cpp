@@ -58,6 +58,7 @@
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Database/DAL/DALRacerCommands.hpp"
 #include "generated/Events/ESetShouldDeleteHuds.hpp"
+#include "generated/Events/EUnPause.hpp"
 #include "Frontend/StateManagers/Hub/FEHubRootStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -67,6 +68,7 @@
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
+#include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyHudLoaded.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
@@ -587,9 +589,26 @@ void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
         return;
     }
     // The post-race flows come with their own bundle, loaded first.
+    FEBundleStateManager *const previousBundle = FEBundleStateManager::spInstance;
     auto *bundle = new FEBundleStateManager(this, kPostRaceBundle, 0);
     bundle->mpNextStateManager = SimplePostRaceFactory::CreatePostRaceFlow(
         static_cast<FEPostRaceStateManager::eFEPostRaceType>(kind), bundle);
+    if (!bundle->mpNextStateManager) {
+        // A kind with no flow would hold the race paused under an empty
+        // bundle for ever: the stop ends as an exit to the hub does.
+        delete bundle;
+        FEBundleStateManager::spInstance = previousBundle;
+        static bool sReported[FEPostRaceStateManager::NUM_TYPES + 1] = {};
+        const int slot =
+            kind >= 0 && kind < FEPostRaceStateManager::NUM_TYPES ? kind : FEPostRaceStateManager::NUM_TYPES;
+        if (!sReported[slot]) {
+            sReported[slot] = true;
+            bReleasePrintf("FEManager: post-race kind %d has no flow; the race goes on to its outro\n", kind);
+        }
+        MFlowReadyForOutro().Post(EventSys::Hash32(kGameplayPort));
+        EUnPause::Create();
+        return;
+    }
     PushChildManager(bundle, state);
 }
 
