@@ -1,5 +1,8 @@
 #include "Frontend/StateManagers/Pause/FEPauseStateManager.hpp"
 
+#include "Frontend/StateManagers/Customize/FECustomizeTuningStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/FixCarStateManagers.hpp"
+
 #include "Animation/NIS.hpp"
 #include "Database/DAL/DALCareerIds.hpp"
 #include "Database/DAL/DALEvent.hpp"
@@ -260,7 +263,7 @@ bool FEPauseStateManager::HandleMainLevelChoice(unsigned option) {
                                               : PAUSESTATE_CONFIRM_RESTART);
         return true;
     case FEOPTION_PAUSE_CAR_TUNING:
-        // The tuning flow is not built: the entry is taken and nothing opens.
+        SwitchChildManager(new FECustomizeTuningStateManager(this, 1, nullptr), PAUSESTATE_CUSTOMIZE, 1);
         return true;
     default:
         return false;
@@ -337,9 +340,8 @@ void FEPauseStateManager::HandleRestartRequest() {
         Exit(PAUSESTATE_CONFIRMING_RESTART, true);
         return;
     }
-    // The repair flow is not built: a damaged car's restart goes back to
-    // the menu, as a cancelled repair does.
-    PopBack(PAUSESTATE_MAIN);
+    PushChildManager(FixDamagedCarStateManager::CreateInstance(this, mpDamageInfo.get()),
+                     PAUSESTATE_FIX_DAMAGED_CAR);
 }
 
 void FEPauseStateManager::HandleWidgetValueChanged(unsigned option, unsigned valueId) {
