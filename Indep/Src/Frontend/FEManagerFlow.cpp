@@ -51,6 +51,7 @@
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/CrashFlowStateManager.hpp"
+#include "Frontend/StateManagers/PreRace/FEPreRaceMatchupStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/FEPostRaceStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/SpectatorViewStateManager.hpp"
 #include "Frontend/StateManagers/FEMoviesStateManager.hpp"
@@ -329,7 +330,9 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
         SetWheelControllerConfigValidity();
         break;
     case FESTATE_PRERACE:
+        // The cinematic refreshes the heads-up display once it has it.
         MNotifyExitMatchup().Post(EventSys::Hash32(kGameplayPort));
+        MNotifyHudLoaded().Post(EventSys::Hash32(kGameplayPort));
         ChangeState(mPrevState);
         break;
     case FESTATE_TUTORIAL:
@@ -495,10 +498,9 @@ void FEManager::OnHubScreenRequest() {
 }
 
 void FEManager::OnPreRaceMatchupRequest() {
-    // There is no matchup screen: it ends at once, as a skipped one does
-    // (the cinematic refreshes the heads-up display on the exit).
-    MNotifyExitMatchup().Post(EventSys::Hash32(kGameplayPort));
-    MNotifyHudLoaded().Post(EventSys::Hash32(kGameplayPort));
+    auto *bundle = new FEBundleStateManager(this, kPreRaceMatchupBundle, 0);
+    bundle->mpNextStateManager = new FEPreRaceMatchupStateManager(bundle, 0);
+    PushChildManager(bundle, FESTATE_PRERACE);
 }
 
 void FEManager::OnUnpauseRequest() {
