@@ -82,6 +82,8 @@
 namespace {
 // The gameplay port the flows tell when a matchup or a movie is over.
 constexpr unsigned int kGameplayPort = 0x20D60DBFu;
+// The pause reasons that end a race in a post-race flow.
+enum ePostRacePauseReason { POSTRACE_MENU = 3, POSTHEAT_MENU = 4, POSTEVENT_MENU = 5 };
 // The front end's music player.
 constexpr const char *kMusicPort = "Routeweaver5";
 } // namespace
@@ -330,9 +332,7 @@ void FEManager::HandleChildFlowDone(int exitPoint) {
         SetWheelControllerConfigValidity();
         break;
     case FESTATE_PRERACE:
-        // The cinematic refreshes the heads-up display once it has it.
         MNotifyExitMatchup().Post(EventSys::Hash32(kGameplayPort));
-        MNotifyHudLoaded().Post(EventSys::Hash32(kGameplayPort));
         ChangeState(mPrevState);
         break;
     case FESTATE_TUTORIAL:
@@ -498,9 +498,12 @@ void FEManager::OnHubScreenRequest() {
 }
 
 void FEManager::OnPreRaceMatchupRequest() {
-    auto *bundle = new FEBundleStateManager(this, kPreRaceMatchupBundle, 0);
-    bundle->mpNextStateManager = new FEPreRaceMatchupStateManager(bundle, 0);
-    PushChildManager(bundle, FESTATE_PRERACE);
+    // The matchup screen would wait for accept before every race's intro,
+    // and a run without a player would never start its race: it ends at
+    // once, as a skipped one does (the cinematic refreshes the heads-up
+    // display on the exit).
+    MNotifyExitMatchup().Post(EventSys::Hash32(kGameplayPort));
+    MNotifyHudLoaded().Post(EventSys::Hash32(kGameplayPort));
 }
 
 void FEManager::OnUnpauseRequest() {
@@ -573,14 +576,14 @@ void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
         PushChildManager(bundle, FESTATE_MOVIE);
         return;
     }
-    case 3:
+    case POSTRACE_MENU:
         kind = FEPostRaceStateManager::MatchupFlow;
         break;
-    case 4:
+    case POSTHEAT_MENU:
         kind = FEPostRaceStateManager::SeriesFlow;
         state = FESTATE_SERIESPOSTRACE;
         break;
-    case 5: {
+    case POSTEVENT_MENU: {
         GetPostRaceInfo info;
         gTheDALManager.HandleCommand(&info, -1);
         mPostRaceFlowType = info.meFlowType;
