@@ -15,6 +15,8 @@
 #include "FEng/FEObject.hpp"
 #include "FEng/FEObjectTables.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/Hud/HudElements.hpp"
+#include "Frontend/MenuScreens/Hub/FEHubScoreSlider.hpp"
 #include "Frontend/MenuScreens/Ingame/FEPostRaceRewards.hpp"
 #include "Frontend/MenuScreens/Ingame/FESpectatorOverlay.hpp"
 #include "Frontend/MenuScreens/Ingame/FETotaledOverlay.hpp"
@@ -153,6 +155,64 @@ TEST_F(InRaceScreensTest, TheRewardsScreenShowsWhatEachKindOfEventAllows) {
         mPushed.clear();
         EventSys::Flush(0);
     }
+}
+
+TEST_F(InRaceScreensTest, EveryObjectTheScreensBindIsInTheSamplePackages) {
+    using R = FEPostRaceRewards;
+    ASSERT_NE(Push(kRewards), nullptr);
+    FEPostRaceRewards *r = FEPostRaceRewards::sInstance;
+    ASSERT_NE(r, nullptr);
+    for (FEObject *b : r->mapButtons)
+        EXPECT_NE(b, nullptr);
+    ASSERT_NE(r->mpScoreSlider, nullptr);
+    for (FEObject *o :
+         {r->mpScoreSlider->mpWinBar, r->mpScoreSlider->mpDominateBar, r->mpScoreSlider->mpScoreBacking,
+          r->mpScoreSlider->mpCurScoreData, r->mpScoreSlider->mpWinData, r->mpScoreSlider->mpDominateData})
+        EXPECT_NE(o, nullptr);
+    for (const auto &texts : kRewardTextObjects)
+        for (unsigned hash : texts) {
+            if (hash) {
+                EXPECT_NE(FE::Object::FindObject(kRewards, hash), nullptr) << std::hex << hash;
+            }
+        }
+    for (unsigned hash : {R::kMainGroup, R::kTimerGroup, R::kTimerTitle, R::kTimerText, R::kAButtonText,
+                          R::kCashGroup, R::kSingleGroup, R::kDDayGroup, R::kSplitGroup})
+        EXPECT_NE(FE::Object::FindObject(kRewards, hash), nullptr) << std::hex << hash;
+
+    constexpr const char *kList = "FePostRacePlayerList.fng";
+    ASSERT_NE(Push(kList), nullptr);
+    ASSERT_NE(PlayerList::mpInstance, nullptr);
+    for (FEObject *o : PlayerList::mpInstance->mapTitleFengObjects)
+        EXPECT_NE(o, nullptr);
+    for (unsigned hash : {PlayerList::kScreenTitle, PlayerList::kHighlight1, PlayerList::kHighlight2,
+                          PlayerList::kTimerGroup, PlayerList::kTimerTitle, PlayerList::kTimerText})
+        EXPECT_NE(FE::Object::FindObject(kList, hash), nullptr) << std::hex << hash;
+
+    ASSERT_NE(Push(kDialog), nullptr);
+    for (unsigned hash : FeDamageDialog::sButtonHashes)
+        EXPECT_NE(FE::Object::FindObject(kDialog, hash), nullptr) << std::hex << hash;
+    for (unsigned hash : FeDamageDialog::kDamageBar)
+        EXPECT_NE(FE::Object::FindObject(kDialog, hash), nullptr) << std::hex << hash;
+    for (unsigned hash :
+         {FeDamageDialog::kDialogTitle, FeDamageDialog::kDialogText, FeDamageDialog::kRepairDisplayTitle,
+          FeDamageDialog::kCashDisplayTitle, FeDamageDialog::kRepairCost, FeDamageDialog::kCashDisplay,
+          FeDamageDialog::kRepairMarkers, FeDamageDialog::kTotaledMarkers})
+        EXPECT_NE(FE::Object::FindObject(kDialog, hash), nullptr) << std::hex << hash;
+
+    constexpr const char *kOverlay = "SpectatorOverlay.fng";
+    ASSERT_NE(Push(kOverlay), nullptr);
+    ASSERT_NE(FESpectatorOverlay::sInstance, nullptr);
+    const LeaderBoard *board = FESpectatorOverlay::sInstance->mpLeaderboard;
+    ASSERT_NE(board, nullptr);
+    EXPECT_NE(board->mDataLeaderboardGroup, nullptr);
+    for (int i = 0; i < LeaderBoard::kMaxRows; ++i) {
+        EXPECT_NE(board->mRacerGroup[i], nullptr) << i;
+        EXPECT_NE(board->mDataRacerName[i], nullptr) << i;
+        EXPECT_NE(board->mDataRacerNum[i], nullptr) << i;
+    }
+    EXPECT_NE(FE::Object::FindObject(kOverlay, FESpectatorOverlay::kTimerText), nullptr);
+    ASSERT_NE(Push("TotaledOverlay.fng"), nullptr);
+    EXPECT_NE(FETotaledOverlay::sInstance, nullptr);
 }
 
 TEST_F(InRaceScreensTest, TextsAreShownAsTypedAndOutOfRangeIndicesChangeNothing) {
