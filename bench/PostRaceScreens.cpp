@@ -2,9 +2,10 @@
 // - a frame of the rewards screen, filled and idle (the screen's tick, the
 //   engine's update and drawing of the sample disc's rewards package),
 //   against the same package bound to a plain menu screen (goal: at most 1.2x);
-// - filling the series standings of eight racers (SetupPlayerList) against
-//   the standings command alone (goal: at most 1.5x).
+// - filling the series standings of a full event (SetupPlayerList; an event
+//   holds four racers) against the standings command alone (goal: at most 1.5x).
 #include "Database/DAL/DALManager.hpp"
+#include "EventSys/EventTestSupport.hpp"
 #include "Database/DAL/DALPostRaceCommands.hpp"
 #include "FEng/FEngine.hpp"
 #include "FrontEndBench.hpp"
@@ -64,6 +65,7 @@ bool Start(std::string &error) {
     }
     benchfe::LoadMonospacedFont("BENCH_POSTRACE_FONTS", "BENCH_POSTRACE_FONTS.BIN",
                                 {"BENCH_POSTRACE_FONT_TEX"}, "FONT_BODY", false);
+    EventTest::Start();
     if (!gTheDALManager.mInited)
         gTheDALManager.Init();
     return true;
@@ -73,11 +75,12 @@ using benchfe::SecondsFor;
 
 void BM_IdleRewardsScreenAgainstAPlainMenuScreen(benchmark::State &state) {
     std::string error;
-    if (!Start(error) || !FEPostRaceRewards::sInstance) {
-        state.SkipWithError(error.empty() ? "no rewards screen" : error.c_str());
+    if (!Start(error)) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    FEPostRaceRewards &rewards = *FEPostRaceRewards::sInstance;
+    ScreenConstructorData data{kRewards, nullptr, 0};
+    FEPostRaceRewards rewards(&data);
     rewards.SetMainTitle("RACE OVER");
     rewards.SetPlacementString("1/4");
     rewards.SetPlayerName("Ada");
@@ -89,7 +92,6 @@ void BM_IdleRewardsScreenAgainstAPlainMenuScreen(benchmark::State &state) {
     }
     rewards.SetTargetTimeValue("1:02.00");
     rewards.SetFinishTimeValue("1:01.00");
-    ScreenConstructorData data{kRewards, nullptr, 0};
     MenuScreen plain(&data);
     FEngine *engine = cFEng::mInstance->mpEngine;
     for (int i = 0; i < 60; ++i)
@@ -121,16 +123,20 @@ public:
     void Start() override {}
 };
 
-void BM_SeriesStandingsOfEightAgainstTheCommandAlone(benchmark::State &state) {
+void BM_SeriesStandingsOfAFullEventAgainstTheCommandAlone(benchmark::State &state) {
     std::string error;
-    if (!Start(error) || !PlayerList::mpInstance) {
-        state.SkipWithError(error.empty() ? "no standings screen" : error.c_str());
+    if (!Start(error)) {
+        state.SkipWithError(error.c_str());
         return;
     }
+    ScreenConstructorData data{kList, nullptr, 0};
+    PlayerList list(&data);
     GOpponentManager::Init();
     GOpponentManager::sOpponentManager->RemoveAllOpponents();
     GEvent::Init();
-    for (unsigned id = 1; id <= 8; ++id) {
+    // An event holds at most GEvent::kMaxOpponents racers.
+    const unsigned racers = static_cast<unsigned>(GEvent::kMaxOpponents);
+    for (unsigned id = 1; id <= racers; ++id) {
         GIOpponent *o = id == 1
                             ? GOpponentManager::sOpponentManager->CreateLocalHuman("Ada", id)
                             : GOpponentManager::sOpponentManager->CreateLocalAI(0, id, static_cast<int>(id));
@@ -139,8 +145,8 @@ void BM_SeriesStandingsOfEightAgainstTheCommandAlone(benchmark::State &state) {
     {
         DL_PR_GetSeriesStandings check;
         gTheDALManager.HandleCommand(&check, -1);
-        if (check.mDataVector.size() != 8) {
-            state.SkipWithError("the standings do not hold eight racers");
+        if (check.mDataVector.size() != racers) {
+            state.SkipWithError("the standings do not hold every racer");
             return;
         }
     }
@@ -150,6 +156,8 @@ void BM_SeriesStandingsOfEightAgainstTheCommandAlone(benchmark::State &state) {
     for (auto _ : state) {
         withList += SecondsFor(
             kBatch, [&](int) { flow.SetupPlayerList(FEPostRaceStateManager::PLAYERLIST_INTERIM); });
+        // The list's slot-count messages would fill the engine's queue.
+        cFEng::mInstance->mpEngine->MsgQ.Purge();
         command += SecondsFor(kBatch, [&](int) {
             DL_PR_GetSeriesStandings s;
             gTheDALManager.HandleCommand(&s, -1);
@@ -163,6 +171,6 @@ void BM_SeriesStandingsOfEightAgainstTheCommandAlone(benchmark::State &state) {
     GEvent::Shutdown();
     GOpponentManager::sOpponentManager->RemoveAllOpponents();
 }
-BENCHMARK(BM_SeriesStandingsOfEightAgainstTheCommandAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeriesStandingsOfAFullEventAgainstTheCommandAlone)->Unit(benchmark::kMicrosecond);
 
 } // namespace
