@@ -51,6 +51,7 @@
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/CrashFlowStateManager.hpp"
+#include "Frontend/StateManagers/PreRace/FEPreRaceMatchupStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/FEPostRaceStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/SpectatorViewStateManager.hpp"
 #include "Frontend/StateManagers/FEMoviesStateManager.hpp"
@@ -58,6 +59,7 @@
 #include "Frontend/Hud/FEngHud.hpp"
 #include "Database/DAL/DALRacerCommands.hpp"
 #include "generated/Events/ESetShouldDeleteHuds.hpp"
+#include "generated/Events/EUnPause.hpp"
 #include "Frontend/StateManagers/Hub/FEHubRootStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
@@ -67,6 +69,7 @@
 #include "World/RaceStarter.hpp"
 #include "World/TrackInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
+#include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyHudLoaded.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
@@ -79,6 +82,8 @@
 namespace {
 // The gameplay port the flows tell when a matchup or a movie is over.
 constexpr unsigned int kGameplayPort = 0x20D60DBFu;
+// The pause reasons that end a race in a post-race flow.
+enum ePostRacePauseReason { POSTRACE_MENU = 3, POSTHEAT_MENU = 4, POSTEVENT_MENU = 5 };
 // The front end's music player.
 constexpr const char *kMusicPort = "Routeweaver5";
 } // namespace
@@ -493,8 +498,10 @@ void FEManager::OnHubScreenRequest() {
 }
 
 void FEManager::OnPreRaceMatchupRequest() {
-    // There is no matchup screen: it ends at once, as a skipped one does
-    // (the cinematic refreshes the heads-up display on the exit).
+    // The matchup screen would wait for accept before every race's intro,
+    // and a run without a player would never start its race: it ends at
+    // once, as a skipped one does (the cinematic refreshes the heads-up
+    // display on the exit).
     MNotifyExitMatchup().Post(EventSys::Hash32(kGameplayPort));
     MNotifyHudLoaded().Post(EventSys::Hash32(kGameplayPort));
 }
@@ -569,14 +576,14 @@ void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
         PushChildManager(bundle, FESTATE_MOVIE);
         return;
     }
-    case 3:
+    case POSTRACE_MENU:
         kind = FEPostRaceStateManager::MatchupFlow;
         break;
-    case 4:
+    case POSTHEAT_MENU:
         kind = FEPostRaceStateManager::SeriesFlow;
         state = FESTATE_SERIESPOSTRACE;
         break;
-    case 5: {
+    case POSTEVENT_MENU: {
         GetPostRaceInfo info;
         gTheDALManager.HandleCommand(&info, -1);
         mPostRaceFlowType = info.meFlowType;
@@ -587,9 +594,26 @@ void FEManager::CreatePauseMenuFlow(int reason, bool force, int player) {
         return;
     }
     // The post-race flows come with their own bundle, loaded first.
+    FEBundleStateManager *const previousBundle = FEBundleStateManager::spInstance;
     auto *bundle = new FEBundleStateManager(this, kPostRaceBundle, 0);
     bundle->mpNextStateManager = SimplePostRaceFactory::CreatePostRaceFlow(
         static_cast<FEPostRaceStateManager::eFEPostRaceType>(kind), bundle);
+    if (!bundle->mpNextStateManager) {
+        // A kind with no flow would hold the race paused under an empty
+        // bundle for ever: the stop ends as an exit to the hub does.
+        delete bundle;
+        FEBundleStateManager::spInstance = previousBundle;
+        static bool sReported[FEPostRaceStateManager::NUM_TYPES + 1] = {};
+        const int slot =
+            kind >= 0 && kind < FEPostRaceStateManager::NUM_TYPES ? kind : FEPostRaceStateManager::NUM_TYPES;
+        if (!sReported[slot]) {
+            sReported[slot] = true;
+            bReleasePrintf("FEManager: post-race kind %d has no flow; the race goes on to its outro\n", kind);
+        }
+        MFlowReadyForOutro().Post(EventSys::Hash32(kGameplayPort));
+        EUnPause::Create();
+        return;
+    }
     PushChildManager(bundle, state);
 }
 

@@ -40,7 +40,7 @@
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/FePressStart.hpp"
 #include "Frontend/MenuScreens/Hub/FECareerOverview.hpp"
-#include "Frontend/MenuScreens/Hub/FEEventMatchup.hpp"
+#include "Frontend/MenuScreens/Ingame/FEEventMatchup.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubBackdrop.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubChallengeCarRewardScreen.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubMapCarSelect.hpp"

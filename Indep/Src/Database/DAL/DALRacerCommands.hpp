@@ -7,6 +7,7 @@
 
 #include "Database/DAL/DALManager.hpp"
 #include "Interfaces/Simables/IEngine.hpp"
+#include "Frontend/MenuScreens/Ingame/FEEventMatchup.hpp"
 #include "Misc/Timer.hpp"
 #include "Physics/PerformanceTypes.hpp"
 
@@ -14,13 +15,6 @@ class GRacerInfo;
 class IPlayer;
 class IVehicle;
 
-namespace FEEventMatchup {
-enum eEventTableType {
-    eMode_SingleLine = 0,
-    eMode_DoubleLine = 1,
-    eMode_Divided = 2,
-};
-} // namespace FEEventMatchup
 
 namespace DALRacerCommands {
 

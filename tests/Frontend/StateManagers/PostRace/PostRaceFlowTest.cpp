@@ -12,7 +12,10 @@
 #include "Frontend/StateManagers/PostRace/FEPostRaceStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/PracticePostRaceStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/SeriesPostRaceStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/SinglePlayerPostRaceStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/SplitPostRaceStateManager.hpp"
+#include "Misc/Startup.hpp"
 #include "FEng/FEPackage.hpp"
 #include "Generated/Messages/MFlowReadyForOutro.hpp"
 #include "Generated/Messages/MNotifyEscaped.hpp"
@@ -179,44 +182,79 @@ TEST_F(PostRaceFlowTest, EachExitStateSendsTheGameOnItsOwnWay) {
     }
 }
 
-TEST(PostRaceFactoryTest, TheRaceResultPracticeAndSplitKindsHaveAFlowAndTheManagerLoadsItsBundleFirst) {
+TEST(PostRaceFactoryTest, EachKindWithAFlowGetsItsOwnAndTheManagerLoadsItsBundleFirst) {
     EventTest::Start();
     if (!gTheDALManager.mInited)
         gTheDALManager.Init();
     cFEng eng;
-    for (int kind = 0; kind < FEPostRaceStateManager::NUM_TYPES; ++kind) {
+    using T = FEPostRaceStateManager;
+    for (int kind = 0; kind < T::NUM_TYPES; ++kind) {
         Root parent;
-        FEStateManager *flow = SimplePostRaceFactory::CreatePostRaceFlow(
-            static_cast<FEPostRaceStateManager::eFEPostRaceType>(kind), &parent);
-        const bool matchup = kind == FEPostRaceStateManager::MatchupFlow;
-        const bool practice = kind == FEPostRaceStateManager::PracticeFlow;
-        const bool split = kind == FEPostRaceStateManager::SplitScreenFlow;
-        EXPECT_EQ(flow != nullptr, matchup || practice || split) << kind;
-        EXPECT_EQ(dynamic_cast<FERaceResultStateManager *>(flow) != nullptr, matchup) << kind;
-        EXPECT_EQ(dynamic_cast<PracticePostRaceStateManager *>(flow) != nullptr, practice) << kind;
-        EXPECT_EQ(dynamic_cast<SplitPostRaceStateManager *>(flow) != nullptr, split) << kind;
+        FEStateManager *flow =
+            SimplePostRaceFactory::CreatePostRaceFlow(static_cast<T::eFEPostRaceType>(kind), &parent);
+        EXPECT_EQ(dynamic_cast<FERaceResultStateManager *>(flow) != nullptr, kind == T::MatchupFlow) << kind;
+        EXPECT_EQ(dynamic_cast<PracticePostRaceStateManager *>(flow) != nullptr, kind == T::PracticeFlow)
+            << kind;
+        EXPECT_EQ(dynamic_cast<SplitPostRaceStateManager *>(flow) != nullptr, kind == T::SplitScreenFlow)
+            << kind;
+        EXPECT_EQ(dynamic_cast<SinglePlayerPostRaceStateManager *>(flow) != nullptr, kind == T::NormalFlow)
+            << kind;
+        EXPECT_EQ(dynamic_cast<SeriesPostRaceStateManager *>(flow) != nullptr, kind == T::SeriesFlow) << kind;
+        const bool none = kind == T::FirstPlayableFlow || kind == T::OnlineFlow || kind == T::Spectator ||
+                          kind == T::DemoFlow;
+        EXPECT_EQ(flow == nullptr, none) << kind;
         delete flow;
     }
     struct Case {
         int reason, state;
-        bool flow;
+        bool (*isFlow)(FEStateManager *);
     };
-    for (const Case c : {Case{3, FESTATE_POSTRACE, true}, Case{4, FESTATE_SERIESPOSTRACE, false},
-                         Case{5, FESTATE_POSTRACE, false}}) {
+    const Case cases[] = {
+        {3, FESTATE_POSTRACE,
+         [](FEStateManager *f) { return dynamic_cast<FERaceResultStateManager *>(f) != nullptr; }},
+        {4, FESTATE_SERIESPOSTRACE,
+         [](FEStateManager *f) { return dynamic_cast<SeriesPostRaceStateManager *>(f) != nullptr; }},
+        {5, FESTATE_POSTRACE,
+         [](FEStateManager *f) { return dynamic_cast<SinglePlayerPostRaceStateManager *>(f) != nullptr; }},
+    };
+    for (const Case &c : cases) {
         Root root;
         root.OnPauseRequest(c.reason, true, 0);
         EXPECT_EQ(root.GetCurState(), c.state) << c.reason;
         auto *bundle = dynamic_cast<FEBundleStateManager *>(root.GetActiveChild());
         ASSERT_NE(bundle, nullptr) << c.reason;
         EXPECT_EQ(bundle->mTrackStreamingSize, 0);
-        EXPECT_EQ(dynamic_cast<FERaceResultStateManager *>(bundle->mpNextStateManager) != nullptr, c.flow)
-            << c.reason;
+        EXPECT_TRUE(c.isFlow(bundle->mpNextStateManager)) << c.reason;
         root.DeleteChildManagers(false);
         do
             DALPauseStates::RequestUnPause();
         while (DALPauseStates::IsPaused());
     }
     EventSys::Flush(0);
+}
+
+TEST(PostRaceFactoryTest, ADemoRaceEndsItsStopAsAnExitToTheHubWithNoFlowHeld) {
+    EventTest::Start();
+    if (!gTheDALManager.mInited)
+        gTheDALManager.Init();
+    cFEng eng;
+    EventSys::Flush(0);
+    const int saved = SkipFEDemo;
+    SkipFEDemo = 1;
+    Root root;
+    const int before = root.GetCurState();
+    root.OnPauseRequest(5, true, 0);
+    SkipFEDemo = saved;
+    EXPECT_EQ(root.GetActiveChild(), nullptr);
+    EXPECT_EQ(root.GetCurState(), before);
+    EXPECT_EQ(root.mPostRaceFlowType, FEPostRaceStateManager::DemoFlow);
+    Catch<MFlowReadyForOutro> outro(EventSys::Hash32("Gameplay"));
+    const std::vector<std::string> events = EventTest::FlushRecorded(0);
+    EXPECT_EQ(outro.mGot.size(), 1u);
+    EXPECT_NE(std::find(events.begin(), events.end(), "EUnPause"), events.end());
+    do
+        DALPauseStates::RequestUnPause();
+    while (DALPauseStates::IsPaused());
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALPostRaceCommands.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
-#include "Frontend/MenuScreens/Hub/FEEventMatchup.hpp"
+#include "Frontend/MenuScreens/Ingame/FEEventMatchup.hpp"
 #include "Frontend/MenuScreens/Ingame/FePostRaceStats.hpp"
 #include "Frontend/StateManagers/PostRace/FERaceResultStateManager.hpp"
 #include "Misc/Timer.hpp"

@@ -1,6 +1,13 @@
 #include "Frontend/StateManagers/Pause/FEPauseStateManager.hpp"
 
+#include "Frontend/StateManagers/Customize/FECustomizeTuningStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/FixCarStateManagers.hpp"
+
 #include "Animation/NIS.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Gameplay/GRaceParameters.hpp"
+#include "Gameplay/GRaceDatabase.hpp"
+#include "Frontend/Hud/IHud.hpp"
 #include "Database/DAL/DALCareerIds.hpp"
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -90,6 +97,10 @@ bool FEPauseStateManager::CanPause() {
         return false;
     if (INIS::mInstance && INIS::mInstance->IsPlaying())
         return false;
+    if (IPlayer *player = IPlayer::First(PLAYER_LOCAL))
+        if (IHud *hud = player->GetHud())
+            if (IFadeToBlack *fade = hud->QueryInterface<IFadeToBlack>(); fade && fade->IsFading())
+                return false;
     if (FEPreRaceMatchupStateManager::sInstance || FEMemcardStateManager::sInstance)
         return false;
     if (eng && eng->IsPackageInControl(GetLoadingScreenPackageName()))
@@ -105,8 +116,8 @@ void FEPauseStateManager::Start() {
     ProfilerNotifyPaused();
     mbIsOnlineRace = Value(INT_EVENT_IS_ONLINE) > 0;
     SetSoundControlState(true, SNDSTATE_PAUSE, "FEManager::HandlePauseRequest::PAUSE_MENU");
-    // The mute list stays empty: there are no online players to mute.
-    Push(kPackageName, PAUSESTATE_MAIN);
+    CreateMuteTree();
+    ShowPauseMainMenu(PAUSESTATE_MAIN);
 }
 
 void FEPauseStateManager::HandleScreenConstructed() {
@@ -152,11 +163,15 @@ bool FEPauseStateManager::PlayerHasValidBluePrint() {
 }
 
 int FEPauseStateManager::GetRaceType() {
-    return GRaceStatus::fObj ? GRaceStatus::GetRaceType() : -1;
+    const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
+    // Without a running race, the race the current event starts.
+    if (!race && GRaceDatabase::mObj)
+        race = GRaceDatabase::mObj->GetStartupRace();
+    return race ? static_cast<int>(race->GetRaceType()) : -1;
 }
 
 bool FEPauseStateManager::IsFiltered(unsigned option) const {
-    for (unsigned id : kPauseFilterTable)
+    for (unsigned id : PauseFilterTable)
         if (option == id)
             return true;
     const int player = Player();
@@ -260,7 +275,7 @@ bool FEPauseStateManager::HandleMainLevelChoice(unsigned option) {
                                               : PAUSESTATE_CONFIRM_RESTART);
         return true;
     case FEOPTION_PAUSE_CAR_TUNING:
-        // The tuning flow is not built: the entry is taken and nothing opens.
+        SwitchChildManager(new FECustomizeTuningStateManager(this, 1, nullptr), PAUSESTATE_CUSTOMIZE, 1);
         return true;
     default:
         return false;
@@ -337,9 +352,8 @@ void FEPauseStateManager::HandleRestartRequest() {
         Exit(PAUSESTATE_CONFIRMING_RESTART, true);
         return;
     }
-    // The repair flow is not built: a damaged car's restart goes back to
-    // the menu, as a cancelled repair does.
-    PopBack(PAUSESTATE_MAIN);
+    PushChildManager(FixDamagedCarStateManager::CreateInstance(this, mpDamageInfo.get()),
+                     PAUSESTATE_FIX_DAMAGED_CAR);
 }
 
 void FEPauseStateManager::HandleWidgetValueChanged(unsigned option, unsigned valueId) {
@@ -458,10 +472,10 @@ void FEPauseStateManager::SetOptionsToDefaultValue(FETreeDataList *list) {
 void FEPauseStateManager::HandleChildFlowDone(int result) {
     switch (mCurState) {
     case PAUSESTATE_CUSTOMIZE:
-        Push(kPackageName, PAUSESTATE_MAIN);
+        ShowPauseMainMenu(PAUSESTATE_MAIN);
         break;
     case PAUSESTATE_CONTROLLER_CONFIG:
-        Push(kPackageName, STATE_LEVEL_1);
+        ShowPauseMainMenu(STATE_LEVEL_1);
         break;
     case PAUSESTATE_FIX_DAMAGED_CAR:
         if (result == 0)

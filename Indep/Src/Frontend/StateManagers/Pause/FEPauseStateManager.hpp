@@ -47,7 +47,7 @@ public:
         EXIT_TO_SPECTATOR_MODE = 4,
     };
     static constexpr const char *kPackageName = "FePauseMain.fng";
-    static constexpr unsigned kPauseFilterTable[11] = {155, 160, 165, 169, 210, 212, 121, 122, 139, 135, 128};
+    static constexpr unsigned PauseFilterTable[11] = {155, 160, 165, 169, 210, 212, 121, 122, 139, 135, 128};
 
     static FEPauseStateManager *CreateInstance(FEStateManager *parent) {
         return new FEPauseStateManager(parent);
@@ -89,6 +89,11 @@ public:
 private:
     bool HandleMainLevelChoice(unsigned option);
     void HandleRestartRequest();
+    // The pause menu pushed again in a state (its level).
+    void ShowPauseMainMenu(int state) { Push(kPackageName, state); }
+    // There are no online players to mute: both do nothing.
+    void CreateMuteTree() {}
+    void HandleMutePlayer() {}
     void HandleReset();
     void SetOptionsToDefaultValue(FETreeDataList *list);
     void RefreshCurrentTreeNode(int option);

@@ -6,7 +6,13 @@
 #include "Database/FECareer.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FEManagerTables.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
+#include "Frontend/MenuScreens/Ingame/FEPostRaceRewards.hpp"
 #include "Frontend/MenuScreens/Ingame/FePostRaceStats.hpp"
+#include "Frontend/MenuScreens/Ingame/PlayerList.hpp"
+#include "Frontend/StateManagers/PostRace/FixCarStateManagers.hpp"
+#include "Frontend/StateManagers/PostRace/SeriesPostRaceStateManager.hpp"
+#include "Frontend/StateManagers/PostRace/SinglePlayerPostRaceStateManager.hpp"
 #include "Database/DAL/DALCareerCommands.hpp"
 #include "Database/DAL/DALPostRaceCommands.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -33,6 +39,8 @@ constexpr const char *kCameraPort = "CameraMessagePort";
 constexpr int kEscapedFromEvent = 2;
 // The hub's challenge flag.
 constexpr int kIntIsChallenge = 14018;
+// The race-day rewards screen's accept text.
+constexpr unsigned kDDayAcceptText = 0x8CDDF74Au;
 
 int Value(int id, int i1 = -1) {
     int v = 0;
@@ -162,6 +170,119 @@ void FEPostRaceStateManager::SetupStatsPage(int player) {
     screen->ShowAButton(false);
 }
 
+void FEPostRaceStateManager::SetupRewards(int player) {
+    FEPostRaceRewards *screen = FEPostRaceRewards::sInstance;
+    if (!screen)
+        return;
+    if (Value(INT_EVENT_IS_DDAY) == 1) {
+        screen->SetScreenMode(FEPostRaceRewards::eRewardMode_DDay);
+        screen->SetAButtonText(Localize::GetLocalizedString(kDDayAcceptText));
+        screen->SetButtonVisiblity(FEPostRaceRewards::eRewardButton_SaveShadow, false);
+        return;
+    }
+    if (Value(INT_IS_SPLIT_SCREEN) != 0) {
+        screen->SetScreenMode(FEPostRaceRewards::eRewardMode_Split);
+        SetupSplitScreenRewards(player);
+        screen->SetButtonVisiblity(FEPostRaceRewards::eRewardButton_RaceAgain, false);
+    } else {
+        SetupSingleRewards(player);
+        if (mbIsOnlineRace) {
+            screen->SetButtonVisiblity(FEPostRaceRewards::eRewardButton_RaceAgain, false);
+            screen->SetButtonVisiblity(FEPostRaceRewards::eRewardButton_SaveShadow, false);
+        }
+    }
+    if (Value(INT_EVENT_HAS_CASH) == 0)
+        screen->HideCashGroup();
+    if (!CanSaveShadow())
+        screen->SetButtonVisiblity(FEPostRaceRewards::eRewardButton_SaveShadow, false);
+}
+
+void FEPostRaceStateManager::SetupSingleRewards(int player) {
+    FEPostRaceRewards *screen = FEPostRaceRewards::sInstance;
+    if (!screen)
+        return;
+    DL_PR_GetRewards rewards;
+    rewards.mnPlayerIndexIn = player;
+    gTheDALManager.HandleCommand(&rewards, -1);
+    screen->SetPlayerName(rewards.macPlayerName);
+    screen->SetYourScoreField(rewards.macYourScore);
+    screen->SetCashValue(rewards.macCashValue);
+    for (int i = 0; i < 3; ++i) {
+        screen->SetRewardTitle(i, rewards.macRewardTitle[i]);
+        screen->SetRewardValue(i, rewards.macRewardValue[i]);
+    }
+    screen->SetTargetTimeTitle(rewards.macTargetTitle);
+    screen->SetTargetTimeValue(rewards.macTargetValue);
+    screen->SetFinishTimeTitle(rewards.macResultTitle);
+    screen->SetFinishTimeValue(rewards.macResultValue);
+    screen->SetTargetTimePointDifference(rewards.macDifferenceValue);
+    screen->SetPositionDescription(rewards.macPositionDescription);
+    screen->SetDamageDescription(rewards.macDamageDescription);
+    screen->SetMainTitle(rewards.macMainTitle);
+    screen->SetPlacementString(rewards.macPlacementString);
+    if (rewards.mbShouldHideTopLine)
+        screen->HideTopLine();
+}
+
+void FEPostRaceStateManager::SetupSplitScreenRewards(int player) {
+    FEPostRaceRewards *screen = FEPostRaceRewards::sInstance;
+    if (!screen)
+        return;
+    DL_PR_GetRewards rewards;
+    rewards.mnPlayerIndexIn = player;
+    gTheDALManager.HandleCommand(&rewards, -1);
+    screen->SetSplitPlayerName(rewards.macPlayerName);
+    screen->SetSplitYourScoreField(rewards.macYourScore);
+    for (int i = 0; i < 3; ++i) {
+        screen->SetSplitRewardTitle(i, rewards.macRewardTitle[i]);
+        screen->SetSplitRewardValue(i, rewards.macRewardValue[i]);
+    }
+    screen->SetSplitTargetTimeTitle(rewards.macTargetTitle);
+    screen->SetSplitTargetTimeValue(rewards.macTargetValue);
+    screen->SetSplitFinishTimeTitle(rewards.macResultTitle);
+    screen->SetSplitFinishTimeValue(rewards.macResultValue);
+    screen->SetSplitTargetTimePointDifference(rewards.macDifferenceValue);
+    screen->SetSplitPositionDescription(rewards.macPositionDescription);
+    screen->SetSplitDamageDescription(rewards.macDamageDescription);
+    screen->SetSplitMainTitle(rewards.macMainTitle);
+    screen->SetSplitPlacementString(rewards.macPlacementString);
+    if (rewards.mbShouldHideTopLine)
+        screen->HideTopLine();
+}
+
+void FEPostRaceStateManager::SetupPlayerList(ePlayerListState mode) {
+    PlayerList *list = PlayerList::mpInstance;
+    if (!list)
+        return;
+    if (mbIsOnlineRace)
+        list->SetButtonVisiblity(PlayerList::ePlayerListButton_Continue, false);
+    DL_PR_GetSeriesStandings standings;
+    standings.mbIsFinal = mode == PLAYERLIST_FINAL;
+    gTheDALManager.HandleCommand(&standings, -1);
+    list->ClearData();
+    list->SetScreenTitle(standings.macCurrentRoundName);
+    for (int i = 0; i < PlayerList::kTitles; ++i)
+        list->SetTableTitle(i, standings.macColumnTitle[i]);
+    for (const SeriesStanding *s : standings.mDataVector) {
+        if (!s)
+            continue;
+        auto *row = new SeriesDatum();
+        row->SetLabel(0, s->macPlace);
+        row->SetLabel(1, s->macName);
+        row->SetLabel(2, s->macRound1Stat);
+        row->SetLabel(3, s->macRound2Stat);
+        row->SetLabel(4, s->macRound3Stat);
+        row->SetLabel(5, s->macFinalStat);
+        row->mPlayerNumber = s->mnOpponentId;
+        list->AddDatum(row);
+    }
+    list->RefreshHeader();
+    list->SetNumSlotsVisible(static_cast<int>(standings.mDataVector.size()));
+    list->HighlightSelection(standings.mnPlayer1Index + 1 > 0 ? standings.mnPlayer1Index + 1 : 0);
+    if (standings.mnPlayer2Index != -1)
+        list->HighlightSelection2(standings.mnPlayer2Index + 1 > 0 ? standings.mnPlayer2Index + 1 : 0);
+}
+
 void FEPostRaceStateManager::HandleRestartRequest(DALCareerCommands::CarDamageInfoFromRace *damage) {
     if (Value(INT_EVENT_HAS_DAMAGE) == 0) {
         ExitPostRace(POSTRACESTATE_EXIT_RESTART);
@@ -177,14 +298,10 @@ void FEPostRaceStateManager::HandleRestartRequest(DALCareerCommands::CarDamageIn
         ExitPostRace(POSTRACESTATE_EXIT_RESTART);
         return;
     }
-    // The repair flows are not built: a damaged car's restart is refused
-    // as if the repair had been cancelled.
-    bReleasePrintf("PostRace: the car needs a repair before a restart; no repair flow is there\n");
-    ChangeState(POSTRACESTATE_REPAIR_FLOW);
     if (damage->mDamageLevel == 3)
-        HandleTotaledFixFlowDone(EXIT_CANCEL);
+        PushChildManager(FixTotaledCarStateManager::CreateInstance(this, damage), POSTRACESTATE_REPAIR_FLOW);
     else
-        HandleDamagedFixFlowDone(EXIT_CANCEL);
+        PushChildManager(FixDamagedCarStateManager::CreateInstance(this, damage), POSTRACESTATE_REPAIR_FLOW);
 }
 
 void FEPostRaceStateManager::HandleTotaledFixFlowDone(int result) {
@@ -207,9 +324,12 @@ FEStateManager *SimplePostRaceFactory::CreatePostRaceFlow(FEPostRaceStateManager
         return PracticePostRaceStateManager::CreateInstance(parent);
     case FEPostRaceStateManager::SplitScreenFlow:
         return SplitPostRaceStateManager::CreateInstance(parent);
+    case FEPostRaceStateManager::NormalFlow:
+        return SinglePlayerPostRaceStateManager::CreateInstance(parent);
+    case FEPostRaceStateManager::SeriesFlow:
+        return SeriesPostRaceStateManager::CreateInstance(parent);
     default:
-        // The single and series flows are not built: their kinds get no
-        // flow, as the online, spectator and demo kinds.
+        // The online, spectator, demo and first-playable kinds have no flow.
         return nullptr;
     }
 }

@@ -92,8 +92,18 @@ public:
     static bool CanSaveShadow() { return false; }
     // Player 0 gives 1 in split screen; every other case gives 0.
     static int GetNextPlayerID(int player);
+    virtual void HandleStartResults() {}
+    // Fills the rewards screen for the kind of event; without it nothing.
+    virtual void SetupRewards(int player);
+    // Fills a screen no flow shows.
+    virtual void SetupMultiClassResults() {}
+    virtual void SetupResults() {}
+    // Fills the series standings; without the list nothing.
+    virtual void SetupPlayerList(ePlayerListState mode);
     // Fills the statistics page for player 0 or 1; others change nothing.
-    void SetupStatsPage(int player);
+    virtual void SetupStatsPage(int player);
+    void SetupSingleRewards(int player);
+    void SetupSplitScreenRewards(int player);
     // A restart that a damaged car may have to be repaired for first.
     void HandleRestartRequest(DALCareerCommands::CarDamageInfoFromRace *damage);
     virtual void HandleTotaledFixFlowDone(int result);

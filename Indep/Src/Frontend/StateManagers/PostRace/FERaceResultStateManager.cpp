@@ -6,7 +6,7 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
-#include "Frontend/MenuScreens/Hub/FEEventMatchup.hpp"
+#include "Frontend/MenuScreens/Ingame/FEEventMatchup.hpp"
 #include "Frontend/MenuScreens/Ingame/FePostRaceStats.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Generated/AttribSys/gameplay.hpp"

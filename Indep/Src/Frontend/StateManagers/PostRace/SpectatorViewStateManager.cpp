@@ -1,5 +1,7 @@
 #include "Frontend/StateManagers/PostRace/SpectatorViewStateManager.hpp"
 
+#include "Frontend/MenuScreens/Ingame/FESpectatorOverlay.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "generated/Events/ESpectatorCycleLeft.hpp"
 #include "generated/Events/ESpectatorCycleRight.hpp"
 
@@ -11,12 +13,32 @@ void SpectatorViewStateManager::Start() {
 void SpectatorViewStateManager::HandleScreenConstructed() {
     mbScreenConstructed = true;
     mTimer = Timer(kViewTime);
+    FESpectatorOverlay *overlay = FESpectatorOverlay::sInstance;
+    if (GetCurState() != SPECTATORVIEW_MAIN || !overlay)
+        return;
+    overlay->ShowTimer(true);
+    char text[32];
+    mTimer.PrintToString(text, sizeof text, 0);
+    overlay->SetTimerDisplay(text);
+}
+
+void SpectatorViewStateManager::UpdateLeaderboard() {
+    IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+    if (player && FESpectatorOverlay::sInstance)
+        FESpectatorOverlay::sInstance->UpdateLeaderboard(player);
 }
 
 void SpectatorViewStateManager::HandleScreenTick() {
     mTimer.CountDown(RealTimeElapsed);
+    char text[32];
+    mTimer.PrintToString(text, sizeof text, 0);
     if (mTimer.GetSeconds() <= 0.0f && !mbExited)
         ExitSpectator(TIMER_OVER);
+    FESpectatorOverlay *overlay = FESpectatorOverlay::sInstance;
+    if (GetCurState() == SPECTATORVIEW_MAIN && overlay) {
+        overlay->SetTimerDisplay(text);
+        UpdateLeaderboard();
+    }
 }
 
 void SpectatorViewStateManager::HandlePadAccept() {

@@ -31,6 +31,8 @@ public:
     void HandlePadBack() override {}
     // The crash flow's rule: kept until the overlay is built, carried out once.
     void ExitSpectator(int reason);
+    // Steps the overlay's leaderboard for the first local player.
+    void UpdateLeaderboard();
 
     Timer mTimer;
 };

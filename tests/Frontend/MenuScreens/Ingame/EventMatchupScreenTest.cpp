@@ -5,7 +5,7 @@
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
 
 #include "FEng/FEMessageIds.hpp"
-#include "Frontend/MenuScreens/Hub/FEEventMatchup.hpp"
+#include "Frontend/MenuScreens/Ingame/FEEventMatchup.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Frontend/MenuScreens/Hub/FEEventMatchup.hpp"
+#include "Frontend/MenuScreens/Ingame/FEEventMatchup.hpp"
 
 #include "FEng/FEHash.hpp"
 #include "FEng/FEMessageIds.hpp"
