@@ -88,7 +88,7 @@ std::string Collections() {
         "collection simsurface blown_tire parent default\n";
     s += "collection engineaudio default\nPriority 0\nEngType 0\n"
          "collection engineaudio e104\nPriority 1\nEngType 0\nSweetBank SWTN_104.abk\nVol_ShiftSweets 32767\n"
-         "WhineVol 32767\nVol_Sputters 16384\n"
+         "WhineVol 40000\nVol_Sputters 16384\n"
          "collection shiftpattern default\ncollection turbosfx default\n"
          "collection turbosfx t07\nBank BLOWER_07.abk\n0x10217FD2 1200\n0x29AD5138 300\n0x6821ABFF 32767 "
          "16384\n"
@@ -597,7 +597,7 @@ TEST_F(CarEffects, WhilePausedTheVoicesAreSilentAndTheTransmissionIsResent) {
     d.drivetrain->mFlags = trigger_sfx_whine | trigger_sfx_upshift;
     d.object->UpdateParams(1.0f / 60.0f);
     ASSERT_NE(d.object->m_Whine, nullptr);
-    EXPECT_EQ(d.object->m_Whine->mData.vOL, 32765) << "a full whine at full rpm stays within 32767";
+    EXPECT_EQ(d.object->m_Whine->mData.vOL, 32767) << "a loud whine at full rpm stays within 32767";
     const int before = d.object->m_pTranny->mpClass ? 0 : -1;
     ASSERT_EQ(before, 0);
     g_ActiveCtlStates = 1; // a pausing state
