@@ -41,5 +41,13 @@ void FX_BLOWER_update(BlowerNodes *n) {
 }
 
 const DaruModuleInfo FX_BLOWER_info DARU_INFO = {
-    1, 32, 0, 0, 2, 1, 1, 0, offsetof(BlowerNodes, destroy),
+    1,
+    32,
+    0,
+    0,
+    2,
+    1,
+    1,
+    0,
+    offsetof(BlowerNodes, destroy),
     {offsetof(BlowerNodes, voices[0]), offsetof(BlowerNodes, voices[1])}};

@@ -12,7 +12,11 @@ typedef struct {
 } OnePatch;
 
 #define PATCH(p)                                                                                             \
-    { 1, {{0, 50, {0, 0}, p, 0}} }
+    {                                                                                                        \
+        1, {                                                                                                 \
+            { 0, 50, {0, 0}, p, 0 }                                                                          \
+        }                                                                                                    \
+    }
 
 typedef struct {
     PlayerState player;
@@ -26,7 +30,11 @@ typedef struct {
     }
 
 #define HEAD(members)                                                                                        \
-    {{{0, 0}, 0, 0}, 0}, { {{0, 0}, 0, 0}, members, {0, 0, 0} }
+    {{{0, 0}, 0, 0}, 0}, {                                                                                   \
+        {{0, 0}, 0, 0}, members, {                                                                           \
+            0, 0, 0                                                                                          \
+        }                                                                                                    \
+    }
 
 static inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : v > hi ? hi : v;

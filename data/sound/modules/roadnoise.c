@@ -2,7 +2,8 @@
 #include "daru.h"
 
 /* Ids 0-7 are the in-game bank's patches 0-7. */
-#define E(p) {0, 50, {0, 0}, p, 0}
+#define E(p)                                                                                                 \
+    { 0, 50, {0, 0}, p, 0 }
 static const struct {
     int32_t numentries;
     SampleEntry entries[8];
@@ -17,8 +18,8 @@ SAMPLE_MODULE(FX_ROADNOISE_TRANS, 2)
  * each (SoundModuleClasses.h comes with carvoice.h). */
 #include "carvoice.h"
 
-static const OnePatch sRollPaved = PATCH(16), sRollLoose = PATCH(17), sTransition = PATCH(18), sRumble = PATCH(19),
-                      sRocks = PATCH(20), sWobble = PATCH(30);
+static const OnePatch sRollPaved = PATCH(16), sRollLoose = PATCH(17), sTransition = PATCH(18),
+                      sRumble = PATCH(19), sRocks = PATCH(20), sWobble = PATCH(30);
 
 /* Louder and higher with speed (hundredths of a mile per hour). */
 static inline int32_t BySpeed(int32_t volume, int32_t speed, int32_t full) {

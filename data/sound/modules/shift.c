@@ -34,7 +34,15 @@ void FX_SHIFTING_01_update(ShiftNodes *n) {
 }
 
 const DaruModuleInfo FX_SHIFTING_01_info DARU_INFO = {
-    1, 32, 0, 0, 2, 1, 1, 0, offsetof(ShiftNodes, destroy),
+    1,
+    32,
+    0,
+    0,
+    2,
+    1,
+    1,
+    0,
+    offsetof(ShiftNodes, destroy),
     {offsetof(ShiftNodes, voices[0]), offsetof(ShiftNodes, voices[1])}};
 
 typedef struct {
@@ -52,7 +60,8 @@ void CAR_WHINE_update(WhineNodes *n) {
     SNDAEMSI_UpdateClassDestructor(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const CAR_WHINEStruct *v = &n->values;
-    Sound(&n->voice, !n->destructor.triggered && v->vOL > 0, v->vOL, 1024 + Clamp(v->rPM, 0, 10000) * 4096 / 6000);
+    Sound(&n->voice, !n->destructor.triggered && v->vOL > 0, v->vOL,
+          1024 + Clamp(v->rPM, 0, 10000) * 4096 / 6000);
     if (n->destructor.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
@@ -76,8 +85,8 @@ void CAR_TRANNY_update(TrannyNodes *n) {
     SNDAEMSI_UpdateClassDestructor(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const CAR_TRANNYStruct *v = &n->values;
-    Sound(&n->voice, !n->destructor.triggered && v->magnitude > 30, SCALE(v->vOL, Over(v->magnitude, 30, 900)),
-          1024 + Clamp(v->magnitude, 0, 10000) * 3072 / 900);
+    Sound(&n->voice, !n->destructor.triggered && v->magnitude > 30,
+          SCALE(v->vOL, Over(v->magnitude, 30, 900)), 1024 + Clamp(v->magnitude, 0, 10000) * 3072 / 900);
     if (n->destructor.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);

@@ -36,7 +36,15 @@ void CAR_SWTN_update(SweetNodes *n) {
 }
 
 const DaruModuleInfo CAR_SWTN_info DARU_INFO = {
-    1, 32, 0, 0, 2, 1, 1, 0, offsetof(SweetNodes, destroy),
+    1,
+    32,
+    0,
+    0,
+    2,
+    1,
+    1,
+    0,
+    offsetof(SweetNodes, destroy),
     {offsetof(SweetNodes, voices[0]), offsetof(SweetNodes, voices[1])}};
 
 typedef struct {

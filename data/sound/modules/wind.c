@@ -33,7 +33,15 @@ void FX_WIND_update(WindNodes *n) {
 }
 
 const DaruModuleInfo FX_WIND_info DARU_INFO = {
-    1, 32, 0, 0, 2, 1, 1, 0, offsetof(WindNodes, destroy),
+    1,
+    32,
+    0,
+    0,
+    2,
+    1,
+    1,
+    0,
+    offsetof(WindNodes, destroy),
     {offsetof(WindNodes, voices[0]), offsetof(WindNodes, voices[1])}};
 
 typedef struct {
@@ -61,7 +69,8 @@ const DaruModuleInfo FX_WIND_Weather_info DARU_INFO = {
     2, 32, 0, 0, 1, 1, 1, 0, offsetof(WeatherNodes, destroy), {offsetof(WeatherNodes, voice)}};
 
 /* Ids 0-7 are the in-game bank's patches 0-7. */
-#define E(p) {0, 50, {0, 0}, p, 0}
+#define E(p)                                                                                                 \
+    { 0, 50, {0, 0}, p, 0 }
 static const struct {
     int32_t numentries;
     SampleEntry entries[8];

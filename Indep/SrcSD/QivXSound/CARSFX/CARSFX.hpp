@@ -5,6 +5,9 @@
 #include "Nokra/bFloatToInt.hpp"
 #include "QivXSound/SndBase.hpp"
 
+// Car forward speed to the transmission voice's magnitude.
+inline constexpr float TRANNY_SCALER = 15.0f;
+
 class CARSFX : public SFX_Base {
 public:
     eDaruUpgradeLevel m_UGL = DARU_LEVEL0;

@@ -237,7 +237,7 @@ void SFXOBJ_Drivetrain::PlayTrannySFX() {
         return;
     const QivX_CarState *car = GetPhysCar();
     Ruri::CAR_TRANNYStruct &d = m_pTranny->mData;
-    d.magnitude = car ? ClampF(car->mFWSpeed * 15.0f, 0, 10000) : 0;
+    d.magnitude = car ? ClampF(car->mFWSpeed * TRANNY_SCALER, 0, 10000) : 0;
     d.vOL = Vol(eVOL_DRIVETRAIN_TRANNY);
     d.aZIMUTH = Azim(eAZI_DRIVETRAIN_AZI, 65536);
     d.single_Shot = car && car->mDriveline.mClutchPos < 1.0f ? 1 : 0;

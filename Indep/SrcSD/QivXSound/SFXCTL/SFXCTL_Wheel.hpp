@@ -9,7 +9,7 @@
 #include "QivXSound/SndBase.hpp"
 #include "Sim/common/SimSurface.hpp"
 
-enum eSFXCTL_WHEEL_MIXINPUTS {
+enum eCTLOUT_ROADNOISE {
     eCTLOUT_ON_PAVEMENT_LEFT = 0,
     eCTLOUT_ON_PAVEMENT_RIGHT = 1,
 };
