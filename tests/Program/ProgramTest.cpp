@@ -3168,8 +3168,9 @@ TEST(Program, DrawingWorkersCaptureTheFramesOneThreadDraws) {
         const char *Name, *Args;
         int Frames, Changes;
     } runs[] = {
-        // The in-game load reads the three speech files too, a frame each.
-        {"race", " --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 --AIControlPlayerCar 1", 263,
+        // The in-game load reads the three speech files and the six car-effect
+        // banks too, a frame or so each.
+        {"race", " --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 --AIControlPlayerCar 1", 280,
          80},
         {"frontend", "", 120, 5},
     };

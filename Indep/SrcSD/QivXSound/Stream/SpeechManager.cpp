@@ -55,7 +55,7 @@ namespace {
 constexpr EventSys::Hash32 kGameplayPort(0x20D60DBFu);
 
 // The event pool: fixed slots sized by the event, never grown. The slots
-// are one heap block made with the first pool and kept for the process: as
+// are one audio-pool block made with the first pool and kept for the process: as
 // static storage the optimiser takes the pool's own delete for a free of a
 // static object and warns.
 struct alignas(ScheduledSpeechEvent) EventSlot {
@@ -302,8 +302,12 @@ void Manager::Init(int mode) {
     m_numberSpeechBanks = 0;
     m_speechMode = mode;
     m_gameSpeechInitted = 0;
+    // From the audio pool: the first race's load would otherwise leave the
+    // block in the pool its loading borrows, which must close empty.
     if (!gEventSlots)
-        gEventSlots = new EventSlot[Manager::kEventSlots];
+        if (void *block = gAudioMemoryManager.AllocateMemory(
+                static_cast<int>(sizeof(EventSlot) * Manager::kEventSlots), "AUD:Speech event slots", false))
+            gEventSlots = new (block) EventSlot[Manager::kEventSlots];
     gEventPoolMade = true;
     const int rate = SPCH_GetSampleDataRate(22050, 16, kSPCH_Compression_Quellar);
     SPCHType_ExtVecs *ext = SPCH_GetExtVecs();
