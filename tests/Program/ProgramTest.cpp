@@ -3180,8 +3180,9 @@ TEST(Program, DrawingWorkersCaptureTheFramesOneThreadDraws) {
         const char *Name, *Args;
         int Frames, Changes;
     } runs[] = {
-        // The in-game load reads the three speech files too, a frame each.
-        {"race", " --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 --AIControlPlayerCar 1", 263,
+        // The in-game load reads the three speech files and the six car-effect
+        // banks too, a frame or so each.
+        {"race", " --SkipFE 1 --SkipFERaceID l6r_circuit --SkipFENumAICars 3 --AIControlPlayerCar 1", 280,
          80},
         {"frontend", "", 120, 5},
     };
@@ -3751,6 +3752,17 @@ TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
         for (const std::string &c : commits)
             EXPECT_EQ(c.find(" engine 0x00000000"), std::string::npos) << c;
         EXPECT_FALSE(LinesNaming(run.Output, "QivXTunerCar attached").empty()) << run.Output;
+        // The player's car carries its effects, and their modules' banks are in.
+        EXPECT_FALSE(LinesNaming(run.Output,
+                                 "QivXTunerCar: objects [SFXOBJ_Induction CARSFX_Nitrous SFXOBJ_Sputter "
+                                 "SFXOBJ_Skids SFXOBJ_RollFX SFXOBJ_WindNoise SFXOBJ_WindWeather "
+                                 "SFXOBJ_Drivetrain SFXOBJ_Damage SFXOBJ_BodyFX] controllers [SFXCTL_Wheel ")
+                         .empty())
+            << run.Output;
+        for (const char *bank : {"CAR_SWEET", "CAR_SHIFT", "CAR_BLOWER", "CAR_NOS", "CAR_DAMAGE", "CAR_RAD"})
+            EXPECT_FALSE(
+                LinesNaming(run.Output, std::string("IG_Global\\") + bank + ".abk type 4 slot none").empty())
+                << bank;
         EXPECT_EQ(LinesNaming(run.Output, " attaches at ").size(), 3u) << run.Output;
         const std::vector<std::string> detaches = LinesNaming(run.Output, " detaches at ");
         EXPECT_EQ(detaches.size(), 3u) << run.Output;

@@ -473,7 +473,7 @@ TEST_F(SampleVaults, DrivingSurfacesHaveTheirFallbacksAndParents) {
     ASSERT_NE(SimSurface::mNullSpec, nullptr);
     ASSERT_NE(SimSurface::mUnknown, nullptr);
     EXPECT_EQ(SimSurface::kNull.GetConstCollection(), SimSurface::mNullSpec);
-    EXPECT_EQ(SimSurface::Lookup(UCrc32(StringToKey("sand"))), SimSurface::mUnknown);
+    EXPECT_EQ(SimSurface::Lookup(UCrc32(StringToKey("lava"))), SimSurface::mUnknown);
     const SimSurface road(StringToKey("road")), asphalt(StringToKey("asphalt")),
         concrete(StringToKey("concrete")), grass(StringToKey("grass"));
     EXPECT_TRUE(asphalt.IsTypeOf(road));

@@ -246,9 +246,10 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     for (int e = 0; e < 9; ++e)
         EXPECT_EQ(count("Sound: event system " + std::to_string(e) + " subscribed"), 1u) << e << r.output;
     EXPECT_EQ(count("Sound: in-game load (one-player mix)"), 1u) << r.output;
-    // The common files: seven module banks, nine presets and the music map;
+    // The common files: thirteen module banks (six of them the car effects'),
+    // nine presets and the music map;
     // then the front end's two banks, asked for by its common object.
-    EXPECT_EQ(count("type 4 slot none size"), 2 * 7u + 2) << "each race bank loaded and unloaded";
+    EXPECT_EQ(count("type 4 slot none size"), 2 * 13u + 2) << "each race bank loaded and unloaded";
     EXPECT_EQ(count("sound\\FXEdit\\"), 2 * 9u) << r.output;
     // The music project, once for the race and once for the front end's music.
     const auto project = std::filesystem::file_size(BuildDir() + "/SOUND/RWDATA/TORQUEWAY.MAP");
@@ -257,7 +258,7 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
         count("sound\\RWData\\TORQUEWAY.map type 5 slot none size " + std::to_string(project) + ": loaded"),
         2u)
         << r.output;
-    EXPECT_EQ(count("Sound: loads done: 17 record(s); phase callback"), 1u) << r.output;
+    EXPECT_EQ(count("Sound: loads done: 23 record(s); phase callback"), 1u) << r.output;
     EXPECT_EQ(count("Sound: class handles refreshed: 29 of 29 bound"), 2u) << r.output;
     // A one-player race: the player's slots and three AI engine slots, each race start anew.
     EXPECT_GE(count("Sound: slot eBANK_SLOT_PLAYER_"), 9u) << r.output;
@@ -278,7 +279,8 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     EXPECT_GE(count(map), 2u) << r.output;
     EXPECT_NE(r.output.find(map, frontEnd), std::string::npos) << r.output;
     EXPECT_LT(r.output.find(map), r.output.find("Sound: in-game unloaded")) << r.output;
-    EXPECT_NE(r.output.find("master channels; 3 objects connected", frontEnd), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("master channels; 13 objects connected", frontEnd), std::string::npos)
+        << r.output;
     // Every file a phase queues is on the disc.
     EXPECT_EQ(count("not loaded"), 0u) << r.output;
     EXPECT_EQ(count("refused"), 0u) << r.output;

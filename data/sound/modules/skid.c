@@ -1,13 +1,45 @@
-/* The skid module. */
-#include "daru.h"
+/* The skid module: one tyre's squeal, a tone band that sounds while the
+ * tyre slides past its grip (lateral or longitudinal slip beyond 8192),
+ * louder and higher the further it slides and the more load it carries. */
+#include "carvoice.h"
 
-/* Ids 0-7 are the in-game bank's patches 0-7. */
-#define E(p) {0, 50, {0, 0}, p, 0}
-static const struct {
-    int32_t numentries;
-    SampleEntry entries[8];
-} sSamples = {8, {E(0), E(1), E(2), E(3), E(4), E(5), E(6), E(7)}};
+static const OnePatch sSqueal = PATCH(15);
 
-#include "samplemodule.h"
+typedef struct {
+    ClassDestructorState destructor;
+    ClassDataState data;
+    FX_SKIDStruct values;
+    CreateState create;
+    Voice voice;
+    DestroyState destroy;
+} SkidNodes;
 
-SAMPLE_MODULE(FX_SKID, 1)
+SkidNodes FX_SKID_template = {HEAD(24), {0}, {1}, VOICE(sSqueal), {0, 0, 0, 0}};
+
+void FX_SKID_update(SkidNodes *n) {
+    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    SNDAEMSI_updatecreate(&n->create);
+    const FX_SKIDStruct *v = &n->values;
+    const int32_t lat = Over(v->lat_Slip, 8192, 32767);
+    const int32_t spin = Over(v->long_Slip, 8192, 14336);
+    const int32_t lock = Over(-v->long_Slip, 8192, 32767);
+    int32_t level = lat, dry = v->dry_Side;
+    if (spin > level) {
+        level = spin;
+        dry = v->dry_Fwd;
+    }
+    if (lock > level) {
+        level = lock;
+        dry = v->dry_Back;
+    }
+    const int32_t weight = Clamp(24576 + v->load / 4, 0, 32767);
+    const int32_t volume = SCALE(SCALE(dry, level), weight);
+    const int32_t pitch = (v->pitch_Skid * (4096 + level / 16)) >> 12;
+    Sound(&n->voice, level > 0 && !n->destructor.triggered, volume, pitch);
+    if (n->destructor.triggered)
+        n->destroy.triggered = 1;
+    SNDAEMSI_updatedestroy(&n->destroy);
+}
+
+const DaruModuleInfo FX_SKID_info DARU_INFO = {
+    1, 32, 0, 0, 1, 1, 1, 0, offsetof(SkidNodes, destroy), {offsetof(SkidNodes, voice)}};
