@@ -28,7 +28,7 @@
 #include "FEng/FEngine.hpp"
 #include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FESound.hpp"
-#include "Frontend/StateManagers/FEBootFlowStateManager.hpp"
+#include "Frontend/StateManagers/BootFlow/FEBootFlowStateManager.hpp"
 #include "Frontend/StateManagers/FEMainStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardAutoStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
@@ -263,7 +263,7 @@ void FEManager::Start() {
     if (SkipFEBootFlow)
         GotoMainMenu(FEENTRY_MAIN_MENU);
     else
-        PushChildManager(FEBootFlowStateManager::CreateInstance(this), FESTATE_BOOTFLOW);
+        PushChildManager(FEBootFlowStateManager::CreateInstance(this, FEBootFlowStateManager::ENTRY_MAIN), FESTATE_BOOTFLOW);
 }
 
 void FEManager::HandleAutosave() {
