@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdarg>
 #include <functional>
 #include <cstdio>
@@ -302,8 +303,11 @@ void Manager::Init(int mode) {
     m_numberSpeechBanks = 0;
     m_speechMode = mode;
     m_gameSpeechInitted = 0;
+    // From the system heap: made while a race loads, a game-pool block would
+    // overflow into the code overlay's pool, which the race's end closes.
     if (!gEventSlots)
-        gEventSlots = new EventSlot[Manager::kEventSlots];
+        gEventSlots = static_cast<EventSlot *>(
+            std::aligned_alloc(alignof(EventSlot), sizeof(EventSlot) * Manager::kEventSlots));
     gEventPoolMade = true;
     const int rate = SPCH_GetSampleDataRate(22050, 16, kSPCH_Compression_Quellar);
     SPCHType_ExtVecs *ext = SPCH_GetExtVecs();
