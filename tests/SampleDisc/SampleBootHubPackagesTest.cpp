@@ -64,8 +64,9 @@ TEST(SampleBootHubPackages, EveryObjectAndScriptTheScreensLookUpIsThere) {
         const fng::Package pkg = Read(n.package);
         const fng::Object *o = n.object ? Find(pkg, FEHashUpper(n.object)) : Find(pkg, 0x98c469ebu);
         ASSERT_NE(o, nullptr) << n.package << " " << (n.object ? n.object : "0x98C469EB");
-        if (n.script)
+        if (n.script) {
             EXPECT_TRUE(HasScript(o, n.script)) << n.package << " " << o->Name << " " << n.script;
+        }
     }
     const fng::Package backdrop = Read("FEHubBackdrop.fng");
     for (int set = 1; set <= 2; ++set)
