@@ -65,29 +65,30 @@ FeMainMenu *Menu() {
 
 void FEMainStateManager::Start() {
     bPrintf("FEMain: entry %d\n", mEntryPoint);
-    if (mEntryPoint < kEntryMainMenu || mEntryPoint > kEntryLast)
-        return;
+    int entry = mEntryPoint;
     // A race outside a career (a direct race's race day) comes back through
     // the career's return: with no career to continue, the menu.
-    if (mEntryPoint == kEntryHubMap && Value(INT_CAREER_CAN_RESUME) == 0 && !SkipCareerIntro)
-        mEntryPoint = kEntryMainMenu;
-    if (mEntryPoint == kEntryMainMenu) {
+    if (entry == kEntryHubMap && Value(INT_CAREER_CAN_RESUME) == 0 && !SkipCareerIntro)
+        entry = kEntryMainMenu;
+    if (entry < kEntryMainMenu || entry > kEntryLast)
+        return;
+    if (entry == kEntryMainMenu) {
         if (FeGarageMain::spInstance)
             FeGarageMain::spInstance->PlayICECam("FEICECAM_CAM1");
         Push("FeMainMenu.fng", STATE_MAIN);
         return;
     }
-    if (mEntryPoint == kEntryHubMap || mEntryPoint >= kEntryKingIntro) {
+    if (entry == kEntryHubMap || entry >= kEntryKingIntro) {
         ContinueCareer();
         return;
     }
-    if (mEntryPoint == kEntryHubMapRaceDay) {
+    if (entry == kEntryHubMapRaceDay) {
         PushChildManager(
             FEHubMapStateManager::CreateHubMapStateManager(this, FEHubMapStateManager::HUBMAP_ENTER_RACEDAY),
             STATE_RACE_DAY);
         return;
     }
-    if (mEntryPoint == kEntryHubMapCarSelect)
+    if (entry == kEntryHubMapCarSelect)
         PushChildManager(FEHubMapStateManager::CreateHubMapStateManager(
                              this, FEHubMapStateManager::HUBMAP_ENTER_CAR_SELECT),
                          STATE_RACE_DAY);
