@@ -35,6 +35,3 @@ public:
 };
 
 } // namespace Qiv::Memcard
-
-// The boot flow checks for a controller.
-constexpr bool PS2BootFlowDoControllerCheck = true;

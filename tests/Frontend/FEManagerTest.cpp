@@ -65,28 +65,40 @@ TEST(FEManagerTest, DrawingTheFrontEndSwitchesTheCrowdsDebugProfileByItsTweak) {
     TheCrowdManager.mDistMap = savedMap;
 }
 
-TEST(FEManagerTest, EntryOnePushesTheBootFlowThenTheMainMenuAndClearsIt) {
+TEST(FEManagerTest, EntryOnePushesTheBootFlowAndEntryThreeTheMainMenu) {
     EventTest::Start();
     NoCards noCards;
-    for (int entry : {1, 0}) {
+    struct Case {
+        int entry;
+        const char *screen;
+        int state;
+    };
+    for (const Case c :
+         {Case{1, "FeBlackScreen.fng", FESTATE_BOOTFLOW}, Case{0, "FeBlackScreen.fng", FESTATE_BOOTFLOW},
+          Case{3, "FeMainMenu.fng", FESTATE_MAIN_MENU}}) {
         FengRig::Bridge rig;
         auto root = std::make_unique<FEManager>();
-        root->OnQuitToFE(entry);
+        root->OnQuitToFE(c.entry);
         root->StartFE();
         ASSERT_FALSE(rig.QueuedPushes().empty());
         EXPECT_EQ(rig.QueuedPushes().back(), "FEICEGradient.fng");
         EXPECT_EQ(root->GetCurState(), FESTATE_ICE_GRADIENT);
-        // The gradient screen is constructed: the flows start.
+        // The gradient screen is constructed: the flows start, the boot flow
+        // with its black screen (its splash then waits for Start).
         root->OnScreenConstructed(nullptr);
-        EXPECT_EQ(rig.QueuedPushes().back(), "FeMainMenu.fng") << entry;
-        EXPECT_EQ(root->GetCurState(), FESTATE_MAIN_MENU) << entry;
-        EXPECT_EQ(root->GetEntryPoint(), 0) << entry;
+        EXPECT_EQ(rig.QueuedPushes().back(), c.screen) << c.entry;
+        EXPECT_EQ(root->GetCurState(), c.state) << c.entry;
+        if (c.state == FESTATE_BOOTFLOW) {
+            EXPECT_EQ(root->GetEntryPoint(), 0) << c.entry;
+        }
         ASSERT_NE(root->GetActiveChild(), nullptr);
-        EXPECT_STREQ(root->GetActiveChild()->GetNameOfLastScreenPushed(), "FeMainMenu.fng");
+        EXPECT_STREQ(root->GetActiveChild()->GetNameOfLastScreenPushed(), c.screen);
         // A second screen does not start the flows again.
         const size_t pushed = rig.QueuedPushes().size();
         root->OnScreenConstructed(nullptr);
-        EXPECT_EQ(rig.QueuedPushes().size(), pushed);
+        if (c.state == FESTATE_MAIN_MENU) {
+            EXPECT_EQ(rig.QueuedPushes().size(), pushed);
+        }
         root.reset();
         EventSys::Flush(0);
     }
@@ -139,7 +151,8 @@ TEST(FEManagerTest, StartingTheMenusPastTheBootFlowTellsTheMusicPlayerInTheFront
             EXPECT_EQ(sent.mGot[0].GetPathControl(), 0u);
             EXPECT_EQ(sent.mGot[0].GetPartID(), 0u);
         }
-        EXPECT_EQ(root->GetCurState(), FESTATE_MAIN_MENU) << c.entry;
+        EXPECT_EQ(root->GetCurState(), c.entry == FEENTRY_BOOTFLOW ? FESTATE_BOOTFLOW : FESTATE_MAIN_MENU)
+            << c.entry;
         root.reset();
         EventSys::Flush(0);
     }

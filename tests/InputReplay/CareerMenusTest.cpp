@@ -78,6 +78,10 @@ void PrintTable(const char *what) {
     if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
         _exit(17);
     Host::Memcard::Mount();
+    // The new career counts as resumable: continue opens the hub map, not
+    // the career's intro and first day.
+    if (!SetConfigSwitch("SkipCareerIntro", "1", problem, sizeof problem))
+        _exit(13);
     new ReportingHost();
     std::string program = BuildDir() + "/torqueway";
     char *args[1] = {program.data()};

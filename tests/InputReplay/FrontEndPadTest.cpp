@@ -291,10 +291,11 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
             capturedPushes.push_back(p);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), capturedPushes);
 
-    // Each press played its menu sound through the common player: the two
-    // moves the same sound, the accept another.
-    const std::vector<std::string> oneShots = Lines(replay.Output, "Sound: one-shot ");
-    ASSERT_EQ(oneShots.size(), 3u) << Tail(replay.Output);
+    // Each press played its menu sound through the common player: Start on
+    // the splash, then the two moves the same sound, the accept another.
+    std::vector<std::string> oneShots = Lines(replay.Output, "Sound: one-shot ");
+    ASSERT_EQ(oneShots.size(), 4u) << Tail(replay.Output);
+    oneShots.erase(oneShots.begin());
     auto trigger = [](const std::string &line) { return line.substr(0, line.find(':', 16)); };
     EXPECT_EQ(trigger(oneShots[0]), trigger(oneShots[1]));
     EXPECT_NE(trigger(oneShots[1]), trigger(oneShots[2]));

@@ -8,7 +8,7 @@
 // race-result flow shows its table, continue lets the race day's outro
 // bring the hub back over the won race day: the celebration, the marker
 // pick, the won-leave question (stay) and the hub screen; then the quit
-// row leaves the race day for the main menu, the career is saved on the
+// row leaves the race day for the career's map, the career is saved on the
 // way out, and the career read back from the card holds the win's score,
 // cash and markers and no race day to come back to.
 
@@ -361,8 +361,8 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     bPrintf("test: confirm highlighted %s\n",
             button && button->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
     run.Press(SDL_CONTROLLER_BUTTON_A); // quit
-    // Leaving a career race day takes the game back to the main menu.
-    run.WaitThroughCardDialogs("FeMainMenu.fng");
+    // Leaving a career race day takes the game back to the career's map.
+    run.WaitThroughCardDialogs("FEHubMap.fng");
     bPrintf("test: left the race day, hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
     run.Passes(30);
     // The way out's save may still be writing: the card is read once it is done.
@@ -490,7 +490,9 @@ void ExpectTheWonRaceDaysRewards(const std::string &visit, WonRaceDayReturn &see
     EXPECT_GT(seen.Points, seen.Win) << careerNow[0] << ", " << bar[0];
     EXPECT_LT(seen.Points, seen.Dominate) << careerNow[0] << ", " << bar[0];
     EXPECT_GE(seen.Cash, 10000 + seen.MoreCash) << careerNow[0];
-    EXPECT_EQ(seen.Markers, seen.MoreMarkers) << careerNow[0];
+    // With the career intro skipped its first day counts as done, which
+    // gives five free repair and five free total repair markers.
+    EXPECT_EQ(seen.Markers, seen.MoreMarkers + 10) << careerNow[0];
 }
 
 namespace {
@@ -569,10 +571,14 @@ void ExpectTheLessonMovie(const std::string &captured) {
     EXPECT_LE(passes, 200) << movie[0];
     EXPECT_GE(pictures, passes - 10) << movie[0];
     EXPECT_NE(movie[0].find("the car held"), std::string::npos) << movie[0];
-    EXPECT_EQ(Lines(captured, "FEng: push FEAnyMovie.fng").size(), 1u) << Tail(captured);
+    // The boot's logo and attract movies come before the main menu; the
+    // lesson is the one movie after it.
+    const size_t menu = captured.find("FEng: push FeMainMenu.fng");
+    ASSERT_NE(menu, std::string::npos) << Tail(captured);
+    EXPECT_EQ(Lines(captured.substr(menu), "FEng: push FEAnyMovie.fng").size(), 1u) << Tail(captured);
     // The movie's pause took the display down; the race's handler of the
     // movie's end brings it back.
-    const size_t shown = captured.find("FEng: push FEAnyMovie.fng");
+    const size_t shown = captured.find("FEng: push FEAnyMovie.fng", menu);
     EXPECT_NE(captured.find("FEng: push HUD_SingleRaceDrag.fng", shown), std::string::npos) << Tail(captured);
 }
 
@@ -657,7 +663,8 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     ASSERT_EQ(Lines(visit, "Memcard: saved the career \"C01\": ").size(), 2u) << Tail(captured);
     ASSERT_EQ(saved.size(), 3u) << Tail(captured);
     EXPECT_NE(saved[1].find(" 10 race day(s) with 0 point(s), "), std::string::npos) << saved[1];
-    EXPECT_NE(saved[1].find(", cash 10000, 0 marker(s), "), std::string::npos) << saved[1];
+    // The skipped career intro's first day gave its ten free markers.
+    EXPECT_NE(saved[1].find(", cash 10000, 10 marker(s), "), std::string::npos) << saved[1];
     EXPECT_EQ(Lines(captured, "Memcard: saved the profile \"").size(), saved.size()) << Tail(captured);
 
     // The way out: the quit row asks whether to retire from the undominated
@@ -697,7 +704,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_GT(cardPoints, seen.Win) << card[0] << ", win " << seen.Win << ", dominate " << seen.Dominate;
     EXPECT_LT(cardPoints, seen.Dominate) << card[0] << ", win " << seen.Win << ", dominate " << seen.Dominate;
     EXPECT_GE(cardCash, 10000 + seen.MoreCash) << card[0];
-    EXPECT_EQ(cardMarkers, seen.MoreMarkers) << card[0];
+    EXPECT_EQ(cardMarkers, seen.MoreMarkers + 10) << card[0];
     EXPECT_EQ(activeDay, 0u) << "left after the rewards, the race day's key is cleared: " << card[0];
 
     // The program replays the log by itself: the same screens every frame,
@@ -710,9 +717,10 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
         "' --capture-every 10 --capture-frames '" + frames + "' --capture-sound '" + wav + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MovieBarsFrames(frames), 10) << "about 15 of the movie's 153 fields are captured";
+    // The boot's attract movie is the same sample movie: its tone comes
+    // twice, about 150 windows of 20 ms each time.
     const ToneSpan tone = FindTone(wav, 440.0);
-    EXPECT_GE(tone.Windows, 140) << "the movie's tone, 20-ms windows";
-    EXPECT_LE(tone.Last - tone.First, 160) << "in one piece";
+    EXPECT_GE(tone.Windows, 280) << "the movie's tone, 20-ms windows";
     EXPECT_GE(MatchedFrames(replay.Output), 100) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "Memcard: saved the career "), saved) << Tail(replay.Output);
@@ -722,14 +730,14 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
         EXPECT_FALSE(Lines(*run, "GameFlow: GAMEFLOW_STATE_UNLOADING_REGION").empty()) << Tail(*run);
         EXPECT_TRUE(Lines(*run, "CodeOverlay: ").empty()) << Tail(*run);
     }
-    // The next boot reads the last career saved back from the card.
+    // The next boot with nobody at the pad checks the card and waits on
+    // the splash: the saves are loaded only after Start.
     const ProgramRun boot =
-        RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --frames 120 --save-dir '" +
+        RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --frames 400 --save-dir '" +
                    capture.Folder.Path + "/cards' --disc '" + disc + "' 2>&1");
     EXPECT_EQ(boot.Status, 0) << Tail(boot.Output);
-    const std::string loaded = "Memcard: loaded" + saved.back().substr(std::strlen("Memcard: saved"));
-    EXPECT_EQ(Lines(boot.Output, "Memcard: loaded the career "), std::vector<std::string>{loaded})
-        << Tail(boot.Output);
+    EXPECT_EQ(Lines(boot.Output, "FEng: push Splash.fng").size(), 1u) << Tail(boot.Output);
+    EXPECT_TRUE(Lines(boot.Output, "Memcard: loaded the career ").empty()) << Tail(boot.Output);
 }
 
 // The race day's race quit from its pause menu: the race is left for the

@@ -17,6 +17,7 @@
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Nokra/bString.hpp"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -65,10 +66,27 @@ public:
             RunMainLoop(1, mFieldMs, false);
     }
     // Up to 30 s of passes for the package to take control: whether it did.
+    // The boot's splash is passed with Start on the way.
     bool Reach(const char *package) const {
+        int splashPasses = 0;
         for (int i = 0; i < 60 * 30 && !cFEng::mInstance->IsPackageInControl(package); ++i)
-            Passes(1);
+            if (!PassSplash(package, splashPasses))
+                Passes(1);
         return cFEng::mInstance->IsPackageInControl(package);
+    }
+    // On the boot's splash (when it is not what is waited for), Start once
+    // the prompt is up (5 s): whether it pressed.
+    bool PassSplash(const char *package, int &splashPasses) const {
+        if (!cFEng::mInstance->IsPackageInControl("Splash.fng") || bStrICmp(package, "Splash.fng") == 0) {
+            splashPasses = 0;
+            return false;
+        }
+        if (++splashPasses * mFieldMs < 5300.0f)
+            return false;
+        splashPasses = 0;
+        bPrintf("pad: Start on the splash\n");
+        Press(SDL_CONTROLLER_BUTTON_START, 10);
+        return true;
     }
     // Reach, said in the output ("test: in control <package>: yes"), then
     // 30 passes for the screen to settle.
@@ -85,7 +103,7 @@ public:
     // "test: card dialog <buttons>". WaitThroughCardDialogs says it as
     // WaitFor does.
     bool ReachThroughCardDialogs(const char *package) const {
-        int dialogPasses = 0;
+        int dialogPasses = 0, splashPasses = 0;
         for (int i = 0; i < 60 * 60 && !cFEng::mInstance->IsPackageInControl(package); ++i) {
             const bool keyboard = FEKeyboard::mpInstance && gKeyboardManager.IsCapturing() &&
                                   cFEng::mInstance->IsPackageInControl("Keyboard.fng");
@@ -93,7 +111,8 @@ public:
             const bool dialog = screen && cFEng::mInstance->IsPackageInControl("FeDialog.fng");
             if ((!keyboard && !dialog) || (dialog && (!screen || screen->GetNumButtons() == 0))) {
                 dialogPasses = 0;
-                Passes(1);
+                if (!PassSplash(package, splashPasses))
+                    Passes(1);
                 continue;
             }
             // The dialog's entry runs before it takes a button.

@@ -224,7 +224,8 @@ const std::vector<std::string> kRaceLoop = {"a1", "a2", "a3", "a4"};
 TEST(MusicProgram, TheMainMenuPlaysTheFrontEndLoopTheSameInTwoRuns) {
     MusicRun runs[2];
     for (MusicRun &r : runs) {
-        r = RunProgram("--frames 900");
+        // Past the boot flow, whose splash waits for Start, to the menu.
+        r = RunProgram("--frames 900 --SkipFEBootFlow 1");
         ASSERT_EQ(r.Status, 0) << r.Output;
         EXPECT_EQ(Lines(r.Output, "Sound: music project sound\\RWData\\TORQUEWAY.map (").size(), 1u)
             << r.Output;

@@ -922,8 +922,9 @@ TEST(Program, VinylTablesReachTheirLoadersAtStartUp) {
     ASSERT_EQ(list.Status, 0) << list.Output;
     for (const char *id : {"0x0003CE00", "0x0003CE12", "0x0003CE13"})
         EXPECT_EQ(Lines(list.Output, std::string("Registrations: chunk loader ") + id).size(), 1u) << id;
-    // No card: a boot's card flow would hold the run past its five frames.
-    ProgramRun r = RunProgram("--headless --frames 5 --log-chunks --IsMemcardEnabled 0");
+    // No card: a boot's card flow would hold the run. The loading screen's
+    // pictures go once the boot's black screen is up.
+    ProgramRun r = RunProgram("--headless --frames 30 --log-chunks --IsMemcardEnabled 0");
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_EQ(Lines(r.Output, "VinylSystem: loaded vinyl metadata (").size(), 1u) << r.Output;
     EXPECT_EQ(Lines(r.Output, "VinylSystem: loaded the skin-region database (2 skins").size(), 1u)
@@ -1141,8 +1142,8 @@ TEST(Program, ARefusedMainMenuPackageEndsTheProgramWithItsReason) {
     const std::string mkdisc =
         "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
     ASSERT_EQ(std::system(mkdisc.c_str()), 0);
-    ProgramRun r =
-        RunProgram("--headless --frames 600 --IsMemcardEnabled 0 --disc '" + dir + "/build/disc.iso'");
+    ProgramRun r = RunProgram("--headless --frames 600 --IsMemcardEnabled 0 --SkipFEBootFlow 1 --disc '" +
+                              dir + "/build/disc.iso'");
     EXPECT_EQ(r.Status, 1) << r.Output;
     EXPECT_EQ(Lines(r.Output, "FEPackageReader: package FeMainMenu.fng: \"PkHd\" version 0x10000").size(), 1u)
         << r.Output;
@@ -2723,8 +2724,9 @@ TEST(Program, SignalsEndAHeadlessRunCleanlyWithACompleteLog) {
 }
 
 TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
-    // No card: a boot's card flow would hold the run past its five frames.
-    ProgramRun r = RunProgram("--headless --frames 5 --log-chunks --IsMemcardEnabled 0");
+    // No card: a boot's card flow would hold the run. The loading screen's
+    // pictures go once the boot's black screen is up.
+    ProgramRun r = RunProgram("--headless --frames 30 --log-chunks --IsMemcardEnabled 0");
     ASSERT_EQ(r.Status, 0) << r.Output;
     // One texture for each of the pack's lines.
     const char *source = std::getenv("TW_SOURCE_DIR");
@@ -2767,8 +2769,9 @@ TEST(Program, TheSampleDiscsRenderDataReachesItsLoaders) {
         << r.Output;
     // The front end's bundle brings the menus' pictures.
     EXPECT_EQ(Lines(r.Output, "Lumivex: loaded texture pack \"FRONTB1_TEXTURES\"").size(), 1u) << r.Output;
-    // Nothing of it was refused.
-    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 8u) << r.Output;
+    // The garage's environment map follows; nothing of it was refused.
+    EXPECT_EQ(Lines(r.Output, "Lumivex: front-end environment map").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Lumivex: ").size(), 9u) << r.Output;
 }
 
 TEST(Program, TheDirectRaceLoadsInStagesWithThePlayersCarAndItsReplayMatches) {
@@ -3360,7 +3363,8 @@ TEST(Program, StartUpLoadsTheLanguagesTextsAndARaceSwapsInItsOwn) {
              std::string("\"LANGUAGES\\RUSSIAN_FRONTEND.BIN\": loaded table \"FRONTEND\""),
          })
         EXPECT_EQ(LinesNaming(fe.Output, taken).size(), 1u) << taken << "\n" << fe.Output;
-    EXPECT_EQ(Find(fe.Output, "ENGLISH_"), std::string::npos) << "only the build's language loads";
+    for (const char *file : {"ENGLISH_GLOBAL", "ENGLISH_FRONTEND", "ENGLISH_INGAME"})
+        EXPECT_EQ(Find(fe.Output, file), std::string::npos) << "only the build's language loads";
     EXPECT_EQ(Find(fe.Output, "ERROR"), std::string::npos) << fe.Output;
 
     ProgramRun race = RunProgram("--headless --frames 60 --log-chunks --SkipFE 1" + kNoScreenEffects);
@@ -3472,16 +3476,30 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 20u) << fe.Output;
-    for (const char *row :
-         {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)", "(Loading.fng)",
-          "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
-          "(ControllerUnplugged.fng)", "(FEAnyMovie.fng)", "(FESubtitler.fng)", "(FeGarageMain.fng)",
-          "(FePCOptions.fng)", "(FeEventRecords.fng)", "(Tutorial_Intro.fng)", "(Tutorial_Try.fng)",
-          "(TutorialEndstate.fng)", "(FE_RaceDayEventSettings_New.fng)", "(FE_ShareRaceDayPreview.fng)"})
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 21u) << fe.Output;
+    for (const char *row : {"(FEICEGradient.fng)",
+                            "(DiscError.fng)",
+                            "(Qiv_Tunq.fng)",
+                            "(no screen row)",
+                            "(Loading.fng)",
+                            "(Loading_Tips.fng)",
+                            "(Loading_Controller.fng)",
+                            "(FeBlackScreen.fng)",
+                            "(ControllerUnplugged.fng)",
+                            "(FEAnyMovie.fng)",
+                            "(FESubtitler.fng)",
+                            "(FeGarageMain.fng)",
+                            "(FePCOptions.fng)",
+                            "(FeEventRecords.fng)",
+                            "(Tutorial_Intro.fng)",
+                            "(Tutorial_Try.fng)",
+                            "(TutorialEndstate.fng)",
+                            "(FE_RaceDayEventSettings_New.fng)",
+                            "(FE_ShareRaceDayPreview.fng)",
+                            "(Splash.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
-    for (const char *row :
-         {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)", "0x83123EF0 (FEHubMap.fng)"})
+    for (const char *row : {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)",
+                            "0x83123EF0 (FEHubMap.fng)", "0x16AE66A8 (LS_LangSelect.fng)"})
         EXPECT_EQ(
             Lines(fe.Output, std::string("LoaderFEngPackage: record for compressed package ") + row).size(),
             1u)
@@ -3502,8 +3520,10 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string frames = BuildDir() + "/test-discs/frontend-frames";
     ASSERT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
-    // No card: the boot flow ends at once and the menu is up in time.
-    ProgramRun r = RunProgram("--headless --frames 90 --log-chunks --IsMemcardEnabled 0 --capture-frames '" +
+    // Past the boot flow (its splash waits for Start) and with no card: the
+    // menu is up in time.
+    ProgramRun r = RunProgram("--headless --frames 90 --log-chunks --IsMemcardEnabled 0 --SkipFEBootFlow 1 "
+                              "--capture-frames '" +
                               frames + "' --disc '" + disc + "'");
     ASSERT_EQ(r.Status, 0) << r.Output;
     const std::vector<std::string> pushes = Lines(r.Output, "FEng: push ");
@@ -3521,19 +3541,20 @@ TEST(Program, TheFrontEndPushesTheGradientThenTheMainMenuAndDrawsIt) {
     EXPECT_EQ(controlling, (std::vector<std::string>{"FEICEGradient.fng", "FeMainMenu.fng"})) << r.Output;
     EXPECT_EQ(Lines(r.Output, "FEng: push QIV_TUNQ.fng (no control, 104)").size(), 1u) << r.Output;
     EXPECT_EQ(Lines(r.Output, "FEng: push FeGarageMain.fng (no control, 100)").size(), 1u) << r.Output;
-    // The flows: the root goes to the gradient, the boot flow, then the main menu.
+    // The flows: the root goes to the gradient, then the main menu.
     EXPECT_EQ(Lines(r.Output, "FEFlow: flow 0 "),
-              (std::vector<std::string>{"state 0 -> 21", "state 21 -> 1", "state 1 -> 3"}))
+              (std::vector<std::string>{"state 0 -> 21", "state 21 -> 3"}))
         << r.Output;
     // The loading screen is up before the front end's first bundle is read
-    // and goes once the front end is in, as its menu comes.
+    // and goes once the front end is in, as its menu comes (past the boot
+    // flow the menu's push comes first).
     const size_t push = Find(r.Output, "FEng: push Loading.fng");
     const size_t pop = Find(r.Output, "FEng: pop Loading.fng");
     ASSERT_NE(pop, std::string::npos) << r.Output;
     EXPECT_EQ(Lines(r.Output, "FEng: pop Loading.fng").size(), 1u) << r.Output;
     EXPECT_LT(push, Find(r.Output, "FRONTB1.BUN")) << r.Output;
     EXPECT_LT(Find(r.Output, "GAMEFLOW_STATE_IN_FRONTEND"), pop) << r.Output;
-    EXPECT_LT(pop, Find(r.Output, "FEng: push FeMainMenu.fng")) << r.Output;
+    EXPECT_LT(Find(r.Output, "FEng: push FeMainMenu.fng"), pop) << r.Output;
     // Drawn in every frame of the load: once the loading pictures are in,
     // each frame shows the loading backdrop (blue at the bottom-left corner)
     // until the front end is up; it never comes back.
@@ -3661,19 +3682,20 @@ TEST(Program, TheBootAsksBeforeItMakesAProfileAndADirectRaceLeavesTheCard) {
     ASSERT_NE(Find(r.Output, "GRaceStatus: result 1:"), std::string::npos) << r.Output;
     EXPECT_EQ(Find(r.Output, "Memcard: "), std::string::npos) << r.Output;
 
-    // A boot on the empty card: the boot check, then the auto-load finds no
-    // profile and asks the player whether to make one. A run without a
-    // player ends at its frame limit with the question up and nothing
-    // written; the next boot asks again. (A boot that loads the card's saves
-    // is run by the hub runs, whose pad answers the questions.)
+    // A boot on the empty card: the boot check's message, then the movies
+    // and the splash, which waits for Start before the auto-load. A run
+    // without a player ends at its frame limit on the splash with nothing
+    // read or written; the next boot does the same. (The auto-load's
+    // question and a boot that loads the card's saves are run by the pad
+    // runs, whose pad presses Start and answers the questions.)
     for (int boot = 0; boot < 2; ++boot) {
-        r = RunProgram("--headless --frames 120" + cards);
+        r = RunProgram("--headless --frames 400" + cards);
         EXPECT_EQ(r.Status, 0) << r.Output;
-        // The card's message without buttons, then the question with two.
+        // The card's message without buttons only.
         const std::vector<std::string> dialogs = Lines(r.Output, "FEDialog: ");
-        ASSERT_EQ(dialogs.size(), 2u) << r.Output;
+        ASSERT_EQ(dialogs.size(), 1u) << r.Output;
         EXPECT_EQ(dialogs[0].substr(dialogs[0].size() - 3), " []") << dialogs[0];
-        EXPECT_NE(dialogs[1].find(" | "), std::string::npos) << dialogs[1];
+        EXPECT_EQ(Lines(r.Output, "FEng: push Splash.fng").size(), 1u) << r.Output;
         EXPECT_EQ(Find(r.Output, "Memcard: saved"), std::string::npos) << r.Output;
         EXPECT_EQ(Find(r.Output, "Memcard: loaded"), std::string::npos) << r.Output;
         EXPECT_NE(Find(r.Output, "Memory card 1: 0 saves listed by the card layer"), std::string::npos)

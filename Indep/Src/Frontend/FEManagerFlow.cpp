@@ -28,7 +28,7 @@
 #include "FEng/FEngine.hpp"
 #include "Frontend/FEJoyInput.hpp"
 #include "Frontend/FESound.hpp"
-#include "Frontend/StateManagers/FEBootFlowStateManager.hpp"
+#include "Frontend/StateManagers/BootFlow/FEBootFlowStateManager.hpp"
 #include "Frontend/StateManagers/FEMainStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardAutoStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
@@ -258,7 +258,11 @@ void FEManager::Start() {
         return;
     }
     if (entry != FEENTRY_BOOTFLOW) {
-        GotoMainMenu(entry != 0 ? entry : FEENTRY_MAIN_MENU);
+        // The main flow knows the menu and the hub map's entries; any other
+        // way back (a script's quit to the career) lands on the menu.
+        const bool known = entry == FEENTRY_MAIN_MENU ||
+                           (entry >= FEENTRY_HUBMAP && entry <= FEENTRY_HUBMAP_KING_INTRO_GRIP);
+        GotoMainMenu(known ? entry : FEENTRY_MAIN_MENU);
         // Coming back into the menus starts the licensed music again.
         if (TheGameFlowManager.IsInFrontend())
             MControlRouteweaver(true, 0, 0, 0).Send(EventSys::Hash32(kMusicPort));
@@ -268,7 +272,8 @@ void FEManager::Start() {
     if (SkipFEBootFlow)
         GotoMainMenu(FEENTRY_MAIN_MENU);
     else
-        PushChildManager(FEBootFlowStateManager::CreateInstance(this), FESTATE_BOOTFLOW);
+        PushChildManager(FEBootFlowStateManager::CreateInstance(this, FEBootFlowStateManager::ENTRY_MAIN),
+                         FESTATE_BOOTFLOW);
 }
 
 void FEManager::HandleAutosave() {

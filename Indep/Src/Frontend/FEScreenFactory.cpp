@@ -41,7 +41,7 @@
 #include "Frontend/MenuScreens/FePressStart.hpp"
 #include "Frontend/MenuScreens/Hub/FECareerOverview.hpp"
 #include "Frontend/MenuScreens/Ingame/FEEventMatchup.hpp"
-#include "Frontend/MenuScreens/Hub/FEHubBackdrop.hpp"
+#include "Frontend/MenuScreens/HubMap/FEHubBackdrop.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubChallengeCarRewardScreen.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubMapCarSelect.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubNotEligible.hpp"

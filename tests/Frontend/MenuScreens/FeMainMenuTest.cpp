@@ -108,7 +108,8 @@ TEST_F(FeMainMenuTest, HelpTextsFillTheirPlaceholdersAndAreNeverFormats) {
 
 TEST_F(FeMainMenuTest, TheFlowBuildsTheFourRootRowsAndPreviewsEachRowsChildren) {
     FeMainMenu menu(&mData);
-    FEMainStateManager flow(nullptr, 0);
+    FEMainStateManager flow(nullptr, FEENTRY_MAIN_MENU);
+    flow.Start();
     flow.HandleScreenConstructed();
     FEAnimMenuLevel *root = menu.GetCurrentLevel();
     ASSERT_NE(root, nullptr);
@@ -123,11 +124,6 @@ TEST_F(FeMainMenuTest, TheFlowBuildsTheFourRootRowsAndPreviewsEachRowsChildren) 
     menu.DeletePreviewLevel();
     flow.HandleOptionHighlighted(FEOPTION_RACE_DAY);
     EXPECT_EQ(menu.GetPreviewLevel(), nullptr) << "a leaf has nothing to preview";
-    // A leaf whose flow is not built is refused with a sound.
-    const Played p =
-        Play([&] { flow.HandleOptionSelected(FEOPTION_RACE_DAY, FEStateManager::PAD_BUTTON_PRESSED); });
-    EXPECT_EQ(p.Count, 1);
-    EXPECT_EQ(p.Id, 21);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Database/DAL/DALManager.hpp"
-#include "Frontend/MenuScreens/Hub/FEMapHub.hpp"
+#include "Frontend/MenuScreens/HubMap/FEMapHub.hpp"
 
 class GHub;
 class GTier;

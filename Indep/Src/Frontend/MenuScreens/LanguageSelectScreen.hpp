@@ -1,9 +1,18 @@
 #pragma once
-// The LanguageSelectScreen screen: a least screen until its flow is built.
+// The language list of the boot flow: a tree menu of one level, the current
+// language first. The controller-unplugged message waits while it is up.
 
-#include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
+#include "Frontend/IUnplugErrorAllowable.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenu.hpp"
 
-class LanguageSelectScreen : public MenuScreen {
+class LanguageSelectScreen : public FEAnimMenu, public IUnplugErrorAllowable {
 public:
-    explicit LanguageSelectScreen(ScreenConstructorData *data) : MenuScreen(data) {}
+    static constexpr const char *kPackage = "LS_LangSelect.fng";
+    static inline LanguageSelectScreen *sInstance = nullptr;
+    explicit LanguageSelectScreen(ScreenConstructorData *data) : FEAnimMenu(data) { sInstance = this; }
+    ~LanguageSelectScreen() override {
+        if (sInstance == this)
+            sInstance = nullptr;
+    }
+    bool IsUnplugMessageAllowed() override { return false; }
 };

@@ -94,5 +94,5 @@ void FEHubMapStateManager::HandleChildFlowDone(int exitPoint) {
 
 void FEHubMapStateManager::HandlePadBack() {
     if (mCurState == STATE_MAP)
-        Exit(true);
+        Exit(0, true);
 }

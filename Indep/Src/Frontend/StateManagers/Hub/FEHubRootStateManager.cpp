@@ -18,6 +18,12 @@
 #include "generated/Events/ELoadingScreenOff.hpp"
 #include "generated/Events/EQuitToFE.hpp"
 #include "Misc/LoadingMonitor.hpp"
+#include "FEng/FEHash.hpp"
+#include "Frontend/FEPackageManager.hpp"
+#include "Frontend/MenuScreens/HubMap/FEHubBackdrop.hpp"
+#include "Lumivex/Texture.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "World/TrackStreamer.hpp"
 
 namespace {
 
@@ -40,9 +46,109 @@ FEHubRootStateManager::FEHubRootStateManager(FEStateManager *parent) : FEStateMa
     ReadHubKind();
 }
 
+FESDHubRootStateManager::FESDHubRootStateManager(FEStateManager *parent) : FEHubRootStateManager(parent) {
+    TheTrackStreamer.DisableZoneSwitching("FEHubBackdrop");
+    spInstance = this;
+}
+
+FESDHubRootStateManager::~FESDHubRootStateManager() {
+    for (unsigned int *set : {mDisplayedTextureHash1, mDisplayedTextureHash2})
+        if (set[0] != 0) {
+            eUnloadStreamingTexture(set, kTextures);
+            for (int i = 0; i < kTextures; ++i)
+                set[i] = 0;
+        }
+    TheTrackStreamer.EnableZoneSwitching();
+    TheTrackStreamer.RefreshLoading();
+    if (spInstance == this)
+        spInstance = nullptr;
+}
+
 void FESDHubRootStateManager::Start() {
+    // Without the backdrop's package nobody would report it built: the hub
+    // goes on without it.
+    if (!FEPackageManager::mInstance ||
+        !FEPackageManager::mInstance->GetPackageData(FEHubBackdrop::kPackage)) {
+        bReleasePrintf("FEHubBackdrop: no backdrop package; the hub starts without it\n");
+        ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+        FEHubRootStateManager::Start();
+        return;
+    }
+    Push(FEHubBackdrop::kPackage, STATE_BACKDROP);
+}
+
+void FESDHubRootStateManager::HandleScreenConstructed() {
+    if (mCurState != STATE_BACKDROP)
+        return;
     ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
-    FEHubRootStateManager::Start();
+    SetHubId();
+    StartAutoSaveOnHubEnter();
+}
+
+void FESDHubRootStateManager::SetHubId() {
+    mOrgId = Value(DALHub::INT_ORG_ID);
+    const uint32_t hub = static_cast<uint32_t>(Value(INT_CURRENT_HUB_FROM_ATTRIB));
+    // The showdowns that are not a king's, and two hubs of their own, show
+    // the showdown organisation's pictures.
+    if ((Value(DALHub::INT_IS_SHOWDOWN) != 0 && Value(DALHub::INT_IS_KING_HUB) == 0) || hub == 0xd8243c7cu ||
+        hub == 0xb417e552u)
+        mOrgId = 7;
+    LoadTexture();
+}
+
+void FESDHubRootStateManager::SetHashes(int orgId, int set, unsigned int (&out)[kTextures]) {
+    for (int row = 1; row <= 2; ++row)
+        for (int column = 1; column <= 4; ++column) {
+            char name[48];
+            bSNPrintf(name, sizeof(name), "HUB_%d_%d_%d_%d", orgId, set, row, column);
+            out[(row - 1) * 4 + (column - 1)] = FEHashUpper(name);
+        }
+}
+
+void FESDHubRootStateManager::LoadTexture() {
+    SetHashes(mOrgId, mCurTextureIndex + 1, sPendingTextureHash);
+    TheTrackStreamer.MakeSpaceInPool(kPoolBytes, true, FORCE_DEFRAG_TOP);
+    eLoadStreamingTexture(sPendingTextureHash, kTextures, TextureLoadCallback, nullptr, 7, -1);
+}
+
+void FESDHubRootStateManager::TextureLoadCallback(void *) {
+    if (spInstance && FEHubBackdrop::spInstance) {
+        spInstance->mTimer = RealTimer;
+        for (int i = 0; i < kTextures; ++i)
+            spInstance->mDisplayedTextureHash2[i] = sPendingTextureHash[i];
+        FEHubBackdrop::spInstance->RefreshTexture(sPendingTextureHash, 2, 4);
+    } else {
+        // Nobody shows the set any more.
+        eUnloadStreamingTexture(sPendingTextureHash, kTextures);
+    }
+    for (unsigned int &h : sPendingTextureHash)
+        h = 0;
+}
+
+void FESDHubRootStateManager::OnEvent(int event) {
+    if (static_cast<unsigned>(event) != FEHubBackdrop::kFadeComplete) {
+        FEStateManager::OnEvent(event);
+        return;
+    }
+    if (mDisplayedTextureHash1[0] != 0)
+        eUnloadStreamingTexture(mDisplayedTextureHash1, kTextures);
+    for (int i = 0; i < kTextures; ++i) {
+        mDisplayedTextureHash1[i] = mDisplayedTextureHash2[i];
+        mDisplayedTextureHash2[i] = 0;
+    }
+    mCurTextureIndex = (mCurTextureIndex + 1) % kSets;
+}
+
+void FESDHubRootStateManager::OnScreenTick() {
+    if (mCurState == STATE_HUBSTATEMANAGER && mTimer.GetPackedTime() != Timer::kUnset) {
+        const int32_t ticks = static_cast<int32_t>(static_cast<uint32_t>(RealTimer.GetPackedTime()) -
+                                                   static_cast<uint32_t>(mTimer.GetPackedTime()));
+        if (static_cast<float>(ticks) * 0.00025f >= kNextSetAfter) {
+            LoadTexture();
+            mTimer = Timer(Timer::kUnset);
+        }
+    }
+    FEHubRootStateManager::OnScreenTick();
 }
 
 void FEHubRootStateManager::GetGOpponentDamage(int player) {

@@ -5,6 +5,7 @@
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEHubKind.hpp"
+#include "Misc/Timer.hpp"
 
 class FEHubRootStateManager : public FEStateManager, protected FEHubKind {
 public:
@@ -38,11 +39,35 @@ protected:
     bool mIsOnlineGame = false;
 };
 
-// The console's hub root. Its backdrop is not there yet: the hub starts as
-// if the backdrop had come up at once, taking down the loading screen that
-// covered the way in (from a race left from its pause menu, for one).
+// The console's hub root: the picture backdrop behind the hub's screens,
+// five sets of eight tiles per organisation streamed in turn, the next
+// asked for 15 s after one arrives; at most two sets are resident.
 class FESDHubRootStateManager : public FEHubRootStateManager {
 public:
-    explicit FESDHubRootStateManager(FEStateManager *parent) : FEHubRootStateManager(parent) {}
+    static constexpr int STATE_BACKDROP = NUM_STATES;
+    static constexpr int kTextures = 8;
+    static constexpr int kSets = 5;
+    static constexpr int kPoolBytes = 0x300000;
+    static constexpr float kNextSetAfter = 15.0f;
+    static inline FESDHubRootStateManager *spInstance = nullptr;
+    static inline unsigned int sPendingTextureHash[kTextures] = {};
+
+    explicit FESDHubRootStateManager(FEStateManager *parent);
+    ~FESDHubRootStateManager() override;
     void Start() override;
+    void OnEvent(int event) override;
+    void HandleScreenConstructed() override;
+    void OnScreenTick() override;
+
+    void SetHubId();
+    void LoadTexture();
+    static void TextureLoadCallback(void *param);
+    // The eight names of a set ("HUB_<org>_<set>_<row>_<column>"), row-major.
+    static void SetHashes(int orgId, int set, unsigned int (&out)[kTextures]);
+
+    int mCurTextureIndex = 0;
+    unsigned int mDisplayedTextureHash1[kTextures] = {};
+    unsigned int mDisplayedTextureHash2[kTextures] = {};
+    int mOrgId = -1;
+    Timer mTimer{Timer::kUnset};
 };

@@ -10,7 +10,10 @@
 
 class FEObject;
 
-#include "Frontend/MenuScreens/Hub/FEMapHubState.inc"
+#include "FEng/FEMath.hpp"
+#include "FEng/FEObject.hpp"
+
+#include "Frontend/MenuScreens/HubMap/FEMapHubState.inc"
 
 // Objects of the small-block allocator.
 struct FEFastMemObject {
@@ -55,31 +58,73 @@ struct FEMapEvent : FEFastMemObject {
 class FEMapHub : public FEFastMemObject {
 public:
     static constexpr int kMaxEventsInHub = 8;
+    static constexpr int kIconObjects = 3;
+    static constexpr int kPanGroups = 11;
 
-    // The icon is looked up in the package by "HUB_%02d" with the hub's id;
-    // without the package the hub is not on the map.
+    // The icon objects are looked up in the package by "HUB_%02d" and its
+    // companions with the hub's id; without "HUB_%02d" the hub is not on
+    // the map.
     FEMapHub(const char *packageName, int state, const FEMapHubData &data);
     virtual ~FEMapHub();
     FEMapHub(const FEMapHub &) = delete;
     FEMapHub &operator=(const FEMapHub &) = delete;
 
     bool IsOnMap() const { return mHub != nullptr; }
+    // A flag of the hub, counted only on the map.
+    bool Is(int flag) const { return IsOnMap() && (mHubState & flag) != 0; }
     bool IsHubSelectable() const;
+    void GetCenter(FEVector2 &out) const;
+    void GetSize(FEVector2 &out) const;
+    void GetAdjustedCenter(FEVector2 &out) const;
+    void GetSelectionCenter(FEVector2 &out) const;
+
+    void SetCompletedState();
+    // An unlocked hub on the map shows its unlock script once.
+    void SetUnlockState();
+    void SetUnlockingState();
+    void SetWinningState();
+    void SetDominatingState();
+    void ResetState();
+    void Highlight();
+    void UnHighlight();
+    void ApplyCopiedScripts(unsigned int scriptHash);
+    void ClearCopiedScripts();
+
     // False when the hub already holds eight.
     bool AddEvent(uint32_t eventKey, const EventDisplayData &data);
     void ClearAllEvents();
-    // An unlocked hub on the map shows its unlock script once.
-    void SetUnlockState();
     int GetNumEvents() const { return mLastEvent; }
     const FEMapEvent *GetEvent(int i) const { return i >= 0 && i < mLastEvent ? mEventList[i] : nullptr; }
 
     const char *mPkgName;
     FEMapHubData mMapHubData;
     FEObject *mHub = nullptr;
+    FEObject *mHubHighlight = nullptr;
+    FEObject *mHubBacker = nullptr;
+    FEObject *mHubSelector = nullptr;
+    FEObject *mHubSelectorPanGrp = nullptr;
+    FEObject *mHubMouseTarget = nullptr;
     int mHubState;
     uint8_t mLastEvent = 0;
     FEMapEvent *mEventList[kMaxEventsInHub] = {};
+    FEScript mScripts[kIconObjects];
+    bool mActiveScripts[kIconObjects] = {};
+
+private:
+    FEObject *Icon(int i) const { return i == 0 ? mHub : i == 1 ? mHubHighlight : mHubBacker; }
+    void Run(FEObject *obj, unsigned int script) const;
+    // "SHOW_TRACK_%02d" or "HIDE_TRACK_%02d" with the hub's id, to the package.
+    void QueueTrackMessage(const char *format) const;
 };
+
+// The icon scripts' names, hashed once.
+namespace FEMapScripts {
+extern const unsigned int kShowPopupScript, kHidePopupScript, kNormalPopupScript, kPreviewOnlyPopupScript,
+    kPreviewOnlySelPopupScript, kUnlockPopupScript, kUnlockSelPopupScript, kUnlockingPopupScript, kWinScript,
+    kWinSelScript, kWinningPopupScript, kDominateScript, kDominateSelScript, kDominatingPopupScript,
+    kPopupInitScript, kIconBacking, kIconEmptyBacking, kEventHightlighter, kTrafficNoneScript,
+    kTrafficLowScript, kTrafficMedScript, kTrafficHighScript, kHubIconsShow, kHubIconsHide;
+} // namespace FEMapScripts
 
 class FEMapTier : public FEFastMemObject {
 public:
