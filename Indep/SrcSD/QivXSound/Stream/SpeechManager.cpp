@@ -55,9 +55,11 @@ namespace {
 constexpr EventSys::Hash32 kGameplayPort(0x20D60DBFu);
 
 // The event pool: fixed slots sized by the event, never grown. The slots
-// are one heap block made with the first pool and kept for the process: as
-// static storage the optimiser takes the pool's own delete for a free of a
-// static object and warns.
+// are one heap block made with the pool and freed with it once no event
+// holds a slot (as static storage the optimiser takes the pool's own delete
+// for a free of a static object and warns). A game-mode pool is made while
+// a race loads, when the block comes from the code overlay's pool, so it
+// must go before that pool closes.
 struct alignas(ScheduledSpeechEvent) EventSlot {
     unsigned char bytes[sizeof(ScheduledSpeechEvent)];
 };
@@ -424,6 +426,10 @@ void Manager::Destroy() {
     m_numberSpeechBanks = 0;
     m_speechMode = SPEECH_NONE_MODE;
     gEventPoolMade = false;
+    if (gEventsInUse == 0) {
+        delete[] gEventSlots;
+        gEventSlots = nullptr;
+    }
 }
 
 void Manager::Update(float dt) {
