@@ -40,6 +40,8 @@ int main(int argc, char **argv) {
         CapturePostRace(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
         RunRaceCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 7);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceDayCycles) == 0)
+        CaptureRaceDayCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 10);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
