@@ -6,6 +6,7 @@
 #include "InputReplay/DebugRaceCapture.hpp"
 #include "InputReplay/FrontEndCapture.hpp"
 #include "InputReplay/HubCircuitRunCapture.hpp"
+#include "InputReplay/HubRepairCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
 #include "InputReplay/PostRaceCapture.hpp"
@@ -30,6 +31,8 @@ int main(int argc, char **argv) {
         CaptureHubCircuitRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubQuit) == 0)
         CaptureHubRun(argv[2], argv[3], argv[4], true);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureHubRepair) == 0)
+        CaptureHubRepair(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureTimeOfDayRun) == 0)
         CaptureTimeOfDayRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
