@@ -6,6 +6,7 @@
 #include "QivGL4Anim/FnRawPose.hpp"
 #include "QivGL4Anim/FnStateless.hpp"
 #include "QivGL4Anim/MemoryPoolManager.hpp"
+#include "Nokra/bMemory.hpp"
 #include "tools/lib/AnimChannelWriter.hpp"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,39 @@ AnimChannel::Channel StatelessQ(int keys, std::vector<uint16_t> times = {}) {
     c.constBones = {0, 3};
     c.constValues = {{0, 0, 0.5f, 0.75f}, {0.25f, 0, 0, 1}};
     return c;
+}
+
+// A race's banks link while the main pool lends to the code overlay's
+// pool and unlink before that pool closes: round after round, the side
+// table of their evaluators takes nothing from it and keeps its room.
+TEST_F(StatelessRawPoseTest, BanksLinkedAgainAndAgainWhileTheMainPoolLendsLeaveNothingInTheLendingPool) {
+    const int capacity = InBankEvaluators::Capacity();
+    const int lent = bGetFreeMemoryPoolNum();
+    ASSERT_GT(lent, 0);
+    constexpr int kSize = 1 << 20;
+    void *region = bMalloc(kSize, bMemoryAlignmentFlags(128));
+    ASSERT_NE(region, nullptr);
+    bInitMemoryPool(lent, region, kSize, "LentTo");
+    bMemorySetOverflowPoolNumber(0, lent);
+    int left = 0, round = 0;
+    for (; round < 100 && left == 0; ++round) {
+        {
+            TestBank bank([](ElfObject::Writer &w) {
+                return std::vector<std::pair<std::string, uint32_t>>{
+                    {"a", AnimChannel::Write(w, StatelessQ(4))}, {"b", AnimChannel::Write(w, StatelessQ(3))}};
+            });
+            EXPECT_TRUE(bank.Linked_());
+            EXPECT_NE(AnimBank::NewFnAnim(bank.Anim("a")), nullptr);
+            EXPECT_NE(AnimBank::NewFnAnim(bank.Anim("b")), nullptr);
+        }
+        void *live[8];
+        left = bMemoryGetAllocations(lent, live, 8);
+    }
+    bMemorySetOverflowPoolNumber(0, -1);
+    bCloseMemoryPool(lent);
+    bFree(region);
+    EXPECT_EQ(left, 0) << "after round " << round;
+    EXPECT_EQ(InBankEvaluators::Capacity(), capacity);
 }
 
 TEST_F(StatelessRawPoseTest, PackedComponentsUnpackAsTheirBitsSay) {

@@ -11,8 +11,20 @@
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/RunSupport.hpp"
 
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/Hud/IHud.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/FeMainMenu.hpp"
+#include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
+#include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
+#include "Host/gs/Gs.hpp"
 #include "Host/kernel/Kernel.hpp"
+#include "Host/memcard/sceMc.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Misc/CodeOverlay.hpp"
+#include "Misc/Ridero.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bMemory.hpp"
@@ -24,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,6 +47,49 @@ bool ReachState(const PadRun::Pad &run, GameFlowState state) {
     for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != state; ++i)
         run.Passes(1);
     return TheGameFlowManager.GetState() == state;
+}
+
+// The garage behind the menu shows a random car: once it has come, its
+// car type (-1 without one).
+int GarageCar(const PadRun::Pad &run) {
+    const GarageCarLoader *garage = GarageCarLoader::mGarageCarLoader;
+    for (int i = 0; i < 60 * 60 && garage && (garage->IsLoadingRide || garage->IsPendingRide); ++i)
+        run.Passes(1);
+    return garage && garage->IsCurrentRide ? static_cast<int>(garage->CurrentRideInfo.Type) : -1;
+}
+
+// The menu's highlight moved to the row of the option: up to the first row,
+// then down to it. Whether it is there.
+bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
+    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
+    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    return level() && level()->GetHighlightedId() == option;
+}
+
+// A dialog's confirming button pressed, whichever way it lays its buttons
+// out, once it takes control within two seconds; whether one came.
+bool Confirm(const PadRun::Pad &run) {
+    for (int i = 0; i < 120 && !cFEng::mInstance->IsPackageInControl(FEDialogScreen::kPackageName); ++i)
+        run.Passes(1);
+    if (!cFEng::mInstance->IsPackageInControl(FEDialogScreen::kPackageName))
+        return false;
+    run.Passes(30);
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    return true;
+}
+
+// The player's display up with its countdown over (and any lesson movie
+// that held the race at its end).
+bool RaceUnderWay() {
+    IPlayer *player = IPlayer::First(PLAYER_LOCAL);
+    IHud *hud = player ? player->GetHud() : nullptr;
+    const ICountdown *countdown = hud ? hud->QueryInterface<ICountdown>() : nullptr;
+    return hud && hud->IsHudVisible() && countdown && !countdown->IsActive();
 }
 
 } // namespace
@@ -61,12 +117,8 @@ bool ReachState(const PadRun::Pad &run, GameFlowState state) {
         TheGameFlowManager.UnloadTrack();
         const bool back = ReachState(run, GAMEFLOW_STATE_IN_FRONTEND);
         run.Passes(30);
-        // The garage behind the menu shows a random car: the round is
-        // measured once it has come, and names it.
-        const GarageCarLoader *garage = GarageCarLoader::mGarageCarLoader;
-        for (int i = 0; i < 60 * 60 && garage && (garage->IsLoadingRide || garage->IsPendingRide); ++i)
-            run.Passes(1);
-        const int car = garage && garage->IsCurrentRide ? static_cast<int>(garage->CurrentRideInfo.Type) : -1;
+        // The round is measured once the garage's car has come, and names it.
+        const int car = GarageCar(run);
         bPrintf("test: round %d: raced %s, front end %s, overlay pool %s, %d block(s) left in it, "
                 "main pool %d byte(s) free, garage car %d\n",
                 round, raced ? "yes" : "no", back ? "yes" : "no",
@@ -75,6 +127,89 @@ bool ReachState(const PadRun::Pad &run, GameFlowState state) {
         if (round < rounds)
             RaceStarter::StartSkipFERace();
     }
+    std::fflush(stdout);
+    KernelExitProgram(0);
+}
+
+[[noreturn]] void CaptureRaceDayCycles(const std::string &disc, const std::string &logs,
+                                       const std::string &out, int rounds) {
+    alarm(900);
+    SDL_Joystick *pad = PadRun::Start(out);
+    if (!Ridero::StartCapturing(logs.c_str()))
+        _exit(14);
+    PadRun::UseDisc(disc);
+    // Nothing here looks at the pictures: drawn only to be looked at, as
+    // the program's headless run draws them.
+    if (!std::getenv("TW_WALK_FRAMES"))
+        Host::Gs::SetDrawPixels(false);
+    // An empty card of the run's own, as the replay's.
+    char problem[256] = {};
+    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
+        _exit(16);
+    Host::Memcard::Mount();
+    // As --SkipCareerIntro 1 and --SkipMovies 1 set them.
+    SkipCareerIntro = 1;
+    SkipMovies = 1;
+    std::string program = RunSupport::BuildDir() + "/torqueway";
+    char *args[1] = {program.data()};
+    StartGame(1, args);
+    const PadRun::Pad run(pad);
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
+    for (int round = 1; round <= rounds; ++round) {
+        // The main menu's career row and its first (continue or new).
+        ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);
+        run.Press(SDL_CONTROLLER_BUTTON_A);
+        run.Passes(30);
+        run.Press(SDL_CONTROLLER_BUTTON_A);
+        run.ReachThroughCardDialogs("FEHubMap.fng");
+        run.Passes(30);
+        run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+        const bool hub = run.Reach(FEHubStateManager::kHubPackage);
+        run.Passes(30);
+        // Race, the drag race (the second event), normal, the car.
+        ToRow(run, FEHubScreen::spInstance, FEOPTION_HUB_RACE);
+        run.Press(SDL_CONTROLLER_BUTTON_A);
+        run.Passes(30);
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        run.Press(SDL_CONTROLLER_BUTTON_A);
+        run.Passes(30);
+        run.Press(SDL_CONTROLLER_BUTTON_A);
+        run.Passes(90);
+        run.Press(SDL_CONTROLLER_BUTTON_A);
+        for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
+            run.Passes(1);
+        for (int i = 0; i < 60 * 30 && !RaceUnderWay(); ++i)
+            run.Passes(1);
+        const bool raced = RaceUnderWay();
+        run.Passes(30);
+        // Start, quit, yes: the race day's hub comes back.
+        run.Press(SDL_CONTROLLER_BUTTON_START);
+        run.Passes(60);
+        run.Press(SDL_CONTROLLER_BUTTON_A);
+        run.Passes(60);
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        run.Press(SDL_CONTROLLER_BUTTON_A);
+        const bool back = run.Reach(FEHubStateManager::kHubPackage);
+        run.Passes(60);
+        // The quit row leaves the race day (the day not dominated asks
+        // first), and the career is saved on the way to the main menu.
+        ToRow(run, FEHubScreen::spInstance, FEOPTION_HUB_QUIT);
+        run.Press(SDL_CONTROLLER_BUTTON_A);
+        Confirm(run);
+        const bool menu = run.ReachThroughCardDialogs("FeMainMenu.fng");
+        for (int i = 0; i < 60 * 30 && FEMemcardStateManager::IsRunning(); ++i)
+            run.Passes(1);
+        run.Passes(30);
+        const int car = GarageCar(run);
+        bPrintf("test: round %d: hub %s, raced %s, hub again %s, main menu %s, overlay pool %s, %d block(s) "
+                "left in it, main pool %d byte(s) free, garage car %d\n",
+                round, hub ? "yes" : "no", raced ? "yes" : "no", back ? "yes" : "no", menu ? "yes" : "no",
+                CodeOverlayMemoryPoolNumber == 0 ? "closed" : "open", CodeOverlayLeakedBlocks,
+                bCountFreeMemory(0), car);
+    }
+    Ridero::Save();
+    Ridero::StopCapturing();
     std::fflush(stdout);
     KernelExitProgram(0);
 }
@@ -138,6 +273,66 @@ TEST(RaceCycles, EachRoundClosesTheOverlayPoolEmptyAndTheMainPoolComesBackToItsL
             }
     EXPECT_GT(compared, 0) << Tail(run.Output);
     EXPECT_TRUE(Lines(run.Output, "CodeOverlay: ").empty()) << Tail(run.Output);
+}
+
+} // namespace
+
+namespace {
+
+using namespace RunSupport;
+
+// Ten races from the front end and back, as a player takes them with a
+// pad: from the main menu through the career's race day into its drag
+// race, quit from its pause menu, and out of the race day to the main menu
+// again. Every round's region unload closes the code overlay's pool empty,
+// and the main pool comes back to its level; the program replays the
+// run's input log by itself, frame for frame, with no leak printed and the
+// pool closed at its end.
+TEST(RaceCycles, TenRaceDaysFromTheMainMenuAndBackLeaveTheOverlayPoolEmptyAndReplayInTheProgram) {
+    const std::string disc = BuildDir() + "/disc";
+    const CaptureRun capture(kRaceDayCycles, disc, "tw-race-day-cycles");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &captured = capture.Output;
+    const std::vector<std::string> rounds = Lines(captured, "test: round ");
+    ASSERT_EQ(rounds.size(), 10u) << Tail(captured);
+    // Per garage car (the menu shows one at random), the main pool's free
+    // bytes after each round: what the small-block cache holds moves them
+    // by a few granules, never further.
+    std::vector<std::pair<int, std::vector<int>>> levels;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        const std::string want = "test: round " + std::to_string(i + 1) +
+                                 ": hub yes, raced yes, hub again yes, main menu yes, overlay pool closed, 0 "
+                                 "block(s) left in it, main pool ";
+        EXPECT_EQ(rounds[i].rfind(want, 0), 0u) << rounds[i];
+        int free = -1, car = -2;
+        ASSERT_EQ(std::sscanf(rounds[i].c_str() + rounds[i].find(", main pool "),
+                              ", main pool %d byte(s) free, garage car %d", &free, &car),
+                  2)
+            << rounds[i];
+        auto at = std::find_if(levels.begin(), levels.end(), [&](const auto &l) { return l.first == car; });
+        if (at == levels.end())
+            at = levels.insert(levels.end(), {car, {}});
+        at->second.push_back(free);
+    }
+    for (const auto &[car, frees] : levels) {
+        const auto [low, high] = std::minmax_element(frees.begin(), frees.end());
+        EXPECT_LE(*high - *low, 1024) << "garage car " << car << "\n" << Tail(captured);
+    }
+    EXPECT_TRUE(Lines(captured, "CodeOverlay: ").empty()) << Tail(captured);
+
+    const ProgramRun replay = RunProgram(
+        "timeout -s KILL 300 " + BuildDir() +
+        "/torqueway --headless --SkipCareerIntro 1 --SkipMovies 1 --replay '" + capture.Folder.Path +
+        "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
+    ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    EXPECT_GE(MatchedFrames(replay.Output), 1000) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "GameFlow: GAMEFLOW_STATE_RACING").size(), 10u) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "GameFlow: GAMEFLOW_STATE_UNLOADING_REGION").size(), 10u)
+        << Tail(replay.Output);
+    EXPECT_TRUE(Lines(replay.Output, "CodeOverlay: ").empty()) << Tail(replay.Output);
+    const std::vector<std::string> end = Lines(replay.Output, "torqueway: main pool ");
+    ASSERT_EQ(end.size(), 1u) << Tail(replay.Output);
+    EXPECT_NE(end[0].find(", the code overlay's pool closed"), std::string::npos) << end[0];
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "InputReplay/DebugRaceCapture.hpp"
 #include "InputReplay/FrontEndCapture.hpp"
 #include "InputReplay/HubCircuitRunCapture.hpp"
+#include "InputReplay/HubRepairCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
 #include "InputReplay/PostRaceCapture.hpp"
@@ -30,6 +31,8 @@ int main(int argc, char **argv) {
         CaptureHubCircuitRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubQuit) == 0)
         CaptureHubRun(argv[2], argv[3], argv[4], true);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureHubRepair) == 0)
+        CaptureHubRepair(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureTimeOfDayRun) == 0)
         CaptureTimeOfDayRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
@@ -40,6 +43,8 @@ int main(int argc, char **argv) {
         CapturePostRace(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
         RunRaceCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 7);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceDayCycles) == 0)
+        CaptureRaceDayCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 10);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -323,6 +323,8 @@ const ConfigSwitch kSwitches[] = {
     {"DebugForcePracticeMode", ConfigSwitch::INT, &DebugForcePracticeMode,
      "the hub's events are practice races", 0, 1},
     {"Tweak_TrafficAllowInRace", ConfigSwitch::INT, &Tweak_TrafficAllowInRace, "traffic in every race", 0, 1},
+    {"Tweak_ForceDamageLevel", ConfigSwitch::INT, &Tweak_ForceDamageLevel,
+     "a car's damage reads as this level once it is hit (0 to 3; -1: as the hits make it)", -1, 3},
     // The state alone takes a few kilobytes; the reserve must leave room to run.
     {"ScriptPoolSize", ConfigSwitch::INT, &ScriptPoolSize, "bytes of the script heap", 16384, 16777216},
     {"ScriptPoolResetReserve", ConfigSwitch::INT, &ScriptPoolResetReserve,

@@ -15,6 +15,7 @@
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "World/TrackStreamer.hpp"
 #include "World/WRoadNetwork/WPathFinder.hpp"
+#include "Misc/CodeOverlay.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Misc/bFile.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -23,6 +24,7 @@
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bChunk.hpp"
+#include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "PSX2Platform.hpp"
 #include "Sim/common/SimSubSystem.hpp"
@@ -440,6 +442,11 @@ int main(int argc, char **argv) {
     } else {
         bPrintf("torqueway: stopped in %s (loop %d, %u fields)\n", state, RealLoopCounter, fields);
     }
+    // What the run left of the main pool, and whether a race still holds
+    // the code overlay's pool (each race's unload closes it, and names the
+    // blocks left in it as leaked).
+    bPrintf("torqueway: main pool %d byte(s) free, the code overlay's pool %s\n", bCountFreeMemory(0),
+            CodeOverlayMemoryPoolNumber != 0 ? "open" : "closed");
     // Where a race that is still running left the players' cars.
     int player = 0;
     for (const IVehicle *v : IVehicle::GetList(VEHICLE_PLAYERS)) {

@@ -303,13 +303,46 @@ bool InBankEvaluators::Add(const AnimMemoryMap *map, FnAnim *fn, const void *own
     return true;
 }
 
+namespace {
+
+// Empties the slot and moves later entries of its run back into the hole,
+// so that every run stays whole without gone marks: gone marks would fill
+// the table until it is made again, and a table made while a race loads
+// comes from the pool the main pool lends from, which closes under it.
+void Erase(int hole) {
+    const auto cap = static_cast<unsigned int>(gCapacity);
+    auto i = static_cast<unsigned int>(hole);
+    gEntries[i] = {kFree, nullptr, nullptr};
+    for (unsigned int j = (i + 1) % cap; gEntries[j].key != kFree; j = (j + 1) % cap) {
+        const unsigned int home = SlotFor(gEntries[j].key, gCapacity);
+        // An entry whose home lies after the hole, up to where it stands,
+        // is still found from its home.
+        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays)
+            continue;
+        gEntries[i] = gEntries[j];
+        gEntries[j] = {kFree, nullptr, nullptr};
+        i = j;
+    }
+}
+
+} // namespace
+
 void InBankEvaluators::RemoveOwner(const void *owner) {
-    for (int i = 0; i < gCapacity; ++i) {
-        InBankEntry &e = gEntries[i];
-        if (e.key > kGone && e.owner == owner) {
-            delete e.fn;
-            e = {kGone, nullptr, nullptr};
-            --gLive;
+    // An entry moved back may land on a slot already passed: walk again
+    // until a walk removes nothing.
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (int i = 0; i < gCapacity; ++i) {
+            InBankEntry &e = gEntries[i];
+            if (e.key > kGone && e.owner == owner) {
+                FnAnim *fn = e.fn;
+                Erase(i);
+                delete fn;
+                --gLive;
+                --gUsed;
+                removed = true;
+            }
         }
     }
 }
