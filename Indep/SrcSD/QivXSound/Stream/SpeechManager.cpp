@@ -30,6 +30,7 @@
 #include "Speech/SoundAI.hpp"
 #include "Speech/VoiceActor.hpp"
 
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -57,7 +58,9 @@ constexpr EventSys::Hash32 kGameplayPort(0x20D60DBFu);
 // The event pool: fixed slots sized by the event, never grown. The slots
 // are one heap block made with the first pool and kept for the process: as
 // static storage the optimiser takes the pool's own delete for a free of a
-// static object and warns.
+// static object and warns. The block comes from the C library, not the
+// game's pools: the first pool may be made in a race, when the main pool
+// overflows into the code overlay's pool, which must be empty when it closes.
 struct alignas(ScheduledSpeechEvent) EventSlot {
     unsigned char bytes[sizeof(ScheduledSpeechEvent)];
 };
@@ -303,7 +306,7 @@ void Manager::Init(int mode) {
     m_speechMode = mode;
     m_gameSpeechInitted = 0;
     if (!gEventSlots)
-        gEventSlots = new EventSlot[Manager::kEventSlots];
+        gEventSlots = static_cast<EventSlot *>(std::calloc(Manager::kEventSlots, sizeof(EventSlot)));
     gEventPoolMade = true;
     const int rate = SPCH_GetSampleDataRate(22050, 16, kSPCH_Compression_Quellar);
     SPCHType_ExtVecs *ext = SPCH_GetExtVecs();
