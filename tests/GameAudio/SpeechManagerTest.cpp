@@ -22,6 +22,7 @@
 #include "Speech/SoundAI.hpp"
 #include "Speech/SpeechObserver.hpp"
 #include "Support/CareerGameDouble.hpp"
+#include "Support/GameFakes.hpp"
 #include "Support/RaceSupport.hpp"
 #include "eventsys/EventHash.hpp"
 #include "spch/source/library/cmn/spchi.hpp"
@@ -74,6 +75,12 @@ protected:
         mDay = std::make_unique<GHub>(Attrib::StringToKey("d_career"));
         mCareer = std::make_unique<GameplayTest::StandAloneCareer>(mDay.get());
         GRaceStatus::Init();
+        // A circuit race with one car: the announcer's lines say what they
+        // can of it.
+        mSummary.mIndex.mRaceType = GRace::kRaceType_Circuit_HeadsUp;
+        mSummary.mIndex.mNumLaps = 2;
+        GRaceStatus::Get().SetRaceParameters(&mSummary.mRace);
+        GRaceStatus::Get().AddSimablePlayer(&mCar.mSimable);
     }
     void TearDown() override {
         Speech::Manager::Destroy();
@@ -133,6 +140,9 @@ protected:
         return samples;
     }
     Rig mRig;
+    Fakes::Log mLog;
+    Fakes::Car mCar{mLog};
+    RaceTest::SummaryRace mSummary;
     SpeechData::SpeechFiles mFiles;
     std::unique_ptr<RaceTest::RaceData> mData;
     std::unique_ptr<GHub> mDay;

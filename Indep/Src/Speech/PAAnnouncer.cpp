@@ -1,25 +1,554 @@
 #include "Speech/PAAnnouncer.hpp"
 
+#include "QivXSound/QivXSound.hpp"
+#include "QivXSound/QivX_CarState.hpp"
 #include "QivXSound/Stream/SpeechManager.hpp"
+#include "Speech/PersistantSpeechData.hpp"
+#include "Speech/SoundAI.hpp"
 
+#include "Animation/AnimPlayer.hpp"
+#include "Animation/AnimScene.hpp"
+#include "Animation/NIS.hpp"
+#include "AttribSys/AttribHash.hpp"
+#include "AttribSys/AttribInstance.hpp"
+#include "Gameplay/Core/GManagerBase.hpp"
+#include "Gameplay/GCharacter.hpp"
+#include "Gameplay/GEvent.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Generated/AttribSys/caraudio.hpp"
+#include "Generated/AttribSys/presetride.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
+
+#include <cmath>
 
 using Speech::Manager;
+using Speech::PersistantSpeechData;
+
+namespace {
+
+struct NameHashRow {
+    uint32_t hash;
+    Ruri::Type_Name name;
+};
+struct RecordedNamesRow {
+    int speaker;
+    int key; // the event, or the last race's mode
+    int names;
+};
+#include "Speech/PAAnnouncerNames.inc"
+
+// Character attributes read for the racer's team and voice.
+constexpr Attrib::Key kTeamKey = 0xE0861FD4u;
+constexpr Attrib::Key kMaleOrFemaleKey = 0x8297E2DCu;
+// A vehicle's audio reference, and its car-audio reference.
+constexpr Attrib::Key kVehicleAudioKey = 0xCA832D18u;
+constexpr Attrib::Key kCarAudioKey = 0xCDBA5E11u;
+
+constexpr int kKings = Ruri::Type_Name_Showdown_King | Ruri::Type_Name_Drag_King |
+                       Ruri::Type_Name_Drift_King | Ruri::Type_Name_Grip_King | Ruri::Type_Name_SC_King;
+
+PersistantSpeechData &Data() {
+    return PersistantSpeechData::sInstance;
+}
+
+GRaceStatus *Race() {
+    return GRaceStatus::Exists() ? &GRaceStatus::Get() : nullptr;
+}
+
+// The race mode of the running race; none without race parameters.
+int RaceMode() {
+    GRaceStatus *race = Race();
+    if (!race || !race->GetRaceParameters())
+        return GRace::kRaceMode_None;
+    return GRaceParameters::GetRaceMode(race->GetRaceParameters()->GetRaceType());
+}
+
+ISimable *PlayerSimable() {
+    IPlayer *player = FirstLocalPlayer();
+    return player ? player->GetSimable() : nullptr;
+}
+
+GRacerInfo *PlayerRacer() {
+    GRaceStatus *race = Race();
+    ISimable *player = PlayerSimable();
+    return race && player ? race->GetRacerInfo(player) : nullptr;
+}
+
+// The player's car sound state, counted only while it is the player's.
+const QivX_CarState *PlayerCarState() {
+    ISimable *player = PlayerSimable();
+    const QivX_CarState *state = player ? QivX_CarState::FindHSIMABLE(player->GetInstanceHandle()) : nullptr;
+    return state && state->GetContext() == 0 ? state : nullptr;
+}
+
+int ReadInt(const GCharacter *character, Attrib::Key key, int fallback) {
+    const void *p = character ? character->GetAttributePointer(key, 0) : nullptr;
+    return p ? *static_cast<const int *>(p) : fallback;
+}
+
+// The reference attribute `key` of a collection.
+const Attrib::Collection *Follow(const Attrib::Collection *from, Attrib::Key key) {
+    if (!from)
+        return nullptr;
+    const Attrib::Instance instance(from, 0);
+    const Attrib::Attribute a = instance.Get(key);
+    if (!a.IsValid() || a.GetLength() < 1)
+        return nullptr;
+    return a.Get<Attrib::RefSpec>(0).GetCollection();
+}
+
+} // namespace
+
+// --- Opponents -------------------------------------------------------------
+
+void PAAnnouncer::StoreRaceOpponents() {
+    auto &list = Data().allRaceOpponents;
+    list.clear();
+    GRaceStatus *race = Race();
+    if (!race)
+        return;
+    for (int i = 0; i < race->GetNumRacers(); ++i) {
+        const GRacerInfo *r = race->GetRacerInfo(i);
+        if (!r || r->GetIsHuman() || !r->GetOpponent())
+            continue;
+        const GIArtificalOpponent *ai = r->GetOpponent()->QueryInterface<GIArtificalOpponent>();
+        const GCharacter *c = ai ? ai->GetCharacter() : nullptr;
+        const uint32_t key = c ? c->GetCollectionKey() : 0;
+        if (!key)
+            continue;
+        bool known = false;
+        for (const Speech::SpeechRaceOpponentInfo &o : list)
+            known = known || o.attribKey == key;
+        if (!known)
+            Speech::StoreIn(list, Speech::SpeechRaceOpponentInfo{key, GetRuriRacerName(c), true, 0},
+                            "allRaceOpponents");
+    }
+}
+
+void PAAnnouncer::StoreNamedHubOpponents() {
+    auto &list = Data().namedHubOpponents;
+    list.clear();
+    if (!Race() || !GOpponentManager::sOpponentManager)
+        return;
+    for (unsigned int key : GOpponentManager::sOpponentManager->GetHubOpponents()) {
+        const int name = GetRuriRacerName(FindObject<GCharacter>(key));
+        bool known = false;
+        for (const Speech::SpeechHubOpponentInfo &o : list)
+            known = known || o.attribKey == key;
+        if (name != 0 && !known)
+            Speech::StoreIn(list, Speech::SpeechHubOpponentInfo{key, name, 0}, "namedHubOpponents");
+    }
+}
+
+bool PAAnnouncer::IsRacerAGhost(unsigned int racerAttribKey) {
+    GRaceStatus *race = Race();
+    if (!race || race->GetNumRacers() == 0)
+        return true;
+    for (int i = 0; i < race->GetNumRacers(); ++i) {
+        const GRacerInfo *r = race->GetRacerInfo(i);
+        if (!r || r->GetIsHuman() || !r->GetOpponent() || r->GetOpponent()->IsHidden())
+            continue;
+        const GIArtificalOpponent *ai = r->GetOpponent()->QueryInterface<GIArtificalOpponent>();
+        const GCharacter *c = ai ? ai->GetCharacter() : nullptr;
+        if (!c || c->GetCollectionKey() != racerAttribKey)
+            continue;
+        ISimable *s = r->GetSimable();
+        const IVehicle *v = s ? s->QueryInterface<IVehicle>() : nullptr;
+        if (v && v->GetDriverClass() != DRIVER_GHOST)
+            return false;
+    }
+    return true;
+}
+
+bool PAAnnouncer::IsKingOpponentInRace() {
+    for (const Speech::SpeechRaceOpponentInfo &o : Data().allRaceOpponents)
+        if (o.ruriDriverName & kKings)
+            return true;
+    return false;
+}
+
+bool PAAnnouncer::HaveSamplesForThisRacer(SPCHType_1_EventID eventID, Ruri::Type_Name racerName) {
+    const int speaker = GetSpeakerID();
+    if (racerName == 0)
+        return false;
+    if (eventID == kSPCH1_EventID_Hub_EntDefeat || eventID == kSPCH1_EventID_Hub_EntLose) {
+        for (const RecordedNamesRow &row : kRecordedNamesByMode)
+            if (row.speaker == speaker && row.key == Data().ruriModeOfLastRace)
+                return (row.names & racerName) == racerName;
+        return false;
+    }
+    for (const RecordedNamesRow &row : kRecordedNames)
+        if (row.speaker == speaker && row.key == eventID)
+            return (row.names & racerName) == racerName;
+    return false;
+}
+
+unsigned int PAAnnouncer::GetRandomNamedRaceOpponentKey(SPCHType_1_EventID eventID) {
+    UTL::FixedVector<unsigned int, 23> opponentsWeCareAbout;
+    PersistantSpeechData &data = Data();
+    switch (eventID) {
+    case kSPCH1_EventID_Hub_Ba_:
+        for (const Speech::SpeechHubOpponentInfo &o : data.namedHubOpponents)
+            if (o.ruriDriverName != 0 &&
+                HaveSamplesForThisRacer(eventID, static_cast<Ruri::Type_Name>(o.ruriDriverName)))
+                opponentsWeCareAbout.push_back(o.attribKey);
+        break;
+    case kSPCH1_EventID_Pre_Ba:
+    case kSPCH1_EventID_Pre_Ha:
+    case kSPCH1_EventID_Pre_Ea:
+    case kSPCH1_EventID_Pre_Eb:
+    case kSPCH1_EventID_Pre_Ca:
+    case kSPCH1_EventID_Pre_Fa:
+        for (const Speech::SpeechRaceOpponentInfo &o : data.allRaceOpponents) {
+            bool take;
+            if (eventID == kSPCH1_EventID_Pre_Ba)
+                take = o.ruriDriverName != 0 &&
+                       HaveSamplesForThisRacer(eventID, static_cast<Ruri::Type_Name>(o.ruriDriverName));
+            else if (eventID == kSPCH1_EventID_Pre_Ha)
+                take = o.ruriDriverName != 0 && !IsRacerAGhost(o.attribKey);
+            else
+                take = !IsRacerAGhost(o.attribKey);
+            if (take && !opponentsWeCareAbout.full())
+                opponentsWeCareAbout.push_back(o.attribKey);
+        }
+        break;
+    default:
+        break;
+    }
+    const int n = static_cast<int>(opponentsWeCareAbout.size());
+    if (n == 0)
+        return 0;
+    return opponentsWeCareAbout[QivXSound::Random(n) % n];
+}
+
+int PAAnnouncer::GetRuriRacerInfo(unsigned int gCharacterRacerKey, Speech::SpeechRacerInfo infoRequested) {
+    if (!Race())
+        return 0;
+    const GCharacter *c = FindObject<GCharacter>(gCharacterRacerKey);
+    if (!c)
+        return 0;
+    switch (infoRequested) {
+    case Speech::eRacerName:
+        return GetRuriRacerName(c);
+    case Speech::eRacerTeam:
+        return GetRuriRacerTeam(c);
+    case Speech::eRacerMaleOrFemale:
+        return GetRuriRacerMaleOrFemale(c);
+    }
+    return 0;
+}
+
+const Attrib::Collection *PAAnnouncer::GetPlayerCarAudioCollection() {
+    const QivX_CarState *state = PlayerCarState();
+    const Attrib::Gen::caraudio *audio = state ? state->GetCarAudioInfo() : nullptr;
+    return audio ? audio->GetConstCollection() : nullptr;
+}
+
+unsigned int PAAnnouncer::GetOpponentCarAudioCollectionKey(unsigned int opponentAttribKey) {
+    const char *ride = GOpponentManager::GetPresetRide(opponentAttribKey);
+    if (!ride)
+        return 0;
+    const Attrib::Gen::presetride preset(Attrib::StringToKey(ride));
+    if (!preset.GetConstCollection())
+        return 0;
+    const Attrib::Collection *vehicle = preset.CarType().GetCollection();
+    const Attrib::Collection *carAudio = Follow(Follow(vehicle, kVehicleAudioKey), kCarAudioKey);
+    return carAudio ? Attrib::Instance(carAudio, 0).GetCollection() : 0;
+}
+
+// --- Parameters ------------------------------------------------------------
+
+int PAAnnouncer::GetRuriRacerName(const GCharacter *character) {
+    const uint32_t hash = character ? character->GetName() : 0;
+    for (const NameHashRow &row : kNameHashes)
+        if (row.hash == hash && hash != 0)
+            return row.name;
+    return 0;
+}
+
+int PAAnnouncer::GetRuriRacerTeam(const GCharacter *character) {
+    if (!character)
+        return 0;
+    switch (ReadInt(character, kTeamKey, 0)) {
+    case 1:
+        return Ruri::Type_Team_Showdown_King;
+    case 2:
+        return Ruri::Type_Team_Drag;
+    case 3:
+        return Ruri::Type_Team_Drift;
+    case 4:
+        return Ruri::Type_Team_Grip;
+    case 5:
+        return Ruri::Type_Team_SC;
+    case 6:
+        return Ruri::Type_Team_Player;
+    default:
+        return Ruri::Type_Team_None__generic_;
+    }
+}
+
+int PAAnnouncer::GetRuriRacerMaleOrFemale(const GCharacter *character) {
+    switch (ReadInt(character, kMaleOrFemaleKey, -1)) {
+    case 0:
+        return Ruri::Type_MaleOrFemale_male;
+    case 1:
+        return Ruri::Type_MaleOrFemale_female;
+    default:
+        return 0;
+    }
+}
+
+int PAAnnouncer::GetRuriRaceMode() const {
+    switch (RaceMode()) {
+    case GRace::kRaceMode_Drag:
+        return Ruri::Type_RecentRM_drag;
+    case GRace::kRaceMode_Drift:
+        return Ruri::Type_RecentRM_drift;
+    case GRace::kRaceMode_Grip:
+        return Ruri::Type_RecentRM_grip;
+    case GRace::kRaceMode_HighSpeedChallenge:
+        return Ruri::Type_RecentRM_SC;
+    default:
+        return 0;
+    }
+}
+
+int PAAnnouncer::GetRuriRaceCount() const {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    const GEvent *event = GEvent::Get();
+    if (!hub || !hub->IsCareerHub() || !event)
+        return 0;
+    if (event->GetNumHeats() < 2)
+        return Ruri::Type_RaceCount_oth;
+    switch (event->GetCurrentHeat()) {
+    case 0:
+        return Ruri::Type_RaceCount_First_Race;
+    case 1:
+        return Ruri::Type_RaceCount_Next_Race;
+    case 2:
+        return Ruri::Type_RaceCount_last_race;
+    default:
+        return 0;
+    }
+}
 
 int PAAnnouncer::GetRuriNumRacers() const {
-    const int n = GRaceStatus::Exists() ? GRaceStatus::Get().GetNumRacers() : 0;
-    if (n <= 1)
+    GRaceStatus *race = Race();
+    int n = 0;
+    if (RaceMode() == GRace::kRaceMode_Drift)
+        n = 1;
+    else if (race)
+        n = race->GetNumVisibleRacers();
+    if (n <= 0)
+        return 0;
+    if (n == 1)
         return Ruri::Type_NumberOfCars_One;
     return n == 2 ? Ruri::Type_NumberOfCars_Two : Ruri::Type_NumberOfCars_MoreThanOne;
 }
 
-int PAAnnouncer::GetRuriGirlOrLight() const {
-    return Ruri::Type_GirlOrLight_Light_tree;
+int PAAnnouncer::GetRuriCarClass(int carClass) const {
+    switch (carClass) {
+    case 2: // muscle
+        return Ruri::Type_CarClass_muscle;
+    case 3: // tuner
+        return Ruri::Type_CarClass_tuner;
+    case 1: // exotic
+        return Ruri::Type_CarClass_sport_super;
+    default:
+        return 0;
+    }
 }
 
-int PAAnnouncer::GetRuriRaceMode() const {
-    return Ruri::Type_RecentRM_grip;
+int PAAnnouncer::GetRuriGirlOrLight() const {
+    if (GetRuriRaceMode() == Ruri::Type_RecentRM_drift)
+        return Ruri::Type_GirlOrLight_Flag_girl;
+    const CAnimScene *scene =
+        INIS::mInstance ? INIS::mInstance->GetAnimScene() : TheAnimPlayer.GetGlobalScene();
+    return scene && scene->FlagGirlExists() ? Ruri::Type_GirlOrLight_Flag_girl
+                                            : Ruri::Type_GirlOrLight_Light_tree;
 }
+
+int PAAnnouncer::GetRuriBurnout() const {
+    ISimable *player = PlayerSimable();
+    const IChassis *chassis = player ? player->QueryInterface<IChassis>() : nullptr;
+    const float b = chassis ? chassis->GetDragBoost() : 0.0f;
+    const QivX_CarState *state = PlayerCarState();
+    const float r = state ? state->GetRPMPct() : 0.0f;
+    if (b <= 0.0f && r >= 0.5f)
+        return Ruri::Type_Burnout_too_much;
+    if (b >= 0.85f)
+        return Ruri::Type_Burnout_perfect;
+    if (b >= 0.45f)
+        return Ruri::Type_Burnout_a_lot;
+    if (b >= 0.15f)
+        return Ruri::Type_Burnout_some;
+    return Ruri::Type_Burnout_none;
+}
+
+int PAAnnouncer::GetRuriLeaderCurrentLap() const {
+    GRaceStatus *race = Race();
+    const GRacerInfo *leader = race ? race->GetRaceLeader() : nullptr;
+    if (!leader || leader->mStats.mLocal.mDistanceDriven == 0.0f)
+        return 0;
+    const int c = leader->mStats.mArbitrated.mLapsCompleted;
+    const int laps = race->GetRaceParameters() ? race->GetRaceParameters()->GetNumLaps() : 0;
+    if (c == laps)
+        return 0;
+    if (c == laps - 1)
+        return Ruri::Type_CurrentLap_Last;
+    if (c == 0)
+        return Ruri::Type_CurrentLap_1st;
+    if (c == 1)
+        return Ruri::Type_CurrentLap_2nd;
+    return Ruri::Type_CurrentLap_other;
+}
+
+int PAAnnouncer::GetRuriPlayerSpeed() const {
+    const float v = SoundAI::mInstance ? SoundAI::mInstance->mPlayerSpeed : 0.0f;
+    if (v < 5.0f)
+        return 0;
+    if (v <= 50.0f)
+        return Ruri::Type_PlayerSpeed_Slow__5_50mph_;
+    if (v <= 100.0f)
+        return Ruri::Type_PlayerSpeed_Medium__50_100Mph_;
+    return Ruri::Type_PlayerSpeed_Fast__100__mph_;
+}
+
+int PAAnnouncer::GetRuriDriftAngle(float playerDriftAngle) const {
+    if (!SoundAI::mInstance)
+        return 0;
+    const auto &tune = SoundAI::mInstance->mTune;
+    const float ideal = tune.IdealDriftAngle();
+    if (playerDriftAngle >= ideal * tune.ExceedsDriftAnglePct())
+        return Ruri::Type_DriftAngle_Exceeds_target;
+    if (playerDriftAngle >= ideal * tune.CloseDriftAnglePct())
+        return Ruri::Type_DriftAngle_close_but_does_not_exceed;
+    if (playerDriftAngle >= ideal * tune.NotCloseDriftAnglePct())
+        return Ruri::Type_DriftAngle_did_not_get_close_to_ideal_valu;
+    return 0;
+}
+
+int PAAnnouncer::GetRuriDriftSpeed(float playerSpeedMPH, float idealCornerSpeed) const {
+    if (!SoundAI::mInstance)
+        return 0;
+    const auto &tune = SoundAI::mInstance->mTune;
+    if (playerSpeedMPH >= idealCornerSpeed * tune.ExceedsDriftSpeedPct())
+        return Ruri::Type_DriftSpeed_exceeds_target;
+    if (playerSpeedMPH >= idealCornerSpeed * tune.CloseDriftSpeedPct())
+        return Ruri::Type_DriftSpeed_close_but_does_not_exceed;
+    if (playerSpeedMPH >= idealCornerSpeed * tune.NotCloseDriftSpeedPct())
+        return Ruri::Type_DriftSpeed_did_not_get_close_to_ideal_valu;
+    return 0;
+}
+
+int PAAnnouncer::GetRuriScoreCompare() const {
+    GRaceStatus *race = Race();
+    const GRacerInfo *player = PlayerRacer();
+    if (!race || !race->GetRaceParameters() || !player)
+        return 0;
+    const float t = player->GetRaceTime();
+    const float p = player->mStats.mArbitrated.mPointTotal;
+    GEvent *event = GEvent::Get();
+    switch (RaceMode()) {
+    case GRace::kRaceMode_Drag: {
+        if (!event)
+            return 0;
+        float target = event->GetRaceResult();
+        if (target <= 0.0f && race->GetRaceParameters()->GetTargetTime() > 0.0f)
+            target = race->GetRaceParameters()->GetTargetTime();
+        if (target <= 0.0f)
+            return 0;
+        if (t <= target * 0.86956525f)
+            return Ruri::Type_ScoreCompare_exceeds_target_by_landslide;
+        if (t <= target)
+            return Ruri::Type_ScoreCompare_barelt_exceeds_target;
+        if (t <= target * 1.1764705f)
+            return Ruri::Type_ScoreCompare_very_closebut_does_not_exceed;
+        return Ruri::Type_ScoreCompare_did_not_get_colse_to_win_value;
+    }
+    case GRace::kRaceMode_Drift: {
+        if (!event)
+            return 0;
+        const float result = event->GetRaceResult();
+        if (result <= 0.0f)
+            return GetRuriPlayerDriftProgress();
+        const float target = result * 0.01f * player->mStats.mLocal.mPctRaceComplete;
+        if (target <= 0.0f)
+            return 0;
+        if (p >= 1.15f * target)
+            return Ruri::Type_ScoreCompare_exceeds_target_by_landslide;
+        if (p >= target)
+            return Ruri::Type_ScoreCompare_barelt_exceeds_target;
+        if (p >= 0.75f * target)
+            return Ruri::Type_ScoreCompare_very_closebut_does_not_exceed;
+        return Ruri::Type_ScoreCompare_did_not_get_colse_to_win_value;
+    }
+    default:
+        return 0;
+    }
+}
+
+int PAAnnouncer::GetRuriPlayerDriftProgress() const {
+    switch (mPlayerDriftProgress) {
+    case 1:
+        return Ruri::Type_ScoreCompare_exceeds_target_by_landslide;
+    case 2:
+        return Ruri::Type_ScoreCompare_barelt_exceeds_target;
+    case 3:
+        return Ruri::Type_ScoreCompare_very_closebut_does_not_exceed;
+    case 4:
+        return Ruri::Type_ScoreCompare_did_not_get_colse_to_win_value;
+    default:
+        return 0;
+    }
+}
+
+int PAAnnouncer::GetRuriPlayerInCornerId() const {
+    return Data().ruriPlayerCurrentCornerID;
+}
+
+int PAAnnouncer::GetRuriCrashSeverity(int damageLevel) const {
+    switch (damageLevel) {
+    case 3:
+        return Ruri::Type_CrashSeverity_The_car_is_Totaled;
+    case 2:
+        return Ruri::Type_CrashSeverity_Car_s_Performace_is_hampered;
+    case 1:
+        return Ruri::Type_CrashSeverity_some_visible_damage;
+    default:
+        return 0;
+    }
+}
+
+int PAAnnouncer::GetRuriDisqualifier() const {
+    switch (mPlayerRaceDisqualifyReason) {
+    case GRacerInfo::kReason_EngineBlown:
+        return Ruri::Type_Disqualifiers_blown_engine;
+    case GRacerInfo::kReason_FalseStart:
+        return Ruri::Type_Disqualifiers_jumps_the_line;
+    default:
+        return 0;
+    }
+}
+
+int PAAnnouncer::GetRuriWinMargin(float winLoseTimeDiff) const {
+    if (winLoseTimeDiff >= 6.0f)
+        return Ruri::Type_WinMargin_Country_Mile;
+    if (winLoseTimeDiff >= 2.0f)
+        return Ruri::Type_WinMargin_kinda_close__lass_then_5_car;
+    if (winLoseTimeDiff > 0.0f)
+        return Ruri::Type_WinMargin_Very_close__less_then_1_Car;
+    return 0;
+}
+
+// --- Lines -----------------------------------------------------------------
 
 int PAAnnouncer::Play_CountDown() {
     Ruri::CountDown_Struct s{};
@@ -37,15 +566,167 @@ int PAAnnouncer::Play_DragTree() {
 }
 
 int PAAnnouncer::StartRace() {
+    PersistantSpeechData &data = Data();
+    data.playerRankInLastRaceEvent = data.playerTotalledCarTypeIndex = 0;
+    data.ruriPlayerTotalledCarType = data.ruriNamedDriverTotalledInLastRace = 0;
+    data.playerJustTotalled = data.aiRacerJustTotalled = false;
+    data.ruriModeOfLastRace = GetRuriRaceMode();
     mPlayerDriftProgress = 0;
-    if (!GRaceStatus::Exists())
-        return Speech::eNO_RACE_STATUS;
-    Ruri::In_StartStruct s{};
+    int result = Speech::eNO_RACE_STATUS;
+    GRaceStatus *race = Race();
+    if (race && race->GetRaceParameters()) {
+        Ruri::In_StartStruct s{};
+        s.SpkrID = GetSpeakerID();
+        switch (RaceMode()) {
+        case GRace::kRaceMode_Grip:
+        case GRace::kRaceMode_HighSpeedChallenge:
+            s.RecentRM = Ruri::Type_RecentRM_Grip___Speed_Challenge;
+            break;
+        case GRace::kRaceMode_Drag:
+        case GRace::kRaceMode_Drift:
+            s.RecentRM = Ruri::Type_RecentRM_Drag___Drift;
+            break;
+        default:
+            s.RecentRM = Ruri::Type_RecentRM_other;
+            break;
+        }
+        s.NumberOfCars = static_cast<Ruri::Type_NumberOfCars>(GetRuriNumRacers());
+        result = Manager::ScheduleSpeech(s, Ruri::In_StartId, Ruri::gIn_StartHandle, this);
+    }
+    data.ruriPlayerCurrentCornerID = Ruri::Type_CornerID_other_generic;
+    return result;
+}
+
+void PAAnnouncer::NISFlagGirlStart() {
+    if (GetRuriRaceMode() == Ruri::Type_RecentRM_drag)
+        Play_DragTree();
+    else
+        Play_CountDown();
+}
+
+void PAAnnouncer::Play_Crash(int crashType, int severityLevel, int numCars) {
+    Play_InCrashA(crashType, severityLevel);
+    Play_InCrashB(severityLevel, numCars);
+}
+
+int PAAnnouncer::Play_InCrashA(int crashType, int severityLevel) {
+    Ruri::In_CrAStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.CrashSeverity = static_cast<Ruri::Type_CrashSeverity>(GetRuriCrashSeverity(severityLevel));
+    s.CornerID =
+        static_cast<Ruri::Type_CornerID>(crashType >= 0 && crashType < 5 ? Data().ruriPlayerCurrentCornerID
+                                                                         : Ruri::Type_CornerID_other_generic);
+    s.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
+    return Manager::ScheduleSpeech(s, Ruri::In_CrAId, Ruri::gIn_CrAHandle, this);
+}
+
+int PAAnnouncer::Play_InCrashB(int severityLevel, int numCars) {
+    Ruri::In_CrBStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.CrashSeverity = static_cast<Ruri::Type_CrashSeverity>(GetRuriCrashSeverity(severityLevel));
+    s.NumberOfCars = static_cast<Ruri::Type_NumberOfCars>(numCars == 1   ? Ruri::Type_NumberOfCars_One
+                                                          : numCars == 2 ? Ruri::Type_NumberOfCars_Two
+                                                          : numCars == 3 ? Ruri::Type_NumberOfCars_MoreThanOne
+                                                                         : 0);
+    return Manager::ScheduleSpeech(s, Ruri::In_CrBId, Ruri::gIn_CrBHandle, this);
+}
+
+int PAAnnouncer::Play_InSpin() {
+    Ruri::In_SpinStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.CornerID = static_cast<Ruri::Type_CornerID>(Data().ruriPlayerCurrentCornerID);
+    s.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
+    return Manager::ScheduleSpeech(s, Ruri::In_SpinId, Ruri::gIn_SpinHandle, this);
+}
+
+int PAAnnouncer::Play_InIdle() {
+    Ruri::In_IdleStruct s{};
     s.SpkrID = GetSpeakerID();
     s.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
-    s.NumberOfCars = static_cast<Ruri::Type_NumberOfCars>(GetRuriNumRacers());
-    return Manager::ScheduleSpeech(s, Ruri::In_StartId, Ruri::gIn_StartHandle, this);
+    return Manager::ScheduleSpeech(s, Ruri::In_IdleId, Ruri::gIn_IdleHandle, this);
 }
+
+int PAAnnouncer::Play_OffTrack() {
+    Ruri::Dft_OffStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.PlayerSpeed = static_cast<Ruri::Type_PlayerSpeed>(GetRuriPlayerSpeed());
+    return Manager::ScheduleSpeech(s, Ruri::Dft_OffId, Ruri::gDft_OffHandle, this);
+}
+
+int PAAnnouncer::Play_LostOffTrack() {
+    Ruri::Dft_LostStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.DriftFollowerProx = Ruri::Type_DriftFollowerProx_not_close_at_all__not_negative;
+    return Manager::ScheduleSpeech(s, Ruri::Dft_LostId, Ruri::gDft_LostHandle, this);
+}
+
+int PAAnnouncer::Play_GripFiller() {
+    Ruri::Gp_FillerStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.CurrentLap = static_cast<Ruri::Type_CurrentLap>(GetRuriLeaderCurrentLap());
+    s.Team = Ruri::Type_Team_None__generic_;
+    return Manager::ScheduleSpeech(s, Ruri::Gp_FillerId, Ruri::gGp_FillerHandle, this);
+}
+
+bool PAAnnouncer::PlayerIsRaceLeader() const {
+    const GRacerInfo *player = PlayerRacer();
+    return player && player->GetRanking() == 1;
+}
+
+int PAAnnouncer::Play_GripRaceProgress(Ruri::Type_GripRaceComplete gripRaceCompletePoint) {
+    Ruri::Gp_ProgStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.GripRaceComplete = gripRaceCompletePoint;
+    GRaceStatus *race = Race();
+    const GRacerInfo *leader = race ? race->GetRaceLeader() : nullptr;
+    if (leader)
+        s.Team = static_cast<Ruri::Type_Team>(
+            PlayerIsRaceLeader() ? Ruri::Type_Team_Player : GetRuriRacerTeam(leader->GetGameCharacter()));
+    return Manager::ScheduleSpeech(s, Ruri::Gp_ProgId, Ruri::gGp_ProgHandle, this);
+}
+
+void PAAnnouncer::RacerTotalled(HSIMABLE hSimableRacer) {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (hub && hub->GetPracticeMode())
+        return;
+    const QivX_CarState *state = QivX_CarState::FindHSIMABLE(hSimableRacer);
+    if (!state)
+        return;
+    PersistantSpeechData &data = Data();
+    if (state->GetContext() != 0) {
+        GRaceStatus *race = Race();
+        ISimable *simable = FindSimable(hSimableRacer);
+        const GRacerInfo *r = race && simable ? race->GetRacerInfo(simable) : nullptr;
+        if (!r || !r->GetOpponent() || r->GetOpponent()->IsHidden())
+            return;
+        const GIArtificalOpponent *ai = r->GetOpponent()->QueryInterface<GIArtificalOpponent>();
+        const int name = GetRuriRacerName(ai ? ai->GetCharacter() : nullptr);
+        if (name != 0 &&
+            HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntCrash, static_cast<Ruri::Type_Name>(name)))
+            data.ruriNamedDriverTotalledInLastRace = name;
+        data.aiRacerJustTotalled = false;
+        return;
+    }
+    if (const Attrib::Collection *audio = GetPlayerCarAudioCollection()) {
+        const Attrib::Instance instance(audio, 0);
+        const Attrib::Key keys[3] = {Attrib::StringToKey("Speech_CarTypeA"),
+                                     Attrib::StringToKey("Speech_CarTypeB"),
+                                     Attrib::StringToKey("Speech_CarTypeC")};
+        for (int i = 0; i < 3; ++i) {
+            const void *p = instance.GetAttributePointer(keys[i], 0);
+            const int value = p ? *static_cast<const int *>(p) : 0;
+            if (value != 0) {
+                data.playerTotalledCarTypeIndex = i + 1;
+                data.ruriPlayerTotalledCarType = value;
+                break;
+            }
+        }
+    }
+    data.ruriNamedDriverTotalledInLastRace = Ruri::Type_Name_Player;
+    data.ruriModeOfLastRace = GetRuriRaceMode();
+}
+
+// --- After the race ----------------------------------------------------------
 
 int PAAnnouncer::Play_PstWinner() {
     Ruri::Pst_WinnerStruct s{};
@@ -60,14 +741,18 @@ int PAAnnouncer::Play_PstDisqC() {
     return Manager::ScheduleSpeech(s, Ruri::Pst_DisqCId, Ruri::gPst_DisqCHandle, this);
 }
 
-void PAAnnouncer::NISFlagGirlStart() {
-    if (GetRuriRaceMode() == Ruri::Type_RecentRM_drag)
-        Play_DragTree();
-    else
-        Play_CountDown();
-}
-
 void PAAnnouncer::RaceFinished() {
     if (GRaceStatus::Exists() && GRaceStatus::Get().GetPlayerWon())
         Play_PstWinner();
+    mPlayerRaceDisqualifyReason = -1;
+}
+
+void PAAnnouncer::PlayerDisqualified(int disqualifyReason) {
+    if (Race())
+        mPlayerRaceDisqualifyReason = disqualifyReason;
+}
+
+void PAAnnouncer::ExitEvent() {
+    Data().preRaceEvents.clear();
+    Data().preRaceEventsPlayed.clear();
 }
