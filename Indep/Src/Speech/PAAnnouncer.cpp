@@ -2,6 +2,7 @@
 
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/QivX_CarState.hpp"
+#include "QivXSound/SndLog.hpp"
 #include "QivXSound/Stream/SpeechManager.hpp"
 #include "Speech/PersistantSpeechData.hpp"
 #include "Speech/SoundAI.hpp"
@@ -689,6 +690,7 @@ void PAAnnouncer::RacerTotalled(HSIMABLE hSimableRacer) {
     const GHub *hub = GTorquewayGame::CurrentHub();
     if (hub && hub->GetPracticeMode())
         return;
+    SndLog("announcer: racer %u totalled", static_cast<unsigned>(hSimableRacer));
     const QivX_CarState *state = QivX_CarState::FindHSIMABLE(hSimableRacer);
     if (!state)
         return;
