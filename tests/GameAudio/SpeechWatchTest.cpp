@@ -671,6 +671,18 @@ TEST_F(SpeechWatch, ATurnAroundIsCalledOnlyWhenItHoldsNearWhereItBegan) {
 
 // --- The announcer's state and parameters --------------------------------------
 
+TEST(SpeechParameters, TheGeneratedEnumerationsCarryTheListedValues) {
+    struct Row {
+        const char *name;
+        int generated, listed;
+    } const rows[] = {
+#include "SpeechParameterValues.inc"
+    };
+    EXPECT_EQ(std::size(rows), 167u);
+    for (const Row &r : rows)
+        EXPECT_EQ(r.generated, r.listed) << r.name;
+}
+
 TEST_F(SpeechWatch, RecordedNamesByVoiceEventAndLastRace) {
     PAAnnouncer &a = *mAI->mPAAnnouncer;
     struct Case {

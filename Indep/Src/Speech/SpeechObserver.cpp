@@ -459,17 +459,17 @@ void Observer::Assess180() {
     auto cancel = [this] {
         mTracking &= ~kTurnAround;
         mT_unstable = WorldTimer;
-        mDataPts = 0;
-        mStartPos = UMath::Vector3{0.0f, 0.0f, 0.0f};
+        datapts = 0;
+        startpos = UMath::Vector3{0.0f, 0.0f, 0.0f};
     };
     if (f >= 0.7f && !(mTracking & kTurnAroundReversed))
         mT_unstable = WorldTimer;
     if (f < 0.7f && !(mTracking & (kTurnAround | kTurnAroundReversed))) {
         mDotTrack = f;
-        mFw0 = mFwRoad;
+        fw0 = mFwRoad;
         mTracking |= kTurnAround;
-        mDataPts = 0;
-        mStartPos = ai->mPlayerPos;
+        datapts = 0;
+        startpos = ai->mPlayerPos;
     }
     if (!(mTracking & kTurnAround))
         return;
@@ -478,12 +478,12 @@ void Observer::Assess180() {
             cancel();
         } else {
             mDotTrack = f;
-            ++mDataPts;
+            ++datapts;
         }
     }
-    if (f <= -0.7f && !(mTracking & kTurnAroundReversed) && mDataPts >= ai->mTune.MinContigFramesFor180()) {
+    if (f <= -0.7f && !(mTracking & kTurnAroundReversed) && datapts >= ai->mTune.MinContigFramesFor180()) {
         const UMath::Vector3 &p = ai->mPlayerPos;
-        const float dx = p.x - mStartPos.x, dy = p.y - mStartPos.y, dz = p.z - mStartPos.z;
+        const float dx = p.x - startpos.x, dy = p.y - startpos.y, dz = p.z - startpos.z;
         if (std::sqrt(dx * dx + dy * dy + dz * dz) > ai->mTune.MaxRangeFor180()) {
             cancel();
         } else {
@@ -492,7 +492,7 @@ void Observer::Assess180() {
         }
     }
     if (mTracking & kTurnAroundReversed) {
-        const float d = mFwPlayer.x * mFw0.x + mFwPlayer.y * mFw0.y + mFwPlayer.z * mFw0.z;
+        const float d = mFwPlayer.x * fw0.x + mFwPlayer.y * fw0.y + mFwPlayer.z * fw0.z;
         if (d <= -0.7f && Elapsed(mT_unstable) <= ai->mTune.MaxTimeFor180())
             return;
         if (d <= -0.7f) {
@@ -502,7 +502,7 @@ void Observer::Assess180() {
         }
         mTracking &= ~(kTurnAround | kTurnAroundReversed);
         mT_unstable = WorldTimer;
-        mDataPts = 0;
+        datapts = 0;
     }
 }
 

@@ -173,9 +173,9 @@ public:
     UMath::Vector3 mFwRoad{0.0f, 0.0f, 0.0f};
     // The turn-around check's road direction, start and frame count; kept by
     // the observer so that a new one starts clean.
-    UMath::Vector3 mFw0{0.0f, 0.0f, 0.0f};
-    UMath::Vector3 mStartPos{0.0f, 0.0f, 0.0f};
-    int8_t mDataPts = 0;
+    UMath::Vector3 fw0{0.0f, 0.0f, 0.0f};
+    UMath::Vector3 startpos{0.0f, 0.0f, 0.0f};
+    int8_t datapts = 0;
     // How often each handler was reached (what the tests and the log see).
     int mEventsStarted = 0, mEventsCompleted = 0, mEventsFailed = 0;
 };
