@@ -155,14 +155,14 @@ TEST_F(SpeechManagerTest, Init2BindsTheModulesFilesAndBanks) {
     EXPECT_TRUE(m->IsDataLoaded());
     EXPECT_EQ(Speech::Manager::m_gameSpeechInitted, 1);
     EXPECT_TRUE(Speech::Manager::m_SPEECH_initted);
-    EXPECT_EQ(m->GetNumBanks(), 3);
+    EXPECT_EQ(m->GetNumBanks(), 5);
     EXPECT_EQ(SPCH_GetGameNumber(), 7u);
     EXPECT_EQ(SPCH_GetDataRate(), 4410);
     for (const Speech::SpeechEventRecord &r : Speech::kSpeechEvents)
         EXPECT_EQ(r.handle->Valid(), 0) << r.name;
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < 5; ++b)
         EXPECT_GE(m->GetBankOffset(b), 0) << b;
-    EXPECT_EQ(m->GetBankOffset(3), -1);
+    EXPECT_EQ(m->GetBankOffset(5), -1);
     EXPECT_EQ(Speech::GameSpeech::m_clumpIdx, nullptr) << "the index goes once the banks are in";
 }
 

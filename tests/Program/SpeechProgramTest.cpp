@@ -86,7 +86,7 @@ TEST(SpeechProgram, TheInGameLoadBindsTheSpeechAndTheAnnouncerSchedules) {
     const std::string bound = "Sound: speech data bound: interface image subscribed, 91 of 91 events bound, "
                               "event database added";
     EXPECT_EQ(Lines(r.Output, bound).size(), 1u) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Sound: speech banks: 3 of 3 added").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Sound: speech banks: 5 of 5 added").size(), 1u) << r.Output;
     // The player's watcher, with the race (the frame limit then loads the front end).
     const std::string race = r.Output.substr(0, r.Output.find("Sound: front-end load"));
     EXPECT_EQ(Lines(race, "Sound: speech watcher made: announcer speaker 2").size(), 1u) << r.Output;
