@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -74,7 +75,12 @@ std::string TuneVault() {
                   "ImpactForceScaler_car_car 100\nGripCommentDistanceThreshold 50\nPctOfStagingTime 0.5\n"
                   "DragOfflineDistance 10\nIdealDriftAngle 40\nExceedsDriftAnglePct 1\n"
                   "CloseDriftAnglePct 0.8\nNotCloseDriftAnglePct 0.5\nExceedsDriftSpeedPct 1\n"
-                  "CloseDriftSpeedPct 0.8\nNotCloseDriftSpeedPct 0.5\n";
+                  "CloseDriftSpeedPct 0.8\nNotCloseDriftSpeedPct 0.5\n"
+                  // Two corner triggers: the first bend and the last.
+                  "class gameplay\nfield 0x8D076FF3 int\nfield 0x807BF59D int\n"
+                  "collection gameplay corner_first\n0x8D076FF3 1\n0x807BF59D 1\n"
+                  "collection gameplay corner_last\n0x8D076FF3 1\n0x807BF59D 2\n"
+                  "collection gameplay no_speech\n0x807BF59D 1\n";
 }
 
 // The sound log's lines while it is caught.
@@ -103,6 +109,17 @@ public:
             if (l.rfind("Sound: ", 0) == 0)
                 lines.push_back(l.substr(7));
         return lines;
+    }
+    // The announcer's lines asked for with their values ("In_CrA 2 1 4").
+    std::vector<std::string> Values() {
+        std::vector<std::string> out;
+        for (const std::string &l : End())
+            if (l.rfind("speech event ", 0) == 0) {
+                const size_t values = l.find(", values");
+                out.push_back(l.substr(13, l.find(' ', 13) - 13) +
+                              (values == std::string::npos ? "" : l.substr(values + 8)));
+            }
+        return out;
     }
     // The announcer's lines asked for, by event name.
     std::vector<std::string> Lines() {
@@ -666,6 +683,125 @@ TEST_F(SpeechWatch, ATurnAroundIsCalledOnlyWhenItHoldsNearWhereItBegan) {
         }
         EXPECT_EQ(said, c.spin) << c.what;
         EXPECT_EQ(o.mTracking & Speech::Observer::kTurnAroundReversed, 0u) << c.what;
+    }
+}
+
+// --- In-race lines -------------------------------------------------------------
+
+TEST_F(SpeechWatch, InRaceLinesCarryTheirValues) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    struct Case {
+        const char *what;
+        int type, racers;
+        std::function<void()> act;
+        Names lines;
+    };
+    const auto launch = [&](float angle, float raced) {
+        return [&a, this, angle, raced] {
+            mStatus->mRaceMasterTimer.Reset(raced);
+            a.OffTheLine(angle);
+        };
+    };
+    const auto lap = [&](int completed, int rank) {
+        return [&a, this, completed, rank] {
+            Racer(0).mStats.mArbitrated.mLapsCompleted = completed;
+            Racer(0).SetRanking(rank);
+            Racer(1).SetRanking(rank == 1 ? 2 : 1);
+            a.GripLapFinished();
+        };
+    };
+    const int wheelie = GRace::kRaceType_Drag_Wheelie_HeadsUp, drag = GRace::kRaceType_Drag_HeadsUp,
+              circuit = GRace::kRaceType_Circuit_HeadsUp;
+    const Case cases[] = {
+        {"a small wheelie", wheelie, 1, launch(10.0f, 1.0f), {"Dg_OffLine 8"}},
+        {"a good wheelie", wheelie, 1, launch(30.0f, 1.0f), {"Dg_OffLine 16"}},
+        {"a great wheelie", wheelie, 1, launch(60.0f, 1.0f), {"Dg_OffLine 32"}},
+        {"a wheelie past upright", wheelie, 1, launch(90.0f, 1.0f), {"Dg_OffLine 0"}},
+        {"a quick launch", drag, 2, launch(0.0f, 1.0f), {"Dg_OffLine 4"}},
+        {"a fair launch", drag, 2, launch(0.0f, 3.0f), {"Dg_OffLine 2"}},
+        {"a slow launch", drag, 2, launch(0.0f, 5.0f), {"Dg_OffLine 1"}},
+        {"a launch before the timer runs", drag, 2, launch(0.0f, 0.0f), {"Dg_OffLine 0"}},
+        {"half a wheelie race alone", wheelie, 1, [&a] { a.DragRaceHalfComplete(); }, {"Dg_Wheelie 1"}},
+        {"half a drag race without an event", drag, 2, [&a] { a.DragRaceHalfComplete(); }, {}},
+        {"first lap, leading", circuit, 2, lap(0, 1), {"Gp_LpC 4 128 1"}},
+        {"second lap behind", circuit, 2, lap(1, 2), {"Gp_LpC 1 128 2"}},
+        {"last lap, leading", circuit, 2, lap(2, 1), {"Gp_LpC 8 128 1"}},
+        {"last lap behind a driver of no team", circuit, 2, lap(2, 2), {"Gp_LpC 8 64 2"}},
+        {"after the last lap", circuit, 2, lap(3, 1), {}},
+        {"the player into a wall at the first bend",
+         circuit,
+         2,
+         [&] {
+             Data().ruriPlayerCurrentCornerID = Ruri::Type_CornerID_first;
+             a.Play_Crash(2, 2, 1);
+         },
+         {"In_CrA 2 1 4", "In_CrB 2 1"}},
+        {"a racer totalled among three",
+         circuit,
+         2,
+         [&a] { a.Play_Crash(8, 3, 3); },
+         {"In_CrA 1 4 4", "In_CrB 1 4"}},
+        {"the start of a three-car circuit", circuit, 3, [&a] { a.StartRace(); }, {"In_Start 32 4"}},
+        {"the start of a drag race", drag, 2, [&a] { a.StartRace(); }, {"In_Start 64 2"}},
+        {"idling", circuit, 2, [&a] { a.Play_InIdle(); }, {"In_Idle 4"}},
+        {"lost off the road", circuit, 2, [&a] { a.Play_LostOffTrack(); }, {"Dft_Lost 8"}},
+        {"staging's burnout", drag, 2, [&a] { a.EnterStaging(); }, {"DragBurn_ 1"}},
+    };
+    for (const Case &c : cases) {
+        MakeRace(c.type, c.racers);
+        SoundLog log;
+        c.act();
+        EXPECT_EQ(log.Values(), c.lines) << c.what;
+    }
+    EXPECT_EQ(Data().ruriPlayerCurrentCornerID, Ruri::Type_CornerID_other_generic) << "the start resets it";
+}
+
+TEST_F(SpeechWatch, CornerTriggersUpdateThePlayersCornerAndTheLeaderCallsTheGripCorners) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    const uint32_t first = Attrib::StringToKey("corner_first"), last = Attrib::StringToKey("corner_last");
+    // A drift race: driven the wrong way, nothing is said, the corner is kept.
+    MakeRace(GRace::kRaceType_Drift_Race_HeadsUp, 2);
+    mAI->mPlayerSpeed = 60.0f;
+    CarOf(0).mHuman.mWrongWay = true;
+    {
+        SoundLog log;
+        a.CornerTriggerEnter(CarOf(0).Handle(), first);
+        EXPECT_TRUE(log.Values().empty());
+    }
+    EXPECT_EQ(Data().ruriPlayerCurrentCornerID, Ruri::Type_CornerID_first);
+    CarOf(0).mHuman.mWrongWay = false;
+    {
+        SoundLog log;
+        a.CornerTriggerEnter(CarOf(0).Handle(), last);
+        EXPECT_EQ(log.Values(), (Names{"Df_Crnr 2 1 2"}));
+    }
+    EXPECT_EQ(Data().ruriPlayerCurrentCornerID, Ruri::Type_CornerID_last);
+    {
+        SoundLog log;
+        a.CornerTriggerEnter(CarOf(0).Handle(), Attrib::StringToKey("no_speech"));
+        a.CornerTriggerEnter(CarOf(1).Handle(), first);
+        EXPECT_TRUE(log.Values().empty()) << "not a speech trigger; not the player";
+    }
+    // A grip race: the leader's first bend on the first lap and last bend on
+    // the last lap; the player behind says nothing there.
+    MakeRace(GRace::kRaceType_Circuit_HeadsUp, 2);
+    Racer(0).SetRanking(2);
+    Racer(1).SetRanking(1);
+    Racer(1).mStats.mLocal.mDistanceDriven = 50.0f;
+    struct Step {
+        int racer;
+        uint32_t trigger;
+        int leaderLaps;
+        Names lines;
+    } const steps[] = {
+        {1, first, 0, {"Gp_Prog 1 0"}}, {0, first, 0, {}}, {1, last, 0, {}},
+        {1, last, 2, {"Gp_Prog 4 0"}},  {1, first, 2, {}},
+    };
+    for (const Step &s : steps) {
+        Racer(1).mStats.mArbitrated.mLapsCompleted = s.leaderLaps;
+        SoundLog log;
+        a.CornerTriggerEnter(CarOf(s.racer).Handle(), s.trigger);
+        EXPECT_EQ(log.Values(), s.lines) << s.racer << " " << s.trigger << " " << s.leaderLaps;
     }
 }
 

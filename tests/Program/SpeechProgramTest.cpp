@@ -96,9 +96,11 @@ TEST(SpeechProgram, TheInGameLoadBindsTheSpeechAndTheAnnouncerSchedules) {
     const std::vector<std::string> scheduled = Lines(r.Output, "Sound: speech event ");
     ASSERT_GE(scheduled.size(), 3u) << r.Output;
     for (const std::string &l : scheduled)
-        EXPECT_EQ(l.substr(l.find(" scheduled: ")), " scheduled: -1 (speaker 2)") << l;
+        EXPECT_NE(l.find(" scheduled: -1 (speaker 2), values "), std::string::npos) << l;
     EXPECT_EQ(Lines(r.Output, "Sound: speech event In_Start scheduled: ").size(), 2u) << r.Output;
-    EXPECT_EQ(scheduled[0], "Sound: speech event In_Start scheduled: -1 (speaker 2)");
+    // The start line names the grip and speed-challenge mode group (32).
+    EXPECT_EQ(scheduled[0].rfind("Sound: speech event In_Start scheduled: -1 (speaker 2), values 32 ", 0), 0u)
+        << scheduled[0];
     EXPECT_FALSE(Lines(r.Output, "Sound: speech event In_Idle scheduled: ").empty()) << r.Output;
     EXPECT_GT(r.Output.find(scheduled[0]), r.Output.find("GameFlow: GAMEFLOW_STATE_RACING"));
     EXPECT_TRUE(Lines(r.Output, "SPCH: ").empty()) << r.Output;

@@ -22,6 +22,8 @@
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Generated/AttribSys/caraudio.hpp"
+#include "Generated/AttribSys/gameplay.hpp"
+#include "Interfaces/Simables/IAI.hpp"
 #include "Generated/AttribSys/presetride.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
@@ -726,6 +728,229 @@ void PAAnnouncer::RacerTotalled(HSIMABLE hSimableRacer) {
     }
     data.ruriNamedDriverTotalledInLastRace = Ruri::Type_Name_Player;
     data.ruriModeOfLastRace = GetRuriRaceMode();
+}
+
+namespace {
+
+bool IsWheelieRace() {
+    GRaceStatus *race = Race();
+    const GRaceParameters *parms = race ? race->GetRaceParameters() : nullptr;
+    const int type = parms ? static_cast<int>(parms->GetRaceType()) : -1;
+    return type >= GRace::kRaceType_Drag_Wheelie_Min && type < GRace::kRaceType_Drag_Wheelie_Max;
+}
+
+// A corner trigger's integer attribute (0 when the collection lacks it).
+int TriggerValue(const Attrib::Collection *trigger, Attrib::Key key) {
+    const Attrib::Instance instance(trigger, 0);
+    const void *p = instance.GetAttributePointer(key, 0);
+    return p ? *static_cast<const int *>(p) : 0;
+}
+
+// The kind of a speech trigger (1 corner, 2 drift clip, 3 drift done) and
+// the corner's position (1 first, 2 last).
+constexpr Attrib::Key kTriggerKindKey = 0x8D076FF3u;
+constexpr Attrib::Key kTriggerPositionKey = 0x807BF59Du;
+
+} // namespace
+
+int PAAnnouncer::Play_DragBurn() {
+    Ruri::DragBurn_Struct s{};
+    s.SpkrID = GetSpeakerID();
+    s.Burnout = static_cast<Ruri::Type_Burnout>(GetRuriBurnout());
+    return Manager::ScheduleSpeech(s, Ruri::DragBurn_Id, Ruri::gDragBurn_Handle, this);
+}
+
+void PAAnnouncer::OffTheLine(float wheelieAngle) {
+    GRaceStatus *race = Race();
+    if (!race)
+        return;
+    int value = 0;
+    if (IsWheelieRace()) {
+        if (wheelieAngle > 0.0f && wheelieAngle < 15.0f)
+            value = Ruri::Type_OffTheLine_wheelie_angle___barely_anything;
+        else if (wheelieAngle >= 15.0f && wheelieAngle < 45.0f)
+            value = Ruri::Type_OffTheLine_wheelie_angle___pretty_good;
+        else if (wheelieAngle >= 45.0f && wheelieAngle < 90.0f)
+            value = Ruri::Type_OffTheLine_wheelie_angle___great_angle;
+    } else {
+        const float t = race->GetRaceTimeElapsed();
+        if (t > 0.0f && t < 2.0f)
+            value = Ruri::Type_OffTheLine_time___almost_instantly;
+        else if (t >= 2.0f && t < 4.0f)
+            value = Ruri::Type_OffTheLine_time___pretty_quick;
+        else if (t >= 4.0f)
+            value = Ruri::Type_OffTheLine_time___not_quick_at_all;
+    }
+    Ruri::Dg_OffLineStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.OffTheLine = static_cast<Ruri::Type_OffTheLine>(value);
+    Manager::ScheduleSpeech(s, Ruri::Dg_OffLineId, Ruri::gDg_OffLineHandle, this);
+}
+
+float PAAnnouncer::GetBestOpponentHeatResult(BestOppValue valueToGet) const {
+    GRaceStatus *race = Race();
+    float best = 0.0f;
+    for (int i = 0; race && i < race->GetNumRacers(); ++i) {
+        const GRacerInfo *r = race->GetRacerInfo(i);
+        if (!r || r->GetIsHuman())
+            continue;
+        float v;
+        switch (valueToGet) {
+        case eDragDist:
+            v = r->mStats.mLocal.mDistanceDriven;
+            break;
+        case eWheelieDist:
+            v = r->mStats.mArbitrated.mDragWheelieDistance;
+            break;
+        case ePoints:
+            v = r->mStats.mArbitrated.mPointTotal;
+            break;
+        default:
+            return 0.0f;
+        }
+        if (v > best)
+            best = v;
+    }
+    return best;
+}
+
+void PAAnnouncer::DragRaceHalfComplete() {
+    GRaceStatus *race = Race();
+    const GRacerInfo *player = PlayerRacer();
+    if (!race || !race->GetRaceParameters() || !player)
+        return;
+    GEvent *event = GEvent::Get();
+    if (IsWheelieRace()) {
+        float target = event ? event->GetRaceResult() : 0.0f;
+        if (target <= 0.0f)
+            target = GetBestOpponentHeatResult(eWheelieDist);
+        const float d = player->mStats.mArbitrated.mDragWheelieDistance;
+        Ruri::Dg_WheelieStruct s{};
+        s.SpkrID = GetSpeakerID();
+        s.WheelieGoodness = d >= 1.2f * target ? Ruri::Type_WheelieGoodness_Great_job__very_impressive
+                            : d >= target      ? Ruri::Type_WheelieGoodness_pretty_good__nothing_crasy
+                                               : Ruri::Type_WheelieGoodness_midrange_to_outright_crappy;
+        Manager::ScheduleSpeech(s, Ruri::Dg_WheelieId, Ruri::gDg_WheelieHandle, this);
+        return;
+    }
+    if (!event)
+        return;
+    const float best = GetBestOpponentHeatResult(eDragDist);
+    const float d = player->mStats.mLocal.mDistanceDriven;
+    Ruri::Dg_ProgStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.ScoreCompare = d >= 1.15f * best   ? Ruri::Type_ScoreCompare_exceeds_target_by_landslide
+                     : d >= best         ? Ruri::Type_ScoreCompare_barelt_exceeds_target
+                     : d >= 0.75f * best ? Ruri::Type_ScoreCompare_very_closebut_does_not_exceed
+                                         : Ruri::Type_ScoreCompare_did_not_get_colse_to_win_value;
+    Manager::ScheduleSpeech(s, Ruri::Dg_ProgId, Ruri::gDg_ProgHandle, this);
+}
+
+void PAAnnouncer::GripLapFinished() {
+    GRaceStatus *race = Race();
+    const GRacerInfo *player = PlayerRacer();
+    const GRacerInfo *leader = race ? race->GetRaceLeader() : nullptr;
+    if (!player || !leader || !race->GetRaceParameters())
+        return;
+    const int laps = race->GetRaceParameters()->GetNumLaps();
+    const int c = player->mStats.mArbitrated.mLapsCompleted;
+    const int r = player->GetRanking();
+    if (c == laps)
+        return;
+    Ruri::Gp_LpCStruct s{};
+    s.SpkrID = GetSpeakerID();
+    if (c == laps - 1) {
+        s.LapCount = Ruri::Type_LapCount_last;
+        if (r == 1) {
+            s.Team = Ruri::Type_Team_Player;
+            s.PlayerRank = Ruri::Type_PlayerRank_first;
+        } else {
+            s.PlayerRank = Ruri::Type_PlayerRank_other;
+            const int team = GetRuriRacerTeam(leader->GetGameCharacter());
+            s.Team = static_cast<Ruri::Type_Team>(
+                team == Ruri::Type_Team_Drag || team == Ruri::Type_Team_Grip || team == Ruri::Type_Team_Player
+                    ? team
+                    : Ruri::Type_Team_None__generic_);
+        }
+    } else {
+        s.LapCount = static_cast<Ruri::Type_LapCount>(c == 1 || c == 2 ? c : Ruri::Type_LapCount_other);
+        s.Team = Ruri::Type_Team_Player;
+        s.PlayerRank = r == 1 ? Ruri::Type_PlayerRank_first : Ruri::Type_PlayerRank_other;
+    }
+    Manager::ScheduleSpeech(s, Ruri::Gp_LpCId, Ruri::gGp_LpCHandle, this);
+}
+
+void PAAnnouncer::CornerTriggerEnter(HSIMABLE hSimableRacer, uint32_t gCollectionKey) {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    GRaceStatus *race = Race();
+    ISimable *simable = hSimableRacer != HSIMABLE{} ? FindSimable(hSimableRacer) : nullptr;
+    if ((hub && hub->GetPracticeMode()) || !race || !race->GetRaceParameters() || !simable)
+        return;
+    const Attrib::Collection *trigger =
+        Attrib::FindCollection(Attrib::Gen::gameplay::ClassKey(), gCollectionKey);
+    const int kind = trigger ? TriggerValue(trigger, kTriggerKindKey) : 0;
+    if (kind == 0)
+        return;
+    const int position = TriggerValue(trigger, kTriggerPositionKey);
+    const GRacerInfo *racer = race->GetRacerInfo(simable);
+    if (!racer || (racer->GetOpponent() && racer->GetOpponent()->IsHidden()))
+        return;
+    PersistantSpeechData &data = Data();
+    const bool isPlayer = simable == PlayerSimable();
+    if (isPlayer)
+        data.ruriPlayerCurrentCornerID = kind == 1 && position == 1   ? Ruri::Type_CornerID_first
+                                         : kind == 1 && position == 2 ? Ruri::Type_CornerID_last
+                                                                      : Ruri::Type_CornerID_other_generic;
+    const int mode = RaceMode();
+    if (mode == GRace::kRaceMode_Drift) {
+        const IVehicle *vehicle = simable->QueryInterface<IVehicle>();
+        if (!isPlayer || !SoundAI::mInstance || SoundAI::PlayerWrongWay() || !vehicle)
+            return;
+        const float speed = vehicle->GetSpeed() * 2.237f;
+        if (kind == 1) {
+            Ruri::Df_CrnrStruct s{};
+            s.SpkrID = GetSpeakerID();
+            s.CornerID = position == 1   ? Ruri::Type_CornerID_first
+                         : position == 2 ? Ruri::Type_CornerID_last
+                                         : Ruri::Type_CornerID_other_generic;
+            s.NumberOfCars = static_cast<Ruri::Type_NumberOfCars>(GetRuriNumRacers());
+            s.PlayerSpeed = static_cast<Ruri::Type_PlayerSpeed>(GetRuriPlayerSpeed());
+            Manager::ScheduleSpeech(s, Ruri::Df_CrnrId, Ruri::gDf_CrnrHandle, this);
+        } else if (kind == 2) {
+            const float angle = std::fabs(vehicle->GetSlipAngle() * 360.0f);
+            if (IVehicleAI *ai = simable->QueryInterface<IVehicleAI>()) {
+                Ruri::Dfs_ClipStruct s{};
+                s.SpkrID = GetSpeakerID();
+                s.DriftSpeed =
+                    static_cast<Ruri::Type_DriftSpeed>(GetRuriDriftSpeed(speed, ai->GetDriftCornerSpeed()));
+                s.DriftAngle = static_cast<Ruri::Type_DriftAngle>(GetRuriDriftAngle(angle));
+                Manager::ScheduleSpeech(s, Ruri::Dfs_ClipId, Ruri::gDfs_ClipHandle, this);
+            }
+        } else if (kind == 3) {
+            Ruri::Df_DoneStruct s{};
+            s.SpkrID = GetSpeakerID();
+            s.NumberOfCars = static_cast<Ruri::Type_NumberOfCars>(GetRuriNumRacers());
+            s.ScoreCompare = static_cast<Ruri::Type_ScoreCompare>(GetRuriScoreCompare());
+            Manager::ScheduleSpeech(s, Ruri::Df_DoneId, Ruri::gDf_DoneHandle, this);
+        }
+        return;
+    }
+    if (mode != GRace::kRaceMode_Grip)
+        return;
+    const GRacerInfo *player = PlayerRacer();
+    if (!player || !SoundAI::mInstance)
+        return;
+    float remaining = race->GetRaceLength() - player->mStats.mLocal.mDistanceDriven;
+    if (remaining < 0.0f)
+        remaining = 0.0f;
+    if (!player->GetIsStillRacing() || player->GetRaceTime() <= 0.1f || racer->GetRanking() != 1 ||
+        SoundAI::mInstance->mTune.GripCommentDistanceThreshold() > remaining || kind != 1)
+        return;
+    const int lap = GetRuriLeaderCurrentLap();
+    if (position == 1 && lap == Ruri::Type_CurrentLap_1st)
+        Play_GripRaceProgress(Ruri::Type_GripRaceComplete_First_coner_from_start);
+    else if (position == 2 && lap == Ruri::Type_CurrentLap_Last)
+        Play_GripRaceProgress(Ruri::Type_GripRaceComplete_last_corner_to_finish);
 }
 
 // --- After the race ----------------------------------------------------------

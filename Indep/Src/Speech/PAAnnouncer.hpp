@@ -94,14 +94,14 @@ public:
     bool PlayerIsRaceLeader() const;
     void RacerTotalled(HSIMABLE hSimableRacer);
     void SetPlayerDriftProg(int playerDriftProg) { mPlayerDriftProgress = playerDriftProg; }
-    // The line chains of laps, corners, the drag launch and staging.
-    void GripLapFinished() {}
-    void OffTheLine(float wheelieAngle) { (void)wheelieAngle; }
-    void DragRaceHalfComplete() {}
-    void EnterStaging() {}
-    void CornerTriggerEnter(HSIMABLE hSimableRacer, uint32_t gCollectionKey) {
-        (void)hSimableRacer, (void)gCollectionKey;
-    }
+    void GripLapFinished();
+    void OffTheLine(float wheelieAngle);
+    void DragRaceHalfComplete();
+    float GetBestOpponentHeatResult(BestOppValue valueToGet) const;
+    void CornerTriggerEnter(HSIMABLE hSimableRacer, uint32_t gCollectionKey);
+    // Drag staging: the burnout line.
+    void EnterStaging() { Play_DragBurn(); }
+    int Play_DragBurn();
 
     // After the race and in the hub.
     void RaceFinished();
