@@ -686,6 +686,72 @@ TEST_F(SpeechWatch, ATurnAroundIsCalledOnlyWhenItHoldsNearWhereItBegan) {
     }
 }
 
+// --- Pre-race topics ------------------------------------------------------------
+
+TEST_F(SpeechWatch, PreRaceTopicsByRaceAndOpponents) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    auto &events = Data().preRaceEvents;
+    using Events = std::vector<int>;
+    auto topics = [&] { return Events(events.begin(), events.end()); };
+    // A king among the opponents: only the named rival.
+    MakeRace(GRace::kRaceType_Circuit_HeadsUp, 4);
+    Data().allRaceOpponents.clear();
+    Data().allRaceOpponents.push_back({0xB1u, Ruri::Type_Name_Drag_King, true, 0});
+    a.StorePreRaceEvents(false);
+    EXPECT_EQ(topics(), Events{kSPCH1_EventID_Pre_Ba});
+    // A grip race of three or more: the event, then the car class or the
+    // handicap, never makes, generations or a car out of its element.
+    Data().allRaceOpponents.clear();
+    Data().allRaceOpponents.push_back({0xB2u, Ruri::Type_Name_Grip_Ent__1, true, 0});
+    for (int i = 0; i < 8; ++i) {
+        a.StorePreRaceEvents(false);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0], kSPCH1_EventID_Pre_Aa);
+        EXPECT_TRUE(events[1] == kSPCH1_EventID_Pre_M_Aa || events[1] == kSPCH1_EventID_Pre_HandiA_)
+            << events[1];
+    }
+    // Used topics are left out; with every one used the next race clears the
+    // list and picks from them all again.
+    MakeRace(GRace::kRaceType_Drag_HeadsUp, 2);
+    Data().allRaceOpponents.clear();
+    Data().preRaceEventsPlayed.clear();
+    Data().preRaceEventsPlayed.push_back(kSPCH1_EventID_Pre_Ba);
+    a.StorePreRaceEvents(true);
+    EXPECT_TRUE(events.empty());
+    SoundLog log;
+    a.TriggerNISSpeech(0);
+    EXPECT_EQ(log.Values(), (Names{"Pre_Ba 1048576", "Pre_Bb 1 1"})) << "the player named; a drag race";
+    EXPECT_EQ(Events(Data().preRaceEventsPlayed.begin(), Data().preRaceEventsPlayed.end()),
+              Events{kSPCH1_EventID_Pre_Ba});
+    // The used list holds ten topics, then starts again.
+    for (int i = 0; i < 10; ++i)
+        a.StorePreRaceEventsPlayed(kSPCH1_EventID_Pre_Aa);
+    EXPECT_EQ(Data().preRaceEventsPlayed.size(), 1u);
+    // Leaving the event empties both lists.
+    a.ExitEvent();
+    EXPECT_TRUE(events.empty() && Data().preRaceEventsPlayed.empty());
+}
+
+TEST_F(SpeechWatch, ADriftRaceAfterItsFirstNamesThePlayerAndTheDragKingIsAWoman) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    MakeRace(GRace::kRaceType_Drift_Race_HeadsUp, 2);
+    Data().allRaceOpponents.clear();
+    Data().allRaceOpponents.push_back({0xC1u, Ruri::Type_Name_Drift_King, true, 0});
+    {
+        SoundLog log;
+        a.Play_PreBa_PreBb();
+        EXPECT_EQ(log.Values(), (Names{"Pre_Ba 1048576", "Pre_Bb 1 2"}));
+    }
+    // Other lines of a topic: the handicap and the event.
+    SoundLog log;
+    a.Play_PreHandiA();
+    a.Play_PreHa();
+    a.Play_PreDa();
+    EXPECT_EQ(log.Values(), (Names{"Pre_HandiA_ 2", "Pre_Ha 128", "Pre_Da 0"}))
+        << "no opponent to name: the player's team; no car out of its element";
+}
+
 // --- In-race lines -------------------------------------------------------------
 
 TEST_F(SpeechWatch, InRaceLinesCarryTheirValues) {

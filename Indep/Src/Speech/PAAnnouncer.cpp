@@ -28,8 +28,10 @@
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "Nokra/bMath.hpp"
 
 #include <cmath>
+#include <iterator>
 
 using Speech::Manager;
 using Speech::PersistantSpeechData;
@@ -952,6 +954,322 @@ void PAAnnouncer::CornerTriggerEnter(HSIMABLE hSimableRacer, uint32_t gCollectio
     else if (position == 2 && lap == Ruri::Type_CurrentLap_Last)
         Play_GripRaceProgress(Ruri::Type_GripRaceComplete_last_corner_to_finish);
 }
+
+// --- Before the race ---------------------------------------------------------
+
+namespace {
+
+// The car-audio collection key of the opponent a topic picks.
+unsigned int TopicOpponentCarAudioKey(PAAnnouncer *a, SPCHType_1_EventID eventID) {
+    const unsigned int opponent = a->GetRandomNamedRaceOpponentKey(eventID);
+    return opponent ? a->GetOpponentCarAudioCollectionKey(opponent) : 0;
+}
+
+struct MakePair {
+    int a, b, value;
+};
+struct FishRow {
+    int value, mode;
+};
+#include "Speech/PAAnnouncerTopics.inc"
+
+// A car-audio speech field of a collection (0 without it).
+int CarAudioValue(const Attrib::Collection *audio, const char *field) {
+    if (!audio)
+        return 0;
+    const Attrib::Instance instance(audio, 0);
+    const void *p = instance.GetAttributePointer(Attrib::StringToKey(field), 0);
+    return p ? *static_cast<const int *>(p) : 0;
+}
+
+int PairValue(const MakePair *pairs, size_t n, int a, int b) {
+    for (size_t i = 0; i < n; ++i)
+        if ((pairs[i].a == a && pairs[i].b == b) || (pairs[i].a == b && pairs[i].b == a))
+            return pairs[i].value;
+    return 0;
+}
+
+// The race-car class attribute of a vehicle's physics collection.
+constexpr Attrib::Key kRaceCarClassKey = 0x247E0956u;
+
+} // namespace
+
+bool PAAnnouncer::IsTournament() const {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    const GEvent *event = GEvent::Get();
+    return hub && hub->IsCareerHub() && event && event->GetNumHeats() >= 2;
+}
+
+int PAAnnouncer::GetRuriRivalMakes(SPCHType_1_EventID eventID) {
+    const unsigned int key = TopicOpponentCarAudioKey(this, eventID);
+    const Attrib::Collection *player = GetPlayerCarAudioCollection();
+    const Attrib::Collection *opponent =
+        key ? Attrib::FindCollection(Attrib::Gen::caraudio::ClassKey(), key) : nullptr;
+    if (!player || !opponent)
+        return 0;
+    return PairValue(kRivalMakes, std::size(kRivalMakes), CarAudioValue(player, "Speech_Rival_Make"),
+                     CarAudioValue(opponent, "Speech_Rival_Make"));
+}
+
+int PAAnnouncer::GetRuriCarGenerations(SPCHType_1_EventID eventID) {
+    const unsigned int key = TopicOpponentCarAudioKey(this, eventID);
+    const Attrib::Collection *player = GetPlayerCarAudioCollection();
+    const Attrib::Collection *opponent =
+        key ? Attrib::FindCollection(Attrib::Gen::caraudio::ClassKey(), key) : nullptr;
+    if (!player || !opponent)
+        return 0;
+    return PairValue(kGenerations, std::size(kGenerations), CarAudioValue(player, "Speech_Car_Generation"),
+                     CarAudioValue(opponent, "Speech_Car_Generation"));
+}
+
+int PAAnnouncer::GetRuriCarsSameMake(SPCHType_1_EventID eventID) {
+    const unsigned int key = TopicOpponentCarAudioKey(this, eventID);
+    const Attrib::Collection *player = GetPlayerCarAudioCollection();
+    const Attrib::Collection *opponent =
+        key ? Attrib::FindCollection(Attrib::Gen::caraudio::ClassKey(), key) : nullptr;
+    if (!player || !opponent)
+        return 0;
+    const int mine = CarAudioValue(player, "Speech_Same_Make");
+    return mine == CarAudioValue(opponent, "Speech_Same_Make") ? mine : 0;
+}
+
+int PAAnnouncer::GetRuriFishOutOfWater() {
+    const int v = CarAudioValue(GetPlayerCarAudioCollection(), "Speech_Fish_Out_Of_Water");
+    const int mode = RaceMode();
+    for (const FishRow &row : kFishOutOfWater)
+        if (row.value == v)
+            return row.mode == mode ? v : 0;
+    return 0;
+}
+
+bool PAAnnouncer::CanPlayPreRaceEvent(SPCHType_1_EventID eventID) {
+    for (SPCHType_1_EventID e : Data().preRaceEventsPlayed)
+        if (e == eventID)
+            return false;
+    return true;
+}
+
+void PAAnnouncer::StorePreRaceEventsPlayed(SPCHType_1_EventID eventID) {
+    auto &played = Data().preRaceEventsPlayed;
+    if (played.full())
+        played.clear();
+    played.push_back(eventID);
+}
+
+void PAAnnouncer::StorePreRaceEvents(bool testHistory) {
+    GRaceStatus *race = Race();
+    if (!race || !race->GetRaceParameters())
+        return;
+    PersistantSpeechData &data = Data();
+    data.preRaceEvents.clear();
+    if (!testHistory)
+        data.preRaceEventsPlayed.clear();
+    auto add = [&](SPCHType_1_EventID e) {
+        if (!testHistory || CanPlayPreRaceEvent(e))
+            Speech::StoreIn(data.preRaceEvents, e, "preRaceEvents");
+    };
+    const int mode = RaceMode();
+    const int racers = race->GetNumVisibleRacers();
+    const bool gripOrSC = mode == GRace::kRaceMode_Grip || mode == GRace::kRaceMode_HighSpeedChallenge;
+    if (IsKingOpponentInRace()) {
+        add(kSPCH1_EventID_Pre_Ba);
+        return;
+    }
+    if (gripOrSC && racers >= 3) {
+        add(kSPCH1_EventID_Pre_Aa);
+        if (GetRandomNamedRaceOpponentKey(kSPCH1_EventID_Pre_Ha) != 0)
+            add(kSPCH1_EventID_Pre_Ha);
+        add(bRandom(2) == 0 ? kSPCH1_EventID_Pre_M_Aa : kSPCH1_EventID_Pre_HandiA_);
+        return;
+    }
+    add(kSPCH1_EventID_Pre_Ba);
+    if (IsTournament())
+        add(kSPCH1_EventID_Pre_Aa);
+    if (mode != GRace::kRaceMode_Drift || GetRuriRaceCount() == Ruri::Type_RaceCount_First_Race)
+        if (GetRandomNamedRaceOpponentKey(kSPCH1_EventID_Pre_Ha) != 0)
+            add(kSPCH1_EventID_Pre_Ha);
+    const bool opponents = !data.allRaceOpponents.empty();
+    if (opponents && GetRuriFishOutOfWater() != 0)
+        add(kSPCH1_EventID_Pre_Da);
+    if (mode != GRace::kRaceMode_Drag && !(gripOrSC && racers == 2))
+        return;
+    if (opponents && GetRuriRivalMakes(kSPCH1_EventID_Pre_Ca) != 0)
+        add(kSPCH1_EventID_Pre_Ca);
+    if (opponents && GetRuriCarGenerations(kSPCH1_EventID_Pre_Eb) != 0)
+        add(kSPCH1_EventID_Pre_Ea);
+    if (opponents && GetRuriCarsSameMake(kSPCH1_EventID_Pre_Fa) != 0)
+        add(kSPCH1_EventID_Pre_Fa);
+}
+
+void PAAnnouncer::TriggerNISSpeech(int) {
+    GRaceStatus *race = Race();
+    if (!race || !race->GetRaceParameters())
+        return;
+    StoreRaceOpponents();
+    StorePreRaceEvents(true);
+    if (Data().preRaceEvents.empty())
+        StorePreRaceEvents(false);
+    PlayPreRaceSpeech();
+}
+
+void PAAnnouncer::PlayPreRaceSpeech() {
+    auto &events = Data().preRaceEvents;
+    if (events.empty())
+        return;
+    const int n = static_cast<int>(events.size());
+    const SPCHType_1_EventID topic = events[QivXSound::Random(n) % n];
+    switch (topic) {
+    case kSPCH1_EventID_Pre_Aa:
+        Play_PreAa();
+        Play_PreAb();
+        break;
+    case kSPCH1_EventID_Pre_Ba:
+        Play_PreBa_PreBb();
+        break;
+    case kSPCH1_EventID_Pre_M_Aa:
+        Play_PreMAa();
+        Play_PreMAb();
+        break;
+    case kSPCH1_EventID_Pre_HandiA_:
+        Play_PreHandiA();
+        Play_PreHandiB();
+        break;
+    case kSPCH1_EventID_Pre_Ha:
+        Play_PreHa();
+        Play_PreHb();
+        break;
+    case kSPCH1_EventID_Pre_Da:
+        Play_PreDa();
+        Play_PreDb();
+        break;
+    case kSPCH1_EventID_Pre_Ea:
+        Play_PreEa();
+        Play_PreEb();
+        break;
+    case kSPCH1_EventID_Pre_Ca:
+        Play_PreCa();
+        Play_PreCb();
+        break;
+    case kSPCH1_EventID_Pre_Fa:
+        Play_PreFa();
+        Play_PreFb();
+        break;
+    default:
+        return;
+    }
+    StorePreRaceEventsPlayed(topic);
+}
+
+// The lines of one field (or two) after the speaker.
+#define TW_PRE_LINE(NAME, FIELD, VALUE)                                                                      \
+    Ruri::NAME##Struct s{};                                                                                  \
+    s.SpkrID = GetSpeakerID();                                                                               \
+    s.FIELD = static_cast<decltype(s.FIELD)>(VALUE);                                                         \
+    return Manager::ScheduleSpeech(s, Ruri::NAME##Id, Ruri::g##NAME##Handle, this)
+
+int PAAnnouncer::Play_PreAa() {
+    Ruri::Pre_AaStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.RaceCount = static_cast<Ruri::Type_RaceCount>(GetRuriRaceCount());
+    s.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
+    return Manager::ScheduleSpeech(s, Ruri::Pre_AaId, Ruri::gPre_AaHandle, this);
+}
+
+int PAAnnouncer::Play_PreAb() {
+    Ruri::Pre_AbStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
+    s.NumberOfCars = static_cast<Ruri::Type_NumberOfCars>(GetRuriNumRacers());
+    return Manager::ScheduleSpeech(s, Ruri::Pre_AbId, Ruri::gPre_AbHandle, this);
+}
+
+void PAAnnouncer::Play_PreBa_PreBb() {
+    int name = Ruri::Type_Name_Player;
+    if (!(GetRuriRaceMode() == Ruri::Type_RecentRM_drift &&
+          GetRuriRaceCount() != Ruri::Type_RaceCount_First_Race)) {
+        const unsigned int key = GetRandomNamedRaceOpponentKey(kSPCH1_EventID_Pre_Ba);
+        const int named = key ? GetRuriRacerInfo(key, Speech::eRacerName) : 0;
+        if (named != 0)
+            name = named;
+    }
+    Ruri::Pre_BaStruct ba{};
+    ba.SpkrID = GetSpeakerID();
+    ba.Name = static_cast<Ruri::Type_Name>(name);
+    Manager::ScheduleSpeech(ba, Ruri::Pre_BaId, Ruri::gPre_BaHandle, this);
+    Ruri::Pre_BbStruct bb{};
+    bb.SpkrID = GetSpeakerID();
+    bb.MaleOrFemale =
+        name == Ruri::Type_Name_Drag_King ? Ruri::Type_MaleOrFemale_female : Ruri::Type_MaleOrFemale_male;
+    bb.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
+    Manager::ScheduleSpeech(bb, Ruri::Pre_BbId, Ruri::gPre_BbHandle, this);
+}
+
+int PAAnnouncer::Play_PreMAa() {
+    int carClass = 0;
+    if (ISimable *player = PlayerSimable()) {
+        const Attrib::Instance &attributes = player->GetAttributes();
+        if (const void *p = attributes.GetConstCollection()
+                                ? attributes.GetAttributePointer(kRaceCarClassKey, 0)
+                                : nullptr)
+            carClass = GetRuriCarClass(*static_cast<const int *>(p));
+    }
+    TW_PRE_LINE(Pre_M_Aa, CarClass, carClass);
+}
+
+int PAAnnouncer::Play_PreMAb() {
+    TW_PRE_LINE(Pre_M_Ab, RecentRM, GetRuriRaceMode());
+}
+
+int PAAnnouncer::Play_PreHandiA() {
+    TW_PRE_LINE(Pre_HandiA_, RecentRM, GetRuriRaceMode());
+}
+
+int PAAnnouncer::Play_PreHandiB() {
+    TW_PRE_LINE(Pre_HandiB_, RecentRM, GetRuriRaceMode());
+}
+
+int PAAnnouncer::Play_PreHa() {
+    const unsigned int key = GetRandomNamedRaceOpponentKey(kSPCH1_EventID_Pre_Ha);
+    TW_PRE_LINE(Pre_Ha, Team, key ? GetRuriRacerInfo(key, Speech::eRacerTeam) : Ruri::Type_Team_Player);
+}
+
+int PAAnnouncer::Play_PreHb() {
+    TW_PRE_LINE(Pre_Hb, RecentRM, GetRuriRaceMode());
+}
+
+int PAAnnouncer::Play_PreDa() {
+    TW_PRE_LINE(Pre_Da, FishOutOfWater, GetRuriFishOutOfWater());
+}
+
+int PAAnnouncer::Play_PreDb() {
+    TW_PRE_LINE(Pre_Db, RecentRM, GetRuriRaceMode());
+}
+
+int PAAnnouncer::Play_PreEa() {
+    TW_PRE_LINE(Pre_Ea, RecentRM, GetRuriRaceMode());
+}
+
+int PAAnnouncer::Play_PreEb() {
+    TW_PRE_LINE(Pre_Eb, Generations, GetRuriCarGenerations(kSPCH1_EventID_Pre_Eb));
+}
+
+int PAAnnouncer::Play_PreCa() {
+    TW_PRE_LINE(Pre_Ca, RivalMakes, GetRuriRivalMakes(kSPCH1_EventID_Pre_Ca));
+}
+
+int PAAnnouncer::Play_PreCb() {
+    TW_PRE_LINE(Pre_Cb, RecentRM, GetRuriRaceMode());
+}
+
+int PAAnnouncer::Play_PreFa() {
+    TW_PRE_LINE(Pre_Fa, SameMake, GetRuriCarsSameMake(kSPCH1_EventID_Pre_Fa));
+}
+
+int PAAnnouncer::Play_PreFb() {
+    TW_PRE_LINE(Pre_Fb, RecentRM, GetRuriRaceMode());
+}
+
+#undef TW_PRE_LINE
 
 // --- After the race ----------------------------------------------------------
 

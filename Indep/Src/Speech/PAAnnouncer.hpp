@@ -39,7 +39,35 @@ public:
     // The announcer follows no simulated object.
     void Update() override {}
 
-    virtual void TriggerNISSpeech(int speechEventID) { (void)speechEventID; }
+    // The race-intro cut scene's sound event: one pre-race topic as a pair
+    // of lines.
+    virtual void TriggerNISSpeech(int speechEventID);
+    void StorePreRaceEvents(bool testHistory);
+    bool CanPlayPreRaceEvent(SPCHType_1_EventID eventID);
+    void StorePreRaceEventsPlayed(SPCHType_1_EventID eventID);
+    void PlayPreRaceSpeech();
+    bool IsTournament() const;
+    int GetRuriRivalMakes(SPCHType_1_EventID eventID);
+    int GetRuriFishOutOfWater();
+    int GetRuriCarGenerations(SPCHType_1_EventID eventID);
+    int GetRuriCarsSameMake(SPCHType_1_EventID eventID);
+    int Play_PreAa();
+    int Play_PreAb();
+    void Play_PreBa_PreBb();
+    int Play_PreMAa();
+    int Play_PreMAb();
+    int Play_PreHandiA();
+    int Play_PreHandiB();
+    int Play_PreHa();
+    int Play_PreHb();
+    int Play_PreDa();
+    int Play_PreDb();
+    int Play_PreEa();
+    int Play_PreEb();
+    int Play_PreCa();
+    int Play_PreCb();
+    int Play_PreFa();
+    int Play_PreFb();
 
     // Race and hub opponents.
     void StoreRaceOpponents();
