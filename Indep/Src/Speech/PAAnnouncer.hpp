@@ -41,7 +41,7 @@ public:
 
     // The race-intro cut scene's sound event: one pre-race topic as a pair
     // of lines.
-    virtual void TriggerNISSpeech(int speechEventID);
+    virtual void TriggerNISSpeech(int spchEventID);
     void StorePreRaceEvents(bool testHistory);
     bool CanPlayPreRaceEvent(SPCHType_1_EventID eventID);
     void StorePreRaceEventsPlayed(SPCHType_1_EventID eventID);
