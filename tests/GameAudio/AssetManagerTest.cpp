@@ -18,7 +18,14 @@
 #include "path/source/library/snd/pathtracksnd.hpp"
 #include "snd/source/library/cmn/sndstream.hpp"
 #include "QivXSound/SndLog.hpp"
+#include "EventSys/EventTestSupport.hpp"
+#include "Speech/MusicFlow.hpp"
 #include "Speech/SoundAI.hpp"
+#include "Support/MessageCatch.hpp"
+#include "Animation/NIS.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
+#include "Generated/Messages/MNotifyMusicFlow.hpp"
+#include "Misc/Timer.hpp"
 #include "Support/DALSupport.hpp"
 #include "Host/audio/Audio.hpp"
 #include "Host/iop/snddrv.hpp"
@@ -688,4 +695,119 @@ TEST_F(CommonBanks, TheDriftBankGoesToTheAICarsSlotAndTheFrontEndsOnlyToTheFront
         gDARUMgr->DestroySlots();
     }
     InitDARUMgr();
+}
+
+namespace {
+
+// The data layer's music volumes (front end 5012, race 5014), set by the test.
+class MusicVolume : public DALInterface {
+public:
+    explicit MusicVolume(float v)
+        : DALInterface(kSlot), mPrevious(gTheDALManager.mInterfaces[kSlot]), mVolume(v) {
+        gTheDALManager.mInterfaces[kSlot] = this;
+    }
+    ~MusicVolume() override { gTheDALManager.mInterfaces[kSlot] = mPrevious; }
+    bool GetFloat(int id, float &out, int, int, int) override {
+        if (id != 5012 && id != 5014)
+            return false;
+        out = mVolume;
+        return true;
+    }
+    static constexpr int kSlot = 5012 / DALInterface::mDALEnumInterval;
+    DALInterface *mPrevious;
+    float mVolume;
+};
+
+// A cut scene that plays while the test says so.
+class CutScene : public INIS {
+public:
+    CAnimScene *GetAnimScene() const override { return nullptr; }
+    bool IsPlaying() const override { return mPlaying; }
+    bool mPlaying = false;
+};
+
+void Advance(float seconds) {
+    RealTimer.PackedTime += static_cast<int32_t>(seconds * 4000.0f);
+}
+
+} // namespace
+
+// The music flow on the front end's music object: running from "Init", its
+// clock held through a cut scene, reset by a silent music volume, and the
+// post-race notifications.
+TEST_F(MusicState, TheMusicFlowRunsWithTheMusicAndHoldsItsClockThroughCutScenes) {
+    mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+    Drain();
+    ASSERT_NE(MusicObject(mRig.mRoot), nullptr);
+    EventTest::Start();
+    MusicVolume volume(0.8f);
+    const Timer saved = RealTimer;
+    RealTimer = Timer(40000);
+    Speech::MusicFlow flow;
+    Catch<MControlRouteweaver> control(EventSys::Hash32("Control"));
+    EXPECT_EQ(flow.GetState(), Speech::MusicFlow::kIdle);
+    EXPECT_EQ(flow.mFlags, 3u);
+    flow.Update();
+    EXPECT_TRUE(control.mGot.empty()) << "an idle flow is silent";
+
+    MNotifyMusicFlow(5, 2).Send(EventSys::Hash32("Init"));
+    EXPECT_EQ(flow.GetState(), Speech::MusicFlow::kRunning);
+    EXPECT_EQ(flow.mStartEvent, 5);
+    EXPECT_FLOAT_EQ(flow.mTopSpeed, 160.0f) << "no player";
+    const Timer started = flow.mTimer;
+    EXPECT_EQ(started.PackedTime, RealTimer.PackedTime);
+    Advance(1.0f);
+    flow.Update();
+    EXPECT_FLOAT_EQ(flow.mElapsed, 1.0f);
+    ASSERT_EQ(control.mGot.size(), 1u);
+    EXPECT_EQ(control.mGot[0].fPathControl, 0u) << "the intensity stays 0";
+    // "Init" while running changes nothing.
+    MNotifyMusicFlow(9, 3).Send(EventSys::Hash32("Init"));
+    EXPECT_EQ(flow.mStartEvent, 5);
+    EXPECT_EQ(flow.mCurMusicType, 2);
+    EXPECT_EQ(flow.mTimer.PackedTime, started.PackedTime);
+
+    // A cut scene holds the clock; when it ends the start moves by the hold.
+    {
+        CutScene scene;
+        scene.mPlaying = true;
+        Advance(2.0f);
+        flow.Update();
+        Advance(1.0f);
+        flow.Update();
+        EXPECT_FLOAT_EQ(flow.mElapsed, 1.0f);
+        scene.mPlaying = false;
+        Advance(0.5f);
+        flow.Update();
+        EXPECT_EQ(flow.mTimer.PackedTime, started.PackedTime + 6000) << "held 1.5 s";
+        EXPECT_FLOAT_EQ(flow.mElapsed, 3.0f);
+    }
+    EXPECT_EQ(control.mGot.size(), 4u) << "one control message a step while running";
+
+    // A silent music volume resets the flow and sends nothing.
+    volume.mVolume = 0.0f;
+    flow.Update();
+    EXPECT_EQ(flow.GetState(), Speech::MusicFlow::kIdle);
+    EXPECT_EQ(flow.mFlags, 3u);
+    EXPECT_EQ(control.mGot.size(), 4u);
+    volume.mVolume = 0.8f;
+
+    // After the race: a win while idle forces the music's cue; 2 or more does nothing.
+    Catch<MControlRouteweaver> force(EventSys::Hash32("Force"));
+    MNotifyMusicFlow(2, 0).Send(EventSys::Hash32("PostRaceFlow"));
+    EXPECT_TRUE(force.mGot.empty());
+    MNotifyMusicFlow(1, 0).Send(EventSys::Hash32("PostRaceFlow"));
+    ASSERT_EQ(force.mGot.size(), 1u);
+    EXPECT_EQ(force.mGot[0].fPathControl, 1u);
+    EXPECT_NE(flow.mFlags & Speech::MusicFlow::PLAYER_WON, 0u);
+    // While running it stays running, marked post-race; a transition idles it.
+    MNotifyMusicFlow(0, 0).Send(EventSys::Hash32("Init"));
+    MNotifyMusicFlow(0, 0).Send(EventSys::Hash32("PostRaceFlow"));
+    EXPECT_EQ(flow.GetState(), Speech::MusicFlow::kRunning);
+    EXPECT_NE(flow.mFlags & Speech::MusicFlow::POSTRACE, 0u);
+    EXPECT_EQ(flow.mFlags & Speech::MusicFlow::PLAYER_WON, 0u);
+    EXPECT_EQ(force.mGot.size(), 1u);
+    MNotifyMusicFlow(0, 0).Send(EventSys::Hash32("Transition"));
+    EXPECT_EQ(flow.GetState(), Speech::MusicFlow::kIdle);
+    RealTimer = saved;
 }

@@ -22,6 +22,7 @@
 #include "Speech/SoundAI.hpp"
 #include "Speech/SpeechObserver.hpp"
 #include "Support/CareerGameDouble.hpp"
+#include "Support/GameFakes.hpp"
 #include "Support/RaceSupport.hpp"
 #include "eventsys/EventHash.hpp"
 #include "spch/source/library/cmn/spchi.hpp"
@@ -74,6 +75,12 @@ protected:
         mDay = std::make_unique<GHub>(Attrib::StringToKey("d_career"));
         mCareer = std::make_unique<GameplayTest::StandAloneCareer>(mDay.get());
         GRaceStatus::Init();
+        // A circuit race with one car: the announcer's lines say what they
+        // can of it.
+        mSummary.mIndex.mRaceType = GRace::kRaceType_Circuit_HeadsUp;
+        mSummary.mIndex.mNumLaps = 2;
+        GRaceStatus::Get().SetRaceParameters(&mSummary.mRace);
+        GRaceStatus::Get().AddSimablePlayer(&mCar.mSimable);
     }
     void TearDown() override {
         Speech::Manager::Destroy();
@@ -133,6 +140,9 @@ protected:
         return samples;
     }
     Rig mRig;
+    Fakes::Log mLog;
+    Fakes::Car mCar{mLog};
+    RaceTest::SummaryRace mSummary;
     SpeechData::SpeechFiles mFiles;
     std::unique_ptr<RaceTest::RaceData> mData;
     std::unique_ptr<GHub> mDay;
@@ -145,14 +155,14 @@ TEST_F(SpeechManagerTest, Init2BindsTheModulesFilesAndBanks) {
     EXPECT_TRUE(m->IsDataLoaded());
     EXPECT_EQ(Speech::Manager::m_gameSpeechInitted, 1);
     EXPECT_TRUE(Speech::Manager::m_SPEECH_initted);
-    EXPECT_EQ(m->GetNumBanks(), 3);
+    EXPECT_EQ(m->GetNumBanks(), 5);
     EXPECT_EQ(SPCH_GetGameNumber(), 7u);
     EXPECT_EQ(SPCH_GetDataRate(), 4410);
     for (const Speech::SpeechEventRecord &r : Speech::kSpeechEvents)
         EXPECT_EQ(r.handle->Valid(), 0) << r.name;
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < 5; ++b)
         EXPECT_GE(m->GetBankOffset(b), 0) << b;
-    EXPECT_EQ(m->GetBankOffset(3), -1);
+    EXPECT_EQ(m->GetBankOffset(5), -1);
     EXPECT_EQ(Speech::GameSpeech::m_clumpIdx, nullptr) << "the index goes once the banks are in";
 }
 

@@ -86,16 +86,22 @@ TEST(SpeechProgram, TheInGameLoadBindsTheSpeechAndTheAnnouncerSchedules) {
     const std::string bound = "Sound: speech data bound: interface image subscribed, 91 of 91 events bound, "
                               "event database added";
     EXPECT_EQ(Lines(r.Output, bound).size(), 1u) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Sound: speech banks: 3 of 3 added").size(), 1u) << r.Output;
+    EXPECT_EQ(Lines(r.Output, "Sound: speech banks: 5 of 5 added").size(), 1u) << r.Output;
     // The player's watcher, with the race (the frame limit then loads the front end).
     const std::string race = r.Output.substr(0, r.Output.find("Sound: front-end load"));
     EXPECT_EQ(Lines(race, "Sound: speech watcher made: announcer speaker 2").size(), 1u) << r.Output;
-    // The direct race is no career race day: the start line is refused, asked
-    // for at the countdown's end and again as the player's racer starts.
+    // The direct race is no career race day: every line is refused. The start
+    // line is asked for at the countdown's end and again as the player's racer
+    // starts; the player's car stands still, so the idle line follows.
     const std::vector<std::string> scheduled = Lines(r.Output, "Sound: speech event ");
-    ASSERT_EQ(scheduled.size(), 2u) << r.Output;
+    ASSERT_GE(scheduled.size(), 3u) << r.Output;
     for (const std::string &l : scheduled)
-        EXPECT_EQ(l, "Sound: speech event In_Start scheduled: -1 (speaker 2)");
+        EXPECT_NE(l.find(" scheduled: -1 (speaker 2), values "), std::string::npos) << l;
+    EXPECT_EQ(Lines(r.Output, "Sound: speech event In_Start scheduled: ").size(), 2u) << r.Output;
+    // The start line names the grip and speed-challenge mode group (32).
+    EXPECT_EQ(scheduled[0].rfind("Sound: speech event In_Start scheduled: -1 (speaker 2), values 32 ", 0), 0u)
+        << scheduled[0];
+    EXPECT_FALSE(Lines(r.Output, "Sound: speech event In_Idle scheduled: ").empty()) << r.Output;
     EXPECT_GT(r.Output.find(scheduled[0]), r.Output.find("GameFlow: GAMEFLOW_STATE_RACING"));
     EXPECT_TRUE(Lines(r.Output, "SPCH: ").empty()) << r.Output;
     EXPECT_TRUE(Lines(r.Output, "AUD: the speech").empty()) << r.Output;

@@ -180,15 +180,15 @@ protected:
         const int size = static_cast<int>(mFiles.index.size());
         char problem[128];
         ASSERT_TRUE(Speech::CheckClumpIndex(idx, size, problem, sizeof(problem))) << problem;
-        ASSERT_EQ(idx->numbanks[0], 3u);
-        SPCH_InitBankMem(3, mTable);
-        for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(idx->numbanks[0], 5u);
+        SPCH_InitBankMem(5, mTable);
+        for (int i = 0; i < 5; ++i) {
             Speech::SPEECH_BANK b;
             ASSERT_EQ(Speech::Manager::LoadSpeechBank(idx, size, 1, i, &b), 0);
             EXPECT_EQ(SPCH_AddBank(b.mem, b.bank), i);
         }
         Speech::SPEECH_BANK missing;
-        EXPECT_EQ(Speech::Manager::LoadSpeechBank(idx, size, 1, 3, &missing), -1);
+        EXPECT_EQ(Speech::Manager::LoadSpeechBank(idx, size, 1, 5, &missing), -1);
         EXPECT_EQ(missing.mem, nullptr);
     }
     // The requests of one countdown line.
@@ -208,7 +208,7 @@ protected:
     }
     SpeechData::SpeechFiles mFiles;
     RuriAlloc mRuriAlloc;
-    VoxBankInfo mTable[3];
+    VoxBankInfo mTable[5];
     std::vector<void *> mBlocks;
 };
 

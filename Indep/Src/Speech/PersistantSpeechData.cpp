@@ -1,6 +1,14 @@
 #include "Speech/PersistantSpeechData.hpp"
 
+#include "Nokra/bPrintf.hpp"
+
 namespace Speech {
+
+bool StoreInList(const char *listName, bool full) {
+    if (full)
+        bPrintf("AUD: the speech list %s is full: an entry is dropped\n", listName);
+    return !full;
+}
 
 PersistantSpeechData PersistantSpeechData::sInstance;
 

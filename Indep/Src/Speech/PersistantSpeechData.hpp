@@ -27,6 +27,16 @@ struct SpeechHubOpponentInfo {
     int numWinsInThisHub;
 };
 
+// Adds to one of the announcer's fixed lists. A full list drops the entry
+// with a message naming the list (the lists are sized for normal play).
+bool StoreInList(const char *listName, bool full);
+template <class V, class T> bool StoreIn(V &list, const T &value, const char *listName) {
+    if (!StoreInList(listName, list.full()))
+        return false;
+    list.push_back(value);
+    return true;
+}
+
 constexpr int Hub_NoOrgBodies = 7;
 constexpr int Hub_CrrKingsDefeated = 7;
 constexpr int Hub_SDInviteRepPointValue = 7;

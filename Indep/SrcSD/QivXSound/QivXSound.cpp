@@ -32,6 +32,7 @@
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
 #include "Sim/common/Sim.hpp"
+#include "Speech/MusicFlow.hpp"
 #include "Speech/SoundAI.hpp"
 #include "ovurcore/system/SyncTask.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
@@ -375,6 +376,8 @@ void QivXSound::Update(float dt) {
             m->ProcessUpdate();
     if (m_pCmnSnd)
         m_pCmnSnd->Update(nullptr);
+    if (SoundAI::mInstance && SoundAI::mInstance->mMusicFlow)
+        SoundAI::mInstance->mMusicFlow->Update();
     m_prevSndGameMode = m_eSndGameMode;
     if (!AreResourceLoadsPending())
         for (CarSoundConn *c : CarSoundConn::GetList())

@@ -21,6 +21,7 @@
 #include "Generated/Messages/MEnterPostRaceFlow.hpp"
 #include "Generated/Messages/MHubEntered.hpp"
 #include "Generated/Messages/MNISComplete.hpp"
+#include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Generated/Messages/MNotifyRaceStarted.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MNotifyRacerReady.hpp"
@@ -336,6 +337,10 @@ void SFXObj_Music::SendPathEvent(uint32_t event, bool force, bool stopFirst) {
         m_PrevPathEvent = m_CurPathEvent;
         m_CurPathEvent = event;
         m_RWParms.queue_next = 0;
+        // The race's music has begun: the speech side's music flow runs with it.
+        if (InRace())
+            MNotifyMusicFlow(static_cast<int>(event), static_cast<int>(m_MusicType))
+                .Send(EventSys::Hash32("Init"));
     } else if (r == -9999) {
         m_RWParms.queue_next = 0;
     } else {

@@ -30,6 +30,7 @@
 #include "Speech/SoundAI.hpp"
 #include "Speech/VoiceActor.hpp"
 
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -939,11 +940,22 @@ ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, vo
             Append(mEvents[kRequests], ev);
         }
     }
-    if (actor)
-        SndLog("speech event %s scheduled: %d (speaker %d)", record ? record->name : "?",
-               static_cast<int>(rc), actor->GetSpeakerID());
-    else
-        SndLog("speech event %s scheduled: %d", record ? record->name : "?", static_cast<int>(rc));
+    if (gLogSound) {
+        // The line's parameter values, after its speaker.
+        char values[160] = "";
+        int used = 0;
+        const auto *words = static_cast<const int32_t *>(data);
+        for (unsigned int i = 1; data && i < dataSize / 4 && used < static_cast<int>(sizeof(values)) - 12;
+             ++i)
+            used += std::snprintf(values + used, sizeof(values) - static_cast<size_t>(used), " %d",
+                                  static_cast<int>(words[i]));
+        if (actor)
+            SndLog("speech event %s scheduled: %d (speaker %d), values%s", record ? record->name : "?",
+                   static_cast<int>(rc), actor->GetSpeakerID(), values);
+        else
+            SndLog("speech event %s scheduled: %d, values%s", record ? record->name : "?",
+                   static_cast<int>(rc), values);
+    }
     return rc;
 }
 

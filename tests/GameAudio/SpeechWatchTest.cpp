@@ -1,0 +1,1043 @@
+// The race watched for speech: the sound-AI watcher, the speech observer and
+// the announcer's state and parameter values, in a race of cars made for the
+// test. What the announcer asks for is read from the sound log.
+
+#include "AudioTestSupport.hpp"
+
+#include "AttribSys/VaultFixture.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "Generated/Messages/MControlRouteweaver.hpp"
+#include "Generated/Messages/MNotifyRacerFinished.hpp"
+#include "Generated/Messages/MNotifyRacerReady.hpp"
+#include "Generated/Messages/MNotifyStagingEntered.hpp"
+#include "Interfaces/Simables/IAI.hpp"
+#include "Interfaces/Simables/IRenderable.hpp"
+#include "Misc/Startup.hpp"
+#include "Misc/Timer.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "QivXSound/QivX_CarState.hpp"
+#include "QivXSound/SndLog.hpp"
+#include "Render/View.hpp"
+#include "Speech/PAAnnouncer.hpp"
+#include "Speech/PersistantSpeechData.hpp"
+#include "Speech/SoundAI.hpp"
+#include "Speech/SpeechObserver.hpp"
+#include "Support/DALSupport.hpp"
+#include "Support/GameFakes.hpp"
+#include "Support/RaceSupport.hpp"
+#include "World/WRoadNetwork/WRoadNav.hpp"
+#include "eventsys/EventHash.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr EventSys::Hash32 kGameplayPort(0x20D60DBFu);
+
+std::string Source() {
+    const char *s = std::getenv("TW_SOURCE_DIR");
+    return s ? s : ".";
+}
+
+// The speech tuning class as the sample disc's database declares it, with
+// the test's own values in its default collection.
+std::string TuneVault() {
+    std::ifstream in(Source() + "/data/GLOBAL/ATTRIBUTES.vaults");
+    std::string text = "vault tune\ntype int 4 i32\ntype float 4 f32\n";
+    bool inClass = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("class speechtune", 0) == 0)
+            inClass = true;
+        else if (inClass && line.rfind("field ", 0) != 0 && line.rfind("#", 0) != 0)
+            break;
+        if (inClass && line.rfind("#", 0) != 0)
+            text += line + "\n";
+    }
+    return text + "collection speechtune default\n"
+                  "TimeOffTrack 1\nTimeLostOffTrack 3\nOffTrackDistanceThreshold 5\n"
+                  "MinTimeConsideredStopped 2\nMinSpeedConsideredStopped 5\n"
+                  "MinContigFramesFor180 2\nMaxTimeFor180 1\nMaxRangeFor180 10\n"
+                  "ImpactForceScaler_car_world 100\nImpactForceScaler_car_smackable 50\n"
+                  "ImpactForceScaler_car_car 100\nGripCommentDistanceThreshold 50\nPctOfStagingTime 0.5\n"
+                  "DragOfflineDistance 10\nIdealDriftAngle 40\nExceedsDriftAnglePct 1\n"
+                  "CloseDriftAnglePct 0.8\nNotCloseDriftAnglePct 0.5\nExceedsDriftSpeedPct 1\n"
+                  "CloseDriftSpeedPct 0.8\nNotCloseDriftSpeedPct 0.5\n"
+                  // Two corner triggers: the first bend and the last.
+                  "class gameplay\nfield 0x8D076FF3 int\nfield 0x807BF59D int\n"
+                  "collection gameplay corner_first\n0x8D076FF3 1\n0x807BF59D 1\n"
+                  "collection gameplay corner_last\n0x8D076FF3 1\n0x807BF59D 2\n"
+                  "collection gameplay no_speech\n0x807BF59D 1\n";
+}
+
+// The sound log's lines while it is caught.
+class SoundLog {
+public:
+    SoundLog() {
+        mSaved = gLogSound;
+        mSavedPrinting = EnableReleasePrintf;
+        gLogSound = 1;
+        EnableReleasePrintf = 1;
+        testing::internal::CaptureStdout();
+    }
+    ~SoundLog() {
+        if (!mDone)
+            End();
+    }
+    std::vector<std::string> End() {
+        mDone = true;
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        gLogSound = mSaved;
+        EnableReleasePrintf = mSavedPrinting;
+        std::istringstream in(out);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("Sound: ", 0) == 0)
+                lines.push_back(l.substr(7));
+        return lines;
+    }
+    // The announcer's lines asked for with their values ("In_CrA 2 1 4").
+    std::vector<std::string> Values() {
+        std::vector<std::string> out;
+        for (const std::string &l : End())
+            if (l.rfind("speech event ", 0) == 0) {
+                const size_t values = l.find(", values");
+                out.push_back(l.substr(13, l.find(' ', 13) - 13) +
+                              (values == std::string::npos ? "" : l.substr(values + 8)));
+            }
+        return out;
+    }
+    // The announcer's lines asked for, by event name.
+    std::vector<std::string> Lines() {
+        std::vector<std::string> out;
+        for (const std::string &l : End())
+            if (l.rfind("speech event ", 0) == 0)
+                out.push_back(l.substr(13, l.find(' ', 13) - 13));
+        return out;
+    }
+
+private:
+    int mSaved = 0, mSavedPrinting = 0;
+    bool mDone = false;
+};
+
+using Names = std::vector<std::string>;
+
+class ClassedVehicle : public Fakes::Vehicle {
+public:
+    ClassedVehicle(UCOM::Object *o, Fakes::Log &log, ISimable *s) : Fakes::Vehicle(o, log, s) {}
+    DriverClass GetDriverClass() const override { return mClass; }
+    const UMath::Vector3 &GetPosition() const override { return mSimable->GetPosition(); }
+    DriverClass mClass = DRIVER_RACER;
+};
+
+class View : public IRenderable {
+public:
+    explicit View(UCOM::Object *o) : IRenderable(o) {}
+    bool IsRenderable() const override { return true; }
+    bool InView() const override { return mInView; }
+    HMODEL GetModelHandle() const override { return HMODEL{}; }
+    IModel *GetModel() override { return mModel; }
+    const IModel *GetModel() const override { return mModel; }
+    float DistanceToView() const override { return mDistance; }
+    bool mInView = true;
+    float mDistance = 20.0f;
+    IModel *mModel = nullptr;
+};
+
+class Driver : public IVehicleAI {
+public:
+    explicit Driver(UCOM::Object *o) : IVehicleAI(o) {}
+    void SetDriverStyle(DriverStyle) override {}
+    bool GetForceBrakeLightsOn() const override { return false; }
+    WRoadNav *GetDriveToNav() override { return &mNav; }
+    float GetRoadOffset() const override { return mOffset; }
+    WRoadNav mNav;
+    float mOffset = 0.0f;
+};
+
+class Human : public IHumanAI {
+public:
+    explicit Human(UCOM::Object *o) : IHumanAI(o) {}
+    bool GetAiControl() const override { return false; }
+    bool IsFacingWrongWay() const override { return mWrongWay; }
+    bool mWrongWay = false;
+};
+
+class Perpetrator : public IPerpetrator {
+public:
+    explicit Perpetrator(UCOM::Object *o) : IPerpetrator(o) {}
+    void SetHeat(float) override {}
+};
+
+// A car of the test's race: seen, with a driver class, a road navigator and
+// (for the player) a human driver.
+struct Car : UCOM::Object {
+    Car(Fakes::Log &log, uint32_t worldID)
+        : mSimable(this, log), mBody(this, log), mVehicle(this, log, &mSimable), mView(this), mDriver(this),
+          mHuman(this), mPerp(this) {
+        mSimable.mBody = &mBody;
+        mSimable.mWorldID = worldID;
+        mBody.mMass = 1000.0f;
+        mBody.mForward = UMath::Vector3(0, 0, 1);
+        mDriver.mNav.fForwardVector = UMath::Vector3(0, 0, 1);
+    }
+    HSIMABLE Handle() const { return mSimable.GetInstanceHandle(); }
+    void Face(float x, float z) { mBody.mForward = UMath::Vector3(x, 0, z); }
+    Fakes::Simable mSimable;
+    Fakes::Body mBody;
+    ClassedVehicle mVehicle;
+    View mView;
+    Driver mDriver;
+    Human mHuman;
+    Perpetrator mPerp;
+};
+
+// A thing by the road with a model (a smackable).
+struct Prop : UCOM::Object {
+    explicit Prop(Fakes::Log &log) : mSimable(this, log), mView(this), mModel(this, log) {
+        mView.mModel = &mModel;
+    }
+    Fakes::Simable mSimable;
+    View mView;
+    Fakes::Model mModel;
+};
+
+class SpeechWatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSavedSound = IsSoundEnabled;
+        mSavedSpeech = IsSpeechEnabled;
+        IsSoundEnabled = 1;
+        EventTest::Start();
+        if (!gTheDALManager.mInited)
+            gTheDALManager.Init();
+        mEvents = std::make_unique<DALTest::EventScope>();
+        mVault = Load(TuneVault(), mGC);
+        ASSERT_TRUE(mVault.mOk);
+        mSavedTime = WorldTimer;
+        WorldTimer = Timer(40000);
+        Speech::PersistantSpeechData::sInstance.Default();
+        MakeRace(GRace::kRaceType_Circuit_HeadsUp, 3);
+        mAI = static_cast<SoundAI *>(SoundAI::Construct(Sim::Param()));
+        ASSERT_NE(mAI, nullptr);
+        ASSERT_EQ(mAI->mTune.ImpactForceScaler_car_world(), 100.0f) << "the test's tuning";
+    }
+    void TearDown() override {
+        delete SoundAI::mInstance;
+        mStates.clear();
+        mStatus.reset();
+        mPlayer.reset();
+        mCars.clear();
+        Unload(mVault);
+        WorldTimer = mSavedTime;
+        IsSoundEnabled = mSavedSound;
+        IsSpeechEnabled = mSavedSpeech;
+        mEvents.reset();
+        EventSys::ClearQueues(-1);
+    }
+    // A race of `racers` cars of one type; car 0 is the local player's, the
+    // others are computer racers. The player has raced 10 s of a 1 km race.
+    void MakeRace(int type, int racers) {
+        mStatus.reset();
+        mPlayer.reset();
+        mCars.clear();
+        mSummary.mIndex.mRaceType = static_cast<int8_t>(type);
+        mSummary.mIndex.mNumLaps = 3;
+        mStatus = std::make_unique<GRaceStatus>();
+        mStatus->SetRaceParameters(&mSummary.mRace);
+        mStatus->fRaceLength = 1000.0f;
+        mPlayer = std::make_unique<Fakes::PlayerEntity>(mLog, true, 0);
+        for (int i = 0; i < racers; ++i) {
+            mCars.push_back(std::make_unique<Car>(mLog, 0x1000001u + static_cast<uint32_t>(i)));
+            Car &car = *mCars.back();
+            if (i == 0) {
+                car.mVehicle.mClass = DRIVER_HUMAN;
+                mPlayer->mPlayer.mSimable = &car.mSimable;
+                car.mSimable.mPlayer = &mPlayer->mPlayer;
+                car.mSimable.mEntity = &mPlayer->mEntity;
+                mPlayer->mEntity.mSimable = &car.mSimable;
+                car.mVehicle.AddToList(VEHICLE_PLAYERS);
+            } else {
+                car.mVehicle.AddToList(VEHICLE_AIRACERS);
+            }
+            GRacerInfo *r = mStatus->AddSimablePlayer(&car.mSimable);
+            r->SetRanking(i + 1);
+        }
+        Racer(0).SetRaceTime(10.0f);
+    }
+    GRacerInfo &Racer(int i) { return *mStatus->GetRacerInfo(i); }
+    Car &CarOf(int i) { return *mCars[static_cast<size_t>(i)]; }
+    Speech::Observer &Observer() { return *mAI->mObserver; }
+    Speech::PersistantSpeechData &Data() { return Speech::PersistantSpeechData::sInstance; }
+    static void After(float seconds) { WorldTimer.PackedTime += static_cast<int32_t>(seconds * 4000.0f); }
+    // A sound state for a car, with its damage (1.0: totalled).
+    void CarState(int i, float damage) {
+        Car &car = CarOf(i);
+        mStates.push_back(
+            std::make_unique<QivX_CarState>(nullptr, i == 0 ? Sound::CONTEXT_PLAYER : Sound::CONTEXT_AIRACER,
+                                            car.mSimable.mWorldID, false, car.Handle()));
+        mStates.back()->mDamageLevel = damage;
+    }
+
+    AudioTest::Rig mRig;
+    Fakes::Log mLog;
+    CountingGC mGC;
+    LoadedVault mVault;
+    Timer mSavedTime;
+    int mSavedSound = 0, mSavedSpeech = 0;
+    std::unique_ptr<DALTest::EventScope> mEvents;
+    RaceTest::SummaryRace mSummary;
+    std::unique_ptr<Fakes::PlayerEntity> mPlayer;
+    std::vector<std::unique_ptr<Car>> mCars;
+    std::unique_ptr<GRaceStatus> mStatus;
+    std::vector<std::unique_ptr<QivX_CarState>> mStates;
+    SoundAI *mAI = nullptr;
+};
+
+// --- The watcher -------------------------------------------------------------
+
+TEST_F(SpeechWatch, OneSharedWatcherWithoutSplitScreenSpeakingWithTheDefaultVoice) {
+    EXPECT_EQ(SoundAI::Construct(Sim::Param()), static_cast<Sim::IActivity *>(mAI));
+    EXPECT_EQ(SoundAI::mRefCount, 2);
+    mAI->Release();
+    SoundAI::GetGC().Collect();
+    ASSERT_EQ(SoundAI::mInstance, mAI) << "one user still holds it";
+    EXPECT_EQ(SoundAI::mRefCount, 1);
+    // Without a current hub the announcer speaks with voice 2.
+    EXPECT_EQ(mAI->GetSpeakerID(), 2);
+    EXPECT_EQ(mAI->mPAAnnouncer->GetSpeakerID(), 2);
+    mAI->Release();
+    SoundAI::GetGC().Collect();
+    EXPECT_EQ(SoundAI::mInstance, nullptr);
+    // Two players' views: no watcher, so no race speech.
+    Fakes::PlayerEntity second(mLog, true, 1);
+    mPlayer->mPlayer.SetRenderPort(EVIEW_PLAYER1);
+    second.mPlayer.SetRenderPort(EVIEW_PLAYER2);
+    EXPECT_EQ(SoundAI::Construct(Sim::Param()), nullptr);
+}
+
+TEST_F(SpeechWatch, PlayersSpeedPositionAndTheLowSpeedTimerFollowTheCar) {
+    Car &player = CarOf(0);
+    player.mSimable.mPosition = UMath::Vector3(3, 0, 4);
+    player.mBody.mVelocity = UMath::Vector3(0, 0, 2);
+    struct Step {
+        float speed; // metres a second
+        float raced; // race seconds
+        bool lowSpeed;
+        bool stamped; // the timer took the step's time
+    } const steps[] = {
+        {10.0f, 1.0f, false, true}, {1.0f, 0.0f, false, false}, {1.0f, 1.0f, true, true},
+        {1.0f, 2.0f, true, false},  {10.0f, 3.0f, false, true},
+    };
+    for (const Step &s : steps) {
+        After(0.5f);
+        player.mVehicle.mSpeed = s.speed;
+        mStatus->mRaceMasterTimer.Reset(s.raced);
+        mAI->SyncPlayers();
+        EXPECT_FLOAT_EQ(mAI->mPlayerSpeed, s.speed * 2.23699f);
+        EXPECT_EQ((mAI->mFlags & SoundAI::LOWSPEEDTIMER) != 0, s.lowSpeed) << s.speed << " " << s.raced;
+        EXPECT_EQ(mAI->mT_reallylowspeed.PackedTime == WorldTimer.PackedTime, s.stamped) << s.speed;
+    }
+    EXPECT_FLOAT_EQ(mAI->mPlayerPos.z, 4.0f);
+    EXPECT_GT(mAI->mSmoothedFWRoad.z, 0.0f);
+    EXPECT_EQ(mAI->mPlayerCurrent[0].roadID, 0) << "a navigator off the road network has no speech id";
+}
+
+TEST_F(SpeechWatch, RacersDistancesAndTheNearestView) {
+    CarOf(1).mSimable.mPosition = UMath::Vector3(0, 0, 30);
+    CarOf(2).mSimable.mPosition = UMath::Vector3(0, 0, -10);
+    CarOf(1).mView.mDistance = 40.0f;
+    CarOf(2).mView.mDistance = 15.0f;
+    mAI->SyncRacers();
+    EXPECT_EQ(mAI->mRacerCount, 2);
+    EXPECT_FLOAT_EQ(mAI->mAvgDistRivals, 20.0f);
+    EXPECT_FLOAT_EQ(mAI->mClosestRacerDist, 15.0f);
+    EXPECT_EQ(SoundAI::GetClosestRival(CarOf(0).Handle()), &CarOf(2).mVehicle);
+    EXPECT_EQ(SoundAI::GetClosestRival(CarOf(2).Handle()), &CarOf(1).mVehicle) << "itself is skipped";
+    EXPECT_EQ(SoundAI::GetClosestRival(HSIMABLE{}), nullptr);
+}
+
+// Crashes and totalled cars, one collision each.
+TEST_F(SpeechWatch, CollisionsBecomeCrashLinesByKindAndImpact) {
+    Prop prop(mLog);
+    struct Case {
+        const char *what;
+        Sim::Collision::CollisionType type;
+        int a, b; // car indexes; -1 the prop, -2 nothing
+        DriverClass bClass;
+        float impulse;
+        float closing;
+        const char *crash; // the watcher's crash, or null for none
+    } const cases[] = {
+        {"player into a wall", Sim::Collision::WORLD, 0, -2, DRIVER_RACER, 150.0f, 5.0f, "crash 2"},
+        {"player brushes a wall", Sim::Collision::WORLD, 0, -2, DRIVER_RACER, 50.0f, 5.0f, nullptr},
+        {"racer into a wall", Sim::Collision::WORLD, 1, -2, DRIVER_RACER, 150.0f, 5.0f, "crash 7"},
+        {"a slow touch", Sim::Collision::WORLD, 0, -2, DRIVER_RACER, 150.0f, 0.5f, nullptr},
+        {"player into a racer", Sim::Collision::OBJECT, 0, 1, DRIVER_RACER, 150.0f, 5.0f, "crash 0"},
+        {"player into traffic", Sim::Collision::OBJECT, 0, 1, DRIVER_TRAFFIC, 150.0f, 5.0f, nullptr},
+        {"player into a prop", Sim::Collision::OBJECT, 0, -1, DRIVER_RACER, 60.0f, 5.0f, "crash 1"},
+        {"racer into racer", Sim::Collision::OBJECT, 1, 2, DRIVER_RACER, 150.0f, 5.0f, "crash 5"},
+        {"racer into a prop", Sim::Collision::OBJECT, 2, -1, DRIVER_RACER, 60.0f, 5.0f, "crash 6"},
+        {"the ground", Sim::Collision::GROUND, 0, -2, DRIVER_RACER, 500.0f, 5.0f, nullptr},
+    };
+    for (const Case &c : cases) {
+        CarOf(1).mVehicle.mClass = DRIVER_RACER;
+        CarOf(2).mVehicle.mClass = DRIVER_RACER;
+        if (c.b >= 0)
+            CarOf(c.b).mVehicle.mClass = c.bClass;
+        Sim::Collision::Info info{};
+        info.type = c.type;
+        info.objA = c.a >= 0 ? CarOf(c.a).Handle() : prop.mSimable.GetInstanceHandle();
+        info.objB = c.b >= 0    ? CarOf(c.b).Handle()
+                    : c.b == -1 ? prop.mSimable.GetInstanceHandle()
+                                : HSIMABLE{};
+        info.impulseA = info.impulseB = c.impulse;
+        info.closingVel = UMath::Vector3(0, 0, c.closing);
+        info.objAVel = UMath::Vector3(0, 0, 20);
+        After(1.0f);
+        SoundLog log;
+        mAI->OnCollision(info);
+        std::vector<std::string> crashes;
+        Names lines;
+        for (const std::string &l : log.End()) {
+            if (l.rfind("speech watcher: crash ", 0) == 0)
+                crashes.push_back(l.substr(16, l.find(' ', 22) - 16));
+            if (l.rfind("speech event ", 0) == 0)
+                lines.push_back(l.substr(13, l.find(' ', 13) - 13));
+        }
+        if (c.crash) {
+            EXPECT_EQ(crashes, std::vector<std::string>{c.crash}) << c.what;
+            EXPECT_EQ(lines, (Names{"In_CrA", "In_CrB"})) << c.what;
+            EXPECT_FLOAT_EQ(mAI->mLastImpactSpeed, 20.0f) << c.what;
+        } else {
+            EXPECT_TRUE(crashes.empty() && lines.empty()) << c.what;
+        }
+    }
+}
+
+TEST_F(SpeechWatch, ATotalledCarIsAnnouncedOnceAndNothingElseIsSaidMeanwhile) {
+    CarState(1, 1.0f);
+    Sim::Collision::Info info{};
+    info.type = Sim::Collision::OBJECT;
+    info.objA = CarOf(0).Handle();
+    info.objB = CarOf(1).Handle();
+    info.impulseA = info.impulseB = 1.0f; // totalled cars need no impact
+    {
+        SoundLog log;
+        mAI->OnCollision(info);
+        mAI->OnCollision(info);
+        EXPECT_EQ(log.Lines(), (Names{"In_CrA", "In_CrB"}));
+    }
+    EXPECT_TRUE(Data().aiRacerJustTotalled);
+    // While a car is marked just totalled, even a hard crash says nothing.
+    Sim::Collision::Info wall{};
+    wall.type = Sim::Collision::WORLD;
+    wall.objA = CarOf(0).Handle();
+    wall.impulseA = 500.0f;
+    wall.closingVel = UMath::Vector3(0, 0, 10);
+    {
+        SoundLog log;
+        mAI->OnCollision(wall);
+        EXPECT_TRUE(log.Lines().empty());
+    }
+    // The race's own report of the totalled racer clears the mark.
+    {
+        SoundLog log;
+        MNotifyRacerFinished(CarOf(1).Handle(), GRacerInfo::kReason_Totalled).Send(kGameplayPort);
+        bool reached = false;
+        for (const std::string &l : log.End())
+            reached = reached || l.rfind("announcer: racer ", 0) == 0;
+        EXPECT_TRUE(reached);
+    }
+    // The player's car totalled: its own line and the music's cue.
+    Data().aiRacerJustTotalled = false;
+    mStates.clear();
+    CarState(0, 1.0f);
+    SoundLog log;
+    mAI->OnCollision(wall);
+    EXPECT_EQ(log.Lines(), (Names{"In_CrA", "In_CrB"}));
+    EXPECT_TRUE(Data().playerJustTotalled);
+}
+
+TEST_F(SpeechWatch, NoCrashLineUnseenNearTheFinishOrBeforeTheRaceRuns) {
+    Sim::Collision::Info wall{};
+    wall.type = Sim::Collision::WORLD;
+    wall.objA = CarOf(0).Handle();
+    wall.impulseA = 500.0f;
+    wall.closingVel = UMath::Vector3(0, 0, 10);
+    struct Case {
+        const char *what;
+        bool inView;
+        float driven, raced;
+    } const cases[] = {
+        {"out of view", false, 0.0f, 10.0f},
+        {"within the last 50 m", true, 960.0f, 10.0f},
+        {"past the finish", true, 1100.0f, 10.0f},
+        {"race timer not running", true, 0.0f, 0.05f},
+    };
+    for (const Case &c : cases) {
+        CarOf(0).mView.mInView = c.inView;
+        Racer(0).SetDistDriven(c.driven);
+        Racer(0).SetRaceTime(c.raced);
+        SoundLog log;
+        mAI->OnCollision(wall);
+        EXPECT_TRUE(log.Lines().empty()) << c.what;
+    }
+}
+
+// --- The observer ------------------------------------------------------------
+
+TEST_F(SpeechWatch, ObserverMessagesReachTheAnnouncerOnlyWhenTheyShould) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    struct Case {
+        const char *what;
+        int racer; // car index
+        int reason;
+        int disqualified; // the announcer's reason after
+        bool totalled;    // RacerTotalled reached
+    } const cases[] = {
+        {"a computer racer totalled", 1, GRacerInfo::kReason_Totalled, -1, true},
+        {"the player's engine blown", 0, GRacerInfo::kReason_EngineBlown, GRacerInfo::kReason_EngineBlown,
+         false},
+        {"the player's false start", 0, GRacerInfo::kReason_FalseStart, GRacerInfo::kReason_FalseStart,
+         false},
+        {"the player finishes", 0, GRacerInfo::kReason_Completed, -1, false},
+        {"the player totalled", 0, GRacerInfo::kReason_Totalled, -1, true},
+        {"a racer's engine blown", 1, GRacerInfo::kReason_EngineBlown, -1, false},
+    };
+    for (const Case &c : cases) {
+        a.mPlayerRaceDisqualifyReason = -1;
+        SoundLog log;
+        MNotifyRacerFinished(CarOf(c.racer).Handle(), c.reason).Send(kGameplayPort);
+        bool totalled = false;
+        for (const std::string &l : log.End())
+            totalled = totalled || l.rfind("announcer: racer ", 0) == 0;
+        EXPECT_EQ(a.mPlayerRaceDisqualifyReason, c.disqualified) << c.what;
+        EXPECT_EQ(totalled, c.totalled) << c.what;
+    }
+    // The front end's screen message means the career hub only at 8.
+    for (unsigned int control : {8u, 7u, 0u}) {
+        SoundLog log;
+        MControlRouteweaver(false, 0, control, 0).Send(EventSys::Hash32("FrontendScreen"));
+        bool hub = false;
+        for (const std::string &l : log.End())
+            hub = hub || l == "speech observer: career hub shown";
+        EXPECT_EQ(hub, control == 8u) << control;
+    }
+}
+
+TEST_F(SpeechWatch, ADragRaceWithoutThePlayersRacerStillTimesTheStaging) {
+    MakeRace(GRace::kRaceType_Drag_HeadsUp, 2);
+    // The player's car is not among the racers: move it out.
+    Car outsider(mLog, 77);
+    mPlayer->mPlayer.mSimable = &outsider.mSimable;
+    outsider.mSimable.mPlayer = &mPlayer->mPlayer;
+    MNotifyStagingEntered(outsider.Handle(), 4.0f).Send(kGameplayPort);
+    Speech::Observer &o = Observer();
+    EXPECT_TRUE(o.mStagingEntered);
+    EXPECT_TRUE(o.mDragStaging);
+    o.Update();
+    EXPECT_NE(o.mTracking & Speech::Observer::kStagingTimer, 0u);
+    After(1.9f);
+    o.Update();
+    EXPECT_TRUE(o.mStagingEntered) << "half of 4 s has not passed";
+    After(0.2f);
+    o.Update();
+    EXPECT_FALSE(o.mStagingEntered);
+    EXPECT_EQ(o.mStagingDuration, 0.0f);
+    o.Update();
+    EXPECT_EQ(o.mTracking & Speech::Observer::kStagingTimer, 0u);
+    // Another racer's staging only marks that some racer stages.
+    o.mDragStaging = false;
+    MNotifyStagingEntered(CarOf(1).Handle(), 4.0f).Send(kGameplayPort);
+    EXPECT_FALSE(o.mStagingEntered);
+    EXPECT_TRUE(o.mDragStaging);
+}
+
+TEST_F(SpeechWatch, TheLastLapLineOncePerRaceWhenTheLeaderIsPastFortyPercent) {
+    Speech::Observer &o = Observer();
+    GRacerInfo &leader = Racer(1);
+    Racer(0).SetRanking(2);
+    leader.SetRanking(1);
+    leader.mStats.mLocal.mDistanceDriven = 800.0f;
+    leader.mStats.mArbitrated.mLapsCompleted = 2;
+    struct Step {
+        float pctLap;
+        bool reset; // the racers' ready message first
+        bool said;
+    } const steps[] = {{35.0f, false, false},
+                       {45.0f, false, true},
+                       {60.0f, false, false},
+                       {60.0f, true, true},
+                       {80.0f, false, false}};
+    for (const Step &s : steps) {
+        leader.mStats.mLocal.mPctLapComplete = s.pctLap;
+        if (s.reset)
+            MNotifyRacerReady(CarOf(1).Handle()).Send(kGameplayPort);
+        SoundLog log;
+        o.Update();
+        const Names lines = log.Lines();
+        const bool said = std::find(lines.begin(), lines.end(), "Gp_Prog") != lines.end();
+        EXPECT_EQ(said, s.said) << s.pctLap << " " << s.reset;
+    }
+    // Not on the last lap: nothing.
+    o.Reset();
+    leader.mStats.mArbitrated.mLapsCompleted = 1;
+    leader.mStats.mLocal.mPctLapComplete = 90.0f;
+    SoundLog log;
+    o.Update();
+    const Names lines = log.Lines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Gp_Prog"), lines.end());
+}
+
+TEST_F(SpeechWatch, OffTrackLinesEveryFramePastTheThresholdsAndTheTimerRestartsOnTheRoad) {
+    Speech::Observer &o = Observer();
+    Driver &d = CarOf(0).mDriver;
+    struct Step {
+        float after;  // seconds since the previous step
+        float offset; // metres from the road
+        Names lines;
+    } const steps[] = {
+        {0.0f, 6.0f, {}},
+        {1.2f, 6.0f, {"Dft_Off"}},
+        {0.1f, -6.0f, {"Dft_Off"}},
+        {1.8f, 6.0f, {"Dft_Off", "Dft_Lost"}},
+        {0.1f, 6.0f, {"Dft_Off", "Dft_Lost"}},
+        {0.1f, 4.0f, {}},
+        {0.1f, 6.0f, {}},
+        {0.5f, 6.0f, {}},
+        {0.6f, 6.0f, {"Dft_Off"}},
+    };
+    int i = 0;
+    for (const Step &s : steps) {
+        After(s.after);
+        d.mOffset = s.offset;
+        mAI->mT_reallylowspeed = WorldTimer; // no idle line
+        SoundLog log;
+        o.Update();
+        Names lines;
+        for (const std::string &l : log.Lines())
+            if (l != "Gp_Filler")
+                lines.push_back(l);
+        EXPECT_EQ(lines, s.lines) << "step " << i;
+        ++i;
+    }
+}
+
+TEST_F(SpeechWatch, ATurnAroundIsCalledOnlyWhenItHoldsNearWhereItBegan) {
+    // Each frame the road's and the car's headings (degrees about y); the
+    // check compares the car with the road, and at the end the car with the
+    // road where the check began (as the car faced one frame before).
+    struct Frame {
+        float road, car;
+    };
+    const std::vector<Frame> holds = {{0, 0}, {0, 0}, {0, 60}, {0, 78}, {78, 180}, {0, 180}, {0, 180}};
+    struct Case {
+        const char *what;
+        std::vector<Frame> frames;
+        float travelled; // metres from the start at the reversal
+        bool spin;
+    } const cases[] = {
+        {"swings back before reversing",
+         {{0, 0}, {0, 0}, {0, 60}, {0, 78}, {0, 60}, {0, 180}, {0, 180}},
+         0.0f,
+         false},
+        {"reverses too far from the start", holds, 20.0f, false},
+        {"reverses and holds", holds, 5.0f, true},
+    };
+    const float rad = 3.14159265f / 180.0f;
+    for (const Case &c : cases) {
+        MakeRace(GRace::kRaceType_Drift_Race_HeadsUp, 2);
+        Speech::Observer &o = Observer();
+        o.Reset();
+        mAI->mPlayerPos = UMath::Vector3(0, 0, 0);
+        bool said = false;
+        for (size_t f = 0; f < c.frames.size(); ++f) {
+            const Frame &fr = c.frames[f];
+            CarOf(0).mDriver.mNav.fForwardVector =
+                UMath::Vector3(std::sin(fr.road * rad), 0, std::cos(fr.road * rad));
+            CarOf(0).Face(std::sin(fr.car * rad), std::cos(fr.car * rad));
+            if (f >= 5)
+                mAI->mPlayerPos = UMath::Vector3(0, 0, c.travelled);
+            After(f + 1 == c.frames.size() ? 1.5f : 0.25f);
+            mAI->mT_reallylowspeed = WorldTimer;
+            SoundLog log;
+            o.Update();
+            for (const std::string &l : log.Lines())
+                said = said || l == "In_Spin";
+        }
+        EXPECT_EQ(said, c.spin) << c.what;
+        EXPECT_EQ(o.mTracking & Speech::Observer::kTurnAroundReversed, 0u) << c.what;
+    }
+}
+
+// --- Pre-race topics ------------------------------------------------------------
+
+TEST_F(SpeechWatch, PreRaceTopicsByRaceAndOpponents) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    auto &events = Data().preRaceEvents;
+    using Events = std::vector<int>;
+    auto topics = [&] { return Events(events.begin(), events.end()); };
+    // A king among the opponents: only the named rival.
+    MakeRace(GRace::kRaceType_Circuit_HeadsUp, 4);
+    Data().allRaceOpponents.clear();
+    Data().allRaceOpponents.push_back({0xB1u, Ruri::Type_Name_Drag_King, true, 0});
+    a.StorePreRaceEvents(false);
+    EXPECT_EQ(topics(), Events{kSPCH1_EventID_Pre_Ba});
+    // A grip race of three or more: the event, then the car class or the
+    // handicap, never makes, generations or a car out of its element.
+    Data().allRaceOpponents.clear();
+    Data().allRaceOpponents.push_back({0xB2u, Ruri::Type_Name_Grip_Ent__1, true, 0});
+    for (int i = 0; i < 8; ++i) {
+        a.StorePreRaceEvents(false);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0], kSPCH1_EventID_Pre_Aa);
+        EXPECT_TRUE(events[1] == kSPCH1_EventID_Pre_M_Aa || events[1] == kSPCH1_EventID_Pre_HandiA_)
+            << events[1];
+    }
+    // Used topics are left out; with every one used the next race clears the
+    // list and picks from them all again.
+    MakeRace(GRace::kRaceType_Drag_HeadsUp, 2);
+    Data().allRaceOpponents.clear();
+    Data().preRaceEventsPlayed.clear();
+    Data().preRaceEventsPlayed.push_back(kSPCH1_EventID_Pre_Ba);
+    a.StorePreRaceEvents(true);
+    EXPECT_TRUE(events.empty());
+    SoundLog log;
+    a.TriggerNISSpeech(0);
+    EXPECT_EQ(log.Values(), (Names{"Pre_Ba 1048576", "Pre_Bb 1 1"})) << "the player named; a drag race";
+    EXPECT_EQ(Events(Data().preRaceEventsPlayed.begin(), Data().preRaceEventsPlayed.end()),
+              Events{kSPCH1_EventID_Pre_Ba});
+    // The used list holds ten topics, then starts again.
+    for (int i = 0; i < 10; ++i)
+        a.StorePreRaceEventsPlayed(kSPCH1_EventID_Pre_Aa);
+    EXPECT_EQ(Data().preRaceEventsPlayed.size(), 1u);
+    // Leaving the event empties both lists.
+    a.ExitEvent();
+    EXPECT_TRUE(events.empty() && Data().preRaceEventsPlayed.empty());
+}
+
+TEST_F(SpeechWatch, ADriftRaceAfterItsFirstNamesThePlayerAndTheDragKingIsAWoman) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    MakeRace(GRace::kRaceType_Drift_Race_HeadsUp, 2);
+    Data().allRaceOpponents.clear();
+    Data().allRaceOpponents.push_back({0xC1u, Ruri::Type_Name_Drift_King, true, 0});
+    {
+        SoundLog log;
+        a.Play_PreBa_PreBb();
+        EXPECT_EQ(log.Values(), (Names{"Pre_Ba 1048576", "Pre_Bb 1 2"}));
+    }
+    // Other lines of a topic: the handicap and the event.
+    SoundLog log;
+    a.Play_PreHandiA();
+    a.Play_PreHa();
+    a.Play_PreDa();
+    EXPECT_EQ(log.Values(), (Names{"Pre_HandiA_ 2", "Pre_Ha 128", "Pre_Da 0"}))
+        << "no opponent to name: the player's team; no car out of its element";
+}
+
+// --- In-race lines -------------------------------------------------------------
+
+TEST_F(SpeechWatch, InRaceLinesCarryTheirValues) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    struct Case {
+        const char *what;
+        int type, racers;
+        std::function<void()> act;
+        Names lines;
+    };
+    const auto launch = [&](float angle, float raced) {
+        return [&a, this, angle, raced] {
+            mStatus->mRaceMasterTimer.Reset(raced);
+            a.OffTheLine(angle);
+        };
+    };
+    const auto lap = [&](int completed, int rank) {
+        return [&a, this, completed, rank] {
+            Racer(0).mStats.mArbitrated.mLapsCompleted = completed;
+            Racer(0).SetRanking(rank);
+            Racer(1).SetRanking(rank == 1 ? 2 : 1);
+            a.GripLapFinished();
+        };
+    };
+    const int wheelie = GRace::kRaceType_Drag_Wheelie_HeadsUp, drag = GRace::kRaceType_Drag_HeadsUp,
+              circuit = GRace::kRaceType_Circuit_HeadsUp;
+    const Case cases[] = {
+        {"a small wheelie", wheelie, 1, launch(10.0f, 1.0f), {"Dg_OffLine 8"}},
+        {"a good wheelie", wheelie, 1, launch(30.0f, 1.0f), {"Dg_OffLine 16"}},
+        {"a great wheelie", wheelie, 1, launch(60.0f, 1.0f), {"Dg_OffLine 32"}},
+        {"a wheelie past upright", wheelie, 1, launch(90.0f, 1.0f), {"Dg_OffLine 0"}},
+        {"a quick launch", drag, 2, launch(0.0f, 1.0f), {"Dg_OffLine 4"}},
+        {"a fair launch", drag, 2, launch(0.0f, 3.0f), {"Dg_OffLine 2"}},
+        {"a slow launch", drag, 2, launch(0.0f, 5.0f), {"Dg_OffLine 1"}},
+        {"a launch before the timer runs", drag, 2, launch(0.0f, 0.0f), {"Dg_OffLine 0"}},
+        {"half a wheelie race alone", wheelie, 1, [&a] { a.DragRaceHalfComplete(); }, {"Dg_Wheelie 1"}},
+        {"half a drag race without an event", drag, 2, [&a] { a.DragRaceHalfComplete(); }, {}},
+        {"first lap, leading", circuit, 2, lap(0, 1), {"Gp_LpC 4 128 1"}},
+        {"second lap behind", circuit, 2, lap(1, 2), {"Gp_LpC 1 128 2"}},
+        {"last lap, leading", circuit, 2, lap(2, 1), {"Gp_LpC 8 128 1"}},
+        {"last lap behind a driver of no team", circuit, 2, lap(2, 2), {"Gp_LpC 8 64 2"}},
+        {"after the last lap", circuit, 2, lap(3, 1), {}},
+        {"the player into a wall at the first bend",
+         circuit,
+         2,
+         [&] {
+             Data().ruriPlayerCurrentCornerID = Ruri::Type_CornerID_first;
+             a.Play_Crash(2, 2, 1);
+         },
+         {"In_CrA 2 1 4", "In_CrB 2 1"}},
+        {"a racer totalled among three",
+         circuit,
+         2,
+         [&a] { a.Play_Crash(8, 3, 3); },
+         {"In_CrA 1 4 4", "In_CrB 1 4"}},
+        {"the start of a three-car circuit", circuit, 3, [&a] { a.StartRace(); }, {"In_Start 32 4"}},
+        {"the start of a drag race", drag, 2, [&a] { a.StartRace(); }, {"In_Start 64 2"}},
+        {"idling", circuit, 2, [&a] { a.Play_InIdle(); }, {"In_Idle 4"}},
+        {"lost off the road", circuit, 2, [&a] { a.Play_LostOffTrack(); }, {"Dft_Lost 8"}},
+        {"staging's burnout", drag, 2, [&a] { a.EnterStaging(); }, {"DragBurn_ 1"}},
+    };
+    for (const Case &c : cases) {
+        MakeRace(c.type, c.racers);
+        SoundLog log;
+        c.act();
+        EXPECT_EQ(log.Values(), c.lines) << c.what;
+    }
+    EXPECT_EQ(Data().ruriPlayerCurrentCornerID, Ruri::Type_CornerID_other_generic) << "the start resets it";
+}
+
+TEST_F(SpeechWatch, CornerTriggersUpdateThePlayersCornerAndTheLeaderCallsTheGripCorners) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    const uint32_t first = Attrib::StringToKey("corner_first"), last = Attrib::StringToKey("corner_last");
+    // A drift race: driven the wrong way, nothing is said, the corner is kept.
+    MakeRace(GRace::kRaceType_Drift_Race_HeadsUp, 2);
+    mAI->mPlayerSpeed = 60.0f;
+    CarOf(0).mHuman.mWrongWay = true;
+    {
+        SoundLog log;
+        a.CornerTriggerEnter(CarOf(0).Handle(), first);
+        EXPECT_TRUE(log.Values().empty());
+    }
+    EXPECT_EQ(Data().ruriPlayerCurrentCornerID, Ruri::Type_CornerID_first);
+    CarOf(0).mHuman.mWrongWay = false;
+    {
+        SoundLog log;
+        a.CornerTriggerEnter(CarOf(0).Handle(), last);
+        EXPECT_EQ(log.Values(), (Names{"Df_Crnr 2 1 2"}));
+    }
+    EXPECT_EQ(Data().ruriPlayerCurrentCornerID, Ruri::Type_CornerID_last);
+    {
+        SoundLog log;
+        a.CornerTriggerEnter(CarOf(0).Handle(), Attrib::StringToKey("no_speech"));
+        a.CornerTriggerEnter(CarOf(1).Handle(), first);
+        EXPECT_TRUE(log.Values().empty()) << "not a speech trigger; not the player";
+    }
+    // A grip race: the leader's first bend on the first lap and last bend on
+    // the last lap; the player behind says nothing there.
+    MakeRace(GRace::kRaceType_Circuit_HeadsUp, 2);
+    Racer(0).SetRanking(2);
+    Racer(1).SetRanking(1);
+    Racer(1).mStats.mLocal.mDistanceDriven = 50.0f;
+    struct Step {
+        int racer;
+        uint32_t trigger;
+        int leaderLaps;
+        Names lines;
+    } const steps[] = {
+        {1, first, 0, {"Gp_Prog 1 0"}}, {0, first, 0, {}}, {1, last, 0, {}},
+        {1, last, 2, {"Gp_Prog 4 0"}},  {1, first, 2, {}},
+    };
+    for (const Step &s : steps) {
+        Racer(1).mStats.mArbitrated.mLapsCompleted = s.leaderLaps;
+        SoundLog log;
+        a.CornerTriggerEnter(CarOf(s.racer).Handle(), s.trigger);
+        EXPECT_EQ(log.Values(), s.lines) << s.racer << " " << s.trigger << " " << s.leaderLaps;
+    }
+}
+
+// --- The announcer's state and parameters --------------------------------------
+
+TEST(SpeechParameters, TheGeneratedEnumerationsCarryTheListedValues) {
+    struct Row {
+        const char *name;
+        int generated, listed;
+    } const rows[] = {
+#include "SpeechParameterValues.inc"
+    };
+    EXPECT_EQ(std::size(rows), 167u);
+    for (const Row &r : rows)
+        EXPECT_EQ(r.generated, r.listed) << r.name;
+}
+
+TEST_F(SpeechWatch, RecordedNamesByVoiceEventAndLastRace) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    struct Case {
+        int speaker;
+        SPCHType_1_EventID event;
+        Ruri::Type_Name name;
+        int lastRace; // Type_RecentRM
+        bool recorded;
+    } const cases[] = {
+        {2, kSPCH1_EventID_Hub_Ba_, Ruri::Type_Name_Drag_Ent__1, 0, true},
+        {2, kSPCH1_EventID_Hub_Ba_, Ruri::Type_Name_Drift_King, 0, false},
+        {2, kSPCH1_EventID_Pre_Ba, Ruri::Type_Name_Drift_King, 0, true},
+        {3, kSPCH1_EventID_Hub_Pnk, Ruri::Type_Name_SC_King, 0, true},
+        {3, kSPCH1_EventID_Pst_Winner, Ruri::Type_Name_Grip_King, 0, false},
+        {3, kSPCH1_EventID_Pst_Winner, Ruri::Type_Name_Showdown_King, 0, true},
+        {4, kSPCH1_EventID_Hub_EntCrash, Ruri::Type_Name_Grip_King, 0, true},
+        {4, kSPCH1_EventID_Hub_EntDefeat, Ruri::Type_Name_Grip_Ent__2, 4, true},
+        {4, kSPCH1_EventID_Hub_EntDefeat, Ruri::Type_Name_Grip_Ent__2, 1, false},
+        {3, kSPCH1_EventID_Hub_EntLose, Ruri::Type_Name_Showdown_Ent__4, 8, true},
+        {3, kSPCH1_EventID_Hub_EntLose, Ruri::Type_Name_Showdown_Ent__4, 16, false},
+        {1, kSPCH1_EventID_Pst_Winner, Ruri::Type_Name_Drag_Ent__1, 0, false},
+        {2, kSPCH1_EventID_In_Start, Ruri::Type_Name_Drag_Ent__1, 0, false},
+    };
+    for (const Case &c : cases) {
+        a.SetSpeakerID(c.speaker);
+        Data().ruriModeOfLastRace = c.lastRace;
+        EXPECT_EQ(a.HaveSamplesForThisRacer(c.event, c.name), c.recorded)
+            << c.speaker << " " << c.event << " " << c.name;
+    }
+}
+
+TEST_F(SpeechWatch, FullListsDropTheEntryWithAMessageNamingTheList) {
+    auto &hub = Data().namedHubOpponents;
+    hub.clear();
+    for (int i = 0; i < 23; ++i)
+        ASSERT_TRUE(Speech::StoreIn(hub, Speech::SpeechHubOpponentInfo{static_cast<uint32_t>(i + 1), 2, 0},
+                                    "namedHubOpponents"));
+    const int printing = EnableReleasePrintf;
+    EnableReleasePrintf = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Speech::StoreIn(hub, Speech::SpeechHubOpponentInfo{99u, 2, 0}, "namedHubOpponents"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EnableReleasePrintf = printing;
+    EXPECT_EQ(hub.size(), 23u);
+    EXPECT_EQ(hub.back().attribKey, 23u);
+    EXPECT_EQ(out, "AUD: the speech list namedHubOpponents is full: an entry is dropped\n");
+    hub.clear();
+}
+
+TEST_F(SpeechWatch, RandomOpponentsComeOnlyFromTheEventsTableAndNeverAGhost) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    auto &race = Data().allRaceOpponents;
+    race.clear();
+    race.push_back({0xA1u, Ruri::Type_Name_Drag_Ent__1, true, 0});
+    // No visible computer racer has that character: it counts as a ghost.
+    EXPECT_TRUE(a.IsRacerAGhost(0xA1u));
+    EXPECT_EQ(a.GetRandomNamedRaceOpponentKey(kSPCH1_EventID_Pre_Ha), 0u);
+    EXPECT_EQ(a.GetRandomNamedRaceOpponentKey(kSPCH1_EventID_In_Start), 0u) << "not an opponent line";
+    a.SetSpeakerID(2);
+    EXPECT_EQ(a.GetRandomNamedRaceOpponentKey(kSPCH1_EventID_Pre_Ba), 0xA1u) << "recorded for voice 2";
+    a.SetSpeakerID(1);
+    EXPECT_EQ(a.GetRandomNamedRaceOpponentKey(kSPCH1_EventID_Pre_Ba), 0u) << "voice 1 has no names";
+    EXPECT_FALSE(a.IsKingOpponentInRace());
+    race.push_back({0xA2u, Ruri::Type_Name_Grip_King, true, 0});
+    EXPECT_TRUE(a.IsKingOpponentInRace());
+    race.clear();
+    // Without a race status everything is a ghost.
+    mStatus.reset();
+    EXPECT_TRUE(a.IsRacerAGhost(0xA1u));
+}
+
+// Each getter against what it reads, and 0 without its race status.
+TEST_F(SpeechWatch, ParameterValuesFromTheRaceAndZeroWithoutIt) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    GRacerInfo &leader = Racer(0);
+    leader.mStats.mLocal.mDistanceDriven = 10.0f;
+    // A one-lap race: the first lap is the last.
+    mSummary.mIndex.mNumLaps = 1;
+    EXPECT_EQ(a.GetRuriLeaderCurrentLap(), Ruri::Type_CurrentLap_Last);
+    mSummary.mIndex.mNumLaps = 4;
+    struct Lap {
+        int completed, value;
+    } const laps[] = {{0, Ruri::Type_CurrentLap_1st},
+                      {1, Ruri::Type_CurrentLap_2nd},
+                      {2, Ruri::Type_CurrentLap_other},
+                      {3, Ruri::Type_CurrentLap_Last},
+                      {4, 0}};
+    for (const Lap &l : laps) {
+        leader.mStats.mArbitrated.mLapsCompleted = l.completed;
+        EXPECT_EQ(a.GetRuriLeaderCurrentLap(), l.value) << l.completed;
+    }
+    EXPECT_EQ(a.GetRuriNumRacers(), Ruri::Type_NumberOfCars_MoreThanOne);
+    EXPECT_EQ(a.GetRuriRaceMode(), Ruri::Type_RecentRM_grip);
+    // Win margins: exactly 2 and 6 take the higher band.
+    struct Margin {
+        float seconds;
+        int value;
+    } const margins[] = {{0.0f, 0}, {0.5f, 1}, {2.0f, 2}, {5.9f, 2}, {6.0f, 4}};
+    for (const Margin &m : margins)
+        EXPECT_EQ(a.GetRuriWinMargin(m.seconds), m.value) << m.seconds;
+    // Speeds in miles an hour from the watcher.
+    struct Speed {
+        float mph;
+        int value;
+    } const speeds[] = {{4.9f, 0}, {5.0f, 1}, {50.0f, 1}, {50.5f, 2}, {100.0f, 2}, {101.0f, 4}};
+    for (const Speed &s : speeds) {
+        mAI->mPlayerSpeed = s.mph;
+        EXPECT_EQ(a.GetRuriPlayerSpeed(), s.value) << s.mph;
+    }
+    // Drift angle and speed against the tuning's ideal (40 degrees) and bands.
+    EXPECT_EQ(a.GetRuriDriftAngle(40.0f), 1);
+    EXPECT_EQ(a.GetRuriDriftAngle(32.0f), 2);
+    EXPECT_EQ(a.GetRuriDriftAngle(20.0f), 4);
+    EXPECT_EQ(a.GetRuriDriftAngle(19.0f), 0);
+    EXPECT_EQ(a.GetRuriDriftSpeed(80.0f, 80.0f), 1);
+    EXPECT_EQ(a.GetRuriDriftSpeed(39.0f, 80.0f), 0);
+    struct Plain {
+        int in, severity, disqualifier, progress;
+    } const plain[] = {{74, 0, 1, 0}, {1034, 0, 2, 0}, {1, 4, 0, 1},
+                       {2, 2, 0, 2},  {3, 1, 0, 4},    {4, 0, 0, 8}};
+    for (const Plain &p : plain) {
+        a.mPlayerRaceDisqualifyReason = p.in;
+        a.mPlayerDriftProgress = p.in;
+        EXPECT_EQ(a.GetRuriCrashSeverity(p.in), p.severity) << p.in;
+        EXPECT_EQ(a.GetRuriDisqualifier(), p.disqualifier) << p.in;
+        EXPECT_EQ(a.GetRuriPlayerDriftProgress(), p.progress) << p.in;
+    }
+    // No drag boost with high revs: too much burnout.
+    CarState(0, 0.0f);
+    mStates.back()->mEngine.mRPMPct = 0.8f;
+    EXPECT_EQ(a.GetRuriBurnout(), Ruri::Type_Burnout_too_much);
+    mStates.back()->mEngine.mRPMPct = 0.2f;
+    EXPECT_EQ(a.GetRuriBurnout(), Ruri::Type_Burnout_none);
+    // A drift race counts one car whatever the grid.
+    MakeRace(GRace::kRaceType_Drift_Race_HeadsUp, 3);
+    EXPECT_EQ(a.GetRuriNumRacers(), Ruri::Type_NumberOfCars_One);
+    EXPECT_EQ(a.GetRuriRaceMode(), Ruri::Type_RecentRM_drift);
+    EXPECT_EQ(a.GetRuriGirlOrLight(), Ruri::Type_GirlOrLight_Flag_girl);
+    // Without a race status, hub or racer each getter answers 0.
+    mStatus.reset();
+    mAI->mPlayerSpeed = 0.0f;
+    const int zeros[] = {a.GetRuriRaceMode(),
+                         a.GetRuriRaceCount(),
+                         a.GetRuriNumRacers(),
+                         a.GetRuriLeaderCurrentLap(),
+                         a.GetRuriPlayerSpeed(),
+                         a.GetRuriScoreCompare(),
+                         a.GetRuriRacerInfo(0xA1u, Speech::eRacerName),
+                         a.GetRuriRacerTeam(nullptr),
+                         a.GetRuriRacerMaleOrFemale(nullptr),
+                         a.GetRuriRacerName(nullptr)};
+    for (size_t i = 0; i < std::size(zeros); ++i)
+        EXPECT_EQ(zeros[i], 0) << "getter " << i;
+}
+
+} // namespace
