@@ -184,11 +184,11 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     }
     // The resale value the price comes from, for the test's own sum.
     bPrintf("test: resale value %.2f\n", static_cast<double>(ResaleValue()));
-    // Back leaves the race day for the main menu with the car as it is.
+    // Back leaves the race day for the career's map with the car as it is.
     run.Press(SDL_CONTROLLER_BUTTON_Y);
-    const bool menu = run.ReachThroughCardDialogs("FeMainMenu.fng");
+    const bool map = run.ReachThroughCardDialogs("FEHubMap.fng");
     run.Passes(30);
-    bPrintf("test: back: main menu %s, damage %d, cash %d\n", menu ? "yes" : "no",
+    bPrintf("test: back: hub map %s, damage %d, cash %d\n", map ? "yes" : "no",
             Value(DAL_CAREER_DAMAGE_CARHANDLE, Value(DAL_CAREER_CAR, 0), 0), Value(DAL_CAREER_CASH));
     Ridero::Save();
     Ridero::StopCapturing();
@@ -227,7 +227,8 @@ TEST(HubRepair, ADamagedCarMustBeRepairedBeforeTheRaceDayIsLeftAndTheRepairScree
               std::vector<std::string>{"test: hub yes, damage 2, cost " + cost + ", cash 10000"})
         << Tail(captured);
     // Quitting the race day brings the repair screen, with the car, its
-    // damage and its price payable in cash, and no marker to pay with.
+    // damage and its price payable in cash or with one of the markers the
+    // skipped career intro's first day gave.
     EXPECT_EQ(Lines(captured, "test: in control FEHubForcedCarRepair.fng: "),
               std::vector<std::string>{"test: in control FEHubForcedCarRepair.fng: yes"})
         << Tail(captured);
@@ -238,7 +239,7 @@ TEST(HubRepair, ADamagedCarMustBeRepairedBeforeTheRaceDayIsLeftAndTheRepairScree
     ASSERT_FALSE(cars.empty()) << Tail(captured);
     const size_t handle = cars[0].find(", damage ");
     ASSERT_NE(handle, std::string::npos) << cars[0];
-    EXPECT_EQ(cars[0].substr(handle), ", damage 2, cost " + cost + ", cash yes, marker no") << cars[0];
+    EXPECT_EQ(cars[0].substr(handle), ", damage 2, cost " + cost + ", cash yes, marker yes") << cars[0];
     for (size_t i = 1; i < cars.size(); ++i)
         EXPECT_NE(cars[i].find(", damage 0, cost 0, cash no, marker no"), std::string::npos) << cars[i];
     // As drawn: the price among readable texts, nothing left untranslated.
@@ -250,9 +251,9 @@ TEST(HubRepair, ADamagedCarMustBeRepairedBeforeTheRaceDayIsLeftAndTheRepairScree
     EXPECT_NE(std::find(texts.begin(), texts.end(), "test: repair text \"" + money + "\""), texts.end())
         << money << "\n"
         << Tail(captured);
-    // Back leaves for the main menu; the car stays damaged.
+    // Back leaves for the career's map; the car stays damaged.
     EXPECT_EQ(Lines(captured, "test: back: "),
-              std::vector<std::string>{"test: back: main menu yes, damage 2, cash 10000"})
+              std::vector<std::string>{"test: back: hub map yes, damage 2, cash 10000"})
         << Tail(captured);
 
     // The program replays the run by itself with the tweak on its command line.

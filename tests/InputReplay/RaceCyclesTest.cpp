@@ -193,11 +193,17 @@ bool RaceUnderWay() {
         const bool back = run.Reach(FEHubStateManager::kHubPackage);
         run.Passes(60);
         // The quit row leaves the race day (the day not dominated asks
-        // first), and the career is saved on the way to the main menu.
+        // first) for the career's map, the career saved on the way; back
+        // from the map is the main menu.
         ToRow(run, FEHubScreen::spInstance, FEOPTION_HUB_QUIT);
         run.Press(SDL_CONTROLLER_BUTTON_A);
         Confirm(run);
-        const bool menu = run.ReachThroughCardDialogs("FeMainMenu.fng");
+        bool menu = run.ReachThroughCardDialogs("FEHubMap.fng");
+        for (int i = 0; i < 60 * 30 && FEMemcardStateManager::IsRunning(); ++i)
+            run.Passes(1);
+        run.Passes(30);
+        run.Press(SDL_CONTROLLER_BUTTON_Y); // back
+        menu = run.ReachThroughCardDialogs("FeMainMenu.fng") && menu;
         for (int i = 0; i < 60 * 30 && FEMemcardStateManager::IsRunning(); ++i)
             run.Passes(1);
         run.Passes(30);
@@ -283,8 +289,8 @@ using namespace RunSupport;
 
 // Ten races from the front end and back, as a player takes them with a
 // pad: from the main menu through the career's race day into its drag
-// race, quit from its pause menu, and out of the race day to the main menu
-// again. Every round's region unload closes the code overlay's pool empty,
+// race, quit from its pause menu, out of the race day to the career's map
+// and back to the main menu again. Every round's region unload closes the code overlay's pool empty,
 // and the main pool comes back to its level; the program replays the
 // run's input log by itself, frame for frame, with no leak printed and the
 // pool closed at its end.
