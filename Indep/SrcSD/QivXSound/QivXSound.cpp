@@ -1,4 +1,5 @@
 #include "QivXSound/QivXSound.hpp"
+#include "QivXSound/STICH_Playback.hpp"
 
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -145,6 +146,8 @@ QivXSound::~QivXSound() {
     m_pCmnSnd = nullptr;
     delete m_pFESnd;
     m_pFESnd = nullptr;
+    delete m_pSTICH_Playback;
+    m_pSTICH_Playback = nullptr;
     delete m_pQivXSND8Wrapper;
     m_pQivXSND8Wrapper = nullptr;
     if (g_pQivXSound == this)
@@ -165,6 +168,8 @@ void QivXSound::InitializeDriver() {
         gDARUMgr->InitSPUram();
     if (!g_pNISRevMgr)
         new ("AUD:NIS_RevManager") NIS_RevManager();
+    if (!m_pSTICH_Playback)
+        m_pSTICH_Playback = new ("AUD:cSTICH_PlayBack") cSTICH_PlayBack();
     // Slot 4 stays empty; the environment, collision and drive-by managers
     // come with their sounds.
     for (CSTATEMGR_Base *&m : m_pStateMgr)
@@ -358,7 +363,8 @@ void QivXSound::Update(float dt) {
         m_pQivXSND8Wrapper->Update();
     if (g_pNISRevMgr)
         g_pNISRevMgr->Update(dt);
-    // The stitched-sample player comes with its own part; its step waits for it.
+    if (m_pSTICH_Playback)
+        m_pSTICH_Playback->Update(dt);
     Speech::Manager::Update(dt);
     if (m_pFESnd)
         m_pFESnd->Update(nullptr);
