@@ -1,5 +1,6 @@
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/STICH_Playback.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_Collision.hpp"
 
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -170,8 +171,7 @@ void QivXSound::InitializeDriver() {
         new ("AUD:NIS_RevManager") NIS_RevManager();
     if (!m_pSTICH_Playback)
         m_pSTICH_Playback = new ("AUD:cSTICH_PlayBack") cSTICH_PlayBack();
-    // Slot 4 stays empty; the environment, collision and drive-by managers
-    // come with their sounds.
+    // Slot 4 stays empty.
     for (CSTATEMGR_Base *&m : m_pStateMgr)
         m = nullptr;
     mOwnsStateMgrs = true;
@@ -179,6 +179,7 @@ void QivXSound::InitializeDriver() {
     m_pStateMgr[eMM_MUSIC] = new ("AUD:CSTATEMGR_Music") CSTATEMGR_Music();
     m_pStateMgr[eMM_PLAYERCAR] = new ("AUD:CSTATEMGR_PlayerCar") CSTATEMGR_PlayerCar();
     m_pStateMgr[eMM_AIRACECAR] = new ("AUD:CSTATEMGR_AICar") CSTATEMGR_AICar();
+    m_pStateMgr[eMM_COLLISION] = new ("AUD:CSTATEMGR_Collision") CSTATEMGR_Collision();
     for (int slot = 0; slot < eMM_MAX_MAIN_MIXSTATES; ++slot)
         if (m_pStateMgr[slot])
             m_pStateMgr[slot]->Initialize(static_cast<eMAINMAPSTATES>(slot));
