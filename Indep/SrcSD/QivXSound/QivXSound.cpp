@@ -1,6 +1,7 @@
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/STICH_Playback.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_Collision.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_DriveBy.hpp"
 
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -179,7 +180,9 @@ void QivXSound::InitializeDriver() {
     m_pStateMgr[eMM_MUSIC] = new ("AUD:CSTATEMGR_Music") CSTATEMGR_Music();
     m_pStateMgr[eMM_PLAYERCAR] = new ("AUD:CSTATEMGR_PlayerCar") CSTATEMGR_PlayerCar();
     m_pStateMgr[eMM_AIRACECAR] = new ("AUD:CSTATEMGR_AICar") CSTATEMGR_AICar();
+    m_pStateMgr[eMM_ENVIRONMENT] = new ("AUD:CSTATEMGR_Enviro") CSTATEMGR_Enviro();
     m_pStateMgr[eMM_COLLISION] = new ("AUD:CSTATEMGR_Collision") CSTATEMGR_Collision();
+    m_pStateMgr[eMM_DRIVEBY] = new ("AUD:CSTATEMGR_DriveBy") CSTATEMGR_DriveBy();
     for (int slot = 0; slot < eMM_MAX_MAIN_MIXSTATES; ++slot)
         if (m_pStateMgr[slot])
             m_pStateMgr[slot]->Initialize(static_cast<eMAINMAPSTATES>(slot));
