@@ -1,5 +1,7 @@
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/STICH_Playback.hpp"
+#include "QivXSound/CARSFX/SFXObj_Reverb.hpp"
+#include "snd/source/library/mix/mixfx.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_Collision.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_DriveBy.hpp"
 
@@ -172,6 +174,8 @@ void QivXSound::InitializeDriver() {
         new ("AUD:NIS_RevManager") NIS_RevManager();
     if (!m_pSTICH_Playback)
         m_pSTICH_Playback = new ("AUD:cSTICH_PlayBack") cSTICH_PlayBack();
+    // The reverb's echo takes its delay lines from the reverb object's buffer.
+    SNDCALL_setreverbCBs(&SFXObj_Reverb::AllocReverbBuffer, &SFXObj_Reverb::ReleaseReverbBuffer);
     // Slot 4 stays empty.
     for (CSTATEMGR_Base *&m : m_pStateMgr)
         m = nullptr;
