@@ -62,9 +62,19 @@ void SFXObj_Reverb::AttachController(SFXCTL *ctl) {
 }
 
 void SFXObj_Reverb::SetupLoadData() {
-    // The asset manager starts the object once the last preset is in.
-    for (const char *name : kFxEditPresets)
-        LoadAsset(SndAssetKey(name), SNDPATH_FXEDIT, SDT_GENERIC_DATA, eBANK_SLOT_NONE, true);
+    // The asset manager starts the object once the last preset is in; the
+    // in-game phase has queued them, and a preset it could not find is not
+    // asked for again (the object then stays off).
+    bool waiting = false;
+    for (const char *name : kFxEditPresets) {
+        const Attrib::StringKey key = SndAssetKey(name);
+        if (!gDARUMgr || gDARUMgr->IsAssetInList(key) < 0)
+            continue;
+        LoadAsset(key, SNDPATH_FXEDIT, SDT_GENERIC_DATA, eBANK_SLOT_NONE, true);
+        waiting = true;
+    }
+    if (!waiting)
+        InitSFX();
 }
 
 void SFXObj_Reverb::SetupSFX(CSTATE_Base *state) {
