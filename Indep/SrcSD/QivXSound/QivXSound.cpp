@@ -172,6 +172,7 @@ void QivXSound::InitializeDriver() {
         gDARUMgr->InitSPUram();
     if (!g_pNISRevMgr)
         new ("AUD:NIS_RevManager") NIS_RevManager();
+    Speech::Manager::ReserveEventPool();
     if (!m_pSTICH_Playback)
         m_pSTICH_Playback = new ("AUD:cSTICH_PlayBack") cSTICH_PlayBack();
     // The reverb's echo takes its delay lines from the reverb object's buffer.

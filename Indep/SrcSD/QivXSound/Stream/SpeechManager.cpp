@@ -289,6 +289,11 @@ void EventHistory::Reset() {
 
 // Lifecycle.
 
+void Manager::ReserveEventPool() {
+    if (!gEventSlots)
+        gEventSlots = new EventSlot[Manager::kEventSlots];
+}
+
 void Manager::Init(int mode) {
     if (!IsSoundEnabled || !IsSpeechEnabled)
         return;
@@ -302,8 +307,7 @@ void Manager::Init(int mode) {
     m_numberSpeechBanks = 0;
     m_speechMode = mode;
     m_gameSpeechInitted = 0;
-    if (!gEventSlots)
-        gEventSlots = new EventSlot[Manager::kEventSlots];
+    ReserveEventPool();
     gEventPoolMade = true;
     const int rate = SPCH_GetSampleDataRate(22050, 16, kSPCH_Compression_Quellar);
     SPCHType_ExtVecs *ext = SPCH_GetExtVecs();

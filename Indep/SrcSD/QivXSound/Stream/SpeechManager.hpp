@@ -244,6 +244,9 @@ struct SpchSampleMap {
 class Manager {
 public:
     static void Init(int mode);
+    // Makes the event pool's block, kept for the process; the audio root asks
+    // at start-up, before a race's load can push it into a passing pool.
+    static void ReserveEventPool();
     static void Init2();
     static void Destroy();
     static void Update(float dt);
