@@ -130,7 +130,7 @@ TEST_F(WorldSounds, WooshesTakeTheirClassFromTheClosingSpeedAndShareOneVariantCo
         {DRIVE_BY_TREE, 18.0f, 2, 59, 3},        {DRIVE_BY_TREE, 45.0f, 0, 57 + 12, 1},
         {DRIVE_BY_TREE, 100.0f, 0, 57 + 12, 1},  {DRIVE_BY_TUNNEL_IN, 0.0f, 5, 77, 3},
         {DRIVE_BY_LAMPPOST, 30.0f, 0, 9 + 6, 1}, {DRIVE_BY_CAMERA_BY, 45.0f, 7, 22, 2},
-        {DRIVE_BY_BRIDGE, 45.0f, 0, 6, 1},       {static_cast<eDRIVE_BY_TYPE>(40), 0.0f, 4, 1, 2},
+        {DRIVE_BY_BRIDGE, 45.0f, 0, 6, 1},       {DRIVE_BY_OVERPASS_IN, 0.0f, 4, 1, 2},
     };
     for (const Row &r : rows) {
         int counter = r.counter;

@@ -190,7 +190,9 @@ void TestSmackableForWoosh(IModel *model, int view) {
         const float dx = at.x - car.x, dy = at.y - car.y;
         if (dx * dx + dy * dy > 144.0f)
             return;
-        type = static_cast<eDRIVE_BY_TYPE>(attributes.Get(kWooshType).Get<int32_t>(0));
+        // A type the data gets wrong is heard as an unknown object.
+        const int32_t t = attributes.Get(kWooshType).Get<int32_t>(0);
+        type = t >= 0 && t < MAX_DRIVE_BY_TYPES ? static_cast<eDRIVE_BY_TYPE>(t) : DRIVE_BY_UNKNOWN;
     } else {
         const bVector3 &c = SndCamera::m_CurCamPos[view], &d = SndCamera::m_CurCamDir[view];
         const bVector3 ahead(c.x + d.x * CAMERA_WOOSH_OFFSET, c.y + d.y * CAMERA_WOOSH_OFFSET,
