@@ -2,7 +2,13 @@
 // frame with 25 samples active per type within 5 us; an impact made and
 // attached in a full collision manager within 2 us; the tunnel controller
 // within 2 us a car.
+#include "AttribSys/VaultFixture.hpp"
+#include "Camera/Camera.hpp"
 #include "GameAudio/AudioTestSupport.hpp"
+#include "QivXSound/AudioEvent.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_Collision.hpp"
+#include "Render/View.hpp"
+#include "World/WorldConn.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bMemory.hpp"
 #include "QivXSound/QivX_CarState.hpp"
@@ -122,5 +128,74 @@ void BM_TunnelControllerPerCar(benchmark::State &state) {
     bFree(zones);
 }
 BENCHMARK(BM_TunnelControllerPerCar);
+
+// An impact made by the world's audio factory and attached to the one free
+// state of a collision manager whose nine others play, then let go.
+class Mover : public CameraMover {
+public:
+    Mover() : CameraMover(EVIEW_PLAYER1, CM_DRIVE_CUBIC) {}
+};
+
+void BM_ImpactMadeAndAttached(benchmark::State &state) {
+    AudioTest::Rig rig;
+    WorldConn::InitServices();
+    CountingGC gc;
+    LoadedVault vault = Load("vault collisions\ntype int 4 i32\ntype short 2 u16\n"
+                             "type Attrib::StringKey 8 stringkey\nclass 0xFBFFB107\n"
+                             "field DESCRIPTION Attrib::StringKey array\nfield STITCH_LEVEL_0 int array\n"
+                             "field STITCH_LEVEL_1 int array\nfield Volumes short array\n"
+                             "collection 0xFBFFB107 wall\nDESCRIPTION CAR WALL FRONT\nSTITCH_LEVEL_0 0 1\n"
+                             "STITCH_LEVEL_1 2 3\nVolumes 20000 30000\n",
+                             gc);
+    rig.mRoot.m_pSTICH_Playback = new ("bench stitches") cSTICH_PlayBack();
+    bChunk *chunk = LoadStitches(2);
+    (void)chunk;
+    std::vector<StitchWriter::Stitch> collision(4);
+    for (StitchWriter::Stitch &st : collision)
+        st.Refs.resize(1);
+    ChunkWriter w;
+    StitchWriter::WriteChunk(w, collision);
+    auto *c2 = static_cast<bChunk *>(bMalloc(static_cast<int>(w.Bytes().size()), bMemoryAlignmentFlags(16)));
+    std::memcpy(c2, w.Bytes().data(), w.Bytes().size());
+    LoaderSoundStichs(c2);
+    CSTATEMGR_Base::ClearClassLists();
+    RegisterStates();
+    RegisterSFX();
+    CSTATEMGR_Collision manager;
+    QivXSound::m_pStateMgr[eMM_COLLISION] = &manager;
+    manager.Initialize(eMM_COLLISION);
+    manager.EnterWorld(SND_STREETRACE);
+    Camera camera;
+    Camera *old = View::GetView(EVIEW_PLAYER1)->pCamera;
+    View::GetView(EVIEW_PLAYER1)->pCamera = &camera;
+    {
+        Mover mover;
+        const bVector3 &at = camera.GetCurrentKey().Position;
+        const Attrib::RefSpec ref(Sound::kCollisionImpactClass, Attrib::StringToKey("wall"));
+        for (int i = 0; i < 9; ++i)
+            Sound::AudioEventFactory::CreateInstance(
+                Sound::kCollisionImpactClass,
+                Sound::AudioEventParams(bVector3(at.x + 5.0f, at.y, at.z), bVector3(0, 0, 1),
+                                        bVector3(1, 0, 0), 0.3f, ref, static_cast<WUID>(100 + i), 0));
+        const Sound::AudioEventParams params(bVector3(at.x + 5.0f, at.y, at.z), bVector3(0, 0, 1),
+                                             bVector3(1, 0, 0), 0.8f, ref, 77, 0);
+        CSTATE_Base *last = manager.GetStateObj(9);
+        for (auto _ : state) {
+            Sound::AudioEventFactory::CreateInstance(Sound::kCollisionImpactClass, params);
+            last->Detach();
+        }
+        state.counters["attached"] = manager.GetAttachedStateCount();
+    }
+    View::GetView(EVIEW_PLAYER1)->pCamera = old;
+    manager.ExitWorld();
+    QivXSound::m_pStateMgr[eMM_COLLISION] = nullptr;
+    UnloaderSoundStichs(c2);
+    bFree(c2);
+    UnloaderSoundStichs(chunk);
+    bFree(chunk);
+    Unload(vault);
+    WorldConn::RestoreServices();
+}
+BENCHMARK(BM_ImpactMadeAndAttached);
 
 } // namespace
