@@ -2315,6 +2315,10 @@ std::string WithoutOverlayPlacement(const std::string &output) {
             out += "\n";
             inDump = false;
         }
+        // The main pool's free bytes at the end follow the same thread
+        // timing: whether the pool is closed is what is compared.
+        if (line.rfind("torqueway: main pool ", 0) == 0 && line.find(" byte(s) free") != std::string::npos)
+            line = "torqueway: main pool" + line.substr(line.find(" byte(s) free"));
         out += line + "\n";
     }
     return out;
@@ -3778,7 +3782,8 @@ TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
         EXPECT_FALSE(LinesNaming(run.Output,
                                  "QivXTunerCar: objects [SFXOBJ_Induction CARSFX_Nitrous SFXOBJ_Sputter "
                                  "SFXOBJ_Skids SFXOBJ_RollFX SFXOBJ_WindNoise SFXOBJ_WindWeather "
-                                 "SFXOBJ_Drivetrain SFXOBJ_Damage SFXOBJ_BodyFX] controllers [SFXCTL_Wheel ")
+                                 "SFXObj_Reverb CARSFX_PreColWoosh SFXOBJ_Drivetrain SFXOBJ_Damage "
+                                 "SFXOBJ_BodyFX] controllers [SFXCTL_Wheel ")
                          .empty())
             << run.Output;
         for (const char *bank : {"CAR_SWEET", "CAR_SHIFT", "CAR_BLOWER", "CAR_NOS", "CAR_DAMAGE", "CAR_RAD"})

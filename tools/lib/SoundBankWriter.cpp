@@ -482,6 +482,12 @@ bool CompileBankDescription(const std::vector<std::string> &lines, std::vector<u
             pcm = SoundSynth::Jingle(rate);
         else if (kind == "click")
             pcm = SoundSynth::Click(hz, rate, frames, amp);
+        else if (kind == "impact")
+            pcm = SoundSynth::Impact(static_cast<uint32_t>(v["seed"]), hz, rate, frames, amp, v["smoothing"]);
+        else if (kind == "woosh")
+            pcm = SoundSynth::Woosh(static_cast<uint32_t>(v["seed"]), frames, amp);
+        else if (kind == "scrape")
+            pcm = SoundSynth::Scrape(static_cast<uint32_t>(v["seed"]), hz, rate, frames, amp, v["smoothing"]);
         else
             return fail("unknown kind \"" + kind + "\"");
         if (loop)

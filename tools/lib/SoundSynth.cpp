@@ -95,6 +95,50 @@ std::vector<int16_t> Noise(uint32_t seed, int frames, int amplitude, double smoo
     return out;
 }
 
+std::vector<int16_t> Impact(uint32_t seed, double hz, int rate, int frames, int amplitude, double smoothing) {
+    std::vector<int16_t> out(static_cast<size_t>(frames > 0 ? frames : 0));
+    uint32_t state = seed ? seed : 1;
+    double y = 0;
+    const double step = 2 * 3.14159265358979323846 * hz / rate;
+    for (int i = 0; i < frames; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double white = static_cast<double>(static_cast<int32_t>(state)) / 2147483648.0;
+        y = smoothing * y + (1 - smoothing) * white;
+        const double t = static_cast<double>(i) / frames;
+        const double crack = y * std::exp(-9.0 * t);
+        const double thump = 0.6 * Sin(step * i) * std::exp(-5.0 * t);
+        out[static_cast<size_t>(i)] = Sample(amplitude * (0.7 * crack / (1 - smoothing * 0.9) + thump) / 1.3);
+    }
+    return out;
+}
+
+std::vector<int16_t> Woosh(uint32_t seed, int frames, int amplitude) {
+    std::vector<int16_t> out(static_cast<size_t>(frames > 0 ? frames : 0));
+    uint32_t state = seed ? seed : 1;
+    double y = 0;
+    for (int i = 0; i < frames; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double white = static_cast<double>(static_cast<int32_t>(state)) / 2147483648.0;
+        const double t = static_cast<double>(i) / frames;
+        // Rises to the middle and falls: a sine's first half, squared.
+        const double swell = Sin(3.14159265358979323846 * t) * Sin(3.14159265358979323846 * t);
+        const double smoothing = 0.97 - 0.4 * swell;
+        y = smoothing * y + (1 - smoothing) * white;
+        out[static_cast<size_t>(i)] = Sample(amplitude * swell * y * 2.5);
+    }
+    return out;
+}
+
+std::vector<int16_t> Scrape(uint32_t seed, double hz, int rate, int frames, int amplitude, double smoothing) {
+    std::vector<int16_t> noise = Noise(seed, frames + frames / 7, amplitude, smoothing);
+    const double step = 2 * 3.14159265358979323846 * hz / rate;
+    for (size_t i = 0; i < noise.size(); ++i) {
+        const double rattle = 0.65 + 0.35 * Sin(step * static_cast<double>(i));
+        noise[i] = Sample(noise[i] * rattle);
+    }
+    return noise;
+}
+
 std::vector<int16_t> Click(double hz, int rate, int frames, int amplitude) {
     std::vector<int16_t> out(static_cast<size_t>(frames > 0 ? frames : 0));
     const int attack = rate / 1000 > 0 ? rate / 1000 : 1;

@@ -24,6 +24,14 @@ std::vector<int16_t> Noise(uint32_t seed, int frames, int amplitude, double smoo
 // A click: a tone of `hz` struck at `amplitude` that dies away within
 // `frames` (a quick attack, then an exponential fall to about 1 percent).
 std::vector<int16_t> Click(double hz, int rate, int frames, int amplitude);
+// An impact: a noise burst over a thump of `hz` that dies away within
+// `frames`; a lower `smoothing` gives a brighter crack.
+std::vector<int16_t> Impact(uint32_t seed, double hz, int rate, int frames, int amplitude, double smoothing);
+// A woosh: noise that swells to the middle of `frames` and fades, its
+// brightness following the swell.
+std::vector<int16_t> Woosh(uint32_t seed, int frames, int amplitude);
+// A scrape: a looping grind, noise with a rough rattle of `hz`.
+std::vector<int16_t> Scrape(uint32_t seed, double hz, int rate, int frames, int amplitude, double smoothing);
 // A short rising jingle of four notes.
 std::vector<int16_t> Jingle(int rate);
 

@@ -261,7 +261,7 @@ void WriteWorldEffects(ChunkWriter &w, int section, float sx, float sy) {
 }
 
 // Drive-by triggers of the start straight: lamp posts heard as a car
-// passes them, on alternate sides, and the racing line's view point.
+// passes them, on alternate sides, two trees, and the racing line's view point.
 void WriteDriveByTriggers(ChunkWriter &w, int section, float sx, float sy) {
     EventTriggerPackSource pack;
     pack.Section = section;
@@ -270,6 +270,12 @@ void WriteDriveByTriggers(ChunkWriter &w, int section, float sx, float sy) {
         pack.Triggers.push_back(MakeEventTrigger(
             TRIGGER_EVENT_SOUND, sx + 10.0f + 15.0f * static_cast<float>(i), sy + (i % 2 ? 7.0f : -7.0f),
             1.0f, 6.0f, lamp, bStringHash(("DRIVEBY_LAMP_" + std::to_string(i + 1)).c_str())));
+    // Two trees past the lamps, left of the road before the club loop's cut.
+    const uint32_t tree = bStringHash("TREE");
+    for (int i = 0; i < 2; ++i)
+        pack.Triggers.push_back(
+            MakeEventTrigger(TRIGGER_EVENT_SOUND, sx + 65.0f + 10.0f * static_cast<float>(i), sy + 7.0f, 1.0f,
+                             6.0f, tree, bStringHash(("DRIVEBY_TREE_" + std::to_string(i + 1)).c_str())));
     pack.Triggers.push_back(MakeEventTrigger(TRIGGER_EVENT_VIEW_DRIVING_LINE, sx + 5.0f, sy, 1.0f, 8.0f, 0,
                                              bStringHash("DRIVING_LINE_START")));
     WriteEventTriggerPack(w, pack);

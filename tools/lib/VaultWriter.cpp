@@ -182,7 +182,7 @@ public:
             return Fail("a reference list needs its count and a class and collection for each");
         std::vector<uint32_t> refs;
         for (unsigned long k = 0; k < n; ++k, i += 2) {
-            refs.push_back(Attrib::StringToKey(w[i].c_str()));
+            refs.push_back(CollectionKey(w[i]));
             refs.push_back(CollectionKey(w[i + 1]));
             refs.push_back(0);
         }
@@ -415,7 +415,7 @@ public:
         if (t.name == "Attrib::RefSpec") {
             if (i + 1 >= w.size())
                 return Fail("a reference needs a class and a collection");
-            uint32_t r[3] = {Attrib::StringToKey(w[i].c_str()), CollectionKey(w[i + 1]), 0};
+            uint32_t r[3] = {CollectionKey(w[i]), CollectionKey(w[i + 1]), 0};
             std::memcpy(dst, r, 12);
             i += 2;
             return true;
@@ -516,7 +516,7 @@ public:
             Align(dat, 4);
             uint32_t at = static_cast<uint32_t>(dat.size());
             Attrib::ClassLoadData ld{};
-            ld.mClass = Attrib::StringToKey(c.name.c_str());
+            ld.mClass = CollectionKey(c.name);
             ld.mCollectionReserve = c.reserve;
             ld.mNumDefinitions = static_cast<uint32_t>(defs.size());
             ld.mLayoutSize = c.layout;
@@ -627,7 +627,7 @@ public:
             uint32_t at = static_cast<uint32_t>(dat.size());
             Attrib::CollectionLoadData ld{};
             ld.mKey = CollectionKey(c.name);
-            ld.mClass = Attrib::StringToKey(c.cls.c_str());
+            ld.mClass = CollectionKey(c.cls);
             ld.mParent = c.parent.empty() ? 0 : CollectionKey(c.parent);
             ld.mTableReserve = static_cast<uint32_t>(entries.size());
             ld.mNumEntries = static_cast<uint32_t>(entries.size());

@@ -41,6 +41,7 @@
 #include "tools/lib/VinylDataWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
+#include "tools/lib/StitchWriter.hpp"
 #include "tools/lib/MusicProjectWriter.hpp"
 #include "tools/lib/SoundStreamWriter.hpp"
 #include "tools/lib/ModuleBankWriter.hpp"
@@ -442,6 +443,25 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
             }
             w.AlignChunk(16);
             w.Write(bytes.data(), bytes.size());
+        } else if (op == "stitches" && !arg.empty() && w.Depth() == 0) {
+            // The stitched samples from their description in data/sound/stitches/.
+            const fs::path file = data / "sound" / "stitches" / arg;
+            std::ifstream desc(file);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(desc, l);)
+                lines.push_back(l);
+            std::vector<StitchWriter::Stitch> stitches;
+            std::string error;
+            if (!desc.eof()) {
+                fprintf(stderr, "mkdisc: %s:%d: cannot read %s\n", source.c_str(), number, file.c_str());
+                return false;
+            }
+            if (!StitchWriter::ReadDescription(lines, stitches, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(), error.c_str());
+                return false;
+            }
+            w.AlignChunk(16);
+            StitchWriter::WriteChunk(w, stitches);
         } else if (op == "cameras" && !arg.empty() && w.Depth() == 0) {
             // The shot engine's camera takes from their description in data/cameras/.
             const fs::path file = data / "cameras" / arg;
@@ -800,7 +820,9 @@ int main(int argc, char **argv) {
         }
     }
     for (const fs::path &f : FilesBelow(data / "sound")) {
-        if (f.extension() != ".txt" || f.parent_path() == data / "sound" / "music")
+        // Music is the music project's; stitches go into a bundle.
+        if (f.extension() != ".txt" || f.parent_path() == data / "sound" / "music" ||
+            f.parent_path() == data / "sound" / "stitches")
             continue;
         // Mix maps: data/sound/mixmaps/NAME.txt becomes SOUND\MixMaps\NAME.mxb.
         if (f.parent_path() == data / "sound" / "mixmaps") {

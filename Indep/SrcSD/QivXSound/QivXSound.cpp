@@ -1,4 +1,9 @@
 #include "QivXSound/QivXSound.hpp"
+#include "QivXSound/STICH_Playback.hpp"
+#include "QivXSound/CARSFX/SFXObj_Reverb.hpp"
+#include "snd/source/library/mix/mixfx.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_Collision.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_DriveBy.hpp"
 
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/Localization/Localize.hpp"
@@ -146,6 +151,8 @@ QivXSound::~QivXSound() {
     m_pCmnSnd = nullptr;
     delete m_pFESnd;
     m_pFESnd = nullptr;
+    delete m_pSTICH_Playback;
+    m_pSTICH_Playback = nullptr;
     delete m_pQivXSND8Wrapper;
     m_pQivXSND8Wrapper = nullptr;
     if (g_pQivXSound == this)
@@ -166,8 +173,11 @@ void QivXSound::InitializeDriver() {
         gDARUMgr->InitSPUram();
     if (!g_pNISRevMgr)
         new ("AUD:NIS_RevManager") NIS_RevManager();
-    // Slot 4 stays empty; the environment, collision and drive-by managers
-    // come with their sounds.
+    if (!m_pSTICH_Playback)
+        m_pSTICH_Playback = new ("AUD:cSTICH_PlayBack") cSTICH_PlayBack();
+    // The reverb's echo takes its delay lines from the reverb object's buffer.
+    SNDCALL_setreverbCBs(&SFXObj_Reverb::AllocReverbBuffer, &SFXObj_Reverb::ReleaseReverbBuffer);
+    // Slot 4 stays empty.
     for (CSTATEMGR_Base *&m : m_pStateMgr)
         m = nullptr;
     mOwnsStateMgrs = true;
@@ -175,6 +185,9 @@ void QivXSound::InitializeDriver() {
     m_pStateMgr[eMM_MUSIC] = new ("AUD:CSTATEMGR_Music") CSTATEMGR_Music();
     m_pStateMgr[eMM_PLAYERCAR] = new ("AUD:CSTATEMGR_PlayerCar") CSTATEMGR_PlayerCar();
     m_pStateMgr[eMM_AIRACECAR] = new ("AUD:CSTATEMGR_AICar") CSTATEMGR_AICar();
+    m_pStateMgr[eMM_ENVIRONMENT] = new ("AUD:CSTATEMGR_Enviro") CSTATEMGR_Enviro();
+    m_pStateMgr[eMM_COLLISION] = new ("AUD:CSTATEMGR_Collision") CSTATEMGR_Collision();
+    m_pStateMgr[eMM_DRIVEBY] = new ("AUD:CSTATEMGR_DriveBy") CSTATEMGR_DriveBy();
     for (int slot = 0; slot < eMM_MAX_MAIN_MIXSTATES; ++slot)
         if (m_pStateMgr[slot])
             m_pStateMgr[slot]->Initialize(static_cast<eMAINMAPSTATES>(slot));
@@ -359,7 +372,8 @@ void QivXSound::Update(float dt) {
         m_pQivXSND8Wrapper->Update();
     if (g_pNISRevMgr)
         g_pNISRevMgr->Update(dt);
-    // The stitched-sample player comes with its own part; its step waits for it.
+    if (m_pSTICH_Playback)
+        m_pSTICH_Playback->Update(dt);
     Speech::Manager::Update(dt);
     if (m_pFESnd)
         m_pFESnd->Update(nullptr);

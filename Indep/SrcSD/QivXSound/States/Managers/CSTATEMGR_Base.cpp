@@ -1,6 +1,7 @@
 #include "QivXSound/States/Managers/CSTATEMGR_Base.hpp"
 
 #include "QivXSound/SndLog.hpp"
+#include "QivXSound/States/CSTATE_Collision.hpp"
 #include "QivXSound/States/QivXCar.hpp"
 #include "Sim/common/Sim.hpp"
 
