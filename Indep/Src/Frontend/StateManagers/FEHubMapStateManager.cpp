@@ -6,6 +6,7 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapCarSelectStateManager.hpp"
 #include "Frontend/StateManagers/Raceday/FERaceDaySettingsStateManager.hpp"
 #include "Frontend/StateManagers/Statistics/FECareerStatsStateManager.hpp"
 #include "Frontend/StateManagers/Statistics/FEPersonalStatsStateManager.hpp"
@@ -48,11 +49,14 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
         PushChildManager(new FECareerStatsStateManager(this, 0), STATE_CHILD);
         break;
     case FEOPTION_HUBMAP_SELECT_HUB:
-        // The map's hub choice is not built yet: its row enters the career's
-        // first race day with the career's hub cars.
+        // The map's hub choice is not built yet: its row takes the career's
+        // first race day, whose cars are chosen before it is entered.
         if (EnterFirstRaceDay()) {
-            bPrintf("Hub map: entering the race day\n");
-            Exit(kExitToHub, true);
+            bPrintf("Hub map: choosing the race day's cars\n");
+            // The map makes way for the car screen.
+            SwitchChildManager(new FEHubMapCarSelectStateManager(this, HUBMAP_CARSELECT_ENTER_CAREER,
+                                                                 CareerGameKeys::kFirstHub, false),
+                               STATE_CAR_SELECT, mNumScreensPushed);
         } else {
             FESound::PlayId(21);
         }
@@ -81,13 +85,20 @@ bool FEHubMapStateManager::EnterFirstRaceDay() {
     if (GIMessageAdapter::Get() == 0)
         GIMessageAdapter::Set(GIMessageAdapter::kMode_Offline);
     game->SetCurrentHub(hub);
-    career->mHubEnteredFromCarSelect = true;
-    if (FEManager::mInstance)
-        FEManager::mInstance->mCurrentLoadingState = FEManager::LS_LOADING_HUB_FROM_FE;
     return true;
 }
 
 void FEHubMapStateManager::HandleChildFlowDone(int exitPoint) {
+    if (mCurState == STATE_CAR_SELECT) {
+        if (exitPoint == HUBMAP_CARSELECT_EXIT_FORWARD) {
+            bPrintf("Hub map: entering the race day\n");
+            Exit(kExitToHub, true);
+        } else {
+            bPrintf("Hub map: back from car selection\n");
+            Push("FEHubMap.fng", STATE_MAP);
+        }
+        return;
+    }
     bPrintf("Hub map: back from a child flow (exit %d)\n", exitPoint);
     ChangeState(STATE_MAP);
 }

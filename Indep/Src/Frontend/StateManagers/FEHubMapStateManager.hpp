@@ -1,14 +1,14 @@
 #pragma once
 // The hub map: the career's menu between races. Its rows start the
 // personal statistics, the event records and the race-day settings as
-// child flows; its select-hub row enters the first race day; a row whose
-// flow is not built yet is refused with a sound.
+// child flows; its select-hub row chooses the cars of the first race day
+// and enters it; a row whose flow is not built yet is refused with a sound.
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
 
 class FEHubMapStateManager : public FEStateManager {
 public:
-    enum eState { STATE_MAP = 0, STATE_CHILD = 1 };
+    enum eState { STATE_MAP = 0, STATE_CHILD = 1, STATE_CAR_SELECT = 2 };
     // The map ends with this when a race day is to be entered.
     static constexpr int kExitToHub = 2;
     static inline FEHubMapStateManager *sInstance = nullptr;
@@ -25,6 +25,6 @@ public:
     void HandlePadBack() override;
 
 private:
-    // Makes the first race day current for a visit from car selection.
+    // Makes the first race day current, for car selection to enter.
     static bool EnterFirstRaceDay();
 };

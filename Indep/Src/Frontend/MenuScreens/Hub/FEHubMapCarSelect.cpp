@@ -145,6 +145,7 @@ void FEHubMapCarSelect::ShowDropDown(uint8_t slot, unsigned int labelHash,
                           true);
     if (animate && cFEng::mInstance)
         cFEng::mInstance->QueuePackageMessage(kAnimateIn, PackageFilename, nullptr);
+    RefreshHeader();
 }
 
 void FEHubMapCarSelect::NotificationMessage(unsigned msg, FEObject *obj, unsigned param1, unsigned param2) {
