@@ -3459,13 +3459,32 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 20u) << fe.Output;
-    for (const char *row :
-         {"(FEICEGradient.fng)", "(DiscError.fng)", "(Qiv_Tunq.fng)", "(no screen row)", "(Loading.fng)",
-          "(Loading_Tips.fng)", "(Loading_Controller.fng)", "(FeBlackScreen.fng)",
-          "(ControllerUnplugged.fng)", "(FEAnyMovie.fng)", "(FESubtitler.fng)", "(FeGarageMain.fng)",
-          "(FePCOptions.fng)", "(FeEventRecords.fng)", "(Tutorial_Intro.fng)", "(Tutorial_Try.fng)",
-          "(TutorialEndstate.fng)", "(FE_RaceDayEventSettings_New.fng)", "(FE_ShareRaceDayPreview.fng)"})
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 26u) << fe.Output;
+    for (const char *row : {"(FEICEGradient.fng)",
+                            "(DiscError.fng)",
+                            "(Qiv_Tunq.fng)",
+                            "(no screen row)",
+                            "(Loading.fng)",
+                            "(Loading_Tips.fng)",
+                            "(Loading_Controller.fng)",
+                            "(FeBlackScreen.fng)",
+                            "(ControllerUnplugged.fng)",
+                            "(FEAnyMovie.fng)",
+                            "(FESubtitler.fng)",
+                            "(FeGarageMain.fng)",
+                            "(FePCOptions.fng)",
+                            "(FeEventRecords.fng)",
+                            "(Tutorial_Intro.fng)",
+                            "(Tutorial_Try.fng)",
+                            "(TutorialEndstate.fng)",
+                            "(FE_RaceDayEventSettings_New.fng)",
+                            "(FE_ShareRaceDayPreview.fng)",
+                            "(Car_Select.fng)",
+                            "(FePressStart.fng)",
+                            "(FE_RaceDayCreation.fng)",
+                            "(FE_RaceDayDefineEvents_NEW.fng)",
+                            "(FECareerOverview.fng)",
+                            "(FEMarkerManagement.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     for (const char *row :
          {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)", "0x83123EF0 (FEHubMap.fng)"})

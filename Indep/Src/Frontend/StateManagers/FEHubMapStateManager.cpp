@@ -6,7 +6,9 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
+#include "Frontend/StateManagers/Hub/FECareerOverviewStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEHubMapCarSelectStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEMarkerManagementStateManager.hpp"
 #include "Frontend/StateManagers/Raceday/FERaceDaySettingsStateManager.hpp"
 #include "Frontend/StateManagers/Statistics/FECareerStatsStateManager.hpp"
 #include "Frontend/StateManagers/Statistics/FEPersonalStatsStateManager.hpp"
@@ -60,6 +62,14 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
         } else {
             FESound::PlayId(21);
         }
+        break;
+    case FEOPTION_HUBMAP_CAREER_SUMMARY:
+        bPrintf("Hub map: career overview\n");
+        PushChildManager(new FECareerOverviewStateManager(this, 0), STATE_CHILD);
+        break;
+    case FEOPTION_HUBMAP_MARKER_MANAGEMENT:
+        bPrintf("Hub map: marker shop\n");
+        PushChildManager(new FEMarkerManagementStateManager(this), STATE_CHILD);
         break;
     case FEOPTION_RACE_DAY_SELECT:
         bPrintf("Hub map: race-day settings\n");
