@@ -36,7 +36,7 @@
 #include "Frontend/MenuScreens/FETutorialTry.hpp"
 #include "Frontend/MenuScreens/FeCodeEntryScreen.hpp"
 #include "Frontend/MenuScreens/FeCreditsScreen.hpp"
-#include "Frontend/MenuScreens/FeJukeboxScreen.hpp"
+#include "Frontend/MenuScreens/Options/FeJukeboxScreen.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/FePressStart.hpp"
 #include "Frontend/MenuScreens/Career/FECareerOverview.hpp"
