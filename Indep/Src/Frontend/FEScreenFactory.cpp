@@ -35,7 +35,7 @@
 #include "Frontend/MenuScreens/FETutorialPost.hpp"
 #include "Frontend/MenuScreens/FETutorialTry.hpp"
 #include "Frontend/MenuScreens/FeCodeEntryScreen.hpp"
-#include "Frontend/MenuScreens/FeCreditsScreen.hpp"
+#include "Frontend/MenuScreens/Options/FeCreditsScreen.hpp"
 #include "Frontend/MenuScreens/Options/FeJukeboxScreen.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/FePressStart.hpp"
