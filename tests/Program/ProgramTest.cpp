@@ -3459,7 +3459,7 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 29u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 31u) << fe.Output;
     for (const char *row : {"(FEICEGradient.fng)",
                             "(DiscError.fng)",
                             "(Qiv_Tunq.fng)",
@@ -3487,7 +3487,9 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
                             "(FEMarkerManagement.fng)",
                             "(FEKingFlow.fng)",
                             "(FEKingFlowRewards.fng)",
-                            "(FEJukebox.fng)"})
+                            "(FEJukebox.fng)",
+                            "(Credits.fng)",
+                            "(FE_CodeEntry.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     for (const char *row :
          {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)", "0x83123EF0 (FEHubMap.fng)"})

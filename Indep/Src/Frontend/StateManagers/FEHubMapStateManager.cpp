@@ -6,7 +6,9 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
+#include "Frontend/StateManagers/FECodeEntryStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FECareerOverviewStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEHubMapCarSelectStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEMarkerManagementStateManager.hpp"
 #include "Frontend/StateManagers/Raceday/FERaceDaySettingsStateManager.hpp"
@@ -71,6 +73,10 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
         bPrintf("Hub map: marker shop\n");
         PushChildManager(new FEMarkerManagementStateManager(this), STATE_CHILD);
         break;
+    case FEOPTION_CODE_ENTRY:
+        bPrintf("Hub map: code entry\n");
+        PushChildManager(FECodeEntryStateManager::CreateInstance(this, 0), STATE_CODE_ENTRY);
+        break;
     case FEOPTION_RACE_DAY_SELECT:
         bPrintf("Hub map: race-day settings\n");
         PushChildManager(
@@ -107,6 +113,14 @@ void FEHubMapStateManager::HandleChildFlowDone(int exitPoint) {
             bPrintf("Hub map: back from car selection\n");
             Push("FEHubMap.fng", STATE_MAP);
         }
+        return;
+    }
+    if (mCurState == STATE_CODE_ENTRY && exitPoint == 1) {
+        // Something was unlocked: the career keeps it.
+        bPrintf("Hub map: saving the career's unlocks\n");
+        PushChildManager(FEMemcardStateManager::CreateInstance(
+                             this, FEMemcardStateManager::ENTRY_SAVE_CHANGES_CAREER_ONLY),
+                         STATE_CHILD);
         return;
     }
     bPrintf("Hub map: back from a child flow (exit %d)\n", exitPoint);

@@ -8,7 +8,7 @@
 
 class FEHubMapStateManager : public FEStateManager {
 public:
-    enum eState { STATE_MAP = 0, STATE_CHILD = 1, STATE_CAR_SELECT = 2 };
+    enum eState { STATE_MAP = 0, STATE_CHILD = 1, STATE_CAR_SELECT = 2, STATE_CODE_ENTRY = 3 };
     // The map ends with this when a race day is to be entered.
     static constexpr int kExitToHub = 2;
     static inline FEHubMapStateManager *sInstance = nullptr;
