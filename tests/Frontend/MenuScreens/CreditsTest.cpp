@@ -97,14 +97,16 @@ protected:
         EventTest::Start();
         ASSERT_TRUE(mRig.AddSample("Credits.fng"));
         mRig.TakeQueuedCommands();
+        mKeptTimer = RealTimer;
         RealTimer = Timer(0);
     }
     void TearDown() override {
-        RealTimer = Timer(0);
+        RealTimer = mKeptTimer;
         EventSys::Flush(0);
         EventSys::ClearQueues(-1);
     }
     Rig mRig;
+    Timer mKeptTimer;
 };
 
 TEST_F(CreditsRoll, OneLinePerRequestAtMostEvery250MsAndThirtyAlive) {

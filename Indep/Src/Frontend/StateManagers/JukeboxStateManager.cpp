@@ -31,10 +31,15 @@ void JukeboxStateManager::SetupQivTunq() {
         return;
     screen->ClearData();
     for (int i = 0; i < NumListed(); ++i)
-        screen->AddDatum(new JukeboxDatum(static_cast<unsigned int>(i)));
+        AddTunq(i);
     screen->SetInitialPosition(0, 0);
     screen->RefreshHeader();
     mPrevQivTunqSelected = screen->GetCurrentSong();
+}
+
+void JukeboxStateManager::AddTunq(int index) {
+    if (FeJukeboxScreen *screen = FeJukeboxScreen::mInstance)
+        screen->AddDatum(new JukeboxDatum(static_cast<unsigned int>(index)));
 }
 
 void JukeboxStateManager::HandleScreenConstructed() {

@@ -26,6 +26,7 @@ public:
     void HandleButtonPressed(unsigned button) override;
 
     void SetupQivTunq();
+    void AddTunq(int index);
     // The number of songs the jukebox lists: every playlist entry but the last.
     static int NumListed();
 

@@ -73,10 +73,12 @@ protected:
         for (const char *p : {"FECareerOverview.fng", "FEMarkerManagement.fng", "FeDialog.fng"})
             ASSERT_TRUE(mRig.AddSample(p));
         mRig.TakeQueuedCommands();
+        mKeptTimer = RealTimer;
         RealTimer = Timer(4000);
     }
     void TearDown() override {
         gTheDALManager.mInterfaces[DAL_INTERFACE_CAREER] = mSaved;
+        RealTimer = mKeptTimer;
         FEMarkerManager::sInstance->Default();
         EventSys::Flush(0);
         EventSys::ClearQueues(-1);
@@ -90,6 +92,7 @@ protected:
     Rig mRig;
     Cash mCash;
     DALInterface *mSaved = nullptr;
+    Timer mKeptTimer;
 };
 
 TEST_F(CareerScreens, EveryKingCountedSendsTheAllKingsMessageAfterTheFiveCounts) {
@@ -123,26 +126,32 @@ TEST_F(CareerScreens, EveryKingCountedSendsTheAllKingsMessageAfterTheFiveCounts)
     }
 }
 
-TEST_F(CareerScreens, TheOverviewClosesByItselfOnlyForTheCrownAnimation) {
-    for (int entry : {1, 0}) {
-        FECareerOverviewStateManager flow(&mRig.mRoot, entry);
-        Build(flow, "FECareerOverview.fng");
-        FECareerOverview *screen = FECareerOverview::sInstance;
-        ASSERT_NE(screen, nullptr);
-        RealTimer = Timer(4000 + 5000); // 1.25 s on
-        screen->NotificationMessage(FECareerOverview::kTick, nullptr, 0, 0);
-        EXPECT_EQ(flow.GetSubState(), FEStateManager::FESUBSTATE_NONE);
-        RealTimer = Timer(4000 + 6000); // 1.5 s
-        screen->NotificationMessage(FECareerOverview::kTick, nullptr, 0, 0);
-        EXPECT_EQ(Left(flow), entry == 1) << entry;
-        if (entry == 0) {
-            flow.HandlePadAccept();
-            EXPECT_FALSE(Left(flow)) << "accept does nothing";
-            flow.HandlePadBack();
-            EXPECT_TRUE(Left(flow));
-        }
-        RealTimer = Timer(4000);
-    }
+// Ticks before and after the crown animation's 1.45 s: whether the flow left.
+void CheckAutoClose(CareerScreens &, FECareerOverviewStateManager &flow, bool closes) {
+    FECareerOverview *screen = FECareerOverview::sInstance;
+    ASSERT_NE(screen, nullptr);
+    RealTimer = Timer(4000 + 5000); // 1.25 s on
+    screen->NotificationMessage(FECareerOverview::kTick, nullptr, 0, 0);
+    EXPECT_FALSE(Left(flow));
+    RealTimer = Timer(4000 + 6000); // 1.5 s
+    screen->NotificationMessage(FECareerOverview::kTick, nullptr, 0, 0);
+    EXPECT_EQ(Left(flow), closes);
+}
+
+TEST_F(CareerScreens, TheOverviewClosesByItselfForTheCrownAnimation) {
+    FECareerOverviewStateManager flow(&mRig.mRoot, 1);
+    Build(flow, "FECareerOverview.fng");
+    CheckAutoClose(*this, flow, true);
+}
+
+TEST_F(CareerScreens, OtherwiseTheOverviewStaysUntilBack) {
+    FECareerOverviewStateManager flow(&mRig.mRoot, 0);
+    Build(flow, "FECareerOverview.fng");
+    CheckAutoClose(*this, flow, false);
+    flow.HandlePadAccept();
+    EXPECT_FALSE(Left(flow)) << "accept does nothing";
+    flow.HandlePadBack();
+    EXPECT_TRUE(Left(flow));
 }
 
 TEST_F(CareerScreens, TheShopStopsAtTwentyFiveOfAKindAndAtTheCash) {

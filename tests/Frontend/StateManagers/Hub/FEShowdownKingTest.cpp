@@ -15,7 +15,17 @@
 namespace {
 
 using namespace Controls;
-using Flow = FEShowdownKingStateManager;
+// A child switched to but never started (no screen leaves here) is deleted
+// with the flow.
+class Flow : public FEShowdownKingStateManager {
+public:
+    using FEShowdownKingStateManager::FEShowdownKingStateManager;
+    ~Flow() override {
+        if (mNextManager && mNextManager != mParentManager)
+            delete mNextManager;
+        mNextManager = nullptr;
+    }
+};
 
 class KingFlow : public ::testing::Test {
 protected:
@@ -58,12 +68,15 @@ TEST_F(KingFlow, TheIntroductionNamesFiveRacesAndShowsItsKindsBanners) {
 }
 
 TEST_F(KingFlow, APictureArrivingAfterTheFlowIsGoneIsNotShown) {
-    auto *flow = new Flow(&mRig.mRoot, 0, 0x1234);
-    flow->Start();
-    EXPECT_EQ(flow->GetCurState(), Flow::STATE_WAITING_FOR_TEXTURE);
-    mRig.TakeQueuedCommands();
-    delete flow;
-    Flow::TextureLoaded(flow);
+    Flow asked(&mRig.mRoot, 0, 0x1234);
+    asked.Start();
+    EXPECT_EQ(asked.GetCurState(), Flow::STATE_WAITING_FOR_TEXTURE);
+    {
+        // A newer king flow is the live one when the first one's picture arrives.
+        Flow newer(&mRig.mRoot, Flow::kEntryReward, 0x1234);
+        mRig.TakeQueuedCommands();
+        Flow::TextureLoaded(&asked);
+    }
     EXPECT_TRUE(mRig.QueuedPushes().empty()) << "nothing shown for a flow that is gone";
     EXPECT_EQ(Flow::sDynamicTexture, 0u);
 

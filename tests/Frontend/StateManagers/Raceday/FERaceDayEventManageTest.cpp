@@ -17,7 +17,17 @@
 namespace {
 
 using namespace Controls;
-using Flow = FERaceDayEventManageStateManager;
+// A child switched to but never started (no screen leaves here) is deleted
+// with the flow.
+class Flow : public FERaceDayEventManageStateManager {
+public:
+    using FERaceDayEventManageStateManager::FERaceDayEventManageStateManager;
+    ~Flow() override {
+        if (mNextManager && mNextManager != mParentManager)
+            delete mNextManager;
+        mNextManager = nullptr;
+    }
+};
 constexpr const char *kPackage = Flow::kPackage;
 
 class RaceDayEventsFlow : public ::testing::Test {

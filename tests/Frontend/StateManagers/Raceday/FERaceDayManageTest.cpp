@@ -18,7 +18,18 @@
 namespace {
 
 using namespace Controls;
-using Flow = FERaceDayManageStateManager;
+// The flow as the tests drive it: a child switched to but never started
+// (no screen leaves here) is deleted with the flow.
+class Flow : public FERaceDayManageStateManager {
+public:
+    using FERaceDayManageStateManager::FERaceDayManageStateManager;
+    ~Flow() override { DropPending(); }
+    void DropPending() {
+        if (mNextManager && mNextManager != mParentManager)
+            delete mNextManager;
+        mNextManager = nullptr;
+    }
+};
 constexpr const char *kPackage = Flow::kPackage;
 
 class RaceDayEditorFlow : public ::testing::Test {

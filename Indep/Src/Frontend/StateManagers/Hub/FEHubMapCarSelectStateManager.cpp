@@ -386,7 +386,7 @@ void FEHubMapCarSelectStateManager::HandlePadAccept() {
         return;
     }
     mCarListsForRaceModes[mCurrCarToSelect]->mSelectedCarHandle[mPlayerId] = handle;
-    if (career && type < INT_INVALID_CARTYPE)
+    if (career && type < INT_NUM_CARTYPES)
         career->SetCarHandle(handle, mPlayerId, HubType(), static_cast<DAL_HUB_CARS>(type));
     const bool lastMode = mCurrCarToSelect + 1 == mNumCarsToSelect;
     const bool allowed = AllowedToSelectBonusCar();
