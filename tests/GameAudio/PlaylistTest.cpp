@@ -9,6 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <cstdio>
+
+#include <thread>
+
+#include <atomic>
+
 #include <string>
 
 namespace {
@@ -67,21 +75,72 @@ TEST_F(Playlist, EnabledSongsOfTheFirstEntriesAreMaskedByTheirSongIndex) {
 
 TEST(MusicChyron, OnlyTheFrontEndQueuesTheSongsTextsAndKeepsItsOwnCopies) {
     const GameFlowState saved = TheGameFlowManager.CurrentGameFlowState;
-    FeMusicChyron::mPending = false;
-    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+    char title[FeMusicChyron::kTextBytes], artist[FeMusicChyron::kTextBytes],
+        album[FeMusicChyron::kTextBytes];
+    FeMusicChyron::Initialize();
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_RACING);
     FeMusicChyron::QueueChyronMessage("Night Drive", "The Gears", "Redline");
-    EXPECT_FALSE(FeMusicChyron::mPending) << "in a race nothing changes";
-    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
-    char title[16] = "Night Drive";
+    EXPECT_FALSE(FeMusicChyron::TakePendingSong(title, artist, album)) << "in a race nothing changes";
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_IN_FRONTEND);
+    char caller[16] = "Night Drive";
     const std::string longArtist(400, 'a');
-    FeMusicChyron::QueueChyronMessage(title, longArtist.c_str(), nullptr);
-    title[0] = 'X';
-    EXPECT_TRUE(FeMusicChyron::mPending);
-    EXPECT_STREQ(FeMusicChyron::mTitle, "Night Drive") << "a copy, not the caller's buffer";
-    EXPECT_EQ(std::string(FeMusicChyron::mArtist), std::string(255, 'a'));
-    EXPECT_STREQ(FeMusicChyron::mAlbum, "");
-    FeMusicChyron::mPending = false;
-    TheGameFlowManager.CurrentGameFlowState = saved;
+    FeMusicChyron::QueueChyronMessage(caller, longArtist.c_str(), nullptr);
+    caller[0] = 'X';
+    ASSERT_TRUE(FeMusicChyron::TakePendingSong(title, artist, album));
+    EXPECT_STREQ(title, "Night Drive") << "a copy, not the caller's buffer";
+    EXPECT_EQ(std::string(artist), std::string(255, 'a'));
+    EXPECT_STREQ(album, "");
+    EXPECT_TRUE(FeMusicChyron::sShowingMusicChyron.load());
+    // A newer song asks the banner showing to go.
+    FeMusicChyron::QueueChyronMessage("Next", "", "");
+    EXPECT_TRUE(FeMusicChyron::sDismissMusicChyron.load());
+    FeMusicChyron::TakePendingSong(title, artist, album);
+    FeMusicChyron::sShowingMusicChyron = false;
+    FeMusicChyron::sDismissMusicChyron = false;
+    TheGameFlowManager.SetState(saved);
+}
+
+// The music thread reports songs while the front end's ticks take them:
+// every song taken is whole, and the last one pending is the newest.
+TEST(MusicChyron, SongsQueuedFromAnotherThreadWhileTheFrontEndTicks) {
+    const GameFlowState saved = TheGameFlowManager.CurrentGameFlowState;
+    FeMusicChyron::Initialize();
+    TheGameFlowManager.SetState(GAMEFLOW_STATE_IN_FRONTEND);
+    constexpr int kSongs = 100000;
+    std::atomic<bool> done{false};
+    std::thread music([&] {
+        char title[32], artist[32];
+        for (int i = 0; i < kSongs; ++i) {
+            std::snprintf(title, sizeof title, "song %d", i);
+            std::snprintf(artist, sizeof artist, "artist %d", i);
+            FeMusicChyron::QueueChyronMessage(title, artist, "album");
+        }
+        done = true;
+    });
+    char title[FeMusicChyron::kTextBytes], artist[FeMusicChyron::kTextBytes],
+        album[FeMusicChyron::kTextBytes];
+    int taken = 0, last = -1;
+    bool whole = true;
+    auto take = [&] {
+        if (!FeMusicChyron::TakePendingSong(title, artist, album))
+            return;
+        int a = -1, b = -2;
+        whole = whole && std::sscanf(title, "song %d", &a) == 1 &&
+                std::sscanf(artist, "artist %d", &b) == 1 && a == b && a > last &&
+                std::strcmp(album, "album") == 0;
+        last = a;
+        ++taken;
+    };
+    while (!done)
+        take();
+    music.join();
+    take();
+    EXPECT_TRUE(whole) << "a song's texts come together, newer each time";
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(last, kSongs - 1) << "the newest song is the one left";
+    FeMusicChyron::sShowingMusicChyron = false;
+    FeMusicChyron::sDismissMusicChyron = false;
+    TheGameFlowManager.SetState(saved);
 }
 
 } // namespace

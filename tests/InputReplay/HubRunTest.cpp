@@ -184,9 +184,8 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     Host::Memcard::Mount();
     new ReportingHost();
     std::string program = BuildDir() + "/torqueway";
-    // Car selection is not in the game yet: the career's preset hub cars
-    // come with the career's skipped introduction.
-    // (as --SkipCareerIntro 1 sets it).
+    // The career's preset hub cars, which car selection lists, come with
+    // the career's skipped introduction (as --SkipCareerIntro 1 sets it).
     SkipCareerIntro = 1;
     // The quitting run skips the movies, as --SkipMovies 1 does.
     SkipMovies = quitFromPause ? 1 : 0;
@@ -201,6 +200,11 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     run.WaitFor("FEHubMap.fng");
     PadRun::Screen("hub map", "FEHubMap.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+    run.WaitFor("Car_Select.fng");
+    PadRun::Screen("car selection", "Car_Select.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the circuit's car
+    PadRun::Screen("car selection drag", "Car_Select.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the drag race's car
     run.WaitFor(FEHubStateManager::kHubPackage);
     PadRun::Screen("hub", FEHubStateManager::kHubPackage);
     FEHubScreen *screen = FEHubScreen::spInstance;
@@ -592,8 +596,22 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     for (const std::string &c : control)
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: entering the race day").size(), 1u);
+    // The race day's cars are chosen first: the circuit's, then the drag race's.
+    EXPECT_EQ(Lines(captured, "Hub map: choosing the race day's cars").size(), 1u);
+    EXPECT_EQ(Lines(captured, "test: in control Car_Select.fng: yes").size(), 1u) << Tail(captured);
     // What each screen of the way drew: readable texts, one layer, one row lit.
     ExpectCleanScreens(captured, {"career", "hub map", "hub", "events", "modes", "cars"}, {"cars"});
+    // Car selection lights three things of its slot: the list's car and the
+    // slot's icon and bar.
+    for (const char *where : {"car selection", "car selection drag"}) {
+        const std::vector<std::string> look = Lines(captured, std::string("look: ") + where + ": ");
+        ASSERT_FALSE(look.empty()) << where << Tail(captured);
+        EXPECT_NE(look[0].find(std::string(where) + ": placeholders 0, overlaps 0, highlighted 3 of "),
+                  std::string::npos)
+            << look[0] << "\n"
+            << (look.size() > 1 ? look[1] : "");
+        EXPECT_NE(look[0].find(", overflows 0"), std::string::npos) << look[0];
+    }
     const std::vector<std::string> screen = Lines(captured, "test: hub screen ");
     ASSERT_EQ(screen.size(), 1u) << Tail(captured);
     EXPECT_EQ(screen[0].rfind("test: hub screen built, title \"", 0), 0u) << screen[0];

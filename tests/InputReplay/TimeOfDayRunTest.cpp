@@ -79,6 +79,9 @@ const char *TimeOfDayName() {
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
     run.WaitFor("FEHubMap.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+    run.WaitFor("Car_Select.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the circuit's car
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the drag race's car
     run.WaitFor(FEHubStateManager::kHubPackage);
     FEHubScreen *screen = FEHubScreen::spInstance;
     while (screen && screen->GetCurrentLevel() &&

@@ -3480,7 +3480,7 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 21u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 32u) << fe.Output;
     for (const char *row : {"(FEICEGradient.fng)",
                             "(DiscError.fng)",
                             "(Qiv_Tunq.fng)",
@@ -3500,7 +3500,18 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
                             "(TutorialEndstate.fng)",
                             "(FE_RaceDayEventSettings_New.fng)",
                             "(FE_ShareRaceDayPreview.fng)",
-                            "(Splash.fng)"})
+                            "(Splash.fng)",
+                            "(Car_Select.fng)",
+                            "(FePressStart.fng)",
+                            "(FE_RaceDayCreation.fng)",
+                            "(FE_RaceDayDefineEvents_NEW.fng)",
+                            "(FECareerOverview.fng)",
+                            "(FEMarkerManagement.fng)",
+                            "(FEKingFlow.fng)",
+                            "(FEKingFlowRewards.fng)",
+                            "(FEJukebox.fng)",
+                            "(Credits.fng)",
+                            "(FE_CodeEntry.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     for (const char *row : {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)",
                             "0x83123EF0 (FEHubMap.fng)", "0x16AE66A8 (LS_LangSelect.fng)"})

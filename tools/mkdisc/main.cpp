@@ -973,6 +973,22 @@ int main(int argc, char **argv) {
         files[Upper("SUBTITLES/" + f.stem().string() + ".SUB")] = SubtitleWriter::Write(entries);
         ++described;
     }
+    // Credits: data/credits/<NAME>.txt (UTF-8) as CREDITS/<NAME>.TXT in UTF-16 with its mark.
+    for (const fs::path &f : FilesBelow(data / "credits")) {
+        if (f.extension() != ".txt")
+            continue;
+        if (!ReadFile(f, bytes)) {
+            fprintf(stderr, "mkdisc: cannot read %s\n", f.c_str());
+            return 1;
+        }
+        std::u16string text;
+        if (!LanguageWriter::FromUtf8(std::string(bytes.begin(), bytes.end()), text)) {
+            fprintf(stderr, "mkdisc: %s: not UTF-8 text\n", f.c_str());
+            return 1;
+        }
+        files[Upper("CREDITS/" + f.stem().string() + ".TXT")] = LanguageWriter::Utf16File(text, false, true);
+        ++described;
+    }
     for (SampleVaultPack &p : packs) {
         std::string name = Upper(p.mPath);
         std::replace(name.begin(), name.end(), '\\', '/');

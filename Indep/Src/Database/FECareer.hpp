@@ -28,6 +28,7 @@ enum DAL_HUB_CARS {
     INT_DRAG_CAR = 2,
     INT_SPEED_CAR = 3,
     INT_BACKUP_CAR = 4,
+    INT_NUM_CARTYPES = 5,
     INT_INVALID_CARTYPE = 5,
 };
 

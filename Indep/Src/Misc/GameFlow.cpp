@@ -1,5 +1,7 @@
 #include "Misc/GameFlow.hpp"
 
+#include "Frontend/MenuScreens/Ingame/FeMusicChyron.hpp"
+
 #include "Animation/AnimPlayer.hpp"
 #include "Animation/WorldAnim.hpp"
 #include "Database/DataLogic/EasterEggs.hpp"
@@ -96,6 +98,8 @@ void GameFlowManager::SetState(GameFlowState state) {
     if (state != CurrentGameFlowState && PrintGameFlowStates)
         bPrintf("GameFlow: %s\n", GetGameFlowStateName(state));
     CurrentGameFlowState = state;
+    // The music thread asks whether the front end runs.
+    FeMusicChyron::PublishInFrontEnd(state == GAMEFLOW_STATE_IN_FRONTEND);
 }
 
 void GameFlowManager::Service() {

@@ -1,11 +1,16 @@
 #pragma once
-// The credits flow, in its least form until the credits are built: it ends
-// at once (exit point 0).
+// The credits: one screen that rolls until the player backs out.
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
 
 class FECreditsStateManager : public FEStateManager {
 public:
     FECreditsStateManager(FEStateManager *parent, int mode) : FEStateManager(parent, mode) {}
-    void Start() override { Exit(0, false); }
+    void Start() override;
+    void HandleScreenConstructed() override;
+    void HandlePadBack() override;
+    void HandlePadAccept() override {}
+    void HandleRefresh() override;
+    void HandleLTrigger() override {}
+    void HandleRTrigger() override {}
 };

@@ -6,6 +6,11 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
+#include "Frontend/StateManagers/FECodeEntryStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FECareerOverviewStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapCarSelectStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEMarkerManagementStateManager.hpp"
 #include "Frontend/StateManagers/Raceday/FERaceDaySettingsStateManager.hpp"
 #include "Frontend/StateManagers/Statistics/FECareerStatsStateManager.hpp"
 #include "Frontend/StateManagers/Statistics/FEPersonalStatsStateManager.hpp"
@@ -48,14 +53,29 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
         PushChildManager(new FECareerStatsStateManager(this, 0), STATE_CHILD);
         break;
     case FEOPTION_HUBMAP_SELECT_HUB:
-        // The map's hub choice is not built yet: its row enters the career's
-        // first race day with the career's hub cars.
+        // The map's hub choice is not built yet: its row takes the career's
+        // first race day, whose cars are chosen before it is entered.
         if (EnterFirstRaceDay()) {
-            bPrintf("Hub map: entering the race day\n");
-            Exit(kExitToHub, true);
+            bPrintf("Hub map: choosing the race day's cars\n");
+            // The map makes way for the car screen.
+            SwitchChildManager(new FEHubMapCarSelectStateManager(this, HUBMAP_CARSELECT_ENTER_CAREER,
+                                                                 CareerGameKeys::kFirstHub, false),
+                               STATE_CAR_SELECT, mNumScreensPushed);
         } else {
             FESound::PlayId(21);
         }
+        break;
+    case FEOPTION_HUBMAP_CAREER_SUMMARY:
+        bPrintf("Hub map: career overview\n");
+        PushChildManager(new FECareerOverviewStateManager(this, 0), STATE_CHILD);
+        break;
+    case FEOPTION_HUBMAP_MARKER_MANAGEMENT:
+        bPrintf("Hub map: marker shop\n");
+        PushChildManager(new FEMarkerManagementStateManager(this), STATE_CHILD);
+        break;
+    case FEOPTION_CODE_ENTRY:
+        bPrintf("Hub map: code entry\n");
+        PushChildManager(FECodeEntryStateManager::CreateInstance(this, 0), STATE_CODE_ENTRY);
         break;
     case FEOPTION_RACE_DAY_SELECT:
         bPrintf("Hub map: race-day settings\n");
@@ -81,13 +101,28 @@ bool FEHubMapStateManager::EnterFirstRaceDay() {
     if (GIMessageAdapter::Get() == 0)
         GIMessageAdapter::Set(GIMessageAdapter::kMode_Offline);
     game->SetCurrentHub(hub);
-    career->mHubEnteredFromCarSelect = true;
-    if (FEManager::mInstance)
-        FEManager::mInstance->mCurrentLoadingState = FEManager::LS_LOADING_HUB_FROM_FE;
     return true;
 }
 
 void FEHubMapStateManager::HandleChildFlowDone(int exitPoint) {
+    if (mCurState == STATE_CAR_SELECT) {
+        if (exitPoint == HUBMAP_CARSELECT_EXIT_FORWARD) {
+            bPrintf("Hub map: entering the race day\n");
+            Exit(kExitToHub, true);
+        } else {
+            bPrintf("Hub map: back from car selection\n");
+            Push("FEHubMap.fng", STATE_MAP);
+        }
+        return;
+    }
+    if (mCurState == STATE_CODE_ENTRY && exitPoint == 1) {
+        // Something was unlocked: the career keeps it.
+        bPrintf("Hub map: saving the career's unlocks\n");
+        PushChildManager(FEMemcardStateManager::CreateInstance(
+                             this, FEMemcardStateManager::ENTRY_SAVE_CHANGES_CAREER_ONLY),
+                         STATE_CHILD);
+        return;
+    }
     bPrintf("Hub map: back from a child flow (exit %d)\n", exitPoint);
     ChangeState(STATE_MAP);
 }

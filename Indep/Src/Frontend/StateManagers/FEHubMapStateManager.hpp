@@ -1,14 +1,14 @@
 #pragma once
 // The hub map: the career's menu between races. Its rows start the
 // personal statistics, the event records and the race-day settings as
-// child flows; its select-hub row enters the first race day; a row whose
-// flow is not built yet is refused with a sound.
+// child flows; its select-hub row chooses the cars of the first race day
+// and enters it; a row whose flow is not built yet is refused with a sound.
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
 
 class FEHubMapStateManager : public FEStateManager {
 public:
-    enum eState { STATE_MAP = 0, STATE_CHILD = 1 };
+    enum eState { STATE_MAP = 0, STATE_CHILD = 1, STATE_CAR_SELECT = 2, STATE_CODE_ENTRY = 3 };
     enum eHubMapOptionsEnter {
         HUBMAP_ENTER_CAREER = 0,
         HUBMAP_ENTER_RACEDAY = 1,
@@ -36,4 +36,8 @@ public:
     void HandleOptionSelected(unsigned option, ePadButton button) override;
     void HandleChildFlowDone(int exitPoint) override;
     void HandlePadBack() override;
+
+private:
+    // Makes the first race day current, for car selection to enter.
+    static bool EnterFirstRaceDay();
 };

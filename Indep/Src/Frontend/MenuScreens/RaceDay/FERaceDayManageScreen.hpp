@@ -1,7 +1,8 @@
 #pragma once
-// The race-day editor's slot screen: a least screen until its flow is
-// built, and what it shows of a slot (its four settings as lists of
-// options, its events and its flags), filled by the race-day commands.
+// The race-day editor's slot screen ("FE_RaceDayCreation.fng"): the five
+// save slots, a slot's four settings as lists of options, its events with
+// the highlighted event's name and preview. What it shows of a slot is
+// filled by the race-day commands.
 
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
 
@@ -66,5 +67,47 @@ struct FERaceDayManageScreenOptions {
 
 class FERaceDayManageScreen : public MenuScreen {
 public:
-    explicit FERaceDayManageScreen(ScreenConstructorData *data) : MenuScreen(data) {}
+    static constexpr int kNumSlots = 5;
+    static constexpr unsigned int kPreviewImage = 0x588C893Au;
+    static constexpr unsigned int kTitle = 0xEA57CFD9u;
+    static constexpr unsigned int kPlayModeLine = 0xEA57CFDAu;
+    static constexpr unsigned int kPrevArrow = 0xB54D454Fu;
+    static constexpr unsigned int kNextArrow = 0x209B751Fu;
+    static constexpr unsigned int kHubImage = 0xE1AA38ADu;
+    static constexpr unsigned int kHubHighlight = 0x551FE4DCu;
+    static constexpr unsigned int kSlotNumber = 0xCBA5B722u;
+    static constexpr unsigned int kSlotNumberFormat = 0x273AB144u;
+    static constexpr unsigned int kHelpLine = 0xB78B4BFCu;
+    static constexpr unsigned int kEventName = 0xE64C5C94u;
+    static inline FERaceDayManageScreen *spInstance = nullptr;
+
+    explicit FERaceDayManageScreen(ScreenConstructorData *data);
+    ~FERaceDayManageScreen() override;
+
+    void Init(const FERaceDayManageScreenOptions *slots, uint8_t playMode);
+    void EnableSlot(int8_t slot);
+    void DisableSlots();
+    void DisplayRaceDaySettings(FERaceDayManageScreenOptions *slot, int8_t index);
+    void EnableSetting(int8_t setting);
+    void DisableSettings();
+    bool HighlightNextSetting();
+    bool HighlightPrevSetting();
+    void DisplayEventDetails();
+    void EnableEventDetails();
+    void DisableEventDetails();
+    void HighlightEvent(bool forward);
+    static unsigned int PlayModeText(uint8_t playMode);
+
+    FERaceDayManageScreenOptions *mRaceDaySettings = nullptr;
+    int8_t mLastSlot = -1;
+    int8_t mLastSetting = -1;
+    uint8_t mPlayMode = 1;
+    int mStreamedIconHandle = 0;
+
+private:
+    void Script(unsigned int object, const char *script);
+    void ScriptN(const char *format, int n, const char *script);
+    void ShowSettingHelp(int setting);
+    void ShowOption(int setting);
+    void SetArrows(int setting);
 };
