@@ -36,8 +36,4 @@ public:
     void HandleOptionSelected(unsigned option, ePadButton button) override;
     void HandleChildFlowDone(int exitPoint) override;
     void HandlePadBack() override;
-
-private:
-    // Makes the first race day current, for car selection to enter.
-    static bool EnterFirstRaceDay();
 };
