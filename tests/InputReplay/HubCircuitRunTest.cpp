@@ -93,8 +93,7 @@ unsigned RaceDayPoints() {
     run.WaitFor("FEHubMap.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
     run.WaitFor("Car_Select.fng");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // the circuit's car
-    run.Press(SDL_CONTROLLER_BUTTON_A); // the drag race's car
+    run.AcceptCars(); // the circuit's car, the drag race's, the backup
     run.WaitFor(FEHubStateManager::kHubPackage);
     FEHubScreen *screen = FEHubScreen::spInstance;
     FEHubStateManager *hub = FEHubStateManager::mInstance;

@@ -111,7 +111,10 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.ReachThroughCardDialogs("FEHubMap.fng");
     run.Passes(30);
-    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day's cars
+    run.Reach("Car_Select.fng");
+    run.Passes(30);
+    run.AcceptCars();
     run.WaitFor(FEHubStateManager::kHubPackage);
     // Race, the circuit (the first event), normal, the car.
     ToRow(run, FEHubScreen::spInstance, FEOPTION_HUB_RACE);

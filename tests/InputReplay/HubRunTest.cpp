@@ -205,6 +205,8 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     run.Press(SDL_CONTROLLER_BUTTON_A); // the circuit's car
     PadRun::Screen("car selection drag", "Car_Select.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // the drag race's car
+    run.Passes(30);
+    run.AcceptCars(); // the backup, when the career has a car to spare
     run.WaitFor(FEHubStateManager::kHubPackage);
     PadRun::Screen("hub", FEHubStateManager::kHubPackage);
     FEHubScreen *screen = FEHubScreen::spInstance;

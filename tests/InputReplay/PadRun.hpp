@@ -88,6 +88,15 @@ public:
         Press(SDL_CONTROLLER_BUTTON_START, 10);
         return true;
     }
+    // On the car screen, the highlighted car for each slot it asks for (a
+    // car for each kind of race, then the backup when the career has one to
+    // spare), until the screen gives up control.
+    void AcceptCars() const {
+        for (int i = 0; i < 6 && cFEng::mInstance->IsPackageInControl("Car_Select.fng"); ++i) {
+            Press(SDL_CONTROLLER_BUTTON_A);
+            Passes(30);
+        }
+    }
     // Reach, said in the output ("test: in control <package>: yes"), then
     // 30 passes for the screen to settle.
     void WaitFor(const char *package) const {

@@ -163,7 +163,10 @@ bool RaceUnderWay() {
         run.Press(SDL_CONTROLLER_BUTTON_A);
         run.ReachThroughCardDialogs("FEHubMap.fng");
         run.Passes(30);
-        run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+        run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day's cars
+        run.Reach("Car_Select.fng");
+        run.Passes(30);
+        run.AcceptCars();
         const bool hub = run.Reach(FEHubStateManager::kHubPackage);
         run.Passes(30);
         // Race, the drag race (the second event), normal, the car.
