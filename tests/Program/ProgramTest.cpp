@@ -64,14 +64,15 @@ struct ProgramRun {
     std::string Output;
 };
 
-// A run that does not end by itself within a minute is killed, so that a
-// program that runs on fails its test instead of hanging it.
-// A run is killed after a minute; the sanitizer build runs several times slower.
+// A run that does not end by itself within two minutes is killed, so that a
+// program that runs on fails its test instead of hanging it (the longest
+// runs take some 20 s alone and three times that on a busy machine); the
+// sanitizer build runs several times slower.
 #ifdef TW_ASAN
 constexpr const char *kRunKill = "timeout -s KILL 300 ";
 constexpr const char *kExampleKill = "timeout -s KILL 300 ";
 #else
-constexpr const char *kRunKill = "timeout -s KILL 60 ";
+constexpr const char *kRunKill = "timeout -s KILL 120 ";
 // A README example may draw a few hundred frames into pictures.
 constexpr const char *kExampleKill = "timeout -s KILL 120 ";
 #endif
