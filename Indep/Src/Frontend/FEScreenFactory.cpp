@@ -98,7 +98,7 @@ template <class T> MenuScreen *Create(ScreenConstructorData *data) {
 
 // Screens built in storage their classes keep.
 template <class T> MenuScreen *CreateInPlace(ScreenConstructorData *data, unsigned char *storage) {
-    static_assert(sizeof(T) <= sizeof(MenuScreen) + 64);
+    static_assert(sizeof(T) <= FeChyron::kScreenBytes);
     return new (storage) T(data);
 }
 
