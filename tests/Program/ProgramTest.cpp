@@ -3471,7 +3471,7 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 }
 
 // The sample disc's interface packages reach the package manager from
-// their bundles: the gradient, the disc-error screen, the music banner, the
+// their bundles: the gradient, the disc-error screen, the two banners, the
 // shared library, the loading screens, the black screen, the
 // controller-unplugged error, the autosave icon and the compressed shared
 // dialog and on-screen keyboard from the global bundle, the compressed main menu and hub map, the
@@ -3481,10 +3481,11 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 32u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 33u) << fe.Output;
     for (const char *row : {"(FEICEGradient.fng)",
                             "(DiscError.fng)",
                             "(Qiv_Tunq.fng)",
+                            "(FeChyron.fng)",
                             "(no screen row)",
                             "(Loading.fng)",
                             "(Loading_Tips.fng)",

@@ -49,6 +49,7 @@
 
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
+#include "Frontend/MenuScreens/Ingame/FeMusicChyron.hpp"
 #include "Frontend/StateManagers/FEBundleStateManager.hpp"
 #include "Frontend/StateManagers/PostRace/CrashFlowStateManager.hpp"
 #include "Frontend/StateManagers/PreRace/FEPreRaceMatchupStateManager.hpp"
@@ -100,6 +101,8 @@ void FEManager::Init() {
         LoadingScreen::InitLoadingScreen();
         LoadingTips::InitLoadingTipsScreen();
         LoadingControllerScreen::InitLoadingControllerScreen();
+        FeChyron::Initialize();
+        FeMusicChyron::Initialize();
         cFEng *feng = new cFEng();
         feng->mpEngine = new FEngine();
         feng->mpEngine->pInterface = cFEngGameInterface::pInstance;
@@ -386,8 +389,9 @@ void FEManager::StopFE() {
     // The menus' packages go with the front end; permanent ones stay loaded.
     if (FEPackageManager::mInstance)
         FEPackageManager::mInstance->CloseAllPackages(0);
-    // The music chyron has no dismissal yet; the notification one goes.
+    // Both banners go with the front end.
     FeChyron::Dismiss();
+    FeMusicChyron::Dismiss();
     mQivTunqDelay = 0;
     gTheDALManager.SetInt(DAL_QIVTUNQ_CURRENT_SONG, 0);
     DeleteChildManagers(false);
@@ -442,8 +446,9 @@ void FEManager::OnQuitToFE(int entryPoint) {
         mEntryPoint = entryPoint;
     if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
         return;
-    // The music chyron has no dismissal yet; the notification one goes.
+    // Both banners go with the front end.
     FeChyron::Dismiss();
+    FeMusicChyron::Dismiss();
     DeleteChildManagers(false);
     TheGameFlowManager.UnloadTrack();
 }

@@ -31,9 +31,9 @@
 #include "Frontend/MenuScreens/Customize/FeVisualPaint.hpp"
 #include "Frontend/MenuScreens/Customize/FeVisualWindowTint.hpp"
 #include "Frontend/MenuScreens/FEModeSelectDialog.hpp"
-#include "Frontend/MenuScreens/FETutorialIntro.hpp"
-#include "Frontend/MenuScreens/FETutorialPost.hpp"
-#include "Frontend/MenuScreens/FETutorialTry.hpp"
+#include "Frontend/MenuScreens/Ingame/FETutorialIntro.hpp"
+#include "Frontend/MenuScreens/Ingame/FETutorialPost.hpp"
+#include "Frontend/MenuScreens/Ingame/FETutorialTry.hpp"
 #include "Frontend/MenuScreens/FeCodeEntryScreen.hpp"
 #include "Frontend/MenuScreens/Options/FeCreditsScreen.hpp"
 #include "Frontend/MenuScreens/Options/FeJukeboxScreen.hpp"
@@ -98,7 +98,7 @@ template <class T> MenuScreen *Create(ScreenConstructorData *data) {
 
 // Screens built in storage their classes keep.
 template <class T> MenuScreen *CreateInPlace(ScreenConstructorData *data, unsigned char *storage) {
-    static_assert(sizeof(T) <= sizeof(MenuScreen) + 64);
+    static_assert(sizeof(T) <= FeChyron::kScreenBytes);
     return new (storage) T(data);
 }
 

@@ -2,9 +2,9 @@
 
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
-#include "Frontend/MenuScreens/FETutorialIntro.hpp"
-#include "Frontend/MenuScreens/FETutorialPost.hpp"
-#include "Frontend/MenuScreens/FETutorialTry.hpp"
+#include "Frontend/MenuScreens/Ingame/FETutorialIntro.hpp"
+#include "Frontend/MenuScreens/Ingame/FETutorialPost.hpp"
+#include "Frontend/MenuScreens/Ingame/FETutorialTry.hpp"
 #include "Frontend/StateManagers/Statistics/FEStatsTables.hpp"
 
 #include <cstdio>

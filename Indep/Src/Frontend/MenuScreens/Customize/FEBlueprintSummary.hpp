@@ -5,5 +5,11 @@
 
 class FEBlueprintSummary : public MenuScreen {
 public:
-    explicit FEBlueprintSummary(ScreenConstructorData *data) : MenuScreen(data) {}
+    // The summary while it is built; banners keep their help button off it.
+    static inline FEBlueprintSummary *mInstance = nullptr;
+    explicit FEBlueprintSummary(ScreenConstructorData *data) : MenuScreen(data) { mInstance = this; }
+    ~FEBlueprintSummary() override {
+        if (mInstance == this)
+            mInstance = nullptr;
+    }
 };

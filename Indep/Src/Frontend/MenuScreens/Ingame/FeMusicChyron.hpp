@@ -4,23 +4,46 @@
 // the front end's next tick takes it on the main thread.
 
 #include "Frontend/FengInterfaces/cFEng.hpp"
-#include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
+#include "Frontend/MenuScreens/Ingame/FeChyron.hpp"
 #include "Nokra/bMutex.hpp"
 
 #include <atomic>
 #include <cstddef>
 
-class FeMusicChyron : public MenuScreen {
+// The artist and album of one queued song banner.
+struct FeMusicChyronMessage : public bTNode<FeMusicChyronMessage> {
+    static constexpr int kChars = 300;
+    unsigned short Desc1[kChars] = {};
+    unsigned short Desc2[kChars] = {};
+};
+
+class FeMusicChyron : public FeChyronBase {
 public:
-    static constexpr unsigned int kTick = 0xC98356BAu;
     static constexpr int kTextBytes = 256;
-    static constexpr const char *kPackage = "MusicChyron.fng";
+    static constexpr const char *kPackage = "QIV_TUNQ.fng";
+    static constexpr unsigned int kArtistName = 0x11DB9E17u;
+    static constexpr unsigned int kAlbumName = 0x48097852u;
+    static constexpr float kSongSeconds = 4.0f;
+    static constexpr float kOutsideFrontEndDelay = 5.0f;
 
-    explicit FeMusicChyron(ScreenConstructorData *data) : MenuScreen(data) {}
+    explicit FeMusicChyron(ScreenConstructorData *data);
+    ~FeMusicChyron() override;
     void NotificationMessage(unsigned msg, FEObject *obj, unsigned param1, unsigned param2) override;
+    void Show() override;
+    float GetLongestSecondaryMessageLength() override { return mCurLongestString; }
+    // A song's banner stays 4 s; a newer song makes it go at the next tick.
+    float GetDisplayLength() override;
+    void SignalChyronTransitionOut() override;
 
-    // Storage kept for the screen, so that it needs no allocation while loading.
-    alignas(MenuScreen) static inline unsigned char MusicChyronScreenPtr[sizeof(MenuScreen) + 64];
+    // The song's banner on the music screen, in the front end only.
+    static void Summon(const char *title, const char *desc1, const char *desc2);
+    void SetText(const char *title, const char *desc1, const char *desc2);
+
+    float mCurLongestString = 0.0f;
+    bTList<FeMusicChyronMessage> mMusicMessageQueue;
+
+    // Storage kept for the screen, reused each time its package is pushed.
+    alignas(std::max_align_t) static inline unsigned char MusicChyronScreenPtr[FeChyron::kScreenBytes];
     static void *operator new(std::size_t, void *at) noexcept { return at; }
     static void operator delete(void *) noexcept {}
 
@@ -49,10 +72,10 @@ public:
     static inline char sMusicDesc1[kTextBytes] = {};
     static inline char sMusicDesc2[kTextBytes] = {};
 
-    // Pops the music chyron's package if it is pushed.
+    // Pops the music banner's package if it is pushed.
     static void Dismiss() {
         if (cFEng::mInstance && cFEng::mInstance->IsPackagePushed(kPackage))
-            cFEng::mInstance->QueuePackagePop(1);
+            cFEng::mInstance->PopNoControlPackage(kPackage);
     }
 
 private:
