@@ -17,6 +17,9 @@
 #include "QivXSound/SFXCTL/SFXCTL_3DObjPos.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Drivetrain.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Engine.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_Physics.hpp"
+#include "QivXSound/SFXCTL/smooth.hpp"
+#include "QivXSound/GameFlowSndState.hpp"
 #include "Generated/AttribSys/shiftpattern.hpp"
 #include "Misc/Timer.hpp"
 #include "QivXSound/SndCamera.hpp"
@@ -1127,6 +1130,183 @@ TEST_F(Drivetrain, ABogRaisesTheRpmOnItsPositiveHalfOnlyUntilTheLoadDrops) {
     EXPECT_FALSE(e.IsSet(bog_lfo));
     EXPECT_EQ(e.mRPMRatio[1], 0.0f);
     EXPECT_TRUE(std::isfinite(e.mLFOVolOffset));
+}
+
+// ---- The physics controllers
+
+TEST(Smooth, MovesByAtMostItsStepAndLandsOnTheTarget) {
+    struct Row {
+        float cur, target, step, out;
+    } const rows[] = {{0, 100, 50, 50}, {80, 100, 50, 100}, {100, 0, 30, 70}, {10, 0, 30, 0}, {5, 5, 1, 5}};
+    for (const Row &r : rows)
+        EXPECT_EQ(smooth(r.cur, r.target, r.step), r.out) << r.cur << " -> " << r.target;
+    EXPECT_EQ(smooth(0, 32767, 1000, 5000), 1000);
+    EXPECT_EQ(smooth(32767, 0, 1000, 5000), 27767);
+    EXPECT_EQ(smooth(200, 0, 1000, 5000), 0);
+}
+
+TEST(SndAITrigger, AutoTriggersAtOnceSustainsOverTheThresholdAndReleasesAfterItsLength) {
+    SndAITrigger t;
+    t.Setup(TWK_SND_AccelMonitor, false); // 3 samples, threshold 0, auto 1, sustain 0.4, length 0.5
+    t.Update(0.5f, 0.1f);                 // average 0.167 > 0: sustaining
+    EXPECT_FALSE(t.IsTriggered());
+    for (int i = 0; i < 4; ++i)
+        t.Update(0.5f, 0.1f);
+    EXPECT_TRUE(t.IsTriggered()) << "over the threshold longer than its sustain";
+    for (int i = 0; i < 3; ++i)
+        t.Update(-1.0f, 0.1f);
+    EXPECT_TRUE(t.IsTriggered()) << "held for the trigger length";
+    for (int i = 0; i < 5; ++i)
+        t.Update(-1.0f, 0.1f);
+    EXPECT_FALSE(t.IsTriggered());
+    for (int i = 0; i < 3; ++i)
+        t.Update(6.0f, 0.01f);
+    EXPECT_TRUE(t.IsTriggered()) << "past the auto-trigger level";
+    SndAITrigger right;
+    right.Setup(TWK_SND_SteeringMonitor, true);
+    EXPECT_EQ(right.m_fThreshold, -1.0f);
+    EXPECT_EQ(right.m_fAutoTrigger, -3.0f);
+    EXPECT_EQ(right.fSign, -1.0f);
+}
+
+class TestAICar : public QivXAITunerCar {
+public:
+    explicit TestAICar(int) { m_eStateType = eMM_AIRACECAR; }
+};
+
+// A physics controller on a car of state S.
+template <class T, class S> struct PhysicsOn {
+    explicit PhysicsOn(QivX_CarState *car) : state(-1) {
+        std::memset(inputs, 0, sizeof(inputs));
+        io.m_pDMixInputBlock = inputs;
+        ctl.SetDMixIOPtr(&io);
+        state.m_pCar = car;
+        ctl.SetupSFX(&state);
+        ctl.InitSFX();
+    }
+    ~PhysicsOn() {
+        state.m_pCar = nullptr;
+        state.SetPhysicsCTLPtr(nullptr);
+    }
+    void Frame() {
+        SndBase::m_fDeltaTime = 1.0f / 60.0f;
+        SndBase::m_fRunningTime += 1.0f / 60.0f;
+        ctl.UpdateParams(1.0f / 60.0f);
+        ctl.UpdateMixerOutputs();
+    }
+    int inputs[16];
+    Tarvel::DMixIO io;
+    S state;
+    T ctl;
+};
+
+TEST_F(Drivetrain, ThePlayersPhysicsFollowsTheCarAndPublishesIntoItsState) {
+    PhysicsOn<SFXCTL_Physics, TestTunerCar> p(&*mCar);
+    EXPECT_EQ(p.state.GetPhysicsCTL(), &p.ctl);
+    EXPECT_EQ(p.ctl.fMaxPhysRPM, mCar->mMaxRPM);
+    mCar->mControlSource = Sound::CONTROL_HUMAN;
+    mCar->mVel0 = bVector3(15.0f / 2.23699f, 0.0f, 0.0f);
+    mCar->mDriveline.mGear = THIRD_GEAR;
+    struct Step {
+        float throttle, rpmPct;
+        float rpm, trq;
+        bool accel;
+    } const steps[] = {
+        {0.5f, 0.5f, 5500.0f, 50.0f, true},
+        {1.0f, 1.0f, 10000.0f, 100.0f, true},
+        {0.2f, 0.0f, 1000.0f, 20.0f, false},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.throttle);
+        mCar->mEngine.mThrottle = st.throttle;
+        mCar->mEngine.mRPMPct = st.rpmPct;
+        p.Frame();
+        EXPECT_NEAR(p.state.GetPhysRPM(), st.rpm, 0.5f);
+        EXPECT_NEAR(p.state.GetPhysTRQ(), st.trq, 1e-3f);
+        EXPECT_EQ(p.state.IsAccelerating(), st.accel);
+        EXPECT_EQ(p.state.GetCurGear(), THIRD_GEAR);
+        EXPECT_EQ(p.inputs[10], st.accel ? 32767 : 0);
+        EXPECT_NEAR(p.inputs[4], (10000.0f - st.rpm) * 3.6407778f, 1.0f);
+    }
+    EXPECT_EQ(p.inputs[0], 16383) << "15 of the 30 mph scale";
+    EXPECT_EQ(p.inputs[5], 4 * 32767) << "four wheels down, not clamped";
+}
+
+TEST_F(Drivetrain, AnAICarIdlesAtAThousandRevsAndClimbsToAnUpshift) {
+    const float savedRun = SndBase::m_fRunningTime;
+    const int savedGo = GameFlowSndState[eNIS_321GO];
+    GameFlowSndState[eNIS_321GO] = 0;
+    PhysicsOn<SFXCTL_AIPhysics, TestAICar> p(&*mCar);
+    mCar->mComputedTopSpeed = 60.0f;
+    mCar->mTopGear = SIXTH_GEAR;
+    mCar->mDriveline.mGear = REVERSE;
+    mCar->mDriveline.mClutchPos = 1.0f;
+    p.ctl.PhysicsRPM = 1180.0f;
+    p.ctl.IsAccelerating = false;
+    p.ctl.AIStateManager.CurState = SND_AI_STATE_IDLE;
+    p.ctl.AIStateManager.m_tLastSwitch = SndBase::m_fRunningTime;
+    for (float want : {1130.0f, 1080.0f, 1030.0f, 1000.0f, 1000.0f}) {
+        p.Frame();
+        EXPECT_FLOAT_EQ(p.ctl.PhysicsRPM, want);
+    }
+    EXPECT_EQ(p.ctl.m_CurGear, FIRST_GEAR) << "reverse is first gear";
+    // Moving off: the speed rises each frame, so the accel monitor triggers.
+    mCar->mDriveline.mGear = FIRST_GEAR;
+    float speed = 0.0f, top = 0.0f;
+    bool shifted = false;
+    for (int i = 0; i < 900 && !shifted; ++i) {
+        mCar->mVel1 = mCar->mVel0;
+        speed += 0.05f;
+        mCar->mVel0 = bVector3(speed, 0.0f, 0.0f);
+        const int before = p.ctl.m_CurGear;
+        p.Frame();
+        top = std::max(top, p.ctl.PhysicsRPM);
+        if (p.ctl.m_CurGear != before && p.ctl.m_CurGear >= SECOND_GEAR && before >= FIRST_GEAR &&
+            p.ctl.TargetRPMOffset != 0.0f)
+            shifted = true;
+    }
+    EXPECT_EQ(p.ctl.AIStateManager.GetCurState(), SND_AI_STATE_ACCEL);
+    EXPECT_TRUE(p.ctl.IsAccelerating);
+    EXPECT_TRUE(shifted) << "highest rpm " << top;
+    EXPECT_GT(top, 9300.0f);
+    EXPECT_GE(p.ctl.TargetRPMOffset, 0.0f);
+    EXPECT_LT(p.ctl.TargetRPMOffset, 700.0f);
+    EXPECT_EQ(p.state.GetPhysRPM(), p.ctl.PhysicsRPM);
+    SndBase::m_fRunningTime = savedRun;
+    GameFlowSndState[eNIS_321GO] = savedGo;
+}
+
+TEST_F(Drivetrain, AnAICarsSteeringPastHalfATurnIsTheOtherWayAndStatesKeepTheirDwell) {
+    const float savedRun = SndBase::m_fRunningTime;
+    PhysicsOn<SFXCTL_AIPhysics, TestAICar> p(&*mCar);
+    SndAIStateManager &m = p.ctl.AIStateManager;
+    mCar->mSteering = static_cast<bAngle>(200.0f / 0.0054932479f);
+    mCar->mVel0 = mCar->mVel1 = bVector3(20.0f, 0.0f, 0.0f);
+    SndBase::m_fRunningTime = 100.0f;
+    m.Update(1.0f / 60.0f);
+    EXPECT_NEAR(m.SteeringMonitorLeft.CurValue, -160.0f, 0.05f);
+    EXPECT_EQ(m.GetCurState(), SND_AI_STATE_ACCEL) << "unknown moves to accel at once";
+    // Braking hard: decel is proposed but accel holds for its second.
+    mCar->mVel1 = bVector3(21.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 20; ++i) {
+        SndBase::m_fRunningTime += 1.0f / 60.0f;
+        m.Update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(m.DeccelMonitor.IsTriggered());
+    EXPECT_EQ(m.GetCurState(), SND_AI_STATE_ACCEL);
+    SndBase::m_fRunningTime = 101.1f;
+    m.Update(1.0f / 60.0f);
+    EXPECT_NE(m.GetCurState(), SND_AI_STATE_ACCEL);
+    EXPECT_TRUE(m.bTransition);
+    EXPECT_EQ(m.PrevState, SND_AI_STATE_ACCEL);
+    // Idle leaves for accel at once, without the dwell.
+    m.CurState = SND_AI_STATE_IDLE;
+    m.m_tLastSwitch = SndBase::m_fRunningTime;
+    mCar->mVel1 = bVector3(18.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 3 && m.GetCurState() == SND_AI_STATE_IDLE; ++i)
+        m.Update(1.0f / 60.0f);
+    EXPECT_EQ(m.GetCurState(), SND_AI_STATE_ACCEL);
+    SndBase::m_fRunningTime = savedRun;
 }
 
 } // namespace
