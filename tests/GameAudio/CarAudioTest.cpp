@@ -17,6 +17,7 @@
 #include "QivXSound/SFXCTL/SFXCTL_3DObjPos.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Drivetrain.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Engine.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_HybridMotor.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Physics.hpp"
 #include "QivXSound/SFXCTL/smooth.hpp"
 #include "QivXSound/GameFlowSndState.hpp"
@@ -88,6 +89,11 @@ std::string Car(const char *name, const std::string &lines) {
 
 std::string Collections() {
     std::string s = "collection engineaudio default\nPriority 0\nEngType 0\n";
+    s += "collection engineaudio hyb\nMinRPM 2000\nMaxRPM 8000\nSLIVRAMix_S_RPM 0.5\nSLIVRAMix_L_RPM 1\n"
+         "DARUMix_S_RPM 0.5\nDARUMix_L_RPM 0\nDECEL_DARUMix_S_RPM 1\nDECEL_DARUMix_L_RPM 0.5\n"
+         "AccelDeltaRPMThreshold 100\nDecelDeltaRPMThreshold 200\nDARUVol 30000\nSLIVRAAccelVol 20000\n"
+         "SLIVRA_LowPassCutoff 20000\n"
+         "collection engineaudio hyb0\nMinRPM 2000\nMaxRPM 8000\nDARUVol 30000\n";
     s += Engine("v4a", 4, 0) + Engine("v4b", 3, 0) + Engine("v6", 2, 1) + Engine("v8", 1, 2);
     for (const char *cop : {"0xF6A7F776", "0x6F1563C2", "0xEFF995DD", "0x7A947AB6"})
         s += Engine(cop, 9, 2);
@@ -444,9 +450,9 @@ TEST_F(CarAudio, CarStatesKnowTheirEngineAndTheDriversView) {
     CarSoundConn *c = Open("v4a", Sound::CONTEXT_PLAYER, 50);
     struct Engines {
         int index, type;
-    } const engines[] = {{eCARSFX_DUAL_SLIVRA, DUAL_GRANULAR},
-                         {eCARSFX_SINGLE_SLIVRA, SINGLE_GRANULAR},
-                         {eCARSFX_DARU_ENGINE, DARU}};
+    } const engines[] = {{eCARSFX_DUAL_SLIVRA, eSLIVRA_ENG_DUAL},
+                         {eCARSFX_SINGLE_SLIVRA, eSLIVRA_ENG_SINGLE},
+                         {eCARSFX_DARU_ENGINE, eSLIVRA_ENG_DARU}};
     for (const Engines &e : engines) {
         TestTunerCar car(e.index);
         car.Attach(c->GetState());
@@ -1307,6 +1313,118 @@ TEST_F(Drivetrain, AnAICarsSteeringPastHalfATurnIsTheOtherWayAndStatesKeepTheirD
         m.Update(1.0f / 60.0f);
     EXPECT_EQ(m.GetCurState(), SND_AI_STATE_ACCEL);
     SndBase::m_fRunningTime = savedRun;
+}
+
+// ---- The hybrid motor
+
+struct HybridRig {
+    explicit HybridRig(QivX_CarState *car, const char *engine)
+        : state(-1), attrib(Attrib::StringToKey(engine)) {
+        std::memset(inputs, 0, sizeof(inputs));
+        io.m_pDMixInputBlock = inputs;
+        ctl.SetDMixIOPtr(&io);
+        ctl.SetupSFX(&state);
+        state.m_pCar = car;
+        state.mEngineInfo = &attrib;
+        state.m_EngineType = eSLIVRA_ENG_SINGLE;
+        ctl.AttachController(&engine_);
+        ctl.InitSFX();
+    }
+    ~HybridRig() { state.m_pCar = nullptr; }
+    void Frame(float rpm) {
+        engine_.mOldDARU_RPM = rpm;
+        SndBase::m_fRunningTime += 1.0f / 60.0f;
+        ctl.UpdateParams(1.0f / 60.0f);
+        ctl.UpdateMixerOutputs();
+    }
+    int inputs[16];
+    Tarvel::DMixIO io;
+    TestTunerCar state;
+    Attrib::Gen::engineaudio attrib;
+    SFXCTL_Engine engine_;
+    SFXCTL_HybridMotor ctl;
+};
+
+TEST_F(Drivetrain, TheHybridMapsTheModulesRangeOntoTheRecordingAndMixesByTheRpmChange) {
+    HybridRig h(&*mCar, "hyb");
+    EXPECT_EQ(h.ctl.GetController(0), SFXCTL_ENGINE);
+    EXPECT_EQ(h.ctl.GetController(1), SFXCTL_DRIVETRAIN);
+    EXPECT_EQ(h.ctl.GetController(2), -1);
+    h.engine_.mThrottle = 1.0f;
+    h.engine_.m_DistanceFltr = 24000;
+    struct Row {
+        float rpm, scaled;
+    } const rows[] = {{500, 2000}, {1000, 2000}, {5500, 5000}, {10000, 8000}, {12000, 8000}};
+    for (const Row &r : rows) {
+        h.ctl.PrevRPM = r.rpm;
+        h.Frame(r.rpm);
+        EXPECT_FLOAT_EQ(h.ctl.m_SlivraScaledRPM, r.scaled) << r.rpm;
+    }
+    // A steady rpm: the change is small, full throttle mixes the accelerating end.
+    for (int i = 0; i < 8; ++i)
+        h.Frame(5000.0f);
+    EXPECT_NEAR(h.ctl.PercentOfAccelThreshold, 0.1f, 1e-4f) << "|0 + 10| of 100";
+    EXPECT_NEAR(h.ctl.m_EngineMix.Daru, 0.45f, 1e-4f);
+    EXPECT_NEAR(h.ctl.m_EngineMix.AccelSlivra, 0.55f, 1e-4f);
+    EXPECT_EQ(h.ctl.m_EngineMix.Cutoff, 24000);
+    EXPECT_EQ(h.ctl.m_EngVolDARU, 13500);
+    EXPECT_EQ(h.ctl.m_EngVolAccelSlivra, 11000);
+    EXPECT_EQ(h.ctl.m_EngVolRedLine, 30000);
+    // Off the throttle: the decelerating end, its cutoff the attribute's.
+    h.engine_.mThrottle = 0.0f;
+    h.Frame(5000.0f);
+    EXPECT_NEAR(h.ctl.m_EngineMix.Daru, 0.975f, 1e-4f) << "1 + 0.05 x (0.5 - 1)";
+    EXPECT_EQ(h.ctl.m_EngineMix.Cutoff, 20000);
+    EXPECT_LE(h.ctl.m_EngVolDARU, 13500 + 7000) << "at most 7000 a frame";
+}
+
+TEST_F(Drivetrain, TheHybridCountsACruiseSteadyAfterThreeSecondsAndHoldsItsInputsWhenItCannotTell) {
+    const float savedRun = SndBase::m_fRunningTime;
+    HybridRig h(&*mCar, "hyb");
+    SndBase::m_fRunningTime = 50.0f;
+    mCar->mDriveline.mClutchPos = 1.0f;
+    h.ctl.PrevRPM = 4000.0f;
+    h.Frame(4000.0f); // standing: the wait starts
+    mCar->mVel0 = bVector3(31.0f / 2.23699f, 0.0f, 0.0f);
+    for (int i = 0; i < 170; ++i) // 2.8 s
+        h.Frame(4000.0f);
+    EXPECT_EQ(h.inputs[eCTLOUT_HYBRID_HIGH_VEL_STEADY], 0);
+    for (int i = 0; i < 20; ++i)
+        h.Frame(4000.0f);
+    const int steady = h.inputs[eCTLOUT_HYBRID_HIGH_VEL_STEADY];
+    EXPECT_EQ(steady % 983, 0) << "983 a frame";
+    EXPECT_GE(steady, 983 * 8);
+    EXPECT_LE(steady, 983 * 11);
+    EXPECT_GE(h.ctl.SteadyFrameCnt, 50);
+    // A rise of 200 rpm a frame restarts the wait; the input falls by 196 a frame.
+    float rpm = 4000.0f;
+    for (int i = 0; i < 6; ++i)
+        h.Frame(rpm += 200.0f);
+    EXPECT_EQ(h.inputs[eCTLOUT_HYBRID_HIGH_VEL_STEADY], steady - 196 * 6);
+    EXPECT_EQ(h.inputs[eCTLOUT_HYBRID_DELTA_RPM], 3000 * 6) << "toward full, 3000 a frame";
+    mCar->mDriveline.mClutchPos = 0.5f; // the clutch out: the input keeps its value
+    h.Frame(rpm += 200.0f);
+    EXPECT_EQ(h.inputs[eCTLOUT_HYBRID_DELTA_RPM], 3000 * 6);
+    SndBase::m_fRunningTime = savedRun;
+}
+
+TEST_F(Drivetrain, AHybridWithoutAttributesOrThresholdsKeepsWhatItHas) {
+    {
+        HybridRig h(&*mCar, "hyb");
+        h.state.mEngineInfo = nullptr;
+        h.ctl.m_EngVolDARU = 1234;
+        h.ctl.PrevRPM = 1.0f;
+        h.Frame(6000.0f);
+        EXPECT_EQ(h.ctl.m_EngVolDARU, 1234);
+        EXPECT_EQ(h.ctl.PrevRPM, 1.0f) << "no update at all";
+    }
+    HybridRig h(&*mCar, "hyb0"); // thresholds of 0
+    h.ctl.PercentOfAccelThreshold = 0.25f;
+    h.ctl.PercentOfDecelThreshold = 0.75f;
+    h.Frame(6000.0f);
+    EXPECT_EQ(h.ctl.PercentOfAccelThreshold, 0.25f);
+    EXPECT_EQ(h.ctl.PercentOfDecelThreshold, 0.75f);
+    EXPECT_TRUE(std::isfinite(h.ctl.m_EngineMix.Daru));
 }
 
 } // namespace
