@@ -1256,6 +1256,15 @@ TEST_F(Drivetrain, AnAICarIdlesAtAThousandRevsAndClimbsToAnUpshift) {
         EXPECT_FLOAT_EQ(p.ctl.PhysicsRPM, want);
     }
     EXPECT_EQ(p.ctl.m_CurGear, FIRST_GEAR) << "reverse is first gear";
+    // The LFO angle turns a whole 16-bit turn at 65536, in gears below fourth.
+    p.ctl.m_AngleDeltaRPM_LFO = 65500;
+    SndBase::m_fDeltaTime = 100.5f / 43689.996f;
+    p.ctl.GenDeltaRPM();
+    EXPECT_EQ(p.ctl.m_AngleDeltaRPM_LFO, 64);
+    // A gear past the tables reads their last row.
+    p.ctl.m_CurGear = 12;
+    EXPECT_GT(p.ctl.GenDeltaRPM(), 0.0f);
+    p.ctl.m_CurGear = FIRST_GEAR;
     // Moving off: the speed rises each frame, so the accel monitor triggers.
     mCar->mDriveline.mGear = FIRST_GEAR;
     float speed = 0.0f, top = 0.0f;
