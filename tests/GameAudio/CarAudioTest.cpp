@@ -17,6 +17,10 @@
 #include "QivXSound/SFXCTL/SFXCTL_3DObjPos.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Drivetrain.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Engine.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_HybridMotor.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_Physics.hpp"
+#include "QivXSound/SFXCTL/smooth.hpp"
+#include "QivXSound/GameFlowSndState.hpp"
 #include "Generated/AttribSys/shiftpattern.hpp"
 #include "Misc/Timer.hpp"
 #include "QivXSound/SndCamera.hpp"
@@ -85,6 +89,11 @@ std::string Car(const char *name, const std::string &lines) {
 
 std::string Collections() {
     std::string s = "collection engineaudio default\nPriority 0\nEngType 0\n";
+    s += "collection engineaudio hyb\nMinRPM 2000\nMaxRPM 8000\nSLIVRAMix_S_RPM 0.5\nSLIVRAMix_L_RPM 1\n"
+         "DARUMix_S_RPM 0.5\nDARUMix_L_RPM 0\nDECEL_DARUMix_S_RPM 1\nDECEL_DARUMix_L_RPM 0.5\n"
+         "AccelDeltaRPMThreshold 100\nDecelDeltaRPMThreshold 200\nDARUVol 30000\nSLIVRAAccelVol 20000\n"
+         "SLIVRA_LowPassCutoff 20000\n"
+         "collection engineaudio hyb0\nMinRPM 2000\nMaxRPM 8000\nDARUVol 30000\n";
     s += Engine("v4a", 4, 0) + Engine("v4b", 3, 0) + Engine("v6", 2, 1) + Engine("v8", 1, 2);
     for (const char *cop : {"0xF6A7F776", "0x6F1563C2", "0xEFF995DD", "0x7A947AB6"})
         s += Engine(cop, 9, 2);
@@ -441,9 +450,9 @@ TEST_F(CarAudio, CarStatesKnowTheirEngineAndTheDriversView) {
     CarSoundConn *c = Open("v4a", Sound::CONTEXT_PLAYER, 50);
     struct Engines {
         int index, type;
-    } const engines[] = {{eCARSFX_DUAL_SLIVRA, DUAL_GRANULAR},
-                         {eCARSFX_SINGLE_SLIVRA, SINGLE_GRANULAR},
-                         {eCARSFX_DARU_ENGINE, DARU}};
+    } const engines[] = {{eCARSFX_DUAL_SLIVRA, eSLIVRA_ENG_DUAL},
+                         {eCARSFX_SINGLE_SLIVRA, eSLIVRA_ENG_SINGLE},
+                         {eCARSFX_DARU_ENGINE, eSLIVRA_ENG_DARU}};
     for (const Engines &e : engines) {
         TestTunerCar car(e.index);
         car.Attach(c->GetState());
@@ -1127,6 +1136,304 @@ TEST_F(Drivetrain, ABogRaisesTheRpmOnItsPositiveHalfOnlyUntilTheLoadDrops) {
     EXPECT_FALSE(e.IsSet(bog_lfo));
     EXPECT_EQ(e.mRPMRatio[1], 0.0f);
     EXPECT_TRUE(std::isfinite(e.mLFOVolOffset));
+}
+
+// ---- The physics controllers
+
+TEST(Smooth, MovesByAtMostItsStepAndLandsOnTheTarget) {
+    struct Row {
+        float cur, target, step, out;
+    } const rows[] = {{0, 100, 50, 50}, {80, 100, 50, 100}, {100, 0, 30, 70}, {10, 0, 30, 0}, {5, 5, 1, 5}};
+    for (const Row &r : rows)
+        EXPECT_EQ(smooth(r.cur, r.target, r.step), r.out) << r.cur << " -> " << r.target;
+    EXPECT_EQ(smooth(0, 32767, 1000, 5000), 1000);
+    EXPECT_EQ(smooth(32767, 0, 1000, 5000), 27767);
+    EXPECT_EQ(smooth(200, 0, 1000, 5000), 0);
+}
+
+TEST(SndAITrigger, AutoTriggersAtOnceSustainsOverTheThresholdAndReleasesAfterItsLength) {
+    SndAITrigger t;
+    t.Setup(TWK_SND_AccelMonitor, false); // 3 samples, threshold 0, auto 1, sustain 0.4, length 0.5
+    t.Update(0.5f, 0.1f);                 // average 0.167 > 0: sustaining
+    EXPECT_FALSE(t.IsTriggered());
+    for (int i = 0; i < 4; ++i)
+        t.Update(0.5f, 0.1f);
+    EXPECT_TRUE(t.IsTriggered()) << "over the threshold longer than its sustain";
+    for (int i = 0; i < 3; ++i)
+        t.Update(-1.0f, 0.1f);
+    EXPECT_TRUE(t.IsTriggered()) << "held for the trigger length";
+    for (int i = 0; i < 5; ++i)
+        t.Update(-1.0f, 0.1f);
+    EXPECT_FALSE(t.IsTriggered());
+    for (int i = 0; i < 3; ++i)
+        t.Update(6.0f, 0.01f);
+    EXPECT_TRUE(t.IsTriggered()) << "past the auto-trigger level";
+    SndAITrigger right;
+    right.Setup(TWK_SND_SteeringMonitor, true);
+    EXPECT_EQ(right.m_fThreshold, -1.0f);
+    EXPECT_EQ(right.m_fAutoTrigger, -3.0f);
+    EXPECT_EQ(right.fSign, -1.0f);
+}
+
+class TestAICar : public QivXAITunerCar {
+public:
+    explicit TestAICar(int) { m_eStateType = eMM_AIRACECAR; }
+};
+
+// A physics controller on a car of state S.
+template <class T, class S> struct PhysicsOn {
+    explicit PhysicsOn(QivX_CarState *car) : state(-1) {
+        std::memset(inputs, 0, sizeof(inputs));
+        io.m_pDMixInputBlock = inputs;
+        ctl.SetDMixIOPtr(&io);
+        state.m_pCar = car;
+        ctl.SetupSFX(&state);
+        ctl.InitSFX();
+    }
+    ~PhysicsOn() {
+        state.m_pCar = nullptr;
+        state.SetPhysicsCTLPtr(nullptr);
+    }
+    void Frame() {
+        SndBase::m_fDeltaTime = 1.0f / 60.0f;
+        SndBase::m_fRunningTime += 1.0f / 60.0f;
+        ctl.UpdateParams(1.0f / 60.0f);
+        ctl.UpdateMixerOutputs();
+    }
+    int inputs[16];
+    Tarvel::DMixIO io;
+    S state;
+    T ctl;
+};
+
+TEST_F(Drivetrain, ThePlayersPhysicsFollowsTheCarAndPublishesIntoItsState) {
+    PhysicsOn<SFXCTL_Physics, TestTunerCar> p(&*mCar);
+    EXPECT_EQ(p.state.GetPhysicsCTL(), &p.ctl);
+    EXPECT_EQ(p.ctl.fMaxPhysRPM, mCar->mMaxRPM);
+    mCar->mControlSource = Sound::CONTROL_HUMAN;
+    mCar->mVel0 = bVector3(15.0f / 2.23699f, 0.0f, 0.0f);
+    mCar->mDriveline.mGear = THIRD_GEAR;
+    struct Step {
+        float throttle, rpmPct;
+        float rpm, trq;
+        bool accel;
+    } const steps[] = {
+        {0.5f, 0.5f, 5500.0f, 50.0f, true},
+        {1.0f, 1.0f, 10000.0f, 100.0f, true},
+        {0.2f, 0.0f, 1000.0f, 20.0f, false},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.throttle);
+        mCar->mEngine.mThrottle = st.throttle;
+        mCar->mEngine.mRPMPct = st.rpmPct;
+        p.Frame();
+        EXPECT_NEAR(p.state.GetPhysRPM(), st.rpm, 0.5f);
+        EXPECT_NEAR(p.state.GetPhysTRQ(), st.trq, 1e-3f);
+        EXPECT_EQ(p.state.IsAccelerating(), st.accel);
+        EXPECT_EQ(p.state.GetCurGear(), THIRD_GEAR);
+        EXPECT_EQ(p.inputs[10], st.accel ? 32767 : 0);
+        EXPECT_NEAR(p.inputs[4], (10000.0f - st.rpm) * 3.6407778f, 1.0f);
+    }
+    EXPECT_EQ(p.inputs[0], 16383) << "15 of the 30 mph scale";
+    EXPECT_EQ(p.inputs[5], 4 * 32767) << "four wheels down, not clamped";
+}
+
+TEST_F(Drivetrain, AnAICarIdlesAtAThousandRevsAndClimbsToAnUpshift) {
+    const float savedRun = SndBase::m_fRunningTime;
+    const int savedGo = GameFlowSndState[eNIS_321GO];
+    GameFlowSndState[eNIS_321GO] = 0;
+    PhysicsOn<SFXCTL_AIPhysics, TestAICar> p(&*mCar);
+    mCar->mComputedTopSpeed = 60.0f;
+    mCar->mTopGear = SIXTH_GEAR;
+    mCar->mDriveline.mGear = REVERSE;
+    mCar->mDriveline.mClutchPos = 1.0f;
+    p.ctl.PhysicsRPM = 1180.0f;
+    p.ctl.IsAccelerating = false;
+    p.ctl.AIStateManager.CurState = SND_AI_STATE_IDLE;
+    p.ctl.AIStateManager.m_tLastSwitch = SndBase::m_fRunningTime;
+    for (float want : {1130.0f, 1080.0f, 1030.0f, 1000.0f, 1000.0f}) {
+        p.Frame();
+        EXPECT_FLOAT_EQ(p.ctl.PhysicsRPM, want);
+    }
+    EXPECT_EQ(p.ctl.m_CurGear, FIRST_GEAR) << "reverse is first gear";
+    // The LFO angle turns a whole 16-bit turn at 65536, in gears below fourth.
+    p.ctl.m_AngleDeltaRPM_LFO = 65500;
+    SndBase::m_fDeltaTime = 100.5f / 43689.996f;
+    p.ctl.GenDeltaRPM();
+    EXPECT_EQ(p.ctl.m_AngleDeltaRPM_LFO, 64);
+    // A gear past the tables reads their last row.
+    p.ctl.m_CurGear = 12;
+    EXPECT_GT(p.ctl.GenDeltaRPM(), 0.0f);
+    p.ctl.m_CurGear = FIRST_GEAR;
+    // Moving off: the speed rises each frame, so the accel monitor triggers.
+    mCar->mDriveline.mGear = FIRST_GEAR;
+    float speed = 0.0f, top = 0.0f;
+    bool shifted = false;
+    for (int i = 0; i < 900 && !shifted; ++i) {
+        mCar->mVel1 = mCar->mVel0;
+        speed += 0.05f;
+        mCar->mVel0 = bVector3(speed, 0.0f, 0.0f);
+        const int before = p.ctl.m_CurGear;
+        p.Frame();
+        top = std::max(top, p.ctl.PhysicsRPM);
+        if (p.ctl.m_CurGear != before && p.ctl.m_CurGear >= SECOND_GEAR && before >= FIRST_GEAR &&
+            p.ctl.TargetRPMOffset != 0.0f)
+            shifted = true;
+    }
+    EXPECT_EQ(p.ctl.AIStateManager.GetCurState(), SND_AI_STATE_ACCEL);
+    EXPECT_TRUE(p.ctl.IsAccelerating);
+    EXPECT_TRUE(shifted) << "highest rpm " << top;
+    EXPECT_GT(top, 9300.0f);
+    EXPECT_GE(p.ctl.TargetRPMOffset, 0.0f);
+    EXPECT_LT(p.ctl.TargetRPMOffset, 700.0f);
+    EXPECT_EQ(p.state.GetPhysRPM(), p.ctl.PhysicsRPM);
+    SndBase::m_fRunningTime = savedRun;
+    GameFlowSndState[eNIS_321GO] = savedGo;
+}
+
+TEST_F(Drivetrain, AnAICarsSteeringPastHalfATurnIsTheOtherWayAndStatesKeepTheirDwell) {
+    const float savedRun = SndBase::m_fRunningTime;
+    PhysicsOn<SFXCTL_AIPhysics, TestAICar> p(&*mCar);
+    SndAIStateManager &m = p.ctl.AIStateManager;
+    mCar->mSteering = static_cast<bAngle>(200.0f / 0.0054932479f);
+    mCar->mVel0 = mCar->mVel1 = bVector3(20.0f, 0.0f, 0.0f);
+    SndBase::m_fRunningTime = 100.0f;
+    m.Update(1.0f / 60.0f);
+    EXPECT_NEAR(m.SteeringMonitorLeft.CurValue, -160.0f, 0.05f);
+    EXPECT_EQ(m.GetCurState(), SND_AI_STATE_ACCEL) << "unknown moves to accel at once";
+    // Braking hard: decel is proposed but accel holds for its second.
+    mCar->mVel1 = bVector3(21.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 20; ++i) {
+        SndBase::m_fRunningTime += 1.0f / 60.0f;
+        m.Update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(m.DeccelMonitor.IsTriggered());
+    EXPECT_EQ(m.GetCurState(), SND_AI_STATE_ACCEL);
+    SndBase::m_fRunningTime = 101.1f;
+    m.Update(1.0f / 60.0f);
+    EXPECT_NE(m.GetCurState(), SND_AI_STATE_ACCEL);
+    EXPECT_TRUE(m.bTransition);
+    EXPECT_EQ(m.PrevState, SND_AI_STATE_ACCEL);
+    // Idle leaves for accel at once, without the dwell.
+    m.CurState = SND_AI_STATE_IDLE;
+    m.m_tLastSwitch = SndBase::m_fRunningTime;
+    mCar->mVel1 = bVector3(18.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 3 && m.GetCurState() == SND_AI_STATE_IDLE; ++i)
+        m.Update(1.0f / 60.0f);
+    EXPECT_EQ(m.GetCurState(), SND_AI_STATE_ACCEL);
+    SndBase::m_fRunningTime = savedRun;
+}
+
+// ---- The hybrid motor
+
+struct HybridRig {
+    explicit HybridRig(QivX_CarState *car, const char *engine)
+        : state(-1), attrib(Attrib::StringToKey(engine)) {
+        std::memset(inputs, 0, sizeof(inputs));
+        io.m_pDMixInputBlock = inputs;
+        ctl.SetDMixIOPtr(&io);
+        ctl.SetupSFX(&state);
+        state.m_pCar = car;
+        state.mEngineInfo = &attrib;
+        state.m_EngineType = eSLIVRA_ENG_SINGLE;
+        ctl.AttachController(&engine_);
+        ctl.InitSFX();
+    }
+    ~HybridRig() { state.m_pCar = nullptr; }
+    void Frame(float rpm) {
+        engine_.mOldDARU_RPM = rpm;
+        SndBase::m_fRunningTime += 1.0f / 60.0f;
+        ctl.UpdateParams(1.0f / 60.0f);
+        ctl.UpdateMixerOutputs();
+    }
+    int inputs[16];
+    Tarvel::DMixIO io;
+    TestTunerCar state;
+    Attrib::Gen::engineaudio attrib;
+    SFXCTL_Engine engine_;
+    SFXCTL_HybridMotor ctl;
+};
+
+TEST_F(Drivetrain, TheHybridMapsTheModulesRangeOntoTheRecordingAndMixesByTheRpmChange) {
+    HybridRig h(&*mCar, "hyb");
+    EXPECT_EQ(h.ctl.GetController(0), SFXCTL_ENGINE);
+    EXPECT_EQ(h.ctl.GetController(1), SFXCTL_DRIVETRAIN);
+    EXPECT_EQ(h.ctl.GetController(2), -1);
+    h.engine_.mThrottle = 1.0f;
+    h.engine_.m_DistanceFltr = 24000;
+    struct Row {
+        float rpm, scaled;
+    } const rows[] = {{500, 2000}, {1000, 2000}, {5500, 5000}, {10000, 8000}, {12000, 8000}};
+    for (const Row &r : rows) {
+        h.ctl.PrevRPM = r.rpm;
+        h.Frame(r.rpm);
+        EXPECT_FLOAT_EQ(h.ctl.m_SlivraScaledRPM, r.scaled) << r.rpm;
+    }
+    // A steady rpm: the change is small, full throttle mixes the accelerating end.
+    for (int i = 0; i < 8; ++i)
+        h.Frame(5000.0f);
+    EXPECT_NEAR(h.ctl.PercentOfAccelThreshold, 0.1f, 1e-4f) << "|0 + 10| of 100";
+    EXPECT_NEAR(h.ctl.m_EngineMix.Daru, 0.45f, 1e-4f);
+    EXPECT_NEAR(h.ctl.m_EngineMix.AccelSlivra, 0.55f, 1e-4f);
+    EXPECT_EQ(h.ctl.m_EngineMix.Cutoff, 24000);
+    EXPECT_EQ(h.ctl.m_EngVolDARU, 13500);
+    EXPECT_EQ(h.ctl.m_EngVolAccelSlivra, 11000);
+    EXPECT_EQ(h.ctl.m_EngVolRedLine, 30000);
+    // Off the throttle: the decelerating end, its cutoff the attribute's.
+    h.engine_.mThrottle = 0.0f;
+    h.Frame(5000.0f);
+    EXPECT_NEAR(h.ctl.m_EngineMix.Daru, 0.975f, 1e-4f) << "1 + 0.05 x (0.5 - 1)";
+    EXPECT_EQ(h.ctl.m_EngineMix.Cutoff, 20000);
+    EXPECT_LE(h.ctl.m_EngVolDARU, 13500 + 7000) << "at most 7000 a frame";
+}
+
+TEST_F(Drivetrain, TheHybridCountsACruiseSteadyAfterThreeSecondsAndHoldsItsInputsWhenItCannotTell) {
+    const float savedRun = SndBase::m_fRunningTime;
+    HybridRig h(&*mCar, "hyb");
+    SndBase::m_fRunningTime = 50.0f;
+    mCar->mDriveline.mClutchPos = 1.0f;
+    h.ctl.PrevRPM = 4000.0f;
+    h.Frame(4000.0f); // standing: the wait starts
+    mCar->mVel0 = bVector3(31.0f / 2.23699f, 0.0f, 0.0f);
+    for (int i = 0; i < 170; ++i) // 2.8 s
+        h.Frame(4000.0f);
+    EXPECT_EQ(h.inputs[eCTLOUT_HYBRID_HIGH_VEL_STEADY], 0);
+    for (int i = 0; i < 20; ++i)
+        h.Frame(4000.0f);
+    const int steady = h.inputs[eCTLOUT_HYBRID_HIGH_VEL_STEADY];
+    EXPECT_EQ(steady % 983, 0) << "983 a frame";
+    EXPECT_GE(steady, 983 * 8);
+    EXPECT_LE(steady, 983 * 11);
+    EXPECT_GE(h.ctl.SteadyFrameCnt, 50);
+    // A rise of 200 rpm a frame restarts the wait; the input falls by 196 a frame.
+    float rpm = 4000.0f;
+    for (int i = 0; i < 6; ++i)
+        h.Frame(rpm += 200.0f);
+    EXPECT_EQ(h.inputs[eCTLOUT_HYBRID_HIGH_VEL_STEADY], steady - 196 * 6);
+    EXPECT_EQ(h.inputs[eCTLOUT_HYBRID_DELTA_RPM], 3000 * 6) << "toward full, 3000 a frame";
+    mCar->mDriveline.mClutchPos = 0.5f; // the clutch out: the input keeps its value
+    h.Frame(rpm += 200.0f);
+    EXPECT_EQ(h.inputs[eCTLOUT_HYBRID_DELTA_RPM], 3000 * 6);
+    SndBase::m_fRunningTime = savedRun;
+}
+
+TEST_F(Drivetrain, AHybridWithoutAttributesOrThresholdsKeepsWhatItHas) {
+    {
+        HybridRig h(&*mCar, "hyb");
+        h.state.mEngineInfo = nullptr;
+        h.ctl.m_EngVolDARU = 1234;
+        h.ctl.PrevRPM = 1.0f;
+        h.Frame(6000.0f);
+        EXPECT_EQ(h.ctl.m_EngVolDARU, 1234);
+        EXPECT_EQ(h.ctl.PrevRPM, 1.0f) << "no update at all";
+    }
+    HybridRig h(&*mCar, "hyb0"); // thresholds of 0
+    h.ctl.PercentOfAccelThreshold = 0.25f;
+    h.ctl.PercentOfDecelThreshold = 0.75f;
+    h.Frame(6000.0f);
+    EXPECT_EQ(h.ctl.PercentOfAccelThreshold, 0.25f);
+    EXPECT_EQ(h.ctl.PercentOfDecelThreshold, 0.75f);
+    EXPECT_TRUE(std::isfinite(h.ctl.m_EngineMix.Daru));
 }
 
 } // namespace

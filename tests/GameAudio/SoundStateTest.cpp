@@ -180,7 +180,8 @@ TEST(SoundObjects, RegistrationFollowsTheTablesAndTwiceStillFindsTheSameType) {
     RegisterStates();
     RegisterSFX();
     ASSERT_EQ(CSTATEMGR_Base::m_SFXClassList.CountElements(), 25);
-    ASSERT_EQ(CSTATEMGR_Base::m_SFXCTRLClassList.CountElements(), 26);
+    // The table's 26 and the computer cars' physics controller after them.
+    ASSERT_EQ(CSTATEMGR_Base::m_SFXCTRLClassList.CountElements(), 27);
     ASSERT_EQ(CSTATEMGR_Base::m_STATEClassList.CountElements(), 7);
     const SndBase::TypeInfo *first = static_cast<SndBase::TypeInfo *>(
         static_cast<bPNode *>(CSTATEMGR_Base::m_SFXClassList.GetHead())->GetObject());
@@ -188,7 +189,9 @@ TEST(SoundObjects, RegistrationFollowsTheTablesAndTwiceStillFindsTheSameType) {
     EXPECT_EQ(first->ObjectID, 0x200E0);
     const SndBase::TypeInfo *lastCtl = static_cast<SndBase::TypeInfo *>(
         static_cast<bPNode *>(CSTATEMGR_Base::m_SFXCTRLClassList.GetTail())->GetObject());
-    EXPECT_STREQ(lastCtl->typeName, "SFXCTL_GameFlow");
+    EXPECT_STREQ(lastCtl->typeName, "SFXCTL_AIPhysics");
+    EXPECT_EQ(lastCtl->ObjectID, 0x30000);
+    EXPECT_STREQ(g_SFXCTLTypeRecords[25]->typeName, "SFXCTL_GameFlow");
     EXPECT_EQ(SndTypes::SFXCTL_3DRearPos.baseTypeInfo, &SndTypes::SFXCTL_3DCarPos);
     EXPECT_EQ(SndTypes::SFXObj_Music.Allocator(), 1u);
 

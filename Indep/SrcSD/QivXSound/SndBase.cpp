@@ -18,6 +18,7 @@ namespace SndTypes {
 SndBase::TypeInfo SFXCTL_3DObjPos = {0x20080, "SFXCTL_3DObjPos", &SFXCTL::s_TypeInfo, nullptr};
 #include "QivXSound/SndTypeRecords.inc"
 SndBase::TypeInfo SFXCTL_3DFrontPos = {0x20070, "SFXCTL_3DFrontPos", &SFXCTL_3DCarPos, nullptr};
+SndBase::TypeInfo SFXCTL_AIPhysics = {0x30000, "SFXCTL_AIPhysics", &SFXCTL_Physics, &CreateSFXCTL_AIPhysics};
 #undef SND_OBJECT
 #undef SND_CONTROLLER
 #undef SND_CREATOR_0

@@ -140,6 +140,9 @@ namespace SndTypes {
 #undef SND_CREATOR_DECL_1
 extern SndBase::TypeInfo SFXCTL_3DObjPos;
 extern SndBase::TypeInfo SFXCTL_3DFrontPos;
+// The computer cars' physics controller, registered after the list.
+extern SndBase::TypeInfo SFXCTL_AIPhysics;
+SndBase *CreateSFXCTL_AIPhysics(unsigned allocator);
 } // namespace SndTypes
 
 // The records in registration order.

@@ -36,11 +36,11 @@ CSTATE_Base *QivXAITunerCar::CreateState(unsigned allocator) {
 void QivXCar::Attach(void *carRecord) {
     m_pCar = static_cast<QivX_CarState *>(carRecord);
     if (GetSFXObject(eCARSFX_DUAL_SLIVRA))
-        m_EngineType = DUAL_GRANULAR;
+        m_EngineType = eSLIVRA_ENG_DUAL;
     else if (GetSFXObject(eCARSFX_SINGLE_SLIVRA))
-        m_EngineType = SINGLE_GRANULAR;
+        m_EngineType = eSLIVRA_ENG_SINGLE;
     else
-        m_EngineType = DARU;
+        m_EngineType = eSLIVRA_ENG_DARU;
     mEngineInfo = m_pCar ? m_pCar->mEngineInfo : nullptr;
     mCarAudioInfo = m_pCar ? m_pCar->mCarAudioInfo : nullptr;
     CSTATE_Base::Attach(carRecord);

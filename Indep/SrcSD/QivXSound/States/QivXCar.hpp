@@ -16,9 +16,9 @@ class engineaudio;
 } // namespace Attrib::Gen
 
 enum eSLIVRA_ENG_TYPE {
-    DARU = 0,
-    SINGLE_GRANULAR = 1,
-    DUAL_GRANULAR = 2,
+    eSLIVRA_ENG_DARU = 0,
+    eSLIVRA_ENG_SINGLE = 1,
+    eSLIVRA_ENG_DUAL = 2,
 };
 
 enum eSFXMessageType {
@@ -96,7 +96,7 @@ public:
     bVector3 m_v3CurSpherePos{0.0f, 0.0f, 0.0f};
     float m_fSphereRadius = 0.0f;
     void *m_pDriverInfo = nullptr;
-    int m_EngineType = DARU;
+    int m_EngineType = eSLIVRA_ENG_DARU;
     int m_PovType = kNoDriveCameraPov;
     int m_IsDriveCamera = 0;
     int m_Rotation = 0;

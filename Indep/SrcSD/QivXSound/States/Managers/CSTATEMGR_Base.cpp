@@ -102,6 +102,8 @@ void RegisterSFX() {
         CSTATEMGR_Base::RegisterSFX(r);
     for (SndBase::TypeInfo *r : g_SFXCTLTypeRecords)
         CSTATEMGR_Base::RegisterSFXCTL(r);
+    // The computer cars' own physics controller (their slot's index 0).
+    CSTATEMGR_Base::RegisterSFXCTL(&SndTypes::SFXCTL_AIPhysics);
 }
 
 SndBase *CSTATEMGR_Base::Create(bPList<SndBase::TypeInfo> &list, int stateIndex, int index) {
