@@ -119,7 +119,7 @@ bool PlayerHeading(float &x, float &y) {
 namespace {
 
 ProgramRun Replay(const std::string &disc, const std::string &logs) {
-    return RunProgram("timeout -s KILL 120 " + BuildDir() +
+    return RunProgram(kReplayKill + BuildDir() +
                       "/torqueway --headless --SkipFE 1 --SkipFEPlayerCar vantor --log-events --replay '" +
                       logs + "' --disc '" + disc + "' 2>&1");
 }

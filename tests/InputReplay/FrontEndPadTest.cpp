@@ -276,7 +276,7 @@ TEST(FrontEnd, APadMovesTheMenuReplaysWithItsScreensAndAPulledPadPausesUntilItsS
 
     // The program replays the log by itself: the same screens every frame.
     auto replayTo = [&](const char *wav) {
-        return RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --replay '" + logs +
+        return RunProgram(kReplayKill + BuildDir() + "/torqueway --headless --replay '" + logs +
                           "' --disc '" + disc + "' --log-sound --capture-sound '" + logs + "/" + wav +
                           "' 2>&1");
     };

@@ -260,7 +260,7 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
 
     // The program replays the log by itself, with the same driver at the wheel.
     const ProgramRun replay = RunProgram(
-        "timeout -s KILL 120 " + BuildDir() +
+        kReplayKill + BuildDir() +
         "/torqueway --headless --SkipCareerIntro 1 --AIControlPlayerCar 1 --replay '" + capture.Folder.Path +
         "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);

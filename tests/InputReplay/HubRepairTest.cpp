@@ -261,7 +261,7 @@ TEST(HubRepair, ADamagedCarMustBeRepairedBeforeTheRaceDayIsLeftAndTheRepairScree
 
     // The program replays the run by itself with the tweak on its command line.
     const ProgramRun replay = RunProgram(
-        "timeout -s KILL 300 " + BuildDir() +
+        kReplayKill + BuildDir() +
         "/torqueway --headless --SkipCareerIntro 1 --SkipMovies 1 --Tweak_ForceDamageLevel 2 --replay '" +
         capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc +
         "' 2>&1");

@@ -732,7 +732,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     const std::string frames = capture.Folder.Path + "/replay-frames";
     const std::string wav = capture.Folder.Path + "/replay.wav";
     const ProgramRun replay = RunProgram(
-        "timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --replay '" +
+        kReplayKill + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --replay '" +
         capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc +
         "' --capture-every 10 --capture-frames '" + frames + "' --capture-sound '" + wav + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
@@ -753,7 +753,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     // The next boot with nobody at the pad checks the card and waits on
     // the splash: the saves are loaded only after Start.
     const ProgramRun boot =
-        RunProgram("timeout -s KILL 120 " + BuildDir() + "/torqueway --headless --frames 400 --save-dir '" +
+        RunProgram(kReplayKill + BuildDir() + "/torqueway --headless --frames 400 --save-dir '" +
                    capture.Folder.Path + "/cards' --disc '" + disc + "' 2>&1");
     EXPECT_EQ(boot.Status, 0) << Tail(boot.Output);
     EXPECT_EQ(Lines(boot.Output, "FEng: push Splash.fng").size(), 1u) << Tail(boot.Output);

@@ -330,9 +330,9 @@ TEST(RaceCycles, TenRaceDaysFromTheMainMenuAndBackLeaveTheOverlayPoolEmptyAndRep
     EXPECT_TRUE(Lines(captured, "CodeOverlay: ").empty()) << Tail(captured);
 
     const ProgramRun replay = RunProgram(
-        "timeout -s KILL 300 " + BuildDir() +
-        "/torqueway --headless --SkipCareerIntro 1 --SkipMovies 1 --replay '" + capture.Folder.Path +
-        "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
+        kReplayKill + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --SkipMovies 1 --replay '" +
+        capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc +
+        "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MatchedFrames(replay.Output), 1000) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "GameFlow: GAMEFLOW_STATE_RACING").size(), 10u) << Tail(replay.Output);

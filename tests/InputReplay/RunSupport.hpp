@@ -43,6 +43,14 @@ struct ProgramRun {
     std::string Output;
 };
 
+// A replay that does not end by itself is killed, so that it fails its test
+// instead of hanging it; the sanitizer build runs several times slower.
+#ifdef TW_ASAN
+inline const std::string kReplayKill = "timeout -s KILL 900 ";
+#else
+inline const std::string kReplayKill = "timeout -s KILL 300 ";
+#endif
+
 // A shell command (bounded by the caller's timeout) with its output and exit status.
 inline ProgramRun RunProgram(const std::string &cmd) {
     ProgramRun r;

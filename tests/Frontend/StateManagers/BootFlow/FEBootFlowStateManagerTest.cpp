@@ -123,8 +123,8 @@ protected:
     std::vector<int> ListStates() const {
         std::vector<int> s;
         const auto &list = mFlow->GetStateList();
-        for (const FEBootFlowState *e = list.GetHead(); e != list.EndOfList(); e = e->GetNext())
-            s.push_back(e->mState);
+        for (const bNode *n = list.bList::GetHead(); n != list.EndOfList(); n = n->GetNext())
+            s.push_back(static_cast<const FEBootFlowState *>(n)->mState);
         return s;
     }
 

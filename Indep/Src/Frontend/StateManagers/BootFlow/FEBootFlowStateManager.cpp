@@ -142,8 +142,9 @@ void FEBootFlowStateManager::Start() {
 }
 
 FEBootFlowState *FEBootFlowStateManager::FindAttractNode() {
-    for (FEBootFlowState *s = mStateList.GetHead(); s != mStateList.EndOfList(); s = s->GetNext())
-        if (s->mState == STATE_ATTRACT)
+    // Walked as plain nodes: the list's end is no state.
+    for (bNode *n = mStateList.bList::GetHead(); n != mStateList.EndOfList(); n = n->GetNext())
+        if (auto *s = static_cast<FEBootFlowState *>(n); s->mState == STATE_ATTRACT)
             return s;
     return nullptr;
 }
@@ -164,9 +165,10 @@ FEBootFlowState *FEBootFlowStateManager::AdvanceEntry() {
     UpdateBlackPoly();
     if (!mpCurStateNode)
         return nullptr;
-    FEBootFlowState *next = mpCurStateNode->GetNext();
-    if (next == mStateList.EndOfList())
+    bNode *after = mpCurStateNode->bNode::GetNext();
+    if (after == mStateList.EndOfList())
         return nullptr;
+    auto *next = static_cast<FEBootFlowState *>(after);
     mpCurStateNode = next;
     // No loading screen may cover what the player must answer.
     if (next->mState == STATE_LANGUAGE_SELECT || next->mState == STATE_CONTROLLER_CHECK ||
