@@ -109,9 +109,11 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.Passes(30);
     run.Press(SDL_CONTROLLER_BUTTON_A);
-    run.ReachThroughCardDialogs("FEHubMap.fng");
+    run.ReachThroughCardDialogs("FEHubTree.fng");
     run.Passes(30);
-    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the career's map
+    run.WaitForMap();
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day
     run.WaitFor(FEHubStateManager::kHubPackage);
     // Race, the circuit (the first event), normal, the car.
     ToRow(run, FEHubScreen::spInstance, FEOPTION_HUB_RACE);
@@ -186,7 +188,7 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     bPrintf("test: resale value %.2f\n", static_cast<double>(ResaleValue()));
     // Back leaves the race day for the career's map with the car as it is.
     run.Press(SDL_CONTROLLER_BUTTON_Y);
-    const bool map = run.ReachThroughCardDialogs("FEHubMap.fng");
+    const bool map = run.ReachThroughCardDialogs("FEHubTree.fng");
     run.Passes(30);
     bPrintf("test: back: hub map %s, damage %d, cash %d\n", map ? "yes" : "no",
             Value(DAL_CAREER_DAMAGE_CARHANDLE, Value(DAL_CAREER_CAR, 0), 0), Value(DAL_CAREER_CASH));

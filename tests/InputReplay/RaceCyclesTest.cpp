@@ -161,9 +161,11 @@ bool RaceUnderWay() {
         run.Press(SDL_CONTROLLER_BUTTON_A);
         run.Passes(30);
         run.Press(SDL_CONTROLLER_BUTTON_A);
-        run.ReachThroughCardDialogs("FEHubMap.fng");
+        run.ReachThroughCardDialogs("FEHubTree.fng");
         run.Passes(30);
-        run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+        run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the career's map
+        run.WaitForMap();
+        run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day, selected at first
         const bool hub = run.Reach(FEHubStateManager::kHubPackage);
         run.Passes(30);
         // Race, the drag race (the second event), normal, the car.
@@ -198,7 +200,7 @@ bool RaceUnderWay() {
         ToRow(run, FEHubScreen::spInstance, FEOPTION_HUB_QUIT);
         run.Press(SDL_CONTROLLER_BUTTON_A);
         Confirm(run);
-        bool menu = run.ReachThroughCardDialogs("FEHubMap.fng");
+        bool menu = run.ReachThroughCardDialogs("FEHubTree.fng");
         for (int i = 0; i < 60 * 30 && FEMemcardStateManager::IsRunning(); ++i)
             run.Passes(1);
         run.Passes(30);
