@@ -91,9 +91,7 @@ unsigned RaceDayPoints() {
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
     run.WaitFor("FEHubTree.fng");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the career's map
-    run.WaitForMap();
-    run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day, selected at first
+    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
     run.WaitFor("Car_Select.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // the circuit's car
     run.Press(SDL_CONTROLLER_BUTTON_A); // the drag race's car

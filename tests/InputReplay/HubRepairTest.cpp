@@ -111,9 +111,7 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.ReachThroughCardDialogs("FEHubTree.fng");
     run.Passes(30);
-    run.Press(SDL_CONTROLLER_BUTTON_A); // the career's map
-    run.WaitForMap();
-    run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day
+    run.Press(SDL_CONTROLLER_BUTTON_A);
     run.WaitFor(FEHubStateManager::kHubPackage);
     // Race, the circuit (the first event), normal, the car.
     ToRow(run, FEHubScreen::spInstance, FEOPTION_HUB_RACE);

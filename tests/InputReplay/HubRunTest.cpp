@@ -199,10 +199,7 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     run.Press(SDL_CONTROLLER_BUTTON_A); // continue
     run.WaitFor("FEHubTree.fng");
     PadRun::Screen("hub map", "FEHubTree.fng");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the career's map
-    run.WaitForMap();
-    PadRun::Screen("career map", "FEHubMap.fng");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day, selected at first
+    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
     run.WaitFor("Car_Select.fng");
     PadRun::Screen("car selection", "Car_Select.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // the circuit's car

@@ -16,7 +16,6 @@
 #include "Host/display/FrameCapture.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
-#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
 
@@ -94,19 +93,6 @@ public:
     void WaitFor(const char *package) const {
         const bool reached = Reach(package);
         bPrintf("test: in control %s: %s\n", package, reached ? "yes" : "no");
-        Passes(30);
-    }
-    // The career's map up, and its unlock animation over (up to 30 s more):
-    // the stick and accept act on it only then.
-    void WaitForMap() const {
-        const bool reached = Reach("FEHubMap.fng");
-        int i = 0;
-        for (; i < 60 * 30 &&
-               !(FEHubMapStateManager::sInstance && FEHubMapStateManager::sInstance->IsMapMain());
-             ++i)
-            Passes(1);
-        bPrintf("test: in control FEHubMap.fng: %s, animation over after %d passes\n", reached ? "yes" : "no",
-                i);
         Passes(30);
     }
     // Up to a minute of passes for the package to take control, answering

@@ -163,9 +163,7 @@ bool RaceUnderWay() {
         run.Press(SDL_CONTROLLER_BUTTON_A);
         run.ReachThroughCardDialogs("FEHubTree.fng");
         run.Passes(30);
-        run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the career's map
-        run.WaitForMap();
-        run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day, selected at first
+        run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
         const bool hub = run.Reach(FEHubStateManager::kHubPackage);
         run.Passes(30);
         // Race, the drag race (the second event), normal, the car.

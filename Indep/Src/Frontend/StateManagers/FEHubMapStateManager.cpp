@@ -147,8 +147,18 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
         PushChildManager(new FECareerStatsStateManager(this, 0), STATE_CHILD);
         break;
     case FEOPTION_HUBMAP_SELECT_HUB:
-        bPrintf("Hub map: the career's map\n");
-        SwitchForward("FEHubMap.fng", STATE_HUB_MAIN, 1);
+        // The career's map (STATE_HUB_MAIN) loses the car selection's screen
+        // count when it makes way for it, so the row still takes the first
+        // race day, whose cars are chosen before it is entered.
+        if (EnterFirstRaceDay()) {
+            bPrintf("Hub map: choosing the race day's cars\n");
+            // The tree makes way for the car screen.
+            SwitchChildManager(new FEHubMapCarSelectStateManager(this, HUBMAP_CARSELECT_ENTER_CAREER,
+                                                                 CareerGameKeys::kFirstHub, false),
+                               STATE_CAR_SELECT, mNumScreensPushed);
+        } else {
+            FESound::PlayId(21);
+        }
         break;
     case FEOPTION_HUBMAP_CAREER_SUMMARY:
         bPrintf("Hub map: career overview\n");

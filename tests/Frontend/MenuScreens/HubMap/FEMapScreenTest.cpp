@@ -2,13 +2,15 @@
 // (direction, distance and height limits, the wait after a change, the
 // longer reach from a tier's first hub), the tier jumps and their sounds,
 // the pan and zoom rows by pan group, the custom hubs' race-day slots, and
-// the streamer showing only the picture it asked for.
+// the streamer showing only the picture it asked for, and the unlock
+// animation's waits.
 
 #include "tests/EventSys/EventTestSupport.hpp"
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
 
 #include "FEng/FEHash.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
+#include "Frontend/MenuScreens/HubMap/FEHubAnimController.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapScreen.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapStreamer.hpp"
 #include "Misc/Timer.hpp"
@@ -213,6 +215,44 @@ TEST_F(MapScreen, TheStreamerShowsOnlyThePictureItAskedFor) {
     EXPECT_TRUE(s->IsMapLoaded());
     EXPECT_FALSE(s->bLoadingMap);
     EXPECT_FALSE(group->Flags & 1u) << "shown";
+}
+
+TEST_F(MapScreen, AWonHubPlaysItsWinThenWaitsTheFullTimeAndTheMapSelectsAgain) {
+    FEHubAnimController anim(mMap, nullptr);
+    EXPECT_FALSE(anim.HubsToAnimate()) << "over no tiers there is nothing";
+    anim.mHubs.mHubWonOrDominated = H(3);
+    ASSERT_TRUE(anim.HubsToAnimate());
+    FEMapStreamer *s = mMap->GetStreamer();
+    const auto settle = [&] {
+        bVector2 pan, zoom;
+        s->PanCubic.GetVal(pan);
+        s->GetZoom(zoom);
+        s->SetPan(pan);
+        s->SetZoom(zoom);
+    };
+    const auto back = [&](float seconds) { anim.mStartTimeInSeconds = RealTimer.GetSeconds() - seconds; };
+
+    anim.Start();
+    anim.Update();
+    EXPECT_EQ(anim.GetState(), HUB_ANIM_SEQ_FOR_TIER_HUB_WON_DOM);
+    EXPECT_EQ(mMap->mZoomState, 2);
+    EXPECT_EQ(mMap->GetSelectedHub(), H(3)) << "the camera goes to the won hub, in another pan group";
+    ASSERT_FALSE(s->IsMoveDone());
+    anim.Update();
+    EXPECT_EQ(anim.GetState(), HUB_ANIM_SEQ_FOR_TIER_HUB_WON_DOM) << "0.45 s or the camera";
+    settle();
+    anim.Update();
+    EXPECT_EQ(anim.GetState(), HUB_ANIM_SEQ_FOR_HUB_WON) << "the camera's arrival cuts the wait";
+    EXPECT_TRUE(FE::Object::IsScriptSet(H(3)->mHub, FEHashUpper("WIN_ANI")));
+    back(1.2f);
+    anim.Update();
+    EXPECT_EQ(anim.GetState(), HUB_ANIM_SEQ_FOR_HUB_WON) << "1.25 s are never cut";
+    back(1.3f);
+    anim.Update();
+    EXPECT_EQ(anim.GetState(), HUB_ANIM_DONE);
+    EXPECT_TRUE(anim.IsDone());
+    EXPECT_EQ(mMap->mZoomState, 0);
+    EXPECT_EQ(mMap->GetSelectedHub(), H(2)) << "the initial hub again";
 }
 
 } // namespace

@@ -27,20 +27,24 @@ namespace {
 
 // Row 0 is pan group 1 (and no group); the race-day map has rows for
 // groups 1 to 5 and uses row 0 past them.
+const bVector2 kZoom1(1.0f, 1.0f);
+const bVector2 kPan1(1.36f, 0.5f);
+const bVector2 kZoom1RaceDay(1.1f, 1.1f);
+const bVector2 kPan1RaceDay(1.15f, 0.505f);
 const bVector2 kZoom[FEMapHub::kPanGroups] = {
-    {1.0f, 1.0f},   {1.0f, 1.0f},   {1.0f, 1.0f},   {0.96f, 0.96f}, {0.96f, 0.96f}, {0.96f, 0.96f},
+    kZoom1,         {1.0f, 1.0f},   {1.0f, 1.0f},   {0.96f, 0.96f}, {0.96f, 0.96f}, {0.96f, 0.96f},
     {0.93f, 0.93f}, {0.93f, 0.93f}, {0.93f, 0.93f}, {0.93f, 0.93f}, {0.93f, 0.93f},
 };
 const bVector2 kPan[FEMapHub::kPanGroups] = {
-    {1.36f, 0.5f},  {0.85f, 0.5f},  {0.7f, 0.5f},   {0.32f, 0.5f},  {0.0f, 0.5f},    {-0.2f, 0.5f},
+    kPan1,          {0.85f, 0.5f},  {0.7f, 0.5f},   {0.32f, 0.5f},  {0.0f, 0.5f},    {-0.2f, 0.5f},
     {-0.5f, 0.55f}, {-0.5f, 0.55f}, {-0.6f, 0.55f}, {-0.6f, 0.55f}, {-0.75f, 0.55f},
 };
 constexpr int kRaceDayRows = 5;
 const bVector2 kZoomRaceDay[kRaceDayRows] = {
-    {1.1f, 1.1f}, {1.1f, 1.1f}, {1.1f, 1.1f}, {1.1f, 1.1f}, {1.1f, 1.1f},
+    kZoom1RaceDay, {1.1f, 1.1f}, {1.1f, 1.1f}, {1.1f, 1.1f}, {1.1f, 1.1f},
 };
 const bVector2 kPanRaceDay[kRaceDayRows] = {
-    {1.15f, 0.505f}, {0.89f, 0.505f}, {0.38f, 0.505f}, {0.1f, 0.505f}, {-0.24f, 0.505f},
+    kPan1RaceDay, {0.89f, 0.505f}, {0.38f, 0.505f}, {0.1f, 0.505f}, {-0.24f, 0.505f},
 };
 
 // Both search constants by the map's kind: the career's, then the race day's.
@@ -102,8 +106,8 @@ void FEMapScreen::Setup() {
     mMapStreamer = new FEMapStreamer(group, image, picture, &FEMapScreen::MapBackingStreamedInBridge, this);
     mMapStreamer->SetZoomSpeed(0.5f);
     mMapStreamer->SetPanSpeed(0.5f);
-    mMapStreamer->SetZoom(mRaceDay ? kZoomRaceDay[0] : kZoom[0]);
-    mMapStreamer->SetPan(mRaceDay ? kPanRaceDay[0] : kPan[0]);
+    mMapStreamer->SetZoom(mRaceDay ? kZoom1RaceDay : kZoom1);
+    mMapStreamer->SetPan(mRaceDay ? kPan1RaceDay : kPan1);
     const unsigned map =
         bEnableRightStickInFrontend ? cFEngJoyInput::kActionMapRightStick : cFEngJoyInput::kActionMap;
     const int controlling =

@@ -76,11 +76,15 @@ void FEMapStreamer::MakeSpaceInPoolCallback(void *param) {
 
 void FEMapStreamer::MakeSpaceInPoolCallback() {
     bMakeSpaceInPoolComplete = true;
+    SetMapPackLoaded();
+}
+
+void FEMapStreamer::SetMapPackLoaded() {
     LoadWanted();
 }
 
 void FEMapStreamer::LoadWanted() {
-    MapHash = mImageToStream;
+    MapHash = CalcMapTextureHash();
     bLoadingMap = true;
     eLoadStreamingTexture(&MapHash, 1, &FEMapStreamer::MapLoadCallback,
                           reinterpret_cast<void *>(static_cast<uintptr_t>(MapHash)), MemPoolNum, MemPoolNum);

@@ -41,6 +41,9 @@ public:
     static void MapLoadCallback(void *param);
     void MakeSpaceInPoolCallback();
     void SetMapLoaded(uint32_t hash);
+    // The room is there: the picture is asked for.
+    void SetMapPackLoaded();
+    uint32_t CalcMapTextureHash() const { return mImageToStream; }
 
     bool bMakeSpaceInPoolComplete = false;
     bool bLoadingMap = false;
