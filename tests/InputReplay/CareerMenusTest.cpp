@@ -24,7 +24,7 @@
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Common/FEStatsScreen.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
-#include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
+#include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
 #include "Frontend/StateManagers/Statistics/FECareerStatsStateManager.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
@@ -98,8 +98,8 @@ void PrintTable(const char *what) {
     press(SDL_CONTROLLER_BUTTON_A); // career
     passes(30);
     press(SDL_CONTROLLER_BUTTON_A); // continue
-    waitFor("FEHubMap.fng");
-    FEAnimMenuLevel *level = FEMapScreen::sInstance ? FEMapScreen::sInstance->GetCurrentLevel() : nullptr;
+    waitFor("FEHubTree.fng");
+    FEAnimMenuLevel *level = FEMapTreeMenu::sInstance ? FEMapTreeMenu::sInstance->GetCurrentLevel() : nullptr;
     bPrintf("test: hub map rows %d\n", level ? level->GetNumNodes() : -1);
     int row = 0;
     if (level)
@@ -111,7 +111,7 @@ void PrintTable(const char *what) {
     waitFor("FeEventRecords.fng");
     PrintTable("personal");
     press(SDL_CONTROLLER_BUTTON_Y); // back
-    waitFor("FEHubMap.fng");
+    waitFor("FEHubTree.fng");
 
     down(3); // event records
     press(SDL_CONTROLLER_BUTTON_A);
@@ -132,7 +132,7 @@ void PrintTable(const char *what) {
     PrintTable("records next mode");
     bPrintf("test: records mode %s\n", Text("FeEventRecords.fng", FEStatsScreen::kToggle1Data).c_str());
     press(SDL_CONTROLLER_BUTTON_Y); // back
-    waitFor("FEHubMap.fng");
+    waitFor("FEHubTree.fng");
 
     // Settings the flow's defaults must replace.
     UserProfile::Get(0)->mRaceDaySettings = {true, false, false, 9, true};
@@ -143,7 +143,7 @@ void PrintTable(const char *what) {
             DALInt(INT_RACEDAY_AI_OPPONENTS), DALInt(INT_RACEDAY_COLLISIONS), DALInt(INT_RACEDAY_MIN_PLAYERS),
             DALInt(INT_RACEDAY_PRIVATE_RACE));
     bPrintf("test: in control after the race day %s\n",
-            cFEng::mInstance->IsPackageInControl("FEHubMap.fng") ? "FEHubMap.fng" : "another");
+            cFEng::mInstance->IsPackageInControl("FEHubTree.fng") ? "FEHubTree.fng" : "another");
     std::fflush(stdout);
     KernelExitProgram(0);
 }
@@ -201,7 +201,7 @@ TEST(CareerMenus, TheHubMapOpensTheStatisticsAndTheRaceDaySettings) {
         << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: back from a child flow (exit 1)").size(), 1u) << Tail(captured);
     EXPECT_EQ(Lines(captured, "test: in control after the race day "),
-              std::vector<std::string>{"test: in control after the race day FEHubMap.fng"});
+              std::vector<std::string>{"test: in control after the race day FEHubTree.fng"});
 }
 
 } // namespace

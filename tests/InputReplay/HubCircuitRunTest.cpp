@@ -90,7 +90,7 @@ unsigned RaceDayPoints() {
     run.WaitThroughCardDialogs("FeMainMenu.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
-    run.WaitFor("FEHubMap.fng");
+    run.WaitFor("FEHubTree.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
     run.WaitFor("Car_Select.fng");
     run.AcceptCars(); // the circuit's car, the drag race's, the backup

@@ -109,7 +109,7 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.Passes(30);
     run.Press(SDL_CONTROLLER_BUTTON_A);
-    run.ReachThroughCardDialogs("FEHubMap.fng");
+    run.ReachThroughCardDialogs("FEHubTree.fng");
     run.Passes(30);
     run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day's cars
     run.Reach("Car_Select.fng");
@@ -189,7 +189,7 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     bPrintf("test: resale value %.2f\n", static_cast<double>(ResaleValue()));
     // Back leaves the race day for the career's map with the car as it is.
     run.Press(SDL_CONTROLLER_BUTTON_Y);
-    const bool map = run.ReachThroughCardDialogs("FEHubMap.fng");
+    const bool map = run.ReachThroughCardDialogs("FEHubTree.fng");
     run.Passes(30);
     bPrintf("test: back: hub map %s, damage %d, cash %d\n", map ? "yes" : "no",
             Value(DAL_CAREER_DAMAGE_CARHANDLE, Value(DAL_CAREER_CAR, 0), 0), Value(DAL_CAREER_CASH));

@@ -41,7 +41,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
-#include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
+#include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
 #include "Generated/Messages/MHubEventStart.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
@@ -197,8 +197,8 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     run.Passes(30);
     PadRun::Screen("career", "FeMainMenu.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // continue
-    run.WaitFor("FEHubMap.fng");
-    PadRun::Screen("hub map", "FEHubMap.fng");
+    run.WaitFor("FEHubTree.fng");
+    PadRun::Screen("hub map", "FEHubTree.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
     run.WaitFor("Car_Select.fng");
     PadRun::Screen("car selection", "Car_Select.fng");
@@ -368,7 +368,7 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
             button && button->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
     run.Press(SDL_CONTROLLER_BUTTON_A); // quit
     // Leaving a career race day takes the game back to the career's map.
-    run.WaitThroughCardDialogs("FEHubMap.fng");
+    run.WaitThroughCardDialogs("FEHubTree.fng");
     bPrintf("test: left the race day, hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
     run.Passes(30);
     // The way out's save may still be writing: the card is read once it is done.

@@ -161,7 +161,7 @@ bool RaceUnderWay() {
         run.Press(SDL_CONTROLLER_BUTTON_A);
         run.Passes(30);
         run.Press(SDL_CONTROLLER_BUTTON_A);
-        run.ReachThroughCardDialogs("FEHubMap.fng");
+        run.ReachThroughCardDialogs("FEHubTree.fng");
         run.Passes(30);
         run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day's cars
         run.Reach("Car_Select.fng");
@@ -201,7 +201,7 @@ bool RaceUnderWay() {
         ToRow(run, FEHubScreen::spInstance, FEOPTION_HUB_QUIT);
         run.Press(SDL_CONTROLLER_BUTTON_A);
         Confirm(run);
-        bool menu = run.ReachThroughCardDialogs("FEHubMap.fng");
+        bool menu = run.ReachThroughCardDialogs("FEHubTree.fng");
         for (int i = 0; i < 60 * 30 && FEMemcardStateManager::IsRunning(); ++i)
             run.Passes(1);
         run.Passes(30);

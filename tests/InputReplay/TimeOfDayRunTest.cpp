@@ -77,7 +77,7 @@ const char *TimeOfDayName() {
     bPrintf("test: in the front end: time of day %s\n", TimeOfDayName());
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
-    run.WaitFor("FEHubMap.fng");
+    run.WaitFor("FEHubTree.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
     run.WaitFor("Car_Select.fng");
     run.AcceptCars(); // the circuit's car, the drag race's, the backup

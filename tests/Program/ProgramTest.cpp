@@ -3475,7 +3475,7 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 // shared library, the loading screens, the black screen, the
 // controller-unplugged error, the autosave icon and the compressed shared
 // dialog and on-screen keyboard from the global bundle, the compressed main menu and hub map, the
-// garage, the statistics table, the tutorial's screens, the race-day
+// garage, the race-day map, the statistics table, the tutorial's screens, the race-day
 // settings and preview, the compressed controller options and the display
 // settings from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
@@ -3483,6 +3483,7 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ASSERT_EQ(fe.Status, 0) << fe.Output;
     EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 33u) << fe.Output;
     for (const char *row : {"(FEICEGradient.fng)",
+                            "(FERaceDayHubMap.fng)",
                             "(DiscError.fng)",
                             "(Qiv_Tunq.fng)",
                             "(FeChyron.fng)",

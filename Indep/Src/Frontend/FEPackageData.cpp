@@ -121,7 +121,8 @@ unsigned char *FEPackageData::GetDataChunk(const char *name, uint32_t *size) {
         return nullptr;
     }
     int flags = 0;
-    if (SameName(name, "FeMainMenu.fng") || SameName(name, "FEHubMap.fng")) {
+    if (SameName(name, "FeMainMenu.fng") || SameName(name, "FEHubMap.fng") ||
+        SameName(name, "FEHubTree.fng")) {
         TheTrackStreamer.MakeSpaceInPool(static_cast<int>(unpacked), true, FORCE_DEFRAG_TOP);
         flags = 0x47;
     } else if (SameName(name, "Loading.fng")) {

@@ -5,7 +5,8 @@
 #include "Frontend/FEManager.hpp"
 #include "Frontend/FESound.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
-#include "Frontend/MenuScreens/Hub/FEMapScreen.hpp"
+#include "Frontend/MenuScreens/HubMap/FEMapScreen.hpp"
+#include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
 #include "Frontend/StateManagers/FECodeEntryStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FECareerOverviewStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
@@ -22,12 +23,105 @@
 #include "Nokra/bStringHash.hpp"
 
 FEHubMapStateManager::~FEHubMapStateManager() {
+    DeleteTiers();
     if (sInstance == this)
         sInstance = nullptr;
 }
 
-void FEHubMapStateManager::HandleScreenConstructed() {
+void FEHubMapStateManager::DeleteTiers() {
+    if (FEMapScreen *map = FEMapScreen::sInstance)
+        map->ReleaseHubs();
+    for (FEMapTier *tier : mTierList)
+        KillFEMapScreenTier(tier);
+    mTierList.clear();
+    mLastHubEntered = nullptr;
+}
+
+void FEHubMapStateManager::LoadHubs() {
+    DeleteTiers();
     FEMapScreen *map = FEMapScreen::sInstance;
+    DALHubCommands::GetMapHubs hubs;
+    hubs.mPkgName = map ? map->GetPackageName() : nullptr;
+    hubs.mTierList = &mTierList;
+    hubs.mCareerHubs = mEntryPoint != HUBMAP_ENTER_RACEDAY && mEntryPoint != HUBMAP_ENTER_CAR_SELECT;
+    gTheDALManager.HandleCommand(&hubs, -1);
+    mLastHubEntered = hubs.mLastHubEntered;
+    if (map)
+        map->HubsLoaded(&mTierList, hubs.mCareerHubs);
+}
+
+void FEHubMapStateManager::SetInitState() {
+    FEMapScreen *map = FEMapScreen::sInstance;
+    if (!map)
+        return;
+    if (map->HubsToAnimate()) {
+        map->StartAnim();
+        ChangeState(STATE_HUB_ANIMATION);
+        return;
+    }
+    map->RestoreScreen(0);
+    map->SelectInitialHub(false, false);
+}
+
+void FEHubMapStateManager::HandleScreenTick() {
+    FEMapScreen *map = FEMapScreen::sInstance;
+    if (mCurState == STATE_HUB_ANIMATION && map && map->IsAnimDone())
+        ChangeState(STATE_HUB_MAIN);
+}
+
+void FEHubMapStateManager::HandlePadAccept() {
+    FEMapScreen *map = FEMapScreen::sInstance;
+    if (mCurState != STATE_HUB_MAIN || !map || !map->IsStartRaceDaySelected())
+        return;
+    // The garage and the custom race days are reached from the tree.
+    if (map->IsPreviewOnlyHubSelected() || map->IsGarageSelected() || map->IsCustomHubSelected()) {
+        FESound::PlayId(21);
+        return;
+    }
+    FESound::PlayId(1);
+    StartOfflineGame();
+}
+
+void FEHubMapStateManager::HandleLTrigger() {
+    FEMapScreen *map = FEMapScreen::sInstance;
+    if (mCurState != STATE_HUB_MAIN || !map)
+        return;
+    if (map->IsDetailsShown())
+        map->MoveHightLightLeft();
+    else
+        map->PrevTier();
+}
+
+void FEHubMapStateManager::HandleRTrigger() {
+    FEMapScreen *map = FEMapScreen::sInstance;
+    if (mCurState != STATE_HUB_MAIN || !map)
+        return;
+    if (map->IsDetailsShown())
+        map->MoveHightLightRight();
+    else
+        map->NextTier();
+}
+
+void FEHubMapStateManager::StartOfflineGame() {
+    FEMapScreen *map = FEMapScreen::sInstance;
+    const uint32_t key = map && map->GetSelectedHub() ? map->GetSelectedHub()->mMapHubData.mHubKey : 0;
+    if (!EnterRaceDay(key)) {
+        FESound::PlayId(21);
+        return;
+    }
+    bPrintf("Hub map: choosing the race day's cars\n");
+    DeleteTiers();
+    SwitchChildManager(new FEHubMapCarSelectStateManager(this, HUBMAP_CARSELECT_ENTER_CAREER, key, false),
+                       STATE_CAR_SELECT, mNumScreensPushed);
+}
+
+void FEHubMapStateManager::HandleScreenConstructed() {
+    if (mCurState == STATE_HUB_MAIN) {
+        LoadHubs();
+        SetInitState();
+        return;
+    }
+    FEMapTreeMenu *map = FEMapTreeMenu::sInstance;
     if (mCurState != STATE_MAP || !map || map->GetCurrentLevel())
         return;
     FETreeDataList rows;
@@ -53,11 +147,12 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
         PushChildManager(new FECareerStatsStateManager(this, 0), STATE_CHILD);
         break;
     case FEOPTION_HUBMAP_SELECT_HUB:
-        // The map's hub choice is not built yet: its row takes the career's
-        // first race day, whose cars are chosen before it is entered.
+        // The career's map (STATE_HUB_MAIN) loses the car selection's screen
+        // count when it makes way for it, so the row still takes the first
+        // race day, whose cars are chosen before it is entered.
         if (EnterFirstRaceDay()) {
             bPrintf("Hub map: choosing the race day's cars\n");
-            // The map makes way for the car screen.
+            // The tree makes way for the car screen.
             SwitchChildManager(new FEHubMapCarSelectStateManager(this, HUBMAP_CARSELECT_ENTER_CAREER,
                                                                  CareerGameKeys::kFirstHub, false),
                                STATE_CAR_SELECT, mNumScreensPushed);
@@ -90,8 +185,12 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
 }
 
 bool FEHubMapStateManager::EnterFirstRaceDay() {
+    return EnterRaceDay(CareerGameKeys::kFirstHub);
+}
+
+bool FEHubMapStateManager::EnterRaceDay(uint32_t hubKey) {
     GTorquewayGame *game = GTorquewayGame::mObj;
-    GHub *hub = game ? game->GetHub(CareerGameKeys::kFirstHub) : nullptr;
+    GHub *hub = game && hubKey ? game->GetHub(hubKey) : nullptr;
     FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
     if (!hub || !career)
         return false;
@@ -111,7 +210,7 @@ void FEHubMapStateManager::HandleChildFlowDone(int exitPoint) {
             Exit(kExitToHub, true);
         } else {
             bPrintf("Hub map: back from car selection\n");
-            Push("FEHubMap.fng", STATE_MAP);
+            Push("FEHubTree.fng", STATE_MAP);
         }
         return;
     }
@@ -128,6 +227,12 @@ void FEHubMapStateManager::HandleChildFlowDone(int exitPoint) {
 }
 
 void FEHubMapStateManager::HandlePadBack() {
-    if (mCurState == STATE_MAP)
+    if (mCurState == STATE_MAP) {
         Exit(0, true);
+    } else if (mCurState == STATE_HUB_MAIN) {
+        FESound::PlayId(2);
+        bPrintf("Hub map: back to the tree\n");
+        DeleteTiers();
+        SwitchBack("FEHubTree.fng", STATE_MAP, 1);
+    }
 }

@@ -6,9 +6,18 @@
 
 #include "Frontend/StateManagers/FEStateManager.hpp"
 
+#include "Frontend/MenuScreens/HubMap/FEMapHub.hpp"
+
 class FEHubMapStateManager : public FEStateManager {
 public:
-    enum eState { STATE_MAP = 0, STATE_CHILD = 1, STATE_CAR_SELECT = 2, STATE_CODE_ENTRY = 3 };
+    enum eState {
+        STATE_MAP = 0,
+        STATE_CHILD = 1,
+        STATE_CAR_SELECT = 2,
+        STATE_CODE_ENTRY = 3,
+        STATE_HUB_MAIN = 4,
+        STATE_HUB_ANIMATION = 5,
+    };
     enum eHubMapOptionsEnter {
         HUBMAP_ENTER_CAREER = 0,
         HUBMAP_ENTER_RACEDAY = 1,
@@ -30,10 +39,34 @@ public:
     }
     // Makes the first race day current for a visit from car selection.
     static bool EnterFirstRaceDay();
+    // The same for the race day of that key.
+    static bool EnterRaceDay(uint32_t hubKey);
 
-    void Start() override { Push("FEHubMap.fng", STATE_MAP); }
+    void Start() override { Push("FEHubTree.fng", STATE_MAP); }
     void HandleScreenConstructed() override;
     void HandleOptionSelected(unsigned option, ePadButton button) override;
     void HandleChildFlowDone(int exitPoint) override;
     void HandlePadBack() override;
+    void HandlePadAccept() override;
+    void HandleLTrigger() override;
+    void HandleRTrigger() override;
+    void HandleScreenTick() override;
+
+    // The map's tiers again from the data layer, handed to the map screen.
+    void LoadHubs();
+    void SetInitState();
+    // The tiers and their hubs; the map screen lets go of them first.
+    void DeleteTiers();
+
+    // The map takes the stick only while it is the flow's screen.
+    bool IsMapMain() const { return mCurState == STATE_HUB_MAIN; }
+    // Given by the data layer when the hubs are loaded.
+    FEMapHub *mLastHubEntered = nullptr;
+    // While set, the map does not move its selection.
+    bool mWaitingOnDiskError = false;
+    FEMapTierList mTierList;
+
+private:
+    // The map's chosen hub becomes current and its cars are chosen.
+    void StartOfflineGame();
 };
