@@ -7,7 +7,10 @@
 #include "AttribSys/VaultFixture.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/GEvent.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
@@ -75,9 +78,11 @@ std::string TuneVault() {
                   "ImpactForceScaler_car_car 100\nGripCommentDistanceThreshold 50\nPctOfStagingTime 0.5\n"
                   "DragOfflineDistance 10\nIdealDriftAngle 40\nExceedsDriftAnglePct 1\n"
                   "CloseDriftAnglePct 0.8\nNotCloseDriftAnglePct 0.5\nExceedsDriftSpeedPct 1\n"
-                  "CloseDriftSpeedPct 0.8\nNotCloseDriftSpeedPct 0.5\n"
+                  "CloseDriftSpeedPct 0.8\nNotCloseDriftSpeedPct 0.5\nFinishTimeMargin 10\n"
                   // Two corner triggers: the first bend and the last.
-                  "class gameplay\nfield 0x8D076FF3 int\nfield 0x807BF59D int\n"
+                  "class gameplay\nfield 0x8D076FF3 int\nfield 0x807BF59D int\nfield 0xD335030B int\n"
+                  // A career race day (hub type 6).
+                  "collection gameplay career_day\n0xD335030B 6\n"
                   "collection gameplay corner_first\n0x8D076FF3 1\n0x807BF59D 1\n"
                   "collection gameplay corner_last\n0x8D076FF3 1\n0x807BF59D 2\n"
                   "collection gameplay no_speech\n0x807BF59D 1\n";
@@ -872,6 +877,203 @@ TEST_F(SpeechWatch, CornerTriggersUpdateThePlayersCornerAndTheLeaderCallsTheGrip
 }
 
 // --- The announcer's state and parameters --------------------------------------
+
+// --- After the race --------------------------------------------------------------
+
+// A career race day with its event, for the post-race lines.
+class PostRace : public SpeechWatch {
+protected:
+    void SetUp() override {
+        SpeechWatch::SetUp();
+        mHub = std::make_unique<GHub>(Attrib::StringToKey("career_day"));
+        ASSERT_TRUE(mHub->IsCareerHub());
+        GTorquewayGame::mObj = &mGame;
+        mGame.SetCurrentHub(mHub.get());
+        GEvent::Init();
+    }
+    void TearDown() override {
+        GEvent::Shutdown();
+        mGame.SetCurrentHub(nullptr);
+        GTorquewayGame::mObj = nullptr;
+        SpeechWatch::TearDown();
+    }
+    // The event's heats, now in heat `current`.
+    static void Heats(int heats, int current) {
+        GEvent::Get()->SetHeats(heats, true);
+        for (int i = 0; i <= current; ++i)
+            GEvent::Get()->IsValidHeat();
+    }
+    GTorquewayGame mGame;
+    std::unique_ptr<GHub> mHub;
+};
+
+TEST_F(PostRace, EachRaceAndResultAgainstTheLinesAndValues) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    constexpr int W = GRacerInfo::kReason_CrossedFinish, F = GRacerInfo::kReason_FalseStart,
+                  B = GRacerInfo::kReason_EngineBlown;
+    const struct Case {
+        const char *what;
+        int type, heats, heat;
+        int playerRank, playerReason;
+        float otherTime; // the computer racer next in the result (the player: 10 s)
+        int disqualified;
+        float trackRecord;
+        Names lines;
+    } cases[] = {
+        {"a close grip win",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         11.5f,
+         -1,
+         0.0f,
+         {"Pst_Woohoo 0", "Pst_Winner 2097152", "Pst_WG 1 1", "Pst_Ext 64 4 2"}},
+        {"a grip win by 2 s",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         12.0f,
+         -1,
+         0.0f,
+         {"Pst_Woohoo 0", "Pst_Winner 2097152", "Pst_WG 1 2", "Pst_Ext 64 4 2"}},
+        {"a grip win by 6 s",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         16.0f,
+         -1,
+         0.0f,
+         {"Pst_Woohoo 0", "Pst_Winner 2097152", "Pst_WG 1 4", "Pst_Ext 64 4 2"}},
+        {"a grip win past the margin",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         21.0f,
+         -1,
+         0.0f,
+         {"Pst_Woohoo 0", "Pst_Ext 64 4 2"}},
+        {"a grip loss to an unnamed racer",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         2,
+         W,
+         9.0f,
+         -1,
+         0.0f,
+         {"Pst_Winner 2097152", "Pst_WG 2 1", "Pst_Ext 64 4 2"}},
+        {"a grip track record",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         11.0f,
+         -1,
+         5.0f,
+         {"Pst_Woohoo 0", "Pst_Rec 1 0 4", "Pst_Ext 64 4 2"}},
+        {"an unfinished grip race", GRace::kRaceType_Circuit_HeadsUp, 1, 0, 2, 0, 9.0f, -1, 0.0f, {}},
+        {"a drag tournament won",
+         GRace::kRaceType_Drag_HeadsUp,
+         3,
+         2,
+         1,
+         W,
+         11.0f,
+         -1,
+         0.0f,
+         {"Pst_Woohoo 0", "Pst_Winner 2097152", "Pst_Wdg 1 0 1", "Pst_Ext 64 1 1"}},
+        {"a drift tournament lost",
+         GRace::kRaceType_Drift_Race_HeadsUp,
+         3,
+         2,
+         2,
+         W,
+         9.0f,
+         -1,
+         0.0f,
+         {"Pst_Winner 2097152", "Pst_Wd 2 2 0", "Pst_Ext 64 2 1"}},
+        {"a one-race drag event",
+         GRace::kRaceType_Drag_HeadsUp,
+         1,
+         0,
+         2,
+         W,
+         9.0f,
+         -1,
+         0.0f,
+         {"Pst_DragTrnyA 0", "Pst_DragTrnyB 1"}},
+        {"a one-race drift event",
+         GRace::kRaceType_Drift_Race_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         11.0f,
+         -1,
+         0.0f,
+         {"Pst_DriftTrnyA 0", "Pst_DriftTrnyB 1"}},
+        {"a false start in a tournament's last race",
+         GRace::kRaceType_Drag_HeadsUp,
+         3,
+         2,
+         2,
+         F,
+         9.0f,
+         F,
+         0.0f,
+         {"Pst_DisqA 2", "Pst_Ext 64 1 1"}},
+        {"a blown engine in a one-race event",
+         GRace::kRaceType_Drag_HeadsUp,
+         1,
+         0,
+         2,
+         B,
+         9.0f,
+         B,
+         0.0f,
+         {"Pst_DisqA 1", "Pst_DisqB 0"}},
+        {"a drag race not finished, not disqualified",
+         GRace::kRaceType_Drag_HeadsUp,
+         1,
+         0,
+         2,
+         0,
+         9.0f,
+         -1,
+         0.0f,
+         {}},
+        {"a tournament's earlier heat", GRace::kRaceType_Drag_HeadsUp, 3, 1, 1, W, 11.0f, -1, 0.0f, {}},
+        {"a speed challenge", GRace::kRaceType_SpeedChallenge_HeadsUp, 1, 0, 1, W, 11.0f, -1, 0.0f, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GEvent::Get()->Reset();
+        Heats(c.heats, c.heat);
+        MakeRace(c.type, 2);
+        mSummary.mIndex.mTrackRecord = c.trackRecord;
+        Racer(0).mStats.mArbitrated.mPointTotal = 8.0f;
+        Racer(0).SetRanking(c.playerRank);
+        Racer(1).SetRanking(c.playerRank == 1 ? 2 : 1);
+        Racer(0).mStats.mArbitrated.mFinishReason = c.playerReason;
+        Racer(1).mStats.mArbitrated.mFinishReason = W;
+        Racer(1).SetRaceTime(c.otherTime);
+        a.mPlayerRaceDisqualifyReason = c.disqualified;
+        SoundLog log;
+        a.RaceFinished();
+        EXPECT_EQ(log.Values(), c.lines);
+        EXPECT_EQ(a.mPlayerRaceDisqualifyReason, -1);
+    }
+}
 
 TEST(SpeechParameters, TheGeneratedEnumerationsCarryTheListedValues) {
     struct Row {

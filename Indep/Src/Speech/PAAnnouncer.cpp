@@ -1273,10 +1273,262 @@ int PAAnnouncer::Play_PreFb() {
 
 // --- After the race ----------------------------------------------------------
 
+namespace {
+
+struct TrackRegionRow {
+    int trackID;
+    int value;
+};
+#include "Speech/PAAnnouncerHub.inc"
+
+// The hub's track collection and the track id attribute it carries.
+constexpr Attrib::Key kHubTrackRef = 0xD5F6FDCCu;
+constexpr Attrib::Key kTrackIDKey = 0xF77B36C2u;
+
+bool IsPractice() {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    return hub && hub->GetPracticeMode();
+}
+
+bool InCareerHub() {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    return hub && hub->IsCareerHub();
+}
+
+// A racer that crossed the line (a disqualification carries the completed
+// bit too, so it is told apart by the did-not-finish bits).
+bool Finished(const GRacerInfo *r) {
+    return r && r->IsFinishReason(GRacerInfo::kReason_Completed) &&
+           !r->IsFinishReason(GRacerInfo::kReason_DidNotFinish);
+}
+
+void Step(const char *what) {
+    SndLog("announcer: post-race %s", what);
+}
+
+} // namespace
+
+int PAAnnouncer::GetOrgBody() const {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    const int org = hub ? hub->GetOrgBody() : -1;
+    return org >= 0 && org < static_cast<int>(std::size(kOrgBodyValues)) ? kOrgBodyValues[org] : 0;
+}
+
+int PAAnnouncer::GetRuriTrackRegion() const {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (!hub)
+        return 0;
+    int ref = 0;
+    hub->GetGameplayObj().Get(kHubTrackRef).Get<int>(0, ref);
+    const Attrib::Collection *track =
+        ref ? Attrib::FindCollection(Attrib::Gen::gameplay::ClassKey(), static_cast<Attrib::Key>(ref))
+            : nullptr;
+    if (!track)
+        return 0;
+    const int id = TriggerValue(track, kTrackIDKey);
+    for (const TrackRegionRow &row : kTrackRegions)
+        if (row.trackID == id)
+            return row.value;
+    return 0;
+}
+
+int PAAnnouncer::GetRuriNamedWinnerOfLastRace() const {
+    for (const Speech::SpeechRaceOpponentInfo &o : Data().allRaceOpponents)
+        if (o.ruriDriverName != 0 && o.inLastRace && o.rankInLastRace == 1)
+            return o.ruriDriverName;
+    return 0;
+}
+
+int PAAnnouncer::GetRuriWinnerName() {
+    GRaceStatus *race = Race();
+    if (!race)
+        return 0;
+    return race->GetPlayerWon() ? Ruri::Type_Name_Player : GetRuriNamedWinnerOfLastRace();
+}
+
+bool PAAnnouncer::JustFinishedFinalHeat() const {
+    const GEvent *event = GEvent::Get();
+    return InCareerHub() && event && event->GetCurrentHeat() == event->GetNumHeats() - 1;
+}
+
+bool PAAnnouncer::PlayerWonTournament() const {
+    GRaceStatus *race = Race();
+    const GEvent *event = GEvent::Get();
+    return race && race->GetPlayerWon() && IsTournament() && event->GetCurrentHeat() == 2;
+}
+
+bool PAAnnouncer::PlayerSetTrackRecord() const {
+    GRaceStatus *race = Race();
+    const GRacerInfo *player = PlayerRacer();
+    if (!race || !race->GetRaceParameters() || !player)
+        return false;
+    const float record = race->GetRaceParameters()->GetTrackRecord();
+    return record > 0.0f && record < player->mStats.mArbitrated.mPointTotal;
+}
+
+bool PAAnnouncer::IsPinkSlipRace() const {
+    GRaceStatus *race = Race();
+    const GRaceParameters *parms = race ? race->GetRaceParameters() : nullptr;
+    const Attrib::Gen::gameplay *record = parms ? parms->GetGameplayObj() : nullptr;
+    if (!record)
+        return false;
+    const uint32_t parent = record->GetParent();
+    for (uint32_t key : kPinkSlipParents)
+        if (key == parent)
+            return true;
+    return false;
+}
+
+namespace {
+
+GRacerInfo::GRacerHeatStats *EventStat(int racerNum) {
+    GEvent *event = GEvent::Get();
+    GIOpponent *o = event && GOpponentManager::sOpponentManager
+                        ? GOpponentManager::sOpponentManager->Find(static_cast<unsigned int>(racerNum))
+                        : nullptr;
+    return o ? event->GetStat(o, GEvent::kTotalColumn) : nullptr;
+}
+
+} // namespace
+
+int PAAnnouncer::RacerEventRanking(int racerNum) {
+    const GRacerInfo::GRacerHeatStats *stat = EventStat(racerNum);
+    return stat ? stat->mRanking : 0;
+}
+
+int PAAnnouncer::RacerEventGroup(int racerNum) {
+    const GRacerInfo::GRacerHeatStats *stat = EventStat(racerNum);
+    return stat ? stat->mGroup : 0;
+}
+
+GRacerInfo *PAAnnouncer::GetSecondPlaceRacerInfo() {
+    GRaceStatus *race = Race();
+    for (IPlayer *player : IPlayer::GetList(PLAYER_ALL)) {
+        ISimable *simable = player ? player->GetSimable() : nullptr;
+        GRacerInfo *r = race && simable ? race->GetRacerInfo(simable) : nullptr;
+        if (Finished(r) && r->GetRanking() == 2)
+            return r;
+    }
+    return nullptr;
+}
+
+bool PAAnnouncer::GetFinishMargin(float &margin) const {
+    GRaceStatus *race = Race();
+    const GRacerInfo *player = PlayerRacer();
+    if (!race || !player)
+        return false;
+    const int next = race->GetPlayerWon() ? 2 : 1;
+    for (int i = 0; i < race->GetNumRacers(); ++i) {
+        const GRacerInfo *r = race->GetRacerInfo(i);
+        if (r && r != player && Finished(r) && r->GetRanking() == next) {
+            margin = std::fabs(r->GetRaceTime() - player->GetRaceTime());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The lines of one field after the speaker.
+#define TW_PST_LINE(NAME, FIELD, VALUE)                                                                      \
+    Ruri::NAME##Struct s{};                                                                                  \
+    s.SpkrID = GetSpeakerID();                                                                               \
+    s.FIELD = static_cast<decltype(s.FIELD)>(VALUE);                                                         \
+    return Manager::ScheduleSpeech(s, Ruri::NAME##Id, Ruri::g##NAME##Handle, this)
+
+int PAAnnouncer::Play_DgDisq() {
+    TW_PST_LINE(Dg_Disq, Disqualifiers, GetRuriDisqualifier());
+}
+
+int PAAnnouncer::Play_PstDisqA() {
+    TW_PST_LINE(Pst_DisqA, Disqualifiers, GetRuriDisqualifier());
+}
+
+int PAAnnouncer::Play_PstDisqB() {
+    TW_PST_LINE(Pst_DisqB, ScoreCompare, GetRuriScoreCompare());
+}
+
+int PAAnnouncer::Play_PstDragTrnyA() {
+    TW_PST_LINE(Pst_DragTrnyA, ScoreCompare, GetRuriScoreCompare());
+}
+
+int PAAnnouncer::Play_PstDragTrnyB() {
+    TW_PST_LINE(Pst_DragTrnyB, RaceCount, GetRuriRaceCount());
+}
+
+int PAAnnouncer::Play_PstDriftTrnyA() {
+    TW_PST_LINE(Pst_DriftTrnyA, ScoreCompare, GetRuriScoreCompare());
+}
+
+int PAAnnouncer::Play_PstDriftTrnyB() {
+    TW_PST_LINE(Pst_DriftTrnyB, RaceCount, GetRuriRaceCount());
+}
+
+int PAAnnouncer::Play_PstWheelie() {
+    TW_PST_LINE(Pst_Wheelie, ScoreCompare, GetRuriScoreCompare());
+}
+
+int PAAnnouncer::Play_PstWoohoo() {
+    TW_PST_LINE(Pst_Woohoo, ScoreCompare, GetRuriScoreCompare());
+}
+
+#undef TW_PST_LINE
+
+int PAAnnouncer::Play_PstExit() {
+    Ruri::Pst_ExtStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.OrgBody = static_cast<Ruri::Type_OrgBody>(GetOrgBody());
+    s.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
+    s.TournOver = GetRuriRaceCount() == Ruri::Type_RaceCount_last_race ? Ruri::Type_TournOver_Yes
+                                                                       : Ruri::Type_TournOver_No;
+    return Manager::ScheduleSpeech(s, Ruri::Pst_ExtId, Ruri::gPst_ExtHandle, this);
+}
+
+int PAAnnouncer::Play_PstTrackRec() {
+    Ruri::Pst_RecStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.NamedDriver = Ruri::Type_NamedDriver_yes;
+    s.Track = static_cast<Ruri::Type_Track>(GetRuriTrackRegion());
+    s.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
+    return Manager::ScheduleSpeech(s, Ruri::Pst_RecId, Ruri::gPst_RecHandle, this);
+}
+
+int PAAnnouncer::Play_PstWinDrift() {
+    Ruri::Pst_WdStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.TandemDrift = Ruri::Type_TandemDrift_no;
+    s.NamedDriver = GetRuriWinnerName() != 0 ? Ruri::Type_NamedDriver_yes : Ruri::Type_NamedDriver_no;
+    s.ScoreCompare = static_cast<Ruri::Type_ScoreCompare>(GetRuriScoreCompare());
+    return Manager::ScheduleSpeech(s, Ruri::Pst_WdId, Ruri::gPst_WdHandle, this);
+}
+
+int PAAnnouncer::Play_PstWinDrag() {
+    Ruri::Pst_WdgStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.NamedDriver = GetRuriWinnerName() != 0 ? Ruri::Type_NamedDriver_yes : Ruri::Type_NamedDriver_no;
+    s.ScoreCompare = static_cast<Ruri::Type_ScoreCompare>(GetRuriScoreCompare());
+    if (GetRuriWinnerName() == 0)
+        s.MaleOrFemale = Ruri::Type_MaleOrFemale_male;
+    else
+        s.MaleOrFemale = GetRuriWinnerName() == Ruri::Type_Name_Drag_King ? Ruri::Type_MaleOrFemale_female
+                                                                          : Ruri::Type_MaleOrFemale_male;
+    return Manager::ScheduleSpeech(s, Ruri::Pst_WdgId, Ruri::gPst_WdgHandle, this);
+}
+
+int PAAnnouncer::Play_PstWinGrip(float winLoseTimeDiff) {
+    Ruri::Pst_WGStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.NamedDriver = GetRuriWinnerName() != 0 ? Ruri::Type_NamedDriver_yes : Ruri::Type_NamedDriver_no;
+    s.WinMargin = static_cast<Ruri::Type_WinMargin>(GetRuriWinMargin(winLoseTimeDiff));
+    return Manager::ScheduleSpeech(s, Ruri::Pst_WGId, Ruri::gPst_WGHandle, this);
+}
+
 int PAAnnouncer::Play_PstWinner() {
+    int name = GetRuriWinnerName();
+    if (!HaveSamplesForThisRacer(kSPCH1_EventID_Pst_Winner, static_cast<Ruri::Type_Name>(name)))
+        name = Ruri::Type_Name_Generic;
     Ruri::Pst_WinnerStruct s{};
     s.SpkrID = GetSpeakerID();
-    s.Name = Ruri::Type_Name_Player;
+    s.Name = static_cast<Ruri::Type_Name>(name);
     return Manager::ScheduleSpeech(s, Ruri::Pst_WinnerId, Ruri::gPst_WinnerHandle, this);
 }
 
@@ -1287,14 +1539,133 @@ int PAAnnouncer::Play_PstDisqC() {
 }
 
 void PAAnnouncer::RaceFinished() {
-    if (GRaceStatus::Exists() && GRaceStatus::Get().GetPlayerWon())
-        Play_PstWinner();
+    if (IsPractice()) {
+        Step("skipped: a practice race");
+        return;
+    }
+    PersistantSpeechData &data = Data();
+    if (Race()) {
+        const bool pink = IsPinkSlipRace();
+        data.numConsecutivePinkSlips = pink ? data.numConsecutivePinkSlips + 1 : 0;
+        data.lastRaceWasPinkSlip = pink;
+    }
+    if (JustFinishedFinalHeat()) {
+        GEvent *event = GEvent::Get();
+        ISimable *player = PlayerSimable();
+        int group = 0;
+        for (const unsigned int *it = event->GetIterator(); it != event->GetEnd(); ++it) {
+            const int key = static_cast<int>(*it);
+            GIOpponent *o =
+                GOpponentManager::sOpponentManager ? GOpponentManager::sOpponentManager->Find(*it) : nullptr;
+            if (!o)
+                continue;
+            if (player && o->GetSimable() == player) {
+                data.playerRankInLastRaceEvent = RacerEventRanking(key);
+                group = RacerEventGroup(key);
+                continue;
+            }
+            const GIArtificalOpponent *ai = o->QueryInterface<GIArtificalOpponent>();
+            const uint32_t k = ai ? ai->GetCharacterKey() : 0;
+            if (!k)
+                continue;
+            const GCharacter *character = ai->GetCharacter();
+            for (Speech::SpeechRaceOpponentInfo &entry : data.allRaceOpponents) {
+                if (entry.attribKey != k || RacerEventGroup(key) != group)
+                    continue;
+                entry.rankInLastRace = RacerEventRanking(key);
+                entry.inLastRace = true;
+                // The name read at the race's start when the character is gone.
+                const int name = character ? GetRuriRacerName(character) : entry.ruriDriverName;
+                if (entry.rankInLastRace == 1 && name != 0)
+                    for (Speech::SpeechHubOpponentInfo &hub : data.namedHubOpponents)
+                        if (hub.ruriDriverName == name)
+                            ++hub.numWinsInThisHub;
+            }
+        }
+        PostRaceSpeechFlow();
+    } else {
+        Step("skipped: not the event's final heat");
+    }
     mPlayerRaceDisqualifyReason = -1;
 }
 
+void PAAnnouncer::PostRaceSpeechFlow() {
+    GRaceStatus *race = Race();
+    const GRacerInfo *player = PlayerRacer();
+    if (!race || !race->GetRaceParameters() || !player) {
+        Step("skipped: no race or no player's racer");
+        return;
+    }
+    const int mode = RaceMode();
+    const bool finished = Finished(player);
+    const bool last = GetRuriRaceCount() == Ruri::Type_RaceCount_last_race;
+    const bool drag = mode == GRace::kRaceMode_Drag;
+    if (drag || mode == GRace::kRaceMode_Drift) {
+        if (finished) {
+            if (PlayerWonTournament())
+                Play_PstWoohoo();
+            if (PlayerSetTrackRecord()) {
+                Play_PstTrackRec();
+            } else if (last) {
+                Play_PstWinner();
+                drag ? Play_PstWinDrag() : Play_PstWinDrift();
+            } else if (IsWheelieRace()) {
+                Play_PstWheelie();
+            } else {
+                drag ? Play_PstDragTrnyA() : Play_PstDriftTrnyA();
+            }
+            if (last)
+                Play_PstExit();
+            else
+                drag ? Play_PstDragTrnyB() : Play_PstDriftTrnyB();
+            return;
+        }
+        if (mPlayerRaceDisqualifyReason != GRacerInfo::kReason_FalseStart &&
+            mPlayerRaceDisqualifyReason != GRacerInfo::kReason_EngineBlown) {
+            Step("skipped: not finished and not disqualified");
+            return;
+        }
+        if (PlayerWonTournament()) {
+            Play_PstDisqC();
+            Play_PstWinner();
+            drag ? Play_PstWinDrag() : Play_PstWinDrift();
+            return;
+        }
+        Play_PstDisqA();
+        if (last)
+            Play_PstExit();
+        else
+            Play_PstDisqB();
+        return;
+    }
+    if (mode != GRace::kRaceMode_Grip || !finished) {
+        Step("skipped: not a finished grip, drag or drift race");
+        return;
+    }
+    if (race->GetPlayerWon())
+        Play_PstWoohoo();
+    float margin = 0.0f;
+    const float limit = SoundAI::mInstance ? SoundAI::mInstance->mTune.FinishTimeMargin() : 0.0f;
+    if (!GetFinishMargin(margin)) {
+        Step("winner line skipped: no racer next in the result");
+    } else if (margin > limit) {
+        SndLog("announcer: post-race winner line skipped: margin %.2f s over %.2f s", margin, limit);
+    } else if (PlayerSetTrackRecord()) {
+        Play_PstTrackRec();
+    } else {
+        SndLog("announcer: post-race margin %.2f s", margin);
+        Play_PstWinner();
+        Play_PstWinGrip(margin);
+    }
+    Play_PstExit();
+}
+
 void PAAnnouncer::PlayerDisqualified(int disqualifyReason) {
-    if (Race())
-        mPlayerRaceDisqualifyReason = disqualifyReason;
+    if (!Race())
+        return;
+    mPlayerRaceDisqualifyReason = disqualifyReason;
+    if (RaceMode() == GRace::kRaceMode_Drag)
+        Play_DgDisq();
 }
 
 void PAAnnouncer::ExitEvent() {

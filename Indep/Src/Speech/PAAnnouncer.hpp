@@ -137,8 +137,37 @@ public:
     void PlayerDisqualified(int disqualifyReason);
     void ExitEvent();
     void EnterHub() {}
-    int Play_PstWinner();
+    void PostRaceSpeechFlow();
+    bool JustFinishedFinalHeat() const;
+    bool PlayerWonTournament() const;
+    bool PlayerSetTrackRecord() const;
+    bool IsPinkSlipRace() const;
+    int RacerEventRanking(int racerNum);
+    int RacerEventGroup(int racerNum);
+    GRacerInfo *GetSecondPlaceRacerInfo();
+    // The gap in seconds to the racer next in the result (the second when
+    // the player won, the winner when not); false without that racer.
+    bool GetFinishMargin(float &margin) const;
+    int GetRuriWinnerName();
+    int GetRuriNamedWinnerOfLastRace() const;
+    int GetOrgBody() const;
+    int GetRuriTrackRegion() const;
+    int Play_DgDisq();
+    int Play_PstDisqA();
+    int Play_PstDisqB();
     int Play_PstDisqC();
+    int Play_PstDragTrnyA();
+    int Play_PstDragTrnyB();
+    int Play_PstDriftTrnyA();
+    int Play_PstDriftTrnyB();
+    int Play_PstExit();
+    int Play_PstWheelie();
+    int Play_PstWinner();
+    int Play_PstWoohoo();
+    int Play_PstTrackRec();
+    int Play_PstWinDrift();
+    int Play_PstWinDrag();
+    int Play_PstWinGrip(float winLoseTimeDiff);
 
     int mPlayerRaceDisqualifyReason;
     int mPlayerDriftProgress;
