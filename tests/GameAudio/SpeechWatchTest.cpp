@@ -8,6 +8,7 @@
 #include "Database/DAL/DALManager.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Gameplay/GEvent.hpp"
+#include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
@@ -42,6 +43,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -1073,6 +1075,117 @@ TEST_F(PostRace, EachRaceAndResultAgainstTheLinesAndValues) {
         EXPECT_EQ(log.Values(), c.lines);
         EXPECT_EQ(a.mPlayerRaceDisqualifyReason, -1);
     }
+}
+
+// The event's results: the player's event ranking and group, then the
+// computer racers of the player's group (group 0 until the player's entry is
+// met); a named winner counts a win in the hub and is the one named.
+TEST_F(PostRace, TheEventsResultsByGroupAndTheNamedWinner) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    MakeRace(GRace::kRaceType_Circuit_HeadsUp, 2);
+    Heats(1, 0);
+    GOpponentManager &opponents = *GOpponentManager::sOpponentManager;
+    struct Entry {
+        uint32_t character; // 0: the player
+        int ranking, group;
+    } const entries[] = {{0xB1u, 1, 0}, {0, 2, 1}, {0xB2u, 1, 1}, {0xB3u, 1, 2}};
+    for (unsigned int i = 0; i < std::size(entries); ++i) {
+        const Entry &e = entries[i];
+        GIOpponent *o = e.character ? opponents.CreateLocalAI(e.character, 0x7100u + i, static_cast<int>(i))
+                                    : opponents.CreateLocalHuman("me", 0x7100u + i);
+        ASSERT_NE(o, nullptr);
+        if (!e.character)
+            dynamic_cast<GLocalHumanOpponent &>(*o).SetPlayer(&mPlayer->mPlayer);
+        GEvent::Get()->AddOpponent(o);
+        GEvent::HeatStats *total = GEvent::Get()->GetStat(o, GEvent::kTotalColumn);
+        ASSERT_NE(total, nullptr);
+        total->mRanking = e.ranking;
+        total->mGroup = static_cast<uint8_t>(e.group);
+    }
+    auto &race = Data().allRaceOpponents;
+    race.clear();
+    race.push_back({0xB1u, Ruri::Type_Name_Drift_Ent__1, false, 0});
+    race.push_back({0xB2u, Ruri::Type_Name_Grip_Ent__1, false, 0});
+    race.push_back({0xB3u, Ruri::Type_Name_SC_Ent__1, false, 0});
+    auto &hub = Data().namedHubOpponents;
+    hub.clear();
+    hub.push_back({0xC1u, Ruri::Type_Name_Grip_Ent__1, 0});
+    hub.push_back({0xC2u, Ruri::Type_Name_Drift_Ent__1, 0});
+    Racer(0).SetRanking(2);
+    Racer(1).SetRanking(1);
+    Racer(0).mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_CrossedFinish;
+    Racer(1).mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_CrossedFinish;
+    Racer(1).SetRaceTime(9.0f);
+    SoundLog log;
+    a.RaceFinished();
+    const Names lines = log.Values();
+    opponents.RemoveAllOpponents();
+    EXPECT_EQ(Data().playerRankInLastRaceEvent, 2);
+    EXPECT_TRUE(race[0].inLastRace) << "before the player's entry: compared with group 0";
+    EXPECT_EQ(race[0].rankInLastRace, 1);
+    EXPECT_TRUE(race[1].inLastRace) << "the player's group";
+    EXPECT_EQ(race[1].rankInLastRace, 1);
+    EXPECT_FALSE(race[2].inLastRace) << "another group";
+    EXPECT_EQ(hub[0].numWinsInThisHub, 1);
+    EXPECT_EQ(hub[1].numWinsInThisHub, 1);
+    EXPECT_EQ(a.GetRuriNamedWinnerOfLastRace(), Ruri::Type_Name_Drift_Ent__1);
+    EXPECT_EQ(lines, (Names{"Pst_Winner " + std::to_string(Ruri::Type_Name_Drift_Ent__1), "Pst_WG 1 1",
+                            "Pst_Ext 64 4 2"}))
+        << "a recorded name";
+}
+
+TEST_F(PostRace, PracticeAndEarlierHeatsKeepTheirStateAndADisqualifiedWinnerHearsNoClosingLine) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    MakeRace(GRace::kRaceType_Drag_HeadsUp, 2);
+    Heats(3, 2);
+    Data().numConsecutivePinkSlips = 3;
+    Data().lastRaceWasPinkSlip = true;
+    Data().playerRankInLastRaceEvent = 5;
+    Racer(0).SetRanking(1);
+    Racer(0).mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_CrossedFinish;
+    {
+        // A practice race: nothing at all.
+        mHub->SetPracticeMode(true);
+        a.mPlayerRaceDisqualifyReason = GRacerInfo::kReason_FalseStart;
+        SoundLog log;
+        a.RaceFinished();
+        EXPECT_EQ(log.Values(), Names{});
+        EXPECT_EQ(Data().numConsecutivePinkSlips, 3);
+        EXPECT_TRUE(Data().lastRaceWasPinkSlip);
+        EXPECT_EQ(Data().playerRankInLastRaceEvent, 5);
+        EXPECT_EQ(a.mPlayerRaceDisqualifyReason, GRacerInfo::kReason_FalseStart);
+        mHub->SetPracticeMode(false);
+    }
+    {
+        // An earlier heat: the streak is kept (broken here), nothing said.
+        GEvent::Get()->Reset();
+        Heats(3, 1);
+        SoundLog log;
+        a.RaceFinished();
+        EXPECT_EQ(log.Values(), Names{});
+        EXPECT_EQ(Data().numConsecutivePinkSlips, 0);
+        EXPECT_FALSE(Data().lastRaceWasPinkSlip);
+        EXPECT_EQ(Data().playerRankInLastRaceEvent, 5);
+        EXPECT_EQ(a.mPlayerRaceDisqualifyReason, -1);
+    }
+    // A false start in the drag tournament's last race, which another
+    // player at this console won: disqualification, winner and win.
+    GEvent::Get()->Reset();
+    Heats(3, 2);
+    Fakes::PlayerEntity other(mLog, true, 1);
+    other.mPlayer.mSimable = &CarOf(1).mSimable;
+    CarOf(1).mSimable.mPlayer = &other.mPlayer;
+    Racer(0).SetRanking(2);
+    Racer(1).SetRanking(1);
+    Racer(0).mStats.mArbitrated.mFinishReason = 0;
+    Racer(1).mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_CrossedFinish;
+    SoundLog log;
+    a.PlayerDisqualified(GRacerInfo::kReason_FalseStart);
+    a.RaceFinished();
+    CarOf(1).mSimable.mPlayer = nullptr;
+    EXPECT_EQ(log.Values(), (Names{"Dg_Disq 2", "Pst_DisqC", "Pst_Winner 2097152", "Pst_Wdg 1 0 1"}));
 }
 
 TEST(SpeechParameters, TheGeneratedEnumerationsCarryTheListedValues) {

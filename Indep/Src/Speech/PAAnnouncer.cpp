@@ -1584,7 +1584,7 @@ void PAAnnouncer::RaceFinished() {
         }
         PostRaceSpeechFlow();
     } else {
-        Step("skipped: not the event's final heat");
+        Step("skipped: not the final heat of a career event");
     }
     mPlayerRaceDisqualifyReason = -1;
 }
