@@ -1188,6 +1188,58 @@ TEST_F(PostRace, PracticeAndEarlierHeatsKeepTheirStateAndADisqualifiedWinnerHear
     EXPECT_EQ(log.Values(), (Names{"Dg_Disq 2", "Pst_DisqC", "Pst_Winner 2097152", "Pst_Wdg 1 0 1"}));
 }
 
+// --- In the hub ----------------------------------------------------------------
+
+TEST_F(PostRace, TheHubGreetingFromTheRace) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    const std::string org = std::to_string(Ruri::Type_OrgBody_SC_King);
+    const Names closing = {"Hub_Int_", "Hub_E_ " + org, "Hub_Exit_ " + org};
+    auto with = [&](Names lines) {
+        lines.insert(lines.end(), closing.begin(), closing.end());
+        return lines;
+    };
+    {
+        // Not a career hub: nothing.
+        GHub other;
+        mGame.SetCurrentHub(&other);
+        SoundLog log;
+        a.EnterHub();
+        EXPECT_EQ(log.Values(), Names{});
+        mGame.SetCurrentHub(mHub.get());
+    }
+    // The same hub again keeps its named list: a named rival once per hub
+    // (not played here: no sample data, so the chain goes on), then (a king
+    // hub, not a tier) only the hub's standing (no thresholds: 60 % or more).
+    Data().mCurrentHubKey = mHub->GetCollectionKey();
+    Data().namedHubOpponents.clear();
+    Data().namedHubOpponents.push_back({0xC1u, Ruri::Type_Name_Drag_Ent__1, 0});
+    const std::string ab = "Hub_Ab 2 " + org + " " + std::to_string(Ruri::Type_TrksOwned_60__or_more);
+    for (const Names &expected :
+         {with({"Hub_Ba_ 2 " + std::to_string(Ruri::Type_Name_Drag_Ent__1), ab}), with({ab})}) {
+        SoundLog log;
+        a.EnterHub();
+        EXPECT_EQ(log.Values(), expected);
+    }
+    EXPECT_EQ(Data().namedHubOpponents.size(), 1u);
+    // A named racer totalled in a won event: the crash and the defeat, and no
+    // closing Hub_E_ after the defeat was asked for.
+    Data().ruriNamedDriverTotalledInLastRace = Ruri::Type_Name_Drift_Ent__1;
+    Data().ruriModeOfLastRace = Ruri::Type_RecentRM_drift;
+    Data().playerRankInLastRaceEvent = 1;
+    {
+        SoundLog log;
+        a.EnterHub();
+        const Names lines = log.Values();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Hub_EntCrash " + std::to_string(Ruri::Type_Name_Drift_Ent__1));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Hub_E_ " + org), 0)
+            << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines.back(), "Hub_Exit_ " + org);
+    }
+    EXPECT_EQ(Data().ruriNamedDriverTotalledInLastRace, 0) << "consumed by the hub entry";
+}
+
 TEST(SpeechParameters, TheGeneratedEnumerationsCarryTheListedValues) {
     struct Row {
         const char *name;

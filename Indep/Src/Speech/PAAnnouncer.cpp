@@ -21,6 +21,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Database/FECareer.hpp"
 #include "Generated/AttribSys/caraudio.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
 #include "Interfaces/Simables/IAI.hpp"
@@ -1279,6 +1280,10 @@ struct TrackRegionRow {
     int trackID;
     int value;
 };
+struct HubKeyRow {
+    uint32_t key;
+    int value;
+};
 #include "Speech/PAAnnouncerHub.inc"
 
 // The hub's track collection and the track id attribute it carries.
@@ -1672,3 +1677,365 @@ void PAAnnouncer::ExitEvent() {
     Data().preRaceEvents.clear();
     Data().preRaceEventsPlayed.clear();
 }
+
+// --- In the hub ---------------------------------------------------------------
+
+namespace {
+
+// The current hub when it is a career hub and a race status exists.
+GHub *CareerHub() {
+    GHub *hub = GTorquewayGame::CurrentHub();
+    return Race() && hub && hub->IsCareerHub() ? hub : nullptr;
+}
+
+int HubKeyValue(const HubKeyRow *rows, size_t n) {
+    const GHub *hub = CareerHub();
+    for (size_t i = 0; hub && i < n; ++i)
+        if (rows[i].key == hub->GetCollectionKey())
+            return rows[i].value;
+    return 0;
+}
+
+uint32_t *TriggeredField(SPCHType_1_EventID eventID) {
+    PersistantSpeechData &data = Data();
+    switch (eventID) {
+    case kSPCH1_EventID_Hub_Ba_:
+        return &data.lastHubWhereHub_BaTriggered;
+    case kSPCH1_EventID_Hub_Bc:
+        return &data.lastHubWhereHub_BcTriggered;
+    case kSPCH1_EventID_Hub_EntDefeat:
+        return &data.lastHubWhereHub_EntDefeatTriggered;
+    case kSPCH1_EventID_Hub_EntLose:
+        return &data.lastHubWhereHub_EntLoseTriggered;
+    default:
+        return nullptr;
+    }
+}
+
+// A pair list's entry, appended when new.
+template <class V> bool AddPair(V &list, int speaker, int value, const char *name) {
+    for (const Speech::SpeechEventParmPair &p : list)
+        if (p.speakerID == speaker && p.parm1 == value)
+            return false;
+    return Speech::StoreIn(list, Speech::SpeechEventParmPair{speaker, value}, name);
+}
+
+bool Played(int code) {
+    return code == Speech::eSUCCESSFULLY_SCHEDULED_EVENT;
+}
+
+void HubStep(const char *what) {
+    SndLog("announcer: hub %s", what);
+}
+
+} // namespace
+
+#define TW_HUB_LINE(NAME, ...)                                                                               \
+    [&] {                                                                                                    \
+        Ruri::NAME##Struct s{GetSpeakerID(), __VA_ARGS__};                                                   \
+        return Manager::ScheduleSpeech(s, Ruri::NAME##Id, Ruri::g##NAME##Handle, this);                      \
+    }()
+
+int PAAnnouncer::PlayHub_Int() {
+    Ruri::Hub_Int_Struct s{GetSpeakerID()};
+    return Manager::ScheduleSpeech(s, Ruri::Hub_Int_Id, Ruri::gHub_Int_Handle, this);
+}
+
+int PAAnnouncer::PlayHub_E() {
+    return TW_HUB_LINE(Hub_E_, static_cast<Ruri::Type_OrgBody>(GetOrgBody()));
+}
+
+int PAAnnouncer::PlayHub_Exit() {
+    return TW_HUB_LINE(Hub_Exit_, static_cast<Ruri::Type_OrgBody>(GetOrgBody()));
+}
+
+bool PAAnnouncer::HasTriggeredInThisHub(SPCHType_1_EventID eventID) const {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    const uint32_t *field = TriggeredField(eventID);
+    return hub && field && *field == hub->GetCollectionKey();
+}
+
+void PAAnnouncer::SetHubThisEventTriggeredInLast(SPCHType_1_EventID eventID) {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    uint32_t *field = TriggeredField(eventID);
+    if (hub && field && Race())
+        *field = hub->GetCollectionKey();
+}
+
+int PAAnnouncer::CanPlayHub_Ba() {
+    const int speaker = GetSpeakerID();
+    if (speaker == 0)
+        return 0;
+    for (const Speech::SpeechHubOpponentInfo &o : Data().namedHubOpponents) {
+        const auto name = static_cast<Ruri::Type_Name>(o.ruriDriverName);
+        if (name != 0 && HaveSamplesForThisRacer(kSPCH1_EventID_Hub_Ba_, name) &&
+            AddPair(Data().hubBaParmPairList, speaker, name, "hubBaParmPairList"))
+            return name;
+    }
+    return 0;
+}
+
+int PAAnnouncer::CanPlayHub_EntDefeat() {
+    const int speaker = GetSpeakerID();
+    PersistantSpeechData &data = Data();
+    for (const Speech::SpeechRaceOpponentInfo &o : data.allRaceOpponents) {
+        const auto name = static_cast<Ruri::Type_Name>(o.ruriDriverName);
+        if (name != 0 && o.inLastRace && data.playerRankInLastRaceEvent < o.rankInLastRace &&
+            HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntDefeat, name) &&
+            AddPair(data.hubEntDefeatParmPairList, speaker, name, "hubEntDefeatParmPairList"))
+            return name;
+    }
+    return 0;
+}
+
+int PAAnnouncer::GetKingHubID() const {
+    return HubKeyValue(kKingHubs, std::size(kKingHubs));
+}
+
+int PAAnnouncer::GetShowdownHubID() const {
+    return HubKeyValue(kShowdownHubs, std::size(kShowdownHubs));
+}
+
+unsigned int PAAnnouncer::GetNumRacesWonInThisHub(unsigned &totalNumRaces) const {
+    const GHub *hub = CareerHub();
+    totalNumRaces = hub ? hub->GetNumEvents(true) : 0;
+    unsigned won = 0;
+    for (unsigned i = 0; i < totalNumRaces; ++i)
+        if (hub->HasRaceBeenWon(hub->GetEventKey(static_cast<int>(i), true)))
+            ++won;
+    return won;
+}
+
+int PAAnnouncer::GetTracksOwned(SPCHType_1_EventID eventID) const {
+    const GHub *hub = CareerHub();
+    if (!GTorquewayGame::mObj || !hub || !SoundAI::mInstance)
+        return 0;
+    const auto &tune = SoundAI::mInstance->mTune;
+    const float score = static_cast<float>(hub->GetScore(0));
+    const float win = static_cast<float>(hub->GetWinThreshold());
+    const float dominate = static_cast<float>(hub->GetDominateThreshold());
+    switch (eventID) {
+    case kSPCH1_EventID_Hub_Ab: {
+        if (hub->IsDominated())
+            return Ruri::Type_TrksOwned_Domincated;
+        if (GetKingHubID() != 0) {
+            unsigned n = 0;
+            const float won = static_cast<float>(GetNumRacesWonInThisHub(n));
+            const float high = n <= 3 ? 0.6f : 0.8f, med = n <= 3 ? 0.3f : 0.6f;
+            return won >= high * n  ? Ruri::Type_TrksOwned_60__or_more
+                   : won >= med * n ? Ruri::Type_TrksOwned_20_59_
+                                    : Ruri::Type_TrksOwned_0_19_;
+        }
+        if (score >= dominate * tune.HubAbTrksOwned_High())
+            return Ruri::Type_TrksOwned_60__or_more;
+        if (score >= win * tune.HubAbTrksOwned_Med())
+            return Ruri::Type_TrksOwned_20_59_;
+        return Ruri::Type_TrksOwned_0_19_;
+    }
+    case kSPCH1_EventID_Hub_SDH_: {
+        if (score >= dominate * tune.HubSDHTrksOwned_High())
+            return Ruri::Type_TrksOwned_60__or_more;
+        if (score >= dominate * tune.HubSDHTrksOwned_Med())
+            return Ruri::Type_TrksOwned_20_59_;
+        int firsts = 0;
+        for (uint32_t i = 0; i < hub->GetNumEvents(true); ++i)
+            if (hub->GetEventRanking(hub->GetEventHash(static_cast<int>(i))) == 1)
+                ++firsts;
+        return firsts == 1 ? Ruri::Type_TrksOwned_0_19_ : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int PAAnnouncer::GetRuriTeamToTalkAbout() {
+    constexpr int kEnforcers =
+        Ruri::Type_Name_Showdown_Ent__1 | Ruri::Type_Name_Showdown_Ent__2 | Ruri::Type_Name_Showdown_Ent__3 |
+        Ruri::Type_Name_Showdown_Ent__4 | Ruri::Type_Name_Drag_Ent__1 | Ruri::Type_Name_Drag_Ent__2 |
+        Ruri::Type_Name_Drag_Ent__3 | Ruri::Type_Name_Drift_Ent__1 | Ruri::Type_Name_Drift_Ent__2 |
+        Ruri::Type_Name_Drift_Ent__3 | Ruri::Type_Name_Grip_Ent__1 | Ruri::Type_Name_Grip_Ent__2 |
+        Ruri::Type_Name_Grip_Ent__3 | Ruri::Type_Name_SC_Ent__1 | Ruri::Type_Name_SC_Ent__2 |
+        Ruri::Type_Name_SC_Ent__3;
+    for (const Speech::SpeechHubOpponentInfo &o : Data().namedHubOpponents)
+        if (o.ruriDriverName & kEnforcers)
+            return GetRuriRacerInfo(o.attribKey, Speech::eRacerTeam);
+    return 0;
+}
+
+int PAAnnouncer::GetRuriFirstSub() const {
+    const int w = GetRuriNamedWinnerOfLastRace();
+    for (const Speech::SpeechHubOpponentInfo &o : Data().namedHubOpponents)
+        if (o.ruriDriverName == w && o.numWinsInThisHub >= 1)
+            return o.numWinsInThisHub == 1 ? Ruri::Type_FirstSub_first : Ruri::Type_FirstSub_sub;
+    return 0;
+}
+
+int PAAnnouncer::GetRuriConsecPinks() const {
+    const int n = Data().numConsecutivePinkSlips;
+    return n <= 0   ? 0
+           : n == 1 ? Ruri::Type_ConsecPink_first
+           : n == 2 ? Ruri::Type_ConsecPink_second
+                    : Ruri::Type_ConsecPink_other;
+}
+
+void PAAnnouncer::EnterHub() {
+    GHub *hub = CareerHub();
+    if (!hub) {
+        HubStep("greeting skipped: no race status or not a career hub");
+        return;
+    }
+    PersistantSpeechData &data = Data();
+    if (hub->GetCollectionKey() != data.mCurrentHubKey) {
+        data.mCurrentHubKey = hub->GetCollectionKey();
+        StoreNamedHubOpponents();
+    }
+    bool askedEntDefeat = false;
+    const bool fromMap =
+        FE::Career::FECareer::sInstance && FE::Career::FECareer::sInstance->mHubEnteredFromCarSelect;
+    HubStep(fromMap ? "greeting from the map" : "greeting from the race");
+    fromMap ? HubMapChain() : HubRaceChain(askedEntDefeat);
+    data.ruriPlayerTotalledCarType = data.ruriNamedDriverTotalledInLastRace =
+        data.playerTotalledCarTypeIndex = 0;
+    PlayHub_Int();
+    if (askedEntDefeat)
+        HubStep("closing Hub_E_ left out after Hub_EntDefeat");
+    else
+        PlayHub_E();
+    PlayHub_Exit();
+}
+
+void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
+    PersistantSpeechData &data = Data();
+    constexpr auto kRace = Ruri::Type_FromRaceOrMap_from_race;
+    const auto org = static_cast<Ruri::Type_OrgBody>(GetOrgBody());
+    // 1. A pink slip lost to a named racer.
+    if (data.lastRaceWasPinkSlip) {
+        const auto w = static_cast<Ruri::Type_Name>(GetRuriNamedWinnerOfLastRace());
+        if (HaveSamplesForThisRacer(kSPCH1_EventID_Hub_Pnk, w) &&
+            Played(TW_HUB_LINE(Hub_Pnk, Ruri::Type_PinkSlipWinLose_lost_a_car, w,
+                               static_cast<Ruri::Type_ConsecPink>(GetRuriConsecPinks()))))
+            return;
+    }
+    // 2. A totalled car: a named racer's, or the player's.
+    if (const int n = data.ruriNamedDriverTotalledInLastRace) {
+        const auto name = static_cast<Ruri::Type_Name>(n);
+        if (data.playerTotalledCarTypeIndex == 0) {
+            bool played = false;
+            if (HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntCrash, name))
+                played = Played(TW_HUB_LINE(Hub_EntCrash, name));
+            if (data.playerRankInLastRaceEvent == 1 &&
+                HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntDefeat, name)) {
+                askedEntDefeat = true;
+                played = Played(TW_HUB_LINE(Hub_EntDefeat, name)) || played;
+            }
+            if (played)
+                return;
+        } else {
+            bool played = Played(TW_HUB_LINE(Hub_Ca_, Ruri::Type_GoodOrBad_bad));
+            const int type = data.ruriPlayerTotalledCarType;
+            switch (data.playerTotalledCarTypeIndex) {
+            case 1:
+                played = Played(TW_HUB_LINE(Hub_DamgAa1, static_cast<Ruri::Type_CarTypeA>(type))) || played;
+                break;
+            case 2:
+                played = Played(TW_HUB_LINE(Hub_DamgAa2, static_cast<Ruri::Type_CarTypeB>(type))) || played;
+                break;
+            case 3:
+                played = Played(TW_HUB_LINE(Hub_DamgAa3, static_cast<Ruri::Type_CarTypeC>(type))) || played;
+                break;
+            default:
+                break;
+            }
+            played =
+                Played(TW_HUB_LINE(Hub_DamgAb_, static_cast<Ruri::Type_RecentRM>(data.ruriModeOfLastRace))) ||
+                played;
+            if (played)
+                return;
+        }
+    }
+    // 3. A showdown hub's progress, when it changed (or is still at the start).
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (GetShowdownHubID() != 0 && !hub->IsDominated()) {
+        const int t = GetTracksOwned(kSPCH1_EventID_Hub_SDH_);
+        if (t == Ruri::Type_TrksOwned_0_19_ || t != data.ruriTracksOwnedValue_HubSDH) {
+            data.ruriTracksOwnedValue_HubSDH = t;
+            if (Played(TW_HUB_LINE(Hub_SDH_, kRace, static_cast<Ruri::Type_SDHid>(GetShowdownHubID()),
+                                   static_cast<Ruri::Type_TrksOwned>(t))))
+                return;
+        } else {
+            HubStep("Hub_SDH_ skipped: tracks owned unchanged");
+        }
+    }
+    // 4. A king hub's progress.
+    if (GetKingHubID() != 0) {
+        if (const int t = GetTracksOwned(kSPCH1_EventID_Hub_Kings_)) {
+            data.ruriTracksOwnedValue_HubKings = t;
+            if (Played(TW_HUB_LINE(Hub_Kings_, kRace, static_cast<Ruri::Type_KingHubID>(GetKingHubID()),
+                                   static_cast<Ruri::Type_TrksOwned>(t))))
+                return;
+        }
+    }
+    // 7. Lost to a named racer.
+    if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntLose)) {
+        const auto w = static_cast<Ruri::Type_Name>(GetRuriNamedWinnerOfLastRace());
+        if (HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntLose, w) &&
+            Played(TW_HUB_LINE(Hub_EntLose, static_cast<Ruri::Type_FirstSub>(GetRuriFirstSub()), w))) {
+            SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_EntLose);
+            return;
+        }
+    }
+    // 8. Beat a named racer.
+    if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntDefeat) && data.playerRankInLastRaceEvent == 1) {
+        if (const int v = CanPlayHub_EntDefeat()) {
+            if (Played(TW_HUB_LINE(Hub_EntDefeat, static_cast<Ruri::Type_Name>(v)))) {
+                SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_EntDefeat);
+                return;
+            }
+        }
+    }
+    // 10. A named rival of the hub, then the team behind them in a tier hub.
+    if (!data.namedHubOpponents.empty()) {
+        if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_Ba_)) {
+            if (const int v = CanPlayHub_Ba()) {
+                if (Played(TW_HUB_LINE(Hub_Ba_, kRace, static_cast<Ruri::Type_Name>(v)))) {
+                    SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_Ba_);
+                    return;
+                }
+            }
+        } else if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_Bc) &&
+                   (org == Ruri::Type_OrgBody_Tier_1 || org == Ruri::Type_OrgBody_Tier_2 ||
+                    org == Ruri::Type_OrgBody_Tier_3)) {
+            if (Played(TW_HUB_LINE(Hub_Bc, static_cast<Ruri::Type_Team>(GetRuriTeamToTalkAbout()), org))) {
+                SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_Bc);
+                return;
+            }
+        }
+    }
+    // 11. The hub's standing.
+    TW_HUB_LINE(Hub_Ab, kRace, org, static_cast<Ruri::Type_TrksOwned>(GetTracksOwned(kSPCH1_EventID_Hub_Ab)));
+}
+
+void PAAnnouncer::HubMapChain() {
+    PersistantSpeechData &data = Data();
+    constexpr auto kMap = Ruri::Type_FromRaceOrMap_from_map;
+    const auto org = static_cast<Ruri::Type_OrgBody>(GetOrgBody());
+    // 5. A showdown hub, 6. a king hub: announced as just begun.
+    if (const int sdh = GetShowdownHubID()) {
+        data.ruriTracksOwnedValue_HubSDH = Ruri::Type_TrksOwned_0_19_;
+        if (Played(
+                TW_HUB_LINE(Hub_SDH_, kMap, static_cast<Ruri::Type_SDHid>(sdh), Ruri::Type_TrksOwned_0_19_)))
+            return;
+    }
+    if (const int king = GetKingHubID()) {
+        data.ruriTracksOwnedValue_HubKings = Ruri::Type_TrksOwned_0_19_;
+        if (Played(TW_HUB_LINE(Hub_Kings_, kMap, static_cast<Ruri::Type_KingHubID>(king),
+                               Ruri::Type_TrksOwned_0_19_)))
+            return;
+    }
+    // 8. The hub itself, else its standing.
+    if (!Played(TW_HUB_LINE(Hub_Aa_, kMap, org, static_cast<Ruri::Type_Track>(GetRuriTrackRegion()))))
+        TW_HUB_LINE(Hub_Ab, kMap, org,
+                    static_cast<Ruri::Type_TrksOwned>(GetTracksOwned(kSPCH1_EventID_Hub_Ab)));
+}
+
+#undef TW_HUB_LINE

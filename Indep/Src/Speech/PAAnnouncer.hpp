@@ -136,7 +136,25 @@ public:
     void RaceDone() {}
     void PlayerDisqualified(int disqualifyReason);
     void ExitEvent();
-    void EnterHub() {}
+    // The hub greeting: a chain of lines from the last race (or the map),
+    // then the closing lines.
+    void EnterHub();
+    int PlayHub_Int();
+    int PlayHub_E();
+    int PlayHub_Exit();
+    bool HasTriggeredInThisHub(SPCHType_1_EventID eventID) const;
+    void SetHubThisEventTriggeredInLast(SPCHType_1_EventID eventID);
+    int CanPlayHub_Ba();
+    int CanPlayHub_EntDefeat();
+    int GetKingHubID() const;
+    int GetShowdownHubID() const;
+    int GetTracksOwned(SPCHType_1_EventID eventID) const;
+    unsigned int GetNumRacesWonInThisHub(unsigned &totalNumRaces) const;
+    int GetRuriTeamToTalkAbout();
+    int GetRuriFirstSub() const;
+    int GetRuriConsecPinks() const;
+    void HubRaceChain(bool &askedEntDefeat);
+    void HubMapChain();
     void PostRaceSpeechFlow();
     bool JustFinishedFinalHeat() const;
     bool PlayerWonTournament() const;
