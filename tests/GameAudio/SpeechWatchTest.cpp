@@ -7,7 +7,11 @@
 #include "AttribSys/VaultFixture.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "EventSys/EventTestSupport.hpp"
+#include "Gameplay/GEvent.hpp"
+#include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
@@ -39,6 +43,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -75,9 +80,11 @@ std::string TuneVault() {
                   "ImpactForceScaler_car_car 100\nGripCommentDistanceThreshold 50\nPctOfStagingTime 0.5\n"
                   "DragOfflineDistance 10\nIdealDriftAngle 40\nExceedsDriftAnglePct 1\n"
                   "CloseDriftAnglePct 0.8\nNotCloseDriftAnglePct 0.5\nExceedsDriftSpeedPct 1\n"
-                  "CloseDriftSpeedPct 0.8\nNotCloseDriftSpeedPct 0.5\n"
+                  "CloseDriftSpeedPct 0.8\nNotCloseDriftSpeedPct 0.5\nFinishTimeMargin 10\n"
                   // Two corner triggers: the first bend and the last.
-                  "class gameplay\nfield 0x8D076FF3 int\nfield 0x807BF59D int\n"
+                  "class gameplay\nfield 0x8D076FF3 int\nfield 0x807BF59D int\nfield 0xD335030B int\n"
+                  // A career race day (hub type 6).
+                  "collection gameplay career_day\n0xD335030B 6\n"
                   "collection gameplay corner_first\n0x8D076FF3 1\n0x807BF59D 1\n"
                   "collection gameplay corner_last\n0x8D076FF3 1\n0x807BF59D 2\n"
                   "collection gameplay no_speech\n0x807BF59D 1\n";
@@ -872,6 +879,366 @@ TEST_F(SpeechWatch, CornerTriggersUpdateThePlayersCornerAndTheLeaderCallsTheGrip
 }
 
 // --- The announcer's state and parameters --------------------------------------
+
+// --- After the race --------------------------------------------------------------
+
+// A career race day with its event, for the post-race lines.
+class PostRace : public SpeechWatch {
+protected:
+    void SetUp() override {
+        SpeechWatch::SetUp();
+        mHub = std::make_unique<GHub>(Attrib::StringToKey("career_day"));
+        ASSERT_TRUE(mHub->IsCareerHub());
+        GTorquewayGame::mObj = &mGame;
+        mGame.SetCurrentHub(mHub.get());
+        GEvent::Init();
+    }
+    void TearDown() override {
+        GEvent::Shutdown();
+        mGame.SetCurrentHub(nullptr);
+        GTorquewayGame::mObj = nullptr;
+        SpeechWatch::TearDown();
+    }
+    // The event's heats, now in heat `current`.
+    static void Heats(int heats, int current) {
+        GEvent::Get()->SetHeats(heats, true);
+        for (int i = 0; i <= current; ++i)
+            GEvent::Get()->IsValidHeat();
+    }
+    GTorquewayGame mGame;
+    std::unique_ptr<GHub> mHub;
+};
+
+TEST_F(PostRace, EachRaceAndResultAgainstTheLinesAndValues) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    constexpr int W = GRacerInfo::kReason_CrossedFinish, F = GRacerInfo::kReason_FalseStart,
+                  B = GRacerInfo::kReason_EngineBlown;
+    const struct Case {
+        const char *what;
+        int type, heats, heat;
+        int playerRank, playerReason;
+        float otherTime; // the computer racer next in the result (the player: 10 s)
+        int disqualified;
+        float trackRecord;
+        Names lines;
+    } cases[] = {
+        {"a close grip win",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         11.5f,
+         -1,
+         0.0f,
+         {"Pst_Woohoo 0", "Pst_Winner 2097152", "Pst_WG 1 1", "Pst_Ext 64 4 2"}},
+        {"a grip win by 2 s",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         12.0f,
+         -1,
+         0.0f,
+         {"Pst_Woohoo 0", "Pst_Winner 2097152", "Pst_WG 1 2", "Pst_Ext 64 4 2"}},
+        {"a grip win by 6 s",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         16.0f,
+         -1,
+         0.0f,
+         {"Pst_Woohoo 0", "Pst_Winner 2097152", "Pst_WG 1 4", "Pst_Ext 64 4 2"}},
+        {"a grip win past the margin",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         21.0f,
+         -1,
+         0.0f,
+         {"Pst_Woohoo 0", "Pst_Ext 64 4 2"}},
+        {"a grip loss to an unnamed racer",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         2,
+         W,
+         9.0f,
+         -1,
+         0.0f,
+         {"Pst_Winner 2097152", "Pst_WG 2 1", "Pst_Ext 64 4 2"}},
+        {"a grip track record",
+         GRace::kRaceType_Circuit_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         11.0f,
+         -1,
+         5.0f,
+         {"Pst_Woohoo 0", "Pst_Rec 1 0 4", "Pst_Ext 64 4 2"}},
+        {"an unfinished grip race", GRace::kRaceType_Circuit_HeadsUp, 1, 0, 2, 0, 9.0f, -1, 0.0f, {}},
+        {"a drag tournament won",
+         GRace::kRaceType_Drag_HeadsUp,
+         3,
+         2,
+         1,
+         W,
+         11.0f,
+         -1,
+         0.0f,
+         {"Pst_Woohoo 0", "Pst_Winner 2097152", "Pst_Wdg 1 0 1", "Pst_Ext 64 1 1"}},
+        {"a drift tournament lost",
+         GRace::kRaceType_Drift_Race_HeadsUp,
+         3,
+         2,
+         2,
+         W,
+         9.0f,
+         -1,
+         0.0f,
+         {"Pst_Winner 2097152", "Pst_Wd 2 2 0", "Pst_Ext 64 2 1"}},
+        {"a one-race drag event",
+         GRace::kRaceType_Drag_HeadsUp,
+         1,
+         0,
+         2,
+         W,
+         9.0f,
+         -1,
+         0.0f,
+         {"Pst_DragTrnyA 0", "Pst_DragTrnyB 1"}},
+        {"a one-race drift event",
+         GRace::kRaceType_Drift_Race_HeadsUp,
+         1,
+         0,
+         1,
+         W,
+         11.0f,
+         -1,
+         0.0f,
+         {"Pst_DriftTrnyA 0", "Pst_DriftTrnyB 1"}},
+        {"a false start in a tournament's last race",
+         GRace::kRaceType_Drag_HeadsUp,
+         3,
+         2,
+         2,
+         F,
+         9.0f,
+         F,
+         0.0f,
+         {"Pst_DisqA 2", "Pst_Ext 64 1 1"}},
+        {"a blown engine in a one-race event",
+         GRace::kRaceType_Drag_HeadsUp,
+         1,
+         0,
+         2,
+         B,
+         9.0f,
+         B,
+         0.0f,
+         {"Pst_DisqA 1", "Pst_DisqB 0"}},
+        {"a drag race not finished, not disqualified",
+         GRace::kRaceType_Drag_HeadsUp,
+         1,
+         0,
+         2,
+         0,
+         9.0f,
+         -1,
+         0.0f,
+         {}},
+        {"a tournament's earlier heat", GRace::kRaceType_Drag_HeadsUp, 3, 1, 1, W, 11.0f, -1, 0.0f, {}},
+        {"a speed challenge", GRace::kRaceType_SpeedChallenge_HeadsUp, 1, 0, 1, W, 11.0f, -1, 0.0f, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GEvent::Get()->Reset();
+        Heats(c.heats, c.heat);
+        MakeRace(c.type, 2);
+        mSummary.mIndex.mTrackRecord = c.trackRecord;
+        Racer(0).mStats.mArbitrated.mPointTotal = 8.0f;
+        Racer(0).SetRanking(c.playerRank);
+        Racer(1).SetRanking(c.playerRank == 1 ? 2 : 1);
+        Racer(0).mStats.mArbitrated.mFinishReason = c.playerReason;
+        Racer(1).mStats.mArbitrated.mFinishReason = W;
+        Racer(1).SetRaceTime(c.otherTime);
+        a.mPlayerRaceDisqualifyReason = c.disqualified;
+        SoundLog log;
+        a.RaceFinished();
+        EXPECT_EQ(log.Values(), c.lines);
+        EXPECT_EQ(a.mPlayerRaceDisqualifyReason, -1);
+    }
+}
+
+// The event's results: the player's event ranking and group, then the
+// computer racers of the player's group (group 0 until the player's entry is
+// met); a named winner counts a win in the hub and is the one named.
+TEST_F(PostRace, TheEventsResultsByGroupAndTheNamedWinner) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    MakeRace(GRace::kRaceType_Circuit_HeadsUp, 2);
+    Heats(1, 0);
+    GOpponentManager &opponents = *GOpponentManager::sOpponentManager;
+    struct Entry {
+        uint32_t character; // 0: the player
+        int ranking, group;
+    } const entries[] = {{0xB1u, 1, 0}, {0, 2, 1}, {0xB2u, 1, 1}, {0xB3u, 1, 2}};
+    for (unsigned int i = 0; i < std::size(entries); ++i) {
+        const Entry &e = entries[i];
+        GIOpponent *o = e.character ? opponents.CreateLocalAI(e.character, 0x7100u + i, static_cast<int>(i))
+                                    : opponents.CreateLocalHuman("me", 0x7100u + i);
+        ASSERT_NE(o, nullptr);
+        if (!e.character)
+            dynamic_cast<GLocalHumanOpponent &>(*o).SetPlayer(&mPlayer->mPlayer);
+        GEvent::Get()->AddOpponent(o);
+        GEvent::HeatStats *total = GEvent::Get()->GetStat(o, GEvent::kTotalColumn);
+        ASSERT_NE(total, nullptr);
+        total->mRanking = e.ranking;
+        total->mGroup = static_cast<uint8_t>(e.group);
+    }
+    auto &race = Data().allRaceOpponents;
+    race.clear();
+    race.push_back({0xB1u, Ruri::Type_Name_Drift_Ent__1, false, 0});
+    race.push_back({0xB2u, Ruri::Type_Name_Grip_Ent__1, false, 0});
+    race.push_back({0xB3u, Ruri::Type_Name_SC_Ent__1, false, 0});
+    auto &hub = Data().namedHubOpponents;
+    hub.clear();
+    hub.push_back({0xC1u, Ruri::Type_Name_Grip_Ent__1, 0});
+    hub.push_back({0xC2u, Ruri::Type_Name_Drift_Ent__1, 0});
+    Racer(0).SetRanking(2);
+    Racer(1).SetRanking(1);
+    Racer(0).mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_CrossedFinish;
+    Racer(1).mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_CrossedFinish;
+    Racer(1).SetRaceTime(9.0f);
+    SoundLog log;
+    a.RaceFinished();
+    const Names lines = log.Values();
+    opponents.RemoveAllOpponents();
+    EXPECT_EQ(Data().playerRankInLastRaceEvent, 2);
+    EXPECT_TRUE(race[0].inLastRace) << "before the player's entry: compared with group 0";
+    EXPECT_EQ(race[0].rankInLastRace, 1);
+    EXPECT_TRUE(race[1].inLastRace) << "the player's group";
+    EXPECT_EQ(race[1].rankInLastRace, 1);
+    EXPECT_FALSE(race[2].inLastRace) << "another group";
+    EXPECT_EQ(hub[0].numWinsInThisHub, 1);
+    EXPECT_EQ(hub[1].numWinsInThisHub, 1);
+    EXPECT_EQ(a.GetRuriNamedWinnerOfLastRace(), Ruri::Type_Name_Drift_Ent__1);
+    EXPECT_EQ(lines, (Names{"Pst_Winner " + std::to_string(Ruri::Type_Name_Drift_Ent__1), "Pst_WG 1 1",
+                            "Pst_Ext 64 4 2"}))
+        << "a recorded name";
+}
+
+TEST_F(PostRace, PracticeAndEarlierHeatsKeepTheirStateAndADisqualifiedWinnerHearsNoClosingLine) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    MakeRace(GRace::kRaceType_Drag_HeadsUp, 2);
+    Heats(3, 2);
+    Data().numConsecutivePinkSlips = 3;
+    Data().lastRaceWasPinkSlip = true;
+    Data().playerRankInLastRaceEvent = 5;
+    Racer(0).SetRanking(1);
+    Racer(0).mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_CrossedFinish;
+    {
+        // A practice race: nothing at all.
+        mHub->SetPracticeMode(true);
+        a.mPlayerRaceDisqualifyReason = GRacerInfo::kReason_FalseStart;
+        SoundLog log;
+        a.RaceFinished();
+        EXPECT_EQ(log.Values(), Names{});
+        EXPECT_EQ(Data().numConsecutivePinkSlips, 3);
+        EXPECT_TRUE(Data().lastRaceWasPinkSlip);
+        EXPECT_EQ(Data().playerRankInLastRaceEvent, 5);
+        EXPECT_EQ(a.mPlayerRaceDisqualifyReason, GRacerInfo::kReason_FalseStart);
+        mHub->SetPracticeMode(false);
+    }
+    {
+        // An earlier heat: the streak is kept (broken here), nothing said.
+        GEvent::Get()->Reset();
+        Heats(3, 1);
+        SoundLog log;
+        a.RaceFinished();
+        EXPECT_EQ(log.Values(), Names{});
+        EXPECT_EQ(Data().numConsecutivePinkSlips, 0);
+        EXPECT_FALSE(Data().lastRaceWasPinkSlip);
+        EXPECT_EQ(Data().playerRankInLastRaceEvent, 5);
+        EXPECT_EQ(a.mPlayerRaceDisqualifyReason, -1);
+    }
+    // A false start in the drag tournament's last race, which another
+    // player at this console won: disqualification, winner and win.
+    GEvent::Get()->Reset();
+    Heats(3, 2);
+    Fakes::PlayerEntity other(mLog, true, 1);
+    other.mPlayer.mSimable = &CarOf(1).mSimable;
+    CarOf(1).mSimable.mPlayer = &other.mPlayer;
+    Racer(0).SetRanking(2);
+    Racer(1).SetRanking(1);
+    Racer(0).mStats.mArbitrated.mFinishReason = 0;
+    Racer(1).mStats.mArbitrated.mFinishReason = GRacerInfo::kReason_CrossedFinish;
+    SoundLog log;
+    a.PlayerDisqualified(GRacerInfo::kReason_FalseStart);
+    a.RaceFinished();
+    CarOf(1).mSimable.mPlayer = nullptr;
+    EXPECT_EQ(log.Values(), (Names{"Dg_Disq 2", "Pst_DisqC", "Pst_Winner 2097152", "Pst_Wdg 1 0 1"}));
+}
+
+// --- In the hub ----------------------------------------------------------------
+
+TEST_F(PostRace, TheHubGreetingFromTheRace) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    const std::string org = std::to_string(Ruri::Type_OrgBody_SC_King);
+    const Names closing = {"Hub_Int_", "Hub_E_ " + org, "Hub_Exit_ " + org};
+    auto with = [&](Names lines) {
+        lines.insert(lines.end(), closing.begin(), closing.end());
+        return lines;
+    };
+    {
+        // Not a career hub: nothing.
+        GHub other;
+        mGame.SetCurrentHub(&other);
+        SoundLog log;
+        a.EnterHub();
+        EXPECT_EQ(log.Values(), Names{});
+        mGame.SetCurrentHub(mHub.get());
+    }
+    // The same hub again keeps its named list: a named rival once per hub
+    // (not played here: no sample data, so the chain goes on), then (a king
+    // hub, not a tier) only the hub's standing (no thresholds: 60 % or more).
+    Data().mCurrentHubKey = mHub->GetCollectionKey();
+    Data().namedHubOpponents.clear();
+    Data().namedHubOpponents.push_back({0xC1u, Ruri::Type_Name_Drag_Ent__1, 0});
+    const std::string ab = "Hub_Ab 2 " + org + " " + std::to_string(Ruri::Type_TrksOwned_60__or_more);
+    for (const Names &expected :
+         {with({"Hub_Ba_ 2 " + std::to_string(Ruri::Type_Name_Drag_Ent__1), ab}), with({ab})}) {
+        SoundLog log;
+        a.EnterHub();
+        EXPECT_EQ(log.Values(), expected);
+    }
+    EXPECT_EQ(Data().namedHubOpponents.size(), 1u);
+    // A named racer totalled in a won event: the crash and the defeat, and no
+    // closing Hub_E_ after the defeat was asked for.
+    Data().ruriNamedDriverTotalledInLastRace = Ruri::Type_Name_Drift_Ent__1;
+    Data().ruriModeOfLastRace = Ruri::Type_RecentRM_drift;
+    Data().playerRankInLastRaceEvent = 1;
+    {
+        SoundLog log;
+        a.EnterHub();
+        const Names lines = log.Values();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Hub_EntCrash " + std::to_string(Ruri::Type_Name_Drift_Ent__1));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Hub_E_ " + org), 0)
+            << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines.back(), "Hub_Exit_ " + org);
+    }
+    EXPECT_EQ(Data().ruriNamedDriverTotalledInLastRace, 0) << "consumed by the hub entry";
+}
 
 TEST(SpeechParameters, TheGeneratedEnumerationsCarryTheListedValues) {
     struct Row {

@@ -21,6 +21,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Database/FECareer.hpp"
 #include "Generated/AttribSys/caraudio.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
 #include "Interfaces/Simables/IAI.hpp"
@@ -1273,10 +1274,266 @@ int PAAnnouncer::Play_PreFb() {
 
 // --- After the race ----------------------------------------------------------
 
+namespace {
+
+struct TrackRegionRow {
+    int trackID;
+    int value;
+};
+struct HubKeyRow {
+    uint32_t key;
+    int value;
+};
+#include "Speech/PAAnnouncerHub.inc"
+
+// The hub's track collection and the track id attribute it carries.
+constexpr Attrib::Key kHubTrackRef = 0xD5F6FDCCu;
+constexpr Attrib::Key kTrackIDKey = 0xF77B36C2u;
+
+bool IsPractice() {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    return hub && hub->GetPracticeMode();
+}
+
+bool InCareerHub() {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    return hub && hub->IsCareerHub();
+}
+
+// A racer that crossed the line (a disqualification carries the completed
+// bit too, so it is told apart by the did-not-finish bits).
+bool Finished(const GRacerInfo *r) {
+    return r && r->IsFinishReason(GRacerInfo::kReason_Completed) &&
+           !r->IsFinishReason(GRacerInfo::kReason_DidNotFinish);
+}
+
+void Step(const char *what) {
+    SndLog("announcer: post-race %s", what);
+}
+
+} // namespace
+
+int PAAnnouncer::GetOrgBody() const {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    const int org = hub ? hub->GetOrgBody() : -1;
+    return org >= 0 && org < static_cast<int>(std::size(kOrgBodyValues)) ? kOrgBodyValues[org] : 0;
+}
+
+int PAAnnouncer::GetRuriTrackRegion() const {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (!hub)
+        return 0;
+    int ref = 0;
+    hub->GetGameplayObj().Get(kHubTrackRef).Get<int>(0, ref);
+    const Attrib::Collection *track =
+        ref ? Attrib::FindCollection(Attrib::Gen::gameplay::ClassKey(), static_cast<Attrib::Key>(ref))
+            : nullptr;
+    if (!track)
+        return 0;
+    const int id = TriggerValue(track, kTrackIDKey);
+    for (const TrackRegionRow &row : kTrackRegions)
+        if (row.trackID == id)
+            return row.value;
+    return 0;
+}
+
+int PAAnnouncer::GetRuriNamedWinnerOfLastRace() const {
+    for (const Speech::SpeechRaceOpponentInfo &o : Data().allRaceOpponents)
+        if (o.ruriDriverName != 0 && o.inLastRace && o.rankInLastRace == 1)
+            return o.ruriDriverName;
+    return 0;
+}
+
+int PAAnnouncer::GetRuriWinnerName() {
+    GRaceStatus *race = Race();
+    if (!race)
+        return 0;
+    return race->GetPlayerWon() ? Ruri::Type_Name_Player : GetRuriNamedWinnerOfLastRace();
+}
+
+bool PAAnnouncer::JustFinishedFinalHeat() const {
+    const GEvent *event = GEvent::Get();
+    return InCareerHub() && event && event->GetCurrentHeat() == event->GetNumHeats() - 1;
+}
+
+bool PAAnnouncer::PlayerWonTournament() const {
+    GRaceStatus *race = Race();
+    const GEvent *event = GEvent::Get();
+    return race && race->GetPlayerWon() && IsTournament() && event->GetCurrentHeat() == 2;
+}
+
+bool PAAnnouncer::PlayerSetTrackRecord() const {
+    GRaceStatus *race = Race();
+    const GRacerInfo *player = PlayerRacer();
+    if (!race || !race->GetRaceParameters() || !player)
+        return false;
+    const float record = race->GetRaceParameters()->GetTrackRecord();
+    return record > 0.0f && record < player->mStats.mArbitrated.mPointTotal;
+}
+
+bool PAAnnouncer::IsPinkSlipRace() const {
+    GRaceStatus *race = Race();
+    const GRaceParameters *parms = race ? race->GetRaceParameters() : nullptr;
+    const Attrib::Gen::gameplay *record = parms ? parms->GetGameplayObj() : nullptr;
+    if (!record)
+        return false;
+    const uint32_t parent = record->GetParent();
+    for (uint32_t key : kPinkSlipParents)
+        if (key == parent)
+            return true;
+    return false;
+}
+
+namespace {
+
+GRacerInfo::GRacerHeatStats *EventStat(int racerNum) {
+    GEvent *event = GEvent::Get();
+    GIOpponent *o = event && GOpponentManager::sOpponentManager
+                        ? GOpponentManager::sOpponentManager->Find(static_cast<unsigned int>(racerNum))
+                        : nullptr;
+    return o ? event->GetStat(o, GEvent::kTotalColumn) : nullptr;
+}
+
+} // namespace
+
+int PAAnnouncer::RacerEventRanking(int racerNum) {
+    const GRacerInfo::GRacerHeatStats *stat = EventStat(racerNum);
+    return stat ? stat->mRanking : 0;
+}
+
+int PAAnnouncer::RacerEventGroup(int racerNum) {
+    const GRacerInfo::GRacerHeatStats *stat = EventStat(racerNum);
+    return stat ? stat->mGroup : 0;
+}
+
+GRacerInfo *PAAnnouncer::GetSecondPlaceRacerInfo() {
+    GRaceStatus *race = Race();
+    for (IPlayer *player : IPlayer::GetList(PLAYER_ALL)) {
+        ISimable *simable = player ? player->GetSimable() : nullptr;
+        GRacerInfo *r = race && simable ? race->GetRacerInfo(simable) : nullptr;
+        if (Finished(r) && r->GetRanking() == 2)
+            return r;
+    }
+    return nullptr;
+}
+
+bool PAAnnouncer::GetFinishMargin(float &margin) const {
+    GRaceStatus *race = Race();
+    const GRacerInfo *player = PlayerRacer();
+    if (!race || !player)
+        return false;
+    const int next = race->GetPlayerWon() ? 2 : 1;
+    for (int i = 0; i < race->GetNumRacers(); ++i) {
+        const GRacerInfo *r = race->GetRacerInfo(i);
+        if (r && r != player && Finished(r) && r->GetRanking() == next) {
+            margin = std::fabs(r->GetRaceTime() - player->GetRaceTime());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The lines of one field after the speaker.
+#define TW_PST_LINE(NAME, FIELD, VALUE)                                                                      \
+    Ruri::NAME##Struct s{};                                                                                  \
+    s.SpkrID = GetSpeakerID();                                                                               \
+    s.FIELD = static_cast<decltype(s.FIELD)>(VALUE);                                                         \
+    return Manager::ScheduleSpeech(s, Ruri::NAME##Id, Ruri::g##NAME##Handle, this)
+
+int PAAnnouncer::Play_DgDisq() {
+    TW_PST_LINE(Dg_Disq, Disqualifiers, GetRuriDisqualifier());
+}
+
+int PAAnnouncer::Play_PstDisqA() {
+    TW_PST_LINE(Pst_DisqA, Disqualifiers, GetRuriDisqualifier());
+}
+
+int PAAnnouncer::Play_PstDisqB() {
+    TW_PST_LINE(Pst_DisqB, ScoreCompare, GetRuriScoreCompare());
+}
+
+int PAAnnouncer::Play_PstDragTrnyA() {
+    TW_PST_LINE(Pst_DragTrnyA, ScoreCompare, GetRuriScoreCompare());
+}
+
+int PAAnnouncer::Play_PstDragTrnyB() {
+    TW_PST_LINE(Pst_DragTrnyB, RaceCount, GetRuriRaceCount());
+}
+
+int PAAnnouncer::Play_PstDriftTrnyA() {
+    TW_PST_LINE(Pst_DriftTrnyA, ScoreCompare, GetRuriScoreCompare());
+}
+
+int PAAnnouncer::Play_PstDriftTrnyB() {
+    TW_PST_LINE(Pst_DriftTrnyB, RaceCount, GetRuriRaceCount());
+}
+
+int PAAnnouncer::Play_PstWheelie() {
+    TW_PST_LINE(Pst_Wheelie, ScoreCompare, GetRuriScoreCompare());
+}
+
+int PAAnnouncer::Play_PstWoohoo() {
+    TW_PST_LINE(Pst_Woohoo, ScoreCompare, GetRuriScoreCompare());
+}
+
+#undef TW_PST_LINE
+
+int PAAnnouncer::Play_PstExit() {
+    Ruri::Pst_ExtStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.OrgBody = static_cast<Ruri::Type_OrgBody>(GetOrgBody());
+    s.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
+    s.TournOver = GetRuriRaceCount() == Ruri::Type_RaceCount_last_race ? Ruri::Type_TournOver_Yes
+                                                                       : Ruri::Type_TournOver_No;
+    return Manager::ScheduleSpeech(s, Ruri::Pst_ExtId, Ruri::gPst_ExtHandle, this);
+}
+
+int PAAnnouncer::Play_PstTrackRec() {
+    Ruri::Pst_RecStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.NamedDriver = Ruri::Type_NamedDriver_yes;
+    s.Track = static_cast<Ruri::Type_Track>(GetRuriTrackRegion());
+    s.RecentRM = static_cast<Ruri::Type_RecentRM>(GetRuriRaceMode());
+    return Manager::ScheduleSpeech(s, Ruri::Pst_RecId, Ruri::gPst_RecHandle, this);
+}
+
+int PAAnnouncer::Play_PstWinDrift() {
+    Ruri::Pst_WdStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.TandemDrift = Ruri::Type_TandemDrift_no;
+    s.NamedDriver = GetRuriWinnerName() != 0 ? Ruri::Type_NamedDriver_yes : Ruri::Type_NamedDriver_no;
+    s.ScoreCompare = static_cast<Ruri::Type_ScoreCompare>(GetRuriScoreCompare());
+    return Manager::ScheduleSpeech(s, Ruri::Pst_WdId, Ruri::gPst_WdHandle, this);
+}
+
+int PAAnnouncer::Play_PstWinDrag() {
+    Ruri::Pst_WdgStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.NamedDriver = GetRuriWinnerName() != 0 ? Ruri::Type_NamedDriver_yes : Ruri::Type_NamedDriver_no;
+    s.ScoreCompare = static_cast<Ruri::Type_ScoreCompare>(GetRuriScoreCompare());
+    if (GetRuriWinnerName() == 0)
+        s.MaleOrFemale = Ruri::Type_MaleOrFemale_male;
+    else
+        s.MaleOrFemale = GetRuriWinnerName() == Ruri::Type_Name_Drag_King ? Ruri::Type_MaleOrFemale_female
+                                                                          : Ruri::Type_MaleOrFemale_male;
+    return Manager::ScheduleSpeech(s, Ruri::Pst_WdgId, Ruri::gPst_WdgHandle, this);
+}
+
+int PAAnnouncer::Play_PstWinGrip(float winLoseTimeDiff) {
+    Ruri::Pst_WGStruct s{};
+    s.SpkrID = GetSpeakerID();
+    s.NamedDriver = GetRuriWinnerName() != 0 ? Ruri::Type_NamedDriver_yes : Ruri::Type_NamedDriver_no;
+    s.WinMargin = static_cast<Ruri::Type_WinMargin>(GetRuriWinMargin(winLoseTimeDiff));
+    return Manager::ScheduleSpeech(s, Ruri::Pst_WGId, Ruri::gPst_WGHandle, this);
+}
+
 int PAAnnouncer::Play_PstWinner() {
+    int name = GetRuriWinnerName();
+    if (!HaveSamplesForThisRacer(kSPCH1_EventID_Pst_Winner, static_cast<Ruri::Type_Name>(name)))
+        name = Ruri::Type_Name_Generic;
     Ruri::Pst_WinnerStruct s{};
     s.SpkrID = GetSpeakerID();
-    s.Name = Ruri::Type_Name_Player;
+    s.Name = static_cast<Ruri::Type_Name>(name);
     return Manager::ScheduleSpeech(s, Ruri::Pst_WinnerId, Ruri::gPst_WinnerHandle, this);
 }
 
@@ -1287,17 +1544,498 @@ int PAAnnouncer::Play_PstDisqC() {
 }
 
 void PAAnnouncer::RaceFinished() {
-    if (GRaceStatus::Exists() && GRaceStatus::Get().GetPlayerWon())
-        Play_PstWinner();
+    if (IsPractice()) {
+        Step("skipped: a practice race");
+        return;
+    }
+    PersistantSpeechData &data = Data();
+    if (Race()) {
+        const bool pink = IsPinkSlipRace();
+        data.numConsecutivePinkSlips = pink ? data.numConsecutivePinkSlips + 1 : 0;
+        data.lastRaceWasPinkSlip = pink;
+    }
+    if (JustFinishedFinalHeat()) {
+        GEvent *event = GEvent::Get();
+        ISimable *player = PlayerSimable();
+        int group = 0;
+        for (const unsigned int *it = event->GetIterator(); it != event->GetEnd(); ++it) {
+            const int key = static_cast<int>(*it);
+            GIOpponent *o =
+                GOpponentManager::sOpponentManager ? GOpponentManager::sOpponentManager->Find(*it) : nullptr;
+            if (!o)
+                continue;
+            if (player && o->GetSimable() == player) {
+                data.playerRankInLastRaceEvent = RacerEventRanking(key);
+                group = RacerEventGroup(key);
+                continue;
+            }
+            const GIArtificalOpponent *ai = o->QueryInterface<GIArtificalOpponent>();
+            const uint32_t k = ai ? ai->GetCharacterKey() : 0;
+            if (!k)
+                continue;
+            const GCharacter *character = ai->GetCharacter();
+            for (Speech::SpeechRaceOpponentInfo &entry : data.allRaceOpponents) {
+                if (entry.attribKey != k || RacerEventGroup(key) != group)
+                    continue;
+                entry.rankInLastRace = RacerEventRanking(key);
+                entry.inLastRace = true;
+                // The name read at the race's start when the character is gone.
+                const int name = character ? GetRuriRacerName(character) : entry.ruriDriverName;
+                if (entry.rankInLastRace == 1 && name != 0)
+                    for (Speech::SpeechHubOpponentInfo &hub : data.namedHubOpponents)
+                        if (hub.ruriDriverName == name)
+                            ++hub.numWinsInThisHub;
+            }
+        }
+        PostRaceSpeechFlow();
+    } else {
+        Step("skipped: not the final heat of a career event");
+    }
     mPlayerRaceDisqualifyReason = -1;
 }
 
+void PAAnnouncer::PostRaceSpeechFlow() {
+    GRaceStatus *race = Race();
+    const GRacerInfo *player = PlayerRacer();
+    if (!race || !race->GetRaceParameters() || !player) {
+        Step("skipped: no race or no player's racer");
+        return;
+    }
+    const int mode = RaceMode();
+    const bool finished = Finished(player);
+    const bool last = GetRuriRaceCount() == Ruri::Type_RaceCount_last_race;
+    const bool drag = mode == GRace::kRaceMode_Drag;
+    if (drag || mode == GRace::kRaceMode_Drift) {
+        if (finished) {
+            if (PlayerWonTournament())
+                Play_PstWoohoo();
+            if (PlayerSetTrackRecord()) {
+                Play_PstTrackRec();
+            } else if (last) {
+                Play_PstWinner();
+                drag ? Play_PstWinDrag() : Play_PstWinDrift();
+            } else if (IsWheelieRace()) {
+                Play_PstWheelie();
+            } else {
+                drag ? Play_PstDragTrnyA() : Play_PstDriftTrnyA();
+            }
+            if (last)
+                Play_PstExit();
+            else
+                drag ? Play_PstDragTrnyB() : Play_PstDriftTrnyB();
+            return;
+        }
+        if (mPlayerRaceDisqualifyReason != GRacerInfo::kReason_FalseStart &&
+            mPlayerRaceDisqualifyReason != GRacerInfo::kReason_EngineBlown) {
+            Step("skipped: not finished and not disqualified");
+            return;
+        }
+        if (PlayerWonTournament()) {
+            Play_PstDisqC();
+            Play_PstWinner();
+            drag ? Play_PstWinDrag() : Play_PstWinDrift();
+            return;
+        }
+        Play_PstDisqA();
+        if (last)
+            Play_PstExit();
+        else
+            Play_PstDisqB();
+        return;
+    }
+    if (mode != GRace::kRaceMode_Grip || !finished) {
+        Step("skipped: not a finished grip, drag or drift race");
+        return;
+    }
+    if (race->GetPlayerWon())
+        Play_PstWoohoo();
+    float margin = 0.0f;
+    const float limit = SoundAI::mInstance ? SoundAI::mInstance->mTune.FinishTimeMargin() : 0.0f;
+    if (!GetFinishMargin(margin)) {
+        Step("winner line skipped: no racer next in the result");
+    } else if (margin > limit) {
+        SndLog("announcer: post-race winner line skipped: margin %.2f s over %.2f s", margin, limit);
+    } else if (PlayerSetTrackRecord()) {
+        Play_PstTrackRec();
+    } else {
+        SndLog("announcer: post-race margin %.2f s", margin);
+        Play_PstWinner();
+        Play_PstWinGrip(margin);
+    }
+    Play_PstExit();
+}
+
 void PAAnnouncer::PlayerDisqualified(int disqualifyReason) {
-    if (Race())
-        mPlayerRaceDisqualifyReason = disqualifyReason;
+    if (!Race())
+        return;
+    mPlayerRaceDisqualifyReason = disqualifyReason;
+    if (RaceMode() == GRace::kRaceMode_Drag)
+        Play_DgDisq();
 }
 
 void PAAnnouncer::ExitEvent() {
     Data().preRaceEvents.clear();
     Data().preRaceEventsPlayed.clear();
 }
+
+// --- In the hub ---------------------------------------------------------------
+
+namespace {
+
+// The current hub when it is a career hub and a race status exists.
+GHub *CareerHub() {
+    GHub *hub = GTorquewayGame::CurrentHub();
+    return Race() && hub && hub->IsCareerHub() ? hub : nullptr;
+}
+
+int HubKeyValue(const HubKeyRow *rows, size_t n) {
+    const GHub *hub = CareerHub();
+    for (size_t i = 0; hub && i < n; ++i)
+        if (rows[i].key == hub->GetCollectionKey())
+            return rows[i].value;
+    return 0;
+}
+
+uint32_t *TriggeredField(SPCHType_1_EventID eventID) {
+    PersistantSpeechData &data = Data();
+    switch (eventID) {
+    case kSPCH1_EventID_Hub_Ba_:
+        return &data.lastHubWhereHub_BaTriggered;
+    case kSPCH1_EventID_Hub_Bc:
+        return &data.lastHubWhereHub_BcTriggered;
+    case kSPCH1_EventID_Hub_EntDefeat:
+        return &data.lastHubWhereHub_EntDefeatTriggered;
+    case kSPCH1_EventID_Hub_EntLose:
+        return &data.lastHubWhereHub_EntLoseTriggered;
+    default:
+        return nullptr;
+    }
+}
+
+// A pair list's entry, appended when new.
+template <class V> bool AddPair(V &list, int speaker, int value, const char *name) {
+    for (const Speech::SpeechEventParmPair &p : list)
+        if (p.speakerID == speaker && p.parm1 == value)
+            return false;
+    return Speech::StoreIn(list, Speech::SpeechEventParmPair{speaker, value}, name);
+}
+
+bool Played(int code) {
+    return code == Speech::eSUCCESSFULLY_SCHEDULED_EVENT;
+}
+
+void HubStep(const char *what) {
+    SndLog("announcer: hub %s", what);
+}
+
+} // namespace
+
+#define TW_HUB_LINE(NAME, ...)                                                                               \
+    [&] {                                                                                                    \
+        Ruri::NAME##Struct s{GetSpeakerID(), __VA_ARGS__};                                                   \
+        return Manager::ScheduleSpeech(s, Ruri::NAME##Id, Ruri::g##NAME##Handle, this);                      \
+    }()
+
+int PAAnnouncer::PlayHub_Int() {
+    Ruri::Hub_Int_Struct s{GetSpeakerID()};
+    return Manager::ScheduleSpeech(s, Ruri::Hub_Int_Id, Ruri::gHub_Int_Handle, this);
+}
+
+int PAAnnouncer::PlayHub_E() {
+    return TW_HUB_LINE(Hub_E_, static_cast<Ruri::Type_OrgBody>(GetOrgBody()));
+}
+
+int PAAnnouncer::PlayHub_Exit() {
+    return TW_HUB_LINE(Hub_Exit_, static_cast<Ruri::Type_OrgBody>(GetOrgBody()));
+}
+
+bool PAAnnouncer::HasTriggeredInThisHub(SPCHType_1_EventID eventID) const {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    const uint32_t *field = TriggeredField(eventID);
+    return hub && field && *field == hub->GetCollectionKey();
+}
+
+void PAAnnouncer::SetHubThisEventTriggeredInLast(SPCHType_1_EventID eventID) {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    uint32_t *field = TriggeredField(eventID);
+    if (hub && field && Race())
+        *field = hub->GetCollectionKey();
+}
+
+int PAAnnouncer::CanPlayHub_Ba() {
+    const int speaker = GetSpeakerID();
+    if (speaker == 0)
+        return 0;
+    for (const Speech::SpeechHubOpponentInfo &o : Data().namedHubOpponents) {
+        const auto name = static_cast<Ruri::Type_Name>(o.ruriDriverName);
+        if (name != 0 && HaveSamplesForThisRacer(kSPCH1_EventID_Hub_Ba_, name) &&
+            AddPair(Data().hubBaParmPairList, speaker, name, "hubBaParmPairList"))
+            return name;
+    }
+    return 0;
+}
+
+int PAAnnouncer::CanPlayHub_EntDefeat() {
+    const int speaker = GetSpeakerID();
+    PersistantSpeechData &data = Data();
+    for (const Speech::SpeechRaceOpponentInfo &o : data.allRaceOpponents) {
+        const auto name = static_cast<Ruri::Type_Name>(o.ruriDriverName);
+        if (name != 0 && o.inLastRace && data.playerRankInLastRaceEvent < o.rankInLastRace &&
+            HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntDefeat, name) &&
+            AddPair(data.hubEntDefeatParmPairList, speaker, name, "hubEntDefeatParmPairList"))
+            return name;
+    }
+    return 0;
+}
+
+int PAAnnouncer::GetKingHubID() const {
+    return HubKeyValue(kKingHubs, std::size(kKingHubs));
+}
+
+int PAAnnouncer::GetShowdownHubID() const {
+    return HubKeyValue(kShowdownHubs, std::size(kShowdownHubs));
+}
+
+unsigned int PAAnnouncer::GetNumRacesWonInThisHub(unsigned &totalNumRaces) const {
+    const GHub *hub = CareerHub();
+    totalNumRaces = hub ? hub->GetNumEvents(true) : 0;
+    unsigned won = 0;
+    for (unsigned i = 0; i < totalNumRaces; ++i)
+        if (hub->HasRaceBeenWon(hub->GetEventKey(static_cast<int>(i), true)))
+            ++won;
+    return won;
+}
+
+int PAAnnouncer::GetTracksOwned(SPCHType_1_EventID eventID) const {
+    const GHub *hub = CareerHub();
+    if (!GTorquewayGame::mObj || !hub || !SoundAI::mInstance)
+        return 0;
+    const auto &tune = SoundAI::mInstance->mTune;
+    const float score = static_cast<float>(hub->GetScore(0));
+    const float win = static_cast<float>(hub->GetWinThreshold());
+    const float dominate = static_cast<float>(hub->GetDominateThreshold());
+    switch (eventID) {
+    case kSPCH1_EventID_Hub_Ab: {
+        if (hub->IsDominated())
+            return Ruri::Type_TrksOwned_Domincated;
+        if (GetKingHubID() != 0) {
+            unsigned n = 0;
+            const float won = static_cast<float>(GetNumRacesWonInThisHub(n));
+            const float high = n <= 3 ? 0.6f : 0.8f, med = n <= 3 ? 0.3f : 0.6f;
+            return won >= high * n  ? Ruri::Type_TrksOwned_60__or_more
+                   : won >= med * n ? Ruri::Type_TrksOwned_20_59_
+                                    : Ruri::Type_TrksOwned_0_19_;
+        }
+        if (score >= dominate * tune.HubAbTrksOwned_High())
+            return Ruri::Type_TrksOwned_60__or_more;
+        if (score >= win * tune.HubAbTrksOwned_Med())
+            return Ruri::Type_TrksOwned_20_59_;
+        return Ruri::Type_TrksOwned_0_19_;
+    }
+    case kSPCH1_EventID_Hub_SDH_: {
+        if (score >= dominate * tune.HubSDHTrksOwned_High())
+            return Ruri::Type_TrksOwned_60__or_more;
+        if (score >= dominate * tune.HubSDHTrksOwned_Med())
+            return Ruri::Type_TrksOwned_20_59_;
+        int firsts = 0;
+        for (uint32_t i = 0; i < hub->GetNumEvents(true); ++i)
+            if (hub->GetEventRanking(hub->GetEventHash(static_cast<int>(i))) == 1)
+                ++firsts;
+        return firsts == 1 ? Ruri::Type_TrksOwned_0_19_ : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int PAAnnouncer::GetRuriTeamToTalkAbout() {
+    constexpr int kEnforcers =
+        Ruri::Type_Name_Showdown_Ent__1 | Ruri::Type_Name_Showdown_Ent__2 | Ruri::Type_Name_Showdown_Ent__3 |
+        Ruri::Type_Name_Showdown_Ent__4 | Ruri::Type_Name_Drag_Ent__1 | Ruri::Type_Name_Drag_Ent__2 |
+        Ruri::Type_Name_Drag_Ent__3 | Ruri::Type_Name_Drift_Ent__1 | Ruri::Type_Name_Drift_Ent__2 |
+        Ruri::Type_Name_Drift_Ent__3 | Ruri::Type_Name_Grip_Ent__1 | Ruri::Type_Name_Grip_Ent__2 |
+        Ruri::Type_Name_Grip_Ent__3 | Ruri::Type_Name_SC_Ent__1 | Ruri::Type_Name_SC_Ent__2 |
+        Ruri::Type_Name_SC_Ent__3;
+    for (const Speech::SpeechHubOpponentInfo &o : Data().namedHubOpponents)
+        if (o.ruriDriverName & kEnforcers)
+            return GetRuriRacerInfo(o.attribKey, Speech::eRacerTeam);
+    return 0;
+}
+
+int PAAnnouncer::GetRuriFirstSub() const {
+    const int w = GetRuriNamedWinnerOfLastRace();
+    for (const Speech::SpeechHubOpponentInfo &o : Data().namedHubOpponents)
+        if (o.ruriDriverName == w && o.numWinsInThisHub >= 1)
+            return o.numWinsInThisHub == 1 ? Ruri::Type_FirstSub_first : Ruri::Type_FirstSub_sub;
+    return 0;
+}
+
+int PAAnnouncer::GetRuriConsecPinks() const {
+    const int n = Data().numConsecutivePinkSlips;
+    return n <= 0   ? 0
+           : n == 1 ? Ruri::Type_ConsecPink_first
+           : n == 2 ? Ruri::Type_ConsecPink_second
+                    : Ruri::Type_ConsecPink_other;
+}
+
+void PAAnnouncer::EnterHub() {
+    GHub *hub = CareerHub();
+    if (!hub) {
+        HubStep("greeting skipped: no race status or not a career hub");
+        return;
+    }
+    PersistantSpeechData &data = Data();
+    if (hub->GetCollectionKey() != data.mCurrentHubKey) {
+        data.mCurrentHubKey = hub->GetCollectionKey();
+        StoreNamedHubOpponents();
+    }
+    bool askedEntDefeat = false;
+    const bool fromMap =
+        FE::Career::FECareer::sInstance && FE::Career::FECareer::sInstance->mHubEnteredFromCarSelect;
+    HubStep(fromMap ? "greeting from the map" : "greeting from the race");
+    fromMap ? HubMapChain() : HubRaceChain(askedEntDefeat);
+    data.ruriPlayerTotalledCarType = data.ruriNamedDriverTotalledInLastRace =
+        data.playerTotalledCarTypeIndex = 0;
+    PlayHub_Int();
+    if (askedEntDefeat)
+        HubStep("closing Hub_E_ left out after Hub_EntDefeat");
+    else
+        PlayHub_E();
+    PlayHub_Exit();
+}
+
+void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
+    PersistantSpeechData &data = Data();
+    constexpr auto kRace = Ruri::Type_FromRaceOrMap_from_race;
+    const auto org = static_cast<Ruri::Type_OrgBody>(GetOrgBody());
+    // 1. A pink slip lost to a named racer.
+    if (data.lastRaceWasPinkSlip) {
+        const auto w = static_cast<Ruri::Type_Name>(GetRuriNamedWinnerOfLastRace());
+        if (HaveSamplesForThisRacer(kSPCH1_EventID_Hub_Pnk, w) &&
+            Played(TW_HUB_LINE(Hub_Pnk, Ruri::Type_PinkSlipWinLose_lost_a_car, w,
+                               static_cast<Ruri::Type_ConsecPink>(GetRuriConsecPinks()))))
+            return;
+    }
+    // 2. A totalled car: a named racer's, or the player's.
+    if (const int n = data.ruriNamedDriverTotalledInLastRace) {
+        const auto name = static_cast<Ruri::Type_Name>(n);
+        if (data.playerTotalledCarTypeIndex == 0) {
+            bool played = false;
+            if (HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntCrash, name))
+                played = Played(TW_HUB_LINE(Hub_EntCrash, name));
+            if (data.playerRankInLastRaceEvent == 1 &&
+                HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntDefeat, name)) {
+                askedEntDefeat = true;
+                played = Played(TW_HUB_LINE(Hub_EntDefeat, name)) || played;
+            }
+            if (played)
+                return;
+        } else {
+            bool played = Played(TW_HUB_LINE(Hub_Ca_, Ruri::Type_GoodOrBad_bad));
+            const int type = data.ruriPlayerTotalledCarType;
+            switch (data.playerTotalledCarTypeIndex) {
+            case 1:
+                played = Played(TW_HUB_LINE(Hub_DamgAa1, static_cast<Ruri::Type_CarTypeA>(type))) || played;
+                break;
+            case 2:
+                played = Played(TW_HUB_LINE(Hub_DamgAa2, static_cast<Ruri::Type_CarTypeB>(type))) || played;
+                break;
+            case 3:
+                played = Played(TW_HUB_LINE(Hub_DamgAa3, static_cast<Ruri::Type_CarTypeC>(type))) || played;
+                break;
+            default:
+                break;
+            }
+            played =
+                Played(TW_HUB_LINE(Hub_DamgAb_, static_cast<Ruri::Type_RecentRM>(data.ruriModeOfLastRace))) ||
+                played;
+            if (played)
+                return;
+        }
+    }
+    // 3. A showdown hub's progress, when it changed (or is still at the start).
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (GetShowdownHubID() != 0 && !hub->IsDominated()) {
+        const int t = GetTracksOwned(kSPCH1_EventID_Hub_SDH_);
+        if (t == Ruri::Type_TrksOwned_0_19_ || t != data.ruriTracksOwnedValue_HubSDH) {
+            data.ruriTracksOwnedValue_HubSDH = t;
+            if (Played(TW_HUB_LINE(Hub_SDH_, kRace, static_cast<Ruri::Type_SDHid>(GetShowdownHubID()),
+                                   static_cast<Ruri::Type_TrksOwned>(t))))
+                return;
+        } else {
+            HubStep("Hub_SDH_ skipped: tracks owned unchanged");
+        }
+    }
+    // 4. A king hub's progress.
+    if (GetKingHubID() != 0) {
+        if (const int t = GetTracksOwned(kSPCH1_EventID_Hub_Kings_)) {
+            data.ruriTracksOwnedValue_HubKings = t;
+            if (Played(TW_HUB_LINE(Hub_Kings_, kRace, static_cast<Ruri::Type_KingHubID>(GetKingHubID()),
+                                   static_cast<Ruri::Type_TrksOwned>(t))))
+                return;
+        }
+    }
+    // 7. Lost to a named racer.
+    if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntLose)) {
+        const auto w = static_cast<Ruri::Type_Name>(GetRuriNamedWinnerOfLastRace());
+        if (HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntLose, w) &&
+            Played(TW_HUB_LINE(Hub_EntLose, static_cast<Ruri::Type_FirstSub>(GetRuriFirstSub()), w))) {
+            SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_EntLose);
+            return;
+        }
+    }
+    // 8. Beat a named racer.
+    if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntDefeat) && data.playerRankInLastRaceEvent == 1) {
+        if (const int v = CanPlayHub_EntDefeat()) {
+            if (Played(TW_HUB_LINE(Hub_EntDefeat, static_cast<Ruri::Type_Name>(v)))) {
+                SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_EntDefeat);
+                return;
+            }
+        }
+    }
+    // 10. A named rival of the hub, then the team behind them in a tier hub.
+    if (!data.namedHubOpponents.empty()) {
+        if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_Ba_)) {
+            if (const int v = CanPlayHub_Ba()) {
+                if (Played(TW_HUB_LINE(Hub_Ba_, kRace, static_cast<Ruri::Type_Name>(v)))) {
+                    SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_Ba_);
+                    return;
+                }
+            }
+        } else if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_Bc) &&
+                   (org == Ruri::Type_OrgBody_Tier_1 || org == Ruri::Type_OrgBody_Tier_2 ||
+                    org == Ruri::Type_OrgBody_Tier_3)) {
+            if (Played(TW_HUB_LINE(Hub_Bc, static_cast<Ruri::Type_Team>(GetRuriTeamToTalkAbout()), org))) {
+                SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_Bc);
+                return;
+            }
+        }
+    }
+    // 11. The hub's standing.
+    TW_HUB_LINE(Hub_Ab, kRace, org, static_cast<Ruri::Type_TrksOwned>(GetTracksOwned(kSPCH1_EventID_Hub_Ab)));
+}
+
+void PAAnnouncer::HubMapChain() {
+    PersistantSpeechData &data = Data();
+    constexpr auto kMap = Ruri::Type_FromRaceOrMap_from_map;
+    const auto org = static_cast<Ruri::Type_OrgBody>(GetOrgBody());
+    // 5. A showdown hub, 6. a king hub: announced as just begun.
+    if (const int sdh = GetShowdownHubID()) {
+        data.ruriTracksOwnedValue_HubSDH = Ruri::Type_TrksOwned_0_19_;
+        if (Played(
+                TW_HUB_LINE(Hub_SDH_, kMap, static_cast<Ruri::Type_SDHid>(sdh), Ruri::Type_TrksOwned_0_19_)))
+            return;
+    }
+    if (const int king = GetKingHubID()) {
+        data.ruriTracksOwnedValue_HubKings = Ruri::Type_TrksOwned_0_19_;
+        if (Played(TW_HUB_LINE(Hub_Kings_, kMap, static_cast<Ruri::Type_KingHubID>(king),
+                               Ruri::Type_TrksOwned_0_19_)))
+            return;
+    }
+    // 8. The hub itself, else its standing.
+    if (!Played(TW_HUB_LINE(Hub_Aa_, kMap, org, static_cast<Ruri::Type_Track>(GetRuriTrackRegion()))))
+        TW_HUB_LINE(Hub_Ab, kMap, org,
+                    static_cast<Ruri::Type_TrksOwned>(GetTracksOwned(kSPCH1_EventID_Hub_Ab)));
+}
+
+#undef TW_HUB_LINE

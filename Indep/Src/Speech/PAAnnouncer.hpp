@@ -136,9 +136,56 @@ public:
     void RaceDone() {}
     void PlayerDisqualified(int disqualifyReason);
     void ExitEvent();
-    void EnterHub() {}
-    int Play_PstWinner();
+    // The hub greeting: a chain of lines from the last race (or the map),
+    // then the closing lines.
+    void EnterHub();
+    int PlayHub_Int();
+    int PlayHub_E();
+    int PlayHub_Exit();
+    bool HasTriggeredInThisHub(SPCHType_1_EventID eventID) const;
+    void SetHubThisEventTriggeredInLast(SPCHType_1_EventID eventID);
+    int CanPlayHub_Ba();
+    int CanPlayHub_EntDefeat();
+    int GetKingHubID() const;
+    int GetShowdownHubID() const;
+    int GetTracksOwned(SPCHType_1_EventID eventID) const;
+    unsigned int GetNumRacesWonInThisHub(unsigned &totalNumRaces) const;
+    int GetRuriTeamToTalkAbout();
+    int GetRuriFirstSub() const;
+    int GetRuriConsecPinks() const;
+    void HubRaceChain(bool &askedEntDefeat);
+    void HubMapChain();
+    void PostRaceSpeechFlow();
+    bool JustFinishedFinalHeat() const;
+    bool PlayerWonTournament() const;
+    bool PlayerSetTrackRecord() const;
+    bool IsPinkSlipRace() const;
+    int RacerEventRanking(int racerNum);
+    int RacerEventGroup(int racerNum);
+    GRacerInfo *GetSecondPlaceRacerInfo();
+    // The gap in seconds to the racer next in the result (the second when
+    // the player won, the winner when not); false without that racer.
+    bool GetFinishMargin(float &margin) const;
+    int GetRuriWinnerName();
+    int GetRuriNamedWinnerOfLastRace() const;
+    int GetOrgBody() const;
+    int GetRuriTrackRegion() const;
+    int Play_DgDisq();
+    int Play_PstDisqA();
+    int Play_PstDisqB();
     int Play_PstDisqC();
+    int Play_PstDragTrnyA();
+    int Play_PstDragTrnyB();
+    int Play_PstDriftTrnyA();
+    int Play_PstDriftTrnyB();
+    int Play_PstExit();
+    int Play_PstWheelie();
+    int Play_PstWinner();
+    int Play_PstWoohoo();
+    int Play_PstTrackRec();
+    int Play_PstWinDrift();
+    int Play_PstWinDrag();
+    int Play_PstWinGrip(float winLoseTimeDiff);
 
     int mPlayerRaceDisqualifyReason;
     int mPlayerDriftProgress;
