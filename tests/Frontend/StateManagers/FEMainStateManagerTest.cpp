@@ -50,8 +50,11 @@ std::ostream &operator<<(std::ostream &os, const Row &r) {
 
 std::vector<Row> Rows(const FETreeDataList &list) {
     std::vector<Row> rows;
-    for (const FETreeDataNode *n = list.GetHead(); n != list.EndOfList(); n = n->GetNext())
+    // Walked as plain nodes: the list's end is no row.
+    for (const bNode *b = list.bList::GetHead(); b != list.EndOfList(); b = b->GetNext()) {
+        const auto *n = static_cast<const FETreeDataNode *>(b);
         rows.push_back({n->mId, n->mLabelHash});
+    }
     return rows;
 }
 
