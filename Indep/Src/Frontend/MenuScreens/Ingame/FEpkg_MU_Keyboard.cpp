@@ -79,8 +79,11 @@ bool FEKeyboard::Config(int acceptHash, int declineHash, int maxLength, eKEYBOAR
     mnDeclineHash = static_cast<unsigned>(declineHash);
     mnMaxLength = maxLength;
     mnMode = mode;
-    msInitString = initText;
-    msTitleString = title;
+    // Kept as copies: the caller's texts may go before a later keyboard
+    // screen is made from this configuration.
+    static char sInit[256], sTitle[256];
+    msInitString = initText ? std::strncpy(sInit, initText, sizeof sInit - 1) : nullptr;
+    msTitleString = title ? std::strncpy(sTitle, title, sizeof sTitle - 1) : nullptr;
     mbIsConfigured = true;
     return true;
 }
