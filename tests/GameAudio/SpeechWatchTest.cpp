@@ -239,6 +239,9 @@ protected:
         mSavedTime = WorldTimer;
         WorldTimer = Timer(40000);
         Speech::PersistantSpeechData::sInstance.Default();
+        // The opponents an earlier test stored (no default empties them).
+        Speech::PersistantSpeechData::sInstance.allRaceOpponents.clear();
+        Speech::PersistantSpeechData::sInstance.namedHubOpponents.clear();
         MakeRace(GRace::kRaceType_Circuit_HeadsUp, 3);
         mAI = static_cast<SoundAI *>(SoundAI::Construct(Sim::Param()));
         ASSERT_NE(mAI, nullptr);
