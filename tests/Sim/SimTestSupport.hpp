@@ -146,7 +146,17 @@ inline Attrib::Database &Database() {
     if (!Attrib::Database::sThis) {
         // Kept for the whole program in memory the leak checker scans.
         void *block = std::malloc(sizeof(Attrib::DatabasePrivate));
-        Attrib::Database::sThis = ::new (block) Attrib::DatabasePrivate(4);
+        auto *db = ::new (block) Attrib::DatabasePrivate(4);
+        // The text type, as the disc's database declares it: a race's texts
+        // are read only from attributes of that type, whichever test loads
+        // races into this database.
+        const Attrib::Type text = Attrib::TypeDesc::NameToType("char*");
+        const uint32_t index = static_cast<uint32_t>(db->mCompiledTypes.size());
+        auto it = db->mTypes.emplace(text, Attrib::TypeDesc{text, "char*", 4, index, Attrib::TypeDesc::Lookup(text)})
+                      .first;
+        db->mCompiledTypes.push_back(&it->second);
+        db->mNumCompiledTypes = static_cast<uint32_t>(db->mCompiledTypes.size());
+        Attrib::Database::sThis = db;
     }
     return *Attrib::Database::sThis;
 }
