@@ -195,8 +195,45 @@ TEST(Luasm, DiscScriptsAreAssembledAndCheckedByTheLoader) {
     EXPECT_TRUE(std::filesystem::exists(out.path + "/GLOBAL/handlers/ok.luac"));
     data.Write("GLOBAL/handlers/zbad.luas", "function\n LOADK 0 K4\nend\n");
     EXPECT_EQ(luasm::AssembleScripts(data.path, out.path, error), -1);
-    EXPECT_EQ(error, data.path + "/GLOBAL/handlers/zbad.luas: refused by the loader: bad code in "
-                                 "GLOBAL/handlers/zbad.luas");
+    EXPECT_EQ(error, data.path +
+                         "/GLOBAL/handlers/zbad.luas: refused by the loader: bad code in "
+                         "GLOBAL/handlers/zbad.luas (instruction 0 (LOADK 0 K4) of the function at line 0: "
+                         "constant Bx beyond the function's constants)");
+}
+
+// The machine's refusal says only "bad code"; the tools add which
+// instruction broke which rule.
+TEST(Luasm, ARefusedChunkNamesTheInstructionAndTheRule) {
+    struct Case {
+        const char *text;
+        const char *named;
+    } cases[] = {
+        {"function\n LOADK 0 K4\nend\n",
+         "(instruction 0 (LOADK 0 K4) of the function at line 0: constant Bx beyond "
+         "the function's constants)"},
+        {"function\n maxstack 2\n JMP +7\n RETURN 0 1\nend\n",
+         "(instruction 0 (JMP 0 +7 ; to 8) of the function at line 0: a jump outside the code)"},
+        {"function\n GETUPVAL 0 0\n RETURN 0 1\nend\n", "(instruction 0 (GETUPVAL 0 0 0) of the function at "
+                                                        "line 0: upvalue B beyond the function's upvalues)"},
+        {"function\n RETURN 0 1\n function\n  linedefined 9\n  LOADK 0 K2\n  RETURN 0 1\n end\nend\n",
+         "(instruction 0 (LOADK 0 K2) of the function at line 9: constant Bx beyond the function's "
+         "constants)"},
+    };
+    for (const Case &c : cases) {
+        luasm::Bytes image;
+        std::string error;
+        ASSERT_TRUE(luasm::ImageOf(luasm::Bytes(c.text, c.text + std::strlen(c.text)), image, error))
+            << error;
+        const luasm::RunResult r = luasm::Run(image, "=t");
+        EXPECT_NE(r.status, 0) << c.text;
+        EXPECT_EQ(r.message, std::string("bad code in t ") + c.named) << c.text;
+    }
+    // A chunk the machine takes carries no stale rule into a later refusal.
+    luasm::Bytes good;
+    std::string error;
+    ASSERT_TRUE(luasm::ImageOf(luasm::Bytes(kAdd, kAdd + std::strlen(kAdd)), good, error)) << error;
+    EXPECT_EQ(luasm::Run(good, "=t").status, 0);
+    EXPECT_EQ(luasm::Load(good, "=t", error), 0);
 }
 
 // A handler: vars.y = msg.x + 1.
@@ -321,7 +358,10 @@ TEST(Luasm, AHandlerThatCannotBeWrappedOrRunFailsTheBuild) {
         const char *text;
         const char *message;
     } cases[] = {
-        {"function\n LOADK 0 K4\nend\n", "refused by the machine: bad code in gameplay/scripts/h.luas"},
+        {"function\n LOADK 0 K4\nend\n",
+         "refused by the machine: bad code in gameplay/scripts/h.luas (instruction 0 "
+         "(LOADK 0 K4) of the function at line 0: constant Bx beyond the function's "
+         "constants)"},
         {"function\n nups 1\n GETUPVAL 0 0\nend\n", "a handler's function cannot have upvalues"},
         {"function\n LOADK 0 K0\n", "line 2: missing \"end\""},
     };

@@ -54,6 +54,7 @@ Function Valid() {
 struct Mutation {
     const char *name;
     std::function<void(Function &)> apply;
+    const char *rule; // what the tools name for the refusal
 };
 void PrintTo(const Mutation &m, std::ostream *out) {
     *out << m.name;
@@ -69,62 +70,92 @@ uint32_t AsBx(OpCode op, int a, int sbx) {
 std::vector<Mutation> Mutations() {
     const int k5 = Function::RK(5);
     return {
-        {"TooManyRegisters", [](Function &f) { f.maxStack = MAXSTACK + 1; }},
+        {"TooManyRegisters", [](Function &f) { f.maxStack = MAXSTACK + 1; },
+         "a frame larger than the machine's stack limit"},
         {"ParametersAboveTheRegisters",
          [](Function &f) {
              f.numparams = kMaxStack;
              f.isVararg = 1;
-         }},
-        {"LineTableOfTheWrongSize", [](Function &f) { f.lines.assign(f.code.size(), 1); }},
+         },
+         "parameters outside the frame"},
+        {"LineTableOfTheWrongSize", [](Function &f) { f.lines.assign(f.code.size(), 1); },
+         "line information not one line per instruction"},
         {"LastInstructionNoReturn",
          [](Function &f) {
              f.appendReturn = false;
              f.code.push_back(ABC(OP_LOADNIL, 0, 0, 0));
-         }},
+         },
+         "code that does not end in RETURN"},
         {"NoCode",
          [](Function &f) {
              f.code.clear();
              f.appendReturn = false;
-         }},
-        {"UnknownOpcode", [](Function &f) { f.code[22] = 35 | (10u << POS_A); }},
-        {"AOfAJumpOutsideTheRegisters", [](Function &f) { f.code[4] = AsBx(OP_JMP, kMaxStack, 0); }},
-        {"BOfAMoveOutsideTheRegisters", [](Function &f) { f.code[2] = ABC(OP_MOVE, 2, kMaxStack, 0); }},
-        {"ConstantOperandOutOfRange",
-         [=](Function &f) { f.code[22] = ABC(OP_ADD, 10, k5, Function::RK(1)); }},
+         },
+         "code that does not end in RETURN"},
+        {"UnknownOpcode", [](Function &f) { f.code[22] = 35 | (10u << POS_A); }, "no such opcode"},
+        {"AOfAJumpOutsideTheRegisters", [](Function &f) { f.code[4] = AsBx(OP_JMP, kMaxStack, 0); },
+         "register A outside the frame"},
+        {"BOfAMoveOutsideTheRegisters", [](Function &f) { f.code[2] = ABC(OP_MOVE, 2, kMaxStack, 0); },
+         "register B outside the frame"},
+        {"ConstantOperandOutOfRange", [=](Function &f) { f.code[22] = ABC(OP_ADD, 10, k5, Function::RK(1)); },
+         "B is neither a register of the frame nor a constant"},
         {"RegisterOperandOutOfRange",
-         [](Function &f) { f.code[22] = ABC(OP_ADD, 10, kMaxStack, Function::RK(1)); }},
-        {"LoadkOfAMissingConstant", [](Function &f) { f.code[0] = CREATE_ABx(OP_LOADK, 0, 2); }},
-        {"GlobalNamedByANumber", [](Function &f) { f.code[1] = CREATE_ABx(OP_GETGLOBAL, 1, 1); }},
-        {"TestWithoutAJump", [](Function &f) { f.code[4] = ABC(OP_LOADNIL, 0, 0, 0); }},
-        {"LoadboolSkippingPastTheEnd", [](Function &f) { f.code[25] = ABC(OP_LOADBOOL, 0, 1, 1); }},
-        {"UpvalueOutOfRange", [](Function &f) { f.inner[0].code[0] = ABC(OP_GETUPVAL, 0, 1, 0); }},
+         [](Function &f) { f.code[22] = ABC(OP_ADD, 10, kMaxStack, Function::RK(1)); },
+         "B is neither a register of the frame nor a constant"},
+        {"LoadkOfAMissingConstant", [](Function &f) { f.code[0] = CREATE_ABx(OP_LOADK, 0, 2); },
+         "constant Bx beyond the function's constants"},
+        {"GlobalNamedByANumber", [](Function &f) { f.code[1] = CREATE_ABx(OP_GETGLOBAL, 1, 1); },
+         "a global named by a constant that is not a string"},
+        {"TestWithoutAJump", [](Function &f) { f.code[4] = ABC(OP_LOADNIL, 0, 0, 0); },
+         "a test not followed by a jump"},
+        {"LoadboolSkippingPastTheEnd", [](Function &f) { f.code[25] = ABC(OP_LOADBOOL, 0, 1, 1); },
+         "a skip past the end of the code"},
+        {"UpvalueOutOfRange", [](Function &f) { f.inner[0].code[0] = ABC(OP_GETUPVAL, 0, 1, 0); },
+         "upvalue B beyond the function's upvalues"},
         {"SelfWithoutRoomForTheObject",
-         [](Function &f) { f.code[8] = ABC(OP_SELF, kMaxStack - 1, 1, Function::RK(0)); }},
-        {"ConcatOfAnEmptyRange", [](Function &f) { f.code[7] = ABC(OP_CONCAT, 4, 1, 1); }},
-        {"ConcatPastTheRegisters", [](Function &f) { f.code[7] = ABC(OP_CONCAT, 4, 0, kMaxStack); }},
-        {"JumpBeforeTheCode", [](Function &f) { f.code[4] = AsBx(OP_JMP, 0, -6); }},
-        {"JumpPastTheCode", [](Function &f) { f.code[4] = AsBx(OP_JMP, 0, 100); }},
+         [](Function &f) { f.code[8] = ABC(OP_SELF, kMaxStack - 1, 1, Function::RK(0)); },
+         "register A+1 outside the frame"},
+        {"ConcatOfAnEmptyRange", [](Function &f) { f.code[7] = ABC(OP_CONCAT, 4, 1, 1); },
+         "registers B to C not a range inside the frame"},
+        {"ConcatPastTheRegisters", [](Function &f) { f.code[7] = ABC(OP_CONCAT, 4, 0, kMaxStack); },
+         "registers B to C not a range inside the frame"},
+        {"JumpBeforeTheCode", [](Function &f) { f.code[4] = AsBx(OP_JMP, 0, -6); },
+         "a jump outside the code"},
+        {"JumpPastTheCode", [](Function &f) { f.code[4] = AsBx(OP_JMP, 0, 100); }, "a jump outside the code"},
         {"ForloopWithoutRoomForItsState",
-         [](Function &f) { f.code[14] = AsBx(OP_FORLOOP, kMaxStack - 2, 0); }},
-        {"ForloopJumpingAway", [](Function &f) { f.code[14] = AsBx(OP_FORLOOP, 7, 50); }},
-        {"TforloopWithoutRoomForItsCall", [](Function &f) { f.code[17] = ABC(OP_TFORLOOP, 0, 0, 7); }},
-        {"TforloopResultsPastTheRegisters", [](Function &f) { f.code[17] = ABC(OP_TFORLOOP, 0, 0, 5); }},
+         [](Function &f) { f.code[14] = AsBx(OP_FORLOOP, kMaxStack - 2, 0); },
+         "register A+2 outside the frame"},
+        {"ForloopJumpingAway", [](Function &f) { f.code[14] = AsBx(OP_FORLOOP, 7, 50); },
+         "a jump outside the code"},
+        {"TforloopWithoutRoomForItsCall", [](Function &f) { f.code[17] = ABC(OP_TFORLOOP, 0, 0, 7); },
+         "the generator's call or its results outside the frame"},
+        {"TforloopResultsPastTheRegisters", [](Function &f) { f.code[17] = ABC(OP_TFORLOOP, 0, 0, 5); },
+         "the generator's call or its results outside the frame"},
         {"TforprepWithoutRoomForItsState",
-         [](Function &f) { f.code[20] = AsBx(OP_TFORPREP, kMaxStack - 1, 0); }},
-        {"TforprepJumpingAway", [](Function &f) { f.code[20] = AsBx(OP_TFORPREP, 0, -30); }},
-        {"CallArgumentsPastTheRegisters",
-         [](Function &f) { f.code[23] = ABC(OP_CALL, 2, kMaxStack - 1, 0); }},
-        {"CallResultsPastTheRegisters", [](Function &f) { f.code[23] = ABC(OP_CALL, 2, 1, kMaxStack); }},
-        {"OpenCallWithoutATaker", [](Function &f) { f.code[24] = ABC(OP_RETURN, 2, 2, 0); }},
+         [](Function &f) { f.code[20] = AsBx(OP_TFORPREP, kMaxStack - 1, 0); },
+         "register A+1 outside the frame"},
+        {"TforprepJumpingAway", [](Function &f) { f.code[20] = AsBx(OP_TFORPREP, 0, -30); },
+         "a jump outside the code"},
+        {"CallArgumentsPastTheRegisters", [](Function &f) { f.code[23] = ABC(OP_CALL, 2, kMaxStack - 1, 0); },
+         "arguments outside the frame"},
+        {"CallResultsPastTheRegisters", [](Function &f) { f.code[23] = ABC(OP_CALL, 2, 1, kMaxStack); },
+         "results outside the frame"},
+        {"OpenCallWithoutATaker", [](Function &f) { f.code[24] = ABC(OP_RETURN, 2, 2, 0); },
+         "an open call whose results nothing takes"},
         {"ReturnPastTheRegisters",
          [](Function &f) {
              f.appendReturn = false;
              f.code.push_back(ABC(OP_RETURN, 0, kMaxStack + 2, 0));
-         }},
-        {"SetlistPastTheRegisters", [](Function &f) { f.code[19] = CREATE_ABx(OP_SETLIST, 4, 7); }},
-        {"ClosureOfAMissingPrototype", [](Function &f) { f.code[9] = CREATE_ABx(OP_CLOSURE, 6, 1); }},
-        {"ClosureUpvalueWordOfTheWrongKind", [](Function &f) { f.code[10] = CREATE_ABx(OP_LOADK, 0, 0); }},
-        {"ClosureWithMoreUpvaluesThanWords", [](Function &f) { f.inner[0].nups = 30; }},
+         },
+         "returned values outside the frame"},
+        {"SetlistPastTheRegisters", [](Function &f) { f.code[19] = CREATE_ABx(OP_SETLIST, 4, 7); },
+         "list values outside the frame"},
+        {"ClosureOfAMissingPrototype", [](Function &f) { f.code[9] = CREATE_ABx(OP_CLOSURE, 6, 1); },
+         "function Bx beyond the inner functions"},
+        {"ClosureUpvalueWordOfTheWrongKind", [](Function &f) { f.code[10] = CREATE_ABx(OP_LOADK, 0, 0); },
+         "a closure's upvalue given by neither MOVE nor GETUPVAL"},
+        {"ClosureWithMoreUpvaluesThanWords", [](Function &f) { f.inner[0].nups = 30; },
+         "the closure's upvalues past the end of the code"},
     };
 }
 
@@ -146,7 +177,8 @@ TEST(Verifier, AGeneratorWhoseResultsPassTheFrameIsRefused) {
     f.inner.push_back(Function());
     std::string message;
     EXPECT_EQ(luasm::Load(luasm::Write(f), "=Handler", message), LUA_ERRRUN) << luasm::Disassemble(f);
-    EXPECT_EQ(message, "bad code in Handler");
+    EXPECT_EQ(message, "bad code in Handler (instruction 1 (TFORLOOP 0 0 244) of the function at line 0: the "
+                       "generator's call or its results outside the frame)");
     // The same loop with its results inside the frame loads.
     f.code[1] = ABC(OP_TFORLOOP, 0, 0, 123);
     EXPECT_EQ(luasm::Load(luasm::Write(f), "=Handler", message), 0) << message;
@@ -160,7 +192,11 @@ TEST_P(VerifierMutations, AreRefused) {
     std::string message;
     luasm::Bytes image = luasm::Write(f);
     EXPECT_EQ(luasm::Load(image, "=Handler", message), LUA_ERRRUN) << luasm::Disassemble(f);
-    EXPECT_EQ(message, "bad code in Handler") << luasm::Disassemble(f);
+    // The machine says "bad code"; the tools add the rule this change broke.
+    EXPECT_EQ(message.rfind("bad code in Handler (", 0), 0u) << message;
+    EXPECT_NE(message.find(std::string(": ") + GetParam().rule + ")"), std::string::npos)
+        << message << "\n"
+        << luasm::Disassemble(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Script, VerifierMutations, ::testing::ValuesIn(Mutations()),

@@ -565,31 +565,9 @@ void Dis(const Function &f, const std::string &indent, std::ostringstream &out) 
     for (const Local &l : f.locals)
         out << indent << "  local " << Quote(l.name) << " " << l.startpc << " " << l.endpc << "\n";
     for (size_t pc = 0; pc < code.size(); pc++) {
-        uint32_t w = code[pc];
-        int op = static_cast<int>(w & 0x3F);
         char buf[160];
-        int a = GETARG_A(w), b = GETARG_B(w), c = GETARG_C(w);
-        std::string operands;
-        const char *name = op < NUM_OPCODES ? luaP_opnames[op] : "?";
-        if (op >= NUM_OPCODES) {
-            std::snprintf(buf, sizeof buf, "0x%08X", w);
-            operands = buf;
-        } else if (getOpMode(static_cast<OpCode>(op)) == iABC) {
-            operands = std::to_string(a) + " " + RKText(b) + " " + RKText(c);
-        } else if (getOpMode(static_cast<OpCode>(op)) == iABx) {
-            bool kop = op == OP_LOADK || op == OP_GETGLOBAL || op == OP_SETGLOBAL;
-            operands = std::to_string(a) + " " +
-                       (kop                ? "K"
-                        : op == OP_CLOSURE ? "P"
-                                           : "") +
-                       std::to_string(GETARG_Bx(w));
-        } else {
-            int sbx = GETARG_sBx(w);
-            operands = std::to_string(a) + " " + (sbx >= 0 ? "+" : "") + std::to_string(sbx) + "  ; to " +
-                       std::to_string(static_cast<long>(pc) + 1 + sbx);
-        }
-        std::snprintf(buf, sizeof buf, "%s  %4zu  %-9s %s", indent.c_str(), pc, name, operands.c_str());
-        out << buf;
+        std::snprintf(buf, sizeof buf, "%s  %4zu  ", indent.c_str(), pc);
+        out << buf << InstructionText(code[pc], pc);
         if (pc < lines.size())
             out << "  @" << lines[pc];
         out << "\n";
@@ -599,6 +577,33 @@ void Dis(const Function &f, const std::string &indent, std::ostringstream &out) 
 }
 
 } // namespace
+
+std::string InstructionText(uint32_t w, size_t pc) {
+    int op = static_cast<int>(w & 0x3F);
+    char buf[160];
+    int a = GETARG_A(w), b = GETARG_B(w), c = GETARG_C(w);
+    std::string operands;
+    const char *name = op < NUM_OPCODES ? luaP_opnames[op] : "?";
+    if (op >= NUM_OPCODES) {
+        std::snprintf(buf, sizeof buf, "0x%08X", w);
+        operands = buf;
+    } else if (getOpMode(static_cast<OpCode>(op)) == iABC) {
+        operands = std::to_string(a) + " " + RKText(b) + " " + RKText(c);
+    } else if (getOpMode(static_cast<OpCode>(op)) == iABx) {
+        bool kop = op == OP_LOADK || op == OP_GETGLOBAL || op == OP_SETGLOBAL;
+        operands = std::to_string(a) + " " +
+                   (kop                ? "K"
+                    : op == OP_CLOSURE ? "P"
+                                       : "") +
+                   std::to_string(GETARG_Bx(w));
+    } else {
+        int sbx = GETARG_sBx(w);
+        operands = std::to_string(a) + " " + (sbx >= 0 ? "+" : "") + std::to_string(sbx) + "  ; to " +
+                   std::to_string(static_cast<long>(pc) + 1 + sbx);
+    }
+    std::snprintf(buf, sizeof buf, "%-9s %s", name, operands.c_str());
+    return buf;
+}
 
 std::string Disassemble(const Function &f) {
     std::ostringstream out;

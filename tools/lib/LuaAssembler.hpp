@@ -104,5 +104,7 @@ bool Parse(const std::string &text, Function &main, WriteOptions &options, std::
 // One line per word: index, opcode, operands, line; each function headed by
 // its fields and constants, inner functions after it.
 std::string Disassemble(const Function &f);
+// One instruction as Disassemble writes it, without index and line.
+std::string InstructionText(uint32_t word, size_t pc);
 
 } // namespace luasm

@@ -1,6 +1,7 @@
 #include "tools/lib/LuaRun.hpp"
 
 #include "AttribSys/AttribHash.hpp"
+#include "Lua/source/ldebug.hpp"
 #include "Lua/source/lib/lauxlib.hpp"
 #include "Lua/source/lobject.hpp"
 #include "Lua/source/lstate.hpp"
@@ -27,7 +28,27 @@ bool ImageOf(const Bytes &file, Bytes &image, std::string &error) {
     return Write(main, options, image, error);
 }
 
+namespace {
+
+// The machine says only "bad code"; the verifier kept which rule and where.
+void NameTheRefusal(std::string &message) {
+    const LuaCodeRefusal &r = luaG_lastcoderefusal();
+    if (!r.rule || message.find("bad code") == std::string::npos)
+        return;
+    std::string where = "the function at line " + std::to_string(r.lineDefined);
+    if (r.pc >= 0) {
+        std::string text = InstructionText(r.instruction, static_cast<size_t>(r.pc));
+        text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                   text.end());
+        where = "instruction " + std::to_string(r.pc) + " (" + text + ") of " + where;
+    }
+    message += " (" + where + ": " + r.rule + ")";
+}
+
+} // namespace
+
 int Load(const Bytes &image, const char *name, std::string &message) {
+    luaG_clearcoderefusal();
     LuaHeap heap;
     lua_State *L = heap.Open();
     if (!L) {
@@ -35,8 +56,10 @@ int Load(const Bytes &image, const char *name, std::string &message) {
         return LUA_ERRMEM;
     }
     int status = luaL_loadbuffer(L, reinterpret_cast<const char *>(image.data()), image.size(), name);
-    if (status != 0)
+    if (status != 0) {
         message = ValueText(L, -1);
+        NameTheRefusal(message);
+    }
     heap.Close(L);
     return status;
 }
@@ -75,11 +98,13 @@ RunResult Run(const Bytes &image, const char *name) {
         r.message = "cannot open a state";
         return r;
     }
+    luaG_clearcoderefusal();
     r.status = luaL_loadbuffer(L, reinterpret_cast<const char *>(image.data()), image.size(), name);
     if (r.status == 0)
         r.status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (r.status != 0) {
         r.message = ValueText(L, -1);
+        NameTheRefusal(r.message);
     } else {
         for (int i = 1; i <= lua_gettop(L); i++)
             r.values.push_back(ValueText(L, i));
@@ -119,12 +144,14 @@ bool CheckHandler(const Bytes &image, const std::string &name, uint32_t key, std
         message = "cannot open a state";
         return false;
     }
+    luaG_clearcoderefusal();
     int status = luaL_loadbuffer(L, reinterpret_cast<const char *>(image.data()), image.size(), name.c_str());
     if (status == 0)
         status = lua_pcall(L, 0, 0, 0);
     bool ok = status == 0;
     if (!ok) {
         message = "refused by the machine: " + ValueText(L, -1);
+        NameTheRefusal(message);
     } else {
         lua_pushstring(L, HandlerGlobal(key).c_str());
         lua_rawget(L, LUA_GLOBALSINDEX);

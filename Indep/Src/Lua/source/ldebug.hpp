@@ -13,5 +13,15 @@
 [[noreturn]] void luaG_errormsg(lua_State *L);
 // True when the prototype's code is safe to run.
 bool luaG_checkcode(const Proto *pt);
+// What the last refused function broke: the rule, the instruction (pc -1
+// when the function as a whole is refused) and where the function starts.
+struct LuaCodeRefusal {
+    const char *rule = nullptr;
+    int pc = -1;
+    Instruction instruction = 0;
+    int lineDefined = 0;
+};
+const LuaCodeRefusal &luaG_lastcoderefusal();
+void luaG_clearcoderefusal();
 int luaG_currentline(const CallInfo *ci);
 int luaG_currentpc(const CallInfo *ci);
