@@ -2,7 +2,9 @@
 // 5 M a second); a career-sized data file (460,856 bytes) saved through the
 // card calls into a card on tmpfs, commits included, beside writing the
 // same bytes once with write, fsync and rename (goal at most 4 times); with
-// four saves on the card, the bytes written per save are reported.
+// four saves on the card, the bytes written per save are reported; the
+// boot's read of the card file with one and four such saves, each checked
+// against its own checksum.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,6 +50,14 @@ void FreshCard(int saves) {
         Sync();
         sceMcClose(fd);
         Sync();
+        // A new save reaches the card file once its icon.sys closes.
+        std::vector<uint8_t> icon(964, 4);
+        sceMcOpen(0, 0, (dir + "/icon.sys").c_str(), SCE_WRONLY | SCE_CREAT);
+        fd = Sync();
+        sceMcWrite(fd, icon.data(), static_cast<int>(icon.size()));
+        Sync();
+        sceMcClose(fd);
+        Sync();
     }
 }
 
@@ -83,6 +93,25 @@ void CareerSave(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCareerBytes);
 }
 BENCHMARK(CareerSave)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// The boot's mount: the card file read and every save's checksum checked.
+void CardMountAtBoot(benchmark::State &state) {
+    const int saves = static_cast<int>(state.range(0));
+    FreshCard(saves);
+    for (auto _ : state)
+        Host::Memcard::Mount();
+    int cmd = 0, result = 0, fd = -1;
+    sceMcOpen(0, 0, "CAREER0/data", SCE_RDONLY);
+    sceMcSync(1, &cmd, &fd);
+    if (fd < 0)
+        state.SkipWithError("the mounted card lost its save");
+    else {
+        sceMcClose(fd);
+        sceMcSync(1, &cmd, &result);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * saves * kCareerBytes);
+}
+BENCHMARK(CardMountAtBoot)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 // The floor: the same bytes written once, flushed and renamed into place.
 void PlainWriteFsyncRename(benchmark::State &state) {
