@@ -1211,15 +1211,17 @@ TEST_F(PostRace, TheHubGreetingFromTheRace) {
         EXPECT_EQ(log.Values(), Names{});
         mGame.SetCurrentHub(mHub.get());
     }
-    // The same hub again keeps its named list: a named rival once per hub
-    // (not played here: no sample data, so the chain goes on), then (a king
-    // hub, not a tier) only the hub's standing (no thresholds: 60 % or more).
+    // The same hub again keeps its named list: the career's progress when it
+    // changed, a named rival once per hub (not played here: no sample data,
+    // so the chain goes on), then (a king hub, not a tier) only the hub's
+    // standing (no thresholds: 60 % or more).
     Data().mCurrentHubKey = mHub->GetCollectionKey();
     Data().namedHubOpponents.clear();
     Data().namedHubOpponents.push_back({0xC1u, Ruri::Type_Name_Drag_Ent__1, 0});
     const std::string ab = "Hub_Ab 2 " + org + " " + std::to_string(Ruri::Type_TrksOwned_60__or_more);
+    const std::string prog = "Hub_Prog_ " + org + " " + std::to_string(Ruri::Type_HubsOwned___40_);
     for (const Names &expected :
-         {with({"Hub_Ba_ 2 " + std::to_string(Ruri::Type_Name_Drag_Ent__1), ab}), with({ab})}) {
+         {with({prog, "Hub_Ba_ 2 " + std::to_string(Ruri::Type_Name_Drag_Ent__1), ab}), with({ab})}) {
         SoundLog log;
         a.EnterHub();
         EXPECT_EQ(log.Values(), expected);
