@@ -10,7 +10,10 @@
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
+#include "Database/FECareer.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
@@ -62,7 +65,8 @@ std::string Source() {
 // the test's own values in its default collection.
 std::string TuneVault() {
     std::ifstream in(Source() + "/data/GLOBAL/ATTRIBUTES.vaults");
-    std::string text = "vault tune\ntype int 4 i32\ntype float 4 f32\n";
+    std::string text =
+        "vault tune\ntype int 4 i32\ntype float 4 f32\ntype bool 1 u8\ntype GCollectionKey 4 hash\n";
     bool inClass = false;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("class speechtune", 0) == 0)
@@ -87,7 +91,21 @@ std::string TuneVault() {
                   "collection gameplay career_day\n0xD335030B 6\n"
                   "collection gameplay corner_first\n0x8D076FF3 1\n0x807BF59D 1\n"
                   "collection gameplay corner_last\n0x8D076FF3 1\n0x807BF59D 2\n"
-                  "collection gameplay no_speech\n0x807BF59D 1\n";
+                  "collection gameplay no_speech\n0x807BF59D 1\n"
+                  // Race days of the hub greeting: organisations, the first day of a
+                  // new tier, a drag king's day and a challenge; a showdown tier
+                  // with its targets and the career's track-record thresholds.
+                  "field ChallengeHub bool\nfield OrgBody GCollectionKey\nfield Organization int\n"
+                  "field HubWonThreshold int\nfield HubDominateThreshold int\n"
+                  "field 0xFB710DC9 int\nfield 0xC8B937AE int\nfield 0xD1C96FCA int\nfield 0x8FB8B5F2 int\n"
+                  "collection gameplay org_tier1\nOrganization 6\n"
+                  "collection gameplay org_drag\nOrganization 3\n"
+                  "collection gameplay 0x2C7020C7\n0xD335030B 6\nOrgBody org_tier1\n"
+                  "collection gameplay 0x882A5A72\n0xD335030B 6\nOrgBody org_drag\n"
+                  "collection gameplay challenge_day\n0xD335030B 6\nChallengeHub 1\n"
+                  "collection gameplay 0x446F3129\nHubWonThreshold 10\nHubDominateThreshold 5\n"
+                  "collection gameplay 0x824DF548\n0xFB710DC9 10\n0xC8B937AE 20\n0xD1C96FCA 30\n"
+                  "0x8FB8B5F2 40\n";
 }
 
 // The sound log's lines while it is caught.
@@ -1243,6 +1261,181 @@ TEST_F(PostRace, TheHubGreetingFromTheRace) {
         EXPECT_EQ(lines.back(), "Hub_Exit_ " + org);
     }
     EXPECT_EQ(Data().ruriNamedDriverTotalledInLastRace, 0) << "consumed by the hub entry";
+}
+
+// The greeting from the map: each state of the career against the lines
+// asked for on a first and a second entry (the closing three left out).
+// Speech is off, so no line plays and every step the chain reaches asks.
+TEST_F(PostRace, TheHubGreetingFromTheMapByCareerState) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    FE::Career::FECareer::CreateInstance();
+    FE::Career::FECareer::sInstance->mHubEnteredFromCarSelect = true;
+    GHub newTier(0x2C7020C7u), dragKing(0x882A5A72u), challenge(Attrib::StringToKey("challenge_day"));
+    GTier showdownTier(0x446F3129u);
+    auto v = [](int n) { return std::to_string(n); };
+    const std::string map = v(Ruri::Type_FromRaceOrMap_from_map);
+    const std::string low = v(Ruri::Type_WinLoseRatio___50_);
+    const std::string most = v(Ruri::Type_TrksOwned_60__or_more);
+    auto hubLines = [&](int org) {
+        return Names{"Hub_Aa_ " + map + " " + v(org) + " 0", "Hub_Ab " + map + " " + v(org) + " " + most};
+    };
+    auto then = [](Names first, const Names &rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const int tier1 = Ruri::Type_OrgBody_Tier_1, sc = Ruri::Type_OrgBody_SC_King,
+              drag = Ruri::Type_OrgBody_Drag_King;
+    const struct Case {
+        const char *what;
+        GHub *hub;
+        GTier *tier;
+        uint32_t won, dominated, gripRecords;
+        Names first, second;
+    } cases[] = {
+        {"the first day of a new tier: once per organisation", &newTier, nullptr, 0, 0, 0,
+         then({"Hub_NO " + v(tier1) + " 0 " + low}, hubLines(tier1)), hubLines(tier1)},
+        {"a challenge opens a tier too", &challenge, nullptr, 0, 0, 0,
+         then({"Hub_NO " + v(sc) + " 0 " + low}, hubLines(sc)), hubLines(sc)},
+        {"a drag king's day, always just begun (no kings beaten: no progress line)", &dragKing, nullptr, 0, 0,
+         0,
+         then({"Hub_Kings_ " + map + " " + v(Ruri::Type_KingHubID_King_Hub___Drag) + " " +
+               v(Ruri::Type_TrksOwned_0_19_)},
+              hubLines(drag)),
+         then({"Hub_Kings_ " + map + " " + v(Ruri::Type_KingHubID_King_Hub___Drag) + " " +
+               v(Ruri::Type_TrksOwned_0_19_)},
+              hubLines(drag))},
+        {"a showdown tier at 90 % of both targets: invited once", mHub.get(), &showdownTier, 9, 4, 0,
+         then({"Hub_SDInvite " + v(Ruri::Type_RepPointValue_ShowDown_1_Hub)}, hubLines(sc)), hubLines(sc)},
+        {"one target short of 90 %", mHub.get(), &showdownTier, 8, 4, 0, hubLines(sc), hubLines(sc)},
+        {"grip records at 90 %: the elite invitation once", mHub.get(), &showdownTier, 0, 0, 9,
+         then({"Hub_EliteInvt " + v(Ruri::Type_RepPointValue_GripThreshold)}, hubLines(sc)), hubLines(sc)},
+        {"grip records short of it", mHub.get(), &showdownTier, 0, 0, 8, hubLines(sc), hubLines(sc)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Data().Default();
+        mGame.SetCurrentHub(c.hub);
+        mGame.SetCurrentTier(c.tier);
+        showdownTier.mHubWonCount = c.won;
+        showdownTier.mHubDominatedCount = c.dominated;
+        mGame.mGripTrackRecordCount = c.gripRecords;
+        Data().playerRankInLastRaceEvent = 1;
+        for (const Names *expected : {&c.first, &c.second}) {
+            SoundLog log;
+            a.EnterHub();
+            Names lines = log.Values();
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_EQ(lines.back(), "Hub_Exit_ " + std::to_string(a.GetOrgBody()));
+            lines.resize(lines.size() - 3);
+            EXPECT_EQ(lines, *expected);
+        }
+        if (c.hub == &dragKing) {
+            EXPECT_EQ(Data().ruriTracksOwnedValue_HubKings, Ruri::Type_TrksOwned_0_19_)
+                << "stored as announced";
+        }
+    }
+    mGame.SetCurrentTier(nullptr);
+    mGame.mGripTrackRecordCount = 0;
+    mGame.SetCurrentHub(mHub.get());
+    FE::Career::FECareer::sInstance->mHubEnteredFromCarSelect = false;
+}
+
+// From the race: the invitations (elite before showdown) and the career's
+// progress come before the hub's standing, and say nothing new on a second
+// entry.
+TEST_F(PostRace, TheRaceChainsInvitationsAndProgressOncePerValue) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    GTier showdownTier(0x446F3129u);
+    showdownTier.mHubWonCount = 10;
+    showdownTier.mHubDominatedCount = 5;
+    mGame.SetCurrentTier(&showdownTier);
+    mGame.mGripTrackRecordCount = 9;
+    const std::string org = std::to_string(Ruri::Type_OrgBody_SC_King);
+    const std::string ab = "Hub_Ab 2 " + org + " " + std::to_string(Ruri::Type_TrksOwned_60__or_more);
+    const Names expected[] = {{"Hub_EliteInvt " + std::to_string(Ruri::Type_RepPointValue_GripThreshold),
+                               "Hub_SDInvite " + std::to_string(Ruri::Type_RepPointValue_ShowDown_1_Hub),
+                               "Hub_Prog_ " + org + " " + std::to_string(Ruri::Type_HubsOwned___40_), ab},
+                              {ab}};
+    for (const Names &lines : expected) {
+        SoundLog log;
+        a.EnterHub();
+        Names said = log.Values();
+        ASSERT_GE(said.size(), 3u);
+        said.resize(said.size() - 3);
+        EXPECT_EQ(said, lines);
+    }
+    EXPECT_EQ(Data().ruriHubsOwnedValue, Ruri::Type_HubsOwned___40_);
+    mGame.SetCurrentTier(nullptr);
+    mGame.mGripTrackRecordCount = 0;
+}
+
+// The hub statistics: the win-lose ratio from the career's mode records by
+// the hub's organisation, the elite candidates, and a mode king's tracks
+// owned from its two events.
+TEST_F(PostRace, HubStatisticsFromTheCareerAndTheHubsEvents) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    GHub tier1(0x2C7020C7u), dragKing(0x882A5A72u);
+    struct Record {
+        int mode, races, wins;
+    };
+    const struct RatioCase {
+        GHub *hub;
+        std::vector<Record> records;
+        int want;
+    } ratios[] = {
+        {&dragKing, {{3, 10, 10}}, Ruri::Type_WinLoseRatio___91_},
+        {&dragKing, {{3, 10, 6}, {1, 10, 10}}, Ruri::Type_WinLoseRatio___90__or___51_},
+        {&dragKing, {{1, 10, 10}}, Ruri::Type_WinLoseRatio___50_},
+        {&tier1, {{1, 2, 2}, {3, 2, 0}}, Ruri::Type_WinLoseRatio___50_},
+        {&tier1, {{1, 2, 2}, {3, 2, 1}, {4, 6, 6}}, Ruri::Type_WinLoseRatio___90__or___51_},
+        {&tier1, {}, Ruri::Type_WinLoseRatio___50_},
+    };
+    for (const RatioCase &c : ratios) {
+        GCareer::ResetCareerData();
+        for (const Record &r : c.records)
+            for (int i = 0; i < r.races; ++i)
+                GCareer::CountModeRace(r.mode, i < r.wins);
+        mGame.SetCurrentHub(c.hub);
+        EXPECT_EQ(a.GetWinLoseRatio(), c.want) << c.hub->GetOrgBody() << " " << c.records.size();
+    }
+    GCareer::ResetCareerData();
+
+    // Every mode at 90 % of its threshold is a candidate; one is drawn.
+    mGame.SetCurrentHub(mHub.get());
+    GTier tier(0x446F3129u);
+    mGame.SetCurrentTier(&tier);
+    EXPECT_EQ(a.GetRepPointValue(true), Ruri::Type_RepPointValue_ShowDown_1_Hub);
+    EXPECT_EQ(a.GetRepPointValue(false), 0);
+    EXPECT_FALSE(a.ExceedEliteHubRepValue());
+    mGame.mDragTrackRecordCount = 18;
+    mGame.mDriftTrackRecordCount = 27;
+    bool seen[2] = {};
+    for (int i = 0; i < 64; ++i) {
+        const int value = a.GetRepPointValue(false);
+        ASSERT_TRUE(value == Ruri::Type_RepPointValue_DragThreshold ||
+                    value == Ruri::Type_RepPointValue_DriftThreshold)
+            << value;
+        seen[value == Ruri::Type_RepPointValue_DriftThreshold] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1]) << "both candidates drawn";
+    EXPECT_TRUE(a.ExceedEliteHubRepValue());
+    mGame.mDragTrackRecordCount = mGame.mDriftTrackRecordCount = 0;
+    mGame.SetCurrentTier(nullptr);
+    EXPECT_EQ(a.GetRepPointValue(true), 0) << "no tier";
+    EXPECT_FALSE(a.ExceedSDHubRepValue());
+
+    // A mode king: its first event won owns most, the second only the start.
+    mGame.SetCurrentHub(&dragKing);
+    EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Kings_), 0);
+    dragKing.SetRaceWon(0xA9368E4Cu);
+    EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Kings_), Ruri::Type_TrksOwned_0_19_);
+    dragKing.SetRaceWon(0x312D46CCu);
+    EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Kings_), Ruri::Type_TrksOwned_60__or_more);
+    EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Int_), 0) << "not a tracks-owned line";
+    mGame.SetCurrentHub(mHub.get());
+    EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Kings_), 0) << "not a king's day";
 }
 
 TEST(SpeechParameters, TheGeneratedEnumerationsCarryTheListedValues) {
