@@ -1747,6 +1747,10 @@ void HubStep(const char *what) {
     SndLog("announcer: hub %s", what);
 }
 
+void HubSkip(const char *event, const char *why) {
+    SndLog("announcer: hub %s skipped: %s", event, why);
+}
+
 } // namespace
 
 #define TW_HUB_LINE(NAME, ...)                                                                               \
@@ -2131,16 +2135,18 @@ void PAAnnouncer::EnterHub() {
 }
 
 bool PAAnnouncer::PlayInvitation(bool showdown) {
-    if (showdown) {
-        if (!ExceedSDHubRepValue())
-            return false;
-        const int v = CanPlayHub_SDInvite();
-        return v != 0 && Played(TW_HUB_LINE(Hub_SDInvite, static_cast<Ruri::Type_RepPointValue>(v)));
-    }
-    if (!ExceedEliteHubRepValue())
+    const char *event = showdown ? "Hub_SDInvite" : "Hub_EliteInvt";
+    if (!(showdown ? ExceedSDHubRepValue() : ExceedEliteHubRepValue())) {
+        HubSkip(event, showdown ? "the tier's targets not at 90 %" : "no track-record threshold at 90 %");
         return false;
-    const int v = CanPlayHub_EliteInvt();
-    return v != 0 && Played(TW_HUB_LINE(Hub_EliteInvt, static_cast<Ruri::Type_RepPointValue>(v)));
+    }
+    const int v = showdown ? CanPlayHub_SDInvite() : CanPlayHub_EliteInvt();
+    if (v == 0) {
+        HubSkip(event, "its value already announced, or none");
+        return false;
+    }
+    return Played(showdown ? TW_HUB_LINE(Hub_SDInvite, static_cast<Ruri::Type_RepPointValue>(v))
+                           : TW_HUB_LINE(Hub_EliteInvt, static_cast<Ruri::Type_RepPointValue>(v)));
 }
 
 void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
@@ -2150,9 +2156,10 @@ void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
     // 1. A pink slip lost to a named racer.
     if (data.lastRaceWasPinkSlip) {
         const auto w = static_cast<Ruri::Type_Name>(GetRuriNamedWinnerOfLastRace());
-        if (HaveSamplesForThisRacer(kSPCH1_EventID_Hub_Pnk, w) &&
-            Played(TW_HUB_LINE(Hub_Pnk, Ruri::Type_PinkSlipWinLose_lost_a_car, w,
-                               static_cast<Ruri::Type_ConsecPink>(GetRuriConsecPinks()))))
+        if (!HaveSamplesForThisRacer(kSPCH1_EventID_Hub_Pnk, w))
+            HubSkip("Hub_Pnk", "no recorded winner's name");
+        else if (Played(TW_HUB_LINE(Hub_Pnk, Ruri::Type_PinkSlipWinLose_lost_a_car, w,
+                                    static_cast<Ruri::Type_ConsecPink>(GetRuriConsecPinks()))))
             return;
     }
     // 2. A totalled car: a named racer's, or the player's.
@@ -2212,13 +2219,17 @@ void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
             if (Played(TW_HUB_LINE(Hub_Kings_, kRace, static_cast<Ruri::Type_KingHubID>(GetKingHubID()),
                                    static_cast<Ruri::Type_TrksOwned>(t))))
                 return;
+        } else {
+            HubSkip("Hub_Kings_", "none of the king's events decides");
         }
     }
     // 5. An elite invitation, 6. a showdown invitation.
     if (PlayInvitation(false) || PlayInvitation(true))
         return;
     // 7. Lost to a named racer.
-    if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntLose)) {
+    if (HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntLose)) {
+        HubSkip("Hub_EntLose", "said in this hub already");
+    } else {
         const auto w = static_cast<Ruri::Type_Name>(GetRuriNamedWinnerOfLastRace());
         if (HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntLose, w) &&
             Played(TW_HUB_LINE(Hub_EntLose, static_cast<Ruri::Type_FirstSub>(GetRuriFirstSub()), w))) {
@@ -2227,7 +2238,9 @@ void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
         }
     }
     // 8. Beat a named racer.
-    if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntDefeat) && data.playerRankInLastRaceEvent == 1) {
+    if (HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntDefeat)) {
+        HubSkip("Hub_EntDefeat", "said in this hub already");
+    } else if (data.playerRankInLastRaceEvent == 1) {
         if (const int v = CanPlayHub_EntDefeat()) {
             if (Played(TW_HUB_LINE(Hub_EntDefeat, static_cast<Ruri::Type_Name>(v)))) {
                 SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_EntDefeat);
@@ -2251,6 +2264,8 @@ void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
                     SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_Ba_);
                     return;
                 }
+            } else {
+                HubSkip("Hub_Ba_", "every named rival with samples announced");
             }
         } else if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_Bc) &&
                    (org == Ruri::Type_OrgBody_Tier_1 || org == Ruri::Type_OrgBody_Tier_2 ||
@@ -2270,14 +2285,19 @@ void PAAnnouncer::HubMapChain() {
     constexpr auto kMap = Ruri::Type_FromRaceOrMap_from_map;
     const auto org = static_cast<Ruri::Type_OrgBody>(GetOrgBody());
     // 1. The first hub of a new tier, once per organisation.
-    if (FirstHubInNewTier() && CanPlayHub_NO()) {
-        if (Played(TW_HUB_LINE(Hub_NO, org, static_cast<Ruri::Type_Track>(GetRuriTrackRegion()),
-                               static_cast<Ruri::Type_WinLoseRatio>(GetWinLoseRatio()))))
-            return;
+    if (!FirstHubInNewTier()) {
+        HubSkip("Hub_NO", "not a new tier's first hub");
+    } else if (!CanPlayHub_NO()) {
+        HubSkip("Hub_NO", "its organisation announced");
+    } else if (Played(TW_HUB_LINE(Hub_NO, org, static_cast<Ruri::Type_Track>(GetRuriTrackRegion()),
+                                  static_cast<Ruri::Type_WinLoseRatio>(GetWinLoseRatio())))) {
+        return;
     }
     // 2. The kings beaten so far, once per count.
-    if (GetKingHubID() != 0 && data.playerRankInLastRaceEvent == 1 && CanPlayHub_CrrProg()) {
-        if (Played(TW_HUB_LINE(Hub_CrrProg, static_cast<Ruri::Type_KingsDefeated>(GetKingsDefeated()))))
+    if (GetKingHubID() != 0 && data.playerRankInLastRaceEvent == 1) {
+        if (!CanPlayHub_CrrProg())
+            HubSkip("Hub_CrrProg", "no king beaten, or the count announced");
+        else if (Played(TW_HUB_LINE(Hub_CrrProg, static_cast<Ruri::Type_KingsDefeated>(GetKingsDefeated()))))
             return;
     }
     // 3. A showdown invitation, 4. an elite invitation.
