@@ -28,6 +28,7 @@
 #include "QivXSound/QivX_CarState.hpp"
 #include "QivXSound/SndLog.hpp"
 #include "Render/View.hpp"
+#include "QivXSound/Stream/SpeechManager.hpp"
 #include "Speech/PAAnnouncer.hpp"
 #include "Speech/PersistantSpeechData.hpp"
 #include "Speech/SoundAI.hpp"
@@ -103,6 +104,7 @@ std::string TuneVault() {
                   "collection gameplay 0x2C7020C7\n0xD335030B 6\nOrgBody org_tier1\n"
                   "collection gameplay 0x882A5A72\n0xD335030B 6\nOrgBody org_drag\n"
                   "collection gameplay challenge_day\n0xD335030B 6\nChallengeHub 1\n"
+                  "collection gameplay 0xEAF49F10\n0xD335030B 6\n"
                   "collection gameplay 0x446F3129\nHubWonThreshold 10\nHubDominateThreshold 5\n"
                   "collection gameplay 0x824DF548\n0xFB710DC9 10\n0xC8B937AE 20\n0xD1C96FCA 30\n"
                   "0x8FB8B5F2 40\n";
@@ -1369,6 +1371,86 @@ TEST_F(PostRace, TheRaceChainsInvitationsAndProgressOncePerValue) {
     EXPECT_EQ(Data().ruriHubsOwnedValue, Ruri::Type_HubsOwned___40_);
     mGame.SetCurrentTier(nullptr);
     mGame.mGripTrackRecordCount = 0;
+}
+
+// The speech manager's request queue as lines: each event's name and the
+// values after its speaker.
+Names QueuedRequests() {
+    Names out;
+    const auto &q = Speech::Manager::mEvents[Speech::kRequests];
+    for (int i = 0; i < q.count; ++i) {
+        const Speech::ScheduledSpeechEvent *ev = q.items[i];
+        const Speech::SpeechEventRecord *r = Speech::Manager::FindEvent(ev->iid);
+        std::string line = r ? r->name : "?";
+        unsigned int bytes = 0;
+        const auto *words =
+            static_cast<const int32_t *>(const_cast<Speech::ScheduledSpeechEvent *>(ev)->GetData(&bytes));
+        for (int w = 1; r && w < r->bytes / 4; ++w)
+            line += " " + std::to_string(words[w]);
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Speech on: a line the manager takes stops the chain; a line with a value
+// of 0 is refused and the chain goes on. Each entry against what is queued.
+TEST_F(PostRace, TheRaceChainStopsAtTheFirstLineTakenByTheSpeechManager) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    IsSpeechEnabled = 1;
+    Speech::Manager::Init(Speech::SPEECH_GAME_MODE);
+    GHub showdown(0xEAF49F10u), tier(0x2C7020C7u);
+    auto v = [](int n) { return std::to_string(n); };
+    const std::string race = v(Ruri::Type_FromRaceOrMap_from_race),
+                      most = v(Ruri::Type_TrksOwned_60__or_more);
+    const std::string drag = v(Ruri::Type_Name_Drag_Ent__1);
+    auto closing = [&](int org) { return Names{"Hub_Int_", "Hub_E_ " + v(org), "Hub_Exit_ " + v(org)}; };
+    auto then = [](Names first, const Names &rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const int tier1 = Ruri::Type_OrgBody_Tier_1, sc = Ruri::Type_OrgBody_SC_King;
+    const struct Case {
+        const char *what;
+        GHub *hub;
+        std::vector<Names> entries;
+    } cases[] = {
+        {"a showdown hub's progress, then (unchanged) the rival and the standing",
+         &showdown,
+         {then({"Hub_SDH_ " + race + " " + v(Ruri::Type_SDHid_SDH_Tier_1) + " " + most}, closing(sc)),
+          then({"Hub_Ba_ " + race + " " + drag}, closing(sc)),
+          then({"Hub_Ab " + race + " " + v(sc) + " " + most}, closing(sc))}},
+        {"a named rival once, then in a tier hub the team (no team: refused)",
+         &tier,
+         {then({"Hub_Ba_ " + race + " " + drag}, closing(tier1)),
+          then({"Hub_Ab " + race + " " + v(tier1) + " " + most}, closing(tier1))}},
+        {"a named rival once, then outside a tier only the standing",
+         mHub.get(),
+         {then({"Hub_Ba_ " + race + " " + drag}, closing(sc)),
+          then({"Hub_Ab " + race + " " + v(sc) + " " + most}, closing(sc))}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Data().Default();
+        Data().hubBaParmPairList.clear();
+        Data().ruriHubsOwnedValue = Ruri::Type_HubsOwned___40_;
+        mGame.SetCurrentHub(c.hub);
+        Data().mCurrentHubKey = c.hub->GetCollectionKey();
+        Data().namedHubOpponents.clear();
+        Data().namedHubOpponents.push_back({0xC1u, Ruri::Type_Name_Drag_Ent__1, 0});
+        for (size_t e = 0; e < c.entries.size(); ++e) {
+            SoundLog log;
+            a.EnterHub();
+            const Names asked = log.Lines();
+            EXPECT_EQ(QueuedRequests(), c.entries[e]) << "entry " << e + 1;
+            Speech::Manager::ClearPlayback();
+            const bool bc = std::count(asked.begin(), asked.end(), "Hub_Bc") != 0;
+            EXPECT_EQ(bc, e == 1 && c.hub == &tier) << "entry " << e + 1;
+        }
+    }
+    EXPECT_EQ(Data().lastHubWhereHub_BaTriggered, mHub->GetCollectionKey());
+    mGame.SetCurrentHub(mHub.get());
+    Speech::Manager::Destroy();
 }
 
 // The hub statistics: the win-lose ratio from the career's mode records by
