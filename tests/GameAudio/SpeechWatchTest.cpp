@@ -14,6 +14,8 @@
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTier.hpp"
 #include "Database/FECareer.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
@@ -105,6 +107,16 @@ std::string TuneVault() {
                   "collection gameplay 0x882A5A72\n0xD335030B 6\nOrgBody org_drag\n"
                   "collection gameplay challenge_day\n0xD335030B 6\nChallengeHub 1\n"
                   "collection gameplay 0xEAF49F10\n0xD335030B 6\n"
+                  // Two cars for the new-car lines: their vehicles' car audio
+                  // (a generic type A counts for nothing) and race-car class.
+                  "type Attrib::RefSpec 12\nclass caraudio\nfield Speech_CarTypeA int\n"
+                  "field Speech_CarTypeB int\nfield Speech_CarTypeC int\nclass vehicle\n"
+                  "field CARAUDIO Attrib::RefSpec\nclass pvehicle\nfield vehicle Attrib::RefSpec array\n"
+                  "field 0x247E0956 int\ncollection caraudio audio_b\nSpeech_CarTypeA 1\nSpeech_CarTypeB 4\n"
+                  "collection caraudio audio_c\nSpeech_CarTypeC 2\ncollection vehicle car_b\n"
+                  "CARAUDIO caraudio audio_b\ncollection vehicle car_c\nCARAUDIO caraudio audio_c\n"
+                  "collection pvehicle new_b\nvehicle vehicle car_b\n0x247E0956 2\n"
+                  "collection pvehicle new_c\nvehicle vehicle car_c\n0x247E0956 3\n"
                   "collection gameplay 0x446F3129\nHubWonThreshold 10\nHubDominateThreshold 5\n"
                   "collection gameplay 0x824DF548\n0xFB710DC9 10\n0xC8B937AE 20\n0xD1C96FCA 30\n"
                   "0x8FB8B5F2 40\n";
@@ -1371,6 +1383,68 @@ TEST_F(PostRace, TheRaceChainsInvitationsAndProgressOncePerValue) {
     EXPECT_EQ(Data().ruriHubsOwnedValue, Ruri::Type_HubsOwned___40_);
     mGame.SetCurrentTier(nullptr);
     mGame.mGripTrackRecordCount = 0;
+}
+
+// Cars the player brings to the hub for the first time: each car's type
+// announced once (its first non-generic type field), with its class; a
+// challenge hub says nothing of them.
+TEST_F(PostRace, TheNewCarLinesOncePerCarType) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    using FE::Career::FECareer;
+    FECareer::CreateInstance();
+    FECareer &career = *FECareer::sInstance;
+    career.mHubEnteredFromCarSelect = true;
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    const char *cars[] = {"new_b", "new_c"};
+    for (int slot = 0; slot < 2; ++slot) {
+        FECarRecord *car = stable.CreateNewCarRecord();
+        FECareerRecord *record = stable.CreateNewCareerRecord();
+        ASSERT_TRUE(car && record);
+        car->VehicleKey = Attrib::StringToKey(cars[slot]);
+        car->CareerHandle = record->Handle;
+        career.SetCarHandle(car->Handle, 0, FE::Career::HUBTYPE_CAREER,
+                            static_cast<FE::Career::DAL_HUB_CARS>(slot));
+    }
+    Data().Default();
+    Data().hubCCParmPairList.clear();
+    auto v = [](int n) { return std::to_string(n); };
+    const std::string org = v(Ruri::Type_OrgBody_SC_King), map = v(Ruri::Type_FromRaceOrMap_from_map);
+    const Names hub = {"Hub_Aa_ " + map + " " + org + " 0",
+                       "Hub_Ab " + map + " " + org + " " + v(Ruri::Type_TrksOwned_60__or_more)};
+    auto then = [](Names first, const Names &rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const std::string good = "Hub_Ca_ " + v(Ruri::Type_GoodOrBad_good);
+    const Names entries[] = {then({good, "Hub_Cc2 4", "Hub_Cd " + v(Ruri::Type_CarClass_muscle)}, hub),
+                             then({good, "Hub_Cc3 2", "Hub_Cd " + v(Ruri::Type_CarClass_tuner)}, hub), hub};
+    for (const Names &expected : entries) {
+        SoundLog log;
+        a.EnterHub();
+        Names lines = log.Values();
+        ASSERT_GE(lines.size(), 3u);
+        lines.resize(lines.size() - 3);
+        EXPECT_EQ(lines, expected);
+    }
+    EXPECT_TRUE(a.PlayerBringsNewCarToHub());
+    Data().hubCCParmPairList.clear();
+    GHub challenge(Attrib::StringToKey("challenge_day"));
+    mGame.SetCurrentHub(&challenge);
+    {
+        SoundLog log;
+        a.EnterHub();
+        const Names lines = log.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Hub_Ca_"), 0) << ::testing::PrintToString(lines);
+    }
+    mGame.SetCurrentHub(mHub.get());
+    for (int slot = 0; slot < 2; ++slot)
+        career.SetCarHandle(FECareer::kNoCar, 0, FE::Career::HUBTYPE_CAREER,
+                            static_cast<FE::Career::DAL_HUB_CARS>(slot));
+    stable.DeleteAllCars();
+    stable.DeleteAllCareerRecords();
+    career.mHubEnteredFromCarSelect = false;
+    EXPECT_FALSE(a.PlayerBringsNewCarToHub());
 }
 
 // The speech manager's request queue as lines: each event's name and the
