@@ -274,6 +274,10 @@ protected:
         // The opponents an earlier test stored (no default empties them).
         Speech::PersistantSpeechData::sInstance.allRaceOpponents.clear();
         Speech::PersistantSpeechData::sInstance.namedHubOpponents.clear();
+        // Nor the pairs of the hub lines said in this run.
+        Speech::PersistantSpeechData::sInstance.hubBaParmPairList.clear();
+        Speech::PersistantSpeechData::sInstance.hubEntDefeatParmPairList.clear();
+        Speech::PersistantSpeechData::sInstance.hubCCParmPairList.clear();
         MakeRace(GRace::kRaceType_Circuit_HeadsUp, 3);
         mAI = static_cast<SoundAI *>(SoundAI::Construct(Sim::Param()));
         ASSERT_NE(mAI, nullptr);
