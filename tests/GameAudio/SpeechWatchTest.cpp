@@ -35,6 +35,7 @@
 #include "Speech/PersistantSpeechData.hpp"
 #include "Speech/SoundAI.hpp"
 #include "Speech/SpeechObserver.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/RaceSupport.hpp"
@@ -107,6 +108,9 @@ std::string TuneVault() {
                   "collection gameplay 0x882A5A72\n0xD335030B 6\nOrgBody org_drag\n"
                   "collection gameplay challenge_day\n0xD335030B 6\nChallengeHub 1\n"
                   "collection gameplay 0xEAF49F10\n0xD335030B 6\n"
+                  // A mode king's tier and the showdown king's, one race day each.
+                  "field Hubs GCollectionKey array\ncollection gameplay 0xB770D315\nHubs 0x882A5A72\n"
+                  "collection gameplay 0xF76227D9\nHubs 0xEAF49F10\n"
                   // Two cars for the new-car lines: their vehicles' car audio
                   // (a generic type A counts for nothing) and race-car class.
                   "type Attrib::RefSpec 12\nclass caraudio\nfield Speech_CarTypeA int\n"
@@ -1449,6 +1453,47 @@ TEST_F(PostRace, TheNewCarLinesOncePerCarType) {
     stable.DeleteAllCareerRecords();
     career.mHubEnteredFromCarSelect = false;
     EXPECT_FALSE(a.PlayerBringsNewCarToHub());
+}
+
+// The career's hubs owned (won of the career's race days) and kings beaten
+// (a king's tier dominated; the showdown king first).
+TEST_F(PostRace, HubsOwnedAndKingsDefeatedFromTheCareersRecords) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    GameplayTest::CareerGame career;
+    const uint32_t hubs[] = {0x2C7020C7u, 0x882A5A72u, 0xEAF49F10u, Attrib::StringToKey("challenge_day")};
+    for (uint32_t key : hubs)
+        career.AddHub(key);
+    GTorquewayGame::mObj = &career;
+    career.StandAt(career.GetHub(hubs[0]));
+    GCareer::BuildHubList();
+    GCareer::BuildTierList();
+    const struct Owned {
+        int won;
+        int want;
+    } owned[] = {{0, Ruri::Type_HubsOwned___40_},
+                 {1, Ruri::Type_HubsOwned___40_},
+                 {2, Ruri::Type_HubsOwned___85__or___41_},
+                 {3, Ruri::Type_HubsOwned___85__or___41_},
+                 {4, Ruri::Type_HubsOwned___86_}};
+    for (const Owned &c : owned) {
+        for (int i = 0; i < 4; ++i)
+            GCareer::GetHubSaveFromKey(hubs[i])->mFlags = i < c.won ? GCareerItemSaveInfo::kFlag_Won : 0u;
+        EXPECT_EQ(a.GetRuriHubsOwned(), c.want) << c.won << " of 4 won";
+    }
+    EXPECT_EQ(a.GetKingsDefeated(), 0) << "no king's tier known";
+    career.AddTier(0xB770D315u);
+    career.AddTier(0xF76227D9u);
+    EXPECT_EQ(a.GetKingsDefeated(), 0) << "neither tier dominated";
+    career.GetTier(0xB770D315u)->mHubDominatedCount = 1;
+    EXPECT_EQ(a.GetKingsDefeated(), Ruri::Type_KingsDefeated_1_mode_king);
+    career.GetTier(0xF76227D9u)->mHubDominatedCount = 1;
+    EXPECT_EQ(a.GetKingsDefeated(), Ruri::Type_KingsDefeated_Showdown_King);
+    career.StandAt(nullptr);
+    EXPECT_EQ(a.GetRuriHubsOwned(), 0) << "no current hub";
+    EXPECT_EQ(a.GetKingsDefeated(), 0);
+    GTorquewayGame::mObj = &mGame;
+    GameplayTest::ForgetCareer();
+    GTorquewayGame::mObj = &mGame;
 }
 
 // The speech manager's request queue as lines: each event's name and the
