@@ -65,8 +65,11 @@ protected:
             << error;
         std::ifstream in(Source() + "/data/speech/GAMESPCH.txt");
         std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);)
+        for (std::string l; std::getline(in, l);) {
             lines.push_back(l);
+            if (l.rfind("bank ", 0) == 0)
+                ++mBanks;
+        }
         ASSERT_TRUE(SpeechData::CompileSpeech(lines, table, mFiles, error)) << error;
         Ruri::System::Shutdown();
         ASSERT_EQ(Ruri::System::SetAllocator(&g_RURICoreAllocator), 0);
@@ -144,6 +147,7 @@ protected:
     Fakes::Car mCar{mLog};
     RaceTest::SummaryRace mSummary;
     SpeechData::SpeechFiles mFiles;
+    int mBanks = 0;
     std::unique_ptr<RaceTest::RaceData> mData;
     std::unique_ptr<GHub> mDay;
     std::unique_ptr<GameplayTest::StandAloneCareer> mCareer;
@@ -155,14 +159,14 @@ TEST_F(SpeechManagerTest, Init2BindsTheModulesFilesAndBanks) {
     EXPECT_TRUE(m->IsDataLoaded());
     EXPECT_EQ(Speech::Manager::m_gameSpeechInitted, 1);
     EXPECT_TRUE(Speech::Manager::m_SPEECH_initted);
-    EXPECT_EQ(m->GetNumBanks(), 5);
+    EXPECT_EQ(m->GetNumBanks(), mBanks) << "a bank an entry of the description";
     EXPECT_EQ(SPCH_GetGameNumber(), 7u);
     EXPECT_EQ(SPCH_GetDataRate(), 4410);
     for (const Speech::SpeechEventRecord &r : Speech::kSpeechEvents)
         EXPECT_EQ(r.handle->Valid(), 0) << r.name;
-    for (int b = 0; b < 5; ++b)
+    for (int b = 0; b < mBanks; ++b)
         EXPECT_GE(m->GetBankOffset(b), 0) << b;
-    EXPECT_EQ(m->GetBankOffset(5), -1);
+    EXPECT_EQ(m->GetBankOffset(mBanks), -1);
     EXPECT_EQ(Speech::GameSpeech::m_clumpIdx, nullptr) << "the index goes once the banks are in";
 }
 

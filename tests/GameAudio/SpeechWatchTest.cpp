@@ -10,7 +10,12 @@
 #include "Gameplay/GEvent.hpp"
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
+#include "Database/FECareer.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Database/VehicleDB.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
@@ -25,10 +30,12 @@
 #include "QivXSound/QivX_CarState.hpp"
 #include "QivXSound/SndLog.hpp"
 #include "Render/View.hpp"
+#include "QivXSound/Stream/SpeechManager.hpp"
 #include "Speech/PAAnnouncer.hpp"
 #include "Speech/PersistantSpeechData.hpp"
 #include "Speech/SoundAI.hpp"
 #include "Speech/SpeechObserver.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/RaceSupport.hpp"
@@ -62,7 +69,8 @@ std::string Source() {
 // the test's own values in its default collection.
 std::string TuneVault() {
     std::ifstream in(Source() + "/data/GLOBAL/ATTRIBUTES.vaults");
-    std::string text = "vault tune\ntype int 4 i32\ntype float 4 f32\n";
+    std::string text =
+        "vault tune\ntype int 4 i32\ntype float 4 f32\ntype bool 1 u8\ntype GCollectionKey 4 hash\n";
     bool inClass = false;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("class speechtune", 0) == 0)
@@ -87,7 +95,35 @@ std::string TuneVault() {
                   "collection gameplay career_day\n0xD335030B 6\n"
                   "collection gameplay corner_first\n0x8D076FF3 1\n0x807BF59D 1\n"
                   "collection gameplay corner_last\n0x8D076FF3 1\n0x807BF59D 2\n"
-                  "collection gameplay no_speech\n0x807BF59D 1\n";
+                  "collection gameplay no_speech\n0x807BF59D 1\n"
+                  // Race days of the hub greeting: organisations, the first day of a
+                  // new tier, a drag king's day and a challenge; a showdown tier
+                  // with its targets and the career's track-record thresholds.
+                  "field ChallengeHub bool\nfield OrgBody GCollectionKey\nfield Organization int\n"
+                  "field HubWonThreshold int\nfield HubDominateThreshold int\n"
+                  "field 0xFB710DC9 int\nfield 0xC8B937AE int\nfield 0xD1C96FCA int\nfield 0x8FB8B5F2 int\n"
+                  "collection gameplay org_tier1\nOrganization 6\n"
+                  "collection gameplay org_drag\nOrganization 3\n"
+                  "collection gameplay 0x2C7020C7\n0xD335030B 6\nOrgBody org_tier1\n"
+                  "collection gameplay 0x882A5A72\n0xD335030B 6\nOrgBody org_drag\n"
+                  "collection gameplay challenge_day\n0xD335030B 6\nChallengeHub 1\n"
+                  "collection gameplay 0xEAF49F10\n0xD335030B 6\n"
+                  // A mode king's tier and the showdown king's, one race day each.
+                  "field Hubs GCollectionKey array\ncollection gameplay 0xB770D315\nHubs 0x882A5A72\n"
+                  "collection gameplay 0xF76227D9\nHubs 0xEAF49F10\n"
+                  // Two cars for the new-car lines: their vehicles' car audio
+                  // (a generic type A counts for nothing) and race-car class.
+                  "type Attrib::RefSpec 12\nclass caraudio\nfield Speech_CarTypeA int\n"
+                  "field Speech_CarTypeB int\nfield Speech_CarTypeC int\nclass vehicle\n"
+                  "field CARAUDIO Attrib::RefSpec\nclass pvehicle\nfield vehicle Attrib::RefSpec array\n"
+                  "field 0x247E0956 int\ncollection caraudio audio_b\nSpeech_CarTypeA 1\nSpeech_CarTypeB 4\n"
+                  "collection caraudio audio_c\nSpeech_CarTypeC 2\ncollection vehicle car_b\n"
+                  "CARAUDIO caraudio audio_b\ncollection vehicle car_c\nCARAUDIO caraudio audio_c\n"
+                  "collection pvehicle new_b\nvehicle vehicle car_b\n0x247E0956 2\n"
+                  "collection pvehicle new_c\nvehicle vehicle car_c\n0x247E0956 3\n"
+                  "collection gameplay 0x446F3129\nHubWonThreshold 10\nHubDominateThreshold 5\n"
+                  "collection gameplay 0x824DF548\n0xFB710DC9 10\n0xC8B937AE 20\n0xD1C96FCA 30\n"
+                  "0x8FB8B5F2 40\n";
 }
 
 // The sound log's lines while it is caught.
@@ -242,6 +278,10 @@ protected:
         // The opponents an earlier test stored (no default empties them).
         Speech::PersistantSpeechData::sInstance.allRaceOpponents.clear();
         Speech::PersistantSpeechData::sInstance.namedHubOpponents.clear();
+        // Nor the pairs of the hub lines said in this run.
+        Speech::PersistantSpeechData::sInstance.hubBaParmPairList.clear();
+        Speech::PersistantSpeechData::sInstance.hubEntDefeatParmPairList.clear();
+        Speech::PersistantSpeechData::sInstance.hubCCParmPairList.clear();
         MakeRace(GRace::kRaceType_Circuit_HeadsUp, 3);
         mAI = static_cast<SoundAI *>(SoundAI::Construct(Sim::Param()));
         ASSERT_NE(mAI, nullptr);
@@ -1211,15 +1251,17 @@ TEST_F(PostRace, TheHubGreetingFromTheRace) {
         EXPECT_EQ(log.Values(), Names{});
         mGame.SetCurrentHub(mHub.get());
     }
-    // The same hub again keeps its named list: a named rival once per hub
-    // (not played here: no sample data, so the chain goes on), then (a king
-    // hub, not a tier) only the hub's standing (no thresholds: 60 % or more).
+    // The same hub again keeps its named list: the career's progress when it
+    // changed, a named rival once per hub (not played here: no sample data,
+    // so the chain goes on), then (a king hub, not a tier) only the hub's
+    // standing (no thresholds: 60 % or more).
     Data().mCurrentHubKey = mHub->GetCollectionKey();
     Data().namedHubOpponents.clear();
     Data().namedHubOpponents.push_back({0xC1u, Ruri::Type_Name_Drag_Ent__1, 0});
     const std::string ab = "Hub_Ab 2 " + org + " " + std::to_string(Ruri::Type_TrksOwned_60__or_more);
+    const std::string prog = "Hub_Prog_ " + org + " " + std::to_string(Ruri::Type_HubsOwned___40_);
     for (const Names &expected :
-         {with({"Hub_Ba_ 2 " + std::to_string(Ruri::Type_Name_Drag_Ent__1), ab}), with({ab})}) {
+         {with({prog, "Hub_Ba_ 2 " + std::to_string(Ruri::Type_Name_Drag_Ent__1), ab}), with({ab})}) {
         SoundLog log;
         a.EnterHub();
         EXPECT_EQ(log.Values(), expected);
@@ -1241,6 +1283,364 @@ TEST_F(PostRace, TheHubGreetingFromTheRace) {
         EXPECT_EQ(lines.back(), "Hub_Exit_ " + org);
     }
     EXPECT_EQ(Data().ruriNamedDriverTotalledInLastRace, 0) << "consumed by the hub entry";
+}
+
+// The greeting from the map: each state of the career against the lines
+// asked for on a first and a second entry (the closing three left out).
+// Speech is off, so no line plays and every step the chain reaches asks.
+TEST_F(PostRace, TheHubGreetingFromTheMapByCareerState) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    FE::Career::FECareer::CreateInstance();
+    FE::Career::FECareer::sInstance->mHubEnteredFromCarSelect = true;
+    GHub newTier(0x2C7020C7u), dragKing(0x882A5A72u), challenge(Attrib::StringToKey("challenge_day"));
+    GTier showdownTier(0x446F3129u);
+    auto v = [](int n) { return std::to_string(n); };
+    const std::string map = v(Ruri::Type_FromRaceOrMap_from_map);
+    const std::string low = v(Ruri::Type_WinLoseRatio___50_);
+    const std::string most = v(Ruri::Type_TrksOwned_60__or_more);
+    auto hubLines = [&](int org) {
+        return Names{"Hub_Aa_ " + map + " " + v(org) + " 0", "Hub_Ab " + map + " " + v(org) + " " + most};
+    };
+    auto then = [](Names first, const Names &rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const int tier1 = Ruri::Type_OrgBody_Tier_1, sc = Ruri::Type_OrgBody_SC_King,
+              drag = Ruri::Type_OrgBody_Drag_King;
+    const struct Case {
+        const char *what;
+        GHub *hub;
+        GTier *tier;
+        uint32_t won, dominated, gripRecords;
+        Names first, second;
+    } cases[] = {
+        {"the first day of a new tier: once per organisation", &newTier, nullptr, 0, 0, 0,
+         then({"Hub_NO " + v(tier1) + " 0 " + low}, hubLines(tier1)), hubLines(tier1)},
+        {"a challenge opens a tier too", &challenge, nullptr, 0, 0, 0,
+         then({"Hub_NO " + v(sc) + " 0 " + low}, hubLines(sc)), hubLines(sc)},
+        {"a drag king's day, always just begun (no kings beaten: no progress line)", &dragKing, nullptr, 0, 0,
+         0,
+         then({"Hub_Kings_ " + map + " " + v(Ruri::Type_KingHubID_King_Hub___Drag) + " " +
+               v(Ruri::Type_TrksOwned_0_19_)},
+              hubLines(drag)),
+         then({"Hub_Kings_ " + map + " " + v(Ruri::Type_KingHubID_King_Hub___Drag) + " " +
+               v(Ruri::Type_TrksOwned_0_19_)},
+              hubLines(drag))},
+        {"a showdown tier at 90 % of both targets: invited once", mHub.get(), &showdownTier, 9, 4, 0,
+         then({"Hub_SDInvite " + v(Ruri::Type_RepPointValue_ShowDown_1_Hub)}, hubLines(sc)), hubLines(sc)},
+        {"one target short of 90 %", mHub.get(), &showdownTier, 8, 4, 0, hubLines(sc), hubLines(sc)},
+        {"grip records at 90 %: the elite invitation once", mHub.get(), &showdownTier, 0, 0, 9,
+         then({"Hub_EliteInvt " + v(Ruri::Type_RepPointValue_GripThreshold)}, hubLines(sc)), hubLines(sc)},
+        {"grip records short of it", mHub.get(), &showdownTier, 0, 0, 8, hubLines(sc), hubLines(sc)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Data().Default();
+        mGame.SetCurrentHub(c.hub);
+        mGame.SetCurrentTier(c.tier);
+        showdownTier.mHubWonCount = c.won;
+        showdownTier.mHubDominatedCount = c.dominated;
+        mGame.mGripTrackRecordCount = c.gripRecords;
+        Data().playerRankInLastRaceEvent = 1;
+        for (const Names *expected : {&c.first, &c.second}) {
+            SoundLog log;
+            a.EnterHub();
+            Names lines = log.Values();
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_EQ(lines.back(), "Hub_Exit_ " + std::to_string(a.GetOrgBody()));
+            lines.resize(lines.size() - 3);
+            EXPECT_EQ(lines, *expected);
+        }
+        if (c.hub == &dragKing) {
+            EXPECT_EQ(Data().ruriTracksOwnedValue_HubKings, Ruri::Type_TrksOwned_0_19_)
+                << "stored as announced";
+        }
+    }
+    mGame.SetCurrentTier(nullptr);
+    mGame.mGripTrackRecordCount = 0;
+    mGame.SetCurrentHub(mHub.get());
+    FE::Career::FECareer::sInstance->mHubEnteredFromCarSelect = false;
+}
+
+// From the race: the invitations (elite before showdown) and the career's
+// progress come before the hub's standing, and say nothing new on a second
+// entry.
+TEST_F(PostRace, TheRaceChainsInvitationsAndProgressOncePerValue) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    GTier showdownTier(0x446F3129u);
+    showdownTier.mHubWonCount = 10;
+    showdownTier.mHubDominatedCount = 5;
+    mGame.SetCurrentTier(&showdownTier);
+    mGame.mGripTrackRecordCount = 9;
+    const std::string org = std::to_string(Ruri::Type_OrgBody_SC_King);
+    const std::string ab = "Hub_Ab 2 " + org + " " + std::to_string(Ruri::Type_TrksOwned_60__or_more);
+    const Names expected[] = {{"Hub_EliteInvt " + std::to_string(Ruri::Type_RepPointValue_GripThreshold),
+                               "Hub_SDInvite " + std::to_string(Ruri::Type_RepPointValue_ShowDown_1_Hub),
+                               "Hub_Prog_ " + org + " " + std::to_string(Ruri::Type_HubsOwned___40_), ab},
+                              {ab}};
+    for (const Names &lines : expected) {
+        SoundLog log;
+        a.EnterHub();
+        Names said = log.Values();
+        ASSERT_GE(said.size(), 3u);
+        said.resize(said.size() - 3);
+        EXPECT_EQ(said, lines);
+    }
+    EXPECT_EQ(Data().ruriHubsOwnedValue, Ruri::Type_HubsOwned___40_);
+    mGame.SetCurrentTier(nullptr);
+    mGame.mGripTrackRecordCount = 0;
+}
+
+// Cars the player brings to the hub for the first time: each car's type
+// announced once (its first non-generic type field), with its class; a
+// challenge hub says nothing of them.
+TEST_F(PostRace, TheNewCarLinesOncePerCarType) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    using FE::Career::FECareer;
+    FECareer::CreateInstance();
+    FECareer &career = *FECareer::sInstance;
+    career.mHubEnteredFromCarSelect = true;
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    const char *cars[] = {"new_b", "new_c"};
+    for (int slot = 0; slot < 2; ++slot) {
+        FECarRecord *car = stable.CreateNewCarRecord();
+        FECareerRecord *record = stable.CreateNewCareerRecord();
+        ASSERT_TRUE(car && record);
+        car->VehicleKey = Attrib::StringToKey(cars[slot]);
+        car->CareerHandle = record->Handle;
+        career.SetCarHandle(car->Handle, 0, FE::Career::HUBTYPE_CAREER,
+                            static_cast<FE::Career::DAL_HUB_CARS>(slot));
+    }
+    Data().Default();
+    Data().hubCCParmPairList.clear();
+    auto v = [](int n) { return std::to_string(n); };
+    const std::string org = v(Ruri::Type_OrgBody_SC_King), map = v(Ruri::Type_FromRaceOrMap_from_map);
+    const Names hub = {"Hub_Aa_ " + map + " " + org + " 0",
+                       "Hub_Ab " + map + " " + org + " " + v(Ruri::Type_TrksOwned_60__or_more)};
+    auto then = [](Names first, const Names &rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const std::string good = "Hub_Ca_ " + v(Ruri::Type_GoodOrBad_good);
+    const Names entries[] = {then({good, "Hub_Cc2 4", "Hub_Cd " + v(Ruri::Type_CarClass_muscle)}, hub),
+                             then({good, "Hub_Cc3 2", "Hub_Cd " + v(Ruri::Type_CarClass_tuner)}, hub), hub};
+    for (const Names &expected : entries) {
+        SoundLog log;
+        a.EnterHub();
+        Names lines = log.Values();
+        ASSERT_GE(lines.size(), 3u);
+        lines.resize(lines.size() - 3);
+        EXPECT_EQ(lines, expected);
+    }
+    EXPECT_TRUE(a.PlayerBringsNewCarToHub());
+    Data().hubCCParmPairList.clear();
+    GHub challenge(Attrib::StringToKey("challenge_day"));
+    mGame.SetCurrentHub(&challenge);
+    {
+        SoundLog log;
+        a.EnterHub();
+        const Names lines = log.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Hub_Ca_"), 0) << ::testing::PrintToString(lines);
+    }
+    mGame.SetCurrentHub(mHub.get());
+    for (int slot = 0; slot < 2; ++slot)
+        career.SetCarHandle(FECareer::kNoCar, 0, FE::Career::HUBTYPE_CAREER,
+                            static_cast<FE::Career::DAL_HUB_CARS>(slot));
+    stable.DeleteAllCars();
+    stable.DeleteAllCareerRecords();
+    career.mHubEnteredFromCarSelect = false;
+    EXPECT_FALSE(a.PlayerBringsNewCarToHub());
+}
+
+// The career's hubs owned (won of the career's race days) and kings beaten
+// (a king's tier dominated; the showdown king first).
+TEST_F(PostRace, HubsOwnedAndKingsDefeatedFromTheCareersRecords) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    GameplayTest::CareerGame career;
+    const uint32_t hubs[] = {0x2C7020C7u, 0x882A5A72u, 0xEAF49F10u, Attrib::StringToKey("challenge_day")};
+    for (uint32_t key : hubs)
+        career.AddHub(key);
+    GTorquewayGame::mObj = &career;
+    career.StandAt(career.GetHub(hubs[0]));
+    GCareer::BuildHubList();
+    GCareer::BuildTierList();
+    const struct Owned {
+        int won;
+        int want;
+    } owned[] = {{0, Ruri::Type_HubsOwned___40_},
+                 {1, Ruri::Type_HubsOwned___40_},
+                 {2, Ruri::Type_HubsOwned___85__or___41_},
+                 {3, Ruri::Type_HubsOwned___85__or___41_},
+                 {4, Ruri::Type_HubsOwned___86_}};
+    for (const Owned &c : owned) {
+        for (int i = 0; i < 4; ++i)
+            GCareer::GetHubSaveFromKey(hubs[i])->mFlags = i < c.won ? GCareerItemSaveInfo::kFlag_Won : 0u;
+        EXPECT_EQ(a.GetRuriHubsOwned(), c.want) << c.won << " of 4 won";
+    }
+    EXPECT_EQ(a.GetKingsDefeated(), 0) << "no king's tier known";
+    career.AddTier(0xB770D315u);
+    career.AddTier(0xF76227D9u);
+    EXPECT_EQ(a.GetKingsDefeated(), 0) << "neither tier dominated";
+    career.GetTier(0xB770D315u)->mHubDominatedCount = 1;
+    EXPECT_EQ(a.GetKingsDefeated(), Ruri::Type_KingsDefeated_1_mode_king);
+    career.GetTier(0xF76227D9u)->mHubDominatedCount = 1;
+    EXPECT_EQ(a.GetKingsDefeated(), Ruri::Type_KingsDefeated_Showdown_King);
+    career.StandAt(nullptr);
+    EXPECT_EQ(a.GetRuriHubsOwned(), 0) << "no current hub";
+    EXPECT_EQ(a.GetKingsDefeated(), 0);
+    GTorquewayGame::mObj = &mGame;
+    GameplayTest::ForgetCareer();
+    GTorquewayGame::mObj = &mGame;
+}
+
+// The speech manager's request queue as lines: each event's name and the
+// values after its speaker.
+Names QueuedRequests() {
+    Names out;
+    const auto &q = Speech::Manager::mEvents[Speech::kRequests];
+    for (int i = 0; i < q.count; ++i) {
+        const Speech::ScheduledSpeechEvent *ev = q.items[i];
+        const Speech::SpeechEventRecord *r = Speech::Manager::FindEvent(ev->iid);
+        std::string line = r ? r->name : "?";
+        unsigned int bytes = 0;
+        const auto *words =
+            static_cast<const int32_t *>(const_cast<Speech::ScheduledSpeechEvent *>(ev)->GetData(&bytes));
+        for (int w = 1; r && w < r->bytes / 4; ++w)
+            line += " " + std::to_string(words[w]);
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Speech on: a line the manager takes stops the chain; a line with a value
+// of 0 is refused and the chain goes on. Each entry against what is queued.
+TEST_F(PostRace, TheRaceChainStopsAtTheFirstLineTakenByTheSpeechManager) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    IsSpeechEnabled = 1;
+    Speech::Manager::Init(Speech::SPEECH_GAME_MODE);
+    GHub showdown(0xEAF49F10u), tier(0x2C7020C7u);
+    auto v = [](int n) { return std::to_string(n); };
+    const std::string race = v(Ruri::Type_FromRaceOrMap_from_race),
+                      most = v(Ruri::Type_TrksOwned_60__or_more);
+    const std::string drag = v(Ruri::Type_Name_Drag_Ent__1);
+    auto closing = [&](int org) { return Names{"Hub_Int_", "Hub_E_ " + v(org), "Hub_Exit_ " + v(org)}; };
+    auto then = [](Names first, const Names &rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const int tier1 = Ruri::Type_OrgBody_Tier_1, sc = Ruri::Type_OrgBody_SC_King;
+    const struct Case {
+        const char *what;
+        GHub *hub;
+        std::vector<Names> entries;
+    } cases[] = {
+        {"a showdown hub's progress, then (unchanged) the rival and the standing",
+         &showdown,
+         {then({"Hub_SDH_ " + race + " " + v(Ruri::Type_SDHid_SDH_Tier_1) + " " + most}, closing(sc)),
+          then({"Hub_Ba_ " + race + " " + drag}, closing(sc)),
+          then({"Hub_Ab " + race + " " + v(sc) + " " + most}, closing(sc))}},
+        {"a named rival once, then in a tier hub the team (no team: refused)",
+         &tier,
+         {then({"Hub_Ba_ " + race + " " + drag}, closing(tier1)),
+          then({"Hub_Ab " + race + " " + v(tier1) + " " + most}, closing(tier1))}},
+        {"a named rival once, then outside a tier only the standing",
+         mHub.get(),
+         {then({"Hub_Ba_ " + race + " " + drag}, closing(sc)),
+          then({"Hub_Ab " + race + " " + v(sc) + " " + most}, closing(sc))}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Data().Default();
+        Data().hubBaParmPairList.clear();
+        Data().ruriHubsOwnedValue = Ruri::Type_HubsOwned___40_;
+        mGame.SetCurrentHub(c.hub);
+        Data().mCurrentHubKey = c.hub->GetCollectionKey();
+        Data().namedHubOpponents.clear();
+        Data().namedHubOpponents.push_back({0xC1u, Ruri::Type_Name_Drag_Ent__1, 0});
+        for (size_t e = 0; e < c.entries.size(); ++e) {
+            SoundLog log;
+            a.EnterHub();
+            const Names asked = log.Lines();
+            EXPECT_EQ(QueuedRequests(), c.entries[e]) << "entry " << e + 1;
+            Speech::Manager::ClearPlayback();
+            const bool bc = std::count(asked.begin(), asked.end(), "Hub_Bc") != 0;
+            EXPECT_EQ(bc, e == 1 && c.hub == &tier) << "entry " << e + 1;
+        }
+    }
+    EXPECT_EQ(Data().lastHubWhereHub_BaTriggered, mHub->GetCollectionKey());
+    mGame.SetCurrentHub(mHub.get());
+    Speech::Manager::Destroy();
+}
+
+// The hub statistics: the win-lose ratio from the career's mode records by
+// the hub's organisation, the elite candidates, and a mode king's tracks
+// owned from its two events.
+TEST_F(PostRace, HubStatisticsFromTheCareerAndTheHubsEvents) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    GHub tier1(0x2C7020C7u), dragKing(0x882A5A72u);
+    struct Record {
+        int mode, races, wins;
+    };
+    const struct RatioCase {
+        GHub *hub;
+        std::vector<Record> records;
+        int want;
+    } ratios[] = {
+        {&dragKing, {{3, 10, 10}}, Ruri::Type_WinLoseRatio___91_},
+        {&dragKing, {{3, 10, 6}, {1, 10, 10}}, Ruri::Type_WinLoseRatio___90__or___51_},
+        {&dragKing, {{1, 10, 10}}, Ruri::Type_WinLoseRatio___50_},
+        {&tier1, {{1, 2, 2}, {3, 2, 0}}, Ruri::Type_WinLoseRatio___50_},
+        {&tier1, {{1, 2, 2}, {3, 2, 1}, {4, 6, 6}}, Ruri::Type_WinLoseRatio___90__or___51_},
+        {&tier1, {}, Ruri::Type_WinLoseRatio___50_},
+    };
+    for (const RatioCase &c : ratios) {
+        GCareer::ResetCareerData();
+        for (const Record &r : c.records)
+            for (int i = 0; i < r.races; ++i)
+                GCareer::CountModeRace(r.mode, i < r.wins);
+        mGame.SetCurrentHub(c.hub);
+        EXPECT_EQ(a.GetWinLoseRatio(), c.want) << c.hub->GetOrgBody() << " " << c.records.size();
+    }
+    GCareer::ResetCareerData();
+
+    // Every mode at 90 % of its threshold is a candidate; one is drawn.
+    mGame.SetCurrentHub(mHub.get());
+    GTier tier(0x446F3129u);
+    mGame.SetCurrentTier(&tier);
+    EXPECT_EQ(a.GetRepPointValue(true), Ruri::Type_RepPointValue_ShowDown_1_Hub);
+    EXPECT_EQ(a.GetRepPointValue(false), 0);
+    EXPECT_FALSE(a.ExceedEliteHubRepValue());
+    mGame.mDragTrackRecordCount = 18;
+    mGame.mDriftTrackRecordCount = 27;
+    bool seen[2] = {};
+    for (int i = 0; i < 64; ++i) {
+        const int value = a.GetRepPointValue(false);
+        ASSERT_TRUE(value == Ruri::Type_RepPointValue_DragThreshold ||
+                    value == Ruri::Type_RepPointValue_DriftThreshold)
+            << value;
+        seen[value == Ruri::Type_RepPointValue_DriftThreshold] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1]) << "both candidates drawn";
+    EXPECT_TRUE(a.ExceedEliteHubRepValue());
+    mGame.mDragTrackRecordCount = mGame.mDriftTrackRecordCount = 0;
+    mGame.SetCurrentTier(nullptr);
+    EXPECT_EQ(a.GetRepPointValue(true), 0) << "no tier";
+    EXPECT_FALSE(a.ExceedSDHubRepValue());
+
+    // A mode king: its first event won owns most, the second only the start.
+    mGame.SetCurrentHub(&dragKing);
+    EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Kings_), 0);
+    dragKing.SetRaceWon(0xA9368E4Cu);
+    EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Kings_), Ruri::Type_TrksOwned_0_19_);
+    dragKing.SetRaceWon(0x312D46CCu);
+    EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Kings_), Ruri::Type_TrksOwned_60__or_more);
+    EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Int_), 0) << "not a tracks-owned line";
+    mGame.SetCurrentHub(mHub.get());
+    EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Kings_), 0) << "not a king's day";
 }
 
 TEST(SpeechParameters, TheGeneratedEnumerationsCarryTheListedValues) {

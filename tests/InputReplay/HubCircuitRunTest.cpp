@@ -241,6 +241,32 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
                   2)
             << step << "\n"
             << ::testing::PrintToString(Lines(captured, "Sound: speech"));
+    // After the race the announcer's lines, then back in the hub its
+    // greeting from the race: the chain's lines and the closing three, each
+    // scheduled, and played in the order asked for.
+    const std::vector<std::string> greeting = Lines(captured, "Sound: announcer: hub greeting from the race");
+    EXPECT_EQ(greeting.size(), 1u) << ::testing::PrintToString(Lines(captured, "Sound: announcer: "));
+    std::vector<std::string> asked, played;
+    bool inHub = false;
+    for (const std::string &l : Lines(captured, "Sound: ")) {
+        inHub = inHub || l == "Sound: announcer: hub greeting from the race";
+        const size_t name = std::strlen("Sound: speech event ");
+        if (!inHub || l.rfind("Sound: speech event Hub_", 0) != 0)
+            continue;
+        const std::string event = l.substr(name, l.find(' ', name) - name);
+        if (l.find(" scheduled: 0 ") != std::string::npos)
+            asked.push_back(event);
+        else if (l.find(" playback start: ") != std::string::npos)
+            played.push_back(event);
+    }
+    ASSERT_GE(asked.size(), 4u) << ::testing::PrintToString(Lines(captured, "Sound: speech event Hub_"));
+    EXPECT_EQ(std::vector<std::string>(asked.end() - 3, asked.end()),
+              (std::vector<std::string>{"Hub_Int_", "Hub_E_", "Hub_Exit_"}));
+    EXPECT_EQ(played, asked) << "every line asked for is chosen and played, in order";
+    const std::vector<std::string> after = Lines(captured, "Sound: speech event Pst_");
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const std::string &l) {
+        return l.find(" playback start: ") != std::string::npos;
+    })) << ::testing::PrintToString(after);
     // The result's table, continue, and the won race day's rewards on the
     // way back to the hub, which shows the race's score.
     EXPECT_EQ(Lines(captured, "test: results flow "), std::vector<std::string>{"test: results flow running"});

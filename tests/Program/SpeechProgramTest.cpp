@@ -30,6 +30,16 @@ constexpr const char *kKill = "timeout -s KILL 300 ";
 constexpr const char *kKill = "timeout -s KILL 60 ";
 #endif
 
+// The banks of the sample disc's speech description, one a "bank" entry.
+int SampleSpeechBanks() {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/data/speech/GAMESPCH.txt");
+    int banks = 0;
+    for (std::string line; std::getline(in, line);)
+        banks += line.rfind("bank ", 0) == 0 ? 1 : 0;
+    return banks;
+}
+
 std::string Temp(const std::string &name) {
     return BuildDir() + "/test-speech-" + std::to_string(getpid()) + "-" + name;
 }
@@ -86,7 +96,10 @@ TEST(SpeechProgram, TheInGameLoadBindsTheSpeechAndTheAnnouncerSchedules) {
     const std::string bound = "Sound: speech data bound: interface image subscribed, 91 of 91 events bound, "
                               "event database added";
     EXPECT_EQ(Lines(r.Output, bound).size(), 1u) << r.Output;
-    EXPECT_EQ(Lines(r.Output, "Sound: speech banks: 5 of 5 added").size(), 1u) << r.Output;
+    const std::string banks = std::to_string(SampleSpeechBanks());
+    ASSERT_GT(SampleSpeechBanks(), 0);
+    EXPECT_EQ(Lines(r.Output, "Sound: speech banks: " + banks + " of " + banks + " added").size(), 1u)
+        << r.Output;
     // The player's watcher, with the race (the frame limit then loads the front end).
     const std::string race = r.Output.substr(0, r.Output.find("Sound: front-end load"));
     EXPECT_EQ(Lines(race, "Sound: speech watcher made: announcer speaker 2").size(), 1u) << r.Output;

@@ -135,9 +135,13 @@ protected:
             << error;
         std::ifstream in(Source() + "/data/speech/GAMESPCH.txt");
         std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);)
+        for (std::string l; std::getline(in, l);) {
             lines.push_back(l);
+            if (l.rfind("bank ", 0) == 0)
+                ++mBanks;
+        }
         ASSERT_TRUE(SpeechData::CompileSpeech(lines, table, mFiles, error)) << error;
+        mTable.resize(static_cast<size_t>(mBanks));
         Ruri::System::Shutdown();
         ASSERT_EQ(Ruri::System::SetAllocator(&mRuriAlloc), 0);
         ASSERT_EQ(Ruri::System::Init(), 0);
@@ -180,15 +184,15 @@ protected:
         const int size = static_cast<int>(mFiles.index.size());
         char problem[128];
         ASSERT_TRUE(Speech::CheckClumpIndex(idx, size, problem, sizeof(problem))) << problem;
-        ASSERT_EQ(idx->numbanks[0], 5u);
-        SPCH_InitBankMem(5, mTable);
-        for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(idx->numbanks[0], static_cast<uint32_t>(mBanks)) << "a bank an entry of the description";
+        SPCH_InitBankMem(mBanks, mTable.data());
+        for (int i = 0; i < mBanks; ++i) {
             Speech::SPEECH_BANK b;
             ASSERT_EQ(Speech::Manager::LoadSpeechBank(idx, size, 1, i, &b), 0);
             EXPECT_EQ(SPCH_AddBank(b.mem, b.bank), i);
         }
         Speech::SPEECH_BANK missing;
-        EXPECT_EQ(Speech::Manager::LoadSpeechBank(idx, size, 1, 5, &missing), -1);
+        EXPECT_EQ(Speech::Manager::LoadSpeechBank(idx, size, 1, mBanks, &missing), -1);
         EXPECT_EQ(missing.mem, nullptr);
     }
     // The requests of one countdown line.
@@ -208,7 +212,8 @@ protected:
     }
     SpeechData::SpeechFiles mFiles;
     RuriAlloc mRuriAlloc;
-    VoxBankInfo mTable[5];
+    int mBanks = 0;
+    std::vector<VoxBankInfo> mTable;
     std::vector<void *> mBlocks;
 };
 

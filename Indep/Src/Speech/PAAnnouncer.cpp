@@ -19,13 +19,18 @@
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Database/DAL/DALHubCommands.hpp"
+#include "Database/DAL/DALManager.hpp"
 #include "Database/FECareer.hpp"
 #include "Generated/AttribSys/caraudio.hpp"
 #include "Generated/AttribSys/gameplay.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Generated/AttribSys/presetride.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
@@ -1284,6 +1289,20 @@ struct HubKeyRow {
     uint32_t key;
     int value;
 };
+struct RecordThresholdRow {
+    int mode; // GTorquewayGame::GetTrackRecordCount's
+    uint32_t attribute;
+    int value;
+};
+struct KingEventRow {
+    int king;
+    uint32_t first, second;
+};
+struct ShowdownKingRow {
+    int king;
+    uint32_t event;
+    int unraced; // the answer while the event has no ranking
+};
 #include "Speech/PAAnnouncerHub.inc"
 
 // The hub's track collection and the track id attribute it carries.
@@ -1728,6 +1747,10 @@ void HubStep(const char *what) {
     SndLog("announcer: hub %s", what);
 }
 
+void HubSkip(const char *event, const char *why) {
+    SndLog("announcer: hub %s skipped: %s", event, why);
+}
+
 } // namespace
 
 #define TW_HUB_LINE(NAME, ...)                                                                               \
@@ -1843,9 +1866,216 @@ int PAAnnouncer::GetTracksOwned(SPCHType_1_EventID eventID) const {
                 ++firsts;
         return firsts == 1 ? Ruri::Type_TrksOwned_0_19_ : 0;
     }
+    case kSPCH1_EventID_Hub_Kings_: {
+        const int king = GetKingHubID();
+        for (const KingEventRow &row : kKingEvents)
+            if (row.king == king)
+                return hub->HasRaceBeenWon(row.first)    ? Ruri::Type_TrksOwned_60__or_more
+                       : hub->HasRaceBeenWon(row.second) ? Ruri::Type_TrksOwned_0_19_
+                                                         : 0;
+        // A showdown king: the first listed event whose ranking is not 1.
+        for (uint32_t i = 0; i < hub->GetNumEvents(false); ++i) {
+            const uint32_t key = hub->GetEventKey(static_cast<int>(i), false);
+            for (const ShowdownKingRow &row : kShowdownKingEvents) {
+                if (row.king != king || row.event != key)
+                    continue;
+                const uint32_t ranking = hub->GetEventRanking(hub->GetEventHash(static_cast<int>(i)));
+                if (ranking >= 2)
+                    return Ruri::Type_TrksOwned_0_19_;
+                if (ranking == 0)
+                    return row.unraced;
+            }
+        }
+        return 0;
+    }
     default:
         return 0;
     }
+}
+
+namespace {
+
+// A value list of the hub lines: false when full or the value is there;
+// else the value is added.
+template <class V> bool AddValue(V &list, int value, const char *name) {
+    for (int v : list)
+        if (v == value)
+            return false;
+    return !list.full() && Speech::StoreIn(list, value, name);
+}
+
+// A track-record threshold of the career, reached at 90 %; never without the
+// thresholds' collection.
+bool RecordThresholdReached(const RecordThresholdRow &row) {
+    const Attrib::Collection *thresholds =
+        Attrib::FindCollection(Attrib::Gen::gameplay::ClassKey(), kRecordThresholdCollection);
+    if (!thresholds || !GTorquewayGame::mObj)
+        return false;
+    const int threshold = TriggerValue(thresholds, row.attribute);
+    return static_cast<double>(GTorquewayGame::mObj->GetTrackRecordCount(row.mode)) >=
+           std::trunc(threshold * 0.9);
+}
+
+GTier *CurrentTier() {
+    return GTorquewayGame::mObj ? GTorquewayGame::mObj->GetCurrentTier() : nullptr;
+}
+
+} // namespace
+
+bool PAAnnouncer::CanPlayHub_NO() {
+    return AddValue(Data().hubNoOrgBodies, GetOrgBody(), "hubNoOrgBodies");
+}
+
+bool PAAnnouncer::CanPlayHub_CrrProg() {
+    const int v = GetKingsDefeated();
+    return v != 0 && AddValue(Data().hubCrrKingsDefeated, v, "hubCrrKingsDefeated");
+}
+
+int PAAnnouncer::CanPlayHub_SDInvite() {
+    const int v = GetRepPointValue(true);
+    return v != 0 && AddValue(Data().hubSDInviteRepPointValue, v, "hubSDInviteRepPointValue") ? v : 0;
+}
+
+int PAAnnouncer::CanPlayHub_EliteInvt() {
+    const int v = GetRepPointValue(false);
+    return v != 0 && AddValue(Data().hubEliteInvtRepPointValue, v, "hubEliteInvtRepPointValue") ? v : 0;
+}
+
+bool PAAnnouncer::CanPlayHub_Cc(int &index, int &carType, int &carClass) {
+    DALHubCommands::GetAllFirstTimeInHubCars cars;
+    gTheDALManager.HandleCommand(&cars, -1);
+    const int speaker = GetSpeakerID();
+    for (uint32_t key : cars.mCarList) {
+        index = carType = carClass = 0;
+        const Attrib::Collection *vehicle = Attrib::FindCollection(Attrib::Gen::pvehicle::ClassKey(), key);
+        if (!vehicle)
+            continue;
+        carClass = GetRuriCarClass(TriggerValue(vehicle, kRaceCarClassKey));
+        const Attrib::Collection *audio = Follow(Follow(vehicle, kVehicleAudioKey), kCarAudioKey);
+        int a = CarAudioValue(audio, "Speech_CarTypeA");
+        if (a == Ruri::Type_CarTypeA_generic)
+            a = 0;
+        const int b = CarAudioValue(audio, "Speech_CarTypeB"), c = CarAudioValue(audio, "Speech_CarTypeC");
+        if (a != 0) {
+            index = 1;
+            carType = a;
+        } else if (b != 0) {
+            index = 2;
+            carType = b;
+        } else if (c != 0) {
+            index = 3;
+            carType = c;
+        }
+        if (index != 0 && carType != 0 &&
+            AddPair(Data().hubCCParmPairList, speaker, carType, "hubCCParmPairList"))
+            return true;
+    }
+    index = carType = carClass = 0;
+    return false;
+}
+
+bool PAAnnouncer::ExceedSDHubRepValue() const {
+    const GTier *tier = CurrentTier();
+    if (!tier)
+        return false;
+    return tier->GetHubWonCount() >= static_cast<uint32_t>(0.9 * tier->GetHubWonThreshold()) &&
+           tier->GetHubDominatedCount() >= static_cast<uint32_t>(0.9 * tier->GetHubDominatedThreshold());
+}
+
+bool PAAnnouncer::ExceedEliteHubRepValue() const {
+    for (const RecordThresholdRow &row : kRecordThresholds)
+        if (RecordThresholdReached(row))
+            return true;
+    return false;
+}
+
+bool PAAnnouncer::FirstHubInNewTier() const {
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (!Race() || !hub)
+        return false;
+    if (hub->IsChallenge())
+        return true;
+    for (uint32_t key : kNewTierHubs)
+        if (key == hub->GetCollectionKey())
+            return true;
+    return false;
+}
+
+bool PAAnnouncer::PlayerBringsNewCarToHub() const {
+    DALHubCommands::GetAllFirstTimeInHubCars cars;
+    gTheDALManager.HandleCommand(&cars, -1);
+    return !cars.mCarList.empty();
+}
+
+int PAAnnouncer::GetKingsDefeated() const {
+    if (!CareerHub() || !GTorquewayGame::mObj)
+        return 0;
+    if (GCareer::IsShowdownKingDefeated())
+        return Ruri::Type_KingsDefeated_Showdown_King;
+    switch (GCareer::GetNumKingsDefeated()) {
+    case 1:
+        return Ruri::Type_KingsDefeated_1_mode_king;
+    case 2:
+        return Ruri::Type_KingsDefeated_2_mode_kings;
+    case 3:
+        return Ruri::Type_KingsDefeated_3_mode_kings;
+    case 4:
+        return Ruri::Type_KingsDefeated_4_mode_kings;
+    case 5:
+        return Ruri::Type_KingsDefeated_ALL_Kings;
+    default:
+        return 0;
+    }
+}
+
+int PAAnnouncer::GetRepPointValue(bool showdown) const {
+    const GTier *tier = CurrentTier();
+    if (!CareerHub() || !tier)
+        return 0;
+    if (showdown) {
+        for (const HubKeyRow &row : kShowdownTiers)
+            if (row.key == tier->GetCollectionKey())
+                return row.value;
+        return 0;
+    }
+    int candidates[std::size(kRecordThresholds)];
+    int n = 0;
+    for (const RecordThresholdRow &row : kRecordThresholds)
+        if (RecordThresholdReached(row))
+            candidates[n++] = row.value;
+    return n ? candidates[QivXSound::Random(n) % n] : 0;
+}
+
+int PAAnnouncer::GetRuriHubsOwned() const {
+    if (!CareerHub())
+        return 0;
+    const int hubs = GCareer::GetNumCareerHubs();
+    const double r = hubs > 0 ? static_cast<double>(GCareer::GetNumWonHubs()) / hubs : 0.0;
+    return r > 0.85  ? Ruri::Type_HubsOwned___86_
+           : r > 0.4 ? Ruri::Type_HubsOwned___85__or___41_
+                     : Ruri::Type_HubsOwned___40_;
+}
+
+int PAAnnouncer::GetWinLoseRatio() const {
+    const GHub *hub = CareerHub();
+    if (!hub)
+        return 0;
+    // The hub's organisation as the career's race modes (grip 1, speed 2,
+    // drag 3, drift 4); the tiers count every mode.
+    constexpr int kOrgModes[] = {2, 4, 1, 3};
+    const int org = hub->GetOrgBody();
+    if (org < 0 || org > 6)
+        return 0;
+    uint32_t races = 0, wins = 0;
+    for (int mode = 1; mode <= 4; ++mode)
+        if (org >= 4 || kOrgModes[org] == mode) {
+            races += GCareer::GetNumModeRaces(mode);
+            wins += GCareer::GetNumModeRacesWon(mode);
+        }
+    const double r = races ? static_cast<double>(wins) / races : 0.0;
+    return r <= 0.5   ? Ruri::Type_WinLoseRatio___50_
+           : r <= 0.9 ? Ruri::Type_WinLoseRatio___90__or___51_
+                      : Ruri::Type_WinLoseRatio___91_;
 }
 
 int PAAnnouncer::GetRuriTeamToTalkAbout() {
@@ -1904,6 +2134,21 @@ void PAAnnouncer::EnterHub() {
     PlayHub_Exit();
 }
 
+bool PAAnnouncer::PlayInvitation(bool showdown) {
+    const char *event = showdown ? "Hub_SDInvite" : "Hub_EliteInvt";
+    if (!(showdown ? ExceedSDHubRepValue() : ExceedEliteHubRepValue())) {
+        HubSkip(event, showdown ? "the tier's targets not at 90 %" : "no track-record threshold at 90 %");
+        return false;
+    }
+    const int v = showdown ? CanPlayHub_SDInvite() : CanPlayHub_EliteInvt();
+    if (v == 0) {
+        HubSkip(event, "its value already announced, or none");
+        return false;
+    }
+    return Played(showdown ? TW_HUB_LINE(Hub_SDInvite, static_cast<Ruri::Type_RepPointValue>(v))
+                           : TW_HUB_LINE(Hub_EliteInvt, static_cast<Ruri::Type_RepPointValue>(v)));
+}
+
 void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
     PersistantSpeechData &data = Data();
     constexpr auto kRace = Ruri::Type_FromRaceOrMap_from_race;
@@ -1911,9 +2156,10 @@ void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
     // 1. A pink slip lost to a named racer.
     if (data.lastRaceWasPinkSlip) {
         const auto w = static_cast<Ruri::Type_Name>(GetRuriNamedWinnerOfLastRace());
-        if (HaveSamplesForThisRacer(kSPCH1_EventID_Hub_Pnk, w) &&
-            Played(TW_HUB_LINE(Hub_Pnk, Ruri::Type_PinkSlipWinLose_lost_a_car, w,
-                               static_cast<Ruri::Type_ConsecPink>(GetRuriConsecPinks()))))
+        if (!HaveSamplesForThisRacer(kSPCH1_EventID_Hub_Pnk, w))
+            HubSkip("Hub_Pnk", "no recorded winner's name");
+        else if (Played(TW_HUB_LINE(Hub_Pnk, Ruri::Type_PinkSlipWinLose_lost_a_car, w,
+                                    static_cast<Ruri::Type_ConsecPink>(GetRuriConsecPinks()))))
             return;
     }
     // 2. A totalled car: a named racer's, or the player's.
@@ -1973,10 +2219,17 @@ void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
             if (Played(TW_HUB_LINE(Hub_Kings_, kRace, static_cast<Ruri::Type_KingHubID>(GetKingHubID()),
                                    static_cast<Ruri::Type_TrksOwned>(t))))
                 return;
+        } else {
+            HubSkip("Hub_Kings_", "none of the king's events decides");
         }
     }
+    // 5. An elite invitation, 6. a showdown invitation.
+    if (PlayInvitation(false) || PlayInvitation(true))
+        return;
     // 7. Lost to a named racer.
-    if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntLose)) {
+    if (HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntLose)) {
+        HubSkip("Hub_EntLose", "said in this hub already");
+    } else {
         const auto w = static_cast<Ruri::Type_Name>(GetRuriNamedWinnerOfLastRace());
         if (HaveSamplesForThisRacer(kSPCH1_EventID_Hub_EntLose, w) &&
             Played(TW_HUB_LINE(Hub_EntLose, static_cast<Ruri::Type_FirstSub>(GetRuriFirstSub()), w))) {
@@ -1985,13 +2238,23 @@ void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
         }
     }
     // 8. Beat a named racer.
-    if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntDefeat) && data.playerRankInLastRaceEvent == 1) {
+    if (HasTriggeredInThisHub(kSPCH1_EventID_Hub_EntDefeat)) {
+        HubSkip("Hub_EntDefeat", "said in this hub already");
+    } else if (data.playerRankInLastRaceEvent == 1) {
         if (const int v = CanPlayHub_EntDefeat()) {
             if (Played(TW_HUB_LINE(Hub_EntDefeat, static_cast<Ruri::Type_Name>(v)))) {
                 SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_EntDefeat);
                 return;
             }
         }
+    }
+    // 9. The career's progress, when it changed.
+    if (const int owned = GetRuriHubsOwned(); owned != data.ruriHubsOwnedValue) {
+        data.ruriHubsOwnedValue = owned;
+        if (Played(TW_HUB_LINE(Hub_Prog_, org, static_cast<Ruri::Type_HubsOwned>(owned))))
+            return;
+    } else {
+        HubStep("Hub_Prog_ skipped: hubs owned unchanged");
     }
     // 10. A named rival of the hub, then the team behind them in a tier hub.
     if (!data.namedHubOpponents.empty()) {
@@ -2001,6 +2264,8 @@ void PAAnnouncer::HubRaceChain(bool &askedEntDefeat) {
                     SetHubThisEventTriggeredInLast(kSPCH1_EventID_Hub_Ba_);
                     return;
                 }
+            } else {
+                HubSkip("Hub_Ba_", "every named rival with samples announced");
             }
         } else if (!HasTriggeredInThisHub(kSPCH1_EventID_Hub_Bc) &&
                    (org == Ruri::Type_OrgBody_Tier_1 || org == Ruri::Type_OrgBody_Tier_2 ||
@@ -2019,6 +2284,25 @@ void PAAnnouncer::HubMapChain() {
     PersistantSpeechData &data = Data();
     constexpr auto kMap = Ruri::Type_FromRaceOrMap_from_map;
     const auto org = static_cast<Ruri::Type_OrgBody>(GetOrgBody());
+    // 1. The first hub of a new tier, once per organisation.
+    if (!FirstHubInNewTier()) {
+        HubSkip("Hub_NO", "not a new tier's first hub");
+    } else if (!CanPlayHub_NO()) {
+        HubSkip("Hub_NO", "its organisation announced");
+    } else if (Played(TW_HUB_LINE(Hub_NO, org, static_cast<Ruri::Type_Track>(GetRuriTrackRegion()),
+                                  static_cast<Ruri::Type_WinLoseRatio>(GetWinLoseRatio())))) {
+        return;
+    }
+    // 2. The kings beaten so far, once per count.
+    if (GetKingHubID() != 0 && data.playerRankInLastRaceEvent == 1) {
+        if (!CanPlayHub_CrrProg())
+            HubSkip("Hub_CrrProg", "no king beaten, or the count announced");
+        else if (Played(TW_HUB_LINE(Hub_CrrProg, static_cast<Ruri::Type_KingsDefeated>(GetKingsDefeated()))))
+            return;
+    }
+    // 3. A showdown invitation, 4. an elite invitation.
+    if (PlayInvitation(true) || PlayInvitation(false))
+        return;
     // 5. A showdown hub, 6. a king hub: announced as just begun.
     if (const int sdh = GetShowdownHubID()) {
         data.ruriTracksOwnedValue_HubSDH = Ruri::Type_TrksOwned_0_19_;
@@ -2031,6 +2315,32 @@ void PAAnnouncer::HubMapChain() {
         if (Played(TW_HUB_LINE(Hub_Kings_, kMap, static_cast<Ruri::Type_KingHubID>(king),
                                Ruri::Type_TrksOwned_0_19_)))
             return;
+    }
+    // 7. A car new to a hub that is not a challenge.
+    const GHub *hub = GTorquewayGame::CurrentHub();
+    if (!hub->IsChallenge() && PlayerBringsNewCarToHub()) {
+        int index = 0, carType = 0, carClass = 0;
+        if (CanPlayHub_Cc(index, carType, carClass)) {
+            bool played = Played(TW_HUB_LINE(Hub_Ca_, Ruri::Type_GoodOrBad_good));
+            switch (index) {
+            case 1:
+                played = Played(TW_HUB_LINE(Hub_Cc1, static_cast<Ruri::Type_CarTypeA>(carType))) || played;
+                break;
+            case 2:
+                played = Played(TW_HUB_LINE(Hub_Cc2, static_cast<Ruri::Type_CarTypeB>(carType))) || played;
+                break;
+            case 3:
+                played = Played(TW_HUB_LINE(Hub_Cc3, static_cast<Ruri::Type_CarTypeC>(carType))) || played;
+                break;
+            default:
+                break;
+            }
+            played = Played(TW_HUB_LINE(Hub_Cd, static_cast<Ruri::Type_CarClass>(carClass))) || played;
+            if (played)
+                return;
+        } else {
+            HubStep("new car lines skipped: every new car's type announced");
+        }
     }
     // 8. The hub itself, else its standing.
     if (!Played(TW_HUB_LINE(Hub_Aa_, kMap, org, static_cast<Ruri::Type_Track>(GetRuriTrackRegion()))))

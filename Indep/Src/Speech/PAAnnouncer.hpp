@@ -144,8 +144,23 @@ public:
     int PlayHub_Exit();
     bool HasTriggeredInThisHub(SPCHType_1_EventID eventID) const;
     void SetHubThisEventTriggeredInLast(SPCHType_1_EventID eventID);
+    bool CanPlayHub_NO();
+    bool CanPlayHub_CrrProg();
+    int CanPlayHub_SDInvite();
+    int CanPlayHub_EliteInvt();
     int CanPlayHub_Ba();
     int CanPlayHub_EntDefeat();
+    // The first of the player's cars new to this hub whose car type has not
+    // been announced: its type field (1 to 3), type value and car class.
+    bool CanPlayHub_Cc(int &index, int &carType, int &carClass);
+    bool ExceedSDHubRepValue() const;
+    bool ExceedEliteHubRepValue() const;
+    bool FirstHubInNewTier() const;
+    bool PlayerBringsNewCarToHub() const;
+    int GetKingsDefeated() const;
+    int GetRepPointValue(bool showdown) const;
+    int GetRuriHubsOwned() const;
+    int GetWinLoseRatio() const;
     int GetKingHubID() const;
     int GetShowdownHubID() const;
     int GetTracksOwned(SPCHType_1_EventID eventID) const;
@@ -155,6 +170,8 @@ public:
     int GetRuriConsecPinks() const;
     void HubRaceChain(bool &askedEntDefeat);
     void HubMapChain();
+    // The showdown or elite invitation when its value is new; true when played.
+    bool PlayInvitation(bool showdown);
     void PostRaceSpeechFlow();
     bool JustFinishedFinalHeat() const;
     bool PlayerWonTournament() const;
