@@ -330,7 +330,7 @@ void SFXObj_Music::SendPathEvent(uint32_t event, bool force, bool stopFirst) {
     if (parms)
         parms->b_PathEventPosted = true;
     const int r = PATH_event(m_RWParms.PATH_TRACK, event);
-    SndLog("music event %u: %d (%u ms)", event, r, PATH_milliseconds());
+    SndLogClocked("music event %u: %d (%u ms)", event, r, PATH_milliseconds());
     if (r == 0) {
         PATH_gain(m_RWParms.PATH_TRACK, 0.0f);
         m_RWParms.PATH_EVENTID = event;
@@ -447,7 +447,7 @@ uint32_t SFXObj_Music::GenNextMusicTrackID() {
                 for (int e = 0; e < list->size(); ++e)
                     if ((*list)[e].SongIndex == static_cast<uint32_t>(i)) {
                         m_Flags &= ~NO_SONGS_FOUND;
-                        SndLog("song %d chosen (collection 0x%08X)\n", i, (*list)[e].SongKey);
+                        SndLogClocked("song %d chosen (collection 0x%08X)", i, (*list)[e].SongKey);
                         return (*list)[e].SongKey;
                     }
             break;
@@ -630,8 +630,8 @@ void SFXObj_Music::NotifyChyron() {
         const char *title = Localize::GetLocalizedString(bStringHash("_TITLE", h));
         const char *artist = Localize::GetLocalizedString(bStringHash("_ARTIST", h));
         const char *album = Localize::GetLocalizedString(bStringHash("_ALBUM", h));
-        SndLog("chyron for song %u: %s, %s, %s\n", e.SongIndex, title ? title : "", artist ? artist : "",
-               album ? album : "");
+        SndLogClocked("chyron for song %u: %s, %s, %s", e.SongIndex, title ? title : "", artist ? artist : "",
+                      album ? album : "");
         FeMusicChyron::QueueChyronMessage(title, artist, album);
         break;
     }
