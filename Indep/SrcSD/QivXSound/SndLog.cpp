@@ -28,5 +28,5 @@ void SndLogClocked(const char *format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    bPrintf("Sound: %s at %.3f s\n", text, static_cast<double>(RealTimeElapsed));
+    bPrintf("Sound: %s at %.3f s\n", text, static_cast<double>(RealTimer.GetSeconds()));
 }
