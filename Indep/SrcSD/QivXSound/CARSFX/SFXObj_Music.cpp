@@ -432,7 +432,10 @@ uint32_t SFXObj_Music::GenNextMusicTrackID() {
             count += (q.PlayBits >> i) & 1 ? 1 : 0;
         // Drawn from the sound generator, so a replayed run picks the same songs.
         const int r = count > 0 ? QivXSound::Random(count) : 0;
-        if (!q.PlayBits && q.NumEnabledSongs) {
+        // The cycle ends when no song it can draw is left: a bit past the
+        // songs considered (a song index of g_MaxSongs or more) would
+        // otherwise hold the refill off for ever.
+        if (count == 0 && q.NumEnabledSongs) {
             q.PlayBits = q.TunqMask;
             m_Flags &= ~NO_SONGS_FOUND;
             continue;
@@ -443,9 +446,10 @@ uint32_t SFXObj_Music::GenNextMusicTrackID() {
                 continue;
             q.PlayTrackIndex = static_cast<uint64_t>(i);
             q.PlayBits &= ~Bit(static_cast<uint64_t>(i));
+            // The bits are song indices mod 64, and so is the entry they name.
             if (list)
                 for (int e = 0; e < list->size(); ++e)
-                    if ((*list)[e].SongIndex == static_cast<uint32_t>(i)) {
+                    if ((*list)[e].SongIndex % 64 == static_cast<uint32_t>(i)) {
                         m_Flags &= ~NO_SONGS_FOUND;
                         SndLogClocked("song %d chosen (collection 0x%08X)", i, (*list)[e].SongKey);
                         return (*list)[e].SongKey;
@@ -619,7 +623,7 @@ void SFXObj_Music::NotifyChyron() {
         SFXCTL_Music::m_pRWParms->notifyChyron = false;
     for (int i = 0; i < entries; ++i) {
         const JukeboxEntry &e = (*list)[i];
-        if (e.SongIndex != q.PlayTrackIndex)
+        if (e.SongIndex % 64 != q.PlayTrackIndex % 64)
             continue;
         gTheDALManager.SetInt(DAL_QIVTUNQ_CURRENT_SONG, static_cast<int>(e.SongKey), -1, -1, -1);
         const Attrib::Gen::music song(e.SongKey);
