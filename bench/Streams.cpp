@@ -1,6 +1,7 @@
 // Streams and licensed music. Goals: memory requests of 4 KiB chunks read
 // through one tap at 1 GB/s or more (reported beside a plain copy of the
-// same bytes); a choice of the next song over a playlist of 40 within 1 us.
+// same bytes); the stream manager's four channels serviced within 5 us; a
+// choice of the next song over a playlist of 40 within 1 us.
 #include "Database/FEUserProfile.hpp"
 #include "Nokra/bMemory.hpp"
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
@@ -8,6 +9,14 @@
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "Support/DALSupport.hpp"
+#include "Host/iop/snddrv.hpp"
+#include "QivXSound/Stream/QivXS_StreamManager.hpp"
+#include "QivXSound/memory/bRuriCoreAllocator.hpp"
+#include "ruri/source/library/cmn/ruri.hpp"
+#include "snd/source/library/cmn/snd.hpp"
+#include "snd/source/library/cmn/sndstream.hpp"
+#include "tools/lib/SoundStreamWriter.hpp"
+#include "tools/lib/SoundSynth.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +100,64 @@ void BM_CopyOfTheSameBytes(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
 }
 BENCHMARK(BM_CopyOfTheSameBytes)->Unit(benchmark::kMicrosecond);
+
+bool StartSound() {
+    Ruri::System::Shutdown();
+    Ruri::System::SetAllocator(GetRuriCoreAllocator());
+    if (Ruri::System::Init() != 0 || Snd::System::VectorToRuriMutex() != 0)
+        return false;
+    Host::Iop::StartSoundDriverModule();
+    SNDSYSOPTS o;
+    SNDSYS_getopts(&o);
+    o.set.loadiopmodules = 0;
+    o.set.voicesmaincpu = 12;
+    o.set.voicesspu = 48;
+    o.set.maxstreams = 8;
+    SNDSYS_setopts(&o);
+    Snd::System::SetOutputMode(Snd::OUTPUTMODE_STEREO);
+    static void *heap = bMalloc(0x80000, bMemoryAlignmentFlags(64));
+    Snd::Memory::SetHeap(Snd::DEVICE_MAIN, heap, 0x80000);
+    return Snd::System::Init(0x90A00) == 0;
+}
+
+// The manager's speech, music and cut-scene channels and an in-car speech
+// channel, each playing a memory request of a 4 s tone.
+void BM_StreamManagerServiceOfFourChannels(benchmark::State &state) {
+    if (!gAudioMemoryManager.GetMemoryPoolStart())
+        gAudioMemoryManager.InitMemoryPool(AUD_MAIN_MEM_POOL, 8 << 20);
+    if (!StartSound()) {
+        state.SkipWithError("no sound");
+        return;
+    }
+    const std::vector<uint8_t> request = SoundStream::Request(
+        SoundStream::Format{22050, 10, false}, {SoundSynth::Tone(440, 22050, 22050 * 4, 9000)}, 1400);
+    auto *data = static_cast<uint8_t *>(bMalloc(static_cast<int>(request.size()), 64));
+    std::memcpy(data, request.data(), request.size());
+    {
+        QivXS_StreamManager manager;
+        manager.InitializeStreams(SNDGM_RACE);
+        auto *car = new ("bench in-car speech channel") QivXS_StreamChannel();
+        car->InitParams(&manager);
+        if (car->InitChannel(16, 32, 65536, STYPE_UCAPSPEECH) < 0)
+            delete car;
+        int channels = 0;
+        for (int t = 0; t < STYPE_MAX; ++t)
+            if (QivXS_StreamChannel *c = manager.GetStreamChannel(t)) {
+                c->AddToStream(0, data, 0, 0);
+                ++channels;
+            }
+        if (channels != 4)
+            state.SkipWithError("not four channels");
+        for (int k = 0; k < 4; ++k)
+            SNDSTRMI_service();
+        for (auto _ : state)
+            SNDSTRMI_service();
+    }
+    SNDSYS_restore();
+    Ruri::System::Shutdown();
+    bFree(data);
+}
+BENCHMARK(BM_StreamManagerServiceOfFourChannels)->Unit(benchmark::kMicrosecond);
 
 void BM_NextSongOfAPlaylistOf40(benchmark::State &state) {
     if (!gAudioMemoryManager.GetMemoryPoolStart())

@@ -330,6 +330,46 @@ TEST(MusicProgram, AGripRacePlaysLicensedSongsOnceThePlayersRacerStarts) {
     EXPECT_TRUE(runs[0].Left == runs[1].Left) << "two runs captured different music";
 }
 
+// The race intro's audio (stream 0 of the cut-scene stream, a 3 s tone of
+// 330 Hz in English) is asked for held while the scene loads and sounds
+// once the scene plays.
+TEST(MusicProgram, TheRaceIntrosAudioStartsWhenTheIntroPlays) {
+    const MusicRun r = RunProgram("--frames 900 --SkipFE 1 --SkipFERaceID l6r_circuit_intro");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string race = Race(r.Output);
+    const size_t queued = race.find("Sound: cut scene 0x");
+    const size_t held = race.find("Sound: cut-scene stream 0 of sound\\NIS\\NISSTRM.STR at 0 (language ");
+    const size_t started = race.find("Sound: cut-scene stream started: request ");
+    const size_t playing = race.find("(NIS Play Intro)");
+    ASSERT_NE(queued, std::string::npos) << race;
+    ASSERT_NE(held, std::string::npos) << race;
+    ASSERT_NE(started, std::string::npos) << race;
+    ASSERT_NE(playing, std::string::npos) << race;
+    EXPECT_LT(queued, held);
+    EXPECT_NE(race.find(", held: request", held), std::string::npos);
+    EXPECT_LT(held, playing) << "asked for before the scene plays";
+    EXPECT_LT(playing, started) << "started with the scene";
+    EXPECT_TRUE(Problems(r.Output).empty()) << r.Output;
+    // The tone is heard once, about 3 s, after a silence of the scene's
+    // loading (per window: whether 330 Hz is the loudest of it and 495 Hz,
+    // the Japanese table's tone, and loud).
+    const size_t n = static_cast<size_t>(kWindow * kRate);
+    std::string heard;
+    for (size_t at = 0; at + n <= r.Left.size(); at += n) {
+        const double a = Amplitude(r.Left.data() + at, n, 330), b = Amplitude(r.Left.data() + at, n, 495);
+        heard += a > 300 && a > 2 * b ? 'I' : '.';
+    }
+    const size_t first = heard.find('I');
+    ASSERT_NE(first, std::string::npos) << heard;
+    EXPECT_GT(first, 0u) << heard;
+    // (The race's songs that follow hold no stretch of it.)
+    const size_t end = heard.find('.', first);
+    ASSERT_NE(end, std::string::npos) << heard;
+    EXPECT_GE(end - first, 11u) << heard;
+    EXPECT_LE(end - first, 13u) << heard;
+    EXPECT_EQ(heard.find("II", end), std::string::npos) << "once: " << heard;
+}
+
 TEST(MusicProgram, WithAudioStreamingOffNoMusicStartsOrPlays) {
     for (const char *where : {"--frames 600", "--frames 600 --SkipFE 1 --SkipFERaceID l6r_circuit"}) {
         const MusicRun r = RunProgram(std::string(where) + " --IsAudioStreamingEnabled 0");

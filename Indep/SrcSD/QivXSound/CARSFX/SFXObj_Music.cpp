@@ -374,7 +374,7 @@ uint64_t Bit(uint64_t index) {
 // The licensed-music song list, in playlist order.
 Attrib::Gen::audiosystem LicensedSongs() {
     const Attrib::Gen::audiosystem system(Attrib::StringToKey("Torqueway"));
-    return Attrib::Gen::audiosystem(system._LicensedMusic(0));
+    return Attrib::Gen::audiosystem(system.LicensedMusic(0));
 }
 
 // Whether a song may play in the career races of an organisation body.
@@ -627,9 +627,10 @@ void SFXObj_Music::NotifyChyron() {
             continue;
         gTheDALManager.SetInt(DAL_QIVTUNQ_CURRENT_SONG, static_cast<int>(e.SongKey), -1, -1, -1);
         const Attrib::Gen::music song(e.SongKey);
-        const auto *hal = static_cast<const Attrib::StringKey *>(
-            song.GetAttributePointer(Attrib::StringToKeyConst("HalId"), 0));
-        const char *halId = hal && hal->GetString() ? hal->GetString() : "";
+        // A song's texts are named by its HalId (SongName, Artist and Album
+        // are the song list's own texts, not the banner's).
+        Attrib::StringKey hal;
+        const char *halId = song.HalId(hal) && hal.GetString() ? hal.GetString() : "";
         const unsigned h = bStringHash(halId);
         const char *title = Localize::GetLocalizedString(bStringHash("_TITLE", h));
         const char *artist = Localize::GetLocalizedString(bStringHash("_ARTIST", h));
