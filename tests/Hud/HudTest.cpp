@@ -32,6 +32,9 @@
 #include "Support/MessageCatch.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "eventsys/EventSys.hpp"
+#include "GameAudio/AudioTestSupport.hpp"
+#include "Misc/Startup.hpp"
+#include "QivXSound/CARSFX/SFXObj_NISStream.hpp"
 
 namespace {
 
@@ -309,6 +312,47 @@ TEST_F(HudPackage, TheCountdownStepsEachSecondAndEndsSixSecondsAfterGo) {
     EXPECT_FALSE(countdown.mSecondTimer.IsSet());
     countdown.BeginCountdown(0);
     EXPECT_EQ(countdown.GetCountdown(), RACE_COUNTDOWN_NUMBER_4);
+}
+
+// At 4 the count waits for the cut scene's audio: while its stream is
+// still to be asked for, and until the asked-for stream has buffered.
+TEST_F(HudPackage, TheCountdownWaitsAtFourUntilTheCutScenesStreamIsQueued) {
+    const int sound = IsSoundEnabled, nis = IsNISAudioEnabled;
+    IsSoundEnabled = IsNISAudioEnabled = 1;
+    {
+        AudioTest::Rig rig;
+        AudioTest::Manager main(eMM_MAIN);
+        AudioTest::State state;
+        main.AddState(0, &state);
+        SFXObj_NISStream stream;
+        state.AddObject(SFXOBJ_NISPROJ_STRMS, &stream);
+        QivXSound::m_pStateMgr[eMM_MAIN] = &main;
+        struct Case {
+            int Pending;
+            bool Buffered, Advances;
+        };
+        for (const Case &c :
+             {Case{0, true, false}, Case{-1, false, false}, Case{-1, true, true}, Case{3, false, false}}) {
+            SCOPED_TRACE(testing::Message() << c.Pending << " " << c.Buffered);
+            Countdown countdown(kPackage, 0);
+            countdown.BeginCountdown(0);
+            stream.mPendingIndex = c.Pending;
+            stream.mIsBuffered = c.Buffered;
+            Advance(2.0f);
+            countdown.Update(nullptr);
+            EXPECT_EQ(countdown.GetCountdown(), c.Advances ? 3 : RACE_COUNTDOWN_NUMBER_4);
+        }
+        // With cut-scene audio off nothing is waited for.
+        IsNISAudioEnabled = 0;
+        Countdown countdown(kPackage, 0);
+        countdown.BeginCountdown(0);
+        countdown.Update(nullptr);
+        EXPECT_EQ(countdown.GetCountdown(), 3);
+        state.m_pHeadSFXObj = nullptr;
+        QivXSound::m_pStateMgr[eMM_MAIN] = nullptr;
+    }
+    IsSoundEnabled = sound;
+    IsNISAudioEnabled = nis;
 }
 
 TEST_F(HudPackage, TheFlasherQueue) {

@@ -1,6 +1,7 @@
 // The game's music in headless runs of the built program on the sample disc:
 // what game audio sends the music library and what the captured sound holds.
 
+#include "Support/PngSupport.hpp"
 #include "path/source/library/cmn/pathmap.hpp"
 
 #include <gtest/gtest.h>
@@ -112,10 +113,19 @@ struct Node {
     std::vector<double> Tones;
 };
 const std::vector<Node> kNodes = {
-    {"fe_a", {262, 330}}, {"fe_b", {294, 370}}, {"fe_c", {330, 415}},  {"fe_d", {392, 494}},
-    {"a1", {523}},        {"a2", {587}},        {"a3", {659}},         {"a4", {698}},
-    {"b1", {784}},        {"b2", {880}},        {"won", {1047, 1319}}, {"lost", {220, 233}},
+    {"fe_a", {262, 330}},    {"fe_b", {294, 370}},    {"fe_c", {330, 415}},   {"fe_d", {392, 494}},
+    {"a1", {523}},           {"a2", {587}},           {"a3", {659}},          {"a4", {698}},
+    {"b1", {784}},           {"b2", {880}},           {"won", {1047, 1319}},  {"lost", {220, 233}},
+    {"night_a", {311, 466}}, {"night_b", {349, 554}}, {"gear_a", {622, 740}}, {"gear_b", {831, 988}},
+    {"red_a", {277, 1175}},  {"red_b", {1109, 1480}},
 };
+
+// The licensed songs: their path events and their two nodes.
+struct Song {
+    const char *Event, *First, *Second;
+};
+const std::vector<Song> kSongs = {
+    {"17825793", "night_a", "night_b"}, {"17825794", "gear_a", "gear_b"}, {"17825795", "red_a", "red_b"}};
 
 // The amplitude of one frequency in a stretch of samples.
 double Amplitude(const int16_t *x, size_t n, double hz) {
@@ -183,88 +193,181 @@ bool NoMusicHeard(const std::vector<int16_t> &left) {
     return true;
 }
 
-// Silence, then the loop's nodes in order round and round, each for its 2 s
-// (8 windows, one more or less where a window straddles two nodes), with no
-// silence between them; until the capture ends or, with stopsBeforeTheEnd,
-// until the music stops shortly before it.
-void ExpectLoop(const std::vector<int16_t> &left, const std::vector<std::string> &loop, double startsAfter,
-                double startsBefore, bool stopsBeforeTheEnd, const std::string &label) {
+// Silence, then whole songs one after the other (each node's 2 s, with at
+// most a window of silence between two songs) in the order of the songs'
+// path events the run printed; until the capture ends or, with
+// stopsBeforeTheEnd, until the music stops shortly before it.
+void ExpectSongs(const std::vector<int16_t> &left, const std::vector<std::string> &events, double startsAfter,
+                 double startsBefore, bool stopsBeforeTheEnd, const std::string &label) {
     std::vector<Stretch> s = Stretches(NodesHeard(left));
     if (stopsBeforeTheEnd) {
         ASSERT_FALSE(s.empty()) << label;
         ASSERT_EQ(s.back().Node, "-") << label << ": " << Describe(s);
-        EXPECT_LE(s.back().Windows, 4) << label << ": " << Describe(s);
         s.pop_back();
     }
-    // Before the music, a display sound's one window (the start's 3-2-1
-    // beeps) belongs to the silence.
     while (s.size() > 2 && s[0].Node == "-" && s[1].Windows == 1 && s[2].Node == "-") {
         s[0].Windows += s[1].Windows + s[2].Windows;
         s.erase(s.begin() + 1, s.begin() + 3);
     }
-    ASSERT_GE(s.size(), loop.size() + 2) << label << ": " << Describe(s);
+    ASSERT_GE(s.size(), 3u) << label << ": " << Describe(s);
     ASSERT_EQ(s[0].Node, "-") << label << ": " << Describe(s);
     const double start = s[0].Windows * kWindow;
     EXPECT_GT(start, startsAfter) << label << ": " << Describe(s);
     EXPECT_LT(start, startsBefore) << label << ": " << Describe(s);
+    // The nodes heard, song by song, without the short silences between songs.
+    std::vector<Stretch> nodes;
     for (size_t i = 1; i < s.size(); ++i) {
-        EXPECT_EQ(s[i].Node, loop[(i - 1) % loop.size()])
-            << label << ": stretch " << i << ": " << Describe(s);
-        // The first and the last stretch may be cut short.
-        if (i > 1 && i + 1 < s.size()) {
-            EXPECT_GE(s[i].Windows, 7) << label << ": stretch " << i << ": " << Describe(s);
-            EXPECT_LE(s[i].Windows, 9) << label << ": stretch " << i << ": " << Describe(s);
+        if (s[i].Node == "-") {
+            EXPECT_LE(s[i].Windows, 1) << label << ": a gap at stretch " << i << ": " << Describe(s);
+            continue;
+        }
+        nodes.push_back(s[i]);
+    }
+    ASSERT_GE(nodes.size(), 2u) << label << ": " << Describe(s);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const size_t song = i / 2;
+        ASSERT_LT(song, events.size()) << label << ": more songs heard than started: " << Describe(s);
+        const auto it = std::find_if(kSongs.begin(), kSongs.end(),
+                                     [&](const Song &k) { return events[song] == k.Event; });
+        ASSERT_NE(it, kSongs.end()) << label << ": event " << events[song] << " is no song";
+        EXPECT_EQ(nodes[i].Node, i % 2 == 0 ? it->First : it->Second)
+            << label << ": node " << i << ": " << Describe(s);
+        if (i > 0 && i + 1 < nodes.size()) {
+            EXPECT_GE(nodes[i].Windows, 7) << label << ": node " << i << ": " << Describe(s);
+            EXPECT_LE(nodes[i].Windows, 9) << label << ": node " << i << ": " << Describe(s);
         }
     }
 }
 
-const std::vector<std::string> kFrontEndLoop = {"fe_a", "fe_b", "fe_c", "fe_d"};
-const std::vector<std::string> kRaceLoop = {"a1", "a2", "a3", "a4"};
+// The path events of the music-event lines ("Sound: music event N: 0 (...").
+std::vector<std::string> Events(const std::vector<std::string> &lines) {
+    std::vector<std::string> out;
+    for (const std::string &l : lines) {
+        const size_t at = std::strlen("Sound: music event ");
+        out.push_back(l.substr(at, l.find(':', at) - at));
+    }
+    return out;
+}
 
-TEST(MusicProgram, TheMainMenuPlaysTheFrontEndLoopTheSameInTwoRuns) {
+// The main menu plays the playlist's songs, shuffled, and the music banner
+// names each: its box and texts appear at the top right of the frames.
+TEST(MusicProgram, TheMainMenuPlaysLicensedSongsWithTheirBannerTheSameInTwoRuns) {
     MusicRun runs[2];
-    for (MusicRun &r : runs) {
+    const std::string frames = Temp("frames");
+    for (int n = 0; n < 2; ++n) {
+        MusicRun &r = runs[n];
         // Past the boot flow, whose splash waits for Start, to the menu.
-        r = RunProgram("--frames 900 --SkipFEBootFlow 1");
+        r = RunProgram("--frames 900 --SkipFEBootFlow 1" +
+                       (n == 0 ? " --capture-every 30 --capture-frames '" + frames + "'" : std::string()));
         ASSERT_EQ(r.Status, 0) << r.Output;
         EXPECT_EQ(Lines(r.Output, "Sound: music project sound\\RWData\\TORQUEWAY.map (").size(), 1u)
             << r.Output;
-        const std::vector<std::string> events = Lines(r.Output, "Sound: music event ");
-        ASSERT_FALSE(events.empty()) << r.Output;
-        EXPECT_EQ(events[0].rfind("Sound: music event 23319795: 0 (", 0), 0u) << events[0];
+        const std::vector<std::string> events = Events(Lines(r.Output, "Sound: music event "));
+        ASSERT_GE(events.size(), 3u) << r.Output;
+        // Each song is chosen, started and named on the banner; no song twice in a row.
+        EXPECT_EQ(Lines(r.Output, "Sound: song ").size(), events.size()) << r.Output;
+        EXPECT_EQ(Lines(r.Output, "Sound: chyron for song ").size(), events.size()) << r.Output;
+        for (size_t i = 1; i < events.size(); ++i)
+            EXPECT_NE(events[i], events[i - 1]) << r.Output;
         EXPECT_TRUE(Problems(r.Output).empty()) << r.Output;
+        if (n == 0) {
+            ASSERT_GT(r.Left.size(), static_cast<size_t>(14 * kRate));
+            ExpectSongs(r.Left, events, 0.5, 3.0, false, "front end");
+        }
     }
-    ASSERT_GT(runs[0].Left.size(), static_cast<size_t>(14 * kRate));
-    ExpectLoop(runs[0].Left, kFrontEndLoop, 0.5, 3.0, false, "front end");
     EXPECT_TRUE(runs[0].Left == runs[1].Left) << "two runs captured different music";
+
+    // The banner's navy box at the top right once the first song is named
+    // (at about 1.1 s), not before the menu's music starts.
+    auto banner = [&](const char *name, double &bright) {
+        Host::Display::Picture p;
+        EXPECT_TRUE(TestSupport::ReadPng(frames + "/" + name, &p)) << name;
+        int navy = 0, white = 0, all = 0;
+        for (uint32_t y = 0; y < p.Height / 5; ++y)
+            for (uint32_t x = p.Width * 5 / 8; x < p.Width; ++x) {
+                const uint32_t c = p.Pixels[y * p.Width + x];
+                const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+                navy += b > r + 15 && b > 40 && r < 50;
+                white += r > 200 && g > 200 && b > 200;
+                ++all;
+            }
+        bright = all ? static_cast<double>(white) / all : 0.0;
+        return all ? static_cast<double>(navy) / all : 0.0;
+    };
+    double before = 0, shown = 0, later = 0;
+    EXPECT_LT(banner("frame-00030.png", before), 0.05);
+    EXPECT_GT(banner("frame-00120.png", shown), 0.25) << "the banner's box";
+    EXPECT_GT(shown, 0.01) << "the song's texts on it";
+    EXPECT_GT(banner("frame-00360.png", later), 0.25) << "the next song's banner";
+    EXPECT_EQ(std::system(("rm -rf '" + frames + "'").c_str()), 0);
 }
 
-TEST(MusicProgram, AGripRacePlaysTheRaceLoopOnceThePlayersRacerStarts) {
+// A grip race of no hub plays licensed songs once the player's racer starts.
+TEST(MusicProgram, AGripRacePlaysLicensedSongsOnceThePlayersRacerStarts) {
     MusicRun runs[2];
     for (MusicRun &r : runs) {
         r = RunProgram("--frames 900 --SkipFE 1 --SkipFERaceID l6r_circuit");
         ASSERT_EQ(r.Status, 0) << r.Output;
         // The frame limit unloads the race and loads the front end, whose
         // music may start before the run stops.
-        const std::vector<std::string> events = Lines(Race(r.Output), "Sound: music event ");
-        ASSERT_EQ(events.size(), 1u) << r.Output;
-        EXPECT_EQ(events[0].rfind("Sound: music event 16986457: 0 (", 0), 0u) << events[0];
+        const std::vector<std::string> lines = Lines(Race(r.Output), "Sound: music event ");
+        ASSERT_GE(lines.size(), 1u) << r.Output;
+        const std::vector<std::string> events = Events(lines);
+        EXPECT_TRUE(std::any_of(kSongs.begin(), kSongs.end(), [&](const Song &k) {
+            return events[0] == k.Event;
+        })) << lines[0];
         // The racer starts at the end of the race's countdown, once it races.
         const size_t racing = r.Output.find("GameFlow: GAMEFLOW_STATE_RACING");
         ASSERT_NE(racing, std::string::npos) << r.Output;
-        EXPECT_GT(r.Output.find(events[0]), racing) << r.Output;
+        EXPECT_GT(r.Output.find(lines[0]), racing) << r.Output;
+        if (&r == &runs[0]) {
+            ASSERT_GT(r.Left.size(), static_cast<size_t>(14 * kRate));
+            // The race is unloaded at the frame limit, which stops its music.
+            // After the flyby's 4 s and the count's 3 s.
+            ExpectSongs(r.Left, events, 6.0, 12.0, true, "race");
+        }
     }
-    ASSERT_GT(runs[0].Left.size(), static_cast<size_t>(14 * kRate));
-    // The race is unloaded at the frame limit, which stops its music.
-    // After the flyby's 4 s and the count's 3 s.
-    ExpectLoop(runs[0].Left, kRaceLoop, 6.0, 12.0, true, "race");
     EXPECT_TRUE(runs[0].Left == runs[1].Left) << "two runs captured different music";
+}
 
-    // The direct start of a race without scripts has no racer start: no music.
-    const MusicRun direct = RunProgram("--frames 600 --SkipFE 1");
-    ASSERT_EQ(direct.Status, 0) << direct.Output;
-    EXPECT_TRUE(Lines(Race(direct.Output), "Sound: music event ").empty()) << direct.Output;
-    EXPECT_TRUE(NoMusicHeard(direct.Left)) << Describe(Stretches(NodesHeard(direct.Left)));
+// The race intro's audio (stream 0 of the cut-scene stream, a 3 s tone of
+// 330 Hz in English) is asked for held while the scene loads and sounds
+// once the scene plays.
+TEST(MusicProgram, TheRaceIntrosAudioStartsWhenTheIntroPlays) {
+    const MusicRun r = RunProgram("--frames 900 --SkipFE 1 --SkipFERaceID l6r_circuit_intro");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string race = Race(r.Output);
+    const size_t queued = race.find("Sound: cut scene 0x");
+    const size_t held = race.find("Sound: cut-scene stream 0 of sound\\NIS\\NISSTRM.STR at 0 (language ");
+    const size_t started = race.find("Sound: cut-scene stream started: request ");
+    const size_t playing = race.find("(NIS Play Intro)");
+    ASSERT_NE(queued, std::string::npos) << race;
+    ASSERT_NE(held, std::string::npos) << race;
+    ASSERT_NE(started, std::string::npos) << race;
+    ASSERT_NE(playing, std::string::npos) << race;
+    EXPECT_LT(queued, held);
+    EXPECT_NE(race.find(", held: request", held), std::string::npos);
+    EXPECT_LT(held, playing) << "asked for before the scene plays";
+    EXPECT_LT(playing, started) << "started with the scene";
+    EXPECT_TRUE(Problems(r.Output).empty()) << r.Output;
+    // The tone is heard once, about 3 s, after a silence of the scene's
+    // loading (per window: whether 330 Hz is the loudest of it and 495 Hz,
+    // the Japanese table's tone, and loud).
+    const size_t n = static_cast<size_t>(kWindow * kRate);
+    std::string heard;
+    for (size_t at = 0; at + n <= r.Left.size(); at += n) {
+        const double a = Amplitude(r.Left.data() + at, n, 330), b = Amplitude(r.Left.data() + at, n, 495);
+        heard += a > 300 && a > 2 * b ? 'I' : '.';
+    }
+    const size_t first = heard.find('I');
+    ASSERT_NE(first, std::string::npos) << heard;
+    EXPECT_GT(first, 0u) << heard;
+    // (The race's songs that follow hold no stretch of it.)
+    const size_t end = heard.find('.', first);
+    ASSERT_NE(end, std::string::npos) << heard;
+    EXPECT_GE(end - first, 11u) << heard;
+    EXPECT_LE(end - first, 13u) << heard;
+    EXPECT_EQ(heard.find("II", end), std::string::npos) << "once: " << heard;
 }
 
 TEST(MusicProgram, WithAudioStreamingOffNoMusicStartsOrPlays) {

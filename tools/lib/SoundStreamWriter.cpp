@@ -115,7 +115,14 @@ std::vector<uint8_t> Request(const Format &format, const std::vector<std::vector
 
 bool CompileStreamDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &stream,
                               std::string &error) {
+    std::vector<uint32_t> offsets;
+    return CompileStreamDescription(lines, stream, offsets, error);
+}
+
+bool CompileStreamDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &stream,
+                              std::vector<uint32_t> &requestOffsets, std::string &error) {
     stream.clear();
+    requestOffsets.clear();
     int requests = 0;
     for (size_t n = 0; n < lines.size(); ++n) {
         std::string line = lines[n].substr(0, lines[n].find('#'));
@@ -160,6 +167,7 @@ bool CompileStreamDescription(const std::vector<std::string> &lines, std::vector
         std::vector<int16_t> part(pcm.begin() + static_cast<long>(from), pcm.begin() + static_cast<long>(to));
         const Format f{rate, rep, v["generic"] != 0};
         const std::vector<uint8_t> r = Request(f, {part}, static_cast<int>(v["chunk"]));
+        requestOffsets.push_back(static_cast<uint32_t>(stream.size()));
         stream.insert(stream.end(), r.begin(), r.end());
         ++requests;
     }
@@ -167,6 +175,79 @@ bool CompileStreamDescription(const std::vector<std::string> &lines, std::vector
         error = "the description has no request";
         return false;
     }
+    return true;
+}
+
+std::vector<uint8_t> NISOffsetFile(const std::vector<std::vector<uint32_t>> &tables, uint32_t streamSize) {
+    std::vector<uint8_t> out = {'N', 'I', 'S', 'O'};
+    Put32(out, kNISTables, false);
+    Put32(out, kNISEntries, false);
+    Put32(out, streamSize, false);
+    for (int t = 0; t < kNISTables; ++t)
+        for (int i = 0; i < kNISEntries; ++i)
+            Put32(out,
+                  t < static_cast<int>(tables.size()) && i < static_cast<int>(tables[t].size()) ? tables[t][i]
+                                                                                                : 0xFFFFFFFFu,
+                  false);
+    return out;
+}
+
+bool CompileNISStreamDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &stream,
+                                 std::vector<uint8_t> &offsets, std::string &error) {
+    std::vector<std::string> requests(lines.size());
+    struct Index {
+        size_t line;
+        int index, request, table;
+    };
+    std::vector<Index> indexes;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string line = lines[n].substr(0, lines[n].find('#'));
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word != "index") {
+            requests[n] = lines[n];
+            continue;
+        }
+        Index x{n, -1, -1, -1};
+        bool ok = static_cast<bool>(words >> x.index);
+        while (ok && words >> word) {
+            if (word.rfind("request=", 0) == 0)
+                x.request = std::atoi(word.c_str() + 8);
+            else if (word.rfind("table=", 0) == 0)
+                x.table = std::atoi(word.c_str() + 6);
+            else
+                ok = false;
+        }
+        if (!ok || x.index < 0 || x.index >= kNISEntries || x.request < 0 || x.table < -1 ||
+            x.table >= kNISTables) {
+            error = "line " + std::to_string(n + 1) + ": expected \"index 0-59 request=R [table=0-6]\"";
+            return false;
+        }
+        indexes.push_back(x);
+    }
+    std::vector<uint32_t> starts;
+    if (!CompileStreamDescription(requests, stream, starts, error))
+        return false;
+    std::vector<std::vector<uint32_t>> tables(kNISTables, std::vector<uint32_t>(kNISEntries, 0xFFFFFFFFu));
+    std::vector<std::vector<bool>> own(kNISTables, std::vector<bool>(kNISEntries, false));
+    // A table's own line for an index wins over a line for every table.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Index &x : indexes) {
+            if ((pass == 0) != (x.table >= 0))
+                continue;
+            if (x.request >= static_cast<int>(starts.size())) {
+                error = "line " + std::to_string(x.line + 1) + ": there is no request " +
+                        std::to_string(x.request);
+                return false;
+            }
+            for (int t = 0; t < kNISTables; ++t) {
+                if (x.table >= 0 ? t != x.table : own[t][x.index])
+                    continue;
+                tables[t][x.index] = starts[x.request];
+                own[t][x.index] = own[t][x.index] || x.table >= 0;
+            }
+        }
+    offsets = NISOffsetFile(tables, static_cast<uint32_t>(stream.size()));
     return true;
 }
 

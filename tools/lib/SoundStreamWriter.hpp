@@ -36,4 +36,23 @@ std::vector<uint8_t> Chunk(const char type[4], const std::vector<uint8_t> &paylo
 bool CompileStreamDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &stream,
                               std::string &error);
 
+// The same, with the byte offset at which each request starts.
+bool CompileStreamDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &stream,
+                              std::vector<uint32_t> &requestOffsets, std::string &error);
+
+// A cut-scene stream's offset file: "NISO", 7 tables and 60 entries, the
+// stream's size, then the tables (0xFFFFFFFF: an unused index), little-endian.
+constexpr int kNISTables = 7;
+constexpr int kNISEntries = 60;
+std::vector<uint8_t> NISOffsetFile(const std::vector<std::vector<uint32_t>> &tables, uint32_t streamSize);
+
+// Compiles a cut-scene stream description: request lines as above, and
+//   index N request=R [table=T]
+// for stream index N (0-59) starting at request R (from 0), in table T
+// (0 English and every language without its own, 1 French, 2 German,
+// 3 Italian, 4 Spanish, 5 Japanese, 6 Russian) or, without one, in every
+// table that has no line of its own for N.
+bool CompileNISStreamDescription(const std::vector<std::string> &lines, std::vector<uint8_t> &stream,
+                                 std::vector<uint8_t> &offsets, std::string &error);
+
 } // namespace SoundStream

@@ -842,6 +842,30 @@ int main(int argc, char **argv) {
             ++described;
             continue;
         }
+        // NAME.nis.txt: a cut-scene stream, NAME.STR, and its offset file, NAME.OFS, beside it.
+        if (f.stem().extension() == ".nis") {
+            std::ifstream in(f);
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            std::string error;
+            std::vector<uint8_t> offsets;
+            if (!in.eof() || !SoundStream::CompileNISStreamDescription(lines, bytes, offsets, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(),
+                        error.empty() ? "cannot be read" : error.c_str());
+                return 1;
+            }
+            fs::path target = f;
+            target.replace_extension();
+            const std::string base =
+                Upper(("sound" / fs::relative(target, data / "sound")).replace_extension().generic_string());
+            files[base + ".STR"] = bytes;
+            WriteFile(build / (base + ".STR"), bytes);
+            files[base + ".OFS"] = offsets;
+            WriteFile(build / (base + ".OFS"), offsets);
+            ++described;
+            continue;
+        }
         std::ifstream in(f);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)

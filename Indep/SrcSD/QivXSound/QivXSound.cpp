@@ -18,6 +18,8 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
+#include "QivXSound/CARSFX/SFXObj_NISStream.hpp"
+#include "QivXSound/Stream/NISStreamOffsets.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/Dynamic_Mixer/JyxDMixAllocator.hpp"
 #include "QivXSound/Dynamic_Mixer/JyxMixMapFile.hpp"
@@ -220,6 +222,9 @@ void QivXSound::RefreshLocalAttr() {
     if (!mAttributes)
         return;
     mLocalAttr = NewView(mAttributes->Locales(index));
+    // The cut-scene stream's offsets come with it.
+    const char *nis = mLocalAttr->NIS_StreamPath().GetString();
+    LoadNISStreamOffsets(nis ? nis : "");
 }
 
 void QivXSound::InitializeFrontEnd() {
@@ -578,26 +583,44 @@ void QivXSound::SetRuriName(SndBase *object) {
     g_pcsRURIAllocString = csCSISdebug;
 }
 
-// The cut-scene stream object (0x40000040) comes with its own part; until
-// then none is found.
-void QivXSound::QueueNISButtonThrough(unsigned int, int) {
+namespace {
+
+SFXObj_NISStream *NISStreamObject(QivXSound *root) {
+    return dynamic_cast<SFXObj_NISStream *>(root->GetSndBase_Object(kNISStreamObject));
+}
+
+} // namespace
+
+void QivXSound::QueueNISButtonThrough(unsigned int id, int arg) {
     if (!IsSoundEnabled || !IsNISAudioEnabled)
         return;
+    if (SFXObj_NISStream *nis = NISStreamObject(this))
+        nis->QueueNISStream(id, arg, true, false);
     Speech::Manager::ClearPlayback();
 }
 
-void QivXSound::QueueNISStream(unsigned int, int, void (*)(unsigned int, int)) {}
+void QivXSound::QueueNISStream(unsigned int id, int arg, void (*callback)(unsigned int, int)) {
+    if (!IsSoundEnabled || !IsNISAudioEnabled)
+        return;
+    if (SFXObj_NISStream *nis = NISStreamObject(this))
+        nis->QueueNISStream(id, arg, callback, false);
+}
 
 bool QivXSound::IsNISStreamQueued() {
     if (!IsSoundEnabled || !IsNISAudioEnabled)
         return true;
+    SFXObj_NISStream *nis = NISStreamObject(this);
     // Without a cut-scene stream object there is nothing to wait for.
-    return true;
+    if (!nis)
+        return true;
+    return nis->mPendingIndex == -1 && nis->mIsBuffered;
 }
 
 void QivXSound::PlayNIS() {
     if (!IsSoundEnabled || !IsNISAudioEnabled)
         return;
+    if (SFXObj_NISStream *nis = NISStreamObject(this))
+        nis->StartNIS();
     SoundPause(true, eSNDPAUSE_NISON);
 }
 
@@ -605,6 +628,8 @@ void QivXSound::NISFinished() {
     for (eSNDCTLSTATE s : {SNDSTATE_NIS_STORY, SNDSTATE_NIS_INTRO, SNDSTATE_NIS_BLK, SNDSTATE_NIS_ARREST})
         SetSoundControlState(false, s, "QivXSound::NISFinished");
     if (IsSoundEnabled && IsAudioStreamingEnabled) {
+        if (SFXObj_NISStream *nis = NISStreamObject(this))
+            nis->NISActivityDone();
         if (auto *music = dynamic_cast<SFXObj_Music *>(GetSFXBase_Object(kMusicObject)))
             music->NISFinished();
         SoundPause(false, eSNDPAUSE_NISON);

@@ -1,6 +1,7 @@
 #include "QivXSound/SndLog.hpp"
 
 #include "Misc/Startup.hpp"
+#include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
 
 #include <cstdarg>
@@ -17,4 +18,15 @@ void SndLog(const char *format, ...) {
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     bPrintf("Sound: %s\n", text);
+}
+
+void SndLogClocked(const char *format, ...) {
+    if (!gLogSound || !IsSoundEnabled)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    bPrintf("Sound: %s at %.3f s\n", text, static_cast<double>(RealTimer.GetSeconds()));
 }

@@ -330,7 +330,7 @@ void SFXObj_Music::SendPathEvent(uint32_t event, bool force, bool stopFirst) {
     if (parms)
         parms->b_PathEventPosted = true;
     const int r = PATH_event(m_RWParms.PATH_TRACK, event);
-    SndLog("music event %u: %d (%u ms)", event, r, PATH_milliseconds());
+    SndLogClocked("music event %u: %d (%u ms)", event, r, PATH_milliseconds());
     if (r == 0) {
         PATH_gain(m_RWParms.PATH_TRACK, 0.0f);
         m_RWParms.PATH_EVENTID = event;
@@ -374,7 +374,7 @@ uint64_t Bit(uint64_t index) {
 // The licensed-music song list, in playlist order.
 Attrib::Gen::audiosystem LicensedSongs() {
     const Attrib::Gen::audiosystem system(Attrib::StringToKey("Torqueway"));
-    return Attrib::Gen::audiosystem(system._LicensedMusic(0));
+    return Attrib::Gen::audiosystem(system.LicensedMusic(0));
 }
 
 // Whether a song may play in the career races of an organisation body.
@@ -432,7 +432,10 @@ uint32_t SFXObj_Music::GenNextMusicTrackID() {
             count += (q.PlayBits >> i) & 1 ? 1 : 0;
         // Drawn from the sound generator, so a replayed run picks the same songs.
         const int r = count > 0 ? QivXSound::Random(count) : 0;
-        if (!q.PlayBits && q.NumEnabledSongs) {
+        // The cycle ends when no song it can draw is left: a bit past the
+        // songs considered (a song index of g_MaxSongs or more) would
+        // otherwise hold the refill off for ever.
+        if (count == 0 && q.NumEnabledSongs) {
             q.PlayBits = q.TunqMask;
             m_Flags &= ~NO_SONGS_FOUND;
             continue;
@@ -443,11 +446,12 @@ uint32_t SFXObj_Music::GenNextMusicTrackID() {
                 continue;
             q.PlayTrackIndex = static_cast<uint64_t>(i);
             q.PlayBits &= ~Bit(static_cast<uint64_t>(i));
+            // The bits are song indices mod 64, and so is the entry they name.
             if (list)
                 for (int e = 0; e < list->size(); ++e)
-                    if ((*list)[e].SongIndex == static_cast<uint32_t>(i)) {
+                    if ((*list)[e].SongIndex % 64 == static_cast<uint32_t>(i)) {
                         m_Flags &= ~NO_SONGS_FOUND;
-                        SndLog("song %d chosen (collection 0x%08X)\n", i, (*list)[e].SongKey);
+                        SndLogClocked("song %d chosen (collection 0x%08X)", i, (*list)[e].SongKey);
                         return (*list)[e].SongKey;
                     }
             break;
@@ -619,19 +623,20 @@ void SFXObj_Music::NotifyChyron() {
         SFXCTL_Music::m_pRWParms->notifyChyron = false;
     for (int i = 0; i < entries; ++i) {
         const JukeboxEntry &e = (*list)[i];
-        if (e.SongIndex != q.PlayTrackIndex)
+        if (e.SongIndex % 64 != q.PlayTrackIndex % 64)
             continue;
         gTheDALManager.SetInt(DAL_QIVTUNQ_CURRENT_SONG, static_cast<int>(e.SongKey), -1, -1, -1);
         const Attrib::Gen::music song(e.SongKey);
-        const auto *hal = static_cast<const Attrib::StringKey *>(
-            song.GetAttributePointer(Attrib::StringToKeyConst("HalId"), 0));
-        const char *halId = hal && hal->GetString() ? hal->GetString() : "";
+        // A song's texts are named by its HalId (SongName, Artist and Album
+        // are the song list's own texts, not the banner's).
+        Attrib::StringKey hal;
+        const char *halId = song.HalId(hal) && hal.GetString() ? hal.GetString() : "";
         const unsigned h = bStringHash(halId);
         const char *title = Localize::GetLocalizedString(bStringHash("_TITLE", h));
         const char *artist = Localize::GetLocalizedString(bStringHash("_ARTIST", h));
         const char *album = Localize::GetLocalizedString(bStringHash("_ALBUM", h));
-        SndLog("chyron for song %u: %s, %s, %s\n", e.SongIndex, title ? title : "", artist ? artist : "",
-               album ? album : "");
+        SndLogClocked("chyron for song %u: %s, %s, %s", e.SongIndex, title ? title : "", artist ? artist : "",
+                      album ? album : "");
         FeMusicChyron::QueueChyronMessage(title, artist, album);
         break;
     }

@@ -238,8 +238,8 @@ void MakeChannel(QivXS_StreamManager *manager, const char *name, int packets, in
     auto *channel = new (name) QivXS_StreamChannel();
     channel->InitParams(manager);
     const int handle = channel->InitChannel(packets, requests, size, type);
-    SndLog("stream channel %d: %s (%d bytes of data), stream %d\n", type, handle >= 0 ? "made" : "not made",
-           size, handle);
+    SndLogClocked("stream channel %d: %s (%d bytes of data), stream %d", type,
+                  handle >= 0 ? "made" : "not made", size, handle);
     if (handle < 0)
         delete channel;
 }
