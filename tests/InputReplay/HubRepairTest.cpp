@@ -111,7 +111,9 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.ReachThroughCardDialogs("FEHubTree.fng");
     run.Passes(30);
-    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day's cars
+    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the career's map
+    run.WaitForMap();
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day's cars
     run.Reach("Car_Select.fng");
     run.Passes(30);
     run.AcceptCars();

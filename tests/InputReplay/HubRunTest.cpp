@@ -199,7 +199,10 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     run.Press(SDL_CONTROLLER_BUTTON_A); // continue
     run.WaitFor("FEHubTree.fng");
     PadRun::Screen("hub map", "FEHubTree.fng");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the career's map
+    run.WaitForMap();
+    PadRun::Screen("career map", "FEHubMap.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day, selected at first
     run.WaitFor("Car_Select.fng");
     PadRun::Screen("car selection", "Car_Select.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // the circuit's car
@@ -594,7 +597,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     ASSERT_TRUE(capture.Ended());
     const std::string &captured = capture.Output;
     const std::vector<std::string> control = Lines(captured, "test: in control F");
-    ASSERT_EQ(control.size(), 9u) << Tail(captured);
+    ASSERT_EQ(control.size(), 10u) << Tail(captured);
     for (const std::string &c : control)
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: entering the race day").size(), 1u);

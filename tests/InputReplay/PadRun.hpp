@@ -11,6 +11,7 @@
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/feKeyboardInput.hpp"
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
+#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"
@@ -104,6 +105,20 @@ public:
         bPrintf("test: in control %s: %s\n", package, reached ? "yes" : "no");
         Passes(30);
     }
+    // The career's map in control and its unlock animation over, the
+    // dialogs that follow the first animation (the card's autosave, the
+    // map's introduction) answered on the way (up to a minute): the stick
+    // and accept act on the map only then. Whether it came, said in the
+    // output as "test: in control FEHubMap.fng: yes".
+    bool WaitForMap() const {
+        const bool reached = ReachThroughCardDialogs("FEHubMap.fng", [] {
+            return FEHubMapStateManager::sInstance && FEHubMapStateManager::sInstance->IsMapMain() &&
+                   cFEng::mInstance->IsPackageInControl("FEHubMap.fng");
+        });
+        bPrintf("test: in control FEHubMap.fng: %s\n", reached ? "yes" : "no");
+        Passes(30);
+        return reached;
+    }
     // Up to a minute of passes for the package to take control, answering
     // the memory card's dialogs on the way as a player going on would: a
     // question with its affirmative (second) button, a notice or a choice
@@ -112,8 +127,13 @@ public:
     // "test: card dialog <buttons>". WaitThroughCardDialogs says it as
     // WaitFor does.
     bool ReachThroughCardDialogs(const char *package) const {
+        return ReachThroughCardDialogs(package,
+                                       [package] { return cFEng::mInstance->IsPackageInControl(package); });
+    }
+    // The same until `reached` answers true (`package` only passes the splash).
+    template <typename Reached> bool ReachThroughCardDialogs(const char *package, Reached reached) const {
         int dialogPasses = 0, splashPasses = 0;
-        for (int i = 0; i < 60 * 60 && !cFEng::mInstance->IsPackageInControl(package); ++i) {
+        for (int i = 0; i < 60 * 60 && !reached(); ++i) {
             const bool keyboard = FEKeyboard::mpInstance && gKeyboardManager.IsCapturing() &&
                                   cFEng::mInstance->IsPackageInControl("Keyboard.fng");
             const FEDialogScreen *screen = FEDialogScreen::Get();
@@ -141,7 +161,7 @@ public:
                 Press(SDL_CONTROLLER_BUTTON_A, 10);
             }
         }
-        return cFEng::mInstance->IsPackageInControl(package);
+        return reached();
     }
     void WaitThroughCardDialogs(const char *package) const {
         const bool reached = ReachThroughCardDialogs(package);

@@ -102,6 +102,15 @@ void FEHubMapStateManager::HandleRTrigger() {
         map->NextTier();
 }
 
+void FEHubMapStateManager::HandlePadButton4() {
+    FEMapScreen *map = FEMapScreen::sInstance;
+    if (mCurState != STATE_HUB_MAIN || !map || !map->IsStartRaceDaySelected() ||
+        map->IsPreviewOnlyHubSelected())
+        return;
+    FESound::PlayId(11);
+    map->ChangePopopWindowMode();
+}
+
 void FEHubMapStateManager::StartOfflineGame() {
     FEMapScreen *map = FEMapScreen::sInstance;
     const uint32_t key = map && map->GetSelectedHub() ? map->GetSelectedHub()->mMapHubData.mHubKey : 0;
@@ -147,18 +156,8 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
         PushChildManager(new FECareerStatsStateManager(this, 0), STATE_CHILD);
         break;
     case FEOPTION_HUBMAP_SELECT_HUB:
-        // The career's map (STATE_HUB_MAIN) loses the car selection's screen
-        // count when it makes way for it, so the row still takes the first
-        // race day, whose cars are chosen before it is entered.
-        if (EnterFirstRaceDay()) {
-            bPrintf("Hub map: choosing the race day's cars\n");
-            // The tree makes way for the car screen.
-            SwitchChildManager(new FEHubMapCarSelectStateManager(this, HUBMAP_CARSELECT_ENTER_CAREER,
-                                                                 CareerGameKeys::kFirstHub, false),
-                               STATE_CAR_SELECT, mNumScreensPushed);
-        } else {
-            FESound::PlayId(21);
-        }
+        bPrintf("Hub map: the career's map\n");
+        SwitchForward("FEHubMap.fng", STATE_HUB_MAIN, 1);
         break;
     case FEOPTION_HUBMAP_CAREER_SUMMARY:
         bPrintf("Hub map: career overview\n");

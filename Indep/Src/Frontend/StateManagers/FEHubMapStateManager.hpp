@@ -50,6 +50,7 @@ public:
     void HandlePadAccept() override;
     void HandleLTrigger() override;
     void HandleRTrigger() override;
+    void HandlePadButton4() override;
     void HandleScreenTick() override;
 
     // The map's tiers again from the data layer, handed to the map screen.
@@ -60,6 +61,8 @@ public:
 
     // The map takes the stick only while it is the flow's screen.
     bool IsMapMain() const { return mCurState == STATE_HUB_MAIN; }
+    // The hub being acted on (0 none); the info panel sets it.
+    uint32_t mActiveHubKey = 0;
     // Given by the data layer when the hubs are loaded.
     FEMapHub *mLastHubEntered = nullptr;
     // While set, the map does not move its selection.
