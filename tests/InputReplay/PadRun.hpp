@@ -108,16 +108,47 @@ public:
     // The career's map in control and its unlock animation over, the
     // dialogs that follow the first animation (the card's autosave, the
     // map's introduction) answered on the way (up to a minute): the stick
-    // and accept act on the map only then. Whether it came, said in the
-    // output as "test: in control FEHubMap.fng: yes".
+    // and accept act on the map only then. When the career's tree comes
+    // instead (nothing new on the map), its first row (select hub) is
+    // taken. Whether the map came, said in the output as "test: in control
+    // FEHubMap.fng: yes" (with ", through the tree" when the tree came).
     bool WaitForMap() const {
-        const bool reached = ReachThroughCardDialogs("FEHubMap.fng", [] {
+        bool tree = false;
+        int treePasses = 0;
+        const bool reached = ReachThroughCardDialogs("FEHubMap.fng", [&] {
+            if (cFEng::mInstance->IsPackageInControl("FEHubTree.fng")) {
+                if (++treePasses >= 30) {
+                    treePasses = 0;
+                    tree = true;
+                    bPrintf("pad: select hub on the tree\n");
+                    Press(SDL_CONTROLLER_BUTTON_A, 10);
+                }
+                return false;
+            }
+            treePasses = 0;
             return FEHubMapStateManager::sInstance && FEHubMapStateManager::sInstance->IsMapMain() &&
                    cFEng::mInstance->IsPackageInControl("FEHubMap.fng");
         });
-        bPrintf("test: in control FEHubMap.fng: %s\n", reached ? "yes" : "no");
+        bPrintf("test: in control FEHubMap.fng: %s%s\n", reached ? "yes" : "no",
+                tree ? ", through the tree" : "");
         Passes(30);
         return reached;
+    }
+    // The career's tree or its map (the map's animation over) in control,
+    // answering the card's dialogs on the way: which came ("FEHubTree.fng",
+    // "FEHubMap.fng") or "none", said as "test: in control the career's
+    // <package>".
+    std::string ReachCareer() const {
+        ReachThroughCardDialogs("FEHubTree.fng", [] {
+            return cFEng::mInstance->IsPackageInControl("FEHubTree.fng") ||
+                   (FEHubMapStateManager::sInstance && FEHubMapStateManager::sInstance->IsMapMain() &&
+                    cFEng::mInstance->IsPackageInControl("FEHubMap.fng"));
+        });
+        const std::string which = cFEng::mInstance->IsPackageInControl("FEHubTree.fng")  ? "FEHubTree.fng"
+                                  : cFEng::mInstance->IsPackageInControl("FEHubMap.fng") ? "FEHubMap.fng"
+                                                                                         : "none";
+        bPrintf("test: in control the career's %s\n", which.c_str());
+        return which;
     }
     // Up to a minute of passes for the package to take control, answering
     // the memory card's dialogs on the way as a player going on would: a

@@ -175,6 +175,11 @@ void FEMapScreen::UpdateActionQueues() {
 }
 
 void FEMapScreen::Update() {
+    // Pushed under the loading screen, the package reports its entry before
+    // this screen exists: in control, it has been entered.
+    if (!mScreenEntered && cFEng::mInstance && GetPackageName() &&
+        cFEng::mInstance->IsPackageInControl(GetPackageName()))
+        mScreenEntered = true;
     UpdateActionQueues();
     if (mMapStreamer)
         mMapStreamer->UpdateAnimation();
