@@ -99,8 +99,19 @@ FEMapHubPopupWindow::~FEMapHubPopupWindow() {
     PopSoundTemplate();
 }
 
+FEImage *FEMapHubPopupWindow::FindImage(unsigned int hash) const {
+    FEObject *obj = Find(hash);
+    return obj && obj->Type == FE_Image ? static_cast<FEImage *>(obj) : nullptr;
+}
+
 FEObject *FEMapHubPopupWindow::Find(unsigned int hash) const {
-    return mPkgName ? FE::Object::FindObject(mPkgName, hash) : nullptr;
+    // The panel lives as long as its package: each object is looked up once.
+    const auto known = mObjects.find(hash);
+    if (known != mObjects.end())
+        return known->second;
+    FEObject *obj = mPkgName ? FE::Object::FindObject(mPkgName, hash) : nullptr;
+    mObjects.emplace(hash, obj);
+    return obj;
 }
 
 void FEMapHubPopupWindow::Run(unsigned int object, unsigned int script) const {
@@ -281,7 +292,7 @@ void FEMapHubPopupWindow::DisplayInfo() {
     const FEMapEvent *event = hub ? hub->GetEvent(mCurrEventIndex) : nullptr;
     if (event) {
         const EventDisplayData &d = event->mDisplayData;
-        if (FEImage *icon = FE::Image::FindImage(mPkgName, kEventIcon))
+        if (FEImage *icon = FindImage(kEventIcon))
             FE::Image::SetTextureHash(icon, static_cast<unsigned>(d.mIconHash));
         LoadTexturePreview(static_cast<unsigned>(d.mPreviewHash));
         const bool km = DALInt(DAL_OPTIONS_SPEEDO_UNITS) == 1;
@@ -301,7 +312,7 @@ void FEMapHubPopupWindow::DisplayInfo() {
 }
 
 void FEMapHubPopupWindow::LoadTexturePreview(unsigned int hash) {
-    FEImage *image = FE::Image::FindImage(mPkgName, kPreviewImage);
+    FEImage *image = FindImage(kPreviewImage);
     if (hash == mLoadedPreview) {
         if (image) {
             FE::Image::SetTextureHash(image, hash);
@@ -340,7 +351,7 @@ void FEMapHubPopupWindow::ShowTexturePreview(unsigned int hash) {
     mLoadedPreview = mLoadingPreview;
     mLoadingPreview = kNoTexture;
     if (mDesiredLoadingPreview == kNoTexture) {
-        if (FEImage *image = FE::Image::FindImage(mPkgName, kPreviewImage)) {
+        if (FEImage *image = FindImage(kPreviewImage)) {
             FE::Image::SetTextureHash(image, hash);
             FE::Object::SetVisible(image);
         }
@@ -501,8 +512,8 @@ void FEMapHubPopupWindow::NewHubSelected(const FEMapHub *hub) {
         char backing[24], icon[24];
         std::snprintf(backing, sizeof(backing), "RACE_BACKING%d", i);
         std::snprintf(icon, sizeof(icon), "MODE_ICON%d", i);
-        FEImage *backingImage = FE::Image::FindImage(mPkgName, FEHashUpper(backing));
-        FEImage *iconImage = FE::Image::FindImage(mPkgName, FEHashUpper(icon));
+        FEImage *backingImage = FindImage(FEHashUpper(backing));
+        FEImage *iconImage = FindImage(FEHashUpper(icon));
         if (const FEMapEvent *event = hub->GetEvent(i - 1)) {
             FE::Image::SetTextureHash(backingImage, FEMapScripts::kIconBacking);
             FE::Image::SetTextureHash(iconImage, static_cast<unsigned>(event->mDisplayData.mIconHash));

@@ -9,7 +9,9 @@
 #include "Nokra/bVector.hpp"
 
 #include <cstdint>
+#include <unordered_map>
 
+class FEImage;
 class FEMapHub;
 class FEObject;
 
@@ -73,7 +75,10 @@ public:
     bool mIsSoundTemplatePushed = false;
 
 private:
+    // The package's objects by name hash, null for those it lacks.
+    mutable std::unordered_map<unsigned int, FEObject *> mObjects;
     FEObject *Find(unsigned int hash) const;
+    FEImage *FindImage(unsigned int hash) const;
     void Run(unsigned int object, unsigned int script) const;
     void Run(FEObject *obj, unsigned int script) const;
     // "FORMAT" filled with n, run the script on it.
