@@ -5,6 +5,7 @@
 #include "Database/DAL/DALHubCommands.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALMemcard.hpp"
+#include "Database/DAL/DALMemcardCommands.hpp"
 #include "Database/FECareer.hpp"
 #include "Database/FEStats.hpp"
 #include "Frontend/FEManager.hpp"
@@ -713,6 +714,8 @@ void FEHubMapStateManager::HandleStateChange() {
         }
         break;
     case HUBMAP_TRANSITION_RACE_DAY_MEMCARD_SAVE_AFTER_DELETE: {
+        SetDoNotDafaultData keep(true);
+        gTheDALManager.HandleCommand(&keep, -1);
         PushChildManager(FEMemcardStateManager::CreateInstance(
                              this, FEMemcardStateManager::ENTRY_SAVE_CHANGES_CAREER_ONLY),
                          HUBMAP_RACE_DAY_MEMCARD_SAVE_AFTER_DELETE);
