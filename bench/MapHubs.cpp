@@ -1,5 +1,9 @@
 // Building the career map of 60 race days in 14 tiers, three races each
-// (goal under 1 ms), with the tiers and map hubs freed after each build.
+// (goal under 1 ms), with the tiers and map hubs freed after each build;
+// and the hub map flow's reload of the same map on its screen (the build
+// with each hub's icons looked up in the map package, then handed to the
+// screen), goal at most twice the build alone. The sample vault's class has
+// no map locations: every lookup walks the whole package and fails.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +15,9 @@
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/FECareer.hpp"
 #include "EventSys/EventTestSupport.hpp"
+#include "FrontEndBench.hpp"
+#include "Frontend/MenuScreens/HubMap/FEMapScreen.hpp"
+#include "HubMapBench.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Support/CareerGameDouble.hpp"
@@ -83,5 +90,36 @@ void BM_MapOf60HubsIn14Tiers(benchmark::State &state) {
     state.counters["map_hubs"] = static_cast<double>(hubs);
 }
 BENCHMARK(BM_MapOf60HubsIn14Tiers)->Unit(benchmark::kMicrosecond);
+
+void BM_MapOf60HubsReloadedOnTheMapScreen(benchmark::State &state) {
+    static Map map;
+    static benchfe::PackageHost host;
+    static FEMapScreen *screen = [] {
+        std::string error;
+        if (!benchfe::ServeAndPush(&host, "FEHubMap.fng", benchmap::MapPackage(), error))
+            std::fprintf(stderr, "map package: %s\n", error.c_str());
+        static ScreenConstructorData data{"FEHubMap.fng", nullptr, 0};
+        return new FEMapScreen(&data);
+    }();
+    FEMapTierList tiers;
+    size_t onMap = 0;
+    for (auto _ : state) {
+        // As the flow reloads: the screen lets go, the tiers go, the map is built again.
+        screen->ReleaseHubs();
+        for (FEMapTier *t : tiers)
+            KillFEMapScreenTier(t);
+        tiers.clear();
+        DALHubCommands::GetMapHubs build;
+        build.mPkgName = screen->GetPackageName();
+        build.mTierList = &tiers;
+        gTheDALManager.HandleCommand(&build, -1);
+        screen->HubsLoaded(&tiers, true);
+    }
+    for (FEMapTier *t : tiers)
+        for (FEMapHub *h : t->mHubList)
+            onMap += h->IsOnMap();
+    state.counters["on_map"] = static_cast<double>(onMap);
+}
+BENCHMARK(BM_MapOf60HubsReloadedOnTheMapScreen)->Unit(benchmark::kMicrosecond);
 
 } // namespace

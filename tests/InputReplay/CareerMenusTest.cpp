@@ -97,7 +97,9 @@ void PrintTable(const char *what) {
     run.WaitThroughCardDialogs("FeMainMenu.fng");
     press(SDL_CONTROLLER_BUTTON_A); // career
     passes(30);
-    press(SDL_CONTROLLER_BUTTON_A); // continue
+    press(SDL_CONTROLLER_BUTTON_A); // continue: the fresh career's map shows its first hubs
+    run.WaitForMap();
+    press(SDL_CONTROLLER_BUTTON_Y); // back: the career's tree
     waitFor("FEHubTree.fng");
     FEAnimMenuLevel *level = FEMapTreeMenu::sInstance ? FEMapTreeMenu::sInstance->GetCurrentLevel() : nullptr;
     bPrintf("test: hub map rows %d\n", level ? level->GetNumNodes() : -1);
@@ -142,6 +144,7 @@ void PrintTable(const char *what) {
     bPrintf("test: race day settings %d %d %d %d %d\n", DALInt(INT_RACEDAY_GAME_TYPE),
             DALInt(INT_RACEDAY_AI_OPPONENTS), DALInt(INT_RACEDAY_COLLISIONS), DALInt(INT_RACEDAY_MIN_PLAYERS),
             DALInt(INT_RACEDAY_PRIVATE_RACE));
+    waitFor("FEHubTree.fng");
     bPrintf("test: in control after the race day %s\n",
             cFEng::mInstance->IsPackageInControl("FEHubTree.fng") ? "FEHubTree.fng" : "another");
     std::fflush(stdout);
@@ -158,7 +161,7 @@ TEST(CareerMenus, TheHubMapOpensTheStatisticsAndTheRaceDaySettings) {
     const std::vector<std::string> control = Lines(captured, "test: in control F");
     for (const std::string &c : control)
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
-    EXPECT_EQ(control.size(), 6u) << Tail(captured);
+    EXPECT_EQ(control.size(), 8u) << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: back from a child flow (exit -1)").size(), 2u) << "back, twice";
     EXPECT_EQ(Lines(captured, "test: hub map rows "), std::vector<std::string>{"test: hub map rows 9"});
     EXPECT_EQ(Lines(captured, "test: hub map row 5: "), std::vector<std::string>{"test: hub map row 5: 32"});

@@ -90,8 +90,8 @@ unsigned RaceDayPoints() {
     run.WaitThroughCardDialogs("FeMainMenu.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
-    run.WaitFor("FEHubTree.fng");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+    run.WaitForMap();
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day, selected at first
     run.WaitFor("Car_Select.fng");
     run.AcceptCars(); // the circuit's car, the drag race's, the backup
     run.WaitFor(FEHubStateManager::kHubPackage);

@@ -109,9 +109,8 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.Passes(30);
     run.Press(SDL_CONTROLLER_BUTTON_A);
-    run.ReachThroughCardDialogs("FEHubTree.fng");
-    run.Passes(30);
-    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day's cars
+    run.WaitForMap();
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day's cars
     run.Reach("Car_Select.fng");
     run.Passes(30);
     run.AcceptCars();

@@ -22,6 +22,7 @@
 
 #include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALPauseStates.hpp"
+#include "FEng/FEHash.hpp"
 #include "Frontend/Hud/IHud.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Database/DAL/DALRewards.hpp"
@@ -78,6 +79,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -196,10 +198,15 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     run.Press(SDL_CONTROLLER_BUTTON_A); // career
     run.Passes(30);
     PadRun::Screen("career", "FeMainMenu.fng");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // continue
+    run.Press(SDL_CONTROLLER_BUTTON_A); // continue: the fresh career's map shows its first hubs
+    run.WaitForMap();
+    run.Press(SDL_CONTROLLER_BUTTON_Y); // back: the career's tree
     run.WaitFor("FEHubTree.fng");
     PadRun::Screen("hub map", "FEHubTree.fng");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the career's map again
+    run.WaitForMap();
+    PadRun::Screen("career map", "FEHubMap.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day, selected at first
     run.WaitFor("Car_Select.fng");
     PadRun::Screen("car selection", "Car_Select.fng");
     run.Press(SDL_CONTROLLER_BUTTON_A); // the circuit's car
@@ -367,8 +374,9 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     bPrintf("test: confirm highlighted %s\n",
             button && button->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
     run.Press(SDL_CONTROLLER_BUTTON_A); // quit
-    // Leaving a career race day takes the game back to the career's map.
-    run.WaitThroughCardDialogs("FEHubTree.fng");
+    // Leaving a career race day takes the game back to the career: the
+    // won race day's map, or the tree.
+    run.ReachCareer();
     bPrintf("test: left the race day, hub flow %s\n", FEHubStateManager::mInstance ? "running" : "ended");
     run.Passes(30);
     // The way out's save may still be writing: the card is read once it is done.
@@ -594,7 +602,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     ASSERT_TRUE(capture.Ended());
     const std::string &captured = capture.Output;
     const std::vector<std::string> control = Lines(captured, "test: in control F");
-    ASSERT_EQ(control.size(), 9u) << Tail(captured);
+    ASSERT_EQ(control.size(), 10u) << Tail(captured);
     for (const std::string &c : control)
         EXPECT_EQ(c.substr(c.size() - 3), "yes") << c << Tail(captured);
     EXPECT_EQ(Lines(captured, "Hub map: entering the race day").size(), 1u);
@@ -603,6 +611,29 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     EXPECT_EQ(Lines(captured, "test: in control Car_Select.fng: yes").size(), 1u) << Tail(captured);
     // What each screen of the way drew: readable texts, one layer, one row lit.
     ExpectCleanScreens(captured, {"career", "hub map", "hub", "events", "modes", "cars"}, {"cars"});
+    // The career's map: its picture under the hub icons, the info panel's
+    // texts readable and apart, the first race day's name, status and length.
+    const std::vector<std::string> map = Lines(captured, "look: career map: ");
+    ASSERT_FALSE(map.empty()) << Tail(captured);
+    EXPECT_NE(map[0].find(": placeholders 0, overlaps 0, "), std::string::npos) << map[0];
+    EXPECT_NE(map[0].find(", overflows 0"), std::string::npos) << map[0];
+    const auto drawn = [&](unsigned hash) {
+        char id[16];
+        std::snprintf(id, sizeof id, "/0x%08X at ", hash);
+        for (const std::string &l : map)
+            if (l.find(id) != std::string::npos)
+                return l;
+        return std::string();
+    };
+    EXPECT_NE(drawn(FEHashUpper("MAP_BACKGROUND")), "") << "the map's picture";
+    for (const unsigned text : {0xC99562B5u, 0x66538A30u, 0xECB3BFC0u}) {
+        const std::string line = drawn(text);
+        EXPECT_NE(line, "") << std::hex << text;
+        EXPECT_EQ(line.find("\"\""), std::string::npos) << line;
+        EXPECT_NE(line.find('"'), std::string::npos) << line;
+    }
+    const std::string length = drawn(0x072353F8u);
+    EXPECT_TRUE(std::regex_search(length, std::regex("[0-9]+\\.[0-9] "))) << length;
     // Car selection lights three things of its slot: the list's car and the
     // slot's icon and bar.
     for (const char *where : {"car selection", "car selection drag"}) {
@@ -675,17 +706,22 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
     const std::string visit = captured.substr(0, leaving), way = captured.substr(leaving);
     WonRaceDayReturn seen;
     ASSERT_NO_FATAL_FAILURE(ExpectTheWonRaceDaysRewards(visit, seen));
-    // The boot made the profile and the career on the empty card; the visit
-    // from car selection saved again on entry, the race day standing in it.
-    // Back from the race the won race day does not save on entry: its save
-    // waits for the way out.
+    // The boot made the profile and the career on the empty card; the
+    // career's map saved once after its first animation; the visit from car
+    // selection saved again on entry, the race day standing in it. Back from
+    // the race the won race day does not save on entry: its save waits for
+    // the way out.
     const std::vector<std::string> saved = Lines(captured, "Memcard: saved the career \"C01\": ");
-    ASSERT_EQ(Lines(visit, "Memcard: saved the career \"C01\": ").size(), 2u) << Tail(captured);
-    ASSERT_EQ(saved.size(), 3u) << Tail(captured);
-    EXPECT_NE(saved[1].find(" 10 race day(s) with 0 point(s), "), std::string::npos) << saved[1];
+    ASSERT_EQ(Lines(visit, "Memcard: saved the career \"C01\": ").size(), 3u) << Tail(captured);
+    ASSERT_EQ(saved.size(), 4u) << Tail(captured);
+    EXPECT_EQ(Lines(visit, "Hub map: the career's first autosave").size(), 1u) << Tail(captured);
+    EXPECT_EQ(Lines(captured, "Hub map: the map's introduction").size(), 1u) << Tail(captured);
+    EXPECT_LT(visit.find("Hub map: the career's first autosave"), visit.find(saved[1])) << saved[1];
+    EXPECT_NE(saved[2].find(" 10 race day(s) with 0 point(s), "), std::string::npos) << saved[2];
     // The skipped career intro's first day gave its ten free markers.
-    EXPECT_NE(saved[1].find(", cash 10000, 10 marker(s), "), std::string::npos) << saved[1];
-    EXPECT_EQ(Lines(captured, "Memcard: saved the profile \"").size(), saved.size()) << Tail(captured);
+    EXPECT_NE(saved[2].find(", cash 10000, 10 marker(s), "), std::string::npos) << saved[2];
+    // The map's autosave keeps the career alone; every other save the profile too.
+    EXPECT_EQ(Lines(captured, "Memcard: saved the profile \"").size(), saved.size() - 1) << Tail(captured);
 
     // The way out: the quit row asks whether to retire from the undominated
     // race day, confirming leaves to the main menu, and the career is saved

@@ -11,6 +11,7 @@
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/feKeyboardInput.hpp"
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
+#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"
@@ -104,6 +105,51 @@ public:
         bPrintf("test: in control %s: %s\n", package, reached ? "yes" : "no");
         Passes(30);
     }
+    // The career's map in control and its unlock animation over, the
+    // dialogs that follow the first animation (the card's autosave, the
+    // map's introduction) answered on the way (up to a minute): the stick
+    // and accept act on the map only then. When the career's tree comes
+    // instead (nothing new on the map), its first row (select hub) is
+    // taken. Whether the map came, said in the output as "test: in control
+    // FEHubMap.fng: yes" (with ", through the tree" when the tree came).
+    bool WaitForMap() const {
+        bool tree = false;
+        int treePasses = 0;
+        const bool reached = ReachThroughCardDialogs("FEHubMap.fng", [&] {
+            if (cFEng::mInstance->IsPackageInControl("FEHubTree.fng")) {
+                if (++treePasses >= 30) {
+                    treePasses = 0;
+                    tree = true;
+                    bPrintf("pad: select hub on the tree\n");
+                    Press(SDL_CONTROLLER_BUTTON_A, 10);
+                }
+                return false;
+            }
+            treePasses = 0;
+            return FEHubMapStateManager::sInstance && FEHubMapStateManager::sInstance->IsMapMain() &&
+                   cFEng::mInstance->IsPackageInControl("FEHubMap.fng");
+        });
+        bPrintf("test: in control FEHubMap.fng: %s%s\n", reached ? "yes" : "no",
+                tree ? ", through the tree" : "");
+        Passes(30);
+        return reached;
+    }
+    // The career's tree or its map (the map's animation over) in control,
+    // answering the card's dialogs on the way: which came ("FEHubTree.fng",
+    // "FEHubMap.fng") or "none", said as "test: in control the career's
+    // <package>".
+    std::string ReachCareer() const {
+        ReachThroughCardDialogs("FEHubTree.fng", [] {
+            return cFEng::mInstance->IsPackageInControl("FEHubTree.fng") ||
+                   (FEHubMapStateManager::sInstance && FEHubMapStateManager::sInstance->IsMapMain() &&
+                    cFEng::mInstance->IsPackageInControl("FEHubMap.fng"));
+        });
+        const std::string which = cFEng::mInstance->IsPackageInControl("FEHubTree.fng")  ? "FEHubTree.fng"
+                                  : cFEng::mInstance->IsPackageInControl("FEHubMap.fng") ? "FEHubMap.fng"
+                                                                                         : "none";
+        bPrintf("test: in control the career's %s\n", which.c_str());
+        return which;
+    }
     // Up to a minute of passes for the package to take control, answering
     // the memory card's dialogs on the way as a player going on would: a
     // question with its affirmative (second) button, a notice or a choice
@@ -112,8 +158,13 @@ public:
     // "test: card dialog <buttons>". WaitThroughCardDialogs says it as
     // WaitFor does.
     bool ReachThroughCardDialogs(const char *package) const {
+        return ReachThroughCardDialogs(package,
+                                       [package] { return cFEng::mInstance->IsPackageInControl(package); });
+    }
+    // The same until `reached` answers true (`package` only passes the splash).
+    template <typename Reached> bool ReachThroughCardDialogs(const char *package, Reached reached) const {
         int dialogPasses = 0, splashPasses = 0;
-        for (int i = 0; i < 60 * 60 && !cFEng::mInstance->IsPackageInControl(package); ++i) {
+        for (int i = 0; i < 60 * 60 && !reached(); ++i) {
             const bool keyboard = FEKeyboard::mpInstance && gKeyboardManager.IsCapturing() &&
                                   cFEng::mInstance->IsPackageInControl("Keyboard.fng");
             const FEDialogScreen *screen = FEDialogScreen::Get();
@@ -141,7 +192,7 @@ public:
                 Press(SDL_CONTROLLER_BUTTON_A, 10);
             }
         }
-        return cFEng::mInstance->IsPackageInControl(package);
+        return reached();
     }
     void WaitThroughCardDialogs(const char *package) const {
         const bool reached = ReachThroughCardDialogs(package);

@@ -161,9 +161,8 @@ bool RaceUnderWay() {
         run.Press(SDL_CONTROLLER_BUTTON_A);
         run.Passes(30);
         run.Press(SDL_CONTROLLER_BUTTON_A);
-        run.ReachThroughCardDialogs("FEHubTree.fng");
-        run.Passes(30);
-        run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day's cars
+        run.WaitForMap();
+        run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day's cars
         run.Reach("Car_Select.fng");
         run.Passes(30);
         run.AcceptCars();

@@ -77,8 +77,8 @@ const char *TimeOfDayName() {
     bPrintf("test: in the front end: time of day %s\n", TimeOfDayName());
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
-    run.WaitFor("FEHubTree.fng");
-    run.Press(SDL_CONTROLLER_BUTTON_A); // select hub: the first race day
+    run.WaitForMap();
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the first race day, selected at first
     run.WaitFor("Car_Select.fng");
     run.AcceptCars(); // the circuit's car, the drag race's, the backup
     run.WaitFor(FEHubStateManager::kHubPackage);

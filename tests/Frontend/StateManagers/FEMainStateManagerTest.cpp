@@ -173,7 +173,9 @@ TEST_F(MainFlowTest, AKingIntroEntrySetsItsHubAndOpensTheMapOnce) {
     EXPECT_EQ(flow->GetCurState(), Main::STATE_CAREER);
     auto *map = dynamic_cast<FEHubMapStateManager *>(flow->GetChildManager());
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetEntryPoint(), FEHubMapStateManager::HUBMAP_ENTER_KING_FLOW_INTRO);
+    // The map flow starts the king's flow and goes on as the career's map.
+    EXPECT_EQ(map->GetCurState(), FEHubMapStateManager::HUBMAP_SPECIAL_KING_FLOW_INTRO);
+    EXPECT_EQ(map->GetEntryPoint(), FEHubMapStateManager::HUBMAP_ENTER_CAREER);
     mRoot.DeleteChildManagers(false);
 
     Main *again = Begin(FEENTRY_HUBMAP);

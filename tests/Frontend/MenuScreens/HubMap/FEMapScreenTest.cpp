@@ -10,6 +10,7 @@
 
 #include "FEng/FEHash.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/HubMap/FEHubAnimController.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapScreen.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapStreamer.hpp"
@@ -253,6 +254,15 @@ TEST_F(MapScreen, AWonHubPlaysItsWinThenWaitsTheFullTimeAndTheMapSelectsAgain) {
     EXPECT_TRUE(anim.IsDone());
     EXPECT_EQ(mMap->mZoomState, 0);
     EXPECT_EQ(mMap->GetSelectedHub(), H(2)) << "the initial hub again";
+}
+
+TEST_F(MapScreen, AScreenWhosePackageIsInControlCountsAsEnteredWithoutItsMessage) {
+    // The entry message came before the screen existed (the map pushed
+    // under the loading screen): the first tick in control enters it.
+    ASSERT_TRUE(cFEng::mInstance->IsPackageInControl(kPkg));
+    mMap->mScreenEntered = false;
+    mMap->Update();
+    EXPECT_TRUE(mMap->mScreenEntered);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/HubMap/FEHubAnimController.hpp"
+#include "Frontend/MenuScreens/HubMap/FEMapHubPopupWindow.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapStreamer.hpp"
 #include "Frontend/StateManagers/FEHubMapStateManager.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
@@ -91,6 +92,8 @@ FEMapScreen::~FEMapScreen() {
         sInstance = nullptr;
     delete mMapStreamer;
     mMapStreamer = nullptr;
+    delete mPopWindow;
+    mPopWindow = nullptr;
     for (ActionQueue *&q : mActionQ) {
         delete q;
         q = nullptr;
@@ -108,6 +111,7 @@ void FEMapScreen::Setup() {
     mMapStreamer->SetPanSpeed(0.5f);
     mMapStreamer->SetZoom(mRaceDay ? kZoom1RaceDay : kZoom1);
     mMapStreamer->SetPan(mRaceDay ? kPan1RaceDay : kPan1);
+    mPopWindow = new FEMapHubPopupWindow(pkg, 0.0f);
     const unsigned map =
         bEnableRightStickInFrontend ? cFEngJoyInput::kActionMapRightStick : cFEngJoyInput::kActionMap;
     const int controlling =
@@ -171,6 +175,11 @@ void FEMapScreen::UpdateActionQueues() {
 }
 
 void FEMapScreen::Update() {
+    // Pushed under the loading screen, the package reports its entry before
+    // this screen exists: in control, it has been entered.
+    if (!mScreenEntered && cFEng::mInstance && GetPackageName() &&
+        cFEng::mInstance->IsPackageInControl(GetPackageName()))
+        mScreenEntered = true;
     UpdateActionQueues();
     if (mMapStreamer)
         mMapStreamer->UpdateAnimation();
@@ -182,6 +191,12 @@ void FEMapScreen::Update() {
         return;
     if (mHubAnimController)
         mHubAnimController->Update();
+    if (mPopWindow && mMapStreamer) {
+        bVector2 zoom, pan;
+        mMapStreamer->GetZoom(zoom);
+        mMapStreamer->GetPan(pan);
+        mPopWindow->Update(zoom, pan);
+    }
     if (!FlowInMain())
         return;
     const float len =
@@ -362,7 +377,12 @@ int FEMapScreen::GetCustomHubSlotId() const {
 }
 
 bool FEMapScreen::IsDetailsShown() const {
-    return mSelectedHub && mPopupMode == 2;
+    return mSelectedHub && GetPopupMode() == FEMapHubPopupWindow::MODE_DETAILS;
+}
+
+int FEMapScreen::GetPopupMode() const {
+    return mPopWindow ? static_cast<int>(mPopWindow->GetMode())
+                      : static_cast<int>(FEMapHubPopupWindow::MODE_NONE);
 }
 
 void FEMapScreen::QueueMessage(unsigned msg) const {
@@ -491,23 +511,30 @@ void FEMapScreen::SetDetailsDisplay(bool show) {
 }
 
 void FEMapScreen::ChangePopopWindowMode() {
-    if (mPopupMode != 1) {
-        mPopupMode = 1;
+    if (!mPopWindow)
+        return;
+    if (mPopWindow->GetMode() != FEMapHubPopupWindow::MODE_PREVIEW) {
+        mPopWindow->SetDisplayMode(FEMapHubPopupWindow::MODE_PREVIEW);
         UpdateTierButtons();
     } else {
         QueueMessage(kHideTierHints);
-        mPopupMode = 2;
+        mPopWindow->SetDisplayMode(FEMapHubPopupWindow::MODE_DETAILS);
     }
 }
 
 void FEMapScreen::MoveHightLightLeft() {
-    mPopupEventDir = 1;
+    if (mPopWindow)
+        mPopWindow->MoveHighlight(FEMapHubPopupWindow::MOVE_LEFT);
 }
 void FEMapScreen::MoveHightLightRight() {
-    mPopupEventDir = 2;
+    if (mPopWindow)
+        mPopWindow->MoveHighlight(FEMapHubPopupWindow::MOVE_RIGHT);
 }
 
-void FEMapScreen::UpdatedDetailsForSelectedHub() {}
+void FEMapScreen::UpdatedDetailsForSelectedHub() {
+    if (mPopWindow)
+        mPopWindow->NewHubSelected(mSelectedHub);
+}
 
 void FEMapScreen::HubsLoaded(FEMapTierList *tierList, bool animate) {
     mTierList = tierList;
@@ -531,6 +558,9 @@ bool FEMapScreen::IsAnimDone() const {
 }
 
 void FEMapScreen::ReleaseHubs() {
+    // The panel shows no hub of the tiers about to go.
+    if (mPopWindow)
+        mPopWindow->NewHubSelected(nullptr);
     // Borrowed scripts live in the package's lists: they go while it exists.
     if (mTierList)
         for (FEMapTier *tier : *mTierList)
@@ -593,14 +623,22 @@ void FEMapScreen::SelectInitialHub(bool animatePan, bool animateZoom) {
     }
     if (!mSelectedHub)
         return;
-    const int mode = IsPreviewOnlyHubSelected() ? 1 : 2;
-    if (mode == 1)
+    const uint8_t mode =
+        IsPreviewOnlyHubSelected() ? FEMapHubPopupWindow::MODE_PREVIEW : FEMapHubPopupWindow::MODE_DETAILS;
+    if (mode == FEMapHubPopupWindow::MODE_PREVIEW)
         SetDetailsDisplay(false);
     SetMapPanZoom(animatePan, animateZoom, true);
     mSelectedHub->Highlight();
     UpdatedDetailsForSelectedHub();
-    mPopupMode = mode;
+    if (mPopWindow)
+        mPopWindow->SetDisplayMode(mode);
     UpdateTierButtons();
+    if (mPopWindow) {
+        bVector2 zoom, pan;
+        GetDesiredZoom(zoom);
+        GetDesiredPan(pan);
+        mPopWindow->Update(zoom, bVector2(pan.x - 0.5f, pan.y - 0.5f));
+    }
 }
 
 void FEMapScreen::MapBackingStreamedInBridge(void *screen) {

@@ -92,9 +92,9 @@ public:
     bool IsRaceDayMap() const { return mRaceDay; }
     FEMapStreamer *GetStreamer() const { return mMapStreamer; }
     FEHubAnimController *GetAnimController() const { return mHubAnimController; }
-    // The info panel's mode: 1 the summary, 2 the details.
-    int GetPopupMode() const { return mPopupMode; }
-    void SetPopupMode(int mode) { mPopupMode = mode; }
+    // The info panel's mode: 0 none, 1 the preview window, 2 the details.
+    int GetPopupMode() const;
+    FEMapHubPopupWindow *GetPopupWindow() const { return mPopWindow; }
 
     FEMapTierList *mTierList = nullptr;
     FEMapHub *mSelectedHub = nullptr;
@@ -127,5 +127,4 @@ private:
     int PanGroupOfSelected() const;
     bool mRaceDay = false;
     bool mAnimControllerMade = false;
-    int mPopupMode = 1;
 };
