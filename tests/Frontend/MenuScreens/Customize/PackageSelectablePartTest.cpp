@@ -4,15 +4,12 @@
 // without the car's parts answers, installs into the record and the ride,
 // and resolving a listed part with no customisation active.
 
-#include "Database/CarDatabaseSupport.hpp"
-#include "Database/DAL/DALVehicleCommands.hpp"
-#include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "tests/Frontend/MenuScreens/Customize/CustomizedCar.hpp"
+
 #include "Frontend/MenuScreens/Customize/SelectableParts/PackageSelectablePart.hpp"
 #include "Generated/AttribSys/car_part.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
-#include "Support/CarInfoSupport.hpp"
-#include "Support/DALSupport.hpp"
 #include "World/RideInfo.hpp"
 
 #include <gtest/gtest.h>
@@ -37,8 +34,6 @@ std::string Package(const std::string &name, int type, const std::string &cars, 
 }
 
 std::string PackageDatabase() {
-    std::string car = CarDatabase::Car("coupe", 0);
-    car.replace(car.find("isStandardDef 1\n"), 16, "isStandardDef 1\nparts car_parts coupe\n");
     return R"(type CCarSlotEntry 12 refs text
 type CPartsPackageEntry 16 ref u8
 type FEPartData 68 u32 u32 i32 u8 u8 u8 u8 u32 u32 u32 u32 u32 u32 u8 u8 u8 u8 u32 u32 u32 u32 u32 text
@@ -86,7 +81,7 @@ ENGINE_PACKAGE 2 car_part stage1 car_part stage2 ENGINE_PACKAGE
 EXHAUST 2 car_part exhaust car_part unpacked EXHAUST
 collection car other
 name other
-)" + car + PackageData("power_a_data", 0xA0, 1000, 2) +
+)" + PackageData("power_a_data", 0xA0, 1000, 2) +
            PackageData("power_b_data", 0xB0, 500, 1) + PackageData("power_c_data", 0xC0, 900, 2) +
            PackageData("stock_data", 0xD0, 300, 0) +
            Package("power_a", 0, " car other car coupe", " car_part stage1 1 car_part exhaust 0",
@@ -97,51 +92,18 @@ name other
            Package("handling_foreign", 1, " car coupe", " car_part foreign 0", "stock_data") +
            Package("exhaust_unpacked", 5, " car coupe", " car_part unpacked 0 car_part exhaust 0",
                    "power_b_data") +
-           Package("nameless", 2, " car coupe", " car_part stage2 0") +
-           "collection car_list 0xCDCA884C\nStockCars pvehicle coupe\n";
-}
-
-std::vector<uint8_t> CoupeCarInfo() {
-    using namespace CarInfoWriter;
-    ChunkWriter w;
-    AddCarTypeChunk(w, {MakeCarType("coupe", CAR_USAGE_TYPE_RACING, "Racing")});
-    AddSlotTypeChunk(w, OwnTypeSlotRows(), {});
-    return w.Bytes();
+           Package("nameless", 2, " car coupe", " car_part stage2 0");
 }
 
 uint32_t Key(const char *name) {
     return Attrib::StringToKey(name);
 }
 
-const Attrib::Collection *PartCollection(const char *name) {
-    return Attrib::FindCollection(Attrib::StringToKey("car_part"), Key(name));
-}
+using CustomizedCar::PartCollection;
 
-class Packages : public ::testing::Test {
+class Packages : public CustomizedCar::Fixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(mDb.Ok()) << mDb.mError;
-        gCarCustomizeManager.DeActivate();
-        ShoppingCart::ClearAllCarts();
-        FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
-        stable.Default();
-        const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32("coupe"));
-        ASSERT_NE(stock, nullptr);
-        DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
-        gTheDALManager.HandleCommand(&buy, -1);
-        mCar = stable.GetCarRecordByHandle(buy.newCar);
-        ASSERT_NE(mCar, nullptr);
-        mRecord = mCar->GetCustomizationRec();
-        ASSERT_NE(mRecord, nullptr);
-        gCarCustomizeManager.Activate(mCar->Handle, BLUEPRINT1);
-        ASSERT_EQ(gCarCustomizeManager.TuningCar, mCar);
-    }
-    void TearDown() override {
-        gCarCustomizeManager.DeActivate();
-        gCarCustomizeManager.TuningCar = nullptr;
-        ShoppingCart::ClearAllCarts();
-        DALTest::EnsureProfile().GetCarStable().DeleteAllCars();
-    }
+    Packages() : Fixture(PackageDatabase()) {}
     static std::vector<uint32_t> Listed(ePackageType type) {
         bTList<ISelectablePart> list;
         PackageSelectablePart::GetPartsList(list, type);
@@ -151,11 +113,6 @@ protected:
         list.DeleteAllElements();
         return keys;
     }
-
-    CarDatabase::Loaded mDb{PackageDatabase()};
-    LoadedCarInfo mInfo{CoupeCarInfo()};
-    FECarRecord *mCar = nullptr;
-    FECustomizationRecord *mRecord = nullptr;
 };
 
 TEST_F(Packages, AreListedByTierInDatabaseOrderForTheCustomisedCarOnly) {

@@ -8,6 +8,7 @@
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/GroupSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/PaintSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/StandardSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/TuningSelectablePart.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
@@ -281,6 +282,70 @@ template <class F> bool ForPreviewPartOfSlot(CarCustomizeManager &m, CAR_SLOT_ID
 }
 
 } // namespace
+
+namespace {
+
+constexpr uint32_t kBodyPaintGroup = 0xB398F39Au; // "PAINT_SELECTABLE_GROUP"
+constexpr uint32_t kRimPaintGroup = 0x52E2D6AEu;  // "WHEEL_PAINT_SELECTABLE_GROUP"
+
+uint32_t PaintGroupOfSlot(CAR_SLOT_ID slot) {
+    switch (slot) {
+    case CARSLOTID_BODY_PAINT_SWATCH:
+    case CARSLOTID_BUMPER_FRONT_PAINT_SWATCH:
+    case CARSLOTID_BUMPER_REAR_PAINT_SWATCH:
+    case CARSLOTID_HOOD_PAINT_SWATCH:
+    case CARSLOTID_SIDE_MIRROR_PAINT_SWATCH:
+    case CARSLOTID_SKIRT_PAINT_SWATCH:
+    case CARSLOTID_SPOILER_PAINT_SWATCH:
+        return kBodyPaintGroup;
+    case CARSLOTID_WHEEL_SPOKE_FRONT_PAINT_SWATCH:
+    case CARSLOTID_WHEEL_SPOKE_REAR_PAINT_SWATCH:
+        return kRimPaintGroup;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool CarCustomizeManager::GetPreviewPaint(CAR_SLOT_ID paintSlot, CAR_SLOT_ID partSlot,
+                                          FeCust::ColourPartData *out, PlayerNumbers player) {
+    if (!out)
+        return false;
+    if (const uint32_t hash = PaintGroupOfSlot(paintSlot)) {
+        auto *group = dynamic_cast<GroupSelectablePart *>(GetGroupSelectablePart(hash));
+        if (group) {
+            if (ISelectablePart *p = group->GetPart(paintSlot))
+                return p->GetColourPartData(out);
+            if (paintSlot == CARSLOTID_WHEEL_SPOKE_REAR_PAINT_SWATCH) {
+                auto *front = dynamic_cast<PaintSelectablePart *>(
+                    group->GetPart(CARSLOTID_WHEEL_SPOKE_FRONT_PAINT_SWATCH));
+                if (front && front->GetSecondarySlot() == CARSLOTID_WHEEL_SPOKE_REAR_PAINT_SWATCH)
+                    return front->GetSecondaryColourPartData(out);
+            }
+        }
+    }
+    ISelectablePart *top = GetTopPart(player);
+    if (top && top->GetSlotId() == paintSlot)
+        return top->GetColourPartData(out);
+    if (Valid(player))
+        if (ShoppingCartItem *item = ShoppingCart::sCarts[player].IsPartTypeInCart(paintSlot))
+            return item->GetBuyingPart()->GetColourPartData(out);
+    FECustomizationRecord *record = UserProfile::Get(0) ? GetTuningCarRecord() : nullptr;
+    if (!record)
+        return false;
+    uint8_t s = 0, b = 0;
+    if (record->GetPaintSV(mBluePrintNumber, PaintSelectablePart::MapCarSlotToPaintSlot(paintSlot), s, b)) {
+        out->s = s;
+        out->b = b;
+    }
+    DBCarPart hue{}, group{};
+    record->GetInstalledPart(paintSlot, mBluePrintNumber, hue);
+    record->GetInstalledPart(partSlot, mBluePrintNumber, group);
+    out->hue = hue;
+    out->group = group;
+    return true;
+}
 
 bool CarCustomizeManager::IsPreviewPartCarbon(CAR_SLOT_ID slot) {
     return ForPreviewPartOfSlot(*this, slot, [](ISelectablePart *p) { return p->IsCarbon(); });

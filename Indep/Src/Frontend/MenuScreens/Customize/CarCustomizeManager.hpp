@@ -88,6 +88,11 @@ public:
     // A fresh tuning choice of the edited car (moved to the cart when none is
     // there) and a copy of the cart's with its ranges; the caller owns it.
     class TuningSelectablePart *InitTuningSliders();
+    // The colour a paint screen starts from: the paint group being
+    // previewed, the previewed part, the cart's, else the stored paint;
+    // false (out untouched) when none applies.
+    bool GetPreviewPaint(CAR_SLOT_ID paintSlot, CAR_SLOT_ID partSlot, FeCust::ColourPartData *out,
+                         PlayerNumbers player);
     bool IsPreviewPartCarbon(CAR_SLOT_ID slot);
     bool IsPreviewPartPaintable(CAR_SLOT_ID slot);
     // Room for n more vinyl layers on the previewed car.
