@@ -24,11 +24,14 @@ inline std::string Coupe() {
     return car + "collection car_list 0xCDCA884C\nStockCars pvehicle coupe\n";
 }
 
-inline std::vector<uint8_t> CoupeCarInfo() {
+// The coupe's car type, with a part pack of the coupe's when given.
+inline std::vector<uint8_t> CoupeCarInfo(CarInfoWriter::PartPack *pack = nullptr) {
     using namespace CarInfoWriter;
     ChunkWriter w;
     AddCarTypeChunk(w, {MakeCarType("coupe", CAR_USAGE_TYPE_RACING, "Racing")});
     AddSlotTypeChunk(w, OwnTypeSlotRows(), {});
+    if (pack)
+        pack->Write(w);
     return w.Bytes();
 }
 
@@ -47,7 +50,9 @@ inline DBCarPart Handle(const char *name, uint16_t kit = 0) {
 
 class Fixture : public ::testing::Test {
 protected:
-    explicit Fixture(const std::string &collections) : mDb(collections + Coupe()), mInfo(CoupeCarInfo()) {}
+    explicit Fixture(const std::string &collections, const std::vector<uint8_t> &carInfo = CoupeCarInfo(),
+                     const std::string &classes = CarDatabase::Classes())
+        : mDb(collections + Coupe(), classes), mInfo(carInfo) {}
     void SetUp() override {
         ASSERT_TRUE(mDb.Ok()) << mDb.mError;
         gCarCustomizeManager.DeActivate();

@@ -38,6 +38,10 @@ CarCustomizeManager::CarCustomizeManager() {
 }
 
 CarCustomizeManager::~CarCustomizeManager() {
+    // Layer choices let the car's record go as they die: the garage and its
+    // profile may be gone already.
+    TuningCar = nullptr;
+    mVinylInvoker.ClearCommands();
     for (int p = PLAYER_1; p < NUM_CART_PLAYERS; ++p)
         ClearPreviewPartStack(static_cast<PlayerNumbers>(p));
     mCurrentPartHelper.Reset();
@@ -100,6 +104,7 @@ void CarCustomizeManager::DeActivate() {
     isCustomizeManagerActive = false;
     ClearPreviewPartStack(PLAYER_1);
     ShoppingCart::ClearAllCarts();
+    mVinylInvoker.ClearCommands();
     mBluePrintNumber = BLUEPRINT1;
 }
 
@@ -212,6 +217,7 @@ void CarCustomizeManager::CreatePreviewRideInfo(RideInfo *ride) {
     if (!ride)
         return;
     CreateShoppingCartRideInfo(ride);
+    mVinylInvoker.ExecuteCommands(ride);
     if (ISelectablePart *top = GetTopPart(PLAYER_1))
         top->Install(ride);
 }
@@ -364,6 +370,50 @@ bool CarCustomizeManager::IsThereEnoughVinylRoom(int n) {
     return ride->GetNumVinylLayers() + n <= RideInfo::GetMaxVinylLayers();
 }
 
+bool CarCustomizeManager::AddVinylCommand(VinylCommand *command) {
+    mVinylInvoker.AddCommand(command);
+    return true;
+}
+
+int CarCustomizeManager::GetNumVinylLayers(bool decal) {
+    bTempHeapObject<RideInfo> ride;
+    if (!ride.get())
+        return 0;
+    CreatePreviewRideInfo(ride.get());
+    return decal ? ride->GetNumDecalLayers() : ride->GetNumVinylLayers();
+}
+
+namespace {
+
+uint32_t LayerAttribute(CarCustomizeManager &m, int i, bool decal, uint32_t key) {
+    bTempHeapObject<RideInfo> ride;
+    if (!ride.get())
+        return ISelectablePart::kNamelessPart;
+    m.CreatePreviewRideInfo(ride.get());
+    const DBCarPart *part = decal ? ride->GetDecalPart(i) : ride->GetVinylPart(i);
+    return part ? part->GetAppliedAttributeUParam(key, 0) : ISelectablePart::kNamelessPart;
+}
+
+} // namespace
+
+uint32_t CarCustomizeManager::GetVinylLayerNameHash(int i, bool decal) {
+    static const uint32_t kKey = bStringHash("VINYLLANGUAGEHASH");
+    return LayerAttribute(*this, i, decal, kKey);
+}
+
+uint32_t CarCustomizeManager::GetVinylLayerGroupHash(int i, bool decal) {
+    static const uint32_t kKey = bStringHash("GROUPLANGUAGEHASH");
+    return LayerAttribute(*this, i, decal, kKey);
+}
+
+VinylSelectablePart *CarCustomizeManager::GetPreviewCarVinylPart(int i, bool decal) {
+    bTempHeapObject<RideInfo> ride;
+    if (!ride.get())
+        return nullptr;
+    CreatePreviewRideInfo(ride.get());
+    return new VinylSelectablePart(i, ride.get(), decal);
+}
+
 void CarCustomizeManager::EnableAutosculptHighlighting(bool on) {
     if (FeGarageMain::spInstance)
         AutoSculpt::mHighlightEnabled = on;
@@ -498,6 +548,8 @@ void ShoppingCart::Checkout() {
         part->Install(record, bp);
     }
     DeleteCartElements();
+    m.GetVinylInvoker().ExecuteCommands(record, bp);
+    m.ClearVinylCommands();
     const float after = PerformanceOf(handle, bp, mode);
     record->SetPerformanceDelta(bp, after - before);
     record->UpdateBlueprintTier(bp, m.TuningCar->VehicleKey);
