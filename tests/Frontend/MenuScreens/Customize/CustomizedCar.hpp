@@ -73,6 +73,9 @@ protected:
     void TearDown() override {
         gCarCustomizeManager.DeActivate();
         gCarCustomizeManager.TuningCar = nullptr;
+        // The manager's vehicle collection goes before the test's database.
+        gCarCustomizeManager.ThePVehicle =
+            Attrib::Gen::pvehicle(static_cast<const Attrib::Collection *>(nullptr));
         gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
         ShoppingCart::ClearAllCarts();
         DALTest::EnsureProfile().GetCarStable().DeleteAllCars();

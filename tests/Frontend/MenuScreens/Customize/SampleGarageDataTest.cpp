@@ -50,6 +50,9 @@ protected:
     void TearDown() override {
         gCarCustomizeManager.DeActivate();
         gCarCustomizeManager.TuningCar = nullptr;
+        // The manager's vehicle collection goes before the test's database.
+        gCarCustomizeManager.ThePVehicle =
+            Attrib::Gen::pvehicle(static_cast<const Attrib::Collection *>(nullptr));
         ShoppingCart::ClearAllCarts();
         DALTest::EnsureProfile().GetCarStable().DeleteAllCars();
     }
