@@ -11,7 +11,6 @@
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/StandardSelectablePart.hpp"
-#include "Nokra/bTempHeap.hpp"
 #include "World/RideInfo.hpp"
 
 FECustomizePartList *FECustomizePartList::sInstance = nullptr;
@@ -98,7 +97,8 @@ void CustomizePartArraySlot::Update(ArrayDatum *datum, bool highlighted, FEObjec
 
 FECustomizePartList::FECustomizePartList(ScreenConstructorData *data)
     : ArrayScrollerMenu(data, 1, kRows, true, false), mGarage(FeGarageMain::spInstance),
-      mStatsWidget(data ? data->PackageFilename : nullptr, 3, 0.0f, 0.25f), mRideInfoBefore(new RideInfo) {
+      mStatsWidget(data ? data->PackageFilename : nullptr, 3, 0.0f, 0.25f), mRideInfoBefore(new RideInfo),
+      mRideInfoPreview(new RideInfo) {
     sInstance = this;
     const char *pkg = GetPackageName();
     for (int n = 1; n <= kRows; ++n) {
@@ -117,6 +117,8 @@ FECustomizePartList::~FECustomizePartList() {
     gCarCustomizeManager.EnableAllHoodHighlights(false);
     delete mSliderStatsBefore;
     delete mRideInfoBefore;
+    delete mSliderStatsPreview;
+    delete mRideInfoPreview;
 }
 
 bool FECustomizePartList::CartKeepsInstalled(ISelectablePart *part) {
@@ -150,11 +152,13 @@ void FECustomizePartList::SetupScreenElements(const DALVehicleCommands::CarInfo 
     FE::String::Printf(pkg, FEHashUpper("CASH_DATA"), "{0:d}", DALInt(DAL_CAREER_CASH));
     mStatsWidget.Setup(car);
     delete mSliderStatsBefore;
-    mSliderStatsBefore = nullptr;
+    delete mSliderStatsPreview;
     gCarCustomizeManager.CreateShoppingCartRideInfo(mRideInfoBefore);
+    gCarCustomizeManager.CreatePreviewRideInfo(mRideInfoPreview);
     const uint32_t key = gCarCustomizeManager.TuningCar ? gCarCustomizeManager.TuningCar->VehicleKey : 0;
     mSliderStatsBefore = new DALVehicleCommands::GetSliderStats(mRideInfoBefore, key, mMode);
     gTheDALManager.HandleCommand(mSliderStatsBefore);
+    mSliderStatsPreview = new DALVehicleCommands::GetSliderStats(mRideInfoPreview, key, mMode);
     UpdateSlotSliders();
 }
 
@@ -275,12 +279,10 @@ void FECustomizePartList::SetSelectedPart(ISelectablePart *part) {
 }
 
 void FECustomizePartList::UpdateSlotSliders() {
-    bTempHeapObject<RideInfo> ride;
-    if (!ride.get() || !mSliderStatsBefore)
+    if (!mSliderStatsBefore || !mSliderStatsPreview)
         return;
-    gCarCustomizeManager.CreatePreviewRideInfo(ride.get());
-    const uint32_t key = gCarCustomizeManager.TuningCar ? gCarCustomizeManager.TuningCar->VehicleKey : 0;
-    DALVehicleCommands::GetSliderStats stats(ride.get(), key, mMode);
+    gCarCustomizeManager.CreatePreviewRideInfo(mRideInfoPreview);
+    DALVehicleCommands::GetSliderStats &stats = *mSliderStatsPreview;
     gTheDALManager.HandleCommand(&stats);
     for (unsigned i = 0; i < 3; ++i) {
         const float delta = static_cast<float>(stats.Levels[i] - mSliderStatsBefore->Levels[i]) * 0.25f +
@@ -288,7 +290,8 @@ void FECustomizePartList::UpdateSlotSliders() {
         mStatsWidget.SetValue(i, stats.Hashes[i], static_cast<unsigned>(stats.Levels[i]), stats.Values[i],
                               delta);
     }
-    DALVehicleCommands::GetTierForCustomizableCar tier(ride.get(), key, mMode);
+    const uint32_t key = gCarCustomizeManager.TuningCar ? gCarCustomizeManager.TuningCar->VehicleKey : 0;
+    DALVehicleCommands::GetTierForCustomizableCar tier(mRideInfoPreview, key, mMode);
     gTheDALManager.HandleCommand(&tier);
     mStatsWidget.SetTier(tier.mTier);
 }

@@ -76,6 +76,10 @@ public:
     FECustomizeCarStatsWidget mStatsWidget;
     DALVehicleCommands::GetSliderStats *mSliderStatsBefore = nullptr;
     RideInfo *mRideInfoBefore;
+    // The previewed car and its bars' command, made once per Setup so that
+    // a highlight costs one fetch of the car's physics.
+    RideInfo *mRideInfoPreview;
+    DALVehicleCommands::GetSliderStats *mSliderStatsPreview = nullptr;
     // Choices the last Setup listed (after the lock and mode checks).
     int mNumChoices = 0;
 
