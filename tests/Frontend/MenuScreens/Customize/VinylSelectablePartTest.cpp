@@ -346,8 +346,16 @@ TEST_F(Vinyls, PendingCommandsArePricedByTheLayersTheyLeave) {
     invoker.ExecuteCommands(mRecord, BLUEPRINT1);
     EXPECT_EQ(mRecord->GetNumVinylSlots(BLUEPRINT1, false), 1);
     EXPECT_EQ(mRecord->GetNumVinylSlots(BLUEPRINT1, true), 1);
+    // Dropping the edits leaves the stored car's fast-vinyl drawing as it was.
+    mRecord->SetFastVinyl(true);
     gCarCustomizeManager.DeActivate();
     EXPECT_EQ(invoker.GetNumCommands(), 0);
+    RideInfo stored;
+    mRecord->WriteRecordIntoRide(BLUEPRINT1, &stored);
+    EXPECT_EQ(stored.GetFastVinyl(), 1);
+    Choice("FLAMES", 0); // a layer choice going clears it
+    mRecord->WriteRecordIntoRide(BLUEPRINT1, &stored);
+    EXPECT_EQ(stored.GetFastVinyl(), 0);
 }
 
 } // namespace

@@ -23,7 +23,9 @@ public:
 
 class EditLayerCommand : public VinylCommand {
 public:
-    explicit EditLayerCommand(const VinylSelectablePart &part) : mPart(part) {}
+    explicit EditLayerCommand(const VinylSelectablePart &part) : mPart(part) {
+        mPart.mLeavesFastVinyl = true;
+    }
     bool Execute(RideInfo *ride) override;
     bool Execute(FECustomizationRecord *record, BLUEPRINT_NUMBER blueprint) override;
 

@@ -87,7 +87,8 @@ VinylSelectablePart::VinylSelectablePart(const VinylSelectablePart &other)
 }
 
 VinylSelectablePart::~VinylSelectablePart() {
-    SetFastVinyl(false);
+    if (!mLeavesFastVinyl)
+        SetFastVinyl(false);
 }
 
 void VinylSelectablePart::SetFastVinyl(bool fast) {

@@ -100,6 +100,9 @@ public:
 
     bool mIsEditingLayer = false;
     bool mIsEmptyFromDeletion = false;
+    // A pending edit's copy leaves the record's fast-vinyl flag alone when
+    // the edits are dropped.
+    bool mLeavesFastVinyl = false;
 
 private:
     bool InstallVinyl(RideInfo *ride);
