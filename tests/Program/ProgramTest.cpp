@@ -3476,15 +3476,17 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 // controller-unplugged error, the autosave icon and the compressed shared
 // dialog and on-screen keyboard from the global bundle, the compressed main menu and hub map, the
 // garage, the race-day map, the not-eligible screen, the statistics table, the tutorial's screens, the
-// race-day settings and preview, the compressed controller options and the display settings from the front
-// end's.
+// race-day settings and preview, the compressed controller options, the display settings and the
+// customise flow's menu and part list from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 35u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 37u) << fe.Output;
     for (const char *row : {"(FEICEGradient.fng)",
                             "(FERaceDayHubMap.fng)",
                             "(FEHubNotEligible.fng)",
+                            "(FECustomizationMenu.fng)",
+                            "(FeCustomizePart_LIST.fng)",
                             "(DiscError.fng)",
                             "(Qiv_Tunq.fng)",
                             "(FeChyron.fng)",

@@ -192,6 +192,11 @@ public:
     uint8_t GetVinylColorSaturation(int i, int c) const;
     uint8_t GetVinylColorBrightness(int i, int c) const;
     void SetDecalColorHuePart(int i, DBCarPart *part);
+    void SetDecalColorSaturation(int i, uint8_t v);
+    void SetDecalColorBrightness(int i, uint8_t v);
+    DBCarPart *GetDecalColorHuePart(int i) const;
+    uint8_t GetDecalColorSaturation(int i) const;
+    uint8_t GetDecalColorBrightness(int i) const;
     void SetVinylTransform(int i, const VinylSystem::VinylTransformPacked &t);
     const VinylSystem::VinylTransformPacked &GetVinylTransform(int i) const;
     void SetDecalTransform(int i, const VinylSystem::VinylTransformPacked &t);

@@ -179,6 +179,28 @@ void RideInfo::SetDecalColorHuePart(int i, DBCarPart *part) {
         SetHandle(mDecalLayers[i].color.hue, part);
 }
 
+void RideInfo::SetDecalColorSaturation(int i, uint8_t v) {
+    if (i >= 0 && i < mNumDecalLayers)
+        mDecalLayers[i].color.saturation = v;
+}
+
+void RideInfo::SetDecalColorBrightness(int i, uint8_t v) {
+    if (i >= 0 && i < mNumDecalLayers)
+        mDecalLayers[i].color.brightness = v;
+}
+
+DBCarPart *RideInfo::GetDecalColorHuePart(int i) const {
+    return i >= 0 && i < mNumDecalLayers ? HandleOrNull(mDecalLayers[i].color.hue) : nullptr;
+}
+
+uint8_t RideInfo::GetDecalColorSaturation(int i) const {
+    return i >= 0 && i < mNumDecalLayers ? mDecalLayers[i].color.saturation : 0;
+}
+
+uint8_t RideInfo::GetDecalColorBrightness(int i) const {
+    return i >= 0 && i < mNumDecalLayers ? mDecalLayers[i].color.brightness : 0;
+}
+
 void RideInfo::SetVinylTransform(int i, const VinylSystem::VinylTransformPacked &t) {
     if (i >= 0 && i < mNumVinylLayers)
         mVinylLayers[i].transform = t;

@@ -16,6 +16,7 @@
 #include "Frontend/Localization/FEString.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/PackageSelectablePart.hpp"
+#include "Generated/AttribSys/car_part.hpp"
 #include "Gameplay/GEventKeys.hpp"
 #include "Gameplay/GRaceDatabase.hpp"
 #include "Gameplay/GRaceParameters.hpp"
@@ -344,11 +345,10 @@ void CreateCustomizableCar::Execute() {
         for (unsigned i = 0; i < preset.Num_Parts(); ++i) {
             const PresetRidePart &entry = preset._Parts(i);
             DBCarPart part{};
-            CAR_SLOT_ID slot = CARSLOTID_NUM;
-            if (PackageSelectablePart::BuildCarPart(entry.mPart.GetCollection(),
+            int slot = CARSLOTID_NUM;
+            if (PackageSelectablePart::BuildCarPart(Attrib::Gen::car_part(entry.mPart.GetCollection()),
                                                     static_cast<uint8_t>(entry.mKitNumber), part, slot,
-                                                    source) &&
-                part.isValid)
+                                                    source))
                 record->AddPartToInventory(slot, &part);
         }
     newCar = created->Handle;

@@ -8,6 +8,7 @@
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/GroupSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/PaintSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/StandardSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/TuningSelectablePart.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
@@ -37,6 +38,10 @@ CarCustomizeManager::CarCustomizeManager() {
 }
 
 CarCustomizeManager::~CarCustomizeManager() {
+    // Layer choices let the car's record go as they die: the garage and its
+    // profile may be gone already.
+    TuningCar = nullptr;
+    mVinylInvoker.ClearCommands();
     for (int p = PLAYER_1; p < NUM_CART_PLAYERS; ++p)
         ClearPreviewPartStack(static_cast<PlayerNumbers>(p));
     mCurrentPartHelper.Reset();
@@ -99,6 +104,7 @@ void CarCustomizeManager::DeActivate() {
     isCustomizeManagerActive = false;
     ClearPreviewPartStack(PLAYER_1);
     ShoppingCart::ClearAllCarts();
+    mVinylInvoker.ClearCommands();
     mBluePrintNumber = BLUEPRINT1;
 }
 
@@ -211,6 +217,7 @@ void CarCustomizeManager::CreatePreviewRideInfo(RideInfo *ride) {
     if (!ride)
         return;
     CreateShoppingCartRideInfo(ride);
+    mVinylInvoker.ExecuteCommands(ride);
     if (ISelectablePart *top = GetTopPart(PLAYER_1))
         top->Install(ride);
 }
@@ -282,6 +289,70 @@ template <class F> bool ForPreviewPartOfSlot(CarCustomizeManager &m, CAR_SLOT_ID
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t kBodyPaintGroup = 0xB398F39Au; // "PAINT_SELECTABLE_GROUP"
+constexpr uint32_t kRimPaintGroup = 0x52E2D6AEu;  // "WHEEL_PAINT_SELECTABLE_GROUP"
+
+uint32_t PaintGroupOfSlot(CAR_SLOT_ID slot) {
+    switch (slot) {
+    case CARSLOTID_BODY_PAINT_SWATCH:
+    case CARSLOTID_BUMPER_FRONT_PAINT_SWATCH:
+    case CARSLOTID_BUMPER_REAR_PAINT_SWATCH:
+    case CARSLOTID_HOOD_PAINT_SWATCH:
+    case CARSLOTID_SIDE_MIRROR_PAINT_SWATCH:
+    case CARSLOTID_SKIRT_PAINT_SWATCH:
+    case CARSLOTID_SPOILER_PAINT_SWATCH:
+        return kBodyPaintGroup;
+    case CARSLOTID_WHEEL_SPOKE_FRONT_PAINT_SWATCH:
+    case CARSLOTID_WHEEL_SPOKE_REAR_PAINT_SWATCH:
+        return kRimPaintGroup;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool CarCustomizeManager::GetPreviewPaint(CAR_SLOT_ID paintSlot, CAR_SLOT_ID partSlot,
+                                          FeCust::ColourPartData *out, PlayerNumbers player) {
+    if (!out)
+        return false;
+    if (const uint32_t hash = PaintGroupOfSlot(paintSlot)) {
+        auto *group = dynamic_cast<GroupSelectablePart *>(GetGroupSelectablePart(hash));
+        if (group) {
+            if (ISelectablePart *p = group->GetPart(paintSlot))
+                return p->GetColourPartData(out);
+            if (paintSlot == CARSLOTID_WHEEL_SPOKE_REAR_PAINT_SWATCH) {
+                auto *front = dynamic_cast<PaintSelectablePart *>(
+                    group->GetPart(CARSLOTID_WHEEL_SPOKE_FRONT_PAINT_SWATCH));
+                if (front && front->GetSecondarySlot() == CARSLOTID_WHEEL_SPOKE_REAR_PAINT_SWATCH)
+                    return front->GetSecondaryColourPartData(out);
+            }
+        }
+    }
+    ISelectablePart *top = GetTopPart(player);
+    if (top && top->GetSlotId() == paintSlot)
+        return top->GetColourPartData(out);
+    if (Valid(player))
+        if (ShoppingCartItem *item = ShoppingCart::sCarts[player].IsPartTypeInCart(paintSlot))
+            return item->GetBuyingPart()->GetColourPartData(out);
+    FECustomizationRecord *record = UserProfile::Get(0) ? GetTuningCarRecord() : nullptr;
+    if (!record)
+        return false;
+    uint8_t s = 0, b = 0;
+    if (record->GetPaintSV(mBluePrintNumber, PaintSelectablePart::MapCarSlotToPaintSlot(paintSlot), s, b)) {
+        out->s = s;
+        out->b = b;
+    }
+    DBCarPart hue{}, group{};
+    record->GetInstalledPart(paintSlot, mBluePrintNumber, hue);
+    record->GetInstalledPart(partSlot, mBluePrintNumber, group);
+    out->hue = hue;
+    out->group = group;
+    return true;
+}
+
 bool CarCustomizeManager::IsPreviewPartCarbon(CAR_SLOT_ID slot) {
     return ForPreviewPartOfSlot(*this, slot, [](ISelectablePart *p) { return p->IsCarbon(); });
 }
@@ -297,6 +368,50 @@ bool CarCustomizeManager::IsThereEnoughVinylRoom(int n) {
         return false;
     CreatePreviewRideInfo(ride.get());
     return ride->GetNumVinylLayers() + n <= RideInfo::GetMaxVinylLayers();
+}
+
+bool CarCustomizeManager::AddVinylCommand(VinylCommand *command) {
+    mVinylInvoker.AddCommand(command);
+    return true;
+}
+
+int CarCustomizeManager::GetNumVinylLayers(bool decal) {
+    bTempHeapObject<RideInfo> ride;
+    if (!ride.get())
+        return 0;
+    CreatePreviewRideInfo(ride.get());
+    return decal ? ride->GetNumDecalLayers() : ride->GetNumVinylLayers();
+}
+
+namespace {
+
+uint32_t LayerAttribute(CarCustomizeManager &m, int i, bool decal, uint32_t key) {
+    bTempHeapObject<RideInfo> ride;
+    if (!ride.get())
+        return ISelectablePart::kNamelessPart;
+    m.CreatePreviewRideInfo(ride.get());
+    const DBCarPart *part = decal ? ride->GetDecalPart(i) : ride->GetVinylPart(i);
+    return part ? part->GetAppliedAttributeUParam(key, 0) : ISelectablePart::kNamelessPart;
+}
+
+} // namespace
+
+uint32_t CarCustomizeManager::GetVinylLayerNameHash(int i, bool decal) {
+    static const uint32_t kKey = bStringHash("VINYLLANGUAGEHASH");
+    return LayerAttribute(*this, i, decal, kKey);
+}
+
+uint32_t CarCustomizeManager::GetVinylLayerGroupHash(int i, bool decal) {
+    static const uint32_t kKey = bStringHash("GROUPLANGUAGEHASH");
+    return LayerAttribute(*this, i, decal, kKey);
+}
+
+VinylSelectablePart *CarCustomizeManager::GetPreviewCarVinylPart(int i, bool decal) {
+    bTempHeapObject<RideInfo> ride;
+    if (!ride.get())
+        return nullptr;
+    CreatePreviewRideInfo(ride.get());
+    return new VinylSelectablePart(i, ride.get(), decal);
 }
 
 void CarCustomizeManager::EnableAutosculptHighlighting(bool on) {
@@ -433,6 +548,8 @@ void ShoppingCart::Checkout() {
         part->Install(record, bp);
     }
     DeleteCartElements();
+    m.GetVinylInvoker().ExecuteCommands(record, bp);
+    m.ClearVinylCommands();
     const float after = PerformanceOf(handle, bp, mode);
     record->SetPerformanceDelta(bp, after - before);
     record->UpdateBlueprintTier(bp, m.TuningCar->VehicleKey);

@@ -5,6 +5,7 @@
 // The screens ask both whether a part is owned, installed or in the cart.
 
 #include "Database/VehicleDB.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/VinylCommandInvoker.hpp"
 #include "World/CarPart.hpp"
 #include "World/CarSlotID.hpp"
 #include "Generated/AttribSys/pvehicle.hpp"
@@ -88,10 +89,28 @@ public:
     // A fresh tuning choice of the edited car (moved to the cart when none is
     // there) and a copy of the cart's with its ranges; the caller owns it.
     class TuningSelectablePart *InitTuningSliders();
+    // The colour a paint screen starts from: the paint group being
+    // previewed, the previewed part, the cart's, else the stored paint;
+    // false (out untouched) when none applies.
+    bool GetPreviewPaint(CAR_SLOT_ID paintSlot, CAR_SLOT_ID partSlot, FeCust::ColourPartData *out,
+                         PlayerNumbers player);
     bool IsPreviewPartCarbon(CAR_SLOT_ID slot);
     bool IsPreviewPartPaintable(CAR_SLOT_ID slot);
     // Room for n more vinyl layers on the previewed car.
     bool IsThereEnoughVinylRoom(int n);
+    // Pending layer edits: queued (the invoker takes the command), priced,
+    // and what they leave on the previewed car.
+    bool AddVinylCommand(VinylCommand *command);
+    void ClearVinylCommands() { mVinylInvoker.ClearCommands(); }
+    VinylCommandInvoker &GetVinylInvoker() { return mVinylInvoker; }
+    int GetVinylCost(bool decal) { return mVinylInvoker.GetCost(decal); }
+    int GetNumVinylLayers(bool decal);
+    // Layer i's vinyl name or group name on the previewed car; the nameless
+    // text for an empty layer.
+    uint32_t GetVinylLayerNameHash(int i, bool decal);
+    uint32_t GetVinylLayerGroupHash(int i, bool decal);
+    // A new choice of the previewed car's layer i; the caller owns it.
+    class VinylSelectablePart *GetPreviewCarVinylPart(int i, bool decal);
     // The garage car's sculpt highlighting (all hoods at once for the hood list).
     void EnableAutosculptHighlighting(bool on);
     void EnableAllHoodHighlights(bool on);
@@ -120,6 +139,7 @@ private:
     static bool Valid(PlayerNumbers player) { return player >= PLAYER_1 && player < NUM_CART_PLAYERS; }
 
     CurrentPartHelper mCurrentPartHelper;
+    VinylCommandInvoker mVinylInvoker;
     std::vector<ISelectablePart *> mPreviewPartStack[NUM_CART_PLAYERS];
     Timer mPartLoadDelay;
     int mCurrentEditingLayer = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Nokra/bMath.hpp"
 #include "World/CarPart.hpp"
 
 namespace FeCust {
@@ -38,3 +39,14 @@ struct ColourPartData {
 };
 
 } // namespace FeCust
+
+// The colour chooser's byte forms of the colour conversions (hue as a
+// fraction of a turn).
+class FeColourChooser {
+public:
+    static void RGB2HSV(uint8_t r, uint8_t g, uint8_t b, float &h, float &s, float &v) {
+        constexpr float kByte = 0.003921569f;
+        ::RGB2HSV(static_cast<float>(r) * kByte, static_cast<float>(g) * kByte, static_cast<float>(b) * kByte,
+                  &h, &s, &v);
+    }
+};

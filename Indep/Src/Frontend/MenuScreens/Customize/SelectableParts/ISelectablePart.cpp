@@ -2,8 +2,12 @@
 
 #include "Database/DataLogic/EasterEggs.hpp"
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Generated/AttribSys/car.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/CarPart.hpp"
+
+#include <cstring>
 
 bool ISelectablePart::IsEqualTo(ISelectablePart *other) {
     DBCarPart *mine = GetPart();
@@ -30,4 +34,27 @@ bool ISelectablePart::CheckOnlineParts(DBCarPart *part) {
         if (row.mVinylLanguageHash == hash)
             return gEasterEggs.IsEasterEggUnlocked(row.mItem);
     return true;
+}
+
+const char *ISelectablePart::ModelNameOf(const FECarRecord *car) {
+    if (!car)
+        return "";
+    const Attrib::Gen::pvehicle vehicle(car->VehicleKey);
+    const char *model = vehicle.GetConstCollection() ? vehicle.MODEL().GetString() : nullptr;
+    return model ? model : "";
+}
+
+const Attrib::Collection *ISelectablePart::CarCollectionOf(const FECarRecord *car) {
+    if (!car || !Attrib::Database::sThis)
+        return nullptr;
+    const Attrib::Class *cars = Attrib::Database::Get().GetClass(Attrib::Gen::car::ClassKey());
+    if (!cars)
+        return nullptr;
+    const char *model = ModelNameOf(car);
+    for (Attrib::Key key = cars->GetFirstCollection(); key; key = cars->GetNextCollection(key)) {
+        const Attrib::Gen::car c(cars->GetCollection(key));
+        if (c.name() && std::strcmp(c.name(), model) == 0)
+            return c.GetConstCollection();
+    }
+    return nullptr;
 }

@@ -81,6 +81,10 @@ public:
     // Whether a part may be offered: a part tied to an easter egg only while
     // its egg is unlocked; never a missing part.
     static bool CheckOnlineParts(DBCarPart *part);
+    // The car's model name (its vehicle collection's MODEL; empty without
+    // one) and the car collection of that name, or null.
+    static const char *ModelNameOf(const FECarRecord *car);
+    static const Attrib::Collection *CarCollectionOf(const FECarRecord *car);
 
     void SetOverrideNameHash(uint32_t hash) { mOverrideNameHash = hash; }
     uint32_t GetOverrideNameHash() const { return mOverrideNameHash; }

@@ -96,7 +96,10 @@ const void *StandardSelectablePart::GetPartDetails() {
 
 // Without front-end data every mode may take the part.
 bool StandardSelectablePart::IsValidForMode(BluePrintType mode) {
-    const FEPartData *d = GetFEPartData();
+    return IsDataValidForMode(GetFEPartData(), mode);
+}
+
+bool StandardSelectablePart::IsDataValidForMode(const FEPartData *d, BluePrintType mode) {
     if (!d)
         return true;
     switch (static_cast<int>(mode)) {

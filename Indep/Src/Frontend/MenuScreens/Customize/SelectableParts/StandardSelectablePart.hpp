@@ -32,6 +32,9 @@ public:
     const void *GetPartDetails() override;
     bool GetIsUnlocked() override;
     bool IsValidForMode(BluePrintType mode) override;
+    // Whether front-end data lets a car of the mode take its part (any mode
+    // without data).
+    static bool IsDataValidForMode(const FEPartData *data, BluePrintType mode);
     bool IsCarbon() override { return (mPart.materialFlags & 1) != 0; }
     bool SetCarbon(bool carbon);
     // The part's front-end data for its kit: null without a part, or when

@@ -1,0 +1,114 @@
+// The sample disc's garage data: its packages fit the sample cars and
+// resolve to parts of their packs, their names are texts of both
+// languages, and the front end prices vinyl layers.
+
+#include "tests/Frontend/SampleDatabase.hpp"
+
+#include "Database/DAL/DALVehicleCommands.hpp"
+#include "FEng/FEHash.hpp"
+#include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/PackageSelectablePart.hpp"
+#include "Generated/AttribSys/frontend.hpp"
+#include "Support/CarInfoSupport.hpp"
+#include "Support/DALSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The label hashes a language's front-end text file defines.
+std::set<uint32_t> Labels(const char *file) {
+    std::set<uint32_t> labels;
+    std::istringstream in(ReadSourceFile(std::string("data/languages/") + file));
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find(" = ");
+        if (line.empty() || line[0] == '#' || eq == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, eq);
+        labels.insert(name.rfind("0x", 0) == 0 ? static_cast<uint32_t>(std::stoul(name, nullptr, 16))
+                                               : FEHashUpper(name.c_str()));
+    }
+    return labels;
+}
+
+class SampleGarageData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mDb.Load());
+        std::string error;
+        ASSERT_TRUE(LoadSampleCars(mCars, mInfo, error)) << error;
+        gCarCustomizeManager.DeActivate();
+        FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+        stable.Default();
+    }
+    void TearDown() override {
+        gCarCustomizeManager.DeActivate();
+        gCarCustomizeManager.TuningCar = nullptr;
+        // The manager's vehicle collection goes before the test's database.
+        gCarCustomizeManager.ThePVehicle =
+            Attrib::Gen::pvehicle(static_cast<const Attrib::Collection *>(nullptr));
+        ShoppingCart::ClearAllCarts();
+        DALTest::EnsureProfile().GetCarStable().DeleteAllCars();
+    }
+    FECarRecord *Buy(const char *car) {
+        FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+        const FECarRecord *stock = stable.GetStockCarRecord(Attrib::StringHash32(car));
+        EXPECT_NE(stock, nullptr) << car;
+        if (!stock)
+            return nullptr;
+        DALVehicleCommands::CreateCustomizableCar buy(stock->Handle, DALVehicleCommands::MODE_GRIP);
+        gTheDALManager.HandleCommand(&buy, -1);
+        return stable.GetCarRecordByHandle(buy.newCar);
+    }
+
+    SampleDatabase mDb;
+    std::vector<CarInfoWriter::CarDescription> mCars;
+    std::unique_ptr<LoadedCarInfo> mInfo;
+};
+
+TEST_F(SampleGarageData, EachCarsPackagesResolveToItsPartsAndAreNamedInBothLanguages) {
+    const std::set<uint32_t> english = Labels("ENGLISH_FRONTEND.txt"),
+                             russian = Labels("RUSSIAN_FRONTEND.txt");
+    const struct {
+        const char *car;
+        ePackageType type;
+        int packages;
+        CAR_SLOT_ID slot;
+    } cases[] = {
+        {"kestrel", ePT_QUICK_POWER, 1, CARSLOTID_ENGINE_PACKAGE},
+        {"kestrel", ePT_CUSTOM_ENGINE_EXHAUST, 1, CARSLOTID_EXHAUST},
+        {"vantor", ePT_CUSTOM_ENGINE_EXHAUST, 1, CARSLOTID_EXHAUST},
+        {"vantor", ePT_QUICK_POWER, 0, CARSLOTID_NUM},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.car);
+        FECarRecord *car = Buy(c.car);
+        ASSERT_NE(car, nullptr);
+        gCarCustomizeManager.Activate(car->Handle, BLUEPRINT1);
+        bTList<ISelectablePart> list;
+        PackageSelectablePart::GetPartsList(list, c.type);
+        EXPECT_EQ(list.CountElements(), c.packages) << c.type;
+        for (ISelectablePart *p : list) {
+            auto *package = static_cast<PackageSelectablePart *>(p);
+            ASSERT_EQ(package->GetNumCachedParts(), 1) << "its own car's part, found in the pack";
+            EXPECT_EQ(package->GetCachedPart(0)->SlotID, c.slot);
+            EXPECT_TRUE(package->GetCachedPart(0)->Part.isValid);
+            EXPECT_GT(package->GetPrice(), 0);
+            EXPECT_TRUE(english.count(package->GetHALIDHash())) << std::hex << package->GetHALIDHash();
+            EXPECT_TRUE(russian.count(package->GetHALIDHash())) << std::hex << package->GetHALIDHash();
+        }
+        list.DeleteAllElements();
+        gCarCustomizeManager.DeActivate();
+    }
+    const Attrib::Gen::frontend fe(Attrib::StringToLowerCaseKey("customization"));
+    ASSERT_NE(fe.GetConstCollection(), nullptr);
+    EXPECT_GT(fe.vinylLayerPrice(), 0);
+}
+
+} // namespace
