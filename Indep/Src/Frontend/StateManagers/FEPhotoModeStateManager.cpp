@@ -82,7 +82,8 @@ void FEPhotoModeStateManager::SetupScreen() {
     int widescreen = 0;
     gTheDALManager.GetInt(kWidescreenOption, widescreen);
     if (cFEng::mInstance)
-        cFEng::mInstance->QueuePackageMessage(FEHashUpper(widescreen ? "SET_WIDESCREEN" : "SET_STANDARD"),
+        cFEng::mInstance->QueuePackageMessage(widescreen ? FePhotoModeMenuScreen::kPhotoModeWideScreen
+                                                         : FePhotoModeMenuScreen::kPhotoModeStandardScreen,
                                               kPackageName, nullptr);
     screen->SetIsShowingControls(false);
     screen->HideTakePhotoButton();

@@ -3,6 +3,7 @@
 // help for wheel players and the take-photo button, which stays hidden
 // (photo mode takes no photos). Its flow drives the camera.
 
+#include "FEng/FEHash.hpp"
 #include "Frontend/MenuScreens/Common/FEMenuScreen.hpp"
 
 class ActionQueue;
@@ -18,6 +19,9 @@ public:
     static constexpr unsigned int kStickHelp = 0x1B0FAA5Du;
 
     static inline FePhotoModeMenuScreen *sInstance = nullptr;
+    // The package's layouts by the display's aspect.
+    static inline const unsigned int kPhotoModeWideScreen = FEHashUpper("SET_WIDESCREEN");
+    static inline const unsigned int kPhotoModeStandardScreen = FEHashUpper("SET_STANDARD");
 
     explicit FePhotoModeMenuScreen(ScreenConstructorData *data);
     ~FePhotoModeMenuScreen() override;
