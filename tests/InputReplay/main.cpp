@@ -9,6 +9,7 @@
 #include "InputReplay/HubRepairCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
+#include "InputReplay/PauseTuningCapture.hpp"
 #include "InputReplay/PostRaceCapture.hpp"
 #include "InputReplay/RaceCyclesCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
@@ -39,6 +40,8 @@ int main(int argc, char **argv) {
         CaptureOptions(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePauseRace) == 0)
         CapturePauseRace(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCapturePauseTuning) == 0)
+        CapturePauseTuning(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePostRace) == 0)
         CapturePostRace(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)

@@ -3476,12 +3476,12 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 // controller-unplugged error, the autosave icon and the compressed shared
 // dialog and on-screen keyboard from the global bundle, the compressed main menu and hub map, the
 // garage, the race-day map, the not-eligible screen, the statistics table, the tutorial's screens, the
-// race-day settings and preview, the compressed controller options, the display settings and the
-// customise flow's menu and part list from the front end's.
+// race-day settings and preview, the compressed controller options, the display settings, the
+// customise flow's menu and part list, the tuning sliders, the dyno and photo mode from the front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 37u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 40u) << fe.Output;
     for (const char *row : {"(FEICEGradient.fng)",
                             "(FERaceDayHubMap.fng)",
                             "(FEHubNotEligible.fng)",
@@ -3517,7 +3517,10 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
                             "(FEKingFlowRewards.fng)",
                             "(FEJukebox.fng)",
                             "(Credits.fng)",
-                            "(FE_CodeEntry.fng)"})
+                            "(FE_CodeEntry.fng)",
+                            "(FeCustomization_TUNING.fng)",
+                            "(FEDyno.fng)",
+                            "(FePhotoMode.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     for (const char *row : {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)",
                             "0x83123EF0 (FEHubMap.fng)", "0x16AE66A8 (LS_LangSelect.fng)"})

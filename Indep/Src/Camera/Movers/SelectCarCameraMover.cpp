@@ -1,7 +1,7 @@
 #include "Camera/Movers/SelectCarCameraMover.hpp"
 
 #include "Camera/CameraVector.hpp"
-#include "Frontend/MenuScreens/Ingame/FePhotoModeMenuScreen.hpp"
+#include "Frontend/StateManagers/FEPhotoModeStateManager.hpp"
 #include "Lumivex/eMathE.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Render/EmitterSystem.hpp"

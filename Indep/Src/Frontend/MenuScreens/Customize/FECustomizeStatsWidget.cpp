@@ -69,7 +69,11 @@ void FECustomizeCarStatsWidget::SetValue(unsigned index, unsigned nameHash, unsi
 }
 
 void FECustomizeCarStatsWidget::Setup(const DALVehicleCommands::CarInfo &car) {
-    FE::String::SetLanguageHash(mPackageName, FEHashUpper("CAR_TYPE_DATA"), car.carNameHash);
+    // A car without a name (not one of the hub's) shows none, not a missing text.
+    if (car.carNameHash != 0)
+        FE::String::SetLanguageHash(mPackageName, FEHashUpper("CAR_TYPE_DATA"), car.carNameHash);
+    else if (FEObject *name = FE::Object::FindObject(mPackageName, FEHashUpper("CAR_TYPE_DATA")))
+        FE::String::PrintfText(name, "");
     DALVehicleCommands::GetModeHashes mode(static_cast<int>(car.mode));
     gTheDALManager.HandleCommand(&mode);
     FE::String::SetLanguageHash(mPackageName, FEHashUpper("MODE_TYPE_DATA"), mode.mLanguageHash);

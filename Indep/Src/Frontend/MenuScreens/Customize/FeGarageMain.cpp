@@ -37,6 +37,7 @@
 #include "World/CarPartDatabase.hpp"
 #include "World/CarRender.hpp"
 #include "World/RideInfo.hpp"
+#include "Sim/Activities/FESimActivity.hpp"
 #include "World/ScreenEffects.hpp"
 #include "generated/Events/ECinematicMoment.hpp"
 #include "generated/Events/ELoadingScreenOff.hpp"
@@ -539,6 +540,16 @@ void FeGarageMain::SetRideInfo(uint32_t handle, BLUEPRINT_NUMBER blueprint) {
     }
     SetRideInfo(ride, record, blueprint);
     mCarHandle = handle;
+}
+
+void FeGarageMain::LoadSimCar(const Attrib::Gen::pvehicle &attributes, RideInfo *ride,
+                              Physics::Info::PerformanceMatching *matching) {
+    if (FESimActivity::sFESimActivity)
+        FESimActivity::sFESimActivity->LoadSimCar(attributes, ride, matching);
+}
+
+void FeGarageMain::UnloadSimCar() {
+    FESimActivity::UnloadSimCar();
 }
 
 void FeGarageMain::ShowRandomCar() {

@@ -19,6 +19,12 @@ class FrontEndRenderingCar;
 class GarageCarLoader;
 class SelectCarCameraMover;
 class RideInfo;
+namespace Attrib::Gen {
+class pvehicle;
+}
+namespace Physics::Info {
+struct PerformanceMatching;
+}
 
 enum eGarageCarState { GARAGE_CAR_WAITING_FOR_LOAD = 0, GARAGE_CAR_NONE = 1 };
 
@@ -63,6 +69,10 @@ public:
     RideInfo *GetRideInfo();
     RideInfo *GetLoadingRideInfo();
     void ShowRandomCar();
+    // The dyno's simulated car, placed and removed by the front end's simulation.
+    void LoadSimCar(const Attrib::Gen::pvehicle &attributes, RideInfo *ride,
+                    Physics::Info::PerformanceMatching *matching);
+    void UnloadSimCar();
     void CancelCarLoad();
     void EnableCarRendering();
     void DisableCarRendering();
