@@ -48,8 +48,8 @@ void FEBlueprintSummary::UpdateStats(const DALVehicleCommands::GetSliderStats *s
     if (!stats || !mStatsWidget)
         return;
     for (int i = 0; i < 3; ++i)
-        mStatsWidget->SetValue(static_cast<unsigned>(i), stats->Hashes[i], static_cast<unsigned>(stats->Levels[i]),
-                               stats->Values[i]);
+        mStatsWidget->SetValue(static_cast<unsigned>(i), stats->Hashes[i],
+                               static_cast<unsigned>(stats->Levels[i]), stats->Values[i]);
 }
 
 void FEBlueprintSummary::Refresh(const std::vector<bpsRow *> &rows) {

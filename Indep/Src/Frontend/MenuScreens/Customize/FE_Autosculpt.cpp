@@ -39,7 +39,8 @@ void Visible(const char *package, unsigned object, bool visible) {
 }
 
 // Prints a localised format's text; nothing when the language lacks it.
-template <class... Args> void PrintFormat(const char *package, unsigned object, unsigned format, Args... args) {
+template <class... Args>
+void PrintFormat(const char *package, unsigned object, unsigned format, Args... args) {
     const char *text = Localize::GetLocalizedString(format);
     FE::String::Printf(package, object, text ? text : "", args...);
 }
@@ -62,7 +63,8 @@ void AS_Slider::LoadIncrementValues() {
 }
 
 void AS_Slider::OnAttributeChange(const Attrib::Collection *, unsigned int key) {
-    if (key == Attrib::Gen::frontend::fast_increment_Key() || key == Attrib::Gen::frontend::slow_increment_Key())
+    if (key == Attrib::Gen::frontend::fast_increment_Key() ||
+        key == Attrib::Gen::frontend::slow_increment_Key())
         LoadIncrementValues();
 }
 
@@ -94,8 +96,7 @@ void AS_Slider::Act(const char *, unsigned message) {
             gCarCustomizeManager.ResetPreview(false);
         }
     } else if (message == PAD_LEFT || message == PAD_RIGHT) {
-        const bool repeat =
-            sliderTimer.IsSet() && (RealTimer - sliderTimer).GetSeconds() <= sRepeatTime;
+        const bool repeat = sliderTimer.IsSet() && (RealTimer - sliderTimer).GetSeconds() <= sRepeatTime;
         sliderTimer = RealTimer;
         Slider.InitValues(Slider.GetMin(), Slider.GetMax(), repeat ? mFastIncrement : mSlowIncrement,
                           Slider.GetValue());
@@ -142,7 +143,8 @@ FE_Autosculpt::~FE_Autosculpt() {
 FeCust::SELECTABLE_REGION FE_Autosculpt::GetCurrentRegion() const {
     if (mRegionList.numRegions <= 0)
         return FeCust::REGION_FRONT_BUMPER;
-    const int i = mCurrentRegionIndex >= 0 && mCurrentRegionIndex < mRegionList.numRegions ? mCurrentRegionIndex : 0;
+    const int i =
+        mCurrentRegionIndex >= 0 && mCurrentRegionIndex < mRegionList.numRegions ? mCurrentRegionIndex : 0;
     return mRegionList.regions[i];
 }
 
@@ -218,7 +220,8 @@ void FE_Autosculpt::PopulateSliders() {
 
     for (int z = 0; z < n; ++z) {
         const float amount = mPart->GetSculptZoneAmount(static_cast<SculptZoneID>(z), region);
-        auto *slider = new AS_Slider(FE::String::HashString("CUST_AUTOSCULPT_ZONE%d", z + 1), z, region, amount);
+        auto *slider =
+            new AS_Slider(FE::String::HashString("CUST_AUTOSCULPT_ZONE%d", z + 1), z, region, amount);
         AddSliderOption(slider);
     }
     SetInitialPosition(0, 0);

@@ -519,8 +519,8 @@ void FeGarageMain::SetRideInfo(RideInfo *ride, FECustomizationRecord *record, BL
         AutoSculpt *sculpt = mRenderingCar->GetAutoSculpt();
         FE_Autosculpt *screen = FE_Autosculpt::sInstance;
         if (mAutosculptResetHack && screen && screen->GetPart())
-            sculpt->ResetAutosculptChanges(ride,
-                                           screen->GetPart()->MapSelectableRegionToRegion(screen->GetCurrentRegion()));
+            sculpt->ResetAutosculptChanges(
+                ride, screen->GetPart()->MapSelectableRegionToRegion(screen->GetCurrentRegion()));
         *sculpt = ride->mAutoSculpt;
         return;
     }

@@ -17,8 +17,8 @@ const WindTunnelPartDatum FEAutosculptStateManager::WindTunnelData[NUM_WIND_TUNN
 
 static_assert(RegionFrontBumper == 0 && RegionHoods == 12 && RegionSpoilers == 13);
 
-FEAutosculptStateManager::FEAutosculptStateManager(FEStateManager *parent, const DALVehicleCommands::CarInfo &car,
-                                                   bool windTunnel)
+FEAutosculptStateManager::FEAutosculptStateManager(FEStateManager *parent,
+                                                   const DALVehicleCommands::CarInfo &car, bool windTunnel)
     : FEStateManager(parent), mCarInfo(car), mWindTunnelMode(windTunnel) {
     sInstance = this;
     if (!mWindTunnelMode)

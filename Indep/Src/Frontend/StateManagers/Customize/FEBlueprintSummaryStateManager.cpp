@@ -56,8 +56,9 @@ FEBlueprintSummaryStateManager::FEBlueprintSummaryStateManager(FEStateManager *p
     UserProfile *profile = UserProfile::Get(0);
     FECarRecord *record = profile ? profile->GetCarStable().GetCarRecordByHandle(car.handle) : nullptr;
     FECustomizationRecord *custom = record ? record->GetCustomizationRec() : nullptr;
-    const BLUEPRINT_NUMBER bp =
-        blueprint >= 0 && blueprint <= static_cast<int>(BLUEPRINT3) ? static_cast<BLUEPRINT_NUMBER>(blueprint) : BLUEPRINT1;
+    const BLUEPRINT_NUMBER bp = blueprint >= 0 && blueprint <= static_cast<int>(BLUEPRINT3)
+                                    ? static_cast<BLUEPRINT_NUMBER>(blueprint)
+                                    : BLUEPRINT1;
     if (record && custom) {
         mKey = record->VehicleKey;
         char name[64] = {};
@@ -204,7 +205,8 @@ void FEBlueprintSummaryStateManager::RefreshScreen() {
                 const char *name = vehicle.MODEL().GetString();
                 std::snprintf(model, sizeof model, "%s", name ? name : "");
                 char text[160];
-                FE::String::LocSNPrintf(text, sizeof text, "CARNAME_{0:s}_SHORT", static_cast<const char *>(model));
+                FE::String::LocSNPrintf(text, sizeof text, "CARNAME_{0:s}_SHORT",
+                                        static_cast<const char *>(model));
                 const uint32_t key = FEHashUpper(text);
                 if (Localize::DoesStringExist(key))
                     mCarNameHash = key;
@@ -318,7 +320,8 @@ void FEBlueprintSummaryStateManager::SetupPhysicsCommon() {
     if (screen) {
         if (m)
             FE::String::LocSNPrintf(text, sizeof text, Text(0xCF4D0EE3u),
-                                    f.GetPhysicsTorqueValue() * kPoundFeetToNewtonMetres, f.GetPhysicsTorqueRPM());
+                                    f.GetPhysicsTorqueValue() * kPoundFeetToNewtonMetres,
+                                    f.GetPhysicsTorqueRPM());
         else
             FE::String::LocSNPrintf(text, sizeof text, Text(0x62B4B1C0u), f.GetPhysicsTorqueValue(),
                                     f.GetPhysicsTorqueRPM());

@@ -63,6 +63,8 @@ public:
     uint32_t GetCarNameHash() const { return mCarNameHash; }
     const char *GetCreatorName() const { return mCreatorName; }
     uint32_t GetVehicleKey() const { return mKey; }
+    // The figures and records read when the flow was made.
+    DALVehicleCommands::GetBlueprintSummary *GetFigures() const { return mpBPInfo; }
 
     static constexpr uint32_t kNoName = 0x881F8EFAu;
 
