@@ -80,7 +80,7 @@ private:
     void ResetWindTunnelScreen();
     void StepWindTunnelZone(bool forward);
 
-    int mLastState = -1;
+    [[maybe_unused]] int mLastState = -1; // kept for the record; nothing reads it
     DALVehicleCommands::CarInfo mCarInfo;
     bool mWindTunnelMode = false;
     bool mWindTunnelPartExist[NUM_WIND_TUNNEL_ZONES] = {false, false, false};

@@ -79,11 +79,11 @@ private:
     RideInfo mRide;
     uint32_t mKey = 0;
     DALVehicleCommands::RaceMode mMode = DALVehicleCommands::MODE_MAX;
-    void *mpBlueprintSharedStats = nullptr;
+    [[maybe_unused]] void *mpBlueprintSharedStats = nullptr; // no shared blueprints here
     DALVehicleCommands::GetBlueprintSummary *mpBPInfo = nullptr;
-    int mBPIndex = 0;
+    [[maybe_unused]] int mBPIndex = 0;
     BluePrintSummaryData mScreenData;
-    bool mIsSharedBP = false;
+    [[maybe_unused]] bool mIsSharedBP = false;
     char mCreatorName[32] = {};
     uint32_t mCarNameHash = 0;
 };
