@@ -295,6 +295,12 @@ TEST_F(Sculpting, TheTunnelsTopSpeedIsConvertedOnlyWithMetricUnits) {
         EXPECT_EQ(TextOf(kSculpt, FE_Autosculpt::kTopSpeed), expected) << units;
         EXPECT_EQ(TextOf(kSculpt, FE_Autosculpt::kLateralGrip), "1.25 G");
     }
+    // Every rebuild of the garage car while the screen is up refreshes the
+    // figures (a car without vehicle data has none: zeros).
+    FE::String::Printf(kSculpt, FE_Autosculpt::kTopSpeed, "{0:s}", "none");
+    gCarCustomizeManager.Activate(0xDEADBEEFu, BLUEPRINT1);
+    gCarCustomizeManager.ResetPreview(false);
+    EXPECT_EQ(TextOf(kSculpt, FE_Autosculpt::kTopSpeed), "0.000 MPH");
 }
 
 // ---- The blueprint summary
