@@ -44,6 +44,8 @@
 #include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
+#include "Frontend/StateManagers/Customize/FEBlueprintSummaryStateManager.hpp"
+#include "Frontend/MenuScreens/Customize/FEBlueprintSummary.hpp"
 #include "Generated/Messages/MHubEventStart.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
@@ -170,6 +172,51 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
     const bool still = car && now.x == at.x && now.y == at.y && now.z == at.z;
     bPrintf("test: lesson movie \"%s\": %d passes, %d with a picture, the car %s\n", name.c_str(), passes,
             pictures, still ? "held" : "moved");
+}
+
+// Back in the hub: the car row, the highlighted car's actions, its
+// details; the blueprint summary's rows are said, then back to the hub.
+void ViewCarDetails(const PadRun::Pad &run) {
+    auto highlighted = [] {
+        FEHubScreen *screen = FEHubScreen::spInstance;
+        FEAnimMenuLevel *level = screen ? screen->GetCurrentLevel() : nullptr;
+        return level ? level->GetHighlightedId() : -1;
+    };
+    run.Passes(60);
+    for (int i = 0; i < 8 && highlighted() != FEOPTION_HUB_CAR_SELECT; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    bPrintf("test: car details: row %d, hub state %d\n", highlighted(),
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the cars
+    run.Passes(90);
+    bPrintf("test: car details: car %d, hub state %d\n", highlighted(),
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // the car's actions
+    run.Passes(30);
+    bPrintf("test: car details: action %d, hub state %d\n", highlighted(),
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // view car details
+    // The flow pushes the summary by the name it gives it.
+    const char *summary = "FEBlueprint_Summary.fng";
+    auto inControl = [summary] {
+        FEPackage *control = cFEng::mInstance->FindPackageWithControl();
+        return control && control->GetName() && strcasecmp(control->GetName(), summary) == 0;
+    };
+    for (int i = 0; i < 60 * 10 && !inControl(); ++i)
+        run.Passes(1);
+    run.Passes(30);
+    const bool shown = inControl() && FEBlueprintSummary::mInstance;
+    bPrintf("test: car details: summary %s, flow %s\n", shown ? "in control" : "away",
+            FEBlueprintSummaryStateManager::sInstance ? "running" : "none");
+    if (FEBlueprintSummaryStateManager *flow = FEBlueprintSummaryStateManager::sInstance)
+        for (const bpsRow *row : flow->GetRows())
+            bPrintf("test: car details row: %s = %s\n", row->mHeader, row->mData);
+    PadRun::Screen("car details", summary);
+    run.Press(SDL_CONTROLLER_BUTTON_Y); // back
+    run.Passes(60);
+    bPrintf("test: car details: back, hub %s, state %d\n",
+            cFEng::mInstance->IsPackageInControl(FEHubStateManager::kHubPackage) ? "in control" : "away",
+            FEHubStateManager::mInstance ? FEHubStateManager::mInstance->GetCurState() : -1);
 }
 
 [[noreturn]] void CaptureHubRun(const std::string &disc, const std::string &logs, const std::string &out,
@@ -300,6 +347,7 @@ void WaitOutTheLessonMovie(const PadRun::Pad &run) {
                 cFEng::mInstance->IsPackagePushed(GetLoadingScreenPackageName()) ? "up" : "down",
                 cFEng::mInstance->IsPackagePushed("FePauseMain.fng") ? "pushed" : "gone",
                 GetGameFlowStateName(TheGameFlowManager.GetState()), FEManager::mInstance->GetCurState());
+        ViewCarDetails(run);
         std::fflush(stdout);
         KernelExitProgram(0);
     }
@@ -833,6 +881,27 @@ TEST(HubRun, QuittingTheRaceDaysRaceFromItsPauseMenuBringsTheHubBack) {
     EXPECT_LT(down, hub) << Tail(captured);
     EXPECT_NE(hub, std::string::npos) << Tail(captured);
     EXPECT_TRUE(Lines(captured, "GRaceStatus: result ").empty()) << Tail(captured);
+    // The hub's car details open the blueprint summary of the career car:
+    // a physics page with its mode and figures, drawn with no missing text;
+    // back returns to the car's actions.
+    EXPECT_EQ(Lines(captured, "test: car details: summary "),
+              std::vector<std::string>{"test: car details: summary in control, flow running"})
+        << Tail(captured);
+    const std::vector<std::string> rows = Lines(captured, "test: car details row: ");
+    EXPECT_GE(rows.size(), 5u) << Tail(captured);
+    for (const std::string &row : rows)
+        EXPECT_EQ(row.find(" =  "), std::string::npos) << "a row without its label: " << row;
+    // The summary's own objects (by its package's hash) show no missing text.
+    char own[64];
+    std::snprintf(own, sizeof own, "look: car details:   0x%08X/", FEHashUpper("FeBlueprint_Summary.fng"));
+    const std::vector<std::string> drawn = Lines(captured, own);
+    EXPECT_GE(drawn.size(), 10u) << Tail(captured);
+    for (const std::string &line : drawn)
+        EXPECT_EQ(line.find("\"["), std::string::npos) << "a missing text: " << line;
+    EXPECT_EQ(Lines(captured, "test: car details: back, hub "),
+              std::vector<std::string>{"test: car details: back, hub in control, state " +
+                                       std::to_string(FEHubStateManager::STATE_SELECTING_CAR_ACTIONS)})
+        << Tail(captured);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST_F(SampleHub, TheHubBundleHoldsTheSevenPackagesAndTheirPictures) {
     ASSERT_TRUE(LoadChunks(static_cast<bChunk *>(bundle), size, name));
     for (const char *package :
          {"FEHubOnline.fng", "FEHubProgress.fng", "FEMarkerSelection.fng", "FE_SelectRewardCar.fng",
-          "FEHubForcedCarRepair.fng", "FESdominate.fng", "FESSHubWinDialog.fng"})
+          "FEHubForcedCarRepair.fng", "FESdominate.fng", "FESSHubWinDialog.fng", "FeBlueprint_Summary.fng"})
         EXPECT_NE(FEPackageManager::mInstance->FindFEPackageData(package), nullptr) << package;
     // The face-down markers, the bars and the event modes' icons.
     for (unsigned hash : {bStringHash("CROWNSMALL"), bStringHash("HUB_37"), bStringHash("HUB_BAR_WIN"),

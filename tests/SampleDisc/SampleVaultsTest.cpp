@@ -37,6 +37,8 @@
 #include "Camera/Movers/Driving/DCBehaviors.hpp"
 #include "Camera/ICE/runtime/Jyx/ICEUser.hpp"
 #include "Generated/AttribSys/feicecameras.hpp"
+#include "Generated/AttribSys/frontend.hpp"
+#include "Frontend/MenuScreens/Customize/FE_Autosculpt.hpp"
 #include "Generated/AttribSys/cameraracestart.hpp"
 #include "Generated/AttribSys/cameratrackcarshake.hpp"
 #include "Generated/AttribSys/nis_generic_cameras.hpp"
@@ -3591,4 +3593,17 @@ TEST_F(SampleVaults, TheAudioCollectionNamesFilesOfTheDisc) {
     EXPECT_STREQ(audio.ROUTEWEAVER_MusFile().GetString(), "TORQUEWAY.MUS");
     for (const Attrib::StringKey &music : {audio.ROUTEWEAVER_MapFile(0), audio.ROUTEWEAVER_MusFile()})
         EXPECT_GT(std::filesystem::file_size(file("RWDATA", music)), 72u) << music.GetString();
+}
+
+// The sculpt sliders take their slow and fast steps from the front end's
+// "customization" settings: the fast step is the larger.
+TEST_F(SampleVaults, TheSculptSlidersStepsComeFromTheCustomizationSettings) {
+    const Attrib::Gen::frontend settings(StringToKey("customization"));
+    ASSERT_NE(settings.GetConstCollection(), nullptr);
+    AS_Slider slider(0, 0, FeCust::REGION_FRONT_BUMPER, 0.5f);
+    EXPECT_FLOAT_EQ(slider.mSlowIncrement, static_cast<float>(settings.slow_increment()) * 0.01f);
+    EXPECT_FLOAT_EQ(slider.mFastIncrement, static_cast<float>(settings.fast_increment()) * 0.01f);
+    EXPECT_GT(slider.mSlowIncrement, 0.0f);
+    EXPECT_GT(slider.mFastIncrement, slider.mSlowIncrement);
+    EXPECT_FLOAT_EQ(slider.GetSlider().GetIncrement(), slider.mSlowIncrement) << "the widget steps slowly";
 }

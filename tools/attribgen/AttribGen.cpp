@@ -185,6 +185,8 @@ std::string CType(const std::string &t) {
         return "uint32_t";
     if (t == "unsigned_short")
         return "uint16_t";
+    if (t == "short")
+        return "int16_t";
     if (t == "unsigned_char")
         return "uint8_t";
     if (t == "char")

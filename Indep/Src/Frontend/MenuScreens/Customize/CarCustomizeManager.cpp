@@ -5,6 +5,7 @@
 #include "Database/DAL/DALVehicleCommands.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/FEManager.hpp"
+#include "Frontend/MenuScreens/Customize/FE_Autosculpt.hpp"
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/GroupSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
@@ -229,6 +230,8 @@ void CarCustomizeManager::RenderCustomCar() {
         return;
     CreatePreviewRideInfo(ride.get());
     ride->SetWindTunnelParts();
+    if (FE_Autosculpt::sInstance)
+        UpdateWindTunnelStats(ride.get());
     if (mCurrentEditingLayer >= 0) {
         if (mDecal)
             ride->OpenDecalLayer(mCurrentEditingLayer);
@@ -237,6 +240,16 @@ void CarCustomizeManager::RenderCustomCar() {
     }
     if (FeGarageMain::spInstance)
         FeGarageMain::spInstance->SetRideInfo(ride.get(), nullptr, BLUEPRINT1);
+}
+
+void CarCustomizeManager::UpdateWindTunnelStats(RideInfo *ride) {
+    FE_Autosculpt *screen = FE_Autosculpt::sInstance;
+    if (!screen || !ride)
+        return;
+    DALVehicleCommands::GetWindTunnelCarStats stats(ride, TuningCar ? TuningCar->VehicleKey : 0u);
+    gTheDALManager.HandleCommand(&stats);
+    screen->UpdateWindTunnelStats(stats.downforce, stats.drag, stats.engine, stats.brakes, stats.lateralGrip,
+                                  stats.topSpeedKPH, stats.topSpeedMPH, stats.peakHP, stats.braking60to0);
 }
 
 ISelectablePart *CarCustomizeManager::GetGroupSelectablePart(uint32_t groupHash) {

@@ -84,6 +84,8 @@ public:
     // What the garage shows: stored, then cart, then the part under the cursor.
     void CreatePreviewRideInfo(RideInfo *ride);
     void RenderCustomCar();
+    // The wind-tunnel figures of the ride, shown on the sculpt screen.
+    void UpdateWindTunnelStats(RideInfo *ride);
     // The group part of that name: on top, or taken from the cart; else null.
     ISelectablePart *GetGroupSelectablePart(uint32_t groupHash);
     // A fresh tuning choice of the edited car (moved to the cart when none is

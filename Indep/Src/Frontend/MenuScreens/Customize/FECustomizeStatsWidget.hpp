@@ -13,7 +13,7 @@ class FEString;
 class FECustomizeStatsWidget {
 public:
     FECustomizeStatsWidget(const char *package, int numBars, float min, float max);
-    ~FECustomizeStatsWidget();
+    virtual ~FECustomizeStatsWidget();
     FECustomizeStatsWidget(const FECustomizeStatsWidget &) = delete;
     FECustomizeStatsWidget &operator=(const FECustomizeStatsWidget &) = delete;
 

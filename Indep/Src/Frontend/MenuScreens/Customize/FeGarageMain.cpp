@@ -34,6 +34,9 @@
 #include "Render/Light.hpp"
 #include "Render/View.hpp"
 #include "World/AutoSculpt.hpp"
+#include "Frontend/MenuScreens/Customize/FE_Autosculpt.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
+#include "Frontend/StateManagers/Customize/FEAutosculptStateManager.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/CarRender.hpp"
 #include "World/RideInfo.hpp"
@@ -256,7 +259,11 @@ uint32_t FeGarageMain::FindScreenInfo(FEPackage *package) {
     if (InGameMode(FE_GAME_MODE_CAR_CUSTOMIZE) || InGameMode(FE_GAME_MODE_PART_SELECT) ||
         InGameMode(FE_GAME_MODE_COLOUR_CHOOSER_PAINT) || InGameMode(FE_GAME_MODE_COLOUR_CHOOSER_RIM_PAINT) ||
         InGameMode(FE_GAME_MODE_COLOUR_CHOOSER_WINDOW_TINT)) {
-        // Those screens give their own camera; they are not built yet.
+        // Those screens give their own camera.
+        if (InGameMode(FE_GAME_MODE_CAR_CUSTOMIZE) && FE_Autosculpt::sInstance) {
+            const uint32_t key = FE_Autosculpt::sInstance->GetCurrentSliderCam();
+            return CollectionExists(key) ? key : 0;
+        }
         return 0;
     }
     if (const uint32_t key = ScreenInfoByName(package))
@@ -505,12 +512,17 @@ void FeGarageMain::SetRideInfo(RideInfo *ride, FECustomizationRecord *record, BL
             cFEng::mInstance->QueuePackageMessage(kCarLoading, nullptr, nullptr);
     }
     if (ride)
-        ride->SetAutoSculptLoading(false);
+        ride->SetAutoSculptLoading(FEAutosculptStateManager::sInstance != nullptr);
     const bool pending = mCarState == GARAGE_CAR_WAITING_FOR_LOAD || mGarageCarLoader->GetLoadingRideInfo();
     if (ride && AutoSculpt::mFastSculptEnabled && !pending && current && current->Type == ride->Type &&
         mRenderingCar) {
         // Only the shape changed: no reload.
-        *mRenderingCar->GetAutoSculpt() = ride->mAutoSculpt;
+        AutoSculpt *sculpt = mRenderingCar->GetAutoSculpt();
+        FE_Autosculpt *screen = FE_Autosculpt::sInstance;
+        if (mAutosculptResetHack && screen && screen->GetPart())
+            sculpt->ResetAutosculptChanges(
+                ride, screen->GetPart()->MapSelectableRegionToRegion(screen->GetCurrentRegion()));
+        *sculpt = ride->mAutoSculpt;
         return;
     }
     HandleSpecialCustomization(ride, record, blueprint);

@@ -19,6 +19,7 @@
 #include "Frontend/MenuScreens/Hub/FEHubChallengeCarRewardScreen.hpp"
 #include "Frontend/MenuScreens/Hub/FEMarkerSelectionScreen.hpp"
 #include "Frontend/MenuScreens/Hub/FeFESdominate.hpp"
+#include "Frontend/StateManagers/Customize/FEBlueprintSummaryStateManager.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/Hub/FESSHubStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
@@ -477,11 +478,13 @@ void FEHubStateManager::HandleOptionSelected(unsigned option, ePadButton button)
             Run(customizable);
             DALVehicleCommands::CarInfo info;
             int blueprint = 0;
-            const bool hasBlueprint = customizable.mbFound && GetBluePrintInfoForCar(car, info, blueprint);
-            // The blueprint summary flow is not in this game yet: its dialog
-            // stands in for it either way.
-            (void)hasBlueprint;
-            ShowDialog(STATE_DIALOG_BLUEPRINTSUMMARY);
+            if (customizable.mbFound && GetBluePrintInfoForCar(car, info, blueprint)) {
+                SetTreeInput(false);
+                PushChildManager(new FEBlueprintSummaryStateManager(this, info, blueprint),
+                                 STATE_BLUEPRINTSUMMARY_MANAGER);
+            } else {
+                ShowDialog(STATE_DIALOG_BLUEPRINTSUMMARY);
+            }
         }
         break;
     case STATE_SELECTING_RACE:
