@@ -7,6 +7,8 @@
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapScreen.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
+#include "Frontend/StateManagers/Customize/FECarLotStateManager.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
 #include "Frontend/StateManagers/FECodeEntryStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FECareerOverviewStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
@@ -134,10 +136,34 @@ void FEHubMapStateManager::HandleScreenConstructed() {
     map->AddLevel(&rows);
 }
 
+void FEHubMapStateManager::HandleOptionHighlighted(unsigned option) {
+    FEMapTreeMenu *map = FEMapTreeMenu::sInstance;
+    if (mCurState != STATE_MAP || !map || option != FEOPTION_HUBMAP_CARS)
+        return;
+    FETreeDataList rows;
+    FETreeData::GetChildren(FEOPTION_HUBMAP_CARS, &rows);
+    map->SetPreview(&rows);
+}
+
 void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
     if (mCurState != STATE_MAP)
         return;
     switch (option) {
+    case FEOPTION_HUBMAP_CARS:
+        // The garage's two rows open as the next level.
+        if (FEMapTreeMenu *map = FEMapTreeMenu::sInstance) {
+            HandleOptionHighlighted(option);
+            map->GoForward();
+        }
+        break;
+    case FEOPTION_HUBMAP_CARLOT:
+        bPrintf("Hub map: car lot\n");
+        SwitchChildManager(new FECarLotStateManager(this, 0), STATE_GARAGE, 1);
+        break;
+    case FEOPTION_HUBMAP_CAR_CUSTOMIZATION:
+        bPrintf("Hub map: customisation\n");
+        SwitchChildManager(new FECustomizeStateManager(this, 0, false, false), STATE_GARAGE, 1);
+        break;
     case FEOPTION_CAREER_STATS_PERSONAL:
         bPrintf("Hub map: personal statistics\n");
         PushChildManager(new FEPersonalStatsStateManager(this, 0), STATE_CHILD);
@@ -214,6 +240,11 @@ void FEHubMapStateManager::HandleChildFlowDone(int exitPoint) {
         }
         return;
     }
+    if (mCurState == STATE_GARAGE) {
+        bPrintf("Hub map: back from the garage\n");
+        Push("FEHubTree.fng", STATE_MAP);
+        return;
+    }
     if (mCurState == STATE_CODE_ENTRY && exitPoint == 1) {
         // Something was unlocked: the career keeps it.
         bPrintf("Hub map: saving the career's unlocks\n");
@@ -228,6 +259,12 @@ void FEHubMapStateManager::HandleChildFlowDone(int exitPoint) {
 
 void FEHubMapStateManager::HandlePadBack() {
     if (mCurState == STATE_MAP) {
+        FEMapTreeMenu *map = FEMapTreeMenu::sInstance;
+        if (map && map->GetNumOpenLevels() > 1) {
+            FESound::PlayId(2);
+            map->GoBack();
+            return;
+        }
         Exit(0, true);
     } else if (mCurState == STATE_HUB_MAIN) {
         FESound::PlayId(2);

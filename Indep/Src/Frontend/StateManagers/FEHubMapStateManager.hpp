@@ -17,6 +17,7 @@ public:
         STATE_CODE_ENTRY = 3,
         STATE_HUB_MAIN = 4,
         STATE_HUB_ANIMATION = 5,
+        STATE_GARAGE = 6,
     };
     enum eHubMapOptionsEnter {
         HUBMAP_ENTER_CAREER = 0,
@@ -44,6 +45,7 @@ public:
 
     void Start() override { Push("FEHubTree.fng", STATE_MAP); }
     void HandleScreenConstructed() override;
+    void HandleOptionHighlighted(unsigned option) override;
     void HandleOptionSelected(unsigned option, ePadButton button) override;
     void HandleChildFlowDone(int exitPoint) override;
     void HandlePadBack() override;
