@@ -17,9 +17,11 @@
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/VehicleDB.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Misc/GameFlow.hpp"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -39,6 +41,9 @@ public:
             return true;
         case INT_CAREER_CUSTOMIZATION_MOVIE_SEEN:
             out = sMovieSeen;
+            return true;
+        case DAL_CAREER_DAMAGE_COST_CARHANDLE:
+            out = sDamage.count(static_cast<uint32_t>(i1)) ? sDamageCost : 0;
             return true;
         default:
             return false;
@@ -63,7 +68,21 @@ public:
         ++sCashIncrements;
         return true;
     }
-    bool GetFloat(int, float &, int, int, int) override { return false; }
+    bool GetFloat(int id, float &out, int i1, int, int) override {
+        if (id != DAL_CAREER_FLOAT_DAMAGE_CARHANDLE)
+            return false;
+        auto it = sDamage.find(static_cast<uint32_t>(i1));
+        out = it == sDamage.end() ? 0.0f : it->second;
+        return true;
+    }
+    bool SetFloat(int id, float value, int i1, int, int) override {
+        if (id != DAL_CAREER_FLOAT_DAMAGE_CARHANDLE)
+            return false;
+        sDamage[static_cast<uint32_t>(i1)] = value;
+        return true;
+    }
+    static inline std::map<uint32_t, float> sDamage; // by car handle
+    static inline int sDamageCost = 0;
     static inline int sCash = 0;
     static inline int sCashSets = 0;
     static inline int sCashIncrements = 0;
@@ -107,6 +126,10 @@ protected:
         Career::sCashSets = Career::sCashIncrements = 0;
         Career::sMovieSeen = 1;
         Career::sLocked.clear();
+        Career::sDamage.clear();
+        Career::sDamageCost = 0;
+        mFlowState = TheGameFlowManager.CurrentGameFlowState;
+        TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_IN_FRONTEND;
         FEMarkerManager::Init();
         FEMarkerManager::sInstance->Default();
         for (const char *p : {"FECarLot.fng", "FE_ModeSelect.fng", "FeDialog.fng", "FECarsBlueprints.fng"})
@@ -115,6 +138,7 @@ protected:
     }
     void TearDown() override {
         gTheDALManager.mInterfaces[DAL_INTERFACE_CAREER] = mSaved;
+        TheGameFlowManager.CurrentGameFlowState = mFlowState;
         FEMarkerManager::sInstance->Default();
         if (mStable)
             mStable->DeleteAllCars();
@@ -142,6 +166,7 @@ protected:
     Controls::Rig mRig;
     Career mCareer;
     DALInterface *mSaved = nullptr;
+    GameFlowState mFlowState = GAMEFLOW_STATE_NONE;
     FEPlayerCarDB *mStable = nullptr;
 };
 

@@ -1,0 +1,239 @@
+// The garage's cars and blueprints screen and the customise flow over the
+// sample "FECarsBlueprints.fng" with cars bought into a test stable: the
+// empty filter, the arrows, the option menu of one used blueprint and of a
+// damaged car, re-filtering on a car, the refusals of a damaged car, the
+// sell refusals and a sale, a new blueprint discarded on leaving, and the
+// customisation manager let go when a filter lists no car.
+
+#include "tests/Frontend/StateManagers/Customize/GarageFlowSupport.hpp"
+
+#include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Frontend/MenuScreens/Customize/FECarsBlueprints.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace GarageTest;
+using namespace DALVehicleCommands;
+using Controls::Play;
+
+constexpr const char *kPackage = "FECarsBlueprints.fng";
+
+class Flow : public FECustomizeStateManager {
+public:
+    using FECustomizeStateManager::FECustomizeStateManager;
+    void Go(int state) { ChangeState(state); }
+};
+
+class Customize : public Garage {
+protected:
+    void TearDown() override {
+        gCarCustomizeManager.DeActivate();
+        Garage::TearDown();
+    }
+    FECarsBlueprints *Screen() {
+        if (!FECarsBlueprints::Get()) {
+            EXPECT_NE(mRig.Push(kPackage), nullptr);
+        }
+        return FECarsBlueprints::Get();
+    }
+    void Open(Flow &flow) {
+        flow.Start();
+        ASSERT_EQ(mRig.LastQueuedPush(), kPackage);
+        ASSERT_NE(Screen(), nullptr);
+        flow.HandleScreenConstructed();
+    }
+    bool Hidden(unsigned hash) {
+        FEObject *obj = FE::Object::FindObject(kPackage, hash);
+        EXPECT_NE(obj, nullptr) << std::hex << hash;
+        return obj && (obj->Flags & 1u);
+    }
+    bool Scripted(const char *name, const char *script) {
+        return FE::Object::IsScriptSet(kPackage, FE::String::HashString("%s", name), FEHash(script));
+    }
+    std::vector<eFECarsBlueprintsOptionID> Menu(FECarsBlueprints *screen) {
+        std::vector<eFECarsBlueprintsOptionID> v;
+        for (int i = 0; i < screen->GetNumMenuItems(); ++i)
+            v.push_back(screen->GetMenuItem(i));
+        return v;
+    }
+    // The career's damage of the car; a cost that the cash cannot pay.
+    void Damage(uint32_t car, float level) {
+        Career::sDamage[car] = level;
+        Career::sDamageCost = 1000000;
+    }
+};
+
+TEST_F(Customize, AFilterWithoutCarsShowsTheNoCarsLogoAndHidesTheListsParts) {
+    const uint32_t grip = Buy("front", MODE_GRIP);
+    ASSERT_NE(grip, 0xFFFFFFFFu);
+    FECarsBlueprints *screen = Screen();
+    ASSERT_NE(screen, nullptr);
+    screen->SetCarFilter(MODE_DRAG, 0);
+    EXPECT_EQ(screen->GetNumCars(), 0);
+    EXPECT_TRUE(Hidden(FECarsBlueprints::kCarCounter));
+    EXPECT_TRUE(Hidden(FECarsBlueprints::kBlueprintPanel));
+    const FEImage *logo = FE::Image::FindImage(kPackage, FECarsBlueprints::kMakerLogo);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->Handle, FE::String::HashString("NOCARS_ICONS"));
+    screen->ScrollCar(1);
+    EXPECT_EQ(screen->GetSelectedCarIndex(), 0);
+    EXPECT_EQ(screen->GetSelectedCar().handle, 0u);
+
+    // The filter steps all, grip, drift, drag, speed and round; grip lists the car.
+    screen->SetCarFilter(4, 0);
+    const int cycle[] = {MODE_GRIP, MODE_DRIFT, MODE_DRAG, MODE_SPEED, 4, MODE_GRIP};
+    for (int mode : cycle) {
+        screen->ScrollCarFilter(1);
+        EXPECT_EQ(screen->GetMode(), mode);
+        EXPECT_EQ(screen->GetNumCars(), mode == MODE_GRIP || mode == 4 ? 1 : 0) << mode;
+    }
+    screen->ScrollCarFilter(-1);
+    EXPECT_EQ(screen->GetMode(), 4);
+}
+
+TEST_F(Customize, OneCarHidesTheArrowsAndTwoWrapBothWays) {
+    const uint32_t first = Buy("front", MODE_GRIP);
+    FECarsBlueprints *screen = Screen();
+    screen->SetCarFilter(4, 0);
+    ASSERT_EQ(screen->GetNumCars(), 1);
+    EXPECT_TRUE(Scripted("LEFT_ARROW", "HIDE"));
+    EXPECT_TRUE(Scripted("RIGHT_ARROW", "HIDE"));
+    const uint32_t second = Buy("rear", MODE_DRIFT);
+    screen->SetCarFilter(4, second);
+    ASSERT_EQ(screen->GetNumCars(), 2);
+    EXPECT_TRUE(Scripted("LEFT_ARROW", "SHOW"));
+    EXPECT_EQ(screen->GetSelectedCar().handle, second) << "the handle given is highlighted";
+    screen->ScrollCar(1);
+    EXPECT_EQ(screen->GetSelectedCar().handle, first);
+    screen->ScrollCar(1);
+    EXPECT_EQ(screen->GetSelectedCar().handle, second);
+    screen->ScrollCar(-1);
+    EXPECT_EQ(screen->GetSelectedCar().handle, first);
+    // Re-filtering on a handle keeps that car when it is listed again.
+    screen->SetCarFilter(MODE_DRIFT, second);
+    EXPECT_EQ(screen->GetSelectedCar().handle, second);
+    screen->SetCarFilter(4, second);
+    EXPECT_EQ(screen->GetSelectedCar().handle, second);
+}
+
+TEST_F(Customize, TheMenuOfOneUsedBlueprintOffersResetAndADamagedCarOnlyTheSummary) {
+    const uint32_t car = Buy("front", MODE_GRIP);
+    FECarsBlueprints *screen = Screen();
+    screen->SetCarFilter(4, car);
+    ASSERT_EQ(screen->GetNumBlueprints(), 1) << "a bought car has its first blueprint";
+    screen->SetMenuVisible(true);
+    EXPECT_EQ(Menu(screen), (std::vector<eFECarsBlueprintsOptionID>{FEBPOPTION_CUSTOMIZE, FEBPOPTION_SUMMARY,
+                                                                    FEBPOPTION_RESET}));
+    screen->SetMenuVisible(false);
+    // A second used blueprint that is not active: delete, and make active.
+    SetBlueprintToStock second(car, 1);
+    gTheDALManager.HandleCommand(&second, -1);
+    screen->RefreshBlueprintList(1);
+    screen->SetMenuVisible(true);
+    EXPECT_EQ(Menu(screen),
+              (std::vector<eFECarsBlueprintsOptionID>{FEBPOPTION_CUSTOMIZE, FEBPOPTION_SUMMARY,
+                                                      FEBPOPTION_DELETE, FEBPOPTION_SET_ACTIVE}));
+    screen->SetMenuVisible(false);
+    Damage(car, 1.0f);
+    screen->SetMenuVisible(true);
+    EXPECT_EQ(Menu(screen), (std::vector<eFECarsBlueprintsOptionID>{FEBPOPTION_SUMMARY}));
+}
+
+TEST_F(Customize, ADamagedCarCannotStartABlueprint) {
+    const uint32_t car = Buy("front", MODE_GRIP);
+    Damage(car, 1.0f);
+    Flow flow(&mRig.mRoot, 0, false, false);
+    Open(flow);
+    flow.HandleScreenTick();
+    ASSERT_NE(flow.mDamageLevel, 0u);
+    FECarsBlueprints *screen = Screen();
+    screen->ScrollBlueprint(1);
+    ASSERT_FALSE(screen->GetBlueprint(screen->GetSelectedBlueprintIndex())->used);
+    EXPECT_EQ(Play([&] { flow.HandlePadAccept(); }).Id, 18);
+    EXPECT_FALSE(CarCustomizeManager::IsCustomizeManagerActive());
+    EXPECT_EQ(flow.GetCurState(), CUSTSTATE_CARS_BLUEPRINTS);
+    EXPECT_EQ(flow.GetNextState(), -1);
+}
+
+TEST_F(Customize, TheLastCarAndTheLastOfAModeAreNotSoldAndASalePaysItsValue) {
+    const uint32_t only = Buy("front", MODE_GRIP);
+    Flow flow(&mRig.mRoot, 0, false, false);
+    Open(flow);
+    flow.HandleScreenTick();
+    flow.HandlePadButton5();
+    EXPECT_EQ(flow.GetCurState(), CUSTSTATE_SELL_CAR_DENIED) << "the only car";
+    flow.Go(CUSTSTATE_CARS_BLUEPRINTS);
+
+    const uint32_t drift = Buy("rear", MODE_DRIFT);
+    FECarsBlueprints *screen = Screen();
+    screen->SetCarFilter(4, only);
+    flow.HandlePadButton5();
+    EXPECT_EQ(flow.GetCurState(), CUSTSTATE_SELL_CAR_WARNING) << "the only grip car";
+    flow.Go(CUSTSTATE_CARS_BLUEPRINTS);
+
+    const uint32_t grip2 = Buy("four", MODE_GRIP);
+    screen->SetCarFilter(4, grip2);
+    Career::sCash = 100;
+    flow.HandlePadButton5();
+    ASSERT_EQ(flow.GetCurState(), CUSTSTATE_SELL_CAR_CONFIRMATION);
+    GetResaleValue value(grip2, BLUEPRINT1);
+    gTheDALManager.HandleCommand(&value, -1);
+    EXPECT_EQ(flow.mValueOfCar, static_cast<uint32_t>(value.mValue));
+    EXPECT_GT(flow.mValueOfCar, 0u);
+    Dialog();
+    flow.HandleButtonPressed(FEDialogScreen::GetButtonHash(1));
+    EXPECT_EQ(Career::sCash, 100 + static_cast<int>(flow.mValueOfCar));
+    EXPECT_EQ(mStable->GetCarRecordByHandle(grip2), nullptr);
+    EXPECT_EQ(NumCustomizable(), 2);
+    EXPECT_TRUE(flow.mShouldSave);
+    (void)drift;
+}
+
+TEST_F(Customize, ANewBlueprintDiscardedOnLeavingTheMenuIsRemoved) {
+    const uint32_t car = Buy("front", MODE_GRIP);
+    Flow flow(&mRig.mRoot, 0, false, false);
+    Open(flow);
+    flow.HandleScreenTick();
+    FECarsBlueprints *screen = Screen();
+    screen->ScrollBlueprint(1);
+    ASSERT_EQ(screen->GetSelectedBlueprintIndex(), 1);
+    EXPECT_EQ(Play([&] { flow.HandlePadAccept(); }).Id, 1);
+    EXPECT_EQ(flow.GetNextState(), CUSTSTATE_MENU);
+    EXPECT_TRUE(CarCustomizeManager::IsCustomizeManagerActive());
+    EXPECT_TRUE(flow.mCreatingBlueprint);
+    GetBlueprintInfo made(car);
+    gTheDALManager.HandleCommand(&made, -1);
+    ASSERT_EQ(made.mVector.size(), 3u);
+    EXPECT_TRUE(made.mVector[1].used) << "the new blueprint starts as the stock car";
+
+    flow.Go(CUSTSTATE_MENU);
+    flow.HandlePadBack();
+    EXPECT_EQ(flow.GetCurState(), CUSTSTATE_ABANDON_BLUEPRINT_CONFIRM);
+    Dialog();
+    flow.HandleButtonPressed(FEDialogScreen::GetButtonHash(1)); // discard
+    GetBlueprintInfo after(car);
+    gTheDALManager.HandleCommand(&after, -1);
+    EXPECT_FALSE(after.mVector[1].used);
+    EXPECT_TRUE(after.mVector[0].used) << "the other blueprint stays";
+    EXPECT_FALSE(flow.mCreatingBlueprint);
+}
+
+TEST_F(Customize, AFilterLeftWithoutCarsLetsTheCustomisationManagerGo) {
+    const uint32_t car = Buy("front", MODE_GRIP);
+    Flow flow(&mRig.mRoot, 0, false, false);
+    Open(flow);
+    gCarCustomizeManager.Activate(car, BLUEPRINT1);
+    ASSERT_TRUE(CarCustomizeManager::IsCustomizeManagerActive());
+    flow.HandleRTrigger(); // all -> grip: the car is listed
+    EXPECT_TRUE(CarCustomizeManager::IsCustomizeManagerActive());
+    flow.HandleRTrigger(); // drift: none
+    EXPECT_EQ(Screen()->GetNumCars(), 0);
+    EXPECT_FALSE(CarCustomizeManager::IsCustomizeManagerActive());
+}
+
+} // namespace
