@@ -32,6 +32,8 @@ FECarsBlueprints::FECarsBlueprints(ScreenConstructorData *data)
         sInstance2 = this;
     FE::String::SetLanguageHash(PackageFilename, FE::String::HashString("DAMAGE_HEADER_%d", 1),
                                 kDamageHeaderText);
+    // The option menu opens only on a blueprint.
+    FE::Object::SetInvisible(PackageFilename, kMenuPanel);
     if (EventSys::Internal::GetQueue(0))
         MControlRouteweaver(true, 0, kMusicCarsBlueprints, 0).Post(EventSys::Hash32("FrontendScreen"));
 }
@@ -346,6 +348,7 @@ void FECarsBlueprints::SetMenuVisible(bool visible) {
         UpdateMenuList();
     } else {
         Script(kMenuPanel, "HIDE");
+        FE::Object::SetInvisible(PackageFilename, kMenuPanel);
         FE::Object::SetVisible(PackageFilename, kBlueprintPanel);
         if (IsSelectedCarDamaged())
             FE::Object::SetInvisible(PackageFilename, kCustomizeHint);
