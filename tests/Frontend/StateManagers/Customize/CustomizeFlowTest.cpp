@@ -237,3 +237,60 @@ TEST_F(Customize, AFilterLeftWithoutCarsLetsTheCustomisationManagerGo) {
 }
 
 } // namespace
+
+namespace {
+
+// A shared blueprint, here a car of the test's own stable standing in for
+// the shared record, applied to another car: into the target's empty
+// blueprint when the modes agree, a used one asks to overwrite, and a car of
+// another mode loses its three blueprints and pays nothing.
+TEST_F(Customize, ASharedBlueprintAppliedToACarOfAnotherModeClearsItsBlueprintsAndCostsNothing) {
+    const uint32_t shared = Buy("rear", MODE_DRIFT);
+    const uint32_t sameMode = Buy("rear2", MODE_DRIFT);
+    const uint32_t otherMode = Buy("front", MODE_GRIP);
+    SetBlueprintToStock second(otherMode, 1);
+    gTheDALManager.HandleCommand(&second, -1);
+    Career::sCash = 700;
+    Flow flow(&mRig.mRoot, 0, false, false);
+    Open(flow);
+    FECarsBlueprints *screen = Screen();
+    screen->SetCarFilter(4, shared);
+    flow.HandleScreenTick();
+    flow.Go(CUSTSTATE_CARS_BLUEPRINTS_MENU);
+    flow.HandleOptionSelected(FEBPOPTION_APPLY_TO_CAR, FEStateManager::PAD_BUTTON_PRESSED);
+    ASSERT_EQ(flow.GetCurState(), CUSTSTATE_CHOOSE_CAR_TO_APPLY_BLUEPRINT);
+    EXPECT_EQ(flow.mCarInfo.handle, shared);
+    EXPECT_FALSE(flow.mApplyingDLCBlueprint);
+    Dialog();
+    const unsigned yes = FEDialogScreen::GetButtonHash(1);
+
+    // The same mode, a used blueprint: the overwrite question.
+    screen->SetCarFilter(4, sameMode);
+    flow.HandlePadAccept();
+    ASSERT_EQ(flow.GetCurState(), CUSTSTATE_APPLY_BLUEPRINT_CONFIRM);
+    EXPECT_EQ(flow.mApplyToCar, sameMode);
+    EXPECT_EQ(flow.mApplyToBlueprint, BLUEPRINT1);
+    flow.HandleButtonPressed(yes);
+    EXPECT_EQ(flow.GetNextState(), CUSTSTATE_APPLY_BLUEPRINT_OVERWRITE_CONFIRM);
+    flow.Go(CUSTSTATE_CHOOSE_CAR_TO_APPLY_BLUEPRINT);
+
+    // Another mode: the change-mode question, then the car's blueprints go
+    // and the shared one takes their place; the cash stays.
+    screen->SetCarFilter(4, otherMode);
+    flow.HandlePadAccept();
+    ASSERT_EQ(flow.GetCurState(), CUSTSTATE_APPLY_BLUEPRINT_CONFIRM);
+    flow.HandleButtonPressed(yes);
+    EXPECT_EQ(flow.GetNextState(), CUSTSTATE_APPLY_BLUEPRINT_CHANGE_MODE_CONFIRM);
+    flow.Go(CUSTSTATE_APPLY_BLUEPRINT_CHANGE_MODE_CONFIRM);
+    flow.HandleButtonPressed(yes);
+    GetBlueprintInfo after(otherMode);
+    gTheDALManager.HandleCommand(&after, -1);
+    ASSERT_EQ(after.mVector.size(), 3u);
+    EXPECT_TRUE(after.mVector[0].used) << "the shared blueprint, applied";
+    EXPECT_TRUE(after.mVector[0].locked);
+    EXPECT_FALSE(after.mVector[1].used) << "cleared";
+    EXPECT_EQ(Career::sCash, 700);
+    EXPECT_TRUE(flow.mShouldSave);
+}
+
+} // namespace
