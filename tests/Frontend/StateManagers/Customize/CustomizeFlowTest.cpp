@@ -294,3 +294,74 @@ TEST_F(Customize, ASharedBlueprintAppliedToACarOfAnotherModeClearsItsBlueprintsA
 }
 
 } // namespace
+
+#include "tests/Frontend/MenuScreens/Customize/FakeSelectablePart.hpp"
+
+#include "Frontend/MenuScreens/Common/FETreeDataTable.hpp"
+
+namespace {
+
+// A part list's accept: the part under the cursor less the same kind's part
+// it replaces in the cart must be within the cash shown; short, the refusal
+// comes and back returns to the list; within it, the part goes into the
+// cart and nothing is paid yet. Exhaust tips on a stock body are refused.
+TEST_F(Customize, APartIsBoughtIntoTheCartOnlyWhenTheCashCoversWhatItAdds) {
+    const uint32_t car = Buy("front", MODE_GRIP);
+    Flow flow(&mRig.mRoot, 0, false, false);
+    Open(flow);
+    gCarCustomizeManager.Activate(car, BLUEPRINT1);
+    ASSERT_TRUE(CarCustomizeManager::IsCustomizeManagerActive());
+    FakePartState state;
+    auto *inCart = new FakeSelectablePart(state, 7);
+    inCart->Price = 800;
+    ShoppingCart::sCarts[PLAYER_1].AddPartToCart(inCart, false);
+    auto *better = new FakeSelectablePart(state, 7);
+    better->Price = 1500;
+    better->Name = 0x5678u;
+    ASSERT_TRUE(gCarCustomizeManager.PushPart(better, PLAYER_1));
+    flow.Go(CUSTSTATE_ENGINE_PARTS);
+    flow.HandleScreenConstructed();
+    EXPECT_EQ(flow.mStateBeforeNotEnoughCash, CUSTSTATE_ENGINE_PARTS);
+
+    const struct {
+        int cash;
+        bool bought;
+    } cases[] = {{699, false}, {700, true}};
+    for (const auto &c : cases) {
+        Career::sCash = c.cash;
+        const Controls::Played played = Play([&] { flow.HandlePadAccept(); });
+        EXPECT_EQ(played.Name, FEHashUpper("SOUND_CUST_INSTALL")) << c.cash;
+        if (!c.bought) {
+            EXPECT_EQ(flow.GetCurState(), CUSTSTATE_NOT_ENOUGH_CASH) << c.cash;
+            flow.HandlePadBack();
+            EXPECT_EQ(flow.GetNextState(), CUSTSTATE_ENGINE_PARTS) << "back to the list";
+            flow.Go(CUSTSTATE_ENGINE_PARTS);
+            EXPECT_EQ(ShoppingCart::sCarts[PLAYER_1].GetItem(0)->GetBuyingPart(), inCart);
+        } else {
+            EXPECT_EQ(flow.GetNextState(), CUSTSTATE_MENU);
+            ASSERT_EQ(ShoppingCart::sCarts[PLAYER_1].GetNumItems(), 1) << "the same kind is replaced";
+            EXPECT_EQ(ShoppingCart::sCarts[PLAYER_1].GetItem(0)->GetBuyingPart()->GetHALIDHash(), 0x5678u);
+        }
+        EXPECT_EQ(Career::sCash, c.cash) << "nothing is paid before checkout";
+    }
+
+    // Exhaust tips: refused on the stock body the blueprint has, offered
+    // once a body kit that is not stock is in the cart.
+    ShoppingCart::sCarts[PLAYER_1].DeleteCartElements();
+    FECustomizationRecord *record = mStable->GetCarRecordByHandle(car)->GetCustomizationRec();
+    ASSERT_NE(record, nullptr);
+    record->SetBodykitInstalled(BLUEPRINT1, KIT_TYPE_STOCK, 0);
+    flow.Go(CUSTSTATE_BODY_MENU);
+    flow.HandleOptionSelected(FEOPTION_CUST_EXHAUST_TIPS, FEStateManager::PAD_BUTTON_PRESSED);
+    EXPECT_EQ(flow.GetCurState(), CUSTSTATE_NO_EXHAUST_ON_STOCK_BODY_DIALOG);
+    auto *kit = new FakeSelectablePart(state, 9);
+    kit->Slot = CARSLOTID_BODY;
+    kit->Stock = false;
+    ShoppingCart::sCarts[PLAYER_1].AddPartToCart(kit, false);
+    flow.Go(CUSTSTATE_BODY_MENU);
+    flow.HandleOptionSelected(FEOPTION_CUST_EXHAUST_TIPS, FEStateManager::PAD_BUTTON_PRESSED);
+    EXPECT_EQ(flow.GetNextState(), CUSTSTATE_EXHAUST_TIPS);
+    ShoppingCart::sCarts[PLAYER_1].DeleteCartElements();
+}
+
+} // namespace
