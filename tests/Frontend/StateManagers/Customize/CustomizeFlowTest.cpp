@@ -33,6 +33,10 @@ class Customize : public Garage {
 protected:
     void TearDown() override {
         gCarCustomizeManager.DeActivate();
+        // The edited car's vehicle goes with the test's database.
+        gCarCustomizeManager.ThePVehicle =
+            Attrib::Gen::pvehicle(static_cast<const Attrib::Collection *>(nullptr));
+        gCarCustomizeManager.TuningCar = nullptr;
         Garage::TearDown();
     }
     FECarsBlueprints *Screen() {
@@ -306,12 +310,13 @@ namespace {
 // comes and back returns to the list; within it, the part goes into the
 // cart and nothing is paid yet. Exhaust tips on a stock body are refused.
 TEST_F(Customize, APartIsBoughtIntoTheCartOnlyWhenTheCashCoversWhatItAdds) {
+    // Outlives the flow, whose end lets the previewed parts go.
+    FakePartState state;
     const uint32_t car = Buy("front", MODE_GRIP);
     Flow flow(&mRig.mRoot, 0, false, false);
     Open(flow);
     gCarCustomizeManager.Activate(car, BLUEPRINT1);
     ASSERT_TRUE(CarCustomizeManager::IsCustomizeManagerActive());
-    FakePartState state;
     auto *inCart = new FakeSelectablePart(state, 7);
     inCart->Price = 800;
     ShoppingCart::sCarts[PLAYER_1].AddPartToCart(inCart, false);
