@@ -370,3 +370,37 @@ TEST_F(Customize, APartIsBoughtIntoTheCartOnlyWhenTheCashCoversWhatItAdds) {
 }
 
 } // namespace
+
+namespace {
+
+// Saving the blueprint checks the cart out only while the cash shown (the
+// career's less the cart) is not below 0; short, the refusal leads back to
+// the menu and the cart stays.
+TEST_F(Customize, ACheckoutIsNeverReachedShortOfCash) {
+    FakePartState state;
+    const uint32_t car = Buy("front", MODE_GRIP);
+    Flow flow(&mRig.mRoot, 0, false, false);
+    Open(flow);
+    gCarCustomizeManager.Activate(car, BLUEPRINT1);
+    auto *part = new FakeSelectablePart(state, 3);
+    part->Price = 5000;
+    ShoppingCart::sCarts[PLAYER_1].AddPartToCart(part, false);
+    Dialog();
+    for (int shown : {-1, 0}) {
+        Career::sCash = shown;
+        flow.Go(CUSTSTATE_SAVE_BLUEPRINT_CONFIRM);
+        flow.HandleButtonPressed(FEDialogScreen::GetButtonHash(1));
+        if (shown < 0) {
+            EXPECT_EQ(flow.GetNextState(), CUSTSTATE_NOT_ENOUGH_CASH);
+            EXPECT_EQ(flow.mStateBeforeNotEnoughCash, CUSTSTATE_MENU);
+            EXPECT_EQ(state.RecordInstalls, 0) << "nothing installed";
+            EXPECT_EQ(ShoppingCart::sCarts[PLAYER_1].GetNumItems(), 1);
+        } else {
+            EXPECT_NE(flow.GetNextState(), CUSTSTATE_NOT_ENOUGH_CASH);
+            EXPECT_TRUE(flow.mShouldSave);
+        }
+    }
+    ShoppingCart::sCarts[PLAYER_1].DeleteCartElements();
+}
+
+} // namespace

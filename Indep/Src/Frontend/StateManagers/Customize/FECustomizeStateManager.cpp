@@ -712,6 +712,16 @@ void FECustomizeStateManager::ModeChosen(unsigned button) {
 }
 
 void FECustomizeStateManager::CheckoutAndLeaveMenu() {
+    // The cash shown already leaves the cart out: below 0, the cart is more
+    // than the career holds and the checkout would take the cash under 0.
+    if (!CanAfford(0)) {
+        mStateBeforeNotEnoughCash = CUSTSTATE_MENU;
+        if (mCurState == CUSTSTATE_MENU)
+            ShowDialog(CUSTSTATE_NOT_ENOUGH_CASH);
+        else
+            SwitchDialogForward(CUSTSTATE_NOT_ENOUGH_CASH);
+        return;
+    }
     ShoppingCart::sCarts[PLAYER_1].Checkout();
     mShouldSave = true;
     const FECarRecord *car = gCarCustomizeManager.TuningCar;
