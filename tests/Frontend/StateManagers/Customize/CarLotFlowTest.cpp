@@ -9,6 +9,7 @@
 
 #include "Database/DAL/DALRewards.hpp"
 #include "Frontend/MenuScreens/Customize/FECarLot.hpp"
+#include "Frontend/MenuScreens/Customize/FECarsBlueprints.hpp"
 #include "Frontend/MenuScreens/Customize/FEModeSelectDialog.hpp"
 #include "Frontend/StateManagers/Customize/FECarLotStateManager.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
@@ -236,6 +237,77 @@ TEST_F(CarLot, ARowWithoutItsCarRecordIsNotListedAndSortsLast) {
     Open(flow);
     for (const CarInfo &car : flow.GetCurrentCarList())
         EXPECT_NE(mStable->GetCarRecordByHandle(car.handle), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Every object the three garage screens bind is in its sample package.
+TEST_F(CarLot, TheSamplePackagesHoldEveryObjectTheScreensBind) {
+    const struct {
+        const char *package;
+        std::vector<unsigned> objects;
+    } packages[] = {
+        {"FECarLot.fng",
+         {FECarLot::kCash,
+          FECarLot::kLock,
+          FECarLot::kPurchaseOption,
+          FECarLot::kTier,
+          FECarLot::kCounter,
+          FECarLot::kDriveTrainTitle,
+          FECarLot::kDriftIcon,
+          FECarLot::kPrice,
+          FECarLot::kCarName,
+          FECarLot::kMakerLogo,
+          FECarLot::kDriveTrain,
+          FECarLot::kPower,
+          FECarLot::kTorque,
+          FECarLot::kTopSpeed,
+          FECarLot::k0to60,
+          FECarLot::k0to100,
+          FECarLot::kHeadings,
+          FECarLot::kHeadings + 5,
+          0x7D5ABBC0u,
+          0x612ACF56u}},
+        {"FE_ModeSelect.fng",
+         {FEModeSelectDialog::kGripButton, FEModeSelectDialog::kDriftButton, FEModeSelectDialog::kDragButton,
+          FEModeSelectDialog::kSpeedButton, FEModeSelectDialog::kDriftLock, FEModeSelectDialog::kTitle}},
+        {"FECarsBlueprints.fng", {FECarsBlueprints::kMenuPanel,       FECarsBlueprints::kBlueprintPanel,
+                                  FECarsBlueprints::kCustomizeHint,   FECarsBlueprints::kCarPanel,
+                                  FECarsBlueprints::kActiveMarker,    FECarsBlueprints::kTabCursor,
+                                  FECarsBlueprints::kBlueprintCursor, FECarsBlueprints::kDamagePanel,
+                                  FECarsBlueprints::kLockPanel,       FECarsBlueprints::kLockText,
+                                  FECarsBlueprints::kCashText,        FECarsBlueprints::kModeTitle,
+                                  FECarsBlueprints::kMakerLogo,       FECarsBlueprints::kCarCounter,
+                                  FECarsBlueprints::kHelpHint1,       FECarsBlueprints::kHelpHint2,
+                                  FECarsBlueprints::kHelpHint3,       FECarsBlueprints::kSellRepairHint,
+                                  FECarsBlueprints::kApplyModeObject, FECarsBlueprints::kDamageHeader,
+                                  FECarsBlueprints::kOnlineObject,    FECarsBlueprints::kOnlineScriptObject}},
+    };
+    for (const auto &p : packages) {
+        ASSERT_NE(mRig.Push(p.package), nullptr) << p.package;
+        for (unsigned hash : p.objects)
+            EXPECT_NE(FE::Object::FindObject(p.package, hash), nullptr)
+                << p.package << " 0x" << std::hex << hash;
+    }
+    // The blueprints screen's numbered objects.
+    std::vector<std::string> named = {"LEFT_ARROW",    "RIGHT_ARROW", "MODE_TYPE_DATA",
+                                      "CAR_TYPE_DATA", "CAR_TIER",    "TITLE_DATA"};
+    for (int n = 1; n <= 6; ++n)
+        named.push_back("MODE_ICON_" + std::to_string(n));
+    for (int n = 1; n <= 3; ++n)
+        for (const char *f : {"UNDER_TEXT_", "BLUEPRINT_DATA_", "DAMAGE_BAR_", "STATS_BAR_", "STATS_BACKING_",
+                              "STATS_LEVEL_", "STATS_HEADER_"})
+            named.push_back(f + std::to_string(n));
+    for (int n = 1; n <= FECarsBlueprints::kMaxMenuItems; ++n)
+        for (const char *f : {"OPTION_DATA_", "OPTION_HIGHLIGHT_"})
+            named.push_back(f + std::to_string(n));
+    for (const std::string &name : named)
+        EXPECT_NE(FE::Object::FindObject("FECarsBlueprints.fng", FE::String::HashString("%s", name.c_str())),
+                  nullptr)
+            << name;
+    EXPECT_EQ(FE::String::HashString("DAMAGE_HEADER_%d", 1), FECarsBlueprints::kDamageHeader);
 }
 
 } // namespace
