@@ -206,6 +206,11 @@ TEST_F(Customize, ANewBlueprintDiscardedOnLeavingTheMenuIsRemoved) {
     FECarsBlueprints *screen = Screen();
     screen->ScrollBlueprint(1);
     ASSERT_EQ(screen->GetSelectedBlueprintIndex(), 1);
+    // Without the menu's package on the disc the blueprint is not begun.
+    EXPECT_EQ(Play([&] { flow.HandlePadAccept(); }).Id, 18);
+    EXPECT_FALSE(CarCustomizeManager::IsCustomizeManagerActive());
+    EXPECT_EQ(flow.GetNextState(), -1);
+    ASSERT_TRUE(mRig.Add({"package FECustomizationMenu.fng", "file FECustomizationMenu.fng"}));
     EXPECT_EQ(Play([&] { flow.HandlePadAccept(); }).Id, 1);
     EXPECT_EQ(flow.GetNextState(), CUSTSTATE_MENU);
     EXPECT_TRUE(CarCustomizeManager::IsCustomizeManagerActive());

@@ -8,6 +8,7 @@
 #include "Database/DAL/DALCareerIds.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "FEng/FEHash.hpp"
+#include "Frontend/FEPackageManager.hpp"
 #include "Frontend/FESound.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/Localization/FEString.hpp"
@@ -44,6 +45,17 @@ constexpr const char *kTutorialMovie = "Tutorial03_Customization";
 template <class C> C &Run(C &command) {
     gTheDALManager.HandleCommand(&command, -1);
     return command;
+}
+
+// A screen whose package the disc lacks would leave the garage with
+// nothing in control: it is refused instead.
+bool OnDisc(const char *package) {
+    FEPackageManager *packages = FEPackageManager::mInstance;
+    if (!packages || packages->FindFEPackageData(package))
+        return true;
+    bPrintf("Customise: %s is not on the disc; the customisation menu stays closed\n", package);
+    FESound::PlayId(18);
+    return false;
 }
 
 } // namespace
@@ -396,6 +408,8 @@ void FECustomizeStateManager::SelectedBlueprintAccepted() {
         FESound::PlayId(18);
         return;
     }
+    if (!OnDisc(kMenuScreen))
+        return;
     gCarCustomizeManager.Activate(mCarInfo.handle, bp);
     mCreatingBlueprint = true;
     SetBlueprintToStock stock(mCarInfo.handle, static_cast<int8_t>(bp));
@@ -437,6 +451,8 @@ void FECustomizeStateManager::BlueprintMenuOptionSelected(unsigned option) {
     const BLUEPRINT_NUMBER bp = SelectedBlueprint();
     switch (option) {
     case FEBPOPTION_CUSTOMIZE:
+        if (!OnDisc(kMenuScreen))
+            return;
         gCarCustomizeManager.Activate(screen->GetSelectedCar().handle, bp);
         SwitchForward(kMenuScreen, CUSTSTATE_MENU, 1);
         break;
