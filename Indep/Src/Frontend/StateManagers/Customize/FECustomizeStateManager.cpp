@@ -53,7 +53,7 @@ bool OnDisc(const char *package) {
     FEPackageManager *packages = FEPackageManager::mInstance;
     if (!packages || packages->FindFEPackageData(package))
         return true;
-    bPrintf("Customise: %s is not on the disc; the customisation menu stays closed\n", package);
+    bPrintf("Customise: %s is not on the disc; it is not opened\n", package);
     FESound::PlayId(18);
     return false;
 }
@@ -553,9 +553,11 @@ void FECustomizeStateManager::HandlePadButton5() {
     if (mCashAvailable < mDamageCost)
         offered = (mDamageLevel == 3 && mNumTotaledRepairMarkers > 0) ||
                   (mDamageLevel < 3 && mNumRegularRepairMarkers > 0);
-    if (offered)
+    if (offered) {
+        if (!OnDisc("FEGarageRepairDialog.fng"))
+            return;
         Push("FEGarageRepairDialog.fng", CUSTSTATE_REPAIR_CAR);
-    else
+    } else
         ShowDialog(CUSTSTATE_REPAIR_CAR_DENIED);
     FESound::PlayId(12);
 }
