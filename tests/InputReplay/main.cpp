@@ -1,10 +1,11 @@
 // The suite's tests, or, asked by one of them, the debug race's, the front
-// end's, the career menus', the options', the paused race's or the post-race
+// end's, the career menus', the garage's, the options', the paused race's or the post-race
 // capture, or the race rounds, in a process of its own.
 
 #include "InputReplay/CareerMenusCapture.hpp"
 #include "InputReplay/DebugRaceCapture.hpp"
 #include "InputReplay/FrontEndCapture.hpp"
+#include "InputReplay/GarageRunCapture.hpp"
 #include "InputReplay/HubCircuitRunCapture.hpp"
 #include "InputReplay/HubRepairCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
@@ -26,6 +27,8 @@ int main(int argc, char **argv) {
         CaptureFrontEnd(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureCareerMenus) == 0)
         CaptureCareerMenus(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureGarageRun) == 0)
+        CaptureGarageRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubRun) == 0)
         CaptureHubRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubCircuitRun) == 0)

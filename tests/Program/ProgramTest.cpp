@@ -3482,7 +3482,7 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 42u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 45u) << fe.Output;
     for (const char *row : {"(FEICEGradient.fng)",
                             "(FERaceDayHubMap.fng)",
                             "(FEHubNotEligible.fng)",
@@ -3523,7 +3523,10 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
                             "(FEDyno.fng)",
                             "(FePhotoMode.fng)",
                             "(FE_Autosculpt.fng)",
-                            "(FeBlueprint_Summary.fng)"})
+                            "(FeBlueprint_Summary.fng)",
+                            "(FECarsBlueprints.fng)",
+                            "(FECarLot.fng)",
+                            "(FE_ModeSelect.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     for (const char *row : {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)",
                             "0x83123EF0 (FEHubMap.fng)", "0x16AE66A8 (LS_LangSelect.fng)"})

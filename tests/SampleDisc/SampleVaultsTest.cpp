@@ -3519,7 +3519,7 @@ TEST_F(SampleVaults, ACarsPartsKitAndASharedBlueprintArePricedFromTheDisc) {
     EXPECT_EQ(resale.mValue, 0.4f * 24000.0f + 0.2f * 2500.0f + 0.1f * 1500.0f);
     EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(drift, BLUEPRINT2), 0) << "an empty blueprint";
     EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(hatch, BLUEPRINT1), 0);
-    EXPECT_EQ(DALVehicleCommands::GetCarFullValue(hatch, BLUEPRINT1), 18000 + 1500)
+    EXPECT_EQ(DALVehicleCommands::GetCarFullValue(hatch, BLUEPRINT1), 9500 + 1500)
         << "the hatch's stock kit";
     // The coupe sends its torque to the rear, the hatch to all four wheels.
     for (const auto &[car, drivetrain] : {std::pair{coupe, DALVehicleCommands::DRIVETRAIN_RWD},

@@ -30,7 +30,7 @@
 #include "Frontend/MenuScreens/Customize/FeVinylTransform.hpp"
 #include "Frontend/MenuScreens/Customize/FeVisualPaint.hpp"
 #include "Frontend/MenuScreens/Customize/FeVisualWindowTint.hpp"
-#include "Frontend/MenuScreens/FEModeSelectDialog.hpp"
+#include "Frontend/MenuScreens/Customize/FEModeSelectDialog.hpp"
 #include "Frontend/MenuScreens/Ingame/FETutorialIntro.hpp"
 #include "Frontend/MenuScreens/Ingame/FETutorialPost.hpp"
 #include "Frontend/MenuScreens/Ingame/FETutorialTry.hpp"

@@ -20,6 +20,8 @@
 #include "Frontend/MenuScreens/HubMap/FEHubNotEligible.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapScreen.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
+#include "Frontend/StateManagers/Customize/FECarLotStateManager.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
 #include "Frontend/StateManagers/FECodeEntryStateManager.hpp"
 #include "Frontend/StateManagers/FEMoviesStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FECareerOverviewStateManager.hpp"
@@ -325,8 +327,10 @@ void FEHubMapStateManager::AcceptOnMap() {
         return;
     }
     if (map->IsGarageSelected()) {
-        // Customisation is another flow's; the icon has nothing to open yet.
-        FESound::PlayId(21);
+        FESound::PlayId(1);
+        bPrintf("Hub map: customisation from the garage icon\n");
+        DeleteTiers();
+        SwitchChildManager(new FECustomizeStateManager(this, 0, false, true), HUBMAP_CUSTOMIZATION_FROM_ICON, 1);
         return;
     }
     if (!map->IsStartRaceDaySelected())
@@ -515,8 +519,15 @@ void FEHubMapStateManager::HandleOptionSelected(unsigned option, ePadButton) {
             new FERaceDaySettingsStateManager(this, 0, FERaceDaySettingsStateManager::ORIGIN_MAP, true),
             HUBMAP_CAREER_STATS, 1);
         break;
+    case FEOPTION_HUBMAP_CARLOT:
+        bPrintf("Hub map: car lot\n");
+        SwitchFromTree(new FECarLotStateManager(this, 0), HUBMAP_CARLOT);
+        break;
+    case FEOPTION_HUBMAP_CAR_CUSTOMIZATION:
+        bPrintf("Hub map: customisation\n");
+        SwitchFromTree(new FECustomizeStateManager(this, 0, false, false), HUBMAP_CUSTOMIZATION);
+        break;
     default:
-        // The car lot and customisation are other flows'; nothing opens yet.
         FESound::PlayId(21);
         break;
     }

@@ -1,0 +1,464 @@
+// The customise flow while one blueprint is being customised: the menu tree
+// and its look-ahead, the part lists and their purchases into the cart, the
+// vinyl states and the child flows of the menu.
+
+#include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
+
+#include "AttribSys/AttribHash.hpp"
+#include "AttribSys/AttribInstance.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "FEng/FEHash.hpp"
+#include "Frontend/FEPackageManager.hpp"
+#include "Frontend/FESound.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenu.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizeTuningStateManager.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "Nokra/bPtr32.hpp"
+#include "World/CarPart.hpp"
+
+#include <cstring>
+
+using namespace DALVehicleCommands;
+
+namespace {
+
+constexpr const char *kMenuScreen = "FECustomizationMenu.fng";
+constexpr const char *kPartListScreen = "FECustomizePart_LIST.fng";
+
+struct LookAheadRow {
+    int state;
+    int option;
+    const char *texture;
+    unsigned text;
+    bool children;
+};
+const LookAheadRow kLookAhead[] = {
+#include "Frontend/StateManagers/Customize/FECustomizeLookAhead.inc"
+};
+
+struct PartListRow {
+    int state;
+    CAR_SLOT_ID slot;
+    CAR_SLOT_ID secondSlot;
+    bool autosculpt;
+    bool autosculptFlag;
+    CAR_SLOT_ID cameraSlot;
+    bool allWheelsCamera;
+};
+const PartListRow kPartLists[] = {
+#include "Frontend/StateManagers/Customize/FECustomizePartLists.inc"
+};
+
+struct MenuRootRow {
+    uint32_t carNameHash;
+    int root;
+};
+const MenuRootRow kMenuRoots[] = {
+#include "Frontend/StateManagers/Customize/FECustomizeMenuRoots.inc"
+};
+
+// The frontend collection's camera table: a slot name and a camera key in
+// the third word of each entry.
+constexpr uint32_t kCameraCollection = 0x38FE7948u;
+constexpr uint32_t kCameraTable = 0xEA629B12u;
+struct CameraEntry {
+    bPtr32<const char> mSlotName;
+    uint32_t mUnused;
+    uint32_t mCameraKey;
+};
+
+constexpr uint32_t kKitEntries = 0x3EF64943u;
+constexpr unsigned kHandlingPackageLabel = 0xFE8F9B0Du;
+constexpr unsigned kHandlingLabels[4] = {kHandlingPackageLabel, 0xE92EEDFCu, 0x86D4D5DFu, 0xC25C2110u};
+
+const PartListRow *PartListOf(int state) {
+    for (const PartListRow &row : kPartLists)
+        if (row.state == state)
+            return &row;
+    return nullptr;
+}
+
+bool IsPartListState(int state) {
+    return state == CUSTSTATE_QUICK_POWER_PACKAGES || state == CUSTSTATE_QUICK_HANDLING_PACKAGES ||
+           (state >= CUSTSTATE_ENGINE_PARTS && state <= CUSTSTATE_SEATS);
+}
+
+} // namespace
+
+FEAnimMenu *FECustomizeStateManager::Menu() {
+    FEPackageManager *packages = FEPackageManager::mInstance;
+    return packages ? dynamic_cast<FEAnimMenu *>(packages->FindScreen(kMenuScreen)) : nullptr;
+}
+
+int FECustomizeStateManager::GetMenuRootOption() const {
+    for (const MenuRootRow &row : kMenuRoots)
+        if (row.carNameHash == mCarInfo.carNameHash)
+            return row.root;
+    return const_cast<FECustomizeStateManager *>(this)->HasRoofScoops() ? FEOPTION_CUST_ROOT
+                                                                        : FEOPTION_CUST_EXOTIC_ROOT;
+}
+
+bool FECustomizeStateManager::HasRoofScoops() {
+    const FECarRecord *car = gCarCustomizeManager.TuningCar;
+    bTList<ISelectablePart> list;
+    AutosculptSelectablePart::GetPartsList(CARSLOTID_ROOFSCOOP, list, 0, car ? car->GetType() : 0, false,
+                                           CARSLOTID_NUM);
+    const bool any = !list.IsEmpty();
+    while (ISelectablePart *part = list.RemoveHead())
+        delete part;
+    return any;
+}
+
+bool FECustomizeStateManager::HasStockBody() {
+    if (ShoppingCartItem *item = ShoppingCart::sCarts[PLAYER_1].IsPartTypeInCart(CARSLOTID_BODY)) {
+        ISelectablePart *part = item->GetBuyingPart();
+        return !part || part->GetIsStock();
+    }
+    const FECustomizationRecord *record = gCarCustomizeManager.GetTuningCarRecord();
+    uint32_t type = KIT_TYPE_STOCK;
+    uint32_t number = 0;
+    if (!record || !record->GetInstalledBodykit(CustomisedBlueprint(), type, number))
+        return true;
+    if (type == KIT_TYPE_STOCK)
+        return true;
+    // The kit's front-end entry says whether it counts as stock.
+    const Attrib::Class *kits = Attrib::Database::sThis
+                                    ? Attrib::Database::sThis->GetClass(Attrib::StringHash32("car_kit"))
+                                    : nullptr;
+    if (!kits)
+        return false;
+    bool found = false;
+    bool stock = false;
+    kits->ForEachCollection([&](Attrib::Key, const Attrib::Collection *c) {
+        if (found)
+            return;
+        const Attrib::Instance kit(c, 0);
+        const auto *layout = static_cast<const uint8_t *>(kit.GetLayoutPointer());
+        uint32_t kitType = 0;
+        if (!layout)
+            return;
+        std::memcpy(&kitType, layout + 12, sizeof kitType);
+        if (kitType != type)
+            return;
+        found = true;
+        const auto *feData =
+            static_cast<const Attrib::RefSpec *>(kit.GetAttributePointer(Attrib::StringHash32("fe_data"), 0));
+        if (!feData)
+            return;
+        const Attrib::Instance fe(*feData, 0);
+        const auto *entry = static_cast<const uint8_t *>(fe.GetAttributePointer(kKitEntries, number));
+        stock = entry && entry[12] == 0;
+    });
+    return stock;
+}
+
+void FECustomizeStateManager::ReplaceHandlingPackage(bTList<FETreeDataNode> *list) {
+    if (!list)
+        return;
+    const int mode = mCarInfo.mode >= MODE_GRIP && mCarInfo.mode <= MODE_SPEED ? mCarInfo.mode : MODE_GRIP;
+    for (FETreeDataNode *node : *list)
+        if (node->mLabelHash == kHandlingPackageLabel)
+            node->mLabelHash = kHandlingLabels[mode];
+}
+
+void FECustomizeStateManager::SwitchCamera(CAR_SLOT_ID slot) {
+    mCameraKey = 0;
+    const Attrib::Collection *c = Attrib::FindCollection(Attrib::StringHash32("frontend"), kCameraCollection);
+    if (!c)
+        return;
+    const Attrib::Instance frontend(c, 0);
+    const Attrib::Attribute table = frontend.Get(kCameraTable);
+    for (uint32_t i = 0; table.IsValid() && i < table.GetLength(); ++i) {
+        CameraEntry entry{};
+        if (table.Get(i, entry) && entry.mSlotName.get() &&
+            GetCarSlotIDFromName(entry.mSlotName.get()) == static_cast<int>(slot))
+            mCameraKey = entry.mCameraKey;
+    }
+}
+
+void FECustomizeStateManager::SwitchAllWheelsCamera() {
+    mCameraKey = 0;
+    const Attrib::Collection *c = Attrib::FindCollection(Attrib::StringHash32("frontend"), kCameraCollection);
+    if (!c)
+        return;
+    const Attrib::Instance frontend(c, 0);
+    const Attrib::Attribute table = frontend.Get(kCameraTable);
+    for (uint32_t i = 0; table.IsValid() && i < table.GetLength(); ++i) {
+        CameraEntry entry{};
+        if (table.Get(i, entry) && entry.mSlotName.get() && !std::strcmp(entry.mSlotName.get(), "WHEEL_ALL"))
+            mCameraKey = entry.mCameraKey;
+    }
+}
+
+void FECustomizeStateManager::SaveTreeState() {
+    FEAnimMenu *menu = Menu();
+    if (!menu)
+        return;
+    delete mLastTreeStateData;
+    mLastTreeStateData = menu->GetStateData();
+    mLastCustState = static_cast<eFECustomizeState>(mCurState);
+}
+
+void FECustomizeStateManager::LoadTreeState() {
+    FEAnimMenu *menu = Menu();
+    if (!menu || !mLastTreeStateData)
+        return;
+    menu->Init(mLastTreeStateData);
+    delete mLastTreeStateData;
+    mLastTreeStateData = nullptr;
+    ChangeState(mLastCustState);
+    const int option = menu->GetOptionHighlighted();
+    if (option >= 0)
+        HandleOptionHighlighted(static_cast<unsigned>(option));
+}
+
+void FECustomizeStateManager::ClearTreeState() {
+    delete mLastTreeStateData;
+    mLastTreeStateData = nullptr;
+    mLastCustState = CUSTSTATE_MENU;
+}
+
+void FECustomizeStateManager::MenuConstructed() {
+    if (FEAnimMenu *menu = Menu()) {
+        menu->mSuppressPreview = true;
+        if (mLastTreeStateData) {
+            LoadTreeState();
+        } else if (!menu->GetCurrentLevel()) {
+            FETreeDataList rows;
+            FETreeData::GetChildren(static_cast<eFEStaticTreeOptionId>(GetMenuRootOption()), &rows);
+            menu->AddLevel(&rows);
+        }
+    }
+    bPrintf("Customise: the menu of car %u, blueprint %d (root %d)\n", mCarInfo.handle,
+            static_cast<int>(CustomisedBlueprint()), GetMenuRootOption());
+    gCarCustomizeManager.ResetPreview(true);
+}
+
+void FECustomizeStateManager::HandleOptionHighlighted(unsigned option) {
+    if (mCurState != CUSTSTATE_MENU && mCurState != CUSTSTATE_CUSTOMUPGRADE &&
+        mCurState != CUSTSTATE_QUICKUPGRADE && mCurState != CUSTSTATE_BODY_MENU &&
+        mCurState != CUSTSTATE_VISUAL_MENU)
+        return;
+    FEAnimMenu *menu = Menu();
+    for (const LookAheadRow &row : kLookAhead) {
+        if (row.state != mCurState || row.option != static_cast<int>(option))
+            continue;
+        if (row.children && menu) {
+            FETreeDataList children;
+            FETreeData::GetChildren(static_cast<eFEStaticTreeOptionId>(option), &children);
+            if (option == FEOPTION_CUST_QUICK_UPGRADE)
+                ReplaceHandlingPackage(&children);
+            menu->SetPreview(&children);
+        }
+        return;
+    }
+}
+
+void FECustomizeStateManager::MenuOptionSelected(unsigned option) {
+    switch (mCurState) {
+    case CUSTSTATE_MENU:
+        if (option == FEOPTION_CUST_QUICK_UPGRADE) {
+            ChangeState(CUSTSTATE_QUICKUPGRADE);
+        } else if (option >= FEOPTION_CUST_CUSTOM_UPGRADE &&
+                   option <= FEOPTION_CUST_NO_VISUAL_CUSTOM_UPGRADE) {
+            ChangeState(CUSTSTATE_CUSTOMUPGRADE);
+        } else if (option == FEOPTION_CUST_TUNE) {
+            SaveTreeState();
+            SwitchChildManager(new FECustomizeTuningStateManager(this, 0, &mCarInfo), CUSTSTATE_TUNING, 1);
+        } else if (option == FEOPTION_CUST_DYNO_TEST) {
+            SaveTreeState();
+            SwitchForward("FEDyno.fng", CUSTSTATE_DYNO, 1);
+        } else if (option == FEOPTION_CUST_WIND_TUNNEL) {
+            // The wind tunnel's flow is not in the garage yet: nothing can be sculpted there.
+            ShowDialog(CUSTSTATE_NO_WIND_TUNNEL_DIALOG);
+        } else if (option == FEOPTION_CUST_SAVE_BLUEPRINT) {
+            if (mCreatingBlueprint)
+                CheckoutAndLeaveMenu();
+            else
+                ShowDialog(CUSTSTATE_SAVE_BLUEPRINT_CONFIRM);
+        }
+        break;
+    case CUSTSTATE_CUSTOMUPGRADE:
+        if (option >= FEOPTION_CUST_ENGINE && option <= FEOPTION_CUST_NITROUS) {
+            SaveTreeState();
+            SwitchForward(kPartListScreen,
+                          CUSTSTATE_ENGINE_PARTS + static_cast<int>(option - FEOPTION_CUST_ENGINE), 1);
+        } else if (option >= FEOPTION_CUST_BODY && option <= FEOPTION_CUST_NO_SPOILER_BODY) {
+            ChangeState(CUSTSTATE_BODY_MENU);
+        } else if (option == FEOPTION_CUST_VISUALS) {
+            ChangeState(CUSTSTATE_VISUAL_MENU);
+        }
+        break;
+    case CUSTSTATE_QUICKUPGRADE:
+        if (option == FEOPTION_CUST_QUICK_POWER || option == FEOPTION_CUST_QUICK_HANDLING) {
+            SaveTreeState();
+            SwitchForward(kPartListScreen,
+                          option == FEOPTION_CUST_QUICK_POWER ? CUSTSTATE_QUICK_POWER_PACKAGES
+                                                              : CUSTSTATE_QUICK_HANDLING_PACKAGES,
+                          1);
+        }
+        break;
+    case CUSTSTATE_BODY_MENU: {
+        int list = -1;
+        switch (option) {
+        case FEOPTION_CUST_BODY_KIT:
+            list = CUSTSTATE_BODY_KIT;
+            break;
+        case FEOPTION_CUST_HOOD:
+            list = CUSTSTATE_HOOD;
+            break;
+        case FEOPTION_CUST_SPOILER:
+            list = CUSTSTATE_SPOILER;
+            break;
+        case FEOPTION_CUST_ROOF_SCOOP:
+            list = CUSTSTATE_ROOF_SCOOP;
+            break;
+        case FEOPTION_CUST_ROLL_CAGES:
+            list = CUSTSTATE_ROLL_CAGES;
+            break;
+        case FEOPTION_CUST_SEATS:
+            list = CUSTSTATE_SEATS;
+            break;
+        case FEOPTION_CUST_WHEELS:
+            SaveTreeState();
+            ShowDialog(CUSTSTATE_FRONT_REAR_WHEEL_SELECT_DIALOG);
+            return;
+        case FEOPTION_CUST_EXHAUST_TIPS:
+            if (HasStockBody()) {
+                ShowDialog(CUSTSTATE_NO_EXHAUST_ON_STOCK_BODY_DIALOG);
+                return;
+            }
+            list = CUSTSTATE_EXHAUST_TIPS;
+            break;
+        default:
+            return;
+        }
+        SaveTreeState();
+        SwitchForward(kPartListScreen, list, 1);
+        break;
+    }
+    case CUSTSTATE_VISUAL_MENU:
+        // The vinyl and paint screens belong to their own flows, which the
+        // garage does not have yet.
+        FESound::PlayId(18);
+        break;
+    default:
+        break;
+    }
+}
+
+bool FECustomizeStateManager::CanAffordCurrentPart() {
+    ISelectablePart *top = gCarCustomizeManager.GetTopPart(PLAYER_1);
+    if (!top)
+        return true;
+    int price = top->GetPrice();
+    if (ShoppingCartItem *same = ShoppingCart::sCarts[PLAYER_1].IsPartTypeInCart(top))
+        if (ISelectablePart *inCart = same->GetBuyingPart())
+            price -= inCart->GetPrice();
+    return CanAfford(price);
+}
+
+void FECustomizeStateManager::CheckAndPurchasePart(bool fromDialog) {
+    if (CanAffordCurrentPart()) {
+        ShoppingCart::sCarts[PLAYER_1].AddCurrentPartToCart();
+        bPrintf("Customise: a part into the cart (%d item(s), %d to pay)\n",
+                ShoppingCart::sCarts[PLAYER_1].GetNumItems(),
+                ShoppingCart::sCarts[PLAYER_1].GetCartTotal(CCT_TOTAL));
+        SwitchForward(kMenuScreen, CUSTSTATE_MENU, fromDialog ? 2 : 1);
+        return;
+    }
+    if (fromDialog)
+        SwitchDialogForward(CUSTSTATE_NOT_ENOUGH_CASH);
+    else
+        ShowDialog(CUSTSTATE_NOT_ENOUGH_CASH);
+}
+
+void FECustomizeStateManager::PartListAccepted() {
+    if (mCurState >= CUSTSTATE_ENGINE_PARTS && mCurState <= CUSTSTATE_NITROUS_PARTS) {
+        static constexpr const char *kInstallSounds[] = {"SOUND_CUST_INSTALL",
+                                                         "SOUND_CUST_DRIVETRAIN_INSTALL",
+                                                         "SOUND_CUST_FORCED_INDUCT_INSTALL",
+                                                         "SOUND_CUST_INSTALL",
+                                                         "SOUND_CUST_INSTALL",
+                                                         "SOUND_CUST_TIRES_INSTALL",
+                                                         "SOUND_CUST_NITROUS_INSTALL"};
+        FESound::Play(kInstallSounds[mCurState - CUSTSTATE_ENGINE_PARTS]);
+        CheckAndPurchasePart(false);
+        return;
+    }
+    if (mCurState == CUSTSTATE_QUICK_POWER_PACKAGES || mCurState == CUSTSTATE_QUICK_HANDLING_PACKAGES ||
+        (mCurState >= CUSTSTATE_BODY_KIT && mCurState <= CUSTSTATE_SEATS)) {
+        ISelectablePart *top = gCarCustomizeManager.GetTopPart(PLAYER_1);
+        if (top && top->IsReallyAutosculptable()) {
+            // The sculpt flow is not in the garage yet: the part goes to the cart as it is.
+            if (!CanAffordCurrentPart()) {
+                ShowDialog(CUSTSTATE_NOT_ENOUGH_CASH);
+                FESound::PlayId(1);
+                return;
+            }
+        }
+        CheckAndPurchasePart(false);
+        FESound::PlayId(1);
+    }
+}
+
+void FECustomizeStateManager::HandleEvent(int event) {
+    if (event != 5)
+        return;
+    if (mCurState == CUSTSTATE_QUICK_POWER_PACKAGES || mCurState == CUSTSTATE_QUICK_HANDLING_PACKAGES ||
+        (mCurState >= CUSTSTATE_ENGINE_PARTS && mCurState <= CUSTSTATE_NITROUS_PARTS) ||
+        mCurState == CUSTSTATE_ROLL_CAGES || mCurState == CUSTSTATE_SEATS)
+        CheckAndPurchasePart(false);
+}
+
+void FECustomizeStateManager::BackToMenu() {
+    const int state = mCurState;
+    if (state == CUSTSTATE_DYNO || IsPartListState(state)) {
+        gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
+        gCarCustomizeManager.ResetPreview(false);
+        SwitchBack(kMenuScreen, CUSTSTATE_MENU, 1);
+    } else if (state == CUSTSTATE_CUSTOMUPGRADE || state == CUSTSTATE_QUICKUPGRADE) {
+        if (FEAnimMenu *menu = Menu())
+            menu->GoBack();
+        ChangeState(CUSTSTATE_MENU);
+    } else if (state == CUSTSTATE_BODY_MENU || state == CUSTSTATE_VISUAL_MENU) {
+        if (FEAnimMenu *menu = Menu())
+            menu->GoBack();
+        ChangeState(CUSTSTATE_CUSTOMUPGRADE);
+    } else if (state == CUSTSTATE_FRONT_REAR_WHEEL_SELECT_DIALOG) {
+        PopBack(CUSTSTATE_BODY_MENU);
+    } else if (state == CUSTSTATE_VINYL_NOT_EDITABLE_DIALOG || state == CUSTSTATE_VINYL_NOT_ADDABLE_DIALOG) {
+        PopBack(CUSTSTATE_VINYL_LAYERS);
+    } else {
+        return;
+    }
+    FESound::PlayId(2);
+}
+
+void FECustomizeStateManager::StartShowcase() {
+    if (!std::strcmp(GetNameOfLastScreenPushed(), kMenuScreen))
+        SaveTreeState();
+    // The showcase has no flow of its own yet: the refusal of a car without one.
+    FESound::PlayId(26);
+}
+
+eMenuSoundTriggers FECustomizeStateManager::HandleNotifySound(unsigned message, eMenuSoundTriggers sound) {
+    if (message == kSilentMessage)
+        return UISND_NONE;
+    return sound;
+}
+
+void FECustomizeStateManager::HandleScreenConstructedPartList() {
+    const PartListRow *row = PartListOf(mCurState);
+    mStateBeforeNotEnoughCash = static_cast<eFECustomizeState>(mCurState);
+    if (!row)
+        return;
+    if (row->allWheelsCamera)
+        SwitchAllWheelsCamera();
+    else
+        SwitchCamera(row->cameraSlot);
+}
