@@ -85,9 +85,10 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.Passes(30);
-    run.Press(SDL_CONTROLLER_BUTTON_A);
-    run.ReachThroughCardDialogs("FEHubTree.fng");
-    run.Passes(30);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // continue: the fresh career's map shows its first hubs
+    run.WaitForMap();
+    run.Press(SDL_CONTROLLER_BUTTON_Y); // back: the career's tree
+    run.WaitFor("FEHubTree.fng");
     const int carsBefore = NumCustomizableCars();
     const int cashBefore = Cash();
     bPrintf("test: before the lot: %d car(s), cash %d\n", carsBefore, cashBefore);

@@ -330,7 +330,8 @@ void FEHubMapStateManager::AcceptOnMap() {
         FESound::PlayId(1);
         bPrintf("Hub map: customisation from the garage icon\n");
         DeleteTiers();
-        SwitchChildManager(new FECustomizeStateManager(this, 0, false, true), HUBMAP_CUSTOMIZATION_FROM_ICON, 1);
+        SwitchChildManager(new FECustomizeStateManager(this, 0, false, true), HUBMAP_CUSTOMIZATION_FROM_ICON,
+                           1);
         return;
     }
     if (!map->IsStartRaceDaySelected())
@@ -452,10 +453,18 @@ bool FEHubMapStateManager::EnterRaceDay(uint32_t hubKey) {
     return true;
 }
 
-void FEHubMapStateManager::HandleOptionHighlighted(unsigned) {
+void FEHubMapStateManager::HandleOptionHighlighted(unsigned option) {
     if (mCurState != HUBMAP_OPTIONS_VIEW && mCurState != HUBMAP_STATS_SELECTION &&
         mCurState != HUBMAP_CARS_MENU_SELECT)
         return;
+    // The statistics and cars rows show their own rows as the next column.
+    FEMapTreeMenu *tree = FEMapTreeMenu::sInstance;
+    if (tree && mCurState == HUBMAP_OPTIONS_VIEW &&
+        (option == FEOPTION_CAREER_STATS || option == FEOPTION_HUBMAP_CARS)) {
+        FETreeDataList rows;
+        FETreeData::GetChildren(static_cast<eFEStaticTreeOptionId>(option), &rows);
+        tree->SetPreview(&rows);
+    }
     SetupHelp();
     mLastTreeState = mCurState;
 }
