@@ -18,13 +18,6 @@ int32_t ReadS32(const uint8_t *p) {
     return s;
 }
 
-float ReadF32(const uint8_t *p) {
-    const int32_t bits = ReadS32(p);
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
-}
-
 // Rounds to the nearest integer, halves away from zero.
 int Round(float v) {
     return static_cast<int>(std::round(v));
@@ -74,10 +67,12 @@ bool SlivraSynthData::BindToData(void *image, int size) {
     const auto *p = static_cast<const uint8_t *>(image);
     if (!p || size < kHeaderSize)
         return refuse("shorter than its header");
-    if (std::memcmp(p, "Slvr", 4) != 0 || p[4] != '2')
+    SlivraHeader h;
+    std::memcpy(&h, p, sizeof(h));
+    if (std::memcmp(h.id, "Slvr", 4) != 0 || p[4] != '2')
         return refuse("not granular data of version 2");
-    const float minF = ReadF32(p + 8), maxF = ReadF32(p + 12);
-    const int32_t n = ReadS32(p + 16), c = ReadS32(p + 20), samples = ReadS32(p + 24), rate = ReadS32(p + 28);
+    const float minF = h.minFrequency, maxF = h.maxFrequency;
+    const int32_t n = h.segCount, c = h.cycleCount, samples = h.sampleCount, rate = h.sampleRate;
     if (n < 1 || c < 1 || samples < 1)
         return refuse("no segments, cycles or samples");
     if (rate < 1 || rate > kMaxSampleRate || PacketAndOverlap(rate) > 552)

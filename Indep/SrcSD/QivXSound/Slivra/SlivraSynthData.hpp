@@ -9,6 +9,20 @@
 
 #include <cstdint>
 
+// The file's header, little-endian; the maps and blocks follow it.
+struct SlivraHeader {
+    char id[4];
+    uint16_t ver;
+    int16_t flags;
+    float minFrequency;
+    float maxFrequency;
+    int32_t segCount;
+    int32_t cycleCount;
+    int32_t sampleCount;
+    int32_t sampleRate;
+};
+static_assert(sizeof(SlivraHeader) == 32);
+
 class SlivraSynthData : public AudioMemBase {
 public:
     static constexpr int kHeaderSize = 32;
