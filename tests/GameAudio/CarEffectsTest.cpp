@@ -906,7 +906,9 @@ TEST_F(GranularEngine, OnlyAPlayersCarWhoseEngineHasATransmissionGetsItsModule) 
                  {"e104", Sound::CONTEXT_AIRACER, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.engine) + " " + std::to_string(static_cast<int>(c.context)));
+        // The car record owns its engine audio: the case's is lent and taken back.
         Attrib::Gen::engineaudio audio(StringToKey(c.engine));
+        Attrib::Gen::engineaudio *own = mCar->mEngineInfo;
         mCar->mEngineInfo = &audio;
         mState.mEngineInfo = &audio;
         mCar->mContext = c.context;
@@ -918,6 +920,8 @@ TEST_F(GranularEngine, OnlyAPlayersCarWhoseEngineHasATransmissionGetsItsModule) 
             EXPECT_EQ(e->m_pTranny->mData.rEVERB_AND_FILTERS_Dry, 32767);
         }
         Free(e);
+        mCar->mEngineInfo = own;
+        mState.mEngineInfo = own;
     }
     mCar->mContext = Sound::CONTEXT_PLAYER;
 }
