@@ -56,8 +56,8 @@ TEST(SlivraData, BindRefusesWhatCannotBePlayedAndKeepsNothingOfIt) {
         EXPECT_FLOAT_EQ(img.data.GetMinFrequency(), 1000.0f);
         EXPECT_FLOAT_EQ(img.data.GetMaxFrequency(), 8000.0f);
     }
-    const int n = 32;
-    const size_t cycles = 32 + 4 * (n + 1);
+    // The cycle map of SmallSweep's 32 segments.
+    constexpr size_t kCycles = 32 + 4 * (32 + 1);
     const struct Damage {
         const char *what;
         std::function<void(std::vector<uint8_t> &)> apply;
@@ -73,7 +73,7 @@ TEST(SlivraData, BindRefusesWhatCannotBePlayedAndKeepsNothingOfIt) {
         {"max below min", [](std::vector<uint8_t> &b) { PutF(b, 12, 10.0f); }},
         {"a rate of 48046 Hz", [](std::vector<uint8_t> &b) { Put32(b, 28, 48046); }},
         {"a rate of 0", [](std::vector<uint8_t> &b) { Put32(b, 28, 0); }},
-        {"a descending cycle map", [cycles](std::vector<uint8_t> &b) { Put32(b, cycles + 8, 1); }},
+        {"a descending cycle map", [](std::vector<uint8_t> &b) { Put32(b, kCycles + 8, 1); }},
         {"a frequency entry past the samples", [](std::vector<uint8_t> &b) { Put32(b, 32 + 8, 0x7FFFFFFF); }},
         {"cut short", [](std::vector<uint8_t> &b) { b.resize(b.size() - 19); }},
         {"only a header", [](std::vector<uint8_t> &b) { b.resize(20); }},
