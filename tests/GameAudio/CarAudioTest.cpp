@@ -17,6 +17,7 @@
 #include "QivXSound/SFXCTL/SFXCTL_3DObjPos.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Drivetrain.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Engine.hpp"
+#include "QivXSound/CARSFX/CARSFX_Engine.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_HybridMotor.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Physics.hpp"
 #include "QivXSound/SFXCTL/smooth.hpp"
@@ -1434,6 +1435,30 @@ TEST_F(Drivetrain, AHybridWithoutAttributesOrThresholdsKeepsWhatItHas) {
     EXPECT_EQ(h.ctl.PercentOfAccelThreshold, 0.25f);
     EXPECT_EQ(h.ctl.PercentOfDecelThreshold, 0.75f);
     EXPECT_TRUE(std::isfinite(h.ctl.m_EngineMix.Daru));
+}
+
+// ---- The engine objects
+
+TEST_F(Drivetrain, DARUEnginesTakeTheirPitchOffsetsInTurnAndPlayTheEngineControllersRpm) {
+    const int saved = CARSFX_DARUEngine::sPitchOffsetCounter;
+    CARSFX_DARUEngine::sPitchOffsetCounter = 0;
+    for (int want : {-1000, -500, 0, 500, 1000, -1500, -1000}) {
+        CARSFX_DARUEngine e;
+        EXPECT_EQ(e.m_iAIPitchOffset, want);
+    }
+    CARSFX_DARUEngine::sPitchOffsetCounter = saved;
+    CARSFX_DARUEngine e;
+    EXPECT_EQ(e.GetController(0), SFXCTL_ENGINE);
+    EXPECT_EQ(e.GetController(1), SFXCTL_3DCARPOS);
+    EXPECT_EQ(e.GetController(2), -1);
+    SFXCTL_Engine engine;
+    e.AttachController(&engine);
+    ASSERT_EQ(e.m_pEngineCtl, &engine);
+    engine.mThrottle = 1.0f;
+    e.SetEngineParams(); // no module yet: only the throttle is smoothed
+    EXPECT_NEAR(e.mThrottleSmoother, 0.33f, 1e-6f);
+    e.SetEngineParams();
+    EXPECT_NEAR(e.mThrottleSmoother, 0.33f + 0.67f * 0.33f, 1e-6f);
 }
 
 } // namespace

@@ -37,6 +37,16 @@
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
 
+#include "Snd/SndTestSupport.hpp"
+#include "QivXSound/CARSFX/CARSFX_Engine.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_Engine.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_HybridMotor.hpp"
+#include "QivXSound/Slivra/SlivraSynthData.hpp"
+#include "QivXSound/Slivra/SlivraSynthesis.hpp"
+#include "QivXSound/SND_GEN/SoundModuleClasses.hpp"
+#include "tools/lib/SlivraWriter.hpp"
+#include "AttribSys/AttribHash.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,7 +98,8 @@ std::string Collections() {
         "collection simsurface blown_tire parent default\n";
     s += "collection engineaudio default\nPriority 0\nEngType 0\n"
          "collection engineaudio e104\nPriority 1\nEngType 0\nSweetBank SWTN_104.abk\nVol_ShiftSweets 32767\n"
-         "WhineVol 40000\nVol_Sputters 16384\n"
+         "WhineVol 40000\nVol_Sputters 16384\nTranny 1\nFilename_SlivraAccel E104_A.SLV\n"
+         "collection engineaudio e105 parent e104\nTranny 0\n"
          "collection shiftpattern default\ncollection turbosfx default\n"
          "collection turbosfx t07\nBank BLOWER_07.abk\n0x10217FD2 1200\n0x29AD5138 300\n0x6821ABFF 32767 "
          "16384\n"
@@ -160,7 +171,7 @@ protected:
         for (const char *c :
              {"FX_SKID", "FX_ROLL", "FX_ROLL_TRANS", "FX_RUMBLE", "FX_BODY", "FX_WIND", "FX_WIND_Weather",
               "FX_SHIFTING_01", "CAR_WHINE", "CAR_SWTN", "CAR_TRANNY", "FX_BLOWER", "FX_NITROUS", "FX_PURGE",
-              "CAR_Sputter", "CAR_SputOutput", "FX_DAMAGE", "FX_RAD"})
+              "CAR_Sputter", "CAR_SputOutput", "FX_DAMAGE", "FX_RAD", "CAR"})
             d.classes.push_back(c);
         const std::vector<uint8_t> bytes = RuriImage::Build(d);
         mImage = Keep(bytes.size());
@@ -775,6 +786,159 @@ TEST_F(CarEffects, DamageSwitchesTheRadiatorAtNinetyPercentAndBlownUntilDestroy)
     dmg->Destroy();
     EXPECT_EQ(dmg->mEngineBlown, 0);
     EXPECT_EQ(dmg->mDamageSFX_ID, -1);
+}
+
+// ---- The granular engines
+
+// The granular engine of the player's car with its recording listed as
+// loaded, the hybrid motor's levels set and the sound library running.
+class GranularEngine : public CarEffects {
+protected:
+    void SetUp() override {
+        CarEffects::SetUp();
+        SndTest::Options o;
+        o.change = [](SNDSYSSET &s) { s.maxstreams = 4; };
+        ASSERT_EQ(SndTest::Start(o), 0);
+        SoundSynth::EngineSweepSpec spec;
+        spec.seconds = 2.0;
+        spec.spread = 0.5;
+        const std::vector<uint8_t> bytes =
+            SlivraWriter::Write(SlivraWriter::FromEngineSweep(spec, 22050, 32));
+        uint8_t *image = Keep(bytes.size());
+        std::memcpy(image, bytes.data(), bytes.size());
+        stAssetDescription asset;
+        asset.FileName = Attrib::StringKey{Attrib::StringHash32("E104_A.SLV"), {}};
+        asset.DataPath = SNDPATH_SLIVRA;
+        asset.eDataType = SDT_GENERIC_DATA;
+        const int index = gDARUMgr->AddBankListing(asset);
+        ASSERT_GE(index, 0);
+        g_SndAssetList[index].pmem = reinterpret_cast<char *>(image);
+        g_SndAssetList[index].nSize = static_cast<int>(bytes.size());
+        g_SndAssetList[index].bResolvedSync = g_SndAssetList[index].bResolvedAsync = true;
+        gDARUMgr->m_nCurLoadedBankIndex = index;
+        mState.m_EngineType = eSLIVRA_ENG_SINGLE;
+        hybrid.m_EngVolAccelSlivra = hybrid.m_EngVolDARU = hybrid.m_EngVolRedLine = 32767;
+        mix.Out(2, 32767);
+        mix.Out(3, 32767);
+        mix.Out(14, 32767);
+    }
+    void TearDown() override {
+        DeleteAll();
+        SndTest::Stop();
+        CarEffects::TearDown();
+    }
+    CARSFX_SingleSlivraEng *Engine() {
+        auto *e = Make<CARSFX_SingleSlivraEng>(mix, eCARSFX_SINGLE_SLIVRA);
+        e->AttachController(&hybrid);
+        e->AttachController(&engine);
+        e->InitSFX();
+        return e;
+    }
+    Mix mix;
+    SFXCTL_HybridMotor hybrid;
+    SFXCTL_Engine engine;
+};
+
+TEST_F(GranularEngine, BelowItsRecordingTheSynthesizerHoldsItsFirstPositionAndTheVoiceDropsByTheRatio) {
+    CARSFX_SingleSlivraEng *e = Engine();
+    ASSERT_TRUE(e->SlivraInitialized);
+    const CARSFX_SlivraEngine::stSlivraData &s = e->m_SlivraData[0];
+    ASSERT_FLOAT_EQ(s.mMinFrequency, 1000.0f);
+    ASSERT_GE(s.mSNDhandle, 0);
+    const struct {
+        float rpm, ratio;
+    } cases[] = {{500.0f, 0.5f}, {250.0f, 0.25f}, {3000.0f, 1.0f}, {999.0f, 0.999f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rpm);
+        hybrid.m_SlivraScaledRPM = c.rpm;
+        e->SetEngineParams();
+        const float held = c.rpm > s.mMinFrequency ? c.rpm : s.mMinFrequency;
+        EXPECT_EQ(s.mSynth->mTargetPos.load(), s.mSynthData->FrequencyToSample(held));
+        // The engine speed sent on is the synthesizer's pitch scaled by the ratio.
+        EXPECT_FLOAT_EQ(e->m_SlivraRPM, s.mSynth->GetCurrentPitch() * c.ratio * 120.0f);
+    }
+    EXPECT_EQ(e->m_EngAccelVol, 127);
+    e->Detach();
+    EXPECT_EQ(e->m_SlivraData[0].mSNDhandle, -1);
+    EXPECT_EQ(e->m_pcsisCarCtrl, nullptr);
+}
+
+TEST_F(GranularEngine, TheRedlineRampsInOverFiftyMillisecondsAndStartsAgainAfterADrop) {
+    CARSFX_SingleSlivraEng *e = Engine();
+    ASSERT_TRUE(e->SlivraInitialized);
+    ASSERT_NE(e->m_pcsisCarCtrl, nullptr);
+    const float top = e->m_SlivraData[0].mMaxFrequency;
+    // The synthesizer's pitch follows in packets; the redline is judged on
+    // the speed the hybrid motor asks for, so the test holds it there.
+    // World time in its own units, 1/4000 s.
+    auto frame = [&](float rpm, int packed) {
+        WorldTimer.PackedTime = packed;
+        hybrid.m_SlivraScaledRPM = rpm;
+        e->SlivraInitialized = false;
+        e->SetEngineParams();
+        e->SlivraInitialized = true;
+        return mix.in[0];
+    };
+    const int t0 = 800000;
+    EXPECT_EQ(frame(top, t0), 0);
+    const struct {
+        int after;
+        int want;
+    } ramp[] = {{50, 8191}, {100, 16383}, {200, 32767}, {800, 32767}};
+    for (const auto &r : ramp) {
+        SCOPED_TRACE(r.after);
+        EXPECT_NEAR(frame(top, t0 + r.after), r.want, 2);
+        EXPECT_NEAR(e->m_pcsisCarCtrl->mData.mAX_RPM, r.want, 2);
+    }
+    EXPECT_EQ(frame(top - 200.0f, t0 + 1200), 0);
+    EXPECT_EQ(e->m_pcsisCarCtrl->mData.mAX_RPM, 0);
+    EXPECT_EQ(frame(top, t0 + 1600), 0);
+    EXPECT_NEAR(frame(top, t0 + 1700), 16383, 2);
+}
+
+TEST_F(GranularEngine, OnlyAPlayersCarWhoseEngineHasATransmissionGetsItsModule) {
+    const struct {
+        const char *engine;
+        Sound::Context context;
+        bool tranny;
+    } cases[] = {{"e104", Sound::CONTEXT_PLAYER, true},
+                 {"e105", Sound::CONTEXT_PLAYER, false},
+                 {"e104", Sound::CONTEXT_AIRACER, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + " " + std::to_string(static_cast<int>(c.context)));
+        // The car record owns its engine audio: the case's is lent and taken back.
+        Attrib::Gen::engineaudio audio(StringToKey(c.engine));
+        Attrib::Gen::engineaudio *own = mCar->mEngineInfo;
+        mCar->mEngineInfo = &audio;
+        mState.mEngineInfo = &audio;
+        mCar->mContext = c.context;
+        CARSFX_SingleSlivraEng *e = Engine();
+        EXPECT_NE(e->m_pcsisCarCtrl, nullptr);
+        EXPECT_EQ(e->m_pTranny != nullptr, c.tranny);
+        if (e->m_pTranny) {
+            EXPECT_EQ(e->m_pTranny->mData.rEVERB_AND_FILTERS_LoPass, 25000);
+            EXPECT_EQ(e->m_pTranny->mData.rEVERB_AND_FILTERS_Dry, 32767);
+        }
+        Free(e);
+        mCar->mEngineInfo = own;
+        mState.mEngineInfo = own;
+    }
+    mCar->mContext = Sound::CONTEXT_PLAYER;
+}
+
+TEST_F(GranularEngine, LoadDataNamesTheBankAndRecordingsIntoTheirSlots) {
+    auto *dual = Make<CARSFX_DualSlivraEng>(mix, eCARSFX_DUAL_SLIVRA);
+    auto *daru = Make<CARSFX_DARUEngine>(mix, eCARSFX_DARU_ENGINE);
+    const int before = gDARUMgr->mWaitForResolve.Count();
+    dual->SetupLoadData();
+    EXPECT_EQ(dual->SPU_or_EE, 1);
+    // The test's engine names an accel recording, no bank and no decel one.
+    EXPECT_EQ(gDARUMgr->mWaitForResolve.Count() - before, 1);
+    daru->SPU_or_EE = 7;
+    daru->SetupLoadData();
+    // No DARU bank: nothing asked, SPU_or_EE as it was.
+    EXPECT_EQ(daru->SPU_or_EE, 7);
+    EXPECT_EQ(gDARUMgr->mWaitForResolve.Count() - before, 1);
 }
 
 } // namespace

@@ -3786,6 +3786,65 @@ TEST(Program, StartUpListsTheCardsSavesThroughTheCardLayer) {
 // chooses each car's engine, the player's car sound state attaches at the
 // race start and the computer cars' as they come within 135 m; every third
 // frame the cars' inputs are traced. Two runs trace the same.
+// The player's granular engine with the demo driver at the wheel: its
+// recordings load into their slots, the synthesizer's pitch follows the
+// engine speed it is asked for, the capture is silent until the race's
+// sounds load and then carries the engine, and two runs sound alike.
+TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
+    std::vector<uint8_t> wavs[2];
+    for (std::vector<uint8_t> &wav : wavs) {
+        const std::string file =
+            BuildDir() + "/engine-" + std::to_string(getpid()) + "-" + std::to_string(&wav - wavs) + ".wav";
+        ProgramRun run =
+            RunProgram("--headless --frames 900 --SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 "
+                       "--log-sound --capture-sound '" +
+                       file + "'" + kNoScreenEffects);
+        ASSERT_EQ(run.Status, 0) << run.Output;
+        for (const char *slot : {"VANTOR_A.SLV type 5 slot eBANK_SLOT_PLAYER_SLVA_ENGINE 0",
+                                 "VANTOR_D.SLV type 5 slot eBANK_SLOT_PLAYER_SLVD_ENGINE 0"})
+            EXPECT_FALSE(LinesNaming(run.Output, slot).empty()) << slot << "\n" << run.Output;
+        EXPECT_TRUE(LinesNaming(run.Output, " refused").empty()) << run.Output;
+        std::vector<float> target, pitch;
+        for (const std::string &l : LinesNaming(run.Output, "engine CARSFX_DualSlivraEng ")) {
+            target.push_back(std::strtof(l.c_str() + l.find("target rpm ") + 11, nullptr));
+            pitch.push_back(std::strtof(l.c_str() + l.find("voice pitch ") + 12, nullptr) * 120.0f);
+        }
+        ASSERT_GT(target.size(), 100u) << run.Output;
+        EXPECT_GT(*std::max_element(target.begin(), target.end()), 3000.0f);
+        // Where the asked speed has held for six lines (18 frames: the voice
+        // glides a sixth of the way each 11 ms packet, and each frame starts
+        // the glide again), inside the recording's range, the voice plays it
+        // within 3 %.
+        int held = 0;
+        for (size_t i = 6; i < target.size(); ++i) {
+            bool steady = target[i] > 1000.0f && target[i] < 7800.0f;
+            for (size_t k = i - 6; k < i && steady; ++k)
+                steady = std::fabs(target[k] - target[i]) < target[i] * 0.005f;
+            if (!steady)
+                continue;
+            ++held;
+            EXPECT_NEAR(pitch[i], target[i], target[i] * 0.03f) << i;
+        }
+        EXPECT_GT(held, 3);
+        wav = ReadFile(file);
+        Remove(file);
+        ASSERT_GT(wav.size(), 44u + 48000u * 4u * 10u);
+        // Before the race's sounds a second of silence; in the race, sound.
+        auto rms = [&](size_t from, size_t frames) {
+            double sum = 0;
+            for (size_t i = 0; i < frames; ++i) {
+                int16_t v;
+                std::memcpy(&v, wav.data() + 44 + 4 * (from + i), 2);
+                sum += static_cast<double>(v) * v;
+            }
+            return std::sqrt(sum / static_cast<double>(frames));
+        };
+        EXPECT_LT(rms(0, 48000), 1.0);
+        EXPECT_GT(rms(48000 * 8, 48000), 500.0);
+    }
+    EXPECT_TRUE(wavs[0] == wavs[1]) << "two runs' captures differ";
+}
+
 TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
     std::vector<std::string> traces[2];
     for (std::vector<std::string> &trace : traces) {
@@ -3805,12 +3864,14 @@ TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
             EXPECT_EQ(c.find(" engine 0x00000000"), std::string::npos) << c;
         EXPECT_FALSE(LinesNaming(run.Output, "QivXTunerCar attached").empty()) << run.Output;
         // The player's car carries its effects, and their modules' banks are in.
-        EXPECT_FALSE(LinesNaming(run.Output,
-                                 "QivXTunerCar: objects [SFXOBJ_Induction CARSFX_Nitrous SFXOBJ_Sputter "
-                                 "SFXOBJ_Skids SFXOBJ_RollFX SFXOBJ_WindNoise SFXOBJ_WindWeather "
-                                 "SFXObj_Reverb CARSFX_PreColWoosh SFXOBJ_Drivetrain SFXOBJ_Damage "
-                                 "SFXOBJ_BodyFX] controllers [SFXCTL_Wheel ")
-                         .empty())
+        EXPECT_FALSE(
+            LinesNaming(run.Output,
+                        "QivXTunerCar: objects [CARSFX_DualSlivraEng SFXOBJ_Induction CARSFX_Nitrous "
+                        "SFXOBJ_Sputter "
+                        "SFXOBJ_Skids SFXOBJ_RollFX SFXOBJ_WindNoise SFXOBJ_WindWeather "
+                        "SFXObj_Reverb CARSFX_PreColWoosh SFXOBJ_Drivetrain SFXOBJ_Damage "
+                        "SFXOBJ_BodyFX] controllers [SFXCTL_Wheel ")
+                .empty())
             << run.Output;
         for (const char *bank : {"CAR_SWEET", "CAR_SHIFT", "CAR_BLOWER", "CAR_NOS", "CAR_DAMAGE", "CAR_RAD"})
             EXPECT_FALSE(
@@ -3826,6 +3887,12 @@ TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
         }
         const std::vector<std::string> inputs = LinesNaming(run.Output, " inputs: rpm ");
         EXPECT_GT(inputs.size(), 4u * 120u) << run.Output;
+        // The computer cars' engines play through their module, each with
+        // its own pitch offset, while they are heard.
+        std::set<std::string> offsets;
+        for (const std::string &l : LinesNaming(run.Output, "engine CARSFX_DARUEngine "))
+            offsets.insert(l.substr(l.find("pitch offset ")));
+        EXPECT_GE(offsets.size(), 3u) << run.Output;
         EXPECT_TRUE(Lines(run.Output, "Assert: ").empty()) << run.Output;
         trace = Lines(run.Output, "Sound: ");
     }

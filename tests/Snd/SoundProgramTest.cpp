@@ -248,8 +248,11 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     EXPECT_EQ(count("Sound: in-game load (one-player mix)"), 1u) << r.output;
     // The common files: thirteen module banks (six of them the car effects'),
     // nine presets and the music map;
-    // then the front end's two banks, asked for by its common object.
-    EXPECT_EQ(count("type 4 slot none size"), 2 * 13u + 2) << "each race bank loaded and unloaded";
+    // then the front end's two banks, asked for by its common object; the
+    // player's engine bank loads into its slot and is unloaded from none.
+    EXPECT_EQ(count("type 4 slot none size"), 2 * 13u + 2 + 1) << "each race bank loaded and unloaded";
+    EXPECT_EQ(count("sound\\Engine\\ENG_DARU.abk type 4 slot eBANK_SLOT_PLAYER_DARU_ENGINE 0 size"), 1u)
+        << r.output;
     EXPECT_EQ(count("sound\\FXEdit\\"), 2 * 9u) << r.output;
     // The music project, once for the race and once for the front end's music.
     const auto project = std::filesystem::file_size(BuildDir() + "/SOUND/RWDATA/TORQUEWAY.MAP");
@@ -281,9 +284,9 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     EXPECT_LT(r.output.find(map), r.output.find("Sound: in-game unloaded")) << r.output;
     // The front end's four objects (the cut-scene stream's among them) and
     // those of the race's states that stay until the next race: the player
-    // car's ten effects, its reverb and pre-collision woosh, ten collision
-    // and six drive-by objects.
-    EXPECT_NE(r.output.find("master channels; 32 objects connected", frontEnd), std::string::npos)
+    // car's engine and ten effects, its reverb and pre-collision woosh, the
+    // three computer cars' engines, ten collision and six drive-by objects.
+    EXPECT_NE(r.output.find("master channels; 36 objects connected", frontEnd), std::string::npos)
         << r.output;
     // Every file a phase queues is on the disc.
     EXPECT_EQ(count("not loaded"), 0u) << r.output;

@@ -70,6 +70,41 @@ std::vector<int16_t> Engine(double hz, int rate, int frames, int amplitude) {
     return out;
 }
 
+std::vector<int16_t> EngineSweep(const EngineSweepSpec &spec, int rate, std::vector<int32_t> *cycleStarts) {
+    const int frames = static_cast<int>(spec.seconds * rate);
+    const int cylinders = spec.cylinders < 1 ? 1 : spec.cylinders;
+    std::vector<int16_t> out(static_cast<size_t>(frames > 0 ? frames : 0));
+    if (cycleStarts)
+        cycleStarts->clear();
+    const double T = spec.seconds, a = spec.startRpm, b = spec.endRpm;
+    // The speed changes by the same share each second (so by about the same
+    // rpm each cycle): rpm(t) = a (b/a)^(t/T).
+    const double L = std::log(b / a);
+    double next = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        // Cycles so far: the integral of rpm / 120.
+        const double phase =
+            std::fabs(L) < 1e-9 ? a * t / 120.0 : a * T / (120.0 * L) * (std::exp(L * t / T) - 1.0);
+        if (phase >= next) {
+            if (cycleStarts)
+                cycleStarts->push_back(i);
+            next += 1;
+        }
+        const double p = phase - std::floor(phase);
+        const int k = static_cast<int>(p * cylinders) % cylinders;
+        const double q = p * cylinders - k;
+        const double e = std::exp(-spec.decay * q);
+        const double pulse = Sin(2 * kPi * q) * e + 0.4 * Sin(6 * kPi * q) * e * e;
+        const double level = cylinders > 1 ? 1.0 - spec.spread * k / (cylinders - 1) : 1.0;
+        out[static_cast<size_t>(i)] = Sample(spec.amplitude * 0.8 * level * pulse);
+    }
+    // The last entry ends the last whole cycle; a part cycle after it stays out.
+    if (cycleStarts && cycleStarts->size() < 2)
+        cycleStarts->clear();
+    return out;
+}
+
 std::vector<int16_t> Noise(uint32_t seed, int frames, int amplitude, double smoothing) {
     std::vector<double> v(static_cast<size_t>(frames));
     uint32_t state = seed ? seed : 1;

@@ -18,6 +18,22 @@ std::vector<int16_t> Tone(double hz, int rate, int frames, int amplitude);
 int LoopFrames(double *hz, int rate, double seconds);
 // An engine's note: harmonics of `hz` with a firing pulse.
 std::vector<int16_t> Engine(double hz, int rate, int frames, int amplitude);
+// An engine revving from one speed to another by the same share each second (a granular
+// engine's recording): each cylinder fires a decaying pulse, the cylinders a
+// little apart in level, so that one engine cycle (two turns, 120/rpm s) is
+// the wave's true period. `cycleStarts` gets the sample where each cycle
+// begins, from the synthesis phase, and the end of the last whole one.
+struct EngineSweepSpec {
+    int cylinders = 4;
+    double startRpm = 1000;
+    double endRpm = 8000;
+    double seconds = 4;
+    // The pulse's fall over one firing, and the level step between cylinders.
+    double decay = 3;
+    double spread = 0.2;
+    int amplitude = 20000;
+};
+std::vector<int16_t> EngineSweep(const EngineSweepSpec &spec, int rate, std::vector<int32_t> *cycleStarts);
 // Noise, smoothed by `smoothing` (0 white .. 0.99 dull), that loops
 // without a step: its end is blended into its start.
 std::vector<int16_t> Noise(uint32_t seed, int frames, int amplitude, double smoothing);

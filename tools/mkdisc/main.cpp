@@ -40,6 +40,7 @@
 #include "Nokra/bStringHash.hpp"
 #include "tools/lib/VinylDataWriter.hpp"
 #include "tools/lib/FxWriter.hpp"
+#include "tools/lib/SlivraWriter.hpp"
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/StitchWriter.hpp"
 #include "tools/lib/MusicProjectWriter.hpp"
@@ -873,17 +874,19 @@ int main(int argc, char **argv) {
         std::string error;
         // NAME.fx.txt describes an effect, NAME.stream.txt a sound stream,
         // NAME.ruri.txt an interface image (with the class table's classes of
-        // its system), NAME.modbank.txt a module bank,
+        // its system), NAME.modbank.txt a module bank, NAME.slv.txt a granular
+        // engine recording (Engine/SLV/),
         // any other a sample bank.
         const std::string kind = f.stem().extension().string();
         const bool fx = kind == ".fx", stream = kind == ".stream", ruri = kind == ".ruri",
-                   modbank = kind == ".modbank";
+                   modbank = kind == ".modbank", slv = kind == ".slv";
         if (!in.eof() ||
             !(fx        ? Fx::CompileDescription(lines, bytes, error)
               : stream  ? SoundStream::CompileStreamDescription(lines, bytes, error)
               : ruri    ? RuriImage::CompileDescription(SoundModuleTable::WithClasses(lines, moduleClasses),
                                                         bytes, error)
               : modbank ? MakeModuleBank(lines, data / "sound", build, moduleHeaders, bytes, error)
+              : slv     ? SlivraWriter::CompileDescription(lines, bytes, error)
                         : SoundBank::CompileBankDescription(lines, bytes, error))) {
             fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(), error.empty() ? "cannot be read" : error.c_str());
             return 1;

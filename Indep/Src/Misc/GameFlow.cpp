@@ -542,6 +542,7 @@ void RegionLoader::Unload() {
     while (g_pQivXSound && g_pQivXSound->AreResourceLoadsPending()) {
         g_pQivXSound->Update(0.1f);
         ServiceQueuedFiles();
+        DaruPassLoadTime();
     }
     UnloadDaruInGame();
     UnloadResourceFile(pResourceRegion);

@@ -3,6 +3,7 @@
 
 #include "Generated/AttribSys/audiosystem.hpp"
 #include "Host/audio/Audio.hpp"
+#include "Host/display/Display.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
@@ -873,6 +874,7 @@ void QivXDaruManager::UnloadSndData(int index) {
             g_pQivXSound->Update(0.1f);
         else
             Update();
+        PassLoadTime();
     }
     // The wait may have moved the record.
     index = IsAssetInList(Attrib::StringKey{hash, {}});
@@ -934,6 +936,23 @@ bool DaruLoadsPending() {
 void DaruServiceLoads() {
     if (gDARUMgr)
         gDARUMgr->Update();
+}
+
+void DaruPassLoadTime() {
+    if (gDARUMgr)
+        gDARUMgr->PassLoadTime();
+}
+
+void QivXDaruManager::PassLoadTime() {
+    // A file read comes in by itself; only a download waits on the ticks.
+    const bool downloading = (m_pCurLoadSDLP || m_ItemsPendingAsyncResolve != 0) && !m_IsWaitingForFileCB;
+    if (!downloading)
+        return;
+    SNDSYS_service();
+    if (Host::Display::IsHeadless())
+        Host::Audio::AdvanceTicks(1);
+    else
+        THREAD_yield(1);
 }
 
 Attrib::StringKey SndAssetKey(const char *name) {

@@ -207,6 +207,8 @@ public:
     void DestroySlots();
     bool AreResourceLoadsPending() const;
     void Update();
+    // One pass of a wait for loads with no frame shown (DaruPassLoadTime).
+    void PassLoadTime();
     static const char *GetSlotName(eBANK_SLOT_TYPE type);
 
     void SetupNextLoad();
@@ -296,3 +298,8 @@ const Ruri::InterfaceId *DaruClassId(const char *name);
 bool DaruLoadsPending();
 // Runs the asset manager once (the audio root's update does it every frame).
 void DaruServiceLoads();
+// One pass of a wait for loads while no frame is shown (a region's unload,
+// the audio root's close): a bank's download runs on the sound driver's
+// ticks, which a headless run gives only per shown field, so the pass gives
+// the driver one while a download is what the wait is for.
+void DaruPassLoadTime();

@@ -423,6 +423,7 @@ void QivXSound::CloseSound() {
     for (int n = 0; AreResourceLoadsPending() && n < 200000; ++n) {
         Update(0.1f);
         ServiceQueuedFiles();
+        DaruPassLoadTime();
     }
     mGameDMixImp.DestroyMap();
     FreeMixMap();
