@@ -2,8 +2,11 @@
 // (goal under 1 ms), with the tiers and map hubs freed after each build;
 // and the hub map flow's reload of the same map on its screen (the build
 // with each hub's icons looked up in the map package, then handed to the
-// screen), goal at most twice the build alone. The sample vault's class has
-// no map locations: every lookup walks the whole package and fails.
+// screen), goal at most twice the build alone; and a frame of the map
+// screen holding that map (its tick, the engine's update and drawing)
+// against the same package under a plain menu screen, goal at most 1.2
+// times. The sample vault's class has no map locations: every lookup walks
+// the whole package and fails.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +19,9 @@
 #include "Database/FECareer.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "FrontEndBench.hpp"
+#include "FEng/FEngine.hpp"
+#include "Frontend/FEPackageManager.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapScreen.hpp"
 #include "HubMapBench.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
@@ -91,7 +97,8 @@ void BM_MapOf60HubsIn14Tiers(benchmark::State &state) {
 }
 BENCHMARK(BM_MapOf60HubsIn14Tiers)->Unit(benchmark::kMicrosecond);
 
-void BM_MapOf60HubsReloadedOnTheMapScreen(benchmark::State &state) {
+// The map package pushed once, and the screen over it.
+FEMapScreen *TheMapScreen() {
     static Map map;
     static benchfe::PackageHost host;
     static FEMapScreen *screen = [] {
@@ -101,6 +108,11 @@ void BM_MapOf60HubsReloadedOnTheMapScreen(benchmark::State &state) {
         static ScreenConstructorData data{"FEHubMap.fng", nullptr, 0};
         return new FEMapScreen(&data);
     }();
+    return screen;
+}
+
+void BM_MapOf60HubsReloadedOnTheMapScreen(benchmark::State &state) {
+    FEMapScreen *screen = TheMapScreen();
     FEMapTierList tiers;
     size_t onMap = 0;
     for (auto _ : state) {
@@ -121,5 +133,40 @@ void BM_MapOf60HubsReloadedOnTheMapScreen(benchmark::State &state) {
     state.counters["on_map"] = static_cast<double>(onMap);
 }
 BENCHMARK(BM_MapOf60HubsReloadedOnTheMapScreen)->Unit(benchmark::kMicrosecond);
+
+void BM_MapScreenFrameAgainstAPlainMenuScreen(benchmark::State &state) {
+    FEMapScreen *screen = TheMapScreen();
+    static FEMapTierList tiers;
+    if (tiers.empty()) {
+        DALHubCommands::GetMapHubs build;
+        build.mPkgName = screen->GetPackageName();
+        build.mTierList = &tiers;
+        gTheDALManager.HandleCommand(&build, -1);
+        screen->HubsLoaded(&tiers, true);
+    }
+    ScreenConstructorData data{"FEHubMap.fng", nullptr, 0};
+    MenuScreen plain(&data);
+    FEngine *engine = cFEng::mInstance->mpEngine;
+    for (int i = 0; i < 60; ++i)
+        engine->Update(20, 0);
+    constexpr int kBatch = 64;
+    double withMap = 0, withPlain = 0;
+    auto frame = [&](MenuScreen &s, int i) {
+        s.NotificationMessage(FEPackageManager::TICK_MESSAGE, nullptr, 0, 0);
+        engine->Update(20, 0);
+        engine->Render();
+        if (i % 32 == 31)
+            benchfe::FlushFrame();
+    };
+    for (auto _ : state) {
+        withMap += benchfe::SecondsFor(kBatch, [&](int i) { frame(*screen, i); });
+        withPlain += benchfe::SecondsFor(kBatch, [&](int i) { frame(plain, i); });
+    }
+    const double frames = static_cast<double>(state.iterations()) * kBatch;
+    state.counters["ratio"] = withPlain > 0 ? withMap / withPlain : 0;
+    state.counters["map_us"] = withMap * 1e6 / frames;
+    state.counters["plain_us"] = withPlain * 1e6 / frames;
+}
+BENCHMARK(BM_MapScreenFrameAgainstAPlainMenuScreen)->Unit(benchmark::kMicrosecond);
 
 } // namespace
