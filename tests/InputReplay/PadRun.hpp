@@ -11,7 +11,7 @@
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/feKeyboardInput.hpp"
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
-#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapStateManager.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"

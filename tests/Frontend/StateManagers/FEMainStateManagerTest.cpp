@@ -11,7 +11,7 @@
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
-#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapStateManager.hpp"
 #include "Frontend/StateManagers/FEMainStateManager.hpp"
 #include "Misc/Startup.hpp"
 

@@ -11,7 +11,7 @@
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
-#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapStateManager.hpp"
 #include "Frontend/StateManagers/FEMoviesStateManager.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Frontend/StateManagers/Options/FEOptionsStateManager.hpp"

@@ -15,7 +15,7 @@
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Frontend/MenuScreens/HubMap/FEHubNotEligible.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapScreen.hpp"
-#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapStateManager.hpp"
 #include "Frontend/StateManagers/Hub/FEShowdownKingStateManager.hpp"
 
 #include <gtest/gtest.h>

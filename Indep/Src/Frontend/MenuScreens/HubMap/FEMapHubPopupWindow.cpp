@@ -11,7 +11,7 @@
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapHub.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapScreen.hpp"
-#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapStateManager.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Nokra/bString.hpp"
 

@@ -10,7 +10,7 @@
 #include "Frontend/MenuScreens/HubMap/FEHubAnimController.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapHubPopupWindow.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapStreamer.hpp"
-#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapStateManager.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Input/ActionID.hpp"
 #include "Input/ActionQueue.hpp"

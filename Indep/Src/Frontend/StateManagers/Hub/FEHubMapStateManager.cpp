@@ -1,4 +1,4 @@
-#include "Frontend/StateManagers/FEHubMapStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEHubMapStateManager.hpp"
 
 #include "Database/DAL/DALCareerIds.hpp"
 #include "Database/DAL/DALHub.hpp"
