@@ -477,7 +477,7 @@ int *QivXSound::DMixLoadFile(const char *path, void (*)(int *)) {
 SFX_Base *QivXSound::GetSFXBase_Object(uint32_t id) {
     if (SndId::Kind(id) != SndId::kKindObject)
         return nullptr;
-    return static_cast<SFX_Base *>(GetSndBase_Object(id));
+    return dynamic_cast<SFX_Base *>(GetSndBase_Object(id));
 }
 
 SndBase *QivXSound::GetSndBase_Object(uint32_t id) {
@@ -490,7 +490,7 @@ SndBase *QivXSound::GetSndBase_Object(uint32_t id) {
     const int index = static_cast<int>(SndId::Index(id));
     switch (SndId::Kind(id)) {
     case SndId::kKindObject:
-        return reinterpret_cast<SndBase *>(state->GetSFXObject(index));
+        return state->GetSndBaseObject(index);
     case SndId::kKindController:
     case SndId::kKindController2:
         return reinterpret_cast<SndBase *>(state->GetSFXCTLObject(index));

@@ -251,11 +251,17 @@ void CSTATE_Base::Destroy() {
     m_NumLoadedSFXCTL = m_NumLoadedSFXObj = 0;
 }
 
-SFX_Base *CSTATE_Base::GetSFXObject(int index) {
+SndBase *CSTATE_Base::GetSndBaseObject(int index) {
     for (SndBase *o = m_pHeadSFXObj; o; o = o->m_pNextSFX)
         if (ObjectIndex(o) == index)
-            return static_cast<SFX_Base *>(o);
+            return o;
     return nullptr;
+}
+
+// Not every object is an effect object: the cut-scene stream's derives from
+// SndBase alone.
+SFX_Base *CSTATE_Base::GetSFXObject(int index) {
+    return dynamic_cast<SFX_Base *>(GetSndBaseObject(index));
 }
 
 SFXCTL *CSTATE_Base::GetSFXCTLObject(int index) {

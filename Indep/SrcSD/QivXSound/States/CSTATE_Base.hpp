@@ -48,6 +48,7 @@ public:
 
     // The first sound object or controller of that object index, or null.
     SFX_Base *GetSFXObject(int index);
+    SndBase *GetSndBaseObject(int index);
     SFXCTL *GetSFXCTLObject(int index);
     // Creates controller i for every set bit i of the mask.
     void ForceCreateSFXCtrls(int mask);
