@@ -3523,7 +3523,9 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
                             "(FEDyno.fng)",
                             "(FePhotoMode.fng)",
                             "(FE_Autosculpt.fng)",
-                            "(FeBlueprint_Summary.fng)"})
+                            "(FeBlueprint_Summary.fng)",
+                            "(FePaint.fng)",
+                            "(FeVinylModify.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     for (const char *row : {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)",
                             "0x83123EF0 (FEHubMap.fng)", "0x16AE66A8 (LS_LangSelect.fng)"})

@@ -14,6 +14,7 @@
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Frontend/MenuScreens/Customize/FECustomizePaint.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/GroupSelectablePart.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizePaintStateManager.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/FEPhotoModeStateManager.hpp"
@@ -164,6 +165,22 @@ TEST_F(PaintFlowTest, TheRimAreasAreFrontRearAndAllAndTheKindsMetallicChromeMatt
     screen->NotificationMessage(PAD_BUTTON0, nullptr, 0, 0);
     EXPECT_EQ(screen->GetFilterHash(), areas[2]);
     EXPECT_EQ(screen->mSlot, CARSLOTID_WHEEL_SPOKE_FRONT_PAINT_SWATCH);
+
+    // The all-rims area twice: the second colour goes into the same group.
+    EXPECT_TRUE(screen->mAllWheelGroupCreated);
+    screen->NotificationMessage(PAD_DOWN, nullptr, 0, 0);
+    screen->NotificationMessage(PAD_RIGHT, nullptr, 0, 0);
+    auto *group = dynamic_cast<GroupSelectablePart *>(gCarCustomizeManager.GetTopPart(PLAYER_1));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->CartComparisonValue(), FECustomizePaint::kWheelPaintGroup);
+    EXPECT_EQ(group->GetNumParts(), 2) << "the rear and the front rims, each once";
+    // Below it only the front rims' group the screen started with.
+    int rimGroups = 0;
+    while (ISelectablePart *top = gCarCustomizeManager.GetTopPart(PLAYER_1)) {
+        rimGroups += top->CartComparisonValue() == FECustomizePaint::kWheelPaintGroup;
+        gCarCustomizeManager.PopPart(PLAYER_1);
+    }
+    EXPECT_EQ(rimGroups, 2);
 }
 
 TEST_F(PaintFlowTest, BackAfterScrollingDiscardsSilentlyAndAfterAnApplyAsks) {
