@@ -3477,12 +3477,13 @@ TEST(Program, ADirectRaceLoadsUnderThePlainLoadingScreen) {
 // dialog and on-screen keyboard from the global bundle, the compressed main menu and hub map, the
 // garage, the race-day map, the not-eligible screen, the statistics table, the tutorial's screens, the
 // race-day settings and preview, the compressed controller options, the display settings, the
-// customise flow's menu and part list, the tuning sliders, the dyno, photo mode, the sculpt screen and
-// the blueprint summary from the front end's.
+// customise flow's menu and part list, the tuning sliders, the dyno, photo mode, the sculpt screen,
+// the blueprint summary, the paint screen and the vinyl transform, choice and layer screens from the
+// front end's.
 TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
     ProgramRun fe = RunProgram("--headless --frames 30 --log-chunks");
     ASSERT_EQ(fe.Status, 0) << fe.Output;
-    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 45u) << fe.Output;
+    EXPECT_EQ(Lines(fe.Output, "LoaderFEngPackage: record for plain package").size(), 49u) << fe.Output;
     for (const char *row : {"(FEICEGradient.fng)",
                             "(FERaceDayHubMap.fng)",
                             "(FEHubNotEligible.fng)",
@@ -3526,7 +3527,11 @@ TEST(Program, TheSampleInterfacePackagesGetTheirRecords) {
                             "(FeBlueprint_Summary.fng)",
                             "(FECarsBlueprints.fng)",
                             "(FECarLot.fng)",
-                            "(FE_ModeSelect.fng)"})
+                            "(FE_ModeSelect.fng)",
+                            "(FePaint.fng)",
+                            "(FeVinylModify.fng)",
+                            "(FeVinylSelect.fng)",
+                            "(FeVinylsLayerList.fng)"})
         EXPECT_EQ(LinesNaming(fe.Output, row).size(), 1u) << row << fe.Output;
     for (const char *row : {"0xBADF298D (FeMainMenu.fng)", "0x3CFADA0D (FeControllerConfig.fng)",
                             "0x83123EF0 (FEHubMap.fng)", "0x16AE66A8 (LS_LangSelect.fng)"})

@@ -14,6 +14,10 @@
 #include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
 
+#include "tests/Frontend/MenuScreens/ControlsRig.hpp"
+#include "FEng/FEMessageIds.hpp"
+#include "Frontend/MenuScreens/Customize/FeVinylLayerManagement.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -356,6 +360,53 @@ TEST_F(Vinyls, PendingCommandsArePricedByTheLayersTheyLeave) {
     Choice("FLAMES", 0); // a layer choice going clears it
     mRecord->WriteRecordIntoRide(BLUEPRINT1, &stored);
     EXPECT_EQ(stored.GetFastVinyl(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The layer list over three vinyl layers of the saved car (no package: rows
+// without objects).
+TEST_F(Vinyls, TheLayerListRowsDeletesAndRefusedMoves) {
+    for (int layer = 0; layer < 3; ++layer)
+        ASSERT_TRUE(Choice("FLAMES", layer)->Install(mRecord, BLUEPRINT1)) << layer;
+    std::unique_ptr<FESound> sound;
+    if (!FESound::mInstance)
+        sound = std::make_unique<FESound>(FESound::kInitialTemplate);
+    ScreenConstructorData data{"FeVinylsLayerList.fng", nullptr, 0};
+    FeVinylLayerManagement list(&data);
+    EXPECT_EQ(FeLayerManagement::sInstance, &list);
+    EXPECT_FALSE(list.GetHasNoLayers());
+    list.Setup(false, -1);
+    auto layers = [&] {
+        std::vector<int> v;
+        for (int i = 0; i < list.GetNumData(); ++i)
+            v.push_back(static_cast<VinylArrayDatum *>(list.GetDatumAt(i))->mLayer);
+        return v;
+    };
+    EXPECT_EQ(layers(), (std::vector<int>{-1, 2, 1, 0}));
+    EXPECT_EQ(list.GetCurrentLayer(), -1) << "the add row first";
+
+    // The top layer row cannot go up, layer 0 cannot go down.
+    list.SetInitialPosition(1, -1);
+    const int queued = gCarCustomizeManager.GetVinylInvoker().GetNumCommands();
+    EXPECT_EQ(Controls::Play([&] { list.NotificationMessage(PAD_LTRIGGER, nullptr, 0, 0); }).Id, 28);
+    list.SetInitialPosition(3, -1);
+    EXPECT_EQ(Controls::Play([&] { list.NotificationMessage(PAD_RTRIGGER, nullptr, 0, 0); }).Id, 29);
+    EXPECT_EQ(gCarCustomizeManager.GetVinylInvoker().GetNumCommands(), queued) << "nothing queued";
+
+    // Deleting layer 2 (row 1) leaves the cursor on row 1, now layer 1.
+    list.SetInitialPosition(1, -1);
+    list.DeleteCurrentLayer();
+    EXPECT_EQ(layers(), (std::vector<int>{-1, 1, 0}));
+    EXPECT_EQ(list.GetCursorRow(), 1);
+    EXPECT_EQ(list.GetCurrentLayer(), 1);
+    // Deleting layer 0 (the last row) puts it on the add row.
+    list.SetInitialPosition(2, -1);
+    list.DeleteCurrentLayer();
+    EXPECT_EQ(layers(), (std::vector<int>{-1, 0}));
+    EXPECT_EQ(list.GetCursorRow(), 0);
 }
 
 } // namespace
