@@ -36,6 +36,8 @@
 #include "Misc/GameFlow.hpp"
 #include "Misc/Ridero.hpp"
 #include "QivXSound/SndLog.hpp"
+#include "QivXSound/Stream/SpeechManager.hpp"
+#include "QivXSound/Stream/SpeechModule.hpp"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,15 @@ unsigned RaceDayPoints() {
             FEHubScreen::spInstance && FEHubScreen::spInstance->GetScoreBar()
                 ? FEHubScreen::spInstance->GetScoreBar()->GetWinThreshold()
                 : -1);
+    // The hub's greeting is heard out: its lines stream one after another.
+    auto speaking = [] {
+        auto *m =
+            static_cast<Speech::GameSpeech *>(Speech::Manager::GetSpeechModule(Speech::PA_SPEECH_MODULE));
+        return (m && m->m_currEvent) || Speech::Manager::GetNumQueued(Speech::kRequests) > 0 ||
+               Speech::Manager::GetNumQueued(Speech::kPlayback) > 0;
+    };
+    for (int i = 0; i < 60 * 10 && speaking(); ++i)
+        run.Passes(1);
     Ridero::Save();
     Ridero::StopCapturing();
     std::fflush(stdout);
@@ -285,10 +296,12 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     const std::vector<std::string> pushes = Lines(captured, "FEng: push ");
 
     // The program replays the log by itself, with the same driver at the wheel.
-    const ProgramRun replay = RunProgram(
-        kReplayKill + BuildDir() +
-        "/torqueway --headless --SkipCareerIntro 1 --AIControlPlayerCar 1 --replay '" + capture.Folder.Path +
-        "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
+    const std::string wav = capture.Folder.Path + "/replay.wav";
+    const ProgramRun replay =
+        RunProgram(kReplayKill + BuildDir() +
+                   "/torqueway --headless --SkipCareerIntro 1 --AIControlPlayerCar 1 --log-sound --replay '" +
+                   capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" +
+                   disc + "' --capture-sound '" + wav + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MatchedFrames(replay.Output), 1000) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), pushes) << Tail(replay.Output);
