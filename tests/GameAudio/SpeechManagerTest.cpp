@@ -14,6 +14,14 @@
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MNotifySpeechStatus.hpp"
 #include "Misc/Startup.hpp"
+#include "Host/audio/Audio.hpp"
+#include "Host/iop/snddrv.hpp"
+#include "GameFile/GameFileTestSupport.hpp"
+#include "Misc/QueuedFile.hpp"
+#include "QivXSound/CARSFX/SFXObj_Speech.hpp"
+#include "QivXSound/Stream/QivXS_StreamManager.hpp"
+#include "ovurcore/system/SyncTask.hpp"
+#include "snd/source/library/cmn/snd.hpp"
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/Stream/SpeechModule.hpp"
@@ -32,7 +40,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <fstream>
 #include <memory>
@@ -40,6 +50,7 @@
 #include <vector>
 
 using namespace AudioTest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -438,7 +449,61 @@ TEST_F(SpeechTuneTest, SchedulingAnswersAndValidationByTheTuning) {
     EXPECT_EQ(Speech::Manager::PostValidate(winner, Speech::EXPIRY), Speech::kDitchEvt);
 }
 
-TEST_F(SpeechTuneTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
+// The announcer's stream channel on the sound library, the speech file on a
+// host folder, and the main state's speech object for the module to speak
+// through.
+class SpeechStreamTest : public SpeechTuneTest {
+protected:
+    void SetUp() override {
+        SpeechTuneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::ofstream(fs::path(mDir.Path) / "GAMESPCH.BIG", std::ios::binary)
+            .write(reinterpret_cast<const char *>(mFiles.speech.data()),
+                   static_cast<std::streamsize>(mFiles.speech.size()));
+        InitQueuedFiles();
+        Host::Iop::StartSoundDriverModule();
+        mRig.mRoot.InitializeDriver();
+        ASSERT_TRUE(Snd::System::IsInited());
+        mRig.mRoot.m_pStreamManager = new ("test streams") QivXS_StreamManager();
+        mRig.mRoot.m_pStreamManager->InitializeStreams(SNDGM_RACE);
+        ASSERT_NE(gpQivXS_StrmMgr->GetStreamChannel(STYPE_PA_SPEECH), nullptr);
+        std::snprintf(mModule->m_filename, sizeof(mModule->m_filename), "GAMESPCH.BIG");
+        mObject = new ("test speech object") SFXObj_Speech();
+        mModule->AttachSFXOBJ(mObject, Speech::Module::SPEECH);
+        ASSERT_EQ(mModule->m_pSFXOBJ_Speech, mObject);
+    }
+    void TearDown() override {
+        Speech::Manager::ClearPlayback();
+        Speech::Manager::Destroy();
+        delete mObject;
+        delete mRig.mRoot.m_pStreamManager;
+        mRig.mRoot.m_pStreamManager = nullptr;
+        BlockWhileQueuedFileBusy();
+        SNDSYS_restore();
+        delete mRig.mRoot.m_pQivXSND8Wrapper;
+        mRig.mRoot.m_pQivXSND8Wrapper = nullptr;
+        SpeechTuneTest::TearDown();
+    }
+    // One frame: the files, the library, the sound ticks and the module.
+    void Frame() {
+        ServiceQueuedFiles();
+        SYNCTASK_run();
+        SNDSYS_service();
+        Host::Audio::AdvanceTicks(4);
+        SNDSYS_service();
+        mModule->Update();
+    }
+    template <class F> bool FramesUntil(F done, int n = 600) {
+        for (int i = 0; i < n && !done(); ++i)
+            Frame();
+        return done();
+    }
+    GameFileTest::HostDirectory mDir;
+    SFXObj_Speech *mObject = nullptr;
+};
+
+TEST_F(SpeechStreamTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
     PAAnnouncer announcer(2);
     ASSERT_EQ(announcer.Play_CountDown(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
     ASSERT_EQ(announcer.StartRace(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
@@ -450,17 +515,23 @@ TEST_F(SpeechTuneTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
     ASSERT_EQ(Speech::Manager::GetNumQueued(Speech::kRequests), 1);
     EXPECT_EQ(Queued(Speech::kRequests)->ID, kSPCH1_EventID_In_Start);
 
-    // The module plays it: the stream is handed its samples, then runs dry.
-    mModule->Update();
+    // The module plays it: its sample is queued on the speech file.
+    Frame();
     ASSERT_NE(mModule->m_currEvent, nullptr);
     EXPECT_EQ(mModule->m_currEvent->ID, kSPCH1_EventID_CountDown_);
     EXPECT_EQ(Speech::Manager::GetNumQueued(Speech::kPlayback), 0) << "taken out of the queue";
     EXPECT_TRUE(Speech::Manager::IsCopSpeechPlaying(kSPCH1_EventID_CountDown_));
-    mModule->Update();
-    EXPECT_EQ(mModule->m_flags & Speech::GameSpeech::kFlag_StreamBusy, Speech::GameSpeech::kFlag_StreamBusy);
+    EXPECT_NE(mModule->m_flags & Speech::GameSpeech::kFlag_StreamBusy, 0u);
+    // The stream plays the line out (its samples are 0.75 s), then runs dry.
+    ASSERT_TRUE(FramesUntil([&] { return mModule->m_currEventTime > 0; })) << "the stream never played";
+    EXPECT_EQ(Speech::Manager::mGlobalHistory.GetCount(kSPCH1_EventID_CountDown_), 0) << "not yet recorded";
+    ASSERT_TRUE(FramesUntil([&] { return (mModule->m_flags & Speech::GameSpeech::kFlag_DeadAirHold) != 0; }))
+        << "the stream never ran dry";
+    EXPECT_GE(mModule->m_currEventTime, 600u);
+    EXPECT_LE(mModule->m_currEventTime, 900u);
     // Dry: recorded once, then the second of dead air is held.
     for (int i = 0; i < 3; ++i) {
-        mModule->Update();
+        Frame();
         EXPECT_EQ(Speech::Manager::mGlobalHistory.GetCount(kSPCH1_EventID_CountDown_), 1) << i;
         EXPECT_NE(mModule->m_flags & Speech::GameSpeech::kFlag_DeadAirHold, 0u) << i;
         EXPECT_NE(mModule->m_currEvent, nullptr);
@@ -469,7 +540,7 @@ TEST_F(SpeechTuneTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
     EXPECT_EQ(Speech::Manager::mEvtHistory.ids[0], kSPCH1_EventID_CountDown_);
     EXPECT_EQ(Speech::Manager::GetLastSpeakerID(), 2);
     WorldTimer = Timer(WorldTimer.PackedTime + 2 * 4000);
-    mModule->Update();
+    Frame();
     EXPECT_EQ(mModule->m_currEvent, nullptr);
     EXPECT_EQ(mModule->m_flags &
                   (Speech::GameSpeech::kFlag_DeadAirHold | Speech::GameSpeech::kFlag_StreamBusy),

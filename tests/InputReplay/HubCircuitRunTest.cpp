@@ -36,12 +36,20 @@
 #include "Misc/GameFlow.hpp"
 #include "Misc/Ridero.hpp"
 #include "QivXSound/SndLog.hpp"
+#include "QivXSound/Stream/SpeechManager.hpp"
+#include "QivXSound/Stream/SpeechModule.hpp"
 
+#include "tools/lib/SpeechDataWriter.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +68,83 @@ unsigned RaceDayPoints() {
     for (const GCareerItemSaveInfo &day : GCareer::sHubData)
         points += day.mPoints;
     return points;
+}
+
+// The announcer's sample lines (data/speech/GAMESPCH.txt): each event's
+// bank, each bank's tones in Hz.
+struct SpeechBanks {
+    std::map<std::string, int> Events;
+    std::map<int, std::vector<double>> Tones;
+};
+
+SpeechBanks ReadSpeechBanks() {
+    SpeechBanks b;
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(root ? root : ".") + "/data/speech/GAMESPCH.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "bank") {
+            int id = -1;
+            words >> id;
+            for (double hz; words >> hz;)
+                b.Tones[id].push_back(hz);
+        } else if (kind == "event") {
+            std::string name;
+            int bank = -1;
+            words >> name >> bank;
+            b.Events[name] = bank;
+        }
+    }
+    return b;
+}
+
+// A captured WAV's left channel (48,000 Hz stereo after a 44-byte header),
+// four frames averaged into one: 12,000 a second.
+std::vector<float> CapturedAt12k(const std::string &path) {
+    const std::string bytes = TestSupport::ReadText(path);
+    std::vector<float> out;
+    for (size_t at = 44; at + 16 <= bytes.size(); at += 16) {
+        float sum = 0.0f;
+        for (size_t k = 0; k < 4; ++k) {
+            int16_t v;
+            std::memcpy(&v, bytes.data() + at + 4 * k, 2);
+            sum += v;
+        }
+        out.push_back(sum / 4.0f);
+    }
+    return out;
+}
+
+// The best normalised correlation of a sample with the sound, over starts
+// within `window` seconds of `seconds`; and where it lies from `seconds`.
+struct Match {
+    double Correlation = 0.0, Offset = 0.0;
+};
+
+Match BestMatch(const std::vector<float> &sound, const std::vector<int16_t> &sample, double seconds,
+                double window) {
+    constexpr int kRate = 12000;
+    double ss = 0.0;
+    for (int16_t v : sample)
+        ss += static_cast<double>(v) * v;
+    Match best;
+    const long centre = std::lround(seconds * kRate), reach = std::lround(window * kRate);
+    for (long at = centre - reach; at <= centre + reach; ++at) {
+        if (at < 0 || at + static_cast<long>(sample.size()) > static_cast<long>(sound.size()))
+            continue;
+        double xs = 0.0, xx = 0.0;
+        for (size_t i = 0; i < sample.size(); ++i) {
+            const double x = sound[static_cast<size_t>(at) + i];
+            xs += x * sample[i];
+            xx += x * x;
+        }
+        const double c = xx > 0.0 && ss > 0.0 ? xs / std::sqrt(xx * ss) : 0.0;
+        if (c > best.Correlation)
+            best = {c, static_cast<double>(at - centre) / kRate};
+    }
+    return best;
 }
 
 } // namespace
@@ -163,6 +248,15 @@ unsigned RaceDayPoints() {
             FEHubScreen::spInstance && FEHubScreen::spInstance->GetScoreBar()
                 ? FEHubScreen::spInstance->GetScoreBar()->GetWinThreshold()
                 : -1);
+    // The hub's greeting is heard out: its lines stream one after another.
+    auto speaking = [] {
+        auto *m =
+            static_cast<Speech::GameSpeech *>(Speech::Manager::GetSpeechModule(Speech::PA_SPEECH_MODULE));
+        return (m && m->m_currEvent) || Speech::Manager::GetNumQueued(Speech::kRequests) > 0 ||
+               Speech::Manager::GetNumQueued(Speech::kPlayback) > 0;
+    };
+    for (int i = 0; i < 60 * 10 && speaking(); ++i)
+        run.Passes(1);
     Ridero::Save();
     Ridero::StopCapturing();
     std::fflush(stdout);
@@ -285,14 +379,44 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     const std::vector<std::string> pushes = Lines(captured, "FEng: push ");
 
     // The program replays the log by itself, with the same driver at the wheel.
-    const ProgramRun replay = RunProgram(
-        kReplayKill + BuildDir() +
-        "/torqueway --headless --SkipCareerIntro 1 --AIControlPlayerCar 1 --replay '" + capture.Folder.Path +
-        "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc + "' 2>&1");
+    const std::string wav = capture.Folder.Path + "/replay.wav";
+    const ProgramRun replay =
+        RunProgram(kReplayKill + BuildDir() +
+                   "/torqueway --headless --SkipCareerIntro 1 --AIControlPlayerCar 1 --log-sound --replay '" +
+                   capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" +
+                   disc + "' --capture-sound '" + wav + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MatchedFrames(replay.Output), 1000) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), pushes) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << Tail(replay.Output);
+    // The announcer's lines are heard in the replay's sound where their
+    // playback starts: a tone of the line's bank, made as the disc's, lies
+    // in the captured sound within 100 ms of the start the log gives.
+    const SpeechBanks banks = ReadSpeechBanks();
+    const std::vector<float> sound = CapturedAt12k(wav);
+    int heard = 0;
+    for (const std::string &line : Lines(replay.Output, "Sound: speech event ")) {
+        const size_t start = line.find(" playback start: "), at = line.find("captured sound at ");
+        if (start == std::string::npos)
+            continue;
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::string name =
+            line.substr(std::strlen("Sound: speech event "), start - std::strlen("Sound: speech event "));
+        const double seconds = std::atof(line.c_str() + at + std::strlen("captured sound at "));
+        ASSERT_EQ(banks.Events.count(name), 1u) << line;
+        Match best;
+        for (double hz : banks.Tones.at(banks.Events.at(name))) {
+            const Match m = BestMatch(sound, SpeechData::VoiceTone(hz, 12000, 9000), seconds, 0.1);
+            if (m.Correlation > best.Correlation)
+                best = m;
+        }
+        // Under the race's and the hub's sound a line correlates about 0.3
+        // to 0.7 at its start, and below 0.15 a second away from it.
+        EXPECT_GE(best.Correlation, 0.25) << line << ": best at " << best.Offset << " s";
+        EXPECT_LE(std::fabs(best.Offset), 0.02) << line;
+        ++heard;
+    }
+    EXPECT_GE(heard, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
 }
 
 } // namespace

@@ -16,9 +16,12 @@
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"
 #include "Misc/Startup.hpp"
+#include "Misc/bFile.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bString.hpp"
+#include "World/WRoadNetwork/WPathFinder.hpp"
+#include "snd/source/library/cmn/snd.hpp"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -48,6 +51,12 @@ inline SDL_Joystick *Start(const std::string &out, int *padIndex = nullptr) {
 // written there as PNG files, to look at.
 inline void UseDisc(const std::string &disc) {
     Host::Display::SetHeadless(true);
+    // As the program's headless run (which replays the log) sets them: loads
+    // and stream reads come back in a fixed pass, sample transfers in a fixed
+    // sound tick, searches count their steps.
+    bFileServiceWaitsForReads = 1;
+    Snd::gRunsRepeat = 1;
+    AStarSearch::CountedStepMs = 0.00025f;
     if (const char *frames = std::getenv("TW_WALK_FRAMES"))
         if (Host::Display::StartCapture(frames, 0))
             std::atexit([] { Host::Display::StopCapture(); });

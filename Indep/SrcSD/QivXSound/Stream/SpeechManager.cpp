@@ -847,7 +847,7 @@ Timer Manager::GetTimeSinceLastEvent(int n) {
     return m->mLastEventTimestamp;
 }
 
-void Manager::AttachSFXOBJ(int module, int type, void *object) {
+void Manager::AttachSFXOBJ(int module, int type, SFX_Base *object) {
     if (Module *m = GetSpeechModule(module))
         m->AttachSFXOBJ(object, type);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class SFX_Base;
 class VoiceActor;
 namespace Attrib::Gen {
 class speech;
@@ -249,7 +250,7 @@ public:
     static void Update(float dt);
     static void Deduce();
     static void ClearPlayback();
-    static void AttachSFXOBJ(int module, int type, void *object);
+    static void AttachSFXOBJ(int module, int type, SFX_Base *object);
     static Module *GetSpeechModule(int n);
     static void ResetGlobalHistory();
     // Clears the actor from every queued event and the playing one.

@@ -1,9 +1,13 @@
 #include "QivXSound/Stream/SpeechModule.hpp"
 
+#include "Host/audio/Audio.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/DARUMgrTables.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SndLog.hpp"
+#include "QivXSound/CARSFX/SFXObj_Speech.hpp"
+#include "QivXSound/Stream/QivXS_StreamManager.hpp"
+#include "snd/source/library/cmn/sndstream.hpp"
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 
 #include "Generated/AttribSys/audiosystem.hpp"
@@ -29,25 +33,54 @@ int Module::GetBankOffset(int bank) {
     return -1;
 }
 
-void Module::AttachSFXOBJ(void *obj, int type) {
+void Module::AttachSFXOBJ(SFX_Base *obj, int type) {
     m_enable = true;
-    void **slot = type == 0   ? &m_pSFXOBJ_Speech
-                  : type == 4 ? &m_pSFXOBJ_NISStream
-                  : type == 5 ? &m_pSFXOBJ_Moment
-                  : type == 7 ? &m_pSFXOBJ_UCAPStream
-                              : nullptr;
-    if (slot)
-        *slot = obj;
+    SFX_Base **slot = type == SPEECH          ? &m_pSFXOBJ_Speech
+                      : type == NISPROJ_STRMS ? &m_pSFXOBJ_NISStream
+                      : type == MOMENT_STRMS  ? &m_pSFXOBJ_Moment
+                      : type == UCAP          ? &m_pSFXOBJ_UCAPStream
+                                              : nullptr;
+    if (!slot)
+        return;
+    if (!obj) {
+        *slot = nullptr;
+        return;
+    }
+    // Objects of the other sound-object managers are not ours to speak through.
+    if (((static_cast<uint32_t>(obj->objectID) >> 16) & 0xFFu) != 0) {
+        SndLog("speech object 0x%08X of another manager not attached", static_cast<uint32_t>(obj->objectID));
+        return;
+    }
+    *slot = obj;
+    SndLog("speech object 0x%08X attached (kind %d)", static_cast<uint32_t>(obj->objectID), type);
+}
+
+QivXS_StreamChannel *Module::LiveStream() const {
+    // The stream manager is remade with each world: a channel of an earlier one is gone.
+    return m_strm && gpQivXS_StrmMgr && gpQivXS_StrmMgr->GetStreamChannel(STYPE_PA_SPEECH) == m_strm
+               ? m_strm
+               : nullptr;
 }
 
 bool Module::DonePlaying() {
-    return true;
+    QivXS_StreamChannel *strm = LiveStream();
+    return !strm || strm->AlmostDone();
 }
 
-GameSpeech::GameSpeech() {}
+void Module::ReleaseResource() {
+    if (QivXS_StreamChannel *strm = LiveStream())
+        strm->PurgeStream();
+}
+
+GameSpeech::GameSpeech() {
+    m_ChirpParams.Vol = 32767;
+    m_ChirpParams.Pitch = 4096;
+}
 
 GameSpeech::~GameSpeech() {
     ClearCompletedRequests();
+    if (QivXS_StreamChannel *strm = LiveStream())
+        strm->Stop();
     Manager::SetPlaying(PA_SPEECH_MODULE, false);
     if (sLoading == this)
         sLoading = nullptr;
@@ -73,6 +106,13 @@ GameSpeech::~GameSpeech() {
         bFree(m_clumpIdx);
     m_clumpIdx = nullptr;
     m_clumpIdxSize = 0;
+    if (LiveStream())
+        gpQivXS_StrmMgr->RemoveStreamChannel(STYPE_PA_SPEECH);
+    m_strm = nullptr;
+    m_pendingList.count = 0;
+    m_pSFXOBJ_Speech = nullptr;
+    delete m_Chirper;
+    m_Chirper = nullptr;
 }
 
 namespace {
@@ -94,6 +134,7 @@ int GameSpeech::Init(int channel) {
         SndLog("speech data: no audio attributes; game speech stays silent");
         return 0;
     }
+    m_strm = gpQivXS_StrmMgr ? gpQivXS_StrmMgr->GetStreamChannel(STYPE_PA_SPEECH) : nullptr;
     SpeechPath(m_filename, sizeof(m_filename), a->BIGPath());
     sLoading = this;
     struct File {
@@ -192,22 +233,60 @@ void GameSpeech::LoadBanks() {
     m_clumpIdxSize = 0;
 }
 
-// Playback. No announcer stream channel is built yet: a line's samples are
-// handed out and its stream runs dry on the next frame, so the queues, the
-// history and the completion messages move as they will with the stream.
+// Playback through stream channel 0: a line's samples are queued as requests
+// on the speech file; the channel's status says when they play and run dry.
 
-int GameSpeech::ReadOutstanding() {
-    const int n = mIssued;
-    mIssued = 0;
-    return n;
+QivXS_StreamChannel *GameSpeech::Channel() {
+    QivXS_StreamChannel *now = gpQivXS_StrmMgr ? gpQivXS_StrmMgr->GetStreamChannel(STYPE_PA_SPEECH) : nullptr;
+    if (now != m_strm) {
+        // The world's stream manager was remade: the old channel and its
+        // requests are gone with it.
+        m_strm = nullptr;
+        ClearCompletedRequests();
+        m_strm = now;
+        mOutstanding = -1;
+        mRequestTime = 0;
+    }
+    return m_strm;
+}
+
+int GameSpeech::GetVolForSpeaker(int speaker) {
+    if (!m_pSFXOBJ_Speech)
+        return 0;
+    const int output = speaker >= 1 && speaker <= 4 ? eVOL_FE_SPEECH : eVOL_MISC_SPEECH;
+    return m_pSFXOBJ_Speech->GetDMixOutput(output, Tarvel::DMixIO::DMX_VOL);
+}
+
+void GameSpeech::UpdateChirps() {
+    if (!m_Chirper)
+        return;
+    if (m_Chirper->IsPlaying()) {
+        m_ChirpParams.Vol = m_pSFXOBJ_Speech
+                                ? m_pSFXOBJ_Speech->GetDMixOutput(eVOL_CMN_RADIO_VOL, Tarvel::DMixIO::DMX_VOL)
+                                : 0;
+        m_Chirper->Update(&m_ChirpParams);
+    } else {
+        delete m_Chirper;
+        m_Chirper = nullptr;
+    }
 }
 
 void GameSpeech::Update() {
-    if (!IsSpeechEnabled)
+    UpdateChirps();
+    QivXS_StreamChannel *strm = Channel();
+    if (!strm || !IsSpeechEnabled || !m_pSFXOBJ_Speech) {
+        Manager::SetPlaying(PA_SPEECH_MODULE, m_currEvent != nullptr);
         return;
-    const int outstanding = ReadOutstanding();
+    }
+    SNDSTREAMSTATUS status{};
+    if (strm->GetStatus(&status) < 0) {
+        Manager::SetPlaying(PA_SPEECH_MODULE, m_currEvent != nullptr);
+        return;
+    }
+    const int outstanding = status.outstandingrequests;
     if (mOutstanding < 0)
         mOutstanding = outstanding;
+    m_pSFXOBJ_Speech->SetDMIX_Input(eTRG_SPEECH_ISPLAYING, 0);
     if (outstanding == 0) {
         if (mOutstanding == 0) {
             CheckNextEvent();
@@ -227,9 +306,10 @@ void GameSpeech::Update() {
                 m_flags |= kFlag_DeadAirHold | kFlag_StreamBusy;
                 CheckNextEvent();
             } else {
-                SndLog("speech event %s ended",
-                       Manager::FindEvent(ev->iid) ? Manager::FindEvent(ev->iid)->name : "?");
-                mOutstanding = 0;
+                const SpeechEventRecord *r = Manager::FindEvent(ev->iid);
+                SndLogClocked("speech event %s ended after %u ms, frame %d", r ? r->name : "?",
+                              m_currEventTime, RealTimeFrames);
+                mOutstanding = outstanding;
                 mLastEventTimestamp = WorldTimer;
                 delete m_currEvent;
                 m_currEvent = nullptr;
@@ -243,19 +323,49 @@ void GameSpeech::Update() {
     } else {
         m_flags |= kFlag_StreamBusy;
         mOutstanding = outstanding;
-        // The stream played the samples out: each leaves the pending list.
-        int kept = 0;
-        for (int i = 0; i < m_pendingList.count; ++i) {
-            SpeechSampleData *rec = m_pendingList.items[i];
-            if (rec) {
-                rec->lock = false;
-                rec->t_play = WorldTimer;
+        SNDREQUESTSTATUS request{};
+        if (strm->GetRequestStatus(status.currentrequest, &request) >= 0) {
+            SpeechSampleData *rec = nullptr;
+            for (int i = 0; i < m_pendingList.count && !rec; ++i)
+                if (m_pendingList.items[i] && m_pendingList.items[i]->HSTRM == status.currentrequest)
+                    rec = m_pendingList.items[i];
+            const bool panned = (m_flags & kFlag_Panned) != 0;
+            if (request.state == 2) {
+                m_pSFXOBJ_Speech->SetDMIX_Input(eTRG_SPEECH_ISPLAYING, 0x7FFF);
+                if (request.currenttime > mRequestTime)
+                    m_currEventTime += static_cast<uint32_t>(request.currenttime - mRequestTime);
+                mRequestTime = request.currenttime;
+                if (m_currEventTime > 3000 && m_currEvent && !(m_flags & kFlag_Recorded)) {
+                    Manager::NotifyEventCompletion(m_currEvent, false);
+                    m_flags |= kFlag_Recorded;
+                }
+                m_pSFXOBJ_Speech->SetDMIX_Input(eTRG_SPEECH_PANNING, panned ? 0x7FFF : 0);
+                strm->SetAz(panned ? m_pSFXOBJ_Speech->GetDMixOutput(0, Tarvel::DMixIO::DMX_AZIM) : 0);
+                m_pSFXOBJ_Speech->SetDMIX_Input(eSCL_SPEECH_CLARITY, m_currEventClarity);
+                const int vol =
+                    m_enable ? static_cast<int>(GetVolForSpeaker(m_currEventSpeakerID) / 32768.0f * 100.0f)
+                             : 0;
+                if (vol != strm->m_vol)
+                    strm->RampVol(vol, 0);
+                CheckNextEvent();
+            } else if (request.state == 0 || request.state == 1) {
+                m_pSFXOBJ_Speech->SetDMIX_Input(eTRG_SPEECH_PANNING, panned ? 0x7FFF : 0);
+            } else if (request.state == 3) {
+                if (rec) {
+                    rec->lock = false;
+                    rec->t_play = WorldTimer;
+                }
+                mRequestTime = 0;
             }
-            if (rec && !Unlocked(rec))
-                m_pendingList.items[kept++] = rec;
+            int kept = 0;
+            for (int i = 0; i < m_pendingList.count; ++i) {
+                SpeechSampleData *s = m_pendingList.items[i];
+                if (s && !Unlocked(s))
+                    m_pendingList.items[kept++] = s;
+            }
+            m_pendingList.count = kept;
+            mLastEventTimestamp = WorldTimer;
         }
-        m_pendingList.count = kept;
-        mLastEventTimestamp = WorldTimer;
     }
     Manager::SetPlaying(PA_SPEECH_MODULE, m_currEvent != nullptr);
 }
@@ -282,9 +392,21 @@ void GameSpeech::IssuePlayback(ScheduledSpeechEvent *ev) {
     else
         m_flags &= ~kFlag_Panned;
     bool missing = false;
+    QivXS_StreamChannel *strm = LiveStream();
     for (int i = 0; i < ev->assoc_samples_count; ++i) {
         SpeechSampleData *rec = i < ScheduledSpeechEvent::kMaxSamples ? ev->assoc_samples[i] : nullptr;
-        if (!rec) {
+        // No sample is kept in memory here: a cached record has no "SCHl"
+        // data to stream from and counts as missing.
+        if (!rec || rec->cached || !strm) {
+            missing = true;
+            continue;
+        }
+        // A request the stream refuses never plays or runs dry: the line is
+        // dropped as one missing a sample.
+        const int handle = strm->AddToStrmReq(GetFilename(), static_cast<long>(rec->dataoffset), 0);
+        if (handle < 0) {
+            bPrintf("AUD: the speech stream refused the sample at %u of %s (%d)\n", rec->dataoffset,
+                    GetFilename(), handle);
             missing = true;
             continue;
         }
@@ -292,7 +414,7 @@ void GameSpeech::IssuePlayback(ScheduledSpeechEvent *ev) {
         rec->t_load = WorldTimer;
         if (m_pendingList.count < ScheduledSpeechEvent::kMaxSamples)
             m_pendingList.items[m_pendingList.count++] = rec;
-        rec->HSTRM = ++mIssued;
+        rec->HSTRM = handle;
         m_flags |= kFlag_StreamBusy;
     }
     m_currEventTime = 0;
@@ -304,15 +426,22 @@ void GameSpeech::IssuePlayback(ScheduledSpeechEvent *ev) {
         MNotifySpeechStatus(ev).Send(EventSys::Hash32(0x20D60DBFu));
         delete ev;
         m_currEvent = nullptr;
-        mIssued = 0;
+        // What was queued of it goes too.
+        if (strm && m_pendingList.count > 0)
+            strm->PurgeStream();
         for (int i = 0; i < m_pendingList.count; ++i)
             m_pendingList.items[i]->lock = false;
         m_pendingList.count = 0;
         m_flags &= ~kFlag_StreamBusy;
     } else {
         m_currEvent = ev;
-        SndLog("speech event %s playback start: %d sample(s) from %s", r ? r->name : "?",
-               ev->assoc_samples_count, GetFilename());
+        // Where the line starts in a captured sound file, to find it there.
+        char captured[48] = "";
+        if (Host::Audio::IsCapturing())
+            std::snprintf(captured, sizeof(captured), ", captured sound at %.3f s",
+                          static_cast<double>(Host::Audio::CapturedFrames()) / Host::Audio::kRate);
+        SndLogClocked("speech event %s playback start: %d sample(s) from %s, frame %d%s", r ? r->name : "?",
+                      ev->assoc_samples_count, GetFilename(), RealTimeFrames, captured);
     }
     m_currEventSpeakerID =
         static_cast<int16_t>(m_currEvent && m_currEvent->actor ? m_currEvent->actor->GetSpeakerID() : 0);
@@ -331,6 +460,7 @@ void GameSpeech::IssueSampleRequests() {
 }
 
 void GameSpeech::ReleaseResource() {
+    Module::ReleaseResource();
     ClearCompletedRequests();
 }
 
@@ -342,6 +472,8 @@ bool GameSpeech::Unlocked(SpeechSampleData *s) {
 }
 
 void GameSpeech::ClearCompletedRequests() {
+    if (QivXS_StreamChannel *strm = LiveStream(); strm && strm->IsPlaying())
+        strm->Stop();
     int kept = 0;
     for (int i = 0; i < m_pendingList.count; ++i) {
         SpeechSampleData *rec = m_pendingList.items[i];
@@ -353,7 +485,7 @@ void GameSpeech::ClearCompletedRequests() {
     m_pendingList.count = 0;
     delete m_currEvent;
     m_currEvent = nullptr;
-    mIssued = 0;
+    mRequestTime = 0;
     m_flags &= ~(kFlag_DeadAirHold | kFlag_StreamBusy | kFlag_Recorded);
 }
 

@@ -4,12 +4,15 @@
 // index and the speech interface image named by the audio attributes, then
 // hands the bank headers to the speech library.
 
+#include "QivXSound/STICH_Playback.hpp"
 #include "QivXSound/Stream/SpeechManager.hpp"
 #include "QivXSound/memory/AudioMemBase.hpp"
 
 #include <cstdint>
+#include <deque>
 
 class QivXS_StreamChannel;
+class SFX_Base;
 
 namespace Speech {
 
@@ -35,13 +38,17 @@ public:
     virtual void *GetEventDat() = 0;
     virtual bool IsDataLoaded() = 0;
     virtual bool PlayStream(int) { return true; }
-    virtual void ReleaseResource() {}
+    virtual void ReleaseResource();
 
-    // Stores the speech object by kind (0 speech, 4 cut-scene, 5 moment, 7
-    // capture); only objects of the first sound-object manager are kept.
-    void AttachSFXOBJ(void *obj, int type);
+    // The kinds of sound object a module speaks through.
+    enum eSpeechObjKind { SPEECH = 0, NISPROJ_STRMS = 4, MOMENT_STRMS = 5, UCAP = 7 };
+    // Stores the speech object by kind; only objects of the first
+    // sound-object manager are kept.
+    void AttachSFXOBJ(SFX_Base *obj, int type);
     // The stream is near its end (true without a stream).
     bool DonePlaying();
+    // m_strm while it is the current stream manager's speech channel.
+    QivXS_StreamChannel *LiveStream() const;
     void PurgeSpeech() { ReleaseResource(); }
 
     bool m_enable = false;
@@ -55,8 +62,8 @@ public:
     QivXS_StreamChannel *m_strm = nullptr;
     char m_filename[64] = {};
     Timer mLastEventTimestamp{};
-    void *m_pSFXOBJ_Speech = nullptr, *m_pSFXOBJ_Moment = nullptr, *m_pSFXOBJ_NISStream = nullptr,
-         *m_pSFXOBJ_UCAPStream = nullptr;
+    SFX_Base *m_pSFXOBJ_Speech = nullptr, *m_pSFXOBJ_Moment = nullptr, *m_pSFXOBJ_NISStream = nullptr,
+             *m_pSFXOBJ_UCAPStream = nullptr;
     bool m_bIsStreamQueued = false;
 };
 
@@ -65,6 +72,9 @@ struct SpeechSampleVec {
     SpeechSampleData *items[ScheduledSpeechEvent::kMaxSamples];
     int count;
 };
+
+// The speech object's mixer inputs (set by the module) and outputs (read).
+enum eSpeechMixInputs { eTRG_SPEECH_ISPLAYING = 0, eTRG_SPEECH_PANNING = 2, eSCL_SPEECH_CLARITY = 3 };
 
 enum eGameSpeechCallbackCodes { GAMESPEECH_DAT_LOAD = 0, GAMESPEECH_IDX_LOAD = 1, GAMESPEECH_CSI_LOAD = 2 };
 
@@ -101,9 +111,11 @@ public:
     void ClearCompletedRequests();
     // A record the stream is done with leaves the cache.
     static bool Unlocked(SpeechSampleData *s);
-    // Stands in for the stream channel's status while none is built: the
-    // requests issued and not yet run dry.
-    int ReadOutstanding();
+    // The speech object's level for a speaker (0..32767).
+    int GetVolForSpeaker(int speaker);
+    void UpdateChirps();
+    // Stream channel 0 of the current stream manager (remade with each world).
+    QivXS_StreamChannel *Channel();
     void *GetCSIptr() override { return m_ruriData; }
     int GetChannel() override { return m_channel; }
     void *GetEventDat() override { return m_eventDat; }
@@ -111,14 +123,20 @@ public:
 
     static void LoadingCallback(void *code, int result);
 
+    std::deque<int> mLoadState;
+    int m_currentIntensity = 0;
+    int m_speechCycle = 0;
     SpeechSampleVec m_pendingList{};
     ScheduledSpeechEvent *m_currEvent = nullptr;
     uint32_t m_currEventTime = 0;
     int m_currEventClarity = 0;
     int16_t m_currEventSpeakerID = 0;
+    cStichWrapper *m_Chirper = nullptr;
+    SND_Params m_ChirpParams{};
     // Outstanding stream requests seen last frame: per module, never shared.
     int mOutstanding = -1;
-    int mIssued = 0;
+    // The playing request's time seen last frame, in ms.
+    int mRequestTime = 0;
 
     // The files' images, shared by the announcer's module, with their sizes
     // (the library and the registry check each image against its size).
