@@ -404,15 +404,22 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
             line.substr(std::strlen("Sound: speech event "), start - std::strlen("Sound: speech event "));
         const double seconds = std::atof(line.c_str() + at + std::strlen("captured sound at "));
         ASSERT_EQ(banks.Events.count(name), 1u) << line;
-        Match best;
+        Match best, away;
         for (double hz : banks.Tones.at(banks.Events.at(name))) {
-            const Match m = BestMatch(sound, SpeechData::VoiceTone(hz, 12000, 9000), seconds, 0.1);
+            const auto tone = SpeechData::VoiceTone(hz, 12000, 9000);
+            const Match m = BestMatch(sound, tone, seconds, 0.1);
             if (m.Correlation > best.Correlation)
                 best = m;
+            // The same tone two seconds before the line, where it does not play.
+            const Match before = BestMatch(sound, tone, seconds - 2.0, 0.1);
+            if (before.Correlation > away.Correlation)
+                away = before;
         }
-        // Under the race's and the hub's sound a line correlates about 0.3
-        // to 0.7 at its start, and below 0.15 a second away from it.
-        EXPECT_GE(best.Correlation, 0.25) << line << ": best at " << best.Offset << " s";
+        // Under the race's and the hub's music and engines a line's tone
+        // stands out where its playback starts and not elsewhere.
+        EXPECT_GE(best.Correlation, 1.5 * away.Correlation + 0.05)
+            << line << ": best " << best.Correlation << " at " << best.Offset << " s, two seconds before "
+            << away.Correlation;
         EXPECT_LE(std::fabs(best.Offset), 0.02) << line;
         ++heard;
     }
