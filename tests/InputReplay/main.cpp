@@ -13,6 +13,7 @@
 #include "InputReplay/PauseTuningCapture.hpp"
 #include "InputReplay/PostRaceCapture.hpp"
 #include "InputReplay/RaceCyclesCapture.hpp"
+#include "InputReplay/RewardsRunCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,8 @@ int main(int argc, char **argv) {
         CapturePauseTuning(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureMatchupRun) == 0)
         CaptureMatchupRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureRewardsRun) == 0)
+        CaptureRewardsRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePostRace) == 0)
         CapturePostRace(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
