@@ -9,10 +9,12 @@
 #include "InputReplay/HubCircuitRunCapture.hpp"
 #include "InputReplay/HubRepairCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
+#include "InputReplay/MatchupRunCapture.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
 #include "InputReplay/PauseTuningCapture.hpp"
 #include "InputReplay/PostRaceCapture.hpp"
 #include "InputReplay/RaceCyclesCapture.hpp"
+#include "InputReplay/RewardsRunCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,10 @@ int main(int argc, char **argv) {
         CapturePauseRace(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePauseTuning) == 0)
         CapturePauseTuning(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureMatchupRun) == 0)
+        CaptureMatchupRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureRewardsRun) == 0)
+        CaptureRewardsRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePostRace) == 0)
         CapturePostRace(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)

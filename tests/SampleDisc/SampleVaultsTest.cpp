@@ -854,14 +854,20 @@ TEST_F(SampleVaults, TheGameplayPackIsMeasuredAndItsVaultsStreamFromTheDisc) {
     }
     // The sample races, with their summaries.
     GRaceDatabase &db = *GRaceDatabase::mObj;
-    EXPECT_EQ(db.GetStaticRaceCount(), 6u)
-        << "the bin's four, the circuit opened by the intro and the D-Day race";
+    EXPECT_EQ(db.GetStaticRaceCount(), 7u) << "the bin's four, the circuit opened by the intro, the D-Day "
+                                              "race and the drag raced as a race day's deciding race";
     ASSERT_NE(db.GetBinNumber(1), nullptr);
     EXPECT_EQ(db.GetBinNumber(1)->GetChildVault(), m->FindVault("l6r_bin_01"));
     const GRaceParameters *circuit = db.GetRaceFromHash(Attrib::StringHash32("l6r_circuit"));
     const GRaceParameters *drag = db.GetRaceFromHash(Attrib::StringHash32("l6r_drag"));
+    const GRaceParameters *deciding = db.GetRaceFromHash(Attrib::StringHash32("l6r_drag_dday"));
     ASSERT_NE(circuit, nullptr);
     ASSERT_NE(drag, nullptr);
+    ASSERT_NE(deciding, nullptr);
+    // The deciding drag is the drag race, flagged as a race day's.
+    EXPECT_TRUE(deciding->GetIsDDayRace());
+    EXPECT_FALSE(drag->GetIsDDayRace());
+    EXPECT_EQ(deciding->GetRaceType(), drag->GetRaceType());
     EXPECT_EQ(circuit->GetRaceType(), GRace::kRaceType_Circuit_HeadsUp);
     EXPECT_EQ(drag->GetRaceType(), GRace::kRaceType_Drag_Mixed);
     EXPECT_TRUE(circuit->GetIsLoopingRace());

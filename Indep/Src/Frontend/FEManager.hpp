@@ -50,6 +50,8 @@ public:
     virtual void OnSpectatorModeRequest(int reason, bool force, int mode);
     // The matchup flow comes in its own bundle, under the root.
     virtual void OnPreRaceMatchupRequest();
+    // By the start-up switch; by default only a headless run skips it.
+    static bool IsPreRaceMatchupSkipped();
     virtual void OnUnpauseRequest();
     void CleanupPauseMenu();
     virtual void OnSignInComplete() {}

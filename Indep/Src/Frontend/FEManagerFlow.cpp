@@ -43,6 +43,7 @@
 #include "Frontend/MenuScreens/Loading/FELoadingScreen.hpp"
 #include "Frontend/MenuScreens/Loading/FELoadingTips.hpp"
 #include "Misc/Startup.hpp"
+#include "Host/display/Display.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Generated/AttribSys/feicecameras.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
@@ -507,13 +508,24 @@ void FEManager::OnHubScreenRequest() {
         GotoHub();
 }
 
+bool FEManager::IsPreRaceMatchupSkipped() {
+    if (SkipPreRaceMatchup >= 0)
+        return SkipPreRaceMatchup != 0;
+    return Host::Display::IsHeadless();
+}
+
 void FEManager::OnPreRaceMatchupRequest() {
-    // The matchup screen would wait for accept before every race's intro,
-    // and a run without a player would never start its race: it ends at
-    // once, as a skipped one does (the cinematic refreshes the heads-up
-    // display on the exit).
-    MNotifyExitMatchup().Post(EventSys::Hash32(kGameplayPort));
-    MNotifyHudLoaded().Post(EventSys::Hash32(kGameplayPort));
+    if (IsPreRaceMatchupSkipped()) {
+        // Ended at once, as a skipped one is (the cinematic refreshes the
+        // heads-up display on the exit).
+        MNotifyExitMatchup().Post(EventSys::Hash32(kGameplayPort));
+        MNotifyHudLoaded().Post(EventSys::Hash32(kGameplayPort));
+        return;
+    }
+    // Its exit tells the game that the matchup is over.
+    auto *bundle = new FEBundleStateManager(this, kPreRaceMatchupBundle, 0);
+    bundle->mpNextStateManager = new FEPreRaceMatchupStateManager(bundle, 0);
+    PushChildManager(bundle, FESTATE_PRERACE);
 }
 
 void FEManager::OnUnpauseRequest() {

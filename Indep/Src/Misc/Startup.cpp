@@ -134,6 +134,7 @@ float SkipFETrafficDensity = 0.0f;
 float SkipFETrafficOncoming = 0.5f;
 int SkipFEDifficulty = 1;
 int SkipFEBootFlow = 0;
+int SkipPreRaceMatchup = -1;
 int IsSoundEnabled = 1;
 int IsAudioStreamingEnabled = 1;
 int IsSpeechEnabled = 1;
@@ -340,6 +341,9 @@ const ConfigSwitch kSwitches[] = {
      "vehicle list the watch-car camera takes its car from", 0, 11},
     {"SkipFETurboSFX", ConfigSwitch::TEXT, SkipFETurboSFX,
      "turbo or supercharger sound (turbosfx collection) of the direct race's cars", 0, 0},
+    // Nobody accepts the matchup in a headless run: it would wait for ever.
+    {"SkipPreRaceMatchup", ConfigSwitch::INT, &SkipPreRaceMatchup,
+     "the matchup before a race is skipped (-1: in a headless run only, 0: never, 1: always)", -1, 1},
 };
 constexpr int kNumSwitches = static_cast<int>(sizeof(kSwitches) / sizeof(kSwitches[0]));
 

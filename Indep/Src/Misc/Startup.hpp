@@ -31,6 +31,8 @@ extern int INCREASE_MUSICSTREAM_BLOCKS;
 extern int INCREASE_NISSFXSTRM_BLOCKS;
 extern int SkipFELanguage;
 extern int SkipMovies;
+// The matchup before a race: -1 skipped when headless, 0 shown, 1 skipped.
+extern int SkipPreRaceMatchup;
 extern int IsMemcardEnabled;
 extern int AllContentUnlocked;
 extern int EmergencySaveMemory;

@@ -5,11 +5,19 @@
 #include "tests/EventSys/EventTestSupport.hpp"
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
 #include "tests/Support/DALSupport.hpp"
+#include "tests/Support/MessageCatch.hpp"
 
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "FEng/FEObject.hpp"
+#include "Frontend/FEManager.hpp"
+#include "Frontend/FEManagerTables.hpp"
 #include "Frontend/Localization/FEString.hpp"
+#include "Frontend/StateManagers/FEBundleStateManager.hpp"
+#include "Generated/Messages/MNotifyExitMatchup.hpp"
+#include "Generated/Messages/MNotifyHudLoaded.hpp"
+#include "Host/display/Display.hpp"
+#include "Misc/Startup.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Ingame/FEEventMatchup.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
@@ -19,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -149,6 +158,55 @@ TEST_F(PreRaceMatchupFlowTest, OnlineTheScreenHasNoContinueAndClosesAfterFiveSec
         mScreen = nullptr;
         EventSys::Flush(0);
     }
+}
+
+// The front-end manager's request: the matchup in its own bundle under
+// the root, unless the start-up switch skips it (by default a headless
+// run does, nobody being there to accept it); skipped, the game hears at
+// once that it is over. Ending the shown flow tells the game too.
+TEST_F(PreRaceMatchupFlowTest, TheRequestShowsTheMatchupInItsBundleUnlessTheSwitchOrAHeadlessRunSkipsIt) {
+    struct Case {
+        int skipSwitch;
+        bool headless, skipped;
+    };
+    const Case cases[] = {{-1, true, true},  {-1, false, false}, {0, true, false},
+                          {0, false, false}, {1, true, true},    {1, false, true}};
+    const int savedSwitch = SkipPreRaceMatchup;
+    const bool savedHeadless = Host::Display::IsHeadless();
+    class Root : public FEManager {};
+    for (const Case &c : cases) {
+        SkipPreRaceMatchup = c.skipSwitch;
+        Host::Display::SetHeadless(c.headless);
+        EventSys::Flush(0);
+        Catch<MNotifyExitMatchup> exit(EventSys::Hash32("Gameplay"));
+        Catch<MNotifyHudLoaded> loaded(EventSys::Hash32("Gameplay"));
+        Root root;
+        const int before = root.GetCurState();
+        EXPECT_EQ(FEManager::IsPreRaceMatchupSkipped(), c.skipped) << c.skipSwitch << c.headless;
+        root.OnPreRaceMatchupRequest();
+        EventSys::Flush(0);
+        auto *bundle = dynamic_cast<FEBundleStateManager *>(root.GetActiveChild());
+        if (c.skipped) {
+            EXPECT_EQ(bundle, nullptr) << c.skipSwitch << c.headless;
+            EXPECT_EQ(root.GetCurState(), before);
+            EXPECT_EQ(exit.mGot.size(), 1u) << c.skipSwitch << c.headless;
+            EXPECT_EQ(loaded.mGot.size(), 1u) << c.skipSwitch << c.headless;
+            continue;
+        }
+        ASSERT_NE(bundle, nullptr) << c.skipSwitch << c.headless;
+        EXPECT_EQ(root.GetCurState(), FESTATE_PRERACE);
+        EXPECT_EQ(bundle->mTrackStreamingSize, 0);
+        EXPECT_NE(dynamic_cast<FEPreRaceMatchupStateManager *>(bundle->mpNextStateManager), nullptr);
+        EXPECT_TRUE(exit.mGot.empty()) << "the matchup waits for its player";
+        EXPECT_TRUE(loaded.mGot.empty());
+        // The flow's end reaches the manager through its bundle.
+        root.HandleChildFlowDone(0);
+        EventSys::Flush(0);
+        EXPECT_EQ(exit.mGot.size(), 1u) << c.skipSwitch << c.headless;
+        root.DeleteChildManagers(false);
+    }
+    SkipPreRaceMatchup = savedSwitch;
+    Host::Display::SetHeadless(savedHeadless);
 }
 
 } // namespace
