@@ -15,6 +15,9 @@
 #include "Database/DAL/DALVehicleCommands.hpp"
 #include "Database/FECareer.hpp"
 #include "Database/VehicleDB.hpp"
+#include "FEng/FEHash.hpp"
+#include "FEng/FEString.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
@@ -163,6 +166,9 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     const FEAnimMenuLevel *root = menu ? menu->GetCurrentLevel() : nullptr;
     bPrintf("test: customisation menu of %d row(s), row %d highlighted\n", root ? root->GetNumNodes() : -1,
             root ? root->GetHighlightedIndex() : -1);
+    const FEString *lookAhead =
+        FE::String::FindString("FECustomizationMenu.fng", FEHashUpper("LOOK_AHEAD_DESC"));
+    bPrintf("test: look-ahead text 0x%08X\n", lookAhead ? lookAhead->LabelHash : 0u);
     Host::Gs::SetDrawPixels(true);
     run.Passes(10);
     PadRun::Screen("customisation menu", "FECustomizationMenu.fng");
@@ -342,6 +348,9 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
         }
         EXPECT_EQ(look[0].find("bar astray"), std::string::npos) << look[0];
     }
+    // The first row, quick upgrade, shows its look-ahead line.
+    EXPECT_EQ(Lines(captured, "test: look-ahead text "),
+              std::vector<std::string>{"test: look-ahead text 0x75EE4828"});
     EXPECT_EQ(Lines(captured, "test: quick upgrade row "),
               std::vector<std::string>{"test: quick upgrade row yes"});
     EXPECT_EQ(Lines(captured, "test: power packages row "),
