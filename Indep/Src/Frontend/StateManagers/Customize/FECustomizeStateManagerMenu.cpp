@@ -17,6 +17,7 @@
 #include "Frontend/MenuScreens/Customize/FECustomizePartList.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Frontend/StateManagers/Customize/FEAutosculptStateManager.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizeTuningStateManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bPtr32.hpp"
@@ -283,8 +284,13 @@ void FECustomizeStateManager::MenuOptionSelected(unsigned option) {
             SaveTreeState();
             SwitchForward("FEDyno.fng", CUSTSTATE_DYNO, 1);
         } else if (option == FEOPTION_CUST_WIND_TUNNEL) {
-            // The wind tunnel's flow is not in the garage yet: nothing can be sculpted there.
-            ShowDialog(CUSTSTATE_NO_WIND_TUNNEL_DIALOG);
+            if (!FEAutosculptStateManager::HasAutosculptableParts()) {
+                ShowDialog(CUSTSTATE_NO_WIND_TUNNEL_DIALOG);
+            } else {
+                SaveTreeState();
+                SwitchChildManager(new FEAutosculptStateManager(this, mCarInfo, true),
+                                   CUSTSTATE_MAIN_WIND_TUNNEL, 1);
+            }
         } else if (option == FEOPTION_CUST_SAVE_BLUEPRINT) {
             if (mCreatingBlueprint)
                 CheckoutAndLeaveMenu();
@@ -403,15 +409,12 @@ void FECustomizeStateManager::PartListAccepted() {
     if (mCurState == CUSTSTATE_QUICK_POWER_PACKAGES || mCurState == CUSTSTATE_QUICK_HANDLING_PACKAGES ||
         (mCurState >= CUSTSTATE_BODY_KIT && mCurState <= CUSTSTATE_SEATS)) {
         ISelectablePart *top = gCarCustomizeManager.GetTopPart(PLAYER_1);
-        if (top && top->IsReallyAutosculptable()) {
-            // The sculpt flow is not in the garage yet: the part goes to the cart as it is.
-            if (!CanAffordCurrentPart()) {
-                ShowDialog(CUSTSTATE_NOT_ENOUGH_CASH);
-                FESound::PlayId(1);
-                return;
-            }
-        }
-        CheckAndPurchasePart(false);
+        if (!top || !top->IsReallyAutosculptable())
+            CheckAndPurchasePart(false);
+        else if (CanAffordCurrentPart())
+            SwitchChildManager(new FEAutosculptStateManager(this, mCarInfo, false), CUSTSTATE_AUTOSCULPT, 1);
+        else
+            ShowDialog(CUSTSTATE_NOT_ENOUGH_CASH);
         FESound::PlayId(1);
     }
 }
