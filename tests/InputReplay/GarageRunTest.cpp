@@ -1,8 +1,10 @@
 // The garage in a run of the whole game on the sample disc, driven from a
 // pad: the hub map's cars rows open the car lot, a stock car the cash pays
 // for is bought for grip racing, the new car is shown on the cars and
-// blueprints screen, and leaving saves the career; the run's input log
-// plays back with the same screens.
+// blueprints screen, its blueprint's customisation menu buys a power
+// package into the cart, backing out pays for it, and leaving saves the
+// career, which the card then holds; the run's input log plays back with
+// the same screens.
 
 #include "InputReplay/GarageRunCapture.hpp"
 #include "InputReplay/PadRun.hpp"
@@ -11,15 +13,26 @@
 #include "Database/DAL/DALCareerIds.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Database/DAL/DALVehicleCommands.hpp"
+#include "Database/FECareer.hpp"
+#include "Database/VehicleDB.hpp"
+#include "FEng/FEHash.hpp"
+#include "FEng/FEString.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Frontend/MenuScreens/Customize/FECarsBlueprints.hpp"
+#include "Frontend/MenuScreens/Customize/FECustomizationMenu.hpp"
+#include "Frontend/MenuScreens/Customize/FECustomizePartList.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/PackageSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
 #include "Frontend/StateManagers/Customize/FECarLotStateManager.hpp"
+#include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/kernel/Kernel.hpp"
@@ -27,11 +40,15 @@
 #include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Support/CardFileSupport.hpp"
+#include "World/CarPart.hpp"
+#include "ovurmemcard/source/lib/cmn/OvurmcUtils.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -142,8 +159,72 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     run.Passes(10);
     PadRun::Screen("blueprints", "FECarsBlueprints.fng");
     Host::Gs::SetDrawPixels(false);
-    run.Press(SDL_CONTROLLER_BUTTON_Y); // closes the blueprint's menu
-    run.Passes(20);
+    // The blueprint's menu opens on "customise": the customisation menu.
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor("FECustomizationMenu.fng");
+    const FECustomizationMenu *menu = FECustomizationMenu::mInstance;
+    const FEAnimMenuLevel *root = menu ? menu->GetCurrentLevel() : nullptr;
+    bPrintf("test: customisation menu of %d row(s), row %d highlighted\n", root ? root->GetNumNodes() : -1,
+            root ? root->GetHighlightedIndex() : -1);
+    const FEString *lookAhead =
+        FE::String::FindString("FECustomizationMenu.fng", FEHashUpper("LOOK_AHEAD_DESC"));
+    bPrintf("test: look-ahead text 0x%08X\n", lookAhead ? lookAhead->LabelHash : 0u);
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    PadRun::Screen("customisation menu", "FECustomizationMenu.fng");
+    Host::Gs::SetDrawPixels(false);
+    // The quick upgrade branch, then its power packages.
+    bPrintf("test: quick upgrade row %s\n",
+            ToRow(run, FECustomizationMenu::mInstance, FEOPTION_CUST_QUICK_UPGRADE) ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Passes(60);
+    bPrintf("test: power packages row %s\n",
+            ToRow(run, FECustomizationMenu::mInstance, FEOPTION_CUST_QUICK_POWER) ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor("FeCustomizePart_LIST.fng");
+    const FECustomizePartList *list = FECustomizePartList::sInstance;
+    bPrintf("test: part list of %d choice(s)\n", list ? list->mNumChoices : -1);
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    PadRun::Screen("part list", nullptr);
+    Host::Gs::SetDrawPixels(false);
+    // Down to the first choice not installed, and bought into the cart.
+    for (int i = 0; list && i < list->mNumChoices; ++i) {
+        ISelectablePart *top = gCarCustomizeManager.GetTopPart(PLAYER_1);
+        if (top && FECustomizePartList::StatusTextOf(top) == 0)
+            break;
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        run.Passes(10);
+    }
+    ISelectablePart *chosen = gCarCustomizeManager.GetTopPart(PLAYER_1);
+    const int partPrice = chosen ? chosen->GetPrice() : -1;
+    // The package's part: what the blueprint's slot holds once paid for.
+    auto *package = dynamic_cast<PackageSelectablePart *>(chosen);
+    const PackageCarPart *part =
+        package && package->GetNumCachedParts() > 0 ? package->GetCachedPart(0) : nullptr;
+    const int slot = part ? static_cast<int>(part->SlotID) : -1;
+    const uint32_t partName = part ? part->Part.GetPartNameHash() : 0;
+    const int cashBeforePart = Cash();
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor("FECustomizationMenu.fng");
+    bPrintf("test: part 0x%08X of slot %d, price %d, cash %d, %d item(s) in the cart\n", partName, slot,
+            partPrice, cashBeforePart, ShoppingCart::sCarts[PLAYER_1].GetNumItems());
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    PadRun::Screen("menu after the purchase", "FECustomizationMenu.fng");
+    Host::Gs::SetDrawPixels(false);
+    // Back out: the question keeps the changes (its first button), paying.
+    run.Press(SDL_CONTROLLER_BUTTON_Y);
+    run.Passes(30);
+    run.Press(SDL_CONTROLLER_BUTTON_Y);
+    run.Passes(30);
+    bPrintf("test: leave question %s\n",
+            cFEng::mInstance->IsPackageInControl(FEDialogScreen::kPackageName) ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor("FECarsBlueprints.fng");
+    const int cashAfterPart = Cash();
+    bPrintf("test: checked out, cash %d, %d item(s) in the cart\n", cashAfterPart,
+            ShoppingCart::sCarts[PLAYER_1].GetNumItems());
     run.Press(SDL_CONTROLLER_BUTTON_Y); // leaves, saving
     const bool back = run.ReachThroughCardDialogs("FEHubTree.fng");
     for (int i = 0; i < 60 * 30 && FEMemcardStateManager::IsRunning(); ++i)
@@ -153,13 +234,57 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
             Cash());
     Ridero::Save();
     Ridero::StopCapturing();
+    // The career as the card holds it, read into a stable emptied first.
+    const uint32_t careerSize = OvurmcIface::FileHeader::kSize + Qiv::Memcard::MemcardCareer::kHeaderSize +
+                                Qiv::Memcard::MemcardCareer::kSaveSize;
+    std::vector<std::string> careers = CardFileSupport::CardFilesOfSize(careerSize);
+    for (int i = 0; i < 300 && careers.size() != 1; ++i) {
+        run.Passes(1);
+        careers = CardFileSupport::CardFilesOfSize(careerSize);
+    }
+    bool loaded = false;
+    if (careers.size() == 1) {
+        const std::vector<uint8_t> file = CardFileSupport::ReadCardFile(careers[0]);
+        OvurmcIface::FileHeader header;
+        uint8_t words[OvurmcIface::FileHeader::kSize] = {};
+        if (file.size() >= sizeof words)
+            std::memcpy(words, file.data(), sizeof words);
+        header.Fetch(words);
+        const bool sound = header.IsSound(static_cast<uint32_t>(file.size())) &&
+                           header.mUserHeaderSize == Qiv::Memcard::MemcardCareer::kHeaderSize &&
+                           header.mUserBodySize == Qiv::Memcard::MemcardCareer::kSaveSize &&
+                           file.size() == sizeof words + header.mUserHeaderSize + header.mUserBodySize;
+        if (FEPlayerCarDB *stable = DALVehicleCommands::GetCarStable())
+            if (FECarRecord *car = stable->GetCarRecordByHandle(bought))
+                if (FECustomizationRecord *record = car->GetCustomizationRec())
+                    record->Default();
+        if (FE::Career::FECareer::sInstance)
+            FE::Career::FECareer::sInstance->CurrentCash = 0;
+        Qiv::Memcard::MemcardCareer career;
+        if (sound && career.CreateDataBuffers()) {
+            std::memcpy(career.mpHeaderBuffer, file.data() + sizeof words, header.mUserHeaderSize);
+            std::memcpy(career.mpDataBuffer, file.data() + sizeof words + header.mUserHeaderSize,
+                        header.mUserBodySize);
+            career.LoadData();
+            loaded = career.mLoaded;
+        }
+    }
+    DBCarPart installed{};
+    bool has = false;
+    if (FEPlayerCarDB *stable = DALVehicleCommands::GetCarStable())
+        if (FECarRecord *car = stable->GetCarRecordByHandle(bought))
+            if (const FECustomizationRecord *record = car->GetCustomizationRec())
+                has = slot >= 0 && record->GetInstalledPart(slot, car->GetActiveBlueprint(), installed);
+    bPrintf("test: card career %s, %d file(s), cash %d, slot %d holds 0x%08X\n",
+            loaded ? "loaded" : "not loaded", static_cast<int>(careers.size()), Cash(), slot,
+            has ? installed.GetPartNameHash() : 0u);
     std::fflush(stdout);
     KernelExitProgram(0);
 }
 
 namespace {
 
-TEST(GarageRun, TheCarLotSellsACarThatTheGarageThenShowsAndLeavingSavesIt) {
+TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndTheCardKeepsBoth) {
     const std::string disc = BuildDir() + "/disc";
     const CaptureRun capture(kCaptureGarageRun, disc, "tw-garage-run");
     ASSERT_TRUE(capture.Ended());
@@ -201,7 +326,58 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageThenShowsAndLeavingSavesIt) {
         Lines(captured, "test: blueprints screen shows "),
         std::vector<std::string>{"test: blueprints screen shows the bought car yes, mode 0, garage car yes"})
         << Tail(captured);
-    // Leaving saves the career once, with the purchase paid.
+    // The blueprint's menu opens the customisation menu with its rows, one
+    // highlighted; the power packages list offers a package the cash left
+    // pays for, it goes into the cart, and backing out keeps and pays it.
+    const std::vector<std::string> menus = Lines(captured, "test: customisation menu of ");
+    ASSERT_EQ(menus.size(), 1u) << Tail(captured);
+    int rows = 0, highlighted = -1;
+    ASSERT_EQ(
+        std::sscanf(menus[0].c_str(), "test: customisation menu of %d row(s), row %d", &rows, &highlighted),
+        2);
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(highlighted, 0);
+    for (const char *where : {"customisation menu", "part list", "menu after the purchase"}) {
+        const std::vector<std::string> look =
+            Lines(captured, std::string("look: ") + where + ": placeholders");
+        ASSERT_EQ(look.size(), 1u) << where << Tail(captured);
+        EXPECT_NE(look[0].find("placeholders 0, overlaps 0,"), std::string::npos)
+            << look[0] << Tail(captured);
+        if (std::string(where) != "part list") {
+            EXPECT_NE(look[0].find("highlighted 1 of "), std::string::npos) << look[0];
+        }
+        EXPECT_EQ(look[0].find("bar astray"), std::string::npos) << look[0];
+    }
+    // The first row, quick upgrade, shows its look-ahead line.
+    EXPECT_EQ(Lines(captured, "test: look-ahead text "),
+              std::vector<std::string>{"test: look-ahead text 0x75EE4828"});
+    EXPECT_EQ(Lines(captured, "test: quick upgrade row "),
+              std::vector<std::string>{"test: quick upgrade row yes"});
+    EXPECT_EQ(Lines(captured, "test: power packages row "),
+              std::vector<std::string>{"test: power packages row yes"});
+    const std::vector<std::string> partLists = Lines(captured, "test: part list of ");
+    ASSERT_EQ(partLists.size(), 1u) << Tail(captured);
+    EXPECT_EQ(partLists[0].find("test: part list of 0 "), std::string::npos) << partLists[0];
+    const std::vector<std::string> parts = Lines(captured, "test: part 0x");
+    ASSERT_EQ(parts.size(), 1u) << Tail(captured);
+    unsigned partName = 0;
+    int slot = -1, partPrice = -1, cashBeforePart = -1, items = -1;
+    ASSERT_EQ(std::sscanf(parts[0].c_str(), "test: part 0x%X of slot %d, price %d, cash %d, %d item(s)",
+                          &partName, &slot, &partPrice, &cashBeforePart, &items),
+              5)
+        << parts[0];
+    EXPECT_NE(partName, 0u);
+    EXPECT_GT(partPrice, 0);
+    EXPECT_LE(partPrice, cashBeforePart) << "the cash check lets only what the cash pays for into the cart";
+    EXPECT_EQ(cashBeforePart, cash);
+    EXPECT_EQ(items, 1);
+    EXPECT_EQ(Lines(captured, "test: leave question "), std::vector<std::string>{"test: leave question yes"});
+    EXPECT_EQ(Lines(captured, "test: checked out, "),
+              std::vector<std::string>{"test: checked out, cash " + std::to_string(cash - partPrice) +
+                                       ", 0 item(s) in the cart"})
+        << Tail(captured);
+    cash -= partPrice;
+    // Leaving saves the career once, with both purchases paid.
     const size_t leaving = captured.find("Customise: saving the career");
     ASSERT_NE(leaving, std::string::npos) << Tail(captured);
     const std::vector<std::string> saves = Lines(captured.substr(leaving), "Memcard: saved the career ");
@@ -211,6 +387,16 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageThenShowsAndLeavingSavesIt) {
               std::vector<std::string>{"test: back on the hub map yes, " + std::to_string(before + 1) +
                                        " car(s), cash " + std::to_string(cash)})
         << Tail(captured);
+
+    // The career read back from the card: the cash lower by both prices and
+    // the package's part in the blueprint's slot.
+    char holds[32];
+    std::snprintf(holds, sizeof holds, "0x%08X", partName);
+    EXPECT_EQ(Lines(captured, "test: card career "),
+              std::vector<std::string>{"test: card career loaded, 1 file(s), cash " + std::to_string(cash) +
+                                       ", slot " + std::to_string(slot) + " holds " + holds})
+        << Tail(captured);
+    EXPECT_EQ(cash, cashBefore - static_cast<int>(price) - partPrice);
 
     // The program plays the log back: the same screens in the same order.
     const ProgramRun replay = RunProgram(

@@ -34,6 +34,7 @@ public:
         copy->HasPart = HasPart;
         copy->Part = Part;
         copy->Slot = Slot;
+        copy->Sculpt = Sculpt;
         copy->InstallResult = InstallResult;
         return copy;
     }
@@ -74,6 +75,7 @@ public:
     DBCarPart *GetPart() override { return HasPart ? &Part : nullptr; }
     CAR_SLOT_ID GetSlotId() override { return Slot; }
     bool IsPartInPackage(DBCarPart &part) override { return Package && part.kitNum == PackageKit; }
+    bool IsReallyAutosculptable() override { return Sculpt; }
 
     FakePartState &mState;
     uint32_t Kind;
@@ -91,4 +93,5 @@ public:
     CAR_SLOT_ID Slot = static_cast<CAR_SLOT_ID>(8);
     bool Package = false;
     uint16_t PackageKit = 0;
+    bool Sculpt = false;
 };

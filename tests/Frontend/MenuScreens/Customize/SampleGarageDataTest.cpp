@@ -8,6 +8,7 @@
 #include "FEng/FEHash.hpp"
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/PackageSelectablePart.hpp"
+#include "Database/FECareer.hpp"
 #include "Generated/AttribSys/frontend.hpp"
 #include "Support/CarInfoSupport.hpp"
 #include "Support/DALSupport.hpp"
@@ -109,6 +110,23 @@ TEST_F(SampleGarageData, EachCarsPackagesResolveToItsPartsAndAreNamedInBothLangu
     const Attrib::Gen::frontend fe(Attrib::StringToLowerCaseKey("customization"));
     ASSERT_NE(fe.GetConstCollection(), nullptr);
     EXPECT_GT(fe.vinylLayerPrice(), 0);
+}
+
+// The garage run buys the quick power package with what a new career's
+// cash leaves after the car lot's cheaper car.
+TEST_F(SampleGarageData, TheCheapCarsPerformanceListsOfferAPartTheCashLeftAfterItPays) {
+    const int cash = gStartingCash;
+    FECarRecord *car = Buy("kestrel");
+    ASSERT_NE(car, nullptr);
+    gCarCustomizeManager.Activate(car->Handle, BLUEPRINT1);
+    bTList<ISelectablePart> power;
+    PackageSelectablePart::GetPartsList(power, ePT_QUICK_POWER);
+    ASSERT_EQ(power.CountElements(), 1);
+    const Attrib::Gen::frontend lot(Attrib::StringToLowerCaseKey("kestrel"));
+    ASSERT_NE(lot.GetConstCollection(), nullptr);
+    EXPECT_LE(power.GetHead()->GetPrice(), cash - lot.Cost());
+    power.DeleteAllElements();
+    gCarCustomizeManager.DeActivate();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Frontend/MenuScreens/Customize/FECarsBlueprints.hpp"
+#include "Frontend/StateManagers/Customize/FEAutosculptStateManager.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,37 @@ TEST_F(Customize, APartIsBoughtIntoTheCartOnlyWhenTheCashCoversWhatItAdds) {
 } // namespace
 
 namespace {
+
+// A part that can really be sculpted is shaped before it is bought: the
+// sculpt flow starts for it when the cash covers it; short, the refusal.
+TEST_F(Customize, ASculptablePartStartsTheSculptFlowOnlyWhenTheCashCoversIt) {
+    FakePartState state;
+    const uint32_t car = Buy("front", MODE_GRIP);
+    Flow flow(&mRig.mRoot, 0, false, false);
+    Open(flow);
+    gCarCustomizeManager.Activate(car, BLUEPRINT1);
+    auto *hood = new FakeSelectablePart(state, 11);
+    hood->Slot = CARSLOTID_HOOD;
+    hood->Price = 900;
+    hood->Sculpt = true;
+    ASSERT_TRUE(gCarCustomizeManager.PushPart(hood, PLAYER_1));
+    const struct {
+        int cash;
+        int state;
+    } cases[] = {{899, CUSTSTATE_NOT_ENOUGH_CASH}, {900, CUSTSTATE_AUTOSCULPT}};
+    for (const auto &c : cases) {
+        Career::sCash = c.cash;
+        flow.Go(CUSTSTATE_HOOD);
+        flow.HandleScreenConstructed();
+        flow.HandlePadAccept();
+        EXPECT_EQ(flow.GetCurState(), c.state) << c.cash;
+        EXPECT_EQ(FEAutosculptStateManager::sInstance != nullptr, c.state == CUSTSTATE_AUTOSCULPT) << c.cash;
+        EXPECT_EQ(ShoppingCart::sCarts[PLAYER_1].GetNumItems(), 0) << "shaped first, bought after";
+    }
+    // The rig never switches screens: the sculpt flow it would start goes here.
+    delete FEAutosculptStateManager::sInstance;
+    gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
+}
 
 // Saving the blueprint checks the cart out only while the cash shown (the
 // career's less the cart) is not below 0; short, the refusal leads back to

@@ -8,13 +8,16 @@
 #include "AttribSys/AttribInstance.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "FEng/FEHash.hpp"
-#include "Frontend/FEPackageManager.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/FESound.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenu.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Frontend/MenuScreens/Customize/FECustomizationMenu.hpp"
+#include "Frontend/MenuScreens/Customize/FECustomizePartList.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Frontend/StateManagers/Customize/FEAutosculptStateManager.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizeTuningStateManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bPtr32.hpp"
@@ -90,8 +93,9 @@ bool IsPartListState(int state) {
 } // namespace
 
 FEAnimMenu *FECustomizeStateManager::Menu() {
-    FEPackageManager *packages = FEPackageManager::mInstance;
-    return packages ? dynamic_cast<FEAnimMenu *>(packages->FindScreen(kMenuScreen)) : nullptr;
+    // The package data learns its screen only after the screen is
+    // constructed, so the menu's own pointer names it from its constructor on.
+    return FECustomizationMenu::mInstance;
 }
 
 int FECustomizeStateManager::GetMenuRootOption() const {
@@ -233,6 +237,8 @@ void FECustomizeStateManager::MenuConstructed() {
             menu->AddLevel(&rows);
         }
     }
+    if (FECustomizationMenu *menu = FECustomizationMenu::mInstance)
+        menu->Setup(mCarInfo);
     bPrintf("Customise: the menu of car %u, blueprint %d (root %d)\n", mCarInfo.handle,
             static_cast<int>(CustomisedBlueprint()), GetMenuRootOption());
     gCarCustomizeManager.ResetPreview(true);
@@ -247,6 +253,8 @@ void FECustomizeStateManager::HandleOptionHighlighted(unsigned option) {
     for (const LookAheadRow &row : kLookAhead) {
         if (row.state != mCurState || row.option != static_cast<int>(option))
             continue;
+        if (FECustomizationMenu *panel = FECustomizationMenu::mInstance)
+            panel->SetLookAheadHashes(FE::String::HashString(row.texture), row.text);
         if (row.children && menu) {
             FETreeDataList children;
             FETreeData::GetChildren(static_cast<eFEStaticTreeOptionId>(option), &children);
@@ -256,6 +264,9 @@ void FECustomizeStateManager::HandleOptionHighlighted(unsigned option) {
         }
         return;
     }
+    if (mCurState == CUSTSTATE_MENU)
+        if (FECustomizationMenu *panel = FECustomizationMenu::mInstance)
+            panel->HideLookAheadPanel();
 }
 
 void FECustomizeStateManager::MenuOptionSelected(unsigned option) {
@@ -273,8 +284,13 @@ void FECustomizeStateManager::MenuOptionSelected(unsigned option) {
             SaveTreeState();
             SwitchForward("FEDyno.fng", CUSTSTATE_DYNO, 1);
         } else if (option == FEOPTION_CUST_WIND_TUNNEL) {
-            // The wind tunnel's flow is not in the garage yet: nothing can be sculpted there.
-            ShowDialog(CUSTSTATE_NO_WIND_TUNNEL_DIALOG);
+            if (!FEAutosculptStateManager::HasAutosculptableParts()) {
+                ShowDialog(CUSTSTATE_NO_WIND_TUNNEL_DIALOG);
+            } else {
+                SaveTreeState();
+                SwitchChildManager(new FEAutosculptStateManager(this, mCarInfo, true),
+                                   CUSTSTATE_MAIN_WIND_TUNNEL, 1);
+            }
         } else if (option == FEOPTION_CUST_SAVE_BLUEPRINT) {
             if (mCreatingBlueprint)
                 CheckoutAndLeaveMenu();
@@ -393,15 +409,12 @@ void FECustomizeStateManager::PartListAccepted() {
     if (mCurState == CUSTSTATE_QUICK_POWER_PACKAGES || mCurState == CUSTSTATE_QUICK_HANDLING_PACKAGES ||
         (mCurState >= CUSTSTATE_BODY_KIT && mCurState <= CUSTSTATE_SEATS)) {
         ISelectablePart *top = gCarCustomizeManager.GetTopPart(PLAYER_1);
-        if (top && top->IsReallyAutosculptable()) {
-            // The sculpt flow is not in the garage yet: the part goes to the cart as it is.
-            if (!CanAffordCurrentPart()) {
-                ShowDialog(CUSTSTATE_NOT_ENOUGH_CASH);
-                FESound::PlayId(1);
-                return;
-            }
-        }
-        CheckAndPurchasePart(false);
+        if (!top || !top->IsReallyAutosculptable())
+            CheckAndPurchasePart(false);
+        else if (CanAffordCurrentPart())
+            SwitchChildManager(new FEAutosculptStateManager(this, mCarInfo, false), CUSTSTATE_AUTOSCULPT, 1);
+        else
+            ShowDialog(CUSTSTATE_NOT_ENOUGH_CASH);
         FESound::PlayId(1);
     }
 }
@@ -455,6 +468,15 @@ eMenuSoundTriggers FECustomizeStateManager::HandleNotifySound(unsigned message, 
 void FECustomizeStateManager::HandleScreenConstructedPartList() {
     const PartListRow *row = PartListOf(mCurState);
     mStateBeforeNotEnoughCash = static_cast<eFECustomizeState>(mCurState);
+    FECustomizePartList *list = FECustomizePartList::sInstance;
+    if (list && mCurState == CUSTSTATE_QUICK_POWER_PACKAGES)
+        list->Setup(ePT_QUICK_POWER, mCarInfo);
+    else if (list && mCurState == CUSTSTATE_QUICK_HANDLING_PACKAGES)
+        list->Setup(ePT_QUICK_HANDLING, mCarInfo);
+    else if (list && row)
+        list->Setup(row->slot, mCarInfo, row->autosculpt, row->autosculptFlag, row->secondSlot);
+    if (list)
+        bPrintf("Customise: part list of state %d, %d choice(s)\n", mCurState, list->mNumChoices);
     if (!row)
         return;
     if (row->allWheelsCamera)
