@@ -34,7 +34,7 @@ inline std::vector<std::string> MapPackage() {
     }
     for (int h = 1; h <= kHubs; ++h) {
         const int tier = (h - 1) % kTiers, row = (h - 1) / kTiers;
-        char id[8];
+        char id[16];
         std::snprintf(id, sizeof id, "%02d", h);
         const std::string pos = "  data Position " + std::to_string(-520 + tier * 80) + " " +
                                 std::to_string(-150 + row * 70) + " 0";

@@ -75,7 +75,7 @@ TEST(SlivraData, BindRefusesWhatCannotBePlayedAndKeepsNothingOfIt) {
         {"a rate of 0", [](std::vector<uint8_t> &b) { Put32(b, 28, 0); }},
         {"a descending cycle map", [](std::vector<uint8_t> &b) { Put32(b, kCycles + 8, 1); }},
         {"a frequency entry past the samples", [](std::vector<uint8_t> &b) { Put32(b, 32 + 8, 0x7FFFFFFF); }},
-        {"cut short", [](std::vector<uint8_t> &b) { b.resize(b.size() - 19); }},
+        {"cut short", [](std::vector<uint8_t> &b) { b.resize(b.size() > 19 ? b.size() - 19 : 0); }},
         {"only a header", [](std::vector<uint8_t> &b) { b.resize(20); }},
     };
     for (const Damage &d : cases) {

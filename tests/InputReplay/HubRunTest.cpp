@@ -78,10 +78,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -681,7 +681,14 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
         EXPECT_NE(line.find('"'), std::string::npos) << line;
     }
     const std::string length = drawn(0x072353F8u);
-    EXPECT_TRUE(std::regex_search(length, std::regex("[0-9]+\\.[0-9] "))) << length;
+    // A length in the "n.n" form: digits, a point, one digit, a space.
+    bool lengthForm = false;
+    for (size_t dot = length.find('.'); dot != std::string::npos && !lengthForm;
+         dot = length.find('.', dot + 1))
+        lengthForm = dot > 0 && std::isdigit(static_cast<unsigned char>(length[dot - 1])) &&
+                     dot + 2 < length.size() && std::isdigit(static_cast<unsigned char>(length[dot + 1])) &&
+                     length[dot + 2] == ' ';
+    EXPECT_TRUE(lengthForm) << length;
     // Car selection lights three things of its slot: the list's car and the
     // slot's icon and bar.
     for (const char *where : {"car selection", "car selection drag"}) {

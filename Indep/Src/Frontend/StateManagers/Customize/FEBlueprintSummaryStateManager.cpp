@@ -63,7 +63,9 @@ FEBlueprintSummaryStateManager::FEBlueprintSummaryStateManager(FEStateManager *p
         mKey = record->VehicleKey;
         char name[64] = {};
         gTheDALManager.GetString(DAL_CAREER_PROFILE_NAME, name, sizeof name, -1, -1, -1);
-        std::snprintf(mCreatorName, sizeof mCreatorName, "%s", name);
+        // The creator's name is cut to the field's size.
+        std::snprintf(mCreatorName, sizeof mCreatorName, "%.*s", static_cast<int>(sizeof mCreatorName - 1),
+                      name);
         mRide.Init(custom->GetCarType(), CarRenderUsage_Player, 0, 0, 0, nullptr);
         custom->WriteRecordIntoRide(bp, &mRide);
     }
