@@ -97,25 +97,6 @@ Attrib::Gen::audiosystem *NewAttributes(Attrib::Key key) {
     return NewView(Attrib::FindCollection(Attrib::Gen::audiosystem::ClassKey(), key));
 }
 
-int LocaleIndex(int language) {
-    switch (language) {
-    case Localize::eLANGUAGE_FRENCH:
-        return 1;
-    case Localize::eLANGUAGE_GERMAN:
-        return 2;
-    case Localize::eLANGUAGE_ITALIAN:
-        return 3;
-    case Localize::eLANGUAGE_SPANISH:
-        return 4;
-    case Localize::eLANGUAGE_JAPANESE:
-        return 5;
-    case Localize::eLANGUAGE_RUSSIAN:
-        return 6;
-    default:
-        return 0;
-    }
-}
-
 // A fresh word for audio's own generator, drawn from a copy of the global
 // seed: the game's own random sequence stays as it was without audio.
 uint32_t FreshSoundSeed() {
@@ -218,7 +199,7 @@ void QivXSound::InitializeSoundBootLoad() {
 void QivXSound::RefreshLocalAttr() {
     DeleteView(mLocalAttr);
     const int language = SkipFE ? SkipFELanguage : static_cast<int>(Localize::GetCurrentLanguage());
-    const unsigned int index = static_cast<unsigned int>(LocaleIndex(language));
+    const unsigned int index = static_cast<unsigned int>(NISStreamOffsets::TableOf(language));
     if (!mAttributes)
         return;
     mLocalAttr = NewView(mAttributes->Locales(index));
