@@ -81,7 +81,7 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
 } // namespace
 
 [[noreturn]] void CaptureGarageRun(const std::string &disc, const std::string &logs, const std::string &out) {
-    alarm(600);
+    alarm(RunSupport::kCaptureAlarm);
     SDL_Joystick *pad = PadRun::Start(out);
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);

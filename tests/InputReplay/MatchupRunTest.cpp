@@ -51,7 +51,7 @@ int TitleLength(FEObject *obj) {
 
 [[noreturn]] void CaptureMatchupRun(const std::string &disc, const std::string &logs,
                                     const std::string &out) {
-    alarm(600);
+    alarm(RunSupport::kCaptureAlarm);
     SDL_Joystick *pad = PadRun::Start(out);
     char problem[256];
     if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||

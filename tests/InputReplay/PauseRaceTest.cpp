@@ -40,7 +40,7 @@
 
 [[noreturn]] void CapturePauseRace(const std::string &disc, const std::string &, const std::string &out) {
     // A run that stalls ends by itself, and the test reports the signal.
-    alarm(600);
+    alarm(RunSupport::kCaptureAlarm);
     SDL_Joystick *pad = PadRun::Start(out);
     char problem[256];
     if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||

@@ -39,7 +39,7 @@
 #include <vector>
 
 [[noreturn]] void CapturePauseTuning(const std::string &disc, const std::string &, const std::string &out) {
-    alarm(600);
+    alarm(RunSupport::kCaptureAlarm);
     SDL_Joystick *pad = PadRun::Start(out);
     char problem[256];
     if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||

@@ -38,7 +38,7 @@ constexpr const char *kRaceDay = "FEHubOnline.fng";
 [[noreturn]] void CapturePostRace(const std::string &disc, const std::string &, const std::string &out) {
     // A run that stalls ends by itself, and the test reports the signal (the
     // sanitizers' build on a loaded machine takes minutes).
-    alarm(600);
+    alarm(RunSupport::kCaptureAlarm);
     SDL_Joystick *pad = PadRun::Start(out);
     char problem[256];
     if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||

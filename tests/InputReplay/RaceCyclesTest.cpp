@@ -96,7 +96,7 @@ bool RaceUnderWay() {
 
 [[noreturn]] void RunRaceCycles(const std::string &disc, const std::string &, const std::string &out,
                                 int rounds) {
-    alarm(600);
+    alarm(RunSupport::kCaptureAlarm);
     SDL_Joystick *pad = PadRun::Start(out);
     char problem[256];
     if (!SetConfigSwitch("SkipFE", "1", problem, sizeof(problem)) ||
@@ -133,7 +133,7 @@ bool RaceUnderWay() {
 
 [[noreturn]] void CaptureRaceDayCycles(const std::string &disc, const std::string &logs,
                                        const std::string &out, int rounds) {
-    alarm(900);
+    alarm(RunSupport::kCaptureAlarm * 3 / 2);
     SDL_Joystick *pad = PadRun::Start(out);
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);

@@ -46,7 +46,7 @@ bool RewardsInControl() {
 
 [[noreturn]] void CaptureRewardsRun(const std::string &disc, const std::string &logs,
                                     const std::string &out) {
-    alarm(600);
+    alarm(RunSupport::kCaptureAlarm);
     SDL_Joystick *pad = PadRun::Start(out);
     EventSys::PrintEvents = 1;
     char problem[256];

@@ -51,6 +51,13 @@ inline const std::string kReplayKill = "timeout -s KILL 900 ";
 inline const std::string kReplayKill = "timeout -s KILL 300 ";
 #endif
 
+// The same for a capture's own run, which stops itself by an alarm.
+#ifdef TW_ASAN
+inline constexpr unsigned kCaptureAlarm = 1500;
+#else
+inline constexpr unsigned kCaptureAlarm = 600;
+#endif
+
 // A shell command (bounded by the caller's timeout) with its output and exit status.
 inline ProgramRun RunProgram(const std::string &cmd) {
     ProgramRun r;
