@@ -3,6 +3,7 @@
 // allocator that records the labels it is asked for.
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,6 +91,30 @@ inline std::vector<std::string> FlushRecorded(int queue) {
         names.push_back(next);
     }
     return names;
+}
+
+// The records waiting in a queue, oldest first, left unprocessed (none
+// when the queue has wrapped).
+inline std::vector<const EventSys::Event *> Queued(int queue = 0) {
+    std::vector<const EventSys::Event *> out;
+    EventSys::Internal::Queue &q = Q(queue);
+    for (uint8_t *p = q.mDeletionPoint; p < q.mCreationPoint;) {
+        const auto *e = reinterpret_cast<const EventSys::Event *>(p);
+        if (e->fEventSize == 0)
+            break;
+        out.push_back(e);
+        p += e->fEventSize;
+    }
+    return out;
+}
+
+// The waiting records of one event class.
+template <class E> std::vector<const E *> QueuedOf(int queue = 0) {
+    std::vector<const E *> out;
+    for (const EventSys::Event *e : Queued(queue))
+        if (std::strcmp(e->GetEventName(), E::EventDefinition.Name) == 0)
+            out.push_back(static_cast<const E *>(e));
+    return out;
 }
 
 } // namespace EventTest

@@ -21,7 +21,12 @@
 #include "Frontend/Hud/HudResourceManager.hpp"
 #include "Frontend/Hud/Minimap.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
+#include "Database/DAL/DALEvent.hpp"
+#include "Database/DAL/DALVehicleIds.hpp"
+#include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Generated/Messages/MCountdownDone.hpp"
+#include "Generated/Messages/MDragLaunch.hpp"
+#include "Generated/Messages/MShiftedUp.hpp"
 #include "Generated/Messages/MHideHUD.hpp"
 #include "Generated/Messages/MShowHUD.hpp"
 #include "Misc/Timer.hpp"
@@ -29,9 +34,12 @@
 #include "Nokra/bStringHash.hpp"
 #include "Support/FengRig.hpp"
 #include "Support/HudRaceSupport.hpp"
+#include "Support/LanguageSupport.hpp"
 #include "Support/MessageCatch.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "eventsys/EventSys.hpp"
+#include "generated/Events/EFlasherGeneric.hpp"
+#include "generated/Events/EShowResults.hpp"
 #include "GameAudio/AudioTestSupport.hpp"
 #include "Misc/Startup.hpp"
 #include "QivXSound/CARSFX/SFXObj_NISStream.hpp"
@@ -563,3 +571,232 @@ TEST(HudResources, TheSecondSplitDisplayCountsTheFirstOnesPack) {
 }
 
 } // namespace
+
+namespace {
+
+// Values a gauge reads, set for one test and taken away after it.
+class DalValues {
+public:
+    ~DalValues() {
+        for (int id : mInts)
+            DALTest::ClearInt(id);
+        for (int id : mFloats)
+            DALTest::ClearFloat(id);
+    }
+    void Int(int id, int value) {
+        DALTest::SetInt(id, value);
+        mInts.push_back(id);
+    }
+    void Float(int id, float value) {
+        DALTest::SetFloat(id, value);
+        mFloats.push_back(id);
+    }
+
+private:
+    std::vector<int> mInts, mFloats;
+};
+
+// Each text a message may show, its own hash as its words.
+std::vector<TestSupport::LanguageText> OwnTexts(std::initializer_list<unsigned int> hashes) {
+    std::vector<TestSupport::LanguageText> texts;
+    for (unsigned int h : hashes) {
+        char words[16];
+        std::snprintf(words, sizeof(words), "T%08X", h);
+        texts.push_back({h, words});
+    }
+    return texts;
+}
+
+int Lit(FEObject *const *objects, int count, const char *script) {
+    int lit = 0;
+    for (int i = 0; i < count; ++i)
+        lit += FE::Object::IsScriptSet(objects[i], FEHashUpper(script)) ? 1 : 0;
+    return lit;
+}
+
+} // namespace
+
+// The boost bar lights a piece for each sixteenth of the maximum, all of
+// them at and above the maximum and none for a vacuum; without a maximum it
+// is left as it is.
+TEST_F(HudPackage, TheBoostBarLightsASixteenthOfTheMaximumPerPiece) {
+    DalValues dal;
+    dal.Float(FLT_MAX_BOOST_PSI, 20.0f);
+    BoostGauge boost(kPackage, 0);
+    boost.StartNewMode(nullptr, 0);
+    struct Case {
+        float psi;
+        int lit;
+    };
+    for (const Case &c : {Case{20.0f, 16}, Case{25.0f, 16}, Case{10.0f, 8}, Case{1.3f, 1}, Case{1.2f, 0},
+                          Case{-3.0f, 0}, Case{19.9f, 15}}) {
+        dal.Float(FLT_CURRENT_BOOST_PSI, c.psi);
+        boost.Update(nullptr);
+        EXPECT_EQ(Lit(boost.mTicks, BoostGauge::kNumTicks, "ACTIVE"), c.lit) << c.psi;
+        EXPECT_EQ(Lit(boost.mTicks, BoostGauge::kNumTicks, "INACTIVE"), BoostGauge::kNumTicks - c.lit) << c.psi;
+    }
+    dal.Float(FLT_MAX_BOOST_PSI, 0.0f);
+    boost.StartNewMode(nullptr, 0);
+    dal.Float(FLT_CURRENT_BOOST_PSI, 20.0f);
+    boost.Update(nullptr);
+    EXPECT_EQ(Lit(boost.mTicks, BoostGauge::kNumTicks, "ACTIVE"), 15) << "no maximum: the last bar stays";
+}
+
+// The wrong-way warning shows two seconds after the car turns the wrong
+// way, dims three seconds later and goes a second after it turns back; a
+// turn back within the two seconds shows nothing.
+TEST_F(HudPackage, TheWrongWayWarningWaitsTwoSecondsAndGoesOneSecondAfterTheTurnBack) {
+    DalValues dal;
+    WrongWIndi wrong(kPackage, 0);
+    ASSERT_NE(wrong.mWrongWayData, nullptr);
+    wrong.StartNewMode(nullptr, 0);
+    struct Step {
+        float after;
+        int wrongWay;
+        const char *script;
+    };
+    for (const Step &s : {Step{0.0f, 1, "HIDE"}, Step{1.9f, 1, "HIDE"}, Step{0.2f, 1, "SHOW"},
+                          Step{2.9f, 1, "SHOW"}, Step{0.2f, 1, "DIM"}, Step{0.0f, 0, "DIM"},
+                          Step{0.9f, 0, "DIM"}, Step{0.2f, 0, "HIDE"}, Step{0.0f, 1, "HIDE"},
+                          Step{1.5f, 1, "HIDE"}, Step{0.1f, 0, "HIDE"}, Step{5.0f, 0, "HIDE"}}) {
+        Advance(s.after);
+        dal.Int(DAL_VEHICLE_IS_FACING_WRONG_WAY, s.wrongWay);
+        wrong.Update(nullptr);
+        EXPECT_TRUE(FE::Object::IsScriptSet(wrong.mWrongWayData, FEHashUpper(s.script)))
+            << s.after << " s on, wrong way " << s.wrongWay << ": " << s.script;
+    }
+}
+
+// The race-over text waits for the driving view, says how the race ended,
+// and the results follow five seconds after it when they are asked for.
+TEST_F(HudPackage, TheRaceOverMessageWaitsForTheDrivingViewAndTheResultsFollowFiveSecondsOn) {
+    UCOM::Object owner(4);
+    const TestSupport::LanguageTable texts(OwnTexts({0xD3495652u, 0x82E4DAFDu, 0x195F04B8u, 0x83802176u,
+                                                     0x140DA5F5u, 0x381B2A32u, 0x43430727u, 0x01AC073Cu}));
+    struct Case {
+        const char *what;
+        int destroyed, blown, knockedOut, timeLimited, position;
+        float raceTime, limit;
+        unsigned int text;
+    };
+    for (const Case &c : {Case{"won", 0, 0, 0, 0, 1, 83.5f, 0.0f, 0xD3495652u},
+                          Case{"placed", 0, 0, 0, 0, 2, 83.5f, 0.0f, 0x82E4DAFDu},
+                          Case{"destroyed", 1, 1, 1, 0, 1, 83.5f, 0.0f, 0x195F04B8u},
+                          Case{"engine blown", 0, 1, 1, 0, 1, 83.5f, 0.0f, 0x83802176u},
+                          Case{"knocked out", 0, 0, 1, 0, 1, 83.5f, 0.0f, 0x140DA5F5u},
+                          Case{"over the limit", 0, 0, 0, 1, 1, 83.5f, 80.0f, 0x381B2A32u},
+                          Case{"within the limit", 0, 0, 0, 1, 1, 83.5f, 90.0f, 0x43430727u}}) {
+        SCOPED_TRACE(c.what);
+        EventSys::ClearQueues(-1);
+        DalValues dal;
+        dal.Int(DAL_VEHICLE_IS_DRIVING_CAMERA, 0);
+        dal.Int(DAL_VEHICLE_DESTROYED, c.destroyed);
+        dal.Int(DAL_VEHICLE_ENGINE_BLOWN, c.blown);
+        dal.Int(DAL_RACER_IS_KOED, c.knockedOut);
+        dal.Int(INT_EVENT_IS_TIME_LIMITED, c.timeLimited);
+        dal.Int(DAL_RACER_POSITION, c.position);
+        dal.Float(DAL_RACER_RACE_TIME, c.raceTime);
+        dal.Float(FLT_EVENT_TIME_LIMIT, c.limit);
+        RaceOverMessage over(kPackage, &owner);
+        EXPECT_TRUE(over.RequestRaceOverMessage(nullptr, true));
+        over.Update(nullptr);
+        Advance(3.0f);
+        over.Update(nullptr);
+        EXPECT_TRUE(EventTest::QueuedOf<EFlasherGeneric>().empty()) << "not over another view";
+        dal.Int(DAL_VEHICLE_IS_DRIVING_CAMERA, 1);
+        over.Update(nullptr);
+        const auto flashers = EventTest::QueuedOf<EFlasherGeneric>();
+        ASSERT_EQ(flashers.size(), 1u);
+        const std::string text = flashers[0]->fString;
+        const std::string expected = Localize::GetLocalizedString(c.text);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(text.compare(0, expected.size(), expected), 0) << text;
+        EXPECT_EQ(text.find('\n') != std::string::npos, c.timeLimited == 0 && c.destroyed + c.blown + c.knockedOut == 0)
+            << text;
+        EXPECT_EQ(static_cast<unsigned>(flashers[0]->fScript), 0x8AB83EDBu);
+        EXPECT_EQ(flashers[0]->fMessageMode, MESSAGE_MODE_ONE_OFF);
+        EXPECT_EQ(flashers[0]->fMessagePriority, MESSAGE_PRIORITY_ONE);
+        EventSys::ClearQueues(-1);
+        for (float step : {1.0f, 1.0f, 1.0f, 1.0f, 0.9f}) {
+            Advance(step);
+            over.Update(nullptr);
+        }
+        EXPECT_TRUE(EventTest::QueuedOf<EShowResults>().empty()) << "4.9 s on";
+        Advance(0.2f);
+        over.Update(nullptr);
+        const auto results = EventTest::QueuedOf<EShowResults>();
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0]->fPostMenu, 3);
+        EXPECT_TRUE(EventTest::QueuedOf<EFlasherGeneric>().empty()) << "the text once";
+        EventSys::ClearQueues(-1);
+        Advance(10.0f);
+        over.Update(nullptr);
+        EXPECT_TRUE(EventTest::Queued().empty()) << "the results once";
+    }
+    // Without results to follow nothing comes after the text.
+    DalValues dal;
+    dal.Int(DAL_VEHICLE_IS_DRIVING_CAMERA, 1);
+    RaceOverMessage over(kPackage, &owner);
+    over.RequestRaceOverMessage(nullptr, false);
+    over.Update(nullptr);
+    EventSys::ClearQueues(-1);
+    Advance(6.0f);
+    over.Update(nullptr);
+    EXPECT_TRUE(EventTest::QueuedOf<EShowResults>().empty());
+}
+
+// The drag tachometer rates the launch and each shift by the rev bar's
+// tick against the shift zone [L, H]: a launch inside it is perfect, within
+// two ticks of it good, further away unrated; a shift in [L, H) perfect, at
+// L - 1 or H to H + 1 good, otherwise poor.
+TEST_F(HudPackage, DragLaunchesAndShiftsAreRatedByTheirTickAgainstTheShiftZone) {
+    const TestSupport::LanguageTable texts(
+        OwnTexts({0x3A9DFE6Bu, 0x9DAD790Bu, 0x52F0FDCEu, 0x90B2FB4Eu, 0x96F3E20Au}));
+    HudRace::Race race(GRace::kRaceType_Drag_HeadsUp, 2);
+    IPlayer *player = race.Player(0);
+    DigitalTachometer tach(kPackage, 0);
+    race.Racer(0).SetRaceTime(0.3f);
+    tach.StartNewMode(player, 0);
+    ASSERT_TRUE(tach.mTachCmd.IsDragRace());
+    ASSERT_NE(tach.mRacerInfo, nullptr);
+    EventSys::ClearQueues(-1);
+    const float n = static_cast<float>(tach.mNumRpmTicks), t = static_cast<float>(tach.mRpmTemplate);
+    tach.mTachCmd.mMinPerfectShiftRPM = 4000.0f;
+    tach.mTachCmd.mMaxPerfectShiftRPM = 4500.0f;
+    const int low = static_cast<int>(std::floor(n * 4000.0f / t)), high = static_cast<int>(std::ceil(n * 4500.0f / t));
+    ASSERT_LT(low + 2, high) << "a zone some ticks wide";
+    tach.mTachCmd.mGear = G_FIRST;
+    tach.mTachCmd.mSpeed = 20.0f;
+    const HSIMABLE own = race.Car(0).mSimable.GetInstanceHandle();
+    auto posted = [](auto &&rate) {
+        EventSys::ClearQueues(-1);
+        rate();
+        const auto got = EventTest::QueuedOf<EFlasherGeneric>();
+        return got.empty() ? std::string("none") : std::string(got[0]->fString);
+    };
+    auto text = [](unsigned int hash) { return std::string(Localize::GetLocalizedString(hash)); };
+    struct Case {
+        int tick;
+        unsigned int launch, shift; // 0: nothing shown
+    };
+    for (const Case &c : {Case{low, 0x3A9DFE6Bu, 0x52F0FDCEu}, Case{high - 1, 0x3A9DFE6Bu, 0x52F0FDCEu},
+                          Case{high, 0x3A9DFE6Bu, 0x90B2FB4Eu}, Case{low - 1, 0x9DAD790Bu, 0x90B2FB4Eu},
+                          Case{low - 2, 0x9DAD790Bu, 0x96F3E20Au}, Case{low - 3, 0u, 0x96F3E20Au},
+                          Case{high + 1, 0x9DAD790Bu, 0x90B2FB4Eu}, Case{high + 2, 0x9DAD790Bu, 0x96F3E20Au},
+                          Case{high + 3, 0u, 0x96F3E20Au}}) {
+        tach.mTachCmd.mRPM = (static_cast<float>(c.tick) + 0.5f) * t / n;
+        EXPECT_EQ(posted([&] { tach.OnDragLaunch(MDragLaunch()); }), c.launch ? text(c.launch) : "none")
+            << "launch at tick " << c.tick << " of zone " << low << "-" << high;
+        EXPECT_EQ(posted([&] { tach.OnShiftedUp(MShiftedUp(own)); }), text(c.shift))
+            << "shift at tick " << c.tick << " of zone " << low << "-" << high;
+    }
+    // Another racer's shift, neutral, and a standing car are not rated.
+    tach.mTachCmd.mRPM = (static_cast<float>(low) + 0.5f) * t / n;
+    EXPECT_EQ(posted([&] { tach.OnShiftedUp(MShiftedUp(race.Car(1).mSimable.GetInstanceHandle())); }), "none");
+    tach.mTachCmd.mSpeed = 0.0f;
+    EXPECT_EQ(posted([&] { tach.OnShiftedUp(MShiftedUp(own)); }), "none");
+    tach.mTachCmd.mGear = G_NEUTRAL;
+    tach.mTachCmd.mSpeed = 20.0f;
+    EXPECT_EQ(posted([&] { tach.OnDragLaunch(MDragLaunch()); }), "none");
+    EventSys::ClearQueues(-1);
+}

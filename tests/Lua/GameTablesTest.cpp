@@ -81,26 +81,12 @@ const V kTable{V::kTable};
 
 // The records waiting in queue 0, oldest first, left unprocessed.
 std::vector<const EventSys::Event *> Queued() {
-    std::vector<const EventSys::Event *> out;
     EventSys::Internal::Queue &q = EventTest::Q(0);
     EXPECT_LE(q.mDeletionPoint, q.mCreationPoint) << "the queue wrapped";
-    for (uint8_t *p = q.mDeletionPoint; p < q.mCreationPoint;) {
-        const auto *e = reinterpret_cast<const EventSys::Event *>(p);
-        if (e->fEventSize == 0)
-            break;
-        out.push_back(e);
-        p += e->fEventSize;
-    }
-    return out;
+    return EventTest::Queued(0);
 }
 
-template <class E> std::vector<const E *> QueuedOf() {
-    std::vector<const E *> out;
-    for (const EventSys::Event *e : Queued())
-        if (std::strcmp(e->GetEventName(), E::EventDefinition.Name) == 0)
-            out.push_back(static_cast<const E *>(e));
-    return out;
-}
+using EventTest::QueuedOf;
 
 // Every message of one class on one port while it lives; several may watch
 // the same class on different ports.

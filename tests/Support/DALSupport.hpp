@@ -26,6 +26,13 @@ public:
         mInts[id] = value;
         return true;
     }
+    bool GetFloat(int id, float &out, int, int, int) override {
+        auto it = mFloats.find(id);
+        if (it == mFloats.end())
+            return false;
+        out = it->second;
+        return true;
+    }
     bool GetString(int id, char *buffer, int size, int, int, int) override {
         auto it = mTexts.find(id);
         if (it == mTexts.end() || !buffer || size <= 0)
@@ -34,10 +41,11 @@ public:
         buffer[size - 1] = '\0';
         return true;
     }
-    bool Empty() const { return mInts.empty() && mTexts.empty(); }
+    bool Empty() const { return mInts.empty() && mFloats.empty() && mTexts.empty(); }
 
     DALInterface *mPrevious;
     std::map<int, int> mInts;
+    std::map<int, float> mFloats;
     std::map<int, std::string> mTexts;
 };
 
@@ -82,6 +90,19 @@ inline void ClearInt(int id) {
     if (slot < 0 || !SlotValues(slot))
         return;
     SlotValues(slot)->mInts.erase(id);
+    Uninstall(slot);
+}
+
+inline void SetFloat(int id, float value) {
+    if (Values *v = Install(id))
+        v->mFloats[id] = value;
+}
+
+inline void ClearFloat(int id) {
+    const int slot = SlotOf(id);
+    if (slot < 0 || !SlotValues(slot))
+        return;
+    SlotValues(slot)->mFloats.erase(id);
     Uninstall(slot);
 }
 
