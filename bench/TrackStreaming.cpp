@@ -7,7 +7,8 @@
 // image by the queued reader: each frame's streamer time (zone switching,
 // memory pass, activation; the wait for the frame's reads excluded), goal
 // at most 1 ms, with the time of a copy of the largest section beside it.
-// Five filler methods planned on a full 192-node pool (goal: 100 us).
+// Five filler methods planned on a full 192-node pool (goal: 100 us). And
+// scenery culling over the zones streamed in round the lap.
 // Run with TW_SOURCE_DIR set to the source tree (the track description).
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,14 @@
 #include "Render/LightMaterial.hpp"
 #include "World/TrackStreamer.hpp"
 #include "support/BenchDisc.hpp"
+#include "Camera/Camera.hpp"
+#include "Lumivex/LumivexE.hpp"
+#include "Lumivex/eMathE.hpp"
+#include "Lumivex/eViewPlat.hpp"
+#include "Render/View.hpp"
+#include "World/Scenery.hpp"
+#include "World/WorldRender.hpp"
+#include "tools/lib/ModelPicture.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -140,48 +149,72 @@ void FindDrivableSectionAlongARow(benchmark::State &state) {
 }
 BENCHMARK(FindDrivableSectionAlongARow);
 
+// The generated sample region on a disc image, its region chunks loaded and
+// its scripted lap, made once for the benchmarks that stream it.
+struct SampleRegion {
+    trackw::TrackDescription Track;
+    trackgen::Region Region;
+    std::vector<trackgen::LapStep> Lap;
+    std::string Error;
+};
+
+SampleRegion *TheSampleRegion() {
+    static SampleRegion *loaded = [] {
+        auto *r = new SampleRegion;
+        const char *root = std::getenv("TW_SOURCE_DIR");
+        if (!trackgen::GenerateRegionFromFile(std::string(root ? root : ".") + "/data/tracks/L6R_A.txt",
+                                              r->Region, r->Error, &r->Track)) {
+            r->Error = "set TW_SOURCE_DIR to the source tree: " + r->Error;
+            return r;
+        }
+        static BenchSupport::DiscImage disc("lap", {{"TRACKS/STREAML6R_A.BUN", r->Region.Stream}});
+        if (!disc.Ok()) {
+            r->Error = "the disc image cannot be mounted";
+            return r;
+        }
+        eInitModels();
+        eInitTextures();
+        eInitSolids();
+        elInit();
+        if (!eAnimTextureSlotPool)
+            eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
+        InitQueuedFiles();
+        InitResourceLoader();
+        InitTrackLoaders();
+        TrackStreamer &t = TheTrackStreamer;
+        if (!t.GetMemoryPool())
+            t.InitMemoryPool(8 << 20);
+        // The region's own chunks stay loaded for the program.
+        ChunkWriter w;
+        trackgen::WriteRegionChunks(w, r->Region);
+        const std::vector<uint8_t> &bytes = w.Bytes();
+        void *block = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(64));
+        std::memcpy(block, bytes.data(), bytes.size());
+        bChunkWalker walker(block, static_cast<int>(bytes.size()));
+        while (bChunk *c = walker.Next())
+            if (bChunkLoader *l = bChunkLoader::FindLoader(c->GetID()))
+                l->GetLoaderFunction()(c);
+        r->Lap = trackgen::ScriptedLap(r->Track);
+        if (r->Lap.empty())
+            r->Error = "the sample track has no scripted lap";
+        return r;
+    }();
+    return loaded;
+}
+
 void ScriptedLapFrames(benchmark::State &state) {
-    const char *root = std::getenv("TW_SOURCE_DIR");
-    trackw::TrackDescription track;
-    trackgen::Region region;
-    std::string error;
-    if (!trackgen::GenerateRegionFromFile(std::string(root ? root : ".") + "/data/tracks/L6R_A.txt", region,
-                                          error, &track)) {
-        state.SkipWithError(("set TW_SOURCE_DIR to the source tree: " + error).c_str());
+    SampleRegion *sample = TheSampleRegion();
+    if (!sample->Error.empty()) {
+        state.SkipWithError(sample->Error.c_str());
         return;
     }
-    static BenchSupport::DiscImage disc("lap", {{"TRACKS/STREAML6R_A.BUN", region.Stream}});
-    if (!disc.Ok()) {
-        state.SkipWithError("the disc image cannot be mounted");
-        return;
-    }
-    eInitModels();
-    eInitTextures();
-    eInitSolids();
-    elInit();
-    if (!eAnimTextureSlotPool)
-        eAnimTextureSlotPool = bNewSlotPool(8, 256, "eAnimTextureSlotPool", 0);
-    InitQueuedFiles();
-    InitResourceLoader();
-    InitTrackLoaders();
+    const trackgen::Region &region = sample->Region;
     TrackStreamer &t = TheTrackStreamer;
-    if (!t.GetMemoryPool())
-        t.InitMemoryPool(8 << 20);
-    ChunkWriter w;
-    trackgen::WriteRegionChunks(w, region);
-    const std::vector<uint8_t> &bytes = w.Bytes();
-    void *block = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(64));
-    std::memcpy(block, bytes.data(), bytes.size());
-    std::vector<bChunk *> loaded;
-    bChunkWalker walker(block, static_cast<int>(bytes.size()));
-    while (bChunk *c = walker.Next())
-        if (bChunkLoader *l = bChunkLoader::FindLoader(c->GetID()); l && l->GetLoaderFunction()(c))
-            loaded.push_back(c);
     std::vector<double> frames;
     double longestRead = 0;
     int highWater = 0;
     using Clock = std::chrono::steady_clock;
-    const std::vector<trackgen::LapStep> lap = trackgen::ScriptedLap(track);
+    const std::vector<trackgen::LapStep> &lap = sample->Lap;
     for (auto _ : state) {
         t.InitRegion("TRACKS\\STREAML6R_A.BUN", false);
         bVector3 at(lap[0].At.x, lap[0].At.y, 0);
@@ -207,9 +240,6 @@ void ScriptedLapFrames(benchmark::State &state) {
         }
         t.CloseRegion();
     }
-    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
-        bChunkLoader::FindLoader((*it)->GetID())->GetUnloaderFunction()(*it);
-    bFree(block);
     int largest = 0;
     for (const trackw::Section &s : region.Sections)
         largest = std::max(largest, s.Size);
@@ -276,6 +306,87 @@ void PlanFillerMethodsOnAFullPool(benchmark::State &state) {
 BENCHMARK(PlanFillerMethodsOnAFullPool)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(ScriptedLapFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Scenery culling of the player view over what the streamer loaded at eight
+// points round the lap: at each, the zone streamed in, a chase camera a few
+// metres up looking along the road, the view's matrices and clipping planes
+// made from it as a frame makes them, then the culling timed (instances
+// tested a second, to set beside bench_Scenery's placed section).
+void CullingFullZones(benchmark::State &state) {
+    SampleRegion *sample = TheSampleRegion();
+    if (!sample->Error.empty()) {
+        state.SkipWithError(sample->Error.c_str());
+        return;
+    }
+    ModelPicture::Start();
+    epInitViews();
+    eAllocateFrameMallocBuffers(8u << 20, 0);
+    TrackStreamer &t = TheTrackStreamer;
+    View *view = View::GetView(EVIEW_PLAYER1);
+    Camera camera;
+    Camera *saved = view->pCamera;
+    view->pCamera = &camera;
+    view->H = 4000.0f;
+    const std::vector<trackgen::LapStep> &lap = sample->Lap;
+    constexpr int kPoints = 8, kCulls = 50;
+    int64_t tested = 0, drawn = 0, visible = 0, zoneSections = 0, zoneInstances = 0;
+    for (auto _ : state) {
+        for (int p = 0; p < kPoints; ++p) {
+            state.PauseTiming();
+            const trackgen::LapStep &step = lap[lap.size() * static_cast<size_t>(p) / kPoints];
+            t.InitRegion("TRACKS\\STREAML6R_A.BUN", false);
+            bVector3 at(step.At.x, step.At.y, step.Height);
+            t.SetStreamingPosition(0, &at);
+            t.BlockUntilLoadingComplete();
+            CameraParams &key = camera.GetCurrentKey();
+            const bVector3 eye(at.x - 6.0f * step.Heading.x, at.y - 6.0f * step.Heading.y, at.z + 3.0f);
+            const bVector3 ahead(at.x + 60.0f * step.Heading.x, at.y + 60.0f * step.Heading.y, at.z);
+            eCreateLookAtMatrix(&key.Matrix, eye, ahead, bVector3(0.0f, 0.0f, 1.0f));
+            key.Position = eye;
+            key.Direction = bVector3(step.Heading.x, step.Heading.y, 0.0f);
+            key.NearZ = 0.5f, key.FarZ = 1000.0f, key.FieldOfView = 0x4000;
+            eSwapFrameMallocBuffers();
+            view->PlatInfo->CalculateViewMatricies(view, key.NearZ, key.FarZ, key.FarZ);
+            {
+                GrandSceneryCullInfo cull;
+                cull.Init();
+                cull.SetupSceneryCullInfo(view, 0);
+                int numbers[128];
+                const int n = cull.WhatSectionsShouldWeDraw(numbers, 128, cull.SceneryCullInfos[0]);
+                zoneSections += n;
+                for (int i = 0; i < n; ++i)
+                    if (const ScenerySectionHeader *h = GetScenerySectionHeader(numbers[i]))
+                        zoneInstances += h->NumSceneryInstances;
+            }
+            state.ResumeTiming();
+            for (int i = 0; i < kCulls; ++i) {
+                GrandSceneryCullInfo cull;
+                cull.Init();
+                cull.SetupSceneryCullInfo(view, 0);
+                cull.DoCulling();
+                tested += cull.SceneryCullInfos[0].DebugObjectsInView;
+                drawn += cull.pCurrentDrawInfo - cull.pFirstDrawInfo;
+                visible += cull.SceneryCullInfos[0].DebugObjectsVisibleInView;
+                benchmark::DoNotOptimize(cull.pCurrentDrawInfo);
+            }
+            state.PauseTiming();
+            t.CloseRegion();
+            state.ResumeTiming();
+        }
+    }
+    view->pCamera = saved;
+    if (drawn == 0)
+        state.SkipWithError("nothing was drawn");
+    const double culls = static_cast<double>(state.iterations()) * kPoints * kCulls;
+    state.counters["instances/s"] = benchmark::Counter(static_cast<double>(tested), benchmark::Counter::kIsRate);
+    state.counters["instances_per_cull"] = static_cast<double>(tested) / culls;
+    state.counters["drawn_per_cull"] = static_cast<double>(drawn) / culls;
+    state.counters["visible_per_cull"] = static_cast<double>(visible) / culls;
+    const double zones = static_cast<double>(state.iterations()) * kPoints;
+    state.counters["zone_sections"] = static_cast<double>(zoneSections) / zones;
+    state.counters["zone_instances"] = static_cast<double>(zoneInstances) / zones;
+}
+BENCHMARK(CullingFullZones)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
