@@ -648,8 +648,11 @@ void ClutRead(uint64_t tex0, uint64_t texclut) {
         wait = std::max(wait, t.LastWrite[p]);
         t.LastReadShared[p] = std::max(t.LastReadShared[p], gPendingSeq);
     });
-    gNeeds.Add(AllWorkers(), wait);
+    // The pixels may be the run's own, not yet a record: the wait makes
+    // that record first, so the workers' need is added after it (added
+    // before, that record would wait for itself).
     WaitDone(wait);
+    gNeeds.Add(AllWorkers(), std::min(wait, gPool.Seq));
 }
 
 void HostWrites(const PageSet &pages) {
