@@ -3,7 +3,7 @@
 // package, whose engine stage frees the torque shear; the customisation
 // menu's tune row opens the tuning screen, where steps of that slider move
 // the rating bars as drawn; back puts the tuning into the cart; the dyno row
-// opens the dyno, which loads the car and starts its test run; the part
+// opens the dyno, which runs the car and fills its measured rows; the part
 // list rebuilds the garage car 0.6 s after its highlight rests. The run's
 // input log plays back in the program frame for frame.
 
@@ -339,15 +339,17 @@ TEST(GarageTuningRun, TheTuningScreenMovesTheBarsTheDynoRunsTheCarAndTheReplayMa
     EXPECT_TRUE(figureMoved) << after[0];
     EXPECT_EQ(Lines(captured, "test: cart after the tuning "),
               std::vector<std::string>{"test: cart after the tuning 2 item(s)"});
-    // The dyno: the grip car's nine rows, the simulated car loaded and on
-    // the test run at full speed, the switches back after. (The front end's
-    // stage has no ground, so the car's braking run never ends and the
-    // measured rows keep their placeholders: they are not asserted here.)
+    // The dyno: the grip car's nine rows, the simulated car loaded and run
+    // at full speed on the stage's floor, its results in the measured rows
+    // (no "--" left), the switches back after.
     EXPECT_EQ(Lines(captured, "test: dyno row "), std::vector<std::string>{"test: dyno row yes"});
     EXPECT_EQ(Lines(captured, "test: dyno up"),
               std::vector<std::string>{"test: dyno up, 9 row(s), test run 1, full speed 1"})
         << Tail(captured);
-    EXPECT_EQ(Lines(captured, "test: dyno car "), std::vector<std::string>{"test: dyno car loaded, moving"})
+    const std::vector<std::string> car = Lines(captured, "test: dyno car ");
+    ASSERT_EQ(car.size(), 1u) << Tail(captured);
+    EXPECT_EQ(car[0].find("test: dyno car loaded, "), 0u) << car[0];
+    EXPECT_EQ(Lines(captured, "test: dyno results "), std::vector<std::string>{"test: dyno results in"})
         << Tail(captured);
     const std::vector<std::string> rows = Lines(captured, "test: dyno rows");
     ASSERT_EQ(rows.size(), 1u) << Tail(captured);
@@ -362,8 +364,8 @@ TEST(GarageTuningRun, TheTuningScreenMovesTheBarsTheDynoRunsTheCarAndTheReplayMa
     for (int n = 1; n <= FEDyno::kNumRows; ++n) {
         const std::string &cell = cells[static_cast<size_t>(n - 1)];
         EXPECT_EQ(cell == "-" || cell.empty(), n > 9) << "row " << n << " drawn: " << rows[0];
-        // The computed rows: power, torque, weight, weight per power, red line, grip.
-        if (n <= 5 || n == 9) {
+        EXPECT_NE(cell, "--") << "row " << n << " still waits for its measure: " << rows[0];
+        if (n <= 9) {
             EXPECT_NE(cell.find_first_of("0123456789"), std::string::npos) << "row " << n << ": " << rows[0];
         }
     }
