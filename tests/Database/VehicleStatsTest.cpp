@@ -109,6 +109,19 @@ protected:
         ride.SetCarPart(slot, &p);
     }
 
+    // The car's performance with a ride written in, with or without its tuning.
+    static Physics::Info::Performance Written(const RideInfo &ride, const char *car, BluePrintType blueprint,
+                                              bool tuned) {
+        Physics::Info::Performance performance(blueprint);
+        Attrib::Gen::pvehicle pvehicle(StringToKey(car));
+        EXPECT_TRUE(ride.WriteTo(pvehicle, tuned)) << car;
+        EXPECT_TRUE(performance.Fetch(Attrib::Gen::vehicle(pvehicle.vehicle(ACTIVE)))) << car;
+        return performance;
+    }
+    static constexpr Physics::ePerformanceType kMiddleTypes[4] = {
+        Physics::PERFORMANCE_COMPLEX_HANDLING, Physics::PERFORMANCE_COMPLEX_CONTROL,
+        Physics::PERFORMANCE_COMPLEX_TRACTION, Physics::PERFORMANCE_COMPLEX_STABILITY};
+
     SampleDatabase mDb;
     FEPlayerCarDB *mStable = nullptr;
 };
@@ -173,12 +186,24 @@ TEST_F(VehicleStats, TheSampleCarsFiguresAreCarperfs) {
             Run(bars);
             const char *middle[4] = {"HANDLING", "CONTROL", "TRACTION", "STABILITY"};
             const std::string types[3] = {"POWER", middle[m], "AERO"};
+            const Physics::ePerformanceType typeIds[3] = {Physics::PERFORMANCE_COMPLEX_POWER, kMiddleTypes[m],
+                                                          Physics::PERFORMANCE_COMPLEX_AERO};
             const uint32_t middleHash[4] = {0xBDD79F54, 0xD4D2A8B9, 0xE6EFE83C, 0x25D97F0D};
             const uint32_t hashes[3] = {0x4F6559A5, middleHash[m], 0x75DD0DE2};
+            // A bar is the car's level plus what the ride's tuning adds to
+            // the car without it (a torque curve takes the shear slider's
+            // ramp even at its centre).
+            RideInfo itsRide;
+            mStable->BuildRideForPlayer(handle, 0, &itsRide, BLUEPRINT1);
+            const BluePrintType blueprint = static_cast<BluePrintType>(m);
+            const Physics::Info::Performance tuned = Written(itsRide, name, blueprint, true);
+            const Physics::Info::Performance untuned = Written(itsRide, name, blueprint, false);
             for (int i = 0; i < 3; ++i) {
+                const float byTuning = tuned.performanceLevels.performanceTypeMap[typeIds[i]] -
+                                       untuned.performanceLevels.performanceTypeMap[typeIds[i]];
                 int level = -1;
                 float value = -1.0f;
-                SliderBar(static_cast<float>(row[bp + types[i]]), level, value);
+                SliderBar(static_cast<float>(row[bp + types[i]]) + byTuning, level, value);
                 EXPECT_EQ(bars.Levels[i], level) << types[i];
                 EXPECT_NEAR(bars.Values[i], value, 1e-5) << types[i];
                 EXPECT_EQ(bars.Hashes[i], hashes[i]) << types[i];
@@ -227,6 +252,52 @@ TEST_F(VehicleStats, TheBarsFollowAPreviewedPartAndComeBack) {
     Run(bars);
     EXPECT_EQ(total(0), power);
     EXPECT_EQ(total(1), traction);
+}
+
+// Tuning moves the bars: the reference is the car without its tuning, so
+// a slider's position shows whether the command was made before or after
+// the slider moved, and the centre gives back the bars it started with.
+TEST_F(VehicleStats, ATuningSliderMovesTheBarsFromTheUntunedCar) {
+    const uint32_t handle = Stock("vantor");
+    RideInfo ride;
+    mStable->BuildRideForPlayer(handle, 0, &ride, BLUEPRINT1);
+    // The top engine stage unlocks the torque shear.
+    Install(ride, CARSLOTID_ENGINE_PACKAGE, "engine", 2);
+    const Attrib::RefSpec shear(StringToKey("physics_special_slider"), StringToKey("torque_shear"));
+    const struct {
+        RaceMode mode;
+        Attrib::RefSpec slider;
+        float position;
+    } cases[] = {{MODE_GRIP, shear, 1.0f},
+                 {MODE_GRIP, shear, 0.3f},
+                 {MODE_DRIFT, shear, 0.5f},
+                 {MODE_DRAG, shear, 1.0f},
+                 {MODE_SPEED, shear, 0.5f}};
+    auto totals = [](const GetSliderStats &bars) {
+        std::vector<float> t;
+        for (int i = 0; i < 3; ++i)
+            t.push_back(bars.Levels[i] * 0.25f + bars.Values[i]);
+        return t;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " slider " << std::hex
+                                        << c.slider.GetCollectionKey() << std::dec << " at " << c.position);
+        ride.SetTuning(c.slider, 0.0f);
+        GetSliderStats centred(&ride, StringToKey("vantor"), c.mode);
+        Run(centred);
+        const std::vector<float> before = totals(centred);
+        ride.SetTuning(c.slider, c.position);
+        GetSliderStats moved(&ride, StringToKey("vantor"), c.mode);
+        Run(moved);
+        EXPECT_NE(totals(moved), before) << "the slider moved no bar";
+        // Made before the move and run after it: the same figures.
+        Run(centred);
+        EXPECT_EQ(totals(centred), totals(moved));
+        ride.SetTuning(c.slider, 0.0f);
+        GetSliderStats back(&ride, StringToKey("vantor"), c.mode);
+        Run(back);
+        EXPECT_EQ(totals(back), before);
+    }
 }
 
 TEST_F(VehicleStats, WithoutACarOrRecordNothingIsWritten) {

@@ -6,6 +6,7 @@
 #include "InputReplay/DebugRaceCapture.hpp"
 #include "InputReplay/FrontEndCapture.hpp"
 #include "InputReplay/GarageRunCapture.hpp"
+#include "InputReplay/GarageTuningRunCapture.hpp"
 #include "InputReplay/HubCircuitRunCapture.hpp"
 #include "InputReplay/HubRepairCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
@@ -31,6 +32,8 @@ int main(int argc, char **argv) {
         CaptureCareerMenus(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureGarageRun) == 0)
         CaptureGarageRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureGarageTuningRun) == 0)
+        CaptureGarageTuningRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubRun) == 0)
         CaptureHubRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureHubCircuitRun) == 0)

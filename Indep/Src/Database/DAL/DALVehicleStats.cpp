@@ -209,7 +209,8 @@ void GetSliderStats::Prepare() {
         Attrib::Gen::pvehicle pvehicle(mVehicleKey);
         if (!pvehicle.GetConstCollection())
             return;
-        mRideInfo->WriteTo(pvehicle, true);
+        // The reference is the car without its tuning, so tuning shows on the bars.
+        mRideInfo->WriteTo(pvehicle, false);
         mCorrectedPerformanceUntuned.Compute(pvehicle, mBluePrintType);
         mEstimatedPerformanceUntuned.SetBluePrintType(mBluePrintType);
         mEstimatedPerformanceUntuned.Fetch(ActivePhysics(pvehicle));

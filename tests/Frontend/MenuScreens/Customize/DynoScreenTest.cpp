@@ -11,7 +11,9 @@
 #include "Database/DAL/DALManager.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Frontend/MenuScreens/Common/FETreeDataTable.hpp"
 #include "Frontend/MenuScreens/Customize/FEDyno.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
 #include "Generated/Messages/MDynoResults.hpp"
 #include "Misc/MainLoop.hpp"
 #include "Physics/PVehicle.hpp"
@@ -208,6 +210,36 @@ TEST_F(DynoScreenTest, LeavingBeforeTheResultsRestoresTheSwitchesAndALateResultG
     Report(160.0f);
     EXPECT_EQ(Tweak_FullSpeedMode, 1) << "no handler is left on the port";
     Tweak_FullSpeedMode = 0;
+}
+
+// The customisation menu's dyno row: the flow goes to the dyno's state
+// and, once the screen is there, sets it up for the car being customised,
+// which starts the test run; back returns to the menu.
+TEST_F(DynoScreenTest, TheMenusDynoRowOpensTheDynoAndSetsItUpForTheCar) {
+    class Flow : public FECustomizeStateManager {
+    public:
+        using FECustomizeStateManager::FECustomizeStateManager;
+        void Go(int state) { ChangeState(state); }
+    };
+    ASSERT_TRUE(mCar->SetMode(BLUEPRINT_DRAG));
+    Flow flow(&mRig.mRoot, 0, false, false);
+    flow.mCarInfo.handle = mCar->Handle;
+    flow.mCarInfo.mode = DALVehicleCommands::MODE_DRAG;
+    flow.Go(CUSTSTATE_MENU);
+    flow.HandleOptionSelected(FEOPTION_CUST_DYNO_TEST, FEStateManager::PAD_BUTTON_PRESSED);
+    EXPECT_EQ(flow.GetNextState(), CUSTSTATE_DYNO);
+    flow.Go(CUSTSTATE_DYNO);
+    mScreen = mRig.Push(kPkg);
+    ASSERT_NE(FEDyno::sInstance, nullptr);
+    mRig.TakePackageMessages();
+    flow.HandleScreenConstructed();
+    EXPECT_EQ(FEDyno::sInstance->GetRowsWritten(), 8) << "the drag car's rows";
+    EXPECT_TRUE(Has(mRig.TakePackageMessages(), bStringHash("LOADING")));
+    EXPECT_EQ(Tweak_RunDyno, 1);
+    EXPECT_EQ(Tweak_FullSpeedMode, 1);
+    EXPECT_EQ(Tweak_DynoOptimization, static_cast<int>(BLUEPRINT_DRAG));
+    flow.HandlePadBack();
+    EXPECT_EQ(flow.GetNextState(), CUSTSTATE_MENU);
 }
 
 } // namespace

@@ -341,4 +341,75 @@ TEST_F(TuningScreenTest, TheChangeIsMeasuredFromTheSetUpNotFromTheLastStep) {
     stable.DeleteAllCars();
 }
 
+// A step of a slider the car's parts unlock moves the bars on the screen:
+// the change figures and the bars' lengths follow the slider, and back at
+// its centre the slider gives the set-up's bars again.
+TEST_F(TuningScreenTest, AStepOfAnUnlockedSliderMovesTheBarsOnTheScreen) {
+    SampleDatabase db;
+    ASSERT_TRUE(db.Load());
+    Physics::Info::Init();
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    stable.Default();
+    const FECarRecord *stock = stable.GetStockCarRecord(StringToKey("kestrel"));
+    ASSERT_NE(stock, nullptr);
+    FECarRecord *car = stable.CreateNewCustomCar(stock->Handle);
+    ASSERT_NE(car, nullptr);
+    RideInfo ride;
+    ride.Init(car->GetType(), CarRenderUsage_Player, 0, 0, 0, nullptr);
+    car->GetCustomizationRec()->WriteRecordIntoRide(BLUEPRINT1, &ride);
+    DBCarPart engine{};
+    engine.isValid = 1;
+    engine.kitNum = 2;
+    engine.partAttributes.set(const_cast<Attrib::Collection *>(
+        Attrib::FindCollection(StringToKey("car_part"), StringToKey("engine"))));
+    ride.SetCarPart(CARSLOTID_ENGINE_PACKAGE, &engine);
+    auto *part = new TuningSelectablePart(car, BLUEPRINT1);
+    part->SetRanges(&ride);
+    FECustomizeTuning *s = Open();
+    ASSERT_NE(s, nullptr);
+    DALVehicleCommands::CarInfo info;
+    info.mode = DALVehicleCommands::MODE_GRIP;
+    s->Setup(part, &ride, car->VehicleKey, info, true);
+    s->SetTuningGroup(TuningSelectablePart::SLIDER_ENGINE);
+    WMTuningSlider *slider = s->HighlightedSlider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_FALSE(slider->IsLocked()) << "the engine kit unlocks the engine group's slider";
+    auto bars = [&] {
+        std::vector<float> widths;
+        for (int n = 1; n <= 3; ++n) {
+            float w = -1.0f, h = 0.0f;
+            FEObject *bar = FE::Object::FindObject(kPkg, FE::String::HashString("STATS_BAR_%d", n));
+            EXPECT_NE(bar, nullptr) << n;
+            if (bar)
+                FE::Object::GetSize(bar, w, h);
+            widths.push_back(w);
+        }
+        return widths;
+    };
+    auto deltas = [&] {
+        std::vector<std::string> texts;
+        for (int n = 1; n <= 3; ++n)
+            texts.push_back(TextOf(kPkg, FE::String::HashString("STATS_DELTA_%d", n)));
+        return texts;
+    };
+    const std::vector<float> setUp = bars();
+    EXPECT_EQ(deltas(), std::vector<std::string>(3, "+0"));
+    struct Step {
+        unsigned msg;
+        int times;
+        bool moved;
+    };
+    for (const Step &step : {Step{PAD_RIGHT, 5, true}, Step{PAD_LEFT, 5, false}, Step{PAD_RIGHT, 2, true}}) {
+        Send(s, step.msg, step.times);
+        SCOPED_TRACE(testing::Message() << "slider at " << slider->GetCursorPos());
+        bool anyChange = false;
+        for (float c : s->mLastChange)
+            anyChange = anyChange || c != 0.0f;
+        EXPECT_EQ(anyChange, step.moved);
+        EXPECT_EQ(bars() != setUp, step.moved);
+        EXPECT_EQ(deltas() != std::vector<std::string>(3, "+0"), step.moved);
+    }
+    stable.DeleteAllCars();
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Frontend/MenuScreens/Customize/FECarsBlueprints.hpp"
 #include "Frontend/MenuScreens/Customize/FECustomizeRepairDialog.hpp"
+#include "Frontend/MenuScreens/Customize/FEDyno.hpp"
 #include "Frontend/MenuScreens/Customize/FEModeSelectDialog.hpp"
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/StateManagers/Customize/FEBlueprintSummaryStateManager.hpp"
@@ -290,6 +291,10 @@ void FECustomizeStateManager::HandleScreenConstructed() {
         break;
     case CUSTSTATE_MENU:
         MenuConstructed();
+        break;
+    case CUSTSTATE_DYNO:
+        if (FEDyno *dyno = FEDyno::sInstance)
+            dyno->Setup(mCarInfo);
         break;
     default:
         if (mCurState == CUSTSTATE_QUICK_POWER_PACKAGES || mCurState == CUSTSTATE_QUICK_HANDLING_PACKAGES ||
