@@ -4,6 +4,7 @@
 // the music's mixing makes of the option (the mix map's option control, the
 // music object's gain and the music library's clamp).
 
+#include "InputReplay/MusicHeard.hpp"
 #include "InputReplay/MusicOptionCapture.hpp"
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/RunSupport.hpp"
@@ -25,8 +26,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -95,40 +94,14 @@ namespace {
 
 using namespace RunSupport;
 
-constexpr int kRate = Host::Audio::kRate;
-
-// The amplitude of one frequency in a stretch of samples.
-double Amplitude(const int16_t *x, size_t n, double hz) {
-    const double k = 2 * std::cos(2 * M_PI * hz / kRate);
-    double s1 = 0, s2 = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double s = x[i] + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / static_cast<double>(n);
-}
-
-// The licensed songs' nodes' tones (data/sound/music/TORQUEWAY.txt).
-const std::vector<std::vector<double>> kSongNodes = {{311, 466}, {349, 554},  {622, 740},
-                                                     {831, 988}, {277, 1175}, {1109, 1480}};
-
 // The song level of the frames [from, to) of the left channel: per window of
 // 0.1 s the loudest node's mean tone amplitude, the median over the windows
 // (the windows across a node's change and a song's start are few).
 double SongLevel(const std::vector<int16_t> &left, size_t from, size_t to) {
-    const size_t n = kRate / 10;
+    const size_t n = MusicHeard::kRate / 10;
     std::vector<double> levels;
-    for (size_t at = from; at + n <= to && at + n <= left.size(); at += n) {
-        double loudest = 0;
-        for (const std::vector<double> &tones : kSongNodes) {
-            double a = 0;
-            for (double hz : tones)
-                a += Amplitude(left.data() + at, n, hz);
-            loudest = std::max(loudest, a / static_cast<double>(tones.size()));
-        }
-        levels.push_back(loudest);
-    }
+    for (size_t at = from; at + n <= to && at + n <= left.size(); at += n)
+        levels.push_back(MusicHeard::InWindow(left, at, n).Level);
     if (levels.empty())
         return 0;
     std::sort(levels.begin(), levels.end());
@@ -141,8 +114,7 @@ double SongLevel(const std::vector<int16_t> &left, size_t from, size_t to) {
 // -100 dB swing, the master channel's Q15 level, the object's integer gain
 // in hundredths and the library's clamp to 1.
 double MusicGain(double option) {
-    float master = 1.0f;
-    gTheDALManager.GetFloat(DAL_OPTIONS_MASTER_VOL, master, -1, -1, -1);
+    const float master = 1.0f; // the run leaves the master volume at full
     const double m =
         JyxMixShape::GetCurveOutput(SHAPE_UP_EQPWR, static_cast<int>(master * 32767.0f), false) * 3.051851e-5;
     const int input = static_cast<int>((1.0 - option * master * m) * 32767.0);
@@ -178,13 +150,7 @@ TEST(MusicOption, TheMenuMusicSliderSetsTheSongsLevelByTheMixersCurve) {
     EXPECT_DOUBLE_EQ(options[0], 1.0);
     EXPECT_NEAR(options[1], 0.5, 1e-6);
 
-    std::ifstream in(capture.Folder.Path + "/music.wav", std::ios::binary);
-    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(file.size(), 44u);
-    std::vector<int16_t> left;
-    for (size_t i = 44; i + 3 < file.size(); i += 4)
-        left.push_back(
-            static_cast<int16_t>(static_cast<uint8_t>(file[i]) | static_cast<uint8_t>(file[i + 1]) << 8));
+    const std::vector<int16_t> left = MusicHeard::Left(capture.Folder.Path + "/music.wav");
     ASSERT_GE(left.size(), marks[3]);
 
     const double full = SongLevel(left, marks[0], marks[1]);
