@@ -5,10 +5,10 @@
 
 #include "AudioTestSupport.hpp"
 
-#include "GameFile/GameFileTestSupport.hpp"
+#include "Support/SystemTestSupport.hpp"
 #include "Host/audio/Audio.hpp"
 #include "Host/iop/snddrv.hpp"
-#include "Misc/QueuedFile.hpp"
+#include "Nokra/bMemory.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
 #include "ovurcore/system/SyncTask.hpp"
@@ -22,14 +22,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 using namespace AudioTest;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -116,11 +115,11 @@ protected:
         SoundStream::Format format;
         format.samplerate = kStreamRate;
         format.samplerep = 8;
-        mStream = SoundStream::Request(format, {mWritten}, 2048);
-        std::ofstream(fs::path(mDir.Path) / "PAUSE.STR", std::ios::binary)
-            .write(reinterpret_cast<const char *>(mStream.data()),
-                   static_cast<std::streamsize>(mStream.size()));
-        InitQueuedFiles();
+        const std::vector<uint8_t> stream = SoundStream::Request(format, {mWritten}, 2048);
+        // In the arena, as the stream engine addresses memory requests.
+        mStream = static_cast<uint8_t *>(bMalloc(static_cast<int>(stream.size()), bMemoryAlignmentFlags(64)));
+        ASSERT_NE(mStream, nullptr);
+        std::memcpy(mStream, stream.data(), stream.size());
         Ruri::System::Shutdown();
         Host::Iop::StartSoundDriverModule();
         mRig.mRoot.InitializeDriver();
@@ -134,19 +133,34 @@ protected:
         g_pQivXSound = nullptr;
         delete mRig.mRoot.m_pStreamManager;
         mRig.mRoot.m_pStreamManager = nullptr;
-        BlockWhileQueuedFileBusy();
         SNDSYS_restore();
         Ruri::System::Shutdown();
         delete mRig.mRoot.m_pQivXSND8Wrapper;
         mRig.mRoot.m_pQivXSND8Wrapper = nullptr;
+        bFree(mStream);
     }
-    // One frame: the files, the library and four sound ticks.
+    // One frame: the library and four sound ticks, done before
+    // it returns (a loaded machine's tick thread may take longer than the
+    // grant's own wait), so that the capture's length is where the frame is.
     void Frame() {
-        ServiceQueuedFiles();
         SYNCTASK_run();
         SNDSYS_service();
-        Host::Audio::AdvanceTicks(4);
+        bool done = Host::Audio::AdvanceTicks(4);
+        for (int i = 0; i < 100 && !done; ++i)
+            done = Host::Audio::AdvanceTicks(0);
+        ASSERT_TRUE(done) << "the sound ticks never ran";
         SNDSYS_service();
+    }
+    // Frames until the request has played `ms` more (at most 10 s of frames).
+    void PlayFor(QivXS_StreamChannel *ch, int request, int ms) {
+        SNDREQUESTSTATUS s{};
+        ch->GetRequestStatus(request, &s);
+        const int until = s.currenttime + ms;
+        for (int i = 0; i < 240 && s.currenttime < until; ++i) {
+            Frame();
+            ch->GetRequestStatus(request, &s);
+        }
+        ASSERT_GE(s.currenttime, until) << "the stream stopped playing";
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
@@ -168,10 +182,10 @@ protected:
         return out;
     }
 
-    GameFileTest::HostDirectory mDir;
+    TestSupport::TempDir mDir{"tw_stream_pause"};
     Rig mRig;
     std::vector<int16_t> mWritten;
-    std::vector<uint8_t> mStream;
+    uint8_t *mStream = nullptr;
 };
 
 TEST_F(StreamPause, ThePauseHoldsItsChannelsSilentAndResumingPlaysOnWhereTheyStopped) {
@@ -191,24 +205,21 @@ TEST_F(StreamPause, ThePauseHoldsItsChannelsSilentAndResumingPlaysOnWhereTheySto
         SCOPED_TRACE(testing::Message() << "state " << c.State << ", channel " << c.Channel);
         QivXS_StreamChannel *ch = mRig.mRoot.m_pStreamManager->GetStreamChannel(c.Channel);
         ASSERT_NE(ch, nullptr);
-        const std::string wav = mDir.Path + "/capture.wav";
+        const std::string wav = mDir.path + "/capture.wav";
         char problem[160] = "";
         ASSERT_TRUE(Host::Audio::StartCapture(wav.c_str(), problem, sizeof(problem))) << problem;
         ch->SetVol(127, false);
-        // (The last argument is the request's hold: none.)
-        const int request = ch->AddToStrmReq("PAUSE.STR", 0, 0);
+        // A memory request of the written stream, held for no time.
+        const int request = ch->AddToStream(0, mStream, 0, 0);
         ASSERT_GE(request, 0);
         // Played for a while, held for a second, played again.
-        for (int i = 0; i < 200 && !ch->IsPlaying(); ++i)
-            Frame();
-        ASSERT_TRUE(ch->IsPlaying());
-        Frames(20);
+        ASSERT_NO_FATAL_FAILURE(PlayFor(ch, request, 800));
         const size_t paused = Host::Audio::CapturedFrames();
         SetSoundControlState(true, c.State, "test");
         Frames(24);
         const size_t resumed = Host::Audio::CapturedFrames();
         SetSoundControlState(false, c.State, "test");
-        Frames(12);
+        ASSERT_NO_FATAL_FAILURE(PlayFor(ch, request, 400));
         Host::Audio::StopCapture();
         ch->PurgeStream();
         Frames(2);
