@@ -8,6 +8,10 @@
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Generated/AttribSys/audiosystem.hpp"
 #include "Support/RaceSupport.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "Generated/Messages/MNotifyRacerFinished.hpp"
+#include "Support/GameFakes.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "QivXSound/SFX_Common.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Misc/Startup.hpp"
@@ -764,6 +768,47 @@ TEST_F(MusicState, TheProgressCallbackMarksOnlyTheMusicsVoiceAndTheProjectCountS
     controller->m_projrefcnt = count;
     SFXCTL_Music::m_pRWParms = parms;
     EXPECT_NE(PATH_gettrackimp(parms->PATH_TRACK), nullptr) << "the project's own track stays";
+}
+
+// A false start in a career drag race posts the lost drag race's event (as
+// a lost drag race does), with force, as interactive music in the race.
+TEST_F(MusicState, AFalseStartInACareerDragRacePostsTheLostDragRacesEvent) {
+    const MusicVolumes volumes(1.0f, 1.0f);
+    mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+    Drain();
+    SFXObj_Music *object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(SFXCTL_Music::m_pRWParms, nullptr);
+    GHub day(Attrib::StringToKey("test_drag_day"));
+    const GameplayTest::StandAloneCareer career(&day);
+    ASSERT_EQ(GTorquewayGame::CurrentHub(), &day);
+    ASSERT_FALSE(day.GetPracticeMode());
+    RaceTest::SummaryRace race;
+    race.mIndex.mRaceType = static_cast<int8_t>(GRace::kRaceType_Drag_HeadsUp);
+    GRaceStatus status;
+    status.SetRaceParameters(&race.mRace);
+    ASSERT_TRUE(GRaceStatus::Exists());
+    Fakes::Log log;
+    Fakes::Car car(log, 0x1000001u);
+    Fakes::PlayerEntity player(log, true, 0);
+    Fakes::Drive(player, car);
+    constexpr uint32_t kLostDrag = 18693230;
+    object->m_CurPathEvent = kLostDrag; // forced: the same event goes again
+    object->mMusicState = MUSIC_FE;
+    object->m_MusicType = eRW_TYPE_LICENSED;
+    SFXCTL_Music::m_pRWParms->b_PathEventPosted = false;
+    object->m_PrevPathEvent = 7;
+    object->MessagePlayerFinishedRace(MNotifyRacerFinished(car.Handle(), GRacerInfo::kReason_FalseStart));
+    EXPECT_EQ(object->m_CurPathEvent, kLostDrag);
+    EXPECT_EQ(object->m_PrevPathEvent, kLostDrag) << "sent";
+    EXPECT_EQ(object->mMusicState, MUSIC_IN_RACE);
+    EXPECT_EQ(object->m_MusicType, eRW_TYPE_INTERACTIVE);
+    // Another racer's false start posts nothing.
+    Fakes::Car other(log, 0x1000002u);
+    SFXCTL_Music::m_pRWParms->b_PathEventPosted = false;
+    object->m_PrevPathEvent = 7;
+    object->MessagePlayerFinishedRace(MNotifyRacerFinished(other.Handle(), GRacerInfo::kReason_FalseStart));
+    EXPECT_EQ(object->m_PrevPathEvent, 7u);
 }
 
 // The common one-shot object's banks by the audio collection's three common
