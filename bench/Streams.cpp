@@ -1,7 +1,9 @@
 // Streams and licensed music. Goals: memory requests of 4 KiB chunks read
 // through one tap at 1 GB/s or more (reported beside a plain copy of the
-// same bytes); the stream manager's four channels serviced within 5 us; a
-// choice of the next song over a playlist of 40 within 1 us.
+// same bytes); a file of the same chunks streamed from the page cache at
+// 300 MB/s or more (beside a plain read of the file); the stream manager's
+// four channels serviced within 5 us; a choice of the next song over a
+// playlist of 40 within 1 us.
 #include "Database/FEUserProfile.hpp"
 #include "Nokra/bMemory.hpp"
 #include "QivXSound/CARSFX/SFXObj_Music.hpp"
@@ -9,7 +11,11 @@
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "Support/DALSupport.hpp"
+#include "Host/cdvd/HostFileIo.hpp"
 #include "Host/iop/snddrv.hpp"
+#include "ovurcore/filesys/filesys.hpp"
+#include "ovurcore/system/Thread.hpp"
+#include "ovurcore/system/Timer.hpp"
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
@@ -20,9 +26,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +113,128 @@ void BM_CopyOfTheSameBytes(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
 }
 BENCHMARK(BM_CopyOfTheSameBytes)->Unit(benchmark::kMicrosecond);
+
+// The memory request's bytes as a file in a host folder, read once so that
+// it sits in the page cache, and the file system on that folder.
+struct StreamFile {
+    std::string Dir, Path;
+    size_t Size = 0;
+    bool Ok = false;
+    StreamFile() {
+        std::string base = std::filesystem::temp_directory_path().string() + "/tw_bench_streams_XXXXXX";
+        std::vector<char> buf(base.begin(), base.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data()))
+            return;
+        Dir = buf.data();
+        Path = Dir + "/STREAM.BIN";
+        const std::vector<uint8_t> bytes = MemoryRequest();
+        Size = bytes.size();
+        std::ofstream(Path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        THREAD_init();
+        TIMER_setvideomode(1);
+        TIMER_init(100);
+        if (!Host::HostFiles::SetRoot(Dir.c_str()))
+            return;
+        FILESYSOPTS o = gFileSysOpts;
+        o.DiscType = 0;
+        FILE_setopts(&o);
+        Ok = FILE_init(nullptr, 0) == 1;
+    }
+    ~StreamFile() {
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+};
+
+StreamFile &TheStreamFile() {
+    static StreamFile file;
+    return file;
+}
+
+// The file streamed through one tap into a ring the size of the music
+// channel's buffer; the device thread's reads land while the tap takes
+// chunks. The CPU column is the whole process's.
+void BM_StreamFileOf4KiBChunksFromThePageCache(benchmark::State &state) {
+    StreamFile &f = TheStreamFile();
+    if (!f.Ok) {
+        state.SkipWithError("no file system on the folder");
+        return;
+    }
+    const int size = STREAM_overhead(4, 1, 1) + 229376;
+    auto *block = static_cast<char *>(bMalloc(size, bMemoryAlignmentFlags(64)));
+    const int h = STREAM_create(4, 1, 1, block, size);
+    if (!h) {
+        state.SkipWithError("no stream");
+        bFree(block);
+        return;
+    }
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        if (!STREAM_queuefile(h, "STREAM.BIN", 0, kEnd)) {
+            state.SkipWithError("the request is refused");
+            break;
+        }
+        int chunks = 0;
+        for (;;) {
+            STREAMCHUNKHDR *c = STREAM_get(h);
+            if (!c) {
+                STREAM_gettable(h);
+                continue;
+            }
+            const bool end = c->type == kEnd;
+            sum += reinterpret_cast<const uint8_t *>(c)[8];
+            STREAM_release(h, c);
+            STREAM_gettable(h);
+            if (end)
+                break;
+            ++chunks;
+        }
+        if (chunks != kChunks) {
+            state.SkipWithError("chunks lost");
+            break;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.Size));
+    STREAM_destroy(h);
+    bFree(block);
+}
+BENCHMARK(BM_StreamFileOf4KiBChunksFromThePageCache)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The floor: the file read with pread() in reads of the ring's size.
+void BM_PlainReadOfTheSameFile(benchmark::State &state) {
+    StreamFile &f = TheStreamFile();
+    if (!f.Ok) {
+        state.SkipWithError("no file");
+        return;
+    }
+    std::vector<uint8_t> ring(229376);
+    for (auto _ : state) {
+        const int fd = open(f.Path.c_str(), O_RDONLY);
+        size_t done = 0;
+        while (fd >= 0 && done < f.Size) {
+            const ssize_t n =
+                pread(fd, ring.data(), std::min(ring.size(), f.Size - done), static_cast<off_t>(done));
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        if (fd >= 0)
+            close(fd);
+        benchmark::DoNotOptimize(ring.data());
+        if (done != f.Size) {
+            state.SkipWithError("short read");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.Size));
+}
+BENCHMARK(BM_PlainReadOfTheSameFile)->Unit(benchmark::kMicrosecond);
 
 bool StartSound() {
     Ruri::System::Shutdown();

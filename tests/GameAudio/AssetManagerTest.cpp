@@ -8,6 +8,10 @@
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Generated/AttribSys/audiosystem.hpp"
 #include "Support/RaceSupport.hpp"
+#include "Gameplay/GRaceStatus/GRacerInfo.hpp"
+#include "Generated/Messages/MNotifyRacerFinished.hpp"
+#include "Support/GameFakes.hpp"
+#include "Support/CareerGameDouble.hpp"
 #include "QivXSound/SFX_Common.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Misc/Startup.hpp"
@@ -25,6 +29,10 @@
 #include "Animation/NIS.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
+#include "Generated/Messages/MRestartRace.hpp"
+#include "Database/DAL/DALOptions.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_Music.hpp"
 #include "Misc/Timer.hpp"
 #include "Support/DALSupport.hpp"
 #include "Host/audio/Audio.hpp"
@@ -45,6 +53,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace AudioTest;
 namespace fs = std::filesystem;
@@ -612,6 +622,193 @@ TEST_F(MusicState, TheMusicLevelIsTheMixerOutputOfTheMusicStateAndType) {
         EXPECT_EQ((std::array<int, 3>{inputs[0], inputs[1], inputs[2]}), want) << "type " << type;
     }
     object->m_pDMixIO = before;
+}
+
+// The music volumes at the values given for a test's time.
+class MusicVolumes {
+public:
+    MusicVolumes(float frontEnd, float inGame) {
+        DALTest::EnsureOptions();
+        for (const auto &[id, v] : {std::pair<int, float>{DAL_OPTIONS_FE_MUSIC_VOL, frontEnd},
+                                    std::pair<int, float>{DAL_OPTIONS_IG_MUSIC_VOL, inGame}}) {
+            float kept = 0.0f;
+            gTheDALManager.GetFloat(id, kept);
+            mKept.emplace_back(id, kept);
+            gTheDALManager.SetFloat(id, v);
+        }
+    }
+    ~MusicVolumes() {
+        for (const auto &[id, v] : mKept)
+            gTheDALManager.SetFloat(id, v);
+    }
+
+private:
+    std::vector<std::pair<int, float>> mKept;
+};
+
+// Sends go to the music library only while no send waits for its answer
+// (the progress callback's), and not twice for the same event unless a
+// race restart forgot it.
+TEST_F(MusicState, APostedEventHoldsTheNextAndARestartLetsTheSameEventAgain) {
+    const MusicVolumes volumes(1.0f, 1.0f);
+    mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+    Drain();
+    SFXObj_Music *object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    stRWParms *parms = SFXCTL_Music::m_pRWParms;
+    ASSERT_EQ(parms, &object->m_RWParms);
+    // Two of the sample project's song events.
+    constexpr uint32_t kSong = 17825793, kOther = 17825794;
+    object->mMusicState = MUSIC_FE;
+    object->m_MusicType = eRW_TYPE_LICENSED;
+    parms->b_PathEventPosted = false;
+    object->SendPathEvent(kSong, false, true);
+    ASSERT_EQ(object->m_CurPathEvent, kSong) << "the project takes the song's event";
+    EXPECT_TRUE(parms->b_PathEventPosted);
+    object->SendPathEvent(kOther, true, false);
+    EXPECT_EQ(object->m_CurPathEvent, kSong) << "dropped while the last is unanswered";
+    // The library answers for the music's voice: the next send goes.
+    SFXCTL_Music::SongProgressCallback(parms->PATH_VOICE, 3);
+    EXPECT_FALSE(parms->b_PathEventPosted);
+    object->SendPathEvent(kSong, false, false);
+    EXPECT_FALSE(parms->b_PathEventPosted) << "the same event again is no send";
+    object->MessageRestart(MRestartRace());
+    EXPECT_EQ(object->m_CurPathEvent, 0u);
+    object->SendPathEvent(kSong, false, false);
+    EXPECT_TRUE(parms->b_PathEventPosted) << "after a restart it is";
+    EXPECT_EQ(object->m_CurPathEvent, kSong);
+    EXPECT_EQ(object->m_PrevPathEvent, 0u);
+}
+
+// With both music volumes at 0 the music object posts the front end's and
+// the race's ambience and nothing else: no song starts, a song's event is
+// refused.
+TEST_F(MusicState, WithBothMusicVolumesAtZeroOnlyAmbienceIsPosted) {
+    const MusicVolumes volumes(0.0f, 0.0f);
+    mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+    Drain();
+    SFXObj_Music *object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    stRWParms *parms = SFXCTL_Music::m_pRWParms;
+    ASSERT_NE(parms, nullptr);
+    constexpr uint32_t kFrontEndAmbience = 23319795, kRaceAmbience = 16986457;
+    std::vector<uint32_t> posted;
+    auto step = [&](auto &&f) {
+        parms->b_PathEventPosted = false;
+        const uint32_t before = object->m_CurPathEvent;
+        f();
+        if (object->m_CurPathEvent != before)
+            posted.push_back(object->m_CurPathEvent);
+    };
+    step([&] { object->MessageStartRouteweaver(MControlRouteweaver(false, 0, 0, 0)); });
+    step([&] {
+        object->mMusicState = MUSIC_FE;
+        object->m_MusicType = eRW_TYPE_SPLASH;
+        object->UpdateParams(0.0f);
+    });
+    const MControlRouteweaver screen(false, 0, 5, 0);
+    step([&] { object->MessageFrontendScreen(screen); });
+    step([&] {
+        object->mMusicState = MUSIC_IN_RACE;
+        object->m_MusicType = eRW_TYPE_LICENSED;
+        object->UpdateParams(0.0f);
+    });
+    step([&] {
+        object->m_MusicType = eRW_TYPE_LICENSED;
+        object->SendPathEvent(17825793, true, true);
+    });
+    EXPECT_EQ(posted, (std::vector<uint32_t>{kFrontEndAmbience, kRaceAmbience}));
+    EXPECT_EQ(object->m_MusicType, eRW_TYPE_LICENSED) << "the refused song changed nothing but its type";
+}
+
+// The library's progress callback: any answer clears the posted flag, only
+// the music's voice marks a song's end (node -1) or a new node (its
+// banner); and the project count never goes below 0 however often a track
+// is destroyed.
+TEST_F(MusicState, TheProgressCallbackMarksOnlyTheMusicsVoiceAndTheProjectCountStopsAtZero) {
+    mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+    Drain();
+    SFXObj_Music *object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    stRWParms *parms = SFXCTL_Music::m_pRWParms;
+    ASSERT_NE(parms, nullptr);
+    struct Case {
+        bool Voice;
+        int Node;
+        bool AboutToStop, Chyron;
+    };
+    for (const Case &c : {Case{false, 4, false, false}, Case{false, -1, false, false},
+                          Case{true, -1, true, false}, Case{true, 4, false, true}}) {
+        SCOPED_TRACE(testing::Message() << (c.Voice ? "the voice" : "another track") << ", node " << c.Node);
+        parms->b_PathEventPosted = true;
+        parms->songAboutToStop = false;
+        parms->notifyChyron = false;
+        SFXCTL_Music::SongProgressCallback(c.Voice ? parms->PATH_VOICE : parms->PATH_VOICE + 1, c.Node);
+        EXPECT_FALSE(parms->b_PathEventPosted);
+        EXPECT_EQ(parms->songAboutToStop, c.AboutToStop);
+        EXPECT_EQ(parms->notifyChyron, c.Chyron);
+        if (c.Voice) {
+            EXPECT_EQ(parms->curnodeparm, c.Node);
+        }
+    }
+    parms->songAboutToStop = parms->notifyChyron = false;
+    // A block of a track the project does not have, destroyed twice.
+    SFXCTL_Music *controller = object->m_pSFXCTL_Music;
+    ASSERT_NE(controller, nullptr);
+    const int count = controller->m_projrefcnt;
+    ASSERT_EQ(count, 1);
+    stRWParms other{};
+    other.PATH_TRACK = 0x11000020;
+    for (int i = 0; i < 2; ++i) {
+        SFXCTL_Music::m_pRWParms = &other;
+        controller->DestroyTrack(&other);
+        EXPECT_EQ(SFXCTL_Music::m_pRWParms, nullptr) << i;
+        EXPECT_EQ(controller->m_projrefcnt, 0) << i;
+    }
+    controller->m_projrefcnt = count;
+    SFXCTL_Music::m_pRWParms = parms;
+    EXPECT_NE(PATH_gettrackimp(parms->PATH_TRACK), nullptr) << "the project's own track stays";
+}
+
+// A false start in a career drag race posts the lost drag race's event (as
+// a lost drag race does), with force, as interactive music in the race.
+TEST_F(MusicState, AFalseStartInACareerDragRacePostsTheLostDragRacesEvent) {
+    const MusicVolumes volumes(1.0f, 1.0f);
+    mRig.mRoot.LoadFrontEndSoundBanks(nullptr, nullptr);
+    Drain();
+    SFXObj_Music *object = MusicObject(mRig.mRoot);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(SFXCTL_Music::m_pRWParms, nullptr);
+    GHub day(Attrib::StringToKey("test_drag_day"));
+    const GameplayTest::StandAloneCareer career(&day);
+    ASSERT_EQ(GTorquewayGame::CurrentHub(), &day);
+    ASSERT_FALSE(day.GetPracticeMode());
+    RaceTest::SummaryRace race;
+    race.mIndex.mRaceType = static_cast<int8_t>(GRace::kRaceType_Drag_HeadsUp);
+    GRaceStatus status;
+    status.SetRaceParameters(&race.mRace);
+    ASSERT_TRUE(GRaceStatus::Exists());
+    Fakes::Log log;
+    Fakes::Car car(log, 0x1000001u);
+    Fakes::PlayerEntity player(log, true, 0);
+    Fakes::Drive(player, car);
+    constexpr uint32_t kLostDrag = 18693230;
+    object->m_CurPathEvent = kLostDrag; // forced: the same event goes again
+    object->mMusicState = MUSIC_FE;
+    object->m_MusicType = eRW_TYPE_LICENSED;
+    SFXCTL_Music::m_pRWParms->b_PathEventPosted = false;
+    object->m_PrevPathEvent = 7;
+    object->MessagePlayerFinishedRace(MNotifyRacerFinished(car.Handle(), GRacerInfo::kReason_FalseStart));
+    EXPECT_EQ(object->m_CurPathEvent, kLostDrag);
+    EXPECT_EQ(object->m_PrevPathEvent, kLostDrag) << "sent";
+    EXPECT_EQ(object->mMusicState, MUSIC_IN_RACE);
+    EXPECT_EQ(object->m_MusicType, eRW_TYPE_INTERACTIVE);
+    // Another racer's false start posts nothing.
+    Fakes::Car other(log, 0x1000002u);
+    SFXCTL_Music::m_pRWParms->b_PathEventPosted = false;
+    object->m_PrevPathEvent = 7;
+    object->MessagePlayerFinishedRace(MNotifyRacerFinished(other.Handle(), GRacerInfo::kReason_FalseStart));
+    EXPECT_EQ(object->m_PrevPathEvent, 7u);
 }
 
 // The common one-shot object's banks by the audio collection's three common

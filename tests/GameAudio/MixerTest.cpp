@@ -7,10 +7,12 @@
 #include "QivXSound/Dynamic_Mixer/JyxMixShape.hpp"
 #include "QivXSound/Dynamic_Mixer/JyxMixTables.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 using namespace MixerTest;
 
@@ -488,6 +490,48 @@ TEST(MixerSampleMaps, TheSoundEffectsOptionAndPauseShapeTheOneShots) {
         for (int slot : {0, 2, 3, 4})
             EXPECT_NEAR(dB(common->GetDMixOutput(slot, Tarvel::DMixIO::DMX_VOL)), -12.0, 0.2)
                 << name << " " << slot;
+    }
+}
+
+// The music state of the sample maps: each music option sets the levels of
+// its own music outputs (front end: menu songs, hub, menu ambience; in game:
+// race songs, composed music, race ambience) and leaves the other's.
+TEST(MixerSampleMaps, EachMusicOptionSetsItsOwnMusicLevels) {
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    auto dB = [](int q) { return 20.0 * std::log10(q / 32767.0); };
+    const float m =
+        static_cast<float>(JyxMixShape::GetCurveOutput(SHAPE_UP_EQPWR, 32767, false)) * 3.051851e-5f;
+    const int half = static_cast<int>((1.0f - 0.5f * m) * 32767.0f);
+    const double halved =
+        JyxMixShape::GetdBFromQ15(JyxMixShape::GetCurveOutput(SHAPE_DWN_LINEAR, half, false)) / 100.0;
+    struct Case {
+        int input;                // the master-volume controller's music input
+        std::vector<int> lowered; // the music object's outputs it lowers
+    };
+    const std::vector<int> all = {0, 1, 2, 3, 4, 5};
+    for (const char *name : {"MAPOUTPUTCIRCUIT", "MAPOUTPUTTWOCIRC"}) {
+        std::ifstream in(std::string(root ? root : ".") + "/data/sound/mixmaps/" + name + ".txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const Case &c : {Case{0, {0, 2, 4}}, Case{1, {1, 3, 5}}}) {
+            SCOPED_TRACE(testing::Message() << name << " input " << c.input);
+            Rig rig(text);
+            rig.Install();
+            Tarvel::DMixIO *master = rig.mixer.Record("SFXCTL_MasterVol");
+            Tarvel::DMixIO *music = rig.mixer.Record("SFXObj_Music");
+            ASSERT_NE(master, nullptr);
+            ASSERT_NE(music, nullptr);
+            rig.mixer.Frames(1);
+            for (int slot : all)
+                EXPECT_NEAR(dB(music->GetDMixOutput(slot, Tarvel::DMixIO::DMX_VOL)), 0.0, 0.2) << slot;
+            master->SetDMixInput(c.input, half);
+            rig.mixer.Frames(1);
+            for (int slot : all) {
+                const bool lowered = std::find(c.lowered.begin(), c.lowered.end(), slot) != c.lowered.end();
+                EXPECT_NEAR(dB(music->GetDMixOutput(slot, Tarvel::DMixIO::DMX_VOL)), lowered ? halved : 0.0,
+                            0.2)
+                    << slot;
+            }
+        }
     }
 }
 

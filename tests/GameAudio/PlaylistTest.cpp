@@ -7,6 +7,8 @@
 #include "QivXSound/QivXSound.hpp"
 #include "Support/DALSupport.hpp"
 
+#include "Generated/Messages/MControlRouteweaver.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -325,6 +327,29 @@ TEST_F(LicensedMusic, AJukeboxEventPlaysWhetherOrNotASongCarriesIt) {
     const int event = mMusic->StartLicensedMusic(0);
     ASSERT_NE(q.PlayTrackIndex, ~0ull);
     EXPECT_EQ(event, 900 + 5 - static_cast<int>(q.PlayTrackIndex)) << "song index i is entry 5 - i, s<5 - i>";
+}
+
+// A front-end screen sets the music's state by its number; a number of no
+// state (0, or above 9) leaves the state, and each still starts a song when
+// nothing plays.
+TEST_F(LicensedMusic, AScreenOfNoMusicStateLeavesTheStateAndStillStartsASong) {
+    LicensedInRaces(1); // songs wherever the music is
+    mMusic->m_Flags |= IS_PATH_INITED;
+    struct Case {
+        unsigned Screen;
+        eMUSIC_STATE Before, After;
+    };
+    for (const Case &c : {Case{0, MUSIC_HUB, MUSIC_HUB}, Case{10, MUSIC_POST_RACE, MUSIC_POST_RACE},
+                          Case{5, MUSIC_HUB, MUSIC_FE}, Case{2, MUSIC_FE, MUSIC_HUB}}) {
+        SCOPED_TRACE(c.Screen);
+        InitializeQivTunq(true, 1);
+        mMusic->mMusicState = c.Before;
+        mMusic->m_MusicType = eRW_TYPE_AMBIENCE;
+        mMusic->MessageFrontendScreen(MControlRouteweaver(false, 0, c.Screen, 0));
+        EXPECT_EQ(mMusic->mMusicState, c.After);
+        EXPECT_EQ(mMusic->m_MusicType, eRW_TYPE_LICENSED) << "a song was started";
+        EXPECT_NE(SFXObj_Music::m_QivTunq.PlayTrackIndex, ~0ull);
+    }
 }
 
 TEST_F(LicensedMusic, NoSongStartsWithoutVolumeOrOutsideTheFrontEndStreetRaceAndFreeRoam) {

@@ -4,6 +4,7 @@
 // with the loading screen up and leaves the race for the main menu, from
 // which another race starts with its heads-up display.
 
+#include "InputReplay/MusicHeard.hpp"
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
 #include "InputReplay/RunSupport.hpp"
@@ -21,6 +22,7 @@
 #include "FEng/FEObject.hpp"
 #include "Frontend/MenuScreens/Ingame/FePauseMain.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
+#include "Host/audio/Audio.hpp"
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/kernel/Kernel.hpp"
@@ -38,7 +40,7 @@
 #include <unistd.h>
 #include <vector>
 
-[[noreturn]] void CapturePauseRace(const std::string &disc, const std::string &, const std::string &out) {
+[[noreturn]] void CapturePauseRace(const std::string &disc, const std::string &logs, const std::string &out) {
     // A run that stalls ends by itself, and the test reports the signal.
     alarm(RunSupport::kCaptureAlarm);
     SDL_Joystick *pad = PadRun::Start(out);
@@ -47,6 +49,13 @@
         !SetConfigSwitch("SkipFERaceID", "l6r_circuit", problem, sizeof(problem)))
         _exit(13);
     PadRun::UseDisc(disc);
+    // The race's sound, for its music through the pause.
+    if (!Host::Audio::StartCapture((logs + "/pause.wav").c_str(), problem, sizeof(problem)))
+        _exit(14);
+    auto sound = [](const char *when) {
+        bPrintf("test: sound %s %llu\n", when,
+                static_cast<unsigned long long>(Host::Audio::CapturedFrames()));
+    };
     std::string program = RunSupport::BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
     StartGame(1, args);
@@ -80,21 +89,26 @@
     };
     for (int i = 0; i < 60 * 20 && !shown(); ++i)
         passes(1);
-    passes(30);
+    // The race's first song under way (it starts with the racer).
+    passes(150);
     report("racing");
+    sound("pause pressed");
     press(SDL_CONTROLLER_BUTTON_START);
     passes(60);
     report("start");
     PadRun::Screen("pause", "FePauseMain.fng");
     const float before = WorldTimeSeconds;
+    sound("paused");
     passes(60);
     bPrintf("test: the world clock moved %s while paused\n", WorldTimeSeconds != before ? "on" : "not");
+    sound("back pressed");
     press(SDL_CONTROLLER_BUTTON_Y); // back at the root resumes
     passes(60);
     report("back");
     const float resumed = WorldTimeSeconds;
     passes(60);
     bPrintf("test: the world clock moved %s after resuming\n", WorldTimeSeconds != resumed ? "on" : "not");
+    sound("resumed");
     press(SDL_CONTROLLER_BUTTON_START);
     passes(60);
     report("start again");
@@ -200,6 +214,43 @@ TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEn
     EXPECT_EQ(Lines(captured, "FEng: push FeMainMenu.fng").size(), 1u) << Tail(captured);
     // Each pause pushed the menu once; resuming and the quit popped it.
     EXPECT_EQ(Lines(captured, "FEng: push FePauseMain.fng").size(), 2u) << Tail(captured);
+
+    // The race's song through the first pause: no song heard while paused,
+    // and after resuming the node that was cut off plays out the rest of its
+    // 2 s (not from its start, nor skipped on), then the song goes on.
+    unsigned long long marks[4] = {};
+    const char *when[4] = {"pause pressed", "paused", "back pressed", "resumed"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string prefix = std::string("test: sound ") + when[i] + " ";
+        const std::vector<std::string> line = Lines(captured, prefix);
+        ASSERT_EQ(line.size(), 1u) << prefix << "\n" << Tail(captured);
+        marks[i] = std::stoull(line[0].substr(prefix.size()));
+    }
+    const std::vector<int16_t> left = MusicHeard::Left(capture.Folder.Path + "/pause.wav");
+    ASSERT_GE(left.size(), marks[3]);
+    constexpr size_t n = MusicHeard::kRate / 10;
+    auto node = [&](size_t at) { return MusicHeard::InWindow(left, at, n).Node; };
+    // Before: the node of the last whole window, and for how long it played.
+    const size_t last = marks[0] - n;
+    const std::string cut = node(last);
+    ASSERT_NE(cut, "-") << "a song plays when the race is paused";
+    int before = 0;
+    for (size_t at = last; at >= n && node(at) == cut; at -= n)
+        ++before;
+    for (size_t at = marks[1]; at + n <= marks[2]; at += n)
+        EXPECT_EQ(node(at), "-") << "paused, at frame " << at;
+    // After: from the first window that holds a song.
+    size_t at = marks[2];
+    while (at + n <= marks[3] && node(at) == "-")
+        at += n;
+    ASSERT_EQ(node(at), cut) << "the song goes on with the node it was paused in";
+    int after = 0;
+    for (; at + n <= marks[3] && node(at) == cut; at += n)
+        ++after;
+    EXPECT_GE(before, 3) << "paused a while into the node";
+    EXPECT_NEAR(before + after, 20, 3) << before << " windows before, " << after << " after";
+    EXPECT_NE(node(at), cut) << "the node ended";
+    EXPECT_NE(node(at), "-") << "and the song went on";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "InputReplay/HubRepairCapture.hpp"
 #include "InputReplay/HubRunCapture.hpp"
 #include "InputReplay/MatchupRunCapture.hpp"
+#include "InputReplay/MusicOptionCapture.hpp"
 #include "InputReplay/PauseRaceCapture.hpp"
 #include "InputReplay/PauseTuningCapture.hpp"
 #include "InputReplay/PostRaceCapture.hpp"
@@ -46,6 +47,8 @@ int main(int argc, char **argv) {
         CaptureTimeOfDayRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureOptions) == 0)
         CaptureOptions(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureMusicOption) == 0)
+        CaptureMusicOption(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePauseRace) == 0)
         CapturePauseRace(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePauseTuning) == 0)

@@ -249,6 +249,47 @@ std::vector<std::string> Events(const std::vector<std::string> &lines) {
     return out;
 }
 
+// The first song is heard when the log says the music library reached its
+// first node: the library's start on the main loop's clock plus the
+// node's time on the library's own clock, within a few fields (the stream
+// starts on the sound ticks that follow).
+void ExpectTheFirstSongWhenTheLogSaysItsNode(const MusicRun &r, const std::string &event) {
+    const std::vector<std::string> started = Lines(r.Output, "Sound: music library started (clock ");
+    ASSERT_EQ(started.size(), 1u) << r.Output;
+    unsigned clock = 0;
+    double at = -1;
+    ASSERT_EQ(
+        std::sscanf(started[0].c_str(), "Sound: music library started (clock %u ms) at %lf s", &clock, &at),
+        2)
+        << started[0];
+    int node = -1;
+    unsigned ms = 0;
+    for (const std::string &l : Lines(r.Output, "Sound: music at node "))
+        if (std::sscanf(l.c_str(), "Sound: music at node %d (%u ms)", &node, &ms) == 2 && node >= 0)
+            break;
+    ASSERT_GE(node, 0) << r.Output;
+    const double logged = at + (ms - clock) / 1000.0;
+    const auto song =
+        std::find_if(kSongs.begin(), kSongs.end(), [&](const Song &k) { return event == k.Event; });
+    ASSERT_NE(song, kSongs.end()) << event;
+    const auto first = std::find_if(kNodes.begin(), kNodes.end(),
+                                    [&](const Node &k) { return std::strcmp(k.Name, song->First) == 0; });
+    ASSERT_NE(first, kNodes.end());
+    // Windows of 20 ms, 10 ms apart: the first that holds the node's tones.
+    const size_t n = kRate / 50, step = kRate / 100;
+    double heard = -1;
+    for (size_t i = 0; i + n <= r.Left.size() && heard < 0; i += step) {
+        double a = 0;
+        for (double hz : first->Tones)
+            a += Amplitude(r.Left.data() + i, n, hz);
+        if (a / static_cast<double>(first->Tones.size()) > 300)
+            heard = static_cast<double>(i + n) / kRate;
+    }
+    ASSERT_GE(heard, 0) << "the first song is never heard";
+    EXPECT_GE(heard, logged) << "heard before the log says it starts";
+    EXPECT_LE(heard, logged + 0.2) << "logged at " << logged << " s";
+}
+
 // The main menu plays the playlist's songs, shuffled, and the music banner
 // names each: its box and texts appear at the top right of the frames.
 TEST(MusicProgram, TheMainMenuPlaysLicensedSongsWithTheirBannerTheSameInTwoRuns) {
@@ -273,6 +314,7 @@ TEST(MusicProgram, TheMainMenuPlaysLicensedSongsWithTheirBannerTheSameInTwoRuns)
         if (n == 0) {
             ASSERT_GT(r.Left.size(), static_cast<size_t>(14 * kRate));
             ExpectSongs(r.Left, events, 0.5, 3.0, false, "front end");
+            ExpectTheFirstSongWhenTheLogSaysItsNode(r, events[0]);
         }
     }
     EXPECT_TRUE(runs[0].Left == runs[1].Left) << "two runs captured different music";

@@ -12,6 +12,7 @@
 #include "tools/lib/SoundBankWriter.hpp"
 #include "tools/lib/TimeStretchWriter.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -142,6 +143,27 @@ TEST_F(SndMixer, TheResamplerConsumesByItsStepAndTheAmplifierScales) {
         EXPECT_FLOAT_EQ(b[0], static_cast<float>(512.0 * c.step / 65536.0));
         EXPECT_FLOAT_EQ(b[1], static_cast<float>(513.0 * c.step / 65536.0));
     }
+    // Held at step 0 (a paused stream) it takes no input and holds the
+    // sample at its position; at its step again it goes on from there.
+    {
+        CountingSource src;
+        RSFSTATE r{};
+        SFILTER_rsfinit(&r, 0, 0);
+        SFILTER_rsfsetpitch(&r, 32768);
+        SFILTER_connect(&src.sfn, &r.sfn, 1, 1);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(SFILTER_rsf(&r, 512, a, b, 0), 512);
+        SFILTER_rsfsetpitch(&r, 0);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(SFILTER_rsf(&r, 512, a, b, 0), 512) << i;
+            EXPECT_EQ(std::count(b, b + 512, 512.0f), 512) << i;
+        }
+        EXPECT_EQ(src.asked.size(), 2u) << "nothing asked while held";
+        SFILTER_rsfsetpitch(&r, 32768);
+        ASSERT_EQ(SFILTER_rsf(&r, 512, a, b, 0), 512);
+        EXPECT_FLOAT_EQ(b[0], 512.0f);
+        EXPECT_FLOAT_EQ(b[1], 512.5f);
+    }
     CountingSource src;
     AMPLFSTATE amp{};
     SFILTER_createAMPLF(&amp);
@@ -177,7 +199,8 @@ TEST_F(SndMixer, GraphPrimitivesAndTheOutputConversion) {
     EXPECT_EQ(c.requester, 2);
 
     // A graph that blows up (a runaway feedback) may hand on a NaN: it is silence.
-    const float in[7] = {40000.0f, -40000.0f, -1.7f, 1.7f, 32767.9f, -32768.5f, std::numeric_limits<float>::quiet_NaN()};
+    const float in[7] = {
+        40000.0f, -40000.0f, -1.7f, 1.7f, 32767.9f, -32768.5f, std::numeric_limits<float>::quiet_NaN()};
     const int16_t want[7] = {32767, -32768, -1, 1, 32767, -32768, 0};
     int16_t out[7];
     SNDMIXI_ftos16(7, in, out);

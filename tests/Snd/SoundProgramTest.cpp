@@ -283,11 +283,11 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     EXPECT_NE(r.output.find(map, frontEnd), std::string::npos) << r.output;
     EXPECT_LT(r.output.find(map), r.output.find("Sound: in-game unloaded")) << r.output;
     // The front end's five objects (the cut-scene stream's and the speech
-    // object among them) and those of the race's states that stay until the
-    // next race: the player car's engine and ten effects, its reverb and
-    // pre-collision woosh, the three computer cars' engines, ten collision
-    // and six drive-by objects.
-    EXPECT_NE(r.output.find("master channels; 37 objects connected", frontEnd), std::string::npos)
+    // object among them), the music object and those of the race's states
+    // that stay until the next race: the player car's engine and ten
+    // effects, its reverb and pre-collision woosh, the three computer cars'
+    // engines, ten collision and six drive-by objects.
+    EXPECT_NE(r.output.find("master channels; 38 objects connected", frontEnd), std::string::npos)
         << r.output;
     // Every file a phase queues is on the disc.
     EXPECT_EQ(count("not loaded"), 0u) << r.output;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <string>
@@ -99,6 +100,58 @@ TEST_F(Chyrons, DisplayLengthsComeFromTheTextAndTheSongBannerGoesAtFourSeconds) 
     Tick(*music, 200);
     EXPECT_FALSE(music->mShowingChyron) << "the song's banner is out at 4.0 s though its text asks 9.0 s";
     EXPECT_FALSE(FeMusicChyron::sShowingMusicChyron.load());
+}
+
+// The notification banner as its package plays it: off the screen at
+// first; shown, its box and its text slide in at the top right, the text
+// on the box; the hide takes both off again, and the icon group's hide
+// takes the shown icon.
+TEST_F(Chyrons, TheNotificationBannerSlidesInAtTheTopRightAndOutWithItsText) {
+    ASSERT_NE(mRig.Push("FeChyron.fng"), nullptr);
+    auto *note = dynamic_cast<FeChyron *>(mRig.Screen("FeChyron.fng"));
+    ASSERT_NE(note, nullptr);
+    FEObject *box = FE::Object::FindObject("FeChyron.fng", FeChyronBase::kBanner);
+    FEObject *text = FE::Object::FindObject("FeChyron.fng", FeChyronBase::kTextObject);
+    FEObject *icon = FE::Object::FindObject("FeChyron.fng", FEHashUpper("Chyron_Message_Icon"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(icon, nullptr);
+    auto run = [&] {
+        mRig.Service();
+        for (int i = 0; i < 30; ++i)
+            mRig.mEngine.Update(20, 0);
+        mRig.Service();
+    };
+    // On the 640 x 480 screen, (0, 0) its centre and y growing down.
+    auto shown = [](const FEObject *o) {
+        const FEVector3 p = o->GetObjData()->Pos;
+        return std::abs(p.x) < 320.0f && std::abs(p.y) < 240.0f;
+    };
+    EXPECT_FALSE(shown(box));
+    EXPECT_FALSE(shown(text));
+    note->QueueMessage("twenty characters ok", CHYRON_MESSAGE, 3, false);
+    Tick(*note, 16);
+    ASSERT_TRUE(note->mShowingChyron);
+    run();
+    const FEVector3 at = box->GetObjData()->Pos, size = box->GetObjData()->Size,
+                    line = text->GetObjData()->Pos;
+    ASSERT_TRUE(shown(box)) << at.x << ", " << at.y;
+    EXPECT_GT(at.x, 0.0f) << "on the right";
+    EXPECT_LT(at.y, -240.0f * 0.6f) << "at the top";
+    EXPECT_GE(at.y - size.y / 2, -240.0f) << "wholly on the screen";
+    EXPECT_LT(std::abs(line.x - at.x), size.x / 2) << "the text on the box";
+    EXPECT_LT(std::abs(line.y - at.y), size.y / 2) << "the text on the box";
+    EXPECT_GT(at.z, line.z) << "the box behind its text";
+    EXPECT_TRUE(shown(icon)) << "the message's icon";
+    Tick(*note, 9100);
+    ASSERT_FALSE(note->mShowingChyron);
+    run();
+    EXPECT_FALSE(shown(box)) << box->GetObjData()->Pos.y;
+    EXPECT_FALSE(shown(text)) << text->GetObjData()->Pos.y;
+    note->mIcons = 0;
+    Tick(*note, 16);
+    run();
+    EXPECT_FALSE(shown(icon)) << icon->GetObjData()->Pos.y;
 }
 
 TEST_F(Chyrons, ANewerSongSendsTheShowingBannerOutAndFollowsAndOutsideTheFrontEndNoneIsAnnounced) {

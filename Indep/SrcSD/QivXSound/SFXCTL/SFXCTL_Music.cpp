@@ -65,7 +65,7 @@ void SFXCTL_Music::InitSFX() {
     PATH_setdebugchannels(0, 0);
     if (Path::IPathToOvur::ovurimp)
         Path::IPathToOvur::ovurimp->SetDebugPrintFunc(MyPATHDebugPrintFunc);
-    SndLog("music library started (clock %u ms)", PATH_milliseconds());
+    SndLogClocked("music library started (clock %u ms)", PATH_milliseconds());
     SFXCTL::InitSFX();
 }
 

@@ -500,7 +500,10 @@ int SFILTER_rsf(void *node, int frames, float *a, float *b, int) {
         r = in->filterfn(in, n + 4, b, a, req);
     } else {
         std::memcpy(a, s->history, sizeof(s->history));
-        r = in->filterfn(in, n, b, a + 4, req);
+        // A block that needs no new input (a voice held at step 0, as a
+        // paused stream is) plays from the carried samples: an input asked
+        // for nothing answers 0, which would read as its end.
+        r = n > 0 ? in->filterfn(in, n, b, a + 4, req) : frames;
     }
     if (r <= 0)
         return ended(r);
