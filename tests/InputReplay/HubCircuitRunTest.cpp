@@ -377,6 +377,40 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const std::string &l) {
         return l.find(" playback start: ") != std::string::npos;
     })) << ::testing::PrintToString(after);
+    // A close finish (within the sample tuning's 6 s of the racer next in
+    // the result: the winner, or the second when the player won) hears the
+    // winner line and the margin's band, then the exit line, after the race.
+    ASSERT_GE(place, 1);
+    const auto timeOf = [](const std::string &result) {
+        return std::atof(result.c_str() + result.rfind(", ") + 2);
+    };
+    const double margin =
+        std::fabs(timeOf(results[static_cast<size_t>(place) - 1]) - timeOf(results[place == 1 ? 1 : 0]));
+    const int band = margin < 2.0   ? Ruri::Type_WinMargin_Very_close__less_then_1_Car
+                     : margin < 6.0 ? Ruri::Type_WinMargin_kinda_close__lass_then_5_car
+                                    : Ruri::Type_WinMargin_Country_Mile;
+    std::vector<std::string> postRace;
+    bool finished = false;
+    for (const std::string &l : Lines(captured, "Sound: ")) {
+        finished = finished || l == "Sound: speech observer: post-race flow";
+        if (finished && l.rfind("Sound: speech event Pst_", 0) == 0 &&
+            (l.find(" scheduled: 0 ") != std::string::npos ||
+             l.find(" playback start: ") != std::string::npos))
+            postRace.push_back(l.substr(std::strlen("Sound: speech event "),
+                                        l.find(':', std::strlen("Sound: speech event ")) -
+                                            std::strlen("Sound: speech event ")));
+    }
+    const std::vector<std::string> wg = Lines(captured, "Sound: speech event Pst_WG scheduled: 0 ");
+    if (margin <= 6.0) {
+        EXPECT_EQ(postRace, (std::vector<std::string>{"Pst_Winner scheduled", "Pst_WG scheduled",
+                                                      "Pst_Ext scheduled", "Pst_Winner playback start",
+                                                      "Pst_WG playback start", "Pst_Ext playback start"}))
+            << "margin " << margin;
+        ASSERT_EQ(wg.size(), 1u) << ::testing::PrintToString(after);
+        EXPECT_EQ(wg[0].substr(wg[0].rfind(' ') + 1), std::to_string(band)) << wg[0] << ", margin " << margin;
+    } else {
+        EXPECT_TRUE(wg.empty()) << "margin " << margin << ": " << wg[0];
+    }
     // The result's table, continue, and the won race day's rewards on the
     // way back to the hub, which shows the race's score.
     EXPECT_EQ(Lines(captured, "test: results flow "), std::vector<std::string>{"test: results flow running"});
