@@ -516,6 +516,20 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
         ++valued;
     }
     EXPECT_GE(heard, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
+    // Every line asked for that has samples on the disc is heard, in the
+    // race (its start, progress and laps), after it and in the hub.
+    std::map<std::string, int> askedFor, started;
+    for (const std::string &line : Lines(replay.Output, "Sound: speech event ")) {
+        const size_t from = std::strlen("Sound: speech event ");
+        const std::string event = line.substr(from, line.find(' ', from) - from);
+        if (!banks.Events.count(event))
+            continue;
+        askedFor[event] += line.find(" scheduled: 0 ") != std::string::npos;
+        started[event] += line.find(" playback start: ") != std::string::npos;
+    }
+    EXPECT_EQ(started, askedFor);
+    for (const char *inRace : {"In_Start", "Gp_Prog", "Gp_LpC"})
+        EXPECT_GE(started[inRace], 1) << inRace;
     // The race start, the exit line after the race and the hub's invitation
     // and closing lines each carry a value.
     EXPECT_GE(valued, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
