@@ -42,6 +42,8 @@
 #include "World/WRoadNetwork/WRoadNav.hpp"
 #include "eventsys/EventHash.hpp"
 
+#include "Gameplay/GRaceDatabase.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,7 +72,8 @@ std::string Source() {
 std::string TuneVault() {
     std::ifstream in(Source() + "/data/GLOBAL/ATTRIBUTES.vaults");
     std::string text =
-        "vault tune\ntype int 4 i32\ntype float 4 f32\ntype bool 1 u8\ntype GCollectionKey 4 hash\n";
+        "vault tune\ntype int 4 i32\ntype float 4 f32\ntype bool 1 u8\ntype GCollectionKey 4 hash\n"
+        "type char* 4 text\n";
     bool inClass = false;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("class speechtune", 0) == 0)
@@ -89,6 +92,7 @@ std::string TuneVault() {
                   "DragOfflineDistance 10\nIdealDriftAngle 40\nExceedsDriftAnglePct 1\n"
                   "CloseDriftAnglePct 0.8\nNotCloseDriftAnglePct 0.5\nExceedsDriftSpeedPct 1\n"
                   "CloseDriftSpeedPct 0.8\nNotCloseDriftSpeedPct 0.5\nFinishTimeMargin 10\n"
+                  "HubSDHTrksOwned_Med 0.5\nHubSDHTrksOwned_High 0.8\n"
                   // Two corner triggers: the first bend and the last.
                   "class gameplay\nfield 0x8D076FF3 int\nfield 0x807BF59D int\nfield 0xD335030B int\n"
                   // A career race day (hub type 6).
@@ -100,6 +104,7 @@ std::string TuneVault() {
                   // new tier, a drag king's day and a challenge; a showdown tier
                   // with its targets and the career's track-record thresholds.
                   "field ChallengeHub bool\nfield OrgBody GCollectionKey\nfield Organization int\n"
+                  "field EventID char*\nfield Races GCollectionKey array\nfield DominateThreshold int\n"
                   "field HubWonThreshold int\nfield HubDominateThreshold int\n"
                   "field 0xFB710DC9 int\nfield 0xC8B937AE int\nfield 0xD1C96FCA int\nfield 0x8FB8B5F2 int\n"
                   "collection gameplay org_tier1\nOrganization 6\n"
@@ -123,7 +128,21 @@ std::string TuneVault() {
                   "collection pvehicle new_c\nvehicle vehicle car_c\n0x247E0956 3\n"
                   "collection gameplay 0x446F3129\nHubWonThreshold 10\nHubDominateThreshold 5\n"
                   "collection gameplay 0x824DF548\n0xFB710DC9 10\n0xC8B937AE 20\n0xD1C96FCA 30\n"
-                  "0x8FB8B5F2 40\n";
+                  "0x8FB8B5F2 40\n"
+                  // The first showdown king's day with its five listed events after
+                  // one it does not list, and the third showdown tier's day with a
+                  // dominate threshold over two events; each event a race.
+                  "collection gameplay race\n"
+                  "collection gameplay 0x0BADC0DE parent race\nEventID sdk_other\n"
+                  "collection gameplay 0x6EBC055B parent race\nEventID sdk_1\n"
+                  "collection gameplay 0xFAF5F352 parent race\nEventID sdk_2\n"
+                  "collection gameplay 0x785138BA parent race\nEventID sdk_3\n"
+                  "collection gameplay 0x5F984DC5 parent race\nEventID sdk_4\n"
+                  "collection gameplay 0x2F06D22D parent race\nEventID sdk_5\n"
+                  "collection gameplay 0xD8243C7C\n0xD335030B 6\n"
+                  "Races 0x0BADC0DE 0x6EBC055B 0xFAF5F352 0x785138BA 0x5F984DC5 0x2F06D22D\n"
+                  "collection gameplay 0x5DD504CF\n0xD335030B 6\nDominateThreshold 1000\n"
+                  "Races 0x6EBC055B 0xFAF5F352\n";
 }
 
 // The sound log's lines while it is caught.
@@ -1641,6 +1660,109 @@ TEST_F(PostRace, HubStatisticsFromTheCareerAndTheHubsEvents) {
     EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Int_), 0) << "not a tracks-owned line";
     mGame.SetCurrentHub(mHub.get());
     EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Kings_), 0) << "not a king's day";
+}
+
+// A catalogue of the fixture's races for the hubs' event hashes, while it lasts.
+class RaceCatalogue {
+public:
+    RaceCatalogue() : mSaved(GRaceDatabase::mObj) { new GRaceDatabase(); }
+    ~RaceCatalogue() {
+        delete GRaceDatabase::mObj;
+        GRaceDatabase::mObj = mSaved;
+    }
+    RaceCatalogue(const RaceCatalogue &) = delete;
+    RaceCatalogue &operator=(const RaceCatalogue &) = delete;
+
+private:
+    GRaceDatabase *mSaved;
+};
+
+// The first showdown king's events ranked in the day's order (the day's own
+// first event, which the king does not list, ranked last every time): the
+// first listed event whose ranking decides gives the value.
+TEST_F(PostRace, TheShowdownKingsProgressFromTheFirstListedEventNotWon) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    const RaceCatalogue catalogue;
+    const int start = Ruri::Type_TrksOwned_0_19_, most = Ruri::Type_TrksOwned_60__or_more,
+              some = Ruri::Type_TrksOwned_20_59_;
+    const struct Case {
+        std::vector<int> rankings; // of the five listed events, in order; 0 unraced
+        int want;
+    } cases[] = {
+        {{0, 0, 0, 0, 0}, start}, {{2, 1, 1, 1, 1}, start}, {{1, 0, 0, 0, 0}, some},
+        {{1, 3, 0, 0, 0}, start}, {{1, 1, 0, 0, 0}, 0},     {{1, 1, 1, 2, 0}, start},
+        {{1, 1, 2, 0, 0}, start}, {{1, 1, 1, 1, 0}, most},  {{1, 1, 1, 1, 4}, start},
+        {{1, 1, 1, 1, 1}, 0},
+    };
+    for (const Case &c : cases) {
+        GHub king(0xD8243C7Cu);
+        ASSERT_TRUE(king.IsCareerHub());
+        ASSERT_EQ(king.GetNumEvents(false), 6u);
+        king.SetEventData(king.GetEventHash(0), 1, 5);
+        for (size_t i = 0; i < c.rankings.size(); ++i) {
+            const uint32_t hash = king.GetEventHash(static_cast<int>(i) + 1);
+            ASSERT_NE(hash, 0u) << "event " << i + 1 << " is a race";
+            if (c.rankings[i] != 0)
+                king.SetEventData(hash, 1, c.rankings[i]);
+        }
+        mGame.SetCurrentHub(&king);
+        EXPECT_EQ(a.GetKingHubID(), Ruri::Type_KingHubID_King_Hub___SDK1);
+        EXPECT_EQ(a.GetTracksOwned(kSPCH1_EventID_Hub_Kings_), c.want)
+            << ::testing::PrintToString(c.rankings);
+    }
+    mGame.SetCurrentHub(mHub.get());
+}
+
+// The showdown day's line from the race: its share of the dominate
+// threshold, else 0-19 % when exactly one event is won; 0-19 % is said on
+// every entry, any other value only when it changed.
+TEST_F(PostRace, TheShowdownDaysLineFromTheRaceRepeatsOnlyTheStart) {
+    PAAnnouncer &a = *mAI->mPAAnnouncer;
+    a.SetSpeakerID(2);
+    const RaceCatalogue catalogue;
+    GHub day(0x5DD504CFu);
+    ASSERT_TRUE(day.IsCareerHub());
+    ASSERT_EQ(day.GetNumEvents(true), 2u);
+    mGame.SetCurrentHub(&day);
+    ASSERT_EQ(a.GetShowdownHubID(), Ruri::Type_SDHid_SDH_Tier_3);
+    Data().mCurrentHubKey = day.GetCollectionKey();
+    Data().ruriTracksOwnedValue_HubSDH = 0;
+    auto line = [](int t) {
+        return "Hub_SDH_ " + std::to_string(Ruri::Type_FromRaceOrMap_from_race) + " " +
+               std::to_string(Ruri::Type_SDHid_SDH_Tier_3) + " " + std::to_string(t);
+    };
+    auto said = [&] {
+        SoundLog log;
+        a.EnterHub();
+        const Names lines = log.Values();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string &l) { return l.rfind("Hub_SDH_ ", 0) == 0; }) == 1
+                   ? *std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string &l) { return l.rfind("Hub_SDH_ ", 0) == 0; })
+                   : std::string("none");
+    };
+    const struct Step {
+        const char *what;
+        int score;        // added to the day's score
+        int firstRanking; // of the day's first event; 0 unraced
+        std::string want;
+    } steps[] = {
+        {"nothing won", 0, 0, "none"},
+        {"one event won", 0, 1, line(Ruri::Type_TrksOwned_0_19_)},
+        {"one event won again", 0, 1, line(Ruri::Type_TrksOwned_0_19_)},
+        {"half the threshold", 500, 1, line(Ruri::Type_TrksOwned_20_59_)},
+        {"half the threshold again", 0, 1, "none"},
+        {"most of it", 300, 1, line(Ruri::Type_TrksOwned_60__or_more)},
+        {"most of it again", 0, 1, "none"},
+    };
+    for (const Step &s : steps) {
+        day.AppendScore(0, s.score);
+        if (s.firstRanking)
+            day.SetEventData(day.GetEventHash(0), 1, s.firstRanking);
+        EXPECT_EQ(said(), s.want) << s.what;
+        EXPECT_EQ(Data().ruriTracksOwnedValue_HubSDH, a.GetTracksOwned(kSPCH1_EventID_Hub_SDH_)) << s.what;
+    }
+    mGame.SetCurrentHub(mHub.get());
 }
 
 TEST(SpeechParameters, TheGeneratedEnumerationsCarryTheListedValues) {

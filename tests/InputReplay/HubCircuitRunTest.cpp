@@ -40,6 +40,7 @@
 #include "QivXSound/Stream/SpeechModule.hpp"
 
 #include "tools/lib/SpeechDataWriter.hpp"
+#include "tools/spchgen/SpeechEventTable.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,30 +72,45 @@ unsigned RaceDayPoints() {
 }
 
 // The announcer's sample lines (data/speech/GAMESPCH.txt): each event's
-// bank, each bank's tones in Hz.
+// bank, each bank's tones in Hz; for a line whose sample follows a field,
+// that field's place after the speaker and each tone's value.
 struct SpeechBanks {
     std::map<std::string, int> Events;
     std::map<int, std::vector<double>> Tones;
+    std::map<int, std::vector<long>> Values;
+    std::map<std::string, size_t> ByField;
 };
 
 SpeechBanks ReadSpeechBanks() {
     SpeechBanks b;
     const char *root = std::getenv("TW_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/data/speech/GAMESPCH.txt");
+    const std::string source = root ? root : ".";
+    SpeechEventTable::Table table;
+    std::string error;
+    SpeechEventTable::Read(source + "/Indep/SrcSD/QivXSound/SND_GEN/SpeechEvents.tbl", table, error);
+    std::ifstream in(source + "/data/speech/GAMESPCH.txt");
     for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
+        std::istringstream words(line.substr(0, line.find('#')));
         std::string kind;
         words >> kind;
         if (kind == "bank") {
             int id = -1;
             words >> id;
-            for (double hz; words >> hz;)
-                b.Tones[id].push_back(hz);
+            for (std::string tone; words >> tone;) {
+                b.Tones[id].push_back(std::atof(tone.c_str()));
+                if (tone.find('@') != std::string::npos)
+                    b.Values[id].push_back(std::atol(tone.c_str() + tone.find('@') + 1));
+            }
         } else if (kind == "event") {
             std::string name;
             int bank = -1;
             words >> name >> bank;
             b.Events[name] = bank;
+            for (std::string opt; words >> opt;)
+                for (const SpeechEventTable::Event &e : table.events)
+                    for (size_t k = 0; opt.rfind("by=", 0) == 0 && e.name == name && k < e.fields.size(); ++k)
+                        if (e.fields[k] == opt.substr(3))
+                            b.ByField[name] = k;
         }
     }
     return b;
@@ -361,6 +377,40 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const std::string &l) {
         return l.find(" playback start: ") != std::string::npos;
     })) << ::testing::PrintToString(after);
+    // A close finish (within the sample tuning's 6 s of the racer next in
+    // the result: the winner, or the second when the player won) hears the
+    // winner line and the margin's band, then the exit line, after the race.
+    ASSERT_GE(place, 1);
+    const auto timeOf = [](const std::string &result) {
+        return std::atof(result.c_str() + result.rfind(", ") + 2);
+    };
+    const double margin =
+        std::fabs(timeOf(results[static_cast<size_t>(place) - 1]) - timeOf(results[place == 1 ? 1 : 0]));
+    const int band = margin < 2.0   ? Ruri::Type_WinMargin_Very_close__less_then_1_Car
+                     : margin < 6.0 ? Ruri::Type_WinMargin_kinda_close__lass_then_5_car
+                                    : Ruri::Type_WinMargin_Country_Mile;
+    std::vector<std::string> postRace;
+    bool finished = false;
+    for (const std::string &l : Lines(captured, "Sound: ")) {
+        finished = finished || l == "Sound: speech observer: post-race flow";
+        if (finished && l.rfind("Sound: speech event Pst_", 0) == 0 &&
+            (l.find(" scheduled: 0 ") != std::string::npos ||
+             l.find(" playback start: ") != std::string::npos))
+            postRace.push_back(l.substr(std::strlen("Sound: speech event "),
+                                        l.find(':', std::strlen("Sound: speech event ")) -
+                                            std::strlen("Sound: speech event ")));
+    }
+    const std::vector<std::string> wg = Lines(captured, "Sound: speech event Pst_WG scheduled: 0 ");
+    if (margin <= 6.0) {
+        EXPECT_EQ(postRace, (std::vector<std::string>{"Pst_Winner scheduled", "Pst_WG scheduled",
+                                                      "Pst_Ext scheduled", "Pst_Winner playback start",
+                                                      "Pst_WG playback start", "Pst_Ext playback start"}))
+            << "margin " << margin;
+        ASSERT_EQ(wg.size(), 1u) << ::testing::PrintToString(after);
+        EXPECT_EQ(wg[0].substr(wg[0].rfind(' ') + 1), std::to_string(band)) << wg[0] << ", margin " << margin;
+    } else {
+        EXPECT_TRUE(wg.empty()) << "margin " << margin << ": " << wg[0];
+    }
     // The result's table, continue, and the won race day's rewards on the
     // way back to the hub, which shows the race's score.
     EXPECT_EQ(Lines(captured, "test: results flow "), std::vector<std::string>{"test: results flow running"});
@@ -394,9 +444,19 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     // in the captured sound within 100 ms of the start the log gives.
     const SpeechBanks banks = ReadSpeechBanks();
     const std::vector<float> sound = CapturedAt12k(wav);
-    int heard = 0;
+    int heard = 0, valued = 0;
+    std::map<std::string, std::vector<long>> sentValues;
     for (const std::string &line : Lines(replay.Output, "Sound: speech event ")) {
         const size_t start = line.find(" playback start: "), at = line.find("captured sound at ");
+        const size_t values = line.find(" scheduled: 0 (speaker ");
+        if (values != std::string::npos && line.find("), values") != std::string::npos) {
+            const std::string event = line.substr(std::strlen("Sound: speech event "),
+                                                  values - std::strlen("Sound: speech event "));
+            std::istringstream words(line.substr(line.find("), values") + std::strlen("), values")));
+            sentValues[event].clear();
+            for (long v; words >> v;)
+                sentValues[event].push_back(v);
+        }
         if (start == std::string::npos)
             continue;
         ASSERT_NE(at, std::string::npos) << line;
@@ -404,9 +464,25 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
             line.substr(std::strlen("Sound: speech event "), start - std::strlen("Sound: speech event "));
         const double seconds = std::atof(line.c_str() + at + std::strlen("captured sound at "));
         ASSERT_EQ(banks.Events.count(name), 1u) << line;
+        // A line whose sample follows a field says that value's tone; the
+        // others say one of their bank's.
+        const int bank = banks.Events.at(name);
+        const std::vector<double> &tones = banks.Tones.at(bank);
+        std::vector<size_t> candidates;
+        for (size_t t = 0; t < tones.size(); ++t)
+            candidates.push_back(t);
+        const bool byValue = banks.ByField.count(name) && banks.Values.count(bank);
+        if (byValue) {
+            const std::vector<long> &sent = sentValues[name];
+            ASSERT_GT(sent.size(), banks.ByField.at(name)) << line << " was never scheduled with its values";
+            const std::vector<long> &toneValues = banks.Values.at(bank);
+            const auto it = std::find(toneValues.begin(), toneValues.end(), sent[banks.ByField.at(name)]);
+            ASSERT_NE(it, toneValues.end()) << line << ": no tone for " << sent[banks.ByField.at(name)];
+            candidates = {static_cast<size_t>(it - toneValues.begin())};
+        }
         Match best, away;
-        for (double hz : banks.Tones.at(banks.Events.at(name))) {
-            const auto tone = SpeechData::VoiceTone(hz, 12000, 9000);
+        for (size_t t : candidates) {
+            const auto tone = SpeechData::VoiceTone(tones[t], 12000, 9000);
             const Match m = BestMatch(sound, tone, seconds, 0.1);
             if (m.Correlation > best.Correlation)
                 best = m;
@@ -422,8 +498,41 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
             << away.Correlation;
         EXPECT_LE(std::fabs(best.Offset), 0.02) << line;
         ++heard;
+        if (!byValue)
+            continue;
+        // At its start the value's tone matches the sound better than the
+        // bank's other tones.
+        const size_t said = candidates[0];
+        const Match own = BestMatch(sound, SpeechData::VoiceTone(tones[said], 12000, 9000), seconds, 0.02);
+        for (size_t t = 0; t < tones.size(); ++t) {
+            if (t == said)
+                continue;
+            const Match other = BestMatch(sound, SpeechData::VoiceTone(tones[t], 12000, 9000), seconds, 0.02);
+            EXPECT_GE(own.Correlation, 1.5 * other.Correlation + 0.05)
+                << line << ": the tone of " << banks.Values.at(bank)[said] << " (" << tones[said] << " Hz) "
+                << own.Correlation << ", of " << banks.Values.at(bank)[t] << " (" << tones[t] << " Hz) "
+                << other.Correlation;
+        }
+        ++valued;
     }
     EXPECT_GE(heard, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
+    // Every line asked for that has samples on the disc is heard, in the
+    // race (its start, progress and laps), after it and in the hub.
+    std::map<std::string, int> askedFor, started;
+    for (const std::string &line : Lines(replay.Output, "Sound: speech event ")) {
+        const size_t from = std::strlen("Sound: speech event ");
+        const std::string event = line.substr(from, line.find(' ', from) - from);
+        if (!banks.Events.count(event))
+            continue;
+        askedFor[event] += line.find(" scheduled: 0 ") != std::string::npos;
+        started[event] += line.find(" playback start: ") != std::string::npos;
+    }
+    EXPECT_EQ(started, askedFor);
+    for (const char *inRace : {"In_Start", "Gp_Prog", "Gp_LpC"})
+        EXPECT_GE(started[inRace], 1) << inRace;
+    // The race start, the exit line after the race and the hub's invitation
+    // and closing lines each carry a value.
+    EXPECT_GE(valued, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
 }
 
 } // namespace

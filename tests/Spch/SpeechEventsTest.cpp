@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,120 @@ TEST_F(SampleSpeech, AnEventWithoutDataIsNotChosen) {
     EXPECT_LT(Ruri::Function::Call(&Ruri::gPre_KingAHandle, &s), 0);
     EXPECT_EQ(SPCH_Choose(0), 0);
     EXPECT_TRUE(gRequests.empty());
+}
+
+// The description's lines whose sample follows a field: each value's tone,
+// in bank order, and the field's place in the event's structure.
+struct ValuedLine {
+    std::string event;
+    int bank = 0;     // 1, 2, ... as the description numbers them
+    size_t field = 0; // after SpkrID
+    std::vector<uint32_t> values;
+};
+
+std::vector<ValuedLine> ValuedLines(const SpeechEventTable::Table &table) {
+    std::ifstream in(Source() + "/data/speech/GAMESPCH.txt");
+    std::map<int, std::vector<uint32_t>> banks;
+    std::vector<ValuedLine> out;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string kind;
+        words >> kind;
+        if (kind == "bank") {
+            int n = 0;
+            words >> n;
+            for (std::string tone; words >> tone;)
+                if (tone.find('@') != std::string::npos)
+                    banks[n].push_back(static_cast<uint32_t>(std::stoul(tone.substr(tone.find('@') + 1))));
+        } else if (kind == "event") {
+            ValuedLine v;
+            words >> v.event >> v.bank;
+            for (std::string opt; words >> opt;)
+                if (opt.rfind("by=", 0) == 0)
+                    for (const SpeechEventTable::Event &e : table.events)
+                        for (size_t k = 0; e.name == v.event && k < e.fields.size(); ++k)
+                            if (e.fields[k] == opt.substr(3)) {
+                                v.field = k;
+                                v.values = banks[v.bank];
+                                out.push_back(v);
+                            }
+        }
+    }
+    return out;
+}
+
+TEST_F(SampleSpeech, ALineWhoseSampleFollowsAFieldSaysTheSampleOfItsValue) {
+    SpeechEventTable::Table table;
+    std::string error;
+    ASSERT_TRUE(
+        SpeechEventTable::Read(Source() + "/Indep/SrcSD/QivXSound/SND_GEN/SpeechEvents.tbl", table, error))
+        << error;
+    const std::vector<ValuedLine> lines = ValuedLines(table);
+    ASSERT_GE(lines.size(), 3u) << "the sample disc has lines that carry a value";
+    // The same value says the same sample whatever the game number.
+    for (uint32_t game : {3u, 11u}) {
+        Start(game);
+        for (const ValuedLine &line : lines) {
+            const Speech::SpeechEventRecord *e = Find(line.event.c_str());
+            ASSERT_NE(e, nullptr) << line.event;
+            ASSERT_GE(line.values.size(), 2u) << line.event;
+            int length = -1;
+            for (size_t i = 0; i < line.values.size(); ++i) {
+                // Every other field a value the description has no tone for.
+                uint32_t words[4] = {2, 0, 0, 0};
+                for (uint32_t &w : words)
+                    if (&w != words)
+                        w = 1u << 30;
+                words[1 + line.field] = line.values[i];
+                gRequests.clear();
+                ASSERT_EQ(Ruri::Function::Call(e->handle, words), 0) << line.event;
+                ASSERT_EQ(SPCH_Choose(0), 1) << line.event << " " << line.values[i];
+                ASSERT_EQ(SPCH_Play(0), 1) << line.event << " " << line.values[i];
+                ASSERT_EQ(gRequests.size(), 1u) << line.event;
+                const SPCHType_SampleRequestData &r = gRequests[0];
+                EXPECT_EQ(r.bankNum, line.bank - 1) << line.event;
+                if (length < 0)
+                    length = r.numBytes;
+                // The tones are streams of one length, in the bank's order.
+                EXPECT_EQ(r.sampleOffset, static_cast<int>(i) * length)
+                    << line.event << " with " << line.values[i] << " says tone " << i;
+            }
+            // A value without a tone says nothing.
+            uint32_t none[4] = {2, 0, 0, 0};
+            none[1 + line.field] = 1u << 30;
+            gRequests.clear();
+            Ruri::Function::Call(e->handle, none);
+            EXPECT_EQ(SPCH_Choose(0), 0) << line.event;
+            EXPECT_TRUE(gRequests.empty()) << line.event;
+        }
+    }
+}
+
+TEST(SpeechDescription, ValuedTonesAndTheirFieldAreCheckedAsTheyAreRead) {
+    SpeechEventTable::Table table;
+    std::string error;
+    ASSERT_TRUE(
+        SpeechEventTable::Read(Source() + "/Indep/SrcSD/QivXSound/SND_GEN/SpeechEvents.tbl", table, error))
+        << error;
+    struct Case {
+        const char *what;
+        std::vector<std::string> lines;
+        const char *problem; // empty: read
+    } const cases[] = {
+        {"valued tones and their field", {"bank 1 300@1 400@2", "event Hub_E_ 1 by=OrgBody"}, ""},
+        {"a value of two bits", {"bank 1 300@3 400@2", "event Hub_E_ 1 by=OrgBody"}, "not a single bit"},
+        {"a tone without a value beside valued ones", {"bank 1 300@1 400", "event Hub_E_ 1"}, "every tone"},
+        {"a tone that is no number", {"bank 1 3x0", "event Hub_E_ 1"}, "cannot read the tone"},
+        {"a field the event lacks", {"bank 1 300@1", "event Hub_E_ 1 by=RecentRM"}, "has no field RecentRM"},
+        {"a field over a bank without values", {"bank 1 300", "event Hub_E_ 1 by=OrgBody"}, "no values"},
+    };
+    for (const Case &c : cases) {
+        SpeechData::SpeechFiles files;
+        error.clear();
+        const bool read = SpeechData::CompileSpeech(c.lines, table, files, error);
+        EXPECT_EQ(read, *c.problem == '\0') << c.what << ": " << error;
+        EXPECT_NE(error.find(c.problem), std::string::npos) << c.what << ": " << error;
+    }
 }
 
 TEST(SpeechManager, SchedulingOutsideACareerRaceDayIsRefused) {

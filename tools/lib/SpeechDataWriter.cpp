@@ -232,6 +232,7 @@ std::vector<uint8_t> BuildBank(const Bank &b) {
 #include "tools/spchgen/SpeechEventTable.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace SpeechData {
@@ -259,6 +260,7 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
                    SpeechFiles &out, std::string &error) {
     struct BankSrc {
         std::vector<double> tones;
+        std::vector<int> bits; // each tone's value as its bit; empty: none
     };
     std::vector<BankSrc> banks;
     Database db;
@@ -278,10 +280,35 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
                 error = at + "banks are numbered 1, 2, ... in order";
                 return false;
             }
-            for (double hz; words >> hz;)
+            for (std::string tone; words >> tone;) {
+                // HZ, or HZ@VALUE: the sample for one value of a parameter.
+                const size_t sign = tone.find('@');
+                char *end = nullptr;
+                const double hz = std::strtod(tone.c_str(), &end);
+                if (end == tone.c_str() || !(hz > 0.0) ||
+                    (sign == std::string::npos ? *end != '\0' : end != tone.c_str() + sign)) {
+                    error = at + "cannot read the tone \"" + tone + "\"";
+                    return false;
+                }
+                if (sign != std::string::npos) {
+                    const unsigned long v = std::strtoul(tone.c_str() + sign + 1, &end, 10);
+                    int bit = 0;
+                    while (bit < 31 && (1ul << bit) != v)
+                        ++bit;
+                    if (*end != '\0' || (1ul << bit) != v) {
+                        error = at + "the value of \"" + tone + "\" is not a single bit";
+                        return false;
+                    }
+                    b.bits.push_back(bit);
+                }
                 b.tones.push_back(hz);
+            }
             if (b.tones.empty() || b.tones.size() > 255) {
                 error = at + "a bank holds 1 to 255 tones";
+                return false;
+            }
+            if (!b.bits.empty() && b.bits.size() != b.tones.size()) {
+                error = at + "either every tone of a bank has a value or none";
                 return false;
             }
             banks.push_back(b);
@@ -307,6 +334,7 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
             e.numParms = static_cast<int8_t>(te->bytes / 4);
             e.name = te->name;
             e.interfaceCrc = static_cast<int16_t>(te->interfaceCrc);
+            Phrase p;
             for (std::string opt; words >> opt;) {
                 const size_t eq = opt.find('=');
                 const int v = eq == std::string::npos ? -1 : std::atoi(opt.c_str() + eq + 1);
@@ -314,13 +342,30 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
                     e.priority = static_cast<uint16_t>(v);
                 else if (opt.rfind("expiry=", 0) == 0 && v >= 0 && v < 65536)
                     e.expiryTime = static_cast<uint16_t>(v);
-                else {
+                else if (opt.rfind("by=", 0) == 0) {
+                    // The field whose value picks the bank's sample: the
+                    // library's parameter words are the event's, SpkrID at 1.
+                    const std::string field = opt.substr(3);
+                    size_t k = 0;
+                    while (k < te->fields.size() && te->fields[k] != field)
+                        ++k;
+                    if (k == te->fields.size()) {
+                        error = at + "event " + name + " has no field " + field;
+                        return false;
+                    }
+                    if (banks[static_cast<size_t>(bank - 1)].bits.empty()) {
+                        error = at + "bank " + std::to_string(bank) + " gives its tones no values";
+                        return false;
+                    }
+                    Filter f;
+                    f.eventParmIndex = static_cast<uint8_t>(k + 2);
+                    p.filters.push_back(f);
+                } else {
                     error = at + "unknown option \"" + opt + "\"";
                     return false;
                 }
             }
             Sentence s;
-            Phrase p;
             p.bankID = static_cast<uint16_t>(bank);
             s.phrases.push_back(p);
             e.sentences.push_back(s);
@@ -348,11 +393,15 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
         bank.type = static_cast<uint16_t>(b + 1);
         bank.blockSize = 7;
         uint32_t units = 0;
-        for (double hz : banks[b].tones) {
+        bank.numParms = banks[b].bits.empty() ? 0 : 1;
+        for (size_t t = 0; t < banks[b].tones.size(); ++t) {
             std::vector<uint8_t> stream =
-                SoundStream::Request(format, {VoiceTone(hz, 22050, 22050 * 3 / 4)}, 4096);
+                SoundStream::Request(format, {VoiceTone(banks[b].tones[t], 22050, 22050 * 3 / 4)}, 4096);
             stream.resize((stream.size() + kUnit - 1) / kUnit * kUnit, 0);
-            bank.samples.push_back({static_cast<uint16_t>(units), {}});
+            std::vector<uint8_t> parms;
+            if (!banks[b].bits.empty())
+                parms.push_back(static_cast<uint8_t>(banks[b].bits[t]));
+            bank.samples.push_back({static_cast<uint16_t>(units), parms});
             units += static_cast<uint32_t>(stream.size() / kUnit);
             out.speech.insert(out.speech.end(), stream.begin(), stream.end());
         }

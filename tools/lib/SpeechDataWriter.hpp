@@ -110,9 +110,11 @@ struct SpeechFiles {
 };
 
 // Compiles a speech description, one entry a line ('#' starts a comment):
-//   bank NUMBER HZ...          a bank of type NUMBER, one voice-like tone a sample
-//   event EVENT BANK [priority=P] [expiry=MS]
-//                              an event of the table, one sentence of one phrase
+//   bank NUMBER HZ...          a bank of type NUMBER, one voice-like tone a sample;
+//                              HZ@VALUE gives the sample one value of a parameter
+//   event EVENT BANK [priority=P] [expiry=MS] [by=FIELD]
+//                              an event of the table, one sentence of one phrase;
+//                              by= picks the sample whose value is the field's
 // Banks are numbered 1, 2, ... in order. False with the problem.
 bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable::Table &table,
                    SpeechFiles &out, std::string &error);
