@@ -3791,17 +3791,51 @@ TEST(Program, StartUpListsTheCardsSavesThroughTheCardLayer) {
 // chooses each car's engine, the player's car sound state attaches at the
 // race start and the computer cars' as they come within 135 m; every third
 // frame the cars' inputs are traced. Two runs trace the same.
+// The lag, between lo and hi samples, at which the stereo capture's left
+// channel from `from` on best matches itself one, two and three lags later
+// over `window` frames (the engine's cycle, not one of its firings).
+int CapturedPeriod(const std::vector<uint8_t> &wav, size_t from, size_t window, int lo, int hi) {
+    const size_t frames = (wav.size() - 44) / 4;
+    if (from + window + 3 * static_cast<size_t>(hi) >= frames)
+        return -1;
+    std::vector<float> x(window + 3 * static_cast<size_t>(hi) + 1);
+    for (size_t i = 0; i < x.size(); ++i) {
+        int16_t v;
+        std::memcpy(&v, wav.data() + 44 + 4 * (from + i), 2);
+        x[i] = v;
+    }
+    double best = -1e300;
+    int at = lo;
+    for (int lag = lo; lag <= hi; ++lag) {
+        double sum = 0;
+        for (size_t m = 1; m <= 3; ++m)
+            for (size_t i = 0; i < window; ++i)
+                sum += static_cast<double>(x[i]) * x[i + m * static_cast<size_t>(lag)];
+        if (sum > best) {
+            best = sum;
+            at = lag;
+        }
+    }
+    return at;
+}
+
 // The player's granular engine with the demo driver at the wheel: its
 // recordings load into their slots, the synthesizer's pitch follows the
 // engine speed it is asked for, the capture is silent until the race's
-// sounds load and then carries the engine, and two runs sound alike.
+// sounds load and then carries the engine, whose note repeats once an
+// engine cycle (120/rpm s) of the logged speed, and two runs sound alike.
 TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
     std::vector<uint8_t> wavs[2];
+    struct Frame {
+        float target, pitch, at;
+        int accel, decel;
+    };
+    std::vector<Frame> frames;
     for (std::vector<uint8_t> &wav : wavs) {
         const std::string file =
             BuildDir() + "/engine-" + std::to_string(getpid()) + "-" + std::to_string(&wav - wavs) + ".wav";
         ProgramRun run =
-            RunProgram("--headless --frames 900 --SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 "
+            RunProgram("--headless --frames 1800 --SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 "
                        "--log-sound --capture-sound '" +
                        file + "'" + kNoScreenEffects);
         ASSERT_EQ(run.Status, 0) << run.Output;
@@ -3810,9 +3844,15 @@ TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
             EXPECT_FALSE(LinesNaming(run.Output, slot).empty()) << slot << "\n" << run.Output;
         EXPECT_TRUE(LinesNaming(run.Output, " refused").empty()) << run.Output;
         std::vector<float> target, pitch;
+        frames.clear();
         for (const std::string &l : LinesNaming(run.Output, "engine CARSFX_DualSlivraEng ")) {
             target.push_back(std::strtof(l.c_str() + l.find("target rpm ") + 11, nullptr));
             pitch.push_back(std::strtof(l.c_str() + l.find("voice pitch ") + 12, nullptr) * 120.0f);
+            const size_t at = l.find("captured sound at ");
+            ASSERT_NE(at, std::string::npos) << l;
+            frames.push_back({target.back(), pitch.back(), std::strtof(l.c_str() + at + 18, nullptr),
+                              std::atoi(l.c_str() + l.find("accel ") + 6),
+                              std::atoi(l.c_str() + l.find("decel ") + 6)});
         }
         ASSERT_GT(target.size(), 100u) << run.Output;
         EXPECT_GT(*std::max_element(target.begin(), target.end()), 3000.0f);
@@ -3848,6 +3888,31 @@ TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
         EXPECT_GT(rms(48000 * 8, 48000), 500.0);
     }
     EXPECT_TRUE(wavs[0] == wavs[1]) << "two runs' captures differ";
+    // Where the asked speed has held (as above), inside the recording's
+    // range and with the granular voices up, the captured note's period
+    // over the next 100 ms is one engine cycle of that speed within 2 %.
+    // Road, wind and the whir lie under it, so a few windows may miss.
+    int checked = 0, within = 0;
+    std::ostringstream misses;
+    for (size_t i = 6; i < frames.size(); ++i) {
+        const Frame &f = frames[i];
+        bool steady = f.target > 1200.0f && f.target < 7800.0f && f.accel + f.decel >= 30;
+        for (size_t k = i - 6; k < i && steady; ++k)
+            steady = std::fabs(frames[k].target - f.target) < f.target * 0.005f;
+        if (!steady)
+            continue;
+        const double expected = 48000.0 * 120.0 / f.target;
+        const int p = CapturedPeriod(wavs[0], static_cast<size_t>(f.at * 48000.0f), 4800,
+                                     static_cast<int>(expected * 0.7), static_cast<int>(expected * 1.4));
+        ASSERT_GT(p, 0) << "past the capture at " << f.at << " s";
+        ++checked;
+        if (std::fabs(p - expected) < expected * 0.02)
+            ++within;
+        else
+            misses << " " << f.at << " s: " << p << " for " << expected << ";";
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_GE(within, checked * 9 / 10) << within << " of " << checked << " windows; missed:" << misses.str();
 }
 
 TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {

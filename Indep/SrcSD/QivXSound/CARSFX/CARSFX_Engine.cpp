@@ -1,6 +1,7 @@
 #include "QivXSound/CARSFX/CARSFX_Engine.hpp"
 
 #include "Generated/AttribSys/engineaudio.hpp"
+#include "Host/audio/Audio.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/DARUMgrTables.hpp"
@@ -19,6 +20,7 @@
 #include "QivXSound/SndLog.hpp"
 #include "QivXSound/States/QivXCar.hpp"
 
+#include <cstdio>
 #include <new>
 
 int CARSFX_DARUEngine::sPitchOffsetCounter = 0;
@@ -394,12 +396,17 @@ void CARSFX_SlivraEngine::SetEngineParams() {
     }
     if (gLogSound && ++mLogFrame % 3 == 0) {
         const SlivraSynthesis *s = m_SlivraData[0].mSynth;
+        // Where this frame lies in a captured sound file, to find the note there.
+        char captured[48] = "";
+        if (Host::Audio::IsCapturing())
+            std::snprintf(captured, sizeof(captured), ", captured sound at %.3f s",
+                          static_cast<double>(Host::Audio::CapturedFrames()) / Host::Audio::kRate);
         SndLog("engine %s %d: granular target rpm %.0f, voice pitch %.1f Hz, volumes accel %d decel %d "
                "module %d "
-               "redline %d",
+               "redline %d%s",
                GetTypeName(), objectID, static_cast<double>(m_pHybridEngCtl->m_SlivraScaledRPM),
-               static_cast<double>(s ? s->GetCurrentPitch() : 0.0f), m_EngAccelVol, m_EngDecelVol, v,
-               redline);
+               static_cast<double>(s ? s->GetCurrentPitch() : 0.0f), m_EngAccelVol, m_EngDecelVol, v, redline,
+               captured);
     }
 }
 
