@@ -3915,6 +3915,103 @@ TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
     EXPECT_GE(within, checked * 9 / 10) << within << " of " << checked << " windows; missed:" << misses.str();
 }
 
+// The computer cars drive a lap of the circuit while the player's car waits
+// on the grid, and come past it again: each engine is logged louder as it
+// nears the camera and quieter as it leaves, and the captured sound (no
+// music or speech) rises over the waiting car's idle as they come and
+// falls back as they go.
+TEST(Program, TheComputerCarsEnginesAreHeardPassing) {
+    const std::string file = BuildDir() + "/passing-" + std::to_string(getpid()) + ".wav";
+    ProgramRun run = RunProgram("--headless --frames 4400 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                "--SkipFENumAICars 3 --IsAudioStreamingEnabled 0 --IsSpeechEnabled 0 "
+                                "--log-sound --capture-sound '" +
+                                file + "'" + kNoScreenEffects);
+    const std::vector<uint8_t> wav = ReadFile(file);
+    Remove(file);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    // Each engine's lines: where they lie in the capture and the volume.
+    struct Heard {
+        float at;
+        int volume;
+    };
+    std::map<std::string, std::vector<Heard>> engines;
+    for (const std::string &l : LinesNaming(run.Output, "engine CARSFX_DARUEngine ")) {
+        const size_t at = l.find("captured sound at ");
+        ASSERT_NE(at, std::string::npos) << l;
+        engines[l.substr(0, l.find(':', l.find("CARSFX_DARUEngine")))].push_back(
+            {std::strtof(l.c_str() + at + 18, nullptr), std::atoi(l.c_str() + l.find("volume ") + 7)});
+    }
+    ASSERT_EQ(engines.size(), 3u) << run.Output;
+    // The second time each is heard (after a gap of a second or more) is
+    // its pass: it comes in quiet, is loud near the camera, leaves quiet.
+    float from = 1e9f, to = 0.0f;
+    std::vector<std::vector<Heard>> passes;
+    for (const auto &[name, lines] : engines) {
+        size_t start = 0;
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].at - lines[i - 1].at > 1.0f)
+                start = i;
+        ASSERT_GT(start, 0u) << name << " is heard once only";
+        const std::vector<Heard> pass(lines.begin() + static_cast<long>(start), lines.end());
+        int loudest = 0;
+        for (const Heard &h : pass)
+            loudest = std::max(loudest, h.volume);
+        EXPECT_GT(loudest, 16384) << name;
+        EXPECT_LT(pass.front().volume, loudest / 8) << name;
+        EXPECT_LT(pass.back().volume, loudest / 8) << name;
+        from = std::min(from, pass.front().at);
+        to = std::max(to, pass.back().at);
+        passes.push_back(pass);
+    }
+    ASSERT_GT(to - from, 10.0f);
+    // The capture's level over half a second.
+    auto level = [&](float t) {
+        const size_t first = static_cast<size_t>((t - 0.25f) * 48000.0f), frames = 24000;
+        double sum = 0;
+        for (size_t i = first; i < first + frames && 44 + 4 * (i + 1) <= wav.size(); ++i) {
+            int16_t v;
+            std::memcpy(&v, wav.data() + 44 + 4 * i, 2);
+            sum += static_cast<double>(v) * v;
+        }
+        return std::sqrt(sum / frames);
+    };
+    // The engines' logged loudness together at a time (each one's nearest line).
+    auto logged = [&](float t) {
+        double sum = 0;
+        for (const std::vector<Heard> &pass : passes)
+            for (const Heard &h : pass)
+                if (std::fabs(h.at - t) < 0.04f)
+                    sum += static_cast<double>(h.volume) * h.volume;
+        return std::sqrt(sum);
+    };
+    float loudestAt = from;
+    for (float t = from; t < to; t += 0.05f)
+        if (logged(t) > logged(loudestAt))
+            loudestAt = t;
+    const double before = level(from + 0.5f), peak = level(loudestAt), after = level(to - 0.5f);
+    EXPECT_GT(peak, 2.0 * before) << "coming: " << before << " at " << from << " s, " << peak << " at "
+                                  << loudestAt << " s";
+    EXPECT_GT(peak, 2.0 * after) << "going: " << after << " at " << to << " s";
+    // Between, the captured level follows the logged loudness.
+    std::vector<double> a, b;
+    for (float t = from + 0.5f; t < to - 0.5f; t += 0.5f) {
+        a.push_back(level(t));
+        b.push_back(logged(t));
+    }
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ma += a[i] / static_cast<double>(a.size());
+        mb += b[i] / static_cast<double>(b.size());
+    }
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    EXPECT_GT(ab / std::sqrt(aa * bb + 1e-9), 0.7);
+}
+
 TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
     std::vector<std::string> traces[2];
     for (std::vector<std::string> &trace : traces) {

@@ -285,9 +285,9 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     // The front end's five objects (the cut-scene stream's and the speech
     // object among them) and those of the race's states that stay until the
     // next race: the player car's engine and ten effects, its reverb and
-    // pre-collision woosh, the three computer cars' engines, ten collision
-    // and six drive-by objects.
-    EXPECT_NE(r.output.find("master channels; 37 objects connected", frontEnd), std::string::npos)
+    // pre-collision woosh, the three computer cars' engines and the position
+    // controllers their levels follow, ten collision and six drive-by objects.
+    EXPECT_NE(r.output.find("master channels; 40 objects connected", frontEnd), std::string::npos)
         << r.output;
     // Every file a phase queues is on the disc.
     EXPECT_EQ(count("not loaded"), 0u) << r.output;

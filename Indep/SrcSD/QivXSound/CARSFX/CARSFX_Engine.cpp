@@ -38,6 +38,16 @@ const Attrib::Gen::engineaudio *EngineAudio(const SndBase &o) {
     return car ? car->GetEngineInfo() : nullptr;
 }
 
+// Where this frame lies in a captured sound file (empty without one), so a
+// logged engine can be found in the capture.
+const char *CapturedAt(char *text, size_t size) {
+    text[0] = 0;
+    if (Host::Audio::IsCapturing())
+        std::snprintf(text, size, ", captured sound at %.3f s",
+                      static_cast<double>(Host::Audio::CapturedFrames()) / Host::Audio::kRate);
+    return text;
+}
+
 } // namespace
 
 CARSFX_EngineBase::~CARSFX_EngineBase() {
@@ -152,9 +162,11 @@ void CARSFX_DARUEngine::SetEngineParams() {
     d.cOMMON_PARAMETERS_ROTATION = 0;
     d.cOMMON_PARAMETERS_AZIMUTH = Azim(0, 65536);
     m_pcsisCarCtrl->CommitMemberData();
-    if (gLogSound && ++mLogFrame % 3 == 0)
-        SndLog("engine %s %d: rpm %d, volume %d, pitch offset %d, torque %d", GetTypeName(), objectID, d.rPM,
-               v, d.cOMMON_PARAMETERS_PITCH_OFFSET, d.tORQUE);
+    if (gLogSound && ++mLogFrame % 3 == 0) {
+        char captured[48];
+        SndLog("engine %s %d: rpm %d, volume %d, pitch offset %d, torque %d%s", GetTypeName(), objectID,
+               d.rPM, v, d.cOMMON_PARAMETERS_PITCH_OFFSET, d.tORQUE, CapturedAt(captured, sizeof(captured)));
+    }
 }
 
 // ---- The granular engines
@@ -396,17 +408,13 @@ void CARSFX_SlivraEngine::SetEngineParams() {
     }
     if (gLogSound && ++mLogFrame % 3 == 0) {
         const SlivraSynthesis *s = m_SlivraData[0].mSynth;
-        // Where this frame lies in a captured sound file, to find the note there.
-        char captured[48] = "";
-        if (Host::Audio::IsCapturing())
-            std::snprintf(captured, sizeof(captured), ", captured sound at %.3f s",
-                          static_cast<double>(Host::Audio::CapturedFrames()) / Host::Audio::kRate);
+        char captured[48];
         SndLog("engine %s %d: granular target rpm %.0f, voice pitch %.1f Hz, volumes accel %d decel %d "
                "module %d "
                "redline %d%s",
                GetTypeName(), objectID, static_cast<double>(m_pHybridEngCtl->m_SlivraScaledRPM),
                static_cast<double>(s ? s->GetCurrentPitch() : 0.0f), m_EngAccelVol, m_EngDecelVol, v, redline,
-               captured);
+               CapturedAt(captured, sizeof(captured)));
     }
 }
 
