@@ -3871,6 +3871,35 @@ TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
             EXPECT_NEAR(pitch[i], target[i], target[i] * 0.03f) << i;
         }
         EXPECT_GT(held, 3);
+        // A gear change that drops the asked speed by a fifth or more: one
+        // line (three frames) after the first line to show the drop the
+        // voice is more than half way down, and four lines after it within
+        // 3 % of the new speed (each frame starts the 60 ms glide again, so
+        // the voice closes in on the speed rather than lands on it).
+        std::vector<int> gears;
+        for (const std::string &l : Lines(run.Output, "Sound: ")) {
+            if (l.find("engine CARSFX_DualSlivraEng ") != std::string::npos)
+                gears.push_back(-1);
+            else if (l.find("car 16777217 inputs: ") != std::string::npos && !gears.empty() &&
+                     gears.back() < 0)
+                gears.back() = std::atoi(l.c_str() + l.find(" gear ") + 6);
+        }
+        ASSERT_EQ(gears.size(), target.size());
+        int drops = 0;
+        for (size_t i = 1; i + 5 < target.size(); ++i) {
+            if (gears[i] <= gears[i - 1] || gears[i - 1] < 1 || target[i + 1] > target[i] * 0.8f)
+                continue;
+            ++drops;
+            const float from = pitch[i], to = target[i + 1];
+            EXPECT_LT(pitch[i + 2], from - 0.5f * (from - to)) << "gear " << gears[i] << " at line " << i;
+            EXPECT_NEAR(pitch[i + 5], target[i + 5], target[i + 5] * 0.03f) << "gear " << gears[i];
+        }
+        EXPECT_GE(drops, 2) << "the demo drive's up-shifts";
+        // The deceleration recording is heard where the throttle lifts.
+        EXPECT_GT(std::max_element(frames.begin(), frames.end(),
+                                   [](const Frame &a, const Frame &b) { return a.decel < b.decel; })
+                      ->decel,
+                  20);
         wav = ReadFile(file);
         Remove(file);
         ASSERT_GT(wav.size(), 44u + 48000u * 4u * 10u);
