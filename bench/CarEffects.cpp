@@ -2,11 +2,16 @@
 // skids, roll, body, two winds, drivetrain, induction, nitrous, chatter,
 // damage) within 30 us, the modules' own run time excluded (the registry has
 // their classes but no module plays them); the wheel controller within 1 us
-// a frame.
+// a frame; one frame of the engine's sound (the physics, engine, hybrid-motor,
+// drivetrain and induction controllers and the dual granular engine, both
+// recordings running on the sound library's voices) within 15 us, the
+// engine modules' and the sound driver's own run time excluded.
 #include "Database/CarDatabaseSupport.hpp"
 #include "GameAudio/AudioTestSupport.hpp"
 #include "Generated/AttribSys/turbosfx.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Host/iop/snddrv.hpp"
+#include "QivXSound/CARSFX/CARSFX_Engine.hpp"
 #include "QivXSound/CARSFX/CARSFX_Nitrous.hpp"
 #include "QivXSound/CARSFX/SFXOBJ_Drivetrain.hpp"
 #include "QivXSound/CARSFX/SFXOBJ_Induction.hpp"
@@ -16,13 +21,18 @@
 #include "QivXSound/CARSFX/SFXOBJ_Wind.hpp"
 #include "QivXSound/QivX_CarState.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Drivetrain.hpp"
+#include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Engine.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_HybridMotor.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_Physics.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Wheel.hpp"
 #include "QivXSound/SndCamera.hpp"
 #include "QivXSound/States/QivXCar.hpp"
 #include "World/WorldConn.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
+#include "snd/source/library/cmn/sndi.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
+#include "tools/lib/SlivraWriter.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +69,14 @@ std::string Collections() {
            "RollFX_ID 1\ncollection simsurface concrete parent default\nRollFX_ID 2\nRumbleFX_ID 1\n"
            "collection simsurface blown_tire parent default\n"
            "collection engineaudio default\nSweetBank SWTN_104.abk\nVol_ShiftSweets 32767\nWhineVol 32767\n"
-           "Vol_Sputters 20000\ncollection shiftpattern default\ncollection turbosfx default\n"
+           "Vol_Sputters 20000\nMinRPM 1000\nMaxRPM 8000\nSLIVRAMix_S_RPM 0.6\nSLIVRAMix_L_RPM 1.0\n"
+           "DECEL_SLIVRAMix_S_RPM 0.5\nDECEL_SLIVRAMix_L_RPM 1.0\nSlivra_ACL_Neg_S_RPM 0.3\n"
+           "DARUMix_S_RPM 0.4\nDARUMix_L_RPM 0.2\nDECEL_DARUMix_S_RPM 0.6\nDECEL_DARUMix_L_RPM 0.3\n"
+           "AccelDeltaRPMThreshold 100\nDecelDeltaRPMThreshold 100\nSLIVRA_DECEL_FADE_OUT 0.2\n"
+           "SLIVRA_DECEL_FADE_IN 0.2\nSLIVRA_Decel_MinRPM 1500\nSLIVRA_Decel_MaxRPM 7500\nDARUVol 32767\n"
+           "DECEL_DARUVol 26000\nSLIVRAAccelVol 32767\nSlivraDecelVol 28000\nSLIVRA_LowPassCutoff 24000\n"
+           "Filename_SlivraAccel BENCH_A.SLV\nFilename_SlivraDecel BENCH_D.SLV\nTranny 1\n"
+           "collection shiftpattern default\ncollection turbosfx default\n"
            "collection turbosfx t07\nBank BLOWER_07.abk\n0x6821ABFF 32767 16384\n"
            "collection nosfx default\ncollection caraudio default\nShiftPat shiftpattern default\n"
            "exhaustaudio engineaudio default\nShiftVol 16384 32767\n"
@@ -108,7 +125,7 @@ struct Car {
         for (const char *c :
              {"FX_SKID", "FX_ROLL", "FX_ROLL_TRANS", "FX_RUMBLE", "FX_BODY", "FX_WIND", "FX_WIND_Weather",
               "FX_SHIFTING_01", "CAR_WHINE", "CAR_SWTN", "CAR_TRANNY", "FX_BLOWER", "FX_NITROUS", "FX_PURGE",
-              "CAR_Sputter", "CAR_SputOutput", "FX_DAMAGE", "FX_RAD"})
+              "CAR_Sputter", "CAR_SputOutput", "FX_DAMAGE", "FX_RAD", "CAR"})
             d.classes.push_back(c);
         const std::vector<uint8_t> bytes = RuriImage::Build(d);
         image = bMalloc(static_cast<int>(bytes.size()), bMemoryAlignmentFlags(16));
@@ -217,6 +234,96 @@ void BM_CarEffectsFrame(benchmark::State &st) {
     }
 }
 BENCHMARK(BM_CarEffectsFrame);
+
+bool StartSound() {
+    static bool started = [] {
+        Host::Iop::StartSoundDriverModule();
+        SNDSYSOPTS opts;
+        SNDSYS_getopts(&opts);
+        opts.set.outputrate = 48000;
+        opts.set.voicesmaincpu = 8;
+        opts.set.voicesspu = 48;
+        opts.set.maxbanks = 8;
+        opts.set.maxstreams = 4;
+        opts.set.loadiopmodules = 0;
+        opts.set.updateperiod = -1.0f;
+        SNDSYS_setopts(&opts);
+        static void *heap = bMalloc(0x29000, bMemoryAlignmentFlags(64));
+        Snd::Memory::SetHeap(Snd::DEVICE_MAIN, heap, 0x29000);
+        return Snd::System::Init(0x90A00) >= 0;
+    }();
+    return started;
+}
+
+// A V8's recording, listed with the asset manager as loaded under `name`.
+std::vector<uint8_t> ListRecording(const char *name, double startRpm, double endRpm) {
+    SoundSynth::EngineSweepSpec spec;
+    spec.cylinders = 8;
+    spec.startRpm = startRpm;
+    spec.endRpm = endRpm;
+    spec.seconds = 2.0;
+    spec.spread = 0.9;
+    std::vector<uint8_t> bytes = SlivraWriter::Write(SlivraWriter::FromEngineSweep(spec, 22050, 64));
+    stAssetDescription asset;
+    asset.FileName = Attrib::StringKey{Attrib::StringHash32(name), {}};
+    asset.DataPath = SNDPATH_SLIVRA;
+    asset.eDataType = SDT_GENERIC_DATA;
+    const int index = gDARUMgr->AddBankListing(asset);
+    if (index >= 0) {
+        g_SndAssetList[index].pmem = reinterpret_cast<char *>(bytes.data());
+        g_SndAssetList[index].nSize = static_cast<int>(bytes.size());
+        g_SndAssetList[index].bResolvedSync = g_SndAssetList[index].bResolvedAsync = true;
+    }
+    return bytes;
+}
+
+void BM_PlayerCarEngineFrame(benchmark::State &st) {
+    if (!StartSound()) {
+        st.SkipWithError("the sound library did not start");
+        return;
+    }
+    Car c;
+    const std::vector<uint8_t> accel = ListRecording("BENCH_A.SLV", 1000, 8000),
+                               decel = ListRecording("BENCH_D.SLV", 8000, 1000);
+    c.state.m_EngineType = eSLIVRA_ENG_DUAL;
+    SFXCTL_Physics *physics = c.Make<SFXCTL_Physics>(SFXCTL_PHYSICS);
+    SFXCTL_HybridMotor *hybrid = c.Make<SFXCTL_HybridMotor>(SFXCTL_HYBRID_MOTOR);
+    CARSFX_DualSlivraEng *dual = c.Make<CARSFX_DualSlivraEng>(eCARSFX_DUAL_SLIVRA);
+    SFXCTL *controllers[] = {physics, c.engine, hybrid, c.drivetrain, c.induction};
+    for (SndBase *o :
+         {static_cast<SndBase *>(physics), static_cast<SndBase *>(c.engine), static_cast<SndBase *>(hybrid),
+          static_cast<SndBase *>(c.induction), static_cast<SndBase *>(dual)})
+        for (SFXCTL *ctl : controllers)
+            if (ctl != o)
+                o->AttachController(ctl);
+    for (SFXCTL *ctl : controllers)
+        ctl->InitSFX();
+    dual->InitSFX();
+    if (!dual->SlivraInitialized || dual->m_SlivraData[1].mSNDhandle < 0) {
+        st.SkipWithError("the granular engine did not start both recordings");
+        return;
+    }
+    float t = 10.0f;
+    int frame = 0;
+    for (auto _ : st) {
+        WorldTimer.SetTime(t += 1.0f / 60.0f);
+        // Revving up and lifting off by turns, a shift now and then.
+        ++frame;
+        c.car->mEngine.mRPMPct = 0.3f + 0.6f * static_cast<float>(frame % 120) / 120.0f;
+        c.car->mEngine.mThrottle = (frame / 120) % 2 ? 0.0f : 1.0f;
+        c.drivetrain->mFlags = frame % 90 == 0 ? static_cast<uint32_t>(trigger_sfx_upshift) : 0u;
+        for (SFXCTL *ctl : controllers) {
+            ctl->UpdateParams(1.0f / 60.0f);
+            ctl->UpdateMixerOutputs();
+        }
+        dual->UpdateParams(1.0f / 60.0f);
+        dual->ProcessUpdate();
+        benchmark::DoNotOptimize(dual->m_SlivraRPM);
+    }
+    st.counters["accel_volume"] = dual->m_EngAccelVol;
+    dual->Detach();
+}
+BENCHMARK(BM_PlayerCarEngineFrame);
 
 void BM_WheelController(benchmark::State &st) {
     Car c;

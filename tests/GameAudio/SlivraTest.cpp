@@ -6,11 +6,13 @@
 #include "QivXSound/Slivra/SlivraSynthesis.hpp"
 #include "Snd/SndTestSupport.hpp"
 #include "snd/source/library/cmn/snd.hpp"
+#include "snd/source/library/cmn/sndi.hpp"
 #include "snd/source/library/cmn/sndpktplay.hpp"
 #include "tools/lib/SlivraWriter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -301,6 +303,62 @@ TEST_F(SlivraPlayer, RefillsHoldTheEndsAndJumpNoSoonerThanTheNoJumpLength) {
     EXPECT_LT(std::abs(y.mPlaybackPos - s.data.FrequencyToSample(8000.0f)), 4 * period + 2 * y.mPacketSize);
     EXPECT_EQ(y.StopSynthesis(), 0);
     EXPECT_EQ(y.StopSynthesis(), -1);
+}
+
+// The packets as the voice takes them, drawn from the packet player here
+// (no driver tick runs): each taken packet releases the one before, whose
+// refill runs at once. Targets swing over the sweep, so playback jumps;
+// where one packet meets the next the wave steps no more than the
+// recording itself ever does from one sample to the next.
+TEST_F(SlivraPlayer, PacketsJoinWithoutAStepLargerThanTheRecordingsOwn) {
+    Synth s(SlivraWriter::Write(SmallSweep(3.0)));
+    ASSERT_TRUE(s.synth->SetSynthData(s.data));
+    const int samples = s.data.GetSampleCount();
+    std::vector<short> recording(static_cast<size_t>(samples));
+    ASSERT_TRUE(s.data.GetSamples(0, samples, recording.data()));
+    int own = 0;
+    for (size_t i = 1; i < recording.size(); ++i)
+        own = std::max(own, std::abs(recording[i] - recording[i - 1]));
+    ASSERT_GT(own, 0);
+    SlivraSynthesis &y = *s.synth;
+    ASSERT_GE(y.StartSynthesis(1500.0f, s.workspace, SlivraSynthesis::GetMemblockSize()), 0);
+    const float targets[] = {1500.0f, 2600.0f, 4100.0f, 7400.0f, 3000.0f, 5200.0f, 1800.0f, 6300.0f};
+    std::vector<short> stream;
+    std::vector<size_t> joins;
+    int jumps = 0;
+    for (int k = 0; k < 480; ++k) {
+        if (k % 20 == 0)
+            y.UpdateFrequency(targets[(k / 20) % 8], 60.0f);
+        int frames = 0, continuation = 0;
+        const short *packet =
+            static_cast<const short *>(SNDPKTPLAYI_get(y.mPacketHandle, 0, &frames, &continuation));
+        ASSERT_NE(packet, nullptr) << k;
+        ASSERT_GT(frames, 0) << k;
+        if (!stream.empty())
+            joins.push_back(stream.size());
+        stream.insert(stream.end(), packet, packet + frames);
+        const int before = y.mPlaybackPos;
+        SNDPKTPLAYI_flushcallbackdata();
+        jumps += y.mPlaybackPos - before != y.mPacketSize;
+    }
+    EXPECT_GT(jumps, 20);
+    // The first two packets are the start's silence. Where packets meet,
+    // and anywhere else (a jump's crossfade inside a packet), the wave steps
+    // no more than the recording's own largest step.
+    const size_t start = static_cast<size_t>(2 * y.mPacketSize);
+    int worst = 0, worstJoin = 0;
+    size_t at = 0;
+    for (size_t i = start + 1; i < stream.size(); ++i)
+        if (std::abs(stream[i] - stream[i - 1]) > worst) {
+            worst = std::abs(stream[i] - stream[i - 1]);
+            at = i;
+        }
+    for (size_t j : joins)
+        if (j > start)
+            worstJoin = std::max(worstJoin, std::abs(stream[j] - stream[j - 1]));
+    EXPECT_LE(worstJoin, own);
+    EXPECT_LE(worst, own) << "at sample " << at << " of the stream";
+    EXPECT_EQ(y.StopSynthesis(), 0);
 }
 
 // Lag of the strongest autocorrelation between lo and hi samples.

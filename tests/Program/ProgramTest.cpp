@@ -3791,17 +3791,51 @@ TEST(Program, StartUpListsTheCardsSavesThroughTheCardLayer) {
 // chooses each car's engine, the player's car sound state attaches at the
 // race start and the computer cars' as they come within 135 m; every third
 // frame the cars' inputs are traced. Two runs trace the same.
+// The lag, between lo and hi samples, at which the stereo capture's left
+// channel from `from` on best matches itself one, two and three lags later
+// over `window` frames (the engine's cycle, not one of its firings).
+int CapturedPeriod(const std::vector<uint8_t> &wav, size_t from, size_t window, int lo, int hi) {
+    const size_t frames = (wav.size() - 44) / 4;
+    if (from + window + 3 * static_cast<size_t>(hi) >= frames)
+        return -1;
+    std::vector<float> x(window + 3 * static_cast<size_t>(hi) + 1);
+    for (size_t i = 0; i < x.size(); ++i) {
+        int16_t v;
+        std::memcpy(&v, wav.data() + 44 + 4 * (from + i), 2);
+        x[i] = v;
+    }
+    double best = -1e300;
+    int at = lo;
+    for (int lag = lo; lag <= hi; ++lag) {
+        double sum = 0;
+        for (size_t m = 1; m <= 3; ++m)
+            for (size_t i = 0; i < window; ++i)
+                sum += static_cast<double>(x[i]) * x[i + m * static_cast<size_t>(lag)];
+        if (sum > best) {
+            best = sum;
+            at = lag;
+        }
+    }
+    return at;
+}
+
 // The player's granular engine with the demo driver at the wheel: its
 // recordings load into their slots, the synthesizer's pitch follows the
 // engine speed it is asked for, the capture is silent until the race's
-// sounds load and then carries the engine, and two runs sound alike.
+// sounds load and then carries the engine, whose note repeats once an
+// engine cycle (120/rpm s) of the logged speed, and two runs sound alike.
 TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
     std::vector<uint8_t> wavs[2];
+    struct Frame {
+        float target, pitch, at;
+        int accel, decel;
+    };
+    std::vector<Frame> frames;
     for (std::vector<uint8_t> &wav : wavs) {
         const std::string file =
             BuildDir() + "/engine-" + std::to_string(getpid()) + "-" + std::to_string(&wav - wavs) + ".wav";
         ProgramRun run =
-            RunProgram("--headless --frames 900 --SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 "
+            RunProgram("--headless --frames 1800 --SkipFE 1 --SkipFENumAICars 0 --AIControlPlayerCar 1 "
                        "--log-sound --capture-sound '" +
                        file + "'" + kNoScreenEffects);
         ASSERT_EQ(run.Status, 0) << run.Output;
@@ -3810,9 +3844,15 @@ TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
             EXPECT_FALSE(LinesNaming(run.Output, slot).empty()) << slot << "\n" << run.Output;
         EXPECT_TRUE(LinesNaming(run.Output, " refused").empty()) << run.Output;
         std::vector<float> target, pitch;
+        frames.clear();
         for (const std::string &l : LinesNaming(run.Output, "engine CARSFX_DualSlivraEng ")) {
             target.push_back(std::strtof(l.c_str() + l.find("target rpm ") + 11, nullptr));
             pitch.push_back(std::strtof(l.c_str() + l.find("voice pitch ") + 12, nullptr) * 120.0f);
+            const size_t at = l.find("captured sound at ");
+            ASSERT_NE(at, std::string::npos) << l;
+            frames.push_back({target.back(), pitch.back(), std::strtof(l.c_str() + at + 18, nullptr),
+                              std::atoi(l.c_str() + l.find("accel ") + 6),
+                              std::atoi(l.c_str() + l.find("decel ") + 6)});
         }
         ASSERT_GT(target.size(), 100u) << run.Output;
         EXPECT_GT(*std::max_element(target.begin(), target.end()), 3000.0f);
@@ -3831,6 +3871,35 @@ TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
             EXPECT_NEAR(pitch[i], target[i], target[i] * 0.03f) << i;
         }
         EXPECT_GT(held, 3);
+        // A gear change that drops the asked speed by a fifth or more: one
+        // line (three frames) after the first line to show the drop the
+        // voice is more than half way down, and four lines after it within
+        // 3 % of the new speed (each frame starts the 60 ms glide again, so
+        // the voice closes in on the speed rather than lands on it).
+        std::vector<int> gears;
+        for (const std::string &l : Lines(run.Output, "Sound: ")) {
+            if (l.find("engine CARSFX_DualSlivraEng ") != std::string::npos)
+                gears.push_back(-1);
+            else if (l.find("car 16777217 inputs: ") != std::string::npos && !gears.empty() &&
+                     gears.back() < 0)
+                gears.back() = std::atoi(l.c_str() + l.find(" gear ") + 6);
+        }
+        ASSERT_EQ(gears.size(), target.size());
+        int drops = 0;
+        for (size_t i = 1; i + 5 < target.size(); ++i) {
+            if (gears[i] <= gears[i - 1] || gears[i - 1] < 1 || target[i + 1] > target[i] * 0.8f)
+                continue;
+            ++drops;
+            const float from = pitch[i], to = target[i + 1];
+            EXPECT_LT(pitch[i + 2], from - 0.5f * (from - to)) << "gear " << gears[i] << " at line " << i;
+            EXPECT_NEAR(pitch[i + 5], target[i + 5], target[i + 5] * 0.03f) << "gear " << gears[i];
+        }
+        EXPECT_GE(drops, 2) << "the demo drive's up-shifts";
+        // The deceleration recording is heard where the throttle lifts.
+        EXPECT_GT(std::max_element(frames.begin(), frames.end(),
+                                   [](const Frame &a, const Frame &b) { return a.decel < b.decel; })
+                      ->decel,
+                  20);
         wav = ReadFile(file);
         Remove(file);
         ASSERT_GT(wav.size(), 44u + 48000u * 4u * 10u);
@@ -3848,6 +3917,128 @@ TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
         EXPECT_GT(rms(48000 * 8, 48000), 500.0);
     }
     EXPECT_TRUE(wavs[0] == wavs[1]) << "two runs' captures differ";
+    // Where the asked speed has held (as above), inside the recording's
+    // range and with the granular voices up, the captured note's period
+    // over the next 100 ms is one engine cycle of that speed within 2 %.
+    // Road, wind and the whir lie under it, so a few windows may miss.
+    int checked = 0, within = 0;
+    std::ostringstream misses;
+    for (size_t i = 6; i < frames.size(); ++i) {
+        const Frame &f = frames[i];
+        bool steady = f.target > 1200.0f && f.target < 7800.0f && f.accel + f.decel >= 30;
+        for (size_t k = i - 6; k < i && steady; ++k)
+            steady = std::fabs(frames[k].target - f.target) < f.target * 0.005f;
+        if (!steady)
+            continue;
+        const double expected = 48000.0 * 120.0 / f.target;
+        const int p = CapturedPeriod(wavs[0], static_cast<size_t>(f.at * 48000.0f), 4800,
+                                     static_cast<int>(expected * 0.7), static_cast<int>(expected * 1.4));
+        ASSERT_GT(p, 0) << "past the capture at " << f.at << " s";
+        ++checked;
+        if (std::fabs(p - expected) < expected * 0.02)
+            ++within;
+        else
+            misses << " " << f.at << " s: " << p << " for " << expected << ";";
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_GE(within, checked * 9 / 10) << within << " of " << checked << " windows; missed:" << misses.str();
+}
+
+// The computer cars drive a lap of the circuit while the player's car waits
+// on the grid, and come past it again: each engine is logged louder as it
+// nears the camera and quieter as it leaves, and the captured sound (no
+// music or speech) rises over the waiting car's idle as they come and
+// falls back as they go.
+TEST(Program, TheComputerCarsEnginesAreHeardPassing) {
+    const std::string file = BuildDir() + "/passing-" + std::to_string(getpid()) + ".wav";
+    ProgramRun run = RunProgram("--headless --frames 4400 --SkipFE 1 --SkipFERaceID l6r_circuit "
+                                "--SkipFENumAICars 3 --IsAudioStreamingEnabled 0 --IsSpeechEnabled 0 "
+                                "--log-sound --capture-sound '" +
+                                file + "'" + kNoScreenEffects);
+    const std::vector<uint8_t> wav = ReadFile(file);
+    Remove(file);
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    // Each engine's lines: where they lie in the capture and the volume.
+    struct Heard {
+        float at;
+        int volume;
+    };
+    std::map<std::string, std::vector<Heard>> engines;
+    for (const std::string &l : LinesNaming(run.Output, "engine CARSFX_DARUEngine ")) {
+        const size_t at = l.find("captured sound at ");
+        ASSERT_NE(at, std::string::npos) << l;
+        engines[l.substr(0, l.find(':', l.find("CARSFX_DARUEngine")))].push_back(
+            {std::strtof(l.c_str() + at + 18, nullptr), std::atoi(l.c_str() + l.find("volume ") + 7)});
+    }
+    ASSERT_EQ(engines.size(), 3u) << run.Output;
+    // The second time each is heard (after a gap of a second or more) is
+    // its pass: it comes in quiet, is loud near the camera, leaves quiet.
+    float from = 1e9f, to = 0.0f;
+    std::vector<std::vector<Heard>> passes;
+    for (const auto &[name, lines] : engines) {
+        size_t start = 0;
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].at - lines[i - 1].at > 1.0f)
+                start = i;
+        ASSERT_GT(start, 0u) << name << " is heard once only";
+        const std::vector<Heard> pass(lines.begin() + static_cast<long>(start), lines.end());
+        int loudest = 0;
+        for (const Heard &h : pass)
+            loudest = std::max(loudest, h.volume);
+        EXPECT_GT(loudest, 16384) << name;
+        EXPECT_LT(pass.front().volume, loudest / 8) << name;
+        EXPECT_LT(pass.back().volume, loudest / 8) << name;
+        from = std::min(from, pass.front().at);
+        to = std::max(to, pass.back().at);
+        passes.push_back(pass);
+    }
+    ASSERT_GT(to - from, 10.0f);
+    // The capture's level over half a second.
+    auto level = [&](float t) {
+        const size_t first = static_cast<size_t>((t - 0.25f) * 48000.0f), frames = 24000;
+        double sum = 0;
+        for (size_t i = first; i < first + frames && 44 + 4 * (i + 1) <= wav.size(); ++i) {
+            int16_t v;
+            std::memcpy(&v, wav.data() + 44 + 4 * i, 2);
+            sum += static_cast<double>(v) * v;
+        }
+        return std::sqrt(sum / frames);
+    };
+    // The engines' logged loudness together at a time (each one's nearest line).
+    auto logged = [&](float t) {
+        double sum = 0;
+        for (const std::vector<Heard> &pass : passes)
+            for (const Heard &h : pass)
+                if (std::fabs(h.at - t) < 0.04f)
+                    sum += static_cast<double>(h.volume) * h.volume;
+        return std::sqrt(sum);
+    };
+    float loudestAt = from;
+    for (float t = from; t < to; t += 0.05f)
+        if (logged(t) > logged(loudestAt))
+            loudestAt = t;
+    const double before = level(from + 0.5f), peak = level(loudestAt), after = level(to - 0.5f);
+    EXPECT_GT(peak, 2.0 * before) << "coming: " << before << " at " << from << " s, " << peak << " at "
+                                  << loudestAt << " s";
+    EXPECT_GT(peak, 2.0 * after) << "going: " << after << " at " << to << " s";
+    // Between, the captured level follows the logged loudness.
+    std::vector<double> a, b;
+    for (float t = from + 0.5f; t < to - 0.5f; t += 0.5f) {
+        a.push_back(level(t));
+        b.push_back(logged(t));
+    }
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ma += a[i] / static_cast<double>(a.size());
+        mb += b[i] / static_cast<double>(b.size());
+    }
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    EXPECT_GT(ab / std::sqrt(aa * bb + 1e-9), 0.7);
 }
 
 TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {

@@ -286,8 +286,9 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     // object among them), the music object and those of the race's states
     // that stay until the next race: the player car's engine and ten
     // effects, its reverb and pre-collision woosh, the three computer cars'
-    // engines, ten collision and six drive-by objects.
-    EXPECT_NE(r.output.find("master channels; 38 objects connected", frontEnd), std::string::npos)
+    // engines and the position controllers their levels follow, ten
+    // collision and six drive-by objects.
+    EXPECT_NE(r.output.find("master channels; 41 objects connected", frontEnd), std::string::npos)
         << r.output;
     // Every file a phase queues is on the disc.
     EXPECT_EQ(count("not loaded"), 0u) << r.output;

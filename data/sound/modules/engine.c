@@ -2,10 +2,11 @@
  * pitched by rpm and the pitch offset, its level from the attenuation and
  * its brightness from the torque: patch 0 the engine's note, patch 1 its
  * harsher layer under load. A granular engine (sPU_or_EE 1) keeps only a
- * quiet exhaust layer under its voices. */
+ * quiet exhaust layer under its voices. The transmission's whir (CAR_TRANNY)
+ * is the gear-shift bank's, which is always in. */
 #include "carvoice.h"
 
-static const OnePatch sNote = PATCH(0), sLoad = PATCH(1), sWhir = PATCH(2);
+static const OnePatch sNote = PATCH(0), sLoad = PATCH(1);
 
 typedef struct {
     ClassDestructorState destructor;
@@ -50,34 +51,3 @@ const DaruModuleInfo CAR_info DARU_INFO = {
     0,
     offsetof(EngineNodes, destroy),
     {offsetof(EngineNodes, voices[0]), offsetof(EngineNodes, voices[1])}};
-
-/* The transmission's whir (CAR_TRANNY): patch 2, its pitch rising with the
- * car's speed (`magnitude`, forward speed times 15), its level the mixer's. */
-typedef struct {
-    ClassDestructorState destructor;
-    ClassDataState data;
-    CAR_TRANNYStruct values;
-    CreateState create;
-    Voice voice;
-    DestroyState destroy;
-} TrannyNodes;
-
-TrannyNodes CAR_TRANNY_template = {HEAD(9), {0}, {1}, VOICE(sWhir), {0, 0, 0, 0}};
-
-void CAR_TRANNY_update(TrannyNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
-    SNDAEMSI_updatecreate(&n->create);
-    const CAR_TRANNYStruct *v = &n->values;
-    const int on = !n->destructor.triggered;
-    const int32_t magnitude = Clamp(v->magnitude, 0, 10000);
-    /* At rest a quarter of the recorded pitch, at 10000 (about 150 mph) twice. */
-    const int32_t pitch = 1024 + magnitude * 7168 / 10000;
-    const int32_t level = SCALE(Clamp(v->vOL, 0, 32767), Over(magnitude, 0, 1500) / 2);
-    Sound(&n->voice, on && level > 0, level, pitch);
-    if (n->destructor.triggered)
-        n->destroy.triggered = 1;
-    SNDAEMSI_updatedestroy(&n->destroy);
-}
-
-const DaruModuleInfo CAR_TRANNY_info DARU_INFO = {
-    2, 32, 0, 0, 1, 1, 1, 0, offsetof(TrannyNodes, destroy), {offsetof(TrannyNodes, voice)}};

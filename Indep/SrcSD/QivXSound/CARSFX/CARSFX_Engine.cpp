@@ -1,6 +1,7 @@
 #include "QivXSound/CARSFX/CARSFX_Engine.hpp"
 
 #include "Generated/AttribSys/engineaudio.hpp"
+#include "Host/audio/Audio.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/DARUMgr.hpp"
 #include "QivXSound/DARUMgrTables.hpp"
@@ -19,6 +20,7 @@
 #include "QivXSound/SndLog.hpp"
 #include "QivXSound/States/QivXCar.hpp"
 
+#include <cstdio>
 #include <new>
 
 int CARSFX_DARUEngine::sPitchOffsetCounter = 0;
@@ -34,6 +36,16 @@ const Attrib::Gen::engineaudio *EngineAudio(const SndBase &o) {
         return o.m_pQivXCar->GetEngineAttributes();
     const QivX_CarState *car = o.GetPhysCar();
     return car ? car->GetEngineInfo() : nullptr;
+}
+
+// Where this frame lies in a captured sound file (empty without one), so a
+// logged engine can be found in the capture.
+const char *CapturedAt(char *text, size_t size) {
+    text[0] = 0;
+    if (Host::Audio::IsCapturing())
+        std::snprintf(text, size, ", captured sound at %.3f s",
+                      static_cast<double>(Host::Audio::CapturedFrames()) / Host::Audio::kRate);
+    return text;
 }
 
 } // namespace
@@ -150,9 +162,11 @@ void CARSFX_DARUEngine::SetEngineParams() {
     d.cOMMON_PARAMETERS_ROTATION = 0;
     d.cOMMON_PARAMETERS_AZIMUTH = Azim(0, 65536);
     m_pcsisCarCtrl->CommitMemberData();
-    if (gLogSound && ++mLogFrame % 3 == 0)
-        SndLog("engine %s %d: rpm %d, volume %d, pitch offset %d, torque %d", GetTypeName(), objectID, d.rPM,
-               v, d.cOMMON_PARAMETERS_PITCH_OFFSET, d.tORQUE);
+    if (gLogSound && ++mLogFrame % 3 == 0) {
+        char captured[48];
+        SndLog("engine %s %d: rpm %d, volume %d, pitch offset %d, torque %d%s", GetTypeName(), objectID,
+               d.rPM, v, d.cOMMON_PARAMETERS_PITCH_OFFSET, d.tORQUE, CapturedAt(captured, sizeof(captured)));
+    }
 }
 
 // ---- The granular engines
@@ -394,12 +408,13 @@ void CARSFX_SlivraEngine::SetEngineParams() {
     }
     if (gLogSound && ++mLogFrame % 3 == 0) {
         const SlivraSynthesis *s = m_SlivraData[0].mSynth;
+        char captured[48];
         SndLog("engine %s %d: granular target rpm %.0f, voice pitch %.1f Hz, volumes accel %d decel %d "
                "module %d "
-               "redline %d",
+               "redline %d%s",
                GetTypeName(), objectID, static_cast<double>(m_pHybridEngCtl->m_SlivraScaledRPM),
-               static_cast<double>(s ? s->GetCurrentPitch() : 0.0f), m_EngAccelVol, m_EngDecelVol, v,
-               redline);
+               static_cast<double>(s ? s->GetCurrentPitch() : 0.0f), m_EngAccelVol, m_EngDecelVol, v, redline,
+               CapturedAt(captured, sizeof(captured)));
     }
 }
 
