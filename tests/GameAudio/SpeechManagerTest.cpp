@@ -17,6 +17,7 @@
 #include "Host/audio/Audio.hpp"
 #include "Host/iop/snddrv.hpp"
 #include "GameFile/GameFileTestSupport.hpp"
+#include "Snd/SndTestSupport.hpp"
 #include "Misc/QueuedFile.hpp"
 #include "QivXSound/CARSFX/SFXObj_Speech.hpp"
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
@@ -46,6 +47,9 @@
 #include <iterator>
 #include <fstream>
 #include <memory>
+#include <cmath>
+#include <sstream>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -547,6 +551,104 @@ TEST_F(SpeechStreamTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
               0u);
     EXPECT_EQ(Speech::Manager::mGlobalHistory.GetCount(kSPCH1_EventID_CountDown_), 1);
     EXPECT_EQ(Speech::Manager::mSampleIndex.count, 0) << "the played sample left the cache";
+}
+
+// The sample description's tones (Hz) of the bank an event speaks from.
+std::vector<double> EventTones(const std::string &event) {
+    std::ifstream in(Source() + "/data/speech/GAMESPCH.txt");
+    std::map<int, std::vector<double>> tones;
+    int bank = -1;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string kind, name;
+        words >> kind;
+        if (kind == "bank") {
+            int id = -1;
+            words >> id;
+            for (double hz; words >> hz;)
+                tones[id].push_back(hz);
+        } else if (kind == "event" && words >> name && name == event)
+            words >> bank;
+    }
+    return tones.count(bank) ? tones[bank] : std::vector<double>{};
+}
+
+// The best normalised correlation of `line` with the sound over starts from
+// `from` to `from + reach` (frames), and where it lies.
+std::pair<double, long> BestCorrelation(const std::vector<double> &sound, const std::vector<int16_t> &line,
+                                        long from, long reach) {
+    double ll = 0.0;
+    for (int16_t v : line)
+        ll += static_cast<double>(v) * v;
+    std::pair<double, long> best{0.0, -1};
+    for (long at = std::max(0L, from); at <= from + reach; ++at) {
+        if (at + static_cast<long>(line.size()) > static_cast<long>(sound.size()))
+            break;
+        double xs = 0.0, xx = 0.0;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const double x = sound[static_cast<size_t>(at) + i];
+            xs += x * line[i];
+            xx += x * x;
+        }
+        const double c = xx > 0.0 && ll > 0.0 ? xs / std::sqrt(xx * ll) : 0.0;
+        if (c > best.first)
+            best = {c, at};
+    }
+    return best;
+}
+
+// One line played with nothing else: the captured sound is the line's own
+// samples from where its playback starts, and neither another line's
+// samples nor the silence after it.
+TEST_F(SpeechStreamTest, ALineHeardAloneIsItsOwnSamples) {
+    // The mixer's speech levels at full (the speaker's output 14, the front end's 1).
+    int outputs[16] = {};
+    outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
+    outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
+    Tarvel::DMixIO mix;
+    mix.SetDMixOutputPtr(outputs);
+    mObject->SetDMixIOPtr(&mix);
+    SndTest::Capture capture;
+    PAAnnouncer announcer(2);
+    ASSERT_EQ(announcer.Play_CountDown(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    Speech::Manager::Deduce();
+    ASSERT_TRUE(FramesUntil([&] { return mModule->m_currEvent != nullptr; }, 3));
+    // Where playback started, in captured frames (48,000 a second).
+    const long start = static_cast<long>(Host::Audio::CapturedFrames());
+    ASSERT_TRUE(FramesUntil([&] { return (mModule->m_flags & Speech::GameSpeech::kFlag_DeadAirHold) != 0; }))
+        << "the stream never ran dry";
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    mObject->SetDMixIOPtr(nullptr);
+    int channels = 0;
+    const std::vector<int16_t> stereo = capture.Finish(&channels);
+    ASSERT_EQ(channels, 2);
+    // Both sides, summed: the line is not panned.
+    std::vector<double> sound(stereo.size() / 2);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = static_cast<double>(stereo[2 * i]) + stereo[2 * i + 1];
+    ASSERT_GT(SndTest::Rms(sound), 100.0) << "nothing was heard";
+    // A sample's 0.75 s at the output's rate, searched for within 100 ms.
+    const int rate = Host::Audio::kRate, frames = rate * 3 / 4;
+    const long reach = rate / 10;
+    auto best = [&](const std::string &event, long from) {
+        std::pair<double, long> b{0.0, -1};
+        const std::vector<double> tones = EventTones(event);
+        EXPECT_FALSE(tones.empty()) << event;
+        for (double hz : tones)
+            b = std::max(b, BestCorrelation(sound, SpeechData::VoiceTone(hz, rate, frames), from, reach));
+        return b;
+    };
+    const auto own = best("CountDown_", start);
+    EXPECT_GE(own.first, 0.9) << "at " << own.second - start << " frames after the start";
+    EXPECT_LE(own.second - start, reach);
+    // Another line's samples where this one plays, and this one's after it ended.
+    const auto other = best("In_Start", start);
+    EXPECT_LT(other.first, 0.5) << "another line's samples";
+    const long later = own.second + frames + reach;
+    ASSERT_GE(static_cast<long>(sound.size()), later + reach + frames) << "the capture ends too soon";
+    const auto after = best("CountDown_", later);
+    EXPECT_LT(after.first, 0.5) << "the silence after the line";
 }
 
 TEST_F(SpeechTuneTest, AnEventMissingASampleIsAnnouncedAndDropped) {
