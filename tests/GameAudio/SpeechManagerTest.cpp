@@ -24,6 +24,7 @@
 #include "ovurcore/system/SyncTask.hpp"
 #include "snd/source/library/cmn/snd.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bSlotPool.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/Stream/SpeechModule.hpp"
 #include "QivXSound/memory/AudioMemoryManager.hpp"
@@ -728,6 +729,37 @@ TEST_F(SpeechTuneTest, TheSampleCacheKeepsItsChainsAndRefusesUnknownBanks) {
     req.sampleOffset = 12345;
     Speech::Manager::SampleRequestCallback(&req);
     EXPECT_EQ(Speech::Manager::mSampleIndex.count, 2);
+}
+
+// The sample records go back to their pool, which stays, when the manager
+// stops; the event pool goes with it and comes back with the next start.
+TEST_F(SpeechTuneTest, DestroyReturnsTheSampleRecordsAndEndsTheEventPool) {
+    SlotPool *samples = Speech::Manager::mSamplePool;
+    ASSERT_NE(samples, nullptr);
+    ASSERT_NE(Speech::Manager::mEventPool, nullptr);
+    const int before = samples->NumAllocatedSlots;
+    for (int i = 0; i < 3; ++i) {
+        SPCHType_SampleRequestData req{};
+        req.sampleOffset = 2048 * (i + 1);
+        Speech::SpeechSampleData *rec = Speech::Manager::GetUncachedSample(nullptr, &req);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_GE(bGetSlotNumber(samples, rec), 0) << "a record of the sample pool";
+    }
+    EXPECT_EQ(samples->NumAllocatedSlots, before + 3);
+    auto *ev = new Speech::ScheduledSpeechEvent(&Ruri::In_IdleId, &Ruri::gIn_IdleHandle);
+    ASSERT_NE(ev, nullptr);
+    EXPECT_GE(bGetSlotNumber(Speech::Manager::mEventPool, ev), 0) << "an event of the event pool";
+    delete ev;
+    Speech::Manager::Destroy();
+    EXPECT_EQ(Speech::Manager::mSamplePool, samples) << "the sample pool stays";
+    EXPECT_EQ(samples->NumAllocatedSlots, before) << "the records' slots are returned";
+    EXPECT_EQ(Speech::Manager::mSampleIndex.count, 0);
+    EXPECT_EQ(Speech::Manager::mEventPool, nullptr);
+    EXPECT_EQ(new Speech::ScheduledSpeechEvent(&Ruri::In_IdleId, &Ruri::gIn_IdleHandle), nullptr)
+        << "no event without its pool";
+    ASSERT_NE(mModule = Start(7), nullptr);
+    EXPECT_NE(Speech::Manager::mEventPool, nullptr);
+    EXPECT_EQ(Speech::Manager::mSamplePool, samples);
 }
 
 TEST_F(SpeechTuneTest, VoiceActorsComeFromTheWatchersPool) {
