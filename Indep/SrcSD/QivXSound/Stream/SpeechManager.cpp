@@ -61,13 +61,13 @@ int PoolMemory() {
     return AudioMemoryPool < 0 ? 0 : AudioMemoryPool;
 }
 
-void *SpeechAlloc(int size) {
+void *RURIAllocatorMemAlloc(int size) {
     if (size <= 0)
         return nullptr;
     return g_RURICoreAllocator.Alloc(static_cast<size_t>(size), g_pcsRURIAllocString, 0);
 }
 
-void SpeechFree(void *p) {
+void RURIAllocatorMemFree(void *p) {
     if (p)
         g_RURICoreAllocator.Free(p, 0);
 }
@@ -312,7 +312,7 @@ void Manager::Init(int mode) {
     // one more on each start after.
     m_seed = m_seeded ? m_seed + 1 : QivXSound::Random(-1);
     m_seeded = true;
-    SPCH_SetMemCallbacks(SpeechAlloc, SpeechFree);
+    SPCH_SetMemCallbacks(RURIAllocatorMemAlloc, RURIAllocatorMemFree);
     SPCH_Init(SampleRequestCallback,
               static_cast<uint32_t>(m_seed < 0 ? -static_cast<int64_t>(m_seed) : m_seed), rate);
     SPCH_InitRuleCallbacks(TestSentenceRuleCallback, SetSentenceRuleCallback);
@@ -418,7 +418,7 @@ void Manager::Destroy() {
     // The records go back to their pool, which stays for the next start.
     for (SpchSampleMap::Entry &e : mSampleIndex.slots)
         if (e.data) {
-            e.data->~SpeechSampleData();
+            SpeechSampleData::Destruct(e.data);
             if (mSamplePool)
                 bFree(mSamplePool, e.data);
         }
@@ -1127,7 +1127,7 @@ void Manager::DropSample(SpeechSampleData *sample) {
         e.key = kDroppedKey;
         e.data = nullptr;
         --mSampleIndex.count;
-        sample->~SpeechSampleData();
+        SpeechSampleData::Destruct(sample);
         if (mSamplePool)
             bFree(mSamplePool, sample);
         return;

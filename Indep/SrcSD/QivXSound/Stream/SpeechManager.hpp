@@ -99,6 +99,12 @@ struct SpeechSampleData {
     bool cached;
     Timer t_req, t_load, t_play;
     uint32_t dataoffset;
+
+    // Ends the record without freeing its slot: the sample cache returns it.
+    static void Destruct(SpeechSampleData *p) {
+        if (p)
+            p->~SpeechSampleData();
+    }
 };
 
 // A speech event waiting for or in playback; its parameter block holds the
