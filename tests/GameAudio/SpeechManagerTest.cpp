@@ -554,53 +554,74 @@ TEST_F(SpeechStreamTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
     EXPECT_EQ(Speech::Manager::mSampleIndex.count, 0) << "the played sample left the cache";
 }
 
-// The sample description's tones (Hz) of the bank an event speaks from.
-std::vector<double> EventTones(const std::string &event) {
-    std::ifstream in(Source() + "/data/speech/GAMESPCH.txt");
-    std::map<int, std::vector<double>> tones;
-    int bank = -1;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string kind, name;
-        words >> kind;
-        if (kind == "bank") {
-            int id = -1;
-            words >> id;
-            for (double hz; words >> hz;)
-                tones[id].push_back(hz);
-        } else if (kind == "event" && words >> name && name == event)
-            words >> bank;
+// The mono 16-bit samples of the stream that starts at `at` in a speech
+// file (its data chunks up to its end chunk); empty when there is none.
+std::vector<int16_t> StreamSamples(const std::vector<uint8_t> &file, size_t at) {
+    auto u32 = [&](size_t i) {
+        uint32_t v = 0;
+        std::memcpy(&v, file.data() + i, 4);
+        return v;
+    };
+    std::vector<int16_t> out;
+    if (at + 8 > file.size() || std::memcmp(file.data() + at, "SCHl", 4) != 0)
+        return out;
+    while (at + 8 <= file.size()) {
+        const uint32_t size = u32(at + 4);
+        if (size < 8 || size > file.size() - at || std::memcmp(file.data() + at, "SCEl", 4) == 0)
+            break;
+        if (std::memcmp(file.data() + at, "SCDl", 4) == 0 && size >= 16) {
+            const uint32_t frames = u32(at + 8), offset = u32(at + 12);
+            const size_t from = at + 16 + offset;
+            if (from + 2 * static_cast<size_t>(frames) <= at + size) {
+                const size_t n = out.size();
+                out.resize(n + frames);
+                std::memcpy(out.data() + n, file.data() + from, 2 * static_cast<size_t>(frames));
+            }
+        }
+        at += size;
     }
-    return tones.count(bank) ? tones[bank] : std::vector<double>{};
+    return out;
 }
 
-// The best normalised correlation of `line` with the sound over starts from
-// `from` to `from + reach` (frames), and where it lies.
-std::pair<double, long> BestCorrelation(const std::vector<double> &sound, const std::vector<int16_t> &line,
-                                        long from, long reach) {
-    double ll = 0.0;
-    for (int16_t v : line)
-        ll += static_cast<double>(v) * v;
-    std::pair<double, long> best{0.0, -1};
-    for (long at = std::max(0L, from); at <= from + reach; ++at) {
-        if (at + static_cast<long>(line.size()) > static_cast<long>(sound.size()))
+// Every stream's start in a speech file (each begins a 2048-byte unit).
+std::vector<size_t> StreamStarts(const std::vector<uint8_t> &file) {
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + 4 <= file.size(); at += 2048)
+        if (std::memcmp(file.data() + at, "SCHl", 4) == 0)
+            starts.push_back(at);
+    return starts;
+}
+
+// Samples at `from` Hz read at `to` Hz, between neighbours.
+std::vector<double> Resampled(const std::vector<int16_t> &x, int from, int to) {
+    std::vector<double> out;
+    for (size_t i = 0;; ++i) {
+        const double t = static_cast<double>(i) * from / to;
+        const size_t k = static_cast<size_t>(t);
+        if (k + 1 >= x.size())
             break;
-        double xs = 0.0, xx = 0.0;
-        for (size_t i = 0; i < line.size(); ++i) {
-            const double x = sound[static_cast<size_t>(at) + i];
-            xs += x * line[i];
-            xx += x * x;
-        }
-        const double c = xx > 0.0 && ll > 0.0 ? xs / std::sqrt(xx * ll) : 0.0;
-        if (c > best.first)
-            best = {c, at};
+        out.push_back(x[k] + (t - static_cast<double>(k)) * (x[k + 1] - x[k]));
     }
-    return best;
+    return out;
+}
+
+// The normalised correlation of `line` with the sound from `at`.
+double CorrelationAt(const std::vector<double> &sound, const std::vector<double> &line, long at) {
+    if (at < 0 || at + static_cast<long>(line.size()) > static_cast<long>(sound.size()))
+        return 0.0;
+    double xs = 0.0, xx = 0.0, ll = 0.0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const double x = sound[static_cast<size_t>(at) + i];
+        xs += x * line[i];
+        xx += x * x;
+        ll += line[i] * line[i];
+    }
+    return xx > 0.0 && ll > 0.0 ? xs / std::sqrt(xx * ll) : 0.0;
 }
 
 // One line played with nothing else: the captured sound is the line's own
-// samples from where its playback starts, and neither another line's
-// samples nor the silence after it.
+// samples from the speech file, from where its playback starts; no other
+// sample of the file is heard there, and after the line there is silence.
 TEST_F(SpeechStreamTest, ALineHeardAloneIsItsOwnSamples) {
     // The mixer's speech levels at full (the speaker's output 14, the front end's 1).
     int outputs[16] = {};
@@ -614,8 +635,12 @@ TEST_F(SpeechStreamTest, ALineHeardAloneIsItsOwnSamples) {
     ASSERT_EQ(announcer.Play_CountDown(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
     Speech::Manager::Deduce();
     ASSERT_TRUE(FramesUntil([&] { return mModule->m_currEvent != nullptr; }, 3));
-    // Where playback started, in captured frames (48,000 a second).
+    // Where playback started, in captured frames (48,000 a second), and
+    // where the played sample lies in the speech file.
     const long start = static_cast<long>(Host::Audio::CapturedFrames());
+    ASSERT_EQ(mModule->m_currEvent->assoc_samples_count, 1);
+    ASSERT_NE(mModule->m_currEvent->assoc_samples[0], nullptr);
+    const size_t played = mModule->m_currEvent->assoc_samples[0]->dataoffset;
     ASSERT_TRUE(FramesUntil([&] { return (mModule->m_flags & Speech::GameSpeech::kFlag_DeadAirHold) != 0; }))
         << "the stream never ran dry";
     for (int i = 0; i < 30; ++i)
@@ -629,27 +654,40 @@ TEST_F(SpeechStreamTest, ALineHeardAloneIsItsOwnSamples) {
     for (size_t i = 0; i < sound.size(); ++i)
         sound[i] = static_cast<double>(stereo[2 * i]) + stereo[2 * i + 1];
     ASSERT_GT(SndTest::Rms(sound), 100.0) << "nothing was heard";
-    // A sample's 0.75 s at the output's rate, searched for within 100 ms.
-    const int rate = Host::Audio::kRate, frames = rate * 3 / 4;
+    // The line's own samples at the output's rate, searched for within 100 ms.
+    const int rate = Host::Audio::kRate;
+    const std::vector<double> own = Resampled(StreamSamples(mFiles.speech, played), 22050, rate);
+    ASSERT_GT(own.size(), static_cast<size_t>(rate / 2)) << "no stream at " << played;
     const long reach = rate / 10;
-    auto best = [&](const std::string &event, long from) {
-        std::pair<double, long> b{0.0, -1};
-        const std::vector<double> tones = EventTones(event);
-        EXPECT_FALSE(tones.empty()) << event;
-        for (double hz : tones)
-            b = std::max(b, BestCorrelation(sound, SpeechData::VoiceTone(hz, rate, frames), from, reach));
-        return b;
-    };
-    const auto own = best("CountDown_", start);
-    EXPECT_GE(own.first, 0.9) << "at " << own.second - start << " frames after the start";
-    EXPECT_LE(own.second - start, reach);
-    // Another line's samples where this one plays, and this one's after it ended.
-    const auto other = best("In_Start", start);
-    EXPECT_LT(other.first, 0.5) << "another line's samples";
-    const long later = own.second + frames + reach;
-    ASSERT_GE(static_cast<long>(sound.size()), later + reach + frames) << "the capture ends too soon";
-    const auto after = best("CountDown_", later);
-    EXPECT_LT(after.first, 0.5) << "the silence after the line";
+    double best = 0.0;
+    long at = -1;
+    for (long a = start; a <= start + reach; ++a)
+        if (const double c = CorrelationAt(sound, own, a); c > best) {
+            best = c;
+            at = a;
+        }
+    EXPECT_GE(best, 0.9) << "at " << at - start << " frames after the start";
+    // Every other sample of the speech file (other than copies of this one,
+    // as two lines may share a tone), where this one is heard.
+    const std::vector<size_t> starts = StreamStarts(mFiles.speech);
+    ASSERT_EQ(std::count(starts.begin(), starts.end(), played), 1) << "the played sample begins a stream";
+    const std::vector<int16_t> ownSamples = StreamSamples(mFiles.speech, played);
+    double other = 0.0;
+    int others = 0;
+    for (size_t s : starts) {
+        const std::vector<int16_t> x = StreamSamples(mFiles.speech, s);
+        if (x == ownSamples)
+            continue;
+        ++others;
+        other = std::max(other, CorrelationAt(sound, Resampled(x, 22050, rate), at));
+    }
+    EXPECT_GT(others, 10);
+    EXPECT_LT(other, 0.5) << "another of the " << others << " other samples in the file";
+    // This one's samples after it ended.
+    const long later = at + static_cast<long>(own.size()) + reach;
+    ASSERT_GE(static_cast<long>(sound.size()), later + static_cast<long>(own.size()))
+        << "the capture ends too soon";
+    EXPECT_LT(CorrelationAt(sound, own, later), 0.5) << "the silence after the line";
 }
 
 TEST_F(SpeechTuneTest, AnEventMissingASampleIsAnnouncedAndDropped) {
