@@ -19,6 +19,7 @@
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Snd/SndTestSupport.hpp"
 #include "Misc/QueuedFile.hpp"
+#include "Misc/bFile.hpp"
 #include "QivXSound/CARSFX/SFXObj_Speech.hpp"
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
 #include "ovurcore/system/SyncTask.hpp"
@@ -467,6 +468,12 @@ protected:
             .write(reinterpret_cast<const char *>(mFiles.speech.data()),
                    static_cast<std::streamsize>(mFiles.speech.size()));
         InitQueuedFiles();
+        // As headless runs of the program: stream reads come back in a fixed
+        // pass and sample transfers in a fixed tick, whatever the load.
+        mWaitsForReads = bFileServiceWaitsForReads;
+        mRunsRepeat = Snd::gRunsRepeat;
+        bFileServiceWaitsForReads = 1;
+        Snd::gRunsRepeat = 1;
         Host::Iop::StartSoundDriverModule();
         mRig.mRoot.InitializeDriver();
         ASSERT_TRUE(Snd::System::IsInited());
@@ -488,6 +495,8 @@ protected:
         SNDSYS_restore();
         delete mRig.mRoot.m_pQivXSND8Wrapper;
         mRig.mRoot.m_pQivXSND8Wrapper = nullptr;
+        bFileServiceWaitsForReads = mWaitsForReads;
+        Snd::gRunsRepeat = mRunsRepeat;
         SpeechTuneTest::TearDown();
     }
     // One frame: the files, the library, the sound ticks and the module.
@@ -506,6 +515,8 @@ protected:
     }
     GameFileTest::HostDirectory mDir;
     SFXObj_Speech *mObject = nullptr;
+    int mWaitsForReads = 0;
+    int mRunsRepeat = 0;
 };
 
 TEST_F(SpeechStreamTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
