@@ -138,6 +138,7 @@ BENCHMARK(SpeechDataSaveAndLoad);
 // A request for a sample the cache holds (100 records in its 150 slots).
 void SampleCacheLookup(benchmark::State &state) {
     Speech::Manager::mSampleIndex = Speech::SpchSampleMap{};
+    Speech::Manager::MakePools();
     SPCHType_SampleRequestData req{};
     for (int i = 0; i < 100; ++i) {
         req.bankNum = i % 4;

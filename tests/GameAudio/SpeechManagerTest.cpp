@@ -17,12 +17,15 @@
 #include "Host/audio/Audio.hpp"
 #include "Host/iop/snddrv.hpp"
 #include "GameFile/GameFileTestSupport.hpp"
+#include "Snd/SndTestSupport.hpp"
 #include "Misc/QueuedFile.hpp"
+#include "Misc/bFile.hpp"
 #include "QivXSound/CARSFX/SFXObj_Speech.hpp"
 #include "QivXSound/Stream/QivXS_StreamManager.hpp"
 #include "ovurcore/system/SyncTask.hpp"
 #include "snd/source/library/cmn/snd.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bSlotPool.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/Stream/SpeechModule.hpp"
 #include "QivXSound/memory/AudioMemoryManager.hpp"
@@ -46,6 +49,9 @@
 #include <iterator>
 #include <fstream>
 #include <memory>
+#include <cmath>
+#include <sstream>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -462,6 +468,12 @@ protected:
             .write(reinterpret_cast<const char *>(mFiles.speech.data()),
                    static_cast<std::streamsize>(mFiles.speech.size()));
         InitQueuedFiles();
+        // As headless runs of the program: stream reads come back in a fixed
+        // pass and sample transfers in a fixed tick, whatever the load.
+        mWaitsForReads = bFileServiceWaitsForReads;
+        mRunsRepeat = Snd::gRunsRepeat;
+        bFileServiceWaitsForReads = 1;
+        Snd::gRunsRepeat = 1;
         Host::Iop::StartSoundDriverModule();
         mRig.mRoot.InitializeDriver();
         ASSERT_TRUE(Snd::System::IsInited());
@@ -483,6 +495,8 @@ protected:
         SNDSYS_restore();
         delete mRig.mRoot.m_pQivXSND8Wrapper;
         mRig.mRoot.m_pQivXSND8Wrapper = nullptr;
+        bFileServiceWaitsForReads = mWaitsForReads;
+        Snd::gRunsRepeat = mRunsRepeat;
         SpeechTuneTest::TearDown();
     }
     // One frame: the files, the library, the sound ticks and the module.
@@ -501,6 +515,8 @@ protected:
     }
     GameFileTest::HostDirectory mDir;
     SFXObj_Speech *mObject = nullptr;
+    int mWaitsForReads = 0;
+    int mRunsRepeat = 0;
 };
 
 TEST_F(SpeechStreamTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
@@ -547,6 +563,142 @@ TEST_F(SpeechStreamTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
               0u);
     EXPECT_EQ(Speech::Manager::mGlobalHistory.GetCount(kSPCH1_EventID_CountDown_), 1);
     EXPECT_EQ(Speech::Manager::mSampleIndex.count, 0) << "the played sample left the cache";
+}
+
+// The mono 16-bit samples of the stream that starts at `at` in a speech
+// file (its data chunks up to its end chunk); empty when there is none.
+std::vector<int16_t> StreamSamples(const std::vector<uint8_t> &file, size_t at) {
+    auto u32 = [&](size_t i) {
+        uint32_t v = 0;
+        std::memcpy(&v, file.data() + i, 4);
+        return v;
+    };
+    std::vector<int16_t> out;
+    if (at + 8 > file.size() || std::memcmp(file.data() + at, "SCHl", 4) != 0)
+        return out;
+    while (at + 8 <= file.size()) {
+        const uint32_t size = u32(at + 4);
+        if (size < 8 || size > file.size() - at || std::memcmp(file.data() + at, "SCEl", 4) == 0)
+            break;
+        if (std::memcmp(file.data() + at, "SCDl", 4) == 0 && size >= 16) {
+            const uint32_t frames = u32(at + 8), offset = u32(at + 12);
+            const size_t from = at + 16 + offset;
+            if (from + 2 * static_cast<size_t>(frames) <= at + size) {
+                const size_t n = out.size();
+                out.resize(n + frames);
+                std::memcpy(out.data() + n, file.data() + from, 2 * static_cast<size_t>(frames));
+            }
+        }
+        at += size;
+    }
+    return out;
+}
+
+// Every stream's start in a speech file (each begins a 2048-byte unit).
+std::vector<size_t> StreamStarts(const std::vector<uint8_t> &file) {
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + 4 <= file.size(); at += 2048)
+        if (std::memcmp(file.data() + at, "SCHl", 4) == 0)
+            starts.push_back(at);
+    return starts;
+}
+
+// Samples at `from` Hz read at `to` Hz, between neighbours.
+std::vector<double> Resampled(const std::vector<int16_t> &x, int from, int to) {
+    std::vector<double> out;
+    for (size_t i = 0;; ++i) {
+        const double t = static_cast<double>(i) * from / to;
+        const size_t k = static_cast<size_t>(t);
+        if (k + 1 >= x.size())
+            break;
+        out.push_back(x[k] + (t - static_cast<double>(k)) * (x[k + 1] - x[k]));
+    }
+    return out;
+}
+
+// The normalised correlation of `line` with the sound from `at`.
+double CorrelationAt(const std::vector<double> &sound, const std::vector<double> &line, long at) {
+    if (at < 0 || at + static_cast<long>(line.size()) > static_cast<long>(sound.size()))
+        return 0.0;
+    double xs = 0.0, xx = 0.0, ll = 0.0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const double x = sound[static_cast<size_t>(at) + i];
+        xs += x * line[i];
+        xx += x * x;
+        ll += line[i] * line[i];
+    }
+    return xx > 0.0 && ll > 0.0 ? xs / std::sqrt(xx * ll) : 0.0;
+}
+
+// One line played with nothing else: the captured sound is the line's own
+// samples from the speech file, from where its playback starts; no other
+// sample of the file is heard there, and after the line there is silence.
+TEST_F(SpeechStreamTest, ALineHeardAloneIsItsOwnSamples) {
+    // The mixer's speech levels at full (the speaker's output 14, the front end's 1).
+    int outputs[16] = {};
+    outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
+    outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
+    Tarvel::DMixIO mix;
+    mix.SetDMixOutputPtr(outputs);
+    mObject->SetDMixIOPtr(&mix);
+    SndTest::Capture capture;
+    PAAnnouncer announcer(2);
+    ASSERT_EQ(announcer.Play_CountDown(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    Speech::Manager::Deduce();
+    ASSERT_TRUE(FramesUntil([&] { return mModule->m_currEvent != nullptr; }, 3));
+    // Where playback started, in captured frames (48,000 a second), and
+    // where the played sample lies in the speech file.
+    const long start = static_cast<long>(Host::Audio::CapturedFrames());
+    ASSERT_EQ(mModule->m_currEvent->assoc_samples_count, 1);
+    ASSERT_NE(mModule->m_currEvent->assoc_samples[0], nullptr);
+    const size_t played = mModule->m_currEvent->assoc_samples[0]->dataoffset;
+    ASSERT_TRUE(FramesUntil([&] { return (mModule->m_flags & Speech::GameSpeech::kFlag_DeadAirHold) != 0; }))
+        << "the stream never ran dry";
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    mObject->SetDMixIOPtr(nullptr);
+    int channels = 0;
+    const std::vector<int16_t> stereo = capture.Finish(&channels);
+    ASSERT_EQ(channels, 2);
+    // Both sides, summed: the line is not panned.
+    std::vector<double> sound(stereo.size() / 2);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = static_cast<double>(stereo[2 * i]) + stereo[2 * i + 1];
+    ASSERT_GT(SndTest::Rms(sound), 100.0) << "nothing was heard";
+    // The line's own samples at the output's rate, searched for within 100 ms.
+    const int rate = Host::Audio::kRate;
+    const std::vector<double> own = Resampled(StreamSamples(mFiles.speech, played), 22050, rate);
+    ASSERT_GT(own.size(), static_cast<size_t>(rate / 2)) << "no stream at " << played;
+    const long reach = rate / 10;
+    double best = 0.0;
+    long at = -1;
+    for (long a = start; a <= start + reach; ++a)
+        if (const double c = CorrelationAt(sound, own, a); c > best) {
+            best = c;
+            at = a;
+        }
+    EXPECT_GE(best, 0.9) << "at " << at - start << " frames after the start";
+    // Every other sample of the speech file (other than copies of this one,
+    // as two lines may share a tone), where this one is heard.
+    const std::vector<size_t> starts = StreamStarts(mFiles.speech);
+    ASSERT_EQ(std::count(starts.begin(), starts.end(), played), 1) << "the played sample begins a stream";
+    const std::vector<int16_t> ownSamples = StreamSamples(mFiles.speech, played);
+    double other = 0.0;
+    int others = 0;
+    for (size_t s : starts) {
+        const std::vector<int16_t> x = StreamSamples(mFiles.speech, s);
+        if (x == ownSamples)
+            continue;
+        ++others;
+        other = std::max(other, CorrelationAt(sound, Resampled(x, 22050, rate), at));
+    }
+    EXPECT_GT(others, 10);
+    EXPECT_LT(other, 0.5) << "another of the " << others << " other samples in the file";
+    // This one's samples after it ended.
+    const long later = at + static_cast<long>(own.size()) + reach;
+    ASSERT_GE(static_cast<long>(sound.size()), later + static_cast<long>(own.size()))
+        << "the capture ends too soon";
+    EXPECT_LT(CorrelationAt(sound, own, later), 0.5) << "the silence after the line";
 }
 
 TEST_F(SpeechTuneTest, AnEventMissingASampleIsAnnouncedAndDropped) {
@@ -626,6 +778,37 @@ TEST_F(SpeechTuneTest, TheSampleCacheKeepsItsChainsAndRefusesUnknownBanks) {
     req.sampleOffset = 12345;
     Speech::Manager::SampleRequestCallback(&req);
     EXPECT_EQ(Speech::Manager::mSampleIndex.count, 2);
+}
+
+// The sample records go back to their pool, which stays, when the manager
+// stops; the event pool goes with it and comes back with the next start.
+TEST_F(SpeechTuneTest, DestroyReturnsTheSampleRecordsAndEndsTheEventPool) {
+    SlotPool *samples = Speech::Manager::mSamplePool;
+    ASSERT_NE(samples, nullptr);
+    ASSERT_NE(Speech::Manager::mEventPool, nullptr);
+    const int before = samples->NumAllocatedSlots;
+    for (int i = 0; i < 3; ++i) {
+        SPCHType_SampleRequestData req{};
+        req.sampleOffset = 2048 * (i + 1);
+        Speech::SpeechSampleData *rec = Speech::Manager::GetUncachedSample(nullptr, &req);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_GE(bGetSlotNumber(samples, rec), 0) << "a record of the sample pool";
+    }
+    EXPECT_EQ(samples->NumAllocatedSlots, before + 3);
+    auto *ev = new Speech::ScheduledSpeechEvent(&Ruri::In_IdleId, &Ruri::gIn_IdleHandle);
+    ASSERT_NE(ev, nullptr);
+    EXPECT_GE(bGetSlotNumber(Speech::Manager::mEventPool, ev), 0) << "an event of the event pool";
+    delete ev;
+    Speech::Manager::Destroy();
+    EXPECT_EQ(Speech::Manager::mSamplePool, samples) << "the sample pool stays";
+    EXPECT_EQ(samples->NumAllocatedSlots, before) << "the records' slots are returned";
+    EXPECT_EQ(Speech::Manager::mSampleIndex.count, 0);
+    EXPECT_EQ(Speech::Manager::mEventPool, nullptr);
+    EXPECT_EQ(new Speech::ScheduledSpeechEvent(&Ruri::In_IdleId, &Ruri::gIn_IdleHandle), nullptr)
+        << "no event without its pool";
+    ASSERT_NE(mModule = Start(7), nullptr);
+    EXPECT_NE(Speech::Manager::mEventPool, nullptr);
+    EXPECT_EQ(Speech::Manager::mSamplePool, samples);
 }
 
 TEST_F(SpeechTuneTest, VoiceActorsComeFromTheWatchersPool) {

@@ -6,6 +6,9 @@
 #include <string>
 
 inline constexpr const char *kCaptureHubCircuitRun = "--capture-hub-circuit-run";
+// The same race driven by the pad into what stands beside the road, until
+// the announcer has spoken of the crash.
+inline constexpr const char *kCaptureHubCrashRun = "--capture-hub-crash-run";
 
 [[noreturn]] void CaptureHubCircuitRun(const std::string &disc, const std::string &logs,
-                                       const std::string &out);
+                                       const std::string &out, bool crash = false);

@@ -4,7 +4,8 @@
 // car on the grid, the demo driver drives it (the start-up switch the quick
 // race has) round both laps to a second place, which wins the race day: the
 // race's result brings the hub back through the celebration, the marker
-// pick and the won-leave question, with the race day's score.
+// pick and the won-leave question, with the race day's score. Driven by
+// the pad off the road instead, the car's crash is announced and heard.
 
 #include "InputReplay/HubCircuitRunCapture.hpp"
 #include "InputReplay/PadRun.hpp"
@@ -52,6 +53,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -163,11 +165,35 @@ Match BestMatch(const std::vector<float> &sound, const std::vector<int16_t> &sam
     return best;
 }
 
+// Once racing, full throttle and full left lock until the announcer has
+// played its crash line (or a minute of racing went by), then the line's
+// time to play out.
+void CrashIntoTheSide(const PadRun::Pad &run) {
+    auto crashLine = [] {
+        auto *m =
+            static_cast<Speech::GameSpeech *>(Speech::Manager::GetSpeechModule(Speech::PA_SPEECH_MODULE));
+        return m && m->m_currEvent && m->m_currEvent->ID == kSPCH1_EventID_In_CrA;
+    };
+    for (int i = 0; i < 60 * 60 && TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING; ++i)
+        run.Passes(1);
+    bPrintf("test: racing %s\n", TheGameFlowManager.GetState() == GAMEFLOW_STATE_RACING ? "yes" : "no");
+    SDL_JoystickSetVirtualAxis(run.Joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    run.Passes(60);
+    SDL_JoystickSetVirtualAxis(run.Joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    int i = 0;
+    for (; i < 60 * 60 && !crashLine(); ++i)
+        run.Passes(1);
+    bPrintf("test: crash line %s after %d passes\n", crashLine() ? "playing" : "never played", i);
+    run.Passes(90);
+}
+
 } // namespace
 
 [[noreturn]] void CaptureHubCircuitRun(const std::string &disc, const std::string &logs,
-                                       const std::string &out) {
+                                       const std::string &out, bool crash) {
     SDL_Joystick *pad = PadRun::Start(out);
+    if (crash)
+        alarm(RunSupport::kCaptureAlarm);
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);
     PadRun::UseDisc(disc);
@@ -179,7 +205,7 @@ Match BestMatch(const std::vector<float> &sound, const std::vector<int16_t> &sam
     Host::Memcard::Mount();
     // The career's preset cars, and the demo driver in the player's car.
     if (!SetConfigSwitch("SkipCareerIntro", "1", problem, sizeof problem) ||
-        !SetConfigSwitch("AIControlPlayerCar", "1", problem, sizeof problem))
+        !SetConfigSwitch("AIControlPlayerCar", crash ? "0" : "1", problem, sizeof problem))
         _exit(13);
     new ReportingHost();
     // Game audio's music events printed ("Sound: music event").
@@ -219,6 +245,13 @@ Match BestMatch(const std::vector<float> &sound, const std::vector<int16_t> &sam
     // automatic race test's (a start-up global with no switch): a quarter
     // of the passes for the same race time; a replay reads the steps from
     // its log.
+    if (crash) {
+        CrashIntoTheSide(run);
+        Ridero::Save();
+        Ridero::StopCapturing();
+        std::fflush(stdout);
+        KernelExitProgram(0);
+    }
     const unsigned flowsBefore = FEManager::mInstance->mPauseFlowsRequested;
     bool raced = false, drivesIt = false;
     int raceCar = -2;
@@ -533,6 +566,78 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     // The race start, the exit line after the race and the hub's invitation
     // and closing lines each carry a value.
     EXPECT_GE(valued, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
+}
+
+// The clock a sound log line ends with (" at S.SSS s"), or -1.
+double LoggedAt(const std::string &line) {
+    const size_t at = line.rfind(" at ");
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 4);
+}
+
+// The same race driven by the pad off the road: the watcher sees the car's
+// crash, the announcer's crash line is scheduled and plays at once, and the
+// replay's captured sound holds the line where its playback starts.
+TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
+    const std::string disc = BuildDir() + "/disc";
+    const CaptureRun capture(kCaptureHubCrashRun, disc, "tw-hub-crash");
+    ASSERT_TRUE(capture.Ended());
+    const std::string &captured = capture.Output;
+    ASSERT_EQ(Lines(captured, "test: racing yes").size(), 1u) << Tail(captured);
+    ASSERT_EQ(Lines(captured, "test: crash line playing after ").size(), 1u) << Tail(captured);
+    // The crash, then its line scheduled, chosen and started within a second.
+    const std::vector<std::string> sound = Lines(captured, "Sound: ");
+    const auto crash = std::find_if(sound.begin(), sound.end(), [](const std::string &l) {
+        return l.rfind("Sound: speech watcher: crash ", 0) == 0;
+    });
+    ASSERT_NE(crash, sound.end()) << ::testing::PrintToString(Lines(captured, "Sound: speech"));
+    const auto after = [&](std::vector<std::string>::const_iterator from, const std::string &prefix) {
+        return std::find_if(from, sound.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+    };
+    const auto scheduled = after(crash, "Sound: speech event In_CrA scheduled: 0 ");
+    ASSERT_NE(scheduled, sound.end()) << *crash;
+    const auto started = after(scheduled, "Sound: speech event In_CrA playback start: ");
+    ASSERT_NE(started, sound.end()) << *crash;
+    EXPECT_NE(after(scheduled, "Sound: speech event In_CrB scheduled: 0 "), sound.end()) << "its second line";
+    const double crashedAt = LoggedAt(*crash), startedAt = LoggedAt(*started);
+    ASSERT_GT(crashedAt, 0.0) << *crash;
+    EXPECT_GE(startedAt, crashedAt) << *started;
+    EXPECT_LE(startedAt - crashedAt, 1.0) << *crash << "\n" << *started;
+
+    // The program replays the log with the pad's driving, capturing its sound.
+    const std::string wav = capture.Folder.Path + "/replay.wav";
+    const ProgramRun replay = RunProgram(
+        kReplayKill + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --log-sound --replay '" +
+        capture.Folder.Path + "' --save-dir '" + capture.Folder.Path + "/replay-cards' --disc '" + disc +
+        "' --capture-sound '" + wav + "' 2>&1");
+    ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    EXPECT_GE(MatchedFrames(replay.Output), 1000) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "Sound: speech watcher: crash "),
+              Lines(captured, "Sound: speech watcher: crash "));
+    const std::vector<std::string> lines =
+        Lines(replay.Output, "Sound: speech event In_CrA playback start: ");
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech"));
+    const size_t at = lines[0].find("captured sound at ");
+    ASSERT_NE(at, std::string::npos) << lines[0];
+    const double seconds = std::atof(lines[0].c_str() + at + std::strlen("captured sound at "));
+    // One of the crash line's tones, made as the disc's, stands out where
+    // the line starts against the same tone two seconds before.
+    const SpeechBanks banks = ReadSpeechBanks();
+    ASSERT_EQ(banks.Events.count("In_CrA"), 1u);
+    const std::vector<float> heard = CapturedAt12k(wav);
+    Match best, away;
+    for (double hz : banks.Tones.at(banks.Events.at("In_CrA"))) {
+        const auto tone = SpeechData::VoiceTone(hz, 12000, 9000);
+        const Match m = BestMatch(heard, tone, seconds, 0.1);
+        if (m.Correlation > best.Correlation)
+            best = m;
+        const Match before = BestMatch(heard, tone, seconds - 2.0, 0.1);
+        if (before.Correlation > away.Correlation)
+            away = before;
+    }
+    EXPECT_GE(best.Correlation, 1.5 * away.Correlation + 0.05)
+        << lines[0] << ": best " << best.Correlation << " at " << best.Offset << " s, two seconds before "
+        << away.Correlation;
+    EXPECT_LE(std::fabs(best.Offset), 0.02) << lines[0];
 }
 
 } // namespace

@@ -322,7 +322,7 @@ void SoundAI::OnCollision(const Sim::Collision::Info &info) {
         return s && !s->QueryInterface<IVehicle>() && r && r->GetModel();
     };
     auto crash = [&](int type, int severity, int cars) {
-        SndLog("speech watcher: crash %d (impact speed %.1f)", type, mLastImpactSpeed);
+        SndLogClocked("speech watcher: crash %d (impact speed %.1f)", type, mLastImpactSpeed);
         if (mPAAnnouncer)
             mPAAnnouncer->Play_Crash(type, severity, cars);
     };

@@ -18,6 +18,7 @@
 #include "Generated/Messages/MNotifySpeechStatus.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "Nokra/bSlotPool.hpp"
 #include "eventsys/EventHash.hpp"
 #include "eventsys/Zodeze.hpp"
 
@@ -55,22 +56,18 @@ namespace {
 // The game's common message port, where scripts listen.
 constexpr EventSys::Hash32 kGameplayPort(0x20D60DBFu);
 
-// The event pool: fixed slots sized by the event, never grown.
-struct alignas(ScheduledSpeechEvent) EventSlot {
-    unsigned char bytes[sizeof(ScheduledSpeechEvent)];
-};
-EventSlot gEventSlots[Manager::kEventSlots];
-bool gEventUsed[Manager::kEventSlots];
-int gEventsInUse = 0;
-bool gEventPoolMade = false;
+// The pools' memory: the audio pool, else the main pool.
+int PoolMemory() {
+    return AudioMemoryPool < 0 ? 0 : AudioMemoryPool;
+}
 
-void *SpeechAlloc(int size) {
+void *RURIAllocatorMemAlloc(int size) {
     if (size <= 0)
         return nullptr;
     return g_RURICoreAllocator.Alloc(static_cast<size_t>(size), g_pcsRURIAllocString, 0);
 }
 
-void SpeechFree(void *p) {
+void RURIAllocatorMemFree(void *p) {
     if (p)
         g_RURICoreAllocator.Free(p, 0);
 }
@@ -134,27 +131,16 @@ ScheduledSpeechEvent::~ScheduledSpeechEvent() {
 }
 
 void *ScheduledSpeechEvent::operator new(std::size_t size) noexcept {
-    if (!gEventPoolMade || size > sizeof(EventSlot))
+    SlotPool *pool = Manager::mEventPool;
+    if (!pool || size > static_cast<std::size_t>(pool->SlotSize))
         return nullptr;
-    for (int i = 0; i < Manager::kEventSlots; ++i)
-        if (!gEventUsed[i]) {
-            gEventUsed[i] = true;
-            ++gEventsInUse;
-            // Hidden from the optimiser: seeing a static slot, it takes the
-            // pool's own delete for a free of static storage and warns.
-            void *slot = gEventSlots[i].bytes;
-            asm("" : "+r"(slot));
-            return slot;
-        }
-    return nullptr;
+    return bOMalloc(pool);
 }
 
 void ScheduledSpeechEvent::operator delete(void *p) {
-    for (int i = 0; p && i < Manager::kEventSlots; ++i)
-        if (gEventSlots[i].bytes == p && gEventUsed[i]) {
-            gEventUsed[i] = false;
-            --gEventsInUse;
-        }
+    // An event of a pool gone with an earlier Destroy is not returned to the new one.
+    if (p && Manager::mEventPool && bGetSlotNumber(Manager::mEventPool, p) >= 0)
+        bFree(Manager::mEventPool, p);
 }
 
 void ScheduledSpeechEvent::AddSample(SpeechSampleData *sample, unsigned char index) {
@@ -291,12 +277,25 @@ void EventHistory::Reset() {
 
 // Lifecycle.
 
+void Manager::MakePools() {
+    if (!mEventPool) {
+        mEventPool = bNewSlotPool(static_cast<int>(sizeof(ScheduledSpeechEvent)), kEventSlots,
+                                  "ScheduledSpeechEvent slotpool", PoolMemory());
+        // A full pool refuses the event (-5).
+        if (mEventPool)
+            mEventPool->ClearFlags(SLOTPOOL_FLAG_OVERFLOW_IF_FULL | SLOTPOOL_FLAG_WARN_IF_OVERFLOW);
+    }
+    if (!mSamplePool)
+        mSamplePool = bNewSlotPool(static_cast<int>(sizeof(SpeechSampleData)), kSampleSlots,
+                                   "SpeechSampleData slotpool", PoolMemory());
+}
+
 void Manager::Init(int mode) {
     if (!IsSoundEnabled || !IsSpeechEnabled)
         return;
     for (SchedSpchEvents &q : mEvents)
         q.count = 0;
-    mSampleIndex = SpchSampleMap{};
+    // The sample index keeps the records it holds.
     mSampleRequests.count = 0;
     mEvtHistory.count = 0;
     mGlobalHistory.count = 0;
@@ -304,7 +303,7 @@ void Manager::Init(int mode) {
     m_numberSpeechBanks = 0;
     m_speechMode = mode;
     m_gameSpeechInitted = 0;
-    gEventPoolMade = true;
+    MakePools();
     const int rate = SPCH_GetSampleDataRate(22050, 16, kSPCH_Compression_Quellar);
     SPCHType_ExtVecs *ext = SPCH_GetExtVecs();
     ext->spchAbortMessage = SpchLibAbort;
@@ -313,7 +312,7 @@ void Manager::Init(int mode) {
     // one more on each start after.
     m_seed = m_seeded ? m_seed + 1 : QivXSound::Random(-1);
     m_seeded = true;
-    SPCH_SetMemCallbacks(SpeechAlloc, SpeechFree);
+    SPCH_SetMemCallbacks(RURIAllocatorMemAlloc, RURIAllocatorMemFree);
     SPCH_Init(SampleRequestCallback,
               static_cast<uint32_t>(m_seed < 0 ? -static_cast<int64_t>(m_seed) : m_seed), rate);
     SPCH_InitRuleCallbacks(TestSentenceRuleCallback, SetSentenceRuleCallback);
@@ -416,6 +415,13 @@ void Manager::Destroy() {
     if (mNames)
         gAudioMemoryManager.FreeMemory(mNames);
     mNames = nullptr;
+    // The records go back to their pool, which stays for the next start.
+    for (SpchSampleMap::Entry &e : mSampleIndex.slots)
+        if (e.data) {
+            SpeechSampleData::Destruct(e.data);
+            if (mSamplePool)
+                bFree(mSamplePool, e.data);
+        }
     mSampleIndex = SpchSampleMap{};
     mSampleRequests.count = 0;
     mEvtHistory.count = 0;
@@ -423,7 +429,11 @@ void Manager::Destroy() {
     m_gameSpeechInitted = 0;
     m_numberSpeechBanks = 0;
     m_speechMode = SPEECH_NONE_MODE;
-    gEventPoolMade = false;
+    if (mEventPool) {
+        bFlushSlotPool(mEventPool);
+        bDeleteSlotPool(mEventPool);
+    }
+    mEventPool = nullptr;
 }
 
 void Manager::Update(float dt) {
@@ -877,9 +887,9 @@ ScheduleSpeechReturnCode Manager::ScheduleSpeechPartII(unsigned int dataSize, vo
     if (!CareerRaceDay())
         rc = eNO_RACE_STATUS;
     else if (!IsSpeechEnabled || m_speechMode == SPEECH_SPLITSCREEN_MODE || !g_pQivXSound ||
-             SpeechVolume() == 0.0f || !gEventPoolMade)
+             SpeechVolume() == 0.0f || !mEventPool)
         rc = eSPEECH_DISABLED;
-    else if (gEventsInUse >= kEventSlots)
+    else if (bIsSlotPoolFull(mEventPool))
         rc = eSPEECH_SLOTS_FULL;
     else if (!data || dataSize > ScheduledSpeechEvent::kDataBytes)
         rc = eINVALID_SED_PARAM;
@@ -1047,8 +1057,8 @@ uint64_t Manager::GenUniqueKey(int bankNum, int sampleOffset) {
 }
 
 namespace {
-// A dropped record's slot: passed over by lookups, taken again by a new key.
-// Records stay where they are, since events and the stream hold them by address.
+// A dropped record's place in the index: passed over by lookups, taken again
+// by a new key.
 constexpr uint64_t kDroppedKey = ~0ull;
 } // namespace
 
@@ -1059,7 +1069,7 @@ SpeechSampleData *Manager::GetUncachedSample(Module *module, SPCHType_SampleRequ
     for (int probe = 0; probe < kSampleSlots; ++probe) {
         SpchSampleMap::Entry &e = mSampleIndex.slots[(home + probe) % kSampleSlots];
         if (e.key == key && key != kDroppedKey)
-            return &e.data;
+            return e.data;
         if (e.key == kDroppedKey) {
             if (!free)
                 free = &e;
@@ -1082,19 +1092,24 @@ SpeechSampleData *Manager::GetUncachedSample(Module *module, SPCHType_SampleRequ
             return nullptr;
         }
     }
+    // The pool grows when full.
+    void *slot = mSamplePool ? bOMalloc(mSamplePool) : nullptr;
+    if (!slot)
+        return nullptr;
+    auto *rec = new (slot) SpeechSampleData{};
+    rec->size = static_cast<uint32_t>(req->numBytes);
+    rec->ready = true;
+    rec->t_req = WorldTimer;
+    rec->dataoffset = static_cast<uint32_t>(base + req->sampleOffset);
     free->key = key;
-    free->data = SpeechSampleData{};
-    free->data.size = static_cast<uint32_t>(req->numBytes);
-    free->data.ready = true;
-    free->data.t_req = WorldTimer;
-    free->data.dataoffset = static_cast<uint32_t>(base + req->sampleOffset);
+    free->data = rec;
     ++mSampleIndex.count;
-    return &free->data;
+    return rec;
 }
 
 void Manager::DropSample(SpeechSampleData *sample) {
     for (SpchSampleMap::Entry &e : mSampleIndex.slots) {
-        if (e.key == 0 || e.key == kDroppedKey || &e.data != sample)
+        if (e.key == 0 || e.key == kDroppedKey || !sample || e.data != sample)
             continue;
         // No event keeps the record it no longer owns.
         auto forget = [sample](ScheduledSpeechEvent *ev) {
@@ -1110,8 +1125,11 @@ void Manager::DropSample(SpeechSampleData *sample) {
         if (mCurrentEvent)
             forget(mCurrentEvent);
         e.key = kDroppedKey;
-        e.data = SpeechSampleData{};
+        e.data = nullptr;
         --mSampleIndex.count;
+        SpeechSampleData::Destruct(sample);
+        if (mSamplePool)
+            bFree(mSamplePool, sample);
         return;
     }
 }

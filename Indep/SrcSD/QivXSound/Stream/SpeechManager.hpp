@@ -13,6 +13,7 @@
 
 class SFX_Base;
 class VoiceActor;
+struct SlotPool;
 namespace Attrib::Gen {
 class speech;
 }
@@ -98,6 +99,12 @@ struct SpeechSampleData {
     bool cached;
     Timer t_req, t_load, t_play;
     uint32_t dataoffset;
+
+    // Ends the record without freeing its slot: the sample cache returns it.
+    static void Destruct(SpeechSampleData *p) {
+        if (p)
+            p->~SpeechSampleData();
+    }
 };
 
 // A speech event waiting for or in playback; its parameter block holds the
@@ -232,11 +239,12 @@ struct SampleReqList {
     int count;
 };
 
-// The sample cache: records by the sample's key, probed from its home slot.
+// The sample cache: the records (from the sample pool) by the sample's key,
+// probed from its home slot.
 struct SpchSampleMap {
     struct Entry {
         uint64_t key;
-        SpeechSampleData data;
+        SpeechSampleData *data;
     };
     Entry slots[150];
     int count;
@@ -245,6 +253,8 @@ struct SpchSampleMap {
 class Manager {
 public:
     static void Init(int mode);
+    // The two pools, each when absent.
+    static void MakePools();
     static void Init2();
     static void Destroy();
     static void Update(float dt);
@@ -326,6 +336,10 @@ public:
 
     static inline int16_t m_frameindex = 0;
     static PersistantSpeechData &mPersistantSpeechData;
+    // Slots of scheduled events (a fixed number, made with each start and
+    // gone with Destroy) and of sample records (growing, kept).
+    static inline SlotPool *mEventPool = nullptr;
+    static inline SlotPool *mSamplePool = nullptr;
     static inline Module *m_SpeechModule[NUM_SPEECH_MODULES] = {};
     static inline int m_speechMode = SPEECH_NONE_MODE;
     static inline int m_numberSpeechBanks = 0;
@@ -344,7 +358,8 @@ public:
     static inline bool mPlaying[NUM_SPEECH_MODULES] = {};
     static inline char mAbortText[256] = {};
 
-    // Fixed pools: scheduled events and sample records.
+    // Slots of the event pool and of the sample pool at first (and of the
+    // sample index).
     static constexpr int kEventSlots = 200;
     static constexpr int kSampleSlots = 150;
     static SchedSpchEvents mEvents[MAX_SPCHEVT_TYPES];
