@@ -1,0 +1,249 @@
+// A run of the whole game that boots with a memory card holding a saved
+// profile and career: the boot's load finds them, the career goes on where
+// the card left it, a save made during the run writes the card again, and
+// the run's input log plays back frame for frame from the card as it was
+// before the run, and from the card as the run left it.
+
+#include "InputReplay/PadRun.hpp"
+#include "InputReplay/RunSupport.hpp"
+#include "InputReplay/SavedCareerRunCapture.hpp"
+
+#include "Database/DAL/DALCareerIds.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "Database/DataLogic/MarkerSystem.hpp"
+#include "Database/FEUserProfile.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/FeMainMenu.hpp"
+#include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
+#include "Frontend/StateManagers/Memcard/FEMemcardTreeStateManager.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Host/kernel/Kernel.hpp"
+#include "Host/memcard/sceMc.hpp"
+#include "Misc/Ridero.hpp"
+#include "Misc/Startup.hpp"
+#include "Nokra/bPrintf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace RunSupport;
+
+int Cash() {
+    int v = 0;
+    gTheDALManager.GetInt(DAL_CAREER_CASH, v);
+    return v;
+}
+
+int Markers() {
+    return FEMarkerManager::sInstance
+               ? static_cast<int>(FEMarkerManager::sInstance->GetPlayerMarkers().size())
+               : -1;
+}
+
+bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
+    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
+    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    return level() && level()->GetHighlightedId() == option;
+}
+
+// The game started headless on the disc with the cards of `logs`/cards.
+PadRun::Pad Boot(const std::string &disc, const std::string &logs, const std::string &out, bool capture) {
+    alarm(RunSupport::kCaptureAlarm);
+    SDL_Joystick *pad = PadRun::Start(out);
+    if (capture && !Ridero::StartCapturing(logs.c_str()))
+        _exit(14);
+    PadRun::UseDisc(disc);
+    Host::Gs::SetDrawPixels(false);
+    char problem[256] = {};
+    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
+        _exit(16);
+    Host::Memcard::Mount();
+    SkipCareerIntro = 1;
+    SkipMovies = 1;
+    static std::string program = BuildDir() + "/torqueway", log = "--log-memcard";
+    char *args[2] = {program.data(), log.data()};
+    StartGame(std::getenv("TW_LOG_MEMCARD") ? 2 : 1, args);
+    return PadRun::Pad(pad);
+}
+
+void WaitForCardFlow(const PadRun::Pad &run) {
+    for (int i = 0; i < 60 * 30 && FEMemcardStateManager::IsRunning(); ++i)
+        run.Passes(1);
+    run.Passes(30);
+}
+
+} // namespace
+
+[[noreturn]] void CaptureNewCareer(const std::string &disc, const std::string &logs, const std::string &out) {
+    const PadRun::Pad run = Boot(disc, logs, out, false);
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
+    ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Passes(30);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // continue: the fresh career's map, saved on the way
+    run.WaitForMap();
+    WaitForCardFlow(run);
+    bPrintf("test: new career, cash %d\n", Cash());
+    std::fflush(stdout);
+    KernelExitProgram(0);
+}
+
+[[noreturn]] void CaptureSavedCareer(const std::string &disc, const std::string &logs,
+                                     const std::string &out) {
+    const PadRun::Pad run = Boot(disc, logs, out, true);
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
+    UserProfile *profile = UserProfile::Get(0);
+    char name[64] = {};
+    if (profile)
+        profile->GetName(name, sizeof name);
+    bPrintf("test: booted, profile \"%s\", cash %d, %d marker(s)\n", name, Cash(), Markers());
+    ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Passes(30);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // continue
+    const std::string which = run.ReachCareer();
+    bPrintf("test: the career, cash %d, %d marker(s)\n", Cash(), Markers());
+    if (which == "FEHubMap.fng") {
+        run.Press(SDL_CONTROLLER_BUTTON_Y); // back: the career's tree
+        run.WaitFor("FEHubTree.fng");
+    }
+    bPrintf("test: save row %s\n",
+            ToRow(run, FEMapTreeMenu::sInstance, FEOPTION_MEMCARD_SAVE_CAREER) ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A, 10);
+    // Accept once the flow waits for the slot to save into, then the
+    // save's dialogs until the flow ends.
+    int chosen = 0;
+    run.ReachThroughCardDialogs("FEHubTree.fng", [&] {
+        const Qiv::Memcard::MCStateManager *flow = FEMemcardStateManager::sInstance;
+        while (flow && flow->GetMCChild())
+            flow = flow->GetMCChild();
+        if (chosen == 0 && flow && dynamic_cast<const FEMemcardTreeStateManager *>(flow) &&
+            flow->IsWaitingForThePlayer() && !flow->IsWaitingForInput()) {
+            ++chosen;
+            run.Passes(30);
+            bPrintf("test: the card's careers listed, accept\n");
+            run.Press(SDL_CONTROLLER_BUTTON_A, 10);
+        }
+        return !FEMemcardStateManager::IsRunning() && cFEng::mInstance->IsPackageInControl("FEHubTree.fng");
+    });
+    run.Passes(30);
+    bPrintf("test: back on the tree %s, cash %d\n",
+            cFEng::mInstance->IsPackageInControl("FEHubTree.fng") ? "yes" : "no", Cash());
+    Ridero::Save();
+    Ridero::StopCapturing();
+    std::fflush(stdout);
+    KernelExitProgram(0);
+}
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string &path) {
+    std::vector<uint8_t> bytes;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        uint8_t chunk[65536];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// The lines of `output` that start with `prefix`, each with `from` at its
+// start replaced by `to`.
+std::vector<std::string> Renamed(const std::string &output, const std::string &from, const std::string &to) {
+    std::vector<std::string> lines = Lines(output, from);
+    for (std::string &l : lines)
+        l = to + l.substr(from.size());
+    return lines;
+}
+
+// A career made on an empty card, then a run that boots with that card:
+// the profile and the career come from the card, a save writes it again,
+// and the run's log replays frame for frame from the card as it was before
+// the run, from the card as the run left it, and from an empty card: what
+// the card gave the game is in the log.
+TEST(SavedCareerRun, ABootThatLoadsTheCardsCareerReplaysFromTheLogWhateverTheCardHolds) {
+    const std::string disc = BuildDir() + "/disc";
+    const CaptureRun made(kCaptureNewCareer, disc, "tw-new-career");
+    ASSERT_TRUE(made.Ended());
+    const std::vector<std::string> saved = Lines(made.Output, "Memcard: saved the career ");
+    ASSERT_FALSE(saved.empty()) << Tail(made.Output);
+    ASSERT_EQ(Lines(made.Output, "Memcard: saved the profile ").size(), 1u) << Tail(made.Output);
+    const std::string card = made.Folder.Path + "/cards/card1";
+    const std::vector<uint8_t> before = Bytes(card);
+    ASSERT_FALSE(before.empty());
+
+    // The card goes into the next run's folder, and a copy beside it.
+    TempFolder folder("tw-saved-career");
+    ASSERT_FALSE(folder.Path.empty());
+    namespace fs = std::filesystem;
+    fs::create_directories(folder.Path + "/cards");
+    fs::create_directories(folder.Path + "/cards-before");
+    fs::copy_file(card, folder.Path + "/cards/card1");
+    fs::copy_file(card, folder.Path + "/cards-before/card1");
+    const std::string out = folder.Path + "/capture.txt";
+    const int status = RunCapture(kCaptureSavedCareer, disc, folder.Path, out);
+    const std::string captured = ReadText(out);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Tail(captured);
+
+    // The boot loaded the profile and the career as the first run saved them.
+    const std::vector<std::string> profile = Lines(captured, "Memcard: loaded the profile ");
+    ASSERT_EQ(profile.size(), 1u) << Tail(captured);
+    EXPECT_EQ(profile, Renamed(made.Output, "Memcard: saved the profile ", "Memcard: loaded the profile "));
+    const std::vector<std::string> loaded = Lines(captured, "Memcard: loaded the career ");
+    ASSERT_EQ(loaded.size(), 1u) << Tail(captured);
+    EXPECT_EQ(loaded[0], "Memcard: loaded the career " +
+                             saved.back().substr(std::string("Memcard: saved the career ").size()));
+    const size_t markersAt = saved.back().find(", cash ");
+    ASSERT_NE(markersAt, std::string::npos);
+    int cash = -1, markers = -1;
+    ASSERT_EQ(std::sscanf(saved.back().c_str() + markersAt, ", cash %d, %d marker(s)", &cash, &markers), 2);
+    const std::vector<std::string> booted = Lines(captured, "test: booted, profile ");
+    ASSERT_EQ(booted.size(), 1u) << Tail(captured);
+    EXPECT_NE(
+        booted[0].find(", cash " + std::to_string(cash) + ", " + std::to_string(markers) + " marker(s)"),
+        std::string::npos)
+        << booted[0];
+    EXPECT_EQ(Lines(captured, "test: save row "), std::vector<std::string>{"test: save row yes"});
+    const size_t saving = captured.find("Hub map: saving the career");
+    ASSERT_NE(saving, std::string::npos) << Tail(captured);
+    EXPECT_EQ(Lines(captured.substr(saving), "Memcard: saved the career ").size(), 1u) << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: back on the tree ").size(), 1u) << Tail(captured);
+    EXPECT_NE(Lines(captured, "test: back on the tree ")[0].find(" yes,"), std::string::npos);
+    const std::vector<uint8_t> after = Bytes(folder.Path + "/cards/card1");
+    EXPECT_NE(after, before) << "the run's save wrote the card";
+
+    fs::create_directories(folder.Path + "/cards-empty");
+    for (const char *cards : {"cards-before", "cards", "cards-empty"}) {
+        const std::string dir = folder.Path + "/" + cards;
+        const std::vector<uint8_t> held = Bytes(dir + "/card1");
+        const ProgramRun replay = RunProgram(
+            kReplayKill + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --SkipMovies 1 --replay '" +
+            folder.Path + "' --save-dir '" + dir + "' --disc '" + disc + "' 2>&1");
+        EXPECT_EQ(replay.Status, 0) << cards << Tail(replay.Output);
+        EXPECT_GE(MatchedFrames(replay.Output), 300) << cards << Tail(replay.Output);
+        EXPECT_EQ(Lines(replay.Output, "Memcard: loaded the "), Lines(captured, "Memcard: loaded the "))
+            << cards;
+        EXPECT_EQ(Lines(replay.Output, "Memcard: saved the "), Lines(captured, "Memcard: saved the "))
+            << cards;
+        EXPECT_EQ(Lines(replay.Output, "FEDialog: "), Lines(captured, "FEDialog: ")) << cards;
+        EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << cards;
+        EXPECT_EQ(Bytes(dir + "/card1"), held) << cards << ": a replay leaves the card as it was";
+    }
+}
+
+} // namespace
