@@ -162,8 +162,7 @@ std::vector<uint8_t> Bytes(const std::string &path) {
     return bytes;
 }
 
-// The lines of `output` that start with `prefix`, each with `from` at its
-// start replaced by `to`.
+// The lines of `output` that start with `from`, that start replaced by `to`.
 std::vector<std::string> Renamed(const std::string &output, const std::string &from, const std::string &to) {
     std::vector<std::string> lines = Lines(output, from);
     for (std::string &l : lines)
@@ -171,39 +170,90 @@ std::vector<std::string> Renamed(const std::string &output, const std::string &f
     return lines;
 }
 
-// A career made on an empty card, then a run that boots with that card:
-// the profile and the career come from the card, a save writes it again,
+// A card file's entries (the host card's own format: a header, then a
+// table of paths, each with its bytes' place, length and checksum).
+struct CardEntry {
+    std::string path;
+    uint32_t offset = 0, length = 0;
+};
+
+std::vector<CardEntry> CardEntries(const std::vector<uint8_t> &card) {
+    std::vector<CardEntry> entries;
+    auto word = [&](size_t at) {
+        return at + 4 <= card.size() ? uint32_t(card[at]) | uint32_t(card[at + 1]) << 8 |
+                                           uint32_t(card[at + 2]) << 16 | uint32_t(card[at + 3]) << 24
+                                     : 0u;
+    };
+    const uint32_t count = word(24);
+    size_t at = 28;
+    for (uint32_t i = 0; i < count && at < card.size(); ++i) {
+        const size_t n = card[at++];
+        if (at + n + 12 > card.size())
+            break;
+        CardEntry e;
+        e.path.assign(reinterpret_cast<const char *>(card.data() + at), n);
+        e.offset = word(at + n);
+        e.length = word(at + n + 4);
+        at += n + 12;
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+// Two runs shared by the suite's tests, which only read them: a career made
+// on an empty card, then a run that boots with that card, loads it and
+// saves the career again (its log captured).
+class SavedCareerRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string disc = BuildDir() + "/disc";
+        sMade = new CaptureRun(kCaptureNewCareer, disc, "tw-new-career");
+        sRun = new TempFolder("tw-saved-career");
+        if (!sMade->Ended() || sRun->Path.empty())
+            return;
+        // The card goes into the next run's folder, and a copy beside it.
+        namespace fs = std::filesystem;
+        const std::string card = sMade->Folder.Path + "/cards/card1";
+        for (const char *dir : {"/cards", "/cards-before"}) {
+            fs::create_directories(sRun->Path + dir);
+            fs::copy_file(card, sRun->Path + dir + "/card1");
+        }
+        const std::string out = sRun->Path + "/capture.txt";
+        sStatus = RunCapture(kCaptureSavedCareer, disc, sRun->Path, out);
+        sCaptured = ReadText(out);
+    }
+    static void TearDownTestSuite() {
+        delete sMade;
+        delete sRun;
+        sMade = nullptr;
+        sRun = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(sMade && sMade->Ended());
+        ASSERT_TRUE(sRun && !sRun->Path.empty());
+        ASSERT_TRUE(WIFEXITED(sStatus) && WEXITSTATUS(sStatus) == 0) << sStatus << Tail(sCaptured);
+    }
+    static inline CaptureRun *sMade = nullptr;
+    static inline TempFolder *sRun = nullptr;
+    static inline int sStatus = -1;
+    static inline std::string sCaptured;
+};
+
+// The profile and the career come from the card, a save writes it again,
 // and the run's log replays frame for frame from the card as it was before
 // the run, from the card as the run left it, and from an empty card: what
 // the card gave the game is in the log.
-TEST(SavedCareerRun, ABootThatLoadsTheCardsCareerReplaysFromTheLogWhateverTheCardHolds) {
+TEST_F(SavedCareerRun, ABootThatLoadsTheCardsCareerReplaysFromTheLogWhateverTheCardHolds) {
     const std::string disc = BuildDir() + "/disc";
-    const CaptureRun made(kCaptureNewCareer, disc, "tw-new-career");
-    ASSERT_TRUE(made.Ended());
-    const std::vector<std::string> saved = Lines(made.Output, "Memcard: saved the career ");
-    ASSERT_FALSE(saved.empty()) << Tail(made.Output);
-    ASSERT_EQ(Lines(made.Output, "Memcard: saved the profile ").size(), 1u) << Tail(made.Output);
-    const std::string card = made.Folder.Path + "/cards/card1";
-    const std::vector<uint8_t> before = Bytes(card);
-    ASSERT_FALSE(before.empty());
-
-    // The card goes into the next run's folder, and a copy beside it.
-    TempFolder folder("tw-saved-career");
-    ASSERT_FALSE(folder.Path.empty());
-    namespace fs = std::filesystem;
-    fs::create_directories(folder.Path + "/cards");
-    fs::create_directories(folder.Path + "/cards-before");
-    fs::copy_file(card, folder.Path + "/cards/card1");
-    fs::copy_file(card, folder.Path + "/cards-before/card1");
-    const std::string out = folder.Path + "/capture.txt";
-    const int status = RunCapture(kCaptureSavedCareer, disc, folder.Path, out);
-    const std::string captured = ReadText(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Tail(captured);
+    const std::string &made = sMade->Output, &captured = sCaptured, &folder = sRun->Path;
+    const std::vector<std::string> saved = Lines(made, "Memcard: saved the career ");
+    ASSERT_FALSE(saved.empty()) << Tail(made);
+    ASSERT_EQ(Lines(made, "Memcard: saved the profile ").size(), 1u) << Tail(made);
 
     // The boot loaded the profile and the career as the first run saved them.
     const std::vector<std::string> profile = Lines(captured, "Memcard: loaded the profile ");
     ASSERT_EQ(profile.size(), 1u) << Tail(captured);
-    EXPECT_EQ(profile, Renamed(made.Output, "Memcard: saved the profile ", "Memcard: loaded the profile "));
+    EXPECT_EQ(profile, Renamed(made, "Memcard: saved the profile ", "Memcard: loaded the profile "));
     const std::vector<std::string> loaded = Lines(captured, "Memcard: loaded the career ");
     ASSERT_EQ(loaded.size(), 1u) << Tail(captured);
     EXPECT_EQ(loaded[0], "Memcard: loaded the career " +
@@ -222,18 +272,19 @@ TEST(SavedCareerRun, ABootThatLoadsTheCardsCareerReplaysFromTheLogWhateverTheCar
     const size_t saving = captured.find("Hub map: saving the career");
     ASSERT_NE(saving, std::string::npos) << Tail(captured);
     EXPECT_EQ(Lines(captured.substr(saving), "Memcard: saved the career ").size(), 1u) << Tail(captured);
-    EXPECT_EQ(Lines(captured, "test: back on the tree ").size(), 1u) << Tail(captured);
-    EXPECT_NE(Lines(captured, "test: back on the tree ")[0].find(" yes,"), std::string::npos);
-    const std::vector<uint8_t> after = Bytes(folder.Path + "/cards/card1");
-    EXPECT_NE(after, before) << "the run's save wrote the card";
+    const std::vector<std::string> back = Lines(captured, "test: back on the tree ");
+    ASSERT_EQ(back.size(), 1u) << Tail(captured);
+    EXPECT_NE(back[0].find(" yes,"), std::string::npos) << back[0];
+    EXPECT_NE(Bytes(folder + "/cards/card1"), Bytes(folder + "/cards-before/card1"))
+        << "the run's save wrote the card";
 
-    fs::create_directories(folder.Path + "/cards-empty");
+    std::filesystem::create_directories(folder + "/cards-empty");
     for (const char *cards : {"cards-before", "cards", "cards-empty"}) {
-        const std::string dir = folder.Path + "/" + cards;
+        const std::string dir = folder + "/" + cards;
         const std::vector<uint8_t> held = Bytes(dir + "/card1");
         const ProgramRun replay = RunProgram(
             kReplayKill + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --SkipMovies 1 --replay '" +
-            folder.Path + "' --save-dir '" + dir + "' --disc '" + disc + "' 2>&1");
+            folder + "' --save-dir '" + dir + "' --disc '" + disc + "' 2>&1");
         EXPECT_EQ(replay.Status, 0) << cards << Tail(replay.Output);
         EXPECT_GE(MatchedFrames(replay.Output), 300) << cards << Tail(replay.Output);
         EXPECT_EQ(Lines(replay.Output, "Memcard: loaded the "), Lines(captured, "Memcard: loaded the "))
@@ -244,6 +295,76 @@ TEST(SavedCareerRun, ABootThatLoadsTheCardsCareerReplaysFromTheLogWhateverTheCar
         EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << cards;
         EXPECT_EQ(Bytes(dir + "/card1"), held) << cards << ": a replay leaves the card as it was";
     }
+}
+
+// The card as the run left it holds the profile and two careers; with one
+// byte of the first career's data flipped, the program names that save
+// once at start-up and leaves it out, and a boot with the pad loads the
+// profile and the other career, saved as the run saved it, and goes on.
+TEST_F(SavedCareerRun, ACardWithOneDamagedSaveBootsWithTheOthersAndOneMessage) {
+    const std::string disc = BuildDir() + "/disc";
+    const std::vector<uint8_t> good = Bytes(sRun->Path + "/cards/card1");
+    const std::vector<CardEntry> entries = CardEntries(good);
+    // A career's data file is the file of its folder named as the folder.
+    std::vector<CardEntry> careers;
+    for (const CardEntry &e : entries) {
+        const size_t slash = e.path.find('/');
+        if (slash != std::string::npos && e.path.substr(slash + 1) == e.path.substr(0, slash) &&
+            e.path.size() > 4 && e.path[slash - 3] == 'C')
+            careers.push_back(e);
+    }
+    ASSERT_EQ(careers.size(), 2u) << "the run's save went into a new slot beside the loaded career";
+    const CardEntry &lost = careers[0], &kept = careers[1];
+    const std::string lostSave = lost.path.substr(0, lost.path.find('/'));
+    const std::string keptName = kept.path.substr(kept.path.size() - 3);
+    std::vector<uint8_t> damaged = good;
+    ASSERT_LT(lost.offset + lost.length / 2, damaged.size());
+    damaged[lost.offset + lost.length / 2] ^= 0x20;
+
+    TempFolder folder("tw-damaged-save");
+    ASSERT_FALSE(folder.Path.empty());
+    std::filesystem::create_directories(folder.Path + "/cards");
+    {
+        FILE *f = std::fopen((folder.Path + "/cards/card1").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(damaged.data(), 1, damaged.size(), f), damaged.size());
+        std::fclose(f);
+    }
+
+    // Start-up alone (nobody at the pad): one message names the save and
+    // says why; the listing holds the others; the run ends well.
+    const ProgramRun start =
+        RunProgram(kReplayKill + BuildDir() + "/torqueway --headless --frames 60 --save-dir '" + folder.Path +
+                   "/cards' --disc '" + disc + "' 2>&1");
+    EXPECT_EQ(start.Status, 0) << Tail(start.Output);
+    const std::vector<std::string> named = Lines(start.Output, "Memory card 1: ");
+    ASSERT_EQ(named.size(), 2u) << Tail(start.Output);
+    EXPECT_NE(
+        named[0].find(", 2 saves; save \"" + lostSave + "\" left out: its checksum does not match (damaged)"),
+        std::string::npos)
+        << named[0];
+    size_t mentions = 0;
+    for (size_t at = start.Output.find(lostSave); at != std::string::npos;
+         at = start.Output.find(lostSave, at + 1))
+        ++mentions;
+    EXPECT_EQ(mentions, 1u) << Tail(start.Output);
+    EXPECT_NE(named[1].find("2 saves listed by the card layer: "), std::string::npos) << named[1];
+    EXPECT_EQ(Bytes(folder.Path + "/cards/card1"), damaged) << "start-up alone writes nothing";
+
+    // The boot with the pad: the profile and the other career load, and
+    // the walk goes on to its save.
+    const std::string out = folder.Path + "/capture.txt";
+    const int status = RunCapture(kCaptureSavedCareer, disc, folder.Path, out);
+    const std::string booted = ReadText(out);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Tail(booted);
+    EXPECT_EQ(Lines(booted, "Memcard: loaded the profile "),
+              Lines(sCaptured, "Memcard: loaded the profile "));
+    const std::vector<std::string> savedKept =
+        Renamed(sCaptured, "Memcard: saved the career \"" + keptName + "\"",
+                "Memcard: loaded the career \"" + keptName + "\"");
+    ASSERT_EQ(savedKept.size(), 1u) << Tail(sCaptured);
+    EXPECT_EQ(Lines(booted, "Memcard: loaded the career "), savedKept) << Tail(booted);
+    EXPECT_EQ(Lines(booted, "test: back on the tree ").size(), 1u) << Tail(booted);
 }
 
 } // namespace
