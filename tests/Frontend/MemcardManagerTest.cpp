@@ -143,8 +143,13 @@ protected:
         ASSERT_TRUE(Host::Memcard::SetSaveDirectory(dir.c_str(), problem, sizeof(problem))) << problem;
         Host::Memcard::Mount();
         IsMemcardEnabled = 1;
+        MemcardManager::SetMemcardEnabled(true);
         manager = MemcardManager::spInstance;
         ASSERT_NE(manager, nullptr);
+        // A test that ran earlier with cards switched off made the interface
+        // without starting the library: the language's load starts it now.
+        if (!manager->mpIMemcard)
+            manager->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
         ASSERT_NE(manager->mpIMemcard, nullptr) << "the first language started the library";
         jyx = JyxMemcardInterface::sInstance;
         jyx->RegisterInterface(&flow);
@@ -157,16 +162,19 @@ protected:
     void TearDown() override {
         Ridero::StopCapturing();
         Ridero::StopReplaying();
-        // A request a flow left for the next update goes with the test.
-        manager->mHeldRequests.clear();
-        manager->mHoldRequests = false;
-        manager->OnExitFlow();
-        jyx->RegisterInterface(nullptr);
-        auto *queue =
-            static_cast<DALMemcardTaskInterface *>(gTheDALManager.mInterfaces[DAL_INTERFACE_MEMCARD_TASKS]);
-        while (queue && !queue->mQueue.empty())
-            JyxMemcardInterface::TaskDone();
-        manager->mpIMemcard->GetImpl()->ClearTask();
+        // A set-up that stopped early has no manager state to undo.
+        if (manager && manager->mpIMemcard && jyx) {
+            // A request a flow left for the next update goes with the test.
+            manager->mHeldRequests.clear();
+            manager->mHoldRequests = false;
+            manager->OnExitFlow();
+            jyx->RegisterInterface(nullptr);
+            auto *queue = static_cast<DALMemcardTaskInterface *>(
+                gTheDALManager.mInterfaces[DAL_INTERFACE_MEMCARD_TASKS]);
+            while (queue && !queue->mQueue.empty())
+                JyxMemcardInterface::TaskDone();
+            manager->mpIMemcard->GetImpl()->ClearTask();
+        }
         IsMemcardEnabled = 1;
         Host::Memcard::Reset();
         for (const char *f :
