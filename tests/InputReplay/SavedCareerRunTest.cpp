@@ -101,15 +101,29 @@ void WaitForCardFlow(const PadRun::Pad &run) {
     KernelExitProgram(0);
 }
 
-[[noreturn]] void CaptureSavedCareer(const std::string &disc, const std::string &logs,
-                                     const std::string &out) {
-    const PadRun::Pad run = Boot(disc, logs, out, true);
-    run.WaitThroughCardDialogs("FeMainMenu.fng");
+// What the boot loaded, said once the main menu is in control.
+void SayBooted() {
     UserProfile *profile = UserProfile::Get(0);
     char name[64] = {};
     if (profile)
         profile->GetName(name, sizeof name);
     bPrintf("test: booted, profile \"%s\", cash %d, %d marker(s)\n", name, Cash(), Markers());
+}
+
+[[noreturn]] void CaptureBootToMenu(const std::string &disc, const std::string &logs,
+                                    const std::string &out) {
+    const PadRun::Pad run = Boot(disc, logs, out, false);
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
+    SayBooted();
+    std::fflush(stdout);
+    KernelExitProgram(0);
+}
+
+[[noreturn]] void CaptureSavedCareer(const std::string &disc, const std::string &logs,
+                                     const std::string &out) {
+    const PadRun::Pad run = Boot(disc, logs, out, true);
+    run.WaitThroughCardDialogs("FeMainMenu.fng");
+    SayBooted();
     ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.Passes(30);
@@ -123,8 +137,8 @@ void WaitForCardFlow(const PadRun::Pad &run) {
     bPrintf("test: save row %s\n",
             ToRow(run, FEMapTreeMenu::sInstance, FEOPTION_MEMCARD_SAVE_CAREER) ? "yes" : "no");
     run.Press(SDL_CONTROLLER_BUTTON_A, 10);
-    // Accept once the flow waits for the slot to save into, then the
-    // save's dialogs until the flow ends.
+    // The card's careers listed under the save row: accept takes the
+    // first, the career loaded, and the save's questions are answered yes.
     int chosen = 0;
     run.ReachThroughCardDialogs("FEHubTree.fng", [&] {
         const Qiv::Memcard::MCStateManager *flow = FEMemcardStateManager::sInstance;
@@ -168,6 +182,12 @@ std::vector<std::string> Renamed(const std::string &output, const std::string &f
     for (std::string &l : lines)
         l = to + l.substr(from.size());
     return lines;
+}
+
+// The first text in double quotes on a line.
+std::string Quoted(const std::string &line) {
+    const size_t open = line.find('"'), close = open == std::string::npos ? open : line.find('"', open + 1);
+    return close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
 }
 
 // A card file's entries (the host card's own format: a header, then a
@@ -271,7 +291,11 @@ TEST_F(SavedCareerRun, ABootThatLoadsTheCardsCareerReplaysFromTheLogWhateverTheC
     EXPECT_EQ(Lines(captured, "test: save row "), std::vector<std::string>{"test: save row yes"});
     const size_t saving = captured.find("Hub map: saving the career");
     ASSERT_NE(saving, std::string::npos) << Tail(captured);
-    EXPECT_EQ(Lines(captured.substr(saving), "Memcard: saved the career ").size(), 1u) << Tail(captured);
+    // The save goes over the career loaded, the list's first row.
+    const std::vector<std::string> written = Lines(captured.substr(saving), "Memcard: saved the career ");
+    ASSERT_EQ(written.size(), 1u) << Tail(captured);
+    EXPECT_EQ(Quoted(written[0]), Quoted(loaded[0])) << written[0];
+    EXPECT_EQ(Lines(captured, "test: the card's careers listed, accept").size(), 1u) << Tail(captured);
     const std::vector<std::string> back = Lines(captured, "test: back on the tree ");
     ASSERT_EQ(back.size(), 1u) << Tail(captured);
     EXPECT_NE(back[0].find(" yes,"), std::string::npos) << back[0];
@@ -297,29 +321,35 @@ TEST_F(SavedCareerRun, ABootThatLoadsTheCardsCareerReplaysFromTheLogWhateverTheC
     }
 }
 
-// The card as the run left it holds the profile and two careers; with one
-// byte of the first career's data flipped, the program names that save
-// once at start-up and leaves it out, and a boot with the pad loads the
-// profile and the other career, saved as the run saved it, and goes on.
-TEST_F(SavedCareerRun, ACardWithOneDamagedSaveBootsWithTheOthersAndOneMessage) {
+// The card as the run left it holds the profile and the career; with one
+// byte of the career's data flipped, the program names that save once at
+// start-up and leaves it out, and a boot with the pad loads the profile
+// and goes on to the main menu without a career.
+TEST_F(SavedCareerRun, ACardWithOneDamagedSaveBootsWithTheOtherAndOneMessage) {
     const std::string disc = BuildDir() + "/disc";
     const std::vector<uint8_t> good = Bytes(sRun->Path + "/cards/card1");
-    const std::vector<CardEntry> entries = CardEntries(good);
-    // A career's data file is the file of its folder named as the folder.
-    std::vector<CardEntry> careers;
-    for (const CardEntry &e : entries) {
+    // A save's data file is the file of its folder named as the folder.
+    std::vector<CardEntry> saves;
+    for (const CardEntry &e : CardEntries(good)) {
         const size_t slash = e.path.find('/');
-        if (slash != std::string::npos && e.path.substr(slash + 1) == e.path.substr(0, slash) &&
-            e.path.size() > 4 && e.path[slash - 3] == 'C')
-            careers.push_back(e);
+        if (slash != std::string::npos && e.path.substr(slash + 1) == e.path.substr(0, slash))
+            saves.push_back(e);
     }
-    ASSERT_EQ(careers.size(), 2u) << "the run's save went into a new slot beside the loaded career";
-    const CardEntry &lost = careers[0], &kept = careers[1];
-    const std::string lostSave = lost.path.substr(0, lost.path.find('/'));
-    const std::string keptName = kept.path.substr(kept.path.size() - 3);
+    ASSERT_EQ(saves.size(), 2u) << "the profile and the career written over";
+    const std::vector<std::string> written = Lines(sCaptured, "Memcard: saved the career ");
+    ASSERT_EQ(written.size(), 1u) << Tail(sCaptured);
+    const std::string career = Quoted(written[0]);
+    ASSERT_FALSE(career.empty()) << written[0];
+    const CardEntry *lost = nullptr;
+    for (const CardEntry &e : saves)
+        if (e.path.size() > career.size() &&
+            e.path.compare(e.path.size() - career.size(), career.size(), career) == 0)
+            lost = &e;
+    ASSERT_NE(lost, nullptr) << career;
+    const std::string lostSave = lost->path.substr(0, lost->path.find('/'));
     std::vector<uint8_t> damaged = good;
-    ASSERT_LT(lost.offset + lost.length / 2, damaged.size());
-    damaged[lost.offset + lost.length / 2] ^= 0x20;
+    ASSERT_LT(lost->offset + lost->length / 2, damaged.size());
+    damaged[lost->offset + lost->length / 2] ^= 0x20;
 
     TempFolder folder("tw-damaged-save");
     ASSERT_FALSE(folder.Path.empty());
@@ -332,7 +362,7 @@ TEST_F(SavedCareerRun, ACardWithOneDamagedSaveBootsWithTheOthersAndOneMessage) {
     }
 
     // Start-up alone (nobody at the pad): one message names the save and
-    // says why; the listing holds the others; the run ends well.
+    // says why; the listing holds the other; the run ends well.
     const ProgramRun start =
         RunProgram(kReplayKill + BuildDir() + "/torqueway --headless --frames 60 --save-dir '" + folder.Path +
                    "/cards' --disc '" + disc + "' 2>&1");
@@ -340,7 +370,7 @@ TEST_F(SavedCareerRun, ACardWithOneDamagedSaveBootsWithTheOthersAndOneMessage) {
     const std::vector<std::string> named = Lines(start.Output, "Memory card 1: ");
     ASSERT_EQ(named.size(), 2u) << Tail(start.Output);
     EXPECT_NE(
-        named[0].find(", 2 saves; save \"" + lostSave + "\" left out: its checksum does not match (damaged)"),
+        named[0].find(", 1 save; save \"" + lostSave + "\" left out: its checksum does not match (damaged)"),
         std::string::npos)
         << named[0];
     size_t mentions = 0;
@@ -348,23 +378,22 @@ TEST_F(SavedCareerRun, ACardWithOneDamagedSaveBootsWithTheOthersAndOneMessage) {
          at = start.Output.find(lostSave, at + 1))
         ++mentions;
     EXPECT_EQ(mentions, 1u) << Tail(start.Output);
-    EXPECT_NE(named[1].find("2 saves listed by the card layer: "), std::string::npos) << named[1];
+    EXPECT_NE(named[1].find("1 save listed by the card layer: "), std::string::npos) << named[1];
     EXPECT_EQ(Bytes(folder.Path + "/cards/card1"), damaged) << "start-up alone writes nothing";
 
-    // The boot with the pad: the profile and the other career load, and
-    // the walk goes on to its save.
+    // The boot with the pad: the profile loads, the damaged career is not
+    // tried, and the main menu comes.
     const std::string out = folder.Path + "/capture.txt";
-    const int status = RunCapture(kCaptureSavedCareer, disc, folder.Path, out);
+    const int status = RunCapture(kCaptureBootToMenu, disc, folder.Path, out);
     const std::string booted = ReadText(out);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Tail(booted);
     EXPECT_EQ(Lines(booted, "Memcard: loaded the profile "),
               Lines(sCaptured, "Memcard: loaded the profile "));
-    const std::vector<std::string> savedKept =
-        Renamed(sCaptured, "Memcard: saved the career \"" + keptName + "\"",
-                "Memcard: loaded the career \"" + keptName + "\"");
-    ASSERT_EQ(savedKept.size(), 1u) << Tail(sCaptured);
-    EXPECT_EQ(Lines(booted, "Memcard: loaded the career "), savedKept) << Tail(booted);
-    EXPECT_EQ(Lines(booted, "test: back on the tree ").size(), 1u) << Tail(booted);
+    EXPECT_TRUE(Lines(booted, "Memcard: loaded the career ").empty()) << Tail(booted);
+    EXPECT_EQ(Lines(booted, "test: in control FeMainMenu.fng: "),
+              std::vector<std::string>{"test: in control FeMainMenu.fng: yes"})
+        << Tail(booted);
+    EXPECT_EQ(Lines(booted, "test: booted, profile ").size(), 1u) << Tail(booted);
 }
 
 } // namespace

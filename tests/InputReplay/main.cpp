@@ -58,6 +58,8 @@ int main(int argc, char **argv) {
         CaptureNewCareer(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureSavedCareer) == 0)
         CaptureSavedCareer(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureBootToMenu) == 0)
+        CaptureBootToMenu(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
         RunRaceCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 7);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceDayCycles) == 0)
