@@ -387,9 +387,9 @@ void FEMemcardTreeStateManager::HandleFindEntriesDone(CardStatus) {
 }
 
 void FEMemcardTreeStateManager::HandleOptionSelected(unsigned int option, ePadButton) {
-    // The accept that opens the list selects the row the list hangs from:
-    // the player's choice comes only once the list has a highlight.
-    if (mCurState != MEMSTATE_CHOOSING_OPTION || mAnimatingIn)
+    // The accept that opens the list on a screen selects the row the list
+    // hangs from: the player's choice comes once the list has a highlight.
+    if (mCurState != MEMSTATE_CHOOSING_OPTION || (mAnimatingIn && GetScreen()))
         return;
     SetTreeInput(false);
     MemcardManager *manager = Manager();
