@@ -143,6 +143,10 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
          0,  2, 2, 'A', 'B', 2,   4, 'B', 'A', 'S', 'L', 60, 6, 0, 0,  0, 0, 4},
         {5, 3, 30, 1, 2, 0, 0, 0, 3, 5, 3, 3, 4},
         {25, 2, 250, 4, 40},
+        // A load's bytes: header and body sizes of the profile, a run of
+        // zeros, one literal word, a run that claims too much.
+        {105, 11, 64, 0, 0,  0, 11, 0, 40, 0,  0, 11, 0,   0,   16, 0, 11, 0, 0, 0, 0, 11,
+         1,   0,  0,  0, 11, 7, 7,  7, 7,  11, 0, 0,  255, 255, 11, 9, 9,  9, 9, 4, 40},
     };
     for (const auto &s : seeds)
         add(s.data(), s.size());
@@ -159,6 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     WriteLog(data, size);
     Ridero::StopCapturing();
     Ridero::Save();
+    // A replayed load lands in the current file's buffers: none, the
+    // profile or the career, by the input's size.
+    IMemcardFile *const current = manager->mpCurFile;
+    manager->mpCurFile = JyxMemcardInterface::sInstance->GetIMemcardFile(static_cast<int>(size % 3) - 1);
     if (Ridero::StartReplaying(game.dir.c_str())) {
         for (int frame = 0; frame < 5000 && Ridero::IsReplaying(); ++frame) {
             manager->Update(16);
@@ -167,6 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CHECK(!Ridero::IsReplaying());
     }
     Ridero::StopReplaying();
+    if (manager->mpCurFile)
+        manager->mpCurFile->OnExitFlow();
+    manager->mpCurFile = current;
     manager->OnExitFlow();
     auto *queue =
         static_cast<DALMemcardTaskInterface *>(gTheDALManager.mInterfaces[DAL_INTERFACE_MEMCARD_TASKS]);

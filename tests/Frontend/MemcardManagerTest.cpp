@@ -4,10 +4,12 @@
 // the input log's capture and replay of the library's callbacks.
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include "tests/Frontend/MenuScreens/ControlsRig.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,8 +143,13 @@ protected:
         ASSERT_TRUE(Host::Memcard::SetSaveDirectory(dir.c_str(), problem, sizeof(problem))) << problem;
         Host::Memcard::Mount();
         IsMemcardEnabled = 1;
+        MemcardManager::SetMemcardEnabled(true);
         manager = MemcardManager::spInstance;
         ASSERT_NE(manager, nullptr);
+        // A test that ran earlier with cards switched off made the interface
+        // without starting the library: the language's load starts it now.
+        if (!manager->mpIMemcard)
+            manager->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
         ASSERT_NE(manager->mpIMemcard, nullptr) << "the first language started the library";
         jyx = JyxMemcardInterface::sInstance;
         jyx->RegisterInterface(&flow);
@@ -155,16 +162,19 @@ protected:
     void TearDown() override {
         Ridero::StopCapturing();
         Ridero::StopReplaying();
-        // A request a flow left for the next update goes with the test.
-        manager->mHeldRequests.clear();
-        manager->mHoldRequests = false;
-        manager->OnExitFlow();
-        jyx->RegisterInterface(nullptr);
-        auto *queue =
-            static_cast<DALMemcardTaskInterface *>(gTheDALManager.mInterfaces[DAL_INTERFACE_MEMCARD_TASKS]);
-        while (queue && !queue->mQueue.empty())
-            JyxMemcardInterface::TaskDone();
-        manager->mpIMemcard->GetImpl()->ClearTask();
+        // A set-up that stopped early has no manager state to undo.
+        if (manager && manager->mpIMemcard && jyx) {
+            // A request a flow left for the next update goes with the test.
+            manager->mHeldRequests.clear();
+            manager->mHoldRequests = false;
+            manager->OnExitFlow();
+            jyx->RegisterInterface(nullptr);
+            auto *queue = static_cast<DALMemcardTaskInterface *>(
+                gTheDALManager.mInterfaces[DAL_INTERFACE_MEMCARD_TASKS]);
+            while (queue && !queue->mQueue.empty())
+                JyxMemcardInterface::TaskDone();
+            manager->mpIMemcard->GetImpl()->ClearTask();
+        }
         IsMemcardEnabled = 1;
         Host::Memcard::Reset();
         for (const char *f :
@@ -752,6 +762,93 @@ TEST_F(MemcardManagerTest, ReplayedTextsAreCutToTheirSlots) {
     EXPECT_EQ(first, "show 4 " + std::string(411, 'm') + "|" + std::string(24, 'c') + "|Yes|No|Maybe");
     EXPECT_EQ(flow.texts[1].rfind("show 4 Odd|", 0), 0u) << flow.texts[1];
     EXPECT_EQ(Last(), "saved " + longName.substr(0, NamedTask::kNameSize - 1));
+}
+
+// A load captured from the card replays with the card gone: the bytes the
+// card gave go through the log, so the replayed profile is the card's.
+TEST_F(MemcardManagerTest, ACapturedLoadGivesTheSameProfileInAReplayWithoutTheCard) {
+    WithIcon<MemcardProfile> profile;
+    manager->Save(&profile, false);
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(Last(), "saved AMarlo");
+
+    UserProfile::spUserProfiles[0]->SetName("Other");
+    profile.InitFilename("Marlo");
+    flow.log.clear();
+    ASSERT_TRUE(Ridero::StartCapturing(dir.c_str()));
+    manager->Load(&profile, false);
+    int frames = 0;
+    for (; frames < 3000 && !flow.Ended(); ++frames) {
+        manager->Update(1000);
+        if (flow.answer != CHOICE_NONE) {
+            manager->MessageDone(flow.answer);
+            flow.answer = CHOICE_NONE;
+        }
+    }
+    Ridero::StopCapturing();
+    Ridero::Save();
+    ASSERT_EQ(Last(), "loaded AMarlo");
+    const std::vector<std::string> live = flow.log;
+    char name[64] = {};
+    UserProfile::spUserProfiles[0]->GetName(name, sizeof(name));
+    ASSERT_STREQ(name, "Marlo");
+
+    Host::Memcard::Eject(0);
+    manager->OnExitFlow();
+    jyx->RegisterInterface(&flow);
+    flow.log.clear();
+    UserProfile::spUserProfiles[0]->SetName("Other");
+    ASSERT_TRUE(Ridero::StartReplaying(dir.c_str()));
+    manager->Load(&profile, false);
+    for (int i = 0; i < frames; ++i)
+        manager->Update(1000);
+    EXPECT_FALSE(manager->mpIMemcard->GetImpl()->HasActiveTask()) << "no library call while replaying";
+    EXPECT_EQ(flow.log, live);
+    UserProfile::spUserProfiles[0]->GetName(name, sizeof(name));
+    EXPECT_STREQ(name, "Marlo") << "the replayed load is the card's";
+    EXPECT_TRUE(profile.mLoaded);
+}
+
+// Bytes through the log come back as they went in, whatever their runs;
+// a damaged log's runs that would go past the end are refused, and nothing
+// is written beyond the size.
+TEST_F(MemcardManagerTest, LoggedBytesComeBackAsTheyWentIn) {
+    std::vector<std::vector<char>> cases;
+    cases.push_back(std::vector<char>(1, 7));
+    cases.push_back(std::vector<char>(3, 0));
+    cases.push_back(std::vector<char>(4 * 0x10000 + 9, 0)); // a run longer than one count holds
+    std::vector<char> mixed(96 * 1024 + 3);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < mixed.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        // Stretches of noise between stretches of one word.
+        mixed[i] = (i / 4096) % 3 == 0 ? static_cast<char>(seed >> 16) : static_cast<char>(i / 4096);
+    }
+    cases.push_back(mixed);
+    std::vector<char> pairs(1001);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = static_cast<char>((i / 8) & 1); // runs of two words only
+    cases.push_back(pairs);
+
+    ASSERT_TRUE(Ridero::StartCapturing(dir.c_str()));
+    for (const std::vector<char> &c : cases)
+        IJoyHelper::JLogBytes(c.data(), static_cast<unsigned>(c.size()));
+    // A damaged record: a run that claims more words than the size has.
+    Ridero::AddData(2u << 16, 32, RIDERO_CHANNEL_MEMORY_CARD);
+    Ridero::AddData(0xABCDEF01u, 32, RIDERO_CHANNEL_MEMORY_CARD);
+    Ridero::StopCapturing();
+    Ridero::Save();
+
+    ASSERT_TRUE(Ridero::StartReplaying(dir.c_str()));
+    for (const std::vector<char> &c : cases) {
+        std::vector<char> back(c.size() + 8, 0x55);
+        EXPECT_TRUE(IJoyHelper::ReplayBytes(back.data(), static_cast<unsigned>(c.size()))) << c.size();
+        EXPECT_TRUE(std::equal(c.begin(), c.end(), back.begin())) << c.size();
+        EXPECT_EQ(std::count(back.begin() + static_cast<long>(c.size()), back.end(), 0x55), 8) << c.size();
+    }
+    std::vector<char> small(4 + 8, 0x55);
+    EXPECT_FALSE(IJoyHelper::ReplayBytes(small.data(), 4));
+    EXPECT_EQ(std::count(small.begin(), small.end(), 0x55), 12) << "nothing written from a refused run";
 }
 
 } // namespace

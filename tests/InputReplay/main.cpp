@@ -17,6 +17,7 @@
 #include "InputReplay/PostRaceCapture.hpp"
 #include "InputReplay/RaceCyclesCapture.hpp"
 #include "InputReplay/RewardsRunCapture.hpp"
+#include "InputReplay/SavedCareerRunCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,12 @@ int main(int argc, char **argv) {
         CaptureRewardsRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePostRace) == 0)
         CapturePostRace(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureNewCareer) == 0)
+        CaptureNewCareer(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureSavedCareer) == 0)
+        CaptureSavedCareer(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureBootToMenu) == 0)
+        CaptureBootToMenu(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
         RunRaceCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 7);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceDayCycles) == 0)

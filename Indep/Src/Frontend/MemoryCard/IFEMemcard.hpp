@@ -82,6 +82,9 @@ public:
     virtual bool IsCapturing() const { return false; }
     virtual void OnUpdateLogReplay() {}
     virtual void OnUpdateCapture() {}
+    // A load's buffers as the library filled them, just before the file
+    // reads them: what the card gave the game, for the input log.
+    virtual void OnLoadedData(IMemcardFile *) {}
 };
 
 } // namespace Qiv::Memcard

@@ -353,8 +353,16 @@ void JyxMemcardInterface::OnLoadReady(const char *name, unsigned int headerSize,
                                       char *&, char *&) {
     JLog(MJ_LoadReady);
     JLog(name, kTextSlotSize);
-    JLogValue(headerSize, Widths(MJ_LoadReady)[1]);
-    JLogValue(bodySize, Widths(MJ_LoadReady)[2]);
+    headerSize = JLogValue(headerSize, Widths(MJ_LoadReady)[1]);
+    bodySize = JLogValue(bodySize, Widths(MJ_LoadReady)[2]);
+    // Live, the manager made the file's buffers for sizes that are the
+    // file's; a replay makes them here, for the recorded sizes, at the same
+    // step, so that the recorded load has somewhere to go.
+    IMemcardFile *file =
+        MemcardManager::spInstance ? MemcardManager::spInstance->GetCurrentOperatingFile() : nullptr;
+    if (Ridero::IsReplaying() && file &&
+        file->GetDataOk(static_cast<int>(headerSize), static_cast<int>(bodySize)))
+        file->CreateDataBuffers();
 }
 
 void JyxMemcardInterface::OnCheckLoadedData(const char *) {
@@ -365,6 +373,19 @@ void JyxMemcardInterface::OnLoadDone(const char *name) {
     JLog(MJ_LoadDone);
     JLog(name, kTextSlotSize);
     Queue(new OnLoadDoneTask(name));
+}
+
+void JyxMemcardInterface::OnLoadedData(IMemcardFile *file) {
+    if (!Ridero::IsCapturing() || sQuiet || !file)
+        return;
+    const bool buffers = file->mpHeaderBuffer && file->mpDataBuffer;
+    const unsigned int headerSize = buffers ? file->GetHeaderSize() : 0;
+    const unsigned int bodySize = buffers ? file->GetSaveSize() : 0;
+    JLog(kLoadedDataEvent);
+    JLogValue(headerSize, 32);
+    JLogValue(bodySize, 32);
+    JLogBytes(file->mpHeaderBuffer, headerSize);
+    JLogBytes(file->mpDataBuffer, bodySize);
 }
 
 void JyxMemcardInterface::OnDeleteDone(const char *name) {
@@ -466,6 +487,88 @@ void JyxMemcardInterface::OnSetMonitorDone(CardStatus status, MonitorState state
     Queue(new OnSetMonitorDoneTask(status, state));
 }
 
+// ---- A load's bytes
+
+namespace {
+uint32_t WordAt(const char *bytes, unsigned int size, unsigned int word) {
+    uint32_t w = 0;
+    for (unsigned int k = 0; k < 4 && word * 4 + k < size; ++k)
+        w |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[word * 4 + k])) << (8 * k);
+    return w;
+}
+
+void PutWord(char *bytes, unsigned int size, unsigned int word, uint32_t w) {
+    if (!bytes)
+        return;
+    for (unsigned int k = 0; k < 4 && word * 4 + k < size; ++k)
+        bytes[word * 4 + k] = static_cast<char>(w >> (8 * k));
+}
+} // namespace
+
+void IJoyHelper::JLogBytes(const char *bytes, unsigned int size) {
+    if (!bytes || size == 0)
+        return;
+    const unsigned int words = (size + 3) / 4;
+    // Repeats of one word from `at`, up to a run's limit.
+    auto runAt = [&](unsigned int at) {
+        const uint32_t w = WordAt(bytes, size, at);
+        unsigned int n = 1;
+        while (at + n < words && n < kMaxRunWords && WordAt(bytes, size, at + n) == w)
+            ++n;
+        return n;
+    };
+    unsigned int i = 0;
+    while (i < words) {
+        const unsigned int start = i;
+        while (i < words && i - start < kMaxRunWords && runAt(i) < 3)
+            ++i;
+        const unsigned int literals = i - start;
+        const unsigned int repeats = i < words && runAt(i) >= 3 ? runAt(i) : 0;
+        JLogValue(literals | repeats << 16, 32);
+        for (unsigned int k = 0; k < literals; ++k)
+            JLogValue(WordAt(bytes, size, start + k), 32);
+        if (repeats > 0)
+            JLogValue(WordAt(bytes, size, i), 32);
+        i += repeats;
+    }
+}
+
+bool IJoyHelper::ReplayBytes(char *out, unsigned int size) {
+    const unsigned int words = (size + 3) / 4;
+    unsigned int i = 0;
+    while (i < words && Ridero::IsReplaying()) {
+        const uint32_t count = JLogValue(0, 32);
+        const unsigned int literals = count & 0xFFFFu, repeats = count >> 16;
+        // A run that covers nothing or goes past the end is a damaged log.
+        if (literals + repeats == 0 || literals + repeats > words - i)
+            return false;
+        for (unsigned int k = 0; k < literals; ++k)
+            PutWord(out, size, i++, JLogValue(0, 32));
+        if (repeats > 0) {
+            const uint32_t w = JLogValue(0, 32);
+            for (unsigned int k = 0; k < repeats; ++k)
+                PutWord(out, size, i++, w);
+        }
+    }
+    return i == words;
+}
+
+void IJoyHelper::ReplayLoadedData(IMemcardFile *file) {
+    const unsigned int headerSize = JLogValue(0, 32);
+    const unsigned int bodySize = JLogValue(0, 32);
+    // Only a load of this file's own sizes has buffers to fill; another's
+    // bytes are read past, so that the log stays in step.
+    const bool fits =
+        file && headerSize != 0 && file->GetDataOk(static_cast<int>(headerSize), static_cast<int>(bodySize));
+    if (fits && (!file->mpHeaderBuffer || !file->mpDataBuffer))
+        file->CreateDataBuffers();
+    const bool into = fits && file->mpHeaderBuffer && file->mpDataBuffer;
+    if (!ReplayBytes(into ? file->mpHeaderBuffer : nullptr, headerSize) ||
+        !ReplayBytes(into ? file->mpDataBuffer : nullptr, bodySize))
+        MemcardPrintf("MEMCARD: the replayed load of \"%s\" is damaged in the log \n",
+                      file ? file->mFilename : "");
+}
+
 // ---- Replay
 
 void JyxMemcardInterface::OnUpdateLogReplay() {
@@ -550,6 +653,9 @@ void IJoyHelper::EmulateMemoryCardLibrary(int event) {
         break;
     case MJ_SetMonitorDone:
         manager->OnSetMonitorDone(STATUS_OK, MONITOR_ON);
+        break;
+    case kLoadedDataEvent:
+        ReplayLoadedData(manager->GetCurrentOperatingFile());
         break;
     default:
         break;

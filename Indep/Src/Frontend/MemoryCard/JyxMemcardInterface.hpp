@@ -71,6 +71,20 @@ public:
     void CaptureJoyOp(int event);
     // Replays one recorded event through the manager's handler.
     static void EmulateMemoryCardLibrary(int event);
+
+    // What a load read from the card goes through the log too, so that a
+    // replay loads the same save whatever its own card holds: the event,
+    // the header's and body's sizes (32 bits each), then their bytes as
+    // runs of 32-bit words (a count word, low half literal words, high half
+    // repeats, then the literals and the repeated word).
+    static constexpr int kLoadedDataEvent = 21;
+    static constexpr unsigned int kMaxRunWords = 0xFFFF;
+    static void JLogBytes(const char *bytes, unsigned int size);
+    // The recorded bytes into `out` (null: read past them); false when the
+    // log's runs do not cover the size exactly (a damaged log).
+    static bool ReplayBytes(char *out, unsigned int size);
+    // The recorded load into the current file's buffers.
+    static void ReplayLoadedData(IMemcardFile *file);
 };
 
 class JyxMemcardInterface : public IFEMemcard, public IJoyHelper {
@@ -106,6 +120,7 @@ public:
                      char *&body) override;
     void OnCheckLoadedData(const char *name) override;
     void OnLoadDone(const char *name) override;
+    void OnLoadedData(IMemcardFile *file) override;
     void OnDeleteDone(const char *name) override;
     void OnFoundEntry(const OvurmcIface::EntryInfo *info) override;
     void OnFindEntriesDone(OvurmcIface::CardStatus status) override;

@@ -636,6 +636,8 @@ DataStatus MemcardManager::OnCheckLoadedData(const char *body) {
 void MemcardManager::OnLoadDone(const char *name) {
     MemcardPrintf("MEMCARD: loaded \"%s\" \n", name ? name : "");
     if (mpCurFile) {
+        if (mpFeInterface)
+            mpFeInterface->OnLoadedData(mpCurFile);
         mpCurFile->LoadData();
         mpCurFile->OnLoadDone(name);
     }

@@ -58,7 +58,7 @@ bool FEMemcardStateManager::IsBusy() {
     const MCStateManager *flow = sInstance;
     while (flow->GetMCChild() && flow->GetMCChild() == flow->GetChildManager())
         flow = flow->GetMCChild();
-    return !flow->IsWaitingForInput();
+    return !flow->IsWaitingForThePlayer();
 }
 
 // Cards in use: switched on, with a manager, its game interface and a

@@ -19,6 +19,7 @@
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
+#include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardSaveStateManager.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bString.hpp"
@@ -69,6 +70,8 @@ FEAnimMenu *FEMemcardTreeStateManager::GetScreen() const {
         return FeMainMenu::mInstance;
     case ENTRY_HUB:
         return FEHubScreen::spInstance;
+    case ENTRY_CAREER:
+        return FEMapTreeMenu::sInstance;
     default:
         return nullptr;
     }
@@ -80,6 +83,9 @@ void FEMemcardTreeStateManager::SetupHelp() {
     if (mEntryPoint == ENTRY_HUB) {
         if (FEHubScreen::spInstance)
             FEHubScreen::spInstance->ShowYHelp(false);
+    } else if (mEntryPoint == ENTRY_CAREER) {
+        if (FEMapTreeMenu::sInstance)
+            FEMapTreeMenu::sInstance->ShowYHelp(false);
     } else if (mEntryPoint == ENTRY_SAVE || mEntryPoint == ENTRY_BOOT_LOAD) {
         if (FeMainMenu::mInstance)
             FeMainMenu::mInstance->ShowYHelp(false);
@@ -246,16 +252,21 @@ void FEMemcardTreeStateManager::HandleStateChange() {
             manager->SetMonitor(MONITOR_OFF);
         }
         break;
+    // The menu takes no pad message while its input is off: the back that
+    // closes the list is the flow's own, so input goes on for it.
     case MEMSTATE_BACK_OUT_OF_TREE:
-        if (screen && mNumLevels > 0)
+        if (screen && mNumLevels > 0) {
+            SetTreeInput(true);
             SendToScreen(kPadBack);
-        else
+        } else {
             ExitFlow();
+        }
         break;
     case MEMSTATE_RELOAD_LIST:
-        if (screen && mNumLevels > 0)
+        if (screen && mNumLevels > 0) {
+            SetTreeInput(true);
             SendToScreen(kPadBack);
-        else
+        } else
             ChangeState(MEMSTATE_SET_MONITOR_OFF_TO_RELOAD);
         break;
     case MEMSTATE_POP_OFF_ALL_SCREENS:
@@ -376,7 +387,9 @@ void FEMemcardTreeStateManager::HandleFindEntriesDone(CardStatus) {
 }
 
 void FEMemcardTreeStateManager::HandleOptionSelected(unsigned int option, ePadButton) {
-    if (mCurState != MEMSTATE_CHOOSING_OPTION)
+    // The accept that opens the list on a screen selects the row the list
+    // hangs from: the player's choice comes once the list has a highlight.
+    if (mCurState != MEMSTATE_CHOOSING_OPTION || (mAnimatingIn && GetScreen()))
         return;
     SetTreeInput(false);
     MemcardManager *manager = Manager();

@@ -100,6 +100,9 @@ public:
     void HandleChildFlowDone(int exitPoint) override;
     bool HandleIsGameMode(int mode) override;
     bool HandleIsUnplugMessageAllowed() override { return mCurState == MEMSTATE_CHOOSING_OPTION; }
+    bool IsWaitingForThePlayer() const override {
+        return mWaitingForInput || (mCurState == MEMSTATE_CHOOSING_OPTION && !mExiting);
+    }
     void HandleSetMonitorDone(OvurmcIface::CardStatus status, OvurmcIface::MonitorState monitor) override;
     void HandleFindEntriesDone(OvurmcIface::CardStatus status) override;
     void HandleFailed(OvurmcIface::TaskResult result, OvurmcIface::CardStatus status) override;

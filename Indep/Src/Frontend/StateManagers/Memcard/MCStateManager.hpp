@@ -104,6 +104,9 @@ public:
     MCStateManager *GetMCChild() const { return mpChild; }
     bool IsExiting() const { return mExiting; }
     bool IsWaitingForInput() const { return mWaitingForInput; }
+    // Whether the flow stands still until the player answers: a dialog's
+    // buttons here, a menu of saves in the tree flow.
+    virtual bool IsWaitingForThePlayer() const { return mWaitingForInput; }
     bool IsWaitingForLibraryInput() const { return mWaitingForOvurMemcardInput; }
     bool IsAutosaveIconShowing() const { return mAutosaveIconShowing; }
 
