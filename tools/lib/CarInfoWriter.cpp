@@ -424,6 +424,14 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                 {0x796C0CB0u, 0},
             };
             AddPaintMaterials(slot, attributes);
+            // The stock body swatch is the car's first colour, as the
+            // paint screens list it among the others.
+            if (slot == CARSLOTID_BODY_PAINT_SWATCH)
+                for (int c = 0; c < 3; ++c)
+                    attributes.push_back({bStringHash(c == 0   ? "RED"
+                                                      : c == 1 ? "GREEN"
+                                                               : "BLUE"),
+                                          car.Colours[0][static_cast<size_t>(c)]});
             pack.AddPart(type, pack.AddAttributeList(attributes));
         }
         // Body paint colours and finishes: named like the car's parts.
