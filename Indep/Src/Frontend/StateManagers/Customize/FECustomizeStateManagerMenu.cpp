@@ -27,6 +27,7 @@
 #include "Frontend/StateManagers/Customize/FEAutosculptStateManager.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizePaintStateManager.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizeTuningStateManager.hpp"
+#include "Frontend/StateManagers/FEPhotoModeStateManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bPtr32.hpp"
 #include "World/CarPart.hpp"
@@ -480,13 +481,11 @@ void FECustomizeStateManager::VinylAccepted() {
     switch (mCurState) {
     case CUSTSTATE_VINYL_ADD: {
         const FeVinylSelection *screen = FeVinylSelection::sInstance;
-        if (!screen)
-            return;
-        if (screen->IsCurrentOptionGreyed()) {
+        if (screen && screen->IsCurrentOptionGreyed()) {
             FESound::PlayId(18);
             return;
         }
-        if (!screen->IsCurrentPartUnlocked() || !top)
+        if ((screen && !screen->IsCurrentPartUnlocked()) || !top)
             return;
         if (top->IsVinylColourable()) {
             gCarCustomizeManager.PushClonePart(PLAYER_1);
@@ -699,8 +698,15 @@ void FECustomizeStateManager::BackToMenu() {
 void FECustomizeStateManager::StartShowcase() {
     if (!std::strcmp(GetNameOfLastScreenPushed(), kMenuScreen))
         SaveTreeState();
-    // The showcase has no flow of its own yet: the refusal of a car without one.
-    FESound::PlayId(26);
+    const FECarRecord *car = gCarCustomizeManager.TuningCar;
+    if (!car || car->Handle == kNoCar) {
+        FESound::PlayId(26);
+        return;
+    }
+    SwitchChildManager(
+        new FEPhotoModeStateManager(this, FEPhotoModeStateManager::PHOTOMODE_SHOWCASE, car->Handle),
+        CUSTSTATE_SHOWCASE, 1);
+    FESound::PlayId(11);
 }
 
 eMenuSoundTriggers FECustomizeStateManager::HandleNotifySound(unsigned message, eMenuSoundTriggers sound) {
