@@ -262,6 +262,14 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             car.Vinyls.push_back(value);
             if (key == "decal")
                 car.Decals.push_back(value);
+            int rgb[3];
+            if (words >> rgb[0]) {
+                if (!(words >> rgb[1] >> rgb[2]) || rgb[0] < 0 || rgb[0] > 255 || rgb[1] < 0 ||
+                    rgb[1] > 255 || rgb[2] < 0 || rgb[2] > 255)
+                    return fail("a vinyl's colour area is a colour of 0-255 each");
+                car.VinylColours[value] = {static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
+                                           static_cast<uint8_t>(rgb[2])};
+            }
         } else if (key == "swatch") {
             int rgb[3];
             if (value.empty() || value.size() > 31 || !(words >> rgb[0] >> rgb[1] >> rgb[2]) || rgb[0] < 0 ||
@@ -464,8 +472,9 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
             pack.AddPart(type, pack.AddAttributeList(attributes));
         }
         // Vector vinyls: found by their own name hash, offered to every
-        // maker's car, named "VINYL_<NAME>" in the group "VINYL_GROUP" with
-        // one colour area "VINYL_COLOUR"; decals are marked as such.
+        // maker's car, named "VINYL_<NAME>" in the group "VINYL_GROUP";
+        // one with a colour area has it as "VINYL_COLOUR"; decals are
+        // marked as such.
         for (const std::string &vinyl : car.Vinyls) {
             std::vector<Attribute> attributes = {
                 {bStringHash("PARTID_UPGRADE_GROUP"),
@@ -475,8 +484,14 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                 {kManufacturerKey, bStringHash("GENERIC")},
                 {bStringHash("VINYLLANGUAGEHASH"), FEHashUpper(("VINYL_" + vinyl).c_str())},
                 {bStringHash("GROUPLANGUAGEHASH"), FEHashUpper("VINYL_GROUP")},
-                {bStringHash("COLOR0LANGUAGEHASH"), FEHashUpper("VINYL_COLOUR")},
             };
+            const auto colour = car.VinylColours.find(vinyl);
+            if (colour != car.VinylColours.end()) {
+                const std::array<uint8_t, 3> &c = colour->second;
+                attributes.push_back({bStringHash("COLOR0LANGUAGEHASH"), FEHashUpper("VINYL_COLOUR")});
+                attributes.push_back({bStringHash("COLOR0ID"), uint32_t{c[0]} | uint32_t{c[1]} << 8 |
+                                                                   uint32_t{c[2]} << 16 | 0xFF000000u});
+            }
             if (std::find(car.Decals.begin(), car.Decals.end(), vinyl) != car.Decals.end())
                 attributes.push_back({bStringHash("ISDECAL"), 1});
             pack.AddPart(type, pack.AddAttributeList(attributes));

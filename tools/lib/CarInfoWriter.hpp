@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,9 @@ struct CarDescription {
     std::vector<std::string> Vinyls;
     // Those of the vinyls that are decals ("decal NAME" lists one as both).
     std::vector<std::string> Decals;
+    // A vinyl's colour area ("vinyl NAME R G B"): the colour of its art the
+    // chosen colour replaces; a vinyl without one takes no colours.
+    std::map<std::string, std::array<uint8_t, 3>> VinylColours;
     // Body paint colours the paint screens offer ("swatch NAME R G B"):
     // parts without models in the body swatch slot, named
     // "<car>_KIT00_<NAME>", with their colour as RED, GREEN and BLUE.

@@ -192,15 +192,24 @@ TEST_F(SampleGarageData, TheSkinnableCarsVinylChoiceListsItsVinylsAndDecalsApart
         VinylSelectablePart::GetPartsList(0, list, maker ? FEHashUpper(maker) : 0,
                                           name ? FEHashUpper(name) : 0, decals, -1);
         EXPECT_GE(list.CountElements(), decals ? 1 : 3);
+        int colourable = 0;
         for (VinylSelectablePart *v : list) {
             EXPECT_GE(v->GetGroupNumber(), 0);
             EXPECT_LT(v->GetGroupNumber(), 40);
             EXPECT_EQ(v->IsDecal(), decals);
-            for (const uint32_t label : {v->GetLabelNameHash(), v->GetGroupNameHash(), v->GetColourHash(0)}) {
+            std::vector<uint32_t> labels = {v->GetLabelNameHash(), v->GetGroupNameHash()};
+            if (v->IsVinylColourable()) {
+                ++colourable;
+                labels.push_back(v->GetColourHash(0));
+                EXPECT_NE(v->GetPart()->GetAppliedAttributeIParam(bStringHash("COLOR0ID"), 0), 0)
+                    << "the colour of the art the chosen colour replaces";
+            }
+            for (const uint32_t label : labels) {
                 EXPECT_TRUE(english.count(label)) << std::hex << label;
                 EXPECT_TRUE(russian.count(label)) << std::hex << label;
             }
         }
+        EXPECT_GE(colourable, 1);
         list.DeleteAllElements();
     }
     gCarCustomizeManager.DeActivate();
