@@ -284,7 +284,15 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             if (value.empty() || value.size() > 31 || !(words >> label) || label.rfind("0x", 0) != 0 ||
                 (hash = std::strtoul(label.c_str(), nullptr, 16)) == 0 || hash > 0xFFFFFFFFul)
                 return fail("\"paintgroup\" takes a name of at most 31 characters and a language hash 0x...");
-            car.PaintGroups.push_back({value, static_cast<uint32_t>(hash)});
+            std::string slotName;
+            int slot = CARSLOTID_BODY_PAINT_GROUP;
+            if (words >> slotName) {
+                slot = GetCarSlotIDFromName(slotName.c_str());
+                if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM ||
+                    slotName.find("_GROUP") == std::string::npos)
+                    return fail("\"" + slotName + "\" is not a paint group slot");
+            }
+            car.PaintGroups.push_back({value, static_cast<uint32_t>(hash), slot});
         } else if (key == "preset") {
             if (value.size() > 31)
                 return fail("a preset name of at most 31 characters");
@@ -462,13 +470,13 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
             const uint32_t own = pack.AddString(group.Name);
             std::vector<Attribute> attributes = {
                 {bStringHash("PARTID_UPGRADE_GROUP"),
-                 PartIdUpgradeGroup(GetCarPartFromSlot(CARSLOTID_BODY_PAINT_GROUP), 0, 0)},
+                 PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(group.Slot)), 0, 0)},
                 {bStringHash("PART_NAME_SELECTOR"), 0},
                 {bStringHash("PART_NAME_OFFSETS"), kit | (own << 16)},
                 {bStringHash("NAME_OFFSET"), own},
                 {bStringHash("LANGUAGEHASH"), group.Label},
             };
-            AddPaintMaterials(CARSLOTID_BODY_PAINT_GROUP, attributes);
+            AddPaintMaterials(group.Slot, attributes);
             pack.AddPart(type, pack.AddAttributeList(attributes));
         }
         // Vector vinyls: found by their own name hash, offered to every

@@ -131,12 +131,14 @@ struct CarDescription {
         std::array<uint8_t, 3> Colour;
     };
     std::vector<Swatch> Swatches;
-    // Body paint finishes ("paintgroup NAME LABEL", LABEL a language hash
-    // such as 0x2421696C): parts without models in the body group slot,
-    // named "<car>_KIT00_<NAME>", found by their LANGUAGEHASH.
+    // Paint finishes ("paintgroup NAME LABEL [SLOT]", LABEL a language hash
+    // such as 0x2421696C): parts without models in a paint group slot (the
+    // body's when none is given), named "<car>_KIT00_<NAME>", found by their
+    // LANGUAGEHASH.
     struct PaintGroup {
         std::string Name;
         uint32_t Label;
+        int Slot;
     };
     std::vector<PaintGroup> PaintGroups;
     // A customised look of the car ("preset NAME", then "presetvinyl" and

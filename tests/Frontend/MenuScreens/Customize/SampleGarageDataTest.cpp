@@ -167,12 +167,40 @@ TEST_F(SampleGarageData, EachCarsPaintScreenListsHuesOfDistinctColoursWithAGloss
             << "each swatch its own colour";
         EXPECT_GE(hues.size(), 5u) << "the hue bar spans several hues";
         swatches.DeleteAllElements();
-        // Each body paint kind the screen offers finds its group.
-        for (int kind = BODY_PAINT_GLOSS; kind <= BODY_PAINT_MATTE; ++kind) {
-            DBCarPart group{};
-            EXPECT_TRUE(PaintSelectablePart::GetGroupPart(group, FECustomizePaint::kPaintHashes[kind],
-                                                          CARSLOTID_BODY_PAINT_GROUP))
-                << kind;
+        // Each area's screen lists colours and finds a finish for each kind
+        // it offers (the rims' wheel paint check and both axles, the tint).
+        const struct {
+            CAR_SLOT_ID swatches, groups;
+            std::vector<int> kinds;
+        } areas[] = {
+            {CARSLOTID_BODY_PAINT_SWATCH,
+             CARSLOTID_BODY_PAINT_GROUP,
+             {BODY_PAINT_GLOSS, BODY_PAINT_METALLIC, BODY_PAINT_MATTE, BODY_PAINT_IRIDESCENT,
+              BODY_PAINT_PEARLESCENT, BODY_PAINT_CHROME, BODY_PAINT_CANDY}},
+            {CARSLOTID_WHEEL_PAINT_SWATCH, CARSLOTID_NUM, {}},
+            {CARSLOTID_WHEEL_SPOKE_FRONT_PAINT_SWATCH,
+             CARSLOTID_WHEEL_SPOKE_FRONT_PAINT_GROUP,
+             {BODY_PAINT_METALLIC, BODY_PAINT_CHROME, BODY_PAINT_MATTE}},
+            {CARSLOTID_WHEEL_SPOKE_REAR_PAINT_SWATCH,
+             CARSLOTID_WHEEL_SPOKE_REAR_PAINT_GROUP,
+             {BODY_PAINT_METALLIC, BODY_PAINT_CHROME, BODY_PAINT_MATTE}},
+            {CARSLOTID_WINDOW_TINT_SWATCH,
+             CARSLOTID_WINDOW_TINT_GROUP,
+             {TINT_PAINT_LIGHT, TINT_PAINT_DARK, TINT_PAINT_PEARL}},
+        };
+        for (const auto &area : areas) {
+            bTList<PaintSelectablePart> colours;
+            PaintSelectablePart::GetPartsList(area.swatches, colours);
+            EXPECT_GE(colours.CountElements(), 3) << area.swatches;
+            for (PaintSelectablePart *p : colours)
+                EXPECT_NE(p->GetPart()->AttributeTableOffset, 0xFFFF) << area.swatches;
+            colours.DeleteAllElements();
+            for (int kind : area.kinds) {
+                DBCarPart group{};
+                EXPECT_TRUE(PaintSelectablePart::GetGroupPart(group, FECustomizePaint::kPaintHashes[kind],
+                                                              area.groups))
+                    << area.groups << " kind " << kind;
+            }
         }
         gCarCustomizeManager.DeActivate();
     }
