@@ -411,6 +411,7 @@ TEST_F(Vinyls, TheLayerListRowsDeletesAndRefusedMoves) {
 
 } // namespace
 
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/FETreeDataTable.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
 
@@ -474,6 +475,7 @@ TEST_F(Vinyls, AChosenVinylGoesToItsColoursItsPlaceOrStraightIntoTheLayers) {
 TEST_F(Vinyls, TheVinylRowsOpenTheListOrTheChoiceAndTheAddRowStopsAtTheMostLayers) {
     Controls::Rig rig;
     ASSERT_TRUE(rig.AddSample("FeVinylsLayerList.fng"));
+    ASSERT_TRUE(rig.AddSample("FeDialog.fng"));
     VinylFlow flow(&rig.mRoot, mCar->Handle, false, false);
     flow.Go(CUSTSTATE_VISUAL_MENU);
     flow.HandleOptionSelected(FEOPTION_CUST_VINYLS, FEStateManager::PAD_BUTTON_PRESSED);
@@ -497,6 +499,19 @@ TEST_F(Vinyls, TheVinylRowsOpenTheListOrTheChoiceAndTheAddRowStopsAtTheMostLayer
     ASSERT_EQ(FeLayerManagement::sInstance->GetCurrentLayer(), -1);
     flow.HandlePadAccept();
     EXPECT_EQ(flow.GetCurState(), CUSTSTATE_VINYL_MAX_LAYERS_DIALOG);
+
+    // The delete question: yes queues the deletion of the layer under the
+    // cursor, no leaves the layers alone.
+    FeLayerManagement::sInstance->SetInitialPosition(1, -1);
+    ASSERT_GE(FeLayerManagement::sInstance->GetCurrentLayer(), 0);
+    ASSERT_NE(rig.Push(FEDialogScreen::kPackageName), nullptr);
+    for (const bool yes : {false, true}) {
+        const int queued = gCarCustomizeManager.GetVinylInvoker().GetNumCommands();
+        flow.Go(CUSTSTATE_VINYL_NOT_ADDABLE_DIALOG);
+        flow.HandleButtonPressed(FEDialogScreen::GetButtonHash(yes ? 1 : 0));
+        EXPECT_EQ(gCarCustomizeManager.GetVinylInvoker().GetNumCommands(), queued + (yes ? 1 : 0)) << yes;
+        EXPECT_EQ(flow.GetNextState(), CUSTSTATE_VINYL_LAYERS) << yes;
+    }
 }
 
 } // namespace
