@@ -25,9 +25,18 @@
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Frontend/MenuScreens/Customize/FECarsBlueprints.hpp"
 #include "Frontend/MenuScreens/Customize/FECustomizationMenu.hpp"
+#include "Frontend/MenuScreens/Customize/FECustomizePaint.hpp"
 #include "Frontend/MenuScreens/Customize/FECustomizePartList.hpp"
+#include "Frontend/MenuScreens/Customize/FeVinylColourChooser.hpp"
+#include "Frontend/MenuScreens/Customize/FeVinylSelection.hpp"
+#include "Frontend/MenuScreens/Customize/FeVinylTransform.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/PackageSelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/PaintSelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/VinylSelectablePart.hpp"
+#include "Generated/AttribSys/frontend.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "World/RideInfo.hpp"
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
@@ -46,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +86,146 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
         run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     return level() && level()->GetHighlightedId() == option;
+}
+
+// To the first row whose option lies in [first, last] (the custom upgrade
+// roots differ by car).
+bool ToRowIn(const PadRun::Pad &run, FEAnimMenu *menu, int first, int last) {
+    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
+    auto in = [&] {
+        return level() && level()->GetHighlightedId() >= first && level()->GetHighlightedId() <= last;
+    };
+    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    for (int i = 0; i < 12 && level() && !in(); ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    return in();
+}
+
+// A screen's frame drawn and looked at.
+void Look(const PadRun::Pad &run, const char *where, const char *menu) {
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    PadRun::Screen(where, menu);
+    bPrintf("test: %s is frame %d\n", where, Host::Display::CapturedFrames());
+    Host::Gs::SetDrawPixels(false);
+}
+
+// The stored blueprint's performance in its mode, as the data layer rates a
+// ride built from it.
+float StoredPerformance(uint32_t handle, BLUEPRINT_NUMBER bp) {
+    FEPlayerCarDB *stable = DALVehicleCommands::GetCarStable();
+    FECarRecord *car = stable ? stable->GetCarRecordByHandle(handle) : nullptr;
+    const FECustomizationRecord *record = car ? car->GetCustomizationRec() : nullptr;
+    if (!record)
+        return -1.0f;
+    RideInfo ride;
+    stable->BuildRideForPlayer(handle, 0, &ride, bp);
+    Attrib::Gen::pvehicle vehicle(car->VehicleKey);
+    vehicle.Modify(Attrib::Instance::GUKeyInternal(Attrib::Gen::pvehicle::ClassKey(), "DynamicPhysicsForFE"),
+                   0);
+    ride.WriteTo(vehicle, true);
+    DALVehicleCommands::GetVehiclePerformance rating(
+        &ride, vehicle, static_cast<DALVehicleCommands::RaceMode>(record->GetMode()));
+    gTheDALManager.HandleCommand(&rating, -1);
+    return rating.Performance;
+}
+
+void SayRecord(const char *when, uint32_t handle) {
+    FEPlayerCarDB *stable = DALVehicleCommands::GetCarStable();
+    FECarRecord *car = stable ? stable->GetCarRecordByHandle(handle) : nullptr;
+    const FECustomizationRecord *record = car ? car->GetCustomizationRec() : nullptr;
+    if (!record)
+        return;
+    const uint32_t bp = record->GetActiveBlueprint();
+    DALVehicleCommands::GetTierForCustomizableCar tier(handle, record->GetMode());
+    gTheDALManager.HandleCommand(&tier, -1);
+    const Attrib::Gen::frontend fe(Attrib::StringToKey("customization"));
+    bPrintf("test: record %s: performance %.6f, detuning %.6f, factor %.6f, tier %d, rated tier %d\n", when,
+            StoredPerformance(handle, static_cast<BLUEPRINT_NUMBER>(bp)),
+            bp < 3 ? record->mPerformanceDetuning[bp] : -1.0f,
+            fe.GetConstCollection() ? fe.performance_detuning_factor() : -1.0f,
+            bp < 3 ? record->mBlueprintTier[bp] : -1, tier.mTier);
+}
+
+// From the customisation menu's root: the visual branch's body paint, a
+// hue and a swatch picked and carted, then its vinyls: one chosen, coloured,
+// moved and committed as a layer; back on the menu's visual level.
+void PaintAndVinyl(const PadRun::Pad &run) {
+    FECustomizationMenu *menu = FECustomizationMenu::mInstance;
+    bPrintf("test: custom upgrade row %s\n",
+            ToRowIn(run, menu, FEOPTION_CUST_CUSTOM_UPGRADE, FEOPTION_CUST_NO_VISUAL_CUSTOM_UPGRADE) ? "yes"
+                                                                                                     : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Passes(30);
+    bPrintf("test: visuals row %s\n", ToRow(run, menu, FEOPTION_CUST_VISUALS) ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Passes(30);
+    bPrintf("test: body paint row %s\n", ToRow(run, menu, FEOPTION_CUST_PAINT_BODY) ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor("FePaint.fng");
+    FECustomizePaint *paint = FECustomizePaint::sInstance;
+    bPrintf("test: paint screen of %d hue(s)\n", paint ? paint->GetNumHues() : -1);
+    Look(run, "paint", nullptr);
+    // Two hues on along the bar, then a swatch of the palette.
+    for (int i = 0; paint && !paint->hueSelected && i < 10; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
+    const int hueBefore = paint ? paint->GetHuePosition() : -1;
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 4);
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 4);
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 4);
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 10);
+    // The hue under the bar's cursor and the swatch's steps, as the cart
+    // takes them.
+    PaintSelectablePart *hue = paint ? paint->GetHuePart(paint->GetHuePosition()) : nullptr;
+    PaintSelectablePart *stock = paint ? paint->GetHuePart(hueBefore) : nullptr;
+    const FeCust::ColourPartData colour = paint ? paint->GetSelectedColour() : FeCust::ColourPartData{};
+    bPrintf("test: paint hue %d -> %d, swatch 0x%08X (was 0x%08X), steps %d %d, group %s\n", hueBefore,
+            paint ? paint->GetHuePosition() : -1, hue ? hue->GetPart()->GetPartNameHash() : 0u,
+            stock ? stock->GetPart()->GetPartNameHash() : 0u, static_cast<int>(colour.s),
+            static_cast<int>(colour.b), colour.group.isValid ? "valid" : "none");
+    Look(run, "paint after the pick", nullptr);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // carts the paint and leaves
+    run.WaitFor("FECustomizationMenu.fng");
+    bPrintf("test: after the paint, %d item(s) in the cart\n", ShoppingCart::sCarts[PLAYER_1].GetNumItems());
+
+    bPrintf("test: vinyls row %s\n",
+            ToRow(run, FECustomizationMenu::mInstance, FEOPTION_CUST_VINYLS) ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor("FeVinylSelect.fng");
+    const FeVinylSelection *select = FeVinylSelection::sInstance;
+    bPrintf("test: vinyl choice of %d group(s), %d vinyl(s) in the first\n",
+            select ? select->mRealNumberOfGroups : -1, select ? select->GetGroupSize() : -1);
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 30);
+    Look(run, "vinyl choice", nullptr);
+    auto *vinyl = dynamic_cast<VinylSelectablePart *>(gCarCustomizeManager.GetTopPart(PLAYER_1));
+    const uint32_t vinylName = vinyl ? vinyl->GetPart()->GetPartNameHash() : 0;
+    run.Press(SDL_CONTROLLER_BUTTON_A); // its colour
+    run.WaitFor("FePaint.fng");
+    bPrintf("test: vinyl colour screen %s\n", FeVinylColourChooser::sInstance ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 10);
+    Look(run, "vinyl colour", nullptr);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // its place
+    run.WaitFor("FeVinylModify.fng");
+    const FeVinylTransform *transform = FeVinylTransform::sInstance;
+    const VinylSystem::VinylTransformPacked before = transform && transform->mVinylPart
+                                                         ? transform->mVinylPart->GetTransform()
+                                                         : VinylSystem::VinylTransformPacked{};
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
+    run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 10);
+    const VinylSystem::VinylTransformPacked after = transform && transform->mVinylPart
+                                                        ? transform->mVinylPart->GetTransform()
+                                                        : VinylSystem::VinylTransformPacked{};
+    bPrintf("test: vinyl transform screen %s, moved %s\n", transform ? "yes" : "no",
+            std::memcmp(&before, &after, sizeof before) != 0 ? "yes" : "no");
+    Look(run, "vinyl transform", nullptr);
+    run.Press(SDL_CONTROLLER_BUTTON_A); // committed as a layer
+    run.WaitFor("FeVinylsLayerList.fng");
+    bPrintf("test: vinyl 0x%08X placed, %d vinyl layer(s) listed\n", vinylName,
+            gCarCustomizeManager.GetNumVinylLayers(false));
+    Look(run, "layer list", "FeVinylsLayerList.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_Y); // back to the menu
+    run.WaitFor("FECustomizationMenu.fng");
 }
 
 } // namespace
@@ -213,11 +363,16 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     run.Passes(10);
     PadRun::Screen("menu after the purchase", "FECustomizationMenu.fng");
     Host::Gs::SetDrawPixels(false);
+    // The root again, for the paint and vinyl screens.
+    run.Press(SDL_CONTROLLER_BUTTON_Y);
+    run.Passes(30);
+    PaintAndVinyl(run);
+    SayRecord("before the checkout", bought);
     // Back out: the question keeps the changes (its first button), paying.
-    run.Press(SDL_CONTROLLER_BUTTON_Y);
-    run.Passes(30);
-    run.Press(SDL_CONTROLLER_BUTTON_Y);
-    run.Passes(30);
+    for (int i = 0; i < 4 && !cFEng::mInstance->IsPackageInControl(FEDialogScreen::kPackageName); ++i) {
+        run.Press(SDL_CONTROLLER_BUTTON_Y);
+        run.Passes(30);
+    }
     bPrintf("test: leave question %s\n",
             cFEng::mInstance->IsPackageInControl(FEDialogScreen::kPackageName) ? "yes" : "no");
     run.Press(SDL_CONTROLLER_BUTTON_A);
@@ -225,6 +380,7 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     const int cashAfterPart = Cash();
     bPrintf("test: checked out, cash %d, %d item(s) in the cart\n", cashAfterPart,
             ShoppingCart::sCarts[PLAYER_1].GetNumItems());
+    SayRecord("after the checkout", bought);
     run.Press(SDL_CONTROLLER_BUTTON_Y); // leaves, saving
     const bool back = run.ReachThroughCardDialogs("FEHubTree.fng");
     for (int i = 0; i < 60 * 30 && FEMemcardStateManager::IsRunning(); ++i)
@@ -275,6 +431,18 @@ bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
         if (FECarRecord *car = stable->GetCarRecordByHandle(bought))
             if (const FECustomizationRecord *record = car->GetCustomizationRec())
                 has = slot >= 0 && record->GetInstalledPart(slot, car->GetActiveBlueprint(), installed);
+    DBCarPart swatch{}, layer{};
+    bool painted = false, placed = false;
+    if (FEPlayerCarDB *stable = DALVehicleCommands::GetCarStable())
+        if (FECarRecord *car = stable->GetCarRecordByHandle(bought))
+            if (const FECustomizationRecord *record = car->GetCustomizationRec()) {
+                painted =
+                    record->GetInstalledPart(CARSLOTID_BODY_PAINT_SWATCH, car->GetActiveBlueprint(), swatch);
+                placed = record->GetInstalledVinyl(car->GetActiveBlueprint(), 0, layer, false);
+            }
+    bPrintf("test: card blueprint paint 0x%08X, vinyl layer 0 0x%08X\n",
+            painted ? swatch.GetPartNameHash() : 0u, placed ? layer.GetPartNameHash() : 0u);
+    SayRecord("from the card", bought);
     bPrintf("test: card career %s, %d file(s), cash %d, slot %d holds 0x%08X\n",
             loaded ? "loaded" : "not loaded", static_cast<int>(careers.size()), Cash(), slot,
             has ? installed.GetPartNameHash() : 0u);
@@ -371,6 +539,67 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     EXPECT_LE(partPrice, cashBeforePart) << "the cash check lets only what the cash pays for into the cart";
     EXPECT_EQ(cashBeforePart, cash);
     EXPECT_EQ(items, 1);
+    // The visual branch: the body paint screen lists the car's hues, a
+    // second hue and a swatch are picked and carted beside the package; a
+    // vinyl is chosen, coloured, moved and committed as the car's first
+    // layer. Each screen shows its texts, none over another.
+    for (const char *row : {"custom upgrade", "visuals", "body paint", "vinyls"})
+        EXPECT_EQ(Lines(captured, std::string("test: ") + row + " row "),
+                  std::vector<std::string>{std::string("test: ") + row + " row yes"})
+            << Tail(captured);
+    int hues = 0;
+    const std::vector<std::string> paintScreens = Lines(captured, "test: paint screen of ");
+    ASSERT_EQ(paintScreens.size(), 1u) << Tail(captured);
+    ASSERT_EQ(std::sscanf(paintScreens[0].c_str(), "test: paint screen of %d hue", &hues), 1);
+    EXPECT_GE(hues, 3);
+    const std::vector<std::string> picks = Lines(captured, "test: paint hue ");
+    ASSERT_EQ(picks.size(), 1u) << Tail(captured);
+    int hueBefore = -1, hueAfter = -1, s = -1, b = -1;
+    unsigned swatch = 0, stockSwatch = 0;
+    char group[8] = {};
+    ASSERT_EQ(std::sscanf(picks[0].c_str(),
+                          "test: paint hue %d -> %d, swatch 0x%X (was 0x%X), steps %d %d, group %7s",
+                          &hueBefore, &hueAfter, &swatch, &stockSwatch, &s, &b, group),
+              7)
+        << picks[0];
+    EXPECT_GE(hueBefore, 0) << "the bar starts on the car's own colour";
+    EXPECT_NE(hueAfter, hueBefore) << picks[0];
+    EXPECT_NE(swatch, 0u);
+    EXPECT_NE(swatch, stockSwatch) << picks[0];
+    EXPECT_STREQ(group, "valid") << "the paint kind finds its finish";
+    EXPECT_EQ(Lines(captured, "test: after the paint, "),
+              std::vector<std::string>{"test: after the paint, 2 item(s) in the cart"})
+        << Tail(captured);
+    int groups = 0, vinyls = 0;
+    const std::vector<std::string> choices = Lines(captured, "test: vinyl choice of ");
+    ASSERT_EQ(choices.size(), 1u) << Tail(captured);
+    ASSERT_EQ(std::sscanf(choices[0].c_str(), "test: vinyl choice of %d group(s), %d", &groups, &vinyls), 2);
+    EXPECT_GE(groups, 1);
+    EXPECT_GE(vinyls, 2) << "the run steps to the group's second vinyl";
+    EXPECT_EQ(Lines(captured, "test: vinyl colour screen "),
+              std::vector<std::string>{"test: vinyl colour screen yes"});
+    EXPECT_EQ(Lines(captured, "test: vinyl transform screen "),
+              std::vector<std::string>{"test: vinyl transform screen yes, moved yes"});
+    const std::vector<std::string> placed = Lines(captured, "test: vinyl 0x");
+    ASSERT_EQ(placed.size(), 1u) << Tail(captured);
+    unsigned vinyl = 0;
+    int layers = -1;
+    ASSERT_EQ(std::sscanf(placed[0].c_str(), "test: vinyl 0x%X placed, %d", &vinyl, &layers), 2) << placed[0];
+    EXPECT_NE(vinyl, 0u);
+    EXPECT_EQ(layers, 1);
+    for (const char *where :
+         {"paint", "paint after the pick", "vinyl choice", "vinyl colour", "vinyl transform", "layer list"}) {
+        const std::vector<std::string> look =
+            Lines(captured, std::string("look: ") + where + ": placeholders");
+        ASSERT_EQ(look.size(), 1u) << where << Tail(captured);
+        EXPECT_NE(look[0].find("placeholders 0, overlaps 0,"), std::string::npos)
+            << look[0] << Tail(captured);
+        EXPECT_EQ(look[0].find("bar astray"), std::string::npos) << look[0];
+    }
+    const std::vector<std::string> layerList = Lines(captured, "look: layer list: placeholders");
+    ASSERT_EQ(layerList.size(), 1u);
+    EXPECT_NE(layerList[0].find("highlighted 1 of 2,"), std::string::npos)
+        << "the add row and the new layer, one of them lit: " << layerList[0];
     EXPECT_EQ(Lines(captured, "test: leave question "), std::vector<std::string>{"test: leave question yes"});
     EXPECT_EQ(Lines(captured, "test: checked out, "),
               std::vector<std::string>{"test: checked out, cash " + std::to_string(cash - partPrice) +
@@ -386,6 +615,46 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     EXPECT_EQ(Lines(captured, "test: back on the hub map "),
               std::vector<std::string>{"test: back on the hub map yes, " + std::to_string(before + 1) +
                                        " car(s), cash " + std::to_string(cash)})
+        << Tail(captured);
+
+    // The checkout stores the blueprint's performance change and tier: the
+    // detuning grows by the factor of any gain in the stored blueprint's
+    // rating, and the tier is the one the data layer rates the car at; the
+    // card keeps both.
+    struct Record {
+        float performance = -1, detuning = -1, factor = -1;
+        int tier = -1, rated = -1;
+    };
+    auto record = [&](const char *when) {
+        Record r;
+        const std::string prefix = std::string("test: record ") + when + ": ";
+        const std::vector<std::string> rows = Lines(captured, prefix);
+        EXPECT_EQ(rows.size(), 1u) << when << Tail(captured);
+        if (rows.size() == 1) {
+            EXPECT_EQ(std::sscanf(rows[0].substr(prefix.size()).c_str(),
+                                  "performance %f, detuning %f, factor %f, tier %d, rated tier %d",
+                                  &r.performance, &r.detuning, &r.factor, &r.tier, &r.rated),
+                      5)
+                << rows[0];
+        }
+        return r;
+    };
+    const Record stored = record("before the checkout"), after = record("after the checkout"),
+                 card = record("from the card");
+    EXPECT_GE(stored.performance, 0.0f);
+    EXPECT_GT(after.factor, 0.0f);
+    EXPECT_NEAR(after.detuning - stored.detuning,
+                after.factor * std::max(0.0f, after.performance - stored.performance), 1e-4f);
+    EXPECT_GE(after.tier, 0);
+    EXPECT_EQ(after.rated, after.tier + 1) << "the record's tier counts from 0, the data layer's from 1";
+    EXPECT_FLOAT_EQ(card.detuning, after.detuning);
+    EXPECT_EQ(card.tier, after.tier);
+    EXPECT_EQ(card.rated, after.rated);
+    // The card's blueprint holds the paint and the vinyl layer.
+    char painted[64];
+    std::snprintf(painted, sizeof painted, "test: card blueprint paint 0x%08X, vinyl layer 0 0x%08X", swatch,
+                  vinyl);
+    EXPECT_EQ(Lines(captured, "test: card blueprint paint "), std::vector<std::string>{painted})
         << Tail(captured);
 
     // The career read back from the card: the cash lower by both prices and

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
+#include "FEng/FEHash.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/CarSlotID.hpp"
 #include "tools/lib/ChunkWriter.hpp"
@@ -253,11 +255,44 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             if (!FindSharedPart(slot))
                 return fail("\"" + value + "\" has no shared part");
             car.SharedSlots.push_back(slot);
-        } else if (key == "vinyl") {
+        } else if (key == "vinyl" || key == "decal") {
             if (value.size() > 31 ||
                 std::find(car.Vinyls.begin(), car.Vinyls.end(), value) != car.Vinyls.end())
                 return fail("vinyl \"" + value + "\" is listed twice or is longer than 31 characters");
             car.Vinyls.push_back(value);
+            if (key == "decal")
+                car.Decals.push_back(value);
+            int rgb[3];
+            if (words >> rgb[0]) {
+                if (!(words >> rgb[1] >> rgb[2]) || rgb[0] < 0 || rgb[0] > 255 || rgb[1] < 0 ||
+                    rgb[1] > 255 || rgb[2] < 0 || rgb[2] > 255)
+                    return fail("a vinyl's colour area is a colour of 0-255 each");
+                car.VinylColours[value] = {static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
+                                           static_cast<uint8_t>(rgb[2])};
+            }
+        } else if (key == "swatch") {
+            int rgb[3];
+            if (value.empty() || value.size() > 31 || !(words >> rgb[0] >> rgb[1] >> rgb[2]) || rgb[0] < 0 ||
+                rgb[0] > 255 || rgb[1] < 0 || rgb[1] > 255 || rgb[2] < 0 || rgb[2] > 255)
+                return fail("\"swatch\" takes a name of at most 31 characters and a colour of 0-255 each");
+            car.Swatches.push_back(
+                {value,
+                 {static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]), static_cast<uint8_t>(rgb[2])}});
+        } else if (key == "paintgroup") {
+            std::string label;
+            unsigned long hash = 0;
+            if (value.empty() || value.size() > 31 || !(words >> label) || label.rfind("0x", 0) != 0 ||
+                (hash = std::strtoul(label.c_str(), nullptr, 16)) == 0 || hash > 0xFFFFFFFFul)
+                return fail("\"paintgroup\" takes a name of at most 31 characters and a language hash 0x...");
+            std::string slotName;
+            int slot = CARSLOTID_BODY_PAINT_GROUP;
+            if (words >> slotName) {
+                slot = GetCarSlotIDFromName(slotName.c_str());
+                if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM ||
+                    slotName.find("_GROUP") == std::string::npos)
+                    return fail("\"" + slotName + "\" is not a paint group slot");
+            }
+            car.PaintGroups.push_back({value, static_cast<uint32_t>(hash), slot});
         } else if (key == "preset") {
             if (value.size() > 31)
                 return fail("a preset name of at most 31 characters");
@@ -336,6 +371,9 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
 
 namespace {
 
+// The vinyl attribute naming the makers whose cars may take a vinyl.
+constexpr uint32_t kManufacturerKey = 0xEBB03E66u;
+
 // A paint group names its family's light materials (the global bundle's
 // PAINT_*), a swatch which two of them it mixes.
 void AddPaintMaterials(int slot, std::vector<Attribute> &attributes) {
@@ -402,15 +440,70 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                 {0x796C0CB0u, 0},
             };
             AddPaintMaterials(slot, attributes);
+            // The stock body swatch is the car's first colour, as the
+            // paint screens list it among the others.
+            if (slot == CARSLOTID_BODY_PAINT_SWATCH)
+                for (int c = 0; c < 3; ++c)
+                    attributes.push_back({bStringHash(c == 0   ? "RED"
+                                                      : c == 1 ? "GREEN"
+                                                               : "BLUE"),
+                                          car.Colours[0][static_cast<size_t>(c)]});
             pack.AddPart(type, pack.AddAttributeList(attributes));
         }
-        // Vector vinyls: found by their own name hash.
-        for (const std::string &vinyl : car.Vinyls)
-            pack.AddPart(type, pack.AddAttributeList(
-                                   {{bStringHash("PARTID_UPGRADE_GROUP"),
-                                     PartIdUpgradeGroup(GetCarPartFromSlot(CARSLOTID_VECTORVINYL), 0, 0)},
-                                    {bStringHash("PART_NAME_BASE_HASH"), bStringHash(vinyl.c_str())},
-                                    {bStringHash("NAME_OFFSET"), pack.AddString(vinyl)}}));
+        // Body paint colours and finishes: named like the car's parts.
+        for (const CarDescription::Swatch &swatch : car.Swatches) {
+            const uint32_t own = pack.AddString(swatch.Name);
+            std::vector<Attribute> attributes = {
+                {bStringHash("PARTID_UPGRADE_GROUP"),
+                 PartIdUpgradeGroup(GetCarPartFromSlot(CARSLOTID_BODY_PAINT_SWATCH), 0, 0)},
+                {bStringHash("PART_NAME_SELECTOR"), 0},
+                {bStringHash("PART_NAME_OFFSETS"), kit | (own << 16)},
+                {bStringHash("NAME_OFFSET"), own},
+                {bStringHash("RED"), swatch.Colour[0]},
+                {bStringHash("GREEN"), swatch.Colour[1]},
+                {bStringHash("BLUE"), swatch.Colour[2]},
+            };
+            AddPaintMaterials(CARSLOTID_BODY_PAINT_SWATCH, attributes);
+            pack.AddPart(type, pack.AddAttributeList(attributes));
+        }
+        for (const CarDescription::PaintGroup &group : car.PaintGroups) {
+            const uint32_t own = pack.AddString(group.Name);
+            std::vector<Attribute> attributes = {
+                {bStringHash("PARTID_UPGRADE_GROUP"),
+                 PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(group.Slot)), 0, 0)},
+                {bStringHash("PART_NAME_SELECTOR"), 0},
+                {bStringHash("PART_NAME_OFFSETS"), kit | (own << 16)},
+                {bStringHash("NAME_OFFSET"), own},
+                {bStringHash("LANGUAGEHASH"), group.Label},
+            };
+            AddPaintMaterials(group.Slot, attributes);
+            pack.AddPart(type, pack.AddAttributeList(attributes));
+        }
+        // Vector vinyls: found by their own name hash, offered to every
+        // maker's car, named "VINYL_<NAME>" in the group "VINYL_GROUP";
+        // one with a colour area has it as "VINYL_COLOUR"; decals are
+        // marked as such.
+        for (const std::string &vinyl : car.Vinyls) {
+            std::vector<Attribute> attributes = {
+                {bStringHash("PARTID_UPGRADE_GROUP"),
+                 PartIdUpgradeGroup(GetCarPartFromSlot(CARSLOTID_VECTORVINYL), 0, 0)},
+                {bStringHash("PART_NAME_BASE_HASH"), bStringHash(vinyl.c_str())},
+                {bStringHash("NAME_OFFSET"), pack.AddString(vinyl)},
+                {kManufacturerKey, bStringHash("GENERIC")},
+                {bStringHash("VINYLLANGUAGEHASH"), FEHashUpper(("VINYL_" + vinyl).c_str())},
+                {bStringHash("GROUPLANGUAGEHASH"), FEHashUpper("VINYL_GROUP")},
+            };
+            const auto colour = car.VinylColours.find(vinyl);
+            if (colour != car.VinylColours.end()) {
+                const std::array<uint8_t, 3> &c = colour->second;
+                attributes.push_back({bStringHash("COLOR0LANGUAGEHASH"), FEHashUpper("VINYL_COLOUR")});
+                attributes.push_back({bStringHash("COLOR0ID"), uint32_t{c[0]} | uint32_t{c[1]} << 8 |
+                                                                   uint32_t{c[2]} << 16 | 0xFF000000u});
+            }
+            if (std::find(car.Decals.begin(), car.Decals.end(), vinyl) != car.Decals.end())
+                attributes.push_back({bStringHash("ISDECAL"), 1});
+            pack.AddPart(type, pack.AddAttributeList(attributes));
+        }
         for (int slot : car.Slots) {
             const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
             const uint32_t names = kit | (slotName << 16);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,29 @@ struct CarDescription {
     // Vector vinyls the car offers ("vinyl NAME"): a part each, named by
     // bStringHash(NAME), as the vinyl in "CARS\\VINYLS\\VINYLS.BIN".
     std::vector<std::string> Vinyls;
+    // Those of the vinyls that are decals ("decal NAME" lists one as both).
+    std::vector<std::string> Decals;
+    // A vinyl's colour area ("vinyl NAME R G B"): the colour of its art the
+    // chosen colour replaces; a vinyl without one takes no colours.
+    std::map<std::string, std::array<uint8_t, 3>> VinylColours;
+    // Body paint colours the paint screens offer ("swatch NAME R G B"):
+    // parts without models in the body swatch slot, named
+    // "<car>_KIT00_<NAME>", with their colour as RED, GREEN and BLUE.
+    struct Swatch {
+        std::string Name;
+        std::array<uint8_t, 3> Colour;
+    };
+    std::vector<Swatch> Swatches;
+    // Paint finishes ("paintgroup NAME LABEL [SLOT]", LABEL a language hash
+    // such as 0x2421696C): parts without models in a paint group slot (the
+    // body's when none is given), named "<car>_KIT00_<NAME>", found by their
+    // LANGUAGEHASH.
+    struct PaintGroup {
+        std::string Name;
+        uint32_t Label;
+        int Slot;
+    };
+    std::vector<PaintGroup> PaintGroups;
     // A customised look of the car ("preset NAME", then "presetvinyl" and
     // "presetdecal" lines "VINYL TX TY ROTATION SCALEX SCALEY", lowest
     // first, and "presetlivery NAME": a livery of the car's skin in the
@@ -137,7 +161,8 @@ struct CarDescription {
 // "wheelbase M", "track M", "wheel RADIUS WIDTH", "colour R G B" (repeated:
 // one skin each), "trim R G B", "glass R G B", "paintpart SLOT" for a part
 // without models, "shared SLOT" for the shared part of a slot, "package SLOT
-// LEVEL NAME" for a performance package of a level). False with a
+// LEVEL NAME" for a performance package of a level, "swatch NAME R G B" and
+// "paintgroup NAME 0xLABEL" for body paints, "vinyl NAME" and "decal NAME"). False with a
 // message naming the car and line.
 bool ReadCar(const std::string &name, const std::string &text, CarDescription &car, std::string &error);
 

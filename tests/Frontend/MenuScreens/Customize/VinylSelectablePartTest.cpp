@@ -81,7 +81,7 @@ std::string VinylDatabase() {
            "class car_parts\nfield VECTORVINYL CCarSlotEntry\n"
            "collection car_part coupe_vinyls\nname VECTORVINYL\npart_type 2\n"
            "collection car_parts coupe\nVECTORVINYL 1 car_part coupe_vinyls VECTORVINYL\n"
-           "collection frontend customization\n0xA01FD81A 150\n";
+           "collection frontend customization\n0xA01FD81A 150\nvinylFullBodyCamera fecameras full_body\n";
 }
 
 class Vinyls : public CustomizedCar::Fixture {
@@ -91,7 +91,7 @@ protected:
     static std::string Classes() {
         std::string c = CarDatabase::Classes();
         const std::string at = "field performance_detuning_factor float\n";
-        c.insert(c.find(at) + at.size(), "field 0xA01FD81A int\n");
+        c.insert(c.find(at) + at.size(), "field 0xA01FD81A int\nfield vinylFullBodyCamera Attrib::RefSpec\n");
         return c;
     }
     void SetUp() override {
@@ -407,6 +407,127 @@ TEST_F(Vinyls, TheLayerListRowsDeletesAndRefusedMoves) {
     list.DeleteCurrentLayer();
     EXPECT_EQ(layers(), (std::vector<int>{-1, 0}));
     EXPECT_EQ(list.GetCursorRow(), 0);
+}
+
+} // namespace
+
+#include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Common/FETreeDataTable.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
+
+namespace {
+
+class VinylFlow : public FECustomizeStateManager {
+public:
+    using FECustomizeStateManager::FECustomizeStateManager;
+    void Go(int state) { ChangeState(state); }
+};
+
+// The vinyl chosen on the vinyl choice goes on to its colours when it has
+// colour areas, to its place when it can only be moved, and is committed
+// as a layer edit at once when it can do neither; back from the colours or
+// the place drops only the copy the flow pushed.
+TEST_F(Vinyls, AChosenVinylGoesToItsColoursItsPlaceOrStraightIntoTheLayers) {
+    Controls::Rig rig;
+    const struct {
+        const char *name;
+        int next;
+        bool committed;
+    } cases[] = {
+        {"FLAMES", CUSTSTATE_VINYL_COLOUR_FROMADD, false},
+        {"TRIBAL", CUSTSTATE_VINYL_TRANSFORM_FROMADD_NOCOLOUR, false},
+        {"BADGE", CUSTSTATE_VINYL_LAYERS, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each flow lets the customisation manager go when it ends.
+        gCarCustomizeManager.Activate(mCar->Handle, BLUEPRINT1);
+        VinylFlow flow(&rig.mRoot, mCar->Handle, false, false);
+        flow.mInDecalMode = false;
+        flow.Go(CUSTSTATE_VINYL_ADD);
+        ASSERT_TRUE(gCarCustomizeManager.PushPart(Choice(c.name, 0).release(), PLAYER_1));
+        const int queued = gCarCustomizeManager.GetVinylInvoker().GetNumCommands();
+        flow.HandlePadAccept();
+        EXPECT_EQ(flow.GetNextState(), c.next);
+        EXPECT_EQ(gCarCustomizeManager.GetVinylInvoker().GetNumCommands(), queued + (c.committed ? 1 : 0));
+        if (c.committed) {
+            EXPECT_EQ(gCarCustomizeManager.GetTopPart(PLAYER_1), nullptr) << "the stack is emptied";
+            EXPECT_EQ(gCarCustomizeManager.GetNumVinylLayers(false), 1) << "the layer the command leaves";
+        } else {
+            ISelectablePart *copy = gCarCustomizeManager.GetTopPart(PLAYER_1);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->GetUniquePartID(), bStringHash(c.name)) << "a copy goes on top";
+            flow.Go(c.next);
+            flow.HandlePadBack();
+            EXPECT_EQ(flow.GetNextState(), CUSTSTATE_VINYL_ADD);
+            ISelectablePart *left = gCarCustomizeManager.GetTopPart(PLAYER_1);
+            ASSERT_NE(left, nullptr) << "the chosen vinyl stays under its copy";
+            EXPECT_EQ(left->GetUniquePartID(), bStringHash(c.name));
+        }
+        gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
+        gCarCustomizeManager.ClearVinylCommands();
+    }
+}
+
+// The vinyl rows open the layer list when the car has layers of the kind,
+// else the vinyl choice for layer 0; the layer list's add row is refused
+// at the most layers a car takes.
+TEST_F(Vinyls, TheVinylRowsOpenTheListOrTheChoiceAndTheAddRowStopsAtTheMostLayers) {
+    Controls::Rig rig;
+    ASSERT_TRUE(rig.AddSample("FeVinylsLayerList.fng"));
+    ASSERT_TRUE(rig.AddSample("FeDialog.fng"));
+    VinylFlow flow(&rig.mRoot, mCar->Handle, false, false);
+    flow.Go(CUSTSTATE_VISUAL_MENU);
+    flow.HandleOptionSelected(FEOPTION_CUST_VINYLS, FEStateManager::PAD_BUTTON_PRESSED);
+    EXPECT_EQ(flow.GetNextState(), CUSTSTATE_VINYL_ADD);
+    EXPECT_EQ(flow.mSelectedVinylLayer, 0);
+    EXPECT_FALSE(flow.mInDecalMode);
+    for (int layer = 0; layer < RideInfo::GetMaxVinylLayers(); ++layer)
+        ASSERT_TRUE(Choice("FLAMES", layer)->Install(mRecord, BLUEPRINT1)) << layer;
+    flow.Go(CUSTSTATE_VISUAL_MENU);
+    flow.HandleOptionSelected(FEOPTION_CUST_VINYLS, FEStateManager::PAD_BUTTON_PRESSED);
+    EXPECT_EQ(flow.GetNextState(), CUSTSTATE_VINYL_LAYERS);
+    flow.HandleOptionSelected(FEOPTION_CUST_DECALS, FEStateManager::PAD_BUTTON_PRESSED);
+    EXPECT_TRUE(flow.mInDecalMode);
+
+    // On the add row of a full list: the most-layers dialog.
+    flow.mInDecalMode = false;
+    flow.Go(CUSTSTATE_VINYL_LAYERS);
+    ASSERT_NE(rig.Push("FeVinylsLayerList.fng"), nullptr);
+    ASSERT_NE(FeLayerManagement::sInstance, nullptr);
+    FeLayerManagement::sInstance->Setup(false, -1);
+    ASSERT_EQ(FeLayerManagement::sInstance->GetCurrentLayer(), -1);
+    flow.HandlePadAccept();
+    EXPECT_EQ(flow.GetCurState(), CUSTSTATE_VINYL_MAX_LAYERS_DIALOG);
+
+    // The delete question: yes queues the deletion of the layer under the
+    // cursor, no leaves the layers alone.
+    FeLayerManagement::sInstance->SetInitialPosition(1, -1);
+    ASSERT_GE(FeLayerManagement::sInstance->GetCurrentLayer(), 0);
+    ASSERT_NE(rig.Push(FEDialogScreen::kPackageName), nullptr);
+    for (const bool yes : {false, true}) {
+        const int queued = gCarCustomizeManager.GetVinylInvoker().GetNumCommands();
+        flow.Go(CUSTSTATE_VINYL_NOT_ADDABLE_DIALOG);
+        flow.HandleButtonPressed(FEDialogScreen::GetButtonHash(yes ? 1 : 0));
+        EXPECT_EQ(gCarCustomizeManager.GetVinylInvoker().GetNumCommands(), queued + (yes ? 1 : 0)) << yes;
+        EXPECT_EQ(flow.GetNextState(), CUSTSTATE_VINYL_LAYERS) << yes;
+    }
+}
+
+} // namespace
+
+#include "Frontend/MenuScreens/Customize/FeVinylSelection.hpp"
+
+namespace {
+
+// With no vinyl under the cursor the vinyl choice frames the whole car: the
+// customisation settings' full-body camera.
+TEST_F(Vinyls, TheVinylChoiceWithoutAVinylTakesTheFullBodyCamera) {
+    ScreenConstructorData data{"FeVinylSelect.fng", nullptr, 0};
+    FeVinylSelection screen(&data);
+    ASSERT_EQ(screen.GetCurrentVinyl(), nullptr);
+    screen.SetVinylRegionCamera();
+    EXPECT_EQ(screen.GetCurrentRegionCam(), Attrib::StringToKey("full_body"));
 }
 
 } // namespace

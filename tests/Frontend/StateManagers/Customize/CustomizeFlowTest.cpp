@@ -441,3 +441,26 @@ TEST_F(Customize, ACheckoutIsNeverReachedShortOfCash) {
 }
 
 } // namespace
+
+#include "Frontend/StateManagers/FEPhotoModeStateManager.hpp"
+
+namespace {
+
+// Button 4 on the menu opens the showcase on the car being customised; with
+// no car being customised it is refused.
+TEST_F(Customize, TheShowcaseOpensOnTheCustomisedCarOnly) {
+    const uint32_t car = Buy("front", MODE_GRIP);
+    Flow flow(&mRig.mRoot, 0, false, false);
+    Open(flow);
+    flow.Go(CUSTSTATE_MENU);
+    EXPECT_EQ(Play([&] { flow.HandlePadButton4(); }).Id, 26) << "no car is customised";
+    EXPECT_EQ(FEPhotoModeStateManager::sInstance, nullptr);
+    gCarCustomizeManager.Activate(car, BLUEPRINT1);
+    EXPECT_EQ(Play([&] { flow.HandlePadButton4(); }).Id, 11);
+    EXPECT_EQ(flow.GetCurState(), CUSTSTATE_SHOWCASE);
+    EXPECT_NE(FEPhotoModeStateManager::sInstance, nullptr);
+    // The rig never switches screens: the photo mode it would start goes here.
+    delete FEPhotoModeStateManager::sInstance;
+}
+
+} // namespace

@@ -68,6 +68,8 @@ std::string SwatchDatabase() {
 class PaintFlowTest : public CustomizedCar::Fixture {
 protected:
     PaintFlowTest() : CustomizedCar::Fixture(SwatchDatabase()) {}
+    PaintFlowTest(const std::string &collections, const std::string &classes)
+        : CustomizedCar::Fixture(collections, CustomizedCar::CoupeCarInfo(), classes) {}
     void SetUp() override {
         EventTest::Start();
         CustomizedCar::Fixture::SetUp();
@@ -281,6 +283,49 @@ TEST_F(PaintFlowTest, TheShowcaseAndBackRestoreAreaKindHueAndSwatch) {
     EXPECT_EQ(back.b, colour.b);
     EXPECT_TRUE(back.hue == colour.hue);
     EXPECT_EQ(screen->GetPaletteIndex(), 31);
+}
+
+} // namespace
+
+namespace {
+
+// The customisation settings' paint cameras by swatch slot name, two for
+// the body (the last wins), and the all-rims entry.
+std::string CameraClasses() {
+    std::string c = CarDatabase::Classes();
+    c.insert(c.find("class frontend\n"), "type FEPartCamera 16 text ref\n");
+    const std::string at = "field performance_detuning_factor float\n";
+    c.insert(c.find(at) + at.size(), "field paint_camera FEPartCamera array\n");
+    return c;
+}
+
+class PaintCameras : public PaintFlowTest {
+protected:
+    PaintCameras()
+        : PaintFlowTest(SwatchDatabase() +
+                            "collection frontend customization\n"
+                            "paint_camera BODY_PAINT_SWATCH fecameras body_first "
+                            "HOOD_PAINT_SWATCH fecameras hood BODY_PAINT_SWATCH fecameras body_last "
+                            "WHEEL_SPOKE_ALL_PAINT_SWATCH fecameras all_rims\n",
+                        CameraClasses()) {}
+};
+
+TEST_F(PaintCameras, EachAreaTakesTheLastCameraOfItsSlotAndAllRimsItsOwnEntry) {
+    FECustomizePaint *body = Begin(PAINT_BODY);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->mCameraKey, Attrib::StringToKey("body_last"));
+    // The hood area reads the hood's swatch slot.
+    body->NotificationMessage(PAD_BUTTON1, nullptr, 0, 0);
+    ASSERT_EQ(body->mSlot, CARSLOTID_HOOD_PAINT_SWATCH);
+    EXPECT_EQ(body->mCameraKey, Attrib::StringToKey("hood"));
+    End();
+    FECustomizePaint *rims = Begin(PAINT_WHEELS);
+    ASSERT_NE(rims, nullptr);
+    EXPECT_EQ(rims->mCameraKey, 0u) << "no entry for the front rims";
+    rims->NotificationMessage(PAD_BUTTON0, nullptr, 0, 0);
+    ASSERT_EQ(rims->GetFilterHash(), FECustomizePaint::kAllRims);
+    EXPECT_EQ(rims->mCameraKey, Attrib::StringToKey("all_rims"));
+    End();
 }
 
 } // namespace

@@ -8,9 +8,12 @@
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/GroupSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/PaintSelectablePart.hpp"
+#include "Generated/AttribSys/frontend.hpp"
 #include "Lumivex/eStreamingPack.hpp"
 #include "World/CarPaint.hpp"
 #include "World/RideInfo.hpp"
+
+#include <cstring>
 
 const uint32_t FECustomizePaint::kPaintHashes[NUM_PAINT_TYPES] = {
 #define PAINT_KIND_ROW(hash) hash,
@@ -211,9 +214,22 @@ bool FECustomizePaint::IsInstalled(CAR_SLOT_ID slot) {
 }
 
 void FECustomizePaint::SetupCamera() {
-    // The sample disc's customisation settings carry no per-area cameras:
-    // the garage keeps its own.
     mCameraKey = 0;
+    const Attrib::Gen::frontend settings(Attrib::StringToKey("customization"));
+    if (!settings.GetConstCollection())
+        return;
+    const bool allRims = GetFilterHash() == kAllRims;
+    const unsigned int n = settings.Num_paint_camera();
+    for (unsigned int i = 0; i < n; ++i) {
+        const FEPartCamera &entry = settings.paint_camera(i);
+        const char *name = entry.SlotName.get();
+        if (!name)
+            continue;
+        const bool match = allRims ? std::strcmp(name, "WHEEL_SPOKE_ALL_PAINT_SWATCH") == 0
+                                   : GetCarSlotIDFromName(name) == static_cast<int>(mSlot);
+        if (match)
+            mCameraKey = entry.Camera.GetCollectionKey();
+    }
 }
 
 PaintSelectablePart *FECustomizePaint::GetSelectedPart() {

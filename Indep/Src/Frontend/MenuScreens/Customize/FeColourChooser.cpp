@@ -202,6 +202,9 @@ void FeColourChooser::BuildSVPalette(int hueIndex, const FeCust::ColourPartData 
         return;
     int target = -1;
     float best = 2.0f;
+    // The slots in order, walked once: looking each up by index walks the
+    // list again for every swatch.
+    auto slot = slots.begin();
     for (int r = 0; r < kRows; ++r) {
         const float v = 1.0f - static_cast<float>(r) / static_cast<float>(kRows);
         for (int c = 0; c < kColumns; ++c) {
@@ -209,9 +212,11 @@ void FeColourChooser::BuildSVPalette(int hueIndex, const FeCust::ColourPartData 
             const int i = kColumns * r + c;
             uint8_t R = 0, G = 0, B = 0;
             HSV2RGB(hue, s, v, R, G, B);
-            if (ArraySlot *slot = GetSlotAt(i))
-                FE::Object::SetColor(slot->GetFEngObject(),
+            if (slot != slots.end()) {
+                FE::Object::SetColor((*slot)->GetFEngObject(),
                                      0xFF000000u | (uint32_t{R} << 16) | (uint32_t{G} << 8) | uint32_t{B});
+                ++slot;
+            }
             if (data) {
                 if (c == data->s && r == data->b)
                     target = i;

@@ -15,6 +15,9 @@
 #include "Frontend/FESound.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Frontend/MenuScreens/Customize/FECustomizePaint.hpp"
+#include "Frontend/MenuScreens/Customize/FeVinylSelection.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Generated/AttribSys/fecameras.hpp"
 #include "Generated/AttribSys/feicecameras.hpp"
@@ -260,11 +263,19 @@ uint32_t FeGarageMain::FindScreenInfo(FEPackage *package) {
         InGameMode(FE_GAME_MODE_COLOUR_CHOOSER_PAINT) || InGameMode(FE_GAME_MODE_COLOUR_CHOOSER_RIM_PAINT) ||
         InGameMode(FE_GAME_MODE_COLOUR_CHOOSER_WINDOW_TINT)) {
         // Those screens give their own camera.
-        if (InGameMode(FE_GAME_MODE_CAR_CUSTOMIZE) && FE_Autosculpt::sInstance) {
-            const uint32_t key = FE_Autosculpt::sInstance->GetCurrentSliderCam();
-            return CollectionExists(key) ? key : 0;
+        uint32_t key = 0;
+        if (InGameMode(FE_GAME_MODE_CAR_CUSTOMIZE)) {
+            if (FE_Autosculpt::sInstance)
+                key = FE_Autosculpt::sInstance->GetCurrentSliderCam();
+            else if (FeVinylSelection::sInstance)
+                key = FeVinylSelection::sInstance->GetCurrentRegionCam();
+        } else if (InGameMode(FE_GAME_MODE_PART_SELECT)) {
+            if (FECustomizeStateManager::sInstance)
+                key = FECustomizeStateManager::sInstance->mCameraKey;
+        } else if (FECustomizePaint::sInstance) {
+            key = FECustomizePaint::sInstance->mCameraKey;
         }
-        return 0;
+        return CollectionExists(key) ? key : 0;
     }
     if (const uint32_t key = ScreenInfoByName(package))
         return key;

@@ -25,8 +25,12 @@ void QueuePackageMessage(const char *package, unsigned message) {
 void VinylArraySlot::Update(ArrayDatum *datum, bool selected, FEObject *cursor) {
     ArraySlot::Update(datum, selected, cursor);
     auto *row = static_cast<VinylArrayDatum *>(datum);
-    if (!row)
+    if (!row) {
+        // The row's texts stand apart from its plate: an empty row clears them.
+        FE::String::Printf(mPackageName, mLayerString, "");
+        FE::String::Printf(mPackageName, mNameString, "");
         return;
+    }
     if (row->mLayer < 0) {
         FE::String::Printf(mPackageName, mLayerString, "");
         FE::String::SetLanguageHash(mPackageName, mNameString, 0x11A35074u);

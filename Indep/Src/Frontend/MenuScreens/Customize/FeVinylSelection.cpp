@@ -8,6 +8,7 @@
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/Localization/LocalizedStrings.hpp"
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
+#include "Generated/AttribSys/frontend.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/CarSkinManager.hpp"
@@ -147,11 +148,21 @@ void FeVinylSelection::ChangeRegion(bool forward) {
 
 void FeVinylSelection::SetVinylRegionCamera() {
     VinylSelectablePart *vinyl = GetCurrentVinyl();
-    // The sample disc's customisation settings carry no region cameras: the
-    // garage keeps its own.
+    const Attrib::Gen::frontend settings(Attrib::StringToKey("customization"));
+    const bool fullBody = !vinyl || vinyl->IsFullBody();
     mCurrentRegionCam = 0;
-    QueuePackageMessage(GetPackageName(),
-                        FEHash(!vinyl || vinyl->IsFullBody() ? "FULL_BODY" : "NOT_FULL_BODY"));
+    if (fullBody) {
+        mCurrentRegionCam = settings.vinylFullBodyCamera().GetCollectionKey();
+    } else {
+        const uint32_t region = vinyl->GetRegionNameHash(mCurrentRegion);
+        const unsigned int n = settings.Num_vinylRegionData();
+        for (unsigned int i = 0; i < n; ++i) {
+            const FEVinylRegionData &entry = settings.vinylRegionData(i);
+            if (entry.regionHash == region)
+                mCurrentRegionCam = entry.camera.GetCollectionKey();
+        }
+    }
+    QueuePackageMessage(GetPackageName(), FEHash(fullBody ? "FULL_BODY" : "NOT_FULL_BODY"));
 }
 
 void FeVinylSelection::RefreshScreen() {

@@ -8,6 +8,7 @@
 #include "Frontend/MenuScreens/Customize/FECustomizePaint.hpp"
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/StateManagers/FEPhotoModeStateManager.hpp"
+#include "Nokra/bPrintf.hpp"
 
 FECustomizePaintStateManager::FECustomizePaintStateManager(FEStateManager *parent, eFEPaintState state)
     : FEStateManager(parent, state), mCurrentState(state) {
@@ -89,6 +90,8 @@ void FECustomizePaintStateManager::HandlePadAccept() {
         return;
     ShoppingCart::sCarts[PLAYER_1].AddCurrentPartToCart();
     gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
+    bPrintf("Paint: the paint of state %d into the cart (%d item(s))\n", mCurState,
+            ShoppingCart::sCarts[PLAYER_1].GetNumItems());
     FESound::Play("SOUND_CUST_PAINT_INSTALL");
     Exit(true);
 }

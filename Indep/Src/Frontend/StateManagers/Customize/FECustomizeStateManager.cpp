@@ -21,6 +21,8 @@
 #include "Frontend/MenuScreens/Customize/FEDyno.hpp"
 #include "Frontend/MenuScreens/Customize/FEModeSelectDialog.hpp"
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
+#include "Frontend/MenuScreens/Customize/FeLayerManagement.hpp"
+#include "Frontend/MenuScreens/Customize/FeVinylTransform.hpp"
 #include "Frontend/StateManagers/Customize/FEBlueprintSummaryStateManager.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/FEMoviesStateManager.hpp"
@@ -296,6 +298,16 @@ void FECustomizeStateManager::HandleScreenConstructed() {
         if (FEDyno *dyno = FEDyno::sInstance)
             dyno->Setup(mCarInfo);
         break;
+    case CUSTSTATE_VINYL_LAYERS:
+    case CUSTSTATE_VINYL_ADD:
+    case CUSTSTATE_VINYL_COLOUR_FROMLAYERS:
+    case CUSTSTATE_VINYL_COLOUR_FROMADD:
+    case CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS:
+    case CUSTSTATE_VINYL_TRANSFORM_FROMADD:
+    case CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS_NOCOLOUR:
+    case CUSTSTATE_VINYL_TRANSFORM_FROMADD_NOCOLOUR:
+        VinylScreenConstructed();
+        break;
     default:
         if (mCurState == CUSTSTATE_QUICK_POWER_PACKAGES || mCurState == CUSTSTATE_QUICK_HANDLING_PACKAGES ||
             (mCurState >= CUSTSTATE_ENGINE_PARTS && mCurState <= CUSTSTATE_SEATS))
@@ -443,8 +455,16 @@ void FECustomizeStateManager::HandlePadAccept() {
             ShowDialog(CUSTSTATE_APPLY_BLUEPRINT_CONFIRM);
         }
         break;
+    case CUSTSTATE_VINYL_LAYERS:
+        // The same press also reaches the list's row as a choice, which
+        // leaves it alone: handled once, here.
+        LayerListAccepted();
+        break;
     default:
-        PartListAccepted();
+        if (mCurState >= CUSTSTATE_VINYL_ADD && mCurState <= CUSTSTATE_VINYL_TRANSFORM_FROMADD_NOCOLOUR)
+            VinylAccepted();
+        else
+            PartListAccepted();
         break;
     }
 }
@@ -500,12 +520,13 @@ void FECustomizeStateManager::BlueprintMenuOptionSelected(unsigned option) {
         FESound::PlayId(1);
 }
 
-void FECustomizeStateManager::HandleOptionSelected(unsigned option, ePadButton button) {
+void FECustomizeStateManager::HandleOptionSelected(unsigned option, ePadButton) {
     if (mCurState == CUSTSTATE_CARS_BLUEPRINTS_MENU) {
         BlueprintMenuOptionSelected(option);
         return;
     }
-    if (mCurState == CUSTSTATE_VINYL_LAYERS && button != PAD_ACCEPT && button != PAD_BUTTON_PRESSED)
+    // The layer list's rows take accept in HandlePadAccept.
+    if (mCurState == CUSTSTATE_VINYL_LAYERS)
         return;
     MenuOptionSelected(option);
 }
@@ -526,9 +547,16 @@ void FECustomizeStateManager::HandlePadButton4() {
 }
 
 void FECustomizeStateManager::HandlePadButton5() {
-    if (mCurState == CUSTSTATE_VINYL_LAYERS || (mCurState >= CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS &&
-                                                mCurState <= CUSTSTATE_VINYL_TRANSFORM_FROMADD_NOCOLOUR)) {
-        // The layer list and transform screens are another flow's to drive.
+    if (mCurState == CUSTSTATE_VINYL_LAYERS) {
+        if (FeLayerManagement *list = FeLayerManagement::sInstance)
+            list->DeleteCurrentLayer();
+        FESound::PlayId(12);
+        return;
+    }
+    if (mCurState >= CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS &&
+        mCurState <= CUSTSTATE_VINYL_TRANSFORM_FROMADD_NOCOLOUR) {
+        if (FeVinylTransform *screen = FeVinylTransform::sInstance)
+            screen->ToggleMirror();
         FESound::PlayId(12);
         return;
     }
@@ -969,10 +997,13 @@ void FECustomizeStateManager::HandleButtonPressed(unsigned button) {
         PopForward(CUSTSTATE_VINYL_LAYERS);
         break;
     case CUSTSTATE_VINYL_NOT_ADDABLE_DIALOG:
-        if (yes)
+        if (yes) {
+            if (FeLayerManagement *list = FeLayerManagement::sInstance)
+                list->DeleteCurrentLayer();
             PopForward(CUSTSTATE_VINYL_LAYERS);
-        else
+        } else {
             PopBack(CUSTSTATE_VINYL_LAYERS);
+        }
         break;
     case CUSTSTATE_NO_WIND_TUNNEL_DIALOG:
     case CUSTSTATE_VINYL_MAX_SPACE_DIALOG:

@@ -17,6 +17,7 @@ class FEAnimMenu;
 class FEAnimMenuStateData;
 class FECarsBlueprints;
 class FETreeDataNode;
+class VinylSelectablePart;
 template <class T> class bTList;
 
 enum eFECustomizeState {
@@ -150,4 +151,12 @@ private:
     void PartListAccepted();
     void BackToMenu();
     void StartShowcase();
+    // The visual menu's choices and the vinyl states.
+    void VisualOptionSelected(unsigned option);
+    static VinylSelectablePart *TopVinyl();
+    void CommitVinyl();
+    void LayerListAccepted();
+    void VinylAccepted();
+    void VinylScreenConstructed();
+    bool VinylBack();
 };

@@ -15,13 +15,23 @@
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Frontend/MenuScreens/Customize/FECustomizationMenu.hpp"
 #include "Frontend/MenuScreens/Customize/FECustomizePartList.hpp"
+#include "Frontend/MenuScreens/Customize/FeLayerManagement.hpp"
+#include "Frontend/MenuScreens/Customize/FeVinylColourChooser.hpp"
+#include "Frontend/MenuScreens/Customize/FeVinylSelection.hpp"
+#include "Frontend/MenuScreens/Customize/FeVinylTransform.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/PaintSelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/VinylCommandInvoker.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/VinylSelectablePart.hpp"
 #include "Frontend/StateManagers/Customize/FEAutosculptStateManager.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizePaintStateManager.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizeTuningStateManager.hpp"
+#include "Frontend/StateManagers/FEPhotoModeStateManager.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bPtr32.hpp"
 #include "World/CarPart.hpp"
+#include "World/RideInfo.hpp"
 
 #include <cstring>
 
@@ -31,6 +41,10 @@ namespace {
 
 constexpr const char *kMenuScreen = "FECustomizationMenu.fng";
 constexpr const char *kPartListScreen = "FECustomizePart_LIST.fng";
+constexpr const char *kLayerListScreen = "FEVinylsLayerList.fng";
+constexpr const char *kVinylSelectScreen = "FEVinylSelect.fng";
+constexpr const char *kVinylColourScreen = "FEPaint.fng";
+constexpr const char *kVinylTransformScreen = "FeVinylModify.fng";
 
 struct LookAheadRow {
     int state;
@@ -114,6 +128,14 @@ bool FECustomizeStateManager::HasRoofScoops() {
     const bool any = !list.IsEmpty();
     while (ISelectablePart *part = list.RemoveHead())
         delete part;
+    return any;
+}
+
+bool FECustomizeStateManager::HasPaintParts(CAR_SLOT_ID slot) {
+    bTList<PaintSelectablePart> list;
+    PaintSelectablePart::GetPartsList(slot, list);
+    const bool any = !list.IsEmpty();
+    list.DeleteAllElements();
     return any;
 }
 
@@ -358,12 +380,233 @@ void FECustomizeStateManager::MenuOptionSelected(unsigned option) {
         break;
     }
     case CUSTSTATE_VISUAL_MENU:
-        // The vinyl and paint screens belong to their own flows, which the
-        // garage does not have yet.
-        FESound::PlayId(18);
+        VisualOptionSelected(option);
         break;
     default:
         break;
+    }
+}
+
+void FECustomizeStateManager::VisualOptionSelected(unsigned option) {
+    if (option == FEOPTION_CUST_VINYLS || option == FEOPTION_CUST_DECALS) {
+        SaveTreeState();
+        mInDecalMode = option == FEOPTION_CUST_DECALS;
+        if (gCarCustomizeManager.GetNumVinylLayers(mInDecalMode) > 0) {
+            SwitchForward(kLayerListScreen, CUSTSTATE_VINYL_LAYERS, 1);
+        } else {
+            mSelectedVinylLayer = 0;
+            SwitchForward(kVinylSelectScreen, CUSTSTATE_VINYL_ADD, 1);
+        }
+        return;
+    }
+    struct PaintRow {
+        unsigned option;
+        CAR_SLOT_ID swatches;
+        eFEPaintState paint;
+        int state;
+    };
+    static constexpr PaintRow kPaints[] = {
+        {FEOPTION_CUST_PAINT_BODY, CARSLOTID_BODY_PAINT_SWATCH, PAINT_BODY, CUSTSTATE_PAINT_BODY},
+        {FEOPTION_CUST_PAINT_WHEELS, CARSLOTID_WHEEL_PAINT_SWATCH, PAINT_WHEELS, CUSTSTATE_PAINT_RIM},
+        {FEOPTION_CUST_PAINT_WINDOWS, CARSLOTID_BODY_PAINT_SWATCH, PAINT_WINDOWS, CUSTSTATE_PAINT_WINDOWTINT},
+    };
+    for (const PaintRow &row : kPaints) {
+        if (row.option != option)
+            continue;
+        if (!HasPaintParts(row.swatches)) {
+            ShowDialog(CUSTSTATE_DEBUG_NO_PAINT_PART_DIALOG);
+            return;
+        }
+        // The menu reopens on the visual branch when the paint flow is done.
+        SaveTreeState();
+        SwitchChildManager(new FECustomizePaintStateManager(this, row.paint), row.state, 1);
+        return;
+    }
+}
+
+VinylSelectablePart *FECustomizeStateManager::TopVinyl() {
+    return dynamic_cast<VinylSelectablePart *>(gCarCustomizeManager.GetTopPart(PLAYER_1));
+}
+
+void FECustomizeStateManager::CommitVinyl() {
+    ISelectablePart *top = gCarCustomizeManager.PopTopPart(PLAYER_1);
+    if (auto *vinyl = dynamic_cast<VinylSelectablePart *>(top)) {
+        gCarCustomizeManager.AddVinylCommand(new EditLayerCommand(*vinyl));
+        bPrintf("Customise: vinyl 0x%08X committed to %s layer %d\n", vinyl->GetPart()->GetPartNameHash(),
+                mInDecalMode ? "decal" : "vinyl", vinyl->GetCurrentEditingLayer());
+    }
+    delete top;
+    gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
+    gCarCustomizeManager.ResetPreview(false);
+}
+
+void FECustomizeStateManager::LayerListAccepted() {
+    FeLayerManagement *list = FeLayerManagement::sInstance;
+    if (!list)
+        return;
+    FESound::PlayId(1);
+    const int layer = list->GetCurrentLayer();
+    if (layer < 0) {
+        const int layers = gCarCustomizeManager.GetNumVinylLayers(mInDecalMode);
+        if (layers >= RideInfo::GetMaxVinylLayers()) {
+            ShowDialog(CUSTSTATE_VINYL_MAX_LAYERS_DIALOG);
+            return;
+        }
+        // A new layer goes on top of those there are.
+        mSelectedVinylLayer = layers;
+        SwitchForward(kVinylSelectScreen, CUSTSTATE_VINYL_ADD, 1);
+        return;
+    }
+    VinylSelectablePart *part = gCarCustomizeManager.GetPreviewCarVinylPart(layer, mInDecalMode);
+    if (!part)
+        return;
+    if (!part->IsVinylEditable()) {
+        delete part;
+        ShowDialog(CUSTSTATE_VINYL_NOT_EDITABLE_DIALOG);
+        return;
+    }
+    part->mIsEditingLayer = true;
+    const bool colourable = part->IsVinylColourable();
+    const bool transformable = part->IsTransformable();
+    gCarCustomizeManager.ReplaceTopPart(part, PLAYER_1);
+    mSelectedVinylLayer = layer;
+    if (colourable)
+        SwitchForward(kVinylColourScreen, CUSTSTATE_VINYL_COLOUR_FROMLAYERS, 1);
+    else if (transformable)
+        SwitchForward(kVinylTransformScreen, CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS_NOCOLOUR, 1);
+}
+
+void FECustomizeStateManager::VinylAccepted() {
+    VinylSelectablePart *top = TopVinyl();
+    switch (mCurState) {
+    case CUSTSTATE_VINYL_ADD: {
+        const FeVinylSelection *screen = FeVinylSelection::sInstance;
+        if (screen && screen->IsCurrentOptionGreyed()) {
+            FESound::PlayId(18);
+            return;
+        }
+        if ((screen && !screen->IsCurrentPartUnlocked()) || !top)
+            return;
+        if (top->IsVinylColourable()) {
+            gCarCustomizeManager.PushClonePart(PLAYER_1);
+            SwitchForward(kVinylColourScreen, CUSTSTATE_VINYL_COLOUR_FROMADD, 1);
+        } else if (top->IsTransformable()) {
+            gCarCustomizeManager.PushClonePart(PLAYER_1);
+            SwitchForward(kVinylTransformScreen, CUSTSTATE_VINYL_TRANSFORM_FROMADD_NOCOLOUR, 1);
+        } else {
+            CommitVinyl();
+            SwitchForward(kLayerListScreen, CUSTSTATE_VINYL_LAYERS, 1);
+        }
+        FESound::PlayId(1);
+        return;
+    }
+    case CUSTSTATE_VINYL_COLOUR_FROMLAYERS:
+    case CUSTSTATE_VINYL_COLOUR_FROMADD:
+        if (!FeVinylColourChooser::sInstance)
+            return;
+        if (top && top->IsTransformable()) {
+            gCarCustomizeManager.PushClonePart(PLAYER_1);
+            SwitchForward(kVinylTransformScreen,
+                          mCurState == CUSTSTATE_VINYL_COLOUR_FROMLAYERS
+                              ? CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS
+                              : CUSTSTATE_VINYL_TRANSFORM_FROMADD,
+                          1);
+        } else {
+            CommitVinyl();
+            SwitchForward(kLayerListScreen, CUSTSTATE_VINYL_LAYERS, 1);
+        }
+        FESound::Play("SOUND_CUST_PAINT_INSTALL");
+        return;
+    case CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS:
+    case CUSTSTATE_VINYL_TRANSFORM_FROMADD:
+    case CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS_NOCOLOUR:
+    case CUSTSTATE_VINYL_TRANSFORM_FROMADD_NOCOLOUR:
+        if (FeVinylTransform *screen = FeVinylTransform::sInstance)
+            screen->mVinylPart = nullptr;
+        else
+            return;
+        CommitVinyl();
+        SwitchForward(kLayerListScreen, CUSTSTATE_VINYL_LAYERS, 1);
+        FESound::Play("SOUND_CUST_VINYL_INSTALL");
+        return;
+    default:
+        return;
+    }
+}
+
+void FECustomizeStateManager::VinylScreenConstructed() {
+    if (mCurState == CUSTSTATE_VINYL_LAYERS) {
+        gCarCustomizeManager.SetCurrentEditingLayer(-1, false);
+        gCarCustomizeManager.ResetPreview(false);
+        if (FeLayerManagement *list = FeLayerManagement::sInstance)
+            list->Setup(mInDecalMode, -1);
+        bPrintf("Customise: layer list of %d %s layer(s)\n",
+                gCarCustomizeManager.GetNumVinylLayers(mInDecalMode), mInDecalMode ? "decal" : "vinyl");
+        return;
+    }
+    gCarCustomizeManager.SetCurrentEditingLayer(mSelectedVinylLayer, mInDecalMode);
+    if (mCurState == CUSTSTATE_VINYL_ADD) {
+        if (FeVinylSelection *screen = FeVinylSelection::sInstance) {
+            screen->Setup(mSelectedVinylLayer, mInDecalMode);
+            bPrintf("Customise: vinyl choice for layer %d, %d group(s), %d in the first\n",
+                    mSelectedVinylLayer, screen->mRealNumberOfGroups, screen->GetGroupSize());
+        }
+    } else if (mCurState == CUSTSTATE_VINYL_COLOUR_FROMLAYERS ||
+               mCurState == CUSTSTATE_VINYL_COLOUR_FROMADD) {
+        if (FeVinylColourChooser *screen = FeVinylColourChooser::sInstance)
+            screen->SetupForLayer(TopVinyl(), mInDecalMode);
+    } else if (FeVinylTransform *screen = FeVinylTransform::sInstance) {
+        screen->SetupForLayer(TopVinyl(), mInDecalMode);
+    }
+}
+
+bool FECustomizeStateManager::VinylBack() {
+    const int state = mCurState;
+    auto dropTransformPart = [] {
+        if (FeVinylTransform *screen = FeVinylTransform::sInstance)
+            screen->mVinylPart = nullptr;
+    };
+    switch (state) {
+    case CUSTSTATE_VINYL_LAYERS:
+    case CUSTSTATE_VINYL_ADD: {
+        gCarCustomizeManager.SetCurrentEditingLayer(-1, false);
+        gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
+        gCarCustomizeManager.ResetPreview(false);
+        const bool toList =
+            state == CUSTSTATE_VINYL_ADD && gCarCustomizeManager.GetNumVinylLayers(mInDecalMode) > 0;
+        if (toList)
+            SwitchBack(kLayerListScreen, CUSTSTATE_VINYL_LAYERS, 1);
+        else
+            SwitchBack(kMenuScreen, CUSTSTATE_MENU, 1);
+        return true;
+    }
+    case CUSTSTATE_VINYL_COLOUR_FROMLAYERS:
+        gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
+        gCarCustomizeManager.ResetPreview(false);
+        SwitchBack(kLayerListScreen, CUSTSTATE_VINYL_LAYERS, 1);
+        return true;
+    case CUSTSTATE_VINYL_COLOUR_FROMADD:
+    case CUSTSTATE_VINYL_TRANSFORM_FROMADD_NOCOLOUR:
+    case CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS:
+    case CUSTSTATE_VINYL_TRANSFORM_FROMADD:
+        dropTransformPart();
+        gCarCustomizeManager.PopPart(PLAYER_1);
+        gCarCustomizeManager.ResetPreview(false);
+        if (state == CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS)
+            SwitchBack(kVinylColourScreen, CUSTSTATE_VINYL_COLOUR_FROMLAYERS, 1);
+        else if (state == CUSTSTATE_VINYL_TRANSFORM_FROMADD)
+            SwitchBack(kVinylColourScreen, CUSTSTATE_VINYL_COLOUR_FROMADD, 1);
+        else
+            SwitchBack(kVinylSelectScreen, CUSTSTATE_VINYL_ADD, 1);
+        return true;
+    case CUSTSTATE_VINYL_TRANSFORM_FROMLAYERS_NOCOLOUR:
+        dropTransformPart();
+        gCarCustomizeManager.ClearPreviewPartStack(PLAYER_1);
+        gCarCustomizeManager.ResetPreview(false);
+        SwitchBack(kLayerListScreen, CUSTSTATE_VINYL_LAYERS, 1);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -446,7 +689,7 @@ void FECustomizeStateManager::BackToMenu() {
         PopBack(CUSTSTATE_BODY_MENU);
     } else if (state == CUSTSTATE_VINYL_NOT_EDITABLE_DIALOG || state == CUSTSTATE_VINYL_NOT_ADDABLE_DIALOG) {
         PopBack(CUSTSTATE_VINYL_LAYERS);
-    } else {
+    } else if (!VinylBack()) {
         return;
     }
     FESound::PlayId(2);
@@ -455,8 +698,15 @@ void FECustomizeStateManager::BackToMenu() {
 void FECustomizeStateManager::StartShowcase() {
     if (!std::strcmp(GetNameOfLastScreenPushed(), kMenuScreen))
         SaveTreeState();
-    // The showcase has no flow of its own yet: the refusal of a car without one.
-    FESound::PlayId(26);
+    const FECarRecord *car = gCarCustomizeManager.TuningCar;
+    if (!car || car->Handle == kNoCar) {
+        FESound::PlayId(26);
+        return;
+    }
+    SwitchChildManager(
+        new FEPhotoModeStateManager(this, FEPhotoModeStateManager::PHOTOMODE_SHOWCASE, car->Handle),
+        CUSTSTATE_SHOWCASE, 1);
+    FESound::PlayId(11);
 }
 
 eMenuSoundTriggers FECustomizeStateManager::HandleNotifySound(unsigned message, eMenuSoundTriggers sound) {
