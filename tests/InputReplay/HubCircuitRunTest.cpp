@@ -479,6 +479,8 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     const std::vector<float> sound = CapturedAt12k(wav);
     int heard = 0, valued = 0;
     std::map<std::string, std::vector<long>> sentValues;
+    // Each line's start and the tone it said, by event.
+    std::map<std::string, std::vector<std::pair<double, size_t>>> said;
     for (const std::string &line : Lines(replay.Output, "Sound: speech event ")) {
         const size_t start = line.find(" playback start: "), at = line.find("captured sound at ");
         const size_t values = line.find(" scheduled: 0 (speaker ");
@@ -533,19 +535,35 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
         ++heard;
         if (!byValue)
             continue;
-        // At its start the value's tone matches the sound better than the
-        // bank's other tones.
-        const size_t said = candidates[0];
-        const Match own = BestMatch(sound, SpeechData::VoiceTone(tones[said], 12000, 9000), seconds, 0.02);
+        // At its start the value's tone rises in the sound more than the
+        // bank's other tones do, each against itself two seconds before (an
+        // engine's or a gearbox's steady note near another tone of the bank
+        // matches that tone as much before the line as during it, and the
+        // engines revving up at a race's start raise every tone a little);
+        // a tone the same event said in the three seconds before may still
+        // sound.
+        const size_t own = candidates[0];
+        std::vector<std::pair<double, size_t>> &earlier = said[name];
+        auto stillSounding = [&](size_t t) {
+            return std::any_of(earlier.begin(), earlier.end(), [&](const std::pair<double, size_t> &e) {
+                return e.second == t && seconds - e.first < 3.0;
+            });
+        };
+        auto rise = [&](size_t t) {
+            const auto tone = SpeechData::VoiceTone(tones[t], 12000, 9000);
+            return BestMatch(sound, tone, seconds, 0.02).Correlation -
+                   BestMatch(sound, tone, seconds - 2.0, 0.02).Correlation;
+        };
+        const double ownRise = rise(own);
         for (size_t t = 0; t < tones.size(); ++t) {
-            if (t == said)
+            if (t == own || stillSounding(t))
                 continue;
-            const Match other = BestMatch(sound, SpeechData::VoiceTone(tones[t], 12000, 9000), seconds, 0.02);
-            EXPECT_GE(own.Correlation, 1.5 * other.Correlation + 0.05)
-                << line << ": the tone of " << banks.Values.at(bank)[said] << " (" << tones[said] << " Hz) "
-                << own.Correlation << ", of " << banks.Values.at(bank)[t] << " (" << tones[t] << " Hz) "
-                << other.Correlation;
+            const double other = rise(t);
+            EXPECT_GE(ownRise, std::max(other, 0.0) + 0.05)
+                << line << ": the tone of " << banks.Values.at(bank)[own] << " (" << tones[own] << " Hz) rose "
+                << ownRise << ", of " << banks.Values.at(bank)[t] << " (" << tones[t] << " Hz) " << other;
         }
+        earlier.emplace_back(seconds, own);
         ++valued;
     }
     EXPECT_GE(heard, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
