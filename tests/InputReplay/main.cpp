@@ -15,6 +15,7 @@
 #include "InputReplay/PostRaceCapture.hpp"
 #include "InputReplay/RaceCyclesCapture.hpp"
 #include "InputReplay/RewardsRunCapture.hpp"
+#include "InputReplay/SideFlowsRunCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ int main(int argc, char **argv) {
         CaptureMatchupRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureRewardsRun) == 0)
         CaptureRewardsRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureSideFlows) == 0)
+        CaptureSideFlows(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePostRace) == 0)
         CapturePostRace(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
