@@ -5,7 +5,8 @@
 // shown on the map. Then the options' credits roll, and the career tree's
 // code entry takes a code typed on the on-screen keyboard: its cash reward
 // is paid and the career saved. The program replays the run's log with the
-// same screens.
+// same screens. Last, with the showdown king's tier opened by the test, the
+// map's king hub opens the king's introduction and its car selection.
 
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/RunSupport.hpp"
@@ -30,12 +31,16 @@
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "Frontend/MenuScreens/Options/FeCreditsScreen.hpp"
 #include "Frontend/StateManagers/Hub/FEHubMapStateManager.hpp"
+#include "Frontend/StateManagers/Hub/FEShowdownKingStateManager.hpp"
 #include "Frontend/StateManagers/Raceday/FERaceDayEventManageStateManager.hpp"
 #include "Frontend/StateManagers/Raceday/FERaceDayManageStateManager.hpp"
 #include "Gameplay/GHubRecord.hpp"
+#include "Gameplay/Torqueway/GCareer.hpp"
+#include "Gameplay/Torqueway/GTier.hpp"
 #include "Gameplay/Torqueway/GHub.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Host/gs/Gs.hpp"
+#include "Lumivex/Texture.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Host/memcard/sceMc.hpp"
 #include "Misc/Ridero.hpp"
@@ -59,6 +64,9 @@ using namespace RunSupport;
 // The code typed: the table's row that pays cash.
 constexpr const char *kCode = "4kt2b73";
 constexpr int kCodeItem = 7;
+// The sample career's showdown king: its tier and hub.
+constexpr uint32_t kKingTier = 0xF76227D9u;
+constexpr uint32_t kKingHub = 0xD8243C7Cu;
 
 bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
     auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
@@ -292,8 +300,60 @@ float FirstLineHeight() {
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.WaitThroughCardDialogs("FEHubTree.fng");
     bPrintf("test: cash %d then %d\n", cashBefore, Cash());
+
+    // The log ends here: what follows changes the career from the test.
     Ridero::Save();
     Ridero::StopCapturing();
+
+    // The showdown king's tier and hub opened as the career's first tier
+    // would open them; on the map, the king hub's introduction, its car
+    // selection, back to the introduction and back to the map.
+    GTier *kingTier = GTorquewayGame::mObj ? GTorquewayGame::mObj->GetTier(kKingTier) : nullptr;
+    GHub *king = GTorquewayGame::mObj ? GTorquewayGame::mObj->GetHub(kKingHub) : nullptr;
+    if (kingTier && king) {
+        GCareer::UnlockTier(kingTier);
+        GCareer::UnlockHub(king);
+    }
+    bPrintf("test: select-hub row %s\n",
+            ToRow(run, FEMapTreeMenu::sInstance, FEOPTION_HUBMAP_SELECT_HUB) ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitForMap();
+    map = FEMapScreen::sInstance;
+    auto selected = [&] {
+        return map && map->GetSelectedHub() ? map->GetSelectedHub()->mMapHubData.mHubKey : 0u;
+    };
+    // The triggers go from tier to tier once the info panel shows its
+    // preview; the panel's mode is the front end's button 4, which no pad
+    // button of the sample controller data gives yet: switched here.
+    if (map && map->IsDetailsShown())
+        map->ChangePopopWindowMode();
+    run.Passes(30);
+    for (int i = 0; i < 8 && map && selected() != kKingHub; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 30);
+    bPrintf("test: king hub selected %s, once only %d\n", selected() == kKingHub ? "yes" : "no",
+            map && map->IsHubDefeatOneTimeOnly() ? 1 : 0);
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor("FEKingFlow.fng");
+    FEShowdownKingStateManager *kingFlow = FEShowdownKingStateManager::sInstance;
+    const FEImage *background = FE::Image::FindImage("FEKingFlow.fng", 0x69C5DF58u);
+    bPrintf("test: king flow state %d, type %d, races %d, background %s\n",
+            kingFlow ? kingFlow->GetCurState() : -1,
+            kingFlow ? static_cast<int>(kingFlow->mKingHubData.mKingType) : -9,
+            kingFlow ? kingFlow->mKingHubData.mNumRaces : -1,
+            background && background->Handle == FEShowdownKingStateManager::sDynamicTexture &&
+                    GetTextureInfo(background->Handle, 0, 0)
+                ? "streamed in"
+                : "missing");
+    bPrintf("test: king texts \"%s\" \"%s\" \"%s\" \"%s\"\n", Text("FEKingFlow.fng", 0x1A6153E9u).c_str(),
+            Text("FEKingFlow.fng", 0x749F0F67u).c_str(), Text("FEKingFlow.fng", "EVENT_01").c_str(),
+            Text("FEKingFlow.fng", "EVENT_02").c_str());
+    PadRun::Screen("king", "FEKingFlow.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_A); // on to the hub's cars
+    run.WaitFor("Car_Select.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_Y);
+    run.WaitFor("FEKingFlow.fng");
+    run.Press(SDL_CONTROLLER_BUTTON_Y);
+    run.WaitForMap();
     std::fflush(stdout);
     KernelExitProgram(0);
 }
@@ -306,7 +366,7 @@ std::string One(const std::string &output, const std::string &prefix) {
     return lines.size() == 1 ? lines[0] : std::string();
 }
 
-TEST(SideFlowsRun, TheRaceDayEditorSavesARaceDayTheCreditsRollAndACodePaysItsReward) {
+TEST(SideFlowsRun, TheEditorSavesARaceDayCreditsRollACodePaysAndTheKingHubOpensItsIntroduction) {
     const std::string disc = BuildDir() + "/disc";
     const CaptureRun capture(kCaptureSideFlows, disc, "tw-side-flows");
     ASSERT_TRUE(capture.Ended());
@@ -410,6 +470,27 @@ TEST(SideFlowsRun, TheRaceDayEditorSavesARaceDayTheCreditsRollAndACodePaysItsRew
     EXPECT_NE(savedAfter.back().find("cash " + std::to_string(cashAfter)), std::string::npos)
         << savedAfter.back();
 
+    // The showdown king's hub opens its introduction: the streamed
+    // background, the king's title and help, its two races named; accept
+    // goes on to the hub's cars and back comes back to the map.
+    EXPECT_EQ(One(captured, "test: select-hub row "), "test: select-hub row yes");
+    EXPECT_EQ(One(captured, "test: king hub selected "), "test: king hub selected yes, once only 1")
+        << Tail(captured);
+    EXPECT_EQ(One(captured, "test: king flow state "),
+              "test: king flow state 0, type 0, races 2, background streamed in")
+        << Tail(captured);
+    const std::string kingTexts = One(captured, "test: king texts ");
+    EXPECT_NE(kingTexts, "") << Tail(captured);
+    EXPECT_EQ(kingTexts.find("\"\""), std::string::npos) << kingTexts;
+    const std::string kingLook = One(captured, "look: king: placeholders");
+    EXPECT_NE(kingLook.find(": placeholders 0, overlaps 0, "), std::string::npos)
+        << kingLook << Tail(captured);
+    const size_t kingAt = captured.find("test: king texts ");
+    ASSERT_NE(kingAt, std::string::npos);
+    EXPECT_EQ(Lines(captured.substr(kingAt), "FEng: push Car_Select.fng").size(), 1u) << Tail(captured);
+    EXPECT_EQ(Lines(captured.substr(kingAt), "FEng: push FEKingFlow.fng").size(), 1u)
+        << "back from the cars" << Tail(captured);
+
     // The program plays the log back: the same screens in the same order.
     const ProgramRun replay = RunProgram(
         kReplayKill + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --SkipMovies 1 --replay '" +
@@ -417,9 +498,10 @@ TEST(SideFlowsRun, TheRaceDayEditorSavesARaceDayTheCreditsRollAndACodePaysItsRew
         "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MatchedFrames(replay.Output), 300) << Tail(replay.Output);
-    EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << Tail(replay.Output);
-    EXPECT_EQ(Lines(replay.Output, "Memcard: saved the career "),
-              Lines(captured, "Memcard: saved the career "))
+    // The log ends before the king's part, which the test sets up itself.
+    const std::string logged = captured.substr(0, captured.find("test: select-hub row "));
+    EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(logged, "FEng: push ")) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "Memcard: saved the career "), Lines(logged, "Memcard: saved the career "))
         << Tail(replay.Output);
 }
 
