@@ -17,6 +17,7 @@
 #include "InputReplay/RewardsRunCapture.hpp"
 #include "InputReplay/SideFlowsRunCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
+#include "InputReplay/TwoPadRunCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ int main(int argc, char **argv) {
         CaptureRewardsRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureSideFlows) == 0)
         CaptureSideFlows(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureTwoPadRun) == 0)
+        CaptureTwoPadRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePostRace) == 0)
         CapturePostRace(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
