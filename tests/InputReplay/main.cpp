@@ -18,7 +18,9 @@
 #include "InputReplay/RaceCyclesCapture.hpp"
 #include "InputReplay/RewardsRunCapture.hpp"
 #include "InputReplay/SavedCareerRunCapture.hpp"
+#include "InputReplay/SideFlowsRunCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
+#include "InputReplay/TwoPadRunCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,10 @@ int main(int argc, char **argv) {
         CaptureMatchupRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureRewardsRun) == 0)
         CaptureRewardsRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureSideFlows) == 0)
+        CaptureSideFlows(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureTwoPadRun) == 0)
+        CaptureTwoPadRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCapturePostRace) == 0)
         CapturePostRace(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureNewCareer) == 0)

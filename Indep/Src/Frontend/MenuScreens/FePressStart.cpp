@@ -27,7 +27,9 @@ void FePressStart::SetPlayerNum(int n) {
 
 void FePressStart::NotificationMessage(unsigned msg, FEObject *obj, unsigned param1, unsigned param2) {
     FEManager *fe = FEManager::mInstance;
-    const int port = cFEng::MapControlMaskToJoyport(param2);
+    // The pads a message came from are its first parameter here (the
+    // second is left 0 by the screens' dispatch).
+    const int port = cFEng::MapControlMaskToJoyport(param1);
     const bool fromPlayer1 = fe && port == fe->GetPlayersJoystickPort(0);
     if (msg == PAD_BACK) {
         if (!fromPlayer1)

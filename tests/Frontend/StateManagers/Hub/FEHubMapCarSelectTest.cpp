@@ -281,13 +281,15 @@ TEST_F(CarSelectTest, PressStartBindsTheSecondControllerAndOnlyPlayerOneBacksOut
     flow.HandleScreenConstructed();
     EXPECT_EQ(screen->mPlayerNum, 1);
     const unsigned port0 = cFEng::MapJoyportToControlMask(0), port2 = cFEng::MapJoyportToControlMask(2);
+    // The pads a message came from are its first parameter, as the screens'
+    // dispatch gives them (the second is 0).
     // Start from player 1's controller and back from another are dropped.
-    screen->NotificationMessage(PAD_START, nullptr, 0, port0);
-    screen->NotificationMessage(PAD_BACK, nullptr, 0, port2);
+    screen->NotificationMessage(PAD_START, nullptr, port0, 0);
+    screen->NotificationMessage(PAD_BACK, nullptr, port2, 0);
     EXPECT_EQ(mRig.mRoot.GetPlayersJoystickPort(1), -1);
     EXPECT_EQ(mRig.mRoot.mCurrControllingPlayer, 1);
     // Start from another controller makes it player 2's, and the flow ends.
-    screen->NotificationMessage(PAD_START, nullptr, 0, port2);
+    screen->NotificationMessage(PAD_START, nullptr, port2, 0);
     EXPECT_EQ(mRig.mRoot.GetPlayersJoystickPort(1), 2);
     flow.HandlePadStart();
     EXPECT_EQ(flow.GetExitPoint(), 1);
@@ -296,7 +298,7 @@ TEST_F(CarSelectTest, PressStartBindsTheSecondControllerAndOnlyPlayerOneBacksOut
     FEPressStartStateManager again(&mRig.mRoot);
     again.Start();
     again.HandleScreenConstructed();
-    screen->NotificationMessage(PAD_BACK, nullptr, 0, port0);
+    screen->NotificationMessage(PAD_BACK, nullptr, port0, 0);
     EXPECT_EQ(mRig.mRoot.mCurrControllingPlayer, 0);
     again.HandlePadBack();
     EXPECT_EQ(again.GetExitPoint(), 0);

@@ -49,13 +49,17 @@ TEST_F(KingFlow, TheIntroductionNamesFiveRacesAndShowsItsKindsBanners) {
     king.mKingType = DALHubCommands::kKing_Drift;
     king.mNumRaces = 5;
     king.mTitleTextHash = 0x7171;
+    // A discipline king's races are named from the package's EVENT_11 on,
+    // as the data layer gives their objects.
     for (int i = 0; i < 5; ++i)
-        king.mHubRaceData[i] = {0x500 + i, FE::String::HashString("RACE_%d", i + 1)};
+        king.mHubRaceData[i] = {0x500 + i, FE::String::HashString("EVENT_%02d", i + 11)};
     FEShowdownKing::sInstance->Init(king);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(
-            FE::String::FindString("FEKingFlow.fng", FE::String::HashString("RACE_%d", i + 1))->LabelHash,
-            0x500u + i);
+    for (int i = 0; i < 5; ++i) {
+        const FEString *race =
+            FE::String::FindString("FEKingFlow.fng", FE::String::HashString("EVENT_%02d", i + 11));
+        ASSERT_NE(race, nullptr) << i;
+        EXPECT_EQ(race->LabelHash, 0x500u + i);
+    }
     EXPECT_EQ(FE::String::FindString("FEKingFlow.fng", FEShowdownKing::kTitle)->LabelHash, 0x7171u);
     EXPECT_TRUE(FE::Object::IsScriptSet("FEKingFlow.fng", 0x009DD331u, FEHashUpper("SHOW")));
     EXPECT_TRUE(FE::Object::IsScriptSet("FEKingFlow.fng", 0xD76AD262u, FEHashUpper("FADE")));
@@ -63,7 +67,7 @@ TEST_F(KingFlow, TheIntroductionNamesFiveRacesAndShowsItsKindsBanners) {
     king.mKingType = DALHubCommands::kKing_None;
     king.mHubRaceData[0].trackNameHash = 0x999;
     FEShowdownKing::sInstance->Init(king);
-    EXPECT_EQ(FE::String::FindString("FEKingFlow.fng", FE::String::HashString("RACE_1", 0))->LabelHash,
+    EXPECT_EQ(FE::String::FindString("FEKingFlow.fng", FE::String::HashString("EVENT_11", 0))->LabelHash,
               0x500u);
 }
 

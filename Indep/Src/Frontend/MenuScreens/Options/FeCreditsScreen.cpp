@@ -23,6 +23,14 @@ unsigned int NowMs() {
     return static_cast<unsigned int>(RealTimer.PackedTime) / 4u;
 }
 
+// Whether a line holds the font's colour controls (their high bit set).
+bool HasControlCharacters(const unsigned short *line) {
+    for (; *line; ++line)
+        if (*line & 0x8000u)
+            return true;
+    return false;
+}
+
 } // namespace
 
 FeCreditsScreen::FeCreditsScreen(ScreenConstructorData *data) : MenuScreen(data) {
@@ -116,8 +124,12 @@ void FeCreditsScreen::ReadLines(UnicodeFile &file, std::vector<char *> &buffer) 
             char key[256] = {};
             FEWideString(reinterpret_cast<const short *>(line + 1)).ConvertFromSpecial(key, sizeof key);
             Localize::GetLocalizedString(text, sizeof text, FE::String::HashString("%s", key));
-        } else {
+        } else if (HasControlCharacters(line)) {
             FEWideString(reinterpret_cast<const short *>(line)).ConvertFromSpecial(text, sizeof text);
+        } else {
+            // Packed as the language's texts are: the low byte alone would
+            // lose the letters of a language beyond Latin-1.
+            Localize::WideStringToPackedString(text, sizeof text, line);
         }
         text[sizeof text - 1] = '\0';
         AddStringToBuffer(buffer, text);
@@ -183,10 +195,9 @@ void FeCreditsScreen::SpawnNextLine() {
         ++line;
         script = bStringHash("_HEADER", script);
     }
-    short wide[kLineSize] = {};
-    for (int i = 0; i < kLineSize - 1 && line[i]; ++i)
-        wide[i] = static_cast<short>(static_cast<unsigned char>(line[i]));
-    FE::String::SetString(clone, wide);
+    unsigned short wide[kLineSize] = {};
+    Localize::PackedStringToWideString(wide, kLineSize, line);
+    FE::String::SetString(clone, reinterpret_cast<const short *>(wide));
     FE::Object::SetScript(clone, script, true);
     package->AddObject(clone);
     ++mNumActiveLines;

@@ -834,7 +834,8 @@ void FEHubMapStateManager::HandleButtonPressed(unsigned button) {
         const bool split = record.GetPlayMode() == PLAY_MODE_SPLIT;
         if (split)
             mIsSplitScreenHub = true;
-        DeleteTiers();
+        // The map stays under the settings (only the dialog goes): its
+        // selected race day is the one the settings' end starts.
         SwitchChildManager(new FERaceDaySettingsStateManager(
                                this, split ? 1 : 0, FERaceDaySettingsStateManager::ORIGIN_MAP, false),
                            HUBMAP_RACE_DAY_SETTINGS_FROM_CREATE, 1);
