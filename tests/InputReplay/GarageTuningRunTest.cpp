@@ -3,7 +3,8 @@
 // package, whose engine stage frees the torque shear; the customisation
 // menu's tune row opens the tuning screen, where steps of that slider move
 // the rating bars as drawn; back puts the tuning into the cart; the dyno row
-// opens the dyno, which runs the car and fills its measured rows; the part
+// opens the dyno, which runs the car and fills its measured rows with the
+// dynamometer's report on that car, the car the cart makes; the part
 // list rebuilds the garage car 0.6 s after its highlight rests. The run's
 // input log plays back in the program frame for frame.
 
@@ -40,6 +41,11 @@
 #include "Physics/behaviors/Dynometer.hpp"
 #include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
+#include "Generated/AttribSys/vehicle.hpp"
+#include "Generated/Messages/MDynoResults.hpp"
+#include "Nokra/bTempHeap.hpp"
+#include "Physics/CorrectedPerformance.hpp"
+#include "eventsys/Zodeze.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Support/WideText.hpp"
 #include "World/RideInfo.hpp"
@@ -51,6 +57,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -101,6 +109,70 @@ std::string DrawnBars(const char *package) {
     for (int n = 1; n <= 3; ++n)
         s += " " + Drawn(package, FE::String::HashString("STATS_DELTA_%d", n));
     return s;
+}
+
+// The last dynamometer report on "yo", as the dyno screen got it.
+MDynoResults gDynoReport(0, 0, 0, 0, 0, 0, 0, 0, 0);
+int gDynoReports = 0;
+
+// The car as the dynamometer ran it, measured again by the performance
+// model beside the car that the cart makes, tuned and untuned: how many of
+// the figures and levels differ.
+int PerformanceDiffers(const Physics::Info::CorrectedPerformance &a,
+                       const Physics::Info::CorrectedPerformance &b) {
+    int n = 0;
+    for (int t = 0; t < Physics::NUMBER_PERFORMANCE; ++t)
+        n += a.absolutePerformanceStats.performanceTypeMap[t] !=
+                 b.absolutePerformanceStats.performanceTypeMap[t] ||
+             a.performanceLevels.performanceTypeMap[t] != b.performanceLevels.performanceTypeMap[t];
+    return n;
+}
+
+void LogDynoCar(const IVehicle &vehicle) {
+    using namespace Physics;
+    const FECarRecord *car = gCarCustomizeManager.TuningCar;
+    const BluePrintType mode = car ? car->GetMode() : BLUEPRINT_GRIP;
+    const Info::CorrectedPerformance ran(vehicle.GetVehicleAttributes(), mode);
+    Info::CorrectedPerformance cart[2];
+    for (int tuned = 0; tuned < 2 && car; ++tuned) {
+        Attrib::Gen::pvehicle own(car->VehicleKey);
+        bTempHeapObject<RideInfo> ride;
+        if (!own.GetConstCollection() || !ride.get())
+            continue;
+        ride->Init(car->GetType(), CarRenderUsage_Player, 0, 0, 0, nullptr);
+        gCarCustomizeManager.CreateShoppingCartRideInfo(ride.get());
+        ride->WriteTo(own, tuned != 0);
+        cart[tuned].Compute(own, mode);
+    }
+    bPrintf("test: dynamometer car against the cart's car: %d figure(s) differ, against it untuned %d\n",
+            PerformanceDiffers(ran, cart[1]), PerformanceDiffers(ran, cart[0]));
+    int units = 0;
+    gTheDALManager.GetInt(INT_DISTANCE_UNITS, units);
+    float mass = 0.0f, redLine = 0.0f;
+    const Attrib::Gen::pvehicle &attributes = vehicle.GetVehicleAttributes();
+    if (attributes.Num_vehicle() > 0) {
+        const Attrib::Gen::vehicle physics(attributes.vehicle(0));
+        physics.MASS(mass);
+        physics.RED_LINE(redLine);
+    }
+    const float *abs = ran.absolutePerformanceStats.performanceTypeMap;
+    const float *level = ran.performanceLevels.performanceTypeMap;
+    bPrintf("test: dynamometer figures: mode %d, units %s, %.6f hp at %.6f rpm, %.6f lb-ft at %.6f rpm, "
+            "%.6f kg, %.6f lb/hp, red line %.6f rpm, cornering level %.6f\n",
+            static_cast<int>(mode), units == 1 ? "metric" : "imperial",
+            static_cast<double>(abs[PERFORMANCE_SIMPLE_HORSEPOWER]),
+            static_cast<double>(abs[PERFORMANCE_SIMPLE_HORSEPOWERRPM]),
+            static_cast<double>(abs[PERFORMANCE_SIMPLE_PEAKTORQUE]),
+            static_cast<double>(abs[PERFORMANCE_SIMPLE_PEAKTORQUERPM]), static_cast<double>(mass),
+            static_cast<double>(abs[PERFORMANCE_SIMPLE_WEIGHT_TO_POWER_RATIO]), static_cast<double>(redLine),
+            static_cast<double>(level[PERFORMANCE_SIMPLE_MAX_GS_60_MPH]));
+    const MDynoResults &r = gDynoReport;
+    bPrintf("test: dynamometer report %d: %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", gDynoReports,
+            static_cast<double>(r.fTopSpeed), static_cast<double>(r.fTime0To60),
+            static_cast<double>(r.fTime0To100), static_cast<double>(r.fDistance60To0),
+            static_cast<double>(r.fTime100To0), static_cast<double>(r.fTime70To150),
+            static_cast<double>(r.fTime60Ft), static_cast<double>(r.fTimeQuarterMile),
+            static_cast<double>(r.fSpeedQuarterMile));
 }
 
 // A frame drawn and looked at.
@@ -229,6 +301,10 @@ void Look(const PadRun::Pad &run, const char *where, const char *menu) {
     bPrintf("test: cart after the tuning %d item(s)\n", ShoppingCart::sCarts[PLAYER_1].GetNumItems());
 
     // The dyno row: the car on the test run, its measured rows filled.
+    const Zodeze::HHANDLER reports = Zodeze::Handler::StaticHandler<MDynoResults>([](const MDynoResults &m) {
+                                         gDynoReport = m;
+                                         ++gDynoReports;
+                                     })._AddToPort("yo");
     bPrintf("test: dyno row %s\n",
             ToRow(run, FECustomizationMenu::mInstance, FEOPTION_CUST_DYNO_TEST) ? "yes" : "no");
     run.Press(SDL_CONTROLLER_BUTTON_A);
@@ -245,6 +321,8 @@ void Look(const PadRun::Pad &run, const char *where, const char *menu) {
         const IVehicle *vehicle = simable ? simable->QueryInterface<IVehicle>() : nullptr;
         bPrintf("test: dyno car %s, %s\n", vehicle ? "loaded" : "none",
                 vehicle && vehicle->GetSpeed() > 1.0f ? "moving" : "standing");
+        if (vehicle)
+            LogDynoCar(*vehicle);
     }
     bPrintf("test: dyno results %s\n", FEDyno::sInstance && FEDyno::sInstance->HasResults() ? "in" : "none");
     Look(run, "dyno", nullptr);
@@ -254,6 +332,7 @@ void Look(const PadRun::Pad &run, const char *where, const char *menu) {
     bPrintf("test: dyno rows%s\n", rows.c_str());
     run.Press(SDL_CONTROLLER_BUTTON_Y); // back to the menu
     run.WaitFor("FECustomizationMenu.fng");
+    Zodeze::Handler::Destroy(reports);
     bPrintf("test: after the dyno: test run %d, full speed %d\n", Tweak_RunDyno, Tweak_FullSpeedMode);
 
     // Leave, keeping the cart: checkout pays the package.
@@ -288,6 +367,49 @@ std::vector<std::string> Fields(const std::string &line) {
         i = end == std::string::npos ? line.size() : end;
     }
     return f;
+}
+
+// The numbers a drawn cell shows, each with the decimals it was printed with.
+struct Shown {
+    double value;
+    int decimals;
+};
+std::vector<Shown> Numbers(const std::string &cell) {
+    auto digit = [&](size_t at) {
+        return at < cell.size() && std::isdigit(static_cast<unsigned char>(cell[at]));
+    };
+    std::vector<Shown> numbers;
+    for (size_t i = 0; i < cell.size();) {
+        if (!digit(i)) {
+            ++i;
+            continue;
+        }
+        std::string text = i > 0 && cell[i - 1] == '-' ? "-" : "";
+        while (digit(i))
+            text += cell[i++];
+        // Thousands in groups of three after a comma.
+        while (i < cell.size() && cell[i] == ',' && digit(i + 1) && digit(i + 2) && digit(i + 3) &&
+               !digit(i + 4)) {
+            text += cell.substr(i + 1, 3);
+            i += 4;
+        }
+        int decimals = 0;
+        if (i < cell.size() && cell[i] == '.' && digit(i + 1)) {
+            text += cell[i++];
+            for (; digit(i); ++decimals)
+                text += cell[i++];
+        }
+        numbers.push_back({std::strtod(text.c_str(), nullptr), decimals});
+    }
+    return numbers;
+}
+
+// The figures after the words of a logged line.
+std::vector<double> Figures(const std::string &line) {
+    std::vector<double> figures;
+    for (const Shown &n : Numbers(line.substr(line.find(':', line.find(':') + 1) + 1)))
+        figures.push_back(n.value);
+    return figures;
 }
 
 TEST(GarageTuningRun, TheTuningScreenMovesTheBarsTheDynoRunsTheCarAndTheReplayMatches) {
@@ -367,6 +489,60 @@ TEST(GarageTuningRun, TheTuningScreenMovesTheBarsTheDynoRunsTheCarAndTheReplayMa
         EXPECT_NE(cell, "--") << "row " << n << " still waits for its measure: " << rows[0];
         if (n <= 9) {
             EXPECT_NE(cell.find_first_of("0123456789"), std::string::npos) << "row " << n << ": " << rows[0];
+        }
+    }
+    // The figures behind the rows: the dynamometer's report for the car it
+    // ran, and the performance model over that same car, which is the car
+    // the cart makes with its tuning (the untuned car measures apart, so the
+    // comparison sees the tuning). Each row shows its figures to the
+    // decimals it prints.
+    const std::vector<std::string> against = Lines(captured, "test: dynamometer car against ");
+    ASSERT_EQ(against.size(), 1u) << Tail(captured);
+    int differ = -1, untuned = -1;
+    ASSERT_EQ(std::sscanf(
+                  against[0].c_str(),
+                  "test: dynamometer car against the cart's car: %d figure(s) differ, against it untuned %d",
+                  &differ, &untuned),
+              2)
+        << against[0];
+    EXPECT_EQ(differ, 0) << against[0];
+    EXPECT_GT(untuned, 0) << against[0];
+    const std::vector<std::string> model = Lines(captured, "test: dynamometer figures: ");
+    const std::vector<std::string> report = Lines(captured, "test: dynamometer report ");
+    ASSERT_EQ(model.size(), 1u) << Tail(captured);
+    ASSERT_EQ(report.size(), 1u) << Tail(captured);
+    EXPECT_EQ(report[0].find("test: dynamometer report 1: "), 0u) << "one report from the run: " << report[0];
+    const bool metric = model[0].find("units metric") != std::string::npos;
+    // mode, hp, rpm, torque, rpm, mass, ratio, red line, grip level
+    const std::vector<double> m = Figures(model[0]);
+    // top speed, 0-60, 0-100, 60-0 m, 100-0, 70-150, 60 ft, quarter mile, its speed
+    const std::vector<double> d = Figures(report[0]);
+    ASSERT_EQ(m.size(), 9u) << model[0];
+    ASSERT_EQ(d.size(), 9u) << report[0];
+    ASSERT_EQ(static_cast<int>(m[0]), static_cast<int>(BLUEPRINT_GRIP)) << model[0];
+    const struct {
+        int row;
+        std::vector<double> figures;
+    } expected[] = {
+        {1, {m[1], m[2]}},
+        {2, {m[3] * (metric ? 1.3558 : 1.0), m[4]}},
+        {3, {m[5] * (metric ? 1.0 : 2.2046)}},
+        {4, {m[6] * (metric ? 0.45359 : 1.0)}},
+        {5, {m[7]}},
+        {6, {d[1]}},
+        {7, {d[2]}},
+        {8, {d[3] * (metric ? 1.0 : 3.2808)}},
+        {9, {m[8] * 0.305 + 0.75}},
+    };
+    for (const auto &e : expected) {
+        const std::string &cell = cells[static_cast<size_t>(e.row - 1)];
+        const std::vector<Shown> shown = Numbers(cell);
+        ASSERT_EQ(shown.size(), e.figures.size()) << "row " << e.row << ": " << cell;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const double half = 0.5 * std::pow(10.0, -shown[i].decimals);
+            EXPECT_NEAR(shown[i].value, e.figures[i], half * 1.0001)
+                << "row " << e.row << " \"" << cell << "\" figure " << i << " from " << model[0] << " / "
+                << report[0];
         }
     }
     EXPECT_EQ(Lines(captured, "test: after the dyno: "),
