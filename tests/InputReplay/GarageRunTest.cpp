@@ -85,14 +85,7 @@ int NumCustomizableCars() {
     return static_cast<int>(cars.mVector.size());
 }
 
-bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
-    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    return level() && level()->GetHighlightedId() == option;
-}
+using PadRun::ToRow;
 
 // To the first row whose option lies in [first, last] (the custom upgrade
 // roots differ by car).
@@ -310,22 +303,7 @@ void PaintAndVinyl(const PadRun::Pad &run) {
 } // namespace
 
 [[noreturn]] void CaptureGarageRun(const std::string &disc, const std::string &logs, const std::string &out) {
-    alarm(RunSupport::kCaptureAlarm);
-    SDL_Joystick *pad = PadRun::Start(out);
-    if (!Ridero::StartCapturing(logs.c_str()))
-        _exit(14);
-    PadRun::UseDisc(disc);
-    if (!std::getenv("TW_WALK_FRAMES"))
-        Host::Gs::SetDrawPixels(false);
-    char problem[256] = {};
-    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
-        _exit(16);
-    Host::Memcard::Mount();
-    SkipCareerIntro = 1;
-    SkipMovies = 1;
-    std::string program = BuildDir() + "/torqueway";
-    char *args[1] = {program.data()};
-    StartGame(1, args);
+    SDL_Joystick *pad = PadRun::StartOnCards(disc, logs, out);
     const PadRun::Pad run(pad);
     run.WaitThroughCardDialogs("FeMainMenu.fng");
     ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);

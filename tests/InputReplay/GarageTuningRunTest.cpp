@@ -72,14 +72,7 @@ using namespace RunSupport;
 constexpr const char *kTuning = "FeCustomization_TUNING.fng";
 constexpr const char *kDyno = "FEDyno.fng";
 
-bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
-    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    return level() && level()->GetHighlightedId() == option;
-}
+using PadRun::ToRow;
 
 // The last frame's drawn object of a package by name: its width and, for a
 // string, its text ("-" when it was not drawn).
@@ -187,22 +180,7 @@ void Look(const PadRun::Pad &run, const char *where, const char *menu) {
 
 [[noreturn]] void CaptureGarageTuningRun(const std::string &disc, const std::string &logs,
                                          const std::string &out) {
-    alarm(RunSupport::kCaptureAlarm);
-    SDL_Joystick *pad = PadRun::Start(out);
-    if (!Ridero::StartCapturing(logs.c_str()))
-        _exit(14);
-    PadRun::UseDisc(disc);
-    if (!std::getenv("TW_WALK_FRAMES"))
-        Host::Gs::SetDrawPixels(false);
-    char problem[256] = {};
-    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
-        _exit(16);
-    Host::Memcard::Mount();
-    SkipCareerIntro = 1;
-    SkipMovies = 1;
-    std::string program = BuildDir() + "/torqueway";
-    char *args[1] = {program.data()};
-    StartGame(1, args);
+    SDL_Joystick *pad = PadRun::StartOnCards(disc, logs, out);
     const PadRun::Pad run(pad);
     run.WaitThroughCardDialogs("FeMainMenu.fng");
     ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);

@@ -71,14 +71,7 @@ bool RaceUnderWay() {
     return hud && hud->IsHudVisible() && countdown && !countdown->IsActive();
 }
 
-bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
-    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    return level() && level()->GetHighlightedId() == option;
-}
+using PadRun::ToRow;
 
 } // namespace
 

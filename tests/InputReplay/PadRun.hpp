@@ -5,9 +5,12 @@
 // passes of one field each.
 
 #include "Support/ScreenChecks.hpp"
+#include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
 #include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenu.hpp"
+#include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/feKeyboardInput.hpp"
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
@@ -15,6 +18,9 @@
 #include "Host/cdvd/HostFileIo.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/display/FrameCapture.hpp"
+#include "Host/gs/Gs.hpp"
+#include "Host/memcard/sceMc.hpp"
+#include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/bFile.hpp"
 #include "Misc/Timer.hpp"
@@ -24,6 +30,7 @@
 #include "snd/source/library/cmn/snd.hpp"
 
 #include <cstdlib>
+#include <functional>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -240,6 +247,46 @@ inline void Screen(const char *where, const char *menu) {
                 more.substr(at, end == std::string::npos ? std::string::npos : end - at).c_str());
         at = end == std::string::npos ? more.size() : end + 1;
     }
+}
+
+// The highlight moved to the row of `option` on the menu's current level
+// (from its top); false when the level has no such row.
+inline bool ToRow(const Pad &run, FEAnimMenu *menu, int option) {
+    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
+    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    return level() && level()->GetHighlightedId() == option;
+}
+
+// A pad run's game, started headless on the disc with the cards of
+// `logs`/cards, the career's intro and the movies skipped: the run's log
+// captured into `logs` when asked (`beforeCapture` runs first, as a second
+// pad's attaching does), frames drawn only for TW_WALK_FRAMES, the card
+// layer's lines printed with TW_LOG_MEMCARD. Gives the first pad.
+inline SDL_Joystick *StartOnCards(const std::string &disc, const std::string &logs, const std::string &out,
+                                  bool capture = true, const std::function<void()> &beforeCapture = {}) {
+    alarm(RunSupport::kCaptureAlarm);
+    SDL_Joystick *pad = Start(out);
+    if (beforeCapture)
+        beforeCapture();
+    if (capture && !Ridero::StartCapturing(logs.c_str()))
+        _exit(14);
+    UseDisc(disc);
+    if (!std::getenv("TW_WALK_FRAMES"))
+        Host::Gs::SetDrawPixels(false);
+    char problem[256] = {};
+    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
+        _exit(16);
+    Host::Memcard::Mount();
+    SkipCareerIntro = 1;
+    SkipMovies = 1;
+    static std::string program, log = "--log-memcard";
+    program = TestSupport::BuildDir() + "/torqueway";
+    char *args[2] = {program.data(), log.data()};
+    StartGame(std::getenv("TW_LOG_MEMCARD") ? 2 : 1, args);
+    return pad;
 }
 
 } // namespace PadRun

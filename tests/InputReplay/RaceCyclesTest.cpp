@@ -58,16 +58,7 @@ int GarageCar(const PadRun::Pad &run) {
     return garage && garage->IsCurrentRide ? static_cast<int>(garage->CurrentRideInfo.Type) : -1;
 }
 
-// The menu's highlight moved to the row of the option: up to the first row,
-// then down to it. Whether it is there.
-bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
-    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    return level() && level()->GetHighlightedId() == option;
-}
+using PadRun::ToRow;
 
 // A dialog's confirming button pressed, whichever way it lays its buttons
 // out, once it takes control within two seconds; whether one came.

@@ -50,33 +50,11 @@ int Markers() {
                : -1;
 }
 
-bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
-    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    return level() && level()->GetHighlightedId() == option;
-}
+using PadRun::ToRow;
 
 // The game started headless on the disc with the cards of `logs`/cards.
 PadRun::Pad Boot(const std::string &disc, const std::string &logs, const std::string &out, bool capture) {
-    alarm(RunSupport::kCaptureAlarm);
-    SDL_Joystick *pad = PadRun::Start(out);
-    if (capture && !Ridero::StartCapturing(logs.c_str()))
-        _exit(14);
-    PadRun::UseDisc(disc);
-    Host::Gs::SetDrawPixels(false);
-    char problem[256] = {};
-    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
-        _exit(16);
-    Host::Memcard::Mount();
-    SkipCareerIntro = 1;
-    SkipMovies = 1;
-    static std::string program = BuildDir() + "/torqueway", log = "--log-memcard";
-    char *args[2] = {program.data(), log.data()};
-    StartGame(std::getenv("TW_LOG_MEMCARD") ? 2 : 1, args);
-    return PadRun::Pad(pad);
+    return PadRun::Pad(PadRun::StartOnCards(disc, logs, out, capture));
 }
 
 void WaitForCardFlow(const PadRun::Pad &run) {

@@ -68,14 +68,7 @@ constexpr int kCodeItem = 7;
 constexpr uint32_t kKingTier = 0xF76227D9u;
 constexpr uint32_t kKingHub = 0xD8243C7Cu;
 
-bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
-    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    return level() && level()->GetHighlightedId() == option;
-}
+using PadRun::ToRow;
 
 // Up to `passes` passes for the package to take control: whether it did.
 bool Await(const PadRun::Pad &run, const char *package, int passes = 600) {
@@ -173,22 +166,7 @@ float FirstLineHeight() {
 } // namespace
 
 [[noreturn]] void CaptureSideFlows(const std::string &disc, const std::string &logs, const std::string &out) {
-    alarm(RunSupport::kCaptureAlarm);
-    SDL_Joystick *pad = PadRun::Start(out);
-    if (!Ridero::StartCapturing(logs.c_str()))
-        _exit(14);
-    PadRun::UseDisc(disc);
-    if (!std::getenv("TW_WALK_FRAMES"))
-        Host::Gs::SetDrawPixels(false);
-    char problem[256] = {};
-    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
-        _exit(16);
-    Host::Memcard::Mount();
-    SkipCareerIntro = 1;
-    SkipMovies = 1;
-    std::string program = BuildDir() + "/torqueway";
-    char *args[1] = {program.data()};
-    StartGame(1, args);
+    SDL_Joystick *pad = PadRun::StartOnCards(disc, logs, out);
     const PadRun::Pad run(pad);
     run.WaitThroughCardDialogs("FeMainMenu.fng");
 

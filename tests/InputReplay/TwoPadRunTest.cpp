@@ -41,14 +41,7 @@ namespace {
 
 using namespace RunSupport;
 
-bool ToRow(const PadRun::Pad &run, FEAnimMenu *menu, int option) {
-    auto level = [&] { return menu ? menu->GetCurrentLevel() : nullptr; };
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedIndex() > 0; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    for (int i = 0; i < 12 && level() && level()->GetHighlightedId() != option; ++i)
-        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    return level() && level()->GetHighlightedId() == option;
-}
+using PadRun::ToRow;
 
 bool Await(const PadRun::Pad &run, const char *package, int passes) {
     for (int i = 0; i < passes && !cFEng::mInstance->IsPackageInControl(package); ++i)
@@ -84,25 +77,12 @@ void SecondButton(const PadRun::Pad &run) {
 } // namespace
 
 [[noreturn]] void CaptureTwoPadRun(const std::string &disc, const std::string &logs, const std::string &out) {
-    alarm(RunSupport::kCaptureAlarm);
-    SDL_Joystick *pad = PadRun::Start(out);
-    SDL_Joystick *second = TestSupport::AttachVirtualPad();
-    if (!second)
-        _exit(13);
-    if (!Ridero::StartCapturing(logs.c_str()))
-        _exit(14);
-    PadRun::UseDisc(disc);
-    if (!std::getenv("TW_WALK_FRAMES"))
-        Host::Gs::SetDrawPixels(false);
-    char problem[256] = {};
-    if (!Host::Memcard::SetSaveDirectory((logs + "/cards").c_str(), problem, sizeof problem))
-        _exit(16);
-    Host::Memcard::Mount();
-    SkipCareerIntro = 1;
-    SkipMovies = 1;
-    std::string program = BuildDir() + "/torqueway";
-    char *args[1] = {program.data()};
-    StartGame(1, args);
+    SDL_Joystick *second = nullptr;
+    SDL_Joystick *pad = PadRun::StartOnCards(disc, logs, out, true, [&] {
+        second = TestSupport::AttachVirtualPad();
+        if (!second)
+            _exit(13);
+    });
     const PadRun::Pad run(pad);
     const PadRun::Pad two(second);
     run.WaitThroughCardDialogs("FeMainMenu.fng");
