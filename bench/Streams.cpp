@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -56,9 +57,10 @@ std::vector<uint8_t> MemoryRequest() {
     return bytes;
 }
 
-void BM_StreamMemoryRequestOf4KiBChunks(benchmark::State &state) {
-    const std::vector<uint8_t> source = MemoryRequest();
-    const int size = STREAM_overhead(4, 1, 1) + 65536;
+// A stream of one tap with a ring of `ringBytes`, each pass one request
+// (queued by `queue`) taken chunk by chunk to its end.
+void StreamRequests(benchmark::State &state, int ringBytes, int64_t bytes, const std::function<int(int)> &queue) {
+    const int size = STREAM_overhead(4, 1, 1) + ringBytes;
     auto *block = static_cast<char *>(bMalloc(size, bMemoryAlignmentFlags(64)));
     const int h = STREAM_create(4, 1, 1, block, size);
     if (!h) {
@@ -68,8 +70,7 @@ void BM_StreamMemoryRequestOf4KiBChunks(benchmark::State &state) {
     }
     uint64_t sum = 0;
     for (auto _ : state) {
-        if (!STREAM_queuemem(h, const_cast<uint8_t *>(source.data()), static_cast<int>(source.size()),
-                             kEnd)) {
+        if (!queue(h)) {
             state.SkipWithError("the request is refused");
             break;
         }
@@ -94,9 +95,16 @@ void BM_StreamMemoryRequestOf4KiBChunks(benchmark::State &state) {
         }
     }
     benchmark::DoNotOptimize(sum);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
     STREAM_destroy(h);
     bFree(block);
+}
+
+void BM_StreamMemoryRequestOf4KiBChunks(benchmark::State &state) {
+    const std::vector<uint8_t> source = MemoryRequest();
+    StreamRequests(state, 65536, static_cast<int64_t>(source.size()), [&](int h) {
+        return STREAM_queuemem(h, const_cast<uint8_t *>(source.data()), static_cast<int>(source.size()), kEnd);
+    });
 }
 BENCHMARK(BM_StreamMemoryRequestOf4KiBChunks)->Unit(benchmark::kMicrosecond);
 
@@ -162,44 +170,8 @@ void BM_StreamFileOf4KiBChunksFromThePageCache(benchmark::State &state) {
         state.SkipWithError("no file system on the folder");
         return;
     }
-    const int size = STREAM_overhead(4, 1, 1) + 229376;
-    auto *block = static_cast<char *>(bMalloc(size, bMemoryAlignmentFlags(64)));
-    const int h = STREAM_create(4, 1, 1, block, size);
-    if (!h) {
-        state.SkipWithError("no stream");
-        bFree(block);
-        return;
-    }
-    uint64_t sum = 0;
-    for (auto _ : state) {
-        if (!STREAM_queuefile(h, "STREAM.BIN", 0, kEnd)) {
-            state.SkipWithError("the request is refused");
-            break;
-        }
-        int chunks = 0;
-        for (;;) {
-            STREAMCHUNKHDR *c = STREAM_get(h);
-            if (!c) {
-                STREAM_gettable(h);
-                continue;
-            }
-            const bool end = c->type == kEnd;
-            sum += reinterpret_cast<const uint8_t *>(c)[8];
-            STREAM_release(h, c);
-            STREAM_gettable(h);
-            if (end)
-                break;
-            ++chunks;
-        }
-        if (chunks != kChunks) {
-            state.SkipWithError("chunks lost");
-            break;
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.Size));
-    STREAM_destroy(h);
-    bFree(block);
+    StreamRequests(state, 229376, static_cast<int64_t>(f.Size),
+                   [](int h) { return STREAM_queuefile(h, "STREAM.BIN", 0, kEnd); });
 }
 BENCHMARK(BM_StreamFileOf4KiBChunksFromThePageCache)
     ->Unit(benchmark::kMicrosecond)
