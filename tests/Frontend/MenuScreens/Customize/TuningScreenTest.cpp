@@ -41,6 +41,25 @@ Attrib::RefSpec Ref(int i) {
 
 class TuningScreenTest : public ::testing::Test {
 protected:
+    // A new custom copy of a stock car, its ride written from the first
+    // blueprint with the second engine stage fitted (which unlocks the
+    // gearing and the engine group's slider); null without the stock car.
+    static FECarRecord *CarWithSecondEngineStage(FEPlayerCarDB &stable, const char *stockName, RideInfo &ride) {
+        const FECarRecord *stock = stable.GetStockCarRecord(StringToKey(stockName));
+        FECarRecord *car = stock ? stable.CreateNewCustomCar(stock->Handle) : nullptr;
+        if (!car)
+            return nullptr;
+        ride.Init(car->GetType(), CarRenderUsage_Player, 0, 0, 0, nullptr);
+        car->GetCustomizationRec()->WriteRecordIntoRide(BLUEPRINT1, &ride);
+        DBCarPart engine{};
+        engine.isValid = 1;
+        engine.kitNum = 2;
+        engine.partAttributes.set(const_cast<Attrib::Collection *>(
+            Attrib::FindCollection(StringToKey("car_part"), StringToKey("engine"))));
+        ride.SetCarPart(CARSLOTID_ENGINE_PACKAGE, &engine);
+        return car;
+    }
+
     FECustomizeTuning *Open() {
         EXPECT_TRUE(mRig.AddSample(kPkg));
         EXPECT_NE(mRig.Push(kPkg), nullptr);
@@ -278,20 +297,9 @@ TEST_F(TuningScreenTest, TheChangeIsMeasuredFromTheSetUpNotFromTheLastStep) {
     UserProfile &profile = DALTest::EnsureProfile();
     FEPlayerCarDB &stable = profile.GetCarStable();
     stable.Default();
-    const FECarRecord *stock = stable.GetStockCarRecord(StringToKey("vantor"));
-    ASSERT_NE(stock, nullptr);
-    FECarRecord *car = stable.CreateNewCustomCar(stock->Handle);
-    ASSERT_NE(car, nullptr);
     RideInfo ride;
-    ride.Init(car->GetType(), CarRenderUsage_Player, 0, 0, 0, nullptr);
-    car->GetCustomizationRec()->WriteRecordIntoRide(BLUEPRINT1, &ride);
-    // The second engine stage unlocks the gearing.
-    DBCarPart engine{};
-    engine.isValid = 1;
-    engine.kitNum = 2;
-    engine.partAttributes.set(const_cast<Attrib::Collection *>(
-        Attrib::FindCollection(StringToKey("car_part"), StringToKey("engine"))));
-    ride.SetCarPart(CARSLOTID_ENGINE_PACKAGE, &engine);
+    FECarRecord *car = CarWithSecondEngineStage(stable, "vantor", ride);
+    ASSERT_NE(car, nullptr);
     auto *part = new TuningSelectablePart(car, BLUEPRINT1);
     part->SetRanges(&ride);
     FECustomizeTuning *s = Open();
@@ -350,19 +358,9 @@ TEST_F(TuningScreenTest, AStepOfAnUnlockedSliderMovesTheBarsOnTheScreen) {
     Physics::Info::Init();
     FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
     stable.Default();
-    const FECarRecord *stock = stable.GetStockCarRecord(StringToKey("kestrel"));
-    ASSERT_NE(stock, nullptr);
-    FECarRecord *car = stable.CreateNewCustomCar(stock->Handle);
-    ASSERT_NE(car, nullptr);
     RideInfo ride;
-    ride.Init(car->GetType(), CarRenderUsage_Player, 0, 0, 0, nullptr);
-    car->GetCustomizationRec()->WriteRecordIntoRide(BLUEPRINT1, &ride);
-    DBCarPart engine{};
-    engine.isValid = 1;
-    engine.kitNum = 2;
-    engine.partAttributes.set(const_cast<Attrib::Collection *>(
-        Attrib::FindCollection(StringToKey("car_part"), StringToKey("engine"))));
-    ride.SetCarPart(CARSLOTID_ENGINE_PACKAGE, &engine);
+    FECarRecord *car = CarWithSecondEngineStage(stable, "kestrel", ride);
+    ASSERT_NE(car, nullptr);
     auto *part = new TuningSelectablePart(car, BLUEPRINT1);
     part->SetRanges(&ride);
     FECustomizeTuning *s = Open();
