@@ -583,6 +583,29 @@ int MovieBarsFrames(const std::string &dir) {
     return count;
 }
 
+// Captured frames that show the career map's picture on the map's left
+// side: mostly its dark blue blocks, crossed by its tan roads. A picture
+// sampled at one texel fills the screen with a single colour instead.
+int MapPictureFrames(const std::string &dir) {
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        Host::Display::Picture p;
+        if (!TestSupport::ReadPng(entry.path().string(), &p) || p.Width < 64 || p.Height < 64)
+            continue;
+        int blue = 0, tan = 0, all = 0;
+        for (uint32_t y = p.Height * 15 / 100; y < p.Height * 85 / 100; y += 4)
+            for (uint32_t x = 0; x < p.Width * 4 / 10; x += 4) {
+                const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
+                const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+                blue += r < 70 && g < 80 && b >= 55 && b < 120 && b > r + 15;
+                tan += r > 170 && g > 140 && b < 110;
+                ++all;
+            }
+        count += blue * 10 >= all * 4 && tan * 100 >= all * 3;
+    }
+    return count;
+}
+
 // The 20-ms windows of a captured WAV's left channel (48,000 Hz stereo)
 // that hold mostly one frequency: how many, the first and the last.
 struct ToneSpan {
@@ -828,6 +851,7 @@ TEST(HubRun, TheHubMapEntersTheRaceDayAndTheHubLaunchesTheDragRace) {
         "' --capture-every 10 --capture-frames '" + frames + "' --capture-sound '" + wav + "' 2>&1");
     ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
     EXPECT_GE(MovieBarsFrames(frames), 10) << "about 15 of the movie's 153 fields are captured";
+    EXPECT_GE(MapPictureFrames(frames), 3) << "the career map's picture behind its hubs";
     // The boot's attract movie is the same sample movie: its tone comes
     // twice, about 150 windows of 20 ms each time.
     const ToneSpan tone = FindTone(wav, 440.0);
