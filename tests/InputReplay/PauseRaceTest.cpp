@@ -122,6 +122,10 @@
     FEObject *current = FE::Button::GetCurrentButton("FeDialog.fng");
     bPrintf("test: on yes: %s\n",
             current && current->NameHash == FEDialogScreen::GetButtonHash(1) ? "yes" : "no");
+    passes(2);
+    const ScreenChecks::Buttons buttons = ScreenChecks::LitButtons("FeDialog.fng");
+    bPrintf("test: dialog buttons lit %d of %d%s\n", static_cast<int>(buttons.Lit.size()), buttons.Drawn,
+            buttons.Lit.size() == 1 && buttons.Lit[0].find("\"Да\"") != std::string::npos ? ", yes" : "");
     press(SDL_CONTROLLER_BUTTON_A);
     passes(60);
     report("quit");
@@ -178,6 +182,10 @@ TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEn
                   "test: start again: display none, paused 1, pause mode 1, menu in control, rows 47 48 50"});
     EXPECT_EQ(Lines(captured, "test: quit asks: "), std::vector<std::string>{"test: quit asks: dialog"});
     EXPECT_EQ(Lines(captured, "test: on yes: "), std::vector<std::string>{"test: on yes: yes"});
+    // The current button is the one drawn in its highlight colour.
+    EXPECT_EQ(Lines(captured, "test: dialog buttons lit "),
+              std::vector<std::string>{"test: dialog buttons lit 1 of 2, yes"})
+        << Tail(captured);
     const std::vector<std::string> quit = Lines(captured, "test: quit: ");
     ASSERT_EQ(quit.size(), 1u) << Tail(captured);
     EXPECT_NE(quit[0].find(", paused 0, pause mode 0, menu away, rows"), std::string::npos) << Tail(captured);

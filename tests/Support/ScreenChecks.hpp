@@ -72,6 +72,36 @@ inline bool Visible(const FEDrawnObject &d) {
     return d.Alpha > 0 && d.Right > d.Left && d.Bottom > d.Top;
 }
 
+// The buttons of a package drawn in the last frame that have a highlight
+// colour of their own (a string or plate whose highlight and unhighlight
+// scripts differ), and which of them are drawn in it.
+struct Buttons {
+    int Drawn = 0;
+    std::vector<std::string> Lit;
+};
+
+inline Buttons LitButtons(const char *package) {
+    Buttons b;
+    int n = 0;
+    const FEDrawnObject *drawn =
+        cFEngRender::mInstance ? cFEngRender::mInstance->GetDrawnObjects(n) : nullptr;
+    const uint32_t hash = FEHashUpper(package);
+    for (int i = 0; i < n; ++i) {
+        const FEDrawnObject &d = drawn[i];
+        if (d.PackageHash != hash || !Visible(d))
+            continue;
+        FEObject *o = FE::Object::FindObject(package, d.ObjectHash);
+        uint32_t on = 0, off = 0;
+        if (!o || !(o->Flags & FF_IsButton) || !ScriptColour(o, "HIGHLIGHT", on) ||
+            !ScriptColour(o, "UNHIGHLIGHT", off) || on == off)
+            continue;
+        b.Drawn += 1;
+        if (Near(d.Colour, on) && !Near(d.Colour, off))
+            b.Lit.push_back(Describe(d));
+    }
+    return b;
+}
+
 // The last frame's screen; `menu` names the package whose rows are counted
 // (none: no rows).
 inline Report Look(const char *menu) {
