@@ -9,8 +9,8 @@
 //   file's CRCs and body signature, timed alone);
 // - frames: the frames from the flow's start to its end, beside
 //   held_frames, those in which the library's notice timer held the flow
-//   (the least display time of its notices, 3 s for each file's loading
-//   notice), which no flow can go under.
+//   (the least display time of a notice), which no flow can go under; the
+//   boot's reads are silent, so no completion notice holds them.
 // The card's profile and career are made once by the creation flow, its
 // dialogs answered in the player's place. TW_SOURCE_DIR defaults to this
 // source tree.
@@ -100,6 +100,13 @@ public:
             return false;
         }
         Host::Memcard::Mount();
+        static std::string folder;
+        folder = dir;
+        std::atexit([] {
+            for (const char *f : {"card1", "card1.tmp", "card2"})
+                std::remove((folder + "/" + f).c_str());
+            rmdir(folder.c_str());
+        });
         IsMemcardEnabled = 1;
         MemcardManager::SetMemcardEnabled(true);
         manager = MemcardManager::spInstance;
