@@ -8,9 +8,11 @@
 //   same without the checks of the data read (checks_us_per_load: each
 //   file's CRCs and body signature, timed alone);
 // - frames: the frames from the flow's start to its end, beside
-//   held_frames, those in which the library's notice timer held the flow
-//   (the least display time of a notice), which no flow can go under; the
-//   boot's reads are silent, so no completion notice holds them.
+//   timer_frames, those in which the library's notice timer ran (a notice's
+//   least display time, which the steps it gates wait out). The boot's reads
+//   are silent: their completion notice is suppressed, which stops the
+//   timer, so no notice delay bounds this load and its floor is the card
+//   layer's one step a frame.
 // The card's profile and career are made once by the creation flow, its
 // dialogs answered in the player's place. TW_SOURCE_DIR defaults to this
 // source tree.
@@ -81,7 +83,7 @@ public:
 // What one run of a flow took.
 struct Took {
     int exit = -1;
-    int frames = 0, held = 0, commitFrames = 0;
+    int frames = 0, timer = 0, commitFrames = 0;
     double flowSeconds = 0; // frames without a commit
 };
 
@@ -183,7 +185,7 @@ public:
             else
                 t.flowSeconds += took;
             if (layer && layer->mMsgTimer.mIsActive)
-                ++t.held;
+                ++t.timer;
             auto *deep = dynamic_cast<MCStateManager *>(root->GetDeepest());
             const bool keyboard = FEKeyboard::mpInstance && gKeyboardManager.IsCapturing();
             if (!deep || !deep->IsWaitingForInput() || (!keyboard && !FEDialogScreen::Get())) {
@@ -266,7 +268,7 @@ void BM_BootAutoLoadOfAProfileAndACareer(benchmark::State &state) {
         return;
     }
     double flow = 0, empty = 0, checks = 0;
-    long flowFrames = 0, frames = 0, held = 0, commits = 0;
+    long flowFrames = 0, frames = 0, timer = 0, commits = 0;
     for (auto _ : state) {
         // As at the next boot: neither file loaded, the career's data gone.
         GCareer::ResetCareerData();
@@ -281,7 +283,7 @@ void BM_BootAutoLoadOfAProfileAndACareer(benchmark::State &state) {
         flow += t.flowSeconds;
         flowFrames += t.frames - t.commitFrames;
         frames += t.frames;
-        held += t.held;
+        timer += t.timer;
         commits += t.commitFrames;
         // The same number of frames with nothing running.
         const double start = ThreadSeconds();
@@ -301,7 +303,7 @@ void BM_BootAutoLoadOfAProfileAndACareer(benchmark::State &state) {
     state.counters["ratio"] =
         empty > 0 ? (flow / static_cast<double>(flowFrames)) / (empty / static_cast<double>(frames)) : 0;
     state.counters["frames"] = static_cast<double>(frames) / loads;
-    state.counters["held_frames"] = static_cast<double>(held) / loads;
+    state.counters["timer_frames"] = static_cast<double>(timer) / loads;
     state.counters["commit_frames"] = static_cast<double>(commits) / loads;
 }
 BENCHMARK(BM_BootAutoLoadOfAProfileAndACareer)->UseManualTime()->Unit(benchmark::kMillisecond);
