@@ -20,10 +20,12 @@
 #include "EventSys/EventTestSupport.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
+#include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "FEng/FEMessageIds.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardAutoStateManager.hpp"
@@ -76,12 +78,12 @@ struct RecordingManager : PS2MemcardManager {
     bool NeedToEnableAutosave() const override { return needEnable; }
     void OnExitFlow() override { Note("exitflow"); }
     // Entries as the card would have listed them.
-    void List(const std::vector<std::string> &names, int saveType) {
+    void List(const std::vector<std::string> &names, int saveType, uint32_t seconds = 86400) {
         for (MemcardEntry *e : mpEntries)
             delete e;
         mpEntries.clear();
         for (const std::string &n : names)
-            mpEntries.push_back(new MemcardEntry(n.c_str(), saveType, 86400));
+            mpEntries.push_back(new MemcardEntry(n.c_str(), saveType, seconds));
         mNumEntries = static_cast<unsigned int>(names.size());
     }
     std::string Take() {
@@ -445,6 +447,78 @@ TEST_F(MemcardFlowsTest, TheTreeExitWalksTheMonitorOffThenTheLevelsBack) {
     EXPECT_EQ(root.exit, MCStateManager::EXIT_FAILED);
 }
 
+// Button 4 on a listed career reads its header alone, then shows the
+// save's time, its location and its completion; on the new slot, or with
+// the details up, it does nothing.
+TEST_F(MemcardFlowsTest, ButtonFourShowsACareerSavesTimeLocationAndCompletion) {
+    std::vector<LanguageWriter::Label> labels = Labels();
+    labels.push_back(LanguageWriter::MakeLabel(MemcardCareerHeader::kFrontEndLocation, u"THE GARAGE"));
+    labels.push_back(LanguageWriter::MakeLabel(0xA65C822Bu, u"{0:d} PERCENT"));
+    labels.push_back(LanguageWriter::MakeLabel(0xF11632B6u, u"CAREER"));
+    Controls::Texts texts(labels);
+    ASSERT_TRUE(mRig.AddSample("FeMainMenu.fng"));
+    ASSERT_NE(mRig.Push("FeMainMenu.fng"), nullptr);
+    ASSERT_NE(FeMainMenu::Get(), nullptr);
+    // The menu's row the save was chosen from; the tree opens below it.
+    FETreeDataList rows;
+    rows.AddTail(new FETreeDataNode(1, "SAVE", -1, 0xFFFFFFFFu));
+    FeMainMenu::Get()->SetRootLevel(&rows);
+    Frame(20);
+    const char *menu = "FeMainMenu.fng";
+    career->mLoaded = true;
+    auto *tree =
+        FEMemcardTreeStateManager::CreateInstance(&root, career, FEMemcardTreeStateManager::ENTRY_SAVE);
+    Start(tree);
+    tree->OnSetMonitorDone(STATUS_OK, MONITOR_ON);
+    // Two saves made 2007-11-01 09:30:05, and the new slot after them.
+    rec.List({"C01", "C02"}, 1, 247224605u);
+    tree->OnFindEntriesDone(STATUS_OK);
+    Frame(40);
+    ASSERT_EQ(tree->GetCurState(), FEMemcardTreeStateManager::MEMSTATE_CHOOSING_OPTION);
+    ASSERT_EQ(FeMainMenu::Get()->GetOptionHighlighted(), 0);
+    rec.Take();
+    tree->HandlePadButton4();
+    EXPECT_EQ(tree->GetCurState(), FEMemcardTreeStateManager::MEMSTATE_IN_LOADING_HEADER_FLOW);
+    EXPECT_EQ(rec.Take(), "load-silent " + std::string(career->mFilename)) << "the header alone";
+    EXPECT_STREQ(career->GetNonPrefixFilename(), "C01");
+    // The read fills the header as the card held it (a header-only read
+    // loads no records).
+    MemcardCareerHeader held;
+    held.mPercentCompelete = 37;
+    held.mLocationHash = MemcardCareerHeader::kFrontEndLocation;
+    // Without a streaming pool the body comes from the default one.
+    career->CreateDataBuffers();
+    ASSERT_NE(career->mpHeaderBuffer, nullptr);
+    held.Write(reinterpret_cast<uint8_t *>(career->mpHeaderBuffer));
+    const bool dontLoad = career->mDontLoad;
+    career->mDontLoad = true;
+    career->LoadData();
+    career->mDontLoad = dontLoad;
+    career->DeleteDataBuffers();
+    IMemcardSavable::sGameVersion = jyx->GetGameVersion();
+    Deepest(root)->OnLoadDone(career->mFilename);
+    Frame(3);
+    EXPECT_EQ(tree->GetCurState(), FEMemcardTreeStateManager::MEMSTATE_CHOOSING_OPTION);
+    const std::string stamp = Controls::TextOf(menu, FEHashUpper("TIME_STAMP"));
+    EXPECT_NE(stamp.find("9:30:05"), std::string::npos) << stamp;
+    EXPECT_NE(stamp.find("2007"), std::string::npos) << stamp;
+    EXPECT_EQ(Controls::TextOf(menu, FEHashUpper("HUB_LOCATION")), "THE GARAGE");
+    EXPECT_EQ(Controls::TextOf(menu, FEHashUpper("COMPLETE_GROUP_TEXT")), "37 PERCENT");
+    EXPECT_EQ(Controls::TextOf(menu, FEHashUpper("FONT_JYX_BODY_3")), "CAREER C01");
+    const FEObject *group = FE::Object::FindObject(menu, FEHashUpper("FILE_INFO_GROUP"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->pCurrentScript ? group->pCurrentScript->ID : 0u, FEMemcardTreeStateManager::kScriptShow);
+    // With the details up, and on the new slot, button 4 reads nothing.
+    tree->HandlePadButton4();
+    EXPECT_EQ(rec.Take(), "");
+    FeMainMenu::Get()->GetCurrentLevel()->SetHighlighted(2, true);
+    tree->HandleOptionHighlighted(2);
+    tree->HandlePadButton4();
+    EXPECT_EQ(rec.Take(), "") << "the new slot has no header";
+    EXPECT_EQ(tree->GetCurState(), FEMemcardTreeStateManager::MEMSTATE_CHOOSING_OPTION);
+    career->DeleteHeader();
+}
+
 // ---- Creation and old entries
 
 TEST_F(MemcardFlowsTest, AnEmptyNameGoesBackToTheKeyboard) {
@@ -629,7 +703,10 @@ TEST_F(MemcardFlowsTest, AnAutosavePulledCardAsksAndADialogInARacePausesTheGame)
                                                          FEMemcardAutoSaveStateManager::ENTRY_DEFAULT);
     Start(flow);
     rec.Take();
+    root.mPendingPauseReason = -1;
     flow->OnFailed(RESULT_FAILED, STATUS_CARD_REMOVED);
+    EXPECT_EQ(root.mPendingPauseReason, FEMemcardAutoSaveStateManager::AUTOSAVE_ERROR);
+    EXPECT_EQ(FEMemcardAutoSaveStateManager::AUTOSAVE_ERROR, 11);
     DALPauseStates::PauseOnEndOfRender();
     EXPECT_TRUE(DALPauseStates::IsPaused());
     Frame(3);
@@ -670,6 +747,7 @@ TEST_F(MemcardFlowsTest, TheTopFlowsEntryPoints) {
         {FEMemcardStateManager::ENTRY_SAVE_CHANGES_CAREER_ONLY, true, true, "save-silent ",
          FEMemcardStateManager::MEMSTATE_IN_AUTOSAVE_FLOW},
         {FEMemcardStateManager::ENTRY_LOAD_SHADOW, true, true, "exitflow", -1},
+        {77, true, true, "exitflow", -1}, // no such entry
         {FEMemcardStateManager::ENTRY_AUTOLOAD, true, false, "", -1},
         {FEMemcardStateManager::ENTRY_BOOTCHECK, true, false, "", -1},
     };
@@ -696,6 +774,23 @@ TEST_F(MemcardFlowsTest, TheTopFlowsEntryPoints) {
         }
         mRig.Clear();
     }
+}
+
+// With the card switched off every entry, known or not, ends at once and
+// well: the saving entries keep the profile's body in memory.
+TEST_F(MemcardFlowsTest, WithTheCardSwitchedOffEveryEntryEndsAtOnceAndWell) {
+    profile->mLoaded = career->mLoaded = true;
+    MemcardManager::mMemcardEnabled = false;
+    for (int entry = FEMemcardStateManager::ENTRY_AUTOLOAD;
+         entry <= FEMemcardStateManager::ENTRY_TREE_HUB + 1; ++entry) {
+        root.Begin(FEMemcardStateManager::CreateInstance(&root, entry));
+        EXPECT_EQ(root.exit, MCStateManager::EXIT_SUCCESSFUL) << "entry " << entry;
+        EXPECT_FALSE(FEMemcardStateManager::IsRunning()) << "entry " << entry;
+        Frame(1);
+    }
+    MemcardManager::mMemcardEnabled = true;
+    EXPECT_EQ(rec.Take(), "") << "no card call";
+    EXPECT_EQ(FEDialogScreen::Get(), nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "InputReplay/RunSupport.hpp"
 #include "Support/VirtualPadSupport.hpp"
 
+#include "FEng/FEPackage.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenu.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
@@ -199,6 +200,8 @@ public:
             dialogPasses = 0;
             if (keyboard) {
                 bPrintf("test: card dialog keyboard\n");
+                if (!Name.empty())
+                    TypeName();
                 Press(SDL_CONTROLLER_BUTTON_START, 10);
             } else {
                 const int buttons = screen->GetNumButtons();
@@ -224,9 +227,54 @@ public:
         Passes(mPressPasses + settle);
     }
 
+    // Types the text on the on-screen keyboard: the pad moves the current
+    // key to each character's key (five rows of nine), circle switches the
+    // case when the character is on the other one, and accept types it.
+    void Type(const char *text) const {
+        for (const char *c = text; *c; ++c) {
+            FEKeyboard *keyboard = FEKeyboard::mpInstance;
+            if (!keyboard || !keyboard->GetPackage())
+                return;
+            int target = -1;
+            for (int turn = 0; turn < 2 && target < 0; ++turn) {
+                for (int k = 0; k < FEKeyboard::kNumKeys && target < 0; ++k)
+                    if (keyboard->GetLetterMap(k) == *c)
+                        target = k;
+                if (target < 0 && turn == 0)
+                    Press(SDL_CONTROLLER_BUTTON_B);
+            }
+            if (target < 0) {
+                bPrintf("test: no key for '%c'\n", *c);
+                return;
+            }
+            for (int i = 0; i < 24; ++i) {
+                const int at = keyboard->IsKeyButton(keyboard->GetPackage()->pCurrentButton);
+                if (at < 0 || at == target)
+                    break;
+                const int rows = target / 9 - at / 9, columns = target % 9 - at % 9;
+                Press(rows > 0      ? SDL_CONTROLLER_BUTTON_DPAD_DOWN
+                      : rows < 0    ? SDL_CONTROLLER_BUTTON_DPAD_UP
+                      : columns > 0 ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT
+                                    : SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+            }
+            Press(SDL_CONTROLLER_BUTTON_A);
+        }
+    }
+
     SDL_Joystick *Joystick;
+    // The name the card's keyboard is given key by key ("" takes the one
+    // it offers); what it shows then is said as "test: typed \"<text>\"".
+    std::string Name;
 
 private:
+    void TypeName() const {
+        Type(Name.c_str());
+        std::string shown;
+        for (const uint16_t *p = gKeyboardManager.GetWideString(); *p; ++p)
+            shown.push_back(static_cast<char>(*p));
+        bPrintf("test: typed \"%s\"\n", shown.c_str());
+    }
+
     int mPressPasses;
     float mFieldMs;
 };

@@ -2,7 +2,8 @@
 // The saved career's runs with a virtual pad run in this test program
 // started again with one of these flags and its three paths: the disc, the
 // log folder (whose "cards" folder holds the memory cards) and the file its
-// output goes to. kCaptureNewCareer makes a career on an empty card;
+// output goes to. kCaptureNewCareer makes a profile and a career on an empty card and records
+// the run;
 // kCaptureSavedCareer boots with a card that holds one and records the run;
 // kCaptureBootToMenu boots with the card as far as the main menu.
 

@@ -1,5 +1,6 @@
-// A run of the whole game that boots with a memory card holding a saved
-// profile and career: the boot's load finds them, the career goes on where
+// A run of the whole game on an empty memory card makes the profile (its
+// name typed on the pad) and the career, and its log replays with no card.
+// A run that boots with that card: the boot's load finds them, the career goes on where
 // the card left it, a save made during the run writes the card again, and
 // the run's input log plays back frame for frame from the card as it was
 // before the run, and from the card as the run left it.
@@ -10,6 +11,7 @@
 
 #include "Database/DAL/DALCareerIds.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/FEUserProfile.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
@@ -52,6 +54,9 @@ int Markers() {
 
 using PadRun::ToRow;
 
+// The name the first run types for its profile.
+constexpr const char *kTypedName = "Marlo";
+
 // The game started headless on the disc with the cards of `logs`/cards.
 PadRun::Pad Boot(const std::string &disc, const std::string &logs, const std::string &out, bool capture) {
     return PadRun::Pad(PadRun::StartOnCards(disc, logs, out, capture));
@@ -65,9 +70,27 @@ void WaitForCardFlow(const PadRun::Pad &run) {
 
 } // namespace
 
+// The profile's and the career's values a load must give back, said as
+// "test: <what>, profile "<name>", cash C, M marker(s), assist A, autosave S".
+void SayValues(const char *what) {
+    UserProfile *profile = UserProfile::Get(0);
+    char name[64] = {};
+    if (profile)
+        profile->GetName(name, sizeof name);
+    int assist = -1, autosave = -1;
+    gTheDALManager.GetInt(DAL_OPTIONS_ASSIST_LEVEL, assist, 0, -1, -1);
+    gTheDALManager.GetInt(DAL_OPTIONS_AUTOSAVE_ON, autosave, -1, -1, -1);
+    bPrintf("test: %s, profile \"%s\", cash %d, %d marker(s), assist %d, autosave %d\n", what, name, Cash(),
+            Markers(), assist, autosave);
+}
+
+// An empty card: the boot's creation dialogs answered with the pad, the
+// name typed key by key on the on-screen keyboard; the run's log captured.
 [[noreturn]] void CaptureNewCareer(const std::string &disc, const std::string &logs, const std::string &out) {
-    const PadRun::Pad run = Boot(disc, logs, out, false);
+    PadRun::Pad run = Boot(disc, logs, out, true);
+    run.Name = kTypedName;
     run.WaitThroughCardDialogs("FeMainMenu.fng");
+    SayValues("made");
     ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.Passes(30);
@@ -75,17 +98,15 @@ void WaitForCardFlow(const PadRun::Pad &run) {
     run.WaitForMap();
     WaitForCardFlow(run);
     bPrintf("test: new career, cash %d\n", Cash());
+    Ridero::Save();
+    Ridero::StopCapturing();
     std::fflush(stdout);
     KernelExitProgram(0);
 }
 
 // What the boot loaded, said once the main menu is in control.
 void SayBooted() {
-    UserProfile *profile = UserProfile::Get(0);
-    char name[64] = {};
-    if (profile)
-        profile->GetName(name, sizeof name);
-    bPrintf("test: booted, profile \"%s\", cash %d, %d marker(s)\n", name, Cash(), Markers());
+    SayValues("booted");
 }
 
 [[noreturn]] void CaptureBootToMenu(const std::string &disc, const std::string &logs,
@@ -199,7 +220,7 @@ std::vector<CardEntry> CardEntries(const std::vector<uint8_t> &card) {
 }
 
 // Two runs shared by the suite's tests, which only read them: a career made
-// on an empty card, then a run that boots with that card, loads it and
+// on an empty card (its log captured), then a run that boots with that card, loads it and
 // saves the career again (its log captured).
 class SavedCareerRun : public ::testing::Test {
 protected:
@@ -266,6 +287,17 @@ TEST_F(SavedCareerRun, ABootThatLoadsTheCardsCareerReplaysFromTheLogWhateverTheC
         booted[0].find(", cash " + std::to_string(cash) + ", " + std::to_string(markers) + " marker(s)"),
         std::string::npos)
         << booted[0];
+    // The profile's own values: its name and the options its creation set.
+    const std::vector<std::string> values = Lines(made, "test: made, profile ");
+    ASSERT_EQ(values.size(), 1u) << Tail(made);
+    const auto own = [](const std::string &l) {
+        const size_t cash = l.find(", cash "), assist = l.find(", assist ");
+        return cash == std::string::npos || assist == std::string::npos
+                   ? std::string()
+                   : l.substr(l.find(", profile "), cash - l.find(", profile ")) + l.substr(assist);
+    };
+    EXPECT_NE(own(values[0]), "") << values[0];
+    EXPECT_EQ(own(booted[0]), own(values[0])) << booted[0];
     EXPECT_EQ(Lines(captured, "test: save row "), std::vector<std::string>{"test: save row yes"});
     const size_t saving = captured.find("Hub map: saving the career");
     ASSERT_NE(saving, std::string::npos) << Tail(captured);
@@ -297,6 +329,45 @@ TEST_F(SavedCareerRun, ABootThatLoadsTheCardsCareerReplaysFromTheLogWhateverTheC
         EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(captured, "FEng: push ")) << cards;
         EXPECT_EQ(Bytes(dir + "/card1"), held) << cards << ": a replay leaves the card as it was";
     }
+}
+
+// On the empty card the boot asks to make a profile; the pad answers the
+// dialogs and types the name key by key, and the profile, then the career
+// C01, are written. The run's log replays to the same dialogs, screens and
+// writes with no card file at all, and writes no card.
+TEST_F(SavedCareerRun, AnEmptyCardsCreationAnsweredOnThePadReplaysWithTheCardRemoved) {
+    const std::string disc = BuildDir() + "/disc";
+    const std::string &made = sMade->Output;
+    const std::vector<std::string> dialogs = Lines(made, "FEDialog: ");
+    ASSERT_GE(dialogs.size(), 2u) << Tail(made);
+    EXPECT_NE(dialogs[1].find("\" [Нет | Да]"), std::string::npos) << "the creation question: " << dialogs[1];
+    // Profile names are upper case: the keys typed "Marlo".
+    EXPECT_EQ(Lines(made, "test: typed "), std::vector<std::string>{"test: typed \"MARLO\""}) << Tail(made);
+    const std::vector<std::string> profile = Lines(made, "Memcard: saved the profile ");
+    EXPECT_EQ(profile, std::vector<std::string>{"Memcard: saved the profile \"AMARLO\""}) << Tail(made);
+    const std::vector<std::string> careers = Lines(made, "Memcard: saved the career ");
+    ASSERT_FALSE(careers.empty()) << Tail(made);
+    for (const std::string &c : careers)
+        EXPECT_EQ(Quoted(c), "C01") << c;
+    EXPECT_LT(made.find("Memcard: saved the profile "), made.find("Memcard: saved the career "));
+    EXPECT_LT(made.find("test: typed "), made.find("Memcard: saved the profile "));
+    const std::vector<std::string> values = Lines(made, "test: made, profile ");
+    ASSERT_EQ(values.size(), 1u) << Tail(made);
+    EXPECT_NE(values[0].find("profile \"MARLO\""), std::string::npos) << values[0];
+    EXPECT_NE(values[0].find(", autosave 1"), std::string::npos) << "a new profile autosaves: " << values[0];
+
+    TempFolder removed("tw-no-card");
+    ASSERT_FALSE(removed.Path.empty());
+    const ProgramRun replay = RunProgram(
+        kReplayKill + BuildDir() + "/torqueway --headless --SkipCareerIntro 1 --SkipMovies 1 --replay '" +
+        sMade->Folder.Path + "' --save-dir '" + removed.Path + "' --disc '" + disc + "' 2>&1");
+    ASSERT_EQ(replay.Status, 0) << Tail(replay.Output);
+    EXPECT_GE(MatchedFrames(replay.Output), 300) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "FEDialog: "), dialogs) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "FEng: push "), Lines(made, "FEng: push ")) << Tail(replay.Output);
+    EXPECT_EQ(Lines(replay.Output, "Memcard: saved the "), Lines(made, "Memcard: saved the "))
+        << Tail(replay.Output);
+    EXPECT_TRUE(std::filesystem::is_empty(removed.Path)) << "a replay writes no card";
 }
 
 // The card as the run left it holds the profile and the career; with one

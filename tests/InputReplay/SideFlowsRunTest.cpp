@@ -122,35 +122,6 @@ void SayEditor(const char *where) {
             Text(FERaceDayManageStateManager::kPackage, "SCROLL_DATA_4").c_str());
 }
 
-// Types the text on the on-screen keyboard: the pad moves the current key
-// to each character's key (five rows of nine) and accept types it.
-void Type(const PadRun::Pad &run, const char *text) {
-    for (const char *c = text; *c; ++c) {
-        FEKeyboard *keyboard = FEKeyboard::mpInstance;
-        if (!keyboard || !keyboard->GetPackage())
-            return;
-        int target = -1;
-        for (int k = 0; k < FEKeyboard::kNumKeys && target < 0; ++k)
-            if (keyboard->GetLetterMap(k) == *c)
-                target = k;
-        if (target < 0) {
-            bPrintf("test: no key for '%c'\n", *c);
-            return;
-        }
-        for (int i = 0; i < 24; ++i) {
-            const int at = keyboard->IsKeyButton(keyboard->GetPackage()->pCurrentButton);
-            if (at < 0 || at == target)
-                break;
-            const int rows = target / 9 - at / 9, columns = target % 9 - at % 9;
-            run.Press(rows > 0      ? SDL_CONTROLLER_BUTTON_DPAD_DOWN
-                      : rows < 0    ? SDL_CONTROLLER_BUTTON_DPAD_UP
-                      : columns > 0 ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT
-                                    : SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-        }
-        run.Press(SDL_CONTROLLER_BUTTON_A);
-    }
-}
-
 // The height of the credits' oldest line (the first copy of the prototype
 // in the package), or a large value when there is none.
 float FirstLineHeight() {
@@ -268,7 +239,7 @@ float FirstLineHeight() {
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.WaitFor("Keyboard.fng");
     PadRun::Screen("code keyboard", "Keyboard.fng");
-    Type(run, kCode);
+    run.Type(kCode);
     bPrintf("test: typed \"%s\"\n", Text("Keyboard.fng", FEKeyboard::kMainText).c_str());
     run.Press(SDL_CONTROLLER_BUTTON_START);
     bPrintf("test: code answer %s\n", Await(run, "FeDialog.fng", 120) ? "yes" : "no");

@@ -29,6 +29,39 @@ TEST(LibraryChecksum, KnownAnswersAndShortBlocks) {
     EXPECT_EQ(Crc32(nullptr, 10), 0u);
 }
 
+// The checksum taken a byte at a time, as the card's files define it.
+uint32_t ByteWiseCrc32(const uint8_t *p, int length) {
+    if (length < 4)
+        return 0;
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t r = i << 24;
+        for (int k = 0; k < 8; ++k)
+            r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+        table[i] = r;
+    }
+    uint32_t r = ~(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+    for (int i = 4; i < length; ++i)
+        r = ((r << 8) | p[i]) ^ table[r >> 24];
+    return ~r;
+}
+
+TEST(LibraryChecksum, EightBytesAtATimeAgreeWithByteStepsAtEveryLengthAndOffset) {
+    std::vector<uint8_t> bytes(5000);
+    uint32_t seed = 0x2545F491u;
+    for (uint8_t &b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    for (int offset = 0; offset < 8; ++offset)
+        for (int length = 0; length <= 40; ++length)
+            EXPECT_EQ(Crc32(bytes.data() + offset, length), ByteWiseCrc32(bytes.data() + offset, length))
+                << offset << " " << length;
+    EXPECT_EQ(Crc32(bytes.data(), 4999), ByteWiseCrc32(bytes.data(), 4999));
+    std::vector<uint8_t> ones(4096, 0xFF);
+    EXPECT_EQ(Crc32(ones.data(), 4096), ByteWiseCrc32(ones.data(), 4096));
+}
+
 TEST(LibraryFraming, HeaderIsSevenLittleEndianWords) {
     std::vector<uint8_t> header(64, 0x41), body(10240, 0x5A);
     FileHeader h;

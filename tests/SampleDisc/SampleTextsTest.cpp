@@ -9,9 +9,11 @@
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "tools/lib/FngWriter.hpp"
 #include "tools/lib/LanguageWriter.hpp"
+#include "tools/lib/LocaleWriter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +158,43 @@ TEST(SampleTexts, TheOptionTreesRowsOfTheSamplesMenusHaveTextsInBothLanguages) {
     }
     EXPECT_GT(rows, 20);
     EXPECT_EQ(missing, "");
+}
+
+// The memory-card library's message tables: each language's table has the
+// English table's messages, each with the same arguments (%1, %2), so no
+// notice shows empty or loses its card's position.
+TEST(SampleTexts, EveryCardMessageTableHasTheEnglishMessagesWithTheirArguments) {
+    const auto read = [](const fs::path &file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<LocaleWriter::Text> texts;
+        std::string error;
+        EXPECT_TRUE(LocaleWriter::Compile(text.str(), texts, error)) << file << ": " << error;
+        std::map<uint16_t, std::string> arguments;
+        for (const LocaleWriter::Text &t : texts) {
+            std::string args;
+            for (size_t i = 0; i + 1 < t.Value.size(); ++i)
+                if (t.Value[i] == u'%' && t.Value[i + 1] >= u'0' && t.Value[i + 1] <= u'9')
+                    args += static_cast<char>(t.Value[i + 1]);
+            // A language may put them in its own order.
+            std::sort(args.begin(), args.end());
+            arguments[t.Key] = args;
+        }
+        return arguments;
+    };
+    const fs::path folder = Source() / "data" / "memcard";
+    const std::map<uint16_t, std::string> english = read(folder / "LOCALE_ENGLISH.txt");
+    ASSERT_GE(english.size(), 30u);
+    int tables = 0;
+    for (const fs::directory_entry &e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("LOCALE_", 0) != 0 || e.path().extension() != ".txt" || name == "LOCALE_ENGLISH.txt")
+            continue;
+        ++tables;
+        EXPECT_EQ(read(e.path()), english) << name;
+    }
+    EXPECT_GE(tables, 1) << "the sample's second language has its card messages";
 }
 
 } // namespace

@@ -178,14 +178,14 @@ void FEMemcardTreeStateManager::SetupExpandedInfo() {
     const char *package = screen->GetPackageName();
     FE::Object::SetScript(package, Hash(kFileInfoGroup), kScriptShow, true);
     // The time stamp keeps its object; the title goes on the body line.
-    FE::String::Printf(package, Hash("TIME_STAMP"), "%s", stamp);
-    FE::String::Printf(package, Hash("HUB_LOCATION"), "%s", location);
+    FE::String::Printf(package, Hash("TIME_STAMP"), "{0:s}", stamp);
+    FE::String::Printf(package, Hash("HUB_LOCATION"), "{0:s}", location);
     FE::String::Printf(package, Hash("COMPLETE_GROUP_TEXT"), Localize::GetLocalizedString(kCompletionHash),
                        percent);
     char title[64] = {};
     FE::String::SNPrintf(title, sizeof(title), "%s %s", Localize::GetLocalizedString(kCareerLabelHash),
                          entry->mFilename);
-    FE::String::Printf(package, Hash("FONT_JYX_BODY_3"), "%s", title);
+    FE::String::Printf(package, Hash("FONT_JYX_BODY_3"), "{0:s}", title);
 }
 
 // ---- The flow

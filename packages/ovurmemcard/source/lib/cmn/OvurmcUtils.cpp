@@ -20,6 +20,21 @@ constexpr std::array<uint32_t, 256> MakeTable() {
 constexpr std::array<uint32_t, 256> kTable = MakeTable();
 static_assert(kTable[1] == 0x04C11DB7u);
 
+// kSliced[k][b] = b * x^(8k + 32) mod the polynomial (kSliced[0] is kTable):
+// eight bytes step the register in one go, r * x^64 + w1 * x^32 + w2, with
+// the lookups of w1 independent of r.
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeSliced() {
+    std::array<std::array<uint32_t, 256>, 8> t{};
+    t[0] = MakeTable();
+    for (int k = 1; k < 8; ++k)
+        for (int b = 0; b < 256; ++b) {
+            const uint32_t v = t[k - 1][b];
+            t[k][b] = (v << 8) ^ t[0][v >> 24];
+        }
+    return t;
+}
+constexpr std::array<std::array<uint32_t, 256>, 8> kSliced = MakeSliced();
+
 uint32_t Load32(const uint8_t *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -112,8 +127,18 @@ uint32_t Crc32(const void *data, int length) {
     if (!data || length < 4)
         return 0;
     const auto *p = static_cast<const uint8_t *>(data);
-    uint32_t r = ~(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
-    for (int i = 4; i < length; ++i)
+    const auto big = [](const uint8_t *q) {
+        return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3];
+    };
+    uint32_t r = ~big(p);
+    int i = 4;
+    for (; i + 8 <= length; i += 8) {
+        const uint32_t w1 = big(p + i), w2 = big(p + i + 4);
+        r = kSliced[7][r >> 24] ^ kSliced[6][(r >> 16) & 0xFF] ^ kSliced[5][(r >> 8) & 0xFF] ^
+            kSliced[4][r & 0xFF] ^ kSliced[3][w1 >> 24] ^ kSliced[2][(w1 >> 16) & 0xFF] ^
+            kSliced[1][(w1 >> 8) & 0xFF] ^ kSliced[0][w1 & 0xFF] ^ w2;
+    }
+    for (; i < length; ++i)
         r = ((r << 8) | p[i]) ^ kTable[r >> 24];
     return ~r;
 }
