@@ -13,6 +13,8 @@
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "PSX2Platform.hpp"
 #include "QivXSound/CARSFX/SFXObj_Ambience.hpp"
 #include "QivXSound/CARSFX/SFXObj_Speech.hpp"
 #include "QivXSound/CARSFX/SFXObj_WorldObject.hpp"
@@ -25,6 +27,7 @@
 #include "QivXSound/SND_GEN/SoundModuleClasses.hpp"
 #include "QivXSound/SndCamera.hpp"
 #include "QivXSound/SndControlStateTables.hpp"
+#include "QivXSound/SndLog.hpp"
 #include "Sim/SimTestSupport.hpp"
 #include "Sim/common/Sim.hpp"
 #include "Support/DALSupport.hpp"
@@ -177,6 +180,20 @@ TEST_F(CommonEffects, EachRequestMakesItsEffectAndIsATriggerOfOneFrame) {
     }
     EXPECT_EQ(mCommon->m_pcsisCameraShot, nullptr);
     EXPECT_EQ(mCommon->m_pUves, nullptr);
+    // The sound log names each request with its frame.
+    const int logging = gLogSound, printing = EnableReleasePrintf, sound = IsSoundEnabled;
+    gLogSound = EnableReleasePrintf = IsSoundEnabled = 1;
+    testing::internal::CaptureStdout();
+    Send(eMISC_SND_PURSUIT_BREAK_END);
+    Send(9);
+    std::fflush(stdout);
+    const std::string log = testing::internal::GetCapturedStdout();
+    gLogSound = logging;
+    EnableReleasePrintf = printing;
+    IsSoundEnabled = sound;
+    const std::string field = std::to_string(static_cast<unsigned>(FrameCounter));
+    EXPECT_NE(log.find("Sound: misc sound 4, field " + field + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Sound: misc sound 9, field " + field + "\n"), std::string::npos) << log;
 }
 
 TEST_F(CommonEffects, ACameraShotIsMadeOnceWhileItPlaysAndABreakerStartReplacesTheLast) {
