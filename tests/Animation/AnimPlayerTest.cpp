@@ -16,6 +16,7 @@
 #include "Animation/AnimPlayer.hpp"
 #include "Animation/AnimSceneData.hpp"
 #include "Animation/NISActivity.hpp"
+#include "Generated/Messages/MMiscSound.hpp"
 #include "Generated/Messages/MNISComplete.hpp"
 #include "Generated/Messages/MNISFlagGirlStart.hpp"
 #include "Generated/Messages/MNISLoaded.hpp"
@@ -378,6 +379,31 @@ TEST_F(Activity, SkipNISsSkipsASkippableSceneOnItsFirstPlayingFrame) {
     Tick(nis, 32);
     EXPECT_EQ(nis->mState, NISACTIVITY_STATE_DONE);
     EXPECT_TRUE(nis->HasSkipped());
+}
+
+// The finish camera's load asks the common one-shot object for its shutter
+// at once; no other scene does, nor a finish camera that cannot load.
+TEST_F(Activity, AFinishCameraLoadAsksForTheCameraShot) {
+    struct Case {
+        int type;
+        const char *scene;
+        size_t shots;
+    } const cases[] = {
+        {NIS::FinishCam, "IntroT", 1}, {NIS::Intro, "IntroT", 0}, {NIS::FinishCam, "Nowhere", 0}};
+    for (const Case &c : cases) {
+        Catch<MMiscSound> sound("Snd");
+        NISActivity *nis = Make();
+        ASSERT_NE(nis, nullptr);
+        nis->Load(c.type, c.scene, 0, true);
+        ASSERT_EQ(sound.mGot.size(), c.shots) << c.type << " " << c.scene;
+        for (const MMiscSound &m : sound.mGot)
+            EXPECT_EQ(m.fSoundID, 2);
+        nis->Release();
+        Sim::Activity::GetGC().Collect();
+        EventSys::Flush(0);
+        TheAnimPlayer.ResetGlobalAnims();
+        ASSERT_EQ(INIS::mInstance, nullptr);
+    }
 }
 
 TEST_F(Activity, UnknownOrDisabledScenesEndQuietly) {

@@ -13,16 +13,22 @@
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
 #include "Misc/Startup.hpp"
 #include "Nokra/bMemory.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "PSX2Platform.hpp"
 #include "QivXSound/CARSFX/SFXObj_Ambience.hpp"
 #include "QivXSound/CARSFX/SFXObj_Speech.hpp"
 #include "QivXSound/CARSFX/SFXObj_WorldObject.hpp"
 #include "QivXSound/Dynamic_Mixer/JyxMixShape.hpp"
 #include "QivXSound/GameFlowSndState.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_3DObjPos.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_MasterVol.hpp"
+#include "QivXSound/States/CSTATE_Base.hpp"
 #include "QivXSound/SFX_Common.hpp"
 #include "QivXSound/SND_GEN/SoundModuleClasses.hpp"
 #include "QivXSound/SndCamera.hpp"
 #include "QivXSound/SndControlStateTables.hpp"
+#include "QivXSound/SndLog.hpp"
+#include "Sim/SimTestSupport.hpp"
 #include "Sim/common/Sim.hpp"
 #include "Support/DALSupport.hpp"
 #include "Support/RaceSupport.hpp"
@@ -174,6 +180,20 @@ TEST_F(CommonEffects, EachRequestMakesItsEffectAndIsATriggerOfOneFrame) {
     }
     EXPECT_EQ(mCommon->m_pcsisCameraShot, nullptr);
     EXPECT_EQ(mCommon->m_pUves, nullptr);
+    // The sound log names each request with its frame.
+    const int logging = gLogSound, printing = EnableReleasePrintf, sound = IsSoundEnabled;
+    gLogSound = EnableReleasePrintf = IsSoundEnabled = 1;
+    testing::internal::CaptureStdout();
+    Send(eMISC_SND_PURSUIT_BREAK_END);
+    Send(9);
+    std::fflush(stdout);
+    const std::string log = testing::internal::GetCapturedStdout();
+    gLogSound = logging;
+    EnableReleasePrintf = printing;
+    IsSoundEnabled = sound;
+    const std::string field = std::to_string(static_cast<unsigned>(FrameCounter));
+    EXPECT_NE(log.find("Sound: misc sound 4, field " + field + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Sound: misc sound 9, field " + field + "\n"), std::string::npos) << log;
 }
 
 TEST_F(CommonEffects, ACameraShotIsMadeOnceWhileItPlaysAndABreakerStartReplacesTheLast) {
@@ -314,6 +334,43 @@ TEST_F(Controllers, TheGameWideInputsFollowPauseCameraSpeedAndSplitScreen) {
     }
 }
 
+// Under the jump camera the simulation's own speed is the input, never past
+// full, and anything much under full is slow motion.
+TEST_F(Controllers, TheJumpCameraCarriesTheSimulationsSpeedClampedAtFull) {
+    const UCOM::Factory<Sim::Param, Sim::IActivity, UCrc32>::Prototype kernel{
+        SimTest::KernelName(), &SimTest::TestKernel::Construct};
+    SndCamera::m_CurCamState[0] = SndCamera::kJumpCam;
+    struct Case {
+        float speed;
+        int simSpeed, slow;
+    } const cases[] = {{0.25f, static_cast<int>(0.25f * 32767.0f), 32767},
+                       {0.98f, static_cast<int>(0.98f * 32767.0f), 32767},
+                       {0.995f, static_cast<int>(0.995f * 32767.0f), 0},
+                       {1.0f, 32767, 0},
+                       {1.5f, 32767, 0},
+                       {4.0f, 32767, 0}};
+    for (const Case &c : cases) {
+        Sim::Shutdown();
+        SimTest::gKnobs = SimTest::Knobs{};
+        SimTest::gKnobs.speed = c.speed;
+        Sim::Init(SimTest::KernelName(), false);
+        Sim::Internal::Tick(Sim::Internal::Frame{0, 1, 0.0f, 0.0f, 0.0f});
+        ASSERT_EQ(Sim::GetSpeed(), c.speed);
+        mMaster.UpdateParams(0.0f);
+        EXPECT_EQ(mMasterIn[eCTLOUT_JUMPCAM_TRIGGER], 32767) << c.speed;
+        EXPECT_EQ(mMasterIn[eCTLOUT_SIM_SPEED], c.simSpeed) << c.speed;
+        EXPECT_EQ(mMasterIn[eCTLOUT_SLOW_MOTION_TRIGGER], c.slow) << c.speed;
+    }
+    Sim::Shutdown();
+    EventSys::ClearQueues(-1);
+    // Off the jump camera the speed is full whatever the simulation runs at.
+    SndCamera::m_CurCamState[0] = 0;
+    mMaster.UpdateParams(0.0f);
+    EXPECT_EQ(mMasterIn[eCTLOUT_JUMPCAM_TRIGGER], 0);
+    EXPECT_EQ(mMasterIn[eCTLOUT_SIM_SPEED], 32767);
+    EXPECT_EQ(mMasterIn[eCTLOUT_SLOW_MOTION_TRIGGER], 0);
+}
+
 TEST_F(Controllers, TheGameStateInputsAreTheActiveSoundStatesBits) {
     for (uint32_t bits : {0u, 1u, 0x4001u, 0x7FFFu, 0xFFFF8000u, 0x2AAAu}) {
         g_ActiveSFXStates = bits;
@@ -373,6 +430,14 @@ TEST(MainStateObjects, TheSpeechEmitterStaysPutUnlessTheCrowdEmitterIsOn) {
     EXPECT_EQ(s->fPosition.x, 18.0f);
     EXPECT_EQ(s->fPosition.y, 28.0f);
     EXPECT_EQ(s->fPosition.z, 16.0f);
+    // Its voice-actor position controller places voices at the emitter.
+    std::unique_ptr<SndBase> wind(SndTypes::CreateSFXCTL_3DLeftWindPos(0));
+    std::unique_ptr<SndBase> actor(SndTypes::CreateSFXCTL_3DVoiceActorPos(0));
+    s->AttachController(static_cast<SFXCTL *>(wind.get()));
+    EXPECT_EQ(s->m_pActorPos, nullptr) << "another kind of position is not its own";
+    s->AttachController(static_cast<SFXCTL *>(actor.get()));
+    s->InitSFX();
+    EXPECT_EQ(static_cast<SFXCTL_3DObjPos *>(actor.get())->m_pV3ObjPos, &s->fPosition);
     // The world object needs the fountain position controller and nothing else.
     std::unique_ptr<SndBase> world(SndTypes::CreateSFXObj_WorldObject(0));
     EXPECT_EQ(world->GetController(0), SFXCTL_3DENVIROOBJPOS);
@@ -383,6 +448,41 @@ TEST(MainStateObjects, TheSpeechEmitterStaysPutUnlessTheCrowdEmitterIsOn) {
     for (SndBase::TypeInfo *r : g_SFXTypeRecords)
         movies |= r->Slot() == 0 && r->Index() == SFXOBJ_MOVIES;
     EXPECT_FALSE(movies);
+}
+
+// The fountain stands at what its environment state is attached to, with
+// no velocity, until the state lets it go.
+TEST(MainStateObjects, TheFountainStandsAtItsStatesAttachmentUntilDetached) {
+    std::unique_ptr<SndBase> world(SndTypes::CreateSFXObj_WorldObject(0));
+    std::unique_ptr<SndBase> fountain(SndTypes::CreateSFXCTL_3DFountainPos(0));
+    auto *pos = static_cast<SFXCTL_3DObjPos *>(fountain.get());
+    bVector3 at(7.0f, -2.0f, 3.0f), moving(1.0f, 0.0f, 0.0f);
+    pos->AssignVelocityVector(&moving);
+    CSTATE_WorldObject state;
+    state.mSndAttachment = &at;
+    world->SetupSFX(&state);
+    world->AttachController(static_cast<SFXCTL *>(fountain.get()));
+    ASSERT_EQ(static_cast<SFXObj_WorldObject *>(world.get())->m_p3DObjPos, fountain.get());
+    world->InitSFX();
+    EXPECT_EQ(pos->m_pV3ObjPos, &at);
+    EXPECT_EQ(pos->m_pV3ObjVel, nullptr);
+    world->Detach();
+    EXPECT_EQ(pos->m_pV3ObjPos, nullptr);
+    EXPECT_EQ(pos->m_pV3ObjVel, nullptr);
+    // Without a position the controller gives none to the mixer.
+    Tarvel::DMixIO io;
+    int inputs[16];
+    for (int &v : inputs)
+        v = -1;
+    io.SetDMixInputPtr(inputs);
+    fountain->SetDMixIOPtr(&io);
+    fountain->UpdateParams(0.1f);
+    EXPECT_EQ(inputs[RELATIVE_PARMS] & static_cast<int>(SFXCTL_3DObjPos::kHasPosition), 0);
+    EXPECT_EQ(inputs[DIST_TO_PLAYER], -1);
+    // A state attached to nothing places it nowhere.
+    state.mSndAttachment = nullptr;
+    world->InitSFX();
+    EXPECT_EQ(pos->m_pV3ObjPos, nullptr);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
 #include "Generated/Messages/MNotifyRacerReady.hpp"
+#include "Generated/Messages/MNotifyExitStaging.hpp"
 #include "Generated/Messages/MNotifyStagingEntered.hpp"
 #include "Interfaces/Simables/IAI.hpp"
 #include "Interfaces/Simables/IRenderable.hpp"
@@ -28,6 +29,7 @@
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "QivXSound/QivX_CarState.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_MasterVol.hpp"
 #include "QivXSound/SndLog.hpp"
 #include "Render/View.hpp"
 #include "QivXSound/Stream/SpeechManager.hpp"
@@ -636,6 +638,39 @@ TEST_F(SpeechWatch, ADragRaceWithoutThePlayersRacerStillTimesTheStaging) {
     MNotifyStagingEntered(CarOf(1).Handle(), 4.0f).Send(kGameplayPort);
     EXPECT_FALSE(o.mStagingEntered);
     EXPECT_TRUE(o.mDragStaging);
+}
+
+// The game-flow controller's drag-staging input is what the observer has
+// heard: raised from a staging entered until the staging is left.
+TEST_F(SpeechWatch, TheGameFlowControllersDragStagingFollowsTheObserver) {
+    MakeRace(GRace::kRaceType_Drag_HeadsUp, 2);
+    SFXCTL_GameFlow flow;
+    Tarvel::DMixIO io;
+    int inputs[8] = {};
+    io.SetDMixInputPtr(inputs);
+    flow.SetDMixIOPtr(&io);
+    struct Step {
+        const char *what;
+        int message; // 0 none, 1 staging entered, 2 staging left
+        int staging, drag;
+    } const steps[] = {{"before staging", 0, 0, 32767},
+                       {"a racer stages", 1, 32767, 32767},
+                       {"still staging", 0, 32767, 32767},
+                       {"staging left", 2, 0, 32767}};
+    for (const Step &s : steps) {
+        if (s.message == 1)
+            MNotifyStagingEntered(CarOf(1).Handle(), 4.0f).Send(kGameplayPort);
+        else if (s.message == 2)
+            MNotifyExitStaging().Send(kGameplayPort);
+        flow.UpdateMixerOutputs();
+        EXPECT_EQ(inputs[eCTLOUT_DRAGSTAGING], s.staging) << s.what;
+        EXPECT_EQ(inputs[eCTLOUT_MODE_DRAG], s.drag) << s.what;
+    }
+    // Without the watcher nothing stages, whatever was heard.
+    MNotifyStagingEntered(CarOf(1).Handle(), 4.0f).Send(kGameplayPort);
+    delete SoundAI::mInstance;
+    flow.UpdateMixerOutputs();
+    EXPECT_EQ(inputs[eCTLOUT_DRAGSTAGING], 0);
 }
 
 TEST_F(SpeechWatch, TheLastLapLineOncePerRaceWhenTheLeaderIsPastFortyPercent) {

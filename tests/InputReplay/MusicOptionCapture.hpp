@@ -1,6 +1,6 @@
 #pragma once
 // The music-option run (the menu music's slider moved while the songs play,
-// the sound captured) runs in this test program started again with
+// then the sound effects' slider between menu moves, the sound captured) runs in this test program started again with
 // kCaptureMusicOption and its three paths: the disc, the folder its sound
 // goes to (music.wav) and the file its output goes to.
 

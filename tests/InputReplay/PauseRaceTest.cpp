@@ -2,7 +2,8 @@
 // sample disc: start in the direct race holds the game under the pause
 // menu, back resumes it, and quit, confirmed in its dialog, ends the pause
 // with the loading screen up and leaves the race for the main menu, from
-// which another race starts with its heads-up display.
+// which another race starts with its heads-up display. Paused, the mix
+// map lowers the game's own effects and leaves the menus' clicks whole.
 
 #include "InputReplay/MusicHeard.hpp"
 #include "InputReplay/PadRun.hpp"
@@ -31,6 +32,8 @@
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
+#include "QivXSound/Dynamic_Mixer/JyxMixShape.hpp"
+#include "QivXSound/SndLog.hpp"
 #include "World/RaceStarter.hpp"
 
 #include <gtest/gtest.h>
@@ -58,6 +61,7 @@
     };
     std::string program = RunSupport::BuildDir() + "/torqueway";
     char *args[1] = {program.data()};
+    gLogSound = 1; // the levels the sounds are given
     StartGame(1, args);
     const PadRun::Pad run(pad);
     auto passes = [&](int n) { run.Passes(n); };
@@ -222,6 +226,46 @@ TEST(PauseRace, StartHoldsTheRaceUnderThePauseMenuBackResumesAndAConfirmedQuitEn
     EXPECT_EQ(Lines(captured, "FEng: push FeMainMenu.fng").size(), 1u) << Tail(captured);
     // Each pause pushed the menu once; resuming and the quit popped it.
     EXPECT_EQ(Lines(captured, "FEng: push FePauseMain.fng").size(), 2u) << Tail(captured);
+
+    // The pause's shaping in the sample mix map: the player's engine (the
+    // game's own effects) is given its level less the pause control's
+    // (its falling line's -12 dB swing at full input) from the first
+    // paused frame to the resume, and the menus' clicks in the pause menu
+    // keep the level of the race's unpaused count-down.
+    {
+        const int q = JyxMixShape::GetCurveOutput(SHAPE_DWN_LINEAR, 32767, false);
+        const int ratio = 32767 - JyxMixShape::GetQ15FromHundredthsdB(-1200);
+        const double pausedDb = JyxMixShape::GetdBFromQ15(32767 - (((32767 - q) * ratio) >> 15)) / 100.0;
+        ASSERT_LT(pausedDb, -11.0);
+        int phase = 0; // 0 racing, 1 pausing, 2 paused, 3 past the pause
+        std::vector<int> racing, paused, clicks;
+        size_t countdown = 0;
+        for (const std::string &l : Lines(captured, "")) {
+            if (l.rfind("test: sound ", 0) == 0)
+                phase = l.rfind("test: sound pause pressed", 0) == 0 ? 1
+                        : l.rfind("test: sound paused", 0) == 0      ? 2
+                                                                     : 3;
+            const size_t module = l.find(" module ");
+            if (l.rfind("Sound: engine CARSFX_DualSlivraEng ", 0) == 0 && module != std::string::npos &&
+                (phase == 0 || phase == 2))
+                (phase == 0 ? racing : paused).push_back(std::atoi(l.c_str() + module + 8));
+            const size_t volume = l.find(", volume ");
+            if (l.rfind("Sound: one-shot ", 0) == 0 && volume != std::string::npos) {
+                clicks.push_back(std::atoi(l.c_str() + volume + 9));
+                countdown += phase == 0;
+            }
+        }
+        ASSERT_FALSE(racing.empty()) << Tail(captured);
+        ASSERT_GT(paused.size(), 10u) << Tail(captured);
+        ASSERT_GT(countdown, 0u) << Tail(captured);
+        for (int v : paused)
+            EXPECT_NEAR(20 * std::log10(static_cast<double>(v) / racing.back()), pausedDb, 0.2)
+                << v << " paused against " << racing.back();
+        // The clicks of the back and of the quit, both pressed in the pause menu.
+        ASSERT_GE(clicks.size(), countdown + 2) << Tail(captured);
+        for (size_t i = countdown; i < countdown + 2; ++i)
+            EXPECT_EQ(clicks[i], clicks[countdown - 1]) << "the pause menu's click " << i - countdown;
+    }
 
     // The race's song through the first pause: no song heard while paused,
     // and after resuming the node that was cut off plays out the rest of its

@@ -14,6 +14,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/AttribSys/nis.hpp"
 #include "Generated/AttribSys/nis_data_race_start.hpp"
+#include "Generated/Messages/MMiscSound.hpp"
 #include "Generated/Messages/MNISComplete.hpp"
 #include "Generated/Messages/MNISFailed.hpp"
 #include "Generated/Messages/MNISFlagGirlStart.hpp"
@@ -34,6 +35,7 @@
 #include "MoviePlayer/MoviePlayer.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/QivXSound.hpp"
+#include "QivXSound/SFX_Common.hpp"
 #include "Sim/common/Sim.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "Speech/SoundAI.hpp"
@@ -240,6 +242,9 @@ void NISActivity::Load(int type, const char *scene, int cameratrack, bool PlayAs
         mState = NISACTIVITY_STATE_DONE;
         return;
     }
+    // The finish camera's shutter: the common one-shot object plays it.
+    if (type == NIS::FinishCam)
+        MMiscSound(eMISC_SND_CAMERA_SHOT).Send(EventSys::Hash32("Snd"));
     mStartPlayingNow = PlayAsSoonAsLoaded;
     TheTrackStreamer.EnableZoneSwitching();
     bStreamingPositionFromICE = true;

@@ -2,6 +2,7 @@
 
 #include "Generated/Messages/MSceneryUpdated.hpp"
 #include "QivXSound/QivXSound.hpp"
+#include "QivXSound/SFXCTL/SFXCTL_3DObjPos.hpp"
 
 #include <new>
 
@@ -33,13 +34,14 @@ int SFXObj_Speech::GetController(int i) {
 }
 
 void SFXObj_Speech::AttachController(SFXCTL *ctl) {
-    // The voice-actor position controller is kept once its class is built
-    // and registered; until then no state creates it.
-    (void)ctl;
+    if (ctl && ctl->GetTypeInfo() == &SndTypes::SFXCTL_3DVoiceActorPos)
+        m_pActorPos = static_cast<SFXCTL_3DVoiceActorPos *>(static_cast<SndBase *>(ctl));
 }
 
 void SFXObj_Speech::InitSFX() {
     SndBase::InitSFX();
+    if (m_pActorPos)
+        m_pActorPos->AssignPositionVector(&fPosition);
     if (g_pQivXSound)
         g_pQivXSound->SetSFXBaseObject(this, eMM_MAIN, SFXOBJ_SPEECH, 0);
 }

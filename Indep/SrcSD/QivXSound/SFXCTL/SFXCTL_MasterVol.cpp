@@ -12,6 +12,8 @@
 #include "QivXSound/SndCamera.hpp"
 #include "QivXSound/SndControlState.hpp"
 #include "Sim/common/Sim.hpp"
+#include "Speech/SoundAI.hpp"
+#include "Speech/SpeechObserver.hpp"
 
 #include <cstring>
 #include <new>
@@ -141,8 +143,11 @@ void SFXCTL_GameFlow::UpdateMixerOutputs() {
             break;
         }
     }
-    // Drag staging is the speech observer's to report; without the sound AI no racer is staging.
     m_pDMixIO->SetDMixInput(eCTLOUT_DRAGSTAGING, 0);
+    // Drag staging is the speech observer's to report.
+    const Speech::Observer *observer = SoundAI::mInstance ? SoundAI::mInstance->GetObserver() : nullptr;
+    if (observer && observer->mDragStaging)
+        m_pDMixIO->SetDMixInput(eCTLOUT_DRAGSTAGING, kOn);
     const INIS *nis = INIS::mInstance;
     m_pDMixIO->SetDMixInput(eCTLOUT_PRERACESCREEN, nis && nis->InPreRaceMatchUp() ? kOn : 0);
 }
