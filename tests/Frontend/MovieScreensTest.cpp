@@ -178,7 +178,7 @@ TEST_F(MovieScreens, ASwitchWithNoNameReplaysTheStoredMovie) {
 TEST_F(MovieScreens, ASubtitleShowsItsTextOverItsBackingAndNullOrEmptyHideIt) {
     Texts texts(
         {LanguageWriter::MakeLabel(0x5001u, u"the square leads"), LanguageWriter::MakeLabel(0x5002u, u"")});
-    FESubtitler::SetMovieName("RaceIntro");
+    FESubtitler::SetMovieName("IntroSample");
     FEPackage *p = mRig.Push("FESubtitler.fng");
     auto *screen = static_cast<FESubtitler *>(mRig.Screen("FESubtitler.fng"));
     ASSERT_NE(screen, nullptr);
@@ -187,7 +187,7 @@ TEST_F(MovieScreens, ASubtitleShowsItsTextOverItsBackingAndNullOrEmptyHideIt) {
     auto *s = dynamic_cast<GenericSubTitler *>(screen->GetSubtitler());
     ASSERT_NE(s, nullptr);
     bSafeStrCpy(s->m_PackageName, "FESubtitler.fng");
-    s->OnLoad("RaceIntro");
+    s->OnLoad("IntroSample");
     ASSERT_NE(s->m_pString, nullptr);
     ASSERT_NE(s->m_pBacking, nullptr);
     EXPECT_EQ(s->m_pString->Flags & 1u, 1u) << "hidden until a subtitle comes";
@@ -213,7 +213,7 @@ TEST_F(MovieScreens, ASubtitleShowsItsTextOverItsBackingAndNullOrEmptyHideIt) {
 }
 
 TEST_F(MovieScreens, TheSubtitleScreenStartsItsClockAtOnce) {
-    FESubtitler::SetMovieName("RaceIntro");
+    FESubtitler::SetMovieName("IntroSample");
     FESubtitler::SetMovieName(nullptr);
     FEPackage *p = mRig.Push("FESubtitler.fng");
     auto *screen = static_cast<FESubtitler *>(mRig.Screen("FESubtitler.fng"));
