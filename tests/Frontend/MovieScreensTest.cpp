@@ -191,6 +191,7 @@ TEST_F(MovieScreens, ASubtitleShowsItsTextOverItsBackingAndNullOrEmptyHideIt) {
     ASSERT_NE(s->m_pString, nullptr);
     ASSERT_NE(s->m_pBacking, nullptr);
     EXPECT_EQ(s->m_pString->Flags & 1u, 1u) << "hidden until a subtitle comes";
+    EXPECT_EQ(TextOf("FESubtitler.fng", 0x599B8442u), "") << "emptied";
     auto backingTop = [&] {
         float x = 0, y = 0;
         FE::Object::GetTopLeft(s->m_pBacking, x, y);
@@ -207,6 +208,7 @@ TEST_F(MovieScreens, ASubtitleShowsItsTextOverItsBackingAndNullOrEmptyHideIt) {
         s->OnKeyFrameUpdate(0x5001u);
         s->OnKeyFrameUpdate(key);
         EXPECT_EQ(s->m_pString->Flags & 1u, 1u) << "invisible";
+        EXPECT_EQ(TextOf("FESubtitler.fng", 0x599B8442u), "") << "emptied";
         EXPECT_FLOAT_EQ(backingTop(), 6000.0f);
     }
     mRig.Pop(p);

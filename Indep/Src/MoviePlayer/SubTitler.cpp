@@ -162,7 +162,7 @@ void GenericSubTitler::OnLoad(const char *) {
     m_pBacking = FE::Object::FindObject(m_PackageName, kBackingObject);
     if (!m_pString)
         return;
-    FE::String::Printf(m_pString, "%s", "");
+    FE::String::Printf(m_pString, "");
     FE::Object::SetInvisible(m_pString);
     FE::Object::SetScript(m_pString, FEHash("SHOWSUBS"), true);
 }
@@ -188,7 +188,7 @@ void GenericSubTitler::OnKeyFrameUpdate(unsigned int key) {
         FE::Object::SetTopLeft(m_pBacking, x, 6000.0f);
     }
     if (m_pString) {
-        FE::String::Printf(m_pString, "%s", "");
+        FE::String::Printf(m_pString, "");
         FE::Object::SetInvisible(m_pString);
     }
 }
