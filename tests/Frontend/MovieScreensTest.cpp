@@ -178,7 +178,7 @@ TEST_F(MovieScreens, ASwitchWithNoNameReplaysTheStoredMovie) {
 TEST_F(MovieScreens, ASubtitleShowsItsTextOverItsBackingAndNullOrEmptyHideIt) {
     Texts texts(
         {LanguageWriter::MakeLabel(0x5001u, u"the square leads"), LanguageWriter::MakeLabel(0x5002u, u"")});
-    FESubtitler::SetMovieName("RaceIntro");
+    FESubtitler::SetMovieName("IntroSample");
     FEPackage *p = mRig.Push("FESubtitler.fng");
     auto *screen = static_cast<FESubtitler *>(mRig.Screen("FESubtitler.fng"));
     ASSERT_NE(screen, nullptr);
@@ -187,10 +187,11 @@ TEST_F(MovieScreens, ASubtitleShowsItsTextOverItsBackingAndNullOrEmptyHideIt) {
     auto *s = dynamic_cast<GenericSubTitler *>(screen->GetSubtitler());
     ASSERT_NE(s, nullptr);
     bSafeStrCpy(s->m_PackageName, "FESubtitler.fng");
-    s->OnLoad("RaceIntro");
+    s->OnLoad("IntroSample");
     ASSERT_NE(s->m_pString, nullptr);
     ASSERT_NE(s->m_pBacking, nullptr);
     EXPECT_EQ(s->m_pString->Flags & 1u, 1u) << "hidden until a subtitle comes";
+    EXPECT_EQ(TextOf("FESubtitler.fng", 0x599B8442u), "") << "emptied";
     auto backingTop = [&] {
         float x = 0, y = 0;
         FE::Object::GetTopLeft(s->m_pBacking, x, y);
@@ -207,13 +208,14 @@ TEST_F(MovieScreens, ASubtitleShowsItsTextOverItsBackingAndNullOrEmptyHideIt) {
         s->OnKeyFrameUpdate(0x5001u);
         s->OnKeyFrameUpdate(key);
         EXPECT_EQ(s->m_pString->Flags & 1u, 1u) << "invisible";
+        EXPECT_EQ(TextOf("FESubtitler.fng", 0x599B8442u), "") << "emptied";
         EXPECT_FLOAT_EQ(backingTop(), 6000.0f);
     }
     mRig.Pop(p);
 }
 
 TEST_F(MovieScreens, TheSubtitleScreenStartsItsClockAtOnce) {
-    FESubtitler::SetMovieName("RaceIntro");
+    FESubtitler::SetMovieName("IntroSample");
     FESubtitler::SetMovieName(nullptr);
     FEPackage *p = mRig.Push("FESubtitler.fng");
     auto *screen = static_cast<FESubtitler *>(mRig.Screen("FESubtitler.fng"));

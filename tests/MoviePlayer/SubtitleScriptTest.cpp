@@ -91,13 +91,26 @@ TEST_F(SubtitleScript, NumbersPastTheRangeGiveItsLimitAsStrtolDoes) {
     EXPECT_EQ(mArray.mSubTitle[0].mPosY, 2);
 }
 
+int gAllocations = 0;
+void *CountingAlloc(const char *name, int size, int alignment, int alignmentOffset, int memClass) {
+    ++gAllocations;
+    return RCMP_PlayerAllocAlign(name, size, alignment, alignmentOffset, memClass);
+}
+
 TEST_F(SubtitleScript, ATextWithoutKeywordsOrRowsGivesNoSubtitles) {
+    rcmp_sys.AllocMemFunc = CountingAlloc;
     for (const char *text : {"", "frame\tstring\n1\t2\n", "\n\n", "FRAME\n"}) {
         SCOPED_TRACE(text);
+        gAllocations = 0;
         Read(text);
         EXPECT_EQ(mArray.mNumberOfSubtitle, 0u);
         EXPECT_EQ(mArray.mSubTitle, nullptr);
+        EXPECT_EQ(gAllocations, 0) << "nothing is allocated";
     }
+    gAllocations = 0;
+    Read("FRAME\n4\n");
+    EXPECT_EQ(gAllocations, 1) << "one row takes one block";
+    MovieTest::UsePlayerHooks();
     // A number that runs to the end of the text stops there.
     Read("FRAME\n1\n12");
     ASSERT_EQ(mArray.mNumberOfSubtitle, 1u);

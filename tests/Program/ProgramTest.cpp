@@ -2065,8 +2065,9 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
 
 // The sample circuit opened by its intro, captured and replayed drawing:
 // letterboxed pictures of the starter girl (the orange sample figure ahead
-// of the grid), taller as the camera pushes towards her, then the countdown;
-// the replay shows the capture's pictures frame for frame.
+// of the grid), taller as the camera pushes towards her, beside the
+// subtitle screen, then the countdown; the replay shows the capture's
+// pictures frame for frame.
 TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("intro-pictures");
@@ -2123,6 +2124,18 @@ TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
     ASSERT_NE(take, std::string::npos) << capture.Output;
     ASSERT_NE(countdown, std::string::npos) << capture.Output;
     EXPECT_LT(take, countdown) << "the countdown starts before the intro";
+    // The subtitle screen stands beside the scene; this variant's language
+    // (Russian) shows no subtitles.
+    const size_t subtitles = Find(capture.Output, "FEng: push FESubtitler.fng (no control, 102)");
+    const size_t down = Find(capture.Output, "FEng: pop FESubtitler.fng");
+    ASSERT_NE(subtitles, std::string::npos) << capture.Output;
+    ASSERT_NE(down, std::string::npos) << capture.Output;
+    EXPECT_LT(subtitles, take);
+    EXPECT_LT(down, countdown) << "the screen outlives the intro";
+    EXPECT_EQ(Lines(capture.Output, "FEng: push FESubtitler.fng").size(), 1u) << capture.Output;
+    EXPECT_NE(Find(capture.Output, "SUBTITLES: \"IntroSample\": no subtitles in RUSSIAN"), std::string::npos)
+        << capture.Output;
+    EXPECT_EQ(Find(capture.Output, "which no texture pack holds"), std::string::npos) << capture.Output;
     Remove(logs);
 }
 

@@ -9,6 +9,8 @@
 #include "Animation/BasicCharacterAnimEntity.hpp"
 #include "AttribSys/AttribSys.hpp"
 #include "Camera/Camera.hpp"
+#include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/MenuScreens/Ingame/FESubtitler.hpp"
 #include "Gameplay/GRaceParameters.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
@@ -142,6 +144,8 @@ NISActivity::~NISActivity() {
     Zodeze::Handler::Destroy(mMsgMatchupScreenEntered);
     Zodeze::Handler::Destroy(mMsgHudLoaded);
     RemoveTask(mUpdate);
+    // An activity ended without its release leaves no subtitle screen behind.
+    PopSubtitles();
     Unload();
     if (mUseNISAudio && g_pQivXSound)
         g_pQivXSound->NISFinished();
@@ -474,8 +478,15 @@ bool NISActivity::OnTask(HSIMTASK task, float dt) {
 
 void NISActivity::Play() {
     MNISLoaded().Post(kGameplayPort);
-    if (!IsHubType(mNISType))
+    if (!IsHubType(mNISType)) {
         ELoadingScreenOff::Create(LoadingMonitor::eLOADING_RESET_ALL);
+        // The scene's subtitles run on their own screen, beside the picture.
+        FESubtitler::SetMovieName(mNISNAME);
+        if (cFEng::mInstance) {
+            cFEng::mInstance->PushNoControlPackage(kSubtitlePackage, kSubtitlePriority, 0);
+            mSubtitlerPushed = true;
+        }
+    }
     if (mSceneHash == bStringHash(NisNamesToDisablePreculler[0])) {
         ++DisablePrecullerCounter;
         mPrecullerRaised = true;
@@ -583,7 +594,16 @@ void NISActivity::StartRaceCountdown(bool) {
         scene->UnBindToGame();
 }
 
+void NISActivity::PopSubtitles() {
+    if (!mSubtitlerPushed)
+        return;
+    mSubtitlerPushed = false;
+    if (cFEng::mInstance && cFEng::mInstance->IsPackagePushed(kSubtitlePackage))
+        cFEng::mInstance->PopNoControlPackage(kSubtitlePackage);
+}
+
 void NISActivity::Release() {
+    PopSubtitles();
     gTWEAKER_NISLightEnabled = 0;
     CAnimDriverManager::Enable();
     PrecipitationEnable = mIsPrecipitationEnable;

@@ -114,6 +114,10 @@ public:
     bool OnTask(HSIMTASK task, float dt) override;
     void Play();
     void UpdatePlaying(float dt);
+    // Takes the subtitle screen down when this activity put it up.
+    void PopSubtitles();
+    static constexpr const char *kSubtitlePackage = "FESubtitler.fng";
+    static constexpr int kSubtitlePriority = 102;
     void JoyHandle(IPlayer *player);
     bool IsNonSkippableNIS(unsigned int key, int type) const;
     // Finish cameras and replays play for a single player only.

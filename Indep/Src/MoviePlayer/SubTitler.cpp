@@ -62,8 +62,14 @@ SubTitler *SubTitler::CreateSubTitler(const char *) {
 }
 
 void SubTitler::BeginningMovie(const char *movie, const char *package) {
-    if (ShouldShowSubTitles())
+    if (ShouldShowSubTitles()) {
         Load(movie, package);
+        if (movie && movie[0])
+            bPrintf("SUBTITLES: \"%s\": %d subtitle entries\n", movie, m_NumEntries);
+    } else if (movie && movie[0]) {
+        bPrintf("SUBTITLES: \"%s\": no subtitles in %s\n", movie,
+                Localize::GetLanguageName(Localize::GetCurrentLanguage()));
+    }
     if (movie && package)
         FE::Object::SetScript(package, FEHashUpper(movie), FEHash("SHOW"), true);
 }
@@ -146,6 +152,7 @@ void SubTitler::Update(unsigned int message) {
     std::memcpy(&e, m_pData + m_CurrentKeyFrame, sizeof(e));
     if (e.mTime == 0xFFFF || now < e.mTime)
         return;
+    bPrintf("SUBTITLES: entry %d (key %08X) at %.2f s\n", m_CurrentKeyFrame, e.mKey, t);
     OnKeyFrameUpdate(e.mKey);
     m_CurrentKeyFrame += 1;
 }
@@ -155,7 +162,7 @@ void GenericSubTitler::OnLoad(const char *) {
     m_pBacking = FE::Object::FindObject(m_PackageName, kBackingObject);
     if (!m_pString)
         return;
-    FE::String::Printf(m_pString, "%s", "");
+    FE::String::Printf(m_pString, "");
     FE::Object::SetInvisible(m_pString);
     FE::Object::SetScript(m_pString, FEHash("SHOWSUBS"), true);
 }
@@ -181,7 +188,7 @@ void GenericSubTitler::OnKeyFrameUpdate(unsigned int key) {
         FE::Object::SetTopLeft(m_pBacking, x, 6000.0f);
     }
     if (m_pString) {
-        FE::String::Printf(m_pString, "%s", "");
+        FE::String::Printf(m_pString, "");
         FE::Object::SetInvisible(m_pString);
     }
 }
