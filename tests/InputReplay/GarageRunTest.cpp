@@ -1,10 +1,10 @@
 // The garage in a run of the whole game on the sample disc, driven from a
-// pad: the hub map's cars rows open the car lot, a stock car the cash pays
-// for is bought for grip racing, the new car is shown on the cars and
-// blueprints screen, its blueprint's customisation menu buys a power
-// package into the cart, backing out pays for it, and leaving saves the
-// career, which the card then holds; the run's input log plays back with
-// the same screens.
+// pad: the random garage car turns lit in its paint behind the main menu,
+// the hub map's cars rows open the car lot, a stock car the cash pays for is
+// bought for grip racing, the new car is shown on the cars and blueprints
+// screen, its blueprint's customisation menu buys a power package into the
+// cart, backing out pays for it, and leaving saves the career, which the
+// card then holds; the run's input log plays back with the same screens.
 
 #include "InputReplay/GarageRunCapture.hpp"
 #include "InputReplay/PadRun.hpp"
@@ -306,6 +306,16 @@ void PaintAndVinyl(const PadRun::Pad &run) {
     SDL_Joystick *pad = PadRun::StartOnCards(disc, logs, out);
     const PadRun::Pad run(pad);
     run.WaitThroughCardDialogs("FeMainMenu.fng");
+    // Behind the menu the garage's random car, once loaded, turns on its stage.
+    for (int i = 0; i < 300 && !(FeGarageMain::spInstance && FeGarageMain::spInstance->IsCarRendering()); ++i)
+        run.Passes(1);
+    const unsigned turnedFrom = FeGarageMain::spInstance ? FeGarageMain::spInstance->mCarPosition.Angle : 0u;
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    SayCarBody("main menu");
+    Host::Gs::SetDrawPixels(false);
+    bPrintf("test: main menu car turned %u -> %u\n", turnedFrom,
+            FeGarageMain::spInstance ? FeGarageMain::spInstance->mCarPosition.Angle : 0u);
     ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.Passes(30);
@@ -552,23 +562,34 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
         Lines(captured, "test: blueprints screen shows "),
         std::vector<std::string>{"test: blueprints screen shows the bought car yes, mode 0, garage car yes"})
         << Tail(captured);
-    // The car on the blueprints screen is lit in its paint: the middle of
-    // its body's box is mostly not black and largely of the body swatch's hue.
-    const std::vector<std::string> bodies = Lines(captured, "test: blueprints car body: ");
-    ASSERT_EQ(bodies.size(), 1u) << Tail(captured);
-    int box[4] = {}, pixels = 0, dark = -1, inHue = -1;
-    float paintHue = -1, paintSat = -1;
-    ASSERT_EQ(
-        std::sscanf(bodies[0].c_str(),
-                    "test: blueprints car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %f "
-                    "(paint s %f)",
-                    &box[0], &box[1], &box[2], &box[3], &pixels, &dark, &inHue, &paintHue, &paintSat),
-        9)
-        << bodies[0];
-    EXPECT_GT(pixels, 400) << bodies[0];
-    EXPECT_GE(paintSat, 0.25f) << "the stock swatch has a hue to look for: " << bodies[0];
-    EXPECT_LT(dark * 4, pixels) << bodies[0];
-    EXPECT_GT(inHue * 3, pixels) << bodies[0];
+    // The car behind the main menu and on the blueprints screen is lit in its
+    // paint: the middle of its body's box is mostly not black and largely of
+    // the body swatch's hue.
+    for (const char *where : {"main menu", "blueprints"}) {
+        SCOPED_TRACE(where);
+        const std::vector<std::string> bodies =
+            Lines(captured, std::string("test: ") + where + " car body: ");
+        ASSERT_EQ(bodies.size(), 1u) << Tail(captured);
+        int box[4] = {}, pixels = 0, dark = -1, inHue = -1;
+        float paintHue = -1, paintSat = -1;
+        ASSERT_EQ(
+            std::sscanf(bodies[0].c_str() + std::strlen(where) + 6,
+                        " car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %f (paint s %f)",
+                        &box[0], &box[1], &box[2], &box[3], &pixels, &dark, &inHue, &paintHue, &paintSat),
+            9)
+            << bodies[0];
+        EXPECT_GT(pixels, 400) << bodies[0];
+        EXPECT_GE(paintSat, 0.25f) << "the stock swatch has a hue to look for: " << bodies[0];
+        EXPECT_LT(dark * 4, pixels) << bodies[0];
+        EXPECT_GT(inHue * 3, pixels) << bodies[0];
+    }
+    // The turntable moved the car between the two looks.
+    const std::vector<std::string> turned = Lines(captured, "test: main menu car turned ");
+    ASSERT_EQ(turned.size(), 1u) << Tail(captured);
+    unsigned turnedFrom = 0, turnedTo = 0;
+    ASSERT_EQ(std::sscanf(turned[0].c_str(), "test: main menu car turned %u -> %u", &turnedFrom, &turnedTo),
+              2);
+    EXPECT_NE(turnedFrom, turnedTo) << turned[0];
     // The blueprint's menu opens the customisation menu with its rows, one
     // highlighted; the power packages list offers a package the cash left
     // pays for, it goes into the cart, and backing out keeps and pays it.
