@@ -31,6 +31,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "World/RaceStarter.hpp"
 #include "Frontend/FECarLoader.hpp"
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,10 @@ bool RaceUnderWay() {
     const PadRun::Pad run(pad);
     for (int round = 1; round <= rounds; ++round) {
         const bool raced = ReachState(run, GAMEFLOW_STATE_RACING);
+        // Leaving the front end let the garage's car and screen go.
+        bPrintf("test: racing %d: garage loader %s, garage screen %s\n", round,
+                GarageCarLoader::mGarageCarLoader ? "kept" : "gone",
+                FeGarageMain::spInstance ? "kept" : "gone");
         run.Passes(120);
         TheGameFlowManager.UnloadTrack();
         const bool back = ReachState(run, GAMEFLOW_STATE_IN_FRONTEND);
@@ -246,6 +251,11 @@ TEST(RaceCycles, EachRoundClosesTheOverlayPoolEmptyAndTheMainPoolComesBackToItsL
     ASSERT_TRUE(run.Ended());
     const std::vector<Round> rounds = Rounds(run.Output);
     ASSERT_EQ(rounds.size(), 7u) << Tail(run.Output);
+    const std::vector<std::string> racing = Lines(run.Output, "test: racing ");
+    ASSERT_EQ(racing.size(), 7u) << Tail(run.Output);
+    for (size_t i = 0; i < racing.size(); ++i)
+        EXPECT_EQ(racing[i],
+                  "test: racing " + std::to_string(i + 1) + ": garage loader gone, garage screen gone");
     for (size_t i = 0; i < rounds.size(); ++i) {
         EXPECT_EQ(rounds[i].Flow, "test: round " + std::to_string(i + 1) + ": raced yes, front end yes")
             << Tail(run.Output);
