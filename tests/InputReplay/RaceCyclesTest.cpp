@@ -5,7 +5,9 @@
 // race load lends the main pool's overflow to the code overlay's pool,
 // which closes as the race's region unloads: every round it closes with
 // nothing left in it, and from the second round on the main pool comes
-// back to the same level.
+// back to the same level. Each race runs with the garage's car loader and
+// screen gone; back behind the menu, the garage's black polygon covers its
+// car until hidden again.
 
 #include "InputReplay/GarageCarPicture.hpp"
 #include "InputReplay/RaceCyclesCapture.hpp"
