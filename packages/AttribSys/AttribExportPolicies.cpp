@@ -460,6 +460,16 @@ public:
                 return false;
         return true;
     }
+    bool WordList(const void *p, uint32_t count) override {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        Mark(p, 4);
+        if (w == 0)
+            return true;
+        const uint32_t *words = FromOffset<const uint32_t>(w);
+        return words && (reinterpret_cast<uintptr_t>(words) & 3) == 0 &&
+               mVault.InDependency(words, uint64_t(count) * 4);
+    }
     bool Blob(const void *p) override {
         uint32_t w[2];
         std::memcpy(w, p, 8);

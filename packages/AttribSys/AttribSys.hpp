@@ -46,6 +46,9 @@ public:
     // A pointer and a count of references (DynamicSizeArray): the references
     // lie inside the loaded data and their cached pointers are clear.
     virtual bool RefArray(const void *pointerAndCountField) = 0;
+    // A pointer to count 32-bit words, the count held elsewhere in the
+    // record: null, or the words lie inside the loaded data.
+    virtual bool WordList(const void *pointerField, uint32_t count) = 0;
 };
 
 // References kept in loaded data outside any attribute: where they are and

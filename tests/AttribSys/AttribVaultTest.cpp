@@ -543,6 +543,41 @@ code 0102030405060708090a0b
     }
 }
 
+// A part's front-end data holds three camera lists counted by bytes of its
+// own: a count that reaches past the loaded data refuses the vault.
+TEST(AttribVaultDamageWordList, CameraListsReachingPastTheDataAreRefused) {
+    const char *text = R"(
+vault cams
+type FEPartData 68 u32 u32 i32 u8 u8 u8 u8 u32 u32 u32 u32 u32 u32 u8 u8 u8 u8 words words words u32 u32 u32
+class part_fedata
+field 0x3EF64943 FEPartData array
+collection part_fedata one
+0x3EF64943 0x0A11CA7E 0 0 0 0 0 0 0 0 0 0 0 0 2 0 1 0 2 0x11 0x22 0 1 0x33 0 0 0
+)";
+    // The record's first word, then its first list's count byte.
+    auto countByte = [](VaultImages &im) -> uint8_t * {
+        const uint32_t mark = 0x0A11CA7E;
+        for (size_t i = 0; i + 68 <= im.mBin.size(); i += 4)
+            if (std::memcmp(&im.mBin[i], &mark, 4) == 0)
+                return &im.mBin[i + 40];
+        return nullptr;
+    };
+    for (uint8_t count : {2, 255}) {
+        SCOPED_TRACE(count);
+        CountingGC gc;
+        bool found = false;
+        LoadedVault lv = LoadImages(Write(text), gc, [&](VaultImages &im) {
+            uint8_t *c = countByte(im);
+            found = c != nullptr;
+            if (c)
+                *c = count;
+        });
+        ASSERT_TRUE(found);
+        EXPECT_EQ(lv.mOk, count == 2);
+        Unload(lv);
+    }
+}
+
 TEST_F(AttribVault, ArraysLearnTheirTypeOnLoad) {
     const uint32_t floatIndex = Database::sThis->GetTypeDesc(K("float")).mIndex;
     const uint32_t refIndex = Database::sThis->GetTypeDesc(K("Attrib::RefSpec")).mIndex;

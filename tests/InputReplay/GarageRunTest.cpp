@@ -1,11 +1,12 @@
 // The garage in a run of the whole game on the sample disc, driven from a
-// pad: the hub map's cars rows open the car lot, a stock car the cash pays
-// for is bought for grip racing, the new car is shown on the cars and
-// blueprints screen, its blueprint's customisation menu buys a power
-// package into the cart, backing out pays for it, and leaving saves the
-// career, which the card then holds; the run's input log plays back with
-// the same screens.
+// pad: the random garage car turns lit in its paint behind the main menu,
+// the hub map's cars rows open the car lot, a stock car the cash pays for is
+// bought for grip racing, the new car is shown on the cars and blueprints
+// screen, its blueprint's customisation menu buys a power package into the
+// cart, backing out pays for it, and leaving saves the career, which the
+// card then holds; the run's input log plays back with the same screens.
 
+#include "InputReplay/GarageCarPicture.hpp"
 #include "InputReplay/GarageRunCapture.hpp"
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/RunSupport.hpp"
@@ -110,78 +111,7 @@ void Look(const PadRun::Pad &run, const char *where, const char *menu) {
     Host::Gs::SetDrawPixels(false);
 }
 
-// Hue in degrees (0-360) and saturation and value (0-1) of an RGB colour.
-void Hsv(int r, int g, int b, float &h, float &s, float &v) {
-    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
-    v = hi / 255.0f;
-    s = hi > 0 ? static_cast<float>(hi - lo) / static_cast<float>(hi) : 0.0f;
-    h = 0.0f;
-    if (hi == lo)
-        return;
-    const float d = static_cast<float>(hi - lo);
-    if (hi == r)
-        h = 60.0f * std::fmod((g - b) / d + 6.0f, 6.0f);
-    else if (hi == g)
-        h = 60.0f * ((b - r) / d + 2.0f);
-    else
-        h = 60.0f * ((r - g) / d + 4.0f);
-}
-
-// The garage car's body box projected onto the shown picture, and its
-// pixels: how many, how many near black, how many of the body swatch's hue.
-void SayCarBody(const char *where) {
-    const FrontEndRenderingCar *car =
-        FrontEndRenderingCarList.IsEmpty() ? nullptr : FrontEndRenderingCarList.GetHead();
-    View *view = View::GetView(1);
-    const eRenderTarget *target = view ? view->GetRenderTarget() : nullptr;
-    const DBCarPart *swatch = car ? car->mRideInfo.GetPart(CARSLOTID_BODY_PAINT_SWATCH) : nullptr;
-    if (!car || !car->RenderInfo || !car->Visible || !target || target->ScissorW <= 0 ||
-        target->ScissorH <= 0 || !swatch) {
-        bPrintf("test: %s car body: none\n", where);
-        return;
-    }
-    float paintHue = 0, paintSat = 0, paintValue = 0;
-    Hsv(swatch->GetAppliedAttributeIParam(bStringHash("RED"), 0),
-        swatch->GetAppliedAttributeIParam(bStringHash("GREEN"), 0),
-        swatch->GetAppliedAttributeIParam(bStringHash("BLUE"), 0), paintHue, paintSat, paintValue);
-    Host::Display::Picture p;
-    Host::Display::ReadOutNow(&p);
-    const bVector3 &mn = car->RenderInfo->AABBMin, &mx = car->RenderInfo->AABBMax;
-    const bMatrix4 &m = car->BodyMatrix;
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    for (int i = 0; i < 8; ++i) {
-        const float cx = i & 1 ? mx.x : mn.x, cy = i & 2 ? mx.y : mn.y, cz = i & 4 ? mx.z : mn.z;
-        const bVector3 world(car->Position.x + cx * m.v0.x + cy * m.v1.x + cz * m.v2.x,
-                             car->Position.y + cx * m.v0.y + cy * m.v1.y + cz * m.v2.y,
-                             car->Position.z + cx * m.v0.z + cy * m.v1.z + cz * m.v2.z);
-        bVector3 screen;
-        view->GetScreenPosition(&screen, &world);
-        x0 = std::min(x0, screen.x), x1 = std::max(x1, screen.x);
-        y0 = std::min(y0, screen.y), y1 = std::max(y1, screen.y);
-    }
-    // From the target's pixels to the picture's; the box's middle half,
-    // where the body is rather than the floor or the wall.
-    const float sx = static_cast<float>(p.Width) / target->ScissorW,
-                sy = static_cast<float>(p.Height) / target->ScissorH;
-    const float w = x1 - x0, h = y1 - y0;
-    const int left = std::max(0, static_cast<int>((x0 + w * 0.25f) * sx)),
-              right = std::min(static_cast<int>(p.Width), static_cast<int>((x1 - w * 0.25f) * sx)),
-              top = std::max(0, static_cast<int>((y0 + h * 0.25f) * sy)),
-              bottom = std::min(static_cast<int>(p.Height), static_cast<int>((y1 - h * 0.25f) * sy));
-    int pixels = 0, dark = 0, inHue = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const uint32_t c = p.Pixels[static_cast<size_t>(y) * p.Width + static_cast<size_t>(x)];
-            float hue, sat, value;
-            Hsv(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, hue, sat, value);
-            ++pixels;
-            dark += value < 0.1f;
-            const float apart = std::fabs(hue - paintHue);
-            inHue += value >= 0.1f && sat >= 0.25f && std::min(apart, 360.0f - apart) <= 25.0f;
-        }
-    bPrintf("test: %s car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %.0f (paint s %.2f)\n",
-            where, left, top, right, bottom, pixels, dark, inHue, paintHue, paintSat);
-}
+using GarageCarPicture::SayCarBody;
 
 // The stored blueprint's performance in its mode, as the data layer rates a
 // ride built from it.
@@ -306,6 +236,16 @@ void PaintAndVinyl(const PadRun::Pad &run) {
     SDL_Joystick *pad = PadRun::StartOnCards(disc, logs, out);
     const PadRun::Pad run(pad);
     run.WaitThroughCardDialogs("FeMainMenu.fng");
+    // Behind the menu the garage's random car, once loaded, turns on its stage.
+    for (int i = 0; i < 300 && !(FeGarageMain::spInstance && FeGarageMain::spInstance->IsCarRendering()); ++i)
+        run.Passes(1);
+    const unsigned turnedFrom = FeGarageMain::spInstance ? FeGarageMain::spInstance->mCarPosition.Angle : 0u;
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    SayCarBody("main menu");
+    Host::Gs::SetDrawPixels(false);
+    bPrintf("test: main menu car turned %u -> %u\n", turnedFrom,
+            FeGarageMain::spInstance ? FeGarageMain::spInstance->mCarPosition.Angle : 0u);
     ToRow(run, FeMainMenu::Get(), FEOPTION_CAREER);
     run.Press(SDL_CONTROLLER_BUTTON_A);
     run.Passes(30);
@@ -552,23 +492,34 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
         Lines(captured, "test: blueprints screen shows "),
         std::vector<std::string>{"test: blueprints screen shows the bought car yes, mode 0, garage car yes"})
         << Tail(captured);
-    // The car on the blueprints screen is lit in its paint: the middle of
-    // its body's box is mostly not black and largely of the body swatch's hue.
-    const std::vector<std::string> bodies = Lines(captured, "test: blueprints car body: ");
-    ASSERT_EQ(bodies.size(), 1u) << Tail(captured);
-    int box[4] = {}, pixels = 0, dark = -1, inHue = -1;
-    float paintHue = -1, paintSat = -1;
-    ASSERT_EQ(
-        std::sscanf(bodies[0].c_str(),
-                    "test: blueprints car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %f "
-                    "(paint s %f)",
-                    &box[0], &box[1], &box[2], &box[3], &pixels, &dark, &inHue, &paintHue, &paintSat),
-        9)
-        << bodies[0];
-    EXPECT_GT(pixels, 400) << bodies[0];
-    EXPECT_GE(paintSat, 0.25f) << "the stock swatch has a hue to look for: " << bodies[0];
-    EXPECT_LT(dark * 4, pixels) << bodies[0];
-    EXPECT_GT(inHue * 3, pixels) << bodies[0];
+    // The car behind the main menu and on the blueprints screen is lit in its
+    // paint: the middle of its body's box is mostly not black and largely of
+    // the body swatch's hue.
+    for (const char *where : {"main menu", "blueprints"}) {
+        SCOPED_TRACE(where);
+        const std::vector<std::string> bodies =
+            Lines(captured, std::string("test: ") + where + " car body: ");
+        ASSERT_EQ(bodies.size(), 1u) << Tail(captured);
+        int box[4] = {}, pixels = 0, dark = -1, inHue = -1;
+        float paintHue = -1, paintSat = -1;
+        ASSERT_EQ(
+            std::sscanf(bodies[0].c_str() + std::strlen(where) + 6,
+                        " car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %f (paint s %f)",
+                        &box[0], &box[1], &box[2], &box[3], &pixels, &dark, &inHue, &paintHue, &paintSat),
+            9)
+            << bodies[0];
+        EXPECT_GT(pixels, 400) << bodies[0];
+        EXPECT_GE(paintSat, 0.25f) << "the stock swatch has a hue to look for: " << bodies[0];
+        EXPECT_LT(dark * 4, pixels) << bodies[0];
+        EXPECT_GT(inHue * 3, pixels) << bodies[0];
+    }
+    // The turntable moved the car between the two looks.
+    const std::vector<std::string> turned = Lines(captured, "test: main menu car turned ");
+    ASSERT_EQ(turned.size(), 1u) << Tail(captured);
+    unsigned turnedFrom = 0, turnedTo = 0;
+    ASSERT_EQ(std::sscanf(turned[0].c_str(), "test: main menu car turned %u -> %u", &turnedFrom, &turnedTo),
+              2);
+    EXPECT_NE(turnedFrom, turnedTo) << turned[0];
     // The blueprint's menu opens the customisation menu with its rows, one
     // highlighted; the power packages list offers a package the cash left
     // pays for, it goes into the cart, and backing out keeps and pays it.

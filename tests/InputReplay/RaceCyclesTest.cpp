@@ -5,8 +5,11 @@
 // race load lends the main pool's overflow to the code overlay's pool,
 // which closes as the race's region unloads: every round it closes with
 // nothing left in it, and from the second round on the main pool comes
-// back to the same level.
+// back to the same level. Each race runs with the garage's car loader and
+// screen gone; back behind the menu, the garage's black polygon covers its
+// car until hidden again.
 
+#include "InputReplay/GarageCarPicture.hpp"
 #include "InputReplay/RaceCyclesCapture.hpp"
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/RunSupport.hpp"
@@ -31,12 +34,14 @@
 #include "Nokra/bPrintf.hpp"
 #include "World/RaceStarter.hpp"
 #include "Frontend/FECarLoader.hpp"
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,6 +109,10 @@ bool RaceUnderWay() {
     const PadRun::Pad run(pad);
     for (int round = 1; round <= rounds; ++round) {
         const bool raced = ReachState(run, GAMEFLOW_STATE_RACING);
+        // Leaving the front end let the garage's car and screen go.
+        bPrintf("test: racing %d: garage loader %s, garage screen %s\n", round,
+                GarageCarLoader::mGarageCarLoader ? "kept" : "gone",
+                FeGarageMain::spInstance ? "kept" : "gone");
         run.Passes(120);
         TheGameFlowManager.UnloadTrack();
         const bool back = ReachState(run, GAMEFLOW_STATE_IN_FRONTEND);
@@ -118,6 +127,20 @@ bool RaceUnderWay() {
         if (round < rounds)
             RaceStarter::StartSkipFERace();
     }
+    // Back behind the menu, the garage's black polygon covers its car.
+    FeGarageMain *garage = FeGarageMain::spInstance;
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    GarageCarPicture::SayCarBody("menu");
+    if (garage)
+        garage->ShowBlackPoly();
+    run.Passes(2);
+    GarageCarPicture::SayCarBody("black polygon");
+    if (garage)
+        garage->HideBlackPoly();
+    run.Passes(2);
+    GarageCarPicture::SayCarBody("polygon gone");
+    Host::Gs::SetDrawPixels(false);
     std::fflush(stdout);
     KernelExitProgram(0);
 }
@@ -246,6 +269,33 @@ TEST(RaceCycles, EachRoundClosesTheOverlayPoolEmptyAndTheMainPoolComesBackToItsL
     ASSERT_TRUE(run.Ended());
     const std::vector<Round> rounds = Rounds(run.Output);
     ASSERT_EQ(rounds.size(), 7u) << Tail(run.Output);
+    // The car behind the menu, then under the black polygon, then again:
+    // its body's box is lit, all black, lit.
+    for (const char *where : {"menu", "black polygon", "polygon gone"}) {
+        const std::vector<std::string> body =
+            Lines(run.Output, std::string("test: ") + where + " car body: ");
+        ASSERT_EQ(body.size(), 1u) << where << Tail(run.Output);
+        int box[4] = {}, pixels = 0, dark = -1, inHue = -1;
+        float hue = -1, sat = -1;
+        ASSERT_EQ(
+            std::sscanf(body[0].c_str() + std::strlen(where) + 6,
+                        " car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %f (paint s %f)",
+                        &box[0], &box[1], &box[2], &box[3], &pixels, &dark, &inHue, &hue, &sat),
+            9)
+            << body[0];
+        EXPECT_GT(pixels, 400) << body[0];
+        if (std::strcmp(where, "black polygon") == 0) {
+            EXPECT_EQ(dark, pixels) << body[0];
+        } else {
+            EXPECT_LT(dark * 4, pixels) << body[0];
+            EXPECT_GT(inHue * 3, pixels) << body[0];
+        }
+    }
+    const std::vector<std::string> racing = Lines(run.Output, "test: racing ");
+    ASSERT_EQ(racing.size(), 7u) << Tail(run.Output);
+    for (size_t i = 0; i < racing.size(); ++i)
+        EXPECT_EQ(racing[i],
+                  "test: racing " + std::to_string(i + 1) + ": garage loader gone, garage screen gone");
     for (size_t i = 0; i < rounds.size(); ++i) {
         EXPECT_EQ(rounds[i].Flow, "test: round " + std::to_string(i + 1) + ": raced yes, front end yes")
             << Tail(run.Output);

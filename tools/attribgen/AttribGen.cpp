@@ -86,6 +86,10 @@ void ReadTypes(const std::string &file) {
                 Die(file, line, "bad field " + word);
             t.fields.push_back({word.substr(0, a), word.substr(a + 1, b - a - 1),
                                 ParseNumber(word.substr(b + 1), file, line)});
+            // A word list's count byte lies inside the record.
+            const std::string &kind = t.fields.back().kind;
+            if (kind.rfind("words@", 0) == 0 && ParseNumber(kind.substr(6), file, line) >= t.bytes)
+                Die(file, line, "count outside the record: " + word);
         }
         t.id = Attrib::StringToKeyConst(t.name.c_str());
         gTypes.push_back(t);
@@ -198,6 +202,15 @@ std::string CType(const std::string &t) {
     if (t.rfind("Attrib::", 0) == 0)
         return t;
     return "::" + t;
+}
+
+// "words@<n>": a pointer to 32-bit words counted by the byte at offset n.
+bool IsWordList(const std::string &kind) {
+    return kind.rfind("words@", 0) == 0;
+}
+
+unsigned long WordListCountAt(const std::string &kind) {
+    return std::stoul(kind.substr(6));
 }
 
 std::string FieldCType(const std::string &kind) {
@@ -355,7 +368,7 @@ std::string HandlersSource() {
         bool any = false;
         for (const TypeField &f : t.fields)
             any |= f.kind == "ref" || f.kind == "text" || f.kind == "stringkey" || f.kind == "farray" ||
-                   f.kind == "owned" || f.kind == "blob" || f.kind == "refs";
+                   f.kind == "owned" || f.kind == "blob" || f.kind == "refs" || IsWordList(f.kind);
         if (!any)
             continue;
         o << "    case " << Hex(t.id) << ": // " << t.name << "\n        if (bytes < " << t.bytes
@@ -375,6 +388,8 @@ std::string HandlersSource() {
                 o << " && check.Blob(p + " << f.offset << ")";
             if (f.kind == "refs")
                 o << " && check.RefArray(p + " << f.offset << ")";
+            if (IsWordList(f.kind))
+                o << " && check.WordList(p + " << f.offset << ", p[" << WordListCountAt(f.kind) << "])";
         }
         o << ";\n";
     }

@@ -197,6 +197,27 @@ public:
         return true;
     }
 
+    // <n> then n 32-bit words: a pointer to them (null for none), placed in
+    // the curves' pool; the record keeps the count elsewhere.
+    bool EncodeWords(const std::vector<std::string> &w, size_t &i, uint8_t *dst, uint32_t target,
+                     uint32_t at) {
+        const unsigned long n = std::stoul(w[i++]);
+        if (n > 0xFF || i + n > w.size())
+            return Fail("a word list needs its count and that many words");
+        std::vector<uint32_t> words;
+        for (unsigned long k = 0; k < n; ++k)
+            words.push_back(static_cast<uint32_t>(std::stoull(w[i++], nullptr, 0)));
+        std::memset(dst, 0, 4);
+        if (n) {
+            while (floats.size() % 4)
+                floats.push_back(0);
+            uint32_t pos = static_cast<uint32_t>(floats.size());
+            Put(floats, words.data(), words.size() * 4);
+            fixups.push_back({target, at, 1, pos | kFloatMark});
+        }
+        return true;
+    }
+
     // <xMin> <xMax> <yMin> <yMax> <n> <n X> <n Y> then <n Y2> or "natural",
     // which makes the second derivatives of the natural spline.
     bool EncodeCurve(const std::vector<std::string> &w, size_t &i, uint8_t *dst, uint32_t target,
@@ -264,9 +285,9 @@ public:
                 TypeDef t{w[1], static_cast<uint32_t>(std::stoul(w[2], nullptr, 0)), {}};
                 uint32_t bytes = 0;
                 for (size_t i = 3; i < w.size(); ++i) {
-                    static const char *kinds[] = {"f32",  "u32",  "i32",       "u16", "u8",
-                                                  "hash", "text", "stringkey", "ref", "curve",
-                                                  "blob", "refs", "namehash"};
+                    static const char *kinds[] = {"f32",  "u32",  "i32",       "u16",  "u8",
+                                                  "hash", "text", "stringkey", "ref",  "curve",
+                                                  "blob", "refs", "namehash",  "words"};
                     if (std::find(std::begin(kinds), std::end(kinds), w[i]) == std::end(kinds))
                         return Fail("unknown field kind " + w[i]);
                     t.fields.push_back(w[i]);
@@ -403,6 +424,9 @@ public:
                         return false;
                 } else if (k == "refs") {
                     if (!EncodeRefs(w, i, dst + off, target, at + off))
+                        return false;
+                } else if (k == "words") {
+                    if (!EncodeWords(w, i, dst + off, target, at + off))
                         return false;
                 } else {
                     uint64_t v = static_cast<uint64_t>(std::stoll(w[i++], nullptr, 0));

@@ -447,6 +447,13 @@ const CCarSlotEntry *SlotEntry(const Collection *parts, int slot, int *position 
     const char *slotName = GetCarSlotNameFromID(slot);
     if (!parts || !slotName)
         return nullptr;
+    // Entries are normally stored under their slot's name: try that first.
+    if (!position) {
+        const CCarSlotEntry *e = SlotEntryAt(parts, Attrib::StringToKey(slotName));
+        const char *n = e ? e->slotName.get() : nullptr;
+        if (n && std::strcmp(n, slotName) == 0)
+            return e;
+    }
     int at = 0;
     for (Attrib::AttributeIterator it(parts); it.Valid(); it.Advance(), ++at) {
         const CCarSlotEntry *e = SlotEntryAt(parts, it.GetKey());
@@ -644,7 +651,7 @@ bool CarPartDatabase::FindPartIndex(const DBCarPart &part, int car_type, uint32_
         // A vinyl list names all its vinyls with one reference: the vinyl's
         // number is the one GetPartByIndex takes back, not that reference's
         // position (which would give every vinyl the list's first).
-        if (e && IsVinylList(e) && EntryPart(e, 0) == want) {
+        if (e && EntryPart(e, 0) == want && IsVinylList(e)) {
             const int slot = GetCarSlotIDFromName(e->slotName.get() ? e->slotName.get() : "");
             const int n = FindPartIndexInSlot(car_type, slot, part.GetPartNameHash());
             if (n < 0)

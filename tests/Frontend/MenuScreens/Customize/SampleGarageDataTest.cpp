@@ -3,6 +3,8 @@
 // languages, and the front end prices vinyl layers.
 
 #include "tests/Frontend/SampleDatabase.hpp"
+#include "tests/Support/ArenaChunk.hpp"
+#include "tests/Support/FengRig.hpp"
 
 #include "Database/DAL/DALVehicleCommands.hpp"
 #include "FEng/FEHash.hpp"
@@ -14,6 +16,16 @@
 #include "Nokra/bStringHash.hpp"
 #include "Database/FECareer.hpp"
 #include "Generated/AttribSys/frontend.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Database/DAL/DALManager.hpp"
+#include "World/RideInfo.hpp"
+#include "Physics/PerformanceTables.hpp"
+#include "Frontend/FECarLoader.hpp"
+#include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
+#include "Nokra/bPrintf.hpp"
+#include "FEng/FEPackage.hpp"
+
+#include <cstring>
 #include "Support/CarInfoSupport.hpp"
 #include "Support/DALSupport.hpp"
 
@@ -241,6 +253,216 @@ TEST_F(SampleGarageData, TheSkinnableCarsVinylChoiceListsItsVinylsAndDecalsApart
         list.DeleteAllElements();
     }
     gCarCustomizeManager.DeActivate();
+}
+
+} // namespace
+
+extern int g_bTestCareerCustomization;
+
+namespace {
+
+// A blueprint's performance in its mode as the data layer rates a ride
+// built from the stored record.
+float RatedPerformance(FECarRecord *car, BLUEPRINT_NUMBER bp) {
+    FEPlayerCarDB &stable = DALTest::EnsureProfile().GetCarStable();
+    RideInfo ride;
+    stable.BuildRideForPlayer(car->Handle, 0, &ride, bp);
+    Attrib::Gen::pvehicle vehicle(car->VehicleKey);
+    vehicle.Modify(Attrib::Instance::GUKeyInternal(Attrib::Gen::pvehicle::ClassKey(), "DynamicPhysicsForFE"),
+                   0);
+    ride.WriteTo(vehicle, true);
+    DALVehicleCommands::GetVehiclePerformance rating(
+        &ride, vehicle, static_cast<DALVehicleCommands::RaceMode>(car->GetCustomizationRec()->GetMode()));
+    gTheDALManager.HandleCommand(&rating, -1);
+    return rating.Performance;
+}
+
+// Checkout of a sample car's record in a career: the record holds the
+// bought package's parts, the stored cash is lower by the cart's total, the
+// detuning grows by the factor of the rating's gain and the tier is the one
+// the data layer rates the blueprint at.
+TEST_F(SampleGarageData, ACheckoutInstallsChargesAndRatesTheSampleCarsRecord) {
+    DALTest::EnsureMemcard();
+    FE::Career::FECareer *career = FE::Career::FECareer::sInstance;
+    ASSERT_NE(career, nullptr);
+    const int savedCash = career->CurrentCash;
+    const int savedSwitch = g_bTestCareerCustomization;
+    g_bTestCareerCustomization = 1;
+    career->CurrentCash = 90000;
+    // The performance model's tables from this database, put back after.
+    const auto ranges = ThePerformanceRangeMap;
+    const auto tiers = global_GroupDefinitionPerMode;
+    Physics::Info::Init();
+    FECarRecord *car = Buy("kestrel");
+    ASSERT_NE(car, nullptr);
+    FECustomizationRecord *record = car->GetCustomizationRec();
+    ASSERT_NE(record, nullptr);
+    const float detuningBefore = record->mPerformanceDetuning[BLUEPRINT1];
+    const float ratedBefore = RatedPerformance(car, BLUEPRINT1);
+    gCarCustomizeManager.Activate(car->Handle, BLUEPRINT1);
+    ASSERT_TRUE(CarCustomizeManager::IsCustomizeManagerActive());
+
+    bTList<ISelectablePart> power, exhaust;
+    PackageSelectablePart::GetPartsList(power, ePT_QUICK_POWER);
+    PackageSelectablePart::GetPartsList(exhaust, ePT_CUSTOM_ENGINE_EXHAUST);
+    ASSERT_EQ(power.CountElements(), 1);
+    ASSERT_EQ(exhaust.CountElements(), 1);
+    auto *bought = static_cast<PackageSelectablePart *>(power.GetHead());
+    ASSERT_GE(bought->GetNumCachedParts(), 1);
+    const PackageCarPart fitted = *bought->GetCachedPart(0);
+    ShoppingCart &cart = ShoppingCart::sCarts[PLAYER_1];
+    cart.AddPartToCart(bought->CopyPart(), true);
+    cart.AddPartToCart(exhaust.GetHead()->CopyPart(), true);
+    power.DeleteAllElements();
+    exhaust.DeleteAllElements();
+    const int total = cart.GetCartTotal(CCT_TOTAL);
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(cart.GetCartTotal(CCT_PART_PRICES), total);
+
+    cart.Checkout();
+    EXPECT_EQ(cart.GetNumItems(), 0);
+    EXPECT_EQ(career->CurrentCash, 90000 - total) << "the stored cash, not the shown one";
+    DBCarPart installed{};
+    ASSERT_TRUE(record->GetInstalledPart(fitted.SlotID, BLUEPRINT1, installed));
+    EXPECT_EQ(installed.GetPartNameHash(), fitted.Part.GetPartNameHash());
+    const float ratedAfter = RatedPerformance(car, BLUEPRINT1);
+    EXPECT_GT(ratedAfter, ratedBefore) << "the power package rates higher";
+    const Attrib::Gen::frontend fe(Attrib::StringToKey("customization"));
+    ASSERT_NE(fe.GetConstCollection(), nullptr);
+    EXPECT_NEAR(record->mPerformanceDetuning[BLUEPRINT1] - detuningBefore,
+                (ratedAfter - ratedBefore) * fe.performance_detuning_factor(), 1e-5f);
+    DALVehicleCommands::GetTierForCustomizableCar tier(car->Handle, record->GetMode());
+    gTheDALManager.HandleCommand(&tier, -1);
+    EXPECT_EQ(record->mBlueprintTier[BLUEPRINT1] + 1, tier.mTier) << "counted from 0 and from 1";
+
+    gCarCustomizeManager.DeActivate();
+    career->CurrentCash = savedCash;
+    g_bTestCareerCustomization = savedSwitch;
+    ThePerformanceRangeMap = ranges;
+    global_GroupDefinitionPerMode = tiers;
+}
+
+} // namespace
+
+namespace {
+
+// The garage's messages among what was printed.
+std::vector<std::string> GarageLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(PrintCatch::Text());
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("FeGarageMain:", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// The sample database with the garage's random presets and screen cameras
+// of the test's own.
+class SampleGarageScreen : public ::testing::Test {
+protected:
+    void Load(const std::string &extra) {
+        ASSERT_TRUE(mDb.Load([&](std::string &text) { text += extra; }));
+        std::string error;
+        ASSERT_TRUE(LoadSampleCars(mCars, mInfo, error)) << error;
+        DALTest::EnsureProfile().GetCarStable().Default();
+        mPrints = std::make_unique<PrintCatch>();
+    }
+    void TearDown() override {
+        mPrints.reset();
+        DALTest::EnsureProfile().GetCarStable().DeleteAllCars();
+    }
+    std::unique_ptr<PrintCatch> mPrints;
+    SampleDatabase mDb;
+    std::vector<CarInfoWriter::CarDescription> mCars;
+    std::unique_ptr<LoadedCarInfo> mInfo;
+};
+
+const char *kBadPresets = R"(
+collection pvehicle ghost
+MODEL ghost
+collection presetride 0x064FDAB6
+collection presetride garage_ghost parent 0x064FDAB6
+CarType pvehicle ghost
+collection presetride garage_nothing parent 0x064FDAB6
+CarType pvehicle no_such_vehicle
+)";
+
+// A random garage car is never one whose car type the disc lacks: such
+// presets are left out with a message, and with none left nothing shows.
+TEST_F(SampleGarageScreen, PresetsOfUnknownCarTypesAreLeftOutWithAMessage) {
+    Load(std::string(kBadPresets) + "collection presetride garage_kestrel parent 0x064FDAB6\n"
+                                    "CarType pvehicle kestrel\n");
+    FeGarageMain garage(nullptr);
+    const uint32_t good = Attrib::StringToKey("garage_kestrel");
+    for (int i = 0; i < 6; ++i) {
+        garage.CancelCarLoad();
+        garage.ShowRandomCar();
+        EXPECT_EQ(garage.mCarHandle, good) << i;
+    }
+    const std::vector<std::string> lines = GarageLines();
+    ASSERT_GE(lines.size(), 2u) << PrintCatch::Text();
+    EXPECT_NE(lines[0].find("(ghost): left out"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("(no vehicle): left out"), std::string::npos) << lines[1];
+    garage.CancelCarLoad();
+    GarageCarLoader::GetInstance()->CleanUp();
+}
+
+TEST_F(SampleGarageScreen, WithOnlyUnknownPresetsNoCarShows) {
+    Load(kBadPresets);
+    FeGarageMain garage(nullptr);
+    garage.ShowRandomCar();
+    EXPECT_EQ(garage.mCarHandle, FeGarageMain::kNoCar);
+    EXPECT_EQ(garage.mCarState, GARAGE_CAR_NONE);
+    EXPECT_EQ(GarageLines().size(), 2u) << PrintCatch::Text();
+    // Asked for by handle, an unknown preset loads nothing either.
+    garage.SetRideInfo(Attrib::StringToKey("garage_ghost"), BLUEPRINT1);
+    EXPECT_EQ(garage.mCarState, GARAGE_CAR_NONE);
+    EXPECT_EQ(garage.GetLoadingRideInfo(), nullptr);
+}
+
+// A screen without a framing of its own takes the framing of the package at
+// the base of the stack, or of the one above it when the base is the shot
+// gradient; the base itself asks no further.
+TEST_F(SampleGarageScreen, AScreenWithoutCamerasTakesTheBasePackagesAboveTheGradient) {
+    Load(R"(
+collection fecameras main_0_base
+cam_fov 40
+collection fecameras main_0_lone
+cam_fov 50
+)");
+    ASSERT_EQ(FEHashUpper("FEICEGradient.fng"), FeGarageMain::kGradientPackage);
+    FengRig::Bridge rig;
+    FeGarageMain garage(nullptr);
+    auto add = [&](const char *name, int priority) {
+        auto *p = new FEPackage();
+        p->SetName(name);
+        p->Priority = priority;
+        rig.mEngine.PackList.AddPackage(p);
+        return p;
+    };
+    const uint32_t base = Attrib::StringToLowerCaseKey("main_0_Base");
+    const struct {
+        std::vector<const char *> stack; // from the base up; the last asks
+        uint32_t framing;
+    } cases[] = {
+        {{"FEICEGradient.fng", "Base.fng", "Top.fng"}, base},
+        {{"Base.fng", "Top.fng"}, base},
+        {{"Other.fng", "Base.fng", "Top.fng"}, 0},
+        {{"FEICEGradient.fng", "Top.fng"}, 0},
+        {{"Lone.fng"}, Attrib::StringToLowerCaseKey("main_0_Lone")},
+        {{"Top.fng"}, 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<FEPackage *> made;
+        for (size_t i = 0; i < c.stack.size(); ++i)
+            made.push_back(add(c.stack[i], static_cast<int>(i)));
+        EXPECT_EQ(garage.FindScreenInfo(made.back()), c.framing)
+            << c.stack.front() << " .. " << c.stack.back();
+        for (FEPackage *p : made) {
+            rig.mEngine.PackList.RemovePackage(p);
+            delete p;
+        }
+    }
 }
 
 } // namespace

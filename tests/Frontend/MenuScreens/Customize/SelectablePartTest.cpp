@@ -140,6 +140,44 @@ TEST(SelectableParts, FrontEndDataGivesPricesTiersNamesAndModes) {
     EXPECT_FALSE(a.IsEqualTo(&other));
 }
 
+// A part's sculpt cameras per region come from its front-end data's lists,
+// within each list's length.
+TEST(SelectableParts, SculptCamerasComeFromTheListsWithinTheirLengths) {
+    CarDatabase::Loaded db{
+        R"(type FEPartData 68 u32 u32 i32 u8 u8 u8 u8 u32 u32 u32 u32 u32 u32 u8 u8 u8 u8 words words words u32 u32 text
+class part_fedata
+field 0x3EF64943 FEPartData array
+class car_part layout 12
+field fe_data Attrib::RefSpec layout 0
+field name char*
+collection part_fedata hood_data
+0x3EF64943 0x111 0x222 0 0 0 0 0 1 1 1 1 7 8 2 1 0 0 2 0xA1 0xA2 1 0xB1 0 9 0 STOCK
+collection car_part hood
+fe_data part_fedata hood_data
+name HOOD
+)"};
+    ASSERT_TRUE(db.Ok()) << db.mError;
+    DBCarPart handle{};
+    handle.isValid = 1;
+    handle.partAttributes.set(
+        Attrib::FindCollection(Attrib::StringToKey("car_part"), Attrib::StringToKey("hood")));
+    ASSERT_NE(handle.partAttributes.get(), nullptr);
+    AutosculptSelectablePart part(handle, CARSLOTID_HOOD);
+    const struct {
+        int region, index;
+        uint32_t key;
+    } cases[] = {
+        {0, 0, 0xA1}, {0, 1, 0xA2}, {0, 2, 0}, {1, 0, 0xB1}, {1, 1, 0},
+        {2, 0, 0},    {0, -1, 0},   {3, 0, 0}, {-1, 0, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(part.GetCameraKey(static_cast<FeCust::SELECTABLE_REGION>(c.region), c.index), c.key)
+            << c.region << " " << c.index;
+    DBCarPart none{};
+    EXPECT_EQ(AutosculptSelectablePart(none, CARSLOTID_HOOD).GetCameraKey(FeCust::REGION_FRONT_BUMPER, 0),
+              0u);
+}
+
 // Sculpt regions outside 0 to 2 are ignored; a wide-body kit has one region
 // (the front bumper), other kits three; the front tyres' regions map to no
 // car region and are never written.

@@ -22,6 +22,7 @@
 #include "Generated/AttribSys/fecameras.hpp"
 #include "Generated/AttribSys/feicecameras.hpp"
 #include "Generated/AttribSys/presetride.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
 #include "ICE/runtime/common/ICEManager.hpp"
 #include "ICE/runtime/common/ICETake.hpp"
 #include "Input/ActionID.hpp"
@@ -31,6 +32,7 @@
 #include "Misc/Timer.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"
 #include "Nokra/bMath.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Nokra/bTempHeap.hpp"
 #include "Render/EmitterSystem.hpp"
@@ -40,6 +42,7 @@
 #include "Frontend/MenuScreens/Customize/FE_Autosculpt.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
 #include "Frontend/StateManagers/Customize/FEAutosculptStateManager.hpp"
+#include "World/CarInfo.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/CarRender.hpp"
 #include "World/RideInfo.hpp"
@@ -161,6 +164,19 @@ uint32_t ScreenInfoByName(const FEPackage *package) {
     return CollectionExists(key) ? key : 0;
 }
 
+// The car type a preset's vehicle names, or 0 with a message when the
+// disc has no such car.
+int PresetCarType(uint32_t key, const Attrib::Gen::presetride &preset) {
+    const Attrib::Gen::pvehicle vehicle(preset.CarType());
+    const char *model = vehicle.GetConstCollection() ? vehicle.MODEL().GetString() : nullptr;
+    const uint32_t type = model ? bStringHash(model) : 0;
+    if (type && GetCarTypeName(static_cast<CarType>(type)))
+        return static_cast<int>(type);
+    bPrintf("FeGarageMain: preset 0x%08X names no known car type (%s): left out\n", key,
+            model ? model : "no vehicle");
+    return 0;
+}
+
 } // namespace
 
 FeGarageMain::FeGarageMain(ScreenConstructorData *data) : MenuScreen(data) {
@@ -280,6 +296,9 @@ uint32_t FeGarageMain::FindScreenInfo(FEPackage *package) {
     if (const uint32_t key = ScreenInfoByName(package))
         return key;
     FEPackage *base = cFEng::mInstance ? cFEng::mInstance->FindPackageAtBase() : nullptr;
+    // The shot gradient frames nothing: the screen above it does.
+    if (base && base->GetNameHash() == kGradientPackage)
+        base = base->GetNext();
     if (!base || base == package)
         return 0;
     return ScreenInfoByName(base);
@@ -558,8 +577,9 @@ void FeGarageMain::SetRideInfo(uint32_t handle, BLUEPRINT_NUMBER blueprint) {
     } else {
         // A garage preset that is not one of the stable's cars.
         const Attrib::Gen::presetride preset(handle);
-        if (preset.GetConstCollection())
-            ride->Init(preset, CarRenderUsage_Player, 0, 0, 0, nullptr);
+        if (!preset.GetConstCollection() || !PresetCarType(handle, preset))
+            return;
+        ride->Init(preset, CarRenderUsage_Player, 0, 0, 0, nullptr);
     }
     SetRideInfo(ride, record, blueprint);
     mCarHandle = handle;
@@ -584,7 +604,7 @@ void FeGarageMain::ShowRandomCar() {
     std::vector<uint32_t> keys;
     for (Attrib::Key key = presets->GetFirstCollection(); key; key = presets->GetNextCollection(key)) {
         const Attrib::Gen::presetride preset(presets->GetCollection(key));
-        if (preset.GetParent() == kRandomCarParent)
+        if (preset.GetParent() == kRandomCarParent && PresetCarType(key, preset))
             keys.push_back(key);
     }
     if (keys.empty())

@@ -56,6 +56,8 @@ public:
     static constexpr uint32_t kDefaultCamera = 0xF907E767;
     static constexpr uint32_t kRandomCarParent = 0x064FDAB6;
     static constexpr uint32_t kNoCar = 0xFFFFFFFF;
+    // FEHashUpper("FEICEGradient.fng").
+    static constexpr uint32_t kGradientPackage = 0x16BE9032;
 
     explicit FeGarageMain(ScreenConstructorData *data);
     ~FeGarageMain() override;
