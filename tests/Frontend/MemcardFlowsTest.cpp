@@ -19,12 +19,14 @@
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
+#include "ovurmemcard/source/lib/ps2/OvurmcLocale.hpp"
 #include "Frontend/MemoryCard/JyxMemcardInterface.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/MemoryCard/MemcardManager.hpp"
 #include "Frontend/MemoryCard/MemcardSavable.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
 #include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Misc/Startup.hpp"
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/Ingame/FEpkg_MU_Keyboard.hpp"
 #include "FEng/FEMessageIds.hpp"
@@ -112,10 +114,20 @@ protected:
     void SetUp() override {
         DALTest::EnsureMemcard();
         EventTest::Start();
+        // A test of another suite may have left the cards switched off.
+        cardWas = MemcardManager::mMemcardEnabled;
+        switchWas = IsMemcardEnabled;
+        MemcardManager::mMemcardEnabled = true;
+        IsMemcardEnabled = 1;
         for (const char *p : {"FeSharedLib.fng", "FeDialog.fng"})
             ASSERT_TRUE(mRig.AddSample(p)) << p;
         jyx = JyxMemcardInterface::sInstance;
         real = MemcardManager::spInstance;
+        // A test that ran earlier with cards switched off made the manager
+        // without starting the library: the language's load starts it now.
+        if (!real->mpIMemcard)
+            real->LoadOvurmcMessages(Localize::eLANGUAGE_ENGLISH);
+        ASSERT_NE(real->mpIMemcard, nullptr);
         rec.mpFeInterface = jyx;
         rec.mpIMemcard = real->mpIMemcard;
         MemcardManager::spInstance = &rec;
@@ -147,6 +159,8 @@ protected:
             ++i;
         }
         gTheDALManager.SetInt(DAL_OPTIONS_AUTOSAVE_ON, autosave, -1, -1, -1);
+        MemcardManager::mMemcardEnabled = cardWas;
+        IsMemcardEnabled = switchWas;
         IMemcardSavable::sAbortLoad = false;
         FE::Career::FECareer::sInstance->SetCareerName(careerName);
         // Ended flows are deleted by an event.
@@ -183,6 +197,11 @@ protected:
         root.Begin(flow);
         Frame(2);
     }
+    // The recording manager's end clears the card library's message
+    // callback, which every manager shares: it is given back after it.
+    struct KeepMessages {
+        ~KeepMessages() { Ovurmc::Locale::SetLocaleGetStrCallback(&MemcardManager::StaticGetOvurmcMsg); }
+    } keepMessages;
     Controls::Rig mRig;
     Root root;
     RecordingManager rec;
@@ -196,6 +215,8 @@ protected:
     };
     std::vector<Kept> keep;
     int autosave = 0;
+    bool cardWas = true;
+    int switchWas = 1;
     char careerName[64] = {};
 };
 
