@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@
 #include "Frontend/Hud/HudElements.hpp"
 #include "Frontend/Hud/HudResourceManager.hpp"
 #include "Frontend/Hud/Minimap.hpp"
+#include "Frontend/MenuScreens/Ingame/FENISFlasher.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GTrigger.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Support/GameplaySupport.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALVehicleIds.hpp"
@@ -633,7 +640,8 @@ TEST_F(HudPackage, TheBoostBarLightsASixteenthOfTheMaximumPerPiece) {
         dal.Float(FLT_CURRENT_BOOST_PSI, c.psi);
         boost.Update(nullptr);
         EXPECT_EQ(Lit(boost.mTicks, BoostGauge::kNumTicks, "ACTIVE"), c.lit) << c.psi;
-        EXPECT_EQ(Lit(boost.mTicks, BoostGauge::kNumTicks, "INACTIVE"), BoostGauge::kNumTicks - c.lit) << c.psi;
+        EXPECT_EQ(Lit(boost.mTicks, BoostGauge::kNumTicks, "INACTIVE"), BoostGauge::kNumTicks - c.lit)
+            << c.psi;
     }
     dal.Float(FLT_MAX_BOOST_PSI, 0.0f);
     boost.StartNewMode(nullptr, 0);
@@ -655,10 +663,10 @@ TEST_F(HudPackage, TheWrongWayWarningWaitsTwoSecondsAndGoesOneSecondAfterTheTurn
         int wrongWay;
         const char *script;
     };
-    for (const Step &s : {Step{0.0f, 1, "HIDE"}, Step{1.9f, 1, "HIDE"}, Step{0.2f, 1, "SHOW"},
-                          Step{2.9f, 1, "SHOW"}, Step{0.2f, 1, "DIM"}, Step{0.0f, 0, "DIM"},
-                          Step{0.9f, 0, "DIM"}, Step{0.2f, 0, "HIDE"}, Step{0.0f, 1, "HIDE"},
-                          Step{1.5f, 1, "HIDE"}, Step{0.1f, 0, "HIDE"}, Step{5.0f, 0, "HIDE"}}) {
+    for (const Step &s :
+         {Step{0.0f, 1, "HIDE"}, Step{1.9f, 1, "HIDE"}, Step{0.2f, 1, "SHOW"}, Step{2.9f, 1, "SHOW"},
+          Step{0.2f, 1, "DIM"}, Step{0.0f, 0, "DIM"}, Step{0.9f, 0, "DIM"}, Step{0.2f, 0, "HIDE"},
+          Step{0.0f, 1, "HIDE"}, Step{1.5f, 1, "HIDE"}, Step{0.1f, 0, "HIDE"}, Step{5.0f, 0, "HIDE"}}) {
         Advance(s.after);
         dal.Int(DAL_VEHICLE_IS_FACING_WRONG_WAY, s.wrongWay);
         wrong.Update(nullptr);
@@ -711,7 +719,8 @@ TEST_F(HudPackage, TheRaceOverMessageWaitsForTheDrivingViewAndTheResultsFollowFi
         const std::string expected = Localize::GetLocalizedString(c.text);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(text.compare(0, expected.size(), expected), 0) << text;
-        EXPECT_EQ(text.find('\n') != std::string::npos, c.timeLimited == 0 && c.destroyed + c.blown + c.knockedOut == 0)
+        EXPECT_EQ(text.find('\n') != std::string::npos,
+                  c.timeLimited == 0 && c.destroyed + c.blown + c.knockedOut == 0)
             << text;
         EXPECT_EQ(static_cast<unsigned>(flashers[0]->fScript), 0x8AB83EDBu);
         EXPECT_EQ(flashers[0]->fMessageMode, MESSAGE_MODE_ONE_OFF);
@@ -763,7 +772,8 @@ TEST_F(HudPackage, DragLaunchesAndShiftsAreRatedByTheirTickAgainstTheShiftZone) 
     const float n = static_cast<float>(tach.mNumRpmTicks), t = static_cast<float>(tach.mRpmTemplate);
     tach.mTachCmd.mMinPerfectShiftRPM = 4000.0f;
     tach.mTachCmd.mMaxPerfectShiftRPM = 4500.0f;
-    const int low = static_cast<int>(std::floor(n * 4000.0f / t)), high = static_cast<int>(std::ceil(n * 4500.0f / t));
+    const int low = static_cast<int>(std::floor(n * 4000.0f / t)),
+              high = static_cast<int>(std::ceil(n * 4500.0f / t));
     ASSERT_LT(low + 2, high) << "a zone some ticks wide";
     tach.mTachCmd.mGear = G_FIRST;
     tach.mTachCmd.mSpeed = 20.0f;
@@ -792,11 +802,189 @@ TEST_F(HudPackage, DragLaunchesAndShiftsAreRatedByTheirTickAgainstTheShiftZone) 
     }
     // Another racer's shift, neutral, and a standing car are not rated.
     tach.mTachCmd.mRPM = (static_cast<float>(low) + 0.5f) * t / n;
-    EXPECT_EQ(posted([&] { tach.OnShiftedUp(MShiftedUp(race.Car(1).mSimable.GetInstanceHandle())); }), "none");
+    EXPECT_EQ(posted([&] { tach.OnShiftedUp(MShiftedUp(race.Car(1).mSimable.GetInstanceHandle())); }),
+              "none");
     tach.mTachCmd.mSpeed = 0.0f;
     EXPECT_EQ(posted([&] { tach.OnShiftedUp(MShiftedUp(own)); }), "none");
     tach.mTachCmd.mGear = G_NEUTRAL;
     tach.mTachCmd.mSpeed = 20.0f;
     EXPECT_EQ(posted([&] { tach.OnDragLaunch(MDragLaunch()); }), "none");
     EventSys::ClearQueues(-1);
+}
+
+namespace {
+
+bool Shown(const FEObject *o) {
+    return o && !(o->Flags & 1u);
+}
+
+unsigned int TextureOf(const FEObject *o) {
+    return o ? o->Handle : 0u;
+}
+
+} // namespace
+
+// The other racers still racing take car icons first, then the active
+// ghost cars (white, with the ghost's picture); an icon a ghost had goes
+// back to the car picture when a racer takes it. Twenty icons: the
+// twenty-first car gets none.
+TEST_F(HudPackage, TheMinimapsCarIconsGoToTheRacersThenTheActiveGhostsAndTheTwentyFirstGetsNone) {
+    HudRace::Race race(GRace::kRaceType_Circuit_HeadsUp, 4, 1, 1);
+    std::vector<std::unique_ptr<GOpponent>> opponents;
+    for (int i = 0; i < 4; ++i) {
+        opponents.push_back(std::make_unique<GOpponent>(i, 100u + static_cast<unsigned int>(i), 0u));
+        opponents.back()->EnterRace();
+        race.Racer(i).SetOpponent(opponents.back().get());
+    }
+    race.Racer(2).mStats.mLocal.mRacerGroup = race.Racer(0).mStats.mLocal.mRacerGroup + 1;
+    Fakes::Log log;
+    Fakes::TraceCar ghost(log, 90), parked(log, 91);
+    ASSERT_TRUE(ghost.mVehicle.AddToList(VEHICLE_GHOST));
+    ASSERT_TRUE(parked.mVehicle.AddToList(VEHICLE_GHOST));
+    parked.mVehicle.mActive = false;
+
+    Minimap map(kPackage, 0);
+    ASSERT_NE(map.mCarIcon, nullptr);
+    ASSERT_NE(map.mCarIconTexture, Minimap::kGhostIconTexture);
+    map.Toggle();
+    ASSERT_TRUE(map.IsElementVisible());
+    auto shown = [&] {
+        int n = 0;
+        for (FEObject *o : map.mIcons)
+            n += Shown(o);
+        return n;
+    };
+    struct Step {
+        const char *what;
+        bool hideSecond;
+        int icons;
+        std::vector<unsigned int> textures; // of the icons shown, in order
+    };
+    const unsigned int car = map.mCarIconTexture, ghostPicture = Minimap::kGhostIconTexture;
+    for (const Step &s : {Step{"three racers and a ghost", false, 4, {car, car, car, ghostPicture}},
+                          Step{"a racer hidden", true, 3, {car, car, ghostPicture}},
+                          Step{"the racer back", false, 4, {car, car, car, ghostPicture}}}) {
+        opponents[1]->SetHidden(s.hideSecond);
+        map.Update(race.Player(0));
+        EXPECT_EQ(shown(), s.icons) << s.what;
+        for (size_t i = 0; i < s.textures.size(); ++i) {
+            EXPECT_TRUE(Shown(map.mIcons[i])) << s.what << ", icon " << i;
+            EXPECT_EQ(TextureOf(map.mIcons[i]), s.textures[i]) << s.what << ", icon " << i;
+        }
+    }
+    // Racer 2 runs in another class; the ghost is white.
+    const FEColor other = FE::Object::GetObjectColor(map.mIcons[1]);
+    EXPECT_EQ((static_cast<unsigned int>(other.a) << 24) | (static_cast<unsigned int>(other.r) << 16) |
+                  (static_cast<unsigned int>(other.g) << 8) | other.b,
+              map.mOtherClassColour);
+    const FEColor white = FE::Object::GetObjectColor(map.mIcons[3]);
+    EXPECT_EQ(white.r + white.g + white.b + white.a, 4 * 255);
+    EXPECT_TRUE(Shown(map.mPlayerIcon));
+
+    for (int i = 0; i < Minimap::kNumIcons; ++i)
+        EXPECT_EQ(map.TakeCarIcon(), map.mIcons[i]) << i;
+    EXPECT_EQ(map.TakeCarIcon(), nullptr) << "the twenty-first car";
+    map.Update(race.Player(0));
+    EXPECT_EQ(map.TakeCarIcon(), map.mIcons[0]) << "each update starts the icons again";
+}
+
+// The sector triggers of the world (children of the sector collection, in
+// the world) become the minimap's checkpoints, at most sixteen: the
+// seventeenth is not kept, and other triggers are passed over.
+TEST_F(HudPackage, TheMinimapTakesTheActiveSectorTriggersUpToSixteen) {
+    auto trigger = [](const std::string &name, float x, const std::string &parent) {
+        return "collection gameplay " + name + " parent " + parent +
+               "\nTemplate 0\nTemplateBinding 6\nWidth 4\n" + "Position " + std::to_string(x) + " 5 0\n";
+    };
+    std::string text = "collection gameplay 0x6DC1D4C4 parent trigger\nTemplate 1\nTemplateBinding 6\n";
+    for (int i = 1; i <= 17; ++i)
+        text += trigger("sector" + std::to_string(i), 10.0f * static_cast<float>(i), "0x6DC1D4C4");
+    text += trigger("finish", 500.0f, "trigger") + trigger("closed", 600.0f, "0x6DC1D4C4");
+    GameplayTest::GameplayData data(text);
+    data.Manager().BeginGameplay();
+    for (int i = 1; i <= 17; ++i) {
+        GTrigger *t = data.Get<GTrigger>(("sector" + std::to_string(i)).c_str());
+        ASSERT_NE(t, nullptr) << i;
+        t->Enable(true);
+    }
+    ASSERT_NE(data.Get<GTrigger>("finish"), nullptr);
+    ASSERT_NE(data.Get<GTrigger>("closed"), nullptr);
+    data.Get<GTrigger>("finish")->Enable(true);
+
+    Minimap map(kPackage, 0);
+    ASSERT_EQ(Minimap::mCheckpointsCount, 0);
+    map.InitSectorTriggers(true);
+    EXPECT_EQ(Minimap::mCheckpointsCount, Minimap::kNumCheckpoints);
+    std::set<int> kept;
+    for (int i = 0; i < Minimap::mCheckpointsCount; ++i) {
+        // A world point (x, 5, 0) is the map vector (x, 5).
+        const bVector2 &p = Minimap::mCheckpointsPos[i];
+        EXPECT_NEAR(p.y, 5.0f, 1e-4f) << i;
+        const int x = static_cast<int>(std::lround(p.x));
+        EXPECT_TRUE(x % 10 == 0 && x >= 10 && x <= 170) << "not a sector trigger: " << x;
+        kept.insert(x);
+    }
+    EXPECT_EQ(kept.size(), 16u) << "each trigger once";
+    map.InitSectorTriggers(true);
+    EXPECT_EQ(Minimap::mCheckpointsCount, Minimap::kNumCheckpoints) << "the seventeenth is not kept";
+    data.Manager().EndGameplay();
+}
+
+// The drag card pairs grid 0 with 1, an odd grid with the one below and an
+// even one with the one above; the opponent takes the left lane for an
+// even grid unless the race day orders the lanes the other way (2).
+TEST(DragMatchup, GridPairsAndTheirLanes) {
+    struct Case {
+        int grid, partner, lanes;
+        bool opponentLeft;
+    };
+    for (const Case &c :
+         {Case{0, 1, 0, true}, Case{1, 0, 0, false}, Case{5, 4, 0, false}, Case{4, 5, 1, true},
+          Case{0, 1, 2, false}, Case{3, 2, 2, false}, Case{-1, -1, 0, false}}) {
+        EXPECT_EQ(FENISFlasher::PartnerGrid(c.grid), c.partner) << c.grid;
+        if (c.grid >= 0) {
+            EXPECT_EQ(FENISFlasher::OpponentOnLeft(c.grid, c.lanes), c.opponentLeft)
+                << c.grid << " " << c.lanes;
+        }
+    }
+}
+
+// Split screen: the first display asks for the split pack, the second asks
+// for nothing and counts as loaded once the first one's pack is in; only the
+// first has a minimap.
+TEST_F(HudPackage, TheSecondSplitDisplayLoadsNoTexturesHasNoMinimapAndIsReadyWithTheFirstOnesPack) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    for (const char *name : {"HUD_Player1.fng", "HUD_Player2.fng"}) {
+        std::ifstream in(std::string(source) + "/data/frontend/" + name + ".txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_TRUE(mRig.Add(lines)) << name;
+    }
+    HudRace::Race race(GRace::kRaceType_Circuit_HeadsUp, 4, 2, 1);
+    {
+        FEngHud first(PHT_SPLIT1, "HUD_Player1.fng", race.Player(0), 0);
+        EXPECT_EQ(TheHudResourceManager.mHudResourcesState, HRM_LOADING_IN_PROGRESS);
+        EXPECT_EQ(TheHudResourceManager.mLoadingResourcesForHudType, PHT_SPLIT1);
+        ResourceFile *pack = TheHudResourceManager.mHudTextures;
+        FEngHud second(PHT_SPLIT2, "HUD_Player2.fng", race.Player(1), 1);
+        EXPECT_EQ(TheHudResourceManager.mHudTextures, pack) << "the second display loaded a pack";
+        EXPECT_EQ(TheHudResourceManager.mLoadingResourcesForHudType, PHT_SPLIT1);
+        EXPECT_FALSE(second.AreResourcesLoaded());
+        HudResourceManager::LoadingCompleteCallback(&TheHudResourceManager);
+        EXPECT_TRUE(first.AreResourcesLoaded());
+        EXPECT_TRUE(second.AreResourcesLoaded());
+        first.Init();
+        second.Init();
+        mRig.Service();
+        EXPECT_TRUE(second.WasInitialized());
+        EXPECT_NE(first.GetElement(HudElement::kMinimap), nullptr);
+        EXPECT_EQ(second.GetElement(HudElement::kMinimap), nullptr);
+        for (HudElement::eHudElementIds id :
+             {HudElement::kTachometer, HudElement::k321Go, HudElement::kGenericMessage})
+            EXPECT_NE(second.GetElement(id), nullptr) << id;
+    }
+    EXPECT_EQ(TheHudResourceManager.mHudResourcesState, HRM_NOT_LOADED)
+        << "the first display unloads its pack";
 }
