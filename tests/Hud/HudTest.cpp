@@ -988,3 +988,81 @@ TEST_F(HudPackage, TheSecondSplitDisplayLoadsNoTexturesHasNoMinimapAndIsReadyWit
     EXPECT_EQ(TheHudResourceManager.mHudResourcesState, HRM_NOT_LOADED)
         << "the first display unloads its pack";
 }
+
+// Each sample display package holds every object and script its display's
+// elements look up: the display of each type is built over its package, its
+// elements set up for the race and run for a few seconds, and no lookup
+// misses.
+TEST_F(HudPackage, EveryObjectAndScriptTheElementsLookUpIsInTheirSamplePackage) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    for (const char *name : {"HUD_SingleRaceDrag.fng", "HUD_Player1.fng", "HUD_Player2.fng"}) {
+        std::ifstream in(std::string(source) + "/data/frontend/" + name + ".txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_TRUE(mRig.Add(lines)) << name;
+    }
+    struct Case {
+        ePlayerHudType type;
+        int race;
+    };
+    for (const Case &c :
+         {Case{PHT_STANDARD, GRace::kRaceType_Circuit_HeadsUp}, Case{PHT_DRAG, GRace::kRaceType_Drag_HeadsUp},
+          Case{PHT_SPLIT1, GRace::kRaceType_Circuit_HeadsUp},
+          Case{PHT_SPLIT2, GRace::kRaceType_Circuit_HeadsUp}}) {
+        const char *package = HudResourceManager::GetHudFengName(c.type);
+        HudRace::Race race(c.race, 4, 2, 1);
+        IPlayer *player = race.Player(c.type == PHT_SPLIT2 ? 1 : 0);
+        FengRig::MissedLookups missed;
+        {
+            FEngHud hud(c.type, package, player, c.type == PHT_SPLIT2 ? 1 : 0);
+            HudResourceManager::LoadingCompleteCallback(&TheHudResourceManager);
+            hud.Init();
+            mRig.Service();
+            ASSERT_TRUE(hud.WasInitialized()) << package;
+            hud.BeginCountdown(0);
+            hud.FadeAll(true);
+            hud.FadeAll(false);
+            FEngHud::ShowFlasher("ONE\nTWO", bStringHash("ZOOMINWHITE"), MESSAGE_PRIORITY_ONE, player, false);
+            FEngHud::ShowFlasher("LOOP", bStringHash("REDGREEN"), MESSAGE_PRIORITY_TWO, player, true);
+            EventSys::Flush(0);
+            for (int frame = 0; frame < 8; ++frame) {
+                for (int id = 0; id < HudElement::kMaxHudElements; ++id)
+                    if (HudElement *e = hud.GetElement(static_cast<HudElement::eHudElementIds>(id)))
+                        e->Update(player);
+                mRig.Service();
+                Advance(0.75f);
+                if (frame == 4)
+                    hud.ShowGO();
+            }
+        }
+        mRig.Service();
+        for (const std::string &line : missed.Take())
+            ADD_FAILURE() << package << ": " << line;
+    }
+    // The cinematic flashers' cards, each kind over a drag race.
+    const char *cards = "HUD_NISflashers.fng";
+    std::ifstream in(std::string(source) + "/data/frontend/" + cards + ".txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_TRUE(mRig.Add(lines));
+    cFEng::mInstance->PushNoControlPackage(cards, 103, 0);
+    mRig.Service();
+    HudRace::Race race(GRace::kRaceType_Drag_HeadsUp, 2, 1, 1);
+    FengRig::MissedLookups missed;
+    // A kind that sets nothing up: what the screen base probes for is optional.
+    FENISFlasher::mCurrentState = 99;
+    ScreenConstructorData data{cards, nullptr, 0};
+    FENISFlasher screen(&data);
+    missed.Take();
+    for (int kind = 0; kind <= 4; ++kind) {
+        FENISFlasher::mCurrentState = kind;
+        screen.Init();
+        mRig.Service();
+    }
+    FENISFlasher::mCurrentState = 0;
+    for (const std::string &line : missed.Take())
+        ADD_FAILURE() << cards << ": " << line;
+}
