@@ -26,6 +26,9 @@
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GTrigger.hpp"
 #include "Misc/ResourceFile.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Camera/Camera.hpp"
+#include "Render/View.hpp"
 #include "Support/GameplaySupport.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Database/DAL/DALEvent.hpp"
@@ -35,6 +38,9 @@
 #include "Generated/Messages/MDragLaunch.hpp"
 #include "Generated/Messages/MShiftedUp.hpp"
 #include "Generated/Messages/MHideHUD.hpp"
+#include "Generated/Messages/MNotifyHudLoaded.hpp"
+#include "QivXSound/QivXCommon.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "Generated/Messages/MShowHUD.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/KavoScript.hpp"
@@ -1065,4 +1071,175 @@ TEST_F(HudPackage, EveryObjectAndScriptTheElementsLookUpIsInTheirSamplePackage) 
     FENISFlasher::mCurrentState = 0;
     for (const std::string &line : missed.Take())
         ADD_FAILURE() << cards << ": " << line;
+}
+
+namespace {
+
+// A driving view's mover whose point of view a test turns round.
+class DriveMover : public CameraMover {
+public:
+    DriveMover() : CameraMover(EVIEW_NONE, CM_DRIVE_CUBIC) { pCamera = &mCamera; }
+    bool IsLookBackPOV() override { return mLookBack; }
+    Camera mCamera;
+    bool mLookBack = false;
+};
+
+} // namespace
+
+// The display shows only over the player's driving view: nothing without a
+// view or with another mover, the fade alone while the driver looks back,
+// nothing while the camera is detached, a package has control or a region
+// or track loads; and nothing for the one frame in which the widescreen
+// option changes.
+TEST_F(HudPackage, TheGameFlowMaskWantsTheDrivingViewWithNothingInTheWay) {
+    HudRace::Race race(GRace::kRaceType_Circuit_HeadsUp, 4, 1, 1);
+    IPlayer *player = race.Player(0);
+    View &view = View::sViews[EVIEW_PLAYER1];
+    DriveMover drive;
+    CameraMover other(EVIEW_NONE, CM_NONE_TYPE);
+    other.pCamera = &drive.mCamera;
+    Camera *savedCamera = view.pCamera;
+    view.pCamera = &drive.mCamera;
+    const GameFlowState savedState = TheGameFlowManager.GetState();
+    DalValues dal;
+    const Bits all = ~Bits{0};
+    auto mask = [&] { return FEngHud::GetGameflowHudSettings(player, 0); };
+
+    player->SetRenderPort(-1);
+    EXPECT_EQ(mask(), 0u) << "no view";
+    player->SetRenderPort(EVIEW_PLAYER1);
+    EXPECT_EQ(mask(), 0u) << "a view without a mover";
+    ASSERT_TRUE(view.AttachGameCameraMover(&other));
+    EXPECT_EQ(mask(), 0u) << "another mover";
+    view.UnattachGameCameraMover(&other);
+    ASSERT_TRUE(view.AttachGameCameraMover(&drive));
+    EXPECT_EQ(mask(), all) << "the driving view";
+    drive.mLookBack = true;
+    EXPECT_EQ(mask(), B(HudElement::kFadeToBlack)) << "looking back";
+    drive.mLookBack = false;
+    dal.Int(INT_IS_CAMERA_ATTACHED, 0);
+    EXPECT_EQ(mask(), 0u) << "the camera detached";
+    dal.Int(INT_IS_CAMERA_ATTACHED, 1);
+    EXPECT_EQ(mask(), all) << "the camera attached";
+    for (GameFlowState loading : {GAMEFLOW_STATE_LOADING_REGION, GAMEFLOW_STATE_LOADING_TRACK}) {
+        TheGameFlowManager.CurrentGameFlowState = loading;
+        EXPECT_EQ(mask(), 0u) << "loading " << loading;
+    }
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+    EXPECT_EQ(mask(), all) << "racing";
+    ASSERT_TRUE(mRig.Add({"package HUD_TEST_MENU.fng"}));
+    cFEng::mInstance->QueuePackagePush("HUD_TEST_MENU.fng", 0);
+    mRig.Service();
+    ASSERT_EQ(mRig.InControl(), "HUD_TEST_MENU.fng");
+    EXPECT_EQ(mask(), 0u) << "a package with control";
+    cFEng::mInstance->QueuePackagePop(1);
+    mRig.Service();
+    ASSERT_EQ(mRig.InControl(), "");
+    EXPECT_EQ(mask(), all) << "the package gone";
+
+    // The widescreen option changed: one frame of nothing, then the display again.
+    FEngHud hud(PHT_STANDARD, kPackage, player, 0);
+    HudResourceManager::LoadingCompleteCallback(&TheHudResourceManager);
+    hud.Init();
+    ASSERT_NE(hud.DetermineHudFeatures(player), 0u);
+    dal.Int(DAL_OPTIONS_WIDESCREEN, 1);
+    EXPECT_EQ(hud.DetermineHudFeatures(player), 0u) << "the frame the option changes";
+    hud.SetWideScreenMode();
+    EXPECT_NE(hud.DetermineHudFeatures(player), 0u) << "the frame after";
+
+    view.UnattachGameCameraMover(&drive);
+    view.pCamera = savedCamera;
+    TheGameFlowManager.CurrentGameFlowState = savedState;
+}
+
+namespace {
+
+// The common sounds asked for, in order.
+struct HeardSounds : QivXCommon {
+    int Play(eMenuSoundTriggers t) override {
+        mPlayed.push_back(t);
+        return 0;
+    }
+    std::vector<int> mPlayed;
+};
+
+} // namespace
+
+// Each of 3, 2 and 1 ticks with the race's count sound, a drag race's own.
+TEST_F(HudPackage, TheCountdownTicksWithTheRacesOrTheDragsSound) {
+    const int sound = IsSoundEnabled, nis = IsNISAudioEnabled;
+    IsSoundEnabled = 1;
+    IsNISAudioEnabled = 0; // no cut-scene stream to wait for
+    {
+        AudioTest::Rig rig;
+        HeardSounds heard;
+        rig.mRoot.m_pCmnSnd = &heard;
+        ASSERT_EQ(g_pQivXSound, &rig.mRoot);
+        struct Case {
+            int race, tick;
+        };
+        for (const Case &c : {Case{GRace::kRaceType_Circuit_HeadsUp, UISND_HUD_COUNTDOWN},
+                              Case{GRace::kRaceType_Drag_HeadsUp, UISND_HUD_DRAG_COUNTDOWN}}) {
+            HudRace::Race race(c.race, 2, 1, 1);
+            Countdown countdown(kPackage, 0);
+            heard.mPlayed.clear();
+            countdown.BeginCountdown(0);
+            countdown.Update(nullptr);
+            for (int second = 0; second < 4; ++second) {
+                Advance(1.0f);
+                countdown.Update(nullptr);
+            }
+            EXPECT_EQ(countdown.GetCountdown(), RACE_COUNTDOWN_NUMBER_GO) << c.race;
+            EXPECT_EQ(heard.mPlayed, (std::vector<int>{c.tick, c.tick, c.tick})) << c.race;
+        }
+        rig.mRoot.m_pCmnSnd = nullptr;
+    }
+    IsSoundEnabled = sound;
+    IsNISAudioEnabled = nis;
+}
+
+// The display tells gameplay it is loaded when built and again at each new
+// race mode.
+TEST_F(HudPackage, TheDisplayTellsItIsLoadedAfterItsBuildAndEachNewMode) {
+    HudRace::Race race(GRace::kRaceType_Circuit_HeadsUp, 4, 1, 1);
+    Catch<MNotifyHudLoaded> loaded(EventSys::Hash32("Gameplay"));
+    FEngHud hud(PHT_STANDARD, kPackage, race.Player(0), 0);
+    EventSys::Flush(0);
+    EXPECT_EQ(loaded.mGot.size(), 0u) << "before the build";
+    // The build starts the first mode, which tells once, then tells itself.
+    hud.Init();
+    EventSys::Flush(0);
+    EXPECT_EQ(loaded.mGot.size(), 2u) << "after the build";
+    hud.StartNewMode(race.Player(0));
+    EventSys::Flush(0);
+    EXPECT_EQ(loaded.mGot.size(), 3u) << "after a new mode";
+}
+
+// A map in the flip list has its icon group turned half round; where a
+// point lands on the map does not change.
+TEST_F(HudPackage, AFlippedMapTurnsItsIconsAndProjectsAsBefore) {
+    Minimap map(kPackage, 0);
+    ASSERT_NE(map.mMasterIconGrp, nullptr);
+    ASSERT_NE(map.mMasterIconGrp->GetObjData(), nullptr);
+    struct Case {
+        const char *flip;
+    };
+    std::vector<bVector2> landed;
+    for (const Case &c : {Case{""}, Case{"MAP_A:"}, Case{"MAP_B:"}}) {
+        FE::Object::SetRotationZ(map.mMasterIconGrp, 0.0f);
+        Scripts s("MAP_A: 10 -20 30 2.5", c.flip);
+        ASSERT_TRUE(map.LoadMapOffsets("MAP_A", s.mOffsets, &s.mFlip)) << c.flip;
+        const bool flipped = std::string(c.flip) == "MAP_A:";
+        EXPECT_EQ(map.mMinimapFlip, flipped) << c.flip;
+        const FEQuaternion q = map.mMasterIconGrp->GetObjData()->Rot;
+        EXPECT_NEAR(std::fabs(q.z), flipped ? 1.0f : 0.0f, 1e-4f) << c.flip;
+        EXPECT_NEAR(std::fabs(q.w), flipped ? 0.0f : 1.0f, 1e-4f) << c.flip;
+        bVector2 v(40.0f, -25.0f);
+        map.WorldSpaceToMapSpace(v);
+        landed.push_back(v);
+    }
+    for (const bVector2 &v : landed) {
+        EXPECT_NEAR(v.x, landed[0].x, 1e-5f);
+        EXPECT_NEAR(v.y, landed[0].y, 1e-5f);
+    }
 }
