@@ -26,6 +26,10 @@
 #include "Gameplay/GOpponentManager.hpp"
 #include "Gameplay/GTrigger.hpp"
 #include "Misc/ResourceFile.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "Sequencer/PrintCapture.hpp"
+#include "tools/lib/MemoryFileWriter.hpp"
 #include "Misc/GameFlow.hpp"
 #include "Camera/Camera.hpp"
 #include "Render/View.hpp"
@@ -1242,4 +1246,48 @@ TEST_F(HudPackage, AFlippedMapTurnsItsIconsAndProjectsAsBefore) {
         EXPECT_NEAR(v.x, landed[0].x, 1e-5f);
         EXPECT_NEAR(v.y, landed[0].y, 1e-5f);
     }
+}
+
+// The disc's offsets file with a damaged line for the event's map: the
+// minimap hides itself with one message naming the file and the race's
+// display goes on without it; a good line shows it.
+TEST_F(HudPackage, ADamagedOffsetsLineHidesTheMinimapWithOneMessage) {
+    if (!gSharedStringPool.StringTable)
+        bInitSharedStringPool(64 * 1024); // file names
+    DalValues dal;
+    dal.Int(INT_EVENT_HASH, 0x1234);
+    const std::string longName(64, 'M'), longLine = longName + ": 1 2 30 4";
+    struct Case {
+        const char *name, *line;
+        bool shown;
+    };
+    for (const Case &c :
+         {Case{"MAP_A", "MAP_A: 1 2 30 4", true}, Case{"MAP_A", "MAP_A: 1 2 30", false},
+          Case{"MAP_A", "MAP_A: 1 two 30 4", false}, Case{"MAP_A", "MAP_A: 1 2 30 0", false},
+          Case{"MAP_A", "MAP_A: 1 2 30 -1", false}, Case{"MAP_A", "MAP_A: 1 2 30 nan", false},
+          Case{"MAP_A", "MAP_B: 1 2 30 4", false}, Case{longName.c_str(), longLine.c_str(), false}}) {
+        SCOPED_TRACE(c.line);
+        const std::string text = std::string("// offsets\n") + c.line + "\n";
+        MemoryFileWriter files;
+        files.AddFile(Minimap::kOffsetsFile, std::vector<uint8_t>(text.begin(), text.end()));
+        files.AddFile(Minimap::kFlipFile, std::vector<uint8_t>{'/', '/', '\n'});
+        std::vector<uint8_t> image = files.Build();
+        ASSERT_TRUE(AddMemoryFile(image.data(), static_cast<int>(image.size()), "minimap test files"));
+        DALTest::SetString(STR_TRACK_MINIMAP, c.name);
+        PrintCapture printed;
+        Minimap::mMinimapVisibleToggle = true; // as a race starts
+        {
+            Minimap map(kPackage, 0);
+            EXPECT_EQ(Shown(map.mMasterIconGrp), c.shown);
+            EXPECT_EQ(Minimap::mMinimapVisibleToggle, c.shown);
+        }
+        const std::string out = printed.Get();
+        size_t messages = 0;
+        for (size_t at = out.find("Minimap:"); at != std::string::npos; at = out.find("Minimap:", at + 1))
+            ++messages;
+        EXPECT_EQ(messages, c.shown ? 0u : 1u) << out;
+        RemoveMemoryFile(image.data());
+    }
+    DALTest::ClearString(STR_TRACK_MINIMAP);
+    Minimap::mMinimapVisibleToggle = true;
 }
