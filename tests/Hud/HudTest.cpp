@@ -366,6 +366,9 @@ TEST_F(HudPackage, TheCountdownWaitsAtFourUntilTheCutScenesStreamIsQueued) {
             Advance(2.0f);
             countdown.Update(nullptr);
             EXPECT_EQ(countdown.GetCountdown(), c.Advances ? 3 : RACE_COUNTDOWN_NUMBER_4);
+            if (!c.Advances) {
+                EXPECT_EQ(countdown.GetSecondsBeforeRaceStart(), 3.0f) << "the start waits with the count";
+            }
         }
         // With cut-scene audio off nothing is waited for.
         IsNISAudioEnabled = 0;
