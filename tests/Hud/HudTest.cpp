@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,18 @@
 #include "Frontend/Hud/HudElements.hpp"
 #include "Frontend/Hud/HudResourceManager.hpp"
 #include "Frontend/Hud/Minimap.hpp"
+#include "Frontend/MenuScreens/Ingame/FENISFlasher.hpp"
+#include "Gameplay/GOpponentManager.hpp"
+#include "Gameplay/GTrigger.hpp"
+#include "Misc/ResourceFile.hpp"
+#include "Misc/bFile.hpp"
+#include "Nokra/bSharedString.hpp"
+#include "Sequencer/PrintCapture.hpp"
+#include "tools/lib/MemoryFileWriter.hpp"
+#include "Misc/GameFlow.hpp"
+#include "Camera/Camera.hpp"
+#include "Render/View.hpp"
+#include "Support/GameplaySupport.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Database/DAL/DALEvent.hpp"
 #include "Database/DAL/DALVehicleIds.hpp"
@@ -28,6 +42,9 @@
 #include "Generated/Messages/MDragLaunch.hpp"
 #include "Generated/Messages/MShiftedUp.hpp"
 #include "Generated/Messages/MHideHUD.hpp"
+#include "Generated/Messages/MNotifyHudLoaded.hpp"
+#include "QivXSound/QivXCommon.hpp"
+#include "QivXSound/QivXSound.hpp"
 #include "Generated/Messages/MShowHUD.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/KavoScript.hpp"
@@ -349,6 +366,9 @@ TEST_F(HudPackage, TheCountdownWaitsAtFourUntilTheCutScenesStreamIsQueued) {
             Advance(2.0f);
             countdown.Update(nullptr);
             EXPECT_EQ(countdown.GetCountdown(), c.Advances ? 3 : RACE_COUNTDOWN_NUMBER_4);
+            if (!c.Advances) {
+                EXPECT_EQ(countdown.GetSecondsBeforeRaceStart(), 3.0f) << "the start waits with the count";
+            }
         }
         // With cut-scene audio off nothing is waited for.
         IsNISAudioEnabled = 0;
@@ -633,7 +653,8 @@ TEST_F(HudPackage, TheBoostBarLightsASixteenthOfTheMaximumPerPiece) {
         dal.Float(FLT_CURRENT_BOOST_PSI, c.psi);
         boost.Update(nullptr);
         EXPECT_EQ(Lit(boost.mTicks, BoostGauge::kNumTicks, "ACTIVE"), c.lit) << c.psi;
-        EXPECT_EQ(Lit(boost.mTicks, BoostGauge::kNumTicks, "INACTIVE"), BoostGauge::kNumTicks - c.lit) << c.psi;
+        EXPECT_EQ(Lit(boost.mTicks, BoostGauge::kNumTicks, "INACTIVE"), BoostGauge::kNumTicks - c.lit)
+            << c.psi;
     }
     dal.Float(FLT_MAX_BOOST_PSI, 0.0f);
     boost.StartNewMode(nullptr, 0);
@@ -655,10 +676,10 @@ TEST_F(HudPackage, TheWrongWayWarningWaitsTwoSecondsAndGoesOneSecondAfterTheTurn
         int wrongWay;
         const char *script;
     };
-    for (const Step &s : {Step{0.0f, 1, "HIDE"}, Step{1.9f, 1, "HIDE"}, Step{0.2f, 1, "SHOW"},
-                          Step{2.9f, 1, "SHOW"}, Step{0.2f, 1, "DIM"}, Step{0.0f, 0, "DIM"},
-                          Step{0.9f, 0, "DIM"}, Step{0.2f, 0, "HIDE"}, Step{0.0f, 1, "HIDE"},
-                          Step{1.5f, 1, "HIDE"}, Step{0.1f, 0, "HIDE"}, Step{5.0f, 0, "HIDE"}}) {
+    for (const Step &s :
+         {Step{0.0f, 1, "HIDE"}, Step{1.9f, 1, "HIDE"}, Step{0.2f, 1, "SHOW"}, Step{2.9f, 1, "SHOW"},
+          Step{0.2f, 1, "DIM"}, Step{0.0f, 0, "DIM"}, Step{0.9f, 0, "DIM"}, Step{0.2f, 0, "HIDE"},
+          Step{0.0f, 1, "HIDE"}, Step{1.5f, 1, "HIDE"}, Step{0.1f, 0, "HIDE"}, Step{5.0f, 0, "HIDE"}}) {
         Advance(s.after);
         dal.Int(DAL_VEHICLE_IS_FACING_WRONG_WAY, s.wrongWay);
         wrong.Update(nullptr);
@@ -711,7 +732,8 @@ TEST_F(HudPackage, TheRaceOverMessageWaitsForTheDrivingViewAndTheResultsFollowFi
         const std::string expected = Localize::GetLocalizedString(c.text);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(text.compare(0, expected.size(), expected), 0) << text;
-        EXPECT_EQ(text.find('\n') != std::string::npos, c.timeLimited == 0 && c.destroyed + c.blown + c.knockedOut == 0)
+        EXPECT_EQ(text.find('\n') != std::string::npos,
+                  c.timeLimited == 0 && c.destroyed + c.blown + c.knockedOut == 0)
             << text;
         EXPECT_EQ(static_cast<unsigned>(flashers[0]->fScript), 0x8AB83EDBu);
         EXPECT_EQ(flashers[0]->fMessageMode, MESSAGE_MODE_ONE_OFF);
@@ -763,7 +785,8 @@ TEST_F(HudPackage, DragLaunchesAndShiftsAreRatedByTheirTickAgainstTheShiftZone) 
     const float n = static_cast<float>(tach.mNumRpmTicks), t = static_cast<float>(tach.mRpmTemplate);
     tach.mTachCmd.mMinPerfectShiftRPM = 4000.0f;
     tach.mTachCmd.mMaxPerfectShiftRPM = 4500.0f;
-    const int low = static_cast<int>(std::floor(n * 4000.0f / t)), high = static_cast<int>(std::ceil(n * 4500.0f / t));
+    const int low = static_cast<int>(std::floor(n * 4000.0f / t)),
+              high = static_cast<int>(std::ceil(n * 4500.0f / t));
     ASSERT_LT(low + 2, high) << "a zone some ticks wide";
     tach.mTachCmd.mGear = G_FIRST;
     tach.mTachCmd.mSpeed = 20.0f;
@@ -792,11 +815,482 @@ TEST_F(HudPackage, DragLaunchesAndShiftsAreRatedByTheirTickAgainstTheShiftZone) 
     }
     // Another racer's shift, neutral, and a standing car are not rated.
     tach.mTachCmd.mRPM = (static_cast<float>(low) + 0.5f) * t / n;
-    EXPECT_EQ(posted([&] { tach.OnShiftedUp(MShiftedUp(race.Car(1).mSimable.GetInstanceHandle())); }), "none");
+    EXPECT_EQ(posted([&] { tach.OnShiftedUp(MShiftedUp(race.Car(1).mSimable.GetInstanceHandle())); }),
+              "none");
     tach.mTachCmd.mSpeed = 0.0f;
     EXPECT_EQ(posted([&] { tach.OnShiftedUp(MShiftedUp(own)); }), "none");
     tach.mTachCmd.mGear = G_NEUTRAL;
     tach.mTachCmd.mSpeed = 20.0f;
     EXPECT_EQ(posted([&] { tach.OnDragLaunch(MDragLaunch()); }), "none");
     EventSys::ClearQueues(-1);
+}
+
+namespace {
+
+bool Shown(const FEObject *o) {
+    return o && !(o->Flags & 1u);
+}
+
+unsigned int TextureOf(const FEObject *o) {
+    return o ? o->Handle : 0u;
+}
+
+} // namespace
+
+// The other racers still racing take car icons first, then the active
+// ghost cars (white, with the ghost's picture); an icon a ghost had goes
+// back to the car picture when a racer takes it. Twenty icons: the
+// twenty-first car gets none.
+TEST_F(HudPackage, TheMinimapsCarIconsGoToTheRacersThenTheActiveGhostsAndTheTwentyFirstGetsNone) {
+    HudRace::Race race(GRace::kRaceType_Circuit_HeadsUp, 4, 1, 1);
+    std::vector<std::unique_ptr<GOpponent>> opponents;
+    for (int i = 0; i < 4; ++i) {
+        opponents.push_back(std::make_unique<GOpponent>(i, 100u + static_cast<unsigned int>(i), 0u));
+        opponents.back()->EnterRace();
+        race.Racer(i).SetOpponent(opponents.back().get());
+    }
+    race.Racer(2).mStats.mLocal.mRacerGroup = race.Racer(0).mStats.mLocal.mRacerGroup + 1;
+    Fakes::Log log;
+    Fakes::TraceCar ghost(log, 90), parked(log, 91);
+    ASSERT_TRUE(ghost.mVehicle.AddToList(VEHICLE_GHOST));
+    ASSERT_TRUE(parked.mVehicle.AddToList(VEHICLE_GHOST));
+    parked.mVehicle.mActive = false;
+
+    Minimap map(kPackage, 0);
+    ASSERT_NE(map.mCarIcon, nullptr);
+    ASSERT_NE(map.mCarIconTexture, Minimap::kGhostIconTexture);
+    map.Toggle();
+    ASSERT_TRUE(map.IsElementVisible());
+    auto shown = [&] {
+        int n = 0;
+        for (FEObject *o : map.mIcons)
+            n += Shown(o);
+        return n;
+    };
+    struct Step {
+        const char *what;
+        bool hideSecond;
+        int icons;
+        std::vector<unsigned int> textures; // of the icons shown, in order
+    };
+    const unsigned int car = map.mCarIconTexture, ghostPicture = Minimap::kGhostIconTexture;
+    for (const Step &s : {Step{"three racers and a ghost", false, 4, {car, car, car, ghostPicture}},
+                          Step{"a racer hidden", true, 3, {car, car, ghostPicture}},
+                          Step{"the racer back", false, 4, {car, car, car, ghostPicture}}}) {
+        opponents[1]->SetHidden(s.hideSecond);
+        map.Update(race.Player(0));
+        EXPECT_EQ(shown(), s.icons) << s.what;
+        for (size_t i = 0; i < s.textures.size(); ++i) {
+            EXPECT_TRUE(Shown(map.mIcons[i])) << s.what << ", icon " << i;
+            EXPECT_EQ(TextureOf(map.mIcons[i]), s.textures[i]) << s.what << ", icon " << i;
+        }
+    }
+    // Racer 2 runs in another class; the ghost is white.
+    const FEColor other = FE::Object::GetObjectColor(map.mIcons[1]);
+    EXPECT_EQ((static_cast<unsigned int>(other.a) << 24) | (static_cast<unsigned int>(other.r) << 16) |
+                  (static_cast<unsigned int>(other.g) << 8) | other.b,
+              map.mOtherClassColour);
+    const FEColor white = FE::Object::GetObjectColor(map.mIcons[3]);
+    EXPECT_EQ(white.r + white.g + white.b + white.a, 4 * 255);
+    EXPECT_TRUE(Shown(map.mPlayerIcon));
+
+    for (int i = 0; i < Minimap::kNumIcons; ++i)
+        EXPECT_EQ(map.TakeCarIcon(), map.mIcons[i]) << i;
+    EXPECT_EQ(map.TakeCarIcon(), nullptr) << "the twenty-first car";
+    map.Update(race.Player(0));
+    EXPECT_EQ(map.TakeCarIcon(), map.mIcons[0]) << "each update starts the icons again";
+}
+
+// The sector triggers of the world (children of the sector collection, in
+// the world) become the minimap's checkpoints, at most sixteen: the
+// seventeenth is not kept, and other triggers are passed over.
+TEST_F(HudPackage, TheMinimapTakesTheActiveSectorTriggersUpToSixteen) {
+    auto trigger = [](const std::string &name, float x, const std::string &parent) {
+        return "collection gameplay " + name + " parent " + parent +
+               "\nTemplate 0\nTemplateBinding 6\nWidth 4\n" + "Position " + std::to_string(x) + " 5 0\n";
+    };
+    std::string text = "collection gameplay 0x6DC1D4C4 parent trigger\nTemplate 1\nTemplateBinding 6\n";
+    for (int i = 1; i <= 17; ++i)
+        text += trigger("sector" + std::to_string(i), 10.0f * static_cast<float>(i), "0x6DC1D4C4");
+    text += trigger("finish", 500.0f, "trigger") + trigger("closed", 600.0f, "0x6DC1D4C4");
+    GameplayTest::GameplayData data(text);
+    data.Manager().BeginGameplay();
+    for (int i = 1; i <= 17; ++i) {
+        GTrigger *t = data.Get<GTrigger>(("sector" + std::to_string(i)).c_str());
+        ASSERT_NE(t, nullptr) << i;
+        t->Enable(true);
+    }
+    ASSERT_NE(data.Get<GTrigger>("finish"), nullptr);
+    ASSERT_NE(data.Get<GTrigger>("closed"), nullptr);
+    data.Get<GTrigger>("finish")->Enable(true);
+
+    Minimap map(kPackage, 0);
+    ASSERT_EQ(Minimap::mCheckpointsCount, 0);
+    map.InitSectorTriggers(true);
+    EXPECT_EQ(Minimap::mCheckpointsCount, Minimap::kNumCheckpoints);
+    std::set<int> kept;
+    for (int i = 0; i < Minimap::mCheckpointsCount; ++i) {
+        // A world point (x, 5, 0) is the map vector (x, 5).
+        const bVector2 &p = Minimap::mCheckpointsPos[i];
+        EXPECT_NEAR(p.y, 5.0f, 1e-4f) << i;
+        const int x = static_cast<int>(std::lround(p.x));
+        EXPECT_TRUE(x % 10 == 0 && x >= 10 && x <= 170) << "not a sector trigger: " << x;
+        kept.insert(x);
+    }
+    EXPECT_EQ(kept.size(), 16u) << "each trigger once";
+    map.InitSectorTriggers(true);
+    EXPECT_EQ(Minimap::mCheckpointsCount, Minimap::kNumCheckpoints) << "the seventeenth is not kept";
+    data.Manager().EndGameplay();
+}
+
+// The drag card pairs grid 0 with 1, an odd grid with the one below and an
+// even one with the one above; the opponent takes the left lane for an
+// even grid unless the race day orders the lanes the other way (2).
+TEST(DragMatchup, GridPairsAndTheirLanes) {
+    struct Case {
+        int grid, partner, lanes;
+        bool opponentLeft;
+    };
+    for (const Case &c :
+         {Case{0, 1, 0, true}, Case{1, 0, 0, false}, Case{5, 4, 0, false}, Case{4, 5, 1, true},
+          Case{0, 1, 2, false}, Case{3, 2, 2, false}, Case{-1, -1, 0, false}}) {
+        EXPECT_EQ(FENISFlasher::PartnerGrid(c.grid), c.partner) << c.grid;
+        if (c.grid >= 0) {
+            EXPECT_EQ(FENISFlasher::OpponentOnLeft(c.grid, c.lanes), c.opponentLeft)
+                << c.grid << " " << c.lanes;
+        }
+    }
+}
+
+// Split screen: the first display asks for the split pack, the second asks
+// for nothing and counts as loaded once the first one's pack is in; only the
+// first has a minimap.
+TEST_F(HudPackage, TheSecondSplitDisplayLoadsNoTexturesHasNoMinimapAndIsReadyWithTheFirstOnesPack) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    for (const char *name : {"HUD_Player1.fng", "HUD_Player2.fng"}) {
+        std::ifstream in(std::string(source) + "/data/frontend/" + name + ".txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_TRUE(mRig.Add(lines)) << name;
+    }
+    HudRace::Race race(GRace::kRaceType_Circuit_HeadsUp, 4, 2, 1);
+    {
+        FEngHud first(PHT_SPLIT1, "HUD_Player1.fng", race.Player(0), 0);
+        EXPECT_EQ(TheHudResourceManager.mHudResourcesState, HRM_LOADING_IN_PROGRESS);
+        EXPECT_EQ(TheHudResourceManager.mLoadingResourcesForHudType, PHT_SPLIT1);
+        ResourceFile *pack = TheHudResourceManager.mHudTextures;
+        FEngHud second(PHT_SPLIT2, "HUD_Player2.fng", race.Player(1), 1);
+        EXPECT_EQ(TheHudResourceManager.mHudTextures, pack) << "the second display loaded a pack";
+        EXPECT_EQ(TheHudResourceManager.mLoadingResourcesForHudType, PHT_SPLIT1);
+        EXPECT_FALSE(second.AreResourcesLoaded());
+        HudResourceManager::LoadingCompleteCallback(&TheHudResourceManager);
+        EXPECT_TRUE(first.AreResourcesLoaded());
+        EXPECT_TRUE(second.AreResourcesLoaded());
+        first.Init();
+        second.Init();
+        mRig.Service();
+        EXPECT_TRUE(second.WasInitialized());
+        EXPECT_NE(first.GetElement(HudElement::kMinimap), nullptr);
+        EXPECT_EQ(second.GetElement(HudElement::kMinimap), nullptr);
+        for (HudElement::eHudElementIds id :
+             {HudElement::kTachometer, HudElement::k321Go, HudElement::kGenericMessage})
+            EXPECT_NE(second.GetElement(id), nullptr) << id;
+    }
+    EXPECT_EQ(TheHudResourceManager.mHudResourcesState, HRM_NOT_LOADED)
+        << "the first display unloads its pack";
+}
+
+// Each sample display package holds every object and script its display's
+// elements look up: the display of each type is built over its package, its
+// elements set up for the race and run for a few seconds, and no lookup
+// misses.
+TEST_F(HudPackage, EveryObjectAndScriptTheElementsLookUpIsInTheirSamplePackage) {
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    for (const char *name : {"HUD_SingleRaceDrag.fng", "HUD_Player1.fng", "HUD_Player2.fng"}) {
+        std::ifstream in(std::string(source) + "/data/frontend/" + name + ".txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_TRUE(mRig.Add(lines)) << name;
+    }
+    struct Case {
+        ePlayerHudType type;
+        int race;
+    };
+    for (const Case &c :
+         {Case{PHT_STANDARD, GRace::kRaceType_Circuit_HeadsUp}, Case{PHT_DRAG, GRace::kRaceType_Drag_HeadsUp},
+          Case{PHT_SPLIT1, GRace::kRaceType_Circuit_HeadsUp},
+          Case{PHT_SPLIT2, GRace::kRaceType_Circuit_HeadsUp}}) {
+        const char *package = HudResourceManager::GetHudFengName(c.type);
+        HudRace::Race race(c.race, 4, 2, 1);
+        IPlayer *player = race.Player(c.type == PHT_SPLIT2 ? 1 : 0);
+        FengRig::MissedLookups missed;
+        {
+            FEngHud hud(c.type, package, player, c.type == PHT_SPLIT2 ? 1 : 0);
+            HudResourceManager::LoadingCompleteCallback(&TheHudResourceManager);
+            hud.Init();
+            mRig.Service();
+            ASSERT_TRUE(hud.WasInitialized()) << package;
+            hud.BeginCountdown(0);
+            hud.FadeAll(true);
+            hud.FadeAll(false);
+            FEngHud::ShowFlasher("ONE\nTWO", bStringHash("ZOOMINWHITE"), MESSAGE_PRIORITY_ONE, player, false);
+            FEngHud::ShowFlasher("LOOP", bStringHash("REDGREEN"), MESSAGE_PRIORITY_TWO, player, true);
+            EventSys::Flush(0);
+            for (int frame = 0; frame < 8; ++frame) {
+                for (int id = 0; id < HudElement::kMaxHudElements; ++id)
+                    if (HudElement *e = hud.GetElement(static_cast<HudElement::eHudElementIds>(id)))
+                        e->Update(player);
+                mRig.Service();
+                Advance(0.75f);
+                if (frame == 4)
+                    hud.ShowGO();
+            }
+        }
+        mRig.Service();
+        for (const std::string &line : missed.Take())
+            ADD_FAILURE() << package << ": " << line;
+    }
+    // The cinematic flashers' cards, each kind over a drag race.
+    const char *cards = "HUD_NISflashers.fng";
+    std::ifstream in(std::string(source) + "/data/frontend/" + cards + ".txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_TRUE(mRig.Add(lines));
+    cFEng::mInstance->PushNoControlPackage(cards, 103, 0);
+    mRig.Service();
+    HudRace::Race race(GRace::kRaceType_Drag_HeadsUp, 2, 1, 1);
+    FengRig::MissedLookups missed;
+    // A kind that sets nothing up: what the screen base probes for is optional.
+    FENISFlasher::mCurrentState = 99;
+    ScreenConstructorData data{cards, nullptr, 0};
+    FENISFlasher screen(&data);
+    missed.Take();
+    for (int kind = 0; kind <= 4; ++kind) {
+        FENISFlasher::mCurrentState = kind;
+        screen.Init();
+        mRig.Service();
+    }
+    FENISFlasher::mCurrentState = 0;
+    for (const std::string &line : missed.Take())
+        ADD_FAILURE() << cards << ": " << line;
+}
+
+namespace {
+
+// A driving view's mover whose point of view a test turns round.
+class DriveMover : public CameraMover {
+public:
+    DriveMover() : CameraMover(EVIEW_NONE, CM_DRIVE_CUBIC) { pCamera = &mCamera; }
+    bool IsLookBackPOV() override { return mLookBack; }
+    Camera mCamera;
+    bool mLookBack = false;
+};
+
+} // namespace
+
+// The display shows only over the player's driving view: nothing without a
+// view or with another mover, the fade alone while the driver looks back,
+// nothing while the camera is detached, a package has control or a region
+// or track loads; and nothing for the one frame in which the widescreen
+// option changes.
+TEST_F(HudPackage, TheGameFlowMaskWantsTheDrivingViewWithNothingInTheWay) {
+    HudRace::Race race(GRace::kRaceType_Circuit_HeadsUp, 4, 1, 1);
+    IPlayer *player = race.Player(0);
+    View &view = View::sViews[EVIEW_PLAYER1];
+    DriveMover drive;
+    CameraMover other(EVIEW_NONE, CM_NONE_TYPE);
+    other.pCamera = &drive.mCamera;
+    Camera *savedCamera = view.pCamera;
+    view.pCamera = &drive.mCamera;
+    const GameFlowState savedState = TheGameFlowManager.GetState();
+    DalValues dal;
+    const Bits all = ~Bits{0};
+    auto mask = [&] { return FEngHud::GetGameflowHudSettings(player, 0); };
+
+    player->SetRenderPort(-1);
+    EXPECT_EQ(mask(), 0u) << "no view";
+    player->SetRenderPort(EVIEW_PLAYER1);
+    EXPECT_EQ(mask(), 0u) << "a view without a mover";
+    ASSERT_TRUE(view.AttachGameCameraMover(&other));
+    EXPECT_EQ(mask(), 0u) << "another mover";
+    view.UnattachGameCameraMover(&other);
+    ASSERT_TRUE(view.AttachGameCameraMover(&drive));
+    EXPECT_EQ(mask(), all) << "the driving view";
+    drive.mLookBack = true;
+    EXPECT_EQ(mask(), B(HudElement::kFadeToBlack)) << "looking back";
+    drive.mLookBack = false;
+    dal.Int(INT_IS_CAMERA_ATTACHED, 0);
+    EXPECT_EQ(mask(), 0u) << "the camera detached";
+    dal.Int(INT_IS_CAMERA_ATTACHED, 1);
+    EXPECT_EQ(mask(), all) << "the camera attached";
+    for (GameFlowState loading : {GAMEFLOW_STATE_LOADING_REGION, GAMEFLOW_STATE_LOADING_TRACK}) {
+        TheGameFlowManager.CurrentGameFlowState = loading;
+        EXPECT_EQ(mask(), 0u) << "loading " << loading;
+    }
+    TheGameFlowManager.CurrentGameFlowState = GAMEFLOW_STATE_RACING;
+    EXPECT_EQ(mask(), all) << "racing";
+    ASSERT_TRUE(mRig.Add({"package HUD_TEST_MENU.fng"}));
+    cFEng::mInstance->QueuePackagePush("HUD_TEST_MENU.fng", 0);
+    mRig.Service();
+    ASSERT_EQ(mRig.InControl(), "HUD_TEST_MENU.fng");
+    EXPECT_EQ(mask(), 0u) << "a package with control";
+    cFEng::mInstance->QueuePackagePop(1);
+    mRig.Service();
+    ASSERT_EQ(mRig.InControl(), "");
+    EXPECT_EQ(mask(), all) << "the package gone";
+
+    // The widescreen option changed: one frame of nothing, then the display again.
+    FEngHud hud(PHT_STANDARD, kPackage, player, 0);
+    HudResourceManager::LoadingCompleteCallback(&TheHudResourceManager);
+    hud.Init();
+    ASSERT_NE(hud.DetermineHudFeatures(player), 0u);
+    dal.Int(DAL_OPTIONS_WIDESCREEN, 1);
+    EXPECT_EQ(hud.DetermineHudFeatures(player), 0u) << "the frame the option changes";
+    hud.SetWideScreenMode();
+    EXPECT_NE(hud.DetermineHudFeatures(player), 0u) << "the frame after";
+
+    view.UnattachGameCameraMover(&drive);
+    view.pCamera = savedCamera;
+    TheGameFlowManager.CurrentGameFlowState = savedState;
+}
+
+namespace {
+
+// The common sounds asked for, in order.
+struct HeardSounds : QivXCommon {
+    int Play(eMenuSoundTriggers t) override {
+        mPlayed.push_back(t);
+        return 0;
+    }
+    std::vector<int> mPlayed;
+};
+
+} // namespace
+
+// Each of 3, 2 and 1 ticks with the race's count sound, a drag race's own.
+TEST_F(HudPackage, TheCountdownTicksWithTheRacesOrTheDragsSound) {
+    const int sound = IsSoundEnabled, nis = IsNISAudioEnabled;
+    IsSoundEnabled = 1;
+    IsNISAudioEnabled = 0; // no cut-scene stream to wait for
+    {
+        AudioTest::Rig rig;
+        HeardSounds heard;
+        rig.mRoot.m_pCmnSnd = &heard;
+        ASSERT_EQ(g_pQivXSound, &rig.mRoot);
+        struct Case {
+            int race, tick;
+        };
+        for (const Case &c : {Case{GRace::kRaceType_Circuit_HeadsUp, UISND_HUD_COUNTDOWN},
+                              Case{GRace::kRaceType_Drag_HeadsUp, UISND_HUD_DRAG_COUNTDOWN}}) {
+            HudRace::Race race(c.race, 2, 1, 1);
+            Countdown countdown(kPackage, 0);
+            heard.mPlayed.clear();
+            countdown.BeginCountdown(0);
+            countdown.Update(nullptr);
+            for (int second = 0; second < 4; ++second) {
+                Advance(1.0f);
+                countdown.Update(nullptr);
+            }
+            EXPECT_EQ(countdown.GetCountdown(), RACE_COUNTDOWN_NUMBER_GO) << c.race;
+            EXPECT_EQ(heard.mPlayed, (std::vector<int>{c.tick, c.tick, c.tick})) << c.race;
+        }
+        rig.mRoot.m_pCmnSnd = nullptr;
+    }
+    IsSoundEnabled = sound;
+    IsNISAudioEnabled = nis;
+}
+
+// The display tells gameplay it is loaded when built and again at each new
+// race mode.
+TEST_F(HudPackage, TheDisplayTellsItIsLoadedAfterItsBuildAndEachNewMode) {
+    HudRace::Race race(GRace::kRaceType_Circuit_HeadsUp, 4, 1, 1);
+    Catch<MNotifyHudLoaded> loaded(EventSys::Hash32("Gameplay"));
+    FEngHud hud(PHT_STANDARD, kPackage, race.Player(0), 0);
+    EventSys::Flush(0);
+    EXPECT_EQ(loaded.mGot.size(), 0u) << "before the build";
+    // The build starts the first mode, which tells once, then tells itself.
+    hud.Init();
+    EventSys::Flush(0);
+    EXPECT_EQ(loaded.mGot.size(), 2u) << "after the build";
+    hud.StartNewMode(race.Player(0));
+    EventSys::Flush(0);
+    EXPECT_EQ(loaded.mGot.size(), 3u) << "after a new mode";
+}
+
+// A map in the flip list has its icon group turned half round; where a
+// point lands on the map does not change.
+TEST_F(HudPackage, AFlippedMapTurnsItsIconsAndProjectsAsBefore) {
+    Minimap map(kPackage, 0);
+    ASSERT_NE(map.mMasterIconGrp, nullptr);
+    ASSERT_NE(map.mMasterIconGrp->GetObjData(), nullptr);
+    struct Case {
+        const char *flip;
+    };
+    std::vector<bVector2> landed;
+    for (const Case &c : {Case{""}, Case{"MAP_A:"}, Case{"MAP_B:"}}) {
+        FE::Object::SetRotationZ(map.mMasterIconGrp, 0.0f);
+        Scripts s("MAP_A: 10 -20 30 2.5", c.flip);
+        ASSERT_TRUE(map.LoadMapOffsets("MAP_A", s.mOffsets, &s.mFlip)) << c.flip;
+        const bool flipped = std::string(c.flip) == "MAP_A:";
+        EXPECT_EQ(map.mMinimapFlip, flipped) << c.flip;
+        const FEQuaternion q = map.mMasterIconGrp->GetObjData()->Rot;
+        EXPECT_NEAR(std::fabs(q.z), flipped ? 1.0f : 0.0f, 1e-4f) << c.flip;
+        EXPECT_NEAR(std::fabs(q.w), flipped ? 0.0f : 1.0f, 1e-4f) << c.flip;
+        bVector2 v(40.0f, -25.0f);
+        map.WorldSpaceToMapSpace(v);
+        landed.push_back(v);
+    }
+    for (const bVector2 &v : landed) {
+        EXPECT_NEAR(v.x, landed[0].x, 1e-5f);
+        EXPECT_NEAR(v.y, landed[0].y, 1e-5f);
+    }
+}
+
+// The disc's offsets file with a damaged line for the event's map: the
+// minimap hides itself with one message naming the file and the race's
+// display goes on without it; a good line shows it.
+TEST_F(HudPackage, ADamagedOffsetsLineHidesTheMinimapWithOneMessage) {
+    if (!gSharedStringPool.StringTable)
+        bInitSharedStringPool(64 * 1024); // file names
+    DalValues dal;
+    dal.Int(INT_EVENT_HASH, 0x1234);
+    const std::string longName(64, 'M'), longLine = longName + ": 1 2 30 4";
+    struct Case {
+        const char *name, *line;
+        bool shown;
+    };
+    for (const Case &c :
+         {Case{"MAP_A", "MAP_A: 1 2 30 4", true}, Case{"MAP_A", "MAP_A: 1 2 30", false},
+          Case{"MAP_A", "MAP_A: 1 two 30 4", false}, Case{"MAP_A", "MAP_A: 1 2 30 0", false},
+          Case{"MAP_A", "MAP_A: 1 2 30 -1", false}, Case{"MAP_A", "MAP_A: 1 2 30 nan", false},
+          Case{"MAP_A", "MAP_B: 1 2 30 4", false}, Case{longName.c_str(), longLine.c_str(), false}}) {
+        SCOPED_TRACE(c.line);
+        const std::string text = std::string("// offsets\n") + c.line + "\n";
+        MemoryFileWriter files;
+        files.AddFile(Minimap::kOffsetsFile, std::vector<uint8_t>(text.begin(), text.end()));
+        files.AddFile(Minimap::kFlipFile, std::vector<uint8_t>{'/', '/', '\n'});
+        std::vector<uint8_t> image = files.Build();
+        ASSERT_TRUE(AddMemoryFile(image.data(), static_cast<int>(image.size()), "minimap test files"));
+        DALTest::SetString(STR_TRACK_MINIMAP, c.name);
+        PrintCapture printed;
+        Minimap::mMinimapVisibleToggle = true; // as a race starts
+        {
+            Minimap map(kPackage, 0);
+            EXPECT_EQ(Shown(map.mMasterIconGrp), c.shown);
+            EXPECT_EQ(Minimap::mMinimapVisibleToggle, c.shown);
+        }
+        const std::string out = printed.Get();
+        size_t messages = 0;
+        for (size_t at = out.find("Minimap:"); at != std::string::npos; at = out.find("Minimap:", at + 1))
+            ++messages;
+        EXPECT_EQ(messages, c.shown ? 0u : 1u) << out;
+        RemoveMemoryFile(image.data());
+    }
+    DALTest::ClearString(STR_TRACK_MINIMAP);
+    Minimap::mMinimapVisibleToggle = true;
 }

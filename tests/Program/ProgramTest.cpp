@@ -2035,6 +2035,33 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
     const Rgb segment = pixel(late, 130.0f, 150.0f);
     EXPECT_GT(segment.b, 180) << "the first rev segment lit";
     EXPECT_GT(segment.b, segment.r + 60) << "the first rev segment lit";
+    // The rev bar lights from its first segment up to the revs: a run of
+    // lit segments (41, 4.0975 units apart from x 130.05), none lit past it,
+    // the run's length following the revs as the car drives.
+    auto litRun = [&](const Host::Display::Picture &p) {
+        int run = 0;
+        bool gap = false;
+        for (int i = 0; i < 41; ++i) {
+            const Rgb c = pixel(p, 130.05f + 4.0975f * static_cast<float>(i), 150.0f);
+            const bool lit = std::max({c.r, c.g, c.b}) > 180;
+            if (lit && gap)
+                return -1;
+            gap = gap || !lit;
+            run += lit;
+        }
+        return run;
+    };
+    std::set<int> runs;
+    for (int frame = 600; frame <= 800; frame += 20) {
+        char name[48];
+        std::snprintf(name, sizeof(name), "/captured/frame-%05d.png", frame);
+        Host::Display::Picture p;
+        ASSERT_TRUE(TestSupport::ReadPng(logs + name, &p)) << name;
+        const int run = litRun(p);
+        EXPECT_GE(run, 1) << name << ": the rev bar is not lit from its first segment up";
+        runs.insert(run);
+    }
+    EXPECT_GE(runs.size(), 2u) << "the rev bar stands still as the car drives";
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
     ASSERT_TRUE(icon(early, x0, y0)) << "the car's icon on the minimap";
     ASSERT_TRUE(icon(late, x1, y1)) << "the car's icon on the minimap";

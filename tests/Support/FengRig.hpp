@@ -9,6 +9,7 @@
 #include "FEng/FEResponseCommands.hpp"
 #include "FEng/FEngStandard.hpp"
 #include "FEng/FEngine.hpp"
+#include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/FEPackageData.hpp"
 #include "Frontend/FEPackageManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
@@ -20,7 +21,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,9 @@ struct Queued {
     unsigned Hash = 0;
     std::string Package; // the sending package's name ("" for none)
     bool ToGame = false;
-    bool operator==(const Queued &o) const { return Hash == o.Hash && Package == o.Package && ToGame == o.ToGame; }
+    bool operator==(const Queued &o) const {
+        return Hash == o.Hash && Package == o.Package && ToGame == o.ToGame;
+    }
 };
 
 // An engine's message queue as it stands, oldest first.
@@ -39,7 +44,8 @@ inline std::vector<Queued> QueuedMessages(const FEngine &engine) {
     std::vector<Queued> v;
     for (FEMinNode *n = engine.MsgQ.head; n; n = n->next) {
         auto *m = static_cast<FEMessageNode *>(n);
-        v.push_back({m->MsgID, m->pFromPackage && m->pFromPackage->GetName() ? m->pFromPackage->GetName() : "",
+        v.push_back({m->MsgID,
+                     m->pFromPackage && m->pFromPackage->GetName() ? m->pFromPackage->GetName() : "",
                      m->pMsgTarget.Is(FETarget_Game)});
     }
     return v;
@@ -174,6 +180,39 @@ private:
             if (p->Priority >= low && p->Priority < high)
                 v.push_back(p->GetName() ? p->GetName() : "");
         return v;
+    }
+};
+
+// The lookups the loaded packages could not answer while one lives, each
+// once: "PACKAGE has no 0xOBJECT" for an object, "0xOBJECT has no script
+// 0xSCRIPT" for a script played on an object without it.
+class MissedLookups {
+public:
+    MissedLookups() {
+        Log().clear();
+        FE::Object::SetMissedLookupWatch(&Note);
+    }
+    ~MissedLookups() { FE::Object::SetMissedLookupWatch(nullptr); }
+    MissedLookups(const MissedLookups &) = delete;
+    MissedLookups &operator=(const MissedLookups &) = delete;
+    std::set<std::string> Take() {
+        std::set<std::string> seen;
+        seen.swap(Log());
+        return seen;
+    }
+
+private:
+    static std::set<std::string> &Log() {
+        static std::set<std::string> log;
+        return log;
+    }
+    static void Note(const char *package, unsigned int hash, unsigned int script) {
+        char line[160];
+        if (script)
+            std::snprintf(line, sizeof(line), "0x%08X has no script 0x%08X", hash, script);
+        else
+            std::snprintf(line, sizeof(line), "%s has no 0x%08X", package ? package : "", hash);
+        Log().insert(line);
     }
 };
 

@@ -349,7 +349,8 @@ public:
     const Attrib::Gen::pvehicle &GetVehicleAttributes() const override { return mAttributes; }
     void Activate() override { mLog.push_back("Activate"); }
     void Deactivate() override {}
-    bool IsActive() const override { return true; }
+    bool IsActive() const override { return mActive; }
+    bool mActive = true;
     void SetAnimating(bool a) override { mLog.push_back("SetAnimating(" + std::to_string(a) + ")"); }
     bool IsAnimating() const override { return false; }
     bool IsGlareOn(VehicleFX::ID) override { return false; }

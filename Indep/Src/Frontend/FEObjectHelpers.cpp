@@ -99,11 +99,22 @@ FEObject *LastButtonWithHash(FEPackage *pkg, unsigned int hash) {
 namespace FE {
 namespace Object {
 
+namespace {
+MissedLookupWatch sMissedLookupWatch = nullptr;
+} // namespace
+
+void SetMissedLookupWatch(MissedLookupWatch watch) {
+    sMissedLookupWatch = watch;
+}
+
 FEObject *FindObject(const char *package, unsigned int hash) {
     if (!package || !cFEng::mInstance)
         return nullptr;
     FEPackage *pkg = cFEng::mInstance->FindPackage(package);
-    return pkg ? pkg->FindObjectByHash(hash) : nullptr;
+    FEObject *obj = pkg ? pkg->FindObjectByHash(hash) : nullptr;
+    if (pkg && !obj && sMissedLookupWatch)
+        sMissedLookupWatch(package, hash, 0);
+    return obj;
 }
 
 FEGroup *FindGroup(const char *package, unsigned int hash) {
@@ -132,8 +143,11 @@ void SetInvisible(const char *package, unsigned int hash) {
 
 void SetScript(FEObject *obj, unsigned int id, bool restart) {
     FEScript *script = obj ? obj->FindScript(id) : nullptr;
-    if (!script)
+    if (!script) {
+        if (obj && sMissedLookupWatch)
+            sMissedLookupWatch(nullptr, obj->NameHash, id);
         return;
+    }
     obj->SetScript(script, false);
     if (restart)
         script->CurTime = 0;

@@ -33,6 +33,13 @@ extern ScreenButtonData gScreenButtonData;
 namespace FE {
 
 namespace Object {
+// Told of each lookup the package data cannot answer: an object asked for in
+// a loaded package that has none of that name (script 0), or a script played
+// on an object that lacks it (package null when asked by object). Null: no
+// one is told.
+using MissedLookupWatch = void (*)(const char *package, unsigned int hash, unsigned int script);
+void SetMissedLookupWatch(MissedLookupWatch watch);
+
 FEObject *FindObject(const char *package, unsigned int hash);
 FEGroup *FindGroup(const char *package, unsigned int hash);
 void SetVisibility(FEObject *obj, bool visible);

@@ -19,6 +19,7 @@
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/IRigidBody.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Interfaces/Simables/IVehicle.hpp"
 #include "Lumivex/Texture.hpp"
 #include "Nokra/KavoScript.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -104,6 +105,8 @@ Minimap::Minimap(const char *package, int unused) : HudElement(package) {
     RegisterObject(mTrackBase);
     mPlayerIcon = RegisterObject(FE::Object::FindObject(package, 0xB32FCC0Eu));
     mCarIcon = FE::Object::FindObject(package, 0xFD82C857u);
+    if (mCarIcon && mCarIcon->Type == FE_Image)
+        mCarIconTexture = static_cast<FEImage *>(mCarIcon)->Handle;
     mCheckpointIcon = FE::Object::FindObject(package, H("MINIMAP_ICON_CHECKPOINT"));
     mMasterIconGrp = FE::Object::FindObject(package, 0x600B0B81u);
     mRaceRouteFinishLine = RegisterObject(FE::Object::FindObject(package, 0xE926598Au));
@@ -266,8 +269,23 @@ void Minimap::AddCheckpoint(const bVector2 &pos, const bVector2 &dir) {
 }
 
 void Minimap::InitSectorTriggers(bool worldTriggers) {
+    if (worldTriggers) {
+        for (GObjectIterator<GTrigger> it; it.IsValid(); it.Advance()) {
+            GTrigger *trigger = it.GetInstance();
+            const Attrib::Collection *own = trigger->GetConstCollection();
+            const Attrib::Collection *parent = own ? own->GetParent() : nullptr;
+            if (!parent || parent->GetKey() != kSectorTriggerParent || !trigger->IsEnabled())
+                continue;
+            UMath::Vector3 pos;
+            trigger->GetPosition(pos);
+            const UMath::Vector3 dir = trigger->mDirection;
+            SnapToRoad(pos, dir);
+            AddCheckpoint(MapVector(pos), MapVector(dir));
+        }
+        return;
+    }
     const GRaceParameters *race = GRaceStatus::fObj ? GRaceStatus::fObj->GetRaceParameters() : nullptr;
-    if (!race || worldTriggers)
+    if (!race)
         return;
     for (unsigned int i = 0; i < race->GetNumCheckpoints(); ++i) {
         GTrigger *trigger = race->GetCheckpoint(i);
@@ -278,6 +296,10 @@ void Minimap::InitSectorTriggers(bool worldTriggers) {
         race->GetCheckpointDirection(i, dir);
         AddCheckpoint(MapVector(pos), MapVector(dir));
     }
+}
+
+FEObject *Minimap::TakeCarIcon() {
+    return mNumIconsPlacedThisUpdate < kNumIcons ? mIcons[mNumIconsPlacedThisUpdate++] : nullptr;
 }
 
 void Minimap::ShowMinimap() {
@@ -312,8 +334,9 @@ void Minimap::Update(IPlayer *player) {
     GetVehicleVectors(simable, pos, dir);
     UpdateElementArt(pos, dir, mPlayerIcon);
     GRacerInfo *mine = race->GetRacerInfo(simable);
+    bool iconsLeft = true;
     if (mShowOtherRacers) {
-        for (int i = 0; i < race->GetNumRacers() && mNumIconsPlacedThisUpdate < kNumIcons; ++i) {
+        for (int i = 0; i < race->GetNumRacers() && iconsLeft; ++i) {
             GRacerInfo *r = race->GetRacerInfo(i);
             GIOpponent *opponent = r ? r->GetOpponent() : nullptr;
             ISimable *other = r ? r->GetSimable() : nullptr;
@@ -321,7 +344,11 @@ void Minimap::Update(IPlayer *player) {
                 r->IsFinishReason(GRacerInfo::kReason_CrossedFinish) || opponent->IsHidden() ||
                 opponent->GetStatus() != GIOpponent::kStatus_Racing)
                 continue;
-            FEObject *icon = mIcons[mNumIconsPlacedThisUpdate++];
+            FEObject *icon = TakeCarIcon();
+            if (!icon) {
+                iconsLeft = false;
+                break;
+            }
             unsigned int colour = 0xFFFFFFFFu;
             if (r->IsFinishReason(GRacerInfo::kReason_Totalled))
                 colour = mTotalledColour;
@@ -330,9 +357,26 @@ void Minimap::Update(IPlayer *player) {
             else if (mine && r->mStats.mLocal.mRacerGroup != mine->mStats.mLocal.mRacerGroup)
                 colour = mOtherClassColour;
             FE::Object::SetColor(icon, colour);
+            if (icon->Type == FE_Image)
+                FE::Image::SetTextureHash(static_cast<FEImage *>(icon), mCarIconTexture);
             GetVehicleVectors(other, pos, dir);
             UpdateElementArt(pos, dir, icon);
         }
+    }
+    for (IVehicle *ghost : IVehicle::GetList(VEHICLE_GHOST)) {
+        if (!iconsLeft)
+            break;
+        ISimable *simable = ghost ? ghost->GetSimable() : nullptr;
+        if (!simable || !ghost->IsActive())
+            continue;
+        FEObject *icon = TakeCarIcon();
+        if (!icon)
+            break;
+        FE::Object::SetColor(icon, 0xFFFFFFFFu);
+        if (icon->Type == FE_Image)
+            FE::Image::SetTextureHash(static_cast<FEImage *>(icon), kGhostIconTexture);
+        GetVehicleVectors(simable, pos, dir);
+        UpdateElementArt(pos, dir, icon);
     }
     if (mShowCheckpoints) {
         for (int i = 0; i < mCheckpointsCount && mNumCheckpointIconsPlaced < kNumCheckpoints; ++i)

@@ -16,6 +16,9 @@ public:
     static constexpr int kNumIcons = 20;
     static constexpr int kNumCheckpoints = 16;
     static constexpr int kMapNameSize = 64;
+    static constexpr unsigned int kGhostIconTexture = 0x2E3680ECu;
+    // The parent collection of the world triggers that mark sectors.
+    static constexpr unsigned int kSectorTriggerParent = 0x6DC1D4C4u;
     static constexpr const char *kOffsetsFile = "MINI_MAPS\\MinimapOffsets.moo";
     static constexpr const char *kFlipFile = "MINI_MAPS\\MinimapFlip.hoo";
 
@@ -36,6 +39,8 @@ public:
     void WorldSpaceToMapSpace(bVector2 &v) const;
     static void MapRotate2D(bVector2 &v, float degrees);
     void UpdateElementArt(const bVector2 &pos, const bVector2 &dir, FEObject *icon);
+    // The next car icon free this update, null once all are placed.
+    FEObject *TakeCarIcon();
     void AddCheckpoint(const bVector2 &pos, const bVector2 &dir);
     void InitSectorTriggers(bool worldTriggers);
     void ShowMinimap();
@@ -47,6 +52,7 @@ public:
     FEImage *mTrackBase = nullptr;
     FEObject *mPlayerIcon = nullptr;
     FEObject *mCarIcon = nullptr;
+    unsigned int mCarIconTexture = 0; // the template's, put back on an icon a ghost had
     FEObject *mCheckpointIcon = nullptr;
     FEObject *mMasterIconGrp = nullptr;
     FEObject *mIcons[kNumIcons] = {};

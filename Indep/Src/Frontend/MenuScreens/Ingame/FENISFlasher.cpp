@@ -12,7 +12,11 @@
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Gameplay/Torqueway/GHub.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Gameplay/Torqueway/GTorquewayGame.hpp"
 #include "Interfaces/Simables/IChassis.hpp"
+#include "Interfaces/Simables/IEngine.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
 #include "Misc/Startup.hpp"
@@ -161,13 +165,21 @@ void FENISFlasher::SetupPostStaging() {
     }
 }
 
+int FENISFlasher::PartnerGrid(int grid) {
+    if (grid < 0)
+        return -1;
+    return grid % 2 ? grid - 1 : grid + 1;
+}
+
 void FENISFlasher::SetupMatchup(int heat) {
     const char *pkg = Package();
     GRaceStatus *status = GRaceStatus::fObj;
     if (!status || !mRacerInfo || !mRacerInfo->GetOpponent())
         return;
     const int grid = mRacerInfo->GetOpponent()->GetGridNumber();
-    const int partner = grid == 0 ? 1 : (grid == 1 ? 0 : (grid % 2 ? grid - 1 : grid + 1));
+    const int partner = PartnerGrid(grid);
+    if (partner < 0)
+        return;
     GRacerInfo *other = nullptr;
     for (int i = 0; i < status->GetNumRacers() && !other; ++i) {
         GRacerInfo *r = status->GetRacerInfo(i);
@@ -176,14 +188,41 @@ void FENISFlasher::SetupMatchup(int heat) {
     }
     IVehicle *mine = VehicleOf(mRacerInfo);
     IVehicle *theirs = VehicleOf(other);
-    if (!mine || !theirs)
+    auto ready = [](IVehicle *v) {
+        return v && v->GetVehicleAttributes().GetCollection() && v->GetSimable() &&
+               v->GetSimable()->QueryInterface<IEngine>();
+    };
+    if (!ready(mine) || !ready(theirs))
         return;
+    const float myPower = GetHorsepower(mine, BLUEPRINT_DRAG);
+    float theirPower = GetHorsepower(theirs, BLUEPRINT_DRAG);
     char text[96];
     FE::String::LocSNPrintf(text, sizeof(text), Localize::GetLocalizedString(0xF497AA7Au), heat + 1);
     FE::String::Printf(pkg, 0x781247BFu, "{0:s}", text);
-    // The hub that orders the lanes comes with the career; without it the
-    // card shows the heat only.
-    (void)theirs;
+    const GHub *hub =
+        GTorquewayGame::mObj
+            ? GTorquewayGame::mObj->GetHub(static_cast<uint32_t>(DalInt(INT_CURRENT_HUB_FROM_ATTRIB, 0)))
+            : nullptr;
+    if (!hub)
+        return;
+    // In a challenge everyone drives the player's car.
+    if (hub->IsChallenge())
+        theirPower = myPower;
+    const auto *lanes =
+        static_cast<const int32_t *>(hub->GetGameplayObj().GetAttributePointer(kHubLaneOrder, 0));
+    const bool opponentLeft = OpponentOnLeft(grid, lanes ? *lanes : 0);
+    const char *format = Localize::GetLocalizedString(0x7AF91F86u);
+    char myCar[96], theirCar[96];
+    FE::String::LocSNPrintf(myCar, sizeof(myCar), format, GetShortCarName(mine), static_cast<int>(myPower));
+    FE::String::LocSNPrintf(theirCar, sizeof(theirCar), format, GetShortCarName(theirs),
+                            static_cast<int>(theirPower));
+    const char *myName = mRacerInfo->GetName() ? mRacerInfo->GetName() : "";
+    const char *theirName = other->GetName() ? other->GetName() : "";
+    FE::String::Printf(pkg, 0xEA05E05Eu, "{0:s}", opponentLeft ? theirName : myName);
+    FE::String::Printf(pkg, 0xEA05E05Fu, "{0:s}", opponentLeft ? myName : theirName);
+    FE::String::Printf(pkg, 0xB1B0EBE8u, "{0:s}", opponentLeft ? theirCar : myCar);
+    FE::String::Printf(pkg, 0xB1B0EBE9u, "{0:s}", opponentLeft ? myCar : theirCar);
+    FE::Object::SetScript(pkg, 0xD8B7C751u, kShow, true);
 }
 
 void FENISFlasher::SetupIntro() {

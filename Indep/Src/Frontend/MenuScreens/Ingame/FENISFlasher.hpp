@@ -34,6 +34,13 @@ public:
     static float GetHorsepower(IVehicle *vehicle, BluePrintType blueprint);
     // The grade text of a launch's drag boost.
     static unsigned int LaunchGrade(float boost);
+    // The drag grid's pairs: 0 with 1, 2 with 3 and so on; -1 for a racer
+    // off the grid.
+    static int PartnerGrid(int grid);
+    // The opponent takes the card's left side for an even grid number
+    // unless the race day's lane attribute is 2.
+    static bool OpponentOnLeft(int grid, int laneOrder) { return grid % 2 == 0 && laneOrder != 2; }
+    static constexpr unsigned int kHubLaneOrder = 0x53C36D25u;
 
     IPlayer *mPlayer1 = nullptr;
     IPlayer *mPlayer2 = nullptr;
