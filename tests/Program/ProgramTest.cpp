@@ -1985,6 +1985,7 @@ struct CircuitLook {
     float Overhead = 0.0f;   // columns where sky shows under concrete: a deck above
     float DeckSides = 0.0f;  // concrete at both sides by the horizon: on the deck
     float Paint = 0.0f;      // the player car's yellow in the car's box
+    float Yellow = 0.0f;     // that yellow anywhere
     float Stripes = 0.0f;    // the hatches' red and orange anywhere
     float TailLights = 0.0f; // lit red lamps in the car's box
     float HeadLights = 0.0f; // white glare below the horizon
@@ -2041,8 +2042,9 @@ CircuitLook LookAtTheCircuit(const Host::Display::Picture &p) {
     look.Overhead = static_cast<float>(overhead) / static_cast<float>(w);
     look.DeckSides =
         std::min(share(concrete, 0.0f, 0.2f, 0.5f, 0.6f), share(concrete, 0.8f, 1.0f, 0.5f, 0.6f));
-    look.Paint =
-        share([](Rgb c) { return c.r > 100 && c.g > 70 && c.b * 10 < c.g * 6; }, 0.3f, 0.7f, 0.38f, 0.62f);
+    auto yellow = [](Rgb c) { return c.r > 100 && c.g > 70 && c.b * 10 < c.g * 6; };
+    look.Paint = share(yellow, 0.3f, 0.7f, 0.38f, 0.62f);
+    look.Yellow = share(yellow, 0.0f, 1.0f, 0.0f, 1.0f);
     look.Stripes = share([](Rgb c) { return c.r > 150 && c.g < 110 && c.b < 80 && c.r > c.g + 60; }, 0.0f,
                          1.0f, 0.0f, 1.0f);
     look.TailLights = share([](Rgb c) { return c.r > 200 && c.g < 150 && c.b < 150 && c.r > c.g + 70; }, 0.3f,
@@ -2092,6 +2094,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
     bool grid = false, headlights = false;
     for (const auto &[frame, l] : flyby) {
         EXPECT_LT(l.Common, 0.5f) << "frame " << frame << ": the flyby shows one colour";
+        EXPECT_GT(l.Yellow + l.Stripes, 0.012f) << "frame " << frame << ": the flyby sees no car";
         grid = grid || (l.Paint > 0.01f && l.Stripes > 0.003f);
         headlights = headlights || l.HeadLights > 0.01f;
     }
