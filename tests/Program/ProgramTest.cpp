@@ -2101,7 +2101,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
     EXPECT_TRUE(grid) << "no flyby frame shows the yellow car and the hatches' stripes together";
     EXPECT_TRUE(headlights) << "no flyby frame shows a car's headlights";
 
-    int grassy = 0, walled = 0, painted = 0, lit = 0, below = 0, above = 0;
+    int grassy = 0, walled = 0, painted = 0, lit = 0, braking = 0, below = 0, above = 0;
     for (const auto &[frame, l] : racing) {
         EXPECT_GT(l.Ground, 0.6f) << "frame " << frame << ": the ground covers too little";
         EXPECT_LT(l.RoadGrass, 0.5f) << "frame " << frame << ": grass where the car drives";
@@ -2109,6 +2109,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
         walled += l.Walls > 0.2f;
         painted += l.Paint > 0.05f;
         lit += l.TailLights > 0.02f;
+        braking += l.TailLights > 0.15f; // the brake lights' larger flares
         if (l.Overhead > 0.4f && !below)
             below = frame;
         if (l.DeckSides > 0.7f && below && !above)
@@ -2119,6 +2120,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
     EXPECT_GE(walled * 10, n * 8) << walled << " of " << n << " frames show walls against the sky";
     EXPECT_GE(painted * 10, n * 9) << painted << " of " << n << " frames show the yellow car";
     EXPECT_GE(lit * 10, n * 9) << lit << " of " << n << " frames show its tail lights";
+    EXPECT_GE(braking, 3) << "the brake lights never light before a bend";
     EXPECT_NE(below, 0) << "no frame shows the bridge overhead";
     EXPECT_NE(above, 0) << "no frame after it shows the car on the bridge's deck";
 }
