@@ -1991,6 +1991,7 @@ struct CircuitLook {
     float HeadLights = 0.0f; // white glare below the horizon
     float Plate = 0.0f;      // the display's dark tachometer plate
     float Blue = 0.0f;       // the loading screen's blue in the lower band
+    float Missing = 0.0f;    // the missing-texture pattern's magenta
 };
 
 CircuitLook LookAtTheCircuit(const Host::Display::Picture &p) {
@@ -2053,6 +2054,7 @@ CircuitLook LookAtTheCircuit(const Host::Display::Picture &p) {
         share([](Rgb c) { return c.r > 235 && c.g > 230 && c.b > 190; }, 0.0f, 1.0f, 0.35f, 1.0f);
     look.Plate = share([](Rgb c) { return c.r < 40 && c.g < 50 && c.b > c.r; }, 0.7f, 0.97f, 0.82f, 0.95f);
     look.Blue = share([](Rgb c) { return c.b > c.r + 25 && c.b > c.g + 10; }, 0.0f, 1.0f, 0.62f, 0.88f);
+    look.Missing = share([](Rgb c) { return c.r > 200 && c.g < 60 && c.b > 200; }, 0.0f, 1.0f, 0.0f, 1.0f);
     return look;
 }
 
@@ -2105,6 +2107,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
     for (const auto &[frame, l] : racing) {
         EXPECT_GT(l.Ground, 0.6f) << "frame " << frame << ": the ground covers too little";
         EXPECT_LT(l.RoadGrass, 0.5f) << "frame " << frame << ": grass where the car drives";
+        EXPECT_LT(l.Missing, 0.002f) << "frame " << frame << ": a missing texture's pattern (the minimap?)";
         grassy += l.Grass > 0.05f;
         walled += l.Walls > 0.2f;
         painted += l.Paint > 0.05f;
