@@ -1972,6 +1972,162 @@ TEST(Program, TheCircuitRaceShowsTheGroundAndTheCarsPaintRoundTheLap) {
     EXPECT_GE(painted * 10, chased * 8) << painted << " of " << chased << " frames show the yellow car";
 }
 
+// Coarse measures of a frame of the whole circuit's race, in shares. The
+// sky is told by its hue (pale, bluish grey), not by its commonest colour,
+// which the display's plates can outnumber; concrete (kerbs, walls, the
+// bridge) by its warm pale grey.
+struct CircuitLook {
+    float Common = 0.0f;     // the commonest colour's share of the picture
+    float Ground = 0.0f;     // lower band neither sky nor black
+    float RoadGrass = 0.0f;  // grass in the road just behind the car
+    float Grass = 0.0f;      // grass anywhere below the horizon
+    float Walls = 0.0f;      // columns where concrete stands against the sky
+    float Overhead = 0.0f;   // columns where sky shows under concrete: a deck above
+    float DeckSides = 0.0f;  // concrete at both sides by the horizon: on the deck
+    float Paint = 0.0f;      // the player car's yellow in the car's box
+    float Yellow = 0.0f;     // that yellow anywhere
+    float Stripes = 0.0f;    // the hatches' red and orange anywhere
+    float TailLights = 0.0f; // lit red lamps in the car's box
+    float HeadLights = 0.0f; // white glare below the horizon
+    float Plate = 0.0f;      // the display's dark tachometer plate
+    float Blue = 0.0f;       // the loading screen's blue in the lower band
+    float Missing = 0.0f;    // the missing-texture pattern's magenta
+};
+
+CircuitLook LookAtTheCircuit(const Host::Display::Picture &p) {
+    CircuitLook look;
+    const int w = static_cast<int>(p.Width), h = static_cast<int>(p.Height);
+    if (w <= 0 || h <= 0)
+        return look;
+    struct Rgb {
+        int r, g, b;
+    };
+    auto at = [&](int x, int y) {
+        const uint32_t c = p.Pixels[static_cast<size_t>(y) * p.Width + x];
+        return Rgb{static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+                   static_cast<int>(c >> 16 & 0xFF)};
+    };
+    auto sky = [](Rgb c) { return c.b > c.r + 3 && c.b >= c.g && c.r + c.g + c.b > 360 && c.b - c.r < 40; };
+    auto concrete = [](Rgb c) { return c.r > 110 && c.g > 95 && c.r > c.b + 12 && c.r - c.g < 40; };
+    auto grass = [](Rgb c) { return c.g > c.r + 15 && c.g > c.b + 15; };
+    auto share = [&](auto test, float x0, float x1, float y0, float y1) {
+        int n = 0, k = 0;
+        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x, ++n)
+                k += test(at(x, y)) ? 1 : 0;
+        return n ? static_cast<float>(k) / static_cast<float>(n) : 0.0f;
+    };
+    std::map<uint32_t, int> colours;
+    for (int y = 0; y < h; y += 2)
+        for (int x = 0; x < w; x += 2)
+            colours[p.Pixels[static_cast<size_t>(y) * p.Width + x] & 0xFFFFFFu] += 1;
+    int commonest = 0;
+    for (const auto &[c, n] : colours)
+        commonest = std::max(commonest, n);
+    look.Common = static_cast<float>(commonest) / static_cast<float>(((w + 1) / 2) * ((h + 1) / 2));
+    look.Ground = share([&](Rgb c) { return !sky(c) && c.r + c.g + c.b > 45; }, 0.0f, 1.0f, 0.62f, 0.88f);
+    look.RoadGrass = share(grass, 0.25f, 0.62f, 0.82f, 0.98f);
+    look.Grass = share(grass, 0.0f, 1.0f, 0.4f, 0.8f);
+    int walls = 0, overhead = 0;
+    for (int x = 0; x < w; ++x) {
+        bool wall = false, deck = false;
+        for (int y = h * 5 / 100; y + 3 < h * 62 / 100; ++y) {
+            const Rgb c = at(x, y), below = at(x, y + 1);
+            wall = wall || (sky(c) && concrete(below) && concrete(at(x, y + 2)));
+            deck = deck || (y < h * 45 / 100 && concrete(c) && sky(below) && sky(at(x, y + 3)));
+        }
+        walls += wall;
+        overhead += deck;
+    }
+    look.Walls = static_cast<float>(walls) / static_cast<float>(w);
+    look.Overhead = static_cast<float>(overhead) / static_cast<float>(w);
+    look.DeckSides =
+        std::min(share(concrete, 0.0f, 0.2f, 0.5f, 0.6f), share(concrete, 0.8f, 1.0f, 0.5f, 0.6f));
+    auto yellow = [](Rgb c) { return c.r > 100 && c.g > 70 && c.b * 10 < c.g * 6; };
+    look.Paint = share(yellow, 0.3f, 0.7f, 0.38f, 0.62f);
+    look.Yellow = share(yellow, 0.0f, 1.0f, 0.0f, 1.0f);
+    look.Stripes = share([](Rgb c) { return c.r > 150 && c.g < 110 && c.b < 80 && c.r > c.g + 60; }, 0.0f,
+                         1.0f, 0.0f, 1.0f);
+    look.TailLights = share([](Rgb c) { return c.r > 200 && c.g < 150 && c.b < 150 && c.r > c.g + 70; }, 0.3f,
+                            0.7f, 0.35f, 0.65f);
+    look.HeadLights =
+        share([](Rgb c) { return c.r > 235 && c.g > 230 && c.b > 190; }, 0.0f, 1.0f, 0.35f, 1.0f);
+    look.Plate = share([](Rgb c) { return c.r < 40 && c.g < 50 && c.b > c.r; }, 0.7f, 0.97f, 0.82f, 0.95f);
+    look.Blue = share([](Rgb c) { return c.b > c.r + 25 && c.b > c.g + 10; }, 0.0f, 1.0f, 0.62f, 0.88f);
+    look.Missing = share([](Rgb c) { return c.r > 200 && c.g < 60 && c.b > 200; }, 0.0f, 1.0f, 0.0f, 1.0f);
+    return look;
+}
+
+// One lap of the whole circuit (east, north, over the bridge, the south
+// straight and the west hairpin) against three computer drivers, every
+// 50th frame captured. The flyby frames the grid: several cars in their
+// colours, the camera outside them, a car's headlights lit. Round the lap
+// the ground, the road and the grass beside it and the walls against the
+// sky show in every racing frame, and the player's yellow car with its tail
+// lights lit; on the start straight the bridge passes overhead, and later
+// the car drives over its deck.
+TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
+    const std::string disc = BuildDir() + "/disc.iso";
+    const std::string frames = MakeLogFolder("whole-circuit-pictures");
+    ProgramRun run =
+        RunProgram("--headless --frames 7800 --SkipFE 1 --SkipFERaceID l6r_full --SkipFENumAICars 3 "
+                   "--SkipFENumLaps 1 --AIControlPlayerCar 1 --capture-every 50 --capture-frames '" +
+                   frames + "' --disc '" + disc + "'");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    // The frames cover the lap: every racer crossed the line.
+    ASSERT_EQ(Lines(run.Output, "GRaceStatus: result ").size(), 4u) << run.Output;
+    std::vector<std::pair<int, CircuitLook>> flyby, racing;
+    for (int frame = 50; frame <= 7800; frame += 50) {
+        Host::Display::Picture picture;
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%05d.png", frame);
+        ASSERT_TRUE(TestSupport::ReadPng(frames + name, &picture)) << name;
+        const CircuitLook l = LookAtTheCircuit(picture);
+        if (l.Blue > 0.5f || l.Ground < 0.3f)
+            continue; // the loading screen, or black before the flyby fades in
+        if (l.Plate > 0.4f)
+            racing.emplace_back(frame, l);
+        else if (racing.empty())
+            flyby.emplace_back(frame, l);
+    }
+    ASSERT_GE(flyby.size(), 3u) << "the start's flyby";
+    ASSERT_GE(racing.size(), 100u) << "the race's frames";
+
+    bool grid = false, headlights = false;
+    for (const auto &[frame, l] : flyby) {
+        EXPECT_LT(l.Common, 0.5f) << "frame " << frame << ": the flyby shows one colour";
+        EXPECT_GT(l.Yellow + l.Stripes, 0.012f) << "frame " << frame << ": the flyby sees no car";
+        grid = grid || (l.Paint > 0.01f && l.Stripes > 0.003f);
+        headlights = headlights || l.HeadLights > 0.01f;
+    }
+    EXPECT_TRUE(grid) << "no flyby frame shows the yellow car and the hatches' stripes together";
+    EXPECT_TRUE(headlights) << "no flyby frame shows a car's headlights";
+
+    int grassy = 0, walled = 0, painted = 0, lit = 0, braking = 0, below = 0, above = 0;
+    for (const auto &[frame, l] : racing) {
+        EXPECT_GT(l.Ground, 0.6f) << "frame " << frame << ": the ground covers too little";
+        EXPECT_LT(l.RoadGrass, 0.5f) << "frame " << frame << ": grass where the car drives";
+        EXPECT_LT(l.Missing, 0.002f) << "frame " << frame << ": a missing texture's pattern (the minimap?)";
+        grassy += l.Grass > 0.05f;
+        walled += l.Walls > 0.2f;
+        painted += l.Paint > 0.05f;
+        lit += l.TailLights > 0.02f;
+        braking += l.TailLights > 0.15f; // the brake lights' larger flares
+        if (l.Overhead > 0.4f && !below)
+            below = frame;
+        if (l.DeckSides > 0.7f && below && !above)
+            above = frame;
+    }
+    const int n = static_cast<int>(racing.size());
+    EXPECT_GE(grassy * 10, n * 9) << grassy << " of " << n << " frames show grass";
+    EXPECT_GE(walled * 10, n * 8) << walled << " of " << n << " frames show walls against the sky";
+    EXPECT_GE(painted * 10, n * 9) << painted << " of " << n << " frames show the yellow car";
+    EXPECT_GE(lit * 10, n * 9) << lit << " of " << n << " frames show its tail lights";
+    EXPECT_GE(braking, 3) << "the brake lights never light before a bend";
+    EXPECT_NE(below, 0) << "no frame shows the bridge overhead";
+    EXPECT_NE(above, 0) << "no frame after it shows the car on the bridge's deck";
+}
+
 // The direct race's four cars, captured with the frames they show and
 // replayed drawing: the replay shows the capture's pictures, frame for
 // frame, and the pictures change as the cars drive off. Over the race the
