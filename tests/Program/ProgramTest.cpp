@@ -4069,10 +4069,15 @@ TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
                         "SFXOBJ_BodyFX] controllers [SFXCTL_Wheel ")
                 .empty())
             << run.Output;
-        for (const char *bank : {"CAR_SWEET", "CAR_SHIFT", "CAR_BLOWER", "CAR_NOS", "CAR_DAMAGE", "CAR_RAD"})
-            EXPECT_FALSE(
-                LinesNaming(run.Output, std::string("IG_Global\\") + bank + ".abk type 4 slot none").empty())
-                << bank;
+        // Each of the player car's effect banks in its own per-car slot, in
+        // each world the race enters.
+        for (const char *bank : {"NOS\\NOS_01.abk type 4 slot eBANK_SLOT_PLAYER_NOS 0",
+                                 "Engine\\SWTN_010.abk type 4 slot eBANK_SLOT_PLAYER_SWTN 0",
+                                 "Shifting\\GEARS_01.abk type 4 slot eBANK_SLOT_PLAYER_GEARS 0",
+                                 "Damage\\DMG_01.abk type 4 slot eBANK_SLOT_PLAYER_DAMAGE 0",
+                                 "Damage\\RAD_01.abk type 4 slot eBANK_SLOT_PLAYER_RAD_DAMAGE 0"})
+            EXPECT_FALSE(LinesNaming(run.Output, std::string(bank) + " size ").empty()) << bank;
+        EXPECT_TRUE(LinesNaming(run.Output, "AUD: ").empty()) << run.Output;
         EXPECT_EQ(LinesNaming(run.Output, " attaches at ").size(), 3u) << run.Output;
         const std::vector<std::string> detaches = LinesNaming(run.Output, " detaches at ");
         EXPECT_EQ(detaches.size(), 3u) << run.Output;
