@@ -21,7 +21,7 @@ typedef struct {
 ShiftNodes FX_SHIFTING_01_template = {HEAD(6), {0}, {1}, 0, {VOICE(sClunk), VOICE(sMash)}, {0, 0, 0, 0}};
 
 void FX_SHIFTING_01_update(ShiftNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     if (SNDAEMSI_updatecreate(&n->create))
         n->playing = 1;
     const FX_SHIFTING_01Struct *v = &n->values;
@@ -58,7 +58,7 @@ typedef struct {
 TrannyNodes CAR_TRANNY_template = {HEAD(9), {0}, {1}, VOICE(sWhir), {0, 0, 0, 0}};
 
 void CAR_TRANNY_update(TrannyNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const CAR_TRANNYStruct *v = &n->values;
     Sound(&n->voice, !n->destructor.triggered && v->magnitude > 30,

@@ -25,7 +25,7 @@ typedef struct {
 SweetNodes CAR_SWTN_template = {HEAD(7), {0}, {1}, 0, {VOICE(sRelease), VOICE(sEngage)}, {0, 0, 0, 0}};
 
 void CAR_SWTN_update(SweetNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     if (SNDAEMSI_updatecreate(&n->create))
         n->playing = 1;
     const CAR_SWTNStruct *v = &n->values;
@@ -62,7 +62,7 @@ typedef struct {
 SputterNodes CAR_Sputter_template = {HEAD(13), {0}, {1}, 0, 0, VOICE(sCrackle), {0, 0, 0, 0}};
 
 void CAR_Sputter_update(SputterNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const CAR_SputterStruct *v = &n->values;
     int strike = 0;
@@ -104,7 +104,7 @@ typedef struct {
 WhineNodes CAR_WHINE_template = {HEAD(9), {0}, {1}, VOICE(sWhine), {0, 0, 0, 0}};
 
 void CAR_WHINE_update(WhineNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const CAR_WHINEStruct *v = &n->values;
     Sound(&n->voice, !n->destructor.triggered && v->vOL > 0, v->vOL,
