@@ -3798,11 +3798,19 @@ int CapturedPeriod(const std::vector<uint8_t> &wav, size_t from, size_t window, 
     const size_t frames = (wav.size() - 44) / 4;
     if (from + window + 3 * static_cast<size_t>(hi) >= frames)
         return -1;
+    // Each sample the mean of five: the engine's note stays, a high tone
+    // over it (the weather wind's whistle, near 9.3 kHz) goes.
     std::vector<float> x(window + 3 * static_cast<size_t>(hi) + 1);
+    if (from + x.size() + 4 >= frames)
+        return -1;
     for (size_t i = 0; i < x.size(); ++i) {
-        int16_t v;
-        std::memcpy(&v, wav.data() + 44 + 4 * (from + i), 2);
-        x[i] = v;
+        float sum = 0;
+        for (size_t k = 0; k < 5; ++k) {
+            int16_t v;
+            std::memcpy(&v, wav.data() + 44 + 4 * (from + i + k), 2);
+            sum += v;
+        }
+        x[i] = sum / 5.0f;
     }
     double best = -1e300;
     int at = lo;
