@@ -176,6 +176,18 @@ double Amplitude(const std::vector<float> &x, double at, double seconds, double 
     return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / sum;
 }
 
+// The amplitude of a steady tone of `hz` over a stretch, less what the
+// neighbouring frequencies (4 and 8 bins either side) carry of other sounds.
+double Tone(const std::vector<float> &x, double at, double seconds, double hz) {
+    const double a = Amplitude(x, at, seconds, hz), step = 4.0 / seconds;
+    double floor = 0;
+    for (double k : {-2.0, -1.0, 1.0, 2.0}) {
+        const double n = Amplitude(x, at, seconds, hz + k * step);
+        floor += n * n / 4.0;
+    }
+    return std::sqrt(std::max(0.0, a * a - floor));
+}
+
 // The summed power of the tones from lo to hi Hz (every `step`) over a stretch.
 double BandPower(const std::vector<float> &x, double at, double seconds, double lo, double hi, double step) {
     double p = 0;
@@ -284,6 +296,7 @@ TEST(CarEffectsRun, TheDrivesWindShiftsNitrousAndSlideAreHeardWhereTheyAreLogged
             hz = f;
         }
     ASSERT_GT(standing, 500.0) << "the whistle is heard at a standstill";
+    standing = Tone(x, still, 1.0, hz);
     auto dB = [](double r) { return 20.0 * std::log10(std::max(r, 1e-9)); };
     // Where the logged speed passes 35 mph (the first time).
     size_t at35 = first;
@@ -292,7 +305,7 @@ TEST(CarEffectsRun, TheDrivesWindShiftsNitrousAndSlideAreHeardWhereTheyAreLogged
     ASSERT_LT(at35 + 1, weather.size()) << "the car reaches 35 mph";
     const Weather &a = weather[at35], &b = weather[at35 + 1];
     const double cross = a.at + (b.at - a.at) * (35.0 - a.mph) / (b.mph - a.mph);
-    const double mid = Amplitude(x, cross - 0.1, 0.2, hz) / standing;
+    const double mid = Tone(x, cross - 0.1, 0.2, hz) / standing;
     EXPECT_NEAR(dB(mid / 0.625), 0.0, 0.2)
         << "at 35 mph (" << cross << " s): " << mid << " of the standing level";
     // The longest stretch of logged speeds at 70 mph or more before the
@@ -311,7 +324,7 @@ TEST(CarEffectsRun, TheDrivesWindShiftsNitrousAndSlideAreHeardWhereTheyAreLogged
         i = j + 1;
     }
     ASSERT_GT(to - from, 10u) << "the car holds 70 mph a while";
-    const double fast = Amplitude(x, weather[from].at, weather[to - 1].at - weather[from].at, hz) / standing;
+    const double fast = Tone(x, weather[from].at, weather[to - 1].at - weather[from].at, hz) / standing;
     EXPECT_NEAR(dB(fast / 0.25), 0.0, 0.2)
         << "from 70 mph (" << weather[from].at << " to " << weather[to - 1].at << " s): " << fast
         << " of the standing level";
