@@ -278,6 +278,11 @@ TEST(CarEffectsRun, TheDrivesWindShiftsNitrousAndSlideAreHeardWhereTheyAreLogged
     for (size_t i = 0; i < theirs.size(); ++i)
         ASSERT_EQ(ours[i], theirs[i]) << "sound log line " << i;
     EXPECT_TRUE(Lines(out, "AUD: ").empty()) << Tail(out);
+    // The roots blower's bank in its slot, and its blow-offs as the throttle lifts.
+    EXPECT_NE(out.find("sound\\Blower\\ROOTS_07.abk type 4 slot eBANK_SLOT_PLAYER_FORCEDINDUCTION 0 size "),
+              std::string::npos)
+        << Tail(out);
+    EXPECT_FALSE(Lines(out, "Sound: blow-off ").empty()) << Tail(out);
 
     // The weather wind (a whistle of its own over the rush): its level where
     // the car stands, at 35 mph 0.625 of it and from 70 mph a quarter
@@ -334,7 +339,11 @@ TEST(CarEffectsRun, TheDrivesWindShiftsNitrousAndSlideAreHeardWhereTheyAreLogged
     // that end 10 to 25 ms before it.
     const std::vector<double> shifts = Times(out, "Sound: gear shift ");
     EXPECT_GE(shifts.size(), 3u) << Tail(out);
-    EXPECT_LE(Lines(out, " not heard in view ").size(), 1u) << "the bumper view hears the shifts";
+    // Only the start's camera take (before the bumper view) hears no shift.
+    EXPECT_LE(Lines(out, "Sound: gear shift up: not heard in view ").size() +
+                  Lines(out, "Sound: gear shift down: not heard in view ").size(),
+              1u)
+        << "the bumper view hears the shifts";
     auto band = [&](double t) { return std::sqrt(BandPower(x, t - 0.005, 0.01, 80, 140, 10)); };
     for (double t : shifts) {
         bool onset = false;
