@@ -68,7 +68,15 @@ void FX_WIND_Weather_update(WeatherNodes *n) {
 }
 
 const DaruModuleInfo FX_WIND_Weather_info DARU_INFO = {
-    2, 32, 0, 0, 2, 1, 1, 0, offsetof(WeatherNodes, destroy),
+    2,
+    32,
+    0,
+    0,
+    2,
+    1,
+    1,
+    0,
+    offsetof(WeatherNodes, destroy),
     {offsetof(WeatherNodes, voices[0]), offsetof(WeatherNodes, voices[1])}};
 
 /* Ids 0-7 are the in-game bank's patches 0-7. */
