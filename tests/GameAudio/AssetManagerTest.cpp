@@ -49,8 +49,10 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -234,9 +236,10 @@ TEST_F(AssetManager, AOnePlayerRaceTakesItsSlotsFromTheTopOfSoundRam) {
     }
     EXPECT_EQ(ai, 3);
     EXPECT_EQ(gDARUMgr->m_SPUMainAllocsEnd, below);
-    // A bank in a slot takes its resident part from the slot's main part.
-    stSndAssetQueue q = Request("SKID_MODULES.abk", SNDPATH_SKIDS, nullptr);
-    gDARUMgr->QueueFileLoad(q, eBANK_SLOT_PLAYER_DARU_ENGINE);
+    // A bank in a slot takes its resident part from the slot's main part
+    // (and its samples from the slot's sound RAM).
+    stSndAssetQueue q = Request("ROOTS_07.abk", SNDPATH_BLOWER, nullptr);
+    gDARUMgr->QueueFileLoad(q, eBANK_SLOT_PLAYER_FORCEDINDUCTION);
     stBankSlot *slot = g_SndAssetList[0].mBankSlot;
     ASSERT_NE(slot, nullptr);
     Drain();
@@ -245,8 +248,8 @@ TEST_F(AssetManager, AOnePlayerRaceTakesItsSlotsFromTheTopOfSoundRam) {
     EXPECT_EQ(g_SndAssetList[0].resallocs.mCount, 0);
     // A second request for the only slot of a type is dropped.
     Object late;
-    stSndAssetQueue other = Request("WN_MODULES.abk", SNDPATH_INGAME, &late);
-    gDARUMgr->QueueFileLoad(other, eBANK_SLOT_PLAYER_DARU_ENGINE);
+    stSndAssetQueue other = Request("TURBO_03.abk", SNDPATH_BLOWER, &late);
+    gDARUMgr->QueueFileLoad(other, eBANK_SLOT_PLAYER_FORCEDINDUCTION);
     EXPECT_EQ(gDARUMgr->IsAssetInList(other.Asset.FileName), -1);
     gDARUMgr->UnloadSndData(q.Asset.FileName);
     EXPECT_EQ(slot->pAssetParams, nullptr);
@@ -254,6 +257,60 @@ TEST_F(AssetManager, AOnePlayerRaceTakesItsSlotsFromTheTopOfSoundRam) {
     gDARUMgr->DestroySlots();
     EXPECT_EQ(gDARUMgr->mBankSlots.Count(), 0);
     EXPECT_EQ(QivXDaruManager::m_RequiredSlots[eBANK_SLOT_AI_DARU_ENGINE], 0);
+}
+
+// A per-car slot that takes the bank's resident part but not its sample
+// bank (the header in the slot's main part, the samples in its sound RAM):
+// the bank is refused rather than listed as loaded with a header in the read
+// buffer that goes after the load, or with no bank set up at all; its object
+// never starts, its record goes, the slot's memory comes back, and the loads
+// after it go on.
+TEST_F(AssetManager, ABankWhoseSampleBankDoesNotFitItsSlotIsRefusedAndTheSlotFreed) {
+    std::ifstream in(fs::path(BuildDir()) / "SOUND" / "SHIFTING" / "GEARS_01.ABK", std::ios::binary);
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 92u);
+    int32_t resident = 0, sfx = 0, header = 0;
+    std::memcpy(&resident, file.data() + 24, 4);
+    std::memcpy(&sfx, file.data() + 32, 4);
+    ASSERT_GT(sfx, 0);
+    ASSERT_LT(static_cast<size_t>(sfx) + 12, file.size());
+    std::memcpy(&header, file.data() + sfx + 8, 4);
+    ASSERT_GT(header, 64);
+    const struct Case {
+        const char *what;
+        int soundRam, main;
+        bool fits;
+    } cases[] = {
+        {"room for the header", 28672, resident + header + 64, true},
+        {"no room for the header", 28672, resident + 64, false},
+        {"no sound RAM for the samples", 0, resident + header + 64, false},
+    };
+    for (const Case &c : cases) {
+        gDARUMgr->RegisterSlots(eBANK_SLOT_PLAYER_GEARS, 1, c.soundRam, c.main);
+        ASSERT_EQ(gDARUMgr->mBankSlots.Count(), 1);
+        stBankSlot *slot = &gDARUMgr->mBankSlots[0];
+        Object gears, after;
+        stSndAssetQueue q = Request("GEARS_01.abk", SNDPATH_SHIFT, &gears);
+        gDARUMgr->QueueFileLoad(q, eBANK_SLOT_PLAYER_GEARS);
+        ASSERT_EQ(slot->pAssetParams, &g_SndAssetList[0]) << c.what;
+        stSndAssetQueue next = Request("CMN_MODULES.abk", SNDPATH_GLOBAL, &after);
+        gDARUMgr->QueueFileLoad(next, eBANK_SLOT_NONE);
+        Drain();
+        EXPECT_EQ(gDARUMgr->IsAssetLoaded(q.Asset.FileName) >= 0, c.fits) << c.what;
+        EXPECT_EQ(gears.mInits, c.fits ? 1 : 0) << c.what;
+        EXPECT_EQ(after.mInits, 1) << c.what;
+        EXPECT_GE(gDARUMgr->IsAssetLoaded(next.Asset.FileName), 0) << c.what;
+        if (c.fits) {
+            EXPECT_GT(slot->pLastAlloc, slot->MAINmemLocation + resident) << "the header in the slot";
+        } else {
+            EXPECT_EQ(gDARUMgr->IsAssetInList(q.Asset.FileName), -1) << c.what;
+            EXPECT_EQ(slot->pAssetParams, nullptr) << c.what;
+            EXPECT_EQ(slot->pLastAlloc, slot->MAINmemLocation) << c.what;
+        }
+        while (gDARUMgr->m_nEndOfList > 0)
+            gDARUMgr->UnloadSndData(0);
+        gDARUMgr->DestroySlots();
+    }
 }
 
 TEST_F(AssetManager, AFortyNinthRecordIsRefusedAndItsObjectNeverStarts) {

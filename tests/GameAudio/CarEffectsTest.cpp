@@ -579,6 +579,19 @@ TEST_F(CarEffects, ShiftsAndSweetenersFollowTheViewTheRpmAndTheBank) {
     EXPECT_EQ(s.id, DARU_ENG_SWEET_ENGAGE);
     EXPECT_EQ(s.vOL, 16382) << "half the output at half throttle, then Vol_ShiftSweets";
     EXPECT_EQ(s.car_class, 100) << "car 104 as 100";
+    // The car number as the sweetener's class, at most 100.
+    struct Car {
+        int id, carClass;
+    } const cars[] = {{0, 0}, {57, 57}, {100, 100}, {123, 100}};
+    for (const Car &c : cars) {
+        delete d.object->mSweetener;
+        d.object->mSweetener = nullptr;
+        d.object->mCarID = c.id;
+        d.drivetrain->mFlags = trigger_sfx_accel;
+        d.object->UpdateParams(1.0f / 60.0f);
+        ASSERT_NE(d.object->mSweetener, nullptr) << c.id;
+        EXPECT_EQ(d.object->mSweetener->mData.car_class, c.carClass) << "car " << c.id;
+    }
 }
 
 TEST_F(CarEffects, BankNamesGiveCarAndBlowerNumbers) {

@@ -493,6 +493,45 @@ TEST(MixerSampleMaps, TheSoundEffectsOptionAndPauseShapeTheOneShots) {
     }
 }
 
+// The player car state of both sample maps: the car effects' volume outputs
+// at their levels (the road 12 dB and the wind noise 6 dB under, the weather
+// wind at full), 12 dB lower in pause.
+TEST(MixerSampleMaps, BothMapsCarryThePlayerCarsEffectsAtTheirLevelsAndDuckThemInPause) {
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    auto dB = [](int q) { return 20.0 * std::log10(q / 32767.0); };
+    struct Out {
+        const char *type;
+        int slot;
+        double level;
+    } const outs[] = {
+        {"SFXOBJ_Skids", 4, 0},       {"SFXOBJ_Skids", 17, 0},     {"SFXOBJ_RollFX", 2, -12},
+        {"SFXOBJ_RollFX", 9, -12},    {"SFXOBJ_BodyFX", 3, 0},     {"SFXOBJ_WindNoise", 0, -6},
+        {"SFXOBJ_WindWeather", 0, 0}, {"SFXOBJ_Drivetrain", 2, 0}, {"SFXOBJ_Drivetrain", 11, 0},
+        {"SFXOBJ_Induction", 1, 0},   {"SFXOBJ_Induction", 2, 0},  {"CARSFX_Nitrous", 1, 0},
+        {"CARSFX_Nitrous", 2, 0},     {"SFXOBJ_Sputter", 2, 0},
+    };
+    for (const char *name : {"MAPOUTPUTCIRCUIT", "MAPOUTPUTTWOCIRC"}) {
+        std::ifstream in(std::string(root ? root : ".") + "/data/sound/mixmaps/" + name + ".txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Rig rig(text);
+        rig.Install();
+        Tarvel::DMixIO *master = rig.mixer.Record("SFXCTL_MasterVol");
+        ASSERT_NE(master, nullptr) << name;
+        for (const bool paused : {false, true}) {
+            master->SetDMixInput(6, paused ? 32767 : 0);
+            rig.mixer.Frames(1);
+            for (const Out &o : outs) {
+                Tarvel::DMixIO *io = rig.mixer.Record(o.type);
+                ASSERT_NE(io, nullptr) << name << ": " << o.type;
+                const int v = io->GetDMixOutput(o.slot, Tarvel::DMixIO::DMX_VOL);
+                ASSERT_GT(v, 0) << name << ": " << o.type << " " << o.slot;
+                EXPECT_NEAR(dB(v), o.level - (paused ? 12.0 : 0.0), 0.2)
+                    << name << ": " << o.type << " " << o.slot << (paused ? " paused" : "");
+            }
+        }
+    }
+}
+
 // The music state of the sample maps: each music option sets the levels of
 // its own music outputs (front end: menu songs, hub, menu ambience; in game:
 // race songs, composed music, race ambience) and leaves the other's.

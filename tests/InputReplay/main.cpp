@@ -2,6 +2,7 @@
 // end's, the career menus', the garage's, the options', the paused race's or the post-race
 // capture, or the race rounds, in a process of its own.
 
+#include "InputReplay/CarEffectsRunCapture.hpp"
 #include "InputReplay/CareerMenusCapture.hpp"
 #include "InputReplay/DebugRaceCapture.hpp"
 #include "InputReplay/FrontEndCapture.hpp"
@@ -28,6 +29,8 @@
 #include <cstring>
 
 int main(int argc, char **argv) {
+    if (argc == 5 && std::strcmp(argv[1], kCaptureCarEffectsRun) == 0)
+        CaptureCarEffectsRun(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureDebugRace) == 0)
         CaptureDebugRace(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureFrontEnd) == 0)

@@ -185,10 +185,10 @@ std::string Describe(const std::vector<Stretch> &s) {
 }
 
 // Whether no music node is heard: a node's region sounds for 2 s, so a
-// node's tones in one window alone are a menu or display sound's.
+// node's tones in one or two windows alone are a menu or display sound's.
 bool NoMusicHeard(const std::vector<int16_t> &left) {
     for (const Stretch &x : Stretches(NodesHeard(left)))
-        if (x.Node != "-" && x.Windows > 1)
+        if (x.Node != "-" && x.Windows > 2)
             return false;
     return true;
 }
@@ -205,7 +205,9 @@ void ExpectSongs(const std::vector<int16_t> &left, const std::vector<std::string
         ASSERT_EQ(s.back().Node, "-") << label << ": " << Describe(s);
         s.pop_back();
     }
-    while (s.size() > 2 && s[0].Node == "-" && s[1].Windows == 1 && s[2].Node == "-") {
+    // A display sound's tone (the countdown's 0.2 s click) before the music
+    // may straddle two windows; a node's region holds eight.
+    while (s.size() > 2 && s[0].Node == "-" && s[1].Windows <= 2 && s[2].Node == "-") {
         s[0].Windows += s[1].Windows + s[2].Windows;
         s.erase(s.begin() + 1, s.begin() + 3);
     }

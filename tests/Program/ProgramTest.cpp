@@ -3994,11 +3994,19 @@ int CapturedPeriod(const std::vector<uint8_t> &wav, size_t from, size_t window, 
     const size_t frames = (wav.size() - 44) / 4;
     if (from + window + 3 * static_cast<size_t>(hi) >= frames)
         return -1;
+    // Each sample the mean of five: the engine's note stays, a high tone
+    // over it (the weather wind's whistle, near 9.3 kHz) goes.
     std::vector<float> x(window + 3 * static_cast<size_t>(hi) + 1);
+    if (from + x.size() + 4 >= frames)
+        return -1;
     for (size_t i = 0; i < x.size(); ++i) {
-        int16_t v;
-        std::memcpy(&v, wav.data() + 44 + 4 * (from + i), 2);
-        x[i] = v;
+        float sum = 0;
+        for (size_t k = 0; k < 5; ++k) {
+            int16_t v;
+            std::memcpy(&v, wav.data() + 44 + 4 * (from + i + k), 2);
+            sum += v;
+        }
+        x[i] = sum / 5.0f;
     }
     double best = -1e300;
     int at = lo;
@@ -4265,10 +4273,15 @@ TEST(Program, GameAudioHearsTheRacesCarsTheSameWayEachRun) {
                         "SFXOBJ_BodyFX] controllers [SFXCTL_Wheel ")
                 .empty())
             << run.Output;
-        for (const char *bank : {"CAR_SWEET", "CAR_SHIFT", "CAR_BLOWER", "CAR_NOS", "CAR_DAMAGE", "CAR_RAD"})
-            EXPECT_FALSE(
-                LinesNaming(run.Output, std::string("IG_Global\\") + bank + ".abk type 4 slot none").empty())
-                << bank;
+        // Each of the player car's effect banks in its own per-car slot, in
+        // each world the race enters.
+        for (const char *bank : {"NOS\\NOS_01.abk type 4 slot eBANK_SLOT_PLAYER_NOS 0",
+                                 "Engine\\SWTN_010.abk type 4 slot eBANK_SLOT_PLAYER_SWTN 0",
+                                 "Shifting\\GEARS_01.abk type 4 slot eBANK_SLOT_PLAYER_GEARS 0",
+                                 "Damage\\DMG_01.abk type 4 slot eBANK_SLOT_PLAYER_DAMAGE 0",
+                                 "Damage\\RAD_01.abk type 4 slot eBANK_SLOT_PLAYER_RAD_DAMAGE 0"})
+            EXPECT_FALSE(LinesNaming(run.Output, std::string(bank) + " size ").empty()) << bank;
+        EXPECT_TRUE(LinesNaming(run.Output, "AUD: ").empty()) << run.Output;
         EXPECT_EQ(LinesNaming(run.Output, " attaches at ").size(), 3u) << run.Output;
         const std::vector<std::string> detaches = LinesNaming(run.Output, " detaches at ");
         EXPECT_EQ(detaches.size(), 3u) << run.Output;

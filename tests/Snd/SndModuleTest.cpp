@@ -357,6 +357,44 @@ TEST_F(SndModule, TheCommonEffectsPlayAndEnd) {
     EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
 }
 
+// The in-game wind bank's weather wind (a module with a class destructor and
+// looping voices): it plays while its instance is held, and a release stops
+// its voices and destroys the instance, so a released car effect is not
+// heard on after its object.
+TEST_F(SndModule, AReleasedWeatherWindStopsItsVoicesAndGoes) {
+    const std::vector<uint8_t> image = ReadFile(BuildDir() + "/SOUND/EVT_SYS/ENVIRO.RRI");
+    const std::vector<uint8_t> wind = ReadFile(BuildDir() + "/SOUND/IG_GLOBAL/WN_MODULES.ABK");
+    ASSERT_GT(image.size(), 40u);
+    ASSERT_GT(wind.size(), 92u);
+    auto *copy = static_cast<uint8_t *>(bMalloc(static_cast<int>(image.size()), bMemoryAlignmentFlags(16)));
+    std::memcpy(copy, image.data(), image.size());
+    mBlocks.push_back(copy);
+    ASSERT_EQ(Ruri::System::Subscribe(copy, static_cast<int>(image.size())), 0);
+    int handle = 0;
+    DaruDef::ModuleBank *bank = Loaded(&handle, &wind);
+    ASSERT_NE(bank, nullptr);
+    auto *cls = static_cast<Ruri::ClassHandle *>(bMalloc(sizeof(Ruri::ClassHandle), 0));
+    *cls = Ruri::ClassHandle();
+    mBlocks.push_back(cls);
+    Ruri::InterfaceId *id = Id("Enviro", "FX_WIND_Weather");
+    mBlocks.push_back(id);
+    ASSERT_EQ(cls->Set(id), 0);
+    DaruDef::Module *module = ModuleById(bank, 2);
+    Ruri::Parameter params[2];
+    params[0].intVal = 32767; // volume
+    params[1].intVal = 0;     // pitch offset
+    Ruri::Class *instance = nullptr;
+    ASSERT_EQ(Ruri::Class::CreateInstance(cls, params, 2, &instance), 0);
+    ModuleTicks(10);
+    EXPECT_EQ(module->curinstances, 1);
+    EXPECT_EQ(Busy(), 2) << "the rush and the whistle";
+    instance->Release();
+    ModuleTicks(10);
+    EXPECT_EQ(module->curinstances, 0) << "the released instance destroyed itself";
+    EXPECT_EQ(Busy(), 0) << "and its voices stopped";
+    EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
+}
+
 TEST_F(SndModule, ABankSetUpFromMemoryInTheBackground) {
     Arena image(mBankBytes);
     std::vector<void *> kept;

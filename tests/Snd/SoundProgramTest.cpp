@@ -246,11 +246,17 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
     for (int e = 0; e < 9; ++e)
         EXPECT_EQ(count("Sound: event system " + std::to_string(e) + " subscribed"), 1u) << e << r.output;
     EXPECT_EQ(count("Sound: in-game load (one-player mix)"), 1u) << r.output;
-    // The common files: thirteen module banks (six of them the car effects'),
-    // nine presets and the music map;
+    // The common files: seven module banks, nine presets and the music map;
     // then the front end's two banks, asked for by its common object; the
-    // player's engine bank loads into its slot and is unloaded from none.
-    EXPECT_EQ(count("type 4 slot none size"), 2 * 13u + 2 + 1) << "each race bank loaded and unloaded";
+    // player's engine bank and its car's five effect banks load into their
+    // slots and are unloaded from none.
+    EXPECT_EQ(count("type 4 slot none size"), 2 * 7u + 2 + 1 + 5) << "each race bank loaded and unloaded";
+    for (const char *bank : {"NOS\\NOS_01.abk type 4 slot eBANK_SLOT_PLAYER_NOS 0 size",
+                             "Engine\\SWTN_010.abk type 4 slot eBANK_SLOT_PLAYER_SWTN 0 size",
+                             "Shifting\\GEARS_01.abk type 4 slot eBANK_SLOT_PLAYER_GEARS 0 size",
+                             "Damage\\DMG_01.abk type 4 slot eBANK_SLOT_PLAYER_DAMAGE 0 size",
+                             "Damage\\RAD_01.abk type 4 slot eBANK_SLOT_PLAYER_RAD_DAMAGE 0 size"})
+        EXPECT_EQ(count(bank), 1u) << bank;
     EXPECT_EQ(count("sound\\Engine\\ENG_DARU.abk type 4 slot eBANK_SLOT_PLAYER_DARU_ENGINE 0 size"), 1u)
         << r.output;
     EXPECT_EQ(count("sound\\FXEdit\\"), 2 * 9u) << r.output;
@@ -261,7 +267,7 @@ TEST(SoundProgram, TheAudioTraceShowsTheLoadingPhases) {
         count("sound\\RWData\\TORQUEWAY.map type 5 slot none size " + std::to_string(project) + ": loaded"),
         2u)
         << r.output;
-    EXPECT_EQ(count("Sound: loads done: 23 record(s); phase callback"), 1u) << r.output;
+    EXPECT_EQ(count("Sound: loads done: 17 record(s); phase callback"), 1u) << r.output;
     EXPECT_EQ(count("Sound: class handles refreshed: 29 of 29 bound"), 2u) << r.output;
     // A one-player race: the player's slots and three AI engine slots, each race start anew.
     EXPECT_GE(count("Sound: slot eBANK_SLOT_PLAYER_"), 9u) << r.output;

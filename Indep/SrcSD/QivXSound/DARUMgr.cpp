@@ -571,8 +571,10 @@ void QivXDaruManager::Update() {
         stSndDataLoadParams *r = m_pCurLoadSDLP;
         if (!r->bResolvedAsync)
             CheckForCompleteAsyncLoad();
-        r->bResolvedSync = LoggedResolve(r);
-        if (r->bResolvedSync) {
+        if (m_pCurLoadSDLP != r) {
+            // Its set-up failed: the record is gone; the next load starts.
+            SetupNextLoad();
+        } else if ((r->bResolvedSync = LoggedResolve(r))) {
             if (r->AssetDescription.eDataType < SDT_GENERIC_DATA)
                 ResolveCurrentDataMemory();
             LogRecord(*r, "loaded");
@@ -745,10 +747,32 @@ bool QivXDaruManager::CheckForCompleteAsyncLoad() {
         return false;
     if (r->bResolvedAsync)
         return true;
-    if (r->AssetDescription.eDataType == SDT_DARU_ASYNCSPUMEM && !m_IsWaitingForFileCB &&
-        SNDAEMS_asyncloadmodulebankmemdone() > 0)
+    if (r->AssetDescription.eDataType != SDT_DARU_ASYNCSPUMEM || m_IsWaitingForFileCB)
+        return false;
+    const int done = SNDAEMS_asyncloadmodulebankmemdone();
+    if (done > 0) {
         CompleteAsyncLoad();
+    } else if (done < 0) {
+        FailAsyncLoad(*r);
+        DropWaitersOf(r->AssetDescription.FileName.mHash32);
+        RemoveBankListing(RecordIndex(r));
+        m_pCurLoadSDLP = nullptr;
+        return false;
+    }
     return r->bResolvedAsync;
+}
+
+void QivXDaruManager::FailAsyncLoad(stSndDataLoadParams &r) {
+    bPrintf("AUD: %s%s refused: the sound library could not set it up%s%s\n",
+            kSndDataPaths[r.AssetDescription.DataPath], NameOf(r.AssetDescription), r.mBankSlot ? " in " : "",
+            r.mBankSlot ? GetSlotName(r.mBankSlot->Type) : "");
+    LogRecord(r, FailureText(-7));
+    SNDmemlimits(-1, m_SPUMainAllocsEnd);
+    FreeReadBuffer(r);
+    FreeResidentAllocs(r);
+    // What the set-up took of the slot goes back with it.
+    ReleaseSlot(r);
+    r.Handle = -1;
 }
 
 void QivXDaruManager::CompleteAsyncLoad() {
@@ -835,7 +859,17 @@ void QivXDaruManager::ResolvePendingAsyncLoads() {
             continue;
         }
         stSndDataLoadParams *r = m_pAsyncLoadSDLP;
-        if (SNDAEMS_asyncloadmodulebankmemdone() > 0)
+        const int done = SNDAEMS_asyncloadmodulebankmemdone();
+        if (done < 0) {
+            // As for a refused one: listed as resolved and failed.
+            FailAsyncLoad(*r);
+            DropWaitersOf(r->AssetDescription.FileName.mHash32);
+            r->bFailed = true;
+            m_pAsyncLoadSDLP = nullptr;
+            --m_ItemsPendingAsyncResolve;
+            continue;
+        }
+        if (done > 0)
             CompleteAsyncLoad();
         r->bResolvedSync = LoggedResolve(r);
         if (!r->bResolvedSync)

@@ -216,6 +216,9 @@ public:
     static void DataLoadCB(void *record, int result);
     bool CheckForCompleteAsyncLoad();
     void CompleteAsyncLoad();
+    // A bank whose set-up the sound library ended without it: said, its
+    // memory and slot given back.
+    void FailAsyncLoad(stSndDataLoadParams &r);
     static void *AsyncResidentAllocCB(int size);
     void ResolveCurrentDataMemory();
     void ResolvePendingAsyncLoads();

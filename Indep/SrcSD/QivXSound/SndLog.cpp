@@ -1,5 +1,6 @@
 #include "QivXSound/SndLog.hpp"
 
+#include "Host/audio/Audio.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -29,4 +30,14 @@ void SndLogClocked(const char *format, ...) {
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     bPrintf("Sound: %s at %.3f s\n", text, static_cast<double>(RealTimer.GetSeconds()));
+}
+
+const char *SndCapturedAt(char *text, unsigned size) {
+    if (!text || size == 0)
+        return "";
+    text[0] = 0;
+    if (Host::Audio::IsCapturing())
+        std::snprintf(text, size, ", captured sound at %.3f s",
+                      static_cast<double>(Host::Audio::CapturedFrames()) / Host::Audio::kRate);
+    return text;
 }

@@ -10,3 +10,7 @@ void SndLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // The same, stamped with the main loop's clock (RealTimer, the sum of the
 // loop's steps: field steps in a headless run): " at S.SSS s" after the text.
 void SndLogClocked(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// ", captured sound at S.SSS s": where this frame lies in the file of
+// --capture-sound (empty without one), so a logged sound can be found in it.
+const char *SndCapturedAt(char *text, unsigned size);

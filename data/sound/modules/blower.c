@@ -20,7 +20,7 @@ typedef struct {
 BlowerNodes FX_BLOWER_template = {HEAD(24), {0}, {1}, 0, 0, {VOICE(sWhine), VOICE(sBlowoff)}, {0, 0, 0, 0}};
 
 void FX_BLOWER_update(BlowerNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_BLOWERStruct *v = &n->values;
     const int on = !n->destructor.triggered;

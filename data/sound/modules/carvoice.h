@@ -55,4 +55,13 @@ static inline int32_t Over(int32_t v, int32_t lo, int32_t hi) {
 
 #define SCALE(a, b) (((a) * (b)) >> 15)
 
+/* The class destructor input tells of the release once (it clears its flag
+ * as it reads it): the flag is kept, so that a released instance stops its
+ * voices and destroys itself rather than play on with nothing to hear it. */
+static inline int Released(ClassDestructorState *d) {
+    if (SNDAEMSI_UpdateClassDestructor(d))
+        d->triggered = 1;
+    return d->triggered;
+}
+
 #endif

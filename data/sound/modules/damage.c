@@ -17,7 +17,7 @@ typedef struct {
 DamageNodes FX_DAMAGE_template = {HEAD(11), {0}, {1}, VOICE(sKnock), {0, 0, 0, 0}};
 
 void FX_DAMAGE_update(DamageNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_DAMAGEStruct *v = &n->values;
     const int32_t amount = v->blown ? 32767 : Over(v->damage, 8192, 32767);

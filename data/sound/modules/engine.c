@@ -20,7 +20,7 @@ typedef struct {
 EngineNodes CAR_template = {HEAD(26), {0}, {1}, {VOICE(sNote), VOICE(sLoad)}, {0, 0, 0, 0}};
 
 void CAR_update(EngineNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const CARStruct *v = &n->values;
     const int on = !n->destructor.triggered;

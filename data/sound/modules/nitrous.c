@@ -17,7 +17,7 @@ typedef struct {
 NitrousNodes FX_NITROUS_template = {HEAD(9), {0}, {1}, VOICE(sHiss), {0, 0, 0, 0}};
 
 void FX_NITROUS_update(NitrousNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_NITROUSStruct *v = &n->values;
     const int on = !n->destructor.triggered && !v->nIT_STOP;
@@ -43,7 +43,7 @@ typedef struct {
 PurgeNodes FX_PURGE_template = {HEAD(8), {0}, {1}, 0, VOICE(sPurge), {0, 0, 0, 0}};
 
 void FX_PURGE_update(PurgeNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     if (SNDAEMSI_updatecreate(&n->create))
         n->playing = 1;
     const FX_PURGEStruct *v = &n->values;

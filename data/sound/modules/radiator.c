@@ -16,7 +16,7 @@ typedef struct {
 RadNodes FX_RAD_template = {HEAD(8), {0}, {1}, VOICE(sSteam), {0, 0, 0, 0}};
 
 void FX_RAD_update(RadNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_RADStruct *v = &n->values;
     Sound(&n->voice, !n->destructor.triggered && v->rad, v->dry_DMG, 4096);

@@ -39,7 +39,7 @@ RollNodes FX_ROLL_template = {
     HEAD(18), {0}, {1}, {VOICE(sRollPaved), VOICE(sRollLoose), VOICE(sWobble)}, {0, 0, 0, 0}};
 
 void FX_ROLL_update(RollNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_ROLLStruct *v = &n->values;
     const int on = !n->destructor.triggered && v->speed > 100;
@@ -80,7 +80,7 @@ typedef struct {
 TransNodes FX_ROLL_TRANS_template = {HEAD(9), {0}, {1}, 0, 0, VOICE(sTransition), {0, 0, 0, 0}};
 
 void FX_ROLL_TRANS_update(TransNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_ROLL_TRANSStruct *v = &n->values;
     /* Each new transition number strikes again. */
@@ -112,7 +112,7 @@ typedef struct {
 RumbleNodes FX_RUMBLE_template = {HEAD(9), {0}, {1}, VOICE(sRumble), {0, 0, 0, 0}};
 
 void FX_RUMBLE_update(RumbleNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_RUMBLEStruct *v = &n->values;
     Sound(&n->voice, !n->destructor.triggered && v->rumbleStrip > 0 && v->speed > 500,
@@ -137,7 +137,7 @@ typedef struct {
 BodyNodes FX_BODY_template = {HEAD(12), {0}, {1}, VOICE(sRocks), {0, 0, 0, 0}};
 
 void FX_BODY_update(BodyNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_BODYStruct *v = &n->values;
     /* Loose ground only: grass and what lies beyond it. */

@@ -1,11 +1,12 @@
 /* The gear-shift bank's modules (system Engine): the shift clunk and the
- * brake mash (FX_SHIFTING_01, one-shots by id: 0 down, 1 up, 2 the brake),
- * the gear whine (CAR_WHINE, pitched by rpm) and the transmission whir
- * (CAR_TRANNY, pitched by road speed). Patches of the bank's own samples:
- * 0 the clunk, 1 the brake mash, 2 the whine, 3 the whir. */
+ * brake mash (FX_SHIFTING_01, one-shots by id: 0 down, 1 up, 2 the brake)
+ * and the transmission whir (CAR_TRANNY, pitched by road speed). Patches of
+ * the bank's own samples: 0 the clunk, 1 the brake mash, 3 the whir. (The
+ * gear whine lives in the sweetener bank: both here would not fit the
+ * player's gear slot.) */
 #include "carvoice.h"
 
-static const OnePatch sClunk = PATCH(0), sMash = PATCH(1), sWhine = PATCH(2), sWhir = PATCH(3);
+static const OnePatch sClunk = PATCH(0), sMash = PATCH(1), sWhir = PATCH(3);
 
 typedef struct {
     ClassDestructorState destructor;
@@ -20,7 +21,7 @@ typedef struct {
 ShiftNodes FX_SHIFTING_01_template = {HEAD(6), {0}, {1}, 0, {VOICE(sClunk), VOICE(sMash)}, {0, 0, 0, 0}};
 
 void FX_SHIFTING_01_update(ShiftNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     if (SNDAEMSI_updatecreate(&n->create))
         n->playing = 1;
     const FX_SHIFTING_01Struct *v = &n->values;
@@ -48,31 +49,6 @@ const DaruModuleInfo FX_SHIFTING_01_info DARU_INFO = {
 typedef struct {
     ClassDestructorState destructor;
     ClassDataState data;
-    CAR_WHINEStruct values;
-    CreateState create;
-    Voice voice;
-    DestroyState destroy;
-} WhineNodes;
-
-WhineNodes CAR_WHINE_template = {HEAD(9), {0}, {1}, VOICE(sWhine), {0, 0, 0, 0}};
-
-void CAR_WHINE_update(WhineNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
-    SNDAEMSI_updatecreate(&n->create);
-    const CAR_WHINEStruct *v = &n->values;
-    Sound(&n->voice, !n->destructor.triggered && v->vOL > 0, v->vOL,
-          1024 + Clamp(v->rPM, 0, 10000) * 4096 / 6000);
-    if (n->destructor.triggered)
-        n->destroy.triggered = 1;
-    SNDAEMSI_updatedestroy(&n->destroy);
-}
-
-const DaruModuleInfo CAR_WHINE_info DARU_INFO = {
-    2, 32, 0, 0, 1, 1, 1, 0, offsetof(WhineNodes, destroy), {offsetof(WhineNodes, voice)}};
-
-typedef struct {
-    ClassDestructorState destructor;
-    ClassDataState data;
     CAR_TRANNYStruct values;
     CreateState create;
     Voice voice;
@@ -82,7 +58,7 @@ typedef struct {
 TrannyNodes CAR_TRANNY_template = {HEAD(9), {0}, {1}, VOICE(sWhir), {0, 0, 0, 0}};
 
 void CAR_TRANNY_update(TrannyNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const CAR_TRANNYStruct *v = &n->values;
     Sound(&n->voice, !n->destructor.triggered && v->magnitude > 30,
@@ -93,4 +69,4 @@ void CAR_TRANNY_update(TrannyNodes *n) {
 }
 
 const DaruModuleInfo CAR_TRANNY_info DARU_INFO = {
-    3, 32, 0, 0, 1, 1, 1, 0, offsetof(TrannyNodes, destroy), {offsetof(TrannyNodes, voice)}};
+    2, 32, 0, 0, 1, 1, 1, 0, offsetof(TrannyNodes, destroy), {offsetof(TrannyNodes, voice)}};

@@ -17,7 +17,7 @@ typedef struct {
 SkidNodes FX_SKID_template = {HEAD(24), {0}, {1}, VOICE(sSqueal), {0, 0, 0, 0}};
 
 void FX_SKID_update(SkidNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_SKIDStruct *v = &n->values;
     const int32_t lat = Over(v->lat_Slip, 8192, 32767);

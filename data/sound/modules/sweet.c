@@ -1,11 +1,12 @@
 /* The sweetener bank's modules (system Engine): the clutch and throttle
  * sweeteners (CAR_SWTN, one-shots: 1 engage, 0 release, pitched by the
  * engine's rpm) and the spark chatter (CAR_Sputter: crackles struck while
- * `sputter`, the more often the stronger its intensity). Patches of the
- * bank's own samples: 0 engage, 1 release, 2 a crackle. */
+ * `sputter`, the more often the stronger its intensity) and the gear whine
+ * (CAR_WHINE, pitched by rpm). Patches of the bank's own samples: 0 engage,
+ * 1 release, 2 a crackle, 3 the whine. */
 #include "carvoice.h"
 
-static const OnePatch sEngage = PATCH(0), sRelease = PATCH(1), sCrackle = PATCH(2);
+static const OnePatch sEngage = PATCH(0), sRelease = PATCH(1), sCrackle = PATCH(2), sWhine = PATCH(3);
 
 static inline int32_t ByRpm(int32_t rpm) {
     return 2048 + Clamp(rpm, 0, 10000) * 4096 / 8000;
@@ -24,7 +25,7 @@ typedef struct {
 SweetNodes CAR_SWTN_template = {HEAD(7), {0}, {1}, 0, {VOICE(sRelease), VOICE(sEngage)}, {0, 0, 0, 0}};
 
 void CAR_SWTN_update(SweetNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     if (SNDAEMSI_updatecreate(&n->create))
         n->playing = 1;
     const CAR_SWTNStruct *v = &n->values;
@@ -61,7 +62,7 @@ typedef struct {
 SputterNodes CAR_Sputter_template = {HEAD(13), {0}, {1}, 0, 0, VOICE(sCrackle), {0, 0, 0, 0}};
 
 void CAR_Sputter_update(SputterNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const CAR_SputterStruct *v = &n->values;
     int strike = 0;
@@ -90,3 +91,28 @@ void CAR_Sputter_update(SputterNodes *n) {
 
 const DaruModuleInfo CAR_Sputter_info DARU_INFO = {
     2, 32, 0, 0, 1, 1, 1, 0, offsetof(SputterNodes, destroy), {offsetof(SputterNodes, voice)}};
+
+typedef struct {
+    ClassDestructorState destructor;
+    ClassDataState data;
+    CAR_WHINEStruct values;
+    CreateState create;
+    Voice voice;
+    DestroyState destroy;
+} WhineNodes;
+
+WhineNodes CAR_WHINE_template = {HEAD(9), {0}, {1}, VOICE(sWhine), {0, 0, 0, 0}};
+
+void CAR_WHINE_update(WhineNodes *n) {
+    Released(&n->destructor);
+    SNDAEMSI_updatecreate(&n->create);
+    const CAR_WHINEStruct *v = &n->values;
+    Sound(&n->voice, !n->destructor.triggered && v->vOL > 0, v->vOL,
+          1024 + Clamp(v->rPM, 0, 10000) * 4096 / 6000);
+    if (n->destructor.triggered)
+        n->destroy.triggered = 1;
+    SNDAEMSI_updatedestroy(&n->destroy);
+}
+
+const DaruModuleInfo CAR_WHINE_info DARU_INFO = {
+    3, 32, 0, 0, 1, 1, 1, 0, offsetof(WhineNodes, destroy), {offsetof(WhineNodes, voice)}};

@@ -1,10 +1,10 @@
 /* The wind modules: the car's own wind (rising with speed, with the
- * slipstream's and the damage's on top) and the weather's, played at its
- * volume as it stands; the garage's wind tunnel plays the bank's patch of
- * its level. */
+ * slipstream's and the damage's on top) and the weather's (a low rush with
+ * a faint high whistle, both at its volume as it stands); the garage's wind
+ * tunnel plays the bank's patch of its level. */
 #include "carvoice.h"
 
-static const OnePatch sWind = PATCH(2), sWeather = PATCH(21), sWhistle = PATCH(31);
+static const OnePatch sWind = PATCH(2), sWeather = PATCH(21), sWhistle = PATCH(31), sGust = PATCH(22);
 
 typedef struct {
     ClassDestructorState destructor;
@@ -18,7 +18,7 @@ typedef struct {
 WindNodes FX_WIND_template = {HEAD(30), {0}, {1}, {VOICE(sWind), VOICE(sWhistle)}, {0, 0, 0, 0}};
 
 void FX_WIND_update(WindNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_WINDStruct *v = &n->values;
     const int on = !n->destructor.triggered;
@@ -49,24 +49,35 @@ typedef struct {
     ClassDataState data;
     FX_WIND_WeatherStruct values;
     CreateState create;
-    Voice voice;
+    Voice voices[2]; /* the rush, the whistle */
     DestroyState destroy;
 } WeatherNodes;
 
-WeatherNodes FX_WIND_Weather_template = {HEAD(2), {0}, {1}, VOICE(sWeather), {0, 0, 0, 0}};
+WeatherNodes FX_WIND_Weather_template = {HEAD(2), {0}, {1}, {VOICE(sWeather), VOICE(sGust)}, {0, 0, 0, 0}};
 
 void FX_WIND_Weather_update(WeatherNodes *n) {
-    SNDAEMSI_UpdateClassDestructor(&n->destructor);
+    Released(&n->destructor);
     SNDAEMSI_updatecreate(&n->create);
     const FX_WIND_WeatherStruct *v = &n->values;
-    Sound(&n->voice, !n->destructor.triggered && v->volume > 0, v->volume, 4096 + v->pitch_offset);
+    const int on = !n->destructor.triggered && v->volume > 0;
+    for (int i = 0; i < 2; ++i)
+        Sound(&n->voices[i], on, v->volume, 4096 + v->pitch_offset);
     if (n->destructor.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }
 
 const DaruModuleInfo FX_WIND_Weather_info DARU_INFO = {
-    2, 32, 0, 0, 1, 1, 1, 0, offsetof(WeatherNodes, destroy), {offsetof(WeatherNodes, voice)}};
+    2,
+    32,
+    0,
+    0,
+    2,
+    1,
+    1,
+    0,
+    offsetof(WeatherNodes, destroy),
+    {offsetof(WeatherNodes, voices[0]), offsetof(WeatherNodes, voices[1])}};
 
 /* Ids 0-7 are the in-game bank's patches 0-7. */
 #define E(p)                                                                                                 \

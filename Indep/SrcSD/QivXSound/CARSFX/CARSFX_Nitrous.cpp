@@ -93,7 +93,8 @@ void CARSFX_Nitrous::Play(int id) {
     QivXSound::SetRuriName(this);
     m_NitrousControl = new Ruri::FX_NITROUS(d);
     SetDMIX_Input(1, InCinematic() ? 0 : 32767);
-    SndLog("nitrous start");
+    char at[48];
+    SndLog("nitrous start%s", SndCapturedAt(at, sizeof(at)));
 }
 
 void CARSFX_Nitrous::Stop() {
@@ -102,7 +103,8 @@ void CARSFX_Nitrous::Stop() {
         m_NitrousControl->mData.nIT_STOP = 1;
         m_NitrousControl->CommitMemberData();
     }
-    SndLog("nitrous stop");
+    char at[48];
+    SndLog("nitrous stop%s", SndCapturedAt(at, sizeof(at)));
 }
 
 void CARSFX_Nitrous::PlayPurge() {
@@ -115,7 +117,8 @@ void CARSFX_Nitrous::PlayPurge() {
     QivXSound::SetRuriName(this);
     m_NitrousPurge = new Ruri::FX_PURGE(d);
     SetDMIX_Input(2, InCinematic() ? 0 : 32767);
-    SndLog("nitrous purge");
+    char at[48];
+    SndLog("nitrous purge%s", SndCapturedAt(at, sizeof(at)));
 }
 
 void CARSFX_Nitrous::ProcessUpdate() {

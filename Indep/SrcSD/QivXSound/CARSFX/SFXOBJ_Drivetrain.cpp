@@ -168,7 +168,8 @@ void SFXOBJ_Drivetrain::PlayShiftSFX() {
     Drop(m_ShiftGear);
     QivXSound::SetRuriName(const_cast<char *>("Ruri: FX_SHIFTING_01"));
     m_ShiftGear = new Ruri::FX_SHIFTING_01(d);
-    SndLog("gear shift %s: volume %d", up ? "up" : "down", d.volume);
+    char at[48];
+    SndLog("gear shift %s: volume %d%s", up ? "up" : "down", d.volume, SndCapturedAt(at, sizeof(at)));
 }
 
 void SFXOBJ_Drivetrain::PlayBrakesMashed() {

@@ -6,6 +6,7 @@
 #include "QivXSound/SFXCTL/SFXCTL_3DObjPos.hpp"
 #include "QivXSound/SFXCTL/SFXCTL_Wheel.hpp"
 #include "QivXSound/SND_GEN/SoundModuleClasses.hpp"
+#include "QivXSound/SndLog.hpp"
 #include "QivXSound/States/CSTATE_Base.hpp"
 
 #include <cstdlib>
@@ -182,6 +183,15 @@ void SFXOBJ_Skids::ProcessUpdate() {
         d.brake = car && (car->mBrake > 0.1f || car->mEBrake > 0.1f) ? 1 : 0;
         d.aBS = car && car->mIsABSOn ? 1 : 0;
         m_pSkidControl[t]->CommitMemberData();
+    }
+    if (gLogSound && m_NumTires == 4 && ++mLogFrame % 3 == 0) {
+        const Ruri::FX_SKIDStruct *d[4] = {&m_pSkidControl[0]->mData, &m_pSkidControl[1]->mData,
+                                           &m_pSkidControl[2]->mData, &m_pSkidControl[3]->mData};
+        char at[48];
+        SndLog("skids: lat_Slip %d %d %d %d long_Slip %d %d %d %d load %d %d %d %d%s", d[0]->lat_Slip,
+               d[1]->lat_Slip, d[2]->lat_Slip, d[3]->lat_Slip, d[0]->long_Slip, d[1]->long_Slip,
+               d[2]->long_Slip, d[3]->long_Slip, d[0]->load, d[1]->load, d[2]->load, d[3]->load,
+               SndCapturedAt(at, sizeof(at)));
     }
 }
 

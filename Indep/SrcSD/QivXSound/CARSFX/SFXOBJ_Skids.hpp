@@ -78,4 +78,5 @@ public:
 
 private:
     bool AllWrappers() const;
+    int mLogFrame = 0; // --log-sound: the tyres' slip every third frame
 };

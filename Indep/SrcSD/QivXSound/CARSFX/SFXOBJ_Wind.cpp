@@ -6,6 +6,7 @@
 #include "QivXSound/QivX_CarState.hpp"
 #include "QivXSound/SND_GEN/SoundModuleClasses.hpp"
 #include "QivXSound/SndCamera.hpp"
+#include "QivXSound/SndLog.hpp"
 
 #include <new>
 
@@ -132,4 +133,12 @@ void SFXOBJ_WindWeather::ProcessUpdate() {
     m_pcsisWind->mData.volume =
         ClampF(static_cast<float>(Vol(eVOL_WINDWEATHER_MASTER)) * WeatherSpeedScale, 0, 32767);
     m_pcsisWind->CommitMemberData();
+    if (gLogSound && ++mLogFrame % 3 == 0) {
+        const QivX_CarState *car = GetPhysCar();
+        char at[48];
+        SndLog("weather wind: %.2f mph, scale %.4f, volume %d%s",
+               static_cast<double>(car ? car->GetVelocityMagnitudeMPH() : 0.0f),
+               static_cast<double>(WeatherSpeedScale), m_pcsisWind->mData.volume,
+               SndCapturedAt(at, sizeof(at)));
+    }
 }

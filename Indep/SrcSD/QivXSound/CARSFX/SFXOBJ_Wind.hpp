@@ -76,4 +76,7 @@ public:
 
     // Full at standstill, a quarter from 70 mph.
     static Slope WeatherWindVolSlope;
+
+private:
+    int mLogFrame = 0; // --log-sound: speed and volume every third frame
 };

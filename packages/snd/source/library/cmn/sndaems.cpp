@@ -665,6 +665,7 @@ struct MemLoad {
     int handles[2] = {-1, -1};
     int state[2] = {0, 0}; // 0 not started, 1 loading, 2 loaded
     bool done = true;
+    int error = 0; // negative when the set-up ended without the bank
 };
 MemLoad gMem;
 
@@ -695,6 +696,7 @@ void SNDAEMSI_almbmservice() {
                     if (gMem.handles[j] >= 0)
                         SNDbankremove(gMem.handles[j]);
                 gMem.handles[0] = gMem.handles[1] = -1;
+                gMem.error = -7;
                 EndMem();
                 return;
             }
@@ -703,9 +705,22 @@ void SNDAEMSI_almbmservice() {
         if (gMem.state[k] == 1) {
             if (!SNDBANK_asyncloadmemdone())
                 return;
-            // The header moves into memory of the caller's.
+            // The header moves into memory of the caller's: the image it
+            // was read from goes once the bank is set up, so a header with
+            // no room ends the set-up without the bank.
             const int size = SNDbankheadersize(gMem.handles[k]);
             void *header = size > 0 ? gMem.mallocfn(size) : nullptr;
+            if (size > 0 && !header) {
+                SNDI_message("module bank %d: no room for its sample bank's header (%d bytes)",
+                             gMem.copy->modulebankhandle, size);
+                for (int j = 0; j <= k; ++j)
+                    if (gMem.handles[j] >= 0)
+                        SNDbankremove(gMem.handles[j]);
+                gMem.handles[0] = gMem.handles[1] = -1;
+                gMem.error = -6;
+                EndMem();
+                return;
+            }
             if (header)
                 SNDbankheadercopy(header, gMem.handles[k]);
             gMem.state[k] = 2;
@@ -751,5 +766,7 @@ int SNDAEMS_asyncloadmodulebankmem(ModuleBank *image, char *streamfile, int stre
 }
 
 int SNDAEMS_asyncloadmodulebankmemdone() {
-    return gMem.done ? 1 : 0;
+    if (!gMem.done)
+        return 0;
+    return gMem.error < 0 ? gMem.error : 1;
 }

@@ -193,6 +193,8 @@ int SNDAEMS_asyncloadmodulebank(char *filename, int fileoffset, char *streamfile
 int SNDAEMS_asyncloadmodulebankdone();
 int SNDAEMS_asyncloadmodulebankmem(DaruDef::ModuleBank *image, char *streamfile, int streamoffset,
                                    void *(*mallocfn)(int));
+// 1 once the bank is set up, 0 while it is being set up, negative when the
+// set-up ended without it (a sample bank refused or its header with no room).
 int SNDAEMS_asyncloadmodulebankmemdone();
 int SNDAEMS_removemodulebank(int handle);
 extern int SNDAEMSalmbcurrentpriority;
