@@ -1,5 +1,6 @@
 #include "QivXSound/SndLog.hpp"
 
+#include "Host/audio/Audio.hpp"
 #include "Misc/Startup.hpp"
 #include "Misc/Timer.hpp"
 #include "Nokra/bPrintf.hpp"
@@ -29,4 +30,19 @@ void SndLogClocked(const char *format, ...) {
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     bPrintf("Sound: %s at %.3f s\n", text, static_cast<double>(RealTimer.GetSeconds()));
+}
+
+void SndLogCaptured(const char *format, ...) {
+    if (!gLogSound || !IsSoundEnabled)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    char captured[48] = "";
+    if (Host::Audio::IsCapturing())
+        std::snprintf(captured, sizeof(captured), ", captured sound at %.3f s",
+                      static_cast<double>(Host::Audio::CapturedFrames()) / Host::Audio::kRate);
+    bPrintf("Sound: %s at %.3f s%s\n", text, static_cast<double>(RealTimer.GetSeconds()), captured);
 }
