@@ -5,7 +5,9 @@
 
 #include "AttribSys/VaultFixture.hpp"
 #include "AudioTestSupport.hpp"
+#include "Support/ArenaChunk.hpp"
 #include "Support/GameFakes.hpp"
+#include "Support/TrackChunks.hpp"
 #include "Support/WorldSupport.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Generated/Messages/MAudioReflection.hpp"
@@ -22,12 +24,14 @@
 #include "QivXSound/States/Managers/CSTATEMGR_DriveBy.hpp"
 #include "QivXSound/States/QivXCar.hpp"
 #include "Physics/Explosion.hpp"
+#include "World/EventManager.hpp"
 #include "World/TrackPath.hpp"
 #include "World/common/WTriggerManager.hpp"
 #include "eventsys/Zodeze.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/StitchWriter.hpp"
+#include "tools/lib/WorldEventWriter.hpp"
 
 #include <cstring>
 #include <memory>
@@ -273,6 +277,62 @@ TEST_F(WorldSounds, ThePreCollisionWooshStartsForItsPlayerAndFadesOnAHitOrAfterA
     EXPECT_GE(frames, 4) << "past 0.4 s";
     EXPECT_LE(frames, 5);
     EXPECT_TRUE(woosh.bBailOnAll);
+}
+
+// The trigger search ahead of player 1's car on a drivable section with a
+// sound trigger 3 m round (20, 7, 1): at 5 m/s and more the point 0.15 s
+// ahead meets it and its kind names the drive-by.
+TEST_F(WorldSounds, TriggerDriveBysNeedFiveMetresASecondAndTakeTheTriggersKind) {
+    trackw::VisibleSections v;
+    v.Boundaries.push_back(SquareBoundary(101, -10, -20, 200, 20));
+    v.Drivables.push_back({101, {101}});
+    ChunkWriter sectionBytes;
+    trackw::WriteVisibleSections(sectionBytes, v);
+    LoadedTrackChunks sections(sectionBytes);
+    emEventManagerInit();
+    struct Row {
+        const char *kind;
+        float speed;
+        int type; // -1: nothing plays
+    } const rows[] = {{"TREE", 5.0f, DRIVE_BY_TREE},
+                      {"TREE", 4.9f, -1},
+                      {"OVERPASS", 6.0f, DRIVE_BY_BRIDGE},
+                      {"STAGING", 6.0f, DRIVE_BY_STAGING},
+                      {"LAMPPOST", 6.0f, DRIVE_BY_LAMPPOST},
+                      {"TRAFFIC_LIGHT", 6.0f, DRIVE_BY_LAMPPOST},
+                      {"A_KIND_OF_ITS_OWN", 6.0f, DRIVE_BY_LAMPPOST}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.kind << " at " << r.speed);
+        EventTriggerPackSource src;
+        src.Section = 101;
+        src.Triggers = {MakeEventTrigger(TRIGGER_EVENT_SOUND, 20.0f, 7.0f, 1.0f, 3.0f, bStringHash(r.kind))};
+        ChunkWriter w;
+        WriteEventTriggerPack(w, src);
+        ArenaChunk pack(w.Bytes());
+        ASSERT_EQ(LoaderEventManager(pack.Chunk()), 1);
+        mDriveBy.ExitWorld();
+        mDriveBy.EnterWorld(SND_STREETRACE);
+        SndCamera::NumPlayers = 1;
+        SndCamera::m_v3WorldCarPos[0] = bVector3(19.0f, 7.0f, 1.0f);
+        SndCamera::m_v3WorldCarVel[0] = bVector3(r.speed, 0.0f, 0.0f);
+        SndCamera::m_WorldCarVel[0] = r.speed;
+        mDriveBy.UpdateParams(0.016f);
+        EXPECT_EQ(mDriveBy.GetAttachedStateCount(), r.type < 0 ? 0 : 1);
+        if (r.type >= 0 && mDriveBy.GetAttachedStateCount() == 1) {
+            const stDriveByInfo &info = DriveBy(0)->m_DriveByInfo;
+            EXPECT_EQ(info.eDriveByType, r.type);
+            EXPECT_EQ(info.vLocation.x, 20.0f);
+            EXPECT_EQ(info.vLocation.y, 7.0f);
+            EXPECT_EQ(info.ClosingVelocity, r.speed);
+            EXPECT_EQ(info.UniqueID, 0u);
+            // The next frame the same trigger is met again: it already sounds.
+            mDriveBy.UpdateParams(0.016f);
+            EXPECT_EQ(mDriveBy.GetAttachedStateCount(), 1);
+        }
+        UnloaderEventManager(pack.Chunk());
+    }
+    mDriveBy.ExitWorld();
+    mDriveBy.EnterWorld(SND_STREETRACE);
 }
 
 // A knockable object of the world: a model with a smackable's attributes,
