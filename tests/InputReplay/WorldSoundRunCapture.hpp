@@ -6,6 +6,8 @@
 #include <string>
 
 inline constexpr const char *kCaptureWorldSoundRun = "--capture-world-sound-run";
+// A shorter drive: the car glances off the west wall and stops there.
+inline constexpr const char *kCaptureWorldSoundSoftRun = "--capture-world-sound-soft-run";
 
 [[noreturn]] void CaptureWorldSoundRun(const std::string &disc, const std::string &logs,
-                                       const std::string &out);
+                                       const std::string &out, bool soft = false);

@@ -1,8 +1,9 @@
 // What the car meets, driven from a pad on the sample track's start straight
 // and heard in the captured sound: the car rubs along the west wall (a held
 // scrape), runs down the straight and crashes at the pit lane's mouth (an
-// impact of the heaviest tier). The program replays the pad's log with its
-// sound captured: the same sound, sample for sample.
+// impact of the heaviest tier); in a shorter drive it glances off the wall (an
+// impact of the lightest). The program replays the first drive's log with
+// its sound captured: the same sound, sample for sample.
 
 #include "InputReplay/PadRun.hpp"
 #include "InputReplay/RunSupport.hpp"
@@ -36,15 +37,19 @@ namespace {
 
 // One leg of the drive at full throttle: toward a point of the track frame
 // (x along the start straight, y to its left) for at most some passes, or
-// until within 3 m of it.
+// until within 3 m of it, using at most some of the steering's reach.
 struct Leg {
     float X, Y;
     int Passes;
+    float Lock;
 };
 
 // Into the west wall at a slant, along it (held against it) to its end, then
 // down the straight toward the pit lane.
-const Leg kDrive[] = {{20.0f, 15.0f, 130}, {50.0f, 14.5f, 120}, {200.0f, 17.0f, 400}};
+const Leg kDrive[] = {{20.0f, 15.0f, 130, 0.5f}, {50.0f, 14.5f, 120, 0.5f}, {200.0f, 17.0f, 400, 0.5f}};
+// The same start turning harder: the car glances off the wall (an impact of
+// the lightest tier) and rubs along it a while.
+const Leg kSoftDrive[] = {{20.0f, 15.0f, 130, 0.7f}, {50.0f, 14.5f, 60, 0.5f}};
 
 // The player's car in the track frame: position, the way it goes and speed.
 bool Car(float &x, float &y, float &hx, float &hy, float &speed) {
@@ -69,7 +74,7 @@ bool Car(float &x, float &y, float &hx, float &hy, float &speed) {
 } // namespace
 
 [[noreturn]] void CaptureWorldSoundRun(const std::string &disc, const std::string &logs,
-                                       const std::string &out) {
+                                       const std::string &out, bool soft) {
     alarm(RunSupport::kCaptureAlarm);
     SDL_Joystick *pad = PadRun::Start(out);
     char problem[256];
@@ -94,18 +99,20 @@ bool Car(float &x, float &y, float &hx, float &hy, float &speed) {
     if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
         _exit(16);
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
-    for (const Leg &leg : kDrive) {
-        for (int i = 0; i < leg.Passes; ++i) {
+    const Leg *legs = soft ? kSoftDrive : kDrive;
+    const size_t count = soft ? std::size(kSoftDrive) : std::size(kDrive);
+    for (const Leg *leg = legs; leg < legs + count; ++leg) {
+        for (int i = 0; i < leg->Passes; ++i) {
             float x, y, hx, hy, speed;
             if (!Car(x, y, hx, hy, speed))
                 _exit(17);
             // Toward the point, gently at speed: a car on full lock slides.
-            const float dx = leg.X - x, dy = leg.Y - y;
+            const float dx = leg->X - x, dy = leg->Y - y;
             if (dx * dx + dy * dy < 9.0f)
                 break;
             const float turn =
                 std::atan2(hx * dy - hy * dx, hx * dx + hy * dy) * 30.0f / std::fmax(speed, 10.0f);
-            const float steer = std::fmax(-0.5f, std::fmin(0.5f, turn));
+            const float steer = std::fmax(-leg->Lock, std::fmin(leg->Lock, turn));
             SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX,
                                        static_cast<Sint16>(-steer * 32767.0f));
             if (i % 50 == 0)
@@ -171,7 +178,14 @@ double Onset(const Capture &c, double at) {
     return -1.0;
 }
 
-TEST(WorldSoundRun, AWallScrapeAndACrashAreHeardWhereTheLogSaysAndTheReplaySoundsTheSame) {
+// How much the 50 ms from `at` on stand out from the 200 ms before: the RMS
+// of the energy they have more.
+double Excess(const Capture &c, double at) {
+    const double before = Rms(c, at - 0.25, at - 0.05, false), after = Rms(c, at, at + 0.05, false);
+    return std::sqrt(std::fmax(0.0, after * after - before * before));
+}
+
+TEST(WorldSoundRun, AWallScrapeAndImpactsByTheirTierAreHeardWhereTheLogSaysAndTheReplaySoundsTheSame) {
     const std::string disc = BuildDir() + "/disc";
     const CaptureRun capture(kCaptureWorldSoundRun, disc, "tw-worldsound");
     ASSERT_TRUE(capture.Ended());
@@ -195,6 +209,25 @@ TEST(WorldSoundRun, AWallScrapeAndACrashAreHeardWhereTheLogSaysAndTheReplaySound
     const double onset = Onset(sound, hit);
     EXPECT_GE(onset, hit - 0.005) << played[0];
     EXPECT_LE(onset, hit + 0.025) << played[0] << ": set in at " << onset;
+
+    // A glancing touch of the same wall is of the lightest tier, and its
+    // first 50 ms stand out from what went before far less than the crash's.
+    const CaptureRun glance(kCaptureWorldSoundSoftRun, disc, "tw-worldsound-soft");
+    ASSERT_TRUE(glance.Ended());
+    const Capture touched = ReadWav(glance.Folder.Path + "/drive.wav");
+    const std::vector<std::string> light = Lines(glance.Output, "Sound: collision: impact tier ");
+    std::vector<std::string> touches;
+    for (const std::string &l : Lines(glance.Output, "Sound: collision: state "))
+        if (l.find(" plays an impact ") != std::string::npos)
+            touches.push_back(l);
+    ASSERT_EQ(touches.size(), 1u) << Tail(glance.Output);
+    ASSERT_EQ(light.size(), 1u);
+    EXPECT_EQ(light[0].rfind("Sound: collision: impact tier 0 of 4, ", 0), 0u) << light[0];
+    const double touch = CapturedAt(touches[0]);
+    ASSERT_GT(touch, 0.0) << touches[0];
+    const double heavy = Excess(sound, hit), slight = Excess(touched, touch);
+    EXPECT_GT(heavy, 3.0 * slight) << "the crash " << heavy << ", the touch " << slight;
+    EXPECT_GT(slight, 0.0) << "the touch is heard";
 
     // The scrapes along the wall, on the car's left: off the middle of the
     // sound while held, and gone once the last has ended.

@@ -77,6 +77,8 @@ int main(int argc, char **argv) {
         CaptureBootToMenu(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureWorldSoundRun) == 0)
         CaptureWorldSoundRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureWorldSoundSoftRun) == 0)
+        CaptureWorldSoundRun(argv[2], argv[3], argv[4], true);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
         RunRaceCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 7);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceDayCycles) == 0)
