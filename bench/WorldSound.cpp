@@ -3,6 +3,18 @@
 // attached in a full collision manager within 2 us; the tunnel controller
 // within 2 us a car.
 #include "AttribSys/VaultFixture.hpp"
+#include "EventSys/EventTestSupport.hpp"
+#include "Physics/Explosion.hpp"
+#include "QivXSound/SndCamera.hpp"
+#include "QivXSound/States/Managers/CSTATEMGR_DriveBy.hpp"
+#include "Support/ArenaChunk.hpp"
+#include "Support/GameFakes.hpp"
+#include "Support/TrackChunks.hpp"
+#include "Support/WorldSupport.hpp"
+#include "World/EventManager.hpp"
+#include "World/common/WTriggerManager.hpp"
+#include "ruri/source/library/cmn/ruri.hpp"
+#include "tools/lib/WorldEventWriter.hpp"
 #include "Camera/Camera.hpp"
 #include "GameAudio/AudioTestSupport.hpp"
 #include "QivXSound/AudioEvent.hpp"
@@ -197,5 +209,121 @@ void BM_ImpactMadeAndAttached(benchmark::State &state) {
     WorldConn::RestoreServices();
 }
 BENCHMARK(BM_ImpactMadeAndAttached);
+
+struct Blocks : Qiv::Allocator::ICoreAllocator {
+    void *Alloc(size_t size, const char *, unsigned int) override {
+        return bMalloc(static_cast<int>(size), 0);
+    }
+    void *Alloc(size_t size, const char *n, unsigned int f, unsigned int, unsigned int) override {
+        return Alloc(size, n, f);
+    }
+    void Free(void *p, size_t) override { bFree(p); }
+};
+
+class WooshModel : public Fakes::Model {
+public:
+    WooshModel(UCOM::Object *o, Fakes::Log &log, const Attrib::Collection *c)
+        : Fakes::Model(o, log), mCollection(c) {}
+    const Attrib::Collection *GetAttributes() const override { return mCollection; }
+    const Attrib::Collection *mCollection;
+};
+
+struct Smackable : UCOM::Object {
+    Smackable(Fakes::Log &log, const Attrib::Collection *c, float x, float y, bool upright)
+        : mModel(this, log, c) {
+        UMath::Matrix4 m = UMath::Matrix4::kIdentity;
+        if (!upright) {
+            m.v0 = UMath::Vector4(0, 1, 0, 0);
+            m.v1 = UMath::Vector4(1, 0, 0, 0);
+        }
+        m.v3 = UMath::Vector4(-y, 0.5f, x, 1);
+        mModel.mTransform = m;
+        mTrigger = std::make_unique<SmackableTrigger>(mModel.GetInstanceHandle(), m,
+                                                      UMath::Vector3(0.5f, 1, 0.5f), 0);
+    }
+    WooshModel mModel;
+    std::unique_ptr<SmackableTrigger> mTrigger;
+};
+
+// Player 1's car at 30 m/s down a 200 m drivable section with a sound
+// trigger every 10 m beside it and twelve knockable objects along it (four
+// knocked over), the camera 2 m behind: the manager's frame, both searches
+// and its six woosh states.
+void BM_DriveByFrameOneView(benchmark::State &state) {
+    EventTest::Start();
+    Blocks alloc;
+    Ruri::System::Shutdown();
+    Ruri::System::SetAllocator(&alloc);
+    Ruri::System::Init();
+    {
+        AudioTest::Rig rig;
+        rig.mRoot.m_pSTICH_Playback = new ("bench stitches") cSTICH_PlayBack();
+        bChunk *chunk = LoadStitches(1);
+        CountingGC gc;
+        LoadedVault vault =
+            Load("vault smackables\ntype int 4 i32\nclass smackable\nfield IsWooshable int\n"
+                 "field WooshType int\ncollection smackable bin\nIsWooshable 1\nWooshType 2\n",
+                 gc);
+        trackw::VisibleSections v;
+        v.Boundaries.push_back(SquareBoundary(101, -10, -20, 210, 20));
+        v.Drivables.push_back({101, {101}});
+        ChunkWriter sectionBytes;
+        trackw::WriteVisibleSections(sectionBytes, v);
+        LoadedTrackChunks sections(sectionBytes);
+        emEventManagerInit();
+        EventTriggerPackSource src;
+        src.Section = 101;
+        for (int i = 0; i < 20; ++i)
+            src.Triggers.push_back(MakeEventTrigger(TRIGGER_EVENT_SOUND, 10.0f * static_cast<float>(i), 7.0f,
+                                                    1.0f, 2.0f, bStringHash(i % 2 ? "TREE" : "LAMPPOST")));
+        ChunkWriter events;
+        WriteEventTriggerPack(events, src);
+        ArenaChunk pack(events.Bytes());
+        LoaderEventManager(pack.Chunk());
+        {
+            LoadedWorld world(PlaneWorld(250.0f, "default"));
+            WTriggerManager::Init();
+            Fakes::Log log;
+            const Attrib::Collection *bin =
+                Attrib::FindCollection(Attrib::StringToKey("smackable"), Attrib::StringToKey("bin"));
+            std::vector<std::unique_ptr<Smackable>> objects;
+            for (int i = 0; i < 12; ++i)
+                objects.push_back(std::make_unique<Smackable>(log, bin, 15.0f * static_cast<float>(i) + 5.0f,
+                                                              i % 2 ? 3.0f : -3.0f, i % 3 != 0));
+            CSTATEMGR_Base::ClearClassLists();
+            RegisterStates();
+            RegisterSFX();
+            CSTATEMGR_DriveBy manager;
+            QivXSound::m_pStateMgr[eMM_DRIVEBY] = &manager;
+            manager.Initialize(eMM_DRIVEBY);
+            manager.EnterWorld(SND_STREETRACE);
+            SndCamera::NumPlayers = 1;
+            float x = 0.0f;
+            long frames = 0;
+            for (auto _ : state) {
+                x = x > 200.0f ? 0.0f : x + 0.5f;
+                SndCamera::m_v3WorldCarPos[0] = bVector3(x, 0.0f, 0.5f);
+                SndCamera::m_WorldCarPos[0] = bVector2(x, 0.0f);
+                SndCamera::m_v3WorldCarVel[0] = bVector3(30.0f, 0.0f, 0.0f);
+                SndCamera::m_WorldCarVel[0] = 30.0f;
+                SndCamera::m_CurCamPos[0] = bVector3(x - 2.0f, 0.0f, 1.5f);
+                SndCamera::m_CurCamDir[0] = bVector3(1.0f, 0.0f, 0.0f);
+                manager.UpdateParams(1.0f / 60.0f);
+                ++frames;
+            }
+            state.counters["attached"] = manager.GetAttachedStateCount();
+            manager.ExitWorld();
+            QivXSound::m_pStateMgr[eMM_DRIVEBY] = nullptr;
+            SndCamera::NumPlayers = 0;
+            objects.clear();
+        }
+        UnloaderEventManager(pack.Chunk());
+        Unload(vault);
+        UnloaderSoundStichs(chunk);
+        bFree(chunk);
+    }
+    Ruri::System::Shutdown();
+}
+BENCHMARK(BM_DriveByFrameOneView);
 
 } // namespace

@@ -3,7 +3,12 @@
 // the reverb object's sends and echo buffer.
 #include <gtest/gtest.h>
 
+#include "AttribSys/VaultFixture.hpp"
 #include "AudioTestSupport.hpp"
+#include "Support/ArenaChunk.hpp"
+#include "Support/GameFakes.hpp"
+#include "Support/TrackChunks.hpp"
+#include "Support/WorldSupport.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "Generated/Messages/MAudioReflection.hpp"
 #include "Generated/Messages/MMiscSound.hpp"
@@ -18,13 +23,18 @@
 #include "QivXSound/SndCamera.hpp"
 #include "QivXSound/States/Managers/CSTATEMGR_DriveBy.hpp"
 #include "QivXSound/States/QivXCar.hpp"
+#include "Physics/Explosion.hpp"
+#include "World/EventManager.hpp"
 #include "World/TrackPath.hpp"
+#include "World/common/WTriggerManager.hpp"
 #include "eventsys/Zodeze.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/StitchWriter.hpp"
+#include "tools/lib/WorldEventWriter.hpp"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -267,6 +277,161 @@ TEST_F(WorldSounds, ThePreCollisionWooshStartsForItsPlayerAndFadesOnAHitOrAfterA
     EXPECT_GE(frames, 4) << "past 0.4 s";
     EXPECT_LE(frames, 5);
     EXPECT_TRUE(woosh.bBailOnAll);
+}
+
+// The trigger search ahead of player 1's car on a drivable section with a
+// sound trigger 3 m round (20, 7, 1): at 5 m/s and more the point 0.15 s
+// ahead meets it and its kind names the drive-by.
+TEST_F(WorldSounds, TriggerDriveBysNeedFiveMetresASecondAndTakeTheTriggersKind) {
+    trackw::VisibleSections v;
+    v.Boundaries.push_back(SquareBoundary(101, -10, -20, 200, 20));
+    v.Drivables.push_back({101, {101}});
+    ChunkWriter sectionBytes;
+    trackw::WriteVisibleSections(sectionBytes, v);
+    LoadedTrackChunks sections(sectionBytes);
+    emEventManagerInit();
+    struct Row {
+        const char *kind;
+        float speed;
+        int type; // -1: nothing plays
+    } const rows[] = {{"TREE", 5.0f, DRIVE_BY_TREE},
+                      {"TREE", 4.9f, -1},
+                      {"OVERPASS", 6.0f, DRIVE_BY_BRIDGE},
+                      {"STAGING", 6.0f, DRIVE_BY_STAGING},
+                      {"LAMPPOST", 6.0f, DRIVE_BY_LAMPPOST},
+                      {"TRAFFIC_LIGHT", 6.0f, DRIVE_BY_LAMPPOST},
+                      {"A_KIND_OF_ITS_OWN", 6.0f, DRIVE_BY_LAMPPOST}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.kind << " at " << r.speed);
+        EventTriggerPackSource src;
+        src.Section = 101;
+        src.Triggers = {MakeEventTrigger(TRIGGER_EVENT_SOUND, 20.0f, 7.0f, 1.0f, 3.0f, bStringHash(r.kind))};
+        ChunkWriter w;
+        WriteEventTriggerPack(w, src);
+        ArenaChunk pack(w.Bytes());
+        ASSERT_EQ(LoaderEventManager(pack.Chunk()), 1);
+        mDriveBy.ExitWorld();
+        mDriveBy.EnterWorld(SND_STREETRACE);
+        SndCamera::NumPlayers = 1;
+        SndCamera::m_v3WorldCarPos[0] = bVector3(19.0f, 7.0f, 1.0f);
+        SndCamera::m_v3WorldCarVel[0] = bVector3(r.speed, 0.0f, 0.0f);
+        SndCamera::m_WorldCarVel[0] = r.speed;
+        mDriveBy.UpdateParams(0.016f);
+        EXPECT_EQ(mDriveBy.GetAttachedStateCount(), r.type < 0 ? 0 : 1);
+        if (r.type >= 0 && mDriveBy.GetAttachedStateCount() == 1) {
+            const stDriveByInfo &info = DriveBy(0)->m_DriveByInfo;
+            EXPECT_EQ(info.eDriveByType, r.type);
+            EXPECT_EQ(info.vLocation.x, 20.0f);
+            EXPECT_EQ(info.vLocation.y, 7.0f);
+            EXPECT_EQ(info.ClosingVelocity, r.speed);
+            EXPECT_EQ(info.UniqueID, 0u);
+            // The next frame the same trigger is met again: it already sounds.
+            mDriveBy.UpdateParams(0.016f);
+            EXPECT_EQ(mDriveBy.GetAttachedStateCount(), 1);
+        }
+        UnloaderEventManager(pack.Chunk());
+    }
+    mDriveBy.ExitWorld();
+    mDriveBy.EnterWorld(SND_STREETRACE);
+}
+
+// A knockable object of the world: a model with a smackable's attributes,
+// found by its handle, with a trigger of its own the car's search meets.
+class WooshModel : public Fakes::Model {
+public:
+    WooshModel(UCOM::Object *o, Fakes::Log &log, const Attrib::Collection *c)
+        : Fakes::Model(o, log), mCollection(c) {}
+    const Attrib::Collection *GetAttributes() const override { return mCollection; }
+    const Attrib::Collection *mCollection;
+};
+
+struct Smackable : UCOM::Object {
+    Smackable(Fakes::Log &log, const char *collection)
+        : mModel(this, log,
+                 Attrib::FindCollection(Attrib::StringToKey("smackable"), Attrib::StringToKey(collection))) {}
+    // Upright or knocked over (lying on its side), at a base-frame point.
+    void Place(const bVector3 &at, bool upright) {
+        UMath::Matrix4 m = UMath::Matrix4::kIdentity;
+        if (!upright) {
+            m.v0 = UMath::Vector4(0, 1, 0, 0);
+            m.v1 = UMath::Vector4(1, 0, 0, 0);
+        }
+        // The base-frame point (x, y, z) is the simulation's (-y, z, x).
+        m.v3 = UMath::Vector4(-at.y, at.z, at.x, 1);
+        mModel.mTransform = m;
+        mTrigger = std::make_unique<SmackableTrigger>(mModel.GetInstanceHandle(), m,
+                                                      UMath::Vector3(0.5f, 1, 0.5f), 0);
+    }
+    WooshModel mModel;
+    std::unique_ptr<SmackableTrigger> mTrigger;
+};
+
+const char kSmackables[] = "vault smackables\ntype int 4 i32\n"
+                           "class smackable\nfield IsWooshable int\nfield WooshType int\n"
+                           "collection smackable bin\nIsWooshable 1\nWooshType 2\n"
+                           "collection smackable bench\nIsWooshable 0\nWooshType 2\n";
+
+// The smackable search around player 1's car at the origin, its camera 1.5 m
+// up looking along x (the point it hears knocked objects at is (2, 0, 1.5)):
+// fast enough, an upright bin within 12 m plays its own woosh type, a
+// knocked one near the camera's point the camera's woosh.
+TEST_F(WorldSounds, SmackablesAroundTheCarWooshWhenItIsFastEnough) {
+    CountingGC gc;
+    LoadedVault vault = Load(kSmackables, gc);
+    ASSERT_TRUE(vault.mOk);
+    {
+        LoadedWorld world(PlaneWorld(200.0f, "default"));
+        WTriggerManager::Init();
+        ASSERT_NE(WTriggerManager::fgTriggerManager, nullptr);
+        struct Row {
+            const char *collection;
+            bVector3 at;
+            bool upright, hidden;
+            float speed;
+            int type; // -1: nothing plays
+        } const rows[] = {
+            {"bin", bVector3(2.0f, 3.0f, 1.5f), false, false, 10.0f, DRIVE_BY_CAMERA_BY},
+            {"bin", bVector3(2.0f, 3.0f, 1.5f), false, false, 9.9f, -1},
+            {"bin", bVector3(2.0f, 4.5f, 1.5f), false, false, 30.0f, -1},
+            {"bin", bVector3(2.0f, 3.0f, 1.5f), false, true, 30.0f, -1},
+            {"bin", bVector3(8.0f, 8.0f, 0.0f), true, false, 10.0f, DRIVE_BY_LAMPPOST},
+            {"bin", bVector3(9.0f, 9.0f, 0.0f), true, false, 10.0f, -1},
+            {"bin", bVector3(9.0f, 0.0f, 0.0f), true, false, 9.9f, -1},
+            {"bench", bVector3(2.0f, 3.0f, 1.5f), false, false, 30.0f, -1},
+        };
+        Fakes::Log log;
+        for (const Row &r : rows) {
+            SCOPED_TRACE(::testing::Message()
+                         << r.collection << " at (" << r.at.x << ", " << r.at.y << ") speed " << r.speed);
+            mDriveBy.ExitWorld();
+            mDriveBy.EnterWorld(SND_STREETRACE);
+            Smackable object(log, r.collection);
+            ASSERT_NE(object.mModel.mCollection, nullptr);
+            object.Place(r.at, r.upright);
+            object.mModel.mHidden = r.hidden;
+            SndCamera::NumPlayers = 1;
+            SndCamera::m_v3WorldCarPos[0] = bVector3(0.0f, 0.0f, 0.0f);
+            SndCamera::m_WorldCarPos[0] = bVector2(0.0f, 0.0f);
+            SndCamera::m_v3WorldCarVel[0] = bVector3(r.speed, 0.0f, 0.0f);
+            SndCamera::m_WorldCarVel[0] = r.speed;
+            SndCamera::m_CurCamPos[0] = bVector3(0.0f, 0.0f, 1.5f);
+            SndCamera::m_CurCamDir[0] = bVector3(1.0f, 0.0f, 0.0f);
+            TestAllSmackablesForWhoosh();
+            ASSERT_EQ(mDriveBy.GetAttachedStateCount(), r.type < 0 ? 0 : 1);
+            if (r.type >= 0) {
+                EXPECT_EQ(DriveBy(0)->m_DriveByInfo.eDriveByType, r.type);
+                EXPECT_EQ(DriveBy(0)->m_DriveByInfo.UniqueID,
+                          static_cast<uint32_t>(object.mModel.GetInstanceHandle()));
+                EXPECT_FLOAT_EQ(DriveBy(0)->m_DriveByInfo.vLocation.y, r.at.y);
+                // The same object again: it already sounds.
+                TestAllSmackablesForWhoosh();
+                EXPECT_EQ(mDriveBy.GetAttachedStateCount(), 1);
+            }
+        }
+        mDriveBy.ExitWorld();
+        mDriveBy.EnterWorld(SND_STREETRACE);
+    }
+    Unload(vault);
 }
 
 // Zone records for the track path: each a box of four corners.

@@ -22,6 +22,7 @@
 #include "InputReplay/SideFlowsRunCapture.hpp"
 #include "InputReplay/TimeOfDayRunCapture.hpp"
 #include "InputReplay/TwoPadRunCapture.hpp"
+#include "InputReplay/WorldSoundRunCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,10 @@ int main(int argc, char **argv) {
         CaptureSavedCareer(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], kCaptureBootToMenu) == 0)
         CaptureBootToMenu(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureWorldSoundRun) == 0)
+        CaptureWorldSoundRun(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kCaptureWorldSoundSoftRun) == 0)
+        CaptureWorldSoundRun(argv[2], argv[3], argv[4], true);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceCycles) == 0)
         RunRaceCycles(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 7);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], kRaceDayCycles) == 0)

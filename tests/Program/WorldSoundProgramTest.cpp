@@ -2,12 +2,17 @@
 // the sound log and the sound captured: the stitches load from the resident
 // global bundle, the start straight's lamp posts and trees woosh past, the
 // club loop's tunnel switches the reverb in and back, a fountain beside the
-// straight holds its state, and the capture carries sound.
+// straight holds its state, and the capture carries sound: the wooshes swell
+// just after their frames, and in the tunnel more of the sound is off the
+// middle (its reverb's two echoes differ left and right) than before or after.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -32,7 +37,7 @@ constexpr const char *kKill = "timeout -s KILL 120 ";
 struct CircuitRun {
     int Status = -1;
     std::string Output;
-    std::vector<int16_t> Left;
+    std::vector<int16_t> Left, Right;
 };
 
 CircuitRun RunCircuit(int frames) {
@@ -58,8 +63,10 @@ CircuitRun RunCircuit(int frames) {
     std::remove(wav.c_str());
     if (std::system(("rm -rf '" + cards + "'").c_str()) != 0)
         r.Output += "\n(the card folder stayed)";
-    for (size_t i = 44; i + 3 < file.size(); i += 4)
+    for (size_t i = 44; i + 3 < file.size(); i += 4) {
         r.Left.push_back(static_cast<int16_t>(file[i] | (file[i + 1] << 8)));
+        r.Right.push_back(static_cast<int16_t>(file[i + 2] | (file[i + 3] << 8)));
+    }
     return r;
 }
 
@@ -78,6 +85,47 @@ int After(const std::vector<std::string> &lines, const std::string &part, int fr
         if (lines[static_cast<size_t>(i)].find(part) != std::string::npos)
             return i;
     return -1;
+}
+
+constexpr double kRate = 48000.0;
+
+// Where in the capture a logged line says its frame lies; -1 when it does not.
+double CapturedAt(const std::string &line) {
+    const size_t at = line.find("captured sound at ");
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + std::strlen("captured sound at "));
+}
+
+// The RMS of the change from sample to sample of the channels' sum from
+// `from` to `to` seconds: the hiss of a woosh over the engine's tones.
+double Hiss(const CircuitRun &r, double from, double to) {
+    const size_t a = static_cast<size_t>(std::fmax(1.0, from * kRate));
+    const size_t b = std::min(r.Left.size(), static_cast<size_t>(std::fmax(0.0, to) * kRate));
+    double e = 0;
+    for (size_t i = a; i < b; ++i) {
+        const double d = (r.Left[i] + r.Right[i]) - (r.Left[i - 1] + r.Right[i - 1]);
+        e += d * d;
+    }
+    return b > a ? std::sqrt(e / static_cast<double>(b - a)) : 0.0;
+}
+
+// The share of the right channel's energy from `from` to `to` seconds that
+// is not the left channel's scaled (a tenth of a second at a time): the dry,
+// centred engine is in both alike, the reverb's echoes are not.
+double OffTheMiddle(const CircuitRun &r, double from, double to) {
+    const size_t w = static_cast<size_t>(0.1 * kRate);
+    double rest = 0, all = 0;
+    for (size_t i = static_cast<size_t>(from * kRate);
+         i + w <= static_cast<size_t>(to * kRate) && i + w <= r.Left.size(); i += w) {
+        double ll = 0, rr = 0, lr = 0;
+        for (size_t k = i; k < i + w; ++k) {
+            ll += double(r.Left[k]) * r.Left[k];
+            rr += double(r.Right[k]) * r.Right[k];
+            lr += double(r.Left[k]) * r.Right[k];
+        }
+        rest += rr - (ll > 0 ? lr * lr / ll : 0);
+        all += rr;
+    }
+    return all > 0 ? rest / all : 0.0;
 }
 
 TEST(WorldSound, TheCircuitsLampsTreesTunnelAndFountainAreHeard) {
@@ -109,6 +157,42 @@ TEST(WorldSound, TheCircuitsLampsTreesTunnelAndFountainAreHeard) {
     for (size_t i = r.Left.size() / 2; i < r.Left.size(); ++i)
         energy += static_cast<long long>(r.Left[i]) * r.Left[i] / 1024;
     EXPECT_GT(energy, 0);
+
+    // Each lamp post's and tree's woosh swells within half a second of its
+    // frame over the quietest hiss just before it.
+    int wooshes = 0;
+    for (const std::string &l : sound) {
+        if (l.find("drive-by: type 1 class") == std::string::npos &&
+            l.find("drive-by: type 2 class") == std::string::npos)
+            continue;
+        const double at = CapturedAt(l);
+        ASSERT_GT(at, 0.0) << l;
+        double before = 1e9, loudest = 0, when = 0;
+        for (double t = at - 0.15; t < at + 0.05; t += 0.05)
+            before = std::fmin(before, Hiss(r, t, t + 0.05));
+        for (double t = at + 0.05; t < at + 0.5; t += 0.05)
+            if (Hiss(r, t, t + 0.05) > loudest) {
+                loudest = Hiss(r, t, t + 0.05);
+                when = t;
+            }
+        EXPECT_GT(loudest, 1.6 * before)
+            << l << ": at most " << loudest << " at " << when << " s over " << before;
+        ++wooshes;
+    }
+    EXPECT_GE(wooshes, 4) << "two lamp posts and two trees";
+    // The tunnel's reverb: more off the middle inside than in the three
+    // seconds before it and after it (once the city's reverb is back).
+    ASSERT_GE(enter, 0);
+    ASSERT_GE(leave, 0);
+    const double in0 = CapturedAt(sound[static_cast<size_t>(enter)]);
+    const double out0 = CapturedAt(sound[static_cast<size_t>(leave)]);
+    ASSERT_GT(out0 - in0, 2.0) << sound[static_cast<size_t>(enter)] << "\n"
+                               << sound[static_cast<size_t>(leave)];
+    const double inside = OffTheMiddle(r, in0 + 0.6, out0);
+    const double before = OffTheMiddle(r, in0 - 3.0, in0);
+    const double after = OffTheMiddle(r, out0 + 0.7, out0 + 3.5);
+    EXPECT_GT(inside, 3.0 * before) << inside << " inside, " << before << " before";
+    EXPECT_GT(inside, 3.0 * after) << inside << " inside, " << after << " after";
 }
 
 } // namespace

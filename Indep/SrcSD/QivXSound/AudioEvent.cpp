@@ -156,7 +156,7 @@ void CollisionEvent::InitAsImpact() {
     mVolume = mAttributes.Get(kVolumes).Get<int16_t>(static_cast<uint32_t>(tier));
     cSTICH_PlayBack *player = g_pQivXSound ? g_pQivXSound->GetStichPlayer() : nullptr;
     ImpactStich = player ? player->GetStich(STICH_TYPE_COLLISION, number) : nullptr;
-    SndLog("collision: impact tier %d of %d, stitch %d, volume %d", tier, usable, number, mVolume);
+    SndLogCaptured("collision: impact tier %d of %d, stitch %d, volume %d", tier, usable, number, mVolume);
 }
 
 void CollisionEvent::InitAsScrape() {

@@ -41,3 +41,16 @@ const char *SndCapturedAt(char *text, unsigned size) {
                       static_cast<double>(Host::Audio::CapturedFrames()) / Host::Audio::kRate);
     return text;
 }
+
+void SndLogCaptured(const char *format, ...) {
+    if (!gLogSound || !IsSoundEnabled)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    char captured[48];
+    bPrintf("Sound: %s at %.3f s%s\n", text, static_cast<double>(RealTimer.GetSeconds()),
+            SndCapturedAt(captured, sizeof(captured)));
+}

@@ -14,3 +14,5 @@ void SndLogClocked(const char *format, ...) __attribute__((format(printf, 1, 2))
 // ", captured sound at S.SSS s": where this frame lies in the file of
 // --capture-sound (empty without one), so a logged sound can be found in it.
 const char *SndCapturedAt(char *text, unsigned size);
+// SndLogClocked's line followed by SndCapturedAt's.
+void SndLogCaptured(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -106,8 +106,9 @@ void SFXObj_Collision::InitSFX() {
             if (m_pCollisionStich)
                 m_pCollisionStich->Play(0, 0, 0);
         }
-        SndLog("collision: state %d plays an impact (description 0x%03X, intensity %d, volume %d, output %d)",
-               m_pCollisionState->m_InstNum, d, e.Intensity, e.mVolume, static_cast<int>(VolSlot));
+        SndLogCaptured(
+            "collision: state %d plays an impact (description 0x%03X, intensity %d, volume %d, output %d)",
+            m_pCollisionState->m_InstNum, d, e.Intensity, e.mVolume, static_cast<int>(VolSlot));
         return;
     }
     static char kScrapeName[] = "Ruri::Scrape";
@@ -118,8 +119,8 @@ void SFXObj_Collision::InitSFX() {
     data.loPass_Scrape = 25000;
     delete mScrape;
     mScrape = new Ruri::FX_SCRAPE(data);
-    SndLog("collision: state %d holds a scrape (surface %d)", m_pCollisionState->m_InstNum,
-           static_cast<int>(e.mSurface));
+    SndLogCaptured("collision: state %d holds a scrape (surface %d)", m_pCollisionState->m_InstNum,
+                   static_cast<int>(e.mSurface));
 }
 
 void SFXObj_Collision::SendBarrierHit() {
@@ -182,7 +183,7 @@ void SFXObj_Collision::ProcessUpdate() {
     if (!e.mActive) {
         m_fScrapeFade -= 4.0f * m_pCollisionState->GetDeltaTime();
         if (m_fScrapeFade < 0.0f) {
-            SndLog("collision: state %d's scrape ends", m_pCollisionState->m_InstNum);
+            SndLogCaptured("collision: state %d's scrape ends", m_pCollisionState->m_InstNum);
             m_pCollisionState->Detach();
             return;
         }

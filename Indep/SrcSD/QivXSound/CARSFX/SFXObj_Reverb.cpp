@@ -127,7 +127,7 @@ void SFXObj_Reverb::ProcessUpdate() {
     const int type = m_pTunnelCtl->m_ReverbType;
     if (type >= 0 && type < 12)
         Snd::GlobalFxProcessor::SetCustom(m_pFXEditModule[0], m_pFXEditPatch[type]);
-    SndLog("reverb: the processor takes %s", kFxEditPresets[type >= 0 && type < 12 ? type : 0]);
+    SndLogCaptured("reverb: the processor takes %s", kFxEditPresets[type >= 0 && type < 12 ? type : 0]);
 }
 
 void SFXObj_Reverb::Destroy() {

@@ -79,8 +79,8 @@ SND_Stich *ChooseWoosh(eDRIVE_BY_TYPE type, int intensity, int &counter) {
     counter = variant + 1;
     const int number = first + speedClass * variants + variant;
     cSTICH_PlayBack *player = g_pQivXSound ? g_pQivXSound->GetStichPlayer() : nullptr;
-    SndLog("drive-by: type %d class %d variant %d, woosh %d", static_cast<int>(type), speedClass, variant,
-           number);
+    SndLogCaptured("drive-by: type %d class %d variant %d, woosh %d", static_cast<int>(type), speedClass,
+                   variant, number);
     return player ? player->GetStich(STICH_TYPE_WOOSH, number) : nullptr;
 }
 

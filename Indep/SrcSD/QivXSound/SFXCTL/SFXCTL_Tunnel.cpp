@@ -139,14 +139,15 @@ void SFXCTL_Tunnel::UpdateIsInTunnel() {
                      CurZoneType == TRACK_PATH_ZONE_OVERPASS_SMALL ||
                      CurZoneType == TRACK_PATH_ZONE_WORLD_REVERB)
                 type = RVRB_SIMPLE_TUNNEL_SML;
-            SndLog("tunnel: car %u enters zone kind %d", car->mWorldID, static_cast<int>(CurZoneType));
+            SndLogCaptured("tunnel: car %u enters zone kind %d", car->mWorldID,
+                           static_cast<int>(CurZoneType));
             SetCurrentReverbType(type, 0);
         }
     } else if (!CurZoneType && m_bIsInTunnel) {
         m_bIsInTunnel = false;
         if (player) {
             MMiscSound(0).Send(EventSys::Hash32("TunnelUpdate"));
-            SndLog("tunnel: car %u leaves", car->mWorldID);
+            SndLogCaptured("tunnel: car %u leaves", car->mWorldID);
             EndTunnelVerb();
         }
     }
