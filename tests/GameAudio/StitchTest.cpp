@@ -96,9 +96,12 @@ protected:
 
 TEST_F(Stitches, TheLoaderKeepsGoodPairsAndRefusesOrClampsDamagedOnes) {
     // Two good stitches, then one that names 3 references with room for 2
-    // (refused, the next kept), then one of 19 references (played as 18).
-    std::vector<Stitch> list = {MakeStitch(0, {0}), MakeStitch(1, {1, 1}), MakeStitch(1, {1, 1}),
-                                MakeStitch(1, std::vector<int>(19, 1))};
+    // (refused, the next kept), then one of 19 references (played as 18),
+    // then two of no type the player has (refused: the sanitizers see an
+    // out-of-range type taken as the enumeration).
+    std::vector<Stitch> list = {MakeStitch(0, {0}),    MakeStitch(1, {1, 1}),
+                                MakeStitch(1, {1, 1}), MakeStitch(1, std::vector<int>(19, 1)),
+                                MakeStitch(63, {1}),   MakeStitch(-1, {0})};
     list[2].NumRefs = 3;
     Load(list);
     ASSERT_EQ(Player().GetStichList(STICH_TYPE_COLLISION)->size(), 1u);

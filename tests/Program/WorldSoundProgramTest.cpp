@@ -98,11 +98,17 @@ double CapturedAt(const std::string &line) {
 // The RMS of the change from sample to sample of the channels' sum from
 // `from` to `to` seconds: the hiss of a woosh over the engine's tones.
 double Hiss(const CircuitRun &r, double from, double to) {
-    const size_t a = static_cast<size_t>(std::fmax(1.0, from * kRate));
+    const size_t a = static_cast<size_t>(std::fmax(3.0, from * kRate));
     const size_t b = std::min(r.Left.size(), static_cast<size_t>(std::fmax(0.0, to) * kRate));
+    // The first difference, less the weather wind's steady 9.3 kHz whistle
+    // (a notch at its frequency): what is left is the broadband rush.
+    const double notch = 2.0 * std::cos(2.0 * 3.14159265358979 * 9300.0 / kRate);
+    auto diff = [&](size_t i) {
+        return double(r.Left[i] + r.Right[i]) - double(r.Left[i - 1] + r.Right[i - 1]);
+    };
     double e = 0;
     for (size_t i = a; i < b; ++i) {
-        const double d = (r.Left[i] + r.Right[i]) - (r.Left[i - 1] + r.Right[i - 1]);
+        const double d = diff(i) - notch * diff(i - 1) + diff(i - 2);
         e += d * d;
     }
     return b > a ? std::sqrt(e / static_cast<double>(b - a)) : 0.0;
@@ -159,7 +165,8 @@ TEST(WorldSound, TheCircuitsLampsTreesTunnelAndFountainAreHeard) {
     EXPECT_GT(energy, 0);
 
     // Each lamp post's and tree's woosh swells within half a second of its
-    // frame over the quietest hiss just before it.
+    // frame over the quietest hiss just before it (by a quarter at least: the
+    // player's weather wind rushes under it at speed).
     int wooshes = 0;
     for (const std::string &l : sound) {
         if (l.find("drive-by: type 1 class") == std::string::npos &&
@@ -175,7 +182,7 @@ TEST(WorldSound, TheCircuitsLampsTreesTunnelAndFountainAreHeard) {
                 loudest = Hiss(r, t, t + 0.05);
                 when = t;
             }
-        EXPECT_GT(loudest, 1.6 * before)
+        EXPECT_GT(loudest, 1.25 * before)
             << l << ": at most " << loudest << " at " << when << " s over " << before;
         ++wooshes;
     }

@@ -444,6 +444,16 @@ int LoaderSoundStichs(bChunk *chunk) {
             Refuse(at, "the chunk is not in game memory");
             break;
         }
+        // The type comes from the file: checked as a number before it is one.
+        if (!ValidType(stitch->eStichType)) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "stitch 0x%08X has type %d, which is none of the %d",
+                          stitch->NameHash, static_cast<int>(stitch->eStichType),
+                          static_cast<int>(MAX_NUM_STICH_TYPE));
+            Refuse(at, text);
+            at = refsAt + 8 + refsSize;
+            continue;
+        }
         stitch->pSampleRefList.set(reinterpret_cast<SND_SampleRef *>(refs->GetData()));
         if (player && player->AddStich(static_cast<STICH_TYPE>(stitch->eStichType), *stitch))
             ++loaded;

@@ -20,10 +20,10 @@ typedef struct {
 BlowerNodes FX_BLOWER_template = {HEAD(24), {0}, {1}, 0, 0, {VOICE(sWhine), VOICE(sBlowoff)}, {0, 0, 0, 0}};
 
 void FX_BLOWER_update(BlowerNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_BLOWERStruct *v = &n->values;
-    const int on = !n->destructor.triggered;
+    const int on = !n->destroy.triggered;
     const int32_t spool = Clamp(v->spool, 0, 32767);
     Sound(&n->voices[0], on && spool > 0, SCALE(SCALE(v->dry_Blow, v->vol_Blow), spool),
           (v->pitch_Blow * (2048 + spool / 8)) >> 12);
@@ -35,7 +35,7 @@ void FX_BLOWER_update(BlowerNodes *n) {
     n->lastBov = v->bOV;
     n->blowing = Sound(&n->voices[1], on && n->blowing, SCALE(v->dry_BOV, 16384 + Clamp(v->bOV, 0, 3) * 5461),
                        v->pitch_BOV);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }

@@ -56,12 +56,14 @@ static inline int32_t Over(int32_t v, int32_t lo, int32_t hi) {
 #define SCALE(a, b) (((a) * (b)) >> 15)
 
 /* The class destructor input tells of the release once (it clears its flag
- * as it reads it): the flag is kept, so that a released instance stops its
- * voices and destroys itself rather than play on with nothing to hear it. */
-static inline int Released(ClassDestructorState *d) {
+ * as it reads it): the release is kept in the instance's own destroy node
+ * (the destructor node is the runtime's, not the module's to write), so that
+ * a released instance stops its voices and destroys itself rather than play
+ * on with nothing to hear it. */
+static inline int Released(ClassDestructorState *d, DestroyState *x) {
     if (SNDAEMSI_UpdateClassDestructor(d))
-        d->triggered = 1;
-    return d->triggered;
+        x->triggered = 1;
+    return x->triggered;
 }
 
 #endif

@@ -17,13 +17,13 @@ typedef struct {
 DamageNodes FX_DAMAGE_template = {HEAD(11), {0}, {1}, VOICE(sKnock), {0, 0, 0, 0}};
 
 void FX_DAMAGE_update(DamageNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_DAMAGEStruct *v = &n->values;
     const int32_t amount = v->blown ? 32767 : Over(v->damage, 8192, 32767);
-    Sound(&n->voice, !n->destructor.triggered && amount > 0, SCALE(v->dry_DMG, amount),
+    Sound(&n->voice, !n->destroy.triggered && amount > 0, SCALE(v->dry_DMG, amount),
           1024 + Clamp(v->rPM, 0, 10000) * 4096 / 8000);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }

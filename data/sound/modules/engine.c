@@ -20,10 +20,10 @@ typedef struct {
 EngineNodes CAR_template = {HEAD(26), {0}, {1}, {VOICE(sNote), VOICE(sLoad)}, {0, 0, 0, 0}};
 
 void CAR_update(EngineNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const CARStruct *v = &n->values;
-    const int on = !n->destructor.triggered;
+    const int on = !n->destroy.triggered;
     /* The note is recorded at 1000 rpm; the offset bends it by up to a half. */
     const int32_t rpm = Clamp(v->rPM, 0, 10000);
     const int32_t offset = Clamp(v->cOMMON_PARAMETERS_PITCH_OFFSET, -16383, 16383);
@@ -35,7 +35,7 @@ void CAR_update(EngineNodes *n) {
     const int32_t torque = Clamp(v->tORQUE, 0, 1024);
     Sound(&n->voices[0], on && level > 0, level - SCALE(level, torque * 12), pitch);
     Sound(&n->voices[1], on && level > 0 && torque > 0, SCALE(level, torque * 24), pitch);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }

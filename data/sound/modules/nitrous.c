@@ -17,10 +17,10 @@ typedef struct {
 NitrousNodes FX_NITROUS_template = {HEAD(9), {0}, {1}, VOICE(sHiss), {0, 0, 0, 0}};
 
 void FX_NITROUS_update(NitrousNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_NITROUSStruct *v = &n->values;
-    const int on = !n->destructor.triggered && !v->nIT_STOP;
+    const int on = !n->destroy.triggered && !v->nIT_STOP;
     Sound(&n->voice, on, v->nIT_volume, v->pitch > 0 ? v->pitch : 4096);
     if (!on)
         n->destroy.triggered = 1;
@@ -43,12 +43,12 @@ typedef struct {
 PurgeNodes FX_PURGE_template = {HEAD(8), {0}, {1}, 0, VOICE(sPurge), {0, 0, 0, 0}};
 
 void FX_PURGE_update(PurgeNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     if (SNDAEMSI_updatecreate(&n->create))
         n->playing = 1;
     const FX_PURGEStruct *v = &n->values;
     /* The game sends the purge's level from the frame after its start. */
-    n->playing = Sound(&n->voice, n->playing && !n->destructor.triggered, v->pURGE_volume,
+    n->playing = Sound(&n->voice, n->playing && !n->destroy.triggered, v->pURGE_volume,
                        v->pURGE_pitch > 0 ? v->pURGE_pitch : 4096);
     if (!n->playing)
         n->destroy.triggered = 1;

@@ -16,11 +16,11 @@ typedef struct {
 RadNodes FX_RAD_template = {HEAD(8), {0}, {1}, VOICE(sSteam), {0, 0, 0, 0}};
 
 void FX_RAD_update(RadNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_RADStruct *v = &n->values;
-    Sound(&n->voice, !n->destructor.triggered && v->rad, v->dry_DMG, 4096);
-    if (n->destructor.triggered)
+    Sound(&n->voice, !n->destroy.triggered && v->rad, v->dry_DMG, 4096);
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }

@@ -39,16 +39,16 @@ RollNodes FX_ROLL_template = {
     HEAD(18), {0}, {1}, {VOICE(sRollPaved), VOICE(sRollLoose), VOICE(sWobble)}, {0, 0, 0, 0}};
 
 void FX_ROLL_update(RollNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_ROLLStruct *v = &n->values;
-    const int on = !n->destructor.triggered && v->speed > 100;
+    const int on = !n->destroy.triggered && v->speed > 100;
     const int32_t volume = BySpeed(v->dry_Road, v->speed, 6000);
     const int32_t pitch = (v->pitch_RT * (4096 + v->speed / 8)) >> 12;
     Sound(&n->voices[0], on && v->surface_ID > 0 && v->surface_ID < 3, volume, pitch);
     Sound(&n->voices[1], on && v->surface_ID >= 3, volume, pitch);
     Sound(&n->voices[2], on && v->wobble, BySpeed(v->dry_Wobble, v->speed, 3000), pitch);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }
@@ -80,7 +80,7 @@ typedef struct {
 TransNodes FX_ROLL_TRANS_template = {HEAD(9), {0}, {1}, 0, 0, VOICE(sTransition), {0, 0, 0, 0}};
 
 void FX_ROLL_TRANS_update(TransNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_ROLL_TRANSStruct *v = &n->values;
     /* Each new transition number strikes again. */
@@ -90,9 +90,9 @@ void FX_ROLL_TRANS_update(TransNodes *n) {
         n->voice.player.playcontrol = 0;
         SNDAEMSI_updateplayer(&n->voice.player);
     }
-    n->playing = Sound(&n->voice, n->playing && !n->destructor.triggered, v->dry_Trans,
+    n->playing = Sound(&n->voice, n->playing && !n->destroy.triggered, v->dry_Trans,
                        (v->pitch_Trans * (4096 + v->speed / 8)) >> 12);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }
@@ -112,12 +112,12 @@ typedef struct {
 RumbleNodes FX_RUMBLE_template = {HEAD(9), {0}, {1}, VOICE(sRumble), {0, 0, 0, 0}};
 
 void FX_RUMBLE_update(RumbleNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_RUMBLEStruct *v = &n->values;
-    Sound(&n->voice, !n->destructor.triggered && v->rumbleStrip > 0 && v->speed > 500,
+    Sound(&n->voice, !n->destroy.triggered && v->rumbleStrip > 0 && v->speed > 500,
           BySpeed(v->dry_Rumble, v->speed, 4000), (v->pitch_Rumble * (4096 + v->speed / 4)) >> 12);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }
@@ -137,13 +137,13 @@ typedef struct {
 BodyNodes FX_BODY_template = {HEAD(12), {0}, {1}, VOICE(sRocks), {0, 0, 0, 0}};
 
 void FX_BODY_update(BodyNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_BODYStruct *v = &n->values;
     /* Loose ground only: grass and what lies beyond it. */
-    Sound(&n->voice, !n->destructor.triggered && v->surface_ID >= 3 && v->speed > 500,
+    Sound(&n->voice, !n->destroy.triggered && v->surface_ID >= 3 && v->speed > 500,
           BySpeed(v->dry_Rocks, v->speed, 5000), v->pitch_Rocks);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }

@@ -21,14 +21,14 @@ typedef struct {
 ShiftNodes FX_SHIFTING_01_template = {HEAD(6), {0}, {1}, 0, {VOICE(sClunk), VOICE(sMash)}, {0, 0, 0, 0}};
 
 void FX_SHIFTING_01_update(ShiftNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     if (SNDAEMSI_updatecreate(&n->create))
         n->playing = 1;
     const FX_SHIFTING_01Struct *v = &n->values;
     const int mash = v->id == 2;
     /* A downshift's clunk is lower. */
     const int32_t pitch = (v->pitch * (v->id == 0 ? 3480 : 4096)) >> 12;
-    n->playing = Sound(&n->voices[mash], n->playing && !n->destructor.triggered, v->volume, pitch);
+    n->playing = Sound(&n->voices[mash], n->playing && !n->destroy.triggered, v->volume, pitch);
     if (!n->playing)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
@@ -58,12 +58,12 @@ typedef struct {
 TrannyNodes CAR_TRANNY_template = {HEAD(9), {0}, {1}, VOICE(sWhir), {0, 0, 0, 0}};
 
 void CAR_TRANNY_update(TrannyNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const CAR_TRANNYStruct *v = &n->values;
-    Sound(&n->voice, !n->destructor.triggered && v->magnitude > 30,
+    Sound(&n->voice, !n->destroy.triggered && v->magnitude > 30,
           SCALE(v->vOL, Over(v->magnitude, 30, 900)), 1024 + Clamp(v->magnitude, 0, 10000) * 3072 / 900);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }

@@ -17,7 +17,7 @@ typedef struct {
 SkidNodes FX_SKID_template = {HEAD(24), {0}, {1}, VOICE(sSqueal), {0, 0, 0, 0}};
 
 void FX_SKID_update(SkidNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_SKIDStruct *v = &n->values;
     const int32_t lat = Over(v->lat_Slip, 8192, 32767);
@@ -35,8 +35,8 @@ void FX_SKID_update(SkidNodes *n) {
     const int32_t weight = Clamp(24576 + v->load / 4, 0, 32767);
     const int32_t volume = SCALE(SCALE(dry, level), weight);
     const int32_t pitch = (v->pitch_Skid * (4096 + level / 16)) >> 12;
-    Sound(&n->voice, level > 0 && !n->destructor.triggered, volume, pitch);
-    if (n->destructor.triggered)
+    Sound(&n->voice, level > 0 && !n->destroy.triggered, volume, pitch);
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }

@@ -25,12 +25,12 @@ typedef struct {
 SweetNodes CAR_SWTN_template = {HEAD(7), {0}, {1}, 0, {VOICE(sRelease), VOICE(sEngage)}, {0, 0, 0, 0}};
 
 void CAR_SWTN_update(SweetNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     if (SNDAEMSI_updatecreate(&n->create))
         n->playing = 1;
     const CAR_SWTNStruct *v = &n->values;
     const int id = v->id != 0;
-    n->playing = Sound(&n->voices[id], n->playing && !n->destructor.triggered, v->vOL, ByRpm(v->rPM));
+    n->playing = Sound(&n->voices[id], n->playing && !n->destroy.triggered, v->vOL, ByRpm(v->rPM));
     if (!n->playing)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
@@ -62,11 +62,11 @@ typedef struct {
 SputterNodes CAR_Sputter_template = {HEAD(13), {0}, {1}, 0, 0, VOICE(sCrackle), {0, 0, 0, 0}};
 
 void CAR_Sputter_update(SputterNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const CAR_SputterStruct *v = &n->values;
     int strike = 0;
-    if (v->sputter && !n->destructor.triggered) {
+    if (v->sputter && !n->destroy.triggered) {
         if (n->wait <= 0) {
             strike = 1;
             /* From every 12th update at no intensity to every 3rd at full,
@@ -84,7 +84,7 @@ void CAR_Sputter_update(SputterNodes *n) {
     }
     Sound(&n->voice, strike || (v->sputter && n->voice.player.playcontrol), v->dry_Sput,
           (v->pitch * (3584 + (n->count & 3) * 256)) >> 12);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }
@@ -104,12 +104,12 @@ typedef struct {
 WhineNodes CAR_WHINE_template = {HEAD(9), {0}, {1}, VOICE(sWhine), {0, 0, 0, 0}};
 
 void CAR_WHINE_update(WhineNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const CAR_WHINEStruct *v = &n->values;
-    Sound(&n->voice, !n->destructor.triggered && v->vOL > 0, v->vOL,
+    Sound(&n->voice, !n->destroy.triggered && v->vOL > 0, v->vOL,
           1024 + Clamp(v->rPM, 0, 10000) * 4096 / 6000);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }

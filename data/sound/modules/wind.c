@@ -18,16 +18,16 @@ typedef struct {
 WindNodes FX_WIND_template = {HEAD(30), {0}, {1}, {VOICE(sWind), VOICE(sWhistle)}, {0, 0, 0, 0}};
 
 void FX_WIND_update(WindNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_WINDStruct *v = &n->values;
-    const int on = !n->destructor.triggered;
+    const int on = !n->destroy.triggered;
     const int32_t speed = Over(v->speed, 1000, 15000);
     const int32_t volume = SCALE(v->dry_Wind, speed) + SCALE(v->dry_Slip, v->slipstream);
     Sound(&n->voices[0], on && speed > 0, volume, (v->pitch_Wind * (4096 + v->speed / 8)) >> 12);
     Sound(&n->voices[1], on && v->damage > 0 && speed > 0, SCALE(SCALE(v->dry_Dmg, v->damage), speed),
           v->pitch_Dmg);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }
@@ -56,13 +56,13 @@ typedef struct {
 WeatherNodes FX_WIND_Weather_template = {HEAD(2), {0}, {1}, {VOICE(sWeather), VOICE(sGust)}, {0, 0, 0, 0}};
 
 void FX_WIND_Weather_update(WeatherNodes *n) {
-    Released(&n->destructor);
+    Released(&n->destructor, &n->destroy);
     SNDAEMSI_updatecreate(&n->create);
     const FX_WIND_WeatherStruct *v = &n->values;
-    const int on = !n->destructor.triggered && v->volume > 0;
+    const int on = !n->destroy.triggered && v->volume > 0;
     for (int i = 0; i < 2; ++i)
         Sound(&n->voices[i], on, v->volume, 4096 + v->pitch_offset);
-    if (n->destructor.triggered)
+    if (n->destroy.triggered)
         n->destroy.triggered = 1;
     SNDAEMSI_updatedestroy(&n->destroy);
 }
