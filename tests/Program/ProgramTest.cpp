@@ -2597,6 +2597,8 @@ TEST(Program, TwoHeadlessRunsOfTheCircuitGoTheSameWay) {
     // The race leaves nothing in the code overlay's pool (a block left there
     // would be listed with the leak).
     EXPECT_TRUE(Lines(one.Output, "CodeOverlay: ").empty()) << one.Output;
+    // No sound module stops at a fault (its cars' releases among them).
+    EXPECT_TRUE(Lines(one.Output, "SND: module bank ").empty()) << one.Output;
     EXPECT_EQ(FirstDifference(WithoutOverlayPlacement(one.Output), WithoutOverlayPlacement(two.Output)), "");
 
     const std::string logsA = MakeLogFolder("same-run-a"), logsB = MakeLogFolder("same-run-b");
