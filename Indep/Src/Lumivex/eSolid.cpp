@@ -376,6 +376,14 @@ eSolid *InternalLoaderSolidChunks(bChunk *solid_chunk, eSolidListHeader *header)
     bChunkWalker walker(solid_chunk->GetData(), solid_chunk->GetSize());
     walker.Next();
     while (bChunk *child = walker.Next()) {
+        // A child after one of an odd size lies misaligned: its header is
+        // not read, and what follows it is not trusted.
+        if (!bChunkIsAligned(child, 4)) {
+            eReportBadData("solid", SolidName(solid, name),
+                           "a part lies at a misaligned place; it is loaded invalid");
+            valid = false;
+            break;
+        }
         if (child->GetID() == BCHUNK_SOLID_PLAT) {
             if (!platSeen)
                 SetESolidDuplicateFlag(solid);
