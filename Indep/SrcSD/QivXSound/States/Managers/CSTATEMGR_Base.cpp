@@ -241,6 +241,9 @@ void CSTATEMGR_Base::ExitWorld() {
     for (CSTATE_Base *s = m_pHeadStateObj; s;) {
         CSTATE_Base *next = s->m_pNextState;
         s->Detach();
+        // Off the list before it goes: its objects' unloads run sound updates
+        // that look the manager's states up (a car half destroyed otherwise).
+        m_pHeadStateObj = next;
         delete s;
         ++deleted;
         s = next;
