@@ -53,6 +53,9 @@ eSolidListHeader *CheckedHeader(bChunk *chunk, eSolidIndexEntry **index, const c
     int indexSize = 0;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
+        // Past a child of an odd size the rest lies misaligned: not read.
+        if (!bChunkIsAligned(child, 4))
+            break;
         if (child->GetID() == BCHUNK_SOLID_LIST_HEADER_RECORD) {
             if (child->GetSize() >= static_cast<int>(sizeof(eSolidListHeader)) &&
                 IsAligned4(child->GetData()))
@@ -91,7 +94,7 @@ eSolidListHeader *CheckedHeader(bChunk *chunk, eSolidIndexEntry **index, const c
 eSolid *SolidRecordOf(bChunk *chunk) {
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     bChunk *first = walker.Next();
-    if (!first || first->GetID() != BCHUNK_SOLID_RECORD)
+    if (!first || !bChunkIsAligned(first, 4) || first->GetID() != BCHUNK_SOLID_RECORD)
         return nullptr;
     if (first->GetAlignedSize(16) < static_cast<int>(sizeof(eSolid)))
         return nullptr;
@@ -309,6 +312,9 @@ eSolidListHeader *InternalLoaderSolidHeaderChunks(bChunk *chunk) {
     header->SolidStreamEntryTable.Offset = 0;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
+        // Past a child of an odd size the rest lies misaligned: not read.
+        if (!bChunkIsAligned(child, 4))
+            break;
         if (child->GetID() == BCHUNK_SOLID_LIST_STREAM_ENTRIES && IsAligned4(child->GetData()))
             header->SolidStreamEntryTable.set(reinterpret_cast<eStreamingEntry *>(child->GetData()));
         else if (child->GetID() == BCHUNK_SOLID_LIST_PLAT)
@@ -341,9 +347,12 @@ void InternalUnloaderSolidHeaderChunks(bChunk *chunk) {
     EmptySolidTextureFixupInfo(header);
     LoadedSolidStats[LOADED_SOLID_HEADERS] -= 1;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
-    while (bChunk *child = walker.Next())
+    while (bChunk *child = walker.Next()) {
+        if (!bChunkIsAligned(child, 4))
+            break;
         if (child->GetID() == BCHUNK_SOLID_LIST_PLAT)
             eUnloadSolidListPlatChunks(child);
+    }
 }
 
 // ---- Solids
@@ -435,9 +444,12 @@ void InternalUnloaderSolidChunks(bChunk *solid_chunk, eSolidListHeader *header) 
     solid->DeInitMorph();
     solid->UnFixPlatInfo();
     bChunkWalker walker(solid_chunk->GetData(), solid_chunk->GetSize());
-    while (bChunk *child = walker.Next())
+    while (bChunk *child = walker.Next()) {
+        if (!bChunkIsAligned(child, 4))
+            break;
         if (child->GetID() == BCHUNK_SOLID_PLAT)
             solid->UnloaderPlatChunks(child);
+    }
     const bool wasValid = !InvalidSolidList.IsInList(solid);
     if (header) {
         eSolidIndexEntry *entry = GetSolidIndexEntry(header, solid->NameHash);
@@ -469,6 +481,11 @@ int LoaderSolidList(bChunk *chunk) {
     char name[57];
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
+        // Past a child of an odd size the rest lies misaligned: not read.
+        if (!bChunkIsAligned(child, 4)) {
+            eReportBadData("solid list", "", "a part lies at a misaligned place; the rest is not read");
+            break;
+        }
         if (child->GetID() == BCHUNK_SOLID_LIST_HEADER) {
             if (header)
                 NotifySolidLoader(header);
@@ -507,6 +524,9 @@ int UnloaderSolidList(bChunk *chunk) {
     eSolidListHeader *header = nullptr;
     bChunkWalker walker(chunk->GetData(), chunk->GetSize());
     while (bChunk *child = walker.Next()) {
+        // Past a child of an odd size the rest lies misaligned: not read.
+        if (!bChunkIsAligned(child, 4))
+            break;
         if (child->GetID() == BCHUNK_SOLID_LIST_HEADER) {
             eSolidIndexEntry *index = nullptr;
             const char *fault = nullptr;
