@@ -10,26 +10,36 @@
 
 int gLogSound = 0;
 
-void SndLog(const char *format, ...) {
+namespace {
+
+// One logged line's text, or false when sound lines are not logged.
+bool Format(char (&text)[512], const char *format, va_list args) {
     if (!gLogSound || !IsSoundEnabled)
-        return;
+        return false;
+    std::vsnprintf(text, sizeof(text), format, args);
+    return true;
+}
+
+} // namespace
+
+void SndLog(const char *format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    const bool logged = Format(text, format, args);
     va_end(args);
-    bPrintf("Sound: %s\n", text);
+    if (logged)
+        bPrintf("Sound: %s\n", text);
 }
 
 void SndLogClocked(const char *format, ...) {
-    if (!gLogSound || !IsSoundEnabled)
-        return;
     char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    const bool logged = Format(text, format, args);
     va_end(args);
-    bPrintf("Sound: %s at %.3f s\n", text, static_cast<double>(RealTimer.GetSeconds()));
+    if (logged)
+        bPrintf("Sound: %s at %.3f s\n", text, static_cast<double>(RealTimer.GetSeconds()));
 }
 
 const char *SndCapturedAt(char *text, unsigned size) {
@@ -43,14 +53,13 @@ const char *SndCapturedAt(char *text, unsigned size) {
 }
 
 void SndLogCaptured(const char *format, ...) {
-    if (!gLogSound || !IsSoundEnabled)
-        return;
     char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    const bool logged = Format(text, format, args);
     va_end(args);
     char captured[48];
-    bPrintf("Sound: %s at %.3f s%s\n", text, static_cast<double>(RealTimer.GetSeconds()),
-            SndCapturedAt(captured, sizeof(captured)));
+    if (logged)
+        bPrintf("Sound: %s at %.3f s%s\n", text, static_cast<double>(RealTimer.GetSeconds()),
+                SndCapturedAt(captured, sizeof(captured)));
 }
