@@ -357,14 +357,21 @@ TEST(CarEffectsRun, TheDrivesWindShiftsNitrousAndSlideAreHeardWhereTheyAreLogged
         EXPECT_TRUE(onset) << "no clunk within 25 ms of the shift at " << t << " s";
     }
 
-    // The nitrous held: its hiss (the 3-7 kHz band) from the logged start to
-    // the logged stop at the shot's end, stronger than before and after.
+    // The nitrous held: its hiss (the 3-7 kHz band) from the logged start
+    // until the logged empty at the shot's end, where it stops and one purge
+    // follows; the purge's 0.8 s of noise keeps the band up, then it falls.
     const std::vector<double> starts = Times(out, "Sound: nitrous start"),
                               stops = Times(out, "Sound: nitrous stop"),
-                              purges = Times(out, "Sound: nitrous purge");
+                              purges = Times(out, "Sound: nitrous purge"),
+                              empties = Times(out, "Sound: nitrous empty: ");
     ASSERT_EQ(starts.size(), 1u) << Tail(out);
+    ASSERT_EQ(empties.size(), 1u) << Tail(out);
     ASSERT_EQ(stops.size(), 1u) << Tail(out);
-    ASSERT_GT(stops[0] - starts[0], 3.0) << "the shot lasts its 4 s";
+    ASSERT_EQ(purges.size(), 1u) << Tail(out);
+    ASSERT_GT(empties[0] - starts[0], 3.0) << "the shot lasts its 4 s";
+    EXPECT_GE(stops[0], empties[0]);
+    EXPECT_GE(purges[0], empties[0]) << "the purge follows the empty";
+    EXPECT_LT(purges[0] - empties[0], 0.05) << "in its frame";
     auto hiss = [&](double t0, double t1) {
         std::vector<double> v;
         for (double t = t0; t + 0.05 <= t1; t += 0.05)
@@ -372,14 +379,13 @@ TEST(CarEffectsRun, TheDrivesWindShiftsNitrousAndSlideAreHeardWhereTheyAreLogged
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    const double during = hiss(starts[0] + 1.0, stops[0] - 0.1),
-                 ahead = hiss(starts[0] - 1.0, starts[0] - 0.1), after = hiss(stops[0] + 0.2, stops[0] + 1.2);
+    const double during = hiss(starts[0] + 1.0, empties[0] - 0.1),
+                 ahead = hiss(starts[0] - 1.0, starts[0] - 0.1),
+                 purge = hiss(empties[0] + 0.1, empties[0] + 0.7),
+                 after = hiss(empties[0] + 0.9, empties[0] + 1.4);
     EXPECT_GT(during, 1.3 * ahead) << "the hiss over what came before";
-    EXPECT_GT(during, 1.3 * after) << "the hiss ends with the stop";
-    // One purge, at the press: the press finds the shot not yet charged,
-    // which raises the car's empty flag (none after the stop).
-    ASSERT_EQ(purges.size(), 1u) << Tail(out);
-    EXPECT_LE(purges[0], starts[0]);
+    EXPECT_GT(purge, 1.3 * after) << "the purge after the empty, then quiet";
+    EXPECT_GT(during, 1.3 * after) << "the hiss ends with the empty";
 
     // The squeal (the 1750-2750 Hz band, where its pitch lies) rises where a
     // tyre slides well past the skid module's threshold and falls back where
