@@ -302,6 +302,36 @@ TEST_F(CarAudio, TheConnectionTakesEachScriptedServiceIntoTheCarState) {
     }
 }
 
+TEST_F(CarAudio, TheNitrousFallingOffWithNoneLeftMarksTheBottleEmptyOnce) {
+    CarSoundConn *c = Open("v4a", Sound::CONTEXT_PLAYER, 25);
+    ASSERT_NE(c, nullptr);
+    Client &car = ClientOf(c);
+    QivX_CarState &s = *c->GetState();
+    const struct {
+        bool engaged;
+        float shot;
+        bool empty;
+    } steps[] = {
+        {true, 0.6f, false},  // burning
+        {true, 0.0f, false},  // its last tick, still engaged
+        {false, 0.0f, true},  // off with none left: run empty
+        {false, 0.0f, false}, // stays off: no second raise
+        {true, 1.0f, false},  // the next shot
+        {false, 0.4f, false}, // off with a shot left (held off, not empty)
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(static_cast<int>(&st - steps));
+        car.mFill = [&](SoundConn::Pkt_Car_Service &p) {
+            p.mNOSFlag = st.engaged;
+            p.mNOSCapacity = st.shot;
+        };
+        s.SetNosEmptyFlag(false);
+        c->UpdateState(1.0f / 60.0f);
+        EXPECT_EQ(s.GetNosEmptyFlag(), st.empty);
+        EXPECT_EQ(s.mEngine.mNOSFlag != 0, st.engaged);
+    }
+}
+
 TEST_F(CarAudio, AGoneOwnerGivesZeroVelocityResetWheelsAndEngine) {
     CarSoundConn *c = Open("v4a", Sound::CONTEXT_AIRACER, 22);
     Client &car = ClientOf(c);

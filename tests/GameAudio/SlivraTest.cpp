@@ -410,4 +410,61 @@ TEST_F(SlivraPlayer, ASweepPlayedThroughThePacketPlayerSoundsAtTheTargetsCycleRa
     }
 }
 
+// A gear change as the engine object asks it: the speed drops from 7500 to
+// 2000 rpm and the 60 ms glide starts again every 16.7 ms frame. Captured,
+// the note's firing period (a quarter of the engine cycle: the sweep's four
+// cylinders) leaves the old speed within the first packets and is more than
+// half way down 50 ms after the drop.
+TEST_F(SlivraPlayer, AGearChangesDropIsHeardWithinFiftyMilliseconds) {
+    Synth s(SlivraWriter::Write(SmallSweep(3.0)));
+    ASSERT_TRUE(s.synth->SetSynthData(s.data));
+    SndTest::Capture capture;
+    const int voice = s.synth->StartSynthesis(7500.0f, s.workspace, SlivraSynthesis::GetMemblockSize());
+    ASSERT_GE(voice, 0);
+    SNDSYS_entercritical();
+    SNDvol(voice, 127);
+    SNDSYS_leavecritical();
+    // Frames of 2 and 1 ticks (512 frames each at 48 kHz): 16 ms apart.
+    int ticks = 0;
+    auto frames = [&](float rpm, int n) {
+        for (int f = 0; f < n; ++f) {
+            s.synth->UpdateFrequency(rpm, 60.0f);
+            const int t = 1 + (f % 2 == 0);
+            SndTest::Ticks(t);
+            ticks += t;
+        }
+    };
+    frames(7500.0f, 40);
+    const size_t drop = static_cast<size_t>(ticks) * 512;
+    frames(2500.0f, 30);
+    s.synth->StopSynthesis();
+    const std::vector<int16_t> stereo = capture.Finish();
+    // The firing period over 20 ms: the first lag that correlates within 15 %
+    // of the best (a multiple of it correlates as well).
+    auto rpm = [&](int ms) {
+        const size_t from = drop + static_cast<size_t>(ms * 48);
+        const std::vector<double> x = SndTest::Channel(stereo, 0, from, from + 960 + 700);
+        std::vector<double> r(701, 0.0);
+        double best = 0;
+        for (int lag = 150; lag <= 700; ++lag) {
+            double xy = 0, xx = 0, yy = 0;
+            for (size_t i = 0; i < 960; ++i) {
+                xy += x[i] * x[i + static_cast<size_t>(lag)];
+                xx += x[i] * x[i];
+                yy += x[i + static_cast<size_t>(lag)] * x[i + static_cast<size_t>(lag)];
+            }
+            r[static_cast<size_t>(lag)] = xy / std::sqrt(xx * yy + 1e-9);
+            best = std::max(best, r[static_cast<size_t>(lag)]);
+        }
+        for (size_t lag = 151; lag < 700; ++lag)
+            if (r[lag] >= 0.85 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1])
+                return 48000.0 * 30.0 / static_cast<double>(lag);
+        return 0.0;
+    };
+    EXPECT_NEAR(rpm(-30), 7500.0, 7500.0 * 0.03) << "the speed before";
+    EXPECT_LT(rpm(10), 7500.0 * 0.95) << "the drop sets in within the first packets";
+    EXPECT_LT(rpm(30), 7500.0 - 0.4 * (7500.0 - 2500.0)) << "the 20 ms to 50 ms after it well on the way";
+    EXPECT_NEAR(rpm(200), 2500.0, 2500.0 * 0.05) << "the new speed closed in on";
+}
+
 } // namespace

@@ -13,6 +13,8 @@
 #include "Host/audio/Audio.hpp"
 #include "Host/display/Display.hpp"
 #include "Host/gs/Gs.hpp"
+#include "Host/iop/snddrv.hpp"
+#include "Host/spu/Spu.hpp"
 #include "Host/kernel/Kernel.hpp"
 #include "Interfaces/Simables/IEngine.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
@@ -21,6 +23,7 @@
 #include "Misc/Ridero.hpp"
 #include "Misc/Startup.hpp"
 #include "QivXSound/SndLog.hpp"
+#include "snd/source/library/cmn/sndi.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,41 @@ const IEngine *PlayerEngine() {
     return simable ? const_cast<ISimable *>(simable)->QueryInterface<IEngine>() : nullptr;
 }
 
+// The squeal's sample (patch 15 of the in-game bank, a 24 kHz loop of
+// 12012 frames, stored with a closing block) silenced in sound RAM wherever a bank holds it: its voices
+// play on, heard as nothing, so the rest of the mix is unchanged.
+int SilenceTheSqueal() {
+    SNDSYS_entercritical();
+    uint8_t *ram = Host::Iop::SoundDriverProcessor().Ram();
+    int silenced = 0;
+    for (int h = 0; h < sndgs.sso.set.maxbanks; ++h) {
+        if (SNDBANKI_valid(h) != 0)
+            continue;
+        TAGGEDPATCH *patch = SNDBANKI_getppatch(sndgs.banklist[h].phdr, 15);
+        if (!patch)
+            continue;
+        const uint8_t *at = reinterpret_cast<const uint8_t *>(patch) + 4;
+        SNDIPATCHHEADER hdr;
+        SNDI_parsetimbre(&at, &hdr);
+        if (!(hdr.rendermode & SNDMEMLOC_SPU) || !hdr.paudioramaddr || hdr.samplerate != 24000 ||
+            hdr.totalframes < 12012 || hdr.totalframes > 12040)
+            continue;
+        uint32_t address;
+        std::memcpy(&address, hdr.paudioramaddr, 4);
+        const uint32_t bytes = static_cast<uint32_t>(hdr.totalframes) / 28 * 16;
+        if (address > Host::Spu::kRamBytes || Host::Spu::kRamBytes - address < bytes)
+            continue;
+        // Each 16-byte block keeps its loop flags (byte 1) and plays zeros.
+        for (uint32_t b = address; b < address + bytes; b += 16) {
+            ram[b] = 0;
+            std::memset(ram + b + 2, 0, 14);
+        }
+        ++silenced;
+    }
+    SNDSYS_leavecritical();
+    return silenced;
+}
+
 } // namespace
 
 [[noreturn]] void CaptureCarEffectsRun(const std::string &disc, const std::string &logs,
@@ -89,6 +127,8 @@ const IEngine *PlayerEngine() {
         pass();
     if (TheGameFlowManager.GetState() != GAMEFLOW_STATE_RACING)
         _exit(16);
+    if (std::getenv("TW_CAR_EFFECTS_SILENT_SQUEAL") && SilenceTheSqueal() < 1)
+        _exit(20);
     // The start's camera take, then a second at a standstill.
     for (int i = 0; i < 5 * 60; ++i)
         pass();
@@ -357,14 +397,21 @@ TEST(CarEffectsRun, TheDrivesWindShiftsNitrousAndSlideAreHeardWhereTheyAreLogged
         EXPECT_TRUE(onset) << "no clunk within 25 ms of the shift at " << t << " s";
     }
 
-    // The nitrous held: its hiss (the 3-7 kHz band) from the logged start to
-    // the logged stop at the shot's end, stronger than before and after.
+    // The nitrous held: its hiss (the 3-7 kHz band) from the logged start
+    // until the logged empty at the shot's end, where it stops and one purge
+    // follows; the purge's 0.8 s of noise keeps the band up, then it falls.
     const std::vector<double> starts = Times(out, "Sound: nitrous start"),
                               stops = Times(out, "Sound: nitrous stop"),
-                              purges = Times(out, "Sound: nitrous purge");
+                              purges = Times(out, "Sound: nitrous purge"),
+                              empties = Times(out, "Sound: nitrous empty: ");
     ASSERT_EQ(starts.size(), 1u) << Tail(out);
+    ASSERT_EQ(empties.size(), 1u) << Tail(out);
     ASSERT_EQ(stops.size(), 1u) << Tail(out);
-    ASSERT_GT(stops[0] - starts[0], 3.0) << "the shot lasts its 4 s";
+    ASSERT_EQ(purges.size(), 1u) << Tail(out);
+    ASSERT_GT(empties[0] - starts[0], 3.0) << "the shot lasts its 4 s";
+    EXPECT_GE(stops[0], empties[0]);
+    EXPECT_GE(purges[0], empties[0]) << "the purge follows the empty";
+    EXPECT_LT(purges[0] - empties[0], 0.05) << "in its frame";
     auto hiss = [&](double t0, double t1) {
         std::vector<double> v;
         for (double t = t0; t + 0.05 <= t1; t += 0.05)
@@ -372,14 +419,13 @@ TEST(CarEffectsRun, TheDrivesWindShiftsNitrousAndSlideAreHeardWhereTheyAreLogged
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    const double during = hiss(starts[0] + 1.0, stops[0] - 0.1),
-                 ahead = hiss(starts[0] - 1.0, starts[0] - 0.1), after = hiss(stops[0] + 0.2, stops[0] + 1.2);
+    const double during = hiss(starts[0] + 1.0, empties[0] - 0.1),
+                 ahead = hiss(starts[0] - 1.0, starts[0] - 0.1),
+                 purge = hiss(empties[0] + 0.1, empties[0] + 0.7),
+                 after = hiss(empties[0] + 0.9, empties[0] + 1.4);
     EXPECT_GT(during, 1.3 * ahead) << "the hiss over what came before";
-    EXPECT_GT(during, 1.3 * after) << "the hiss ends with the stop";
-    // One purge, at the press: the press finds the shot not yet charged,
-    // which raises the car's empty flag (none after the stop).
-    ASSERT_EQ(purges.size(), 1u) << Tail(out);
-    EXPECT_LE(purges[0], starts[0]);
+    EXPECT_GT(purge, 1.3 * after) << "the purge after the empty, then quiet";
+    EXPECT_GT(during, 1.3 * after) << "the hiss ends with the empty";
 
     // The squeal (the 1750-2750 Hz band, where its pitch lies) rises where a
     // tyre slides well past the skid module's threshold and falls back where
@@ -426,6 +472,43 @@ TEST(CarEffectsRun, TheDrivesWindShiftsNitrousAndSlideAreHeardWhereTheyAreLogged
         i = j + 1;
     }
     EXPECT_GE(stretches, 2) << "the start's wheelspin and the slide";
+
+    // Line by line: the same drive captured again with the squeal's sample
+    // silenced; the difference of the two captures is the squeal alone.
+    setenv("TW_CAR_EFFECTS_SILENT_SQUEAL", "1", 1);
+    const CaptureRun silent(kCaptureCarEffectsRun, disc, "tw-careffects-silent");
+    unsetenv("TW_CAR_EFFECTS_SILENT_SQUEAL");
+    ASSERT_TRUE(silent.Ended());
+    EXPECT_EQ(Lines(silent.Output, "Sound: "), theirs) << "the silenced drive goes as the first";
+    const std::vector<float> quiet = LeftChannel(silent.Folder.Path + "/sound.wav");
+    ASSERT_EQ(quiet.size(), captured.size());
+    auto alone = [&](double t0, double t1) {
+        const size_t a = static_cast<size_t>(std::max(0.0, t0) * kRate),
+                     b = std::min(captured.size(), static_cast<size_t>(t1 * kRate));
+        double sum = 0;
+        for (size_t i = a; i < b; ++i)
+            sum += static_cast<double>(captured[i] - quiet[i]) * (captured[i] - quiet[i]);
+        return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0.0;
+    };
+    // Between two logged lines (three frames) the squeal is silent where
+    // neither line has a tyre past the module's threshold, and heard where
+    // both have one 1.5 % or more past it (below that the module's volume
+    // rounds to nothing); each line's slip as the module reads it.
+    int silentWindows = 0, heard = 0;
+    for (size_t i = 0; i + 1 < slips.size(); ++i) {
+        const double l0 = slips[i].Level(), l1 = slips[i + 1].Level(),
+                     e = alone(slips[i].at, slips[i + 1].at);
+        if (l0 == 0.0 && l1 == 0.0) {
+            ++silentWindows;
+            EXPECT_EQ(e, 0.0) << "a squeal with no tyre past the threshold from " << slips[i].at << " s";
+        } else if (l0 >= 0.015 && l1 >= 0.015) {
+            ++heard;
+            EXPECT_GT(e, 20.0) << "no squeal with a tyre " << l0 << " past the threshold from " << slips[i].at
+                               << " s";
+        }
+    }
+    EXPECT_GT(silentWindows, 100);
+    EXPECT_GT(heard, 50);
 }
 
 } // namespace

@@ -4126,7 +4126,8 @@ TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
     // Where the asked speed has held (as above), inside the recording's
     // range and with the granular voices up, the captured note's period
     // over the next 100 ms is one engine cycle of that speed within 2 %.
-    // Road, wind and the whir lie under it, so a few windows may miss.
+    // Road, wind and the whir lie under it, so one window in a hundred may take
+    // three firings for the cycle.
     int checked = 0, within = 0;
     std::ostringstream misses;
     for (size_t i = 6; i < frames.size(); ++i) {
@@ -4147,7 +4148,8 @@ TEST(Program, ThePlayersGranularEngineFollowsItsEngineSpeedTheSameWayEachRun) {
             misses << " " << f.at << " s: " << p << " for " << expected << ";";
     }
     EXPECT_GT(checked, 100);
-    EXPECT_GE(within, checked * 9 / 10) << within << " of " << checked << " windows; missed:" << misses.str();
+    EXPECT_GE(within, checked * 99 / 100)
+        << within << " of " << checked << " windows; missed:" << misses.str();
 }
 
 // The computer cars drive a lap of the circuit while the player's car waits

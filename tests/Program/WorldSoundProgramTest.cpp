@@ -165,8 +165,9 @@ TEST(WorldSound, TheCircuitsLampsTreesTunnelAndFountainAreHeard) {
     EXPECT_GT(energy, 0);
 
     // Each lamp post's and tree's woosh swells within half a second of its
-    // frame over the quietest hiss just before it (by a quarter at least: the
-    // player's weather wind rushes under it at speed).
+    // frame over the quietest hiss just before it (by a fifth at least: the
+    // player's weather wind and the computer cars' engine notes, whose
+    // harmonics reach 8 kHz as they rev, run under it at speed).
     int wooshes = 0;
     for (const std::string &l : sound) {
         if (l.find("drive-by: type 1 class") == std::string::npos &&
@@ -182,7 +183,7 @@ TEST(WorldSound, TheCircuitsLampsTreesTunnelAndFountainAreHeard) {
                 loudest = Hiss(r, t, t + 0.05);
                 when = t;
             }
-        EXPECT_GT(loudest, 1.25 * before)
+        EXPECT_GT(loudest, 1.2 * before)
             << l << ": at most " << loudest << " at " << when << " s over " << before;
         ++wooshes;
     }

@@ -15,6 +15,7 @@
 #include "QivXSound/QivXCommon.hpp"
 #include "QivXSound/QivXFrontEnd.hpp"
 #include "QivXSound/QivXSound.hpp"
+#include "QivXSound/SND_GEN/SoundModuleClasses.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
 #include "ruri/source/library/cmn/ruri.hpp"
 #include "snd/source/library/cmn/sndaems.hpp"
@@ -393,6 +394,72 @@ TEST_F(SndModule, AReleasedWeatherWindStopsItsVoicesAndGoes) {
     EXPECT_EQ(module->curinstances, 0) << "the released instance destroyed itself";
     EXPECT_EQ(Busy(), 0) << "and its voices stopped";
     EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
+}
+
+// A main-processor voice's step stops at 2.0: the engine module's note is
+// recorded where the engine's whole range, idle to 10000 rpm, stays under
+// it on the game's 36 kHz mixer, so the note follows the engine (recorded at
+// 1000 rpm it stuck at one note from 4500 rpm on).
+TEST(SndModuleEngine, TheEngineNoteFollowsTheRpmWithinTheMixersStep) {
+    Ruri::System::Shutdown();
+    Ruri::System::SetAllocator(GetRuriCoreAllocator());
+    ASSERT_EQ(Ruri::System::Init(), 0);
+    ASSERT_EQ(Snd::System::VectorToRuriMutex(), 0);
+    SndTest::Options o;
+    o.heap = 0x40000;
+    o.rate = 36000;
+    ASSERT_EQ(SndTest::Start(o), 0);
+    std::vector<void *> blocks;
+    const std::vector<uint8_t> image = ReadFile(BuildDir() + "/SOUND/EVT_SYS/ENGINE.RRI");
+    const std::vector<uint8_t> engine = ReadFile(BuildDir() + "/SOUND/ENGINE/ENG_DARU.ABK");
+    ASSERT_GT(image.size(), 40u);
+    ASSERT_GT(engine.size(), 92u);
+    auto keep = [&](const std::vector<uint8_t> &b, int align) {
+        auto *p = static_cast<uint8_t *>(bMalloc(static_cast<int>(b.size()), bMemoryAlignmentFlags(align)));
+        std::memcpy(p, b.data(), b.size());
+        blocks.push_back(p);
+        return p;
+    };
+    ASSERT_EQ(Ruri::System::Subscribe(keep(image, 16), static_cast<int>(image.size())), 0);
+    const int handle = SNDAEMS_addmodulebank(reinterpret_cast<DaruDef::ModuleBank *>(keep(engine, 64)),
+                                             nullptr, 0, Relocate);
+    ASSERT_GE(handle, 1);
+    blocks.push_back(bPtr32<DaruDef::ModuleBank>{sndaems.modulebank}.get());
+    auto *cls = static_cast<Ruri::ClassHandle *>(bMalloc(sizeof(Ruri::ClassHandle), 0));
+    *cls = Ruri::ClassHandle();
+    blocks.push_back(cls);
+    Ruri::InterfaceId *id = Id("Engine", "CAR");
+    blocks.push_back(id);
+    ASSERT_EQ(cls->Set(id), 0);
+    const int rpms[] = {800, 2500, 5000, 7500, 10000};
+    double steps[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(rpms[i]);
+        Ruri::CARStruct d;
+        d.rPM = rpms[i];
+        Ruri::Class *instance = nullptr;
+        ASSERT_EQ(Ruri::Class::CreateInstance(cls, &d, 26, &instance), 0);
+        ModuleTicks(4);
+        int voice = -1;
+        for (int v = 0; v < sndgs.voicestotal; ++v)
+            if (sndgs.chan[v].status != 0 && voice < 0)
+                voice = v;
+        ASSERT_GE(voice, 0) << "the note plays";
+        const CHANPUB &c = sndgs.chan[voice];
+        steps[i] = c.samplerate * (c.finalpitch / 4096.0) / o.rate;
+        EXPECT_LE(steps[i], 2.0) << "within the mixer's step";
+        instance->Release();
+        ModuleTicks(4);
+    }
+    for (int i = 1; i < 5; ++i)
+        EXPECT_NEAR(steps[i] / steps[0], rpms[i] / 800.0, 0.01 * rpms[i] / 800.0) << rpms[i] << " rpm";
+    EXPECT_EQ(SNDAEMS_removemodulebank(handle), 0);
+    SndTest::Stop();
+    Snd::gMutexLockFn = Snd::DefaultMutexLockFn;
+    Snd::gMutexUnlockFn = Snd::DefaultMutexUnlockFn;
+    Ruri::System::Shutdown();
+    for (void *b : blocks)
+        bFree(b);
 }
 
 TEST_F(SndModule, ABankSetUpFromMemoryInTheBackground) {

@@ -512,15 +512,23 @@ TEST_F(VehicleEvents, EmptyNitrousMarksTheCarsSoundState) {
     Drive(me, car);
     QivX_CarState state(nullptr, Sound::CONTEXT_PLAYER, 900, false, HSIMABLE{}),
         other(nullptr, Sound::CONTEXT_AIRACER, 901, false, HSIMABLE{});
-    car.mEngine.mNOS = 0.5f;
-    EPlayerTriggeredNOS::Create(car.Handle());
-    EventSys::Flush(0);
-    EXPECT_EQ(state.mNosEmptyFlag, 0);
-    car.mEngine.mNOS = 0.0f;
-    EPlayerTriggeredNOS::Create(car.Handle());
-    EventSys::Flush(0);
-    EXPECT_EQ(state.mNosEmptyFlag, 1);
-    EXPECT_EQ(other.mNosEmptyFlag, 0);
+    // A press while a shot burns, or with a stage the engine opens on its
+    // next tick, finds nitrous; only a press with neither finds it empty.
+    const struct {
+        float shot;
+        int stages;
+        int empty;
+    } presses[] = {{0.5f, 0, 0}, {0.0f, 2, 0}, {0.0f, 1, 0}, {0.0f, 0, 1}};
+    for (const auto &p : presses) {
+        SCOPED_TRACE(testing::Message() << "shot " << p.shot << " stages " << p.stages);
+        state.mNosEmptyFlag = 0;
+        car.mEngine.mNOS = p.shot;
+        car.mEngine.mNOSStages = p.stages;
+        EPlayerTriggeredNOS::Create(car.Handle());
+        EventSys::Flush(0);
+        EXPECT_EQ(state.mNosEmptyFlag, p.empty);
+        EXPECT_EQ(other.mNosEmptyFlag, 0);
+    }
 }
 
 TEST_F(VehicleEvents, AirbornePlayerAsksForTheJumpCamera) {

@@ -85,6 +85,13 @@ void CarSoundConn::TakePacket(const SoundConn::Pkt_Car_Service &p, float dT) {
     s.mAccel =
         bVector3((s.mVel0.x - s.mVel1.x) * inv, (s.mVel0.y - s.mVel1.y) * inv, (s.mVel0.z - s.mVel1.z) * inv);
     Sound::Engine &e = s.mEngine;
+    // A shot always burns to its end, so the nitrous falling off with none
+    // left is the bottle run empty: the purge follows it.
+    if (e.mNOSFlag && !p.mNOSFlag && p.mNOSCapacity <= 0.0f) {
+        s.mNosEmptyFlag = true;
+        char at[48];
+        SndLog("nitrous empty: car %u%s", s.mWorldID, SndCapturedAt(at, sizeof(at)));
+    }
     e.mNOS = p.mNOSCapacity;
     e.mNOSFlag = p.mNOSFlag;
     e.mThrottle = p.mThrottlePercent;

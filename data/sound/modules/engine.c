@@ -24,10 +24,10 @@ void CAR_update(EngineNodes *n) {
     SNDAEMSI_updatecreate(&n->create);
     const CARStruct *v = &n->values;
     const int on = !n->destroy.triggered;
-    /* The note is recorded at 1000 rpm; the offset bends it by up to a half. */
+    /* The note is recorded at 2500 rpm; the offset bends it by up to a half. */
     const int32_t rpm = Clamp(v->rPM, 0, 10000);
     const int32_t offset = Clamp(v->cOMMON_PARAMETERS_PITCH_OFFSET, -16383, 16383);
-    const int32_t base = rpm * 4096 / 1000;
+    const int32_t base = rpm * 4096 / 2500;
     const int32_t pitch = base + ((base * (offset >> 4)) >> 11);
     int32_t level = Clamp(32767 + Clamp(v->vOL_ENG, -32767, 0), 0, 32767);
     if (v->sPU_or_EE == 1)

@@ -9,7 +9,9 @@ void EPlayerTriggeredNOS::OnProcess() {
     if (!simable || !simable->GetPlayer())
         return;
     IEngine *engine = simable->QueryInterface<IEngine>();
-    if (!engine || !engine->HasNOS() || engine->GetNOSCapacity() > 0.0f)
+    // The press is read after the engine's tick, which opens its shot on the
+    // next one: with a stage left to open, the bottle is not empty.
+    if (!engine || !engine->HasNOS() || engine->GetNOSCapacity() > 0.0f || engine->GetNOSNumStages() > 0)
         return;
     uint32_t worldID = simable->GetWorldID();
     for (QivX_CarState *state : QivX_CarState::GetList())
