@@ -42,6 +42,7 @@
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
 #include "Frontend/StateManagers/Customize/FECarLotStateManager.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizePaintStateManager.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Host/display/Readout.hpp"
@@ -155,6 +156,14 @@ void SayRecord(const char *when, uint32_t handle) {
             bp < 3 ? record->mBlueprintTier[bp] : -1, tier.mTier);
 }
 
+// A lower trigger held past half way and let go, as the pad's button press.
+void PressTrigger(const PadRun::Pad &run, SDL_GameControllerAxis axis) {
+    SDL_JoystickSetVirtualAxis(run.Joystick, axis, 32767);
+    run.Passes(4);
+    SDL_JoystickSetVirtualAxis(run.Joystick, axis, -32768);
+    run.Passes(8);
+}
+
 // The skin region the vinyl choice places its vinyls in: its name and
 // quad in skin texels, as the car's region set gives them.
 void SayVinylRegion(const FeVinylSelection *select) {
@@ -240,6 +249,13 @@ void PaintAndVinyl(const PadRun::Pad &run) {
             stock ? stock->GetPart()->GetPartNameHash() : 0u, static_cast<int>(colour.s),
             static_cast<int>(colour.b), colour.group.isValid ? "valid" : "none");
     Look(run, "paint after the pick", nullptr);
+    // Button 5, the right lower trigger, applies the picked paint.
+    const bool appliedBefore = paint && paint->mPaintApplied;
+    PressTrigger(run, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    const FECustomizePaintStateManager *paintFlow = FECustomizePaintStateManager::sInstance;
+    bPrintf("test: paint apply: applied %s -> %s, change made %s\n", appliedBefore ? "yes" : "no",
+            paint && paint->mPaintApplied ? "yes" : "no",
+            paintFlow && paintFlow->IsChangeMade() ? "yes" : "no");
     run.Press(SDL_CONTROLLER_BUTTON_A); // carts the paint and leaves
     run.WaitFor("FECustomizationMenu.fng");
     bPrintf("test: after the paint, %d item(s) in the cart\n", ShoppingCart::sCarts[PLAYER_1].GetNumItems());
@@ -652,6 +668,9 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     EXPECT_NE(swatch, 0u);
     EXPECT_NE(swatch, stockSwatch) << picks[0];
     EXPECT_STREQ(group, "valid") << "the paint kind finds its finish";
+    EXPECT_EQ(Lines(captured, "test: paint apply: "),
+              std::vector<std::string>{"test: paint apply: applied no -> yes, change made yes"})
+        << "the pad's button 5 applies";
     EXPECT_EQ(Lines(captured, "test: after the paint, "),
               std::vector<std::string>{"test: after the paint, 2 item(s) in the cart"})
         << Tail(captured);
