@@ -588,6 +588,22 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
         EXPECT_LT(dark * 4, pixels) << bodies[0];
         EXPECT_GT(inHue * 3, pixels) << bodies[0];
     }
+    // The blueprints screen: no text over another; lit are the race-mode
+    // filter's icon of the bought car's mode (grip, the first) and the option
+    // menu's first row.
+    const std::vector<std::string> blueprintsLook = Lines(captured, "look: blueprints: placeholders");
+    ASSERT_EQ(blueprintsLook.size(), 1u) << Tail(captured);
+    EXPECT_NE(blueprintsLook[0].find("placeholders 0, overlaps 0, highlighted 2 of "), std::string::npos)
+        << blueprintsLook[0];
+    std::vector<std::string> lit;
+    for (const std::string &row : Lines(captured, "look: blueprints:   highlighted: ")) {
+        unsigned package = 0, object = 0;
+        if (std::sscanf(row.c_str(), "look: blueprints:   highlighted: 0x%X/0x%X", &package, &object) == 2)
+            lit.push_back(object == FEHashUpper("MODE_ICON_1")          ? "grip filter"
+                          : object == FEHashUpper("OPTION_HIGHLIGHT_1") ? "first option"
+                                                                        : row);
+    }
+    EXPECT_EQ(lit, (std::vector<std::string>{"first option", "grip filter"}));
     // The turntable moved the car between the two looks.
     const std::vector<std::string> turned = Lines(captured, "test: main menu car turned ");
     ASSERT_EQ(turned.size(), 1u) << Tail(captured);
