@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -585,6 +587,53 @@ TEST_F(Vinyls, ThePressesOnTheVinylScreensSoundAsTheirStateSays) {
             choice = std::make_unique<FeVinylSelection>(&choiceData);
         EXPECT_EQ(flow.OnNotifySound(c.message, UISND_COMMON_SELECT), c.sound);
     }
+}
+
+} // namespace
+
+#include "Frontend/MenuScreens/Customize/FeVinylTransform.hpp"
+#include "tests/Support/FengRig.hpp"
+
+namespace {
+
+// The layer list, the vinyl choice and the move screen set up on their
+// sample packages find every object they look up.
+TEST_F(Vinyls, TheVinylScreensFindEveryObjectTheyBindInTheirSamplePackages) {
+    Controls::Rig rig;
+    std::unique_ptr<FESound> sound;
+    if (!FESound::mInstance)
+        sound = std::make_unique<FESound>(FESound::kInitialTemplate);
+    for (const char *package : {"FeVinylsLayerList.fng", "FeVinylSelect.fng", "FeVinylModify.fng"})
+        ASSERT_TRUE(rig.AddSample(package)) << package;
+    ASSERT_TRUE(Choice("FLAMES", 0)->Install(mRecord, BLUEPRINT1));
+    FengRig::MissedLookups missed;
+    ASSERT_NE(rig.Push("FeVinylsLayerList.fng"), nullptr);
+    ASSERT_NE(FeLayerManagement::sInstance, nullptr);
+    FeLayerManagement::sInstance->Setup(false, -1);
+    ASSERT_NE(rig.Push("FeVinylSelect.fng"), nullptr);
+    ASSERT_NE(FeVinylSelection::sInstance, nullptr);
+    FeVinylSelection::sInstance->Setup(0, false);
+    ASSERT_NE(rig.Push("FeVinylModify.fng"), nullptr);
+    ASSERT_NE(FeVinylTransform::sInstance, nullptr);
+    std::unique_ptr<VinylSelectablePart> part = Choice("FLAMES", 0);
+    FeVinylTransform::sInstance->SetupForLayer(part.get(), false);
+    // Every screen looks for the title bar's grower and the pad glyphs'
+    // objects, which a package has only where it shows them.
+    std::set<uint32_t> optional = {FEHashUpper("TITLE_GROWER")};
+    for (const char *glyph :
+         {"LEFT_ANALOG", "RIGHT_ANALOG", "L1_SCALER", "L1_CENTER", "R1_SCALER", "R1_CENTER", "LEFT_TOGGLE",
+          "RIGHT_TOGGLE", "RIGHT_ANALOGPRESS", "RIGHT_ANALOGPRESS_SCALER"})
+        optional.insert(FEHashUpper(glyph));
+    std::set<std::string> left;
+    for (const std::string &miss : missed.Take()) {
+        unsigned hash = 0;
+        const size_t at = miss.find(" has no 0x");
+        if (at == std::string::npos || std::sscanf(miss.c_str() + at, " has no 0x%X", &hash) != 1 ||
+            !optional.count(hash))
+            left.insert(miss);
+    }
+    EXPECT_EQ(left, std::set<std::string>{});
+    FeVinylTransform::sInstance->mVinylPart = nullptr;
 }
 
 } // namespace
