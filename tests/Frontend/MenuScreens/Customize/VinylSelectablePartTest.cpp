@@ -617,22 +617,7 @@ TEST_F(Vinyls, TheVinylScreensFindEveryObjectTheyBindInTheirSamplePackages) {
     ASSERT_NE(FeVinylTransform::sInstance, nullptr);
     std::unique_ptr<VinylSelectablePart> part = Choice("FLAMES", 0);
     FeVinylTransform::sInstance->SetupForLayer(part.get(), false);
-    // Every screen looks for the title bar's grower and the pad glyphs'
-    // objects, which a package has only where it shows them.
-    std::set<uint32_t> optional = {FEHashUpper("TITLE_GROWER")};
-    for (const char *glyph :
-         {"LEFT_ANALOG", "RIGHT_ANALOG", "L1_SCALER", "L1_CENTER", "R1_SCALER", "R1_CENTER", "LEFT_TOGGLE",
-          "RIGHT_TOGGLE", "RIGHT_ANALOGPRESS", "RIGHT_ANALOGPRESS_SCALER"})
-        optional.insert(FEHashUpper(glyph));
-    std::set<std::string> left;
-    for (const std::string &miss : missed.Take()) {
-        unsigned hash = 0;
-        const size_t at = miss.find(" has no 0x");
-        if (at == std::string::npos || std::sscanf(miss.c_str() + at, " has no 0x%X", &hash) != 1 ||
-            !optional.count(hash))
-            left.insert(miss);
-    }
-    EXPECT_EQ(left, std::set<std::string>{});
+    EXPECT_EQ(missed.TakeBesidesTheOptionalOnes(), std::set<std::string>{});
     FeVinylTransform::sInstance->mVinylPart = nullptr;
 }
 
