@@ -42,6 +42,7 @@
 #include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
 #include "Frontend/StateManagers/Customize/FECarLotStateManager.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizePaintStateManager.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Host/display/Readout.hpp"
@@ -57,6 +58,11 @@
 #include "Render/View.hpp"
 #include "World/CarPart.hpp"
 #include "World/CarRender.hpp"
+#include "World/CarSkinManager.hpp"
+#include "World/CarInfo.hpp"
+#include "World/CarPartDatabase.hpp"
+#include "VinylSystem/VinylData.hpp"
+#include "Lumivex/Texture.hpp"
 #include "ovurmemcard/source/lib/cmn/OvurmcUtils.hpp"
 
 #include <gtest/gtest.h>
@@ -150,6 +156,62 @@ void SayRecord(const char *when, uint32_t handle) {
             bp < 3 ? record->mBlueprintTier[bp] : -1, tier.mTier);
 }
 
+// A lower trigger held past half way and let go, as the pad's button press.
+void PressTrigger(const PadRun::Pad &run, SDL_GameControllerAxis axis) {
+    SDL_JoystickSetVirtualAxis(run.Joystick, axis, 32767);
+    run.Passes(4);
+    SDL_JoystickSetVirtualAxis(run.Joystick, axis, -32768);
+    run.Passes(8);
+}
+
+// The skin region the vinyl choice places its vinyls in: its name and
+// quad in skin texels, as the car's region set gives them.
+void SayVinylRegion(const FeVinylSelection *select) {
+    const FECarRecord *car = gCarCustomizeManager.TuningCar;
+    const char *name = car ? GetCarTypeName(static_cast<CarType>(car->GetType())) : nullptr;
+    uint32_t region = 0;
+    VinylSystem::Quad quad{};
+    if (!select || !name ||
+        !VinylSystem::TheSkinRegionDatabase.GetRegion(
+            CarPartDB.GetCarTypeNameHash(car->GetType()),
+            bStringHashUpper((std::string("default_") + name).c_str()), select->mCurrentRegion, region,
+            quad)) {
+        bPrintf("test: vinyl region: none\n");
+        return;
+    }
+    bPrintf("test: vinyl region %d of %d: 0x%08X, centre (%.1f,%.1f), sides %.1f %.1f\n",
+            select->mCurrentRegion, select->mNumRegions, region, quad.center.x * 256, quad.center.y * 256,
+            quad.width * 256, quad.height * 256);
+}
+
+// The garage car's vinyl skin as built: the box and middle of its drawn
+// (not clear) pixels in skin texels, said as "test: vinyl skin <when>: ...".
+void SayVinylSkin(const char *when) {
+    const FrontEndRenderingCar *car =
+        FrontEndRenderingCarList.IsEmpty() ? nullptr : FrontEndRenderingCarList.GetHead();
+    const uint32_t hash = car ? car->mRideInfo.GetCompositeSkinNameHash() : 0;
+    const TextureInfo *skin = hash ? GetTextureInfo(hash, 0, 0) : nullptr;
+    const int n = skin ? skin->Width * skin->Height : 0;
+    std::vector<uint32_t> pixels(static_cast<size_t>(std::max(n, 0)));
+    if (n <= 0 || !ReadSkinPixels(skin, pixels.data(), n)) {
+        bPrintf("test: vinyl skin %s: none\n", when);
+        return;
+    }
+    int count = 0, x0 = skin->Width, y0 = skin->Height, x1 = -1, y1 = -1;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < skin->Height; ++y)
+        for (int x = 0; x < skin->Width; ++x) {
+            const uint32_t c = pixels[static_cast<size_t>(y) * skin->Width + x];
+            if ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 60)
+                continue;
+            ++count, sx += x, sy += y;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    bPrintf("test: vinyl skin %s: %dx%d, %d drawn, box (%d,%d)-(%d,%d), middle (%.1f,%.1f)\n", when,
+            skin->Width, skin->Height, count, x0, y0, x1, y1, count ? sx / count : -1.0,
+            count ? sy / count : -1.0);
+}
+
 // From the customisation menu's root: the visual branch's body paint, a
 // hue and a swatch picked and carted, then its vinyls: one chosen, coloured,
 // moved and committed as a layer; back on the menu's visual level.
@@ -187,6 +249,13 @@ void PaintAndVinyl(const PadRun::Pad &run) {
             stock ? stock->GetPart()->GetPartNameHash() : 0u, static_cast<int>(colour.s),
             static_cast<int>(colour.b), colour.group.isValid ? "valid" : "none");
     Look(run, "paint after the pick", nullptr);
+    // Button 5, the right lower trigger, applies the picked paint.
+    const bool appliedBefore = paint && paint->mPaintApplied;
+    PressTrigger(run, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    const FECustomizePaintStateManager *paintFlow = FECustomizePaintStateManager::sInstance;
+    bPrintf("test: paint apply: applied %s -> %s, change made %s\n", appliedBefore ? "yes" : "no",
+            paint && paint->mPaintApplied ? "yes" : "no",
+            paintFlow && paintFlow->IsChangeMade() ? "yes" : "no");
     run.Press(SDL_CONTROLLER_BUTTON_A); // carts the paint and leaves
     run.WaitFor("FECustomizationMenu.fng");
     bPrintf("test: after the paint, %d item(s) in the cart\n", ShoppingCart::sCarts[PLAYER_1].GetNumItems());
@@ -200,6 +269,7 @@ void PaintAndVinyl(const PadRun::Pad &run) {
             select ? select->mRealNumberOfGroups : -1, select ? select->GetGroupSize() : -1);
     run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 30);
     Look(run, "vinyl choice", nullptr);
+    SayVinylRegion(select);
     auto *vinyl = dynamic_cast<VinylSelectablePart *>(gCarCustomizeManager.GetTopPart(PLAYER_1));
     const uint32_t vinylName = vinyl ? vinyl->GetPart()->GetPartNameHash() : 0;
     run.Press(SDL_CONTROLLER_BUTTON_A); // its colour
@@ -213,8 +283,13 @@ void PaintAndVinyl(const PadRun::Pad &run) {
     const VinylSystem::VinylTransformPacked before = transform && transform->mVinylPart
                                                          ? transform->mVinylPart->GetTransform()
                                                          : VinylSystem::VinylTransformPacked{};
-    run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
-    run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 10);
+    // The vinyl on the car's skin where its region puts it, then moved up
+    // by the stick, step by step.
+    SayVinylSkin("placed");
+    for (int i = 0; i < 6; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
+    run.Passes(10);
+    SayVinylSkin("moved");
     const VinylSystem::VinylTransformPacked after = transform && transform->mVinylPart
                                                         ? transform->mVinylPart->GetTransform()
                                                         : VinylSystem::VinylTransformPacked{};
@@ -513,6 +588,22 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
         EXPECT_LT(dark * 4, pixels) << bodies[0];
         EXPECT_GT(inHue * 3, pixels) << bodies[0];
     }
+    // The blueprints screen: no text over another; lit are the race-mode
+    // filter's icon of the bought car's mode (grip, the first) and the option
+    // menu's first row.
+    const std::vector<std::string> blueprintsLook = Lines(captured, "look: blueprints: placeholders");
+    ASSERT_EQ(blueprintsLook.size(), 1u) << Tail(captured);
+    EXPECT_NE(blueprintsLook[0].find("placeholders 0, overlaps 0, highlighted 2 of "), std::string::npos)
+        << blueprintsLook[0];
+    std::vector<std::string> lit;
+    for (const std::string &row : Lines(captured, "look: blueprints:   highlighted: ")) {
+        unsigned package = 0, object = 0;
+        if (std::sscanf(row.c_str(), "look: blueprints:   highlighted: 0x%X/0x%X", &package, &object) == 2)
+            lit.push_back(object == FEHashUpper("MODE_ICON_1")          ? "grip filter"
+                          : object == FEHashUpper("OPTION_HIGHLIGHT_1") ? "first option"
+                                                                        : row);
+    }
+    EXPECT_EQ(lit, (std::vector<std::string>{"first option", "grip filter"}));
     // The turntable moved the car between the two looks.
     const std::vector<std::string> turned = Lines(captured, "test: main menu car turned ");
     ASSERT_EQ(turned.size(), 1u) << Tail(captured);
@@ -593,6 +684,9 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     EXPECT_NE(swatch, 0u);
     EXPECT_NE(swatch, stockSwatch) << picks[0];
     EXPECT_STREQ(group, "valid") << "the paint kind finds its finish";
+    EXPECT_EQ(Lines(captured, "test: paint apply: "),
+              std::vector<std::string>{"test: paint apply: applied no -> yes, change made yes"})
+        << "the pad's button 5 applies";
     EXPECT_EQ(Lines(captured, "test: after the paint, "),
               std::vector<std::string>{"test: after the paint, 2 item(s) in the cart"})
         << Tail(captured);
@@ -606,6 +700,45 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
               std::vector<std::string>{"test: vinyl colour screen yes"});
     EXPECT_EQ(Lines(captured, "test: vinyl transform screen "),
               std::vector<std::string>{"test: vinyl transform screen yes, moved yes"});
+    // The vinyl is drawn into the car's skin inside the region the choice
+    // put it in, and the stick moves it up the skin.
+    const std::vector<std::string> regions = Lines(captured, "test: vinyl region ");
+    ASSERT_EQ(regions.size(), 1u) << Tail(captured);
+    int region = -1, numRegions = 0;
+    unsigned regionName = 0;
+    float centre[2] = {}, sides[2] = {};
+    ASSERT_EQ(std::sscanf(regions[0].c_str(),
+                          "test: vinyl region %d of %d: 0x%X, centre (%f,%f), sides %f %f", &region,
+                          &numRegions, &regionName, &centre[0], &centre[1], &sides[0], &sides[1]),
+              7)
+        << regions[0];
+    EXPECT_GT(numRegions, 0) << "the car's region set is found";
+    struct Skin {
+        int drawn = -1, box[4] = {};
+        float middle[2] = {};
+    };
+    auto skin = [&](const char *when) {
+        Skin k;
+        const std::string prefix = std::string("test: vinyl skin ") + when + ": ";
+        const std::vector<std::string> rows = Lines(captured, prefix);
+        EXPECT_EQ(rows.size(), 1u) << when << Tail(captured);
+        if (rows.size() == 1) {
+            EXPECT_EQ(std::sscanf(rows[0].substr(prefix.size()).c_str(),
+                                  "%*dx%*d, %d drawn, box (%d,%d)-(%d,%d), middle (%f,%f)", &k.drawn,
+                                  &k.box[0], &k.box[1], &k.box[2], &k.box[3], &k.middle[0], &k.middle[1]),
+                      7)
+                << rows[0];
+        }
+        return k;
+    };
+    const Skin onSkin = skin("placed"), moved = skin("moved");
+    EXPECT_GT(onSkin.drawn, 100) << "the vinyl shows on the skin";
+    const float reach = std::max(sides[0], sides[1]) * 0.5f;
+    EXPECT_LT(std::hypot(onSkin.middle[0] - centre[0], onSkin.middle[1] - centre[1]), reach)
+        << "the vinyl sits in its region: " << regions[0];
+    EXPECT_LE(moved.middle[1], onSkin.middle[1] - 2.0f) << "up the skin";
+    EXPECT_NEAR(moved.middle[0], onSkin.middle[0], 1.5f) << "and not across";
+    EXPECT_NEAR(moved.drawn, onSkin.drawn, onSkin.drawn / 5) << "the same vinyl";
     const std::vector<std::string> placed = Lines(captured, "test: vinyl 0x");
     ASSERT_EQ(placed.size(), 1u) << Tail(captured);
     unsigned vinyl = 0;

@@ -4,6 +4,7 @@
 // (blank ones for the names a flow only pushes), the engine's queued package
 // commands serviced on request, and what the engine holds and was sent.
 
+#include "FEng/FEHash.hpp"
 #include "FEng/FEMessageResponse.hpp"
 #include "FEng/FEPackage.hpp"
 #include "FEng/FEResponseCommands.hpp"
@@ -199,6 +200,25 @@ public:
         std::set<std::string> seen;
         seen.swap(Log());
         return seen;
+    }
+    // The same without the objects every screen looks for and a package
+    // has only where it shows them: the title bar (its text and grower) and the pad
+    // glyphs' objects.
+    std::set<std::string> TakeBesidesTheOptionalOnes() {
+        std::set<unsigned> optional = {FEHashUpper("TITLE_DATA"), FEHashUpper("TITLE_GROWER")};
+        for (const char *glyph :
+             {"LEFT_ANALOG", "RIGHT_ANALOG", "L1_SCALER", "L1_CENTER", "R1_SCALER", "R1_CENTER",
+              "LEFT_TOGGLE", "RIGHT_TOGGLE", "RIGHT_ANALOGPRESS", "RIGHT_ANALOGPRESS_SCALER"})
+            optional.insert(FEHashUpper(glyph));
+        std::set<std::string> left;
+        for (const std::string &miss : Take()) {
+            unsigned hash = 0;
+            const size_t at = miss.find(" has no 0x");
+            if (at == std::string::npos || std::sscanf(miss.c_str() + at, " has no 0x%X", &hash) != 1 ||
+                !optional.count(hash))
+                left.insert(miss);
+        }
+        return left;
     }
 
 private:

@@ -458,8 +458,13 @@ TEST_F(VinylData, TheSampleDiscTablesLoadAndPlaceTheSampleLiveries) {
     EXPECT_EQ(region, bStringHash("DOOR_LEFT"));
     EXPECT_EQ(vinyl, bStringHash("FLAME"));
     EXPECT_LT(quad.center.x, 0.5f);
-    ASSERT_TRUE(TheSkinRegionDatabase.GetRegion(skin, bStringHash("SIDES"), 2, region, quad));
+    // The vinyl screens' regions: the layout named after the car ("default_<car>").
+    const unsigned int layout = bStringHashUpper("default_kestrel");
+    ASSERT_EQ(TheSkinRegionDatabase.GetNumRegions(skin, layout), 3);
+    ASSERT_TRUE(TheSkinRegionDatabase.GetRegion(skin, layout, 2, region, quad));
     EXPECT_EQ(region, bStringHash("HOOD"));
+    EXPECT_GT(TheSkinRegionDatabase.GetNumRegions(bStringHash("vantor"), bStringHashUpper("default_vantor")),
+              0);
     // Every vinyl the liveries place is listed in the metadata.
     for (const auto &p : tables.Placements)
         EXPECT_GE(gVinylManager.GetIndexFromNameHash(p.vinylNameHash), 0);

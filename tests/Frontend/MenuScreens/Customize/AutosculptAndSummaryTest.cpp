@@ -351,6 +351,7 @@ protected:
 
 TEST_F(Summary, FlippingTwiceShowsTheSamePhysicsRowsAndACarWithoutARecordStillHasAPage) {
     FEBlueprintSummaryStateManager flow(&mRig.mRoot, Car(DALVehicleCommands::MODE_DRAG), 0);
+    FengRig::MissedLookups missed;
     Open(flow);
     EXPECT_EQ(flow.GetCurState(), BPSUMMARY_PHYSICS);
     EXPECT_STREQ(flow.GetCreatorName(), "") << "no record: no creator";
@@ -369,6 +370,7 @@ TEST_F(Summary, FlippingTwiceShowsTheSamePhysicsRowsAndACarWithoutARecordStillHa
         const unsigned data = FE::String::HashString("DATA_%d", n);
         EXPECT_EQ(Visible(kSummary, data), n <= shown) << n;
     }
+    EXPECT_EQ(missed.TakeBesidesTheOptionalOnes(), std::set<std::string>{}) << "every object the pages bind";
     const Played back = Play([&] { flow.HandlePadBack(); });
     EXPECT_EQ(back.Id, 2);
 }

@@ -12,6 +12,8 @@
 #include "Frontend/MenuScreens/Customize/FECustomizePaint.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/PackageSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/PaintSelectablePart.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/StandardSelectablePart.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/VinylSelectablePart.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "Database/FECareer.hpp"
@@ -88,6 +90,63 @@ protected:
     std::vector<CarInfoWriter::CarDescription> mCars;
     std::unique_ptr<LoadedCarInfo> mInfo;
 };
+
+// The name hashes of the front end's menu pictures (FRONTB1's textures).
+std::set<uint32_t> MenuPictures() {
+    std::set<uint32_t> hashes;
+    std::istringstream in(ReadSourceFile("data/render/FRONTB1.textures"));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string op, name, word, value;
+        if (!(words >> op >> name) || op != "texture")
+            continue;
+        uint32_t hash = bStringHash(name.c_str());
+        if (words >> word && word == "hash" && words >> value)
+            hash = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+        hashes.insert(hash);
+    }
+    return hashes;
+}
+
+struct LookAheadRow {
+    int state;
+    int option;
+    const char *texture;
+    unsigned text;
+    bool children;
+};
+const LookAheadRow kLookAhead[] = {
+#include "Frontend/StateManagers/Customize/FECustomizeLookAhead.inc"
+};
+
+// Each customisation menu row's look-ahead picture is on the disc, and so
+// is the logo each sample package and part list shows.
+TEST_F(SampleGarageData, TheMenusLookAheadPicturesAndThePartsLogosAreTexturesOfTheMenus) {
+    const std::set<uint32_t> pictures = MenuPictures();
+    ASSERT_FALSE(pictures.empty());
+    for (const LookAheadRow &row : kLookAhead)
+        EXPECT_TRUE(pictures.count(bStringHash(row.texture))) << row.texture;
+    FECarRecord *car = Buy("kestrel");
+    ASSERT_NE(car, nullptr);
+    gCarCustomizeManager.Activate(car->Handle, BLUEPRINT1);
+    for (ePackageType type : {ePT_QUICK_POWER, ePT_CUSTOM_ENGINE_EXHAUST}) {
+        bTList<ISelectablePart> list;
+        PackageSelectablePart::GetPartsList(list, type);
+        EXPECT_FALSE(list.IsEmpty()) << type;
+        for (ISelectablePart *p : list)
+            EXPECT_TRUE(pictures.count(p->GetLogoHash())) << type << std::hex << " 0x" << p->GetLogoHash();
+        list.DeleteAllElements();
+    }
+    for (CAR_SLOT_ID slot : {CARSLOTID_HOOD, CARSLOTID_BUMPER_FRONT}) {
+        bTList<ISelectablePart> list;
+        StandardSelectablePart::GetPartsList(slot, list, 0, 0);
+        EXPECT_FALSE(list.IsEmpty()) << slot;
+        for (ISelectablePart *p : list)
+            EXPECT_TRUE(pictures.count(p->GetLogoHash())) << slot << std::hex << " 0x" << p->GetLogoHash();
+        list.DeleteAllElements();
+    }
+    gCarCustomizeManager.DeActivate();
+}
 
 TEST_F(SampleGarageData, EachCarsPackagesResolveToItsPartsAndAreNamedInBothLanguages) {
     const std::set<uint32_t> english = Labels("ENGLISH_FRONTEND.txt"),

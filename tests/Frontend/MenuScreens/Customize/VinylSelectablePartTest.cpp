@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -528,6 +530,95 @@ TEST_F(Vinyls, TheVinylChoiceWithoutAVinylTakesTheFullBodyCamera) {
     ASSERT_EQ(screen.GetCurrentVinyl(), nullptr);
     screen.SetVinylRegionCamera();
     EXPECT_EQ(screen.GetCurrentRegionCam(), Attrib::StringToKey("full_body"));
+}
+
+} // namespace
+
+#include "FEng/FEMessageIds.hpp"
+#include "Frontend/MenuScreens/Customize/FeLayerManagement.hpp"
+
+namespace {
+
+// A press on the vinyl screens sounds as the state says: the layer list
+// wrong when it has no layers and an install otherwise, the vinyl choice and
+// its colours the vinyl install; other states and messages keep the sound
+// proposed, and the silent message none.
+TEST_F(Vinyls, ThePressesOnTheVinylScreensSoundAsTheirStateSays) {
+    Controls::Rig rig;
+    std::unique_ptr<FESound> sound;
+    if (!FESound::mInstance)
+        sound = std::make_unique<FESound>(FESound::kInitialTemplate);
+    VinylFlow flow(&rig.mRoot, mCar->Handle, false, false);
+    constexpr unsigned kVinylMessage = FECustomizeStateManager::kVinylSoundMessage;
+    const struct {
+        int state;
+        bool layers, choice;
+        unsigned message;
+        eMenuSoundTriggers sound;
+    } cases[] = {
+        {CUSTSTATE_VINYL_LAYERS, false, false, BUTTON_PRESSED, UISND_COMMON_WRONG},
+        {CUSTSTATE_VINYL_LAYERS, false, false, kVinylMessage, UISND_COMMON_WRONG},
+        {CUSTSTATE_VINYL_ADD, false, true, kVinylMessage, UISND_MAIN_CUST_VINYL_INSTALL},
+        {CUSTSTATE_VINYL_ADD, false, false, kVinylMessage, UISND_COMMON_WRONG},
+        {CUSTSTATE_VINYL_COLOUR_FROMLAYERS, false, false, BUTTON_PRESSED, UISND_MAIN_CUST_VINYL_INSTALL},
+        {CUSTSTATE_VINYL_COLOUR_FROMADD, false, false, kVinylMessage, UISND_MAIN_CUST_VINYL_INSTALL},
+        {CUSTSTATE_VINYL_TRANSFORM_FROMADD, false, false, BUTTON_PRESSED, UISND_COMMON_SELECT},
+        {CUSTSTATE_VISUAL_MENU, false, false, kVinylMessage, UISND_COMMON_SELECT},
+        {CUSTSTATE_VINYL_LAYERS, true, false, BUTTON_PRESSED, UISND_CUST_INST_GENERIC},
+        {CUSTSTATE_VINYL_LAYERS, true, false, PAD_UP, UISND_COMMON_SELECT},
+        {CUSTSTATE_VINYL_LAYERS, true, false, FECustomizeStateManager::kSilentMessage, UISND_NONE},
+    };
+    bool installed = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << ", message 0x" << std::hex << c.message);
+        // The cases without layers come first.
+        if (c.layers && !installed) {
+            installed = Choice("FLAMES", 0)->Install(mRecord, BLUEPRINT1);
+            ASSERT_TRUE(installed);
+        }
+        flow.Go(c.state);
+        ScreenConstructorData listData{"FeVinylsLayerList.fng", nullptr, 0};
+        std::unique_ptr<FeVinylLayerManagement> list;
+        if (c.state == CUSTSTATE_VINYL_LAYERS)
+            list = std::make_unique<FeVinylLayerManagement>(&listData);
+        ScreenConstructorData choiceData{"FeVinylSelect.fng", nullptr, 0};
+        std::unique_ptr<FeVinylSelection> choice;
+        if (c.choice)
+            choice = std::make_unique<FeVinylSelection>(&choiceData);
+        EXPECT_EQ(flow.OnNotifySound(c.message, UISND_COMMON_SELECT), c.sound);
+    }
+}
+
+} // namespace
+
+#include "Frontend/MenuScreens/Customize/FeVinylTransform.hpp"
+#include "tests/Support/FengRig.hpp"
+
+namespace {
+
+// The layer list, the vinyl choice and the move screen set up on their
+// sample packages find every object they look up.
+TEST_F(Vinyls, TheVinylScreensFindEveryObjectTheyBindInTheirSamplePackages) {
+    Controls::Rig rig;
+    std::unique_ptr<FESound> sound;
+    if (!FESound::mInstance)
+        sound = std::make_unique<FESound>(FESound::kInitialTemplate);
+    for (const char *package : {"FeVinylsLayerList.fng", "FeVinylSelect.fng", "FeVinylModify.fng"})
+        ASSERT_TRUE(rig.AddSample(package)) << package;
+    ASSERT_TRUE(Choice("FLAMES", 0)->Install(mRecord, BLUEPRINT1));
+    FengRig::MissedLookups missed;
+    ASSERT_NE(rig.Push("FeVinylsLayerList.fng"), nullptr);
+    ASSERT_NE(FeLayerManagement::sInstance, nullptr);
+    FeLayerManagement::sInstance->Setup(false, -1);
+    ASSERT_NE(rig.Push("FeVinylSelect.fng"), nullptr);
+    ASSERT_NE(FeVinylSelection::sInstance, nullptr);
+    FeVinylSelection::sInstance->Setup(0, false);
+    ASSERT_NE(rig.Push("FeVinylModify.fng"), nullptr);
+    ASSERT_NE(FeVinylTransform::sInstance, nullptr);
+    std::unique_ptr<VinylSelectablePart> part = Choice("FLAMES", 0);
+    FeVinylTransform::sInstance->SetupForLayer(part.get(), false);
+    EXPECT_EQ(missed.TakeBesidesTheOptionalOnes(), std::set<std::string>{});
+    FeVinylTransform::sInstance->mVinylPart = nullptr;
 }
 
 } // namespace

@@ -41,6 +41,8 @@ public:
     static constexpr unsigned kLoadingMessage = 0x293B0977u;
     static constexpr unsigned kLoadedMessage = 0xF27CC04Bu;
     static constexpr unsigned kSilentMessage = 0x610FB236u;
+    // The message whose sound the vinyl states replace, beside BUTTON_PRESSED.
+    static constexpr unsigned kVinylSoundMessage = 0x7B6B89D7u;
     static constexpr unsigned kAbandonTitle = 0xC760E56Du;
     static constexpr unsigned kAbandonKeep = 0xFA86B580u;
     static constexpr unsigned kAbandonDiscard = 0x7F190E9Cu;

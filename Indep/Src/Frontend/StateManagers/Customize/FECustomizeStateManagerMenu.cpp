@@ -8,6 +8,7 @@
 #include "AttribSys/AttribInstance.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "FEng/FEHash.hpp"
+#include "FEng/FEMessageIds.hpp"
 #include "Frontend/FEObjectHelpers.hpp"
 #include "Frontend/FESound.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenu.hpp"
@@ -712,7 +713,23 @@ void FECustomizeStateManager::StartShowcase() {
 eMenuSoundTriggers FECustomizeStateManager::HandleNotifySound(unsigned message, eMenuSoundTriggers sound) {
     if (message == kSilentMessage)
         return UISND_NONE;
-    return sound;
+    if (message != kVinylSoundMessage && message != BUTTON_PRESSED)
+        return sound;
+    switch (mCurState) {
+    case CUSTSTATE_VINYL_LAYERS: {
+        FeLayerManagement *list = FeLayerManagement::sInstance;
+        return !list || list->GetHasNoLayers() ? UISND_COMMON_WRONG : UISND_CUST_INST_GENERIC;
+    }
+    case CUSTSTATE_VINYL_ADD: {
+        const FeVinylSelection *screen = FeVinylSelection::sInstance;
+        return screen && screen->IsCurrentPartUnlocked() ? UISND_MAIN_CUST_VINYL_INSTALL : UISND_COMMON_WRONG;
+    }
+    case CUSTSTATE_VINYL_COLOUR_FROMLAYERS:
+    case CUSTSTATE_VINYL_COLOUR_FROMADD:
+        return UISND_MAIN_CUST_VINYL_INSTALL;
+    default:
+        return sound;
+    }
 }
 
 void FECustomizeStateManager::HandleScreenConstructedPartList() {
