@@ -5,8 +5,8 @@
 // screen, its blueprint's customisation menu buys a power package into the
 // cart, its body kit is taken to the sculpt screen and its front bumper
 // sculpted, then discarded; backing out pays for the package, and leaving
-// saves the career, which the
-// card then holds; the run's input log plays back with the same screens.
+// saves the career, which the card then holds; the run's input log plays
+// back with the same screens.
 
 #include "InputReplay/GarageCarPicture.hpp"
 #include "InputReplay/GarageRunCapture.hpp"
