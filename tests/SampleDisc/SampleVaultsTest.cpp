@@ -2174,10 +2174,12 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
             EXPECT_EQ(listed.GetPartNameHash(), part->GetPartNameHash());
             DBCarPart next{};
             EXPECT_FALSE(CarPartDB.GetCarPart(next, "list", type, slot, -1, &listed));
-            // A kit the pack does not have is no part.
+            // A kit the pack does not have is no part; the hatch, with a
+            // sculptable bumper, has the body at kit 1 that its stock body kit
+            // is handled by.
             DBCarPart kit1{};
             EXPECT_TRUE(CarPartDB.GetCarPart(kit1, "key", type, coll->GetKey(), 1, slot));
-            EXPECT_FALSE(kit1.isValid);
+            EXPECT_EQ(kit1.isValid != 0, c.name == "kestrel" && slot == CARSLOTID_BODY) << slotName;
             DBCarPart byHash{};
             EXPECT_TRUE(CarPartDB.GetCarPartByNameHash(byHash, "hash", type, coll->GetKey(), slot, 3,
                                                        part->GetPartNameHash()));
@@ -3525,8 +3527,7 @@ TEST_F(SampleVaults, ACarsPartsKitAndASharedBlueprintArePricedFromTheDisc) {
     EXPECT_EQ(resale.mValue, 0.4f * 24000.0f + 0.2f * 2500.0f + 0.1f * 1500.0f);
     EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(drift, BLUEPRINT2), 0) << "an empty blueprint";
     EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(hatch, BLUEPRINT1), 0);
-    EXPECT_EQ(DALVehicleCommands::GetCarFullValue(hatch, BLUEPRINT1), 9500 + 1500)
-        << "the hatch's stock kit";
+    EXPECT_EQ(DALVehicleCommands::GetCarFullValue(hatch, BLUEPRINT1), 9500 + 1500) << "the hatch's stock kit";
     // The coupe sends its torque to the rear, the hatch to all four wheels.
     for (const auto &[car, drivetrain] : {std::pair{coupe, DALVehicleCommands::DRIVETRAIN_RWD},
                                           std::pair{hatch, DALVehicleCommands::DRIVETRAIN_AWD}}) {
