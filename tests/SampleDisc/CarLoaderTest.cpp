@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -389,6 +390,18 @@ TEST_F(CarLoaderOnDisc, TheKestrelsFrontBumperLoadsItsMorphTargetsForSculpting) 
                                                                           0.6f);
     loaded.mAutoSculpt.Pose(&loaded);
     EXPECT_FLOAT_EQ(base->GetMorphTarget(1)->mBlendAmnt, 0.6f);
+    // The source's posed vertices lie off its own where the first target
+    // pushes the bumper.
+    eSolid *source = base->GetMorphTarget(0)->mTarget.get();
+    ASSERT_NE(source, nullptr);
+    int moved = 0;
+    for (int v = 0; v < source->GetMorphVertexNum(0); ++v) {
+        eMorphVertex own{}, posed{};
+        if (source->ReadMorphVertex(own, 0, static_cast<unsigned>(v)) &&
+            source->ReadMorphedVertex(posed, 0, static_cast<unsigned>(v)))
+            moved += std::fabs(own.position[0] - posed.position[0]) > 0.1f;
+    }
+    EXPECT_GT(moved, 0);
     TheCarLoader.Unload(id);
     TheCarLoader.UnloadUnallocatedRideInfos(0);
 }
