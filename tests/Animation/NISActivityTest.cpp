@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/AnimBanks.hpp"
 #include "Animation/AnimCtrl.hpp"
 #include "Animation/AnimDirectory.hpp"
 #include "Animation/AnimMomentScene.hpp"
@@ -19,6 +20,8 @@
 #include "Animation/NISActivity.hpp"
 #include "Gameplay/GRaceStatus/GRaceStatus.hpp"
 #include "Generated/Messages/MFreezeCamera.hpp"
+#include "Generated/Messages/MNISComplete.hpp"
+#include "Generated/Messages/MNISFlagGirlStart.hpp"
 #include "Generated/Messages/MNotifyHudLoaded.hpp"
 #include "Generated/Messages/MNotifyMovieFinished.hpp"
 #include "Generated/Messages/MNotifyMusicFlow.hpp"
@@ -44,13 +47,24 @@
 
 namespace {
 
-// A scene container, and after it the scene's event track when one is given.
-std::vector<uint8_t> SceneBundle(const std::string &scene, const std::vector<std::string> &track = {}) {
+// A scene container (with a starter girl when asked), and after it the
+// scene's event track when one is given.
+std::vector<uint8_t> SceneBundle(const std::string &scene, const std::vector<std::string> &track = {},
+                                 bool girl = false) {
     ChunkWriter w;
     AnimSceneSource s;
     s.Name = scene;
     s.Type = 4;
     s.VanishFrame = 30;
+    if (girl) {
+        AnimCharacterSource c;
+        c.InstanceHash = bStringHash("girl");
+        c.Skeleton = bStringHash("FGirl3Askl");
+        c.AltTranslation = bStringHash("none");
+        c.GroundGroup = 99;
+        s.Entities = {AnimCharacterRecord(c)};
+        s.Clips = {{bStringHash("girl"), 0, 0, 30}};
+    }
     WriteAnimSceneContainer(w, s);
     if (!track.empty()) {
         std::vector<uint8_t> image;
@@ -89,6 +103,8 @@ struct Cinematic : ::testing::Test {
         return true;
     }
     bool started = Started();
+    AnimTest::LoadedChunk skeleton{BCHUNK_QIVGL_SKELETONS, AnimTest::ChainSkeleton(0x6611, 32, "FGirl3Askl"),
+                                   LoaderQivGLSkeletons, UnloaderQivGLSkeletons};
     GameFileTest::Disc disc;
     std::unique_ptr<ArenaChunk> directory;
     // The moment scenes' marker table and one marker of theirs.
@@ -102,7 +118,8 @@ struct Cinematic : ::testing::Test {
         realTimer = RealTimer;
         const std::vector<std::string> track = {"engine IntroT", "on START 3.0",
                                                 "at 0.5 ENISSoundEvent int 7"};
-        Mount({{"INTRO.BUN", SceneBundle("IntroT", track)}}, {{"IntroT", {"NIS\\INTRO.BUN"}}});
+        Mount({{"INTRO.BUN", SceneBundle("IntroT", track)}, {"GIRL.BUN", SceneBundle("IntroG", {}, true)}},
+              {{"IntroT", {"NIS\\INTRO.BUN"}}, {"IntroG", {"NIS\\GIRL.BUN"}}});
         RealTimeElapsed = 1.0f / 30.0f;
         RealTimer = Timer(4000);
     }
@@ -113,6 +130,7 @@ struct Cinematic : ::testing::Test {
         EventSys::Flush(0);
         TheAnimPlayer.ResetGlobalAnims();
         TheAnimPlayer.Unload(bStringHash("IntroT"));
+        TheAnimPlayer.Unload(bStringHash("IntroG"));
         if (markerListed)
             TrackPositionMarkerList.Remove(&marker);
         if (TheAnimCandidateData == &candidates)
@@ -311,6 +329,33 @@ TEST_F(Cinematic, AnIntrosPreMovieComesBeforeItsMatchup) {
     Tick(nis);
     note();
     EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 2, 3, 5, 3, 6}));
+}
+
+// An intro's starter girl outlives the activity as the player's global
+// scene: the race start is announced, the end is not.
+TEST_F(Cinematic, AnIntrosStarterGirlIsLeftToTheRaceStart) {
+    Catch<MNISFlagGirlStart> girl("Gameplay");
+    Catch<MNISComplete> complete("Gameplay");
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    nis->Load(NIS::Intro, "IntroG", 0, true);
+    LoadPast(nis, NISACTIVITY_STATE_PRELOADING);
+    LoadPast(nis, NISACTIVITY_STATE_LOADING);
+    ASSERT_EQ(nis->mState, NISACTIVITY_STATE_LOADED);
+    ASSERT_NE(nis->GetAnimScene(), nullptr);
+    ASSERT_TRUE(nis->GetAnimScene()->FlagGirlExists());
+    CAnimScene *scene = nis->GetAnimScene();
+    Tick(nis, 32);
+    ASSERT_EQ(nis->mState, NISACTIVITY_STATE_MATCHUP);
+    MNotifyHudLoaded().Send(EventSys::Hash32("Gameplay"));
+    for (int i = 0; i < 100 && INIS::mInstance; ++i) {
+        Tick(nis);
+        Collect();
+    }
+    EXPECT_EQ(INIS::mInstance, nullptr);
+    EXPECT_EQ(girl.mGot.size(), 1u);
+    EXPECT_TRUE(complete.mGot.empty());
+    EXPECT_EQ(TheAnimPlayer.GetGlobalScene(), scene);
 }
 
 // Playing starts the scene's event track with "START": its sound event
