@@ -41,6 +41,8 @@
 #include "Support/MessageCatch.hpp"
 #include "eventsys/EventSequenceLoader.hpp"
 #include "generated/Events/ENISSoundEvent.hpp"
+#include "tests/ICE/ICEFakes.hpp"
+#include "tests/ICE/ICESupport.hpp"
 #include "tools/lib/AnimSceneWriter.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/SequenceDescription.hpp"
@@ -244,6 +246,46 @@ TEST_F(Cinematic, PlacedAndCameraOnlyScenes) {
             TrackPositionMarkerList.Remove(&marker);
             markerListed = false;
         }
+    }
+}
+
+// A scene's camera starts where its take opens: an eye in world space as it
+// stands, one in scene space placed with the scene, any other space the
+// scene's own start; a camera-only scene lasts as long as its take.
+TEST_F(Cinematic, TheCameraStartsWhereTheTakeOpens) {
+    ASSERT_EQ(ICE::StringHash("IntroT"), bStringHash("IntroT"));
+    struct Case {
+        int space;
+        UMath::Vector3 eye; // simulation coordinates
+    } const cases[] = {
+        {1, UMath::Vector3(0, 2, -3)}, {3, UMath::Vector3(0, 2, 7)}, {2, UMath::Vector3(0, 0, 10)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.space);
+        icetest::Services services;
+        services.scenes.mContext = eICE_GENERIC;
+        icetake::Take take = icetest::MainTake(4, {-3, 9});
+        take.Set("SPACE_EYE", {static_cast<double>(c.space)});
+        take.Set("EYE_Z", {2, 2});
+        icetest::LoadedCameras cameras({icetest::Set(icetest::kGenericSet, "IntroT", {take})});
+        NISActivity *nis = Make();
+        ASSERT_NE(nis, nullptr);
+        // Ten metres ahead along render x, facing it.
+        nis->StartLocation(UMath::Vector3(0, 0, 10), 0.25f);
+        nis->Load(NIS::Career, "IntroT", 0, true);
+        const UMath::Vector3 &eye = nis->GetStartCameraLocation();
+        EXPECT_NEAR(eye.x, c.eye.x, 1e-4f);
+        EXPECT_NEAR(eye.y, c.eye.y, 1e-4f);
+        EXPECT_NEAR(eye.z, c.eye.z, 1e-4f);
+        nis->Release();
+        Collect();
+        ASSERT_EQ(INIS::mInstance, nullptr);
+        nis = Make();
+        ASSERT_NE(nis, nullptr);
+        nis->Load(NIS::PIP, "IntroT", 0, true);
+        ASSERT_NE(nis->GetScene(), nullptr);
+        EXPECT_FLOAT_EQ(nis->GetScene()->GetTimeTotalLength(), 4.0f);
+        nis->Release();
+        Collect();
     }
 }
 
