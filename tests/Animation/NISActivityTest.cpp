@@ -497,8 +497,9 @@ TEST_F(Cinematic, SkipsByTheButtonAndInTimeTrials) {
     }
 }
 
-// The release pops one controlling package unless the flashers are up; the
-// heads-up display, pushed without control, stays either way.
+// The release pops one controlling package unless the flashers are up, and
+// only once however often it is asked; the heads-up display, pushed without
+// control, stays either way.
 TEST_F(Cinematic, TheReleaseNeverPopsTheHeadsUpDisplay) {
     struct Case {
         const char *what;
@@ -506,27 +507,32 @@ TEST_F(Cinematic, TheReleaseNeverPopsTheHeadsUpDisplay) {
         std::vector<std::string> controlling;
     } const cases[] = {
         {"only the display", false, false, {}},
-        {"a screen in control", true, false, {}},
+        {"two screens in control", true, false, {"Menu.fng"}},
         {"a screen under the flashers", true, true, {"Menu.fng", "HUD_NISflashers.fng"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FengRig::Bridge rig;
-        rig.Blank({"HUD_SingleRace.fng", "Menu.fng", "HUD_NISflashers.fng"});
+        rig.Blank({"HUD_SingleRace.fng", "Menu.fng", "Menu2.fng", "HUD_NISflashers.fng"});
         rig.mEng.PushNoControlPackage("HUD_SingleRace.fng", 102, 0);
         if (c.menu)
             rig.mEng.QueuePackagePush("Menu.fng", 0);
+        if (c.menu && !c.flashers)
+            rig.mEng.QueuePackagePush("Menu2.fng", 0);
         if (c.flashers)
             rig.mEng.QueuePackagePush("HUD_NISflashers.fng", 0);
         rig.Service();
+        Catch<MNISFlagGirlStart> girl("Gameplay");
         NISActivity *nis = Make();
         ASSERT_NE(nis, nullptr);
-        nis->Load(NIS::Career, "IntroT", 0, true);
+        nis->Load(NIS::Intro, "IntroT", 0, true);
+        nis->Release();
         nis->Release();
         rig.Service();
         EXPECT_TRUE(rig.mEng.IsPackagePushed("HUD_SingleRace.fng"));
         EXPECT_EQ(rig.Controlling(), c.controlling);
         Collect();
+        EXPECT_EQ(girl.mGot.size(), 1u) << "an intro's release starts the countdown once";
         rig.Clear();
     }
 }

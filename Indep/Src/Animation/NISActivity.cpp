@@ -581,6 +581,7 @@ void NISActivity::OnHudLoaded(const MNotifyHudLoaded &) {
 bool NISActivity::OnTask(HSIMTASK task, float dt) {
     if (task != mUpdate)
         return Sim::Activity::OnTask(task, dt);
+    JoyHandle(IPlayer::First(PLAYER_LOCAL));
     switch (mState) {
     case NISACTIVITY_STATE_LOADED:
         if (!mStartPlayingNow || mPause || mSuspensionSettle < 31) {
@@ -862,6 +863,11 @@ void NISActivity::PopCinematicPackage(bool unlessFlashers) {
 }
 
 void NISActivity::Release() {
+    // Released once: the activity lives on until the next collection, and
+    // its task or a late message may ask again.
+    if (mReleased)
+        return;
+    mReleased = true;
     PopCinematicPackage(true);
     PopSubtitles();
     TheCrowdManager.Unpause();

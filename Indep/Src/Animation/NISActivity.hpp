@@ -212,6 +212,7 @@ public:
     bool mMaxTicksSaved = false;
     bool mSceneryEnabled = false;
     ActionQueue *mActionQ = nullptr;
+    bool mReleased = false;
     EventSequencer::IEngine *mSequencer = nullptr;
     // The scene matrices of a placed scene (rotation, and rotation then
     // translation), from the scene locator.
