@@ -146,6 +146,11 @@ TEST_F(CinematicSceneEvents, LightRigsEditOneLight) {
 TEST_F(CinematicSceneEvents, FlasherKindsByCinematicType) {
     FengRig::Bridge rig;
     FENISFlasher::mPackageIsLoading = 0;
+    // Without its package loaded nothing is pushed and nothing waits for it.
+    ENISFlasherOn::Create(NIS::Intro);
+    EXPECT_TRUE(rig.QueuedPushes().empty());
+    EXPECT_FALSE(FENISFlasher::mPackageIsLoading);
+    rig.Blank({"HUD_NISflashers.fng"});
     FENISFlasher::mCurrentState = 0;
     ENISFlasherOn::Create(NIS::Moment);
     EXPECT_EQ(FENISFlasher::mCurrentState, 0);

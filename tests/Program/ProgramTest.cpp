@@ -2255,7 +2255,7 @@ TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("intro-pictures");
     const std::string race = "--headless --frames 330 --SkipFE 1 --SkipFERaceID l6r_circuit_intro";
-    ProgramRun capture = RunProgram(race + " --capture '" + logs + "' --capture-frames '" + logs +
+    ProgramRun capture = RunProgram(race + " --log-sound --capture '" + logs + "' --capture-frames '" + logs +
                                     "/captured' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --capture-frames '" + logs +
@@ -2319,6 +2319,12 @@ TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
     EXPECT_NE(Find(capture.Output, "SUBTITLES: \"IntroSample\": no subtitles in RUSSIAN"), std::string::npos)
         << capture.Output;
     EXPECT_EQ(Find(capture.Output, "which no texture pack holds"), std::string::npos) << capture.Output;
+    // The scene's event track cues the announcer while it plays: the
+    // pre-race lines are scheduled between the scene's start and its end.
+    const size_t cue = Find(capture.Output, "Sound: speech event Pre_");
+    ASSERT_NE(cue, std::string::npos) << capture.Output;
+    EXPECT_GT(cue, subtitles);
+    EXPECT_LT(cue, down);
     Remove(logs);
 }
 

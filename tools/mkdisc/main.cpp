@@ -59,6 +59,8 @@
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
 #include "tools/lib/IceTakeWriter.hpp"
+#include "tools/lib/SequenceDescription.hpp"
+#include "eventsys/EventSequenceLoader.hpp"
 #include "tools/lib/LanguageWriter.hpp"
 #include "tools/lib/LocaleWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
@@ -562,6 +564,29 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                         error.empty() ? "cannot read" : error.c_str());
                 return false;
             }
+        } else if (op == "eventseq" && !arg.empty() && w.Depth() == 0) {
+            // An event track from its description in data/animation/: the
+            // sequencer's image after its 16-byte header, on a 16-byte boundary.
+            const fs::path file = data / "animation" / arg;
+            std::ifstream desc(file);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(desc, l);)
+                lines.push_back(l);
+            std::vector<uint8_t> image;
+            std::string error;
+            if (!desc.eof() || !WriteSequenceDescription(lines, image, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(),
+                        error.empty() ? "cannot read" : error.c_str());
+                return false;
+            }
+            w.BeginChunk(BCHUNK_EVENT_SEQUENCE);
+            w.AlignData(16);
+            w.WriteU32(static_cast<uint32_t>(image.size()));
+            w.WriteU32(0);
+            w.WriteU32(0);
+            w.WriteU32(0);
+            w.Write(image.data(), image.size());
+            w.EndChunk();
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);
