@@ -1,0 +1,263 @@
+// The announcer's lines said for the speech file: the lines file, the WAVE
+// files the voice writes, the samples the description asks the voice for,
+// and the voice itself (espeak-ng, as the disc build runs it).
+
+#include "Support/SystemTestSupport.hpp"
+
+#include "tools/lib/SoundStreamWriter.hpp"
+#include "tools/lib/SpeechDataWriter.hpp"
+#include "tools/lib/SpeechVoice.hpp"
+#include "tools/spchgen/SpeechEventTable.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+std::string Source() {
+    const char *s = std::getenv("TW_SOURCE_DIR");
+    return s ? s : ".";
+}
+
+TEST(SpeechLines, KeysAndTextsAreReadInOrderAndDamagedLinesNamed) {
+    SpeechVoice::Lines lines;
+    std::string error;
+    ASSERT_TRUE(SpeechVoice::ReadLines({"# a comment", "", "In_CrA  Big hit!  ", "In_CrA Ouch.",
+                                        "In_Start@32 Green light.", "  Gp_LpC@8\tLast lap!"},
+                                       lines, error))
+        << error;
+    EXPECT_EQ(lines, (SpeechVoice::Lines{{"In_CrA", {"Big hit!", "Ouch."}},
+                                         {"In_Start@32", {"Green light."}},
+                                         {"Gp_LpC@8", {"Last lap!"}}}));
+    EXPECT_EQ(SpeechVoice::Key("Gp_LpC", 8), "Gp_LpC@8");
+    EXPECT_EQ(SpeechVoice::Key("In_CrA", -1), "In_CrA");
+    struct Case {
+        const char *what;
+        std::string line;
+        const char *problem;
+    } const cases[] = {
+        {"no text", "In_CrA", "line 2: expected"},
+        {"a value that is no number", "In_Start@3x Go.", "line 2: cannot read \"In_Start@3x\""},
+        {"an empty value", "In_Start@ Go.", "cannot read"},
+        {"no event", "@16 Go.", "cannot read"},
+        {"a text said twice", "In_CrA Ouch.", "line 2: In_CrA says \"Ouch.\" twice"},
+        {"a control character",
+         "In_CrA Ou\x07"
+         "ch.",
+         "control character"},
+    };
+    for (const Case &c : cases) {
+        error.clear();
+        EXPECT_FALSE(SpeechVoice::ReadLines({"In_CrA Ouch.", c.line}, lines, error)) << c.what;
+        EXPECT_NE(error.find(c.problem), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// A RIFF WAVE file of 16-bit PCM: the format chunk, then the data chunk
+// with its size as given.
+std::vector<uint8_t> Wave(int channels, int rate, const std::vector<int16_t> &samples, uint32_t dataSize,
+                          uint16_t tag = 1, uint16_t bits = 16) {
+    std::vector<uint8_t> b;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint32_t v) {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    u32(0xFFFFFFFFu);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    u32(16);
+    u16(tag);
+    u16(static_cast<uint32_t>(channels));
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * channels * 2));
+    u16(static_cast<uint32_t>(channels * 2));
+    u16(bits);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    u32(dataSize);
+    for (int16_t s : samples)
+        u16(static_cast<uint16_t>(s));
+    return b;
+}
+
+TEST(SpeechLines, WaveFilesAreReadAsMonoAndDamagedOnesRefused) {
+    const std::vector<int16_t> pcm = {100, -200, 300, 4000, -5000, 6};
+    std::vector<int16_t> mono;
+    int rate = 0;
+    std::string error;
+    // The data chunk's size given, and the largest size of a file written to a pipe.
+    for (uint32_t size : {12u, 0xFFFFFFFFu}) {
+        ASSERT_TRUE(SpeechVoice::ReadWave(Wave(1, 22050, pcm, size).data(), Wave(1, 22050, pcm, size).size(),
+                                          mono, rate, error))
+            << error;
+        EXPECT_EQ(mono, pcm) << size;
+        EXPECT_EQ(rate, 22050);
+    }
+    // Two channels are averaged.
+    const std::vector<uint8_t> stereo = Wave(2, 16000, pcm, 12);
+    ASSERT_TRUE(SpeechVoice::ReadWave(stereo.data(), stereo.size(), mono, rate, error)) << error;
+    EXPECT_EQ(mono, (std::vector<int16_t>{-50, 2150, -2497}));
+    EXPECT_EQ(rate, 16000);
+    std::vector<uint8_t> early = Wave(1, 22050, pcm, 12);
+    std::memcpy(early.data() + 12, "data", 4); // the format chunk read as data
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        const char *problem;
+    } const cases[] = {
+        {"no RIFF header", std::vector<uint8_t>(40, 0), "not a RIFF WAVE"},
+        {"cut inside the header", std::vector<uint8_t>(stereo.begin(), stereo.begin() + 10),
+         "not a RIFF WAVE"},
+        {"cut inside the format chunk", std::vector<uint8_t>(stereo.begin(), stereo.begin() + 30),
+         "format chunk is 10 bytes"},
+        {"cut before the data chunk", std::vector<uint8_t>(stereo.begin(), stereo.begin() + 36),
+         "no data chunk"},
+        {"floating-point samples", Wave(1, 22050, pcm, 12, 3, 32), "not 16-bit PCM"},
+        {"8-bit samples", Wave(1, 22050, pcm, 12, 1, 8), "not 16-bit PCM"},
+        {"no channels", Wave(0, 22050, pcm, 12), "not 16-bit PCM"},
+        {"a rate of 0", Wave(1, 0, pcm, 12), "not 16-bit PCM"},
+        {"data before the format", early, "before the format chunk"},
+    };
+    for (const Case &c : cases) {
+        error.clear();
+        EXPECT_FALSE(SpeechVoice::ReadWave(c.bytes.data(), c.bytes.size(), mono, rate, error)) << c.what;
+        EXPECT_NE(error.find(c.problem), std::string::npos) << c.what << ": " << error;
+    }
+    EXPECT_FALSE(SpeechVoice::ReadWave(nullptr, 0, mono, rate, error));
+}
+
+TEST(SpeechLines, ResamplingKeepsTheEndsAndTheRatio) {
+    const std::vector<int16_t> x = {0, 1000, 2000, 3000, 4000};
+    EXPECT_EQ(SpeechVoice::Resampled(x, 22050, 22050), x);
+    EXPECT_EQ(SpeechVoice::Resampled(x, 11025, 22050),
+              (std::vector<int16_t>{0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}));
+    EXPECT_EQ(SpeechVoice::Resampled(x, 22050, 11025), (std::vector<int16_t>{0, 2000, 4000}));
+}
+
+SpeechEventTable::Table Table() {
+    SpeechEventTable::Table table;
+    std::string error;
+    EXPECT_TRUE(
+        SpeechEventTable::Read(Source() + "/Indep/SrcSD/QivXSound/SND_GEN/SpeechEvents.tbl", table, error))
+        << error;
+    return table;
+}
+
+// What the description asks the voice for: each sample's event, value and
+// how many of that value came before it, and the samples it is given are
+// the speech file's streams.
+TEST(SpeechLines, TheVoiceSaysEachSampleOfEachBankByItsEventAndValue) {
+    const SpeechEventTable::Table table = Table();
+    using Ask = std::tuple<std::string, long, int>;
+    std::vector<Ask> asked;
+    const SpeechData::Voice voice = [&](const std::string &event, long value, int nth,
+                                        std::vector<int16_t> &pcm, std::string &) {
+        asked.emplace_back(event, value, nth);
+        pcm.assign(1000 + 100 * asked.size(), static_cast<int16_t>(asked.size()));
+        return true;
+    };
+    SpeechData::SpeechFiles files;
+    std::string error;
+    ASSERT_TRUE(SpeechData::CompileSpeech({"bank 1 330 370", "bank 2 300@16 310@32 320@16", "event In_CrA 1",
+                                           "event In_Start 2 by=RecentRM", "event In_CrB 1"},
+                                          table, files, error, voice))
+        << error;
+    EXPECT_EQ(asked, (std::vector<Ask>{{"In_CrA", -1, 0},
+                                       {"In_CrA", -1, 1},
+                                       {"In_Start", 16, 0},
+                                       {"In_Start", 32, 0},
+                                       {"In_Start", 16, 1}}));
+    // Each sample is one stream of its own samples, from a 2048-byte unit.
+    size_t at = 0;
+    for (size_t i = 1; i <= asked.size(); ++i) {
+        const std::vector<int16_t> pcm(1000 + 100 * i, static_cast<int16_t>(i));
+        const std::vector<uint8_t> stream = SoundStream::Request({22050, 8, false}, {pcm}, 4096);
+        ASSERT_LE(at + stream.size(), files.speech.size()) << i;
+        EXPECT_EQ(std::memcmp(files.speech.data() + at, stream.data(), stream.size()), 0) << i;
+        at += (stream.size() + 2047) / 2048 * 2048;
+    }
+    EXPECT_EQ(at, files.speech.size());
+
+    struct Case {
+        const char *what;
+        std::vector<std::string> lines;
+        bool fails;
+        const char *problem;
+    } const cases[] = {
+        {"a bank no event names",
+         {"bank 1 330", "bank 2 340", "event In_CrA 1"},
+         false,
+         "bank 2 is named by no event"},
+        {"the voice cannot say it",
+         {"bank 1 330 340", "event In_CrA 1"},
+         true,
+         "bank 1 (In_CrA) sample 2: no line"},
+    };
+    for (const Case &c : cases) {
+        const SpeechData::Voice failing = [&](const std::string &, long, int nth, std::vector<int16_t> &pcm,
+                                              std::string &problem) {
+            pcm.assign(100, 1);
+            if (c.fails && nth == 1)
+                problem = "no line";
+            return !(c.fails && nth == 1);
+        };
+        error.clear();
+        EXPECT_FALSE(SpeechData::CompileSpeech(c.lines, table, files, error, failing)) << c.what;
+        EXPECT_NE(error.find(c.problem), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// The voice as the disc build runs it: a line is said the same each time,
+// kept in the folder by its text, at the speech file's rate with its ends
+// cut and its peak set; a second text is said apart.
+TEST(SpeechLines, ALineIsSaidTheSameEachTimeAndKeptByItsText) {
+    ASSERT_TRUE(SpeechVoice::Available()) << "espeak-ng is not installed (setup.sh installs it)";
+    const std::string version = SpeechVoice::Version();
+    EXPECT_NE(version.find("eSpeak NG"), std::string::npos) << version;
+    TestSupport::TempDir one("tw_voice"), two("tw_voice");
+    std::vector<int16_t> a, b, kept, other;
+    std::string error;
+    ASSERT_TRUE(SpeechVoice::Speak("Last lap!", one.path, version, a, error)) << error;
+    ASSERT_TRUE(SpeechVoice::Speak("Last lap!", two.path, version, b, error)) << error;
+    EXPECT_EQ(a, b) << "two folders, one line";
+    size_t files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(one.path))
+        files += e.path().extension() == ".wav";
+    EXPECT_EQ(files, 1u);
+    ASSERT_TRUE(SpeechVoice::Speak("Last lap!", one.path, version, kept, error)) << error;
+    EXPECT_EQ(kept, a) << "read back from the folder";
+    // Half a second to two seconds of speech, loudest at the set peak, no
+    // long quiet at either end.
+    EXPECT_GT(a.size(), static_cast<size_t>(SpeechVoice::kRate / 4));
+    EXPECT_LT(a.size(), static_cast<size_t>(SpeechVoice::kRate * 2));
+    int peak = 0;
+    for (int16_t v : a)
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_EQ(peak, SpeechVoice::kPeak);
+    for (size_t end : {size_t{0}, a.size() - 1}) {
+        int loud = 0;
+        for (size_t i = 0; i < static_cast<size_t>(SpeechVoice::kRate / 50); ++i)
+            loud = std::max(loud, std::abs(static_cast<int>(a[end == 0 ? i : end - i])));
+        EXPECT_GT(loud, 64) << "20 ms from " << (end == 0 ? "the start" : "the end");
+    }
+    ASSERT_TRUE(SpeechVoice::Speak("First lap done.", one.path, version, other, error)) << error;
+    EXPECT_NE(other, a);
+    // Another version of the voice says it again.
+    std::vector<int16_t> again;
+    ASSERT_TRUE(SpeechVoice::Speak("Last lap!", one.path, version + " (other)", again, error)) << error;
+    files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(one.path))
+        files += e.path().extension() == ".wav";
+    EXPECT_EQ(files, 3u);
+}
+
+} // namespace
