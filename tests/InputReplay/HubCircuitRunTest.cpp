@@ -40,8 +40,7 @@
 #include "QivXSound/Stream/SpeechManager.hpp"
 #include "QivXSound/Stream/SpeechModule.hpp"
 
-#include "tools/lib/SpeechDataWriter.hpp"
-#include "tools/spchgen/SpeechEventTable.hpp"
+#include "Support/SpeechHeard.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,96 +72,9 @@ unsigned RaceDayPoints() {
     return points;
 }
 
-// The announcer's sample lines (data/speech/GAMESPCH.txt): each event's
-// bank, each bank's tones in Hz; for a line whose sample follows a field,
-// that field's place after the speaker and each tone's value.
-struct SpeechBanks {
-    std::map<std::string, int> Events;
-    std::map<int, std::vector<double>> Tones;
-    std::map<int, std::vector<long>> Values;
-    std::map<std::string, size_t> ByField;
-};
-
-SpeechBanks ReadSpeechBanks() {
-    SpeechBanks b;
-    const char *root = std::getenv("TW_SOURCE_DIR");
-    const std::string source = root ? root : ".";
-    SpeechEventTable::Table table;
-    std::string error;
-    SpeechEventTable::Read(source + "/Indep/SrcSD/QivXSound/SND_GEN/SpeechEvents.tbl", table, error);
-    std::ifstream in(source + "/data/speech/GAMESPCH.txt");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string kind;
-        words >> kind;
-        if (kind == "bank") {
-            int id = -1;
-            words >> id;
-            for (std::string tone; words >> tone;) {
-                b.Tones[id].push_back(std::atof(tone.c_str()));
-                if (tone.find('@') != std::string::npos)
-                    b.Values[id].push_back(std::atol(tone.c_str() + tone.find('@') + 1));
-            }
-        } else if (kind == "event") {
-            std::string name;
-            int bank = -1;
-            words >> name >> bank;
-            b.Events[name] = bank;
-            for (std::string opt; words >> opt;)
-                for (const SpeechEventTable::Event &e : table.events)
-                    for (size_t k = 0; opt.rfind("by=", 0) == 0 && e.name == name && k < e.fields.size(); ++k)
-                        if (e.fields[k] == opt.substr(3))
-                            b.ByField[name] = k;
-        }
-    }
-    return b;
-}
-
-// A captured WAV's left channel (48,000 Hz stereo after a 44-byte header),
-// four frames averaged into one: 12,000 a second.
-std::vector<float> CapturedAt12k(const std::string &path) {
-    const std::string bytes = TestSupport::ReadText(path);
-    std::vector<float> out;
-    for (size_t at = 44; at + 16 <= bytes.size(); at += 16) {
-        float sum = 0.0f;
-        for (size_t k = 0; k < 4; ++k) {
-            int16_t v;
-            std::memcpy(&v, bytes.data() + at + 4 * k, 2);
-            sum += v;
-        }
-        out.push_back(sum / 4.0f);
-    }
-    return out;
-}
-
-// The best normalised correlation of a sample with the sound, over starts
-// within `window` seconds of `seconds`; and where it lies from `seconds`.
-struct Match {
-    double Correlation = 0.0, Offset = 0.0;
-};
-
-Match BestMatch(const std::vector<float> &sound, const std::vector<int16_t> &sample, double seconds,
-                double window) {
-    constexpr int kRate = 12000;
-    double ss = 0.0;
-    for (int16_t v : sample)
-        ss += static_cast<double>(v) * v;
-    Match best;
-    const long centre = std::lround(seconds * kRate), reach = std::lround(window * kRate);
-    for (long at = centre - reach; at <= centre + reach; ++at) {
-        if (at < 0 || at + static_cast<long>(sample.size()) > static_cast<long>(sound.size()))
-            continue;
-        double xs = 0.0, xx = 0.0;
-        for (size_t i = 0; i < sample.size(); ++i) {
-            const double x = sound[static_cast<size_t>(at) + i];
-            xs += x * sample[i];
-            xx += x * x;
-        }
-        const double c = xx > 0.0 && ss > 0.0 ? xs / std::sqrt(xx * ss) : 0.0;
-        if (c > best.Correlation)
-            best = {c, static_cast<double>(at - centre) / kRate};
-    }
-    return best;
+// The made speech files of the sample disc, beside it in the build.
+std::string SpeechFiles() {
+    return BuildDir() + "/SOUND/SPEECH";
 }
 
 // Once racing, full throttle and full left lock until the announcer has
@@ -473,16 +385,24 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), pushes) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << Tail(replay.Output);
     // The announcer's lines are heard in the replay's sound where their
-    // playback starts: a tone of the line's bank, made as the disc's, lies
-    // in the captured sound within 100 ms of the start the log gives.
-    const SpeechBanks banks = ReadSpeechBanks();
-    const std::vector<float> sound = CapturedAt12k(wav);
+    // playback starts: a sample of the line's bank, read from the made
+    // speech file, lies in the captured sound within 100 ms of the start
+    // the log gives.
+    const SpeechHeard::Capture sound = SpeechHeard::ReadCapture(wav);
+    std::map<std::string, std::vector<SpeechHeard::Record>> records;
+    auto recordsOf = [&](const std::string &event) -> const std::vector<SpeechHeard::Record> & {
+        if (!records.count(event)) {
+            std::string error;
+            records[event] = SpeechHeard::EventRecords(SpeechFiles(), event, error);
+        }
+        return records[event];
+    };
     int heard = 0, valued = 0;
     std::map<std::string, std::vector<long>> sentValues;
-    // Each line's start and the tone it said, by event.
+    // Each line's start and the record it said, by event.
     std::map<std::string, std::vector<std::pair<double, size_t>>> said;
     for (const std::string &line : Lines(replay.Output, "Sound: speech event ")) {
-        const size_t start = line.find(" playback start: "), at = line.find("captured sound at ");
+        const size_t start = line.find(" playback start: ");
         const size_t values = line.find(" scheduled: 0 (speaker ");
         if (values != std::string::npos && line.find("), values") != std::string::npos) {
             const std::string event = line.substr(std::strlen("Sound: speech event "),
@@ -494,55 +414,50 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
         }
         if (start == std::string::npos)
             continue;
-        ASSERT_NE(at, std::string::npos) << line;
+        const double seconds = SpeechHeard::CapturedAt(line);
+        ASSERT_GE(seconds, 0.0) << line;
         const std::string name =
             line.substr(std::strlen("Sound: speech event "), start - std::strlen("Sound: speech event "));
-        const double seconds = std::atof(line.c_str() + at + std::strlen("captured sound at "));
-        ASSERT_EQ(banks.Events.count(name), 1u) << line;
-        // A line whose sample follows a field says that value's tone; the
+        const std::vector<SpeechHeard::Record> &own = recordsOf(name);
+        ASSERT_FALSE(own.empty()) << line << ": no records in the speech file";
+        // A line whose sample follows a field says that value's record; the
         // others say one of their bank's.
-        const int bank = banks.Events.at(name);
-        const std::vector<double> &tones = banks.Tones.at(bank);
         std::vector<size_t> candidates;
-        for (size_t t = 0; t < tones.size(); ++t)
+        for (size_t t = 0; t < own.size(); ++t)
             candidates.push_back(t);
-        const bool byValue = banks.ByField.count(name) && banks.Values.count(bank);
-        if (byValue) {
+        const int field = SpeechHeard::ValueField(SpeechFiles(), name);
+        if (field >= 0) {
             const std::vector<long> &sent = sentValues[name];
-            ASSERT_GT(sent.size(), banks.ByField.at(name)) << line << " was never scheduled with its values";
-            const std::vector<long> &toneValues = banks.Values.at(bank);
-            const auto it = std::find(toneValues.begin(), toneValues.end(), sent[banks.ByField.at(name)]);
-            ASSERT_NE(it, toneValues.end()) << line << ": no tone for " << sent[banks.ByField.at(name)];
-            candidates = {static_cast<size_t>(it - toneValues.begin())};
+            ASSERT_GT(sent.size(), static_cast<size_t>(field))
+                << line << " was never scheduled with its values";
+            const SpeechHeard::Record *r = SpeechHeard::ForValue(own, sent[static_cast<size_t>(field)]);
+            ASSERT_NE(r, nullptr) << line << ": no record for " << sent[static_cast<size_t>(field)];
+            candidates = {static_cast<size_t>(r - own.data())};
         }
-        Match best, away;
+        SpeechHeard::Match best, away;
         for (size_t t : candidates) {
-            const auto tone = SpeechData::VoiceTone(tones[t], 12000, 9000);
-            const Match m = BestMatch(sound, tone, seconds, 0.1);
+            const SpeechHeard::Match m = SpeechHeard::Best(sound, seconds, own[t]);
             if (m.Correlation > best.Correlation)
                 best = m;
-            // The same tone two seconds before the line, where it does not play.
-            const Match before = BestMatch(sound, tone, seconds - 2.0, 0.1);
+            // The same record two seconds before the line, where it does not play.
+            const SpeechHeard::Match before = SpeechHeard::Best(sound, seconds - 2.0, own[t]);
             if (before.Correlation > away.Correlation)
                 away = before;
         }
-        // Under the race's and the hub's music and engines a line's tone
-        // stands out where its playback starts and not elsewhere.
+        // Under the race's and the hub's music and engines a line stands out
+        // where its playback starts and not elsewhere.
         EXPECT_GE(best.Correlation, 1.5 * away.Correlation + 0.05)
             << line << ": best " << best.Correlation << " at " << best.Offset << " s, two seconds before "
             << away.Correlation;
         EXPECT_LE(std::fabs(best.Offset), 0.02) << line;
         ++heard;
-        if (!byValue)
+        if (field < 0)
             continue;
-        // At its start the value's tone rises in the sound more than the
-        // bank's other tones do, each against itself two seconds before (an
-        // engine's or a gearbox's steady note near another tone of the bank
-        // matches that tone as much before the line as during it, and the
-        // engines revving up at a race's start raise every tone a little);
-        // a tone the same event said in the three seconds before may still
-        // sound.
-        const size_t own = candidates[0];
+        // At its start the value's record rises in the sound more than the
+        // bank's other records do, each against itself two seconds before;
+        // a record the same event said in the three seconds before may
+        // still sound.
+        const size_t mine = candidates[0];
         std::vector<std::pair<double, size_t>> &earlier = said[name];
         auto stillSounding = [&](size_t t) {
             return std::any_of(earlier.begin(), earlier.end(), [&](const std::pair<double, size_t> &e) {
@@ -550,20 +465,19 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
             });
         };
         auto rise = [&](size_t t) {
-            const auto tone = SpeechData::VoiceTone(tones[t], 12000, 9000);
-            return BestMatch(sound, tone, seconds, 0.02).Correlation -
-                   BestMatch(sound, tone, seconds - 2.0, 0.02).Correlation;
+            return SpeechHeard::Best(sound, seconds, own[t], 0.02).Correlation -
+                   SpeechHeard::Best(sound, seconds - 2.0, own[t], 0.02).Correlation;
         };
-        const double ownRise = rise(own);
-        for (size_t t = 0; t < tones.size(); ++t) {
-            if (t == own || stillSounding(t))
+        const double ownRise = rise(mine);
+        for (size_t t = 0; t < own.size(); ++t) {
+            if (t == mine || stillSounding(t))
                 continue;
             const double other = rise(t);
             EXPECT_GE(ownRise, std::max(other, 0.0) + 0.05)
-                << line << ": the tone of " << banks.Values.at(bank)[own] << " (" << tones[own] << " Hz) rose "
-                << ownRise << ", of " << banks.Values.at(bank)[t] << " (" << tones[t] << " Hz) " << other;
+                << line << ": the record of " << own[mine].Value << " rose " << ownRise << ", of "
+                << own[t].Value << " " << other;
         }
-        earlier.emplace_back(seconds, own);
+        earlier.emplace_back(seconds, mine);
         ++valued;
     }
     EXPECT_GE(heard, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
@@ -573,7 +487,7 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     for (const std::string &line : Lines(replay.Output, "Sound: speech event ")) {
         const size_t from = std::strlen("Sound: speech event ");
         const std::string event = line.substr(from, line.find(' ', from) - from);
-        if (!banks.Events.count(event))
+        if (recordsOf(event).empty())
             continue;
         askedFor[event] += line.find(" scheduled: 0 ") != std::string::npos;
         started[event] += line.find(" playback start: ") != std::string::npos;
@@ -634,21 +548,21 @@ TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
     const std::vector<std::string> lines =
         Lines(replay.Output, "Sound: speech event In_CrA playback start: ");
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech"));
-    const size_t at = lines[0].find("captured sound at ");
-    ASSERT_NE(at, std::string::npos) << lines[0];
-    const double seconds = std::atof(lines[0].c_str() + at + std::strlen("captured sound at "));
-    // One of the crash line's tones, made as the disc's, stands out where
-    // the line starts against the same tone two seconds before.
-    const SpeechBanks banks = ReadSpeechBanks();
-    ASSERT_EQ(banks.Events.count("In_CrA"), 1u);
-    const std::vector<float> heard = CapturedAt12k(wav);
-    Match best, away;
-    for (double hz : banks.Tones.at(banks.Events.at("In_CrA"))) {
-        const auto tone = SpeechData::VoiceTone(hz, 12000, 9000);
-        const Match m = BestMatch(heard, tone, seconds, 0.1);
+    const double seconds = SpeechHeard::CapturedAt(lines[0]);
+    ASSERT_GE(seconds, 0.0) << lines[0];
+    // One of the crash line's records, read from the made speech file,
+    // stands out where the line starts against the same record two seconds
+    // before.
+    std::string error;
+    const std::vector<SpeechHeard::Record> own = SpeechHeard::EventRecords(SpeechFiles(), "In_CrA", error);
+    ASSERT_FALSE(own.empty()) << error;
+    const SpeechHeard::Capture heard = SpeechHeard::ReadCapture(wav);
+    SpeechHeard::Match best, away;
+    for (const SpeechHeard::Record &r : own) {
+        const SpeechHeard::Match m = SpeechHeard::Best(heard, seconds, r);
         if (m.Correlation > best.Correlation)
             best = m;
-        const Match before = BestMatch(heard, tone, seconds - 2.0, 0.1);
+        const SpeechHeard::Match before = SpeechHeard::Best(heard, seconds - 2.0, r);
         if (before.Correlation > away.Correlation)
             away = before;
     }

@@ -2,6 +2,7 @@
 // files the voice writes, the samples the description asks the voice for,
 // and the voice itself (espeak-ng, as the disc build runs it).
 
+#include "Support/SpeechHeard.hpp"
 #include "Support/SystemTestSupport.hpp"
 
 #include "tools/lib/SoundStreamWriter.hpp"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -258,6 +260,98 @@ TEST(SpeechLines, ALineIsSaidTheSameEachTimeAndKeptByItsText) {
     for (const auto &e : std::filesystem::directory_iterator(one.path))
         files += e.path().extension() == ".wav";
     EXPECT_EQ(files, 3u);
+}
+
+std::string Build() {
+    const char *b = std::getenv("TW_BUILD_DIR");
+    return b ? b : ".";
+}
+
+// A captured WAV as the program writes it: a 44-byte header, then 48,000 Hz
+// stereo 16-bit frames.
+void WriteCapture(const std::string &path, const std::vector<int16_t> &mono48k) {
+    std::vector<char> bytes(44, 0);
+    for (int16_t v : mono48k)
+        for (int side = 0; side < 2; ++side) {
+            bytes.push_back(static_cast<char>(v & 0xFF));
+            bytes.push_back(static_cast<char>((v >> 8) & 0xFF));
+        }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The made speech file says each sample as its line of the lines file (the
+// voice's own samples, kept by the build), with the value the event's field
+// picks; and a line placed in a capture is found there by its record, at
+// its start, against the bank's other records.
+TEST(SpeechLines, TheMadeSpeechFileSaysTheLinesAndALineIsFoundInACaptureByItsRecord) {
+    const std::string folder = Build() + "/SOUND/SPEECH";
+    std::vector<std::string> text;
+    std::ifstream in(Source() + "/data/sound/speech/lines.txt");
+    for (std::string l; std::getline(in, l);)
+        text.push_back(l);
+    SpeechVoice::Lines lines;
+    std::string error;
+    ASSERT_TRUE(SpeechVoice::ReadLines(text, lines, error)) << error;
+    const std::string version = SpeechVoice::Version();
+    struct Case {
+        const char *event;
+        int field;
+        std::vector<long> values;
+    } const cases[] = {
+        {"In_Start", 0, {16, 32, 64}},
+        {"Pst_Ext", 1, {4, 1, 2, 8}},
+        {"In_CrA", -1, {-1, -1, -1}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<SpeechHeard::Record> records = SpeechHeard::EventRecords(folder, c.event, error);
+        ASSERT_EQ(records.size(), c.values.size()) << c.event << ": " << error;
+        EXPECT_EQ(SpeechHeard::ValueField(folder, c.event), c.field) << c.event;
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].Value, c.values[i]) << c.event << " " << i;
+            const std::vector<std::string> &texts = lines[SpeechVoice::Key(c.event, c.values[i])];
+            const size_t nth = c.values[i] < 0 ? i : 0;
+            ASSERT_LT(nth, texts.size()) << c.event << " " << i;
+            std::vector<int16_t> said;
+            ASSERT_TRUE(SpeechVoice::Speak(texts[nth], Build() + "/speech-lines", version, said, error))
+                << error;
+            EXPECT_TRUE(records[i].Samples == said) << c.event << " " << i << ": \"" << texts[nth] << "\"";
+        }
+    }
+    EXPECT_EQ(SpeechHeard::ForValue(SpeechHeard::EventRecords(folder, "In_Start", error), 48), nullptr);
+    EXPECT_TRUE(SpeechHeard::EventRecords(folder, "No_Such_Event", error).empty());
+    EXPECT_NE(error.find("no event No_Such_Event"), std::string::npos) << error;
+
+    // The start line for 32 at 1.25 s in a capture of quiet noise, at the
+    // output's rate.
+    const std::vector<SpeechHeard::Record> start = SpeechHeard::EventRecords(folder, "In_Start", error);
+    ASSERT_EQ(start.size(), 3u) << error;
+    const std::vector<int16_t> line = SpeechVoice::Resampled(start[1].Samples, 22050, 48000);
+    std::vector<int16_t> sound(48000 * 5);
+    uint32_t seed = 12345;
+    for (int16_t &v : sound) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<int16_t>(static_cast<int>(seed >> 24) - 128);
+    }
+    for (size_t i = 0; i < line.size(); ++i)
+        sound[60000 + i] = static_cast<int16_t>(sound[60000 + i] + line[i] / 2);
+    TestSupport::TempDir dir("tw_heard");
+    WriteCapture(dir.path + "/sound.wav", sound);
+    const SpeechHeard::Capture capture = SpeechHeard::ReadCapture(dir.path + "/sound.wav");
+    EXPECT_EQ(capture.size(), sound.size() / 4);
+    EXPECT_EQ(
+        SpeechHeard::CapturedAt("Sound: speech event In_Start playback start: 1 sample(s) from GAMESPCH.BIG, "
+                                "frame 9, captured sound at 1.200 s at 3.500 s"),
+        1.2);
+    EXPECT_EQ(SpeechHeard::CapturedAt("Sound: speech event In_Start ended"), -1.0);
+    // Logged 50 ms early: found 50 ms on, within the window.
+    const SpeechHeard::Match m = SpeechHeard::Best(capture, 1.2, start[1]);
+    EXPECT_GE(m.Correlation, 0.95);
+    EXPECT_NEAR(m.Offset, 0.05, 1.0 / SpeechHeard::kRate);
+    EXPECT_LT(SpeechHeard::Best(capture, 1.2, start[1], 0.02).Correlation, 0.5) << "outside a 20 ms window";
+    EXPECT_LT(SpeechHeard::Best(capture, 3.2, start[1]).Correlation, 0.2) << "two seconds later";
+    for (size_t other : {size_t{0}, size_t{2}})
+        EXPECT_LT(SpeechHeard::Best(capture, 1.2, start[other]).Correlation, 0.5)
+            << "the line for " << start[other].Value;
 }
 
 } // namespace
