@@ -13,11 +13,11 @@ namespace SpeechVoice {
 // What every line is said with, so that two builds give the same samples.
 constexpr const char *kProgram = "espeak-ng";
 constexpr const char *kVoice = "en-us";
-constexpr int kWordsPerMinute = 150;
+constexpr int kWordsPerMinute = 175;
 constexpr int kPitch = 50;
 constexpr int kAmplitude = 100;
 constexpr int kRate = 22050; // the speech file's
-constexpr int kPeak = 12000; // each line's loudest sample
+constexpr int kPeak = 24000; // each line's loudest sample
 
 // A lines file: "EVENT TEXT" or "EVENT@VALUE TEXT" a line, '#' a comment.
 // The texts of a key keep their order.
