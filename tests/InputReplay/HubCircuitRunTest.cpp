@@ -15,12 +15,15 @@
 
 #include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALRewards.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/FECareer.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
@@ -29,6 +32,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Host/audio/Audio.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/memcard/sceMc.hpp"
 #include "Host/kernel/Kernel.hpp"
@@ -77,8 +81,59 @@ std::string SpeechFiles() {
     return BuildDir() + "/SOUND/SPEECH";
 }
 
+int MainMenuRow() {
+    FeMainMenu *menu = FeMainMenu::Get();
+    FEAnimMenuLevel *level = menu ? menu->GetCurrentLevel() : nullptr;
+    return level ? level->GetHighlightedId() : -1;
+}
+
+float Option(int id) {
+    float v = -1.0f;
+    gTheDALManager.GetFloat(id, v, 0, -1, -1);
+    return v;
+}
+
+// From the main menu, the audio options' sound effects, car, menu music and
+// race music sliders to 0 (speech stays at full), then back to the menu's
+// career row: what plays in a race is the announcer alone.
+void OnlySpeechHeard(const PadRun::Pad &run) {
+    for (int i = 0; i < 8 && MainMenuRow() != FEOPTION_OPTIONS; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    run.Press(SDL_CONTROLLER_BUTTON_A, 30); // options
+    run.Press(SDL_CONTROLLER_BUTTON_A, 30); // audio
+    const std::pair<int, int> sliders[] = {
+        {FEOPTION_OPTIONS_AUDIO_SOUND_EFFECTS_VOLUME, DAL_OPTIONS_SOUND_EFFECTS_VOL},
+        {FEOPTION_OPTIONS_AUDIO_CAR_VOLUME, DAL_OPTIONS_CAR_VOL},
+        {FEOPTION_OPTIONS_AUDIO_MENU_MUSIC, DAL_OPTIONS_FE_MUSIC_VOL},
+        {FEOPTION_OPTIONS_AUDIO_INTERACTIVE_MUSIC, DAL_OPTIONS_IG_MUSIC_VOL}};
+    for (const auto &[row, option] : sliders) {
+        for (int i = 0; i < 12 && MainMenuRow() != row; ++i)
+            run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        run.Press(SDL_CONTROLLER_BUTTON_A, 10);
+        for (int i = 0; i < 60 && Option(option) > 0.0f; ++i)
+            run.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+        run.Press(SDL_CONTROLLER_BUTTON_A, 10);
+    }
+    bPrintf("test: options effects %.2f, car %.2f, menu music %.2f, race music %.2f, speech %.2f\n",
+            static_cast<double>(Option(DAL_OPTIONS_SOUND_EFFECTS_VOL)),
+            static_cast<double>(Option(DAL_OPTIONS_CAR_VOL)),
+            static_cast<double>(Option(DAL_OPTIONS_FE_MUSIC_VOL)),
+            static_cast<double>(Option(DAL_OPTIONS_IG_MUSIC_VOL)),
+            static_cast<double>(Option(DAL_OPTIONS_SPEECH_VOL)));
+    for (int i = 0; i < 4 && MainMenuRow() != FEOPTION_OPTIONS; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_Y, 30);
+    for (int i = 0; i < 8 && MainMenuRow() != FEOPTION_CAREER; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    bPrintf("test: back on the career row: %s\n", MainMenuRow() == FEOPTION_CAREER ? "yes" : "no");
+}
+
+unsigned long long CapturedFrames() {
+    return static_cast<unsigned long long>(Host::Audio::CapturedFrames());
+}
+
 // Once racing, full throttle and full left lock until the announcer has
-// played its crash line (or a minute of racing went by), then the line's
+// played its crash line (or a minute of racing went by); a moment into
+// the line the game is paused for a second and resumed, then the line's
 // time to play out.
 void CrashIntoTheSide(const PadRun::Pad &run) {
     auto crashLine = [] {
@@ -96,7 +151,16 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     for (; i < 60 * 60 && !crashLine(); ++i)
         run.Passes(1);
     bPrintf("test: crash line %s after %d passes\n", crashLine() ? "playing" : "never played", i);
-    run.Passes(90);
+    // Off the throttle and the lock: no wheel spins against the wall.
+    SDL_JoystickSetVirtualAxis(run.Joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    SDL_JoystickSetVirtualAxis(run.Joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    run.Passes(12);
+    bPrintf("test: pause pressed at %llu\n", CapturedFrames());
+    run.Press(SDL_CONTROLLER_BUTTON_START, 60);
+    bPrintf("test: paused: %s\n", cFEng::mInstance->IsPackageInControl("FePauseMain.fng") ? "yes" : "no");
+    bPrintf("test: resume pressed at %llu\n", CapturedFrames());
+    run.Press(SDL_CONTROLLER_BUTTON_Y); // back at the pause menu's root resumes
+    run.Passes(150);
 }
 
 } // namespace
@@ -109,6 +173,10 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);
     PadRun::UseDisc(disc);
+    char captureProblem[256];
+    if (crash &&
+        !Host::Audio::StartCapture((logs + "/speech.wav").c_str(), captureProblem, sizeof captureProblem))
+        _exit(17);
     // Nobody sees the frames: as the program's headless run, no pixels.
     Host::Gs::SetDrawPixels(false);
     char problem[256] = {};
@@ -127,6 +195,8 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     StartGame(1, args);
     const PadRun::Pad run(pad);
     run.WaitThroughCardDialogs("FeMainMenu.fng");
+    if (crash)
+        OnlySpeechHeard(run);
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
     run.WaitForMap();
@@ -159,6 +229,7 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     // its log.
     if (crash) {
         CrashIntoTheSide(run);
+        Host::Audio::StopCapture();
         Ridero::Save();
         Ridero::StopCapturing();
         std::fflush(stdout);
@@ -506,14 +577,23 @@ double LoggedAt(const std::string &line) {
     return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 4);
 }
 
-// The same race driven by the pad off the road: the watcher sees the car's
-// crash, the announcer's crash line is scheduled and plays at once, and the
+// The same race driven by the pad off the road, with the audio options'
+// effects, car and music at 0: the watcher sees the car's crash, the
+// announcer's crash line is scheduled and plays at once, the captured sound
+// is the line's record in the made speech file from where its playback
+// starts; paused, the line waits, and goes on once the race resumes. The
 // replay's captured sound holds the line where its playback starts.
 TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
     const std::string disc = BuildDir() + "/disc";
     const CaptureRun capture(kCaptureHubCrashRun, disc, "tw-hub-crash");
     ASSERT_TRUE(capture.Ended());
     const std::string &captured = capture.Output;
+    EXPECT_EQ(Lines(captured, "test: options "),
+              std::vector<std::string>{
+                  "test: options effects 0.00, car 0.00, menu music 0.00, race music 0.00, speech 1.00"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: back on the career row: "),
+              std::vector<std::string>{"test: back on the career row: yes"});
     ASSERT_EQ(Lines(captured, "test: racing yes").size(), 1u) << Tail(captured);
     ASSERT_EQ(Lines(captured, "test: crash line playing after ").size(), 1u) << Tail(captured);
     // The crash, then its line scheduled, chosen and started within a second.
@@ -535,6 +615,72 @@ TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
     EXPECT_GE(startedAt, crashedAt) << *started;
     EXPECT_LE(startedAt - crashedAt, 1.0) << *crash << "\n" << *started;
 
+    // The line in the run's own sound, from its logged start to the pause.
+    const std::vector<std::string> playing = Lines(captured, "Sound: speech event In_CrA playback start: ");
+    ASSERT_EQ(playing.size(), 1u) << ::testing::PrintToString(Lines(captured, "Sound: speech"));
+    const double start = SpeechHeard::CapturedAt(playing[0]);
+    ASSERT_GE(start, 0.0) << playing[0];
+    unsigned long long pauseFrames = 0, resumeFrames = 0;
+    const std::vector<std::string> pause = Lines(captured, "test: pause pressed at ");
+    const std::vector<std::string> resume = Lines(captured, "test: resume pressed at ");
+    ASSERT_EQ(pause.size(), 1u) << Tail(captured);
+    ASSERT_EQ(resume.size(), 1u) << Tail(captured);
+    ASSERT_EQ(std::sscanf(pause[0].c_str(), "test: pause pressed at %llu", &pauseFrames), 1) << pause[0];
+    ASSERT_EQ(std::sscanf(resume[0].c_str(), "test: resume pressed at %llu", &resumeFrames), 1) << resume[0];
+    EXPECT_EQ(Lines(captured, "test: paused: "), std::vector<std::string>{"test: paused: yes"});
+    const double paused = static_cast<double>(pauseFrames) / 48000.0,
+                 resumed = static_cast<double>(resumeFrames) / 48000.0;
+    ASSERT_GT(paused, start + 0.1) << "the pause comes into the line";
+    ASSERT_GT(resumed, paused + 0.5);
+    std::string error;
+    const std::vector<SpeechHeard::Record> own = SpeechHeard::EventRecords(SpeechFiles(), "In_CrA", error);
+    ASSERT_FALSE(own.empty()) << error;
+    const SpeechHeard::Capture heard = SpeechHeard::ReadCapture(capture.Folder.Path + "/speech.wav");
+    ASSERT_GT(heard.size(), static_cast<size_t>((resumed + 2.0) * SpeechHeard::kRate))
+        << "the capture is too short";
+    // The part of a record from `from` seconds into it, `length` long (to its end when 0).
+    auto part = [](const SpeechHeard::Record &r, double from, double length) {
+        SpeechHeard::Record p = r;
+        const size_t a = std::min(r.Samples.size(), static_cast<size_t>(from * 22050));
+        const size_t b = length > 0.0 ? std::min(r.Samples.size(), a + static_cast<size_t>(length * 22050))
+                                      : r.Samples.size();
+        p.Samples.assign(r.Samples.begin() + static_cast<long>(a), r.Samples.begin() + static_cast<long>(b));
+        return p;
+    };
+    const double before = paused - start;
+    SpeechHeard::Match best;
+    size_t said = 0;
+    for (size_t i = 0; i < own.size(); ++i)
+        if (const SpeechHeard::Match m = SpeechHeard::Best(heard, start, part(own[i], 0.0, before));
+            m.Correlation > best.Correlation) {
+            best = m;
+            said = i;
+        }
+    EXPECT_GE(best.Correlation, 0.9) << playing[0] << ": at " << best.Offset << " s";
+    EXPECT_LE(std::fabs(best.Offset), 0.1) << playing[0];
+    // Paused, nothing is heard (the line waits); resumed, the rest of the
+    // line is heard from soon after the resume.
+    const SpeechHeard::Record &line = own[said];
+    ASSERT_GT(line.Samples.size(), static_cast<size_t>((before + 0.4) * 22050))
+        << "the line ends before the pause";
+    // The swing (highest less lowest) of the sound over [from, to) seconds:
+    // a held voice keeps its last level, which is no sound.
+    auto swing = [&](double from, double to) {
+        const size_t first = std::min(heard.size() - 1, static_cast<size_t>(from * SpeechHeard::kRate));
+        float lo = heard[first], hi = heard[first];
+        for (size_t i = first; i < static_cast<size_t>(to * SpeechHeard::kRate) && i < heard.size(); ++i) {
+            lo = std::min(lo, heard[i]);
+            hi = std::max(hi, heard[i]);
+        }
+        return static_cast<double>(hi - lo);
+    };
+    EXPECT_LT(swing(paused + 0.3, resumed), 0.02 * swing(start, paused))
+        << "heard while paused, " << paused << " to " << resumed << " s";
+    const SpeechHeard::Match rest =
+        SpeechHeard::Best(heard, resumed + 0.3, part(line, before + 0.25, 0.0), 0.3);
+    EXPECT_GE(rest.Correlation, 0.9) << "the line after the resume at " << resumed << " s: at " << rest.Offset
+                                     << " s";
+
     // The program replays the log with the pad's driving, capturing its sound.
     const std::string wav = capture.Folder.Path + "/replay.wav";
     const ProgramRun replay = RunProgram(
@@ -550,26 +696,10 @@ TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech"));
     const double seconds = SpeechHeard::CapturedAt(lines[0]);
     ASSERT_GE(seconds, 0.0) << lines[0];
-    // One of the crash line's records, read from the made speech file,
-    // stands out where the line starts against the same record two seconds
-    // before.
-    std::string error;
-    const std::vector<SpeechHeard::Record> own = SpeechHeard::EventRecords(SpeechFiles(), "In_CrA", error);
-    ASSERT_FALSE(own.empty()) << error;
-    const SpeechHeard::Capture heard = SpeechHeard::ReadCapture(wav);
-    SpeechHeard::Match best, away;
-    for (const SpeechHeard::Record &r : own) {
-        const SpeechHeard::Match m = SpeechHeard::Best(heard, seconds, r);
-        if (m.Correlation > best.Correlation)
-            best = m;
-        const SpeechHeard::Match before = SpeechHeard::Best(heard, seconds - 2.0, r);
-        if (before.Correlation > away.Correlation)
-            away = before;
-    }
-    EXPECT_GE(best.Correlation, 1.5 * away.Correlation + 0.05)
-        << lines[0] << ": best " << best.Correlation << " at " << best.Offset << " s, two seconds before "
-        << away.Correlation;
-    EXPECT_LE(std::fabs(best.Offset), 0.02) << lines[0];
+    const SpeechHeard::Match again =
+        SpeechHeard::Best(SpeechHeard::ReadCapture(wav), seconds, part(line, 0.0, before));
+    EXPECT_GE(again.Correlation, 0.9) << lines[0] << ": at " << again.Offset << " s";
+    EXPECT_LE(std::fabs(again.Offset), 0.1) << lines[0];
 }
 
 } // namespace

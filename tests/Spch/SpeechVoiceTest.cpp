@@ -346,7 +346,7 @@ TEST(SpeechLines, TheMadeSpeechFileSaysTheLinesAndALineIsFoundInACaptureByItsRec
     // Logged 50 ms early: found 50 ms on, within the window.
     const SpeechHeard::Match m = SpeechHeard::Best(capture, 1.2, start[1]);
     EXPECT_GE(m.Correlation, 0.95);
-    EXPECT_NEAR(m.Offset, 0.05, 1.0 / SpeechHeard::kRate);
+    EXPECT_NEAR(m.Offset, 0.05, 2.0 / SpeechHeard::kRate) << "placed at the stream's own rate";
     EXPECT_LT(SpeechHeard::Best(capture, 1.2, start[1], 0.02).Correlation, 0.5) << "outside a 20 ms window";
     EXPECT_LT(SpeechHeard::Best(capture, 3.2, start[1]).Correlation, 0.2) << "two seconds later";
     for (size_t other : {size_t{0}, size_t{2}})

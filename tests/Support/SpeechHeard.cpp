@@ -52,11 +52,15 @@ std::vector<int16_t> StreamSamples(const std::vector<uint8_t> &file, size_t at) 
 }
 
 // Samples at 22,050 Hz as the capture holds them: at the output's 48,000 Hz
-// between neighbours, then four frames averaged into one.
+// between neighbours, stepped as the sound processor steps them (its pitch
+// in 1/4096 of a sample, cut down: a little slower than the stream's rate,
+// which tells over a line of a second or more), then four frames averaged
+// into one.
 std::vector<float> AtCaptureRate(const std::vector<int16_t> &x) {
+    const double step = static_cast<double>((22050 << 12) / 48000) / 4096.0;
     std::vector<double> at48;
     for (size_t i = 0;; ++i) {
-        const double t = static_cast<double>(i) * 22050.0 / 48000.0;
+        const double t = static_cast<double>(i) * step;
         const size_t k = static_cast<size_t>(t);
         if (k + 1 >= x.size())
             break;
