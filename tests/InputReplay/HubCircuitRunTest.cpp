@@ -45,6 +45,7 @@
 #include "QivXSound/Stream/SpeechModule.hpp"
 
 #include "Support/SpeechHeard.hpp"
+#include "tools/lib/SpeechVoice.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -694,6 +695,21 @@ TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
     const std::vector<std::string> lines =
         Lines(replay.Output, "Sound: speech event In_CrA playback start: ");
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech"));
+    // The program's log says the line's text (data/sound/speech/lines.txt)
+    // as it starts and ends.
+    std::vector<std::string> text;
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/data/sound/speech/lines.txt");
+    for (std::string l; std::getline(in, l);)
+        text.push_back(l);
+    SpeechVoice::Lines spoken;
+    ASSERT_TRUE(SpeechVoice::ReadLines(text, spoken, error)) << error;
+    ASSERT_LT(said, spoken["In_CrA"].size());
+    const std::string saying = ", said \"" + spoken["In_CrA"][said] + "\"";
+    EXPECT_NE(lines[0].find(saying), std::string::npos) << lines[0];
+    const std::vector<std::string> ended = Lines(replay.Output, "Sound: speech event In_CrA ended after ");
+    ASSERT_EQ(ended.size(), 1u) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech"));
+    EXPECT_NE(ended[0].find(saying), std::string::npos) << ended[0];
     const double seconds = SpeechHeard::CapturedAt(lines[0]);
     ASSERT_GE(seconds, 0.0) << lines[0];
     const SpeechHeard::Match again =

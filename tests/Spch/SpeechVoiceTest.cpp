@@ -5,6 +5,7 @@
 #include "Support/SpeechHeard.hpp"
 #include "Support/SystemTestSupport.hpp"
 
+#include "QivXSound/Stream/SpeechModule.hpp"
 #include "tools/lib/SoundStreamWriter.hpp"
 #include "tools/lib/SpeechDataWriter.hpp"
 #include "tools/lib/SpeechVoice.hpp"
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -352,6 +355,86 @@ TEST(SpeechLines, TheMadeSpeechFileSaysTheLinesAndALineIsFoundInACaptureByItsRec
     for (size_t other : {size_t{0}, size_t{2}})
         EXPECT_LT(SpeechHeard::Best(capture, 1.2, start[other]).Correlation, 0.5)
             << "the line for " << start[other].Value;
+}
+
+// The sound log's line texts: read by offset, looked up exactly, and a
+// damaged list refused whole with the line it fails at; the made list names
+// each record of the speech file with its line of the lines file.
+TEST(SpeechLines, TheLogsLineTextsAreReadByOffsetAndDamagedListsRefused) {
+    Speech::LineTexts texts;
+    char problem[96] = {};
+    const std::string good = "0 Three, two, one!\n59392 Ready, set, go!\n120832 Hold it... now!";
+    ASSERT_TRUE(
+        Speech::ReadLineTexts(good.data(), static_cast<int>(good.size()), texts, problem, sizeof problem))
+        << problem;
+    EXPECT_EQ(texts, (Speech::LineTexts{
+                         {0, "Three, two, one!"}, {59392, "Ready, set, go!"}, {120832, "Hold it... now!"}}));
+    EXPECT_STREQ(Speech::LineTextAt(texts, 59392), "Ready, set, go!");
+    EXPECT_EQ(Speech::LineTextAt(texts, 59393), nullptr);
+    EXPECT_EQ(Speech::LineTextAt(texts, 200000), nullptr);
+    struct Case {
+        const char *what;
+        std::string bytes;
+        const char *problem;
+    } const cases[] = {
+        {"no offset", "Go!\n", "line 1 does not start with an offset"},
+        {"no space", "12\n", "line 1 does not start"},
+        {"an offset over 32 bits", "4294967296 Go!\n", "line 1 does not start"},
+        {"eleven digits", "00000000001 Go!\n", "line 1 does not start"},
+        {"no text", "0 Go!\n12 \n", "line 2's text is empty"},
+        {"a text too long", "0 " + std::string(201, 'a') + "\n", "longer than 200 bytes"},
+        {"a control character", std::string("0 G\x01o\n"), "control character"},
+        {"offsets not ascending", "10 Go!\n10 Again\n", "line 2's offset is not above"},
+        {"an empty line", "0 Go!\n\n", "line 2 does not start"},
+    };
+    for (const Case &c : cases) {
+        texts = {{1, "kept?"}};
+        EXPECT_FALSE(Speech::ReadLineTexts(c.bytes.data(), static_cast<int>(c.bytes.size()), texts, problem,
+                                           sizeof problem))
+            << c.what;
+        EXPECT_NE(std::string(problem).find(c.problem), std::string::npos) << c.what << ": " << problem;
+        EXPECT_TRUE(texts.empty()) << c.what;
+    }
+    EXPECT_FALSE(Speech::ReadLineTexts(nullptr, 10, texts, problem, sizeof problem));
+    std::string many;
+    for (int i = 0; i <= Speech::kLineTextsMax; ++i)
+        many += std::to_string(i) + " Go!\n";
+    EXPECT_FALSE(
+        Speech::ReadLineTexts(many.data(), static_cast<int>(many.size()), texts, problem, sizeof problem));
+    EXPECT_NE(std::string(problem).find("more than 4096 lines"), std::string::npos) << problem;
+
+    // The made list: each of an event's records by its offset says the
+    // event's line for its value.
+    const std::string folder = Build() + "/SOUND/SPEECH";
+    std::ifstream in(folder + "/GAMESPCH.TXT", std::ios::binary);
+    const std::string made((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(
+        Speech::ReadLineTexts(made.data(), static_cast<int>(made.size()), texts, problem, sizeof problem))
+        << problem;
+    std::vector<std::string> text;
+    std::ifstream source(Source() + "/data/sound/speech/lines.txt");
+    for (std::string l; std::getline(source, l);)
+        text.push_back(l);
+    SpeechVoice::Lines lines;
+    std::string error;
+    ASSERT_TRUE(SpeechVoice::ReadLines(text, lines, error)) << error;
+    size_t samples = 0;
+    for (const auto &[key, said] : lines)
+        samples += said.size();
+    EXPECT_EQ(texts.size(), samples);
+    for (const char *event : {"In_CrA", "Hub_E_", "Gp_LpC"}) {
+        const std::vector<SpeechHeard::Record> records = SpeechHeard::EventRecords(folder, event, error);
+        ASSERT_FALSE(records.empty()) << error;
+        std::map<long, size_t> nth;
+        for (const SpeechHeard::Record &r : records) {
+            const std::vector<std::string> &said = lines[SpeechVoice::Key(event, r.Value)];
+            const size_t i = nth[r.Value]++;
+            ASSERT_LT(i, said.size()) << event;
+            const char *t = Speech::LineTextAt(texts, static_cast<uint32_t>(r.Offset));
+            ASSERT_NE(t, nullptr) << event << " at " << r.Offset;
+            EXPECT_EQ(std::string(t), said[i]) << event << " at " << r.Offset;
+        }
+    }
 }
 
 } // namespace

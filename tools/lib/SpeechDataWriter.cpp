@@ -391,6 +391,7 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
     std::vector<std::vector<uint8_t>> headers;
     std::vector<uint32_t> offsets;
     out.speech.clear();
+    out.sampleOffsets.clear();
     for (size_t b = 0; b < banks.size(); ++b) {
         offsets.push_back(static_cast<uint32_t>(out.speech.size()));
         Bank bank;
@@ -427,6 +428,7 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
             if (!banks[b].bits.empty())
                 parms.push_back(static_cast<uint8_t>(banks[b].bits[t]));
             bank.samples.push_back({static_cast<uint16_t>(units), parms});
+            out.sampleOffsets.push_back(static_cast<uint32_t>(out.speech.size()));
             units += static_cast<uint32_t>(stream.size() / kUnit);
             out.speech.insert(out.speech.end(), stream.begin(), stream.end());
         }

@@ -104,10 +104,11 @@ namespace SpeechData {
 
 // The game speech files of the sample disc.
 struct SpeechFiles {
-    std::vector<uint8_t> events; // the event database
-    std::vector<uint8_t> index;  // the clump index with the bank headers
-    std::vector<uint8_t> ruri;   // the speech interface image (every event of the table)
-    std::vector<uint8_t> speech; // the speech file: each sample a stream of 2048-byte units
+    std::vector<uint8_t> events;         // the event database
+    std::vector<uint8_t> index;          // the clump index with the bank headers
+    std::vector<uint8_t> ruri;           // the speech interface image (every event of the table)
+    std::vector<uint8_t> speech;         // the speech file: each sample a stream of 2048-byte units
+    std::vector<uint32_t> sampleOffsets; // each sample's stream in the speech file, banks in order
 };
 
 // Compiles a speech description, one entry a line ('#' starts a comment):

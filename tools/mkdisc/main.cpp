@@ -788,7 +788,8 @@ int main(int argc, char **argv) {
     }
     // The announcer's speech: data/speech/NAME.txt makes the game speech files
     // SOUND/SPEECH/NAME.EVT (event database), .IDX (clump index and bank
-    // headers), .CSI (speech interface image) and .BIG (the samples).
+    // headers), .CSI (speech interface image), .BIG (the samples) and .TXT
+    // (each sample's line, for the sound log).
     {
         SpeechEventTable::Table speechTable;
         std::string error;
@@ -825,6 +826,7 @@ int main(int argc, char **argv) {
                 return 1;
             }
             std::map<std::string, size_t> used;
+            std::vector<std::string> texts; // each sample's, in the order said
             const SpeechData::Voice voice = [&](const std::string &event, long value, int nth,
                                                 std::vector<int16_t> &pcm, std::string &problem) {
                 const std::string key = SpeechVoice::Key(event, value);
@@ -836,6 +838,7 @@ int main(int argc, char **argv) {
                     return false;
                 }
                 used[key] = std::max(used[key], static_cast<size_t>(nth) + 1);
+                texts.push_back(it->second[static_cast<size_t>(nth)]);
                 return SpeechVoice::Speak(it->second[static_cast<size_t>(nth)], speechCache, espeakVersion,
                                           pcm, problem);
             };
@@ -850,10 +853,16 @@ int main(int argc, char **argv) {
                             spokenLines.c_str(), key.c_str(), texts.size(), f.c_str(), used[key]);
                     return 1;
                 }
+            // The lines' texts by where their samples lie, for the sound log.
+            std::string byOffset;
+            for (size_t i = 0; i < texts.size() && i < speech.sampleOffsets.size(); ++i)
+                byOffset += std::to_string(speech.sampleOffsets[i]) + " " + texts[i] + "\n";
+            std::vector<uint8_t> lineTexts(byOffset.begin(), byOffset.end());
             const std::string stem = "SOUND/SPEECH/" + Upper(f.stem().string());
             for (const auto &[ext, bytes] :
                  {std::pair{".EVT", &speech.events}, std::pair{".IDX", &speech.index},
-                  std::pair{".CSI", &speech.ruri}, std::pair{".BIG", &speech.speech}}) {
+                  std::pair{".CSI", &speech.ruri}, std::pair{".BIG", &speech.speech},
+                  std::pair{".TXT", &lineTexts}}) {
                 files[stem + ext] = *bytes;
                 // Beside the disc too, for the tests that damage a copy.
                 WriteFile(build / (stem + ext), *bytes);
