@@ -1099,8 +1099,8 @@ TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
         std::ofstream out(dir + "/data/archive/TRACKS/STREAML6R_A.BUN", std::ios::binary);
         out.write(reinterpret_cast<const char *>(region.Stream.data()), start->FileOffset + start->Size / 2);
     }
-    const std::string mkdisc =
-        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    const std::string mkdisc = "TW_SPEECH_CACHE='" + BuildDir() + "/speech-lines' '" + BuildDir() +
+                               "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
     ASSERT_EQ(std::system(mkdisc.c_str()), 0);
     ProgramRun r =
         RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming --disc '" + dir + "/build/disc.iso'");
@@ -1140,8 +1140,8 @@ TEST(Program, ARefusedMainMenuPackageEndsTheProgramWithItsReason) {
     ASSERT_NE(file, std::string::npos);
     text.insert(file + 1, "version 0x10000\n");
     std::ofstream(menu) << text;
-    const std::string mkdisc =
-        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    const std::string mkdisc = "TW_SPEECH_CACHE='" + BuildDir() + "/speech-lines' '" + BuildDir() +
+                               "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
     ASSERT_EQ(std::system(mkdisc.c_str()), 0);
     ProgramRun r = RunProgram("--headless --frames 600 --IsMemcardEnabled 0 --SkipFEBootFlow 1 --disc '" +
                               dir + "/build/disc.iso'");
@@ -1175,8 +1175,8 @@ TEST(Program, ADamagedAnimationBankIsRefusedWithOneMessageAndTheRaceRuns) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, table.size(), "= {0, 100000, 0, 0, anims, names, 0};");
     std::ofstream(bank) << text;
-    const std::string mkdisc =
-        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    const std::string mkdisc = "TW_SPEECH_CACHE='" + BuildDir() + "/speech-lines' '" + BuildDir() +
+                               "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
     ASSERT_EQ(std::system(mkdisc.c_str()), 0);
     ProgramRun r =
         RunProgram("--headless --SkipFE 1 --frames 40 --log-chunks --disc '" + dir + "/build/disc.iso'");
