@@ -35,6 +35,7 @@
 #include "Misc/MainLoop.hpp"
 #include "Misc/Timer.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SFX_Common.hpp"
@@ -776,6 +777,11 @@ void NISActivity::HandBackCars() {
         IVehicle *vehicle = car->mIVehiclePtr;
         if (vehicle) {
             ISimable *s = vehicle->GetSimable();
+            if (s && !car->mCreatedJustForNIS) {
+                const UMath::Vector3 &at = s->GetPosition();
+                bPrintf("NISActivity: \"%s\" hands car %u back at (%.1f, %.1f, %.1f)\n", mNISNAME,
+                        s->GetWorldID(), at.x, at.y, at.z);
+            }
             if (car->mCreatedJustForNIS && s) {
                 vehicle->SetDriverClass(DRIVER_NIS);
                 s->Kill();
