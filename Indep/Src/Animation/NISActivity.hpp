@@ -6,6 +6,7 @@
 // girl to the race start and undoes every change when it is released.
 
 #include <map>
+#include <vector>
 
 #include "Animation/NIS.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -15,6 +16,12 @@
 #include "eventsys/Zodeze.hpp"
 
 class CAnimMomentScene;
+namespace EventSequencer {
+class System;
+}
+namespace EventSys {
+struct DynamicData;
+}
 class IPlayer;
 class MNotifyExitMatchup;
 class MNotifyHudLoaded;
@@ -182,6 +189,17 @@ public:
     bool mPrecullerRaised = false;
     bool mMaxTicksSaved = false;
     bool mSceneryEnabled = false;
+
+    // Scene cars: the slots' car keys (race slots, then preset slots, hub
+    // opponents and the boss car filled in), the current boss's car and the
+    // sequencer's data for a car channel or the "GLOBAL" system.
+    static constexpr unsigned int kDefaultCar = 0xEEC2271Au;
+    static constexpr unsigned int kOpponentCar = 0x398E2CC3u;
+    static constexpr unsigned int kBossCarsKey = 0x2102765Fu;
+    static constexpr unsigned int kGlobalSystem = 0x8DA18577u;
+    static unsigned int DetermineCarOverride();
+    void ChooseSceneCars(std::vector<unsigned int> &slots) const;
+    bool GetDynamicData(const EventSequencer::System *system, EventSys::DynamicData *data);
 
 private:
     void UpdatePreloading();
