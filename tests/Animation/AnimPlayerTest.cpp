@@ -24,6 +24,7 @@
 #include "Misc/Timer.hpp"
 #include "World/WorldScenery.hpp"
 #include "AnimTestSupport.hpp"
+#include "AttribSys/VaultFixture.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Generated/Messages/MDriverNISComplete.hpp"
@@ -432,6 +433,66 @@ TEST_F(Activity, AvatarsAreNamedByIndex) {
     EXPECT_EQ(nis->GetAvatarCount(), 3);
     bMatrix4 m{};
     EXPECT_FALSE(nis->GetAvatarMatrix(0, m, false));
+}
+
+// The scene's car slots: its race slots, then its preset slots; a hub scene
+// has at least four, those beyond its lists or marked "opponent" taking hub
+// opponents (none here: no car); without a current boss the boss slot keeps
+// its car. A slot whose key names no vehicle makes no car.
+TEST_F(Activity, SceneCarSlotsComeFromTheRaceAndPresetLists) {
+    CountingGC gc;
+    LoadedVault vault = Load(R"(
+vault nis
+type unsigned_int 4 u32
+type char 1 u8
+class nis
+field RaceCar unsigned_int array
+field PresetCar unsigned_int array
+field OverrideBossCarIndex char array
+collection nis cars_a
+RaceCar 0x11 0xEEC2271A
+PresetCar 0x33
+OverrideBossCarIndex 1
+collection nis hub_a
+PresetCar 0x44 0x398E2CC3
+)",
+                             gc);
+    ASSERT_TRUE(vault.mOk);
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    const unsigned int none = NISActivity::kDefaultCar, opponent = NISActivity::kOpponentCar;
+    const struct {
+        const char *scene;
+        int type;
+        std::vector<unsigned int> slots;
+    } cases[] = {
+        {"cars_a", NIS::Intro, {0x11, none, 0x33}},
+        {"cars_a", NIS::HUB, {0x11, none, 0x33, none}},
+        {"hub_a", NIS::HUB, {0x44, none, none, none}},
+        {"hub_a", NIS::Intro, {0x44, opponent}},
+        {"missing", NIS::Intro, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.type));
+        nis->mSceneKey = Attrib::StringToKey(c.scene);
+        nis->mNISType = c.type;
+        std::vector<unsigned int> slots{1, 2, 3};
+        nis->ChooseSceneCars(slots);
+        EXPECT_EQ(slots, c.slots);
+    }
+    EXPECT_EQ(NISActivity::DetermineCarOverride(), 0u);
+    // The preset slots name no vehicle: each is left empty, with a message.
+    nis->mSceneKey = Attrib::StringToKey("cars_a");
+    nis->mNISType = NIS::Intro;
+    std::snprintf(nis->mNISNAME, sizeof nis->mNISNAME, "CarsA");
+    const std::string said = CaughtPrints([&] { nis->PrepareVehicles(); });
+    EXPECT_EQ(nis->GetGameCarCount(), 0);
+    EXPECT_NE(said.find("\"CarsA\" car 1: no vehicle 00000011"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"CarsA\" car 3: no vehicle 00000033"), std::string::npos) << said;
+    EXPECT_EQ(said.find("car 2:"), std::string::npos) << said;
+    nis->Release();
+    Sim::Activity::GetGC().Collect();
+    Unload(vault);
 }
 
 } // namespace

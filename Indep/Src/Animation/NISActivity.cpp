@@ -318,8 +318,10 @@ void NISActivity::ChooseSceneCars(std::vector<unsigned int> &slots) const {
     const size_t firstPreset = slots.size();
     for (unsigned int i = 0; i < attributes.Num_PresetCar(); ++i)
         slots.push_back(attributes.PresetCar(i));
-    if (mNISType == NIS::HUB && GOpponentManager::sOpponentManager) {
-        std::vector<unsigned int> opponents = GOpponentManager::sOpponentManager->GetHubOpponents();
+    if (mNISType == NIS::HUB) {
+        std::vector<unsigned int> opponents;
+        if (GOpponentManager::sOpponentManager)
+            opponents = GOpponentManager::sOpponentManager->GetHubOpponents();
         const size_t listed = slots.size();
         if (slots.size() < 4)
             slots.resize(4, 0u);
@@ -366,8 +368,8 @@ void NISActivity::PrepareVehicles() {
         const unsigned int vehicleKey = havePreset ? preset.CarType().GetCollectionKey() : slots[i];
         const Attrib::Gen::pvehicle vehicle(vehicleKey);
         if (!vehicle.GetConstCollection()) {
-            bPrintf("NISActivity: \"%s\" car %zu: no vehicle %08X; the slot stays empty\n", mNISNAME, i + 1,
-                    vehicleKey);
+            bPrintf("NISActivity: \"%s\" car %d: no vehicle %08X; the slot stays empty\n", mNISNAME,
+                    static_cast<int>(i) + 1, vehicleKey);
             continue;
         }
         const char *model = vehicle.MODEL().GetString();

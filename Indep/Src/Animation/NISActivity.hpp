@@ -199,6 +199,8 @@ public:
     static constexpr unsigned int kGlobalSystem = 0x8DA18577u;
     static unsigned int DetermineCarOverride();
     void ChooseSceneCars(std::vector<unsigned int> &slots) const;
+    // Makes the scene's own cars for the slots the race's cars left.
+    void PrepareVehicles();
     bool GetDynamicData(const EventSequencer::System *system, EventSys::DynamicData *data);
 
 private:
@@ -206,7 +208,6 @@ private:
     void UpdateLoading();
     bool LoadOverlayTextures();
     bool IsAudioStreamQueued() const;
-    void PrepareVehicles();
     void HandBackCars();
 };
 
