@@ -68,6 +68,12 @@
 #include "World/RideInfo.hpp"
 #include "World/RidePresets.hpp"
 #include "World/VehicleCustomizations.hpp"
+#include "Damage/IAttachmentSystem.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
+#include "Interfaces/Simables/IRigidBody.hpp"
+#include "Interfaces/Simables/ITransmission.hpp"
+#include "World/CarSlotID.hpp"
+#include "World/VehicleFX.hpp"
 #include "eventsys/EventData.hpp"
 #include "eventsys/EventSequencer.hpp"
 #include "Nokra/bMath.hpp"
@@ -768,6 +774,10 @@ NISCar *NISActivity::AddCar(UCrc32 channel, IVehicle *vehicle, bool createdForNI
     vehicle->SetAnimating(true);
     vehicle->CommitBehaviorOverrides();
     vehicle->SetSpeed(0.0f);
+    vehicle->GlareOn(VehicleFX::LIGHT_HEADLIGHTS);
+    if (ISimable *s = vehicle->GetSimable())
+        if (IAttachmentSystem *attachments = s->QueryInterface<IAttachmentSystem>())
+            attachments->SetDamageDisabled(true);
     auto it = mVehicleTable.find(channel.GetValue());
     if (it != mVehicleTable.end()) {
         delete it->second;
@@ -918,6 +928,26 @@ void NISActivity::HandBackCars() {
                 // A race car the scene took but had no path for was left
                 // without physics: the race needs it back.
                 vehicle->Activate();
+            }
+            IRigidBody *body = s ? s->GetRigidBody() : nullptr;
+            if (s) {
+                if (IAttachmentSystem *attachments = s->QueryInterface<IAttachmentSystem>())
+                    attachments->SetDamageDisabled(false);
+                if (ITransmission *gearbox = s->QueryInterface<ITransmission>())
+                    gearbox->SetTransmissionOverride(OVERRIDE_NONE);
+                if (mDriftNIS && !car->mPlayerCar) {
+                    if (IRBVehicle *rb = s->QueryInterface<IRBVehicle>())
+                        rb->EnableObjectCollisions(false);
+                    if (IModel *model = s->GetModel())
+                        model->HideModel();
+                }
+                if (VehicleRenderConn *conn = VehicleRenderConn::Find(s->GetWorldID()))
+                    conn->ShowPart(GetCarSlotIDFromName("DRIVER"));
+            }
+            if (body && vehicle->IsAnimating()) {
+                UMath::Vector3 forward;
+                body->GetForwardVector(forward);
+                vehicle->SetVehicleOnGround(body->GetPosition(), forward, false);
             }
             vehicle->SetAnimating(false);
         }
