@@ -136,6 +136,7 @@ public:
     ~CarRecorder() override;
     static Sim::IEntity *Construct(Sim::Param params);
     bool OnTask(HSIMTASK task, float dt) override;
+    HSIMTASK GetTask() const { return mTask; }
     using Sim::Entity::SetPosition;
     void SetPosition(const UMath::Vector3 &position) override {
         static_cast<const Sim::Entity *>(this)->SetPosition(position);
