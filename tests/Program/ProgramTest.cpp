@@ -2254,7 +2254,8 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
 TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("intro-pictures");
-    const std::string race = "--headless --frames 330 --SkipFE 1 --SkipFERaceID l6r_circuit_intro";
+    const std::string race =
+        "--headless --frames 330 --SkipFE 1 --SkipFERaceID l6r_circuit_intro --SkipFENumAICars 1";
     ProgramRun capture = RunProgram(race + " --log-sound --capture '" + logs + "' --capture-frames '" + logs +
                                     "/captured' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
@@ -2265,7 +2266,9 @@ TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
         << replay.Output;
     int first = 0, last = 0;
     bool ended = false;
-    uint32_t firstHeight = 0, lastHeight = 0;
+    int firstSize = 0, lastSize = 0; // her pixels
+    // The two cars' yellow bodies over the intro: pixel count and lowest row.
+    std::vector<std::pair<int, uint32_t>> cars;
     for (int i = 1; i <= 330; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
@@ -2287,21 +2290,50 @@ TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
         }
         if (ended)
             continue;
-        uint32_t top = p.Height, bottom = 0;
+        uint32_t carBottom = 0;
+        int girl = 0, car = 0;
         for (uint32_t y = 0; y < p.Height; ++y)
             for (uint32_t x = 0; x < p.Width; ++x) {
                 const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
                 const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-                if (r > 120 && r > g + 50 && g > b + 10)
-                    top = std::min(top, y), bottom = std::max(bottom, y);
+                // Her deep red, apart from the cars' orange and lamps.
+                girl += r >= 140 && r < 176 && g >= 40 && g < 64 && b < 16;
+                if (r > 150 && g * 2 > r && b * 3 < g)
+                    ++car, carBottom = std::max(carBottom, y);
             }
-        ASSERT_GT(bottom, top) << name << ": the starter girl is not in the intro's picture";
+        ASSERT_GT(girl, 20) << name << ": the starter girl is not in the intro's picture";
         if (!first)
-            first = i, firstHeight = bottom - top;
-        last = i, lastHeight = bottom - top;
+            first = i, firstSize = girl;
+        last = i, lastSize = girl;
+        cars.emplace_back(car, carBottom);
     }
     EXPECT_GE(last - first, 60) << "the intro's three seconds";
-    EXPECT_GT(lastHeight, firstHeight) << "the camera does not push towards the starter girl";
+    EXPECT_GT(lastSize, firstSize) << "the camera does not push towards the starter girl";
+    // The cars roll up to their places towards the camera: small and high
+    // early in the intro, large and low at its end.
+    ASSERT_GE(cars.size(), 60u);
+    const auto early = cars[cars.size() / 5], late = cars.back();
+    EXPECT_GT(early.first, 200) << "no car in the intro's picture";
+    EXPECT_GT(late.first, 2 * early.first) << "the cars do not come up to their places";
+    EXPECT_GT(late.second, early.second + 20);
+    // The race starts with both cars where the grid put them.
+    const std::vector<std::string> grid = Lines(capture.Output, "GRaceStatus: grid ");
+    const std::vector<std::string> back = Lines(capture.Output, "NISActivity: \"IntroSample\" hands car ");
+    ASSERT_EQ(grid.size(), 2u) << capture.Output;
+    ASSERT_EQ(back.size(), 2u) << capture.Output;
+    for (const std::string &place : grid) {
+        float gx = 0, gy = 0, gz = 0;
+        ASSERT_EQ(std::sscanf(place.c_str() + place.rfind(" at ("), " at (%f, %f, %f)", &gx, &gy, &gz), 3)
+            << place;
+        int near = 0;
+        for (const std::string &car : back) {
+            float x = 0, y = 0, z = 0;
+            ASSERT_EQ(std::sscanf(car.c_str() + car.rfind(" at ("), " at (%f, %f, %f)", &x, &y, &z), 3)
+                << car;
+            near += std::fabs(x - gx) < 0.5f && std::fabs(z - gz) < 0.5f;
+        }
+        EXPECT_EQ(near, 1) << place << " has no car handed back on it";
+    }
     const size_t take = Find(capture.Output, "CameraAI: view 1 plays a cinematic take of 3.00 s");
     const size_t countdown = Find(capture.Output, "state 1 -> 7");
     ASSERT_NE(take, std::string::npos) << capture.Output;

@@ -53,6 +53,7 @@
 #include "Misc/MainLoop.hpp"
 #include "Misc/Timer.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SFX_Common.hpp"
@@ -73,7 +74,31 @@
 #include "generated/Events/ERefreshHud.hpp"
 #include "generated/Events/ESndGameState.hpp"
 
+#include "AttribSys/AttribHash.hpp"
+#include "Database/VehicleDB.hpp"
+#include "Gameplay/GEventKeys.hpp"
+#include "Generated/AttribSys/gameplay.hpp"
+#include "Generated/AttribSys/nis_boss_cars.hpp"
+#include "Generated/AttribSys/presetride.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Physics/PVehicle.hpp"
+#include "World/CarPartDatabase.hpp"
+#include "World/RideInfo.hpp"
+#include "World/RidePresets.hpp"
+#include "World/VehicleCustomizations.hpp"
+#include "Damage/IAttachmentSystem.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
+#include "Interfaces/Simables/IRigidBody.hpp"
+#include "Interfaces/Simables/ITransmission.hpp"
+#include "World/CarSlotID.hpp"
+#include "World/VehicleFX.hpp"
+#include "eventsys/EventData.hpp"
+#include "eventsys/EventSequencer.hpp"
+#include "Nokra/bMath.hpp"
+
 #include <cctype>
+#include <memory>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -93,8 +118,6 @@ constexpr int eLOAD_BustedLoading = 1;
 constexpr int eNIS_Busted = 2;
 constexpr float kMaxTicksWhilePlaying = 15.0f;
 constexpr float kStepSlack = 0.249999f;
-// The event track's system for the scene as a whole.
-constexpr uint32_t kGlobalSystem = 0x8DA18577u;
 const char kOverlayTextures[] = "GLOBAL\\NISOverlayTextures.BIN";
 const char kCrowdGroup[] = "SCENERY_GROUP_CROWD_DEFAULT";
 // While these scenes play the scenery pre-culler is off.
@@ -417,13 +440,112 @@ void NISActivity::EnableScenery(const char *name) {
     mSceneryEnabled = true;
 }
 
+// ---- scene cars from preset rides ----
+
+unsigned int NISActivity::DetermineCarOverride() {
+    const int boss = CAnimChooser::GetCurrentBossID();
+    if (boss <= 0)
+        return 0;
+    const Attrib::Gen::nis_boss_cars bosses(kBossCarsKey);
+    return static_cast<unsigned int>(boss - 1) < bosses.Num_BossCar()
+               ? bosses.BossCar(static_cast<unsigned int>(boss - 1))
+               : 0u;
+}
+
+void NISActivity::ChooseSceneCars(std::vector<unsigned int> &slots) const {
+    const Attrib::Gen::nis attributes(mSceneKey);
+    slots.clear();
+    for (unsigned int i = 0; i < attributes.Num_RaceCar(); ++i)
+        slots.push_back(attributes.RaceCar(i));
+    const size_t firstPreset = slots.size();
+    for (unsigned int i = 0; i < attributes.Num_PresetCar(); ++i)
+        slots.push_back(attributes.PresetCar(i));
+    if (mNISType == NIS::HUB) {
+        std::vector<unsigned int> opponents;
+        if (GOpponentManager::sOpponentManager)
+            opponents = GOpponentManager::sOpponentManager->GetHubOpponents();
+        const size_t listed = slots.size();
+        if (slots.size() < 4)
+            slots.resize(4, 0u);
+        for (size_t i = firstPreset; i < slots.size(); ++i) {
+            if (i < listed && slots[i] != kOpponentCar)
+                continue;
+            slots[i] = kDefaultCar;
+            if (opponents.empty())
+                continue;
+            const size_t pick = static_cast<size_t>(bRandom(static_cast<int>(opponents.size())));
+            const Attrib::Gen::gameplay character(opponents[pick]);
+            const Attrib::Attribute rides = character.Get(EventKeys::kPresetRide);
+            if (const uint32_t n = rides.GetLength()) {
+                bPtr32<const char> text;
+                const uint32_t ride = static_cast<uint32_t>(bRandom(static_cast<int>(n)));
+                if (rides.Get<bPtr32<const char>>(ride, text) && text.get())
+                    slots[i] = Attrib::StringHash32(text.get());
+            }
+            opponents.erase(opponents.begin() + static_cast<long>(pick));
+        }
+    }
+    if (attributes.Num_OverrideBossCarIndex() > 0) {
+        const int index = static_cast<signed char>(attributes.OverrideBossCarIndex(0));
+        if (index >= 1 && static_cast<size_t>(index) < slots.size())
+            if (const unsigned int boss = DetermineCarOverride())
+                slots[static_cast<size_t>(index)] = boss;
+    }
+}
+
 void NISActivity::PrepareVehicles() {
     // Scenes that animate no cars use the race's own.
     const AnimSceneLoadInfo *info =
         TheAnimDirectory ? TheAnimDirectory->GetSceneLoadInfoByHash(mSceneHash) : nullptr;
     if (info && !(info->mSceneFlags & 1))
         return;
+    std::vector<unsigned int> slots;
+    ChooseSceneCars(slots);
+    const Attrib::Gen::nis attributes(mSceneKey);
+    for (size_t i = mVehicleTable.size(); i < slots.size(); ++i) {
+        if (slots[i] == 0 || slots[i] == kDefaultCar)
+            continue;
+        const Attrib::Gen::presetride preset(slots[i]);
+        const bool havePreset = preset.GetConstCollection() != nullptr;
+        const unsigned int vehicleKey = havePreset ? preset.CarType().GetCollectionKey() : slots[i];
+        const Attrib::Gen::pvehicle vehicle(vehicleKey);
+        if (!vehicle.GetConstCollection()) {
+            bPrintf("NISActivity: \"%s\" car %d: no vehicle %08X; the slot stays empty\n", mNISNAME,
+                    static_cast<int>(i) + 1, vehicleKey);
+            continue;
+        }
+        const char *model = vehicle.MODEL().GetString();
+        auto ride = std::make_unique<RideInfo>();
+        ride->Init(CarPartDB.GetCarType(bStringHash(model ? model : "")), CarRenderUsage_AIRacer, 0, 0, 0,
+                   nullptr);
+        RideInfo *used = nullptr;
+        if (havePreset) {
+            auto custom = std::make_unique<VehicleCustomizations>();
+            custom->Default();
+            custom->ReadFrom(preset);
+            custom->WriteTo(ride.get());
+            used = ride.get();
+        }
+        if (i < attributes.Num_PresetSkins() && attributes.PresetSkins(static_cast<unsigned int>(i)) != 0 &&
+            GRaceStatus::Exists() && GRaceStatus::Get().GetRaceContext() == GRace::kRaceContext_Career)
+            if (const PresetSkin *skin =
+                    FindFEPresetSkin(attributes.PresetSkins(static_cast<unsigned int>(i)))) {
+                ride->SetStockParts();
+                ride->FillWithPreset(skin);
+                used = ride.get();
+            }
+        const UMath::Vector3 direction(1.0f, 0.0f, 0.0f), position(0.0f, 0.0f, 0.0f);
+        VehicleParams params(this, DRIVER_NIS, vehicle, direction, position,
+                             VPF_SNAP_TO_GROUND | VPF_CRITICAL, used);
+        ISimable *made = UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(
+            UCrc32(stringhash32("PVehicle")), params);
+        IVehicle *car = made ? made->QueryInterface<IVehicle>() : nullptr;
+        if (car)
+            AddCar(Channel(static_cast<int>(i) + 1), car, true);
+    }
 }
+
+// ---- end of the scene cars ----
 
 void NISActivity::ServiceLoads() {
     if (mState == NISACTIVITY_STATE_PRELOADING) {
@@ -914,6 +1036,10 @@ NISCar *NISActivity::AddCar(UCrc32 channel, IVehicle *vehicle, bool createdForNI
     vehicle->SetAnimating(true);
     vehicle->CommitBehaviorOverrides();
     vehicle->SetSpeed(0.0f);
+    vehicle->GlareOn(VehicleFX::LIGHT_HEADLIGHTS);
+    if (ISimable *s = vehicle->GetSimable())
+        if (IAttachmentSystem *attachments = s->QueryInterface<IAttachmentSystem>())
+            attachments->SetDamageDisabled(true);
     auto it = mVehicleTable.find(channel.GetValue());
     if (it != mVehicleTable.end()) {
         delete it->second;
@@ -1052,6 +1178,11 @@ void NISActivity::HandBackCars() {
         IVehicle *vehicle = car->mIVehiclePtr;
         if (vehicle) {
             ISimable *s = vehicle->GetSimable();
+            if (s && !car->mCreatedJustForNIS) {
+                const UMath::Vector3 &at = s->GetPosition();
+                bPrintf("NISActivity: \"%s\" hands car %u back at (%.1f, %.1f, %.1f)\n", mNISNAME,
+                        s->GetWorldID(), at.x, at.y, at.z);
+            }
             if (car->mCreatedJustForNIS && s) {
                 vehicle->SetDriverClass(DRIVER_NIS);
                 s->Kill();
@@ -1059,6 +1190,26 @@ void NISActivity::HandBackCars() {
                 // A race car the scene took but had no path for was left
                 // without physics: the race needs it back.
                 vehicle->Activate();
+            }
+            IRigidBody *body = s ? s->GetRigidBody() : nullptr;
+            if (s) {
+                if (IAttachmentSystem *attachments = s->QueryInterface<IAttachmentSystem>())
+                    attachments->SetDamageDisabled(false);
+                if (ITransmission *gearbox = s->QueryInterface<ITransmission>())
+                    gearbox->SetTransmissionOverride(OVERRIDE_NONE);
+                if (mDriftNIS && !car->mPlayerCar) {
+                    if (IRBVehicle *rb = s->QueryInterface<IRBVehicle>())
+                        rb->EnableObjectCollisions(false);
+                    if (IModel *model = s->GetModel())
+                        model->HideModel();
+                }
+                if (VehicleRenderConn *conn = VehicleRenderConn::Find(s->GetWorldID()))
+                    conn->ShowPart(GetCarSlotIDFromName("DRIVER"));
+            }
+            if (body && vehicle->IsAnimating()) {
+                UMath::Vector3 forward;
+                body->GetForwardVector(forward);
+                vehicle->SetVehicleOnGround(body->GetPosition(), forward, false);
             }
             vehicle->SetAnimating(false);
         }

@@ -6,6 +6,7 @@
 // girl to the race start and undoes every change when it is released.
 
 #include <map>
+#include <vector>
 
 #include "Animation/NIS.hpp"
 #include "Misc/ResourceFile.hpp"
@@ -19,6 +20,12 @@
 
 class ActionQueue;
 class CAnimMomentScene;
+namespace EventSequencer {
+class System;
+}
+namespace EventSys {
+struct DynamicData;
+}
 class IPlayer;
 class MNotifyExitMatchup;
 class MNotifyHudLoaded;
@@ -218,12 +225,23 @@ public:
     // translation), from the scene locator.
     bMatrix4 mInitialRotation{}, mInitialTransform{};
 
+    // Scene cars: the slots' car keys (race slots, then preset slots, hub
+    // opponents and the boss car filled in), the current boss's car and the
+    // sequencer's data for a car channel or the "GLOBAL" system.
+    static constexpr unsigned int kDefaultCar = 0xEEC2271Au;
+    static constexpr unsigned int kOpponentCar = 0x398E2CC3u;
+    static constexpr unsigned int kBossCarsKey = 0x2102765Fu;
+    static constexpr unsigned int kGlobalSystem = 0x8DA18577u;
+    static unsigned int DetermineCarOverride();
+    void ChooseSceneCars(std::vector<unsigned int> &slots) const;
+    // Makes the scene's own cars for the slots the race's cars left.
+    void PrepareVehicles();
+
 private:
     void UpdatePreloading();
     void UpdateLoading();
     bool LoadOverlayTextures();
     bool IsAudioStreamQueued() const;
-    void PrepareVehicles();
     void HandBackCars();
     // Places arrest, moment and hub scenes on their closest marker; the
     // marker's score, or a negative one without a marker.
