@@ -329,8 +329,14 @@ void CarRenderInfo::RenderModels(IAttachmentSystem *iattach, const bMatrix4 *, V
             continue;
         if (slot == CARSLOTID_ROLL_CAGE || slot == CARSLOTID_SIDE_MIRROR_LEFT ||
             slot == CARSLOTID_SIDE_MIRROR_RIGHT) {
-            if (!reflection)
+            if (!reflection) {
+                // In the body's paint, without the slot's own swap.
+                if (eLightMaterial *paint =
+                        pRideInfo ? pRideInfo->GetMaterialForCustomPaintSlot(CUSTOM_PAINT_SLOT_BODY)
+                                  : nullptr)
+                    cell->GetModel()->ReplaceLightMaterial(0xD6D6080Au, paint);
                 RenderPart(view, cell, mBiasedLocalWorld, ctx, base);
+            }
             continue;
         }
         if (wingMirrorOnly || (pRideInfo && !pRideInfo->IsPartEnabled(slot)))

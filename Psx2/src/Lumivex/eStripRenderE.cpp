@@ -206,6 +206,10 @@ int epRenderStripsLit(eView *view, eSolid *solid, bMatrix4 *local_world, eLightC
         bits = static_cast<uint16_t>((bits | 0x10) & ~4);
     if (flags & 0x40000000)
         bits &= static_cast<uint16_t>(~4);
+    // Painted panels under a skin with vinyls (and rims under their
+    // texture): the paint first, the texture over it by its alpha.
+    if (flags & 0x10000000)
+        bits |= 0x800;
     w.CallBits = bits;
     w.Disable = (flags & 0x400) ? 0x1C0 : 0x40;
     w.LocalWorld = local_world;
