@@ -163,6 +163,8 @@ std::unique_ptr<RideInfo> StockRide(const CarTypeInfo &type, int level) {
     auto ride = std::make_unique<RideInfo>(static_cast<int>(type.CarTypeNameHash), 0, 0, 0, nullptr);
     if (CarGen::InstallGeneratedParts(*ride) == 0)
         return nullptr;
+    // In its stock paint, over the white skin.
+    ride->SetStockPaint();
     ride->mMinLodLevel = ride->mMaxLodLevel = static_cast<CARPART_LOD>(level);
     ride->mMaxTireLodLevel = ride->mMaxBrakeLodLevel = ride->mMaxExhaustLodLevel = ride->mMaxLicenseLodLevel =
         ride->mMaxSpoilerLodLevel = ride->mMaxRoofScoopLodLevel = ride->mMaxSeatLodLevel = CARPART_LOD_E;
