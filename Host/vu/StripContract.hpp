@@ -41,7 +41,7 @@ enum : uint32_t {
     // Lit strips: the material's paint drawn first, untextured, then the
     // texture over it by its own alpha, lit by the material's vinyl
     // luminance (a skin clear outside its vinyls shows the paint).
-    PARAM_PAINT_UNDER = 0x800,
+    PARAM_PAINT_UNDER = 0x100,
 };
 
 // VU1 data memory of the constant block and the loaders (quadwords).

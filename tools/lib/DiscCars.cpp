@@ -103,6 +103,9 @@ void DefaultLightMaterial() {
     d.DiffuseMinA = d.DiffuseMaxA = 1.0f;
     d.DiffuseMinScale = 1.0f;
     d.DiffuseMinR = d.DiffuseMinG = d.DiffuseMinB = 0.3f;
+    // Textures over paint (rims, vinyls) take the light as white paint.
+    d.VinylLuminanceMinScale = 0.3f;
+    d.VinylLuminanceMaxScale = 1.0f;
     fallback->BuildData();
 }
 
