@@ -551,6 +551,13 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
                 << "the pick's hue is the stock one: " << bodies[0];
             EXPECT_GT(pixels, 400) << bodies[0];
             EXPECT_GT(inHue * 3, pixels) << bodies[0];
+            // The body's own colours moved to the pick's hue, off the stock one's.
+            const size_t at = bodies[0].find("median hue ");
+            ASSERT_NE(at, std::string::npos) << bodies[0];
+            const float median = std::strtof(bodies[0].c_str() + at + 11, nullptr);
+            auto off = [](float a, float b) { return std::min(std::fabs(a - b), 360.0f - std::fabs(a - b)); };
+            EXPECT_LE(off(median, paintHue), 8.0f) << bodies[0];
+            EXPECT_GE(off(median, stockHue), 12.0f) << bodies[0];
         }
     }
     // The turntable moved the car between the two looks.
