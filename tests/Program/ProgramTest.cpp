@@ -1992,6 +1992,7 @@ struct CircuitLook {
     float Plate = 0.0f;      // the display's dark tachometer plate
     float Blue = 0.0f;       // the loading screen's blue in the lower band
     float Missing = 0.0f;    // the missing-texture pattern's magenta
+    float HatchRed = 0.0f;   // the hatches' deep red paint beside the player's car
 };
 
 CircuitLook LookAtTheCircuit(const Host::Display::Picture &p) {
@@ -2055,6 +2056,10 @@ CircuitLook LookAtTheCircuit(const Host::Display::Picture &p) {
     look.Plate = share([](Rgb c) { return c.r < 40 && c.g < 50 && c.b > c.r; }, 0.7f, 0.97f, 0.82f, 0.95f);
     look.Blue = share([](Rgb c) { return c.b > c.r + 25 && c.b > c.g + 10; }, 0.0f, 1.0f, 0.62f, 0.88f);
     look.Missing = share([](Rgb c) { return c.r > 200 && c.g < 60 && c.b > 200; }, 0.0f, 1.0f, 0.0f, 1.0f);
+    // Round the player's car (its box and the lamps' glare left out).
+    auto hatch = [](Rgb c) { return c.r >= 100 && c.r <= 235 && c.r >= 3 * c.g && c.r >= 3 * c.b; };
+    const float band = share(hatch, 0.0f, 1.0f, 0.2f, 0.8f), box = share(hatch, 0.3f, 0.7f, 0.35f, 0.65f);
+    look.HatchRed = (band * 0.6f - box * 0.4f * 0.3f) / (0.6f - 0.4f * 0.3f);
     return look;
 }
 
@@ -2064,7 +2069,8 @@ CircuitLook LookAtTheCircuit(const Host::Display::Picture &p) {
 // colours, the camera outside them, a car's headlights lit. Round the lap
 // the ground, the road and the grass beside it and the walls against the
 // sky show in every racing frame, and the player's yellow car with its tail
-// lights lit; on the start straight the bridge passes overhead, and later
+// lights lit, the computer's hatches ahead in their red paint (not black
+// where their skins are clear of stripes); on the start straight the bridge passes overhead, and later
 // the car drives over its deck.
 TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
     const std::string disc = BuildDir() + "/disc.iso";
@@ -2103,7 +2109,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
     EXPECT_TRUE(grid) << "no flyby frame shows the yellow car and the hatches' stripes together";
     EXPECT_TRUE(headlights) << "no flyby frame shows a car's headlights";
 
-    int grassy = 0, walled = 0, painted = 0, lit = 0, braking = 0, below = 0, above = 0;
+    int grassy = 0, walled = 0, painted = 0, lit = 0, braking = 0, below = 0, above = 0, hatches = 0;
     for (const auto &[frame, l] : racing) {
         EXPECT_GT(l.Ground, 0.6f) << "frame " << frame << ": the ground covers too little";
         EXPECT_LT(l.RoadGrass, 0.5f) << "frame " << frame << ": grass where the car drives";
@@ -2113,6 +2119,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
         painted += l.Paint > 0.05f;
         lit += l.TailLights > 0.02f;
         braking += l.TailLights > 0.15f; // the brake lights' larger flares
+        hatches += l.HatchRed > 0.015f;  // the hatches ahead in their paint, not black under their stripes
         if (l.Overhead > 0.4f && !below)
             below = frame;
         if (l.DeckSides > 0.7f && below && !above)
@@ -2124,6 +2131,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
     EXPECT_GE(painted * 10, n * 9) << painted << " of " << n << " frames show the yellow car";
     EXPECT_GE(lit * 10, n * 9) << lit << " of " << n << " frames show its tail lights";
     EXPECT_GE(braking, 3) << "the brake lights never light before a bend";
+    EXPECT_GE(hatches, 3) << hatches << " racing frames show the computer's hatches in their red paint";
     EXPECT_NE(below, 0) << "no frame shows the bridge overhead";
     EXPECT_NE(above, 0) << "no frame after it shows the car on the bridge's deck";
 }

@@ -233,7 +233,8 @@ protected:
         bFree(pack);
         ASSERT_NE(gDatabaseVault, nullptr);
         // The paint family's materials, as the global bundle loads them.
-        for (const char *name : {"PAINT_MAT0", "PAINT_MAT1", "PAINT_HUEA", "PAINT_HUEB"})
+        for (const char *name : {"PAINT_MAT0", "PAINT_MAT1", "PAINT_HUE0", "PAINT_HUE1", "PAINT_HUE2",
+                                 "PAINT_HUE3", "PAINT_HUE4", "PAINT_HUE5"})
             mPaintMaterials.push_back(std::make_unique<eLightMaterial>(bStringHash(name)));
     }
     void TearDown() override {
@@ -3525,8 +3526,7 @@ TEST_F(SampleVaults, ACarsPartsKitAndASharedBlueprintArePricedFromTheDisc) {
     EXPECT_EQ(resale.mValue, 0.4f * 24000.0f + 0.2f * 2500.0f + 0.1f * 1500.0f);
     EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(drift, BLUEPRINT2), 0) << "an empty blueprint";
     EXPECT_EQ(DALVehicleCommands::GetCarPartsValue(hatch, BLUEPRINT1), 0);
-    EXPECT_EQ(DALVehicleCommands::GetCarFullValue(hatch, BLUEPRINT1), 9500 + 1500)
-        << "the hatch's stock kit";
+    EXPECT_EQ(DALVehicleCommands::GetCarFullValue(hatch, BLUEPRINT1), 9500 + 1500) << "the hatch's stock kit";
     // The coupe sends its torque to the rear, the hatch to all four wheels.
     for (const auto &[car, drivetrain] : {std::pair{coupe, DALVehicleCommands::DRIVETRAIN_RWD},
                                           std::pair{hatch, DALVehicleCommands::DRIVETRAIN_AWD}}) {
