@@ -23,6 +23,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "Render/LightMaterial.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FontWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
@@ -118,12 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size)
         std::memcpy(block, data, size);
     bChunk *chunks = static_cast<bChunk *>(block);
-    LoadChunks(chunks, n, "FUZZ.BUN");
+    const bool loaded = LoadChunks(chunks, n, "FUZZ.BUN");
     for (FEngFont *f = FEngFonts.GetHead(); f != FEngFonts.EndOfList(); f = f->GetNext()) {
         FindFont(f->FontHash);
         Exercise(f, data, size);
     }
-    UnloadChunks(chunks, n, "FUZZ.BUN");
+    // The file's check passes again on unloading: what the loaders wrote in
+    // place stays inside their records.
+    Check(UnloadChunks(chunks, n, "FUZZ.BUN") || !loaded);
     Check(FEngFonts.IsEmpty());
     bFree(block);
     return 0;
@@ -158,4 +161,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
         fontw::AddFontChunk(w, f);
         add(w.Bytes().data(), w.Bytes().size());
     }
+    TwAddKeptInputs("feng_font", add);
 }
