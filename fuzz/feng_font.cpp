@@ -119,14 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size)
         std::memcpy(block, data, size);
     bChunk *chunks = static_cast<bChunk *>(block);
-    const bool loaded = LoadChunks(chunks, n, "FUZZ.BUN");
+    const bool verified = bVerifyChunks(block, n, nullptr, nullptr, nullptr);
+    LoadChunks(chunks, n, "FUZZ.BUN");
     for (FEngFont *f = FEngFonts.GetHead(); f != FEngFonts.EndOfList(); f = f->GetNext()) {
         FindFont(f->FontHash);
         Exercise(f, data, size);
     }
-    // The file's check passes again on unloading: what the loaders wrote in
-    // place stays inside their records.
-    Check(UnloadChunks(chunks, n, "FUZZ.BUN") || !loaded);
+    // What the loaders wrote in place stays inside their records: the file's
+    // check passes again when it is unloaded.
+    Check(!verified || bVerifyChunks(block, n, nullptr, nullptr, nullptr));
+    UnloadChunks(chunks, n, "FUZZ.BUN");
     Check(FEngFonts.IsEmpty());
     bFree(block);
     return 0;
