@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CarAnimHeader h{};
-    std::memcpy(&h, data, size < sizeof h ? size : sizeof h);
+    if (size)
+        std::memcpy(&h, data, size < sizeof h ? size : sizeof h);
     // The file's size: the input's, or one read from it, to reach large counts.
     long fileSize = static_cast<long>(size);
     if (size >= sizeof h + 4) {
