@@ -165,6 +165,97 @@ Match BestMatch(const std::vector<float> &sound, const std::vector<int16_t> &sam
     return best;
 }
 
+// The announcer's own records as the disc's speech file holds them (made
+// from the description as mkdisc makes it): each bank's samples, in the
+// order the description gives them, read at 12,000 a second.
+struct SpeechRecords {
+    std::map<int, std::vector<std::vector<int16_t>>> Banks;
+};
+
+// A stream's 16-bit samples from its data blocks, or none past the bytes.
+std::vector<int16_t> StreamSamples(const std::vector<uint8_t> &file, size_t at) {
+    auto u32 = [&](size_t i) {
+        uint32_t v = 0;
+        std::memcpy(&v, file.data() + i, 4);
+        return v;
+    };
+    std::vector<int16_t> out;
+    while (at + 8 <= file.size()) {
+        const uint32_t size = u32(at + 4);
+        if (size < 8 || size > file.size() - at || std::memcmp(file.data() + at, "SCEl", 4) == 0)
+            break;
+        if (std::memcmp(file.data() + at, "SCDl", 4) == 0 && size >= 16) {
+            const uint32_t frames = u32(at + 8), offset = u32(at + 12);
+            const size_t from = at + 16 + offset;
+            if (from + 2 * static_cast<size_t>(frames) <= at + size) {
+                const size_t n = out.size();
+                out.resize(n + frames);
+                std::memcpy(out.data() + n, file.data() + from, 2 * static_cast<size_t>(frames));
+            }
+        }
+        at += size;
+    }
+    return out;
+}
+
+SpeechRecords ReadSpeechRecords(const SpeechBanks &banks) {
+    SpeechRecords r;
+    const char *root = std::getenv("TW_SOURCE_DIR");
+    const std::string source = root ? root : ".";
+    SpeechEventTable::Table table;
+    std::string error;
+    if (!SpeechEventTable::Read(source + "/Indep/SrcSD/QivXSound/SND_GEN/SpeechEvents.tbl", table, error))
+        return r;
+    std::ifstream in(source + "/data/speech/GAMESPCH.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    SpeechData::SpeechFiles files;
+    if (!SpeechData::CompileSpeech(lines, table, files, error))
+        return r;
+    // Every sample is a stream that begins a 2048-byte unit.
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + 4 <= files.speech.size(); at += 2048)
+        if (std::memcmp(files.speech.data() + at, "SCHl", 4) == 0)
+            starts.push_back(at);
+    size_t next = 0;
+    for (const auto &[bank, tones] : banks.Tones)
+        for (size_t t = 0; t < tones.size() && next < starts.size(); ++t, ++next) {
+            const std::vector<int16_t> x = StreamSamples(files.speech, starts[next]);
+            std::vector<int16_t> at12k;
+            for (size_t i = 0;; ++i) {
+                const double f = static_cast<double>(i) * 22050.0 / 12000.0;
+                const size_t k = static_cast<size_t>(f);
+                if (k + 1 >= x.size())
+                    break;
+                at12k.push_back(
+                    static_cast<int16_t>(x[k] + (f - static_cast<double>(k)) * (x[k + 1] - x[k])));
+            }
+            r.Banks[bank].push_back(at12k);
+        }
+    return r;
+}
+
+// How a line's own record (the best of its bank's) lies in the sound where
+// its playback starts, and two seconds before.
+struct Heard {
+    Match At, Before;
+};
+
+Heard HeardRecord(const std::vector<float> &sound, const std::vector<std::vector<int16_t>> &records,
+                  double seconds) {
+    Heard h;
+    for (const std::vector<int16_t> &record : records) {
+        const Match m = BestMatch(sound, record, seconds, 0.1);
+        if (m.Correlation > h.At.Correlation)
+            h.At = m;
+        const Match before = BestMatch(sound, record, seconds - 2.0, 0.1);
+        if (before.Correlation > h.Before.Correlation)
+            h.Before = before;
+    }
+    return h;
+}
+
 // Once racing, full throttle and full left lock until the announcer has
 // played its crash line (or a minute of racing went by), then the line's
 // time to play out.
@@ -584,6 +675,61 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     // The race start, the exit line after the race and the hub's invitation
     // and closing lines each carry a value.
     EXPECT_GE(valued, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
+
+    // The countdown is called once the race has started and its racers are
+    // ready at the line, before the race's start line; the winner line
+    // follows the finish; the hub's greeting plays after the result. Each is its own record of the
+    // disc's speech file in the captured sound, where its playback starts:
+    // under the music and the engines it stands out against the same record
+    // two seconds before (alone it correlates above 0.9; here about 0.2).
+    const SpeechRecords records = ReadSpeechRecords(banks);
+    ASSERT_EQ(records.Banks.size(), banks.Tones.size());
+    std::vector<std::string> order;
+    for (const std::string &l : Lines(replay.Output, "Sound: ")) {
+        if (l == "Sound: speech observer: race started" || l == "Sound: speech observer: racer ready" ||
+            l == "Sound: speech observer: post-race flow" ||
+            l == "Sound: announcer: hub greeting from the race" ||
+            l.rfind("Sound: speech event CountDown_ scheduled: 0 ", 0) == 0 ||
+            l.rfind("Sound: speech event In_Start scheduled: 0 ", 0) == 0)
+            order.push_back(l.substr(0, l.find(" scheduled")));
+        if (l.find(" playback start: ") == std::string::npos)
+            continue;
+        const size_t from = std::strlen("Sound: speech event ");
+        const std::string event = l.substr(from, l.find(' ', from) - from);
+        if (event != "CountDown_" && event != "Pst_Winner" && event.rfind("Hub_", 0) != 0)
+            continue;
+        order.push_back(event + " heard");
+        const double seconds =
+            std::atof(l.c_str() + l.find("captured sound at ") + std::strlen("captured sound at "));
+        const Heard h = HeardRecord(sound, records.Banks.at(banks.Events.at(event)), seconds);
+        EXPECT_GE(h.At.Correlation, 1.5 * h.Before.Correlation + 0.05)
+            << l << ": its record " << h.At.Correlation << " at " << h.At.Offset << " s, two seconds before "
+            << h.Before.Correlation;
+        EXPECT_LE(std::fabs(h.At.Offset), 0.02) << l;
+                    h.At.Offset);
+    }
+    auto first = [&](const std::string &what) {
+        return std::find(order.begin(), order.end(), what) - order.begin();
+    };
+    const long raceStarted = first("Sound: speech observer: race started"),
+               countdown = first("Sound: speech event CountDown_"),
+               heardCountdown = first("CountDown_ heard"),
+               ready = first("Sound: speech observer: racer ready"),
+               start = first("Sound: speech event In_Start"),
+               finish = first("Sound: speech observer: post-race flow"), winner = first("Pst_Winner heard"),
+               hub = first("Sound: announcer: hub greeting from the race");
+    const long none = static_cast<long>(order.size());
+    EXPECT_LT(raceStarted, countdown) << ::testing::PrintToString(order);
+    EXPECT_LT(ready, start) << ::testing::PrintToString(order);
+    EXPECT_LT(countdown, start) << ::testing::PrintToString(order);
+    EXPECT_LT(heardCountdown, none) << ::testing::PrintToString(order);
+    EXPECT_EQ(std::count(order.begin(), order.end(), "Sound: speech event CountDown_"), 1)
+        << "asked for by the race's start and the player's ready message, queued once";
+    EXPECT_LT(finish, winner) << ::testing::PrintToString(order);
+    EXPECT_LT(winner, hub) << ::testing::PrintToString(order);
+    EXPECT_TRUE(std::any_of(order.begin() + std::min(hub, none), order.end(), [](const std::string &o) {
+        return o.rfind("Hub_", 0) == 0;
+    })) << ::testing::PrintToString(order);
 }
 
 // The clock a sound log line ends with (" at S.SSS s"), or -1.
