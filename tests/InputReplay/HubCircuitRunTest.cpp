@@ -706,7 +706,6 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
             << l << ": its record " << h.At.Correlation << " at " << h.At.Offset << " s, two seconds before "
             << h.Before.Correlation;
         EXPECT_LE(std::fabs(h.At.Offset), 0.02) << l;
-                    h.At.Offset);
     }
     auto first = [&](const std::string &what) {
         return std::find(order.begin(), order.end(), what) - order.begin();
