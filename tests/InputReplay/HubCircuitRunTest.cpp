@@ -801,6 +801,14 @@ TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
         << lines[0] << ": best " << best.Correlation << " at " << best.Offset << " s, two seconds before "
         << away.Correlation;
     EXPECT_LE(std::fabs(best.Offset), 0.02) << lines[0];
+    // And so does the line's own record of the disc's speech file.
+    const SpeechRecords records = ReadSpeechRecords(banks);
+    ASSERT_EQ(records.Banks.count(banks.Events.at("In_CrA")), 1u);
+    const Heard own = HeardRecord(heard, records.Banks.at(banks.Events.at("In_CrA")), seconds);
+    EXPECT_GE(own.At.Correlation, 1.5 * own.Before.Correlation + 0.05)
+        << lines[0] << ": its record " << own.At.Correlation << " at " << own.At.Offset
+        << " s, two seconds before " << own.Before.Correlation;
+    EXPECT_LE(std::fabs(own.At.Offset), 0.02) << lines[0];
 }
 
 } // namespace
