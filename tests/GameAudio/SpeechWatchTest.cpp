@@ -981,6 +981,8 @@ TEST_F(SpeechWatch, CornerTriggersUpdateThePlayersCornerAndTheLeaderCallsTheGrip
 // --- After the race --------------------------------------------------------------
 
 // A career race day with its event, for the post-race lines.
+Names QueuedRequests();
+
 class PostRace : public SpeechWatch {
 protected:
     void SetUp() override {
@@ -1008,6 +1010,8 @@ protected:
 };
 
 TEST_F(PostRace, EachRaceAndResultAgainstTheLinesAndValues) {
+    IsSpeechEnabled = 1;
+    Speech::Manager::Init(Speech::SPEECH_GAME_MODE);
     PAAnnouncer &a = *mAI->mPAAnnouncer;
     a.SetSpeakerID(2);
     constexpr int W = GRacerInfo::kReason_CrossedFinish, F = GRacerInfo::kReason_FalseStart,
@@ -1168,11 +1172,19 @@ TEST_F(PostRace, EachRaceAndResultAgainstTheLinesAndValues) {
         Racer(1).mStats.mArbitrated.mFinishReason = W;
         Racer(1).SetRaceTime(c.otherTime);
         a.mPlayerRaceDisqualifyReason = c.disqualified;
+        Speech::Manager::ClearPlayback();
         SoundLog log;
         a.RaceFinished();
         EXPECT_EQ(log.Values(), c.lines);
+        // The speech manager holds them but for a line with a value of 0.
+        Names held;
+        for (const std::string &l : c.lines)
+            if ((l + " ").find(" 0 ") == std::string::npos)
+                held.push_back(l);
+        EXPECT_EQ(QueuedRequests(), held);
         EXPECT_EQ(a.mPlayerRaceDisqualifyReason, -1);
     }
+    Speech::Manager::Destroy();
 }
 
 // The event's results: the player's event ranking and group, then the
