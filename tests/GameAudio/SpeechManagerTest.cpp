@@ -30,6 +30,7 @@
 #include "QivXSound/Stream/SpeechModule.hpp"
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
+#include "Speech/PersistantSpeechData.hpp"
 #include "Speech/SoundAI.hpp"
 #include "Speech/SpeechObserver.hpp"
 #include "Support/CareerGameDouble.hpp"
@@ -358,7 +359,11 @@ std::string kTuneVault = "vault speech\ntype int 4 i32\ntype unsigned_short 2 u1
                          "collection speech pst_winner\nSpeechID 545\npriority 5\nexpiry 10\nMaxPlayback 0\n"
                          "MaxPlayerSpeed 1000\nDeadAir 2\n"
                          "collection speech pst_disqc\nSpeechID 532\nexpiry 10\nMaxPlayback -1\n"
-                         "MaxPlayerSpeed 1000\nCullingRange 50 5\n";
+                         "MaxPlayerSpeed 1000\nCullingRange 50 5\n"
+                         "collection speech pre_ba\nSpeechID 469\npriority 5\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech pre_bb\nSpeechID 468\npriority 5\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n";
 
 class SpeechTuneTest : public SpeechManagerTest {
 protected:
@@ -699,6 +704,74 @@ TEST_F(SpeechStreamTest, ALineHeardAloneIsItsOwnSamples) {
     ASSERT_GE(static_cast<long>(sound.size()), later + static_cast<long>(own.size()))
         << "the capture ends too soon";
     EXPECT_LT(CorrelationAt(sound, own, later), 0.5) << "the silence after the line";
+}
+
+// The race intro's pair, as the cut scene's sound event asks for it: the
+// player alone on a circuit gets the named-rival topic, said as its two
+// lines one after the other, each heard as its own samples of the speech
+// file from where its playback starts.
+TEST_F(SpeechStreamTest, TheIntrosPairPlaysInOrderEachItsOwnSamples) {
+    int outputs[16] = {};
+    outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
+    outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
+    Tarvel::DMixIO mix;
+    mix.SetDMixOutputPtr(outputs);
+    mObject->SetDMixIOPtr(&mix);
+    Speech::PersistantSpeechData &data = Speech::PersistantSpeechData::sInstance;
+    data.preRaceEvents.clear();
+    data.preRaceEventsPlayed.clear();
+    data.allRaceOpponents.clear();
+    SndTest::Capture capture;
+    PAAnnouncer announcer(2);
+    announcer.TriggerNISSpeech(0);
+    ASSERT_EQ(Speech::Manager::GetNumQueued(Speech::kRequests), 2);
+    // Each line as it starts: its event, where in the capture, its sample.
+    struct Started {
+        int id;
+        long at;
+        size_t offset;
+    };
+    std::vector<Started> started;
+    const Speech::ScheduledSpeechEvent *current = nullptr;
+    for (int i = 0; i < 900 && started.size() < 2; ++i) {
+        Speech::Manager::Deduce();
+        Frame();
+        WorldTimer = Timer(WorldTimer.PackedTime + 4000 / 60);
+        const Speech::ScheduledSpeechEvent *ev = mModule->m_currEvent;
+        if (ev && ev != current && ev->assoc_samples_count > 0 && ev->assoc_samples[0])
+            started.push_back(
+                {ev->ID, static_cast<long>(Host::Audio::CapturedFrames()), ev->assoc_samples[0]->dataoffset});
+        current = ev;
+    }
+    ASSERT_EQ(started.size(), 2u);
+    // The second line heard out, with a little after it.
+    const long until = started[1].at + Host::Audio::kRate + Host::Audio::kRate / 5;
+    ASSERT_TRUE(FramesUntil([&] { return static_cast<long>(Host::Audio::CapturedFrames()) > until; }))
+        << "the capture stopped short";
+    mObject->SetDMixIOPtr(nullptr);
+    int channels = 0;
+    const std::vector<int16_t> stereo = capture.Finish(&channels);
+    ASSERT_EQ(channels, 2);
+    EXPECT_EQ(started[0].id, kSPCH1_EventID_Pre_Ba);
+    EXPECT_EQ(started[1].id, kSPCH1_EventID_Pre_Bb);
+    EXPECT_NE(started[0].offset, started[1].offset) << "each line its own sample";
+    std::vector<double> sound(stereo.size() / 2);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = static_cast<double>(stereo[2 * i]) + stereo[2 * i + 1];
+    const int rate = Host::Audio::kRate;
+    for (const Started &line : started) {
+        const std::vector<double> own = Resampled(StreamSamples(mFiles.speech, line.offset), 22050, rate);
+        ASSERT_GT(own.size(), static_cast<size_t>(rate / 2)) << "no stream at " << line.offset;
+        double best = 0.0;
+        long at = -1;
+        for (long a = line.at; a <= line.at + rate / 10; ++a)
+            if (const double c = CorrelationAt(sound, own, a); c > best) {
+                best = c;
+                at = a;
+            }
+        EXPECT_GE(best, 0.9) << line.id << " at " << at - line.at << " frames after its start";
+    }
+    EXPECT_GE(started[1].at, started[0].at + rate / 2) << "the second line after the first";
 }
 
 TEST_F(SpeechTuneTest, AnEventMissingASampleIsAnnouncedAndDropped) {
