@@ -363,6 +363,14 @@ std::string kTuneVault = "vault speech\ntype int 4 i32\ntype unsigned_short 2 u1
                          "collection speech pre_ba\nSpeechID 469\npriority 5\nexpiry 20\nMaxPlayback -1\n"
                          "MaxPlayerSpeed 1000\n"
                          "collection speech pre_bb\nSpeechID 468\npriority 5\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_prog_\nSpeechID 481\npriority 6\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_int_\nSpeechID 465\npriority 4\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_e_\nSpeechID 463\npriority 3\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_exit_\nSpeechID 480\npriority 2\nexpiry 20\nMaxPlayback -1\n"
                          "MaxPlayerSpeed 1000\n";
 
 class SpeechTuneTest : public SpeechManagerTest {
@@ -706,72 +714,127 @@ TEST_F(SpeechStreamTest, ALineHeardAloneIsItsOwnSamples) {
     EXPECT_LT(CorrelationAt(sound, own, later), 0.5) << "the silence after the line";
 }
 
+// A line as it starts: its event, where in the capture, its sample.
+struct StartedLine {
+    int id;
+    long at;
+    size_t offset;
+};
+
+// The lines asked for, played through the speech module's stream channel
+// with the speech levels at full, until `count` have started and the last
+// one is heard out: each line as it started, and the captured sound (both
+// sides summed).
+class SpeechLinesTest : public SpeechStreamTest {
+protected:
+    void Play(size_t count) {
+        int outputs[16] = {};
+        outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
+        outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
+        Tarvel::DMixIO mix;
+        mix.SetDMixOutputPtr(outputs);
+        mObject->SetDMixIOPtr(&mix);
+        SndTest::Capture capture;
+        const Speech::ScheduledSpeechEvent *current = nullptr;
+        for (int i = 0; i < 300 * static_cast<int>(count) && mStarted.size() < count; ++i) {
+            Speech::Manager::Deduce();
+            Frame();
+            WorldTimer = Timer(WorldTimer.PackedTime + 4000 / 60);
+            const Speech::ScheduledSpeechEvent *ev = mModule->m_currEvent;
+            if (ev && ev != current && ev->assoc_samples_count > 0 && ev->assoc_samples[0])
+                mStarted.push_back({ev->ID, static_cast<long>(Host::Audio::CapturedFrames()),
+                                    ev->assoc_samples[0]->dataoffset});
+            current = ev;
+        }
+        const long until = (mStarted.empty() ? 0 : mStarted.back().at) + Host::Audio::kRate * 6 / 5;
+        FramesUntil([&] { return static_cast<long>(Host::Audio::CapturedFrames()) > until; });
+        mObject->SetDMixIOPtr(nullptr);
+        int channels = 0;
+        const std::vector<int16_t> stereo = capture.Finish(&channels);
+        EXPECT_EQ(channels, 2);
+        mSound.assign(stereo.size() / 2, 0.0);
+        for (size_t i = 0; i < mSound.size(); ++i)
+            mSound[i] = static_cast<double>(stereo[2 * i]) + stereo[2 * i + 1];
+    }
+    // Each line started is its own sample of the speech file in the sound,
+    // within 100 ms of its start. Both are compared below about 4 kHz (a
+    // twelve-frame mean): above it the sample's coding for the sound
+    // processor adds noise to the higher voices' harmonics.
+    static std::vector<double> Smoothed(const std::vector<double> &x) {
+        std::vector<double> out(x.size(), 0.0);
+        for (size_t i = 11; i < x.size(); ++i) {
+            double sum = 0.0;
+            for (size_t k = 0; k < 12; ++k)
+                sum += x[i - k];
+            out[i] = sum / 12.0;
+        }
+        return out;
+    }
+    void ExpectEachItsOwnSamples() {
+        const int rate = Host::Audio::kRate;
+        const std::vector<double> sound = Smoothed(mSound);
+        for (const StartedLine &line : mStarted) {
+            const std::vector<double> own =
+                Smoothed(Resampled(StreamSamples(mFiles.speech, line.offset), 22050, rate));
+            ASSERT_GT(own.size(), static_cast<size_t>(rate / 2)) << "no stream at " << line.offset;
+            double best = 0.0;
+            long at = -1;
+            for (long a = line.at; a <= line.at + rate / 10; ++a)
+                if (const double c = CorrelationAt(sound, own, a); c > best) {
+                    best = c;
+                    at = a;
+                }
+            EXPECT_GE(best, 0.9) << line.id << " at " << at - line.at << " frames after its start";
+        }
+        for (size_t i = 1; i < mStarted.size(); ++i)
+            EXPECT_GE(mStarted[i].at, mStarted[i - 1].at + rate / 2)
+                << "line " << i << " after the one before";
+    }
+    std::vector<int> StartedIds() const {
+        std::vector<int> ids;
+        for (const StartedLine &l : mStarted)
+            ids.push_back(l.id);
+        return ids;
+    }
+    std::vector<StartedLine> mStarted;
+    std::vector<double> mSound;
+};
+
 // The race intro's pair, as the cut scene's sound event asks for it: the
 // player alone on a circuit gets the named-rival topic, said as its two
-// lines one after the other, each heard as its own samples of the speech
-// file from where its playback starts.
-TEST_F(SpeechStreamTest, TheIntrosPairPlaysInOrderEachItsOwnSamples) {
-    int outputs[16] = {};
-    outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
-    outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
-    Tarvel::DMixIO mix;
-    mix.SetDMixOutputPtr(outputs);
-    mObject->SetDMixIOPtr(&mix);
+// lines one after the other, each its own sample.
+TEST_F(SpeechLinesTest, TheIntrosPairPlaysInOrderEachItsOwnSamples) {
     Speech::PersistantSpeechData &data = Speech::PersistantSpeechData::sInstance;
     data.preRaceEvents.clear();
     data.preRaceEventsPlayed.clear();
     data.allRaceOpponents.clear();
-    SndTest::Capture capture;
     PAAnnouncer announcer(2);
     announcer.TriggerNISSpeech(0);
     ASSERT_EQ(Speech::Manager::GetNumQueued(Speech::kRequests), 2);
-    // Each line as it starts: its event, where in the capture, its sample.
-    struct Started {
-        int id;
-        long at;
-        size_t offset;
-    };
-    std::vector<Started> started;
-    const Speech::ScheduledSpeechEvent *current = nullptr;
-    for (int i = 0; i < 900 && started.size() < 2; ++i) {
-        Speech::Manager::Deduce();
-        Frame();
-        WorldTimer = Timer(WorldTimer.PackedTime + 4000 / 60);
-        const Speech::ScheduledSpeechEvent *ev = mModule->m_currEvent;
-        if (ev && ev != current && ev->assoc_samples_count > 0 && ev->assoc_samples[0])
-            started.push_back(
-                {ev->ID, static_cast<long>(Host::Audio::CapturedFrames()), ev->assoc_samples[0]->dataoffset});
-        current = ev;
-    }
-    ASSERT_EQ(started.size(), 2u);
-    // The second line heard out, with a little after it.
-    const long until = started[1].at + Host::Audio::kRate + Host::Audio::kRate / 5;
-    ASSERT_TRUE(FramesUntil([&] { return static_cast<long>(Host::Audio::CapturedFrames()) > until; }))
-        << "the capture stopped short";
-    mObject->SetDMixIOPtr(nullptr);
-    int channels = 0;
-    const std::vector<int16_t> stereo = capture.Finish(&channels);
-    ASSERT_EQ(channels, 2);
-    EXPECT_EQ(started[0].id, kSPCH1_EventID_Pre_Ba);
-    EXPECT_EQ(started[1].id, kSPCH1_EventID_Pre_Bb);
-    EXPECT_NE(started[0].offset, started[1].offset) << "each line its own sample";
-    std::vector<double> sound(stereo.size() / 2);
-    for (size_t i = 0; i < sound.size(); ++i)
-        sound[i] = static_cast<double>(stereo[2 * i]) + stereo[2 * i + 1];
-    const int rate = Host::Audio::kRate;
-    for (const Started &line : started) {
-        const std::vector<double> own = Resampled(StreamSamples(mFiles.speech, line.offset), 22050, rate);
-        ASSERT_GT(own.size(), static_cast<size_t>(rate / 2)) << "no stream at " << line.offset;
-        double best = 0.0;
-        long at = -1;
-        for (long a = line.at; a <= line.at + rate / 10; ++a)
-            if (const double c = CorrelationAt(sound, own, a); c > best) {
-                best = c;
-                at = a;
-            }
-        EXPECT_GE(best, 0.9) << line.id << " at " << at - line.at << " frames after its start";
-    }
-    EXPECT_GE(started[1].at, started[0].at + rate / 2) << "the second line after the first";
+    Play(2);
+    EXPECT_EQ(StartedIds(), (std::vector<int>{kSPCH1_EventID_Pre_Ba, kSPCH1_EventID_Pre_Bb}));
+    ASSERT_EQ(mStarted.size(), 2u);
+    EXPECT_NE(mStarted[0].offset, mStarted[1].offset) << "each line its own sample";
+    ExpectEachItsOwnSamples();
+}
+
+// The hub's greeting after a race of the career day: the chain's line and
+// the closing three play in the order asked for, each its own sample (a
+// valued line the sample of its value).
+TEST_F(SpeechLinesTest, TheHubGreetingPlaysInTheOrderAskedEachItsOwnSamples) {
+    Speech::PersistantSpeechData &data = Speech::PersistantSpeechData::sInstance;
+    data.Default();
+    PAAnnouncer announcer(2);
+    announcer.EnterHub();
+    std::vector<int> asked;
+    for (int i = 0; i < Speech::Manager::GetNumQueued(Speech::kRequests); ++i)
+        asked.push_back(Speech::Manager::mEvents[Speech::kRequests].items[i]->ID);
+    ASSERT_GE(asked.size(), 4u);
+    EXPECT_EQ(std::vector<int>(asked.end() - 3, asked.end()),
+              (std::vector<int>{kSPCH1_EventID_Hub_Int_, kSPCH1_EventID_Hub_E_, kSPCH1_EventID_Hub_Exit_}));
+    Play(asked.size());
+    EXPECT_EQ(StartedIds(), asked);
+    ExpectEachItsOwnSamples();
 }
 
 TEST_F(SpeechTuneTest, AnEventMissingASampleIsAnnouncedAndDropped) {
