@@ -30,6 +30,7 @@
 #include "QivXSound/Stream/SpeechModule.hpp"
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
+#include "Speech/PersistantSpeechData.hpp"
 #include "Speech/SoundAI.hpp"
 #include "Speech/SpeechObserver.hpp"
 #include "Support/CareerGameDouble.hpp"
@@ -359,7 +360,19 @@ std::string kTuneVault = "vault speech\ntype int 4 i32\ntype unsigned_short 2 u1
                          "collection speech pst_winner\nSpeechID 545\npriority 5\nexpiry 10\nMaxPlayback 0\n"
                          "MaxPlayerSpeed 1000\nDeadAir 2\n"
                          "collection speech pst_disqc\nSpeechID 532\nexpiry 10\nMaxPlayback -1\n"
-                         "MaxPlayerSpeed 1000\nCullingRange 50 5\n";
+                         "MaxPlayerSpeed 1000\nCullingRange 50 5\n"
+                         "collection speech pre_ba\nSpeechID 469\npriority 5\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech pre_bb\nSpeechID 468\npriority 5\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_prog_\nSpeechID 481\npriority 6\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_int_\nSpeechID 465\npriority 4\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_e_\nSpeechID 463\npriority 3\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_exit_\nSpeechID 480\npriority 2\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n";
 
 class SpeechTuneTest : public SpeechManagerTest {
 protected:
@@ -812,6 +825,124 @@ TEST_F(SpeechStreamTest, AnInterruptOfHigherPriorityCutsThePlayingLine) {
     for (size_t i = after; i < sound.size(); ++i)
         quiet = std::max(quiet, std::fabs(sound[i]));
     EXPECT_LT(quiet, 0.01 * peak) << "heard after the countdown";
+}
+
+// A line as it starts: its event, where in the capture, its sample.
+struct StartedLine {
+    int id;
+    long at;
+    size_t offset;
+};
+
+// The lines asked for, played through the speech module's stream channel
+// with the speech levels at full, until `count` have started and the last
+// one is heard out: each line as it started, and the captured sound.
+class SpeechLinesTest : public SpeechStreamTest {
+protected:
+    void Play(size_t count) {
+        int outputs[16] = {};
+        outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
+        outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
+        Tarvel::DMixIO mix;
+        mix.SetDMixOutputPtr(outputs);
+        mObject->SetDMixIOPtr(&mix);
+        SndTest::Capture capture;
+        const Speech::ScheduledSpeechEvent *current = nullptr;
+        for (int i = 0; i < 300 * static_cast<int>(count) && mStarted.size() < count; ++i) {
+            Speech::Manager::Deduce();
+            Frame();
+            WorldTimer = Timer(WorldTimer.PackedTime + 4000 / 60);
+            const Speech::ScheduledSpeechEvent *ev = mModule->m_currEvent;
+            if (ev && ev != current && ev->assoc_samples_count > 0 && ev->assoc_samples[0])
+                mStarted.push_back({ev->ID, static_cast<long>(Host::Audio::CapturedFrames()),
+                                    ev->assoc_samples[0]->dataoffset});
+            current = ev;
+        }
+        // The last line heard out, and a little after.
+        long until = 0;
+        if (!mStarted.empty()) {
+            const size_t n = SpeechHeard::RecordAt(mFiles.speech, mStarted.back().offset).Samples.size();
+            until = mStarted.back().at + static_cast<long>(n * Host::Audio::kRate / 22050) +
+                    Host::Audio::kRate * 3 / 10;
+        }
+        FramesUntil([&] { return static_cast<long>(Host::Audio::CapturedFrames()) > until; });
+        mObject->SetDMixIOPtr(nullptr);
+        int channels = 0;
+        const std::vector<int16_t> stereo = capture.Finish(&channels);
+        EXPECT_EQ(channels, 2);
+        mHeard = SpeechHeard::FromStereo(stereo);
+    }
+    // Each line started is its own sample of the speech file in the sound,
+    // within 100 ms of its start, and stands above the other lines' samples
+    // there.
+    void ExpectEachItsOwnSamples() {
+        const int rate = Host::Audio::kRate;
+        std::vector<SpeechHeard::Record> said;
+        for (const StartedLine &line : mStarted) {
+            said.push_back(SpeechHeard::RecordAt(mFiles.speech, line.offset));
+            ASSERT_GT(said.back().Samples.size(), 22050u / 2) << "no stream at " << line.offset;
+        }
+        for (size_t i = 0; i < mStarted.size(); ++i) {
+            const double start = static_cast<double>(mStarted[i].at) / rate;
+            const SpeechHeard::Match own = SpeechHeard::Best(mHeard, start, said[i]);
+            EXPECT_GE(own.Correlation, 0.9) << mStarted[i].id << " at " << own.Offset << " s from its start";
+            for (size_t k = 0; k < said.size(); ++k)
+                if (said[k].Offset != said[i].Offset) {
+                    const double other = SpeechHeard::Best(mHeard, start, said[k]).Correlation;
+                    EXPECT_LE(other, own.Correlation - 0.5)
+                        << mStarted[i].id << "'s own sample " << own.Correlation << ", " << mStarted[k].id
+                        << "'s " << other;
+                }
+        }
+        for (size_t i = 1; i < mStarted.size(); ++i)
+            EXPECT_GE(mStarted[i].at, mStarted[i - 1].at + rate / 2)
+                << "line " << i << " after the one before";
+    }
+    std::vector<int> StartedIds() const {
+        std::vector<int> ids;
+        for (const StartedLine &l : mStarted)
+            ids.push_back(l.id);
+        return ids;
+    }
+    std::vector<StartedLine> mStarted;
+    SpeechHeard::Capture mHeard;
+};
+
+// The race intro's pair, as the cut scene's sound event asks for it: the
+// player alone on a circuit gets the named-rival topic, said as its two
+// lines one after the other, each its own sample.
+TEST_F(SpeechLinesTest, TheIntrosPairPlaysInOrderEachItsOwnSamples) {
+    Speech::PersistantSpeechData &data = Speech::PersistantSpeechData::sInstance;
+    data.preRaceEvents.clear();
+    data.preRaceEventsPlayed.clear();
+    data.allRaceOpponents.clear();
+    PAAnnouncer announcer(2);
+    announcer.TriggerNISSpeech(0);
+    ASSERT_EQ(Speech::Manager::GetNumQueued(Speech::kRequests), 2);
+    Play(2);
+    EXPECT_EQ(StartedIds(), (std::vector<int>{kSPCH1_EventID_Pre_Ba, kSPCH1_EventID_Pre_Bb}));
+    ASSERT_EQ(mStarted.size(), 2u);
+    EXPECT_NE(mStarted[0].offset, mStarted[1].offset) << "each line its own sample";
+    ExpectEachItsOwnSamples();
+}
+
+// The hub's greeting after a race of the career day: the chain's line and
+// the closing three play in the order asked for, each its own sample (a
+// valued line the sample of its value).
+TEST_F(SpeechLinesTest, TheHubGreetingPlaysInTheOrderAskedEachItsOwnSamples) {
+    Speech::PersistantSpeechData &data = Speech::PersistantSpeechData::sInstance;
+    data.Default();
+    PAAnnouncer announcer(2);
+    announcer.EnterHub();
+    std::vector<int> asked;
+    for (int i = 0; i < Speech::Manager::GetNumQueued(Speech::kRequests); ++i)
+        asked.push_back(Speech::Manager::mEvents[Speech::kRequests].items[i]->ID);
+    ASSERT_GE(asked.size(), 4u);
+    EXPECT_EQ(std::vector<int>(asked.end() - 3, asked.end()),
+              (std::vector<int>{kSPCH1_EventID_Hub_Int_, kSPCH1_EventID_Hub_E_, kSPCH1_EventID_Hub_Exit_}));
+    Play(asked.size());
+    EXPECT_EQ(StartedIds(), asked);
+    ExpectEachItsOwnSamples();
 }
 
 TEST_F(SpeechTuneTest, AnEventMissingASampleIsAnnouncedAndDropped) {

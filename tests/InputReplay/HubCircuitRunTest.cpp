@@ -55,6 +55,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -354,20 +355,24 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
               1)
         << "place " << place << "\n"
         << ::testing::PrintToString(music);
-    // A career race day: the announcer's start line is scheduled, chosen,
-    // played and ended, for each of its two asks: the countdown's end and
-    // the player's racer starting.
+    // A career race day: the announcer's start line is asked for twice, at
+    // the countdown's end and as the player's racer starts; the second ask
+    // updates the first while that still waits behind the countdown's line.
+    // Each line scheduled is chosen, played and ended.
     const std::vector<std::string> speech = Lines(captured, "Sound: speech event In_Start ");
-    for (const char *step :
-         {"scheduled: 0 (speaker ", "chosen: 0, 1 sample(s)", "playback start: 1 sample(s)", "ended"})
-        EXPECT_EQ(std::count_if(speech.begin(), speech.end(),
-                                [&](const std::string &l) {
-                                    return l.rfind(std::string("Sound: speech event In_Start ") + step, 0) ==
-                                           0;
-                                }),
-                  2)
-            << step << "\n"
-            << ::testing::PrintToString(Lines(captured, "Sound: speech"));
+    auto steps = [&](const std::string &step) {
+        return std::count_if(speech.begin(), speech.end(), [&](const std::string &l) {
+            return l.rfind("Sound: speech event In_Start " + step, 0) == 0;
+        });
+    };
+    const long scheduled = steps("scheduled: 0 (speaker ");
+    EXPECT_EQ(steps("scheduled: "), 2) << ::testing::PrintToString(Lines(captured, "Sound: speech"));
+    EXPECT_EQ(scheduled + steps("scheduled: -4 (speaker "), 2)
+        << ::testing::PrintToString(Lines(captured, "Sound: speech"));
+    EXPECT_GE(scheduled, 1);
+    for (const char *step : {"chosen: 0, 1 sample(s)", "playback start: 1 sample(s)", "ended"})
+        EXPECT_EQ(steps(step), scheduled) << step << "\n"
+                                          << ::testing::PrintToString(Lines(captured, "Sound: speech"));
     // After the race the announcer's lines, then back in the hub its
     // greeting from the race: the chain's lines and the closing three, each
     // scheduled, and played in the order asked for.
@@ -470,6 +475,7 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
         return records[event];
     };
     int heard = 0, valued = 0;
+    std::set<std::string> heardLines;
     std::map<std::string, std::vector<long>> sentValues;
     // Each line's start and the record it said, by event.
     std::map<std::string, std::vector<std::pair<double, size_t>>> said;
@@ -494,34 +500,20 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
         ASSERT_FALSE(own.empty()) << line << ": no records in the speech file";
         // A line whose sample follows a field says that value's record; the
         // others say one of their bank's.
-        std::vector<size_t> candidates;
-        for (size_t t = 0; t < own.size(); ++t)
-            candidates.push_back(t);
         const int field = SpeechHeard::ValueField(SpeechFiles(), name);
-        if (field >= 0) {
-            const std::vector<long> &sent = sentValues[name];
-            ASSERT_GT(sent.size(), static_cast<size_t>(field))
-                << line << " was never scheduled with its values";
-            const SpeechHeard::Record *r = SpeechHeard::ForValue(own, sent[static_cast<size_t>(field)]);
-            ASSERT_NE(r, nullptr) << line << ": no record for " << sent[static_cast<size_t>(field)];
-            candidates = {static_cast<size_t>(r - own.data())};
-        }
-        SpeechHeard::Match best, away;
-        for (size_t t : candidates) {
-            const SpeechHeard::Match m = SpeechHeard::Best(sound, seconds, own[t]);
-            if (m.Correlation > best.Correlation)
-                best = m;
-            // The same record two seconds before the line, where it does not play.
-            const SpeechHeard::Match before = SpeechHeard::Best(sound, seconds - 2.0, own[t]);
-            if (before.Correlation > away.Correlation)
-                away = before;
-        }
+        const std::vector<const SpeechHeard::Record *> candidates =
+            SpeechHeard::LineRecords(own, field, sentValues[name]);
+        ASSERT_FALSE(candidates.empty()) << line << ": no record for the values it was scheduled with";
         // Under the race's and the hub's music and engines a line stands out
-        // where its playback starts and not elsewhere.
-        EXPECT_GE(best.Correlation, 1.5 * away.Correlation + 0.05)
-            << line << ": best " << best.Correlation << " at " << best.Offset << " s, two seconds before "
-            << away.Correlation;
-        EXPECT_LE(std::fabs(best.Offset), 0.02) << line;
+        // where its playback starts and not elsewhere (the same records two
+        // seconds before, where they do not play).
+        const SpeechHeard::Heard h = SpeechHeard::HeardAt(sound, seconds, candidates);
+        EXPECT_GE(h.At.Correlation, 1.5 * h.Before.Correlation + 0.05)
+            << line << ": best " << h.At.Correlation << " at " << h.At.Offset << " s, two seconds before "
+            << h.Before.Correlation;
+        EXPECT_LE(std::fabs(h.At.Offset), 0.02) << line;
+        if (h.At.Correlation >= 1.5 * h.Before.Correlation + 0.05 && std::fabs(h.At.Offset) <= 0.02)
+            heardLines.insert(line);
         ++heard;
         if (field < 0)
             continue;
@@ -529,7 +521,7 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
         // bank's other records do, each against itself two seconds before;
         // a record the same event said in the three seconds before may
         // still sound.
-        const size_t mine = candidates[0];
+        const size_t mine = static_cast<size_t>(candidates[0] - own.data());
         std::vector<std::pair<double, size_t>> &earlier = said[name];
         auto stillSounding = [&](size_t t) {
             return std::any_of(earlier.begin(), earlier.end(), [&](const std::pair<double, size_t> &e) {
@@ -570,6 +562,48 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     // The race start, the exit line after the race and the hub's invitation
     // and closing lines each carry a value.
     EXPECT_GE(valued, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
+
+    // The countdown is called once the race has started and its racers are
+    // ready at the line, before the race's start line; the winner line
+    // follows the finish; the hub's greeting plays after the result. Each
+    // is heard as its own record where its playback starts (above).
+    std::vector<std::string> order;
+    for (const std::string &l : Lines(replay.Output, "Sound: ")) {
+        if (l == "Sound: speech observer: race started" || l == "Sound: speech observer: racer ready" ||
+            l == "Sound: speech observer: post-race flow" ||
+            l == "Sound: announcer: hub greeting from the race" ||
+            l.rfind("Sound: speech event CountDown_ scheduled: 0 ", 0) == 0 ||
+            l.rfind("Sound: speech event In_Start scheduled: 0 ", 0) == 0)
+            order.push_back(l.substr(0, l.find(" scheduled")));
+        if (l.find(" playback start: ") == std::string::npos || !heardLines.count(l))
+            continue;
+        const size_t from = std::strlen("Sound: speech event ");
+        const std::string event = l.substr(from, l.find(' ', from) - from);
+        if (event == "CountDown_" || event == "Pst_Winner" || event.rfind("Hub_", 0) == 0)
+            order.push_back(event + " heard");
+    }
+    auto first = [&](const std::string &what) {
+        return std::find(order.begin(), order.end(), what) - order.begin();
+    };
+    const long raceStarted = first("Sound: speech observer: race started"),
+               countdown = first("Sound: speech event CountDown_"),
+               heardCountdown = first("CountDown_ heard"),
+               ready = first("Sound: speech observer: racer ready"),
+               start = first("Sound: speech event In_Start"),
+               finish = first("Sound: speech observer: post-race flow"), winner = first("Pst_Winner heard"),
+               hub = first("Sound: announcer: hub greeting from the race");
+    const long none = static_cast<long>(order.size());
+    EXPECT_LT(raceStarted, countdown) << ::testing::PrintToString(order);
+    EXPECT_LT(ready, start) << ::testing::PrintToString(order);
+    EXPECT_LT(countdown, start) << ::testing::PrintToString(order);
+    EXPECT_LT(heardCountdown, none) << ::testing::PrintToString(order);
+    EXPECT_EQ(std::count(order.begin(), order.end(), "Sound: speech event CountDown_"), 1)
+        << "asked for by the race's start and the player's ready message, queued once";
+    EXPECT_LT(finish, winner) << ::testing::PrintToString(order);
+    EXPECT_LT(winner, hub) << ::testing::PrintToString(order);
+    EXPECT_TRUE(std::any_of(order.begin() + std::min(hub, none), order.end(), [](const std::string &o) {
+        return o.rfind("Hub_", 0) == 0;
+    })) << ::testing::PrintToString(order);
 }
 
 // The clock a sound log line ends with (" at S.SSS s"), or -1.
@@ -712,10 +746,27 @@ TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
     EXPECT_NE(ended[0].find(saying), std::string::npos) << ended[0];
     const double seconds = SpeechHeard::CapturedAt(lines[0]);
     ASSERT_GE(seconds, 0.0) << lines[0];
-    const SpeechHeard::Match again =
-        SpeechHeard::Best(SpeechHeard::ReadCapture(wav), seconds, part(line, 0.0, before));
+    const SpeechHeard::Capture replayed = SpeechHeard::ReadCapture(wav);
+    const SpeechHeard::Record heardPart = part(line, 0.0, before);
+    const SpeechHeard::Match again = SpeechHeard::Best(replayed, seconds, heardPart);
     EXPECT_GE(again.Correlation, 0.9) << lines[0] << ": at " << again.Offset << " s";
     EXPECT_LE(std::fabs(again.Offset), 0.1) << lines[0];
+    // The line's own record, up to where the pad pauses the race, stands
+    // out where its playback starts against itself two seconds before, and
+    // against the bank's other records there.
+    const SpeechHeard::Heard h = SpeechHeard::HeardAt(replayed, seconds, {&heardPart});
+    EXPECT_GE(h.At.Correlation, 1.5 * h.Before.Correlation + 0.05)
+        << lines[0] << ": its record " << h.At.Correlation << " at " << h.At.Offset
+        << " s, two seconds before " << h.Before.Correlation;
+    EXPECT_LE(std::fabs(h.At.Offset), 0.02) << lines[0];
+    for (size_t i = 0; i < own.size(); ++i)
+        if (i != said) {
+            const SpeechHeard::Record otherPart = part(own[i], 0.0, before);
+            const SpeechHeard::Heard other = SpeechHeard::HeardAt(replayed, seconds, {&otherPart});
+            EXPECT_GE(h.At.Correlation, other.At.Correlation + 0.5)
+                << lines[0] << ": its record " << h.At.Correlation << ", record " << i << " "
+                << other.At.Correlation;
+        }
 }
 
 } // namespace

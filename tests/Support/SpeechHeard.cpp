@@ -76,17 +76,28 @@ std::vector<float> AtCaptureRate(const std::vector<int16_t> &x) {
 
 Capture ReadCapture(const std::string &wav) {
     const std::vector<uint8_t> bytes = Bytes(wav);
+    std::vector<int16_t> stereo(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    if (!stereo.empty())
+        std::memcpy(stereo.data(), bytes.data() + 44, 2 * stereo.size());
+    return FromStereo(stereo);
+}
+
+Capture FromStereo(const std::vector<int16_t> &stereo) {
     Capture out;
-    for (size_t at = 44; at + 16 <= bytes.size(); at += 16) {
+    for (size_t at = 0; at + 8 <= stereo.size(); at += 8) {
         float sum = 0.0f;
-        for (size_t k = 0; k < 8; ++k) {
-            int16_t v;
-            std::memcpy(&v, bytes.data() + at + 2 * k, 2);
-            sum += v;
-        }
+        for (size_t k = 0; k < 8; ++k)
+            sum += stereo[at + k];
         out.push_back(sum / 4.0f);
     }
     return out;
+}
+
+Record RecordAt(const std::vector<uint8_t> &speech, size_t offset) {
+    Record r;
+    r.Offset = offset;
+    r.Samples = StreamSamples(speech, offset);
+    return r;
 }
 
 namespace {
@@ -183,6 +194,33 @@ const Record *ForValue(const std::vector<Record> &records, long value) {
         if (r.Value == value)
             return &r;
     return nullptr;
+}
+
+std::vector<const Record *> LineRecords(const std::vector<Record> &records, int field,
+                                        const std::vector<long> &values) {
+    std::vector<const Record *> out;
+    if (field < 0) {
+        for (const Record &r : records)
+            out.push_back(&r);
+    } else if (static_cast<size_t>(field) < values.size()) {
+        if (const Record *r = ForValue(records, values[static_cast<size_t>(field)]))
+            out.push_back(r);
+    }
+    return out;
+}
+
+Heard HeardAt(const Capture &capture, double start, const std::vector<const Record *> &records,
+              double window) {
+    Heard h;
+    for (const Record *r : records) {
+        if (const Match m = Best(capture, start, *r, window); m.Correlation > h.At.Correlation) {
+            h.At = m;
+            h.Said = r;
+        }
+        if (const Match m = Best(capture, start - 2.0, *r, window); m.Correlation > h.Before.Correlation)
+            h.Before = m;
+    }
+    return h;
 }
 
 Match Best(const Capture &capture, double start, const Record &record, double window) {

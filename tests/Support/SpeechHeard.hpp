@@ -15,6 +15,8 @@ namespace SpeechHeard {
 constexpr int kRate = 12000;
 using Capture = std::vector<float>;
 Capture ReadCapture(const std::string &wav);
+// The same from captured 48,000 Hz stereo frames.
+Capture FromStereo(const std::vector<int16_t> &stereo);
 
 // One sample of an event's bank: where its stream lies in the speech file,
 // the value it is said for (-1: none) and its 16-bit samples at 22,050 Hz.
@@ -23,6 +25,9 @@ struct Record {
     long Value = -1;
     std::vector<int16_t> Samples;
 };
+
+// The record of the stream at `offset` in a speech file's bytes (no value).
+Record RecordAt(const std::vector<uint8_t> &speech, size_t offset);
 
 // The records of an event's bank, in the bank's order, from the speech
 // files GAMESPCH.EVT, .IDX and .BIG in `folder` (the build's SOUND/SPEECH);
@@ -36,6 +41,12 @@ int ValueField(const std::string &folder, const std::string &event);
 // The record said for a value, or null.
 const Record *ForValue(const std::vector<Record> &records, long value);
 
+// The records a logged line may have said: for an event whose samples
+// follow a field (`field` >= 0), the one of the value it was scheduled with
+// (none when it has no such value or record); otherwise the bank's.
+std::vector<const Record *> LineRecords(const std::vector<Record> &records, int field,
+                                        const std::vector<long> &values);
+
 // The best correlation of the record with the capture over starts within
 // `window` seconds of `start` (seconds in the capture), and where it lies
 // from `start`.
@@ -44,6 +55,15 @@ struct Match {
     double Offset = 0.0;
 };
 Match Best(const Capture &capture, double start, const Record &record, double window = 0.1);
+
+// How the best of a line's records lies in the capture where its playback
+// starts, and the best of them two seconds before, where it does not play.
+struct Heard {
+    Match At, Before;
+    const Record *Said = nullptr;
+};
+Heard HeardAt(const Capture &capture, double start, const std::vector<const Record *> &records,
+              double window = 0.1);
 
 // The capture's time a sound log's playback line gives ("captured sound at
 // S s"), or -1.
