@@ -5,7 +5,8 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang pkg-config ccache
       libgtest-dev libgmock-dev libbenchmark-dev
       libsdl2-dev libavcodec-dev libavutil-dev libswscale-dev libpng-dev
-      xorriso libfreetype-dev fonts-dejavu-core gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu)
+      xorriso libfreetype-dev fonts-dejavu-core gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu
+      espeak-ng)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,15 +1,19 @@
 // The scene runtime's figures: one update of 64 world-animation groups of
 // 4 nodes (goal 40 us), and a scene of 4 characters of 30 bones stepped
-// once (goal 120 us) against posing the same controllers alone.
+// once (goal 120 us) against posing the same controllers alone; the same
+// scene with 2 cars on their body channels.
 
 #include "Animation/AnimCtrl.hpp"
 #include "Animation/AnimScene.hpp"
+#include "Animation/AnimatedCars.hpp"
+#include "Animation/NIS.hpp"
 #include "Animation/AnimSceneData.hpp"
 #include "Animation/WorldAnim.hpp"
 #include "Lumivex/eRenderStageQueueE.hpp"
 #include "Misc/ResourceLoader.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
+#include "Support/GameFakes.hpp"
 #include "World/SpaceNode.hpp"
 #include "World/WorldModel.hpp"
 #include "tests/Animation/AnimTestSupport.hpp"
@@ -20,7 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -76,8 +82,9 @@ void BM_WorldAnims64Groups(benchmark::State &state) {
 }
 BENCHMARK(BM_WorldAnims64Groups)->Unit(benchmark::kMicrosecond);
 
-// A bank of one 30-bone rotation clip for "BenchSkel".
-std::vector<uint8_t> CharacterBank() {
+// A bank of one 30-bone rotation clip for "BenchSkel" and, with cars, each
+// car's body path on "ROOT".
+std::vector<uint8_t> CharacterBank(bool cars = false) {
     ElfObject::Writer w;
     AnimChannel::Channel c;
     c.name = "turns";
@@ -96,19 +103,75 @@ std::vector<uint8_t> CharacterBank() {
     }
     const uint32_t channel = AnimChannel::Write(w, c);
     const uint32_t clip = AnimTest::WriteCompound(w, kCheck, {channel}, 60);
-    AnimTest::WriteBank(w, "bench", {{"BenchClip", clip}});
+    std::vector<std::pair<std::string, uint32_t>> anims = {{"BenchClip", clip}};
+    for (int car = 1; cars && car <= 2; ++car) {
+        AnimChannel::Channel path;
+        path.name = "path" + std::to_string(car);
+        path.type = AnimChannel::DeltaLerp;
+        path.checkSum = kCheck;
+        path.places = {20, 21, 22};
+        for (int f = 0; f < 60; ++f)
+            path.values.push_back({static_cast<float>(f), 4.0f * static_cast<float>(car), 0.82898f});
+        const uint32_t t = AnimChannel::Write(w, path);
+        anims.emplace_back("BenchSceneZPM_Car" + std::to_string(car) + "_t",
+                           AnimTest::WriteCompound(w, kCheck, {t}, 60));
+    }
+    std::sort(anims.begin(), anims.end());
+    AnimTest::WriteBank(w, "bench", anims);
     return w.Build();
 }
 
+// Two cars for the scene's channels: fakes whose body keeps its pose.
+struct QuietBody : Fakes::Body {
+    using Fakes::Body::Body;
+    void SetPosition(const UMath::Vector3 &p) override { mPosition = p; }
+    void SetLinearVelocity(const UMath::Vector3 &v) override { mVelocity = v; }
+    void SetAngularVelocity(const UMath::Vector3 &) override {}
+};
+struct BenchVehicle : Fakes::Vehicle {
+    using Fakes::Vehicle::Vehicle;
+    void SetAnimating(bool a) override { animating = a; }
+    bool IsAnimating() const override { return animating; }
+    void Deactivate() override {}
+    void Activate() override {}
+    bool animating = false;
+};
+struct BenchCar : UCOM::Object {
+    explicit BenchCar(Fakes::Log &log) : simable(this, log), body(this, log), vehicle(this, log, &simable) {
+        simable.mBody = &body;
+    }
+    Fakes::Simable simable;
+    QuietBody body;
+    BenchVehicle vehicle;
+};
+struct TwoCarCinematic : INIS {
+    BenchCar *cars[2];
+    TwoCarCinematic(BenchCar *a, BenchCar *b) : cars{a, b} {}
+    CAnimScene *GetAnimScene() const override { return nullptr; }
+    ISimable *GetCar(UCrc32 name) const override {
+        for (int i = 0; i < 2; ++i)
+            if (name == UCrc32(stringhash32(("car" + std::to_string(i + 1)).c_str())))
+                return &cars[i]->simable;
+        return nullptr;
+    }
+    int GetGameCarCount() const override { return 2; }
+};
+
 struct SceneRig {
-    SceneRig()
+    explicit SceneRig(bool cars = false)
         : skeleton(BCHUNK_QIVGL_SKELETONS, AnimTest::ChainSkeleton(kCheck, 30, "BenchSkel"),
                    LoaderQivGLSkeletons, UnloaderQivGLSkeletons),
-          bank(BCHUNK_QIVGL_ANIMATIONS, CharacterBank(), LoaderQivGLAnimations, UnloaderQivGLAnimations) {
+          root(BCHUNK_QIVGL_SKELETONS, AnimTest::ChainSkeleton(kCheck, 2, "ROOT"), LoaderQivGLSkeletons,
+               UnloaderQivGLSkeletons),
+          bank(BCHUNK_QIVGL_ANIMATIONS, CharacterBank(cars), LoaderQivGLAnimations, UnloaderQivGLAnimations),
+          one(log), two(log) {
+        if (cars)
+            cinematic = std::make_unique<TwoCarCinematic>(&one, &two);
         AnimSceneSource s;
         s.Name = "BenchScene";
         s.Type = NIS_SCENE_LOCATION_SPECIFIC;
-        s.VanishFrame = 100000;
+        s.VanishFrame = 60000;
+        s.HaveCarAnimation = cars;
         for (int i = 0; i < 4; ++i) {
             AnimCharacterSource c;
             c.InstanceHash = 100 + static_cast<uint32_t>(i);
@@ -128,10 +191,14 @@ struct SceneRig {
     ~SceneRig() {
         scene->Purge();
         scene.reset();
+        cinematic.reset();
         UnloaderAnimSceneData(AnimTest::ImageChunk(*container));
         ServiceSpaceNodes();
     }
-    AnimTest::LoadedChunk skeleton, bank;
+    AnimTest::LoadedChunk skeleton, root, bank;
+    Fakes::Log log;
+    BenchCar one, two;
+    std::unique_ptr<TwoCarCinematic> cinematic;
     std::unique_ptr<ArenaChunk> container;
     std::unique_ptr<CAnimScene> scene;
 };
@@ -145,6 +212,24 @@ void BM_SceneUpdateTime4Characters(benchmark::State &state) {
         rig.scene->UpdateTime(1.0f / 60.0f);
 }
 BENCHMARK(BM_SceneUpdateTime4Characters)->Unit(benchmark::kMicrosecond);
+
+void BM_SceneUpdateTime4CharactersAnd2Cars(benchmark::State &state) {
+    Start();
+    SceneRig rig(true);
+    if (rig.scene->GetNumInstancedEntities() != 4 || !rig.scene->mHasCarAnimation)
+        state.SkipWithError("the characters or the cars were not made");
+    for (auto _ : state) {
+        rig.scene->UpdateTime(1.0f / 60.0f);
+        if (rig.log.size() > 4096) {
+            state.PauseTiming();
+            rig.log.clear();
+            state.ResumeTiming();
+        }
+    }
+    // The first car's travel along its path (the scene stands unturned).
+    state.counters["car_m"] = std::fabs(rig.one.body.mPosition.x) + std::fabs(rig.one.body.mPosition.z);
+}
+BENCHMARK(BM_SceneUpdateTime4CharactersAnd2Cars)->Unit(benchmark::kMicrosecond);
 
 void BM_PoseTheSameControllersAlone(benchmark::State &state) {
     Start();

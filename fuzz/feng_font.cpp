@@ -23,6 +23,7 @@
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bSharedString.hpp"
 #include "Render/LightMaterial.hpp"
+#include "fuzz/support/KeptInputs.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FontWriter.hpp"
 #include "tools/lib/TexturePackWriter.hpp"
@@ -118,11 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size)
         std::memcpy(block, data, size);
     bChunk *chunks = static_cast<bChunk *>(block);
+    const bool verified = bVerifyChunks(block, n, nullptr, nullptr, nullptr);
     LoadChunks(chunks, n, "FUZZ.BUN");
     for (FEngFont *f = FEngFonts.GetHead(); f != FEngFonts.EndOfList(); f = f->GetNext()) {
         FindFont(f->FontHash);
         Exercise(f, data, size);
     }
+    // What the loaders wrote in place stays inside their records: the file's
+    // check passes again when it is unloaded.
+    Check(!verified || bVerifyChunks(block, n, nullptr, nullptr, nullptr));
     UnloadChunks(chunks, n, "FUZZ.BUN");
     Check(FEngFonts.IsEmpty());
     bFree(block);
@@ -158,4 +163,5 @@ extern "C" void TwFuzzSeeds(void (*add)(const uint8_t *data, size_t size)) {
         fontw::AddFontChunk(w, f);
         add(w.Bytes().data(), w.Bytes().size());
     }
+    TwAddKeptInputs("feng_font", add);
 }

@@ -31,6 +31,20 @@ namespace {
 
 volatile float gSink;
 
+// The list's members in order, taken before anything looks a position up:
+// a lookup moves the boundary it finds to the front, so a walk of the list
+// itself with lookups in it may visit two boundaries in turn for ever.
+// Each record takes at least 48 of the input's bytes, so a longer list has
+// a loop in it.
+std::vector<VisibleSectionBoundary *> Members(const bTList32<VisibleSectionBoundary> &list, int size) {
+    std::vector<VisibleSectionBoundary *> out;
+    for (VisibleSectionBoundary *b : list) {
+        Check(static_cast<int>(out.size()) <= size / 48);
+        out.push_back(b);
+    }
+    return out;
+}
+
 void Drive(const char *block, int size) {
     const char *end = block + size;
     TrackStreamer &t = TheTrackStreamer;
@@ -81,7 +95,8 @@ void Drive(const char *block, int size) {
         gSink = box->Dims.x;
     }
     VisibleSectionManager &v = TheVisibleSectionManager;
-    for (VisibleSectionBoundary *b : v.DrivableBoundaryList) {
+    const std::vector<VisibleSectionBoundary *> drivable = Members(v.DrivableBoundaryList, size);
+    for (VisibleSectionBoundary *b : drivable) {
         Check(reinterpret_cast<const char *>(b) + b->GetMemoryImageSize() <= end);
         Check(b->NumPoints <= VisibleSectionBoundary::kMaxPoints);
         const bVector2 centre = b->Centre;
@@ -89,7 +104,7 @@ void Drive(const char *block, int size) {
         const bVector3 above(centre.x, centre.y, 100.0f);
         gSink = v.FindDrivableSection(&above) ? 1.0f : 0.0f;
     }
-    for (VisibleSectionBoundary *b : v.NonDrivableBoundaryList)
+    for (VisibleSectionBoundary *b : Members(v.NonDrivableBoundaryList, size))
         Check(reinterpret_cast<const char *>(b) + b->GetMemoryImageSize() <= end);
     for (DrivableScenerySection *d : v.DrivableSectionList) {
         Check(reinterpret_cast<const char *>(d) + d->GetMemoryImageSize() <= end);
@@ -114,7 +129,7 @@ void Drive(const char *block, int size) {
     if (!t.GetMemoryPool())
         t.InitMemoryPool(1 << 20);
     int tried = 0;
-    for (VisibleSectionBoundary *b : v.DrivableBoundaryList) {
+    for (VisibleSectionBoundary *b : drivable) {
         if (++tried > 4)
             break;
         const bVector3 at(b->Centre.x, b->Centre.y, 0.0f);

@@ -61,8 +61,10 @@ void MoveUnits(LocalMemory &m, const PsmLayout &l, uint32_t bits, const uint32_t
                uint8_t *bytes, uint64_t nib, bool toMemory) {
     uint8_t *p = bytes + (nib >> 1);
     uint8_t *mem = m.Bytes();
-    // Whole units: one copy each, in the direction chosen once.
-    const auto whole = [&](uint32_t size) {
+    // Whole units: one copy each, in the direction chosen once. The size is
+    // a constant, so each copy is one load and store, not a call (which the
+    // sanitizer build makes many times slower).
+    const auto whole = [&]<uint32_t size>() {
         if (toMemory)
             for (uint32_t i = 0; i < k; ++i)
                 std::memcpy(mem + size_t(units[i]) * size, p + i * size, size);
@@ -71,11 +73,11 @@ void MoveUnits(LocalMemory &m, const PsmLayout &l, uint32_t bits, const uint32_t
                 std::memcpy(p + i * size, mem + size_t(units[i]) * size, size);
     };
     if (bits == 32 && l.ValueBits == 32) {
-        whole(4);
+        whole.template operator()<4>();
     } else if (bits == 16 && l.UnitBits == 16) {
-        whole(2);
+        whole.template operator()<2>();
     } else if (bits == 8 && l.UnitBits == 8) {
-        whole(1);
+        whole.template operator()<1>();
     } else if (bits == 4) {
         for (uint32_t i = 0; i < k; ++i, ++nib) {
             uint8_t *q = bytes + (nib >> 1);

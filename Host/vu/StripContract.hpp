@@ -38,6 +38,10 @@ enum : uint32_t {
     PARAM_SPECULAR = 0x010,     // a second pass with the specular map (context 2)
     PARAM_AMBIENT_ONLY = 0x020, // lit strips take the ambient colour only
     PARAM_NO_COLOURS = 0x200,   // vertex colours are ignored: full intensity
+    // Lit strips: the material's paint drawn first, untextured, then the
+    // texture over it by its own alpha, lit by the material's vinyl
+    // luminance (a skin clear outside its vinyls shows the paint).
+    PARAM_PAINT_UNDER = 0x100,
 };
 
 // VU1 data memory of the constant block and the loaders (quadwords).
@@ -64,6 +68,9 @@ constexpr uint32_t kEnvMapEnv = 721, kSpecularEnv = 724, kSmallEnvMapEnv = 731;
 // added by the glass's own alpha in the frame buffer (922, tunable).
 constexpr uint32_t kEnvMapAddBlend = 920, kWindowEnvMapBlend = 922;
 constexpr uint32_t kCarbonFibreEnv = 760, kDefaultSkinEnv = 765;
+// The blend of a texture over the paint under it, by the texture's alpha
+// (context 1); the texture environment at 701 puts the texture's own back.
+constexpr uint32_t kPaintUnderBlend = 924;
 // Multitexture ids (word 2 of the multitexture data).
 constexpr uint32_t kMultiTextureCarbonFibre = 1, kMultiTextureWindow = 2, kMultiTextureDetail = 3,
                    kMultiTextureWindowVinyl = 4;

@@ -209,6 +209,7 @@ Lights LoadLights(VuUnit &u, uint32_t base) {
 // Per-vertex results of the lit path.
 struct Lit {
     uint32_t Diffuse[4], Specular[4], Env[4];
+    uint32_t Vinyl[4]; // the vinyl luminance (paint under the texture only)
     float ReflS, ReflT;
 };
 
@@ -223,10 +224,11 @@ struct LitStrip {
     const float *m;
     float Ambient[3], Sun[3];
     // The material's rows of four, ambient (alpha 0) and sun, channels side by side.
-    __m128 M0, M4, M20, M24, M28, M32, Ambient4, Sun4;
+    __m128 M0, M4, M8, M12, M20, M24, M28, M32, Ambient4, Sun4;
     float Env[2][3]; // the environment matrix's first two columns
     bool AmbientOnly;
     bool Specular, WantEnv; // a pass needs them
+    bool PaintUnder;        // the vinyl luminance is wanted
     int Lights;             // lights with a colour
 };
 
@@ -237,6 +239,7 @@ void PrepareLights(LitStrip &p, VuUnit &u, const Lights &l, const float *m, uint
     p.Specular = param & PARAM_SPECULAR;
     p.WantEnv = env;
     p.AmbientOnly = param & PARAM_AMBIENT_ONLY;
+    p.PaintUnder = param & PARAM_PAINT_UNDER;
     const float *ambient = Qf(u, kAmbientColour), *sun = Qf(u, kSunColour);
     for (int k = 0; k < 3; ++k) {
         p.Ambient[k] = 128.0f * ambient[k];
@@ -269,6 +272,7 @@ void PrepareLights(LitStrip &p, VuUnit &u, const Lights &l, const float *m, uint
     for (int j = 0; j < 4; ++j)
         p.Channels[j] = _mm_load_ps(c[j]);
     p.M0 = _mm_loadu_ps(m), p.M4 = _mm_loadu_ps(m + 4), p.M20 = _mm_loadu_ps(m + 20);
+    p.M8 = _mm_loadu_ps(m + 8), p.M12 = _mm_loadu_ps(m + 12);
     p.M24 = _mm_loadu_ps(m + 24), p.M28 = _mm_loadu_ps(m + 28), p.M32 = _mm_loadu_ps(m + 32);
     p.Ambient4 = _mm_setr_ps(p.Ambient[0], p.Ambient[1], p.Ambient[2], 0.0f);
     p.Sun4 = _mm_setr_ps(p.Sun[0], p.Sun[1], p.Sun[2], 0.0f);
@@ -293,7 +297,7 @@ struct LightsMadeFrom {
 [[gnu::always_inline]] inline const LitStrip &LightsOfStrip(VuUnit &u, uint32_t context, uint32_t param,
                                                             bool env) {
     static LightsMadeFrom made;
-    const uint32_t bits = param & (PARAM_SPECULAR | PARAM_AMBIENT_ONLY);
+    const uint32_t bits = param & (PARAM_SPECULAR | PARAM_AMBIENT_ONLY | PARAM_PAINT_UNDER);
     const uint8_t *at[LightsMadeFrom::kQuadwords];
     for (int i = 0; i < 14; ++i)
         at[i] = u.Quadword(context + i);
@@ -338,6 +342,8 @@ inline __m128 Dots(const float *n, __m128 x, __m128 y, __m128 z) {
     if (p.AmbientOnly) {
         Bytes4(_mm_add_ps(p.M0, p.Ambient4), out.Diffuse);
         Bytes4(_mm_mul_ps(p.M20, p.Sun4), out.Specular);
+        if (p.PaintUnder)
+            Bytes4(_mm_add_ps(p.M8, p.Ambient4), out.Vinyl);
         // Alpha: m3 + m7 f with f = 0.
         out.Diffuse[3] = Byte(m[3] + m[7] * 0.0f);
     } else {
@@ -352,6 +358,8 @@ inline __m128 Dots(const float *n, __m128 x, __m128 y, __m128 z) {
         const __m128 df = _mm_max_ps(_mm_max_ps(_mm_max_ps(zero, f), f1), f2);
         f = _mm_shuffle_ps(f, _mm_shuffle_ps(f, df, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
         Bytes4(_mm_add_ps(_mm_add_ps(p.M0, _mm_mul_ps(p.M4, f)), p.Ambient4), out.Diffuse);
+        if (p.PaintUnder)
+            Bytes4(_mm_add_ps(_mm_add_ps(p.M8, _mm_mul_ps(p.M12, f)), p.Ambient4), out.Vinyl);
         // Only the specular pass reads these.
         if (p.Specular) {
             const __m128 sl =
@@ -361,6 +369,7 @@ inline __m128 Dots(const float *n, __m128 x, __m128 y, __m128 z) {
         }
     }
     out.Specular[3] = 128;
+    out.Vinyl[3] = 128;
     if (!p.WantEnv && !p.Specular)
         return;
     const float ne = Dot3(n, p.E);
@@ -1045,6 +1054,12 @@ template <DrawStripFn DrawStrip, bool Plain>
     for (int i = 0; i < n && (lit || scaled); ++i) {
         if (lit) {
             LightVertex(*lights, normals[i], lv[i]);
+            if (own && (param & PARAM_PAINT_UNDER)) {
+                const __m128i product =
+                    _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(lv[i].Vinyl)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(v[i].rgba)));
+                Bytes4(_mm_div_ps(_mm_cvtepi32_ps(product), _mm_set1_ps(128.0f)), lv[i].Vinyl);
+            }
             if (own) {
                 // Bytes times bytes: every product fits the low 16 bits of its lane.
                 const __m128i product =
@@ -1077,7 +1092,28 @@ template <DrawStripFn DrawStrip, bool Plain>
 
     Output out{u, ctx, 0, 1.0f, 1.0f};
     StripScreen screen;
-    DrawStrip(out, 0, v, n, screen);
+    if (lit && (param & PARAM_PAINT_UNDER)) {
+        // The paint as a white texel would show it, then the texture over
+        // it by the texel's alpha in the vinyl luminance.
+        Vertex w[kMaxVertices];
+        for (int i = 0; i < n; ++i) {
+            CopyVertex(w[i], v[i]);
+            for (int k = 0; k < 3; ++k)
+                w[i].rgba[k] = std::min(255u, (v[i].rgba[k] * 255u + 64u) / 128u);
+            w[i].rgba[3] = 128;
+        }
+        DrawStrip(out, 6, w, n, screen);
+        for (int i = 0; i < n; ++i) {
+            CopyVertex(w[i], v[i]);
+            std::memcpy(w[i].rgba, lv[i].Vinyl, 12);
+            w[i].rgba[3] = 128;
+        }
+        ctx.Kick(kPaintUnderBlend);
+        DrawStrip(out, 0, w, n, screen);
+        ctx.Kick(kTextureEnv);
+    } else {
+        DrawStrip(out, 0, v, n, screen);
+    }
 
     const float *mt = (param & PARAM_MULTITEXTURE) && st.MultiTexture ? Qf(u, st.MultiTexture) : nullptr;
     uint32_t mt_id = 0, mt_env = 0;

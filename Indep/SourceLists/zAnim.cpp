@@ -2,6 +2,7 @@
 // world animations' chunk loaders, one registration per identifier in the
 // unit's order.
 
+#include "Animation/AnimCarReplay.hpp"
 #include "Animation/NISActivity.hpp"
 #include "Animation/NISListenerActivity.hpp"
 #include "Animation/WorldAnim.hpp"
@@ -11,6 +12,8 @@
 namespace {
 
 Sim::ActivityFactory::Prototype _NISActivity(UCrc32(stringhash32("NISActivity")), &NISActivity::Construct);
+UCOM::Factory<Sim::Param, Sim::IEntity, UCrc32>::Prototype _CarRecorder(UCrc32(stringhash32("CarRecorder")),
+                                                                        &CarRecorder::Construct);
 Sim::ActivityFactory::Prototype _NISListenerActivity(UCrc32(stringhash32("NISListenerActivity")),
                                                      &NISListenerActivity::Construct);
 

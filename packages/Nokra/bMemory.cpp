@@ -524,6 +524,10 @@ FreeBlock *IndexBelow(bTList<FreeBlock> &list, const FreeBlockIndex &x, const vo
             return h;
     }
     Slot s = SlotOf(x, p);
+    // A block may start in p's own granule, below p (p is not granule
+    // aligned when the caller asks for the block holding an address).
+    if ((x.Starts[s.Region] >> s.Bit & 1) && Before(BlockAt(x, s.Region, s.Bit), p))
+        return BlockAt(x, s.Region, s.Bit);
     uint64_t bits = x.Starts[s.Region] & ((1ull << s.Bit) - 1);
     if (bits)
         return BlockAt(x, s.Region, HighestBit(bits));

@@ -10,6 +10,8 @@
 #include "Animation/AnimCarReplay.hpp"
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Misc/bFile.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Sim/common/SimEntity.hpp"
 #include "Support/GameFakes.hpp"
 
 namespace {
@@ -77,6 +79,40 @@ TEST(CarRecorder, DamagedHeadersAreRefused) {
         EXPECT_EQ(why == nullptr, c.good) << c.header.packageSize << " " << c.header.remoteCount;
         EXPECT_EQ(frames, c.good ? 100 : 0);
     }
+}
+
+// The "CarRecorder" entity made by name drives the recorder on its task:
+// with the switch on, every 1/30 s records the two cars; when the entity
+// goes, the recording's bytes are in the file.
+TEST(CarRecorder, TheEntityRecordsOnItsTaskAndClosesTheFileWhenItGoes) {
+    std::string bytes;
+    {
+        GameFileTest::HostDirectory host;
+        Fakes::Log log;
+        Fakes::Car a(log, 1), b(log, 2);
+        {
+            Switches on;
+            Sim::IEntity *made = UCOM::Factory<Sim::Param, Sim::IEntity, UCrc32>::CreateInstance(
+                UCrc32(stringhash32("CarRecorder")), Sim::Param(UCrc32(), nullptr));
+            ASSERT_NE(made, nullptr);
+            CarRecorder *recorder = static_cast<CarRecorder *>(made);
+            for (int i = 0; i < 31; ++i)
+                EXPECT_TRUE(recorder->OnTask(recorder->GetTask(), 1.0f / 30.0f));
+            EXPECT_EQ(TheAnimCarReplay.mRemoteCount, 2);
+            EXPECT_TRUE(TheAnimCarReplay.mIsRecording);
+            made->Kill();
+            Sim::Entity::GetGC().Collect();
+            EXPECT_FALSE(TheAnimCarReplay.mIsRecording);
+            EXPECT_EQ(TheAnimCarReplay.mFile, nullptr);
+        }
+        GameFileTest::WaitForCloses();
+        bytes = host.Read(AnimCarReplay::kFileName);
+    }
+    // The first update only starts the clock at 1/30 s: 30 records.
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ((bytes.size() - 16) % (2 * 56), 0u) << bytes.size();
+    EXPECT_GE((bytes.size() - 16) / (2 * 56), 29u);
+    EXPECT_LE((bytes.size() - 16) / (2 * 56), 31u);
 }
 
 } // namespace

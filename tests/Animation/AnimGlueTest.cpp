@@ -19,6 +19,7 @@
 #include "QivGL4Anim/Skeleton.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/MessageCatch.hpp"
+#include "Support/WorldSupport.hpp"
 
 namespace {
 
@@ -64,6 +65,40 @@ TEST(AnimLocator, InitialMatricesTurnAQuarterLessThanTheHeading) {
         EXPECT_EQ(t.v3.y, 20.0f);
         EXPECT_EQ(t.v3.z, 5.0f);
         EXPECT_EQ(t.v3.w, 1.0f);
+    }
+}
+
+// Ground under a point from writer-made worlds: a flat face reports the
+// clamped up normal, a slope its own normal facing up, and nothing under the
+// point (off the map) is no answer.
+TEST(AnimLocator, WorldHeightGivesThePlanesHeightAndUpNormal) {
+    struct Case {
+        float a, b, c; // ground y = a x + b z + c
+        float x, z;
+    } cases[] = {
+        {0.0f, 0.0f, 2.0f, 3.0f, 7.0f}, {0.5f, 0.0f, 1.0f, 4.0f, -6.0f}, {0.0f, -0.25f, 0.0f, -8.0f, 12.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.a + c.b + c.c);
+        LoadedWorld world(PlaneWorld(100.0f, "asphalt", c.a, c.b, c.c));
+        const float ground = c.a * c.x + c.b * c.z + c.c;
+        float height = -99.0f;
+        UMath::Vector3 normal(0, 0, 0);
+        ASSERT_TRUE(ANIM_GetWorldHeight(UMath::Vector3(c.x, ground + 1.0f, c.z), height, normal));
+        EXPECT_NEAR(height, ground, 1e-4f);
+        if (c.a == 0.0f && c.b == 0.0f) {
+            EXPECT_EQ(normal.x, 0.0f);
+            EXPECT_EQ(normal.y, 0.9999f);
+            EXPECT_EQ(normal.z, 0.0f);
+        } else {
+            // The plane's unit normal, pointing up.
+            const float l = std::sqrt(c.a * c.a + 1.0f + c.b * c.b);
+            EXPECT_NEAR(normal.x, -c.a / l, 1e-4f);
+            EXPECT_NEAR(normal.y, 1.0f / l, 1e-4f);
+            EXPECT_NEAR(normal.z, -c.b / l, 1e-4f);
+        }
+        height = -99.0f;
+        EXPECT_FALSE(ANIM_GetWorldHeight(UMath::Vector3(700.0f, 1.0f, 0.0f), height, normal));
+        EXPECT_EQ(height, -99.0f);
     }
 }
 

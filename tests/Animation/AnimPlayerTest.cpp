@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@
 #include "Misc/Timer.hpp"
 #include "World/WorldScenery.hpp"
 #include "AnimTestSupport.hpp"
+#include "Sim/common/SimAttachable.hpp"
+#include "Support/GameFakes.hpp"
+#include "World/VehicleFX.hpp"
+#include "AttribSys/VaultFixture.hpp"
 #include "EventSys/EventTestSupport.hpp"
 #include "GameFile/GameFileTestSupport.hpp"
 #include "Generated/Messages/MDriverNISComplete.hpp"
@@ -432,6 +437,135 @@ TEST_F(Activity, AvatarsAreNamedByIndex) {
     EXPECT_EQ(nis->GetAvatarCount(), 3);
     bMatrix4 m{};
     EXPECT_FALSE(nis->GetAvatarMatrix(0, m, false));
+}
+
+// The scene's car slots: its race slots, then its preset slots; a hub scene
+// has at least four, those beyond its lists or marked "opponent" taking hub
+// opponents (none here: no car); without a current boss the boss slot keeps
+// its car. A slot whose key names no vehicle makes no car.
+TEST_F(Activity, SceneCarSlotsComeFromTheRaceAndPresetLists) {
+    CountingGC gc;
+    LoadedVault vault = Load(R"(
+vault nis
+type unsigned_int 4 u32
+type char 1 u8
+class nis
+field RaceCar unsigned_int array
+field PresetCar unsigned_int array
+field OverrideBossCarIndex char array
+collection nis cars_a
+RaceCar 0x11 0xEEC2271A
+PresetCar 0x33
+OverrideBossCarIndex 1
+collection nis hub_a
+PresetCar 0x44 0x398E2CC3
+)",
+                             gc);
+    ASSERT_TRUE(vault.mOk);
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    const unsigned int none = NISActivity::kDefaultCar, opponent = NISActivity::kOpponentCar;
+    const struct {
+        const char *scene;
+        int type;
+        std::vector<unsigned int> slots;
+    } cases[] = {
+        {"cars_a", NIS::Intro, {0x11, none, 0x33}},
+        {"cars_a", NIS::HUB, {0x11, none, 0x33, none}},
+        {"hub_a", NIS::HUB, {0x44, none, none, none}},
+        {"hub_a", NIS::Intro, {0x44, opponent}},
+        {"missing", NIS::Intro, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.type));
+        nis->mSceneKey = Attrib::StringToKey(c.scene);
+        nis->mNISType = c.type;
+        std::vector<unsigned int> slots{1, 2, 3};
+        nis->ChooseSceneCars(slots);
+        EXPECT_EQ(slots, c.slots);
+    }
+    EXPECT_EQ(NISActivity::DetermineCarOverride(), 0u);
+    // The preset slots name no vehicle: each is left empty, with a message.
+    nis->mSceneKey = Attrib::StringToKey("cars_a");
+    nis->mNISType = NIS::Intro;
+    std::snprintf(nis->mNISNAME, sizeof nis->mNISNAME, "CarsA");
+    const std::string said = CaughtPrints([&] { nis->PrepareVehicles(); });
+    EXPECT_EQ(nis->GetGameCarCount(), 0);
+    EXPECT_NE(said.find("\"CarsA\" car 1: no vehicle 00000011"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"CarsA\" car 3: no vehicle 00000033"), std::string::npos) << said;
+    EXPECT_EQ(said.find("car 2:"), std::string::npos) << said;
+    nis->Release();
+    Sim::Activity::GetGC().Collect();
+    Unload(vault);
+}
+
+// A car of the race: attachable, and a ghost when asked.
+struct RaceCar : UCOM::Object {
+    struct Hook : IAttachable {
+        explicit Hook(UCOM::Object *o) : IAttachable(o) {}
+        bool Attach(UCOM::IUnknown *other) override {
+            to.push_back(other);
+            return true;
+        }
+        bool Detach(UCOM::IUnknown *other) override {
+            to.erase(std::remove(to.begin(), to.end(), other), to.end());
+            return true;
+        }
+        bool IsAttached(const UCOM::IUnknown *other) const override {
+            return std::find(to.begin(), to.end(), other) != to.end();
+        }
+        void OnAttached(IAttachable *) override {}
+        void OnDetached(IAttachable *) override {}
+        const Sim::Attachments *GetAttachments() const override { return nullptr; }
+        std::vector<const UCOM::IUnknown *> to;
+    };
+    struct Vehicle : Fakes::Vehicle {
+        using Fakes::Vehicle::Vehicle;
+        DriverClass GetDriverClass() const override { return driver; }
+        DriverClass driver = DRIVER_RACER;
+    };
+    explicit RaceCar(Fakes::Log &log, DriverClass driver = DRIVER_RACER)
+        : simable(this, log), vehicle(this, log, &simable), hook(this) {
+        vehicle.driver = driver;
+    }
+    Fakes::Simable simable;
+    Vehicle vehicle;
+    Hook hook;
+};
+
+// Cars on channels: without a race every vehicle but a ghost takes the
+// channel of its place in the list; a second car on a channel takes the
+// first one's entry while the first stays attached; each car is readied
+// for the scene (animating, at rest, headlights on) and is given back.
+TEST_F(Activity, CarsTakeTheirChannelsAndASecondCarReplacesTheFirst) {
+    Fakes::Log log;
+    RaceCar a(log), ghost(log, DRIVER_GHOST), b(log), late(log);
+    late.vehicle.RemoveFromList(VEHICLE_ALL); // not in the race's list
+    NISActivity *nis = Make();
+    ASSERT_NE(nis, nullptr);
+    nis->AddRaceCars(NIS::Intro, "IntroT");
+    const UCrc32 car1(stringhash32("car1")), car2(stringhash32("car2")), car3(stringhash32("car3"));
+    EXPECT_EQ(nis->GetGameCarCount(), 2);
+    EXPECT_EQ(nis->GetCar(car1), &a.simable);
+    EXPECT_EQ(nis->GetCar(car2), nullptr) << "the ghost's place stays empty";
+    EXPECT_EQ(nis->GetCar(car3), &b.simable);
+    EXPECT_EQ(nis->OnQueryVehicleCache(&b.vehicle, nullptr), VCR_WANT);
+    EXPECT_EQ(nis->OnQueryVehicleCache(&ghost.vehicle, nullptr), VCR_DONTCARE);
+    log.clear();
+    ASSERT_NE(nis->AddCar(car1, &late.vehicle, false), nullptr);
+    EXPECT_EQ(nis->GetCar(car1), &late.simable);
+    EXPECT_EQ(nis->GetGameCarCount(), 2);
+    EXPECT_TRUE(nis->IsAttached(&a.vehicle)) << "the first car stays attached";
+    EXPECT_EQ(late.hook.to.size(), 1u);
+    EXPECT_NE(std::find(log.begin(), log.end(), "SetAnimating(1)"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "GlareOn(" + std::to_string(uint32_t(VehicleFX::LIGHT_HEADLIGHTS)) + ")"),
+              log.end());
+    EXPECT_EQ(nis->AddCar(car2, nullptr, false), nullptr);
+    log.clear();
+    nis->Release();
+    Sim::Activity::GetGC().Collect();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "SetAnimating(0)"), 2) << "each car is given back";
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "Animation/BasicCharacterAnimEntity.hpp"
 #include "Animation/NIS.hpp"
 #include "AnimTestSupport.hpp"
+#include "ICE/ICEFakes.hpp"
+#include "ICE/ICESupport.hpp"
 #include "Support/ArenaChunk.hpp"
 #include "World/SpaceNode.hpp"
 #include "tools/lib/AnimSceneWriter.hpp"
@@ -227,6 +229,58 @@ TEST_F(Scenes, AStarterGirlKeepsTheSceneRunningAfterItsCamera) {
     other.HandleCameraFinished();
     EXPECT_GT(other.GetTimeElapsed(), other.GetTimeTotalLength());
     other.Purge();
+}
+
+// The shot engine plays a take written by the take writer against a scene
+// as the scene's own camera: the take's time is the scene's clock (held
+// while the scene is paused, moved by SetTime), and the take's end ends
+// the scene.
+TEST_F(Scenes, ATakeFromTheTakeWriterFollowsTheScenesClock) {
+    LoadedScene loaded(Source(3, 90));
+    CAnimScene scene(loaded.Data(), 0);
+    ASSERT_TRUE(scene.Init());
+    ASSERT_EQ(scene.GetSceneHash(), ICE::StringHash("TestScene")); // the take's group
+    icetest::Services services;
+    icetest::LoadedCameras cameras(
+        {icetest::Set(icetest::kProtoSet, "TestScene", {icetest::MainTake(3.0f, {0, 30})})});
+    services.scenes.mActive = &scene;
+    services.scenes.mContext = eICE_NISProto;
+    scene.Play();
+    ASSERT_TRUE(TheICEManager.ChooseCameraPlaybackTrack());
+    auto eyeX = [] { return TheICEManager.GetCameraTake()->Values[eICE_KEY_EYE_X].Float; };
+    struct Step {
+        const char *what;
+        float advance; // scene time stepped before the camera's update
+        float setTime; // or, when not negative, set
+        bool paused;
+        float eye; // expected at 10 m a second
+    } steps[] = {
+        {"half a second", 0.5f, -1, false, 5.0f},
+        {"a camera step without the scene's", 0.0f, -1, false, 5.0f},
+        {"paused", 0.75f, -1, true, 5.0f},
+        {"set forward", 0.0f, 2.0f, false, 20.0f},
+        {"set back", 0.0f, 1.0f, false, 10.0f},
+        {"a quarter more", 0.25f, -1, false, 12.5f},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        if (st.paused)
+            scene.Pause();
+        else
+            scene.UnPause();
+        if (st.setTime >= 0.0f)
+            scene.SetTime(st.setTime);
+        else if (!scene.IsPaused())
+            scene.UpdateTime(st.advance);
+        TheICEManager.Update(1.0f / 60.0f);
+        EXPECT_NEAR(eyeX(), st.eye, 1e-2f);
+        EXPECT_FALSE(scene.IsFinished());
+    }
+    scene.UpdateTime(1.8f); // past the take's three seconds
+    TheICEManager.Update(1.0f / 60.0f);
+    EXPECT_TRUE(scene.IsFinished()) << "the take's end does not end the scene";
+    services.scenes.mActive = nullptr;
+    scene.Purge();
 }
 
 TEST_F(Scenes, TheShotEngineReadsThePlacement) {

@@ -219,6 +219,20 @@ TEST_F(Race, ABackwardTimeRewindsAndReplaysWithoutAVelocityJump) {
     EXPECT_FALSE(one.vehicle.mGroundedAt.empty());
 }
 
+// A looping scene starts over at its end, its cars back at their first keys.
+TEST_F(Race, ALoopingSceneRewindsItsCars) {
+    scene->mLooping = true;
+    scene->Play();
+    scene->UpdateTime(1.5f);
+    EXPECT_NEAR(one.body.mPosition.z, 22.5f, 1e-3f);
+    scene->UpdateTime(0.6f); // past the scene's two seconds
+    EXPECT_EQ(scene->GetTimeElapsed(), 0.0f);
+    EXPECT_NEAR(one.body.mPosition.z, 0.0f, 1e-3f);
+    EXPECT_FALSE(scene->IsFinished());
+    scene->UpdateTime(0.5f);
+    EXPECT_NEAR(one.body.mPosition.z, 7.5f, 1e-3f);
+}
+
 TEST_F(Race, UnbindingGroundsTheCarsAndHandsThemBack) {
     scene->Play();
     scene->UpdateTime(0.5f);

@@ -4,12 +4,15 @@
 #include "tools/lib/SceneryWriter.hpp"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Animation/AnimEntity.hpp"
 #include "Animation/AnimLocator.hpp"
 #include "Animation/AnimScene.hpp"
 #include "Animation/NIS.hpp"
+#include "Animation/NISProps.hpp"
+#include "Interfaces/SimModels/ISceneryModel.hpp"
 #include "AttribSys/VaultFixture.hpp"
 #include "Support/GameFakes.hpp"
 #include "Database/DAL/DALManager.hpp"
@@ -146,6 +149,11 @@ TEST_F(CinematicSceneEvents, LightRigsEditOneLight) {
 TEST_F(CinematicSceneEvents, FlasherKindsByCinematicType) {
     FengRig::Bridge rig;
     FENISFlasher::mPackageIsLoading = 0;
+    // Without its package loaded nothing is pushed and nothing waits for it.
+    ENISFlasherOn::Create(NIS::Intro);
+    EXPECT_TRUE(rig.QueuedPushes().empty());
+    EXPECT_FALSE(FENISFlasher::mPackageIsLoading);
+    rig.Blank({"HUD_NISflashers.fng"});
     FENISFlasher::mCurrentState = 0;
     ENISFlasherOn::Create(NIS::Moment);
     EXPECT_EQ(FENISFlasher::mCurrentState, 0);
@@ -217,14 +225,62 @@ TEST_F(CinematicSceneEvents, PlayEffectAndNukeInTheSimulationFrame) {
     EXPECT_EQ(V(packets[1].mPosition), "(-2,3,101)");
     Unload(vault);
 
-    Car near(mLog), far(mLog), car(mLog);
-    near.mSimable.mType = far.mSimable.mType = SIMABLE_SMACKABLE;
-    near.mSimable.mTransform.v3 = UMath::Vector4(-2, 3, 1, 1);
-    far.mSimable.mTransform.v3 = UMath::Vector4(50, 3, 1, 1);
-    car.mSimable.mTransform.v3 = UMath::Vector4(-2, 3, 1, 1);
+    // The nuke at the same point, radius 5: scenery, placed scenery and a
+    // car's part near it go; scenery beyond it, a plain model and a part of
+    // a plain model stay.
+    struct Scenery : ISceneryModel {
+        explicit Scenery(UCOM::Object *o) : ISceneryModel(o) {}
+        bool GetSceneryTransform(UMath::Matrix4 &) const override { return false; }
+        void RestoreScene() override {}
+        uint32_t GetSpawnerID() const override { return 0xFFFFFFFFu; }
+        void WakeUp() override {}
+        int GetWakeCount() const override { return 0; }
+    };
+    struct Placeable : IPlaceableScenery {
+        explicit Placeable(UCOM::Object *o) : IPlaceableScenery(o) {}
+        void PickUp() override {}
+        bool Place(const UMath::Matrix4 &, bool) override { return false; }
+        void Destroy() override {}
+    };
+    struct Part : Model {
+        Part(UCOM::Object *o, Log &log, IModel *root) : Model(o, log), mRoot(root) {}
+        IModel *GetRootModel() const override { return mRoot; }
+        bool IsRootModel() const override { return false; }
+        IModel *mRoot;
+    };
+    struct Prop : UCOM::Object {
+        Prop(Log &log, bool scenery, bool placeable, IModel *root = nullptr)
+            : model(root ? static_cast<Model *>(new Part(this, log, root)) : new Model(this, log)),
+              sceneryModel(scenery ? new Scenery(this) : nullptr),
+              placeableModel(placeable ? new Placeable(this) : nullptr) {}
+        std::unique_ptr<Model> model;
+        std::unique_ptr<Scenery> sceneryModel;
+        std::unique_ptr<Placeable> placeableModel;
+    };
+    Car car(mLog);
+    Log sceneryLog, farLog, placedLog, plainLog, carPartLog, carRootLog, plainPartLog;
+    Prop scenery(sceneryLog, true, false), beyond(farLog, true, false), placed(placedLog, false, true),
+        plain(plainLog, false, false), carRoot(carRootLog, false, false);
+    carRoot.model->mSimable = &car.mSimable;
+    Prop carPart(carPartLog, false, false, carRoot.model.get()),
+        plainPart(plainPartLog, false, false, plain.model.get());
+    const UMath::Vector4 at(-2, 3, 1, 1);
+    for (Prop *p : {&scenery, &placed, &plain, &carRoot, &carPart, &plainPart})
+        p->model->mTransform.v3 = at;
+    beyond.model->mTransform.v3 = UMath::Vector4(50, 3, 1, 1);
+    EXPECT_FALSE(IsValidModelToNuke(nullptr));
+    EXPECT_FALSE(IsValidModelToNuke(carRoot.model.get())) << "a car itself";
     mLog.clear();
     FireAndRun(std::move(StaticBlob(ENISNukeSmack::kEventID).Fl(1).Fl(2).Fl(3).Fl(5)), {});
-    EXPECT_EQ(mLog, Log{"Kill"});
+    const Log gone{"HideModel", "ReleaseModel"};
+    EXPECT_EQ(sceneryLog, gone);
+    EXPECT_EQ(placedLog, gone);
+    EXPECT_EQ(carPartLog, gone);
+    EXPECT_TRUE(farLog.empty());
+    EXPECT_TRUE(plainLog.empty());
+    EXPECT_TRUE(carRootLog.empty());
+    EXPECT_TRUE(plainPartLog.empty());
+    EXPECT_TRUE(mLog.empty()) << "nothing is killed";
 }
 
 } // namespace

@@ -30,11 +30,13 @@
 #include "QivXSound/Stream/SpeechModule.hpp"
 #include "QivXSound/memory/AudioMemoryManager.hpp"
 #include "QivXSound/memory/bRuriCoreAllocator.hpp"
+#include "Speech/PersistantSpeechData.hpp"
 #include "Speech/SoundAI.hpp"
 #include "Speech/SpeechObserver.hpp"
 #include "Support/CareerGameDouble.hpp"
 #include "Support/GameFakes.hpp"
 #include "Support/RaceSupport.hpp"
+#include "Support/SpeechHeard.hpp"
 #include "eventsys/EventHash.hpp"
 #include "spch/source/library/cmn/spchi.hpp"
 #include "tools/lib/SpeechDataWriter.hpp"
@@ -358,7 +360,19 @@ std::string kTuneVault = "vault speech\ntype int 4 i32\ntype unsigned_short 2 u1
                          "collection speech pst_winner\nSpeechID 545\npriority 5\nexpiry 10\nMaxPlayback 0\n"
                          "MaxPlayerSpeed 1000\nDeadAir 2\n"
                          "collection speech pst_disqc\nSpeechID 532\nexpiry 10\nMaxPlayback -1\n"
-                         "MaxPlayerSpeed 1000\nCullingRange 50 5\n";
+                         "MaxPlayerSpeed 1000\nCullingRange 50 5\n"
+                         "collection speech pre_ba\nSpeechID 469\npriority 5\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech pre_bb\nSpeechID 468\npriority 5\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_prog_\nSpeechID 481\npriority 6\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_int_\nSpeechID 465\npriority 4\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_e_\nSpeechID 463\npriority 3\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n"
+                         "collection speech hub_exit_\nSpeechID 480\npriority 2\nexpiry 20\nMaxPlayback -1\n"
+                         "MaxPlayerSpeed 1000\n";
 
 class SpeechTuneTest : public SpeechManagerTest {
 protected:
@@ -455,6 +469,73 @@ TEST_F(SpeechTuneTest, SchedulingAnswersAndValidationByTheTuning) {
     EXPECT_EQ(Speech::Manager::PostValidate(winner, Speech::EXPIRY), Speech::kDitchEvt);
 }
 
+// The mono 16-bit samples of the stream that starts at `at` in a speech
+// file (its data chunks up to its end chunk); empty when there is none.
+std::vector<int16_t> StreamSamples(const std::vector<uint8_t> &file, size_t at) {
+    auto u32 = [&](size_t i) {
+        uint32_t v = 0;
+        std::memcpy(&v, file.data() + i, 4);
+        return v;
+    };
+    std::vector<int16_t> out;
+    if (at + 8 > file.size() || std::memcmp(file.data() + at, "SCHl", 4) != 0)
+        return out;
+    while (at + 8 <= file.size()) {
+        const uint32_t size = u32(at + 4);
+        if (size < 8 || size > file.size() - at || std::memcmp(file.data() + at, "SCEl", 4) == 0)
+            break;
+        if (std::memcmp(file.data() + at, "SCDl", 4) == 0 && size >= 16) {
+            const uint32_t frames = u32(at + 8), offset = u32(at + 12);
+            const size_t from = at + 16 + offset;
+            if (from + 2 * static_cast<size_t>(frames) <= at + size) {
+                const size_t n = out.size();
+                out.resize(n + frames);
+                std::memcpy(out.data() + n, file.data() + from, 2 * static_cast<size_t>(frames));
+            }
+        }
+        at += size;
+    }
+    return out;
+}
+
+// Every stream's start in a speech file (each begins a 2048-byte unit).
+std::vector<size_t> StreamStarts(const std::vector<uint8_t> &file) {
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + 4 <= file.size(); at += 2048)
+        if (std::memcmp(file.data() + at, "SCHl", 4) == 0)
+            starts.push_back(at);
+    return starts;
+}
+
+// Samples at `from` Hz read at `to` Hz, between neighbours, stepped as the
+// sound processor steps them (its pitch in 1/4096 of a sample, cut down).
+std::vector<double> Resampled(const std::vector<int16_t> &x, int from, int to) {
+    std::vector<double> out;
+    const double step = static_cast<double>((static_cast<int64_t>(from) << 12) / to) / 4096.0;
+    for (size_t i = 0;; ++i) {
+        const double t = static_cast<double>(i) * step;
+        const size_t k = static_cast<size_t>(t);
+        if (k + 1 >= x.size())
+            break;
+        out.push_back(x[k] + (t - static_cast<double>(k)) * (x[k + 1] - x[k]));
+    }
+    return out;
+}
+
+// The normalised correlation of `line` with the sound from `at`.
+double CorrelationAt(const std::vector<double> &sound, const std::vector<double> &line, long at) {
+    if (at < 0 || at + static_cast<long>(line.size()) > static_cast<long>(sound.size()))
+        return 0.0;
+    double xs = 0.0, xx = 0.0, ll = 0.0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const double x = sound[static_cast<size_t>(at) + i];
+        xs += x * line[i];
+        xx += x * x;
+        ll += line[i] * line[i];
+    }
+    return xx > 0.0 && ll > 0.0 ? xs / std::sqrt(xx * ll) : 0.0;
+}
+
 // The announcer's stream channel on the sound library, the speech file on a
 // host folder, and the main state's speech object for the module to speak
 // through.
@@ -464,6 +545,17 @@ protected:
         SpeechTuneTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The speech files as the disc build made them, its lines said aloud.
+        const char *build = std::getenv("TW_BUILD_DIR");
+        const std::string made = std::string(build ? build : ".") + "/SOUND/SPEECH/GAMESPCH";
+        for (const auto &[ext, bytes] :
+             {std::pair{".EVT", &mFiles.events}, std::pair{".IDX", &mFiles.index},
+              std::pair{".CSI", &mFiles.ruri}, std::pair{".BIG", &mFiles.speech}}) {
+            std::ifstream in(made + ext, std::ios::binary);
+            bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            ASSERT_FALSE(bytes->empty()) << made << ext;
+        }
+        ASSERT_NE(mModule = Start(7), nullptr);
         std::ofstream(fs::path(mDir.Path) / "GAMESPCH.BIG", std::ios::binary)
             .write(reinterpret_cast<const char *>(mFiles.speech.data()),
                    static_cast<std::streamsize>(mFiles.speech.size()));
@@ -538,13 +630,19 @@ TEST_F(SpeechStreamTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
     EXPECT_EQ(Speech::Manager::GetNumQueued(Speech::kPlayback), 0) << "taken out of the queue";
     EXPECT_TRUE(Speech::Manager::IsCopSpeechPlaying(kSPCH1_EventID_CountDown_));
     EXPECT_NE(mModule->m_flags & Speech::GameSpeech::kFlag_StreamBusy, 0u);
-    // The stream plays the line out (its samples are 0.75 s), then runs dry.
+    // The stream plays the line out, then runs dry.
+    ASSERT_EQ(mModule->m_currEvent->assoc_samples_count, 1);
+    const double said =
+        static_cast<double>(
+            StreamSamples(mFiles.speech, mModule->m_currEvent->assoc_samples[0]->dataoffset).size()) /
+        22050.0;
+    ASSERT_GT(said, 0.3) << "the countdown's line";
     ASSERT_TRUE(FramesUntil([&] { return mModule->m_currEventTime > 0; })) << "the stream never played";
     EXPECT_EQ(Speech::Manager::mGlobalHistory.GetCount(kSPCH1_EventID_CountDown_), 0) << "not yet recorded";
     ASSERT_TRUE(FramesUntil([&] { return (mModule->m_flags & Speech::GameSpeech::kFlag_DeadAirHold) != 0; }))
         << "the stream never ran dry";
-    EXPECT_GE(mModule->m_currEventTime, 600u);
-    EXPECT_LE(mModule->m_currEventTime, 900u);
+    EXPECT_GE(mModule->m_currEventTime, static_cast<uint32_t>(said * 1000.0 - 150.0));
+    EXPECT_LE(mModule->m_currEventTime, static_cast<uint32_t>(said * 1000.0 + 150.0));
     // Dry: recorded once, then the second of dead air is held.
     for (int i = 0; i < 3; ++i) {
         Frame();
@@ -563,71 +661,6 @@ TEST_F(SpeechStreamTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
               0u);
     EXPECT_EQ(Speech::Manager::mGlobalHistory.GetCount(kSPCH1_EventID_CountDown_), 1);
     EXPECT_EQ(Speech::Manager::mSampleIndex.count, 0) << "the played sample left the cache";
-}
-
-// The mono 16-bit samples of the stream that starts at `at` in a speech
-// file (its data chunks up to its end chunk); empty when there is none.
-std::vector<int16_t> StreamSamples(const std::vector<uint8_t> &file, size_t at) {
-    auto u32 = [&](size_t i) {
-        uint32_t v = 0;
-        std::memcpy(&v, file.data() + i, 4);
-        return v;
-    };
-    std::vector<int16_t> out;
-    if (at + 8 > file.size() || std::memcmp(file.data() + at, "SCHl", 4) != 0)
-        return out;
-    while (at + 8 <= file.size()) {
-        const uint32_t size = u32(at + 4);
-        if (size < 8 || size > file.size() - at || std::memcmp(file.data() + at, "SCEl", 4) == 0)
-            break;
-        if (std::memcmp(file.data() + at, "SCDl", 4) == 0 && size >= 16) {
-            const uint32_t frames = u32(at + 8), offset = u32(at + 12);
-            const size_t from = at + 16 + offset;
-            if (from + 2 * static_cast<size_t>(frames) <= at + size) {
-                const size_t n = out.size();
-                out.resize(n + frames);
-                std::memcpy(out.data() + n, file.data() + from, 2 * static_cast<size_t>(frames));
-            }
-        }
-        at += size;
-    }
-    return out;
-}
-
-// Every stream's start in a speech file (each begins a 2048-byte unit).
-std::vector<size_t> StreamStarts(const std::vector<uint8_t> &file) {
-    std::vector<size_t> starts;
-    for (size_t at = 0; at + 4 <= file.size(); at += 2048)
-        if (std::memcmp(file.data() + at, "SCHl", 4) == 0)
-            starts.push_back(at);
-    return starts;
-}
-
-// Samples at `from` Hz read at `to` Hz, between neighbours.
-std::vector<double> Resampled(const std::vector<int16_t> &x, int from, int to) {
-    std::vector<double> out;
-    for (size_t i = 0;; ++i) {
-        const double t = static_cast<double>(i) * from / to;
-        const size_t k = static_cast<size_t>(t);
-        if (k + 1 >= x.size())
-            break;
-        out.push_back(x[k] + (t - static_cast<double>(k)) * (x[k + 1] - x[k]));
-    }
-    return out;
-}
-
-// The normalised correlation of `line` with the sound from `at`.
-double CorrelationAt(const std::vector<double> &sound, const std::vector<double> &line, long at) {
-    if (at < 0 || at + static_cast<long>(line.size()) > static_cast<long>(sound.size()))
-        return 0.0;
-    double xs = 0.0, xx = 0.0, ll = 0.0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const double x = sound[static_cast<size_t>(at) + i];
-        xs += x * line[i];
-        xx += x * x;
-        ll += line[i] * line[i];
-    }
-    return xx > 0.0 && ll > 0.0 ? xs / std::sqrt(xx * ll) : 0.0;
 }
 
 // One line played with nothing else: the captured sound is the line's own
@@ -699,6 +732,217 @@ TEST_F(SpeechStreamTest, ALineHeardAloneIsItsOwnSamples) {
     ASSERT_GE(static_cast<long>(sound.size()), later + static_cast<long>(own.size()))
         << "the capture ends too soon";
     EXPECT_LT(CorrelationAt(sound, own, later), 0.5) << "the silence after the line";
+}
+
+// The best correlation of `line` with the sound over starts from `from` to
+// `from + reach`, and where.
+std::pair<double, long> BestFrom(const std::vector<double> &sound, const std::vector<double> &line, long from,
+                                 long reach) {
+    std::pair<double, long> best{0.0, -1};
+    for (long a = from; a <= from + reach; ++a)
+        if (const double c = CorrelationAt(sound, line, a); c > best.first)
+            best = {c, a};
+    return best;
+}
+
+// A line cut by an interrupt: the start line plays, and the countdown, an
+// interrupt of higher priority, comes while it does: the capture holds the
+// start line from its start up to the cut, then the countdown's line from
+// where its playback starts, then silence (the start line's rest is never
+// heard).
+TEST_F(SpeechStreamTest, AnInterruptOfHigherPriorityCutsThePlayingLine) {
+    int outputs[16] = {};
+    outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
+    outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
+    Tarvel::DMixIO mix;
+    mix.SetDMixOutputPtr(outputs);
+    mObject->SetDMixIOPtr(&mix);
+    SndTest::Capture capture;
+    PAAnnouncer announcer(2);
+    ASSERT_EQ(announcer.StartRace(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    Speech::Manager::Deduce();
+    ASSERT_TRUE(FramesUntil([&] { return mModule->m_currEvent != nullptr; }, 3));
+    ASSERT_EQ(mModule->m_currEvent->ID, kSPCH1_EventID_In_Start);
+    ASSERT_EQ(mModule->m_currEvent->assoc_samples_count, 1);
+    const long start = static_cast<long>(Host::Audio::CapturedFrames());
+    const size_t first = mModule->m_currEvent->assoc_samples[0]->dataoffset;
+    const int rate = Host::Audio::kRate;
+    const std::vector<double> own = Resampled(StreamSamples(mFiles.speech, first), 22050, rate);
+    ASSERT_GT(own.size(), static_cast<size_t>(rate / 2)) << "the start line is long enough to cut";
+    // A quarter of a second into it, the countdown.
+    ASSERT_TRUE(
+        FramesUntil([&] { return static_cast<long>(Host::Audio::CapturedFrames()) >= start + rate / 4; }));
+    const long cut = static_cast<long>(Host::Audio::CapturedFrames());
+    ASSERT_EQ(announcer.Play_CountDown(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
+    Speech::Manager::Deduce();
+    ASSERT_TRUE(FramesUntil(
+        [&] { return mModule->m_currEvent && mModule->m_currEvent->ID == kSPCH1_EventID_CountDown_; }, 3))
+        << "the countdown never took over";
+    const long second = static_cast<long>(Host::Audio::CapturedFrames());
+    ASSERT_EQ(mModule->m_currEvent->assoc_samples_count, 1);
+    // The countdown's records (its sample's record is let go once streamed).
+    std::string error;
+    const char *build = std::getenv("TW_BUILD_DIR");
+    const std::vector<SpeechHeard::Record> records =
+        SpeechHeard::EventRecords(std::string(build ? build : ".") + "/SOUND/SPEECH", "CountDown_", error);
+    ASSERT_FALSE(records.empty()) << error;
+    ASSERT_TRUE(FramesUntil([&] { return (mModule->m_flags & Speech::GameSpeech::kFlag_DeadAirHold) != 0; }))
+        << "the countdown never ran dry";
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    mObject->SetDMixIOPtr(nullptr);
+    int channels = 0;
+    const std::vector<int16_t> stereo = capture.Finish(&channels);
+    ASSERT_EQ(channels, 2);
+    std::vector<double> sound(stereo.size() / 2);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = static_cast<double>(stereo[2 * i]) + stereo[2 * i + 1];
+    const long reach = rate / 10;
+    // The start line up to the cut, from its start.
+    const std::vector<double> before(own.begin(), own.begin() + (cut - start));
+    const auto a = BestFrom(sound, before, start, reach);
+    EXPECT_GE(a.first, 0.9) << "the start line at " << a.second - start << " frames";
+    // The countdown from its start, alone: the start line's rest is not under it.
+    std::pair<double, long> b{0.0, -1};
+    std::vector<double> countdown;
+    for (const SpeechHeard::Record &r : records) {
+        const std::vector<double> line = Resampled(r.Samples, 22050, rate);
+        if (const auto m = BestFrom(sound, line, second, reach); m.first > b.first) {
+            b = m;
+            countdown = line;
+        }
+    }
+    EXPECT_GE(b.first, 0.9) << "the countdown at " << b.second - second << " frames";
+    ASSERT_GE(b.second, 0);
+    // Cut: the countdown begins before the start line would have ended.
+    EXPECT_LT(b.second, a.second + static_cast<long>(own.size()) - rate / 10);
+    // After the countdown, nothing.
+    const size_t after = static_cast<size_t>(b.second) + countdown.size() + static_cast<size_t>(reach);
+    ASSERT_LT(after, sound.size());
+    double peak = 0.0, quiet = 0.0;
+    for (size_t i = static_cast<size_t>(start); i < after; ++i)
+        peak = std::max(peak, std::fabs(sound[i]));
+    for (size_t i = after; i < sound.size(); ++i)
+        quiet = std::max(quiet, std::fabs(sound[i]));
+    EXPECT_LT(quiet, 0.01 * peak) << "heard after the countdown";
+}
+
+// A line as it starts: its event, where in the capture, its sample.
+struct StartedLine {
+    int id;
+    long at;
+    size_t offset;
+};
+
+// The lines asked for, played through the speech module's stream channel
+// with the speech levels at full, until `count` have started and the last
+// one is heard out: each line as it started, and the captured sound.
+class SpeechLinesTest : public SpeechStreamTest {
+protected:
+    void Play(size_t count) {
+        int outputs[16] = {};
+        outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
+        outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
+        Tarvel::DMixIO mix;
+        mix.SetDMixOutputPtr(outputs);
+        mObject->SetDMixIOPtr(&mix);
+        SndTest::Capture capture;
+        const Speech::ScheduledSpeechEvent *current = nullptr;
+        for (int i = 0; i < 300 * static_cast<int>(count) && mStarted.size() < count; ++i) {
+            Speech::Manager::Deduce();
+            Frame();
+            WorldTimer = Timer(WorldTimer.PackedTime + 4000 / 60);
+            const Speech::ScheduledSpeechEvent *ev = mModule->m_currEvent;
+            if (ev && ev != current && ev->assoc_samples_count > 0 && ev->assoc_samples[0])
+                mStarted.push_back({ev->ID, static_cast<long>(Host::Audio::CapturedFrames()),
+                                    ev->assoc_samples[0]->dataoffset});
+            current = ev;
+        }
+        // The last line heard out, and a little after.
+        long until = 0;
+        if (!mStarted.empty()) {
+            const size_t n = SpeechHeard::RecordAt(mFiles.speech, mStarted.back().offset).Samples.size();
+            until = mStarted.back().at + static_cast<long>(n * Host::Audio::kRate / 22050) +
+                    Host::Audio::kRate * 3 / 10;
+        }
+        FramesUntil([&] { return static_cast<long>(Host::Audio::CapturedFrames()) > until; });
+        mObject->SetDMixIOPtr(nullptr);
+        int channels = 0;
+        const std::vector<int16_t> stereo = capture.Finish(&channels);
+        EXPECT_EQ(channels, 2);
+        mHeard = SpeechHeard::FromStereo(stereo);
+    }
+    // Each line started is its own sample of the speech file in the sound,
+    // within 100 ms of its start, and stands above the other lines' samples
+    // there.
+    void ExpectEachItsOwnSamples() {
+        const int rate = Host::Audio::kRate;
+        std::vector<SpeechHeard::Record> said;
+        for (const StartedLine &line : mStarted) {
+            said.push_back(SpeechHeard::RecordAt(mFiles.speech, line.offset));
+            ASSERT_GT(said.back().Samples.size(), 22050u / 2) << "no stream at " << line.offset;
+        }
+        for (size_t i = 0; i < mStarted.size(); ++i) {
+            const double start = static_cast<double>(mStarted[i].at) / rate;
+            const SpeechHeard::Match own = SpeechHeard::Best(mHeard, start, said[i]);
+            EXPECT_GE(own.Correlation, 0.9) << mStarted[i].id << " at " << own.Offset << " s from its start";
+            for (size_t k = 0; k < said.size(); ++k)
+                if (said[k].Offset != said[i].Offset) {
+                    const double other = SpeechHeard::Best(mHeard, start, said[k]).Correlation;
+                    EXPECT_LE(other, own.Correlation - 0.5)
+                        << mStarted[i].id << "'s own sample " << own.Correlation << ", " << mStarted[k].id
+                        << "'s " << other;
+                }
+        }
+        for (size_t i = 1; i < mStarted.size(); ++i)
+            EXPECT_GE(mStarted[i].at, mStarted[i - 1].at + rate / 2)
+                << "line " << i << " after the one before";
+    }
+    std::vector<int> StartedIds() const {
+        std::vector<int> ids;
+        for (const StartedLine &l : mStarted)
+            ids.push_back(l.id);
+        return ids;
+    }
+    std::vector<StartedLine> mStarted;
+    SpeechHeard::Capture mHeard;
+};
+
+// The race intro's pair, as the cut scene's sound event asks for it: the
+// player alone on a circuit gets the named-rival topic, said as its two
+// lines one after the other, each its own sample.
+TEST_F(SpeechLinesTest, TheIntrosPairPlaysInOrderEachItsOwnSamples) {
+    Speech::PersistantSpeechData &data = Speech::PersistantSpeechData::sInstance;
+    data.preRaceEvents.clear();
+    data.preRaceEventsPlayed.clear();
+    data.allRaceOpponents.clear();
+    PAAnnouncer announcer(2);
+    announcer.TriggerNISSpeech(0);
+    ASSERT_EQ(Speech::Manager::GetNumQueued(Speech::kRequests), 2);
+    Play(2);
+    EXPECT_EQ(StartedIds(), (std::vector<int>{kSPCH1_EventID_Pre_Ba, kSPCH1_EventID_Pre_Bb}));
+    ASSERT_EQ(mStarted.size(), 2u);
+    EXPECT_NE(mStarted[0].offset, mStarted[1].offset) << "each line its own sample";
+    ExpectEachItsOwnSamples();
+}
+
+// The hub's greeting after a race of the career day: the chain's line and
+// the closing three play in the order asked for, each its own sample (a
+// valued line the sample of its value).
+TEST_F(SpeechLinesTest, TheHubGreetingPlaysInTheOrderAskedEachItsOwnSamples) {
+    Speech::PersistantSpeechData &data = Speech::PersistantSpeechData::sInstance;
+    data.Default();
+    PAAnnouncer announcer(2);
+    announcer.EnterHub();
+    std::vector<int> asked;
+    for (int i = 0; i < Speech::Manager::GetNumQueued(Speech::kRequests); ++i)
+        asked.push_back(Speech::Manager::mEvents[Speech::kRequests].items[i]->ID);
+    ASSERT_GE(asked.size(), 4u);
+    EXPECT_EQ(std::vector<int>(asked.end() - 3, asked.end()),
+              (std::vector<int>{kSPCH1_EventID_Hub_Int_, kSPCH1_EventID_Hub_E_, kSPCH1_EventID_Hub_Exit_}));
+    Play(asked.size());
+    EXPECT_EQ(StartedIds(), asked);
+    ExpectEachItsOwnSamples();
 }
 
 TEST_F(SpeechTuneTest, AnEventMissingASampleIsAnnouncedAndDropped) {

@@ -20,6 +20,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Generated/Messages/MControlRouteweaver.hpp"
 #include "Generated/Messages/MNotifyRacerFinished.hpp"
+#include "Generated/Messages/MNotifyRaceStarted.hpp"
 #include "Generated/Messages/MNotifyRacerReady.hpp"
 #include "Generated/Messages/MNotifyExitStaging.hpp"
 #include "Generated/Messages/MNotifyStagingEntered.hpp"
@@ -980,6 +981,8 @@ TEST_F(SpeechWatch, CornerTriggersUpdateThePlayersCornerAndTheLeaderCallsTheGrip
 // --- After the race --------------------------------------------------------------
 
 // A career race day with its event, for the post-race lines.
+Names QueuedRequests();
+
 class PostRace : public SpeechWatch {
 protected:
     void SetUp() override {
@@ -1007,6 +1010,8 @@ protected:
 };
 
 TEST_F(PostRace, EachRaceAndResultAgainstTheLinesAndValues) {
+    IsSpeechEnabled = 1;
+    Speech::Manager::Init(Speech::SPEECH_GAME_MODE);
     PAAnnouncer &a = *mAI->mPAAnnouncer;
     a.SetSpeakerID(2);
     constexpr int W = GRacerInfo::kReason_CrossedFinish, F = GRacerInfo::kReason_FalseStart,
@@ -1167,11 +1172,19 @@ TEST_F(PostRace, EachRaceAndResultAgainstTheLinesAndValues) {
         Racer(1).mStats.mArbitrated.mFinishReason = W;
         Racer(1).SetRaceTime(c.otherTime);
         a.mPlayerRaceDisqualifyReason = c.disqualified;
+        Speech::Manager::ClearPlayback();
         SoundLog log;
         a.RaceFinished();
         EXPECT_EQ(log.Values(), c.lines);
+        // The speech manager holds them but for a line with a value of 0.
+        Names held;
+        for (const std::string &l : c.lines)
+            if ((l + " ").find(" 0 ") == std::string::npos)
+                held.push_back(l);
+        EXPECT_EQ(QueuedRequests(), held);
         EXPECT_EQ(a.mPlayerRaceDisqualifyReason, -1);
     }
+    Speech::Manager::Destroy();
 }
 
 // The event's results: the player's event ranking and group, then the
@@ -1968,3 +1981,57 @@ TEST_F(SpeechWatch, ParameterValuesFromTheRaceAndZeroWithoutIt) {
 }
 
 } // namespace
+
+// The start's messages as the race scripts post them: the race started and
+// each racer ready at the line. The player's ready message calls the drag
+// tree in a drag race, the countdown in any other; a computer racer's calls
+// nothing; the countdown asked for twice is queued once.
+TEST_F(PostRace, TheStartsMessagesQueueTheCountdownOrTheDragTree) {
+    mAI->mPAAnnouncer->SetSpeakerID(2);
+    IsSpeechEnabled = 1;
+    Speech::Manager::Init(Speech::SPEECH_GAME_MODE);
+    const int drag = GRace::kRaceType_Drag_HeadsUp, circuit = GRace::kRaceType_Circuit_HeadsUp;
+    const auto countdown = [](int cars) {
+        return "CountDown_ " + std::to_string(Ruri::Type_GirlOrLight_Light_tree) + " " + std::to_string(cars);
+    };
+    const std::string tree = "DragTree_ " + std::to_string(Ruri::Type_GirlOrLight_Light_tree);
+    const auto ready = [this](int car) {
+        return [this, car] { MNotifyRacerReady(CarOf(car).Handle()).Send(kGameplayPort); };
+    };
+    const auto started = [] { MNotifyRaceStarted().Send(kGameplayPort); };
+    struct Case {
+        const char *what;
+        int type, racers;
+        std::vector<std::function<void()>> posts;
+        Names queued;
+    };
+    const Case cases[] = {
+        {"a three-car circuit starts",
+         circuit,
+         3,
+         {started},
+         {countdown(Ruri::Type_NumberOfCars_MoreThanOne)}},
+        {"the player ready in a circuit", circuit, 2, {ready(0)}, {countdown(Ruri::Type_NumberOfCars_Two)}},
+        {"the player ready in a drag race", drag, 2, {ready(0)}, {tree}},
+        {"a computer racer ready", circuit, 2, {ready(1)}, {}},
+        {"a circuit starts and every racer is ready",
+         circuit,
+         2,
+         {started, ready(0), ready(1)},
+         {countdown(Ruri::Type_NumberOfCars_Two)}},
+        {"a drag race starts and every racer is ready",
+         drag,
+         2,
+         {started, ready(1), ready(0)},
+         {countdown(Ruri::Type_NumberOfCars_Two), tree}},
+    };
+    for (const Case &c : cases) {
+        MakeRace(c.type, c.racers);
+        Speech::Manager::ClearPlayback();
+        for (const auto &post : c.posts)
+            post();
+        EXPECT_EQ(QueuedRequests(), c.queued) << c.what;
+    }
+    Speech::Manager::ClearPlayback();
+    Speech::Manager::Destroy();
+}

@@ -19,6 +19,14 @@ using namespace GameFileTest;
 
 namespace {
 
+// mkdisc with the build's folder of said speech lines, as each line is
+// said once for every disc made.
+std::string Mkdisc() {
+    return "TW_SPEECH_CACHE='" +
+           (std::filesystem::path(TW_MKDISC_PROGRAM).parent_path() / "speech-lines").string() + "' '" +
+           TW_MKDISC_PROGRAM + "'";
+}
+
 std::string ReadText(const std::filesystem::path &p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
@@ -44,8 +52,7 @@ TEST(SampleDisc, MkdiscImageOpensThroughTheDiscDevice) {
     buf.push_back('\0');
     ASSERT_NE(mkdtemp(buf.data()), nullptr);
     const std::filesystem::path out = buf.data();
-    std::string command = std::string("'") + TW_MKDISC_PROGRAM + "' '" + TW_DATA_FOLDER + "' '" +
-                          out.string() + "' > /dev/null";
+    std::string command = Mkdisc() + " '" + TW_DATA_FOLDER + "' '" + out.string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::filesystem::path data = TW_DATA_FOLDER;
 
@@ -94,6 +101,27 @@ TEST(SampleDisc, MkdiscFailsWithoutXorriso) {
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/disc.iso"));
 }
 
+// The announcer's lines are said by espeak-ng: without it mkdisc stops
+// naming the package and leaves no image behind.
+TEST(SampleDisc, MkdiscFailsWithoutEspeak) {
+    TestSupport::TempDir dir("tw_mkdisc");
+    // A path on which xorriso alone is found.
+    const std::string bin = dir.path + "/bin";
+    std::filesystem::create_directories(bin);
+    std::string xorriso;
+    for (const char *d : {"/usr/bin", "/usr/local/bin", "/bin"})
+        if (xorriso.empty() && std::filesystem::exists(std::string(d) + "/xorriso"))
+            xorriso = std::string(d) + "/xorriso";
+    ASSERT_FALSE(xorriso.empty());
+    std::filesystem::create_symlink(xorriso, bin + "/xorriso");
+    const std::string command = "PATH='" + bin + "' " + Mkdisc() + " '" + TW_DATA_FOLDER + "' '" + dir.path +
+                                "/out' > '" + dir.path + "/out.txt' 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    const std::string out = ReadText(dir.path + "/out.txt");
+    EXPECT_NE(out.find("espeak-ng is not installed (Debian package espeak-ng"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/out/disc.iso"));
+}
+
 // A region's other lighting is built like another description with some
 // of its files swapped: a swap that meets no file of that description, or
 // a line that is no swap, stops the build naming the description and
@@ -112,8 +140,8 @@ TEST(SampleDisc, MkdiscRefusesALightingSwapThatMeetsNoFile) {
         std::filesystem::copy(TW_DATA_FOLDER, dir.path + "/data", std::filesystem::copy_options::recursive);
         dir.Write("data/bundles/TRACKS/L6R_A_Sunset.BUN.txt",
                   std::string("like L6R_A.BUN.txt\n") + c.Line + "\n");
-        const std::string command = std::string("'") + TW_MKDISC_PROGRAM + "' '" + dir.path + "/data' '" +
-                                    dir.path + "/out' > '" + dir.path + "/out.txt' 2>&1";
+        const std::string command =
+            Mkdisc() + " '" + dir.path + "/data' '" + dir.path + "/out' > '" + dir.path + "/out.txt' 2>&1";
         EXPECT_NE(std::system(command.c_str()), 0);
         const std::string out = ReadText(dir.path + "/out.txt");
         EXPECT_NE(out.find(c.Message), std::string::npos) << out;

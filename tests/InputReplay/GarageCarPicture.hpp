@@ -1,7 +1,8 @@
 #pragma once
 // The garage car as the pad runs see it on the shown picture: its body's
 // box projected from the car's matrices, and the box's pixels (how many,
-// how many near black, how many of the body swatch's hue), printed as one
+// how many near black, how many of the body swatch's hue, the coloured
+// ones' median hue), printed as one
 // "test: <where> car body: ..." line.
 
 #include "Host/display/Readout.hpp"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace GarageCarPicture {
 
@@ -76,6 +78,7 @@ inline void SayCarBody(const char *where) {
               top = std::max(0, static_cast<int>((y0 + h * 0.25f) * sy)),
               bottom = std::min(static_cast<int>(p.Height), static_cast<int>((y1 - h * 0.25f) * sy));
     int pixels = 0, dark = 0, inHue = 0;
+    std::vector<float> hues; // of the coloured pixels
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) {
             const uint32_t c = p.Pixels[static_cast<size_t>(y) * p.Width + static_cast<size_t>(x)];
@@ -85,9 +88,14 @@ inline void SayCarBody(const char *where) {
             dark += value < 0.1f;
             const float apart = std::fabs(hue - paintHue);
             inHue += value >= 0.1f && sat >= 0.25f && std::min(apart, 360.0f - apart) <= 25.0f;
+            if (value >= 0.1f && sat >= 0.25f)
+                hues.push_back(hue);
         }
-    bPrintf("test: %s car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %.0f (paint s %.2f)\n",
-            where, left, top, right, bottom, pixels, dark, inHue, paintHue, paintSat);
+    std::nth_element(hues.begin(), hues.begin() + static_cast<long>(hues.size() / 2), hues.end());
+    const float median = hues.empty() ? -1.0f : hues[hues.size() / 2];
+    bPrintf("test: %s car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %.0f (paint s %.2f), "
+            "median hue %.0f\n",
+            where, left, top, right, bottom, pixels, dark, inHue, paintHue, paintSat, median);
 }
 
 } // namespace GarageCarPicture

@@ -254,6 +254,14 @@ void PaintAndVinyl(const PadRun::Pad &run) {
             stock ? stock->GetPart()->GetPartNameHash() : 0u, static_cast<int>(colour.s),
             static_cast<int>(colour.b), colour.group.isValid ? "valid" : "none");
     Look(run, "paint after the pick", nullptr);
+    // The body in the picked swatch's hue, on the paint screen and once carted.
+    auto sayBody = [&](const char *where) {
+        Host::Gs::SetDrawPixels(true);
+        run.Passes(10);
+        SayCarBody(where);
+        Host::Gs::SetDrawPixels(false);
+    };
+    sayBody("picked paint");
     // Button 5, the right lower trigger, applies the picked paint.
     const bool appliedBefore = paint && paint->mPaintApplied;
     PressTrigger(run, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
@@ -264,6 +272,7 @@ void PaintAndVinyl(const PadRun::Pad &run) {
     run.Press(SDL_CONTROLLER_BUTTON_A); // carts the paint and leaves
     run.WaitFor("FECustomizationMenu.fng");
     bPrintf("test: after the paint, %d item(s) in the cart\n", ShoppingCart::sCarts[PLAYER_1].GetNumItems());
+    sayBody("carted paint");
 
     bPrintf("test: vinyls row %s\n",
             ToRow(run, FECustomizationMenu::mInstance, FEOPTION_CUST_VINYLS) ? "yes" : "no");
@@ -653,7 +662,9 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
             << bodies[0];
         EXPECT_GT(pixels, 400) << bodies[0];
         EXPECT_GE(paintSat, 0.25f) << "the stock swatch has a hue to look for: " << bodies[0];
-        EXPECT_LT(dark * 4, pixels) << bodies[0];
+        // Lit tyres, seats and glass are dark too: a body drawn black leaves
+        // about half the box dark.
+        EXPECT_LT(dark * 3, pixels) << bodies[0];
         EXPECT_GT(inHue * 3, pixels) << bodies[0];
     }
     // The blueprints screen: no text over another; lit are the race-mode
@@ -672,6 +683,42 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
                                                                         : row);
     }
     EXPECT_EQ(lit, (std::vector<std::string>{"first option", "grip filter"}));
+    // The picked swatch shows on the body, on the paint screen and once
+    // carted: a third of the body's box is of its hue, away from the stock
+    // one's.
+    {
+        const std::vector<std::string> stock = Lines(captured, "test: blueprints car body: ");
+        float stockHue = -1;
+        ASSERT_EQ(stock.size(), 1u);
+        ASSERT_NE(stock[0].find(" of hue "), std::string::npos) << stock[0];
+        stockHue = std::strtof(stock[0].c_str() + stock[0].find(" of hue ") + 8, nullptr);
+        for (const char *where : {"picked paint", "carted paint"}) {
+            SCOPED_TRACE(where);
+            const std::vector<std::string> bodies =
+                Lines(captured, std::string("test: ") + where + " car body: ");
+            ASSERT_EQ(bodies.size(), 1u) << Tail(captured);
+            int box[4] = {}, pixels = 0, dark = -1, inHue = -1;
+            float paintHue = -1, paintSat = -1;
+            ASSERT_EQ(
+                std::sscanf(bodies[0].c_str() + std::strlen(where) + 6,
+                            " car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %f (paint s %f)",
+                            &box[0], &box[1], &box[2], &box[3], &pixels, &dark, &inHue, &paintHue, &paintSat),
+                9)
+                << bodies[0];
+            const float apart = std::fabs(paintHue - stockHue);
+            EXPECT_GE(std::min(apart, 360.0f - apart), 20.0f)
+                << "the pick's hue is the stock one: " << bodies[0];
+            EXPECT_GT(pixels, 400) << bodies[0];
+            EXPECT_GT(inHue * 3, pixels) << bodies[0];
+            // The body's own colours moved to the pick's hue, off the stock one's.
+            const size_t at = bodies[0].find("median hue ");
+            ASSERT_NE(at, std::string::npos) << bodies[0];
+            const float median = std::strtof(bodies[0].c_str() + at + 11, nullptr);
+            auto off = [](float a, float b) { return std::min(std::fabs(a - b), 360.0f - std::fabs(a - b)); };
+            EXPECT_LE(off(median, paintHue), 8.0f) << bodies[0];
+            EXPECT_GE(off(median, stockHue), 12.0f) << bodies[0];
+        }
+    }
     // The turntable moved the car between the two looks.
     const std::vector<std::string> turned = Lines(captured, "test: main menu car turned ");
     ASSERT_EQ(turned.size(), 1u) << Tail(captured);

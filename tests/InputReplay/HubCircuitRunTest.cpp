@@ -15,12 +15,15 @@
 
 #include "Database/DAL/DALHub.hpp"
 #include "Database/DAL/DALManager.hpp"
+#include "Database/DAL/DALOptions.hpp"
 #include "Database/DAL/DALRewards.hpp"
 #include "Database/DataLogic/MarkerSystem.hpp"
 #include "Database/FECareer.hpp"
 #include "Frontend/FEManager.hpp"
 #include "Frontend/MenuScreens/Common/FEAnimMenu/FEAnimMenuLevel.hpp"
 #include "Frontend/MenuScreens/Common/FEDialogScreen.hpp"
+#include "Frontend/MenuScreens/Common/FETreeData.hpp"
+#include "Frontend/MenuScreens/FeMainMenu.hpp"
 #include "Frontend/MenuScreens/Hub/FEHubScreen.hpp"
 #include "Frontend/StateManagers/FEGameModes.hpp"
 #include "Frontend/StateManagers/Hub/FEHubStateManager.hpp"
@@ -29,6 +32,7 @@
 #include "Gameplay/GRaceStatus/GRacerInfo.hpp"
 #include "Gameplay/Torqueway/GCareer.hpp"
 #include "Gameplay/Torqueway/GTorquewayGame.hpp"
+#include "Host/audio/Audio.hpp"
 #include "Host/gs/Gs.hpp"
 #include "Host/memcard/sceMc.hpp"
 #include "Host/kernel/Kernel.hpp"
@@ -40,8 +44,8 @@
 #include "QivXSound/Stream/SpeechManager.hpp"
 #include "QivXSound/Stream/SpeechModule.hpp"
 
-#include "tools/lib/SpeechDataWriter.hpp"
-#include "tools/spchgen/SpeechEventTable.hpp"
+#include "Support/SpeechHeard.hpp"
+#include "tools/lib/SpeechVoice.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +55,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -73,100 +78,64 @@ unsigned RaceDayPoints() {
     return points;
 }
 
-// The announcer's sample lines (data/speech/GAMESPCH.txt): each event's
-// bank, each bank's tones in Hz; for a line whose sample follows a field,
-// that field's place after the speaker and each tone's value.
-struct SpeechBanks {
-    std::map<std::string, int> Events;
-    std::map<int, std::vector<double>> Tones;
-    std::map<int, std::vector<long>> Values;
-    std::map<std::string, size_t> ByField;
-};
-
-SpeechBanks ReadSpeechBanks() {
-    SpeechBanks b;
-    const char *root = std::getenv("TW_SOURCE_DIR");
-    const std::string source = root ? root : ".";
-    SpeechEventTable::Table table;
-    std::string error;
-    SpeechEventTable::Read(source + "/Indep/SrcSD/QivXSound/SND_GEN/SpeechEvents.tbl", table, error);
-    std::ifstream in(source + "/data/speech/GAMESPCH.txt");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string kind;
-        words >> kind;
-        if (kind == "bank") {
-            int id = -1;
-            words >> id;
-            for (std::string tone; words >> tone;) {
-                b.Tones[id].push_back(std::atof(tone.c_str()));
-                if (tone.find('@') != std::string::npos)
-                    b.Values[id].push_back(std::atol(tone.c_str() + tone.find('@') + 1));
-            }
-        } else if (kind == "event") {
-            std::string name;
-            int bank = -1;
-            words >> name >> bank;
-            b.Events[name] = bank;
-            for (std::string opt; words >> opt;)
-                for (const SpeechEventTable::Event &e : table.events)
-                    for (size_t k = 0; opt.rfind("by=", 0) == 0 && e.name == name && k < e.fields.size(); ++k)
-                        if (e.fields[k] == opt.substr(3))
-                            b.ByField[name] = k;
-        }
-    }
-    return b;
+// The made speech files of the sample disc, beside it in the build.
+std::string SpeechFiles() {
+    return BuildDir() + "/SOUND/SPEECH";
 }
 
-// A captured WAV's left channel (48,000 Hz stereo after a 44-byte header),
-// four frames averaged into one: 12,000 a second.
-std::vector<float> CapturedAt12k(const std::string &path) {
-    const std::string bytes = TestSupport::ReadText(path);
-    std::vector<float> out;
-    for (size_t at = 44; at + 16 <= bytes.size(); at += 16) {
-        float sum = 0.0f;
-        for (size_t k = 0; k < 4; ++k) {
-            int16_t v;
-            std::memcpy(&v, bytes.data() + at + 4 * k, 2);
-            sum += v;
-        }
-        out.push_back(sum / 4.0f);
-    }
-    return out;
+int MainMenuRow() {
+    FeMainMenu *menu = FeMainMenu::Get();
+    FEAnimMenuLevel *level = menu ? menu->GetCurrentLevel() : nullptr;
+    return level ? level->GetHighlightedId() : -1;
 }
 
-// The best normalised correlation of a sample with the sound, over starts
-// within `window` seconds of `seconds`; and where it lies from `seconds`.
-struct Match {
-    double Correlation = 0.0, Offset = 0.0;
-};
+float Option(int id) {
+    float v = -1.0f;
+    gTheDALManager.GetFloat(id, v, 0, -1, -1);
+    return v;
+}
 
-Match BestMatch(const std::vector<float> &sound, const std::vector<int16_t> &sample, double seconds,
-                double window) {
-    constexpr int kRate = 12000;
-    double ss = 0.0;
-    for (int16_t v : sample)
-        ss += static_cast<double>(v) * v;
-    Match best;
-    const long centre = std::lround(seconds * kRate), reach = std::lround(window * kRate);
-    for (long at = centre - reach; at <= centre + reach; ++at) {
-        if (at < 0 || at + static_cast<long>(sample.size()) > static_cast<long>(sound.size()))
-            continue;
-        double xs = 0.0, xx = 0.0;
-        for (size_t i = 0; i < sample.size(); ++i) {
-            const double x = sound[static_cast<size_t>(at) + i];
-            xs += x * sample[i];
-            xx += x * x;
-        }
-        const double c = xx > 0.0 && ss > 0.0 ? xs / std::sqrt(xx * ss) : 0.0;
-        if (c > best.Correlation)
-            best = {c, static_cast<double>(at - centre) / kRate};
+// From the main menu, the audio options' sound effects, car, menu music and
+// race music sliders to 0 (speech stays at full), then back to the menu's
+// career row: what plays in a race is the announcer alone.
+void OnlySpeechHeard(const PadRun::Pad &run) {
+    for (int i = 0; i < 8 && MainMenuRow() != FEOPTION_OPTIONS; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    run.Press(SDL_CONTROLLER_BUTTON_A, 30); // options
+    run.Press(SDL_CONTROLLER_BUTTON_A, 30); // audio
+    const std::pair<int, int> sliders[] = {
+        {FEOPTION_OPTIONS_AUDIO_SOUND_EFFECTS_VOLUME, DAL_OPTIONS_SOUND_EFFECTS_VOL},
+        {FEOPTION_OPTIONS_AUDIO_CAR_VOLUME, DAL_OPTIONS_CAR_VOL},
+        {FEOPTION_OPTIONS_AUDIO_MENU_MUSIC, DAL_OPTIONS_FE_MUSIC_VOL},
+        {FEOPTION_OPTIONS_AUDIO_INTERACTIVE_MUSIC, DAL_OPTIONS_IG_MUSIC_VOL}};
+    for (const auto &[row, option] : sliders) {
+        for (int i = 0; i < 12 && MainMenuRow() != row; ++i)
+            run.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        run.Press(SDL_CONTROLLER_BUTTON_A, 10);
+        for (int i = 0; i < 60 && Option(option) > 0.0f; ++i)
+            run.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+        run.Press(SDL_CONTROLLER_BUTTON_A, 10);
     }
-    return best;
+    bPrintf("test: options effects %.2f, car %.2f, menu music %.2f, race music %.2f, speech %.2f\n",
+            static_cast<double>(Option(DAL_OPTIONS_SOUND_EFFECTS_VOL)),
+            static_cast<double>(Option(DAL_OPTIONS_CAR_VOL)),
+            static_cast<double>(Option(DAL_OPTIONS_FE_MUSIC_VOL)),
+            static_cast<double>(Option(DAL_OPTIONS_IG_MUSIC_VOL)),
+            static_cast<double>(Option(DAL_OPTIONS_SPEECH_VOL)));
+    for (int i = 0; i < 4 && MainMenuRow() != FEOPTION_OPTIONS; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_Y, 30);
+    for (int i = 0; i < 8 && MainMenuRow() != FEOPTION_CAREER; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    bPrintf("test: back on the career row: %s\n", MainMenuRow() == FEOPTION_CAREER ? "yes" : "no");
+}
+
+unsigned long long CapturedFrames() {
+    return static_cast<unsigned long long>(Host::Audio::CapturedFrames());
 }
 
 // Once racing, full throttle and full left lock until the announcer has
-// played its crash line (or a minute of racing went by), then the line's
+// played its crash line (or a minute of racing went by); a moment into
+// the line the game is paused for a second and resumed, then the line's
 // time to play out.
 void CrashIntoTheSide(const PadRun::Pad &run) {
     auto crashLine = [] {
@@ -184,7 +153,16 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     for (; i < 60 * 60 && !crashLine(); ++i)
         run.Passes(1);
     bPrintf("test: crash line %s after %d passes\n", crashLine() ? "playing" : "never played", i);
-    run.Passes(90);
+    // Off the throttle and the lock: no wheel spins against the wall.
+    SDL_JoystickSetVirtualAxis(run.Joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    SDL_JoystickSetVirtualAxis(run.Joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    run.Passes(12);
+    bPrintf("test: pause pressed at %llu\n", CapturedFrames());
+    run.Press(SDL_CONTROLLER_BUTTON_START, 60);
+    bPrintf("test: paused: %s\n", cFEng::mInstance->IsPackageInControl("FePauseMain.fng") ? "yes" : "no");
+    bPrintf("test: resume pressed at %llu\n", CapturedFrames());
+    run.Press(SDL_CONTROLLER_BUTTON_Y); // back at the pause menu's root resumes
+    run.Passes(150);
 }
 
 } // namespace
@@ -197,6 +175,10 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     if (!Ridero::StartCapturing(logs.c_str()))
         _exit(14);
     PadRun::UseDisc(disc);
+    char captureProblem[256];
+    if (crash &&
+        !Host::Audio::StartCapture((logs + "/speech.wav").c_str(), captureProblem, sizeof captureProblem))
+        _exit(17);
     // Nobody sees the frames: as the program's headless run, no pixels.
     Host::Gs::SetDrawPixels(false);
     char problem[256] = {};
@@ -215,6 +197,8 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     StartGame(1, args);
     const PadRun::Pad run(pad);
     run.WaitThroughCardDialogs("FeMainMenu.fng");
+    if (crash)
+        OnlySpeechHeard(run);
     run.Press(SDL_CONTROLLER_BUTTON_A, 30); // career
     run.Press(SDL_CONTROLLER_BUTTON_A);     // continue
     run.WaitForMap();
@@ -247,6 +231,7 @@ void CrashIntoTheSide(const PadRun::Pad &run) {
     // its log.
     if (crash) {
         CrashIntoTheSide(run);
+        Host::Audio::StopCapture();
         Ridero::Save();
         Ridero::StopCapturing();
         std::fflush(stdout);
@@ -370,20 +355,24 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
               1)
         << "place " << place << "\n"
         << ::testing::PrintToString(music);
-    // A career race day: the announcer's start line is scheduled, chosen,
-    // played and ended, for each of its two asks: the countdown's end and
-    // the player's racer starting.
+    // A career race day: the announcer's start line is asked for twice, at
+    // the countdown's end and as the player's racer starts; the second ask
+    // updates the first while that still waits behind the countdown's line.
+    // Each line scheduled is chosen, played and ended.
     const std::vector<std::string> speech = Lines(captured, "Sound: speech event In_Start ");
-    for (const char *step :
-         {"scheduled: 0 (speaker ", "chosen: 0, 1 sample(s)", "playback start: 1 sample(s)", "ended"})
-        EXPECT_EQ(std::count_if(speech.begin(), speech.end(),
-                                [&](const std::string &l) {
-                                    return l.rfind(std::string("Sound: speech event In_Start ") + step, 0) ==
-                                           0;
-                                }),
-                  2)
-            << step << "\n"
-            << ::testing::PrintToString(Lines(captured, "Sound: speech"));
+    auto steps = [&](const std::string &step) {
+        return std::count_if(speech.begin(), speech.end(), [&](const std::string &l) {
+            return l.rfind("Sound: speech event In_Start " + step, 0) == 0;
+        });
+    };
+    const long scheduled = steps("scheduled: 0 (speaker ");
+    EXPECT_EQ(steps("scheduled: "), 2) << ::testing::PrintToString(Lines(captured, "Sound: speech"));
+    EXPECT_EQ(scheduled + steps("scheduled: -4 (speaker "), 2)
+        << ::testing::PrintToString(Lines(captured, "Sound: speech"));
+    EXPECT_GE(scheduled, 1);
+    for (const char *step : {"chosen: 0, 1 sample(s)", "playback start: 1 sample(s)", "ended"})
+        EXPECT_EQ(steps(step), scheduled) << step << "\n"
+                                          << ::testing::PrintToString(Lines(captured, "Sound: speech"));
     // After the race the announcer's lines, then back in the hub its
     // greeting from the race: the chain's lines and the closing three, each
     // scheduled, and played in the order asked for.
@@ -473,16 +462,25 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     EXPECT_EQ(Lines(replay.Output, "FEng: push "), pushes) << Tail(replay.Output);
     EXPECT_EQ(Lines(replay.Output, "GRaceStatus: result "), results) << Tail(replay.Output);
     // The announcer's lines are heard in the replay's sound where their
-    // playback starts: a tone of the line's bank, made as the disc's, lies
-    // in the captured sound within 100 ms of the start the log gives.
-    const SpeechBanks banks = ReadSpeechBanks();
-    const std::vector<float> sound = CapturedAt12k(wav);
+    // playback starts: a sample of the line's bank, read from the made
+    // speech file, lies in the captured sound within 100 ms of the start
+    // the log gives.
+    const SpeechHeard::Capture sound = SpeechHeard::ReadCapture(wav);
+    std::map<std::string, std::vector<SpeechHeard::Record>> records;
+    auto recordsOf = [&](const std::string &event) -> const std::vector<SpeechHeard::Record> & {
+        if (!records.count(event)) {
+            std::string error;
+            records[event] = SpeechHeard::EventRecords(SpeechFiles(), event, error);
+        }
+        return records[event];
+    };
     int heard = 0, valued = 0;
+    std::set<std::string> heardLines;
     std::map<std::string, std::vector<long>> sentValues;
-    // Each line's start and the tone it said, by event.
+    // Each line's start and the record it said, by event.
     std::map<std::string, std::vector<std::pair<double, size_t>>> said;
     for (const std::string &line : Lines(replay.Output, "Sound: speech event ")) {
-        const size_t start = line.find(" playback start: "), at = line.find("captured sound at ");
+        const size_t start = line.find(" playback start: ");
         const size_t values = line.find(" scheduled: 0 (speaker ");
         if (values != std::string::npos && line.find("), values") != std::string::npos) {
             const std::string event = line.substr(std::strlen("Sound: speech event "),
@@ -494,55 +492,36 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
         }
         if (start == std::string::npos)
             continue;
-        ASSERT_NE(at, std::string::npos) << line;
+        const double seconds = SpeechHeard::CapturedAt(line);
+        ASSERT_GE(seconds, 0.0) << line;
         const std::string name =
             line.substr(std::strlen("Sound: speech event "), start - std::strlen("Sound: speech event "));
-        const double seconds = std::atof(line.c_str() + at + std::strlen("captured sound at "));
-        ASSERT_EQ(banks.Events.count(name), 1u) << line;
-        // A line whose sample follows a field says that value's tone; the
+        const std::vector<SpeechHeard::Record> &own = recordsOf(name);
+        ASSERT_FALSE(own.empty()) << line << ": no records in the speech file";
+        // A line whose sample follows a field says that value's record; the
         // others say one of their bank's.
-        const int bank = banks.Events.at(name);
-        const std::vector<double> &tones = banks.Tones.at(bank);
-        std::vector<size_t> candidates;
-        for (size_t t = 0; t < tones.size(); ++t)
-            candidates.push_back(t);
-        const bool byValue = banks.ByField.count(name) && banks.Values.count(bank);
-        if (byValue) {
-            const std::vector<long> &sent = sentValues[name];
-            ASSERT_GT(sent.size(), banks.ByField.at(name)) << line << " was never scheduled with its values";
-            const std::vector<long> &toneValues = banks.Values.at(bank);
-            const auto it = std::find(toneValues.begin(), toneValues.end(), sent[banks.ByField.at(name)]);
-            ASSERT_NE(it, toneValues.end()) << line << ": no tone for " << sent[banks.ByField.at(name)];
-            candidates = {static_cast<size_t>(it - toneValues.begin())};
-        }
-        Match best, away;
-        for (size_t t : candidates) {
-            const auto tone = SpeechData::VoiceTone(tones[t], 12000, 9000);
-            const Match m = BestMatch(sound, tone, seconds, 0.1);
-            if (m.Correlation > best.Correlation)
-                best = m;
-            // The same tone two seconds before the line, where it does not play.
-            const Match before = BestMatch(sound, tone, seconds - 2.0, 0.1);
-            if (before.Correlation > away.Correlation)
-                away = before;
-        }
-        // Under the race's and the hub's music and engines a line's tone
-        // stands out where its playback starts and not elsewhere.
-        EXPECT_GE(best.Correlation, 1.5 * away.Correlation + 0.05)
-            << line << ": best " << best.Correlation << " at " << best.Offset << " s, two seconds before "
-            << away.Correlation;
-        EXPECT_LE(std::fabs(best.Offset), 0.02) << line;
+        const int field = SpeechHeard::ValueField(SpeechFiles(), name);
+        const std::vector<const SpeechHeard::Record *> candidates =
+            SpeechHeard::LineRecords(own, field, sentValues[name]);
+        ASSERT_FALSE(candidates.empty()) << line << ": no record for the values it was scheduled with";
+        // Under the race's and the hub's music and engines a line stands out
+        // where its playback starts and not elsewhere (the same records two
+        // seconds before, where they do not play).
+        const SpeechHeard::Heard h = SpeechHeard::HeardAt(sound, seconds, candidates);
+        EXPECT_GE(h.At.Correlation, 1.5 * h.Before.Correlation + 0.05)
+            << line << ": best " << h.At.Correlation << " at " << h.At.Offset << " s, two seconds before "
+            << h.Before.Correlation;
+        EXPECT_LE(std::fabs(h.At.Offset), 0.02) << line;
+        if (h.At.Correlation >= 1.5 * h.Before.Correlation + 0.05 && std::fabs(h.At.Offset) <= 0.02)
+            heardLines.insert(line);
         ++heard;
-        if (!byValue)
+        if (field < 0)
             continue;
-        // At its start the value's tone rises in the sound more than the
-        // bank's other tones do, each against itself two seconds before (an
-        // engine's or a gearbox's steady note near another tone of the bank
-        // matches that tone as much before the line as during it, and the
-        // engines revving up at a race's start raise every tone a little);
-        // a tone the same event said in the three seconds before may still
-        // sound.
-        const size_t own = candidates[0];
+        // At its start the value's record rises in the sound more than the
+        // bank's other records do, each against itself two seconds before;
+        // a record the same event said in the three seconds before may
+        // still sound.
+        const size_t mine = static_cast<size_t>(candidates[0] - own.data());
         std::vector<std::pair<double, size_t>> &earlier = said[name];
         auto stillSounding = [&](size_t t) {
             return std::any_of(earlier.begin(), earlier.end(), [&](const std::pair<double, size_t> &e) {
@@ -550,20 +529,19 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
             });
         };
         auto rise = [&](size_t t) {
-            const auto tone = SpeechData::VoiceTone(tones[t], 12000, 9000);
-            return BestMatch(sound, tone, seconds, 0.02).Correlation -
-                   BestMatch(sound, tone, seconds - 2.0, 0.02).Correlation;
+            return SpeechHeard::Best(sound, seconds, own[t], 0.02).Correlation -
+                   SpeechHeard::Best(sound, seconds - 2.0, own[t], 0.02).Correlation;
         };
-        const double ownRise = rise(own);
-        for (size_t t = 0; t < tones.size(); ++t) {
-            if (t == own || stillSounding(t))
+        const double ownRise = rise(mine);
+        for (size_t t = 0; t < own.size(); ++t) {
+            if (t == mine || stillSounding(t))
                 continue;
             const double other = rise(t);
             EXPECT_GE(ownRise, std::max(other, 0.0) + 0.05)
-                << line << ": the tone of " << banks.Values.at(bank)[own] << " (" << tones[own] << " Hz) rose "
-                << ownRise << ", of " << banks.Values.at(bank)[t] << " (" << tones[t] << " Hz) " << other;
+                << line << ": the record of " << own[mine].Value << " rose " << ownRise << ", of "
+                << own[t].Value << " " << other;
         }
-        earlier.emplace_back(seconds, own);
+        earlier.emplace_back(seconds, mine);
         ++valued;
     }
     EXPECT_GE(heard, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
@@ -573,7 +551,7 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     for (const std::string &line : Lines(replay.Output, "Sound: speech event ")) {
         const size_t from = std::strlen("Sound: speech event ");
         const std::string event = line.substr(from, line.find(' ', from) - from);
-        if (!banks.Events.count(event))
+        if (recordsOf(event).empty())
             continue;
         askedFor[event] += line.find(" scheduled: 0 ") != std::string::npos;
         started[event] += line.find(" playback start: ") != std::string::npos;
@@ -584,6 +562,48 @@ TEST(HubRun, TheRaceDaysCircuitLoadsWithTheCareerCarAndItsResultComesBackToTheHu
     // The race start, the exit line after the race and the hub's invitation
     // and closing lines each carry a value.
     EXPECT_GE(valued, 5) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech event "));
+
+    // The countdown is called once the race has started and its racers are
+    // ready at the line, before the race's start line; the winner line
+    // follows the finish; the hub's greeting plays after the result. Each
+    // is heard as its own record where its playback starts (above).
+    std::vector<std::string> order;
+    for (const std::string &l : Lines(replay.Output, "Sound: ")) {
+        if (l == "Sound: speech observer: race started" || l == "Sound: speech observer: racer ready" ||
+            l == "Sound: speech observer: post-race flow" ||
+            l == "Sound: announcer: hub greeting from the race" ||
+            l.rfind("Sound: speech event CountDown_ scheduled: 0 ", 0) == 0 ||
+            l.rfind("Sound: speech event In_Start scheduled: 0 ", 0) == 0)
+            order.push_back(l.substr(0, l.find(" scheduled")));
+        if (l.find(" playback start: ") == std::string::npos || !heardLines.count(l))
+            continue;
+        const size_t from = std::strlen("Sound: speech event ");
+        const std::string event = l.substr(from, l.find(' ', from) - from);
+        if (event == "CountDown_" || event == "Pst_Winner" || event.rfind("Hub_", 0) == 0)
+            order.push_back(event + " heard");
+    }
+    auto first = [&](const std::string &what) {
+        return std::find(order.begin(), order.end(), what) - order.begin();
+    };
+    const long raceStarted = first("Sound: speech observer: race started"),
+               countdown = first("Sound: speech event CountDown_"),
+               heardCountdown = first("CountDown_ heard"),
+               ready = first("Sound: speech observer: racer ready"),
+               start = first("Sound: speech event In_Start"),
+               finish = first("Sound: speech observer: post-race flow"), winner = first("Pst_Winner heard"),
+               hub = first("Sound: announcer: hub greeting from the race");
+    const long none = static_cast<long>(order.size());
+    EXPECT_LT(raceStarted, countdown) << ::testing::PrintToString(order);
+    EXPECT_LT(ready, start) << ::testing::PrintToString(order);
+    EXPECT_LT(countdown, start) << ::testing::PrintToString(order);
+    EXPECT_LT(heardCountdown, none) << ::testing::PrintToString(order);
+    EXPECT_EQ(std::count(order.begin(), order.end(), "Sound: speech event CountDown_"), 1)
+        << "asked for by the race's start and the player's ready message, queued once";
+    EXPECT_LT(finish, winner) << ::testing::PrintToString(order);
+    EXPECT_LT(winner, hub) << ::testing::PrintToString(order);
+    EXPECT_TRUE(std::any_of(order.begin() + std::min(hub, none), order.end(), [](const std::string &o) {
+        return o.rfind("Hub_", 0) == 0;
+    })) << ::testing::PrintToString(order);
 }
 
 // The clock a sound log line ends with (" at S.SSS s"), or -1.
@@ -592,14 +612,23 @@ double LoggedAt(const std::string &line) {
     return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 4);
 }
 
-// The same race driven by the pad off the road: the watcher sees the car's
-// crash, the announcer's crash line is scheduled and plays at once, and the
+// The same race driven by the pad off the road, with the audio options'
+// effects, car and music at 0: the watcher sees the car's crash, the
+// announcer's crash line is scheduled and plays at once, the captured sound
+// is the line's record in the made speech file from where its playback
+// starts; paused, the line waits, and goes on once the race resumes. The
 // replay's captured sound holds the line where its playback starts.
 TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
     const std::string disc = BuildDir() + "/disc";
     const CaptureRun capture(kCaptureHubCrashRun, disc, "tw-hub-crash");
     ASSERT_TRUE(capture.Ended());
     const std::string &captured = capture.Output;
+    EXPECT_EQ(Lines(captured, "test: options "),
+              std::vector<std::string>{
+                  "test: options effects 0.00, car 0.00, menu music 0.00, race music 0.00, speech 1.00"})
+        << Tail(captured);
+    EXPECT_EQ(Lines(captured, "test: back on the career row: "),
+              std::vector<std::string>{"test: back on the career row: yes"});
     ASSERT_EQ(Lines(captured, "test: racing yes").size(), 1u) << Tail(captured);
     ASSERT_EQ(Lines(captured, "test: crash line playing after ").size(), 1u) << Tail(captured);
     // The crash, then its line scheduled, chosen and started within a second.
@@ -621,6 +650,72 @@ TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
     EXPECT_GE(startedAt, crashedAt) << *started;
     EXPECT_LE(startedAt - crashedAt, 1.0) << *crash << "\n" << *started;
 
+    // The line in the run's own sound, from its logged start to the pause.
+    const std::vector<std::string> playing = Lines(captured, "Sound: speech event In_CrA playback start: ");
+    ASSERT_EQ(playing.size(), 1u) << ::testing::PrintToString(Lines(captured, "Sound: speech"));
+    const double start = SpeechHeard::CapturedAt(playing[0]);
+    ASSERT_GE(start, 0.0) << playing[0];
+    unsigned long long pauseFrames = 0, resumeFrames = 0;
+    const std::vector<std::string> pause = Lines(captured, "test: pause pressed at ");
+    const std::vector<std::string> resume = Lines(captured, "test: resume pressed at ");
+    ASSERT_EQ(pause.size(), 1u) << Tail(captured);
+    ASSERT_EQ(resume.size(), 1u) << Tail(captured);
+    ASSERT_EQ(std::sscanf(pause[0].c_str(), "test: pause pressed at %llu", &pauseFrames), 1) << pause[0];
+    ASSERT_EQ(std::sscanf(resume[0].c_str(), "test: resume pressed at %llu", &resumeFrames), 1) << resume[0];
+    EXPECT_EQ(Lines(captured, "test: paused: "), std::vector<std::string>{"test: paused: yes"});
+    const double paused = static_cast<double>(pauseFrames) / 48000.0,
+                 resumed = static_cast<double>(resumeFrames) / 48000.0;
+    ASSERT_GT(paused, start + 0.1) << "the pause comes into the line";
+    ASSERT_GT(resumed, paused + 0.5);
+    std::string error;
+    const std::vector<SpeechHeard::Record> own = SpeechHeard::EventRecords(SpeechFiles(), "In_CrA", error);
+    ASSERT_FALSE(own.empty()) << error;
+    const SpeechHeard::Capture heard = SpeechHeard::ReadCapture(capture.Folder.Path + "/speech.wav");
+    ASSERT_GT(heard.size(), static_cast<size_t>((resumed + 2.0) * SpeechHeard::kRate))
+        << "the capture is too short";
+    // The part of a record from `from` seconds into it, `length` long (to its end when 0).
+    auto part = [](const SpeechHeard::Record &r, double from, double length) {
+        SpeechHeard::Record p = r;
+        const size_t a = std::min(r.Samples.size(), static_cast<size_t>(from * 22050));
+        const size_t b = length > 0.0 ? std::min(r.Samples.size(), a + static_cast<size_t>(length * 22050))
+                                      : r.Samples.size();
+        p.Samples.assign(r.Samples.begin() + static_cast<long>(a), r.Samples.begin() + static_cast<long>(b));
+        return p;
+    };
+    const double before = paused - start;
+    SpeechHeard::Match best;
+    size_t said = 0;
+    for (size_t i = 0; i < own.size(); ++i)
+        if (const SpeechHeard::Match m = SpeechHeard::Best(heard, start, part(own[i], 0.0, before));
+            m.Correlation > best.Correlation) {
+            best = m;
+            said = i;
+        }
+    EXPECT_GE(best.Correlation, 0.9) << playing[0] << ": at " << best.Offset << " s";
+    EXPECT_LE(std::fabs(best.Offset), 0.1) << playing[0];
+    // Paused, nothing is heard (the line waits); resumed, the rest of the
+    // line is heard from soon after the resume.
+    const SpeechHeard::Record &line = own[said];
+    ASSERT_GT(line.Samples.size(), static_cast<size_t>((before + 0.4) * 22050))
+        << "the line ends before the pause";
+    // The swing (highest less lowest) of the sound over [from, to) seconds:
+    // a held voice keeps its last level, which is no sound.
+    auto swing = [&](double from, double to) {
+        const size_t first = std::min(heard.size() - 1, static_cast<size_t>(from * SpeechHeard::kRate));
+        float lo = heard[first], hi = heard[first];
+        for (size_t i = first; i < static_cast<size_t>(to * SpeechHeard::kRate) && i < heard.size(); ++i) {
+            lo = std::min(lo, heard[i]);
+            hi = std::max(hi, heard[i]);
+        }
+        return static_cast<double>(hi - lo);
+    };
+    EXPECT_LT(swing(paused + 0.3, resumed), 0.02 * swing(start, paused))
+        << "heard while paused, " << paused << " to " << resumed << " s";
+    const SpeechHeard::Match rest =
+        SpeechHeard::Best(heard, resumed + 0.3, part(line, before + 0.25, 0.0), 0.3);
+    EXPECT_GE(rest.Correlation, 0.9) << "the line after the resume at " << resumed << " s: at " << rest.Offset
+                                     << " s";
+
     // The program replays the log with the pad's driving, capturing its sound.
     const std::string wav = capture.Folder.Path + "/replay.wav";
     const ProgramRun replay = RunProgram(
@@ -634,28 +729,44 @@ TEST(HubRun, ACrashBesideTheCircuitIsAnnouncedAndHeardWhereItsLineStarts) {
     const std::vector<std::string> lines =
         Lines(replay.Output, "Sound: speech event In_CrA playback start: ");
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech"));
-    const size_t at = lines[0].find("captured sound at ");
-    ASSERT_NE(at, std::string::npos) << lines[0];
-    const double seconds = std::atof(lines[0].c_str() + at + std::strlen("captured sound at "));
-    // One of the crash line's tones, made as the disc's, stands out where
-    // the line starts against the same tone two seconds before.
-    const SpeechBanks banks = ReadSpeechBanks();
-    ASSERT_EQ(banks.Events.count("In_CrA"), 1u);
-    const std::vector<float> heard = CapturedAt12k(wav);
-    Match best, away;
-    for (double hz : banks.Tones.at(banks.Events.at("In_CrA"))) {
-        const auto tone = SpeechData::VoiceTone(hz, 12000, 9000);
-        const Match m = BestMatch(heard, tone, seconds, 0.1);
-        if (m.Correlation > best.Correlation)
-            best = m;
-        const Match before = BestMatch(heard, tone, seconds - 2.0, 0.1);
-        if (before.Correlation > away.Correlation)
-            away = before;
-    }
-    EXPECT_GE(best.Correlation, 1.5 * away.Correlation + 0.05)
-        << lines[0] << ": best " << best.Correlation << " at " << best.Offset << " s, two seconds before "
-        << away.Correlation;
-    EXPECT_LE(std::fabs(best.Offset), 0.02) << lines[0];
+    // The program's log says the line's text (data/sound/speech/lines.txt)
+    // as it starts and ends.
+    std::vector<std::string> text;
+    const char *source = std::getenv("TW_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/data/sound/speech/lines.txt");
+    for (std::string l; std::getline(in, l);)
+        text.push_back(l);
+    SpeechVoice::Lines spoken;
+    ASSERT_TRUE(SpeechVoice::ReadLines(text, spoken, error)) << error;
+    ASSERT_LT(said, spoken["In_CrA"].size());
+    const std::string saying = ", said \"" + spoken["In_CrA"][said] + "\"";
+    EXPECT_NE(lines[0].find(saying), std::string::npos) << lines[0];
+    const std::vector<std::string> ended = Lines(replay.Output, "Sound: speech event In_CrA ended after ");
+    ASSERT_EQ(ended.size(), 1u) << ::testing::PrintToString(Lines(replay.Output, "Sound: speech"));
+    EXPECT_NE(ended[0].find(saying), std::string::npos) << ended[0];
+    const double seconds = SpeechHeard::CapturedAt(lines[0]);
+    ASSERT_GE(seconds, 0.0) << lines[0];
+    const SpeechHeard::Capture replayed = SpeechHeard::ReadCapture(wav);
+    const SpeechHeard::Record heardPart = part(line, 0.0, before);
+    const SpeechHeard::Match again = SpeechHeard::Best(replayed, seconds, heardPart);
+    EXPECT_GE(again.Correlation, 0.9) << lines[0] << ": at " << again.Offset << " s";
+    EXPECT_LE(std::fabs(again.Offset), 0.1) << lines[0];
+    // The line's own record, up to where the pad pauses the race, stands
+    // out where its playback starts against itself two seconds before, and
+    // against the bank's other records there.
+    const SpeechHeard::Heard h = SpeechHeard::HeardAt(replayed, seconds, {&heardPart});
+    EXPECT_GE(h.At.Correlation, 1.5 * h.Before.Correlation + 0.05)
+        << lines[0] << ": its record " << h.At.Correlation << " at " << h.At.Offset
+        << " s, two seconds before " << h.Before.Correlation;
+    EXPECT_LE(std::fabs(h.At.Offset), 0.02) << lines[0];
+    for (size_t i = 0; i < own.size(); ++i)
+        if (i != said) {
+            const SpeechHeard::Record otherPart = part(own[i], 0.0, before);
+            const SpeechHeard::Heard other = SpeechHeard::HeardAt(replayed, seconds, {&otherPart});
+            EXPECT_GE(h.At.Correlation, other.At.Correlation + 0.5)
+                << lines[0] << ": its record " << h.At.Correlation << ", record " << i << " "
+                << other.At.Correlation;
+        }
 }
 
 } // namespace

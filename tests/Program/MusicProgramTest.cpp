@@ -395,13 +395,16 @@ TEST(MusicProgram, TheRaceIntrosAudioStartsWhenTheIntroPlays) {
     EXPECT_LT(playing, started) << "started with the scene";
     EXPECT_TRUE(Problems(r.Output).empty()) << r.Output;
     // The tone is heard once, about 3 s, after a silence of the scene's
-    // loading (per window: whether 330 Hz is the loudest of it and 495 Hz,
-    // the Japanese table's tone, and loud).
+    // loading (per window: whether 330 Hz is loud and stands out from 495 Hz,
+    // the Japanese table's tone, and from its neighbours 40 Hz either side,
+    // which a voice or an engine passing through 330 Hz fills too).
     const size_t n = static_cast<size_t>(kWindow * kRate);
     std::string heard;
     for (size_t at = 0; at + n <= r.Left.size(); at += n) {
-        const double a = Amplitude(r.Left.data() + at, n, 330), b = Amplitude(r.Left.data() + at, n, 495);
-        heard += a > 300 && a > 2 * b ? 'I' : '.';
+        const int16_t *w = r.Left.data() + at;
+        const double a = Amplitude(w, n, 330), b = Amplitude(w, n, 495);
+        const double side = std::max(Amplitude(w, n, 290), Amplitude(w, n, 370));
+        heard += a > 300 && a > 2 * b && a > 2 * side ? 'I' : '.';
     }
     const size_t first = heard.find('I');
     ASSERT_NE(first, std::string::npos) << heard;

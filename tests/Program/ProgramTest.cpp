@@ -1099,8 +1099,8 @@ TEST(Program, ADamagedSampleStreamFailsItsSectionsAndTheRaceGoesOn) {
         std::ofstream out(dir + "/data/archive/TRACKS/STREAML6R_A.BUN", std::ios::binary);
         out.write(reinterpret_cast<const char *>(region.Stream.data()), start->FileOffset + start->Size / 2);
     }
-    const std::string mkdisc =
-        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    const std::string mkdisc = "TW_SPEECH_CACHE='" + BuildDir() + "/speech-lines' '" + BuildDir() +
+                               "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
     ASSERT_EQ(std::system(mkdisc.c_str()), 0);
     ProgramRun r =
         RunProgram("--headless --SkipFE 1 --frames 60 --log-streaming --disc '" + dir + "/build/disc.iso'");
@@ -1140,8 +1140,8 @@ TEST(Program, ARefusedMainMenuPackageEndsTheProgramWithItsReason) {
     ASSERT_NE(file, std::string::npos);
     text.insert(file + 1, "version 0x10000\n");
     std::ofstream(menu) << text;
-    const std::string mkdisc =
-        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    const std::string mkdisc = "TW_SPEECH_CACHE='" + BuildDir() + "/speech-lines' '" + BuildDir() +
+                               "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
     ASSERT_EQ(std::system(mkdisc.c_str()), 0);
     ProgramRun r = RunProgram("--headless --frames 600 --IsMemcardEnabled 0 --SkipFEBootFlow 1 --disc '" +
                               dir + "/build/disc.iso'");
@@ -1175,8 +1175,8 @@ TEST(Program, ADamagedAnimationBankIsRefusedWithOneMessageAndTheRaceRuns) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, table.size(), "= {0, 100000, 0, 0, anims, names, 0};");
     std::ofstream(bank) << text;
-    const std::string mkdisc =
-        "'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
+    const std::string mkdisc = "TW_SPEECH_CACHE='" + BuildDir() + "/speech-lines' '" + BuildDir() +
+                               "/mkdisc' '" + dir + "/data' '" + dir + "/build' > /dev/null";
     ASSERT_EQ(std::system(mkdisc.c_str()), 0);
     ProgramRun r =
         RunProgram("--headless --SkipFE 1 --frames 40 --log-chunks --disc '" + dir + "/build/disc.iso'");
@@ -1992,6 +1992,7 @@ struct CircuitLook {
     float Plate = 0.0f;      // the display's dark tachometer plate
     float Blue = 0.0f;       // the loading screen's blue in the lower band
     float Missing = 0.0f;    // the missing-texture pattern's magenta
+    float HatchRed = 0.0f;   // the hatches' deep red paint beside the player's car
 };
 
 CircuitLook LookAtTheCircuit(const Host::Display::Picture &p) {
@@ -2055,6 +2056,10 @@ CircuitLook LookAtTheCircuit(const Host::Display::Picture &p) {
     look.Plate = share([](Rgb c) { return c.r < 40 && c.g < 50 && c.b > c.r; }, 0.7f, 0.97f, 0.82f, 0.95f);
     look.Blue = share([](Rgb c) { return c.b > c.r + 25 && c.b > c.g + 10; }, 0.0f, 1.0f, 0.62f, 0.88f);
     look.Missing = share([](Rgb c) { return c.r > 200 && c.g < 60 && c.b > 200; }, 0.0f, 1.0f, 0.0f, 1.0f);
+    // Round the player's car (its box and the lamps' glare left out).
+    auto hatch = [](Rgb c) { return c.r >= 100 && c.r <= 235 && c.r >= 3 * c.g && c.r >= 3 * c.b; };
+    const float band = share(hatch, 0.0f, 1.0f, 0.2f, 0.8f), box = share(hatch, 0.3f, 0.7f, 0.35f, 0.65f);
+    look.HatchRed = (band * 0.6f - box * 0.4f * 0.3f) / (0.6f - 0.4f * 0.3f);
     return look;
 }
 
@@ -2064,7 +2069,8 @@ CircuitLook LookAtTheCircuit(const Host::Display::Picture &p) {
 // colours, the camera outside them, a car's headlights lit. Round the lap
 // the ground, the road and the grass beside it and the walls against the
 // sky show in every racing frame, and the player's yellow car with its tail
-// lights lit; on the start straight the bridge passes overhead, and later
+// lights lit, the computer's hatches ahead in their red paint (not black
+// where their skins are clear of stripes); on the start straight the bridge passes overhead, and later
 // the car drives over its deck.
 TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
     const std::string disc = BuildDir() + "/disc.iso";
@@ -2103,7 +2109,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
     EXPECT_TRUE(grid) << "no flyby frame shows the yellow car and the hatches' stripes together";
     EXPECT_TRUE(headlights) << "no flyby frame shows a car's headlights";
 
-    int grassy = 0, walled = 0, painted = 0, lit = 0, braking = 0, below = 0, above = 0;
+    int grassy = 0, walled = 0, painted = 0, lit = 0, braking = 0, below = 0, above = 0, hatches = 0;
     for (const auto &[frame, l] : racing) {
         EXPECT_GT(l.Ground, 0.6f) << "frame " << frame << ": the ground covers too little";
         EXPECT_LT(l.RoadGrass, 0.5f) << "frame " << frame << ": grass where the car drives";
@@ -2113,6 +2119,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
         painted += l.Paint > 0.05f;
         lit += l.TailLights > 0.02f;
         braking += l.TailLights > 0.15f; // the brake lights' larger flares
+        hatches += l.HatchRed > 0.015f;  // the hatches ahead in their paint, not black under their stripes
         if (l.Overhead > 0.4f && !below)
             below = frame;
         if (l.DeckSides > 0.7f && below && !above)
@@ -2124,6 +2131,7 @@ TEST(Program, TheWholeCircuitsRaceShowsTheRoadWallsBridgeAndCarsRoundTheLap) {
     EXPECT_GE(painted * 10, n * 9) << painted << " of " << n << " frames show the yellow car";
     EXPECT_GE(lit * 10, n * 9) << lit << " of " << n << " frames show its tail lights";
     EXPECT_GE(braking, 3) << "the brake lights never light before a bend";
+    EXPECT_GE(hatches, 3) << hatches << " racing frames show the computer's hatches in their red paint";
     EXPECT_NE(below, 0) << "no frame shows the bridge overhead";
     EXPECT_NE(above, 0) << "no frame after it shows the car on the bridge's deck";
 }
@@ -2254,8 +2262,9 @@ TEST(Program, AFourCarRaceReplaysToTheSamePictures) {
 TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
     const std::string disc = BuildDir() + "/disc.iso";
     const std::string logs = MakeLogFolder("intro-pictures");
-    const std::string race = "--headless --frames 330 --SkipFE 1 --SkipFERaceID l6r_circuit_intro";
-    ProgramRun capture = RunProgram(race + " --capture '" + logs + "' --capture-frames '" + logs +
+    const std::string race =
+        "--headless --frames 330 --SkipFE 1 --SkipFERaceID l6r_circuit_intro --SkipFENumAICars 1";
+    ProgramRun capture = RunProgram(race + " --log-sound --capture '" + logs + "' --capture-frames '" + logs +
                                     "/captured' --disc '" + disc + "'");
     ASSERT_EQ(capture.Status, 0) << capture.Output;
     ProgramRun replay = RunProgram("--headless --replay '" + logs + "' --capture-frames '" + logs +
@@ -2265,7 +2274,9 @@ TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
         << replay.Output;
     int first = 0, last = 0;
     bool ended = false;
-    uint32_t firstHeight = 0, lastHeight = 0;
+    int firstSize = 0, lastSize = 0; // her pixels
+    // The two cars' yellow bodies over the intro: pixel count and lowest row.
+    std::vector<std::pair<int, uint32_t>> cars;
     for (int i = 1; i <= 330; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
@@ -2287,21 +2298,50 @@ TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
         }
         if (ended)
             continue;
-        uint32_t top = p.Height, bottom = 0;
+        uint32_t carBottom = 0;
+        int girl = 0, car = 0;
         for (uint32_t y = 0; y < p.Height; ++y)
             for (uint32_t x = 0; x < p.Width; ++x) {
                 const uint32_t c = p.Pixels[size_t(y) * p.Width + x];
                 const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-                if (r > 120 && r > g + 50 && g > b + 10)
-                    top = std::min(top, y), bottom = std::max(bottom, y);
+                // Her deep red, apart from the cars' orange and lamps.
+                girl += r >= 140 && r < 176 && g >= 40 && g < 64 && b < 16;
+                if (r > 150 && g * 2 > r && b * 3 < g)
+                    ++car, carBottom = std::max(carBottom, y);
             }
-        ASSERT_GT(bottom, top) << name << ": the starter girl is not in the intro's picture";
+        ASSERT_GT(girl, 20) << name << ": the starter girl is not in the intro's picture";
         if (!first)
-            first = i, firstHeight = bottom - top;
-        last = i, lastHeight = bottom - top;
+            first = i, firstSize = girl;
+        last = i, lastSize = girl;
+        cars.emplace_back(car, carBottom);
     }
     EXPECT_GE(last - first, 60) << "the intro's three seconds";
-    EXPECT_GT(lastHeight, firstHeight) << "the camera does not push towards the starter girl";
+    EXPECT_GT(lastSize, firstSize) << "the camera does not push towards the starter girl";
+    // The cars roll up to their places towards the camera: small and high
+    // early in the intro, large and low at its end.
+    ASSERT_GE(cars.size(), 60u);
+    const auto early = cars[cars.size() / 5], late = cars.back();
+    EXPECT_GT(early.first, 200) << "no car in the intro's picture";
+    EXPECT_GT(late.first, 2 * early.first) << "the cars do not come up to their places";
+    EXPECT_GT(late.second, early.second + 20);
+    // The race starts with both cars where the grid put them.
+    const std::vector<std::string> grid = Lines(capture.Output, "GRaceStatus: grid ");
+    const std::vector<std::string> back = Lines(capture.Output, "NISActivity: \"IntroSample\" hands car ");
+    ASSERT_EQ(grid.size(), 2u) << capture.Output;
+    ASSERT_EQ(back.size(), 2u) << capture.Output;
+    for (const std::string &place : grid) {
+        float gx = 0, gy = 0, gz = 0;
+        ASSERT_EQ(std::sscanf(place.c_str() + place.rfind(" at ("), " at (%f, %f, %f)", &gx, &gy, &gz), 3)
+            << place;
+        int near = 0;
+        for (const std::string &car : back) {
+            float x = 0, y = 0, z = 0;
+            ASSERT_EQ(std::sscanf(car.c_str() + car.rfind(" at ("), " at (%f, %f, %f)", &x, &y, &z), 3)
+                << car;
+            near += std::fabs(x - gx) < 0.5f && std::fabs(z - gz) < 0.5f;
+        }
+        EXPECT_EQ(near, 1) << place << " has no car handed back on it";
+    }
     const size_t take = Find(capture.Output, "CameraAI: view 1 plays a cinematic take of 3.00 s");
     const size_t countdown = Find(capture.Output, "state 1 -> 7");
     ASSERT_NE(take, std::string::npos) << capture.Output;
@@ -2319,6 +2359,12 @@ TEST(Program, TheCircuitsIntroShowsTheStarterGirlBeforeTheCountdownAndReplays) {
     EXPECT_NE(Find(capture.Output, "SUBTITLES: \"IntroSample\": no subtitles in RUSSIAN"), std::string::npos)
         << capture.Output;
     EXPECT_EQ(Find(capture.Output, "which no texture pack holds"), std::string::npos) << capture.Output;
+    // The scene's event track cues the announcer while it plays: the
+    // pre-race lines are scheduled between the scene's start and its end.
+    const size_t cue = Find(capture.Output, "Sound: speech event Pre_");
+    ASSERT_NE(cue, std::string::npos) << capture.Output;
+    EXPECT_GT(cue, subtitles);
+    EXPECT_LT(cue, down);
     Remove(logs);
 }
 

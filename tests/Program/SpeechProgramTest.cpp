@@ -103,19 +103,28 @@ TEST(SpeechProgram, TheInGameLoadBindsTheSpeechAndTheAnnouncerSchedules) {
     // The player's watcher, with the race (the frame limit then loads the front end).
     const std::string race = r.Output.substr(0, r.Output.find("Sound: front-end load"));
     EXPECT_EQ(Lines(race, "Sound: speech watcher made: announcer speaker 2").size(), 1u) << r.Output;
-    // The direct race is no career race day: every line is refused. The start
-    // line is asked for at the countdown's end and again as the player's racer
-    // starts; the player's car stands still, so the idle line follows.
+    // The direct race is no career race day: every line is refused. The
+    // countdown is asked for as the race's countdown begins (the race started,
+    // then the player's racer ready at the line); the start line at the
+    // countdown's end and again as the player's racer starts; the player's
+    // car stands still, so the idle line follows.
     const std::vector<std::string> scheduled = Lines(r.Output, "Sound: speech event ");
-    ASSERT_GE(scheduled.size(), 3u) << r.Output;
+    ASSERT_GE(scheduled.size(), 5u) << r.Output;
     for (const std::string &l : scheduled)
         EXPECT_NE(l.find(" scheduled: -1 (speaker 2), values "), std::string::npos) << l;
-    EXPECT_EQ(Lines(r.Output, "Sound: speech event In_Start scheduled: ").size(), 2u) << r.Output;
+    // The countdown by the light tree (1), the player alone (1).
+    const std::vector<std::string> countdown = Lines(r.Output, "Sound: speech event CountDown_ scheduled: ");
+    ASSERT_EQ(countdown.size(), 2u) << r.Output;
+    EXPECT_EQ(countdown[0], "Sound: speech event CountDown_ scheduled: -1 (speaker 2), values 1 1");
+    EXPECT_EQ(scheduled[0], countdown[0]);
+    EXPECT_EQ(scheduled[1], countdown[1]) << "both before any other line";
+    const std::vector<std::string> start = Lines(r.Output, "Sound: speech event In_Start scheduled: ");
+    ASSERT_EQ(start.size(), 2u) << r.Output;
     // The start line names the grip and speed-challenge mode group (32).
-    EXPECT_EQ(scheduled[0].rfind("Sound: speech event In_Start scheduled: -1 (speaker 2), values 32 ", 0), 0u)
-        << scheduled[0];
+    EXPECT_EQ(start[0].rfind("Sound: speech event In_Start scheduled: -1 (speaker 2), values 32 ", 0), 0u)
+        << start[0];
     EXPECT_FALSE(Lines(r.Output, "Sound: speech event In_Idle scheduled: ").empty()) << r.Output;
-    EXPECT_GT(r.Output.find(scheduled[0]), r.Output.find("GameFlow: GAMEFLOW_STATE_RACING"));
+    EXPECT_GT(r.Output.find(countdown[0]), r.Output.find("GameFlow: GAMEFLOW_STATE_RACING"));
     EXPECT_TRUE(Lines(r.Output, "SPCH: ").empty()) << r.Output;
     EXPECT_TRUE(Lines(r.Output, "AUD: the speech").empty()) << r.Output;
 }

@@ -233,7 +233,8 @@ protected:
         bFree(pack);
         ASSERT_NE(gDatabaseVault, nullptr);
         // The paint family's materials, as the global bundle loads them.
-        for (const char *name : {"PAINT_MAT0", "PAINT_MAT1", "PAINT_HUEA", "PAINT_HUEB"})
+        for (const char *name : {"PAINT_MAT0", "PAINT_MAT1", "PAINT_HUE0", "PAINT_HUE1", "PAINT_HUE2",
+                                 "PAINT_HUE3", "PAINT_HUE4", "PAINT_HUE5"})
             mPaintMaterials.push_back(std::make_unique<eLightMaterial>(bStringHash(name)));
     }
     void TearDown() override {

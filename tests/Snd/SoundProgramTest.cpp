@@ -324,7 +324,8 @@ TEST(SoundProgram, ADamagedMixMapIsRefusedAndTheGameGoesOn) {
     map[4] = 26;
     std::ofstream(dir + "/data/archive/SOUND/MIXMAPS/MAPOUTPUTCIRCUIT.MXB", std::ios::binary)
         .write(reinterpret_cast<const char *>(map.data()), static_cast<std::streamsize>(map.size()));
-    const ProgramRun made = Program("'" + BuildDir() + "/mkdisc' '" + dir + "/data' '" + dir + "/build'");
+    const ProgramRun made = Program("env TW_SPEECH_CACHE='" + BuildDir() + "/speech-lines' '" + BuildDir() +
+                                    "/mkdisc' '" + dir + "/data' '" + dir + "/build'");
     ASSERT_EQ(made.status, 0) << made.output;
     const ProgramRun r = Program(BuildDir() +
                                  "/torqueway --headless --frames 200 --IsMemcardEnabled 0 --log-sound "

@@ -175,15 +175,30 @@ TEST_F(GeneratedCars, TheRidesTextureListIsInTheCarsAndTheSharedPacks) {
                                info.MappedLightHash[5], info.MappedLightHash[7], info.MappedLicensePlateHash})
                 EXPECT_TRUE(own.count(h)) << car.Name;
         }
-        // Each listed body colour is a skin; the first is SKIN1's.
+        // The skin is white: the body's colour is its paint material's,
+        // which every skinned panel names and no other strip does.
         const TexturePackSource pack = CarGen::BuildCarTextures(car);
-        const auto skin1 =
-            std::find_if(pack.Textures.begin(), pack.Textures.end(), [&](const TextureSource &t) {
-                return t.NameHash == bStringHash((std::string(car.Type.BaseModelName) + "_SKIN1").c_str());
-            });
+        const uint32_t skinHash = bStringHash((std::string(car.Type.BaseModelName) + "_SKIN1").c_str());
+        const auto skin1 = std::find_if(pack.Textures.begin(), pack.Textures.end(),
+                                        [&](const TextureSource &t) { return t.NameHash == skinHash; });
         ASSERT_NE(skin1, pack.Textures.end());
-        EXPECT_EQ(skin1->Image[(17 * 4) + 0], car.Colours[0][0]);
-        EXPECT_EQ(skin1->Image[(17 * 4) + 2], car.Colours[0][2]);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(skin1->Image[(17 * 4) + k], 255) << car.Name;
+        int panels = 0;
+        for (const SolidSource &solid : CarGen::BuildCarGeometry(car).Solids)
+            for (const StripSource &strip : solid.Strips) {
+                const bool skinned = solid.Textures[static_cast<size_t>(strip.TextureNumber)] == skinHash;
+                if (!skinned) {
+                    EXPECT_EQ(strip.LightMaterialIndex, -1) << solid.Name;
+                    continue;
+                }
+                ++panels;
+                ASSERT_GE(strip.LightMaterialIndex, 0) << solid.Name;
+                ASSERT_LT(static_cast<size_t>(strip.LightMaterialIndex), solid.LightMaterials.size());
+                EXPECT_EQ(solid.LightMaterials[static_cast<size_t>(strip.LightMaterialIndex)], 0xD6D6080Au)
+                    << solid.Name;
+            }
+        EXPECT_GT(panels, 20) << car.Name;
     }
 }
 

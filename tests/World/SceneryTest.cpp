@@ -12,6 +12,7 @@
 
 #include "Lumivex/eModel.hpp"
 #include "Misc/ResourceFile.hpp"
+#include "Misc/ResourceLoader.hpp"
 #include "Nokra/bChunk.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
@@ -19,6 +20,7 @@
 #include "World/WorldModel.hpp"
 #include "World/WorldScenery.hpp"
 #include "Support/ArenaChunk.hpp"
+#include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/SceneryWriter.hpp"
 
 namespace {
@@ -215,6 +217,45 @@ TEST(ScenerySections, ViewListCountsThatOverflowCostOnlyTheVectorisedCulling) {
         EXPECT_EQ(h->pVectorizedInfo.get(), nullptr);
         EXPECT_EQ(UnloaderScenery(chunk.Chunk()), 1);
     }
+}
+
+// A hierarchy is marked and its nodes' models are set in place: a part that
+// is a container would have its chunk headers written over, the file's
+// check would then refuse the unload and the table would keep hierarchies
+// whose memory is gone. Such a part is refused; a record beside it loads
+// and unloads.
+TEST(SceneryHeirarchies, APartThatIsAContainerIsRefusedAndTheFileUnloadsWhole) {
+    const uint32_t kKept = bStringHash("LAMP_HEIRARCHY"), kInner = 0x3410D;
+    ChunkWriter w;
+    w.BeginChunk(BCHUNK_SCENERY_HEIRARCHIES);
+    {
+        ModelHeirarchy h{};
+        h.mNameHash = kKept;
+        h.mNumNodes = 1;
+        ModelHeirarchy::Node node{};
+        std::vector<uint8_t> record(sizeof(h) + sizeof(node));
+        std::memcpy(record.data(), &h, sizeof(h));
+        std::memcpy(record.data() + sizeof(h), &node, sizeof(node));
+        w.AddChunk(0x3410C, record);
+    }
+    // Read as a hierarchy it would name kInner and hold no nodes, its flags
+    // over the inner chunk's size.
+    w.BeginChunk(0x8003410C);
+    w.AddChunk(kInner, nullptr, 0);
+    w.EndChunk();
+    w.EndChunk();
+    Loaded file(w.Bytes());
+    const int size = static_cast<int>(file.size);
+    bool loaded = false;
+    const std::string printed = CaughtPrints([&] { loaded = LoadChunks(file.Chunk(), size, "HEIR.BUN"); });
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(printed, "Scenery: model hierarchy part 0x8003410C refused: it is a container, not a record\n");
+    EXPECT_NE(FindSceneryHeirarchyByName(kKept), nullptr);
+    EXPECT_EQ(FindSceneryHeirarchyByName(kInner), nullptr);
+    bool unloaded = false;
+    EXPECT_EQ(CaughtPrints([&] { unloaded = UnloadChunks(file.Chunk(), size, "HEIR.BUN"); }), "");
+    EXPECT_TRUE(unloaded);
+    EXPECT_EQ(FindSceneryHeirarchyByName(kKept), nullptr);
 }
 
 TEST(SceneryGroups, MirroredOnceRaceSpecificSectionsAndTheTable) {

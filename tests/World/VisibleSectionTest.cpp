@@ -160,6 +160,47 @@ TEST(VisibleSections, PositionsFindTheirBoundaryAndDrivableSection) {
     EXPECT_EQ(m.FindBoundary(&nowhere), nullptr);
 }
 
+// A lookup that lands inside a boundary moves it to the front and keeps
+// the others in their order; one that only comes near moves nothing. The
+// list stays whole both ways however the lookups alternate, the tail and
+// the head themselves among them.
+TEST(VisibleSections, LookupsMoveTheBoundaryTheyLandInToTheFrontAndKeepTheListWhole) {
+    trackw::VisibleSections v;
+    for (int i = 0; i < 3; ++i)
+        v.Boundaries.push_back(SquareBoundary(101 + i, i * 10.0f, 0, i * 10.0f + 10, 10));
+    const struct {
+        const char *name;
+        std::vector<float> xs; // looked up at (x, 5)
+    } cases[] = {
+        {"two in turn", {15, 5, 15, 5, 15, 5}},
+        {"the tail, then the head", {25, 25, 5, 25}},
+        {"the middle among the others", {15, 25, 15, 5, 15}},
+        {"near the first and nowhere", {25, -0.05f, 1000, 15}},
+    };
+    for (const auto &c : cases) {
+        LoadedTrackChunks loaded(Written(v));
+        bTList32<VisibleSectionBoundary> &list = TheVisibleSectionManager.DrivableBoundaryList;
+        std::vector<int> order = {101, 102, 103};
+        for (float x : c.xs) {
+            const bVector2 p(x, 5);
+            float d;
+            TheVisibleSectionManager.FindClosestBoundary(&p, &d);
+            if (x > 0 && x < 30) {
+                const int hit = 101 + static_cast<int>(x / 10);
+                order.erase(std::find(order.begin(), order.end(), hit));
+                order.insert(order.begin(), hit);
+            }
+            std::vector<int> forward, backward;
+            for (VisibleSectionBoundary *b = list.GetHead(); b && forward.size() < 8; b = b->GetNext())
+                forward.push_back(b->SectionNumber);
+            for (VisibleSectionBoundary *b = list.GetTail(); b && backward.size() < 8; b = b->GetPrev())
+                backward.insert(backward.begin(), b->SectionNumber);
+            EXPECT_EQ(forward, order) << c.name << ", after " << x;
+            EXPECT_EQ(backward, order) << c.name << ", after " << x;
+        }
+    }
+}
+
 TEST(VisibleSections, AStackedSectionIsFoundOnlyAboveItsElevationTriangle) {
     LoadedTrackChunks loaded(Written(TwoSquares()));
     VisibleSectionManager &m = TheVisibleSectionManager;

@@ -351,9 +351,10 @@ TextureSource WheelMask(const std::string &name) {
 }
 
 // The colour of a car texture by its name.
-std::array<uint8_t, 3> ColourOf(const CarDescription &car, const std::string &suffix, int skin) {
+std::array<uint8_t, 3> ColourOf(const CarDescription &car, const std::string &suffix) {
+    // Skins are white: the paint material gives the body its colour.
     if (suffix.rfind("_SKIN", 0) == 0)
-        return car.Colours[static_cast<size_t>(skin) % car.Colours.size()];
+        return {255, 255, 255};
     const bool on = suffix.find("_ON") != std::string::npos,
                damaged = suffix.find("DAMAGE") != std::string::npos;
     if (suffix.find("HEADLIGHT") != std::string::npos)
@@ -371,6 +372,23 @@ std::array<uint8_t, 3> ColourOf(const CarDescription &car, const std::string &su
     if (suffix == "_MISC")
         return car.Glass;
     return car.Trim;
+}
+
+// The skinned panels take the body's paint material, which the ride's
+// custom paint replaces; the other strips the default material.
+void NamePaintMaterial(const CarDescription &car, SolidSource &s) {
+    constexpr uint32_t kBodyPaintMaterial = 0xD6D6080Au;
+    const uint32_t skin = bStringHash(Printed("%s_SKIN1", car.Type.BaseModelName).c_str());
+    bool painted = false;
+    for (StripSource &strip : s.Strips) {
+        const bool panel = strip.TextureNumber >= 0 &&
+                           static_cast<size_t>(strip.TextureNumber) < s.Textures.size() &&
+                           s.Textures[static_cast<size_t>(strip.TextureNumber)] == skin;
+        strip.LightMaterialIndex = panel ? 0 : -1;
+        painted = painted || panel;
+    }
+    if (painted)
+        s.LightMaterials.assign(1, kBodyPaintMaterial);
 }
 
 } // namespace
@@ -436,6 +454,7 @@ SolidListSource BuildCarGeometry(const CarDescription &car) {
             SolidSource s;
             s.Name = ModelName(car, slot, level);
             BuildPart(car, slot, level, s);
+            NamePaintMaterial(car, s);
             const auto sculpted = car.Sculpted.find(slot);
             if (sculpted != car.Sculpted.end())
                 AddMorphTargets(car, slot, level, sculpted->second, s, list);
@@ -460,17 +479,12 @@ TexturePackSource BuildCarTextures(const CarDescription &car) {
     pack.Name = Upper(car.Name);
     pack.Filename = "CARS\\" + Upper(car.Name) + "\\TEXTURES.BIN";
     const std::string base = car.Type.BaseModelName;
-    int skin = 0;
-    for (const std::string &name : CarTextureNames(car)) {
-        const std::string suffix = name.substr(base.size());
-        pack.Textures.push_back(Texture(name, ColourOf(car, suffix, skin)));
-        if (suffix.rfind("_SKIN", 0) == 0)
-            ++skin;
-    }
-    // What a skinnable car wears while it has no skin layers: its first
-    // colour, so a stock one looks as it would unskinned.
+    for (const std::string &name : CarTextureNames(car))
+        pack.Textures.push_back(Texture(name, ColourOf(car, name.substr(base.size()))));
+    // What a skinnable car wears while it has no skin layers: white, as
+    // an unskinned one, under its paint.
     if (car.Type.Skinnable)
-        pack.Textures.push_back(Texture("DEFAULT_SKIN", ColourOf(car, "_SKIN1", 0)));
+        pack.Textures.push_back(Texture("DEFAULT_SKIN", ColourOf(car, "_SKIN1")));
     return pack;
 }
 

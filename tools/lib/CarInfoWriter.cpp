@@ -383,15 +383,40 @@ namespace {
 constexpr uint32_t kManufacturerKey = 0xEBB03E66u;
 
 // A paint group names its family's light materials (the global bundle's
-// PAINT_*), a swatch which two of them it mixes.
-void AddPaintMaterials(int slot, std::vector<Attribute> &attributes) {
+// PAINT_*: white at zero saturation, black at zero variance and the six
+// hues round the wheel, 60 degrees apart), a swatch the two hues either
+// side of its colour's and how far between them it lies.
+void AddPaintMaterials(int slot, std::vector<Attribute> &attributes, const uint8_t *rgb = nullptr) {
     const std::string name = GetCarSlotNameFromID(slot) ? GetCarSlotNameFromID(slot) : "";
     if (name.find("PAINT_GROUP") != std::string::npos) {
-        for (const char *key : {"MAT0", "MAT1", "HUEA", "HUEB"})
+        for (const char *key : {"MAT0", "MAT1", "HUE0", "HUE1", "HUE2", "HUE3", "HUE4", "HUE5"})
             attributes.push_back({bStringHash(key), bStringHash((std::string("PAINT_") + key).c_str())});
     } else if (name.find("PAINT_SWATCH") != std::string::npos) {
-        attributes.push_back({bStringHash("MATNAMEA"), bStringHash("HUEA")});
-        attributes.push_back({bStringHash("MATNAMEB"), bStringHash("HUEB")});
+        // Hue in sixths of the wheel: between two of the six the colour
+        // goes straight from one to the other.
+        float sixths = 0.0f;
+        if (rgb) {
+            const float r = rgb[0], g = rgb[1], b = rgb[2];
+            const float hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
+            if (d > 0.0f) {
+                if (hi == r)
+                    sixths = (g - b) / d;
+                else if (hi == g)
+                    sixths = 2.0f + (b - r) / d;
+                else
+                    sixths = 4.0f + (r - g) / d;
+                if (sixths < 0.0f)
+                    sixths += 6.0f;
+            }
+        }
+        const int a = static_cast<int>(sixths) % 6;
+        float blend = sixths - static_cast<float>(static_cast<int>(sixths));
+        uint32_t bits = 0;
+        std::memcpy(&bits, &blend, sizeof(bits));
+        attributes.push_back({bStringHash("MATNAMEA"), bStringHash(("HUE" + std::to_string(a)).c_str())});
+        attributes.push_back(
+            {bStringHash("MATNAMEB"), bStringHash(("HUE" + std::to_string((a + 1) % 6)).c_str())});
+        attributes.push_back({bStringHash("BLEND"), bits});
     }
 }
 
@@ -420,21 +445,22 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
         // The presets' paint: group 1 and a swatch per body colour, by
         // their numbers.
         // The group and swatches carry the paint family's materials.
-        auto numbered = [&](int slot, uint32_t number, const std::string &name) {
+        auto numbered = [&](int slot, uint32_t number, const std::string &name,
+                            const uint8_t *rgb = nullptr) {
             std::vector<Attribute> attributes = {
                 {bStringHash("PARTID_UPGRADE_GROUP"),
                  PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
                 {bStringHash("PART_NAME_BASE_HASH"), number},
                 {bStringHash("NAME_OFFSET"), pack.AddString(name)},
             };
-            AddPaintMaterials(slot, attributes);
+            AddPaintMaterials(slot, attributes, rgb);
             pack.AddPart(type, pack.AddAttributeList(attributes));
         };
         if (car.Colours.size() > 1) {
             numbered(CARSLOTID_BODY_PAINT_GROUP, 1, "GROUP1");
             for (size_t c = 0; c < car.Colours.size(); ++c)
                 numbered(CARSLOTID_BODY_PAINT_SWATCH, static_cast<uint32_t>(c + 1),
-                         "SWATCH" + std::to_string(c + 1));
+                         "SWATCH" + std::to_string(c + 1), car.Colours[c].data());
         }
         // Parts without models (paint groups and swatches): named, no levels.
         for (int slot : car.PaintSlots) {
@@ -447,7 +473,7 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                 {bStringHash("NAME_OFFSET"), slotName},
                 {0x796C0CB0u, 0},
             };
-            AddPaintMaterials(slot, attributes);
+            AddPaintMaterials(slot, attributes, car.Colours[0].data());
             // The stock body swatch is the car's first colour, as the
             // paint screens list it among the others.
             if (slot == CARSLOTID_BODY_PAINT_SWATCH)
@@ -471,7 +497,7 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                 {bStringHash("GREEN"), swatch.Colour[1]},
                 {bStringHash("BLUE"), swatch.Colour[2]},
             };
-            AddPaintMaterials(CARSLOTID_BODY_PAINT_SWATCH, attributes);
+            AddPaintMaterials(CARSLOTID_BODY_PAINT_SWATCH, attributes, swatch.Colour.data());
             pack.AddPart(type, pack.AddAttributeList(attributes));
         }
         for (const CarDescription::PaintGroup &group : car.PaintGroups) {

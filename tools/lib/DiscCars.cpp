@@ -103,6 +103,9 @@ void DefaultLightMaterial() {
     d.DiffuseMinA = d.DiffuseMaxA = 1.0f;
     d.DiffuseMinScale = 1.0f;
     d.DiffuseMinR = d.DiffuseMinG = d.DiffuseMinB = 0.3f;
+    // Textures over paint (rims, vinyls) take the light as white paint.
+    d.VinylLuminanceMinScale = 0.3f;
+    d.VinylLuminanceMaxScale = 1.0f;
     fallback->BuildData();
 }
 
@@ -163,6 +166,8 @@ std::unique_ptr<RideInfo> StockRide(const CarTypeInfo &type, int level) {
     auto ride = std::make_unique<RideInfo>(static_cast<int>(type.CarTypeNameHash), 0, 0, 0, nullptr);
     if (CarGen::InstallGeneratedParts(*ride) == 0)
         return nullptr;
+    // In its stock paint, over the white skin.
+    ride->SetStockPaint();
     ride->mMinLodLevel = ride->mMaxLodLevel = static_cast<CARPART_LOD>(level);
     ride->mMaxTireLodLevel = ride->mMaxBrakeLodLevel = ride->mMaxExhaustLodLevel = ride->mMaxLicenseLodLevel =
         ride->mMaxSpoilerLodLevel = ride->mMaxRoofScoopLodLevel = ride->mMaxSeatLodLevel = CARPART_LOD_E;

@@ -31,8 +31,9 @@ const CarTypeInfo *FindCarType(const std::string &name);
 // The car's geometry and texture packs. False with the reason.
 bool LoadCar(const CarTypeInfo &type, std::string *error);
 
-// The car's stock ride of the generated parts at one level of detail (0-3;
-// the dedicated parts' limits open), or null when the disc has no parts for it.
+// The car's stock ride of the generated parts in its stock paint at one
+// level of detail (0-3; the dedicated parts' limits open), or null when the
+// disc has no parts for it.
 std::unique_ptr<RideInfo> StockRide(const CarTypeInfo &type, int level);
 
 // Head and brake lamps on; every window zone cracked to its last stage.

@@ -124,15 +124,31 @@ bool ReadLightsDescription(const std::vector<std::string> &lines, int first_line
             // be see-through.
             d.DiffuseClamp = 1.0f;
             d.DiffuseMinScale = d.DiffuseMaxScale = d.SpecularMaxScale = d.EnvmapMaxScale = 1.0f;
-            d.DiffuseMaxR = d.DiffuseMaxG = d.DiffuseMaxB = 1.0f;
             d.DiffuseMinA = d.DiffuseMaxA = 1.0f;
+            // A skin's vinyls (and a rim's texture) over the paint take the
+            // light as a white paint would.
+            d.VinylLuminanceMaxScale = 1.0f;
+            float floor = 0.0f, colour[3] = {1.0f, 1.0f, 1.0f};
             std::string word;
-            if (words >> word) {
-                float floor = 0.0f;
-                if (word != "floor" || !(words >> floor) || floor < 0.0f || floor > 1.0f)
-                    return fail("a material's extra is \"floor <0 to 1>\"");
-                d.DiffuseMinR = d.DiffuseMinG = d.DiffuseMinB = floor;
+            while (words >> word) {
+                if (word == "floor") {
+                    if (!(words >> floor) || floor < 0.0f || floor > 1.0f)
+                        return fail("a material's floor is 0 to 1");
+                } else if (word == "colour") {
+                    int rgb[3];
+                    if (!(words >> rgb[0] >> rgb[1] >> rgb[2]) || rgb[0] < 0 || rgb[0] > 255 || rgb[1] < 0 ||
+                        rgb[1] > 255 || rgb[2] < 0 || rgb[2] > 255)
+                        return fail("a material's colour is three numbers of 0 to 255");
+                    for (int k = 0; k < 3; ++k)
+                        colour[k] = static_cast<float>(rgb[k]) / 255.0f;
+                } else {
+                    return fail("a material's extras are \"floor <0 to 1>\" and \"colour <r g b>\"");
+                }
             }
+            d.DiffuseMaxR = colour[0], d.DiffuseMaxG = colour[1], d.DiffuseMaxB = colour[2];
+            d.DiffuseMinR = floor * colour[0], d.DiffuseMinG = floor * colour[1],
+            d.DiffuseMinB = floor * colour[2];
+            d.VinylLuminanceMinScale = floor;
             out.Materials.emplace_back(name, d);
         } else {
             return fail("unknown line");

@@ -231,6 +231,7 @@ std::vector<uint8_t> BuildBank(const Bank &b) {
 #include "tools/lib/SoundStreamWriter.hpp"
 #include "tools/spchgen/SpeechEventTable.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -257,10 +258,11 @@ std::vector<int16_t> VoiceTone(double hz, int rate, int frames) {
 }
 
 bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable::Table &table,
-                   SpeechFiles &out, std::string &error) {
+                   SpeechFiles &out, std::string &error, const Voice &voice) {
     struct BankSrc {
         std::vector<double> tones;
         std::vector<int> bits; // each tone's value as its bit; empty: none
+        std::string event;     // the first event that names it
     };
     std::vector<BankSrc> banks;
     Database db;
@@ -366,6 +368,8 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
                 }
             }
             Sentence s;
+            if (banks[static_cast<size_t>(bank - 1)].event.empty())
+                banks[static_cast<size_t>(bank - 1)].event = name;
             p.bankID = static_cast<uint16_t>(bank);
             s.phrases.push_back(p);
             e.sentences.push_back(s);
@@ -387,6 +391,7 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
     std::vector<std::vector<uint8_t>> headers;
     std::vector<uint32_t> offsets;
     out.speech.clear();
+    out.sampleOffsets.clear();
     for (size_t b = 0; b < banks.size(); ++b) {
         offsets.push_back(static_cast<uint32_t>(out.speech.size()));
         Bank bank;
@@ -395,13 +400,35 @@ bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable
         uint32_t units = 0;
         bank.numParms = banks[b].bits.empty() ? 0 : 1;
         for (size_t t = 0; t < banks[b].tones.size(); ++t) {
-            std::vector<uint8_t> stream =
-                SoundStream::Request(format, {VoiceTone(banks[b].tones[t], 22050, 22050 * 3 / 4)}, 4096);
+            std::vector<int16_t> pcm;
+            if (voice) {
+                const BankSrc &src = banks[b];
+                const long value = src.bits.empty() ? -1 : 1L << src.bits[t];
+                const int nth = static_cast<int>(
+                    src.bits.empty()
+                        ? t
+                        : std::count(src.bits.begin(), src.bits.begin() + static_cast<long>(t), src.bits[t]));
+                std::string problem;
+                if (src.event.empty()) {
+                    error = "bank " + std::to_string(b + 1) +
+                            " is named by no event, so nothing says its samples";
+                    return false;
+                }
+                if (!voice(src.event, value, nth, pcm, problem) || pcm.empty()) {
+                    error = "bank " + std::to_string(b + 1) + " (" + src.event + ") sample " +
+                            std::to_string(t + 1) + ": " + (problem.empty() ? "said as nothing" : problem);
+                    return false;
+                }
+            } else {
+                pcm = VoiceTone(banks[b].tones[t], 22050, 22050 * 3 / 4);
+            }
+            std::vector<uint8_t> stream = SoundStream::Request(format, {pcm}, 4096);
             stream.resize((stream.size() + kUnit - 1) / kUnit * kUnit, 0);
             std::vector<uint8_t> parms;
             if (!banks[b].bits.empty())
                 parms.push_back(static_cast<uint8_t>(banks[b].bits[t]));
             bank.samples.push_back({static_cast<uint16_t>(units), parms});
+            out.sampleOffsets.push_back(static_cast<uint32_t>(out.speech.size()));
             units += static_cast<uint32_t>(stream.size() / kUnit);
             out.speech.insert(out.speech.end(), stream.begin(), stream.end());
         }

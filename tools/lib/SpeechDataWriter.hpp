@@ -5,6 +5,7 @@
 // template bits).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,10 +104,11 @@ namespace SpeechData {
 
 // The game speech files of the sample disc.
 struct SpeechFiles {
-    std::vector<uint8_t> events; // the event database
-    std::vector<uint8_t> index;  // the clump index with the bank headers
-    std::vector<uint8_t> ruri;   // the speech interface image (every event of the table)
-    std::vector<uint8_t> speech; // the speech file: each sample a stream of 2048-byte units
+    std::vector<uint8_t> events;         // the event database
+    std::vector<uint8_t> index;          // the clump index with the bank headers
+    std::vector<uint8_t> ruri;           // the speech interface image (every event of the table)
+    std::vector<uint8_t> speech;         // the speech file: each sample a stream of 2048-byte units
+    std::vector<uint32_t> sampleOffsets; // each sample's stream in the speech file, banks in order
 };
 
 // Compiles a speech description, one entry a line ('#' starts a comment):
@@ -116,8 +118,14 @@ struct SpeechFiles {
 //                              an event of the table, one sentence of one phrase;
 //                              by= picks the sample whose value is the field's
 // Banks are numbered 1, 2, ... in order. False with the problem.
+// With a voice, each sample is said instead of its tone: the voice is given
+// the event that names the sample's bank, the sample's value (-1: none) and
+// how many samples of that value come before it in the bank, and fills the
+// 16-bit mono samples at 22,050 Hz (false with the problem).
+using Voice = std::function<bool(const std::string &event, long value, int nth, std::vector<int16_t> &pcm,
+                                 std::string &error)>;
 bool CompileSpeech(const std::vector<std::string> &lines, const SpeechEventTable::Table &table,
-                   SpeechFiles &out, std::string &error);
+                   SpeechFiles &out, std::string &error, const Voice &voice = {});
 
 // One voice-like tone: a pitch with a few vowel-like harmonics, vibrato and
 // a syllable envelope.

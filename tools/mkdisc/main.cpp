@@ -53,12 +53,15 @@
 #include "tools/lib/AnimSceneWriter.hpp"
 #include "tools/lib/RuriImageWriter.hpp"
 #include "tools/lib/SpeechDataWriter.hpp"
+#include "tools/lib/SpeechVoice.hpp"
 #include "tools/spchgen/SpeechEventTable.hpp"
 #include "tools/lib/MixMapWriter.hpp"
 #include "tools/sndgen/SoundModuleTable.hpp"
 #include "tools/lib/ChunkWriter.hpp"
 #include "tools/lib/FngWriter.hpp"
 #include "tools/lib/IceTakeWriter.hpp"
+#include "tools/lib/SequenceDescription.hpp"
+#include "eventsys/EventSequenceLoader.hpp"
 #include "tools/lib/LanguageWriter.hpp"
 #include "tools/lib/LocaleWriter.hpp"
 #include "tools/lib/LuaRun.hpp"
@@ -93,6 +96,14 @@ bool WriteFile(const fs::path &p, const std::vector<uint8_t> &data) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
+}
+
+bool ReadTextLines(const fs::path &p, std::vector<std::string> &out) {
+    std::ifstream in(p);
+    out.clear();
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return in.eof() && !in.bad();
 }
 
 std::vector<fs::path> FilesBelow(const fs::path &root) {
@@ -562,6 +573,29 @@ bool CompileBundle(const fs::path &source, const fs::path &data, std::vector<uin
                         error.empty() ? "cannot read" : error.c_str());
                 return false;
             }
+        } else if (op == "eventseq" && !arg.empty() && w.Depth() == 0) {
+            // An event track from its description in data/animation/: the
+            // sequencer's image after its 16-byte header, on a 16-byte boundary.
+            const fs::path file = data / "animation" / arg;
+            std::ifstream desc(file);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(desc, l);)
+                lines.push_back(l);
+            std::vector<uint8_t> image;
+            std::string error;
+            if (!desc.eof() || !WriteSequenceDescription(lines, image, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", file.c_str(),
+                        error.empty() ? "cannot read" : error.c_str());
+                return false;
+            }
+            w.BeginChunk(BCHUNK_EVENT_SEQUENCE);
+            w.AlignData(16);
+            w.WriteU32(static_cast<uint32_t>(image.size()));
+            w.WriteU32(0);
+            w.WriteU32(0);
+            w.WriteU32(0);
+            w.Write(image.data(), image.size());
+            w.EndChunk();
         } else if (op == "chunk" && numberOk) {
             std::string text;
             std::getline(words >> std::ws, text);
@@ -639,6 +673,16 @@ int main(int argc, char **argv) {
                 (build / "disc.iso").c_str());
         return 1;
     }
+    // The announcer's lines are said by espeak-ng.
+    if (!SpeechVoice::Available()) {
+        fprintf(
+            stderr,
+            "mkdisc: %s is not installed (Debian package espeak-ng; setup.sh installs it): the announcer's "
+            "lines cannot be said; %s not made\n",
+            SpeechVoice::kProgram, (build / "disc.iso").c_str());
+        return 1;
+    }
+    const std::string espeakVersion = SpeechVoice::Version();
     std::error_code ec;
     fs::remove_all(disc, ec);
     fs::create_directories(disc);
@@ -769,11 +813,19 @@ int main(int argc, char **argv) {
     }
     // The announcer's speech: data/speech/NAME.txt makes the game speech files
     // SOUND/SPEECH/NAME.EVT (event database), .IDX (clump index and bank
-    // headers), .CSI (speech interface image) and .BIG (the samples).
+    // headers), .CSI (speech interface image), .BIG (the samples) and .TXT
+    // (each sample's line, for the sound log).
     {
         SpeechEventTable::Table speechTable;
         std::string error;
         bool tableRead = false;
+        const fs::path spokenLines = data / "sound" / "speech" / "lines.txt";
+        // Said lines are kept by content; builds elsewhere (the tests' own
+        // discs) may share one folder of them.
+        const char *sharedCache = std::getenv("TW_SPEECH_CACHE");
+        const std::string speechCache =
+            sharedCache && *sharedCache ? std::string(sharedCache) : (build / "speech-lines").string();
+        SpeechVoice::Lines spoken;
         for (const fs::path &f : FilesBelow(data / "speech")) {
             if (f.extension() != ".txt")
                 continue;
@@ -787,15 +839,55 @@ int main(int argc, char **argv) {
             for (std::string line; std::getline(in, line);)
                 lines.push_back(line);
             SpeechData::SpeechFiles speech;
-            if (!in.eof() || !SpeechData::CompileSpeech(lines, speechTable, speech, error)) {
+            if (!in.eof()) {
+                fprintf(stderr, "mkdisc: %s: cannot be read\n", f.c_str());
+                return 1;
+            }
+            // Each sample is its line of the lines file, said aloud.
+            std::vector<std::string> said;
+            if (!ReadTextLines(spokenLines, said) || !SpeechVoice::ReadLines(said, spoken, error)) {
+                fprintf(stderr, "mkdisc: %s: %s\n", spokenLines.c_str(),
+                        error.empty() ? "cannot be read" : error.c_str());
+                return 1;
+            }
+            std::map<std::string, size_t> used;
+            std::vector<std::string> texts; // each sample's, in the order said
+            const SpeechData::Voice voice = [&](const std::string &event, long value, int nth,
+                                                std::vector<int16_t> &pcm, std::string &problem) {
+                const std::string key = SpeechVoice::Key(event, value);
+                const auto it = spoken.find(key);
+                if (it == spoken.end() || nth >= static_cast<int>(it->second.size())) {
+                    problem = "no line for " + key +
+                              (nth > 0 ? " (its " + std::to_string(nth + 1) + ". sample)" : "") + " in " +
+                              spokenLines.string();
+                    return false;
+                }
+                used[key] = std::max(used[key], static_cast<size_t>(nth) + 1);
+                texts.push_back(it->second[static_cast<size_t>(nth)]);
+                return SpeechVoice::Speak(it->second[static_cast<size_t>(nth)], speechCache, espeakVersion,
+                                          pcm, problem);
+            };
+            if (!SpeechData::CompileSpeech(lines, speechTable, speech, error, voice)) {
                 fprintf(stderr, "mkdisc: %s: %s\n", f.c_str(),
                         error.empty() ? "cannot be read" : error.c_str());
                 return 1;
             }
+            for (const auto &[key, texts] : spoken)
+                if (used[key] != texts.size()) {
+                    fprintf(stderr, "mkdisc: %s: %s has %zu line(s), its bank in %s %zu\n",
+                            spokenLines.c_str(), key.c_str(), texts.size(), f.c_str(), used[key]);
+                    return 1;
+                }
+            // The lines' texts by where their samples lie, for the sound log.
+            std::string byOffset;
+            for (size_t i = 0; i < texts.size() && i < speech.sampleOffsets.size(); ++i)
+                byOffset += std::to_string(speech.sampleOffsets[i]) + " " + texts[i] + "\n";
+            std::vector<uint8_t> lineTexts(byOffset.begin(), byOffset.end());
             const std::string stem = "SOUND/SPEECH/" + Upper(f.stem().string());
             for (const auto &[ext, bytes] :
                  {std::pair{".EVT", &speech.events}, std::pair{".IDX", &speech.index},
-                  std::pair{".CSI", &speech.ruri}, std::pair{".BIG", &speech.speech}}) {
+                  std::pair{".CSI", &speech.ruri}, std::pair{".BIG", &speech.speech},
+                  std::pair{".TXT", &lineTexts}}) {
                 files[stem + ext] = *bytes;
                 // Beside the disc too, for the tests that damage a copy.
                 WriteFile(build / (stem + ext), *bytes);
@@ -821,9 +913,10 @@ int main(int argc, char **argv) {
         }
     }
     for (const fs::path &f : FilesBelow(data / "sound")) {
-        // Music is the music project's; stitches go into a bundle.
+        // Music is the music project's; stitches go into a bundle; the
+        // speech lines are said into the speech file.
         if (f.extension() != ".txt" || f.parent_path() == data / "sound" / "music" ||
-            f.parent_path() == data / "sound" / "stitches")
+            f.parent_path() == data / "sound" / "stitches" || f.parent_path() == data / "sound" / "speech")
             continue;
         // Mix maps: data/sound/mixmaps/NAME.txt becomes SOUND\MixMaps\NAME.mxb.
         if (f.parent_path() == data / "sound" / "mixmaps") {

@@ -1,6 +1,10 @@
 #include "Animation/AnimCarReplay.hpp"
 
 #include "Animation/NIS.hpp"
+#include "AttribSys/AttribSys.hpp"
+#include "Generated/AttribSys/nis.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Physics/PVehicle.hpp"
 #include "ICE/runtime/common/ICEMath.hpp"
 #include "Interfaces/Simables/IEngine.hpp"
 #include "Interfaces/Simables/IInput.hpp"
@@ -14,6 +18,7 @@
 #include "Sim/common/Sim.hpp"
 
 #include <cstring>
+#include <vector>
 
 int Tweak_ICERecordingOn = 0;
 int Tweak_ICERecordingExport = 0;
@@ -122,6 +127,14 @@ void AnimCarReplay::StopPlayback() {
     if (!gReplayFromBuffer)
         mIsFirstFrame = 1;
     mIsPlayback = 0;
+    // The cars playback made are the last of the recorded ones in list order.
+    std::vector<ISimable *> recorded;
+    for (IVehicle *vehicle : IVehicle::GetList(VEHICLE_ALL))
+        if (static_cast<int>(recorded.size()) < mRemoteCount)
+            recorded.push_back(vehicle->GetSimable());
+    for (int i = 0; i < mVehiclesCreated && i < static_cast<int>(recorded.size()); ++i)
+        if (ISimable *s = recorded[recorded.size() - 1 - static_cast<size_t>(i)])
+            s->Kill();
     mVehiclesCreated = 0;
 }
 
@@ -293,6 +306,19 @@ void AnimCarReplay::Playback(float dt) {
     if (!mIsPaused)
         mPlayTime += dt;
     if (mIsFirstFrame) {
+        // Cars missing from the recording's count: the recorded list's, then
+        // the stand-in car.
+        if (NumVehicles() < mRemoteCount)
+            mVehiclesCreated += InitVehicleList();
+        while (NumVehicles() < mRemoteCount && NumVehicles() < kMaxCars) {
+            const Attrib::Gen::pvehicle stand(Attrib::StringToKey("350z_track"));
+            const UMath::Vector3 direction(1.0f, 0.0f, 0.0f), position(0.0f, 0.0f, 0.0f);
+            VehicleParams params(nullptr, DRIVER_NIS, stand, direction, position, VPF_SNAP_TO_GROUND);
+            if (!stand.GetConstCollection() || !UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(
+                                                   UCrc32(stringhash32("PVehicle")), params))
+                break;
+            ++mVehiclesCreated;
+        }
         int c = 0;
         for (IVehicle *vehicle : IVehicle::GetList(VEHICLE_ALL)) {
             if (c++ >= mRemoteCount)
@@ -362,4 +388,47 @@ const ICE::Matrix4 &AnimCarReplay::GetOrientation() {
 const ICE::Vector3 &AnimCarReplay::GetPosition() {
     mPosition = ICE::Vector3{0, 0, 0};
     return mPosition;
+}
+
+int AnimCarReplay::InitVehicleList() {
+    const Attrib::Gen::nis recorded(Attrib::StringToKey("recorded"));
+    int made = 0;
+    for (unsigned int i = 0; i < recorded.Num_RaceCar(); ++i) {
+        const unsigned int key = recorded.RaceCar(i);
+        if (key == 0 || key == kDefaultCarKey)
+            continue;
+        const Attrib::Gen::pvehicle vehicle(key);
+        if (!vehicle.GetConstCollection())
+            continue;
+        const UMath::Vector3 direction(1.0f, 0.0f, 0.0f), position(0.0f, 0.0f, 0.0f);
+        VehicleParams params(nullptr, DRIVER_NIS, vehicle, direction, position, VPF_SNAP_TO_GROUND);
+        if (UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(UCrc32(stringhash32("PVehicle")),
+                                                                        params))
+            ++made;
+    }
+    return made;
+}
+
+CarRecorder::CarRecorder() {
+    mTask = AddTask(Schedule::WorldUpdate, 1.0f, 0.0f, Sim::TASK_FRAME_FIXED);
+    Sim::ProfileTask(mTask, "RecordPlayer");
+}
+
+CarRecorder::~CarRecorder() {
+    RemoveTask(mTask);
+    // The race's recording ends with it: what it wrote reaches the file.
+    if (TheAnimCarReplay.mIsRecording)
+        TheAnimCarReplay.StopRecording();
+}
+
+Sim::IEntity *CarRecorder::Construct(Sim::Param) {
+    CarRecorder *recorder = new CarRecorder;
+    return recorder ? static_cast<Sim::IEntity *>(recorder) : nullptr;
+}
+
+bool CarRecorder::OnTask(HSIMTASK task, float dt) {
+    if (task != mTask)
+        return Sim::Entity::OnTask(task, dt);
+    TheAnimCarReplay.Update(dt);
+    return true;
 }

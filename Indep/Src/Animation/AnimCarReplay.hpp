@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ICE/runtime/common/ICEServices.hpp"
+#include "Sim/common/SimEntity.hpp"
 
 class bFile;
 
@@ -44,6 +45,7 @@ public:
     static constexpr float kFramesPerSecond = 30.000029f;
     static constexpr int kRingFrames = 225;
     static constexpr const char *kFileName = "CarAnimRec.raw";
+    static constexpr unsigned int kDefaultCarKey = 0xEEC2271Au;
 
     AnimCarReplay() = default;
     ~AnimCarReplay() override;
@@ -55,6 +57,9 @@ public:
     void StopRecording();
     void StartPlayback() { mIsPlayback = 1; }
     void StopPlayback();
+    // Makes a car through the "PVehicle" factory for each vehicle key of
+    // the "recorded" scene's RaceCar list; answers how many were made.
+    int InitVehicleList();
 
     // What is wrong with a recording's header for a file of `fileSize`
     // bytes (null when it holds); `frames` is its number of frames.
@@ -123,3 +128,20 @@ private:
 };
 
 extern AnimCarReplay TheAnimCarReplay;
+
+// The simulation entity that drives the recorder once a simulation tick.
+class CarRecorder : public Sim::Entity {
+public:
+    CarRecorder();
+    ~CarRecorder() override;
+    static Sim::IEntity *Construct(Sim::Param params);
+    bool OnTask(HSIMTASK task, float dt) override;
+    HSIMTASK GetTask() const { return mTask; }
+    using Sim::Entity::SetPosition;
+    void SetPosition(const UMath::Vector3 &position) override {
+        static_cast<const Sim::Entity *>(this)->SetPosition(position);
+    }
+
+private:
+    HSIMTASK mTask{};
+};

@@ -4,6 +4,8 @@
 #include "Animation/AnimDirectory.hpp"
 #include "Animation/AnimDriverManager.hpp"
 #include "Animation/AnimLocator.hpp"
+#include "Animation/AnimCarReplay.hpp"
+#include "Animation/AnimMomentScene.hpp"
 #include "Animation/AnimPlayer.hpp"
 #include "Animation/AnimScene.hpp"
 #include "Animation/BasicCharacterAnimEntity.hpp"
@@ -21,6 +23,22 @@
 #include "Generated/Messages/MNISFailed.hpp"
 #include "Generated/Messages/MNISFlagGirlStart.hpp"
 #include "Generated/Messages/MNISLoaded.hpp"
+#include "Generated/Messages/MFreezeCamera.hpp"
+#include "Generated/Messages/MNotifyMusicFlow.hpp"
+#include "Database/FEOptions.hpp"
+#include "ICE/runtime/common/ICEManager.hpp"
+#include "Input/ActionID.hpp"
+#include "Input/ActionQueue.hpp"
+#include "Interfaces/SimEntities/IPlayer.hpp"
+#include "Render/View.hpp"
+#include "QivXSound/SFXCTL/NIS_RevManager.hpp"
+#include "World/TrackInfo.hpp"
+#include "Camera/CameraAI.hpp"
+#include "Input/IFeedback.hpp"
+#include "Input/ISteeringWheel.hpp"
+#include "Render/EmitterSystem.hpp"
+#include "Render/ShaperLights.hpp"
+#include "World/CarRenderInfo.hpp"
 #include "Generated/Messages/MNotifyExitMatchup.hpp"
 #include "Generated/Messages/MNotifyHudLoaded.hpp"
 #include "Generated/Messages/MNotifyMatchupEntered.hpp"
@@ -35,6 +53,7 @@
 #include "Misc/MainLoop.hpp"
 #include "Misc/Timer.hpp"
 #include "MoviePlayer/MoviePlayer.hpp"
+#include "Nokra/bPrintf.hpp"
 #include "Nokra/bStringHash.hpp"
 #include "QivXSound/QivXSound.hpp"
 #include "QivXSound/SFX_Common.hpp"
@@ -55,13 +74,41 @@
 #include "generated/Events/ERefreshHud.hpp"
 #include "generated/Events/ESndGameState.hpp"
 
+#include "AttribSys/AttribHash.hpp"
+#include "Database/VehicleDB.hpp"
+#include "Gameplay/GEventKeys.hpp"
+#include "Generated/AttribSys/gameplay.hpp"
+#include "Generated/AttribSys/nis_boss_cars.hpp"
+#include "Generated/AttribSys/presetride.hpp"
+#include "Generated/AttribSys/pvehicle.hpp"
+#include "Physics/PVehicle.hpp"
+#include "World/CarPartDatabase.hpp"
+#include "World/RideInfo.hpp"
+#include "World/RidePresets.hpp"
+#include "World/VehicleCustomizations.hpp"
+#include "Damage/IAttachmentSystem.hpp"
+#include "Interfaces/SimModels/IModel.hpp"
+#include "Interfaces/Simables/IRigidBody.hpp"
+#include "Interfaces/Simables/ITransmission.hpp"
+#include "World/CarSlotID.hpp"
+#include "World/VehicleFX.hpp"
+#include "eventsys/EventData.hpp"
+#include "eventsys/EventSequencer.hpp"
+#include "Nokra/bMath.hpp"
+
 #include <cctype>
+#include <memory>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
 int SkipNISs = 0;
 int Tweak_EnableNISMomements = 1;
 int NISActivity::mElapsedmsAudioTime = -1;
+uint32_t gNISLastTick = 0;
+int gPhysicsOverrideSetting = 0;
+// The car renderer's switch for the cars' attachments.
+int g_AttachmentEnableCarRender = 1;
 
 namespace {
 
@@ -133,7 +180,8 @@ NISActivity::NISActivity() : Sim::Activity(3), INIS(this), IVehicleCache(this) {
         Zodeze::Handler::MemberHandler<MNotifyHudLoaded, NISActivity>(this, &NISActivity::OnHudLoaded)
             ._AddToPort(kGameplayPort);
     mIsPrecipitationEnable = PrecipitationEnable;
-    mFinishCamStartTime = GetDebugRealTime();
+    mFinishCamStartTime = RealTimer;
+    mActionQ = new ActionQueue(false);
     mUpdate = AddTask(Schedule::WorldUpdate, 1.0f, 0.0f, Sim::TASK_FRAME_FIXED);
     Sim::ProfileTask(mUpdate, "NIS");
 }
@@ -147,9 +195,13 @@ NISActivity::~NISActivity() {
     // An activity ended without its release leaves no subtitle screen behind.
     PopSubtitles();
     Unload();
+    delete mActionQ;
+    mActionQ = nullptr;
     if (mUseNISAudio && g_pQivXSound)
         g_pQivXSound->NISFinished();
     HandBackCars();
+    delete static_cast<CAnimMomentScene *>(mMomentScene);
+    mMomentScene = nullptr;
     ESndGameState::Create(eNIS_Busted, false);
     if (mLeaveAnimationPlaying)
         mLeaveAnimationPlaying = false;
@@ -188,9 +240,35 @@ void NISActivity::StartLocationInRenderCoords(const UMath::Vector3 &position, un
 }
 
 const UMath::Vector3 &NISActivity::GetStartCameraLocation() {
-    if (mLoadAttemptCount == 0)
+    if (mLoadAttemptCount == 0 && !GetNISStartLocation(mStartCameraLocation))
         mStartCameraLocation = mStartLocation;
     return mStartCameraLocation;
+}
+
+bool NISActivity::GetNISStartLocation(UMath::Vector3 &eye) const {
+    if (!mSceneHash || !TheICESceneManager)
+        return false;
+    ICE::Vector3 at{};
+    int space = 0;
+    if (!TheICEManager.GetCameraEyeAtTimeZero(TheICESceneManager->GetSceneContext(mSceneHash), mSceneHash,
+                                              mCameraTrackNumber, &at, &space))
+        return false;
+    bVector3 render(at.x, at.y, at.z);
+    if (space == 3) {
+        // Scene space: rotate, then translate, as the scene is placed.
+        bMatrix4 rotation, translation, transform;
+        CAnimLocator::GetInitialAnimMatricies(&rotation, &translation, false);
+        bMulMatrix(&transform, &translation, &rotation);
+        const bVector3 in = render;
+        render =
+            bVector3(in.x * transform.v0.x + in.y * transform.v1.x + in.z * transform.v2.x + transform.v3.x,
+                     in.x * transform.v0.y + in.y * transform.v1.y + in.z * transform.v2.y + transform.v3.y,
+                     in.x * transform.v0.z + in.y * transform.v1.z + in.z * transform.v2.z + transform.v3.z);
+    } else if (space != 1) {
+        return false;
+    }
+    eye = ToSimulation(render);
+    return true;
 }
 
 void NISActivity::SetPreMovie(const char *movie) {
@@ -215,13 +293,18 @@ bool NISActivity::IsNonSkippableNIS(unsigned int, int type) const {
 
 void NISActivity::Load(int type, const char *scene, int cameratrack, bool PlayAsSoonAsLoaded) {
     std::snprintf(mNISNAME, sizeof mNISNAME, "%s", scene ? scene : "");
+    gPhysicsOverrideSetting = g_AttachmentEnableCarRender;
     if (UsesLoadingScreen(type))
         ELoadingScreenOn::Create(LoadingMonitor::eLOADING_NIS, LS_LOADING_FROM_NIS);
+    if (type == NIS::Intro || type == NIS::Arrest || type == NIS::Ending || type == NIS::Career)
+        TheAnimCarReplay.StopPlayback();
+    else if (type == NIS::FinishCam)
+        ENISFlasherOn::Create(NIS::FinishCam);
     for (const char *drift : kDriftScenes)
         if (std::strcmp(mNISNAME, drift) == 0)
             mDriftNIS = true;
     mNISType = type;
-    loadStartTime = GetDebugRealTime();
+    loadStartTime = RealTimer.GetSeconds();
     mSceneHash = bStringHash(mNISNAME);
     mbWaitingToStartAudioStream = false;
     SetDrawHud(false);
@@ -246,9 +329,47 @@ void NISActivity::Load(int type, const char *scene, int cameratrack, bool PlayAs
         mState = NISACTIVITY_STATE_DONE;
         return;
     }
-    // The finish camera's shutter: the common one-shot object plays it.
-    if (type == NIS::FinishCam)
+    // ---- placed and camera-only scenes ----
+    float score = -1.0f;
+    if (type == NIS::Arrest || type == NIS::Moment || type == NIS::HUB)
+        score = PlaceOnMarker(type);
+    if (type == NIS::Moment && score >= 0.0f) {
+        if (score < kMomentMarkerScoreLimit) {
+            CreateMomentScene(cameratrack);
+            mState = NISACTIVITY_STATE_PLAYING;
+        } else {
+            mState = NISACTIVITY_STATE_DONE;
+        }
+        return;
+    }
+    if (type == NIS::Replay) {
+        TheAnimCarReplay.StopRecording();
+        TheAnimCarReplay.StartPlayback();
+    }
+    if (type == NIS::FinishCam) {
+        ComputeSceneMatrices();
+        CreateMomentScene(cameratrack);
+        mState = NISACTIVITY_STATE_PLAYING;
+        // The finish camera's shutter: the common one-shot object plays it.
         MMiscSound(eMISC_SND_CAMERA_SHOT).Send(EventSys::Hash32("Snd"));
+        if (mUseNISAudio) {
+            if (g_pQivXSound)
+                g_pQivXSound->QueueNISStream(mSceneKey, mCameraTrackNumber,
+                                             &NISActivity::NISStreamTimeCallback);
+            mbWaitingToStartAudioStream = true;
+        }
+        mFinishCamStartTime = RealTimer;
+        gNISLastTick = static_cast<uint32_t>(RealTimer.GetPackedTime());
+        return;
+    }
+    if (type == NIS::PIP) {
+        ComputeSceneMatrices();
+        CreateMomentScene(cameratrack);
+        mState = NISACTIVITY_STATE_PLAYING;
+        SetDrawHud(true);
+        return;
+    }
+    // ---- scenes of their own ----
     mStartPlayingNow = PlayAsSoonAsLoaded;
     TheTrackStreamer.EnableZoneSwitching();
     bStreamingPositionFromICE = true;
@@ -268,6 +389,46 @@ void NISActivity::Load(int type, const char *scene, int cameratrack, bool PlayAs
     mState = NISACTIVITY_STATE_PRELOADING;
 }
 
+float NISActivity::PlaceOnMarker(int type) {
+    if (!TheAnimCandidateData)
+        return -1.0f;
+    float score = -1.0f;
+    int index = 0;
+    const unsigned short angle = static_cast<unsigned short>(static_cast<int>(mNISDirection * 65536.0f));
+    const TrackPositionMarker *marker =
+        TheAnimCandidateData->GetClosestMarker(mSceneHash, mNISPosition, &index, &score, angle);
+    if (!marker)
+        return -1.0f;
+    UMath::Vector3 at(marker->Position.x, marker->Position.y, marker->Position.z);
+    StartLocationInRenderCoords(at, marker->Angle);
+    if (type == NIS::Arrest || type == NIS::HUB) {
+        // Markers are placed by hand: the scene stands on the road under them.
+        float height = 0.0f;
+        UMath::Vector3 normal;
+        if (ANIM_GetWorldHeight(ToSimulation(mNISPosition), height, normal)) {
+            at.z = height;
+            StartLocationInRenderCoords(at, marker->Angle);
+        }
+    }
+    ComputeSceneMatrices();
+    return score;
+}
+
+void NISActivity::ComputeSceneMatrices() {
+    bMatrix4 translation;
+    CAnimLocator::GetInitialAnimMatricies(&mInitialRotation, &translation, false);
+    // Rotate, then translate.
+    bMulMatrix(&mInitialTransform, &translation, &mInitialRotation);
+}
+
+void NISActivity::CreateMomentScene(int cameraTrack) {
+    mCameraTrackNumber = cameraTrack;
+    const int context = TheICESceneManager ? TheICESceneManager->GetSceneContext(mSceneHash) : 0;
+    const float total = TheICEManager.GetCameraLength(context, mSceneHash, cameraTrack);
+    delete static_cast<CAnimMomentScene *>(mMomentScene);
+    mMomentScene = new CAnimMomentScene(mSceneHash, cameraTrack, total, mInitialRotation, mInitialTransform);
+}
+
 bool NISActivity::IsMultiplayerCapableNIS(int type) {
     return Sim::GetNumUsers() < 2 || (type != NIS::FinishCam && type != NIS::Replay);
 }
@@ -279,13 +440,112 @@ void NISActivity::EnableScenery(const char *name) {
     mSceneryEnabled = true;
 }
 
+// ---- scene cars from preset rides ----
+
+unsigned int NISActivity::DetermineCarOverride() {
+    const int boss = CAnimChooser::GetCurrentBossID();
+    if (boss <= 0)
+        return 0;
+    const Attrib::Gen::nis_boss_cars bosses(kBossCarsKey);
+    return static_cast<unsigned int>(boss - 1) < bosses.Num_BossCar()
+               ? bosses.BossCar(static_cast<unsigned int>(boss - 1))
+               : 0u;
+}
+
+void NISActivity::ChooseSceneCars(std::vector<unsigned int> &slots) const {
+    const Attrib::Gen::nis attributes(mSceneKey);
+    slots.clear();
+    for (unsigned int i = 0; i < attributes.Num_RaceCar(); ++i)
+        slots.push_back(attributes.RaceCar(i));
+    const size_t firstPreset = slots.size();
+    for (unsigned int i = 0; i < attributes.Num_PresetCar(); ++i)
+        slots.push_back(attributes.PresetCar(i));
+    if (mNISType == NIS::HUB) {
+        std::vector<unsigned int> opponents;
+        if (GOpponentManager::sOpponentManager)
+            opponents = GOpponentManager::sOpponentManager->GetHubOpponents();
+        const size_t listed = slots.size();
+        if (slots.size() < 4)
+            slots.resize(4, 0u);
+        for (size_t i = firstPreset; i < slots.size(); ++i) {
+            if (i < listed && slots[i] != kOpponentCar)
+                continue;
+            slots[i] = kDefaultCar;
+            if (opponents.empty())
+                continue;
+            const size_t pick = static_cast<size_t>(bRandom(static_cast<int>(opponents.size())));
+            const Attrib::Gen::gameplay character(opponents[pick]);
+            const Attrib::Attribute rides = character.Get(EventKeys::kPresetRide);
+            if (const uint32_t n = rides.GetLength()) {
+                bPtr32<const char> text;
+                const uint32_t ride = static_cast<uint32_t>(bRandom(static_cast<int>(n)));
+                if (rides.Get<bPtr32<const char>>(ride, text) && text.get())
+                    slots[i] = Attrib::StringHash32(text.get());
+            }
+            opponents.erase(opponents.begin() + static_cast<long>(pick));
+        }
+    }
+    if (attributes.Num_OverrideBossCarIndex() > 0) {
+        const int index = static_cast<signed char>(attributes.OverrideBossCarIndex(0));
+        if (index >= 1 && static_cast<size_t>(index) < slots.size())
+            if (const unsigned int boss = DetermineCarOverride())
+                slots[static_cast<size_t>(index)] = boss;
+    }
+}
+
 void NISActivity::PrepareVehicles() {
     // Scenes that animate no cars use the race's own.
     const AnimSceneLoadInfo *info =
         TheAnimDirectory ? TheAnimDirectory->GetSceneLoadInfoByHash(mSceneHash) : nullptr;
     if (info && !(info->mSceneFlags & 1))
         return;
+    std::vector<unsigned int> slots;
+    ChooseSceneCars(slots);
+    const Attrib::Gen::nis attributes(mSceneKey);
+    for (size_t i = mVehicleTable.size(); i < slots.size(); ++i) {
+        if (slots[i] == 0 || slots[i] == kDefaultCar)
+            continue;
+        const Attrib::Gen::presetride preset(slots[i]);
+        const bool havePreset = preset.GetConstCollection() != nullptr;
+        const unsigned int vehicleKey = havePreset ? preset.CarType().GetCollectionKey() : slots[i];
+        const Attrib::Gen::pvehicle vehicle(vehicleKey);
+        if (!vehicle.GetConstCollection()) {
+            bPrintf("NISActivity: \"%s\" car %d: no vehicle %08X; the slot stays empty\n", mNISNAME,
+                    static_cast<int>(i) + 1, vehicleKey);
+            continue;
+        }
+        const char *model = vehicle.MODEL().GetString();
+        auto ride = std::make_unique<RideInfo>();
+        ride->Init(CarPartDB.GetCarType(bStringHash(model ? model : "")), CarRenderUsage_AIRacer, 0, 0, 0,
+                   nullptr);
+        RideInfo *used = nullptr;
+        if (havePreset) {
+            auto custom = std::make_unique<VehicleCustomizations>();
+            custom->Default();
+            custom->ReadFrom(preset);
+            custom->WriteTo(ride.get());
+            used = ride.get();
+        }
+        if (i < attributes.Num_PresetSkins() && attributes.PresetSkins(static_cast<unsigned int>(i)) != 0 &&
+            GRaceStatus::Exists() && GRaceStatus::Get().GetRaceContext() == GRace::kRaceContext_Career)
+            if (const PresetSkin *skin =
+                    FindFEPresetSkin(attributes.PresetSkins(static_cast<unsigned int>(i)))) {
+                ride->SetStockParts();
+                ride->FillWithPreset(skin);
+                used = ride.get();
+            }
+        const UMath::Vector3 direction(1.0f, 0.0f, 0.0f), position(0.0f, 0.0f, 0.0f);
+        VehicleParams params(this, DRIVER_NIS, vehicle, direction, position,
+                             VPF_SNAP_TO_GROUND | VPF_CRITICAL, used);
+        ISimable *made = UCOM::Factory<Sim::Param, ISimable, UCrc32>::CreateInstance(
+            UCrc32(stringhash32("PVehicle")), params);
+        IVehicle *car = made ? made->QueryInterface<IVehicle>() : nullptr;
+        if (car)
+            AddCar(Channel(static_cast<int>(i) + 1), car, true);
+    }
 }
+
+// ---- end of the scene cars ----
 
 void NISActivity::ServiceLoads() {
     if (mState == NISACTIVITY_STATE_PRELOADING) {
@@ -311,8 +571,12 @@ void NISActivity::UpdatePreloading() {
     }
     if (!TheAnimPlayer.Load(mSceneHash, mCameraTrackNumber, CAnimPlayer::TRACK, false))
         return;
-    if (mUseNISAudio && g_pQivXSound)
-        g_pQivXSound->QueueNISStream(mSceneKey, mCameraTrackNumber, &NISActivity::NISStreamTimeCallback);
+    if (mUseNISAudio) {
+        if (g_pQivXSound)
+            g_pQivXSound->QueueNISStream(mSceneKey, mCameraTrackNumber, &NISActivity::NISStreamTimeCallback);
+        if (g_pNISRevMgr)
+            g_pNISRevMgr->OpenNISRevData(mSceneKey);
+    }
     mState = NISACTIVITY_STATE_LOADING;
 }
 
@@ -361,13 +625,14 @@ void NISActivity::UpdateLoading() {
     if (mNISType == NIS::Arrest) {
         if (mUseNISAudio)
             Speech::Manager::ClearPlayback();
-        if (GetDebugRealTime() - loadStartTime < 2.0f)
+        if (RealTimer.GetSeconds() - loadStartTime < 2.0f)
             return;
     }
     mState = NISACTIVITY_STATE_LOADED;
 }
 
 void NISActivity::Unload() {
+    ReleaseSequencer();
     if (mOverlayTextures) {
         UnloadResourceFile(mOverlayTextures);
         mOverlayTextures = nullptr;
@@ -438,6 +703,7 @@ void NISActivity::OnHudLoaded(const MNotifyHudLoaded &) {
 bool NISActivity::OnTask(HSIMTASK task, float dt) {
     if (task != mUpdate)
         return Sim::Activity::OnTask(task, dt);
+    JoyHandle(IPlayer::First(PLAYER_LOCAL));
     switch (mState) {
     case NISACTIVITY_STATE_LOADED:
         if (!mStartPlayingNow || mPause || mSuspensionSettle < 31) {
@@ -487,6 +753,8 @@ void NISActivity::Play() {
             mSubtitlerPushed = true;
         }
     }
+    SetOverRideRainIntensity(-1.0f);
+    EmitterSystem_OnStartNIS();
     if (mSceneHash == bStringHash(NisNamesToDisablePreculler[0])) {
         ++DisablePrecullerCounter;
         mPrecullerRaised = true;
@@ -496,6 +764,18 @@ void NISActivity::Play() {
     mMaxTicksSaved = true;
     bStreamingPositionFromICE = false;
     mNISElapsedTime = 0.0f;
+    if (mNISType == NIS::Intro && GRaceStatus::Exists() && GRaceStatus::Get().GetRaceParameters()) {
+        const GRaceParameters *race = GRaceStatus::Get().GetRaceParameters();
+        if (!race->GetIsPracticeMode() && !race->GetIsDDayRace() && GOpponentManager::sOpponentManager &&
+            !GOpponentManager::IsKingPresent())
+            ENISFlasherOn::Create(NIS::Intro);
+    }
+    if (mNISType != NIS::Ending && mNISType != NIS::HUB)
+        g_AttachmentEnableCarRender = 0;
+    // The scene's event track, with the activity as its context.
+    ReleaseSequencer();
+    mSequencer =
+        EventSequencer::Create(this, EventSys::Hash32(mSequencerID.GetValue()), Sim::GetTime(), 1.0f);
     mState = NISACTIVITY_STATE_PLAYING;
     StartEvents();
     if (mUseNISAudio && mNISType != NIS::Moment) {
@@ -511,22 +791,41 @@ void NISActivity::Play() {
         }
         if (g_pQivXSound)
             g_pQivXSound->PlayNIS();
+        if (g_pNISRevMgr)
+            g_pNISRevMgr->StartNISReving();
     }
     if (mAnimScene)
         mAnimScene->Play();
+    gNISLastTick = static_cast<uint32_t>(RealTimer.GetPackedTime());
+    if (IPlayer *player = IPlayer::First(PLAYER_LOCAL))
+        if (IFeedback *feedback = player->GetFFB())
+            feedback->PauseEffects();
+    CameraAI::Update(0.0f);
     UpdatePlaying(1.0f / 60.0f);
 }
 
 void NISActivity::UpdatePlaying(float dt) {
     float step = NISStepSeconds();
+    gNISLastTick = static_cast<uint32_t>(RealTimer.GetPackedTime());
     if (step > dt + kStepSlack)
         step = 0.0f;
+    if (const View *view = View::GetView(EVIEW_PLAYER1))
+        if (const Camera *camera = view->pCamera)
+            step *= camera->GetSimTimeMultiplier();
     if (mPause)
         step = 0.0f;
     mNISElapsedTime += step;
     if (mUsingFEngOverlay) {
         mUsingFEngOverlay = false;
         ELoadingScreenOff::Create(LoadingMonitor::eLOADING_MOVIE_FINISHED);
+    }
+    // The finish camera's own sound starts half a second into the shot.
+    if (mNISType == NIS::FinishCam && mbWaitingToStartAudioStream &&
+        (RealTimer - mFinishCamStartTime).GetSeconds() >= 0.5f && mUseNISAudio) {
+        if (g_pQivXSound)
+            g_pQivXSound->PlayNIS();
+        mbWaitingToStartAudioStream = false;
+        MNotifyMusicFlow(32767, 0).Send(EventSys::Hash32("PostRaceFlow"));
     }
     if (!mMomentScene) {
         CAnimScene *scene = GetAnimScene();
@@ -546,12 +845,85 @@ void NISActivity::UpdatePlaying(float dt) {
             }
             return;
         }
+    } else {
+        auto *moment = static_cast<CAnimMomentScene *>(mMomentScene);
+        if (moment->mTimeElapsed >= moment->mTotalTime) {
+            if (mNISType == NIS::FinishCam)
+                MFreezeCamera(true).Post(EventSys::Hash32("CameraMessagePort"));
+            mState = NISACTIVITY_STATE_DONE;
+            Release();
+            return;
+        }
+        moment->mTimeElapsed += step;
     }
-    if (SkipNISs)
+    if (SkipNISs ||
+        (GRaceStatus::Exists() && GRaceStatus::Get().GetRaceContext() == GRace::kRaceContext_TimeTrial))
         SkipOverNIS();
 }
 
-void NISActivity::JoyHandle(IPlayer *) {}
+void NISActivity::JoyHandle(IPlayer *player) {
+    if (!mActionQ || !player)
+        return;
+    PlayerSettings *settings = player->GetSettings();
+    bool wheel = false;
+    if (ISteeringWheel *device = player->GetSteeringDevice())
+        wheel = device->IsConnected();
+    if (mActionQ->GetPort() != player->GetControllerPort())
+        mActionQ->SetPort(player->GetControllerPort());
+    mActionQ->SetConfig(settings ? settings->GetControllerAttribs(PlayerSettings::CA_HUD, wheel) : 0,
+                        "NISJoyHandler");
+    if (!mActionQ->IsEnabled())
+        mActionQ->Enable(true);
+    while (!mActionQ->IsEmpty()) {
+        const int id = mActionQ->GetAction().ID();
+        mActionQ->PopAction();
+        if (id == HUDACTION_SKIPNIS && mState == NISACTIVITY_STATE_PLAYING && INIS::mInstance)
+            INIS::mInstance->SkipOverNIS();
+    }
+}
+
+// ---- the event track ----
+
+void NISActivity::ReleaseSequencer() {
+    if (mSequencer) {
+        mSequencer->Release();
+        mSequencer = nullptr;
+    }
+}
+
+void NISActivity::StartEvents() {
+    if (!mSequencer)
+        return;
+    const float now = Sim::GetTime();
+    mSequencer->Reset(now);
+    mSequencer->ProcessStimulus(EventSys::Hash32("START").Value, now, this, EventSequencer::QUEUE_ALLOW);
+}
+
+void NISActivity::FireEventTag(unsigned int tag) {
+    if (mSequencer)
+        mSequencer->FireEventTag(tag, this);
+}
+
+void NISActivity::ResetEvents(float) {
+    if (mSequencer) {
+        mSequencer->SetVerbose(false);
+        mSequencer->Reset(Sim::GetTime());
+    }
+    ResetCars();
+}
+
+bool NISActivity::GetDynamicData(const EventSequencer::System *system, EventSys::DynamicData *data) {
+    if (!system || !data)
+        return false;
+    auto it = mVehicleTable.find(system->ID());
+    if (it != mVehicleTable.end() && it->second->mIVehiclePtr)
+        return it->second->mIVehiclePtr->GetDynamicData(system, data);
+    if (system->ID() == kGlobalSystem) {
+        data->fhActivity = GetInstanceHandle();
+        return true;
+    }
+    return false;
+}
 
 bool NISActivity::SkipOverNIS() {
     if (mNonSkipableNIS || mState == NISACTIVITY_STATE_MATCHUP)
@@ -566,6 +938,7 @@ bool NISActivity::SkipOverNIS() {
     if (!scene)
         return true;
     mNISHasSkipped = true;
+    FireEventTag(EventSys::Hash32("FlagGirlStart").Value);
     if (mLeaveAnimationPlaying)
         scene->SkipOverNIS();
     else
@@ -602,13 +975,35 @@ void NISActivity::PopSubtitles() {
         cFEng::mInstance->PopNoControlPackage(kSubtitlePackage);
 }
 
+void NISActivity::PopCinematicPackage(bool unlessFlashers) {
+    cFEng *fe = cFEng::mInstance;
+    if (!fe || (unlessFlashers && fe->IsPackagePushed(kFlasherPackage)))
+        return;
+    // Only a controlling package goes: the heads-up display is pushed
+    // without control and stays.
+    fe->QueuePackagePop(1);
+}
+
 void NISActivity::Release() {
+    // Released once: the activity lives on until the next collection, and
+    // its task or a late message may ask again.
+    if (mReleased)
+        return;
+    mReleased = true;
+    PopCinematicPackage(true);
     PopSubtitles();
+    TheCrowdManager.Unpause();
     gTWEAKER_NISLightEnabled = 0;
     CAnimDriverManager::Enable();
+    FacePixelation::mPixelationOn = 0;
+    SetNISRaceDriverVisible(1);
     PrecipitationEnable = mIsPrecipitationEnable;
-    if (mUsingFEngOverlay)
+    Tweak_DisableRoadNoise = 0;
+    SetOverRideRainIntensity(0.0f);
+    if (mUsingFEngOverlay) {
         mUsingFEngOverlay = false;
+        PopCinematicPackage(false);
+    }
     if (mMaxTicksSaved) {
         MaxTicksPerTimestep = mDefault_MaxTicksPerTimestep;
         mMaxTicksSaved = false;
@@ -621,6 +1016,9 @@ void NISActivity::Release() {
         --DisablePrecullerCounter;
         mPrecullerRaised = false;
     }
+    EmitterSystem_OnEndNis();
+    if (g_pNISRevMgr)
+        g_pNISRevMgr->Start321Reving();
     if (mNISType != NIS::Moment && mNISType != NIS::FinishCam && mNISType != NIS::PIP && mUseNISAudio)
         SoundPause(false, eSNDPAUSE_NISON);
     if (mNISType == NIS::Intro)
@@ -638,6 +1036,10 @@ NISCar *NISActivity::AddCar(UCrc32 channel, IVehicle *vehicle, bool createdForNI
     vehicle->SetAnimating(true);
     vehicle->CommitBehaviorOverrides();
     vehicle->SetSpeed(0.0f);
+    vehicle->GlareOn(VehicleFX::LIGHT_HEADLIGHTS);
+    if (ISimable *s = vehicle->GetSimable())
+        if (IAttachmentSystem *attachments = s->QueryInterface<IAttachmentSystem>())
+            attachments->SetDamageDisabled(true);
     auto it = mVehicleTable.find(channel.GetValue());
     if (it != mVehicleTable.end()) {
         delete it->second;
@@ -776,6 +1178,11 @@ void NISActivity::HandBackCars() {
         IVehicle *vehicle = car->mIVehiclePtr;
         if (vehicle) {
             ISimable *s = vehicle->GetSimable();
+            if (s && !car->mCreatedJustForNIS) {
+                const UMath::Vector3 &at = s->GetPosition();
+                bPrintf("NISActivity: \"%s\" hands car %u back at (%.1f, %.1f, %.1f)\n", mNISNAME,
+                        s->GetWorldID(), at.x, at.y, at.z);
+            }
             if (car->mCreatedJustForNIS && s) {
                 vehicle->SetDriverClass(DRIVER_NIS);
                 s->Kill();
@@ -783,6 +1190,26 @@ void NISActivity::HandBackCars() {
                 // A race car the scene took but had no path for was left
                 // without physics: the race needs it back.
                 vehicle->Activate();
+            }
+            IRigidBody *body = s ? s->GetRigidBody() : nullptr;
+            if (s) {
+                if (IAttachmentSystem *attachments = s->QueryInterface<IAttachmentSystem>())
+                    attachments->SetDamageDisabled(false);
+                if (ITransmission *gearbox = s->QueryInterface<ITransmission>())
+                    gearbox->SetTransmissionOverride(OVERRIDE_NONE);
+                if (mDriftNIS && !car->mPlayerCar) {
+                    if (IRBVehicle *rb = s->QueryInterface<IRBVehicle>())
+                        rb->EnableObjectCollisions(false);
+                    if (IModel *model = s->GetModel())
+                        model->HideModel();
+                }
+                if (VehicleRenderConn *conn = VehicleRenderConn::Find(s->GetWorldID()))
+                    conn->ShowPart(GetCarSlotIDFromName("DRIVER"));
+            }
+            if (body && vehicle->IsAnimating()) {
+                UMath::Vector3 forward;
+                body->GetForwardVector(forward);
+                vehicle->SetVehicleOnGround(body->GetPosition(), forward, false);
             }
             vehicle->SetAnimating(false);
         }

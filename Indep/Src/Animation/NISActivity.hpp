@@ -6,15 +6,26 @@
 // girl to the race start and undoes every change when it is released.
 
 #include <map>
+#include <vector>
 
 #include "Animation/NIS.hpp"
 #include "Misc/ResourceFile.hpp"
+#include "Nokra/bMatrix.hpp"
 #include "Nokra/bVector.hpp"
 #include "Sim/common/SimActivity.hpp"
 #include "Interfaces/Simables/IVehicle.hpp"
+#include "eventsys/EventSequencer.hpp"
 #include "eventsys/Zodeze.hpp"
+#include "Misc/Timer.hpp"
 
+class ActionQueue;
 class CAnimMomentScene;
+namespace EventSequencer {
+class System;
+}
+namespace EventSys {
+struct DynamicData;
+}
 class IPlayer;
 class MNotifyExitMatchup;
 class MNotifyHudLoaded;
@@ -48,7 +59,14 @@ struct NISCar {
 extern int SkipNISs;
 extern int Tweak_EnableNISMomements;
 
-class NISActivity : public Sim::Activity, public INIS, public IVehicleCache {
+// The playing clock's reading at the last playing step (the real clock's
+// packed time here, so that captured runs replay on the same ticks).
+extern uint32_t gNISLastTick;
+// The career game's copy of the car renderer's attachment switch, taken
+// when a cinematic loads.
+extern int gPhysicsOverrideSetting;
+
+class NISActivity : public Sim::Activity, public INIS, public EventSequencer::IContext, public IVehicleCache {
 public:
     NISActivity();
     ~NISActivity() override;
@@ -86,9 +104,9 @@ public:
     unsigned int GetSceneKey() const override { return mSceneKey; }
     void Release() override;
     void UpdateCarList(HSIMABLE **cars, int count) override;
-    void StartEvents() override {}
-    void FireEventTag(unsigned int tag) override { (void)tag; }
-    void ResetEvents(float) override { ResetCars(); }
+    void StartEvents() override;
+    void FireEventTag(unsigned int tag) override;
+    void ResetEvents(float) override;
     void StartPlayingNow() override;
     bool IsWorldMomement() const override { return mNISType == NIS::Moment; }
     void StartRaceCountdown(bool withClock) override;
@@ -98,6 +116,14 @@ public:
     int GetAvatarCount() const override { return static_cast<int>(mVehicleTable.size()) + 3; }
     const char *GetAvatarName(int index) const override;
     bool GetAvatarMatrix(int index, bMatrix4 &matrix, bool lockToRenderCar) const override;
+
+    // EventSequencer::IContext: the scene's event track runs with the
+    // activity as its context; a car's channel answers for that car.
+    UCOM::IUnknown *GetContextOwner() override { return static_cast<INIS *>(this); }
+    bool GetDynamicData(const EventSequencer::System *system, EventSys::DynamicData *data) override;
+    bool GetContextDebugName(char *, unsigned int) override { return false; }
+    // The running event track, or null.
+    EventSequencer::IEngine *GetSequencer() const { return mSequencer; }
 
     // IVehicleCache
     const char *GetCacheName() const override { return "NISActivity"; }
@@ -116,6 +142,10 @@ public:
     void UpdatePlaying(float dt);
     // Takes the subtitle screen down when this activity put it up.
     void PopSubtitles();
+    // Queues the pop of the package the cinematic left in control; at the
+    // release, not while the flashers are up.
+    void PopCinematicPackage(bool unlessFlashers);
+    static constexpr const char *kFlasherPackage = "HUD_NISflashers.fng";
     static constexpr const char *kSubtitlePackage = "FESubtitler.fng";
     static constexpr int kSubtitlePriority = 102;
     void JoyHandle(IPlayer *player);
@@ -124,6 +154,11 @@ public:
     static bool IsMultiplayerCapableNIS(int type);
     // Shows a known scenery group for the scene (and its crowd).
     void EnableScenery(const char *name);
+    // Where the scene's camera starts (simulation coordinates); false
+    // without a scene or a take whose eye is in world or scene space.
+    bool GetNISStartLocation(UMath::Vector3 &eye) const;
+    // The moment scene's ending score limit: a closer marker plays.
+    static constexpr float kMomentMarkerScoreLimit = 75.0f;
 
     void OnMovieComplete(const MNotifyMovieFinished &message);
     void OnMatchupScreenEntered(const MNotifyMatchupEntered &message);
@@ -173,23 +208,47 @@ public:
     float loadStartTime = 0.0f;
     bool mDrawHud = false;
     bool mbWaitingToStartAudioStream = false;
-    float mFinishCamStartTime = 0.0f;
+    Timer mFinishCamStartTime;
     bool mLeaveAnimationPlaying = false;
     bool mUseNISAudio = true;
+    float defaultBloomScale = 0.0f;
     ResourceFile *mOverlayTextures = nullptr;
     bool mUseCrowd = false;
     bool mSubtitlerPushed = false;
     bool mPrecullerRaised = false;
     bool mMaxTicksSaved = false;
     bool mSceneryEnabled = false;
+    ActionQueue *mActionQ = nullptr;
+    bool mReleased = false;
+    EventSequencer::IEngine *mSequencer = nullptr;
+    // The scene matrices of a placed scene (rotation, and rotation then
+    // translation), from the scene locator.
+    bMatrix4 mInitialRotation{}, mInitialTransform{};
+
+    // Scene cars: the slots' car keys (race slots, then preset slots, hub
+    // opponents and the boss car filled in), the current boss's car and the
+    // sequencer's data for a car channel or the "GLOBAL" system.
+    static constexpr unsigned int kDefaultCar = 0xEEC2271Au;
+    static constexpr unsigned int kOpponentCar = 0x398E2CC3u;
+    static constexpr unsigned int kBossCarsKey = 0x2102765Fu;
+    static constexpr unsigned int kGlobalSystem = 0x8DA18577u;
+    static unsigned int DetermineCarOverride();
+    void ChooseSceneCars(std::vector<unsigned int> &slots) const;
+    // Makes the scene's own cars for the slots the race's cars left.
+    void PrepareVehicles();
 
 private:
     void UpdatePreloading();
     void UpdateLoading();
     bool LoadOverlayTextures();
     bool IsAudioStreamQueued() const;
-    void PrepareVehicles();
     void HandBackCars();
+    // Places arrest, moment and hub scenes on their closest marker; the
+    // marker's score, or a negative one without a marker.
+    float PlaceOnMarker(int type);
+    void ComputeSceneMatrices();
+    void CreateMomentScene(int cameraTrack);
+    void ReleaseSequencer();
 };
 
 // The cinematic's clock: the main loop's step (measured in a window, the

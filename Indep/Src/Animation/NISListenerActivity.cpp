@@ -1,5 +1,6 @@
 #include "Animation/NISListenerActivity.hpp"
 
+#include "Animation/AnimCarReplay.hpp"
 #include "Animation/AnimPlayer.hpp"
 #include "Animation/BasicCharacterAnimEntity.hpp"
 #include "Camera/Camera.hpp"
@@ -8,6 +9,8 @@
 #include "Generated/Messages/MNotifyRacerReady.hpp"
 #include "Interfaces/SimEntities/IPlayer.hpp"
 #include "Interfaces/Simables/ISimable.hpp"
+#include "Nokra/bStringHash.hpp"
+#include "Sim/common/SimEntity.hpp"
 
 INISLISTENER *INISLISTENER::mInstance = nullptr;
 
@@ -25,9 +28,16 @@ NISListenerActivity::NISListenerActivity() : Sim::Activity(1), INISLISTENER(this
                                 this, &NISListenerActivity::OnRacerStart)
                                 ._AddToPort(kGameplayPort);
     mSimulateTask = AddTask(Schedule::NISListenerActivity, 0.5f, 0.0f, Sim::TASK_FRAME_FIXED);
+    // The car-motion recorder lives with the race (it idles unless switched on).
+    mRecorder = UCOM::Factory<Sim::Param, Sim::IEntity, UCrc32>::CreateInstance(
+        UCrc32(stringhash32("CarRecorder")), Sim::Param(UCrc32(), nullptr));
 }
 
 NISListenerActivity::~NISListenerActivity() {
+    // Only while it still lives: the world's end may have collected it first.
+    for (Sim::IEntity *e : Sim::IEntity::GetList(Sim::ENTITY_ALL))
+        if (e == mRecorder)
+            mRecorder->Kill();
     if (mSimulateTask != HSIMTASK{})
         RemoveTask(mSimulateTask);
     Zodeze::Handler::Destroy(mMessageFreezeCamera);

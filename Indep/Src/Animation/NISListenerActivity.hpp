@@ -20,6 +20,10 @@ public:
     static INISLISTENER *mInstance;
 };
 
+namespace Sim {
+class IEntity;
+}
+
 class NISListenerActivity : public Sim::Activity, public INISLISTENER, public Sim::Collision::IListener {
 public:
     NISListenerActivity();
@@ -37,4 +41,5 @@ public:
     Zodeze::HHANDLER mMessageFreezeCamera{};
     Zodeze::HHANDLER mMsgCommandRacerReady{};
     unsigned int mAttributes = 0;
+    Sim::IEntity *mRecorder = nullptr;
 };

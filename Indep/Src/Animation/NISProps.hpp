@@ -3,5 +3,9 @@
 
 #include "UMath/UMath.hpp"
 
-// Destroys every smackable prop model within the radius of the point.
+class IModel;
+
+// Scenery, placed scenery and the parts of scenery or of cars qualify.
+bool IsValidModelToNuke(IModel *model);
+// Hides and releases every such model within the radius of the point.
 void NIS_NukeSmackablesWithinRange(const UMath::Vector3 &point, float radius);

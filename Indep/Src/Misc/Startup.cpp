@@ -1,5 +1,6 @@
 #include "Misc/Startup.hpp"
 
+#include "Animation/AnimCarReplay.hpp"
 #include "Animation/AnimChooser.hpp"
 #include "Animation/AnimCtrl.hpp"
 #include "Animation/NISActivity.hpp"
@@ -282,6 +283,8 @@ const ConfigSwitch kSwitches[] = {
     {"Tweak_Crowds_Load", ConfigSwitch::INT, &Tweak_Crowds_Load,
      "load the trackside crowd's scene (\"TracksideCharHD\") for a race", 0, 1},
     {"SkipNISs", ConfigSwitch::INT, &SkipNISs, "skippable cinematics are skipped as they start", 0, 1},
+    {"Tweak_ICERecordingOn", ConfigSwitch::INT, &Tweak_ICERecordingOn,
+     "every car's motion and inputs are recorded into CarAnimRec.raw (a development tool)", 0, 1},
     {"AnimCfg_DisableAnimations", ConfigSwitch::INT, &AnimCfg_DisableAnimations,
      "no cinematic is chosen or played", 0, 1},
     {"Tweak_EnableNISMomements", ConfigSwitch::INT, &Tweak_EnableNISMomements,

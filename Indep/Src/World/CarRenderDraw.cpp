@@ -286,6 +286,20 @@ float CarRenderInfo::TireFace(const bMatrix4 *tyreWorld, View *view) {
     return axle.x * d.x + axle.y * d.y + axle.z * d.z;
 }
 
+namespace {
+
+// Whether the model has panels in the body's paint material.
+bool NamesBodyPaint(eModel *model) {
+    const eSolid *solid = model ? model->GetSolid() : nullptr;
+    const eLightMaterialEntry *table = solid ? solid->LightMaterialTable.get() : nullptr;
+    for (int i = 0; table && i < solid->NumLightMaterials; ++i)
+        if (table[i].NameHash == 0xD6D6080Au)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void CarRenderInfo::RenderModels(IAttachmentSystem *iattach, const bMatrix4 *, View *view,
                                  unsigned int extra_render_flags, eLightContext *ctx, int lod, int reflection,
                                  int tireonly, unsigned int body_render_flags,
@@ -329,8 +343,14 @@ void CarRenderInfo::RenderModels(IAttachmentSystem *iattach, const bMatrix4 *, V
             continue;
         if (slot == CARSLOTID_ROLL_CAGE || slot == CARSLOTID_SIDE_MIRROR_LEFT ||
             slot == CARSLOTID_SIDE_MIRROR_RIGHT) {
-            if (!reflection)
+            if (!reflection) {
+                // In the body's paint, without the slot's own swap.
+                if (eLightMaterial *paint =
+                        pRideInfo ? pRideInfo->GetMaterialForCustomPaintSlot(CUSTOM_PAINT_SLOT_BODY)
+                                  : nullptr)
+                    cell->GetModel()->ReplaceLightMaterial(0xD6D6080Au, paint);
                 RenderPart(view, cell, mBiasedLocalWorld, ctx, base);
+            }
             continue;
         }
         if (wingMirrorOnly || (pRideInfo && !pRideInfo->IsPartEnabled(slot)))
@@ -367,6 +387,10 @@ void CarRenderInfo::RenderModels(IAttachmentSystem *iattach, const bMatrix4 *, V
                 RenderCharacter(view, mPassengerCharacter, m);
             continue;
         }
+        // A panel in the body's paint, under a skin with vinyls: the paint
+        // shows where the skin is clear.
+        if (has_vinyls && !window && NamesBodyPaint(cell->GetModel()))
+            slotFlags |= 0x10000000u;
         unsigned int flags = base | slotFlags;
         SwapSDMaterials(cell->GetModel(), static_cast<CAR_SLOT_ID>(slot), flags);
         if (window)

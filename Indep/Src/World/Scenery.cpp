@@ -478,6 +478,16 @@ int LoadHeirarchies(bChunk *chunk, bool load) {
             walker.Fail(sub, "a part is not on a 4-byte boundary");
             break;
         }
+        // A hierarchy is written in place (its flags, its nodes' models): over
+        // a container's chunk headers it would leave a file that the unload's
+        // check refuses, and the hierarchy in the table after its memory goes.
+        if (sub->IsNestedChunk()) {
+            if (load)
+                bReleasePrintf(
+                    "Scenery: model hierarchy part 0x%08X refused: it is a container, not a record\n",
+                    sub->GetID());
+            continue;
+        }
         const int size = sub->GetSize();
         auto *h = reinterpret_cast<ModelHeirarchy *>(sub->GetData());
         if (size < static_cast<int>(sizeof(ModelHeirarchy)) ||

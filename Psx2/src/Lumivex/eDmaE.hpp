@@ -293,7 +293,12 @@ struct alignas(16) eDmaDataList {
     // Inline: a set of the value already there, the usual case, is one
     // comparison.
     void SetLocalWorldMatrix(bMatrix4 *matrix) {
+        bMatrix4 *before = LocalWorldMatrix;
         SetLast(LocalWorldMatrix, matrix, EDMA_SET_LOCAL_WORLD, 4, kVuLocalWorld0);
+        // The microcode lights strips only after a light context loaded
+        // since their matrices: a lit model's context goes again after them.
+        if (LocalWorldMatrix != before)
+            LightContext = nullptr;
     }
     void SetLightMaterial(eLightMaterial *light_material) {
         SetLast(LightMaterial, light_material, EDMA_LIGHTMATERIAL, 8, kVuLightMaterial);

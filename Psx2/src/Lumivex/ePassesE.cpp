@@ -383,6 +383,9 @@ unsigned int BuildMicroCodeBlock(uint64_t *q, unsigned int room) {
     b.Tag(1), b.Ad(0x43, AlphaReg(0, 2, 2, 1, 128));
     b.Unpack(922, 2);
     b.Tag(1), b.Ad(0x43, AlphaReg(egAlphaA, egAlphaB, egAlphaC, egAlphaD, egAlphaF));
+    // A texture over the paint drawn under it, by the texture's alpha.
+    b.Unpack(924, 2);
+    b.Tag(1), b.Ad(0x42, AlphaReg(0, 1, 0, 1, 0));
     for (unsigned int slot : {701u, 711u}) {
         b.Unpack(slot, 8);
         b.Tag(6);

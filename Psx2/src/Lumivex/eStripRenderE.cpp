@@ -51,6 +51,7 @@ struct Walk {
     unsigned int Flags;
     uint16_t CallBits;
     uint16_t Disable;
+    uint16_t PaintUnder;
     eMultiTextureData *CallMultiTexture;
     bMatrix4 *LocalWorld;
     eLightContext *LightContext;
@@ -119,7 +120,7 @@ int RenderStrips(eView *view, eSolid *solid, const Walk &w) {
             multi = &DetailMaps[first->MultiTextureIndex & 3];
             param |= 8;
         }
-        param = static_cast<uint16_t>(param & ~w.Disable);
+        param = static_cast<uint16_t>((param & ~w.Disable) | w.PaintUnder);
         eLightMaterial *material = default_material;
         if (w.Lit && solid->LightMaterialTable.get() && first->LightMaterialIndex >= 0 &&
             first->LightMaterialIndex < solid->NumLightMaterials)
@@ -207,6 +208,11 @@ int epRenderStripsLit(eView *view, eSolid *solid, bMatrix4 *local_world, eLightC
     if (flags & 0x40000000)
         bits &= static_cast<uint16_t>(~4);
     w.CallBits = bits;
+    // Painted panels under a skin with vinyls (and rims under their
+    // texture): the paint first, the texture over it by its alpha. Past
+    // the disable mask: the ambient-only passes draw them so too.
+    if (flags & 0x10000000)
+        w.PaintUnder = 0x100;
     w.Disable = (flags & 0x400) ? 0x1C0 : 0x40;
     w.LocalWorld = local_world;
     w.LightContext = light_context;

@@ -21,6 +21,7 @@
 #include "Nokra/bMemory.hpp"
 #include "Nokra/bPrintf.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -125,7 +126,72 @@ bool SpeechPath(char *out, int size, const Attrib::StringKey &key) {
     return n > 0 && n < size;
 }
 
+// The sound log's line texts: the speech file's name with .TXT, read whole.
+void ReadLineTextsBeside(const char *speechFile, LineTexts &out) {
+    char path[72];
+    const char *dot = std::strrchr(speechFile, '.');
+    const int stem = dot ? static_cast<int>(dot - speechFile) : static_cast<int>(std::strlen(speechFile));
+    if (std::snprintf(path, sizeof(path), "%.*s.TXT", stem, speechFile) >= static_cast<int>(sizeof(path)) ||
+        !bFileExists(path))
+        return;
+    int size = 0;
+    char *bytes = static_cast<char *>(bGetFile(path, &size, 0));
+    if (!bytes)
+        return;
+    char problem[96] = {};
+    if (!ReadLineTexts(bytes, size, out, problem, sizeof(problem)))
+        bPrintf("AUD: the speech line texts %s are refused: %s\n", path, problem);
+    bFree(bytes);
+}
+
 } // namespace
+
+bool ReadLineTexts(const char *bytes, int size, LineTexts &out, char *problem, int problemSize) {
+    out.clear();
+    auto fail = [&](const char *what, long line) {
+        if (problem && problemSize > 0)
+            std::snprintf(problem, static_cast<size_t>(problemSize), what, line);
+        out.clear();
+        return false;
+    };
+    if (!bytes || size < 0 || size > (1 << 20))
+        return fail("the file of %ld bytes is no line list", size);
+    long line = 0;
+    for (int at = 0; at < size;) {
+        ++line;
+        if (static_cast<int>(out.size()) >= kLineTextsMax)
+            return fail("more than 4096 lines (at line %ld)", line);
+        int end = at;
+        while (end < size && bytes[end] != '\n')
+            ++end;
+        // OFFSET: 1 to 10 digits, then one space.
+        uint64_t offset = 0;
+        int i = at;
+        while (i < end && i - at < 11 && bytes[i] >= '0' && bytes[i] <= '9')
+            offset = offset * 10 + static_cast<uint64_t>(bytes[i++] - '0');
+        if (i == at || i - at > 10 || offset > 0xFFFFFFFFull || i >= end || bytes[i] != ' ')
+            return fail("line %ld does not start with an offset and a space", line);
+        const int from = i + 1, length = end - from;
+        if (length < 1 || length > kLineTextMax)
+            return fail("line %ld's text is empty or longer than 200 bytes", line);
+        for (int k = from; k < end; ++k)
+            if (static_cast<unsigned char>(bytes[k]) < 0x20 || bytes[k] == 0x7F)
+                return fail("line %ld's text holds a control character", line);
+        if (!out.empty() && offset <= out.back().first)
+            return fail("line %ld's offset is not above the one before", line);
+        out.emplace_back(static_cast<uint32_t>(offset),
+                         std::string(bytes + from, static_cast<size_t>(length)));
+        at = end + 1;
+    }
+    return true;
+}
+
+const char *LineTextAt(const LineTexts &texts, uint32_t offset) {
+    auto it =
+        std::lower_bound(texts.begin(), texts.end(), offset,
+                         [](const std::pair<uint32_t, std::string> &t, uint32_t o) { return t.first < o; });
+    return it != texts.end() && it->first == offset ? it->second.c_str() : nullptr;
+}
 
 int GameSpeech::Init(int channel) {
     m_channel = channel;
@@ -136,6 +202,9 @@ int GameSpeech::Init(int channel) {
     }
     m_strm = gpQivXS_StrmMgr ? gpQivXS_StrmMgr->GetStreamChannel(STYPE_PA_SPEECH) : nullptr;
     SpeechPath(m_filename, sizeof(m_filename), a->BIGPath());
+    mLineTexts.clear();
+    if (gLogSound)
+        ReadLineTextsBeside(m_filename, mLineTexts);
     sLoading = this;
     struct File {
         Attrib::StringKey key;
@@ -307,8 +376,9 @@ void GameSpeech::Update() {
                 CheckNextEvent();
             } else {
                 const SpeechEventRecord *r = Manager::FindEvent(ev->iid);
-                SndLogClocked("speech event %s ended after %u ms, frame %d", r ? r->name : "?",
-                              m_currEventTime, RealTimeFrames);
+                SndLogClocked("speech event %s ended after %u ms, frame %d%s%s%s", r ? r->name : "?",
+                              m_currEventTime, RealTimeFrames, mCurrLineText.empty() ? "" : ", said \"",
+                              mCurrLineText.c_str(), mCurrLineText.empty() ? "" : "\"");
                 mOutstanding = outstanding;
                 mLastEventTimestamp = WorldTimer;
                 delete m_currEvent;
@@ -440,8 +510,15 @@ void GameSpeech::IssuePlayback(ScheduledSpeechEvent *ev) {
         if (Host::Audio::IsCapturing())
             std::snprintf(captured, sizeof(captured), ", captured sound at %.3f s",
                           static_cast<double>(Host::Audio::CapturedFrames()) / Host::Audio::kRate);
-        SndLogClocked("speech event %s playback start: %d sample(s) from %s, frame %d%s", r ? r->name : "?",
-                      ev->assoc_samples_count, GetFilename(), RealTimeFrames, captured);
+        // What the line says, when the disc gives its texts.
+        mCurrLineText.clear();
+        for (int i = 0; i < ev->assoc_samples_count && i < ScheduledSpeechEvent::kMaxSamples; ++i)
+            if (const char *t =
+                    ev->assoc_samples[i] ? LineTextAt(mLineTexts, ev->assoc_samples[i]->dataoffset) : nullptr)
+                mCurrLineText += (mCurrLineText.empty() ? "" : " ") + std::string(t);
+        const std::string said = mCurrLineText.empty() ? "" : ", said \"" + mCurrLineText + "\"";
+        SndLogClocked("speech event %s playback start: %d sample(s) from %s, frame %d%s%s", r ? r->name : "?",
+                      ev->assoc_samples_count, GetFilename(), RealTimeFrames, said.c_str(), captured);
     }
     m_currEventSpeakerID =
         static_cast<int16_t>(m_currEvent && m_currEvent->actor ? m_currEvent->actor->GetSpeakerID() : 0);

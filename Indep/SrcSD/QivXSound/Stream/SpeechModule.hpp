@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QivXS_StreamChannel;
 class SFX_Base;
@@ -66,6 +69,16 @@ public:
              *m_pSFXOBJ_UCAPStream = nullptr;
     bool m_bIsStreamQueued = false;
 };
+
+// The speech file's line texts: "OFFSET TEXT" a line, the offsets (of each
+// sample's stream in the speech file) ascending, a text of 1 to
+// kLineTextMax printable bytes. False with the problem (nothing kept).
+constexpr int kLineTextMax = 200;
+constexpr int kLineTextsMax = 4096;
+using LineTexts = std::vector<std::pair<uint32_t, std::string>>;
+bool ReadLineTexts(const char *bytes, int size, LineTexts &out, char *problem, int problemSize);
+// The text of the sample at `offset`, or null.
+const char *LineTextAt(const LineTexts &texts, uint32_t offset);
 
 // The samples handed to the stream, at most one sentence's.
 struct SpeechSampleVec {
@@ -135,6 +148,9 @@ public:
     SND_Params m_ChirpParams{};
     // Outstanding stream requests seen last frame: per module, never shared.
     int mOutstanding = -1;
+    // The lines' texts (read only for the sound log) and the playing line's.
+    LineTexts mLineTexts;
+    std::string mCurrLineText;
     // The playing request's time seen last frame, in ms.
     int mRequestTime = 0;
 

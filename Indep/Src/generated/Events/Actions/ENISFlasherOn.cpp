@@ -3,7 +3,12 @@
 #include "Animation/NIS.hpp"
 #include "Database/DAL/DALManager.hpp"
 #include "Frontend/FengInterfaces/cFEng.hpp"
+#include "Frontend/FEPackageManager.hpp"
 #include "Frontend/MenuScreens/Ingame/FENISFlasher.hpp"
+
+namespace {
+const char kPackage[] = "HUD_NISFlashers.fng";
+} // namespace
 
 void ENISFlasherOn::OnConstruct() {
     int split = 0, online = 0;
@@ -32,8 +37,12 @@ void ENISFlasherOn::OnConstruct() {
         if (!FENISFlasher::mPackageIsLoading)
             FENISFlasher::sInstance->Init();
     } else if (!FENISFlasher::mPackageIsLoading) {
+        // A package not loaded (the display's bundle is reloading) cannot be
+        // pushed: nothing waits for it, or no later flasher would show.
+        if (!FEPackageManager::mInstance || !FEPackageManager::mInstance->FindFEPackageData(kPackage))
+            return;
         if (cFEng::mInstance)
-            cFEng::mInstance->QueuePackagePush("HUD_NISFlashers.fng", 0);
+            cFEng::mInstance->QueuePackagePush(kPackage, 0);
         FENISFlasher::mPackageIsLoading = true;
     }
 }

@@ -1,0 +1,32 @@
+/* The intro scene's car channels (NIS\INTROSAMPLE.BUN): each car's body
+ * path ("_t") and heading ("_q") on the skeleton "ROOT", named as the
+ * scene's car controllers look them up, in ascending order. */
+#include "AnimBank.h"
+#include "introcars.chan.h"
+
+struct {
+    int count;
+    struct Attribute attributes[1];
+} car_attributes WORD_ALIGNED = {1, {{ID_FPS, 1, 30}}};
+
+#define CAR_CLIP(name, channel)                                                                    \
+    struct {                                                                                       \
+        unsigned short type, check;                                                                \
+        void *attributes;                                                                          \
+        unsigned short count, frames;                                                              \
+        void *channels[1];                                                                         \
+    } name WORD_ALIGNED = {ANIM_COMPOUND, 0x7A3C, &car_attributes, 1, 46, {&channel}};
+
+CAR_CLIP(car1_q, car1_turn)
+CAR_CLIP(car1_t, car1_path)
+CAR_CLIP(car2_q, car2_turn)
+CAR_CLIP(car2_t, car2_path)
+
+char name_car1_q[] WORD_ALIGNED = "IntroSampleZPM_Car1_q";
+char name_car1_t[] WORD_ALIGNED = "IntroSampleZPM_Car1_t";
+char name_car2_q[] WORD_ALIGNED = "IntroSampleZPM_Car2_q";
+char name_car2_t[] WORD_ALIGNED = "IntroSampleZPM_Car2_t";
+void *anims[] WORD_ALIGNED = {&car1_q, &car1_t, &car2_q, &car2_t};
+char *names[] WORD_ALIGNED = {name_car1_q, name_car1_t, name_car2_q, name_car2_t};
+
+struct AnimBank IntroSampleCars TYPED("AnimationBank", "IntroSampleCars") WORD_ALIGNED = {0, 4, 0, 0, anims, names, 0};
