@@ -3,8 +3,10 @@
 // the hub map's cars rows open the car lot, a stock car the cash pays for is
 // bought for grip racing, the new car is shown on the cars and blueprints
 // screen, its blueprint's customisation menu buys a power package into the
-// cart, backing out pays for it, and leaving saves the career, which the
-// card then holds; the run's input log plays back with the same screens.
+// cart, its body kit is taken to the sculpt screen and its front bumper
+// sculpted, then discarded; backing out pays for the package, and leaving
+// saves the career, which the card then holds; the run's input log plays
+// back with the same screens.
 
 #include "InputReplay/GarageCarPicture.hpp"
 #include "InputReplay/GarageRunCapture.hpp"
@@ -28,9 +30,11 @@
 #include "Frontend/MenuScreens/Customize/FECustomizationMenu.hpp"
 #include "Frontend/MenuScreens/Customize/FECustomizePaint.hpp"
 #include "Frontend/MenuScreens/Customize/FECustomizePartList.hpp"
+#include "Frontend/MenuScreens/Customize/FE_Autosculpt.hpp"
 #include "Frontend/MenuScreens/Customize/FeVinylColourChooser.hpp"
 #include "Frontend/MenuScreens/Customize/FeVinylSelection.hpp"
 #include "Frontend/MenuScreens/Customize/FeVinylTransform.hpp"
+#include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/ISelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/PackageSelectablePart.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/PaintSelectablePart.hpp"
@@ -43,6 +47,7 @@
 #include "Frontend/MenuScreens/HubMap/FEMapTreeMenu.hpp"
 #include "Frontend/StateManagers/Customize/FECarLotStateManager.hpp"
 #include "Frontend/StateManagers/Customize/FECustomizePaintStateManager.hpp"
+#include "Frontend/StateManagers/Customize/FECustomizeStateManager.hpp"
 #include "Frontend/MemoryCard/MemcardFile.hpp"
 #include "Frontend/StateManagers/Memcard/FEMemcardStateManager.hpp"
 #include "Host/display/Readout.hpp"
@@ -314,6 +319,68 @@ void PaintAndVinyl(const PadRun::Pad &run) {
     run.WaitFor("FECustomizationMenu.fng");
 }
 
+// From the menu's root: the custom upgrade branch's body kits, the stock
+// kit chosen for sculpting, the front bumper's first slider moved right,
+// then back (the sculpting discarded) level by level to the root.
+void Sculpt(const PadRun::Pad &run) {
+    FECustomizationMenu *menu = FECustomizationMenu::mInstance;
+    bPrintf("test: sculpt custom upgrade row %s\n",
+            ToRowIn(run, menu, FEOPTION_CUST_CUSTOM_UPGRADE, FEOPTION_CUST_NO_VISUAL_CUSTOM_UPGRADE) ? "yes"
+                                                                                                     : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Passes(30);
+    bPrintf("test: body row %s\n",
+            ToRowIn(run, menu, FEOPTION_CUST_BODY, FEOPTION_CUST_NO_SPOILER_BODY) ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.Passes(30);
+    bPrintf("test: body kits row %s\n",
+            ToRow(run, FECustomizationMenu::mInstance, FEOPTION_CUST_BODY_KIT) ? "yes" : "no");
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor("FeCustomizePart_LIST.fng");
+    run.Passes(30);
+    const FECustomizePartList *list = FECustomizePartList::sInstance;
+    bPrintf("test: body kit list of %d choice(s)\n", list ? list->mNumChoices : -1);
+    run.Press(SDL_CONTROLLER_BUTTON_A);
+    run.WaitFor("FE_Autosculpt.fng");
+    run.Passes(150); // the sculpt camera settles on the bumper
+    const FE_Autosculpt *screen = FE_Autosculpt::sInstance;
+    AutosculptSelectablePart *part = screen ? screen->GetPart() : nullptr;
+    const int zones = part ? part->GetValidZones(FeCust::REGION_FRONT_BUMPER) : -1;
+    const float amountBefore =
+        part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
+    Host::Gs::SetDrawPixels(true);
+    run.Passes(10);
+    PadRun::Screen("sculpt", nullptr);
+    for (int i = 0; i < 25; ++i)
+        run.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 6);
+    run.Passes(10);
+    PadRun::Screen("sculpt after the slider", nullptr);
+    Host::Gs::SetDrawPixels(false);
+    const float amountAfter =
+        part ? part->GetSculptZoneAmount(AutoSculptRegion::SculptZone0, FeCust::REGION_FRONT_BUMPER) : -1.0f;
+    bPrintf("test: sculpt screen %s, %d front bumper zone(s), amount %.2f -> %.2f\n", screen ? "yes" : "no",
+            zones, amountBefore, amountAfter);
+    run.Press(SDL_CONTROLLER_BUTTON_Y); // the sculpting discarded
+    run.WaitFor("FeCustomizePart_LIST.fng");
+    run.Passes(30);
+    run.Press(SDL_CONTROLLER_BUTTON_Y);
+    run.WaitFor("FECustomizationMenu.fng");
+    run.Passes(30);
+    // Back twice: the body branch, then the root.
+    for (int i = 0; i < 2; ++i) {
+        run.Press(SDL_CONTROLLER_BUTTON_Y);
+        run.Passes(30);
+    }
+    const int state =
+        FECustomizeStateManager::sInstance ? FECustomizeStateManager::sInstance->GetCurState() : -1;
+    bPrintf("test: sculpt back on the root %s\n",
+            state == CUSTSTATE_MENU && ToRow(run, FECustomizationMenu::mInstance, FEOPTION_CUST_QUICK_UPGRADE)
+                ? "yes"
+                : "no");
+    bPrintf("test: after the sculpting, %d item(s) in the cart\n",
+            ShoppingCart::sCarts[PLAYER_1].GetNumItems());
+}
+
 } // namespace
 
 [[noreturn]] void CaptureGarageRun(const std::string &disc, const std::string &logs, const std::string &out) {
@@ -448,6 +515,7 @@ void PaintAndVinyl(const PadRun::Pad &run) {
     // The root again, for the paint and vinyl screens.
     run.Press(SDL_CONTROLLER_BUTTON_Y);
     run.Passes(30);
+    Sculpt(run);
     PaintAndVinyl(run);
     SayRecord("before the checkout", bought);
     // Back out: the question keeps the changes (its first button), paying.
@@ -806,6 +874,37 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     ASSERT_EQ(layerList.size(), 1u);
     EXPECT_NE(layerList[0].find("highlighted 1 of 2,"), std::string::npos)
         << "the add row and the new layer, one of them lit: " << layerList[0];
+    // Sculpting: the body branch's kit list leads to the sculpt screen with
+    // the front bumper's zones; its first slider moves right; backing out
+    // discards the sculpting (the cart holds the package alone) and the menu
+    // goes back with the flow, level by level, to its root.
+    for (const char *row : {"sculpt custom upgrade", "body", "body kits"})
+        EXPECT_EQ(Lines(captured, std::string("test: ") + row + " row "),
+                  std::vector<std::string>{std::string("test: ") + row + " row yes"})
+            << Tail(captured);
+    const std::vector<std::string> sculpts = Lines(captured, "test: sculpt screen ");
+    ASSERT_EQ(sculpts.size(), 1u) << Tail(captured);
+    int zones = -1;
+    float amountBefore = -1, amountAfter = -1;
+    ASSERT_EQ(std::sscanf(sculpts[0].c_str(),
+                          "test: sculpt screen yes, %d front bumper zone(s), amount %f -> %f", &zones,
+                          &amountBefore, &amountAfter),
+              3)
+        << sculpts[0] << Tail(captured);
+    EXPECT_EQ(zones, 3) << "the kestrel's bumper has three morph targets";
+    EXPECT_GT(amountAfter, amountBefore + 0.1f) << sculpts[0];
+    EXPECT_EQ(Lines(captured, "test: sculpt back on the root "),
+              std::vector<std::string>{"test: sculpt back on the root yes"})
+        << "the flow and the menu go back level by level together";
+    EXPECT_EQ(Lines(captured, "test: after the sculpting, "),
+              std::vector<std::string>{"test: after the sculpting, 1 item(s) in the cart"})
+        << Tail(captured);
+    for (const char *where : {"sculpt", "sculpt after the slider"}) {
+        const std::vector<std::string> look =
+            Lines(captured, std::string("look: ") + where + ": placeholders");
+        ASSERT_EQ(look.size(), 1u) << where << Tail(captured);
+        EXPECT_NE(look[0].find("placeholders 0,"), std::string::npos) << look[0];
+    }
     EXPECT_EQ(Lines(captured, "test: leave question "), std::vector<std::string>{"test: leave question yes"});
     EXPECT_EQ(Lines(captured, "test: checked out, "),
               std::vector<std::string>{"test: checked out, cash " + std::to_string(cash - partPrice) +

@@ -15,6 +15,7 @@
 #include "VinylSystem/PathSet.hpp"
 #include "VinylSystem/Vinyl.hpp"
 #include "VinylSystem/VinylData.hpp"
+#include "World/AutoSculpt.hpp"
 #include "World/CarLoader.hpp"
 #include "World/CarPartDatabase.hpp"
 #include "World/RideInfo.hpp"
@@ -40,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -353,6 +355,55 @@ TEST_F(CarLoaderOnDisc, InTheFrontEndASculptedRideKeepsItsMorphTargets) {
         TheCarLoader.Unload(id);
         TheCarLoader.UnloadUnallocatedRideInfos(0);
     }
+}
+
+// The kestrel's front bumper is sculptable: loaded for sculpting in the
+// front end, its morph targets arrive with it and give the bumper's region
+// its three zones, and a zone's amount reaches the target's weight.
+TEST_F(CarLoaderOnDisc, TheKestrelsFrontBumperLoadsItsMorphTargetsForSculpting) {
+    LoadCarTypes();
+    TheCarLoader.SetLoadingMode(MODE_FRONT_END, 0);
+    auto ride = StockRide("kestrel");
+    const DBCarPart *bumper = ride->GetPart(CARSLOTID_BUMPER_FRONT);
+    ASSERT_NE(bumper, nullptr);
+    EXPECT_EQ(bumper->GetAppliedAttributeIParam(bStringHash("MORPHTARGET_NUM"), 0), 3);
+    ride->SetAutoSculptLoading(true);
+    const int id = TheCarLoader.Load(ride.get());
+    TheCarLoader.BeginLoading(nullptr, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return TheCarLoader.IsLoaded(id) == 1; }));
+    LoadedRideInfo *entry = TheCarLoader.FindLoadedRideInfo(id);
+    RideInfo &loaded = entry->TheRideInfo;
+    const int lo = loaded.GetMinFELodLevel();
+    eSolid *base = eFindSolid(bumper->GetModelNameHash(0, lo, 0));
+    ASSERT_NE(base, nullptr);
+    // Morph 1 is the source, 2 to 4 the targets; 5 names nothing loaded.
+    for (int morph = 1; morph <= 5; ++morph) {
+        SCOPED_TRACE(morph);
+        EXPECT_EQ(eFindSolid(bumper->GetModelNameHash(0, lo, morph)) != nullptr, morph <= 4);
+        eMorphTarget *t = base->GetMorphTarget(morph - 1);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(static_cast<bool>(t->mTarget), morph <= 4);
+    }
+    EXPECT_EQ(loaded.mAutoSculpt.GetActiveZoneNum(RegionFrontBumper), 3);
+    EXPECT_EQ(loaded.mAutoSculpt.GetActiveZoneNum(RegionRearBumper), 0) << "the rear bumper has no targets";
+    loaded.mAutoSculpt.mRegionList[RegionFrontBumper].SetSculptZoneAmount(AutoSculptRegion::SculptZone0,
+                                                                          0.6f);
+    loaded.mAutoSculpt.Pose(&loaded);
+    EXPECT_FLOAT_EQ(base->GetMorphTarget(1)->mBlendAmnt, 0.6f);
+    // The source's posed vertices lie off its own where the first target
+    // pushes the bumper.
+    eSolid *source = base->GetMorphTarget(0)->mTarget.get();
+    ASSERT_NE(source, nullptr);
+    int moved = 0;
+    for (int v = 0; v < source->GetMorphVertexNum(0); ++v) {
+        eMorphVertex own{}, posed{};
+        if (source->ReadMorphVertex(own, 0, static_cast<unsigned>(v)) &&
+            source->ReadMorphedVertex(posed, 0, static_cast<unsigned>(v)))
+            moved += std::fabs(own.position[0] - posed.position[0]) > 0.1f;
+    }
+    EXPECT_GT(moved, 0);
+    TheCarLoader.Unload(id);
+    TheCarLoader.UnloadUnallocatedRideInfos(0);
 }
 
 TEST_F(CarLoaderOnDisc, ThePoolCompactsAndTheKeptCarStaysWhole) {

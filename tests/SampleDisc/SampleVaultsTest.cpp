@@ -2175,10 +2175,12 @@ TEST_F(SampleVaults, SampleRidesGetTheirStockParts) {
             EXPECT_EQ(listed.GetPartNameHash(), part->GetPartNameHash());
             DBCarPart next{};
             EXPECT_FALSE(CarPartDB.GetCarPart(next, "list", type, slot, -1, &listed));
-            // A kit the pack does not have is no part.
+            // A kit the pack does not have is no part; the hatch, with a
+            // sculptable bumper, has the body at kit 1 that its stock body kit
+            // is handled by.
             DBCarPart kit1{};
             EXPECT_TRUE(CarPartDB.GetCarPart(kit1, "key", type, coll->GetKey(), 1, slot));
-            EXPECT_FALSE(kit1.isValid);
+            EXPECT_EQ(kit1.isValid != 0, c.name == "kestrel" && slot == CARSLOTID_BODY) << slotName;
             DBCarPart byHash{};
             EXPECT_TRUE(CarPartDB.GetCarPartByNameHash(byHash, "hash", type, coll->GetKey(), slot, 3,
                                                        part->GetPartNameHash()));

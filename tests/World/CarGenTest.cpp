@@ -91,6 +91,10 @@ TEST_F(GeneratedCars, EveryPartModelOfARideIsASolidOfItsPackAndEverySolidIsOne) 
                 EXPECT_TRUE(solids.count(h))
                     << car.Name << " slot " << GetCarSlotNameFromID(slot) << " level " << level;
                 named.insert(h);
+                // A sculptable part's morph targets are named by its morph indexes.
+                for (int morph = 1; morph <= 11; ++morph)
+                    if (const uint32_t m = part->GetModelNameHash(0, level, morph); solids.count(m))
+                        named.insert(m);
             }
             // No level past D.
             EXPECT_EQ(solids.count(part->GetModelNameHash(0, CarGen::kNumLevels, 0)), 0u);

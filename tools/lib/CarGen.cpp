@@ -393,6 +393,52 @@ void NamePaintMaterial(const CarDescription &car, SolidSource &s) {
 
 } // namespace
 
+namespace {
+
+// A sculptable part's morph targets: "<car>_KIT00_<SLOT>_T<k>_<level>",
+// T0 the source (the part as built) and T1 to Tn each pushing the part's
+// faces out along one way: ahead or behind and down, sideways, up.
+void AddMorphTargets(const CarDescription &car, int slot, int level, int targets, SolidSource &part,
+                     SolidListSource &list) {
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const StripSource &strip : part.Strips)
+        for (const StripVertex &v : strip.Vertices) {
+            const float p[3] = {v.x, v.y, v.z};
+            for (int i = 0; i < 3; ++i)
+                lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
+        }
+    const std::string name =
+        std::string(car.Type.BaseModelName) + "_KIT00_" + GetCarSlotNameFromID(slot) + "_T";
+    part.Morphable = true;
+    for (int k = 0; k <= targets; ++k) {
+        SolidSource t = part;
+        t.Name = name + std::to_string(k) + "_" + static_cast<char>('A' + level);
+        t.Markers.clear();
+        t.MorphTargets.clear();
+        const int way = (k - 1) % 3;
+        for (StripSource &strip : t.Strips)
+            for (StripVertex &v : strip.Vertices) {
+                if (k == 0)
+                    continue;
+                float *p[3] = {&v.x, &v.y, &v.z};
+                const float mid = (lo[way] + hi[way]) * 0.5f;
+                if (way == 0) {
+                    // Away from the car's middle, and lower.
+                    if ((*p[0] > mid) == (mid > 0))
+                        *p[0] += mid > 0 ? 0.3f : -0.3f;
+                    if (*p[2] < (lo[2] + hi[2]) * 0.5f)
+                        *p[2] -= 0.1f;
+                } else {
+                    *p[way] = mid + (*p[way] - mid) * 1.6f;
+                }
+            }
+        part.MorphTargets.push_back(bStringHash(t.Name.c_str()));
+        list.Solids.push_back(std::move(t));
+    }
+}
+
+} // namespace
+
 std::string ModelName(const CarDescription &car, int slot, int level) {
     const char *slotName = GetCarSlotNameFromID(slot);
     return std::string(car.Type.BaseModelName) + "_KIT00_" + (slotName ? slotName : "") + "_" +
@@ -409,6 +455,9 @@ SolidListSource BuildCarGeometry(const CarDescription &car) {
             s.Name = ModelName(car, slot, level);
             BuildPart(car, slot, level, s);
             NamePaintMaterial(car, s);
+            const auto sculpted = car.Sculpted.find(slot);
+            if (sculpted != car.Sculpted.end())
+                AddMorphTargets(car, slot, level, sculpted->second, s, list);
             list.Solids.push_back(std::move(s));
         }
     return list;

@@ -335,6 +335,14 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
                 return fail(
                     "\"package\" takes a slot, a level of 1 to 7 and a name of at most 31 characters");
             car.Packages.push_back({slot, level, name});
+        } else if (key == "sculpt") {
+            const int slot = GetCarSlotIDFromName(value.c_str());
+            int zones = 0;
+            if (std::find(car.Slots.begin(), car.Slots.end(), slot) == car.Slots.end())
+                return fail("\"sculpt\" names \"" + value + "\", not a part listed before it");
+            if (!(words >> zones) || zones < 1 || zones > 10)
+                return fail("\"sculpt\" takes a slot and 1 to 10 morph targets");
+            car.Sculpted[slot] = zones;
         } else if (key == "paintpart") {
             const int slot = GetCarSlotIDFromName(value.c_str());
             if (slot <= CARSLOTID_MODEL_LAST || slot >= CARSLOTID_NUM)
@@ -533,19 +541,36 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
         for (int slot : car.Slots) {
             const uint32_t slotName = pack.AddString(GetCarSlotNameFromID(slot));
             const uint32_t names = kit | (slotName << 16);
-            pack.AddPart(type,
-                         pack.AddAttributeList({
-                             {bStringHash("PARTID_UPGRADE_GROUP"),
-                              PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
-                             {bStringHash("PART_NAME_SELECTOR"), 0},
-                             {bStringHash("PART_NAME_OFFSETS"), names},
-                             {bStringHash("NAME_OFFSET"), slotName},
-                             {bStringHash("LOD_NAME_PREFIX_SELECTOR"), 0},
-                             {bStringHash("MAX_LOD"), 3},
-                             {bStringHash("LOD_CHARACTERS_OFFSET"), lods},
-                             {bStringHash("LOD_BASE_NAME"), names},
-                             {0x796C0CB0u, 0},
-                         }));
+            std::vector<Attribute> attributes = {
+                {bStringHash("PARTID_UPGRADE_GROUP"),
+                 PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(slot)), 0, 0)},
+                {bStringHash("PART_NAME_SELECTOR"), 0},
+                {bStringHash("PART_NAME_OFFSETS"), names},
+                {bStringHash("NAME_OFFSET"), slotName},
+                {bStringHash("LOD_NAME_PREFIX_SELECTOR"), 0},
+                {bStringHash("MAX_LOD"), 3},
+                {bStringHash("LOD_CHARACTERS_OFFSET"), lods},
+                {bStringHash("LOD_BASE_NAME"), names},
+                {0x796C0CB0u, 0},
+            };
+            const auto sculpted = car.Sculpted.find(slot);
+            if (sculpted != car.Sculpted.end())
+                attributes.push_back(
+                    {bStringHash("MORPHTARGET_NUM"), static_cast<uint32_t>(sculpted->second)});
+            pack.AddPart(type, pack.AddAttributeList(attributes));
+        }
+        // A car with sculptable parts offers the stock body kit, whose part
+        // handle is the body at kit 1: a part of attributes and no models.
+        if (!car.Sculpted.empty()) {
+            const uint32_t body = pack.AddString(GetCarSlotNameFromID(CARSLOTID_BODY));
+            pack.AddPart(type, pack.AddAttributeList({
+                                   {bStringHash("PARTID_UPGRADE_GROUP"),
+                                    PartIdUpgradeGroup(GetCarPartFromSlot(CARSLOTID_BODY), 0, 0)},
+                                   {bStringHash("PART_NAME_SELECTOR"), 0},
+                                   {bStringHash("PART_NAME_OFFSETS"), pack.AddString("KIT01") | (body << 16)},
+                                   {bStringHash("NAME_OFFSET"), body},
+                                   {0x796C0CB0u, 1},
+                               }));
         }
         // Performance packages: found by their name, offered from their level up.
         for (const CarDescription::Package &p : car.Packages)

@@ -108,6 +108,9 @@ struct CarDescription {
         std::string Name;
     };
     std::vector<Package> Packages;
+    // Sculptable parts ("sculpt SLOT N", SLOT among the car's parts, N of 1
+    // to 10): the part's MORPHTARGET_NUM, and its models' morph targets.
+    std::map<int, int> Sculpted;
     float Length = 4.4f, Width = 1.8f, Height = 1.3f;
     float Wheelbase = 2.6f, Track = 1.5f;
     float WheelRadius = 0.32f, WheelWidth = 0.22f;

@@ -1149,7 +1149,7 @@ int LoadedCar::GetModelHashes(uint32_t *out, int *slots_out, int max, bool perma
                 continue;
             for (int level = lo; level <= hi; ++level)
                 for (int morph = 1; morph <= 11; ++morph)
-                    record(part->GetModelNameHash(morph, level, 0), AutoSculpt::mRegionSlotList[r]);
+                    record(part->GetModelNameHash(0, level, morph), AutoSculpt::mRegionSlotList[r]);
         }
     }
     return RemoveDuplicates(out, slots_out, std::min(count, max));
@@ -1161,7 +1161,7 @@ int LoadedCar::GatherAutoSculptPoseHashes(uint32_t *out, int max, int level) {
     for (int r = 0; r < AutoSculpt::kNumRegions; ++r) {
         DBCarPart *part = ride.GetPart(AutoSculpt::mRegionSlotList[r]);
         for (int m = 0; m < 12 && n < max; ++m)
-            out[n++] = part ? part->GetModelNameHash(m, level, 0) : 0;
+            out[n++] = part ? part->GetModelNameHash(0, level, m) : 0;
     }
     return n;
 }

@@ -679,12 +679,9 @@ void FECustomizeStateManager::BackToMenu() {
         gCarCustomizeManager.ResetPreview(false);
         SwitchBack(kMenuScreen, CUSTSTATE_MENU, 1);
     } else if (state == CUSTSTATE_CUSTOMUPGRADE || state == CUSTSTATE_QUICKUPGRADE) {
-        if (FEAnimMenu *menu = Menu())
-            menu->GoBack();
+        // The menu takes its own level back; the flow follows it.
         ChangeState(CUSTSTATE_MENU);
     } else if (state == CUSTSTATE_BODY_MENU || state == CUSTSTATE_VISUAL_MENU) {
-        if (FEAnimMenu *menu = Menu())
-            menu->GoBack();
         ChangeState(CUSTSTATE_CUSTOMUPGRADE);
     } else if (state == CUSTSTATE_FRONT_REAR_WHEEL_SELECT_DIALOG) {
         PopBack(CUSTSTATE_BODY_MENU);
