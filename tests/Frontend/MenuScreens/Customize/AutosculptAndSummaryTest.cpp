@@ -16,6 +16,7 @@
 #include "Frontend/MenuScreens/Customize/CarCustomizeManager.hpp"
 #include "Frontend/MenuScreens/Customize/FEBlueprintSummary.hpp"
 #include "Frontend/MenuScreens/Customize/FE_Autosculpt.hpp"
+#include "Frontend/Localization/FEString.hpp"
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Frontend/MenuScreens/Customize/SelectableParts/AutosculptSelectablePart.hpp"
 #include "Frontend/StateManagers/Customize/FEAutosculptStateManager.hpp"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,33 @@ TEST_F(Sculpting, BackFromAPartsSculptingDiscardsItAndAcceptCartsIt) {
     EXPECT_EQ(FEAutosculptStateManager::GetAutosculptState(CARSLOTID_BODY), STATE_FRONTBUMPER);
     EXPECT_EQ(FEAutosculptStateManager::GetAutosculptState(CARSLOTID_ROOF), STATE_TOP);
     EXPECT_EQ(FEAutosculptStateManager::GetAutosculptState(CARSLOTID_SKIRT_RIGHT), -1);
+}
+
+// The screen set up on its sample package, its sliders built, moved and
+// left across the regions, finds every object it looks up.
+TEST_F(Sculpting, TheScreenFindsEveryObjectItBindsInItsSamplePackage) {
+    Zones(RegionFrontBumper, 3);
+    FengRig::MissedLookups missed;
+    FE_Autosculpt *screen = Open();
+    ASSERT_NE(screen, nullptr);
+    auto *part = new AutosculptSelectablePart(Valid(KIT_TYPE_AUTOSCULPT), CARSLOTID_BODY);
+    gCarCustomizeManager.PushPart(part, PLAYER_1);
+    screen->Setup(part, 0);
+    Build(screen);
+    ASSERT_EQ(screen->GetNumData(), 3);
+    for (unsigned message : {PAD_RIGHT, PAD_DOWN, PAD_LEFT, PAD_UP, PAD_RTRIGGER})
+        screen->NotificationMessage(message, nullptr, 0, 0);
+    Build(screen);
+    screen->UpdateWindTunnelStats(0.5f, 0.4f, 0, 0, 1.25f, 0, 100.0f, 0, 0);
+    // A row takes its group where the package has no highlight object.
+    std::set<std::string> left = missed.TakeBesidesTheOptionalOnes();
+    for (int n = 1; n <= 3; ++n) {
+        char miss[64];
+        std::snprintf(miss, sizeof miss, "%s has no 0x%08X", kSculpt,
+                      FE::String::HashString("WIDGET_HIGHLIGHT_%d", n));
+        left.erase(miss);
+    }
+    EXPECT_EQ(left, std::set<std::string>{});
 }
 
 TEST_F(Sculpting, TheTunnelsTopSpeedIsConvertedOnlyWithMetricUnits) {

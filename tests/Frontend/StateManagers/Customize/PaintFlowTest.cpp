@@ -25,6 +25,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -224,6 +225,22 @@ TEST_F(PaintFlowTest, BackAfterScrollingDiscardsSilentlyAndAfterAnApplyAsks) {
             EXPECT_EQ(mFlow->GetCurState(), PAINT_BODY);
             EXPECT_FALSE(Exiting());
         }
+        End();
+    }
+}
+
+// Each paint screen set up on its sample package and moved across its
+// palette, hue bar and rows finds every object and script it looks up.
+TEST_F(PaintFlowTest, ThePaintScreensFindEveryObjectTheyBindInTheirSamplePackage) {
+    for (eFEPaintState state : {PAINT_BODY, PAINT_WHEELS, PAINT_WINDOWS}) {
+        FengRig::MissedLookups missed;
+        FECustomizePaint *screen = Begin(state);
+        ASSERT_NE(screen, nullptr) << state;
+        for (unsigned message :
+             {PAD_RIGHT, PAD_DOWN, PAD_LEFT, PAD_UP, PAD_UP, PAD_UP, PAD_LEFT, PAD_DOWN, PAD_DOWN, PAD_DOWN})
+            screen->NotificationMessage(message, nullptr, 0, 0);
+        mFlow->HandlePadButton5();
+        EXPECT_EQ(missed.TakeBesidesTheOptionalOnes(), std::set<std::string>{}) << state;
         End();
     }
 }
