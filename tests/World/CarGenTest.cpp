@@ -100,6 +100,21 @@ TEST_F(GeneratedCars, EveryPartModelOfARideIsASolidOfItsPackAndEverySolidIsOne) 
             EXPECT_EQ(solids.count(part->GetModelNameHash(0, CarGen::kNumLevels, 0)), 0u);
         }
         EXPECT_EQ(parts, static_cast<int>(car.Slots.size())) << car.Name;
+        // A package with a model names its solids at each level, so that
+        // the garage's lists offer it.
+        for (const CarDescription::Package &p : car.Packages) {
+            const uint32_t name = bStringHash((car.Name + "_KIT00_" + p.Name).c_str());
+            DBCarPart *part = CarPartDB.GetFirstCarPart(nullptr, type, p.Slot, 0, -1);
+            while (part && part->GetPartNameHash() != name)
+                part = CarPartDB.GetNextCarPart(nullptr, part, type, p.Slot, 0, -1);
+            ASSERT_NE(part, nullptr) << p.Name;
+            for (int level = 0; level < CarGen::kNumLevels; ++level) {
+                const uint32_t h = part->GetModelNameHash(0, level, 0);
+                EXPECT_EQ(solids.count(h), p.Model ? 1u : 0u)
+                    << car.Name << " " << p.Name << " level " << level;
+                named.insert(h);
+            }
+        }
         for (const SolidSource &s : pack.Solids)
             EXPECT_TRUE(named.count(bStringHash(s.Name.c_str()))) << s.Name << ": no part names it";
         EXPECT_TRUE(CheckSolidList(pack).empty()) << CheckSolidList(pack);
@@ -395,6 +410,8 @@ TEST(CarDescriptions, BadLinesAreRefusedNamingTheCarAndLine) {
         {"package ENGINE_PACKAGE 0 STAGE1\n", "line 1: \"package\" takes a slot, a level of 1 to 7"},
         {"package ENGINE_PACKAGE 8 STAGE1\n", "line 1: \"package\" takes a slot, a level of 1 to 7"},
         {"package ENGINE_PACKAGE 1\n", "line 1: \"package\" takes a slot, a level of 1 to 7"},
+        {"package ENGINE_PACKAGE 1 STAGE1\npackagemodel STAGE2\n",
+         "line 2: \"packagemodel\" names \"STAGE2\", not a package listed before it"},
     };
     for (const auto &c : cases) {
         CarDescription car;
@@ -405,19 +422,23 @@ TEST(CarDescriptions, BadLinesAreRefusedNamingTheCarAndLine) {
     }
     CarDescription car;
     std::string error;
-    ASSERT_TRUE(CarInfoWriter::ReadCar("testcar",
-                                       "size 3 1.6 1.2\nwheelbase 2\ntrack 1.4\ncolour 1 2 3\n"
-                                       "colour 4 5 6\npackage ENGINE_PACKAGE 2 STAGE2\n",
-                                       car, error))
+    ASSERT_TRUE(CarInfoWriter::ReadCar(
+        "testcar",
+        "size 3 1.6 1.2\nwheelbase 2\ntrack 1.4\ncolour 1 2 3\n"
+        "colour 4 5 6\npackage ENGINE_PACKAGE 2 STAGE2\npackage ENGINE_PACKAGE 3 STAGE3\n"
+        "packagemodel STAGE3\n",
+        car, error))
         << error;
     EXPECT_EQ(car.Length, 3.0f);
     ASSERT_EQ(car.Colours.size(), 2u);
     EXPECT_EQ(car.Colours[1][2], 6);
     EXPECT_STREQ(car.Type.GeometryFilename, "CARS\\TESTCAR\\GEOMETRY.BIN");
-    ASSERT_EQ(car.Packages.size(), 1u);
+    ASSERT_EQ(car.Packages.size(), 2u);
     EXPECT_EQ(car.Packages[0].Slot, CARSLOTID_ENGINE_PACKAGE);
     EXPECT_EQ(car.Packages[0].Level, 2);
     EXPECT_EQ(car.Packages[0].Name, "STAGE2");
+    EXPECT_FALSE(car.Packages[0].Model);
+    EXPECT_TRUE(car.Packages[1].Model);
 }
 
 TEST_F(GeneratedCars, TheHeadersFileHoldsTheFirstReadOfEachSharedPack) {

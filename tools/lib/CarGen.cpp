@@ -300,6 +300,11 @@ void BuildPart(const CarDescription &car, int slot, int level, SolidSource &s) {
         // At the origin: drawn on the rear bumper's exhaust markers.
         AddBox(s, tex("%s_MISC"), -0.05f, 0, 0, 0.08f, 0.04f, 0.04f);
         break;
+    case CARSLOTID_ENGINE_PACKAGE:
+        // The engine block under the hood.
+        AddBox(s, tex("%s_MISC"), 0.5f * L, 0, (sill + belt) * 0.5f, 0.2f * L, W * 0.5f,
+               (belt - sill) * 0.35f);
+        break;
     default:
         AddBox(s, skin, 0, 0, belt, 0.1f, 0.1f, 0.1f);
         break;
@@ -458,6 +463,16 @@ SolidListSource BuildCarGeometry(const CarDescription &car) {
             const auto sculpted = car.Sculpted.find(slot);
             if (sculpted != car.Sculpted.end())
                 AddMorphTargets(car, slot, level, sculpted->second, s, list);
+            list.Solids.push_back(std::move(s));
+        }
+    // Packages with a model: the part lists look for it in this pack.
+    for (const CarDescription::Package &p : car.Packages)
+        for (int level = 0; p.Model && level < kNumLevels; ++level) {
+            SolidSource s;
+            s.Name = std::string(car.Type.BaseModelName) + "_KIT00_" + p.Name + "_" +
+                     static_cast<char>('A' + level);
+            BuildPart(car, p.Slot, level, s);
+            NamePaintMaterial(car, s);
             list.Solids.push_back(std::move(s));
         }
     return list;

@@ -30,7 +30,8 @@ constexpr size_t kSharedHeaderBytes = 32768;
 
 // "<car>_KIT00_<SLOT>_<level letter>".
 std::string ModelName(const CarInfoWriter::CarDescription &car, int slot, int level);
-// The car's own geometry pack: every listed slot at every level.
+// The car's own geometry pack: every listed slot at every level, and the
+// packages with a model, "<car>_KIT00_<NAME>_<level>".
 SolidListSource BuildCarGeometry(const CarInfoWriter::CarDescription &car);
 // The car's own texture pack, "CARS\<NAME>\TEXTURES.BIN".
 TexturePackSource BuildCarTextures(const CarInfoWriter::CarDescription &car);

@@ -334,7 +334,13 @@ bool ReadCar(const std::string &name, const std::string &text, CarDescription &c
             if (!(words >> level >> name) || level < 1 || level > 7 || name.size() > 31)
                 return fail(
                     "\"package\" takes a slot, a level of 1 to 7 and a name of at most 31 characters");
-            car.Packages.push_back({slot, level, name});
+            car.Packages.push_back({slot, level, name, false});
+        } else if (key == "packagemodel") {
+            auto p = std::find_if(car.Packages.begin(), car.Packages.end(),
+                                  [&](const CarDescription::Package &k) { return k.Name == value; });
+            if (p == car.Packages.end())
+                return fail("\"packagemodel\" names \"" + value + "\", not a package listed before it");
+            p->Model = true;
         } else if (key == "sculpt") {
             const int slot = GetCarSlotIDFromName(value.c_str());
             int zones = 0;
@@ -573,15 +579,23 @@ bool CompileCars(const std::vector<std::pair<std::string, std::string>> &cars,
                                }));
         }
         // Performance packages: found by their name, offered from their level up.
-        for (const CarDescription::Package &p : car.Packages)
-            pack.AddPart(
-                type,
-                pack.AddAttributeList(
-                    {{bStringHash("PARTID_UPGRADE_GROUP"),
-                      PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(p.Slot)), p.Level, 0)},
-                     {bStringHash("PART_NAME_SELECTOR"), static_cast<uint32_t>(-1)},
-                     {bStringHash("PART_NAME_BASE_HASH"),
-                      bStringHash((car.Name + "_KIT00_" + p.Name).c_str())}}));
+        for (const CarDescription::Package &p : car.Packages) {
+            std::vector<Attribute> attributes = {
+                {bStringHash("PARTID_UPGRADE_GROUP"),
+                 PartIdUpgradeGroup(GetCarPartFromSlot(static_cast<CAR_SLOT_ID>(p.Slot)), p.Level, 0)},
+                {bStringHash("PART_NAME_SELECTOR"), static_cast<uint32_t>(-1)},
+                {bStringHash("PART_NAME_BASE_HASH"), bStringHash((car.Name + "_KIT00_" + p.Name).c_str())},
+            };
+            // A package with a model names it as the car's parts do.
+            if (p.Model) {
+                const uint32_t own = pack.AddString(p.Name);
+                attributes.push_back({bStringHash("LOD_NAME_PREFIX_SELECTOR"), 0});
+                attributes.push_back({bStringHash("MAX_LOD"), 3});
+                attributes.push_back({bStringHash("LOD_CHARACTERS_OFFSET"), lods});
+                attributes.push_back({bStringHash("LOD_BASE_NAME"), kit | (own << 16)});
+            }
+            pack.AddPart(type, pack.AddAttributeList(attributes));
+        }
     }
     // The shared parts any car takes, once each.
     for (const SharedPart &shared : SharedParts()) {

@@ -106,6 +106,10 @@ struct CarDescription {
         int Slot;
         int Level;
         std::string Name;
+        // "packagemodel NAME": a model "<car>_KIT00_<NAME>_<level>" in the
+        // car's pack, so that the garage, which lists a part with streamed
+        // art only when its model is in a loaded pack, offers it.
+        bool Model = false;
     };
     std::vector<Package> Packages;
     // Sculptable parts ("sculpt SLOT N", SLOT among the car's parts, N of 1
@@ -164,7 +168,8 @@ struct CarDescription {
 // "wheelbase M", "track M", "wheel RADIUS WIDTH", "colour R G B" (repeated:
 // one skin each), "trim R G B", "glass R G B", "paintpart SLOT" for a part
 // without models, "shared SLOT" for the shared part of a slot, "package SLOT
-// LEVEL NAME" for a performance package of a level, "swatch NAME R G B" and
+// LEVEL NAME" for a performance package of a level ("packagemodel NAME" gives
+// it a model), "swatch NAME R G B" and
 // "paintgroup NAME 0xLABEL" for body paints, "vinyl NAME" and "decal NAME"). False with a
 // message naming the car and line.
 bool ReadCar(const std::string &name, const std::string &text, CarDescription &car, std::string &error);

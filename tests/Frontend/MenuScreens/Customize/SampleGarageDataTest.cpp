@@ -26,6 +26,7 @@
 #include "Frontend/MenuScreens/Customize/FeGarageMain.hpp"
 #include "Nokra/bPrintf.hpp"
 #include "FEng/FEPackage.hpp"
+#include "tools/lib/CarGen.hpp"
 
 #include <cstring>
 #include "Support/CarInfoSupport.hpp"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -185,6 +187,32 @@ TEST_F(SampleGarageData, EachCarsPackagesResolveToItsPartsAndAreNamedInBothLangu
     const Attrib::Gen::frontend fe(Attrib::StringToLowerCaseKey("customization"));
     ASSERT_NE(fe.GetConstCollection(), nullptr);
     EXPECT_GT(fe.vinylLayerPrice(), 0);
+}
+
+// The hatch's engine list holds its package: the part names streamed art,
+// which a list keeps only while the part's model is in a loaded pack, and
+// its model at each level is a solid of the car's own pack.
+TEST_F(SampleGarageData, TheHatchsEngineListHoldsItsPackageWithItsModelInTheCarsPack) {
+    const auto kestrel = std::find_if(mCars.begin(), mCars.end(), [](const CarInfoWriter::CarDescription &c) {
+        return c.Name == "kestrel";
+    });
+    ASSERT_NE(kestrel, mCars.end());
+    std::set<uint32_t> solids;
+    for (const SolidSource &s : CarGen::BuildCarGeometry(*kestrel).Solids)
+        solids.insert(bStringHash(s.Name.c_str()));
+    FECarRecord *car = Buy("kestrel");
+    ASSERT_NE(car, nullptr);
+    gCarCustomizeManager.Activate(car->Handle, BLUEPRINT1);
+    bTList<ISelectablePart> list;
+    StandardSelectablePart::GetPartsList(CARSLOTID_ENGINE_PACKAGE, list, 0, 0);
+    ASSERT_EQ(list.CountElements(), 1);
+    DBCarPart *part = list.GetHead()->GetPart();
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetPartNameHash(), bStringHash("kestrel_KIT00_STAGE1"));
+    for (int level = 0; level < CarGen::kNumLevels; ++level)
+        EXPECT_TRUE(solids.count(part->GetModelNameHash(0, level, 0))) << "level " << level;
+    list.DeleteAllElements();
+    gCarCustomizeManager.DeActivate();
 }
 
 // The garage run buys the quick power package with what a new career's
