@@ -2598,6 +2598,7 @@ TEST(Program, TheStartStraightsSignSwingsInTheSamePicturesEachRun) {
     ASSERT_EQ(two.Status, 0) << two.Output;
     EXPECT_EQ(Find(one.Output, "WorldAnimLoader:"), std::string::npos) << one.Output;
     std::set<std::vector<uint32_t>> boxes;
+    std::vector<int> barrelLeft;
     for (int i = 1; i <= 170; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame-%05d.png", i);
@@ -2608,7 +2609,8 @@ TEST(Program, TheStartStraightsSignSwingsInTheSamePicturesEachRun) {
             continue;
         Host::Display::Picture p;
         ASSERT_TRUE(TestSupport::ReadPng(a + name, &p)) << name;
-        // The board's light checker squares: pink, above the road's horizon.
+        // The light checker squares of the board (until the camera turns
+        // from it) and then of the barrel: pink, in the picture's upper left.
         uint32_t x0 = p.Width, y0 = p.Height, x1 = 0, y1 = 0;
         for (uint32_t y = 0; y < p.Height / 3; ++y)
             for (uint32_t x = 0; x < p.Width / 2; ++x) {
@@ -2618,10 +2620,25 @@ TEST(Program, TheStartStraightsSignSwingsInTheSamePicturesEachRun) {
                     x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
                 }
             }
-        if (x1 > x0)
+        if (x1 <= x0)
+            continue;
+        if (i < 150)
             boxes.insert({x0, y0, x1, y1});
+        else
+            barrelLeft.push_back(static_cast<int>(x0));
     }
     EXPECT_GT(boxes.size(), 5u) << "the sign does not move on the screen";
+    // The camera turns one way about the car, so a still barrel only drifts
+    // left; rolling to and fro across the view, it steps right where its
+    // keys run back.
+    ASSERT_GT(barrelLeft.size(), 10u) << "the barrel is not in view";
+    int left = 0, right = 0;
+    for (size_t k = 1; k < barrelLeft.size(); ++k) {
+        left = std::max(left, barrelLeft[k - 1] - barrelLeft[k]);
+        right = std::max(right, barrelLeft[k] - barrelLeft[k - 1]);
+    }
+    EXPECT_GT(left, 3) << "the barrel does not move on the screen";
+    EXPECT_GT(right, 1) << "the barrel does not roll back along its path";
 }
 
 // Nothing measured reaches a headless run: two plain runs of the circuit
