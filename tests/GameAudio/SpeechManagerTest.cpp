@@ -470,32 +470,9 @@ TEST_F(SpeechTuneTest, SchedulingAnswersAndValidationByTheTuning) {
 }
 
 // The mono 16-bit samples of the stream that starts at `at` in a speech
-// file (its data chunks up to its end chunk); empty when there is none.
+// file; empty when there is none.
 std::vector<int16_t> StreamSamples(const std::vector<uint8_t> &file, size_t at) {
-    auto u32 = [&](size_t i) {
-        uint32_t v = 0;
-        std::memcpy(&v, file.data() + i, 4);
-        return v;
-    };
-    std::vector<int16_t> out;
-    if (at + 8 > file.size() || std::memcmp(file.data() + at, "SCHl", 4) != 0)
-        return out;
-    while (at + 8 <= file.size()) {
-        const uint32_t size = u32(at + 4);
-        if (size < 8 || size > file.size() - at || std::memcmp(file.data() + at, "SCEl", 4) == 0)
-            break;
-        if (std::memcmp(file.data() + at, "SCDl", 4) == 0 && size >= 16) {
-            const uint32_t frames = u32(at + 8), offset = u32(at + 12);
-            const size_t from = at + 16 + offset;
-            if (from + 2 * static_cast<size_t>(frames) <= at + size) {
-                const size_t n = out.size();
-                out.resize(n + frames);
-                std::memcpy(out.data() + n, file.data() + from, 2 * static_cast<size_t>(frames));
-            }
-        }
-        at += size;
-    }
-    return out;
+    return SpeechHeard::RecordAt(file, at).Samples;
 }
 
 // Every stream's start in a speech file (each begins a 2048-byte unit).
@@ -605,7 +582,17 @@ protected:
             Frame();
         return done();
     }
+    // The mixer's speech levels at full (the speaker's output 14, the front
+    // end's 1) on the speech object.
+    void SpeechLevelsAtFull() {
+        mOutputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
+        mOutputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
+        mMix.SetDMixOutputPtr(mOutputs);
+        mObject->SetDMixIOPtr(&mMix);
+    }
     GameFileTest::HostDirectory mDir;
+    int mOutputs[16] = {};
+    Tarvel::DMixIO mMix;
     SFXObj_Speech *mObject = nullptr;
     int mWaitsForReads = 0;
     int mRunsRepeat = 0;
@@ -667,13 +654,7 @@ TEST_F(SpeechStreamTest, AnInterruptPlaysOnceAndTheOthersWaitInTheRequests) {
 // samples from the speech file, from where its playback starts; no other
 // sample of the file is heard there, and after the line there is silence.
 TEST_F(SpeechStreamTest, ALineHeardAloneIsItsOwnSamples) {
-    // The mixer's speech levels at full (the speaker's output 14, the front end's 1).
-    int outputs[16] = {};
-    outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
-    outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
-    Tarvel::DMixIO mix;
-    mix.SetDMixOutputPtr(outputs);
-    mObject->SetDMixIOPtr(&mix);
+    SpeechLevelsAtFull();
     SndTest::Capture capture;
     PAAnnouncer announcer(2);
     ASSERT_EQ(announcer.Play_CountDown(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
@@ -751,12 +732,7 @@ std::pair<double, long> BestFrom(const std::vector<double> &sound, const std::ve
 // where its playback starts, then silence (the start line's rest is never
 // heard).
 TEST_F(SpeechStreamTest, AnInterruptOfHigherPriorityCutsThePlayingLine) {
-    int outputs[16] = {};
-    outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
-    outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
-    Tarvel::DMixIO mix;
-    mix.SetDMixOutputPtr(outputs);
-    mObject->SetDMixIOPtr(&mix);
+    SpeechLevelsAtFull();
     SndTest::Capture capture;
     PAAnnouncer announcer(2);
     ASSERT_EQ(announcer.StartRace(), Speech::eSUCCESSFULLY_SCHEDULED_EVENT);
@@ -840,12 +816,7 @@ struct StartedLine {
 class SpeechLinesTest : public SpeechStreamTest {
 protected:
     void Play(size_t count) {
-        int outputs[16] = {};
-        outputs[eVOL_MISC_SPEECH >> 1] = 0x7FFF;
-        outputs[eVOL_FE_SPEECH >> 1] = 0x7FFF << 16;
-        Tarvel::DMixIO mix;
-        mix.SetDMixOutputPtr(outputs);
-        mObject->SetDMixIOPtr(&mix);
+        SpeechLevelsAtFull();
         SndTest::Capture capture;
         const Speech::ScheduledSpeechEvent *current = nullptr;
         for (int i = 0; i < 300 * static_cast<int>(count) && mStarted.size() < count; ++i) {
