@@ -381,6 +381,29 @@ void Sculpt(const PadRun::Pad &run) {
             ShoppingCart::sCarts[PLAYER_1].GetNumItems());
 }
 
+// A "test: <where> car body: ..." line of the run: the body's box, its
+// pixels, how many are dark and of the paint's hue, and the paint's hue and
+// saturation; `ok` false when the line is missing or malformed.
+struct CarBodyLine {
+    std::string line;
+    int pixels = 0, dark = -1, inHue = -1;
+    float paintHue = -1, paintSat = -1;
+    bool ok = false;
+};
+CarBodyLine ReadCarBody(const std::string &captured, const std::string &where) {
+    CarBodyLine b;
+    const std::vector<std::string> lines = Lines(captured, "test: " + where + " car body: ");
+    if (lines.size() != 1)
+        return b;
+    b.line = lines[0];
+    int box[4] = {};
+    b.ok = std::sscanf(b.line.c_str() + where.size() + 6,
+                       " car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %f (paint s %f)",
+                       &box[0], &box[1], &box[2], &box[3], &b.pixels, &b.dark, &b.inHue, &b.paintHue,
+                       &b.paintSat) == 9;
+    return b;
+}
+
 } // namespace
 
 [[noreturn]] void CaptureGarageRun(const std::string &disc, const std::string &logs, const std::string &out) {
@@ -649,23 +672,14 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     // the body swatch's hue.
     for (const char *where : {"main menu", "blueprints"}) {
         SCOPED_TRACE(where);
-        const std::vector<std::string> bodies =
-            Lines(captured, std::string("test: ") + where + " car body: ");
-        ASSERT_EQ(bodies.size(), 1u) << Tail(captured);
-        int box[4] = {}, pixels = 0, dark = -1, inHue = -1;
-        float paintHue = -1, paintSat = -1;
-        ASSERT_EQ(
-            std::sscanf(bodies[0].c_str() + std::strlen(where) + 6,
-                        " car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %f (paint s %f)",
-                        &box[0], &box[1], &box[2], &box[3], &pixels, &dark, &inHue, &paintHue, &paintSat),
-            9)
-            << bodies[0];
-        EXPECT_GT(pixels, 400) << bodies[0];
-        EXPECT_GE(paintSat, 0.25f) << "the stock swatch has a hue to look for: " << bodies[0];
+        const CarBodyLine body = ReadCarBody(captured, where);
+        ASSERT_TRUE(body.ok) << body.line << Tail(captured);
+        EXPECT_GT(body.pixels, 400) << body.line;
+        EXPECT_GE(body.paintSat, 0.25f) << "the stock swatch has a hue to look for: " << body.line;
         // Lit tyres, seats and glass are dark too: a body drawn black leaves
         // about half the box dark.
-        EXPECT_LT(dark * 3, pixels) << bodies[0];
-        EXPECT_GT(inHue * 3, pixels) << bodies[0];
+        EXPECT_LT(body.dark * 3, body.pixels) << body.line;
+        EXPECT_GT(body.inHue * 3, body.pixels) << body.line;
     }
     // The blueprints screen: no text over another; lit are the race-mode
     // filter's icon of the bought car's mode (grip, the first) and the option
@@ -687,36 +701,24 @@ TEST(GarageRun, TheCarLotSellsACarThatTheGarageShowsACustomisedPartIsPaidForAndT
     // carted: a third of the body's box is of its hue, away from the stock
     // one's.
     {
-        const std::vector<std::string> stock = Lines(captured, "test: blueprints car body: ");
-        float stockHue = -1;
-        ASSERT_EQ(stock.size(), 1u);
-        ASSERT_NE(stock[0].find(" of hue "), std::string::npos) << stock[0];
-        stockHue = std::strtof(stock[0].c_str() + stock[0].find(" of hue ") + 8, nullptr);
+        const CarBodyLine stock = ReadCarBody(captured, "blueprints");
+        ASSERT_TRUE(stock.ok) << stock.line;
+        const float stockHue = stock.paintHue;
+        auto off = [](float a, float b) { return std::min(std::fabs(a - b), 360.0f - std::fabs(a - b)); };
         for (const char *where : {"picked paint", "carted paint"}) {
             SCOPED_TRACE(where);
-            const std::vector<std::string> bodies =
-                Lines(captured, std::string("test: ") + where + " car body: ");
-            ASSERT_EQ(bodies.size(), 1u) << Tail(captured);
-            int box[4] = {}, pixels = 0, dark = -1, inHue = -1;
-            float paintHue = -1, paintSat = -1;
-            ASSERT_EQ(
-                std::sscanf(bodies[0].c_str() + std::strlen(where) + 6,
-                            " car body: box (%d,%d)-(%d,%d), %d pixel(s), %d dark, %d of hue %f (paint s %f)",
-                            &box[0], &box[1], &box[2], &box[3], &pixels, &dark, &inHue, &paintHue, &paintSat),
-                9)
-                << bodies[0];
-            const float apart = std::fabs(paintHue - stockHue);
-            EXPECT_GE(std::min(apart, 360.0f - apart), 20.0f)
-                << "the pick's hue is the stock one: " << bodies[0];
-            EXPECT_GT(pixels, 400) << bodies[0];
-            EXPECT_GT(inHue * 3, pixels) << bodies[0];
+            const CarBodyLine body = ReadCarBody(captured, where);
+            ASSERT_TRUE(body.ok) << body.line << Tail(captured);
+            EXPECT_GE(off(body.paintHue, stockHue), 20.0f)
+                << "the pick's hue is the stock one: " << body.line;
+            EXPECT_GT(body.pixels, 400) << body.line;
+            EXPECT_GT(body.inHue * 3, body.pixels) << body.line;
             // The body's own colours moved to the pick's hue, off the stock one's.
-            const size_t at = bodies[0].find("median hue ");
-            ASSERT_NE(at, std::string::npos) << bodies[0];
-            const float median = std::strtof(bodies[0].c_str() + at + 11, nullptr);
-            auto off = [](float a, float b) { return std::min(std::fabs(a - b), 360.0f - std::fabs(a - b)); };
-            EXPECT_LE(off(median, paintHue), 8.0f) << bodies[0];
-            EXPECT_GE(off(median, stockHue), 12.0f) << bodies[0];
+            const size_t at = body.line.find("median hue ");
+            ASSERT_NE(at, std::string::npos) << body.line;
+            const float median = std::strtof(body.line.c_str() + at + 11, nullptr);
+            EXPECT_LE(off(median, body.paintHue), 8.0f) << body.line;
+            EXPECT_GE(off(median, stockHue), 12.0f) << body.line;
         }
     }
     // The turntable moved the car between the two looks.
